@@ -1,0 +1,31 @@
+# Adds every direct child folder of DIR that holds a CMakeLists.txt, in name order.
+function(quarnel_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${dir}/${child} AND EXISTS ${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# quarnel_library(<folder> SOURCES ... [DEPS ...])
+# One static library per source folder, named quarnel_<folder>; src/ is the include root.
+function(quarnel_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(quarnel_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(quarnel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  if(ARG_DEPS)
+    target_link_libraries(quarnel_${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# quarnel_test(<name> SOURCES ... [LIBS ...])
+# A GoogleTest executable registered with CTest; each test runs in its own
+# scratch folder (see tests/support/TempDir.h) so file-writing tests never collide.
+function(quarnel_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} quarnel_testsupport GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,398 @@
+#include "platform/win32/Win32Kernel.h"
+
+#include "platform/win32/PathMap.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+platform::MessageSink g_messageSink = nullptr;
+
+// A file handle is a heap record holding the descriptor, so that handle values
+// never collide with INVALID_HANDLE_VALUE or the thread pseudo-handle.
+struct FileObject {
+  int fd;
+};
+
+FileObject* asFile(HANDLE h) {
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return nullptr;
+  return static_cast<FileObject*>(h);
+}
+
+DWORD errorFromErrno(int e) {
+  switch (e) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    default: return ERROR_ACCESS_DENIED;
+  }
+}
+
+BOOL fail(DWORD error) {
+  t_lastError = error;
+  return FALSE;
+}
+
+// ENOENT on the file itself is FILE_NOT_FOUND; on a missing folder above it, PATH_NOT_FOUND.
+DWORD missingError(const std::string& host) {
+  std::size_t slash = host.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return ERROR_FILE_NOT_FOUND;
+  struct stat st;
+  std::string dir = host.substr(0, slash);
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  return ERROR_FILE_NOT_FOUND;
+}
+
+DWORD lastErrorFor(int e, const std::string& host) {
+  return e == ENOENT ? missingError(host) : errorFromErrno(e);
+}
+
+// FILETIME ticks (100 ns since 1601) <-> Unix timespec.
+constexpr std::uint64_t kTicksPerSecond = 10000000ull;
+constexpr std::uint64_t kEpochDifferenceSeconds = 11644473600ull;
+
+FILETIME toFileTime(const timespec& ts) {
+  std::uint64_t ticks = (static_cast<std::uint64_t>(ts.tv_sec) + kEpochDifferenceSeconds) * kTicksPerSecond +
+                        static_cast<std::uint64_t>(ts.tv_nsec) / 100;
+  return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+timespec toTimespec(const FILETIME& ft) {
+  std::uint64_t ticks = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(ticks / kTicksPerSecond) - static_cast<time_t>(kEpochDifferenceSeconds);
+  ts.tv_nsec = static_cast<long>((ticks % kTicksPerSecond) * 100);
+  return ts;
+}
+
+}  // namespace
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, SECURITY_ATTRIBUTES*, DWORD creationDisposition,
+                   DWORD, HANDLE) {
+  if (!fileName || !*fileName) {
+    t_lastError = ERROR_PATH_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
+  std::string host = platform::hostPath(fileName);
+  int flags = O_CLOEXEC;
+  bool wantRead = (desiredAccess & GENERIC_READ) != 0;
+  bool wantWrite = (desiredAccess & GENERIC_WRITE) != 0;
+  if (wantRead && wantWrite) flags |= O_RDWR;
+  else if (wantWrite) flags |= O_WRONLY;
+  else flags |= O_RDONLY;
+
+  bool existed = (::access(host.c_str(), F_OK) == 0);
+  switch (creationDisposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    default:
+      t_lastError = ERROR_INVALID_PARAMETER;
+      return INVALID_HANDLE_VALUE;
+  }
+  int fd = ::open(host.c_str(), flags, 0644);
+  if (fd < 0) {
+    t_lastError = (errno == EEXIST) ? ERROR_FILE_EXISTS : lastErrorFor(errno, host);
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    t_lastError = ERROR_ACCESS_DENIED;
+    return INVALID_HANDLE_VALUE;
+  }
+  // As on Windows: CREATE_ALWAYS and OPEN_ALWAYS over an existing file succeed with ALREADY_EXISTS.
+  bool reportExisting = existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
+  t_lastError = reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
+  return new FileObject{fd};
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, OVERLAPPED*) {
+  if (bytesRead) *bytesRead = 0;
+  FileObject* f = asFile(file);
+  if (!f) return fail(ERROR_INVALID_HANDLE);
+  DWORD total = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (total < bytesToRead) {
+    ssize_t n = ::read(f->fd, out + total, bytesToRead - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (bytesRead) *bytesRead = total;
+      return fail(errorFromErrno(errno));
+    }
+    if (n == 0) break;  // end of file: success with fewer bytes, as on Windows
+    total += static_cast<DWORD>(n);
+  }
+  if (bytesRead) *bytesRead = total;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, OVERLAPPED*) {
+  if (bytesWritten) *bytesWritten = 0;
+  FileObject* f = asFile(file);
+  if (!f) return fail(ERROR_INVALID_HANDLE);
+  DWORD total = 0;
+  const auto* in = static_cast<const char*>(buffer);
+  while (total < bytesToWrite) {
+    ssize_t n = ::write(f->fd, in + total, bytesToWrite - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (bytesWritten) *bytesWritten = total;
+      return fail(errorFromErrno(errno));
+    }
+    total += static_cast<DWORD>(n);
+  }
+  if (bytesWritten) *bytesWritten = total;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveMethod) {
+  FileObject* f = asFile(file);
+  if (!f) {
+    t_lastError = ERROR_INVALID_HANDLE;
+    return INVALID_SET_FILE_POINTER;
+  }
+  off_t offset = distanceHigh ? static_cast<off_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distanceHigh)) << 32) |
+                                                   static_cast<std::uint32_t>(distance))
+                              : static_cast<off_t>(distance);
+  int whence = moveMethod == FILE_CURRENT ? SEEK_CUR : moveMethod == FILE_END ? SEEK_END : SEEK_SET;
+  if (moveMethod > FILE_END) {
+    t_lastError = ERROR_INVALID_PARAMETER;
+    return INVALID_SET_FILE_POINTER;
+  }
+  off_t result = ::lseek(f->fd, offset, whence);
+  if (result < 0) {
+    t_lastError = (errno == EINVAL) ? ERROR_NEGATIVE_SEEK : errorFromErrno(errno);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<std::uint64_t>(result) >> 32);
+  t_lastError = ERROR_SUCCESS;
+  return static_cast<DWORD>(result);
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh) {
+  FileObject* f = asFile(file);
+  struct stat st;
+  if (!f || ::fstat(f->fd, &st) != 0) {
+    t_lastError = ERROR_INVALID_HANDLE;
+    return INVALID_FILE_SIZE;
+  }
+  if (fileSizeHigh) *fileSizeHigh = static_cast<DWORD>(static_cast<std::uint64_t>(st.st_size) >> 32);
+  t_lastError = ERROR_SUCCESS;
+  return static_cast<DWORD>(st.st_size);
+}
+
+BOOL FlushFileBuffers(HANDLE file) {
+  FileObject* f = asFile(file);
+  if (!f) return fail(ERROR_INVALID_HANDLE);
+  if (::fsync(f->fd) != 0 && errno != EINVAL) return fail(errorFromErrno(errno));
+  return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+  FileObject* f = asFile(file);
+  if (!f) return fail(ERROR_INVALID_HANDLE);
+  off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+  if (pos < 0 || ::ftruncate(f->fd, pos) != 0) return fail(errorFromErrno(errno));
+  return TRUE;
+}
+
+BOOL CloseHandle(HANDLE object) {
+  FileObject* f = asFile(object);
+  if (!f) return fail(ERROR_INVALID_HANDLE);
+  int rc = ::close(f->fd);
+  delete f;
+  if (rc != 0) return fail(errorFromErrno(errno));
+  return TRUE;
+}
+
+BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) {
+  FileObject* f = asFile(file);
+  struct stat st;
+  if (!f || ::fstat(f->fd, &st) != 0) return fail(ERROR_INVALID_HANDLE);
+  // Linux keeps no creation time we can rely on; the status-change time stands in.
+  if (creation) *creation = toFileTime(st.st_ctim);
+  if (lastAccess) *lastAccess = toFileTime(st.st_atim);
+  if (lastWrite) *lastWrite = toFileTime(st.st_mtim);
+  return TRUE;
+}
+
+BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess, const FILETIME* lastWrite) {
+  FileObject* f = asFile(file);
+  if (!f) return fail(ERROR_INVALID_HANDLE);
+  timespec times[2];
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_nsec = UTIME_OMIT;
+  times[0].tv_sec = times[1].tv_sec = 0;
+  if (lastAccess) times[0] = toTimespec(*lastAccess);
+  if (lastWrite) times[1] = toTimespec(*lastWrite);
+  if (::futimens(f->fd, times) != 0) return fail(errorFromErrno(errno));
+  return TRUE;
+}
+
+LONG CompareFileTime(const FILETIME* a, const FILETIME* b) {
+  std::uint64_t ta = (static_cast<std::uint64_t>(a->dwHighDateTime) << 32) | a->dwLowDateTime;
+  std::uint64_t tb = (static_cast<std::uint64_t>(b->dwHighDateTime) << 32) | b->dwLowDateTime;
+  return ta < tb ? -1 : ta > tb ? 1 : 0;
+}
+
+BOOL DeleteFileA(LPCSTR fileName) {
+  if (!fileName) return fail(ERROR_INVALID_PARAMETER);
+  std::string host = platform::hostPath(fileName);
+  struct stat st;
+  if (::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  if (::unlink(host.c_str()) != 0) return fail(lastErrorFor(errno, host));
+  return TRUE;
+}
+
+BOOL MoveFileA(LPCSTR existingName, LPCSTR newName) {
+  if (!existingName || !newName) return fail(ERROR_INVALID_PARAMETER);
+  std::string from = platform::hostPath(existingName);
+  std::string to = platform::hostPath(newName);
+  if (::access(from.c_str(), F_OK) != 0) return fail(lastErrorFor(errno, from));
+  if (::access(to.c_str(), F_OK) == 0) return fail(ERROR_ALREADY_EXISTS);
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail(lastErrorFor(errno, to));
+  return TRUE;
+}
+
+BOOL MoveFile(LPCSTR existingName, LPCSTR newName) { return MoveFileA(existingName, newName); }
+
+BOOL CopyFileA(LPCSTR existingName, LPCSTR newName, BOOL failIfExists) {
+  HANDLE in = CreateFileA(existingName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return FALSE;
+  HANDLE out = CreateFileA(newName, GENERIC_WRITE, 0, nullptr, failIfExists ? CREATE_NEW : CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    DWORD e = GetLastError();
+    CloseHandle(in);
+    return fail(e);
+  }
+  char buffer[64 * 1024];
+  BOOL ok = TRUE;
+  for (;;) {
+    DWORD got = 0, put = 0;
+    if (!ReadFile(in, buffer, sizeof buffer, &got, nullptr)) { ok = FALSE; break; }
+    if (got == 0) break;
+    if (!WriteFile(out, buffer, got, &put, nullptr) || put != got) { ok = FALSE; break; }
+  }
+  DWORD e = GetLastError();
+  CloseHandle(in);
+  CloseHandle(out);
+  if (!ok) return fail(e);
+  return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR fileName) {
+  if (!fileName) {
+    t_lastError = ERROR_INVALID_PARAMETER;
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  std::string host = platform::hostPath(fileName);
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) {
+    t_lastError = lastErrorFor(errno, host);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+  if (::access(host.c_str(), W_OK) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  return attributes;
+}
+
+BOOL CreateDirectoryA(LPCSTR pathName, SECURITY_ATTRIBUTES*) {
+  if (!pathName) return fail(ERROR_INVALID_PARAMETER);
+  std::string host = platform::hostPath(pathName);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  if (::mkdir(host.c_str(), 0755) != 0) {
+    return fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : errno == ENOENT ? ERROR_PATH_NOT_FOUND : errorFromErrno(errno));
+  }
+  return TRUE;
+}
+
+BOOL RemoveDirectoryA(LPCSTR pathName) {
+  if (!pathName) return fail(ERROR_INVALID_PARAMETER);
+  std::string host = platform::hostPath(pathName);
+  if (::rmdir(host.c_str()) != 0) return fail(lastErrorFor(errno, host));
+  return TRUE;
+}
+
+DWORD GetLastError() { return t_lastError; }
+void SetLastError(DWORD error) { t_lastError = error; }
+
+void GetSystemTime(SYSTEMTIME* out) {
+  timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm utc;
+  ::gmtime_r(&ts.tv_sec, &utc);
+  out->wYear = static_cast<WORD>(utc.tm_year + 1900);
+  out->wMonth = static_cast<WORD>(utc.tm_mon + 1);
+  out->wDayOfWeek = static_cast<WORD>(utc.tm_wday);
+  out->wDay = static_cast<WORD>(utc.tm_mday);
+  out->wHour = static_cast<WORD>(utc.tm_hour);
+  out->wMinute = static_cast<WORD>(utc.tm_min);
+  out->wSecond = static_cast<WORD>(utc.tm_sec);
+  out->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
+}
+
+DWORD timeGetTime() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<DWORD>(ms);
+}
+
+void Sleep(DWORD milliseconds) {
+  timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>((milliseconds % 1000) * 1000000L)};
+  while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2)); }
+
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+
+void InitializeCriticalSection(CRITICAL_SECTION* section) {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&section->mutex, &attr);
+  pthread_mutexattr_destroy(&attr);
+}
+
+void DeleteCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_destroy(&section->mutex); }
+void EnterCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_lock(&section->mutex); }
+void LeaveCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_unlock(&section->mutex); }
+
+int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
+  const char* body = text ? text : "";
+  std::fprintf(stderr, "%s%s%s\n", caption ? caption : "", caption ? ": " : "", body);
+  std::fflush(stderr);
+  if (g_messageSink) g_messageSink(body);
+  return IDOK;
+}
+
+void ExitProcess(UINT exitCode) {
+  std::fflush(nullptr);
+  ::_exit(static_cast<int>(exitCode));
+}
+
+namespace platform {
+void setMessageBoxSink(MessageSink sink) { g_messageSink = sink; }
+}  // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+// Non-fatal assertions: a failed one writes its text to the log and execution goes on.
+//
+//   ASSERT(pItem != NULL);
+//   ASSERTMSG(count < MAX, concatStrings("too many items in ", name));
+#include <cstdint>
+
+void assertFailed(const char* expression, const char* file, int line);
+void assertFailedMsg(const char* message, const char* expression, const char* file, int line);
+
+#define ASSERT(expr) ((expr) ? (void)0 : assertFailed(#expr, __FILE__, __LINE__))
+#define ASSERTMSG(expr, message) ((expr) ? (void)0 : assertFailedMsg((message), #expr, __FILE__, __LINE__))
+
+// Observation for tests and fuzzing; the program's behaviour does not depend on it.
+// Every failed assertion increments the counter and, when set, calls the observer.
+// A build with QUARNEL_FATAL_ASSERTS defined aborts on a failed assertion (fuzzing).
+using AssertObserver = void (*)(const char* message, const char* expression, const char* file, int line);
+void setAssertObserver(AssertObserver observer);
+std::uint64_t assertionFailureCount();

@@ -1,0 +1,23 @@
+#pragma once
+// The rolling log "quarnel.log" and the category-masked debug file.
+#include "platform/win32/Win32Types.h"
+
+#include <cstdint>
+
+constexpr const char* LOG_FILE_NAME = "quarnel.log";
+constexpr std::uint32_t LOG_MAX_SIZE = 10240;
+constexpr std::size_t LOG_ENTRY_SIZE = 512;  // header, text, newline and terminator; longer texts are cut
+
+// Appends one time-stamped entry (CR LF line ends) and trims the file to its last LOG_MAX_SIZE bytes.
+void writeLogEntry(const char* text);
+// Keeps only the last `maximum` bytes of the named file, through "temp.tmp".
+void trimLogFile(const char* fileName, std::uint32_t maximum);
+
+// Records the main thread (pseudo-handle of the current thread at start-up).
+void setMainThread(HANDLE thread);
+
+// Debug output: appended to debugFileName when (mask & debugMask) != 0. debugMask starts at 0.
+extern std::uint32_t debugMask;
+extern char debugFileName[512];
+void setDebugFileName(const char* name);  // also deletes the file of that name
+void debugPrintf(std::uint32_t mask, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,0 +1,140 @@
+#include "platform/win32/Win32Kernel.h"
+#include "support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using testing_support::ScratchDir;
+
+namespace {
+HANDLE openRead(const char* name) {
+  return CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+HANDLE createWrite(const char* name, DWORD disposition = CREATE_ALWAYS) {
+  return CreateFileA(name, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+}  // namespace
+
+TEST(Win32Files, WriteSeekReadRoundTrip) {
+  ScratchDir dir;
+  HANDLE h = createWrite("out.bin");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "hello world", 11, &n, nullptr));
+  EXPECT_EQ(n, 11u);
+  CloseHandle(h);
+
+  h = openRead("OUT.BIN");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileSize(h, nullptr), 11u);
+  EXPECT_EQ(SetFilePointer(h, 6, nullptr, FILE_BEGIN), 6u);
+  char buffer[16] = {};
+  EXPECT_TRUE(ReadFile(h, buffer, 16, &n, nullptr));
+  EXPECT_EQ(std::string(buffer, n), "world");
+  EXPECT_TRUE(ReadFile(h, buffer, 16, &n, nullptr));  // at end: success with 0 bytes
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(SetFilePointer(h, -5, nullptr, FILE_END), 6u);
+  EXPECT_EQ(SetFilePointer(h, -100, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  CloseHandle(h);
+}
+
+TEST(Win32Files, ErrorsForMissingFilesAndFolders) {
+  ScratchDir dir;
+  EXPECT_EQ(openRead("missing.txt"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(openRead("nofolder\\missing.txt"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(GetFileAttributesA("missing.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(DeleteFileA("missing.txt"));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Win32Files, DispositionsBehaveAsOnWindows) {
+  ScratchDir dir;
+  dir.writeFile("a.txt", "abc");
+  EXPECT_EQ(createWrite("a.txt", CREATE_NEW), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  HANDLE h = createWrite("A.TXT", OPEN_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(GetFileSize(h, nullptr), 3u);
+  CloseHandle(h);
+  h = createWrite("a.txt", CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileSize(h, nullptr), 0u);
+  CloseHandle(h);
+  EXPECT_EQ(openRead("."), INVALID_HANDLE_VALUE);  // folders are not files
+}
+
+TEST(Win32Files, FoldersMovesAndAttributes) {
+  ScratchDir dir;
+  EXPECT_TRUE(CreateDirectoryA("Saves", nullptr));
+  EXPECT_FALSE(CreateDirectoryA("saves", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(CreateDirectoryA("x\\y", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(GetFileAttributesA("SAVES"), FILE_ATTRIBUTE_DIRECTORY);
+
+  dir.writeFile("one.txt", "1");
+  dir.writeFile("two.txt", "2");
+  EXPECT_FALSE(MoveFileA("one.txt", "two.txt"));  // target exists
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(MoveFileA("ONE.txt", "saves\\three.txt"));
+  EXPECT_EQ(dir.readFile("Saves/three.txt"), "1");
+  EXPECT_TRUE(DeleteFileA("Saves\\Three.TXT"));
+  EXPECT_FALSE(dir.exists("Saves/three.txt"));
+}
+
+TEST(Win32Files, FileTimesRoundTripExactly) {
+  ScratchDir dir;
+  dir.writeFile("t.bin", "x");
+  HANDLE h = CreateFileA("t.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  // 2004-03-01 12:34:56.7891234 UTC in 100 ns ticks, with a non-zero last digit.
+  const std::uint64_t ticks = 127229744967891234ull;
+  FILETIME set{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &set));
+  CloseHandle(h);
+  h = openRead("t.bin");
+  FILETIME got{};
+  EXPECT_TRUE(GetFileTime(h, nullptr, nullptr, &got));
+  CloseHandle(h);
+  EXPECT_EQ(CompareFileTime(&set, &got), 0);
+}
+
+TEST(Win32Time, MonotonicMillisecondsAndUtcDate) {
+  DWORD t0 = timeGetTime();
+  Sleep(20);
+  DWORD elapsed = timeGetTime() - t0;
+  EXPECT_GE(elapsed, 19u);
+  SYSTEMTIME st;
+  GetSystemTime(&st);
+  EXPECT_GE(st.wYear, 2024);
+  EXPECT_GE(st.wMonth, 1);
+  EXPECT_LE(st.wMonth, 12);
+}
+
+TEST(Win32Threads, CriticalSectionIsRecursiveAndExcludes) {
+  CRITICAL_SECTION cs;
+  InitializeCriticalSection(&cs);
+  EnterCriticalSection(&cs);
+  EnterCriticalSection(&cs);  // recursive on the same thread
+  LeaveCriticalSection(&cs);
+  LeaveCriticalSection(&cs);
+
+  long counter = 0;
+  auto work = [&] {
+    for (int i = 0; i < 100000; ++i) {
+      EnterCriticalSection(&cs);
+      ++counter;
+      LeaveCriticalSection(&cs);
+    }
+  };
+  std::thread a(work), b(work);
+  a.join();
+  b.join();
+  EXPECT_EQ(counter, 200000);
+  DeleteCriticalSection(&cs);
+  EXPECT_EQ(GetCurrentThread(), reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2)));
+}

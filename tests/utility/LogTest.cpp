@@ -1,0 +1,91 @@
+#include "utility/Assert.h"
+#include "utility/Log.h"
+#include "support/AssertCapture.h"
+#include "support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using testing_support::AssertCapture;
+using testing_support::ScratchDir;
+
+TEST(Log, EntryHasHeaderTextAndCrLf) {
+  ScratchDir dir;
+  writeLogEntry("first line\nsecond line");
+  std::string log = dir.readFile("quarnel.log");
+  ASSERT_EQ(log.rfind("Time: ", 0), 0u);
+  EXPECT_NE(log.find("\r\nfirst line\r\nsecond line\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("\n\n"), std::string::npos);
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i] == '\n') {
+      EXPECT_EQ(log[i - 1], '\r') << "bare LF at " << i;
+    }
+  }
+}
+
+TEST(Log, StaysWithinTheLimitAndEndsWithTheNewestEntry) {
+  ScratchDir dir;
+  for (int i = 0; i < 400; ++i) writeLogEntry(("entry number " + std::to_string(i)).c_str());
+  std::string log = dir.readFile("quarnel.log");
+  EXPECT_EQ(log.size(), LOG_MAX_SIZE);
+  const std::string newest = "entry number 399\r\n";
+  EXPECT_EQ(log.substr(log.size() - newest.size()), newest);
+  EXPECT_FALSE(dir.exists("temp.tmp"));
+}
+
+TEST(Log, SmallLogIsNotTrimmed) {
+  ScratchDir dir;
+  writeLogEntry("short");
+  std::string before = dir.readFile("quarnel.log");
+  trimLogFile("quarnel.log", LOG_MAX_SIZE);
+  EXPECT_EQ(dir.readFile("quarnel.log"), before);
+}
+
+TEST(Log, OverlongTextIsCutNotOverrun) {
+  ScratchDir dir;
+  std::string huge(5000, 'q');
+  writeLogEntry(huge.c_str());
+  std::string log = dir.readFile("quarnel.log");
+  // 512-byte entry: header + text + "\n" + terminator; each \n becomes CR LF on disk.
+  EXPECT_LT(log.size(), LOG_ENTRY_SIZE + 4);
+  EXPECT_EQ(log.substr(log.size() - 3), "q\r\n");
+}
+
+TEST(Assertions, LogTheirTextAndContinue) {
+  ScratchDir dir;
+  AssertCapture capture;
+  int value = 3;
+  ASSERT(value == 4);
+  ASSERTMSG(value < 0, "value must be negative");
+  ASSERT(value == 3);  // holds: nothing logged
+  EXPECT_EQ(capture.count(), 2u);
+  EXPECT_TRUE(capture.sawExpression("value == 4"));
+  EXPECT_TRUE(capture.sawMessage("value must be negative"));
+  std::string log = dir.readFile("quarnel.log");
+  EXPECT_NE(log.find("Assertion Failed:\r\nExpression: value == 4\r\nFile: "), std::string::npos);
+  EXPECT_NE(log.find("value must be negative\r\nAssertion Failed:\r\nExpression: value < 0\r\n"), std::string::npos);
+}
+
+TEST(Assertions, HugeMessageIsCut) {
+  ScratchDir dir;
+  AssertCapture capture;
+  std::string huge(3000, 'm');
+  assertFailedMsg(huge.c_str(), "x", "file.cpp", 1);
+  EXPECT_EQ(capture.count(), 1u);
+  EXPECT_LE(dir.readFile("quarnel.log").size(), LOG_ENTRY_SIZE + 16);
+}
+
+TEST(DebugOutput, WritesOnlyWhenTheMaskMeets) {
+  ScratchDir dir;
+  setDebugFileName("debug.txt");
+  debugPrintf(0xFFFF, "silent %d\n", 1);
+  EXPECT_FALSE(dir.exists("debug.txt"));
+  debugMask = 0x10;
+  debugPrintf(0x1, "other area\n");
+  debugPrintf(0x10, "game flow %d\n", 2);
+  debugMask = 0;
+  EXPECT_EQ(dir.readFile("debug.txt"), "game flow 2\n");
+  setDebugFileName("debug.txt");  // deletes the file
+  EXPECT_FALSE(dir.exists("debug.txt"));
+}
