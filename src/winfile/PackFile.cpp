@@ -280,7 +280,18 @@ std::uint32_t SeekEntry(std::int32_t Index, std::uint32_t offset) {
   ASSERTMSG(Index >= 0 && Index < NumFiles, "Seeking on invalid file");
   if (!validIndex(Index)) return ReadPosition;
   std::uint32_t target = FileInfo[Index].Offset + offset;
-  if (target != ReadPosition) ThePack.Seek(0, static_cast<std::int32_t>(target));
+  if (target != ReadPosition) {
+    // Seek takes a signed offset: positions past 2 GB are reached in two steps.
+    constexpr std::uint32_t step = 0x7FFFFFFF;
+    bool moved = target <= step ? ThePack.Seek(0, static_cast<std::int32_t>(target))
+                                : ThePack.Seek(0, static_cast<std::int32_t>(step)) &&
+                                      ThePack.Seek(1, static_cast<std::int32_t>(target - step));
+    // After a failed seek the module follows the file, so that no read comes from a wrong place.
+    if (!moved) {
+      ReadPosition = ThePack.GetPosition();
+      return target;
+    }
+  }
   ReadPosition = target;
   return target;
 }
@@ -291,9 +302,11 @@ bool ReadEntry(std::int32_t Index, std::uint32_t offset, void* buffer, std::uint
     ASSERTMSG(Index >= 0 && Index < NumFiles, "Seeking on invalid file");
     return false;
   }
-  std::uint32_t p = SeekEntry(Index, offset);
   const packentry& entry = FileInfo[Index];
-  std::uint32_t n = offset >= entry.Size ? 0 : std::min(count, entry.Size - offset);
+  if (offset >= entry.Size) return true;  // nothing left in the entry: zero bytes, no seek
+  std::uint32_t p = SeekEntry(Index, offset);
+  if (ReadPosition != p) return false;
+  std::uint32_t n = std::min(count, entry.Size - offset);
 
   auto* out = static_cast<std::uint8_t*>(buffer);
   bool result = true;
