@@ -128,6 +128,7 @@ TEST(CompressBuffer, InteroperatesWithRawZlib) {
 }
 
 TEST(CompressBuffer, TooSmallDestinationIsRefusedWithoutWriting) {
+  ScratchDir dir;  // failed assertions write the log here
   AssertCapture capture;
   const Bytes source = Bytes(1000, 0);
   Bytes dest(1000 + 11, 0xAA);
@@ -139,6 +140,7 @@ TEST(CompressBuffer, TooSmallDestinationIsRefusedWithoutWriting) {
 }
 
 TEST(CompressBuffer, TruncatedOrLyingHeadersAreRefused) {
+  ScratchDir dir;  // failed assertions write the log here
   const Bytes source = text(4000);
   const Bytes goodDeflated = deflated(source);
   const Bytes goodStored = deflated(noise(300, 3));

@@ -1,12 +1,14 @@
 #include "utility/SimpleFifo.h"
 
 #include "support/AssertCapture.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 using testing_support::AssertCapture;
+using testing_support::ScratchDir;
 
 namespace {
 std::string popString(CSimpleFifo& fifo, std::uint32_t room = 255) {
@@ -62,6 +64,7 @@ TEST(SimpleFifo, RecordsWrapAroundTheRingIntact) {
 }
 
 TEST(SimpleFifo, MisuseIsReportedAndChangesNothing) {
+  ScratchDir dir;  // failed assertions write the log here
   AssertCapture capture;
   CSimpleFifo fifo;
   EXPECT_FALSE(fifo.reset());

@@ -328,6 +328,7 @@ TEST(BaseFileTimes, LastWriteTimeRoundTripsExactly) {
 }
 
 TEST(BaseFileTimes, ClosedFileReportsAndFails) {
+  ScratchDir dir;  // failed assertions write the log here
   AssertCapture capture;
   CBaseFile f;
   FILETIME t{};
