@@ -1,28 +1,20 @@
 #include "DXSetup8/TextLines.h"
 
-#include "platform/win32/Win32Kernel.h"
+#include "winfile/BaseFile.h"
+
+#include <cstdint>
 
 bool readTextLines(const char* fileName, std::vector<std::string>& lines, std::size_t maxLength) {
   lines.clear();
-  HANDLE file = CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  std::string text;
-  char chunk[4096];
-  DWORD got = 0;
-  while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
-  CloseHandle(file);
-
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (maxLength > 0 && line.size() > maxLength - 1) line.resize(maxLength - 1);
+  CBaseFile file;
+  if (!file.Open(fileName, FILE_READ)) return false;
+  std::vector<char> buffer(maxLength < 2 ? 2 : maxLength);
+  while (file.ReadLine(buffer.data(), static_cast<std::int32_t>(buffer.size())) != nullptr) {
+    std::string line(buffer.data());
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     lines.push_back(line);
-    start = end + 1;
   }
+  file.Close();
   return true;
 }
 
