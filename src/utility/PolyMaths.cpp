@@ -7,15 +7,39 @@
 
 namespace {
 
+// A discriminant this close to 0 against the size of its terms is taken as 0:
+// the roots are a double root that rounding has pushed into the complex plane.
+// Plain quadratics only carry the rounding of the discriminant itself; the
+// factors of a quartic carry the error of a square root taken of a value near
+// 0 (a double root of the quartic), which is far larger.
+constexpr double ROUNDING_TOLERANCE = 1e-14;
+constexpr double QUARTIC_FACTOR_TOLERANCE = 1e-5;
+
+// Real roots of a x^2 + b x + c = 0 in double precision; see solveQuadratic.
+int realQuadraticRoots(double a, double b, double c, double* roots, double tolerance = ROUNDING_TOLERANCE) {
+  if (a == 0.0) {
+    // Linear: b x + c = 0.
+    if (b == 0.0) return 0;
+    roots[0] = -c / b;
+    return 1;
+  }
+  double disc = b * b - 4.0 * a * c;
+  if (disc < 0.0 && -disc <= tolerance * (b * b + std::fabs(4.0 * a * c))) disc = 0.0;
+  if (disc < 0.0) return 0;
+  const double w = std::sqrt(disc);
+  const double k = 1.0 / (2.0 * a);
+  roots[0] = (w - b) * k;
+  roots[1] = (-b - w) * k;
+  return 2;
+}
+
 // Beyond this the intermediate powers of the cubic would overflow a double.
 constexpr double CUBIC_LIMIT = 1.2e154;
 
 // The one real root of the cubic with leading coefficient 0.
 double solveCubicAsQuadratic(double p, double q, double r, unsigned char* pUsable) {
-  int count = 0;
-  float roots[2];
-  solveQuadratic(p, q, r, &count, roots);
-  if (count == 0) {
+  double roots[2];
+  if (realQuadraticRoots(p, q, r, roots) == 0) {
     *pUsable = 0;
     return 0.0;
   }
@@ -32,10 +56,23 @@ int solveCubicAllRoots(double a, double b, double c, double d, float* pSolutions
   c /= a;
   const double linear = b + root;
   const double constant = c + root * linear;
+  double roots[2];
+  // The division carries the cubic root's error, as a quartic's factors do.
+  const int count = realQuadraticRoots(1.0, linear, constant, roots, QUARTIC_FACTOR_TOLERANCE);
   pSolutions[0] = static_cast<float>(root);
-  int count = 0;
-  solveQuadratic(1.0, linear, constant, &count, pSolutions + 1);
+  for (int i = 0; i < count; ++i) pSolutions[1 + i] = static_cast<float>(roots[i]);
   return 1 + count;
+}
+
+// The other two roots of the monic cubic y^3 + p y^2 + q y + r that has the
+// root y0: those of y^2 + (p + y0) y + (q + y0 (p + y0)). Writes the smallest
+// real root of the three to out; false when the other two are complex.
+bool smallestOtherResolventRoot(double p, double q, double y0, double& out) {
+  double roots[2];
+  const double linear = p + y0;
+  if (realQuadraticRoots(1.0, linear, q + y0 * linear, roots, QUARTIC_FACTOR_TOLERANCE) < 2) return false;
+  out = std::min({y0, roots[0], roots[1]});
+  return true;
 }
 
 // The quartic's lower-degree fallback when a4 is 0.
@@ -58,26 +95,10 @@ double cosThirdAcos(double x) {
 }
 
 void solveQuadratic(double a, double b, double c, int* pNumSolutions, float* pSolutions) {
-  if (a == 0.0) {
-    // Linear: b x + c = 0.
-    if (b == 0.0) {
-      *pNumSolutions = 0;
-      return;
-    }
-    pSolutions[0] = static_cast<float>(-c / b);
-    *pNumSolutions = 1;
-    return;
-  }
-  const double disc = b * b - 4.0 * a * c;
-  if (disc < 0.0) {
-    *pNumSolutions = 0;
-    return;
-  }
-  const double w = std::sqrt(disc);
-  const double k = 1.0 / (2.0 * a);
-  pSolutions[0] = static_cast<float>((w - b) * k);
-  pSolutions[1] = static_cast<float>((-b - w) * k);
-  *pNumSolutions = 2;
+  double roots[2];
+  const int count = realQuadraticRoots(a, b, c, roots);
+  for (int i = 0; i < count; ++i) pSolutions[i] = static_cast<float>(roots[i]);
+  *pNumSolutions = count;
 }
 
 double solveCubic(double a, double p, double q, double r, unsigned char* pUsable) {
@@ -141,21 +162,35 @@ void solveQuartic(double a4, double a3, double a2, double a1, double a0, int* pN
 
   // Ferrari: x^4 + ... = (x^2 + ha x - hy)^2 - (e x + f)^2 for a root y of the resolvent cubic.
   const double ha = a / 2.0;
+  const double resolventP = b, resolventQ = a * c - 4.0 * d, resolventR = (ha * ha - b) * 4.0 * d + c * c;
   unsigned char usable = 1;
-  const double y = solveCubic(1.0, b, a * c - 4.0 * d, (ha * ha - b) * 4.0 * d + c * c, &usable);
+  double y = solveCubic(1.0, resolventP, resolventQ, resolventR, &usable);
   if (!usable) {
     *pNumSolutions = 0;
     return;
   }
 
-  const double hy = y / 2.0;
-  const double e2 = ha * ha - b - y;
-  const double f2 = hy * hy - d;
-  const double g = -(a * y / 4.0 + c / 2.0);
+  double hy = y / 2.0;
+  double e2 = ha * ha - b - y;
+  double f2 = hy * hy - d;
   if (e2 < 0.0 && f2 < 0.0) {
-    *pNumSolutions = 0;
-    return;
+    // This root of the resolvent pairs the quartic's roots into complex
+    // factors. When the quartic has a double real root beside a complex pair,
+    // the resolvent has another real root that pairs them into real factors:
+    // its smallest root always does.
+    if (!smallestOtherResolventRoot(resolventP, resolventQ, y, y)) {
+      *pNumSolutions = 0;
+      return;
+    }
+      hy = y / 2.0;
+    e2 = ha * ha - b - y;
+    f2 = hy * hy - d;
+    if (e2 < 0.0 && f2 < 0.0) {
+      *pNumSolutions = 0;
+      return;
+    }
   }
+  const double g = -(a * y / 4.0 + c / 2.0);
 
   // e*e = e2, f*f = f2, e*f = g. Take the better conditioned square root and
   // derive the other by division, but only from a positive radicand: a zero
@@ -196,8 +231,9 @@ void solveQuartic(double a4, double a3, double a2, double a1, double a0, int* pN
     h2 = d / h1;
   }
 
-  int first = 0, second = 0;
-  solveQuadratic(1.0, g2, h2, &first, pSolutions);
-  solveQuadratic(1.0, g1, h1, &second, pSolutions + first);
+  double roots[4];
+  const int first = realQuadraticRoots(1.0, g2, h2, roots, QUARTIC_FACTOR_TOLERANCE);
+  const int second = realQuadraticRoots(1.0, g1, h1, roots + first, QUARTIC_FACTOR_TOLERANCE);
+  for (int i = 0; i < first + second; ++i) pSolutions[i] = static_cast<float>(roots[i]);
   *pNumSolutions = first + second;
 }
