@@ -14,6 +14,8 @@ namespace {
 // 0 (a double root of the quartic), which is far larger.
 constexpr double ROUNDING_TOLERANCE = 1e-14;
 constexpr double QUARTIC_FACTOR_TOLERANCE = 1e-5;
+// How far below 0 the squares of Ferrari's e and f may fall by rounding alone.
+constexpr double FACTOR_SQUARE_TOLERANCE = 1e-8;
 
 // Real roots of a x^2 + b x + c = 0 in double precision; see solveQuadratic.
 int realQuadraticRoots(double a, double b, double c, double* roots, double tolerance = ROUNDING_TOLERANCE) {
@@ -170,26 +172,28 @@ void solveQuartic(double a4, double a3, double a2, double a1, double a0, int* pN
     return;
   }
 
-  double hy = y / 2.0;
-  double e2 = ha * ha - b - y;
-  double f2 = hy * hy - d;
-  if (e2 < 0.0 && f2 < 0.0) {
-    // This root of the resolvent pairs the quartic's roots into complex
-    // factors. When the quartic has a double real root beside a complex pair,
-    // the resolvent has another real root that pairs them into real factors:
-    // its smallest root always does.
-    if (!smallestOtherResolventRoot(resolventP, resolventQ, y, y)) {
-      *pNumSolutions = 0;
-      return;
-    }
-      hy = y / 2.0;
-    e2 = ha * ha - b - y;
-    f2 = hy * hy - d;
-    if (e2 < 0.0 && f2 < 0.0) {
+  // e2 and f2 are the squares of e and f. A clearly negative one makes e or f
+  // imaginary: this root of the resolvent pairs the quartic's roots into
+  // complex factors, whose real roots would be no roots of the quartic at all
+  // (x^4 - 4x^2 + 100 would show four). That happens beside a complex pair
+  // when the other two roots are a double root, or in a biquadratic; the
+  // smallest root of the resolvent always pairs them into real factors.
+  auto formsComplexFactors = [&](double root) {
+    const double hr = root / 2.0;
+    const double e2r = ha * ha - b - root;
+    const double f2r = hr * hr - d;
+    return e2r < -FACTOR_SQUARE_TOLERANCE * (ha * ha + std::fabs(b) + std::fabs(root)) ||
+           f2r < -FACTOR_SQUARE_TOLERANCE * (hr * hr + std::fabs(d));
+  };
+  if (formsComplexFactors(y)) {
+    if (!smallestOtherResolventRoot(resolventP, resolventQ, y, y) || formsComplexFactors(y)) {
       *pNumSolutions = 0;
       return;
     }
   }
+  const double hy = y / 2.0;
+  const double e2 = ha * ha - b - y;
+  const double f2 = hy * hy - d;
   const double g = -(a * y / 4.0 + c / 2.0);
 
   // e*e = e2, f*f = f2, e*f = g. Take the better conditioned square root and

@@ -246,6 +246,9 @@ TEST(SolveQuartic, NamedCases) {
       {1, 0, 0, 0, 1, {}},                     // no real root
       {1, 0, -2, 0, 1, {-1, -1, 1, 1}},        // two double roots
       {1, -4, 6, -4, 1, {1, 1, 1, 1}},         // (x-1)^4
+      {1, 0, -4, 0, 100, {}},                  // biquadratic without real roots
+      {1, 0, -5, 0, 4, {-2, -1, 1, 2}},        // biquadratic with four
+      {1, -2, 2, -2, 1, {1, 1}},               // (x-1)^2 (x^2+1)
   };
   for (const Case& c : cases) {
     int count = -1;
