@@ -290,7 +290,7 @@ TEST(TimeStampCalibration, MeasuresTheCounterRateInJustOverOneSecond) {
 
   // At least the 1001 ms interval; well under the two seconds a doubled wait would take.
   EXPECT_GE(elapsed, 1.0);
-  EXPECT_LT(elapsed, 1.5);
+  EXPECT_LT(elapsed, 1.9);  // the exact bound is checked on the scripted timer above
 
   const double referenceRate = static_cast<double>(counterAfter - counterBefore) / elapsed;
   std::uint64_t frequency = 0;

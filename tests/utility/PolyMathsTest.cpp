@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,9 +107,11 @@ std::vector<double> sortedFloats(const float* values, int count) {
 }
 
 std::string describe(const std::vector<double>& v) {
-  std::string s = "{";
-  for (double d : v) s += " " + std::to_string(d);
-  return s + " }";
+  std::ostringstream text;
+  text << "{";
+  for (double d : v) text << " " << d;
+  text << " }";
+  return text.str();
 }
 
 // Sorted lists agree when every pair agrees within the tolerance, scaled by the root's size.
