@@ -2,7 +2,6 @@
 // enumerated modes that the game start-up and the settings screen make.
 #include "D3DCore8/D3DCore.h"
 
-#include "D3DCore8/CoreMatrix.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 
@@ -53,9 +52,6 @@ D3DCore::D3DCore() {
   std::memset(SavedStageStates, 0xFF, sizeof SavedStageStates);
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < 256; ++i) GammaRamp[c][i] = static_cast<std::uint16_t>(i);
-  IdentityMatrix = coremath::identity();
-  WorldMatrix = CameraRotation = ProjectionMatrix = ViewProjectionMatrix = IdentityMatrix;
-  ViewMatrix = CameraRotationFromView = IdentityMatrix;
 }
 
 D3DCore::~D3DCore() {

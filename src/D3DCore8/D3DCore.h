@@ -13,6 +13,7 @@
 #include "D3DCore8/HostLinks.h"
 #include "DXSetup8/DXSetup.h"
 #include "platform/d3d8/D3D8.h"
+#include "utility/vectormath.h"
 
 #include <cstdint>
 
@@ -136,8 +137,8 @@ class D3DCore {
   // ---- transforms, gamma ----
   void SetProjection(float nearZ, float farZ, float width, float height);
   void SetOrthoProjection(float nearZ, float farZ, float width, float height);
-  void SetViewMatrix(const D3DMATRIX& camera);
-  void SetWorldMatrix(const D3DMATRIX& world);
+  void SetViewMatrix(const Matrix4x4& camera);
+  void SetWorldMatrix(const Matrix4x4& world);
   void ComputeCameraRotation();
   void SetGammaRamp(const std::uint8_t red[256], const std::uint8_t green[256], const std::uint8_t blue[256]);
   void ResetGammaRamp();
@@ -213,14 +214,14 @@ class D3DCore {
   std::uint8_t DeviceActive = 0;
   std::int32_t FontBlock = -1;
   std::int32_t LetterboxBlock = -1;
-  D3DMATRIX IdentityMatrix{};
+  Matrix4x4 IdentityMatrix;
   std::uint32_t ActiveStages = 0;
   std::uint8_t FontLoaded = 0;
   float FramesPerSecond = 0.0f;
   std::uint8_t GlobalAlphaEnabled = 0;
   std::uint32_t FrameCount = 0;
   D3DPRESENT_PARAMETERS PresentParams{};
-  D3DMATRIX WorldMatrix{}, CameraRotation{}, ProjectionMatrix{}, ViewProjectionMatrix{};
+  Matrix4x4 WorldMatrix, CameraRotation, ProjectionMatrix, ViewProjectionMatrix;
   IDirect3DVertexBuffer8* CurrentStreams[16] = {};
   std::uint32_t CurrentVertexShader = 0;
   std::uint32_t CurrentPixelShader = 0;
@@ -240,8 +241,8 @@ class D3DCore {
   char DebugMaterialName[256] = {};
   std::uint8_t UseWBuffer = 1;
   std::uint32_t TextMode = 0;
-  D3DMATRIX ViewMatrix{};
-  D3DMATRIX CameraRotationFromView{};
+  Matrix4x4 ViewMatrix;
+  Matrix4x4 CameraRotationFromView;
   std::uint8_t FogEnabled = 0;
   float CameraPosition[3] = {};
   std::uint32_t GlobalAlpha = 255;
@@ -306,6 +307,7 @@ class D3DCore {
 
  private:
   void FillRandomTables();
+  void SetDeviceTransform(D3DTRANSFORMSTATETYPE state, const Matrix4x4& matrix);
   bool CreateDynamicVBObject(std::uint32_t index);
   bool CreateDynamicIBObject();
   void SetFullScreenViewport();

@@ -1,7 +1,6 @@
 // Device choice, creation and release, display-mode changes and present settings.
 #include "D3DCore8/D3DCore.h"
 
-#include "D3DCore8/CoreMatrix.h"
 #include "D3DCore8/LaterParts.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"

@@ -111,10 +111,8 @@ void D3DCore::RestoreDeviceResources() {
   ASSERT(Err == D3D_OK);
   if (ProjectionParams[2] != 0.0f && ProjectionParams[3] != 0.0f)
     SetProjection(ProjectionParams[0], ProjectionParams[1], ProjectionParams[2], ProjectionParams[3]);
-  Err = DXInterface.ID3DDevice->SetTransform(D3DTS_WORLD, &WorldMatrix);
-  ASSERT(Err == D3D_OK);
-  Err = DXInterface.ID3DDevice->SetTransform(D3DTS_VIEW, &ViewMatrix);
-  ASSERT(Err == D3D_OK);
+  SetDeviceTransform(D3DTS_WORLD, WorldMatrix);
+  SetDeviceTransform(D3DTS_VIEW, ViewMatrix);
   RunCallbacks(D3DCORE_RESTORE);
   // A reset device holds its default states and no textures: the caches must not
   // claim otherwise, or the next setting of a cached value would never arrive.

@@ -2,13 +2,23 @@
 // the gamma ramp.
 #include "D3DCore8/D3DCore.h"
 
-#include "D3DCore8/CoreMatrix.h"
 #include "utility/Assert.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 namespace {
 constexpr float HALF_PI = 1.5707963f;
+static_assert(sizeof(Matrix4x4) == sizeof(D3DMATRIX), "the device takes the maths layout as it is");
+}  // namespace
+
+void D3DCore::SetDeviceTransform(D3DTRANSFORMSTATETYPE state, const Matrix4x4& matrix) {
+  if (DXInterface.ID3DDevice == nullptr) return;
+  D3DMATRIX m;
+  std::memcpy(&m, matrix.M, sizeof m);
+  const HRESULT Err = DXInterface.ID3DDevice->SetTransform(state, &m);
+  ASSERT(Err == D3D_OK);
 }
 
 void D3DCore::SetProjection(float nearZ, float farZ, float width, float height) {
@@ -20,75 +30,68 @@ void D3DCore::SetProjection(float nearZ, float farZ, float width, float height) 
   ProjectionParams[3] = height;
   const float s = ProjectionScale;
   const float Q = farZ / (farZ - nearZ);
-  D3DMATRIX m{};
-  m._11 = 2.0f * nearZ / (width * s);
-  m._22 = 2.0f * nearZ / (height * s);
-  m._33 = Q;
-  m._34 = 1.0f;
-  m._43 = -Q * nearZ;
+  Matrix4x4 m;
+  std::fill(std::begin(m.M), std::end(m.M), 0.0f);
+  m(0, 0) = 2.0f * nearZ / (width * s);
+  m(1, 1) = 2.0f * nearZ / (height * s);
+  m(2, 2) = Q;
+  m(2, 3) = 1.0f;
+  m(3, 2) = -Q * nearZ;
   ProjectionMatrix = m;
-  if (DXInterface.ID3DDevice) {
-    const HRESULT Err = DXInterface.ID3DDevice->SetTransform(D3DTS_PROJECTION, &ProjectionMatrix);
-    ASSERT(Err == D3D_OK);
-  }
-  ViewProjectionMatrix = coremath::multiply(ViewMatrix, ProjectionMatrix);
+  SetDeviceTransform(D3DTS_PROJECTION, ProjectionMatrix);
+  matrixMultiply(ViewProjectionMatrix, ViewMatrix, ProjectionMatrix);
 }
 
 void D3DCore::SetOrthoProjection(float nearZ, float farZ, float width, float height) {
-  D3DMATRIX m{};
-  m._11 = 2.0f / width;
-  m._22 = 2.0f / height;
-  m._33 = 1.0f / (farZ - nearZ);
-  m._43 = -nearZ / (farZ - nearZ);
-  m._44 = 1.0f;
+  Matrix4x4 m;
+  std::fill(std::begin(m.M), std::end(m.M), 0.0f);
+  m(0, 0) = 2.0f / width;
+  m(1, 1) = 2.0f / height;
+  m(2, 2) = 1.0f / (farZ - nearZ);
+  m(3, 2) = -nearZ / (farZ - nearZ);
+  m(3, 3) = 1.0f;
   ProjectionMatrix = m;
-  if (DXInterface.ID3DDevice) {
-    const HRESULT Err = DXInterface.ID3DDevice->SetTransform(D3DTS_PROJECTION, &ProjectionMatrix);
-    ASSERT(Err == D3D_OK);
-  }
+  SetDeviceTransform(D3DTS_PROJECTION, ProjectionMatrix);
 }
 
-void D3DCore::SetViewMatrix(const D3DMATRIX& camera) {
+void D3DCore::SetViewMatrix(const Matrix4x4& camera) {
   CameraRotation = camera;
-  CameraRotation._41 = CameraRotation._42 = CameraRotation._43 = 0.0f;
-  CameraPosition[0] = camera._41;
-  CameraPosition[1] = camera._42;
-  CameraPosition[2] = camera._43;
+  CameraRotation.setTranslation(Vector3(0.0f, 0.0f, 0.0f));
+  const Vector3 position = camera.getTranslation();
+  CameraPosition[0] = position.x;
+  CameraPosition[1] = position.y;
+  CameraPosition[2] = position.z;
   // From the game's axes to the device's.
-  D3DMATRIX R = coremath::rotationY(HALF_PI);
-  coremath::rotateX(R, -HALF_PI);
-  R._21 = -R._21;
-  R._22 = -R._22;
-  R._23 = -R._23;
-  ViewMatrix = coremath::inverseAffine(coremath::multiply(R, camera));
-  if (DXInterface.ID3DDevice) {
-    const HRESULT Err = DXInterface.ID3DDevice->SetTransform(D3DTS_VIEW, &ViewMatrix);
-    ASSERT(Err == D3D_OK);
-  }
-  ViewProjectionMatrix = coremath::multiply(ViewMatrix, ProjectionMatrix);
+  Matrix4x4 R;
+  matrixRotationY(R, HALF_PI);
+  matrixRotateX(R, -HALF_PI);
+  R(1, 0) = -R(1, 0);
+  R(1, 1) = -R(1, 1);
+  R(1, 2) = -R(1, 2);
+  Matrix4x4 world;
+  matrixMultiply(world, R, camera);
+  invertAffineMatrix(world, ViewMatrix);
+  SetDeviceTransform(D3DTS_VIEW, ViewMatrix);
+  matrixMultiply(ViewProjectionMatrix, ViewMatrix, ProjectionMatrix);
 }
 
-void D3DCore::SetWorldMatrix(const D3DMATRIX& world) {
+void D3DCore::SetWorldMatrix(const Matrix4x4& world) {
   WorldMatrix = world;
   ++Counters.WorldMatrixChanges;
-  if (DXInterface.ID3DDevice) {
-    const HRESULT Err = DXInterface.ID3DDevice->SetTransform(D3DTS_WORLD, &WorldMatrix);
-    ASSERT(Err == D3D_OK);
-  }
+  SetDeviceTransform(D3DTS_WORLD, WorldMatrix);
 }
 
 void D3DCore::ComputeCameraRotation() {
-  D3DMATRIX m = ViewMatrix;
-  m._31 = -m._31;
-  m._32 = -m._32;
-  m._33 = -m._33;
-  m._41 = m._42 = m._43 = 0.0f;
-  m._14 = m._24 = m._34 = 0.0f;
-  m._44 = 1.0f;
-  m = coremath::inverseAffine(m);
-  coremath::rotateX(m, HALF_PI);
-  coremath::rotateY(m, -HALF_PI);
-  CameraRotationFromView = m;
+  Matrix4x4 m = ViewMatrix;
+  m(2, 0) = -m(2, 0);
+  m(2, 1) = -m(2, 1);
+  m(2, 2) = -m(2, 2);
+  m(3, 0) = m(3, 1) = m(3, 2) = 0.0f;
+  m(0, 3) = m(1, 3) = m(2, 3) = 0.0f;
+  m(3, 3) = 1.0f;
+  invertAffineMatrix(m, CameraRotationFromView);
+  matrixRotateX(CameraRotationFromView, HALF_PI);
+  matrixRotateY(CameraRotationFromView, -HALF_PI);
 }
 
 void D3DCore::SetGammaRamp(const std::uint8_t red[256], const std::uint8_t green[256],
