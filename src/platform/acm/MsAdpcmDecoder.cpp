@@ -69,14 +69,14 @@ bool decodeMsAdpcmBlock(const MsAdpcmLayout& layout, const std::uint8_t* block, 
   for (unsigned c = 0; c < channels; ++c) out = putSample(out, state[c].sample2);
   for (unsigned c = 0; c < channels; ++c) out = putSample(out, state[c].sample1);
 
-  // Nibbles run high then low and walk the channels in turn.
-  const std::size_t nibbles = std::size_t{samples - 2} * channels;
-  unsigned channel = 0;
-  for (std::size_t i = 0; i < nibbles; ++i) {
-    const std::uint8_t byte = p[i / 2];
-    const unsigned nibble = (i % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
-    out = putSample(out, expandNibble(state[channel], nibble));
-    channel = (channel + 1 == channels) ? 0 : channel + 1;
+  // Each byte holds two samples, high nibble first: both for the one channel
+  // of a mono block, left then right for a stereo one.
+  ChannelState& high = state[0];
+  ChannelState& low = state[channels - 1];
+  const std::size_t bytesOfNibbles = std::size_t{samples - 2} * channels / 2;
+  for (std::size_t i = 0; i < bytesOfNibbles; ++i) {
+    out = putSample(out, expandNibble(high, p[i] >> 4));
+    out = putSample(out, expandNibble(low, p[i] & 0x0F));
   }
   return true;
 }
