@@ -170,6 +170,22 @@ struct DIJOYSTATE {
 };
 static_assert(sizeof(DIJOYSTATE) == 80, "DIJOYSTATE is 80 bytes");
 
+// Offsets of the fields of the standard states, for DIPH_BYOFFSET and for
+// the dwOfs of buffered records.
+constexpr DWORD DIJOFS_X = 0;
+constexpr DWORD DIJOFS_Y = 4;
+constexpr DWORD DIJOFS_Z = 8;
+constexpr DWORD DIJOFS_RX = 12;
+constexpr DWORD DIJOFS_RY = 16;
+constexpr DWORD DIJOFS_RZ = 20;
+constexpr DWORD DIJOFS_SLIDER(DWORD n) { return 24 + n * 4; }
+constexpr DWORD DIJOFS_POV(DWORD n) { return 32 + n * 4; }
+constexpr DWORD DIJOFS_BUTTON(DWORD n) { return 48 + n; }
+constexpr DWORD DIMOFS_X = 0;
+constexpr DWORD DIMOFS_Y = 4;
+constexpr DWORD DIMOFS_Z = 8;
+constexpr DWORD DIMOFS_BUTTON(DWORD n) { return 12 + n; }
+
 struct DIDEVCAPS {
   DWORD dwSize;
   DWORD dwFlags;
