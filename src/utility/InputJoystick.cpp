@@ -190,7 +190,13 @@ bool joystickInit(HWND window, JoystickList& list, const bool use[MAX_JOYSTICKS]
     setAxisProperty(device, DIPROP_SATURATION, DIJOFS_Y, AXIS_SATURATION);
   }
   joystickDisabled = false;
-  return usedCount > 0;
+  if (usedCount == 0) {
+    // The input shut-down only stops pads that were found, so an interface
+    // created for none would never be released.
+    joystickShutdown();
+    return false;
+  }
+  return true;
 }
 
 bool joystickAcquire(int index) {

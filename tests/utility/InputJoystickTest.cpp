@@ -70,7 +70,7 @@ TEST_F(InputJoystickTest, NoPadAttached) {
   EXPECT_TRUE(joystickAcquire(-1));  // nothing in use
   JoystickState state;
   EXPECT_FALSE(joystickPoll(0, &state));
-  EXPECT_EQ(platform::com::liveObjectCount(), baseline_ + 1);  // the pads' own interface until shut-down
+  EXPECT_EQ(platform::com::liveObjectCount(), baseline_);  // no interface kept for no pads
 }
 
 TEST_F(InputJoystickTest, FourPadsGiveShapedAxesHatsAndButtons) {
