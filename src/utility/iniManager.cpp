@@ -223,6 +223,7 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
   }
   ASSERTMSG(!cut, concatStrings("Ini value of ", key.c_str(), " longer than 1023 characters, cut"));
 
+  const char* afterValue = p;
   // Limits after an <int> value are read and do not change what is assigned.
   bool restOfLineIgnored = true;
   if (tagType == INITYPE_INT) {
@@ -255,7 +256,7 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
     }
   }
   if (!registeredItem) {
-    p = skipLine(p);
+    p = skipLine(afterValue);
     return true;
   }
 
