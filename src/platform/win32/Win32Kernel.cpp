@@ -280,7 +280,8 @@ BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
   if (!existingName || !newName) return fail(ERROR_INVALID_PARAMETER);
   std::string from = platform::hostPath(existingName);
   std::string to = platform::hostPath(newName);
-  if (::rename(from.c_str(), to.c_str()) != 0) return fail(lastErrorFor(errno, to));
+  if (::access(from.c_str(), F_OK) != 0) return fail(lastErrorFor(errno, from));
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno == EISDIR ? ERROR_ACCESS_DENIED : lastErrorFor(errno, to));
   return TRUE;
 }
 
