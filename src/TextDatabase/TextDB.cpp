@@ -120,7 +120,7 @@ bool parseLine(char16_t* line, const char* TextIDString, std::int32_t* number, c
   return true;
 }
 
-bool startsWithFile(TextSourceFile& file, unsigned char first, unsigned char second) {
+bool startsWithFile(CBaseFile& file, unsigned char first, unsigned char second) {
   unsigned char bytes[2] = {};
   std::uint32_t got = 0;
   file.Read(bytes, 2, &got);
@@ -129,8 +129,8 @@ bool startsWithFile(TextSourceFile& file, unsigned char first, unsigned char sec
 }
 
 void fillTable(CTextTable* table, const char* path) {
-  TextSourceFile file;
-  if (!path || !file.Open(path, TEXT_FILE_READ)) return;
+  CBaseFile file;
+  if (!path || !file.Open(path, FILE_READ)) return;
   if (startsWithFile(file, 0xFF, 0xFE) || startsWithFile(file, 0xFE, 0xFF)) {
     char message[400];
     std::snprintf(message, sizeof message, "File %.300s is an unsupported unicode file ", path);

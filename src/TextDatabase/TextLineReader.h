@@ -1,6 +1,6 @@
 #pragma once
 // Reads a text table file line by line into wide text.
-#include "utility/textDataSeams.h"
+#include "winfile/BaseFile.h"
 
 #include <cstdint>
 
@@ -16,10 +16,10 @@ class CTextLineReader {
 // 8-bit text in the game's code page.
 class CAsciiLineReader : public CTextLineReader {
  public:
-  explicit CAsciiLineReader(TextSourceFile* file) : file(file) {}
+  explicit CAsciiLineReader(CBaseFile* file) : file(file) {}
   bool readLine(char16_t* line) override;
 
  private:
-  TextSourceFile* file;
+  CBaseFile* file;
   char buffer[TEXT_LINE_BUFFER_SIZE];
 };

@@ -46,8 +46,8 @@ const char* skipToLineEnd(const char* p) {
 bool readWholeFile(const char* path, char** text, std::uint32_t* size) {
   *text = nullptr;
   *size = 0;
-  TextSourceFile file;
-  if (!file.Open(path, TEXT_FILE_READ)) return false;
+  CBaseFile file;
+  if (!file.Open(path, FILE_READ)) return false;
   std::uint32_t length = file.GetSize();
   if (length == 0) return true;
   char* buffer = new (std::nothrow) char[static_cast<std::size_t>(length) + 1];
@@ -96,13 +96,13 @@ bool isBeingLoaded(const std::string& key) {
 // An include path names a file relative to the current directory; when no file is there,
 // the folder of the including file is tried.
 std::string resolveIncludePath(const char* path) {
-  if (TextSourceFile::FileExists(path, TEXT_FILE_READ) || s_loadingFiles.empty()) return path;
+  if (CBaseFile::FileExists(path, FILE_READ) || s_loadingFiles.empty()) return path;
   if (path[0] == '\\' || path[0] == '/' || std::strchr(path, ':')) return path;
   const std::string& including = s_loadingFiles.back().name;
   std::size_t separator = including.find_last_of("\\/");
   if (separator == std::string::npos) return path;
   std::string candidate = including.substr(0, separator + 1) + path;
-  if (TextSourceFile::FileExists(candidate.c_str(), TEXT_FILE_READ)) return candidate;
+  if (CBaseFile::FileExists(candidate.c_str(), FILE_READ)) return candidate;
   return path;
 }
 

@@ -15,6 +15,7 @@
 // Names compare by their first 32 characters without regard to case. Values are kept
 // as text and converted by the typed getters on every read.
 #include "utility/textDataSeams.h"
+#include "winfile/BaseFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -143,7 +144,7 @@ class CBlock : public CParameter {
 // Output buffer of the writer: bytes collect here and reach the file in large writes.
 class CBlockFileWriter {
  public:
-  explicit CBlockFileWriter(TextSourceFile* file) : file(file) {}
+  explicit CBlockFileWriter(CBaseFile* file) : file(file) {}
   bool append(const char* bytes, std::uint32_t numBytes);
   bool appendText(const char* text);
   bool appendTabs(std::uint32_t count);
@@ -152,7 +153,7 @@ class CBlockFileWriter {
  private:
   char buffer[FILE_BUFFER_SIZE];
   std::uint32_t fill = 0;
-  TextSourceFile* file;
+  CBaseFile* file;
 };
 
 bool loadBlockFile(const char* path, SimpleList<CBlock*>& list, std::uint32_t maxNestLevel);

@@ -106,15 +106,15 @@ bool writeThroughTemporaryFile(const char* path, WriteBlocks writeBlocks) {
   std::string temporary = std::string(path) + ".tmp";
   bool ok;
   {
-    TextSourceFile file;
-    if (!file.Open(temporary.c_str(), TEXT_FILE_WRITE)) return false;
+    CBaseFile file;
+    if (!file.Open(temporary.c_str(), FILE_WRITE)) return false;
     CBlockFileWriter writer(&file);
     ok = writeBlocks(writer);
     ok = writer.flush() && ok;
     file.Close();
   }
   if (ok) ok = MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING) != FALSE;
-  if (!ok) TextSourceFile::RemoveFile(temporary.c_str());
+  if (!ok) CBaseFile::RemoveFile(temporary.c_str());
   return ok;
 }
 

@@ -3,7 +3,7 @@
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
-#include "utility/textDataSeams.h"
+#include "winfile/BaseFile.h"
 
 #include <cstring>
 
@@ -123,8 +123,8 @@ CIniItem* CIniManager::createBinding(std::uint32_t tagType, const RegisteredItem
 
 bool CIniManager::load(const char* path) {
   bool ok = false;
-  TextSourceFile file;
-  if (path && file.Open(path, TEXT_FILE_READ)) {
+  CBaseFile file;
+  if (path && file.Open(path, FILE_READ)) {
     std::uint32_t size = file.GetSize();
     std::vector<char> text(static_cast<std::size_t>(size) + 1, '\0');
     std::uint32_t got = 0;

@@ -1,42 +1,11 @@
 #pragma once
-// TEMPORARY stand-ins used by the text-data loaders (block files, ini files, text
-// database) until the shared file class and list types are available on main:
-//   - textseam::File mirrors the subset of CBaseFile these loaders use;
-//   - textseam::SimpleList mirrors the heap list that block files keep children in;
-// Switch: replace the three `using` lines at the bottom with the real types and
-// delete this file together with textDataSeams.cpp.
+// TEMPORARY stand-in used by block files until the shared SimpleList is on main:
+// textseam::SimpleList mirrors the heap list that block files keep children in.
+// Switch: include the shared list header instead of this one and delete this file.
 #include <cstdint>
 #include <new>
 
 namespace textseam {
-
-constexpr std::uint32_t FILE_READ = 0x1;
-constexpr std::uint32_t FILE_WRITE = 0x2;
-
-class File {
- public:
-  File() = default;
-  virtual ~File();
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-
-  bool Open(const char* name, std::uint32_t flags);
-  virtual void Close();
-  bool Read(void* buffer, std::uint32_t count, std::uint32_t* read);
-  virtual bool Write(const void* buffer, std::uint32_t count, std::uint32_t* written);
-  bool Seek(std::uint32_t origin, std::int32_t offset);
-  char* ReadLine(char* buffer, std::int32_t max, std::uint32_t* count);
-  std::uint32_t GetSize() const { return size_; }
-  std::uint32_t GetPosition() const { return pos_; }
-  static bool RemoveFile(const char* name);
-  static bool FileExists(const char* name, std::uint32_t flags);
-
- private:
-  void* handle_ = nullptr;
-  bool open_ = false;
-  std::uint32_t size_ = 0;
-  std::uint32_t pos_ = 0;
-};
 
 template <class T>
 class SimpleList {
@@ -101,7 +70,4 @@ class SimpleList {
 
 }  // namespace textseam
 
-using TextSourceFile = textseam::File;
 using textseam::SimpleList;
-constexpr std::uint32_t TEXT_FILE_READ = textseam::FILE_READ;
-constexpr std::uint32_t TEXT_FILE_WRITE = textseam::FILE_WRITE;
