@@ -1,11 +1,13 @@
 #include "D3DCore8/HostLinks.h"
 
 #include "utility/Assert.h"
+#include "utility/InputDevices.h"
 #include "utility/Log.h"
 
 #include <cstddef>
 
-// STAND-IN until the window core and the input layer are linked in (see HostLinks.h).
+// The window half is a STAND-IN until the window core is linked in (see HostLinks.h);
+// the input half goes to the keyboard and mouse.
 
 namespace hostlink {
 
@@ -49,7 +51,16 @@ void removeCallback(HostCallbackHandle handle) {
 void logMessage(const char* text) { writeLogEntry(text); }
 void activateWindow() { ++hostLinkState().activations; }
 void eraseBackground() { ++hostLinkState().erases; }
-void unacquireInput() { ++hostLinkState().unacquires; }
-void acquireInput() { ++hostLinkState().acquires; }
+void unacquireInput() {
+  ++hostLinkState().unacquires;
+  mouseUnacquire();
+  keyboardUnacquire();
+}
+
+void acquireInput() {
+  ++hostLinkState().acquires;
+  keyboardAcquire();
+  mouseAcquire();
+}
 
 }  // namespace hostlink

@@ -3,10 +3,11 @@
 // place: the window handle, the window's deviceLost and fullScreen flags, the cursor,
 // the client size, the window callbacks, and keyboard and mouse acquisition.
 //
-// STAND-IN: the window core and the input layer are being built apart. Until they are
-// part of the tree, HostLinks.cpp keeps the few values itself (hostLinkState) so that
-// the device wrapper can be built and tested; once they are, these functions forward
-// to WinCore and to the keyboard and mouse operations and hostLinkState goes away.
+// The input half goes to the keyboard and mouse operations.
+// STAND-IN: the window core is being built apart. Until it is part of the tree,
+// HostLinks.cpp keeps the few window values itself (hostLinkState) so that the device
+// wrapper can be built and tested; once it is, the window functions forward to WinCore
+// and hostLinkState keeps only what tests count.
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>
@@ -39,8 +40,7 @@ void eraseBackground();
 void unacquireInput();
 void acquireInput();
 
-// STAND-IN state, for the device wrapper's tests until the window core and the input
-// layer are linked in.
+// STAND-IN window state until the window core is linked in, and call counts for tests.
 struct StandInState {
   HWND window = nullptr;
   bool deviceLost = false;

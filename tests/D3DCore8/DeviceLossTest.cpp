@@ -1,5 +1,6 @@
 // A scripted device loss: LOST, then NOTRESET, then OK.
 #include "CoreFixture.h"
+#include "InputProbe.h"
 
 #include <string>
 #include <vector>
@@ -183,4 +184,24 @@ TEST_F(DeviceLoss, StateCachesDoNotTrustStatesFromBeforeTheReset) {
   D3DCore.SetRenderState(D3DRS_ZWRITEENABLE, 0);
   DXInterface.ID3DDevice->GetRenderState(D3DRS_ZWRITEENABLE, &value);
   EXPECT_EQ(value, 0u);
+}
+
+TEST_F(DeviceLoss, KeyboardAndMouseAreGivenUpWhileLostAndTakenBackAfterTheReset) {
+  ASSERT_TRUE(inputprobe::start());
+  startDevice(true);
+  const int keyboardBefore = inputprobe::keyboardAcquireRequests();
+  const int mouseBefore = inputprobe::mouseAcquireRequests();
+
+  device()->loseDevice(1);
+  EXPECT_FALSE(D3DCore.CheckDeviceState());
+  // An acquired device takes no acquire request: each one counted here shows that the
+  // device had been given up. The mouse's failed read asks for it back by itself.
+  EXPECT_EQ(inputprobe::keyboardAcquireRequests(), keyboardBefore);
+  EXPECT_FALSE(inputprobe::mouseReads());
+  EXPECT_EQ(inputprobe::mouseAcquireRequests(), mouseBefore + 1);
+
+  EXPECT_TRUE(D3DCore.CheckDeviceState());
+  EXPECT_EQ(inputprobe::keyboardAcquireRequests(), keyboardBefore + 1);
+  EXPECT_TRUE(inputprobe::keyboardReads());
+  inputprobe::stop();
 }
