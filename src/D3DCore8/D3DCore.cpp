@@ -2,6 +2,7 @@
 // enumerated modes that the game start-up and the settings screen make.
 #include "D3DCore8/D3DCore.h"
 
+#include "D3DCore8/PackBuildScreen.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 
@@ -70,6 +71,7 @@ bool D3DCore::Init() {
   WinCoreHandles[0] = hostlink::registerCallback(HOST_WINDOW_ACTIVATE, onActivate);
   WinCoreHandles[1] = hostlink::registerCallback(HOST_WINDOW_DEACTIVATE, onDeactivate);
   FillRandomTables();
+  installPackBuildScreen();
   Initialised = 1;
   return true;
 }
@@ -91,6 +93,7 @@ void D3DCore::Shutdown() {
   WinCoreHandles[0] = WinCoreHandles[1] = HostCallbackHandle{};
   DXSetup.Shutdown();
   CheckCallbacksRemoved();
+  removePackBuildScreen();
   Initialised = 0;
 }
 

@@ -11,6 +11,7 @@
 #include "D3DCore8/BufferConfig.h"
 #include "D3DCore8/DynamicBuffers.h"
 #include "D3DCore8/HostLinks.h"
+#include "D3DCore8/LoadingScreen.h"
 #include "DXSetup8/DXSetup.h"
 #include "platform/d3d8/D3D8.h"
 #include "utility/vectormath.h"
@@ -82,6 +83,17 @@ struct FrameStats {
   float VPT = 0;
 };
 
+// The viewport as the HUD sees it: the whole area, the used part inside its bars, and
+// the margins of the screen's 99% safe area.
+struct ViewportInfo {
+  std::uint32_t X = 0, Y = 0, Width = 0, Height = 0;
+  std::uint32_t InnerX = 0, InnerY = 0, InnerWidth = 0, InnerHeight = 0;
+  std::uint32_t LetterboxSize = 0;  // height of each horizontal bar
+  std::uint32_t WindowboxSize = 0;  // width of each vertical bar
+  std::uint32_t SafeAreaX = 0, SafeAreaY = 0;
+  std::uint8_t DisplayOption = 0;
+};
+
 // Rates from a second's sums: frames and draw calls count as at least 1.
 FrameStats ComputeFrameStats(const FrameCounters& sums, std::uint32_t frames, std::uint32_t elapsedMs);
 // Degenerate triangles as a percentage of the strip triangles; 0 without strip triangles.
@@ -133,6 +145,49 @@ class D3DCore {
   void ResetDebugPrintBuffer() { DebugPrintVertexBuffer = -1; }
   void ReleaseDynamicBuffers();
   void FreeDynamicVertexBuffers();
+
+  // The record of a dynamic vertex buffer handle; null (reported) for a handle that
+  // names no buffer, so that callers skip their drawing.
+  DynamicVB* DynamicVBFor(std::int32_t Handle);
+  // Stream source through the stream cache; a change counts in the statistics.
+  void BindStream(UINT Stream, IDirect3DVertexBuffer8* buffer, UINT stride);
+
+  // ---- frames ----
+  void BeginScene(bool clear, bool keepViewport);
+  void EndScene(bool flush);
+  void Present(bool overlays);
+  void PresentWithOverlays() { Present(true); }
+  void RenderOverlays();
+  void ClearScreen(D3DCOLOR colour);
+  void ClearTargetAndZ();
+  void DrawRect(float x1, float y1, float x2, float y2, D3DCOLOR colour);
+  void SetClearColour(bool enable, std::uint32_t r, std::uint32_t g, std::uint32_t b);
+  void SetBorderColour(bool enable, std::uint32_t r, std::uint32_t g, std::uint32_t b, bool atPresent);
+  void SetAlpha(std::int32_t Alpha);
+  double GetAnimTime() const { return AnimTime; }
+  void UpdateAnimTime();
+  void SetTextMode(std::uint32_t mode);
+
+  // ---- viewport ----
+  void SetViewport(std::uint32_t X, std::uint32_t Y, std::uint32_t Width, std::uint32_t Height,
+                   std::uint32_t UsedWidth, std::uint32_t UsedHeight);
+  void SetLetterboxViewport(std::uint32_t X, std::uint32_t Y, std::uint32_t Width, std::uint32_t Height,
+                            std::uint32_t UsedHeight);
+  void SetFullViewport(bool useBorder);
+  void ClearViewportBorders(D3DVIEWPORT8 vp);
+
+  // ---- debug text ----
+  void PrintText(const char* text, int x, int y);
+  void PrintStatusText(const char* text, int x, int y);
+  void PrintTextScaled(const char* text, int x, int y, int scale, bool forceScene, bool showInMode2);
+
+  // ---- loading screen ----
+  void SetLoadingScreen(bool enable, bool flag);
+  int UpdateLoadingScreen(const char* message, bool force);
+  void AddLoadingLine(const char* text);
+  void ShowLoadingLine(const char* text);
+  void DrawLoadingTime();
+  static void LogMessage(const char* text);
 
   // ---- transforms, gamma ----
   void SetProjection(float nearZ, float farZ, float width, float height);
@@ -298,6 +353,12 @@ class D3DCore {
   std::uint8_t Option1 = 0, Option2 = 0;
   D3DMULTISAMPLE_TYPE RequestedMultiSample = D3DMULTISAMPLE_NONE;
   std::uint8_t DisplayOption = 0;  // the display option copied for the viewport
+  std::uint8_t ResetFailed = 0;    // the last cooperative-level check tried a Reset that failed
+
+  // Frames, viewport and loading screen.
+  ViewportInfo CurrentViewportInfo;
+  std::uint8_t SafeAreaVisible = 0;
+  LoadingScreenState Loading;
 
   // Statistics between frames.
   FrameCounters StatSums;
@@ -318,8 +379,8 @@ class D3DCore {
   void ReleaseShaders();
   void RestoreShaders();
   void MarkDeviceLost();
-  void PrintStatusText(const char* text, int x, int y);
-  void PrintText(const char* text, int x, int y);
+  void DrawDebugText(const char* text, int x, int y, int scale);
+  void ClearDepthFlags(DWORD* flags) const;
 };
 
 extern class D3DCore D3DCore;

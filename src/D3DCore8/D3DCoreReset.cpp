@@ -13,6 +13,7 @@ bool D3DCore::CheckDeviceState() {
   ASSERT(DeviceActive);
   if (!DeviceActive || DXInterface.ID3DDevice == nullptr) return false;
   const HRESULT Err = DXInterface.ID3DDevice->TestCooperativeLevel();
+  ResetFailed = 0;
   if (Err == D3D_OK) return true;
 
   // Whatever the failure, the default pool goes once, before anything else.
@@ -30,6 +31,7 @@ bool D3DCore::CheckDeviceState() {
     }
     if (DXInterface.ID3DDevice->Reset(&PresentParams) != D3D_OK) {
       ASSERT(false);
+      ResetFailed = 1;
       MarkDeviceLost();
       return false;
     }

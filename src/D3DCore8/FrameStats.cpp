@@ -135,6 +135,3 @@ void D3DCore::DrawStatsOverlay() {
       PrintText(lines[i].text, lines[i].x, lines[i].y);
   }
 }
-
-void D3DCore::PrintStatusText(const char* text, int x, int y) { laterparts::printText(text, x, y, true); }
-void D3DCore::PrintText(const char* text, int x, int y) { laterparts::printText(text, x, y, false); }

@@ -49,6 +49,14 @@ void removeCallback(HostCallbackHandle handle) {
 }
 
 void logMessage(const char* text) { writeLogEntry(text); }
+
+void processMessages(bool) {
+  ++hostLinkState().pumps;
+  if (hostLinkState().onPump) hostLinkState().onPump();
+}
+
+const char* applicationName() { return hostLinkState().appName ? hostLinkState().appName : ""; }
+bool escapeHeld() { return hostLinkState().escape; }
 void activateWindow() { ++hostLinkState().activations; }
 void eraseBackground() { ++hostLinkState().erases; }
 void unacquireInput() {

@@ -32,6 +32,13 @@ void setClientSize(int width, int height);
 HostCallbackHandle registerCallback(std::uint32_t kind, void (*function)());
 void removeCallback(HostCallbackHandle handle);
 void logMessage(const char* text);
+// One pass of the message pump (WinCore::processMessages); allowClose false keeps a
+// quit message from ending the loop while a loading screen runs.
+void processMessages(bool allowClose);
+// The application name of the window core ("Loading %s - Please Wait").
+const char* applicationName();
+// Whether Escape is held down now (GetAsyncKeyState's high bit).
+bool escapeHeld();
 // Brings the window to the front and activates it, pumping one message pass after each.
 void activateWindow();
 // Has the window paint its lost-device picture (WM_ERASEBKGND).
@@ -52,6 +59,11 @@ struct StandInState {
   int acquires = 0;    // acquireInput calls
   int erases = 0;      // eraseBackground calls
   int activations = 0;
+  int pumps = 0;         // processMessages calls
+  bool escape = false;   // what escapeHeld reports
+  const char* appName = "Quarnel";
+  // Called at each pump, as the real pump would deliver what happened meanwhile.
+  void (*onPump)() = nullptr;
 };
 StandInState& hostLinkState();
 

@@ -32,7 +32,12 @@ bool reloadPalettes(std::int32_t* lastLoaded) {
 }
 
 void clearCurrentMaterial() { note("clearCurrentMaterial"); }
-void printText(const char*, int, int, bool) {}
+void addStateBlockRef(std::uint32_t) { note("addStateBlockRef"); }
+void releaseStateBlock(std::uint32_t) { note("releaseStateBlock"); }
+void applyStateBlock(std::int32_t, std::uint32_t, std::uint32_t) { note("applyStateBlock"); }
+void applyEndStates(const void*) { note("applyEndStates"); }
+void clearSceneStores() { note("clearSceneStores"); }
+void drawSortedObjects() { note("drawSortedObjects"); }
 
 void readTimeStamp(std::uint64_t* now, std::uint64_t* frequency) {
   using clock = std::chrono::steady_clock;

@@ -1,8 +1,9 @@
 #pragma once
 // STAND-INS for the render-core pieces that the device wrapper calls but that are built
 // later: display lists with their vertex lists, vertex and pixel shaders, the palette
-// table of the textures, the current-material record of the drawing code, the debug
-// text and the processor time stamp. Each does what the device wrapper can rely on
+// table of the textures, the current-material record of the drawing code, the state
+// blocks with their application on the device, the per-scene stores and sorted objects
+// of the drawing code, and the processor time stamp. Each does what the device wrapper can rely on
 // with none of them present (there is nothing to release or restore), and notes the
 // call so that the order in which the wrapper makes them can be checked. When a piece
 // lands, its stand-in here is replaced by the call into it.
@@ -22,7 +23,16 @@ void restoreVertexShaders();
 // Loads every palette in use again; false when none is in use.
 bool reloadPalettes(std::int32_t* lastLoaded);
 void clearCurrentMaterial();
-void printText(const char* text, int x, int y, bool status);
+// State blocks: references, and applying one pass (with the vertex format, 0 for the
+// material's own) or the end states of the last one applied.
+void addStateBlockRef(std::uint32_t handle);
+void releaseStateBlock(std::uint32_t handle);
+void applyStateBlock(std::int32_t handle, std::uint32_t pass, std::uint32_t fvf);
+void applyEndStates(const void* stateBlock);
+// The per-scene stores of the drawing code (delayed objects, matrices, material sets,
+// shader constants), emptied at each scene start; the delayed objects drawn far to near.
+void clearSceneStores();
+void drawSortedObjects();
 void readTimeStamp(std::uint64_t* now, std::uint64_t* frequency);
 
 // The stand-ins called so far, by name, oldest first.

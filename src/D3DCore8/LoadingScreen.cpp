@@ -1,0 +1,146 @@
+// The loading screen: a stack of up to eight message levels, a ring of history lines,
+// the elapsed time and the title, redrawn at most every 100 ms while the window keeps
+// pumping its messages.
+#include "D3DCore8/D3DCore.h"
+
+#include "utility/Assert.h"
+#include "utility/Log.h"
+#include "utility/Strings.h"
+#include "platform/win32/Win32Kernel.h"
+
+#include <cstdio>
+#include <cstring>
+
+void D3DCore::SetLoadingScreen(bool enable, bool /*flag*/) {
+  if (!enable) {
+    Loading.LoadingScreenOn = 0;
+    return;
+  }
+  Loading.HistoryCount = 0;
+  Loading.HistoryIndex = -1;
+  Loading.DispLevels = 0;
+  if (Loading.LoadingScreenOn) return;
+  Loading.FirstDraw = 1;
+  Loading.LoadingScreenOn = 1;
+}
+
+int D3DCore::UpdateLoadingScreen(const char* message, bool force) {
+  // The window stays responsive, and a lost device is waited for here.
+  for (;;) {
+    hostlink::processMessages(false);
+    if (!DeviceActive || DXInterface.ID3DDevice == nullptr) break;
+    CheckDeviceState();
+    if (ResetFailed) return 0;
+    if (!DeviceLost) break;
+  }
+
+  LoadingScreenState& L = Loading;
+  if (!L.LoadingScreenOn || !FontLoaded) return 0;
+  ASSERT(DeviceActive);
+
+  char title[160];
+  std::snprintf(title, sizeof title, "Loading %s - Please Wait", hostlink::applicationName());
+  const std::int32_t W = static_cast<std::int32_t>(GetScreenWidth());
+
+  if (L.FirstDraw) {
+    L.DispLevels = 0;
+    L.Scale = W / 320;
+    if (L.Scale < 1) {
+      assertFailed("Scale >= 1", __FILE__, __LINE__);
+      L.Scale = 1;
+    }
+    L.LevelX = 30 * L.Scale;
+    L.LevelY = 60 * L.Scale;
+    L.TitleX = (W - static_cast<std::int32_t>(std::strlen(title)) * 8 * L.Scale) / 2;
+    L.TitleY = 20 * L.Scale;
+    L.LastUpdate = 0;
+  }
+
+  if (message == nullptr || std::strlen(message) >= LOADING_MESSAGE_SIZE) return 0;
+
+  int result = 0;
+  if (message[0] != 0) {
+    if (L.DispLevels < LOADING_LEVELS) {
+      boundedCopy(L.Messages[L.DispLevels], LOADING_MESSAGE_SIZE, message);
+      result = static_cast<int>(L.DispLevels);
+      ++L.DispLevels;
+    } else {
+      // The table is full: the level is not shown, the rest of the screen still is.
+      assertFailed("DispLevels < 8", __FILE__, __LINE__);
+    }
+  } else if (L.DispLevels != 0) {
+    --L.DispLevels;
+  } else {
+    assertFailed("DispLevels != 0", __FILE__, __LINE__);
+  }
+
+  const std::uint32_t now = timeGetTime();
+  if (force || now > L.LastUpdate + LOADING_REDRAW_MS) {
+    ASSERT(!BegunScene);
+    const std::uint8_t savedClear = ClearEnabled, savedStats = StatsOverlay;
+    const std::uint32_t savedColour = ClearColour;
+    ClearEnabled = 1;
+    ClearColour = 0x00000000;
+    StatsOverlay = 0;
+    BeginScene(true, false);
+    DrawLoadingTime();
+    const std::int32_t S = L.Scale;
+    for (std::uint32_t i = 0; i < L.DispLevels; ++i)
+      PrintTextScaled(L.Messages[i], L.LevelX + 4 * S * static_cast<std::int32_t>(i),
+                      L.LevelY + 10 * S * static_cast<std::int32_t>(i), S, false, false);
+    for (std::uint32_t k = 0; k < L.HistoryCount; ++k) {
+      const std::int32_t row =
+          ((L.HistoryIndex - static_cast<std::int32_t>(k)) % static_cast<std::int32_t>(LOADING_HISTORY_LINES) +
+           static_cast<std::int32_t>(LOADING_HISTORY_LINES)) %
+          static_cast<std::int32_t>(LOADING_HISTORY_LINES);
+      const char* line = L.History[row];
+      const std::int32_t scale = 4 * static_cast<std::int32_t>(std::strlen(line)) < 320 ? S : S / 2;
+      const std::int32_t y = static_cast<std::int32_t>(L.ViewportHeight) - static_cast<std::int32_t>(k + 2) * 10 * S;
+      PrintTextScaled(line, 0, y, scale, false, false);
+    }
+    PrintTextScaled(title, L.TitleX, L.TitleY, 2 * S, false, false);
+    EndScene(true);
+    Present(true);
+    ClearEnabled = savedClear;
+    ClearColour = savedColour;
+    StatsOverlay = savedStats;
+    L.LastUpdate = now;
+  }
+
+  if (hostlink::escapeHeld()) writeLogEntry("Abort Load?");
+  return result;
+}
+
+void D3DCore::AddLoadingLine(const char* text) {
+  if (text == nullptr) return;
+  const std::size_t length = std::strlen(text);
+  if (length >= LOADING_HISTORY_TEXT) return;
+  if (!Loading.LoadingScreenOn || !FontLoaded) return;
+  const char* tail = length > LOADING_HISTORY_KEEP ? text + (length - LOADING_HISTORY_KEEP) : text;
+  Loading.HistoryIndex = (Loading.HistoryIndex + 1) % static_cast<std::int32_t>(LOADING_HISTORY_LINES);
+  std::snprintf(Loading.History[Loading.HistoryIndex], sizeof Loading.History[0], " %s ", tail);
+  if (Loading.HistoryCount < LOADING_HISTORY_LINES) ++Loading.HistoryCount;
+}
+
+void D3DCore::ShowLoadingLine(const char* text) {
+  AddLoadingLine(text);
+  UpdateLoadingScreen(" ", true);
+}
+
+void D3DCore::DrawLoadingTime() {
+  LoadingScreenState& L = Loading;
+  const std::int32_t W = static_cast<std::int32_t>(GetScreenWidth());
+  if (L.FirstDraw) {
+    L.ViewportHeight = LastViewPort.Height;
+    L.FirstDraw = 0;
+    L.TimeScale = W / 320 < 1 ? 1 : W / 320;
+    L.TimeStart = timeGetTime();
+    L.TimeX = W - 40 * L.TimeScale;
+    L.TimeY = static_cast<std::int32_t>(L.ViewportHeight) - 8 * L.TimeScale;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "Time: %d", static_cast<int>((timeGetTime() - L.TimeStart) / 1000));
+  PrintTextScaled(text, L.TimeX, L.TimeY, L.TimeScale, false, true);
+}
+
+void D3DCore::LogMessage(const char* text) { hostlink::logMessage(text); }

@@ -1,0 +1,58 @@
+#include "D3DCore8/MultiBlock.h"
+
+#include "D3DCore8/LaterParts.h"
+#include "utility/Assert.h"
+
+#include <cstring>
+
+namespace {
+
+char* copyText(const char* text) {
+  const std::size_t length = std::strlen(text);
+  char* copy = new char[length + 1];
+  std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+// A count read from a file or a caller is never trusted to index the table.
+std::uint32_t choices(std::uint32_t blocks) { return blocks < MAXSTATEBLOCKCHOICES ? blocks : MAXSTATEBLOCKCHOICES; }
+
+}  // namespace
+
+MultiBlock::~MultiBlock() {
+  delete[] Name;
+  Name = nullptr;
+}
+
+void MultiBlock::Release() {
+  ASSERT(StateBlock[0] != 0xffffffff);
+  for (std::uint32_t i = 0; i < choices(Blocks); ++i)
+    if (StateBlock[i] != NO_STATEBLOCK) laterparts::releaseStateBlock(StateBlock[i]);
+  delete[] Name;
+  Name = nullptr;
+}
+
+void MultiBlock::AddRef() {
+  ASSERT(StateBlock[0] != 0xffffffff);
+  for (std::uint32_t i = 0; i < choices(Blocks); ++i)
+    if (StateBlock[i] != NO_STATEBLOCK) laterparts::addStateBlockRef(StateBlock[i]);
+}
+
+void MultiBlock::SetName(const char* text) {
+  if (text == nullptr) return;
+  if (Name != nullptr && std::strcmp(Name, text) == 0) return;
+  delete[] Name;
+  Name = copyText(text);
+}
+
+MultiBlock& MultiBlock::operator=(const MultiBlock& other) {
+  if (&other == this) return *this;
+  delete[] Name;
+  Name = nullptr;
+  Blocks = other.Blocks;
+  TransparentBlock = other.TransparentBlock;
+  for (std::uint32_t i = 0; i < MAXSTATEBLOCKCHOICES; ++i) StateBlock[i] = other.StateBlock[i];
+  MainFVF = other.MainFVF;
+  if (other.Name) Name = copyText(other.Name);
+  return *this;
+}
