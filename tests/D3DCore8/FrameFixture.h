@@ -1,0 +1,64 @@
+#pragma once
+// A full-screen 640 x 480 device with the debug font marked as loaded, and a recording
+// device put between the wrapper and the headless device.
+#include "CoreFixture.h"
+#include "RecordingDevice.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+class FrameTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(createDevice(640, 480, 32, true));
+    D3DCore.FontLoaded = 1;
+    D3DCore.FontBlock = 1;
+    D3DCore.LetterboxBlock = 2;
+    D3DCore.StatsOverlay = 0;
+    real = DXInterface.ID3DDevice;
+    recorder = std::make_unique<RecordingDevice>(real);
+    DXInterface.ID3DDevice = recorder.get();
+  }
+
+  void TearDown() override {
+    if (real) DXInterface.ID3DDevice = real;
+    if (D3DCore.BegunScene) D3DCore.EndScene(false);
+    D3DCore.Loading = LoadingScreenState{};
+    D3DCore.SafeAreaVisible = 0;
+    D3DCore.SuppressSceneCallbacks = 0;
+    D3DCore.TextMode = 0;
+    D3DCore.StatsOverlay = 1;
+    D3DCore.ClearEnabled = 0;
+    D3DCore.ClearColour = 0xFF000000;
+    D3DCore.BorderClearEnabled = D3DCore.BorderClearAtPresent = 0;
+    D3DCore.BorderColour = 0;
+    D3DCore.FontBlock = -1;
+    D3DCore.LetterboxBlock = -1;
+    CoreTest::TearDown();
+  }
+
+  std::vector<std::string>& calls() { return recorder->calls; }
+
+  // The recorded calls that begin with one of the prefixes, in order.
+  std::vector<std::string> only(std::initializer_list<const char*> prefixes) {
+    std::vector<std::string> out;
+    for (const std::string& call : calls())
+      for (const char* prefix : prefixes)
+        if (call.rfind(prefix, 0) == 0) {
+          out.push_back(call);
+          break;
+        }
+    return out;
+  }
+
+  int count(const std::string& call) {
+    return static_cast<int>(std::count(calls().begin(), calls().end(), call));
+  }
+
+  IDirect3DDevice8* real = nullptr;
+  std::unique_ptr<RecordingDevice> recorder;
+};
