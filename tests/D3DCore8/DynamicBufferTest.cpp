@@ -15,6 +15,7 @@ class DynamicBufferTest : public FrameTest {
     handle = D3DCore.GetDynamicVB(COLOURED);
     vb = D3DCore.DynamicVBFor(handle);
     ASSERT_NE(vb, nullptr);
+    real->SetVertexShader(COLOURED);
     D3DCore.BeginScene(false, false);
   }
 
@@ -122,6 +123,7 @@ TEST_F(DynamicBufferTest, IndexRingAppendsAndDiscards) {
 }
 
 TEST_F(DynamicBufferTest, DrawsUseTheLastLock) {
+  AssertCapture asserts;
   lock(9);
   lock(6);
   calls().clear();
@@ -135,12 +137,15 @@ TEST_F(DynamicBufferTest, DrawsUseTheLastLock) {
   ASSERT_NE(ib.Lock(12), nullptr);
   ib.Unlock();
   lock(20);
-  ASSERT_NE(ib.Lock(60), nullptr);
+  std::uint16_t* indices = ib.Lock(60);
+  ASSERT_NE(indices, nullptr);
+  for (int i = 0; i < 60; ++i) indices[i] = static_cast<std::uint16_t>(i % 20);
   ib.Unlock();
   calls().clear();
   vb->DrawIndexed(&ib, -1, 30);
   EXPECT_EQ(only({"Draw", "SetIndices"}),
             (std::vector<std::string>{"SetIndices 15", "DrawIndexedPrimitive 4 0 20 12 10"}));
+  EXPECT_EQ(asserts.count(), 0u);
 }
 
 TEST_F(DynamicBufferTest, DrawingWhileLockedOrWithoutALockIsReportedAndSkipped) {

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class RecordingDevice final : public IDirect3DDevice8 {
   explicit RecordingDevice(IDirect3DDevice8* inner) : inner_(inner) {}
 
   std::vector<std::string> calls;
+  std::vector<std::vector<float>> userPositions;  // x, y of each vertex of each DrawPrimitiveUP
 
   HRESULT QueryInterface(REFIID riid, void** object) override { return inner_->QueryInterface(riid, object); }
   ULONG AddRef() override { return inner_->AddRef(); }
@@ -91,6 +93,15 @@ class RecordingDevice final : public IDirect3DDevice8 {
   }
   HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override {
     calls.push_back(text("DrawPrimitiveUP %d %u", static_cast<int>(type), primitiveCount));
+    // The screen positions of a strip, for checks of what user-memory draws covered.
+    std::vector<float> positions;
+    const auto* bytes = static_cast<const unsigned char*>(vertices);
+    for (UINT i = 0; vertices && type == D3DPT_TRIANGLESTRIP && i < primitiveCount + 2; ++i) {
+      float xy[2];
+      std::memcpy(xy, bytes + i * stride, sizeof xy);
+      positions.insert(positions.end(), xy, xy + 2);
+    }
+    userPositions.push_back(positions);
     return inner_->DrawPrimitiveUP(type, primitiveCount, vertices, stride);
   }
   HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT primitiveCount, const void* indices, D3DFORMAT indexFormat, const void* vertices, UINT stride) override { return inner_->DrawIndexedPrimitiveUP(type, minIndex, numVertices, primitiveCount, indices, indexFormat, vertices, stride); }
