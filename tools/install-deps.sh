@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build needs, only those that are missing.
 set -euo pipefail
 
-packages=(g++ clang cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
+packages=(g++ clang cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsquish-dev)
 
 missing=()
 for p in "${packages[@]}"; do

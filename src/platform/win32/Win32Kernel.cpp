@@ -275,6 +275,16 @@ BOOL MoveFileA(LPCSTR existingName, LPCSTR newName) {
 
 BOOL MoveFile(LPCSTR existingName, LPCSTR newName) { return MoveFileA(existingName, newName); }
 
+BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+  if (!(flags & MOVEFILE_REPLACE_EXISTING)) return MoveFileA(existingName, newName);
+  if (!existingName || !newName) return fail(ERROR_INVALID_PARAMETER);
+  std::string from = platform::hostPath(existingName);
+  std::string to = platform::hostPath(newName);
+  if (::access(from.c_str(), F_OK) != 0) return fail(lastErrorFor(errno, from));
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno == EISDIR ? ERROR_ACCESS_DENIED : lastErrorFor(errno, to));
+  return TRUE;
+}
+
 BOOL CopyFileA(LPCSTR existingName, LPCSTR newName, BOOL failIfExists) {
   HANDLE in = CreateFileA(existingName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (in == INVALID_HANDLE_VALUE) return FALSE;

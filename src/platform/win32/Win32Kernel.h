@@ -81,6 +81,9 @@ LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
 BOOL DeleteFileA(LPCSTR fileName);
 BOOL MoveFileA(LPCSTR existingName, LPCSTR newName);  // fails when newName exists
 BOOL MoveFile(LPCSTR existingName, LPCSTR newName);
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+// With MOVEFILE_REPLACE_EXISTING an existing newName is replaced in one step.
+BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags);
 BOOL CopyFileA(LPCSTR existingName, LPCSTR newName, BOOL failIfExists);
 DWORD GetFileAttributesA(LPCSTR fileName);
 BOOL CreateDirectoryA(LPCSTR pathName, SECURITY_ATTRIBUTES* security);

@@ -1,0 +1,83 @@
+#include "D3DCore8/BufferConfig.h"
+
+#include "DXSetup8/TextLines.h"
+#include "platform/crt/Crt.h"
+#include "utility/Assert.h"
+#include "utility/Strings.h"
+
+#include <string>
+#include <vector>
+
+bool fvfComponentBits(const char* component, std::uint32_t* bits) {
+  static const struct {
+    const char* name;
+    std::uint32_t bits;
+  } kComponents[] = {
+      {"xyz", 0x002},    {"xyzrhw", 0x004}, {"xyzb1", 0x006}, {"xyzb2", 0x008}, {"xyzb3", 0x00A},
+      {"xyzb4", 0x00C},  {"xyzb5", 0x00E},  {"normal", 0x010}, {"diffuse", 0x040}, {"specular", 0x080},
+      {"tex0", 0x000},   {"tex1", 0x100},   {"tex2", 0x200},  {"tex3", 0x300},  {"tex4", 0x400},
+      {"tex5", 0x500},   {"tex6", 0x600},   {"tex7", 0x700},  {"tex8", 0x800},
+  };
+  for (const auto& c : kComponents) {
+    if (crt::stricmp(c.name, component) == 0) {
+      *bits = c.bits;
+      return true;
+    }
+  }
+  return false;
+}
+
+void BufferConfig::ReadBufferConfig(const char* FileName) {
+  DynamicIB8Size = DEFAULT_DYNAMIC_IB_SIZE;
+  for (DynamicVBSize& entry : DynamicVB8Size) entry = DynamicVBSize{};
+  int NextVB = 0;
+  bool inPC = false;
+
+  std::vector<std::string> lines;
+  if (!readTextLines(FileName, lines)) return;
+  for (const std::string& line : lines) {
+    const std::vector<std::string> tokens = splitTokens(line);
+    if (tokens.empty() || tokens[0][0] == ';' || tokens[0].compare(0, 2, "//") == 0) continue;
+    const char* keyword = tokens[0].c_str();
+    if (crt::stricmp(keyword, "[PC]") == 0) {
+      inPC = true;
+      continue;
+    }
+    if (crt::stricmp(keyword, "[XBOX]") == 0) {
+      inPC = false;
+      continue;
+    }
+    if (!inPC) continue;
+
+    if (crt::stricmp(keyword, "IB") == 0) {
+      DynamicIB8Size = crt::atoi(tokens.size() > 1 ? tokens[1].c_str() : "");
+      ASSERTMSG(DynamicIB8Size > 0, concatStrings("Invalid DynamicIB size in <", FileName, ">"));
+    } else if (crt::stricmp(keyword, "VB") == 0) {
+      ASSERTMSG(NextVB < MAXDYNAMICVERTEXBUFFERS,
+                concatStrings("Too many VBs in <", FileName, "> increase MAXDYNAMICVERTEXBUFFERS"));
+      // The table holds 16 entries: a further statement is refused after its report.
+      if (NextVB >= MAXDYNAMICVERTEXBUFFERS) continue;
+      const std::string format = tokens.size() > 1 ? tokens[1] : std::string();
+      DynamicVB8Size[NextVB].Size = crt::atoi(tokens.size() > 2 ? tokens[2].c_str() : "");
+      ASSERTMSG(DynamicVB8Size[NextVB].Size > 0,
+                concatStrings("Invalid DynamicVB <", format.c_str(), "> size in <", FileName, ">"));
+      std::uint32_t D3DFormat = 0;
+      for (const std::string& component : splitTokens(format, "| ")) {
+        std::uint32_t bits = 0;
+        const bool OK = fvfComponentBits(component.c_str(), &bits);
+        ASSERTMSG(OK, concatStrings("Illegal FVF component <", component.c_str(), "> in <", format.c_str(), "> in <",
+                                    FileName));
+        D3DFormat |= bits;
+      }
+      ASSERTMSG(D3DFormat != 0, concatStrings("Illegal FVF <", "> in <", format.c_str(), "> in <", FileName));
+      DynamicVB8Size[NextVB].FVF = D3DFormat;
+      ++NextVB;
+    }
+  }
+}
+
+std::int32_t BufferConfig::VertexCountFor(std::uint32_t FVF) const {
+  for (const DynamicVBSize& entry : DynamicVB8Size)
+    if (entry.FVF == FVF && entry.FVF != 0) return entry.Size;
+  return DEFAULT_DYNAMIC_VB_SIZE;
+}

@@ -1,0 +1,283 @@
+#include "utility/Compress.h"
+
+#include "winfile/PackFile.h"
+
+#include "support/AssertCapture.h"
+#include "support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+using testing_support::AssertCapture;
+using testing_support::ScratchDir;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes noise(std::size_t size, std::uint32_t seed) {
+  Bytes b(size);
+  for (auto& x : b) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<std::uint8_t>(seed >> 24);
+  }
+  return b;
+}
+
+Bytes text(std::size_t size) {
+  static const char words[] = "level state object 42 position 1.5 0.25 -3 health 100\n";
+  Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(words[i % (sizeof words - 1)]);
+  return b;
+}
+
+Bytes deflated(const Bytes& source) {
+  Bytes block(source.size() + 12);
+  std::uint32_t size = static_cast<std::uint32_t>(block.size());
+  EXPECT_TRUE(deflateBuffer(source.data(), block.data(), static_cast<std::uint32_t>(source.size()), &size));
+  block.resize(size);
+  return block;
+}
+
+std::uint32_t le32(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+void putLe32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::string asString(const Bytes& b) { return std::string(b.begin(), b.end()); }
+Bytes asBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+}  // namespace
+
+TEST(CompressBuffer, StoredAndDeflatedBlocksRoundTrip) {
+  struct Case {
+    const char* what;
+    Bytes source;
+    bool stored;
+  } cases[] = {
+      {"100 random bytes", noise(100, 1), true},
+      {"21 zero bytes", Bytes(21, 0), true},
+      {"10000 zero bytes", Bytes(10000, 0), false},
+      {"text", text(5000), false},
+      {"random 64 KB", noise(65536, 2), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes block = deflated(c.source);
+    ASSERT_GE(block.size(), 12u);
+    EXPECT_EQ(block[0], 0xF1);
+    EXPECT_EQ(block[1], 0xDE);
+    EXPECT_EQ(block[2], c.stored ? 1 : 0);
+    EXPECT_EQ(block[3], 0);
+    EXPECT_EQ(le32(block, 4), c.source.size());
+    const std::uint32_t dataSize = le32(block, 8);
+    if (c.stored) {
+      EXPECT_EQ(dataSize, c.source.size());
+      EXPECT_EQ(block.size(), c.source.size() + 12);
+    } else {
+      EXPECT_EQ(block.size(), dataSize + 13u);
+      EXPECT_EQ(block.back(), 0) << "compressed blocks end with one zero byte";
+      EXPECT_LT(block.size(), c.source.size());
+    }
+    std::uint32_t inflatedSize = 0;
+    EXPECT_TRUE(getInflatedSize(block.data(), &inflatedSize));
+    EXPECT_EQ(inflatedSize, c.source.size());
+    Bytes back(c.source.size() + 5);
+    std::uint32_t destBytes = static_cast<std::uint32_t>(back.size());
+    ASSERT_TRUE(inflateBuffer(block.data(), back.data(), static_cast<std::uint32_t>(block.size()), &destBytes));
+    ASSERT_EQ(destBytes, c.source.size());
+    back.resize(destBytes);
+    EXPECT_TRUE(back == c.source);
+  }
+}
+
+TEST(CompressBuffer, InteroperatesWithRawZlib) {
+  const Bytes source = text(20000);
+  // Our body is a plain zlib stream...
+  Bytes block = deflated(source);
+  ASSERT_EQ(block[2], 0);
+  Bytes raw(source.size());
+  uLongf rawSize = raw.size();
+  ASSERT_EQ(uncompress(raw.data(), &rawSize, block.data() + 12, le32(block, 8)), Z_OK);
+  EXPECT_EQ(rawSize, source.size());
+  EXPECT_TRUE(raw == source);
+
+  // ...and a zlib stream made elsewhere, at another level, inflates behind our header.
+  Bytes stream(compressBound(source.size()));
+  uLongf streamSize = stream.size();
+  ASSERT_EQ(compress2(stream.data(), &streamSize, source.data(), source.size(), 9), Z_OK);
+  Bytes foreign(12 + streamSize + 1, 0);
+  foreign[0] = 0xF1;
+  foreign[1] = 0xDE;
+  putLe32(foreign, 4, static_cast<std::uint32_t>(source.size()));
+  putLe32(foreign, 8, static_cast<std::uint32_t>(streamSize));
+  std::copy(stream.begin(), stream.begin() + streamSize, foreign.begin() + 12);
+  Bytes back(source.size());
+  std::uint32_t destBytes = static_cast<std::uint32_t>(back.size());
+  ASSERT_TRUE(inflateBuffer(foreign.data(), back.data(), static_cast<std::uint32_t>(foreign.size()), &destBytes));
+  EXPECT_TRUE(back == source);
+}
+
+TEST(CompressBuffer, TooSmallDestinationIsRefusedWithoutWriting) {
+  ScratchDir dir;  // failed assertions write the log here
+  AssertCapture capture;
+  const Bytes source = Bytes(1000, 0);
+  Bytes dest(1000 + 11, 0xAA);
+  std::uint32_t destBytes = static_cast<std::uint32_t>(dest.size());
+  EXPECT_FALSE(deflateBuffer(source.data(), dest.data(), 1000, &destBytes));
+  EXPECT_TRUE(capture.sawMessage("Deflate dest buffer must be at least12bytes bigger than src"));
+  EXPECT_EQ(destBytes, dest.size());
+  EXPECT_EQ(dest, Bytes(1011, 0xAA));
+}
+
+TEST(CompressBuffer, TruncatedOrLyingHeadersAreRefused) {
+  ScratchDir dir;  // failed assertions write the log here
+  const Bytes source = text(4000);
+  const Bytes goodDeflated = deflated(source);
+  const Bytes goodStored = deflated(noise(300, 3));
+  struct Case {
+    const char* what;
+    const Bytes* base;
+    std::function<void(Bytes&)> damage;
+    const char* message;  // null: refused without a message
+  } cases[] = {
+      {"wrong magic", &goodDeflated, [](Bytes& b) { b[0] = 0xF2; }, "Inflate: Data header is invalid"},
+      {"shorter than a header", &goodDeflated, [](Bytes& b) { b.resize(11); }, "Inflate: Data header is invalid"},
+      {"truncated stream", &goodDeflated, [](Bytes& b) { b.resize(b.size() - 20); }, "Inflate: Data header is invalid"},
+      {"truncated stored data", &goodStored, [](Bytes& b) { b.resize(b.size() - 1); }, "Inflate: Data header is invalid"},
+      {"stored with differing sizes", &goodStored, [](Bytes& b) { putLe32(b, 4, 200); }, "Inflate: Data header is invalid"},
+      {"absurd unpacked size", &goodDeflated, [](Bytes& b) { putLe32(b, 4, 0xFFFFFFF0); }, "Inflate: Data header is invalid"},
+      {"unpacked size too small", &goodDeflated, [](Bytes& b) { putLe32(b, 4, 3999); }, nullptr},
+      {"unpacked size too large", &goodDeflated, [](Bytes& b) { putLe32(b, 4, 4001); }, nullptr},
+      {"damaged stream", &goodDeflated, [](Bytes& b) { b[20] ^= 0x5A; b[21] ^= 0xFF; }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes block = *c.base;
+    c.damage(block);
+    Bytes out(8000, 0);
+    std::uint32_t destBytes = static_cast<std::uint32_t>(out.size());
+    AssertCapture capture;
+    EXPECT_FALSE(inflateBuffer(block.data(), out.data(), static_cast<std::uint32_t>(block.size()), &destBytes));
+    if (c.message) {
+      EXPECT_TRUE(capture.sawMessage(c.message));
+    }
+  }
+  AssertCapture capture;
+  Bytes small(299);
+  std::uint32_t destBytes = 299;
+  EXPECT_FALSE(inflateBuffer(goodStored.data(), small.data(), static_cast<std::uint32_t>(goodStored.size()), &destBytes));
+  EXPECT_TRUE(capture.sawMessage("Inflate: Output buffer too small"));
+  Bytes notABlock = {0xDE, 0xF1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::uint32_t size = 7;
+  EXPECT_FALSE(getInflatedSize(notABlock.data(), &size));
+  EXPECT_EQ(size, 7u);
+}
+
+TEST(CompressFile, DeflateThenInflateInPlaceGivesTheFileBack) {
+  ScratchDir dir;
+  const std::string original = asString(text(30000));
+  dir.writeFile("saves/level1.pst", original);
+  ASSERT_TRUE(deflateFile("Saves\\Level1.pst", nullptr));
+  const std::string packed = dir.readFile("saves/level1.pst");
+  EXPECT_LT(packed.size(), original.size());
+  EXPECT_EQ(packed.substr(0, 2), "\xF1\xDE");
+  ASSERT_TRUE(inflateFile("saves\\level1.pst", "saves\\level1.txt"));
+  EXPECT_EQ(dir.readFile("saves/level1.txt"), original);
+  EXPECT_EQ(dir.readFile("saves/level1.pst"), packed) << "a separate target leaves the source alone";
+  ASSERT_TRUE(inflateFile("saves\\level1.pst", nullptr));
+  EXPECT_EQ(dir.readFile("saves/level1.pst"), original);
+  EXPECT_FALSE(dir.exists("saves/level1.pst.tmp"));
+}
+
+TEST(CompressFile, BadInputNeverDamagesTheFiles) {
+  ScratchDir dir;
+  AssertCapture capture;
+  EXPECT_FALSE(deflateFile("missing.txt", nullptr));
+  EXPECT_TRUE(capture.sawMessage("Deflate file: Cannot open missing.txt"));
+  EXPECT_FALSE(inflateFile("missing.pst", nullptr));
+
+  struct Case {
+    const char* what;
+    std::string contents;
+    const char* message;
+  } cases[] = {
+      {"not a block", "plain text, not compressed", "Failed to inflate bad.pst. Bad header."},
+      {"tiny", "ab", "Failed to inflate bad.pst. Bad header."},
+      {"lying size", "", "Failed to inflate bad.pst. Bad header."},
+      {"broken stream", "", "Inflate failed on bad.pst"},
+  };
+  Bytes lying = deflated(text(3000));
+  putLe32(lying, 4, 0x7FFFFFFF);
+  cases[2].contents = asString(lying);
+  Bytes broken = deflated(text(3000));
+  broken[30] ^= 0xFF;
+  broken[31] ^= 0xFF;
+  cases[3].contents = asString(broken);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.writeFile("bad.pst", c.contents);
+    dir.writeFile("target.txt", "keep me");
+    capture.clear();
+    EXPECT_FALSE(inflateFile("bad.pst", "target.txt"));
+    EXPECT_TRUE(capture.sawMessage(c.message));
+    EXPECT_EQ(dir.readFile("bad.pst"), c.contents);
+    EXPECT_EQ(dir.readFile("target.txt"), "keep me");
+    EXPECT_FALSE(dir.exists("target.txt.tmp"));
+  }
+}
+
+TEST(CompressFile, AFailedWriteKeepsTheTarget) {
+  ScratchDir dir;
+  const std::string original = asString(noise(200000, 9));  // stores: the result is larger
+  dir.writeFile("state.pst", original);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  rlimit limited = before;
+  limited.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  AssertCapture capture;
+  const bool result = deflateFile("state.pst", nullptr);
+  setrlimit(RLIMIT_FSIZE, &before);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(capture.sawMessage("Failed to write state.pst"));
+  EXPECT_TRUE(dir.readFile("state.pst") == original);
+  EXPECT_FALSE(dir.exists("state.pst.tmp"));
+}
+
+TEST(CompressFile, InflateFileReadsThroughTheOpenPack) {
+  ScratchDir dir;
+  const std::string original = asString(text(10000));
+  dir.writeFile("save.pst", asString(deflated(asBytes(original))));
+  PackFile::Initialise(0);
+  ASSERT_TRUE(PackFile::Open("start.pck", PackFile::MODE_WRITE, 4));
+  PackFile::AddFile("save.pst");
+  PackFile::Close(nullptr);
+  PackFile::Shutdown();
+  dir.writeFile("save.pst", "the loose file is not what is read");
+
+  PackFile::Initialise(0);
+  ASSERT_TRUE(PackFile::Open("start.pck", PackFile::MODE_READ, 0));
+  CBaseFile::s_packMode = PACKMODE_READ;
+  const bool ok = inflateFile("save.pst", "out.txt");
+  CBaseFile::s_packMode = PACKMODE_OFF;
+  PackFile::Close(nullptr);
+  PackFile::Shutdown();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(dir.readFile("out.txt"), original);
+}

@@ -1,0 +1,311 @@
+#include "utility/CpuInfo.h"
+#include "utility/vectormath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// ---- this machine's processor as the kernel describes it ------------------
+
+struct KernelCpu {
+  std::string vendor;
+  std::set<std::string> flags;
+};
+
+KernelCpu readProcCpuinfo() {
+  KernelCpu cpu;
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string key = line.substr(0, colon);
+    key.erase(key.find_last_not_of(" \t") + 1);
+    const std::string value = colon + 2 <= line.size() ? line.substr(colon + 2) : "";
+    if (key == "vendor_id" && cpu.vendor.empty()) cpu.vendor = value;
+    if (key == "flags" && cpu.flags.empty()) {
+      std::istringstream words(value);
+      std::string word;
+      while (words >> word) cpu.flags.insert(word);
+    }
+  }
+  return cpu;
+}
+
+CPUInfo freshInfo() {
+  CPUInfo info{};
+  info.isOther = 1;
+  return info;
+}
+
+TEST(CpuFeatures, VendorAndFlagsAgreeWithTheKernel) {
+  const KernelCpu kernel = readProcCpuinfo();
+  if (kernel.vendor.empty()) GTEST_SKIP() << "no vendor_id in /proc/cpuinfo (not an x86 machine)";
+
+  CPUInfo info = freshInfo();
+  ASSERT_TRUE(readCpuFeatures(nativeProcessor(), info));
+  EXPECT_EQ(std::string(info.vendor, 12), kernel.vendor);
+
+  const bool intel = kernel.vendor == "GenuineIntel";
+  const bool amd = kernel.vendor == "AuthenticAMD";
+  EXPECT_EQ(info.isIntel != 0, intel);
+  EXPECT_EQ(info.isAMD != 0, amd);
+  EXPECT_EQ(info.isOther != 0, !intel && !amd);
+
+  const std::map<std::string, std::uint8_t> common = {{"fpu", info.hasFPU}, {"tsc", info.hasTSC},
+                                                      {"cmov", info.hasCMOV}, {"mmx", info.hasMMX},
+                                                      {"sse", info.hasSSE}, {"sse2", info.hasSSE2}};
+  for (const auto& [name, flag] : common) EXPECT_EQ(flag != 0, kernel.flags.count(name) != 0) << name;
+
+  // The extended leaf is only read for AMD processors.
+  const std::map<std::string, std::uint8_t> amdOnly = {
+      {"mmxext", info.hasAMDMMXExtensions}, {"3dnowext", info.hasExtended3DNow}, {"3dnow", info.has3DNow}};
+  for (const auto& [name, flag] : amdOnly) EXPECT_EQ(flag != 0, amd && kernel.flags.count(name) != 0) << name;
+}
+
+// ---- a scripted processor --------------------------------------------------
+
+struct Script {
+  bool hasCpuid = true;
+  std::map<std::uint32_t, CpuidRegisters> leaves;
+  std::uint64_t counterAtZero = 0;
+  std::uint64_t ticksPerMillisecond = 0;
+  DWORD now = 0;  // the timer advances by 1 ms each time it is read
+  DWORD firstTimerReading = 0;
+  bool timerRead = false;
+};
+Script g_script;
+
+bool scriptedHasCpuid() { return g_script.hasCpuid; }
+void scriptedCpuid(std::uint32_t leaf, CpuidRegisters& out) {
+  const auto it = g_script.leaves.find(leaf);
+  out = it != g_script.leaves.end() ? it->second : CpuidRegisters{0, 0, 0, 0};
+}
+std::uint64_t scriptedCounter() {
+  return g_script.counterAtZero + static_cast<DWORD>(g_script.now - g_script.firstTimerReading) * g_script.ticksPerMillisecond;
+}
+DWORD scriptedTimer() {
+  if (!g_script.timerRead) {
+    g_script.timerRead = true;
+    g_script.firstTimerReading = g_script.now;
+  }
+  return g_script.now++;
+}
+
+const ProcessorAccess kScripted = {scriptedHasCpuid, scriptedCpuid, scriptedCounter, scriptedTimer};
+
+CpuidRegisters vendorLeaf(std::uint32_t maxLeaf, const char* vendor) {
+  CpuidRegisters r{maxLeaf, 0, 0, 0};
+  std::memcpy(&r.ebx, vendor + 0, 4);
+  std::memcpy(&r.edx, vendor + 4, 4);
+  std::memcpy(&r.ecx, vendor + 8, 4);
+  return r;
+}
+
+constexpr std::uint32_t ALL_COMMON_BITS = (1u << 0) | (1u << 4) | (1u << 15) | (1u << 23) | (1u << 25) | (1u << 26);
+constexpr std::uint32_t ALL_AMD_EXTENDED_BITS = (1u << 22) | (1u << 30) | (1u << 31);
+
+class ScriptedCpu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_script = Script{};
+    resetCPUInfo();
+  }
+  void TearDown() override { resetCPUInfo(); }
+};
+
+TEST_F(ScriptedCpu, FlagsByVendor) {
+  struct Case {
+    const char* vendor;
+    std::uint8_t CPUInfo::*vendorFlag;
+    bool readsExtendedLeaf;
+  };
+  const Case cases[] = {{"GenuineIntel", &CPUInfo::isIntel, false},
+                        {"AuthenticAMD", &CPUInfo::isAMD, true},
+                        {"CyrixInstead", &CPUInfo::isOther, false}};
+  for (const Case& c : cases) {
+    g_script = Script{};
+    g_script.leaves[0] = vendorLeaf(1, c.vendor);
+    g_script.leaves[1] = {0, 0, 0, ALL_COMMON_BITS};
+    g_script.leaves[0x80000000u] = {0x80000001u, 0, 0, 0};
+    g_script.leaves[0x80000001u] = {0, 0, 0, ALL_AMD_EXTENDED_BITS};
+    CPUInfo info = freshInfo();
+    ASSERT_TRUE(readCpuFeatures(kScripted, info));
+    EXPECT_EQ(std::string(info.vendor, 12), c.vendor);
+    EXPECT_EQ(info.isIntel + info.isAMD + info.isOther, 1) << c.vendor;
+    EXPECT_EQ(info.*c.vendorFlag, 1) << c.vendor;
+    EXPECT_TRUE(info.hasFPU && info.hasTSC && info.hasCMOV && info.hasMMX && info.hasSSE && info.hasSSE2) << c.vendor;
+    EXPECT_EQ(info.hasAMDMMXExtensions && info.hasExtended3DNow && info.has3DNow, c.readsExtendedLeaf) << c.vendor;
+  }
+}
+
+TEST_F(ScriptedCpu, SingleBitsLandInTheirFlags) {
+  const std::pair<std::uint32_t, std::uint8_t CPUInfo::*> bits[] = {
+      {0, &CPUInfo::hasFPU},   {4, &CPUInfo::hasTSC},  {15, &CPUInfo::hasCMOV},
+      {23, &CPUInfo::hasMMX}, {25, &CPUInfo::hasSSE}, {26, &CPUInfo::hasSSE2}};
+  for (const auto& [bit, flag] : bits) {
+    g_script.leaves[0] = vendorLeaf(1, "GenuineIntel");
+    g_script.leaves[1] = {0, 0, 0, 1u << bit};
+    CPUInfo info = freshInfo();
+    readCpuFeatures(kScripted, info);
+    EXPECT_EQ(info.*flag, 1) << bit;
+    const int raised = info.hasFPU + info.hasTSC + info.hasCMOV + info.hasMMX + info.hasSSE + info.hasSSE2;
+    EXPECT_EQ(raised, 1) << bit;
+  }
+}
+
+TEST_F(ScriptedCpu, AMDWithoutTheExtendedLeafKeepsTheExtendedFlagsClear) {
+  g_script.leaves[0] = vendorLeaf(1, "AuthenticAMD");
+  g_script.leaves[1] = {0, 0, 0, ALL_COMMON_BITS};
+  g_script.leaves[0x80000000u] = {0x80000000u, 0, 0, 0};
+  g_script.leaves[0x80000001u] = {0, 0, 0, ALL_AMD_EXTENDED_BITS};
+  CPUInfo info = freshInfo();
+  readCpuFeatures(kScripted, info);
+  EXPECT_EQ(info.has3DNow, 0);
+  EXPECT_EQ(info.hasAMDMMXExtensions, 0);
+}
+
+TEST_F(ScriptedCpu, Leaf0OnlyRecordsNoFlagsButIsStillCalibrated) {
+  g_script.leaves[0] = vendorLeaf(0, "GenuineIntel");
+  g_script.leaves[1] = {0, 0, 0, ALL_COMMON_BITS};
+  g_script.ticksPerMillisecond = 1000000;  // 1 GHz
+  detectCPUWith(kScripted);
+  EXPECT_EQ(std::string(cpuInfo.vendor, 12), "GenuineIntel");
+  EXPECT_EQ(cpuInfo.hasFPU, 0);
+  EXPECT_EQ(cpuInfo.isOther, 1);  // the vendor flags are decided with the feature leaf
+  EXPECT_EQ(cpuInfo.ticksPerSecond, 1001u * 1000000u);
+  EXPECT_EQ(cpuMHz, 1001u);
+}
+
+TEST_F(ScriptedCpu, CalibrationCountsOver1001TimerMillisecondsAfterATimerStep) {
+  g_script.leaves[0] = vendorLeaf(1, "GenuineIntel");
+  g_script.ticksPerMillisecond = 2000000;
+  detectCPUWith(kScripted);
+  EXPECT_EQ(cpuInfo.ticksPerSecond, 1001u * 2000000u);
+  EXPECT_EQ(cpuMHz, 2002u);
+  // The wait for the timer step (2 ms) and the interval itself (1001 ms),
+  // with each reading of the timer advancing it: nothing more.
+  EXPECT_LE(static_cast<DWORD>(g_script.now - g_script.firstTimerReading), 1004u);
+  std::uint64_t frequency = 0;
+  getTimeStampFrequency(frequency);
+  EXPECT_EQ(frequency, cpuInfo.ticksPerSecond);
+}
+
+TEST_F(ScriptedCpu, CountersThatWrapAndCountersAbove4GHz) {
+  struct Case {
+    const char* name;
+    std::uint64_t counterAtZero;
+    std::uint64_t ticksPerMillisecond;
+    DWORD timerStart;
+  };
+  const Case cases[] = {
+      {"low word wraps during the interval", 0xFFFFFFF0ull - 1000, 3000000, 100},
+      {"5 GHz: more than 2^32 ticks in the interval", 0x12345678ull, 5000000, 100},
+      {"whole counter wraps", 0xFFFFFFFFFFFFFF00ull, 3000000, 100},
+      {"timer wraps at 2^32 during the interval", 0, 2500000, 0xFFFFFE00u},
+  };
+  for (const Case& c : cases) {
+    g_script = Script{};
+    g_script.leaves[0] = vendorLeaf(1, "AuthenticAMD");
+    g_script.counterAtZero = c.counterAtZero;
+    g_script.ticksPerMillisecond = c.ticksPerMillisecond;
+    g_script.now = c.timerStart;
+    resetCPUInfo();
+    detectCPUWith(kScripted);
+    EXPECT_EQ(cpuInfo.ticksPerSecond, 1001u * c.ticksPerMillisecond) << c.name;
+    EXPECT_EQ(cpuMHz, 1001u * c.ticksPerMillisecond / 1000000u) << c.name;
+  }
+}
+
+TEST_F(ScriptedCpu, WithoutCpuidNothingIsRecordedAndTheClockServesAsCounter) {
+  g_script.hasCpuid = false;
+  g_script.ticksPerMillisecond = 1000000;
+  detectCPUWith(kScripted);
+  EXPECT_EQ(g_script.now, 0u) << "no calibration without CPUID";
+  EXPECT_EQ(cpuMHz, 0u);
+  EXPECT_EQ(cpuInfo.isOther, 1);
+  EXPECT_EQ(cpuInfo.hasTSC, 0);
+
+  // Callers divide by the rate: it is the monotonic clock's, never 0.
+  std::uint64_t frequency = 0;
+  getTimeStampFrequency(frequency);
+  EXPECT_EQ(frequency, 1000000000u);
+  std::uint64_t first = 0, second = 0;
+  readTimeStampCounter(first);
+  const timespec pause = {0, 2000000};
+  nanosleep(&pause, nullptr);
+  readTimeStampCounter(second);
+  EXPECT_GE(second - first, 2000000u);
+}
+
+TEST_F(ScriptedCpu, ACounterThatStandsStillFallsBackToTheClock) {
+  g_script.leaves[0] = vendorLeaf(1, "GenuineIntel");
+  g_script.ticksPerMillisecond = 0;
+  detectCPUWith(kScripted);
+  std::uint64_t frequency = 0;
+  getTimeStampFrequency(frequency);
+  EXPECT_EQ(frequency, 1000000000u);
+  EXPECT_EQ(cpuMHz, 0u);
+  std::uint64_t a = 0, b = 0;
+  readTimeStampCounter(a);
+  const timespec pause = {0, 1000000};
+  nanosleep(&pause, nullptr);
+  readTimeStampCounter(b);
+  EXPECT_GT(b, a);
+}
+
+TEST_F(ScriptedCpu, NothingDetectedYetReportsAZeroRate) {
+  std::uint64_t frequency = 1;
+  getTimeStampFrequency(frequency);
+  EXPECT_EQ(frequency, 0u);
+  EXPECT_EQ(cpuInfo.isOther, 1);
+  EXPECT_EQ(cpuInfo.isIntel, 0);
+}
+
+// ---- the real calibration, once for this test process -----------------------
+
+double secondsOf(clockid_t clock) {
+  timespec ts;
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+TEST(TimeStampCalibration, MeasuresTheCounterRateInJustOverOneSecond) {
+  resetCPUInfo();
+  // Reference: the same counter against the kernel's clock over the same span.
+  std::uint64_t counterBefore = 0, counterAfter = 0;
+  const double before = secondsOf(CLOCK_MONOTONIC_RAW);
+  readTimeStampCounter(counterBefore);
+  EXPECT_TRUE(checkSimdSupport());
+  readTimeStampCounter(counterAfter);
+  const double elapsed = secondsOf(CLOCK_MONOTONIC_RAW) - before;
+
+  // At least the 1001 ms interval; well under the two seconds a doubled wait would take.
+  EXPECT_GE(elapsed, 1.0);
+  EXPECT_LT(elapsed, 1.9);  // the exact bound is checked on the scripted timer above
+
+  const double referenceRate = static_cast<double>(counterAfter - counterBefore) / elapsed;
+  std::uint64_t frequency = 0;
+  getTimeStampFrequency(frequency);
+  EXPECT_EQ(frequency, cpuInfo.ticksPerSecond);
+  ASSERT_GT(frequency, 0u);
+  EXPECT_NEAR(static_cast<double>(frequency) / referenceRate, 1.0, 0.03)
+      << "measured " << frequency << " ticks, reference " << referenceRate << " ticks per second";
+  EXPECT_EQ(cpuMHz, static_cast<std::uint32_t>(frequency / 1000000u));
+
+  std::uint64_t a = 0, b = 0;
+  readTimeStampCounter(a);
+  readTimeStampCounter(b);
+  EXPECT_GE(b, a);
+  resetCPUInfo();
+}
+
+}  // namespace

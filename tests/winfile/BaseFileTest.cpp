@@ -1,0 +1,347 @@
+#include "winfile/BaseFile.h"
+
+#include "support/AssertCapture.h"
+#include "support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+using testing_support::AssertCapture;
+using testing_support::ScratchDir;
+
+namespace {
+
+// Bytes whose value depends on their position, so a misplaced read shows.
+std::string patterned(std::size_t size, unsigned seed = 0) {
+  std::string s(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 8)) & 0xFF);
+  return s;
+}
+
+std::uint32_t le32(const std::string& s, std::size_t at) {
+  return static_cast<std::uint8_t>(s[at]) | static_cast<std::uint8_t>(s[at + 1]) << 8 |
+         static_cast<std::uint8_t>(s[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[at + 3])) << 24;
+}
+
+}  // namespace
+
+TEST(BaseFileRead, TypedReadsAcrossBufferRefillsAndAtTheEnd) {
+  ScratchDir dir;
+  const std::uint32_t size = DEFAULT_READ_BUFFER + 7;
+  std::string data = patterned(size);
+  dir.writeFile("big.bin", data);
+
+  for (std::uint32_t flags : {FILE_READ, FILE_READ | FILE_BUFFERED}) {
+    SCOPED_TRACE(flags);
+    CBaseFile f;
+    ASSERT_TRUE(f.Open("big.bin", flags));
+    EXPECT_EQ(f.GetSize(), size);
+    // A u32 that straddles the end of the first buffer window.
+    ASSERT_TRUE(f.Seek(0, DEFAULT_READ_BUFFER - 2));
+    std::uint32_t value = 0;
+    ASSERT_TRUE(f.ReadU32(&value));
+    EXPECT_EQ(value, le32(data, DEFAULT_READ_BUFFER - 2));
+    std::uint16_t half = 0;
+    ASSERT_TRUE(f.ReadU16(&half));
+    EXPECT_EQ(half, static_cast<std::uint16_t>(le32(data, DEFAULT_READ_BUFFER + 2)));
+    // Three bytes remain: a u32 fails, a clipped read delivers them, the next read nothing.
+    EXPECT_FALSE(f.ReadU32(&value));
+    ASSERT_TRUE(f.Seek(2, 3));
+    char tail[10];
+    std::uint32_t got = 99;
+    EXPECT_TRUE(f.Read(tail, 10, &got));
+    EXPECT_EQ(got, 3u);
+    EXPECT_EQ(std::string(tail, 3), data.substr(size - 3));
+    EXPECT_FALSE(f.Read(tail, 10, &got));
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(f.GetPosition(), size);
+  }
+}
+
+TEST(BaseFileRead, WholeFileReadsBackIdenticallyBufferedOrNot) {
+  ScratchDir dir;
+  std::string data = patterned(3 * DEFAULT_READ_BUFFER + 1000, 3);
+  dir.writeFile("whole.bin", data);
+  for (std::uint32_t flags : {FILE_READ, FILE_READ | FILE_BUFFERED}) {
+    CBaseFile f;
+    ASSERT_TRUE(f.Open("whole.bin", flags));
+    std::string back(data.size(), '\0');
+    std::uint32_t got = 0, total = 0;
+    // Odd-sized pieces so that reads cross every window boundary.
+    while (f.Read(back.data() + total, 70001, &got)) total += got;
+    EXPECT_EQ(total, data.size());
+    EXPECT_TRUE(back == data);
+  }
+}
+
+TEST(BaseFileSeek, BoundsAndOrigins) {
+  ScratchDir dir;
+  dir.writeFile("s.bin", "0123456789");
+  CBaseFile f;
+  ASSERT_TRUE(f.Open("s.bin", FILE_READ));
+  EXPECT_TRUE(f.Seek(2, 0));
+  EXPECT_EQ(f.GetPosition(), 10u);
+  EXPECT_TRUE(f.Seek(2, 4));  // backwards from the end
+  EXPECT_EQ(f.GetPosition(), 6u);
+  EXPECT_TRUE(f.Seek(1, -2));
+  EXPECT_EQ(f.GetPosition(), 4u);
+  EXPECT_TRUE(f.Seek(0, 10));
+  EXPECT_FALSE(f.Seek(0, 11));
+  EXPECT_EQ(f.GetPosition(), 10u);
+  EXPECT_TRUE(f.Seek(0, 0));
+  EXPECT_FALSE(f.Seek(1, -1));
+  EXPECT_FALSE(f.Seek(3, 0));
+  EXPECT_EQ(f.GetPosition(), 0u);
+  char c = 0;
+  ASSERT_TRUE(f.Seek(2, 1));
+  EXPECT_TRUE(f.Read(&c, 1));
+  EXPECT_EQ(c, '9');
+}
+
+TEST(BaseFileSeek, InsideTheWindowUsesTheBufferOutsideItRefills) {
+  ScratchDir dir;
+  const std::uint32_t size = 2 * DEFAULT_READ_BUFFER;
+  std::string before(size, 'a');
+  dir.writeFile("w.bin", before);
+  CBaseFile f;
+  ASSERT_TRUE(f.Open("w.bin", FILE_READ | FILE_BUFFERED));
+  char c = 0;
+  ASSERT_TRUE(f.Read(&c, 1));  // fills the window [0, 128 KB)
+
+  // The disk changes under the open file: only a refill can see it.
+  dir.writeFile("w.bin", std::string(size, 'b'));
+  ASSERT_TRUE(f.Seek(0, 100));
+  ASSERT_TRUE(f.Read(&c, 1));
+  EXPECT_EQ(c, 'a') << "a seek inside the window must not touch the disk";
+  ASSERT_TRUE(f.Seek(0, DEFAULT_READ_BUFFER + 5));
+  ASSERT_TRUE(f.Read(&c, 1));
+  EXPECT_EQ(c, 'b') << "a seek outside the window refills from the new position";
+  ASSERT_TRUE(f.Seek(0, 0));
+  ASSERT_TRUE(f.Read(&c, 1));
+  EXPECT_EQ(c, 'b');
+}
+
+TEST(BaseFileOpen, BackslashedMixedCaseNamesFindLowerCaseFiles) {
+  ScratchDir dir;
+  dir.writeFile("data/levels/init.ini", "x=1");
+  CBaseFile f;
+  ASSERT_TRUE(f.Open("Data\\Levels\\INIT.ini", FILE_READ));
+  char text[8] = {};
+  std::uint32_t got = 0;
+  EXPECT_TRUE(f.Read(text, sizeof text, &got));
+  EXPECT_EQ(std::string(text, got), "x=1");
+  EXPECT_STREQ(f.GetFileName(), "Data\\Levels\\INIT.ini");
+  EXPECT_TRUE(CBaseFile::FileExists("DATA\\levels\\Init.INI", 0));
+  EXPECT_FALSE(CBaseFile::FileExists("data\\levels\\missing.ini", 0));
+}
+
+TEST(BaseFileOpen, FlagsMustNameExactlyOneDirection) {
+  ScratchDir dir;
+  dir.writeFile("f.txt", "x");
+  CBaseFile f;
+  EXPECT_FALSE(f.Open("f.txt", 0));
+  EXPECT_FALSE(f.Open("f.txt", FILE_READ | FILE_WRITE));
+  EXPECT_FALSE(f.Open("missing.txt", FILE_READ | FILE_BUFFERED));
+  ASSERT_TRUE(f.Open("f.txt", FILE_READ | FILE_BUFFERED | 0x10 | 0x80));  // a failed open left no buffer behind
+  EXPECT_TRUE(f.CanRead());
+  EXPECT_FALSE(f.CanWrite());
+  EXPECT_FALSE(f.Open("f.txt", FILE_READ)) << "an open object refuses a second open";
+  f.Close();
+  EXPECT_EQ(f.GetSize(), 1u) << "the size survives Close";
+}
+
+TEST(BaseFileOpen, NameChecksReportButStillOpen) {
+  ScratchDir dir;
+  const std::string name42(38, 'n');  // + ".txt" = 42 characters
+  const std::string name43(39, 'n');
+  struct Case {
+    std::string name;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {name42 + ".txt", {}},
+      {name43 + ".txt", {"Can't open <" + name43 + ".txt> - Filename exceeds 42 characters"}},
+      {"a+b.txt",
+       {"Can't open <a+b.txt> -  Characters =;+, not allowed", "Can't open file <a+b.txt>\nInvalid extension"}},
+      {"sub\\\\c.txt", {"Can't open <sub\\\\c.txt> - Double backslashes found in path"}},
+      {"ends.", {"Can't open file <ends.>\nInvalid extension"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AssertCapture capture;
+    CBaseFile f;
+    EXPECT_TRUE(f.Open(c.name.c_str(), FILE_WRITE));
+    ASSERT_EQ(capture.count(), c.messages.size());
+    for (const std::string& m : c.messages) EXPECT_TRUE(capture.sawMessage(m)) << m;
+    if (!c.messages.empty()) {
+      EXPECT_TRUE(capture.sawExpression("false"));
+    }
+  }
+}
+
+TEST(BaseFileOpen, OverlongAndEmptyNamesAreRefusedSafely) {
+  ScratchDir dir;
+  AssertCapture capture;
+  CBaseFile f;
+  std::string longName(300, 'x');
+  EXPECT_FALSE(f.Open(longName.c_str(), FILE_WRITE));
+  EXPECT_FALSE(f.Open("", FILE_READ));
+  EXPECT_FALSE(f.Open(nullptr, FILE_READ));
+  EXPECT_TRUE(capture.sawExpression("pFilenameIn"));
+}
+
+TEST(BaseFileWrite, MissingFoldersAreCreatedWithoutChangingDirectory) {
+  ScratchDir dir;
+  dir.writeFile("Saves/keep.txt", "");
+  const std::string before = std::filesystem::current_path().string();
+  {
+    CBaseFile f;
+    ASSERT_TRUE(f.Open("saves\\Level1\\Slot2\\state.pst", FILE_WRITE));
+    EXPECT_TRUE(f.WriteU32(0xA1B2C3D4));
+    EXPECT_TRUE(f.WriteU16(0xBEEF));
+    EXPECT_EQ(f.GetSize(), 6u);
+  }
+  EXPECT_EQ(std::filesystem::current_path().string(), before);
+  EXPECT_EQ(dir.readFile("Saves/Level1/Slot2/state.pst"), std::string("\xD4\xC3\xB2\xA1\xEF\xBE", 6));
+}
+
+TEST(BaseFileWrite, FolderChainDepthLimit) {
+  ScratchDir dir;
+  auto chain = [](int levels, char letter) {
+    std::string path;
+    for (int i = 0; i < levels; ++i) path += letter + std::to_string(i) + "\\";
+    return path;
+  };
+  // Below the scratch folder: 16 missing levels from a missing first component work, 17 do not.
+  EXPECT_TRUE(createDirectoryChain(chain(16, 'd').c_str()));
+  EXPECT_TRUE(dir.exists("d0/d1/d2/d3/d4/d5/d6/d7/d8/d9/d10/d11/d12/d13/d14/d15"));
+  EXPECT_FALSE(createDirectoryChain(chain(17, 'e').c_str()));
+  EXPECT_FALSE(dir.exists("e0"));
+  // Below an existing folder 15 levels may be missing, 16 may not.
+  EXPECT_TRUE(createDirectoryChain(("d0\\" + chain(15, 'f')).c_str()));
+  EXPECT_TRUE(dir.exists("d0/f0/f1/f2/f3/f4/f5/f6/f7/f8/f9/f10/f11/f12/f13/f14"));
+  EXPECT_FALSE(createDirectoryChain(("d0\\" + chain(16, 'g')).c_str()));
+  EXPECT_FALSE(dir.exists("d0/g0"));
+  // An existing folder and a chain without trailing separator create nothing.
+  EXPECT_FALSE(createDirectoryChain("d0\\"));
+  EXPECT_FALSE(createDirectoryChain("fresh"));
+  EXPECT_TRUE(createPathForFile("plain.txt"));
+  EXPECT_FALSE(createPathForFile("dir\\"));
+}
+
+TEST(BaseFileWrite, AppendKeepsTheFileAndWritesAtItsEnd) {
+  ScratchDir dir;
+  dir.writeFile("log.txt", "abc");
+  CBaseFile f;
+  ASSERT_TRUE(f.Open("log.txt", FILE_WRITE | FILE_APPEND));
+  EXPECT_EQ(f.GetPosition(), 3u);
+  EXPECT_TRUE(f.Write("de", 2));
+  f.Close();
+  EXPECT_EQ(dir.readFile("log.txt"), "abcde");
+}
+
+TEST(BaseFileText, WriteTextTurnsLineFeedsIntoCrLf) {
+  ScratchDir dir;
+  struct Case {
+    const char* text;
+    bool newline;
+    std::string expected;
+  } cases[] = {
+      {"a\nb", true, "a\r\nb\r\n"},
+      {"\n\n", false, "\r\n\r\n"},
+      {"", true, "\r\n"},
+      {"plain", false, "plain"},
+  };
+  for (const Case& c : cases) {
+    CBaseFile f;
+    ASSERT_TRUE(f.Open("t.txt", FILE_WRITE));
+    EXPECT_EQ(f.WriteText(c.text, c.newline), c.expected.size());
+    f.Close();
+    EXPECT_EQ(dir.readFile("t.txt"), c.expected) << c.text;
+  }
+}
+
+TEST(BaseFileText, ReadLineKeepsLineEndsAndSplitsLongLines) {
+  ScratchDir dir;
+  dir.writeFile("lines.txt", std::string("abcdef\nxy\r\nlast", 15));
+  CBaseFile f;
+  ASSERT_TRUE(f.Open("lines.txt", FILE_READ));  // unbuffered: ReadLine makes the buffer
+  char line[16];
+  std::uint32_t count = 0;
+  EXPECT_EQ(f.ReadLine(line, 1, &count), nullptr);
+  ASSERT_NE(f.ReadLine(line, 4, &count), nullptr);
+  EXPECT_STREQ(line, "abc");
+  EXPECT_EQ(count, 3u);
+  ASSERT_NE(f.ReadLine(line, sizeof line), nullptr);
+  EXPECT_STREQ(line, "def\n");
+  ASSERT_NE(f.ReadLine(line, sizeof line), nullptr);
+  EXPECT_STREQ(line, "xy\r\n");
+  ASSERT_NE(f.ReadLine(line, sizeof line), nullptr);
+  EXPECT_STREQ(line, "last");
+  EXPECT_EQ(f.ReadLine(line, sizeof line, &count), nullptr);
+  EXPECT_EQ(count, 0u);
+}
+
+TEST(BaseFileText, ReadStringRefusesEmptyAndOversizedLengths) {
+  ScratchDir dir;
+  std::string data;
+  auto addString = [&data](std::uint32_t length, const std::string& bytes) {
+    for (int i = 0; i < 4; ++i) data += static_cast<char>(length >> (8 * i));
+    data += bytes;
+  };
+  addString(5, "hello");
+  addString(0, "");
+  addString(9, "too long!");
+  dir.writeFile("s.bin", data);
+  CBaseFile f;
+  ASSERT_TRUE(f.Open("s.bin", FILE_READ | FILE_BUFFERED));
+  char buffer[8];
+  std::uint32_t length = 0;
+  ASSERT_TRUE(f.ReadString(buffer, sizeof buffer, &length));
+  EXPECT_EQ(std::string(buffer, length), "hello");
+  EXPECT_FALSE(f.ReadString(buffer, sizeof buffer, &length));
+  EXPECT_EQ(f.GetPosition(), 13u) << "the length bytes are consumed";
+  EXPECT_FALSE(f.ReadString(buffer, sizeof buffer, &length));
+  EXPECT_EQ(f.GetPosition(), 17u);
+}
+
+TEST(BaseFileTimes, LastWriteTimeRoundTripsExactly) {
+  ScratchDir dir;
+  dir.writeFile("t.tga", "x");
+  // 2003-06-01 with a sub-second part that is not a whole microsecond.
+  const std::uint64_t ticks = 126988992001234567ull;
+  FILETIME set{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  {
+    CBaseFile f;
+    ASSERT_TRUE(f.Open("t.tga", FILE_WRITE | FILE_APPEND));
+    EXPECT_TRUE(f.SetFileTime(&set));
+  }
+  CBaseFile f;
+  ASSERT_TRUE(f.Open("T.TGA", FILE_READ));
+  FILETIME got{};
+  ASSERT_TRUE(f.GetFileTime(&got));
+  EXPECT_EQ(CompareFileTime(&got, &set), 0);
+  EXPECT_EQ(got.dwLowDateTime, set.dwLowDateTime);
+  EXPECT_EQ(got.dwHighDateTime, set.dwHighDateTime);
+}
+
+TEST(BaseFileTimes, ClosedFileReportsAndFails) {
+  ScratchDir dir;  // failed assertions write the log here
+  AssertCapture capture;
+  CBaseFile f;
+  FILETIME t{};
+  EXPECT_FALSE(f.GetFileTime(&t));
+  EXPECT_FALSE(f.SetFileTime(&t));
+  EXPECT_TRUE(capture.sawExpression("isOpen"));
+  EXPECT_TRUE(capture.sawMessage("SetFileTime error, please debug & check error code"));
+}
+
+TEST(BaseFileRemove, RemoveFileDeletesFromDisk) {
+  ScratchDir dir;
+  dir.writeFile("gone.txt", "x");
+  EXPECT_TRUE(CBaseFile::RemoveFile("GONE.txt"));
+  EXPECT_FALSE(dir.exists("gone.txt"));
+  EXPECT_FALSE(CBaseFile::RemoveFile("gone.txt"));
+}
