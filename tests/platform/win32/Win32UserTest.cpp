@@ -293,14 +293,18 @@ TEST_F(Win32UserTest, FindWindowSeesAWindowOfAnotherProcessWhileItExists) {
   for (int fd : {ready[0], ready[1], release[0]}) close(fd);
 }
 
-TEST_F(Win32UserTest, TerminationSignalPostsCloseToTheMainWindow) {
-  platform::closeMainWindowOnSignals();
+TEST_F(Win32UserTest, InterruptAndTerminationSignalsPostCloseToTheMainWindow) {
   EXPECT_EQ(platform::mainWindow(), window);
-  std::raise(SIGTERM);
-  MSG msg;
-  ASSERT_EQ(GetMessageA(&msg, window, 0, 0), TRUE);
-  EXPECT_EQ(msg.message, WM_CLOSE);
-  EXPECT_EQ(msg.hwnd, window);
+  for (int signal : {SIGINT, SIGTERM}) {
+    platform::closeMainWindowOnSignals();
+    std::raise(signal);
+    MSG msg;
+    ASSERT_EQ(GetMessageA(&msg, window, 0, 0), TRUE) << signal;
+    EXPECT_EQ(msg.message, WM_CLOSE) << signal;
+    EXPECT_EQ(msg.hwnd, window) << signal;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << signal;  // one close per signal
+  }
+  std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
 }
 
