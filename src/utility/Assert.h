@@ -17,3 +17,6 @@ void assertFailedMsg(const char* message, const char* expression, const char* fi
 using AssertObserver = void (*)(const char* message, const char* expression, const char* file, int line);
 void setAssertObserver(AssertObserver observer);
 std::uint64_t assertionFailureCount();
+// Fuzz targets of loaders that report bad input through assertions switch the abort of
+// QUARNEL_FATAL_ASSERTS off, so that a reported input is not taken for a crash.
+void setAssertionsFatal(bool fatal);

@@ -5,19 +5,11 @@
 #include "platform/d3d8/D3D8Results.h"
 #include "platform/d3d8/D3D8States.h"
 #include "platform/d3d8/D3D8Types.h"
+#include "platform/com/Unknown.h"
 
 struct IDirect3D8;
 struct IDirect3DDevice8;
 struct IDirect3DSurface8;
-
-struct IUnknown {
-  virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-
- protected:
-  ~IUnknown() = default;  // objects are destroyed through Release
-};
 
 struct IDirect3DResource8 : IUnknown {
   virtual HRESULT GetDevice(IDirect3DDevice8** device) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Direct3D 8 enumerations, flags and records with the values Direct3D 8 gives them,
 // for the subset the render core uses.
+#include "platform/com/Guid.h"
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>
@@ -275,14 +276,6 @@ using D3DCOLOR = DWORD;
 constexpr D3DCOLOR D3DCOLOR_ARGB(DWORD a, DWORD r, DWORD g, DWORD b) {
   return ((a & 0xFF) << 24) | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
 }
-
-struct GUID {
-  DWORD Data1;
-  WORD Data2;
-  WORD Data3;
-  BYTE Data4[8];
-};
-using REFIID = const GUID&;
 
 union LARGE_INTEGER {
   struct {

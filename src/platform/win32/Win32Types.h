@@ -14,6 +14,7 @@ using BOOL = std::int32_t;
 using SHORT = std::int16_t;
 using USHORT = std::uint16_t;
 using CHAR = char;
+using WCHAR = char16_t;  // UTF-16 code unit, as on Windows
 using UCHAR = std::uint8_t;
 using FLOAT = float;
 using LONGLONG = std::int64_t;
@@ -47,6 +48,9 @@ using HICON = HICON__*;
 using HCURSOR = HICON;
 struct HMENU__;
 using HMENU = HMENU__*;
+
+constexpr int MAX_PATH = 260;
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;

@@ -1,0 +1,336 @@
+#pragma once
+// The device wrapper: the one object through which the program talks to Direct3D 8.
+// It chooses and creates the device, survives its loss, keeps the transforms, the
+// caches of render states, stage states and textures, the device callbacks, the search
+// of data files along the game path, and the frame statistics.
+//
+//   D3DCore.Init();                                  // enumerates adapters and modes
+//   D3DCore.SelectDevice(0, 0, mode, format, 0, 0, true, 0, 0, D3DMULTISAMPLE_NONE);
+//   D3DCore.CreateDevice(true, false, 1);
+//   D3DCoreHandle h; D3DCore.AddCallback(&h, D3DCORE_RESTORE, onRestore);
+#include "D3DCore8/BufferConfig.h"
+#include "D3DCore8/DynamicBuffers.h"
+#include "D3DCore8/HostLinks.h"
+#include "DXSetup8/DXSetup.h"
+#include "platform/d3d8/D3D8.h"
+#include "utility/vectormath.h"
+
+#include <cstdint>
+
+class CBaseFile;
+
+// Callback kinds.
+constexpr std::int32_t D3DCORE_RELEASE = 0;        // device resources released (loss, mode change)
+constexpr std::int32_t D3DCORE_RESTORE = 1;        // device resources restored
+constexpr std::int32_t D3DCORE_AFTERSORTED = 2;    // flushed end of scene, after the sorted objects
+constexpr std::int32_t D3DCORE_BEFORESORTED = 3;   // flushed end of scene, before the sorted objects
+constexpr std::int32_t D3DCORE_OVERLAY = 4;        // full-screen overlays, each in its own scene
+constexpr std::int32_t D3DCORE_CALLBACK_KINDS = 5;
+constexpr std::int32_t MAXD3DCOREFUNCS = 10;
+
+using D3DCoreCallback = void (*)();
+
+struct D3DCoreHandle {
+  std::int32_t Type = 0;
+  std::int32_t Index = -1;  // -1: no slot was given
+};
+
+constexpr int MAXOVERRIDEPATHS = 6;
+constexpr int GAMEPATH_SIZE = 512;
+constexpr int MAXMBLOCKS = 100;
+constexpr int CACHED_RENDERSTATES = 256;
+constexpr int CACHED_STAGES = 8;
+constexpr int CACHED_STAGESTATES = 64;
+constexpr int RANDOM_TABLE_SIZE = 512;
+constexpr std::uint32_t INVALID_STATE_VALUE = 0xCE7CA21E;  // no real state holds it
+constexpr HRESULT D3DCORE_E_DESKTOP = static_cast<HRESULT>(0xFEDC0005);  // "D3D not supported in current screen mode"
+
+// One multi-material name block: the file name and its up to four material names.
+struct MBlockEntry {
+  char* Name = nullptr;
+  char* Mat[4] = {};
+  std::uint8_t MaterialCount = 0;
+  std::uint8_t TransparentIndex = 0;
+};
+
+// What the drawing code counts per frame (zeroed at each scene start).
+struct FrameCounters {
+  std::uint32_t DrawCalls = 0;
+  std::uint32_t Triangles = 0;
+  std::uint32_t DegenerateTriangles = 0;
+  std::uint32_t Vertices = 0;
+  std::uint32_t FanTriangles = 0;
+  std::uint32_t StripTriangles = 0;
+  std::uint32_t ListTriangles = 0;
+  std::uint32_t Blocks = 0;
+  std::uint32_t FVFChanges = 0;
+  std::uint32_t MaterialChanges = 0;  // materials and texture matrices
+  std::uint32_t WorldMatrixChanges = 0;
+  std::uint32_t StreamChanges = 0;
+  std::uint32_t LastFVF = 0xFFFFFFFF;
+
+  void Add(const FrameCounters& other);
+};
+
+// The rates of the last computed second.
+struct FrameStats {
+  float FPS = 0;
+  float TPS = 0, TPSNonDegenerate = 0;
+  float TPF = 0, DegeneratePF = 0, ListTPF = 0, StripTPF = 0, StripNonDegeneratePF = 0, FanTPF = 0;
+  float BPF = 0, RPF = 0, FPF = 0, WPF = 0, SPF = 0;
+  float TPC = 0, TPCNonDegenerate = 0;
+  float VPT = 0;
+};
+
+// Rates from a second's sums: frames and draw calls count as at least 1.
+FrameStats ComputeFrameStats(const FrameCounters& sums, std::uint32_t frames, std::uint32_t elapsedMs);
+// Degenerate triangles as a percentage of the strip triangles; 0 without strip triangles.
+int DegeneratePercent(const FrameStats& stats);
+
+class D3DCore {
+ public:
+  D3DCore();
+  ~D3DCore();
+  D3DCore(const D3DCore&) = delete;
+  D3DCore& operator=(const D3DCore&) = delete;
+
+  // ---- start-up and device choice ----
+  bool Init();
+  void Shutdown();
+  std::int32_t FindMode(std::int32_t adapter, std::int32_t device, std::uint32_t width, std::uint32_t height);
+  std::int32_t FindModeDepth(std::int32_t adapter, std::int32_t device, std::int32_t mode, std::uint32_t depth);
+  std::int32_t FindRefreshRate(std::int32_t adapter, std::int32_t device, std::int32_t mode, std::int32_t format,
+                               std::uint32_t rate);
+  std::int32_t GetModeCount(std::int32_t adapter, std::int32_t device, bool limit);
+  void GetModeSize(std::int32_t adapter, std::int32_t device, std::int32_t index, std::uint32_t* width,
+                   std::uint32_t* height);
+  void SelectDevice(std::int32_t RAdapter, std::int32_t RDevice, std::int32_t RMode, std::int32_t RFormat,
+                    std::int32_t RRefresh, std::int32_t RZBuf, bool RFullScreen, std::uint8_t option1,
+                    std::uint8_t option2, D3DMULTISAMPLE_TYPE multisample);
+  bool CreateDevice(bool multithreaded, bool vsync, std::uint32_t interval);
+  void ReleaseDevice();
+  D3DMULTISAMPLE_TYPE ChangeDisplayMode(std::int32_t adapter, std::int32_t device, std::int32_t mode,
+                                        std::int32_t format, std::int32_t multisampleStep);
+  void SetPresentInterval(bool vsync, std::uint32_t interval, std::uint8_t option1, std::uint8_t option2,
+                          D3DMULTISAMPLE_TYPE multisample);
+  void ResetDeviceOptions(D3DMULTISAMPLE_TYPE multisample);
+  std::uint32_t GetScreenWidth() const;
+  std::uint32_t GetScreenHeight() const;
+
+  // ---- device loss ----
+  // The cooperative-level check of a frame start or a loading-screen update: releases
+  // the default-pool resources once on the first failure, marks the device lost, or
+  // resets and restores it. True when the frame may be drawn.
+  bool CheckDeviceState();
+  void ReleaseDeviceResources();
+  void RestoreDeviceResources();
+  void ReleaseVertexListBuffers();
+  void RestoreVertexListBuffers();
+
+  // ---- dynamic buffers ----
+  std::int32_t GetDynamicVB(std::uint32_t FVF);
+  void CreateDebugPrintBuffer();
+  void ResetDebugPrintBuffer() { DebugPrintVertexBuffer = -1; }
+  void ReleaseDynamicBuffers();
+  void FreeDynamicVertexBuffers();
+
+  // ---- transforms, gamma ----
+  void SetProjection(float nearZ, float farZ, float width, float height);
+  void SetOrthoProjection(float nearZ, float farZ, float width, float height);
+  void SetViewMatrix(const Matrix4x4& camera);
+  void SetWorldMatrix(const Matrix4x4& world);
+  void ComputeCameraRotation();
+  void SetGammaRamp(const std::uint8_t red[256], const std::uint8_t green[256], const std::uint8_t blue[256]);
+  void ResetGammaRamp();
+  void SetBrightness(std::int32_t delta);
+
+  // ---- callbacks ----
+  void AddCallback(D3DCoreHandle* handle, std::int32_t kind, D3DCoreCallback function);
+  void RemoveCallback(const D3DCoreHandle& handle);
+  void CheckCallbacksRemoved();
+  void RunCallbacks(std::int32_t kind);
+
+  // ---- game path ----
+  bool FindOnGamePath(CBaseFile* file, const char* name, const char* root, const char* subFolder,
+                      std::uint32_t mode, char* foundPath, bool quiet);
+  void SetOverridePath(const char* path, std::int32_t Idx);
+  void ClearOverridePaths();
+
+  // ---- multi-material name blocks, debug names ----
+  MBlockEntry* AddMBlock();
+  bool FindMBlock(const char* name, MBlockEntry** out);
+  void ClearMBlocks();
+  void SetDebugRSMName(const char* text);
+  void SetDebugMaterialName(const char* text);
+  bool HasDebugRSMName() const { return DebugRSMName[0] != 0; }
+  bool HasDebugMaterialName() const { return DebugMaterialName[0] != 0; }
+  const char* GetDebugRSMText() const;
+  const char* GetDebugMaterialText() const;
+
+  // ---- diagnostics ----
+  void ReportDXError(HRESULT code);
+
+  // ---- state caches ----
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
+  HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
+  HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture8* texture);
+  void ForceRenderState(D3DRENDERSTATETYPE state, DWORD value);
+  void ForceTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
+  void InvalidateStateCaches();
+  void SaveRenderStates();
+  void RestoreRenderStates();
+  void ForceRestoreRenderStates();
+
+  // ---- resource creation ----
+  HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** buffer);
+  HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                            IDirect3DIndexBuffer8** buffer);
+  HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                        IDirect3DTexture8** texture);
+  HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                            IDirect3DCubeTexture8** texture);
+
+  // ---- statistics ----
+  void UpdateFrameStats(FrameStats* out);
+  void DrawStatsOverlay();
+  // The overlay's texts with their positions, for the current statistics.
+  struct OverlayLine {
+    int x, y;
+    bool status;  // drawn as status text
+    char text[96];
+  };
+  int BuildStatsOverlay(OverlayLine* lines, int capacity) const;
+
+  // ---- fields ----
+  std::uint8_t FullScreen = 0;
+  std::uint8_t WBufferInUse = 0;
+  Adapter* CurrentAdapter = nullptr;
+  Device* CurrentDevice = nullptr;
+  Mode* CurrentMode = nullptr;
+  ModeType* CurrentModeType = nullptr;
+  RefreshRate* CurrentRefreshRate = nullptr;
+  ZBuffer* CurrentZBuffer = nullptr;
+  ZBuffer* ZBufferSearchList = nullptr;
+  std::uint8_t DeviceActive = 0;
+  std::int32_t FontBlock = -1;
+  std::int32_t LetterboxBlock = -1;
+  Matrix4x4 IdentityMatrix;
+  std::uint32_t ActiveStages = 0;
+  std::uint8_t FontLoaded = 0;
+  float FramesPerSecond = 0.0f;
+  std::uint8_t GlobalAlphaEnabled = 0;
+  std::uint32_t FrameCount = 0;
+  D3DPRESENT_PARAMETERS PresentParams{};
+  Matrix4x4 WorldMatrix, CameraRotation, ProjectionMatrix, ViewProjectionMatrix;
+  IDirect3DVertexBuffer8* CurrentStreams[16] = {};
+  std::uint32_t CurrentVertexShader = 0;
+  std::uint32_t CurrentPixelShader = 0;
+  std::uint32_t RenderStateCache[CACHED_RENDERSTATES];
+  IDirect3DBaseTexture8* TextureCache[CACHED_STAGES] = {};
+  std::uint32_t StageStateCache[CACHED_STAGES][CACHED_STAGESTATES];
+  std::uint32_t SavedRenderStates[CACHED_RENDERSTATES];
+  std::uint32_t SavedStageStates[CACHED_STAGES][CACHED_STAGESTATES];
+  std::uint8_t ForcedRenderStates[CACHED_RENDERSTATES] = {};
+  std::uint8_t ForcedStageStates[CACHED_STAGES][CACHED_STAGESTATES] = {};
+  std::uint16_t GammaRamp[3][256];
+  std::uint32_t GenericMaterials = 0;
+  std::int32_t NumBlocks = 0;
+  MBlockEntry MBlock[MAXMBLOCKS];
+  std::int32_t CurrentPalette = -1;
+  char DebugRSMName[256] = {};
+  char DebugMaterialName[256] = {};
+  std::uint8_t UseWBuffer = 1;
+  std::uint32_t TextMode = 0;
+  Matrix4x4 ViewMatrix;
+  Matrix4x4 CameraRotationFromView;
+  std::uint8_t FogEnabled = 0;
+  float CameraPosition[3] = {};
+  std::uint32_t GlobalAlpha = 255;
+  std::int32_t DebugPrintVertexBuffer = -1;
+  std::uint32_t ScreenWidth = 0, ScreenHeight = 0;
+  std::uint32_t BehaviourFlags = 0;
+  std::uint8_t FreezeAnimTime = 0;
+  std::int32_t FactorLookup[256];
+  double AnimTime = 0.0;
+  float ProjectionScale = 1.0f;
+  std::uint8_t ClearEnabled = 0, BorderClearEnabled = 0, BorderClearAtPresent = 0;
+  std::uint32_t ClearColour = 0xFF000000, BorderColour = 0;
+  std::uint8_t StatsOverlay = 1;
+  std::uint8_t Initialised = 0;
+  struct {
+    std::uint8_t RFullScreen = 0;
+    std::uint8_t PresentDone = 0;
+    Adapter* SAdapter = nullptr;
+    Device* SDevice = nullptr;
+    Mode* SMode = nullptr;
+    ModeType* SModeType = nullptr;
+    RefreshRate* SRefreshRate = nullptr;
+    ZBuffer* SZBuffer = nullptr;
+  } Selection;
+  ZBuffer* ActualZFormat = nullptr;
+  std::uint64_t TimeStampStart = 0, TimeStampFrequency = 0;
+  FrameCounters Counters;
+  std::uint8_t BegunScene = 0;
+  HostCallbackHandle WinCoreHandles[2];
+  const void* LastPassStates = nullptr;
+  const void* LastStateBlock = nullptr;
+  std::uint8_t ClearZ = 1;
+  float ProjectionParams[4] = {};
+  D3DVIEWPORT8 LastViewPort{}, SavedViewPort{};
+  std::uint32_t FullViewPortHeight = 0, FullViewPortWidth = 0;
+  std::uint8_t DeviceLost = 0;
+  char GamePath[GAMEPATH_SIZE] = {};
+  char OverridePaths[MAXOVERRIDEPATHS][GAMEPATH_SIZE] = {};
+  std::uint8_t GamePathSwitch = 1;
+  BufferConfig BufferSizes;
+  DynamicVB DynamicVertexBuffer8[MAXDYNAMICVERTEXBUFFERS];
+  std::uint32_t TotalDynamicVertexBuffers8 = 0;
+  DynamicIB DynamicIndexBuffer8;
+  D3DCoreCallback D3DCoreFunc[D3DCORE_CALLBACK_KINDS][MAXD3DCOREFUNCS] = {};
+  float RandomFloats[RANDOM_TABLE_SIZE] = {};
+  std::uint8_t RandomBytes[4][RANDOM_TABLE_SIZE] = {};
+  std::uint8_t ForceValidate = 0;
+  std::uint8_t MixedVertexProcessing = 0;
+  std::uint8_t HardwareVertexProcessing = 0, ShaderTexCoordsSet = 0;
+  std::uint8_t SuppressSceneCallbacks = 0;
+  std::uint8_t VSync = 0;
+  std::uint32_t Interval = 1;
+  std::uint8_t Option1 = 0, Option2 = 0;
+  D3DMULTISAMPLE_TYPE RequestedMultiSample = D3DMULTISAMPLE_NONE;
+  std::uint8_t DisplayOption = 0;  // the display option copied for the viewport
+
+  // Statistics between frames.
+  FrameCounters StatSums;
+  std::uint32_t StatFrames = 0;
+  std::uint32_t StatLastTime = 0;
+  FrameStats Stats;
+
+ private:
+  void FillRandomTables();
+  void SetDeviceTransform(D3DTRANSFORMSTATETYPE state, const Matrix4x4& matrix);
+  bool CreateDynamicVBObject(std::uint32_t index);
+  bool CreateDynamicIBObject();
+  void SetFullScreenViewport();
+  void LoadDefaultPalette();
+  bool ReadyDesktopForReset();
+  HRESULT ResetWithMultiSampleFallback(std::int32_t multisampleStep);
+  ZBuffer* FindDepthFormatFor(D3DFORMAT backBufferFormat) const;
+  void ReleaseShaders();
+  void RestoreShaders();
+  void MarkDeviceLost();
+  void PrintStatusText(const char* text, int x, int y);
+  void PrintText(const char* text, int x, int y);
+};
+
+extern class D3DCore D3DCore;
+
+// Releases and nulls an interface pointer that is not null.
+template <class T>
+void SafeRelease(T** pointer) {
+  if (pointer && *pointer) {
+    (*pointer)->Release();
+    *pointer = nullptr;
+  }
+}
+
+HRESULT LockVertexBuffer(IDirect3DVertexBuffer8* buffer, UINT offset, UINT size, BYTE** data, DWORD flags);

@@ -1,0 +1,132 @@
+// A lost device: what is released when it goes, and the fixed order in which it all
+// comes back after a successful Reset. Managed-pool resources survive on their own.
+#include "D3DCore8/D3DCore.h"
+
+#include "D3DCore8/LaterParts.h"
+#include "utility/Assert.h"
+
+namespace {
+constexpr DWORD DEBUG_PRINT_FVF = D3DFVF_XYZRHW | D3DFVF_TEX1;
+}
+
+bool D3DCore::CheckDeviceState() {
+  ASSERT(DeviceActive);
+  if (!DeviceActive || DXInterface.ID3DDevice == nullptr) return false;
+  const HRESULT Err = DXInterface.ID3DDevice->TestCooperativeLevel();
+  if (Err == D3D_OK) return true;
+
+  // Whatever the failure, the default pool goes once, before anything else.
+  if (!DeviceLost) ReleaseDeviceResources();
+
+  if (Err == D3DERR_DEVICELOST) {
+    MarkDeviceLost();
+    return false;
+  }
+  if (Err == D3DERR_DEVICENOTRESET) {
+    DXSetup.RefreshDesktopMode(CurrentAdapter, CurrentDevice);
+    if (!ReadyDesktopForReset()) {
+      MarkDeviceLost();
+      return false;
+    }
+    if (DXInterface.ID3DDevice->Reset(&PresentParams) != D3D_OK) {
+      ASSERT(false);
+      MarkDeviceLost();
+      return false;
+    }
+    RestoreDeviceResources();
+    // The input was given up when the device went; the window is usable again.
+    hostlink::acquireInput();
+    return true;
+  }
+  return true;
+}
+
+void D3DCore::MarkDeviceLost() {
+  if (!DeviceLost) {
+    hostlink::unacquireInput();
+    if (!FullScreen) hostlink::eraseBackground();
+  }
+  DeviceLost = 1;
+  hostlink::setDeviceLost(true);
+}
+
+bool D3DCore::ReadyDesktopForReset() {
+  // The desktop's depth list was just rebuilt: nothing may keep pointing into the old one.
+  ModeType& desktop = CurrentDevice->DesktopMode;
+  if (!FullScreen) {
+    ZBufferSearchList = desktop.ZBuffers.Head;
+    CurrentZBuffer = desktop.ZBuffers.Head;
+    ActualZFormat = desktop.ZBuffers.Head;
+    if (Selection.RFullScreen == 0) Selection.SZBuffer = desktop.ZBuffers.Head;
+    if (desktop.ZBuffers.Objects == 0 || desktop.TextureFormats.Objects == 0) return false;
+    PresentParams.BackBufferFormat = desktop.Format;
+    PresentParams.AutoDepthStencilFormat = desktop.ZBuffers.Head->Format;
+  }
+  return true;
+}
+
+void D3DCore::ReleaseDeviceResources() {
+  DebugPrintVertexBuffer = -1;
+  ReleaseVertexListBuffers();
+  ReleaseShaders();
+  RunCallbacks(D3DCORE_RELEASE);
+}
+
+void D3DCore::ReleaseVertexListBuffers() {
+  for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i) {
+    DynamicVB& vb = DynamicVertexBuffer8[i];
+    if (vb.VB) vb.VB->Release();
+    vb.VB = nullptr;
+  }
+  if (DynamicIndexBuffer8.IB) DynamicIndexBuffer8.IB->Release();
+  DynamicIndexBuffer8.IB = nullptr;
+  // The bindings named buffers that are gone.
+  for (auto& stream : CurrentStreams) stream = nullptr;
+  laterparts::releaseVertexListBuffers();
+}
+
+void D3DCore::ReleaseShaders() {
+  laterparts::deleteVertexShaders();
+  laterparts::deletePixelShaders();
+}
+
+void D3DCore::RestoreShaders() {
+  laterparts::restorePixelShaders();
+  laterparts::restoreVertexShaders();
+}
+
+void D3DCore::RestoreVertexListBuffers() {
+  laterparts::restoreVertexListBuffers();
+  for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i) CreateDynamicVBObject(i);
+  CreateDynamicIBObject();
+}
+
+void D3DCore::RestoreDeviceResources() {
+  RestoreShaders();
+  RestoreVertexListBuffers();
+  DebugPrintVertexBuffer = GetDynamicVB(DEBUG_PRINT_FVF);
+  DeviceLost = 0;
+  hostlink::setDeviceLost(false);
+  HRESULT Err = DXInterface.ID3DDevice->SetViewport(&LastViewPort);
+  ASSERT(Err == D3D_OK);
+  if (ProjectionParams[2] != 0.0f && ProjectionParams[3] != 0.0f)
+    SetProjection(ProjectionParams[0], ProjectionParams[1], ProjectionParams[2], ProjectionParams[3]);
+  SetDeviceTransform(D3DTS_WORLD, WorldMatrix);
+  SetDeviceTransform(D3DTS_VIEW, ViewMatrix);
+  RunCallbacks(D3DCORE_RESTORE);
+  // A reset device holds its default states and no textures: the caches must not
+  // claim otherwise, or the next setting of a cached value would never arrive.
+  InvalidateStateCaches();
+  for (auto& texture : TextureCache) texture = nullptr;
+  CurrentVertexShader = 0;
+  CurrentPixelShader = 0;
+  LastPassStates = nullptr;
+  std::int32_t last = -1;
+  if (laterparts::reloadPalettes(&last) && last >= 0) {
+    DXInterface.ID3DDevice->SetCurrentTexturePalette(static_cast<UINT>(last));
+    CurrentPalette = last;
+  } else {
+    LoadDefaultPalette();
+  }
+  ForceRestoreRenderStates();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// STAND-INS for the render-core pieces that the device wrapper calls but that are built
+// later: display lists with their vertex lists, vertex and pixel shaders, the palette
+// table of the textures, the current-material record of the drawing code, the debug
+// text and the processor time stamp. Each does what the device wrapper can rely on
+// with none of them present (there is nothing to release or restore), and notes the
+// call so that the order in which the wrapper makes them can be checked. When a piece
+// lands, its stand-in here is replaced by the call into it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace laterparts {
+
+void deleteDisplayLists();          // every display list with its vertex lists
+void releaseVertexListBuffers();    // default-pool buffers of the vertex lists
+void restoreVertexListBuffers();    // new buffers, refilled from their restore copies
+void deleteVertexShaders();         // deleted on the device, flagged for re-creation
+void deletePixelShaders();
+void restorePixelShaders();         // re-assembled and re-created
+void restoreVertexShaders();
+// Loads every palette in use again; false when none is in use.
+bool reloadPalettes(std::int32_t* lastLoaded);
+void clearCurrentMaterial();
+void printText(const char* text, int x, int y, bool status);
+void readTimeStamp(std::uint64_t* now, std::uint64_t* frequency);
+
+// The stand-ins called so far, by name, oldest first.
+std::vector<std::string>& calls();
+
+}  // namespace laterparts

@@ -1,0 +1,219 @@
+#include "TextDatabase/TextDB.h"
+
+#include "TextDatabase/TextCodePage.h"
+#include "TextDatabase/TextLineReader.h"
+#include "platform/crt/Crt.h"
+#include "utility/Assert.h"
+#include "utility/Strings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct CTextEntry {
+  char16_t* text;
+  std::int32_t index;  // number - 1
+
+  CTextEntry(const char16_t* String, std::int32_t number) : text(nullptr), index(number - 1) {
+    if (!String) {
+      assertFailedMsg("Empty string detected", "String!=NULL", __FILE__, __LINE__);
+      String = u"";
+    }
+    std::size_t length = wideLength(String);
+    text = new char16_t[length + 1];
+    std::memcpy(text, String, (length + 1) * sizeof(char16_t));
+  }
+  ~CTextEntry() { delete[] text; }
+  CTextEntry(const CTextEntry&) = delete;
+  CTextEntry& operator=(const CTextEntry&) = delete;
+};
+
+struct CTextTable {
+  char name[52] = {};
+  std::vector<CTextEntry*> entries;  // file order
+  std::vector<CTextEntry*> index;    // by number - 1, null where a number is missing
+
+  ~CTextTable() {
+    for (CTextEntry* entry : entries) delete entry;
+  }
+};
+
+// The process-wide table list with its cursor; new tables go in after the cursor.
+std::vector<CTextTable*> s_tables;
+std::size_t s_current = 0;
+
+CTextTable* findTable(const char* tableName) {
+  if (!tableName) return nullptr;
+  for (CTextTable* table : s_tables) {
+    if (std::strcmp(table->name, tableName) == 0) return table;
+  }
+  return nullptr;
+}
+
+const char16_t* findWide(const char16_t* text, const char16_t* part) {
+  std::size_t n = wideLength(part);
+  for (; *text; ++text) {
+    if (std::memcmp(text, part, n * sizeof(char16_t)) == 0) return text;
+  }
+  return n == 0 ? text : nullptr;
+}
+
+char16_t* findChar(char16_t* text, char16_t c) {
+  for (; *text; ++text) {
+    if (*text == c) return text;
+  }
+  return nullptr;
+}
+
+// Parses one entry line of the table; false when the line holds no entry.
+bool parseLine(char16_t* line, const char* TextIDString, std::int32_t* number, const char16_t** text) {
+  if (std::strlen(TextIDString) >= MAX_TEXT_ID_STRING) {
+    assertFailedMsg("TextIDString too long to process line", "strlen( TextIDString) < 20", __FILE__, __LINE__);
+    return false;
+  }
+  char16_t wideName[MAX_TEXT_ID_STRING];
+  asciiToUnicode(TextIDString, wideName, MAX_TEXT_ID_STRING);
+  if (!findWide(line, wideName)) return false;
+
+  for (char16_t* p = line; *p; ++p) {
+    if (p[0] == u'/' && p[1] == u'/') {
+      *p = 0;
+      break;
+    }
+  }
+  char16_t* underscore = findChar(line, u'_');
+  if (!underscore) return false;
+  char16_t* numberText = underscore + 1;
+
+  char lineText[TEXT_LINE_BUFFER_SIZE];
+  char16_t* qpos = findChar(numberText, u'"');
+  if (!qpos) {
+    unicodeToAscii(line, lineText, sizeof lineText);
+    assertFailedMsg(concatStrings("Failed to find \" at the begining of line ", lineText), "qpos!=NULL", __FILE__,
+                    __LINE__);
+    return false;
+  }
+  // The character just before the quote is taken for the separating blank.
+  std::ptrdiff_t dist = qpos - 1 - numberText;
+  if (dist >= 20) {
+    assertFailedMsg("widstring too small.  Possible missing quote in text file", "dist <20", __FILE__, __LINE__);
+    return false;
+  }
+  char16_t digits[20] = {};
+  if (dist > 0) std::memcpy(digits, numberText, static_cast<std::size_t>(dist) * sizeof(char16_t));
+  char numberBuffer[5];
+  unicodeToAscii(digits, numberBuffer, sizeof numberBuffer);  // more than 4 digits: reported and cut
+  *number = crt::atoi(numberBuffer);
+
+  char16_t* start = qpos + 1;
+  char16_t* q2pos = findChar(start, u'"');
+  if (!q2pos) {
+    char message[128];
+    std::snprintf(message, sizeof message, "Failed to find \" at the end of line %s_%d", TextIDString, *number);
+    assertFailedMsg(message, "q2pos!=NULL", __FILE__, __LINE__);
+    return false;
+  }
+  *q2pos = 0;
+  *text = start;
+  return true;
+}
+
+bool startsWithFile(CBaseFile& file, unsigned char first, unsigned char second) {
+  unsigned char bytes[2] = {};
+  std::uint32_t got = 0;
+  file.Read(bytes, 2, &got);
+  file.Seek(0, 0);
+  return got == 2 && bytes[0] == first && bytes[1] == second;
+}
+
+void fillTable(CTextTable* table, const char* path) {
+  CBaseFile file;
+  if (!path || !file.Open(path, FILE_READ)) return;
+  if (startsWithFile(file, 0xFF, 0xFE) || startsWithFile(file, 0xFE, 0xFF)) {
+    char message[400];
+    std::snprintf(message, sizeof message, "File %.300s is an unsupported unicode file ", path);
+    assertFailedMsg(message, "0", __FILE__, __LINE__);
+  }
+  CAsciiLineReader reader(&file);
+  char16_t line[TEXT_LINE_BUFFER_SIZE];
+  std::int32_t highest = 0;
+  while (reader.readLine(line)) {
+    std::int32_t number = 0;
+    const char16_t* text = nullptr;
+    if (!parseLine(line, table->name, &number, &text)) continue;
+    table->entries.push_back(new CTextEntry(text, number));
+    if (number > highest) highest = number;
+  }
+  table->index.assign(static_cast<std::size_t>(highest), nullptr);
+  for (CTextEntry* entry : table->entries) {
+    if (entry->index >= 0) table->index[static_cast<std::size_t>(entry->index)] = entry;
+  }
+}
+
+char16_t foldCase(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
+
+bool isPrefixIgnoringCase(const char16_t* prefix, const char16_t* text) {
+  for (; *prefix; ++prefix, ++text) {
+    if (foldCase(*prefix) != foldCase(*text)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace TextDB {
+
+void createTable(const char* path, const char* tableName) {
+  CTextTable* table = new CTextTable();
+  boundedCopy(table->name, sizeof table->name, tableName ? tableName : "");
+  if (s_tables.empty()) {
+    s_tables.push_back(table);
+    s_current = 0;
+  } else {
+    s_current = s_current + 1 < s_tables.size() ? s_current + 1 : s_tables.size();
+    s_tables.insert(s_tables.begin() + static_cast<std::ptrdiff_t>(s_current), table);
+  }
+  fillTable(table, path);
+}
+
+void loadTable(const char* path, const char* tableName) {
+  for (std::size_t i = 0; i < s_tables.size(); ++i) {
+    if (tableName && std::strcmp(s_tables[i]->name, tableName) == 0) {
+      delete s_tables[i];
+      s_tables.erase(s_tables.begin() + static_cast<std::ptrdiff_t>(i));
+      // The cursor moves to the successor of a removed table, or to its predecessor.
+      if (s_current > i || s_current >= s_tables.size()) s_current = s_current > 0 ? s_current - 1 : 0;
+      break;
+    }
+  }
+  createTable(path, tableName);
+}
+
+const char16_t* getText(const char* tableName, std::int32_t number) {
+  CTextTable* table = findTable(tableName);
+  if (!table || number < 1 || static_cast<std::size_t>(number) > table->index.size()) return nullptr;
+  CTextEntry* entry = table->index[static_cast<std::size_t>(number - 1)];
+  return entry ? entry->text : nullptr;
+}
+
+bool findId(const char* tableName, const char16_t* text, std::uint32_t* number) {
+  CTextTable* table = findTable(tableName);
+  if (!table || !text) return false;
+  for (CTextEntry* entry : table->entries) {
+    if (isPrefixIgnoringCase(entry->text, text)) {
+      *number = static_cast<std::uint32_t>(entry->index + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+void removeAll() {
+  for (CTextTable* table : s_tables) delete table;
+  s_tables.clear();
+  s_current = 0;
+}
+
+}  // namespace TextDB

@@ -1,0 +1,15 @@
+#pragma once
+// A record filled from a settings file through the ini manager: attach binds its fields
+// to keys, the manager's load writes the values the file holds, finish follows a
+// successful load.
+class CIniManager;
+
+class CScriptReader {
+ public:
+  virtual void attach(CIniManager* iniManager) = 0;
+  virtual void finish() = 0;
+
+ protected:
+  // Readers are members of their owners and are never deleted through this interface.
+  ~CScriptReader() = default;
+};

@@ -1,0 +1,119 @@
+#include "pcmconvert/WaveConvert.h"
+
+#include "pcmconvert/FileStream.h"
+#include "pcmconvert/RiffReader.h"
+#include "pcmconvert/RiffWriter.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace transv {
+namespace {
+
+// The extra-size field of the written format holds 18, as files made by this
+// converter always have; PCM readers do not look at it.
+constexpr WORD kPcmExtraSize = 18;
+
+class StreamCloser {
+ public:
+  explicit StreamCloser(HACMSTREAM stream) : stream_(stream) {}
+  ~StreamCloser() { acmStreamClose(stream_, 0); }
+  StreamCloser(const StreamCloser&) = delete;
+  StreamCloser& operator=(const StreamCloser&) = delete;
+
+ private:
+  HACMSTREAM stream_;
+};
+
+// One call's worth of conversion: prepares a fresh header over the buffers,
+// converts, and hands the output to the writer. Every source byte must be used.
+bool convertBlock(HACMSTREAM stream, BYTE* source, std::uint32_t sourceBytes, BYTE* destination,
+                  std::uint32_t destinationBytes, DWORD flags, CRiffWriter& writer) {
+  ACMSTREAMHEADER header;
+  std::memset(&header, 0, sizeof header);
+  header.cbStruct = sizeof header;
+  header.pbSrc = source;
+  header.cbSrcLength = sourceBytes;
+  header.pbDst = destination;
+  header.cbDstLength = destinationBytes;
+  if (acmStreamPrepareHeader(stream, &header, 0) != MMSYSERR_NOERROR) return false;
+
+  const bool converted = acmStreamConvert(stream, &header, flags) == MMSYSERR_NOERROR &&
+                         (header.fdwStatus & ACMSTREAMHEADER_STATUSF_DONE) && header.cbSrcLengthUsed == sourceBytes;
+  const bool written = converted && (header.cbDstLengthUsed == 0 || writer.write(destination, header.cbDstLengthUsed));
+  header.cbSrcLength = sourceBytes;
+  header.cbDstLength = destinationBytes;
+  const bool unprepared = acmStreamUnprepareHeader(stream, &header, 0) == MMSYSERR_NOERROR;
+  return written && unprepared;
+}
+
+}  // namespace
+
+WAVEFORMATEX pcmFormatFor(const WAVEFORMATEX& source) {
+  WAVEFORMATEX pcm{};
+  pcm.wFormatTag = WAVE_FORMAT_PCM;
+  pcm.nChannels = source.nChannels;
+  pcm.nSamplesPerSec = source.nSamplesPerSec;
+  pcm.nBlockAlign = static_cast<WORD>(2 * source.nChannels);
+  pcm.nAvgBytesPerSec = pcm.nBlockAlign * source.nSamplesPerSec;
+  pcm.wBitsPerSample = 16;
+  pcm.cbSize = kPcmExtraSize;
+  return pcm;
+}
+
+std::uint32_t sourceBlockBytes(std::uint32_t blockAlign, std::uint32_t dataSize) {
+  const std::uint32_t aligned = blockAlign == 0 ? kMaxSourceBlockBytes : kMaxSourceBlockBytes / blockAlign * blockAlign;
+  return dataSize < aligned ? dataSize : aligned;
+}
+
+bool ConvertWaveToPCM(std::FILE* source, std::uint64_t sourceEnd, std::FILE* destination, std::uint32_t* bytesWritten) {
+  *bytesWritten = 0;
+  CRiffReader reader;
+  if (!reader.open(source, sourceEnd)) return false;
+  WAVEFORMATEX* sourceFormat = reader.format();
+  WAVEFORMATEX destinationFormat = pcmFormatFor(*sourceFormat);
+
+  // Any refusal, not only the ones a codec is documented to give, means no conversion.
+  HACMSTREAM stream = nullptr;
+  if (acmStreamOpen(&stream, nullptr, sourceFormat, &destinationFormat, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) !=
+      MMSYSERR_NOERROR) {
+    return false;
+  }
+  StreamCloser closer(stream);
+  const std::uint32_t blockAlign = sourceFormat->nBlockAlign;
+  if (blockAlign == 0) return false;
+
+  const std::uint32_t block = sourceBlockBytes(blockAlign, reader.dataSize());
+  DWORD estimate = 0;
+  if (block > 0 && acmStreamSize(stream, block, &estimate, ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR) estimate = 0;
+  const std::uint64_t destinationBytes = std::uint64_t{estimate} + kDestinationMarginBytes;
+  std::unique_ptr<BYTE[]> sourceBuffer(new (std::nothrow) BYTE[block == 0 ? 1 : block]);
+  std::unique_ptr<BYTE[]> destinationBuffer(new (std::nothrow) BYTE[destinationBytes]);
+  if (!sourceBuffer || !destinationBuffer || destinationBytes > 0xFFFFFFFFu) return false;
+
+  CRiffWriter writer;
+  writer.begin(destination, destinationFormat);
+  bool ok = true;
+  std::uint32_t remaining = reader.dataSize();
+  while (ok && remaining > 0) {
+    const std::uint32_t n = remaining < block ? remaining : block;
+    std::uint32_t got = 0;
+    ok = reader.read(sourceBuffer.get(), n, &got) && got == n;
+    // Whole blocks go through block-aligned; a short last block is converted
+    // as the end of the stream rather than dropped.
+    const DWORD flags = (n % blockAlign == 0) ? ACM_STREAMCONVERTF_BLOCKALIGN : ACM_STREAMCONVERTF_END;
+    ok = ok && convertBlock(stream, sourceBuffer.get(), n, destinationBuffer.get(),
+                            static_cast<std::uint32_t>(destinationBytes), flags, writer);
+    remaining -= n;
+  }
+  reader.end();
+  ok = writer.end(bytesWritten) && ok;
+  if (!ok) {
+    *bytesWritten = 0;
+    truncateAt(destination, writer.start());
+  }
+  return ok;
+}
+
+}  // namespace transv

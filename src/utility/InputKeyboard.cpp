@@ -1,0 +1,176 @@
+#include "utility/Assert.h"
+#include "utility/InputDevices.h"
+#include "utility/InputShared.h"
+
+#include <cstring>
+#include <new>
+
+using namespace input_detail;
+
+bool keyboardDisabled = false;
+
+namespace {
+
+IDirectInput7A* s_pDirectInput = nullptr;
+bool s_ownsDirectInput = false;
+IDirectInputDevice7A* s_pKeyboard = nullptr;
+DWORD s_bufferCount = 0;
+DIDEVICEOBJECTDATA* s_pBuffer = nullptr;
+BYTE s_keyArray[KEYBOARD_KEYS] = {};
+
+void freeBuffer() {
+  delete[] s_pBuffer;
+  s_pBuffer = nullptr;
+  s_bufferCount = 0;
+}
+
+}  // namespace
+
+namespace input_detail {
+
+bool reacquire(IDirectInputDevice7A* device) {
+  HRESULT result = device->Acquire();
+  for (int retry = 0; retry < REACQUIRE_RETRIES && (result == DIERR_INPUTLOST || result == DIERR_OTHERAPPHASPRIO);
+       ++retry) {
+    result = device->Acquire();
+  }
+  return SUCCEEDED(result);
+}
+
+}  // namespace input_detail
+
+bool keyboardInit(HWND window, int bufferSize, IDirectInput7A* directInput) {
+  // A second start would lose the first device and interface.
+  if (s_pKeyboard != nullptr || s_pDirectInput != nullptr) keyboardShutdown();
+
+  if (directInput == nullptr) {
+    void* created = nullptr;
+    const HRESULT result = createDirectInput(instanceOfWindow(window), DIRECTINPUT_VERSION, IID_IDirectInput7A, &created);
+    s_pDirectInput = static_cast<IDirectInput7A*>(created);
+    s_ownsDirectInput = true;
+    if (FAILED(result)) {
+      keyboardShutdown();
+      return false;
+    }
+  } else {
+    s_pDirectInput = directInput;
+    s_ownsDirectInput = false;
+  }
+
+  // A failure part-way releases what was created, so nothing leaks and a
+  // later shut-down has nothing left to release.
+  void* device = nullptr;
+  if (FAILED(s_pDirectInput->CreateDeviceEx(GUID_SysKeyboard, IID_IDirectInputDevice7A, &device, nullptr))) {
+    keyboardShutdown();
+    return false;
+  }
+  s_pKeyboard = static_cast<IDirectInputDevice7A*>(device);
+  if (FAILED(s_pKeyboard->SetDataFormat(&c_dfDIKeyboard)) ||
+      FAILED(s_pKeyboard->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND | DISCL_NOWINKEY)) ||
+      !keyboardSetBufferSize(bufferSize)) {
+    keyboardShutdown();
+    return false;
+  }
+  keyboardDisabled = false;
+  return true;
+}
+
+bool keyboardSetBufferSize(int count) {
+  if (keyboardDisabled || count <= 0 || s_pKeyboard == nullptr) return false;
+  freeBuffer();
+  s_pBuffer = new (std::nothrow) DIDEVICEOBJECTDATA[count];
+  if (s_pBuffer == nullptr) return false;
+  s_bufferCount = static_cast<DWORD>(count);
+
+  DIPROPDWORD property{};
+  property.diph.dwSize = sizeof(DIPROPDWORD);
+  property.diph.dwHeaderSize = sizeof(DIPROPHEADER);
+  property.diph.dwObj = 0;
+  property.diph.dwHow = DIPH_DEVICE;
+  property.dwData = s_bufferCount;
+  if (FAILED(s_pKeyboard->SetProperty(DIPROP_BUFFERSIZE, &property.diph))) {
+    freeBuffer();
+    return false;
+  }
+  return true;
+}
+
+bool keyboardGetState(BYTE keys[KEYBOARD_KEYS]) {
+  if (keyboardDisabled) return false;
+  if (s_pKeyboard == nullptr) return true;
+  ASSERT(keys != nullptr);
+  if (keys == nullptr) return false;
+  if (FAILED(s_pKeyboard->GetDeviceState(KEYBOARD_KEYS, keys))) {
+    // No stale key may look held after a failed read.
+    std::memset(keys, 0, KEYBOARD_KEYS);
+    reacquire(s_pKeyboard);
+    return false;
+  }
+  return true;
+}
+
+bool keyboardIsKeyDown(int code, bool refresh) {
+  if (keyboardDisabled) return false;
+  if (refresh && s_pKeyboard != nullptr) {
+    if (FAILED(s_pKeyboard->GetDeviceState(KEYBOARD_KEYS, s_keyArray))) {
+      std::memset(s_keyArray, 0, sizeof(s_keyArray));
+      if (!reacquire(s_pKeyboard)) return false;
+    }
+  }
+  if (code < 0 || code >= KEYBOARD_KEYS) return false;
+  if (s_keyArray[code] & 0x80) return true;
+  keyboardReadBuffer(s_keyArray);
+  return false;
+}
+
+bool keyboardReadBuffer(BYTE keys[KEYBOARD_KEYS]) {
+  if (keyboardDisabled || s_bufferCount == 0 || s_pKeyboard == nullptr || s_pBuffer == nullptr || keys == nullptr) {
+    return false;
+  }
+  for (int attempt = 0; attempt <= REACQUIRE_RETRIES; ++attempt) {
+    DWORD count = s_bufferCount;
+    const HRESULT result = s_pKeyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), s_pBuffer, &count, 0);
+    if (result == DI_OK || result == DI_BUFFEROVERFLOW) {
+      if (count > s_bufferCount) count = s_bufferCount;
+      for (DWORD i = 0; i < count; ++i) {
+        const DIDEVICEOBJECTDATA& record = s_pBuffer[i];
+        if (record.dwOfs >= KEYBOARD_KEYS) continue;
+        // Presses only; a key already shown as down keeps its byte.
+        if ((record.dwData & 0x80) != 0 && (keys[record.dwOfs] & 0x80) == 0) {
+          keys[record.dwOfs] = static_cast<BYTE>(record.dwData);
+        }
+      }
+      return true;
+    }
+    // The records of a failed read are never used; after a re-acquire the
+    // read is simply tried again.
+    s_pKeyboard->Acquire();
+  }
+  return false;
+}
+
+bool keyboardAcquire() {
+  if (keyboardDisabled || s_pKeyboard == nullptr) return false;
+  s_pKeyboard->Acquire();
+  return true;
+}
+
+bool keyboardUnacquire() {
+  if (keyboardDisabled || s_pKeyboard == nullptr) return false;
+  s_pKeyboard->Unacquire();
+  return true;
+}
+
+void keyboardShutdown() {
+  freeBuffer();
+  if (s_pKeyboard != nullptr) {
+    s_pKeyboard->Unacquire();
+    releaseInterface(s_pKeyboard);
+  }
+  if (s_ownsDirectInput) releaseInterface(s_pDirectInput);
+  s_pDirectInput = nullptr;
+  s_ownsDirectInput = false;
+  std::memset(s_keyArray, 0, sizeof(s_keyArray));
+}
+
+IDirectInput7A* keyboardDirectInput() { return s_pDirectInput; }

@@ -1,0 +1,86 @@
+#include "utility/InputDevices.h"
+#include "utility/InputShared.h"
+
+#include <cstring>
+
+using namespace input_detail;
+
+DIMOUSESTATE2 mouseState = {};
+float mouseSensitivity = 1.0f;
+bool mouseDisabled = false;
+
+namespace {
+
+IDirectInput7A* s_pDirectInput = nullptr;
+bool s_ownsDirectInput = false;
+IDirectInputDevice7A* s_pMouse = nullptr;
+
+}  // namespace
+
+bool mouseInit(HWND window, IDirectInput7A* directInput) {
+  if (s_pMouse != nullptr || s_pDirectInput != nullptr) mouseShutdown();
+
+  if (directInput == nullptr) {
+    void* created = nullptr;
+    const HRESULT result = createDirectInput(instanceOfWindow(window), DIRECTINPUT_VERSION, IID_IDirectInput7A, &created);
+    s_pDirectInput = static_cast<IDirectInput7A*>(created);
+    s_ownsDirectInput = true;
+    if (FAILED(result)) {
+      mouseShutdown();
+      return false;
+    }
+  } else {
+    s_pDirectInput = directInput;
+    s_ownsDirectInput = false;
+  }
+
+  void* device = nullptr;
+  if (FAILED(s_pDirectInput->CreateDeviceEx(GUID_SysMouse, IID_IDirectInputDevice7A, &device, nullptr))) {
+    mouseShutdown();
+    return false;
+  }
+  s_pMouse = static_cast<IDirectInputDevice7A*>(device);
+  if (FAILED(s_pMouse->SetDataFormat(&c_dfDIMouse2)) ||
+      FAILED(s_pMouse->SetCooperativeLevel(window, DISCL_EXCLUSIVE | DISCL_FOREGROUND))) {
+    mouseShutdown();
+    return false;
+  }
+  mouseSensitivity = 1.0f;
+  mouseDisabled = false;
+  return true;
+}
+
+bool mousePoll() {
+  if (mouseDisabled) return false;
+  if (s_pMouse == nullptr) return true;
+  for (int attempt = 0; attempt <= REACQUIRE_RETRIES; ++attempt) {
+    if (SUCCEEDED(s_pMouse->GetDeviceState(sizeof(DIMOUSESTATE2), &mouseState))) return true;
+    // A failed read leaves no movement or button behind; when the mouse comes
+    // back the cleared state stands for this frame.
+    std::memset(&mouseState, 0, sizeof(mouseState));
+    if (SUCCEEDED(s_pMouse->Acquire())) return true;
+  }
+  return false;
+}
+
+bool mouseAcquire() {
+  if (mouseDisabled || s_pMouse == nullptr) return false;
+  s_pMouse->Acquire();
+  return true;
+}
+
+bool mouseUnacquire() {
+  if (mouseDisabled || s_pMouse == nullptr) return false;
+  s_pMouse->Unacquire();
+  return true;
+}
+
+void mouseShutdown() {
+  if (s_pMouse != nullptr) {
+    s_pMouse->Unacquire();
+    releaseInterface(s_pMouse);
+  }
+  if (s_ownsDirectInput) releaseInterface(s_pDirectInput);
+  s_pDirectInput = nullptr;
+  s_ownsDirectInput = false;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Helpers shared by the keyboard, mouse and pad modules.
+#include "platform/dinput/DInput.h"
+
+namespace input_detail {
+
+// Repeats after a failed read: the re-acquire loops and the read retries.
+constexpr int REACQUIRE_RETRIES = 10;
+
+// The substitute DirectInput needs no module handle, and the window layer
+// keeps none per window.
+inline HINSTANCE instanceOfWindow(HWND /*window*/) { return nullptr; }
+
+// Releases a COM interface and clears the pointer.
+template <typename T>
+void releaseInterface(T*& pointer) {
+  if (pointer != nullptr) {
+    pointer->Release();
+    pointer = nullptr;
+  }
+}
+
+// Acquire, repeated while another program holds the device or its input
+// was lost, at most REACQUIRE_RETRIES more times. True when it succeeded.
+bool reacquire(IDirectInputDevice7A* device);
+
+}  // namespace input_detail

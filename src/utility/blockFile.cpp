@@ -1,0 +1,389 @@
+// Reading block files: the loader, the recursive-descent parser and the top-level scanner.
+#include "utility/blockFile.h"
+
+#include "platform/crt/Crt.h"
+#include "platform/win32/PathMap.h"
+#include "utility/Assert.h"
+#include "utility/Strings.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isLineEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+bool isNameStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+const char* skipBlanksAndComments(const char* p) {
+  for (;;) {
+    while (isBlank(*p)) ++p;
+    if (p[0] != '/' || p[1] != '/') return p;
+    while (!isLineEnd(*p)) ++p;
+  }
+}
+
+// A name runs up to the next blank or line end, so "name{" is one token.
+std::size_t tokenLength(const char* p) {
+  std::size_t n = 0;
+  while (p[n] != '\0' && p[n] != ' ' && p[n] != '\t' && p[n] != '\r' && p[n] != '\n') ++n;
+  return n;
+}
+
+const char* skipToLineEnd(const char* p) {
+  while (!isLineEnd(*p)) ++p;
+  return p;
+}
+
+// Reads a whole file into a new NUL-terminated buffer. An empty file gives true, size 0
+// and no buffer.
+bool readWholeFile(const char* path, char** text, std::uint32_t* size) {
+  *text = nullptr;
+  *size = 0;
+  CBaseFile file;
+  if (!file.Open(path, FILE_READ)) return false;
+  std::uint32_t length = file.GetSize();
+  if (length == 0) return true;
+  char* buffer = new (std::nothrow) char[static_cast<std::size_t>(length) + 1];
+  if (!buffer) return false;
+  std::uint32_t got = 0;
+  file.Read(buffer, length, &got);
+  if (got != length) {
+    delete[] buffer;
+    return false;
+  }
+  buffer[length] = '\0';
+  *text = buffer;
+  *size = length;
+  return true;
+}
+
+// Files being loaded on this thread, outermost first: guards include chains against
+// cycles and runaway depth, and gives includes the folder of the including file.
+struct LoadingFile {
+  std::string name;  // as given
+  std::string key;   // host path, absolute and normalised
+};
+thread_local std::vector<LoadingFile> s_loadingFiles;
+
+std::string fileKey(const char* path) {
+  std::error_code error;
+  std::filesystem::path host = std::filesystem::absolute(platform::hostPath(path), error);
+  return host.lexically_normal().string();
+}
+
+class LoadingFileGuard {
+ public:
+  explicit LoadingFileGuard(const char* path) { s_loadingFiles.push_back({path, fileKey(path)}); }
+  ~LoadingFileGuard() { s_loadingFiles.pop_back(); }
+  LoadingFileGuard(const LoadingFileGuard&) = delete;
+  LoadingFileGuard& operator=(const LoadingFileGuard&) = delete;
+};
+
+bool isBeingLoaded(const std::string& key) {
+  for (const LoadingFile& file : s_loadingFiles) {
+    if (file.key == key) return true;
+  }
+  return false;
+}
+
+// An include path names a file relative to the current directory; when no file is there,
+// the folder of the including file is tried.
+std::string resolveIncludePath(const char* path) {
+  if (CBaseFile::FileExists(path, FILE_READ) || s_loadingFiles.empty()) return path;
+  if (path[0] == '\\' || path[0] == '/' || std::strchr(path, ':')) return path;
+  const std::string& including = s_loadingFiles.back().name;
+  std::size_t separator = including.find_last_of("\\/");
+  if (separator == std::string::npos) return path;
+  std::string candidate = including.substr(0, separator + 1) + path;
+  if (CBaseFile::FileExists(candidate.c_str(), FILE_READ)) return candidate;
+  return path;
+}
+
+// Soft failures already seen in the text being parsed, keyed by position and nesting level.
+// A block that fails is read again as a value line by its parent, so without this a file
+// of deeply nested failing blocks would be parsed an exponential number of times.
+struct FailureMemo {
+  using Key = std::pair<const char*, std::uint32_t>;
+  std::set<Key> failed;
+  static Key key(const char* p, std::uint32_t level) { return {p, level}; }
+};
+thread_local FailureMemo* s_memo = nullptr;
+
+class FailureMemoScope {
+ public:
+  FailureMemoScope() : previous(s_memo) { s_memo = &memo; }
+  ~FailureMemoScope() { s_memo = previous; }
+  FailureMemoScope(const FailureMemoScope&) = delete;
+  FailureMemoScope& operator=(const FailureMemoScope&) = delete;
+
+ private:
+  FailureMemo memo;
+  FailureMemo* previous;
+};
+
+}  // namespace
+
+// The parser proper; a friend of CBlock so that it can keep the parsed counts.
+class BlockParser {
+ public:
+  enum class Result { Parsed, Failed, Abandoned };
+
+  // Steps over an optional block comment, the name and "{". Returns the position after
+  // the brace, or null when no block starts here.
+  static const char* matchHeader(const char* p, char (&name)[MAX_PARAMETER_NAME_LENGTH + 1]) {
+    p = skipBlanksAndComments(p);
+    if (p[0] == '/' && p[1] == '*') {
+      const char* end = std::strstr(p + 2, "*/");
+      if (!end) return nullptr;
+      p = skipBlanksAndComments(end + 2);
+    }
+    name[0] = '\0';
+    if (isNameStart(*p)) {
+      std::size_t length = tokenLength(p);
+      if (length > MAX_PARAMETER_NAME_LENGTH) return nullptr;
+      std::memcpy(name, p, length);
+      name[length] = '\0';
+      p += length;
+    }
+    p = skipBlanksAndComments(p);
+    if (*p != '{') return nullptr;
+    return p + 1;
+  }
+
+  static Result parse(const char** text, CBlock** out, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
+    *out = nullptr;
+    char name[MAX_PARAMETER_NAME_LENGTH + 1];
+    const char* p = matchHeader(*text, name);
+    if (!p) return Result::Failed;
+    CBlock* block = new (std::nothrow) CBlock(name);
+    if (!block) return Result::Failed;
+
+    for (;;) {
+      p = skipBlanksAndComments(p);
+      if (*p == '}') break;
+      if (*p == '\0') {
+        delete block;
+        return Result::Failed;
+      }
+      if (*p == '#') {
+        if (crt::strnicmp(p, "#include", 8) == 0) include(block, p, nestLevel, maxNestLevel);
+        p = skipToLineEnd(p);
+        continue;
+      }
+      if (nestLevel > maxNestLevel) {
+        // A sub-block here would lie beyond the nesting limit: refuse it instead of recursing on.
+        char childName[MAX_PARAMETER_NAME_LENGTH + 1];
+        if (matchHeader(p, childName)) {
+          assertFailedMsg(concatStrings("Exceeded maximum nesting level, offending block name = ", block->name),
+                          "(nestLevel<=maxNestLevel)", __FILE__, __LINE__);
+          delete block;
+          return Result::Abandoned;
+        }
+      } else {
+        FailureMemo::Key key = FailureMemo::key(p, nestLevel + 1);
+        if (!s_memo || !s_memo->failed.count(key)) {
+          CBlock* child = nullptr;
+          const char* childText = p;
+          Result result = parse(&childText, &child, nestLevel + 1, maxNestLevel);
+          if (result == Result::Parsed) {
+            if (block->children.append(child)) {
+              ++block->subBlockCount;
+            } else {
+              delete child;
+            }
+            p = childText;
+            continue;
+          }
+          if (result == Result::Abandoned) {
+            delete block;
+            return Result::Abandoned;
+          }
+          if (s_memo) s_memo->failed.insert(key);
+        }
+      }
+      CActualParameter* value = nullptr;
+      if (!parseParameter(p, &value)) {
+        delete block;
+        return Result::Failed;
+      }
+      if (block->children.append(value)) {
+        ++block->valueCount;
+      } else {
+        delete value;
+      }
+      p = skipToLineEnd(p);
+    }
+    *text = skipBlanksAndComments(p + 1);
+    *out = block;
+    return Result::Parsed;
+  }
+
+  // Loads the file named on an include line; its top-level blocks become sub-blocks here.
+  static void include(CBlock* block, const char* line, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
+    CActualParameter* parameter = nullptr;
+    if (!parseParameter(line, &parameter)) return;
+    char path[MAX_PARAMETER_VALUE_LENGTH + 1];
+    parameter->getString(path, sizeof path);
+    delete parameter;
+
+    std::string resolved = resolveIncludePath(path);
+    if (isBeingLoaded(fileKey(resolved.c_str()))) {
+      assertFailedMsg(concatStrings("Include file - ", path, " - includes itself through its own includes, skipped"),
+                      "!includeCycle", __FILE__, __LINE__);
+      return;
+    }
+    if (s_loadingFiles.size() >= MAX_INCLUDE_DEPTH) {
+      assertFailedMsg(concatStrings("Include file - ", path, " - too many nested include files, skipped"),
+                      "includeDepth < MAX_INCLUDE_DEPTH", __FILE__, __LINE__);
+      return;
+    }
+    SimpleList<CBlock*> loaded;
+    // The included blocks continue this block's nesting.
+    std::uint32_t remaining = nestLevel <= maxNestLevel + 1 ? maxNestLevel - nestLevel + 1 : 0;
+    if (!loadBlockFile(resolved.c_str(), loaded, remaining)) {
+      assertFailedMsg(concatStrings("Include file - ", path,
+                                    " - referenced from a blockfile, not able to load (missing file?)"),
+                      "0", __FILE__, __LINE__);
+      loaded.deleteAllItems();
+      return;
+    }
+    loaded.rewind();
+    CBlock* item = nullptr;
+    while (loaded.getCurrentListItem(&item)) {
+      if (block->children.append(item)) {
+        ++block->subBlockCount;
+      } else {
+        delete item;
+      }
+      loaded.advanceListCursor();
+    }
+    loaded.clear();
+  }
+};
+
+bool parseParameter(const char* text, CActualParameter** out) {
+  *out = nullptr;
+  const char* p = skipBlanksAndComments(text);
+  if (!isNameStart(*p) && *p != '#') return false;
+  std::size_t nameLength = tokenLength(p);
+  if (nameLength > MAX_PARAMETER_NAME_LENGTH) return false;
+  const char* valueStart = p + nameLength;
+  while (*valueStart == ' ' || *valueStart == '\t') ++valueStart;
+  if (valueStart[0] == '/' && valueStart[1] == '/') valueStart = skipToLineEnd(valueStart);
+  std::size_t valueLength = static_cast<std::size_t>(skipToLineEnd(valueStart) - valueStart);
+  if (valueLength > MAX_PARAMETER_VALUE_LENGTH) return false;
+
+  CActualParameter* parameter = new (std::nothrow) CActualParameter();
+  if (!parameter) return false;
+  std::memcpy(parameter->name, p, nameLength);
+  parameter->name[nameLength] = '\0';
+  std::memcpy(parameter->value, valueStart, valueLength);
+  parameter->value[valueLength] = '\0';
+  *out = parameter;
+  return true;
+}
+
+bool parseBlock(char** text, CBlock** out, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
+  *out = nullptr;
+  if (!text || !*text) return false;
+  FailureMemoScope memo;
+  const char* p = *text;
+  if (BlockParser::parse(&p, out, nestLevel, maxNestLevel) != BlockParser::Result::Parsed) return false;
+  *text += p - *text;
+  return true;
+}
+
+bool loadBlockFile(const char* path, SimpleList<CBlock*>& list, std::uint32_t maxNestLevel) {
+  if (!path || !*path) return false;
+  // Includes are checked before they load; this only stops a runaway chain of direct calls.
+  if (s_loadingFiles.size() > MAX_INCLUDE_DEPTH) return false;
+  LoadingFileGuard loading(path);
+  char* text = nullptr;
+  std::uint32_t size = 0;
+  if (!readWholeFile(path, &text, &size)) return false;
+  if (size == 0) return true;
+
+  FailureMemoScope memo;
+  const char* p = text;
+  for (;;) {
+    CBlock* block = nullptr;
+    if (BlockParser::parse(&p, &block, 0, maxNestLevel) != BlockParser::Result::Parsed) break;
+    if (!list.append(block)) delete block;
+  }
+  delete[] text;
+  return true;
+}
+
+bool loadFirstBlock(const char* path, CBlock** out, std::uint32_t maxNestLevel) {
+  *out = nullptr;
+  SimpleList<CBlock*> list;
+  if (!loadBlockFile(path, list, maxNestLevel) || list.HowManyItems() == 0) {
+    list.deleteAllItems();
+    return false;
+  }
+  list.rewind();
+  list.getCurrentListItem(out);
+  list.advanceListCursor();
+  CBlock* other = nullptr;
+  while (list.getCurrentListItem(&other)) {
+    delete other;
+    list.advanceListCursor();
+  }
+  list.clear();
+  return true;
+}
+
+char* skipBlockText(char* text) {
+  std::int32_t braceCount = 0;
+  char* p = text;
+  for (; *p; ++p) {
+    if (*p == '{') {
+      ++braceCount;
+    } else if (*p == '}') {
+      if (--braceCount == 0) return p + 1;
+    }
+  }
+  ASSERT(!braceCount);
+  return p;
+}
+
+bool scanBlockFile(const char* path, char** text, SimpleList<char*>& list) {
+  *text = nullptr;
+  if (!path || !*path) return false;
+  char* buffer = nullptr;
+  std::uint32_t size = 0;
+  if (!readWholeFile(path, &buffer, &size) || size == 0) return false;
+
+  std::vector<char*> found;
+  char* p = buffer + (skipBlanksAndComments(buffer) - buffer);
+  while (*p) {
+    if (*p == '{') {
+      found.push_back(p);
+      p = skipBlockText(p);
+    } else {
+      // A name on its own line, its brace on a following one (as the writer puts them).
+      char* line = p;
+      p += skipToLineEnd(p) - p;
+      p += skipBlanksAndComments(p) - p;
+      if (*p == '{') {
+        found.push_back(line);
+        p = skipBlockText(p);
+      } else {
+        ASSERT(0);
+        continue;
+      }
+    }
+    p += skipBlanksAndComments(p) - p;
+  }
+  // Last block first, as the list grows at its head.
+  for (auto it = found.rbegin(); it != found.rend(); ++it) list.append(*it);
+  *text = buffer;
+  return true;
+}

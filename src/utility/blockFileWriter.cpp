@@ -1,0 +1,136 @@
+// The block tree's own operations (construction, cloning, destruction) and writing it out.
+#include "utility/blockFile.h"
+
+#include "platform/crt/Crt.h"
+#include "platform/win32/Win32Kernel.h"
+#include "utility/Assert.h"
+#include "utility/Strings.h"
+
+#include <cstring>
+#include <string>
+
+bool CParameter::setName(const char* newName) {
+  bool whole = boundedCopy(name, sizeof name, newName ? newName : "");
+  ASSERTMSG(whole, concatStrings("Parameter name longer than 32 characters, cut: ", newName));
+  return whole;
+}
+
+bool CParameter::hasName(const char* other) const {
+  return other && crt::strnicmp(name, other, MAX_PARAMETER_NAME_LENGTH) == 0;
+}
+
+CActualParameter::CActualParameter(const char* newName, const char* newValue) {
+  setName(newName);
+  setString(newValue);
+}
+
+CParameter* CActualParameter::clone() const {
+  CActualParameter* copy = new (std::nothrow) CActualParameter();
+  if (copy) {
+    std::memcpy(copy->name, name, sizeof name);
+    std::memcpy(copy->value, value, sizeof value);
+  }
+  return copy;
+}
+
+CBlock::CBlock(const char* newName) { setName(newName); }
+
+CBlock::~CBlock() { children.deleteAllItems(); }
+
+CParameter* CBlock::clone() const {
+  CBlock* copy = new (std::nothrow) CBlock();
+  if (!copy) return nullptr;
+  std::memcpy(copy->name, name, sizeof name);
+  for (auto* node = children.head; node; node = node->next) {
+    CParameter* child = node->value ? node->value->clone() : nullptr;
+    if (child && !copy->children.append(child)) delete child;
+  }
+  return copy;
+}
+
+bool CBlockFileWriter::append(const char* bytes, std::uint32_t numBytes) {
+  ASSERT(numBytes <= FILE_BUFFER_SIZE);
+  if (fill + numBytes > FILE_BUFFER_SIZE && !flush()) return false;
+  if (numBytes > FILE_BUFFER_SIZE) {
+    std::uint32_t written = 0;
+    return file->Write(bytes, numBytes, &written) && written == numBytes;
+  }
+  std::memcpy(buffer + fill, bytes, numBytes);
+  fill += numBytes;
+  return true;
+}
+
+bool CBlockFileWriter::appendText(const char* text) {
+  return append(text, static_cast<std::uint32_t>(std::strlen(text)));
+}
+
+bool CBlockFileWriter::appendTabs(std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!append("\t", 1)) return false;
+  }
+  return true;
+}
+
+bool CBlockFileWriter::flush() {
+  if (fill == 0) return true;
+  std::uint32_t written = 0;
+  bool ok = file->Write(buffer, fill, &written) && written == fill;
+  fill = 0;
+  return ok;
+}
+
+bool CActualParameter::write(CBlockFileWriter* writer, std::uint32_t depth, bool indent) const {
+  ASSERT(name[0] != '\0');
+  return (!indent || writer->appendTabs(depth)) && writer->appendText(name) && writer->append("\t", 1) &&
+         writer->appendText(value) && writer->append("\r\n", 2);
+}
+
+bool CBlock::write(CBlockFileWriter* writer, std::uint32_t depth, bool indent) const {
+  if (name[0] != '\0') {
+    if ((indent && !writer->appendTabs(depth)) || !writer->appendText(name) || !writer->append("\r\n", 2)) return false;
+  }
+  if ((indent && !writer->appendTabs(depth)) || !writer->append("{\r\n", 3)) return false;
+  for (auto* node = children.head; node; node = node->next) {
+    if (node->value && !node->value->write(writer, depth + 1, indent)) return false;
+  }
+  return (!indent || writer->appendTabs(depth)) && writer->append("}\r\n", 3);
+}
+
+namespace {
+
+// Writes the blocks to "<path>.tmp" and moves that over the target only when every write,
+// the last flush included, succeeded; so a full disk never leaves half a settings file.
+template <class WriteBlocks>
+bool writeThroughTemporaryFile(const char* path, WriteBlocks writeBlocks) {
+  if (!path || !*path) return false;
+  std::string temporary = std::string(path) + ".tmp";
+  bool ok;
+  {
+    CBaseFile file;
+    if (!file.Open(temporary.c_str(), FILE_WRITE)) return false;
+    CBlockFileWriter writer(&file);
+    ok = writeBlocks(writer);
+    ok = writer.flush() && ok;
+    file.Close();
+  }
+  if (ok) ok = MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING) != FALSE;
+  if (!ok) CBaseFile::RemoveFile(temporary.c_str());
+  return ok;
+}
+
+}  // namespace
+
+bool writeBlockFile(const char* path, SimpleList<CBlock*>& list, bool indent) {
+  return writeThroughTemporaryFile(path, [&](CBlockFileWriter& writer) {
+    for (auto* node = list.head; node; node = node->next) {
+      if (node->value && !node->value->write(&writer, 0, indent)) return false;
+    }
+    return true;
+  });
+}
+
+bool writeBlockToFile(const char* path, CBlock* block, bool indent) {
+  return writeThroughTemporaryFile(path, [&](CBlockFileWriter& writer) {
+    return !block || block->write(&writer, 0, indent);
+  });
+}

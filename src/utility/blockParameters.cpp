@@ -1,0 +1,357 @@
+// Typed access to block files: finding children, converting value texts, editing blocks.
+#include "utility/blockFile.h"
+
+#include "platform/crt/Crt.h"
+#include "utility/Assert.h"
+#include "utility/Strings.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// "%f"-style reading: blanks, sign, digits with a point, exponent; decimal only.
+bool readFloat(const char* text, float* out) {
+  char* end = nullptr;
+  double v = crt::strtod(text, &end);
+  if (end == text) return false;
+  *out = static_cast<float>(v);
+  return true;
+}
+
+// Comma-separated floats; each number after the first follows the next comma and its blanks.
+bool readFloatList(const char* text, float* out, int count) {
+  const char* p = text;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) {
+      p = std::strchr(p, ',');
+      if (!p) return false;
+      ++p;
+      while (*p == ' ' || *p == '\t') ++p;
+    }
+    if (!readFloat(p, &out[i])) return false;
+  }
+  return true;
+}
+
+bool formatInto(char* value, std::size_t capacity, const char* name, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+bool formatInto(char* value, std::size_t capacity, const char* name, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int length = std::vsnprintf(value, capacity, format, args);
+  va_end(args);
+  bool whole = length >= 0 && static_cast<std::size_t>(length) < capacity;
+  ASSERTMSG(whole, concatStrings("Value of ", name, " longer than 256 characters, cut"));
+  return whole;
+}
+
+constexpr float DEGREES_TO_RADIANS = 0.017453292f;
+constexpr float PI = 3.1415927f;
+constexpr float TWO_PI = 6.2831855f;
+
+}  // namespace
+
+// ---- CActualParameter conversions ----
+
+bool CActualParameter::getFloat(float* out) const { return readFloat(value, out); }
+
+bool CActualParameter::getInt(std::int32_t* out) const {
+  // "%i": decimal, 0x hexadecimal or leading-zero octal.
+  char* end = nullptr;
+  long v = crt::strtol(value, &end, 0);
+  if (end == value) return false;
+  *out = static_cast<std::int32_t>(v);
+  return true;
+}
+
+std::uint32_t CActualParameter::getStringSize() const {
+  const char* comment = std::strstr(value, "//");
+  std::size_t start = comment ? static_cast<std::size_t>(comment - value) : std::strlen(value);
+  // Start on the character before the comment, never before the value's first character.
+  std::size_t i = start > 0 && comment ? start - 1 : start;
+  while (i > 0 && (value[i] == ' ' || value[i] == '\t' || value[i] == '\0')) --i;
+  return static_cast<std::uint32_t>(i + 1);
+}
+
+void CActualParameter::getString(char* out) const {
+  bool commentOnly = value[0] == '/' && value[1] == '/';
+  std::size_t size = commentOnly ? 0 : getStringSize();
+  std::memcpy(out, value, size);
+  out[size] = '\0';
+}
+
+bool CActualParameter::getString(char* out, std::size_t capacity) const {
+  if (capacity == 0) return false;
+  bool commentOnly = value[0] == '/' && value[1] == '/';
+  std::size_t size = commentOnly ? 0 : getStringSize();
+  // The size may count the terminator of an empty value; copy only text.
+  std::size_t length = ::strnlen(value, size);
+  bool whole = length < capacity;
+  ASSERTMSG(whole, concatStrings("Value of ", name, " does not fit its buffer, cut"));
+  if (!whole) length = capacity - 1;
+  std::memcpy(out, value, length);
+  out[length] = '\0';
+  return whole;
+}
+
+bool CActualParameter::getVector(float out[3]) const { return readFloatList(value, out, 3); }
+bool CActualParameter::getVector4(float out[4]) const { return readFloatList(value, out, 4); }
+bool CActualParameter::getMatrix(float out[9]) const { return readFloatList(value, out, 9); }
+
+bool CActualParameter::getOrientation(float out[3]) const {
+  const char* p = value;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      p = std::strchr(p, ',');
+      if (!p) {
+        assertFailedMsg("Found a malformed orientation!", "0", __FILE__, __LINE__);
+        return false;
+      }
+      ++p;
+      while (*p == ' ' || *p == '\t') ++p;
+    }
+    // Stored reversed: the first angle lands in the last slot.
+    if (!readFloat(p, &out[2 - i])) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    float angle = out[i] * DEGREES_TO_RADIANS;
+    if (angle < -PI) {
+      angle += TWO_PI;
+    } else if (angle > PI) {
+      angle -= TWO_PI;
+    }
+    out[i] = angle;
+  }
+  return true;
+}
+
+bool CActualParameter::setFloat(float v) { return formatInto(value, sizeof value, name, "%f", static_cast<double>(v)); }
+
+bool CActualParameter::setInt(std::int32_t v) { return formatInto(value, sizeof value, name, "%i", v); }
+
+bool CActualParameter::setString(const char* text) {
+  bool whole = boundedCopy(value, sizeof value, text ? text : "");
+  ASSERTMSG(whole, concatStrings("Value of ", name, " longer than 256 characters, cut"));
+  return whole;
+}
+
+bool CActualParameter::setVector(const float v[3]) {
+  return formatInto(value, sizeof value, name, "%f, %f, %f", static_cast<double>(v[0]), static_cast<double>(v[1]),
+                    static_cast<double>(v[2]));
+}
+
+bool CActualParameter::setMatrix(const float m[9]) {
+  return formatInto(value, sizeof value, name, "%f, %f, %f, %f, %f, %f, %f, %f, %f", static_cast<double>(m[0]),
+                    static_cast<double>(m[1]), static_cast<double>(m[2]), static_cast<double>(m[3]),
+                    static_cast<double>(m[4]), static_cast<double>(m[5]), static_cast<double>(m[6]),
+                    static_cast<double>(m[7]), static_cast<double>(m[8]));
+}
+
+// ---- CBlock navigation ----
+
+bool CBlock::getParameter(std::uint32_t n, CParameter** out) const {
+  std::uint32_t i = 0;
+  for (auto* node = children.head; node; node = node->next, ++i) {
+    if (i == n) {
+      *out = node->value;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CBlock::getSubBlock(std::uint32_t n, CBlock** out) const {
+  if (n >= subBlockCount) return false;
+  std::uint32_t i = 0;
+  for (auto* node = children.head; node; node = node->next) {
+    if (node->value && node->value->getType() == PARAMETER_BLOCK) {
+      if (i == n) {
+        *out = static_cast<CBlock*>(node->value);
+        return true;
+      }
+      ++i;
+    }
+  }
+  return false;
+}
+
+bool CBlock::findParameter(const char* wanted, CParameter** out) const {
+  for (auto* node = children.head; node; node = node->next) {
+    if (node->value && node->value->hasName(wanted)) {
+      *out = node->value;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CBlock::findSubBlock(const char* wanted, CBlock** out) const {
+  for (auto* node = children.head; node; node = node->next) {
+    if (node->value && node->value->getType() == PARAMETER_BLOCK && node->value->hasName(wanted)) {
+      *out = static_cast<CBlock*>(node->value);
+      return true;
+    }
+  }
+  return false;
+}
+
+const CActualParameter* CBlock::findValue(const char* wanted) const {
+  CParameter* found = nullptr;
+  if (!findParameter(wanted, &found) || found->getType() != PARAMETER_ACTUAL) return nullptr;
+  return static_cast<const CActualParameter*>(found);
+}
+
+// ---- CBlock editing ----
+
+bool CBlock::addParameter(CParameter* item) {
+  if (!item) return false;
+  if (!children.append(item)) {
+    delete item;
+    return false;
+  }
+  return true;
+}
+
+bool CBlock::removeParameter(const char* wanted) {
+  using Node = SimpleList<CParameter*>::Node;
+  Node* previous = nullptr;
+  for (Node* node = children.head; node; previous = node, node = node->next) {
+    if (!node->value || !node->value->hasName(wanted)) continue;
+    if (previous) {
+      previous->next = node->next;
+    } else {
+      children.head = node->next;
+    }
+    if (children.cursor == node) children.cursor = node->next;
+    --children.count;
+    delete node->value;
+    delete node;
+    return true;
+  }
+  return false;
+}
+
+bool CBlock::appendNewValue(const char* newName, CActualParameter** out) {
+  CActualParameter* parameter = new (std::nothrow) CActualParameter();
+  if (!parameter) return false;
+  parameter->setName(newName);
+  if (!children.append(parameter)) {
+    delete parameter;
+    return false;
+  }
+  *out = parameter;
+  return true;
+}
+
+bool CBlock::addFloat(const char* newName, float v) {
+  CActualParameter* p = nullptr;
+  if (!appendNewValue(newName, &p)) return false;
+  p->setFloat(v);
+  return true;
+}
+
+bool CBlock::addInt(const char* newName, std::int32_t v) {
+  CActualParameter* p = nullptr;
+  if (!appendNewValue(newName, &p)) return false;
+  p->setInt(v);
+  return true;
+}
+
+bool CBlock::addString(const char* newName, const char* text) {
+  CActualParameter* p = nullptr;
+  if (!appendNewValue(newName, &p)) return false;
+  p->setString(text);
+  return true;
+}
+
+bool CBlock::addVector(const char* newName, const float v[3]) {
+  CActualParameter* p = nullptr;
+  if (!appendNewValue(newName, &p)) return false;
+  p->setVector(v);
+  return true;
+}
+
+bool CBlock::addMatrix(const char* newName, const float m[9]) {
+  CActualParameter* p = nullptr;
+  if (!appendNewValue(newName, &p)) return false;
+  p->setMatrix(m);
+  return true;
+}
+
+bool CBlock::setInt(const char* wanted, std::int32_t v) {
+  CParameter* found = nullptr;
+  if (findParameter(wanted, &found)) {
+    if (found->getType() == PARAMETER_ACTUAL) {
+      static_cast<CActualParameter*>(found)->setInt(v);
+      return true;
+    }
+    removeParameter(wanted);
+  }
+  return addInt(wanted, v);
+}
+
+bool CBlock::setString(const char* wanted, const char* text) {
+  CParameter* found = nullptr;
+  if (findParameter(wanted, &found)) {
+    if (found->getType() == PARAMETER_ACTUAL) {
+      static_cast<CActualParameter*>(found)->setString(text);
+      return true;
+    }
+    removeParameter(wanted);
+  }
+  return addString(wanted, text);
+}
+
+// ---- CBlock typed reads ----
+
+bool CBlock::parseFloat(const char* wanted, float* out) const {
+  const CActualParameter* p = findValue(wanted);
+  return p && p->getFloat(out);
+}
+
+bool CBlock::parseInt(const char* wanted, std::int32_t* out) const {
+  const CActualParameter* p = findValue(wanted);
+  return p && p->getInt(out);
+}
+
+std::uint32_t CBlock::parseStringGetSize(const char* wanted) const {
+  const CActualParameter* p = findValue(wanted);
+  return p ? p->getStringSize() : 0;
+}
+
+bool CBlock::parseString(const char* wanted, char* out) const {
+  const CActualParameter* p = findValue(wanted);
+  if (!p) return false;
+  p->getString(out);
+  return true;
+}
+
+bool CBlock::parseString(const char* wanted, char* out, std::size_t capacity) const {
+  const CActualParameter* p = findValue(wanted);
+  if (!p) return false;
+  p->getString(out, capacity);
+  return true;
+}
+
+bool CBlock::parseVector(const char* wanted, float out[3]) const {
+  const CActualParameter* p = findValue(wanted);
+  return p && p->getVector(out);
+}
+
+bool CBlock::parseVector4(const char* wanted, float out[4]) const {
+  const CActualParameter* p = findValue(wanted);
+  return p && p->getVector4(out);
+}
+
+bool CBlock::parseMatrix(const char* wanted, float out[9]) const {
+  const CActualParameter* p = findValue(wanted);
+  return p && p->getMatrix(out);
+}
+
+bool CBlock::parseOrientation(const char* wanted, float out[3]) const {
+  const CActualParameter* p = findValue(wanted);
+  return p && p->getOrientation(out);
+}

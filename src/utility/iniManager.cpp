@@ -1,0 +1,297 @@
+#include "utility/iniManager.h"
+
+#include "platform/crt/Crt.h"
+#include "utility/Assert.h"
+#include "utility/Strings.h"
+#include "winfile/BaseFile.h"
+
+#include <cstring>
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isValueChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '+' || c == '.';
+}
+
+const char* skipBlanks(const char* p) {
+  while (isBlank(*p)) ++p;
+  return p;
+}
+
+// To just after the next LF, then past blanks (blank lines included).
+const char* skipLine(const char* p) {
+  while (*p && *p != '\n') ++p;
+  if (*p == '\n') ++p;
+  return skipBlanks(p);
+}
+
+// A run of value characters, at most `limit` of them kept; the rest of the run is passed over.
+const char* readRun(const char* p, std::string& out, std::size_t limit, bool* cut) {
+  const char* start = p;
+  while (isValueChar(*p)) ++p;
+  std::size_t length = static_cast<std::size_t>(p - start);
+  *cut = length > limit;
+  out.assign(start, *cut ? limit : length);
+  return p;
+}
+
+bool equalsIgnoringCase(const std::string& a, const char* b) { return crt::stricmp(a.c_str(), b) == 0; }
+
+struct TypeTag {
+  const char* text;
+  std::uint32_t type;
+};
+constexpr TypeTag TYPE_TAGS[] = {
+    {"<int>", INITYPE_INT}, {"<float>", INITYPE_FLOAT}, {"<string>", INITYPE_STRING}, {"<char>", INITYPE_CHAR}};
+
+// Bytes a variable of the registered type holds (0: a string buffer of unknown size).
+std::size_t capacityOf(std::uint32_t type, std::size_t size) {
+  switch (type) {
+    case INITYPE_INT: return sizeof(std::int32_t);
+    case INITYPE_FLOAT: return sizeof(float);
+    case INITYPE_CHAR: return 1;
+    default: return size;
+  }
+}
+
+bool fits(const char* key, std::size_t capacity, std::size_t needed) {
+  bool ok = capacity == 0 || needed <= capacity;
+  ASSERTMSG(ok, concatStrings("Ini value of ", key, " is wider than its variable, not assigned"));
+  return ok;
+}
+
+}  // namespace
+
+void CIniIntItem::assign(const char* key, const char* text) const {
+  if (!fits(key, capacity, sizeof(std::int32_t))) return;
+  std::int32_t v = crt::atoi(text);
+  std::memcpy(variable, &v, sizeof v);
+}
+
+void CIniFloatItem::assign(const char* key, const char* text) const {
+  if (!fits(key, capacity, sizeof(float))) return;
+  float v = static_cast<float>(crt::atof(text));
+  std::memcpy(variable, &v, sizeof v);
+}
+
+void CIniStringItem::assign(const char* key, const char* text) const {
+  if (capacity == 0) {
+    std::memcpy(variable, text, std::strlen(text) + 1);
+    return;
+  }
+  bool whole = boundedCopy(static_cast<char*>(variable), capacity, text);
+  ASSERTMSG(whole, concatStrings("Ini string ", key, " longer than its variable, cut"));
+}
+
+void CIniCharItem::assign(const char*, const char* text) const { *static_cast<char*>(variable) = text[0]; }
+
+CIniManager::~CIniManager() {
+  for (LoadedSection& section : loaded) {
+    for (LoadedItem& item : section.items) item.binding->destroy();
+  }
+}
+
+bool CIniManager::registerItem(const char* section, const char* itemName, void* pVariable, std::uint32_t type,
+                               std::size_t variableSize) {
+  if (!section || !itemName) return false;
+  bool known = false;
+  for (const RegisteredSection& s : registered) known = known || equalsIgnoringCase(s.name, section);
+  if (!known) registered.insert(registered.begin(), RegisteredSection{section, {}});
+
+  for (RegisteredSection& s : registered) {
+    if (s.name != section) continue;
+    for (const RegisteredItem& item : s.items) {
+      if (equalsIgnoringCase(item.itemName, itemName)) return true;  // the first binding stays
+    }
+    s.items.insert(s.items.begin(), RegisteredItem{itemName, type, pVariable, variableSize});
+    return true;
+  }
+  return false;
+}
+
+CIniItem* CIniManager::createBinding(std::uint32_t tagType, const RegisteredItem& item) {
+  std::size_t capacity = capacityOf(item.type, item.size);
+  switch (tagType) {
+    case INITYPE_INT: return new CIniIntItem(item.variable, capacity);
+    case INITYPE_FLOAT: return new CIniFloatItem(item.variable, capacity);
+    case INITYPE_STRING: return new CIniStringItem(item.variable, capacity);
+    default: return new CIniCharItem(item.variable, capacity);
+  }
+}
+
+bool CIniManager::load(const char* path) {
+  bool ok = false;
+  CBaseFile file;
+  if (path && file.Open(path, FILE_READ)) {
+    std::uint32_t size = file.GetSize();
+    std::vector<char> text(static_cast<std::size_t>(size) + 1, '\0');
+    std::uint32_t got = 0;
+    if (size) file.Read(text.data(), size, &got);
+    if (got != size) return false;
+    const char* p = skipBlanks(text.data());
+    while (parseSection(p)) {
+    }
+    ok = true;
+  }
+  recordUnloadedItems();
+  return ok;
+}
+
+bool CIniManager::parseSection(const char*& p) {
+  if (*p == '\0') return false;
+  p = skipBlanks(p);
+  if (*p != '[') return false;
+  p = skipBlanks(p + 1);
+  std::string name;
+  bool cut = false;
+  p = readRun(p, name, MAX_INI_SECTION_NAME_LENGTH, &cut);
+  ASSERTMSG(!cut, concatStrings("Ini section name longer than 255 characters, cut: ", name.c_str()));
+  p = skipLine(p);
+
+  for (LoadedSection& section : loaded) {
+    if (equalsIgnoringCase(section.name, name.c_str())) {
+      while (parseItem(p, section)) {
+      }
+      return true;
+    }
+  }
+  loaded.push_back(LoadedSection{name, {}});
+  while (parseItem(p, loaded.back())) {
+  }
+  for (auto it = registered.begin(); it != registered.end(); ++it) {
+    if (equalsIgnoringCase(it->name, name.c_str())) {
+      if (it->items.empty()) registered.erase(it);
+      break;
+    }
+  }
+  return true;
+}
+
+bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
+  p = skipBlanks(p);
+  if (*p == '\0' || *p == '[') return false;
+
+  const char* keyStart = p;
+  while (*p && !isBlank(*p) && *p != ':' && *p != '=') ++p;
+  std::size_t keyLength = static_cast<std::size_t>(p - keyStart);
+  if (keyLength > MAX_INI_KEY_LENGTH) {
+    p = skipLine(p);
+    return true;
+  }
+  std::string key(keyStart, keyLength);
+  p = skipBlanks(p);
+  if (*p != '=') {
+    p = skipLine(p);
+    return true;
+  }
+  for (const LoadedItem& item : section.items) {
+    if (equalsIgnoringCase(item.name, key.c_str())) {  // a repeated key: the first value stays
+      p = skipLine(p);
+      return true;
+    }
+  }
+
+  p = skipBlanks(p + 1);
+  std::uint32_t tagType = 0;
+  for (const TypeTag& tag : TYPE_TAGS) {
+    std::size_t length = std::strlen(tag.text);
+    if (crt::strnicmp(p, tag.text, length) == 0) {
+      tagType = tag.type;
+      p += length;
+      break;
+    }
+  }
+  if (tagType == 0) {
+    p = skipLine(p);
+    return true;
+  }
+  p = skipBlanks(p);
+
+  std::string value;
+  bool cut = false;
+  if (*p == '"') {
+    const char* start = ++p;
+    while (*p && *p != '"' && *p != '\n') ++p;
+    std::size_t length = static_cast<std::size_t>(p - start);
+    cut = length > MAX_INI_VALUE_LENGTH;
+    value.assign(start, cut ? MAX_INI_VALUE_LENGTH : length);
+    if (*p == '"') ++p;
+  } else {
+    p = readRun(p, value, MAX_INI_VALUE_LENGTH, &cut);
+  }
+  ASSERTMSG(!cut, concatStrings("Ini value of ", key.c_str(), " longer than 1023 characters, cut"));
+
+  const char* afterValue = p;
+  // Limits after an <int> value are read and do not change what is assigned.
+  bool restOfLineIgnored = true;
+  if (tagType == INITYPE_INT) {
+    const char* q = skipBlanks(p);
+    if (*q == ':') {
+      std::string limit;
+      bool limitCut = false;
+      q = readRun(skipBlanks(q + 1), limit, MAX_INI_VALUE_LENGTH, &limitCut);
+      q = skipBlanks(q);
+      if (*q == ':') q = readRun(skipBlanks(q + 1), limit, MAX_INI_VALUE_LENGTH, &limitCut);
+      p = q;
+    } else {
+      // Without limits parsing goes on right after the value: a second item may share the line.
+      p = q;
+      restOfLineIgnored = false;
+    }
+  }
+
+  RegisteredSection* registeredSection = nullptr;
+  for (RegisteredSection& s : registered) {
+    if (s.name == section.name) registeredSection = &s;
+  }
+  const RegisteredItem* registeredItem = nullptr;
+  if (registeredSection) {
+    for (const RegisteredItem& item : registeredSection->items) {
+      if (item.itemName == key) {
+        registeredItem = &item;
+        break;
+      }
+    }
+  }
+  if (!registeredItem) {
+    p = skipLine(afterValue);
+    return true;
+  }
+
+  CIniItem* binding = createBinding(tagType, *registeredItem);
+  binding->assign(key.c_str(), value.c_str());
+  section.items.push_back(LoadedItem{key, binding});
+  auto& items = registeredSection->items;
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    if (equalsIgnoringCase(it->itemName, key.c_str())) {
+      items.erase(it);
+      break;
+    }
+  }
+  if (restOfLineIgnored) p = skipLine(p);
+  return true;
+}
+
+void CIniManager::recordUnloadedItems() {
+  for (RegisteredSection& s : registered) {
+    if (s.items.empty()) continue;
+    LoadedSection* target = nullptr;
+    for (LoadedSection& l : loaded) {
+      if (l.name == s.name) target = &l;
+    }
+    // A section whose header the file spells with other capitals: record its keys there.
+    for (LoadedSection& l : loaded) {
+      if (!target && equalsIgnoringCase(l.name, s.name.c_str())) target = &l;
+    }
+    if (!target) {
+      loaded.push_back(LoadedSection{s.name, {}});
+      target = &loaded.back();
+    }
+    for (const RegisteredItem& item : s.items) {
+      target->items.push_back(LoadedItem{item.itemName, createBinding(item.type, item)});
+    }
+    s.items.clear();
+  }
+}

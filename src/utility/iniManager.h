@@ -1,0 +1,118 @@
+#pragma once
+// Settings files of bracketed sections and typed key lines, read straight into program
+// variables. A caller binds each setting (section, key, variable, type) first, then loads
+// a file; every bound key that the file holds is converted into its variable, the others
+// keep their values.
+//
+//   [Graphics]
+//   width   = <int> 640:320:1600      // optional minimum and maximum
+//   gamma   = <float> 1.2
+//   title   = <string> "Quarnel demo"
+//   quality = <char> h
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr std::uint32_t INITYPE_INT = 1;
+constexpr std::uint32_t INITYPE_FLOAT = 2;
+constexpr std::uint32_t INITYPE_STRING = 3;
+constexpr std::uint32_t INITYPE_CHAR = 4;
+
+constexpr std::size_t MAX_INI_SECTION_NAME_LENGTH = 255;
+constexpr std::size_t MAX_INI_KEY_LENGTH = 1023;
+constexpr std::size_t MAX_INI_VALUE_LENGTH = 1023;
+
+// Binding of a loaded key to the caller's variable; the type is the tag written in the file.
+class CIniItem {
+ public:
+  CIniItem(void* variable, std::size_t capacity) : variable(variable), capacity(capacity) {}
+  virtual ~CIniItem() = default;
+  virtual std::uint32_t getType() const = 0;
+  virtual void* getAddress() const { return variable; }
+  virtual void destroy() { delete this; }
+  // Converts the value text into the variable, never writing more than it holds.
+  virtual void assign(const char* key, const char* text) const = 0;
+
+ protected:
+  void* variable;
+  std::size_t capacity;  // bytes the variable holds; 0 when the caller did not say
+};
+
+class CIniIntItem : public CIniItem {
+ public:
+  using CIniItem::CIniItem;
+  std::uint32_t getType() const override { return INITYPE_INT; }
+  void assign(const char* key, const char* text) const override;
+};
+
+class CIniFloatItem : public CIniItem {
+ public:
+  using CIniItem::CIniItem;
+  std::uint32_t getType() const override { return INITYPE_FLOAT; }
+  void assign(const char* key, const char* text) const override;
+};
+
+class CIniStringItem : public CIniItem {
+ public:
+  using CIniItem::CIniItem;
+  std::uint32_t getType() const override { return INITYPE_STRING; }
+  void assign(const char* key, const char* text) const override;
+};
+
+class CIniCharItem : public CIniItem {
+ public:
+  using CIniItem::CIniItem;
+  std::uint32_t getType() const override { return INITYPE_CHAR; }
+  void assign(const char* key, const char* text) const override;
+};
+
+class CIniManager {
+ public:
+  CIniManager() = default;
+  ~CIniManager();
+  CIniManager(const CIniManager&) = delete;
+  CIniManager& operator=(const CIniManager&) = delete;
+
+  // Binds a variable to section/itemName. A second binding of a key keeps the first (true);
+  // false when the section was registered before with other capitals. For INITYPE_STRING,
+  // variableSize is the buffer's size in bytes (longer values are cut and reported); 0 means
+  // unknown, and the value is then copied whole (up to 1023 characters).
+  bool registerItem(const char* section, const char* itemName, void* pVariable, std::uint32_t type,
+                    std::size_t variableSize = 0);
+  template <std::size_t N>
+  bool registerItem(const char* section, const char* itemName, char (&buffer)[N], std::uint32_t type) {
+    return registerItem(section, itemName, static_cast<void*>(buffer), type, N);
+  }
+
+  // Reads the file and assigns the bound variables; false when it does not open or read whole.
+  bool load(const char* path);
+
+ private:
+  struct RegisteredItem {
+    std::string itemName;
+    std::uint32_t type;
+    void* variable;
+    std::size_t size;
+  };
+  struct RegisteredSection {
+    std::string name;
+    std::vector<RegisteredItem> items;  // newest first
+  };
+  struct LoadedItem {
+    std::string name;
+    CIniItem* binding;
+  };
+  struct LoadedSection {
+    std::string name;
+    std::vector<LoadedItem> items;
+  };
+
+  bool parseSection(const char*& p);
+  bool parseItem(const char*& p, LoadedSection& section);
+  void recordUnloadedItems();
+  static CIniItem* createBinding(std::uint32_t tagType, const RegisteredItem& item);
+
+  std::vector<RegisteredSection> registered;  // newest first
+  std::vector<LoadedSection> loaded;          // in the order met
+};

@@ -1,0 +1,238 @@
+// Start-up, device choice and creation, display-mode changes.
+#include "CoreFixture.h"
+
+#include <algorithm>
+#include <cstring>
+
+using testing_support::AssertCapture;
+
+namespace {
+int releases = 0, restores = 0;
+void countRelease() { ++releases; }
+void countRestore() { ++restores; }
+}  // namespace
+
+TEST_F(CoreTest, StartUpSelectsAdapterZeroDeviceZeroAndTheRequestedMode) {
+  AssertCapture asserts;
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(createDevice(800, 600, 32, true));
+  EXPECT_EQ(asserts.count(), 0u);
+
+  Device* first = DXSetup.Adapters.Head->Devices.Head;
+  EXPECT_EQ(D3DCore.CurrentAdapter, DXSetup.Adapters.Head);
+  EXPECT_EQ(D3DCore.CurrentDevice, first);
+  ASSERT_NE(D3DCore.CurrentMode, nullptr);
+  EXPECT_EQ(D3DCore.CurrentMode->Width, 800u);
+  EXPECT_EQ(D3DCore.CurrentMode->Height, 600u);
+  EXPECT_EQ(D3DCore.CurrentModeType->Depth, 32u);
+  EXPECT_EQ(D3DCore.CurrentRefreshRate->Rate, 0u);
+  EXPECT_EQ(D3DCore.ActualZFormat, D3DCore.CurrentModeType->ZBuffers.Head);
+  EXPECT_TRUE(D3DCore.DeviceActive);
+  EXPECT_TRUE(D3DCore.FullScreen);
+  EXPECT_EQ(D3DCore.BehaviourFlags, static_cast<std::uint32_t>(D3DCREATE_HARDWARE_VERTEXPROCESSING));
+
+  const D3DPRESENT_PARAMETERS& pp = D3DCore.PresentParams;
+  EXPECT_EQ(pp.BackBufferWidth, 800u);
+  EXPECT_EQ(pp.BackBufferHeight, 600u);
+  EXPECT_EQ(pp.BackBufferFormat, D3DFMT_X8R8G8B8);
+  EXPECT_EQ(pp.BackBufferCount, 1u);
+  EXPECT_EQ(pp.SwapEffect, D3DSWAPEFFECT_DISCARD);
+  EXPECT_FALSE(pp.Windowed);
+  EXPECT_EQ(pp.AutoDepthStencilFormat, D3DCore.ActualZFormat->Format);
+  EXPECT_EQ(pp.FullScreen_PresentationInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
+  EXPECT_EQ(device()->params().BackBufferWidth, 800u);
+
+  EXPECT_EQ(D3DCore.LastViewPort.Width, 800u);
+  EXPECT_EQ(D3DCore.LastViewPort.Height, 600u);
+  EXPECT_TRUE(hostlink::hostLinkState().fullScreen);
+  EXPECT_FALSE(hostlink::hostLinkState().cursorVisible);
+  EXPECT_EQ(D3DCore.CurrentPalette, 0);
+  // The debug text's buffer and the index buffer exist in the default pool.
+  ASSERT_GE(D3DCore.DebugPrintVertexBuffer, 0);
+  EXPECT_NE(D3DCore.DynamicVertexBuffer8[D3DCore.DebugPrintVertexBuffer].VB, nullptr);
+  EXPECT_STREQ(D3DCore.DynamicVertexBuffer8[D3DCore.DebugPrintVertexBuffer].Name, "XYZRHW+TEX1");
+  EXPECT_EQ(D3DCore.DynamicVertexBuffer8[D3DCore.DebugPrintVertexBuffer].VertexSize, 24u);
+  EXPECT_NE(D3DCore.DynamicIndexBuffer8.IB, nullptr);
+}
+
+TEST_F(CoreTest, WindowedDeviceUsesTheDesktopAndNoRefreshRate) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(createDevice(640, 480, 32, false));
+  Device* first = DXSetup.Adapters.Head->Devices.Head;
+  EXPECT_FALSE(D3DCore.FullScreen);
+  EXPECT_EQ(D3DCore.CurrentRefreshRate, nullptr);
+  EXPECT_EQ(D3DCore.CurrentModeType, &first->DesktopMode);
+  EXPECT_TRUE(D3DCore.PresentParams.Windowed);
+  EXPECT_EQ(D3DCore.PresentParams.BackBufferFormat, first->DesktopMode.Format);
+  EXPECT_EQ(D3DCore.PresentParams.FullScreen_RefreshRateInHz, 0u);
+  EXPECT_EQ(D3DCore.PresentParams.FullScreen_PresentationInterval, D3DPRESENT_INTERVAL_DEFAULT);
+  EXPECT_EQ(hostlink::hostLinkState().clientWidth, 640);
+  EXPECT_EQ(hostlink::hostLinkState().clientHeight, 480);
+  EXPECT_TRUE(hostlink::hostLinkState().cursorVisible);
+}
+
+TEST_F(CoreTest, CreationFallsBackOverTheDepthFormatsInListOrder) {
+  ASSERT_TRUE(start());
+  d3d8::headless().faults.createDeviceFailures = 1;
+  ASSERT_TRUE(createDevice(800, 600, 32, true));
+  ZBuffer* firstZ = D3DCore.CurrentModeType->ZBuffers.Head;
+  ASSERT_NE(firstZ->Next, nullptr);
+  EXPECT_EQ(D3DCore.ActualZFormat, firstZ->Next);
+  EXPECT_EQ(D3DCore.PresentParams.AutoDepthStencilFormat, firstZ->Next->Format);
+  EXPECT_EQ(device()->params().AutoDepthStencilFormat, firstZ->Next->Format);
+}
+
+TEST_F(CoreTest, CreationRefusedOnEveryDepthFormatReportsTheLastError) {
+  ASSERT_TRUE(start());
+  d3d8::headless().faults.createDeviceFailures = 100;
+  d3d8::headless().faults.createDeviceError = D3DERR_OUTOFVIDEOMEMORY;
+  AssertCapture asserts;
+  EXPECT_FALSE(createDevice(800, 600, 32, true));
+  EXPECT_FALSE(D3DCore.DeviceActive);
+  EXPECT_EQ(DXInterface.ID3DDevice, nullptr);
+  ASSERT_EQ(asserts.count(), 1u);
+  const std::string& message = asserts.failures()[0].message;
+  EXPECT_EQ(message.rfind("DX ERROR: 8876017C\n", 0), 0u) << message;
+}
+
+TEST_F(CoreTest, ModeLookUpsAndTheModeCountLimit) {
+  ASSERT_TRUE(start());
+  EXPECT_EQ(D3DCore.FindMode(0, 0, 641, 480), -1);
+  const std::int32_t mode = D3DCore.FindMode(0, 0, 1024, 768);
+  ASSERT_GE(mode, 0);
+  std::uint32_t w = 0, h = 0;
+  D3DCore.GetModeSize(0, 0, mode, &w, &h);
+  EXPECT_EQ(w, 1024u);
+  EXPECT_EQ(h, 768u);
+  EXPECT_GE(D3DCore.FindModeDepth(0, 0, mode, 16), 0);
+  EXPECT_EQ(D3DCore.FindModeDepth(0, 0, mode, 24), -1);
+  EXPECT_EQ(D3DCore.FindRefreshRate(0, 0, mode, 0, 0), 0);
+  EXPECT_EQ(D3DCore.FindRefreshRate(0, 0, mode, 0, 59), -1);
+
+  // 1600 x 1200 is counted under the limit; 1600 x 1280 and 1920 x 1200 are not.
+  d3d8::AdapterDescription& a = d3d8::headless().adapters[0];
+  D3DCore.Shutdown();
+  for (auto [width, height] : {std::pair<UINT, UINT>{1600, 1280}, {1920, 1200}})
+    for (D3DFORMAT f : {D3DFMT_R5G6B5, D3DFMT_X8R8G8B8}) a.modes.push_back({width, height, 0, f});
+  ASSERT_TRUE(start());
+  const std::int32_t all = D3DCore.GetModeCount(0, 0, false);
+  EXPECT_EQ(D3DCore.GetModeCount(0, 0, true), all - 2);
+  EXPECT_GE(D3DCore.FindMode(0, 0, 1600, 1200), 0);
+}
+
+TEST_F(CoreTest, FadeRampAndRandomTables) {
+  EXPECT_EQ(D3DCore.FactorLookup[0], 0);
+  EXPECT_EQ(D3DCore.FactorLookup[255], 255);
+  EXPECT_TRUE(std::is_sorted(std::begin(D3DCore.FactorLookup), std::end(D3DCore.FactorLookup)));
+  EXPECT_NEAR(D3DCore.FactorLookup[128], 128, 2);
+
+  crt::srand(7);
+  ASSERT_TRUE(start());
+  crt::srand(7);
+  for (int i = 0; i < RANDOM_TABLE_SIZE; ++i) {
+    const int r = crt::rand();
+    EXPECT_FLOAT_EQ(D3DCore.RandomFloats[i], static_cast<float>(r) * 3.051851e-5f);
+    for (int t = 0; t < 4; ++t) ASSERT_EQ(D3DCore.RandomBytes[t][i], crt::rand() & 0xFF);
+  }
+}
+
+TEST_F(CoreTest, ShutdownReportsCallbacksLeftRegistered) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(createDevice(800, 600, 32, true));
+  D3DCoreHandle handle;
+  D3DCore.AddCallback(&handle, D3DCORE_OVERLAY, countRelease);
+  D3DCore.ReleaseDevice();
+  AssertCapture asserts;
+  D3DCore.Shutdown();
+  EXPECT_TRUE(asserts.sawExpression("D3DCore.D3DCoreFunc[j][i] == NULL"));
+  EXPECT_EQ(D3DCore.D3DCoreFunc[D3DCORE_OVERLAY][0], nullptr);
+  EXPECT_EQ(hostlink::hostLinkState().callbacks[0][0], nullptr);
+}
+
+TEST_F(CoreTest, ModeChangeToTheCurrentModeStillReleasesResetsAndRestores) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(createDevice(800, 600, 32, true));
+  releases = restores = 0;
+  D3DCoreHandle r0, r1;
+  D3DCore.AddCallback(&r0, D3DCORE_RELEASE, countRelease);
+  D3DCore.AddCallback(&r1, D3DCORE_RESTORE, countRestore);
+  const std::int32_t mode = D3DCore.FindMode(0, 0, 800, 600);
+  const std::int32_t format = D3DCore.FindModeDepth(0, 0, mode, 32);
+  AssertCapture asserts;
+  EXPECT_EQ(D3DCore.ChangeDisplayMode(0, 0, mode, format, 0), D3DMULTISAMPLE_NONE);
+  EXPECT_EQ(asserts.count(), 0u);
+  EXPECT_EQ(releases, 1);
+  EXPECT_EQ(restores, 1);
+
+  const std::int32_t bigger = D3DCore.FindMode(0, 0, 1024, 768);
+  D3DCore.ChangeDisplayMode(0, 0, bigger, D3DCore.FindModeDepth(0, 0, bigger, 32), 0);
+  EXPECT_EQ(asserts.count(), 0u);
+  EXPECT_EQ(D3DCore.GetScreenWidth(), 1024u);
+  EXPECT_EQ(device()->width(), 1024u);
+  EXPECT_EQ(D3DCore.LastViewPort.Height, 768u);
+  EXPECT_NE(D3DCore.DynamicIndexBuffer8.IB, nullptr);
+}
+
+TEST_F(CoreTest, ModeChangeWithoutAUsableDepthFormatIsRefusedAndKeepsTheMode) {
+  // Only a 16-bit depth format: a 32-bit back buffer has nothing to reset with.
+  d3d8::headless().adapters[0].depthFormats = {D3DFMT_D16};
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(createDevice(800, 600, 16, true));
+  releases = restores = 0;
+  D3DCoreHandle r0, r1;
+  D3DCore.AddCallback(&r0, D3DCORE_RELEASE, countRelease);
+  D3DCore.AddCallback(&r1, D3DCORE_RESTORE, countRestore);
+  Mode* before = D3DCore.CurrentMode;
+  ZBuffer* depthBefore = D3DCore.ActualZFormat;
+
+  const std::int32_t mode = D3DCore.FindMode(0, 0, 1024, 768);
+  const std::int32_t format = D3DCore.FindModeDepth(0, 0, mode, 32);
+  ASSERT_GE(format, 0);
+  AssertCapture asserts;
+  EXPECT_EQ(D3DCore.ChangeDisplayMode(0, 0, mode, format, 0), D3DMULTISAMPLE_NONE);
+  EXPECT_TRUE(asserts.sawExpression("ActualZFormat != NULL"));
+  EXPECT_EQ(D3DCore.CurrentMode, before);
+  EXPECT_EQ(D3DCore.ActualZFormat, depthBefore);
+  EXPECT_EQ(D3DCore.PresentParams.BackBufferWidth, 800u);
+  EXPECT_EQ(releases, 0);
+  EXPECT_EQ(restores, 0);
+  EXPECT_EQ(device()->width(), 800u);
+  EXPECT_TRUE(D3DCore.CheckDeviceState());
+}
+
+TEST_F(CoreTest, FailedResetWalksTheMultisampleTypeDown) {
+  d3d8::headless().adapters[0].multiSampleTypes = {D3DMULTISAMPLE_2_SAMPLES};
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(createDevice(800, 600, 32, true));
+  const std::int32_t mode = D3DCore.FindMode(0, 0, 800, 600);
+  const std::int32_t format = D3DCore.FindModeDepth(0, 0, mode, 32);
+  D3DCore.ResetDeviceOptions(D3DMULTISAMPLE_4_SAMPLES);
+  EXPECT_EQ(D3DCore.PresentParams.MultiSampleType, D3DMULTISAMPLE_4_SAMPLES);
+  // 4 and 3 samples are refused; 2 is taken.
+  EXPECT_EQ(D3DCore.ChangeDisplayMode(0, 0, mode, format, -1), D3DMULTISAMPLE_2_SAMPLES);
+  EXPECT_EQ(D3DCore.RequestedMultiSample, D3DMULTISAMPLE_2_SAMPLES);
+  // A positive step goes straight to none.
+  D3DCore.ResetDeviceOptions(D3DMULTISAMPLE_4_SAMPLES);
+  EXPECT_EQ(D3DCore.ChangeDisplayMode(0, 0, mode, format, 1), D3DMULTISAMPLE_NONE);
+}
+
+TEST_F(CoreTest, WindowedPresentSettingsKeepTheDefaultInterval) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(createDevice(640, 480, 32, false));
+  D3DCore.SetPresentInterval(true, 2, 1, 0, D3DMULTISAMPLE_NONE);
+  EXPECT_EQ(D3DCore.PresentParams.FullScreen_PresentationInterval, D3DPRESENT_INTERVAL_DEFAULT);
+  EXPECT_EQ(D3DCore.Interval, 2u);
+  EXPECT_EQ(D3DCore.DisplayOption, 1);
+  const std::int32_t mode = D3DCore.FindMode(0, 0, 640, 480);
+  AssertCapture asserts;
+  D3DCore.ChangeDisplayMode(0, 0, mode, 0, 0);
+  EXPECT_EQ(asserts.count(), 0u);
+}
+
+TEST_F(CoreTest, WindowedRequestOnADesktopWithoutDepthExitsWithCodeOne) {
+  ASSERT_TRUE(start());
+  Device* first = DXSetup.Adapters.Head->Devices.Head;
+  first->DesktopMode.ZBuffers.DeleteAll();
+  EXPECT_EXIT(D3DCore.SelectDevice(0, 0, 0, 0, 0, 0, false, 0, 0, D3DMULTISAMPLE_NONE),
+              ::testing::ExitedWithCode(1), "");
+}
