@@ -1,0 +1,12 @@
+#pragma once
+// The game flow's start-up, frame and shut-down functions, as WinMain calls them.
+
+// Before the window exists. False ends the program with code 0.
+bool PreWindowStartup();
+// After the window exists. False closes the window; no frame runs.
+bool GameStartup();
+// One pass of the game; false closes the window.
+bool GameFrame();
+void GameShutdown();
+// Last of all; also called when another instance's window exists.
+void FinalShutdown();

@@ -1,0 +1,168 @@
+#include "GameManagement/GameMemoryManager.h"
+
+#include "utility/Assert.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+std::size_t roundUp(std::size_t value, std::size_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+
+void writeWord(unsigned char* p, std::uint32_t value) { std::memcpy(p, &value, sizeof value); }
+std::uint32_t readWord(const unsigned char* p) {
+  std::uint32_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+void writeLink(unsigned char* p, unsigned char* next) { std::memcpy(p, &next, sizeof next); }
+unsigned char* readLink(const unsigned char* p) {
+  unsigned char* next;
+  std::memcpy(&next, p, sizeof next);
+  return next;
+}
+}  // namespace
+
+CGameMemoryManager::CGameMemoryManager() = default;
+
+CGameMemoryManager::~CGameMemoryManager() { releaseMemory(); }
+
+bool CGameMemoryManager::registerType(std::uint32_t typeId, std::uint32_t size) {
+  if (m_initialised) return false;
+  TypeEntry* entry = new (std::nothrow) TypeEntry{typeId, size, nullptr};
+  if (!entry) return true;  // nothing added; the slot size simply ignores this kind
+  if (!m_pTypes) {
+    m_pTypes = entry;
+  } else {
+    TypeEntry* last = m_pTypes;
+    while (last->next) last = last->next;
+    last->next = entry;
+  }
+  ++m_numTypes;
+  return true;
+}
+
+bool CGameMemoryManager::initialiseMemory(std::uint32_t count, bool guards) {
+  ASSERTMSG(!m_initialised, "initialiseMemory called twice on one pool");
+  if (m_initialised) return false;
+
+  m_guards = guards;
+  m_largest = 0;
+  for (const TypeEntry* t = m_pTypes; t; t = t->next)
+    if (t->size > m_largest) m_largest = t->size;
+  ASSERT(m_largest != 0);
+  ASSERT(count != 0);
+  if (m_largest == 0 || count == 0) return false;
+
+  m_dataSize = m_largest;
+  m_dataOffset = guards ? roundUp(sizeof(std::uint32_t), SLOT_ALIGNMENT) : 0;
+  m_endGuardOffset = m_dataOffset + m_dataSize;
+  std::size_t afterData = m_endGuardOffset + (guards ? sizeof(std::uint32_t) : 0);
+  m_linkOffset = roundUp(afterData, alignof(unsigned char*));
+  m_stride = roundUp(m_linkOffset + sizeof(unsigned char*), SLOT_ALIGNMENT);
+
+  std::size_t total = m_stride * count;
+  m_pMemory = static_cast<unsigned char*>(std::aligned_alloc(SLOT_ALIGNMENT, total));
+  m_pInUse = new (std::nothrow) bool[count]();
+  ASSERT(m_pMemory);
+  if (!m_pMemory || !m_pInUse) {
+    std::free(m_pMemory);
+    m_pMemory = nullptr;
+    delete[] m_pInUse;
+    m_pInUse = nullptr;
+    return false;
+  }
+  m_slotCount = count;
+  std::memset(m_pMemory, FILL_ALLOCATED, total);
+
+  // Walking up through memory and pushing each slot makes the highest slot the
+  // head, so slots are handed out in descending address order.
+  m_pFreeHead = nullptr;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    unsigned char* slot = slotStart(i);
+    if (guards) {
+      writeWord(slot, GUARD_BYTES_START);
+      writeWord(slot + m_endGuardOffset, GUARD_BYTES_END);
+    }
+    writeLink(linkOf(slot), m_pFreeHead);
+    m_pFreeHead = slot;
+  }
+  m_numFree = count;
+  m_initialised = true;
+  return true;
+}
+
+bool CGameMemoryManager::allocate(std::uint32_t, std::uint32_t, void** ppBlock) {
+  if (!m_initialised || !m_pFreeHead) return false;
+  unsigned char* slot = m_pFreeHead;
+  m_pFreeHead = readLink(linkOf(slot));
+  unsigned char* data = slot + m_dataOffset;
+  std::memset(data, FILL_ALLOCATED, m_dataSize);
+  m_pInUse[(slot - m_pMemory) / m_stride] = true;
+  --m_numFree;
+  *ppBlock = data;
+  return true;
+}
+
+bool CGameMemoryManager::ownsBlock(const void* p) const {
+  if (!m_pMemory || !p) return false;
+  const unsigned char* c = static_cast<const unsigned char*>(p);
+  if (c < m_pMemory + m_dataOffset) return false;
+  std::size_t offset = static_cast<std::size_t>(c - m_pMemory) - m_dataOffset;
+  return offset % m_stride == 0 && offset / m_stride < m_slotCount;
+}
+
+bool CGameMemoryManager::free(std::uint32_t, std::uint32_t, void* pBlock) {
+  ASSERT(m_initialised);
+  if (!m_initialised) return false;
+  // A foreign pointer or a second free would corrupt the free list and later
+  // hand one slot to two owners; refuse both.
+  ASSERTMSG(ownsBlock(pBlock), "freed block does not belong to this pool");
+  if (!ownsBlock(pBlock)) return false;
+  unsigned char* slot = static_cast<unsigned char*>(pBlock) - m_dataOffset;
+  std::size_t index = static_cast<std::size_t>(slot - m_pMemory) / m_stride;
+  ASSERTMSG(m_pInUse[index], "block freed twice");
+  if (!m_pInUse[index]) return false;
+
+  std::memset(pBlock, FILL_FREED, m_dataSize);
+  writeLink(linkOf(slot), m_pFreeHead);
+  m_pFreeHead = slot;
+  m_pInUse[index] = false;
+  ++m_numFree;
+  return true;
+}
+
+bool CGameMemoryManager::validateMemory() {
+  if (!m_initialised || !m_guards) return false;
+  for (std::uint32_t i = 0; i < m_slotCount; ++i) {
+    const unsigned char* slot = slotStart(i);
+    // Reported with the classic expression texts so the log reads the same
+    // whatever the slot layout of this build.
+    if (readWord(slot) != GUARD_BYTES_START)
+      assertFailed("*(unsigned int*)pCurrent == GUARD_BYTES_START", __FILE__, __LINE__);
+    if (readWord(slot + m_endGuardOffset) != GUARD_BYTES_END)
+      assertFailed("*(unsigned int*)(pCurrent+4+m_dataSize) == GUARD_BYTES_END", __FILE__, __LINE__);
+  }
+  return false;
+}
+
+void CGameMemoryManager::freeTypeList() {
+  while (m_pTypes) {
+    TypeEntry* next = m_pTypes->next;
+    delete m_pTypes;
+    m_pTypes = next;
+  }
+  m_numTypes = 0;
+}
+
+void CGameMemoryManager::releaseMemory() {
+  std::free(m_pMemory);
+  m_pMemory = nullptr;
+  delete[] m_pInUse;
+  m_pInUse = nullptr;
+  m_pFreeHead = nullptr;
+  m_initialised = false;
+  m_slotCount = 0;
+  m_numFree = 0;
+  freeTypeList();
+}

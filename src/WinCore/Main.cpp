@@ -1,0 +1,27 @@
+// The Linux entry point: prepares what Windows would have provided, then runs WinMain.
+#include "WinCore/WinCore.h"
+
+#include "platform/win32/Win32Kernel.h"
+#include "platform/win32/Win32UserEvents.h"
+#include "utility/Log.h"
+
+#include <string>
+
+namespace {
+// Stands in for the module handle Windows passes; only compared with null.
+int g_module;
+}
+
+int main(int argc, char** argv) {
+  // Message boxes never block here; their texts also go to the log.
+  platform::setMessageBoxSink(writeLogEntry);
+  // Ctrl-C and `kill` close the window, so the normal shut-down runs.
+  platform::closeMainWindowOnSignals();
+
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  return WinMain(reinterpret_cast<HINSTANCE>(&g_module), nullptr, commandLine.data(), SW_SHOWDEFAULT);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// What happens to windows from outside the program: a back end's native events, the
+// termination signals, and the same calls for tests. Each call posts the message the
+// system would deliver into the queue of the window's thread (it is taken by
+// GetMessageA/PeekMessageA and handled by DispatchMessageA), after updating the
+// window's state where the message reports a change.
+#include "platform/win32/Win32User.h"
+
+namespace platform {
+
+void nativeActivate(HWND window, bool active);                             // WM_ACTIVATEAPP
+void nativeSize(HWND window, WPARAM sizeType, int clientWidth, int clientHeight);  // WM_SIZE
+void nativeMove(HWND window, int clientLeft, int clientTop);               // WM_MOVE, screen coordinates
+void nativeKey(HWND window, int virtualKey, bool down);  // WM_KEYDOWN/UP, WM_SYSKEYDOWN/UP while Alt is down
+void nativeChar(HWND window, char character);            // WM_CHAR
+void nativeClose(HWND window);                           // WM_CLOSE: the close box
+void nativePaint(HWND window);                           // WM_PAINT: the window was uncovered
+
+// The main window: the oldest top-level window that still exists (null when none).
+HWND mainWindow();
+
+// From now on SIGINT and SIGTERM post WM_CLOSE to the main window, so the program shuts
+// down normally. The handler only sets a flag that the message pump checks; a second
+// signal of the same kind ends the program the default way, in case shut-down hangs.
+void closeMainWindowOnSignals();
+
+// Folder of the lock files that make FindWindowA see windows of other processes. By
+// default $QUARNEL_LOCK_DIR, else $XDG_RUNTIME_DIR, else /tmp. Null restores the default.
+void setWindowLockFolder(const char* folder);
+
+// Empties the calling thread's queue (posted messages and a pending WM_QUIT) and releases
+// every key: a clean start for tests that share one process.
+void resetThreadInput();
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#include "utility/SimpleList.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(SimpleList, AppendsAtTheEndAndWalksWithTheCursor) {
+  SimpleList<int> list;
+  EXPECT_EQ(list.append(1), 1);
+  list.rewind();
+  EXPECT_EQ(list.append(2), 1);
+  EXPECT_EQ(list.append(3), 1);
+  EXPECT_EQ(list.HowManyItems(), 3u);
+  std::vector<int> seen;
+  int value;
+  for (list.rewind(); list.getCurrentListItem(&value); list.advanceListCursor()) seen.push_back(value);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+  list.advanceListCursor();  // past the end stays at the end
+  EXPECT_FALSE(list.getCurrentListItem(&value));
+  list.clear();
+  EXPECT_EQ(list.HowManyItems(), 0u);
+  EXPECT_EQ(list.head, nullptr);
+}
+
+struct Counted {
+  static int alive;
+  Counted() { ++alive; }
+  virtual ~Counted() { --alive; }
+};
+int Counted::alive = 0;
+struct DerivedCounted : Counted {
+  std::vector<int> payload = std::vector<int>(8);
+};
+
+TEST(SimpleList, DeleteAllItemsDeletesThroughVirtualDestructors) {
+  SimpleList<Counted*> list;
+  list.append(new Counted);
+  list.append(nullptr);
+  list.append(new DerivedCounted);
+  list.append(new Counted);
+  EXPECT_EQ(Counted::alive, 3);
+  list.deleteAllItems();
+  EXPECT_EQ(Counted::alive, 0);
+  EXPECT_EQ(list.HowManyItems(), 0u);
+  EXPECT_EQ(list.head, nullptr);
+}
+
+TEST(SimpleList, SafeDeleteClearsThePointerOnce) {
+  Counted* object = new DerivedCounted;
+  safeDelete(&object);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(Counted::alive, 0);
+  safeDelete(&object);
+}
+
+}  // namespace
