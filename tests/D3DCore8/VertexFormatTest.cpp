@@ -80,6 +80,7 @@ TEST(FVFFormatTest, AnalysisGivesStrideAndOffsets) {
 }
 
 TEST(FVFFormatTest, NoPositionIsInvalidAndZeroIsReported) {
+  testing_support::ScratchDir dir;  // the report goes to its log
   AssertCapture asserts;
   const FVFFormat none = analysed(0x140);  // diffuse and a texture set, no position
   EXPECT_EQ(none.FormatValid, 0);
@@ -92,6 +93,7 @@ TEST(FVFFormatTest, NoPositionIsInvalidAndZeroIsReported) {
 }
 
 TEST(FVFFormatTest, MoreThanEightTextureSetsStayInsideTheOffsetTable) {
+  testing_support::ScratchDir dir;  // the report goes to its log
   AssertCapture asserts;
   const FVFFormat f = analysed(0xF02);  // fifteen sets asked for
   EXPECT_TRUE(asserts.sawExpression("TexSets <= 8"));
@@ -111,6 +113,7 @@ TEST(FVFFormatTest, MergingMakesTheUnion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "0x" << c.a << " + 0x" << c.b);
+    testing_support::ScratchDir dir;
     AssertCapture asserts;
     FVFFormat f = analysed(c.a);
     f.Merge(analysed(c.b));
@@ -121,6 +124,7 @@ TEST(FVFFormatTest, MergingMakesTheUnion) {
 }
 
 TEST(FVFFormatTest, MergingScreenAndWorldPositionsIsReported) {
+  testing_support::ScratchDir dir;  // the report goes to its log
   AssertCapture asserts;
   FVFFormat f = analysed(0x144);
   f.Merge(analysed(0x142));
