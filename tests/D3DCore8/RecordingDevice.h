@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ class RecordingDevice final : public IDirect3DDevice8 {
   explicit RecordingDevice(IDirect3DDevice8* inner) : inner_(inner) {}
 
   std::vector<std::string> calls;
-  std::vector<std::vector<float>> userPositions;  // x, y of each vertex of each DrawPrimitiveUP
+  std::vector<std::vector<float>> userPositions;
+  // Called after each DrawPrimitive, while what it drew is still in its buffer.
+  std::function<void(UINT startVertex, UINT primitiveCount)> onDrawPrimitive;  // x, y of each vertex of each DrawPrimitiveUP
 
   HRESULT QueryInterface(REFIID riid, void** object) override { return inner_->QueryInterface(riid, object); }
   ULONG AddRef() override { return inner_->AddRef(); }
@@ -85,7 +88,9 @@ class RecordingDevice final : public IDirect3DDevice8 {
   HRESULT GetCurrentTexturePalette(UINT* palette) override { return inner_->GetCurrentTexturePalette(palette); }
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override {
     calls.push_back(text("DrawPrimitive %d %u %u", static_cast<int>(type), startVertex, primitiveCount));
-    return inner_->DrawPrimitive(type, startVertex, primitiveCount);
+    const HRESULT result = inner_->DrawPrimitive(type, startVertex, primitiveCount);
+    if (onDrawPrimitive) onDrawPrimitive(startVertex, primitiveCount);
+    return result;
   }
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex, UINT primitiveCount) override {
     calls.push_back(text("DrawIndexedPrimitive %d %u %u %u %u", static_cast<int>(type), minIndex, numVertices, startIndex, primitiveCount));
