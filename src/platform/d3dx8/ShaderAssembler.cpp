@@ -432,7 +432,12 @@ AssemblyResult Assembler::run(const char* text, std::size_t length) {
   AssemblyResult result;
   if (!failed_ && !haveVersion_) fail("shader version expected (vs.1.1, ps.1.4 ...)");
   if (failed_) {
-    result.errors = "(" + std::to_string(error_.line) + "): error: " + error_.text + "\n";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "(" + std::to_string(...).
+    result.errors = "(";
+    result.errors += std::to_string(error_.line);
+    result.errors += "): error: ";
+    result.errors += error_.text;
+    result.errors += '\n';
     return result;
   }
   tokens_.push_back(0x0000FFFF);
