@@ -1,22 +1,25 @@
 // ===========================================================================================
 // STAND-IN GAME FLOW. Replaced as a whole when the real start-up, state machine and
-// shut-down exist. It does only what the layers built so far allow: it opens the window
-// and runs empty passes, about one every 30 ms, until the window is closed.
+// shut-down exist. It does only what the layers built so far allow: the pre-window start
+// in full, then it opens the window, starts the input devices and runs empty passes,
+// about one every 30 ms, until the window is closed.
 //
-// The real PreWindowStartup adds, in its order: checkSimdSupport (processor features), the
-// float infinity constants, CoInitialize (failure returns false) and loading the Direct3D
-// library (failure returns false). The real GameStartup creates the project data, reads
-// the settings, starts the device, the front-end link, audio and input; GameFrame runs the
-// game-state machine; GameShutdown undoes all that; FinalShutdown uninitialises COM and
+// The real GameStartup also creates the project data, reads the settings, starts the
+// device through the scene core and the material system, the front-end link and audio;
+// GameFrame runs the game-state machine; GameShutdown undoes all that; FinalShutdown
 // relaunches the program when the front end asked for it.
 // ===========================================================================================
 #include "Fenwold/GameFlow.h"
 
+#include "DXSetup8/DXSetup.h"
 #include "WinCore/WinCore.h"
+#include "platform/com/Com.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Kernel.h"
+#include "utility/InputSetup.h"
 #include "utility/Log.h"
 #include "utility/MemStacks.h"
+#include "utility/vectormath.h"
 
 namespace {
 
@@ -27,8 +30,12 @@ DWORD g_lastPass = 0;
 
 bool PreWindowStartup() {
   setMainThread(GetCurrentThread());
+  checkSimdSupport();
+  initFloatInfinities();
   WinCore.setAppName("Quarnel");
   WinCore.setIconId(101);
+  if (FAILED(CoInitialize(nullptr))) return false;
+  if (!DXSetup.LoadD3D()) return false;
   crt::srand(0);
   initMemStacks();
   WinCore.backgroundDefault = false;
@@ -37,6 +44,14 @@ bool PreWindowStartup() {
 
 bool GameStartup() {
   WinCore.showWindow(true);
+  HWND window;
+  WinCore::getHandles(&window, nullptr);
+  JoystickList pads;
+  joystickEnumerate(window, pads);
+  bool use[MAX_JOYSTICKS] = {};
+  for (int i = 0; i < pads.count && i < MAX_JOYSTICKS; ++i) use[i] = true;
+  if (!inputInit(window, use)) return false;
+  mouseUnacquire();
   writeLogEntry("Quarnel started (stand-in game flow: an empty window until the game exists)");
   g_lastPass = timeGetTime();
   return true;
@@ -56,8 +71,9 @@ bool GameFrame() {
 }
 
 void GameShutdown() {
+  inputShutdown();
   freeMemStacks();
   writeLogEntry("Quarnel shut down");
 }
 
-void FinalShutdown() {}
+void FinalShutdown() { CoUninitialize(); }

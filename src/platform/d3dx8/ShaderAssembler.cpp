@@ -3,6 +3,7 @@
 #include "platform/crt/Crt.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace d3dx8 {
@@ -432,7 +433,11 @@ AssemblyResult Assembler::run(const char* text, std::size_t length) {
   AssemblyResult result;
   if (!failed_ && !haveVersion_) fail("shader version expected (vs.1.1, ps.1.4 ...)");
   if (failed_) {
-    result.errors = "(" + std::to_string(error_.line) + "): error: " + error_.text + "\n";
+    // Formatted into a buffer: GCC 12 warns falsely (-Wrestrict) on short string literals
+    // assigned or prepended to a std::string here.
+    char head[48];
+    std::snprintf(head, sizeof head, "(%d): error: ", static_cast<int>(error_.line));
+    result.errors.append(head).append(error_.text).push_back('\n');
     return result;
   }
   tokens_.push_back(0x0000FFFF);

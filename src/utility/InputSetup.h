@@ -2,9 +2,6 @@
 // Starts and stops keyboard, mouse and pads together, and keeps the keyboard
 // acquired only while the application is active (through the window's
 // activate and deactivate callbacks).
-//
-// This sits apart from utility/InputDevices because it registers with the
-// window core, which itself builds on utility.
 #include "utility/InputDevices.h"
 
 // Keyboard with a 10-record buffer, the mouse and the pads marked in

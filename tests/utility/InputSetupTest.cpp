@@ -1,4 +1,4 @@
-#include "input/InputSetup.h"
+#include "utility/InputSetup.h"
 
 #include "WinCore/WinCore.h"
 #include "platform/com/ComObject.h"
