@@ -1,4 +1,5 @@
 #include "utility/InputDevices.h"
+#include "utility/InputShared.h"
 
 HRESULT createDirectInput(HINSTANCE instance, DWORD version, REFIID riid, LPVOID* out) {
   if (out == nullptr) return E_POINTER;
@@ -18,3 +19,20 @@ HRESULT createDirectInput(HINSTANCE instance, DWORD version, REFIID riid, LPVOID
   created->Release();
   return result;
 }
+
+namespace input_detail {
+
+bool useOrCreateDirectInput(HWND window, IDirectInput7A* given, IDirectInput7A*& slot, bool& owns) {
+  if (given != nullptr) {
+    slot = given;
+    owns = false;
+    return true;
+  }
+  void* created = nullptr;
+  const HRESULT result = createDirectInput(instanceOfWindow(window), DIRECTINPUT_VERSION, IID_IDirectInput7A, &created);
+  slot = static_cast<IDirectInput7A*>(created);
+  owns = true;
+  return SUCCEEDED(result);
+}
+
+}  // namespace input_detail

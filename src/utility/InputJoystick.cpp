@@ -152,18 +152,9 @@ bool joystickInit(HWND window, JoystickList& list, const bool use[MAX_JOYSTICKS]
   ASSERT(use != nullptr);
   if (use == nullptr) return false;
 
-  if (directInput == nullptr) {
-    void* created = nullptr;
-    const HRESULT result = createDirectInput(instanceOfWindow(window), DIRECTINPUT_VERSION, IID_IDirectInput7A, &created);
-    s_joysticks.pDirectInput = static_cast<IDirectInput7A*>(created);
-    s_joysticks.ownsDirectInput = true;
-    if (FAILED(result)) {
-      joystickShutdown();
-      return false;
-    }
-  } else {
-    s_joysticks.pDirectInput = directInput;
-    s_joysticks.ownsDirectInput = false;
+  if (!useOrCreateDirectInput(window, directInput, s_joysticks.pDirectInput, s_joysticks.ownsDirectInput)) {
+    joystickShutdown();
+    return false;
   }
 
   int usedCount = 0;

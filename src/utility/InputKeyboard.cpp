@@ -43,18 +43,9 @@ bool keyboardInit(HWND window, int bufferSize, IDirectInput7A* directInput) {
   // A second start would lose the first device and interface.
   if (s_pKeyboard != nullptr || s_pDirectInput != nullptr) keyboardShutdown();
 
-  if (directInput == nullptr) {
-    void* created = nullptr;
-    const HRESULT result = createDirectInput(instanceOfWindow(window), DIRECTINPUT_VERSION, IID_IDirectInput7A, &created);
-    s_pDirectInput = static_cast<IDirectInput7A*>(created);
-    s_ownsDirectInput = true;
-    if (FAILED(result)) {
-      keyboardShutdown();
-      return false;
-    }
-  } else {
-    s_pDirectInput = directInput;
-    s_ownsDirectInput = false;
+  if (!useOrCreateDirectInput(window, directInput, s_pDirectInput, s_ownsDirectInput)) {
+    keyboardShutdown();
+    return false;
   }
 
   // A failure part-way releases what was created, so nothing leaks and a

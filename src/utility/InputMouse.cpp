@@ -20,18 +20,9 @@ IDirectInputDevice7A* s_pMouse = nullptr;
 bool mouseInit(HWND window, IDirectInput7A* directInput) {
   if (s_pMouse != nullptr || s_pDirectInput != nullptr) mouseShutdown();
 
-  if (directInput == nullptr) {
-    void* created = nullptr;
-    const HRESULT result = createDirectInput(instanceOfWindow(window), DIRECTINPUT_VERSION, IID_IDirectInput7A, &created);
-    s_pDirectInput = static_cast<IDirectInput7A*>(created);
-    s_ownsDirectInput = true;
-    if (FAILED(result)) {
-      mouseShutdown();
-      return false;
-    }
-  } else {
-    s_pDirectInput = directInput;
-    s_ownsDirectInput = false;
+  if (!useOrCreateDirectInput(window, directInput, s_pDirectInput, s_ownsDirectInput)) {
+    mouseShutdown();
+    return false;
   }
 
   void* device = nullptr;

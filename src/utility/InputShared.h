@@ -20,6 +20,11 @@ void releaseInterface(T*& pointer) {
   }
 }
 
+// The DirectInput interface a device module works through: the caller's, or one it
+// creates itself (and must release at shut-down, owns = true). On failure `slot` may
+// hold a created but failed interface, which the module's shut-down releases.
+bool useOrCreateDirectInput(HWND window, IDirectInput7A* given, IDirectInput7A*& slot, bool& owns);
+
 // Acquire, repeated while another program holds the device or its input
 // was lost, at most REACQUIRE_RETRIES more times. True when it succeeded.
 bool reacquire(IDirectInputDevice7A* device);
