@@ -4,6 +4,7 @@
 #include "TextDatabase/TextLineReader.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
+#include "utility/LList.h"
 #include "utility/Strings.h"
 
 #include <cstdio>
@@ -30,24 +31,32 @@ struct CTextEntry {
   CTextEntry& operator=(const CTextEntry&) = delete;
 };
 
+CTextEntry* entryOf(const LListElement* element) { return static_cast<CTextEntry*>(element->pData); }
+
 struct CTextTable {
   char name[52] = {};
-  std::vector<CTextEntry*> entries;  // file order
-  std::vector<CTextEntry*> index;    // by number - 1, null where a number is missing
+  LList entries;                   // CTextEntry*, file order
+  std::vector<CTextEntry*> index;  // by number - 1, null where a number is missing
 
+  CTextTable() = default;
+  CTextTable(const CTextTable&) = delete;
+  CTextTable& operator=(const CTextTable&) = delete;
   ~CTextTable() {
-    for (CTextEntry* entry : entries) delete entry;
+    for (LListElement* element = entries.pHead; element; element = element->next) delete entryOf(element);
+    entries.removeAllListElements();
   }
 };
 
-// The process-wide table list with its cursor; new tables go in after the cursor.
-std::vector<CTextTable*> s_tables;
-std::size_t s_current = 0;
+CTextTable* tableOf(const LListElement* element) { return static_cast<CTextTable*>(element->pData); }
+
+// The process-wide table list; new tables go in after its cursor. Lookups walk the links
+// and leave the cursor where it is.
+LList s_tables;
 
 CTextTable* findTable(const char* tableName) {
   if (!tableName) return nullptr;
-  for (CTextTable* table : s_tables) {
-    if (std::strcmp(table->name, tableName) == 0) return table;
+  for (LListElement* element = s_tables.pHead; element; element = element->next) {
+    if (std::strcmp(tableOf(element)->name, tableName) == 0) return tableOf(element);
   }
   return nullptr;
 }
@@ -143,11 +152,18 @@ void fillTable(CTextTable* table, const char* path) {
     std::int32_t number = 0;
     const char16_t* text = nullptr;
     if (!parseLine(line, table->name, &number, &text)) continue;
-    table->entries.push_back(new CTextEntry(text, number));
+    CTextEntry* entry = new CTextEntry(text, number);
+    // The new entry becomes the cursor, so entries stay in file order.
+    const std::uint32_t before = table->entries.getNumItems();
+    if (table->entries.insertAfterCurrent(entry) == before) {
+      delete entry;  // no list element to hold it (reported by the list)
+      continue;
+    }
     if (number > highest) highest = number;
   }
   table->index.assign(static_cast<std::size_t>(highest), nullptr);
-  for (CTextEntry* entry : table->entries) {
+  for (LListElement* element = table->entries.pHead; element; element = element->next) {
+    CTextEntry* entry = entryOf(element);
     if (entry->index >= 0) table->index[static_cast<std::size_t>(entry->index)] = entry;
   }
 }
@@ -168,25 +184,27 @@ namespace TextDB {
 void createTable(const char* path, const char* tableName) {
   CTextTable* table = new CTextTable();
   boundedCopy(table->name, sizeof table->name, tableName ? tableName : "");
-  if (s_tables.empty()) {
-    s_tables.push_back(table);
-    s_current = 0;
-  } else {
-    s_current = s_current + 1 < s_tables.size() ? s_current + 1 : s_tables.size();
-    s_tables.insert(s_tables.begin() + static_cast<std::ptrdiff_t>(s_current), table);
+  const std::uint32_t before = s_tables.getNumItems();
+  if (s_tables.insertAfterCurrent(table) == before) {
+    delete table;  // no list element to hold it (reported by the list)
+    return;
   }
   fillTable(table, path);
 }
 
 void loadTable(const char* path, const char* tableName) {
-  for (std::size_t i = 0; i < s_tables.size(); ++i) {
-    if (tableName && std::strcmp(s_tables[i]->name, tableName) == 0) {
-      delete s_tables[i];
-      s_tables.erase(s_tables.begin() + static_cast<std::ptrdiff_t>(i));
-      // The cursor moves to the successor of a removed table, or to its predecessor.
-      if (s_current > i || s_current >= s_tables.size()) s_current = s_current > 0 ? s_current - 1 : 0;
-      break;
-    }
+  // Walks with the cursor: it ends on the table removed (then on its successor, else its
+  // predecessor) or on the last table, and the new table goes in after it.
+  s_tables.gotoHead();
+  if (tableName && !s_tables.Empty()) {
+    do {
+      CTextTable* table = tableOf(s_tables.pCurrent);
+      if (std::strcmp(table->name, tableName) == 0) {
+        delete table;
+        s_tables.removeCurrent();
+        break;
+      }
+    } while (s_tables.gotoNextItem());
   }
   createTable(path, tableName);
 }
@@ -201,7 +219,8 @@ const char16_t* getText(const char* tableName, std::int32_t number) {
 bool findId(const char* tableName, const char16_t* text, std::uint32_t* number) {
   CTextTable* table = findTable(tableName);
   if (!table || !text) return false;
-  for (CTextEntry* entry : table->entries) {
+  for (LListElement* element = table->entries.pHead; element; element = element->next) {
+    CTextEntry* entry = entryOf(element);
     if (isPrefixIgnoringCase(entry->text, text)) {
       *number = static_cast<std::uint32_t>(entry->index + 1);
       return true;
@@ -211,9 +230,8 @@ bool findId(const char* tableName, const char16_t* text, std::uint32_t* number) 
 }
 
 void removeAll() {
-  for (CTextTable* table : s_tables) delete table;
-  s_tables.clear();
-  s_current = 0;
+  for (LListElement* element = s_tables.pHead; element; element = element->next) delete tableOf(element);
+  s_tables.removeAllListElements();
 }
 
 }  // namespace TextDB

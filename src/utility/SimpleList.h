@@ -50,6 +50,28 @@ class SimpleList {
     if (cursor) cursor = cursor->next;
   }
 
+  // Unlinks and frees the first node whose value satisfies matches(value) and hands the
+  // value out in *removed (an item is not deleted). A cursor on that node moves on to its
+  // successor. False when no value matches.
+  template <typename Predicate>
+  bool removeFirstMatch(Predicate matches, T* removed) {
+    Node* previous = nullptr;
+    for (Node* node = head; node; previous = node, node = node->next) {
+      if (!matches(node->value)) continue;
+      if (previous) {
+        previous->next = node->next;
+      } else {
+        head = node->next;
+      }
+      if (cursor == node) cursor = node->next;
+      --count;
+      if (removed) *removed = node->value;
+      delete node;
+      return true;
+    }
+    return false;
+  }
+
   // Frees the nodes; the items are not touched.
   void clear() {
     while (head) {

@@ -14,7 +14,8 @@
 //
 // Names compare by their first 32 characters without regard to case. Values are kept
 // as text and converted by the typed getters on every read.
-#include "utility/textDataSeams.h"
+#include "utility/SimpleList.h"
+#include "utility/vectormath.h"
 #include "winfile/BaseFile.h"
 
 #include <cstddef>
@@ -69,18 +70,20 @@ class CActualParameter : public CParameter {
   // getStringSize() + 1 bytes; the bounded form cuts and reports a longer text.
   void getString(char* out) const;
   bool getString(char* out, std::size_t capacity) const;
-  bool getVector(float out[3]) const;
+  bool getVector(Vector3* out) const;
   bool getVector4(float out[4]) const;
-  bool getMatrix(float out[9]) const;
-  // Three angles in degrees, stored reversed and in radians wrapped into [-pi, pi].
-  bool getOrientation(float out[3]) const;
+  // Nine numbers, row by row.
+  bool getMatrix(Matrix3x3* out) const;
+  // Three angles in degrees "a, b, c", stored reversed (z = a, y = b, x = c) and in
+  // radians wrapped into [-pi, pi]; Vector3::toRotationMatrix turns them into a rotation.
+  bool getOrientation(Vector3* out) const;
 
   // Overwrite the value text; a text that does not fit the 256 characters is cut and reported (false).
   bool setFloat(float v);
   bool setInt(std::int32_t v);
   bool setString(const char* text);
-  bool setVector(const float v[3]);
-  bool setMatrix(const float m[9]);
+  bool setVector(const Vector3& v);
+  bool setMatrix(const Matrix3x3& m);
 
  private:
   friend bool parseParameter(const char* text, CActualParameter** out);
@@ -113,8 +116,8 @@ class CBlock : public CParameter {
   bool addFloat(const char* name, float v);
   bool addInt(const char* name, std::int32_t v);
   bool addString(const char* name, const char* text);
-  bool addVector(const char* name, const float v[3]);
-  bool addMatrix(const char* name, const float m[9]);
+  bool addVector(const char* name, const Vector3& v);
+  bool addMatrix(const char* name, const Matrix3x3& m);
   bool setInt(const char* name, std::int32_t v);
   bool setString(const char* name, const char* text);
 
@@ -124,10 +127,10 @@ class CBlock : public CParameter {
   std::uint32_t parseStringGetSize(const char* name) const;
   bool parseString(const char* name, char* out) const;
   bool parseString(const char* name, char* out, std::size_t capacity) const;
-  bool parseVector(const char* name, float out[3]) const;
+  bool parseVector(const char* name, Vector3* out) const;
   bool parseVector4(const char* name, float out[4]) const;
-  bool parseMatrix(const char* name, float out[9]) const;
-  bool parseOrientation(const char* name, float out[3]) const;
+  bool parseMatrix(const char* name, Matrix3x3* out) const;
+  bool parseOrientation(const char* name, Vector3* out) const;
 
   SimpleList<CParameter*>& getChildren() { return children; }
 

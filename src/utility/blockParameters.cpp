@@ -21,7 +21,8 @@ bool readFloat(const char* text, float* out) {
 }
 
 // Comma-separated floats; each number after the first follows the next comma and its blanks.
-bool readFloatList(const char* text, float* out, int count) {
+// Numbers converted before a failure stay written.
+bool readFloatList(const char* text, float* const* out, int count) {
   const char* p = text;
   for (int i = 0; i < count; ++i) {
     if (i > 0) {
@@ -30,7 +31,7 @@ bool readFloatList(const char* text, float* out, int count) {
       ++p;
       while (*p == ' ' || *p == '\t') ++p;
     }
-    if (!readFloat(p, &out[i])) return false;
+    if (!readFloat(p, out[i])) return false;
   }
   return true;
 }
@@ -97,11 +98,25 @@ bool CActualParameter::getString(char* out, std::size_t capacity) const {
   return whole;
 }
 
-bool CActualParameter::getVector(float out[3]) const { return readFloatList(value, out, 3); }
-bool CActualParameter::getVector4(float out[4]) const { return readFloatList(value, out, 4); }
-bool CActualParameter::getMatrix(float out[9]) const { return readFloatList(value, out, 9); }
+bool CActualParameter::getVector(Vector3* out) const {
+  float* const components[3] = {&out->x, &out->y, &out->z};
+  return readFloatList(value, components, 3);
+}
 
-bool CActualParameter::getOrientation(float out[3]) const {
+bool CActualParameter::getVector4(float out[4]) const {
+  float* const components[4] = {&out[0], &out[1], &out[2], &out[3]};
+  return readFloatList(value, components, 4);
+}
+
+bool CActualParameter::getMatrix(Matrix3x3* out) const {
+  float* const elements[9] = {&out->M[0], &out->M[1], &out->M[2], &out->M[3], &out->M[4],
+                              &out->M[5], &out->M[6], &out->M[7], &out->M[8]};
+  return readFloatList(value, elements, 9);
+}
+
+bool CActualParameter::getOrientation(Vector3* angles) const {
+  // Stored reversed: the first angle lands in z.
+  float* const out[3] = {&angles->x, &angles->y, &angles->z};
   const char* p = value;
   for (int i = 0; i < 3; ++i) {
     if (i > 0) {
@@ -113,17 +128,16 @@ bool CActualParameter::getOrientation(float out[3]) const {
       ++p;
       while (*p == ' ' || *p == '\t') ++p;
     }
-    // Stored reversed: the first angle lands in the last slot.
-    if (!readFloat(p, &out[2 - i])) return false;
+    if (!readFloat(p, out[2 - i])) return false;
   }
   for (int i = 0; i < 3; ++i) {
-    float angle = out[i] * DEGREES_TO_RADIANS;
+    float angle = *out[i] * DEGREES_TO_RADIANS;
     if (angle < -PI) {
       angle += TWO_PI;
     } else if (angle > PI) {
       angle -= TWO_PI;
     }
-    out[i] = angle;
+    *out[i] = angle;
   }
   return true;
 }
@@ -138,12 +152,13 @@ bool CActualParameter::setString(const char* text) {
   return whole;
 }
 
-bool CActualParameter::setVector(const float v[3]) {
-  return formatInto(value, sizeof value, name, "%f, %f, %f", static_cast<double>(v[0]), static_cast<double>(v[1]),
-                    static_cast<double>(v[2]));
+bool CActualParameter::setVector(const Vector3& v) {
+  return formatInto(value, sizeof value, name, "%f, %f, %f", static_cast<double>(v.x), static_cast<double>(v.y),
+                    static_cast<double>(v.z));
 }
 
-bool CActualParameter::setMatrix(const float m[9]) {
+bool CActualParameter::setMatrix(const Matrix3x3& matrix) {
+  const float* m = matrix.M;
   return formatInto(value, sizeof value, name, "%f, %f, %f, %f, %f, %f, %f, %f, %f", static_cast<double>(m[0]),
                     static_cast<double>(m[1]), static_cast<double>(m[2]), static_cast<double>(m[3]),
                     static_cast<double>(m[4]), static_cast<double>(m[5]), static_cast<double>(m[6]),
@@ -216,22 +231,12 @@ bool CBlock::addParameter(CParameter* item) {
 }
 
 bool CBlock::removeParameter(const char* wanted) {
-  using Node = SimpleList<CParameter*>::Node;
-  Node* previous = nullptr;
-  for (Node* node = children.head; node; previous = node, node = node->next) {
-    if (!node->value || !node->value->hasName(wanted)) continue;
-    if (previous) {
-      previous->next = node->next;
-    } else {
-      children.head = node->next;
-    }
-    if (children.cursor == node) children.cursor = node->next;
-    --children.count;
-    delete node->value;
-    delete node;
-    return true;
+  CParameter* removed = nullptr;
+  if (!children.removeFirstMatch([wanted](CParameter* item) { return item && item->hasName(wanted); }, &removed)) {
+    return false;
   }
-  return false;
+  delete removed;
+  return true;
 }
 
 bool CBlock::appendNewValue(const char* newName, CActualParameter** out) {
@@ -267,14 +272,14 @@ bool CBlock::addString(const char* newName, const char* text) {
   return true;
 }
 
-bool CBlock::addVector(const char* newName, const float v[3]) {
+bool CBlock::addVector(const char* newName, const Vector3& v) {
   CActualParameter* p = nullptr;
   if (!appendNewValue(newName, &p)) return false;
   p->setVector(v);
   return true;
 }
 
-bool CBlock::addMatrix(const char* newName, const float m[9]) {
+bool CBlock::addMatrix(const char* newName, const Matrix3x3& m) {
   CActualParameter* p = nullptr;
   if (!appendNewValue(newName, &p)) return false;
   p->setMatrix(m);
@@ -336,7 +341,7 @@ bool CBlock::parseString(const char* wanted, char* out, std::size_t capacity) co
   return true;
 }
 
-bool CBlock::parseVector(const char* wanted, float out[3]) const {
+bool CBlock::parseVector(const char* wanted, Vector3* out) const {
   const CActualParameter* p = findValue(wanted);
   return p && p->getVector(out);
 }
@@ -346,12 +351,12 @@ bool CBlock::parseVector4(const char* wanted, float out[4]) const {
   return p && p->getVector4(out);
 }
 
-bool CBlock::parseMatrix(const char* wanted, float out[9]) const {
+bool CBlock::parseMatrix(const char* wanted, Matrix3x3* out) const {
   const CActualParameter* p = findValue(wanted);
   return p && p->getMatrix(out);
 }
 
-bool CBlock::parseOrientation(const char* wanted, float out[3]) const {
+bool CBlock::parseOrientation(const char* wanted, Vector3* out) const {
   const CActualParameter* p = findValue(wanted);
   return p && p->getOrientation(out);
 }

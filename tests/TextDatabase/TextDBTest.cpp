@@ -1,6 +1,7 @@
 #include "TextDatabase/TextDB.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
+#include "utility/LList.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,14 @@ std::u16string textOf(const char* table, std::int32_t number) {
   return text ? std::u16string(text) : u"<null>";
 }
 
+// Tables and entries live in pooled lists, so the pool must exist around every test.
 class TextDBTest : public ::testing::Test {
  protected:
-  void TearDown() override { TextDB::removeAll(); }
+  void SetUp() override { initListElementPool(); }
+  void TearDown() override {
+    TextDB::removeAll();
+    freeListElementPool();
+  }
   ScratchDir dir;
 };
 
@@ -112,4 +118,33 @@ TEST_F(TextDBTest, LongLinesAreReadInPieces) {
   TextDB::loadTable("long.txt", "T");
   EXPECT_EQ(textOf("T", 1), u"<null>");  // its closing quote lies in the next piece
   EXPECT_EQ(textOf("T", 2), u"short");
+}
+
+TEST_F(TextDBTest, ReloadingATableKeepsTheOthers) {
+  dir.writeFile("a.txt", "A_1 \"alpha\"\n");
+  dir.writeFile("b.txt", "B_1 \"beta\"\n");
+  dir.writeFile("b2.txt", "B_1 \"beta again\"\nB_2 \"two\"\n");
+  dir.writeFile("c.txt", "C_1 \"gamma\"\n");
+  TextDB::loadTable("a.txt", "A");
+  TextDB::loadTable("b.txt", "B");
+  TextDB::loadTable("c.txt", "C");
+  TextDB::loadTable("b2.txt", "B");  // the middle table
+  EXPECT_EQ(textOf("A", 1), u"alpha");
+  EXPECT_EQ(textOf("B", 1), u"beta again");
+  EXPECT_EQ(textOf("B", 2), u"two");
+  EXPECT_EQ(textOf("C", 1), u"gamma");
+  std::uint32_t id = 0;
+  EXPECT_TRUE(TextDB::findId("B", u"TWO", &id));
+  EXPECT_EQ(id, 2u);
+  EXPECT_FALSE(TextDB::findId("B", u"beta", &id));  // the old table's entry is gone
+}
+
+TEST_F(TextDBTest, WithoutTheListPoolNothingIsLoadedOrLeaked) {
+  dir.writeFile("a.txt", "A_1 \"alpha\"\n");
+  freeListElementPool();
+  AssertCapture capture;
+  TextDB::loadTable("a.txt", "A");
+  EXPECT_EQ(textOf("A", 1), u"<null>");
+  EXPECT_TRUE(capture.sawExpression("pE"));
+  initListElementPool();  // for TearDown
 }

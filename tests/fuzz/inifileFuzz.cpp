@@ -30,6 +30,11 @@ bool guardsIntact(const Bound& b) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_support::anchorPathArguments(argc, argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz_support::enterScratchFolder();
   if (size > 64 * 1024) return -1;

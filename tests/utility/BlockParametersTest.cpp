@@ -120,51 +120,148 @@ TEST(BlockParameters, VectorsMatricesAndOrientations) {
       "bad 10, 20\n"
       "}\n");
   ASSERT_NE(b, nullptr);
-  float v[3] = {};
-  EXPECT_TRUE(b->parseVector("v", v));
-  EXPECT_EQ(v[0], 1.5f);
-  EXPECT_EQ(v[1], -2.0f);
-  EXPECT_EQ(v[2], 3.0f);
-  float t[3] = {0, 0, 7};
-  EXPECT_FALSE(b->parseVector("two", t));
-  EXPECT_EQ(t[2], 7.0f);
+  Vector3 v;
+  EXPECT_TRUE(b->parseVector("v", &v));
+  EXPECT_EQ(v.x, 1.5f);
+  EXPECT_EQ(v.y, -2.0f);
+  EXPECT_EQ(v.z, 3.0f);
+  Vector3 t(0, 0, 7);
+  EXPECT_FALSE(b->parseVector("two", &t));
+  EXPECT_EQ(t.x, 1.0f);  // numbers read before the failure stay written
+  EXPECT_EQ(t.y, 2.0f);
+  EXPECT_EQ(t.z, 7.0f);
   float v4[4] = {};
   EXPECT_TRUE(b->parseVector4("v4", v4));
+  EXPECT_EQ(v4[0], 1.0f);
   EXPECT_EQ(v4[3], 4.0f);
-  float m[9] = {};
-  EXPECT_TRUE(b->parseMatrix("m", m));
-  EXPECT_EQ(m[8], 9.0f);
+  Matrix3x3 m;
+  EXPECT_TRUE(b->parseMatrix("m", &m));
+  EXPECT_EQ(m(0, 0), 1.0f);
+  EXPECT_EQ(m(0, 2), 3.0f);  // row by row
+  EXPECT_EQ(m(1, 0), 4.0f);
+  EXPECT_EQ(m(2, 2), 9.0f);
 
   const float k = 0.017453292f;
-  float o[3] = {};
-  EXPECT_TRUE(b->parseOrientation("o", o));
-  EXPECT_FLOAT_EQ(o[0], 30 * k);
-  EXPECT_FLOAT_EQ(o[1], 20 * k);
-  EXPECT_FLOAT_EQ(o[2], 10 * k);
-  EXPECT_TRUE(b->parseOrientation("wrap", o));
-  EXPECT_FLOAT_EQ(o[2], -90 * k);
-  EXPECT_FLOAT_EQ(o[1], 160 * k);
-  EXPECT_FLOAT_EQ(o[0], 180 * k);  // exactly pi stays
+  Vector3 o;
+  EXPECT_TRUE(b->parseOrientation("o", &o));
+  EXPECT_FLOAT_EQ(o.x, 30 * k);
+  EXPECT_FLOAT_EQ(o.y, 20 * k);
+  EXPECT_FLOAT_EQ(o.z, 10 * k);
+  EXPECT_TRUE(b->parseOrientation("wrap", &o));
+  EXPECT_FLOAT_EQ(o.z, -90 * k);
+  EXPECT_FLOAT_EQ(o.y, 160 * k);
+  EXPECT_FLOAT_EQ(o.x, 180 * k);  // exactly pi stays
   testing_support::ScratchDir dir;  // assertions write the log here
   AssertCapture capture;
-  EXPECT_FALSE(b->parseOrientation("bad", o));
+  EXPECT_FALSE(b->parseOrientation("bad", &o));
   EXPECT_TRUE(capture.sawMessage("Found a malformed orientation!"));
   delete b;
+}
+
+namespace {
+
+void expectNear(const Vector3& got, const Vector3& want) {
+  EXPECT_NEAR(got.x, want.x, 1e-5f);
+  EXPECT_NEAR(got.y, want.y, 1e-5f);
+  EXPECT_NEAR(got.z, want.z, 1e-5f);
+}
+
+}  // namespace
+
+// Angles "a, b, c" in degrees turn a row vector about x by a, then y by b, then z by c.
+// The expected images are worked out by hand from the rotation layouts
+// x: (1,0,0)(0,c,s)(0,-s,c), y: (c,0,s)(0,1,0)(-s,0,c), z: (c,-s,0)(s,c,0)(0,0,1).
+TEST(BlockParameters, OrientationsTurnVectorsAsTheirAnglesSay) {
+  CBlock* b = parse(
+      "B {\n"
+      "aboutX 90, 0, 0\n"
+      "aboutY 0, 90, 0\n"
+      "aboutZ 0, 0, 90 // yaw\n"
+      "xThenZ 90, 0, 90\n"
+      "wrapped 270, 0, 0\n"
+      "}\n");
+  ASSERT_NE(b, nullptr);
+  struct Case {
+    const char* name;
+    Vector3 in;
+    Vector3 out;
+  };
+  const Case cases[] = {
+      {"aboutX", Vector3(0, 1, 0), Vector3(0, 0, 1)},   {"aboutX", Vector3(0, 0, 1), Vector3(0, -1, 0)},
+      {"aboutY", Vector3(1, 0, 0), Vector3(0, 0, 1)},   {"aboutY", Vector3(0, 0, 1), Vector3(-1, 0, 0)},
+      {"aboutZ", Vector3(1, 0, 0), Vector3(0, -1, 0)},  {"aboutZ", Vector3(0, 1, 0), Vector3(1, 0, 0)},
+      {"xThenZ", Vector3(0, 0, 1), Vector3(-1, 0, 0)},  {"xThenZ", Vector3(0, 1, 0), Vector3(0, 0, 1)},
+      {"wrapped", Vector3(0, 1, 0), Vector3(0, 0, -1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Vector3 angles;
+    ASSERT_TRUE(b->parseOrientation(c.name, &angles));
+    Matrix3x3 rotation;
+    angles.toRotationMatrix(rotation);
+    expectNear(rotation.transformRowVector(c.in), c.out);
+  }
+  delete b;
+}
+
+TEST(BlockParameters, MatricesReadBackAsTheRotationsWritten) {
+  // Written row by row: this is the quarter turn about z of the layout above.
+  CBlock* b = parse("B {\nm 0, -1, 0, 1, 0, 0, 0, 0, 1\n}\n");
+  ASSERT_NE(b, nullptr);
+  Matrix3x3 m;
+  ASSERT_TRUE(b->parseMatrix("m", &m));
+  expectNear(m.transformRowVector(Vector3(1, 0, 0)), Vector3(0, -1, 0));
+  expectNear(m.transformRowVector(Vector3(0, 1, 0)), Vector3(1, 0, 0));
+  Matrix3x3 quarterTurn;
+  quarterTurn.setRotationZ(1.5707964f);
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(m.M[i], quarterTurn.M[i], 1e-6f) << i;
+  delete b;
+
+  // A rotation and a position saved through a file come back to six decimals and place a
+  // point where the originals did.
+  testing_support::ScratchDir dir;
+  Matrix3x3 rotation;
+  eulerXYZToMatrix(0.3f, -1.1f, 2.0f, rotation);
+  const Vector3 position(-12.5f, 0.125f, 3000.0f);
+  CBlock* saved = new CBlock("State");
+  saved->addMatrix("orientation", rotation);
+  saved->addVector("position", position);
+  SimpleList<CBlock*> out;
+  out.append(saved);
+  ASSERT_TRUE(writeBlockFile("state.txt", out, true));
+  out.deleteAllItems();
+
+  CBlock* loaded = nullptr;
+  ASSERT_TRUE(loadFirstBlock("state.txt", &loaded, 4));
+  Matrix3x3 readRotation;
+  Vector3 readPosition;
+  ASSERT_TRUE(loaded->parseMatrix("orientation", &readRotation));
+  ASSERT_TRUE(loaded->parseVector("position", &readPosition));
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(readRotation.M[i], rotation.M[i], 1e-6f) << i;
+  EXPECT_EQ(readPosition.x, position.x);
+  EXPECT_EQ(readPosition.y, position.y);
+  EXPECT_EQ(readPosition.z, position.z);
+  const Vector3 local(1, 2, 3);
+  expectNear(readRotation.transformRowVector(local) + readPosition, rotation.transformRowVector(local) + position);
+  delete loaded;
 }
 
 TEST(BlockParameters, SettersFormatAndEditTheList) {
   CBlock b("B");
   b.addFloat("f", 1.5f);
   b.addInt("i", -3);
-  const float v[3] = {1, 2, 3};
-  b.addVector("v", v);
-  const float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  b.addVector("v", Vector3(1, 2, 3));
+  Matrix3x3 m;
+  m.set(1, 2, 3, 4, 5, 6, 7, 8, -9.25f);
   b.addMatrix("m", m);
   CParameter* p = nullptr;
   ASSERT_TRUE(b.findParameter("f", &p));
   EXPECT_STREQ(static_cast<CActualParameter*>(p)->getValue(), "1.500000");
   ASSERT_TRUE(b.findParameter("v", &p));
   EXPECT_STREQ(static_cast<CActualParameter*>(p)->getValue(), "1.000000, 2.000000, 3.000000");
+  ASSERT_TRUE(b.findParameter("m", &p));
+  EXPECT_STREQ(static_cast<CActualParameter*>(p)->getValue(),
+               "1.000000, 2.000000, 3.000000, 4.000000, 5.000000, 6.000000, 7.000000, 8.000000, -9.250000");
   ASSERT_TRUE(b.findParameter("i", &p));
   EXPECT_STREQ(static_cast<CActualParameter*>(p)->getValue(), "-3");
 
@@ -201,7 +298,8 @@ TEST(BlockParameters, OverlongTextIsCutAndReported) {
   ASSERT_TRUE(b.findParameter("s", &p));
   EXPECT_EQ(std::strlen(static_cast<CActualParameter*>(p)->getValue()), MAX_PARAMETER_VALUE_LENGTH);
   // Huge floats printed with %f run past 256 characters in a matrix.
-  const float huge[9] = {3e38f, 3e38f, 3e38f, 3e38f, 3e38f, 3e38f, 3e38f, 3e38f, 3e38f};
+  Matrix3x3 huge;
+  huge.set(3e38f, 3e38f, 3e38f, 3e38f, 3e38f, 3e38f, 3e38f, 3e38f, 3e38f);
   b.addMatrix("m", huge);
   ASSERT_TRUE(b.findParameter("m", &p));
   EXPECT_EQ(std::strlen(static_cast<CActualParameter*>(p)->getValue()), MAX_PARAMETER_VALUE_LENGTH);

@@ -24,6 +24,35 @@ TEST(SimpleList, AppendsAtTheEndAndWalksWithTheCursor) {
   EXPECT_EQ(list.head, nullptr);
 }
 
+TEST(SimpleList, RemoveFirstMatchRelinksHeadMiddleAndTail) {
+  SimpleList<int> list;
+  for (int v : {1, 2, 3, 2, 4}) list.append(v);
+  auto is = [](int wanted) { return [wanted](int v) { return v == wanted; }; };
+  auto values = [&list] {
+    std::vector<int> seen;
+    for (auto* node = list.head; node; node = node->next) seen.push_back(node->value);
+    return seen;
+  };
+  int removed = 0;
+  // The cursor sits on the first 2; removing it moves the cursor to the successor.
+  list.rewind();
+  list.advanceListCursor();
+  EXPECT_TRUE(list.removeFirstMatch(is(2), &removed));
+  EXPECT_EQ(removed, 2);
+  EXPECT_EQ(values(), (std::vector<int>{1, 3, 2, 4}));
+  int current = 0;
+  ASSERT_TRUE(list.getCurrentListItem(&current));
+  EXPECT_EQ(current, 3);
+
+  EXPECT_TRUE(list.removeFirstMatch(is(1), &removed));  // head
+  EXPECT_TRUE(list.removeFirstMatch(is(4), nullptr));   // tail
+  EXPECT_FALSE(list.removeFirstMatch(is(9), &removed));
+  EXPECT_EQ(values(), (std::vector<int>{3, 2}));
+  EXPECT_EQ(list.HowManyItems(), 2u);
+  list.append(5);  // the last node's link was cleared with the tail
+  EXPECT_EQ(values(), (std::vector<int>{3, 2, 5}));
+}
+
 struct Counted {
   static int alive;
   Counted() { ++alive; }
