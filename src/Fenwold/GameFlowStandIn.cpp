@@ -25,6 +25,8 @@ namespace {
 
 constexpr DWORD PASS_INTERVAL_MS = 30;
 DWORD g_lastPass = 0;
+BYTE g_keys[KEYBOARD_KEYS];  // the real game keeps this array in the front-end link
+bool g_joystickPresent = false;
 
 }  // namespace
 
@@ -50,16 +52,21 @@ bool GameStartup() {
   joystickEnumerate(window, pads);
   bool use[MAX_JOYSTICKS] = {};
   for (int i = 0; i < pads.count && i < MAX_JOYSTICKS; ++i) use[i] = true;
-  if (!inputInit(window, use)) return false;
+  if (!inputInit(window, use)) {
+    // The real start-up shows this on the material system's message screen.
+    MessageBoxA(window, "Joystick/joypad not found", "Quarnel", MB_OK | MB_ICONERROR);
+    return false;
+  }
   mouseUnacquire();
+  g_joystickPresent = joystickPresent;
   writeLogEntry("Quarnel started (stand-in game flow: an empty window until the game exists)");
   g_lastPass = timeGetTime();
   return true;
 }
 
 bool GameFrame() {
-  // Left Alt + F4 closes the window, as the real frame does through the keyboard state.
-  if ((GetAsyncKeyState(VK_MENU) & 0x8000) && (GetAsyncKeyState(VK_F4) & 0x8000)) {
+  // Left Alt + F4 closes the window: system keys never reach the platform's own handling.
+  if (keyboardGetState(g_keys) && (g_keys[DIK_LMENU] & 0x80) && (g_keys[DIK_F4] & 0x80)) {
     HWND window;
     WinCore::getHandles(&window, nullptr);
     SendMessageA(window, WM_CLOSE, 0, 0);
@@ -72,8 +79,8 @@ bool GameFrame() {
 
 void GameShutdown() {
   inputShutdown();
-  freeMemStacks();
   writeLogEntry("Quarnel shut down");
+  freeMemStacks();
 }
 
 void FinalShutdown() { CoUninitialize(); }
