@@ -62,14 +62,14 @@ D3DCore::~D3DCore() {
 
 bool D3DCore::Init() {
   ASSERT(!Initialised);
-  ASSERT(hostlink::mainWindow() != NULL);
+  ASSERT(WinCore.MainWindowHandle != NULL);
   DXSetup.Init();
   if (!DXSetup.Enumerate()) {
     DXSetup.Shutdown();
     return false;
   }
-  WinCoreHandles[0] = hostlink::registerCallback(HOST_WINDOW_ACTIVATE, onActivate);
-  WinCoreHandles[1] = hostlink::registerCallback(HOST_WINDOW_DEACTIVATE, onDeactivate);
+  WinCoreHandles[0] = WinCore.registerCallback(WINCORE_ACTIVATE, onActivate);
+  WinCoreHandles[1] = WinCore.registerCallback(WINCORE_DEACTIVATE, onDeactivate);
   FillRandomTables();
   installPackBuildScreen();
   Initialised = 1;
@@ -88,9 +88,11 @@ void D3DCore::Shutdown() {
   if (DeviceActive) assertFailed("!D3DCore.DeviceActive", __FILE__, __LINE__);
   // STAND-IN: the texture tables (and Textures::Shutdown with its release flag false)
   // come with the texture code; nothing of them exists here yet.
-  hostlink::removeCallback(WinCoreHandles[0]);
-  hostlink::removeCallback(WinCoreHandles[1]);
-  WinCoreHandles[0] = WinCoreHandles[1] = HostCallbackHandle{};
+  // A registration refused by a full table holds no slot to give back.
+  for (WinCoreHandle& handle : WinCoreHandles) {
+    if (handle.Index >= 0) WinCore.removeCallback(handle);
+    handle.Index = -1;
+  }
   DXSetup.Shutdown();
   CheckCallbacksRemoved();
   removePackBuildScreen();

@@ -10,9 +10,9 @@
 //   D3DCoreHandle h; D3DCore.AddCallback(&h, D3DCORE_RESTORE, onRestore);
 #include "D3DCore8/BufferConfig.h"
 #include "D3DCore8/DynamicBuffers.h"
-#include "D3DCore8/HostLinks.h"
 #include "D3DCore8/LoadingScreen.h"
 #include "DXSetup8/DXSetup.h"
+#include "WinCore/WinCore.h"
 #include "platform/d3d8/D3D8.h"
 #include "utility/vectormath.h"
 
@@ -326,7 +326,7 @@ class D3DCore {
   std::uint64_t TimeStampStart = 0, TimeStampFrequency = 0;
   FrameCounters Counters;
   std::uint8_t BegunScene = 0;
-  HostCallbackHandle WinCoreHandles[2];
+  WinCoreHandle WinCoreHandles[2] = {{WINCORE_ACTIVATE, -1}, {WINCORE_DEACTIVATE, -1}};
   const void* LastPassStates = nullptr;
   const void* LastStateBlock = nullptr;
   std::uint8_t ClearZ = 1;

@@ -11,6 +11,16 @@ namespace {
 constexpr DWORD DEBUG_PRINT_FVF = D3DFVF_XYZRHW | D3DFVF_TEX1;
 constexpr DWORD DYNAMIC_USAGE = D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC;
 
+// Brings the device's window to the front, letting the window handle what that sends
+// it after each step.
+void activateWindow() {
+  HWND window = WinCore.MainWindowHandle;
+  SetForegroundWindow(window);
+  WinCore.processMessages(true);
+  SetActiveWindow(WinCore.MainWindowHandle);  // null when a close was taken meanwhile
+  WinCore.processMessages(true);
+}
+
 template <class T>
 T* nth(const ListMngr<T>& list, std::int32_t index) {
   if (index < 0) return nullptr;
@@ -110,7 +120,7 @@ bool D3DCore::CreateDevice(bool multithreaded, bool vsync, std::uint32_t interva
   pp.BackBufferCount = 1;
   pp.MultiSampleType = RequestedMultiSample;
   pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.hDeviceWindow = hostlink::mainWindow();
+  pp.hDeviceWindow = WinCore.MainWindowHandle;
   pp.Windowed = full ? FALSE : TRUE;
   pp.EnableAutoDepthStencil = TRUE;
   pp.Flags = 0;
@@ -139,7 +149,7 @@ bool D3DCore::CreateDevice(bool multithreaded, bool vsync, std::uint32_t interva
   for (ZBuffer* z = Selection.SZBuffer; z; z = z->Next) {
     pp.AutoDepthStencilFormat = z->Format;
     Err = DXInterface.ID3D->CreateDevice(Selection.SAdapter->AdapterOrdinal, device->DeviceType,
-                                         hostlink::mainWindow(), flags, &pp, &DXInterface.ID3DDevice);
+                                         WinCore.MainWindowHandle, flags, &pp, &DXInterface.ID3DDevice);
     if (Err == D3D_OK) {
       ActualZFormat = z;
       break;
@@ -173,12 +183,12 @@ bool D3DCore::CreateDevice(bool multithreaded, bool vsync, std::uint32_t interva
   SetFullScreenViewport();
   if (!FullScreen) {
     CurrentModeType = &device->DesktopMode;
-    hostlink::setClientSize(static_cast<int>(LastViewPort.Width), static_cast<int>(LastViewPort.Height));
+    WinCore.setClientSize(static_cast<int>(LastViewPort.Width), static_cast<int>(LastViewPort.Height));
   }
-  hostlink::setCursorVisible(!FullScreen);
+  WinCore.setCursorVisible(!FullScreen);
   FrameCount = 0;
-  hostlink::activateWindow();
-  hostlink::setFullScreen(FullScreen != 0);
+  activateWindow();
+  WinCore.fullScreen = FullScreen != 0;
 
   CreateDynamicIBObject();
 
@@ -233,10 +243,11 @@ void D3DCore::ReleaseDevice() {
   CurrentZBuffer = nullptr;
   ActualZFormat = nullptr;
   DeviceActive = 0;
+  // A released device is not lost any more: the window must not keep waiting for it.
   DeviceLost = 0;
-  hostlink::setDeviceLost(false);
+  WinCore.deviceLost = false;
   FontLoaded = 0;
-  hostlink::setFullScreen(false);
+  WinCore.fullScreen = false;
   FontBlock = -1;
   ASSERTMSG(GenericMaterials == 0,
             concatStrings(intToString(static_cast<std::int32_t>(GenericMaterials)), "generic materials not freed"));
@@ -396,7 +407,7 @@ D3DMULTISAMPLE_TYPE D3DCore::ChangeDisplayMode(std::int32_t adapter, std::int32_
 
   RestoreDeviceResources();
   InvalidateStateCaches();
-  hostlink::setClientSize(static_cast<int>(mode->Width), static_cast<int>(mode->Height));
+  WinCore.setClientSize(static_cast<int>(mode->Width), static_cast<int>(mode->Height));
   return RequestedMultiSample;
 }
 

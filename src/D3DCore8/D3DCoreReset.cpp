@@ -4,10 +4,23 @@
 
 #include "D3DCore8/LaterParts.h"
 #include "utility/Assert.h"
+#include "utility/InputDevices.h"
 
 namespace {
+
 constexpr DWORD DEBUG_PRINT_FVF = D3DFVF_XYZRHW | D3DFVF_TEX1;
+
+// A windowed device leaves the window's client area stale; the window procedure paints
+// its lost-device picture on the device context it is given.
+void paintLostWindow() {
+  HWND window = WinCore.MainWindowHandle;
+  if (window == nullptr) return;
+  HDC dc = GetDC(window);
+  SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  ReleaseDC(window, dc);
 }
+
+}  // namespace
 
 bool D3DCore::CheckDeviceState() {
   ASSERT(DeviceActive);
@@ -37,19 +50,24 @@ bool D3DCore::CheckDeviceState() {
     }
     RestoreDeviceResources();
     // The input was given up when the device went; the window is usable again.
-    hostlink::acquireInput();
+    keyboardAcquire();
+    mouseAcquire();
     return true;
   }
   return true;
 }
 
 void D3DCore::MarkDeviceLost() {
-  if (!DeviceLost) {
-    hostlink::unacquireInput();
-    if (!FullScreen) hostlink::eraseBackground();
-  }
+  const bool newlyLost = !DeviceLost;
   DeviceLost = 1;
-  hostlink::setDeviceLost(true);
+  // The window now waits for messages instead of spinning, and paints its lost picture;
+  // it must know before it is asked to paint.
+  WinCore.deviceLost = true;
+  if (newlyLost) {
+    mouseUnacquire();
+    keyboardUnacquire();
+    if (!FullScreen) paintLostWindow();
+  }
 }
 
 bool D3DCore::ReadyDesktopForReset() {
@@ -108,7 +126,7 @@ void D3DCore::RestoreDeviceResources() {
   RestoreVertexListBuffers();
   DebugPrintVertexBuffer = GetDynamicVB(DEBUG_PRINT_FVF);
   DeviceLost = 0;
-  hostlink::setDeviceLost(false);
+  WinCore.deviceLost = false;
   HRESULT Err = DXInterface.ID3DDevice->SetViewport(&LastViewPort);
   ASSERT(Err == D3D_OK);
   if (ProjectionParams[2] != 0.0f && ProjectionParams[3] != 0.0f)

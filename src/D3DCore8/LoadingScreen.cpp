@@ -27,7 +27,7 @@ void D3DCore::SetLoadingScreen(bool enable, bool /*flag*/) {
 int D3DCore::UpdateLoadingScreen(const char* message, bool force) {
   // The window stays responsive, and a lost device is waited for here.
   for (;;) {
-    hostlink::processMessages(false);
+    WinCore.processMessages(false);
     if (!DeviceActive || DXInterface.ID3DDevice == nullptr) break;
     CheckDeviceState();
     if (ResetFailed) return 0;
@@ -39,7 +39,7 @@ int D3DCore::UpdateLoadingScreen(const char* message, bool force) {
   ASSERT(DeviceActive);
 
   char title[160];
-  std::snprintf(title, sizeof title, "Loading %s - Please Wait", hostlink::applicationName());
+  std::snprintf(title, sizeof title, "Loading %s - Please Wait", WinCore.appName ? WinCore.appName : "");
   const std::int32_t W = static_cast<std::int32_t>(GetScreenWidth());
 
   if (L.FirstDraw) {
@@ -107,7 +107,7 @@ int D3DCore::UpdateLoadingScreen(const char* message, bool force) {
     L.LastUpdate = now;
   }
 
-  if (hostlink::escapeHeld()) writeLogEntry("Abort Load?");
+  if (GetAsyncKeyState(VK_ESCAPE) & 0x8000) writeLogEntry("Abort Load?");
   return result;
 }
 
@@ -143,4 +143,4 @@ void D3DCore::DrawLoadingTime() {
   PrintTextScaled(text, L.TimeX, L.TimeY, L.TimeScale, false, true);
 }
 
-void D3DCore::LogMessage(const char* text) { hostlink::logMessage(text); }
+void D3DCore::LogMessage(const char* text) { WinCore::logMessage(text); }

@@ -1,22 +1,27 @@
 #pragma once
-// A device wrapper started on the headless Direct3D adapter, in a scratch folder.
+// A device wrapper started on the headless Direct3D adapter, in a scratch folder, with
+// the program's window open on the headless window back end as the window core opens it.
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/LaterParts.h"
 #include "platform/crt/Crt.h"
 #include "platform/d3d8/D3D8Headless.h"
+#include "platform/win32/HeadlessWindowBackend.h"
+#include "platform/win32/Win32UserEvents.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
 
 class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     d3d8::headless().restoreDefaults();
     dir.writeFile("data/4CC.txt", "3\nDXT1\nDXT3\nDXT5\n");
-    hostlink::hostLinkState() = hostlink::StandInState{};
-    hostlink::hostLinkState().window = reinterpret_cast<HWND>(0x1234);
     laterparts::calls().clear();
+    openWindow();
   }
 
   void TearDown() override {
@@ -27,6 +32,57 @@ class CoreTest : public ::testing::Test {
     D3DCore.FreeDynamicVertexBuffers();
     d3d8::headless().restoreDefaults();
     EXPECT_EQ(d3d8::liveObjectCount(), 0);
+    closeWindow();
+  }
+
+  // A fresh window core record and its hidden 320 x 240 window at 200, 200. The lock
+  // folder keeps the window's class private to this test's scratch folder.
+  void openWindow() {
+    WinCore.setAppName(nullptr);
+    class WinCore fresh;
+    WinCore = fresh;
+    WinCore.setAppName("Quarnel");
+    platform::setWindowLockFolder(dir.path().c_str());
+    platform::resetThreadInput();
+    platform::headlessWindowBackend().clearDrawing();
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = WinCore::windowProc;
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = "D3DCoreTest";
+    RegisterClassA(&windowClass);  // refused after the first test of the process; the class stays
+    RECT frame{WinCore::WINDOW_LEFT, WinCore::WINDOW_TOP, WinCore::WINDOW_LEFT + WinCore::WINDOW_WIDTH,
+               WinCore::WINDOW_TOP + WinCore::WINDOW_HEIGHT};
+    AdjustWindowRect(&frame, WinCore::WINDOW_STYLE, FALSE);
+    window = CreateWindowExA(0, "D3DCoreTest", "D3DCoreTest", WinCore::WINDOW_STYLE, frame.left, frame.top,
+                             frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    WinCore.MainWindowHandle = window;
+  }
+
+  void closeWindow() {
+    // The wrapper gives back every window callback it registered.
+    for (auto& kind : WinCore.WinCoreFunc)
+      for (WinCoreCallback slot : kind) EXPECT_EQ(slot, nullptr);
+    if (IsWindow(window)) DestroyWindow(window);
+    WinCore.MainWindowHandle = nullptr;
+    WinCore.setAppName(nullptr);
+    platform::resetThreadInput();
+    platform::setWindowLockFolder(nullptr);
+  }
+
+  // The window's client size, as the platform reports it.
+  std::pair<LONG, LONG> clientSize() const {
+    RECT client{};
+    GetClientRect(window, &client);
+    return {client.right - client.left, client.bottom - client.top};
+  }
+
+  // Characters the window procedure has taken from the queue.
+  static std::uint32_t charsTaken() {
+    std::uint32_t total = 0;
+    for (std::uint32_t count : WinCore.charCounts) total += count;
+    return total;
   }
 
   // Loads Direct3D and starts the wrapper (enumeration with the game's filter).
@@ -52,4 +108,5 @@ class CoreTest : public ::testing::Test {
   d3d8::HeadlessDevice* device() { return d3d8::headless().lastDevice(); }
 
   testing_support::ScratchDir dir;
+  HWND window = nullptr;
 };

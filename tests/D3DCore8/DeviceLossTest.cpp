@@ -1,10 +1,14 @@
-// A scripted device loss: LOST, then NOTRESET, then OK.
+// A scripted device loss: LOST, then NOTRESET, then OK; seen by the device's users, the
+// window and the keyboard and mouse.
 #include "CoreFixture.h"
 #include "InputProbe.h"
+#include "utility/InputDevices.h"
 
 #include <string>
 #include <vector>
 
+using inputprobe::keyboardAcquired;
+using inputprobe::mouseAcquired;
 using testing_support::AssertCapture;
 
 namespace {
@@ -42,7 +46,7 @@ void onRelease() {
 void onRestore() {
   laterparts::calls().push_back("kind1");
   ++registrant.restores;
-  registrant.lostFlagClearedAtRestore = !D3DCore.DeviceLost && !hostlink::deviceLost();
+  registrant.lostFlagClearedAtRestore = !D3DCore.DeviceLost && !WinCore.deviceLost;
   registrant.dynamicBuffersBackAtRestore =
       D3DCore.DynamicIndexBuffer8.IB != nullptr && D3DCore.DynamicVertexBuffer8[0].VB != nullptr;
   registrant.debugHandleBackAtRestore = D3DCore.DebugPrintVertexBuffer >= 0;
@@ -55,8 +59,10 @@ class DeviceLoss : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     registrant = Registrant{};
+    ASSERT_TRUE(inputprobe::start(window));
   }
   void TearDown() override {
+    inputprobe::stop();
     SafeRelease(&registrant.buffer);
     CoreTest::TearDown();
   }
@@ -71,8 +77,33 @@ class DeviceLoss : public CoreTest {
     D3DCore.SaveRenderStates();
     laterparts::calls().clear();
   }
+  std::vector<platform::DrawOp> drawn() const { return platform::headlessWindowBackend().drawing(window); }
+
   D3DCoreHandle handles[2];
 };
+
+// The lost-device picture on a client area of width x height: black, with a white cross.
+void expectLostPicture(const std::vector<platform::DrawOp>& ops, LONG width, LONG height) {
+  ASSERT_EQ(ops.size(), 3u);
+  EXPECT_EQ(ops[0].kind, platform::DrawOp::FILL);
+  EXPECT_EQ(ops[0].colour, RGB(0, 0, 0));
+  EXPECT_EQ(ops[0].rect.left, 0);
+  EXPECT_EQ(ops[0].rect.top, 0);
+  EXPECT_EQ(ops[0].rect.right, width);
+  EXPECT_EQ(ops[0].rect.bottom, height);
+  struct Line {
+    LONG x0, y0, x1, y1;
+  } lines[] = {{0, 0, width, height}, {width - 1, 0, -1, height}};
+  for (int i = 0; i < 2; ++i) {
+    const platform::DrawOp& op = ops[1 + i];
+    EXPECT_EQ(op.kind, platform::DrawOp::LINE);
+    EXPECT_EQ(op.colour, RGB(255, 255, 255));
+    EXPECT_EQ(op.from.x, lines[i].x0);
+    EXPECT_EQ(op.from.y, lines[i].y0);
+    EXPECT_EQ(op.to.x, lines[i].x1);
+    EXPECT_EQ(op.to.y, lines[i].y1);
+  }
+}
 
 }  // namespace
 
@@ -88,19 +119,15 @@ TEST_F(DeviceLoss, LostNotResetOkReleasesOnceAndRestoresInOrder) {
   EXPECT_TRUE(registrant.dynamicBuffersGoneAtRelease);
   EXPECT_TRUE(registrant.debugHandleClearedAtRelease);
   EXPECT_TRUE(D3DCore.DeviceLost);
-  EXPECT_TRUE(hostlink::deviceLost());
-  EXPECT_EQ(hostlink::hostLinkState().unacquires, 1);
-  EXPECT_EQ(hostlink::hostLinkState().acquires, 0);
-  EXPECT_EQ(hostlink::hostLinkState().erases, 0);  // full screen: no window picture
+  EXPECT_TRUE(WinCore.deviceLost);
+  EXPECT_TRUE(drawn().empty());  // full screen: no window picture
 
   // NOTRESET: Reset goes through only because nothing of the default pool is alive.
   EXPECT_TRUE(D3DCore.CheckDeviceState());
   EXPECT_EQ(registrant.releases, 1);
   EXPECT_EQ(registrant.restores, 1);
   EXPECT_FALSE(D3DCore.DeviceLost);
-  EXPECT_FALSE(hostlink::deviceLost());
-  EXPECT_EQ(hostlink::hostLinkState().unacquires, 1);
-  EXPECT_EQ(hostlink::hostLinkState().acquires, 1);
+  EXPECT_FALSE(WinCore.deviceLost);
   EXPECT_TRUE(registrant.lostFlagClearedAtRestore);
   EXPECT_TRUE(registrant.dynamicBuffersBackAtRestore);
   EXPECT_TRUE(registrant.debugHandleBackAtRestore);
@@ -125,13 +152,19 @@ TEST_F(DeviceLoss, LostNotResetOkReleasesOnceAndRestoresInOrder) {
   EXPECT_EQ(asserts.count(), 0u);
 }
 
-TEST_F(DeviceLoss, TwoLostChecksReleaseOnlyOnce) {
-  startDevice(true);
+TEST_F(DeviceLoss, TwoLostChecksReleaseGiveUpTheInputAndPaintOnlyOnce) {
+  startDevice(false);
+  platform::headlessWindowBackend().clearDrawing();
   device()->loseDevice(2);
   EXPECT_FALSE(D3DCore.CheckDeviceState());
+  EXPECT_FALSE(keyboardAcquired());
+  // Meanwhile the window is activated again, and the keyboard with it.
+  keyboardAcquire();
   EXPECT_FALSE(D3DCore.CheckDeviceState());
   EXPECT_EQ(registrant.releases, 1);
-  EXPECT_EQ(hostlink::hostLinkState().unacquires, 1);
+  EXPECT_TRUE(keyboardAcquired());
+  EXPECT_FALSE(mouseAcquired());
+  expectLostPicture(drawn(), 800, 600);
   EXPECT_TRUE(D3DCore.CheckDeviceState());
   EXPECT_EQ(registrant.releases, 1);
   EXPECT_EQ(registrant.restores, 1);
@@ -145,7 +178,7 @@ TEST_F(DeviceLoss, ABufferKeptThroughTheLossMakesTheResetFailAndTheDeviceStaysLo
   EXPECT_FALSE(D3DCore.CheckDeviceState());
   EXPECT_TRUE(asserts.sawExpression("false"));
   EXPECT_TRUE(D3DCore.DeviceLost);
-  EXPECT_TRUE(hostlink::deviceLost());
+  EXPECT_TRUE(WinCore.deviceLost);
   EXPECT_EQ(registrant.restores, 0);
 
   // Once the buffer is given back, the next check resets without releasing again.
@@ -154,14 +187,18 @@ TEST_F(DeviceLoss, ABufferKeptThroughTheLossMakesTheResetFailAndTheDeviceStaysLo
   EXPECT_EQ(registrant.releases, 1);
   EXPECT_EQ(registrant.restores, 1);
   EXPECT_FALSE(D3DCore.DeviceLost);
+  EXPECT_FALSE(WinCore.deviceLost);
 }
 
 TEST_F(DeviceLoss, WindowedLossPaintsTheWindowAndFollowsTheRebuiltDesktopDepthList) {
   startDevice(false);
+  platform::headlessWindowBackend().clearDrawing();
   device()->loseDevice(1);
   EXPECT_FALSE(D3DCore.CheckDeviceState());
-  EXPECT_EQ(hostlink::hostLinkState().erases, 1);
+  EXPECT_TRUE(WinCore.deviceLost);
+  expectLostPicture(drawn(), 800, 600);
   EXPECT_TRUE(D3DCore.CheckDeviceState());
+  EXPECT_FALSE(WinCore.deviceLost);
   Device* first = DXSetup.Adapters.Head->Devices.Head;
   // The desktop's depth records were made anew: nothing points at the old ones.
   EXPECT_EQ(D3DCore.ActualZFormat, first->DesktopMode.ZBuffers.Head);
@@ -187,21 +224,31 @@ TEST_F(DeviceLoss, StateCachesDoNotTrustStatesFromBeforeTheReset) {
 }
 
 TEST_F(DeviceLoss, KeyboardAndMouseAreGivenUpWhileLostAndTakenBackAfterTheReset) {
-  ASSERT_TRUE(inputprobe::start());
   startDevice(true);
-  const int keyboardBefore = inputprobe::keyboardAcquireRequests();
-  const int mouseBefore = inputprobe::mouseAcquireRequests();
-
-  device()->loseDevice(1);
+  device()->loseDevice(2);
   EXPECT_FALSE(D3DCore.CheckDeviceState());
-  // An acquired device takes no acquire request: each one counted here shows that the
-  // device had been given up. The mouse's failed read asks for it back by itself.
-  EXPECT_EQ(inputprobe::keyboardAcquireRequests(), keyboardBefore);
-  EXPECT_FALSE(inputprobe::mouseReads());
-  EXPECT_EQ(inputprobe::mouseAcquireRequests(), mouseBefore + 1);
+  EXPECT_FALSE(keyboardAcquired());
+  EXPECT_FALSE(mouseAcquired());
+  EXPECT_FALSE(D3DCore.CheckDeviceState());  // lost still: nothing is taken back yet
+  EXPECT_FALSE(keyboardAcquired());
+  EXPECT_FALSE(mouseAcquired());
 
   EXPECT_TRUE(D3DCore.CheckDeviceState());
-  EXPECT_EQ(inputprobe::keyboardAcquireRequests(), keyboardBefore + 1);
-  EXPECT_TRUE(inputprobe::keyboardReads());
-  inputprobe::stop();
+  EXPECT_TRUE(keyboardAcquired());
+  EXPECT_TRUE(mouseAcquired());
+}
+
+TEST_F(DeviceLoss, ADesktopThatCannotBeRenderedToKeepsTheWindowedDeviceLost) {
+  startDevice(false);
+  platform::headlessWindowBackend().clearDrawing();
+  d3d8::headless().adapters[0].depthFormats.clear();
+  device()->loseDevice(0);  // straight to NOTRESET
+  EXPECT_FALSE(D3DCore.CheckDeviceState());
+  EXPECT_TRUE(D3DCore.DeviceLost);
+  EXPECT_TRUE(WinCore.deviceLost);
+  EXPECT_EQ(registrant.releases, 1);
+  EXPECT_FALSE(keyboardAcquired());
+  expectLostPicture(drawn(), 800, 600);
+  EXPECT_FALSE(D3DCore.CheckDeviceState());
+  EXPECT_EQ(drawn().size(), 3u);  // painted when it went, not at every check
 }

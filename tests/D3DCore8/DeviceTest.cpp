@@ -40,12 +40,20 @@ TEST_F(CoreTest, StartUpSelectsAdapterZeroDeviceZeroAndTheRequestedMode) {
   EXPECT_FALSE(pp.Windowed);
   EXPECT_EQ(pp.AutoDepthStencilFormat, D3DCore.ActualZFormat->Format);
   EXPECT_EQ(pp.FullScreen_PresentationInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
+  EXPECT_EQ(pp.hDeviceWindow, window);
   EXPECT_EQ(device()->params().BackBufferWidth, 800u);
 
   EXPECT_EQ(D3DCore.LastViewPort.Width, 800u);
   EXPECT_EQ(D3DCore.LastViewPort.Height, 600u);
-  EXPECT_TRUE(hostlink::hostLinkState().fullScreen);
-  EXPECT_FALSE(hostlink::hostLinkState().cursorVisible);
+  // Full screen: the window keeps its size, is brought to the front and hides the cursor.
+  EXPECT_TRUE(WinCore.fullScreen);
+  EXPECT_FALSE(WinCore.cursorVisible);
+  EXPECT_EQ(clientSize(), (std::pair<LONG, LONG>(WinCore::WINDOW_WIDTH, WinCore::WINDOW_HEIGHT)));
+  EXPECT_EQ(GetForegroundWindow(), window);
+  EXPECT_EQ(GetActiveWindow(), window);
+  EXPECT_TRUE(WinCore.active);
+  SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), 0);
+  EXPECT_FALSE(platform::headlessWindowBackend().cursorVisible());
   EXPECT_EQ(D3DCore.CurrentPalette, 0);
   // The debug text's buffer and the index buffer exist in the default pool.
   ASSERT_GE(D3DCore.DebugPrintVertexBuffer, 0);
@@ -53,6 +61,9 @@ TEST_F(CoreTest, StartUpSelectsAdapterZeroDeviceZeroAndTheRequestedMode) {
   EXPECT_STREQ(D3DCore.DynamicVertexBuffer8[D3DCore.DebugPrintVertexBuffer].Name, "XYZRHW+TEX1");
   EXPECT_EQ(D3DCore.DynamicVertexBuffer8[D3DCore.DebugPrintVertexBuffer].VertexSize, 24u);
   EXPECT_NE(D3DCore.DynamicIndexBuffer8.IB, nullptr);
+
+  D3DCore.ReleaseDevice();
+  EXPECT_FALSE(WinCore.fullScreen);
 }
 
 TEST_F(CoreTest, WindowedDeviceUsesTheDesktopAndNoRefreshRate) {
@@ -66,9 +77,41 @@ TEST_F(CoreTest, WindowedDeviceUsesTheDesktopAndNoRefreshRate) {
   EXPECT_EQ(D3DCore.PresentParams.BackBufferFormat, first->DesktopMode.Format);
   EXPECT_EQ(D3DCore.PresentParams.FullScreen_RefreshRateInHz, 0u);
   EXPECT_EQ(D3DCore.PresentParams.FullScreen_PresentationInterval, D3DPRESENT_INTERVAL_DEFAULT);
-  EXPECT_EQ(hostlink::hostLinkState().clientWidth, 640);
-  EXPECT_EQ(hostlink::hostLinkState().clientHeight, 480);
-  EXPECT_TRUE(hostlink::hostLinkState().cursorVisible);
+  // The window's client area takes the mode's size; the cursor stays over it.
+  EXPECT_EQ(clientSize(), (std::pair<LONG, LONG>(640, 480)));
+  EXPECT_FALSE(WinCore.fullScreen);
+  EXPECT_TRUE(WinCore.cursorVisible);
+  EXPECT_EQ(GetForegroundWindow(), window);
+  SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), 0);
+  EXPECT_TRUE(platform::headlessWindowBackend().cursorVisible());
+}
+
+TEST_F(CoreTest, WindowActivationRestartsTheFrameCount) {
+  ASSERT_TRUE(start());
+  EXPECT_NE(WinCore.WinCoreFunc[WINCORE_ACTIVATE][0], nullptr);
+  EXPECT_NE(WinCore.WinCoreFunc[WINCORE_DEACTIVATE][0], nullptr);
+  ASSERT_TRUE(createDevice(800, 600, 32, true));
+  D3DCore.FrameCount = 7;
+  platform::nativeActivate(window, false);
+  WinCore.processMessages(true);
+  EXPECT_FALSE(WinCore.active);
+  EXPECT_EQ(D3DCore.FrameCount, 7u);
+  platform::nativeActivate(window, true);
+  WinCore.processMessages(true);
+  EXPECT_TRUE(WinCore.active);
+  EXPECT_EQ(D3DCore.FrameCount, 0u);
+
+  D3DCore.ReleaseDevice();
+  D3DCore.Shutdown();
+  EXPECT_EQ(WinCore.WinCoreFunc[WINCORE_ACTIVATE][0], nullptr);
+  EXPECT_EQ(WinCore.WinCoreFunc[WINCORE_DEACTIVATE][0], nullptr);
+}
+
+TEST_F(CoreTest, StartWithoutAWindowIsReported) {
+  WinCore.MainWindowHandle = nullptr;
+  AssertCapture asserts;
+  start();
+  EXPECT_TRUE(asserts.sawExpression("WinCore.MainWindowHandle != NULL"));
 }
 
 TEST_F(CoreTest, CreationFallsBackOverTheDepthFormatsInListOrder) {
@@ -146,7 +189,8 @@ TEST_F(CoreTest, ShutdownReportsCallbacksLeftRegistered) {
   D3DCore.Shutdown();
   EXPECT_TRUE(asserts.sawExpression("D3DCore.D3DCoreFunc[j][i] == NULL"));
   EXPECT_EQ(D3DCore.D3DCoreFunc[D3DCORE_OVERLAY][0], nullptr);
-  EXPECT_EQ(hostlink::hostLinkState().callbacks[0][0], nullptr);
+  EXPECT_EQ(WinCore.WinCoreFunc[WINCORE_ACTIVATE][0], nullptr);
+  EXPECT_EQ(WinCore.WinCoreFunc[WINCORE_DEACTIVATE][0], nullptr);
 }
 
 TEST_F(CoreTest, ModeChangeToTheCurrentModeStillReleasesResetsAndRestores) {
@@ -170,6 +214,7 @@ TEST_F(CoreTest, ModeChangeToTheCurrentModeStillReleasesResetsAndRestores) {
   EXPECT_EQ(D3DCore.GetScreenWidth(), 1024u);
   EXPECT_EQ(device()->width(), 1024u);
   EXPECT_EQ(D3DCore.LastViewPort.Height, 768u);
+  EXPECT_EQ(clientSize(), (std::pair<LONG, LONG>(1024, 768)));
   EXPECT_NE(D3DCore.DynamicIndexBuffer8.IB, nullptr);
 }
 

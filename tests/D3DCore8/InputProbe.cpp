@@ -6,16 +6,29 @@
 
 namespace inputprobe {
 
+namespace {
+
+using platform::dinput::AcquireVerdict;
 using platform::dinput::HeadlessInput;
 
-bool start() {
+bool acquired(std::uint32_t device, bool (*acquire)()) {
+  HeadlessInput& input = platform::dinput::headlessInput();
+  const int before = input.acquireRequests(device);
+  input.setAcquireVerdict(device, AcquireVerdict::OtherOwner);
+  acquire();
+  input.setAcquireVerdict(device, AcquireVerdict::Granted);
+  return input.acquireRequests(device) == before;
+}
+
+}  // namespace
+
+bool start(HWND window) {
   if (FAILED(CoInitialize(nullptr))) return false;
   platform::dinput::headlessInput().reset();
-  const HWND window = reinterpret_cast<HWND>(0x2000);
   if (!keyboardInit(window, 10, nullptr) || !mouseInit(window, keyboardDirectInput())) return false;
   keyboardAcquire();
   mouseAcquire();
-  return true;
+  return keyboardAcquired() && mouseAcquired();
 }
 
 void stop() {
@@ -25,17 +38,7 @@ void stop() {
   CoUninitialize();
 }
 
-bool keyboardReads() {
-  BYTE keys[KEYBOARD_KEYS];
-  return keyboardGetState(keys);
-}
-
-bool mouseReads() {
-  const int before = mouseAcquireRequests();
-  return mousePoll() && mouseAcquireRequests() == before;
-}
-
-int keyboardAcquireRequests() { return platform::dinput::headlessInput().acquireRequests(HeadlessInput::kKeyboardId); }
-int mouseAcquireRequests() { return platform::dinput::headlessInput().acquireRequests(HeadlessInput::kMouseId); }
+bool keyboardAcquired() { return acquired(HeadlessInput::kKeyboardId, keyboardAcquire); }
+bool mouseAcquired() { return acquired(HeadlessInput::kMouseId, mouseAcquire); }
 
 }  // namespace inputprobe

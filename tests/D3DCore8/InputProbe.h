@@ -1,13 +1,15 @@
 #pragma once
-// Keyboard and mouse on the headless input back end, reached from tests that also
-// include the Direct3D headers (the two platform layers cannot share a source file).
+// Keyboard and mouse of the input layer on the headless input back end, set up on the
+// test's window, and whether each is acquired now.
+#include "platform/win32/Win32Types.h"
+
 namespace inputprobe {
 
-bool start();  // COM, keyboard and mouse set up and acquired
+bool start(HWND window);  // COM, keyboard and mouse set up and acquired
 void stop();
-bool keyboardReads();  // a keyboard state read succeeds
-bool mouseReads();     // a mouse read succeeds at its first try
-int keyboardAcquireRequests();
-int mouseAcquireRequests();
+// Asked without changing anything: an acquire attempt reaches the back end only when
+// the device is not acquired, and the back end refuses it meanwhile.
+bool keyboardAcquired();
+bool mouseAcquired();
 
 }  // namespace inputprobe

@@ -60,7 +60,7 @@ class LoadingScreenTest : public FrameTest {
 };
 
 TEST_F(LoadingScreenTest, LayoutAt640Wide) {
-  hostlink::hostLinkState().appName = "Quarnel";
+  WinCore.setAppName("Quarnel");
   D3DCore.SetLoadingScreen(true, false);
   D3DCore.AddLoadingLine("first line");
   D3DCore.AddLoadingLine(std::string(100, 'h').c_str());
@@ -86,7 +86,6 @@ TEST_F(LoadingScreenTest, LayoutAt640Wide) {
       {"Loading Quarnel - Please Wait", 88, 40, 4},
   };
   EXPECT_EQ(second, expected);
-  EXPECT_EQ(hostlink::hostLinkState().pumps, 2);
   EXPECT_EQ(count("Present"), 2);
   // The clear is black with the screen's own clear settings put back afterwards.
   EXPECT_EQ(D3DCore.ClearEnabled, 0);
@@ -140,23 +139,50 @@ TEST_F(LoadingScreenTest, HistoryLinesKeepTheirLast158Characters) {
 }
 
 TEST_F(LoadingScreenTest, OffOrWithoutFontNothingIsDrawn) {
+  platform::nativeChar(window, 'a');
   EXPECT_EQ(D3DCore.UpdateLoadingScreen("off", true), 0);
   D3DCore.SetLoadingScreen(true, false);
   D3DCore.FontLoaded = 0;
+  platform::nativeChar(window, 'b');
   EXPECT_EQ(D3DCore.UpdateLoadingScreen("no font", true), 0);
   D3DCore.AddLoadingLine("no font");
   EXPECT_EQ(D3DCore.Loading.HistoryCount, 0u);
   EXPECT_EQ(count("Present"), 0);
-  EXPECT_EQ(hostlink::hostLinkState().pumps, 2);  // messages are pumped all the same
+  EXPECT_EQ(charsTaken(), 2u);  // messages are pumped all the same
 }
 
-TEST_F(LoadingScreenTest, ALostDeviceIsWaitedForWhileMessagesArePumped) {
+TEST_F(LoadingScreenTest, ClosingTheWindowDuringAnUpdateLeavesItOpen) {
+  D3DCore.SetLoadingScreen(true, false);
+  platform::nativeChar(window, 'a');
+  platform::nativeClose(window);
+  EXPECT_EQ(D3DCore.UpdateLoadingScreen("loading", true), 0);
+  EXPECT_EQ(charsTaken(), 1u);
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_EQ(WinCore.MainWindowHandle, window);
+  EXPECT_FALSE(WinCore.quit);
+  EXPECT_EQ(count("Present"), 1);
+}
+
+TEST_F(LoadingScreenTest, ALostDeviceIsWaitedForOneMessageAtATime) {
+  // Messages arrive while the device is away: four of them, posted when it goes.
+  D3DCoreHandle handle;
+  static HWND target;
+  target = window;
+  D3DCore.AddCallback(&handle, D3DCORE_RELEASE, [] {
+    for (char c : {'w', 'x', 'y', 'z'}) platform::nativeChar(target, c);
+  });
   D3DCore.SetLoadingScreen(true, false);
   device()->loseDevice(3);
   EXPECT_EQ(D3DCore.UpdateLoadingScreen("after the reset", true), 0);
   EXPECT_FALSE(D3DCore.DeviceLost);
-  EXPECT_GE(hostlink::hostLinkState().pumps, 4);
+  EXPECT_FALSE(WinCore.deviceLost);
+  // Three checks found the device lost; after each the pump waited for one message.
+  EXPECT_EQ(charsTaken(), 3u);
+  MSG left;
+  EXPECT_TRUE(PeekMessageA(&left, window, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(left.wParam, static_cast<WPARAM>('z'));
   EXPECT_EQ(count("Present"), 1);
+  D3DCore.RemoveCallback(handle);
 }
 
 TEST_F(LoadingScreenTest, ShowLoadingLineAddsAndDrawsAtOnce) {
@@ -168,10 +194,15 @@ TEST_F(LoadingScreenTest, ShowLoadingLineAddsAndDrawsAtOnce) {
   EXPECT_EQ(count("Present"), 1);
 }
 
-TEST_F(LoadingScreenTest, EscapeHeldAsksInTheLog) {
+TEST_F(LoadingScreenTest, EscapeHeldDownAsksInTheLog) {
   D3DCore.SetLoadingScreen(true, false);
-  hostlink::hostLinkState().escape = true;
+  // A press that is already over does not count: only a key held down now.
+  platform::nativeKey(window, VK_ESCAPE, true);
+  platform::nativeKey(window, VK_ESCAPE, false);
   D3DCore.UpdateLoadingScreen("x", true);
+  EXPECT_EQ(dir.readFile("quarnel.log").find("Abort Load?"), std::string::npos);
+  platform::nativeKey(window, VK_ESCAPE, true);
+  D3DCore.UpdateLoadingScreen("y", true);
   EXPECT_NE(dir.readFile("quarnel.log").find("Abort Load?"), std::string::npos);
 }
 

@@ -121,6 +121,7 @@ void showWindow(HWND handle, bool show) {
     // A desktop hands the focus to an application whose first window appears.
     if (show && window->topLevel && !state().appActive) {
       state().appActive = true;
+      state().activeWindow = handle;
       activate = true;
     }
   }
@@ -233,6 +234,7 @@ BOOL DestroyWindow(HWND handle) {
     auto it = state().windows.find(reinterpret_cast<std::uintptr_t>(handle));
     gone = std::move(it->second);
     state().windows.erase(it);
+    if (state().activeWindow == handle) state().activeWindow = nullptr;
     // Messages still waiting for the window have nobody to go to.
     for (auto& [thread, queue] : state().queues)
       std::erase_if(queue->posted, [handle](const MSG& msg) { return msg.hwnd == handle; });
@@ -334,6 +336,49 @@ BOOL SetWindowPos(HWND handle, HWND, int x, int y, int width, int height, UINT f
     SendMessageA(handle, WM_SIZE, SIZE_RESTORED,
                  MAKELPARAM(static_cast<WORD>(client.right - client.left), static_cast<WORD>(client.bottom - client.top)));
   return TRUE;
+}
+
+BOOL SetForegroundWindow(HWND handle) {
+  bool activate = false;
+  {
+    std::lock_guard<std::mutex> guard(state().lock);
+    Window* window = findWindow(handle);
+    if (!window || window->destroying || !window->topLevel) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    state().activeWindow = handle;
+    if (!state().appActive) {
+      state().appActive = true;
+      activate = true;
+    }
+  }
+  if (activate) SendMessageA(handle, WM_ACTIVATEAPP, TRUE, 0);
+  return TRUE;
+}
+
+HWND GetForegroundWindow() {
+  std::lock_guard<std::mutex> guard(state().lock);
+  return state().appActive ? state().activeWindow : nullptr;
+}
+
+HWND SetActiveWindow(HWND handle) {
+  std::lock_guard<std::mutex> guard(state().lock);
+  if (handle) {
+    Window* window = findWindow(handle);
+    if (!window || window->destroying || !window->topLevel) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+  }
+  HWND previous = state().activeWindow;
+  state().activeWindow = handle;
+  return previous;
+}
+
+HWND GetActiveWindow() {
+  std::lock_guard<std::mutex> guard(state().lock);
+  return state().activeWindow;
 }
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {

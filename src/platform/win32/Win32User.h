@@ -190,6 +190,14 @@ BOOL GetClientRect(HWND window, RECT* rect);
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL ClientToScreen(HWND window, POINT* point);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+// Activation. The foreground window is the application's active window while the
+// application is active; making a window foreground activates the application first
+// (WM_ACTIVATEAPP is sent, not posted, as the system does for the calling thread).
+BOOL SetForegroundWindow(HWND window);
+HWND GetForegroundWindow();
+// Makes a window of this application the active one; returns the one that was.
+HWND SetActiveWindow(HWND window);
+HWND GetActiveWindow();
 // Finds a window of this process, or of another process holding a window of the class
 // (the single-instance rule); such a foreign handle is only good for comparing with null.
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);

@@ -258,6 +258,7 @@ void nativeActivate(HWND window, bool active) {
   {
     std::lock_guard<std::mutex> guard(state().lock);
     state().appActive = active;
+    if (active && findWindow(window)) state().activeWindow = window;
   }
   postNative(window, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }
@@ -323,6 +324,7 @@ void resetThreadInput() {
   queue.quitPending = false;
   queue.quitCode = 0;
   state().appActive = false;
+  state().activeWindow = nullptr;
 }
 
 }  // namespace platform

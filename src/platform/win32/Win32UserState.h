@@ -59,6 +59,7 @@ struct State {
   std::map<DWORD, std::unique_ptr<Queue>> queues;             // by thread id
   std::uintptr_t nextHandle = 0x10000;
   bool appActive = false;
+  HWND activeWindow = nullptr;  // the application's active window, null when none
 };
 
 State& state();

@@ -177,6 +177,28 @@ TEST_F(Win32UserTest, ShowingTheFirstWindowActivatesTheApplication) {
   EXPECT_EQ(g_received[1].wParam, static_cast<WPARAM>(TRUE));
 }
 
+TEST_F(Win32UserTest, ForegroundActivatesTheApplicationOnceAndActiveWindowFollows) {
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  EXPECT_TRUE(SetForegroundWindow(window));
+  EXPECT_TRUE(SetForegroundWindow(window));  // already active: no second activation
+  EXPECT_EQ(receivedMessages(), (std::vector<UINT>{WM_ACTIVATEAPP}));
+  EXPECT_EQ(g_received[0].wParam, static_cast<WPARAM>(TRUE));
+  EXPECT_EQ(GetForegroundWindow(), window);
+  EXPECT_EQ(SetActiveWindow(window), window);
+  EXPECT_EQ(GetActiveWindow(), window);
+
+  // Another application took the foreground: the window stays the active one inside.
+  platform::nativeActivate(window, false);
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  EXPECT_EQ(GetActiveWindow(), window);
+
+  DestroyWindow(window);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_FALSE(SetForegroundWindow(window));
+  EXPECT_EQ(SetActiveWindow(window), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
 TEST_F(Win32UserTest, NativeEventsArriveThroughTheQueueAndUpdateTheWindow) {
   platform::nativeActivate(window, false);
   platform::nativeMove(window, 50, 60);
