@@ -149,7 +149,8 @@ void D3DCore::GetModeSize(std::int32_t adapter, std::int32_t device, std::int32_
                           std::uint32_t* height) {
   Adapter* a = nth(DXSetup.Adapters, adapter);
   Device* Device = a ? nth(a->Devices, device) : nullptr;
-  ASSERT(Device != NULL && Index < static_cast<std::int32_t>(Device->Modes.Objects));
+  ASSERT_TEXT(Device != nullptr && Index < static_cast<std::int32_t>(Device->Modes.Objects),
+              "Index < Device->Modes.Objects");
   Mode* m = Device ? nth(Device->Modes, Index) : nullptr;
   if (m == nullptr) return;
   if (width) *width = m->Width;

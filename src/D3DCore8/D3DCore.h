@@ -354,6 +354,7 @@ class D3DCore {
   D3DMULTISAMPLE_TYPE RequestedMultiSample = D3DMULTISAMPLE_NONE;
   std::uint8_t DisplayOption = 0;  // the display option copied for the viewport
   std::uint8_t ResetFailed = 0;    // the last cooperative-level check tried a Reset that failed
+  std::uint8_t ResourcesReleased = 0;  // default-pool resources released and not yet restored
 
   // Frames, viewport and loading screen.
   ViewportInfo CurrentViewportInfo;
@@ -369,7 +370,7 @@ class D3DCore {
  private:
   void FillRandomTables();
   void SetDeviceTransform(D3DTRANSFORMSTATETYPE state, const Matrix4x4& matrix);
-  bool CreateDynamicVBObject(std::uint32_t index);
+  HRESULT CreateDynamicVBObject(std::uint32_t index);
   bool CreateDynamicIBObject();
   void SetFullScreenViewport();
   void LoadDefaultPalette();

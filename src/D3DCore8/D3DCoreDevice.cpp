@@ -1,6 +1,7 @@
 // Device choice, creation and release, display-mode changes and present settings.
 #include "D3DCore8/D3DCore.h"
 
+#include "D3DCore8/FVFFormat.h"
 #include "D3DCore8/LaterParts.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
@@ -48,13 +49,16 @@ bool is32BitBackBuffer(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || f
 void D3DCore::SelectDevice(std::int32_t RAdapter, std::int32_t RDevice, std::int32_t RMode, std::int32_t RFormat,
                            std::int32_t RRefresh, std::int32_t RZBuf, bool RFullScreen, std::uint8_t option1,
                            std::uint8_t option2, D3DMULTISAMPLE_TYPE multisample) {
-  ASSERT(RAdapter >= 0 && RAdapter < static_cast<std::int32_t>(DXSetup.Adapters.Objects));
+  ASSERT_TEXT(RAdapter >= 0 && RAdapter < static_cast<std::int32_t>(DXSetup.Adapters.Objects),
+              "RAdapter >= 0 && RAdapter < DXSetup.Adapters.Objects");
   Adapter* Adapter = nth(DXSetup.Adapters, RAdapter);
   if (Adapter == nullptr) return;
-  ASSERT(RDevice >= 0 && RDevice < static_cast<std::int32_t>(Adapter->Devices.Objects));
+  ASSERT_TEXT(RDevice >= 0 && RDevice < static_cast<std::int32_t>(Adapter->Devices.Objects),
+              "RDevice >= 0 && RDevice < Adapter->Devices.Objects");
   Device* Device = nth(Adapter->Devices, RDevice);
   if (Device == nullptr) return;
-  ASSERT(RMode >= 0 && RMode < static_cast<std::int32_t>(Device->Modes.Objects));
+  ASSERT_TEXT(RMode >= 0 && RMode < static_cast<std::int32_t>(Device->Modes.Objects),
+              "RMode >= 0 && RMode < Device->Modes.Objects");
   Mode* Mode = nth(Device->Modes, RMode);
   if (Mode == nullptr) return;
 
@@ -68,17 +72,21 @@ void D3DCore::SelectDevice(std::int32_t RAdapter, std::int32_t RDevice, std::int
       ReportDXError(D3DCORE_E_DESKTOP);
       ExitProcess(1);
     }
-    ASSERT(RZBuf >= 0 && RZBuf < static_cast<std::int32_t>(Device->DesktopMode.ZBuffers.Objects));
+    ASSERT_TEXT(RZBuf >= 0 && RZBuf < static_cast<std::int32_t>(Device->DesktopMode.ZBuffers.Objects),
+                "RZBuf >= 0 && RZBuf < Device->DesktopMode.ZBuffers.Objects");
     ZBuf = nth(Desktop.ZBuffers, RZBuf);
     SearchList = Desktop.ZBuffers.Head;
     ASSERT(RFullScreen || Device->CanDoWindowed);
   } else {
-    ASSERT(RFormat >= 0 && RFormat < static_cast<std::int32_t>(Mode->ModeTypes.Objects));
+    ASSERT_TEXT(RFormat >= 0 && RFormat < static_cast<std::int32_t>(Mode->ModeTypes.Objects),
+                "RFormat >= 0 && RFormat < Mode->ModeTypes.Objects");
     ModeType = nth(Mode->ModeTypes, RFormat);
     if (ModeType == nullptr) return;
-    ASSERT(RRefresh >= 0 && RRefresh < static_cast<std::int32_t>(ModeType->RefreshRates.Objects));
+    ASSERT_TEXT(RRefresh >= 0 && RRefresh < static_cast<std::int32_t>(ModeType->RefreshRates.Objects),
+                "RRefresh >= 0 && RRefresh < ModeType->RefreshRates.Objects");
     Refresh = nth(ModeType->RefreshRates, RRefresh);
-    ASSERT(RZBuf >= 0 && RZBuf < static_cast<std::int32_t>(ModeType->ZBuffers.Objects));
+    ASSERT_TEXT(RZBuf >= 0 && RZBuf < static_cast<std::int32_t>(ModeType->ZBuffers.Objects),
+                "RZBuf >= 0 && RZBuf < ModeType->ZBuffers.Objects");
     ZBuf = nth(ModeType->ZBuffers, RZBuf);
     SearchList = ModeType->ZBuffers.Head;
     if (Refresh == nullptr) return;
@@ -168,8 +176,11 @@ bool D3DCore::CreateDevice(bool multithreaded, bool vsync, std::uint32_t interva
   ShaderTexCoordsSet = 0;
   BufferSizes.ReadBufferConfig("data\\VBIBConfig.txt");
   // Buffer records that outlived an earlier device get buffers on this one.
-  for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i)
-    if (DynamicVertexBuffer8[i].VB == nullptr) CreateDynamicVBObject(i);
+  for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i) {
+    if (DynamicVertexBuffer8[i].VB != nullptr) continue;
+    const HRESULT Err = CreateDynamicVBObject(i);
+    if (Err != D3D_OK) ReportDXError(Err);
+  }
 
   CurrentAdapter = Selection.SAdapter;
   CurrentDevice = device;
@@ -245,6 +256,7 @@ void D3DCore::ReleaseDevice() {
   DeviceActive = 0;
   // A released device is not lost any more: the window must not keep waiting for it.
   DeviceLost = 0;
+  ResourcesReleased = 0;
   WinCore.deviceLost = false;
   FontLoaded = 0;
   WinCore.fullScreen = false;
@@ -255,7 +267,7 @@ void D3DCore::ReleaseDevice() {
 
 // ---- dynamic buffers ----
 
-bool D3DCore::CreateDynamicVBObject(std::uint32_t i) {
+HRESULT D3DCore::CreateDynamicVBObject(std::uint32_t i) {
   DynamicVB& vb = DynamicVertexBuffer8[i];
   if (vb.Name == nullptr) {
     char name[64];
@@ -266,8 +278,7 @@ bool D3DCore::CreateDynamicVBObject(std::uint32_t i) {
                                                                  vb.FVF, D3DPOOL_DEFAULT, &vb.VB);
   vb.Locked = 0;
   vb.ResetPositions();
-  if (Err != D3D_OK) ReportDXError(Err);
-  return Err == D3D_OK;
+  return Err;
 }
 
 bool D3DCore::CreateDynamicIBObject() {
@@ -289,11 +300,15 @@ std::int32_t D3DCore::GetDynamicVB(std::uint32_t FVF) {
   if (TotalDynamicVertexBuffers8 >= MAXDYNAMICVERTEXBUFFERS || !DeviceActive) return -1;
   const std::uint32_t i = TotalDynamicVertexBuffers8;
   DynamicVB& vb = DynamicVertexBuffer8[i];
+  FVFFormat format;
+  format.D3DFlags = FVF;
+  format.Analyse();
   vb.FVF = FVF;
-  vb.VertexSize = fvfVertexSize(FVF);
+  vb.VertexSize = format.Size;
   vb.MaxVertices = static_cast<std::uint32_t>(BufferSizes.VertexCountFor(FVF));
   vb.FreeName();
-  CreateDynamicVBObject(i);
+  const HRESULT Err = CreateDynamicVBObject(i);
+  ASSERT(Err == D3D_OK);
   ++TotalDynamicVertexBuffers8;
   return static_cast<std::int32_t>(i);
 }
@@ -304,7 +319,8 @@ void D3DCore::CreateDebugPrintBuffer() {
 }
 
 void D3DCore::ReleaseDynamicBuffers() {
-  if (DeviceLost) return;
+  // Buffers given up with the default pool are gone already.
+  if (DeviceLost || ResourcesReleased) return;
   for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i) {
     DynamicVB& vb = DynamicVertexBuffer8[i];
     ASSERT(DynamicVertexBuffer8[i].VB != NULL);
@@ -321,8 +337,10 @@ void D3DCore::ReleaseDynamicBuffers() {
 void D3DCore::FreeDynamicVertexBuffers() {
   for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i) {
     DynamicVB& vb = DynamicVertexBuffer8[i];
+    ASSERT(DynamicVertexBuffer8[i].VB != NULL);
     if (vb.VB) vb.VB->Release();
     vb.VB = nullptr;
+    ASSERT(DynamicVertexBuffer8[i].VB == NULL);
     vb.FreeName();
     vb.FVF = 0;
   }
@@ -366,7 +384,7 @@ D3DMULTISAMPLE_TYPE D3DCore::ChangeDisplayMode(std::int32_t adapter, std::int32_
   Adapter* a = nth(DXSetup.Adapters, adapter);
   Device* Device = a ? nth(a->Devices, device) : nullptr;
   if (!DeviceActive || Device == nullptr) return RequestedMultiSample;
-  ASSERT(RMode < static_cast<std::int32_t>(Device->Modes.Objects));
+  ASSERT_TEXT(RMode < static_cast<std::int32_t>(Device->Modes.Objects), "RMode < Device->Modes.Objects");
   Mode* mode = nth(Device->Modes, RMode);
   ModeType* modeType = mode ? nth(mode->ModeTypes, format) : nullptr;
   ASSERT(modeType != NULL);
@@ -389,7 +407,7 @@ D3DMULTISAMPLE_TYPE D3DCore::ChangeDisplayMode(std::int32_t adapter, std::int32_
 
   PresentParams.BackBufferWidth = mode->Width;
   PresentParams.BackBufferHeight = mode->Height;
-  if (!DeviceLost) ReleaseDeviceResources();
+  if (!DeviceLost && !ResourcesReleased) ReleaseDeviceResources();
   PresentParams.BackBufferFormat = backBuffer;
   ActualZFormat = depth;
   PresentParams.AutoDepthStencilFormat = depth->Format;
@@ -415,8 +433,7 @@ D3DMULTISAMPLE_TYPE D3DCore::ChangeDisplayMode(std::int32_t adapter, std::int32_
 
 void D3DCore::SetPresentInterval(bool vsync, std::uint32_t interval, std::uint8_t option1, std::uint8_t option2,
                                  D3DMULTISAMPLE_TYPE multisample) {
-  ASSERT(Interval >= 1 && Interval <= 4);
-  ASSERT(interval >= 1 && interval <= 4);
+  ASSERT_TEXT(interval >= 1 && interval <= 4, "Interval >= 1 && Interval <= 4");
   const std::uint8_t v = vsync ? 1 : 0;
   if (v == VSync && interval == Interval && option1 == Option1 && option2 == Option2 &&
       multisample == RequestedMultiSample)
@@ -426,6 +443,7 @@ void D3DCore::SetPresentInterval(bool vsync, std::uint32_t interval, std::uint8_
   Option1 = option1;
   Option2 = option2;
   DisplayOption = option1;
+  CurrentViewportInfo.DisplayOption = option1;
   RequestedMultiSample = multisample;
   PresentParams.Flags = 0;
   PresentParams.MultiSampleType = multisample;

@@ -29,8 +29,10 @@ bool D3DCore::CheckDeviceState() {
   ResetFailed = 0;
   if (Err == D3D_OK) return true;
 
-  // Whatever the failure, the default pool goes once, before anything else.
-  if (!DeviceLost) ReleaseDeviceResources();
+  // Whatever the failure, the default pool goes once, before anything else: a failure
+  // that leaves the device neither lost nor waiting for a reset must not release again
+  // at every later check.
+  if (!DeviceLost && !ResourcesReleased) ReleaseDeviceResources();
 
   if (Err == D3DERR_DEVICELOST) {
     MarkDeviceLost();
@@ -86,6 +88,7 @@ bool D3DCore::ReadyDesktopForReset() {
 }
 
 void D3DCore::ReleaseDeviceResources() {
+  ResourcesReleased = 1;
   DebugPrintVertexBuffer = -1;
   ReleaseVertexListBuffers();
   ReleaseShaders();
@@ -117,7 +120,10 @@ void D3DCore::RestoreShaders() {
 
 void D3DCore::RestoreVertexListBuffers() {
   laterparts::restoreVertexListBuffers();
-  for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i) CreateDynamicVBObject(i);
+  for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i) {
+    const HRESULT Err = CreateDynamicVBObject(i);
+    if (Err != D3D_OK) ReportDXError(Err);
+  }
   CreateDynamicIBObject();
 }
 
@@ -125,6 +131,7 @@ void D3DCore::RestoreDeviceResources() {
   RestoreShaders();
   RestoreVertexListBuffers();
   DebugPrintVertexBuffer = GetDynamicVB(DEBUG_PRINT_FVF);
+  ResourcesReleased = 0;
   DeviceLost = 0;
   WinCore.deviceLost = false;
   HRESULT Err = DXInterface.ID3DDevice->SetViewport(&LastViewPort);

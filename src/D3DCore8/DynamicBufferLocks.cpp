@@ -62,8 +62,8 @@ void DynamicVB::Unlock() {
 namespace {
 
 bool readyToDraw(const DynamicVB& vb) {
-  ASSERT(!vb.Locked);
-  ASSERT(vb.LastVertices != 0);
+  ASSERT_TEXT(!vb.Locked, "!Locked");
+  ASSERT_TEXT(vb.LastVertices != 0, "LastVertices != 0");
   return !vb.Locked && vb.LastVertices != 0 && vb.VB != nullptr && DXInterface.ID3DDevice != nullptr;
 }
 

@@ -66,8 +66,5 @@ struct DynamicIB {
   void ResetPositions();
 };
 
-// Bytes per vertex of a flexible vertex format (position, weights, normal, point size,
-// colours and texture sets with their coordinate sizes).
-std::uint32_t fvfVertexSize(std::uint32_t fvf);
 // "XYZRHW+DIFFUSE+TEX1" and the like, for reports about a buffer.
 void fvfDescription(std::uint32_t fvf, char* out, std::size_t capacity);

@@ -141,7 +141,9 @@ void D3DCore::Present(bool overlays) {
 
   if (SafeAreaVisible) {
     const std::uint32_t W = GetScreenWidth(), H = GetScreenHeight();
-    ASSERT(LetterboxBlock != -1);
+    // A handle of none names no state block either.
+    ASSERT_TEXT(LetterboxBlock != -1, "i != 0xffffffff");
+    ASSERT_TEXT(LetterboxBlock != -1, "SB != NULL");
     laterparts::applyStateBlock(LetterboxBlock, 0, 0);
     SetRenderState(RS_ALPHABLENDENABLE, 1);
     useVertexShader(*this, SAFE_AREA_FVF);

@@ -107,7 +107,13 @@ int D3DCore::UpdateLoadingScreen(const char* message, bool force) {
     L.LastUpdate = now;
   }
 
-  if (GetAsyncKeyState(VK_ESCAPE) & 0x8000) writeLogEntry("Abort Load?");
+  if (GetAsyncKeyState(VK_ESCAPE) & 0x8000) {
+    // The question as the program would put it to the user: under its name.
+    char entry[160] = {};
+    if (WinCore.appName) std::snprintf(entry, sizeof entry, "%s\n", WinCore.appName);
+    boundedAppend(entry, sizeof entry, "Abort Load?");
+    writeLogEntry(entry);
+  }
   return result;
 }
 

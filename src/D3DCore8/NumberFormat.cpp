@@ -12,7 +12,7 @@ constexpr std::size_t WIDTH = 11;
 // Pads text to the fixed width; a longer text is kept whole (the buffer has room).
 const char* padded(char* buffer, std::size_t capacity, const char* text) {
   std::snprintf(buffer, capacity, "%-11s", text);
-  ASSERT(strlen(buffer) == WIDTH);
+  ASSERT_TEXT(std::strlen(buffer) == WIDTH, "strlen(Buffer) == 11");
   return buffer;
 }
 

@@ -244,9 +244,10 @@ void DXSetup::Read4CC(const char* fileName) {
 // ---- enumeration ----
 
 bool DXSetup::ModeFilter(const D3DDISPLAYMODE& mode) {
-  ASSERT(IsRenderFormat(mode.Format));
-  if (!IsRenderFormat(mode.Format)) return false;
-  const std::uint32_t depth = ModeDepth(mode.Format);
+  const D3DFORMAT Format = mode.Format;
+  ASSERT(IsRenderFormat(Format));
+  if (!IsRenderFormat(Format)) return false;
+  const std::uint32_t depth = ModeDepth(Format);
   if (depth == 16 && !EnumFilter.Allow16BitMode) return false;
   if (depth == 32 && !EnumFilter.Allow32BitMode) return false;
   if (mode.Width < EnumFilter.MinWidth || mode.Width > EnumFilter.MaxWidth) return false;
@@ -357,7 +358,7 @@ void DXSetup::EnumerateDevice(Adapter* Adp, D3DDEVTYPE DeviceType) {
   D3DCAPS8 DeviceCaps{};
   if (modeCount == 0 || d3d->GetDeviceCaps(ordinal, DeviceType, &DeviceCaps) != D3D_OK) return;
   ASSERT(DeviceCaps.DeviceType == DeviceType);
-  ASSERT(DeviceCaps.AdapterOrdinal == Adp->AdapterOrdinal);
+  ASSERT_TEXT(DeviceCaps.AdapterOrdinal == Adp->AdapterOrdinal, "DeviceCaps.AdapterOrdinal == Adp->Adapter");
   if (DeviceCaps.MaxSimultaneousTextures == 0) return;
   Device* p = Adp->Devices.Append(new Device);
   p->DeviceType = DeviceType;
@@ -555,10 +556,11 @@ bool DXSetup::Enumerate() {
                EnumFilter.AllowSWDeviceOnPrimary + EnumFilter.AllowSWDeviceOnSecondary +
                EnumFilter.AllowRefDeviceOnPrimary + EnumFilter.AllowRefDeviceOnSecondary >
            0);
-    ASSERT(!(EnumFilter.RequireStencil && !EnumFilter.RequireZ));
+    ASSERT(!(EnumFilter.RequireStencil & !EnumFilter.RequireZ));
     ASSERT(!(EnumFilter.RequireZ && !EnumFilter.AllowZ));
     ASSERT(!(EnumFilter.RequireStencil && !EnumFilter.AllowStencil));
     ASSERT(!(EnumFilter.AllowStencil && !EnumFilter.AllowZ));
+    ASSERT(!(EnumFilter.RequireStencil && !EnumFilter.RequireZ));
     ASSERT(!(EnumFilter.RequireStencil && (EnumFilter.MinStencil == 0)));
     ASSERT(EnumFilter.MinZ >= 15);
     ASSERT(EnumFilter.MaxZ <= 32);

@@ -61,7 +61,7 @@ WinCoreHandle WinCore::registerCallback(std::uint32_t kind, WinCoreCallback func
 void WinCore::removeCallback(WinCoreHandle Handle) {
   // A handle that names no slot (a failed registration) leaves the table alone.
   if (Handle.Type >= WINCORE_NUM_KINDS || Handle.Index < 0 || Handle.Index >= WINCORE_MAX_CALLBACKS) {
-    ASSERTMSG(false, "WinCore::removeCallback: handle names no slot");
+    assertFailed("WinCoreFunc[Handle.Type][Handle.Index] != NULL", __FILE__, __LINE__);
     return;
   }
   ASSERT(WinCoreFunc[Handle.Type][Handle.Index] != NULL);

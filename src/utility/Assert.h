@@ -10,6 +10,8 @@ void assertFailedMsg(const char* message, const char* expression, const char* fi
 
 #define ASSERT(expr) ((expr) ? (void)0 : assertFailed(#expr, __FILE__, __LINE__))
 #define ASSERTMSG(expr, message) ((expr) ? (void)0 : assertFailedMsg((message), #expr, __FILE__, __LINE__))
+// Checks expr but logs the given text: for a condition whose source cannot read as its logged text (casts, names).
+#define ASSERT_TEXT(expr, text) ((expr) ? (void)0 : assertFailed((text), __FILE__, __LINE__))
 
 // Observation for tests and fuzzing; the program's behaviour does not depend on it.
 // Every failed assertion increments the counter and, when set, calls the observer.

@@ -13,7 +13,7 @@ CRITICAL_SECTION g_poolLock;
 }
 
 void initListElementPool() {
-  ASSERT(maxElements > 0 && pElementMem == NULL && numElements == 0);
+  ASSERT(maxElements>0 && pElementMem==NULL && numElements==0);
   if (pElementMem) return;
   pElementMem = new (std::nothrow) LListElement[maxElements]();
   ASSERT(pElementMem);

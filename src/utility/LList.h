@@ -60,7 +60,7 @@ class LList {
   bool gotoNextItem() {
     ASSERT(pCurrent);
     if (!pCurrent) return false;
-    ASSERT(pCurrent->next != pCurrent);
+    ASSERT(pCurrent->next!=pCurrent);
     if (!pCurrent->next || pCurrent->next == pCurrent) return false;
     pCurrent = pCurrent->next;
     return true;

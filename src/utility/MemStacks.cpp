@@ -61,8 +61,8 @@ void checkSize(const TMemStack* stack, std::uint32_t size, std::uint32_t index) 
 }  // namespace
 
 void initMemStacks() {
-  ASSERT(memDef.d_numDefinitions > 0);
-  ASSERT(memDef.d_numDefinitions < TMemDef::MAX_MEM_STACKS);
+  ASSERT(memDef.d_numDefinitions>0);
+  ASSERT(memDef.d_numDefinitions<TMemDef::MAX_MEM_STACKS);
   for (int i = 0; i < memDef.d_numDefinitions && i < TMemDef::MAX_MEM_STACKS; ++i) {
     ASSERT(!pStacks[i]);
     if (pStacks[i]) continue;
@@ -76,7 +76,7 @@ void initMemStacks() {
     stack->numBlocks = row.numBlocks;
     stack->numUsed = 0;
     stack->d_pMem = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(row.blockSize) * row.numBlocks];
-    ASSERT(stack->d_pMem);
+    ASSERT_TEXT(stack->d_pMem, "d_pMem");
     if (!stack->d_pMem) stack->numBlocks = 0;
     for (std::uint32_t k = 0; k < stack->numBlocks; ++k) {
       std::uint8_t* block = stack->d_pMem + static_cast<std::size_t>(k) * row.blockSize;
@@ -88,8 +88,8 @@ void initMemStacks() {
 }
 
 void freeMemStacks() {
-  ASSERT(memDef.d_numDefinitions > 0);
-  ASSERT(memDef.d_numDefinitions < TMemDef::MAX_MEM_STACKS);
+  ASSERT(memDef.d_numDefinitions>0);
+  ASSERT(memDef.d_numDefinitions<TMemDef::MAX_MEM_STACKS);
   for (int i = 0; i < memDef.d_numDefinitions && i < TMemDef::MAX_MEM_STACKS; ++i) {
     ASSERT(pStacks[i]);
     if (!pStacks[i]) continue;

@@ -27,6 +27,9 @@ class CoreTest : public ::testing::Test {
   void TearDown() override {
     for (int kind = 0; kind < D3DCORE_CALLBACK_KINDS; ++kind)
       for (int i = 0; i < MAXD3DCOREFUNCS; ++i) D3DCore.D3DCoreFunc[kind][i] = nullptr;
+    // As the front end's game link leaves a game: the formats go while their buffers live.
+    D3DCore.ResetDebugPrintBuffer();
+    if (D3DCore.DeviceActive && !D3DCore.DeviceLost && !D3DCore.ResourcesReleased) D3DCore.FreeDynamicVertexBuffers();
     D3DCore.ReleaseDevice();
     if (D3DCore.Initialised) D3DCore.Shutdown();
     D3DCore.FreeDynamicVertexBuffers();

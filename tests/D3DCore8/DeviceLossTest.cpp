@@ -252,3 +252,33 @@ TEST_F(DeviceLoss, ADesktopThatCannotBeRenderedToKeepsTheWindowedDeviceLost) {
   EXPECT_FALSE(D3DCore.CheckDeviceState());
   EXPECT_EQ(drawn().size(), 3u);  // painted when it went, not at every check
 }
+
+TEST_F(DeviceLoss, AnotherFailureReleasesOnceUntilTheResourcesAreRestored) {
+  startDevice(true);
+  AssertCapture asserts;
+  device()->failCooperativeLevel(3, D3DERR_DRIVERINTERNALERROR);
+  // Neither lost nor waiting for a reset: the frame goes on, without releasing again.
+  for (int check = 0; check < 3; ++check) EXPECT_TRUE(D3DCore.CheckDeviceState());
+  EXPECT_EQ(registrant.releases, 1);
+  EXPECT_FALSE(D3DCore.DeviceLost);
+  EXPECT_FALSE(WinCore.deviceLost);
+  EXPECT_EQ(D3DCore.DynamicIndexBuffer8.IB, nullptr);
+
+  // A mode change finds them released already and brings them back.
+  const std::int32_t mode = D3DCore.FindMode(0, 0, 800, 600);
+  D3DCore.ChangeDisplayMode(0, 0, mode, D3DCore.FindModeDepth(0, 0, mode, 32), 0);
+  EXPECT_EQ(registrant.releases, 1);
+  EXPECT_EQ(registrant.restores, 1);
+  EXPECT_NE(D3DCore.DynamicIndexBuffer8.IB, nullptr);
+
+  // Restored resources are released again by the next failure, and by a loss after it
+  // only once.
+  device()->failCooperativeLevel(1, D3DERR_DRIVERINTERNALERROR);
+  EXPECT_TRUE(D3DCore.CheckDeviceState());
+  device()->loseDevice(1);
+  EXPECT_FALSE(D3DCore.CheckDeviceState());
+  EXPECT_EQ(registrant.releases, 2);
+  EXPECT_TRUE(D3DCore.CheckDeviceState());
+  EXPECT_EQ(registrant.restores, 2);
+  EXPECT_EQ(asserts.count(), 0u);
+}

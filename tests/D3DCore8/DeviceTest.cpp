@@ -163,6 +163,41 @@ TEST_F(CoreTest, ModeLookUpsAndTheModeCountLimit) {
   EXPECT_GE(D3DCore.FindMode(0, 0, 1600, 1200), 0);
 }
 
+TEST_F(CoreTest, BadIndicesAreReportedWithTheTextsOfTheirLists) {
+  ASSERT_TRUE(start());
+  const struct {
+    std::int32_t adapter, device, mode, format, refresh, zbuf;
+    bool fullScreen;
+    const char* text;
+  } cases[] = {
+      {1, 0, 0, 0, 0, 0, true, "RAdapter >= 0 && RAdapter < DXSetup.Adapters.Objects"},
+      {-1, 0, 0, 0, 0, 0, true, "RAdapter >= 0 && RAdapter < DXSetup.Adapters.Objects"},
+      {0, 1, 0, 0, 0, 0, true, "RDevice >= 0 && RDevice < Adapter->Devices.Objects"},
+      {0, 0, 999, 0, 0, 0, true, "RMode >= 0 && RMode < Device->Modes.Objects"},
+      {0, 0, 0, 2, 0, 0, true, "RFormat >= 0 && RFormat < Mode->ModeTypes.Objects"},
+      {0, 0, 0, 0, 9, 0, true, "RRefresh >= 0 && RRefresh < ModeType->RefreshRates.Objects"},
+      {0, 0, 0, 0, 0, 99, true, "RZBuf >= 0 && RZBuf < ModeType->ZBuffers.Objects"},
+      {0, 0, 0, 0, 0, -1, false, "RZBuf >= 0 && RZBuf < Device->DesktopMode.ZBuffers.Objects"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    AssertCapture asserts;
+    D3DCore.SelectDevice(c.adapter, c.device, c.mode, c.format, c.refresh, c.zbuf, c.fullScreen, 0, 0,
+                         D3DMULTISAMPLE_NONE);
+    EXPECT_TRUE(asserts.sawExpression(c.text));
+  }
+
+  AssertCapture asserts;
+  D3DCore.GetModeSize(0, 0, 999, nullptr, nullptr);
+  EXPECT_TRUE(asserts.sawExpression("Index < Device->Modes.Objects"));
+  ASSERT_TRUE(createDevice(640, 480, 32, true));
+  D3DCore.ChangeDisplayMode(0, 0, 999, 0, 0);
+  EXPECT_TRUE(asserts.sawExpression("RMode < Device->Modes.Objects"));
+  D3DCore.SetPresentInterval(true, 5, 0, 0, D3DMULTISAMPLE_NONE);
+  EXPECT_TRUE(asserts.sawExpression("Interval >= 1 && Interval <= 4"));
+  D3DCore.SetPresentInterval(false, 1, 0, 0, D3DMULTISAMPLE_NONE);
+}
+
 TEST_F(CoreTest, FadeRampAndRandomTables) {
   EXPECT_EQ(D3DCore.FactorLookup[0], 0);
   EXPECT_EQ(D3DCore.FactorLookup[255], 255);
@@ -264,10 +299,15 @@ TEST_F(CoreTest, FailedResetWalksTheMultisampleTypeDown) {
 TEST_F(CoreTest, WindowedPresentSettingsKeepTheDefaultInterval) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(createDevice(640, 480, 32, false));
+  D3DCore.CurrentViewportInfo = ViewportInfo{};
   D3DCore.SetPresentInterval(true, 2, 1, 0, D3DMULTISAMPLE_NONE);
   EXPECT_EQ(D3DCore.PresentParams.FullScreen_PresentationInterval, D3DPRESENT_INTERVAL_DEFAULT);
   EXPECT_EQ(D3DCore.Interval, 2u);
   EXPECT_EQ(D3DCore.DisplayOption, 1);
+  // The HUD's record sees the option at once, before any viewport is set again.
+  EXPECT_EQ(D3DCore.CurrentViewportInfo.DisplayOption, 1);
+  D3DCore.SetPresentInterval(true, 2, 0, 0, D3DMULTISAMPLE_NONE);
+  EXPECT_EQ(D3DCore.CurrentViewportInfo.DisplayOption, 0);
   const std::int32_t mode = D3DCore.FindMode(0, 0, 640, 480);
   AssertCapture asserts;
   D3DCore.ChangeDisplayMode(0, 0, mode, 0, 0);

@@ -152,10 +152,10 @@ TEST_F(DynamicBufferTest, DrawingWhileLockedOrWithoutALockIsReportedAndSkipped) 
   AssertCapture asserts;
   calls().clear();
   vb->DrawTriList(-1);
-  EXPECT_TRUE(asserts.sawExpression("vb.LastVertices != 0"));
+  EXPECT_TRUE(asserts.sawExpression("LastVertices != 0"));
   ASSERT_NE(vb->Lock(3), nullptr);
   vb->DrawTriList(-1);
-  EXPECT_TRUE(asserts.sawExpression("!vb.Locked"));
+  EXPECT_TRUE(asserts.sawExpression("!Locked"));
   vb->Unlock();
   EXPECT_TRUE(only({"Draw"}).empty());
 }
@@ -176,4 +176,39 @@ TEST_F(DynamicBufferTest, FormatsAreSharedNamedAndLimitedToSixteen) {
   EXPECT_EQ(D3DCore.DynamicVBFor(extra), nullptr);
   EXPECT_TRUE(asserts.sawExpression("TotalDynamicVertexBuffers8 > Handle"));
   EXPECT_EQ(D3DCore.TotalDynamicVertexBuffers8, 16u);
+}
+
+TEST_F(DynamicBufferTest, FreeingTheFormatsGivesBackTheirBuffersAndReportsRecordsWithoutOne) {
+  D3DCore.EndScene(false);
+  AssertCapture asserts;
+  D3DCore.ResetDebugPrintBuffer();
+  D3DCore.FreeDynamicVertexBuffers();
+  EXPECT_EQ(asserts.count(), 0u);
+  EXPECT_EQ(D3DCore.TotalDynamicVertexBuffers8, 0u);
+  EXPECT_EQ(D3DCore.DynamicVertexBuffer8[handle].VB, nullptr);
+  EXPECT_EQ(D3DCore.DynamicVertexBuffer8[handle].Name, nullptr);
+
+  // Records that outlived their device have no buffer left to give back.
+  EXPECT_EQ(D3DCore.GetDynamicVB(COLOURED), 0);
+  D3DCore.ReleaseDevice();
+  DXInterface.ID3DDevice = real = nullptr;
+  EXPECT_EQ(D3DCore.TotalDynamicVertexBuffers8, 1u);
+  D3DCore.FreeDynamicVertexBuffers();
+  EXPECT_TRUE(asserts.sawExpression("DynamicVertexBuffer8[i].VB != NULL"));
+  EXPECT_EQ(D3DCore.TotalDynamicVertexBuffers8, 0u);
+}
+
+TEST_F(DynamicBufferTest, ABufferTheDeviceRefusesIsAnAssertionAndTheFormatKeepsItsRecord) {
+  // A configured size of 0 vertices asks the device for an empty buffer.
+  const BufferConfig saved = D3DCore.BufferSizes;
+  D3DCore.BufferSizes.DynamicVB8Size[0] = DynamicVBSize{D3DFVF_XYZ | D3DFVF_TEX1, 0};
+  AssertCapture asserts;
+  const std::int32_t refused = D3DCore.GetDynamicVB(D3DFVF_XYZ | D3DFVF_TEX1);
+  D3DCore.BufferSizes = saved;
+  EXPECT_TRUE(asserts.sawExpression("Err == D3D_OK"));
+  EXPECT_EQ(asserts.count(), 1u);
+  ASSERT_GE(refused, 0);
+  EXPECT_EQ(D3DCore.DynamicVertexBuffer8[refused].VB, nullptr);
+  EXPECT_EQ(D3DCore.DynamicVertexBuffer8[refused].VertexSize, 20u);
+  EXPECT_EQ(D3DCore.GetDynamicVB(D3DFVF_XYZ | D3DFVF_TEX1), refused);
 }

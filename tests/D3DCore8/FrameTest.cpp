@@ -163,6 +163,16 @@ TEST_F(FrameSequenceTest, SafeAreaBarsCoverTheMargins) {
   EXPECT_EQ(count("DrawPrimitiveUP 5 2"), 4);
 }
 
+TEST_F(FrameSequenceTest, SafeAreaWithoutItsMaterialIsReportedAsAMissingStateBlock) {
+  D3DCore.SafeAreaVisible = 1;
+  D3DCore.LetterboxBlock = -1;
+  AssertCapture asserts;
+  D3DCore.Present(false);
+  EXPECT_TRUE(asserts.sawExpression("i != 0xffffffff"));
+  EXPECT_TRUE(asserts.sawExpression("SB != NULL"));
+  EXPECT_EQ(asserts.count(), 2u);
+}
+
 // ---- viewport ----
 
 TEST_F(FrameTest, LetterboxViewportNumbers) {

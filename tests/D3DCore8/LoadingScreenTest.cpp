@@ -194,7 +194,8 @@ TEST_F(LoadingScreenTest, ShowLoadingLineAddsAndDrawsAtOnce) {
   EXPECT_EQ(count("Present"), 1);
 }
 
-TEST_F(LoadingScreenTest, EscapeHeldDownAsksInTheLog) {
+TEST_F(LoadingScreenTest, EscapeHeldDownAsksInTheLogUnderTheApplicationName) {
+  WinCore.setAppName("Quarnel");
   D3DCore.SetLoadingScreen(true, false);
   // A press that is already over does not count: only a key held down now.
   platform::nativeKey(window, VK_ESCAPE, true);
@@ -203,7 +204,7 @@ TEST_F(LoadingScreenTest, EscapeHeldDownAsksInTheLog) {
   EXPECT_EQ(dir.readFile("quarnel.log").find("Abort Load?"), std::string::npos);
   platform::nativeKey(window, VK_ESCAPE, true);
   D3DCore.UpdateLoadingScreen("y", true);
-  EXPECT_NE(dir.readFile("quarnel.log").find("Abort Load?"), std::string::npos);
+  EXPECT_NE(dir.readFile("quarnel.log").find("Quarnel\r\nAbort Load?\r\n"), std::string::npos);
 }
 
 // ---- pack build ----

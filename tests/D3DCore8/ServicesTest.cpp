@@ -2,6 +2,7 @@
 #include "CoreFixture.h"
 
 #include "D3DCore8/NumberFormat.h"
+#include "platform/win32/Win32Kernel.h"
 #include "winfile/BaseFile.h"
 
 #include <algorithm>
@@ -253,6 +254,69 @@ TEST(FrameStatistics, NoDrawCallsDivideByOneAndNoTrianglesGiveZeroVerticesPerTri
   EXPECT_FLOAT_EQ(some.TPC, 40.0f);
   EXPECT_FLOAT_EQ(some.VPT, 3.0f);
   EXPECT_FLOAT_EQ(some.TPS, 20.0f);
+}
+
+TEST_F(Services, StatisticsCountOneFramePerPresentAndComputeRatesOnlyAfterASecond) {
+  D3DCore.StatSums = FrameCounters{};
+  D3DCore.StatFrames = 0;
+  D3DCore.Stats = FrameStats{};
+  D3DCore.Selection.PresentDone = 0;
+  FrameCounters scene;
+  scene.DrawCalls = 10;
+  scene.Triangles = 300;
+  scene.DegenerateTriangles = 30;
+  scene.Vertices = 900;
+  scene.ListTriangles = 150;
+  scene.StripTriangles = 100;
+  scene.FanTriangles = 50;
+  scene.Blocks = 4;
+  scene.MaterialChanges = 6;
+  scene.FVFChanges = 2;
+  scene.WorldMatrixChanges = 8;
+  scene.StreamChanges = 3;
+  D3DCore.Counters = scene;
+
+  // Within the second: two flushed scenes of one frame, a present, a scene of the next.
+  D3DCore.StatLastTime = timeGetTime();
+  D3DCore.UpdateFrameStats(nullptr);
+  D3DCore.UpdateFrameStats(nullptr);
+  EXPECT_EQ(D3DCore.StatFrames, 1u);
+  D3DCore.Present(false);
+  D3DCore.UpdateFrameStats(nullptr);
+  EXPECT_EQ(D3DCore.StatFrames, 2u);
+  EXPECT_EQ(D3DCore.StatSums.Triangles, 900u);
+  EXPECT_EQ(D3DCore.Stats.FPS, 0.0f);
+
+  // Past the second: a fourth scene of the same frame, and the rates over all four.
+  const DWORD start = timeGetTime() - 2000;
+  D3DCore.StatLastTime = start;
+  FrameStats s;
+  D3DCore.UpdateFrameStats(&s);
+  const float t = static_cast<float>(D3DCore.StatLastTime - start);
+  ASSERT_GT(t, 1000.0f);
+  const float f = 2.0f, c = 40.0f;
+  EXPECT_FLOAT_EQ(s.FPS, f * 1000.0f / t);
+  EXPECT_FLOAT_EQ(s.TPS, 1200.0f * 1000.0f / t);
+  EXPECT_FLOAT_EQ(s.TPSNonDegenerate, 1080.0f * 1000.0f / t);
+  EXPECT_FLOAT_EQ(s.TPF, 1200.0f / f);
+  EXPECT_FLOAT_EQ(s.DegeneratePF, 120.0f / f);
+  EXPECT_FLOAT_EQ(s.ListTPF, 600.0f / f);
+  EXPECT_FLOAT_EQ(s.StripTPF, 400.0f / f);
+  EXPECT_FLOAT_EQ(s.StripNonDegeneratePF, 280.0f / f);
+  EXPECT_FLOAT_EQ(s.FanTPF, 200.0f / f);
+  EXPECT_FLOAT_EQ(s.BPF, 16.0f / f);
+  EXPECT_FLOAT_EQ(s.RPF, 24.0f / f);
+  EXPECT_FLOAT_EQ(s.FPF, 8.0f / f);
+  EXPECT_FLOAT_EQ(s.WPF, 32.0f / f);
+  EXPECT_FLOAT_EQ(s.SPF, 12.0f / f);
+  EXPECT_FLOAT_EQ(s.TPC, 1200.0f / c);
+  EXPECT_FLOAT_EQ(s.TPCNonDegenerate, 1080.0f / c);
+  EXPECT_FLOAT_EQ(s.VPT, 3600.0f / 1200.0f);
+  EXPECT_EQ(D3DCore.FramesPerSecond, s.FPS);
+  // The next second starts from nothing.
+  EXPECT_EQ(D3DCore.StatFrames, 0u);
+  EXPECT_EQ(D3DCore.StatSums.Triangles, 0u);
+  D3DCore.Counters = FrameCounters{};
 }
 
 TEST_F(Services, OverlayShowsZeroPercentAndTheDeviceDescription) {

@@ -203,6 +203,18 @@ TEST_F(Enumeration, ModesNeedExactlyTwoColourFormatsAfterMerging) {
   EXPECT_EQ(widths, (std::vector<std::uint32_t>{640, 1024, 1280, 1600}));
 }
 
+TEST_F(Enumeration, InconsistentFilterIsReportedInBothStencilWithoutDepthForms) {
+  EnumFilter filter = gameEnumFilter();
+  filter.RequireZ = 0;
+  filter.RequireStencil = 1;
+  filter.MinStencil = 1;
+  AssertCapture asserts;
+  enumerate(filter);
+  EXPECT_TRUE(asserts.sawExpression("!(EnumFilter.RequireStencil & !EnumFilter.RequireZ)"));
+  EXPECT_TRUE(asserts.sawExpression("!(EnumFilter.RequireStencil && !EnumFilter.RequireZ)"));
+  EXPECT_EQ(asserts.count(), 2u);
+}
+
 TEST_F(Enumeration, DesktopWithoutWindowedRenderingCannotDoWindowed) {
   adapter().caps.Caps2 &= ~D3DCAPS2_CANRENDERWINDOWED;
   ASSERT_TRUE(enumerate());

@@ -112,7 +112,16 @@ void HeadlessDevice::loseDevice(int lostChecks) {
   lostChecks_ = lostChecks;
 }
 
+void HeadlessDevice::failCooperativeLevel(int checks, HRESULT code) {
+  failedChecks_ = checks;
+  failCode_ = code;
+}
+
 HRESULT HeadlessDevice::cooperativeLevel() {
+  if (failedChecks_ > 0) {
+    --failedChecks_;
+    return failCode_;
+  }
   if (phase_ == Phase::Lost) {
     if (lostChecks_ > 0) {
       --lostChecks_;

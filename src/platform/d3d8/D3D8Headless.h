@@ -55,6 +55,8 @@ class HeadlessDevice final : public DeviceBackEnd {
   // The device reports D3DERR_DEVICELOST to the next `lostChecks` cooperative-level
   // checks, then D3DERR_DEVICENOTRESET until a Reset succeeds.
   void loseDevice(int lostChecks);
+  // The next `checks` cooperative-level checks report `code` (neither lost nor not-reset).
+  void failCooperativeLevel(int checks, HRESULT code);
   UINT width() const { return width_; }
   UINT height() const { return height_; }
   std::uint32_t backPixel(UINT x, UINT y) const { return back_[y * width_ + x]; }
@@ -84,6 +86,8 @@ class HeadlessDevice final : public DeviceBackEnd {
   D3DGAMMARAMP gamma_{};
   Phase phase_ = Phase::Ok;
   int lostChecks_ = 0;
+  int failedChecks_ = 0;
+  HRESULT failCode_ = D3D_OK;
   int presents_ = 0;
   int clears_ = 0;
 };
