@@ -35,6 +35,10 @@ bool sweptSphereSphere(const Vector3& staticCentre, float staticRadius, const Ve
 bool sweptSphereCylinder(const Vector3& centre, float sphereRadius, const Vector3& base, const Vector3& axis,
                          float height, float cylinderRadius, const Vector3& motionEnd, const Vector3& motionStart,
                          Vector3& point, Vector3& normal, float& time);
+// Records hold where the sphere touches each entered face. A sphere already
+// overlapping the hull reports time 0, its centre, and the sum of the normals
+// of the faces it came in through (zero when it faces none); normals are in
+// world space and negated with flip on every path.
 bool sweptSphereConvexHull(const Vector3& centre, float radius, const Vector3& hullPosition,
                            const Matrix3x3& hullOrientation, std::uint32_t numPlanes, const Vector3* normals,
                            const float* distances, const Vector3& motionEnd, const Vector3& motionStart,
