@@ -75,8 +75,8 @@ bool sweptSphereSphere(const Vector3& staticCentre, float staticRadius, const Ve
   Vector3 M = motionEnd - motionStart;
   float m2 = M.dot(M);
   if (m2 < NEGLIGIBLE_MOTION) {
-    // Moving sphere first, so the normal points toward it as on the swept path.
-    if (!intersectSphereSphere(movingCentre, movingRadius, staticCentre, staticRadius, point, normal)) return false;
+    // Static sphere first: this normal points from the moving sphere toward the static one.
+    if (!intersectSphereSphere(staticCentre, staticRadius, movingCentre, movingRadius, point, normal)) return false;
     time = 0.0f;
     return true;
   }
@@ -109,18 +109,18 @@ bool sweptSphereCylinder(const Vector3& centre, float sphereRadius, const Vector
   float R = cylinderRadius + sphereRadius;
   Vector3 grownBase = base - axis * sphereRadius;
   float grownHeight = height + 2.0f * sphereRadius;
-  Vector3 rel = centre - grownBase;
-  float along = rel.dot(axis);
-  if (rel.dot(rel) - along * along < R * R && along > 0.0f && along < grownHeight) {
+  float t;
+  Vector3 p, n;
+  if (!intersectRayCylinder(centre, dir, grownBase, withAxis(axis), R, grownHeight, t, p, n)) return false;
+  // Struck behind the start with the centre within reach of the axis: the
+  // bodies overlap already.
+  if (t < 0.0f && pointLineDistanceSquared(centre, grownBase, axis) < R * R) {
     normal = -dir;
     point = centre;
     time = 0.0f;
     return true;
   }
-  float t;
-  Vector3 p, n;
-  if (!intersectRayCylinder(centre, dir, grownBase, withAxis(axis), R, grownHeight, t, p, n)) return false;
-  if (t > len) return false;
+  if (std::fabs(t) > len) return false;
   point = p - n * sphereRadius;
   normal = n;
   time = t / len;
@@ -159,16 +159,10 @@ bool sweptSphereConvexHull(const Vector3& centre, float radius, const Vector3& h
   float tEnter = floatNegativeInfinity;
   Vector3 N(0, 0, 0);
   bool startsOutside = false;
-  float nearestS = floatNegativeInfinity;
-  std::uint32_t nearest = 0;
   for (std::uint32_t i = 0; i < numPlanes; ++i) {
     const Vector3& n = normals[i];
     float s = n.dot(q) + distances[i] - radius;
     if (s > 1e-6f) startsOutside = true;
-    if (s > nearestS) {
-      nearestS = s;
-      nearest = i;
-    }
     float den = n.dot(d);
     if (den < -1e-6f) {
       float t = -s / den;
@@ -193,8 +187,8 @@ bool sweptSphereConvexHull(const Vector3& centre, float radius, const Vector3& h
   }
 
   if (!startsOutside) {
-    if (N.lengthSquared() <= 1e-12f) N = numPlanes ? normals[nearest] : Vector3(1, 0, 0);
-    N *= fastInvSqrt(N.lengthSquared());
+    // Overlapping already: the face (or faces) it came in through, as summed;
+    // zero when it faces none of them.
     time = 0.0f;
     point = centre;
     normal = toWorldNormal(N);
@@ -239,25 +233,38 @@ void intervalOverlapTimes(float a, float b, float p0, float q0, float p1, float 
     side = 0;
     return;
   }
-  // Both ends move by the same amount: the extent [low, high] travels by v.
-  const float low0 = std::min(p0, q0);
-  const float high0 = std::max(p0, q0);
-  const float v = (p1 - p0);
-  // A moving extent comes from the side it moves away from; one at rest lies
-  // below when all of it stays below the static extent's top.
-  if (v > 0.0f)
+  // Below the static extent when it starts under its top: one that crosses
+  // the whole static extent within the step still came from below. The end
+  // facing the static extent is followed; the extents overlap while that end
+  // lies within [from, to], from its touching the near bound until the other
+  // end (width away) clears the far bound.
+  const float width = std::fabs(p0 - q0);
+  float u0, u1, from, to;
+  if (p0 < hi && q0 < hi) {
     side = 0;
-  else if (v < 0.0f)
+    const bool pUpper = p0 > q0;
+    u0 = pUpper ? p0 : q0;
+    u1 = pUpper ? p1 : q1;
+    from = lo;
+    to = hi + width;
+  } else {
     side = 1;
-  else
-    side = (p0 < hi && q0 < hi && p1 < hi && q1 < hi) ? 0 : 1;
+    const bool pLower = p0 < q0;
+    u0 = pLower ? p0 : q0;
+    u1 = pLower ? p1 : q1;
+    from = lo - width;
+    to = hi;
+  }
+  // The end moves from u0 at the start of the step to u1 at its end.
+  const float v = u1 - u0;
   if (v > 0.0f) {
-    tIn = (lo - high0) / v;
-    tOut = (hi - low0) / v;
+    tIn = (from - u0) / v;
+    tOut = (to - u0) / v;
   } else if (v < 0.0f) {
-    tIn = (hi - low0) / v;
-    tOut = (lo - high0) / v;
-  } else if (high0 >= lo && low0 <= hi) {
+    tIn = (to - u0) / v;
+    tOut = (from - u0) / v;
+  } else if (u0 >= from && u0 <= to) {
+    // At rest and overlapping: no bound along this direction.
     tIn = floatNegativeInfinity;
     tOut = floatPositiveInfinity;
   } else {
@@ -483,7 +490,6 @@ bool sweptCylinderConvexHull(const Vector3& base, const Matrix3x3& orientation, 
   float referenceValue = floatNegativeInfinity, straddleValue = floatNegativeInfinity;
   float nearestValue = floatNegativeInfinity;
   std::uint32_t reference = numPlanes, nearest = 0;
-  bool straddles = false;
   for (std::uint32_t i = 0; i < numPlanes; ++i) {
     const float a0 = spanStart[i][0], b0 = spanStart[i][1];
     if (std::min(a0, b0) > nearestValue) {
@@ -507,7 +513,6 @@ bool sweptCylinderConvexHull(const Vector3& base, const Matrix3x3& orientation, 
         straddleValue = v;
         normal = nw;
         point = pw;
-        straddles = true;
       }
       if (list) {
         CIntersection* pIntersection = createIntersectionRecord(pw, nw, objectA, objectB);
@@ -515,13 +520,9 @@ bool sweptCylinderConvexHull(const Vector3& base, const Matrix3x3& orientation, 
       }
     }
   }
-  // Without a straddled face the face it lies behind (or, touching only, the
-  // nearest face) stands for the contact.
+  // Without a straddled face the point and normal stay as they were; a list
+  // gets the face it lies nearest behind (or, touching only, the nearest face).
   const std::uint32_t face = reference < numPlanes ? reference : nearest;
-  if (!straddles) {
-    normal = worldNormal(normals[face]);
-    point = worldPoint(normals[face] * -distances[face]);
-  }
   if (list && list->Empty()) {
     CIntersection* pIntersection =
         createIntersectionRecord(worldPoint(normals[face] * -distances[face]), worldNormal(normals[face]), objectA,

@@ -35,6 +35,10 @@ bool sweptSphereSphere(const Vector3& staticCentre, float staticRadius, const Ve
 bool sweptSphereCylinder(const Vector3& centre, float sphereRadius, const Vector3& base, const Vector3& axis,
                          float height, float cylinderRadius, const Vector3& motionEnd, const Vector3& motionStart,
                          Vector3& point, Vector3& normal, float& time);
+// Records hold where the sphere touches each entered face. A sphere already
+// overlapping the hull reports time 0, its centre, and the sum of the normals
+// of the faces it came in through (zero when it faces none); normals are in
+// world space and negated with flip on every path.
 bool sweptSphereConvexHull(const Vector3& centre, float radius, const Vector3& hullPosition,
                            const Matrix3x3& hullOrientation, std::uint32_t numPlanes, const Vector3* normals,
                            const float* distances, const Vector3& motionEnd, const Vector3& motionStart,
@@ -45,9 +49,10 @@ bool sweptCylinderConvexHull(const Vector3& base, const Matrix3x3& orientation, 
                              const Vector3* normals, const float* distances, const Vector3& motionEnd,
                              const Vector3& motionStart, Vector3& point, Vector3& normal, float& time,
                              CCollisionObject* objectA, CCollisionObject* objectB, LList* list);
-// Cylinder B moves by motionB - motionA relative to cylinder A. On a hit the
-// time is the start of contact and the point lies in the contact region at
-// that time; the normal points from A toward B.
+// Each cylinder's own motion, A's first: the cylinder object passes (its own
+// motion, the other's motion) with itself as A, so B moves by motionB - motionA
+// relative to A. On a hit the time is the start of contact and the point lies
+// in the contact region at that time; the normal points from A toward B.
 bool sweptCylinderCylinder(const Vector3& baseA, const Matrix3x3& orientationA, float heightA, float radiusA,
                            const Vector3& baseB, const Matrix3x3& orientationB, float heightB, float radiusB,
                            Vector3 motionA, Vector3 motionB, Vector3& point, Vector3& normal, float& time);
@@ -58,6 +63,8 @@ void cylinderPlaneInterval(const Vector3& base, const Vector3& axis, float radiu
                            float d, float interval[2]);
 // The times (fractions of the step) over which a moving extent, with ends p
 // and q going from (p0, q0) to (p1, q1), overlaps the static extent [a, b].
-// side is 0 when the moving extent lies below the static one, 1 above.
+// side is 0 when the moving extent starts below the static extent's top, else
+// 1. A moving extent that stays strictly inside gives 0, 1 and side 0; one at
+// rest over part of the static extent overlaps it without bound in time.
 void intervalOverlapTimes(float a, float b, float p0, float q0, float p1, float q1, float& tIn, float& tOut,
                           int& side);

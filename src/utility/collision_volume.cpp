@@ -46,26 +46,6 @@ void cylinderExtent(const Vector3& base, const Vector3& axis, float height, floa
   hi = c + (along > 0.0f ? along : 0.0f) + reach;
 }
 
-// Closest points of the segments p + s*u (0..lu) and q + t*v (0..lv).
-void closestPointsOfSegments(const Vector3& p, const Vector3& u, float lu, const Vector3& q, const Vector3& v, float lv,
-                             Vector3& onFirst, Vector3& onSecond) {
-  Vector3 w = p - q;
-  float b = u.dot(v);
-  float d = u.dot(w);
-  float e = v.dot(w);
-  float den = 1.0f - b * b;
-  float s = den > 1e-6f ? (b * e - d) / den : 0.0f;
-  s = s < 0.0f ? 0.0f : (s > lu ? lu : s);
-  float t = e + b * s;
-  if (t < 0.0f || t > lv) {
-    t = t < 0.0f ? 0.0f : lv;
-    s = t * b - d;
-    s = s < 0.0f ? 0.0f : (s > lu ? lu : s);
-  }
-  onFirst = p + u * s;
-  onSecond = q + v * t;
-}
-
 }  // namespace
 
 float cylinderDiscReach(float radius, float k) {
@@ -140,11 +120,12 @@ namespace {
 // Clips a contact polygon to the side n.x + d < 1e-6 of a plane. Points past
 // the fixed capacity are dropped with a report.
 void clipPolygon(CylinderPlaneContact& c, const Vector3& n, float d) {
+  static_assert(MAX_CONTACT_POLYGON_POINTS == 16, "the report below names the capacity");
   Vector3 out[MAX_CONTACT_POLYGON_POINTS];
-  std::uint32_t numOut = 0;
+  std::uint32_t numPoints = 0;
   auto add = [&](const Vector3& p) {
-    ASSERT(numOut < MAX_CONTACT_POLYGON_POINTS);
-    if (numOut < MAX_CONTACT_POLYGON_POINTS) out[numOut++] = p;
+    ASSERT(numPoints < 16);
+    if (numPoints < MAX_CONTACT_POLYGON_POINTS) out[numPoints++] = p;
   };
   for (std::uint32_t i = 0; i < c.numPoints; ++i) {
     const Vector3& prev = c.points[(i + c.numPoints - 1) % c.numPoints];
@@ -158,8 +139,8 @@ void clipPolygon(CylinderPlaneContact& c, const Vector3& n, float d) {
     }
     if (curIn) add(cur);
   }
-  for (std::uint32_t i = 0; i < numOut; ++i) c.points[i] = out[i];
-  c.numPoints = numOut;
+  for (std::uint32_t i = 0; i < numPoints; ++i) c.points[i] = out[i];
+  c.numPoints = numPoints;
 }
 
 }  // namespace
@@ -168,19 +149,18 @@ bool intersectCylinderPlanes(const Vector3& hullPosition, const Matrix3x3& hullO
                              const Vector3* normals, const float* distances, const Vector3& cylinderBase,
                              const Matrix3x3& cylinderOrientation, float radius, float height,
                              LList* pIntersectionList) {
-  ASSERT(pIntersectionList);
-  if (!pIntersectionList || numPlanes == 0) return false;
   Vector3 q = worldToHullVector(cylinderBase - hullPosition, hullOrientation);
   Vector3 axis = worldToHullVector(cylinderOrientation.getRow(0), hullOrientation);
 
-  CylinderPlaneContact** working = new (std::nothrow) CylinderPlaneContact*[numPlanes]();
-  ASSERT(working);
-  if (!working) return false;
+  // One contact per plane at most; hulls hold fewer planes than this.
+  CylinderPlaneContact* working[MAX_CYLINDER_PLANE_CONTACTS];
   std::uint32_t numWorking = 0;
   for (std::uint32_t i = 0; i < numPlanes; ++i) {
     Vector3 pts[4];
     int code = intersectCylinderPlane(normals[i], distances[i], q, axis, radius, height, pts);
     if (code == 0) continue;
+    ASSERT(numWorking < MAX_CYLINDER_PLANE_CONTACTS);
+    if (numWorking >= MAX_CYLINDER_PLANE_CONTACTS) break;
     CylinderPlaneContact* c = new (std::nothrow) CylinderPlaneContact;
     ASSERT(c);
     if (!c) continue;
@@ -218,7 +198,16 @@ bool intersectCylinderPlanes(const Vector3& hullPosition, const Matrix3x3& hullO
     }
   }
 
-  bool any = false;
+  bool anyLeft = false;
+  for (std::uint32_t w = 0; w < numWorking; ++w) anyLeft = anyLeft || working[w];
+  if (!anyLeft) return false;
+  ASSERT(pIntersectionList);
+  if (!pIntersectionList) {
+    // Nowhere to hand the contacts over: they are freed here.
+    for (std::uint32_t w = 0; w < numWorking; ++w) delete working[w];
+    return false;
+  }
+
   for (std::uint32_t w = 0; w < numWorking; ++w) {
     CylinderPlaneContact* c = working[w];
     if (!c) continue;
@@ -247,10 +236,8 @@ bool intersectCylinderPlanes(const Vector3& hullPosition, const Matrix3x3& hullO
       c->points[0] = hullToWorldVector(c->points[0], hullOrientation) + hullPosition;
     }
     pIntersectionList->insertAfterCurrent(c);
-    any = true;
   }
-  delete[] working;
-  return any;
+  return true;
 }
 
 bool cylinderPlaneDepth(const Vector3& base, const Matrix3x3& orientation, float radius, float height,
@@ -482,23 +469,72 @@ bool intersectThreePlanes(const Vector3& P, float dP, const Vector3& Q, float dQ
 }
 
 bool cylinderProjectionOverlap(const Vector3& baseA, const Vector3& n, float extentA, const Vector3& baseB,
-                               const Vector3& axisB, float heightB, const Vector3&, const Vector3&, float radiusB,
-                               float& lo, float& hi, bool& swapped) {
+                               const Vector3& axisB, float heightB, const Vector3& side1B, const Vector3& side2B,
+                               float radiusB, float& lo, float& hi, bool& swapped) {
   float a0 = baseA.dot(n);
   float a1 = a0 + extentA;
   swapped = a1 < a0;
-  if (swapped) {
-    float tmp = a0;
-    a0 = a1;
-    a1 = tmp;
-  }
-  float b0, b1;
-  cylinderExtent(baseB, axisB, heightB, radiusB, n, b0, b1);
+  if (swapped) std::swap(a0, a1);
+  // B spans the square around its base disc, swept along its axis: the
+  // corners reaching furthest along n and against it bound the interval.
+  const Vector3 corner = (side1B * (side1B.dot(n) < 0.0f ? -1.0f : 1.0f) +
+                          side2B * (side2B.dot(n) < 0.0f ? -1.0f : 1.0f)) *
+                         radiusB;
+  const float along = axisB.dot(n) * heightB;
+  const float b0 = (baseB - corner).dot(n) + (along < 0.0f ? along : 0.0f);
+  const float b1 = (baseB + corner).dot(n) + (along > 0.0f ? along : 0.0f);
   if (b1 < a0 || a1 < b0) return false;
   lo = a0 > b0 ? a0 : b0;
   hi = a1 < b1 ? a1 : b1;
   return true;
 }
+
+namespace {
+
+// A cylinder's axis and two side directions: the first across the line
+// between the bases (across the other axis when the axis lies along that line).
+struct CylinderFrame {
+  Vector3 dirs[3];  // axis, side 1, side 2
+};
+
+CylinderFrame cylinderFrame(const Vector3& axis, const Vector3& otherAxis, const Vector3& u) {
+  Vector3 side = std::fabs(axis.dot(u)) >= 0.999f ? axis.cross(otherAxis) : axis.cross(u);
+  // Coincident bases (or parallel axes along the line) leave no side
+  // direction of their own: any perpendicular completes the frame.
+  if (side.lengthSquared() <= 1e-12f) side = perpendicularTo(axis);
+  side.normalise();
+  return {{axis, side, side.cross(axis)}};
+}
+
+// Overlap along each direction of X's frame of X's own extent (exact there:
+// its axis [base, base + height], its sides base -+ radius) with Y's square
+// bound. Midpoints and widths of the three overlaps; false when one is empty.
+bool frameOverlaps(const Vector3& baseX, const CylinderFrame& fX, float heightX, float radiusX, const Vector3& baseY,
+                   const CylinderFrame& fY, float heightY, float radiusY, float mid[3], float width[3]) {
+  for (int k = 0; k < 3; ++k) {
+    const Vector3& n = fX.dirs[k];
+    const Vector3 start = k == 0 ? baseX : baseX - n * radiusX;
+    const float extent = k == 0 ? heightX : 2.0f * radiusX;
+    float lo, hi;
+    bool swapped;
+    if (!cylinderProjectionOverlap(start, n, extent, baseY, fY.dirs[0], heightY, fY.dirs[1], fY.dirs[2], radiusY, lo,
+                                   hi, swapped))
+      return false;
+    mid[k] = (lo + hi) * 0.5f;
+    width[k] = hi - lo;
+  }
+  return true;
+}
+
+// The frame direction of least overlap; a tie keeps the earlier one.
+int leastWidth(const float width[3]) {
+  int least = 0;
+  for (int k = 1; k < 3; ++k)
+    if (width[k] < width[least]) least = k;
+  return least;
+}
+
+}  // namespace
 
 bool intersectCylinderCylinder(const Vector3& baseA, const Matrix3x3& orientationA, float heightA, float radiusA,
                                const Vector3& baseB, const Matrix3x3& orientationB, float heightB, float radiusB,
@@ -521,62 +557,34 @@ bool intersectCylinderCylinder(const Vector3& baseA, const Matrix3x3& orientatio
     return true;
   }
 
-  // Separating directions: both axes, both cylinders' side frames, the common
-  // perpendicular of the axes and the line between the axes' closest points.
-  Vector3 dirs[8];
-  int numDirs = 0;
-  auto addDir = [&](Vector3 v) {
-    float len2 = v.lengthSquared();
-    if (len2 <= 1e-6f) return;
-    dirs[numDirs++] = v * fastInvSqrt(len2);
-  };
-  auto sideOf = [&](const Vector3& axis, const Vector3& other) {
-    Vector3 s = std::fabs(axis.dot(u)) >= 0.999f ? axis.cross(other) : axis.cross(u);
-    if (s.lengthSquared() <= 1e-6f) s = perpendicularTo(axis);
-    s.normalise();
-    return s;
-  };
-  Vector3 s1A = sideOf(aA, aB), s2A = s1A.cross(aA);
-  Vector3 s1B = sideOf(aB, aA), s2B = s1B.cross(aB);
-  addDir(aA);
-  addDir(s1A);
-  addDir(s2A);
-  addDir(aB);
-  addDir(s1B);
-  addDir(s2B);
-  addDir(aA.cross(aB));
-  Vector3 onA, onB;
-  closestPointsOfSegments(baseA, aA, heightA, baseB, aB, heightB, onA, onB);
-  addDir(onB - onA);
+  // Crossing cylinders can lie apart along the common perpendicular of their
+  // axes only, which neither frame contains.
+  Vector3 across = aA.cross(aB);
+  if (across.lengthSquared() > 1e-6f) {
+    across.normalise();
+    if (std::fabs((baseB - baseA).dot(across)) > radiusA + radiusB) return false;
+  }
 
+  const CylinderFrame fA = cylinderFrame(aA, aB, u);
+  const CylinderFrame fB = cylinderFrame(aB, aA, u);
+  float midA[3], widthA[3], midB[3], widthB[3];
+  if (!frameOverlaps(baseA, fA, heightA, radiusA, baseB, fB, heightB, radiusB, midA, widthA)) return false;
+  if (!frameOverlaps(baseB, fB, heightB, radiusB, baseA, fA, heightA, radiusA, midB, widthB)) return false;
+
+  // The middle of the overlap in each frame (axis, side 2, side 1: the order
+  // with a positive determinant).
+  Vector3 pointA, pointB;
+  const bool hasA = intersectThreePlanes(fA.dirs[0], -midA[0], fA.dirs[2], -midA[2], fA.dirs[1], -midA[1], pointA);
+  const bool hasB = intersectThreePlanes(fB.dirs[0], -midB[0], fB.dirs[2], -midB[2], fB.dirs[1], -midB[1], pointB);
+  if (!hasA && !hasB) return false;
+  const int leastA = leastWidth(widthA), leastB = leastWidth(widthB);
+  const bool useA = hasA && (!hasB || widthA[leastA] <= widthB[leastB]);
+  Vector3 dir = useA ? fA.dirs[leastA] : fB.dirs[leastB];
+  // Frame directions have no sense of their own: point from A toward B.
   const Vector3 centreA = baseA + aA * (heightA * 0.5f);
   const Vector3 centreB = baseB + aB * (heightB * 0.5f);
-  float leastWidth = floatPositiveInfinity;
-  Vector3 leastDir = aA;
-  float mids[8];
-  for (int i = 0; i < numDirs; ++i) {
-    float aLo, aHi, bLo, bHi;
-    cylinderExtent(baseA, aA, heightA, radiusA, dirs[i], aLo, aHi);
-    cylinderExtent(baseB, aB, heightB, radiusB, dirs[i], bLo, bHi);
-    if (bHi < aLo || aHi < bLo) return false;
-    float lo = aLo > bLo ? aLo : bLo;
-    float hi = aHi < bHi ? aHi : bHi;
-    mids[i] = (lo + hi) * 0.5f;
-    float width = hi - lo;
-    if (width < leastWidth) {
-      leastWidth = width;
-      leastDir = (centreB - centreA).dot(dirs[i]) < 0.0f ? -dirs[i] : dirs[i];
-    }
-  }
-  normal = leastDir;
-  // The middle of the overlap region in A's frame when that frame is complete,
-  // else the middle between the axes' closest points.
-  Vector3 mid;
-  if (numDirs >= 3 && intersectThreePlanes(dirs[0], -mids[0], dirs[2], -mids[2], dirs[1], -mids[1], mid)) {
-    point = mid;
-  } else {
-    mid = (onA + onB) * 0.5f;
-    point = mid;
-  }
+  if ((centreB - centreA).dot(dir) < 0.0f) dir = -dir;
+  point = useA ? pointA : pointB;
+  normal = dir;
   return true;
 }

@@ -18,6 +18,10 @@
 // Largest clipped contact polygon; further points are dropped with a report.
 constexpr std::uint32_t MAX_CONTACT_POLYGON_POINTS = 16;
 
+// Most contacts intersectCylinderPlanes keeps at once (one per plane; hulls
+// hold at most 255 planes). Contacts of further planes are dropped with a report.
+constexpr std::uint32_t MAX_CYLINDER_PLANE_CONTACTS = 256;
+
 // A contact of a cylinder with one hull plane, handed to the caller through
 // the list of intersectCylinderPlanes; the caller deletes it.
 struct CylinderPlaneContact {
@@ -55,7 +59,9 @@ bool intersectCylinderConvexHull(const Vector3& cylinderBase, const Matrix3x3& c
 bool intersectRayConvexHull(const Vector3& origin, const Vector3& direction, const Vector3& hullPosition,
                             const Matrix3x3& hullOrientation, std::uint32_t numPlanes, const Vector3* normals,
                             const float* distances, bool flip, float& t, Vector3& point, Vector3& normal);
-// normal is an accumulator in the hull's frame; it comes back unit length.
+// normal comes in as an accumulator (hull frame; it matters only to a hull
+// without planes) and goes out as the unit contact normal in world space,
+// negated with flip like the records' normals.
 bool intersectSphereConvexHull(const Vector3& centre, float radius, const Vector3& hullPosition,
                                const Matrix3x3& hullOrientation, std::uint32_t numPlanes, const Vector3* normals,
                                const float* distances, Vector3& point, Vector3& normal, bool flip,
@@ -70,7 +76,10 @@ bool intersectSphereCylinder(const Vector3& centre, float sphereRadius, const Ve
 bool intersectSphereCylinder(const Vector3& centre, float sphereRadius, const Vector3& base, const Vector3& axis,
                              float cylinderRadius, float height, Vector3& point, Vector3& normal);
 
-// The normal points from cylinder A toward cylinder B.
+// Separating directions: each cylinder's axis and two side directions, and
+// the common perpendicular of the axes. The point is the middle of the overlap
+// in the frame of the cylinder with the narrower least overlap; the normal is
+// that frame direction, pointing from cylinder A toward cylinder B.
 bool intersectCylinderCylinder(const Vector3& baseA, const Matrix3x3& orientationA, float heightA, float radiusA,
                                const Vector3& baseB, const Matrix3x3& orientationB, float heightB, float radiusB,
                                Vector3& point, Vector3& normal);
@@ -78,8 +87,10 @@ bool intersectCylinderCylinder(const Vector3& baseA, const Matrix3x3& orientatio
 bool intersectThreePlanes(const Vector3& P, float dP, const Vector3& Q, float dQ, const Vector3& R, float dR,
                           Vector3& point);
 
-// Overlap along n of A's interval [baseA.n, baseA.n + extentA] with the exact
-// extent of cylinder B (its side directions only fix B's frame).
+// Overlap along n of A's interval [baseA.n, baseA.n + extentA] (swapped tells
+// whether extentA was negative) with cylinder B bounded by the square of half
+// size radiusB around its base disc, spanned by its side directions and swept
+// along its axis.
 bool cylinderProjectionOverlap(const Vector3& baseA, const Vector3& n, float extentA, const Vector3& baseB,
                                const Vector3& axisB, float heightB, const Vector3& side1B, const Vector3& side2B,
                                float radiusB, float& lo, float& hi, bool& swapped);

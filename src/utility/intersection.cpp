@@ -99,8 +99,10 @@ void deleteIntersectionList(LList* list) {
 void setCrushWeakerObjectHook(CrushWeakerObjectHook hook) { g_crushHook = hook; }
 
 void crushCurrentContactPair() {
-  // The crush rule needs both objects; handlers always set them together.
-  ASSERTMSG(!collisionPairObject == !collisionPairOther, "contact pair set only in part");
-  if (!collisionPairObject || !collisionPairOther || !g_crushHook) return;
-  g_crushHook(collisionPairObject, collisionPairOther);
+  if (!g_crushHook) return;
+  // With only one object of the pair known, that object is settled alone.
+  if (collisionPairObject)
+    g_crushHook(collisionPairObject, collisionPairOther);
+  else if (collisionPairOther)
+    g_crushHook(collisionPairOther, nullptr);
 }

@@ -70,9 +70,11 @@ extern CGameObject*& collisionPairOther;   // currentContactPair.second
 
 // Settling two objects stuck inside each other belongs to the game objects
 // (CGameObject::crushWeakerObject); they install it here. Until then nothing
-// is crushed.
+// is crushed. other is null when only one object of the pair is known: the
+// rule then settles that object alone.
 using CrushWeakerObjectHook = void (*)(CGameObject* object, CGameObject* other);
 void setCrushWeakerObjectHook(CrushWeakerObjectHook hook);
-// Hands the current pair to the crush rule; called by the tests that meet a
-// non-finite value they cannot resolve.
+// Hands the current pair to the crush rule: the first object with the second,
+// or, without a first object, the second with none; with neither nothing
+// happens. Called by the tests that meet a non-finite value they cannot resolve.
 void crushCurrentContactPair();

@@ -42,11 +42,13 @@ TEST_F(TemporalTests, SphereSphereCases) {
   EXPECT_NEAR(point.x, -1.0f, 1e-5f);
   EXPECT_FALSE(sweptSphereSphere(Vector3(), 1, Vector3(-5, 0, 0), 1, Vector3(-5, 0, 0), Vector3(-3.1f, 0, 0), point,
                                  normal, time));
-  // Negligible motion: the static test, its normal pointing toward the mover too.
+  // Negligible motion: the static test with the static sphere first, so the
+  // normal points from the mover toward the static sphere.
   ASSERT_TRUE(sweptSphereSphere(Vector3(), 1, Vector3(-1.5f, 0, 0), 1, Vector3(), Vector3(0.03f, 0, 0), point,
                                 normal, time));
   EXPECT_EQ(time, 0.0f);
-  EXPECT_NEAR(normal.x, -1.0f, 1e-5f);
+  EXPECT_NEAR(normal.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(point.x, -0.75f, 1e-5f);  // the middle of the overlap
 }
 
 TEST_F(TemporalTests, RayTestsHaveTimeZeroAndALength) {
@@ -84,6 +86,24 @@ TEST_F(TemporalTests, IntervalOverlapTimes) {
   intervalOverlapTimes(10, 0, 14, 12, 6, 4, tIn, tOut, side);
   EXPECT_NEAR(tIn, 0.25f, 1e-6f);
   EXPECT_EQ(side, 1);
+  // Overlapping the bottom and moving down, away: below, overlapping from
+  // before the step until its top clears 0 at 0.5.
+  intervalOverlapTimes(0, 10, 1, -1, -1, -3, tIn, tOut, side);
+  EXPECT_EQ(side, 0);
+  EXPECT_LT(tIn, 0.0f);
+  EXPECT_NEAR(tOut, 0.5f, 1e-6f);
+  // Crossing the whole static extent within the step: it came from below.
+  intervalOverlapTimes(0, 1, -2, -1, 5, 6, tIn, tOut, side);
+  EXPECT_EQ(side, 0);
+  EXPECT_NEAR(tIn, 1.0f / 7, 1e-6f);
+  EXPECT_NEAR(tOut, 3.0f / 7, 1e-6f);
+  // At rest over part of the static extent: no bound in time; at rest apart: never.
+  intervalOverlapTimes(0, 10, 9, 11, 9, 11, tIn, tOut, side);
+  EXPECT_EQ(side, 1);
+  EXPECT_EQ(tIn, floatNegativeInfinity);
+  EXPECT_EQ(tOut, floatPositiveInfinity);
+  intervalOverlapTimes(0, 10, 12, 11, 12, 11, tIn, tOut, side);
+  EXPECT_GT(tIn, tOut);
 }
 
 TEST_F(TemporalTests, SphereHullStartsInsideOrEntersAFace) {
@@ -95,6 +115,13 @@ TEST_F(TemporalTests, SphereHullStartsInsideOrEntersAFace) {
                                     nullptr, nullptr, &list));
   EXPECT_EQ(time, 0.0f);
   EXPECT_NEAR(point.z, 1.5f, 1e-6f);
+  // Moving up, it came in through the bottom face: that face's normal, and
+  // reversed when the caller asks for reversed normals.
+  EXPECT_NEAR(normal.z, -1.0f, 1e-6f);
+  ASSERT_TRUE(sweptSphereConvexHull(Vector3(0, 0, 1.5f), 1, Vector3(), kIdentity, box.count(), box.normals.data(),
+                                    box.distances.data(), Vector3(0, 0, 2), Vector3(), point, normal, time, true,
+                                    nullptr, nullptr, nullptr));
+  EXPECT_NEAR(normal.z, 1.0f, 1e-6f);
   // Falling from z = 5 by 4: touches the top face (z = 1) at centre z = 2, time 0.75.
   ASSERT_TRUE(sweptSphereConvexHull(Vector3(0.3f, 0, 5), 1, Vector3(), kIdentity, box.count(), box.normals.data(),
                                     box.distances.data(), Vector3(0, 0, -4), Vector3(), point, normal, time, true,
@@ -102,9 +129,11 @@ TEST_F(TemporalTests, SphereHullStartsInsideOrEntersAFace) {
   EXPECT_NEAR(time, 0.75f, 1e-5f);
   EXPECT_NEAR(point.z, 1.0f, 1e-5f);
   EXPECT_NEAR(normal.z, -1.0f, 1e-5f);  // flipped
+  // The record holds the contact: where the sphere touches the face, not its centre.
   ASSERT_EQ(list.getNumItems(), 1u);
   list.gotoHead();
   EXPECT_NEAR(static_cast<CIntersection*>(list.getCurrentItem())->point.z, 1.0f, 1e-5f);
+  EXPECT_NEAR(static_cast<CIntersection*>(list.getCurrentItem())->normal.z, -1.0f, 1e-5f);
   // Stopping short: no contact and no records left behind.
   EXPECT_FALSE(sweptSphereConvexHull(Vector3(0.3f, 0, 5), 1, Vector3(), kIdentity, box.count(), box.normals.data(),
                                      box.distances.data(), Vector3(0, 0, -1), Vector3(), point, normal, time, false,
@@ -137,6 +166,150 @@ TEST_F(TemporalTests, CylinderFallsFlatOntoABox) {
                                        point, normal, time, nullptr, nullptr, &list));
 }
 
+// Faces a small upright cylinder falling by 1 enters at chosen fractions of the
+// step: tilted faces (normal theta from the axis, at azimuth phi) whose plane
+// lies where the cylinder's lowest point reaches it at time t.
+TEST_F(TemporalTests, CylinderHullListsTheLatestEntryAndTheFacesJustAfterIt) {
+  const float r = 0.1f, h = 0.1f;
+  struct Face {
+    float theta, phi, t;
+  };
+  const float deg = 3.14159265f / 180;
+  // Examined before the 0.50 face (dropped though close), the 0.50 face, one
+  // after it within 0.1 (listed), one after it 0.15 earlier (not listed).
+  const Face faces[] = {{30 * deg, 0, 0.48f}, {40 * deg, 90 * deg, 0.50f}, {50 * deg, 180 * deg, 0.45f},
+                        {35 * deg, 270 * deg, 0.35f}};
+  std::vector<Vector3> normals;
+  std::vector<float> distances;
+  for (const Face& f : faces) {
+    normals.push_back(Vector3(std::sin(f.theta) * std::cos(f.phi), std::sin(f.theta) * std::sin(f.phi),
+                              std::cos(f.theta)));
+    distances.push_back(f.t * std::cos(f.theta) + r * std::sin(f.theta));
+  }
+  Matrix3x3 upright;
+  upright.set(0, 0, 1, 1, 0, 0, 0, 1, 0);
+  Vector3 point, normal;
+  float time = -1;
+  ASSERT_TRUE(sweptCylinderConvexHull(Vector3(), upright, r, h, Vector3(), kIdentity, std::uint32_t(normals.size()),
+                                      normals.data(), distances.data(), Vector3(0, 0, -1), Vector3(), point, normal,
+                                      time, nullptr, nullptr, &list));
+  EXPECT_NEAR(time, 0.5f, 1e-5f);
+  D3 expected = (D3(normals[1]) + D3(normals[2])).unit();
+  EXPECT_NEAR(normal.x, expected.x, 1e-4);
+  EXPECT_NEAR(normal.y, expected.y, 1e-4);
+  EXPECT_NEAR(normal.z, expected.z, 1e-4);
+  // Both listed faces are tilted, so both have records; the latest entry heads the list.
+  ASSERT_EQ(list.getNumItems(), 2u);
+  list.gotoHead();
+  for (int k : {1, 2}) {
+    auto* rec = static_cast<CIntersection*>(list.getCurrentItem());
+    EXPECT_NEAR(rec->normal.x, normals[k].x, 1e-5f) << k;
+    EXPECT_NEAR(rec->normal.y, normals[k].y, 1e-5f) << k;
+    EXPECT_NEAR(rec->normal.z, normals[k].z, 1e-5f) << k;
+    // The point of the face's plane nearest the hull's origin.
+    EXPECT_NEAR(rec->point.x, -distances[k] * normals[k].x, 1e-5f) << k;
+    EXPECT_NEAR(rec->point.z, -distances[k] * normals[k].z, 1e-5f) << k;
+    list.gotoNextItem();
+  }
+}
+
+// Already overlapping a box hull (turned a quarter about z) at the start of a
+// short motion: time 0; a record per straddled face, or, straddling none, one
+// for the face it lies nearest behind while the point and normal stay as given.
+TEST_F(TemporalTests, CylinderOverlappingAHullGetsItsRecords) {
+  BoxHull box(2, 2, 2);
+  Matrix3x3 quarter;
+  quarter.set(0, -1, 0, 1, 0, 0, 0, 0, 1);
+  Matrix3x3 upright;
+  upright.set(0, 0, 1, 1, 0, 0, 0, 1, 0);
+  const Vector3 motion(0.1f, 0, 0);
+  Vector3 point, normal;
+  float time = -1;
+  // Through the top face only.
+  ASSERT_TRUE(sweptCylinderConvexHull(Vector3(0, 0, 1.5f), upright, 0.5f, 1, Vector3(), quarter, box.count(),
+                                      box.normals.data(), box.distances.data(), motion, Vector3(), point, normal, time,
+                                      nullptr, nullptr, &list));
+  EXPECT_EQ(time, 0.0f);
+  EXPECT_NEAR(normal.z, 1.0f, 1e-5f);
+  EXPECT_NEAR(point.z, 2.0f, 1e-5f);
+  ASSERT_EQ(list.getNumItems(), 1u);
+  list.gotoHead();
+  EXPECT_NEAR(static_cast<CIntersection*>(list.getCurrentItem())->normal.z, 1.0f, 1e-5f);
+  deleteIntersectionList(&list);
+  // Through the top and the world +x face (the box's local +y face).
+  ASSERT_TRUE(sweptCylinderConvexHull(Vector3(1.8f, 0, 1.5f), upright, 0.5f, 1, Vector3(), quarter, box.count(),
+                                      box.normals.data(), box.distances.data(), motion, Vector3(), point, normal, time,
+                                      nullptr, nullptr, &list));
+  EXPECT_EQ(list.getNumItems(), 2u);
+  deleteIntersectionList(&list);
+  // Wholly inside, nearest the world +x face.
+  point = Vector3(99, 99, 99);
+  normal = Vector3(7, 7, 7);
+  ASSERT_TRUE(sweptCylinderConvexHull(Vector3(1.2f, 0, -0.5f), upright, 0.5f, 1, Vector3(), quarter, box.count(),
+                                      box.normals.data(), box.distances.data(), motion, Vector3(), point, normal, time,
+                                      nullptr, nullptr, &list));
+  EXPECT_EQ(time, 0.0f);
+  EXPECT_EQ(point.x, 99.0f);
+  EXPECT_EQ(normal.x, 7.0f);
+  ASSERT_EQ(list.getNumItems(), 1u);
+  list.gotoHead();
+  auto* rec = static_cast<CIntersection*>(list.getCurrentItem());
+  EXPECT_NEAR(rec->normal.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(rec->point.x, 2.0f, 1e-5f);
+}
+
+// An upright cylinder (radius 0.5, height 2) under the bottom face of a slab
+// tilted 40 degrees, sliding along the slope with its top rim a given depth
+// into the slab. Measured along that face's normal the cylinder reaches
+// 2 cos 40 + 0.5 sin 40 = 1.85 from its base; an acos blend of the axis and
+// the radius would make it 1.33 and see a rim 0.4 deep as clear.
+TEST_F(TemporalTests, CylinderHullSeesATiltedCylinderUnderASlopedFace) {
+  BoxHull slab(5, 5, 1);
+  Matrix3x3 R;
+  R.setRotationX(40 * 3.14159265f / 180);
+  Matrix3x3 upright;
+  upright.set(0, 0, 1, 1, 0, 0, 0, 1, 0);
+  const Vector3 faceNormal = Vector3(0, 0, -1).multiplyByMatrix(R);
+  const float reach = 2 * std::cos(40 * 3.14159265f / 180) + 0.5f * std::sin(40 * 3.14159265f / 180);
+  for (float depth : {0.4f, 0.1f, -0.05f}) {
+    SCOPED_TRACE(depth);
+    // Hull position along z so that the face lies (reach - depth) from the base along its normal.
+    const float hz = (depth - reach - 1) / faceNormal.z;
+    Vector3 point, normal;
+    float time = -1;
+    bool swept = sweptCylinderConvexHull(Vector3(), upright, 0.5f, 2, Vector3(0, 0, hz), R, slab.count(),
+                                         slab.normals.data(), slab.distances.data(), Vector3(1, 0, 0), Vector3(),
+                                         point, normal, time, nullptr, nullptr, nullptr);
+    bool still = intersectCylinderConvexHull(Vector3(), upright, 2, 0.5f, Vector3(0, 0, hz), R, slab.count(),
+                                             slab.normals.data(), slab.distances.data(), point, normal, nullptr,
+                                             nullptr, nullptr);
+    EXPECT_EQ(swept, depth > 0);
+    EXPECT_EQ(still, depth > 0);
+    if (swept) {
+      EXPECT_EQ(time, 0.0f);
+    }
+  }
+}
+
+TEST_F(TemporalTests, SphereCylinderOverlappingAtTheStart) {
+  const Vector3 up(0, 0, 1);
+  Vector3 point, normal;
+  float time = -1;
+  // Sphere (radius 0.5) 0.3 into the side of a unit cylinder, moving in: time
+  // 0, the contact on the side it came from.
+  ASSERT_TRUE(sweptSphereCylinder(Vector3(1.2f, 0, 2), 0.5f, Vector3(), up, 4, 1, Vector3(-1, 0, 0), Vector3(), point,
+                                  normal, time));
+  EXPECT_EQ(time, 0.0f);
+  EXPECT_NEAR(normal.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(point.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(point.z, 2.0f, 1e-5f);
+  // Sinking into the top along the axis: the cap struck at the start.
+  ASSERT_TRUE(sweptSphereCylinder(Vector3(0.2f, 0, 4.3f), 0.5f, Vector3(), up, 4, 1, Vector3(0, 0, -1), Vector3(),
+                                  point, normal, time));
+  EXPECT_EQ(time, 0.0f);
+  EXPECT_NEAR(normal.z, 1.0f, 1e-5f);
+}
+
 TEST_F(TemporalTests, CylinderCylinderReportsTimeAndPoint) {
   Matrix3x3 upright;
   upright.set(0, 0, 1, 1, 0, 0, 0, 1, 0);
@@ -150,12 +323,39 @@ TEST_F(TemporalTests, CylinderCylinderReportsTimeAndPoint) {
   EXPECT_NEAR(point.x, 1.0f, 1e-3f);
   EXPECT_GE(point.z, 0.0f);
   EXPECT_LE(point.z, 2.0f);
-  // Each body's own motion: A moving toward a resting B is the same encounter.
+  // The cylinder object calls (itself, the other, its own motion, the other's
+  // motion): itself moving toward the resting other is the same encounter,
+  // and the other moving away is none.
   ASSERT_TRUE(sweptCylinderCylinder(Vector3(), upright, 2, 1, Vector3(6, 0, 0), upright, 2, 1, Vector3(8, 0, 0),
                                     Vector3(), point, normal, time));
   EXPECT_NEAR(time, 0.5f, 1e-4f);
+  EXPECT_NEAR(normal.x, 1.0f, 1e-4f);
   EXPECT_FALSE(sweptCylinderCylinder(Vector3(), upright, 2, 1, Vector3(6, 0, 0), upright, 2, 1, Vector3(),
                                      Vector3(8, 0, 0), point, normal, time));
+  // Both moving: only their relative motion counts.
+  ASSERT_TRUE(sweptCylinderCylinder(Vector3(), upright, 2, 1, Vector3(6, 0, 0), upright, 2, 1, Vector3(3, 5, 0),
+                                    Vector3(-5, 5, 0), point, normal, time));
+  EXPECT_NEAR(time, 0.5f, 1e-4f);
+}
+
+// A cylinder tilted 45 degrees sliding across the top of an upright one with
+// its lowest rim point 0.31 below that top. Along the upright axis its disc
+// reaches r * sin 45 = 0.71 down; a linear blend (1 - |k|) * r would give 0.29
+// and put the whole of it above the top for the whole step.
+TEST_F(TemporalTests, CylinderCylinderTiltedRimSlidingAcrossATop) {
+  Matrix3x3 upright, tilted;
+  upright.set(0, 0, 1, 1, 0, 0, 0, 1, 0);
+  const float c = 0.70710678f;
+  tilted.set(c, 0, c, 0, 1, 0, -c, 0, c);
+  Vector3 point, normal;
+  float time = -1;
+  ASSERT_TRUE(sweptCylinderCylinder(Vector3(), upright, 2, 1, Vector3(0, -3, 2.4f), tilted, 2, 1, Vector3(),
+                                    Vector3(0, 6, 0), point, normal, time));
+  EXPECT_GT(time, 0.0f);
+  EXPECT_LT(time, 0.5f);
+  // Lifted so that the rim clears the top by 0.09: no contact.
+  EXPECT_FALSE(sweptCylinderCylinder(Vector3(), upright, 2, 1, Vector3(0, -3, 2.8f), tilted, 2, 1, Vector3(),
+                                     Vector3(0, 6, 0), point, normal, time));
 }
 
 // First-contact times agree with bisection on the static tests.

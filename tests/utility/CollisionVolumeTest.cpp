@@ -56,6 +56,26 @@ TEST_F(VolumeTests, CylinderPlanesClipsTheContactRectangle) {
   EXPECT_EQ(polygons, 1);
 }
 
+// Without a list the contacts have nowhere to go: they are freed, the result
+// is false, and the missing list is reported only when there were contacts.
+TEST_F(VolumeTests, CylinderPlanesWithoutAList) {
+  std::vector<Vector3> normals = {{0, 0, 1}};
+  std::vector<float> distances = {0};
+  Matrix3x3 along;
+  {
+    AssertCapture asserts;
+    EXPECT_FALSE(intersectCylinderPlanes(Vector3(), kIdentity, 1, normals.data(), distances.data(), Vector3(0, 0, 0),
+                                         along, 1, 3, nullptr));
+    EXPECT_TRUE(asserts.sawExpression("pIntersectionList"));
+  }
+  {
+    AssertCapture asserts;
+    EXPECT_FALSE(intersectCylinderPlanes(Vector3(), kIdentity, 1, normals.data(), distances.data(), Vector3(0, 0, 5),
+                                         along, 1, 3, nullptr));
+    EXPECT_EQ(asserts.count(), 0u);
+  }
+}
+
 TEST_F(VolumeTests, OverfullContactPolygonDropsPointsWithAReport) {
   // Many planes just cutting the corners of the contact rectangle make the
   // clipped polygon need more than 16 points.
@@ -70,7 +90,7 @@ TEST_F(VolumeTests, OverfullContactPolygonDropsPointsWithAReport) {
   AssertCapture asserts;
   ASSERT_TRUE(intersectCylinderPlanes(Vector3(), kIdentity, std::uint32_t(normals.size()), normals.data(),
                                       distances.data(), Vector3(-1.5f, 0, 0), along, 1, 3, &list));
-  EXPECT_TRUE(asserts.sawExpression("numOut < MAX_CONTACT_POLYGON_POINTS"));
+  EXPECT_TRUE(asserts.sawExpression("numPoints < 16"));
   list.gotoHead();
   while (!list.Empty()) {
     delete static_cast<CylinderPlaneContact*>(list.getCurrentItem());
@@ -101,6 +121,32 @@ TEST_F(VolumeTests, SphereAgainstCubeHull) {
                                          box.normals.data(), box.distances.data(), point, normal, false, nullptr,
                                          nullptr, &list));
   EXPECT_TRUE(list.Empty());
+}
+
+// The hull's frame stays inside the test: a box turned a quarter about x (its
+// local y axis along world z) reports the world normal of the face struck.
+TEST_F(VolumeTests, SphereAgainstTurnedHullReportsWorldNormals) {
+  BoxHull box(1, 0.5f, 2);
+  Matrix3x3 R;
+  R.set(1, 0, 0, 0, 0, 1, 0, -1, 0);
+  const Vector3 hullPosition(3, 0, 0);
+  Vector3 point, normal;
+  for (bool flip : {false, true}) {
+    SCOPED_TRACE(flip);
+    ASSERT_TRUE(intersectSphereConvexHull(Vector3(3.2f, 0, 1.2f), 1, hullPosition, R, box.count(),
+                                          box.normals.data(), box.distances.data(), point, normal, flip, nullptr,
+                                          nullptr, &list));
+    const float sense = flip ? -1.0f : 1.0f;
+    EXPECT_NEAR(normal.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(normal.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(normal.z, sense, 1e-5f);
+    EXPECT_NEAR(point.x, 3.2f, 1e-5f);
+    EXPECT_NEAR(point.z, 0.5f, 1e-5f);
+    ASSERT_EQ(list.getNumItems(), 1u);
+    list.gotoHead();
+    EXPECT_NEAR(static_cast<CIntersection*>(list.getCurrentItem())->normal.z, sense, 1e-5f);
+    deleteIntersectionList(&list);
+  }
 }
 
 TEST_F(VolumeTests, RayAgainstHull) {
@@ -171,6 +217,68 @@ TEST_F(VolumeTests, SphereHullAgreesWithExactDistance) {
     }
   }
   EXPECT_GT(compared, 500);
+}
+
+// Cylinder A: upright, radius 1, height 2, base at the origin.
+TEST_F(VolumeTests, CylinderCylinderCases) {
+  Matrix3x3 upright, alongX, alongY;
+  upright.set(0, 0, 1, 1, 0, 0, 0, 1, 0);
+  alongX.set(1, 0, 0, 0, 1, 0, 0, 0, 1);
+  alongY.set(0, 1, 0, 0, 0, 1, 1, 0, 0);
+  struct Case {
+    const char* name;
+    Vector3 baseB;
+    const Matrix3x3* orientationB;
+    float heightB, radiusB;
+    bool hit;
+    Vector3 normal;  // when hit
+  };
+  const Case cases[] = {
+      {"resting on the top", {0.3f, 0, 1.9f}, &upright, 1, 0.5f, true, {0, 0, 1}},
+      {"hanging under the base", {0.3f, 0, -0.9f}, &upright, 1, 0.5f, true, {0, 0, -1}},
+      {"beside it", {1.4f, 0, 0.5f}, &upright, 1, 0.5f, true, {1, 0, 0}},
+      {"clear beside it", {1.6f, 0, 0.5f}, &upright, 1, 0.5f, false, {}},
+      {"on top, end to end", {0, 0, 1.5f}, &upright, 1, 0.5f, true, {0, 0, 1}},
+      {"above, end to end", {0, 0, 2.5f}, &upright, 1, 0.5f, false, {}},
+      {"a rod through its side", {-3, 0, 1}, &alongX, 6, 0.3f, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Vector3 point, normal;
+    bool hit = intersectCylinderCylinder(Vector3(), upright, 2, 1, c.baseB, *c.orientationB, c.heightB, c.radiusB,
+                                         point, normal);
+    ASSERT_EQ(hit, c.hit);
+    if (!hit) continue;
+    EXPECT_NEAR(normal.length(), 1.0f, 1e-4f);
+    if (c.normal.lengthSquared() > 0) {
+      EXPECT_NEAR(normal.x, c.normal.x, 1e-4f);
+      EXPECT_NEAR(normal.y, c.normal.y, 1e-4f);
+      EXPECT_NEAR(normal.z, c.normal.z, 1e-4f);
+    }
+    // The point lies in both cylinders' bounds.
+    EXPECT_LE(distPointCylinder(D3(point), D3(), D3(0, 0, 1), 1.0, 2.0), 1e-4);
+  }
+  // The point of B resting on the top: the middle of the overlap in A's frame.
+  Vector3 point, normal;
+  ASSERT_TRUE(intersectCylinderCylinder(Vector3(), upright, 2, 1, Vector3(0.3f, 0, 1.9f), upright, 1, 0.5f, point,
+                                        normal));
+  EXPECT_NEAR(point.x, 0.3f, 1e-4f);
+  EXPECT_NEAR(point.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(point.z, 1.95f, 1e-4f);
+}
+
+// Two long rods crossing at right angles, one 3 above the other with radius 1
+// each: apart only along the common perpendicular of their axes.
+TEST_F(VolumeTests, CrossingRodsApartAlongTheirCommonPerpendicular) {
+  Matrix3x3 alongX, alongY;
+  alongX.set(1, 0, 0, 0, 1, 0, 0, 0, 1);
+  alongY.set(0, 1, 0, 0, 0, 1, 1, 0, 0);
+  Vector3 point, normal;
+  EXPECT_FALSE(intersectCylinderCylinder(Vector3(-5, 0, 0), alongX, 10, 1, Vector3(0, -5, 3), alongY, 10, 1, point,
+                                         normal));
+  ASSERT_TRUE(intersectCylinderCylinder(Vector3(-5, 0, 0), alongX, 10, 1, Vector3(0, -5, 1.5f), alongY, 10, 1, point,
+                                        normal));
+  EXPECT_GT(normal.z, 0.0f);  // from A, below, toward B
 }
 
 // Randomised: two cylinders against a sampled distance. The separating

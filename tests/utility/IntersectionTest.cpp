@@ -136,12 +136,40 @@ TEST_F(IntersectionRecords, RaySphereTestsCrushThePairExactlyOnNonFiniteInput) {
       EXPECT_EQ(g_crush.other, fakeGameObject(2));
     }
   }
-  // Without a pair nothing is crushed, and the test still misses.
-  currentContactPair = TContactPair{};
-  g_crush = {};
-  Vector3 point, normal;
-  EXPECT_FALSE(intersectInfiniteRaySphere(Vector3(nan, 0, 0), Vector3(1, 0, 0), Vector3(), 1.0f, point, normal));
-  EXPECT_EQ(g_crush.calls, 0);
+}
+
+// Who is handed to the crush rule for each state of the pair globals: the
+// first object with the second, or the second alone, or nobody.
+TEST_F(IntersectionRecords, CrushRuleGetsWhatIsKnownOfThePair) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    CGameObject* first;
+    CGameObject* second;
+    int calls;
+    CGameObject* object;
+    CGameObject* other;
+  };
+  CGameObject* const a = fakeGameObject(5);
+  CGameObject* const b = fakeGameObject(6);
+  const Case cases[] = {
+      {"both", a, b, 1, a, b},
+      {"first only", a, nullptr, 1, a, nullptr},
+      {"second only", nullptr, b, 1, b, nullptr},
+      {"neither", nullptr, nullptr, 0, nullptr, nullptr},
+  };
+  setCrushWeakerObjectHook(&recordCrush);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    collisionPairObject = c.first;
+    collisionPairOther = c.second;
+    g_crush = {};
+    Vector3 point, normal;
+    EXPECT_FALSE(intersectInfiniteRaySphere(Vector3(nan, 0, 0), Vector3(1, 0, 0), Vector3(), 1.0f, point, normal));
+    EXPECT_EQ(g_crush.calls, c.calls);
+    EXPECT_EQ(g_crush.object, c.object);
+    EXPECT_EQ(g_crush.other, c.other);
+  }
 }
 
 TEST_F(IntersectionRecords, PairNamesShareOneStore) {
