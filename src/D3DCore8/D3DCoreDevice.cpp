@@ -3,6 +3,7 @@
 
 #include "D3DCore8/FVFFormat.h"
 #include "D3DCore8/LaterParts.h"
+#include "utility/CpuInfo.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
 #include "platform/win32/Win32Kernel.h"
@@ -214,7 +215,8 @@ bool D3DCore::CreateDevice(bool multithreaded, bool vsync, std::uint32_t interva
   for (DynamicVB& vb : DynamicVertexBuffer8) vb.Consumed = vb.Consumed2 = 0;
   DynamicIndexBuffer8.Consumed = DynamicIndexBuffer8.Consumed2 = 0;
   ClearMBlocks();
-  laterparts::readTimeStamp(&TimeStampStart, &TimeStampFrequency);
+  readTimeStampCounter(TimeStampStart);
+  getTimeStampFrequency(TimeStampFrequency);
   return true;
 }
 

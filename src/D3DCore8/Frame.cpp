@@ -4,6 +4,7 @@
 
 #include "D3DCore8/LaterParts.h"
 #include "utility/Assert.h"
+#include "utility/CpuInfo.h"
 
 namespace {
 
@@ -214,7 +215,8 @@ void D3DCore::SetAlpha(std::int32_t Alpha) {
 
 void D3DCore::UpdateAnimTime() {
   std::uint64_t now = 0, frequency = 0;
-  laterparts::readTimeStamp(&now, &frequency);
+  readTimeStampCounter(now);
+  getTimeStampFrequency(frequency);
   if (frequency == 0) return;
   AnimTime = static_cast<double>(now - TimeStampStart) * 1000.0 / static_cast<double>(frequency);
 }

@@ -1,6 +1,5 @@
 #include "D3DCore8/LaterParts.h"
 
-#include <chrono>
 
 namespace laterparts {
 
@@ -38,12 +37,5 @@ void applyStateBlock(std::int32_t, std::uint32_t, std::uint32_t) { note("applySt
 void applyEndStates(const void*) { note("applyEndStates"); }
 void clearSceneStores() { note("clearSceneStores"); }
 void drawSortedObjects() { note("drawSortedObjects"); }
-
-void readTimeStamp(std::uint64_t* now, std::uint64_t* frequency) {
-  using clock = std::chrono::steady_clock;
-  *now = static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now().time_since_epoch()).count());
-  *frequency = 1000000000ull;
-}
 
 }  // namespace laterparts

@@ -3,7 +3,7 @@
 // later: display lists with their vertex lists, vertex and pixel shaders, the palette
 // table of the textures, the current-material record of the drawing code, the state
 // blocks with their application on the device, the per-scene stores and sorted objects
-// of the drawing code, and the processor time stamp. Each does what the device wrapper can rely on
+// of the drawing code. Each does what the device wrapper can rely on
 // with none of them present (there is nothing to release or restore), and notes the
 // call so that the order in which the wrapper makes them can be checked. When a piece
 // lands, its stand-in here is replaced by the call into it.
@@ -33,7 +33,6 @@ void applyEndStates(const void* stateBlock);
 // shader constants), emptied at each scene start; the delayed objects drawn far to near.
 void clearSceneStores();
 void drawSortedObjects();
-void readTimeStamp(std::uint64_t* now, std::uint64_t* frequency);
 
 // The stand-ins called so far, by name, oldest first.
 std::vector<std::string>& calls();
