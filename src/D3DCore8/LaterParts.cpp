@@ -1,6 +1,5 @@
 #include "D3DCore8/LaterParts.h"
 
-
 namespace laterparts {
 
 std::vector<std::string>& calls() {
