@@ -61,12 +61,16 @@ CTextTable* findTable(const char* tableName) {
   return nullptr;
 }
 
+// Only positions where the whole part still fits inside the text are compared, so the
+// comparison never reads past the text's terminator.
 const char16_t* findWide(const char16_t* text, const char16_t* part) {
-  std::size_t n = wideLength(part);
-  for (; *text; ++text) {
-    if (std::memcmp(text, part, n * sizeof(char16_t)) == 0) return text;
+  const std::size_t n = wideLength(part);
+  const std::size_t length = wideLength(text);
+  if (n > length) return nullptr;
+  for (std::size_t at = 0; at + n <= length; ++at) {
+    if (std::memcmp(text + at, part, n * sizeof(char16_t)) == 0) return text + at;
   }
-  return n == 0 ? text : nullptr;
+  return nullptr;
 }
 
 char16_t* findChar(char16_t* text, char16_t c) {

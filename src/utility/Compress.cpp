@@ -100,14 +100,16 @@ bool getInflatedSize(const void* pCompressedData, std::uint32_t* size) {
   return true;
 }
 
-bool deflateBuffer(const void* pSourceBuffer, void* pDestBuffer, std::uint32_t sourceBytes, std::uint32_t* destBytes) {
+bool deflateBuffer(const void* pSourceBuffer, void* pDestBuffer, std::uint32_t sourceBytes, std::uint32_t* pDestBytes) {
   ASSERT(pSourceBuffer);
   ASSERT(pDestBuffer);
   ASSERT(sourceBytes > 0);
-  if (!pSourceBuffer || !pDestBuffer || !destBytes) return false;
-  bool destBigEnough = static_cast<std::uint64_t>(*destBytes) >= static_cast<std::uint64_t>(sourceBytes) + 12;
-  ASSERTMSG(destBigEnough, concatStrings("Deflate dest buffer must be at least", "12", "bytes bigger than src"));
-  if (!destBigEnough) return false;
+  if (!pSourceBuffer || !pDestBuffer || !pDestBytes) return false;
+  // The room given; the sum below is taken in size_t, so it cannot wrap.
+  const std::uint32_t destBytes = *pDestBytes;
+  ASSERTMSG(destBytes >= sourceBytes+sizeof(SDeflateHeader),
+            concatStrings("Deflate dest buffer must be at least", "12", "bytes bigger than src"));
+  if (destBytes < sourceBytes + sizeof(SDeflateHeader)) return false;
 
   auto* dest = static_cast<std::uint8_t*>(pDestBuffer);
   uLong workSize = std::max<uLong>(static_cast<uLong>(sourceBytes * 1.1f + 13), compressBound(sourceBytes));
@@ -120,11 +122,11 @@ bool deflateBuffer(const void* pSourceBuffer, void* pDestBuffer, std::uint32_t s
     writeHeader(dest, 0, sourceBytes, c);
     std::memcpy(dest + DEFLATE_HEADER_SIZE, work.get(), c);
     dest[DEFLATE_HEADER_SIZE + c] = 0;
-    *destBytes = c + 13;
+    *pDestBytes = c + 13;
   } else {
     writeHeader(dest, DEFLATE_STORED, sourceBytes, sourceBytes);
     if (sourceBytes > 0) std::memcpy(dest + DEFLATE_HEADER_SIZE, pSourceBuffer, sourceBytes);
-    *destBytes = sourceBytes + DEFLATE_HEADER_SIZE;
+    *pDestBytes = sourceBytes + DEFLATE_HEADER_SIZE;
   }
   return true;
 }

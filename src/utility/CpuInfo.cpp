@@ -75,13 +75,13 @@ void raise(std::uint8_t& flag, bool value) {
   if (value) flag = 1;
 }
 
-void readCommonFeatures(std::uint32_t edx, CPUInfo& info) {
+void readCommonFeatures(std::uint32_t edx, CPUInfo& info, bool readSSE2) {
   raise(info.hasFPU, edxBit(edx, 0));
   raise(info.hasTSC, edxBit(edx, 4));
   raise(info.hasCMOV, edxBit(edx, 15));
   raise(info.hasMMX, edxBit(edx, 23));
   raise(info.hasSSE, edxBit(edx, 25));
-  raise(info.hasSSE2, edxBit(edx, 26));
+  if (readSSE2) raise(info.hasSSE2, edxBit(edx, 26));
 }
 
 void readAMDExtendedFeatures(const ProcessorAccess& processor, CPUInfo& info) {
@@ -125,17 +125,18 @@ bool readCpuFeatures(const ProcessorAccess& processor, CPUInfo& info) {
   if (std::memcmp(info.vendor, "GenuineIntel", 12) == 0) {
     info.isIntel = 1;
     info.isAMD = info.isOther = 0;
-    readCommonFeatures(edx, info);
+    readCommonFeatures(edx, info, true);
   } else if (std::memcmp(info.vendor, "AuthenticAMD", 12) == 0) {
     info.isAMD = 1;
     info.isIntel = info.isOther = 0;
-    // SSE2 is read for AMD as well: the bit means the same on every vendor.
-    readCommonFeatures(edx, info);
+    // SSE2 is left unread for AMD, as the game always recorded it: the flags are only
+    // informational and nothing chooses a code path by them.
+    readCommonFeatures(edx, info, false);
     readAMDExtendedFeatures(processor, info);
   } else {
     info.isOther = 1;
     info.isIntel = info.isAMD = 0;
-    readCommonFeatures(edx, info);
+    readCommonFeatures(edx, info, true);
   }
   return true;
 }

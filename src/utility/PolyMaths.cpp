@@ -7,32 +7,91 @@
 
 namespace {
 
-// A discriminant this close to 0 against the size of its terms is taken as 0:
-// the roots are a double root that rounding has pushed into the complex plane.
-// Plain quadratics only carry the rounding of the discriminant itself; the
-// factors of a quartic carry the error of a square root taken of a value near
-// 0 (a double root of the quartic), which is far larger.
-constexpr double ROUNDING_TOLERANCE = 1e-14;
-constexpr double QUARTIC_FACTOR_TOLERANCE = 1e-5;
+// A factor quadratic of a quartic (or the quadratic left of a cubic) carries the error of
+// square roots taken of values near 0, so a double root of the polynomial may reach it as a
+// discriminant a little below 0 (in quartics built from double roots: up to 8e-6 of its
+// terms for roots up to 5, 9e-5 for roots up to 100). Such a factor names a double root only
+// when the polynomial itself confirms one within the pair's spread: a point where its slope
+// vanishes and its value is 0 to within RESIDUAL_TOLERANCE of its terms (rounding leaves
+// below 1e-16 there; the pair 1 +- 0.001i leaves 7.5e-8 beside the roots 3 and 4, 6e-14 when
+// doubled). Otherwise the factor's roots are the complex pair its discriminant says.
+constexpr double NEAR_DOUBLE_ROOT_WINDOW = 1e-4;
+constexpr double RESIDUAL_TOLERANCE = 1e-14;
 // How far below 0 the squares of Ferrari's e and f may fall by rounding alone.
 constexpr double FACTOR_SQUARE_TOLERANCE = 1e-8;
 
-// Real roots of a x^2 + b x + c = 0 in double precision; see solveQuadratic.
-int realQuadraticRoots(double a, double b, double c, double* roots, double tolerance = ROUNDING_TOLERANCE) {
+// A polynomial by its coefficients, highest power first.
+struct Polynomial {
+  const double* coefficients;
+  int degree;
+
+  // Value, first and second derivative at x, and the sum of the terms' magnitudes.
+  void evaluate(double x, double* value, double* slope, double* curve, double* magnitude) const {
+    double v = 0.0, d1 = 0.0, d2 = 0.0, m = 0.0;
+    const double ax = std::fabs(x);
+    for (int i = 0; i <= degree; ++i) {
+      d2 = d2 * x + 2.0 * d1;
+      d1 = d1 * x + v;
+      v = v * x + coefficients[i];
+      m = m * ax + std::fabs(coefficients[i]);
+    }
+    *value = v;
+    *slope = d1;
+    *curve = d2;
+    *magnitude = m;
+  }
+};
+
+// Whether the polynomial has a double root within reach of x0; *root is where it lies.
+bool confirmDoubleRoot(const Polynomial& poly, double x0, double reach, double* root) {
+  double x = x0, value = 0.0, slope = 0.0, curve = 0.0, magnitude = 0.0;
+  // Newton's steps on the derivative lead to the point where the slope vanishes.
+  for (int step = 0; step < 32; ++step) {
+    poly.evaluate(x, &value, &slope, &curve, &magnitude);
+    if (slope == 0.0 || curve == 0.0 || !std::isfinite(curve)) break;
+    const double next = x - slope / curve;
+    if (!std::isfinite(next) || std::fabs(next - x0) > reach) break;
+    const bool settled = std::fabs(next - x) <= 1e-15 * std::max(1.0, std::fabs(x));
+    x = next;
+    if (settled) break;
+  }
+  poly.evaluate(x, &value, &slope, &curve, &magnitude);
+  if (!(std::fabs(value) <= RESIDUAL_TOLERANCE * magnitude)) return false;
+  *root = x;
+  return true;
+}
+
+// Real roots of a x^2 + b x + c = 0 (a != 0 unless linear), strictly by the sign of the
+// discriminant: a double root given by exact coefficients gives exactly 0, as both products
+// round the same value.
+int realQuadraticRoots(double a, double b, double c, double* roots) {
   if (a == 0.0) {
     // Linear: b x + c = 0.
     if (b == 0.0) return 0;
     roots[0] = -c / b;
     return 1;
   }
-  double disc = b * b - 4.0 * a * c;
-  if (disc < 0.0 && -disc <= tolerance * (b * b + std::fabs(4.0 * a * c))) disc = 0.0;
+  const double disc = b * b - 4.0 * a * c;
   if (disc < 0.0) return 0;
   const double w = std::sqrt(disc);
   const double k = 1.0 / (2.0 * a);
   roots[0] = (w - b) * k;
   roots[1] = (-b - w) * k;
   return 2;
+}
+
+// Real roots of the factor x^2 + g x + h of `whole`; a discriminant a little below 0 is a
+// double root when `whole` confirms it (see NEAR_DOUBLE_ROOT_WINDOW).
+int factorRoots(double g, double h, const Polynomial& whole, double* roots) {
+  const double disc = g * g - 4.0 * h;
+  const double terms = g * g + std::fabs(4.0 * h);
+  if (disc < 0.0 && -disc <= NEAR_DOUBLE_ROOT_WINDOW * terms) {
+    double root = 0.0;
+    if (!confirmDoubleRoot(whole, -g / 2.0, std::sqrt(-disc), &root)) return 0;
+    roots[0] = roots[1] = root;
+    return 2;
+  }
+  return realQuadraticRoots(1.0, g, h, roots);
 }
 
 // Beyond this the intermediate powers of the cubic would overflow a double.
@@ -56,11 +115,13 @@ int solveCubicAllRoots(double a, double b, double c, double d, float* pSolutions
   if (!usable) return 0;
   b /= a;
   c /= a;
+  d /= a;
   const double linear = b + root;
   const double constant = c + root * linear;
   double roots[2];
   // The division carries the cubic root's error, as a quartic's factors do.
-  const int count = realQuadraticRoots(1.0, linear, constant, roots, QUARTIC_FACTOR_TOLERANCE);
+  const double monic[4] = {1.0, b, c, d};
+  const int count = factorRoots(linear, constant, Polynomial{monic, 3}, roots);
   pSolutions[0] = static_cast<float>(root);
   for (int i = 0; i < count; ++i) pSolutions[1 + i] = static_cast<float>(roots[i]);
   return 1 + count;
@@ -69,10 +130,11 @@ int solveCubicAllRoots(double a, double b, double c, double d, float* pSolutions
 // The other two roots of the monic cubic y^3 + p y^2 + q y + r that has the
 // root y0: those of y^2 + (p + y0) y + (q + y0 (p + y0)). Writes the smallest
 // real root of the three to out; false when the other two are complex.
-bool smallestOtherResolventRoot(double p, double q, double y0, double& out) {
+bool smallestOtherResolventRoot(double p, double q, double r, double y0, double& out) {
   double roots[2];
   const double linear = p + y0;
-  if (realQuadraticRoots(1.0, linear, q + y0 * linear, roots, QUARTIC_FACTOR_TOLERANCE) < 2) return false;
+  const double resolvent[4] = {1.0, p, q, r};
+  if (factorRoots(linear, q + y0 * linear, Polynomial{resolvent, 3}, roots) < 2) return false;
   out = std::min({y0, roots[0], roots[1]});
   return true;
 }
@@ -186,7 +248,7 @@ void solveQuartic(double a4, double a3, double a2, double a1, double a0, int* pN
            f2r < -FACTOR_SQUARE_TOLERANCE * (hr * hr + std::fabs(d));
   };
   if (formsComplexFactors(y)) {
-    if (!smallestOtherResolventRoot(resolventP, resolventQ, y, y) || formsComplexFactors(y)) {
+    if (!smallestOtherResolventRoot(resolventP, resolventQ, resolventR, y, y) || formsComplexFactors(y)) {
       *pNumSolutions = 0;
       return;
     }
@@ -236,8 +298,10 @@ void solveQuartic(double a4, double a3, double a2, double a1, double a0, int* pN
   }
 
   double roots[4];
-  const int first = realQuadraticRoots(1.0, g2, h2, roots, QUARTIC_FACTOR_TOLERANCE);
-  const int second = realQuadraticRoots(1.0, g1, h1, roots + first, QUARTIC_FACTOR_TOLERANCE);
+  const double monic[5] = {1.0, a, b, c, d};
+  const Polynomial quartic{monic, 4};
+  const int first = factorRoots(g2, h2, quartic, roots);
+  const int second = factorRoots(g1, h1, quartic, roots + first);
   for (int i = 0; i < first + second; ++i) pSolutions[i] = static_cast<float>(roots[i]);
   *pNumSolutions = first + second;
 }

@@ -52,16 +52,17 @@ bool CSimpleFifo::push(const void* pData, std::uint32_t size) {
   return true;
 }
 
-bool CSimpleFifo::pop(void* pData, std::uint32_t* size) {
+bool CSimpleFifo::pop(void* pData, std::uint32_t* pSize) {
+  // The caller's room; a missing size counts as none.
+  const std::uint32_t size = pSize ? *pSize : 0;
   ASSERT(pData);
-  ASSERT(size && *size > 0);
-  if (!pData || !size) return false;
+  ASSERT(size > 0);
+  if (!pData || !pSize) return false;
   ASSERT(d_numItems > 0);
   if (!d_pBuffer || d_numItems == 0) return false;
   std::uint32_t length = d_pBuffer[readIndex];
-  std::uint32_t room = *size;
-  *size = length;
-  if (room < length) return false;
+  *pSize = length;
+  if (size < length) return false;
   std::uint32_t index = readIndex;
   auto take = [this, &index]() {
     std::uint8_t byte = d_pBuffer[index];

@@ -64,13 +64,36 @@ bool readWholeFile(const char* path, char** text, std::uint32_t* size) {
   return true;
 }
 
-// Files being loaded on this thread, outermost first: guards include chains against
-// cycles and runaway depth, and gives includes the folder of the including file.
-struct LoadingFile {
-  std::string name;  // as given
-  std::string key;   // host path, absolute and normalised
+// Where the name and the value text of a value line lie.
+struct ValueLine {
+  const char* name;
+  std::size_t nameLength;
+  const char* value;
+  std::size_t valueLength;
 };
-thread_local std::vector<LoadingFile> s_loadingFiles;
+
+bool measureValueLine(const char* text, ValueLine* line) {
+  const char* p = skipBlanksAndComments(text);
+  if (!isNameStart(*p) && *p != '#') return false;
+  std::size_t nameLength = tokenLength(p);
+  if (nameLength > MAX_PARAMETER_NAME_LENGTH) return false;
+  const char* valueStart = p + nameLength;
+  while (*valueStart == ' ' || *valueStart == '\t') ++valueStart;
+  if (valueStart[0] == '/' && valueStart[1] == '/') valueStart = skipToLineEnd(valueStart);
+  std::size_t valueLength = static_cast<std::size_t>(skipToLineEnd(valueStart) - valueStart);
+  if (valueLength > MAX_PARAMETER_VALUE_LENGTH) return false;
+  *line = {p, nameLength, valueStart, valueLength};
+  return true;
+}
+
+bool isValueLine(const char* text) {
+  ValueLine line;
+  return measureValueLine(text, &line);
+}
+
+// Files being loaded on this thread, outermost first (host paths, absolute and normalised):
+// guards include chains against cycles and runaway depth.
+thread_local std::vector<std::string> s_loadingFiles;
 
 std::string fileKey(const char* path) {
   std::error_code error;
@@ -80,30 +103,17 @@ std::string fileKey(const char* path) {
 
 class LoadingFileGuard {
  public:
-  explicit LoadingFileGuard(const char* path) { s_loadingFiles.push_back({path, fileKey(path)}); }
+  explicit LoadingFileGuard(const char* path) { s_loadingFiles.push_back(fileKey(path)); }
   ~LoadingFileGuard() { s_loadingFiles.pop_back(); }
   LoadingFileGuard(const LoadingFileGuard&) = delete;
   LoadingFileGuard& operator=(const LoadingFileGuard&) = delete;
 };
 
 bool isBeingLoaded(const std::string& key) {
-  for (const LoadingFile& file : s_loadingFiles) {
-    if (file.key == key) return true;
+  for (const std::string& file : s_loadingFiles) {
+    if (file == key) return true;
   }
   return false;
-}
-
-// An include path names a file relative to the current directory; when no file is there,
-// the folder of the including file is tried.
-std::string resolveIncludePath(const char* path) {
-  if (CBaseFile::FileExists(path, FILE_READ) || s_loadingFiles.empty()) return path;
-  if (path[0] == '\\' || path[0] == '/' || std::strchr(path, ':')) return path;
-  const std::string& including = s_loadingFiles.back().name;
-  std::size_t separator = including.find_last_of("\\/");
-  if (separator == std::string::npos) return path;
-  std::string candidate = including.substr(0, separator + 1) + path;
-  if (CBaseFile::FileExists(candidate.c_str(), FILE_READ)) return candidate;
-  return path;
 }
 
 // Soft failures already seen in the text being parsed, keyed by position and nesting level.
@@ -133,8 +143,6 @@ class FailureMemoScope {
 // The parser proper; a friend of CBlock so that it can keep the parsed counts.
 class BlockParser {
  public:
-  enum class Result { Parsed, Failed, Abandoned };
-
   // Steps over an optional block comment, the name and "{". Returns the position after
   // the brace, or null when no block starts here.
   static const char* matchHeader(const char* p, char (&name)[MAX_PARAMETER_NAME_LENGTH + 1]) {
@@ -157,42 +165,71 @@ class BlockParser {
     return p + 1;
   }
 
-  static Result parse(const char** text, CBlock** out, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
+  // Passes over the block that starts at p without building it, reading its items the way
+  // parse does but without recursion. Returns the position after its "}" and the blanks
+  // behind it, or null when no well-formed block starts here.
+  static const char* skipSubBlock(const char* p) {
+    char name[MAX_PARAMETER_NAME_LENGTH + 1];
+    p = matchHeader(p, name);
+    if (!p) return nullptr;
+    std::size_t depth = 1;
+    for (;;) {
+      p = skipBlanksAndComments(p);
+      if (*p == '\0') return nullptr;
+      if (*p == '}') {
+        ++p;
+        if (--depth == 0) return skipBlanksAndComments(p);
+        continue;
+      }
+      if (*p == '#') {
+        p = skipToLineEnd(p);
+        continue;
+      }
+      if (const char* body = matchHeader(p, name)) {
+        p = body;
+        ++depth;
+        continue;
+      }
+      if (!isValueLine(p)) return nullptr;
+      p = skipToLineEnd(p);
+    }
+  }
+
+  static bool parse(const char** text, CBlock** out, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
     *out = nullptr;
     char name[MAX_PARAMETER_NAME_LENGTH + 1];
     const char* p = matchHeader(*text, name);
-    if (!p) return Result::Failed;
+    if (!p) return false;
     CBlock* block = new (std::nothrow) CBlock(name);
-    if (!block) return Result::Failed;
+    if (!block) return false;
 
     for (;;) {
       p = skipBlanksAndComments(p);
       if (*p == '}') break;
       if (*p == '\0') {
         delete block;
-        return Result::Failed;
+        return false;
       }
       if (*p == '#') {
         if (crt::strnicmp(p, "#include", 8) == 0) include(block, p, nestLevel, maxNestLevel);
         p = skipToLineEnd(p);
         continue;
       }
-      if (nestLevel > maxNestLevel) {
-        // A sub-block here would lie beyond the nesting limit: refuse it instead of recursing on.
-        char childName[MAX_PARAMETER_NAME_LENGTH + 1];
-        if (matchHeader(p, childName)) {
-          assertFailedMsg(concatStrings("Exceeded maximum nesting level, offending block name = ", block->name),
-                          "(nestLevel<=maxNestLevel)", __FILE__, __LINE__);
-          delete block;
-          return Result::Abandoned;
-        }
-      } else {
-        FailureMemo::Key key = FailureMemo::key(p, nestLevel + 1);
-        if (!s_memo || !s_memo->failed.count(key)) {
+      FailureMemo::Key key = FailureMemo::key(p, nestLevel + 1);
+      if (!s_memo || !s_memo->failed.count(key)) {
+        if (nestLevel > maxNestLevel) {
+          // A sub-block here lies beyond the nesting limit: it is passed over unparsed (so the
+          // recursion stays bounded) and only it is lost; this block and the file go on.
+          if (const char* after = skipSubBlock(p)) {
+            assertFailedMsg(concatStrings("Exceeded maximum nesting level, offending block name = ", block->name),
+                            "(nestLevel<=maxNestLevel)", __FILE__, __LINE__);
+            p = after;
+            continue;
+          }
+        } else {
           CBlock* child = nullptr;
           const char* childText = p;
-          Result result = parse(&childText, &child, nestLevel + 1, maxNestLevel);
-          if (result == Result::Parsed) {
+          if (parse(&childText, &child, nestLevel + 1, maxNestLevel)) {
             if (block->children.append(child)) {
               ++block->subBlockCount;
             } else {
@@ -201,17 +238,13 @@ class BlockParser {
             p = childText;
             continue;
           }
-          if (result == Result::Abandoned) {
-            delete block;
-            return Result::Abandoned;
-          }
-          if (s_memo) s_memo->failed.insert(key);
         }
+        if (s_memo) s_memo->failed.insert(key);
       }
       CActualParameter* value = nullptr;
       if (!parseParameter(p, &value)) {
         delete block;
-        return Result::Failed;
+        return false;
       }
       if (block->children.append(value)) {
         ++block->valueCount;
@@ -222,7 +255,7 @@ class BlockParser {
     }
     *text = skipBlanksAndComments(p + 1);
     *out = block;
-    return Result::Parsed;
+    return true;
   }
 
   // Loads the file named on an include line; its top-level blocks become sub-blocks here.
@@ -233,8 +266,8 @@ class BlockParser {
     parameter->getString(path, sizeof path);
     delete parameter;
 
-    std::string resolved = resolveIncludePath(path);
-    if (isBeingLoaded(fileKey(resolved.c_str()))) {
+    // The path is taken from the current directory, whichever folder the including file is in.
+    if (isBeingLoaded(fileKey(path))) {
       assertFailedMsg(concatStrings("Include file - ", path, " - includes itself through its own includes, skipped"),
                       "!includeCycle", __FILE__, __LINE__);
       return;
@@ -247,7 +280,7 @@ class BlockParser {
     SimpleList<CBlock*> loaded;
     // The included blocks continue this block's nesting.
     std::uint32_t remaining = nestLevel <= maxNestLevel + 1 ? maxNestLevel - nestLevel + 1 : 0;
-    if (!loadBlockFile(resolved.c_str(), loaded, remaining)) {
+    if (!loadBlockFile(path, loaded, remaining)) {
       assertFailedMsg(concatStrings("Include file - ", path,
                                     " - referenced from a blockfile, not able to load (missing file?)"),
                       "0", __FILE__, __LINE__);
@@ -270,22 +303,14 @@ class BlockParser {
 
 bool parseParameter(const char* text, CActualParameter** out) {
   *out = nullptr;
-  const char* p = skipBlanksAndComments(text);
-  if (!isNameStart(*p) && *p != '#') return false;
-  std::size_t nameLength = tokenLength(p);
-  if (nameLength > MAX_PARAMETER_NAME_LENGTH) return false;
-  const char* valueStart = p + nameLength;
-  while (*valueStart == ' ' || *valueStart == '\t') ++valueStart;
-  if (valueStart[0] == '/' && valueStart[1] == '/') valueStart = skipToLineEnd(valueStart);
-  std::size_t valueLength = static_cast<std::size_t>(skipToLineEnd(valueStart) - valueStart);
-  if (valueLength > MAX_PARAMETER_VALUE_LENGTH) return false;
-
+  ValueLine line;
+  if (!measureValueLine(text, &line)) return false;
   CActualParameter* parameter = new (std::nothrow) CActualParameter();
   if (!parameter) return false;
-  std::memcpy(parameter->name, p, nameLength);
-  parameter->name[nameLength] = '\0';
-  std::memcpy(parameter->value, valueStart, valueLength);
-  parameter->value[valueLength] = '\0';
+  std::memcpy(parameter->name, line.name, line.nameLength);
+  parameter->name[line.nameLength] = '\0';
+  std::memcpy(parameter->value, line.value, line.valueLength);
+  parameter->value[line.valueLength] = '\0';
   *out = parameter;
   return true;
 }
@@ -295,7 +320,7 @@ bool parseBlock(char** text, CBlock** out, std::uint32_t nestLevel, std::uint32_
   if (!text || !*text) return false;
   FailureMemoScope memo;
   const char* p = *text;
-  if (BlockParser::parse(&p, out, nestLevel, maxNestLevel) != BlockParser::Result::Parsed) return false;
+  if (!BlockParser::parse(&p, out, nestLevel, maxNestLevel)) return false;
   *text += p - *text;
   return true;
 }
@@ -314,7 +339,7 @@ bool loadBlockFile(const char* path, SimpleList<CBlock*>& list, std::uint32_t ma
   const char* p = text;
   for (;;) {
     CBlock* block = nullptr;
-    if (BlockParser::parse(&p, &block, 0, maxNestLevel) != BlockParser::Result::Parsed) break;
+    if (!BlockParser::parse(&p, &block, 0, maxNestLevel)) break;
     if (!list.append(block)) delete block;
   }
   delete[] text;

@@ -46,7 +46,7 @@ struct TypeTag {
 constexpr TypeTag TYPE_TAGS[] = {
     {"<int>", INITYPE_INT}, {"<float>", INITYPE_FLOAT}, {"<string>", INITYPE_STRING}, {"<char>", INITYPE_CHAR}};
 
-// Bytes a variable of the registered type holds (0: a string buffer of unknown size).
+// Bytes a variable of the registered type holds (0: unknown, so nothing may be written).
 std::size_t capacityOf(std::uint32_t type, std::size_t size) {
   switch (type) {
     case INITYPE_INT: return sizeof(std::int32_t);
@@ -57,7 +57,7 @@ std::size_t capacityOf(std::uint32_t type, std::size_t size) {
 }
 
 bool fits(const char* key, std::size_t capacity, std::size_t needed) {
-  bool ok = capacity == 0 || needed <= capacity;
+  bool ok = needed <= capacity;
   ASSERTMSG(ok, concatStrings("Ini value of ", key, " is wider than its variable, not assigned"));
   return ok;
 }
@@ -77,15 +77,14 @@ void CIniFloatItem::assign(const char* key, const char* text) const {
 }
 
 void CIniStringItem::assign(const char* key, const char* text) const {
-  if (capacity == 0) {
-    std::memcpy(variable, text, std::strlen(text) + 1);
-    return;
-  }
+  if (!fits(key, capacity, 1)) return;
   bool whole = boundedCopy(static_cast<char*>(variable), capacity, text);
   ASSERTMSG(whole, concatStrings("Ini string ", key, " longer than its variable, cut"));
 }
 
-void CIniCharItem::assign(const char*, const char* text) const { *static_cast<char*>(variable) = text[0]; }
+void CIniCharItem::assign(const char* key, const char* text) const {
+  if (fits(key, capacity, 1)) *static_cast<char*>(variable) = text[0];
+}
 
 CIniManager::~CIniManager() {
   for (LoadedSection& section : loaded) {
@@ -96,6 +95,11 @@ CIniManager::~CIniManager() {
 bool CIniManager::registerItem(const char* section, const char* itemName, void* pVariable, std::uint32_t type,
                                std::size_t variableSize) {
   if (!section || !itemName) return false;
+  if (type == INITYPE_STRING && variableSize == 0) {
+    assertFailedMsg(concatStrings("Ini string ", itemName, " registered without the size of its buffer, not bound"),
+                    "variableSize > 0", __FILE__, __LINE__);
+    return false;
+  }
   bool known = false;
   for (const RegisteredSection& s : registered) known = known || equalsIgnoringCase(s.name, section);
   if (!known) registered.insert(registered.begin(), RegisteredSection{section, {}});

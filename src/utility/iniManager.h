@@ -36,7 +36,7 @@ class CIniItem {
 
  protected:
   void* variable;
-  std::size_t capacity;  // bytes the variable holds; 0 when the caller did not say
+  std::size_t capacity;  // bytes the variable holds; 0 when unknown, and then nothing is written
 };
 
 class CIniIntItem : public CIniItem {
@@ -76,8 +76,9 @@ class CIniManager {
 
   // Binds a variable to section/itemName. A second binding of a key keeps the first (true);
   // false when the section was registered before with other capitals. For INITYPE_STRING,
-  // variableSize is the buffer's size in bytes (longer values are cut and reported); 0 means
-  // unknown, and the value is then copied whole (up to 1023 characters).
+  // variableSize is the buffer's size in bytes (longer values are cut and reported); a string
+  // registered without it is reported and refused (false), as nothing would bound the copy.
+  // Bind char arrays through the template below, which passes their size.
   bool registerItem(const char* section, const char* itemName, void* pVariable, std::uint32_t type,
                     std::size_t variableSize = 0);
   template <std::size_t N>

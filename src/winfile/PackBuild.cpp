@@ -204,6 +204,9 @@ void Close(const char* logName) {
   ThePack.Close();
   // A pack whose writes failed would announce data it does not hold: it goes.
   if (wasOpen && !keepPack) CBaseFile::RemoveFile(ThePack.GetFileName());
+  if (Mode == MODE_WRITE && FileInfo2) {
+    for (std::int32_t i = 0; i < NumFiles; ++i) ASSERT(FileInfo2[i].Name != NULL);
+  }
   FreeTables();
 }
 

@@ -191,13 +191,13 @@ std::int32_t OfferFile(const char* name, std::uint32_t flag, std::uint32_t ignor
 }
 
 std::int32_t AddFile(const char* name, std::uint32_t, std::uint32_t) {
-  if (!name || !*name) {
-    assertFailed("(*FileName) != 0", __FILE__, __LINE__);
-    return 0;
-  }
+  ASSERT(name && *name);
+  if (!name || !*name) return 0;
   bool building = FileOpen && FileInfo2 != nullptr;
   ASSERTMSG(FileOpen, concatStrings("Can't add file <", name, "> to pack file\nNo pack-file open"));
   if (!FileOpen) return 0;
+  // The open pack's own name; checked once a pack is open, as it names the pack in the reports.
+  ASSERT((*FileName) != 0);
   ASSERTMSG(Mode == MODE_WRITE,
             concatStrings("Can't add file <", name, "> to pack file\nPack-file <", FileName, "> isn't open for write"));
   if (Mode != MODE_WRITE || !building) return 0;

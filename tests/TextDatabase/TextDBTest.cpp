@@ -120,6 +120,17 @@ TEST_F(TextDBTest, LongLinesAreReadInPieces) {
   EXPECT_EQ(textOf("T", 2), u"short");
 }
 
+TEST_F(TextDBTest, TableNameIsNotSoughtPastTheEndOfAPiece) {
+  // A long table name is compared near the end of each 511-character piece; the
+  // comparison must stay inside the piece (the sanitizer catches a read beyond it).
+  std::string text(1500, 'x');
+  dir.writeFile("wide.txt", "WAVID_1 \"" + text + "\"\nWAVID_2 \"short\"\n");
+  AssertCapture capture;
+  TextDB::loadTable("wide.txt", "WAVID");
+  EXPECT_EQ(textOf("WAVID", 1), u"<null>");
+  EXPECT_EQ(textOf("WAVID", 2), u"short");
+}
+
 TEST_F(TextDBTest, ReloadingATableKeepsTheOthers) {
   dir.writeFile("a.txt", "A_1 \"alpha\"\n");
   dir.writeFile("b.txt", "B_1 \"beta\"\n");

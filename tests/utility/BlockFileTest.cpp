@@ -154,19 +154,27 @@ TEST(BlockFile, IncludesWithAnyCapitalsAndMissingFiles) {
       "Include file - missing.txt - referenced from a blockfile, not able to load (missing file?)"));
 }
 
-TEST(BlockFile, IncludeFallsBackToTheIncludingFilesFolder) {
+TEST(BlockFile, IncludePathsAreTakenFromTheCurrentDirectory) {
   ScratchDir dir;
-  dir.writeFile("data/units/common.txt", "Common {\nshared 1\n}\n");
-  dir.writeFile("data/units/tank.txt", "Tank {\n#include common.txt\n}\n");
-  dir.writeFile("data/units/jeep.txt", "Jeep {\n#include data\\units\\common.txt\n}\n");
-  for (const char* file : {"data\\units\\tank.txt", "data\\units\\jeep.txt"}) {
-    AssertCapture capture;
-    Loaded loaded;
-    ASSERT_TRUE(loadBlockFile(file, loaded.list, 64));
-    CBlock* common = nullptr;
-    ASSERT_TRUE(loaded.blocks()[0]->findSubBlock("Common", &common)) << file;
-    EXPECT_EQ(capture.count(), 0u) << file;
-  }
+  dir.writeFile("common.txt", "TopCommon {\n}\n");
+  dir.writeFile("data/units/common.txt", "UnitCommon {\n}\n");
+  dir.writeFile("data/units/only.txt", "Only {\n}\n");
+  dir.writeFile("data/units/tank.txt",
+                "Tank {\n#include common.txt\n#include data\\units\\common.txt\n#include only.txt\n}\n");
+  AssertCapture capture;
+  Loaded loaded;
+  ASSERT_TRUE(loadBlockFile("data\\units\\tank.txt", loaded.list, 64));
+  CBlock* tank = loaded.blocks()[0];
+  ASSERT_EQ(tank->getSubBlockCount(), 2u);
+  CParameter* p = nullptr;
+  ASSERT_TRUE(tank->getParameter(0, &p));
+  EXPECT_STREQ(p->getName(), "TopCommon");  // not the file beside the including one
+  ASSERT_TRUE(tank->getParameter(1, &p));
+  EXPECT_STREQ(p->getName(), "UnitCommon");
+  // A name that exists only beside the including file is not found.
+  EXPECT_TRUE(capture.sawMessage(
+      "Include file - only.txt - referenced from a blockfile, not able to load (missing file?)"));
+  EXPECT_EQ(capture.count(), 1u);
 }
 
 TEST(BlockFile, IncludeCyclesAreReportedAndSkipped) {
@@ -214,24 +222,107 @@ TEST(BlockFile, IncludeChainIsCapped) {
   EXPECT_EQ(depth, static_cast<int>(MAX_INCLUDE_DEPTH));
 }
 
-TEST(BlockFile, NestingBeyondTheLimitFailsTheBlock) {
+TEST(BlockFile, NestingBeyondTheLimitFailsOnlyTheOverDeepBlock) {
   ScratchDir dir;
-  dir.writeFile("nest.txt", "Before { }\nTop {\nMiddle {\nInner {\n}\n}\n}\nAfter { }\n");
+  dir.writeFile("nest.txt",
+                "Before { }\n"
+                "Top {\n"
+                "Middle {\n"
+                "first 1\n"
+                "Inner {\n"
+                "deep 1\n"
+                "Innermost { }\n"
+                "}\n"
+                "Lower\n"
+                "{\n"
+                "}\n"
+                "last 2\n"
+                "}\n"
+                "after 3\n"
+                "}\n"
+                "After { a 4\n}\n");
   {
+    // With a limit of 0 a sub-block may hold values but no further blocks.
     AssertCapture capture;
     Loaded loaded;
     ASSERT_TRUE(loadBlockFile("nest.txt", loaded.list, 0));
-    ASSERT_EQ(loaded.list.HowManyItems(), 1u);
-    EXPECT_STREQ(loaded.blocks()[0]->getName(), "Before");
+    auto blocks = loaded.blocks();
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_STREQ(blocks[0]->getName(), "Before");
+    EXPECT_STREQ(blocks[2]->getName(), "After");
+    EXPECT_EQ(valueOf(blocks[2], "a"), "4");
+    CBlock* top = blocks[1];
+    EXPECT_STREQ(top->getName(), "Top");
+    EXPECT_EQ(valueOf(top, "after"), "3");
+    CBlock* middle = nullptr;
+    ASSERT_TRUE(top->findSubBlock("Middle", &middle));
+    EXPECT_EQ(middle->getSubBlockCount(), 0u);
+    EXPECT_EQ(middle->getNumParameters(), 2u);
+    EXPECT_EQ(valueOf(middle, "first"), "1");
+    EXPECT_EQ(valueOf(middle, "last"), "2");
+    EXPECT_EQ(capture.count(), 2u);  // Inner and Lower, each reported once
     EXPECT_TRUE(capture.sawMessage("Exceeded maximum nesting level, offending block name = Middle"));
+    EXPECT_TRUE(capture.sawExpression("(nestLevel<=maxNestLevel)"));
   }
   {
     AssertCapture capture;
     Loaded loaded;
     ASSERT_TRUE(loadBlockFile("nest.txt", loaded.list, 1));
+    auto blocks = loaded.blocks();
+    ASSERT_EQ(blocks.size(), 3u);
+    CBlock* middle = nullptr;
+    CBlock* inner = nullptr;
+    ASSERT_TRUE(blocks[1]->findSubBlock("Middle", &middle));
+    ASSERT_TRUE(middle->findSubBlock("Inner", &inner));
+    EXPECT_EQ(valueOf(inner, "deep"), "1");
+    EXPECT_EQ(inner->getSubBlockCount(), 0u);
+    EXPECT_TRUE(capture.sawMessage("Exceeded maximum nesting level, offending block name = Inner"));
+  }
+  {
+    AssertCapture capture;
+    Loaded loaded;
+    ASSERT_TRUE(loadBlockFile("nest.txt", loaded.list, 3));
     EXPECT_EQ(loaded.list.HowManyItems(), 3u);
     EXPECT_EQ(capture.count(), 0u);
   }
+}
+
+TEST(BlockFile, OverDeepTextIsPassedOverWithoutRecursion) {
+  // Far deeper than any stack would allow to recurse through; only the limit's depth is built.
+  ScratchDir dir;
+  const int depth = 100000;
+  std::string text = "Top {\n";
+  for (int i = 0; i < depth; ++i) text += "b {\n";
+  text += "v 1\n";
+  for (int i = 0; i < depth; ++i) text += "}\n";
+  text += "tail 2\n}\nAfter { }\n";
+  dir.writeFile("deep.txt", text);
+  AssertCapture capture;
+  Loaded loaded;
+  ASSERT_TRUE(loadBlockFile("deep.txt", loaded.list, 4));
+  auto blocks = loaded.blocks();
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(valueOf(blocks[0], "tail"), "2");
+  EXPECT_STREQ(blocks[1]->getName(), "After");
+  int levels = 0;
+  for (CBlock* b = blocks[0]; b; ++levels) {
+    CBlock* next = nullptr;
+    b = b->getSubBlock(0, &next) ? next : nullptr;
+  }
+  EXPECT_EQ(levels, 6);  // Top at level 0 and sub-blocks down to level 5
+  EXPECT_EQ(capture.count(), 1u);
+}
+
+TEST(BlockFile, OverDeepBlockThatIsNotWellFormedFailsItsParent) {
+  // An unclosed over-deep block is no block: its parent fails as on any syntax error, and
+  // the load keeps the blocks before it.
+  ScratchDir dir;
+  dir.writeFile("open.txt", "Before { }\nTop {\nMiddle {\nInner {\nv 1\n");
+  AssertCapture capture;
+  Loaded loaded;
+  ASSERT_TRUE(loadBlockFile("open.txt", loaded.list, 0));
+  ASSERT_EQ(loaded.list.HowManyItems(), 1u);
+  EXPECT_STREQ(loaded.blocks()[0]->getName(), "Before");
 }
 
 TEST(BlockFile, DeepNestingOfFailingBlocksStaysFast) {

@@ -135,6 +135,7 @@ TEST(CompressBuffer, TooSmallDestinationIsRefusedWithoutWriting) {
   std::uint32_t destBytes = static_cast<std::uint32_t>(dest.size());
   EXPECT_FALSE(deflateBuffer(source.data(), dest.data(), 1000, &destBytes));
   EXPECT_TRUE(capture.sawMessage("Deflate dest buffer must be at least12bytes bigger than src"));
+  EXPECT_TRUE(capture.sawExpression("destBytes >= sourceBytes+sizeof(SDeflateHeader)"));
   EXPECT_EQ(destBytes, dest.size());
   EXPECT_EQ(dest, Bytes(1011, 0xAA));
 }

@@ -123,6 +123,35 @@ TEST(IniManager, RegistrationRules) {
   EXPECT_EQ(b, 0);
 }
 
+TEST(IniManager, StringWithoutItsBufferSizeIsRefused) {
+  // Through a plain pointer the manager cannot know the buffer's size: it must not bind it.
+  ScratchDir dir;
+  dir.writeFile("t.ini", "[S]\nname = <string> \"a value far longer than the small buffer\"\nn = <int> 3\n");
+  struct Guarded {
+    char name[4];
+    char guard[60];
+  } g;
+  std::memset(&g, 0, sizeof g);
+  char* pointer = g.name;
+  std::int32_t n = 0;
+  AssertCapture capture;
+  CIniManager ini;
+  EXPECT_FALSE(ini.registerItem("S", "name", pointer, INITYPE_STRING));
+  EXPECT_TRUE(capture.sawExpression("variableSize > 0"));
+  EXPECT_TRUE(capture.sawMessage("Ini string name registered without the size of its buffer, not bound"));
+  EXPECT_TRUE(ini.registerItem("S", "n", &n, INITYPE_INT));
+  ASSERT_TRUE(ini.load("t.ini"));
+  EXPECT_EQ(g.name[0], 0);
+  for (char byte : g.guard) EXPECT_EQ(byte, 0);
+  EXPECT_EQ(n, 3);
+  // With its size the same pointer binds, and the value is cut to fit.
+  CIniManager sized;
+  EXPECT_TRUE(sized.registerItem("S", "name", pointer, INITYPE_STRING, sizeof g.name));
+  ASSERT_TRUE(sized.load("t.ini"));
+  EXPECT_STREQ(g.name, "a v");
+  for (char byte : g.guard) EXPECT_EQ(byte, 0);
+}
+
 TEST(IniManager, MissingFileAndSecondLoad) {
   ScratchDir dir;
   CIniManager ini;

@@ -137,6 +137,7 @@ TEST(SolveQuadratic, NamedCases) {
       {0, 2, -4, {2}},         // no square term: the linear root
       {0, 0, 1, {}},           // no x at all
       {0, 0, 0, {}},           //
+      {1, 2, 1 + 1e-15, {}},   // a hair past the double root: a complex pair, no real root
   };
   for (const Case& c : cases) {
     int count = -1;
@@ -252,6 +253,12 @@ TEST(SolveQuartic, NamedCases) {
       {1, 0, -4, 0, 100, {}},                  // biquadratic without real roots
       {1, 0, -5, 0, 4, {-2, -1, 1, 2}},        // biquadratic with four
       {1, -2, 2, -2, 1, {1, 1}},               // (x-1)^2 (x^2+1)
+      // (x^2-2x+1.000001)(x^2-7x+12): the pair 1 +- 0.001i is no double root at 1
+      {1, -9, 27.000001, -31.000007, 12.000012, {3, 4}},
+      {2, -18, 54.000002, -62.000014, 24.000024, {3, 4}},   // the same, scaled
+      {1, -2, 2.000001, -2, 1.000001, {}},                  // (x^2-2x+1.000001)(x^2+1)
+      {1, -4, 6.000002, -4.000004, 1.000002000001, {}},    // (x^2-2x+1.000001)^2
+      {1, -6, 12, -10, 3, {1, 1, 1, 3}},                    // (x-1)^3 (x-3)
   };
   for (const Case& c : cases) {
     int count = -1;
@@ -369,6 +376,7 @@ TEST(SolveQuartic, ZeroLeadingCoefficientFallsBackToTheCubicAndAsserts) {
       {0, 1, 0, -4, {-2, 2}},       // down to a quadratic
       {0, 0, 3, -6, {2}},           // down to a line
       {1, 0, -3, 2, {-2, 1, 1}},    // double root in the remaining quadratic
+      {1, -5, 7.000001, -3.000003, {3}},  // (x-3)(x^2-2x+1.000001): no double root at 1
   };
   for (const Case& c : cases) {
     capture.clear();

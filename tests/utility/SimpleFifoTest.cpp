@@ -77,6 +77,10 @@ TEST(SimpleFifo, MisuseIsReportedAndChangesNothing) {
   EXPECT_EQ(popString(fifo), "<none:255>");
   EXPECT_TRUE(capture.sawExpression("d_numItems > 0"));
   EXPECT_TRUE(fifo.push(big, 255));
+  std::uint32_t none = 0;
+  EXPECT_FALSE(fifo.pop(big, &none));  // no room: the record stays, its size comes back
+  EXPECT_TRUE(capture.sawExpression("size > 0"));
+  EXPECT_EQ(none, 255u);
   EXPECT_EQ(popString(fifo).size(), 255u);
   EXPECT_FALSE(fifo.create(10));
   EXPECT_TRUE(capture.sawExpression("d_pBuffer == NULL"));

@@ -416,6 +416,10 @@ TEST_F(PackFileTest, AddingWithoutAPackOpenForWritingIsRefused) {
   PackFile::Initialise(0);
   EXPECT_EQ(PackFile::AddFile("a.txt"), 0);
   EXPECT_TRUE(capture.sawMessage("Can't add file <a.txt> to pack file\nNo pack-file open"));
+  EXPECT_TRUE(capture.sawExpression("FileOpen"));
+  EXPECT_EQ(capture.count(), 1u);  // only that: no pack name is checked without a pack
+  EXPECT_EQ(PackFile::AddFile(""), 0);
+  EXPECT_FALSE(capture.sawExpression("(*FileName) != 0"));
   ASSERT_TRUE(PackFile::Open("r.pck", PackFile::MODE_READ, 0));
   EXPECT_EQ(PackFile::AddFile("a.txt"), 0);
   EXPECT_TRUE(capture.sawMessage("Can't add file <a.txt> to pack file\nPack-file <r.pck> isn't open for write"));
