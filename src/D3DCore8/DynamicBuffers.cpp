@@ -9,9 +9,7 @@ DynamicVB::~DynamicVB() { FreeName(); }
 
 void DynamicVB::SetName(const char* name) {
   FreeName();
-  const std::size_t length = std::strlen(name);
-  Name = new char[length + 1];
-  std::memcpy(Name, name, length + 1);
+  Name = heapCopy(name);
 }
 
 void DynamicVB::FreeName() {

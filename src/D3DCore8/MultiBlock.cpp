@@ -2,17 +2,11 @@
 
 #include "D3DCore8/LaterParts.h"
 #include "utility/Assert.h"
+#include "utility/Strings.h"
 
 #include <cstring>
 
 namespace {
-
-char* copyText(const char* text) {
-  const std::size_t length = std::strlen(text);
-  char* copy = new char[length + 1];
-  std::memcpy(copy, text, length + 1);
-  return copy;
-}
 
 // A count read from a file or a caller is never trusted to index the table.
 std::uint32_t choices(std::uint32_t blocks) { return blocks < MAXSTATEBLOCKCHOICES ? blocks : MAXSTATEBLOCKCHOICES; }
@@ -42,7 +36,7 @@ void MultiBlock::SetName(const char* text) {
   if (text == nullptr) return;
   if (Name != nullptr && std::strcmp(Name, text) == 0) return;
   delete[] Name;
-  Name = copyText(text);
+  Name = heapCopy(text);
 }
 
 MultiBlock& MultiBlock::operator=(const MultiBlock& other) {
@@ -53,6 +47,6 @@ MultiBlock& MultiBlock::operator=(const MultiBlock& other) {
   TransparentBlock = other.TransparentBlock;
   for (std::uint32_t i = 0; i < MAXSTATEBLOCKCHOICES; ++i) StateBlock[i] = other.StateBlock[i];
   MainFVF = other.MainFVF;
-  if (other.Name) Name = copyText(other.Name);
+  if (other.Name) Name = heapCopy(other.Name);
   return *this;
 }

@@ -14,13 +14,6 @@ class DXSetup DXSetup;
 
 namespace {
 
-char* copyText(const char* text) {
-  const std::size_t length = std::strlen(text);
-  char* copy = new char[length + 1];
-  std::memcpy(copy, text, length + 1);
-  return copy;
-}
-
 const D3DFORMAT kZFormats[] = {D3DFMT_D32, D3DFMT_D24S8, D3DFMT_D24X4S4, D3DFMT_D24X8, D3DFMT_D16, D3DFMT_D15S1};
 
 struct Layout {
@@ -582,8 +575,8 @@ bool DXSetup::Enumerate() {
       Adp->DeviceIdentifier = id.DeviceIdentifier;
       id.Description[MAX_DEVICE_IDENTIFIER_STRING - 1] = '\0';
       id.Driver[MAX_DEVICE_IDENTIFIER_STRING - 1] = '\0';
-      Adp->Description = copyText(id.Description);
-      Adp->Driver = copyText(id.Driver);
+      Adp->Description = heapCopy(id.Description);
+      Adp->Driver = heapCopy(id.Driver);
       if (primary ? EnumFilter.AllowHWDeviceOnPrimary : EnumFilter.AllowHWDeviceOnSecondary)
         EnumerateDevice(Adp, D3DDEVTYPE_HAL);
       if (primary ? EnumFilter.AllowSWDeviceOnPrimary : EnumFilter.AllowSWDeviceOnSecondary)

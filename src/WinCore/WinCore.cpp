@@ -2,6 +2,7 @@
 
 #include "utility/Assert.h"
 #include "utility/Log.h"
+#include "utility/Strings.h"
 
 #include <cstring>
 
@@ -12,9 +13,7 @@ void WinCore::setAppName(const char* name) {
   delete[] appName;
   appName = nullptr;
   if (!name) return;
-  std::size_t length = std::strlen(name);
-  appName = new char[length + 1];
-  std::memcpy(appName, name, length + 1);
+  appName = heapCopy(name);
 }
 
 bool WinCore::processMessages(bool allowClose) {

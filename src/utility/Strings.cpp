@@ -24,6 +24,13 @@ bool boundedAppend(char* dest, std::size_t capacity, const char* source) {
   return n == length;
 }
 
+char* heapCopy(const char* text) {
+  const std::size_t length = std::strlen(text);
+  char* copy = new char[length + 1];
+  std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
 const char* concatStrings(const char* s1, const char* s2, const char* s3, const char* s4, const char* s5,
                           const char* s6, const char* s7, const char* s8, const char* s9, const char* s10,
                           const char* s11, const char* s12) {

@@ -9,6 +9,9 @@ bool boundedCopy(char* dest, std::size_t capacity, const char* source);
 // Appends source to the text already in dest, cutting what does not fit. False when cut.
 bool boundedAppend(char* dest, std::size_t capacity, const char* source);
 
+// A new[]-allocated copy of text with its terminator (the caller delete[]s it).
+char* heapCopy(const char* text);
+
 constexpr std::size_t CONCAT_BUFFER_SIZE = 1024;
 
 // Joins up to twelve texts into one static 1024-byte buffer (null arguments after the

@@ -17,16 +17,6 @@ Matrix3x3 withAxis(const Vector3& axis) {
   return m;
 }
 
-void appendAtHead(LList* list, CIntersection* rec) {
-  list->gotoHead();
-  list->insertBeforeCurrent(rec);
-}
-
-void appendAtTail(LList* list, CIntersection* rec) {
-  list->pCurrent = list->pTail;
-  list->insertAfterCurrent(rec);
-}
-
 }  // namespace
 
 bool sweptRaySphere(const Vector3& start, const Vector3& direction, float length, const Vector3& centre, float radius,
@@ -153,7 +143,7 @@ bool sweptSphereConvexHull(const Vector3& centre, float radius, const Vector3& h
     if (!list) return;
     CIntersection* pIntersection =
         createIntersectionRecord(toWorldPoint(q + d * t - n * radius), toWorldNormal(n), objectA, objectB);
-    if (pIntersection) appendAtTail(list, pIntersection);
+    if (pIntersection) insertIntersectionAtTail(list, pIntersection);
   };
 
   float tEnter = floatNegativeInfinity;
@@ -444,9 +434,9 @@ bool sweptCylinderConvexHull(const Vector3& base, const Matrix3x3& orientation, 
       if (!pIntersection) return;
       if (candidates[i].t > recordMax) {
         recordMax = candidates[i].t;
-        appendAtHead(list, pIntersection);
+        insertIntersectionAtHead(list, pIntersection);
       } else {
-        appendAtTail(list, pIntersection);
+        insertIntersectionAtTail(list, pIntersection);
       }
     };
     for (std::uint32_t k = 0; k < numListed; ++k) {

@@ -25,16 +25,6 @@ Vector3 perpendicularTo(const Vector3& axis) {
   return p;
 }
 
-void appendAtHead(LList* list, CIntersection* rec) {
-  list->gotoHead();
-  list->insertBeforeCurrent(rec);
-}
-
-void appendAtTail(LList* list, CIntersection* rec) {
-  list->pCurrent = list->pTail;
-  list->insertAfterCurrent(rec);
-}
-
 // Exact extent of a cylinder along a unit direction.
 void cylinderExtent(const Vector3& base, const Vector3& axis, float height, float radius, const Vector3& u, float& lo,
                     float& hi) {
@@ -294,7 +284,7 @@ bool intersectCylinderConvexHull(const Vector3& cylinderBase, const Matrix3x3& c
     if (!(lo < 1e-6f && hi <= 1e-6f) && list) {
       Vector3 nw = hullToWorldVector(normals[i], hullOrientation);
       CIntersection* pIntersection = createIntersectionRecord(nw * -distances[i] + hullPosition, nw, objectA, objectB);
-      if (pIntersection) (depth > best ? appendAtHead : appendAtTail)(list, pIntersection);
+      if (pIntersection) (depth > best ? insertIntersectionAtHead : insertIntersectionAtTail)(list, pIntersection);
     }
     if (depth > best && depth < 1e-6f) {
       best = depth;
@@ -388,7 +378,7 @@ bool intersectSphereConvexHull(const Vector3& centre, float radius, const Vector
         deleteIntersectionList(list);
         CIntersection* pIntersection =
             createIntersectionRecord(hullToWorldVector(P, hullOrientation) + hullPosition, nw, objectA, objectB);
-        if (pIntersection) appendAtTail(list, pIntersection);
+        if (pIntersection) insertIntersectionAtTail(list, pIntersection);
       }
       N = n;
       best = s;
@@ -398,7 +388,7 @@ bool intersectSphereConvexHull(const Vector3& centre, float radius, const Vector
         Vector3 onFace = q - n * above;
         CIntersection* pIntersection = createIntersectionRecord(
             hullToWorldVector(onFace, hullOrientation) + hullPosition, nw, objectA, objectB);
-        if (pIntersection) appendAtTail(list, pIntersection);
+        if (pIntersection) insertIntersectionAtTail(list, pIntersection);
       }
       P -= n * (n.dot(P) + distances[i]);
       N += n;

@@ -106,3 +106,13 @@ void crushCurrentContactPair() {
   else if (collisionPairOther)
     g_crushHook(collisionPairOther, nullptr);
 }
+
+void insertIntersectionAtHead(LList* list, CIntersection* record) {
+  list->gotoHead();
+  list->insertBeforeCurrent(record);
+}
+
+void insertIntersectionAtTail(LList* list, CIntersection* record) {
+  list->pCurrent = list->pTail;
+  list->insertAfterCurrent(record);
+}

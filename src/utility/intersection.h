@@ -56,6 +56,9 @@ CIntersection* createIntersectionRecord(const Vector3& point, const Vector3& nor
                                         CCollisionObject* b);
 // Deletes every record of the list and empties it; a null list is ignored.
 void deleteIntersectionList(LList* list);
+// Links a record in front of the list's first one, or after its last one.
+void insertIntersectionAtHead(LList* list, CIntersection* record);
+void insertIntersectionAtTail(LList* list, CIntersection* record);
 
 // The pair of game objects whose collision is being processed. Collision
 // handlers set both before they run pair tests; the object manager clears both
