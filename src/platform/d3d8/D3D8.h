@@ -1,6 +1,7 @@
 #pragma once
 // Direct3D 8 interfaces for the subset the render core uses. The objects behind them
-// are this program's own (D3D8Front.h); Direct3DCreate8 makes the root interface.
+// are this program's own (D3D8Device.h, D3D8Resources.h); Direct3DCreate8 makes the
+// root interface.
 #include "platform/d3d8/D3D8Caps.h"
 #include "platform/d3d8/D3D8Results.h"
 #include "platform/d3d8/D3D8States.h"

@@ -43,16 +43,6 @@ bool validPrimitive(D3DPRIMITIVETYPE type) { return type >= D3DPT_POINTLIST && t
 
 bool isPow2(UINT v) { return v != 0 && (v & (v - 1)) == 0; }
 
-UINT maxLevels(UINT w, UINT h) {
-  UINT levels = 1;
-  while (w > 1 || h > 1) {
-    w = w > 1 ? w / 2 : 1;
-    h = h > 1 ? h / 2 : 1;
-    ++levels;
-  }
-  return levels;
-}
-
 // Finds the end token of a shader function; its length in tokens, or 0 when it has none.
 std::size_t shaderLength(const DWORD* function) {
   for (std::size_t i = 1; i < kMaxShaderTokens; ++i)
@@ -98,10 +88,7 @@ Device::~Device() {
   owner_->Release();
 }
 
-HRESULT Device::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
+HRESULT Device::QueryInterface(REFIID, void** object) { return noInterface(object); }
 
 ULONG Device::AddRef() { return ++refs_; }
 
@@ -312,7 +299,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
   *texture = nullptr;
   if (width == 0 || height == 0 || pool > D3DPOOL_SYSTEMMEM || !listed(description_.textureFormats, format))
     return D3DERR_INVALIDCALL;
-  if (levels > maxLevels(width, height)) return D3DERR_INVALIDCALL;
+  if (levels > fullLevelCount(width, height)) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
   if (pool != D3DPOOL_SYSTEMMEM) {
@@ -334,7 +321,7 @@ HRESULT Device::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT
   const D3DCAPS8& c = description_.caps;
   if (!(c.TextureCaps & D3DPTEXTURECAPS_CUBEMAP)) return D3DERR_INVALIDCALL;
   if (edge == 0 || pool > D3DPOOL_SYSTEMMEM || !listed(description_.textureFormats, format)) return D3DERR_INVALIDCALL;
-  if (levels > maxLevels(edge, edge)) return D3DERR_INVALIDCALL;
+  if (levels > fullLevelCount(edge, edge)) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
   if (pool != D3DPOOL_SYSTEMMEM) {
     if (edge > c.MaxTextureWidth) return D3DERR_INVALIDCALL;
@@ -471,26 +458,28 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   return D3D_OK;
 }
 
+// Where a transform lives; null for a state number that names none. World matrix 0 is
+// kept twice: in the list of world matrices and in the draw state the back end reads.
+D3DMATRIX* Device::transformSlot(D3DTRANSFORMSTATETYPE state) {
+  if (state == D3DTS_VIEW) return &state_.view;
+  if (state == D3DTS_PROJECTION) return &state_.projection;
+  if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) return &state_.textureTransforms[state - D3DTS_TEXTURE0];
+  if (state >= D3DTS_WORLD && state < D3DTS_WORLD + 256) return &worldMatrices_[state - D3DTS_WORLD];
+  return nullptr;
+}
+
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-  if (matrix == nullptr) return D3DERR_INVALIDCALL;
-  if (state == D3DTS_VIEW) state_.view = *matrix;
-  else if (state == D3DTS_PROJECTION) state_.projection = *matrix;
-  else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) state_.textureTransforms[state - D3DTS_TEXTURE0] = *matrix;
-  else if (state >= D3DTS_WORLD && state < D3DTS_WORLD + 256) {
-    worldMatrices_[state - D3DTS_WORLD] = *matrix;
-    if (state == D3DTS_WORLD) state_.world = *matrix;
-  } else
-    return D3DERR_INVALIDCALL;
+  D3DMATRIX* slot = transformSlot(state);
+  if (matrix == nullptr || slot == nullptr) return D3DERR_INVALIDCALL;
+  *slot = *matrix;
+  if (state == D3DTS_WORLD) state_.world = *matrix;
   return D3D_OK;
 }
 
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
-  if (matrix == nullptr) return D3DERR_INVALIDCALL;
-  if (state == D3DTS_VIEW) *matrix = state_.view;
-  else if (state == D3DTS_PROJECTION) *matrix = state_.projection;
-  else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) *matrix = state_.textureTransforms[state - D3DTS_TEXTURE0];
-  else if (state >= D3DTS_WORLD && state < D3DTS_WORLD + 256) *matrix = worldMatrices_[state - D3DTS_WORLD];
-  else return D3DERR_INVALIDCALL;
+  const D3DMATRIX* slot = transformSlot(state);
+  if (matrix == nullptr || slot == nullptr) return D3DERR_INVALIDCALL;
+  *matrix = *slot;
   return D3D_OK;
 }
 
@@ -789,6 +778,25 @@ HRESULT Device::CreateVertexShader(const DWORD* declaration, const DWORD* functi
     return D3DERR_INVALIDCALL;
   VertexShader shader;
   shader.usage = usage;
+  if (HRESULT hr = parseDeclaration(declaration, shader); FAILED(hr)) return hr;
+  if (function != nullptr) {
+    const DWORD version = function[0];
+    if (version != D3DVS_VERSION(1, 0) && version != D3DVS_VERSION(1, 1)) return D3DERR_INVALIDCALL;
+    if (!(usage & D3DUSAGE_SOFTWAREPROCESSING) && !(behaviour_ & D3DCREATE_SOFTWARE_VERTEXPROCESSING) &&
+        (version & 0xFFFF) > (description_.caps.VertexShaderVersion & 0xFFFF))
+      return D3DERR_INVALIDCALL;
+    const std::size_t length = shaderLength(function);
+    if (length == 0) return D3DERR_INVALIDCALL;
+    shader.function.assign(function, function + length);
+  }
+  const DWORD h = newShaderHandle();
+  vertexShaders_[h] = std::move(shader);
+  *handle = h;
+  return D3D_OK;
+}
+
+// Walks the declaration up to its end token, noting the streams it reads, and keeps a copy.
+HRESULT Device::parseDeclaration(const DWORD* declaration, VertexShader& shader) {
   std::size_t i = 0;
   bool ended = false;
   while (i < kMaxDeclarationTokens && !ended) {
@@ -819,22 +827,12 @@ HRESULT Device::CreateVertexShader(const DWORD* declaration, const DWORD* functi
   }
   if (!ended) return D3DERR_INVALIDCALL;
   shader.declaration.assign(declaration, declaration + i);
-  if (function != nullptr) {
-    const DWORD version = function[0];
-    if (version != D3DVS_VERSION(1, 0) && version != D3DVS_VERSION(1, 1)) return D3DERR_INVALIDCALL;
-    if (!(usage & D3DUSAGE_SOFTWAREPROCESSING) && !(behaviour_ & D3DCREATE_SOFTWARE_VERTEXPROCESSING) &&
-        (version & 0xFFFF) > (description_.caps.VertexShaderVersion & 0xFFFF))
-      return D3DERR_INVALIDCALL;
-    const std::size_t length = shaderLength(function);
-    if (length == 0) return D3DERR_INVALIDCALL;
-    shader.function.assign(function, function + length);
-  }
-  // Odd handles: an FVF code never has bit 0 (D3DFVF_RESERVED0) set.
-  const DWORD h = (nextShaderHandle_++ << 1) | 1;
-  vertexShaders_[h] = std::move(shader);
-  *handle = h;
   return D3D_OK;
 }
+
+// Odd handles: an FVF code never has bit 0 (D3DFVF_RESERVED0) set, so SetVertexShader
+// tells the two apart. Pixel shaders draw from the same sequence.
+DWORD Device::newShaderHandle() { return (nextShaderHandle_++ << 1) | 1; }
 
 HRESULT Device::SetVertexShader(DWORD handle) {
   if (handle & 1) {
@@ -934,7 +932,7 @@ HRESULT Device::CreatePixelShader(const DWORD* function, DWORD* handle) {
     return D3DERR_INVALIDCALL;
   const std::size_t length = shaderLength(function);
   if (length == 0) return D3DERR_INVALIDCALL;
-  const DWORD h = (nextShaderHandle_++ << 1) | 1;
+  const DWORD h = newShaderHandle();
   pixelShaders_[h].assign(function, function + length);
   *handle = h;
   return D3D_OK;

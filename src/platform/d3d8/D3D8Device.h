@@ -105,13 +105,6 @@ class Device final : public IDirect3DDevice8 {
   // Resource bookkeeping (ResourceBase).
   void registerResource(ResourceBase* resource) { resources_.insert(resource); }
   void unregisterResource(ResourceBase* resource) { resources_.erase(resource); }
-  // Default-pool resources the application still holds (they block Reset).
-  int liveDefaultPoolResources() const;
-  int liveResources() const { return static_cast<int>(resources_.size()); }
-
-  const AdapterDescription& adapter() const { return description_; }
-  DeviceBackEnd& backEnd() { return *backEnd_; }
-  bool inScene() const { return inScene_; }
 
  private:
   struct VertexShader {
@@ -127,10 +120,14 @@ class Device final : public IDirect3DDevice8 {
 
   void setDefaultStates();
   void unbindAll();
-  HRESULT checkDrawState(UINT vertexEnd, bool indexed);
+  // Default-pool resources the application still holds (they block Reset).
+  int liveDefaultPoolResources() const;
+  HRESULT checkDrawState(UINT vertexEnd, bool userPointer);
   HRESULT checkStreams(UINT vertexEnd);
   void sendDraw(DrawCall& call);
-  HRESULT clearRect(ClearCall& call, const D3DRECT& rect);
+  D3DMATRIX* transformSlot(D3DTRANSFORMSTATETYPE state);
+  HRESULT parseDeclaration(const DWORD* declaration, VertexShader& shader);
+  DWORD newShaderHandle();
 
   ULONG refs_ = 1;
   Direct3D8Object* owner_;
@@ -140,7 +137,6 @@ class Device final : public IDirect3DDevice8 {
   std::unique_ptr<DeviceBackEnd> backEnd_;
   D3DPRESENT_PARAMETERS params_{};
   bool inScene_ = false;
-  bool lost_ = false;
 
   DeviceState state_;
   std::array<D3DMATRIX, 256> worldMatrices_{};

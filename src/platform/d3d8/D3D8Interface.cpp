@@ -18,10 +18,7 @@ void installSystemBackEnd(SystemBackEnd* backEnd) { s_installed = backEnd; }
 Direct3D8Object::Direct3D8Object(SystemBackEnd* system) : system_(system) { countObject(1); }
 Direct3D8Object::~Direct3D8Object() { countObject(-1); }
 
-HRESULT Direct3D8Object::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
+HRESULT Direct3D8Object::QueryInterface(REFIID, void** object) { return noInterface(object); }
 
 ULONG Direct3D8Object::AddRef() { return ++refs_; }
 

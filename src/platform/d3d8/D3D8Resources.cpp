@@ -18,15 +18,8 @@ int& objectCounter() {
 // never wrote sees rubbish rather than zeros that happen to work.
 constexpr BYTE kScribble = 0xCD;
 
-UINT levelsFor(UINT width, UINT height) {
-  UINT levels = 1;
-  while (width > 1 || height > 1) {
-    width = width > 1 ? width / 2 : 1;
-    height = height > 1 ? height / 2 : 1;
-    ++levels;
-  }
-  return levels;
-}
+// One mip level down: halved, but never below one.
+UINT halved(UINT size) { return size > 1 ? size / 2 : 1; }
 
 void fillDesc(D3DSURFACE_DESC* desc, const Level& level, const ResourceBase& owner) {
   desc->Format = level.format;
@@ -71,6 +64,12 @@ HRESULT lockLevel(const ResourceBase& owner, Level& level, D3DLOCKED_RECT* locke
   return D3D_OK;
 }
 
+bool anyLocked(const std::vector<std::unique_ptr<Level>>& levels) {
+  for (const auto& level : levels)
+    if (level->locked) return true;
+  return false;
+}
+
 HRESULT unlockLevel(Level& level) {
   if (!level.locked) return D3DERR_INVALIDCALL;
   level.locked = false;
@@ -81,6 +80,21 @@ HRESULT unlockLevel(Level& level) {
 
 void countObject(int delta) { objectCounter() += delta; }
 int liveObjectCount() { return objectCounter(); }
+
+HRESULT noInterface(void** object) {
+  if (object) *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+UINT fullLevelCount(UINT width, UINT height) {
+  UINT levels = 1;
+  while (width > 1 || height > 1) {
+    width = halved(width);
+    height = halved(height);
+    ++levels;
+  }
+  return levels;
+}
 
 // ---- ResourceBase ----
 
@@ -123,6 +137,12 @@ HRESULT ResourceBase::getDevice(IDirect3DDevice8** device) {
   return D3D_OK;
 }
 
+DWORD ResourceBase::swapPriority(DWORD priority) {
+  const DWORD old = priority_;
+  priority_ = priority;
+  return old;
+}
+
 // ---- Level and surfaces ----
 
 void Level::allocate(D3DFORMAT f, UINT w, UINT h) {
@@ -133,17 +153,7 @@ void Level::allocate(D3DFORMAT f, UINT w, UINT h) {
   bytes.assign(static_cast<std::size_t>(pitch) * rowCount(f, h), kScribble);
 }
 
-HRESULT SurfaceView::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-HRESULT SurfaceView::GetDevice(IDirect3DDevice8** device) {
-  if (device == nullptr) return D3DERR_INVALIDCALL;
-  owner_->device()->AddRef();
-  *device = owner_->device();
-  return D3D_OK;
-}
+HRESULT SurfaceView::GetDevice(IDirect3DDevice8** device) { return owner_->getDevice(device); }
 
 HRESULT SurfaceView::GetDesc(D3DSURFACE_DESC* desc) {
   if (desc == nullptr) return D3DERR_INVALIDCALL;
@@ -170,25 +180,14 @@ ResourceBase* resourceOf(IDirect3DBaseTexture8* texture) { return dynamic_cast<R
 
 Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : ResourceBase(device, D3DRTYPE_TEXTURE, pool, usage) {
-  if (levels == 0) levels = levelsFor(width, height);
+  if (levels == 0) levels = fullLevelCount(width, height);
   for (UINT i = 0; i < levels; ++i) {
     levels_.push_back(std::make_unique<Level>());
     levels_.back()->allocate(format, width, height);
     views_.push_back(std::make_unique<SurfaceView>(this, levels_.back().get()));
-    width = width > 1 ? width / 2 : 1;
-    height = height > 1 ? height / 2 : 1;
+    width = halved(width);
+    height = halved(height);
   }
-}
-
-HRESULT Texture::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-DWORD Texture::SetPriority(DWORD priority) {
-  DWORD old = priority_;
-  priority_ = priority;
-  return old;
 }
 
 DWORD Texture::SetLOD(DWORD lod) {
@@ -225,36 +224,21 @@ HRESULT Texture::AddDirtyRect(const RECT* rect) {
   return D3D_OK;
 }
 
-bool Texture::isLocked() const {
-  for (const auto& l : levels_)
-    if (l->locked) return true;
-  return false;
-}
+bool Texture::isLocked() const { return anyLocked(levels_); }
 
 // ---- CubeTexture ----
 
 CubeTexture::CubeTexture(Device* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : ResourceBase(device, D3DRTYPE_CUBETEXTURE, pool, usage), levelCount_(levels ? levels : levelsFor(edge, edge)) {
+    : ResourceBase(device, D3DRTYPE_CUBETEXTURE, pool, usage), levelCount_(levels ? levels : fullLevelCount(edge, edge)) {
   for (UINT face = 0; face < 6; ++face) {
     UINT size = edge;
     for (UINT i = 0; i < levelCount_; ++i) {
       levels_.push_back(std::make_unique<Level>());
       levels_.back()->allocate(format, size, size);
       views_.push_back(std::make_unique<SurfaceView>(this, levels_.back().get()));
-      size = size > 1 ? size / 2 : 1;
+      size = halved(size);
     }
   }
-}
-
-HRESULT CubeTexture::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-DWORD CubeTexture::SetPriority(DWORD priority) {
-  DWORD old = priority_;
-  priority_ = priority;
-  return old;
 }
 
 DWORD CubeTexture::SetLOD(DWORD lod) {
@@ -293,11 +277,7 @@ HRESULT CubeTexture::AddDirtyRect(D3DCUBEMAP_FACES face, const RECT* rect) {
   return D3D_OK;
 }
 
-bool CubeTexture::isLocked() const {
-  for (const auto& l : levels_)
-    if (l->locked) return true;
-  return false;
-}
+bool CubeTexture::isLocked() const { return anyLocked(levels_); }
 
 // ---- buffers ----
 
@@ -324,17 +304,6 @@ HRESULT BufferMemory::unlock() {
 VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
     : ResourceBase(device, D3DRTYPE_VERTEXBUFFER, pool, usage), memory_(length), fvf_(fvf) {}
 
-HRESULT VertexBuffer::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-DWORD VertexBuffer::SetPriority(DWORD priority) {
-  DWORD old = priority_;
-  priority_ = priority;
-  return old;
-}
-
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
   if (desc == nullptr) return D3DERR_INVALIDCALL;
   desc->Format = D3DFMT_VERTEXDATA;
@@ -348,17 +317,6 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 
 IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : ResourceBase(device, D3DRTYPE_INDEXBUFFER, pool, usage), memory_(length), format_(format) {}
-
-HRESULT IndexBuffer::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-DWORD IndexBuffer::SetPriority(DWORD priority) {
-  DWORD old = priority_;
-  priority_ = priority;
-  return old;
-}
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
   if (desc == nullptr) return D3DERR_INVALIDCALL;

@@ -12,6 +12,12 @@ namespace d3d8 {
 
 class Device;
 
+// The answer of every front object to QueryInterface: it hands out no other interface.
+HRESULT noInterface(void** object);
+
+// Full mip chain length of a width x height surface, down to 1 x 1.
+UINT fullLevelCount(UINT width, UINT height);
+
 // Reference counting shared by every resource. Public references are the application's;
 // binds are the device's (bound textures, streams, indices). A resource released by the
 // application while still bound lives on until unbound but no longer holds its device.
@@ -33,10 +39,12 @@ class ResourceBase {
   D3DRESOURCETYPE resourceType() const { return type_; }
   D3DPOOL pool() const { return pool_; }
   DWORD usage() const { return usage_; }
+  // GetDevice of the resource and of every surface view over it.
+  HRESULT getDevice(IDirect3DDevice8** device);
 
  protected:
-  HRESULT getDevice(IDirect3DDevice8** device);
-  DWORD priority_ = 0;
+  DWORD swapPriority(DWORD priority);
+  DWORD priority() const { return priority_; }
 
  private:
   Device* device_;
@@ -45,6 +53,7 @@ class ResourceBase {
   DWORD usage_;
   ULONG refs_ = 1;
   ULONG binds_ = 0;
+  DWORD priority_ = 0;
 };
 
 // The memory of one surface: a texture level, a cube face level or an image surface.
@@ -64,7 +73,7 @@ struct Level {
 class SurfaceView final : public IDirect3DSurface8 {
  public:
   SurfaceView(ResourceBase* owner, Level* level) : owner_(owner), level_(level) {}
-  HRESULT QueryInterface(REFIID, void** object) override;
+  HRESULT QueryInterface(REFIID, void** object) override { return noInterface(object); }
   ULONG AddRef() override { return owner_->addPublicRef(); }
   ULONG Release() override { return owner_->releasePublicRef(); }
   HRESULT GetDevice(IDirect3DDevice8** device) override;
@@ -94,12 +103,12 @@ class ImageSurface final : public ResourceBase {
 class Texture final : public IDirect3DTexture8, public ResourceBase {
  public:
   Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-  HRESULT QueryInterface(REFIID, void** object) override;
+  HRESULT QueryInterface(REFIID, void** object) override { return noInterface(object); }
   ULONG AddRef() override { return addPublicRef(); }
   ULONG Release() override { return releasePublicRef(); }
   HRESULT GetDevice(IDirect3DDevice8** device) override { return getDevice(device); }
-  DWORD SetPriority(DWORD priority) override;
-  DWORD GetPriority() override { return priority_; }
+  DWORD SetPriority(DWORD priority) override { return swapPriority(priority); }
+  DWORD GetPriority() override { return priority(); }
   void PreLoad() override {}
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
   DWORD SetLOD(DWORD lod) override;
@@ -123,12 +132,12 @@ class Texture final : public IDirect3DTexture8, public ResourceBase {
 class CubeTexture final : public IDirect3DCubeTexture8, public ResourceBase {
  public:
   CubeTexture(Device* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-  HRESULT QueryInterface(REFIID, void** object) override;
+  HRESULT QueryInterface(REFIID, void** object) override { return noInterface(object); }
   ULONG AddRef() override { return addPublicRef(); }
   ULONG Release() override { return releasePublicRef(); }
   HRESULT GetDevice(IDirect3DDevice8** device) override { return getDevice(device); }
-  DWORD SetPriority(DWORD priority) override;
-  DWORD GetPriority() override { return priority_; }
+  DWORD SetPriority(DWORD priority) override { return swapPriority(priority); }
+  DWORD GetPriority() override { return priority(); }
   void PreLoad() override {}
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
   DWORD SetLOD(DWORD lod) override;
@@ -169,12 +178,12 @@ class BufferMemory {
 class VertexBuffer final : public IDirect3DVertexBuffer8, public ResourceBase {
  public:
   VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
-  HRESULT QueryInterface(REFIID, void** object) override;
+  HRESULT QueryInterface(REFIID, void** object) override { return noInterface(object); }
   ULONG AddRef() override { return addPublicRef(); }
   ULONG Release() override { return releasePublicRef(); }
   HRESULT GetDevice(IDirect3DDevice8** device) override { return getDevice(device); }
-  DWORD SetPriority(DWORD priority) override;
-  DWORD GetPriority() override { return priority_; }
+  DWORD SetPriority(DWORD priority) override { return swapPriority(priority); }
+  DWORD GetPriority() override { return priority(); }
   void PreLoad() override {}
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
   HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override { return memory_.lock(offset, size, data, flags); }
@@ -191,12 +200,12 @@ class VertexBuffer final : public IDirect3DVertexBuffer8, public ResourceBase {
 class IndexBuffer final : public IDirect3DIndexBuffer8, public ResourceBase {
  public:
   IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-  HRESULT QueryInterface(REFIID, void** object) override;
+  HRESULT QueryInterface(REFIID, void** object) override { return noInterface(object); }
   ULONG AddRef() override { return addPublicRef(); }
   ULONG Release() override { return releasePublicRef(); }
   HRESULT GetDevice(IDirect3DDevice8** device) override { return getDevice(device); }
-  DWORD SetPriority(DWORD priority) override;
-  DWORD GetPriority() override { return priority_; }
+  DWORD SetPriority(DWORD priority) override { return swapPriority(priority); }
+  DWORD GetPriority() override { return priority(); }
   void PreLoad() override {}
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
   HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override { return memory_.lock(offset, size, data, flags); }

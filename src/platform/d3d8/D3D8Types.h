@@ -4,7 +4,6 @@
 #include "platform/com/Guid.h"
 #include "platform/win32/Win32Types.h"
 
-#include <cstdint>
 
 constexpr UINT D3D_SDK_VERSION = 220;
 constexpr UINT D3DADAPTER_DEFAULT = 0;
