@@ -83,7 +83,9 @@ class Assembler {
   }
   bool parseVersion(const std::string& word);
   bool parseInstruction(std::string statement);
-  bool parseRegister(std::string& text, u32& type, u32& number, bool& relative, bool dest);
+  bool parseRegister(std::string& text, u32& type, u32& number, bool& relative);
+  bool parseConstantIndex(std::string& text, u32& number, bool& relative);
+  bool parseSwizzle(const std::string& components, const std::string& operand, u32& swizzle);
   bool parseDest(std::string text, u32& token);
   bool parseSource(std::string text, u32& token);
   bool parseDef(const std::vector<std::string>& operands);
@@ -127,6 +129,36 @@ std::vector<std::string> splitOperands(const std::string& s) {
   return out;
 }
 
+// The component a write-mask or swizzle letter names (x/r 0 .. w/a 3); -1 for any other.
+int componentIndex(char c) {
+  switch (c) {
+    case 'x': case 'r': return 0;
+    case 'y': case 'g': return 1;
+    case 'z': case 'b': return 2;
+    case 'w': case 'a': return 3;
+    default: return -1;
+  }
+}
+
+// Instruction modifiers (_x2 _x4 _x8 _d2 _d4 _d8 _sat, in any order) taken off the end
+// of the mnemonic. The count of those taken off, so that vertex shaders can refuse them.
+int takeInstructionModifiers(std::string& word, u32& shift, u32& saturate) {
+  int taken = 0;
+  for (std::size_t p; (p = word.rfind('_')) != std::string::npos && p > 0; ++taken) {
+    const std::string m = word.substr(p);
+    if (m == "_sat") saturate = SATURATE;
+    else if (m == "_x2") shift = 1;
+    else if (m == "_x4") shift = 2;
+    else if (m == "_x8") shift = 3;
+    else if (m == "_d2") shift = 0xF;
+    else if (m == "_d4") shift = 0xE;
+    else if (m == "_d8") shift = 0xD;
+    else break;
+    word.resize(p);
+  }
+  return taken;
+}
+
 bool parseUnsigned(const std::string& s, u32& value) {
   if (s.empty() || s.size() > 4) return false;
   value = 0;
@@ -153,46 +185,44 @@ bool Assembler::parseVersion(const std::string& word) {
   return true;
 }
 
+// Reads a vertex shader's c[a0.x + n], c[n + a0.x] or c[n] at the front of text (removing it).
+bool Assembler::parseConstantIndex(std::string& text, u32& number, bool& relative) {
+  const std::string t = lower(text);
+  const std::size_t close = t.find(']');
+  if (close == std::string::npos) return fail("missing ']'");
+  std::string inner;
+  for (char c : t.substr(2, close - 2))
+    if (!std::isspace(static_cast<unsigned char>(c))) inner += c;
+  number = 0;
+  std::string rest = inner;
+  for (std::size_t p; (p = rest.find("a0.x")) != std::string::npos;) {
+    relative = true;
+    rest.erase(p, 4);
+  }
+  std::string num;
+  for (char c : rest)
+    if (c != '+') num += c;
+  if (!num.empty() && !parseUnsigned(num, number)) return fail("bad constant index '" + inner + "'");
+  text = text.substr(close + 1);
+  return true;
+}
+
 // Reads a register name at the front of text (removing it) for the shader's kind.
-bool Assembler::parseRegister(std::string& text, u32& type, u32& number, bool& relative, bool dest) {
+bool Assembler::parseRegister(std::string& text, u32& type, u32& number, bool& relative) {
   relative = false;
-  std::string t = lower(text);
-  auto take = [&](std::size_t n) { text = text.substr(n); };
-  auto digits = [&](std::size_t from, u32& value) {
-    std::size_t end = from;
-    while (end < t.size() && std::isdigit(static_cast<unsigned char>(t[end]))) ++end;
-    if (!parseUnsigned(t.substr(from, end - from), value)) return std::size_t{0};
-    return end;
-  };
+  const std::string t = lower(text);
   if (vertex_ && t.compare(0, 2, "c[") == 0) {
-    // c[a0.x + n], c[n + a0.x] or c[n]
-    const std::size_t close = t.find(']');
-    if (close == std::string::npos) return fail("missing ']'");
-    std::string inner;
-    for (char c : t.substr(2, close - 2))
-      if (!std::isspace(static_cast<unsigned char>(c))) inner += c;
-    number = 0;
-    std::string rest = inner;
-    for (std::size_t p; (p = rest.find("a0.x")) != std::string::npos;) {
-      relative = true;
-      rest.erase(p, 4);
-    }
-    std::string num;
-    for (char c : rest)
-      if (c != '+') num += c;
-    if (!num.empty() && !parseUnsigned(num, number)) return fail("bad constant index '" + inner + "'");
     type = CONST;
-    take(close + 1);
-    return true;
+    return parseConstantIndex(text, number, relative);
   }
   struct Prefix {
     const char* name;
     RegType type;
     bool vs, ps;
-    u32 limit;
+    u32 limit;  // for RASTOUT, the register's fixed number instead
   };
   static const Prefix prefixes[] = {
-      {"opos", RASTOUT, true, false, 0}, {"ofog", RASTOUT, true, false, 0}, {"opts", RASTOUT, true, false, 0},
+      {"opos", RASTOUT, true, false, 0}, {"ofog", RASTOUT, true, false, 1}, {"opts", RASTOUT, true, false, 2},
       {"od", ATTROUT, true, false, 2},   {"ot", TEXCRDOUT, true, false, 8}, {"a", ADDR_TEXTURE, true, false, 1},
       {"r", TEMP, true, true, 12},       {"v", INPUT, true, true, 16},      {"c", CONST, true, true, 96},
       {"t", ADDR_TEXTURE, false, true, 8},
@@ -202,16 +232,16 @@ bool Assembler::parseRegister(std::string& text, u32& type, u32& number, bool& r
     if (t.compare(0, n, p.name) != 0 || !(vertex_ ? p.vs : p.ps)) continue;
     type = p.type;
     if (p.type == RASTOUT) {
-      number = p.name[1] == 'p' && p.name[2] == 'o' ? 0 : (p.name[1] == 'f' ? 1 : 2);
-      take(n);
+      number = p.limit;
+      text = text.substr(n);
       return true;
     }
-    const std::size_t end = digits(n, number);
-    if (end == 0) continue;
-    if (!vertex_ && p.type == CONST && number >= 8) return fail("register index out of range '" + text.substr(0, end) + "'");
-    if (number >= p.limit) return fail("register index out of range '" + text.substr(0, end) + "'");
-    take(end);
-    (void)dest;
+    std::size_t end = n;
+    while (end < t.size() && std::isdigit(static_cast<unsigned char>(t[end]))) ++end;
+    if (!parseUnsigned(t.substr(n, end - n), number)) continue;
+    const u32 limit = !vertex_ && p.type == CONST ? 8 : p.limit;
+    if (number >= limit) return fail("register index out of range '" + text.substr(0, end) + "'");
+    text = text.substr(end);
     return true;
   }
   return fail("unknown register '" + text + "'");
@@ -221,7 +251,7 @@ bool Assembler::parseDest(std::string text, u32& token) {
   const std::string operand = text;
   u32 type = 0, number = 0;
   bool relative = false;
-  if (!parseRegister(text, type, number, relative, true)) return false;
+  if (!parseRegister(text, type, number, relative)) return false;
   if (relative) return fail("relative addressing not allowed on a destination");
   u32 mask = MASK_ALL;
   std::string t = lower(text);
@@ -229,15 +259,8 @@ bool Assembler::parseDest(std::string text, u32& token) {
     mask = 0;
     int last = -1;
     for (std::size_t i = 1; i < t.size(); ++i) {
-      int bit;
-      switch (t[i]) {
-        case 'x': case 'r': bit = 0; break;
-        case 'y': case 'g': bit = 1; break;
-        case 'z': case 'b': bit = 2; break;
-        case 'w': case 'a': bit = 3; break;
-        default: return fail("bad write mask '" + operand + "'");
-      }
-      if (bit <= last) return fail("bad write mask '" + operand + "'");
+      const int bit = componentIndex(t[i]);
+      if (bit < 0 || bit <= last) return fail("bad write mask '" + operand + "'");
       last = bit;
       mask |= (1u << bit) << 16;
     }
@@ -263,7 +286,7 @@ bool Assembler::parseSource(std::string text, u32& token) {
   }
   u32 type = 0, number = 0;
   bool relative = false;
-  if (!parseRegister(t, type, number, relative, false)) return false;
+  if (!parseRegister(t, type, number, relative)) return false;
   std::string rest = lower(t);
   // Modifier suffixes (pixel shaders) come before the swizzle.
   struct Suffix {
@@ -282,23 +305,7 @@ bool Assembler::parseSource(std::string text, u32& token) {
   }
   u32 swizzle = SWIZZLE_IDENTITY;
   if (!rest.empty() && rest[0] == '.') {
-    std::string comps = rest.substr(1);
-    if (comps.empty() || comps.size() > 4) return fail("bad swizzle '" + text + "'");
-    u32 s = 0;
-    u32 lastComp = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-      if (i < comps.size()) {
-        switch (comps[i]) {
-          case 'x': case 'r': lastComp = 0; break;
-          case 'y': case 'g': lastComp = 1; break;
-          case 'z': case 'b': lastComp = 2; break;
-          case 'w': case 'a': lastComp = 3; break;
-          default: return fail("bad swizzle '" + text + "'");
-        }
-      }
-      s |= lastComp << (2 * i);  // a short swizzle repeats its last component
-    }
-    swizzle = s << 16;
+    if (!parseSwizzle(rest.substr(1), text, swizzle)) return false;
     rest.clear();
   }
   if (!rest.empty()) return fail("unexpected text in source '" + text + "'");
@@ -315,6 +322,23 @@ bool Assembler::parseSource(std::string text, u32& token) {
     }
   }
   token = PARAM | (type << 28) | number | swizzle | (mod << 24) | (relative ? RELATIVE : 0);
+  return true;
+}
+
+// One to four component letters into the swizzle bits of a source token.
+bool Assembler::parseSwizzle(const std::string& components, const std::string& operand, u32& swizzle) {
+  if (components.empty() || components.size() > 4) return fail("bad swizzle '" + operand + "'");
+  u32 s = 0;
+  u32 lastComp = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (i < components.size()) {
+      const int component = componentIndex(components[i]);
+      if (component < 0) return fail("bad swizzle '" + operand + "'");
+      lastComp = static_cast<u32>(component);
+    }
+    s |= lastComp << (2 * i);  // a short swizzle repeats its last component
+  }
+  swizzle = s << 16;
   return true;
 }
 
@@ -351,21 +375,9 @@ bool Assembler::parseInstruction(std::string statement) {
   std::string word = lower(statement.substr(0, split));
   const std::vector<std::string> operands = splitOperands(trim(statement.substr(split)));
 
-  // Instruction modifiers: _x2 _x4 _x8 _d2 _d4 _d8 _sat, in any order.
   u32 shift = 0, saturate = 0;
-  for (std::size_t p; (p = word.rfind('_')) != std::string::npos && p > 0;) {
-    const std::string m = word.substr(p);
-    if (m == "_sat") saturate = SATURATE;
-    else if (m == "_x2") shift = 1;
-    else if (m == "_x4") shift = 2;
-    else if (m == "_x8") shift = 3;
-    else if (m == "_d2") shift = 0xF;
-    else if (m == "_d4") shift = 0xE;
-    else if (m == "_d8") shift = 0xD;
-    else break;
-    if (vertex_) return fail("instruction modifiers are for pixel shaders");
-    word.resize(p);
-  }
+  if (takeInstructionModifiers(word, shift, saturate) > 0 && vertex_)
+    return fail("instruction modifiers are for pixel shaders");
   if (word == "def") {
     if (vertex_) return fail("def is for pixel shaders");
     return parseDef(operands);
