@@ -1,5 +1,6 @@
 #include "platform/dinput/DeviceObjects.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform::dinput {
@@ -26,8 +27,6 @@ const char* const kPadAxisNames[kMaxBackendAxes] = {"X Axis",     "Y Axis",     
 const char* const kMouseAxisNames[3] = {"X Axis", "Y Axis", "Wheel"};
 const GUID* const kMouseAxisGuids[3] = {&GUID_XAxis, &GUID_YAxis, &GUID_ZAxis};
 
-int clamp(int count, int most) { return count < 0 ? 0 : (count > most ? most : count); }
-
 bool guidMatches(const DIOBJECTDATAFORMAT& entry, const DeviceObject& object) {
   return entry.pguid == nullptr || *entry.pguid == *object.guidType;
 }
@@ -52,12 +51,12 @@ std::vector<DeviceObject> deviceObjectsFor(const BackendDevice& device) {
       }
       break;
     case BackendDeviceType::Mouse: {
-      const int axes = clamp(device.axes, 3);
+      const int axes = std::clamp(device.axes, 0, 3);
       for (int axis = 0; axis < axes; ++axis) {
         objects.push_back(makeObject(kMouseAxisGuids[axis], DIDFT_RELAXIS, axis, axis * 4, BackendEventType::Axis,
                                      axis, kMouseAxisNames[axis]));
       }
-      const int buttons = clamp(device.buttons, kMaxMouseButtons);
+      const int buttons = std::clamp(device.buttons, 0, kMaxMouseButtons);
       for (int button = 0; button < buttons; ++button) {
         std::snprintf(name, sizeof(name), "Button %d", button);
         objects.push_back(makeObject(&GUID_Button, DIDFT_PSHBUTTON, button, 12 + button, BackendEventType::Button,
@@ -66,17 +65,17 @@ std::vector<DeviceObject> deviceObjectsFor(const BackendDevice& device) {
       break;
     }
     case BackendDeviceType::Joystick: {
-      const int axes = clamp(device.axes, kMaxBackendAxes);
+      const int axes = std::clamp(device.axes, 0, kMaxBackendAxes);
       for (int axis = 0; axis < axes; ++axis) {
         objects.push_back(makeObject(kPadAxisGuids[axis], DIDFT_ABSAXIS, axis, axis * 4, BackendEventType::Axis, axis,
                                      kPadAxisNames[axis], DIDOI_ASPECTPOSITION));
       }
-      const int hats = clamp(device.hats, kMaxBackendHats);
+      const int hats = std::clamp(device.hats, 0, kMaxBackendHats);
       for (int hat = 0; hat < hats; ++hat) {
         std::snprintf(name, sizeof(name), "Hat Switch %d", hat);
         objects.push_back(makeObject(&GUID_POV, DIDFT_POV, hat, 32 + hat * 4, BackendEventType::Hat, hat, name));
       }
-      const int buttons = clamp(device.buttons, kMaxBackendButtons);
+      const int buttons = std::clamp(device.buttons, 0, kMaxBackendButtons);
       for (int button = 0; button < buttons; ++button) {
         std::snprintf(name, sizeof(name), "Button %d", button);
         objects.push_back(makeObject(&GUID_Button, DIDFT_PSHBUTTON, button, 48 + button, BackendEventType::Button,

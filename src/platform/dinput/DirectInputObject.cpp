@@ -37,6 +37,19 @@ void widen(const char* text, WCHAR* out) {
   out[i] = 0;
 }
 
+DIDEVICEINSTANCEW widened(const DIDEVICEINSTANCEA& narrow) {
+  DIDEVICEINSTANCEW wide{};
+  wide.dwSize = sizeof(wide);
+  wide.guidInstance = narrow.guidInstance;
+  wide.guidProduct = narrow.guidProduct;
+  wide.dwDevType = narrow.dwDevType;
+  widen(narrow.tszInstanceName, wide.tszInstanceName);
+  widen(narrow.tszProductName, wide.tszProductName);
+  wide.wUsagePage = narrow.wUsagePage;
+  wide.wUsage = narrow.wUsage;
+  return wide;
+}
+
 std::string narrow(const WCHAR* text) {
   std::string result;
   for (; text != nullptr && *text != 0; ++text) result.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
@@ -139,15 +152,7 @@ HRESULT DirectInputObject::EnumDevices(DWORD devType, LPDIENUMDEVICESCALLBACKW c
     DIDEVICEINSTANCEA narrowInstance;
     narrowInstance.dwSize = sizeof(narrowInstance);
     fillDeviceInstance(device, narrowInstance);
-    DIDEVICEINSTANCEW instance{};
-    instance.dwSize = sizeof(instance);
-    instance.guidInstance = narrowInstance.guidInstance;
-    instance.guidProduct = narrowInstance.guidProduct;
-    instance.dwDevType = narrowInstance.dwDevType;
-    widen(narrowInstance.tszInstanceName, instance.tszInstanceName);
-    widen(narrowInstance.tszProductName, instance.tszProductName);
-    instance.wUsagePage = narrowInstance.wUsagePage;
-    instance.wUsage = narrowInstance.wUsage;
+    DIDEVICEINSTANCEW instance = widened(narrowInstance);
     if (callback(&instance, ref) == DIENUM_STOP) break;
   }
   return DI_OK;

@@ -3,6 +3,8 @@
 #include "platform/dinput/DInputTypes.h"
 #include "platform/win32/Win32Kernel.h"
 
+#include <algorithm>
+
 namespace platform::dinput {
 
 namespace {
@@ -37,8 +39,6 @@ BackendDevice systemMouse() {
   device.buttons = kMaxMouseButtons;
   return device;
 }
-
-int clampCount(int count, int most) { return count < 0 ? 0 : (count > most ? most : count); }
 
 }  // namespace
 
@@ -84,9 +84,9 @@ int HeadlessInput::attachPad(const std::string& instanceName, const std::string&
   device.productGuid = padGuid(0x9AD10000, pad);
   device.instanceName = instanceName;
   device.productName = productName;
-  device.axes = clampCount(axes, kMaxBackendAxes);
-  device.buttons = clampCount(buttons, kMaxBackendButtons);
-  device.hats = clampCount(hats, kMaxBackendHats);
+  device.axes = std::clamp(axes, 0, kMaxBackendAxes);
+  device.buttons = std::clamp(buttons, 0, kMaxBackendButtons);
+  device.hats = std::clamp(hats, 0, kMaxBackendHats);
   padSlots_.push_back(static_cast<int>(slots_.size()));
   slots_.push_back(Slot{device});
   return pad;
