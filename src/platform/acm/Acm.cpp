@@ -7,7 +7,9 @@
 
 // The opaque handle type is the stream itself.
 struct HACMSTREAM__ {
-  static constexpr DWORD kLiveTag = 0x5354524Du;  // "MRTS": catches handles that were never ours or are closed
+  // "MRTS": refuses pointers that were never stream handles; cleared on close so that a
+  // second close of a handle whose memory was not yet reused is refused too.
+  static constexpr DWORD kLiveTag = 0x5354524Du;
   DWORD tag = kLiveTag;
   std::unique_ptr<acm::AcmCodec> codec;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Back-end seam of the conversion streams: one codec object per open stream.
 // The stream functions (Acm.cpp) keep handles, headers and flags; a codec only
-// sizes buffers and converts bytes. A platform codec could stand in here later.
+// sizes buffers and converts bytes, so another codec can be added without
+// touching the stream rules.
 #include "platform/acm/Acm.h"
 
 #include <memory>
