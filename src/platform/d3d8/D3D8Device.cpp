@@ -378,9 +378,7 @@ HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UI
   for (UINT i = 0; i < count; ++i) {
     const RECT r = sourceRects ? sourceRects[i] : whole;
     const POINT p = destPoints ? destPoints[i] : POINT{r.left, r.top};
-    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || static_cast<UINT>(r.right) > s.width ||
-        static_cast<UINT>(r.bottom) > s.height)
-      return D3DERR_INVALIDCALL;
+    if (!rectInside(r, s.width, s.height)) return D3DERR_INVALIDCALL;
     const LONG w = r.right - r.left, h = r.bottom - r.top;
     if (p.x < 0 || p.y < 0 || static_cast<UINT>(p.x + w) > d.width || static_cast<UINT>(p.y + h) > d.height)
       return D3DERR_INVALIDCALL;

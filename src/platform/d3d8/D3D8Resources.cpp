@@ -32,11 +32,6 @@ void fillDesc(D3DSURFACE_DESC* desc, const Level& level, const ResourceBase& own
   desc->Height = level.height;
 }
 
-bool rectInside(const RECT& r, UINT width, UINT height) {
-  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-         static_cast<UINT>(r.right) <= width && static_cast<UINT>(r.bottom) <= height;
-}
-
 // Lock rules shared by every surface: one lock at a time, the rectangle inside the
 // surface (on block boundaries for compressed formats), no locking of default-pool
 // textures that were not made dynamic.
@@ -84,6 +79,11 @@ int liveObjectCount() { return objectCounter(); }
 HRESULT noInterface(void** object) {
   if (object) *object = nullptr;
   return E_NOINTERFACE;
+}
+
+bool rectInside(const RECT& r, UINT width, UINT height) {
+  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+         static_cast<UINT>(r.right) <= width && static_cast<UINT>(r.bottom) <= height;
 }
 
 UINT fullLevelCount(UINT width, UINT height) {

@@ -18,6 +18,9 @@ HRESULT noInterface(void** object);
 // Full mip chain length of a width x height surface, down to 1 x 1.
 UINT fullLevelCount(UINT width, UINT height);
 
+// Whether a rectangle is non-empty and lies inside a width x height surface.
+bool rectInside(const RECT& rect, UINT width, UINT height);
+
 // Reference counting shared by every resource. Public references are the application's;
 // binds are the device's (bound textures, streams, indices). A resource released by the
 // application while still bound lives on until unbound but no longer holds its device.
