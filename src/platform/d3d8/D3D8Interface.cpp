@@ -9,11 +9,11 @@
 namespace d3d8 {
 
 namespace {
-SystemBackEnd* s_installed = nullptr;
+SystemBackEnd* g_installedBackEnd = nullptr;
 }
 
-SystemBackEnd& systemBackEnd() { return s_installed ? *s_installed : headless(); }
-void installSystemBackEnd(SystemBackEnd* backEnd) { s_installed = backEnd; }
+SystemBackEnd& systemBackEnd() { return g_installedBackEnd ? *g_installedBackEnd : headless(); }
+void installSystemBackEnd(SystemBackEnd* backEnd) { g_installedBackEnd = backEnd; }
 
 Direct3D8Object::Direct3D8Object(SystemBackEnd* system) : system_(system) { countObject(1); }
 Direct3D8Object::~Direct3D8Object() { countObject(-1); }
