@@ -3,14 +3,12 @@
 
 #include "platform/acm/AcmCodec.h"
 
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
 // The opaque handle type is the stream itself.
 struct HACMSTREAM__ {
-  // "MRTS": refuses pointers that were never stream handles; cleared on close so that a
-  // second close of a handle whose memory was not yet reused is refused too.
-  static constexpr DWORD kLiveTag = 0x5354524Du;
-  DWORD tag = kLiveTag;
   std::unique_ptr<acm::AcmCodec> codec;
 };
 
@@ -21,7 +19,16 @@ namespace {
 constexpr int kPreparedSourceLength = 0;
 constexpr int kPreparedDestinationLength = 1;
 
-bool isLive(HACMSTREAM stream) { return stream != nullptr && stream->tag == HACMSTREAM__::kLiveTag; }
+// The open streams. A handle is checked against this set before it is touched, so a
+// pointer that was never a stream, or a stream closed already, is refused without
+// reading its memory.
+std::mutex g_streamsLock;
+std::unordered_set<HACMSTREAM> g_openStreams;
+
+bool isLive(HACMSTREAM stream) {
+  std::lock_guard<std::mutex> guard(g_streamsLock);
+  return g_openStreams.count(stream) != 0;
+}
 
 bool isUsableHeader(const ACMSTREAMHEADER* header) {
   return header != nullptr && header->cbStruct >= sizeof(ACMSTREAMHEADER);
@@ -49,6 +56,10 @@ MMRESULT acmStreamOpen(LPHACMSTREAM stream, HACMDRIVER driver, LPWAVEFORMATEX so
   auto* opened = new (std::nothrow) HACMSTREAM__;
   if (opened == nullptr) return MMSYSERR_NOMEM;
   opened->codec = std::move(codec);
+  {
+    std::lock_guard<std::mutex> guard(g_streamsLock);
+    g_openStreams.insert(opened);
+  }
   *stream = opened;
   return MMSYSERR_NOERROR;
 }
@@ -113,7 +124,10 @@ MMRESULT acmStreamUnprepareHeader(HACMSTREAM stream, LPACMSTREAMHEADER header, D
 MMRESULT acmStreamClose(HACMSTREAM stream, DWORD flags) {
   if (!isLive(stream)) return MMSYSERR_INVALHANDLE;
   if (flags != 0) return MMSYSERR_INVALFLAG;
-  stream->tag = 0;
+  {
+    std::lock_guard<std::mutex> guard(g_streamsLock);
+    g_openStreams.erase(stream);
+  }
   delete stream;
   return MMSYSERR_NOERROR;
 }

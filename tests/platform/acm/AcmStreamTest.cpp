@@ -85,6 +85,20 @@ TEST(AcmStreamOpen, QueryOpensNothingAndBadArgumentsAreReported) {
   EXPECT_EQ(acmStreamSize(nullptr, 256, &size, ACM_STREAMSIZEF_SOURCE), MMSYSERR_INVALHANDLE);
 }
 
+TEST(AcmStream, ClosedAndForeignHandlesAreRefusedWithoutBeingRead) {
+  AdpcmFormatBuilder source(1, 8000, 256);
+  WAVEFORMATEX destination = pcm16(1, 8000);
+  HACMSTREAM stream = nullptr;
+  ASSERT_EQ(acmStreamOpen(&stream, nullptr, source.format(), &destination, nullptr, 0, 0, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(acmStreamClose(stream, 0), MMSYSERR_NOERROR);
+  // Under AddressSanitizer, touching the freed stream here would fail the test.
+  EXPECT_EQ(acmStreamClose(stream, 0), MMSYSERR_INVALHANDLE);
+  DWORD size = 0;
+  EXPECT_EQ(acmStreamSize(stream, 256, &size, ACM_STREAMSIZEF_SOURCE), MMSYSERR_INVALHANDLE);
+  int notAStream = 0;
+  EXPECT_EQ(acmStreamClose(reinterpret_cast<HACMSTREAM>(&notAStream), 0), MMSYSERR_INVALHANDLE);
+}
+
 // A mono stream with 256-byte blocks (500 samples, 1000 PCM bytes each).
 class MonoStream : public ::testing::Test {
  protected:
