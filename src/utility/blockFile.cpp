@@ -5,6 +5,7 @@
 #include "platform/win32/PathMap.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
+#include "winfile/BaseFile.h"
 
 #include <cstring>
 #include <filesystem>
