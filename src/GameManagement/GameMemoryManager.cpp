@@ -136,7 +136,7 @@ bool CGameMemoryManager::validateMemory() {
   if (!m_initialised || !m_guards) return false;
   for (std::uint32_t i = 0; i < m_slotCount; ++i) {
     const unsigned char* slot = slotStart(i);
-    // Reported with the classic expression texts so the log reads the same
+    // The expression texts describe 32-bit slots, so the log reads the same
     // whatever the slot layout of this build.
     if (readWord(slot) != GUARD_BYTES_START)
       assertFailed("*(unsigned int*)pCurrent == GUARD_BYTES_START", __FILE__, __LINE__);

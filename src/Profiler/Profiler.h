@@ -1,6 +1,6 @@
 #pragma once
 // The timing profiler started by level load and stopped by level unload. It
-// records when and with what it was started; nothing reads its totals yet.
+// records when and with what it was started; nothing reads its totals.
 #include <cstdint>
 
 class Profiler {

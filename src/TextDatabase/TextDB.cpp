@@ -6,6 +6,7 @@
 #include "utility/Assert.h"
 #include "utility/LList.h"
 #include "utility/Strings.h"
+#include "winfile/BaseFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -80,6 +81,32 @@ char16_t* findChar(char16_t* text, char16_t c) {
   return nullptr;
 }
 
+// Ends the line where a "//" comment starts.
+void cutComment(char16_t* line) {
+  for (char16_t* p = line; *p; ++p) {
+    if (p[0] == u'/' && p[1] == u'/') {
+      *p = 0;
+      return;
+    }
+  }
+}
+
+// The entry number between the underscore and the opening quote; the character just
+// before the quote is taken for the separating blank. False when the digits cannot fit.
+bool readEntryNumber(const char16_t* numberText, const char16_t* qpos, std::int32_t* number) {
+  std::ptrdiff_t dist = qpos - 1 - numberText;
+  if (dist >= 20) {
+    assertFailedMsg("widstring too small.  Possible missing quote in text file", "dist <20", __FILE__, __LINE__);
+    return false;
+  }
+  char16_t digits[20] = {};
+  if (dist > 0) std::memcpy(digits, numberText, static_cast<std::size_t>(dist) * sizeof(char16_t));
+  char numberBuffer[5];
+  unicodeToAscii(digits, numberBuffer, sizeof numberBuffer);  // more than 4 digits: reported and cut
+  *number = crt::atoi(numberBuffer);
+  return true;
+}
+
 // Parses one entry line of the table; false when the line holds no entry.
 bool parseLine(char16_t* line, const char* TextIDString, std::int32_t* number, const char16_t** text) {
   if (std::strlen(TextIDString) >= MAX_TEXT_ID_STRING) {
@@ -90,12 +117,7 @@ bool parseLine(char16_t* line, const char* TextIDString, std::int32_t* number, c
   asciiToUnicode(TextIDString, wideName, MAX_TEXT_ID_STRING);
   if (!findWide(line, wideName)) return false;
 
-  for (char16_t* p = line; *p; ++p) {
-    if (p[0] == u'/' && p[1] == u'/') {
-      *p = 0;
-      break;
-    }
-  }
+  cutComment(line);
   char16_t* underscore = findChar(line, u'_');
   if (!underscore) return false;
   char16_t* numberText = underscore + 1;
@@ -108,17 +130,7 @@ bool parseLine(char16_t* line, const char* TextIDString, std::int32_t* number, c
                     __LINE__);
     return false;
   }
-  // The character just before the quote is taken for the separating blank.
-  std::ptrdiff_t dist = qpos - 1 - numberText;
-  if (dist >= 20) {
-    assertFailedMsg("widstring too small.  Possible missing quote in text file", "dist <20", __FILE__, __LINE__);
-    return false;
-  }
-  char16_t digits[20] = {};
-  if (dist > 0) std::memcpy(digits, numberText, static_cast<std::size_t>(dist) * sizeof(char16_t));
-  char numberBuffer[5];
-  unicodeToAscii(digits, numberBuffer, sizeof numberBuffer);  // more than 4 digits: reported and cut
-  *number = crt::atoi(numberBuffer);
+  if (!readEntryNumber(numberText, qpos, number)) return false;
 
   char16_t* start = qpos + 1;
   char16_t* q2pos = findChar(start, u'"');

@@ -1,6 +1,7 @@
 #include "TextDatabase/TextLineReader.h"
 
 #include "TextDatabase/TextCodePage.h"
+#include "winfile/BaseFile.h"
 
 bool CAsciiLineReader::readLine(char16_t* line) {
   std::uint32_t count = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // Reads a text table file line by line into wide text.
-#include "winfile/BaseFile.h"
-
 #include <cstdint>
+
+class CBaseFile;
 
 constexpr std::uint32_t TEXT_LINE_BUFFER_SIZE = 512;
 

@@ -5,6 +5,7 @@
 #include "platform/win32/PathMap.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
+#include "winfile/BaseFile.h"
 
 #include <cstring>
 #include <filesystem>
@@ -215,47 +216,60 @@ class BlockParser {
         p = skipToLineEnd(p);
         continue;
       }
-      FailureMemo::Key key = FailureMemo::key(p, nestLevel + 1);
-      if (!s_memo || !s_memo->failed.count(key)) {
-        if (nestLevel > maxNestLevel) {
-          // A sub-block here lies beyond the nesting limit: it is passed over unparsed (so the
-          // recursion stays bounded) and only it is lost; this block and the file go on.
-          if (const char* after = skipSubBlock(p)) {
-            assertFailedMsg(concatStrings("Exceeded maximum nesting level, offending block name = ", block->name),
-                            "(nestLevel<=maxNestLevel)", __FILE__, __LINE__);
-            p = after;
-            continue;
-          }
-        } else {
-          CBlock* child = nullptr;
-          const char* childText = p;
-          if (parse(&childText, &child, nestLevel + 1, maxNestLevel)) {
-            if (block->children.append(child)) {
-              ++block->subBlockCount;
-            } else {
-              delete child;
-            }
-            p = childText;
-            continue;
-          }
-        }
-        if (s_memo) s_memo->failed.insert(key);
-      }
+      if (trySubBlock(block, p, nestLevel, maxNestLevel)) continue;
       CActualParameter* value = nullptr;
       if (!parseParameter(p, &value)) {
         delete block;
         return false;
       }
-      if (block->children.append(value)) {
-        ++block->valueCount;
-      } else {
-        delete value;
-      }
+      adoptValue(block, value);
       p = skipToLineEnd(p);
     }
     *text = skipBlanksAndComments(p + 1);
     *out = block;
     return true;
+  }
+
+  // Reads the sub-block that starts at p into block, or passes over one that lies beyond
+  // the nesting limit; true with p moved past it. False when no sub-block starts here:
+  // the caller then reads the text as a value line.
+  static bool trySubBlock(CBlock* block, const char*& p, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
+    FailureMemo::Key key = FailureMemo::key(p, nestLevel + 1);
+    if (s_memo && s_memo->failed.count(key)) return false;
+    if (nestLevel > maxNestLevel) {
+      // Passed over unparsed so that the recursion stays bounded; only this sub-block is
+      // lost, the enclosing block and the file go on.
+      if (const char* after = skipSubBlock(p)) {
+        assertFailedMsg(concatStrings("Exceeded maximum nesting level, offending block name = ", block->name),
+                        "(nestLevel<=maxNestLevel)", __FILE__, __LINE__);
+        p = after;
+        return true;
+      }
+    } else {
+      CBlock* child = nullptr;
+      const char* childText = p;
+      if (parse(&childText, &child, nestLevel + 1, maxNestLevel)) {
+        adoptSubBlock(block, child);
+        p = childText;
+        return true;
+      }
+    }
+    if (s_memo) s_memo->failed.insert(key);
+    return false;
+  }
+
+  // The block takes ownership; a child the list finds no memory for is freed.
+  static void adoptSubBlock(CBlock* block, CBlock* child) {
+    if (block->children.append(child))
+      ++block->subBlockCount;
+    else
+      delete child;
+  }
+  static void adoptValue(CBlock* block, CActualParameter* value) {
+    if (block->children.append(value))
+      ++block->valueCount;
+    else
+      delete value;
   }
 
   // Loads the file named on an include line; its top-level blocks become sub-blocks here.
@@ -290,11 +304,7 @@ class BlockParser {
     loaded.rewind();
     CBlock* item = nullptr;
     while (loaded.getCurrentListItem(&item)) {
-      if (block->children.append(item)) {
-        ++block->subBlockCount;
-      } else {
-        delete item;
-      }
+      adoptSubBlock(block, item);
       loaded.advanceListCursor();
     }
     loaded.clear();

@@ -16,10 +16,11 @@
 // as text and converted by the typed getters on every read.
 #include "utility/SimpleList.h"
 #include "utility/vectormath.h"
-#include "winfile/BaseFile.h"
 
 #include <cstddef>
 #include <cstdint>
+
+class CBaseFile;
 
 constexpr std::uint32_t PARAMETER_ACTUAL = 0;
 constexpr std::uint32_t PARAMETER_BLOCK = 1;

@@ -5,6 +5,7 @@
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
+#include "winfile/BaseFile.h"
 
 #include <cstring>
 #include <string>

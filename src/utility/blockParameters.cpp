@@ -286,26 +286,32 @@ bool CBlock::addMatrix(const char* newName, const Matrix3x3& m) {
   return true;
 }
 
-bool CBlock::setInt(const char* wanted, std::int32_t v) {
+namespace {
+
+// The value a set call overwrites; null when the caller must add one, after removing a
+// sub-block of that name so that the new value takes its place.
+CActualParameter* valueToOverwrite(CBlock& block, const char* wanted) {
   CParameter* found = nullptr;
-  if (findParameter(wanted, &found)) {
-    if (found->getType() == PARAMETER_ACTUAL) {
-      static_cast<CActualParameter*>(found)->setInt(v);
-      return true;
-    }
-    removeParameter(wanted);
+  if (!block.findParameter(wanted, &found)) return nullptr;
+  if (found->getType() == PARAMETER_ACTUAL) return static_cast<CActualParameter*>(found);
+  block.removeParameter(wanted);
+  return nullptr;
+}
+
+}  // namespace
+
+bool CBlock::setInt(const char* wanted, std::int32_t v) {
+  if (CActualParameter* p = valueToOverwrite(*this, wanted)) {
+    p->setInt(v);
+    return true;
   }
   return addInt(wanted, v);
 }
 
 bool CBlock::setString(const char* wanted, const char* text) {
-  CParameter* found = nullptr;
-  if (findParameter(wanted, &found)) {
-    if (found->getType() == PARAMETER_ACTUAL) {
-      static_cast<CActualParameter*>(found)->setString(text);
-      return true;
-    }
-    removeParameter(wanted);
+  if (CActualParameter* p = valueToOverwrite(*this, wanted)) {
+    p->setString(text);
+    return true;
   }
   return addString(wanted, text);
 }

@@ -8,7 +8,7 @@ bool isValidVector(const Vector3& v) { return isValidFloat(v.x) && isValidFloat(
 
 bool isNonFinite(float f) { return !isValidFloat(f) || f == floatPositiveInfinity || f == floatNegativeInfinity; }
 
-// Steps 2 to 7 of the ray-sphere test shared by the infinite and finite forms.
+// The ray-sphere test proper, shared by the infinite and finite forms.
 // An origin inside or exactly on the sphere reports the exit point.
 bool raySphereFromOutsideOrInside(const Vector3& o, const Vector3& d, const Vector3& c, float r, float& t,
                                   Vector3& point, Vector3& normal) {

@@ -46,6 +46,52 @@ struct TypeTag {
 constexpr TypeTag TYPE_TAGS[] = {
     {"<int>", INITYPE_INT}, {"<float>", INITYPE_FLOAT}, {"<string>", INITYPE_STRING}, {"<char>", INITYPE_CHAR}};
 
+// The type tag at p ("<int>" and so on, any capitals), stepped over; 0 when none is there.
+std::uint32_t readTypeTag(const char*& p) {
+  for (const TypeTag& tag : TYPE_TAGS) {
+    std::size_t length = std::strlen(tag.text);
+    if (crt::strnicmp(p, tag.text, length) == 0) {
+      p += length;
+      return tag.type;
+    }
+  }
+  return 0;
+}
+
+// A quoted text (ending at its quote or the line end) or a bare run; true when it was cut.
+bool readValue(const char*& p, std::string& value) {
+  bool cut = false;
+  if (*p == '"') {
+    const char* start = ++p;
+    while (*p && *p != '"' && *p != '\n') ++p;
+    std::size_t length = static_cast<std::size_t>(p - start);
+    cut = length > MAX_INI_VALUE_LENGTH;
+    value.assign(start, cut ? MAX_INI_VALUE_LENGTH : length);
+    if (*p == '"') ++p;
+  } else {
+    p = readRun(p, value, MAX_INI_VALUE_LENGTH, &cut);
+  }
+  return cut;
+}
+
+// Steps over the optional ":min:max" after an <int> value; the limits change nothing
+// that is assigned. True when the rest of the line is to be ignored; without limits
+// parsing goes on right after the value, so a second item may share the line.
+bool skipIntLimits(const char*& p) {
+  const char* q = skipBlanks(p);
+  if (*q != ':') {
+    p = q;
+    return false;
+  }
+  std::string limit;
+  bool limitCut = false;
+  q = readRun(skipBlanks(q + 1), limit, MAX_INI_VALUE_LENGTH, &limitCut);
+  q = skipBlanks(q);
+  if (*q == ':') q = readRun(skipBlanks(q + 1), limit, MAX_INI_VALUE_LENGTH, &limitCut);
+  p = q;
+  return true;
+}
+
 // Bytes a variable of the registered type holds (0: unknown, so nothing may be written).
 std::size_t capacityOf(std::uint32_t type, std::size_t size) {
   switch (type) {
@@ -198,15 +244,7 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
   }
 
   p = skipBlanks(p + 1);
-  std::uint32_t tagType = 0;
-  for (const TypeTag& tag : TYPE_TAGS) {
-    std::size_t length = std::strlen(tag.text);
-    if (crt::strnicmp(p, tag.text, length) == 0) {
-      tagType = tag.type;
-      p += length;
-      break;
-    }
-  }
+  std::uint32_t tagType = readTypeTag(p);
   if (tagType == 0) {
     p = skipLine(p);
     return true;
@@ -214,51 +252,18 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
   p = skipBlanks(p);
 
   std::string value;
-  bool cut = false;
-  if (*p == '"') {
-    const char* start = ++p;
-    while (*p && *p != '"' && *p != '\n') ++p;
-    std::size_t length = static_cast<std::size_t>(p - start);
-    cut = length > MAX_INI_VALUE_LENGTH;
-    value.assign(start, cut ? MAX_INI_VALUE_LENGTH : length);
-    if (*p == '"') ++p;
-  } else {
-    p = readRun(p, value, MAX_INI_VALUE_LENGTH, &cut);
-  }
+  bool cut = readValue(p, value);
   ASSERTMSG(!cut, concatStrings("Ini value of ", key.c_str(), " longer than 1023 characters, cut"));
 
   const char* afterValue = p;
-  // Limits after an <int> value are read and do not change what is assigned.
   bool restOfLineIgnored = true;
-  if (tagType == INITYPE_INT) {
-    const char* q = skipBlanks(p);
-    if (*q == ':') {
-      std::string limit;
-      bool limitCut = false;
-      q = readRun(skipBlanks(q + 1), limit, MAX_INI_VALUE_LENGTH, &limitCut);
-      q = skipBlanks(q);
-      if (*q == ':') q = readRun(skipBlanks(q + 1), limit, MAX_INI_VALUE_LENGTH, &limitCut);
-      p = q;
-    } else {
-      // Without limits parsing goes on right after the value: a second item may share the line.
-      p = q;
-      restOfLineIgnored = false;
-    }
-  }
+  if (tagType == INITYPE_INT) restOfLineIgnored = skipIntLimits(p);
 
   RegisteredSection* registeredSection = nullptr;
   for (RegisteredSection& s : registered) {
     if (s.name == section.name) registeredSection = &s;
   }
-  const RegisteredItem* registeredItem = nullptr;
-  if (registeredSection) {
-    for (const RegisteredItem& item : registeredSection->items) {
-      if (item.itemName == key) {
-        registeredItem = &item;
-        break;
-      }
-    }
-  }
+  const RegisteredItem* registeredItem = registeredSection ? findItem(*registeredSection, key) : nullptr;
   if (!registeredItem) {
     p = skipLine(afterValue);
     return true;
@@ -276,6 +281,12 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
   }
   if (restOfLineIgnored) p = skipLine(p);
   return true;
+}
+
+const CIniManager::RegisteredItem* CIniManager::findItem(const RegisteredSection& section, const std::string& key) {
+  for (const RegisteredItem& item : section.items)
+    if (item.itemName == key) return &item;
+  return nullptr;
 }
 
 void CIniManager::recordUnloadedItems() {

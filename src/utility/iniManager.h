@@ -112,6 +112,7 @@ class CIniManager {
   bool parseSection(const char*& p);
   bool parseItem(const char*& p, LoadedSection& section);
   void recordUnloadedItems();
+  static const RegisteredItem* findItem(const RegisteredSection& section, const std::string& key);
   static CIniItem* createBinding(std::uint32_t tagType, const RegisteredItem& item);
 
   std::vector<RegisteredSection> registered;  // newest first

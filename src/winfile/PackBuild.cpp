@@ -131,14 +131,9 @@ bool copyAllFiles(packentry* copiedTable, std::uint64_t headerSize, bool* tableC
   return true;
 }
 
-}  // namespace
-
-bool Build() {
-  IBuildProgress* progress = buildProgress();
-  if (progress) progress->BuildStarted(BUILD_TEXT);
-
-  ASSERTMSG(NumFiles != 0, "Why are you building a pack-file with no files ?");
-  std::uint64_t headerSize = 4 + 12 * static_cast<std::uint64_t>(NumFiles);
+// First pass: each entry's CRC, planned offset and current size, in add order.
+// Returns the pack size these sizes give.
+std::uint64_t measureFiles(std::uint64_t headerSize) {
   std::uint64_t total = headerSize;
   for (std::int32_t i = 0; i < NumFiles; ++i) {
     packentry& entry = FileInfo[i];
@@ -151,6 +146,18 @@ bool Build() {
     total += entry.Size;
     file.Close();
   }
+  return total;
+}
+
+}  // namespace
+
+bool Build() {
+  IBuildProgress* progress = buildProgress();
+  if (progress) progress->BuildStarted(BUILD_TEXT);
+
+  ASSERTMSG(NumFiles != 0, "Why are you building a pack-file with no files ?");
+  std::uint64_t headerSize = 4 + 12 * static_cast<std::uint64_t>(NumFiles);
+  std::uint64_t total = measureFiles(headerSize);
   bool fits = total <= 0xFFFFFFFFull;
   ASSERTMSG(fits, concatStrings("Pack-file <", FileName, "> would exceed 4 GB"));
   DataOffset = static_cast<std::uint32_t>(total);

@@ -1,5 +1,7 @@
 #include "utility/InputSetup.h"
 
+#include "InputFixture.h"
+
 #include "WinCore/WinCore.h"
 #include "platform/com/ComObject.h"
 #include "platform/dinput/HeadlessInput.h"
@@ -12,18 +14,6 @@
 namespace {
 
 using platform::dinput::HeadlessInput;
-
-class NoDevicesBackend final : public platform::dinput::InputBackend {
- public:
-  int deviceCount() const override { return 0; }
-  const platform::dinput::BackendDevice* deviceAt(int) const override { return nullptr; }
-  bool pollEvent(platform::dinput::BackendEvent&) override { return false; }
-  bool hasFocus() const override { return true; }
-  platform::dinput::AcquireVerdict acquire(std::uint32_t, bool) override {
-    return platform::dinput::AcquireVerdict::Unavailable;
-  }
-  void unacquire(std::uint32_t) override {}
-};
 
 class InputSetupTest : public ::testing::Test {
  protected:
