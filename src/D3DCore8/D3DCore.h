@@ -384,10 +384,14 @@ class D3DCore {
   bool ReadyDesktopForReset();
   HRESULT ResetWithMultiSampleFallback(std::int32_t multisampleStep);
   ZBuffer* FindDepthFormatFor(D3DFORMAT backBufferFormat) const;
+  void ReapplyForcedStates(bool force);
   void ReleaseShaders();
   void RestoreShaders();
   void MarkDeviceLost();
   void DrawDebugText(const char* text, int x, int y, int scale);
+  // False when a Reset failed while waiting: the loading screen is not drawn then.
+  bool WaitOutLostDevice();
+  void DrawLoadingScreen(const char* title);
   void ClearDepthFlags(DWORD* flags) const;
 };
 
