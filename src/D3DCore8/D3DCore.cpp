@@ -80,8 +80,9 @@ void D3DCore::FillRandomTables() {
 void D3DCore::Shutdown() {
   ASSERT(Initialised);
   if (DeviceActive) assertFailed("!D3DCore.DeviceActive", __FILE__, __LINE__);
-  // STAND-IN: the texture tables (and Textures::Shutdown with its release flag false)
-  // come with the texture code; nothing of them exists here yet.
+  // The texture tables (Textures::Shutdown, release flag false) would go first; the
+  // texture code does not exist yet, so there are none to shut down.
+
   // A registration refused by a full table holds no slot to give back.
   for (WinCoreHandle& handle : WinCoreHandles) {
     if (handle.Index >= 0) WinCore.removeCallback(handle);
