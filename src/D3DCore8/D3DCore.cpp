@@ -2,6 +2,7 @@
 // enumerated modes that the game start-up and the settings screen make.
 #include "D3DCore8/D3DCore.h"
 
+#include "D3DCore8/EnumLookup.h"
 #include "D3DCore8/PackBuildScreen.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
@@ -15,13 +16,6 @@ namespace {
 
 void onActivate() { D3DCore.FrameCount = 0; }
 void onDeactivate() {}
-
-template <class T>
-T* nth(const ListMngr<T>& list, std::int32_t index) {
-  T* item = list.Head;
-  for (std::int32_t i = 0; item && i < index; ++i) item = item->Next;
-  return index < 0 ? nullptr : item;
-}
 
 }  // namespace
 
@@ -86,8 +80,9 @@ void D3DCore::FillRandomTables() {
 void D3DCore::Shutdown() {
   ASSERT(Initialised);
   if (DeviceActive) assertFailed("!D3DCore.DeviceActive", __FILE__, __LINE__);
-  // STAND-IN: the texture tables (and Textures::Shutdown with its release flag false)
-  // come with the texture code; nothing of them exists here yet.
+  // The texture tables (Textures::Shutdown, release flag false) would go first; the
+  // texture code does not exist yet, so there are none to shut down.
+
   // A registration refused by a full table holds no slot to give back.
   for (WinCoreHandle& handle : WinCoreHandles) {
     if (handle.Index >= 0) WinCore.removeCallback(handle);
@@ -101,8 +96,7 @@ void D3DCore::Shutdown() {
 
 std::int32_t D3DCore::FindMode(std::int32_t adapter, std::int32_t device, std::uint32_t width,
                                std::uint32_t height) {
-  Adapter* a = nth(DXSetup.Adapters, adapter);
-  Device* d = a ? nth(a->Devices, device) : nullptr;
+  Device* d = enumeratedDevice(adapter, device);
   if (d == nullptr) return -1;
   std::int32_t index = 0;
   for (Mode* m = d->Modes.Head; m; m = m->Next, ++index)
@@ -112,9 +106,7 @@ std::int32_t D3DCore::FindMode(std::int32_t adapter, std::int32_t device, std::u
 
 std::int32_t D3DCore::FindModeDepth(std::int32_t adapter, std::int32_t device, std::int32_t mode,
                                     std::uint32_t depth) {
-  Adapter* a = nth(DXSetup.Adapters, adapter);
-  Device* d = a ? nth(a->Devices, device) : nullptr;
-  Mode* m = d ? nth(d->Modes, mode) : nullptr;
+  Mode* m = enumeratedMode(adapter, device, mode);
   if (m == nullptr) return -1;
   std::int32_t index = 0;
   for (ModeType* t = m->ModeTypes.Head; t; t = t->Next, ++index)
@@ -124,9 +116,7 @@ std::int32_t D3DCore::FindModeDepth(std::int32_t adapter, std::int32_t device, s
 
 std::int32_t D3DCore::FindRefreshRate(std::int32_t adapter, std::int32_t device, std::int32_t mode,
                                       std::int32_t format, std::uint32_t rate) {
-  Adapter* a = nth(DXSetup.Adapters, adapter);
-  Device* d = a ? nth(a->Devices, device) : nullptr;
-  Mode* m = d ? nth(d->Modes, mode) : nullptr;
+  Mode* m = enumeratedMode(adapter, device, mode);
   ModeType* t = m ? nth(m->ModeTypes, format) : nullptr;
   if (t == nullptr) return -1;
   std::int32_t index = 0;
@@ -136,8 +126,7 @@ std::int32_t D3DCore::FindRefreshRate(std::int32_t adapter, std::int32_t device,
 }
 
 std::int32_t D3DCore::GetModeCount(std::int32_t adapter, std::int32_t device, bool limit) {
-  Adapter* a = nth(DXSetup.Adapters, adapter);
-  Device* d = a ? nth(a->Devices, device) : nullptr;
+  Device* d = enumeratedDevice(adapter, device);
   if (d == nullptr) return 0;
   std::int32_t count = 0;
   for (Mode* m = d->Modes.Head; m; m = m->Next)
@@ -147,8 +136,7 @@ std::int32_t D3DCore::GetModeCount(std::int32_t adapter, std::int32_t device, bo
 
 void D3DCore::GetModeSize(std::int32_t adapter, std::int32_t device, std::int32_t Index, std::uint32_t* width,
                           std::uint32_t* height) {
-  Adapter* a = nth(DXSetup.Adapters, adapter);
-  Device* Device = a ? nth(a->Devices, device) : nullptr;
+  Device* Device = enumeratedDevice(adapter, device);
   ASSERT_TEXT(Device != nullptr && Index < static_cast<std::int32_t>(Device->Modes.Objects),
               "Index < Device->Modes.Objects");
   Mode* m = Device ? nth(Device->Modes, Index) : nullptr;

@@ -336,7 +336,6 @@ class D3DCore {
   std::uint8_t DeviceLost = 0;
   char GamePath[GAMEPATH_SIZE] = {};
   char OverridePaths[MAXOVERRIDEPATHS][GAMEPATH_SIZE] = {};
-  std::uint8_t GamePathSwitch = 1;
   BufferConfig BufferSizes;
   DynamicVB DynamicVertexBuffer8[MAXDYNAMICVERTEXBUFFERS];
   std::uint32_t TotalDynamicVertexBuffers8 = 0;
@@ -370,17 +369,29 @@ class D3DCore {
  private:
   void FillRandomTables();
   void SetDeviceTransform(D3DTRANSFORMSTATETYPE state, const Matrix4x4& matrix);
+  D3DPRESENT_PARAMETERS SelectedPresentParams(bool vsync, std::uint32_t interval) const;
+  void ChooseVertexProcessing(const Device& device);
+  // Tries the selected depth format, then the rest of its list; sets ActualZFormat.
+  HRESULT CreateWithDepthFallback(D3DPRESENT_PARAMETERS& pp, DWORD flags);
+  void AdoptSelection();
+  void ShowDeviceWindow();
+  void ResetFrameState();
   HRESULT CreateDynamicVBObject(std::uint32_t index);
+  void ReleaseDynamicVB(std::uint32_t index);
   bool CreateDynamicIBObject();
   void SetFullScreenViewport();
   void LoadDefaultPalette();
   bool ReadyDesktopForReset();
   HRESULT ResetWithMultiSampleFallback(std::int32_t multisampleStep);
   ZBuffer* FindDepthFormatFor(D3DFORMAT backBufferFormat) const;
+  void ReapplyForcedStates(bool force);
   void ReleaseShaders();
   void RestoreShaders();
   void MarkDeviceLost();
   void DrawDebugText(const char* text, int x, int y, int scale);
+  // False when a Reset failed while waiting: the loading screen is not drawn then.
+  bool WaitOutLostDevice();
+  void DrawLoadingScreen(const char* title);
   void ClearDepthFlags(DWORD* flags) const;
 };
 

@@ -4,8 +4,6 @@
 
 #include "utility/Assert.h"
 
-#include <cstddef>
-
 namespace {
 bool validSlot(const D3DCoreHandle& handle) {
   return handle.Type >= 0 && handle.Type < D3DCORE_CALLBACK_KINDS && handle.Index >= 0 &&

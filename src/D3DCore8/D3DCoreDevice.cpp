@@ -1,6 +1,7 @@
 // Device choice, creation and release, display-mode changes and present settings.
 #include "D3DCore8/D3DCore.h"
 
+#include "D3DCore8/EnumLookup.h"
 #include "D3DCore8/FVFFormat.h"
 #include "D3DCore8/LaterParts.h"
 #include "utility/CpuInfo.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr DWORD DEBUG_PRINT_FVF = D3DFVF_XYZRHW | D3DFVF_TEX1;
 constexpr DWORD DYNAMIC_USAGE = D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC;
 
 // Brings the device's window to the front, letting the window handle what that sends
@@ -21,14 +21,6 @@ void activateWindow() {
   WinCore.processMessages(true);
   SetActiveWindow(WinCore.MainWindowHandle);  // null when a close was taken meanwhile
   WinCore.processMessages(true);
-}
-
-template <class T>
-T* nth(const ListMngr<T>& list, std::int32_t index) {
-  if (index < 0) return nullptr;
-  T* item = list.Head;
-  for (std::int32_t i = 0; item && i < index; ++i) item = item->Next;
-  return item;
 }
 
 UINT presentationInterval(bool vsync, std::uint32_t interval) {
@@ -120,51 +112,10 @@ bool D3DCore::CreateDevice(bool multithreaded, bool vsync, std::uint32_t interva
   ASSERT(Selection.SDevice != NULL);
   if (Selection.SDevice == nullptr || DXInterface.ID3D == nullptr) return false;
 
-  const bool full = Selection.RFullScreen != 0;
-  Device* device = Selection.SDevice;
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = Selection.SMode->Width;
-  pp.BackBufferHeight = Selection.SMode->Height;
-  pp.BackBufferFormat = full ? Selection.SModeType->Format : device->DesktopMode.Format;
-  pp.BackBufferCount = 1;
-  pp.MultiSampleType = RequestedMultiSample;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.hDeviceWindow = WinCore.MainWindowHandle;
-  pp.Windowed = full ? FALSE : TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.Flags = 0;
-  if (full) {
-    pp.FullScreen_RefreshRateInHz = Selection.SRefreshRate->Rate;
-    pp.FullScreen_PresentationInterval = presentationInterval(vsync, interval);
-  } else {
-    pp.FullScreen_RefreshRateInHz = 0;
-    pp.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
-  }
-
-  MixedVertexProcessing = 0;
-  if (!device->HWTnL) {
-    BehaviourFlags = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-  } else if (!device->VertexShaders) {
-    BehaviourFlags = D3DCREATE_MIXED_VERTEXPROCESSING;
-    MixedVertexProcessing = 1;
-  } else {
-    BehaviourFlags = D3DCREATE_HARDWARE_VERTEXPROCESSING;
-  }
-  const DWORD flags = BehaviourFlags | (multithreaded ? D3DCREATE_MULTITHREADED : 0);
-
-  // The chosen depth format first, then the rest of the same list in order.
-  HRESULT Err = D3DERR_NOTAVAILABLE;
-  ActualZFormat = nullptr;
-  for (ZBuffer* z = Selection.SZBuffer; z; z = z->Next) {
-    pp.AutoDepthStencilFormat = z->Format;
-    Err = DXInterface.ID3D->CreateDevice(Selection.SAdapter->AdapterOrdinal, device->DeviceType,
-                                         WinCore.MainWindowHandle, flags, &pp, &DXInterface.ID3DDevice);
-    if (Err == D3D_OK) {
-      ActualZFormat = z;
-      break;
-    }
-  }
-  if (ActualZFormat == nullptr) {
+  D3DPRESENT_PARAMETERS pp = SelectedPresentParams(vsync, interval);
+  ChooseVertexProcessing(*Selection.SDevice);
+  const HRESULT Err = CreateWithDepthFallback(pp, BehaviourFlags | (multithreaded ? D3DCREATE_MULTITHREADED : 0));
+  if (Err != D3D_OK) {
     ReleaseDevice();
     ReportDXError(Err);
     return false;
@@ -179,31 +130,92 @@ bool D3DCore::CreateDevice(bool multithreaded, bool vsync, std::uint32_t interva
   // Buffer records that outlived an earlier device get buffers on this one.
   for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i) {
     if (DynamicVertexBuffer8[i].VB != nullptr) continue;
-    const HRESULT Err = CreateDynamicVBObject(i);
-    if (Err != D3D_OK) ReportDXError(Err);
+    const HRESULT created = CreateDynamicVBObject(i);
+    if (created != D3D_OK) ReportDXError(created);
   }
 
+  AdoptSelection();
+  CreateDebugPrintBuffer();
+  ShowDeviceWindow();
+  CreateDynamicIBObject();
+  ResetFrameState();
+  return true;
+}
+
+D3DPRESENT_PARAMETERS D3DCore::SelectedPresentParams(bool vsync, std::uint32_t interval) const {
+  const bool full = Selection.RFullScreen != 0;
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = Selection.SMode->Width;
+  pp.BackBufferHeight = Selection.SMode->Height;
+  pp.BackBufferFormat = full ? Selection.SModeType->Format : Selection.SDevice->DesktopMode.Format;
+  pp.BackBufferCount = 1;
+  pp.MultiSampleType = RequestedMultiSample;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.hDeviceWindow = WinCore.MainWindowHandle;
+  pp.Windowed = full ? FALSE : TRUE;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.Flags = 0;
+  if (full) {
+    pp.FullScreen_RefreshRateInHz = Selection.SRefreshRate->Rate;
+    pp.FullScreen_PresentationInterval = presentationInterval(vsync, interval);
+  } else {
+    pp.FullScreen_RefreshRateInHz = 0;
+    pp.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+  }
+  return pp;
+}
+
+void D3DCore::ChooseVertexProcessing(const Device& device) {
+  MixedVertexProcessing = 0;
+  if (!device.HWTnL) {
+    BehaviourFlags = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+  } else if (!device.VertexShaders) {
+    BehaviourFlags = D3DCREATE_MIXED_VERTEXPROCESSING;
+    MixedVertexProcessing = 1;
+  } else {
+    BehaviourFlags = D3DCREATE_HARDWARE_VERTEXPROCESSING;
+  }
+}
+
+HRESULT D3DCore::CreateWithDepthFallback(D3DPRESENT_PARAMETERS& pp, DWORD flags) {
+  // The chosen depth format first, then the rest of the same list in order.
+  HRESULT Err = D3DERR_NOTAVAILABLE;
+  ActualZFormat = nullptr;
+  for (ZBuffer* z = Selection.SZBuffer; z; z = z->Next) {
+    pp.AutoDepthStencilFormat = z->Format;
+    Err = DXInterface.ID3D->CreateDevice(Selection.SAdapter->AdapterOrdinal, Selection.SDevice->DeviceType,
+                                         WinCore.MainWindowHandle, flags, &pp, &DXInterface.ID3DDevice);
+    if (Err == D3D_OK) {
+      ActualZFormat = z;
+      return D3D_OK;
+    }
+  }
+  return Err;
+}
+
+void D3DCore::AdoptSelection() {
   CurrentAdapter = Selection.SAdapter;
-  CurrentDevice = device;
+  CurrentDevice = Selection.SDevice;
   CurrentMode = Selection.SMode;
   CurrentModeType = Selection.SModeType;
   CurrentRefreshRate = Selection.SRefreshRate;
   CurrentZBuffer = Selection.SZBuffer;
   FullScreen = Selection.RFullScreen;
-  CreateDebugPrintBuffer();
+}
 
+void D3DCore::ShowDeviceWindow() {
   SetFullScreenViewport();
   if (!FullScreen) {
-    CurrentModeType = &device->DesktopMode;
+    CurrentModeType = &CurrentDevice->DesktopMode;
     WinCore.setClientSize(static_cast<int>(LastViewPort.Width), static_cast<int>(LastViewPort.Height));
   }
   WinCore.setCursorVisible(!FullScreen);
   FrameCount = 0;
   activateWindow();
   WinCore.fullScreen = FullScreen != 0;
+}
 
-  CreateDynamicIBObject();
-
+void D3DCore::ResetFrameState() {
   for (auto& stream : CurrentStreams) stream = nullptr;
   CurrentVertexShader = 0;
   CurrentPixelShader = 0;
@@ -217,7 +229,6 @@ bool D3DCore::CreateDevice(bool multithreaded, bool vsync, std::uint32_t interva
   ClearMBlocks();
   readTimeStampCounter(TimeStampStart);
   getTimeStampFrequency(TimeStampFrequency);
-  return true;
 }
 
 void D3DCore::SetFullScreenViewport() {
@@ -320,17 +331,19 @@ void D3DCore::CreateDebugPrintBuffer() {
   DebugPrintVertexBuffer = GetDynamicVB(DEBUG_PRINT_FVF);
 }
 
+// Gives up buffer i and its name; the record keeps its format and size.
+void D3DCore::ReleaseDynamicVB(std::uint32_t i) {
+  DynamicVB& vb = DynamicVertexBuffer8[i];
+  ASSERT(DynamicVertexBuffer8[i].VB != NULL);
+  if (vb.VB) vb.VB->Release();
+  vb.VB = nullptr;
+  vb.FreeName();
+}
+
 void D3DCore::ReleaseDynamicBuffers() {
   // Buffers given up with the default pool are gone already.
   if (DeviceLost || ResourcesReleased) return;
-  for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i) {
-    DynamicVB& vb = DynamicVertexBuffer8[i];
-    ASSERT(DynamicVertexBuffer8[i].VB != NULL);
-    if (vb.VB) vb.VB->Release();
-    vb.VB = nullptr;
-    ASSERT(DynamicVertexBuffer8[i].VB == NULL);
-    vb.FreeName();
-  }
+  for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i) ReleaseDynamicVB(i);
   ASSERT(DynamicIndexBuffer8.IB != NULL);
   if (DynamicIndexBuffer8.IB) DynamicIndexBuffer8.IB->Release();
   DynamicIndexBuffer8.IB = nullptr;
@@ -338,13 +351,8 @@ void D3DCore::ReleaseDynamicBuffers() {
 
 void D3DCore::FreeDynamicVertexBuffers() {
   for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i) {
-    DynamicVB& vb = DynamicVertexBuffer8[i];
-    ASSERT(DynamicVertexBuffer8[i].VB != NULL);
-    if (vb.VB) vb.VB->Release();
-    vb.VB = nullptr;
-    ASSERT(DynamicVertexBuffer8[i].VB == NULL);
-    vb.FreeName();
-    vb.FVF = 0;
+    ReleaseDynamicVB(i);
+    DynamicVertexBuffer8[i].FVF = 0;
   }
   TotalDynamicVertexBuffers8 = 0;
 }
@@ -383,8 +391,7 @@ HRESULT D3DCore::ResetWithMultiSampleFallback(std::int32_t multisampleStep) {
 D3DMULTISAMPLE_TYPE D3DCore::ChangeDisplayMode(std::int32_t adapter, std::int32_t device, std::int32_t RMode,
                                                std::int32_t format, std::int32_t multisampleStep) {
   ASSERT(DeviceActive);
-  Adapter* a = nth(DXSetup.Adapters, adapter);
-  Device* Device = a ? nth(a->Devices, device) : nullptr;
+  Device* Device = enumeratedDevice(adapter, device);
   if (!DeviceActive || Device == nullptr) return RequestedMultiSample;
   ASSERT_TEXT(RMode < static_cast<std::int32_t>(Device->Modes.Objects), "RMode < Device->Modes.Objects");
   Mode* mode = nth(Device->Modes, RMode);

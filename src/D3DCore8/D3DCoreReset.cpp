@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr DWORD DEBUG_PRINT_FVF = D3DFVF_XYZRHW | D3DFVF_TEX1;
-
 // A windowed device leaves the window's client area stale; the window procedure paints
 // its lost-device picture on the device context it is given.
 void paintLostWindow() {

@@ -7,7 +7,6 @@
 #include "utility/Strings.h"
 
 #include <cstdio>
-#include <cstring>
 
 void D3DCore::ReportDXError(HRESULT code) {
   char message[1024];

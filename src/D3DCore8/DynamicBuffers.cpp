@@ -3,7 +3,6 @@
 #include "utility/Strings.h"
 
 #include <cstdio>
-#include <cstring>
 
 DynamicVB::~DynamicVB() { FreeName(); }
 

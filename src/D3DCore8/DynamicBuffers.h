@@ -9,7 +9,11 @@
 //   if (vb && (v = static_cast<Vertex*>(vb->Lock(6)))) { ...; vb->Unlock(); vb->DrawTriList(-1); }
 #include "platform/d3d8/D3D8.h"
 
+#include <cstddef>
 #include <cstdint>
+
+// The format of the buffer the debug text is drawn from.
+constexpr DWORD DEBUG_PRINT_FVF = D3DFVF_XYZRHW | D3DFVF_TEX1;
 
 struct DynamicVB {
   DynamicVB() = default;

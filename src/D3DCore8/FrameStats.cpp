@@ -1,7 +1,6 @@
 // Per-second frame statistics and the overlay that shows them.
 #include "D3DCore8/D3DCore.h"
 
-#include "D3DCore8/LaterParts.h"
 #include "D3DCore8/NumberFormat.h"
 #include "platform/win32/Win32Kernel.h"
 

@@ -11,6 +11,57 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// The positions of the levels and the title, worked out once per loading screen.
+void layOutFirstDraw(LoadingScreenState& L, std::int32_t screenWidth, const char* title) {
+  L.DispLevels = 0;
+  L.Scale = screenWidth / 320;
+  if (L.Scale < 1) {
+    assertFailed("Scale >= 1", __FILE__, __LINE__);
+    L.Scale = 1;
+  }
+  L.LevelX = 30 * L.Scale;
+  L.LevelY = 60 * L.Scale;
+  L.TitleX = (screenWidth - static_cast<std::int32_t>(std::strlen(title)) * 8 * L.Scale) / 2;
+  L.TitleY = 20 * L.Scale;
+  L.LastUpdate = 0;
+}
+
+// A message opens a level, an empty one closes the newest. Returns the opened level, 0 otherwise.
+int pushOrPopLevel(LoadingScreenState& L, const char* message) {
+  if (message[0] == 0) {
+    if (L.DispLevels != 0)
+      --L.DispLevels;
+    else
+      assertFailed("DispLevels != 0", __FILE__, __LINE__);
+    return 0;
+  }
+  if (L.DispLevels >= LOADING_LEVELS) {
+    // The table is full: the level is not shown, the rest of the screen still is.
+    assertFailed("DispLevels < 8", __FILE__, __LINE__);
+    return 0;
+  }
+  boundedCopy(L.Messages[L.DispLevels], LOADING_MESSAGE_SIZE, message);
+  return static_cast<int>(L.DispLevels++);
+}
+
+// The ring slot of the k-th newest history line.
+std::int32_t historyRow(const LoadingScreenState& L, std::uint32_t k) {
+  const std::int32_t lines = static_cast<std::int32_t>(LOADING_HISTORY_LINES);
+  return ((L.HistoryIndex - static_cast<std::int32_t>(k)) % lines + lines) % lines;
+}
+
+void logAbortQuestion() {
+  // The question as the program would put it to the user: under its name.
+  char entry[160] = {};
+  if (WinCore.appName) std::snprintf(entry, sizeof entry, "%s\n", WinCore.appName);
+  boundedAppend(entry, sizeof entry, "Abort Load?");
+  writeLogEntry(entry);
+}
+
+}  // namespace
+
 void D3DCore::SetLoadingScreen(bool enable, bool /*flag*/) {
   if (!enable) {
     Loading.LoadingScreenOn = 0;
@@ -25,14 +76,7 @@ void D3DCore::SetLoadingScreen(bool enable, bool /*flag*/) {
 }
 
 int D3DCore::UpdateLoadingScreen(const char* message, bool force) {
-  // The window stays responsive, and a lost device is waited for here.
-  for (;;) {
-    WinCore.processMessages(false);
-    if (!DeviceActive || DXInterface.ID3DDevice == nullptr) break;
-    CheckDeviceState();
-    if (ResetFailed) return 0;
-    if (!DeviceLost) break;
-  }
+  if (!WaitOutLostDevice()) return 0;
 
   LoadingScreenState& L = Loading;
   if (!L.LoadingScreenOn || !FontLoaded) return 0;
@@ -40,81 +84,59 @@ int D3DCore::UpdateLoadingScreen(const char* message, bool force) {
 
   char title[160];
   std::snprintf(title, sizeof title, "Loading %s - Please Wait", WinCore.appName ? WinCore.appName : "");
-  const std::int32_t W = static_cast<std::int32_t>(GetScreenWidth());
-
-  if (L.FirstDraw) {
-    L.DispLevels = 0;
-    L.Scale = W / 320;
-    if (L.Scale < 1) {
-      assertFailed("Scale >= 1", __FILE__, __LINE__);
-      L.Scale = 1;
-    }
-    L.LevelX = 30 * L.Scale;
-    L.LevelY = 60 * L.Scale;
-    L.TitleX = (W - static_cast<std::int32_t>(std::strlen(title)) * 8 * L.Scale) / 2;
-    L.TitleY = 20 * L.Scale;
-    L.LastUpdate = 0;
-  }
+  if (L.FirstDraw) layOutFirstDraw(L, static_cast<std::int32_t>(GetScreenWidth()), title);
 
   if (message == nullptr || std::strlen(message) >= LOADING_MESSAGE_SIZE) return 0;
-
-  int result = 0;
-  if (message[0] != 0) {
-    if (L.DispLevels < LOADING_LEVELS) {
-      boundedCopy(L.Messages[L.DispLevels], LOADING_MESSAGE_SIZE, message);
-      result = static_cast<int>(L.DispLevels);
-      ++L.DispLevels;
-    } else {
-      // The table is full: the level is not shown, the rest of the screen still is.
-      assertFailed("DispLevels < 8", __FILE__, __LINE__);
-    }
-  } else if (L.DispLevels != 0) {
-    --L.DispLevels;
-  } else {
-    assertFailed("DispLevels != 0", __FILE__, __LINE__);
-  }
+  const int result = pushOrPopLevel(L, message);
 
   const std::uint32_t now = timeGetTime();
   if (force || now > L.LastUpdate + LOADING_REDRAW_MS) {
-    ASSERT(!BegunScene);
-    const std::uint8_t savedClear = ClearEnabled, savedStats = StatsOverlay;
-    const std::uint32_t savedColour = ClearColour;
-    ClearEnabled = 1;
-    ClearColour = 0x00000000;
-    StatsOverlay = 0;
-    BeginScene(true, false);
-    DrawLoadingTime();
-    const std::int32_t S = L.Scale;
-    for (std::uint32_t i = 0; i < L.DispLevels; ++i)
-      PrintTextScaled(L.Messages[i], L.LevelX + 4 * S * static_cast<std::int32_t>(i),
-                      L.LevelY + 10 * S * static_cast<std::int32_t>(i), S, false, false);
-    for (std::uint32_t k = 0; k < L.HistoryCount; ++k) {
-      const std::int32_t row =
-          ((L.HistoryIndex - static_cast<std::int32_t>(k)) % static_cast<std::int32_t>(LOADING_HISTORY_LINES) +
-           static_cast<std::int32_t>(LOADING_HISTORY_LINES)) %
-          static_cast<std::int32_t>(LOADING_HISTORY_LINES);
-      const char* line = L.History[row];
-      const std::int32_t scale = 4 * static_cast<std::int32_t>(std::strlen(line)) < 320 ? S : S / 2;
-      const std::int32_t y = static_cast<std::int32_t>(L.ViewportHeight) - static_cast<std::int32_t>(k + 2) * 10 * S;
-      PrintTextScaled(line, 0, y, scale, false, false);
-    }
-    PrintTextScaled(title, L.TitleX, L.TitleY, 2 * S, false, false);
-    EndScene(true);
-    Present(true);
-    ClearEnabled = savedClear;
-    ClearColour = savedColour;
-    StatsOverlay = savedStats;
+    DrawLoadingScreen(title);
     L.LastUpdate = now;
   }
 
-  if (GetAsyncKeyState(VK_ESCAPE) & 0x8000) {
-    // The question as the program would put it to the user: under its name.
-    char entry[160] = {};
-    if (WinCore.appName) std::snprintf(entry, sizeof entry, "%s\n", WinCore.appName);
-    boundedAppend(entry, sizeof entry, "Abort Load?");
-    writeLogEntry(entry);
-  }
+  if (GetAsyncKeyState(VK_ESCAPE) & 0x8000) logAbortQuestion();
   return result;
+}
+
+bool D3DCore::WaitOutLostDevice() {
+  // The window stays responsive, and a lost device is waited for here.
+  for (;;) {
+    WinCore.processMessages(false);
+    if (!DeviceActive || DXInterface.ID3DDevice == nullptr) return true;
+    CheckDeviceState();
+    if (ResetFailed) return false;
+    if (!DeviceLost) return true;
+  }
+}
+
+void D3DCore::DrawLoadingScreen(const char* title) {
+  const LoadingScreenState& L = Loading;
+  ASSERT(!BegunScene);
+  // A black clear without the statistics, whatever the game has set for its own frames.
+  const std::uint8_t savedClear = ClearEnabled, savedStats = StatsOverlay;
+  const std::uint32_t savedColour = ClearColour;
+  ClearEnabled = 1;
+  ClearColour = 0x00000000;
+  StatsOverlay = 0;
+  BeginScene(true, false);
+  DrawLoadingTime();
+  const std::int32_t S = L.Scale;
+  for (std::uint32_t i = 0; i < L.DispLevels; ++i)
+    PrintTextScaled(L.Messages[i], L.LevelX + 4 * S * static_cast<std::int32_t>(i),
+                    L.LevelY + 10 * S * static_cast<std::int32_t>(i), S, false, false);
+  for (std::uint32_t k = 0; k < L.HistoryCount; ++k) {
+    const char* line = L.History[historyRow(L, k)];
+    const std::int32_t scale = 4 * static_cast<std::int32_t>(std::strlen(line)) < 320 ? S : S / 2;
+    const std::int32_t y = static_cast<std::int32_t>(L.ViewportHeight) - static_cast<std::int32_t>(k + 2) * 10 * S;
+    PrintTextScaled(line, 0, y, scale, false, false);
+  }
+  PrintTextScaled(title, L.TitleX, L.TitleY, 2 * S, false, false);
+  EndScene(true);
+  Present(true);
+  ClearEnabled = savedClear;
+  ClearColour = savedColour;
+  StatsOverlay = savedStats;
 }
 
 void D3DCore::AddLoadingLine(const char* text) {

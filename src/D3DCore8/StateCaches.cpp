@@ -73,7 +73,7 @@ void D3DCore::SaveRenderStates() {
 
 namespace {
 
-// What both restores do after the states: nothing bound is assumed any more.
+// After the states are back, nothing bound is assumed any more.
 void forgetBindings(class D3DCore& core) {
   laterparts::clearCurrentMaterial();
   if (core.CurrentDevice) core.ActiveStages = core.CurrentDevice->MaxTextureBlendStages;
@@ -84,22 +84,29 @@ void forgetBindings(class D3DCore& core) {
 
 }  // namespace
 
-void D3DCore::RestoreRenderStates() {
-  for (int s = 0; s < CACHED_RENDERSTATES; ++s)
-    if (ForcedRenderStates[s]) SetRenderState(static_cast<D3DRENDERSTATETYPE>(s), SavedRenderStates[s]);
-  for (int stage = 0; stage < CACHED_STAGES; ++stage)
-    for (int type = 0; type < CACHED_STAGESTATES; ++type)
-      if (ForcedStageStates[stage][type])
-        SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(type), SavedStageStates[stage][type]);
-  forgetBindings(*this);
-}
+void D3DCore::RestoreRenderStates() { ReapplyForcedStates(false); }
 
-void D3DCore::ForceRestoreRenderStates() {
-  for (int s = 0; s < CACHED_RENDERSTATES; ++s)
-    if (ForcedRenderStates[s]) ForceRenderState(static_cast<D3DRENDERSTATETYPE>(s), SavedRenderStates[s]);
+void D3DCore::ForceRestoreRenderStates() { ReapplyForcedStates(true); }
+
+// Puts back the saved value of every forced state: through the caches, or straight to
+// the device when the caches cannot be trusted (after a reset).
+void D3DCore::ReapplyForcedStates(bool force) {
+  for (int s = 0; s < CACHED_RENDERSTATES; ++s) {
+    if (!ForcedRenderStates[s]) continue;
+    const auto state = static_cast<D3DRENDERSTATETYPE>(s);
+    if (force)
+      ForceRenderState(state, SavedRenderStates[s]);
+    else
+      SetRenderState(state, SavedRenderStates[s]);
+  }
   for (int stage = 0; stage < CACHED_STAGES; ++stage)
-    for (int type = 0; type < CACHED_STAGESTATES; ++type)
-      if (ForcedStageStates[stage][type])
-        ForceTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(type), SavedStageStates[stage][type]);
+    for (int type = 0; type < CACHED_STAGESTATES; ++type) {
+      if (!ForcedStageStates[stage][type]) continue;
+      const auto state = static_cast<D3DTEXTURESTAGESTATETYPE>(type);
+      if (force)
+        ForceTextureStageState(stage, state, SavedStageStates[stage][type]);
+      else
+        SetTextureStageState(stage, state, SavedStageStates[stage][type]);
+    }
   forgetBindings(*this);
 }

@@ -40,31 +40,24 @@ TextFile::TextFile(const char* name, bool deleteExisting) {
   if (deleteExisting) CBaseFile::RemoveFile(Name);
 }
 
-void TextFile::Write(const char* text, bool scramble) {
-  if (text == nullptr) return;
-  CBaseFile file;
-  if (!file.Open(Name, FILE_WRITE | FILE_APPEND)) return;
-  if (scramble) {
-    unsigned char buffer[SCRAMBLE_BUFFER];
-    const std::size_t length = scrambled(text, buffer);
-    file.Write(buffer, static_cast<std::uint32_t>(length));
-  } else {
-    writeWithLineEnds(file, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
-  }
-  file.Close();
-}
+void TextFile::Write(const char* text, bool scramble) { Append(text, scramble, false); }
 
-void TextFile::WriteLine(const char* text, bool scramble) {
+void TextFile::WriteLine(const char* text, bool scramble) { Append(text, scramble, true); }
+
+void TextFile::Append(const char* text, bool scramble, bool lineEnd) {
   if (text == nullptr) return;
   CBaseFile file;
   if (!file.Open(Name, FILE_WRITE | FILE_APPEND)) return;
   if (scramble) {
     unsigned char buffer[SCRAMBLE_BUFFER];
     const std::size_t length = scrambled(text, buffer);
-    writeWithLineEnds(file, buffer, length);
+    if (lineEnd)
+      writeWithLineEnds(file, buffer, length);
+    else
+      file.Write(buffer, static_cast<std::uint32_t>(length));
   } else {
     writeWithLineEnds(file, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
-    file.Write("\r\n", 2);
+    if (lineEnd) file.Write("\r\n", 2);
   }
   file.Close();
 }

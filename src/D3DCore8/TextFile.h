@@ -15,5 +15,7 @@ class TextFile {
   const char* GetName() const { return Name; }
 
  private:
+  void Append(const char* text, bool scramble, bool lineEnd);
+
   char Name[260];
 };

@@ -10,6 +10,19 @@ bool allowedOptions(DWORD Options) {
   return (Options == 0) || (Options == D3DLOCK_READONLY) || (Options == D3DLOCK_DISCARD);
 }
 
+// Locks bytes [start, start + size) of a vertex or index buffer, lets fill write them
+// and unlocks the buffer again.
+template <class Buffer, class Fill>
+void writeBuffer(Buffer* buffer, std::uint32_t start, std::uint32_t size, Fill fill) {
+  BYTE* bytes = nullptr;
+  HRESULT Err = buffer->Lock(start, size, &bytes, 0);
+  ASSERT(Err == D3D_OK);
+  if (Err != D3D_OK) return;
+  fill(bytes);
+  Err = buffer->Unlock();
+  ASSERT(Err == D3D_OK);
+}
+
 }  // namespace
 
 VertexList::VertexList() = default;
@@ -67,8 +80,9 @@ bool VertexList::LockIB(void** data, DWORD Options, UINT start, UINT size) {
   if (IndexBuffer == nullptr) return false;
   ASSERT(!((Options == D3DLOCK_READONLY) && IBCreatedWOnly));
   BYTE* bytes = nullptr;
-  const HRESULT err =
-      size == 0 ? IndexBuffer->Lock(0, IndexSize * Indices, &bytes, Options) : IndexBuffer->Lock(start, size, &bytes, Options);
+  // Size 0 takes the whole buffer.
+  const HRESULT err = size == 0 ? IndexBuffer->Lock(0, IndexSize * Indices, &bytes, Options)
+                                : IndexBuffer->Lock(start, size, &bytes, Options);
   if (err != D3D_OK) {
     ASSERT(err == D3D_OK);
     return false;
@@ -102,13 +116,7 @@ void VertexList::RestoreVB(std::uint32_t Start, std::uint32_t Size) {
   if (VertexBuffer == nullptr || VertexBuffer[0] == nullptr || SysVertexBuffer == nullptr || Size == 0 ||
       Start >= total || Size > total - Start)
     return;
-  BYTE* bytes = nullptr;
-  HRESULT Err = VertexBuffer[0]->Lock(Start, Size, &bytes, 0);
-  ASSERT(Err == D3D_OK);
-  if (Err != D3D_OK) return;
-  std::memcpy(bytes, SysVertexBuffer + Start, Size);
-  Err = VertexBuffer[0]->Unlock();
-  ASSERT(Err == D3D_OK);
+  writeBuffer(VertexBuffer[0], Start, Size, [&](BYTE* bytes) { std::memcpy(bytes, SysVertexBuffer + Start, Size); });
 }
 
 void VertexList::RestoreIB(std::uint32_t Start, std::uint32_t Size) {
@@ -120,37 +128,19 @@ void VertexList::RestoreIB(std::uint32_t Start, std::uint32_t Size) {
   ASSERT(Start + Size <= Indices * IndexSize);
   if (IndexBuffer == nullptr || SysIndexBuffer == nullptr || Size == 0 || Start >= total || Size > total - Start)
     return;
-  BYTE* bytes = nullptr;
-  HRESULT Err = IndexBuffer->Lock(Start, Size, &bytes, 0);
-  ASSERT(Err == D3D_OK);
-  if (Err != D3D_OK) return;
-  std::memcpy(bytes, SysIndexBuffer + Start, Size);
-  Err = IndexBuffer->Unlock();
-  ASSERT(Err == D3D_OK);
+  writeBuffer(IndexBuffer, Start, Size, [&](BYTE* bytes) { std::memcpy(bytes, SysIndexBuffer + Start, Size); });
 }
 
 void VertexList::ClearVB() {
   ASSERT(VertexBuffer != NULL);
   if (VertexBuffer == nullptr || VertexBuffer[0] == nullptr) return;
   const std::uint32_t size = Vertices * FVFSize;
-  BYTE* bytes = nullptr;
-  HRESULT Err = VertexBuffer[0]->Lock(0, size, &bytes, 0);
-  ASSERT(Err == D3D_OK);
-  if (Err != D3D_OK) return;
-  std::memset(bytes, 0, size);
-  Err = VertexBuffer[0]->Unlock();
-  ASSERT(Err == D3D_OK);
+  writeBuffer(VertexBuffer[0], 0, size, [&](BYTE* bytes) { std::memset(bytes, 0, size); });
 }
 
 void VertexList::ClearIB() {
   ASSERT(IndexBuffer != NULL);
   if (IndexBuffer == nullptr) return;
   const std::uint32_t size = Indices * IndexSize;
-  BYTE* bytes = nullptr;
-  HRESULT Err = IndexBuffer->Lock(0, size, &bytes, 0);
-  ASSERT(Err == D3D_OK);
-  if (Err != D3D_OK) return;
-  std::memset(bytes, 0, size);
-  Err = IndexBuffer->Unlock();
-  ASSERT(Err == D3D_OK);
+  writeBuffer(IndexBuffer, 0, size, [&](BYTE* bytes) { std::memset(bytes, 0, size); });
 }

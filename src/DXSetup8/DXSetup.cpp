@@ -344,18 +344,10 @@ void DXSetup::AddMode(std::uint32_t ordinal, Device* p, const D3DDISPLAYMODE& mo
   t->RefreshRates.InsertBefore(new RefreshRate, r)->Rate = mode.RefreshRate;
 }
 
-void DXSetup::EnumerateDevice(Adapter* Adp, D3DDEVTYPE DeviceType) {
-  IDirect3D8* d3d = DXInterface.ID3D;
-  const std::uint32_t ordinal = Adp->AdapterOrdinal;
-  const UINT modeCount = d3d->GetAdapterModeCount(ordinal);
-  D3DCAPS8 DeviceCaps{};
-  if (modeCount == 0 || d3d->GetDeviceCaps(ordinal, DeviceType, &DeviceCaps) != D3D_OK) return;
-  ASSERT(DeviceCaps.DeviceType == DeviceType);
-  ASSERT_TEXT(DeviceCaps.AdapterOrdinal == Adp->AdapterOrdinal, "DeviceCaps.AdapterOrdinal == Adp->Adapter");
-  if (DeviceCaps.MaxSimultaneousTextures == 0) return;
-  Device* p = Adp->Devices.Append(new Device);
-  p->DeviceType = DeviceType;
+namespace {
 
+// What the game cannot do without: each shortfall is reported and marks the device.
+void markMissingCaps(const D3DCAPS8& DeviceCaps, Device* p) {
   if (DeviceCaps.MaxSimultaneousTextures < 2) {
     p->NotSupported |= NOTSUPPORTED_TEXTURES;
     ASSERTMSG(false, concatStrings("Not Supported: Card only supports ",
@@ -383,10 +375,12 @@ void DXSetup::EnumerateDevice(Adapter* Adp, D3DDEVTYPE DeviceType) {
     ASSERTMSG(false, concatStrings("Not Supported: Card only supports ",
                                    intToString(static_cast<std::int32_t>(DeviceCaps.MaxStreams)), " streams"));
   }
+}
 
-  p->IsREF = DeviceType == D3DDEVTYPE_REF;
-  p->IsHAL = DeviceType == D3DDEVTYPE_HAL;
-  p->WBuffer = EnumFilter.AllowWBuffer && (DeviceCaps.RasterCaps & D3DPRASTERCAPS_WBUFFER) ? 1 : 0;
+void copyDeviceCaps(const D3DCAPS8& DeviceCaps, bool allowWBuffer, Adapter* Adp, Device* p) {
+  p->IsREF = p->DeviceType == D3DDEVTYPE_REF;
+  p->IsHAL = p->DeviceType == D3DDEVTYPE_HAL;
+  p->WBuffer = allowWBuffer && (DeviceCaps.RasterCaps & D3DPRASTERCAPS_WBUFFER) ? 1 : 0;
   p->WFog = (DeviceCaps.RasterCaps & D3DPRASTERCAPS_WFOG) ? 1 : 0;
   p->FogVertex = (DeviceCaps.RasterCaps & D3DPRASTERCAPS_FOGVERTEX) ? 1 : 0;
   p->FogTable = (DeviceCaps.RasterCaps & D3DPRASTERCAPS_FOGTABLE) ? 1 : 0;
@@ -422,6 +416,52 @@ void DXSetup::EnumerateDevice(Adapter* Adp, D3DDEVTYPE DeviceType) {
   ASSERT(p->MaxTextureHeight >= 64);
   const std::uint32_t edge = roundDownPow2(std::min(p->MaxTextureWidth, p->MaxTextureHeight));
   p->MaxTextureWidth = p->MaxTextureHeight = edge;
+}
+
+// The texture formats the game's data come in must all be there in 640 x 480.
+void checkTextureFormatsAt640x480(Device* p) {
+  Mode* m = p->Modes.Head;
+  while (m && !(m->Width == 640 && m->Height == 480)) m = m->Next;
+  ASSERTMSG(m != NULL, "Not Supported: Card doesn't support 640 x 480");
+  if (m == nullptr) {
+    p->NotSupported |= NOTSUPPORTED_FORMATS;
+  } else {
+    std::uint32_t OKType = 0;
+    const struct {
+      D3DFORMAT format;
+      std::uint32_t bit;
+    } wanted[] = {{D3DFMT_A8R8G8B8, 1}, {D3DFMT_R5G6B5, 2}, {D3DFMT_A1R5G5B5, 4}, {D3DFMT_A4R4G4B4, 8},
+                  {D3DFMT_P8, 16},      {D3DFMT_DXT1, 32},  {D3DFMT_DXT3, 64},     {D3DFMT_DXT5, 128}};
+    for (TextureFormat* t = m->ModeTypes.Head->TextureFormats.Head; t; t = t->Next)
+      for (const auto& w : wanted)
+        if (t->Format == w.format) OKType |= w.bit;
+    ASSERTMSG(OKType & 1, "Not Supported: Card doesn't support 8888");
+    ASSERTMSG(OKType & 2, "Not Supported: Card doesn't support 565");
+    ASSERTMSG(OKType & 4, "Not Supported: Card doesn't support 1555");
+    ASSERTMSG(OKType & 8, "Not Supported: Card doesn't support 4444");
+    ASSERTMSG(OKType & 32, "Not Supported: Card doesn't support DXT1");
+    ASSERTMSG(OKType & 64, "Not Supported: Card doesn't support DXT3");
+    ASSERTMSG(OKType & 128, "Not Supported: Card doesn't support DXT5");
+    if (OKType != 0xFF) p->NotSupported |= NOTSUPPORTED_FORMATS;
+  }
+}
+
+}  // namespace
+
+void DXSetup::EnumerateDevice(Adapter* Adp, D3DDEVTYPE DeviceType) {
+  IDirect3D8* d3d = DXInterface.ID3D;
+  const std::uint32_t ordinal = Adp->AdapterOrdinal;
+  const UINT modeCount = d3d->GetAdapterModeCount(ordinal);
+  D3DCAPS8 DeviceCaps{};
+  if (modeCount == 0 || d3d->GetDeviceCaps(ordinal, DeviceType, &DeviceCaps) != D3D_OK) return;
+  ASSERT(DeviceCaps.DeviceType == DeviceType);
+  ASSERT_TEXT(DeviceCaps.AdapterOrdinal == Adp->AdapterOrdinal, "DeviceCaps.AdapterOrdinal == Adp->Adapter");
+  if (DeviceCaps.MaxSimultaneousTextures == 0) return;
+  Device* p = Adp->Devices.Append(new Device);
+  p->DeviceType = DeviceType;
+
+  markMissingCaps(DeviceCaps, p);
+  copyDeviceCaps(DeviceCaps, EnumFilter.AllowWBuffer, Adp, p);
 
   for (UINT i = 0; i < modeCount; ++i) {
     D3DDISPLAYMODE mode{};
@@ -455,30 +495,7 @@ void DXSetup::EnumerateDevice(Adapter* Adp, D3DDEVTYPE DeviceType) {
     if (x8r8g8b8found && a8r8g8b8found) m->ModeTypes.Remove(a8r8g8b8);
   }
 
-  Mode* m = p->Modes.Head;
-  while (m && !(m->Width == 640 && m->Height == 480)) m = m->Next;
-  ASSERTMSG(m != NULL, "Not Supported: Card doesn't support 640 x 480");
-  if (m == nullptr) {
-    p->NotSupported |= NOTSUPPORTED_FORMATS;
-  } else {
-    std::uint32_t OKType = 0;
-    const struct {
-      D3DFORMAT format;
-      std::uint32_t bit;
-    } wanted[] = {{D3DFMT_A8R8G8B8, 1}, {D3DFMT_R5G6B5, 2}, {D3DFMT_A1R5G5B5, 4}, {D3DFMT_A4R4G4B4, 8},
-                  {D3DFMT_P8, 16},      {D3DFMT_DXT1, 32},  {D3DFMT_DXT3, 64},     {D3DFMT_DXT5, 128}};
-    for (TextureFormat* t = m->ModeTypes.Head->TextureFormats.Head; t; t = t->Next)
-      for (const auto& w : wanted)
-        if (t->Format == w.format) OKType |= w.bit;
-    ASSERTMSG(OKType & 1, "Not Supported: Card doesn't support 8888");
-    ASSERTMSG(OKType & 2, "Not Supported: Card doesn't support 565");
-    ASSERTMSG(OKType & 4, "Not Supported: Card doesn't support 1555");
-    ASSERTMSG(OKType & 8, "Not Supported: Card doesn't support 4444");
-    ASSERTMSG(OKType & 32, "Not Supported: Card doesn't support DXT1");
-    ASSERTMSG(OKType & 64, "Not Supported: Card doesn't support DXT3");
-    ASSERTMSG(OKType & 128, "Not Supported: Card doesn't support DXT5");
-    if (OKType != 0xFF) p->NotSupported |= NOTSUPPORTED_FORMATS;
-  }
+  checkTextureFormatsAt640x480(p);
 
   RefreshDesktopMode(Adp, p);
 }

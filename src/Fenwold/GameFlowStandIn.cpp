@@ -26,7 +26,6 @@ namespace {
 constexpr DWORD PASS_INTERVAL_MS = 30;
 DWORD g_lastPass = 0;
 BYTE g_keys[KEYBOARD_KEYS];  // the real game keeps this array in the front-end link
-bool g_joystickPresent = false;
 
 }  // namespace
 
@@ -58,7 +57,6 @@ bool GameStartup() {
     return false;
   }
   mouseUnacquire();
-  g_joystickPresent = joystickPresent;
   writeLogEntry("Quarnel started (stand-in game flow: an empty window until the game exists)");
   g_lastPass = timeGetTime();
   return true;
