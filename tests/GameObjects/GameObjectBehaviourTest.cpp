@@ -48,6 +48,7 @@ TEST_F(GameObjectBehaviour, CheckHealthFiresOnceTheTriggerFractionIsLost) {
 
 TEST_F(GameObjectBehaviour, CheckHealthReportsRisingHealth) {
   PlainObject* object = new PlainObject;
+  object->pInstanceName = new char[7]{"tank_3"};
   object->d_damageTrigger = 0.25f;
   object->d_health = 70;
   object->checkHealth();
@@ -56,7 +57,7 @@ TEST_F(GameObjectBehaviour, CheckHealthReportsRisingHealth) {
   EXPECT_FALSE(object->checkHealth());
   ASSERT_EQ(capture.count(), 1u);
   EXPECT_EQ(capture.failures()[0].expression, "health<=d_lastDamageMssgHealth");
-  EXPECT_EQ(capture.failures()[0].message, "Object  appears to have increasing health?? Last =70 current=80");
+  EXPECT_EQ(capture.failures()[0].message, "Object tank_3 appears to have increasing health?? Last =70 current=80");
   EXPECT_EQ(object->d_lastDamageMssgHealth, 70);
   delete object;
 }
