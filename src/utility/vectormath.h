@@ -32,6 +32,12 @@ inline float fastInvSqrt(float x) {
 // sqrt(x) as x * fastInvSqrt(x); 0 for 0.
 inline float fastSqrt(float x) { return x * fastInvSqrt(x); }
 
+// Nearest integer, halves away from zero (2.5 -> 3, -2.5 -> -3). Values beyond the
+// 32-bit range give the nearest limit.
+std::int32_t roundToInt(float x);
+// The part after the point, with the sign of x: x - floor(x) above 0, x - ceil(x) below.
+float fractionalPart(float x);
+
 // False for infinities and NaNs (all eight exponent bits set).
 inline bool isValidFloat(float f) { return (std::bit_cast<std::uint32_t>(f) & 0x7F800000u) != 0x7F800000u; }
 

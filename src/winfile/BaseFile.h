@@ -65,9 +65,12 @@ class CBaseFile {
   bool IsInPack() const { return inPack; }
   const char* GetFileName() const { return fileName; }
 
-  static bool FileExists(const char* name, std::uint32_t flags);
+  // The file can be opened for reading (flags are added to FILE_READ).
+  static bool FileExists(const char* name, std::uint32_t flags = 0);
   static bool RemoveFile(const char* name);
   static void SetBypassPackFile(bool on);
+  // The same switch under the name the saved-state code uses: while on, every Open adds FILE_NOPACK.
+  static void SetPackFileMode(bool on) { SetBypassPackFile(on); }
 
   static std::uint32_t s_packMode;
   static bool s_bypassPack;

@@ -1,0 +1,130 @@
+#pragma once
+// STAND-IN for the AI and world-management subsystem, which is built later.
+// It holds only what the game objects use of that subsystem so far: the unit
+// type ids they test, the event connections of script objects (CEvents), the
+// world manager's kill accounting and the path-follower record. Users added
+// later put the further services they call here until the real subsystem
+// replaces this module. Nothing here resolves recipients or runs AI: sent
+// events and kill reports are recorded so that callers can be checked.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CGameObject;
+
+// Unit and component type ids that the game objects test.
+constexpr std::uint32_t ANIMAL_TYPE_FIRST = 0x02000000;
+constexpr std::uint32_t ANIMAL_TYPE_LAST = 0x0200000D;
+constexpr std::uint32_t ANIMAL_BLOKE_ISC = 0x02000001;
+constexpr std::uint32_t ANIMAL_VADAD = 0x02000002;  // the player machine
+constexpr std::uint32_t ANIMAL_BLOKE_EF = 0x02000004;
+constexpr std::uint32_t ANIMAL_DOODLEBUG = 0x02000009;
+constexpr std::uint32_t ANIMAL_CIVILIAN = 0x0200000A;
+constexpr std::uint32_t COMPONENT_GENERIC_STATIC = 0x04000000;
+
+// ---------------------------------------------------------------------------
+// Event connections: an entry of the global handler table per object that
+// takes script inputs (in-processes) or sends script outputs (out-processes).
+
+using EventInHandler = void (*)(void* data, CGameObject* owner);
+using EventShouldTrigger = bool (*)(CGameObject* owner);
+
+class CEvents {
+ public:
+  static constexpr std::uint32_t s_maxHandlers = 1024;
+  static constexpr std::uint32_t MAX_IN_PROCESSES = 16;
+  static constexpr std::uint32_t MAX_OUT_PROCESSES = 16;
+  static constexpr std::uint32_t MAX_RECIPIENTS = 15;
+  static constexpr std::uint32_t RECIPIENT_NAME_SIZE = 32;  // names are shorter than this
+
+  struct TInProcess {
+    std::uint32_t eventId;
+    EventInHandler handler;
+  };
+  struct TOutProcess {
+    std::uint32_t eventId = 0;
+    void* data = nullptr;
+    bool flag = false;
+    bool timed = false;
+    EventShouldTrigger shouldTrigger = nullptr;
+    std::uint32_t periodMs = 0;
+    std::uint32_t lastCheckMs = 0;
+    std::uint32_t numRecipients = 0;
+    char recipients[MAX_RECIPIENTS][RECIPIENT_NAME_SIZE] = {};
+  };
+  // One event that an out-process sent to one recipient.
+  struct TSentEvent {
+    std::uint32_t ownerHandle;
+    std::uint32_t eventId;
+    std::string recipient;
+  };
+
+  // A free entry of the handler table for the owner; null (reported) when full.
+  static CEvents* allocate(std::uint32_t ownerHandle);
+  // Empties the handler table and the record of sent events.
+  static void resetAll();
+  static std::uint32_t getNumHandlers();
+  static const std::vector<TSentEvent>& sentEvents();
+
+  // Handlers are called as handler(data, owner object).
+  bool addInProcess(std::uint32_t eventId, EventInHandler handler);
+  bool addOutProcess(std::uint32_t eventId, void* data, bool flag);
+  // Recipients go to the latest out-process of that event id; a name of 32 or more
+  // characters, a 16th recipient or an unknown event id is reported and refused.
+  bool addOutRecipient(std::uint32_t eventId, const char* name);
+  bool addTimedOutProcess(std::uint32_t eventId, EventShouldTrigger shouldTrigger, std::uint32_t periodMs,
+                          void* data, bool flag);
+  bool addTimedOutRecipient(std::uint32_t eventId, const char* name);
+
+  // The per-frame check of the timed out-processes: a process whose period has
+  // passed (more than periodMs since its last check) calls its function with the
+  // owner and, when that returns true, sends its event to each recipient.
+  void checkTimedOutProcesses(CGameObject* owner, std::uint32_t nowMs);
+
+  std::uint32_t getOwnerHandle() const { return m_ownerHandle; }
+  std::uint32_t getNumInProcesses() const { return static_cast<std::uint32_t>(m_in.size()); }
+  const TInProcess& getInProcess(std::uint32_t i) const { return m_in[i]; }
+  std::uint32_t getNumOutProcesses() const { return static_cast<std::uint32_t>(m_out.size()); }
+  const TOutProcess& getOutProcess(std::uint32_t i) const { return m_out[i]; }
+
+ private:
+  explicit CEvents(std::uint32_t ownerHandle) : m_ownerHandle(ownerHandle) {}
+  bool addProcess(const TOutProcess& process);
+  bool addRecipient(std::uint32_t eventId, bool timed, const char* name);
+
+  std::uint32_t m_ownerHandle;
+  std::vector<TInProcess> m_in;
+  std::vector<TOutProcess> m_out;
+};
+
+// ---------------------------------------------------------------------------
+// World manager: kill accounting.
+
+class CWorldMgr {
+ public:
+  struct TKillReport {
+    CGameObject* victim;
+    CGameObject* killer;
+  };
+  // Kill accounting against the level's warning limits; here it only records the call.
+  void reportKill(CGameObject* victim, CGameObject* killer);
+  const std::vector<TKillReport>& getKillReports() const { return m_kills; }
+
+ private:
+  std::vector<TKillReport> m_kills;
+};
+
+// The process-wide world manager (the project data's in the full game).
+CWorldMgr* getWorldMgr();
+void resetWorldMgr();
+
+// ---------------------------------------------------------------------------
+// Path follower: a heap record that a game object owns; deleting it frees its
+// three arrays, then the record.
+
+class CPathFollower {
+ public:
+  std::int32_t d_pathIdx = -1;  // the followed path, -1 for none
+  // The follower's working arrays; their contents belong to the path code.
+  std::vector<std::uint32_t> d_arrays[3];
+};

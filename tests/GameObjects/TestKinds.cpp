@@ -1,0 +1,5 @@
+#include "TestKinds.h"
+
+namespace game_object_test {
+CGameMemoryManager* PlainObject::s_pool = nullptr;
+}

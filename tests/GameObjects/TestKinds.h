@@ -1,0 +1,100 @@
+#pragma once
+// Small game-object kinds for the tests: every pure operation answers as a kind
+// that is not replicated and does nothing, and objects live in the slots of one
+// pool the fixture creates, the way the real kinds live in their manager's pool.
+#include "GameManagement/GameMemoryManager.h"
+#include "GameObjects/GameObjectBase.h"
+#include "ai/WorldServicesStandIn.h"
+#include "support/ScratchDir.h"
+#include "utility/LList.h"
+#include "utility/intersection.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+namespace game_object_test {
+
+constexpr std::uint32_t TEST_POOL_SLOTS = 8;
+
+class PlainObject : public CGameObject {
+ public:
+  explicit PlainObject(std::uint32_t typeId = 0x01000000) { d_typeId = typeId; }
+
+  static CGameMemoryManager* s_pool;
+  static void* operator new(std::size_t size) noexcept {
+    void* block = nullptr;
+    if (!s_pool || size > s_pool->getDataSize() || !s_pool->allocate(0, static_cast<std::uint32_t>(size), &block))
+      return nullptr;
+    return block;
+  }
+  static void operator delete(void* block, std::size_t size) noexcept {
+    if (block) s_pool->free(0, static_cast<std::uint32_t>(size), block);
+  }
+
+  const char* getTypeName() const override { return "PlainObject"; }
+  void update(std::uint32_t) override {}
+  void onCollision(CGameObject*, const Vector3&, const Vector3&, LList*) override {}
+  void onContact(CGameObject*) override {}
+  bool animate(std::uint32_t) override { return false; }
+  void render() override {}
+  void initialiseForNetwork() override {}
+  bool GetCurrentPosition(Vector3& out) override {
+    out = Vector3();
+    return true;
+  }
+  bool isStatic() override { return false; }
+
+  std::uint16_t getUpdateMessageSize() override { return updateSize; }
+  bool writeUpdateMessage(std::uint8_t*, std::uint32_t) override { return false; }
+  bool readUpdateMessage(const std::uint8_t*, std::uint32_t) override { return false; }
+  bool needsUpdate() override { return false; }
+  bool isReplicated() override { return false; }
+  bool writeCreateMessage(std::uint8_t*, std::uint32_t) override { return false; }
+  bool readCreateMessage(const std::uint8_t* message, std::uint32_t size) override {
+    return CNetworkObject::readCreateMessage(message, size);
+  }
+  std::uint16_t getCreateMessageSize() override { return 0; }
+  bool netHookA(std::uint16_t) override { return false; }
+  bool netHookB(std::uint8_t*, std::uint32_t) override { return false; }
+  bool netHookC(const std::uint8_t*, std::uint32_t) override { return false; }
+  std::uint16_t netHookD() override { return 0; }
+
+  std::uint16_t updateSize = 0;
+};
+
+// A unit whose death is counted instead of asserted.
+class UnitObject : public PlainObject {
+ public:
+  explicit UnitObject(std::uint32_t typeId) : PlainObject(typeId) {}
+  void die(void* data) override {
+    ++dieCalls;
+    lastDieData = data;
+  }
+  int dieCalls = 0;
+  void* lastDieData = reinterpret_cast<void*>(1);
+};
+
+// The pool, the list-element pool, the event table and the world manager, fresh for each test.
+class GameObjectFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pElementMem) initListElementPool();
+    pool.registerType(0, sizeof(UnitObject) + 128);  // room for the kinds tests derive from these
+    ASSERT_TRUE(pool.initialiseMemory(TEST_POOL_SLOTS, true));
+    PlainObject::s_pool = &pool;
+    CEvents::resetAll();
+    resetWorldMgr();
+  }
+  void TearDown() override {
+    CEvents::resetAll();
+    resetWorldMgr();
+    setCrushWeakerObjectHook(nullptr);
+    currentContactPair = TContactPair{};
+    PlainObject::s_pool = nullptr;
+  }
+  testing_support::ScratchDir scratch;
+  CGameMemoryManager pool;
+};
+
+}  // namespace game_object_test

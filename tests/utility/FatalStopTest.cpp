@@ -1,0 +1,18 @@
+#include "utility/FatalStop.h"
+
+#include "support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using testing_support::ScratchDir;
+
+TEST(FatalStopDeathTest, LogsTheReasonThenExitsWithAFailureCode) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the dying child logs into this scratch folder
+  ScratchDir dir;
+  EXPECT_EXIT(fatalStop("landscape file is corrupt"), ::testing::ExitedWithCode(FATAL_EXIT_CODE), "");
+  EXPECT_NE(dir.readFile("quarnel.log").find("landscape file is corrupt"), std::string::npos);
+  EXPECT_EXIT(fatalStop(nullptr), ::testing::ExitedWithCode(FATAL_EXIT_CODE), "");
+  EXPECT_NE(FATAL_EXIT_CODE, 0);
+}
