@@ -376,10 +376,15 @@ class D3DCore {
   void AdoptSelection();
   void ShowDeviceWindow();
   void ResetFrameState();
+  // The default pool is given up (lost, or released for a reset): default-pool
+  // resources asked for now are recorded and made by the restore.
+  bool DefaultPoolUnavailable() const;
+  // Makes the record's buffer, or uses again the one it still has.
   HRESULT CreateDynamicVBObject(std::uint32_t index);
   void ReleaseDynamicVB(std::uint32_t index);
   bool CreateDynamicIBObject();
-  void SetFullScreenViewport();
+  // Notes the whole-screen viewport and, unless told not to, sets it on the device.
+  void SetFullScreenViewport(bool onDevice = true);
   void LoadDefaultPalette();
   bool ReadyDesktopForReset();
   HRESULT ResetWithMultiSampleFallback(std::int32_t multisampleStep);
