@@ -1,5 +1,6 @@
 #include "D3DCore8/BufferConfig.h"
 
+#include "D3DCore8/FVFFormat.h"
 #include "DXSetup8/TextLines.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
@@ -27,6 +28,18 @@ bool fvfComponentBits(const char* component, std::uint32_t* bits) {
   return false;
 }
 
+namespace {
+
+// Whether count vertices of the format make a buffer length that fits in 32 bits.
+bool vertexBytesFit(std::uint32_t fvf, std::int32_t count) {
+  FVFFormat format;
+  format.D3DFlags = fvf;
+  format.Analyse();
+  return static_cast<std::uint64_t>(count) * format.Size <= 0xFFFFFFFFu;
+}
+
+}  // namespace
+
 void BufferConfig::ReadBufferConfig(const char* FileName) {
   DynamicIB8Size = DEFAULT_DYNAMIC_IB_SIZE;
   for (DynamicVBSize& entry : DynamicVB8Size) entry = DynamicVBSize{};
@@ -50,17 +63,22 @@ void BufferConfig::ReadBufferConfig(const char* FileName) {
     if (!inPC) continue;
 
     if (crt::stricmp(keyword, "IB") == 0) {
-      DynamicIB8Size = crt::atoi(tokens.size() > 1 ? tokens[1].c_str() : "");
-      ASSERTMSG(DynamicIB8Size > 0, concatStrings("Invalid DynamicIB size in <", FileName, ">"));
+      const std::int32_t size = crt::atoi(tokens.size() > 1 ? tokens[1].c_str() : "");
+      if (size <= 0)
+        assertFailedMsg(concatStrings("Invalid DynamicIB size in <", FileName, ">"), "DynamicIB8Size > 0", __FILE__,
+                        __LINE__);
+      // A negative count would become about 4 billion indices: it is refused, the size
+      // in use stays.
+      if (size >= 0) DynamicIB8Size = size;
     } else if (crt::stricmp(keyword, "VB") == 0) {
       ASSERTMSG(NextVB < MAXDYNAMICVERTEXBUFFERS,
                 concatStrings("Too many VBs in <", FileName, "> increase MAXDYNAMICVERTEXBUFFERS"));
       // The table holds 16 entries: a further statement is refused after its report.
       if (NextVB >= MAXDYNAMICVERTEXBUFFERS) continue;
       const std::string format = tokens.size() > 1 ? tokens[1] : std::string();
-      DynamicVB8Size[NextVB].Size = crt::atoi(tokens.size() > 2 ? tokens[2].c_str() : "");
-      ASSERTMSG(DynamicVB8Size[NextVB].Size > 0,
-                concatStrings("Invalid DynamicVB <", format.c_str(), "> size in <", FileName, ">"));
+      const std::string sizeReport = concatStrings("Invalid DynamicVB <", format.c_str(), "> size in <", FileName, ">");
+      const std::int32_t size = crt::atoi(tokens.size() > 2 ? tokens[2].c_str() : "");
+      if (size <= 0) assertFailedMsg(sizeReport.c_str(), "DynamicVB8Size[NextVB].Size > 0", __FILE__, __LINE__);
       std::uint32_t D3DFormat = 0;
       for (const std::string& component : splitTokens(format, "| ")) {
         std::uint32_t bits = 0;
@@ -70,6 +88,14 @@ void BufferConfig::ReadBufferConfig(const char* FileName) {
         D3DFormat |= bits;
       }
       ASSERTMSG(D3DFormat != 0, concatStrings("Illegal FVF <", "> in <", format.c_str(), "> in <", FileName));
+      // A negative count, or one whose byte length wraps the buffer's 32-bit length, is
+      // refused: the format keeps the default size.
+      if (size < 0) continue;
+      if (!vertexBytesFit(D3DFormat, size)) {
+        assertFailedMsg(sizeReport.c_str(), "DynamicVB8Size[NextVB].Size > 0", __FILE__, __LINE__);
+        continue;
+      }
+      DynamicVB8Size[NextVB].Size = size;
       DynamicVB8Size[NextVB].FVF = D3DFormat;
       ++NextVB;
     }

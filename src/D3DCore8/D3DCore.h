@@ -138,6 +138,9 @@ class D3DCore {
   void RestoreDeviceResources();
   void ReleaseVertexListBuffers();
   void RestoreVertexListBuffers();
+  // The default pool is given up (lost, or released for a reset): a default-pool
+  // resource asked for now is only recorded, and made by the restore after the Reset.
+  bool DefaultPoolUnavailable() const;
 
   // ---- dynamic buffers ----
   std::int32_t GetDynamicVB(std::uint32_t FVF);
@@ -376,10 +379,12 @@ class D3DCore {
   void AdoptSelection();
   void ShowDeviceWindow();
   void ResetFrameState();
+  // Makes the record's buffer, or uses again the one it still has.
   HRESULT CreateDynamicVBObject(std::uint32_t index);
   void ReleaseDynamicVB(std::uint32_t index);
   bool CreateDynamicIBObject();
-  void SetFullScreenViewport();
+  // Notes the whole-screen viewport and, unless told not to, sets it on the device.
+  void SetFullScreenViewport(bool onDevice = true);
   void LoadDefaultPalette();
   bool ReadyDesktopForReset();
   HRESULT ResetWithMultiSampleFallback(std::int32_t multisampleStep);

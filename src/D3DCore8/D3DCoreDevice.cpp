@@ -231,11 +231,12 @@ void D3DCore::ResetFrameState() {
   getTimeStampFrequency(TimeStampFrequency);
 }
 
-void D3DCore::SetFullScreenViewport() {
+void D3DCore::SetFullScreenViewport(bool onDevice) {
   LastViewPort = D3DVIEWPORT8{0, 0, GetScreenWidth(), GetScreenHeight(), 0.0f, 1.0f};
   ASSERT(LastViewPort.Height != 478);
   FullViewPortWidth = LastViewPort.Width;
   FullViewPortHeight = LastViewPort.Height;
+  if (!onDevice) return;
   const HRESULT Err = DXInterface.ID3DDevice->SetViewport(&LastViewPort);
   ASSERT(Err == D3D_OK);
 }
@@ -280,6 +281,8 @@ void D3DCore::ReleaseDevice() {
 
 // ---- dynamic buffers ----
 
+bool D3DCore::DefaultPoolUnavailable() const { return DeviceLost || ResourcesReleased; }
+
 HRESULT D3DCore::CreateDynamicVBObject(std::uint32_t i) {
   DynamicVB& vb = DynamicVertexBuffer8[i];
   if (vb.Name == nullptr) {
@@ -287,22 +290,27 @@ HRESULT D3DCore::CreateDynamicVBObject(std::uint32_t i) {
     fvfDescription(vb.FVF, name, sizeof name);
     vb.SetName(name);
   }
-  const HRESULT Err = DXInterface.ID3DDevice->CreateVertexBuffer(vb.MaxVertices * vb.VertexSize, DYNAMIC_USAGE,
-                                                                 vb.FVF, D3DPOOL_DEFAULT, &vb.VB);
   vb.Locked = 0;
   vb.ResetPositions();
-  return Err;
+  // A buffer that is still there is used again: making another over it would lose it
+  // and keep every later Reset refused.
+  if (vb.VB != nullptr) return D3D_OK;
+  return DXInterface.ID3DDevice->CreateVertexBuffer(vb.MaxVertices * vb.VertexSize, DYNAMIC_USAGE, vb.FVF,
+                                                    D3DPOOL_DEFAULT, &vb.VB);
 }
 
 bool D3DCore::CreateDynamicIBObject() {
   DynamicIB& ib = DynamicIndexBuffer8;
-  ib.MaxIndices = static_cast<std::uint32_t>(BufferSizes.DynamicIB8Size);
-  const HRESULT Err = DXInterface.ID3DDevice->CreateIndexBuffer(2 * ib.MaxIndices, DYNAMIC_USAGE, D3DFMT_INDEX16,
-                                                                D3DPOOL_DEFAULT, &ib.IB);
-  ASSERT(Err == D3D_OK);
   ib.Locked = 0;
   ib.ResetPositions();
   for (DynamicVB& vb : DynamicVertexBuffer8) vb.ResetPositions();
+  const std::uint32_t size = static_cast<std::uint32_t>(BufferSizes.DynamicIB8Size);
+  if (ib.IB != nullptr && ib.MaxIndices == size) return true;  // still there: used again
+  SafeRelease(&ib.IB);
+  ib.MaxIndices = size;
+  const HRESULT Err = DXInterface.ID3DDevice->CreateIndexBuffer(2 * ib.MaxIndices, DYNAMIC_USAGE, D3DFMT_INDEX16,
+                                                                D3DPOOL_DEFAULT, &ib.IB);
+  ASSERT(Err == D3D_OK);
   return Err == D3D_OK;
 }
 
@@ -320,9 +328,13 @@ std::int32_t D3DCore::GetDynamicVB(std::uint32_t FVF) {
   vb.VertexSize = format.Size;
   vb.MaxVertices = static_cast<std::uint32_t>(BufferSizes.VertexCountFor(FVF));
   vb.FreeName();
+  ++TotalDynamicVertexBuffers8;
+  // While the default pool is given up (a lost device, or released for a reset), the
+  // record waits: the restore after the Reset makes its buffer with the others. A
+  // buffer made now would keep that Reset refused.
+  if (DefaultPoolUnavailable()) return static_cast<std::int32_t>(i);
   const HRESULT Err = CreateDynamicVBObject(i);
   ASSERT(Err == D3D_OK);
-  ++TotalDynamicVertexBuffers8;
   return static_cast<std::int32_t>(i);
 }
 
@@ -421,7 +433,7 @@ D3DMULTISAMPLE_TYPE D3DCore::ChangeDisplayMode(std::int32_t adapter, std::int32_
   ActualZFormat = depth;
   PresentParams.AutoDepthStencilFormat = depth->Format;
 
-  ResetWithMultiSampleFallback(multisampleStep);
+  const HRESULT resetResult = ResetWithMultiSampleFallback(multisampleStep);
 
   CurrentMode = mode;
   CurrentModeType = modeType;
@@ -429,10 +441,18 @@ D3DMULTISAMPLE_TYPE D3DCore::ChangeDisplayMode(std::int32_t adapter, std::int32_
   ScreenHeight = mode->Height;
   if (ProjectionParams[2] != 0.0f && ProjectionParams[3] != 0.0f)
     SetProjection(ProjectionParams[0], ProjectionParams[1], ProjectionParams[2], ProjectionParams[3]);
-  SetFullScreenViewport();
+  // After a failed Reset the device keeps its old size, which the new viewport would
+  // not fit: it is only noted, and set by the restore.
+  SetFullScreenViewport(resetResult == D3D_OK);
   SavedViewPort = LastViewPort;
 
-  RestoreDeviceResources();
+  if (resetResult != D3D_OK) {
+    // The device is lost after a failed Reset: the resources wait for the Reset of a
+    // later cooperative-level check, which restores them with these parameters.
+    MarkDeviceLost();
+  } else {
+    RestoreDeviceResources();
+  }
   InvalidateStateCaches();
   WinCore.setClientSize(static_cast<int>(mode->Width), static_cast<int>(mode->Height));
   return RequestedMultiSample;

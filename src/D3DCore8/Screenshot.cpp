@@ -5,6 +5,7 @@
 #include "utility/Assert.h"
 #include "winfile/BaseFile.h"
 
+#include <algorithm>
 #include <cstdio>
 
 IDirect3DTexture8* pfrontBuffer = nullptr;
@@ -75,12 +76,27 @@ HRESULT takeScreenshot() {
     width = mode.Width;
     height = mode.Height;
   }
-  const HRESULT err = device->GetFrontBuffer(psurface);
+  // The front buffer is copied whole or not at all: a screen larger than the capture
+  // surface goes through a surface of its own size, and the file is cut to 2048.
+  IDirect3DSurface8* capture = psurface;
+  IDirect3DSurface8* screenSized = nullptr;
+  D3DSURFACE_DESC desc{};
+  HRESULT err = psurface->GetDesc(&desc);
   if (err != D3D_OK) return err;
-
-  char name[32];
-  nextScreenshotName(name, sizeof name);
-  return writeSurfaceTGA(device, name, width, height, psurface);
+  if (width > desc.Width || height > desc.Height) {
+    err = device->CreateImageSurface(width, height, D3DFMT_A8R8G8B8, &screenSized);
+    if (err != D3D_OK) return err;
+    capture = screenSized;
+  }
+  err = device->GetFrontBuffer(capture);
+  if (err == D3D_OK) {
+    char name[32];
+    nextScreenshotName(name, sizeof name);
+    err = writeSurfaceTGA(device, name, std::min(width, SCREENSHOT_SURFACE_SIZE),
+                          std::min(height, SCREENSHOT_SURFACE_SIZE), capture);
+  }
+  SafeRelease(&screenSized);
+  return err;
 }
 
 HRESULT writeSurfaceTGA(IDirect3DDevice8*, const char* fileName, UINT width, UINT height,

@@ -1,7 +1,8 @@
 #pragma once
 // Screenshots: the front buffer copied into a system-memory surface and written as an
 // uncompressed 32-bit TGA, "Quarnel_%05u.tga" at the lowest free number in the current
-// folder. The capture surface is made once after the device exists.
+// folder, at most 2048 x 2048 (a larger screen is cut at the right and the bottom). The
+// capture surface is made once after the device exists.
 //
 //   createScreenshotSurface();  ...  takeScreenshot();  ...  releaseScreenshotSurface();
 #include "platform/d3d8/D3D8.h"

@@ -7,6 +7,7 @@
 #include "utility/Log.h"
 #include "utility/Strings.h"
 
+#include <algorithm>
 #include <cstring>
 
 DXInterfaceRecord DXInterface;
@@ -207,10 +208,14 @@ void DXSetup::Read4CC(const char* fileName) {
   std::vector<std::string> lines;
   const bool FileOK = readTextLines(fileName, lines);
   ASSERTMSG(FileOK, "Failed to load data\\4cc.txt");
+  // The data lines: the first is the count, each further one holds one code.
+  std::vector<std::string> data;
   for (const std::string& line : lines) {
     const std::vector<std::string> tokens = splitTokens(line);
     if (tokens.empty() || tokens[0][0] == ';' || tokens[0].compare(0, 2, "//") == 0) continue;
-    const std::string& token = tokens[0];
+    data.push_back(tokens[0]);
+  }
+  for (const std::string& token : data) {
     if (Total4CC < 0) {
       Total4CC = crt::atoi(token.c_str());
       ASSERT(Total4CC >= 0);
@@ -219,7 +224,11 @@ void DXSetup::Read4CC(const char* fileName) {
         Total4CC = 0;
         break;
       }
-      FourCC = new std::uint32_t[Total4CC > 0 ? Total4CC : 1];
+      // The table holds no more than the file has codes for: a count beyond them gets
+      // the end-of-reading report below instead of a table of that size.
+      const std::size_t codes = data.size() - 1;
+      const std::size_t size = std::min(static_cast<std::size_t>(Total4CC), codes);
+      FourCC = new std::uint32_t[size > 0 ? size : 1];
       continue;
     }
     ASSERT(Next4CC < Total4CC);

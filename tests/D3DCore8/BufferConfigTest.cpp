@@ -66,7 +66,7 @@ TEST(BufferConfig, FaultsAreReportedAndReadingGoesOn) {
     int xyzVertices;  // the first entry for FVF xyz: values stay as read even when reported
   } cases[] = {
       {"IB 0", "Invalid DynamicIB size in <data\\VBIBConfig.txt>", 77},
-      {"VB xyz -5", "Invalid DynamicVB <xyz> size in <data\\VBIBConfig.txt>", -5},
+      {"VB xyz 0", "Invalid DynamicVB <xyz> size in <data\\VBIBConfig.txt>", 0},
       {"VB xyz|bogus 10", "Illegal FVF component <bogus> in <xyz|bogus> in <data\\VBIBConfig.txt", 10},
       {"VB tex0 10", "Illegal FVF <> in <tex0> in <data\\VBIBConfig.txt", 77},
   };
@@ -90,4 +90,36 @@ TEST(BufferConfig, SeventeenthFormatIsRefusedWithItsReport) {
   EXPECT_EQ(config.DynamicVB8Size[15].Size, 16);
   EXPECT_EQ(config.VertexCountFor(0x012), 12000);
   EXPECT_EQ(config.DynamicIB8Size, 64) << "reading goes on after the refused line";
+}
+
+TEST(BufferConfig, SizesThatWouldWrapAreRefusedAndTheDefaultStays) {
+  ScratchDir dir;
+  const struct {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      // About 4 billion vertices, or indices through 2 x count.
+      {"VB xyz -5", "Invalid DynamicVB <xyz> size in <data\\VBIBConfig.txt>"},
+      {"IB -1", "Invalid DynamicIB size in <data\\VBIBConfig.txt>"},
+      // 1073741924 x 12 bytes is 2^32 x 3 + 1200: a 1,200-byte buffer once cut to 32 bits.
+      {"VB xyz 1073741924", "Invalid DynamicVB <xyz> size in <data\\VBIBConfig.txt>"},
+      {"VB xyz|normal|tex1 134217728", "Invalid DynamicVB <xyz|normal|tex1> size in <data\\VBIBConfig.txt>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    AssertCapture asserts;
+    BufferConfig config = readConfig(dir, std::string("[PC]\n") + c.line + "\nVB normal 77\n");
+    EXPECT_TRUE(asserts.sawMessage(c.message));
+    EXPECT_EQ(config.VertexCountFor(0x002), 12000);
+    EXPECT_EQ(config.VertexCountFor(0x112), 12000);
+    EXPECT_EQ(config.DynamicIB8Size, 32768);
+    EXPECT_EQ(config.VertexCountFor(0x010), 77) << "reading goes on";
+  }
+
+  // The largest count whose bytes still fit is kept, and an earlier IB size stays.
+  AssertCapture asserts;
+  BufferConfig config = readConfig(dir, "[PC]\nIB 500\nVB xyz 357913941\nIB -7\n");
+  EXPECT_EQ(config.VertexCountFor(0x002), 357913941);
+  EXPECT_EQ(config.DynamicIB8Size, 500);
+  EXPECT_EQ(asserts.count(), 1u);
 }

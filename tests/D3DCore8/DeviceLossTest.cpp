@@ -282,3 +282,109 @@ TEST_F(DeviceLoss, AnotherFailureReleasesOnceUntilTheResourcesAreRestored) {
   EXPECT_EQ(registrant.restores, 2);
   EXPECT_EQ(asserts.count(), 0u);
 }
+
+TEST_F(DeviceLoss, ABufferAskedForWhileLostIsMadeByTheRestore) {
+  startDevice(true);
+  AssertCapture asserts;
+  device()->loseDevice(1);
+  EXPECT_FALSE(D3DCore.CheckDeviceState());
+
+  // A new vertex format during loading: the record is kept, its buffer waits.
+  const std::int32_t handle = D3DCore.GetDynamicVB(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  ASSERT_GE(handle, 0);
+  DynamicVB* vb = D3DCore.DynamicVBFor(handle);
+  ASSERT_NE(vb, nullptr);
+  EXPECT_EQ(vb->VB, nullptr);
+  EXPECT_EQ(vb->Lock(3), nullptr) << "nothing to write into while lost";
+  EXPECT_EQ(D3DCore.GetDynamicVB(D3DFVF_XYZ | D3DFVF_DIFFUSE), handle);
+
+  // The Reset goes through and the restore makes the buffer with the others.
+  EXPECT_TRUE(D3DCore.CheckDeviceState());
+  EXPECT_FALSE(D3DCore.DeviceLost);
+  EXPECT_EQ(registrant.restores, 1);
+  ASSERT_NE(vb->VB, nullptr);
+  EXPECT_EQ(vb->MaxVertices, 12000u);
+  EXPECT_STREQ(vb->Name, "XYZ+DIFFUSE");
+  ASSERT_NE(vb->Lock(3), nullptr);
+  vb->Unlock();
+  EXPECT_EQ(asserts.count(), 0u);
+}
+
+TEST_F(DeviceLoss, AfterAnotherFailureABufferAskedForAndAModeChangeLeaveNothingBehind) {
+  startDevice(true);
+  AssertCapture asserts;
+  device()->failCooperativeLevel(1, D3DERR_DRIVERINTERNALERROR);
+  EXPECT_TRUE(D3DCore.CheckDeviceState());
+  EXPECT_EQ(registrant.releases, 1);
+  const int alive = d3d8::liveObjectCount();
+
+  const std::int32_t handle = D3DCore.GetDynamicVB(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(D3DCore.DynamicVBFor(handle)->VB, nullptr);
+  EXPECT_EQ(d3d8::liveObjectCount(), alive);
+
+  const std::int32_t mode = D3DCore.FindMode(0, 0, 1024, 768);
+  D3DCore.ChangeDisplayMode(0, 0, mode, D3DCore.FindModeDepth(0, 0, mode, 32), 0);
+  EXPECT_FALSE(D3DCore.DeviceLost);
+  EXPECT_EQ(device()->width(), 1024u);
+  EXPECT_EQ(registrant.restores, 1);
+  EXPECT_NE(D3DCore.DynamicVBFor(handle)->VB, nullptr);
+  EXPECT_NE(D3DCore.DynamicIndexBuffer8.IB, nullptr);
+  // Every dynamic buffer and the registrant's buffer once, nothing more.
+  EXPECT_EQ(d3d8::liveObjectCount(), alive + static_cast<int>(D3DCore.TotalDynamicVertexBuffers8) + 2);
+
+  // The next loss releases everything again, and its Reset is not refused.
+  device()->loseDevice(0);
+  EXPECT_TRUE(D3DCore.CheckDeviceState());
+  EXPECT_EQ(registrant.restores, 2);
+  EXPECT_EQ(asserts.count(), 0u);
+}
+
+TEST_F(DeviceLoss, ADesktopFormatChangedWhileLostIsFollowedByTheReset) {
+  startDevice(false);
+  AssertCapture asserts;
+  device()->loseDevice(1);
+  EXPECT_FALSE(D3DCore.CheckDeviceState());
+  d3d8::headless().adapters[0].desktop.Format = D3DFMT_R5G6B5;
+
+  EXPECT_TRUE(D3DCore.CheckDeviceState());
+  EXPECT_FALSE(D3DCore.DeviceLost);
+  EXPECT_EQ(registrant.restores, 1);
+  EXPECT_EQ(D3DCore.PresentParams.BackBufferFormat, D3DFMT_R5G6B5);
+  EXPECT_EQ(device()->params().BackBufferFormat, D3DFMT_R5G6B5);
+  D3DDISPLAYMODE shown{};
+  ASSERT_EQ(DXInterface.ID3DDevice->GetDisplayMode(&shown), D3D_OK);
+  EXPECT_EQ(shown.Format, D3DFMT_R5G6B5);
+  EXPECT_EQ(asserts.count(), 0u);
+}
+
+TEST_F(DeviceLoss, AFailedModeChangeResetLeavesTheDeviceLostUntilALaterResetRestoresIt) {
+  startDevice(true);
+  AssertCapture asserts;
+  d3d8::headless().faults.resetFailures = 1;
+  const std::int32_t mode = D3DCore.FindMode(0, 0, 1024, 768);
+  D3DCore.ChangeDisplayMode(0, 0, mode, D3DCore.FindModeDepth(0, 0, mode, 32), 0);
+  EXPECT_TRUE(asserts.sawExpression("Err == D3D_OK"));
+  // Lost as the device is: nothing was made on it, nothing is drawn.
+  EXPECT_TRUE(D3DCore.DeviceLost);
+  EXPECT_TRUE(WinCore.deviceLost);
+  EXPECT_EQ(registrant.releases, 1);
+  EXPECT_EQ(registrant.restores, 0);
+  EXPECT_EQ(D3DCore.DynamicIndexBuffer8.IB, nullptr);
+  EXPECT_EQ(DXInterface.ID3DDevice->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+
+  // The next frame start resets: the resources come back once, in the new mode.
+  D3DCore.BeginScene(true, false);
+  EXPECT_TRUE(D3DCore.BegunScene);
+  D3DCore.EndScene(false);
+  EXPECT_FALSE(D3DCore.DeviceLost);
+  EXPECT_EQ(registrant.releases, 1);
+  EXPECT_EQ(registrant.restores, 1);
+  EXPECT_EQ(device()->width(), 1024u);
+  D3DVIEWPORT8 viewport{};
+  ASSERT_EQ(DXInterface.ID3DDevice->GetViewport(&viewport), D3D_OK);
+  EXPECT_EQ(viewport.Width, 1024u);
+  EXPECT_EQ(viewport.Height, 768u);
+  EXPECT_NE(D3DCore.DynamicIndexBuffer8.IB, nullptr);
+  EXPECT_EQ(asserts.count(), 1u) << "the failed Reset only";
+}

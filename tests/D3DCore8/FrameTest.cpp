@@ -352,8 +352,20 @@ TEST_F(DebugTextTest, NothingOutsideASceneAndLongTextIsCutToOneLock) {
   EXPECT_EQ(count("DrawPrimitive 4 0 1332"), 1);
 }
 
-TEST_F(DebugTextTest, ForcedSceneTextDrawsWithoutABeginScene) {
+TEST_F(DebugTextTest, ForcedSceneTextDrawsWithoutTheWrapperSceneFlag) {
+  // The device's scene is open, but not through the wrapper: only the forced flag lets
+  // the text through, and the device must take its draw.
+  ASSERT_EQ(real->BeginScene(), D3D_OK);
+  ASSERT_FALSE(D3DCore.BegunScene);
+  device()->clearRecords();
+  AssertCapture asserts;
   D3DCore.PrintTextScaled("forced", 0, 0, 1, true, false);
   EXPECT_TRUE(D3DCore.BegunScene);
-  D3DCore.BegunScene = 0;  // no device scene was opened
+  EXPECT_EQ(only({"Draw"}), (std::vector<std::string>{"DrawPrimitive 4 0 12"}));
+  ASSERT_EQ(device()->draws().size(), 1u);
+  EXPECT_EQ(device()->draws()[0].call.primitiveCount, 12u);
+  EXPECT_EQ(device()->draws()[0].state.vertexShader, DEBUG_PRINT_FVF);
+  EXPECT_EQ(asserts.count(), 0u);
+  D3DCore.EndScene(false);
+  EXPECT_FALSE(D3DCore.BegunScene);
 }

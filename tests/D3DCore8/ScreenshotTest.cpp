@@ -84,18 +84,46 @@ TEST_F(ScreenshotTest, AFileThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(dir.readFile("big.tga").size(), 18u + 2048u * 2048u * 4);
 }
 
-TEST_F(ScreenshotTest, DeviceFailuresAreReturnedAndWriteNothing) {
-  // Windowed on a desktop wider than the capture surface: the front buffer does not fit.
-  d3d8::headless().adapters[0].desktop = {2560, 1600, 60, D3DFMT_X8R8G8B8};
+TEST_F(ScreenshotTest, AScreenLargerThan2048IsCutTo2048) {
+  const struct {
+    UINT desktopWidth, desktopHeight;
+    std::uint32_t fileWidth, fileHeight;
+  } cases[] = {{2560, 1600, 2048, 1600}, {1600, 2560, 1600, 2048}, {3000, 2500, 2048, 2048}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.desktopWidth << " x " << c.desktopHeight);
+    // Windowed, the front buffer is the whole desktop, larger than the capture surface.
+    d3d8::headless().adapters[0].desktop = {c.desktopWidth, c.desktopHeight, 60, D3DFMT_X8R8G8B8};
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(createDevice(640, 480, 32, false));
+    showPicture();
+    ASSERT_TRUE(createScreenshotSurface());
+    EXPECT_EQ(takeScreenshot(), D3D_OK);
+
+    const std::string bytes = dir.readFile("Quarnel_00000.tga");
+    ASSERT_EQ(bytes.size(), 18u + std::size_t{c.fileWidth} * c.fileHeight * 4);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[12]) | static_cast<unsigned char>(bytes[13]) << 8, c.fileWidth);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[14]) | static_cast<unsigned char>(bytes[15]) << 8, c.fileHeight);
+    // The window's picture at the desktop's corner, rows of the cut width.
+    EXPECT_EQ(bytes.substr(18, 4), "\x30\x20\x10\xFF");
+    EXPECT_EQ(bytes.substr(18 + 639 * 4, 4), "\xA0\xB0\xC0\xFF");
+    const std::size_t row1 = 18 + std::size_t{c.fileWidth} * 4;
+    EXPECT_EQ(bytes.substr(row1, 4), "\x30\x20\x10\xFF");
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\0\0\0\xFF", 4));  // desktop outside the window
+
+    releaseScreenshotSurface();
+    std::filesystem::remove(dir.path() + "/Quarnel_00000.tga");
+    D3DCore.ReleaseDevice();
+    D3DCore.Shutdown();
+    EXPECT_EQ(d3d8::liveObjectCount(), 0) << "the screen-sized surface is given back";
+  }
+}
+
+TEST_F(ScreenshotTest, MissingCaptureBuffersAreReported) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(createDevice(640, 480, 32, false));
-  ASSERT_TRUE(createScreenshotSurface());
-  EXPECT_EQ(takeScreenshot(), D3DERR_INVALIDCALL);
-  EXPECT_FALSE(dir.exists("Quarnel_00000.tga"));
-
-  releaseScreenshotSurface();
   AssertCapture asserts;
   EXPECT_NE(takeScreenshot(), D3D_OK);
   EXPECT_TRUE(asserts.sawExpression("psurface"));
   EXPECT_TRUE(asserts.sawExpression("pfrontBuffer"));
+  EXPECT_FALSE(dir.exists("Quarnel_00000.tga"));
 }

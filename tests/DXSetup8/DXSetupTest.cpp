@@ -8,7 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+// Large blocks bypass the heap statistics of the C library under the address
+// sanitizer: ask the sanitizer's allocator then.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARNEL_ASAN_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARNEL_ASAN_HEAP 1
+#endif
+#endif
+#if QUARNEL_ASAN_HEAP
+// The sanitizer runtime's own count (its header does not come with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +35,16 @@ using testing_support::ScratchDir;
 namespace {
 
 const char* kFourCC = "; compressed formats\n3\nDXT1\nDXT3\nDXT5\n";
+
+// Bytes the process holds from the heap now (large blocks included).
+std::size_t heapBytesInUse() {
+#if QUARNEL_ASAN_HEAP
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
 
 class Enumeration : public ::testing::Test {
  protected:
@@ -256,6 +282,19 @@ TEST_F(Enumeration, FourCCFileParsing) {
     else EXPECT_FALSE(asserts.sawExpression("Next4CC == Total4CC"));
     local.Shutdown();
   }
+}
+
+TEST_F(Enumeration, ACountBeyondTheFileMakesNoTableOfThatSize) {
+  // 2147483647 codes would be an 8 GB table; the file holds three.
+  dir.writeFile("data/4CC.txt", "2147483647\nDXT1\nDXT3\nDXT5\n");
+  const std::size_t before = heapBytesInUse();
+  AssertCapture asserts;
+  ASSERT_TRUE(enumerate());
+  EXPECT_LT(heapBytesInUse() - before, std::size_t{16} << 20);
+  EXPECT_TRUE(asserts.sawExpression("Next4CC == Total4CC"));
+  ASSERT_EQ(setup.Total4CC, 3);
+  EXPECT_EQ(setup.FourCC[0], 0x31545844u);
+  EXPECT_EQ(setup.FourCC[2], 0x35545844u);
 }
 
 TEST_F(Enumeration, MissingFourCCFileLeavesNoCompressedFormats) {

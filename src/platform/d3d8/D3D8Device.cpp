@@ -233,7 +233,21 @@ int Device::liveDefaultPoolResources() const {
   return count;
 }
 
-HRESULT Device::TestCooperativeLevel() { return backEnd_->cooperativeLevel(); }
+// After a failed Reset only another Reset brings the device back, whatever the back end
+// reports: the device waits for it as a device that was lost does.
+HRESULT Device::TestCooperativeLevel() {
+  const HRESULT hr = backEnd_->cooperativeLevel();
+  if (hr == D3D_OK && resetPending_) return D3DERR_DEVICENOTRESET;
+  return hr;
+}
+
+bool Device::lost() const { return resetPending_ || backEnd_->lost(); }
+
+const AdapterDescription& Device::liveAdapter() const {
+  // An adapter that went from the system's list leaves what the device was made with.
+  if (adapterOrdinal_ >= owner_->GetAdapterCount()) return description_;
+  return owner_->adapterDescription(adapterOrdinal_);
+}
 
 UINT Device::GetAvailableTextureMem() { return description_.textureMemory; }
 
@@ -254,7 +268,7 @@ HRESULT Device::GetDeviceCaps(D3DCAPS8* caps) {
 HRESULT Device::GetDisplayMode(D3DDISPLAYMODE* mode) {
   if (mode == nullptr) return D3DERR_INVALIDCALL;
   if (params_.Windowed)
-    *mode = description_.desktop;
+    *mode = liveAdapter().desktop;
   else
     *mode = D3DDISPLAYMODE{params_.BackBufferWidth, params_.BackBufferHeight, params_.FullScreen_RefreshRateInHz,
                            params_.BackBufferFormat};
@@ -262,11 +276,17 @@ HRESULT Device::GetDisplayMode(D3DDISPLAYMODE* mode) {
 }
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
-  if (params == nullptr || FAILED(checkPresentParameters(description_, *params))) return D3DERR_INVALIDCALL;
+  // A failed Reset leaves the device lost until a Reset succeeds. The parameters are
+  // checked against the adapter as it is now: a windowed device follows a desktop whose
+  // format changed while it was lost.
+  resetPending_ = true;
+  const AdapterDescription& adapter = liveAdapter();
+  if (params == nullptr || FAILED(checkPresentParameters(adapter, *params))) return D3DERR_INVALIDCALL;
   // Every default-pool resource must be given back first.
   if (liveDefaultPoolResources() > 0) return D3DERR_INVALIDCALL;
-  HRESULT hr = backEnd_->reset(*params, description_.desktop);
+  HRESULT hr = backEnd_->reset(*params, adapter.desktop);
   if (FAILED(hr)) return hr;
+  resetPending_ = false;
   unbindAll();
   params_ = *params;
   inScene_ = false;
@@ -276,7 +296,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
 
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   if (inScene_) return D3DERR_INVALIDCALL;
-  if (backEnd_->lost()) return D3DERR_DEVICELOST;
+  if (lost()) return D3DERR_DEVICELOST;
   backEnd_->present();
   return D3D_OK;
 }
@@ -434,7 +454,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !params_.EnableAutoDepthStencil) return D3DERR_INVALIDCALL;
   if ((flags & D3DCLEAR_STENCIL) && !hasStencil(params_.AutoDepthStencilFormat)) return D3DERR_INVALIDCALL;
   if ((flags & D3DCLEAR_ZBUFFER) && !(z >= 0.0f && z <= 1.0f)) return D3DERR_INVALIDCALL;
-  if (backEnd_->lost()) return D3D_OK;
+  if (lost()) return D3D_OK;
   ClearCall call;
   call.flags = flags;
   call.colour = colour;
@@ -681,7 +701,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
   const std::uint64_t end = startVertex + elementsFor(type, primitiveCount);
   if (end > 0xFFFFFFFFu) return D3DERR_INVALIDCALL;
   if (HRESULT hr = checkDrawState(static_cast<UINT>(end), false); FAILED(hr)) return hr;
-  if (backEnd_->lost() || primitiveCount == 0) return D3D_OK;
+  if (lost() || primitiveCount == 0) return D3D_OK;
   DrawCall call;
   call.kind = DrawKind::Primitive;
   call.type = type;
@@ -705,7 +725,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
   if (HRESULT hr = checkDrawState(static_cast<UINT>(vertexEnd), false); FAILED(hr)) return hr;
   if (!checkIndices(ib->memory().data(), ib->indexSize(), startIndex, indexCount, minIndex, numVertices))
     return D3DERR_INVALIDCALL;
-  if (backEnd_->lost() || primitiveCount == 0) return D3D_OK;
+  if (lost() || primitiveCount == 0) return D3D_OK;
   DrawCall call;
   call.kind = DrawKind::IndexedPrimitive;
   call.type = type;
@@ -723,7 +743,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
       primitiveCount > description_.caps.MaxPrimitiveCount)
     return D3DERR_INVALIDCALL;
   if (HRESULT hr = checkDrawState(0, true); FAILED(hr)) return hr;
-  if (!backEnd_->lost() && primitiveCount > 0) {
+  if (!lost() && primitiveCount > 0) {
     DrawCall call;
     call.kind = DrawKind::PrimitiveUP;
     call.type = type;
@@ -750,7 +770,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
   if (!checkIndices(static_cast<const BYTE*>(indices), indexFormat == D3DFMT_INDEX32 ? 4 : 2, 0, indexCount, minIndex,
                     numVertices))
     return D3DERR_INVALIDCALL;
-  if (!backEnd_->lost() && primitiveCount > 0) {
+  if (!lost() && primitiveCount > 0) {
     DrawCall call;
     call.kind = DrawKind::IndexedPrimitiveUP;
     call.type = type;

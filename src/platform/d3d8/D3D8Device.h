@@ -120,6 +120,11 @@ class Device final : public IDirect3DDevice8 {
 
   void setDefaultStates();
   void unbindAll();
+  // Lost by the back end, or waiting for a Reset after a failed one: presents fail,
+  // clears and draws do nothing.
+  bool lost() const;
+  // The adapter as the system describes it now (its desktop may have changed).
+  const AdapterDescription& liveAdapter() const;
   // Default-pool resources the application still holds (they block Reset).
   int liveDefaultPoolResources() const;
   HRESULT checkDrawState(UINT vertexEnd, bool userPointer);
@@ -132,11 +137,14 @@ class Device final : public IDirect3DDevice8 {
   ULONG refs_ = 1;
   Direct3D8Object* owner_;
   UINT adapterOrdinal_;
-  AdapterDescription description_;  // a copy: tests may change the system's while a device lives
+  // A copy of the capabilities and formats made at creation: tests may change the
+  // system's while a device lives. The display mode and Reset read the live one.
+  AdapterDescription description_;
   DWORD behaviour_;
   std::unique_ptr<DeviceBackEnd> backEnd_;
   D3DPRESENT_PARAMETERS params_{};
   bool inScene_ = false;
+  bool resetPending_ = false;  // the last Reset failed
 
   DeviceState state_;
   std::array<D3DMATRIX, 256> worldMatrices_{};
@@ -174,6 +182,9 @@ class Direct3D8Object final : public IDirect3D8 {
   HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override;
   HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviourFlags,
                        D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device) override;
+
+  // The system's description of an adapter, as it is now.
+  const AdapterDescription& adapterDescription(UINT adapter) const { return system_->adapter(adapter); }
 
  private:
   bool validAdapter(UINT adapter, D3DDEVTYPE type);

@@ -21,6 +21,7 @@ constexpr u32 SWIZZLE_IDENTITY = 0xE4u << 16;
 constexpr u32 RELATIVE = 1u << 13;
 constexpr u32 COISSUE = 1u << 30;
 constexpr u32 SATURATE = 1u << 20;
+constexpr u32 VS_CONSTANT_REGISTERS = 96;  // c0 .. c95 of vs.1.1
 
 enum SrcMod : u32 { NONE = 0, NEG, BIAS, BIASNEG, SIGN, SIGNNEG, COMP, X2, X2NEG, DZ, DW };
 
@@ -203,6 +204,9 @@ bool Assembler::parseConstantIndex(std::string& text, u32& number, bool& relativ
   for (char c : rest)
     if (c != '+') num += c;
   if (!num.empty() && !parseUnsigned(num, number)) return fail("bad constant index '" + inner + "'");
+  // The same bound as the plain form: a larger index would spill into the token's
+  // relative-addressing bits, and an offset past the file reads no constant.
+  if (number >= VS_CONSTANT_REGISTERS) return fail("register index out of range '" + text.substr(0, close + 1) + "'");
   text = text.substr(close + 1);
   return true;
 }
@@ -224,7 +228,7 @@ bool Assembler::parseRegister(std::string& text, u32& type, u32& number, bool& r
   static const Prefix prefixes[] = {
       {"opos", RASTOUT, true, false, 0}, {"ofog", RASTOUT, true, false, 1}, {"opts", RASTOUT, true, false, 2},
       {"od", ATTROUT, true, false, 2},   {"ot", TEXCRDOUT, true, false, 8}, {"a", ADDR_TEXTURE, true, false, 1},
-      {"r", TEMP, true, true, 12},       {"v", INPUT, true, true, 16},      {"c", CONST, true, true, 96},
+      {"r", TEMP, true, true, 12},       {"v", INPUT, true, true, 16},      {"c", CONST, true, true, VS_CONSTANT_REGISTERS},
       {"t", ADDR_TEXTURE, false, true, 8},
   };
   for (const Prefix& p : prefixes) {

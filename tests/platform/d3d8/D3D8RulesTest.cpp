@@ -123,6 +123,52 @@ TEST_F(HeadlessDeviceTest, ResetFailsWhileDefaultPoolResourcesLive) {
   managed->Release();  // managed resources survive a reset
 }
 
+TEST_F(HeadlessDeviceTest, AFailedResetLeavesTheDeviceLostUntilAResetSucceeds) {
+  IDirect3DVertexBuffer8* kept = makeVB(device, 30, D3DPOOL_DEFAULT, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY);
+  IDirect3DVertexBuffer8* vb = makeVB(device, 3);
+  D3DPRESENT_PARAMETERS p = windowedParams();
+  EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+
+  // Lost, whatever the hardware says: no present, no picture, and the check asks for a Reset.
+  EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  device->SetVertexShader(D3DFVF_XYZ);
+  device->SetStreamSource(0, vb, sizeof(Vertex));
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+  EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  EXPECT_TRUE(backEnd->draws().empty());
+  EXPECT_EQ(backEnd->clearCount(), 0);
+  device->SetStreamSource(0, nullptr, 0);
+
+  // Another failing Reset (a bad format) keeps it so; a good one ends it.
+  kept->Release();
+  p.BackBufferFormat = D3DFMT_R5G6B5;
+  EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  p = windowedParams();
+  EXPECT_EQ(device->Reset(&p), D3D_OK);
+  EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  vb->Release();
+}
+
+TEST_F(HeadlessDeviceTest, ResetAndTheDisplayModeFollowTheDesktopAsItIsNow) {
+  // The desktop changed to 16 bits after the device was made.
+  d3d8::headless().adapters[0].desktop = {1280, 1024, 60, D3DFMT_R5G6B5};
+  D3DDISPLAYMODE mode{};
+  ASSERT_EQ(device->GetDisplayMode(&mode), D3D_OK);
+  EXPECT_EQ(mode.Format, D3DFMT_R5G6B5);
+  EXPECT_EQ(mode.Width, 1280u);
+  D3DPRESENT_PARAMETERS p = windowedParams();
+  EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL) << "the old desktop format";
+  p.BackBufferFormat = D3DFMT_R5G6B5;
+  p.AutoDepthStencilFormat = D3DFMT_D16;
+  EXPECT_EQ(device->Reset(&p), D3D_OK);
+  EXPECT_EQ(backEnd->params().BackBufferFormat, D3DFMT_R5G6B5);
+}
+
 TEST_F(HeadlessDeviceTest, ResetChecksPresentParameters) {
   D3DPRESENT_PARAMETERS p = windowedParams();
   p.BackBufferFormat = D3DFMT_R5G6B5;  // not the desktop format

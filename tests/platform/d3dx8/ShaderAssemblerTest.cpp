@@ -69,6 +69,13 @@ TEST(ShaderAssembler, RelativeConstantAddressingHasNoExtraToken) {
   EXPECT_EQ(a.tokens, expected);
 }
 
+TEST(ShaderAssembler, BracketedConstantsUpToC95AreAccepted) {
+  Assembled a = assemble("vs.1.1\nmov a0.x, v0.x\nmov r0, c[95]\nmov r1, c[a0.x + 95]\n");
+  ASSERT_EQ(a.hr, D3D_OK) << a.errors;
+  EXPECT_EQ(a.tokens[6], 0xA0E4005Fu);  // c95, no relative bit
+  EXPECT_EQ(a.tokens[9], 0xA0E4205Fu);  // c[a0.x + 95]
+}
+
 TEST(ShaderAssembler, CommentsAndBlankLinesAreSkipped) {
   Assembled a = assemble("; lighting\nvs.1.1 // version\n\n  /* two\n lines */ mov oPos, v0 ; done\n");
   ASSERT_EQ(a.hr, D3D_OK) << a.errors;
@@ -93,6 +100,11 @@ TEST(ShaderAssembler, FaultsNameTheLineInTheFirstErrorLine) {
       {"ps.1.4\ntex t0\n", "(2): error: 'tex' is not in ps.1.4"},
       {"vs.1.1\nmov r0.xq, v0\n", "(2): error: bad write mask 'r0.xq'"},
       {"ps.1.1\nmov r0, c9\n", "(2): error: register index out of range 'c9'"},
+      // The bracketed form has the same bound as c96, relative or not.
+      {"vs.1.1\nmov r0, c96\n", "(2): error: register index out of range 'c96'"},
+      {"vs.1.1\nmov r0, c[96]\n", "(2): error: register index out of range 'c[96]'"},
+      {"vs.1.1\nmov r0, c[9999]\n", "(2): error: register index out of range 'c[9999]'"},
+      {"vs.1.1\nmov a0.x, v0.x\nmov r0, c[a0.x + 96]\n", "(3): error: register index out of range 'c[a0.x + 96]'"},
       {"", "(1): error: shader version expected (vs.1.1, ps.1.4 ...)"},
   };
   for (const auto& c : cases) {
