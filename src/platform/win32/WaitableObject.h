@@ -1,9 +1,10 @@
 #pragma once
 // The one model behind every handle that WaitForSingleObject and WaitForMultipleObjects
 // accept: events, threads, and whatever later substitutes (DirectShow's event handles)
-// add. An object lives in a process-wide table under one lock; its handle is its
-// address, so handle values never collide with live file handles. A state change
-// wakes every waiter, which then re-reads the states under the same lock.
+// add. An object lives in a process-wide table under one lock. Its handle is an odd
+// number from a counter: never the value of an (aligned) file record, and never handed
+// out twice, so a closed handle stays invalid. A state change wakes every waiter, which
+// then re-reads the states under the same lock.
 #include "platform/win32/Win32Types.h"
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include "platform/win32/WaitableObject.h"
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -21,6 +22,7 @@ struct WaitTable {
   std::mutex lock;
   std::condition_variable changed;
   std::unordered_map<HANDLE, std::shared_ptr<WaitableObject>> objects;
+  std::uintptr_t nextHandle = 0x10001;  // odd: heap records are aligned
 };
 
 WaitTable& table() {
@@ -56,7 +58,8 @@ class ThreadObject final : public WaitableObject {
 HANDLE registerWaitable(std::shared_ptr<WaitableObject> object) {
   WaitTable& t = table();
   std::lock_guard<std::mutex> guard(t.lock);
-  HANDLE handle = object.get();
+  HANDLE handle = reinterpret_cast<HANDLE>(t.nextHandle);
+  t.nextHandle += 2;
   t.objects[handle] = std::move(object);
   return handle;
 }
