@@ -237,6 +237,16 @@ TEST_F(AudioManagerTest, StealingPrefersTheFirstOfEqualDistancesAndSkipsTheListe
   EXPECT_EQ(backEnd->calls, (std::vector<std::string>{"stopEffect 3", "openStream music.ogg 0.5 1 9"}));
 }
 
+// The only candidate for stealing is the submix the new effect wants to play into.
+TEST_F(AudioManagerTest, StealingTheRequestedSubmixFailsThePlay) {
+  backEnd->voices = 1;
+  const AudioFileHandle h = manager.loadSample3D("s.wav", 1);
+  const std::int32_t submix = play3D(h, 0, 100);
+  EXPECT_EQ(play3D(h, 0, 1, submix), -1);
+  EXPECT_TRUE(manager.isEffectFinished(submix));
+  EXPECT_EQ(backEnd->count("play"), 1);
+}
+
 TEST_F(AudioManagerTest, StopOfASubmixStopsEveryEffectStartedIntoIt) {
   const AudioFileHandle h = manager.loadSample3D("s.wav", 1);
   const std::int32_t a = play3D(h, 0, 1);

@@ -1,9 +1,11 @@
 #include "Audio/WavFile.h"
+#include "winfile/PackFile.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -142,4 +144,37 @@ TEST(WavFile, HugeDataLengthIsCutToTheFile) {
   EXPECT_TRUE(capture.sawMessage("Invalid data length in huge.wav"));
   EXPECT_EQ(wav.GetDataLength(), 400u);
   EXPECT_EQ(readInBlocks(wav, 8192), readBytes(fixture("sox-mono8.pcm")));
+}
+
+// Samples and music come from the pack file when one is open; the bypass flag reads the disk.
+TEST(WavFile, ReadsThroughThePackFile) {
+  testing_support::ScratchDir dir;
+  const std::string wave = readBytes(fixture("list-odd-unpadded.wav"));
+  dir.writeFile("data/sounds/hit.wav", wave);
+  PackFile::Initialise(0);
+  ASSERT_TRUE(PackFile::Open("sounds.pak", PackFile::MODE_WRITE, 8));
+  CBaseFile::s_packMode = PACKMODE_BUILD;
+  {
+    CWavFile wav;  // reading it while building puts it in the pack
+    ASSERT_TRUE(wav.Open("data\\Sounds\\HIT.wav", false));
+  }
+  PackFile::Close(nullptr);
+  PackFile::Shutdown();
+  ASSERT_EQ(std::remove("data/sounds/hit.wav"), 0);
+
+  PackFile::Initialise(0);
+  ASSERT_TRUE(PackFile::Open("sounds.pak", PackFile::MODE_READ, 0));
+  CBaseFile::s_packMode = PACKMODE_READ;
+  {
+    CWavFile wav;
+    ASSERT_TRUE(wav.Open("data\\sounds\\hit.wav", false));
+    EXPECT_EQ(readInBlocks(wav, 100), readBytes(fixture("list-odd-unpadded.pcm")));
+    wav.Rewind();
+    EXPECT_EQ(readInBlocks(wav, 8192), readBytes(fixture("list-odd-unpadded.pcm")));
+    CWavFile fromDisk;
+    EXPECT_FALSE(fromDisk.Open("data\\sounds\\hit.wav", true));
+  }
+  CBaseFile::s_packMode = PACKMODE_OFF;
+  PackFile::Close(nullptr);
+  PackFile::Shutdown();
 }
