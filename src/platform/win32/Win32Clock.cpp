@@ -29,15 +29,21 @@ class SystemClock final : public Clock {
   }
 };
 
-SystemClock g_systemClock;
-std::atomic<Clock*> g_clock{&g_systemClock};
+std::atomic<Clock*> g_installed{nullptr};  // null: the system clock
+
+// Never destroyed: threads and exit handlers may still ask for the time.
+Clock& currentClock() {
+  static Clock* const systemClock = new SystemClock;
+  Clock* installed = g_installed.load();
+  return installed ? *installed : *systemClock;
+}
 
 }  // namespace
 
-void setClock(Clock* clock) { g_clock.store(clock ? clock : &g_systemClock); }
+void setClock(Clock* clock) { g_installed.store(clock); }
 void resetClock() { setClock(nullptr); }
 
 }  // namespace platform
 
-DWORD timeGetTime() { return platform::g_clock.load()->milliseconds(); }
-void Sleep(DWORD milliseconds) { platform::g_clock.load()->sleep(milliseconds); }
+DWORD timeGetTime() { return platform::currentClock().milliseconds(); }
+void Sleep(DWORD milliseconds) { platform::currentClock().sleep(milliseconds); }

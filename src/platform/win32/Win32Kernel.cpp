@@ -27,25 +27,29 @@ struct FileObject {
 };
 
 // Open file records, so that a closed, foreign or made-up handle is refused, never dereferenced.
+// Never destroyed: files may be closed from static destructors and exit handlers.
 std::mutex g_filesLock;
-std::unordered_set<FileObject*> g_openFiles;
+std::unordered_set<FileObject*>& openFiles() {
+  static auto* files = new std::unordered_set<FileObject*>;
+  return *files;
+}
 
 FileObject* asFile(HANDLE h) {
   auto* f = static_cast<FileObject*>(h);
   std::lock_guard<std::mutex> guard(g_filesLock);
-  return g_openFiles.count(f) ? f : nullptr;
+  return openFiles().count(f) ? f : nullptr;
 }
 
 HANDLE addFile(int fd) {
   auto* f = new FileObject{fd};
   std::lock_guard<std::mutex> guard(g_filesLock);
-  g_openFiles.insert(f);
+  openFiles().insert(f);
   return f;
 }
 
 bool removeFile(FileObject* f) {
   std::lock_guard<std::mutex> guard(g_filesLock);
-  return g_openFiles.erase(f) != 0;
+  return openFiles().erase(f) != 0;
 }
 
 DWORD errorFromErrno(int e) {
