@@ -1,6 +1,7 @@
 #include "platform/win32/Win32Kernel.h"
 
 #include "platform/win32/PathMap.h"
+#include "platform/win32/WaitableObject.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +11,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -23,9 +26,30 @@ struct FileObject {
   int fd;
 };
 
+// Open file records, so that a closed, foreign or made-up handle is refused, never dereferenced.
+// Never destroyed: files may be closed from static destructors and exit handlers.
+std::mutex g_filesLock;
+std::unordered_set<FileObject*>& openFiles() {
+  static auto* files = new std::unordered_set<FileObject*>;
+  return *files;
+}
+
 FileObject* asFile(HANDLE h) {
-  if (h == nullptr || h == INVALID_HANDLE_VALUE) return nullptr;
-  return static_cast<FileObject*>(h);
+  auto* f = static_cast<FileObject*>(h);
+  std::lock_guard<std::mutex> guard(g_filesLock);
+  return openFiles().count(f) ? f : nullptr;
+}
+
+HANDLE addFile(int fd) {
+  auto* f = new FileObject{fd};
+  std::lock_guard<std::mutex> guard(g_filesLock);
+  openFiles().insert(f);
+  return f;
+}
+
+bool removeFile(FileObject* f) {
+  std::lock_guard<std::mutex> guard(g_filesLock);
+  return openFiles().erase(f) != 0;
 }
 
 DWORD errorFromErrno(int e) {
@@ -122,7 +146,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, SECURITY_ATTRIBU
   // As on Windows: CREATE_ALWAYS and OPEN_ALWAYS over an existing file succeed with ALREADY_EXISTS.
   bool reportExisting = existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
   t_lastError = reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
-  return new FileObject{fd};
+  return addFile(fd);
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, OVERLAPPED*) {
@@ -216,8 +240,9 @@ BOOL SetEndOfFile(HANDLE file) {
 }
 
 BOOL CloseHandle(HANDLE object) {
-  FileObject* f = asFile(object);
-  if (!f) return fail(ERROR_INVALID_HANDLE);
+  if (platform::win32::closeWaitable(object)) return TRUE;  // events and threads
+  auto* f = static_cast<FileObject*>(object);
+  if (!removeFile(f)) return fail(ERROR_INVALID_HANDLE);  // also a second close
   int rc = ::close(f->fd);
   delete f;
   if (rc != 0) return fail(errorFromErrno(errno));
@@ -359,19 +384,6 @@ void GetSystemTime(SYSTEMTIME* out) {
   out->wMinute = static_cast<WORD>(utc.tm_min);
   out->wSecond = static_cast<WORD>(utc.tm_sec);
   out->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
-}
-
-DWORD timeGetTime() {
-  timespec ts;
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-  return static_cast<DWORD>(ms);
-}
-
-void Sleep(DWORD milliseconds) {
-  timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>((milliseconds % 1000) * 1000000L)};
-  while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
 }
 
 HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2)); }

@@ -95,7 +95,7 @@ void SetLastError(DWORD error);
 // Time.
 void GetSystemTime(SYSTEMTIME* time);   // UTC wall clock
 DWORD timeGetTime();                    // milliseconds from a monotonic clock, wraps at 2^32
-void Sleep(DWORD milliseconds);
+void Sleep(DWORD milliseconds);         // both through the replaceable clock of Win32Clock.h
 
 // Threads.
 HANDLE GetCurrentThread();              // the pseudo-handle (HANDLE)-2, as on Windows
@@ -125,3 +125,5 @@ namespace platform {
 using MessageSink = void (*)(const char* text);
 void setMessageBoxSink(MessageSink sink);
 }  // namespace platform
+
+#include "platform/win32/Win32Sync.h"  // events, threads and waits
