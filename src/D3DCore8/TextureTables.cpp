@@ -29,14 +29,14 @@ Textures::Textures() { Setup(); }
 
 Textures::~Textures() {
   for (::DiskTexture& d : DiskTextures) {
-    std::free(d.Name);
+    delete[] d.Name;
     d.Name = nullptr;
   }
 }
 
 void Textures::Setup() {
   for (::DiskTexture& d : DiskTextures) {
-    std::free(d.Name);
+    delete[] d.Name;
     d = ::DiskTexture{};
   }
   for (HWTexture& h : HWTextures) h = HWTexture{};
@@ -74,7 +74,7 @@ bool Textures::ReleaseDiskTexture(std::uint32_t Handle) {
   if (Handle >= MAXDISKTEXTURES || DiskTextures[Handle].RefCount == 0) return false;
   ::DiskTexture& d = DiskTextures[Handle];
   if (--d.RefCount == 0) {
-    std::free(d.Name);
+    delete[] d.Name;
     d.Name = nullptr;
     DiskSlots.Free(DiskTextures, MAXDISKTEXTURES, Handle);
   }
