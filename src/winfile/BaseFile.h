@@ -68,6 +68,9 @@ class CBaseFile {
   static bool FileExists(const char* name, std::uint32_t flags);
   static bool RemoveFile(const char* name);
   static void SetBypassPackFile(bool on);
+  // Observation for tests: called with the name and flags of every Open (null: none).
+  using OpenObserver = void (*)(const char* name, std::uint32_t flags);
+  static void SetOpenObserver(OpenObserver observer);
 
   static std::uint32_t s_packMode;
   static bool s_bypassPack;
