@@ -9,11 +9,9 @@
 #include "support/AssertCapture.h"
 #include "winfile/BaseFile.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 using testing_support::AssertCapture;
@@ -243,4 +241,94 @@ TEST_F(TextureLoad, ImagesAreWrittenInTheLayoutOfTheirFormat) {
     surface->Release();
     EXPECT_EQ(stored, c.value);
   }
+}
+
+TEST_F(TextureLoad, HandMadeLevelFilesFillTheLevelsTheMinimumSizeAsksFor) {
+  writeTGA("data/textures/m.tga", 16, 16, 32, pattern(16, 16, 1));
+  writeTGA("data/textures/mipmaps/m_m02.tga", 8, 8, 32, pattern(8, 8, 2));
+  writeTGA("data/textures/mipmaps/m_m03.tga", 4, 4, 32, pattern(4, 4, 3));
+  writeTGA("data/textures/mipmaps/m_m04.tga", 2, 2, 32, pattern(2, 2, 4));  // below the minimum: unused
+  AssertCapture asserts;
+  const std::uint32_t handle = load("textures\\m.tga", D3DFMT_A8R8G8B8, 4);
+  EXPECT_EQ(entry(handle)->GenType, MGT_MANUAL);
+  ASSERT_NE(entry(handle)->ITexture, nullptr);
+  ASSERT_EQ(entry(handle)->ITexture->GetLevelCount(), 3u);
+  for (std::uint32_t level = 0; level < 3; ++level)
+    EXPECT_EQ(levelBytes(entry(handle)->ITexture, level), pattern(16 >> level, 16 >> level, level + 1)) << level;
+  EXPECT_EQ(asserts.count(), 0u);
+  EXPECT_FALSE(dir.exists("data/textures/mipmaps/m_g02.tga"));
+  EXPECT_EQ(texture_test::readBinary("data/textures/m.xim").size(), 12u + 3 * 16 + 4 * (256 + 64 + 16));
+}
+
+TEST_F(TextureLoad, AHandMadeLevelOfTheWrongSizeIsReportedAndCopiedWithinBothImages) {
+  writeTGA("data/textures/m.tga", 16, 16, 32, pattern(16, 16, 1));
+  writeTGA("data/textures/mipmaps/m_m02.tga", 4, 4, 32, pattern(4, 4, 2));
+  AssertCapture asserts;
+  const std::uint32_t handle = load("textures\\m.tga", D3DFMT_A8R8G8B8, 8);
+  ASSERT_NE(entry(handle)->ITexture, nullptr);
+  EXPECT_TRUE(asserts.sawMessage("Mip-map size mis-match for data\\textures\\mipmaps\\m_m02.tga"));
+  const std::vector<std::uint8_t> level1 = levelBytes(entry(handle)->ITexture, 1);
+  const std::vector<std::uint8_t> file = pattern(4, 4, 2);
+  for (int y = 0; y < 4; ++y)
+    EXPECT_TRUE(std::equal(file.begin() + y * 16, file.begin() + y * 16 + 16, level1.begin() + y * 32)) << y;
+}
+
+TEST_F(TextureLoad, RefusedFilesLeaveTheirLevelEmptyAndNoCache) {
+  // A refused level file: its level holds zeros, the others their files, and no cache is made.
+  writeTGA("data/textures/m.tga", 8, 8, 32, pattern(8, 8, 1));
+  std::string bad = tgaFile(4, 4, 32, false, pattern(4, 4, 2));
+  bad[2] = 10;
+  dir.writeFile("data/textures/mipmaps/m_m02.tga", bad);
+  AssertCapture asserts;
+  const std::uint32_t handle = load("textures\\m.tga", D3DFMT_A8R8G8B8, 4);
+  ASSERT_NE(entry(handle)->ITexture, nullptr);
+  EXPECT_EQ(levelBytes(entry(handle)->ITexture, 0), pattern(8, 8, 1));
+  EXPECT_EQ(levelBytes(entry(handle)->ITexture, 1), std::vector<std::uint8_t>(4 * 4 * 4, 0));
+  EXPECT_TRUE(asserts.sawMessage("Non-supported TGA format\ndata\\textures\\mipmaps\\m_m02.tga"));
+  EXPECT_FALSE(dir.exists("data/textures/m.xim"));
+
+  // A refused base image: no texture (drawn untextured), settled, nothing written.
+  dir.writeFile("data/textures/b.tga", tgaFile(8, 8, 32, false, pattern(8, 8)).substr(0, 100));
+  const std::uint32_t empty = load("textures\\b.tga", D3DFMT_A8R8G8B8, 1);
+  EXPECT_EQ(entry(empty)->ITexture, nullptr);
+  EXPECT_TRUE(entry(empty)->Loaded);
+  EXPECT_FALSE(dir.exists("data/textures/b.xim"));
+  EXPECT_FALSE(dir.exists("data/textures/mipmaps/b_g02.tga"));
+  EXPECT_TRUE(asserts.sawMessage("TGA file is shorter than its header says\ndata\\textures\\b.tga"));
+}
+
+TEST_F(TextureLoad, ACubeMapNameWithoutItsUpFaceIsRefused) {
+  writeTGA("data/textures/sky.tga", 8, 8, 32, pattern(8, 8));
+  AssertCapture asserts;
+  D3DCore.SetDebugMaterialName("skybox");
+  const std::uint32_t handle = load("textures\\sky.tga", D3DFMT_A8R8G8B8, 1, true);
+  EXPECT_EQ(entry(handle)->ITexture, nullptr);
+  EXPECT_TRUE(entry(handle)->Loaded);
+  EXPECT_TRUE(asserts.sawMessage("Can't Load data\\textures\\sky.tga\nas a cubemap. Invalid filename\nMaterial: skybox"));
+  EXPECT_TRUE(asserts.sawExpression("strstr(Buffer, \"_up.\") != NULL"));
+  EXPECT_FALSE(dir.exists("data/textures/sky.xim"));
+  D3DCore.SetDebugMaterialName("");
+}
+
+TEST_F(TextureLoad, CubeFacesAndTheirLevelFilesAreNamedByTheirLetters) {
+  char name[MIPNAME_SIZE];
+  GetMipMapFileName("Data\\Sky_Up.TGA", 0, MGT_NONE, name, D3DFMT_A8R8G8B8);
+  ASSERT_TRUE(SetCubeFaceName(name, 5, false));
+  EXPECT_STREQ(name, "data\\sky_BK.tga");
+  GetMipMapFileName("Data\\Sky_Up.TGA", 3, MGT_GENERATED, name, D3DFMT_A8R8G8B8);
+  ASSERT_TRUE(SetCubeFaceName(name, 2, true));
+  EXPECT_STREQ(name, "data\\mipmaps\\sky_LF_g04.tga");
+  GetMipMapFileName("rock.tga", 1, MGT_MANUAL, name, D3DFMT_A8R8G8B8);
+  EXPECT_STREQ(name, "rock\\mipmaps\\rock_m02.tga");
+  GetMipMapFileName("Textures\\Rock.TGA", 0, MGT_XIM, name, D3DFMT_DXT1);
+  EXPECT_STREQ(name, "textures\\rock.xim");
+  GetMipMapFileName("textures\\pal.xim", 0, MGT_NONE, name, D3DFMT_P8);
+  EXPECT_STREQ(name, "textures\\pal.tga");
+}
+
+TEST_F(TextureLoad, AMissingHandMadeLevelEndsTheProgram) {
+  writeTGA("data/textures/m.tga", 16, 16, 32, pattern(16, 16, 1));
+  writeTGA("data/textures/mipmaps/m_m02.tga", 8, 8, 32, pattern(8, 8, 2));
+  // The minimum size asks for a third level whose file is not there.
+  EXPECT_EXIT(load("textures\\m.tga", D3DFMT_A8R8G8B8, 4), ::testing::ExitedWithCode(1), "");
 }
