@@ -127,12 +127,13 @@ void convertInto(IDirect3DSurface8* level, IDirect3DSurface8* source) {
   ASSERTMSG(Err == D3D_OK, "Failed in CopyRects to compressed texture");
 }
 
-class TextureLoader;
-
 // The .xim reader's view of the entry's texture.
 class EntrySink final : public XimSink {
  public:
   EntrySink(HWTexture& entry, ::DiskTexture& disk) : entry_(entry), disk_(disk) {}
+  ~EntrySink() override { Unlock(0, 0); }  // a block refused after its lock
+  EntrySink(const EntrySink&) = delete;
+  EntrySink& operator=(const EntrySink&) = delete;
   bool Create(std::uint32_t sizeX, const TextureShape& shape) override {
     disk_.SizeX = disk_.SizeY = sizeX;
     disk_.BitDepth = 32;
@@ -251,9 +252,12 @@ class TextureLoader {
     request.MinMipSize = entry_.MinMipSize;
     request.MaxEdge = std::min(D3DCore.CurrentDevice->MaxTextureWidth, D3DCore.CurrentDevice->MaxTextureHeight);
     request.Faces = faces();
-    EntrySink sink(entry_, disk_);
     PALETTEENTRY palette[256];
-    const XimRead result = ReadXim(file, request, sink, palette);
+    XimRead result;
+    {
+      EntrySink sink(entry_, disk_);
+      result = ReadXim(file, request, sink, palette);
+    }
     if (result != XimRead::Loaded) {
       SafeRelease(&entry_.ITexture);
       disk_.SizeX = disk_.SizeY = disk_.BitDepth = 0;

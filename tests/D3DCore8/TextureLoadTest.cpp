@@ -332,3 +332,34 @@ TEST_F(TextureLoad, AMissingHandMadeLevelEndsTheProgram) {
   // The minimum size asks for a third level whose file is not there.
   EXPECT_EXIT(load("textures\\m.tga", D3DFMT_A8R8G8B8, 4), ::testing::ExitedWithCode(1), "");
 }
+
+TEST_F(TextureLoad, TheCacheIsChosenOnlyWhenItCarriesItsSourcesTime) {
+  const FILETIME early{100, 0x01D00000}, late{200, 0x01D00000};
+  dir.writeFile("data/textures/both.tga", "t");
+  dir.writeFile("data/textures/both.xim", "x");
+  dir.writeFile("data/textures/stale.tga", "t");
+  dir.writeFile("data/textures/stale.xim", "x");
+  dir.writeFile("data/textures/alone.xim", "x");
+  dir.writeFile("data/textures/plain.tga", "t");
+  ASSERT_TRUE(SetTextureFileTime("data\\textures\\both.tga", early));
+  ASSERT_TRUE(SetTextureFileTime("data\\textures\\both.xim", early));
+  ASSERT_TRUE(SetTextureFileTime("data\\textures\\stale.tga", late));
+  ASSERT_TRUE(SetTextureFileTime("data\\textures\\stale.xim", early));
+  struct Case {
+    const char* name;
+    bool found;
+    const char* chosen;
+  } cases[] = {
+      {"textures\\Both.TGA", true, "data\\textures\\both.xim"},
+      {"textures\\stale.tga", true, "data\\textures\\stale.tga"},
+      {"textures\\alone.tga", true, "data\\textures\\alone.xim"},
+      {"textures\\plain.tga", true, "data\\textures\\plain.tga"},
+      {"textures\\none.tga", false, "textures\\none.tga"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char chosen[MIPNAME_SIZE];
+    EXPECT_EQ(ChooseTextureFile(c.name, "data", chosen), c.found);
+    EXPECT_STREQ(chosen, c.chosen);
+  }
+}
