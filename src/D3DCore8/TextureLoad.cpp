@@ -284,12 +284,15 @@ class TextureLoader {
     return entry_.CreateBaseTexture();
   }
 
+  // Level files larger than the device allows: the texture's top level takes the first
+  // file of its own size, so every level keeps its own file.
   void LoadMipFiles() {
     std::uint32_t levels = 1;
     std::uint32_t previousDepth = 0;
+    std::uint32_t skip = 0;  // files above the texture's top level
     for (std::uint32_t level = 0; level < levels; ++level) {
       for (std::uint32_t face = 0; face < faces(); ++face) {
-        const std::string file = levelFile(level, entry_.GenType, face);
+        const std::string file = levelFile(level + skip, entry_.GenType, face);
         std::uint8_t* memory = nullptr;
         IDirect3DSurface8* loaded = nullptr;
         std::uint32_t w = 0, h = 0;
@@ -312,12 +315,20 @@ class TextureLoader {
             return;
           }
           levels = entry_.ITexture->GetLevelCount();
+          const D3DSURFACE_DESC top = SurfaceRef(entry_.ITexture, cube(), 0, 0).desc();
+          while (top.Width != 0 && (w >> skip) > top.Width) ++skip;
+          if (skip > 0) {
+            if (loaded) loaded->Release();
+            previousDepth = depth;
+            --face;  // this face again, from the file of the top level's size
+            continue;
+          }
         } else if (depth != previousDepth) {
           WarnBitDepth(file.c_str());
         }
         previousDepth = depth;
-        const std::uint32_t expectX = std::max<std::uint32_t>(1, disk_.SizeX >> level);
-        const std::uint32_t expectY = std::max<std::uint32_t>(1, disk_.SizeY >> level);
+        const std::uint32_t expectX = std::max<std::uint32_t>(1, disk_.SizeX >> (level + skip));
+        const std::uint32_t expectY = std::max<std::uint32_t>(1, disk_.SizeY >> (level + skip));
         SurfaceRef target(entry_.ITexture, cube(), level, face);
         if (target.surface == nullptr) {
           if (loaded) loaded->Release();

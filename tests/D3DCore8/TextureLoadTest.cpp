@@ -363,3 +363,30 @@ TEST_F(TextureLoad, TheCacheIsChosenOnlyWhenItCarriesItsSourcesTime) {
     EXPECT_STREQ(chosen, c.chosen);
   }
 }
+
+TEST_F(TextureLoad, ASourceLargerThanTheDeviceAllowsIsFittedByEveryPath) {
+  D3DCore.CurrentDevice->MaxTextureWidth = D3DCore.CurrentDevice->MaxTextureHeight = 16;
+  writeTGA("data/textures/wide.tga", 32, 32, 32, pattern(32, 32));
+  AssertCapture asserts;
+  const std::uint32_t generated = load("textures\\wide.tga", D3DFMT_A8R8G8B8, 1);
+  ASSERT_NE(entry(generated)->ITexture, nullptr);
+  ASSERT_EQ(entry(generated)->ITexture->GetLevelCount(), 5u);  // 16 .. 1
+  const std::vector<std::uint8_t> levels = allLevels(entry(generated)->ITexture, 1);
+  // The top level is the first generated file; numbering goes on from it.
+  EXPECT_TRUE(dir.exists("data/textures/mipmaps/wide_g02.tga"));
+  EXPECT_TRUE(dir.exists("data/textures/mipmaps/wide_g06.tga"));
+  EXPECT_FALSE(dir.exists("data/textures/mipmaps/wide_g07.tga"));
+  D3DCore.Textures.ReleaseTexture(generated);
+
+  // From the cache, and from the level files when the cache is gone: the same levels.
+  const std::uint32_t cached = load("textures\\wide.tga", D3DFMT_A8R8G8B8, 1);
+  EXPECT_STREQ(nameOf(cached), "data\\textures\\wide.xim");
+  EXPECT_EQ(allLevels(entry(cached)->ITexture, 1), levels);
+  D3DCore.Textures.ReleaseTexture(cached);
+  std::remove((dir.path() + "/data/textures/wide.xim").c_str());
+  const std::uint32_t fromFiles = load("textures\\wide.tga", D3DFMT_A8R8G8B8, 1);
+  EXPECT_EQ(entry(fromFiles)->GenType, MGT_GENERATED);
+  EXPECT_EQ(allLevels(entry(fromFiles)->ITexture, 1), levels);
+  EXPECT_TRUE(dir.exists("data/textures/wide.xim"));
+  EXPECT_EQ(asserts.count(), 0u);
+}
