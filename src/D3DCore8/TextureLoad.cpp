@@ -187,12 +187,12 @@ class TextureLoader {
       // Not a usable cache: its .tga is the source.
       lowerCase(disk_.Name);
       std::memcpy(disk_.Name + length - 4, ".tga", 4);
-      if (!sourceExists()) return finish(false);
+      checkSourceExists();
       haveTime_ = GetTextureFileTime(disk_.Name, &sourceTime_);
-      ASSERTMSG(haveTime_, "Failed to read texture time!");
+      if (!haveTime_) assertFailedMsg("Failed to read texture time!", "OK", __FILE__, __LINE__);
     } else {
       ASSERT_TEXT(endsWith(disk_.Name, "tga"), "DiskTexture name ends in tga");
-      if (!sourceExists()) return finish(false);
+      checkSourceExists();
       haveTime_ = GetTextureFileTime(disk_.Name, &sourceTime_);
       if (!haveTime_)
         assertFailedMsg((std::string("Failed to read texture timestamp for\n") + disk_.Name).c_str(), "OK",
@@ -214,12 +214,12 @@ class TextureLoader {
   D3DFORMAT format() const { return entry_.Format->Format; }
   bool compressed() const { return isCompressedTexture(format()); }
 
-  bool sourceExists() const {
-    if (CBaseFile::FileExists(disk_.Name, FILE_READ)) return true;
+  // A missing source is reported here; the reader then ends the program on it, as for
+  // any TGA that cannot be opened.
+  void checkSourceExists() const {
+    if (CBaseFile::FileExists(disk_.Name, FILE_READ)) return;
     const std::string message = std::string("Missing File:") + disk_.Name + debugLines();
     assertFailedMsg(message.c_str(), "CBaseFile::FileExists(DiskTexture)", __FILE__, __LINE__);
-    // The reader ends the program on the missing file, as for any TGA that cannot be opened.
-    return true;
   }
 
   bool hasUpFace() const {
