@@ -4,9 +4,11 @@
 // never trusted.
 #include "D3DCore8/TGAFile.h"
 #include "D3DCore8/TextureFiles.h"
+#include "D3DCore8/XimFile.h"
 #include "TextureFixture.h"
 #include "TextureTestSupport.h"
 #include "support/AssertCapture.h"
+#include "winfile/BaseFile.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -311,4 +313,76 @@ TEST_F(TextureCache, AFailedWriteLeavesNoCacheAndNoStampedPartialFile) {
   EXPECT_EQ(entry(again)->GenType, MGT_NONE);
   EXPECT_TRUE(stamped("t\\mipmaps\\big_g02.tga", "t\\big.tga"));
   EXPECT_TRUE(stamped("t\\big.xim", "t\\big.tga"));
+}
+
+TEST_F(TextureCache, NothingIsMadeBeforeEveryBlockHeaderFits) {
+  // A counting sink: the texture must not be made for a cache whose last block is wrong.
+  class Sink final : public XimSink {
+   public:
+    bool Create(std::uint32_t, const TextureShape&) override {
+      ++creates;
+      return true;
+    }
+    bool Lock(std::uint32_t, std::uint32_t, const XimBlockShape& shape, std::uint8_t** bits,
+              std::size_t* pitch) override {
+      block.resize(std::size_t{shape.BlockLength} * shape.XBlocks);
+      *bits = block.data();
+      *pitch = shape.BlockLength;
+      return true;
+    }
+    void Unlock(std::uint32_t, std::uint32_t) override {}
+    int creates = 0;
+    std::vector<std::uint8_t> block;
+  };
+  writeTGA("t/rock.tga", 8, 8, pattern(8, 8));
+  D3DCore.Textures.ReleaseTexture(request("t\\rock.tga", D3DFMT_A8R8G8B8, 1));
+  std::string xim = texture_test::readBinary("t/rock.xim");
+  const std::size_t lastBlock = xim.size() - 4 - 16;  // the 1 x 1 level: header, one pixel
+  XimRequest r;
+  r.Format = D3DFMT_A8R8G8B8;
+  r.MinMipSize = 1;
+  r.MaxEdge = 2048;
+  for (std::size_t field = 0; field < 4; ++field) {
+    SCOPED_TRACE(field);
+    std::string bad = xim;
+    bad[lastBlock + field * 4] ^= 0x10;
+    dir.writeFile("t/bad.xim", bad);
+    CBaseFile file;
+    ASSERT_TRUE(file.Open("t\\bad.xim", FILE_READ));
+    Sink sink;
+    EXPECT_EQ(ReadXim(file, r, sink, nullptr), XimRead::Invalid);
+    EXPECT_EQ(sink.creates, 0);
+  }
+  CBaseFile file;
+  ASSERT_TRUE(file.Open("t\\rock.xim", FILE_READ));
+  Sink sink;
+  EXPECT_EQ(ReadXim(file, r, sink, nullptr), XimRead::Loaded);
+  EXPECT_EQ(sink.creates, 1);
+}
+
+TEST_F(TextureCache, HandMadeLevelsOfACompressedTextureGoThroughASurface) {
+  // The same two images, once as a generated chain and once as hand-made files, compress
+  // to the same blocks.
+  writeTGA("t/gen.tga", 8, 8, gradient(8, 8));
+  const std::uint32_t generated = request("t\\gen.tga", D3DFMT_DXT1, 4);
+  ASSERT_NE(entry(generated)->ITexture, nullptr);
+  dir.writeFile("t/hand.tga", texture_test::readBinary("t/gen.tga"));
+  dir.writeFile("t/mipmaps/hand_m02.tga", texture_test::readBinary("t/mipmaps/gen_g02.tga"));
+  AssertCapture asserts;
+  const std::uint32_t hand = request("t\\hand.tga", D3DFMT_DXT1, 4);
+  EXPECT_EQ(entry(hand)->GenType, MGT_MANUAL);
+  ASSERT_NE(entry(hand)->ITexture, nullptr);
+  EXPECT_EQ(allLevels(entry(hand)->ITexture, 1), allLevels(entry(generated)->ITexture, 1));
+  EXPECT_EQ(asserts.count(), 0u);
+
+  // A level file of another size is reported with the model and material lines.
+  writeTGA("t/odd.tga", 8, 8, gradient(8, 8));
+  writeTGA("t/mipmaps/odd_m02.tga", 8, 8, gradient(8, 8));
+  D3DCore.SetDebugRSMName("tree.rsm");
+  const std::uint32_t odd = request("t\\odd.tga", D3DFMT_DXT1, 4);
+  ASSERT_NE(entry(odd)->ITexture, nullptr);
+  EXPECT_TRUE(asserts.sawMessage(
+      "Mip-map size mismatch\nFile:t\\mipmaps\\odd_m02.tga\nRSM: tree.rsm\nDelete these mip-maps and try again"));
+  EXPECT_TRUE(asserts.sawExpression("ActSizeX == SizeX"));
+  D3DCore.SetDebugRSMName("");
 }
