@@ -213,3 +213,22 @@ TEST(TGAFileDeath, AFileThatCannotBeOpenedEndsTheProgram) {
   EXPECT_EXIT(LoadTGA("missing.tga", false, &memory, nullptr, &w, &h, nullptr, false), ::testing::ExitedWithCode(1),
               "");
 }
+
+TEST(TGAFile, ATrueColourFilesColourMapIsSkipped) {
+  ScratchDir dir;
+  const std::vector<std::uint8_t> pixels = texture_test::pattern(3, 2);
+  std::string file = texture_test::tgaFile(3, 2, 32, true, pixels);
+  file[1] = 1;   // a colour map of 2 entries of 24 bits sits before the pixels
+  file[5] = 2;
+  file[7] = 24;
+  file.insert(18, "abcdef");
+  dir.writeFile("mapped.tga", file);
+  AssertCapture asserts;
+  const Loaded got = loadAsRGBA("mapped.tga");
+  EXPECT_EQ(got.depth, 32u);
+  std::vector<std::uint8_t> rgba;
+  for (std::size_t i = 0; i < pixels.size(); i += 4)
+    rgba.insert(rgba.end(), {pixels[i + 2], pixels[i + 1], pixels[i], pixels[i + 3]});
+  EXPECT_EQ(got.rgba, rgba);
+  EXPECT_TRUE(asserts.sawExpression("TGAHeader.ColourMapType == 0"));
+}

@@ -390,3 +390,46 @@ TEST_F(TextureLoad, ASourceLargerThanTheDeviceAllowsIsFittedByEveryPath) {
   EXPECT_TRUE(dir.exists("data/textures/wide.xim"));
   EXPECT_EQ(asserts.count(), 0u);
 }
+
+TEST_F(TextureLoad, ATextureTheDeviceRefusesStopsTheLoad) {
+  // 12 x 12 is no power of two: reported, refused by the device, nothing filled or written.
+  writeTGA("data/textures/odd.tga", 12, 12, 32, pattern(12, 12));
+  AssertCapture asserts;
+  const std::uint32_t handle = load("textures\\odd.tga", D3DFMT_A8R8G8B8, 1);
+  EXPECT_EQ(entry(handle)->ITexture, nullptr);
+  EXPECT_TRUE(entry(handle)->Loaded);
+  EXPECT_TRUE(asserts.sawMessage("Texture <data\\textures\\odd.tga> is not power-of-2 size. Textures must be square "
+                                 "and power-of-2 size. Size 4x4 - 4096x4096"));
+  bool dxError = false;
+  for (const auto& failure : asserts.failures()) dxError |= failure.message.rfind("DX ERROR: ", 0) == 0;
+  EXPECT_TRUE(dxError);
+  EXPECT_FALSE(dir.exists("data/textures/odd.xim"));
+  EXPECT_FALSE(dir.exists("data/textures/mipmaps"));
+}
+
+TEST_F(TextureLoad, AColourMappedImageFillsATrueColourTextureThroughItsPalette) {
+  std::string file(18, '\0');
+  file[1] = 1;
+  file[2] = 1;
+  file[6] = 1;
+  file[7] = 24;
+  file[12] = 4;
+  file[14] = 4;
+  file[16] = 8;
+  file[17] = 0x20;
+  for (int i = 0; i < 256; ++i) file += {static_cast<char>(i), static_cast<char>(i ^ 0x55), static_cast<char>(255 - i)};
+  for (int i = 0; i < 16; ++i) file += static_cast<char>(i * 16 + 3);
+  dir.writeFile("data/textures/indexed.tga", file);
+  AssertCapture asserts;
+  const std::uint32_t handle = load("textures\\indexed.tga", D3DFMT_A8R8G8B8, 0);
+  ASSERT_NE(entry(handle)->ITexture, nullptr);
+  std::vector<std::uint8_t> expected;
+  for (int i = 0; i < 16; ++i) {
+    const int index = i * 16 + 3;
+    expected.insert(expected.end(), {static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index ^ 0x55),
+                                     static_cast<std::uint8_t>(255 - index), 255});
+  }
+  EXPECT_EQ(levelBytes(entry(handle)->ITexture, 0), expected);
+  EXPECT_EQ(entry(handle)->Palette, -1);
+  EXPECT_EQ(asserts.count(), 0u);
+}
