@@ -80,8 +80,8 @@ void D3DCore::FillRandomTables() {
 void D3DCore::Shutdown() {
   ASSERT(Initialised);
   if (DeviceActive) assertFailed("!D3DCore.DeviceActive", __FILE__, __LINE__);
-  // The texture tables (Textures::Shutdown, release flag false) would go first; the
-  // texture code does not exist yet, so there are none to shut down.
+  // Textures are given back through the state blocks that hold them, not here.
+  Textures.Shutdown(0, 0, false);
 
   // A registration refused by a full table holds no slot to give back.
   for (WinCoreHandle& handle : WinCoreHandles) {

@@ -11,6 +11,7 @@
 #include "D3DCore8/BufferConfig.h"
 #include "D3DCore8/DynamicBuffers.h"
 #include "D3DCore8/LoadingScreen.h"
+#include "D3DCore8/Textures.h"
 #include "DXSetup8/DXSetup.h"
 #include "WinCore/WinCore.h"
 #include "platform/d3d8/D3D8.h"
@@ -260,6 +261,7 @@ class D3DCore {
   int BuildStatsOverlay(OverlayLine* lines, int capacity) const;
 
   // ---- fields ----
+  class Textures Textures;  // texture tables and palettes
   std::uint8_t FullScreen = 0;
   std::uint8_t WBufferInUse = 0;
   Adapter* CurrentAdapter = nullptr;

@@ -147,7 +147,7 @@ void D3DCore::RestoreDeviceResources() {
   CurrentPixelShader = 0;
   LastPassStates = nullptr;
   std::int32_t last = -1;
-  if (laterparts::reloadPalettes(&last) && last >= 0) {
+  if (Textures.ReloadPalettes(&last)) {
     DXInterface.ID3DDevice->SetCurrentTexturePalette(static_cast<UINT>(last));
     CurrentPalette = last;
   } else {

@@ -23,12 +23,6 @@ void deletePixelShaders() { note("deletePixelShaders"); }
 void restorePixelShaders() { note("restorePixelShaders"); }
 void restoreVertexShaders() { note("restoreVertexShaders"); }
 
-bool reloadPalettes(std::int32_t* lastLoaded) {
-  note("reloadPalettes");
-  *lastLoaded = -1;
-  return false;
-}
-
 void clearCurrentMaterial() { note("clearCurrentMaterial"); }
 void addStateBlockRef(std::uint32_t) { note("addStateBlockRef"); }
 void releaseStateBlock(std::uint32_t) { note("releaseStateBlock"); }

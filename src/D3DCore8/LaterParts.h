@@ -1,7 +1,7 @@
 #pragma once
 // STAND-INS for the render-core pieces that the device wrapper calls but that are built
-// later: display lists with their vertex lists, vertex and pixel shaders, the palette
-// table of the textures, the current-material record of the drawing code, the state
+// later: display lists with their vertex lists, vertex and pixel shaders, the
+// current-material record of the drawing code, the state
 // blocks with their application on the device, the per-scene stores and sorted objects
 // of the drawing code. Each does what the device wrapper can rely on
 // with none of them present (there is nothing to release or restore), and notes the
@@ -20,8 +20,6 @@ void deleteVertexShaders();         // deleted on the device, flagged for re-cre
 void deletePixelShaders();
 void restorePixelShaders();         // re-assembled and re-created
 void restoreVertexShaders();
-// Loads every palette in use again; false when none is in use.
-bool reloadPalettes(std::int32_t* lastLoaded);
 void clearCurrentMaterial();
 // State blocks: references, and applying one pass (with the vertex format, 0 for the
 // material's own) or the end states of the last one applied.

@@ -12,6 +12,10 @@ std::uint32_t CBaseFile::s_packMode = PACKMODE_OFF;
 bool CBaseFile::s_bypassPack = false;
 
 namespace {
+CBaseFile::OpenObserver g_openObserver = nullptr;
+}  // namespace
+
+namespace {
 
 // Name rules of the game's data: reported, never refused, so that a bad name is seen in
 // the log while the game keeps running.
@@ -72,6 +76,7 @@ CBaseFile::~CBaseFile() {
 bool CBaseFile::Open(const char* pFilenameIn, std::uint32_t flags) {
   ASSERT(pFilenameIn);
   if (!pFilenameIn) return false;
+  if (g_openObserver) g_openObserver(pFilenameIn, flags);
   if (s_bypassPack) flags |= FILE_NOPACK;
 
   if (std::strlen(pFilenameIn) >= FILE_NAME_SIZE) {
@@ -341,6 +346,8 @@ bool CBaseFile::FileExists(const char* name, std::uint32_t flags) {
 bool CBaseFile::RemoveFile(const char* name) { return name && DeleteFileA(name) != FALSE; }
 
 void CBaseFile::SetBypassPackFile(bool on) { s_bypassPack = on; }
+
+void CBaseFile::SetOpenObserver(OpenObserver observer) { g_openObserver = observer; }
 
 bool CBaseFile::AllocateReadBuffer(std::uint32_t bytes) {
   if (pReadBuffer) return false;

@@ -71,6 +71,9 @@ class CBaseFile {
   static void SetBypassPackFile(bool on);
   // The same switch under the name the saved-state code uses: while on, every Open adds FILE_NOPACK.
   static void SetPackFileMode(bool on) { SetBypassPackFile(on); }
+  // Observation for tests: called with the name and flags of every Open (null: none).
+  using OpenObserver = void (*)(const char* name, std::uint32_t flags);
+  static void SetOpenObserver(OpenObserver observer);
 
   static std::uint32_t s_packMode;
   static bool s_bypassPack;

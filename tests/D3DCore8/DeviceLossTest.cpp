@@ -142,7 +142,7 @@ TEST_F(DeviceLoss, LostNotResetOkReleasesOnceAndRestoresInOrder) {
   const std::vector<std::string> expected = {
       "releaseVertexListBuffers", "deleteVertexShaders", "deletePixelShaders", "kind0",
       "restorePixelShaders",      "restoreVertexShaders", "restoreVertexListBuffers", "kind1",
-      "reloadPalettes",           "clearCurrentMaterial"};
+      "clearCurrentMaterial"};
   EXPECT_EQ(laterparts::calls(), expected);
 
   // OK: nothing more happens.

@@ -1,0 +1,36 @@
+#pragma once
+// Texture tests on the headless device: a started wrapper with a device, the texture
+// tables emptied before and after, and the device's format records at hand.
+#include "CoreFixture.h"
+#include "D3DCore8/TextureFiles.h"
+#include "D3DCore8/Textures.h"
+
+class TextureTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    D3DCore.Textures.Setup();
+    Textures::SetOtherMaterialLookup(nullptr);
+  }
+  void TearDown() override {
+    D3DCore.Textures.ReleaseAll();
+    D3DCore.Textures.Setup();
+    Textures::SetOtherMaterialLookup(nullptr);
+    CoreTest::TearDown();
+  }
+
+  // A windowed (or full-screen) 800 x 600 device.
+  void startDevice(bool fullScreen = false) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(createDevice(800, 600, 32, fullScreen));
+  }
+
+  // The device's record of a texture format in the current mode (null when absent).
+  static TextureFormat* formatRecord(D3DFORMAT format) {
+    ListMngr<TextureFormat>& list = D3DCore.FullScreen ? D3DCore.CurrentModeType->TextureFormats
+                                                       : D3DCore.CurrentDevice->DesktopMode.TextureFormats;
+    for (TextureFormat* f = list.Head; f; f = f->Next)
+      if (f->Format == format) return f;
+    return nullptr;
+  }
+};
