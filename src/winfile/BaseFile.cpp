@@ -306,16 +306,22 @@ std::uint32_t CBaseFile::WriteText(const char* text, bool newline) {
 char* CBaseFile::ReadLine(char* buffer, std::int32_t max, std::uint32_t* count) {
   if (max < 2) return nullptr;
   if (!isBuffered && !AllocateReadBuffer(readBufferWanted)) return nullptr;
-  // The line is taken from the buffer window a stretch at a time, with the same
-  // refills, positions and stops as reading it one byte per Read would give.
+  // Bytes already in the buffer window are scanned and copied a stretch at a
+  // time; a refill or the end of the file goes through Read one byte, as it
+  // always has, so positions, refills and stops are those of a byte-wise read.
   const auto room = static_cast<std::uint32_t>(max - 1);
   std::uint32_t stored = 0;
-  while (stored < room && isOpen && pos < size) {
-    bool inWindow = bufferValid && pos >= bufferStart && pos - bufferStart < bufferFilled;
-    if (!inWindow && (!FillReadBuffer() || bufferFilled == 0)) break;
+  while (stored < room) {
+    const bool inWindow = isOpen && pos < size && bufferValid && pos >= bufferStart && pos - bufferStart < bufferFilled;
+    if (!inWindow) {
+      char c = 0;
+      if (!Read(&c, 1) || c == '\0') break;
+      buffer[stored++] = c;
+      if (c == '\n') break;
+      continue;
+    }
     const std::uint8_t* from = pReadBuffer + (pos - bufferStart);
-    const std::uint32_t available =
-        std::min({bufferFilled - (pos - bufferStart), size - pos, room - stored});
+    const std::uint32_t available = std::min({bufferFilled - (pos - bufferStart), size - pos, room - stored});
     std::uint32_t take = available;
     bool lineEnded = false;
     if (const void* newline = std::memchr(from, '\n', available)) {
