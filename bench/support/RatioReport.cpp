@@ -27,6 +27,16 @@ std::vector<Ratio>& ratios() {
   return list;
 }
 
+struct Timing {
+  std::string benchmark;
+  std::string note;
+};
+
+std::vector<Timing>& timings() {
+  static std::vector<Timing> list;
+  return list;
+}
+
 std::vector<Figure>& figures() {
   static std::vector<Figure> list;
   return list;
@@ -67,6 +77,8 @@ void addRatio(const std::string& subject, const std::string& anchor, double aim)
   ratios().push_back({subject, anchor, aim});
 }
 
+void addTiming(const std::string& benchmark, const std::string& note) { timings().push_back({benchmark, note}); }
+
 void addFigure(const std::string& name, double value, const std::string& unit, const std::string& note) {
   figures().push_back({name, value, unit, note});
 }
@@ -92,6 +104,11 @@ int runWithRatios(int argc, char** argv) {
     std::printf("%-44s %-40s %12s %12s %8.2f %6.2f%s\n", r.subject.c_str(), r.anchor.c_str(),
                 timeText(s->second).c_str(), timeText(a->second).c_str(), ratio, r.aim,
                 ratio >= r.aim ? "" : "  below aim");
+  }
+  for (const Timing& t : timings()) {
+    auto found = reporter.best.find(t.benchmark);
+    std::printf("%-44s %12s  %s\n", t.benchmark.c_str(),
+                found == reporter.best.end() ? "missing" : timeText(found->second).c_str(), t.note.c_str());
   }
   for (const Figure& f : figures()) {
     std::printf("%-44s %10.2f %-6s %s\n", f.name.c_str(), f.value, f.unit.c_str(), f.note.c_str());

@@ -15,6 +15,9 @@ void addRatio(const std::string& subject, const std::string& anchor, double aim)
 // printed in the same table.
 void addFigure(const std::string& name, double value, const std::string& unit, const std::string& note);
 
+// A benchmark's best time per iteration, printed in the table with a note.
+void addTiming(const std::string& benchmark, const std::string& note);
+
 // Runs the registered benchmarks with the console output and then the table;
 // the body of a benchmark program's main.
 int runWithRatios(int argc, char** argv);
