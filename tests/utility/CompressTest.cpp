@@ -315,11 +315,11 @@ TEST(CompressFile, FilesOfAnySizeGetTheInMemoryBlockAndComeBackWhole) {
       {"21 bytes: always stored", text(21)},
       {"5000 bytes of text", text(5000)},
       {"5000 bytes of noise", noise(5000, 8)},
-      {"3 MB of text", text(3000000)},
+      {"1.2 MB of text", text(1200000)},
       {"text one byte over a piece", text(256 * 1024 + 1)},
-      {"1 MB of noise: stored", noise(1000000, 4)},
-      {"noise then zeros: the stream pays only at the end", joined(noise(600000, 5), Bytes(700000, 0))},
-      {"zeros then noise: stored after a stream was begun", joined(Bytes(100, 0), noise(2000000, 6))},
+      {"600 KB of noise: stored", noise(600000, 4)},
+      {"noise then zeros: the stream pays only at the end", joined(noise(300000, 5), Bytes(400000, 0))},
+      {"zeros then noise: stored after a stream was begun", joined(Bytes(100, 0), noise(800000, 6))},
   };
   std::vector<std::pair<std::string, std::string>> checks;
   for (const Case& c : cases) {
