@@ -2,8 +2,8 @@
 // TransvertToPCM and in memory through a conversion stream, and reports
 // samples (all channels) per second. Anchors run beside them: a plain scalar
 // decoder written here, for the in-memory decode, and ffmpeg's decode of the
-// same file (when ffmpeg is on the PATH), for the file-to-file conversion; the
-// ratios are printed at the end. Set TRANSV_BENCH_CLIP to a path to keep the
+// same file (when ffmpeg is on the PATH; its own timing, without its start-up),
+// for the file-to-file conversion; the ratios are printed at the end. Set TRANSV_BENCH_CLIP to a path to keep the
 // clip there, for timing another decoder on the same file.
 #include "pcmconvert/Transv.h"
 #include "platform/acm/Acm.h"
@@ -217,17 +217,26 @@ void BM_PlainScalarDecoderInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainScalarDecoderInMemory)->Unit(benchmark::kMillisecond);
 
-// The anchor for the file-to-file conversion: ffmpeg decoding the same clip
-// into a 16-bit PCM WAVE file (its process start-up included).
+// The anchor for the file-to-file conversion: ffmpeg decoding the same clip into a
+// 16-bit PCM WAVE file. Its own report of the conversion's wall time is used, which
+// leaves out the process start-up (most of a run here) as TransvertToPCM has none.
 void BM_FfmpegFileToFile(benchmark::State& state) {
   const LongClip& clip = longClip();
   const std::string output = "/tmp/transv-bench-ffmpeg-" + std::to_string(getpid()) + ".wav";
-  const std::string command = "ffmpeg -nostdin -v error -y -i '" + clip.path + "' -c:a pcm_s16le -f wav '" + output + "'";
+  const std::string command =
+      "ffmpeg -nostdin -hide_banner -nostats -v info -benchmark -y -i '" + clip.path + "' -c:a pcm_s16le -f wav '" + output + "' 2>&1";
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("ffmpeg failed or is missing");
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string told;
+    char chunk[256];
+    while (pipe && std::fgets(chunk, sizeof chunk, pipe)) told += chunk;
+    const bool ran = pipe && pclose(pipe) == 0;
+    const std::size_t at = told.find("rtime=");
+    if (!ran || at == std::string::npos) {
+      state.SkipWithError("ffmpeg failed or reported no time");
       break;
     }
+    state.SetIterationTime(std::strtod(told.c_str() + at + 6, nullptr));
   }
   std::remove(output.c_str());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * clip.samples));
@@ -240,8 +249,11 @@ bool ffmpegPresent() { return std::system("ffmpeg -version >/dev/null 2>&1") == 
 int main(int argc, char** argv) {
   bench_support::addRatio("BM_AcmStreamInMemory", "BM_PlainScalarDecoderInMemory", 0.95);
   if (ffmpegPresent()) {
-    benchmark::RegisterBenchmark("BM_FfmpegFileToFile", BM_FfmpegFileToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-    bench_support::addRatio("BM_TransvertToPcmFileToFile", "BM_FfmpegFileToFile/real_time", 1.5);
+    benchmark::RegisterBenchmark("BM_FfmpegFileToFile", BM_FfmpegFileToFile)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(10);
+    bench_support::addRatio("BM_TransvertToPcmFileToFile", "BM_FfmpegFileToFile/iterations:10/manual_time", 1.5);
   } else {
     std::printf("ffmpeg not found: the file-to-file conversion runs without its anchor\n");
   }
