@@ -21,11 +21,17 @@ function(quarnel_library name)
 endfunction()
 
 # quarnel_test(<name> SOURCES ... [LIBS ...])
-# A GoogleTest executable registered with CTest; each test runs in its own
-# scratch folder (see tests/support/TempDir.h) so file-writing tests never collide.
+# A GoogleTest executable registered with CTest as one entry named <name>: the
+# whole executable runs in one process, so the sanitizer start-up is paid once
+# per executable rather than once per case, and `ctest -j` runs executables side
+# by side. A failure prints "[  FAILED  ] Suite.Case" for every failing case (a
+# crash leaves "[ RUN      ] Suite.Case" as the last case started); run one case
+# alone with `<name> --gtest_filter=Suite.Case`. Each test works in its own
+# scratch folder (see tests/support/ScratchDir.h) so file-writing tests never collide.
 function(quarnel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quarnel_testsupport GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()

@@ -3,6 +3,7 @@
 #include "platform/win32/Win32Kernel.h"
 
 #include <new>
+#include <sys/mman.h>
 
 LListElement* pElementMem = nullptr;
 LListElement* headOfFreeElements = nullptr;
@@ -10,27 +11,45 @@ std::uint32_t numElements = 0;
 
 namespace {
 CRITICAL_SECTION g_poolLock;
+// Elements from here on have never been handed out. They are not chained in advance:
+// the free chain runs through the released elements and ends at the first never-used
+// one, which stands for all the others in index order. The pool is thus reserved at start-up
+// without touching its pages, and elements go out in the order a chain built in
+// advance would give.
+std::uint32_t g_firstUntouched = 0;
+
+LListElement* firstUntouched() { return g_firstUntouched < maxElements ? &pElementMem[g_firstUntouched] : nullptr; }
+
+constexpr std::size_t kPoolBytes = std::size_t{maxElements} * sizeof(LListElement);
+
+// Fresh zero pages straight from the system: nothing is written until an element is
+// used, whereas a heap block this size is cleared and (in sanitizer builds) poisoned
+// and unpoisoned whole on every allocation and release.
+LListElement* reservePool() {
+  void* memory = mmap(nullptr, kPoolBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : static_cast<LListElement*>(memory);
 }
+}  // namespace
 
 void initListElementPool() {
   ASSERT(maxElements>0 && pElementMem==NULL && numElements==0);
   if (pElementMem) return;
-  pElementMem = new (std::nothrow) LListElement[maxElements]();
+  pElementMem = reservePool();
   ASSERT(pElementMem);
   if (!pElementMem) return;
   numElements = 0;
-  for (std::uint32_t i = 0; i + 1 < maxElements; ++i) pElementMem[i].next = &pElementMem[i + 1];
-  pElementMem[maxElements - 1].next = nullptr;
+  g_firstUntouched = 0;
   headOfFreeElements = &pElementMem[0];
   InitializeCriticalSection(&g_poolLock);
 }
 
 void freeListElementPool() {
   if (!pElementMem) return;
-  delete[] pElementMem;
+  munmap(pElementMem, kPoolBytes);
   pElementMem = nullptr;
   headOfFreeElements = nullptr;
   numElements = 0;
+  g_firstUntouched = 0;
   DeleteCriticalSection(&g_poolLock);
 }
 
@@ -53,7 +72,12 @@ void* LListElement::operator new(std::size_t size) noexcept {
     LeaveCriticalSection(&g_poolLock);
     return nullptr;
   }
-  headOfFreeElements = element->next;
+  if (element == firstUntouched()) {
+    ++g_firstUntouched;
+    headOfFreeElements = firstUntouched();
+  } else {
+    headOfFreeElements = element->next;
+  }
   ++numElements;
   LeaveCriticalSection(&g_poolLock);
   return element;

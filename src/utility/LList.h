@@ -21,7 +21,9 @@ class LListElement {
   static void operator delete(void* element, std::size_t size) noexcept;
 };
 
-// The pool: maxElements elements reserved once, chained through `next` while free.
+// The pool: maxElements elements reserved once; free elements form a chain through `next`
+// that starts at headOfFreeElements (released ones first, latest first, then the never-used
+// ones in index order).
 constexpr std::uint32_t maxElements = 1500000;
 extern LListElement* pElementMem;
 extern LListElement* headOfFreeElements;

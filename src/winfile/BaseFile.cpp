@@ -311,15 +311,43 @@ std::uint32_t CBaseFile::WriteText(const char* text, bool newline) {
 char* CBaseFile::ReadLine(char* buffer, std::int32_t max, std::uint32_t* count) {
   if (max < 2) return nullptr;
   if (!isBuffered && !AllocateReadBuffer(readBufferWanted)) return nullptr;
-  std::int32_t stored = 0;
-  while (stored < max - 1) {
-    char c = 0;
-    if (!Read(&c, 1) || c == '\0') break;
-    buffer[stored++] = c;
-    if (c == '\n') break;
+  // Bytes already in the buffer window are scanned and copied a stretch at a
+  // time; a refill or the end of the file goes through Read one byte, as it
+  // always has, so positions, refills and stops are those of a byte-wise read.
+  const auto room = static_cast<std::uint32_t>(max - 1);
+  std::uint32_t stored = 0;
+  while (stored < room) {
+    const bool inWindow = isOpen && pos < size && bufferValid && pos >= bufferStart && pos - bufferStart < bufferFilled;
+    if (!inWindow) {
+      char c = 0;
+      if (!Read(&c, 1) || c == '\0') break;
+      buffer[stored++] = c;
+      if (c == '\n') break;
+      continue;
+    }
+    const std::uint8_t* from = pReadBuffer + (pos - bufferStart);
+    const std::uint32_t available = std::min({bufferFilled - (pos - bufferStart), size - pos, room - stored});
+    std::uint32_t take = available;
+    bool lineEnded = false;
+    if (const void* newline = std::memchr(from, '\n', available)) {
+      take = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(newline) - from) + 1;
+      lineEnded = true;
+    }
+    // A zero byte ends the line too: consumed, not stored.
+    if (const void* zero = std::memchr(from, '\0', take)) {
+      const auto kept = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(zero) - from);
+      std::memcpy(buffer + stored, from, kept);
+      stored += kept;
+      pos += kept + 1;
+      break;
+    }
+    std::memcpy(buffer + stored, from, take);
+    stored += take;
+    pos += take;
+    if (lineEnded) break;
   }
   buffer[stored] = '\0';
-  if (count) *count = static_cast<std::uint32_t>(stored);
+  if (count) *count = stored;
   return stored > 0 ? buffer : nullptr;
 }
 

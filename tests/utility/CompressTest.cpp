@@ -9,9 +9,11 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 using testing_support::AssertCapture;
@@ -281,4 +283,134 @@ TEST(CompressFile, InflateFileReadsThroughTheOpenPack) {
   PackFile::Shutdown();
   ASSERT_TRUE(ok);
   EXPECT_EQ(dir.readFile("out.txt"), original);
+}
+
+namespace {
+
+Bytes joined(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Runs Python's zlib over block files and their originals (see check_deflate.py).
+void expectPythonAgrees(const ScratchDir& dir, const std::vector<std::pair<std::string, std::string>>& pairs) {
+#ifdef QUARNEL_PYTHON3
+  std::string command = std::string(QUARNEL_PYTHON3) + " " + QUARNEL_DEFLATE_CHECK;
+  for (const auto& [block, original] : pairs) command += " '" + dir.path() + "/" + block + "' '" + dir.path() + "/" + original + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+#else
+  (void)dir;
+  (void)pairs;
+#endif
+}
+
+}  // namespace
+
+TEST(CompressFile, FilesOfAnySizeGetTheInMemoryBlockAndComeBackWhole) {
+  ScratchDir dir;
+  struct Case {
+    const char* what;
+    Bytes content;
+  } cases[] = {
+      {"21 bytes: always stored", text(21)},
+      {"5000 bytes of text", text(5000)},
+      {"5000 bytes of noise", noise(5000, 8)},
+      {"1.2 MB of text", text(1200000)},
+      {"text one byte over a piece", text(256 * 1024 + 1)},
+      {"600 KB of noise: stored", noise(600000, 4)},
+      {"noise then zeros: the stream pays only at the end", joined(noise(300000, 5), Bytes(400000, 0))},
+      {"zeros then noise: stored after a stream was begun", joined(Bytes(100, 0), noise(800000, 6))},
+  };
+  std::vector<std::pair<std::string, std::string>> checks;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string original = asString(c.content);
+    const std::string source = "source" + std::to_string(checks.size()) + ".bin";
+    const std::string packedName = "packed" + std::to_string(checks.size()) + ".bin";
+    dir.writeFile(source, original);
+    ASSERT_TRUE(deflateFile(source.c_str(), packedName.c_str()));
+    const std::string packed = dir.readFile(packedName);
+    EXPECT_TRUE(packed == asString(deflated(c.content))) << "differs from the block made in memory";
+    checks.emplace_back(packedName, source);
+    ASSERT_TRUE(inflateFile(packedName.c_str(), "back.bin"));
+    EXPECT_TRUE(dir.readFile("back.bin") == original);
+
+    dir.writeFile("inplace.bin", original);
+    ASSERT_TRUE(deflateFile("inplace.bin", nullptr));
+    EXPECT_TRUE(dir.readFile("inplace.bin") == packed);
+    ASSERT_TRUE(inflateFile("inplace.bin", nullptr));
+    EXPECT_TRUE(dir.readFile("inplace.bin") == original);
+    EXPECT_FALSE(dir.exists("inplace.bin.tmp"));
+  }
+  expectPythonAgrees(dir, checks);
+}
+
+TEST(CompressFile, LargeBrokenBlocksLeaveTheTargetAlone) {
+  ScratchDir dir;
+  const Bytes good = deflated(text(3000000));
+  ASSERT_EQ(good[2], 0);
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+    const char* message;
+  } cases[] = {
+      {"damaged past the first piece", [](Bytes& b) { b[b.size() / 2] ^= 0xFF; b[b.size() / 2 + 1] ^= 0x5A; },
+       "Inflate failed on big.pst"},
+      {"unpacks to one byte more than announced", [](Bytes& b) { putLe32(b, 4, le32(b, 4) - 1); },
+       "Inflate failed on big.pst"},
+      {"unpacks to one byte less than announced", [](Bytes& b) { putLe32(b, 4, le32(b, 4) + 1); },
+       "Inflate failed on big.pst"},
+      {"stream cut short by its data size", [](Bytes& b) { putLe32(b, 8, le32(b, 8) - 1000); },
+       "Inflate failed on big.pst"},
+      {"file shorter than its data size", [](Bytes& b) { b.resize(b.size() - 2000); },
+       "Failed to inflate big.pst. Bad header."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes block = good;
+    c.damage(block);
+    dir.writeFile("big.pst", asString(block));
+    dir.writeFile("target.txt", "keep me");
+    AssertCapture capture;
+    EXPECT_FALSE(inflateFile("big.pst", "target.txt"));
+    EXPECT_TRUE(capture.sawMessage(c.message));
+    EXPECT_EQ(capture.count(), 1u);
+    EXPECT_EQ(dir.readFile("target.txt"), "keep me");
+    EXPECT_FALSE(dir.exists("target.txt.tmp"));
+  }
+}
+
+TEST(CompressFile, AFailedLargeWriteKeepsTheTargetAndABrokenSourceIsStillNamed) {
+  ScratchDir dir;
+  const std::string original = asString(text(3000000));
+  const Bytes good = deflated(asBytes(original));
+  Bytes broken = good;
+  broken[broken.size() - 5000] ^= 0xFF;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  rlimit limited = before;
+  limited.rlim_cur = 1000000;  // the packed files fit, the unpacked ones do not
+  dir.writeFile("good.pst", asString(good));
+  dir.writeFile("broken.pst", asString(broken));
+  dir.writeFile("target.txt", "keep me");
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  AssertCapture capture;
+  const bool goodResult = inflateFile("good.pst", "target.txt");
+  const bool goodWriteReported = capture.sawMessage("Failed to write target.txt");
+  capture.clear();
+  const bool brokenResult = inflateFile("broken.pst", "target.txt");
+  setrlimit(RLIMIT_FSIZE, &before);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_FALSE(goodResult);
+  EXPECT_TRUE(goodWriteReported);
+  EXPECT_FALSE(brokenResult);
+  EXPECT_TRUE(capture.sawMessage("Inflate failed on broken.pst")) << "the source's fault comes first";
+  EXPECT_FALSE(capture.sawMessage("Failed to write target.txt"));
+  EXPECT_EQ(dir.readFile("target.txt"), "keep me");
+  EXPECT_FALSE(dir.exists("target.txt.tmp"));
 }

@@ -123,6 +123,36 @@ TEST_F(LListTest, ExhaustedPoolFailsOnceAndRecoversWithTheReleasedElement) {
   EXPECT_EQ(numElements, 0u);
 }
 
+TEST_F(LListTest, ElementsGoOutInPoolOrderAndReleasedOnesComeBackFirst) {
+  EXPECT_EQ(headOfFreeElements, &pElementMem[0]);
+  LList list;
+  std::vector<LListElement*> taken;
+  for (long i = 0; i < 4; ++i) {
+    LListElement* e = nullptr;
+    list.insertAfterCurrentGetElement(item(i), &e);
+    taken.push_back(e);
+  }
+  EXPECT_EQ(taken, (std::vector<LListElement*>{&pElementMem[0], &pElementMem[1], &pElementMem[2], &pElementMem[3]}));
+  EXPECT_EQ(headOfFreeElements, &pElementMem[4]);
+  // Release the second, then the first: the latest released is the next one out.
+  list.gotoHead();
+  list.gotoNextItem();
+  list.removeCurrent();
+  list.gotoHead();
+  list.removeCurrent();
+  EXPECT_EQ(headOfFreeElements, &pElementMem[0]);
+  EXPECT_EQ(numElements, 2u);
+  std::vector<LListElement*> again;
+  for (long i = 0; i < 3; ++i) {
+    LListElement* e = nullptr;
+    list.insertAfterCurrentGetElement(item(i), &e);
+    again.push_back(e);
+  }
+  EXPECT_EQ(again, (std::vector<LListElement*>{&pElementMem[0], &pElementMem[1], &pElementMem[4]}));
+  EXPECT_EQ(headOfFreeElements, &pElementMem[5]);
+  EXPECT_EQ(numElements, 5u);
+}
+
 TEST_F(LListTest, LargerDerivedElementsComeFromTheHeap) {
   struct Bigger : LListElement {
     long extra[4];

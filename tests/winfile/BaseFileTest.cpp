@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
@@ -282,6 +283,76 @@ TEST(BaseFileText, ReadLineKeepsLineEndsAndSplitsLongLines) {
   EXPECT_STREQ(line, "last");
   EXPECT_EQ(f.ReadLine(line, sizeof line, &count), nullptr);
   EXPECT_EQ(count, 0u);
+}
+
+// One line by the rule, byte by byte: a zero byte is consumed and ends the line
+// unstored, '\n' is kept and ends it, and at most max - 1 bytes are taken.
+std::string referenceLine(const std::string& data, std::size_t& at, std::int32_t max) {
+  std::string line;
+  while (static_cast<std::int32_t>(line.size()) < max - 1 && at < data.size()) {
+    const char c = data[at++];
+    if (c == '\0') break;
+    line += c;
+    if (c == '\n') break;
+  }
+  return line;
+}
+
+TEST(BaseFileText, ReadLineMatchesTheByteRuleAcrossRefillsAndAtTheEnd) {
+  ScratchDir dir;
+  // Lines of every length up to a few KB with LF, CR LF, lone CR and zero
+  // bytes, longer than two read buffers so lines straddle the refills, and a
+  // last line without a line end.
+  std::string data;
+  std::uint32_t x = 12345;
+  auto next = [&x](std::uint32_t range) {
+    x = x * 1664525u + 1013904223u;
+    return (x >> 8) % range;
+  };
+  while (data.size() < 2 * DEFAULT_READ_BUFFER + 5000) {
+    const std::uint32_t length = next(8) == 0 ? next(5000) : next(90);
+    for (std::uint32_t k = 0; k < length; ++k) data += static_cast<char>('a' + next(26));
+    static const std::string ends[] = {"\n", "\r\n", "\r", std::string(1, '\0'), "\r\r\n"};
+    data += ends[next(5)];
+  }
+  data += "last line without an end";
+  dir.writeFile("text.txt", data);
+
+  const std::int32_t maxima[] = {2, 3, 17, 81, 256, 4096, 70000};
+  for (std::uint32_t flags : {FILE_READ, FILE_READ | FILE_BUFFERED}) {
+    SCOPED_TRACE(flags);
+    CBaseFile f;
+    ASSERT_TRUE(f.Open("text.txt", flags));
+    std::vector<char> line(70000);
+    std::size_t at = 0;
+    for (int call = 0;; ++call) {
+      const std::int32_t max = maxima[call % 7];
+      const std::string expected = referenceLine(data, at, max);
+      std::uint32_t count = 99;
+      char* got = f.ReadLine(line.data(), max, &count);
+      ASSERT_EQ(count, expected.size()) << "call " << call;
+      ASSERT_EQ(std::string(line.data(), count), expected) << "call " << call;
+      ASSERT_EQ(line[count], '\0');
+      ASSERT_EQ(f.GetPosition(), at) << "call " << call;
+      if (expected.empty() && at == data.size()) {
+        EXPECT_EQ(got, nullptr);
+        break;
+      }
+      // A line cut short by a zero byte right at its start comes back empty
+      // (null) although the file goes on.
+      EXPECT_EQ(got, expected.empty() ? nullptr : line.data());
+      // Plain reads and seeks in between keep the two in step.
+      if (call % 97 == 5) {
+        char piece[10];
+        std::uint32_t read = 0;
+        f.Read(piece, sizeof piece, &read);
+        ASSERT_EQ(std::string(piece, read), data.substr(at, read));
+        at += read;
+        ASSERT_TRUE(f.Seek(1, -3));
+        at -= 3;
+      }
+    }
+  }
 }
 
 TEST(BaseFileText, ReadStringRefusesEmptyAndOversizedLengths) {

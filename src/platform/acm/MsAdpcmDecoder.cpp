@@ -1,17 +1,25 @@
 #include "platform/acm/MsAdpcmDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 namespace acm {
 namespace {
 
 constexpr int kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
+constexpr int kSignedNibble[16] = {0, 1, 2, 3, 4, 5, 6, 7, -8, -7, -6, -5, -4, -3, -2, -1};
 constexpr int kMinDelta = 16;
 // A hostile block can make the step grow threefold per sample; holding it here
 // keeps the arithmetic in range, and real streams never come near it.
 constexpr int kMaxDelta = INT_MAX / 768;
 
+// One channel's predictor. The decoding loops keep these as plain locals, one
+// per channel, so the sample-to-sample chain stays in registers instead of
+// going through memory (which it would if the two channels could alias).
 struct ChannelState {
   int first = 0;   // coefficient of sample1
   int second = 0;  // coefficient of sample2
@@ -24,24 +32,59 @@ std::int16_t readI16(const std::uint8_t* p) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
 }
 
-std::uint8_t* putSample(std::uint8_t* out, int sample) {
+inline std::uint8_t* putSample(std::uint8_t* out, int sample) {
   const auto bits = static_cast<std::uint16_t>(sample);
-  out[0] = static_cast<std::uint8_t>(bits & 0xFF);
-  out[1] = static_cast<std::uint8_t>(bits >> 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &bits, 2);
+  } else {
+    out[0] = static_cast<std::uint8_t>(bits & 0xFF);
+    out[1] = static_cast<std::uint8_t>(bits >> 8);
+  }
   return out + 2;
 }
 
-int expandNibble(ChannelState& state, unsigned nibble) {
+// Weights up to this size keep the prediction's sum of products inside 32 bits
+// (2 x 32768 x 16384 = 2^30); every table a real encoder writes is far below it.
+constexpr int kNarrowWeight = 16384;
+
+bool isNarrow(const ChannelState& state) {
+  return std::abs(state.first) <= kNarrowWeight && std::abs(state.second) <= kNarrowWeight;
+}
+
+// `Wide` takes the prediction in 64 bits for blocks whose weights could
+// overflow 32; the results are the same wherever both can be used.
+template <bool Wide>
+inline __attribute__((always_inline)) int expandNibble(ChannelState& state, unsigned nibble) {
+  using Sum = std::conditional_t<Wide, long long, int>;
   // The quotient truncates toward zero, as the format's reference codec does.
-  const long long predicted =
-      (static_cast<long long>(state.sample1) * state.first + static_cast<long long>(state.sample2) * state.second) / 256;
-  const int signedNibble = nibble >= 8 ? static_cast<int>(nibble) - 16 : static_cast<int>(nibble);
-  const long long value = std::clamp(predicted + static_cast<long long>(signedNibble) * state.delta, -32768LL, 32767LL);
+  const Sum predicted = (static_cast<Sum>(state.sample1) * state.first + static_cast<Sum>(state.sample2) * state.second) / 256;
+  const Sum value = std::clamp<Sum>(predicted + static_cast<Sum>(kSignedNibble[nibble]) * state.delta, -32768, 32767);
 
   state.sample2 = state.sample1;
   state.sample1 = static_cast<int>(value);
-  state.delta = std::clamp(kAdaptation[nibble] * state.delta / 256, kMinDelta, kMaxDelta);
+  // A negative step (only possible from a header) gives a non-positive product
+  // either way it is rounded, and is held at the minimum, so a shift does.
+  state.delta = std::clamp((kAdaptation[nibble] * state.delta) >> 8, kMinDelta, kMaxDelta);
   return state.sample1;
+}
+
+template <bool Wide>
+void decodeMono(ChannelState state, const std::uint8_t* p, std::size_t bytes, std::uint8_t* out) {
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const unsigned byte = p[i];
+    out = putSample(out, expandNibble<Wide>(state, byte >> 4));
+    out = putSample(out, expandNibble<Wide>(state, byte & 0x0F));
+  }
+}
+
+template <bool Wide>
+void decodeStereo(ChannelState left, ChannelState right, const std::uint8_t* p, std::size_t bytes,
+                  std::uint8_t* out) {
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const unsigned byte = p[i];
+    out = putSample(out, expandNibble<Wide>(left, byte >> 4));
+    out = putSample(out, expandNibble<Wide>(right, byte & 0x0F));
+  }
 }
 
 }  // namespace
@@ -71,12 +114,14 @@ bool decodeMsAdpcmBlock(const MsAdpcmLayout& layout, const std::uint8_t* block, 
 
   // Each byte holds two samples, high nibble first: both for the one channel
   // of a mono block, left then right for a stereo one.
-  ChannelState& high = state[0];
-  ChannelState& low = state[channels - 1];
   const std::size_t bytesOfNibbles = std::size_t{samples - 2} * channels / 2;
-  for (std::size_t i = 0; i < bytesOfNibbles; ++i) {
-    out = putSample(out, expandNibble(high, p[i] >> 4));
-    out = putSample(out, expandNibble(low, p[i] & 0x0F));
+  const bool narrow = isNarrow(state[0]) && isNarrow(state[channels - 1]);
+  if (channels == 1) {
+    narrow ? decodeMono<false>(state[0], p, bytesOfNibbles, out) : decodeMono<true>(state[0], p, bytesOfNibbles, out);
+  } else if (narrow) {
+    decodeStereo<false>(state[0], state[1], p, bytesOfNibbles, out);
+  } else {
+    decodeStereo<true>(state[0], state[1], p, bytesOfNibbles, out);
   }
   return true;
 }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <random>
+
 using acm_test::adpcmBlock;
 using acm_test::AdpcmFormatBuilder;
 using acm_test::ChannelStart;
@@ -90,6 +94,64 @@ TEST(MsAdpcmDecoder, ShortLastBlockDecodesWhatItHolds) {
   EXPECT_EQ(samples, (std::vector<std::int16_t>{0, 1000, 1700, -212}));
   decode(layout, {0, 16, 0, 0}, &ok);  // not even a header
   EXPECT_FALSE(ok);
+}
+
+// The decoding rule written the long way, sample by sample, for comparison
+// with the decoder on blocks no real encoder would make.
+std::vector<std::int16_t> referenceDecode(const acm::MsAdpcmLayout& layout, const std::vector<std::uint8_t>& block) {
+  static const int adaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
+  const unsigned channels = layout.channels;
+  auto i16 = [&block](std::size_t at) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(block[at] | (block[at + 1] << 8)));
+  };
+  long long first[2], second[2], delta[2], s1[2], s2[2];
+  for (unsigned c = 0; c < channels; ++c) {
+    first[c] = layout.coefficients[block[c]].first;
+    second[c] = layout.coefficients[block[c]].second;
+    delta[c] = i16(channels + 2 * c);
+    s1[c] = i16(3 * channels + 2 * c);
+    s2[c] = i16(5 * channels + 2 * c);
+  }
+  std::vector<std::int16_t> out;
+  for (unsigned c = 0; c < channels; ++c) out.push_back(static_cast<std::int16_t>(s2[c]));
+  for (unsigned c = 0; c < channels; ++c) out.push_back(static_cast<std::int16_t>(s1[c]));
+  const std::size_t total = std::size_t{layout.samplesInBlock(block.size()) - 2} * channels;
+  for (std::size_t n = 0; n < total; ++n) {
+    const unsigned c = channels == 2 ? n % 2 : 0;
+    const std::uint8_t byte = block[7 * channels + n / 2];
+    const int nibble = n % 2 == 0 ? byte >> 4 : byte & 0x0F;
+    const long long predicted = (s1[c] * first[c] + s2[c] * second[c]) / 256;  // truncates toward zero
+    const long long value = std::clamp(predicted + (nibble >= 8 ? nibble - 16 : nibble) * delta[c], -32768LL, 32767LL);
+    s2[c] = s1[c];
+    s1[c] = value;
+    delta[c] = std::clamp(adaptation[nibble] * delta[c] / 256, 16LL, static_cast<long long>(INT_MAX / 768));
+    out.push_back(static_cast<std::int16_t>(value));
+  }
+  return out;
+}
+
+TEST(MsAdpcmDecoder, AgreesWithTheSampleBySampleRuleOnHostileBlocks) {
+  std::mt19937 random(15);
+  for (WORD channels : {WORD{1}, WORD{2}}) {
+    for (int round = 0; round < 200; ++round) {
+      SCOPED_TRACE(testing::Message() << channels << " channel(s), round " << round);
+      const WORD blockAlign = static_cast<WORD>(7 * channels + 1 + random() % 300);
+      acm::MsAdpcmLayout layout = layoutFor(channels, blockAlign, 4);
+      // Extreme weights make both products reach 2^30, and a sum past 32 bits.
+      const int extremes[] = {-32768, 32767, 0, 256, -256};
+      for (unsigned k = 0; k < layout.coefficientCount; ++k) {
+        layout.coefficients[k] = {extremes[random() % 5], extremes[random() % 5]};
+      }
+      std::vector<std::uint8_t> block(7u * channels + random() % (blockAlign - 7u * channels + 1));
+      for (auto& b : block) b = static_cast<std::uint8_t>(random());
+      for (unsigned c = 0; c < channels; ++c) block[c] = static_cast<std::uint8_t>(random() % 4);
+      // Runs of large nibbles drive the step to its ceiling.
+      if (round % 3 == 0) std::fill(block.begin() + 7 * channels, block.end(), std::uint8_t{0x88});
+      bool ok = false;
+      EXPECT_EQ(decode(layout, block, &ok), referenceDecode(layout, block));
+      EXPECT_TRUE(ok);
+    }
+  }
 }
 
 }  // namespace

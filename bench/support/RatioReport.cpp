@@ -1,0 +1,119 @@
+#include "support/RatioReport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace bench_support {
+namespace {
+
+struct Ratio {
+  std::string subject;
+  std::string anchor;
+  double aim;
+};
+
+struct Figure {
+  std::string name;
+  double value;
+  std::string unit;
+  std::string note;
+};
+
+std::vector<Ratio>& ratios() {
+  static std::vector<Ratio> list;
+  return list;
+}
+
+struct Timing {
+  std::string benchmark;
+  std::string note;
+};
+
+std::vector<Timing>& timings() {
+  static std::vector<Timing> list;
+  return list;
+}
+
+std::vector<Figure>& figures() {
+  static std::vector<Figure> list;
+  return list;
+}
+
+// Keeps the best (smallest) wall time per iteration of every benchmark, in
+// seconds, while the console reporter prints as usual.
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      auto [at, fresh] = best.emplace(run.benchmark_name(), seconds);
+      if (!fresh && seconds < at->second) at->second = seconds;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  std::map<std::string, double> best;
+};
+
+std::string timeText(double seconds) {
+  char text[32];
+  if (seconds >= 1.0) {
+    std::snprintf(text, sizeof text, "%.3f s", seconds);
+  } else if (seconds >= 1e-3) {
+    std::snprintf(text, sizeof text, "%.3f ms", seconds * 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.3f us", seconds * 1e6);
+  }
+  return text;
+}
+
+}  // namespace
+
+void addRatio(const std::string& subject, const std::string& anchor, double aim) {
+  ratios().push_back({subject, anchor, aim});
+}
+
+void addTiming(const std::string& benchmark, const std::string& note) { timings().push_back({benchmark, note}); }
+
+void addFigure(const std::string& name, double value, const std::string& unit, const std::string& note) {
+  figures().push_back({name, value, unit, note});
+}
+
+int runWithRatios(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\n%-44s %-40s %12s %12s %8s %6s\n", "subject", "anchor", "subject", "anchor", "ratio", "aim");
+  for (const Ratio& r : ratios()) {
+    auto s = reporter.best.find(r.subject);
+    auto a = reporter.best.find(r.anchor);
+    if (s == reporter.best.end() || a == reporter.best.end()) {
+      std::printf("%-44s %-40s %12s %12s %8s %6.2f\n", r.subject.c_str(), r.anchor.c_str(),
+                  s == reporter.best.end() ? "missing" : timeText(s->second).c_str(),
+                  a == reporter.best.end() ? "missing" : timeText(a->second).c_str(), "-", r.aim);
+      continue;
+    }
+    const double ratio = a->second / s->second;
+    std::printf("%-44s %-40s %12s %12s %8.2f %6.2f%s\n", r.subject.c_str(), r.anchor.c_str(),
+                timeText(s->second).c_str(), timeText(a->second).c_str(), ratio, r.aim,
+                ratio >= r.aim ? "" : "  below aim");
+  }
+  for (const Timing& t : timings()) {
+    auto found = reporter.best.find(t.benchmark);
+    std::printf("%-44s %12s  %s\n", t.benchmark.c_str(),
+                found == reporter.best.end() ? "missing" : timeText(found->second).c_str(), t.note.c_str());
+  }
+  for (const Figure& f : figures()) {
+    std::printf("%-44s %10.2f %-6s %s\n", f.name.c_str(), f.value, f.unit.c_str(), f.note.c_str());
+  }
+  return 0;
+}
+
+}  // namespace bench_support

@@ -1,0 +1,25 @@
+#pragma once
+// Ratios of a measured path to its anchor, printed as a table at the end of a
+// benchmark run so that both sides come from the same run on the same machine.
+#include <string>
+
+namespace bench_support {
+
+// After the run: anchor time / subject time (above 1: the subject is faster),
+// printed beside both times and the aim. Names are the benchmark names as
+// reported (e.g. "BM_Decode/1024"); a pair with a side that did not run is
+// listed as missing.
+void addRatio(const std::string& subject, const std::string& anchor, double aim);
+
+// A figure measured outside the timed loops (peak memory, a start-up time),
+// printed in the same table.
+void addFigure(const std::string& name, double value, const std::string& unit, const std::string& note);
+
+// A benchmark's best time per iteration, printed in the table with a note.
+void addTiming(const std::string& benchmark, const std::string& note);
+
+// Runs the registered benchmarks with the console output and then the table;
+// the body of a benchmark program's main.
+int runWithRatios(int argc, char** argv);
+
+}  // namespace bench_support
