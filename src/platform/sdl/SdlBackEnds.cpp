@@ -5,6 +5,7 @@
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/SdlWindowBackend.h"
+#include "platform/sdl/SdlWindowHook.h"
 #include "platform/win32/WindowBackend.h"
 
 #include <SDL2/SDL.h>
@@ -45,6 +46,8 @@ WindowBackEndChoice startWindowBackEnds(const char* request) {
 
   // The program's own handlers turn Ctrl-C and SIGTERM into a closed window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Pads report whatever the focus; DirectInput's cooperative levels decide who listens.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
     return headless(std::string("window and input back end: headless (SDL did not start: ") + SDL_GetError() + ")");
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -81,6 +84,7 @@ void stopWindowBackEnds() {
   if (&platform::windowBackend() == g_running->windows.get()) platform::setWindowBackend(nullptr);
   setCurrentSdlWindows(nullptr);
   g_running.reset();
+  forgetGlRequest();
   SDL_Quit();
 }
 

@@ -22,7 +22,8 @@ struct WindowBackEndChoice {
 // Installs the chosen back ends. Call once, before any window exists, and after the
 // Direct3D substitute's rendering back end is installed (SDL's adapter view wraps it).
 WindowBackEndChoice startWindowBackEnds(const char* request);
-// Puts the headless back ends back and stops SDL. Call after the last window is gone.
+// Puts the headless back ends back, forgets a GL window request and stops SDL. Call after
+// the last window is gone.
 void stopWindowBackEnds();
 
 }  // namespace platform::sdl

@@ -82,6 +82,8 @@ void requestGlWindows(int major, int minor, bool coreProfile) {
   if (g_current) g_current->requestGl(major, minor, coreProfile);
 }
 
+void forgetGlRequest() { g_glRequest = GlRequest{}; }
+
 SdlWindowBackend::SdlWindowBackend() {
   if (g_glRequest.wanted) {
     gl_ = true;

@@ -13,5 +13,7 @@ SDL_Window* sdlWindowOf(HWND window);
 // Windows shown from now on are made with SDL_WINDOW_OPENGL and these context attributes
 // (set before the window exists, as SDL requires); a window already shown is made again.
 void requestGlWindows(int major, int minor, bool coreProfile);
+// Windows shown from now on are plain again.
+void forgetGlRequest();
 
 }  // namespace platform::sdl
