@@ -23,21 +23,27 @@ D3DFORMAT displayFormat(Uint32 sdlFormat) {
 std::vector<D3DDISPLAYMODE> adapterModes(const std::vector<SDL_DisplayMode>& displayModes,
                                          const SDL_DisplayMode& desktop) {
   std::vector<D3DDISPLAYMODE> modes;
-  auto listed = [&modes](UINT width, UINT height, D3DFORMAT format) {
-    return std::any_of(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& m) {
-      return m.Width == width && m.Height == height && m.Format == format;
-    });
+  // Each size in both depths, the display's own first: the back buffer's depth is the
+  // renderer's business, and the game keeps only sizes it can have in 16 and 32 bits.
+  auto add = [&modes](UINT width, UINT height, UINT refresh, D3DFORMAT own) {
+    const D3DFORMAT other = own == D3DFMT_R5G6B5 ? D3DFMT_X8R8G8B8 : D3DFMT_R5G6B5;
+    for (D3DFORMAT format : {own, other}) {
+      const D3DDISPLAYMODE entry{width, height, refresh, format};
+      const bool listed = std::any_of(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& m) {
+        return m.Width == width && m.Height == height && m.Format == format && m.RefreshRate == refresh;
+      });
+      if (!listed) modes.push_back(entry);
+    }
+  };
+  auto hasSize = [&modes](UINT width, UINT height) {
+    return std::any_of(modes.begin(), modes.end(),
+                       [&](const D3DDISPLAYMODE& m) { return m.Width == width && m.Height == height; });
   };
   for (const SDL_DisplayMode& mode : displayModes) {
     const D3DFORMAT format = displayFormat(mode.format);
     if (format == D3DFMT_UNKNOWN || mode.w <= 0 || mode.h <= 0) continue;
-    const D3DDISPLAYMODE entry{static_cast<UINT>(mode.w), static_cast<UINT>(mode.h),
-                               static_cast<UINT>(mode.refresh_rate > 0 ? mode.refresh_rate : 0), format};
-    const bool duplicate = std::any_of(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& m) {
-      return m.Width == entry.Width && m.Height == entry.Height && m.Format == entry.Format &&
-             m.RefreshRate == entry.RefreshRate;
-    });
-    if (!duplicate) modes.push_back(entry);
+    add(static_cast<UINT>(mode.w), static_cast<UINT>(mode.h),
+        static_cast<UINT>(mode.refresh_rate > 0 ? mode.refresh_rate : 0), format);
   }
   const D3DFORMAT desktopFormat = displayFormat(desktop.format);
   if (desktopFormat == D3DFMT_UNKNOWN) return modes;
@@ -45,10 +51,8 @@ std::vector<D3DDISPLAYMODE> adapterModes(const std::vector<SDL_DisplayMode>& dis
                                     {1280, 960},  {1280, 1024}, {1600, 1200}, {1920, 1080}};
   for (const auto& size : classic) {
     if (size[0] > static_cast<UINT>(desktop.w) || size[1] > static_cast<UINT>(desktop.h)) continue;
-    if (listed(size[0], size[1], desktopFormat)) continue;
-    modes.push_back(D3DDISPLAYMODE{size[0], size[1],
-                                   static_cast<UINT>(desktop.refresh_rate > 0 ? desktop.refresh_rate : 0),
-                                   desktopFormat});
+    if (hasSize(size[0], size[1])) continue;
+    add(size[0], size[1], static_cast<UINT>(desktop.refresh_rate > 0 ? desktop.refresh_rate : 0), desktopFormat);
   }
   return modes;
 }

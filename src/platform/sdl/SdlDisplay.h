@@ -16,9 +16,10 @@ namespace platform::sdl {
 // X8R8G8B8, anything else D3DFMT_UNKNOWN.
 D3DFORMAT displayFormat(Uint32 sdlFormat);
 
-// Adapter modes from a display's modes: mapped formats, without duplicates, in the
-// display's order; then the classic sizes up to the desktop's that the display lacks, in the
-// desktop's format and refresh rate (full screen shows them scaled on the desktop mode).
+// Adapter modes from a display's modes, in the display's order and without duplicates: each
+// size in its own depth and then in the other one (R5G6B5 or X8R8G8B8); then the classic
+// sizes up to the desktop's that the display lacks, at the desktop's refresh rate (full
+// screen shows them scaled on the desktop mode).
 std::vector<D3DDISPLAYMODE> adapterModes(const std::vector<SDL_DisplayMode>& displayModes,
                                          const SDL_DisplayMode& desktop);
 

@@ -15,19 +15,20 @@ using platform::sdl::adapterModes;
 
 SDL_DisplayMode mode(int w, int h, Uint32 format, int refresh = 60) { return SDL_DisplayMode{format, w, h, refresh, nullptr}; }
 
-TEST(SdlDisplayModes, RealModesAreMappedAndMergedAndMissingClassicSizesAreAddedUpToTheDesktop) {
+TEST(SdlDisplayModes, EachRealSizeComesInBothDepthsAndMissingClassicSizesAreAddedUpToTheDesktop) {
   const std::vector<SDL_DisplayMode> display = {
       mode(1280, 1024, SDL_PIXELFORMAT_RGB888, 75), mode(1280, 1024, SDL_PIXELFORMAT_ARGB8888, 75),  // one mode
       mode(1280, 1024, SDL_PIXELFORMAT_RGB888, 60), mode(800, 600, SDL_PIXELFORMAT_RGB565, 60),
-      mode(640, 480, SDL_PIXELFORMAT_RGB555, 60),   mode(640, 480, SDL_PIXELFORMAT_INDEX8, 60),  // no 8-bit
+      mode(640, 480, SDL_PIXELFORMAT_INDEX8, 60),  // no 8-bit modes
       mode(0, 0, SDL_PIXELFORMAT_UNKNOWN, 0)};
   const std::vector<D3DDISPLAYMODE> modes = adapterModes(display, mode(1280, 1024, SDL_PIXELFORMAT_RGB888, 75));
   const std::vector<D3DDISPLAYMODE> expected = {
-      {1280, 1024, 75, D3DFMT_X8R8G8B8}, {1280, 1024, 60, D3DFMT_X8R8G8B8}, {800, 600, 60, D3DFMT_R5G6B5},
-      {640, 480, 60, D3DFMT_R5G6B5},
-      // Classic sizes the display lacks in its own format, shown scaled; none beyond 1280 x 1024.
-      {640, 480, 75, D3DFMT_X8R8G8B8},   {800, 600, 75, D3DFMT_X8R8G8B8},   {1024, 768, 75, D3DFMT_X8R8G8B8},
-      {1280, 720, 75, D3DFMT_X8R8G8B8},  {1280, 960, 75, D3DFMT_X8R8G8B8}};
+      {1280, 1024, 75, D3DFMT_X8R8G8B8}, {1280, 1024, 75, D3DFMT_R5G6B5},  {1280, 1024, 60, D3DFMT_X8R8G8B8},
+      {1280, 1024, 60, D3DFMT_R5G6B5},   {800, 600, 60, D3DFMT_R5G6B5},    {800, 600, 60, D3DFMT_X8R8G8B8},
+      // Classic sizes the display lacks, shown scaled; none beyond 1280 x 1024.
+      {640, 480, 75, D3DFMT_X8R8G8B8},   {640, 480, 75, D3DFMT_R5G6B5},    {1024, 768, 75, D3DFMT_X8R8G8B8},
+      {1024, 768, 75, D3DFMT_R5G6B5},    {1280, 720, 75, D3DFMT_X8R8G8B8}, {1280, 720, 75, D3DFMT_R5G6B5},
+      {1280, 960, 75, D3DFMT_X8R8G8B8},  {1280, 960, 75, D3DFMT_R5G6B5}};
   EXPECT_EQ(modes, expected);
 }
 
@@ -139,7 +140,8 @@ TEST_F(SdlAdapterTest, TheAdapterReportsTheDisplayAndFullScreenFollowsTheWindowF
     ASSERT_EQ(d3d->EnumAdapterModes(0, i, &m), D3D_OK);
     sizes.emplace_back(m.Width, m.Height);
   }
-  EXPECT_EQ(sizes, (std::vector<std::pair<UINT, UINT>>{{640, 480}, {800, 600}, {1024, 768}}));
+  EXPECT_EQ(sizes, (std::vector<std::pair<UINT, UINT>>{
+                       {640, 480}, {640, 480}, {800, 600}, {800, 600}, {1024, 768}, {1024, 768}}));
 
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = DefWindowProcA;

@@ -1,6 +1,6 @@
 // The quarnel program choosing its window back end: SDL on an X server (Xvfb here), the
 // headless one without a display; either way SIGTERM ends it with code 0.
-#include "platform/win32/Win32Kernel.h"
+#include "XServer.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -15,54 +15,10 @@
 #include <string>
 
 using testing_support::ScratchDir;
+using testing_support::waitForExit;
+using testing_support::XServer;
 
 namespace {
-
-// The exit status, or -1 when the program has not ended within the limit (it is then killed).
-int waitForExit(pid_t child, int limitMs) {
-  for (int waited = 0; waited < limitMs; waited += 20) {
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    Sleep(20);
-  }
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  return -1;
-}
-
-// An X server of its own; the display number it picked, or -1.
-struct XServer {
-  pid_t pid = -1;
-  int display = -1;
-
-  XServer() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      const int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, STDERR_FILENO);
-      const std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char text[16] = {};
-    ssize_t got = 0;
-    for (int tries = 0; tries < 500 && got <= 0; ++tries) got = read(fds[0], text, sizeof text - 1);
-    close(fds[0]);
-    if (got > 0) display = std::atoi(text);
-  }
-  ~XServer() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitForExit(pid, 10000);
-    }
-  }
-};
 
 class ProgramRun {
  public:
@@ -113,9 +69,9 @@ class ProgramRun {
 
 TEST(SdlProcess, OnAnXServerTheProgramShowsItsWindowThroughSdlAndEndsWithZeroOnSigterm) {
   XServer server;
-  if (server.display < 0) GTEST_SKIP() << "no Xvfb";
+  if (server.display() < 0) GTEST_SKIP() << "no Xvfb";
   ScratchDir dir;
-  ProgramRun program(dir, server.display);
+  ProgramRun program(dir, server.display());
   ASSERT_GT(program.pid(), 0);
   ASSERT_TRUE(program.waitUntilStarted());
   EXPECT_EQ(program.terminate(), 0);
