@@ -3,8 +3,10 @@
 set -euo pipefail
 
 packages=(g++ clang cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsquish-dev
-          python3-pil libsdl2-dev xvfb xauth)
+          python3-pil)
 
+# The SDL window back end, and Xvfb for its tests on an X server of their own.
+packages+=(libsdl2-dev xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
