@@ -8,6 +8,7 @@
 
 #include <SDL2/SDL_video.h>
 
+#include <deque>
 #include <vector>
 
 namespace platform::sdl {
@@ -70,7 +71,7 @@ class SdlDisplaySystem final : public d3d8::SystemBackEnd {
   d3d8::SystemBackEnd& inner_;
   const FocusSource& focus_;
   SdlWindowBackend* windows_;
-  std::vector<d3d8::AdapterDescription> adapters_;
+  std::deque<d3d8::AdapterDescription> adapters_;  // grows without moving what callers hold
 };
 
 }  // namespace platform::sdl
