@@ -182,6 +182,9 @@ void SdlInput::closePad(SDL_JoystickID instance) {
   SDL_GameControllerClose((*it)->controller);
   pads_.erase(it);
   rebuildList();
+  // A pad that found the four places taken gets the free one.
+  for (int i = 0; i < SDL_NumJoysticks(); ++i)
+    if (SDL_IsGameController(i)) openPad(i);
 }
 
 SdlInput::Pad* SdlInput::padOf(SDL_JoystickID instance) {

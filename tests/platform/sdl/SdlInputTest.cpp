@@ -204,7 +204,7 @@ TEST_F(SdlInputTest, PlugAndUnplugShowAtTheNextEnumeration) {
   ASSERT_TRUE(joystickEnumerate(handle, list));
   EXPECT_EQ(list.count, 1);
 
-  attachPad();
+  SDL_Joystick* second = attachPad();
   ASSERT_TRUE(joystickEnumerate(handle, list));
   EXPECT_EQ(list.count, 2);
 
@@ -213,6 +213,30 @@ TEST_F(SdlInputTest, PlugAndUnplugShowAtTheNextEnumeration) {
   EXPECT_FALSE(joystickPoll(0, &state));  // the pad in use is gone
   ASSERT_TRUE(joystickEnumerate(handle, list));
   EXPECT_EQ(list.count, 1);
+  detachPad(second);
+  EXPECT_FALSE(joystickEnumerate(handle, list));  // none left
+}
+
+TEST_F(SdlInputTest, APadBeyondTheFourthTakesThePlaceOfOneUnplugged) {
+  std::vector<SDL_Joystick*> attached;
+  for (int i = 0; i < 5; ++i) attached.push_back(attachPad());
+  startInput(true);
+  JoystickList list;
+  HWND handle = window;
+  ASSERT_TRUE(joystickEnumerate(handle, list));
+  ASSERT_EQ(list.count, 4);
+
+  detachPad(attached[1]);
+  ASSERT_TRUE(joystickEnumerate(handle, list));
+  EXPECT_EQ(list.count, 4);
+  // The newcomer is last; once the pads are set up again it is read like the others.
+  inputShutdown();
+  started = false;
+  startInput(true);
+  SDL_JoystickSetVirtualButton(attached[4], SDL_CONTROLLER_BUTTON_Y, 1);
+  JoystickState state;
+  ASSERT_TRUE(joystickPoll(3, &state));
+  EXPECT_EQ(state.rgbButtons[3], 0x80);  // Y
 }
 
 TEST_F(SdlInputTest, FocusLossLosesInputAndActivationAcquiresTheKeyboardAgain) {
