@@ -50,8 +50,8 @@ class SdlWindowBackend final : public WindowBackend, public EventSink, public Fo
   SDL_Window* sdlWindow(HWND window) const;
   HWND windowOf(std::uint32_t sdlWindowId) const;
 
-  // Full screen in the display mode nearest to the size (the desktop mode, scaled, when
-  // the display has no such mode), or windowed at the window's client size.
+  // Full screen in the display mode of that size (and refresh rate, when not 0), or on the
+  // desktop mode, scaled by the renderer, when the display has no such mode; or windowed.
   void presentationChanged(HWND window, bool fullScreen, UINT width, UINT height, UINT refreshRate);
 
   void requestGl(int major, int minor, bool coreProfile);
