@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(g++ clang cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsquish-dev
           python3-pil sox imagemagick)
 
+# The SDL window back end, and Xvfb for its tests on an X server of their own.
+packages+=(libsdl2-dev xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

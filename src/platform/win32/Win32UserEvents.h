@@ -11,8 +11,13 @@ namespace platform {
 void nativeActivate(HWND window, bool active);                             // WM_ACTIVATEAPP
 void nativeSize(HWND window, WPARAM sizeType, int clientWidth, int clientHeight);  // WM_SIZE
 void nativeMove(HWND window, int clientLeft, int clientTop);               // WM_MOVE, screen coordinates
-void nativeKey(HWND window, int virtualKey, bool down);  // WM_KEYDOWN/UP, WM_SYSKEYDOWN/UP while Alt is down
+// WM_KEYDOWN/UP, WM_SYSKEYDOWN/UP while Alt is down. scanCode goes to lParam bits 16..24:
+// the keyboard's scan code, 0x100 added for an extended key.
+void nativeKey(HWND window, int virtualKey, bool down, unsigned scanCode = 0);
 void nativeChar(HWND window, char character);            // WM_CHAR
+// While on, printable characters come only through nativeChar (a back end that knows the
+// keyboard layout); TranslateMessage then makes WM_CHAR for control characters alone.
+void setCharactersFromNativeText(bool on);
 void nativeClose(HWND window);                           // WM_CLOSE: the close box
 void nativePaint(HWND window);                           // WM_PAINT: the window was uncovered
 

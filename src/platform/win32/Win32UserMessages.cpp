@@ -36,6 +36,8 @@ std::atomic<BYTE> g_keys[256];
 
 bool keyDown(int key) { return (g_keys[key & 0xFF].load() & 1) != 0; }
 
+std::atomic<bool> g_nativeText{false};
+
 volatile std::sig_atomic_t g_closeSignal = 0;
 
 void onCloseSignal(int) { g_closeSignal = 1; }
@@ -153,6 +155,8 @@ BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
   char character = characterFor(static_cast<int>(msg->wParam & 0xFF), keyDown(VK_SHIFT), keyDown(VK_CONTROL));
   if (!character) return FALSE;
+  const unsigned char code = static_cast<unsigned char>(character);
+  if (g_nativeText.load() && code >= 0x20 && code != 0x7F) return FALSE;
   // The character message is the next one the thread takes.
   std::lock_guard<std::mutex> guard(state().lock);
   Queue& queue = queueOf(GetCurrentThreadId());
@@ -288,13 +292,14 @@ void nativeMove(HWND handle, int clientLeft, int clientTop) {
        MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(clientLeft)), static_cast<WORD>(static_cast<SHORT>(clientTop))));
 }
 
-void nativeKey(HWND window, int virtualKey, bool down) {
+void nativeKey(HWND window, int virtualKey, bool down, unsigned scanCode) {
   int key = virtualKey & 0xFF;
   BYTE before = down ? g_keys[key].fetch_or(3) : g_keys[key].fetch_and(static_cast<BYTE>(~1));
   bool wasDown = (before & 1) != 0;
   bool alt = keyDown(VK_MENU);
   // Keystroke flags: repeat count 1, context code while Alt is down, previous state, transition.
-  LPARAM flags = 1 | (alt ? (1 << 29) : 0) | (wasDown ? (1 << 30) : 0) | (down ? 0 : (1u << 31));
+  LPARAM flags = 1 | (static_cast<LPARAM>(scanCode & 0x1FF) << 16) | (alt ? (1 << 29) : 0) | (wasDown ? (1 << 30) : 0) |
+                 (down ? 0 : (1u << 31));
   UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt || key == VK_MENU ? WM_SYSKEYUP : WM_KEYUP);
   postNative(window, message, static_cast<WPARAM>(key), flags);
 }
@@ -302,6 +307,8 @@ void nativeKey(HWND window, int virtualKey, bool down) {
 void nativeChar(HWND window, char character) {
   postNative(window, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(character)), 1);
 }
+
+void setCharactersFromNativeText(bool on) { g_nativeText.store(on); }
 
 void nativeClose(HWND window) { postNative(window, WM_CLOSE, 0, 0); }
 

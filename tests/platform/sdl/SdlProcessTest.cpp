@@ -1,0 +1,95 @@
+// The quarnel program choosing its window back end: SDL on an X server (Xvfb here), the
+// headless one without a display; either way SIGTERM ends it with code 0.
+#include "XServer.h"
+#include "support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+using testing_support::ScratchDir;
+using testing_support::waitForExit;
+using testing_support::XServer;
+
+namespace {
+
+class ProgramRun {
+ public:
+  // Starts the program in the scratch folder with its output in "out.txt".
+  ProgramRun(const ScratchDir& dir, int display) : dir_(dir) {
+    // SDL's session-bus client keeps a block for the life of the process.
+    dir.writeFile("lsan.supp", "leak:libdbus-1.so\n");
+    const std::string runtime = dir.path() + "/runtime";
+    mkdir(runtime.c_str(), 0700);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int out = open((dir.path() + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      setenv("QUARNEL_LOCK_DIR", dir.path().c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      setenv("LSAN_OPTIONS", ("suppressions=" + dir.path() + "/lsan.supp").c_str(), 1);
+      unsetenv("SDL_VIDEODRIVER");
+      unsetenv("QUARNEL_WINDOW");
+      unsetenv("WAYLAND_DISPLAY");
+      if (display >= 0)
+        setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+      else
+        unsetenv("DISPLAY");
+      execl(QUARNEL_PROGRAM, QUARNEL_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  bool waitUntilStarted() {
+    for (int waited = 0; waited < 60000; waited += 20) {
+      if (dir_.readFile("quarnel.log").find("started") != std::string::npos) return true;
+      Sleep(20);
+    }
+    return false;
+  }
+
+  int terminate() {
+    kill(pid_, SIGTERM);
+    return waitForExit(pid_, 60000);
+  }
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  const ScratchDir& dir_;
+  pid_t pid_ = -1;
+};
+
+TEST(SdlProcess, OnAnXServerTheProgramShowsItsWindowThroughSdlAndEndsWithZeroOnSigterm) {
+  XServer server;
+  if (server.display() < 0) GTEST_SKIP() << "no Xvfb";
+  ScratchDir dir;
+  ProgramRun program(dir, server.display());
+  ASSERT_GT(program.pid(), 0);
+  ASSERT_TRUE(program.waitUntilStarted());
+  EXPECT_EQ(program.terminate(), 0);
+  EXPECT_NE(dir.readFile("out.txt").find("window and input back end: SDL (video driver \"x11\")"), std::string::npos)
+      << dir.readFile("out.txt");
+  const std::string log = dir.readFile("quarnel.log");
+  EXPECT_NE(log.find("SDL (video driver \"x11\")"), std::string::npos);
+  EXPECT_NE(log.find("shut down"), std::string::npos);
+}
+
+TEST(SdlProcess, WithoutADisplayTheProgramRunsHeadless) {
+  ScratchDir dir;
+  ProgramRun program(dir, -1);
+  ASSERT_GT(program.pid(), 0);
+  ASSERT_TRUE(program.waitUntilStarted());
+  EXPECT_EQ(program.terminate(), 0);
+  EXPECT_NE(dir.readFile("out.txt").find("window and input back end: headless"), std::string::npos)
+      << dir.readFile("out.txt");
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#pragma once
+// An Xvfb server of a test's own, on the first free display; display is -1 when Xvfb is
+// missing or did not start. Ended with the object.
+#include "platform/win32/Win32Kernel.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+namespace testing_support {
+
+// The exit status, or -1 when the process has not ended within the limit (it is then killed).
+inline int waitForExit(pid_t child, int limitMs) {
+  for (int waited = 0; waited < limitMs; waited += 20) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    Sleep(20);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return -1;
+}
+
+class XServer {
+ public:
+  XServer() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, STDERR_FILENO);
+      const std::string fd = std::to_string(fds[1]);
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // The number comes as digits and a newline, possibly in two writes; the pipe stays open
+    // until the newline, or Xvfb's second write would end it with SIGPIPE.
+    std::string text;
+    char c;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') text += c;
+    close(fds[0]);
+    if (!text.empty()) display_ = std::atoi(text.c_str());
+  }
+  ~XServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitForExit(pid_, 10000);
+    }
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  int display() const { return display_; }
+  std::string name() const { return ":" + std::to_string(display_); }
+
+ private:
+  pid_t pid_ = -1;
+  int display_ = -1;
+};
+
+}  // namespace testing_support
