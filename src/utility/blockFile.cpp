@@ -50,7 +50,11 @@ bool readWholeFile(const char* path, char** text, std::uint32_t* size) {
   CBaseFile file;
   if (!file.Open(path, FILE_READ)) return false;
   std::uint32_t length = file.GetSize();
-  if (length == 0) return true;
+  if (length == 0) {
+    char none;
+    file.Read(&none, 0);  // an empty file is read too, so that a pack being built gets it
+    return true;
+  }
   char* buffer = new (std::nothrow) char[static_cast<std::size_t>(length) + 1];
   if (!buffer) return false;
   std::uint32_t got = 0;
@@ -139,6 +143,24 @@ class FailureMemoScope {
   FailureMemo* previous;
 };
 
+// Lines read by the parser on this thread (see blockFileLinesParsed).
+thread_local std::uint64_t s_linesParsed = 0;
+// Blocks being parsed on this thread, included files counted in (see MAX_BLOCK_NESTING).
+thread_local std::uint32_t s_openBlocks = 0;
+
+class OpenBlock {
+ public:
+  OpenBlock() { ++s_openBlocks; }
+  ~OpenBlock() { --s_openBlocks; }
+  OpenBlock(const OpenBlock&) = delete;
+  OpenBlock& operator=(const OpenBlock&) = delete;
+};
+
+// How an attempt to read a block ended. A text that ends inside a block ends every block
+// around it too: none of them can be closed any more, and reading the failed block again
+// as a value line one level up would only parse the rest of the text once per level.
+enum class Outcome { Parsed, Failed, TextEnded };
+
 }  // namespace
 
 // The parser proper; a friend of CBlock so that it can keep the parsed counts.
@@ -167,19 +189,23 @@ class BlockParser {
   }
 
   // Passes over the block that starts at p without building it, reading its items the way
-  // parse does but without recursion. Returns the position after its "}" and the blanks
-  // behind it, or null when no well-formed block starts here.
-  static const char* skipSubBlock(const char* p) {
+  // parse does but without recursion; *after is the position after its "}" and the blanks
+  // behind it.
+  static Outcome skipSubBlock(const char* p, const char** after) {
     char name[MAX_PARAMETER_NAME_LENGTH + 1];
     p = matchHeader(p, name);
-    if (!p) return nullptr;
+    if (!p) return Outcome::Failed;
     std::size_t depth = 1;
     for (;;) {
       p = skipBlanksAndComments(p);
-      if (*p == '\0') return nullptr;
+      ++s_linesParsed;
+      if (*p == '\0') return Outcome::TextEnded;
       if (*p == '}') {
         ++p;
-        if (--depth == 0) return skipBlanksAndComments(p);
+        if (--depth == 0) {
+          *after = skipBlanksAndComments(p);
+          return Outcome::Parsed;
+        }
         continue;
       }
       if (*p == '#') {
@@ -191,71 +217,85 @@ class BlockParser {
         ++depth;
         continue;
       }
-      if (!isValueLine(p)) return nullptr;
+      if (!isValueLine(p)) return Outcome::Failed;
       p = skipToLineEnd(p);
     }
   }
 
-  static bool parse(const char** text, CBlock** out, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
+  static Outcome parse(const char** text, CBlock** out, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
     *out = nullptr;
     char name[MAX_PARAMETER_NAME_LENGTH + 1];
+    ++s_linesParsed;
     const char* p = matchHeader(*text, name);
-    if (!p) return false;
+    if (!p) return Outcome::Failed;
     CBlock* block = new (std::nothrow) CBlock(name);
-    if (!block) return false;
+    if (!block) return Outcome::Failed;
+    OpenBlock open;
 
     for (;;) {
       p = skipBlanksAndComments(p);
+      ++s_linesParsed;
       if (*p == '}') break;
       if (*p == '\0') {
         delete block;
-        return false;
+        return Outcome::TextEnded;
       }
       if (*p == '#') {
         if (crt::strnicmp(p, "#include", 8) == 0) include(block, p, nestLevel, maxNestLevel);
         p = skipToLineEnd(p);
         continue;
       }
-      if (trySubBlock(block, p, nestLevel, maxNestLevel)) continue;
+      Outcome sub = trySubBlock(block, p, nestLevel, maxNestLevel);
+      if (sub == Outcome::Parsed) continue;
+      if (sub == Outcome::TextEnded) {
+        delete block;
+        return Outcome::TextEnded;
+      }
       CActualParameter* value = nullptr;
       if (!parseParameter(p, &value)) {
         delete block;
-        return false;
+        return Outcome::Failed;
       }
       adoptValue(block, value);
       p = skipToLineEnd(p);
     }
     *text = skipBlanksAndComments(p + 1);
     *out = block;
-    return true;
+    return Outcome::Parsed;
   }
 
-  // Reads the sub-block that starts at p into block, or passes over one that lies beyond
-  // the nesting limit; true with p moved past it. False when no sub-block starts here:
-  // the caller then reads the text as a value line.
-  static bool trySubBlock(CBlock* block, const char*& p, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
+  // Reads the sub-block that starts at p into block (p then moves past it). Failed when no
+  // sub-block starts here: the caller then reads the text as a value line.
+  static Outcome trySubBlock(CBlock* block, const char*& p, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
     FailureMemo::Key key = FailureMemo::key(p, nestLevel + 1);
-    if (s_memo && s_memo->failed.count(key)) return false;
-    if (nestLevel > maxNestLevel) {
-      // Passed over unparsed so that the recursion stays bounded; only this sub-block is
-      // lost, the enclosing block and the file go on.
-      if (const char* after = skipSubBlock(p)) {
-        assertFailedMsg(concatStrings("Exceeded maximum nesting level, offending block name = ", block->name),
-                        "(nestLevel<=maxNestLevel)", __FILE__, __LINE__);
+    if (s_memo && s_memo->failed.count(key)) return Outcome::Failed;
+    Outcome outcome;
+    if (s_openBlocks >= MAX_BLOCK_NESTING) {
+      // Only the recursion is bounded here; the enclosing blocks and the file go on.
+      const char* after = nullptr;
+      outcome = skipSubBlock(p, &after);
+      if (outcome == Outcome::Parsed) {
+        assertFailedMsg(concatStrings("Exceeded the parser's nesting cap of ", intToString(MAX_BLOCK_NESTING),
+                                      " blocks, sub-block skipped unread, offending block name = ", block->name),
+                        "(openBlocks<MAX_BLOCK_NESTING)", __FILE__, __LINE__);
         p = after;
-        return true;
       }
     } else {
       CBlock* child = nullptr;
       const char* childText = p;
-      if (parse(&childText, &child, nestLevel + 1, maxNestLevel)) {
+      outcome = parse(&childText, &child, nestLevel + 1, maxNestLevel);
+      if (outcome == Outcome::Parsed) {
+        // Kept all the same: the limit is the caller's expectation, not a reason to lose data.
+        if (nestLevel > maxNestLevel) {
+          assertFailedMsg(concatStrings("Exceeded maximum nesting level, offending block name = ", block->name),
+                          "(nestLevel<=maxNestLevel)", __FILE__, __LINE__);
+        }
         adoptSubBlock(block, child);
         p = childText;
-        return true;
       }
     }
-    if (s_memo) s_memo->failed.insert(key);
-    return false;
+    if (outcome == Outcome::Failed && s_memo) s_memo->failed.insert(key);
+    return outcome;
   }
 
   // The block takes ownership; a child the list finds no memory for is freed.
@@ -330,7 +370,7 @@ bool parseBlock(char** text, CBlock** out, std::uint32_t nestLevel, std::uint32_
   if (!text || !*text) return false;
   FailureMemoScope memo;
   const char* p = *text;
-  if (!BlockParser::parse(&p, out, nestLevel, maxNestLevel)) return false;
+  if (BlockParser::parse(&p, out, nestLevel, maxNestLevel) != Outcome::Parsed) return false;
   *text += p - *text;
   return true;
 }
@@ -349,12 +389,14 @@ bool loadBlockFile(const char* path, SimpleList<CBlock*>& list, std::uint32_t ma
   const char* p = text;
   for (;;) {
     CBlock* block = nullptr;
-    if (!BlockParser::parse(&p, &block, 0, maxNestLevel)) break;
+    if (BlockParser::parse(&p, &block, 0, maxNestLevel) != Outcome::Parsed) break;
     if (!list.append(block)) delete block;
   }
   delete[] text;
   return true;
 }
+
+std::uint64_t blockFileLinesParsed() { return s_linesParsed; }
 
 bool loadFirstBlock(const char* path, CBlock** out, std::uint32_t maxNestLevel) {
   *out = nullptr;

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -281,4 +282,26 @@ TEST(CompressFile, InflateFileReadsThroughTheOpenPack) {
   PackFile::Shutdown();
   ASSERT_TRUE(ok);
   EXPECT_EQ(dir.readFile("out.txt"), original);
+}
+
+TEST(CompressFile, LongNamesAndPathsAtTheLimitCanBeReplaced) {
+  // The result goes through a temporary beside the target; that must not narrow which
+  // targets can be written, nor report a name the caller never gave.
+  ScratchDir dir;
+  const std::string folder = std::string(210, 'd');
+  std::filesystem::create_directories(folder);
+  const std::string original = asString(text(5000));
+  for (const std::string& target : {std::string(38, 'n') + ".pst", folder + "/" + std::string(48, 'p')}) {
+    SCOPED_TRACE(target);
+    ASSERT_LE(target.size(), 259u);
+    dir.writeFile(target, original);
+    AssertCapture capture;
+    ASSERT_TRUE(deflateFile(target.c_str(), nullptr));
+    ASSERT_TRUE(inflateFile(target.c_str(), nullptr));
+    EXPECT_EQ(dir.readFile(target), original);
+    // Only the 48-character name part of the long path breaks a name rule, and the reports
+    // name the target itself.
+    if (target.size() < 50) EXPECT_EQ(capture.count(), 0u);
+    for (const auto& failure : capture.failures()) EXPECT_NE(failure.message.find("<" + target + ">"), std::string::npos);
+  }
 }

@@ -1,0 +1,67 @@
+// Loading block files whose text ends inside nested blocks ("b {" lines without their
+// "}"), beside the anchor: loading the same number of lines as closed blocks. Both must
+// grow linearly with the line count, so the ratio of the two stays flat from 1k to 100k
+// lines; the "lines_per_text_line" counter shows the parser's work per line of text.
+//
+// The files are written to a temporary folder at start and removed at exit.
+#include "utility/blockFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::filesystem::path g_folder;
+
+std::string fileFor(bool closed, int lines) {
+  const std::string name =
+      (g_folder / ((closed ? "closed-" : "unclosed-") + std::to_string(lines) + ".txt")).string();
+  if (!std::filesystem::exists(name)) {
+    std::string text = "Before { v 1\n}\n";
+    // A closed file holds the same number of lines: pairs of "b {" and "}".
+    for (int i = 0; i < lines; ++i) text += closed ? "b {\n}\n" : "b {\n";
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) std::abort();
+  }
+  return name;
+}
+
+void load(benchmark::State& state, bool closed) {
+  const int lines = static_cast<int>(state.range(0));
+  const std::string name = fileFor(closed, lines);
+  const std::uint64_t before = blockFileLinesParsed();
+  for (auto _ : state) {
+    SimpleList<CBlock*> blocks;
+    if (!loadBlockFile(name.c_str(), blocks, 64)) state.SkipWithError("load failed");
+    blocks.deleteAllItems();
+  }
+  const double loads = static_cast<double>(state.iterations());
+  state.counters["lines_per_text_line"] =
+      static_cast<double>(blockFileLinesParsed() - before) / loads / (closed ? 2.0 * lines : lines);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * lines);
+}
+
+void BM_UnclosedNestedBlocks(benchmark::State& state) { load(state, false); }
+void BM_ClosedBlocksAnchor(benchmark::State& state) { load(state, true); }
+
+BENCHMARK(BM_UnclosedNestedBlocks)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClosedBlocksAnchor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char pattern[] = "/tmp/quarnel-blockbench-XXXXXX";
+  if (!::mkdtemp(pattern)) return 1;
+  g_folder = pattern;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  std::filesystem::remove_all(g_folder, ignored);
+  return 0;
+}
