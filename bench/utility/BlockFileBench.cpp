@@ -1,9 +1,11 @@
 // Loading block files whose text ends inside nested blocks ("b {" lines without their
-// "}"), beside the anchor: loading the same number of lines as closed blocks. Both must
+// "}"), beside the anchor: the same nested blocks closed at the end of the text. Both must
 // grow linearly with the line count, so the ratio of the two stays flat from 1k to 100k
 // lines; the "lines_per_text_line" counter shows the parser's work per line of text.
 //
-// The files are written to a temporary folder at start and removed at exit.
+// The files are written to a temporary folder at start and removed at exit. Run with
+//   make bench && build/bench/bench/utility/utility_bench
+#include "utility/Log.h"
 #include "utility/blockFile.h"
 
 #include <benchmark/benchmark.h>
@@ -23,8 +25,10 @@ std::string fileFor(bool closed, int lines) {
       (g_folder / ((closed ? "closed-" : "unclosed-") + std::to_string(lines) + ".txt")).string();
   if (!std::filesystem::exists(name)) {
     std::string text = "Before { v 1\n}\n";
-    // A closed file holds the same number of lines: pairs of "b {" and "}".
-    for (int i = 0; i < lines; ++i) text += closed ? "b {\n}\n" : "b {\n";
+    for (int i = 0; i < lines; ++i) text += "b {\n";
+    if (closed) {
+      for (int i = 0; i < lines; ++i) text += "}\n";
+    }
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) std::abort();
   }
@@ -58,6 +62,9 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/quarnel-blockbench-XXXXXX";
   if (!::mkdtemp(pattern)) return 1;
   g_folder = pattern;
+  // The closed text draws nesting reports on every load; kept in memory they cost what the
+  // parser's own work costs, not a log file rewrite each.
+  keepLogInMemory(true);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
