@@ -20,8 +20,9 @@ void nativePaint(HWND window);                           // WM_PAINT: the window
 HWND mainWindow();
 
 // From now on SIGINT, SIGTERM and SIGHUP post WM_CLOSE to the main window, so the program
-// shuts down normally (SIGQUIT keeps its default: end with a core dump). The handler only sets a flag that the message pump checks; a second
-// signal of the same kind ends the program the default way, in case shut-down hangs.
+// shuts down normally (SIGQUIT keeps its default: end with a core dump). The handler only
+// sets a flag that the message pump checks; a second signal of the same kind ends the
+// program the default way, in case shut-down hangs.
 void closeMainWindowOnSignals();
 
 // Folder of the lock files that make FindWindowA see windows of other processes. By
