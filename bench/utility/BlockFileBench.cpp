@@ -1,5 +1,5 @@
 // Loading block files whose text ends inside nested blocks ("b {" lines without their
-// "}"), beside the anchor: the same nested blocks closed at the end of the text. Both must
+// "}"), or goes on after them with a line that is no item, beside the anchor: the same nested blocks closed at the end of the text. Both must
 // grow linearly with the line count, so the ratio of the two stays flat from 1k to 100k
 // lines; the "lines_per_text_line" counter shows the parser's work per line of text.
 //
@@ -20,13 +20,17 @@ namespace {
 
 std::filesystem::path g_folder;
 
-std::string fileFor(bool closed, int lines) {
+enum class Ending { Unclosed, BadLine, Closed };
+
+std::string fileFor(Ending ending, int lines) {
+  const char* kinds[] = {"unclosed-", "badline-", "closed-"};
   const std::string name =
-      (g_folder / ((closed ? "closed-" : "unclosed-") + std::to_string(lines) + ".txt")).string();
+      (g_folder / (kinds[static_cast<int>(ending)] + std::to_string(lines) + ".txt")).string();
   if (!std::filesystem::exists(name)) {
     std::string text = "Before { v 1\n}\n";
     for (int i = 0; i < lines; ++i) text += "b {\n";
-    if (closed) {
+    if (ending == Ending::BadLine) text += "!bad\n";
+    if (ending == Ending::Closed) {
       for (int i = 0; i < lines; ++i) text += "}\n";
     }
     std::FILE* f = std::fopen(name.c_str(), "wb");
@@ -35,9 +39,10 @@ std::string fileFor(bool closed, int lines) {
   return name;
 }
 
-void load(benchmark::State& state, bool closed) {
+void load(benchmark::State& state, Ending ending) {
   const int lines = static_cast<int>(state.range(0));
-  const std::string name = fileFor(closed, lines);
+  const std::string name = fileFor(ending, lines);
+  const bool closed = ending == Ending::Closed;
   const std::uint64_t before = blockFileLinesParsed();
   for (auto _ : state) {
     SimpleList<CBlock*> blocks;
@@ -50,10 +55,12 @@ void load(benchmark::State& state, bool closed) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * lines);
 }
 
-void BM_UnclosedNestedBlocks(benchmark::State& state) { load(state, false); }
-void BM_ClosedBlocksAnchor(benchmark::State& state) { load(state, true); }
+void BM_UnclosedNestedBlocks(benchmark::State& state) { load(state, Ending::Unclosed); }
+void BM_UnclosedThenABadLine(benchmark::State& state) { load(state, Ending::BadLine); }
+void BM_ClosedBlocksAnchor(benchmark::State& state) { load(state, Ending::Closed); }
 
 BENCHMARK(BM_UnclosedNestedBlocks)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnclosedThenABadLine)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClosedBlocksAnchor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -121,13 +122,19 @@ bool isBeingLoaded(const std::string& key) {
   return false;
 }
 
-// Soft failures already seen in the text being parsed, keyed by position and nesting level.
-// A block that fails is read again as a value line by its parent, so without this a file
-// of deeply nested failing blocks would be parsed an exponential number of times.
+// Soft failures already seen in the text being parsed. A block that fails is read again as
+// a value line by its parent, which then reads the failed block's items as its own: without
+// these records a file of nested failing blocks would be parsed once per level or worse.
 struct FailureMemo {
+  // Sub-block starts that failed, keyed by position and nesting level.
   using Key = std::pair<const char*, std::uint32_t>;
   std::set<Key> failed;
   static Key key(const char* p, std::uint32_t level) { return {p, level}; }
+  // Item positions of blocks that failed: reading items from such a position reads the same
+  // items again and fails at the same place, so any block that gets there fails at once.
+  std::unordered_set<const char*> doomed;
+  // Item positions of the blocks being parsed, innermost last.
+  std::vector<const char*> visited;
 };
 thread_local FailureMemo* s_memo = nullptr;
 
@@ -158,8 +165,10 @@ class OpenBlock {
 
 // How an attempt to read a block ended. A text that ends inside a block ends every block
 // around it too: none of them can be closed any more, and reading the failed block again
-// as a value line one level up would only parse the rest of the text once per level.
-enum class Outcome { Parsed, Failed, TextEnded };
+// as a value line one level up would only parse the rest of the text once per level. A
+// block past the nesting cap that is not well-formed is read no further: its enclosing
+// block fails (Unreadable) instead of reading it line by line as values.
+enum class Outcome { Parsed, Failed, TextEnded, Unreadable };
 
 }  // namespace
 
@@ -231,14 +240,33 @@ class BlockParser {
     CBlock* block = new (std::nothrow) CBlock(name);
     if (!block) return Outcome::Failed;
     OpenBlock open;
+    const std::size_t firstVisited = s_memo ? s_memo->visited.size() : 0;
+    Outcome outcome = readItems(block, p, nestLevel, maxNestLevel);
+    if (outcome == Outcome::Unreadable) outcome = Outcome::Failed;  // for the levels above, a failure like any
+    if (s_memo) {
+      auto& visited = s_memo->visited;
+      if (outcome == Outcome::Failed) s_memo->doomed.insert(visited.begin() + firstVisited, visited.end());
+      visited.resize(firstVisited);
+    }
+    if (outcome != Outcome::Parsed) {
+      delete block;
+      return outcome;
+    }
+    *text = skipBlanksAndComments(p + 1);
+    *out = block;
+    return Outcome::Parsed;
+  }
 
+  // The items of a block up to its "}", which p is left on.
+  static Outcome readItems(CBlock* block, const char*& p, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
     for (;;) {
       p = skipBlanksAndComments(p);
       ++s_linesParsed;
-      if (*p == '}') break;
-      if (*p == '\0') {
-        delete block;
-        return Outcome::TextEnded;
+      if (*p == '}') return Outcome::Parsed;
+      if (*p == '\0') return Outcome::TextEnded;
+      if (s_memo) {
+        if (s_memo->doomed.count(p)) return Outcome::Failed;
+        s_memo->visited.push_back(p);
       }
       if (*p == '#') {
         if (crt::strnicmp(p, "#include", 8) == 0) include(block, p, nestLevel, maxNestLevel);
@@ -247,25 +275,17 @@ class BlockParser {
       }
       Outcome sub = trySubBlock(block, p, nestLevel, maxNestLevel);
       if (sub == Outcome::Parsed) continue;
-      if (sub == Outcome::TextEnded) {
-        delete block;
-        return Outcome::TextEnded;
-      }
+      if (sub != Outcome::Failed) return sub;
       CActualParameter* value = nullptr;
-      if (!parseParameter(p, &value)) {
-        delete block;
-        return Outcome::Failed;
-      }
+      if (!parseParameter(p, &value)) return Outcome::Failed;
       adoptValue(block, value);
       p = skipToLineEnd(p);
     }
-    *text = skipBlanksAndComments(p + 1);
-    *out = block;
-    return Outcome::Parsed;
   }
 
   // Reads the sub-block that starts at p into block (p then moves past it). Failed when no
-  // sub-block starts here: the caller then reads the text as a value line.
+  // sub-block starts here: the caller then reads the text as a value line. Past the nesting
+  // cap the sub-block is only passed over, and one that is not well-formed is Unreadable.
   static Outcome trySubBlock(CBlock* block, const char*& p, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
     FailureMemo::Key key = FailureMemo::key(p, nestLevel + 1);
     if (s_memo && s_memo->failed.count(key)) return Outcome::Failed;
@@ -274,6 +294,7 @@ class BlockParser {
       // Only the recursion is bounded here; the enclosing blocks and the file go on.
       const char* after = nullptr;
       outcome = skipSubBlock(p, &after);
+      if (outcome == Outcome::Failed) return Outcome::Unreadable;
       if (outcome == Outcome::Parsed) {
         assertFailedMsg(concatStrings("Exceeded the parser's nesting cap of ", intToString(MAX_BLOCK_NESTING),
                                       " blocks, sub-block skipped unread, offending block name = ", block->name),

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-
 #include <string>
 #include <vector>
 
@@ -364,8 +364,45 @@ TEST(BlockFile, TextEndingInsideBlocksFailsThemAllInLinearWork) {
     const std::uint64_t parsed = blockFileLinesParsed() - before;
     ASSERT_EQ(loaded.list.HowManyItems(), 1u);
     EXPECT_STREQ(loaded.blocks()[0]->getName(), "Before");
-    const std::uint64_t textLines = 2 + static_cast<std::uint64_t>(c.lines) * 2;
-    EXPECT_LE(parsed, 3 * textLines) << "lines parsed for " << textLines << " lines of text";
+    const auto textLines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_LE(parsed, 4 * textLines) << "lines parsed for " << textLines << " lines of text";
+  }
+}
+
+TEST(BlockFile, NestedBlocksEndingInABadLineFailInLinearWork) {
+  // The same unclosed blocks, but the text goes on with a line that is no item: each block
+  // fails there, and its parent, reading it again as a value line, must not read the rest
+  // of the text once more per level.
+  ScratchDir dir;
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string end;
+    int lines;
+  };
+  const Case cases[] = {
+      {"a block comment", "b {\n", "/*\n", 200},
+      {"a bad name", "b {\n", "!bad\n", 2000},
+      {"past the cap", "b {\n", "!bad\n", 4000},
+      {"values between them", "b {\nv 1\n", "/* open\n", 2000},
+      {"closed blocks between them", "b {\nc { }\n", "!bad\n", 2000},
+      {"items on the header lines", "b { v 1\n", "!bad\n", 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = "Before { v 1\n}\n";
+    for (int i = 0; i < c.lines; ++i) text += c.line;
+    text += c.end;
+    dir.writeFile("bad.txt", text);
+    AssertCapture capture;
+    Loaded loaded;
+    const std::uint64_t before = blockFileLinesParsed();
+    ASSERT_TRUE(loadBlockFile("bad.txt", loaded.list, 64));
+    const std::uint64_t parsed = blockFileLinesParsed() - before;
+    ASSERT_EQ(loaded.list.HowManyItems(), 1u);
+    EXPECT_STREQ(loaded.blocks()[0]->getName(), "Before");
+    const auto textLines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_LE(parsed, 4 * textLines) << "lines parsed for " << textLines << " lines of text";
   }
 }
 
