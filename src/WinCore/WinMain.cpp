@@ -8,6 +8,10 @@
 
 namespace {
 
+// Start-up that cannot go on (no Direct3D, no device, no input) ends with this code, so
+// that scripts can tell it from a normal end; a second instance still ends with 0.
+constexpr int EXIT_STARTUP_FAILED = 1;
+
 KeyStack* createKeyStack() {
   auto* stack = new (std::nothrow) KeyStack{nullptr, 0, KeyStack::CAPACITY};
   if (!stack) return nullptr;
@@ -50,7 +54,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
   initListElementPool();
   WinCore.stopFrames = false;
 
-  if (!PreWindowStartup()) return 0;
+  if (!PreWindowStartup()) return EXIT_STARTUP_FAILED;
 
   // One instance at a time: a second start leaves quietly.
   if (WinCore.appName && FindWindowA(WinCore.appName, nullptr)) {
@@ -66,7 +70,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
   WinCore.pWinExtendedKeyStack = createKeyStack();
   ASSERT(WinCore.pWinExtendedKeyStack);
 
-  if (!GameStartup()) {
+  bool startupFailed = !GameStartup();
+  if (startupFailed) {
     SendMessageA(window, WM_CLOSE, 0, 0);
     WinCore.stopFrames = true;
   }
@@ -95,5 +100,5 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
   WinCore.setAppName(nullptr);
 
   freeListElementPool();
-  return static_cast<int>(WinCore.exitCode);
+  return startupFailed ? EXIT_STARTUP_FAILED : static_cast<int>(WinCore.exitCode);
 }

@@ -90,7 +90,7 @@ bool readWholeFile(CBaseFile& file, std::unique_ptr<std::uint8_t[]>& data, std::
   data.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(filesize) + 1]);
   if (!data) return false;
   std::uint32_t bytes = 0;
-  if (filesize > 0) file.Read(data.get(), filesize, &bytes);
+  file.Read(data.get(), filesize, &bytes);  // also when empty: the read offers the file to a pack build
   ASSERT(bytes == filesize);
   if (bytes != filesize) {
     data.reset();
@@ -105,9 +105,9 @@ bool readWholeFile(CBaseFile& file, std::unique_ptr<std::uint8_t[]>& data, std::
 bool replaceFileWith(const char* target, const BodyWriter& writeBody) {
   BodyResult result = BodyResult::WriteFailed;
   char temporary[FILE_NAME_SIZE];
-  int length = std::snprintf(temporary, sizeof temporary, "%s.tmp", target);
-  bool ok = length > 0 && length < static_cast<int>(sizeof temporary);
+  bool ok = makeTemporaryPath(target, temporary);
   if (ok) {
+    reportNameProblems(target);  // the target's name is what the rules are about
     CBaseFile out;
     ok = out.Open(temporary, FILE_WRITE);
     result = writeBody(out);  // also when the temporary did not open: see PieceWriter

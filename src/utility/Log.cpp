@@ -1,12 +1,21 @@
 #include "utility/Log.h"
 
+#include "platform/win32/PathMap.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Strings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
 
 std::uint32_t debugMask = 0;
 char debugFileName[512] = "debug.txt";
@@ -18,18 +27,61 @@ bool g_mainThreadRecorded = false;
 FILE* g_debugStream = nullptr;
 char g_debugBuffer[512];
 
-void writeAllWithCrLf(HANDLE file, const char* text) {
-  // Each "\n" reaches the file as CR LF; the text is written in runs between newlines.
-  const char* run = text;
-  DWORD written = 0;
-  for (const char* p = text;; ++p) {
-    if (*p == '\n' || *p == '\0') {
-      if (p > run) WriteFile(file, run, static_cast<DWORD>(p - run), &written, nullptr);
-      if (*p == '\0') break;
-      WriteFile(file, "\r\n", 2, &written, nullptr);
-      run = p + 1;
-    }
+// The entry as it reaches the file: every "\n" as CR LF.
+std::string withCrLf(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\n') out += '\r';
+    out += *p;
   }
+  return out;
+}
+
+// While fuzzing, entries go to a buffer in memory instead of the file.
+std::mutex g_memoryLock;
+bool g_inMemory = false;
+std::string g_memoryLog;
+
+std::atomic<bool> g_offReported{false};
+
+// Said once per process: a log nobody can write must not go unnoticed, nor flood stderr.
+void reportLoggingOff(const char* why) {
+  if (g_offReported.exchange(true)) return;
+  std::fprintf(stderr, "%s cannot be written (%s): logging is off\n", LOG_FILE_NAME, why);
+}
+
+bool isRegularFile(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens the log for appending, creating it when missing. Only a regular file is taken:
+// opening a named pipe or a device could block the program or write somewhere else.
+int openLogForAppend() {
+  const std::string host = platform::hostPath(LOG_FILE_NAME);
+  int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    reportLoggingOff(std::strerror(errno));
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    reportLoggingOff("not a regular file");
+    return -1;
+  }
+  return fd;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 void openDebugFile() {
@@ -61,16 +113,29 @@ void writeLogEntry(const char* text) {
   boundedAppend(entry, sizeof entry - 1, text ? text : "");
   boundedAppend(entry, sizeof entry, "\n");
 
-  HANDLE file = CreateFileA(LOG_FILE_NAME, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  SetFilePointer(file, 0, nullptr, FILE_END);
-  writeAllWithCrLf(file, entry);
-  CloseHandle(file);
+  const std::string bytes = withCrLf(entry);
+  {
+    std::lock_guard<std::mutex> guard(g_memoryLock);
+    if (g_inMemory) {
+      g_memoryLog += bytes;
+      if (g_memoryLog.size() > LOG_MAX_SIZE) g_memoryLog.erase(0, g_memoryLog.size() - LOG_MAX_SIZE);
+      return;
+    }
+  }
+  int file = openLogForAppend();
+  if (file < 0) return;
+  bool written = writeAll(file, bytes);
+  int error = errno;
+  ::close(file);
+  if (!written) {
+    reportLoggingOff(std::strerror(error));
+    return;
+  }
   trimLogFile(LOG_FILE_NAME, LOG_MAX_SIZE);
 }
 
 void trimLogFile(const char* fileName, std::uint32_t maximum) {
+  if (!isRegularFile(platform::hostPath(fileName))) return;  // never open a pipe or device
   HANDLE source = CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
   if (source == INVALID_HANDLE_VALUE) return;
@@ -122,4 +187,21 @@ void debugPrintf(std::uint32_t mask, const char* format, ...) {
   openDebugFile();
   std::fputs(g_debugBuffer, g_debugStream);
   closeDebugFile();
+}
+
+void keepLogInMemory(bool on) {
+  std::lock_guard<std::mutex> guard(g_memoryLock);
+  g_inMemory = on;
+}
+
+std::string memoryLogContents() {
+  std::lock_guard<std::mutex> guard(g_memoryLock);
+  return g_memoryLog;
+}
+
+void resetLog() {
+  std::lock_guard<std::mutex> guard(g_memoryLock);
+  g_inMemory = false;
+  g_memoryLog.clear();
+  g_offReported = false;
 }

@@ -3,12 +3,15 @@
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>
+#include <string>
 
 constexpr const char* LOG_FILE_NAME = "quarnel.log";
 constexpr std::uint32_t LOG_MAX_SIZE = 10240;
 constexpr std::size_t LOG_ENTRY_SIZE = 512;  // header, text, newline and terminator; longer texts are cut
 
 // Appends one time-stamped entry (CR LF line ends) and trims the file to its last LOG_MAX_SIZE bytes.
+// Only a regular file is written; when the log cannot be written, stderr says once that
+// logging is off.
 void writeLogEntry(const char* text);
 // Keeps only the last `maximum` bytes of the named file, through "temp.tmp".
 void trimLogFile(const char* fileName, std::uint32_t maximum);
@@ -21,3 +24,10 @@ extern std::uint32_t debugMask;
 extern char debugFileName[512];
 void setDebugFileName(const char* name);  // also deletes the file of that name
 void debugPrintf(std::uint32_t mask, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Keeps entries in memory (the last LOG_MAX_SIZE bytes) instead of the file: for fuzzing,
+// where every input may assert and rewriting the file each time would dominate the run.
+void keepLogInMemory(bool on);
+std::string memoryLogContents();
+// Back to the file, with an empty memory log and the "logging is off" notice not yet given.
+void resetLog();

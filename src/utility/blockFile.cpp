@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -50,7 +51,11 @@ bool readWholeFile(const char* path, char** text, std::uint32_t* size) {
   CBaseFile file;
   if (!file.Open(path, FILE_READ)) return false;
   std::uint32_t length = file.GetSize();
-  if (length == 0) return true;
+  if (length == 0) {
+    char none;
+    file.Read(&none, 0);  // an empty file is read too, so that a pack being built gets it
+    return true;
+  }
   char* buffer = new (std::nothrow) char[static_cast<std::size_t>(length) + 1];
   if (!buffer) return false;
   std::uint32_t got = 0;
@@ -117,13 +122,19 @@ bool isBeingLoaded(const std::string& key) {
   return false;
 }
 
-// Soft failures already seen in the text being parsed, keyed by position and nesting level.
-// A block that fails is read again as a value line by its parent, so without this a file
-// of deeply nested failing blocks would be parsed an exponential number of times.
+// Soft failures already seen in the text being parsed. A block that fails is read again as
+// a value line by its parent, which then reads the failed block's items as its own: without
+// these records a file of nested failing blocks would be parsed once per level or worse.
 struct FailureMemo {
+  // Sub-block starts that failed, keyed by position and nesting level.
   using Key = std::pair<const char*, std::uint32_t>;
   std::set<Key> failed;
   static Key key(const char* p, std::uint32_t level) { return {p, level}; }
+  // Item positions of blocks that failed: reading items from such a position reads the same
+  // items again and fails at the same place, so any block that gets there fails at once.
+  std::unordered_set<const char*> doomed;
+  // Item positions of the blocks being parsed, innermost last.
+  std::vector<const char*> visited;
 };
 thread_local FailureMemo* s_memo = nullptr;
 
@@ -138,6 +149,26 @@ class FailureMemoScope {
   FailureMemo memo;
   FailureMemo* previous;
 };
+
+// Lines read by the parser on this thread (see blockFileLinesParsed).
+thread_local std::uint64_t s_linesParsed = 0;
+// Blocks being parsed on this thread, included files counted in (see MAX_BLOCK_NESTING).
+thread_local std::uint32_t s_openBlocks = 0;
+
+class OpenBlock {
+ public:
+  OpenBlock() { ++s_openBlocks; }
+  ~OpenBlock() { --s_openBlocks; }
+  OpenBlock(const OpenBlock&) = delete;
+  OpenBlock& operator=(const OpenBlock&) = delete;
+};
+
+// How an attempt to read a block ended. A text that ends inside a block ends every block
+// around it too: none of them can be closed any more, and reading the failed block again
+// as a value line one level up would only parse the rest of the text once per level. A
+// block past the nesting cap that is not well-formed is read no further: its enclosing
+// block fails (Unreadable) instead of reading it line by line as values.
+enum class Outcome { Parsed, Failed, TextEnded, Unreadable };
 
 }  // namespace
 
@@ -167,19 +198,23 @@ class BlockParser {
   }
 
   // Passes over the block that starts at p without building it, reading its items the way
-  // parse does but without recursion. Returns the position after its "}" and the blanks
-  // behind it, or null when no well-formed block starts here.
-  static const char* skipSubBlock(const char* p) {
+  // parse does but without recursion; *after is the position after its "}" and the blanks
+  // behind it.
+  static Outcome skipSubBlock(const char* p, const char** after) {
     char name[MAX_PARAMETER_NAME_LENGTH + 1];
     p = matchHeader(p, name);
-    if (!p) return nullptr;
+    if (!p) return Outcome::Failed;
     std::size_t depth = 1;
     for (;;) {
       p = skipBlanksAndComments(p);
-      if (*p == '\0') return nullptr;
+      ++s_linesParsed;
+      if (*p == '\0') return Outcome::TextEnded;
       if (*p == '}') {
         ++p;
-        if (--depth == 0) return skipBlanksAndComments(p);
+        if (--depth == 0) {
+          *after = skipBlanksAndComments(p);
+          return Outcome::Parsed;
+        }
         continue;
       }
       if (*p == '#') {
@@ -191,71 +226,97 @@ class BlockParser {
         ++depth;
         continue;
       }
-      if (!isValueLine(p)) return nullptr;
+      if (!isValueLine(p)) return Outcome::Failed;
       p = skipToLineEnd(p);
     }
   }
 
-  static bool parse(const char** text, CBlock** out, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
+  static Outcome parse(const char** text, CBlock** out, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
     *out = nullptr;
     char name[MAX_PARAMETER_NAME_LENGTH + 1];
+    ++s_linesParsed;
     const char* p = matchHeader(*text, name);
-    if (!p) return false;
+    if (!p) return Outcome::Failed;
     CBlock* block = new (std::nothrow) CBlock(name);
-    if (!block) return false;
+    if (!block) return Outcome::Failed;
+    OpenBlock open;
+    const std::size_t firstVisited = s_memo ? s_memo->visited.size() : 0;
+    Outcome outcome = readItems(block, p, nestLevel, maxNestLevel);
+    if (outcome == Outcome::Unreadable) outcome = Outcome::Failed;  // for the levels above, a failure like any
+    if (s_memo) {
+      auto& visited = s_memo->visited;
+      if (outcome == Outcome::Failed) s_memo->doomed.insert(visited.begin() + firstVisited, visited.end());
+      visited.resize(firstVisited);
+    }
+    if (outcome != Outcome::Parsed) {
+      delete block;
+      return outcome;
+    }
+    *text = skipBlanksAndComments(p + 1);
+    *out = block;
+    return Outcome::Parsed;
+  }
 
+  // The items of a block up to its "}", which p is left on.
+  static Outcome readItems(CBlock* block, const char*& p, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
     for (;;) {
       p = skipBlanksAndComments(p);
-      if (*p == '}') break;
-      if (*p == '\0') {
-        delete block;
-        return false;
+      ++s_linesParsed;
+      if (*p == '}') return Outcome::Parsed;
+      if (*p == '\0') return Outcome::TextEnded;
+      if (s_memo) {
+        if (s_memo->doomed.count(p)) return Outcome::Failed;
+        s_memo->visited.push_back(p);
       }
       if (*p == '#') {
         if (crt::strnicmp(p, "#include", 8) == 0) include(block, p, nestLevel, maxNestLevel);
         p = skipToLineEnd(p);
         continue;
       }
-      if (trySubBlock(block, p, nestLevel, maxNestLevel)) continue;
+      Outcome sub = trySubBlock(block, p, nestLevel, maxNestLevel);
+      if (sub == Outcome::Parsed) continue;
+      if (sub != Outcome::Failed) return sub;
       CActualParameter* value = nullptr;
-      if (!parseParameter(p, &value)) {
-        delete block;
-        return false;
-      }
+      if (!parseParameter(p, &value)) return Outcome::Failed;
       adoptValue(block, value);
       p = skipToLineEnd(p);
     }
-    *text = skipBlanksAndComments(p + 1);
-    *out = block;
-    return true;
   }
 
-  // Reads the sub-block that starts at p into block, or passes over one that lies beyond
-  // the nesting limit; true with p moved past it. False when no sub-block starts here:
-  // the caller then reads the text as a value line.
-  static bool trySubBlock(CBlock* block, const char*& p, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
+  // Reads the sub-block that starts at p into block (p then moves past it). Failed when no
+  // sub-block starts here: the caller then reads the text as a value line. Past the nesting
+  // cap the sub-block is only passed over, and one that is not well-formed is Unreadable.
+  static Outcome trySubBlock(CBlock* block, const char*& p, std::uint32_t nestLevel, std::uint32_t maxNestLevel) {
     FailureMemo::Key key = FailureMemo::key(p, nestLevel + 1);
-    if (s_memo && s_memo->failed.count(key)) return false;
-    if (nestLevel > maxNestLevel) {
-      // Passed over unparsed so that the recursion stays bounded; only this sub-block is
-      // lost, the enclosing block and the file go on.
-      if (const char* after = skipSubBlock(p)) {
-        assertFailedMsg(concatStrings("Exceeded maximum nesting level, offending block name = ", block->name),
-                        "(nestLevel<=maxNestLevel)", __FILE__, __LINE__);
+    if (s_memo && s_memo->failed.count(key)) return Outcome::Failed;
+    Outcome outcome;
+    if (s_openBlocks >= MAX_BLOCK_NESTING) {
+      // Only the recursion is bounded here; the enclosing blocks and the file go on.
+      const char* after = nullptr;
+      outcome = skipSubBlock(p, &after);
+      if (outcome == Outcome::Failed) return Outcome::Unreadable;
+      if (outcome == Outcome::Parsed) {
+        assertFailedMsg(concatStrings("Exceeded the parser's nesting cap of ", intToString(MAX_BLOCK_NESTING),
+                                      " blocks, sub-block skipped unread, offending block name = ", block->name),
+                        "(openBlocks<MAX_BLOCK_NESTING)", __FILE__, __LINE__);
         p = after;
-        return true;
       }
     } else {
       CBlock* child = nullptr;
       const char* childText = p;
-      if (parse(&childText, &child, nestLevel + 1, maxNestLevel)) {
+      outcome = parse(&childText, &child, nestLevel + 1, maxNestLevel);
+      if (outcome == Outcome::Parsed) {
+        // Kept all the same: the limit is the caller's expectation, not a reason to lose data.
+        if (nestLevel > maxNestLevel) {
+          assertFailedMsg(concatStrings("Exceeded maximum nesting level, offending block name = ", block->name),
+                          "(nestLevel<=maxNestLevel)", __FILE__, __LINE__);
+        }
         adoptSubBlock(block, child);
         p = childText;
-        return true;
       }
     }
-    if (s_memo) s_memo->failed.insert(key);
-    return false;
+    if (outcome == Outcome::Failed && s_memo) s_memo->failed.insert(key);
+    return outcome;
   }
 
   // The block takes ownership; a child the list finds no memory for is freed.
@@ -330,7 +391,7 @@ bool parseBlock(char** text, CBlock** out, std::uint32_t nestLevel, std::uint32_
   if (!text || !*text) return false;
   FailureMemoScope memo;
   const char* p = *text;
-  if (!BlockParser::parse(&p, out, nestLevel, maxNestLevel)) return false;
+  if (BlockParser::parse(&p, out, nestLevel, maxNestLevel) != Outcome::Parsed) return false;
   *text += p - *text;
   return true;
 }
@@ -349,12 +410,14 @@ bool loadBlockFile(const char* path, SimpleList<CBlock*>& list, std::uint32_t ma
   const char* p = text;
   for (;;) {
     CBlock* block = nullptr;
-    if (!BlockParser::parse(&p, &block, 0, maxNestLevel)) break;
+    if (BlockParser::parse(&p, &block, 0, maxNestLevel) != Outcome::Parsed) break;
     if (!list.append(block)) delete block;
   }
   delete[] text;
   return true;
 }
+
+std::uint64_t blockFileLinesParsed() { return s_linesParsed; }
 
 bool loadFirstBlock(const char* path, CBlock** out, std::uint32_t maxNestLevel) {
   *out = nullptr;

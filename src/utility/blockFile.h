@@ -30,6 +30,10 @@ constexpr std::size_t MAX_PARAMETER_VALUE_LENGTH = 256;
 constexpr std::uint32_t FILE_BUFFER_SIZE = 4096;
 // Longest chain of files including each other; deeper includes are reported and skipped.
 constexpr std::uint32_t MAX_INCLUDE_DEPTH = 16;
+// Blocks open at once on one thread, included files counted in. Far above any caller's
+// nesting limit, it only bounds the parser's recursion: a block nested deeper is reported
+// and passed over unread.
+constexpr std::uint32_t MAX_BLOCK_NESTING = 256;
 
 class CBlockFileWriter;
 
@@ -167,6 +171,9 @@ bool loadFirstBlock(const char* path, CBlock** out, std::uint32_t maxNestLevel);
 bool scanBlockFile(const char* path, char** text, SimpleList<char*>& list);
 bool parseBlock(char** text, CBlock** out, std::uint32_t nestLevel, std::uint32_t maxNestLevel);
 bool parseParameter(const char* text, CActualParameter** out);
+// Lines (items, block headers and closing braces) the parser has read on this thread so
+// far: a measure of its work, for checks that it stays linear in the text.
+std::uint64_t blockFileLinesParsed();
 // Writes through a temporary file beside the target; the target is replaced only when
 // every byte reached the disk, and is left untouched otherwise.
 bool writeBlockFile(const char* path, SimpleList<CBlock*>& list, bool indent);

@@ -99,23 +99,25 @@ bool CBlock::write(CBlockFileWriter* writer, std::uint32_t depth, bool indent) c
 
 namespace {
 
-// Writes the blocks to "<path>.tmp" and moves that over the target only when every write,
-// the last flush included, succeeded; so a full disk never leaves half a settings file.
+// Writes the blocks to a temporary file beside the target and moves that over the target
+// only when every write, the last flush included, succeeded; so a full disk never leaves
+// half a settings file.
 template <class WriteBlocks>
 bool writeThroughTemporaryFile(const char* path, WriteBlocks writeBlocks) {
-  if (!path || !*path) return false;
-  std::string temporary = std::string(path) + ".tmp";
+  char temporary[FILE_NAME_SIZE];
+  if (!makeTemporaryPath(path, temporary)) return false;
+  reportNameProblems(path);  // the target's name is what the rules are about
   bool ok;
   {
     CBaseFile file;
-    if (!file.Open(temporary.c_str(), FILE_WRITE)) return false;
+    if (!file.Open(temporary, FILE_WRITE)) return false;
     CBlockFileWriter writer(&file);
     ok = writeBlocks(writer);
     ok = writer.flush() && ok;
     file.Close();
   }
-  if (ok) ok = MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING) != FALSE;
-  if (!ok) CBaseFile::RemoveFile(temporary.c_str());
+  if (ok) ok = MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING) != FALSE;
+  if (!ok) CBaseFile::RemoveFile(temporary);
   return ok;
 }
 

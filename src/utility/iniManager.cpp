@@ -86,9 +86,10 @@ bool skipIntLimits(const char*& p) {
   std::string limit;
   bool limitCut = false;
   q = readRun(skipBlanks(q + 1), limit, MAX_INI_VALUE_LENGTH, &limitCut);
+  // Without a maximum the line skip starts from the minimum's line, not from the next one.
+  const char* afterMinimum = q;
   q = skipBlanks(q);
-  if (*q == ':') q = readRun(skipBlanks(q + 1), limit, MAX_INI_VALUE_LENGTH, &limitCut);
-  p = q;
+  p = *q == ':' ? readRun(skipBlanks(q + 1), limit, MAX_INI_VALUE_LENGTH, &limitCut) : afterMinimum;
   return true;
 }
 
@@ -178,7 +179,7 @@ bool CIniManager::load(const char* path) {
     std::uint32_t size = file.GetSize();
     std::vector<char> text(static_cast<std::size_t>(size) + 1, '\0');
     std::uint32_t got = 0;
-    if (size) file.Read(text.data(), size, &got);
+    file.Read(text.data(), size, &got);  // also for an empty file: the read offers it to a pack build
     if (got != size) return false;
     const char* p = skipBlanks(text.data());
     while (parseSection(p)) {
@@ -231,9 +232,12 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
     return true;
   }
   std::string key(keyStart, keyLength);
+  // "=" may stand on a later line, but a line without it is skipped from the key's own
+  // line: a one-word comment line must not take the next setting with it.
+  const char* afterKey = p;
   p = skipBlanks(p);
   if (*p != '=') {
-    p = skipLine(p);
+    p = skipLine(afterKey);
     return true;
   }
   for (const LoadedItem& item : section.items) {

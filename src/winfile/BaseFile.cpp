@@ -15,8 +15,6 @@ namespace {
 CBaseFile::OpenObserver g_openObserver = nullptr;
 }  // namespace
 
-namespace {
-
 // Name rules of the game's data: reported, never refused, so that a bad name is seen in
 // the log while the game keeps running.
 void reportNameProblems(const char* name) {
@@ -44,8 +42,6 @@ void reportNameProblems(const char* name) {
     ASSERTMSG(false, message);
   }
 }
-
-}  // namespace
 
 CBaseFile::CBaseFile()
     : fileName{},
@@ -181,6 +177,9 @@ bool CBaseFile::MoveDiskPointer(std::uint32_t target) {
 
 bool CBaseFile::Read(void* buffer, std::uint32_t count, std::uint32_t* read) {
   std::uint32_t delivered = 0;
+  // A read that delivers nothing (at the end, of zero bytes, of an empty file) is still
+  // the file's first read, so a pack being built must get the file all the same.
+  if (isOpen) OfferToPackBuild();
   if (isOpen && pos < size) {
     count = std::min(count, size - pos);
     if (!isBuffered) {
@@ -219,10 +218,14 @@ bool CBaseFile::FillReadBuffer() {
   return true;
 }
 
-bool CBaseFile::RawRead(void* buffer, std::uint32_t count, std::uint32_t* got) {
-  *got = 0;
+void CBaseFile::OfferToPackBuild() {
   if (firstReadPending && !bypassPack && s_packMode == PACKMODE_BUILD) PackFile::OfferFile(fileName);
   firstReadPending = false;
+}
+
+bool CBaseFile::RawRead(void* buffer, std::uint32_t count, std::uint32_t* got) {
+  *got = 0;
+  OfferToPackBuild();
 
   if (inPack) {
     if (!PackFile::ReadEntry(packIndex, filePos, buffer, count, got)) return false;

@@ -83,6 +83,7 @@ class CBaseFile {
   void FreeReadBuffer();
   bool FillReadBuffer();
   bool RawRead(void* buffer, std::uint32_t count, std::uint32_t* got);
+  void OfferToPackBuild();  // on the first read only, in PACKMODE_BUILD, unless bypassPack
   bool MoveDiskPointer(std::uint32_t target);
 
   char fileName[FILE_NAME_SIZE];
@@ -106,8 +107,18 @@ class CBaseFile {
   std::int32_t packIndex;
 };
 
+// Reports what the name rules of CBaseFile::Open find wrong with name (it opens regardless);
+// for writers that open another file (a temporary) on the name's behalf.
+void reportNameProblems(const char* name);
+
 // Path helpers used when a file is written into folders that do not exist yet.
 char* findLastPathSeparator(char* path);
 bool stripTrailingSeparators(char* path);
 bool createPathForFile(const char* path);
 bool createDirectoryChain(const char* directory);
+
+// The file a writer fills before it moves the result over target: a short name in the
+// target's folder, never longer than the target's own name where the path is at its
+// limit, so every target that can be written can also be written through it. False for
+// an empty or overlong target or one without a name part.
+bool makeTemporaryPath(const char* target, char (&temporary)[FILE_NAME_SIZE]);

@@ -5,6 +5,8 @@
 // relative paths while a folder chain is being created.
 #include "winfile/BaseFile.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,5 +80,35 @@ bool createDirectoryChain(const char* directory) {
     // Another thread may have made the same folder meanwhile: that is as good as making it.
     if (!CreateDirectoryA(level.c_str(), nullptr) && !isDirectory(level)) return false;
   }
+  return true;
+}
+
+bool makeTemporaryPath(const char* target, char (&temporary)[FILE_NAME_SIZE]) {
+  temporary[0] = '\0';
+  if (!target) return false;
+  std::size_t length = std::strlen(target);
+  if (length == 0 || length >= FILE_NAME_SIZE || isSeparator(target[length - 1])) return false;
+  std::size_t folder = length;
+  while (folder > 0 && !isSeparator(target[folder - 1])) --folder;
+
+  // Named after the whole target (case and separator style ignored, as on disk), so two
+  // targets in one folder do not share a temporary.
+  std::uint32_t hash = 2166136261u;
+  for (const char* p = target; *p; ++p) {
+    char c = *p == '\\' ? '/' : (*p >= 'A' && *p <= 'Z') ? static_cast<char>(*p + 32) : *p;
+    hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  }
+  char name[16];
+  std::snprintf(name, sizeof name, "~%08x.tmp", hash);
+  // Where the path is at its limit, fewer digits (down to none) keep it within the limit.
+  std::size_t room = FILE_NAME_SIZE - 1 - folder;
+  std::size_t nameLength = std::strlen(name);
+  if (nameLength > room) {
+    std::memmove(name + 1, name + 1 + 8 - std::min<std::size_t>(8, room - 1), room - 1);
+    name[room] = '\0';
+    nameLength = room;
+  }
+  std::memcpy(temporary, target, folder);
+  std::memcpy(temporary + folder, name, nameLength + 1);
   return true;
 }

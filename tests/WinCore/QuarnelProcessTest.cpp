@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,20 +60,24 @@ TEST(QuarnelProcess, SecondInstanceExitsWithCodeZeroWhileTheFirstHoldsItsWindow)
   platform::setWindowLockFolder(nullptr);
 }
 
-TEST(QuarnelProcess, TerminationSignalShutsTheProgramDownWithCodeZero) {
-  ScratchDir dir;
-  pid_t program = startProgram(dir.path());
-  ASSERT_GT(program, 0);
-  // Wait until it runs its passes (it logs its start), then stop it as `kill` would.
-  bool started = false;
-  for (int waited = 0; waited < 60000 && !started; waited += 20) {
-    started = dir.readFile("quarnel.log").find("started") != std::string::npos;
-    if (!started) Sleep(20);
+TEST(QuarnelProcess, TerminationSignalsShutTheProgramDownWithCodeZero) {
+  // `kill`, Ctrl-C and a closed terminal all end the game through its normal shut-down.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    ScratchDir dir;
+    pid_t program = startProgram(dir.path());
+    ASSERT_GT(program, 0);
+    // Wait until it runs its passes (it logs its start), then send the signal.
+    bool started = false;
+    for (int waited = 0; waited < 60000 && !started; waited += 20) {
+      started = dir.readFile("quarnel.log").find("started") != std::string::npos;
+      if (!started) Sleep(20);
+    }
+    ASSERT_TRUE(started);
+    kill(program, signal);
+    EXPECT_EQ(waitForExit(program, 60000), 0);
+    EXPECT_NE(dir.readFile("quarnel.log").find("shut down"), std::string::npos);
   }
-  ASSERT_TRUE(started);
-  kill(program, SIGTERM);
-  EXPECT_EQ(waitForExit(program, 60000), 0);
-  EXPECT_NE(dir.readFile("quarnel.log").find("shut down"), std::string::npos);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(WinMainTest, RunsStartUpPassesAndShutDownUntilTheWindowIsClosed) {
 TEST_F(WinMainTest, FailedStartUpClosesTheWindowAndStillShutsDown) {
   g_script.startupResult = false;
   AssertCapture asserts;
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run(), 1);  // a failure scripts can tell from a normal end
   EXPECT_EQ(g_script.calls,
             (std::vector<std::string>{"PreWindowStartup", "GameStartup", "GameShutdown", "FinalShutdown"}));
   EXPECT_EQ(asserts.count(), 0u);
@@ -85,7 +85,7 @@ TEST_F(WinMainTest, FailedFrameClosesTheWindowAndNoFurtherFrameRuns) {
 
 TEST_F(WinMainTest, FailedPreWindowStartUpEndsAtOnce) {
   g_script.preWindowResult = false;
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run(), 1);
   EXPECT_EQ(g_script.calls, (std::vector<std::string>{"PreWindowStartup"}));
   freeListElementPool();  // left to the process's end
 }

@@ -2,6 +2,7 @@
 // Runs a fuzz target in a folder of its own and writes each input as a file there, since
 // the loaders read files by name.
 #include "utility/Assert.h"
+#include "utility/Log.h"
 
 #include <climits>
 #include <cstdint>
@@ -27,6 +28,9 @@ inline void enterScratchFolder() {
   });
   // Loaders report bad input through assertions; a report is not a crash.
   setAssertionsFatal(false);
+  // Nearly every input asserts: rewriting the log file each time would cost more than the
+  // input's own parse.
+  keepLogInMemory(true);
 }
 
 // libFuzzer opens corpus folders and writes crash files by the paths it was given, and the

@@ -1,9 +1,12 @@
 #include "utility/blockFile.h"
+#include "winfile/BaseFile.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -222,7 +225,7 @@ TEST(BlockFile, IncludeChainIsCapped) {
   EXPECT_EQ(depth, static_cast<int>(MAX_INCLUDE_DEPTH));
 }
 
-TEST(BlockFile, NestingBeyondTheLimitFailsOnlyTheOverDeepBlock) {
+TEST(BlockFile, NestingBeyondTheLimitIsKeptAndReported) {
   ScratchDir dir;
   dir.writeFile("nest.txt",
                 "Before { }\n"
@@ -241,54 +244,69 @@ TEST(BlockFile, NestingBeyondTheLimitFailsOnlyTheOverDeepBlock) {
                 "after 3\n"
                 "}\n"
                 "After { a 4\n}\n");
-  {
-    // With a limit of 0 a sub-block may hold values but no further blocks.
+  struct Case {
+    std::uint32_t limit;
+    std::vector<std::string> reported;  // the blocks named by the nesting reports, in order
+  };
+  const Case cases[] = {
+      {0, {"Inner", "Middle", "Middle"}},  // each block past the limit that holds a sub-block
+      {1, {"Inner"}},
+      {3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
     AssertCapture capture;
     Loaded loaded;
-    ASSERT_TRUE(loadBlockFile("nest.txt", loaded.list, 0));
+    ASSERT_TRUE(loadBlockFile("nest.txt", loaded.list, c.limit));
     auto blocks = loaded.blocks();
     ASSERT_EQ(blocks.size(), 3u);
     EXPECT_STREQ(blocks[0]->getName(), "Before");
-    EXPECT_STREQ(blocks[2]->getName(), "After");
     EXPECT_EQ(valueOf(blocks[2], "a"), "4");
     CBlock* top = blocks[1];
-    EXPECT_STREQ(top->getName(), "Top");
     EXPECT_EQ(valueOf(top, "after"), "3");
-    CBlock* middle = nullptr;
+    CBlock *middle = nullptr, *inner = nullptr, *innermost = nullptr, *lower = nullptr;
     ASSERT_TRUE(top->findSubBlock("Middle", &middle));
-    EXPECT_EQ(middle->getSubBlockCount(), 0u);
-    EXPECT_EQ(middle->getNumParameters(), 2u);
+    EXPECT_EQ(middle->getSubBlockCount(), 2u);
     EXPECT_EQ(valueOf(middle, "first"), "1");
     EXPECT_EQ(valueOf(middle, "last"), "2");
-    EXPECT_EQ(capture.count(), 2u);  // Inner and Lower, each reported once
-    EXPECT_TRUE(capture.sawMessage("Exceeded maximum nesting level, offending block name = Middle"));
-    EXPECT_TRUE(capture.sawExpression("(nestLevel<=maxNestLevel)"));
-  }
-  {
-    AssertCapture capture;
-    Loaded loaded;
-    ASSERT_TRUE(loadBlockFile("nest.txt", loaded.list, 1));
-    auto blocks = loaded.blocks();
-    ASSERT_EQ(blocks.size(), 3u);
-    CBlock* middle = nullptr;
-    CBlock* inner = nullptr;
-    ASSERT_TRUE(blocks[1]->findSubBlock("Middle", &middle));
     ASSERT_TRUE(middle->findSubBlock("Inner", &inner));
+    EXPECT_TRUE(middle->findSubBlock("Lower", &lower));
     EXPECT_EQ(valueOf(inner, "deep"), "1");
-    EXPECT_EQ(inner->getSubBlockCount(), 0u);
-    EXPECT_TRUE(capture.sawMessage("Exceeded maximum nesting level, offending block name = Inner"));
-  }
-  {
-    AssertCapture capture;
-    Loaded loaded;
-    ASSERT_TRUE(loadBlockFile("nest.txt", loaded.list, 3));
-    EXPECT_EQ(loaded.list.HowManyItems(), 3u);
-    EXPECT_EQ(capture.count(), 0u);
+    EXPECT_TRUE(inner->findSubBlock("Innermost", &innermost));
+    std::vector<std::string> reported;
+    for (const auto& failure : capture.failures()) {
+      EXPECT_EQ(failure.expression, "(nestLevel<=maxNestLevel)");
+      const std::string prefix = "Exceeded maximum nesting level, offending block name = ";
+      ASSERT_EQ(failure.message.rfind(prefix, 0), 0u) << failure.message;
+      reported.push_back(failure.message.substr(prefix.size()));
+    }
+    EXPECT_EQ(reported, c.reported);
   }
 }
 
-TEST(BlockFile, OverDeepTextIsPassedOverWithoutRecursion) {
-  // Far deeper than any stack would allow to recurse through; only the limit's depth is built.
+TEST(BlockFile, IncludesInsideBlocksPastTheLimitAreRead) {
+  // Front-end scripts are read with a limit of 4; what they include deeper still arrives.
+  ScratchDir dir;
+  dir.writeFile("part.txt", "Included { v 5\n}\n");
+  std::string text;
+  for (int i = 0; i < 7; ++i) text += "L" + std::to_string(i) + " {\n";
+  text += "#include part.txt\n";
+  for (int i = 0; i < 7; ++i) text += "}\n";
+  dir.writeFile("script.fe", text);
+  AssertCapture capture;
+  Loaded loaded;
+  ASSERT_TRUE(loadBlockFile("script.fe", loaded.list, 4));
+  CBlock* b = loaded.blocks()[0];
+  for (int i = 1; i < 7; ++i) ASSERT_TRUE(b->findSubBlock(("L" + std::to_string(i)).c_str(), &b)) << i;
+  CBlock* included = nullptr;
+  ASSERT_TRUE(b->findSubBlock("Included", &included));
+  EXPECT_EQ(valueOf(included, "v"), "5");
+  EXPECT_TRUE(capture.sawMessage("Exceeded maximum nesting level, offending block name = L5"));
+}
+
+TEST(BlockFile, RecursionStopsAtTheHardCapWithAReport) {
+  // Far deeper than a stack would take: blocks are built down to the cap, what lies deeper
+  // is passed over unread, and the enclosing blocks and the file go on.
   ScratchDir dir;
   const int depth = 100000;
   std::string text = "Top {\n";
@@ -309,8 +327,83 @@ TEST(BlockFile, OverDeepTextIsPassedOverWithoutRecursion) {
     CBlock* next = nullptr;
     b = b->getSubBlock(0, &next) ? next : nullptr;
   }
-  EXPECT_EQ(levels, 6);  // Top at level 0 and sub-blocks down to level 5
-  EXPECT_EQ(capture.count(), 1u);
+  EXPECT_EQ(levels, static_cast<int>(MAX_BLOCK_NESTING));
+  EXPECT_TRUE(capture.sawMessage(
+      "Exceeded the parser's nesting cap of 256 blocks, sub-block skipped unread, offending block name = b"));
+  EXPECT_EQ(capture.count(), MAX_BLOCK_NESTING - 6 + 1);  // levels 5 to 254 past the limit of 4, and the cap
+}
+
+TEST(BlockFile, TextEndingInsideBlocksFailsThemAllInLinearWork) {
+  // Unclosed blocks, as a truncated settings file or saved game has them: every open block
+  // fails at once, the blocks before them are kept, and the parser reads each line a
+  // bounded number of times however deep the text goes.
+  ScratchDir dir;
+  struct Case {
+    const char* what;
+    std::string line;
+    int lines;
+    std::uint32_t limit;
+  };
+  const Case cases[] = {
+      {"unclosed blocks within the limit", "b {\n", 200, 1000},
+      {"unclosed blocks past the limit", "b {\n", 2000, 4},
+      {"unclosed blocks past the cap", "b {\n", 4000, 64},
+      {"braces on their own lines", "b\n{\n", 2000, 64},
+      {"values between them", "b {\nv 1\n", 2000, 64},
+      {"closed blocks between them", "b {\nc { }\n", 2000, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = "Before { v 1\n}\n";
+    for (int i = 0; i < c.lines; ++i) text += c.line;
+    dir.writeFile("open.txt", text);
+    AssertCapture capture;
+    Loaded loaded;
+    const std::uint64_t before = blockFileLinesParsed();
+    ASSERT_TRUE(loadBlockFile("open.txt", loaded.list, c.limit));
+    const std::uint64_t parsed = blockFileLinesParsed() - before;
+    ASSERT_EQ(loaded.list.HowManyItems(), 1u);
+    EXPECT_STREQ(loaded.blocks()[0]->getName(), "Before");
+    const auto textLines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_LE(parsed, 4 * textLines) << "lines parsed for " << textLines << " lines of text";
+  }
+}
+
+TEST(BlockFile, NestedBlocksEndingInABadLineFailInLinearWork) {
+  // The same unclosed blocks, but the text goes on with a line that is no item: each block
+  // fails there, and its parent, reading it again as a value line, must not read the rest
+  // of the text once more per level.
+  ScratchDir dir;
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string end;
+    int lines;
+  };
+  const Case cases[] = {
+      {"a block comment", "b {\n", "/*\n", 200},
+      {"a bad name", "b {\n", "!bad\n", 2000},
+      {"past the cap", "b {\n", "!bad\n", 4000},
+      {"values between them", "b {\nv 1\n", "/* open\n", 2000},
+      {"closed blocks between them", "b {\nc { }\n", "!bad\n", 2000},
+      {"items on the header lines", "b { v 1\n", "!bad\n", 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = "Before { v 1\n}\n";
+    for (int i = 0; i < c.lines; ++i) text += c.line;
+    text += c.end;
+    dir.writeFile("bad.txt", text);
+    AssertCapture capture;
+    Loaded loaded;
+    const std::uint64_t before = blockFileLinesParsed();
+    ASSERT_TRUE(loadBlockFile("bad.txt", loaded.list, 64));
+    const std::uint64_t parsed = blockFileLinesParsed() - before;
+    ASSERT_EQ(loaded.list.HowManyItems(), 1u);
+    EXPECT_STREQ(loaded.blocks()[0]->getName(), "Before");
+    const auto textLines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_LE(parsed, 4 * textLines) << "lines parsed for " << textLines << " lines of text";
+  }
 }
 
 TEST(BlockFile, OverDeepBlockThatIsNotWellFormedFailsItsParent) {
@@ -415,8 +508,46 @@ TEST(BlockFileWriter, FailedWriteKeepsThePreviousFile) {
   ScratchDir dir;
   dir.writeFile("keep.txt", "Old { }\r\n");
   // The temporary file cannot be created where a folder of its name stands.
-  dir.writeFile("keep.txt.tmp/blocker", "");
+  char temporary[FILE_NAME_SIZE];
+  ASSERT_TRUE(makeTemporaryPath("keep.txt", temporary));
+  dir.writeFile(std::string(temporary) + "/blocker", "");
   CBlock block("New");
   EXPECT_FALSE(writeBlockToFile("keep.txt", &block, true));
   EXPECT_EQ(dir.readFile("keep.txt"), "Old { }\r\n");
+}
+
+TEST(BlockFileWriter, AnyTargetThatCanBeOpenedCanBeWritten) {
+  // Saving goes through a temporary file; its name must not narrow which targets work:
+  // long name parts and paths at the length limit, with the name rules applied to the
+  // target itself.
+  ScratchDir dir;
+  const std::string deepFolder = std::string(200, 'd') + "/" + std::string(40, 'e');
+  std::filesystem::create_directories(deepFolder);
+  struct Case {
+    std::string path;
+    bool reported;
+  };
+  const Case cases[] = {
+      {std::string(39, 'a') + ".txt", true},   // 43: the shortest name reported
+      {std::string(35, 'b') + ".txt", false},  // 39
+      {std::string(38, 'c') + ".txt", false},  // 42: the longest allowed
+      {deepFolder + "/" + std::string(259 - deepFolder.size() - 1, 'f'), false},  // 259 in all
+      {deepFolder + "/" + std::string(256 - deepFolder.size() - 1, 'g'), false},
+      {deepFolder + "/x", false},
+  };
+  CBlock block("B");
+  block.addInt("v", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    AssertCapture capture;
+    ASSERT_TRUE(writeBlockToFile(c.path.c_str(), &block, true));
+    EXPECT_EQ(dir.readFile(c.path), "B\r\n{\r\n\tv\t1\r\n}\r\n");
+    EXPECT_EQ(capture.sawMessage("Can't open <" + c.path + "> - Filename exceeds 42 characters"), c.reported);
+    EXPECT_EQ(capture.count(), c.reported ? 1u : 0u);
+  }
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (entry.is_regular_file() && entry.path().filename() != "quarnel.log") ++files;
+  }
+  EXPECT_EQ(files, std::size(cases)) << "a temporary file was left behind";
 }

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -22,6 +23,13 @@ using testing_support::ScratchDir;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Results are written through a temporary beside the target: none may be left behind.
+bool temporaryLeftIn(const ScratchDir& dir, const std::string& folder = ".") {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() + "/" + folder))
+    if (entry.path().extension() == ".tmp") return true;
+  return false;
+}
 
 Bytes noise(std::size_t size, std::uint32_t seed) {
   Bytes b(size);
@@ -199,7 +207,7 @@ TEST(CompressFile, DeflateThenInflateInPlaceGivesTheFileBack) {
   EXPECT_EQ(dir.readFile("saves/level1.pst"), packed) << "a separate target leaves the source alone";
   ASSERT_TRUE(inflateFile("saves\\level1.pst", nullptr));
   EXPECT_EQ(dir.readFile("saves/level1.pst"), original);
-  EXPECT_FALSE(dir.exists("saves/level1.pst.tmp"));
+  EXPECT_FALSE(temporaryLeftIn(dir, "saves"));
 }
 
 TEST(CompressFile, BadInputNeverDamagesTheFiles) {
@@ -235,7 +243,7 @@ TEST(CompressFile, BadInputNeverDamagesTheFiles) {
     EXPECT_TRUE(capture.sawMessage(c.message));
     EXPECT_EQ(dir.readFile("bad.pst"), c.contents);
     EXPECT_EQ(dir.readFile("target.txt"), "keep me");
-    EXPECT_FALSE(dir.exists("target.txt.tmp"));
+    EXPECT_FALSE(temporaryLeftIn(dir));
   }
 }
 
@@ -260,7 +268,7 @@ TEST(CompressFile, AFailedWriteKeepsTheTarget) {
   EXPECT_FALSE(result);
   EXPECT_TRUE(capture.sawMessage("Failed to write state.pst"));
   EXPECT_TRUE(dir.readFile("state.pst") == original);
-  EXPECT_FALSE(dir.exists("state.pst.tmp"));
+  EXPECT_FALSE(temporaryLeftIn(dir));
 }
 
 TEST(CompressFile, InflateFileReadsThroughTheOpenPack) {
@@ -340,7 +348,7 @@ TEST(CompressFile, FilesOfAnySizeGetTheInMemoryBlockAndComeBackWhole) {
     EXPECT_TRUE(dir.readFile("inplace.bin") == packed);
     ASSERT_TRUE(inflateFile("inplace.bin", nullptr));
     EXPECT_TRUE(dir.readFile("inplace.bin") == original);
-    EXPECT_FALSE(dir.exists("inplace.bin.tmp"));
+    EXPECT_FALSE(temporaryLeftIn(dir));
   }
   expectPythonAgrees(dir, checks);
 }
@@ -376,7 +384,7 @@ TEST(CompressFile, LargeBrokenBlocksLeaveTheTargetAlone) {
     EXPECT_TRUE(capture.sawMessage(c.message));
     EXPECT_EQ(capture.count(), 1u);
     EXPECT_EQ(dir.readFile("target.txt"), "keep me");
-    EXPECT_FALSE(dir.exists("target.txt.tmp"));
+    EXPECT_FALSE(temporaryLeftIn(dir));
   }
 }
 
@@ -412,5 +420,29 @@ TEST(CompressFile, AFailedLargeWriteKeepsTheTargetAndABrokenSourceIsStillNamed) 
   EXPECT_TRUE(capture.sawMessage("Inflate failed on broken.pst")) << "the source's fault comes first";
   EXPECT_FALSE(capture.sawMessage("Failed to write target.txt"));
   EXPECT_EQ(dir.readFile("target.txt"), "keep me");
-  EXPECT_FALSE(dir.exists("target.txt.tmp"));
+  EXPECT_FALSE(temporaryLeftIn(dir));
+}
+
+TEST(CompressFile, LongNamesAndPathsAtTheLimitCanBeReplaced) {
+  // The result goes through a temporary beside the target; that must not narrow which
+  // targets can be written, nor report a name the caller never gave.
+  ScratchDir dir;
+  const std::string folder = std::string(210, 'd');
+  std::filesystem::create_directories(folder);
+  const std::string original = asString(text(5000));
+  for (const std::string& target : {std::string(38, 'n') + ".pst", folder + "/" + std::string(48, 'p')}) {
+    SCOPED_TRACE(target);
+    ASSERT_LE(target.size(), 259u);
+    dir.writeFile(target, original);
+    AssertCapture capture;
+    ASSERT_TRUE(deflateFile(target.c_str(), nullptr));
+    ASSERT_TRUE(inflateFile(target.c_str(), nullptr));
+    EXPECT_EQ(dir.readFile(target), original);
+    // Only the 48-character name part of the long path breaks a name rule, and the reports
+    // name the target itself.
+    if (target.size() < 50) {
+      EXPECT_EQ(capture.count(), 0u);
+    }
+    for (const auto& failure : capture.failures()) EXPECT_NE(failure.message.find("<" + target + ">"), std::string::npos);
+  }
 }

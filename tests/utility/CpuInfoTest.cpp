@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -282,34 +285,70 @@ double secondsOf(clockid_t clock) {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-TEST(TimeStampCalibration, MeasuresTheCounterRateInJustOverOneSecond) {
+// The real processor, with each counter read paired with the kernel's clock read right
+// around it, so that every interval below is known from both of its ends.
+struct TimedRead {
+  std::uint64_t counter;
+  double clockBefore;
+  double clockAfter;
+};
+std::vector<TimedRead> g_timedReads;
+
+std::uint64_t timedCounterRead() {
+  TimedRead read;
+  read.clockBefore = secondsOf(CLOCK_MONOTONIC_RAW);
+  read.counter = nativeProcessor().readCounter();
+  read.clockAfter = secondsOf(CLOCK_MONOTONIC_RAW);
+  g_timedReads.push_back(read);
+  return read.counter;
+}
+
+TEST(TimeStampCalibration, CountsTheCounterOverAtLeastOneSecondOfTheTimer) {
   resetCPUInfo();
-  // Reference: the same counter against the kernel's clock over the same span.
-  std::uint64_t counterBefore = 0, counterAfter = 0;
-  const double before = secondsOf(CLOCK_MONOTONIC_RAW);
-  readTimeStampCounter(counterBefore);
-  EXPECT_TRUE(checkSimdSupport());
-  readTimeStampCounter(counterAfter);
-  const double elapsed = secondsOf(CLOCK_MONOTONIC_RAW) - before;
+  g_timedReads.clear();
+  ProcessorAccess timed = nativeProcessor();
+  timed.readCounter = timedCounterRead;
+  detectCPUWith(timed);
+  ASSERT_EQ(g_timedReads.size(), 2u) << "one read at the start and one at the end";
+  const TimedRead start = g_timedReads[0];
+  const TimedRead end = g_timedReads[1];
 
-  // At least the 1001 ms interval; well under the two seconds a doubled wait would take.
-  EXPECT_GE(elapsed, 1.0);
-  EXPECT_LT(elapsed, 1.9);  // the exact bound is checked on the scripted timer above
-
-  const double referenceRate = static_cast<double>(counterAfter - counterBefore) / elapsed;
   std::uint64_t frequency = 0;
   getTimeStampFrequency(frequency);
   EXPECT_EQ(frequency, cpuInfo.ticksPerSecond);
   ASSERT_GT(frequency, 0u);
-  EXPECT_NEAR(static_cast<double>(frequency) / referenceRate, 1.0, 0.03)
-      << "measured " << frequency << " ticks, reference " << referenceRate << " ticks per second";
+  EXPECT_EQ(frequency, end.counter - start.counter);
   EXPECT_EQ(cpuMHz, static_cast<std::uint32_t>(frequency / 1000000u));
+
+  // More than 1000 ms of the timer lie between the two reads; a load can only lengthen it.
+  const double longest = end.clockAfter - start.clockBefore;
+  const double shortest = end.clockBefore - start.clockAfter;
+  EXPECT_GE(longest, 1.0);
+
+  // The counted ticks match the counter's own rate over that interval. The rate comes from
+  // two more paired reads; every bound is taken from the clock readings around the reads,
+  // so a busy machine widens the bounds instead of failing the check.
+  g_timedReads.clear();
+  timedCounterRead();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  timedCounterRead();
+  const TimedRead first = g_timedReads[0];
+  const TimedRead last = g_timedReads[1];
+  const double ticks = static_cast<double>(last.counter - first.counter);
+  const double slowest = ticks / (last.clockAfter - first.clockBefore);
+  const double fastest = ticks / (last.clockBefore - first.clockAfter);
+  const double tolerance = 0.001;  // clock and counter granularity
+  EXPECT_GE(static_cast<double>(frequency), (1 - tolerance) * slowest * shortest)
+      << "rate " << slowest << " to " << fastest << " over " << shortest << " to " << longest << " s";
+  EXPECT_LE(static_cast<double>(frequency), (1 + tolerance) * fastest * longest)
+      << "rate " << slowest << " to " << fastest << " over " << shortest << " to " << longest << " s";
 
   std::uint64_t a = 0, b = 0;
   readTimeStampCounter(a);
   readTimeStampCounter(b);
   EXPECT_GE(b, a);
   resetCPUInfo();
+  g_timedReads.clear();
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "utility/iniManager.h"
+#include "utility/blockFile.h"
+#include "winfile/PackFile.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 
@@ -70,6 +72,12 @@ TEST(IniManager, ValueCasesTable) {
       {"i = <int> 5\ni = <int> 6\nf = <float> 1", 5, 1.0f},    // a repeated key keeps the first
       {"i = <int> 3 // note\nf = <float> 1", 3, 1.0f},         // the comment fails as an item only
       {"i\n=\n<int>\n4\nf = <float> 1", 4, 1.0f},              // blanks may be line ends
+      // A line that is no item is skipped alone, never with the setting after it.
+      {"i = <int> 3 //note\nf = <float> 1", 3, 1.0f},
+      {";-----\ni = <int> 2\n#---\nf = <float> 1", 2, 1.0f},
+      {"i = <int> 640:320\nf = <float> 1", 640, 1.0f},        // a minimum without a maximum
+      {"i = <int> 640\n:320\nf = <float> 1", 640, 1.0f},
+      {"i = <int> 640:320\n:1600\nf = <float> 1", 640, 1.0f},  // a maximum on the next line
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -228,4 +236,32 @@ TEST(IniManager, OverlongNamesAndValuesStayBounded) {
   EXPECT_EQ(std::strlen(value), MAX_INI_VALUE_LENGTH);
   EXPECT_STREQ(quoted, "open quote");
   EXPECT_EQ(capture.count(), 2u);
+}
+
+TEST(IniManager, EmptyFilesReadDuringAPackBuildAreInThePack) {
+  // The loaders read an empty file like any other, so a game that reads it from disk
+  // finds it in the pack too.
+  ScratchDir dir;
+  dir.writeFile("empty.ini", "");
+  dir.writeFile("empty.txt", "");
+  PackFile::Initialise(0);
+  ASSERT_TRUE(PackFile::Open("test.pck", PackFile::MODE_WRITE, 16));
+  CBaseFile::s_packMode = PACKMODE_BUILD;
+  CIniManager building;
+  EXPECT_TRUE(building.load("empty.ini"));
+  SimpleList<CBlock*> none;
+  EXPECT_TRUE(loadBlockFile("empty.txt", none, 64));
+  PackFile::Close(nullptr);
+  CBaseFile::s_packMode = PACKMODE_OFF;
+  PackFile::Shutdown();
+
+  PackFile::Initialise(0);
+  ASSERT_TRUE(PackFile::Open("test.pck", PackFile::MODE_READ, 0));
+  CBaseFile::s_packMode = PACKMODE_READ;
+  CIniManager reading;
+  EXPECT_TRUE(reading.load("empty.ini"));
+  EXPECT_TRUE(loadBlockFile("empty.txt", none, 64));
+  CBaseFile::s_packMode = PACKMODE_OFF;
+  PackFile::Close(nullptr);
+  PackFile::Shutdown();
 }

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
@@ -88,4 +94,92 @@ TEST(DebugOutput, WritesOnlyWhenTheMaskMeets) {
   EXPECT_EQ(dir.readFile("debug.txt"), "game flow 2\n");
   setDebugFileName("debug.txt");  // deletes the file
   EXPECT_FALSE(dir.exists("debug.txt"));
+}
+
+namespace {
+
+struct LogWrites {
+  bool finished = false;  // false: the writes hung and were stopped
+  std::string stderrText;
+};
+
+// Two entries written in a child process, so that a write that blocks cannot hang the test.
+LogWrites writeTwoEntriesInAChild() {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    dup2(out[1], STDERR_FILENO);
+    resetLog();
+    writeLogEntry("one");
+    writeLogEntry("two");
+    _exit(0);
+  }
+  close(out[1]);
+  LogWrites result;
+  for (int waited = 0; waited < 20000; waited += 10) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) {
+      result.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      break;
+    }
+    usleep(10000);
+  }
+  if (!result.finished) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.stderrText.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  return result;
+}
+
+}  // namespace
+
+TEST(Log, ALogThatCannotBeWrittenSaysOnceThatLoggingIsOff) {
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchDir&)> prepare;
+  };
+  const Case cases[] = {
+      {"a folder of that name", [](const ScratchDir& dir) { dir.writeFile("quarnel.log/inside", ""); }},
+      {"a named pipe", [](const ScratchDir& dir) { mkfifo((dir.path() + "/quarnel.log").c_str(), 0644); }},
+      {"a read-only file",
+       [](const ScratchDir& dir) {
+         dir.writeFile("quarnel.log", "");
+         chmod((dir.path() + "/quarnel.log").c_str(), 0444);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (geteuid() == 0 && std::string(c.what) == "a read-only file") continue;  // root writes anyway
+    ScratchDir dir;
+    c.prepare(dir);
+    LogWrites writes = writeTwoEntriesInAChild();
+    EXPECT_TRUE(writes.finished);
+    EXPECT_EQ(writes.stderrText.rfind("quarnel.log cannot be written (", 0), 0u) << writes.stderrText;
+    EXPECT_NE(writes.stderrText.find("): logging is off\n"), std::string::npos) << writes.stderrText;
+    EXPECT_EQ(std::count(writes.stderrText.begin(), writes.stderrText.end(), '\n'), 1) << writes.stderrText;
+  }
+  ScratchDir dir;
+  LogWrites writes = writeTwoEntriesInAChild();
+  EXPECT_TRUE(writes.finished);
+  EXPECT_EQ(writes.stderrText, "");
+  EXPECT_NE(dir.readFile("quarnel.log").find("two\r\n"), std::string::npos);
+}
+
+TEST(Log, EntriesCanBeKeptInMemory) {
+  ScratchDir dir;
+  keepLogInMemory(true);
+  for (int i = 0; i < 400; ++i) writeLogEntry(("entry number " + std::to_string(i)).c_str());
+  const std::string kept = memoryLogContents();
+  resetLog();
+  EXPECT_FALSE(dir.exists("quarnel.log"));
+  EXPECT_EQ(kept.size(), LOG_MAX_SIZE);
+  const std::string newest = "entry number 399\r\n";
+  EXPECT_EQ(kept.substr(kept.size() - newest.size()), newest);
+  EXPECT_EQ(memoryLogContents(), "");
 }

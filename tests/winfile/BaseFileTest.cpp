@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -415,4 +416,30 @@ TEST(BaseFileRemove, RemoveFileDeletesFromDisk) {
   EXPECT_TRUE(CBaseFile::RemoveFile("GONE.txt"));
   EXPECT_FALSE(dir.exists("gone.txt"));
   EXPECT_FALSE(CBaseFile::RemoveFile("gone.txt"));
+}
+
+TEST(TemporaryPath, ShortNameInTheTargetsFolderWithinTheLengthLimit) {
+  char temporary[FILE_NAME_SIZE];
+  ASSERT_TRUE(makeTemporaryPath("saves\\level1.pst", temporary));
+  const std::string level1 = temporary;
+  EXPECT_EQ(level1.rfind("saves\\", 0), 0u);
+  EXPECT_EQ(level1.find_first_of("\\/", 6), std::string::npos);
+  EXPECT_LE(level1.size() - 6, FILE_NAME_PART_MAX);
+  ASSERT_TRUE(makeTemporaryPath("saves\\level2.pst", temporary));
+  EXPECT_NE(level1, temporary);
+  ASSERT_TRUE(makeTemporaryPath("SAVES/Level1.pst", temporary));
+  EXPECT_EQ(level1.substr(6), std::string(temporary).substr(6)) << "the same file on disk";
+
+  // At the path limit the name never grows past the target's own.
+  for (std::size_t namePart : {1u, 2u, 5u, 12u, 13u, 40u}) {
+    const std::string target = std::string(259 - namePart - 1, 'f') + "/" + std::string(namePart, 'n');
+    ASSERT_TRUE(makeTemporaryPath(target.c_str(), temporary)) << namePart;
+    EXPECT_LE(std::strlen(temporary), 259u);
+    EXPECT_EQ(std::string(temporary).rfind(target.substr(0, target.size() - namePart), 0), 0u);
+    EXPECT_NE(target, temporary);
+  }
+  EXPECT_FALSE(makeTemporaryPath("", temporary));
+  EXPECT_FALSE(makeTemporaryPath(nullptr, temporary));
+  EXPECT_FALSE(makeTemporaryPath("folder\\", temporary));
+  EXPECT_FALSE(makeTemporaryPath(std::string(260, 'x').c_str(), temporary));
 }

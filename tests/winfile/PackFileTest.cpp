@@ -530,3 +530,42 @@ TEST_F(PackFileTest, TheLogGoesThroughTheInstalledWriter) {
   EXPECT_TRUE(capture.sawMessage("Failed to open PackFile log file x.log"));
   EXPECT_EQ(dir.readFile("l.pck").size(), 17u);
 }
+
+TEST_F(PackFileTest, ReadsThatDeliverNothingStillOfferTheFile) {
+  // An empty file, a read of zero bytes and a read at the end of a file are first reads
+  // like any other: a pack built while they happen must hold those files.
+  dir.writeFile("data/empty.txt", "");
+  dir.writeFile("data/zero.txt", "zero-byte read");
+  dir.writeFile("data/end.txt", "read only at its end");
+  PackFile::Initialise(0);
+  ASSERT_TRUE(PackFile::Open("test.pck", PackFile::MODE_WRITE, 16));
+  CBaseFile::s_packMode = PACKMODE_BUILD;
+  std::uint32_t got = 7;
+  char c;
+  {
+    CBaseFile f;
+    ASSERT_TRUE(f.Open("data\\empty.txt", FILE_READ));
+    EXPECT_FALSE(f.Read(&c, 1, &got));
+    EXPECT_EQ(got, 0u);
+  }
+  {
+    CBaseFile f;
+    ASSERT_TRUE(f.Open("data\\zero.txt", FILE_READ | FILE_BUFFERED));
+    EXPECT_FALSE(f.Read(&c, 0, &got));
+  }
+  {
+    CBaseFile f;
+    ASSERT_TRUE(f.Open("data\\end.txt", FILE_READ));
+    ASSERT_TRUE(f.Seek(2, 0));
+    EXPECT_FALSE(f.Read(&c, 1, &got));
+  }
+  PackFile::Close(nullptr);
+  CBaseFile::s_packMode = PACKMODE_OFF;
+  PackFile::Shutdown();
+
+  openForReading("test.pck");
+  EXPECT_EQ(readAll("data\\empty.txt", FILE_READ), "");
+  EXPECT_EQ(readAll("data\\zero.txt", FILE_READ), "zero-byte read");
+  EXPECT_EQ(readAll("data\\end.txt", FILE_READ), "read only at its end");
+  closeReading();
+}

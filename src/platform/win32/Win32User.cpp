@@ -9,10 +9,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform::user {
 
@@ -50,18 +53,37 @@ namespace {
 
 std::string g_lockFolder;  // empty: the default
 
+// The fallback folder: one per user under $TMPDIR (else /tmp), made by this user and
+// writable by nobody else, so no other user can hold or replace the lock files. Empty when
+// such a folder cannot be had.
+std::string perUserLockFolder() {
+  const char* base = std::getenv("TMPDIR");
+  std::string folder = std::string(base && *base ? base : "/tmp") + "/quarnel-" + std::to_string(::getuid());
+  ::mkdir(folder.c_str(), 0700);  // usually exists already
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    errno = EACCES;
+    return {};
+  }
+  return folder;
+}
+
 std::string lockFolder() {
   if (!g_lockFolder.empty()) return g_lockFolder;
   for (const char* variable : {"QUARNEL_LOCK_DIR", "XDG_RUNTIME_DIR"}) {
     const char* value = std::getenv(variable);
     if (value && *value) return value;
   }
-  return "/tmp";
+  return perUserLockFolder();
 }
 
 // One lock file per class name; class names compare without case, so the name is lower-cased
 // and anything outside [a-z0-9] is written as %XX to keep the file name safe and distinct.
+// Empty when there is no folder for it.
 std::string lockFileFor(const char* className) {
+  std::string folder = lockFolder();
+  if (folder.empty()) return {};
   std::string name = "win32-class-" + std::to_string(::getuid()) + "-";
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(className); *p; ++p) {
     unsigned char c = (*p >= 'A' && *p <= 'Z') ? static_cast<unsigned char>(*p + 32) : *p;
@@ -73,25 +95,35 @@ std::string lockFileFor(const char* className) {
       name += escaped;
     }
   }
-  return lockFolder() + "/" + name + ".lock";
+  return folder + "/" + name + ".lock";
 }
 
 // Held (shared) while the window exists; closed with the window or by the process's end.
+// Without a lock the window still opens: the program goes on as the one instance it
+// believes it is, and says so, since a second start can no longer see it.
 int takeClassLock(const char* className) {
-  int fd = ::open(lockFileFor(className).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  while (::flock(fd, LOCK_SH) != 0) {
+  std::string path = lockFileFor(className);
+  int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  while (fd >= 0 && ::flock(fd, LOCK_SH) != 0) {
     if (errno != EINTR) {
+      int error = errno;
       ::close(fd);
-      return -1;
+      fd = -1;
+      errno = error;
     }
+  }
+  if (fd < 0) {
+    std::fprintf(stderr, "No single-instance lock for window class %s (%s: %s); going on without one\n", className,
+                 path.empty() ? "no private lock folder" : path.c_str(), std::strerror(errno));
   }
   return fd;
 }
 
 // True when some process holds a window of the class: an exclusive probe then fails.
 bool classHeldElsewhere(const char* className) {
-  int fd = ::open(lockFileFor(className).c_str(), O_RDONLY | O_CLOEXEC);
+  std::string path = lockFileFor(className);
+  if (path.empty()) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);  // also drops the probe's own lock

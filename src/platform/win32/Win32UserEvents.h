@@ -24,13 +24,16 @@ void nativePaint(HWND window);                           // WM_PAINT: the window
 // The main window: the oldest top-level window that still exists (null when none).
 HWND mainWindow();
 
-// From now on SIGINT and SIGTERM post WM_CLOSE to the main window, so the program shuts
-// down normally. The handler only sets a flag that the message pump checks; a second
-// signal of the same kind ends the program the default way, in case shut-down hangs.
+// From now on SIGINT, SIGTERM and SIGHUP post WM_CLOSE to the main window, so the program
+// shuts down normally (SIGQUIT keeps its default: end with a core dump). The handler only
+// sets a flag that the message pump checks; a second signal of the same kind ends the
+// program the default way, in case shut-down hangs.
 void closeMainWindowOnSignals();
 
 // Folder of the lock files that make FindWindowA see windows of other processes. By
-// default $QUARNEL_LOCK_DIR, else $XDG_RUNTIME_DIR, else /tmp. Null restores the default.
+// default $QUARNEL_LOCK_DIR, else $XDG_RUNTIME_DIR, else the user's own folder
+// "quarnel-<uid>" (mode 0700) under $TMPDIR or /tmp. Null restores the default. When no
+// lock can be made, a top-level window still opens and stderr says that it has no lock.
 void setWindowLockFolder(const char* folder);
 
 // Empties the calling thread's queue (posted messages and a pending WM_QUIT) and releases

@@ -321,6 +321,7 @@ void closeMainWindowOnSignals() {
   action.sa_flags = SA_RESETHAND | SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // a closed terminal is a normal way to end
 }
 
 void resetThreadInput() {

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -315,9 +318,9 @@ TEST_F(Win32UserTest, FindWindowSeesAWindowOfAnotherProcessWhileItExists) {
   for (int fd : {ready[0], ready[1], release[0]}) close(fd);
 }
 
-TEST_F(Win32UserTest, InterruptAndTerminationSignalsPostCloseToTheMainWindow) {
+TEST_F(Win32UserTest, InterruptTerminationAndHangUpSignalsPostCloseToTheMainWindow) {
   EXPECT_EQ(platform::mainWindow(), window);
-  for (int signal : {SIGINT, SIGTERM}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     platform::closeMainWindowOnSignals();
     std::raise(signal);
     MSG msg;
@@ -328,6 +331,7 @@ TEST_F(Win32UserTest, InterruptAndTerminationSignalsPostCloseToTheMainWindow) {
   }
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
 }
 
 TEST_F(Win32UserTest, CursorFollowsSetCursor) {
@@ -339,3 +343,95 @@ TEST_F(Win32UserTest, CursorFollowsSetCursor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sets or clears an environment variable for one test and puts it back afterwards.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old) previous_ = old;
+    hadValue_ = old != nullptr;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnvironment() {
+    if (hadValue_) setenv(name_, previous_.c_str(), 1);
+    else unsetenv(name_);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::string previous_;
+  bool hadValue_ = false;
+};
+
+// Creates and destroys a top-level window of the class; returns what went to stderr.
+std::string openWindowOf(const char* className, bool* created) {
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.lpszClassName = className;
+  RegisterClassA(&windowClass);
+  testing::internal::CaptureStderr();
+  HWND window =
+      CreateWindowExA(0, className, "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  std::string said = testing::internal::GetCapturedStderr();
+  *created = window != nullptr;
+  if (window) DestroyWindow(window);
+  return said;
+}
+
+}  // namespace
+
+TEST(WindowLock, FallbackFolderBelongsToTheUserAlone) {
+  ScratchDir dir;
+  ScopedEnvironment noLockDir("QUARNEL_LOCK_DIR", nullptr);
+  ScopedEnvironment noRuntimeDir("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnvironment tmp("TMPDIR", dir.path().c_str());
+  platform::setWindowLockFolder(nullptr);
+  const std::string uid = std::to_string(getuid());
+  const std::string folder = "quarnel-" + uid;
+
+  bool created = false;
+  EXPECT_EQ(openWindowOf("FallbackLockClass", &created), "");
+  EXPECT_TRUE(created);
+  EXPECT_TRUE(dir.exists(folder + "/win32-class-" + uid + "-fallbacklockclass.lock"));
+  struct stat st {};
+  ASSERT_EQ(stat((dir.path() + "/" + folder).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, getuid());
+
+  // A folder of that name that another user made, or that others may write to, is not
+  // used: nobody else can hold the lock, and the window opens without one.
+  for (bool foreignOwner : {false, true}) {
+    SCOPED_TRACE(foreignOwner ? "another user's folder" : "a folder others may write to");
+    ScratchDir other;
+    ScopedEnvironment otherTmp("TMPDIR", other.path().c_str());
+    const std::string path = other.path() + "/" + folder;
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    if (foreignOwner) {
+      if (chown(path.c_str(), getuid() + 1, static_cast<gid_t>(-1)) != 0) GTEST_SKIP() << "cannot give the folder away";
+    } else {
+      ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+    }
+    const std::string said = openWindowOf("FallbackLockClass", &created);
+    EXPECT_TRUE(created);
+    EXPECT_NE(said.find("No single-instance lock for window class FallbackLockClass"), std::string::npos) << said;
+    EXPECT_FALSE(other.exists(folder + "/win32-class-" + uid + "-fallbacklockclass.lock"));
+  }
+}
+
+TEST(WindowLock, WithoutALockTheWindowStillOpensAndStderrSaysSo) {
+  ScratchDir dir;
+  dir.writeFile("not-a-folder", "");
+  platform::setWindowLockFolder((dir.path() + "/not-a-folder").c_str());
+  bool created = false;
+  const std::string said = openWindowOf("UnlockedClass", &created);
+  EXPECT_TRUE(created);
+  EXPECT_NE(said.find("No single-instance lock for window class UnlockedClass"), std::string::npos) << said;
+  EXPECT_NE(said.find("going on without one"), std::string::npos) << said;
+  platform::setWindowLockFolder(nullptr);
+}
