@@ -131,6 +131,45 @@ class RecordingNode : public CNodeManagerLink {
   std::pair<std::int32_t, std::int32_t> lastIds{0, 0};
 };
 
+// A landscape that files nothing and records what it is asked.
+class FakeTree : public CTreeInterface {
+ public:
+  bool rebuild(const char*, const char*, bool) override { return false; }
+  bool save(const char*) override { return false; }
+  bool load(const char*) override { return false; }
+  void render() override {}
+  bool findLeafForObject(CGameObjectManager*, CGameObject*, std::uint16_t, std::uint16_t*) override { return false; }
+  bool addStaticObject(CGameObjectManager*, CGameObject*) override { return false; }
+  void removeStaticObject(CGameObjectManager*, CGameObject* o) override { removedStatic.push_back(o); }
+  void removeDynamicObject(CGameObjectManager*, CGameObject* o) override { removedDynamic.push_back(o); }
+  bool updateDynamicObject(CGameObjectManager*, CGameObject*) override { return true; }
+  bool addStaticObjectToRoot(CGameObjectManager*, CGameObject*) override { return false; }
+  bool addDynamicObjectToRoot(CGameObjectManager*, CGameObject*) override { return false; }
+  bool collectObjectsTouching(CCollisionObject*, float, LList*) override { return false; }
+  std::uint32_t getNumLeavesDrawn() override { return 0; }
+  CLandValidate* getLandValidate() override { return nullptr; }
+  CLeaf* getLeaves() override { return nullptr; }
+  CLeaf* getLeaf(std::uint16_t) override { return nullptr; }
+  float getGroundOffset(const Vector3*, Vector3*) override { return 0.0f; }
+  float getGroundHeight(const Vector3*, std::uint32_t, Vector3*) override { return 0.0f; }
+  bool rayIntersect(const Vector3*, const Vector3*, float*, Vector3*, Vector3*) override { return false; }
+  void forEachObjectNear(CGameObjectManager*, CGameObject*, float, ObjectNearCallback, void*) override {}
+  void forEachObjectNearObject(CGameObjectManager* m, CGameObject* o, float radius, CSenses* senses) override {
+    nearQueries.push_back({m, o, radius, senses});
+  }
+  float getTileLength() override { return 100.0f; }
+
+  struct NearQuery {
+    CGameObjectManager* manager;
+    CGameObject* object;
+    float radius;
+    CSenses* senses;
+  };
+  std::vector<NearQuery> nearQueries;
+  std::vector<CGameObject*> removedStatic;
+  std::vector<CGameObject*> removedDynamic;
+};
+
 // Type ids the fixture's managers list.
 constexpr std::uint32_t SAMPLE_PLAIN = 0x01000001;  // "Plain": active kind
 constexpr std::uint32_t SCRIPT_TIMER = 0x84000001;  // "Timer": script kind
