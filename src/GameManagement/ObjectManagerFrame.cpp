@@ -16,7 +16,6 @@ void CGameObjectManager::destroyObject(CGameObject* currentObject, bool notifyNo
   if (isGameCamera) {
     if (theTree) theTree->removeDynamicObject(this, currentObject);
   } else if (currentObject->isActiveKind()) {
-    takeOutOfHomeList(currentObject);
     if (theTree) {
       if (currentObject->isStatic()) {
         if (currentObject->d_leafIndex != 0xFFFF) theTree->removeStaticObject(this, currentObject);
@@ -29,10 +28,10 @@ void CGameObjectManager::destroyObject(CGameObject* currentObject, bool notifyNo
       if (CNodeManagerLink* node = global->getNetworkNode()) node->removeObject(currentObject);
     }
   } else {
-    takeOutOfHomeList(currentObject);
     currentObject->d_enabled = false;
   }
 
+  // Out of whichever state list holds its node (active, partial, script, sleeping or pending).
   takeOutOfHomeList(currentObject);
   currentObject->d_pActiveNode = nullptr;
   if (currentObject->needsPostCollision()) removeItem(postCollisionObjects, currentObject);

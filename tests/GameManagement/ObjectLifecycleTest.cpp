@@ -122,6 +122,16 @@ TEST_F(ObjectManagerTest, ARefusedInitialiseReportsFalseAndGivesTheSlotBack) {
   EXPECT_TRUE(manager->getPendingActivations().Empty());
 }
 
+TEST_F(ObjectManagerTest, ADefinitionThatIsNoGameObjectIsReleasedNotFiled) {
+  sample->addKind("Shape", 0x22, [](std::uint32_t) -> CResource* { return new CCollisionPoint; });
+  manager->reloadDefinitions(0x01000000);
+  AssertCapture asserts;
+  EXPECT_FALSE(manager->createObjectNamed("Shape", 0));
+  EXPECT_TRUE(asserts.sawExpression("newResource->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT"));
+  EXPECT_EQ(sample->getNumLive(), 0u);
+  EXPECT_TRUE(manager->newRenderObjects->Empty());
+}
+
 TEST_F(ObjectManagerTest, QueueDeleteAppendsOnceAndTakesTheNameOut) {
   CBlock block("Plain");
   block.addString("instancename", "crate");
@@ -310,12 +320,16 @@ TEST_F(ObjectManagerTest, LeafListPoolsHandOut1023IndicesAndNeverZero) {
     ASSERT_TRUE(pool.alloc(&again));
     EXPECT_EQ(again, 500);
     EXPECT_TRUE(pool.get(again).Empty());
-    // Index 0 and a second release would corrupt the pool: reported and ignored.
+    // Index 0, a second release or an index past the pool would corrupt it: reported and ignored.
     AssertCapture asserts;
     pool.release(0);
     pool.release(1);
     pool.release(1);
-    EXPECT_EQ(asserts.count(), 2u);
+    pool.release(1024);
+    EXPECT_EQ(asserts.count(), 3u);
+    std::uint16_t outside = 5000;
+    EXPECT_EQ(&pool.get(outside), &pool.get(index = 0));
+    EXPECT_EQ(asserts.count(), 4u);
   }
   EXPECT_EQ(manager->getNumFreeDynamicLists(), 1u);
   EXPECT_EQ(manager->getNumFreeStaticLists(), 1u);

@@ -22,10 +22,18 @@ TEST(ObjectRegistry, ManagersAreInitialisedInAscendingIdOrderWhateverTheRegistra
   if (!pElementMem) initListElementPool();
   auto* objectManager = new CGameObjectManager;
   // The order in which a level load registers them.
-  std::vector<CStandInResourceManager*> managers = {
-      new CSampleObjectResourceManager, new CPhysicsObjectResourceManager, new CCollisionObjectResourceManager,
-      new CModelObjectResourceManager,  new CCameraManager,                new CEffectObjectResourceManager,
-      new CScriptObjectResourceManager, new CBlockFileResourceManager};
+  // Animals, herds and components: plain stand-in managers of their ids.
+  std::vector<CStandInResourceManager*> managers = {new CSampleObjectResourceManager,
+                                                    new CPhysicsObjectResourceManager,
+                                                    new CCollisionObjectResourceManager,
+                                                    new CStandInResourceManager(0x02000000, 4, false),
+                                                    new CStandInResourceManager(0x03000000, 4, false),
+                                                    new CModelObjectResourceManager,
+                                                    new CStandInResourceManager(0x04000000, 4, false),
+                                                    new CCameraManager,
+                                                    new CEffectObjectResourceManager,
+                                                    new CScriptObjectResourceManager,
+                                                    new CBlockFileResourceManager};
   for (CStandInResourceManager* m : managers) ASSERT_TRUE(objectManager->registerResourceManager(m));
   CStandInResourceManager::s_initialiseCounter = 0;
   objectManager->initialiseResourceManagers();
