@@ -93,7 +93,8 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   CNetworkInterface* findNetworkObject(std::uint16_t spawnerId) override;
   // Moves the object with that spawner id out of its update list into sleepingObjects.
   bool acceptsNetworkObject(std::uint16_t spawnerId) override;
-  // Tears the object down as the update's destruction step does, at once.
+  // Tears the object down as the update's destruction step does, at once. Searched
+  // after the update lists: pending, sleeping and not yet woken objects.
   bool destroyByNetworkKey(std::uint32_t key) override;
 
   // --- registry ---

@@ -99,7 +99,9 @@ bool CGameObjectManager::acceptsNetworkObject(std::uint16_t spawnerId) {
 
 bool CGameObjectManager::destroyByNetworkKey(std::uint32_t key) {
   CGameObject* found = nullptr;
-  for (LList* list : {updateLastObjects, activeObjects}) {
+  // Objects a client holds asleep, or woken and not yet active, can be destroyed as well.
+  for (LList* list : {updateLastObjects, activeObjects, &m_pendingActivations, sleepingObjects, &m_awaitingWake,
+                      partialObjects}) {
     for (LListElement* e = list->pHead; e && !found; e = e->next) {
       auto* object = static_cast<CGameObject*>(e->pData);
       if (object->getNetworkKey() == key) found = object;

@@ -132,6 +132,21 @@ TEST_F(NetworkTest, DestroyByNetworkKeyTearsTheObjectDownEverywhere) {
   getProjData()->setTree(nullptr);
 }
 
+TEST_F(NetworkTest, ObjectsHeldAsleepOrAwaitingTheirWakeUpCanBeDestroyed) {
+  TestObject* asleep = createEmpty(SAMPLE_SLEEPER, 4, 1);
+  TestObject* waiting = createEmpty(SAMPLE_PLAIN, 4, 2);
+  TestObject* woken = createEmpty(SAMPLE_PLAIN, 4, 3);
+  ASSERT_TRUE(asleep && waiting && woken);
+  ASSERT_NE(manager->findNetworkObject(3), nullptr);  // pending until the next update
+  for (std::uint16_t spawner : {1, 2, 3}) EXPECT_TRUE(manager->destroyByNetworkKey((4u << 16) | spawner));
+  EXPECT_EQ(sample->getNumLive(), 0u);
+  EXPECT_TRUE(manager->sleepingObjects->Empty());
+  EXPECT_TRUE(manager->getPendingActivations().Empty());
+  EXPECT_TRUE(manager->newRenderObjects->Empty());
+  EXPECT_EQ(manager->findNetworkObject(2), nullptr);
+  manager->update();
+}
+
 TEST_F(NetworkTest, FindByNetworkKeySearchesActiveObjects) {
   std::uint32_t handle = 0;
   ASSERT_TRUE(manager->createObjectNamedWithHandle(&handle, "Plain", 0));
