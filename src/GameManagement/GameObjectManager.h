@@ -157,7 +157,6 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
     CResourceManager* manager;
     std::deque<TObjectDefinition> definitions;  // names handed out stay where they are
   };
-  enum class EInit { Arguments, Block };
 
   // The creation steps common to the six creation operations.
   bool createObject(CResourceManager* manager, std::uint32_t typeId, std::uint32_t owner, std::va_list* args,
@@ -170,10 +169,9 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   bool createOfType(std::uint32_t typeId, std::uint32_t owner, std::va_list* args, CBlock* block,
                     std::uint32_t* outHandle);
 
-  // Lists that keep the object's node: append, remove, and which list holds it.
+  // Lists that keep the object's node (d_pActiveNode): append, and take out of the one holding it.
   void appendKeepingNode(LList* list, CGameObject* object);
   void takeOutOfHomeList(CGameObject* object);
-  LList* homeListOf(CGameObject* object) const;
   static void appendItem(LList* list, void* item);
   // Removes the first entry equal to item; false when it is not there.
   static bool removeItem(LList* list, void* item);

@@ -46,11 +46,6 @@ void CGameObjectManager::appendKeepingNode(LList* list, CGameObject* object) {
   m_homeList[object] = list;
 }
 
-LList* CGameObjectManager::homeListOf(CGameObject* object) const {
-  auto found = m_homeList.find(object);
-  return found == m_homeList.end() ? nullptr : found->second;
-}
-
 void CGameObjectManager::takeOutOfHomeList(CGameObject* object) {
   auto found = m_homeList.find(object);
   if (found == m_homeList.end()) return;
