@@ -2,7 +2,8 @@
 // STAND-IN for the AI and world-management subsystem, which is built later.
 // It holds only what the game objects use of that subsystem so far: the unit
 // type ids they test, the event connections of script objects (CEvents), the
-// world manager's kill accounting and the path-follower record. Users added
+// world manager's kill accounting, frame count and paths, the path-follower
+// record, and the component, brain and senses interfaces. Users added
 // later put the further services they call here until the real subsystem
 // replaces this module. Nothing here resolves recipients or runs AI: sent
 // events and kill reports are recorded so that callers can be checked.
@@ -98,7 +99,7 @@ class CEvents {
 };
 
 // ---------------------------------------------------------------------------
-// World manager: kill accounting.
+// World manager: kill accounting, the frame count and the paths.
 
 // Paths: only the record of a path that the game objects read, the handle of the
 // object named by its Position_Parent key. Tests add paths with addPath.
