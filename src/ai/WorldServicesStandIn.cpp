@@ -122,3 +122,20 @@ CWorldMgr* getWorldMgr() {
 }
 
 void resetWorldMgr() { g_worldMgr.reset(); }
+
+CPath* CPathMgr::getPath(std::int32_t idx) {
+  const bool inRange = idx >= 0 && static_cast<std::size_t>(idx) < m_paths.size();
+  ASSERT_TEXT(inRange, "d_numPaths>idx && d_pPaths");
+  return inRange ? &m_paths[static_cast<std::size_t>(idx)] : nullptr;
+}
+
+std::int32_t CPathMgr::addPath(const CPath& path) {
+  m_paths.push_back(path);
+  return static_cast<std::int32_t>(m_paths.size() - 1);
+}
+
+std::uint32_t CComponent::rootHandle() const {
+  const CComponent* current = this;
+  for (int steps = 0; steps < 100 && current->d_pParent; ++steps) current = current->d_pParent;
+  return current->d_componentHandle;
+}

@@ -2,7 +2,8 @@
 // STAND-IN for the AI and world-management subsystem, which is built later.
 // It holds only what the game objects use of that subsystem so far: the unit
 // type ids they test, the event connections of script objects (CEvents), the
-// world manager's kill accounting and the path-follower record. Users added
+// world manager's kill accounting, frame count and paths, the path-follower
+// record, and the component, brain and senses interfaces. Users added
 // later put the further services they call here until the real subsystem
 // replaces this module. Nothing here resolves recipients or runs AI: sent
 // events and kill reports are recorded so that callers can be checked.
@@ -98,7 +99,24 @@ class CEvents {
 };
 
 // ---------------------------------------------------------------------------
-// World manager: kill accounting.
+// World manager: kill accounting, the frame count and the paths.
+
+// Paths: only the record of a path that the game objects read, the handle of the
+// object named by its Position_Parent key. Tests add paths with addPath.
+struct CPath {
+  std::uint32_t d_positionParent = 0;
+};
+
+class CPathMgr {
+ public:
+  // The record of path idx (asserts "d_numPaths>idx && d_pPaths"); null for an index out of range.
+  CPath* getPath(std::int32_t idx);
+  // Appends a path and returns its index.
+  std::int32_t addPath(const CPath& path);
+
+ private:
+  std::vector<CPath> m_paths;
+};
 
 class CWorldMgr {
  public:
@@ -110,8 +128,15 @@ class CWorldMgr {
   void reportKill(CGameObject* victim, CGameObject* killer);
   const std::vector<TKillReport>& getKillReports() const { return m_kills; }
 
+  // World frames since the level started or restarted; the real manager counts them, tests set them.
+  std::uint32_t getFrameCount() const { return m_frameCount; }
+  void setFrameCount(std::uint32_t frames) { m_frameCount = frames; }
+  CPathMgr* getPathMgr() { return &m_paths; }
+
  private:
   std::vector<TKillReport> m_kills;
+  std::uint32_t m_frameCount = 0;
+  CPathMgr m_paths;
 };
 
 // The process-wide world manager (the project data's in the full game).
@@ -124,7 +149,52 @@ void resetWorldMgr();
 
 class CPathFollower {
  public:
+  // True when the current target waypoint of the followed path has its Follow_only
+  // flag; false when no path is followed. The stand-in keeps the waypoint's flag itself.
+  bool isFollowOnly() const { return d_pathIdx != -1 && d_targetFollowOnly; }
+
   std::int32_t d_pathIdx = -1;  // the followed path, -1 for none
+  bool d_targetFollowOnly = false;
   // The follower's working arrays; their contents belong to the path code.
   std::vector<std::uint32_t> d_arrays[3];
+};
+
+// ---------------------------------------------------------------------------
+// Components, brains and senses. In the real subsystem these are game-object
+// kinds and parts of them; here they are small interfaces that test kinds mix
+// into their game objects, found again with dynamic_cast.
+
+class CComponent {
+ public:
+  virtual ~CComponent() = default;
+  // The component type ids: the generic static object and the component.
+  static bool isComponent(std::uint32_t typeId) { return typeId == 0x04000000 || typeId == 0x04000001; }
+  // The handle of the root of this component's tree (parent links followed at most
+  // 100 steps), or its own handle when it has no parent link.
+  std::uint32_t rootHandle() const;
+
+  CComponent* d_pParent = nullptr;  // null at a root
+  std::uint32_t d_componentHandle = 0;
+};
+
+class CBrain {
+ public:
+  bool isOn() const { return d_on; }
+  bool d_on = false;  // set by the brain's restart, cleared by its shut-down
+};
+
+// An AI unit that has a brain.
+class CBrainOwner {
+ public:
+  virtual ~CBrainOwner() = default;
+  virtual CBrain* getBrain() = 0;
+};
+
+struct Vector3;
+// The senses of an AI body: the landscape's near-query reports each object it finds.
+class CSenses {
+ public:
+  virtual ~CSenses() = default;
+  // True lets the walk go on.
+  virtual bool onObjectNear(std::uint32_t handle, std::int32_t squaredDistance, const Vector3* direction) = 0;
 };

@@ -1,0 +1,124 @@
+// Name lookups of the object manager's 256-bucket name table over 5000 active objects,
+// beside a std::unordered_map of the same names as the anchor. Compare the items per
+// second of FindHandleByName (and of the other-case lookup, which misses the table and
+// walks the active list) with UnorderedMapAnchor.
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/GameObjectServicesStandIn.h"
+#include "global/ProjectDataStandIn.h"
+#include "utility/blockFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cctype>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int NUM_OBJECTS = 5000;
+
+class NamedObject : public CGameObject {
+ public:
+  const char* getTypeName() const override { return "NamedObject"; }
+  void update(std::uint32_t) override {}
+  void onCollision(CGameObject*, const Vector3&, const Vector3&, LList*) override {}
+  void onContact(CGameObject*) override {}
+  bool animate(std::uint32_t) override { return false; }
+  void render() override {}
+  void initialiseForNetwork() override {}
+  bool GetCurrentPosition(Vector3& out) override {
+    out = Vector3();
+    return true;
+  }
+  bool isStatic() override { return false; }
+  std::uint16_t getUpdateMessageSize() override { return 0; }
+  bool writeUpdateMessage(std::uint8_t*, std::uint32_t) override { return false; }
+  bool readUpdateMessage(const std::uint8_t*, std::uint32_t) override { return false; }
+  bool needsUpdate() override { return false; }
+  bool isReplicated() override { return false; }
+  bool writeCreateMessage(std::uint8_t*, std::uint32_t) override { return false; }
+  bool readCreateMessage(const std::uint8_t* m, std::uint32_t s) override {
+    return CNetworkObject::readCreateMessage(m, s);
+  }
+  std::uint16_t getCreateMessageSize() override { return 0; }
+  bool netHookA(std::uint16_t) override { return false; }
+  bool netHookB(std::uint8_t*, std::uint32_t) override { return false; }
+  bool netHookC(const std::uint8_t*, std::uint32_t) override { return false; }
+  std::uint16_t netHookD() override { return 0; }
+};
+
+CResource* makeNamed(std::uint32_t typeId) {
+  auto* object = new (std::nothrow) NamedObject;
+  if (object) object->d_typeId = typeId;
+  return object;
+}
+
+std::vector<std::string> names() {
+  std::vector<std::string> out;
+  for (int i = 0; i < NUM_OBJECTS; ++i) out.push_back("unit_" + std::to_string(i * 7919 % 100000));
+  return out;
+}
+
+// One manager with 5000 active named objects for the whole program.
+CGameObjectManager* world() {
+  static CGameObjectManager* manager = [] {
+    initListElementPool();
+    auto* m = new CGameObjectManager;
+    auto* kinds = new CStandInResourceManager(0x01000000, NUM_OBJECTS, false);
+    kinds->addKind("Named", 1, makeNamed);
+    m->registerResourceManager(kinds);
+    m->initialiseResourceManagers();
+    for (const std::string& name : names()) {
+      CBlock block("Named");
+      block.addString("instancename", name.c_str());
+      m->createObjectByName("Named", &block, 0);
+    }
+    m->update();
+    return m;
+  }();
+  return manager;
+}
+
+void FindHandleByName(benchmark::State& state) {
+  CGameObjectManager* manager = world();
+  const std::vector<std::string> all = names();
+  std::size_t i = 0;
+  std::uint32_t handle = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(manager->findHandleByName(all[i++ % all.size()].c_str(), &handle));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FindHandleByName);
+
+void FindHandleByNameOtherCase(benchmark::State& state) {
+  CGameObjectManager* manager = world();
+  std::vector<std::string> all = names();
+  for (std::string& n : all)
+    for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::size_t i = 0;
+  std::uint32_t handle = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(manager->findHandleByName(all[i++ % all.size()].c_str(), &handle));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FindHandleByNameOtherCase);
+
+void UnorderedMapAnchor(benchmark::State& state) {
+  const std::vector<std::string> all = names();
+  std::unordered_map<std::string, std::uint32_t> table;
+  for (std::size_t k = 0; k < all.size(); ++k) table.emplace(all[k], static_cast<std::uint32_t>(k));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    // Built from the C string each time, as a caller holding a name would.
+    auto found = table.find(std::string(all[i++ % all.size()].c_str()));
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(UnorderedMapAnchor);
+
+}  // namespace

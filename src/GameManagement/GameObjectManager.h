@@ -1,0 +1,214 @@
+#pragma once
+// CGameObjectManager: owns the game objects of a level. It keeps the registry of
+// resource managers (by id, visited in ascending order) and routes every handle to
+// its manager, creates objects by type id or definition name and files them into
+// lists by state, deletes them deferred, finds them by instance name or network key,
+// lends the landscape its 1023 + 1023 leaf object lists and keeps the game cameras.
+//
+// An object's life: created and filed -> pending activation -> active (or partial,
+// script, sleeping) -> queued for deletion -> destroyed by the next update.
+//
+// The constructor sets the global theObjectManager; the game logic also keeps it.
+#include "GameManagement/ObjectDefinition.h"
+#include "GameManagement/ObjectManagerInterface.h"
+#include "GameManagement/RenderKeyLists.h"
+#include "utility/LList.h"
+#include "utility/SimpleFifo.h"
+#include "utility/SimpleList.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+class CResourceManager;
+class CTreeInterface;
+
+class CGameObjectManager final : public CObjectManagerInterface, public CNetworkObjectFactory {
+ public:
+  static constexpr std::uint32_t NUM_LEAF_LISTS = 1024;  // index 0 is never handed out
+  static constexpr std::uint32_t NAME_TABLE_SIZE = 256;
+  static constexpr std::uint32_t MAX_GAME_CAMERAS = 4;
+  static constexpr std::uint32_t GAME_CAMERA_TYPE = 0x06000006;
+  static constexpr std::uint32_t GAME_INFO_TYPE = 0xFF000000;
+  static constexpr std::uint32_t DELETION_RECORD_SIZE = 32768;
+  static constexpr std::uint32_t NO_HANDLE = 0xFFFFFFFF;
+
+  CGameObjectManager();
+  // Releases nothing of the objects (releaseAllObjects does); deletes every registered manager.
+  ~CGameObjectManager();
+  CGameObjectManager(const CGameObjectManager&) = delete;
+  CGameObjectManager& operator=(const CGameObjectManager&) = delete;
+
+  // --- object-manager interface ---
+  bool createObjectOfType(std::uint32_t typeId, std::uint32_t owner, ...) override;
+  bool createObjectNamed(const char* name, std::uint32_t owner, ...) override;
+  bool createObjectOfTypeFromBlock(std::uint32_t typeId, CBlock* block, std::uint32_t owner) override;
+  bool createObjectByName(const char* name, CBlock* block, std::uint32_t owner) override;
+  bool createObjectNamedWithHandle(std::uint32_t* outHandle, const char* name, std::uint32_t owner, ...) override;
+  bool createObjectOfTypeWithHandle(std::uint32_t* outHandle, std::uint32_t typeId, std::uint32_t owner,
+                                    ...) override;
+  void queueDelete(CGameObject* object) override;
+  bool findHandleByName(const char* name, std::uint32_t* outHandle) override;
+  bool resolveNameList(LList* names) override;
+  bool getTypeIdByNameInManager(std::uint32_t managerId, const char* name, std::uint32_t* outTypeId) override;
+  bool getTypeIdByName(const char* name, std::uint32_t* outTypeId) override;
+  bool getNameByTypeId(std::uint32_t& typeId, const char** outName) override;
+  bool addDefinitionToManager(std::uint32_t managerId, const char* name, std::uint32_t* outTypeId) override;
+  bool instantiateByTypeId(std::uint32_t managerId, std::uint32_t typeId, std::uint32_t* outHandle) override;
+  bool instantiateByName(std::uint32_t managerId, const char* name, std::uint32_t* outHandle) override;
+  bool instantiateAnyByName(const char* name, std::uint32_t* outHandle) override;
+  bool acquireResource(std::uint32_t& handle, CResource** out) override;
+  bool releaseResource(std::uint32_t handle) override;
+  void update() override;
+  void perFrameUpdate() override;
+  void renderKeyedObjects() override;
+  std::uint32_t getStepLength() override;
+  CGameObject* findByNetworkKey(std::uint32_t key) override;
+  bool isGameInfoRunning() override;
+  bool allocDynamicList(std::uint16_t* outIndex) override;
+  LList& getDynamicList(std::uint16_t& index) override;
+  void freeDynamicList(std::uint16_t index) override;
+  bool allocStaticList(std::uint16_t* outIndex) override;
+  LList& getStaticList(std::uint16_t& index) override;
+  void freeStaticList(std::uint16_t index) override;
+  void addToTree(CGameObject* object) override;
+  void queryObjectsNear(CGameObject* object, float radius, CSenses* senses) override;
+  std::uint32_t getUpdateStepLength() override { return getStepLength(); }
+  void updateTreePosition(CGameObject* object) override;
+  std::uint32_t GetNumObjects() override;
+  CGameObject* getObject(std::uint32_t index) override;
+  bool getObjectPosition(std::uint32_t index, Vector3& out) override;
+  LList* getActiveObjects() override;
+  void addToRenderList(CGameObject* object) override;
+  void removeFromRenderList(CGameObject* object) override;
+  CGlobal* getProjData() override;
+
+  // --- network creation interface ---
+  CNetworkInterface* createEmptyObject(std::uint32_t typeId) override;
+  // Found in the sleeping list (or created empty and not yet woken), the object goes
+  // back to its update list: active kinds to the pending activations, others to partialObjects.
+  CNetworkInterface* findNetworkObject(std::uint16_t spawnerId) override;
+  // Moves the object with that spawner id out of its update list into sleepingObjects.
+  bool acceptsNetworkObject(std::uint16_t spawnerId) override;
+  // Tears the object down as the update's destruction step does, at once. Searched
+  // after the update lists: pending, sleeping and not yet woken objects.
+  bool destroyByNetworkKey(std::uint32_t key) override;
+
+  // --- registry ---
+  bool registerResourceManager(CResourceManager* manager);
+  void initialiseResourceManagers();
+  void resetResourceManagers();
+  void clearResourceManagers();
+  CResourceManager* getResourceManager(std::uint32_t managerId);
+  void clearDefinitions(std::uint32_t managerId);
+  void reloadDefinitions(std::uint32_t managerId);
+
+  // --- lifecycle ---
+  void releaseAllObjects();
+  void deleteAllObjectsExcept(const std::uint32_t* exceptionTypes, std::uint32_t count);
+  bool addGameCamera(CGameObject* camera);
+  void removeGameCamera(CGameObject* camera);
+  void renderObjects();
+  // Deletions of named objects are recorded from now on, in a fresh 32768-byte record.
+  void startDeletionTracking();
+  void stopDeletionTracking();
+  // Moves every pending activation, in order, to the end of activeObjects.
+  void activatePendingObjects();
+
+  // --- instance scripts ---
+  // One object per top-level block text, then postLoad of every object. Always true.
+  bool createObjectsFromInstanceScript(SimpleList<char*>& blockTexts);
+
+  // The name-table bucket of an instance name.
+  static std::uint32_t nameHash(const char* name);
+  std::uint32_t getNumFreeDynamicLists() const { return m_numFreeDynamic; }
+  std::uint32_t getNumFreeStaticLists() const { return m_numFreeStatic; }
+  LList& getNameBucket(std::uint32_t bucket) { return m_nameTable[bucket & 0xFF]; }
+  CSimpleFifo& getDeletionRecord() { return m_deletionRecord; }
+  LList& getPendingActivations() { return m_pendingActivations; }
+  LList& getGameCameras() { return m_pGameCameras; }
+  LList& getRenderList() { return m_renderList; }
+  CRenderKeyLists& getRenderKeyLists() { return m_renderKeyLists; }
+
+  bool m_objectsRunning = true;
+  bool m_objectsStep = false;
+  bool m_camerasRunning = true;
+  bool m_camerasStep = false;
+
+  LList* activeObjects;
+  LList* updateLastObjects;
+  LList* deletedObjects;
+  LList* sleepingObjects;
+  LList* partialObjects;
+  LList* scriptObjects;
+  LList* postCollisionObjects;
+  LList* newRenderObjects;
+
+  std::uint32_t m_lastUpdateTime = 0;
+  std::uint32_t m_lastPassTime = 0;
+  float m_elapsedFrames = 0.0f;
+  bool deletionTrackingEnabled = false;
+
+ private:
+  struct TRegistryEntry {
+    CResourceManager* manager;
+    std::deque<TObjectDefinition> definitions;  // names handed out stay where they are
+  };
+
+  // The creation steps common to the six creation operations.
+  bool createObject(CResourceManager* manager, std::uint32_t typeId, std::uint32_t owner, std::va_list* args,
+                    CBlock* block, std::uint32_t* outHandle);
+  void fileNewObject(CGameObject* object);
+  // The manager whose list holds a definition of that name, in ascending id order.
+  bool findDefinitionByName(const char* name, CResourceManager** outManager, std::uint32_t* outTypeId);
+  bool createNamed(const char* name, std::uint32_t owner, std::va_list* args, CBlock* block,
+                   std::uint32_t* outHandle);
+  bool createOfType(std::uint32_t typeId, std::uint32_t owner, std::va_list* args, CBlock* block,
+                    std::uint32_t* outHandle);
+
+  // Lists that keep the object's node (d_pActiveNode): append, and take out of the one holding it.
+  void appendKeepingNode(LList* list, CGameObject* object);
+  void takeOutOfHomeList(CGameObject* object);
+  static void appendItem(LList* list, void* item);
+  // Removes the first entry equal to item; false when it is not there.
+  static bool removeItem(LList* list, void* item);
+
+  void addToNameTable(CGameObject* object);
+  void removeFromNameTable(CGameObject* object);
+  // The update's destruction of one object: out of its lists, the tree and the render
+  // lists, then released through its manager.
+  // notifyNode: on the server the node manager is told (not when it asked for the destruction itself).
+  void destroyObject(CGameObject* object, bool notifyNode);
+  static CGameObject* findBySpawnerId(LList* list, std::uint16_t spawnerId);
+  [[noreturn]] void fatalNetworkError(const char* debugLine);
+  bool allocList(std::uint16_t* freeStack, std::uint32_t* numFree, bool* inUse, std::uint16_t* outIndex);
+  void freeList(std::uint16_t* freeStack, std::uint32_t* numFree, bool* inUse, LList* lists, std::uint16_t index);
+  CTreeInterface* tree();
+
+  std::map<std::uint32_t, TRegistryEntry> m_registry;
+  LList m_dynamicLists[NUM_LEAF_LISTS];
+  LList m_staticLists[NUM_LEAF_LISTS];
+  std::uint16_t m_freeDynamic[NUM_LEAF_LISTS - 1];
+  std::uint32_t m_numFreeDynamic = 0;
+  std::uint16_t m_freeStatic[NUM_LEAF_LISTS - 1];
+  std::uint32_t m_numFreeStatic = 0;
+  // Guards against freeing an index twice or one that was never handed out.
+  bool m_dynamicInUse[NUM_LEAF_LISTS] = {};
+  bool m_staticInUse[NUM_LEAF_LISTS] = {};
+  LList m_renderList;
+  LList m_pGameCameras;
+  LList m_nameTable[NAME_TABLE_SIZE];
+  LList m_pendingActivations;
+  // Active kinds created empty for the network, waiting for their wake-up.
+  LList m_awaitingWake;
+  LList m_stateLists[8];
+  CRenderKeyLists m_renderKeyLists;
+  CSimpleFifo m_deletionRecord;
+  // The list whose node an object keeps (d_pActiveNode), so it is always taken out of the right one.
+  std::unordered_map<CGameObject*, LList*> m_homeList;
+};
+
+extern CGameObjectManager* theObjectManager;

@@ -1,0 +1,318 @@
+#include "GameManagement/InteractionSolver.h"
+
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/CollisionObject.h"
+#include "GameObjects/GameObjectBase.h"
+#include "ai/WorldServicesStandIn.h"
+#include "global/ProjectDataStandIn.h"
+#include "utility/Assert.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::uint32_t SETTLING_FRAMES = 3;
+constexpr float FINISHING_DAMAGE = 10000.0f;
+constexpr float MIN_SPEED = 0.1f;
+constexpr float EPSILON = 0.000001f;
+constexpr float REBOUND = 1.05f;
+constexpr float KNOCKBACK_FACTOR = 1.085f;
+constexpr float MAX_DAMAGE = 500000.0f;
+
+bool isFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool followsOnlyItsPath(CGameObject* object) {
+  const CPathFollower* follower = object->d_pPathFollower;
+  return follower && follower->d_pathIdx != -1 && follower->isFollowOnly();
+}
+
+// Its component tree's root handle, or its own handle when it hangs from nothing.
+std::uint32_t componentIdentity(CGameObject* object) {
+  auto* component = dynamic_cast<CComponent*>(object);
+  if (component && component->d_pParent) return component->rootHandle();
+  return object->getResourceHandle();
+}
+
+Vector3 centreOf(CGameObject* object) {
+  Vector3 centre(0.0f, 0.0f, 0.0f);
+  if (object->d_pCollisionObject) object->d_pCollisionObject->getCentre(&centre);
+  return centre;
+}
+
+Vector3 velocityOf(CGameObject* object, float speed) {
+  Vector3 direction(0.0f, 0.0f, 0.0f);
+  object->GetCurrentDirection(direction);
+  return direction * speed;
+}
+
+// The velocity read again for the knock-back; the assertion texts name the object's place.
+Vector3 rereadVelocity(CGameObject* object, bool first, bool deadCase) {
+  float speed = 0.0f;
+  Vector3 direction(0.0f, 0.0f, 0.0f);
+  const bool gotSpeed = object->GetCurrentSpeed(speed);
+  const bool gotDirection = object->GetCurrentDirection(direction);
+  if (deadCase) {
+    if (first) {
+      ASSERT_TEXT(gotSpeed, "pObj1->GetCurrentSpeed( speed )");
+      ASSERT_TEXT(gotDirection, "pObj1->GetCurrentDirection( dir )");
+    } else {
+      ASSERT_TEXT(gotSpeed, "pObj2->GetCurrentSpeed( speed )");
+      ASSERT_TEXT(gotDirection, "pObj2->GetCurrentDirection( dir )");
+    }
+  } else {
+    if (first) {
+      ASSERT_TEXT(gotSpeed, "pObj1->GetCurrentSpeed( currentSpeed )");
+      ASSERT_TEXT(gotDirection, "pObj1->GetCurrentDirection( currentVelocity )");
+    } else {
+      ASSERT_TEXT(gotSpeed, "pObj2->GetCurrentSpeed( currentSpeed )");
+      ASSERT_TEXT(gotDirection, "pObj2->GetCurrentDirection( currentVelocity )");
+    }
+  }
+  return direction * speed;
+}
+
+// Applies the change as a knock-back, or imposes the capped velocity when the result would be too fast.
+void respond(CGameObject* object, const Vector3& point, const Vector3& normal, const Vector3& change,
+             const Vector3& velocity, bool singleMover) {
+  const Vector3 result = velocity + change;
+  const float testValue = result.length();
+  const float limit = object->getMaxKnockbackVelocity();
+  if (!(limit < testValue)) {
+    applyKnockback(object, point, normal, change);
+    return;
+  }
+  Vector3 imposed(0.0f, 0.0f, 0.0f);
+  const bool negligible = singleMover ? result.lengthSquared() <= EPSILON : testValue == 0.0f;
+  if (!negligible) imposed = result * (limit / testValue);
+  object->setVelocity(&imposed.x);
+}
+
+void readPosition(CGameObject* pObj, Vector3& position) {
+  const bool read = pObj->GetCurrentPosition(position);
+  ASSERT_TEXT(read, "pObj->GetCurrentPosition( position )");
+}
+
+void dealDamage(CGameObject* object, CGameObject* source, float energy) {
+  if (!(object->getDamageThreshold() < energy)) return;
+  object->takeDamage(std::clamp(energy, 0.0f, MAX_DAMAGE), source);
+}
+
+// The pass-through rule of a dead object against a mover heading for it.
+void passDeadObject(CGameObject* dead, CGameObject* mover, bool moverMayMove, const Vector3& moverVelocity,
+                    const Vector3& deadPosition, const Vector3& moverPosition) {
+  if (!(moverVelocity.dot(deadPosition - moverPosition) > 0.0f)) return;
+  const float deadMass = dead->getMass();
+  const float moverMass = mover->getMass();
+  switch (dead->getPassThru()) {
+    case CGameObject::PENETRABLE_SLOWED:
+      if (moverMayMove) {
+        const float f = deadMass <= moverMass ? 1.0f - deadMass / moverMass : moverMass / deadMass;
+        Vector3 slowed = moverVelocity * f;
+        mover->setVelocity(&slowed.x);
+      }
+      break;
+    case CGameObject::PENETRABLE_NO: {
+      Vector3 stopped(0.0f, 0.0f, 0.0f);
+      mover->setVelocity(&stopped.x);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void lockPathParent(CGameObject* object, CGameObject* other, bool* /*objectMayMove*/, bool* otherMayMove) {
+  CPath* path = ::getProjData()->getWorldMgr()->getPathMgr()->getPath(object->d_pPathFollower->d_pathIdx);
+  if (!path || !theObjectManager) return;
+  std::uint32_t parentHandle = path->d_positionParent;
+  CResource* pResource = nullptr;
+  if (!theObjectManager->acquireResource(parentHandle, &pResource)) return;
+  ASSERT(pResource);
+  if (!pResource) return;
+  ASSERT(pResource->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT);
+  if (pResource->getResourceType() != CResource::RESOURCETYPE_GAMEOBJECT) return;
+  auto* pObj = static_cast<CGameObject*>(pResource);
+  ASSERT(pObj);
+  if (!CComponent::isComponent(pObj->GetType())) return;
+  const std::uint32_t parentIdentity = componentIdentity(pObj);
+  if (parentIdentity == other->getResourceHandle() ||
+      (CComponent::isComponent(other->GetType()) && componentIdentity(other) == parentIdentity))
+    *otherMayMove = false;
+}
+
+void resolveMovability(CGameObject* pObj1, CGameObject* pObj2, bool* firstMayMove, bool* secondMayMove) {
+  ASSERT(pObj1 && pObj2);
+  *firstMayMove = pObj1->movable;
+  *secondMayMove = pObj2->movable;
+  if (*firstMayMove && followsOnlyItsPath(pObj1)) {
+    *firstMayMove = false;
+    lockPathParent(pObj1, pObj2, firstMayMove, secondMayMove);
+  }
+  if (*secondMayMove && followsOnlyItsPath(pObj2)) {
+    *secondMayMove = false;
+    lockPathParent(pObj2, pObj1, secondMayMove, firstMayMove);
+  }
+}
+
+void computeResponseBothMovable(CGameObject* pObj1, CGameObject* pObj2, const Vector3& vel1, const Vector3& vel2,
+                                Vector3* change1, Vector3* change2, float* energy1, float* energy2) {
+  const Vector3 zero(0.0f, 0.0f, 0.0f);
+  const Vector3 v1 = vel1.length() <= EPSILON ? zero : vel1;
+  const Vector3 v2 = vel2.length() <= EPSILON ? zero : vel2;
+  const float m1 = pObj1->getMass();
+  const float m2 = pObj2->getMass();
+  *change1 = (v2 - v1) * (REBOUND * (m2 / m1));
+  *change2 = (v1 - v2) * (REBOUND * (m1 / m2));
+  *energy1 = pObj1->getEnergyToDamage() * change1->length();
+  *energy2 = pObj2->getEnergyToDamage() * change2->length();
+}
+
+void computeResponseOneMovable(CGameObject* pObj1, CGameObject* pObj2, const Vector3& vel1, const Vector3& vel2,
+                               Vector3* change1, Vector3* change2, float* energy1, float* energy2) {
+  const float m1 = pObj1->getMass();
+  const float m2 = pObj2->getMass();
+  *change1 = vel2 - vel1;
+  *change2 = vel1 - vel2;
+  const float speed1 = vel1.length();
+  const float speed2 = vel2.length();
+  // A mover faster than its own limit takes the moving factor, a slower one the stationary factor.
+  auto factor = [](CGameObject* object, float speed) {
+    return speed > object->getMaxVelocity() ? object->getEnergyToDamage() : object->getEnergyToDamageStationary();
+  };
+  if (speed1 > 0.0f) {
+    *energy1 = factor(pObj1, speed1) * change1->length() * m2 / m1;
+    *energy2 = pObj2->getEnergyToDamage() * change2->length() * m1 / m2;
+  } else if (speed2 > 0.0f) {
+    *energy2 = factor(pObj2, speed2) * change2->length() * m1 / m2;
+    *energy1 = pObj1->getEnergyToDamage() * change1->length() * m2 / m1;
+  } else {
+    *energy1 = change1->length();
+    *energy2 = change2->length();
+  }
+}
+
+void applyKnockback(CGameObject* object, const Vector3& point, const Vector3& normal, const Vector3& change) {
+  Vector3 position(0.0f, 0.0f, 0.0f);
+  object->GetCurrentPosition(position);
+  const Vector3 d = position - point;
+  const float normalDotChange = normal.dot(change);
+  Vector3 applied;
+  if (d.dot(normal) > 0.0f) {
+    applied = normalDotChange > 0.0f ? change : -change;
+  } else if (d.dot(change) > 0.0f) {
+    applied = normalDotChange <= 0.0f ? change : -change;
+  } else {
+    return;
+  }
+  object->addVelocity(&applied.x);
+}
+
+void solveObjectInteraction(CGameObject* pObj1, CGameObject* pObj2, const Vector3& point, Vector3& normal,
+                            float time) {
+  if (::getProjData()->getWorldMgr()->getFrameCount() < SETTLING_FRAMES) return;
+  if (!pObj1 || !pObj2) {
+    ASSERT(pObj1 && pObj2);
+    return;
+  }
+
+  bool may1 = false;
+  bool may2 = false;
+  resolveMovability(pObj1, pObj2, &may1, &may2);
+  if (!may1 && !may2) return;
+  if (!may1 && may2 && !pObj2->isMovable()) return;
+  if (may1 && !may2 && !pObj1->isMovable()) return;
+
+  for (CGameObject* object : {pObj1, pObj2}) {
+    auto* unit = dynamic_cast<CBrainOwner*>(object);
+    const bool brainOn = unit && unit->getBrain() && unit->getBrain()->isOn();
+    const bool exempt = object->GetType() == ANIMAL_DOODLEBUG && !brainOn;
+    if (!exempt && followsOnlyItsPath(object)) return;
+  }
+
+  if (pObj1->d_health <= 0) {
+    pObj1->takeDamage(FINISHING_DAMAGE, pObj2);
+    return;
+  }
+  if (pObj2->d_health <= 0) {
+    pObj2->takeDamage(FINISHING_DAMAGE, pObj1);
+    return;
+  }
+
+  if (!std::isfinite(time) || time < 0.0f) return;
+
+  if (!isFinite(normal)) {
+    const Vector3 apart = centreOf(pObj1) - centreOf(pObj2);
+    if (apart.lengthSquared() < EPSILON) {
+      normal = Vector3(0.0f, 0.0f, 1.0f);
+    } else {
+      normal = apart;
+      normal.normalise();
+    }
+  }
+
+  float speed1 = 0.0f;
+  float speed2 = 0.0f;
+  pObj1->GetCurrentSpeed(speed1);
+  pObj2->GetCurrentSpeed(speed2);
+  if (!(speed1 > MIN_SPEED) && !(speed2 > MIN_SPEED)) return;
+  const Vector3 vel1 = velocityOf(pObj1, speed1);
+  const Vector3 vel2 = velocityOf(pObj2, speed2);
+
+  Vector3 change1;
+  Vector3 change2;
+  float energy1 = 0.0f;
+  float energy2 = 0.0f;
+  if (may1 && may2)
+    computeResponseBothMovable(pObj1, pObj2, vel1, vel2, &change1, &change2, &energy1, &energy2);
+  else
+    computeResponseOneMovable(pObj1, pObj2, vel1, vel2, &change1, &change2, &energy1, &energy2);
+  if (!isFinite(change1)) change1 = Vector3(0.0f, 0.0f, 0.0f);
+  if (!isFinite(change2)) change2 = Vector3(0.0f, 0.0f, 0.0f);
+
+  dealDamage(pObj1, pObj2, energy1);
+  dealDamage(pObj2, pObj1, energy2);
+
+  Vector3 position1(0.0f, 0.0f, 0.0f);
+  Vector3 position2(0.0f, 0.0f, 0.0f);
+  readPosition(pObj1, position1);
+  readPosition(pObj2, position2);
+
+  const bool dead1 = pObj1->isDead();
+  const bool dead2 = pObj2->isDead();
+  if (!dead1 && !dead2) {
+    change1 *= KNOCKBACK_FACTOR;
+    change2 *= KNOCKBACK_FACTOR;
+    if (!may1 && may2) {
+      respond(pObj2, point, normal, change2, rereadVelocity(pObj2, false, false), true);
+    } else if (may1 && !may2) {
+      respond(pObj1, point, normal, change1, rereadVelocity(pObj1, true, false), true);
+    } else {
+      const float m1 = pObj1->getMass();
+      const float m2 = pObj2->getMass();
+      const float r = std::min(m1, m2) / std::max(m1, m2);
+      // On equal masses the first object counts as the lighter one.
+      if (m1 <= m2) {
+        change1 *= r;
+        change2 *= 1.0f - r;
+      } else {
+        change2 *= r;
+        change1 *= 1.0f - r;
+      }
+      respond(pObj1, point, normal, change1, rereadVelocity(pObj1, true, false), false);
+      respond(pObj2, point, normal, change2, rereadVelocity(pObj2, false, false), false);
+    }
+    return;
+  }
+
+  if (dead1) {
+    if (may2) respond(pObj2, point, normal, change2, rereadVelocity(pObj2, false, true), true);
+    passDeadObject(pObj1, pObj2, may2, vel2, position1, position2);
+  }
+  if (dead2) {
+    if (may1) respond(pObj1, point, normal, change1, rereadVelocity(pObj1, true, true), true);
+    passDeadObject(pObj2, pObj1, may1, vel1, position2, position1);
+  }
+}

@@ -1,0 +1,328 @@
+// The object manager's lists: deferred deletion, the name table, lookups, the leaf
+// lists lent to the landscape, the render list, the game cameras and the level-wide
+// release and deletion of objects.
+#include "GameManagement/GameObjectManager.h"
+#include "GameManagement/TreeInterface.h"
+#include "GameObjects/GameObjectBase.h"
+#include "global/ProjectDataStandIn.h"
+#include "platform/crt/Crt.h"
+#include "utility/Assert.h"
+#include "utility/Log.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+unsigned addressOf(const void* p) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p)); }
+
+// Longest name one deletion record entry holds (its length is one byte).
+constexpr std::size_t MAX_RECORDED_NAME = 255;
+
+}  // namespace
+
+// --- list helpers ---
+
+void CGameObjectManager::appendItem(LList* list, void* item) {
+  list->pCurrent = list->pTail;
+  list->insertAfterCurrent(item);
+}
+
+bool CGameObjectManager::removeItem(LList* list, void* item) {
+  for (LListElement* e = list->pHead; e; e = e->next) {
+    if (e->pData != item) continue;
+    list->pCurrent = e;
+    list->removeCurrent();
+    return true;
+  }
+  return false;
+}
+
+void CGameObjectManager::appendKeepingNode(LList* list, CGameObject* object) {
+  list->pCurrent = list->pTail;
+  LListElement* node = nullptr;
+  list->insertAfterCurrentGetElement(object, &node);
+  object->d_pActiveNode = node;
+  m_homeList[object] = list;
+}
+
+void CGameObjectManager::takeOutOfHomeList(CGameObject* object) {
+  auto found = m_homeList.find(object);
+  if (found == m_homeList.end()) return;
+  LList* list = found->second;
+  if (object->d_pActiveNode) {
+    list->pCurrent = object->d_pActiveNode;
+    list->removeCurrent();
+  } else {
+    removeItem(list, object);
+  }
+  object->d_pActiveNode = nullptr;
+  m_homeList.erase(found);
+}
+
+void CGameObjectManager::activatePendingObjects() {
+  while (!m_pendingActivations.Empty()) {
+    auto* object = static_cast<CGameObject*>(m_pendingActivations.pHead->pData);
+    takeOutOfHomeList(object);
+    appendKeepingNode(activeObjects, object);
+  }
+}
+
+// --- deferred deletion ---
+
+void CGameObjectManager::queueDelete(CGameObject* object) {
+  debugPrintf(0x80, "Adding object %x to delete list\n", addressOf(object));
+  if (!object || object->d_queuedForDeletion) return;
+  const char* name = object->getInstanceName();
+  if (deletionTrackingEnabled && object->d_trackDeletion && name && *name && std::strncmp(name, "sp-", 3) != 0) {
+    const std::size_t length = std::min(std::strlen(name), MAX_RECORDED_NAME);
+    if (!m_deletionRecord.push(name, static_cast<std::uint32_t>(length)))
+      ASSERTMSG(0, "Deleted object list FIFO is full. Big it up!");
+  }
+  removeFromNameTable(object);
+  object->d_queuedForDeletion = true;
+  appendItem(deletedObjects, object);
+}
+
+void CGameObjectManager::startDeletionTracking() {
+  m_deletionRecord.release();
+  deletionTrackingEnabled = m_deletionRecord.create(DELETION_RECORD_SIZE);
+}
+
+void CGameObjectManager::stopDeletionTracking() {
+  if (!deletionTrackingEnabled) return;
+  m_deletionRecord.release();
+  deletionTrackingEnabled = false;
+}
+
+// --- name table ---
+
+std::uint32_t CGameObjectManager::nameHash(const char* name) {
+  std::uint32_t hash = 0;
+  for (const char* p = name; *p && *p != '\n'; ++p) {
+    hash += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(*p)));
+    hash >>= 1;
+  }
+  return hash & 0xFF;
+}
+
+void CGameObjectManager::addToNameTable(CGameObject* object) {
+  const char* name = object->getInstanceName();
+  if (!name || !*name) return;
+  appendItem(&m_nameTable[nameHash(name)], object);
+}
+
+void CGameObjectManager::removeFromNameTable(CGameObject* object) {
+  const char* name = object->getInstanceName();
+  if (!name || !*name) return;
+  removeItem(&m_nameTable[nameHash(name)], object);
+}
+
+bool CGameObjectManager::findHandleByName(const char* name, std::uint32_t* outHandle) {
+  if (!name) return false;
+  auto matches = [name](void* item) {
+    const char* own = static_cast<CGameObject*>(item)->getInstanceName();
+    return own && crt::stricmp(own, name) == 0;
+  };
+  for (LListElement* e = m_nameTable[nameHash(name)].pHead; e; e = e->next) {
+    if (matches(e->pData)) {
+      *outHandle = static_cast<CGameObject*>(e->pData)->getResourceHandle();
+      return true;
+    }
+  }
+  for (LList* list : {activeObjects, partialObjects, scriptObjects}) {
+    for (LListElement* e = list->pHead; e; e = e->next) {
+      if (matches(e->pData)) {
+        *outHandle = static_cast<CGameObject*>(e->pData)->getResourceHandle();
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool CGameObjectManager::resolveNameList(LList* names) {
+  LListElement* e = names->pHead;
+  while (e) {
+    LListElement* next = e->next;
+    char* name = static_cast<char*>(e->pData);
+    std::uint32_t handle = 0;
+    if (name && findHandleByName(name, &handle)) {
+      e->pData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle));
+    } else {
+      names->pCurrent = e;
+      names->removeCurrent();
+    }
+    delete[] name;
+    e = next;
+  }
+  names->gotoHead();
+  return !names->Empty();
+}
+
+// --- lookups ---
+
+CGameObject* CGameObjectManager::findByNetworkKey(std::uint32_t key) {
+  for (LListElement* e = activeObjects->pHead; e; e = e->next) {
+    auto* object = static_cast<CGameObject*>(e->pData);
+    if (object->getNetworkKey() == key) return object;
+  }
+  return nullptr;
+}
+
+bool CGameObjectManager::isGameInfoRunning() {
+  CGameInfo* info = ::getProjData()->getGameLogic()->gameInfo;
+  return info && (info->d_state & 1) != 0;
+}
+
+std::uint32_t CGameObjectManager::GetNumObjects() { return activeObjects->getNumItems(); }
+
+CGameObject* CGameObjectManager::getObject(std::uint32_t idx) {
+  ASSERT(idx < GetNumObjects());
+  LListElement* e = activeObjects->pHead;
+  for (std::uint32_t i = 0; e && i < idx; ++i) e = e->next;
+  return e ? static_cast<CGameObject*>(e->pData) : nullptr;
+}
+
+bool CGameObjectManager::getObjectPosition(std::uint32_t index, Vector3& out) {
+  if (index >= GetNumObjects()) return false;
+  CGameObject* object = getObject(index);
+  return object && object->GetCurrentPosition(out);
+}
+
+LList* CGameObjectManager::getActiveObjects() {
+  ASSERT(activeObjects);
+  return activeObjects;
+}
+
+// --- leaf lists ---
+
+bool CGameObjectManager::allocList(std::uint16_t* freeStack, std::uint32_t* numFree, bool* inUse,
+                                   std::uint16_t* outIndex) {
+  if (*numFree == 0) {
+    ASSERT_TEXT(false, "0");
+    return false;
+  }
+  const std::uint16_t index = freeStack[--*numFree];
+  inUse[index] = true;
+  *outIndex = index;
+  return true;
+}
+
+void CGameObjectManager::freeList(std::uint16_t* freeStack, std::uint32_t* numFree, bool* inUse, LList* lists,
+                                  std::uint16_t index) {
+  // Index 0, an index out of range or one already free would corrupt the free stack.
+  const bool handedOut = index > 0 && index < NUM_LEAF_LISTS && inUse[index];
+  ASSERT_TEXT(handedOut, "index handed out");
+  if (!handedOut) return;
+  inUse[index] = false;
+  lists[index].removeAllListElements();
+  freeStack[(*numFree)++] = index;
+}
+
+bool CGameObjectManager::allocDynamicList(std::uint16_t* outIndex) {
+  return allocList(m_freeDynamic, &m_numFreeDynamic, m_dynamicInUse, outIndex);
+}
+
+LList& CGameObjectManager::getDynamicList(std::uint16_t& index) {
+  ASSERT(index < NUM_LEAF_LISTS);
+  return m_dynamicLists[index < NUM_LEAF_LISTS ? index : 0];
+}
+
+void CGameObjectManager::freeDynamicList(std::uint16_t index) {
+  freeList(m_freeDynamic, &m_numFreeDynamic, m_dynamicInUse, m_dynamicLists, index);
+}
+
+bool CGameObjectManager::allocStaticList(std::uint16_t* outIndex) {
+  return allocList(m_freeStatic, &m_numFreeStatic, m_staticInUse, outIndex);
+}
+
+LList& CGameObjectManager::getStaticList(std::uint16_t& index) {
+  ASSERT(index < NUM_LEAF_LISTS);
+  return m_staticLists[index < NUM_LEAF_LISTS ? index : 0];
+}
+
+void CGameObjectManager::freeStaticList(std::uint16_t index) {
+  freeList(m_freeStatic, &m_numFreeStatic, m_staticInUse, m_staticLists, index);
+}
+
+void CGameObjectManager::addToTree(CGameObject* object) {
+  debugPrintf(0x80, "Adding object %x to tree of type %x\n", addressOf(object), object->GetType());
+  // The next update files it.
+  object->d_leafIndex = 0xFFFF;
+}
+
+void CGameObjectManager::queryObjectsNear(CGameObject* object, float radius, CSenses* senses) {
+  if (!object || object->d_leafIndex == 0xFFFF) return;
+  CTreeInterface* theTree = tree();
+  const CSenses* pSenses = senses;
+  ASSERT(pSenses && theTree);
+  if (!pSenses || !theTree) return;
+  theTree->forEachObjectNearObject(this, object, radius, senses);
+}
+
+// --- render list ---
+
+void CGameObjectManager::addToRenderList(CGameObject* object) { appendItem(&m_renderList, object); }
+
+void CGameObjectManager::removeFromRenderList(CGameObject* object) {
+  if (!removeItem(&m_renderList, object)) ASSERT_TEXT(false, "0");
+}
+
+// --- game cameras ---
+
+bool CGameObjectManager::addGameCamera(CGameObject* camera) {
+  ASSERT(m_pGameCameras.getNumItems() < 4);
+  if (m_pGameCameras.getNumItems() >= MAX_GAME_CAMERAS) return false;
+  for (LListElement* e = m_pGameCameras.pHead; e; e = e->next)
+    if (e->pData == camera) return false;
+  appendItem(&m_pGameCameras, camera);
+  addToTree(camera);
+  return true;
+}
+
+void CGameObjectManager::removeGameCamera(CGameObject* camera) {
+  for (LListElement* e = m_pGameCameras.pHead; e; e = e->next) {
+    if (e->pData != camera) continue;
+    queueDelete(camera);
+    m_pGameCameras.pCurrent = e;
+    m_pGameCameras.removeCurrent();
+    return;
+  }
+}
+
+// --- level-wide operations ---
+
+void CGameObjectManager::deleteAllObjectsExcept(const std::uint32_t* pExceptionTypes, std::uint32_t count) {
+  if (count > 0) ASSERT(pExceptionTypes);
+  if (count > 0 && !pExceptionTypes) count = 0;
+  for (LList* list : {activeObjects, updateLastObjects, scriptObjects, partialObjects, sleepingObjects}) {
+    for (LListElement* e = list->pHead; e; e = e->next) {
+      auto* object = static_cast<CGameObject*>(e->pData);
+      const std::uint32_t type = object->GetType();
+      if (std::find(pExceptionTypes, pExceptionTypes + count, type) == pExceptionTypes + count) queueDelete(object);
+    }
+  }
+}
+
+void CGameObjectManager::releaseAllObjects() {
+  // Pending and not yet woken objects belong to the level as much as the listed ones.
+  for (LList* list : {activeObjects, updateLastObjects, scriptObjects, partialObjects, sleepingObjects,
+                      &m_pendingActivations, &m_awaitingWake, &m_pGameCameras}) {
+    while (!list->Empty()) {
+      auto* object = static_cast<CGameObject*>(list->pHead->pData);
+      list->pCurrent = list->pHead;
+      list->removeCurrent();
+      m_homeList.erase(object);
+      object->d_pActiveNode = nullptr;
+      releaseResource(object->getResourceHandle());
+    }
+  }
+  postCollisionObjects->removeAllListElements();
+  // Nothing may point at the released objects any more.
+  deletedObjects->removeAllListElements();
+  newRenderObjects->removeAllListElements();
+  m_renderKeyLists.clear();
+  for (LList& bucket : m_nameTable) bucket.removeAllListElements();
+  m_homeList.clear();
+}

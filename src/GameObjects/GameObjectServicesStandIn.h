@@ -1,0 +1,229 @@
+#pragma once
+// ===========================================================================================
+// STAND-IN for the concrete resource managers and collision shapes of the game-object
+// subsystem that are built later. It holds the least the object manager, its tests and the
+// interaction solver need:
+//   - CStandInResourceManager: a manager of one id with a fixed slot table and a list of
+//     definitions, each made by a factory; the named managers below are it with their ids;
+//   - collision sphere, point and hierarchy shapes with simple geometry.
+// The real managers and shapes replace this file as a whole.
+// ===========================================================================================
+#include "GameManagement/ResourceManager.h"
+#include "GameObjects/CollisionObject.h"
+#include "GameObjects/CollisionRay.h"
+
+#include <cstdint>
+#include <vector>
+
+class CResource;
+
+// ---------------------------------------------------------------------------
+// Resource managers.
+
+class CStandInResourceManager : public CResourceManager {
+ public:
+  // Makes the object of a definition; null when it cannot.
+  using Factory = CResource* (*)(std::uint32_t typeId);
+
+  CStandInResourceManager(std::uint32_t managerId, std::uint32_t tableSize, bool noneIndexIsEmpty);
+  ~CStandInResourceManager() override;
+
+  // Lists a definition of this manager: type id = manager id | typeNumber.
+  void addKind(const char* name, std::uint32_t typeNumber, Factory factory);
+  // Definitions named by addDefinition get this factory and the next free type number.
+  void setRuntimeFactory(Factory factory) { m_runtimeFactory = factory; }
+
+  bool addDefinition(const char* name, TObjectDefinition* out) override;
+  bool instantiateResource(std::uint32_t typeId, std::uint32_t* outHandle, std::uint32_t flag) override;
+  bool releaseResource(std::uint32_t resourceHandle) override;
+  bool acquireResource(std::uint32_t resourceHandle, CResource** out) override;
+  std::uint32_t getNumDefinitions() override { return static_cast<std::uint32_t>(m_kinds.size()); }
+  TObjectDefinition* getDefinition(TObjectDefinition* out, std::uint32_t index) override;
+  bool getTypeIdByName(const char* name, std::uint32_t* outTypeId) override;
+  std::uint32_t getResourceManagerId() const override { return m_id; }
+  void initialise(CGameObjectManager* objectManager) override;
+  void reset() override { ++m_resets; }
+  void update(CGameObjectManager*) override { ++m_updates; }
+  void deleteSelf() override { delete this; }
+  void releaseAll() override;
+
+  // What tests look at.
+  std::uint32_t getNumLive() const;
+  CGameObjectManager* getInitialisedWith() const { return m_initialisedWith; }
+  std::uint32_t getInitialiseOrder() const { return m_initialiseOrder; }
+  std::uint32_t getResets() const { return m_resets; }
+  std::uint32_t getUpdates() const { return m_updates; }
+  // Counts initialise calls of every stand-in manager, so tests can see their order.
+  static std::uint32_t s_initialiseCounter;
+
+ private:
+  struct TKind {
+    TObjectDefinition definition;
+    Factory factory;
+  };
+  const TKind* kindOf(std::uint32_t typeId) const;
+
+  std::uint32_t m_id;
+  bool m_noneIndexIsEmpty;
+  std::vector<TKind> m_kinds;
+  std::vector<CResource*> m_slots;
+  Factory m_runtimeFactory = nullptr;
+  CGameObjectManager* m_initialisedWith = nullptr;
+  std::uint32_t m_initialiseOrder = 0;
+  std::uint32_t m_resets = 0;
+  std::uint32_t m_updates = 0;
+};
+
+// The managers by name; the collision and effect managers treat index 0xFFFFFF as no object.
+class CSampleObjectResourceManager : public CStandInResourceManager {
+ public:
+  CSampleObjectResourceManager() : CStandInResourceManager(0x01000000, 64, false) {}
+};
+class CEffectObjectResourceManager : public CStandInResourceManager {
+ public:
+  CEffectObjectResourceManager() : CStandInResourceManager(0x05000000, 64, true) {}
+};
+class CBlockFileResourceManager : public CStandInResourceManager {
+ public:
+  CBlockFileResourceManager() : CStandInResourceManager(0x07000000, 64, false) {}
+};
+class CCollisionObjectResourceManager : public CStandInResourceManager {
+ public:
+  CCollisionObjectResourceManager() : CStandInResourceManager(0x81000000, 64, true) {}
+};
+class CPhysicsObjectResourceManager : public CStandInResourceManager {
+ public:
+  CPhysicsObjectResourceManager() : CStandInResourceManager(0x82000000, 64, false) {}
+};
+class CModelObjectResourceManager : public CStandInResourceManager {
+ public:
+  CModelObjectResourceManager() : CStandInResourceManager(0x83000000, 64, false) {}
+};
+class CScriptObjectResourceManager : public CStandInResourceManager {
+ public:
+  CScriptObjectResourceManager() : CStandInResourceManager(0x84000000, 64, false) {}
+};
+
+// ---------------------------------------------------------------------------
+// Collision shapes.
+
+class CCollisionSphere : public CCollisionObject {
+ public:
+  CCollisionSphere() = default;
+  CCollisionSphere(Vector3* pos, float r) : position(pos), radius(r) {}
+
+  const char* getTypeName() const override { return "CollisionSphere"; }
+  std::uint32_t getType() override { return COLLISION_SPHERE; }
+  void validate() override;
+  bool collide(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) override;
+  bool collideSphere(CCollisionSphere* other, Vector3* point, Vector3* normal, LList* list) override;
+  bool collideFiniteRay(CCollisionRay* ray, Vector3* point, Vector3* normal, LList* list) override;
+  bool collideSwept(CCollisionObject* other, const Vector3* a, const Vector3* b, Vector3* c, Vector3* d, float* e,
+                    LList* f) override;
+  // Records the call: the stand-in has no swept geometry.
+  bool collideSweptFiniteRay(CCollisionRay* ray, const Vector3* a, const Vector3* b, Vector3* c, Vector3* d, float* e,
+                             LList* f) override;
+  bool getCentre(Vector3* out) override;
+  bool getPosition(Vector3* out) override;
+  bool getBoundingRadius(float* out) override;
+  bool isInsideRect(float x0, float y0, float x1, float y1) override;
+  bool isInsideBox(const Vector3* min, const Vector3* max, float height) override;
+  bool overlapsSquare(float x0, float y0, float x1, float y1, float height) override;
+  Vector3* getVector(Vector3* out) override;
+  float* projectOntoAxis(const Vector3* axis, float* outInterval) override;
+
+  Vector3* position = nullptr;
+  const Matrix3x3* orientation = nullptr;
+  float radius = 0.0f;
+
+  // The last swept test against a finite ray, as the sphere received it.
+  struct TSweptCall {
+    CCollisionRay* ray = nullptr;
+    const Vector3* a = nullptr;
+    const Vector3* b = nullptr;
+    Vector3* c = nullptr;
+    Vector3* d = nullptr;
+    float* e = nullptr;
+    LList* f = nullptr;
+  } lastSweptRay;
+};
+
+// A point: takes part in no test.
+class CCollisionPoint : public CCollisionObject {
+ public:
+  explicit CCollisionPoint(Vector3* pos = nullptr) : position(pos) {}
+  const char* getTypeName() const override { return "CollisionPoint"; }
+  std::uint32_t getType() override { return COLLISION_POINT; }
+  void validate() override {}
+  bool collide(CCollisionObject*, Vector3*, Vector3*, LList*) override { return false; }
+  bool collideSwept(CCollisionObject*, const Vector3*, const Vector3*, Vector3*, Vector3*, float*, LList*) override {
+    return false;
+  }
+  bool getCentre(Vector3* out) override;
+  bool getPosition(Vector3* out) override;
+  bool getBoundingRadius(float* out) override {
+    *out = 0.0f;
+    return true;
+  }
+  bool isInsideRect(float x0, float y0, float x1, float y1) override;
+  bool isInsideBox(const Vector3* min, const Vector3* max, float height) override;
+  bool overlapsSquare(float x0, float y0, float x1, float y1, float height) override;
+  Vector3* getVector(Vector3* out) override;
+  float* projectOntoAxis(const Vector3* axis, float* outInterval) override;
+
+  Vector3* position = nullptr;
+};
+
+// A hierarchy whose leaves are other shapes, each with an id and an enable switch;
+// `collide` tests the enabled leaves and records the ones touched.
+class CCollisionHierarchy : public CCollisionObject {
+ public:
+  // Leaves are owned: deleting the hierarchy deletes them.
+  CCollisionHierarchy(CCollisionObject** objects, const std::uint32_t* ids, std::uint32_t count);
+  ~CCollisionHierarchy() override;
+
+  const char* getTypeName() const override { return "CollisionHierarchy"; }
+  std::uint32_t getType() override { return COLLISION_HIERARCHY; }
+  void validate() override {}
+  bool collide(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) override;
+  bool collideSphere(CCollisionSphere* sphere, Vector3* point, Vector3* normal, LList* list) override;
+  bool collideFiniteRay(CCollisionRay* ray, Vector3* point, Vector3* normal, LList* list) override;
+  bool collideSwept(CCollisionObject*, const Vector3*, const Vector3*, Vector3*, Vector3*, float*, LList*) override {
+    return false;
+  }
+  bool getCentre(Vector3* out) override;
+  bool getPosition(Vector3* out) override { return getCentre(out); }
+  bool getBoundingRadius(float* out) override;
+  bool isInsideRect(float x0, float y0, float x1, float y1) override;
+  bool isInsideBox(const Vector3* min, const Vector3* max, float height) override;
+  bool overlapsSquare(float x0, float y0, float x1, float y1, float height) override;
+  Vector3* getVector(Vector3* out) override;
+  float* projectOntoAxis(const Vector3* axis, float* outInterval) override;
+
+  // Touched leaves of the last collide: rewind, then next until null.
+  void rewindTouched() { m_touchedCursor = 0; }
+  CCollisionObject* nextTouched(std::uint32_t* outId);
+
+  struct TLeaf {
+    CCollisionObject* shape;
+    std::uint32_t id;
+    bool enabled;
+  };
+  std::vector<TLeaf>& leaves() { return m_leaves; }
+
+ private:
+  template <typename Test>
+  bool testLeaves(Test test);
+
+  std::vector<TLeaf> m_leaves;
+  std::vector<std::uint32_t> m_touched;  // leaf positions
+  std::size_t m_touchedCursor = 0;
+};
+
+// The hierarchy over a list of shapes (objects, ids, count, 10, out A, out B, out errors).
+CCollisionHierarchy* buildHierarchyOverObjects(CCollisionObject** objects, const std::uint32_t* ids,
+                                               std::uint32_t count, std::uint32_t leafLimit, void** outA,
+                                               void** outB, std::uint32_t* outErrors);
+void setShapeEnabled(CCollisionHierarchy::TLeaf* leaf, bool enabled);
+void setShapeEnabledById(CCollisionHierarchy* hierarchy, std::uint32_t id, bool enabled);
+void enableAllShapes(CCollisionHierarchy* hierarchy);

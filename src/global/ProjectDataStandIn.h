@@ -1,0 +1,120 @@
+#pragma once
+// ===========================================================================================
+// STAND-IN project data (CGlobal) and game logic, for the object manager and its neighbours
+// until the game flow exists. It holds only what they read: the game time and step length
+// (set by tests), the landscape tree, the network switch with the server flag and a node
+// manager link, the game logic with theObjectManager, the game-info object and
+// currentPlayer, and the effects' vertex-buffer manager slot. Replaced as a whole by the
+// game flow's project data.
+// ===========================================================================================
+#include "GameObjects/GameObjectBase.h"
+
+#include <cstdint>
+
+class CGameObjectManager;
+class CTreeInterface;
+class CWorldMgr;
+class CNetworkObject;
+
+// What the object manager asks of the node manager; tests fake it.
+class CNodeManagerLink {
+ public:
+  virtual ~CNodeManagerLink() = default;
+  virtual bool registerObject(CNetworkObject* object, std::int32_t objectId, std::int32_t spawnerId) = 0;
+  virtual void removeObject(CNetworkObject* object) = 0;
+};
+
+// The effects' vertex-buffer manager (stand-in: an empty record).
+class CVBManager {};
+
+// The game-info object of a network game: a game object of type 0xFF000000 without a manager.
+class CGameInfo : public CGameObject {
+ public:
+  static constexpr std::uint32_t TYPE_ID = 0xFF000000;
+  CGameInfo() { d_typeId = TYPE_ID; }
+
+  const char* getTypeName() const override { return "GameInfo"; }
+  void update(std::uint32_t) override {}
+  void onCollision(CGameObject*, const Vector3&, const Vector3&, LList*) override {}
+  void onContact(CGameObject*) override {}
+  bool animate(std::uint32_t) override { return false; }
+  void render() override {}
+  void initialiseForNetwork() override {}
+  bool GetCurrentPosition(Vector3& out) override {
+    out = Vector3();
+    return true;
+  }
+  bool isStatic() override { return true; }
+  std::uint16_t getUpdateMessageSize() override { return 0; }
+  bool writeUpdateMessage(std::uint8_t*, std::uint32_t) override { return false; }
+  bool readUpdateMessage(const std::uint8_t*, std::uint32_t) override { return false; }
+  bool needsUpdate() override { return false; }
+  bool isReplicated() override { return true; }
+  bool writeCreateMessage(std::uint8_t*, std::uint32_t) override { return false; }
+  bool readCreateMessage(const std::uint8_t* message, std::uint32_t size) override {
+    return CNetworkObject::readCreateMessage(message, size);
+  }
+  std::uint16_t getCreateMessageSize() override { return 0; }
+  bool netHookA(std::uint16_t) override { return true; }
+  bool netHookB(std::uint8_t*, std::uint32_t) override { return true; }
+  bool netHookC(const std::uint8_t*, std::uint32_t) override { return true; }
+  std::uint16_t netHookD() override { return 0; }
+
+  std::uint8_t d_state = 0;  // bit 0: the game is running
+};
+
+class CGameLogic {
+ public:
+  // Refreshes the current player's view orientation; the stand-in counts the calls.
+  void getCurrentPlayerOrientation() { ++orientationRefreshes; }
+
+  CGameObjectManager* theObjectManager = nullptr;
+  CGameInfo* gameInfo = nullptr;  // set by the object manager's createEmptyObject
+  std::uint16_t currentPlayer = 0xFFFF;
+  std::uint32_t orientationRefreshes = 0;
+};
+
+class CGlobal {
+ public:
+  ~CGlobal();
+
+  CWorldMgr* getWorldMgr();
+  CGameLogic* getGameLogic() { return &m_gameLogic; }
+  CTreeInterface* getTree() { return m_pTree; }
+  bool hasNetwork() const { return m_networkOn; }
+  bool isServer() const { return m_server; }
+  // Asserts "pNetwork" without a session.
+  CNodeManagerLink* getNetworkNode();
+  std::uint32_t getTime() const { return m_timeMs; }
+  std::uint32_t getFrameTime() const { return m_frameTimeMs; }
+
+  bool createVBManager();
+  void destroyVBManager();
+  CVBManager* getVBManager() { return pVBManager; }
+
+  // Set by tests (and by the game flow's level load, in the full game).
+  void setTree(CTreeInterface* tree) { m_pTree = tree; }
+  void setNetwork(bool on, bool server, CNodeManagerLink* node) {
+    m_networkOn = on;
+    m_server = server;
+    m_pNode = node;
+  }
+  void setTime(std::uint32_t ms) { m_timeMs = ms; }
+  void setFrameTime(std::uint32_t ms) { m_frameTimeMs = ms; }
+
+  CVBManager* pVBManager = nullptr;
+
+ private:
+  CGameLogic m_gameLogic;
+  CTreeInterface* m_pTree = nullptr;
+  bool m_networkOn = false;
+  bool m_server = false;
+  CNodeManagerLink* m_pNode = nullptr;
+  std::uint32_t m_timeMs = 0;
+  std::uint32_t m_frameTimeMs = 33;
+};
+
+// The process-wide project data, made on first use.
+CGlobal* getProjData();
+// Deletes it (and its game-info object); the next getProjData makes a fresh one.
+void resetProjData();

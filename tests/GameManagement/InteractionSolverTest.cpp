@@ -1,0 +1,236 @@
+// The object interaction solver against a Python model of its steps (solver_model.py),
+// and the movability rules of objects on paths.
+#include "GameManagement/InteractionSolver.h"
+#include "ObjectManagerFixture.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+using namespace object_manager_test;
+
+namespace {
+
+// An object that moves with a set velocity and records what the solver does to it.
+class SolverObject : public TestObject, public CBrainOwner, public CComponent {
+ public:
+  SolverObject() : TestObject(0x01000001), sphere(&position, 0.5f) { d_pCollisionObject = &sphere; }
+
+  bool GetCurrentDirection(Vector3& out) override {
+    out = direction;
+    return true;
+  }
+  bool GetCurrentSpeed(float& out) override {
+    out = speed;
+    return true;
+  }
+  bool isDead() override { return dead; }
+  void takeDamage(float amount, CGameObject* source) override { effects.push_back({"damage", {amount, 0, 0}, source}); }
+  void addVelocity(float* v) override { effects.push_back({"add", {v[0], v[1], v[2]}, nullptr}); }
+  void setVelocity(float* v) override { effects.push_back({"set", {v[0], v[1], v[2]}, nullptr}); }
+  CBrain* getBrain() override { return &brain; }
+
+  struct Effect {
+    std::string kind;
+    Vector3 value;
+    CGameObject* source;
+  };
+  Vector3 direction{1.0f, 0.0f, 0.0f};
+  float speed = 0.0f;
+  bool dead = false;
+  CCollisionSphere sphere;
+  CBrain brain;
+  std::vector<Effect> effects;
+};
+
+struct ModelCase {
+  std::string name;
+  std::vector<std::string> o1, o2, contact;
+  std::vector<std::vector<std::string>> effects;  // {kind, who, values...}
+  Vector3 normalAfter;
+};
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+float number(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
+
+std::vector<ModelCase> readModel(const std::string& path) {
+  std::vector<ModelCase> cases;
+  std::ifstream in(path);
+  ModelCase current;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> w = words(line);
+    if (w.empty()) continue;
+    if (w[0] == "case") {
+      current = ModelCase{line.substr(5), {}, {}, {}, {}, {}};
+    } else if (w[0] == "o1") {
+      current.o1.assign(w.begin() + 1, w.end());
+    } else if (w[0] == "o2") {
+      current.o2.assign(w.begin() + 1, w.end());
+    } else if (w[0] == "contact") {
+      current.contact.assign(w.begin() + 1, w.end());
+    } else if (w[0] == "effect") {
+      current.effects.emplace_back(w.begin() + 1, w.end());
+    } else if (w[0] == "normal") {
+      current.normalAfter = Vector3(number(w[1]), number(w[2]), number(w[3]));
+    } else if (w[0] == "end") {
+      cases.push_back(current);
+    }
+  }
+  return cases;
+}
+
+// mass etd etds maxv thr maxk pass movable dead health px py pz dx dy dz speed
+void configure(SolverObject& o, const std::vector<std::string>& f) {
+  ASSERT_EQ(f.size(), 17u);
+  o.mass = number(f[0]);
+  o.energyToDamage = number(f[1]);
+  o.energyToDamageStationary = number(f[2]);
+  o.maxVelocity = number(f[3]);
+  o.damageThreshold = number(f[4]);
+  o.maxKnockbackVelocity = number(f[5]);
+  o.passThru = std::atoi(f[6].c_str());
+  o.movable = f[7] == "1";
+  o.dead = f[8] == "1";
+  o.d_health = std::atoi(f[9].c_str());
+  o.position = Vector3(number(f[10]), number(f[11]), number(f[12]));
+  o.direction = Vector3(number(f[13]), number(f[14]), number(f[15]));
+  o.speed = number(f[16]);
+}
+
+bool near(float a, float b) { return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(b)); }
+
+class SolverTest : public ObjectManagerTest {
+ protected:
+  void SetUp() override {
+    ObjectManagerTest::SetUp();
+    getWorldMgr()->setFrameCount(3);
+  }
+  SolverObject a, b;
+};
+
+}  // namespace
+
+TEST_F(SolverTest, EffectsMatchTheModelOfTheSteps) {
+#ifndef QUARNEL_PYTHON3
+  GTEST_SKIP() << "python3 not found";
+#else
+  const std::string command =
+      std::string(QUARNEL_PYTHON3) + " " + QUARNEL_TEST_SCRIPTS + "/solver_model.py > solver_cases.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::vector<ModelCase> cases = readModel("solver_cases.txt");
+  ASSERT_GE(cases.size(), 20u);
+  for (const ModelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SolverObject first, second;
+    configure(first, c.o1);
+    configure(second, c.o2);
+    ASSERT_EQ(c.contact.size(), 8u);
+    const Vector3 point(number(c.contact[0]), number(c.contact[1]), number(c.contact[2]));
+    Vector3 normal(number(c.contact[3]), number(c.contact[4]), number(c.contact[5]));
+    getWorldMgr()->setFrameCount(static_cast<std::uint32_t>(std::atoi(c.contact[7].c_str())));
+
+    solveObjectInteraction(&first, &second, point, normal, number(c.contact[6]));
+
+    // The effects of both objects, merged in the order the model lists them.
+    std::size_t next[2] = {0, 0};
+    SolverObject* objects[2] = {&first, &second};
+    for (const auto& e : c.effects) {
+      const int who = std::atoi(e[1].c_str()) - 1;
+      ASSERT_LT(next[who], objects[who]->effects.size()) << "missing " << e[0] << " of object " << who + 1;
+      const SolverObject::Effect& got = objects[who]->effects[next[who]++];
+      EXPECT_EQ(got.kind, e[0]);
+      if (e[0] == "damage") {
+        EXPECT_TRUE(near(got.value.x, number(e[2]))) << got.value.x << " vs " << e[2];
+        EXPECT_EQ(got.source, objects[std::atoi(e[3].c_str()) - 1]);
+      } else {
+        for (int i = 0; i < 3; ++i)
+          EXPECT_TRUE(near((&got.value.x)[i], number(e[2 + i]))) << e[0] << " " << i << ": " << (&got.value.x)[i];
+      }
+    }
+    EXPECT_EQ(next[0], first.effects.size()) << "unexpected effects on the first object";
+    EXPECT_EQ(next[1], second.effects.size()) << "unexpected effects on the second object";
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(near((&normal.x)[i], (&c.normalAfter.x)[i])) << "normal " << i;
+  }
+#endif
+}
+
+TEST_F(SolverTest, NonFiniteChangesAreNeutralised) {
+  a.mass = 0.0f;  // the second object's change divides by it
+  a.speed = 10.0f;
+  b.position = Vector3(2.0f, 0.0f, 0.0f);
+  Vector3 normal(-1.0f, 0.0f, 0.0f);
+  solveObjectInteraction(&a, &b, Vector3(1.0f, 0.0f, 0.0f), normal, 0.0f);
+  for (SolverObject* o : {&a, &b})
+    for (const auto& e : o->effects)
+      EXPECT_TRUE(std::isfinite(e.value.x) && std::isfinite(e.value.y) && std::isfinite(e.value.z)) << e.kind;
+}
+
+TEST_F(SolverTest, ObjectsOnFollowOnlyPathsAreLeftAlone) {
+  CPathFollower follower;
+  follower.d_pathIdx = getWorldMgr()->getPathMgr()->addPath(CPath{});
+  follower.d_targetFollowOnly = true;
+  a.speed = 10.0f;
+  b.position = Vector3(2.0f, 0.0f, 0.0f);
+  b.d_pPathFollower = &follower;
+  Vector3 normal(-1.0f, 0.0f, 0.0f);
+  solveObjectInteraction(&a, &b, Vector3(1.0f, 0.0f, 0.0f), normal, 0.0f);
+  EXPECT_TRUE(a.effects.empty() && b.effects.empty());
+
+  // A flying creature with its brain off is exempt from the gate; switched on, it is not.
+  b.d_typeId = ANIMAL_DOODLEBUG;
+  b.movable = false;
+  solveObjectInteraction(&a, &b, Vector3(1.0f, 0.0f, 0.0f), normal, 0.0f);
+  EXPECT_FALSE(a.effects.empty());
+  a.effects.clear();
+  b.effects.clear();
+  b.brain.d_on = true;
+  solveObjectInteraction(&a, &b, Vector3(1.0f, 0.0f, 0.0f), normal, 0.0f);
+  EXPECT_TRUE(a.effects.empty() && b.effects.empty());
+  b.d_pPathFollower = nullptr;
+}
+
+TEST_F(SolverTest, AnObjectLockedToItsPathLocksTheComponentTreeOfThePathParent) {
+  // The path's parent, reached through the object manager by its handle.
+  std::uint32_t parentHandle = 0;
+  ASSERT_TRUE(manager->instantiateAnyByName("Plain", &parentHandle));
+  TestObject* parent = object(parentHandle);
+  CPathFollower follower;
+  follower.d_pathIdx = getWorldMgr()->getPathMgr()->addPath(CPath{parentHandle});
+  follower.d_targetFollowOnly = true;
+  a.d_pPathFollower = &follower;
+  CComponent root;
+  root.d_componentHandle = parentHandle;
+
+  struct Case {
+    const char* name;
+    bool parentIsComponent;
+    bool otherHangsFromParent;  // the other object is a component below the parent
+    bool otherIsParent;
+    bool otherLocked;
+  };
+  const Case cases[] = {
+      {"parent is no component", false, true, false, false},
+      {"other is a part of the parent's tree", true, true, false, true},
+      {"other is the parent itself", true, false, true, true},
+      {"other is unrelated", true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    parent->d_typeId = c.parentIsComponent ? COMPONENT_GENERIC_STATIC : SAMPLE_PLAIN;
+    b.d_typeId = c.otherHangsFromParent ? COMPONENT_GENERIC_STATIC : SAMPLE_PLAIN;
+    b.d_pParent = c.otherHangsFromParent ? &root : nullptr;
+    b.setResourceHandle(c.otherIsParent ? parentHandle : 0x01000040);
+    bool mayA = true, mayB = true;
+    resolveMovability(&a, &b, &mayA, &mayB);
+    EXPECT_FALSE(mayA);
+    EXPECT_EQ(mayB, !c.otherLocked);
+  }
+  a.d_pPathFollower = nullptr;
+}

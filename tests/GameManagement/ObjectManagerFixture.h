@@ -1,0 +1,235 @@
+#pragma once
+// A fresh object manager for each test, with stand-in resource managers whose
+// definitions make TestObject kinds. A kind's filing flags come from the table
+// kindTable(), keyed by type id, so each test can describe the kinds it needs.
+#include "GameManagement/GameObjectManager.h"
+#include "GameManagement/TreeInterface.h"
+#include "GameObjects/GameObjectBase.h"
+#include "GameObjects/GameObjectServicesStandIn.h"
+#include "ai/WorldServicesStandIn.h"
+#include "global/ProjectDataStandIn.h"
+#include "support/AssertCapture.h"
+#include "support/ScratchDir.h"
+#include "utility/LList.h"
+#include "utility/blockFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace object_manager_test {
+
+struct KindFlags {
+  bool active = true;
+  bool partial = true;
+  bool updateLast = false;
+  bool postCollision = false;
+  bool announce = false;
+  bool refuseInitialise = false;
+  bool takesArgument = false;  // initialise reads one int from the argument list
+};
+
+std::map<std::uint32_t, KindFlags>& kindTable();
+
+class TestObject : public CGameObject {
+ public:
+  explicit TestObject(std::uint32_t typeId) {
+    d_typeId = typeId;
+    flags = kindTable()[typeId];
+    d_updateLast = flags.updateLast;
+  }
+  ~TestObject() override { ++s_destroyed; }
+
+  const char* getTypeName() const override { return "TestObject"; }
+  bool initialise(std::uint32_t ownerHandle, std::va_list* args) override {
+    CGameObject::initialise(ownerHandle, args);
+    if (args && flags.takesArgument) initialiseArgument = va_arg(*args, int);
+    return !flags.refuseInitialise;
+  }
+  bool readParameters(CBlock* block, std::uint32_t ownerHandle) override {
+    if (!CGameObject::readParameters(block, ownerHandle)) return false;
+    char partner[64] = {};
+    if (block->parseString("partner", partner, sizeof partner)) partnerName = partner;
+    return !flags.refuseInitialise;
+  }
+  void update(std::uint32_t) override { ++updates; }
+  void onCollision(CGameObject*, const Vector3&, const Vector3&, LList*) override {}
+  void onContact(CGameObject*) override {}
+  bool animate(std::uint32_t) override { return false; }
+  void render() override {}
+  void initialiseForNetwork() override { ++networkInitialisations; }
+  bool GetCurrentPosition(Vector3& out) override {
+    out = position;
+    return true;
+  }
+  bool isStatic() override { return false; }
+  bool isActiveKind() override { return flags.active; }
+  bool isPartialKind() override { return flags.partial; }
+  bool needsPostCollision() override { return flags.postCollision; }
+  bool alwaysAnnounce() override { return flags.announce; }
+  std::uint32_t getRenderKey() override { return renderKey; }
+  // Looks up the object named by its "partner" key, which may come later in the script.
+  void postLoad() override {
+    ++postLoads;
+    if (!partnerName.empty() && theObjectManager)
+      partnerFound = theObjectManager->findHandleByName(partnerName.c_str(), &partnerHandle);
+  }
+
+  std::uint16_t getUpdateMessageSize() override { return 0; }
+  bool writeUpdateMessage(std::uint8_t*, std::uint32_t) override { return false; }
+  bool readUpdateMessage(const std::uint8_t*, std::uint32_t) override { return false; }
+  bool needsUpdate() override { return false; }
+  bool isReplicated() override { return false; }
+  bool writeCreateMessage(std::uint8_t*, std::uint32_t) override { return false; }
+  bool readCreateMessage(const std::uint8_t* message, std::uint32_t size) override {
+    return CNetworkObject::readCreateMessage(message, size);
+  }
+  std::uint16_t getCreateMessageSize() override { return 0; }
+  bool netHookA(std::uint16_t) override { return false; }
+  bool netHookB(std::uint8_t*, std::uint32_t) override { return false; }
+  bool netHookC(const std::uint8_t*, std::uint32_t) override { return false; }
+  std::uint16_t netHookD() override { return 0; }
+
+  // Gives the object an instance name as readParameters would.
+  void setInstanceName(const char* name) {
+    delete[] pInstanceName;
+    pInstanceName = new char[std::strlen(name) + 1];
+    std::strcpy(pInstanceName, name);
+  }
+
+  KindFlags flags;
+  Vector3 position;
+  std::uint32_t renderKey = 0;
+  int initialiseArgument = -1;
+  int updates = 0;
+  int postLoads = 0;
+  int networkInitialisations = 0;
+  std::string partnerName;
+  bool partnerFound = false;
+  std::uint32_t partnerHandle = 0;
+  static int s_destroyed;
+};
+
+CResource* makeTestObject(std::uint32_t typeId);
+
+// A node manager that records what it is told.
+class RecordingNode : public CNodeManagerLink {
+ public:
+  bool registerObject(CNetworkObject* object, std::int32_t objectId, std::int32_t spawnerId) override {
+    registered.push_back(object);
+    lastIds = {objectId, spawnerId};
+    return true;
+  }
+  void removeObject(CNetworkObject* object) override { removed.push_back(object); }
+  std::vector<CNetworkObject*> registered;
+  std::vector<CNetworkObject*> removed;
+  std::pair<std::int32_t, std::int32_t> lastIds{0, 0};
+};
+
+// A landscape that files nothing and records what it is asked.
+class FakeTree : public CTreeInterface {
+ public:
+  bool rebuild(const char*, const char*, bool) override { return false; }
+  bool save(const char*) override { return false; }
+  bool load(const char*) override { return false; }
+  void render() override {}
+  bool findLeafForObject(CGameObjectManager*, CGameObject*, std::uint16_t, std::uint16_t*) override { return false; }
+  bool addStaticObject(CGameObjectManager*, CGameObject*) override { return false; }
+  void removeStaticObject(CGameObjectManager*, CGameObject* o) override { removedStatic.push_back(o); }
+  void removeDynamicObject(CGameObjectManager*, CGameObject* o) override { removedDynamic.push_back(o); }
+  bool updateDynamicObject(CGameObjectManager*, CGameObject*) override { return true; }
+  bool addStaticObjectToRoot(CGameObjectManager*, CGameObject*) override { return false; }
+  bool addDynamicObjectToRoot(CGameObjectManager*, CGameObject*) override { return false; }
+  bool collectObjectsTouching(CCollisionObject*, float, LList*) override { return false; }
+  std::uint32_t getNumLeavesDrawn() override { return 0; }
+  CLandValidate* getLandValidate() override { return nullptr; }
+  CLeaf* getLeaves() override { return nullptr; }
+  CLeaf* getLeaf(std::uint16_t) override { return nullptr; }
+  float getGroundOffset(const Vector3*, Vector3*) override { return 0.0f; }
+  float getGroundHeight(const Vector3*, std::uint32_t, Vector3*) override { return 0.0f; }
+  bool rayIntersect(const Vector3*, const Vector3*, float*, Vector3*, Vector3*) override { return false; }
+  void forEachObjectNear(CGameObjectManager*, CGameObject*, float, ObjectNearCallback, void*) override {}
+  void forEachObjectNearObject(CGameObjectManager* m, CGameObject* o, float radius, CSenses* senses) override {
+    nearQueries.push_back({m, o, radius, senses});
+  }
+  float getTileLength() override { return 100.0f; }
+
+  struct NearQuery {
+    CGameObjectManager* manager;
+    CGameObject* object;
+    float radius;
+    CSenses* senses;
+  };
+  std::vector<NearQuery> nearQueries;
+  std::vector<CGameObject*> removedStatic;
+  std::vector<CGameObject*> removedDynamic;
+};
+
+// Type ids the fixture's managers list.
+constexpr std::uint32_t SAMPLE_PLAIN = 0x01000001;  // "Plain": active kind
+constexpr std::uint32_t SCRIPT_TIMER = 0x84000001;  // "Timer": script kind
+
+class ObjectManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pElementMem) initListElementPool();
+    resetProjData();
+    resetWorldMgr();
+    CEvents::resetAll();
+    kindTable().clear();
+    kindTable()[SAMPLE_PLAIN] = KindFlags{};
+    kindTable()[SCRIPT_TIMER] = KindFlags{false, false};
+    TestObject::s_destroyed = 0;
+    manager = new CGameObjectManager;
+    sample = new CSampleObjectResourceManager;
+    sample->addKind("Plain", 1, makeTestObject);
+    script = new CScriptObjectResourceManager;
+    script->addKind("Timer", 1, makeTestObject);
+    ASSERT_TRUE(manager->registerResourceManager(sample));
+    ASSERT_TRUE(manager->registerResourceManager(script));
+    manager->initialiseResourceManagers();
+  }
+  void TearDown() override {
+    manager->releaseAllObjects();
+    delete manager;
+    resetProjData();
+    resetWorldMgr();
+    CEvents::resetAll();
+  }
+
+  // Adds a kind to the sample manager and returns its type id.
+  std::uint32_t addSampleKind(const char* name, std::uint32_t number, const KindFlags& flags) {
+    const std::uint32_t typeId = 0x01000000 | number;
+    kindTable()[typeId] = flags;
+    sample->addKind(name, number, makeTestObject);
+    manager->reloadDefinitions(0x01000000);
+    return typeId;
+  }
+  TestObject* object(std::uint32_t handle) {
+    CResource* resource = nullptr;
+    if (!manager->acquireResource(handle, &resource)) return nullptr;
+    return static_cast<TestObject*>(resource);
+  }
+  static bool holds(LList* list, const void* item) {
+    for (LListElement* e = list->pHead; e; e = e->next)
+      if (e->pData == item) return true;
+    return false;
+  }
+  static std::uint32_t count(LList* list, const void* item) {
+    std::uint32_t n = 0;
+    for (LListElement* e = list->pHead; e; e = e->next) n += e->pData == item;
+    return n;
+  }
+
+  testing_support::ScratchDir scratch;
+  CGameObjectManager* manager = nullptr;
+  CSampleObjectResourceManager* sample = nullptr;
+  CScriptObjectResourceManager* script = nullptr;
+};
+
+}  // namespace object_manager_test

@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""Writes instantiation scripts for the instance-script tests into a folder.
+
+A script is a block file: each top-level block is a name on its own line and a
+brace-enclosed body of "key<tab>value" lines and nested blocks. The block name
+is the class (definition) name; its keys are the object's parameters.
+"""
+import os
+import sys
+
+
+def block(name, params=(), children=(), depth=0):
+    pad = "\t" * depth
+    lines = [pad + name, pad + "{"]
+    for key, value in params:
+        lines.append(pad + "\t" + key + "\t" + value)
+    for child in children:
+        lines.append(child(depth + 1))
+    lines.append(pad + "}")
+    return "\n".join(lines)
+
+
+def script(blocks):
+    return "\n\n".join(b if isinstance(b, str) else b(0) for b in blocks) + "\n"
+
+
+def main(folder):
+    level = script([
+        lambda d: block("class_super_path", [("name", "route1"), ("instancename", "pathobject")], depth=d),
+        # The first object names one that comes later in the script.
+        lambda d: block("Plain", [("instancename", "first"), ("partner", "second")], depth=d),
+        lambda d: block("class_player_spawn_point", [("position", "1.0, 2.0, 3.0")], depth=d),
+        "{\n\tinstancename\tanonymous\n}",
+        lambda d: block("Timer", [("instancename", "clock"), ("partner", "first")],
+                        [lambda dd: block("Extra", [("colour", "red")], depth=dd)], depth=d),
+        lambda d: block("Plain", [("instancename", "second"), ("partner", "clock")], depth=d),
+    ])
+    with open(os.path.join(folder, "level.txt"), "w", newline="\r\n") as f:
+        f.write(level)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else ".")

@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""A model of the object interaction solver, written from its description, that
+prints each test case (the two objects, the contact) with the effects the solver
+must have on the objects, in order.
+
+Output, one record per case:
+  case NAME
+  o1 mass etd etds maxv thr maxk pass movable dead health px py pz dx dy dz speed
+  o2 (the same)
+  contact px py pz nx ny nz time frames
+  effect damage WHO AMOUNT SOURCE | effect add WHO x y z | effect set WHO x y z
+  normal x y z            (the contact normal after the call)
+  end
+"""
+import math
+import sys
+
+YES, SLOWED, NO = 0, 1, 2
+EPS = 0.000001
+
+
+def obj(mass=1.0, etd=1.0, etds=1.0, maxv=0.0, thr=0.0, maxk=100.0, passthru=SLOWED, movable=True, dead=False,
+        health=100, pos=(0.0, 0.0, 0.0), direction=(1.0, 0.0, 0.0), speed=0.0):
+    return dict(mass=mass, etd=etd, etds=etds, maxv=maxv, thr=thr, maxk=maxk, passthru=passthru, movable=movable,
+                dead=dead, health=health, pos=pos, dir=direction, speed=speed)
+
+
+def add(a, b): return tuple(x + y for x, y in zip(a, b))
+def sub(a, b): return tuple(x - y for x, y in zip(a, b))
+def mul(a, s): return tuple(x * s for x in a)
+def dot(a, b): return sum(x * y for x, y in zip(a, b))
+def length(a): return math.sqrt(dot(a, a))
+def finite(a): return all(math.isfinite(x) for x in a)
+
+
+def knockback(who, o, point, normal, change, fx):
+    d = sub(o["pos"], point)
+    if dot(d, normal) > 0:
+        fx.append(("add", who, change if dot(normal, change) > 0 else mul(change, -1)))
+    elif dot(d, change) > 0:
+        fx.append(("add", who, change if dot(normal, change) <= 0 else mul(change, -1)))
+
+
+def respond(who, o, vel, change, point, normal, single, fx):
+    result = add(vel, change)
+    test = length(result)
+    if not (o["maxk"] < test):
+        knockback(who, o, point, normal, change, fx)
+        return
+    small = dot(result, result) <= EPS if single else test == 0
+    fx.append(("set", who, (0.0, 0.0, 0.0) if small else mul(result, o["maxk"] / test)))
+
+
+def solve(o1, o2, point, normal, time, frames):
+    fx = []
+    if frames < 3:
+        return fx, normal
+    may1, may2 = o1["movable"], o2["movable"]
+    if not may1 and not may2:
+        return fx, normal
+    if o1["health"] <= 0:
+        return [("damage", 1, 10000.0, 2)], normal
+    if o2["health"] <= 0:
+        return [("damage", 2, 10000.0, 1)], normal
+    if not math.isfinite(time) or time < 0:
+        return fx, normal
+    if not finite(normal):
+        apart = sub(o1["pos"], o2["pos"])  # the collision shapes sit at the objects' positions
+        normal = (0.0, 0.0, 1.0) if dot(apart, apart) < EPS else mul(apart, 1 / length(apart))
+    if not (o1["speed"] > 0.1) and not (o2["speed"] > 0.1):
+        return fx, normal
+    vel1, vel2 = mul(o1["dir"], o1["speed"]), mul(o2["dir"], o2["speed"])
+    m1, m2 = o1["mass"], o2["mass"]
+    if may1 and may2:
+        v1 = (0.0, 0.0, 0.0) if length(vel1) <= EPS else vel1
+        v2 = (0.0, 0.0, 0.0) if length(vel2) <= EPS else vel2
+        c1 = mul(sub(v2, v1), 1.05 * m2 / m1)
+        c2 = mul(sub(v1, v2), 1.05 * m1 / m2)
+        e1, e2 = o1["etd"] * length(c1), o2["etd"] * length(c2)
+    else:
+        c1, c2 = sub(vel2, vel1), sub(vel1, vel2)
+        k = lambda o, v: o["etd"] if length(v) > o["maxv"] else o["etds"]
+        if length(vel1) > 0:
+            e1 = k(o1, vel1) * length(c1) * m2 / m1
+            e2 = o2["etd"] * length(c2) * m1 / m2
+        elif length(vel2) > 0:
+            e2 = k(o2, vel2) * length(c2) * m1 / m2
+            e1 = o1["etd"] * length(c1) * m2 / m1
+        else:
+            e1, e2 = length(c1), length(c2)
+    for who, o, e in ((1, o1, e1), (2, o2, e2)):
+        if o["thr"] < e:
+            fx.append(("damage", who, min(max(e, 0.0), 500000.0), 3 - who))
+    if not o1["dead"] and not o2["dead"]:
+        c1, c2 = mul(c1, 1.085), mul(c2, 1.085)
+        if not may1:
+            respond(2, o2, vel2, c2, point, normal, True, fx)
+        elif not may2:
+            respond(1, o1, vel1, c1, point, normal, True, fx)
+        else:
+            r = min(m1, m2) / max(m1, m2)
+            if m1 <= m2:
+                c1, c2 = mul(c1, r), mul(c2, 1 - r)
+            else:
+                c1, c2 = mul(c1, 1 - r), mul(c2, r)
+            respond(1, o1, vel1, c1, point, normal, False, fx)
+            respond(2, o2, vel2, c2, point, normal, False, fx)
+        return fx, normal
+    for dead, mover, who, may, vel, change in ((o1, o2, 2, may2, vel2, c2), (o2, o1, 1, may1, vel1, c1)):
+        if not dead["dead"]:
+            continue
+        if may:
+            respond(who, mover, vel, change, point, normal, True, fx)
+        if dot(vel, sub(dead["pos"], mover["pos"])) > 0:
+            md, mm = dead["mass"], mover["mass"]
+            if dead["passthru"] == SLOWED and may:
+                f = 1 - md / mm if md <= mm else mm / md
+                fx.append(("set", who, mul(vel, f)))
+            elif dead["passthru"] == NO:
+                fx.append(("set", who, (0.0, 0.0, 0.0)))
+    return fx, normal
+
+
+AT0, AT2 = (0.0, 0.0, 0.0), (2.0, 0.0, 0.0)
+HIT = dict(point=(1.0, 0.0, 0.0), normal=(-1.0, 0.0, 0.0), time=0.0, frames=3)
+
+
+def case(name, o1, o2, **contact):
+    c = dict(HIT)
+    c.update(contact)
+    return name, o1, o2, c
+
+
+CASES = [
+    case("settling", obj(speed=10.0), obj(pos=AT2), frames=2),
+    case("settled", obj(speed=10.0), obj(pos=AT2), frames=3),
+    case("both at the speed gate", obj(speed=0.1), obj(pos=AT2, speed=0.1)),
+    case("first finished off", obj(health=0), obj(pos=AT2, speed=10.0)),
+    case("both at zero health", obj(health=0), obj(pos=AT2, health=-5)),
+    case("second finished off", obj(speed=10.0), obj(pos=AT2, health=0)),
+    case("equal masses", obj(speed=10.0), obj(pos=AT2)),
+    case("equal masses, knock-back capped", obj(speed=10.0, maxk=0.5), obj(pos=AT2)),
+    case("masses 4 and 1", obj(mass=4.0, speed=10.0), obj(pos=AT2, mass=1.0)),
+    case("masses 1 and 4", obj(mass=1.0, speed=10.0), obj(pos=AT2, mass=4.0)),
+    case("mover against a fixed object", obj(mass=2.0, speed=10.0), obj(pos=AT2, mass=8.0, movable=False)),
+    case("mover capped", obj(mass=2.0, speed=10.0, maxk=0.5), obj(pos=AT2, mass=8.0, movable=False)),
+    case("fixed first, mover second", obj(mass=8.0, movable=False),
+         obj(pos=AT2, mass=2.0, direction=(-1.0, 0.0, 0.0), speed=10.0), normal=(1.0, 0.0, 0.0)),
+    case("stationary factor below the limit", obj(mass=2.0, speed=10.0, etd=3.0, etds=0.5, maxv=20.0),
+         obj(pos=AT2, mass=8.0, movable=False)),
+    case("damage cap", obj(mass=2.0, speed=10.0, etd=25000.0), obj(pos=AT2, mass=8.0, movable=False)),
+    case("threshold", obj(mass=2.0, speed=10.0, thr=40.5), obj(pos=AT2, mass=8.0, movable=False, thr=2.0)),
+    case("into a dead impenetrable object", obj(dead=True, passthru=NO),
+         obj(pos=AT2, movable=False, direction=(-1.0, 0.0, 0.0), speed=10.0), normal=(1.0, 0.0, 0.0)),
+    case("into a dead slowing object, 2 against 8", obj(mass=2.0, dead=True, movable=False),
+         obj(pos=AT2, mass=8.0, direction=(-1.0, 0.0, 0.0), speed=10.0), normal=(1.0, 0.0, 0.0)),
+    case("into a dead slowing object, 8 against 2", obj(mass=8.0, dead=True, movable=False),
+         obj(pos=AT2, mass=2.0, direction=(-1.0, 0.0, 0.0), speed=10.0), normal=(1.0, 0.0, 0.0)),
+    case("away from a dead object", obj(mass=2.0, dead=True, movable=False, passthru=NO),
+         obj(pos=AT2, mass=8.0, direction=(1.0, 0.0, 0.0), speed=10.0), normal=(1.0, 0.0, 0.0)),
+    case("dead second object", obj(mass=8.0, speed=10.0), obj(pos=AT2, mass=2.0, dead=True, movable=False)),
+    case("mover at the contact point", obj(mass=2.0, speed=10.0), obj(pos=AT2, mass=8.0, movable=False),
+         point=AT0),
+    case("infinite normal", obj(pos=(0.0, 0.0, 3.0), speed=10.0), obj(pos=(0.0, 4.0, 0.0), movable=False),
+         normal=(math.inf, 0.0, 0.0)),
+    case("nan normal, one place", obj(speed=10.0), obj(movable=False), normal=(0.0, math.nan, 0.0)),
+    case("infinite time", obj(speed=10.0), obj(pos=AT2), time=math.inf),
+    case("nan time", obj(speed=10.0), obj(pos=AT2), time=math.nan),
+    case("negative time", obj(speed=10.0), obj(pos=AT2), time=-0.5),
+    case("neither movable", obj(speed=10.0, movable=False), obj(pos=AT2, movable=False)),
+]
+
+
+def fmt(v): return " ".join(repr(float(x)) for x in v)
+
+
+def write_object(tag, o):
+    fields = [o["mass"], o["etd"], o["etds"], o["maxv"], o["thr"], o["maxk"]]
+    print(tag, " ".join(repr(float(x)) for x in fields), o["passthru"], int(o["movable"]), int(o["dead"]),
+          o["health"], fmt(o["pos"]), fmt(o["dir"]), repr(float(o["speed"])))
+
+
+def main():
+    for name, o1, o2, c in CASES:
+        print("case", name)
+        write_object("o1", o1)
+        write_object("o2", o2)
+        print("contact", fmt(c["point"]), fmt(c["normal"]), repr(float(c["time"])), c["frames"])
+        effects, normal = solve(o1, o2, c["point"], c["normal"], c["time"], c["frames"])
+        for e in effects:
+            if e[0] == "damage":
+                print("effect damage", e[1], repr(float(e[2])), e[3])
+            else:
+                print("effect", e[0], e[1], fmt(e[2]))
+        print("normal", fmt(normal))
+        print("end")
+
+
+if __name__ == "__main__":
+    main()

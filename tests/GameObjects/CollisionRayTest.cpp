@@ -1,0 +1,126 @@
+// The finite ray's own operations, and the stand-in shapes it is tested against.
+#include "GameObjects/CollisionRay.h"
+#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/AssertCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using testing_support::AssertCapture;
+
+namespace {
+void expectVector(const Vector3& v, float x, float y, float z) {
+  EXPECT_FLOAT_EQ(v.x, x);
+  EXPECT_FLOAT_EQ(v.y, y);
+  EXPECT_FLOAT_EQ(v.z, z);
+}
+}  // namespace
+
+TEST(CollisionRay, ReportsItsSegment) {
+  Vector3 start(1.0f, 2.0f, 3.0f);
+  Vector3 up(0.0f, 0.0f, 1.0f);
+  CCollisionRay ray(&start, &up, 10.0f);
+  Vector3 centre, position;
+  float radius = 0.0f;
+  EXPECT_TRUE(ray.getCentre(&centre));
+  EXPECT_TRUE(ray.getPosition(&position));
+  EXPECT_TRUE(ray.getBoundingRadius(&radius));
+  expectVector(centre, 1.0f, 2.0f, 8.0f);
+  expectVector(position, 1.0f, 2.0f, 3.0f);
+  EXPECT_EQ(radius, 5.0f);
+  EXPECT_EQ(ray.getType(), 0x81000003u);
+  EXPECT_STREQ(ray.getTypeName(), "CollisionFiniteRay");
+  EXPECT_EQ(ray.getResourceType(), CResource::RESOURCETYPE_COLLISIONOBJECT);
+
+  // The position is followed, not copied.
+  start = Vector3(0.0f, 0.0f, 0.0f);
+  ray.getCentre(&centre);
+  expectVector(centre, 0.0f, 0.0f, 5.0f);
+
+  Vector3 vector(9.0f, 9.0f, 9.0f);
+  EXPECT_EQ(ray.getVector(&vector), &vector);
+  expectVector(vector, 0.0f, 0.0f, 0.0f);
+  // The projection is the direction's on both ends, wherever the segment lies.
+  Vector3 axis(0.0f, 0.6f, 0.8f);
+  float interval[2] = {};
+  EXPECT_EQ(ray.projectOntoAxis(&axis, interval), interval);
+  EXPECT_FLOAT_EQ(interval[0], 0.8f);
+  EXPECT_FLOAT_EQ(interval[1], 0.8f);
+}
+
+TEST(CollisionRay, ValidationReportsNonFiniteVectors) {
+  const float inf = std::numeric_limits<float>::infinity();
+  Vector3 good(1.0f, 2.0f, 3.0f);
+  Vector3 bad(0.0f, inf, 0.0f);
+  struct Case {
+    Vector3* position;
+    Vector3* direction;
+    const char* expected;  // null: silent
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr},
+      {&good, &good, nullptr},
+      {&good, &bad, "isValidFloat(direction->x) && isValidFloat(direction->y) && isValidFloat(direction->z)"},
+      {&bad, nullptr, "isValidFloat(position->x) && isValidFloat(position->y) && isValidFloat(position->z)"},
+  };
+  for (const Case& c : cases) {
+    AssertCapture asserts;
+    CCollisionRay ray(c.position, c.direction, 1.0f);
+    ray.validate();
+    if (c.expected) {
+      EXPECT_EQ(asserts.count(), 1u);
+      EXPECT_TRUE(asserts.sawExpression(c.expected));
+    } else {
+      EXPECT_EQ(asserts.count(), 0u);
+    }
+  }
+}
+
+TEST(CollisionRay, SweptTestIsTheOtherShapesTestWithTheMotionsExchanged) {
+  Vector3 start, dir(1.0f, 0.0f, 0.0f), centre(5.0f, 0.0f, 0.0f);
+  CCollisionRay ray(&start, &dir, 10.0f);
+  CCollisionSphere sphere(&centre, 1.0f);
+  Vector3 a, b, point, normal;
+  float time = 0.0f;
+  LList* list = reinterpret_cast<LList*>(&time);  // only passed along
+  ray.collideSwept(&sphere, &a, &b, &point, &normal, &time, list);
+  EXPECT_EQ(sphere.lastSweptRay.ray, &ray);
+  EXPECT_EQ(sphere.lastSweptRay.a, &b);
+  EXPECT_EQ(sphere.lastSweptRay.b, &a);
+  EXPECT_EQ(sphere.lastSweptRay.c, &point);
+  EXPECT_EQ(sphere.lastSweptRay.d, &normal);
+  EXPECT_EQ(sphere.lastSweptRay.e, &time);
+  EXPECT_EQ(sphere.lastSweptRay.f, list);
+}
+
+TEST(CollisionStandIn, HierarchiesReportTheEnabledLeavesARayTouches) {
+  Vector3 c1(5.0f, 0.0f, 0.0f), c2(8.0f, 0.0f, 0.0f), c3(5.0f, 9.0f, 0.0f);
+  CCollisionObject* leaves[] = {new CCollisionSphere(&c1, 1.0f), new CCollisionSphere(&c2, 1.0f),
+                                new CCollisionSphere(&c3, 1.0f)};
+  const std::uint32_t ids[] = {10, 20, 30};
+  std::uint32_t errors = 7;
+  CCollisionHierarchy* h = buildHierarchyOverObjects(leaves, ids, 3, 10, nullptr, nullptr, &errors);
+  EXPECT_EQ(errors, 0u);
+  Vector3 start, dir(1.0f, 0.0f, 0.0f);
+  CCollisionRay ray(&start, &dir, 100.0f);
+  Vector3 point, normal;
+  auto touched = [&] {
+    std::vector<std::uint32_t> out;
+    h->rewindTouched();
+    std::uint32_t id = 0;
+    while (h->nextTouched(&id)) out.push_back(id);
+    return out;
+  };
+  EXPECT_TRUE(ray.collide(h, &point, &normal, nullptr));
+  EXPECT_EQ(touched(), (std::vector<std::uint32_t>{10, 20}));
+  setShapeEnabledById(h, 10, false);
+  EXPECT_TRUE(h->collide(&ray, &point, &normal, nullptr));
+  EXPECT_EQ(touched(), (std::vector<std::uint32_t>{20}));
+  setShapeEnabled(&h->leaves()[1], false);
+  EXPECT_FALSE(ray.collide(h, &point, &normal, nullptr));
+  enableAllShapes(h);
+  EXPECT_TRUE(ray.collide(h, &point, &normal, nullptr));
+  EXPECT_EQ(touched().size(), 2u);
+  delete h;
+}
