@@ -287,18 +287,25 @@ double secondsOf(clockid_t clock) {
 
 // The real processor, with each counter read paired with the kernel's clock read right
 // around it, so that every interval below is known from both of its ends.
+// The raw clock measures the counter's rate; the timer the calibration waits on runs on
+// CLOCK_MONOTONIC, which time synchronisation may slew against the raw clock, so the
+// length of the wait is checked on that clock.
 struct TimedRead {
   std::uint64_t counter;
   double clockBefore;
   double clockAfter;
+  double timerClockBefore;
+  double timerClockAfter;
 };
 std::vector<TimedRead> g_timedReads;
 
 std::uint64_t timedCounterRead() {
   TimedRead read;
+  read.timerClockBefore = secondsOf(CLOCK_MONOTONIC);
   read.clockBefore = secondsOf(CLOCK_MONOTONIC_RAW);
   read.counter = nativeProcessor().readCounter();
   read.clockAfter = secondsOf(CLOCK_MONOTONIC_RAW);
+  read.timerClockAfter = secondsOf(CLOCK_MONOTONIC);
   g_timedReads.push_back(read);
   return read.counter;
 }
@@ -321,9 +328,9 @@ TEST(TimeStampCalibration, CountsTheCounterOverAtLeastOneSecondOfTheTimer) {
   EXPECT_EQ(cpuMHz, static_cast<std::uint32_t>(frequency / 1000000u));
 
   // More than 1000 ms of the timer lie between the two reads; a load can only lengthen it.
+  EXPECT_GE(end.timerClockAfter - start.timerClockBefore, 1.0);
   const double longest = end.clockAfter - start.clockBefore;
   const double shortest = end.clockBefore - start.clockAfter;
-  EXPECT_GE(longest, 1.0);
 
   // The counted ticks match the counter's own rate over that interval. The rate comes from
   // two more paired reads; every bound is taken from the clock readings around the reads,
