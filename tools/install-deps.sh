@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(g++ clang cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsquish-dev
-          python3-pil sox)
+          python3-pil python3-numpy sox ffmpeg libsdl2-dev libavformat-dev libavcodec-dev libavutil-dev
+          libswresample-dev)
 
 missing=()
 for p in "${packages[@]}"; do
