@@ -73,6 +73,7 @@ bool CPCAudioResourceManager::init() {
   m_caps.dwSize = sizeof(DSCAPS);
   if (FAILED(m_pDS->GetCaps(&m_caps))) {
     raise("Failed to get DSound caps");
+    freeAll();
     return false;
   }
   m_maxVoices = PC_AUDIO_MAX_VOICES;

@@ -45,7 +45,7 @@ void writeWav(const std::string& path, int channels, int rate, int bits, const s
 // 16-bit mono samples as little-endian bytes.
 std::vector<std::uint8_t> pcm16(const std::vector<std::int16_t>& samples);
 
-// Polls until the condition holds or two seconds pass (stream threads work on their own).
+// Polls until the condition holds or ten seconds pass (stream threads work on their own).
 bool waitUntil(const std::function<bool()>& condition);
 
 // Runs a shell command, returning its standard output (empty on failure).

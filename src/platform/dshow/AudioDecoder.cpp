@@ -4,7 +4,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -55,10 +54,15 @@ DecodeResult decodeAudioFile(const std::string& hostPath, int rate, int channels
   AVChannelLayout outLayout{};
   av_channel_layout_default(&outLayout, channels);
   if (swr_alloc_set_opts2(&c.resampler, &outLayout, AV_SAMPLE_FMT_S16, rate, &c.codec->ch_layout,
-                          c.codec->sample_fmt, c.codec->sample_rate, 0, nullptr) < 0 ||
-      swr_init(c.resampler) < 0) {
+                          c.codec->sample_fmt, c.codec->sample_rate, 0, nullptr) < 0) {
     return DecodeResult::Undecodable;
   }
+  // A mono file plays at full level on both sides, not 3 dB down as a centre channel would.
+  if (c.codec->ch_layout.nb_channels == 1) {
+    const std::vector<double> copyToEach(static_cast<std::size_t>(channels), 1.0);
+    if (swr_set_matrix(c.resampler, copyToEach.data(), 1) < 0) return DecodeResult::Undecodable;
+  }
+  if (swr_init(c.resampler) < 0) return DecodeResult::Undecodable;
   c.packet = av_packet_alloc();
   c.frame = av_frame_alloc();
   if (!c.packet || !c.frame) return DecodeResult::Undecodable;

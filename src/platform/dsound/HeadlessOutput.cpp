@@ -16,6 +16,7 @@ bool HeadlessOutput::open() {
 
 void HeadlessOutput::catchUp() {
   if (!open_ || pace_ != Pace::Clock) return;
+  std::lock_guard<std::mutex> guard(pacing_);
   const std::uint32_t now = timeGetTime();
   const std::uint32_t elapsed = now - lastMs_;
   if (elapsed == 0) return;

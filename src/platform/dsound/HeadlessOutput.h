@@ -4,6 +4,7 @@
 // clock (timeGetTime) says has played each time a play position is asked for.
 #include "platform/dsound/AudioOutput.h"
 
+#include <mutex>
 #include <vector>
 
 namespace platform::dsound {
@@ -30,6 +31,7 @@ class HeadlessOutput final : public AudioOutput {
   Pace pace_;
   bool record_;
   bool open_ = false;
+  std::mutex pacing_;  // catchUp comes from the main thread and stream threads alike
   std::uint32_t lastMs_ = 0;
   std::vector<std::int16_t> recorded_;
 };

@@ -1,6 +1,7 @@
 #include "platform/dsound/DSoundControl.h"
 #include "platform/dsound/HeadlessOutput.h"
 #include "platform/com/ComObject.h"
+#include "platform/win32/Win32Clock.h"
 #include "platform/win32/Win32Kernel.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,38 @@ TEST(DirectSoundCreate, FailsWhenAskedToAndReleasesEverythingItMade) {
   primary->Release();
   EXPECT_EQ(platform::com::liveObjectCount(), before);
   dsound::resetDirectSound();
+}
+
+}  // namespace
+
+namespace {
+
+// Without a device, the headless output mixes what the clock says has played.
+TEST(HeadlessOutput, PacedByTheClockBuffersPlayAsTimePasses) {
+  platform::VirtualClock clock(1000);
+  platform::setClock(&clock);
+  dsound::resetDirectSound();
+  dsound::Mixer::instance().installOutput(std::make_unique<dsound::HeadlessOutput>(dsound::HeadlessOutput::Pace::Clock));
+  IDirectSound8* ds = nullptr;
+  ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
+  WAVEFORMATEX f{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+  DSBUFFERDESC desc{sizeof(DSBUFFERDESC), 0, 8820, 0, &f, {}};  // 0.1 s
+  IDirectSoundBuffer* b = nullptr;
+  ASSERT_EQ(ds->CreateSoundBuffer(&desc, &b, nullptr), DS_OK);
+  b->Play(0, 0, 0);
+  clock.advance(50);
+  DWORD status = 0, cursor = 0;
+  b->GetStatus(&status);
+  EXPECT_EQ(status, DSBSTATUS_PLAYING);
+  b->GetCurrentPosition(&cursor, nullptr);
+  EXPECT_EQ(cursor, 4410u);
+  clock.advance(60);
+  b->GetStatus(&status);
+  EXPECT_EQ(status, 0u);
+  b->Release();
+  ds->Release();
+  dsound::resetDirectSound();
+  platform::resetClock();
 }
 
 }  // namespace
