@@ -287,3 +287,21 @@ TEST(PCBackEndFallback, AManagerWhoseDeviceCannotBeCreatedRunsSilently) {
 }
 
 }  // namespace
+
+namespace {
+
+// Gains too small for a volume of -10000 or more still play silently, not at full volume.
+TEST_F(PCBackEndTest, TinyGainsAreSilentRatherThanRefused) {
+  tone("t.wav", 100);
+  const AudioFileHandle h = backEnd->loadSample2D("t.wav", 1);
+  AssertCapture asserts;
+  const std::int32_t id = backEnd->play(h, 1e-6f, 1.0f, true, 1, 1e9f, -1, 0, 0);
+  EXPECT_EQ(liveBuffers().back().volume, -10000);
+  backEnd->setEffectVolume(id, 1.0f);
+  EXPECT_EQ(liveBuffers().back().volume, 0);
+  backEnd->setCategoryVolume(1, 1e-7f);
+  EXPECT_EQ(liveBuffers().back().volume, -10000);
+  EXPECT_EQ(asserts.count(), 0u);
+}
+
+}  // namespace
