@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ clang cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsquish-dev
-          python3-pil python3-numpy sox ffmpeg libsdl2-dev libavformat-dev libavcodec-dev libavutil-dev
+          python3-pil python3-numpy sox ffmpeg pkg-config libsdl2-dev libavformat-dev libavcodec-dev libavutil-dev
           libswresample-dev)
 
 missing=()

@@ -34,7 +34,7 @@ TEST(GainToVolume, Table) {
   }
 }
 
-TEST(GainToVolume, MatchesSinglePrecisionReference) {
+TEST(GainToVolume, MatchesTheNumpyReference) {
   // Gains spread over (0, 1) by a fixed generator, as float32; numpy computes the same formula.
   std::vector<float> gains;
   std::uint32_t state = 12345;
