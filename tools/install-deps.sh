@@ -3,7 +3,10 @@
 set -euo pipefail
 
 packages=(g++ clang cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsquish-dev
-          python3-pil sox imagemagick)
+          python3-pil python3-numpy sox imagemagick ffmpeg pkg-config)
+
+# Sound output (SDL2) and decoding of streamed music and movies (libav*).
+packages+=(libavformat-dev libavcodec-dev libavutil-dev libswresample-dev)
 
 # The SDL window back end, and Xvfb for its tests on an X server of their own.
 packages+=(libsdl2-dev xvfb xauth)

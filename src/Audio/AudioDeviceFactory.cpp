@@ -1,7 +1,7 @@
 #include "Audio/AudioDeviceFactory.h"
 
-#include "Audio/NullAudioResourceManager.h"
+#include "Audio/PCAudioResourceManager.h"
 
 CAudioResourceManager* createDeviceAudioResourceManager(CAudioManager* owner) {
-  return new CNullAudioResourceManager(owner);
+  return new CPCAudioResourceManager(owner);
 }

@@ -2,6 +2,6 @@
 // The one place that decides which back end a new CAudioManager starts with.
 #include "Audio/AudioResourceManager.h"
 
-// The sound-device back end for owner. Until the DirectSound back end exists this is the
-// silent back end, so every manager runs silently.
+// The DirectSound back end for owner; CAudioManager::init replaces it with the silent
+// back end when the device cannot be opened.
 CAudioResourceManager* createDeviceAudioResourceManager(CAudioManager* owner);

@@ -1,6 +1,7 @@
 #include "Audio/AudioManager.h"
 #include "Audio/NullAudioResourceManager.h"
 #include "RecordingBackEnd.h"
+#include "platform/dsound/DSoundControl.h"
 #include "support/AssertCapture.h"
 
 #include <gtest/gtest.h>
@@ -342,9 +343,10 @@ TEST(AudioManagerInit, AFailingBackEndIsReplacedBySilence) {
   EXPECT_NE(dynamic_cast<CNullAudioResourceManager*>(manager.m_pResourceManager), nullptr);
 }
 
-// Until the sound device's back end exists, every manager starts silent.
+// A machine without a sound device: the manager runs on the silent back end.
 TEST(AudioManagerInit, OnTheSilentBackEndEveryEffectFinishesAtTheNextUpdate) {
   CAudioManager manager;
+  platform::dsound::failNextCreates(1);
   ASSERT_TRUE(manager.init());
   EXPECT_FALSE(manager.m_pResourceManager->hasDevice());
   EXPECT_EQ(manager.m_defaultMinDistance, 250.0f);

@@ -1,6 +1,7 @@
 #include "Audio/AudioManager.h"
 #include "Audio/NullAudioResourceManager.h"
 #include "RecordingBackEnd.h"
+#include "platform/dsound/DSoundControl.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ TEST(NullBackEnd, HandsOutCountersAndRemembersTheListener) {
 // The update reports each effect once, in order, to the owning manager.
 TEST(NullBackEnd, UpdateReportsEveryEffectPlayedSinceTheLastOne) {
   CAudioManager owner;
+  platform::dsound::failNextCreates(1);  // no sound device: the silent back end takes over
   ASSERT_TRUE(owner.init());
   auto& silent = *owner.m_pResourceManager;
   const AudioFileHandle h = owner.loadSample("a.wav", 1);

@@ -1,0 +1,54 @@
+#pragma once
+// Test fixture pieces for the DirectSound back end: a recording headless output that the
+// test advances by hand, WAVE files written on the spot, and waits on stream threads.
+#include "platform/dsound/DSoundControl.h"
+#include "platform/dsound/HeadlessOutput.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace audio_test {
+
+// Installs a manual, recording headless output for the test's lifetime.
+class HeadlessDevice {
+ public:
+  HeadlessDevice() {
+    platform::dsound::resetDirectSound();
+    auto output = std::make_unique<platform::dsound::HeadlessOutput>(platform::dsound::HeadlessOutput::Pace::Manual, true);
+    output_ = output.get();
+    platform::dsound::Mixer::instance().installOutput(std::move(output));
+  }
+  ~HeadlessDevice() { platform::dsound::resetDirectSound(); }
+  HeadlessDevice(const HeadlessDevice&) = delete;
+  HeadlessDevice& operator=(const HeadlessDevice&) = delete;
+
+  platform::dsound::HeadlessOutput& output() { return *output_; }
+  void advance(std::size_t frames) { output_->advance(frames); }
+  // Left (even) or right (odd) channel of what was mixed.
+  std::vector<float> channel(int which) const {
+    std::vector<float> out;
+    const auto& all = output_->recorded();
+    for (std::size_t i = static_cast<std::size_t>(which); i < all.size(); i += 2) out.push_back(all[i] / 32768.0f);
+    return out;
+  }
+
+ private:
+  platform::dsound::HeadlessOutput* output_;
+};
+
+// A PCM WAVE file.
+void writeWav(const std::string& path, int channels, int rate, int bits, const std::vector<std::uint8_t>& data);
+// 16-bit mono samples as little-endian bytes.
+std::vector<std::uint8_t> pcm16(const std::vector<std::int16_t>& samples);
+
+// Polls until the condition holds or ten seconds pass (stream threads work on their own).
+bool waitUntil(const std::function<bool()>& condition);
+
+// Runs a shell command, returning its standard output (empty on failure).
+std::string run(const std::string& command);
+
+}  // namespace audio_test
