@@ -107,6 +107,7 @@ struct DrawCall {
   const void* userVertices = nullptr;  // the UP draws
   UINT userStride = 0;
   const void* userIndices = nullptr;
+  UINT userIndexSize = 2;  // bytes per index of userIndices
   const DeviceState* state = nullptr;
 };
 

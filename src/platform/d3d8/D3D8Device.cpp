@@ -798,6 +798,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     call.userVertices = vertices;
     call.userStride = stride;
     call.userIndices = indices;
+    call.userIndexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
     sendDraw(call);
   }
   SetStreamSource(0, nullptr, 0);
