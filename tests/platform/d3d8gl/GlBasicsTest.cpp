@@ -39,3 +39,148 @@ TEST_F(GlDeviceTest, PretransformedQuadCoversExactlyItsPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lighting off, stage 0 shows the vertex colour.
+void vertexColourOnly(IDirect3DDevice8* device) {
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+}
+
+TEST_F(GlDeviceTest, TrianglesSharingAnEdgeDrawEachPixelOnce) {
+  clear(0xFF000000);
+  vertexColourOnly(device);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  const DWORD c = 0xFF404040;
+  // Two triangles split along a diagonal through pixel centres, and a fan of four
+  // around a centre point on a pixel centre.
+  const ScreenVertex v[] = {{4, 4, 0.5f, 1, c, 0, 0},   {28, 4, 0.5f, 1, c, 0, 0},  {4, 28, 0.5f, 1, c, 0, 0},
+                            {28, 4, 0.5f, 1, c, 0, 0},  {28, 28, 0.5f, 1, c, 0, 0}, {4, 28, 0.5f, 1, c, 0, 0},
+                            {46, 46, 0.5f, 1, c, 0, 0}, {36, 36, 0.5f, 1, c, 0, 0}, {56, 36, 0.5f, 1, c, 0, 0},
+                            {56, 56, 0.5f, 1, c, 0, 0}, {36, 56, 0.5f, 1, c, 0, 0}, {36, 36, 0.5f, 1, c, 0, 0}};
+  device->SetVertexShader(testing_support::kScreenFvf);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(ScreenVertex)), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 4, v + 6, sizeof(ScreenVertex)), D3D_OK);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  presentAndRead();
+  for (UINT y = 0; y < kHeight; ++y)
+    for (UINT x = 0; x < kWidth; ++x) {
+      const bool inside = (x >= 4 && x < 28 && y >= 4 && y < 28) || (x >= 36 && x < 56 && y >= 36 && y < 56);
+      ASSERT_EQ(rgba(x, y).r, inside ? 0x40 : 0) << x << ", " << y;
+    }
+}
+
+TEST_F(GlDeviceTest, GouraudInterpolatesAndFlatTakesTheFirstVertex) {
+  vertexColourOnly(device);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  const ScreenVertex v[] = {{0, 0, 0.5f, 1, 0xFFFF0000, 0, 0},
+                            {64, 0, 0.5f, 1, 0xFF00FF00, 0, 0},
+                            {0, 64, 0.5f, 1, 0xFF0000FF, 0, 0}};
+  device->SetVertexShader(testing_support::kScreenFvf);
+  for (DWORD mode : {D3DSHADE_GOURAUD, D3DSHADE_FLAT}) {
+    clear(0xFF000000);
+    device->SetRenderState(D3DRS_SHADEMODE, mode);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ScreenVertex)), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    presentAndRead();
+    // Pixel (16, 8): barycentric weights from its centre (16, 8).
+    const double wg = 16.0 / 64, wb = 8.0 / 64, wr = 1 - wg - wb;
+    if (mode == D3DSHADE_GOURAUD)
+      EXPECT_TRUE(near(rgba(16, 8), {static_cast<int>(wr * 255 + 0.5), static_cast<int>(wg * 255 + 0.5),
+                                     static_cast<int>(wb * 255 + 0.5), 255}));
+    else
+      EXPECT_TRUE(near(rgba(16, 8), {255, 0, 0, 255}, 0));
+  }
+}
+
+TEST_F(GlDeviceTest, DrawingTheSameStateAgainCompilesNothing) {
+  vertexColourOnly(device);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  drawQuad(0, 0, 8, 8, 0xFFFFFFFF);
+  const int compiled = backEnd->programsCompiled();
+  EXPECT_GE(compiled, 1);
+  drawQuad(8, 8, 16, 16, 0xFF00FF00);
+  EXPECT_EQ(backEnd->programsCompiled(), compiled);
+  device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);  // changes the pixel program
+  drawQuad(8, 8, 16, 16, 0xFF00FF00);
+  EXPECT_EQ(backEnd->programsCompiled(), compiled + 1);
+  device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678);  // a uniform only
+  drawQuad(8, 8, 16, 16, 0xFF00FF00);
+  EXPECT_EQ(backEnd->programsCompiled(), compiled + 1);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+}
+
+TEST_F(GlDeviceTest, GammaRampAppliesOnPresent) {
+  clear(0xFF4080C0);
+  D3DGAMMARAMP ramp;
+  for (int i = 0; i < 256; ++i) {
+    ramp.red[i] = static_cast<WORD>((255 - i) * 257);
+    ramp.green[i] = static_cast<WORD>(i * 257);
+    ramp.blue[i] = 0;
+  }
+  device->SetGammaRamp(D3DSGR_NO_CALIBRATION, &ramp);
+  presentAndRead();
+  EXPECT_TRUE(near(rgba(5, 5), {255 - 0x40, 0x80, 0, 255}, 0));
+}
+
+TEST_F(GlDeviceTest, DepthAndStencilTests) {
+  clear(0xFF000000);
+  vertexColourOnly(device);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  drawQuad(0, 0, 32, 32, 0xFFFF0000, 0.25f);
+  drawQuad(16, 16, 48, 48, 0xFF00FF00, 0.75f);  // behind the red one where they overlap
+  // Stencil: mark a box, then draw only where it is marked.
+  device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+  device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+  device->SetRenderState(D3DRS_STENCILREF, 1);
+  device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  drawQuad(48, 0, 56, 8, 0xFFFFFFFF, 0.1f);
+  device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+  device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+  device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+  device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+  drawQuad(40, 0, 64, 16, 0xFF0000FF, 0.1f);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  presentAndRead();
+  EXPECT_TRUE(near(rgba(20, 20), {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(near(rgba(40, 40), {0, 255, 0, 255}, 0));
+  EXPECT_TRUE(near(rgba(50, 4), {0, 0, 255, 255}, 0));
+  EXPECT_TRUE(near(rgba(44, 4), {0, 0, 0, 255}, 0));
+  EXPECT_TRUE(near(rgba(50, 12), {0, 0, 0, 255}, 0));
+}
+
+TEST_F(GlDeviceTest, AlphaTestAndBlend) {
+  clear(0xFF0000FF);
+  vertexColourOnly(device);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  device->SetRenderState(D3DRS_ALPHAREF, 0x80);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  drawQuad(0, 0, 16, 16, 0x80FF0000);  // alpha 0x80 is not greater: nothing drawn
+  device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+  drawQuad(16, 0, 32, 16, 0x80FF0000);
+  device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  drawQuad(32, 0, 48, 16, 0x40FF0000);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  presentAndRead();
+  EXPECT_TRUE(near(rgba(8, 8), {0, 0, 255, 255}, 0));
+  EXPECT_TRUE(near(rgba(24, 8), {255, 0, 0, 255}, 0));
+  const double a = 0x40 / 255.0;
+  EXPECT_TRUE(near(rgba(40, 8), {static_cast<int>(255 * a + 0.5), 0, static_cast<int>(255 * (1 - a) + 0.5), 255}, 2));
+}
+
+}  // namespace
