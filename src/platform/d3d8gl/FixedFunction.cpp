@@ -384,7 +384,9 @@ std::string sampleCode(const StageKey& s, unsigned stage, const std::string& coo
     case TextureKind::Cube:
       return "texture(uTexture" + n + ", " + coord + ".xyz" + (projected ? " / " + divisor : "") + ")";
     default:
-      return "vec4(0.0, 0.0, 0.0, 1.0)";
+      // A stage without a texture reads opaque white, so that the default MODULATE of
+      // untextured geometry shows its vertex colour.
+      return "vec4(1.0)";
   }
 }
 
