@@ -558,8 +558,18 @@ void GlDevice::setUniforms(const Program& p, const DeviceState& s) {
     glUniformMatrix2fv(u[uBumpMatrix], 8, GL_FALSE, bump[0]);
     if (u[uBumpLuminance] >= 0) glUniform2fv(u[uBumpLuminance], 8, luminance[0]);
   }
-  if (u[uVertexConstants] >= 0)
-    glUniform4fv(u[uVertexConstants], static_cast<GLsizei>(s.vertexConstants.size()), s.vertexConstants[0].data());
+  if (u[uVertexConstants] >= 0) {
+    auto it = (s.vertexShader & 1) ? vertexShaders_.find(s.vertexShader) : vertexShaders_.end();
+    if (it != vertexShaders_.end() && !it->second.declaredConstants.empty()) {
+      // Constants loaded by the declaration cover the device's.
+      auto constants = s.vertexConstants;
+      for (const auto& [reg, value] : it->second.declaredConstants)
+        if (reg < constants.size()) constants[reg] = value;
+      glUniform4fv(u[uVertexConstants], static_cast<GLsizei>(constants.size()), constants[0].data());
+    } else {
+      glUniform4fv(u[uVertexConstants], static_cast<GLsizei>(s.vertexConstants.size()), s.vertexConstants[0].data());
+    }
+  }
   if (u[uPixelConstants] >= 0)
     glUniform4fv(u[uPixelConstants], static_cast<GLsizei>(s.pixelConstants.size()), s.pixelConstants[0].data());
 }

@@ -5,7 +5,9 @@
 // declarations without a function, ...) makes the translation fail with the reason.
 #include "platform/d3d8/D3D8Types.h"
 
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -25,9 +27,9 @@ struct TranslatedShader {
   std::string vertexMain;  // vertex shaders: declarations and main(), without the #version line
   std::string pixelBody;   // pixel shaders: declarations and a function `vec4 shade()`
   std::vector<VertexElement> elements;
-  unsigned texturesSampled = 0;  // pixel shaders: bit n for stage n
-  unsigned cubeStagesMask = 0;   // unused until cube sampling is asked for by a stage kind
-  unsigned version = 0;
+  unsigned texturesSampled = 0;  // pixel shaders: bit n for stage n (sampled through `sampleN(vec4)`)
+  // Vertex shaders: constants the declaration loads, as (register, value).
+  std::vector<std::pair<unsigned, std::array<float, 4>>> declaredConstants;
 };
 
 TranslatedShader translateVertexShader(const DWORD* declaration, std::size_t declarationLength,
