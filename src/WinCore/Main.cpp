@@ -1,10 +1,13 @@
 // The Linux entry point: prepares what Windows would have provided, then runs WinMain.
 #include "WinCore/WinCore.h"
 
+#include "platform/d3d8gl/GlDevice.h"
+#include "platform/d3d8gl/RendererChoice.h"
 #include "platform/win32/Win32Kernel.h"
 #include "platform/win32/Win32UserEvents.h"
 #include "utility/Log.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -17,6 +20,12 @@ int main(int argc, char** argv) {
   platform::setMessageBoxSink(writeLogEntry);
   // Ctrl-C and `kill` close the window, so the normal shut-down runs.
   platform::closeMainWindowOnSignals();
+  // The picture: OpenGL when a context can be made, else nothing drawn. Said once in
+  // the log and on the terminal, with how to change it and how to stop.
+  d3d8gl::setLogSink(writeLogEntry);
+  const std::string renderer = d3d8gl::installRenderer();
+  writeLogEntry(renderer.c_str());
+  std::fprintf(stderr, "quarnel: %s\n", renderer.c_str());
 
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {

@@ -2,6 +2,8 @@
 // triangles; the program cache.
 #include "GlTestDevice.h"
 
+#include "platform/d3d8gl/RendererChoice.h"
+
 namespace {
 
 using testing_support::GlDeviceTest;
@@ -181,6 +183,36 @@ TEST_F(GlDeviceTest, AlphaTestAndBlend) {
   EXPECT_TRUE(near(rgba(24, 8), {255, 0, 0, 255}, 0));
   const double a = 0x40 / 255.0;
   EXPECT_TRUE(near(rgba(40, 8), {static_cast<int>(255 * a + 0.5), 0, static_cast<int>(255 * (1 - a) + 0.5), 255}, 2));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RendererChoiceTest, ForcedAndAutomaticChoices) {
+  using d3d8gl::RendererKind;
+  struct Case {
+    const char* forced;
+    bool window, offscreen;
+    RendererKind want;
+    bool noted;
+  };
+  const Case cases[] = {
+      {nullptr, true, true, RendererKind::Window, false},
+      {nullptr, false, true, RendererKind::Offscreen, false},
+      {nullptr, false, false, RendererKind::Headless, false},
+      {"", false, true, RendererKind::Offscreen, false},
+      {"headless", true, true, RendererKind::Headless, false},
+      {"egl", true, true, RendererKind::Offscreen, false},
+      {"egl", true, false, RendererKind::Headless, true},
+      {"window", false, true, RendererKind::Offscreen, true},
+      {"vulkan", false, true, RendererKind::Offscreen, true},
+  };
+  for (const Case& c : cases) {
+    const d3d8gl::RendererChoice got = d3d8gl::chooseRenderer(c.forced, c.window, c.offscreen);
+    EXPECT_EQ(got.kind, c.want) << (c.forced ? c.forced : "(unset)");
+    EXPECT_EQ(!got.note.empty(), c.noted) << (c.forced ? c.forced : "(unset)");
+  }
 }
 
 }  // namespace
