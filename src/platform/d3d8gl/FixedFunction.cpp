@@ -123,8 +123,8 @@ std::string texCoordCode(const FixedFunctionKey& key, unsigned stage, bool hasEy
     default: in = texCoordInput(key.vertex, s.coordIndex & 0xFFFF, transformed); break;
   }
   const std::string n = num(stage);
-  if (transformed) return "  vTex[" + n + "] = uTextureMatrix[" + n + "] * " + in + ";\n";
-  return "  vTex[" + n + "] = " + in + ";\n";
+  if (transformed) return "  vTex" + n + " = uTextureMatrix[" + n + "] * " + in + ";\n";
+  return "  vTex" + n + " = " + in + ";\n";
 }
 
 std::string fogFactor(std::uint32_t mode, const char* distance) {
@@ -298,7 +298,7 @@ void main() {
     if (i < key.pixel.activeStages)
       c += texCoordCode(key, i, !screen);
     else
-      c += "  vTex[" + num(i) + "] = vec4(0.0, 0.0, 0.0, 1.0);\n";
+      c += "  vTex" + num(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
   }
   // Fog: table fog reads the eye depth per pixel; vertex fog is computed here from it
   // (or from the distance with range fog); without a mode the specular alpha holds it.
@@ -454,7 +454,7 @@ std::string fixedPixelShader(const FixedFunctionKey& key) {
     return c + pixelTail(key, p.specular);
   }
   // Coordinates of each stage; bump mapping moves those of the stage after it.
-  for (unsigned i = 0; i < p.activeStages; ++i) c += "  vec4 coord" + num(i) + " = vTex[" + num(i) + "];\n";
+  for (unsigned i = 0; i < p.activeStages; ++i) c += "  vec4 coord" + num(i) + " = vTex" + num(i) + ";\n";
   c += "  float bumpLuminance = 1.0;\n";
   bool premodulate = false;
   for (unsigned i = 0; i < p.activeStages; ++i) {

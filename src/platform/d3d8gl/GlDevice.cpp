@@ -188,6 +188,7 @@ void GlDevice::releaseTargets() {
 }
 
 bool GlDevice::makeTargets(const D3DPRESENT_PARAMETERS& params, const D3DDISPLAYMODE& desktop) {
+  forgetBindings();
   releaseTargets();
   params_ = params;
   width_ = params.BackBufferWidth;
@@ -278,6 +279,7 @@ HRESULT GlDevice::reset(const D3DPRESENT_PARAMETERS& params, const D3DDISPLAYMOD
 
 void GlDevice::clear(const d3d8::ClearCall& call) {
   if (!platform_.makeCurrent()) return;
+  forgetBindings();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   float c[4];
   colourOf(call.colour, c);
@@ -309,6 +311,7 @@ HRESULT GlDevice::validate(const DeviceState&, DWORD* passes) {
 
 void GlDevice::setGammaRamp(const D3DGAMMARAMP& ramp) {
   if (!platform_.makeCurrent() || gammaTexture_ == 0) return;
+  forgetBindings();
   std::vector<WORD> texels(256 * 4);
   for (int i = 0; i < 256; ++i) {
     texels[i * 4] = ramp.red[i];
@@ -325,6 +328,7 @@ void GlDevice::setGammaRamp(const D3DGAMMARAMP& ramp) {
 
 void GlDevice::present() {
   if (!platform_.makeCurrent()) return;
+  forgetBindings();
   glBindFramebuffer(GL_FRAMEBUFFER, frontFramebuffer_);
   glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
   glDisable(GL_DEPTH_TEST);
@@ -394,10 +398,14 @@ HRESULT GlDevice::shaderCreated(const d3d8::ShaderRecord& shader) {
     return D3DERR_INVALIDCALL;
   }
   (shader.pixel ? pixelShaders_ : vertexShaders_)[shader.handle] = std::move(t);
+  forgetBindings();
   return D3D_OK;
 }
 
-void GlDevice::shaderDeleted(DWORD handle, bool pixel) { (pixel ? pixelShaders_ : vertexShaders_).erase(handle); }
+void GlDevice::shaderDeleted(DWORD handle, bool pixel) {
+  (pixel ? pixelShaders_ : vertexShaders_).erase(handle);
+  forgetBindings();
+}
 
 // ---- drawing ----
 
@@ -596,12 +604,16 @@ void GlDevice::setAttribute(unsigned location, unsigned type, unsigned stream, u
   if (!(enabledAttributes_ & (1u << location))) glEnableVertexAttribArray(location);
 }
 
-bool GlDevice::bindVertices(const DrawCall& call, UINT vertexBytes) {
+void GlDevice::uploadUserVertices(const DrawCall& call) {
+  const UINT vertices = call.kind == DrawKind::IndexedPrimitiveUP ? call.minIndex + call.numVertices : call.vertexCount;
+  glBindBuffer(GL_ARRAY_BUFFER, streamVertices_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices) * call.userStride, call.userVertices, GL_STREAM_DRAW);
+}
+
+bool GlDevice::bindVertices(const DrawCall& call) {
   const DeviceState& s = *call.state;
   glBindVertexArray(vertexArray_);
   if (call.userVertices) {
-    glBindBuffer(GL_ARRAY_BUFFER, streamVertices_);
-    glBufferData(GL_ARRAY_BUFFER, vertexBytes, call.userVertices, GL_STREAM_DRAW);
     streamBuffer_[0] = streamVertices_;
     streamBase_[0] = 0;
     streamStride_[0] = call.userStride;
@@ -644,16 +656,14 @@ bool GlDevice::bindVertices(const DrawCall& call, UINT vertexBytes) {
   return true;
 }
 
-void GlDevice::draw(const DrawCall& call) {
-  if (!platform_.makeCurrent()) return;
+// Binds everything a draw needs; false when it cannot be drawn.
+bool GlDevice::prepare(const DrawCall& call) {
+  ++bindingsMade_;
   const DeviceState& s = *call.state;
   std::array<TextureKind, D3D8_STAGE_COUNT> kinds{};
   for (unsigned i = 0; i < D3D8_STAGE_COUNT; ++i) kinds[i] = resources_->kindOf(s.textures[i]);
   const Program* program = programFor(s, kinds);
-  if (program == nullptr) {
-    ++drawsSkipped_;
-    return;
-  }
+  if (program == nullptr) return false;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   const D3DVIEWPORT8& v = s.viewport;
   glViewport(static_cast<GLint>(v.X), static_cast<GLint>(v.Y), static_cast<GLsizei>(v.Width),
@@ -663,21 +673,40 @@ void GlDevice::draw(const DrawCall& call) {
   setUniforms(*program, s);
   bindTextures(s);
   states_->apply(s, depth_, stencil_);
+  if (!bindVertices(call)) return false;
+  if (call.kind == DrawKind::IndexedPrimitive)
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, resources_->indexBuffer(s.indexData.buffer));
+  std::memcpy(static_cast<void*>(&lastState_), &s, sizeof s);
+  lastUser_ = call.userVertices != nullptr;
+  lastChanges_ = resources_->changeCount();
+  stateKnown_ = true;
+  return true;
+}
+
+void GlDevice::draw(const DrawCall& call) {
+  if (!platform_.makeCurrent()) return;
+  const DeviceState& s = *call.state;
+  const bool user = call.userVertices != nullptr;
+  if (user) uploadUserVertices(call);
+  const bool same = stateKnown_ && user == lastUser_ && lastChanges_ == resources_->changeCount() &&
+                    std::memcmp(static_cast<const void*>(&lastState_), &s, sizeof s) == 0;
+  if (!same) {
+    stateKnown_ = false;
+    if (!prepare(call)) {
+      ++drawsSkipped_;
+      return;
+    }
+  }
 
   const unsigned mode = primitiveMode(call.type);
   switch (call.kind) {
     case DrawKind::Primitive:
-      if (!bindVertices(call, 0)) break;
       glDrawArrays(mode, static_cast<GLint>(call.startVertex), static_cast<GLsizei>(call.vertexCount));
       break;
     case DrawKind::PrimitiveUP:
-      if (!bindVertices(call, call.vertexCount * call.userStride)) break;
       glDrawArrays(mode, 0, static_cast<GLsizei>(call.vertexCount));
       break;
     case DrawKind::IndexedPrimitive: {
-      if (!bindVertices(call, 0)) break;
-      const unsigned indices = resources_->indexBuffer(s.indexData.buffer);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
       const UINT size = s.indexData.format == D3DFMT_INDEX32 ? 4 : 2;
       glDrawElementsBaseVertex(mode, static_cast<GLsizei>(call.indexCount),
                                size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
@@ -686,8 +715,6 @@ void GlDevice::draw(const DrawCall& call) {
       break;
     }
     case DrawKind::IndexedPrimitiveUP: {
-      if (!bindVertices(call, (call.minIndex + call.numVertices) * call.userStride)) break;
-      // The front checked the index format; UP draws carry it in the index size of the call.
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIndices_);
       const UINT size = call.userIndexSize == 4 ? 4 : 2;
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(call.indexCount) * size, call.userIndices,

@@ -52,6 +52,8 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   int programsCompiled() const { return programs_ ? programs_->compiledCount() : 0; }
   int uploadCount() const { return resources_ ? resources_->uploadCount() : 0; }
   int drawsSkipped() const { return drawsSkipped_; }
+  // Draws that had to bind their program, uniforms, textures and vertex layout.
+  int bindingsMade() const { return bindingsMade_; }
 
  private:
   bool makeTargets(const D3DPRESENT_PARAMETERS& params, const D3DDISPLAYMODE& desktop);
@@ -59,7 +61,10 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   const Program* programFor(const d3d8::DeviceState& state, const std::array<TextureKind, D3D8_STAGE_COUNT>& kinds);
   void setUniforms(const Program& program, const d3d8::DeviceState& state);
   void bindTextures(const d3d8::DeviceState& state);
-  bool bindVertices(const d3d8::DrawCall& call, UINT vertexBytes);
+  bool bindVertices(const d3d8::DrawCall& call);
+  void uploadUserVertices(const d3d8::DrawCall& call);
+  bool prepare(const d3d8::DrawCall& call);
+  void forgetBindings() { stateKnown_ = false; }
   void setAttribute(unsigned location, unsigned type, unsigned stream, unsigned offset);
   void makeStreamBuffers();
 
@@ -83,6 +88,13 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   std::array<std::size_t, 16> streamBase_{};
   std::array<unsigned, 16> streamStride_{};
   int drawsSkipped_ = 0;
+  int bindingsMade_ = 0;
+  // The state of the last draw whose program, uniforms, textures and vertex layout are
+  // still bound; a draw in the same state only draws.
+  d3d8::DeviceState lastState_{};
+  bool stateKnown_ = false;
+  bool lastUser_ = false;
+  int lastChanges_ = -1;
 };
 
 class GlSystem final : public d3d8::SystemBackEnd {

@@ -77,6 +77,7 @@ void GlResources::markDirty(TextureCopy& copy, UINT face, UINT level, const RECT
 }
 
 void GlResources::changed(const d3d8::ResourceChange& change) {
+  ++changes_;
   ResourceBase* r = change.resource;
   if (r->resourceType() == D3DRTYPE_TEXTURE || r->resourceType() == D3DRTYPE_CUBETEXTURE) {
     auto it = textures_.find(r);
@@ -104,6 +105,7 @@ void GlResources::changed(const d3d8::ResourceChange& change) {
 }
 
 void GlResources::released(ResourceBase& resource) {
+  ++changes_;
   if (auto it = textures_.find(&resource); it != textures_.end()) {
     glDeleteTextures(1, &it->second.name);
     textures_.erase(it);
@@ -115,6 +117,7 @@ void GlResources::released(ResourceBase& resource) {
 }
 
 void GlResources::paletteChanged(UINT palette, const PALETTEENTRY* entries) {
+  ++changes_;
   unsigned& name = palettes_[palette];
   if (name == 0) {
     glGenTextures(1, &name);

@@ -44,6 +44,9 @@ class GlResources {
 
   // Uploads made (texture levels, buffer ranges, palettes), for tests.
   int uploadCount() const { return uploads_; }
+  // Counts notices that may leave something to upload or rebind (changes, palettes,
+  // releases): a draw may reuse the last draw's bindings while it stays the same.
+  int changeCount() const { return changes_; }
 
  private:
   struct Dirty {
@@ -81,6 +84,7 @@ class GlResources {
   std::map<UINT, unsigned> palettes_;
   unsigned whitePalette_ = 0;
   int uploads_ = 0;
+  int changes_ = 0;
 };
 
 }  // namespace d3d8gl

@@ -8,13 +8,17 @@ std::string colourQualifier(bool flat) { return flat ? "flat " : ""; }
 
 std::string vertexVaryings(bool flat) {
   const std::string q = colourQualifier(flat);
-  return q + "out vec4 vDiffuse;\n" + q + "out vec4 vSpecular;\nout vec4 vTex[8];\nout float vFog;\nout float vFogDepth;\n";
+  // One varying per coordinate set (not an array), so the linker drops those unread.
+  return q + "out vec4 vDiffuse;\n" + q +
+         "out vec4 vSpecular;\nout vec4 vTex0, vTex1, vTex2, vTex3, vTex4, vTex5, vTex6, vTex7;\nout float vFog;\n"
+         "out float vFogDepth;\n";
 }
 
 std::string pixelVaryings(bool flat) {
   const std::string q = colourQualifier(flat);
   return q + "in vec4 vDiffuse;\n" + q +
-         "in vec4 vSpecular;\nin vec4 vTex[8];\nin float vFog;\nin float vFogDepth;\nout vec4 fragColour;\n";
+         "in vec4 vSpecular;\nin vec4 vTex0, vTex1, vTex2, vTex3, vTex4, vTex5, vTex6, vTex7;\nin float vFog;\n"
+         "in float vFogDepth;\nout vec4 fragColour;\n";
 }
 
 // Clip space: y is turned over so that the top row lands first in memory (GL counts

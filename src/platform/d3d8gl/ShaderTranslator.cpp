@@ -122,7 +122,7 @@ class Translator {
         return "uVertexConstants[" + num(n) + "]";
       case kAddrOrTexture:
         if (!pixel_) return dest ? "a0f" : (fail("address register read not covered"), "a0f");
-        return minor_ >= 4 ? "vTex[" + num(n) + "]" : "t" + num(n);
+        return minor_ >= 4 ? "vTex" + num(n) : "t" + num(n);
       case kRastOut: return n == 0 ? "oPos" : n == 1 ? "oFog" : "oPts";
       case kAttrOut: return "oD" + num(n);
       case kTexOut: return "oT" + num(n);
@@ -272,7 +272,7 @@ class Translator {
         if (minor_ >= 4) {
           value = "vec4((" + s(1) + ").xyz, 1.0)";  // texcrd
         } else {
-          value = "clamp(vTex[" + num(n) + "], 0.0, 1.0)";
+          value = "clamp(vTex" + num(n) + ", 0.0, 1.0)";
         }
         break;
       }
@@ -280,7 +280,7 @@ class Translator {
         if (!pixel_) return fail("texture instruction in a vertex shader");
         const u32 n = p[0] & 0x7FF;
         sampled_ |= 1u << n;
-        value = minor_ >= 4 ? "sample" + num(n) + "(" + s(1) + ")" : "sample" + num(n) + "(vTex[" + num(n) + "])";
+        value = minor_ >= 4 ? "sample" + num(n) + "(" + s(1) + ")" : "sample" + num(n) + "(vTex" + num(n) + ")";
         break;
       }
       default: return fail("instruction " + num(op) + " not covered");
@@ -382,7 +382,7 @@ TranslatedShader translateVertexShader(const DWORD* declaration, std::size_t dec
   c += "  float oFog = 1.0, oPts = 1.0;\n";
   c += body;
   c += "  gl_Position = clipToGl(oPos);\n  vDiffuse = clamp(oD0, 0.0, 1.0);\n  vSpecular = clamp(oD1, 0.0, 1.0);\n";
-  for (int i = 0; i < 8; ++i) c += "  vTex[" + std::to_string(i) + "] = oT" + std::to_string(i) + ";\n";
+  for (int i = 0; i < 8; ++i) c += "  vTex" + std::to_string(i) + " = oT" + std::to_string(i) + ";\n";
   c += "  vFog = oFog;\n  vFogDepth = oPos.w;\n  gl_PointSize = oPts;\n}\n";
   t.vertexMain = c;
   t.ok = true;

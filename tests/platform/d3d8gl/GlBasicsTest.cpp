@@ -120,6 +120,48 @@ TEST_F(GlDeviceTest, DrawingTheSameStateAgainCompilesNothing) {
   ASSERT_EQ(device->EndScene(), D3D_OK);
 }
 
+TEST_F(GlDeviceTest, DrawsInAnUnchangedStateReuseTheirBindings) {
+  vertexColourOnly(device);
+  struct Vertex {
+    float x, y, z, rhw;
+    DWORD colour;
+    float u, v;
+  };
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(8 * sizeof(Vertex), 0, testing_support::kScreenFvf, D3DPOOL_MANAGED, &vb), D3D_OK);
+  Vertex* v = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, reinterpret_cast<BYTE**>(&v), 0), D3D_OK);
+  for (int q = 0; q < 2; ++q) {
+    const float x = q * 32.0f;
+    const DWORD c = q ? 0xFF00FF00 : 0xFFFF0000;
+    v[q * 4 + 0] = {x, 0, 0.5f, 1, c, 0, 0};
+    v[q * 4 + 1] = {x + 16, 0, 0.5f, 1, c, 0, 0};
+    v[q * 4 + 2] = {x, 16, 0.5f, 1, c, 0, 0};
+    v[q * 4 + 3] = {x + 16, 16, 0.5f, 1, c, 0, 0};
+  }
+  vb->Unlock();
+  device->SetStreamSource(0, vb, sizeof(Vertex));
+  device->SetVertexShader(testing_support::kScreenFvf);
+  clear(0xFF000000);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  const int bindings = backEnd->bindingsMade();
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), D3D_OK);
+  EXPECT_EQ(backEnd->bindingsMade(), bindings);
+  // Rewriting the buffer is a change: the next draw uploads it and binds again.
+  ASSERT_EQ(vb->Lock(0, 4 * sizeof(Vertex), reinterpret_cast<BYTE**>(&v), 0), D3D_OK);
+  for (int i = 0; i < 4; ++i) v[i].colour = 0xFF0000FF;
+  vb->Unlock();
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  EXPECT_EQ(backEnd->bindingsMade(), bindings + 1);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  presentAndRead();
+  EXPECT_TRUE(near(rgba(8, 8), {0, 0, 255, 255}, 0));
+  EXPECT_TRUE(near(rgba(40, 8), {0, 255, 0, 255}, 0));
+  device->SetStreamSource(0, nullptr, 0);
+  vb->Release();
+}
+
 TEST_F(GlDeviceTest, GammaRampAppliesOnPresent) {
   clear(0xFF4080C0);
   D3DGAMMARAMP ramp;
