@@ -7,9 +7,12 @@ namespace d3d8gl {
 
 namespace {
 
+const GlPlatform* g_current = nullptr;  // whose context is current on this thread
+
 class EglOffscreenPlatform final : public GlPlatform {
  public:
   ~EglOffscreenPlatform() override {
+    if (g_current == this) g_current = nullptr;
     if (display_ == EGL_NO_DISPLAY) return;
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
@@ -49,9 +52,13 @@ class EglOffscreenPlatform final : public GlPlatform {
     return true;
   }
 
+  // Every back-end call starts here, so the answer is kept rather than asked of EGL
+  // each time; only GL platforms make contexts current in this process.
   bool makeCurrent() override {
-    if (eglGetCurrentContext() == context_) return true;
-    return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
+    if (g_current == this) return true;
+    if (eglMakeCurrent(display_, surface_, surface_, context_) != EGL_TRUE) return false;
+    g_current = this;
+    return true;
   }
 
   void showFrame(unsigned, unsigned, unsigned) override {}

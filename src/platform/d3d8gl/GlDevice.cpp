@@ -21,6 +21,9 @@ namespace {
 
 LogSink g_logSink = nullptr;
 
+// The device whose bindings and render states the shared context holds now.
+const GlDevice* g_boundBy = nullptr;
+
 float asFloat(DWORD bits) {
   float f;
   std::memcpy(&f, &bits, 4);
@@ -165,6 +168,7 @@ GlDevice::GlDevice(GlPlatform& platform, GlSystem* owner) : platform_(platform),
 
 GlDevice::~GlDevice() {
   if (owner_ && owner_->lastDevice_ == this) owner_->lastDevice_ = nullptr;
+  if (g_boundBy == this) g_boundBy = nullptr;
   if (!platform_.makeCurrent()) return;
   resources_.reset();
   programs_.reset();
@@ -267,6 +271,7 @@ HRESULT GlDevice::open(const D3DPRESENT_PARAMETERS& params, const D3DDISPLAYMODE
   resources_ = std::make_unique<GlResources>(s3tc_);
   programs_ = std::make_unique<ProgramCache>();
   states_ = std::make_unique<GlRenderStates>();
+  g_boundBy = this;
   makeStreamBuffers();
   if (!makeTargets(params, desktop)) return D3DERR_NOTAVAILABLE;
   return D3D_OK;
@@ -279,6 +284,7 @@ HRESULT GlDevice::reset(const D3DPRESENT_PARAMETERS& params, const D3DDISPLAYMOD
 
 void GlDevice::clear(const d3d8::ClearCall& call) {
   if (!platform_.makeCurrent()) return;
+  takeContext();
   forgetBindings();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   float c[4];
@@ -328,6 +334,7 @@ void GlDevice::setGammaRamp(const D3DGAMMARAMP& ramp) {
 
 void GlDevice::present() {
   if (!platform_.makeCurrent()) return;
+  takeContext();
   forgetBindings();
   glBindFramebuffer(GL_FRAMEBUFFER, frontFramebuffer_);
   glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
@@ -683,8 +690,17 @@ bool GlDevice::prepare(const DrawCall& call) {
   return true;
 }
 
+void GlDevice::takeContext() {
+  if (g_boundBy == this) return;
+  // Another device drew last on the shared context: nothing it left bound is ours.
+  states_ = std::make_unique<GlRenderStates>();
+  forgetBindings();
+  g_boundBy = this;
+}
+
 void GlDevice::draw(const DrawCall& call) {
   if (!platform_.makeCurrent()) return;
+  takeContext();
   const DeviceState& s = *call.state;
   const bool user = call.userVertices != nullptr;
   if (user) uploadUserVertices(call);

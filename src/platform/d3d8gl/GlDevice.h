@@ -65,6 +65,7 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   void uploadUserVertices(const d3d8::DrawCall& call);
   bool prepare(const d3d8::DrawCall& call);
   void forgetBindings() { stateKnown_ = false; }
+  void takeContext();
   void setAttribute(unsigned location, unsigned type, unsigned stream, unsigned offset);
   void makeStreamBuffers();
 

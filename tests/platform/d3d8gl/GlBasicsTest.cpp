@@ -162,6 +162,30 @@ TEST_F(GlDeviceTest, DrawsInAnUnchangedStateReuseTheirBindings) {
   vb->Release();
 }
 
+TEST_F(GlDeviceTest, TwoDevicesShareTheContextWithoutMixingState) {
+  D3DPRESENT_PARAMETERS p = params();
+  IDirect3DDevice8* other = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &other), D3D_OK);
+  vertexColourOnly(device);
+  vertexColourOnly(other);
+  clear(0xFF000000);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  drawQuad(0, 0, 8, 8, 0xFFFF0000);
+  // The other device draws with colour writes off; the first must not inherit that.
+  other->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  other->SetVertexShader(testing_support::kScreenFvf);
+  const ScreenVertex v[4] = {{0, 0, 0.5f, 1, 0xFF00FF00, 0, 0}, {8, 0, 0.5f, 1, 0xFF00FF00, 0, 0},
+                             {0, 8, 0.5f, 1, 0xFF00FF00, 0, 0}, {8, 8, 0.5f, 1, 0xFF00FF00, 0, 0}};
+  ASSERT_EQ(other->BeginScene(), D3D_OK);
+  ASSERT_EQ(other->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+  ASSERT_EQ(other->EndScene(), D3D_OK);
+  drawQuad(16, 0, 24, 8, 0xFFFF0000);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  EXPECT_EQ(other->Release(), 0u);
+  presentAndRead();
+  EXPECT_TRUE(near(rgba(20, 4), {255, 0, 0, 255}, 0));
+}
+
 TEST_F(GlDeviceTest, GammaRampAppliesOnPresent) {
   clear(0xFF4080C0);
   D3DGAMMARAMP ramp;
