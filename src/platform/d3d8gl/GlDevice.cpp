@@ -592,7 +592,10 @@ void GlDevice::setUniforms(const Program& p, const DeviceState& s) {
 void GlDevice::bindTextures(const DeviceState& s) {
   for (unsigned stage = 0; stage < D3D8_STAGE_COUNT; ++stage) {
     glActiveTexture(GL_TEXTURE0 + stage);
-    const BoundTexture bound = resources_->texture(s.textures[stage]);
+    // The first level sampled: the stage's MAXMIPLEVEL or the texture's LOD, the larger.
+    IDirect3DBaseTexture8* texture = s.textures[stage];
+    const UINT firstLevel = texture ? std::max<UINT>(s.stageStates[stage][D3DTSS_MAXMIPLEVEL], texture->GetLOD()) : 0;
+    const BoundTexture bound = resources_->texture(texture, firstLevel);
     if (bound.name == 0) continue;
     states_->applySampler(stage, s.stageStates[stage], bound.kind == TextureKind::Paletted,
                           bound.kind == TextureKind::Cube);
@@ -704,8 +707,12 @@ void GlDevice::draw(const DrawCall& call) {
   const DeviceState& s = *call.state;
   const bool user = call.userVertices != nullptr;
   if (user) uploadUserVertices(call);
-  const bool same = stateKnown_ && user == lastUser_ && lastChanges_ == resources_->changeCount() &&
+  // A texture's LOD is not part of the draw state; it changes the level bound.
+  std::array<DWORD, D3D8_STAGE_COUNT> lods{};
+  for (unsigned i = 0; i < D3D8_STAGE_COUNT; ++i) lods[i] = s.textures[i] ? s.textures[i]->GetLOD() : 0;
+  const bool same = stateKnown_ && user == lastUser_ && lastChanges_ == resources_->changeCount() && lods == lastLods_ &&
                     std::memcmp(static_cast<const void*>(&lastState_), &s, sizeof s) == 0;
+  lastLods_ = lods;
   if (!same) {
     stateKnown_ = false;
     if (!prepare(call)) {

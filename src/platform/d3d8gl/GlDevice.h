@@ -96,6 +96,7 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   bool stateKnown_ = false;
   bool lastUser_ = false;
   int lastChanges_ = -1;
+  std::array<DWORD, D3D8_STAGE_COUNT> lastLods_{};
 };
 
 class GlSystem final : public d3d8::SystemBackEnd {

@@ -222,13 +222,18 @@ void GlResources::uploadTexture(ResourceBase* resource, TextureCopy& copy) {
   }
 }
 
-BoundTexture GlResources::texture(IDirect3DBaseTexture8* texture) {
+BoundTexture GlResources::texture(IDirect3DBaseTexture8* texture, UINT firstLevel) {
   BoundTexture bound;
   if (texture == nullptr) return bound;
   ResourceBase* r = d3d8::resourceOf(texture);
   TextureCopy& copy = textureCopy(r);
   glBindTexture(copy.target, copy.name);
   uploadTexture(r, copy);
+  const unsigned base = std::min<unsigned>(firstLevel, copy.levels - 1);
+  if (base != copy.baseLevel) {
+    glTexParameteri(copy.target, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(base));
+    copy.baseLevel = base;
+  }
   bound.name = copy.name;
   bound.target = copy.target;
   bound.kind = kindOf(texture);

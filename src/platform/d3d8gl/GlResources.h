@@ -32,8 +32,9 @@ class GlResources {
   void released(d3d8::ResourceBase& resource);
   void paletteChanged(UINT palette, const PALETTEENTRY* entries);
 
-  // The GL texture of a bound texture with its changes uploaded; bound to the current unit.
-  BoundTexture texture(IDirect3DBaseTexture8* texture);
+  // The GL texture of a bound texture with its changes uploaded; bound to the current
+  // unit. Sampling starts at mip level `firstLevel` (cut to the levels there are).
+  BoundTexture texture(IDirect3DBaseTexture8* texture, UINT firstLevel = 0);
   // What a bound texture is, without uploading (for program keys).
   TextureKind kindOf(IDirect3DBaseTexture8* texture) const;
   // The 256 x 1 texture of a palette (opaque white for one never set).

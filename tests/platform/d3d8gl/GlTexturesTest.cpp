@@ -261,3 +261,54 @@ TEST_F(GlTextureTest, CubeMapFacesInDirect3dOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GlTextureTest, MaxMipLevelAndLodPickTheFirstLevelSampled) {
+  // 4 x 4 with three levels: red, green, blue. Drawn at 64 x 64 the largest level is used.
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(device->CreateTexture(4, 4, 3, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  const DWORD colours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  for (UINT level = 0; level < 3; ++level) {
+    D3DSURFACE_DESC desc;
+    t->GetLevelDesc(level, &desc);
+    D3DLOCKED_RECT r;
+    ASSERT_EQ(t->LockRect(level, &r, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < desc.Height; ++y)
+      for (UINT x = 0; x < desc.Width; ++x)
+        reinterpret_cast<DWORD*>(static_cast<BYTE*>(r.pBits) + y * r.Pitch)[x] = colours[level];
+    t->UnlockRect(level);
+  }
+  showTexture(t);
+  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+  struct Case {
+    DWORD maxMipLevel, lod;
+    Rgba want;
+  };
+  const Case cases[] = {{0, 0, {255, 0, 0, 255}}, {1, 0, {0, 255, 0, 255}}, {0, 2, {0, 0, 255, 255}},
+                        {7, 0, {0, 0, 255, 255}}};
+  for (const Case& c : cases) {
+    device->SetTextureStageState(0, D3DTSS_MAXMIPLEVEL, c.maxMipLevel);
+    t->SetLOD(c.lod);
+    clear(0xFF000000);
+    drawFull();
+    presentAndRead();
+    EXPECT_TRUE(near(rgba(20, 20), c.want, 0)) << c.maxMipLevel << " " << c.lod;
+  }
+  // Only the LOD changes between two draws of one scene.
+  device->SetTextureStageState(0, D3DTSS_MAXMIPLEVEL, 0);
+  t->SetLOD(0);
+  clear(0xFF000000);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  drawQuad(0, 0, 32, 64, 0xFFFFFFFF);
+  t->SetLOD(1);
+  drawQuad(32, 0, 64, 64, 0xFFFFFFFF);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  presentAndRead();
+  EXPECT_TRUE(near(rgba(10, 10), {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(near(rgba(50, 10), {0, 255, 0, 255}, 0));
+  device->SetTexture(0, nullptr);
+  t->Release();
+}
+
+}  // namespace
