@@ -206,8 +206,8 @@ int main() {
     std::fprintf(stderr, "CreateDevice failed\n");
     return 1;
   }
-  const Workload workloads[] = {{"small (2 triangles of 8x8 pixels per draw)", 2000, 2, 20},
-                                {"large (20000 triangles over 480x480 pixels per draw)", 4, 20000, 10}};
+  const Workload workloads[] = {{"small (2 triangles of 8x8 pixels per draw)", 2000, 2, 40},
+                                {"large (20000 triangles over 480x480 pixels per draw)", 4, 20000, 20}};
   int status = 0;
   for (const Workload& w : workloads) {
     const std::vector<Vertex> vertices = makeVertices(w);

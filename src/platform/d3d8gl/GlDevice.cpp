@@ -204,12 +204,20 @@ bool GlDevice::makeTargets(const D3DPRESENT_PARAMETERS& params, const D3DDISPLAY
   stencil_ = depth_ && d3d8::hasStencil(params.AutoDepthStencilFormat);
   const auto w = static_cast<GLsizei>(width_), h = static_cast<GLsizei>(height_);
 
+  glGenFramebuffers(1, &framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glGenTextures(1, &colour_);
   glBindTexture(GL_TEXTURE_2D, colour_);
   glTexStorage2D(GL_TEXTURE_2D, 1, colourFormat(params.BackBufferFormat), w, h);
-  glGenFramebuffers(1, &framebuffer_);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    // 16-bit colour need not be renderable before OpenGL 4.1: draw in 8 bits instead.
+    glDeleteTextures(1, &colour_);
+    glGenTextures(1, &colour_);
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGB8, w, h);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+  }
   if (depth_) {
     glGenRenderbuffers(1, &depthStencil_);
     glBindRenderbuffer(GL_RENDERBUFFER, depthStencil_);

@@ -282,3 +282,37 @@ TEST(RendererChoiceTest, ForcedAndAutomaticChoices) {
 }
 
 }  // namespace
+
+namespace {
+
+// Full screen in a 16-bit mode: the back buffer keeps 5-6-5 bits, the front buffer is
+// the back buffer's size.
+class GlFullScreenTest : public GlDeviceTest {
+ protected:
+  D3DPRESENT_PARAMETERS params() const override {
+    D3DPRESENT_PARAMETERS p = GlDeviceTest::params();
+    p.BackBufferWidth = 640;
+    p.BackBufferHeight = 480;
+    p.BackBufferFormat = D3DFMT_R5G6B5;
+    p.Windowed = FALSE;
+    p.AutoDepthStencilFormat = D3DFMT_D16;
+    return p;
+  }
+};
+
+TEST_F(GlFullScreenTest, SixteenBitBackBufferQuantisesItsColours) {
+  IDirect3DSurface8* front = nullptr;
+  ASSERT_EQ(device->CreateImageSurface(640, 480, D3DFMT_A8R8G8B8, &front), D3D_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF8842C8, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  ASSERT_EQ(device->GetFrontBuffer(front), D3D_OK);
+  D3DLOCKED_RECT r;
+  ASSERT_EQ(front->LockRect(&r, nullptr, D3DLOCK_READONLY), D3D_OK);
+  const Rgba got = testing_support::unpack(static_cast<const DWORD*>(r.pBits)[(479 * r.Pitch) / 4 + 639]);
+  front->UnlockRect();
+  front->Release();
+  // 0x88 -> 17 of 31, 0x42 -> 16 of 63, 0xC8 -> 24 of 31, expanded back to 8 bits.
+  EXPECT_TRUE(near(got, {140, 65, 197, 255}, 1));
+}
+
+}  // namespace

@@ -344,3 +344,42 @@ TEST_F(GlLightingTest, GeneratedCoordinatesThroughTheTextureTransform) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GlFixedFunctionTest, BumpEnvironmentMapMovesTheNextStagesCoordinates) {
+  // Stage 0 holds du = 0x40 (signed: about +0.5), dv = 0; stage 1 is red | green.
+  IDirect3DTexture8* bump = nullptr;
+  IDirect3DTexture8* base = nullptr;
+  ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &bump), D3D_OK);
+  ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &base), D3D_OK);
+  D3DLOCKED_RECT r;
+  bump->LockRect(0, &r, nullptr, 0);
+  *static_cast<DWORD*>(r.pBits) = 0x00400000;
+  bump->UnlockRect(0);
+  base->LockRect(0, &r, nullptr, 0);
+  static_cast<DWORD*>(r.pBits)[0] = 0xFFFF0000;
+  static_cast<DWORD*>(r.pBits)[1] = 0xFF00FF00;
+  base->UnlockRect(0);
+  device->SetTexture(0, bump);
+  device->SetTexture(1, base);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_BUMPENVMAP);
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+  device->SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  for (float m00 : {0.0f, 1.0f}) {
+    DWORD bits;
+    std::memcpy(&bits, &m00, 4);
+    device->SetTextureStageState(0, D3DTSS_BUMPENVMAT00, bits);
+    drawAndProbe();
+    // Pixel 10 samples u = 0.17: red unmoved, green once moved by about 0.5.
+    EXPECT_TRUE(near(rgba(10, 10), m00 == 0.0f ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}, 0));
+  }
+  device->SetTexture(1, nullptr);
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  bump->Release();
+  base->Release();
+}
+
+}  // namespace
