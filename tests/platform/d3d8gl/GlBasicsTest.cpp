@@ -186,6 +186,38 @@ TEST_F(GlDeviceTest, TwoDevicesShareTheContextWithoutMixingState) {
   EXPECT_TRUE(near(rgba(20, 4), {255, 0, 0, 255}, 0));
 }
 
+TEST_F(GlDeviceTest, ResetMakesNewTargetsAndKeepsManagedTextures) {
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  D3DLOCKED_RECT r;
+  t->LockRect(0, &r, nullptr, 0);
+  *static_cast<DWORD*>(r.pBits) = 0xFF00FF00;
+  t->UnlockRect(0);
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetTexture(0, t);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  drawQuad(0, 0, 8, 8, 0xFFFFFFFF);  // uploads the texture
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  D3DPRESENT_PARAMETERS p = params();
+  p.BackBufferWidth = p.BackBufferHeight = 32;
+  ASSERT_EQ(device->Reset(&p), D3D_OK);
+  // Reset put the default states back: show the texture again.
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetTexture(0, t);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  drawQuad(0, 0, 8, 8, 0xFFFFFFFF);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  presentAndRead();
+  EXPECT_TRUE(near(rgba(4, 4), {0, 255, 0, 255}, 0));
+  EXPECT_TRUE(near(rgba(20, 20), {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(near(rgba(40, 20), {0, 0, 0, 255}, 0));  // beyond the 32-pixel back buffer
+  device->SetTexture(0, nullptr);
+  t->Release();
+}
+
 TEST_F(GlDeviceTest, GammaRampAppliesOnPresent) {
   clear(0xFF4080C0);
   D3DGAMMARAMP ramp;
