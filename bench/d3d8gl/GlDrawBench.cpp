@@ -28,6 +28,7 @@ struct Workload {
   int drawsPerFrame;
   int trianglesPerDraw;
   int frames;
+  bool alternateTextures;  // every draw binds the other of two textures
 };
 
 // A strip-free list of triangles per draw: a grid of quads over a square of `extent` pixels.
@@ -64,14 +65,17 @@ double throughSubstitute(IDirect3DDevice8* device, const Workload& w, const std:
   vb->Lock(0, 0, &p, 0);
   std::memcpy(p, vertices.data(), vertices.size() * sizeof(Vertex));
   vb->Unlock();
-  IDirect3DTexture8* texture = nullptr;
-  device->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture);
-  D3DLOCKED_RECT r;
-  texture->LockRect(0, &r, nullptr, 0);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x)
-      reinterpret_cast<DWORD*>(static_cast<BYTE*>(r.pBits) + y * r.Pitch)[x] = ((x ^ y) & 8) ? 0xFFFF8040 : 0xFF4080FF;
-  texture->UnlockRect(0);
+  IDirect3DTexture8* textures[2] = {};
+  for (IDirect3DTexture8*& texture : textures) {
+    device->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture);
+    D3DLOCKED_RECT r;
+    texture->LockRect(0, &r, nullptr, 0);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        reinterpret_cast<DWORD*>(static_cast<BYTE*>(r.pBits) + y * r.Pitch)[x] = ((x ^ y) & 8) ? 0xFFFF8040 : 0xFF4080FF;
+    texture->UnlockRect(0);
+  }
+  IDirect3DTexture8* texture = textures[0];
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   device->SetTexture(0, texture);
@@ -80,9 +84,11 @@ double throughSubstitute(IDirect3DDevice8* device, const Workload& w, const std:
   const UINT verticesPerDraw = static_cast<UINT>(w.trianglesPerDraw * 3);
   auto frame = [&]() {
     device->BeginScene();
-    for (int d = 0; d < w.drawsPerFrame; ++d)
+    for (int d = 0; d < w.drawsPerFrame; ++d) {
+      if (w.alternateTextures) device->SetTexture(0, textures[d & 1]);
       device->DrawPrimitive(D3DPT_TRIANGLELIST, static_cast<UINT>(d) * verticesPerDraw,
                             static_cast<UINT>(w.trianglesPerDraw));
+    }
     device->EndScene();
   };
   frame();  // programs compiled, copies uploaded
@@ -93,7 +99,8 @@ double throughSubstitute(IDirect3DDevice8* device, const Workload& w, const std:
   const double t = seconds(start);
   device->SetTexture(0, nullptr);
   device->SetStreamSource(0, nullptr, 0);
-  texture->Release();
+  textures[0]->Release();
+  textures[1]->Release();
   vb->Release();
   return t;
 }
@@ -141,10 +148,14 @@ double throughPlainGl(const Workload& w, const std::vector<Vertex>& vertices) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) texels[y * 64 + x] = ((x ^ y) & 8) ? 0xFFFF8040 : 0xFF4080FF;
   glActiveTexture(GL_TEXTURE0);
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+  GLuint other;
+  for (GLuint* name : {&other, &texture}) {
+    glGenTextures(1, name);
+    glBindTexture(GL_TEXTURE_2D, *name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+  }
+  const GLuint names[2] = {texture, other};
   glBindSampler(0, 0);
   glGenVertexArrays(1, &vao);
   glBindVertexArray(vao);
@@ -163,7 +174,10 @@ double throughPlainGl(const Workload& w, const std::vector<Vertex>& vertices) {
   glDisable(GL_BLEND);
   const GLsizei verticesPerDraw = w.trianglesPerDraw * 3;
   auto frame = [&]() {
-    for (int d = 0; d < w.drawsPerFrame; ++d) glDrawArrays(GL_TRIANGLES, d * verticesPerDraw, verticesPerDraw);
+    for (int d = 0; d < w.drawsPerFrame; ++d) {
+      if (w.alternateTextures) glBindTexture(GL_TEXTURE_2D, names[d & 1]);
+      glDrawArrays(GL_TRIANGLES, d * verticesPerDraw, verticesPerDraw);
+    }
   };
   frame();
   glFinish();
@@ -177,6 +191,7 @@ double throughPlainGl(const Workload& w, const std::vector<Vertex>& vertices) {
   glDeleteShader(vs);
   glDeleteShader(fs);
   glDeleteTextures(1, &texture);
+  glDeleteTextures(1, &other);
   glDeleteFramebuffers(1, &fbo);
   glDeleteTextures(1, &target);
   return t;
@@ -206,13 +221,16 @@ int main() {
     std::fprintf(stderr, "CreateDevice failed\n");
     return 1;
   }
-  const Workload workloads[] = {{"small (2 triangles of 8x8 pixels per draw)", 2000, 2, 40},
-                                {"large (20000 triangles over 480x480 pixels per draw)", 4, 20000, 20}};
+  const Workload workloads[] = {
+      {"small (2 triangles of 8x8 pixels per draw)", 2000, 2, 40, false},
+      {"small, a texture change before every draw", 2000, 2, 40, true},
+      {"large (20000 triangles over 480x480 pixels per draw)", 4, 20000, 20, false}};
   int status = 0;
   for (const Workload& w : workloads) {
     const std::vector<Vertex> vertices = makeVertices(w);
     // Best of three, alternating, so that a busy moment of the machine hits both sides alike.
     double substitute = 1e30, plain = 1e30;
+    const int bindingsBefore = system.lastDevice()->bindingsMade();
     for (int round = 0; round < 3; ++round) {
       substitute = std::min(substitute, throughSubstitute(device, w, vertices));
       plain = std::min(plain, throughPlainGl(w, vertices));
@@ -222,8 +240,8 @@ int main() {
     std::printf("%s\n", w.name);
     std::printf("  substitute: %10.0f draws/s %12.0f triangles/s\n", draws / substitute, triangles / substitute);
     std::printf("  plain GL:   %10.0f draws/s %12.0f triangles/s\n", draws / plain, triangles / plain);
-    std::printf("  ratio substitute / plain GL: %.2f (draws that rebound state: %d)\n", plain / substitute,
-                system.lastDevice()->bindingsMade());
+    std::printf("  ratio substitute / plain GL: %.2f (draws that rebound state, per run: %d)\n", plain / substitute,
+                (system.lastDevice()->bindingsMade() - bindingsBefore) / 3);
   }
   device->Release();
   d3d->Release();
