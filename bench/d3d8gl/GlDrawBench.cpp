@@ -3,7 +3,7 @@
 // draws, then a few large ones. Prints draws/s, triangles/s and the ratio of each pair.
 #include "platform/d3d8/D3D8.h"
 #include "platform/d3d8gl/GlContext.h"
-#include "platform/d3d8gl/GlDevice.h"
+#include "platform/d3d8gl/GlSystem.h"
 
 #include <epoxy/gl.h>
 

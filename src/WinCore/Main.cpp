@@ -1,7 +1,7 @@
 // The Linux entry point: prepares what Windows would have provided, then runs WinMain.
 #include "WinCore/WinCore.h"
 
-#include "platform/d3d8gl/GlDevice.h"
+#include "platform/d3d8gl/GlLog.h"
 #include "platform/d3d8gl/RendererChoice.h"
 #include "platform/win32/Win32Kernel.h"
 #include "platform/win32/Win32UserEvents.h"

@@ -5,6 +5,7 @@
 // that copies the picture through the gamma ramp into the front buffer.
 #include "platform/d3d8/D3D8BackEnd.h"
 #include "platform/d3d8gl/GlContext.h"
+#include "platform/d3d8gl/GlLog.h"
 #include "platform/d3d8gl/GlPrograms.h"
 #include "platform/d3d8gl/GlRenderStates.h"
 #include "platform/d3d8gl/GlResources.h"
@@ -15,11 +16,6 @@
 #include <string>
 
 namespace d3d8gl {
-
-// Where the back end's log lines go (shader translation failures, GL errors).
-using LogSink = void (*)(const char* line);
-void setLogSink(LogSink sink);  // null: standard error
-void logLine(const std::string& line);
 
 class GlSystem;
 
@@ -97,24 +93,6 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   bool lastUser_ = false;
   int lastChanges_ = -1;
   std::array<DWORD, D3D8_STAGE_COUNT> lastLods_{};
-};
-
-class GlSystem final : public d3d8::SystemBackEnd {
- public:
-  explicit GlSystem(GlPlatform& platform);
-  bool available() override { return true; }
-  UINT adapterCount() override { return 1; }
-  const d3d8::AdapterDescription& adapter(UINT) override { return adapter_; }
-  std::unique_ptr<d3d8::DeviceBackEnd> createDevice(UINT adapter, D3DDEVTYPE type, HRESULT* result) override;
-
-  GlDevice* lastDevice() const { return lastDevice_; }
-  GlPlatform& platform() { return platform_; }
-
- private:
-  friend class GlDevice;
-  GlPlatform& platform_;
-  d3d8::AdapterDescription adapter_;
-  GlDevice* lastDevice_ = nullptr;
 };
 
 }  // namespace d3d8gl

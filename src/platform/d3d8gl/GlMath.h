@@ -1,11 +1,27 @@
 #pragma once
-// The little matrix arithmetic the fixed-function uniforms need, in Direct3D's
-// row-vector convention (v' = v * M), row-major like D3DMATRIX.
+// The little arithmetic the uniforms need: state values as floats and colours, and
+// matrices in Direct3D's row-vector convention (v' = v * M), row-major like D3DMATRIX.
 #include "platform/d3d8/D3D8Types.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace d3d8gl {
+
+// A float render or stage state kept in its DWORD.
+inline float asFloat(DWORD bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+// A D3DCOLOR as red, green, blue, alpha in 0..1.
+inline void colourOf(D3DCOLOR c, float out[4]) {
+  out[0] = ((c >> 16) & 0xFF) / 255.0f;
+  out[1] = ((c >> 8) & 0xFF) / 255.0f;
+  out[2] = (c & 0xFF) / 255.0f;
+  out[3] = ((c >> 24) & 0xFF) / 255.0f;
+}
 
 inline D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
   D3DMATRIX r{};

@@ -1,5 +1,7 @@
 #include "platform/d3d8gl/GlRenderStates.h"
 
+#include "platform/d3d8gl/GlMath.h"
+
 #include <epoxy/gl.h>
 
 #include <cstring>
@@ -7,12 +9,6 @@
 namespace d3d8gl {
 
 namespace {
-
-float asFloat(DWORD bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
 
 unsigned compareFunc(DWORD f) {
   switch (f) {

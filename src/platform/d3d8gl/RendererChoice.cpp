@@ -1,7 +1,7 @@
 #include "platform/d3d8gl/RendererChoice.h"
 
 #include "platform/d3d8/D3D8BackEnd.h"
-#include "platform/d3d8gl/GlDevice.h"
+#include "platform/d3d8gl/GlSystem.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 // reason) only where EGL cannot make a context.
 #include "platform/d3d8/D3D8.h"
 #include "platform/d3d8gl/GlContext.h"
-#include "platform/d3d8gl/GlDevice.h"
+#include "platform/d3d8gl/GlSystem.h"
 
 #include <gtest/gtest.h>
 
