@@ -218,6 +218,53 @@ TEST_F(GlDeviceTest, ResetMakesNewTargetsAndKeepsManagedTextures) {
   t->Release();
 }
 
+TEST_F(GlDeviceTest, IndexedDrawsFromBuffersAndUserMemory) {
+  vertexColourOnly(device);
+  // Eight vertices: two quads; the indices address the second through the base index.
+  std::vector<ScreenVertex> v;
+  for (int q = 0; q < 2; ++q) {
+    const float x = 8.0f + q * 24.0f;
+    const DWORD c = q ? 0xFF0000FF : 0xFFFF00FF;
+    v.push_back({x, 8, 0.5f, 1, c, 0, 0});
+    v.push_back({x + 16, 8, 0.5f, 1, c, 0, 0});
+    v.push_back({x, 24, 0.5f, 1, c, 0, 0});
+    v.push_back({x + 16, 24, 0.5f, 1, c, 0, 0});
+  }
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(static_cast<UINT>(v.size() * sizeof(ScreenVertex)), 0,
+                                       testing_support::kScreenFvf, D3DPOOL_MANAGED, &vb),
+            D3D_OK);
+  BYTE* p = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &p, 0), D3D_OK);
+  std::memcpy(p, v.data(), v.size() * sizeof(ScreenVertex));
+  vb->Unlock();
+  IDirect3DIndexBuffer8* ib = nullptr;
+  ASSERT_EQ(device->CreateIndexBuffer(12 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+  const WORD indices[12] = {9, 9, 9, 9, 9, 9, 0, 1, 2, 1, 3, 2};  // the draw starts at index 6
+  ASSERT_EQ(ib->Lock(0, 0, &p, 0), D3D_OK);
+  std::memcpy(p, indices, sizeof indices);
+  ib->Unlock();
+  device->SetVertexShader(testing_support::kScreenFvf);
+  device->SetStreamSource(0, vb, sizeof(ScreenVertex));
+  device->SetIndices(ib, 4);  // vertex = 4 + index: the second quad
+  clear(0xFF000000);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 6, 2), D3D_OK);
+  // The first quad from user memory with 32-bit indices.
+  const DWORD user[6] = {0, 1, 2, 1, 3, 2};
+  ASSERT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, user, D3DFMT_INDEX32, v.data(),
+                                           sizeof(ScreenVertex)),
+            D3D_OK);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  presentAndRead();
+  EXPECT_TRUE(near(rgba(16, 16), {255, 0, 255, 255}, 0));
+  EXPECT_TRUE(near(rgba(40, 16), {0, 0, 255, 255}, 0));
+  EXPECT_TRUE(near(rgba(28, 16), {0, 0, 0, 255}, 0));
+  device->SetStreamSource(0, nullptr, 0);
+  vb->Release();
+  ib->Release();
+}
+
 TEST_F(GlDeviceTest, GammaRampAppliesOnPresent) {
   clear(0xFF4080C0);
   D3DGAMMARAMP ramp;
