@@ -265,6 +265,30 @@ TEST_F(GlDeviceTest, IndexedDrawsFromBuffersAndUserMemory) {
   ib->Release();
 }
 
+TEST_F(GlDeviceTest, CullingTakesClockwiseTrianglesAsFrontFacing) {
+  vertexColourOnly(device);
+  device->SetVertexShader(testing_support::kScreenFvf);
+  const DWORD c = 0xFFFFFFFF;
+  // On screen (y down): left one clockwise, right one counter-clockwise.
+  const ScreenVertex clockwise[3] = {{4, 4, 0.5f, 1, c, 0, 0}, {20, 4, 0.5f, 1, c, 0, 0}, {4, 20, 0.5f, 1, c, 0, 0}};
+  const ScreenVertex anticlockwise[3] = {{36, 4, 0.5f, 1, c, 0, 0}, {36, 20, 0.5f, 1, c, 0, 0}, {52, 4, 0.5f, 1, c, 0, 0}};
+  struct Case {
+    DWORD cull;
+    bool clockwiseShown, anticlockwiseShown;
+  };
+  for (const Case& k : {Case{D3DCULL_CCW, true, false}, Case{D3DCULL_CW, false, true}, Case{D3DCULL_NONE, true, true}}) {
+    device->SetRenderState(D3DRS_CULLMODE, k.cull);
+    clear(0xFF000000);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(ScreenVertex)), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, anticlockwise, sizeof(ScreenVertex)), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    presentAndRead();
+    EXPECT_EQ(rgba(8, 8).r, k.clockwiseShown ? 255 : 0) << k.cull;
+    EXPECT_EQ(rgba(40, 8).r, k.anticlockwiseShown ? 255 : 0) << k.cull;
+  }
+}
+
 TEST_F(GlDeviceTest, GammaRampAppliesOnPresent) {
   clear(0xFF4080C0);
   D3DGAMMARAMP ramp;
