@@ -4,6 +4,7 @@
 // root interface.
 #include "platform/d3d8/D3D8Caps.h"
 #include "platform/d3d8/D3D8Results.h"
+#include "platform/d3d8/D3D8StateValues.h"
 #include "platform/d3d8/D3D8States.h"
 #include "platform/d3d8/D3D8Types.h"
 #include "platform/com/Unknown.h"

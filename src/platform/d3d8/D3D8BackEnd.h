@@ -11,6 +11,8 @@
 
 namespace d3d8 {
 
+class ResourceBase;
+
 // What an adapter reports. The front answers every IDirect3D8 query from this record.
 struct AdapterDescription {
   D3DADAPTER_IDENTIFIER8 identifier{};
@@ -31,6 +33,17 @@ struct StreamBinding {
   IDirect3DVertexBuffer8* buffer = nullptr;  // identity only; not a reference
 };
 
+// The index buffer bound, as the vertex streams are.
+struct IndexBinding {
+  const BYTE* data = nullptr;
+  UINT length = 0;
+  D3DFORMAT format = D3DFMT_INDEX16;
+  IDirect3DIndexBuffer8* buffer = nullptr;  // identity only; not a reference
+};
+
+constexpr UINT D3D8_MAX_ACTIVE_LIGHTS = 8;
+constexpr UINT D3D8_BLEND_MATRICES = 4;
+
 // Everything bound on the device that a draw depends on.
 struct DeviceState {
   std::array<DWORD, D3D8_RENDERSTATE_COUNT> renderStates{};
@@ -48,6 +61,35 @@ struct DeviceState {
   std::array<std::array<float, 4>, 8> pixelConstants{};
   D3DMATERIAL8 material{};
   UINT currentPalette = 0;
+  IndexBinding indexData;  // the buffer `indices` names
+  // World matrices 0..3 (vertex blending); worldMatrices[0] equals `world`.
+  std::array<D3DMATRIX, D3D8_BLEND_MATRICES> worldMatrices{};
+  // The enabled lights in index order; the first `lightCount` are valid.
+  std::array<D3DLIGHT8, D3D8_MAX_ACTIVE_LIGHTS> lights{};
+  UINT lightCount = 0;
+};
+
+// A change to the memory of a resource, sent when the application gives it back
+// (Unlock, UnlockRect, AddDirtyRect) or the front copies into it.
+struct ResourceChange {
+  ResourceBase* resource = nullptr;
+  UINT face = 0;   // cube textures
+  UINT level = 0;  // textures
+  RECT rect{};     // textures and surfaces: the pixels changed
+  UINT offset = 0; // buffers: the bytes changed
+  UINT size = 0;
+  DWORD flags = 0; // the lock flags (D3DLOCK_DISCARD, D3DLOCK_NOOVERWRITE, ...)
+  bool wholeResource = false;  // every level (AddDirtyRect, UpdateTexture)
+};
+
+// A vertex or pixel shader as the front accepted it.
+struct ShaderRecord {
+  DWORD handle = 0;
+  bool pixel = false;
+  const DWORD* declaration = nullptr;  // vertex shaders; ends with D3DVSD_END()
+  std::size_t declarationLength = 0;
+  const DWORD* function = nullptr;     // null for a vertex shader without a function
+  std::size_t functionLength = 0;
 };
 
 enum class DrawKind { Primitive, IndexedPrimitive, PrimitiveUP, IndexedPrimitiveUP };
@@ -65,6 +107,7 @@ struct DrawCall {
   const void* userVertices = nullptr;  // the UP draws
   UINT userStride = 0;
   const void* userIndices = nullptr;
+  UINT userIndexSize = 2;  // bytes per index of userIndices
   const DeviceState* state = nullptr;
 };
 
@@ -98,6 +141,22 @@ class DeviceBackEnd {
   // Result of ValidateDevice for the current state.
   virtual HRESULT validate(const DeviceState& state, DWORD* passes) = 0;
   virtual void setGammaRamp(const D3DGAMMARAMP& ramp) = 0;
+
+  // What a caching back end needs; a back end that keeps no copies ignores them.
+  // A texture, cube texture, vertex or index buffer was made.
+  virtual void resourceCreated(ResourceBase& resource) { (void)resource; }
+  // Part of a resource's memory changed.
+  virtual void resourceChanged(const ResourceChange& change) { (void)change; }
+  // A resource is being destroyed; its memory goes with it.
+  virtual void resourceReleased(ResourceBase& resource) { (void)resource; }
+  // The 256 entries of a palette were set (the current palette is in DeviceState).
+  virtual void paletteChanged(UINT palette, const PALETTEENTRY* entries) { (void)palette, (void)entries; }
+  // A shader was accepted by the front; a failure makes its creation fail with that code.
+  virtual HRESULT shaderCreated(const ShaderRecord& shader) { (void)shader; return D3D_OK; }
+  virtual void shaderDeleted(DWORD handle, bool pixel) { (void)handle, (void)pixel; }
+  // The window the device presents into and the native window behind it (null when
+  // the window layer has none, e.g. headless windows).
+  virtual void windowChanged(HWND window, void* nativeWindow) { (void)window, (void)nativeWindow; }
 };
 
 // The machine: its adapters and the devices it can make.
@@ -115,6 +174,11 @@ class SystemBackEnd {
 // The back end Direct3DCreate8 uses; the headless one unless another was installed.
 SystemBackEnd& systemBackEnd();
 void installSystemBackEnd(SystemBackEnd* backEnd);  // null puts the headless one back
+
+// The native window behind a window handle, answered by the window layer that made it.
+using NativeWindowLookup = void* (*)(HWND window);
+void setNativeWindowLookup(NativeWindowLookup lookup);  // null: no native windows
+void* nativeWindowOf(HWND window);
 
 // Front objects alive (interfaces, devices, resources), for leak checks in tests.
 int liveObjectCount();

@@ -136,7 +136,12 @@ HRESULT Device::open(const D3DPRESENT_PARAMETERS& params) {
   if (FAILED(hr)) return hr;
   params_ = params;
   setDefaultStates();
+  announceWindow(params);
   return D3D_OK;
+}
+
+void Device::announceWindow(const D3DPRESENT_PARAMETERS& params) {
+  backEnd_->windowChanged(params.hDeviceWindow, nativeWindowOf(params.hDeviceWindow));
 }
 
 void Device::setDefaultStates() {
@@ -198,6 +203,8 @@ void Device::setDefaultStates() {
   s.world = s.view = s.projection = identity();
   s.textureTransforms.fill(identity());
   worldMatrices_.fill(identity());
+  s.worldMatrices.fill(identity());
+  s.lightCount = 0;
   s.material = D3DMATERIAL8{};
   s.currentPalette = 0xFFFF;
   lights_.clear();
@@ -291,6 +298,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
   params_ = *params;
   inScene_ = false;
   setDefaultStates();
+  announceWindow(*params);
   return D3D_OK;
 }
 
@@ -330,7 +338,9 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
         (!isPow2(width) || !isPow2(height)))
       return D3DERR_INVALIDCALL;
   }
-  *texture = new Texture(this, width, height, levels, usage, format, pool);
+  auto* made = new Texture(this, width, height, levels, usage, format, pool);
+  *texture = made;
+  backEnd_->resourceCreated(*made);
   return D3D_OK;
 }
 
@@ -347,7 +357,9 @@ HRESULT Device::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT
     if (edge > c.MaxTextureWidth) return D3DERR_INVALIDCALL;
     if ((c.TextureCaps & D3DPTEXTURECAPS_CUBEMAP_POW2) && !isPow2(edge)) return D3DERR_INVALIDCALL;
   }
-  *texture = new CubeTexture(this, edge, levels, usage, format, pool);
+  auto* made = new CubeTexture(this, edge, levels, usage, format, pool);
+  *texture = made;
+  backEnd_->resourceCreated(*made);
   return D3D_OK;
 }
 
@@ -358,7 +370,9 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
   if (length == 0 || pool > D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
   if (fvf != 0 && length < fvfVertexSize(fvf)) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
-  *buffer = new VertexBuffer(this, length, usage, fvf, pool);
+  auto* made = new VertexBuffer(this, length, usage, fvf, pool);
+  *buffer = made;
+  backEnd_->resourceCreated(*made);
   return D3D_OK;
 }
 
@@ -370,7 +384,9 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
   if (format == D3DFMT_INDEX32 && description_.caps.MaxVertexIndex <= 0xFFFF) return D3DERR_INVALIDCALL;
   if (length < (format == D3DFMT_INDEX32 ? 4u : 2u) || pool > D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
-  *buffer = new IndexBuffer(this, length, usage, format, pool);
+  auto* made = new IndexBuffer(this, length, usage, format, pool);
+  *buffer = made;
+  backEnd_->resourceCreated(*made);
   return D3D_OK;
 }
 
@@ -407,6 +423,12 @@ HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UI
     for (UINT y = 0; y < rows; ++y)
       std::memcpy(&d.bytes[(p.y / unit + y) * d.pitch + (p.x / unit) * bytesPerUnit],
                   &s.bytes[(r.top / unit + y) * s.pitch + (r.left / unit) * bytesPerUnit], cols * bytesPerUnit);
+    ResourceChange change;
+    change.resource = &dst->owner();
+    change.face = d.face;
+    change.level = d.index;
+    change.rect = RECT{p.x, p.y, p.x + w, p.y + h};
+    backEnd_->resourceChanged(change);
   }
   return D3D_OK;
 }
@@ -421,6 +443,10 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTextur
       src->isLocked() || dst->isLocked())
     return D3DERR_INVALIDCALL;
   for (UINT i = 0; i < dst->GetLevelCount(); ++i) dst->level(i).bytes = src->level(i).bytes;
+  ResourceChange change;
+  change.resource = dst;
+  change.wholeResource = true;
+  backEnd_->resourceChanged(change);
   return D3D_OK;
 }
 
@@ -491,6 +517,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
   if (matrix == nullptr || slot == nullptr) return D3DERR_INVALIDCALL;
   *slot = *matrix;
   if (state == D3DTS_WORLD) state_.world = *matrix;
+  if (state >= D3DTS_WORLD && state < D3DTS_WORLD + D3D8_BLEND_MATRICES) state_.worldMatrices[state - D3DTS_WORLD] = *matrix;
   return D3D_OK;
 }
 
@@ -533,6 +560,7 @@ HRESULT Device::GetMaterial(D3DMATERIAL8* material) {
 HRESULT Device::SetLight(DWORD index, const D3DLIGHT8* light) {
   if (light == nullptr || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
   lights_[index].light = *light;
+  collectLights();
   return D3D_OK;
 }
 
@@ -560,7 +588,15 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable) {
     if (static_cast<DWORD>(active) >= description_.caps.MaxActiveLights) return D3DERR_INVALIDCALL;
   }
   it->second.enabled = enable ? TRUE : FALSE;
+  collectLights();
   return D3D_OK;
+}
+
+// The draw state carries the enabled lights, in index order.
+void Device::collectLights() {
+  state_.lightCount = 0;
+  for (const auto& [index, l] : lights_)
+    if (l.enabled && state_.lightCount < D3D8_MAX_ACTIVE_LIGHTS) state_.lights[state_.lightCount++] = l.light;
 }
 
 HRESULT Device::GetLightEnable(DWORD index, BOOL* enable) {
@@ -629,6 +665,7 @@ HRESULT Device::ValidateDevice(DWORD* passes) {
 HRESULT Device::SetPaletteEntries(UINT palette, const PALETTEENTRY* entries) {
   if (entries == nullptr || palette > 0xFFFF) return D3DERR_INVALIDCALL;
   std::copy(entries, entries + 256, palettes_[palette].begin());
+  backEnd_->paletteChanged(palette, entries);
   return D3D_OK;
 }
 
@@ -781,6 +818,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     call.userVertices = vertices;
     call.userStride = stride;
     call.userIndices = indices;
+    call.userIndexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
     sendDraw(call);
   }
   SetStreamSource(0, nullptr, 0);
@@ -808,6 +846,13 @@ HRESULT Device::CreateVertexShader(const DWORD* declaration, const DWORD* functi
     shader.function.assign(function, function + length);
   }
   const DWORD h = newShaderHandle();
+  ShaderRecord record;
+  record.handle = h;
+  record.declaration = shader.declaration.data();
+  record.declarationLength = shader.declaration.size();
+  record.function = shader.function.empty() ? nullptr : shader.function.data();
+  record.functionLength = shader.function.size();
+  if (HRESULT hr = backEnd_->shaderCreated(record); FAILED(hr)) return hr;
   vertexShaders_[h] = std::move(shader);
   *handle = h;
   return D3D_OK;
@@ -870,6 +915,7 @@ HRESULT Device::GetVertexShader(DWORD* handle) {
 
 HRESULT Device::DeleteVertexShader(DWORD handle) {
   if (!(handle & 1) || vertexShaders_.erase(handle) == 0) return D3DERR_INVALIDCALL;
+  backEnd_->shaderDeleted(handle, false);
   if (state_.vertexShader == handle) state_.vertexShader = 0;
   return D3D_OK;
 }
@@ -930,6 +976,13 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) 
   auto* outgoing = static_cast<IndexBuffer*>(state_.indices);
   state_.indices = buffer;
   state_.baseVertexIndex = baseVertexIndex;
+  state_.indexData = IndexBinding{};
+  if (incoming) {
+    state_.indexData.buffer = buffer;
+    state_.indexData.data = incoming->memory().data();
+    state_.indexData.length = incoming->memory().length();
+    state_.indexData.format = incoming->format();
+  }
   if (outgoing) outgoing->unbind();
   return D3D_OK;
 }
@@ -951,6 +1004,12 @@ HRESULT Device::CreatePixelShader(const DWORD* function, DWORD* handle) {
   const std::size_t length = shaderLength(function);
   if (length == 0) return D3DERR_INVALIDCALL;
   const DWORD h = newShaderHandle();
+  ShaderRecord record;
+  record.handle = h;
+  record.pixel = true;
+  record.function = function;
+  record.functionLength = length;
+  if (HRESULT hr = backEnd_->shaderCreated(record); FAILED(hr)) return hr;
   pixelShaders_[h].assign(function, function + length);
   *handle = h;
   return D3D_OK;
@@ -970,6 +1029,7 @@ HRESULT Device::GetPixelShader(DWORD* handle) {
 
 HRESULT Device::DeletePixelShader(DWORD handle) {
   if (pixelShaders_.erase(handle) == 0) return D3DERR_INVALIDCALL;
+  backEnd_->shaderDeleted(handle, true);
   if (state_.pixelShader == handle) state_.pixelShader = 0;
   return D3D_OK;
 }

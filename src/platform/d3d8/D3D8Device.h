@@ -104,7 +104,12 @@ class Device final : public IDirect3DDevice8 {
 
   // Resource bookkeeping (ResourceBase).
   void registerResource(ResourceBase* resource) { resources_.insert(resource); }
-  void unregisterResource(ResourceBase* resource) { resources_.erase(resource); }
+  void unregisterResource(ResourceBase* resource) {
+    resources_.erase(resource);
+    backEnd_->resourceReleased(*resource);
+  }
+  // Memory of a resource changed; the back end may keep a copy of it.
+  void resourceChanged(const ResourceChange& change) { backEnd_->resourceChanged(change); }
 
  private:
   struct VertexShader {
@@ -133,6 +138,8 @@ class Device final : public IDirect3DDevice8 {
   D3DMATRIX* transformSlot(D3DTRANSFORMSTATETYPE state);
   HRESULT parseDeclaration(const DWORD* declaration, VertexShader& shader);
   DWORD newShaderHandle();
+  void collectLights();
+  void announceWindow(const D3DPRESENT_PARAMETERS& params);
 
   ULONG refs_ = 1;
   Direct3D8Object* owner_;

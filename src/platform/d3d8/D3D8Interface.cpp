@@ -10,7 +10,11 @@ namespace d3d8 {
 
 namespace {
 SystemBackEnd* g_installedBackEnd = nullptr;
-}
+NativeWindowLookup g_nativeWindowLookup = nullptr;
+}  // namespace
+
+void setNativeWindowLookup(NativeWindowLookup lookup) { g_nativeWindowLookup = lookup; }
+void* nativeWindowOf(HWND window) { return g_nativeWindowLookup && window ? g_nativeWindowLookup(window) : nullptr; }
 
 SystemBackEnd& systemBackEnd() { return g_installedBackEnd ? *g_installedBackEnd : headless(); }
 void installSystemBackEnd(SystemBackEnd* backEnd) { g_installedBackEnd = backEnd; }

@@ -55,7 +55,8 @@ HRESULT lockLevel(const ResourceBase& owner, Level& level, D3DLOCKED_RECT* locke
   locked->Pitch = level.pitch;
   locked->pBits = level.bytes.data() + static_cast<std::size_t>(y) * level.pitch + static_cast<std::size_t>(x) * pixelBytes;
   level.locked = true;
-  (void)flags;
+  level.lockedRect = rect ? *rect : RECT{0, 0, static_cast<LONG>(level.width), static_cast<LONG>(level.height)};
+  level.lockFlags = flags;
   return D3D_OK;
 }
 
@@ -65,10 +66,26 @@ bool anyLocked(const std::vector<std::unique_ptr<Level>>& levels) {
   return false;
 }
 
-HRESULT unlockLevel(Level& level) {
+HRESULT unlockLevel(ResourceBase& owner, Level& level) {
   if (!level.locked) return D3DERR_INVALIDCALL;
   level.locked = false;
+  if (!(level.lockFlags & D3DLOCK_READONLY)) {
+    ResourceChange change;
+    change.resource = &owner;
+    change.face = level.face;
+    change.level = level.index;
+    change.rect = level.lockedRect;
+    change.flags = level.lockFlags;
+    owner.device()->resourceChanged(change);
+  }
   return D3D_OK;
+}
+
+void sendWholeChange(ResourceBase& owner) {
+  ResourceChange change;
+  change.resource = &owner;
+  change.wholeResource = true;
+  owner.device()->resourceChanged(change);
 }
 
 }  // namespace
@@ -165,7 +182,7 @@ HRESULT SurfaceView::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fl
   return lockLevel(*owner_, *level_, locked, rect, flags);
 }
 
-HRESULT SurfaceView::UnlockRect() { return unlockLevel(*level_); }
+HRESULT SurfaceView::UnlockRect() { return unlockLevel(*owner_, *level_); }
 
 ImageSurface::ImageSurface(Device* device, D3DFORMAT format, UINT width, UINT height)
     : ResourceBase(device, D3DRTYPE_SURFACE, D3DPOOL_SYSTEMMEM, 0), view_(this, &level_) {
@@ -184,6 +201,7 @@ Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usa
   for (UINT i = 0; i < levels; ++i) {
     levels_.push_back(std::make_unique<Level>());
     levels_.back()->allocate(format, width, height);
+    levels_.back()->index = i;
     views_.push_back(std::make_unique<SurfaceView>(this, levels_.back().get()));
     width = halved(width);
     height = halved(height);
@@ -216,11 +234,12 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
 
 HRESULT Texture::UnlockRect(UINT level) {
   if (level >= levels_.size()) return D3DERR_INVALIDCALL;
-  return unlockLevel(*levels_[level]);
+  return unlockLevel(*this, *levels_[level]);
 }
 
 HRESULT Texture::AddDirtyRect(const RECT* rect) {
   if (rect != nullptr && !rectInside(*rect, levels_[0]->width, levels_[0]->height)) return D3DERR_INVALIDCALL;
+  sendWholeChange(*this);
   return D3D_OK;
 }
 
@@ -235,6 +254,8 @@ CubeTexture::CubeTexture(Device* device, UINT edge, UINT levels, DWORD usage, D3
     for (UINT i = 0; i < levelCount_; ++i) {
       levels_.push_back(std::make_unique<Level>());
       levels_.back()->allocate(format, size, size);
+      levels_.back()->face = face;
+      levels_.back()->index = i;
       views_.push_back(std::make_unique<SurfaceView>(this, levels_.back().get()));
       size = halved(size);
     }
@@ -268,12 +289,13 @@ HRESULT CubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT*
 
 HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
   if (face > 5 || level >= levelCount_) return D3DERR_INVALIDCALL;
-  return unlockLevel(*levels_[face * levelCount_ + level]);
+  return unlockLevel(*this, *levels_[face * levelCount_ + level]);
 }
 
 HRESULT CubeTexture::AddDirtyRect(D3DCUBEMAP_FACES face, const RECT* rect) {
   if (face > 5) return D3DERR_INVALIDCALL;
   if (rect != nullptr && !rectInside(*rect, levels_[0]->width, levels_[0]->height)) return D3DERR_INVALIDCALL;
+  sendWholeChange(*this);
   return D3D_OK;
 }
 
@@ -292,12 +314,23 @@ HRESULT BufferMemory::lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
   if (flags & D3DLOCK_DISCARD) std::memset(bytes_.data(), kScribble, bytes_.size());
   *data = bytes_.data() + offset;
   locked_ = true;
+  lockOffset_ = offset;
+  lockSize_ = size;
+  lockFlags_ = flags;
   return D3D_OK;
 }
 
-HRESULT BufferMemory::unlock() {
+HRESULT BufferMemory::unlock(ResourceBase& owner) {
   if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;
+  if (!(lockFlags_ & D3DLOCK_READONLY)) {
+    ResourceChange change;
+    change.resource = &owner;
+    change.offset = lockOffset_;
+    change.size = lockSize_;
+    change.flags = lockFlags_;
+    owner.device()->resourceChanged(change);
+  }
   return D3D_OK;
 }
 

@@ -67,6 +67,10 @@ struct Level {
   INT pitch = 0;
   std::vector<BYTE> bytes;
   bool locked = false;
+  UINT face = 0;   // where the level sits in its texture (cube face, mip level)
+  UINT index = 0;
+  RECT lockedRect{};  // of the lock held, for the change sent on unlock
+  DWORD lockFlags = 0;
 
   void allocate(D3DFORMAT format, UINT width, UINT height);
   UINT size() const { return static_cast<UINT>(bytes.size()); }
@@ -168,7 +172,8 @@ class BufferMemory {
  public:
   explicit BufferMemory(UINT length);
   HRESULT lock(UINT offset, UINT size, BYTE** data, DWORD flags);
-  HRESULT unlock();
+  // Unlocks and tells the owner's device which bytes the lock exposed.
+  HRESULT unlock(ResourceBase& owner);
   bool locked() const { return locked_; }
   const BYTE* data() const { return bytes_.data(); }
   UINT length() const { return static_cast<UINT>(bytes_.size()); }
@@ -176,6 +181,8 @@ class BufferMemory {
  private:
   std::vector<BYTE> bytes_;
   bool locked_ = false;
+  UINT lockOffset_ = 0, lockSize_ = 0;
+  DWORD lockFlags_ = 0;
 };
 
 class VertexBuffer final : public IDirect3DVertexBuffer8, public ResourceBase {
@@ -190,7 +197,7 @@ class VertexBuffer final : public IDirect3DVertexBuffer8, public ResourceBase {
   void PreLoad() override {}
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
   HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override { return memory_.lock(offset, size, data, flags); }
-  HRESULT Unlock() override { return memory_.unlock(); }
+  HRESULT Unlock() override { return memory_.unlock(*this); }
   HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
   bool isLocked() const override { return memory_.locked(); }
   const BufferMemory& memory() const { return memory_; }
@@ -212,7 +219,7 @@ class IndexBuffer final : public IDirect3DIndexBuffer8, public ResourceBase {
   void PreLoad() override {}
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
   HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override { return memory_.lock(offset, size, data, flags); }
-  HRESULT Unlock() override { return memory_.unlock(); }
+  HRESULT Unlock() override { return memory_.unlock(*this); }
   HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
   bool isLocked() const override { return memory_.locked(); }
   const BufferMemory& memory() const { return memory_; }

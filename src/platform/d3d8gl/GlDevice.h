@@ -1,0 +1,98 @@
+#pragma once
+// The GL back end of one Direct3D 8 device: a framebuffer object the size of the back
+// buffer (colour texture and depth-stencil), GPU copies of the resources, programs
+// generated from the fixed-function state or translated from shaders, and a present
+// that copies the picture through the gamma ramp into the front buffer.
+#include "platform/d3d8/D3D8BackEnd.h"
+#include "platform/d3d8gl/GlContext.h"
+#include "platform/d3d8gl/GlLog.h"
+#include "platform/d3d8gl/GlPrograms.h"
+#include "platform/d3d8gl/GlRenderStates.h"
+#include "platform/d3d8gl/GlResources.h"
+#include "platform/d3d8gl/ShaderTranslator.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace d3d8gl {
+
+class GlSystem;
+
+class GlDevice final : public d3d8::DeviceBackEnd {
+ public:
+  GlDevice(GlPlatform& platform, GlSystem* owner);
+  ~GlDevice() override;
+
+  HRESULT open(const D3DPRESENT_PARAMETERS& params, const D3DDISPLAYMODE& desktop) override;
+  HRESULT cooperativeLevel() override { return D3D_OK; }
+  bool lost() const override { return false; }
+  HRESULT reset(const D3DPRESENT_PARAMETERS& params, const D3DDISPLAYMODE& desktop) override;
+  void clear(const d3d8::ClearCall& call) override;
+  void draw(const d3d8::DrawCall& call) override;
+  void present() override;
+  void readFrontBuffer(BYTE* dest, INT pitch) override;
+  UINT frontBufferWidth() const override { return frontWidth_; }
+  UINT frontBufferHeight() const override { return frontHeight_; }
+  HRESULT validate(const d3d8::DeviceState& state, DWORD* passes) override;
+  void setGammaRamp(const D3DGAMMARAMP& ramp) override;
+
+  void resourceCreated(d3d8::ResourceBase& resource) override;
+  void resourceChanged(const d3d8::ResourceChange& change) override;
+  void resourceReleased(d3d8::ResourceBase& resource) override;
+  void paletteChanged(UINT palette, const PALETTEENTRY* entries) override;
+  HRESULT shaderCreated(const d3d8::ShaderRecord& shader) override;
+  void shaderDeleted(DWORD handle, bool pixel) override;
+
+  // For tests and the benchmark.
+  int programsCompiled() const { return programs_ ? programs_->compiledCount() : 0; }
+  int uploadCount() const { return resources_ ? resources_->uploadCount() : 0; }
+  int drawsSkipped() const { return drawsSkipped_; }
+  // Draws that had to bind their program, uniforms, textures and vertex layout.
+  int bindingsMade() const { return bindingsMade_; }
+
+ private:
+  bool makeTargets(const D3DPRESENT_PARAMETERS& params, const D3DDISPLAYMODE& desktop);
+  void releaseTargets();
+  const Program* programFor(const d3d8::DeviceState& state, const std::array<TextureKind, D3D8_STAGE_COUNT>& kinds);
+  void setUniforms(const Program& program, const d3d8::DeviceState& state);
+  void bindTextures(const d3d8::DeviceState& state);
+  bool bindVertices(const d3d8::DrawCall& call);
+  void uploadUserVertices(const d3d8::DrawCall& call);
+  bool prepare(const d3d8::DrawCall& call);
+  void forgetBindings() { stateKnown_ = false; }
+  void takeContext();
+  void setAttribute(unsigned location, unsigned type, unsigned stream, unsigned offset);
+  void makeStreamBuffers();
+
+  GlPlatform& platform_;
+  GlSystem* owner_;
+  D3DPRESENT_PARAMETERS params_{};
+  UINT width_ = 0, height_ = 0, frontWidth_ = 0, frontHeight_ = 0;
+  bool depth_ = false, stencil_ = false;
+  unsigned framebuffer_ = 0, colour_ = 0, depthStencil_ = 0;
+  unsigned frontFramebuffer_ = 0, frontColour_ = 0;
+  unsigned gammaTexture_ = 0, presentProgram_ = 0, emptyVertexArray_ = 0;
+  unsigned vertexArray_ = 0, streamVertices_ = 0, streamIndices_ = 0;
+  unsigned enabledAttributes_ = 0;
+  bool s3tc_ = false;
+  std::unique_ptr<GlResources> resources_;
+  std::unique_ptr<ProgramCache> programs_;
+  std::unique_ptr<GlRenderStates> states_;
+  std::map<DWORD, TranslatedShader> vertexShaders_, pixelShaders_;
+  // What the current draw reads its vertices from, per stream.
+  std::array<unsigned, 16> streamBuffer_{};
+  std::array<std::size_t, 16> streamBase_{};
+  std::array<unsigned, 16> streamStride_{};
+  int drawsSkipped_ = 0;
+  int bindingsMade_ = 0;
+  // The state of the last draw whose program, uniforms, textures and vertex layout are
+  // still bound; a draw in the same state only draws.
+  d3d8::DeviceState lastState_{};
+  bool stateKnown_ = false;
+  bool lastUser_ = false;
+  int lastChanges_ = -1;
+  std::array<DWORD, D3D8_STAGE_COUNT> lastLods_{};
+};
+
+}  // namespace d3d8gl

@@ -1,0 +1,20 @@
+#include "platform/d3d8gl/GlLog.h"
+
+#include <cstdio>
+
+namespace d3d8gl {
+
+namespace {
+LogSink g_logSink = nullptr;
+}  // namespace
+
+void setLogSink(LogSink sink) { g_logSink = sink; }
+
+void logLine(const std::string& line) {
+  if (g_logSink)
+    g_logSink(line.c_str());
+  else
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+}  // namespace d3d8gl
