@@ -22,7 +22,7 @@ namespace {
 
 class ProgramRun {
  public:
-  // Starts the program in the scratch folder with its output in "out.txt".
+  // Starts the program in the scratch folder with its output (both streams) in "out.txt".
   ProgramRun(const ScratchDir& dir, int display) : dir_(dir) {
     // SDL's session-bus client keeps a block for the life of the process.
     dir.writeFile("lsan.supp", "leak:libdbus-1.so\n");
@@ -32,6 +32,7 @@ class ProgramRun {
     if (pid_ == 0) {
       const int out = open((dir.path() + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
       setenv("QUARNEL_LOCK_DIR", dir.path().c_str(), 1);
       setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
       setenv("LSAN_OPTIONS", ("suppressions=" + dir.path() + "/lsan.supp").c_str(), 1);
