@@ -189,7 +189,11 @@ void StageAnimation::Execute(std::uint32_t Opcode, const GMaterial* GM) {
       result = a[1] + range * t;
       break;
     }
-    case OP_CLAMP: result = std::fmin(std::fmax(a[0], a[1]), a[2]); break;
+    case OP_CLAMP: {
+      const double low = a[0] > a[1] ? a[0] : a[1];
+      result = low < a[2] ? low : a[2];
+      break;
+    }
     case OP_QUANTISE:
       result = a[0] >= 0 ? a[0] - std::fmod(a[0], a[1]) : a[0] - (std::fmod(a[0] + 0.0001, a[1]) + a[1]);
       break;
@@ -209,7 +213,7 @@ void StageAnimation::Execute(std::uint32_t Opcode, const GMaterial* GM) {
         ASSERT(false);
         result = 0.0;
       } else {
-        result = std::atan2(W(0, 1), W(0, 0)) * -57.295776;
+        result = std::atan2(double{W(0, 1)}, double{W(0, 0)}) * -57.295776;  // in double, as the C library's
       }
       break;
     case OP_UNIQUEBYTE1:
