@@ -434,3 +434,23 @@ TEST_F(ApplyTest, AValidationRuleFailsExactlyItsPass) {
   EXPECT_EQ(result, D3D_OK);
   d3d8::headless().faults.validateRule = nullptr;
 }
+
+TEST_F(ApplyTest, TheDrawnFormatWinsAndAPassBeyondTheMaterialChangesNothing) {
+  const std::uint32_t h = materials::acquire("plain", {}, 1, 1);
+  materials::material(h)->FVFFormat.D3DFlags = D3DFVF_XYZ | D3DFVF_TEX1;
+  record(materials::material(h), {rs(0, D3DRS_ALPHABLENDENABLE, 1)});
+  calls().clear();
+  D3DCore.ApplyStateBlock(GetSB(h), 0, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  EXPECT_EQ(only({"SetVertexShader"}), (std::vector<std::string>{"SetVertexShader 142"}));
+
+  D3DCore.LastPassStates = nullptr;
+  D3DCore.InvalidateStateCaches();
+  calls().clear();
+  AssertCapture asserts;
+  apply(h, 1);
+  D3DCore.ApplyStateBlock(nullptr, 0, 0);
+  EXPECT_TRUE(asserts.sawExpression("Pass < GM->Passes"));
+  EXPECT_TRUE(asserts.sawExpression("SB != NULL"));
+  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(D3DCore.LastPassStates, nullptr);
+}
