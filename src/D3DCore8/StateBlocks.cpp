@@ -18,12 +18,11 @@ bool sameColour(const float material[3], const float wanted[3]) {
   return material[0] == wanted[0] && material[1] == wanted[1] && material[2] == wanted[2];
 }
 
-// The texture manager asks who else uses a texture for its mismatch reports.
-const char* otherMaterialLookup(const char* texture, const char* material) {
+}  // namespace
+
+const char* OtherMaterialOfTexture(const char* texture, const char* material) {
   return D3DCore.StateBlocks.OtherMaterialUsing(texture, material);
 }
-
-}  // namespace
 
 void StateList::Append(StateRecord* record) {
   record->Prev = Last;
@@ -54,7 +53,7 @@ StateBlock::StateBlock() {
 
 StateBlocks::StateBlocks() {
   Clear();
-  Textures::SetOtherMaterialLookup(otherMaterialLookup);
+  Textures::SetOtherMaterialLookup(OtherMaterialOfTexture);
 }
 
 StateBlocks::~StateBlocks() { Textures::SetOtherMaterialLookup(nullptr); }

@@ -168,5 +168,9 @@ class StateBlocks {
   bool Matches(const StateBlock& sb, const TextureNames& TexNames) const;
 };
 
+// What the texture manager's mismatch reports ask (installed by the table): the material
+// of the first live block of another name that uses the texture.
+const char* OtherMaterialOfTexture(const char* texture, const char* material);
+
 // The live record of a handle in the device wrapper's table; null when free or out of range.
 StateBlock* GetSB(std::uint32_t Handle);

@@ -345,3 +345,15 @@ TEST_F(StateBlocksTest, TheOtherMaterialOfATextureIsTheFirstBlockOfAnotherName) 
   EXPECT_EQ(table().OtherMaterialUsing("a.tga", "first"), nullptr);
   EXPECT_EQ(table().OtherMaterialUsing("b.tga", "first"), nullptr);
 }
+
+TEST_F(StateBlocksTest, MismatchReportsNameTheOtherMaterialFromTheTable) {
+  materials::acquire("first", materials::textureNames({"rock.tga"}));
+  TextureFormat one, two;
+  std::uint32_t a = 0, b = 0;
+  ASSERT_TRUE(D3DCore.Textures.AddTexture("rock.tga", &one, 0, 0, false, false, &a, "first"));
+  AssertCapture asserts;
+  ASSERT_TRUE(D3DCore.Textures.AddTexture("rock.tga", &two, 0, 0, false, false, &b, "second"));
+  EXPECT_TRUE(asserts.sawMessage("Error: rock.tga used with differing texture formats\n1: first\n2: second"));
+  D3DCore.Textures.ReleaseTexture(a);
+  D3DCore.Textures.ReleaseTexture(b);
+}

@@ -5,6 +5,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/StageAnimation.h"
 #include "D3DCore8/StateBlocks.h"
+#include "FuzzScratch.h"
 #include "utility/Assert.h"
 
 #include <cstdint>
@@ -22,7 +23,10 @@ void observe(const char* message, const char*, const char*, int) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // The assertion log goes to a folder of its own.
+  fuzz_support::anchorPathArguments(argc, argv);
+  fuzz_support::enterScratchFolder();
   setAssertionsFatal(false);
   setAssertObserver(observe);
   D3DCore.WorldMatrix.M[0] = 0.0f;  // worldzangle meets its zero case too
