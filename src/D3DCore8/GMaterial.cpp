@@ -37,6 +37,9 @@ GMaterial::~GMaterial() {
   if (table.RecRenderStates == &EndStates) table.RecRenderStates = nullptr;
   for (StateList& list : PassStates)
     if (table.RecRenderStates == &list) table.RecRenderStates = nullptr;
+  // A later material made at this address must not pass for the pass applied last.
+  for (const StateList& list : PassStates)
+    if (D3DCore.LastPassStates == &list) D3DCore.LastPassStates = nullptr;
 }
 
 void GMaterial::Release() {

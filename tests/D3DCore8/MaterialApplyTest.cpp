@@ -115,6 +115,10 @@ TEST_F(ApplyTest, TheSamePassTwiceSendsItsStatesOnce) {
   GetSB(a)->Texture[0][0] = nullptr;
   D3DCore.SetTexture(0, nullptr);
   texture->Release();
+
+  // Once the material is gone, no later one can pass for its pass.
+  D3DCore.StateBlocks.Release(a);
+  EXPECT_EQ(D3DCore.LastPassStates, nullptr);
 }
 
 TEST_F(ApplyTest, EndStatesOfTheLastMaterialComeBeforeTheNextOnesPassZero) {
