@@ -11,6 +11,8 @@
 #include "D3DCore8/BufferConfig.h"
 #include "D3DCore8/DynamicBuffers.h"
 #include "D3DCore8/LoadingScreen.h"
+#include "D3DCore8/Shaders.h"
+#include "D3DCore8/StateBlocks.h"
 #include "D3DCore8/Textures.h"
 #include "DXSetup8/DXSetup.h"
 #include "WinCore/WinCore.h"
@@ -240,6 +242,27 @@ class D3DCore {
   void RestoreRenderStates();
   void ForceRestoreRenderStates();
 
+  // ---- shader constants ----
+  // Shadows of the shader constant registers; each write widens the range uploaded by
+  // the next ApplyStateBlock. A register or component out of range writes nothing, and
+  // a range out of bounds gives null (callers skip their writes).
+  void SetVShaderConst(std::int32_t Register, float x, float y, float z, float w);
+  void SetVShaderConstComponent(std::int32_t Register, std::int32_t Component, float value);
+  float* GetVShaderConstRange(std::int32_t StartRegister, std::int32_t NumRegisters);
+  void SetPShaderConst(std::int32_t Register, float x, float y, float z, float w);
+  void SetPShaderConstComponent(std::int32_t Register, std::int32_t Component, float value);
+  float* GetPShaderConstRange(std::int32_t StartRegister, std::int32_t NumRegisters);
+  void EmptyShaderConstRanges();
+
+  // ---- material application ----
+  // Brings the device into the state of one pass of a live state block; FVF is the
+  // vertex format about to be drawn, 0 for the material's own.
+  void ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t FVF);
+  void ApplyStateList(const StateRecord* record);
+  // The end states of the material whose pass 0 was applied last, if any; afterwards
+  // nothing is outstanding and the next application sends its states again.
+  void ApplyOutstandingEndStates();
+
   // ---- resource creation ----
   HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** buffer);
   HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -332,8 +355,8 @@ class D3DCore {
   FrameCounters Counters;
   std::uint8_t BegunScene = 0;
   WinCoreHandle WinCoreHandles[2] = {{WINCORE_ACTIVATE, -1}, {WINCORE_DEACTIVATE, -1}};
-  const void* LastPassStates = nullptr;
-  const void* LastStateBlock = nullptr;
+  const StateList* LastPassStates = nullptr;  // the pass list applied last; null forces the next
+  StateBlock* LastStateBlock = nullptr;       // pass 0 applied last: its end states are outstanding
   std::uint8_t ClearZ = 1;
   float ProjectionParams[4] = {};
   D3DVIEWPORT8 LastViewPort{}, SavedViewPort{};
@@ -359,6 +382,20 @@ class D3DCore {
   std::uint8_t DisplayOption = 0;  // the display option copied for the viewport
   std::uint8_t ResetFailed = 0;    // the last cooperative-level check tried a Reset that failed
   std::uint8_t ResourcesReleased = 0;  // default-pool resources released and not yet restored
+
+  // State blocks, shaders and their constants.
+  class StateBlocks StateBlocks;
+  class VertexShaderTable VertexShaderTable;
+  class PixelShaderTable PixelShaderTable;
+  float VShaderConst[96][4] = {};
+  std::int32_t MinUpdatedVShaderConst = 1000, MaxUpdatedVShaderConst = -1000;
+  float PShaderConst[8][4] = {};
+  std::int32_t MinUpdatedPShaderConst = 1000, MaxUpdatedPShaderConst = -1000;
+  std::uint32_t StateChangeCount = 0;
+  // Of the object being drawn: its index into the random tables and its packed
+  // prominent-light direction (bytes X, Y, Z), read by the stage programs.
+  std::uint32_t UniqueIndex = 0;
+  std::uint32_t PackedLight[3] = {};
 
   // Frames, viewport and loading screen.
   ViewportInfo CurrentViewportInfo;
@@ -403,6 +440,11 @@ class D3DCore {
 };
 
 extern class D3DCore D3DCore;
+
+// Whether every pass of a freshly compiled material can be drawn on the device (with
+// ForceValidate set: yes, without asking it). Passes gets the material's pass count,
+// DevicePassCount the device's total (only on success), Result the last pass's code.
+bool ValidateMaterial(GMaterial* GM, std::uint32_t* Passes, std::uint32_t* DevicePassCount, HRESULT* Result);
 
 // Releases and nulls an interface pointer that is not null.
 template <class T>

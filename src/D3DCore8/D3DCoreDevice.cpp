@@ -126,6 +126,7 @@ bool D3DCore::CreateDevice(bool multithreaded, bool vsync, std::uint32_t interva
   DeviceActive = 1;
   HardwareVertexProcessing = 1;
   ShaderTexCoordsSet = 0;
+  EmptyShaderConstRanges();
   BufferSizes.ReadBufferConfig("data\\VBIBConfig.txt");
   // Buffer records that outlived an earlier device get buffers on this one.
   for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i) {

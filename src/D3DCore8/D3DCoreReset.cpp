@@ -107,13 +107,13 @@ void D3DCore::ReleaseVertexListBuffers() {
 }
 
 void D3DCore::ReleaseShaders() {
-  laterparts::deleteVertexShaders();
-  laterparts::deletePixelShaders();
+  VertexShaderTable.Invalidate();
+  PixelShaderTable.Invalidate();
 }
 
 void D3DCore::RestoreShaders() {
-  laterparts::restorePixelShaders();
-  laterparts::restoreVertexShaders();
+  PixelShaderTable.Restore();
+  VertexShaderTable.Restore();
 }
 
 void D3DCore::RestoreVertexListBuffers() {

@@ -2,7 +2,6 @@
 // the debug-print dynamic buffer, one lock and one draw per text.
 #include "D3DCore8/D3DCore.h"
 
-#include "D3DCore8/LaterParts.h"
 #include "utility/Assert.h"
 
 #include <cstring>
@@ -72,6 +71,8 @@ void D3DCore::DrawDebugText(const char* text, int x, int y, int scale) {
   vb->Unlock();
 
   if (FontBlock == -1) assertFailed("i != 0xffffffff", __FILE__, __LINE__);
-  laterparts::applyStateBlock(FontBlock, 0, 0);
+  StateBlock* SB = GetSB(static_cast<std::uint32_t>(FontBlock));
+  ASSERT(SB != NULL);
+  if (SB) ApplyStateBlock(SB, 0, 0);
   vb->DrawTriList(-1);
 }

@@ -99,9 +99,7 @@ void D3DCore::EndScene(bool flush) {
       if (StatsOverlay) DrawStatsOverlay();
     }
     if (LastStateBlock) {
-      laterparts::applyEndStates(LastStateBlock);
-      LastStateBlock = nullptr;
-      LastPassStates = nullptr;
+      ApplyOutstandingEndStates();
     }
     if (device()) {
       const HRESULT Err = device()->EndScene();
@@ -144,8 +142,9 @@ void D3DCore::Present(bool overlays) {
     const std::uint32_t W = GetScreenWidth(), H = GetScreenHeight();
     // A handle of none names no state block either.
     ASSERT_TEXT(LetterboxBlock != -1, "i != 0xffffffff");
-    ASSERT_TEXT(LetterboxBlock != -1, "SB != NULL");
-    laterparts::applyStateBlock(LetterboxBlock, 0, 0);
+    StateBlock* SB = GetSB(static_cast<std::uint32_t>(LetterboxBlock));
+    ASSERT(SB != NULL);
+    if (SB) ApplyStateBlock(SB, 0, 0);
     SetRenderState(RS_ALPHABLENDENABLE, 1);
     useVertexShader(*this, SAFE_AREA_FVF);
     usePixelShader(*this, 0);

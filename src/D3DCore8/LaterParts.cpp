@@ -18,16 +18,6 @@ void note(const char* name) {
 void deleteDisplayLists() { note("deleteDisplayLists"); }
 void releaseVertexListBuffers() { note("releaseVertexListBuffers"); }
 void restoreVertexListBuffers() { note("restoreVertexListBuffers"); }
-void deleteVertexShaders() { note("deleteVertexShaders"); }
-void deletePixelShaders() { note("deletePixelShaders"); }
-void restorePixelShaders() { note("restorePixelShaders"); }
-void restoreVertexShaders() { note("restoreVertexShaders"); }
-
-void clearCurrentMaterial() { note("clearCurrentMaterial"); }
-void addStateBlockRef(std::uint32_t) { note("addStateBlockRef"); }
-void releaseStateBlock(std::uint32_t) { note("releaseStateBlock"); }
-void applyStateBlock(std::int32_t, std::uint32_t, std::uint32_t) { note("applyStateBlock"); }
-void applyEndStates(const void*) { note("applyEndStates"); }
 void clearSceneStores() { note("clearSceneStores"); }
 void drawSortedObjects() { note("drawSortedObjects"); }
 

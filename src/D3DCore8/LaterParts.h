@@ -1,8 +1,6 @@
 #pragma once
 // STAND-INS for the render-core pieces that the device wrapper calls but that are built
-// later: display lists with their vertex lists, vertex and pixel shaders, the
-// current-material record of the drawing code, the state
-// blocks with their application on the device, the per-scene stores and sorted objects
+// later: display lists with their vertex lists, the per-scene stores and sorted objects
 // of the drawing code. Each does what the device wrapper can rely on
 // with none of them present (there is nothing to release or restore), and notes the
 // call so that the order in which the wrapper makes them can be checked. When a piece
@@ -16,17 +14,6 @@ namespace laterparts {
 void deleteDisplayLists();          // every display list with its vertex lists
 void releaseVertexListBuffers();    // default-pool buffers of the vertex lists
 void restoreVertexListBuffers();    // new buffers, refilled from their restore copies
-void deleteVertexShaders();         // deleted on the device, flagged for re-creation
-void deletePixelShaders();
-void restorePixelShaders();         // re-assembled and re-created
-void restoreVertexShaders();
-void clearCurrentMaterial();
-// State blocks: references, and applying one pass (with the vertex format, 0 for the
-// material's own) or the end states of the last one applied.
-void addStateBlockRef(std::uint32_t handle);
-void releaseStateBlock(std::uint32_t handle);
-void applyStateBlock(std::int32_t handle, std::uint32_t pass, std::uint32_t fvf);
-void applyEndStates(const void* stateBlock);
 // The per-scene stores of the drawing code (delayed objects, matrices, material sets,
 // shader constants), emptied at each scene start; the delayed objects drawn far to near.
 void clearSceneStores();

@@ -1,6 +1,6 @@
 #include "D3DCore8/MultiBlock.h"
 
-#include "D3DCore8/LaterParts.h"
+#include "D3DCore8/D3DCore.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
 
@@ -21,7 +21,7 @@ MultiBlock::~MultiBlock() {
 void MultiBlock::Release() {
   ASSERT(StateBlock[0] != 0xffffffff);
   for (std::uint32_t i = 0; i < choices(Blocks); ++i)
-    if (StateBlock[i] != NO_STATEBLOCK) laterparts::releaseStateBlock(StateBlock[i]);
+    if (StateBlock[i] != NO_STATEBLOCK) D3DCore.StateBlocks.Release(StateBlock[i]);
   delete[] Name;
   Name = nullptr;
 }
@@ -29,7 +29,7 @@ void MultiBlock::Release() {
 void MultiBlock::AddRef() {
   ASSERT(StateBlock[0] != 0xffffffff);
   for (std::uint32_t i = 0; i < choices(Blocks); ++i)
-    if (StateBlock[i] != NO_STATEBLOCK) laterparts::addStateBlockRef(StateBlock[i]);
+    if (StateBlock[i] != NO_STATEBLOCK) D3DCore.StateBlocks.AddRef(StateBlock[i]);
 }
 
 void MultiBlock::SetName(const char* text) {

@@ -3,7 +3,6 @@
 // after a device reset.
 #include "D3DCore8/D3DCore.h"
 
-#include "D3DCore8/LaterParts.h"
 #include "utility/Assert.h"
 
 #include <cstring>
@@ -75,7 +74,7 @@ namespace {
 
 // After the states are back, nothing bound is assumed any more.
 void forgetBindings(class D3DCore& core) {
-  laterparts::clearCurrentMaterial();
+  core.LastPassStates = nullptr;
   if (core.CurrentDevice) core.ActiveStages = core.CurrentDevice->MaxTextureBlendStages;
   for (auto& stream : core.CurrentStreams) stream = nullptr;
   core.CurrentVertexShader = 0;

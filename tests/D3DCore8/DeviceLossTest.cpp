@@ -139,11 +139,10 @@ TEST_F(DeviceLoss, LostNotResetOkReleasesOnceAndRestoresInOrder) {
   EXPECT_EQ(D3DCore.CurrentPalette, 0);
   EXPECT_NE(registrant.buffer, nullptr);
 
-  const std::vector<std::string> expected = {
-      "releaseVertexListBuffers", "deleteVertexShaders", "deletePixelShaders", "kind0",
-      "restorePixelShaders",      "restoreVertexShaders", "restoreVertexListBuffers", "kind1",
-      "clearCurrentMaterial"};
+  const std::vector<std::string> expected = {"releaseVertexListBuffers", "kind0", "restoreVertexListBuffers",
+                                             "kind1"};
   EXPECT_EQ(laterparts::calls(), expected);
+  EXPECT_EQ(D3DCore.LastPassStates, nullptr);
 
   // OK: nothing more happens.
   EXPECT_TRUE(D3DCore.CheckDeviceState());

@@ -1,7 +1,10 @@
 #pragma once
-// A full-screen 640 x 480 device with the debug font marked as loaded, and a recording
-// device put between the wrapper and the headless device.
+// A full-screen 640 x 480 device with the debug font marked as loaded, hand-made font
+// and letterbox materials (each sets a texture factor of its own, so that its
+// application shows), and a recording device put between the wrapper and the headless
+// device.
 #include "CoreFixture.h"
+#include "MaterialFixture.h"
 #include "RecordingDevice.h"
 
 #include <algorithm>
@@ -16,8 +19,15 @@ class FrameTest : public CoreTest {
     ASSERT_TRUE(start());
     ASSERT_TRUE(createDevice(640, 480, 32, true));
     D3DCore.FontLoaded = 1;
-    D3DCore.FontBlock = 1;
-    D3DCore.LetterboxBlock = 2;
+    const std::uint32_t font = materials::acquire("font");
+    materials::material(font)->FVFFormat.D3DFlags = D3DFVF_XYZRHW | D3DFVF_TEX1;
+    materials::material(font)->TextureFactorUsed = 1;
+    materials::material(font)->TextureFactor = FONT_FACTOR;
+    const std::uint32_t letterbox = materials::acquire("letterbox");
+    materials::material(letterbox)->TextureFactorUsed = 1;
+    materials::material(letterbox)->TextureFactor = LETTERBOX_FACTOR;
+    D3DCore.FontBlock = static_cast<std::int32_t>(font);
+    D3DCore.LetterboxBlock = static_cast<std::int32_t>(letterbox);
     D3DCore.StatsOverlay = 0;
     real = DXInterface.ID3DDevice;
     recorder = std::make_unique<RecordingDevice>(real);
@@ -38,6 +48,7 @@ class FrameTest : public CoreTest {
     D3DCore.BorderColour = 0;
     D3DCore.FontBlock = -1;
     D3DCore.LetterboxBlock = -1;
+    materials::releaseAll();
     CoreTest::TearDown();
   }
 
@@ -59,6 +70,7 @@ class FrameTest : public CoreTest {
     return static_cast<int>(std::count(calls().begin(), calls().end(), call));
   }
 
+  static constexpr DWORD FONT_FACTOR = 0x01020304, LETTERBOX_FACTOR = 0x05060708;
   IDirect3DDevice8* real = nullptr;
   std::unique_ptr<RecordingDevice> recorder;
 };

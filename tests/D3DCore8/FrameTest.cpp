@@ -144,11 +144,10 @@ TEST_F(FrameSequenceTest, ALostDeviceDrawsAndPresentsNothing) {
 
 TEST_F(FrameSequenceTest, SafeAreaBarsCoverTheMargins) {
   D3DCore.SafeAreaVisible = 1;
-  laterparts::calls().clear();
   AssertCapture asserts;
   D3DCore.Present(false);
   EXPECT_EQ(asserts.count(), 0u);
-  EXPECT_EQ(std::count(laterparts::calls().begin(), laterparts::calls().end(), "applyStateBlock"), 1);
+  EXPECT_EQ(count("SetRenderState 60 " + std::to_string(LETTERBOX_FACTOR)), 1);
   EXPECT_EQ(only({"SetRenderState 27", "SetVertexShader", "SetViewport", "BeginScene", "EndScene", "Present"}),
             (std::vector<std::string>{"SetRenderState 27 1", "SetVertexShader 44", "SetViewport 0 0 640 480",
                                       "BeginScene", "EndScene", "Present"}));
@@ -271,8 +270,6 @@ class DebugTextTest : public FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    // What applying the font material sets on the device (its state block is not built here).
-    real->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1);
   }
   DynamicVB& printBuffer() { return D3DCore.DynamicVertexBuffer8[D3DCore.DebugPrintVertexBuffer]; }
   std::vector<Glyph> lastText() {
@@ -289,11 +286,10 @@ class DebugTextTest : public FrameTest {
 TEST_F(DebugTextTest, EachCharacterIsTwoTrianglesFromTheFontGrid) {
   D3DCore.SetViewport(0, 0, 640, 480, 640, 360);  // text is placed inside the viewport
   D3DCore.BeginScene(false, true);
-  laterparts::calls().clear();
   calls().clear();
   D3DCore.PrintTextScaled("A\xC8", 10, 20, 2, false, false);
   EXPECT_EQ(only({"Draw"}), (std::vector<std::string>{"DrawPrimitive 4 0 4"}));
-  EXPECT_EQ(std::count(laterparts::calls().begin(), laterparts::calls().end(), "applyStateBlock"), 1);
+  EXPECT_EQ(count("SetRenderState 60 " + std::to_string(FONT_FACTOR)), 1);
   const std::vector<Glyph> v = lastText();
   ASSERT_EQ(v.size(), 12u);
   // 'A' (65): column 1, row 4.

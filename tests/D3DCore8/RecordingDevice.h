@@ -17,6 +17,8 @@ class RecordingDevice final : public IDirect3DDevice8 {
   explicit RecordingDevice(IDirect3DDevice8* inner) : inner_(inner) {}
 
   std::vector<std::string> calls;
+  // Also write down state, constant, palette, transform and validation calls.
+  bool recordStates = false;
   std::vector<std::vector<float>> userPositions;
   // Called after each DrawPrimitive, while what it drew is still in its buffer.
   std::function<void(UINT startVertex, UINT primitiveCount)> onDrawPrimitive;  // x, y of each vertex of each DrawPrimitiveUP
@@ -36,8 +38,14 @@ class RecordingDevice final : public IDirect3DDevice8 {
   }
   void SetGammaRamp(DWORD flags, const D3DGAMMARAMP* ramp) override { inner_->SetGammaRamp(flags, ramp); }
   void GetGammaRamp(D3DGAMMARAMP* ramp) override { inner_->GetGammaRamp(ramp); }
-  HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture8** texture) override { return inner_->CreateTexture(width, height, levels, usage, format, pool, texture); }
-  HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DCubeTexture8** texture) override { return inner_->CreateCubeTexture(edge, levels, usage, format, pool, texture); }
+  HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture8** texture) override {
+    if (recordStates) calls.push_back(text("CreateTexture %u %u", width, height));
+    return inner_->CreateTexture(width, height, levels, usage, format, pool, texture);
+  }
+  HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DCubeTexture8** texture) override {
+    if (recordStates) calls.push_back(text("CreateCubeTexture %u", edge));
+    return inner_->CreateCubeTexture(edge, levels, usage, format, pool, texture);
+  }
   HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** buffer) override { return inner_->CreateVertexBuffer(length, usage, fvf, pool, buffer); }
   HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer8** buffer) override { return inner_->CreateIndexBuffer(length, usage, format, pool, buffer); }
   HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) override { return inner_->CreateImageSurface(width, height, format, surface); }
@@ -56,7 +64,10 @@ class RecordingDevice final : public IDirect3DDevice8 {
     calls.push_back(text("Clear %lu %08lX", static_cast<unsigned long>(flags), static_cast<unsigned long>(colour)));
     return inner_->Clear(count, rects, flags, colour, z, stencil);
   }
-  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override { return inner_->SetTransform(state, matrix); }
+  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override {
+    if (recordStates) calls.push_back(text("SetTransform %d", static_cast<int>(state)));
+    return inner_->SetTransform(state, matrix);
+  }
   HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override { return inner_->GetTransform(state, matrix); }
   HRESULT SetViewport(const D3DVIEWPORT8* viewport) override {
     calls.push_back(viewport ? text("SetViewport %lu %lu %lu %lu", static_cast<unsigned long>(viewport->X), static_cast<unsigned long>(viewport->Y), static_cast<unsigned long>(viewport->Width), static_cast<unsigned long>(viewport->Height)) : std::string("SetViewport null"));
@@ -80,11 +91,22 @@ class RecordingDevice final : public IDirect3DDevice8 {
     return inner_->SetTexture(stage, texture);
   }
   HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override { return inner_->GetTextureStageState(stage, type, value); }
-  HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override { return inner_->SetTextureStageState(stage, type, value); }
-  HRESULT ValidateDevice(DWORD* passes) override { return inner_->ValidateDevice(passes); }
+  HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
+    if (recordStates)
+      calls.push_back(text("SetTextureStageState %lu %d %lu", static_cast<unsigned long>(stage), static_cast<int>(type),
+                           static_cast<unsigned long>(value)));
+    return inner_->SetTextureStageState(stage, type, value);
+  }
+  HRESULT ValidateDevice(DWORD* passes) override {
+    if (recordStates) calls.push_back("ValidateDevice");
+    return inner_->ValidateDevice(passes);
+  }
   HRESULT SetPaletteEntries(UINT palette, const PALETTEENTRY* entries) override { return inner_->SetPaletteEntries(palette, entries); }
   HRESULT GetPaletteEntries(UINT palette, PALETTEENTRY* entries) override { return inner_->GetPaletteEntries(palette, entries); }
-  HRESULT SetCurrentTexturePalette(UINT palette) override { return inner_->SetCurrentTexturePalette(palette); }
+  HRESULT SetCurrentTexturePalette(UINT palette) override {
+    if (recordStates) calls.push_back(text("SetCurrentTexturePalette %u", palette));
+    return inner_->SetCurrentTexturePalette(palette);
+  }
   HRESULT GetCurrentTexturePalette(UINT* palette) override { return inner_->GetCurrentTexturePalette(palette); }
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override {
     calls.push_back(text("DrawPrimitive %d %u %u", static_cast<int>(type), startVertex, primitiveCount));
@@ -117,7 +139,11 @@ class RecordingDevice final : public IDirect3DDevice8 {
   }
   HRESULT GetVertexShader(DWORD* handle) override { return inner_->GetVertexShader(handle); }
   HRESULT DeleteVertexShader(DWORD handle) override { return inner_->DeleteVertexShader(handle); }
-  HRESULT SetVertexShaderConstant(DWORD reg, const void* data, DWORD count) override { return inner_->SetVertexShaderConstant(reg, data, count); }
+  HRESULT SetVertexShaderConstant(DWORD reg, const void* data, DWORD count) override {
+    if (recordStates)
+      calls.push_back(text("SetVertexShaderConstant %lu %lu", static_cast<unsigned long>(reg), static_cast<unsigned long>(count)));
+    return inner_->SetVertexShaderConstant(reg, data, count);
+  }
   HRESULT GetVertexShaderConstant(DWORD reg, void* data, DWORD count) override { return inner_->GetVertexShaderConstant(reg, data, count); }
   HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override {
     calls.push_back(text("SetStreamSource %u %s", stream, buffer ? "buffer" : "null"));
@@ -136,7 +162,11 @@ class RecordingDevice final : public IDirect3DDevice8 {
   }
   HRESULT GetPixelShader(DWORD* handle) override { return inner_->GetPixelShader(handle); }
   HRESULT DeletePixelShader(DWORD handle) override { return inner_->DeletePixelShader(handle); }
-  HRESULT SetPixelShaderConstant(DWORD reg, const void* data, DWORD count) override { return inner_->SetPixelShaderConstant(reg, data, count); }
+  HRESULT SetPixelShaderConstant(DWORD reg, const void* data, DWORD count) override {
+    if (recordStates)
+      calls.push_back(text("SetPixelShaderConstant %lu %lu", static_cast<unsigned long>(reg), static_cast<unsigned long>(count)));
+    return inner_->SetPixelShaderConstant(reg, data, count);
+  }
   HRESULT GetPixelShaderConstant(DWORD reg, void* data, DWORD count) override { return inner_->GetPixelShaderConstant(reg, data, count); }
 
  private:

@@ -182,6 +182,7 @@ TEST_F(TextureTest, SharingAndTheThreeMismatchReports) {
     EXPECT_EQ(asserts.count(), 0u);
     EXPECT_EQ(t.GetHWTexture(reused)->Loaded, 0);
   }
+  Textures::SetOtherMaterialLookup(OtherMaterialOfTexture);  // the state-block table's, as installed
 }
 
 TEST_F(TextureTest, GeneratedLevelFilesAreTrustedOnlyWithTheSourcesTime) {

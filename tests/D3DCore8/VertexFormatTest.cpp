@@ -1,6 +1,7 @@
 // Vertex formats and their merging, vertex-list buffer refills, multi-material blocks
 // and the appending text file.
 #include "CoreFixture.h"
+#include "MaterialFixture.h"
 #include "D3DCore8/FVFFormat.h"
 #include "D3DCore8/MultiBlock.h"
 #include "D3DCore8/TextFile.h"
@@ -234,21 +235,29 @@ TEST_F(VertexListTest, LocksFollowTheOptionRulesAndTheLockedFlags) {
 // ---- multi-material blocks ----
 
 TEST(MultiBlockTest, ReferencesGoToEveryValidChoiceButTheTransparentOne) {
-  laterparts::calls().clear();
+  testing_support::AssertCapture asserts;  // releases without a device are reported
+  const std::uint32_t a = materials::acquire("a"), b = materials::acquire("b"), c = materials::acquire("c"),
+                      t = materials::acquire("t");
   MultiBlock block;
   block.Blocks = 3;
-  block.StateBlock[0] = 5;
+  block.StateBlock[0] = a;
   block.StateBlock[1] = NO_STATEBLOCK;
-  block.StateBlock[2] = 7;
-  block.StateBlock[3] = 9;  // beyond Blocks
-  block.TransparentBlock = 7;
+  block.StateBlock[2] = b;
+  block.StateBlock[3] = c;  // beyond Blocks
+  block.TransparentBlock = t;
   block.SetName("ship.mm");
   block.AddRef();
+  EXPECT_EQ(GetSB(a)->RefCount, 2u);
+  EXPECT_EQ(GetSB(b)->RefCount, 2u);
+  EXPECT_EQ(GetSB(c)->RefCount, 1u);
+  EXPECT_EQ(GetSB(t)->RefCount, 1u);
   block.Release();
-  const auto& calls = laterparts::calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "addStateBlockRef"), 2);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "releaseStateBlock"), 2);
+  EXPECT_EQ(GetSB(a)->RefCount, 1u);
+  EXPECT_EQ(GetSB(b)->RefCount, 1u);
+  EXPECT_EQ(GetSB(c)->RefCount, 1u);
   EXPECT_EQ(block.Name, nullptr);
+  materials::releaseAll();
+  EXPECT_EQ(D3DCore.GenericMaterials, 0u);
 }
 
 TEST(MultiBlockTest, CopiesOwnTheirNames) {

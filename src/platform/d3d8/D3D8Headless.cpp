@@ -182,8 +182,9 @@ void HeadlessDevice::readFrontBuffer(BYTE* dest, INT pitch) {
   }
 }
 
-HRESULT HeadlessDevice::validate(const DeviceState&, DWORD* passes) {
+HRESULT HeadlessDevice::validate(const DeviceState& state, DWORD* passes) {
   *passes = faults_->validatePasses;
+  if (faults_->validateRule) return faults_->validateRule(state);
   return faults_->validateResult;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/d3d8/D3D8BackEnd.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace d3d8 {
@@ -26,6 +27,9 @@ struct HeadlessFaults {
   HRESULT resetError = D3DERR_INVALIDCALL;
   HRESULT validateResult = D3D_OK;         // what ValidateDevice reports
   DWORD validatePasses = 1;
+  // When set, ValidateDevice reports what it answers for the device state instead, so a
+  // test can refuse chosen states (a stage's filter, a blend) and accept the rest.
+  std::function<HRESULT(const DeviceState&)> validateRule;
 };
 
 struct RecordedDraw {

@@ -1,0 +1,209 @@
+// Bringing the device into one pass of a material with as few calls as possible: shader
+// and texture bindings through the caches, the pass's recorded states only when another
+// pass was applied since, constants as one dirty range per shader type.
+#include "D3DCore8/D3DCore.h"
+#include "D3DCore8/StateBlocks.h"
+#include "utility/Assert.h"
+
+namespace {
+
+IDirect3DDevice8* device() { return DXInterface.ID3DDevice; }
+
+// Register i of the block holds column i of m.
+void writeTransposed(float* registers, const Matrix4x4& m) {
+  if (registers == nullptr) return;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) registers[4 * i + j] = m(j, i);
+}
+
+void writeRows(float* registers, const Matrix4x4& m) {
+  if (registers == nullptr) return;
+  for (int i = 0; i < 16; ++i) registers[i] = m.M[i];
+}
+
+DWORD shaderHandle(const ShaderTable& table, std::uint32_t slot) {
+  return slot < MAXSHADERS ? table.Slots[slot].Handle : 0;
+}
+
+}  // namespace
+
+void D3DCore::ApplyStateList(const StateRecord* record) {
+  for (const StateRecord* r = record; r != nullptr; r = r->Next) {
+    if (r->Type == 0)
+      SetRenderState(static_cast<D3DRENDERSTATETYPE>(r->State), r->Value);
+    else if (r->Type == 1)
+      SetTextureStageState(r->Stage, static_cast<D3DTEXTURESTAGESTATETYPE>(r->State), r->Value);
+    else
+      ASSERT(0);
+    ++StateChangeCount;
+  }
+}
+
+void D3DCore::ApplyOutstandingEndStates() {
+  if (LastStateBlock && LastStateBlock->GMaterial) ApplyStateList(LastStateBlock->GMaterial->EndStates.First);
+  LastStateBlock = nullptr;
+  LastPassStates = nullptr;
+}
+
+void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t FVF) {
+  ASSERT(SB != NULL);
+  if (SB == nullptr || SB->GMaterial == nullptr) {
+    ASSERT_TEXT(SB == nullptr || SB->GMaterial != nullptr, "GM != NULL");
+    return;
+  }
+  GMaterial* GM = SB->GMaterial;
+  ASSERT(Pass < GM->Passes);
+  if (Pass >= GM->Passes || Pass >= MAXPASSES) return;
+  IDirect3DDevice8* d = device();
+  if (d == nullptr) return;
+
+  if (GM->TextureFactorUsed) SetRenderState(D3DRS_TEXTUREFACTOR, GM->TextureFactor);
+
+  if (CurrentDevice && CurrentDevice->PixelShaders) {
+    const DWORD handle = shaderHandle(PixelShaderTable, GM->PixelShader);
+    if (handle != CurrentPixelShader) {
+      d->SetPixelShader(handle);
+      CurrentPixelShader = handle;
+    }
+  }
+
+  if (GM->PixelShader != 0 && MinUpdatedPShaderConst <= MaxUpdatedPShaderConst) {
+    ASSERT(MinUpdatedPShaderConst >= 0 && MinUpdatedPShaderConst <= 7);
+    ASSERT(MaxUpdatedPShaderConst >= 0 && MaxUpdatedPShaderConst <= 7);
+    if (MinUpdatedPShaderConst >= 0 && MaxUpdatedPShaderConst <= 7) {
+      const HRESULT err = d->SetPixelShaderConstant(MinUpdatedPShaderConst, PShaderConst[MinUpdatedPShaderConst],
+                                                    MaxUpdatedPShaderConst - MinUpdatedPShaderConst + 1);
+      ASSERT(err == D3D_OK);
+    }
+    MinUpdatedPShaderConst = 1000;
+    MaxUpdatedPShaderConst = -1000;
+  }
+
+  if (GM->VertexShader != 0) {
+    if (MixedVertexProcessing) {
+      if (HardwareVertexProcessing) {
+        SetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, TRUE);
+        for (auto& stream : CurrentStreams) stream = nullptr;
+        CurrentVertexShader = 0;
+        CurrentPixelShader = 0;
+      }
+      HardwareVertexProcessing = 0;
+    }
+    if (!ShaderTexCoordsSet) {
+      const std::uint32_t stages = CurrentDevice ? CurrentDevice->Stages : 0;
+      for (std::uint32_t s = 0; s < stages && s < CACHED_STAGES; ++s) SetTextureStageState(s, D3DTSS_TEXCOORDINDEX, s);
+      ShaderTexCoordsSet = 1;
+    }
+
+    Matrix4x4 m;
+    if (GM->WVPMatrixRegister >= 0) {
+      matrixMultiply(m, WorldMatrix, ViewProjectionMatrix);
+      writeTransposed(GetVShaderConstRange(GM->WVPMatrixRegister, 4), m);
+    }
+    if (GM->WMatrixRegister >= 0) writeTransposed(GetVShaderConstRange(GM->WMatrixRegister, 4), WorldMatrix);
+    if (GM->VMatrixRegister >= 0) writeTransposed(GetVShaderConstRange(GM->VMatrixRegister, 4), ViewMatrix);
+    if (GM->PMatrixRegister >= 0) writeTransposed(GetVShaderConstRange(GM->PMatrixRegister, 4), ProjectionMatrix);
+    if (GM->VPMatrixRegister >= 0)
+      writeTransposed(GetVShaderConstRange(GM->VPMatrixRegister, 4), ViewProjectionMatrix);
+    if (GM->WVMatrixRegister >= 0) {
+      matrixMultiply(m, WorldMatrix, ViewMatrix);
+      writeTransposed(GetVShaderConstRange(GM->WVMatrixRegister, 4), m);
+    }
+    if (GM->PSCubeMatrixRegister >= 0) {
+      float* r = GetVShaderConstRange(GM->PSCubeMatrixRegister, 3);
+      if (r) {
+        const Matrix4x4& W = WorldMatrix;
+        const Matrix4x4& R = CameraRotation;
+        const float rows[12] = {-W(0, 1), -W(1, 1), -W(2, 1), R(0, 1), W(0, 2), W(1, 2),
+                                W(2, 2),  -R(0, 2), W(0, 0),  W(1, 0), W(2, 0), -R(0, 0)};
+        for (int i = 0; i < 12; ++i) r[i] = rows[i];
+      }
+    }
+    if (GM->WVIMatrixRegister >= 0) {
+      Matrix4x4 wv;
+      matrixMultiply(wv, WorldMatrix, ViewMatrix);
+      invertAffineMatrix(wv, m);
+      writeRows(GetVShaderConstRange(GM->WVIMatrixRegister, 4), m);
+    }
+    if (GM->CubeMatrixRegister >= 0)
+      writeTransposed(GetVShaderConstRange(GM->CubeMatrixRegister, 4), CameraRotationFromView);
+
+    if (MinUpdatedVShaderConst <= MaxUpdatedVShaderConst) {
+      ASSERT(MinUpdatedVShaderConst >= 0 && MinUpdatedVShaderConst <= 95);
+      ASSERT(MaxUpdatedVShaderConst >= 0 && MaxUpdatedVShaderConst <= 95);
+      if (MinUpdatedVShaderConst >= 0 && MaxUpdatedVShaderConst <= 95) {
+        const HRESULT err = d->SetVertexShaderConstant(MinUpdatedVShaderConst, VShaderConst[MinUpdatedVShaderConst],
+                                                       MaxUpdatedVShaderConst - MinUpdatedVShaderConst + 1);
+        ASSERT(err == D3D_OK);
+      }
+      MinUpdatedVShaderConst = 1000;
+      MaxUpdatedVShaderConst = -1000;
+    }
+
+    const DWORD handle = shaderHandle(VertexShaderTable, GM->VertexShader);
+    if (handle != CurrentVertexShader) {
+      const HRESULT err = d->SetVertexShader(handle);
+      ASSERTMSG(err == D3D_OK, "Failed to set vertex shader");
+      CurrentVertexShader = handle;
+    }
+  } else {
+    if (MixedVertexProcessing) {
+      if (!HardwareVertexProcessing) {
+        SetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, FALSE);
+        for (auto& stream : CurrentStreams) stream = nullptr;
+        CurrentVertexShader = 0;
+        CurrentPixelShader = 0;
+      }
+      HardwareVertexProcessing = 1;
+    }
+    const DWORD fvf = FVF != 0 ? FVF : GM->FVFFormat.D3DFlags;
+    if (fvf != CurrentVertexShader) {
+      const HRESULT err = d->SetVertexShader(fvf);
+      if (err != D3D_OK) ReportDXError(err);
+      CurrentVertexShader = fvf;
+    }
+    ShaderTexCoordsSet = 0;
+  }
+
+  for (DWORD s = 0; s < MAXSTAGES; ++s) SetTexture(s, SB->Texture[Pass][s]);
+
+  const StateList* states = &GM->PassStates[Pass];
+  if (LastPassStates == states) return;
+
+  for (std::uint32_t s = 0; s < GM->Stages[Pass] && s < MAXSTAGES; ++s) {
+    if (SB->TextureHandle[Pass][s] == NO_TEXTURE) continue;
+    const HWTexture* texture = Textures.GetHWTexture(SB->TextureHandle[Pass][s]);
+    if (texture == nullptr || texture->Palette < 0) continue;
+    if (texture->Palette != CurrentPalette) {
+      CurrentPalette = texture->Palette;
+      d->SetCurrentTexturePalette(static_cast<UINT>(CurrentPalette));
+    }
+    break;
+  }
+
+  if (Pass == 0 && LastStateBlock) {
+    if (LastStateBlock->GMaterial) ApplyStateList(LastStateBlock->GMaterial->EndStates.First);
+    LastStateBlock = nullptr;
+  }
+
+  ApplyStateList(states->First);
+
+  const std::uint32_t deviceStages = CurrentDevice ? CurrentDevice->Stages : MAXSTAGES;
+  ASSERT_TEXT(GM->Stages[Pass] <= deviceStages, "GM->Stages[Pass] <= CurrentDevice->Stages");
+  // Restoring the states leaves ActiveStages at the blend-stage count, which may exceed
+  // the texture count: that is the bound here, so a restore is not reported as a fault.
+  const std::uint32_t blendStages =
+      CurrentDevice && CurrentDevice->MaxTextureBlendStages > deviceStages ? CurrentDevice->MaxTextureBlendStages
+                                                                           : deviceStages;
+  ASSERT_TEXT(ActiveStages <= blendStages, "ActiveStages <= CurrentDevice->Stages");
+  for (std::uint32_t s = GM->Stages[Pass]; s < ActiveStages && s < CACHED_STAGES; ++s) {
+    SetTextureStageState(s, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    SetTextureStageState(s, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    SetTextureStageState(s, D3DTSS_TEXCOORDINDEX, s);
+    StateChangeCount += 2;
+  }
+
+  LastPassStates = states;
+  ActiveStages = GM->Stages[Pass];
+  if (Pass == 0) LastStateBlock = SB;
+}
