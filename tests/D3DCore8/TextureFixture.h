@@ -1,7 +1,9 @@
 #pragma once
 // Texture tests on the headless device: a started wrapper with a device, the texture
-// tables emptied before and after, and the device's format records at hand.
+// tables emptied before and after, and the device's format records at hand. The texture
+// tests see no state-block lookup: the requesting material stands in for the other one.
 #include "CoreFixture.h"
+#include "D3DCore8/StateBlocks.h"
 #include "D3DCore8/TextureFiles.h"
 #include "D3DCore8/Textures.h"
 
@@ -15,7 +17,8 @@ class TextureTest : public CoreTest {
   void TearDown() override {
     D3DCore.Textures.ReleaseAll();
     D3DCore.Textures.Setup();
-    Textures::SetOtherMaterialLookup(nullptr);
+    // Back to the state-block table's lookup, as the program installs it.
+    Textures::SetOtherMaterialLookup(OtherMaterialOfTexture);
     CoreTest::TearDown();
   }
 
