@@ -7,7 +7,10 @@ namespace net {
 
 NodeLink::NodeLink(bool server, BusNode* node) : m_server(server), m_node(node) {
   m_channels.resize(server ? SERVER_CHANNELS : 1);
-  if (!server) m_channels[0].inUse = true;  // the server, node 0
+  if (!server) {
+    m_channels[0].inUse = true;  // the server, node 0
+    m_channels[0].periodTick = MessageBus::transportTick();
+  }
 }
 
 std::uint32_t NodeLink::channelsInUse() const {
@@ -39,6 +42,7 @@ int NodeLink::addChannel(std::uint16_t nodeId) {
     m_channels[i] = Channel();
     m_channels[i].nodeId = nodeId;
     m_channels[i].inUse = true;
+    m_channels[i].periodTick = MessageBus::transportTick();
     return static_cast<int>(i);
   }
   return -1;
@@ -75,6 +79,7 @@ bool NodeLink::sendTo(std::uint16_t destination, MessagePtr message, bool stall)
   }
   Channel* channel = channelFor(destination);
   if (!channel) return false;
+  refreshPeriod(*channel);
   message->setDestination(destination);
   if (channel->canSendNow(message->size())) {
     goOut(*channel, std::move(message));
@@ -87,6 +92,15 @@ bool NodeLink::sendTo(std::uint16_t destination, MessagePtr message, bool stall)
     return false;
   }
   channel->stallBuffer.push_back(std::move(message));
+  return true;
+}
+
+bool NodeLink::sendNow(std::uint16_t destination, MessagePtr message) {
+  if (!message || message->size() > MAX_MESSAGE_SIZE) return false;
+  Channel* channel = channelFor(destination);
+  if (!channel) return false;
+  message->setDestination(destination);
+  goOut(*channel, std::move(message));
   return true;
 }
 
@@ -105,13 +119,23 @@ bool NodeLink::sendStallBuffer(Channel& channel) {
       netFatal("\nstalled message larger than 300 bytes");
       return false;
     }
+    // Wait while the bus still holds bytes for the peer and has not carried any since the
+    // last period; an empty queue never holds the buffer back, or it would never drain.
     const std::uint16_t peer = m_server ? channel.nodeId : 0;
-    if (MessageBus::traffic(peer) >= channel.prevTraffic) return false;
+    const std::uint32_t held = MessageBus::traffic(peer);
+    if (held > 0 && held >= channel.prevTraffic) return false;
     MessagePtr message = std::move(channel.stallBuffer.front());
     channel.stallBuffer.pop_front();
     goOut(channel, std::move(message));
   }
   return true;
+}
+
+void NodeLink::refreshPeriod(Channel& channel) {
+  const std::uint32_t tick = MessageBus::transportTick();
+  if (channel.periodTick == tick) return;
+  channel.periodTick = tick;
+  periodCheck(channel);
 }
 
 void NodeLink::periodCheck(Channel& channel) {

@@ -27,6 +27,7 @@ struct Channel {
   bool pingPending = false;
   MessageList stallBuffer;
   bool inUse = false;
+  std::uint32_t periodTick = 0;  // the transport tick of the last period check
 
   bool canSendNow(std::uint32_t size) const {
     return !stalled && allowance >= bytesSent && allowance - bytesSent >= size;
@@ -55,12 +56,16 @@ class NodeLink {
 
   // Sends now when the channel may, else stalls the message (stall flag) or drops it.
   bool sendTo(std::uint16_t destination, MessagePtr message, bool stall);
+  // Straight out, counted but not metered: for pings, whose timing is what they measure.
+  bool sendNow(std::uint16_t destination, MessagePtr message);
   // A copy to every channel in use whose bit is set in the mask.
   bool sendToMask(MessagePtr message, bool stall, std::uint32_t mask);
   // Sends the stall buffer while the bus has carried what the peer had pending.
   bool sendStallBuffer(Channel& channel);
   // The allowance review, run once per transport period.
   void periodCheck(Channel& channel);
+  // Runs the review when the transport has ticked since this channel's last one.
+  void refreshPeriod(Channel& channel);
 
   std::vector<Channel>& channels() { return m_channels; }
   std::uint32_t channelsInUse() const;

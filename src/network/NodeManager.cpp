@@ -18,8 +18,7 @@ NodeManager::NodeManager(bool server, std::uint16_t nodeId, BusNode* node)
       m_nodeId(nodeId),
       m_node(node),
       m_ping(server, &m_link),
-      m_transmitGate(!server),
-      m_lastTransportTick(MessageBus::transportTick()) {}
+      m_transmitGate(!server) {}
 
 NodeManager::~NodeManager() {
   for (ClassList& list : m_classes) list.objects.clear();
@@ -162,6 +161,7 @@ bool NodeManager::sendUpdateNow(std::uint16_t destination, CNetworkObject* objec
 }
 
 void NodeManager::perPassStep() {
+  runPeriodChecks();  // before the pings of this pass go out
   m_ping.tick();
   const std::uint32_t stamp = m_ping.networkClock() & 0xFFFF;
   m_budgetTotal = 0;
@@ -176,11 +176,8 @@ void NodeManager::perPassStep() {
 }
 
 void NodeManager::runPeriodChecks() {
-  const std::uint32_t tick = MessageBus::transportTick();
-  if (tick == m_lastTransportTick) return;
-  m_lastTransportTick = tick;
   for (Channel& channel : m_link.channels())
-    if (channel.inUse) m_link.periodCheck(channel);
+    if (channel.inUse) m_link.refreshPeriod(channel);
 }
 
 bool NodeManager::channelUpkeep() {
@@ -295,8 +292,8 @@ void NodeManager::receivePass(MessageList& messages) {
           } else if (object->getObjectId() == message->objectId() &&
                      object->getSpawnerId() == message->spawnerId()) {
             if (type == MSG_SLEEP) {
-              // Only a node other than the creator may put an object to sleep.
-              if (message->sender() == object->getObjectId()) continue;
+              // A node never puts its own objects to sleep.
+              if (object->getObjectId() == getNodeId()) continue;
               onSleep(object, *message);
             } else {
               onDestroy(object);

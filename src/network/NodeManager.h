@@ -107,7 +107,6 @@ class NodeManager final : public CNodeManagerState {
   SerialAllocator m_serials;
   bool m_awaitingHello = true;
   CNetworkObjectFactory* m_factory = nullptr;
-  std::uint32_t m_lastTransportTick;
 };
 
 }  // namespace net

@@ -227,7 +227,8 @@ bool NodeManager::sendCreateToServer(CNetworkObject* object) {
   std::copy(header->data(), header->data() + OBJECT_HEADER_SIZE, create->data());
   putU32(create->data() + OFF_CREATE_TYPE_ID, object->GetType());
   debugPrintf(4, "\nsending create message to server");
-  const bool sent = m_link.sendTo(0, std::move(create), false);
+  // Kept in the stall buffer when the period's allowance is spent, not lost.
+  const bool sent = m_link.sendTo(0, std::move(create), true);
   if (!sent) debugPrintf(4, "\nfailed trying to send create message to server");
   netLog("\nclient %i sending server create message", getNodeId());
   return sent;
@@ -267,6 +268,7 @@ bool NodeManager::relevancyPass(CNetworkObject* object, bool stall) {
       debugPrintf(4, "\nsending wake up message");
       if (m_link.sendTo(client, std::move(wake), stall)) {
         asleepMask &= ~bit;
+        knownMask |= bit;  // the client holds the woken object: no second create for it
         succeeded = true;
       }
       continue;

@@ -82,7 +82,7 @@ bool PingTable::sendPing(std::uint16_t peer, std::uint32_t offset7, std::uint32_
   MessagePtr ping = makeMessage(OBJECT_HEADER_SIZE, peer, MSG_PING);
   putU32(ping->data() + OFF_TIME, offset7);
   putU32(ping->data() + OFF_ECHO_TIME, offset11);
-  return m_link->sendTo(peer, std::move(ping), false);
+  return m_link->sendNow(peer, std::move(ping));
 }
 
 void PingTable::handlePing(const std::uint8_t* message, std::uint32_t size) {
