@@ -51,6 +51,13 @@ bool NodeManager::isRegistered(const CNetworkObject* object) const {
   return false;
 }
 
+CNetworkObject* NodeManager::findRegistered(std::uint32_t key) const {
+  for (const ClassList& list : m_classes)
+    for (CNetworkObject* object : list.objects)
+      if (object->getNetworkKey() == key) return object;
+  return nullptr;
+}
+
 bool NodeManager::unlist(const CNetworkObject* object) {
   for (ClassList& list : m_classes) {
     auto it = std::find(list.objects.begin(), list.objects.end(), object);

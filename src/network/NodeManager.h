@@ -58,6 +58,8 @@ class NodeManager final : public CNodeManagerState {
   bool awaitingHello() const { return m_awaitingHello; }
   std::uint32_t registeredCount() const;
   bool isRegistered(const CNetworkObject* object) const;
+  // A registered object with that network key, or null.
+  CNetworkObject* findRegistered(std::uint32_t key) const;
 
  private:
   struct ClassList {

@@ -137,16 +137,23 @@ void NodeManager::onGoodbye(const Message& message) {
   }
   m_ping.removePeer(sender);
   m_link.removeMachine(sender);
-  std::vector<CNetworkObject*> objects;
-  for (const ClassList& list : m_classes) objects.insert(objects.end(), list.objects.begin(), list.objects.end());
-  for (CNetworkObject* object : objects) {
-    if (object->getObjectId() == sender) {
-      if (!factory() || !factory()->destroyByNetworkKey(object->getNetworkKey())) {
-        netFatal("\nobject manager could not destroy a leaving client's object");
-        return;
-      }
-      unlist(object);  // compares the pointer only: the object may be gone
-    } else {
+  // The leaving client's objects go one by one, each looked up afresh: destroying one
+  // frees it, so no list of pointers is kept across the object manager's calls.
+  for (;;) {
+    CNetworkObject* leaving = nullptr;
+    for (const ClassList& list : m_classes)
+      for (CNetworkObject* object : list.objects)
+        if (!leaving && object->getObjectId() == sender) leaving = object;
+    if (!leaving) break;
+    if (!factory() || !factory()->destroyByNetworkKey(leaving->getNetworkKey())) {
+      netFatal("\nobject manager could not destroy a leaving client's object");
+      unlist(leaving);
+      continue;
+    }
+    unlist(leaving);  // compares the pointer only: the object may be gone
+  }
+  for (const ClassList& list : m_classes) {
+    for (CNetworkObject* object : list.objects) {
       // A later client on the same channel must not inherit what this one knew or slept.
       object->d_netWords2[1] &= ~bits;
       object->d_netWords2[0] &= ~bits;
@@ -158,6 +165,12 @@ void NodeManager::onGoodbye(const Message& message) {
 void NodeManager::onCreate(const Message& message) {
   debugPrintf(4, "\ncreate message received");
   if (!message.holds(OFF_CREATE_TYPE_ID + 4) || !factory()) return;
+  // One network name, one object: a second create for a registered name is dropped, or a
+  // later destroy by that name could free the one the registry still lists.
+  if (findRegistered(networkKey(message.objectId(), message.spawnerId()))) {
+    debugPrintf(4, "\ncreate message for an object already known");
+    return;
+  }
   CNetworkInterface* made = factory()->createEmptyObject(message.u32At(OFF_CREATE_TYPE_ID));
   auto* object = dynamic_cast<CNetworkObject*>(made);
   if (!object) return;
@@ -180,6 +193,11 @@ void NodeManager::onWake(const Message& message) {
   auto* object = dynamic_cast<CNetworkObject*>(found);
   if (!object) {
     debugPrintf(4, "\nwake up message for an unknown object");
+    return;
+  }
+  CNetworkObject* namesake = findRegistered(object->getNetworkKey());
+  if (namesake && namesake != object) {
+    debugPrintf(4, "\nwake up message for an object already known");
     return;
   }
   if (!object->netHookC(message.data(), message.size())) {

@@ -31,10 +31,11 @@ class SessionDescription {
   // Copies at most 200 characters.
   void setName(const char* name);
   const char* name() const { return m_name; }
+  std::uint32_t word() const { return m_word; }
 
  private:
   char m_name[201] = {};
-  std::uint32_t m_reserved = 0;
+  std::uint32_t m_word = 0;  // unused by every provider so far
 };
 
 class SessionProvider {
