@@ -169,3 +169,108 @@ TEST_F(NodeManagerTest, AClientSendsNothingUntilItHasTheTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NodeManagerTest, StallBufferDrainsOnceTheBusHoldsNothingForThePeer) {
+  BusNode node(0x0100);
+  NodeLink link(false, &node);
+  Channel& channel = link.channels()[0];
+  channel.stalled = true;
+  ASSERT_TRUE(link.sendTo(0, makeMessage(15, 0, MSG_UPDATE), true));
+  ASSERT_TRUE(link.sendTo(0, makeMessage(20, 0, MSG_UPDATE), true));
+  // Nothing waits on the bus for the server: one goes; then the bus holds bytes again.
+  EXPECT_FALSE(link.sendStallBuffer(channel));
+  EXPECT_EQ(channel.stallBuffer.size(), 1u);
+  EXPECT_EQ(MessageBus::remoteBytes(), 15u);
+  MessageBus::takeRemote();  // carried
+  EXPECT_TRUE(link.sendStallBuffer(channel));
+  EXPECT_TRUE(channel.stallBuffer.empty());
+  EXPECT_EQ(MessageBus::remoteBytes(), 20u);
+
+  // Bytes still held for the peer, no fewer than at the last period: the buffer waits.
+  channel.prevTraffic = 20;
+  ASSERT_TRUE(link.sendTo(0, makeMessage(15, 0, MSG_UPDATE), true));
+  EXPECT_FALSE(link.sendStallBuffer(channel));
+  EXPECT_EQ(channel.stallBuffer.size(), 1u);
+}
+
+TEST_F(NodeManagerTest, PeriodCheckOpensStallsOrThrottlesBack) {
+  struct Case {
+    const char* name;
+    std::uint32_t prevTraffic, prevPeriodBytes, heldNow;
+    bool stalled;
+    std::uint32_t allowance;
+  } cases[] = {
+      {"nothing held last time", 0, 500, 40, false, OPEN_ALLOWANCE},
+      {"no progress and more than was sent", 100, 80, 120, true, 300},
+      {"growing but below what was sent", 100, 400, 150, false, 300},
+      {"draining", 100, 400, 50, false, OPEN_ALLOWANCE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageBus::takeRemote();
+    BusNode node(0x0100);
+    NodeLink link(false, &node);
+    Channel& channel = link.channels()[0];
+    channel.prevTraffic = c.prevTraffic;
+    channel.prevPeriodBytes = c.prevPeriodBytes;
+    channel.bytesSent = 77;
+    if (c.heldNow) MessageBus::postRemote(makeMessage(c.heldNow, 0, MSG_UPDATE));
+    link.periodCheck(channel);
+    EXPECT_EQ(channel.stalled, c.stalled);
+    EXPECT_EQ(channel.allowance, c.allowance);
+    if (!c.stalled) {
+      EXPECT_EQ(channel.prevTraffic, c.heldNow);
+      EXPECT_EQ(channel.prevPeriodBytes, 77u);
+      EXPECT_EQ(channel.bytesSent, 0u);
+    }
+  }
+}
+
+TEST_F(NodeManagerTest, TransmitEndsWhenAClassEmptiesBetweenBudgetAndPass) {
+  BusNode node(0);
+  NodeManager server(true, 0, &node);
+  server.link().addChannel(0x0100);
+  TestNetObject leaving(0), quiet(4);
+  server.registerObject(&leaving, -1, -1);
+  server.registerObject(&quiet, -1, -1);
+  server.perPassStep();
+  server.removeObject(&leaving);
+  server.link().channels()[0].allowance = OPEN_ALLOWANCE;
+  server.transmitPass();  // would spin for ever on the emptied class's budget
+  EXPECT_EQ(server.registeredCount(), 1u);
+}
+
+TEST_F(NodeManagerTest, InProcessProviderHandsOutOnlyNodeIdsTheTableHolds) {
+  InProcessSessionProvider host;
+  ASSERT_EQ(host.init(), 0u);
+  SessionRecord session;
+  copyName(session.name, sizeof(session.name), "Big");
+  session.maximumPlayers = 100;
+  ASSERT_EQ(host.createSession(session, ""), 0u);
+  BusNode* serverNode = nullptr;
+  ASSERT_EQ(host.createServerNode(&serverNode), 0u);
+  EXPECT_EQ(serverNode->id(), 0);
+  std::vector<std::unique_ptr<InProcessSessionProvider>> clients;
+  std::vector<BusNode*> nodes;
+  for (int i = 0; i < 32; ++i) {
+    clients.push_back(std::make_unique<InProcessSessionProvider>());
+    ASSERT_EQ(clients.back()->init(), 0u);
+    ASSERT_EQ(clients.back()->joinSession(session, 0), 0u);
+    BusNode* node = nullptr;
+    const std::uint32_t status = clients.back()->createClientNode(&node);
+    if (i < 31) {
+      ASSERT_EQ(status, 0u) << i;
+      EXPECT_TRUE(MessageBus::isValidNodeId(node->id()));
+      EXPECT_NE(node->id() >> 8, 0);
+      nodes.push_back(node);
+    } else {
+      EXPECT_NE(status, 0u);  // a 32nd machine would have no row
+    }
+  }
+  for (std::size_t i = 0; i < nodes.size(); ++i) clients[i]->destroyNode(nodes[i]);
+  host.destroyNode(serverNode);
+}
+
+}  // namespace

@@ -259,9 +259,11 @@ TEST_F(ProtocolTest, ServerObjectIsCreatedUpdatedPutToSleepWokenAndDestroyed) {
 TEST_F(ProtocolTest, ClientObjectIsAnnouncedAndLeavesWithItsClient) {
   handshake();
   release();
-  TestNetObject serverOwn;
+  TestNetObject serverOwn, serverAsleep;
   server->registerObject(&serverOwn, -1, -1);
+  server->registerObject(&serverAsleep, -1, -1);
   serverOwn.d_netWords2[1] = 1;
+  serverAsleep.d_netWords2[0] = 1;
   TestNetObject mine;
   ASSERT_TRUE(client->registerObject(&mine, -1, -1));  // gate clear: a create goes out
   EXPECT_EQ(mine.getObjectId(), 0x0100);
@@ -279,7 +281,33 @@ TEST_F(ProtocolTest, ClientObjectIsAnnouncedAndLeavesWithItsClient) {
   EXPECT_EQ(serverObjects.destroyed, std::vector<std::uint32_t>{mine.getNetworkKey()});
   EXPECT_FALSE(server->isRegistered(atServer));
   EXPECT_EQ(serverOwn.d_netWords2[1], 0u);
+  EXPECT_EQ(serverAsleep.d_netWords2[0], 0u);  // a later client on channel 0 starts afresh
   EXPECT_NE(debug().find("\ngoodbye message received"), std::string::npos);
+}
+
+TEST_F(ProtocolTest, ASecondCreateForAKnownNameIsDropped) {
+  auto create = [] {
+    MessagePtr message = makeMessage(23, 0, MSG_CREATE);
+    message->setSender(0x0100);
+    putU16(message->data() + OFF_OBJECT_ID, 0x0100);
+    putU16(message->data() + OFF_SPAWNER_ID, 4);
+    putU32(message->data() + OFF_CREATE_TYPE_ID, TEST_KIND);
+    return message;
+  };
+  MessageList messages;
+  messages.push_back(create());
+  messages.push_back(create());
+  server->receivePass(messages);
+  EXPECT_EQ(serverObjects.objects.size(), 1u);
+  EXPECT_EQ(server->registeredCount(), 1u);
+  // Destroying it by its name leaves nothing registered that the object manager freed.
+  MessagePtr destroy = makeMessage(OBJECT_HEADER_SIZE, 0, MSG_DESTROY);
+  putU16(destroy->data() + OFF_OBJECT_ID, 0x0100);
+  putU16(destroy->data() + OFF_SPAWNER_ID, 4);
+  messages.push_back(std::move(destroy));
+  server->receivePass(messages);
+  EXPECT_EQ(server->registeredCount(), 0u);
+  EXPECT_TRUE(serverObjects.objects.empty());
 }
 
 TEST_F(ProtocolTest, ServerGoodbyeStopsTheClientsTransmit) {
