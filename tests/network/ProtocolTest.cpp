@@ -327,6 +327,12 @@ TEST_F(ProtocolTest, ProtocolViolationsStopWithANonZeroCode) {
   time.push_back(makeMessage(11, 0, MSG_TIME_INIT));
   EXPECT_EXIT(server->receivePass(time), testing::ExitedWithCode(FATAL_EXIT_CODE), "");
   EXPECT_EXIT(client->holdClient(true, -1), testing::ExitedWithCode(FATAL_EXIT_CODE), "");
+  MessageList twice;
+  for (int i = 0; i < 2; ++i) {
+    twice.push_back(makeMessage(HEADER_SIZE, 0, MSG_HELLO));
+    twice.back()->setSender(0x0100);
+  }
+  EXPECT_EXIT(server->receivePass(twice), testing::ExitedWithCode(FATAL_EXIT_CODE), "");
   EXPECT_EXIT(client->sendUpdateNow(0x0200, nullptr, false), testing::ExitedWithCode(FATAL_EXIT_CODE), "");
 }
 
