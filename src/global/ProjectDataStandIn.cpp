@@ -2,7 +2,13 @@
 #include "global/ProjectDataStandIn.h"
 
 #include "ai/WorldServicesStandIn.h"
+#include "network/NetworkSession.h"
+#include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
+#include "utility/FatalStop.h"
+#include "utility/Log.h"
+
+#include <cstring>
 
 #include <memory>
 #include <new>
@@ -11,7 +17,34 @@ namespace {
 std::unique_ptr<CGlobal> g_projData;
 }
 
+namespace {
+
+// The node manager as the object manager sees it.
+class NodeManagerLink final : public CNodeManagerLink {
+ public:
+  explicit NodeManagerLink(net::NodeManager* node) : m_node(node) {}
+  bool registerObject(CNetworkObject* object, std::int32_t objectId, std::int32_t spawnerId) override {
+    return m_node->registerObject(object, objectId, spawnerId);
+  }
+  void removeObject(CNetworkObject* object) override { m_node->removeObject(object); }
+
+ private:
+  net::NodeManager* m_node;
+};
+
+[[noreturn]] void stopWith(const char* line) {
+  debugPrintf(0xFFFF, "%s", line);
+  fatalStop(line);
+}
+
+}  // namespace
+
 CGlobal::~CGlobal() {
+  if (m_pNetwork) {
+    m_pNetwork->shutdown();
+    delete m_pNetwork;
+  }
+  delete m_pNetworkLink;
   delete m_gameLogic.gameInfo;
   delete pVBManager;
 }
@@ -41,3 +74,36 @@ CGlobal* getProjData() {
 }
 
 void resetProjData() { g_projData.reset(); }
+
+void CGlobal::setNetworkSettings(bool startUp, const char* sessionName) {
+  m_networkStartUp = startUp;
+  std::strncpy(m_sessionName, sessionName ? sessionName : "DefaultSession", sizeof(m_sessionName) - 1);
+  m_sessionName[sizeof(m_sessionName) - 1] = '\0';
+}
+
+void CGlobal::startNetwork() {
+  if (!m_networkStartUp || m_pNetwork) return;
+  m_pNetwork = new net::NetworkSession(m_sessionName);
+  if (!m_pNetwork->Init()) stopWith("\ncan't connect");
+  if (!m_pNetwork->createNodeManager()) stopWith("\nno response from server");
+  m_pNetworkLink = new NodeManagerLink(m_pNetwork->nodeManager());
+  setNetwork(true, m_pNetwork->isServer(), m_pNetworkLink);
+}
+
+void CGlobal::synchroniseNetwork() {
+  if (!m_pNetwork || m_pNetwork->isServer()) return;
+  if (!m_pNetwork->clientHello()) stopWith("\n!!!!!!!!!!!!!! no response from server !!!!!!!!!!!!!!");
+  if (!m_pNetwork->synchroniseTime()) stopWith("\n!!!!!!!!!!!!! COULDN'T SYNCH TIME TO SERVER !!!!!!!!!!!!!");
+}
+
+void CGlobal::shutdownPreD3D() {
+  if (!m_pNetwork) return;
+  m_pNetwork->sayGoodbye();
+  Sleep(1000);
+  m_pNetwork->shutdown();
+  delete m_pNetwork;
+  m_pNetwork = nullptr;
+  setNetwork(false, false, nullptr);
+  delete m_pNetworkLink;
+  m_pNetworkLink = nullptr;
+}

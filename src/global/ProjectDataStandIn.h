@@ -4,7 +4,8 @@
 // until the game flow exists. It holds only what they read: the game time and step length
 // (set by tests), the landscape tree, the network switch with the server flag and a node
 // manager link, the game logic with theObjectManager, the game-info object and
-// currentPlayer, and the effects' vertex-buffer manager slot. Replaced as a whole by the
+// currentPlayer, the effects' vertex-buffer manager slot, and the network start-up and
+// shut-down calls with their settings (StartUp, SessionName). Replaced as a whole by the
 // game flow's project data.
 // ===========================================================================================
 #include "GameObjects/GameObjectBase.h"
@@ -15,6 +16,9 @@ class CGameObjectManager;
 class CTreeInterface;
 class CWorldMgr;
 class CNetworkObject;
+namespace net {
+class NetworkSession;
+}
 
 // What the object manager asks of the node manager; tests fake it.
 class CNodeManagerLink {
@@ -104,6 +108,19 @@ class CGlobal {
 
   CVBManager* pVBManager = nullptr;
 
+  // --- network (stand-in of the game flow's start-up, level load and shut-down) ---
+  void setNetworkSettings(bool startUp, const char* sessionName);
+  bool networkStartUp() const { return m_networkStartUp; }
+  const char* sessionName() const { return m_sessionName; }
+  // With StartUp set: creates the session, Init and createNodeManager; a failure writes
+  // its line to the debug output and stops the program.
+  void startNetwork();
+  // Level load on a client: the hello and the clock synchronisation, stopping on failure.
+  void synchroniseNetwork();
+  // Program end: goodbye, a 1000 ms wait, shut-down and the session deleted.
+  void shutdownPreD3D();
+  net::NetworkSession* getNetworkSession() { return m_pNetwork; }
+
  private:
   CGameLogic m_gameLogic;
   CTreeInterface* m_pTree = nullptr;
@@ -112,6 +129,10 @@ class CGlobal {
   CNodeManagerLink* m_pNode = nullptr;
   std::uint32_t m_timeMs = 0;
   std::uint32_t m_frameTimeMs = 33;
+  bool m_networkStartUp = false;
+  char m_sessionName[64] = "DefaultSession";
+  net::NetworkSession* m_pNetwork = nullptr;
+  CNodeManagerLink* m_pNetworkLink = nullptr;
 };
 
 // The process-wide project data, made on first use.
