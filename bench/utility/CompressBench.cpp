@@ -105,35 +105,32 @@ bool zlibInflateFile(const std::string& from, const std::string& to) {
   return ok && rc == Z_STREAM_END;
 }
 
-void BM_DeflateFile(benchmark::State& state) {
+// One pass over the source per iteration; a pass that fails ends the run with `error`.
+template <typename Pass>
+void timePasses(benchmark::State& state, Pass pass, const char* error) {
   for (auto _ : state) {
-    if (!deflateFile(g_files.source.c_str(), g_files.deflated.c_str())) state.SkipWithError("deflateFile failed");
+    if (!pass()) state.SkipWithError(error);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSourceBytes));
+}
+
+void BM_DeflateFile(benchmark::State& state) {
+  timePasses(state, [] { return deflateFile(g_files.source.c_str(), g_files.deflated.c_str()); }, "deflateFile failed");
 }
 BENCHMARK(BM_DeflateFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ZlibStreamingDeflate(benchmark::State& state) {
-  for (auto _ : state) {
-    if (!zlibDeflateFile(g_files.source, g_files.zlibPacked)) state.SkipWithError("zlib deflate failed");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSourceBytes));
+  timePasses(state, [] { return zlibDeflateFile(g_files.source, g_files.zlibPacked); }, "zlib deflate failed");
 }
 BENCHMARK(BM_ZlibStreamingDeflate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InflateFile(benchmark::State& state) {
-  for (auto _ : state) {
-    if (!inflateFile(g_files.packed.c_str(), g_files.inflated.c_str())) state.SkipWithError("inflateFile failed");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSourceBytes));
+  timePasses(state, [] { return inflateFile(g_files.packed.c_str(), g_files.inflated.c_str()); }, "inflateFile failed");
 }
 BENCHMARK(BM_InflateFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ZlibStreamingInflate(benchmark::State& state) {
-  for (auto _ : state) {
-    if (!zlibInflateFile(g_files.zlibPacked, g_files.zlibUnpacked)) state.SkipWithError("zlib inflate failed");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSourceBytes));
+  timePasses(state, [] { return zlibInflateFile(g_files.zlibPacked, g_files.zlibUnpacked); }, "zlib inflate failed");
 }
 BENCHMARK(BM_ZlibStreamingInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -28,6 +28,18 @@ void raise(const char* message, const char* expression = "0") {
   assertFailedMsg(message, expression, __FILE__, __LINE__);
 }
 
+// An effect's position or velocity: a 3D effect takes the vector (y negated, deferred);
+// on a 2D one it is an error unless the manager forces 2D.
+void setEffectVector(IDirectSound3DBuffer* buffer3D, CAudioManager* manager,
+                     HRESULT (IDirectSound3DBuffer::*set)(float, float, float, DWORD), float x, float y, float z,
+                     const char* message) {
+  if (buffer3D) {
+    (buffer3D->*set)(x, -y, z, DS3D_DEFERRED);
+  } else if (!manager || !manager->InForce2DMode()) {
+    raise(message, "m_pAudioManager->InForce2DMode()");
+  }
+}
+
 WAVEFORMATEX pcmFormat(CWavFile& wave) {
   WAVEFORMATEX f{};
   f.wFormatTag = WAVE_FORMAT_PCM;
@@ -399,21 +411,17 @@ void CPCAudioResourceManager::setCategoryVolume(std::int32_t category, float gai
 
 void CPCAudioResourceManager::setEffectPosition(std::int32_t effectId, float x, float y, float z) {
   PlayingRecord* record = findEffect(effectId);
-  if (!record) return;
-  if (record->buffer3D) {
-    record->buffer3D->SetPosition(x, -y, z, DS3D_DEFERRED);
-  } else if (!m_pAudioManager || !m_pAudioManager->InForce2DMode()) {
-    raise("SetPosition on 2D sound", "m_pAudioManager->InForce2DMode()");
+  if (record) {
+    setEffectVector(record->buffer3D, m_pAudioManager, &IDirectSound3DBuffer::SetPosition, x, y, z,
+                    "SetPosition on 2D sound");
   }
 }
 
 void CPCAudioResourceManager::setEffectVelocity(std::int32_t effectId, float x, float y, float z) {
   PlayingRecord* record = findEffect(effectId);
-  if (!record) return;
-  if (record->buffer3D) {
-    record->buffer3D->SetVelocity(x, -y, z, DS3D_DEFERRED);
-  } else if (!m_pAudioManager || !m_pAudioManager->InForce2DMode()) {
-    raise("SetVelocity on 2D sound", "m_pAudioManager->InForce2DMode()");
+  if (record) {
+    setEffectVector(record->buffer3D, m_pAudioManager, &IDirectSound3DBuffer::SetVelocity, x, y, z,
+                    "SetVelocity on 2D sound");
   }
 }
 

@@ -80,7 +80,7 @@ bool CPCStreamDShow::start() {
   WCHAR widePath[MAX_PATH + 1] = {};
   if (MultiByteToWideChar(CP_ACP, 0, m_pFilename, -1, widePath, MAX_PATH + 1) == 0) return false;
   if (m_pGraphBuilder->RenderFile(widePath, nullptr) != S_OK) return false;
-  m_pBasicAudio->put_Volume(limitVolume(m_volumeSet ? m_volume.load() : gainToVolume(m_gain)));
+  m_pBasicAudio->put_Volume(m_volume.atStart(m_gain));
   m_pMediaControl->Run();
   return true;
 }
@@ -142,17 +142,10 @@ void CPCStreamDShow::resume() {
   m_paused = false;
 }
 
-void CPCStreamDShow::close() {
-  if (m_pThread && m_pThread->isRunning()) {
-    m_paused = false;
-    SetEvent(m_finishedEvent);
-    m_pThread->waitForFinish();
-  }
-}
+void CPCStreamDShow::close() { stopThread(m_pThread, m_finishedEvent); }
 
 void CPCStreamDShow::setVolume(std::int32_t volume) {
-  m_volume = volume;
-  m_volumeSet = true;
+  m_volume.set(volume);
   if (m_pThread && m_pThread->isProcessing() && m_pBasicAudio) m_pBasicAudio->put_Volume(limitVolume(volume));
 }
 

@@ -4,8 +4,6 @@
 #include "Audio/PCStream.h"
 #include "platform/dshow/DShow.h"
 
-#include <atomic>
-
 class CEventThread;
 
 class CPCStreamDShow final : public CPCStream {
@@ -36,7 +34,5 @@ class CPCStreamDShow final : public CPCStream {
   HANDLE m_mediaEventHandle = nullptr;
   HANDLE m_finishedEvent = nullptr;
   bool m_comInitialised = false;
-  // A volume set before the graph exists; applied when playback starts.
-  std::atomic<std::int32_t> m_volume{0};
-  std::atomic<bool> m_volumeSet{false};
+  PendingVolume m_volume;  // set before the graph exists
 };

@@ -102,7 +102,7 @@ bool CPCStreamDSound::start() {
   }
   if (WaitForSingleObject(m_stopEvent, 0) == WAIT_OBJECT_0) return false;
   m_pDSB->SetCurrentPosition(0);
-  m_pDSB->SetVolume(limitVolume(m_volumeSet ? m_volume.load() : gainToVolume(m_gain)));
+  m_pDSB->SetVolume(m_volume.atStart(m_gain));
   m_pDSB->Play(0, 0, DSBPLAY_LOOPING);
   return true;
 }
@@ -206,17 +206,10 @@ void CPCStreamDSound::resume() {
   }
 }
 
-void CPCStreamDSound::close() {
-  if (m_pThread && m_pThread->isRunning()) {
-    m_paused = false;
-    SetEvent(m_stopEvent);
-    m_pThread->waitForFinish();
-  }
-}
+void CPCStreamDSound::close() { stopThread(m_pThread, m_stopEvent); }
 
 void CPCStreamDSound::setVolume(std::int32_t volume) {
-  m_volume = volume;
-  m_volumeSet = true;
+  m_volume.set(volume);
   if (m_pThread && m_pThread->isProcessing() && m_pDSB) m_pDSB->SetVolume(limitVolume(volume));
 }
 

@@ -45,7 +45,5 @@ class CPCStreamDSound final : public CPCStream {
   HANDLE m_notifyEvent = nullptr;
   HANDLE m_stopEvent = nullptr;
   CEventThread* m_pThread = nullptr;
-  // A volume set before the thread has made the buffer; applied when playback starts.
-  std::atomic<std::int32_t> m_volume{0};
-  std::atomic<bool> m_volumeSet{false};
+  PendingVolume m_volume;  // set before the thread has made the buffer
 };

@@ -197,6 +197,17 @@ LList* CGameObjectManager::getActiveObjects() {
 
 // --- leaf lists ---
 
+namespace {
+
+// Both pools' lookup: an index out of range asserts and falls back to list 0.
+LList& leafList(LList* lists, std::uint16_t index) {
+  constexpr std::uint32_t NUM_LEAF_LISTS = CGameObjectManager::NUM_LEAF_LISTS;
+  ASSERT(index < NUM_LEAF_LISTS);
+  return lists[index < NUM_LEAF_LISTS ? index : 0];
+}
+
+}  // namespace
+
 bool CGameObjectManager::allocList(std::uint16_t* freeStack, std::uint32_t* numFree, bool* inUse,
                                    std::uint16_t* outIndex) {
   if (*numFree == 0) {
@@ -224,10 +235,7 @@ bool CGameObjectManager::allocDynamicList(std::uint16_t* outIndex) {
   return allocList(m_freeDynamic, &m_numFreeDynamic, m_dynamicInUse, outIndex);
 }
 
-LList& CGameObjectManager::getDynamicList(std::uint16_t& index) {
-  ASSERT(index < NUM_LEAF_LISTS);
-  return m_dynamicLists[index < NUM_LEAF_LISTS ? index : 0];
-}
+LList& CGameObjectManager::getDynamicList(std::uint16_t& index) { return leafList(m_dynamicLists, index); }
 
 void CGameObjectManager::freeDynamicList(std::uint16_t index) {
   freeList(m_freeDynamic, &m_numFreeDynamic, m_dynamicInUse, m_dynamicLists, index);
@@ -237,10 +245,7 @@ bool CGameObjectManager::allocStaticList(std::uint16_t* outIndex) {
   return allocList(m_freeStatic, &m_numFreeStatic, m_staticInUse, outIndex);
 }
 
-LList& CGameObjectManager::getStaticList(std::uint16_t& index) {
-  ASSERT(index < NUM_LEAF_LISTS);
-  return m_staticLists[index < NUM_LEAF_LISTS ? index : 0];
-}
+LList& CGameObjectManager::getStaticList(std::uint16_t& index) { return leafList(m_staticLists, index); }
 
 void CGameObjectManager::freeStaticList(std::uint16_t index) {
   freeList(m_freeStatic, &m_numFreeStatic, m_staticInUse, m_staticLists, index);

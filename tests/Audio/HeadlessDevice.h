@@ -1,8 +1,7 @@
 #pragma once
 // Test fixture pieces for the DirectSound back end: a recording headless output that the
 // test advances by hand, WAVE files written on the spot, and waits on stream threads.
-#include "platform/dsound/DSoundControl.h"
-#include "platform/dsound/HeadlessOutput.h"
+#include "platform/dsound/ManualSoundOutput.h"
 
 #include <chrono>
 #include <cstdint>
@@ -13,31 +12,17 @@
 
 namespace audio_test {
 
-// Installs a manual, recording headless output for the test's lifetime.
-class HeadlessDevice {
+// A manual, recording headless output for the test's lifetime, read channel by channel.
+class HeadlessDevice : public dsound_test::ManualSoundOutput {
  public:
-  HeadlessDevice() {
-    platform::dsound::resetDirectSound();
-    auto output = std::make_unique<platform::dsound::HeadlessOutput>(platform::dsound::HeadlessOutput::Pace::Manual, true);
-    output_ = output.get();
-    platform::dsound::Mixer::instance().installOutput(std::move(output));
-  }
-  ~HeadlessDevice() { platform::dsound::resetDirectSound(); }
-  HeadlessDevice(const HeadlessDevice&) = delete;
-  HeadlessDevice& operator=(const HeadlessDevice&) = delete;
-
-  platform::dsound::HeadlessOutput& output() { return *output_; }
-  void advance(std::size_t frames) { output_->advance(frames); }
+  void advance(std::size_t frames) { output().advance(frames); }
   // Left (even) or right (odd) channel of what was mixed.
   std::vector<float> channel(int which) const {
     std::vector<float> out;
-    const auto& all = output_->recorded();
+    const auto& all = output().recorded();
     for (std::size_t i = static_cast<std::size_t>(which); i < all.size(); i += 2) out.push_back(all[i] / 32768.0f);
     return out;
   }
-
- private:
-  platform::dsound::HeadlessOutput* output_;
 };
 
 // A PCM WAVE file.

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 using audio_test::HeadlessDevice;
@@ -36,16 +37,31 @@ class StreamTest : public testing::Test {
 
   void SetUp() override { ASSERT_TRUE(manager.init()); }
 
-  // The stream's ring buffer (24576 bytes) once its thread has started playing it.
-  const platform::dsound::SoundData* ring() {
+  // A 16-bit mono WAVE file of the given bytes, opened as a stream at full gain.
+  std::int32_t openWav(const char* name, const std::vector<std::uint8_t>& data, bool loop) {
+    audio_test::writeWav(name, 1, 44100, 16, data);
+    return manager.openStream(name, loop, 1.0f, 0);
+  }
+  // The last live buffer that plays and matches, once a stream's thread has started one.
+  static const platform::dsound::SoundData* playingBuffer(const std::function<bool(const BufferView&)>& matches) {
     const platform::dsound::SoundData* found = nullptr;
     waitUntil([&] {
       for (const BufferView& v : liveBuffers()) {
-        if (v.playing && v.data->bytes.size() == 3 * BLOCK) found = v.data;
+        if (v.playing && matches(v)) found = v.data;
       }
       return found != nullptr;
     });
     return found;
+  }
+  static bool isPlaying(const platform::dsound::SoundData* data) {
+    for (const BufferView& v : liveBuffers()) {
+      if (v.data == data) return v.playing;
+    }
+    return false;
+  }
+  // The stream's ring buffer (24576 bytes) once its thread has started playing it.
+  static const platform::dsound::SoundData* ring() {
+    return playingBuffer([](const BufferView& v) { return v.data->bytes.size() == 3 * BLOCK; });
   }
   static bool ringHolds(const platform::dsound::SoundData* data, std::size_t offset, const std::uint8_t* bytes,
                         std::size_t n) {
@@ -59,8 +75,7 @@ class StreamTest : public testing::Test {
 
 TEST_F(StreamTest, ANonLoopingStreamEndsWhenThePlayCursorPassesTheEndOfItsData) {
   const auto data = pattern(10000);
-  audio_test::writeWav("ten.wav", 1, 44100, 16, data);  // 2 bytes a frame, one buffer frame per output frame
-  const std::int32_t id = manager.openStream("ten.wav", false, 1.0f, 0);
+  const std::int32_t id = openWav("ten.wav", data, false);  // 2 bytes a frame, one buffer frame per output frame
   ASSERT_EQ(id, 0);
   const auto* buffer = ring();
   ASSERT_NE(buffer, nullptr);
@@ -77,8 +92,7 @@ TEST_F(StreamTest, ANonLoopingStreamEndsWhenThePlayCursorPassesTheEndOfItsData) 
 
 TEST_F(StreamTest, TheRingIsRefilledAsNotificationsComeAndPlaysTheFileThrough) {
   const auto data = pattern(60000);
-  audio_test::writeWav("long.wav", 1, 44100, 16, data);
-  const std::int32_t id = manager.openStream("long.wav", false, 1.0f, 0);
+  const std::int32_t id = openWav("long.wav", data, false);
   const auto* buffer = ring();
   ASSERT_NE(buffer, nullptr);
   std::size_t played = 0;
@@ -105,8 +119,7 @@ TEST_F(StreamTest, TheRingIsRefilledAsNotificationsComeAndPlaysTheFileThrough) {
 
 TEST_F(StreamTest, ALoopingStreamShorterThanABlockRepeatsWithinEachBlock) {
   const auto data = pattern(3000);
-  audio_test::writeWav("loop.wav", 1, 44100, 16, data);
-  const std::int32_t id = manager.openStream("loop.wav", true, 1.0f, 0);
+  const std::int32_t id = openWav("loop.wav", data, true);
   const auto* buffer = ring();
   ASSERT_NE(buffer, nullptr);
   for (std::size_t at = 0; at < 2 * BLOCK; at += data.size()) {
@@ -150,24 +163,17 @@ TEST_F(StreamTest, StreamsThatCannotPlayAreFinishedAtTheFirstUpdate) {
 }
 
 TEST_F(StreamTest, ALostBufferIsRestoredAndLockedAgain) {
-  audio_test::writeWav("ten.wav", 1, 44100, 16, pattern(10000));
   platform::dsound::failNextLocks(2);
-  const std::int32_t id = manager.openStream("ten.wav", false, 1.0f, 0);
+  const std::int32_t id = openWav("ten.wav", pattern(10000), false);
   ASSERT_NE(ring(), nullptr);
   EXPECT_FALSE(finishedAfterUpdate(id));
 }
 
 TEST_F(StreamTest, PauseAndResumeAreNoOpsWhenRepeated) {
-  audio_test::writeWav("ten.wav", 1, 44100, 16, pattern(10000));
-  const std::int32_t id = manager.openStream("ten.wav", false, 1.0f, 0);
+  const std::int32_t id = openWav("ten.wav", pattern(10000), false);
   const auto* buffer = ring();
   ASSERT_NE(buffer, nullptr);
-  auto playing = [&] {
-    for (const BufferView& v : liveBuffers()) {
-      if (v.data == buffer) return v.playing;
-    }
-    return false;
-  };
+  auto playing = [&] { return isPlaying(buffer); };
   manager.resumeStream(id);  // playing already
   EXPECT_TRUE(playing());
   manager.pauseStream(id);
@@ -192,15 +198,9 @@ class OggStreamTest : public StreamTest {
     seconds = std::atof(audio_test::run("ffprobe -v quiet -show_entries format=duration -of csv=p=0 clip.ogg").c_str());
     ASSERT_GT(seconds, 0.3);
   }
-  const platform::dsound::SoundData* graphBuffer() {
-    const platform::dsound::SoundData* found = nullptr;
-    waitUntil([&] {
-      for (const BufferView& v : liveBuffers()) {
-        if (v.playing && v.data->format.nChannels == 2 && v.data->bytes.size() != 44100 * 4) found = v.data;
-      }
-      return found != nullptr;
-    });
-    return found;
+  static const platform::dsound::SoundData* graphBuffer() {
+    return playingBuffer(
+        [](const BufferView& v) { return v.data->format.nChannels == 2 && v.data->bytes.size() != 44100 * 4; });
   }
 };
 
@@ -223,13 +223,7 @@ TEST_F(OggStreamTest, ALoopingClipSeeksBackToItsStart) {
   const auto* buffer = graphBuffer();
   ASSERT_NE(buffer, nullptr);
   device.advance(static_cast<std::size_t>(seconds * 44100) + 4096);
-  auto playing = [&] {
-    for (const BufferView& v : liveBuffers()) {
-      if (v.data == buffer) return v.playing;
-    }
-    return false;
-  };
-  EXPECT_TRUE(waitUntil(playing));
+  EXPECT_TRUE(waitUntil([&] { return isPlaying(buffer); }));
   EXPECT_FALSE(finishedAfterUpdate(id));
   device.advance(1000);
   EXPECT_GT(device.channel(0).size(), 0u);

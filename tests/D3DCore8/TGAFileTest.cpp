@@ -182,14 +182,7 @@ TEST(TGAFile, BadHeadersAndShortFilesAreRefusedBeforeAllocating) {
 TEST(TGAFile, AColourMapOfFewerEntriesStillTakes768Bytes) {
   ScratchDir dir;
   // Colour map announced as 16 entries; the reader takes 256 and the indices after them.
-  std::string file(18, '\0');
-  file[1] = 1;
-  file[2] = 1;
-  file[5] = 16;
-  file[7] = 24;
-  file[12] = 2;
-  file[14] = 1;
-  file[16] = 8;
+  std::string file = texture_test::colourMappedHeader(16, 2, 1);
   for (int i = 0; i < 256; ++i) file += {static_cast<char>(i), static_cast<char>(255 - i), static_cast<char>(7)};
   file += {'\x05', '\xFA'};
   dir.writeFile("few.tga", file);

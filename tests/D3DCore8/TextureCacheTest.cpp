@@ -23,38 +23,6 @@ using texture_test::tgaFile;
 
 namespace {
 
-bool isDXT(D3DFORMAT f) { return f >= D3DFMT_DXT1 && f <= D3DFMT_DXT5; }
-
-std::vector<std::uint8_t> levelBytes(IDirect3DBaseTexture8* texture, std::uint32_t level, std::uint32_t face) {
-  IDirect3DSurface8* surface = nullptr;
-  if (texture->GetType() == D3DRTYPE_CUBETEXTURE)
-    static_cast<IDirect3DCubeTexture8*>(texture)->GetCubeMapSurface(CubeFaceOrder[face], level, &surface);
-  else
-    static_cast<IDirect3DTexture8*>(texture)->GetSurfaceLevel(level, &surface);
-  D3DSURFACE_DESC desc{};
-  surface->GetDesc(&desc);
-  D3DLOCKED_RECT locked{};
-  surface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-  const std::uint32_t rows = isDXT(desc.Format) ? (desc.Height + 3) / 4 : desc.Height;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(locked.Pitch) * rows);
-  std::memcpy(bytes.data(), locked.pBits, bytes.size());
-  surface->UnlockRect();
-  surface->Release();
-  return bytes;
-}
-
-std::vector<std::uint8_t> allLevels(IDirect3DBaseTexture8* texture, std::uint32_t faces) {
-  std::vector<std::uint8_t> all;
-  for (std::uint32_t level = 0; level < texture->GetLevelCount(); ++level)
-    for (std::uint32_t face = 0; face < faces; ++face) {
-      const std::vector<std::uint8_t> b = levelBytes(texture, level, face);
-      all.insert(all.end(), b.begin(), b.end());
-    }
-  return all;
-}
-
-std::vector<std::uint8_t> asBytes(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
-
 // Colours on one line, evenly spaced across: every 4 x 4 block of every level holds at
 // most four evenly spaced colours of that line, which block compression keeps within
 // its quantisation error.
@@ -91,20 +59,6 @@ class TextureCache : public TextureTest {
   void SetUp() override {
     TextureTest::SetUp();
     startDevice();
-  }
-  void writeTGA(const std::string& path, std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& pixels,
-                std::uint32_t depth = 32) {
-    dir.writeFile(path, tgaFile(w, h, depth, false, pixels));
-  }
-  std::uint32_t request(const char* name, D3DFORMAT format, std::int32_t minMip, bool cube = false) {
-    std::uint32_t handle = NO_TEXTURE;
-    EXPECT_TRUE(D3DCore.Textures.AddTexture(name, formatRecord(format), 0, minMip, cube, false, &handle, "mat"));
-    D3DCore.Textures.LoadTexture(handle);
-    return handle;
-  }
-  HWTexture* entry(std::uint32_t handle) { return D3DCore.Textures.GetHWTexture(handle); }
-  const char* nameOf(std::uint32_t handle) {
-    return D3DCore.Textures.GetDiskTexture(entry(handle)->DiskTexture)->Name;
   }
   static bool stamped(const char* name, const char* source) {
     FILETIME a{}, b{};
@@ -203,14 +157,7 @@ TEST_F(TextureCache, OurCachesReadBackInTheIndependentReader) {
   EXPECT_EQ(asBytes(texture_test::readBinary("t/sky_up.xim.data")), allLevels(entry(cube)->ITexture, 6));
 
   // A palettised texture with its palette at the end.
-  std::string indexed(18, '\0');
-  indexed[1] = 1;
-  indexed[2] = 1;
-  indexed[6] = 1;
-  indexed[7] = 24;
-  indexed[12] = 32;
-  indexed[14] = 32;
-  indexed[16] = 8;
+  std::string indexed = texture_test::colourMappedHeader(256, 32, 32);
   for (int i = 0; i < 256; ++i) indexed += {static_cast<char>(i), static_cast<char>(i / 2), static_cast<char>(255 - i)};
   for (int i = 0; i < 32 * 32; ++i) indexed += static_cast<char>(i * 7);
   dir.writeFile("t/pal.tga", indexed);

@@ -34,44 +34,11 @@ std::size_t countEnding(const std::vector<std::string>& names, const char* endin
   return count;
 }
 
-bool isDXT(D3DFORMAT f) { return f >= D3DFMT_DXT1 && f <= D3DFMT_DXT5; }
-
-// The bytes of one level of one face as the device holds them, rows without padding.
-std::vector<std::uint8_t> levelBytes(IDirect3DBaseTexture8* texture, std::uint32_t level, std::uint32_t face = 0) {
-  IDirect3DSurface8* surface = nullptr;
-  if (texture->GetType() == D3DRTYPE_CUBETEXTURE)
-    static_cast<IDirect3DCubeTexture8*>(texture)->GetCubeMapSurface(CubeFaceOrder[face], level, &surface);
-  else
-    static_cast<IDirect3DTexture8*>(texture)->GetSurfaceLevel(level, &surface);
-  D3DSURFACE_DESC desc{};
-  surface->GetDesc(&desc);
-  D3DLOCKED_RECT locked{};
-  surface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-  const std::uint32_t rows = isDXT(desc.Format) ? (desc.Height + 3) / 4 : desc.Height;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(locked.Pitch) * rows);
-  std::memcpy(bytes.data(), locked.pBits, bytes.size());
-  surface->UnlockRect();
-  surface->Release();
-  return bytes;
-}
-
-std::vector<std::uint8_t> allLevels(IDirect3DBaseTexture8* texture, std::uint32_t faces) {
-  std::vector<std::uint8_t> all;
-  for (std::uint32_t level = 0; level < texture->GetLevelCount(); ++level)
-    for (std::uint32_t face = 0; face < faces; ++face) {
-      const std::vector<std::uint8_t> b = levelBytes(texture, level, face);
-      all.insert(all.end(), b.begin(), b.end());
-    }
-  return all;
-}
-
 FILETIME timeOf(const char* name) {
   FILETIME t{};
   EXPECT_TRUE(GetTextureFileTime(name, &t)) << name;
   return t;
 }
-
-std::vector<std::uint8_t> asBytes(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
 
 }  // namespace
 
@@ -87,29 +54,17 @@ class TextureLoad : public TextureTest {
     TextureTest::TearDown();
   }
 
-  void writeTGA(const std::string& path, std::uint32_t w, std::uint32_t h, std::uint32_t depth,
-                const std::vector<std::uint8_t>& pixels) {
-    dir.writeFile(path, tgaFile(w, h, depth, false, pixels));
-  }
-
   // As the material system asks: the file chosen by time stamps, added and loaded.
   std::uint32_t load(const char* name, D3DFORMAT format, std::int32_t minMip, bool cube = false) {
     char chosen[MIPNAME_SIZE];
     ChooseTextureFile(name, "data", chosen);
-    std::uint32_t handle = NO_TEXTURE;
-    EXPECT_TRUE(D3DCore.Textures.AddTexture(chosen, formatRecord(format), 0, minMip, cube, false, &handle, "mat"));
-    D3DCore.Textures.LoadTexture(handle);
-    return handle;
-  }
-  HWTexture* entry(std::uint32_t handle) { return D3DCore.Textures.GetHWTexture(handle); }
-  const char* nameOf(std::uint32_t handle) {
-    return D3DCore.Textures.GetDiskTexture(entry(handle)->DiskTexture)->Name;
+    return request(chosen, format, minMip, cube);
   }
 };
 
 TEST_F(TextureLoad, FirstLoadGeneratesTheLevelsSecondReadsOnlyTheCache) {
   const std::vector<std::uint8_t> source = pattern(256, 256);
-  writeTGA("data/textures/rock.tga", 256, 256, 32, source);
+  writeTGA("data/textures/rock.tga", 256, 256, source);
   AssertCapture asserts;
 
   const std::uint32_t first = load("textures\\rock.tga", D3DFMT_A8R8G8B8, 1);
@@ -174,7 +129,7 @@ TEST_F(TextureLoad, FirstLoadGeneratesTheLevelsSecondReadsOnlyTheCache) {
 
   // The source edited: the .tga is chosen, the levels are generated and the cache rewritten.
   const std::vector<std::uint8_t> edited = pattern(256, 256, 2);
-  writeTGA("data/textures/rock.tga", 256, 256, 32, edited);
+  writeTGA("data/textures/rock.tga", 256, 256, edited);
   ASSERT_TRUE(SetTextureFileTime("data\\textures\\rock.tga", FILETIME{sourceTime.dwLowDateTime + 10000000,
                                                                        sourceTime.dwHighDateTime}));
   const std::uint32_t third = load("textures\\rock.tga", D3DFMT_A8R8G8B8, 1);
@@ -244,10 +199,10 @@ TEST_F(TextureLoad, ImagesAreWrittenInTheLayoutOfTheirFormat) {
 }
 
 TEST_F(TextureLoad, HandMadeLevelFilesFillTheLevelsTheMinimumSizeAsksFor) {
-  writeTGA("data/textures/m.tga", 16, 16, 32, pattern(16, 16, 1));
-  writeTGA("data/textures/mipmaps/m_m02.tga", 8, 8, 32, pattern(8, 8, 2));
-  writeTGA("data/textures/mipmaps/m_m03.tga", 4, 4, 32, pattern(4, 4, 3));
-  writeTGA("data/textures/mipmaps/m_m04.tga", 2, 2, 32, pattern(2, 2, 4));  // below the minimum: unused
+  writeTGA("data/textures/m.tga", 16, 16, pattern(16, 16, 1));
+  writeTGA("data/textures/mipmaps/m_m02.tga", 8, 8, pattern(8, 8, 2));
+  writeTGA("data/textures/mipmaps/m_m03.tga", 4, 4, pattern(4, 4, 3));
+  writeTGA("data/textures/mipmaps/m_m04.tga", 2, 2, pattern(2, 2, 4));  // below the minimum: unused
   AssertCapture asserts;
   const std::uint32_t handle = load("textures\\m.tga", D3DFMT_A8R8G8B8, 4);
   EXPECT_EQ(entry(handle)->GenType, MGT_MANUAL);
@@ -261,8 +216,8 @@ TEST_F(TextureLoad, HandMadeLevelFilesFillTheLevelsTheMinimumSizeAsksFor) {
 }
 
 TEST_F(TextureLoad, AHandMadeLevelOfTheWrongSizeIsReportedAndCopiedWithinBothImages) {
-  writeTGA("data/textures/m.tga", 16, 16, 32, pattern(16, 16, 1));
-  writeTGA("data/textures/mipmaps/m_m02.tga", 4, 4, 32, pattern(4, 4, 2));
+  writeTGA("data/textures/m.tga", 16, 16, pattern(16, 16, 1));
+  writeTGA("data/textures/mipmaps/m_m02.tga", 4, 4, pattern(4, 4, 2));
   AssertCapture asserts;
   const std::uint32_t handle = load("textures\\m.tga", D3DFMT_A8R8G8B8, 8);
   ASSERT_NE(entry(handle)->ITexture, nullptr);
@@ -275,7 +230,7 @@ TEST_F(TextureLoad, AHandMadeLevelOfTheWrongSizeIsReportedAndCopiedWithinBothIma
 
 TEST_F(TextureLoad, RefusedFilesLeaveTheirLevelEmptyAndNoCache) {
   // A refused level file: its level holds zeros, the others their files, and no cache is made.
-  writeTGA("data/textures/m.tga", 8, 8, 32, pattern(8, 8, 1));
+  writeTGA("data/textures/m.tga", 8, 8, pattern(8, 8, 1));
   std::string bad = tgaFile(4, 4, 32, false, pattern(4, 4, 2));
   bad[2] = 10;
   dir.writeFile("data/textures/mipmaps/m_m02.tga", bad);
@@ -298,7 +253,7 @@ TEST_F(TextureLoad, RefusedFilesLeaveTheirLevelEmptyAndNoCache) {
 }
 
 TEST_F(TextureLoad, ACubeMapNameWithoutItsUpFaceIsRefused) {
-  writeTGA("data/textures/sky.tga", 8, 8, 32, pattern(8, 8));
+  writeTGA("data/textures/sky.tga", 8, 8, pattern(8, 8));
   AssertCapture asserts;
   D3DCore.SetDebugMaterialName("skybox");
   const std::uint32_t handle = load("textures\\sky.tga", D3DFMT_A8R8G8B8, 1, true);
@@ -327,8 +282,8 @@ TEST_F(TextureLoad, CubeFacesAndTheirLevelFilesAreNamedByTheirLetters) {
 }
 
 TEST_F(TextureLoad, AMissingHandMadeLevelEndsTheProgram) {
-  writeTGA("data/textures/m.tga", 16, 16, 32, pattern(16, 16, 1));
-  writeTGA("data/textures/mipmaps/m_m02.tga", 8, 8, 32, pattern(8, 8, 2));
+  writeTGA("data/textures/m.tga", 16, 16, pattern(16, 16, 1));
+  writeTGA("data/textures/mipmaps/m_m02.tga", 8, 8, pattern(8, 8, 2));
   // The minimum size asks for a third level whose file is not there.
   EXPECT_EXIT(load("textures\\m.tga", D3DFMT_A8R8G8B8, 4), ::testing::ExitedWithCode(1), "");
 }
@@ -366,7 +321,7 @@ TEST_F(TextureLoad, TheCacheIsChosenOnlyWhenItCarriesItsSourcesTime) {
 
 TEST_F(TextureLoad, ASourceLargerThanTheDeviceAllowsIsFittedByEveryPath) {
   D3DCore.CurrentDevice->MaxTextureWidth = D3DCore.CurrentDevice->MaxTextureHeight = 16;
-  writeTGA("data/textures/wide.tga", 32, 32, 32, pattern(32, 32));
+  writeTGA("data/textures/wide.tga", 32, 32, pattern(32, 32));
   AssertCapture asserts;
   const std::uint32_t generated = load("textures\\wide.tga", D3DFMT_A8R8G8B8, 1);
   ASSERT_NE(entry(generated)->ITexture, nullptr);
@@ -393,7 +348,7 @@ TEST_F(TextureLoad, ASourceLargerThanTheDeviceAllowsIsFittedByEveryPath) {
 
 TEST_F(TextureLoad, ATextureTheDeviceRefusesStopsTheLoad) {
   // 12 x 12 is no power of two: reported, refused by the device, nothing filled or written.
-  writeTGA("data/textures/odd.tga", 12, 12, 32, pattern(12, 12));
+  writeTGA("data/textures/odd.tga", 12, 12, pattern(12, 12));
   AssertCapture asserts;
   const std::uint32_t handle = load("textures\\odd.tga", D3DFMT_A8R8G8B8, 1);
   EXPECT_EQ(entry(handle)->ITexture, nullptr);
@@ -408,15 +363,7 @@ TEST_F(TextureLoad, ATextureTheDeviceRefusesStopsTheLoad) {
 }
 
 TEST_F(TextureLoad, AColourMappedImageFillsATrueColourTextureThroughItsPalette) {
-  std::string file(18, '\0');
-  file[1] = 1;
-  file[2] = 1;
-  file[6] = 1;
-  file[7] = 24;
-  file[12] = 4;
-  file[14] = 4;
-  file[16] = 8;
-  file[17] = 0x20;
+  std::string file = texture_test::colourMappedHeader(256, 4, 4, true);
   for (int i = 0; i < 256; ++i) file += {static_cast<char>(i), static_cast<char>(i ^ 0x55), static_cast<char>(255 - i)};
   for (int i = 0; i < 16; ++i) file += static_cast<char>(i * 16 + 3);
   dir.writeFile("data/textures/indexed.tga", file);

@@ -30,6 +30,24 @@ inline std::string tgaFile(std::uint32_t w, std::uint32_t h, std::uint32_t depth
   return file;
 }
 
+// The 18-byte header of an uncompressed colour-mapped TGA: a map of `entries` 24-bit
+// colours and 8-bit indices, both appended by the caller.
+inline std::string colourMappedHeader(std::uint32_t entries, std::uint32_t w, std::uint32_t h, bool topFirst = false) {
+  std::string file(18, '\0');
+  file[1] = 1;
+  file[2] = 1;
+  file[5] = static_cast<char>(entries & 0xFF);
+  file[6] = static_cast<char>(entries >> 8);
+  file[7] = 24;
+  file[12] = static_cast<char>(w & 0xFF);
+  file[13] = static_cast<char>(w >> 8);
+  file[14] = static_cast<char>(h & 0xFF);
+  file[15] = static_cast<char>(h >> 8);
+  file[16] = 8;
+  file[17] = static_cast<char>(topFirst ? 0x20 : 0);
+  return file;
+}
+
 // A w x h image whose pixels differ from each other and from their neighbours.
 inline std::vector<std::uint8_t> pattern(std::uint32_t w, std::uint32_t h, std::uint32_t seed = 1) {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);

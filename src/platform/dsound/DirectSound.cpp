@@ -34,6 +34,19 @@ bool validPcm(const WAVEFORMATEX& f) {
          f.nSamplesPerSec >= DSBFREQUENCY_MIN && f.nSamplesPerSec <= DSBFREQUENCY_MAX;
 }
 
+// QueryInterface of an object that offers one interface besides IUnknown.
+template <typename Interface>
+HRESULT queryOneInterface(Interface* self, REFIID own, REFIID riid, void** object) {
+  if (!object) return DSERR_INVALIDPARAM;
+  if (riid == IID_IUnknown || riid == own) {
+    self->AddRef();
+    *object = self;
+    return DS_OK;
+  }
+  *object = nullptr;
+  return DSERR_NOINTERFACE;
+}
+
 std::unique_lock<std::mutex> mixing() { return std::unique_lock<std::mutex>(Mixer::instance().lock()); }
 
 class Buffer;
@@ -44,14 +57,7 @@ class Device final : public IDirectSound8, public com::CountedObject {
   Device() : applied(std::make_shared<ListenerState>()) {}
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return DSERR_INVALIDPARAM;
-    if (riid == IID_IUnknown || riid == IID_IDirectSound8) {
-      AddRef();
-      *object = static_cast<IDirectSound8*>(this);
-      return DS_OK;
-    }
-    *object = nullptr;
-    return DSERR_NOINTERFACE;
+    return queryOneInterface(static_cast<IDirectSound8*>(this), IID_IDirectSound8, riid, object);
   }
   ULONG AddRef() override { return addReference(); }
   ULONG Release() override { return releaseReference(); }
@@ -93,14 +99,7 @@ class Listener final : public IDirectSound3DListener, public com::CountedObject 
   explicit Listener(Device* device) : device_(device) { device_->AddRef(); }
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return DSERR_INVALIDPARAM;
-    if (riid == IID_IUnknown || riid == IID_IDirectSound3DListener) {
-      AddRef();
-      *object = static_cast<IDirectSound3DListener*>(this);
-      return DS_OK;
-    }
-    *object = nullptr;
-    return DSERR_NOINTERFACE;
+    return queryOneInterface(static_cast<IDirectSound3DListener*>(this), IID_IDirectSound3DListener, riid, object);
   }
   ULONG AddRef() override { return addReference(); }
   ULONG Release() override { return releaseReference(); }
@@ -337,19 +336,9 @@ class Buffer final : public IDirectSoundBuffer,
     return DS_OK;
   }
   HRESULT SetVolume(LONG volume) override {
-    if (!(flags_ & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
-    if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
-    auto guard = mixing();
-    voice_.volume = volume;
-    return DS_OK;
+    return setControl(DSBCAPS_CTRLVOLUME, volume, DSBVOLUME_MIN, DSBVOLUME_MAX, &Voice::volume);
   }
-  HRESULT SetPan(LONG pan) override {
-    if (!(flags_ & DSBCAPS_CTRLPAN)) return DSERR_CONTROLUNAVAIL;
-    if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT) return DSERR_INVALIDPARAM;
-    auto guard = mixing();
-    voice_.pan = pan;
-    return DS_OK;
-  }
+  HRESULT SetPan(LONG pan) override { return setControl(DSBCAPS_CTRLPAN, pan, DSBPAN_LEFT, DSBPAN_RIGHT, &Voice::pan); }
   HRESULT SetFrequency(DWORD frequency) override {
     if (primary_ || !(flags_ & DSBCAPS_CTRLFREQUENCY)) return DSERR_CONTROLUNAVAIL;
     if (frequency != DSBFREQUENCY_ORIGINAL && (frequency < DSBFREQUENCY_MIN || frequency > DSBFREQUENCY_MAX)) {
@@ -449,6 +438,14 @@ class Buffer final : public IDirectSoundBuffer,
       device_->primary = nullptr;
     }
     device_->Release();
+  }
+  // Volume and pan alike: a control the buffer was made with, set within its range.
+  HRESULT setControl(DWORD control, LONG value, LONG least, LONG most, LONG Voice::*field) {
+    if (!(flags_ & control)) return DSERR_CONTROLUNAVAIL;
+    if (value < least || value > most) return DSERR_INVALIDPARAM;
+    auto guard = mixing();
+    voice_.*field = value;
+    return DS_OK;
   }
   HRESULT get3D(D3DVECTOR* out, Vec3 SpatialState::*field) {
     if (!out) return DSERR_INVALIDPARAM;

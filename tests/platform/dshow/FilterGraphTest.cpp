@@ -1,4 +1,5 @@
 #include "platform/dshow/DShow.h"
+#include "platform/dsound/ManualSoundOutput.h"
 #include "platform/dsound/DSoundControl.h"
 #include "platform/dsound/HeadlessOutput.h"
 #include "platform/win32/Win32Kernel.h"
@@ -18,7 +19,8 @@ std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.e
 class FilterGraphTest : public testing::Test {
  protected:
   testing_support::ScratchDir scratch;
-  dsound::HeadlessOutput* output = nullptr;
+  dsound_test::ManualSoundOutput sound;
+  dsound::HeadlessOutput* output = &sound.output();
   IGraphBuilder* graph = nullptr;
   IMediaControl* control = nullptr;
   IMediaEventEx* events = nullptr;
@@ -26,10 +28,6 @@ class FilterGraphTest : public testing::Test {
   IBasicAudio* audio = nullptr;
 
   void SetUp() override {
-    dsound::resetDirectSound();
-    auto out = std::make_unique<dsound::HeadlessOutput>(dsound::HeadlessOutput::Pace::Manual, true);
-    output = out.get();
-    dsound::Mixer::instance().installOutput(std::move(out));
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                reinterpret_cast<void**>(&graph)),
@@ -44,7 +42,6 @@ class FilterGraphTest : public testing::Test {
       if (u) u->Release();
     }
     CoUninitialize();
-    dsound::resetDirectSound();
   }
   HRESULT render(const std::string& name) { return graph->RenderFile(wide(name).c_str(), nullptr); }
   HANDLE eventHandle() {

@@ -1,3 +1,4 @@
+#include "ManualSoundOutput.h"
 #include "platform/dsound/DSoundControl.h"
 #include "platform/dsound/HeadlessOutput.h"
 #include "platform/com/ComObject.h"
@@ -14,21 +15,15 @@ namespace {
 
 class DirectSoundTest : public testing::Test {
  protected:
-  dsound::HeadlessOutput* output = nullptr;
+  dsound_test::ManualSoundOutput sound;
+  dsound::HeadlessOutput* output = &sound.output();
   IDirectSound8* ds = nullptr;
 
   void SetUp() override {
-    dsound::resetDirectSound();
-    auto out = std::make_unique<dsound::HeadlessOutput>(dsound::HeadlessOutput::Pace::Manual, true);
-    output = out.get();
-    dsound::Mixer::instance().installOutput(std::move(out));
     ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
     ASSERT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
   }
-  void TearDown() override {
-    ds->Release();
-    dsound::resetDirectSound();
-  }
+  void TearDown() override { ds->Release(); }
   IDirectSoundBuffer* create(DWORD bytes, DWORD flags, WORD channels = 1, WORD bits = 16, DWORD rate = 44100) {
     WAVEFORMATEX f{WAVE_FORMAT_PCM, channels, rate, rate * channels * bits / 8,
                    static_cast<WORD>(channels * bits / 8), bits, 0};
