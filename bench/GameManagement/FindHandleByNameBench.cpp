@@ -54,9 +54,9 @@ CGameObjectManager* world() {
   return manager;
 }
 
-void FindHandleByName(benchmark::State& state) {
+// Looks the names up in turn, one per iteration.
+void lookUpInTurn(benchmark::State& state, const std::vector<std::string>& all) {
   CGameObjectManager* manager = world();
-  const std::vector<std::string> all = names();
   std::size_t i = 0;
   std::uint32_t handle = 0;
   for (auto _ : state) {
@@ -64,19 +64,15 @@ void FindHandleByName(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void FindHandleByName(benchmark::State& state) { lookUpInTurn(state, names()); }
 BENCHMARK(FindHandleByName);
 
 void FindHandleByNameOtherCase(benchmark::State& state) {
-  CGameObjectManager* manager = world();
   std::vector<std::string> all = names();
   for (std::string& n : all)
     for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  std::size_t i = 0;
-  std::uint32_t handle = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(manager->findHandleByName(all[i++ % all.size()].c_str(), &handle));
-  }
-  state.SetItemsProcessed(state.iterations());
+  lookUpInTurn(state, all);
 }
 BENCHMARK(FindHandleByNameOtherCase);
 
