@@ -4,6 +4,7 @@
 // walks the active list) with UnorderedMapAnchor.
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
+#include "GameObjects/InertGameObject.h"
 #include "global/ProjectDataStandIn.h"
 #include "utility/blockFile.h"
 
@@ -19,41 +20,13 @@ namespace {
 
 constexpr int NUM_OBJECTS = 5000;
 
-class NamedObject : public CGameObject {
+class NamedObject : public CInertGameObject {
  public:
+  using CInertGameObject::CInertGameObject;
   const char* getTypeName() const override { return "NamedObject"; }
-  void update(std::uint32_t) override {}
-  void onCollision(CGameObject*, const Vector3&, const Vector3&, LList*) override {}
-  void onContact(CGameObject*) override {}
-  bool animate(std::uint32_t) override { return false; }
-  void render() override {}
-  void initialiseForNetwork() override {}
-  bool GetCurrentPosition(Vector3& out) override {
-    out = Vector3();
-    return true;
-  }
-  bool isStatic() override { return false; }
-  std::uint16_t getUpdateMessageSize() override { return 0; }
-  bool writeUpdateMessage(std::uint8_t*, std::uint32_t) override { return false; }
-  bool readUpdateMessage(const std::uint8_t*, std::uint32_t) override { return false; }
-  bool needsUpdate() override { return false; }
-  bool isReplicated() override { return false; }
-  bool writeCreateMessage(std::uint8_t*, std::uint32_t) override { return false; }
-  bool readCreateMessage(const std::uint8_t* m, std::uint32_t s) override {
-    return CNetworkObject::readCreateMessage(m, s);
-  }
-  std::uint16_t getCreateMessageSize() override { return 0; }
-  bool netHookA(std::uint16_t) override { return false; }
-  bool netHookB(std::uint8_t*, std::uint32_t) override { return false; }
-  bool netHookC(const std::uint8_t*, std::uint32_t) override { return false; }
-  std::uint16_t netHookD() override { return 0; }
 };
 
-CResource* makeNamed(std::uint32_t typeId) {
-  auto* object = new (std::nothrow) NamedObject;
-  if (object) object->d_typeId = typeId;
-  return object;
-}
+CResource* makeNamed(std::uint32_t typeId) { return new (std::nothrow) NamedObject(typeId); }
 
 std::vector<std::string> names() {
   std::vector<std::string> out;
@@ -81,9 +54,9 @@ CGameObjectManager* world() {
   return manager;
 }
 
-void FindHandleByName(benchmark::State& state) {
+// Looks the names up in turn, one per iteration.
+void lookUpInTurn(benchmark::State& state, const std::vector<std::string>& all) {
   CGameObjectManager* manager = world();
-  const std::vector<std::string> all = names();
   std::size_t i = 0;
   std::uint32_t handle = 0;
   for (auto _ : state) {
@@ -91,19 +64,15 @@ void FindHandleByName(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void FindHandleByName(benchmark::State& state) { lookUpInTurn(state, names()); }
 BENCHMARK(FindHandleByName);
 
 void FindHandleByNameOtherCase(benchmark::State& state) {
-  CGameObjectManager* manager = world();
   std::vector<std::string> all = names();
   for (std::string& n : all)
     for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  std::size_t i = 0;
-  std::uint32_t handle = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(manager->findHandleByName(all[i++ % all.size()].c_str(), &handle));
-  }
-  state.SetItemsProcessed(state.iterations());
+  lookUpInTurn(state, all);
 }
 BENCHMARK(FindHandleByNameOtherCase);
 

@@ -1,7 +1,7 @@
 // Stand-in camera manager (see the header).
 #include "Fenwold/CameraManagerStandIn.h"
 
-#include "GameObjects/GameObjectBase.h"
+#include "GameObjects/InertGameObject.h"
 
 #include <new>
 
@@ -10,35 +10,10 @@ CCameraManager* m_pCameraManager = nullptr;
 namespace {
 
 // A camera that stands still at the origin.
-class CStandInCamera : public CGameObject {
+class CStandInCamera : public CInertGameObject {
  public:
-  explicit CStandInCamera(std::uint32_t typeId) { d_typeId = typeId; }
+  explicit CStandInCamera(std::uint32_t typeId) : CInertGameObject(typeId) {}
   const char* getTypeName() const override { return "Camera"; }
-  void update(std::uint32_t) override {}
-  void onCollision(CGameObject*, const Vector3&, const Vector3&, LList*) override {}
-  void onContact(CGameObject*) override {}
-  bool animate(std::uint32_t) override { return false; }
-  void render() override {}
-  void initialiseForNetwork() override {}
-  bool GetCurrentPosition(Vector3& out) override {
-    out = Vector3();
-    return true;
-  }
-  bool isStatic() override { return false; }
-  std::uint16_t getUpdateMessageSize() override { return 0; }
-  bool writeUpdateMessage(std::uint8_t*, std::uint32_t) override { return false; }
-  bool readUpdateMessage(const std::uint8_t*, std::uint32_t) override { return false; }
-  bool needsUpdate() override { return false; }
-  bool isReplicated() override { return false; }
-  bool writeCreateMessage(std::uint8_t*, std::uint32_t) override { return false; }
-  bool readCreateMessage(const std::uint8_t* message, std::uint32_t size) override {
-    return CNetworkObject::readCreateMessage(message, size);
-  }
-  std::uint16_t getCreateMessageSize() override { return 0; }
-  bool netHookA(std::uint16_t) override { return false; }
-  bool netHookB(std::uint8_t*, std::uint32_t) override { return false; }
-  bool netHookC(const std::uint8_t*, std::uint32_t) override { return false; }
-  std::uint16_t netHookD() override { return 0; }
 };
 
 CResource* makeCamera(std::uint32_t typeId) { return new (std::nothrow) CStandInCamera(typeId); }

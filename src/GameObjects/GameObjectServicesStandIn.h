@@ -75,34 +75,18 @@ class CStandInResourceManager : public CResourceManager {
 };
 
 // The managers by name; the collision and effect managers treat index 0xFFFFFF as no object.
-class CSampleObjectResourceManager : public CStandInResourceManager {
+template <std::uint32_t ManagerId, bool NoneIndexIsEmpty>
+class CNamedStandInManager : public CStandInResourceManager {
  public:
-  CSampleObjectResourceManager() : CStandInResourceManager(0x01000000, 64, false) {}
+  CNamedStandInManager() : CStandInResourceManager(ManagerId, 64, NoneIndexIsEmpty) {}
 };
-class CEffectObjectResourceManager : public CStandInResourceManager {
- public:
-  CEffectObjectResourceManager() : CStandInResourceManager(0x05000000, 64, true) {}
-};
-class CBlockFileResourceManager : public CStandInResourceManager {
- public:
-  CBlockFileResourceManager() : CStandInResourceManager(0x07000000, 64, false) {}
-};
-class CCollisionObjectResourceManager : public CStandInResourceManager {
- public:
-  CCollisionObjectResourceManager() : CStandInResourceManager(0x81000000, 64, true) {}
-};
-class CPhysicsObjectResourceManager : public CStandInResourceManager {
- public:
-  CPhysicsObjectResourceManager() : CStandInResourceManager(0x82000000, 64, false) {}
-};
-class CModelObjectResourceManager : public CStandInResourceManager {
- public:
-  CModelObjectResourceManager() : CStandInResourceManager(0x83000000, 64, false) {}
-};
-class CScriptObjectResourceManager : public CStandInResourceManager {
- public:
-  CScriptObjectResourceManager() : CStandInResourceManager(0x84000000, 64, false) {}
-};
+class CSampleObjectResourceManager : public CNamedStandInManager<0x01000000, false> {};
+class CEffectObjectResourceManager : public CNamedStandInManager<0x05000000, true> {};
+class CBlockFileResourceManager : public CNamedStandInManager<0x07000000, false> {};
+class CCollisionObjectResourceManager : public CNamedStandInManager<0x81000000, true> {};
+class CPhysicsObjectResourceManager : public CNamedStandInManager<0x82000000, false> {};
+class CModelObjectResourceManager : public CNamedStandInManager<0x83000000, false> {};
+class CScriptObjectResourceManager : public CNamedStandInManager<0x84000000, false> {};
 
 // ---------------------------------------------------------------------------
 // Collision shapes.

@@ -8,7 +8,7 @@
 // shut-down calls with their settings (StartUp, SessionName). Replaced as a whole by the
 // game flow's project data.
 // ===========================================================================================
-#include "GameObjects/GameObjectBase.h"
+#include "GameObjects/InertGameObject.h"
 
 #include <cstdint>
 
@@ -32,37 +32,18 @@ class CNodeManagerLink {
 class CVBManager {};
 
 // The game-info object of a network game: a game object of type 0xFF000000 without a manager.
-class CGameInfo : public CGameObject {
+// It stands still and is replicated, and every client takes its wake-ups.
+class CGameInfo : public CInertGameObject {
  public:
   static constexpr std::uint32_t TYPE_ID = 0xFF000000;
-  CGameInfo() { d_typeId = TYPE_ID; }
+  CGameInfo() : CInertGameObject(TYPE_ID) {}
 
   const char* getTypeName() const override { return "GameInfo"; }
-  void update(std::uint32_t) override {}
-  void onCollision(CGameObject*, const Vector3&, const Vector3&, LList*) override {}
-  void onContact(CGameObject*) override {}
-  bool animate(std::uint32_t) override { return false; }
-  void render() override {}
-  void initialiseForNetwork() override {}
-  bool GetCurrentPosition(Vector3& out) override {
-    out = Vector3();
-    return true;
-  }
   bool isStatic() override { return true; }
-  std::uint16_t getUpdateMessageSize() override { return 0; }
-  bool writeUpdateMessage(std::uint8_t*, std::uint32_t) override { return false; }
-  bool readUpdateMessage(const std::uint8_t*, std::uint32_t) override { return false; }
-  bool needsUpdate() override { return false; }
   bool isReplicated() override { return true; }
-  bool writeCreateMessage(std::uint8_t*, std::uint32_t) override { return false; }
-  bool readCreateMessage(const std::uint8_t* message, std::uint32_t size) override {
-    return CNetworkObject::readCreateMessage(message, size);
-  }
-  std::uint16_t getCreateMessageSize() override { return 0; }
   bool netHookA(std::uint16_t) override { return true; }
   bool netHookB(std::uint8_t*, std::uint32_t) override { return true; }
   bool netHookC(const std::uint8_t*, std::uint32_t) override { return true; }
-  std::uint16_t netHookD() override { return 0; }
 
   std::uint8_t d_state = 0;  // bit 0: the game is running
 };

@@ -161,26 +161,16 @@ void MessageBus::serviceTransport() {
 void MessageBus::advanceTransportTick() { ++g_transportTick; }
 std::uint32_t MessageBus::transportTick() { return g_transportTick; }
 
-std::uint32_t MessageBus::localCount() {
-  if (!isUp()) return 0;
-  Lock lock(&g_localLock);
-  return g_local.count;
+// A queue's tally, read under the queue's lock; 0 while the bus is down.
+static std::uint32_t readTally(CRITICAL_SECTION* lock, const std::uint32_t& tally) {
+  if (!MessageBus::isUp()) return 0;
+  Lock held(lock);
+  return tally;
 }
-std::uint32_t MessageBus::localBytes() {
-  if (!isUp()) return 0;
-  Lock lock(&g_localLock);
-  return g_local.bytes;
-}
-std::uint32_t MessageBus::remoteCount() {
-  if (!isUp()) return 0;
-  Lock lock(&g_remoteLock);
-  return g_remote.count;
-}
-std::uint32_t MessageBus::remoteBytes() {
-  if (!isUp()) return 0;
-  Lock lock(&g_remoteLock);
-  return g_remote.bytes;
-}
+std::uint32_t MessageBus::localCount() { return readTally(&g_localLock, g_local.count); }
+std::uint32_t MessageBus::localBytes() { return readTally(&g_localLock, g_local.bytes); }
+std::uint32_t MessageBus::remoteCount() { return readTally(&g_remoteLock, g_remote.count); }
+std::uint32_t MessageBus::remoteBytes() { return readTally(&g_remoteLock, g_remote.bytes); }
 
 void BusNode::send(MessagePtr message) {
   if (!message || !message->holds(HEADER_SIZE)) return;

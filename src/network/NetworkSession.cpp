@@ -11,7 +11,17 @@ namespace net {
 
 namespace {
 ProviderMaker g_maker = nullptr;
+
+// Asks up to polls times, 250 ms apart, whether the session has its server.
+bool serverPresentWithin(SessionProvider& provider, int polls) {
+  bool present = provider.isServerPresent();
+  for (int i = 1; i < polls && !present; ++i) {
+    Sleep(250);
+    present = provider.isServerPresent();
+  }
+  return present;
 }
+}  // namespace
 
 void setProviderMaker(ProviderMaker maker) { g_maker = maker; }
 
@@ -103,12 +113,7 @@ bool NetworkSession::createOrJoin() {
       return false;
     }
     log("Joined session , looking for server\n");
-    bool present = m_provider->isServerPresent();
-    for (int i = 1; i < JOIN_SERVER_POLLS && !present; ++i) {
-      Sleep(250);
-      present = m_provider->isServerPresent();
-    }
-    if (!present) {
+    if (!serverPresentWithin(*m_provider, JOIN_SERVER_POLLS)) {
       log("cannot find server\n");
       return false;
     }
@@ -128,12 +133,7 @@ bool NetworkSession::createOrJoin() {
     return false;
   }
   log("Created session\n");
-  bool present = m_provider->isServerPresent();
-  for (int i = 1; i < CREATE_SERVER_POLLS && !present; ++i) {
-    Sleep(250);
-    present = m_provider->isServerPresent();
-  }
-  if (!present) {
+  if (!serverPresentWithin(*m_provider, CREATE_SERVER_POLLS)) {
     log("cannot start server\n");
     m_provider->closeSession();
     return false;

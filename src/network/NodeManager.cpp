@@ -140,6 +140,20 @@ MessagePtr NodeManager::objectMessage(std::uint32_t size, std::uint16_t destinat
   return message;
 }
 
+MessagePtr NodeManager::writtenObjectMessage(std::uint16_t size, std::uint16_t destination, std::uint8_t type,
+                                             CNetworkObject& object,
+                                             bool (CNetworkObject::*write)(std::uint8_t*, std::uint32_t),
+                                             const char* failure) {
+  MessagePtr message = objectMessage(size, destination, type, object);
+  MessagePtr header = copyMessage(*message);
+  if (!(object.*write)(message->data(), size)) {
+    netFatal(failure);
+    return nullptr;
+  }
+  std::copy(header->data(), header->data() + OBJECT_HEADER_SIZE, message->data());
+  return message;
+}
+
 bool NodeManager::sendUpdateNow(std::uint16_t destination, CNetworkObject* object, bool stall) {
   if (destination != 0) {
     netFatal("\nsendUpdateNow to a node other than the server");

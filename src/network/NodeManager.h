@@ -80,6 +80,11 @@ class NodeManager final : public CNodeManagerState {
   // A zeroed object message (header, ids, clock after a ping tick).
   MessagePtr objectMessage(std::uint32_t size, std::uint16_t destination, std::uint8_t type,
                            const CNetworkObject& object);
+  // An object message the object fills through write, with the header put back
+  // afterwards; null, after the stop with failure, when write fails.
+  MessagePtr writtenObjectMessage(std::uint16_t size, std::uint16_t destination, std::uint8_t type,
+                                  CNetworkObject& object, bool (CNetworkObject::*write)(std::uint8_t*, std::uint32_t),
+                                  const char* failure);
 
   // protocol
   void handleSystemMessage(const Message& message);

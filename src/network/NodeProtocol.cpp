@@ -304,13 +304,9 @@ bool NodeManager::relevancyPass(CNetworkObject* object, bool stall) {
           continue;
         }
       }
-      MessagePtr create = objectMessage(size, client, MSG_CREATE, *object);
-      MessagePtr header = copyMessage(*create);
-      if (!object->writeCreateMessage(create->data(), size)) {
-        netFatal("\nwriteCreateMessage failed");
-        return false;
-      }
-      std::copy(header->data(), header->data() + OBJECT_HEADER_SIZE, create->data());
+      MessagePtr create = writtenObjectMessage(size, client, MSG_CREATE, *object, &CNetworkObject::writeCreateMessage,
+                                               "\nwriteCreateMessage failed");
+      if (!create) return false;
       putU32(create->data() + OFF_CREATE_TYPE_ID, object->GetType());
       debugPrintf(4, "\nsending create message due to relevancy");
       if (m_link.sendTo(client, std::move(create), true)) {
@@ -333,13 +329,9 @@ bool NodeManager::relevancyPass(CNetworkObject* object, bool stall) {
       debugPrintf(4, "\ncanWeSend false on normal message");
       if (!stall || channel.stallBufferFull()) continue;
     }
-    MessagePtr update = objectMessage(size, client, MSG_UPDATE, *object);
-    MessagePtr header = copyMessage(*update);
-    if (!object->writeUpdateMessage(update->data(), size)) {
-      netFatal("\nwriteUpdateMessage failed");
-      return false;
-    }
-    std::copy(header->data(), header->data() + OBJECT_HEADER_SIZE, update->data());
+    MessagePtr update = writtenObjectMessage(size, client, MSG_UPDATE, *object, &CNetworkObject::writeUpdateMessage,
+                                             "\nwriteUpdateMessage failed");
+    if (!update) return false;
     if (m_link.sendTo(client, std::move(update), stall)) succeeded = true;
   }
   return succeeded;

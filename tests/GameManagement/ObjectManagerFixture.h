@@ -4,7 +4,7 @@
 // kindTable(), keyed by type id, so each test can describe the kinds it needs.
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
-#include "GameObjects/GameObjectBase.h"
+#include "GameObjects/InertGameObject.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectDataStandIn.h"
@@ -36,10 +36,9 @@ struct KindFlags {
 
 std::map<std::uint32_t, KindFlags>& kindTable();
 
-class TestObject : public CGameObject {
+class TestObject : public CInertGameObject {
  public:
-  explicit TestObject(std::uint32_t typeId) {
-    d_typeId = typeId;
+  explicit TestObject(std::uint32_t typeId) : CInertGameObject(typeId) {
     flags = kindTable()[typeId];
     d_updateLast = flags.updateLast;
   }
@@ -58,16 +57,11 @@ class TestObject : public CGameObject {
     return !flags.refuseInitialise;
   }
   void update(std::uint32_t) override { ++updates; }
-  void onCollision(CGameObject*, const Vector3&, const Vector3&, LList*) override {}
-  void onContact(CGameObject*) override {}
-  bool animate(std::uint32_t) override { return false; }
-  void render() override {}
   void initialiseForNetwork() override { ++networkInitialisations; }
   bool GetCurrentPosition(Vector3& out) override {
     out = position;
     return true;
   }
-  bool isStatic() override { return false; }
   bool isActiveKind() override { return flags.active; }
   bool isPartialKind() override { return flags.partial; }
   bool needsPostCollision() override { return flags.postCollision; }
@@ -79,21 +73,6 @@ class TestObject : public CGameObject {
     if (!partnerName.empty() && theObjectManager)
       partnerFound = theObjectManager->findHandleByName(partnerName.c_str(), &partnerHandle);
   }
-
-  std::uint16_t getUpdateMessageSize() override { return 0; }
-  bool writeUpdateMessage(std::uint8_t*, std::uint32_t) override { return false; }
-  bool readUpdateMessage(const std::uint8_t*, std::uint32_t) override { return false; }
-  bool needsUpdate() override { return false; }
-  bool isReplicated() override { return false; }
-  bool writeCreateMessage(std::uint8_t*, std::uint32_t) override { return false; }
-  bool readCreateMessage(const std::uint8_t* message, std::uint32_t size) override {
-    return CNetworkObject::readCreateMessage(message, size);
-  }
-  std::uint16_t getCreateMessageSize() override { return 0; }
-  bool netHookA(std::uint16_t) override { return false; }
-  bool netHookB(std::uint8_t*, std::uint32_t) override { return false; }
-  bool netHookC(const std::uint8_t*, std::uint32_t) override { return false; }
-  std::uint16_t netHookD() override { return 0; }
 
   // Gives the object an instance name as readParameters would.
   void setInstanceName(const char* name) {

@@ -3,7 +3,7 @@
 // that is not replicated and does nothing, and objects live in the slots of one
 // pool the fixture creates, the way the real kinds live in their manager's pool.
 #include "GameManagement/GameMemoryManager.h"
-#include "GameObjects/GameObjectBase.h"
+#include "GameObjects/InertGameObject.h"
 #include "ai/WorldServicesStandIn.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
@@ -17,9 +17,9 @@ namespace game_object_test {
 
 constexpr std::uint32_t TEST_POOL_SLOTS = 8;
 
-class PlainObject : public CGameObject {
+class PlainObject : public CInertGameObject {
  public:
-  explicit PlainObject(std::uint32_t typeId = 0x01000000) { d_typeId = typeId; }
+  explicit PlainObject(std::uint32_t typeId = 0x01000000) : CInertGameObject(typeId) {}
 
   static CGameMemoryManager* s_pool;
   static void* operator new(std::size_t size) noexcept {
@@ -33,32 +33,7 @@ class PlainObject : public CGameObject {
   }
 
   const char* getTypeName() const override { return "PlainObject"; }
-  void update(std::uint32_t) override {}
-  void onCollision(CGameObject*, const Vector3&, const Vector3&, LList*) override {}
-  void onContact(CGameObject*) override {}
-  bool animate(std::uint32_t) override { return false; }
-  void render() override {}
-  void initialiseForNetwork() override {}
-  bool GetCurrentPosition(Vector3& out) override {
-    out = Vector3();
-    return true;
-  }
-  bool isStatic() override { return false; }
-
   std::uint16_t getUpdateMessageSize() override { return updateSize; }
-  bool writeUpdateMessage(std::uint8_t*, std::uint32_t) override { return false; }
-  bool readUpdateMessage(const std::uint8_t*, std::uint32_t) override { return false; }
-  bool needsUpdate() override { return false; }
-  bool isReplicated() override { return false; }
-  bool writeCreateMessage(std::uint8_t*, std::uint32_t) override { return false; }
-  bool readCreateMessage(const std::uint8_t* message, std::uint32_t size) override {
-    return CNetworkObject::readCreateMessage(message, size);
-  }
-  std::uint16_t getCreateMessageSize() override { return 0; }
-  bool netHookA(std::uint16_t) override { return false; }
-  bool netHookB(std::uint8_t*, std::uint32_t) override { return false; }
-  bool netHookC(const std::uint8_t*, std::uint32_t) override { return false; }
-  std::uint16_t netHookD() override { return 0; }
 
   std::uint16_t updateSize = 0;
 };
