@@ -177,7 +177,7 @@ void D3DCore::DelayEntry(DisplayListEntry* p, std::uint32_t handle) {
   // stores is left out of this scene whole.
   std::uint32_t needed = 0;
   if (GM->NumTexMatrices != 0) {
-    ASSERT(S.DelayMatBlocks < MAXDELAYEDMATBLOCKS);
+    ASSERT_TEXT(S.DelayMatBlocks < MAXDELAYEDMATBLOCKS, "DelayMatBlocks < MAXDELAYEDMATBLOCKS");
     if (S.DelayMatBlocks >= MAXDELAYEDMATBLOCKS) return;
     for (std::uint32_t pass = 0; pass < std::min(GM->Passes, MAXPASSES); ++pass)
       for (std::uint32_t stage = 0; stage < MAXSTAGES; ++stage)
