@@ -491,7 +491,8 @@ class D3DCore {
   // Binds and draws one list; false when it is not drawn (still locked, no buffers yet).
   bool DrawVertexList(VertexList* v, GMaterial* GM);
   void SetTextureTransform(std::uint32_t stage, const Matrix4x4& m, DWORD flags);
-  void MakeTexturesFollowObject(const struct DelayedObject& o, std::uint32_t pass, bool on);
+  // The texture matrices a delayed object saved for a pass, switched on or off.
+  void SetSavedTextureMatrices(const struct DelayedObject& o, std::uint32_t pass, bool on);
   void DelayEntry(DisplayListEntry* p, std::uint32_t handle);
   void MakeSortNodes();
   SortNode* DrawSortedNode(SortNode* node, const DelayedObject*& previous);

@@ -43,8 +43,9 @@ std::uint32_t streamCount(const VertexList& v) { return v.Streams == 0 ? 1 : v.S
 
 // Bytes per vertex of stream s of a list.
 std::uint32_t streamStride(const VertexList& v, std::uint32_t s) {
-  if (v.Streams == 0) return v.FVFSize;
-  const GMaterial* GM = v.MatBlock ? GetSB(v.MatBlock->MultiBlock.StateBlock[0]) ? GetSB(v.MatBlock->MultiBlock.StateBlock[0])->GMaterial : nullptr : nullptr;
+  if (v.Streams == 0 || v.MatBlock == nullptr) return v.FVFSize;
+  const StateBlock* sb = GetSB(v.MatBlock->MultiBlock.StateBlock[0]);
+  const GMaterial* GM = sb ? sb->GMaterial : nullptr;
   return GM && GM->StreamVertexSize && s < GM->Streams ? GM->StreamVertexSize[s] : v.FVFSize;
 }
 

@@ -124,7 +124,7 @@ void D3DCore::MakeSortNodes() {
   }
 }
 
-void D3DCore::MakeTexturesFollowObject(const DelayedObject& o, std::uint32_t pass, bool on) {
+void D3DCore::SetSavedTextureMatrices(const DelayedObject& o, std::uint32_t pass, bool on) {
   if (o.MatrixSet == nullptr || pass >= MAXPASSES) return;
   for (std::uint32_t stage = 0; stage < MAXSTAGES; ++stage) {
     const Matrix4x4* m = o.MatrixSet->Matrix[pass * 8 + stage];
@@ -211,10 +211,10 @@ SortNode* D3DCore::DrawSortedNode(SortNode* node, const DelayedObject*& previous
     vb->Unlock();
     SetRenderState(D3DRS_TEXTUREFACTOR, colour);
     for (std::uint32_t pass = 0; pass < passes; ++pass) {
-      MakeTexturesFollowObject(o, pass, true);
+      SetSavedTextureMatrices(o, pass, true);
       ApplyStateBlock(SB, pass, 0);
       vb->DrawTriList(-1);
-      MakeTexturesFollowObject(o, pass, false);
+      SetSavedTextureMatrices(o, pass, false);
     }
     return after;
   }
@@ -230,7 +230,7 @@ SortNode* D3DCore::DrawSortedNode(SortNode* node, const DelayedObject*& previous
       for (std::uint32_t stage = 0; stage < MAXSTAGES; ++stage)
         if (GM->Animation[stage]) ApplyStageAnimation(GM, stage);
     }
-    MakeTexturesFollowObject(o, pass, true);
+    SetSavedTextureMatrices(o, pass, true);
     ApplyStateBlock(SB, pass, v->FVF);
     DrawVertexList(v, GM);
     if (GM->BlackFog)
@@ -240,7 +240,7 @@ SortNode* D3DCore::DrawSortedNode(SortNode* node, const DelayedObject*& previous
       for (std::uint32_t stage = 0; stage < MAXSTAGES; ++stage)
         if (GM->Animation[stage] && GM->Animation[stage]->UVType != static_cast<std::int32_t>(UVTYPE_NOMATRIX))
           SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-    MakeTexturesFollowObject(o, pass, false);
+    SetSavedTextureMatrices(o, pass, false);
   }
   return node->Next;
 }

@@ -198,3 +198,45 @@ TEST_F(SortTest, ObjectsWhoseTextureMatricesDoNotFitAreLeftOut) {
     EXPECT_EQ(static_cast<std::uint32_t>(only({"DrawPrimitive"}).size()), row.kept * row.passes);
   }
 }
+
+TEST_F(SortTest, ADelayedObjectIsDrawnWithWhatWasCurrentWhenItWasRecorded) {
+  const std::uint32_t h = material("glass", SORT_MATERIAL);
+  GMaterial* gm = materials::material(h);
+  gm->VSMinRegister = 5;
+  gm->VSMaxRegister = 6;
+  gm->NumTexMatrices = 1;
+  gm->TexMatrix[0][2] = new Matrix4x4;
+  (*gm->TexMatrix[0][2])(3, 0) = 0.75f;
+  DisplayList* dl = object(h, 1);
+  recorder->recordStates = true;
+  D3DCore.BeginScene(false, false);
+  D3DCore.SetVShaderConst(5, 1, 2, 3, 4);
+  D3DCore.SetVShaderConst(6, 5, 6, 7, 8);
+  D3DCore.EnableFog(true);
+  drawAt(dl, 7.0f);
+  D3DCore.DrawDisplayList(dl, 600);
+  // Everything changes before the end of the scene.
+  D3DCore.SetVShaderConst(5, 9, 9, 9, 9);
+  (*gm->TexMatrix[0][2])(3, 0) = 0.5f;
+  D3DCore.EnableFog(false);
+  D3DCore.SetWorldMatrix(D3DCore.IdentityMatrix);
+  calls().clear();
+  D3DCore.EndScene(true);
+
+  EXPECT_EQ(only({"DrawPrimitive"}).size(), 2u);
+  EXPECT_EQ(D3DCore.VShaderConst[5][0], 1.0f);
+  EXPECT_EQ(D3DCore.VShaderConst[6][3], 8.0f);
+  EXPECT_EQ(D3DCore.UniqueIndex, 600u & 511u);
+  EXPECT_EQ(D3DCore.WorldMatrix(3, 0), 7.0f);
+  D3DMATRIX texture{};
+  real->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + 2), &texture);
+  EXPECT_EQ(texture.m[3][0], 0.75f);
+  // Fog as it was at the draw call, and off once the sorted objects are drawn.
+  const std::vector<std::string> fog = only({"SetRenderState 28"});
+  EXPECT_EQ(fog, (std::vector<std::string>{"SetRenderState 28 1", "SetRenderState 28 0"}));
+  // The saved matrix is switched on for the pass and off after it.
+  const std::vector<std::string> stage = only({"SetTextureStageState 2 24", "Draw"});
+  ASSERT_EQ(stage.size(), 6u);
+  EXPECT_EQ(stage[0], "SetTextureStageState 2 24 2");
+  EXPECT_EQ(stage[2], "SetTextureStageState 2 24 0");
+}
