@@ -106,6 +106,7 @@ void D3DCore::DrawEntryNow(DisplayListEntry* p, StateBlock* SB) {
       ASSERT(!v->VBLocked);
       ASSERT(!v->IBLocked);
       const std::uint32_t n = v->Indices ? v->Indices : v->Vertices;
+      const std::uint32_t joined = n >= 2 ? n - 2 : 0;  // strip and fan triangles
       switch (v->ListType) {
         case D3DPT_TRIANGLELIST:
           Counters.Triangles += n / 3;
@@ -113,14 +114,14 @@ void D3DCore::DrawEntryNow(DisplayListEntry* p, StateBlock* SB) {
           Counters.Vertices += v->Vertices;
           break;
         case D3DPT_TRIANGLESTRIP:
-          Counters.Triangles += n - 2;
-          Counters.StripTriangles += n - 2;
+          Counters.Triangles += joined;
+          Counters.StripTriangles += joined;
           Counters.Blocks += v->Strips;
           Counters.Vertices += v->Vertices;
           break;
         case D3DPT_TRIANGLEFAN:
-          Counters.Triangles += n - 2;
-          Counters.FanTriangles += n - 2;
+          Counters.Triangles += joined;
+          Counters.FanTriangles += joined;
           Counters.Vertices += v->Vertices;
           break;
         case D3DPT_LINELIST: break;
