@@ -34,7 +34,7 @@ void FrameCounters::Add(const FrameCounters& o) {
   StreamChanges += o.StreamChanges;
 }
 
-D3DCore::D3DCore() {
+D3DCore::D3DCore() : Sorted(std::make_unique<SortedObjectStore>()) {
   // The fade ramp: an S-curve from 0 to 255 over half a sine period.
   for (int i = 0; i < 256; ++i) {
     const float angle = (static_cast<float>(i) * 0.70588237f - 90.0f) * 0.017453292f;
@@ -51,6 +51,7 @@ D3DCore::D3DCore() {
 
 D3DCore::~D3DCore() {
   // The device itself is the callers' to release; only the records' own memory goes here.
+  DeleteAllDisplayLists();
   ClearMBlocks();
 }
 

@@ -9,9 +9,11 @@
 //   D3DCore.CreateDevice(true, false, 1);
 //   D3DCoreHandle h; D3DCore.AddCallback(&h, D3DCORE_RESTORE, onRestore);
 #include "D3DCore8/BufferConfig.h"
+#include "D3DCore8/DisplayList.h"
 #include "D3DCore8/DynamicBuffers.h"
 #include "D3DCore8/LoadingScreen.h"
 #include "D3DCore8/Shaders.h"
+#include "D3DCore8/SortedObjects.h"
 #include "D3DCore8/StateBlocks.h"
 #include "D3DCore8/Textures.h"
 #include "DXSetup8/DXSetup.h"
@@ -20,6 +22,7 @@
 #include "utility/vectormath.h"
 
 #include <cstdint>
+#include <memory>
 
 class CBaseFile;
 
@@ -263,6 +266,33 @@ class D3DCore {
   // nothing is outstanding and the next application sends its states again.
   void ApplyOutstandingEndStates();
 
+  // ---- display lists ----
+  DisplayList* CreateDisplayList();
+  // Adds one vertex list to the display list and leaves its buffers open for writing:
+  // vertices through *Vertices (or the stream pointers of VBStreams), indices through
+  // *IndexData. None, with a report, when the request cannot be built; nothing is left
+  // half-built then.
+  VertexList* AddTris(DisplayList* List, const MultiBlock& Block, AddTrisConfig& Config, void** Vertices,
+                      std::uint16_t** IndexData, VertexStreams* VBStreams);
+  void EndAddTris();
+  void DeleteDisplayList(DisplayList* List);
+  void DeleteAllDisplayLists();
+
+  // ---- drawing ----
+  // Draws every entry now, or keeps it for the end of the scene when its material sorts.
+  void DrawDisplayList(DisplayList* List, std::uint32_t Unique);
+  void DrawSortedObjects();
+  void ApplyTextureMatrices(StateBlock* SB, std::uint32_t Pass);
+  void ResetTextureMatrices(StateBlock* SB, std::uint32_t Pass);
+  void ApplyStageAnimation(GMaterial* GM, std::uint32_t Stage);
+  void SetMaterialColours(StateBlock* SB);
+  void SetWorldTransform(float az, float ay, float x, float y, float z, float scale);
+  // The camera from Euler angles (X, then Y negated, then Z; or Z, Y, X) and a position.
+  void SetCameraEuler(float a1, float a2, float a3, float x, float y, float z);
+  void SetCameraEulerZYX(float a1, float a2, float a3, float x, float y, float z);
+  void SetFog(float start, float end, std::uint32_t r, std::uint32_t g, std::uint32_t b);
+  void EnableFog(bool on);
+
   // ---- resource creation ----
   HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** buffer);
   HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -402,6 +432,26 @@ class D3DCore {
   std::uint8_t SafeAreaVisible = 0;
   LoadingScreenState Loading;
 
+  // Display lists and their building.
+  DisplayListChain DisplayLists;
+  bool AddingTris = false;
+  VertexList* AddTri = nullptr;
+  StateBlock* AddTriSB = nullptr;
+  const MultiBlock* AddTriMM = nullptr;
+  void* AddTriBuffer = nullptr;
+
+  // Drawing.
+  std::uint8_t HighlightEnabled = 0;
+  std::uint32_t HighlightBlock = NO_STATEBLOCK_HANDLE;
+  std::int32_t FogColour[3] = {};
+  const float* ProminentLight = nullptr;  // nothing in the program sets it yet
+  float ProminentIntensity = 1.0f;
+  std::uint8_t ProminentFallbackReported = 0;  // the fallback was reported in this scene
+  D3DMATERIAL8 DeviceMaterial{};
+  std::uint8_t StageAnimationActive = 0;
+  Matrix4x4 StageMatrix;  // the stage-animation matrix; cells not written keep earlier values
+  std::unique_ptr<SortedObjectStore> Sorted;
+
   // Statistics between frames.
   FrameCounters StatSums;
   std::uint32_t StatFrames = 0;
@@ -437,6 +487,16 @@ class D3DCore {
   bool WaitOutLostDevice();
   void DrawLoadingScreen(const char* title);
   void ClearDepthFlags(DWORD* flags) const;
+  void DrawEntryNow(DisplayListEntry* p, StateBlock* SB);
+  // Binds and draws one list; false when it is not drawn (still locked, no buffers yet).
+  bool DrawVertexList(VertexList* v, GMaterial* GM);
+  void SetTextureTransform(std::uint32_t stage, const Matrix4x4& m, DWORD flags);
+  // The texture matrices a delayed object saved for a pass, switched on or off.
+  void SetSavedTextureMatrices(const struct DelayedObject& o, std::uint32_t pass, bool on);
+  void DelayEntry(DisplayListEntry* p, std::uint32_t handle);
+  void MakeSortNodes();
+  SortNode* DrawSortedNode(SortNode* node, const DelayedObject*& previous);
+  void PackProminentLight(std::uint32_t BumpMapType);
 };
 
 extern class D3DCore D3DCore;

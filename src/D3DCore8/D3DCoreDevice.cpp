@@ -3,7 +3,6 @@
 
 #include "D3DCore8/EnumLookup.h"
 #include "D3DCore8/FVFFormat.h"
-#include "D3DCore8/LaterParts.h"
 #include "utility/CpuInfo.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
@@ -256,7 +255,7 @@ void D3DCore::ReleaseDevice() {
   if (!DeviceActive) return;
   DebugPrintVertexBuffer = -1;
   ReleaseDynamicBuffers();
-  laterparts::deleteDisplayLists();
+  DeleteAllDisplayLists();
   for (auto& stream : CurrentStreams) stream = nullptr;
   for (auto& texture : TextureCache) texture = nullptr;
   if (DXInterface.ID3DDevice) DXInterface.ID3DDevice->Release();

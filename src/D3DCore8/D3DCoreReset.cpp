@@ -2,7 +2,6 @@
 // comes back after a successful Reset. Managed-pool resources survive on their own.
 #include "D3DCore8/D3DCore.h"
 
-#include "D3DCore8/LaterParts.h"
 #include "utility/Assert.h"
 #include "utility/InputDevices.h"
 
@@ -93,19 +92,6 @@ void D3DCore::ReleaseDeviceResources() {
   RunCallbacks(D3DCORE_RELEASE);
 }
 
-void D3DCore::ReleaseVertexListBuffers() {
-  for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i) {
-    DynamicVB& vb = DynamicVertexBuffer8[i];
-    if (vb.VB) vb.VB->Release();
-    vb.VB = nullptr;
-  }
-  if (DynamicIndexBuffer8.IB) DynamicIndexBuffer8.IB->Release();
-  DynamicIndexBuffer8.IB = nullptr;
-  // The bindings named buffers that are gone.
-  for (auto& stream : CurrentStreams) stream = nullptr;
-  laterparts::releaseVertexListBuffers();
-}
-
 void D3DCore::ReleaseShaders() {
   VertexShaderTable.Invalidate();
   PixelShaderTable.Invalidate();
@@ -114,15 +100,6 @@ void D3DCore::ReleaseShaders() {
 void D3DCore::RestoreShaders() {
   PixelShaderTable.Restore();
   VertexShaderTable.Restore();
-}
-
-void D3DCore::RestoreVertexListBuffers() {
-  laterparts::restoreVertexListBuffers();
-  for (std::uint32_t i = 0; i < TotalDynamicVertexBuffers8; ++i) {
-    const HRESULT Err = CreateDynamicVBObject(i);
-    if (Err != D3D_OK) ReportDXError(Err);
-  }
-  CreateDynamicIBObject();
 }
 
 void D3DCore::RestoreDeviceResources() {

@@ -76,6 +76,7 @@ void D3DCore::SetViewMatrix(const Matrix4x4& camera) {
 }
 
 void D3DCore::SetWorldMatrix(const Matrix4x4& world) {
+  if (!DeviceActive) return;
   WorldMatrix = world;
   ++Counters.WorldMatrixChanges;
   SetDeviceTransform(D3DTS_WORLD, WorldMatrix);
@@ -117,4 +118,92 @@ void D3DCore::SetBrightness(std::int32_t delta) {
     for (int i = 0; i < 256; ++i)
       ramps[c][i] = static_cast<std::uint8_t>(std::clamp<std::int32_t>(GammaRamp[c][i] + delta, 0, 255));
   SetGammaRamp(ramps[0], ramps[1], ramps[2]);
+}
+
+void D3DCore::SetWorldTransform(float az, float ay, float x, float y, float z, float scale) {
+  Matrix4x4 m;
+  matrixRotationY(m, -ay);
+  matrixRotateZ(m, az);
+  if (scale != 1.0f)
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) m(r, c) *= scale;
+  m.setTranslation(Vector3(x, y, z));
+  SetWorldMatrix(m);
+}
+
+namespace {
+
+// The game's axes to the device's, as the view matrix expects them.
+Matrix4x4 axisConversion() {
+  Matrix4x4 R;
+  matrixRotationY(R, HALF_PI);
+  matrixRotateX(R, -HALF_PI);
+  R(1, 0) = -R(1, 0);
+  R(1, 1) = -R(1, 1);
+  R(1, 2) = -R(1, 2);
+  return R;
+}
+
+}  // namespace
+
+void D3DCore::SetCameraEuler(float a1, float a2, float a3, float x, float y, float z) {
+  if (!DeviceActive) return;
+  CameraPosition[0] = x;
+  CameraPosition[1] = y;
+  CameraPosition[2] = z;
+  Matrix4x4 M = axisConversion();
+  matrixRotateX(M, a1);
+  matrixRotateY(M, -a2);
+  matrixRotateZ(M, a3);
+  M.setTranslation(Vector3(x, y, z));
+  matrixInverseAffine(&M);
+  ViewMatrix = M;
+  SetDeviceTransform(D3DTS_VIEW, ViewMatrix);
+  matrixRotationX(CameraRotation, a1);
+  matrixRotateY(CameraRotation, -a2);
+  matrixRotateZ(CameraRotation, a3);
+  ComputeCameraRotation();
+  matrixMultiply(ViewProjectionMatrix, ViewMatrix, ProjectionMatrix);
+}
+
+void D3DCore::SetCameraEulerZYX(float a1, float a2, float a3, float x, float y, float z) {
+  if (!DeviceActive) return;
+  CameraPosition[0] = x;
+  CameraPosition[1] = y;
+  CameraPosition[2] = z;
+  Matrix4x4 M = axisConversion();
+  matrixRotateZ(M, a1);
+  matrixRotateY(M, -a2);
+  matrixRotateX(M, a3);
+  M.setTranslation(Vector3(x, y, z));
+  matrixInverseAffine(&M);
+  ViewMatrix = M;
+  SetDeviceTransform(D3DTS_VIEW, ViewMatrix);
+  matrixRotationZ(CameraRotation, a1);
+  matrixRotateY(CameraRotation, -a2);
+  matrixRotateX(CameraRotation, a3);
+  ComputeCameraRotation();
+  matrixMultiply(ViewProjectionMatrix, ViewMatrix, ProjectionMatrix);
+}
+
+void D3DCore::SetFog(float start, float end, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  auto bits = [](float f) {
+    DWORD d;
+    std::memcpy(&d, &f, sizeof d);
+    return d;
+  };
+  SetRenderState(D3DRS_FOGENABLE, TRUE);
+  SetRenderState(D3DRS_FOGCOLOR, 0xFF000000u | (r & 255) << 16 | (g & 255) << 8 | (b & 255));
+  SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+  SetRenderState(D3DRS_FOGSTART, bits(start));
+  SetRenderState(D3DRS_FOGEND, bits(end));
+  FogColour[0] = static_cast<std::int32_t>(r & 255);
+  FogColour[1] = static_cast<std::int32_t>(g & 255);
+  FogColour[2] = static_cast<std::int32_t>(b & 255);
+  FogEnabled = 1;
+}
+
+void D3DCore::EnableFog(bool on) {
+  SetRenderState(D3DRS_FOGENABLE, on ? TRUE : FALSE);
+  FogEnabled = on ? 1 : 0;
 }

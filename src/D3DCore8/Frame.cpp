@@ -2,7 +2,6 @@
 // callbacks and sorted objects, the overlay scenes, the safe-area bars and the present.
 #include "D3DCore8/D3DCore.h"
 
-#include "D3DCore8/LaterParts.h"
 #include "utility/Assert.h"
 #include "utility/CpuInfo.h"
 
@@ -48,7 +47,8 @@ void D3DCore::ClearDepthFlags(DWORD* flags) const {
 
 void D3DCore::BeginScene(bool clear, bool keepViewport) {
   if (!keepViewport) SavedViewPort = LastViewPort;
-  laterparts::clearSceneStores();
+  Sorted->Clear();
+  ProminentFallbackReported = 0;
 
   ASSERT(DeviceActive);
   if (!DeviceActive || device() == nullptr) return;
@@ -93,7 +93,7 @@ void D3DCore::EndScene(bool flush) {
     if (flush) {
       if (!SuppressSceneCallbacks) {
         RunCallbacks(D3DCORE_BEFORESORTED);
-        laterparts::drawSortedObjects();
+        DrawSortedObjects();
         RunCallbacks(D3DCORE_AFTERSORTED);
       }
       if (StatsOverlay) DrawStatsOverlay();

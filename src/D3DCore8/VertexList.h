@@ -20,7 +20,7 @@ struct VertexList {
   std::uint32_t Streams = 1;
   std::int32_t SortVB = -1;
   std::uint8_t* SysVertexBuffer = nullptr;  // Vertices x FVFSize bytes, or none
-  std::uint8_t* SysIndexBuffer = nullptr;   // Indices x 2 bytes, or none
+  std::uint8_t* SysIndexBuffer = nullptr;   // Indices x IndexSize bytes, or none
   DisplayListEntry* MatBlock = nullptr;
   std::uint8_t VBCreatedWOnly = 0, VBDynamic = 0, IBCreatedWOnly = 0, IBDynamic = 0, PolySort = 0, IBRestore = 0,
                VBRestore = 0, Indexed = 0;
@@ -30,6 +30,9 @@ struct VertexList {
   std::uint8_t Optimised = 0, VBLocked = 0, IBLocked = 0;
   VertexList* Prev = nullptr;
   VertexList* Next = nullptr;
+
+  // Records that the caller optimised the list (never for a polygon-sorted material).
+  void Optimise();
 
   // Options: 0, D3DLOCK_READONLY or D3DLOCK_DISCARD. True when locked.
   bool LockVB(void** data, DWORD Options, UINT start, UINT size);

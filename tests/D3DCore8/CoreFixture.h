@@ -2,7 +2,6 @@
 // A device wrapper started on the headless Direct3D adapter, in a scratch folder, with
 // the program's window open on the headless window back end as the window core opens it.
 #include "D3DCore8/D3DCore.h"
-#include "D3DCore8/LaterParts.h"
 #include "platform/crt/Crt.h"
 #include "platform/d3d8/D3D8Headless.h"
 #include "platform/win32/HeadlessWindowBackend.h"
@@ -20,7 +19,6 @@ class CoreTest : public ::testing::Test {
   void SetUp() override {
     d3d8::headless().restoreDefaults();
     dir.writeFile("data/4CC.txt", "3\nDXT1\nDXT3\nDXT5\n");
-    laterparts::calls().clear();
     openWindow();
   }
 

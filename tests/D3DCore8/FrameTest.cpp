@@ -55,7 +55,6 @@ TEST_F(FrameSequenceTest, AFrameRunsBeginClearDrawsEndCallbacksOverlaysPresent) 
 
   D3DCore.SetClearColour(true, 0x10, 0x20, 0x30);
   const std::uint32_t frames = D3DCore.FrameCount;
-  laterparts::calls().clear();
   D3DCore.BeginScene(true, false);
   EXPECT_TRUE(D3DCore.BegunScene);
   DynamicVB* vb = D3DCore.DynamicVBFor(D3DCore.GetDynamicVB(D3DFVF_XYZRHW | D3DFVF_DIFFUSE));
@@ -95,7 +94,6 @@ TEST_F(FrameSequenceTest, AFrameRunsBeginClearDrawsEndCallbacksOverlaysPresent) 
             expected);
   EXPECT_FALSE(D3DCore.BegunScene);
   EXPECT_EQ(D3DCore.FrameCount, frames + 1);
-  EXPECT_EQ(std::count(laterparts::calls().begin(), laterparts::calls().end(), "drawSortedObjects"), 1);
   EXPECT_EQ(asserts.count(), 0u);
   for (D3DCoreHandle& handle : h) D3DCore.RemoveCallback(handle);
   texture->Release();

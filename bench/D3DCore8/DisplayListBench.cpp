@@ -1,0 +1,209 @@
+// Display-list drawing on the headless device, each beside its anchor:
+//   a frame of 10,000 entries through DrawDisplayList  vs  the same draws sent straight to the device
+//   DrawSortedObjects of 2,048 nodes (one per delayed object)
+//   DrawSortedObjects of one 2,048-triangle polygon-sorted object (one run of 6,144 vertices)
+// The frame aims below 5 ms.
+#include "D3DCore8/D3DCore.h"
+#include "D3DCore8/DisplayList.h"
+#include "D3DCore8/StateBlocks.h"
+#include "WinCore/WinCore.h"
+#include "platform/d3d8/D3D8Headless.h"
+#include "platform/win32/Win32UserEvents.h"
+#include "utility/Strings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+constexpr int kMaterials = 10, kLists = 1000;  // 10 entries per list
+
+std::uint32_t material(const char* name, std::uint32_t sort) {
+  const float zero[3] = {};
+  std::uint32_t handle = 0;
+  if (!D3DCore.StateBlocks.Acquire(name, TextureNames{}, zero, zero, &handle)) std::abort();
+  auto* gm = new GMaterial;
+  gm->Name = heapCopy(name);
+  gm->Passes = 1;
+  gm->Stages[0] = 1;
+  gm->FVFFormat.D3DFlags = kFVF;
+  gm->FVFFormat.Analyse();
+  gm->DelayedSort = sort;
+  D3DCore.StateBlocks.BeginRecordPass(gm, 0);
+  D3DCore.StateBlocks.RecordRenderState(D3DRS_ALPHABLENDENABLE, sort != SORT_NONE);
+  D3DCore.StateBlocks.EndRecord();
+  GetSB(handle)->GMaterial = gm;
+  return handle;
+}
+
+// A list of `triangles` indexed triangles, triangle t at x = first + t.
+void addTriangles(DisplayList* dl, std::uint32_t h, std::uint32_t triangles, float first) {
+  MultiBlock b;
+  b.Blocks = 1;
+  b.StateBlock[0] = h;
+  b.MainFVF.D3DFlags = kFVF;
+  b.MainFVF.Analyse();
+  AddTrisConfig c;
+  c.Vertices = c.Indices = 3 * triangles;
+  void* vertices = nullptr;
+  std::uint16_t* indices = nullptr;
+  if (!D3DCore.AddTris(dl, b, c, &vertices, &indices, nullptr)) std::abort();
+  auto* v = static_cast<float*>(vertices);
+  for (std::uint32_t n = 0; n < c.Vertices; ++n) {
+    v[4 * n] = first + static_cast<float>(n / 3);
+    v[4 * n + 1] = static_cast<float>(n % 3);
+    v[4 * n + 2] = 0.0f;
+    std::uint32_t colour = 0xFFFFFFFF;
+    std::memcpy(&v[4 * n + 3], &colour, 4);
+    indices[n] = static_cast<std::uint16_t>(n);
+  }
+  D3DCore.EndAddTris();
+}
+
+// The headless device keeps a record of its last draws, each with the whole device state;
+// past its limit every draw shifts that record. A renderer keeps no such record: it is
+// emptied often enough, in the measured code and its anchor alike, never to fill.
+void forgetDraws() { d3d8::headless().lastDevice()->clearRecords(); }
+constexpr int kForgetEvery = 200;  // lists, 2,000 draws
+
+struct Scene {
+  std::vector<DisplayList*> frame;  // 1,000 lists of 10 entries
+  DisplayList* delayed = nullptr;   // one MATERIAL-sorted triangle
+  DisplayList* poly = nullptr;      // 2,048 polygon-sorted triangles
+};
+
+Scene& scene() {
+  static Scene s = [] {
+    char folder[] = "/tmp/quarnel-dlbench-XXXXXX";
+    if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
+    std::filesystem::create_directories("data");
+    std::FILE* f = std::fopen("data/4CC.txt", "w");
+    std::fputs("3\nDXT1\nDXT3\nDXT5\n", f);
+    std::fclose(f);
+    // Room for the polygon-sorted run in a third of its buffer.
+    f = std::fopen("data/VBIBConfig.txt", "w");
+    std::fputs("[PC]\nVB xyz|diffuse 30000\n", f);
+    std::fclose(f);
+    static std::string keep = folder;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(keep, ignored);
+    });
+
+    WinCore.setAppName("Quarnel");
+    platform::setWindowLockFolder(folder);
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = WinCore::windowProc;
+    windowClass.lpszClassName = "DisplayListBench";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, "DisplayListBench", "DisplayListBench", WinCore::WINDOW_STYLE, 0, 0, 320, 240,
+                                  nullptr, nullptr, nullptr, nullptr);
+    WinCore.MainWindowHandle = window;
+    DXSetup.SetEnumFilter(gameEnumFilter());
+    if (!DXSetup.LoadD3D() || !D3DCore.Init()) std::abort();
+    const std::int32_t mode = D3DCore.FindMode(0, 0, 640, 480);
+    D3DCore.SelectDevice(0, 0, mode, -1, -1, 0, false, 0, 0, D3DMULTISAMPLE_NONE);
+    if (!D3DCore.CreateDevice(true, false, 1)) std::abort();
+    D3DCore.InvalidateStateCaches();
+    D3DCore.StatsOverlay = 0;
+
+    Scene made;
+    std::uint32_t handles[kMaterials];
+    for (int m = 0; m < kMaterials; ++m) {
+      char name[16];
+      std::snprintf(name, sizeof name, "m%d", m);
+      handles[m] = material(name, SORT_NONE);
+    }
+    for (int l = 0; l < kLists; ++l) {
+      DisplayList* dl = D3DCore.CreateDisplayList();
+      for (int m = 0; m < kMaterials; ++m) addTriangles(dl, handles[m], 2, 0.0f);
+      made.frame.push_back(dl);
+    }
+    made.delayed = D3DCore.CreateDisplayList();
+    addTriangles(made.delayed, material("glass", SORT_MATERIAL), 1, 0.0f);
+    made.poly = D3DCore.CreateDisplayList();
+    addTriangles(made.poly, material("smoke", SORT_POLY), 2048, 1.0f);
+    return made;
+  }();
+  return s;
+}
+
+void BM_FrameOfDisplayLists(benchmark::State& state) {
+  Scene& s = scene();
+  for (auto _ : state) {
+    D3DCore.BeginScene(false, false);
+    for (int l = 0; l < kLists; ++l) {
+      if (l % kForgetEvery == 0) forgetDraws();
+      D3DCore.DrawDisplayList(s.frame[l], 0);
+    }
+    D3DCore.EndScene(false);
+  }
+  state.counters["entries"] = kLists * kMaterials;
+}
+BENCHMARK(BM_FrameOfDisplayLists)->Unit(benchmark::kMillisecond);
+
+// The anchor: the same buffers bound and drawn straight on the device, with the
+// material's pass applied once per entry as the wrapper must.
+void BM_FrameStraightToTheDevice(benchmark::State& state) {
+  Scene& s = scene();
+  IDirect3DDevice8* device = DXInterface.ID3DDevice;
+  for (auto _ : state) {
+    D3DCore.BeginScene(false, false);
+    for (int l = 0; l < kLists; ++l) {
+      if (l % kForgetEvery == 0) forgetDraws();
+      for (DisplayListEntry* p = s.frame[l]->First; p; p = p->Next) {
+        VertexList* v = p->FirstList;
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        device->SetStreamSource(0, v->VertexBuffer[0], v->FVFSize);
+        device->SetIndices(v->IndexBuffer, 0);
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, v->Vertices, 0, v->Prims);
+      }
+    }
+    D3DCore.EndScene(false);
+  }
+  state.counters["entries"] = kLists * kMaterials;
+}
+BENCHMARK(BM_FrameStraightToTheDevice)->Unit(benchmark::kMillisecond);
+
+void BM_SortedObjects2048(benchmark::State& state) {
+  Scene& s = scene();
+  D3DCore.BeginScene(false, false);
+  for (int i = 0; i < 2048; ++i) {
+    Matrix4x4 world;
+    world.setTranslation(Vector3(static_cast<float>((i * 7919) % 5000), 0, 0));
+    D3DCore.SetWorldMatrix(world);
+    D3DCore.DrawDisplayList(s.delayed, static_cast<std::uint32_t>(i));
+  }
+  for (auto _ : state) {
+    forgetDraws();
+    D3DCore.DrawSortedObjects();
+  }
+  D3DCore.EndScene(false);
+  state.counters["nodes"] = 2048;
+}
+BENCHMARK(BM_SortedObjects2048)->Unit(benchmark::kMicrosecond);
+
+void BM_SortedPolyObject2048Triangles(benchmark::State& state) {
+  Scene& s = scene();
+  D3DCore.BeginScene(false, false);
+  D3DCore.SetWorldMatrix(D3DCore.IdentityMatrix);
+  D3DCore.DrawDisplayList(s.poly, 0);
+  for (auto _ : state) {
+    // Each frame starts its dynamic buffers afresh.
+    for (DynamicVB& vb : D3DCore.DynamicVertexBuffer8) vb.FreeVertices = 0;
+    forgetDraws();
+    D3DCore.DrawSortedObjects();
+  }
+  D3DCore.EndScene(false);
+  state.counters["triangles"] = 2048;
+}
+BENCHMARK(BM_SortedPolyObject2048Triangles)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
