@@ -160,9 +160,8 @@ void HeadlessDevice::clear(const ClearCall& call) {
 }
 
 void HeadlessDevice::draw(const DrawCall& call) {
-  if (draws_.size() >= MAX_RECORDED_DRAWS) draws_.erase(draws_.begin());
-  draws_.push_back(RecordedDraw{call, *call.state});
-  draws_.back().call.state = &draws_.back().state;
+  if (draws_.size() >= MAX_RECORDED_DRAWS) draws_.pop_front();
+  draws_.emplace_back(call, *call.state);
   // The records own no vertex memory: UP pointers are only valid during the call.
   draws_.back().call.userVertices = nullptr;
   draws_.back().call.userIndices = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/d3d8/D3D8BackEnd.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -33,6 +34,18 @@ struct HeadlessFaults {
 };
 
 struct RecordedDraw {
+  RecordedDraw(const DrawCall& drawn, const DeviceState& stateThen) : call(drawn), state(stateThen) {
+    call.state = &state;
+  }
+  // A copy points at its own state, never at the record it was copied from.
+  RecordedDraw(const RecordedDraw& other) : call(other.call), state(other.state) { call.state = &state; }
+  RecordedDraw& operator=(const RecordedDraw& other) {
+    call = other.call;
+    state = other.state;
+    call.state = &state;
+    return *this;
+  }
+
   DrawCall call;  // call.state points at `state` below
   DeviceState state;
 };
@@ -67,7 +80,7 @@ class HeadlessDevice final : public DeviceBackEnd {
   std::uint32_t frontPixel(UINT x, UINT y) const { return front_[y * frontWidth_ + x]; }
   float depth(UINT x, UINT y) const { return depth_[y * width_ + x]; }
   BYTE stencil(UINT x, UINT y) const { return stencil_[y * width_ + x]; }
-  const std::vector<RecordedDraw>& draws() const { return draws_; }
+  const std::deque<RecordedDraw>& draws() const { return draws_; }
   void clearRecords() { draws_.clear(); }
   int presentCount() const { return presents_; }
   int clearCount() const { return clears_; }
@@ -86,7 +99,8 @@ class HeadlessDevice final : public DeviceBackEnd {
   std::vector<std::uint32_t> back_, front_;
   std::vector<float> depth_;
   std::vector<BYTE> stencil_;
-  std::vector<RecordedDraw> draws_;
+  // A deque: recording a draw or dropping the oldest moves no other record.
+  std::deque<RecordedDraw> draws_;
   D3DGAMMARAMP gamma_{};
   Phase phase_ = Phase::Ok;
   int lostChecks_ = 0;

@@ -285,6 +285,31 @@ TEST_F(HeadlessDeviceTest, RecordedDrawsCarryTheirState) {
   tex->Release();  // still bound: lives until the device lets it go
 }
 
+// Each record's call points at its own copy of the state, however many draws came after it
+// and after the oldest were dropped.
+TEST_F(HeadlessDeviceTest, RecordsKeepTheirOwnStateAcrossManyDraws) {
+  struct {
+    float x, y, z, w;
+    DWORD c;
+  } tri[3]{};
+  device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  device->BeginScene();
+  const std::size_t total = d3d8::HeadlessDevice::MAX_RECORDED_DRAWS + 100;
+  for (std::size_t i = 0; i < total; ++i) {
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, static_cast<DWORD>(i));
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, 20);
+  }
+  device->EndScene();
+  const auto& draws = backEnd->draws();
+  ASSERT_EQ(draws.size(), d3d8::HeadlessDevice::MAX_RECORDED_DRAWS);
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    ASSERT_EQ(draws[i].call.state, &draws[i].state) << "record " << i;
+    ASSERT_EQ(draws[i].call.state->renderStates[D3DRS_TEXTUREFACTOR], 100 + i) << "record " << i;
+  }
+  const d3d8::RecordedDraw copy = draws.back();
+  EXPECT_EQ(copy.call.state, &copy.state);
+}
+
 TEST_F(HeadlessDeviceTest, ShaderHandlesNeverLookLikeFVFCodes) {
   const DWORD decl[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_END()};
   const DWORD vs[] = {D3DVS_VERSION(1, 1), 0x00000001, 0x800f0000, 0x90e40000, 0x0000FFFF};  // mov oPos, v0
