@@ -1,0 +1,56 @@
+// Warnings go to the loading screen's history; a fatal error is shown there, written
+// to the log (unless the player saw it on the full-screen loading screen) and ends the
+// program with exit code 1.
+#include "D3DCore8/D3DCore.h"
+#include "MatCore8/MatCore.h"
+#include "MatCore8/MatCoreInternal.h"
+#include "WinCore/WinCore.h"
+#include "utility/FatalStop.h"
+#include "utility/Log.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+MatCoreFatalHandler fatalHandler = nullptr;
+
+// Waits for a typed key while pumping messages; ends early when the window goes or is
+// closed, so a run without a player (a headless one) is never held.
+bool waitForKey() {
+  class WinCore& win = WinCore;
+  if (win.MainWindowHandle == nullptr || !IsWindow(win.MainWindowHandle)) return false;
+  win.clearCharCounts();
+  while (!win.anyCharTyped()) {
+    if (win.processMessages(true) || win.quit || !IsWindow(win.MainWindowHandle)) return false;
+  }
+  BYTE key = 0;
+  if (win.pWinKeyStack) win.pWinKeyStack->pop(&key);
+  return true;
+}
+
+}  // namespace
+
+void setMatCoreFatalHandler(MatCoreFatalHandler handler) { fatalHandler = handler; }
+
+void MatCore::Warning(const char* text) { D3DCore.AddLoadingLine(text); }
+
+void MatCore::Error(const char* text) {
+  char line[1024];
+  std::snprintf(line, sizeof line, "Error: %s", text ? text : "");
+  D3DCore.ShowLoadingLine(line);
+  bool seen = false;
+  if (D3DCore.FullScreen && D3DCore.DeviceActive && D3DCore.Loading.LoadingScreenOn) {
+    seen = waitForKey() && D3DCore.Loading.LoadingScreenOn;
+  }
+  if (!seen) writeLogEntry(text ? text : "");
+  if (fatalHandler) fatalHandler(text ? text : "");
+  std::exit(FATAL_EXIT_CODE);
+}
+
+// The render defaults cannot be read: logged, then the same end as any fatal error.
+[[noreturn]] void matCoreFatalLogged(const char* text) {
+  writeLogEntry(text);
+  if (fatalHandler) fatalHandler(text);
+  std::exit(FATAL_EXIT_CODE);
+}
