@@ -69,7 +69,8 @@ void MatCore::CompileTextureAnimation(const char* fileName, GMaterial* GM) {
   char line[512];
   while (file.ReadLine(line, sizeof line)) {
     SetLine(line);
-    char* keyword = Tokens.Next(" \t\r\n");
+    // Inside a block every token is an instruction, the first one too.
+    char* keyword = Tokens.Next(block >= 0 ? SEPARATORS : " \t\r\n");
     if (keyword == nullptr || keyword[0] == ';' || std::strncmp(keyword, "//", 2) == 0) continue;
     std::string written = keyword;
     lowerCase(keyword);
