@@ -5,6 +5,8 @@
 #include "MatCore8/MatCore.h"
 #include "MatCore8/MatCoreInternal.h"
 #include "WinCore/WinCore.h"
+#include "platform/win32/HeadlessWindowBackend.h"
+#include "platform/win32/WindowBackend.h"
 #include "utility/FatalStop.h"
 #include "utility/Log.h"
 
@@ -15,18 +17,37 @@ namespace {
 
 MatCoreFatalHandler fatalHandler = nullptr;
 
-// Waits for a typed key while pumping messages; ends early when the window goes or is
-// closed, so a run without a player (a headless one) is never held.
+// Waits for a typed key while pumping messages. It gives up when the window goes or is
+// closed, and on the headless window back end once the queue holds no key: no player
+// can type there, so a headless run is never held.
+std::uint64_t charsTyped() {
+  std::uint64_t total = 0;
+  for (std::uint32_t n : WinCore.charCounts) total += n;
+  return total;
+}
+
+// Takes a typed key: from the window's key stack when it has one (the key is used up
+// there), else any character counted after `before`.
+bool keyTaken(std::uint64_t before) {
+  BYTE key = 0;
+  if (WinCore.pWinKeyStack) return WinCore.pWinKeyStack->pop(&key);
+  return charsTyped() != before;
+}
+
+// Waits for a typed key while pumping messages. It gives up when the window goes or is
+// closed, and on the headless window back end once the queue holds no key: no player
+// can type there, so a headless run is never held.
 bool waitForKey() {
   class WinCore& win = WinCore;
   if (win.MainWindowHandle == nullptr || !IsWindow(win.MainWindowHandle)) return false;
-  win.clearCharCounts();
-  while (!win.anyCharTyped()) {
-    if (win.processMessages(true) || win.quit || !IsWindow(win.MainWindowHandle)) return false;
+  const bool headless = &platform::windowBackend() == &platform::headlessWindowBackend();
+  const std::uint64_t before = charsTyped();
+  for (;;) {
+    if (keyTaken(before)) return true;
+    const bool closed = win.processMessages(true) || win.quit || !IsWindow(win.MainWindowHandle);
+    if (keyTaken(before)) return true;
+    if (closed || headless) return false;
   }
-  BYTE key = 0;
-  if (win.pWinKeyStack) win.pWinKeyStack->pop(&key);
-  return true;
 }
 
 }  // namespace

@@ -78,3 +78,35 @@ TEST_F(FatalTest, TheTextureFactorIsKeptOutOfThePassStates) {
   EXPECT_EQ(r.gm->TextureFactor, 0x40302010u);
   EXPECT_EQ(countState(r.gm->EndStates, 0, D3DRS_TEXTUREFACTOR), 0);
 }
+
+namespace {
+
+struct Stopped {};
+[[noreturn]] void throwStop(const char*) { throw Stopped{}; }
+
+}  // namespace
+
+// Window messages reach only the thread that made the window, so these run in this
+// process with a fatal handler that unwinds instead of exiting.
+TEST_F(FatalTest, OnTheFullScreenLoadingScreenAKeyTypedReplacesTheLog) {
+  const std::string text = "shaders 1\nbogus\n";
+  const std::string message = "Unrecognised keyword \"bogus\" at line 2 in data\\materials\\test.mtl";
+  setMatCoreFatalHandler(throwStop);
+  D3DCore.FullScreen = 1;
+  BYTE keys[KeyStack::CAPACITY];
+  KeyStack stack{keys, 0, KeyStack::CAPACITY};
+  WinCore.pWinKeyStack = &stack;
+  CBaseFile::RemoveFile("quarnel.log");
+  platform::nativeChar(window, 'x');
+  EXPECT_THROW(compile(text), Stopped);
+  EXPECT_EQ(logText().find(message), std::string::npos);
+  EXPECT_EQ(stack.count, 0u);  // the key was taken
+  EXPECT_EQ(D3DCore.Loading.History[D3DCore.Loading.HistoryIndex], " Error: " + message + " ");
+  // No key: the headless run is not held and the text is logged.
+  EXPECT_THROW(compile(text), Stopped);
+  EXPECT_NE(logText().find(message), std::string::npos);
+  EXPECT_EQ(stack.count, 0u);
+  WinCore.pWinKeyStack = nullptr;
+  D3DCore.FullScreen = 0;
+  setMatCoreFatalHandler(nullptr);
+}

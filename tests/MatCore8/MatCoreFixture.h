@@ -56,7 +56,13 @@ class MatCoreTest : public CoreTest {
     dir.writeFile("data/materials/" + name + ".mtl", text);
     Result r;
     const std::string path = "data\\materials\\" + name + ".mtl";
-    r.ok = MatCore.CompileMaterial(path.c_str(), &r.gm, &r.lit, &r.vsLit, &r.error, nullptr);
+    try {
+      r.ok = MatCore.CompileMaterial(path.c_str(), &r.gm, &r.lit, &r.vsLit, &r.error, nullptr);
+    } catch (...) {
+      // A fatal error unwound (a test's handler): the material is still ours to free.
+      if (r.gm) compiled.push_back(r.gm);
+      throw;
+    }
     if (r.gm) compiled.push_back(r.gm);
     return r;
   }
