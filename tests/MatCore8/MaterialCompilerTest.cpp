@@ -267,12 +267,30 @@ TEST_F(CompilerTest, ZEnableIsRecordedForTheDepthBuffer) {
 
 TEST_F(CompilerTest, StageStatesBeyondTheDeviceAreNotRecorded) {
   D3DCore.CurrentDevice->MaxTextureBlendStages = 1;
-  D3DCore.CurrentDevice->Stages = 2;
-  const Result r = compile(simpleMaterial("", "settexturestagestate 1 colorop add\n", "2"));
+  const std::string passLines = "settexturestagestate 1 colorop add\nsettexturestagestate 0 colorop add\n";
   // Two stages are more than the device has: the shader is skipped unvalidated.
+  int validations = 0;
+  d3d8::headless().faults.validateRule = [&](const d3d8::DeviceState&) {
+    ++validations;
+    return static_cast<HRESULT>(D3D_OK);
+  };
+  Result r = compile(simpleMaterial("", passLines, "2"));
   EXPECT_FALSE(r.ok);
+  EXPECT_EQ(validations, 0);
+  // Kept anyway, the stage the device lacks has no records.
+  r = compile(simpleMaterial("alwayspass\n", passLines, "2"), "kept");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(countState(r.gm->PassStates[0], TSS, D3DTSS_COLOROP, 0), 1);
+  EXPECT_EQ(countState(r.gm->PassStates[0], TSS, D3DTSS_COLOROP, 1), 1);  // added by the usage check
+  EXPECT_EQ(valueOf(r.gm->PassStates[0], TSS, D3DTSS_COLOROP, 1), D3DTOP_MODULATE);
+  // Needing more simultaneous textures than the device allows is skipped the same way.
   D3DCore.CurrentDevice->MaxTextureBlendStages = 8;
+  D3DCore.CurrentDevice->Stages = 1;
+  r = compile(simpleMaterial("simultaneoustextures 2\n"), "many");  // the later count holds
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(validations, 0);
   D3DCore.CurrentDevice->Stages = 8;
+  d3d8::headless().faults.validateRule = nullptr;
 }
 
 TEST_F(CompilerTest, AlternativesAreTriedBestFirst) {
