@@ -64,7 +64,7 @@ bool MatCore::ReadKeyword(std::uint32_t map, std::uint32_t* value, std::uint32_t
 
 bool MatCore::ReadFlags(std::uint32_t map, std::uint32_t* value) {
   *value = 0;
-  char* text = Tokens.Until(" ", "/\t\r\n,");
+  char* text = Tokens.Until(" \t", "/\t\r\n,");
   if (text == nullptr || text[0] == ';') return false;
   lowerCase(text);
   // Split in place at blanks and "|".

@@ -70,6 +70,7 @@ TEST_F(RenderDefaultsTest, FlagValuesCombineNumbersFloatsHexAndKeywords) {
       {0, "1.0", false, 0},
       {0, "99999999999", false, 0},
       {MapFVF, "xyz, tex1", true, 2},  // a comma ends the value
+      {7, "\t\t one", true, 2},         // after the name, blanks and tabs
   };
   for (const Case& c : cases) {
     MatCore.SetLine(c.text);
