@@ -128,7 +128,13 @@ TEST_F(CompilerTest, StreamsBuildTheDeclarationAndVertexSizes) {
   ASSERT_NE(r.gm->StreamVertexSize, nullptr);
   EXPECT_EQ(r.gm->StreamVertexSize[0], 24u);
   EXPECT_EQ(r.gm->StreamVertexSize[1], 8u);
-  EXPECT_NE(r.gm->VertexShader, 0u);
+  ASSERT_NE(r.gm->VertexShader, 0u);
+  // Stream tokens, register tokens (type << 16 | register), the end token.
+  const std::vector<DWORD> declaration = {0x20000000, 0x40020000, 0x40040005, 0x40010007,
+                                          0x20000001, 0x40070003, 0xFFFFFFFF};
+  EXPECT_EQ(D3DCore.VertexShaderTable.Slots[r.gm->VertexShader].Declaration, declaration);
+  // The shader file is the material's folder and the name given.
+  EXPECT_STREQ(D3DCore.VertexShaderTable.Slots[r.gm->VertexShader].Name, "data\\materials\\water.vsh");
 }
 
 TEST_F(CompilerTest, ParameterErrorsFailWithTheirText) {
