@@ -1,0 +1,105 @@
+#pragma once
+// The material system: the keyword tables of render states, stage states and their
+// values with the program-wide defaults and usage classes, the material compiler and
+// the texture-animation compiler. One global instance, `MatCore`.
+//
+//   MatCore.BuildKeywordMaps();                         // also reads data\renderdefault.txt
+//   MatCore.ApplyRenderDefaults();                      // after each device creation or reset
+//   bool lit, vsLit; HRESULT err; GMaterial* gm = nullptr;
+//   MatCore.CompileMaterial("data\\materials\\rock.mtl", &gm, &lit, &vsLit, &err, nullptr);
+#include "MatCore8/LineTokens.h"
+#include "platform/d3d8/D3D8.h"
+
+#include <cstdint>
+
+class CBaseFile;
+class GMaterial;
+
+// Usage classes of a state.
+constexpr std::uint32_t ST_ALWAYS = 0, ST_ALWAYSW = 1, ST_RARE = 2, ST_NEVERW = 3, ST_NEVER = 4, ST_UNCHANGED = 5,
+                        ST_UNDEFINED = 6;
+
+// Map numbers: the two state-name maps, then the value maps.
+constexpr std::uint32_t MapSRS = 1, MapSTSS = 2, MapBool = 3, MapFVF = 21, MapTexture = 22, MapReflection = 24,
+                        MapBumpMapType = 25, MapSort = 26, MapSortScale = 27, MAXMAPS = 29;
+
+// Error codes of refused shaders.
+constexpr HRESULT MATCORE_E_ALWAYSFAIL = static_cast<HRESULT>(0xFEDC0004);
+constexpr HRESULT MATCORE_E_NOPIXELSHADERS = static_cast<HRESULT>(0xFEDC0006);
+
+struct KeywordMapping {
+  char* Name = nullptr;  // lower-cased
+  std::uint32_t Value = 0;
+  std::uint32_t Default = 0xFFFFFFFF;
+  std::uint32_t Usage = ST_UNDEFINED;
+  std::uint32_t ValueMap = 0;
+};
+
+struct KeywordMap {
+  std::int32_t Mappings = 0;
+  std::int32_t AllocatedMappings = 0;
+  KeywordMapping* Mapping = nullptr;
+
+  void Allocate(std::int32_t count);
+  void Add(const char* name, std::uint32_t value, std::uint32_t valueMap);
+  bool Lookup(const char* word, std::uint32_t* value, std::uint32_t* valueMap) const;
+  void Free();
+};
+
+class MatCore {
+ public:
+  MatCore() = default;
+  ~MatCore() { FreeKeywordMaps(); }
+  MatCore(const MatCore&) = delete;
+  MatCore& operator=(const MatCore&) = delete;
+
+  // ---- keyword tables and render defaults ----
+  void BuildKeywordMaps();
+  void LoadRenderDefaults();
+  void FreeKeywordMaps();
+  bool LookupKeyword(std::uint32_t map, const char* word, std::uint32_t* value, std::uint32_t* valueMap) const;
+  void SetRenderStateDefault(std::uint32_t state, std::uint32_t value, std::uint32_t usage);
+  void SetStageStateDefault(std::uint32_t type, std::uint32_t value, std::uint32_t usage);
+  KeywordMapping* FindRenderState(std::uint32_t state);
+  KeywordMapping* FindStageState(std::uint32_t type);
+  void ApplyRenderDefaults();
+  void BuildEndStates(GMaterial* GM);
+  void ValidateStates(GMaterial* GM, std::uint32_t Pass);
+  void ReplaceStageState(GMaterial* GM, std::uint32_t type, std::uint32_t value);
+
+  // ---- argument readers (the next argument of the current line) ----
+  bool ReadUInt(std::uint32_t* value);
+  bool ReadFloat(float* value);
+  const char* ReadString();
+  bool ReadKeyword(std::uint32_t map, std::uint32_t* value, std::uint32_t* valueMap);
+  bool ReadFlags(std::uint32_t map, std::uint32_t* value);
+  bool ReadTextureFormat(D3DFORMAT* format);
+  // Starts reading the arguments of a new line.
+  void SetLine(const char* line) { Tokens.Set(line); }
+  LineTokens& LineWords() { return Tokens; }
+
+  // ---- compilers ----
+  bool CompileMaterial(const char* name, GMaterial** slot, bool* Lit, bool* VSLit, HRESULT* errorCode,
+                       CBaseFile* file);
+  void CompileTextureAnimation(const char* fileName, GMaterial* GM);
+
+  // ---- messages ----
+  static void Warning(const char* text);
+  // Fatal: shows and logs the text, then ends the program with exit code 1.
+  [[noreturn]] static void Error(const char* text);
+
+  KeywordMap Map[MAXMAPS];
+
+ private:
+  LineTokens Tokens;
+};
+
+extern class MatCore MatCore;
+
+// Every map emptied (defaults and classes with them): for test fixtures.
+void resetMatCore();
+
+// How a fatal stop ends the process, once its text is shown: the program exits with
+// code 1; a fuzz target installs a handler that unwinds instead. Null restores the exit.
+using MatCoreFatalHandler = void (*)(const char* text);
+void setMatCoreFatalHandler(MatCoreFatalHandler handler);
