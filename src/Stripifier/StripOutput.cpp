@@ -40,8 +40,29 @@ CStripifier::PairSlots CStripifier::sharedEdge(std::uint32_t a, std::uint32_t b)
         cj[pairs] = j;
         ++pairs;
       }
-  if (pairs == 3) reportOnce(STRIP_DUPLICATE_FACES);
+  if (pairs == 3) {
+    reportOnce(STRIP_DUPLICATE_FACES);
+    // Faces on the same three corners share every edge; the strip must go on across
+    // the edge it was built across, or the face is drawn wrongly and lost.
+    return stripLink(a, b);
+  }
   return {edgeSlot(ci[0], ci[1]), edgeSlot(cj[0], cj[1])};
+}
+
+CStripifier::PairSlots CStripifier::stripLink(std::uint32_t a, std::uint32_t b) const {
+  // One of the two was reached from the other.
+  const bool forward = m_reachedFrom[b] == a;
+  const std::uint32_t from = forward ? a : b, to = forward ? b : a;
+  const TStripFace& F = m_faces[from];
+  const TStripFace& T = m_faces[to];
+  const std::uint32_t fromSlot = m_reachedBy[to];
+  const std::uint32_t p = F.vertex[fromSlot], q = F.vertex[(fromSlot + 1) % 3];
+  std::uint32_t toSlot = 0;
+  for (std::uint32_t k = 0; k < 3; ++k) {
+    const std::uint32_t r = T.vertex[k], t = T.vertex[(k + 1) % 3];
+    if ((r == p && t == q) || (r == q && t == p)) toSlot = k;
+  }
+  return forward ? PairSlots{fromSlot, toSlot} : PairSlots{toSlot, fromSlot};
 }
 
 void CStripifier::outputSingleStrip(const TMD& mesh, TMD& output, TStripOptions& options) {

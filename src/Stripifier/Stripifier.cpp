@@ -178,6 +178,8 @@ bool CStripifier::run(const TMD& mesh, TMD& output, TStripOptions& options, Stri
   options.flippedFaces = m_flippedCount;
 
   m_order.assign(faceCount, 0);
+  m_reachedFrom.assign(faceCount, STRIP_NONE);
+  m_reachedBy.assign(faceCount, 0);
   m_placed = 0;
   m_queue.clear();
   m_queueHead = 0;
@@ -217,7 +219,7 @@ bool CStripifier::run(const TMD& mesh, TMD& output, TStripOptions& options, Stri
 
     NextFaces next;
     if (first.neighbourCount == 3)
-      next = {first.neighbour[1], first.neighbour[0]};
+      next = {first.neighbour[1], first.neighbour[0], 1};
     else
       next = findNextFaces(start);
     first.stripStart = 1;
@@ -227,6 +229,8 @@ bool CStripifier::run(const TMD& mesh, TMD& output, TStripOptions& options, Stri
       if (next.next == STRIP_NONE || atStripLimit(options)) break;
       if (next.alternative != STRIP_NONE) m_queue.push_back(next.alternative);
       const std::uint32_t current = next.next;
+      m_reachedFrom[current] = m_order[m_placed - 1];
+      m_reachedBy[current] = static_cast<std::uint8_t>(next.slot);
       next = findNextFaces(current);
       addFaceToStrip(current);
       ++m_stripLength;
@@ -253,6 +257,8 @@ bool CStripifier::run(const TMD& mesh, TMD& output, TStripOptions& options, Stri
   }
   m_faces.clear();
   m_order.clear();
+  m_reachedFrom.clear();
+  m_reachedBy.clear();
   output.IndexSize = 4;
   return true;
 }
@@ -400,14 +406,14 @@ void CStripifier::linkNeighbours() {
 
 CStripifier::NextFaces CStripifier::findNextFaces(std::uint32_t face) const {
   const TStripFace& f = m_faces[face];
-  if (f.neighbourCount == 0) return {STRIP_NONE, STRIP_NONE};
+  if (f.neighbourCount == 0) return {STRIP_NONE, STRIP_NONE, 0};
   if (f.neighbourCount == 1) {
-    for (std::uint32_t n : f.neighbour)
-      if (n != STRIP_NONE) return {n, STRIP_NONE};
+    for (std::uint32_t k = 0; k < 3; ++k)
+      if (f.neighbour[k] != STRIP_NONE) return {f.neighbour[k], STRIP_NONE, k};
   }
   std::uint32_t empty = 0;
   while (empty < 3 && f.neighbour[empty] != STRIP_NONE) ++empty;
-  return {f.neighbour[(empty + 2) % 3], f.neighbour[(empty + 1) % 3]};
+  return {f.neighbour[(empty + 2) % 3], f.neighbour[(empty + 1) % 3], (empty + 2) % 3};
 }
 
 void CStripifier::addFaceToStrip(std::uint32_t face) {

@@ -84,6 +84,7 @@ class CStripifier {
   };
   struct NextFaces {
     std::uint32_t next, alternative;
+    std::uint32_t slot;  // the edge of the current face that leads to next
   };
 
   bool run(const TMD& mesh, TMD& output, TStripOptions& options, StripReportCallback callback, bool final);
@@ -103,6 +104,7 @@ class CStripifier {
   void outputList(const TMD& mesh, TMD& output);
   void outputColouredList(const TMD& mesh, TMD& output, TStripOptions& options);
   PairSlots sharedEdge(std::uint32_t a, std::uint32_t b);
+  PairSlots stripLink(std::uint32_t a, std::uint32_t b) const;
   void report(std::uint32_t code);
   void reportOnce(std::uint32_t code);
 
@@ -112,6 +114,9 @@ class CStripifier {
   std::vector<TStripEdge> m_edges;
   std::uint32_t m_lastProgress = 0, m_progressStep = 100;
   std::vector<std::uint32_t> m_order;
+  // For each face continuing a strip: the face it was reached from and that face's edge.
+  std::vector<std::uint32_t> m_reachedFrom;
+  std::vector<std::uint8_t> m_reachedBy;
   std::uint32_t m_placed = 0;
   std::uint64_t m_placementsTotal = 0;
   std::uint32_t m_numTrials = 1;
