@@ -163,8 +163,7 @@ bool CStripifier::run(const TMD& mesh, TMD& output, TStripOptions& options, Stri
     if (options.buildNormals) buildNormalLines(mesh, options);
   }
   linkNeighbours();
-  m_edges.clear();
-  m_edges.shrink_to_fit();
+  m_edges.clear();  // the arrays keep their capacity: fresh pages cost more than the work
 
   const auto faceCount = static_cast<std::uint32_t>(m_faces.size());
   std::uint32_t isolated = 0;
@@ -349,7 +348,8 @@ void CStripifier::sortEdges(std::uint32_t vertices) {
     std::free(records);
     return;
   }
-  std::vector<std::uint32_t> start(std::size_t(vertices) + 1, 0);
+  std::vector<std::uint32_t>& start = m_edgeStart;
+  start.assign(std::size_t(vertices) + 1, 0);
   for (const TStripEdge& edge : m_edges) ++start[edge.hi];
   std::uint32_t sum = 0;
   for (std::uint32_t& s : start) {
@@ -357,7 +357,8 @@ void CStripifier::sortEdges(std::uint32_t vertices) {
     s = sum;
     sum += n;
   }
-  std::vector<TStripEdge> sorted(count);
+  std::vector<TStripEdge>& sorted = m_sortedEdges;
+  sorted.resize(count);
   for (const TStripEdge& edge : m_edges) sorted[start[edge.hi]++] = edge;
   for (std::size_t groupStart = 0; groupStart < count;) {
     std::size_t groupEnd = groupStart + 1;

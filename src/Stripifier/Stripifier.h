@@ -112,6 +112,8 @@ class CStripifier {
   TStripReport m_report = {};
   std::vector<TStripFace> m_faces;
   std::vector<TStripEdge> m_edges;
+  std::vector<TStripEdge> m_sortedEdges;  // scratch of the edge sort
+  std::vector<std::uint32_t> m_edgeStart;
   std::uint32_t m_lastProgress = 0, m_progressStep = 100;
   std::vector<std::uint32_t> m_order;
   // For each face continuing a strip: the face it was reached from and that face's edge.
