@@ -1,6 +1,7 @@
 // Triangles per second and indices per triangle of one unlimited strip over a grid, beside
 // the mesh-optimisation library's stripifier (joined by degenerate triangles as well) on
-// the same index data. The counters give our figures and their ratios to the anchor:
+// the same index data. Only the stripify call is timed (not the copy of its input). The
+// counters give our figures and their ratios to the anchor:
 //   mtri_s, indices_per_tri (ours), anchor_mtri_s, anchor_indices_per_tri,
 //   speed_ratio (ours / anchor), indices_ratio (ours / anchor).
 #include "Stripifier/Stripifier.h"
@@ -20,7 +21,9 @@ struct Grid {
   std::uint32_t vertices;
 };
 
-Grid grid(std::uint32_t w, std::uint32_t h) {
+// Rows of quads; optimised: triangles reordered for the vertex cache first (the order the
+// library's stripifier is written for).
+Grid grid(std::uint32_t w, std::uint32_t h, bool optimised) {
   Grid g;
   g.vertices = (w + 1) * (h + 1);
   for (std::uint32_t y = 0; y < h; ++y)
@@ -28,6 +31,7 @@ Grid grid(std::uint32_t w, std::uint32_t h) {
       const std::uint32_t a = y * (w + 1) + x, b = a + 1, c = a + w + 1, d = c + 1;
       g.indices.insert(g.indices.end(), {a, b, d, a, d, c});
     }
+  if (optimised) meshopt_optimizeVertexCache(g.indices.data(), g.indices.data(), g.indices.size(), g.vertices);
   return g;
 }
 
@@ -65,47 +69,10 @@ AnchorTiming runAnchor(const Grid& g) {
   return {elapsed / reps, n};
 }
 
-void Stripify(benchmark::State& state) {
-  const Grid g = grid(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
-  const double triangles = double(g.indices.size() / 3);
-  std::uint32_t indices = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    TMD mesh = meshOf(g);
-    TStripOptions options;
-    options.cacheType = 2;
-    options.outputType = 0;
-    options.freeInput = 1;
-    options.keep32BitIndices = 1;
-    state.ResumeTiming();
-    theStripifier.stripify(mesh, options, nullptr);
-    state.PauseTiming();
-    indices = mesh.Indices;
-    mesh.FreeData();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(triangles));
-  state.counters["indices_per_tri"] = indices / triangles;
-  state.counters["mtri_s"] = benchmark::Counter(triangles * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-void MeshoptStripify(benchmark::State& state) {
-  const Grid g = grid(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
-  const double triangles = double(g.indices.size() / 3);
-  std::vector<unsigned int> out(meshopt_stripifyBound(g.indices.size()));
-  std::size_t n = 0;
-  for (auto _ : state) {
-    n = meshopt_stripify(out.data(), g.indices.data(), g.indices.size(), g.vertices, 0);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(triangles));
-  state.counters["indices_per_tri"] = n / triangles;
-  state.counters["mtri_s"] = benchmark::Counter(triangles * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-// Ours timed beside a fresh anchor run, for the ratios.
-void Ratio(benchmark::State& state) {
-  const Grid g = grid(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
+// Ours timed beside an anchor run on the same indices, for the ratios.
+void StripifyBesideMeshopt(benchmark::State& state) {
+  const Grid g = grid(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)),
+                      state.range(2) != 0);
   const double triangles = double(g.indices.size() / 3);
   double ours = 0;
   std::uint32_t indices = 0;
@@ -134,9 +101,14 @@ void Ratio(benchmark::State& state) {
   state.counters["indices_ratio"] = double(indices) / double(anchor.indices);
 }
 
-// 64 x 64 quads: 8,192 triangles; 256 x 256: 131,072.
-BENCHMARK(Stripify)->Args({64, 64})->Args({256, 256})->Unit(benchmark::kMillisecond);
-BENCHMARK(MeshoptStripify)->Args({64, 64})->Args({256, 256})->Unit(benchmark::kMillisecond);
-BENCHMARK(Ratio)->Args({64, 64})->Args({256, 256})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// 64 x 64 quads: 8,192 triangles; 256 x 256: 131,072; rows as built, then cache-optimised.
+BENCHMARK(StripifyBesideMeshopt)
+    ->ArgNames({"w", "h", "optimised"})
+    ->Args({64, 64, 0})
+    ->Args({256, 256, 0})
+    ->Args({64, 64, 1})
+    ->Args({256, 256, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace
