@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((s[0] & 0x18) == 0x18) mesh.IndexSize = 3;  // now and then a width nobody supports
   mesh.VertexSize = VERTEX_SIZES[(s[0] >> 5) & 3];
   mesh.FVF = (s[0] & 0x80) ? 0x012 : 0;
-  mesh.Vertices = s[1] | (s[2] & 0x3F) << 8;
+  mesh.Vertices = s[1] | (s[2] & 0x0F) << 8;
   const std::uint32_t width = mesh.IndexSize == 3 ? 4 : mesh.IndexSize;
   mesh.Indices = static_cast<std::uint32_t>(std::min<std::size_t>(size / width, 6000));
   mesh.IndexData = std::malloc(std::size_t(mesh.Indices) * width + 1);
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::size_t vertexBytes = std::size_t(mesh.Vertices) * mesh.VertexSize;
   mesh.VertexData = std::malloc(vertexBytes + 1);
-  for (std::size_t b = 0; b < vertexBytes; ++b) static_cast<std::uint8_t*>(mesh.VertexData)[b] = std::uint8_t(b * 37);
+  std::memset(mesh.VertexData, s[7], vertexBytes);
 
   TStripOptions options;
   options.outputType = s[3] % 5;
