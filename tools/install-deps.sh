@@ -13,6 +13,10 @@ packages+=(libavformat-dev libavcodec-dev libavutil-dev libswresample-dev)
 
 # The SDL window back end, and Xvfb for its tests on an X server of their own.
 packages+=(libsdl2-dev xvfb xauth)
+
+# The mesh-optimisation library: its unstripifier decodes the stripifier's output in the
+# tests, and its stripifier is the benchmark's anchor.
+packages+=(libmeshoptimizer-dev)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
