@@ -17,6 +17,9 @@ packages+=(libsdl2-dev xvfb xauth)
 # The mesh-optimisation library: its unstripifier decodes the stripifier's output in the
 # tests, and its stripifier is the benchmark's anchor.
 packages+=(libmeshoptimizer-dev)
+
+# Direct3D 8 constants are checked against mingw-w64's d3d8types.h (read by a test script only).
+packages+=(mingw-w64-common)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
