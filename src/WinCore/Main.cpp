@@ -2,9 +2,8 @@
 #include "WinCore/WinCore.h"
 
 #include "platform/d3d8gl/GlLog.h"
-#include "platform/d3d8gl/RendererChoice.h"
+#include "platform/sdlgl/BackEndChoice.h"
 #include "platform/win32/Win32Kernel.h"
-#include "platform/sdl/SdlBackEnds.h"
 #include "platform/win32/Win32UserEvents.h"
 #include "utility/Log.h"
 
@@ -22,17 +21,16 @@ int main(int argc, char** argv) {
   platform::setMessageBoxSink(writeLogEntry);
   // Ctrl-C and `kill` close the window, so the normal shut-down runs.
   platform::closeMainWindowOnSignals();
-  // The picture: OpenGL when a context can be made, else nothing drawn. Said once in
-  // the log and on the terminal, with how to change it and how to stop.
+  // The window, the input and the picture: SDL and its window's GL context on a screen,
+  // EGL offscreen and headless windows without one, nothing drawn when neither works.
+  // Said in the log and on the terminal, with how to change it and how to stop.
   d3d8gl::setLogSink(writeLogEntry);
-  const std::string renderer = d3d8gl::installRenderer();
-  writeLogEntry(renderer.c_str());
-  std::fprintf(stderr, "quarnel: %s\n", renderer.c_str());
-  // A window on the screen when there is one (QUARNEL_WINDOW=sdl|headless forces the choice).
-  // After the renderer: the SDL adapter view wraps the Direct3D back end installed now.
-  const platform::sdl::WindowBackEndChoice windows = platform::sdl::startWindowBackEnds(std::getenv("QUARNEL_WINDOW"));
-  writeLogEntry(windows.reason.c_str());
-  std::fprintf(stderr, "quarnel: %s\n", windows.reason.c_str());
+  const platform::BackEndChoice backEnds =
+      platform::startBackEnds(std::getenv(platform::kWindowVariable), std::getenv(d3d8gl::kRendererVariable));
+  for (const std::string& line : backEnds.lines) {
+    writeLogEntry(line.c_str());
+    std::fprintf(stderr, "quarnel: %s\n", line.c_str());
+  }
 
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
@@ -40,6 +38,6 @@ int main(int argc, char** argv) {
     commandLine += argv[i];
   }
   const int exitCode = WinMain(reinterpret_cast<HINSTANCE>(&g_module), nullptr, commandLine.data(), SW_SHOWDEFAULT);
-  platform::sdl::stopWindowBackEnds();
+  platform::stopBackEnds();
   return exitCode;
 }

@@ -7,7 +7,7 @@ namespace d3d8gl {
 
 namespace {
 
-const GlPlatform* g_current = nullptr;  // whose context is current on this thread
+GlPlatform* g_current = nullptr;
 
 class EglOffscreenPlatform final : public GlPlatform {
  public:
@@ -56,12 +56,18 @@ class EglOffscreenPlatform final : public GlPlatform {
   // each time; only GL platforms make contexts current in this process.
   bool makeCurrent() override {
     if (g_current == this) return true;
+    releaseOtherPlatform(this);
     if (eglMakeCurrent(display_, surface_, surface_, context_) != EGL_TRUE) return false;
     g_current = this;
     return true;
   }
 
-  void showFrame(unsigned, unsigned, unsigned) override {}
+  void release() override {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (g_current == this) g_current = nullptr;
+  }
+
+  void showFrame(const PresentedFrame&) override {}
 
   std::string describe() const override {
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -101,6 +107,12 @@ OffscreenSlot& offscreenSlot() {
 }
 
 }  // namespace
+
+GlPlatform* currentPlatform() { return g_current; }
+void setCurrentPlatform(GlPlatform* platform) { g_current = platform; }
+void releaseOtherPlatform(const GlPlatform* next) {
+  if (g_current && g_current != next) g_current->release();
+}
 
 std::unique_ptr<GlPlatform> makeEglOffscreenPlatform(std::string* whyNot) {
   auto platform = std::make_unique<EglOffscreenPlatform>();

@@ -51,6 +51,19 @@ void main() {
 }
 )";
 
+// Windowed, only the copy effect that asks for it waits for the vertical blank; full
+// screen, the presentation interval says how many blanks to wait for.
+int swapInterval(const D3DPRESENT_PARAMETERS& params) {
+  if (params.Windowed) return params.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC ? 1 : 0;
+  switch (params.FullScreen_PresentationInterval) {
+    case D3DPRESENT_INTERVAL_IMMEDIATE: return 0;
+    case D3DPRESENT_INTERVAL_TWO: return 2;
+    case D3DPRESENT_INTERVAL_THREE: return 3;
+    case D3DPRESENT_INTERVAL_FOUR: return 4;
+    default: return 1;
+  }
+}
+
 unsigned colourFormat(D3DFORMAT format) {
   switch (format) {
     case D3DFMT_R5G6B5: return GL_RGB565;
@@ -333,7 +346,13 @@ void GlDevice::present() {
   states_ = std::make_unique<GlRenderStates>();  // samplers rebound, every state set again
   glActiveTexture(GL_TEXTURE0);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  platform_.showFrame(frontColour_, width_, height_);
+  PresentedFrame frame;
+  frame.texture = frontColour_;
+  frame.width = width_;
+  frame.height = height_;
+  frame.window = window_;
+  frame.swapInterval = swapInterval(params_);
+  platform_.showFrame(frame);
 }
 
 void GlDevice::readFrontBuffer(BYTE* dest, INT pitch) {
@@ -354,6 +373,8 @@ void GlDevice::readFrontBuffer(BYTE* dest, INT pitch) {
     for (UINT x = 0; x < width_; ++x) row[x] |= 0xFF000000u;
   }
 }
+
+void GlDevice::windowChanged(HWND window, void*) { window_ = window; }
 
 // ---- resources and shaders ----
 

@@ -43,6 +43,7 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   void paletteChanged(UINT palette, const PALETTEENTRY* entries) override;
   HRESULT shaderCreated(const d3d8::ShaderRecord& shader) override;
   void shaderDeleted(DWORD handle, bool pixel) override;
+  void windowChanged(HWND window, void* nativeWindow) override;
 
   // For tests and the benchmark.
   int programsCompiled() const { return programs_ ? programs_->compiledCount() : 0; }
@@ -68,6 +69,7 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   GlPlatform& platform_;
   GlSystem* owner_;
   D3DPRESENT_PARAMETERS params_{};
+  HWND window_ = nullptr;
   UINT width_ = 0, height_ = 0, frontWidth_ = 0, frontHeight_ = 0;
   bool depth_ = false, stencil_ = false;
   unsigned framebuffer_ = 0, colour_ = 0, depthStencil_ = 0;

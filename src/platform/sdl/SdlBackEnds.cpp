@@ -24,6 +24,7 @@ struct Running {
   d3d8::SystemBackEnd* previousSystem = nullptr;
 };
 std::unique_ptr<Running> g_running;
+bool g_sdlStarted = false;  // by startSdl, until stopSdl
 
 bool reachesScreen(const char* driver) {
   return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
@@ -37,7 +38,7 @@ WindowBackEndChoice headless(std::string reason) {
 
 }  // namespace
 
-WindowBackEndChoice startWindowBackEnds(const char* request) {
+WindowBackEndChoice startSdl(const char* request) {
   const std::string wanted = request ? request : "";
   if (wanted == "headless") return headless("window and input back end: headless (requested)");
   const bool forced = wanted == "sdl";
@@ -57,6 +58,17 @@ WindowBackEndChoice startWindowBackEnds(const char* request) {
     return headless("window and input back end: headless (SDL video driver \"" + name + "\" shows nothing)");
   }
 
+  g_sdlStarted = true;
+  WindowBackEndChoice choice;
+  choice.kind = WindowBackEndKind::Sdl;
+  choice.videoDriver = driver ? driver : "";
+  choice.reason = "window and input back end: SDL (video driver \"" + choice.videoDriver + "\"" +
+                  (forced ? ", requested)" : ")");
+  return choice;
+}
+
+void installSdlBackEnds() {
+  uninstallSdlBackEnds();
   auto running = std::make_unique<Running>();
   running->windows = std::make_unique<SdlWindowBackend>();
   running->input = std::make_unique<SdlInput>();
@@ -68,24 +80,31 @@ WindowBackEndChoice startWindowBackEnds(const char* request) {
   platform::dinput::setInputBackend(running->input.get());
   d3d8::installSystemBackEnd(running->display.get());
   g_running = std::move(running);
+}
 
-  WindowBackEndChoice choice;
-  choice.kind = WindowBackEndKind::Sdl;
-  choice.videoDriver = driver ? driver : "";
-  choice.reason = "window and input back end: SDL (video driver \"" + choice.videoDriver + "\"" +
-                  (forced ? ", requested)" : ")");
+WindowBackEndChoice startWindowBackEnds(const char* request) {
+  WindowBackEndChoice choice = startSdl(request);
+  if (choice.kind == WindowBackEndKind::Sdl) installSdlBackEnds();
   return choice;
 }
 
-void stopWindowBackEnds() {
+void uninstallSdlBackEnds() {
   if (!g_running) return;
   if (&d3d8::systemBackEnd() == g_running->display.get()) d3d8::installSystemBackEnd(g_running->previousSystem);
   if (&platform::dinput::currentInputBackend() == g_running->input.get()) platform::dinput::setInputBackend(nullptr);
   if (&platform::windowBackend() == g_running->windows.get()) platform::setWindowBackend(nullptr);
   setCurrentSdlWindows(nullptr);
   g_running.reset();
+}
+
+void stopSdl() {
+  uninstallSdlBackEnds();
   forgetGlRequest();
+  if (!g_sdlStarted) return;
+  g_sdlStarted = false;
   SDL_Quit();
 }
+
+void stopWindowBackEnds() { stopSdl(); }
 
 }  // namespace platform::sdl

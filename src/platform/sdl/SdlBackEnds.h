@@ -19,11 +19,20 @@ struct WindowBackEndChoice {
   std::string reason;       // one line for the log and the terminal
 };
 
-// Installs the chosen back ends. Call once, before any window exists, and after the
-// Direct3D substitute's rendering back end is installed (SDL's adapter view wraps it).
+// The choice alone: SDL's video is left running when SDL is chosen, so that a GL context
+// can be made before the back ends are installed; nothing of SDL runs otherwise.
+WindowBackEndChoice startSdl(const char* request);
+// Installs the SDL back ends (SDL chosen by startSdl). Call before any window exists and
+// after the Direct3D substitute's rendering back end is installed (SDL's adapter view wraps it).
+void installSdlBackEnds();
+// Puts the headless back ends and the wrapped rendering back end back; SDL keeps running.
+void uninstallSdlBackEnds();
+// Uninstalls, forgets a GL window request and stops SDL.
+void stopSdl();
+
+// startSdl and, when SDL is chosen, installSdlBackEnds.
 WindowBackEndChoice startWindowBackEnds(const char* request);
-// Puts the headless back ends back, forgets a GL window request and stops SDL. Call after
-// the last window is gone.
+// stopSdl. Call after the last window is gone.
 void stopWindowBackEnds();
 
 }  // namespace platform::sdl

@@ -43,6 +43,14 @@ class FocusLossDevice final : public d3d8::DeviceBackEnd {
   UINT frontBufferHeight() const override { return inner_->frontBufferHeight(); }
   HRESULT validate(const d3d8::DeviceState& state, DWORD* passes) override { return inner_->validate(state, passes); }
   void setGammaRamp(const D3DGAMMARAMP& ramp) override { inner_->setGammaRamp(ramp); }
+  // A caching back end keeps its copies through these: each goes to it unchanged.
+  void resourceCreated(d3d8::ResourceBase& resource) override { inner_->resourceCreated(resource); }
+  void resourceChanged(const d3d8::ResourceChange& change) override { inner_->resourceChanged(change); }
+  void resourceReleased(d3d8::ResourceBase& resource) override { inner_->resourceReleased(resource); }
+  void paletteChanged(UINT palette, const PALETTEENTRY* entries) override { inner_->paletteChanged(palette, entries); }
+  HRESULT shaderCreated(const d3d8::ShaderRecord& shader) override { return inner_->shaderCreated(shader); }
+  void shaderDeleted(DWORD handle, bool pixel) override { inner_->shaderDeleted(handle, pixel); }
+  void windowChanged(HWND window, void* nativeWindow) override { inner_->windowChanged(window, nativeWindow); }
 
   d3d8::DeviceBackEnd& inner() { return *inner_; }
 

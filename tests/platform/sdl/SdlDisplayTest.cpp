@@ -121,6 +121,94 @@ TEST_F(FocusLossTest, TheBackEndsOwnLossComesFirst) {
   EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
 }
 
+// A back end that keeps GPU copies hears of every resource, palette, shader and window
+// through the focus-loss wrapper.
+class SeamRecorder final : public d3d8::SystemBackEnd {
+ public:
+  struct Counts {
+    int created = 0, changed = 0, released = 0, palettes = 0, shaders = 0, shadersDeleted = 0, windows = 0;
+  };
+  class Device final : public d3d8::DeviceBackEnd {
+   public:
+    Device(std::unique_ptr<d3d8::DeviceBackEnd> inner, Counts& counts) : inner_(std::move(inner)), counts_(counts) {}
+    HRESULT open(const D3DPRESENT_PARAMETERS& p, const D3DDISPLAYMODE& d) override { return inner_->open(p, d); }
+    HRESULT cooperativeLevel() override { return inner_->cooperativeLevel(); }
+    bool lost() const override { return inner_->lost(); }
+    HRESULT reset(const D3DPRESENT_PARAMETERS& p, const D3DDISPLAYMODE& d) override { return inner_->reset(p, d); }
+    void clear(const d3d8::ClearCall& call) override { inner_->clear(call); }
+    void draw(const d3d8::DrawCall& call) override { inner_->draw(call); }
+    void present() override { inner_->present(); }
+    void readFrontBuffer(BYTE* dest, INT pitch) override { inner_->readFrontBuffer(dest, pitch); }
+    UINT frontBufferWidth() const override { return inner_->frontBufferWidth(); }
+    UINT frontBufferHeight() const override { return inner_->frontBufferHeight(); }
+    HRESULT validate(const d3d8::DeviceState& s, DWORD* passes) override { return inner_->validate(s, passes); }
+    void setGammaRamp(const D3DGAMMARAMP& ramp) override { inner_->setGammaRamp(ramp); }
+    void resourceCreated(d3d8::ResourceBase&) override { ++counts_.created; }
+    void resourceChanged(const d3d8::ResourceChange&) override { ++counts_.changed; }
+    void resourceReleased(d3d8::ResourceBase&) override { ++counts_.released; }
+    void paletteChanged(UINT, const PALETTEENTRY*) override { ++counts_.palettes; }
+    HRESULT shaderCreated(const d3d8::ShaderRecord&) override {
+      ++counts_.shaders;
+      return D3DERR_INVALIDCALL;  // the back end's refusal reaches the caller
+    }
+    void shaderDeleted(DWORD, bool) override { ++counts_.shadersDeleted; }
+    void windowChanged(HWND window, void*) override { counts_.windows += window != nullptr; }
+
+   private:
+    std::unique_ptr<d3d8::DeviceBackEnd> inner_;
+    Counts& counts_;
+  };
+
+  bool available() override { return true; }
+  UINT adapterCount() override { return d3d8::headless().adapterCount(); }
+  const d3d8::AdapterDescription& adapter(UINT ordinal) override { return d3d8::headless().adapter(ordinal); }
+  std::unique_ptr<d3d8::DeviceBackEnd> createDevice(UINT adapter, D3DDEVTYPE type, HRESULT* result) override {
+    return std::make_unique<Device>(d3d8::headless().createDevice(adapter, type, result), counts);
+  }
+  Counts counts;
+};
+
+TEST(FocusLossWrapper, PassesResourcePaletteShaderAndWindowNewsToTheBackEnd) {
+  d3d8::headless().restoreDefaults();
+  SeamRecorder recorder;
+  FakeFocus focus;
+  platform::sdl::SdlDisplaySystem system{recorder, focus, nullptr};
+  d3d8::installSystemBackEnd(&system);
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  D3DPRESENT_PARAMETERS p{};
+  p.BackBufferWidth = 640;
+  p.BackBufferHeight = 480;
+  p.BackBufferFormat = D3DFMT_X8R8G8B8;
+  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  p.hDeviceWindow = reinterpret_cast<HWND>(&recorder);  // only passed on, never used
+  p.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device), D3D_OK);
+  EXPECT_EQ(recorder.counts.windows, 1);
+
+  IDirect3DVertexBuffer8* buffer = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &buffer), D3D_OK);
+  BYTE* bytes = nullptr;
+  ASSERT_EQ(buffer->Lock(0, 0, &bytes, 0), D3D_OK);
+  buffer->Unlock();
+  buffer->Release();
+  PALETTEENTRY palette[256]{};
+  device->SetPaletteEntries(0, palette);
+  const DWORD pixelShader[] = {0xFFFF0101, 0x00000001, 0x800F0000, 0x90E40000, 0x0000FFFF};  // mov r0, v0
+  DWORD handle = 0;
+  EXPECT_EQ(device->CreatePixelShader(pixelShader, &handle), D3DERR_INVALIDCALL);
+
+  EXPECT_EQ(recorder.counts.created, 1);
+  EXPECT_EQ(recorder.counts.changed, 1);
+  EXPECT_EQ(recorder.counts.released, 1);
+  EXPECT_EQ(recorder.counts.palettes, 1);
+  EXPECT_EQ(recorder.counts.shaders, 1);
+  device->Release();
+  d3d->Release();
+  d3d8::installSystemBackEnd(nullptr);
+}
+
 // With the SDL back ends the adapter reports the SDL display (the offscreen driver's
 // 1024 x 768 desktop) and a focus loss of the SDL window loses a full-screen device.
 class SdlAdapterTest : public SdlTest {};

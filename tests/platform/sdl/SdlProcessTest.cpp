@@ -1,5 +1,6 @@
-// The quarnel program choosing its window back end: SDL on an X server (Xvfb here), the
-// headless one without a display; either way SIGTERM ends it with code 0.
+// The quarnel program choosing its back ends: SDL drawing with its window's GL context on
+// an X server (Xvfb here), headless windows without a display (drawing offscreen where EGL
+// works); either way SIGTERM ends it with code 0.
 #include "XServer.h"
 #include "support/ScratchDir.h"
 
@@ -24,8 +25,9 @@ class ProgramRun {
  public:
   // Starts the program in the scratch folder with its output (both streams) in "out.txt".
   ProgramRun(const ScratchDir& dir, int display) : dir_(dir) {
-    // SDL's session-bus client keeps a block for the life of the process.
-    dir.writeFile("lsan.supp", "leak:libdbus-1.so\n");
+    // SDL's session-bus client keeps a block for the life of the process; Mesa's software
+    // rasteriser keeps caches it frees only when the driver is unloaded.
+    dir.writeFile("lsan.supp", "leak:libdbus-1.so\nleak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\n");
     const std::string runtime = dir.path() + "/runtime";
     mkdir(runtime.c_str(), 0700);
     pid_ = fork();
@@ -38,6 +40,7 @@ class ProgramRun {
       setenv("LSAN_OPTIONS", ("suppressions=" + dir.path() + "/lsan.supp").c_str(), 1);
       unsetenv("SDL_VIDEODRIVER");
       unsetenv("QUARNEL_WINDOW");
+      unsetenv("QUARNEL_RENDERER");
       unsetenv("WAYLAND_DISPLAY");
       if (display >= 0)
         setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
@@ -68,7 +71,7 @@ class ProgramRun {
   pid_t pid_ = -1;
 };
 
-TEST(SdlProcess, OnAnXServerTheProgramShowsItsWindowThroughSdlAndEndsWithZeroOnSigterm) {
+TEST(SdlProcess, OnAnXServerTheProgramDrawsInItsSdlWindowAndEndsWithZeroOnSigterm) {
   XServer server;
   if (server.display() < 0) GTEST_SKIP() << "no Xvfb";
   ScratchDir dir;
@@ -78,19 +81,26 @@ TEST(SdlProcess, OnAnXServerTheProgramShowsItsWindowThroughSdlAndEndsWithZeroOnS
   EXPECT_EQ(program.terminate(), 0);
   EXPECT_NE(dir.readFile("out.txt").find("window and input back end: SDL (video driver \"x11\")"), std::string::npos)
       << dir.readFile("out.txt");
+  EXPECT_NE(dir.readFile("out.txt").find("Drawing with OpenGL in the window (SDL window on x11"), std::string::npos)
+      << dir.readFile("out.txt");
   const std::string log = dir.readFile("quarnel.log");
   EXPECT_NE(log.find("SDL (video driver \"x11\")"), std::string::npos);
+  EXPECT_NE(log.find("Drawing with OpenGL in the window"), std::string::npos);
   EXPECT_NE(log.find("shut down"), std::string::npos);
 }
 
-TEST(SdlProcess, WithoutADisplayTheProgramRunsHeadless) {
+TEST(SdlProcess, WithoutADisplayTheProgramRunsWithHeadlessWindows) {
   ScratchDir dir;
   ProgramRun program(dir, -1);
   ASSERT_GT(program.pid(), 0);
   ASSERT_TRUE(program.waitUntilStarted());
   EXPECT_EQ(program.terminate(), 0);
-  EXPECT_NE(dir.readFile("out.txt").find("window and input back end: headless"), std::string::npos)
-      << dir.readFile("out.txt");
+  const std::string out = dir.readFile("out.txt");
+  EXPECT_NE(out.find("window and input back end: headless"), std::string::npos) << out;
+  // Offscreen where EGL makes a context; nothing drawn where it cannot.
+  EXPECT_TRUE(out.find("Drawing with OpenGL offscreen") != std::string::npos ||
+              out.find("Drawing nothing") != std::string::npos)
+      << out;
 }
 
 }  // namespace

@@ -37,8 +37,10 @@ class XServer {
       const int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, STDERR_FILENO);
       const std::string fd = std::to_string(fds[1]);
+      // No reset when the last client goes: tests connect and disconnect again and again,
+      // and a connection made during a reset fails.
       execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
+            "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
