@@ -2,9 +2,11 @@
 // from hand-made materials, sprite and font files, batches of 128 sprites, and the
 // vertices a sprite writes.
 #include "D3DCore8/D3DCore.h"
+#include "D3DCore8/TGAFile.h"
 #include "MatCoreFixture.h"
 #include "support/AssertCapture.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -284,6 +286,49 @@ TEST_F(Overlay, TextureMatricesTransformEachCorner) {
   EXPECT_FLOAT_EQ(v[7].u, 0.5f);
   EXPECT_FLOAT_EQ(v[7].v, 0.5f);
   MatCore.EndOverlay();
+}
+
+}  // namespace
+
+namespace {
+
+std::string shipped(const std::string& name) {
+  std::ifstream in(std::string(QUARNEL_GAME_DATA) + "/" + name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST_F(Overlay, TheShippedDebugFontLoadsAsAGlyphSheetOfSixteenByEight) {
+  dir.writeFile("data/font.mtl", shipped("font.mtl"));
+  dir.writeFile("data/font.tga", shipped("font.tga"));
+  testing_support::AssertCapture asserts;
+  D3DCore.FontLoaded = 0;
+  MatCore.LoadFont();
+  EXPECT_EQ(asserts.count(), 0u);
+  EXPECT_EQ(D3DCore.FontLoaded, 1);
+  StateBlock* SB = GetSB(static_cast<std::uint32_t>(D3DCore.FontBlock));
+  ASSERT_NE(SB, nullptr);
+  EXPECT_EQ(SB->GMaterial->FVFFormat.D3DFlags, static_cast<std::uint32_t>(D3DFVF_XYZRHW | D3DFVF_TEX1));
+
+  std::uint8_t* pixels = nullptr;
+  std::uint32_t width = 0, height = 0;
+  ASSERT_EQ(LoadTGA("data\\font.tga", false, &pixels, nullptr, &width, &height, nullptr, false), 32u);
+  EXPECT_EQ(width, 128u);
+  EXPECT_EQ(height, 64u);
+  // Each printable cell has lit pixels; the control codes' cells are empty.
+  auto lit = [&](int code) {
+    int n = 0;
+    for (std::uint32_t y = 0; y < 8; ++y)
+      for (std::uint32_t x = 0; x < 8; ++x)
+        n += pixels[(((code / 16) * 8 + y) * width + (code % 16) * 8 + x) * 4 + 3] != 0;
+    return n;
+  };
+  for (char code : {'A', 'z', '0', '9', '?', ':'}) EXPECT_GT(lit(code), 4) << code;
+  for (int code : {0, 10, 31, int{' '}}) EXPECT_EQ(lit(code), 0) << code;
+  free(pixels);
+  D3DCore.StateBlocks.Release(static_cast<std::uint32_t>(D3DCore.FontBlock));
+  D3DCore.FontBlock = -1;
 }
 
 }  // namespace
