@@ -129,8 +129,8 @@ class MatCore {
   void TransformOverlayUV(std::int32_t Coord, float* u, float* v) const;
   void LockOverlayBatch();
   void FlushOverlayBatch();
- public:
 
+ public:
   KeywordMap Map[MAXMAPS];
 
  private:
