@@ -2,4 +2,9 @@
 
 class MatCore MatCore;
 
-void resetMatCore() { MatCore.FreeKeywordMaps(); }
+void resetMatCore() {
+  MatCore.FreeOverlayPages();
+  MatCore.PageMaterialLoader = nullptr;
+  MatCore.Lights.Clear();
+  MatCore.FreeKeywordMaps();
+}

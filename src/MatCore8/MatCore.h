@@ -7,7 +7,10 @@
 //   MatCore.ApplyRenderDefaults();                      // after each device creation or reset
 //   bool lit, vsLit; HRESULT err; GMaterial* gm = nullptr;
 //   MatCore.CompileMaterial("data\\materials\\rock.mtl", &gm, &lit, &vsLit, &err, nullptr);
+#include "MatCore8/Lights.h"
 #include "MatCore8/LineTokens.h"
+#include "MatCore8/OverlayPages.h"
+#include "utility/vectormath.h"
 #include "platform/d3d8/D3D8.h"
 
 #include <cstdint>
@@ -88,6 +91,46 @@ class MatCore {
   // Fatal: shows and logs the text, then ends the program with exit code 1.
   [[noreturn]] static void Error(const char* text);
 
+
+  // ---- hardware lights, fonts, overlay pages and sprites ----
+  class Lights Lights;
+  // The debug font ("data\font.mtl" with "data\font.tga") into D3DCore.FontBlock.
+  void LoadFont();
+  // The page index, or -1 when no page could be made.
+  std::int32_t LoadOverlayPage(const char* textureName, const char* materialName, const char* spriteFile,
+                               bool font, const char* secondTexture, float scale);
+  void FreeOverlayPage(std::int32_t Id);
+  void FreeOverlayPages();
+  void BeginOverlay(std::int32_t page);
+  void EndOverlay();
+  void DrawSprite(std::int32_t SpriteNum, float x, float y, float scaleX, float scaleY, std::uint32_t colour);
+  void DrawSpriteCentred(std::int32_t SpriteNum, float x, float y, float scaleX, float scaleY,
+                         std::uint32_t colour);
+  void DrawSpriteRotated(std::int32_t SpriteNum, float angle, float x, float y, float scaleX, float scaleY,
+                         std::uint32_t colour);
+  // Character 146 in text is replaced by an apostrophe.
+  void DrawOverlayText(char* text, float x, float y, float scaleX, float scaleY, std::uint32_t colour);
+  void SetOverlayTextureMatrix(std::int32_t Coord, const Matrix3x3& m);
+  void ClearOverlayTextureMatrix(std::int32_t Coord);
+
+  OverlayMaterialLoader PageMaterialLoader = nullptr;  // filled by the material system
+  OverlayPageInfo OverlayPage[MAXOVERLAYPAGES];
+  bool OverlayStarted = false;
+  std::int32_t CurrentOverlayPage = -1;
+  std::uint32_t NextOverlayVertex = 0, NextOverlayIndex = 0;
+  std::uint8_t* OverlayVertices = nullptr;   // null: the batch's lock was refused
+  std::uint16_t* OverlayIndices = nullptr;
+  Matrix3x3 OverlayMatrix[2];
+  bool OverlayMatrixUsed[2] = {};
+
+ private:
+  // Appends one quad of the current page at four corner positions (x, y pairs).
+  void PutSprite(const SpriteRect& r, const float corners[8], std::uint32_t colour);
+  void TransformOverlayUV(std::int32_t Coord, float* u, float* v) const;
+  void LockOverlayBatch();
+  void FlushOverlayBatch();
+
+ public:
   KeywordMap Map[MAXMAPS];
 
  private:
@@ -96,7 +139,9 @@ class MatCore {
 
 extern class MatCore MatCore;
 
-// Every map emptied (defaults and classes with them): for test fixtures.
+
+// Every map emptied (defaults and classes with them), every overlay page freed and the
+// light table emptied: for test fixtures.
 void resetMatCore();
 
 // How a fatal stop ends the process, once its text is shown: the program exits with

@@ -1,0 +1,203 @@
+// Drawing overlay sprites and text: quads appended to the page's locked dynamic vertex
+// buffer and the shared dynamic index buffer, drawn as one indexed list per batch.
+#include "D3DCore8/D3DCore.h"
+#include "MatCore8/MatCore.h"
+#include "utility/Assert.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float OVERLAY_Z = 0.01f;
+constexpr float OVERLAY_RHW = 100.0f;
+
+}  // namespace
+
+void MatCore::LockOverlayBatch() {
+  OverlayVertices = nullptr;
+  OverlayIndices = nullptr;
+  NextOverlayVertex = 0;
+  NextOverlayIndex = 0;
+  DynamicVB* vb = D3DCore.DynamicVBFor(OverlayPage[CurrentOverlayPage].VertexBuffer);
+  if (vb == nullptr) return;
+  auto* v = static_cast<std::uint8_t*>(vb->Lock(OVERLAYVERTICES));
+  if (v == nullptr) return;
+  std::uint16_t* idx = D3DCore.DynamicIndexBuffer8.Lock(OVERLAYINDICES);
+  if (idx == nullptr) {
+    // Half a batch cannot be drawn: the whole batch draws nothing.
+    vb->Unlock();
+    return;
+  }
+  OverlayVertices = v;
+  OverlayIndices = idx;
+}
+
+// Unlocks the batch and draws what it holds; afterwards nothing is locked.
+void MatCore::FlushOverlayBatch() {
+  if (OverlayVertices == nullptr) return;
+  DynamicVB* vb = D3DCore.DynamicVBFor(OverlayPage[CurrentOverlayPage].VertexBuffer);
+  D3DCore.DynamicIndexBuffer8.Unlock();
+  if (vb) vb->Unlock();
+  OverlayVertices = nullptr;
+  OverlayIndices = nullptr;
+  if (vb && NextOverlayVertex > 0 && NextOverlayIndex > 0)
+    vb->DrawIndexed(&D3DCore.DynamicIndexBuffer8, static_cast<std::int32_t>(NextOverlayVertex),
+                    static_cast<std::int32_t>(NextOverlayIndex));
+}
+
+void MatCore::BeginOverlay(std::int32_t page) {
+  ASSERT(!OverlayStarted);
+  if (OverlayStarted) return;
+  ASSERT_TEXT(page >= 0 && page < MAXOVERLAYPAGES && OverlayPage[page].Used, "OverlayPage[Id].Used");
+  if (page < 0 || page >= MAXOVERLAYPAGES || !OverlayPage[page].Used) return;
+  if (StateBlock* SB = GetSB(OverlayPage[page].StateBlock)) D3DCore.ApplyStateBlock(SB, 0, 0);
+  CurrentOverlayPage = page;
+  LockOverlayBatch();
+  OverlayStarted = true;
+}
+
+void MatCore::EndOverlay() {
+  ASSERT(OverlayStarted);
+  if (!OverlayStarted) return;
+  FlushOverlayBatch();
+  OverlayStarted = false;
+}
+
+void MatCore::SetOverlayTextureMatrix(std::int32_t Coord, const Matrix3x3& m) {
+  ASSERT(Coord >= 0 && Coord <= 1);
+  if (Coord < 0 || Coord > 1) return;
+  if (CurrentOverlayPage >= 0 && OverlayPage[CurrentOverlayPage].Textures == 1 && Coord == 1)
+    assertFailedMsg("Can't set second texture matrix. Only 1 texture!",
+                    "!(OverlayPage[CurrentOverlayPage].Textures == 1 && Coord == 1)", __FILE__, __LINE__);
+  OverlayMatrix[Coord] = m;
+  OverlayMatrixUsed[Coord] = true;
+}
+
+void MatCore::ClearOverlayTextureMatrix(std::int32_t Coord) {
+  if (Coord < 0 || Coord > 1) return;
+  OverlayMatrixUsed[Coord] = false;
+}
+
+void MatCore::TransformOverlayUV(std::int32_t Coord, float* u, float* v) const {
+  const float* m = OverlayMatrix[Coord].M;
+  const float U = *u, V = *v;
+  *u = U * m[0] + V * m[3] + m[6];
+  *v = U * m[1] + V * m[4] + m[7];
+}
+
+void MatCore::PutSprite(const SpriteRect& r, const float corners[8], std::uint32_t colour) {
+  const OverlayPageInfo& Op = OverlayPage[CurrentOverlayPage];
+  const bool dual = Op.Textures == 2;
+  if (OverlayMatrixUsed[1] && !dual) assertFailed("!(OverlayMatrixUsed[1] && !DualTexture)", __FILE__, __LINE__);
+
+  const std::uint16_t V = static_cast<std::uint16_t>(NextOverlayVertex);
+  const std::uint16_t quad[6] = {V, static_cast<std::uint16_t>(V + 1), static_cast<std::uint16_t>(V + 2),
+                                 static_cast<std::uint16_t>(V + 2), static_cast<std::uint16_t>(V + 1),
+                                 static_cast<std::uint16_t>(V + 3)};
+  std::memcpy(OverlayIndices + NextOverlayIndex, quad, sizeof quad);
+  NextOverlayIndex += 6;
+
+  const float us[4] = {r.u0, r.u1, r.u0, r.u1};
+  const float vs[4] = {r.v0, r.v0, r.v1, r.v1};
+  const std::uint32_t stride = dual ? 36 : 28;
+  std::uint8_t* out = OverlayVertices + static_cast<std::size_t>(NextOverlayVertex) * stride;
+  for (int c = 0; c < 4; ++c, out += stride) {
+    float f[4] = {corners[2 * c] + 0.5f, corners[2 * c + 1] + 0.5f, OVERLAY_Z, OVERLAY_RHW};
+    std::memcpy(out, f, 16);
+    std::memcpy(out + 16, &colour, 4);
+    for (std::int32_t set = 0; set < Op.Textures; ++set) {
+      float uv[2] = {us[c], vs[c]};
+      if (OverlayMatrixUsed[set]) TransformOverlayUV(set, &uv[0], &uv[1]);
+      std::memcpy(out + 20 + 8 * set, uv, 8);
+    }
+  }
+  NextOverlayVertex += 4;
+
+  if (OVERLAYVERTICES - NextOverlayVertex < 4) {
+    ASSERT(NextOverlayVertex == OVERLAYVERTICES);
+    ASSERT(NextOverlayIndex == OVERLAYINDICES);
+    FlushOverlayBatch();
+    LockOverlayBatch();
+  }
+}
+
+namespace {
+
+// The sprite record a draw may use: none outside a batch whose lock held, on a page
+// without sprites, or for a number outside the page.
+const SpriteRect* drawableSprite(const class MatCore& M, std::int32_t SpriteNum) {
+  if (!M.OverlayStarted || M.OverlayVertices == nullptr) return nullptr;
+  const OverlayPageInfo& Op = M.OverlayPage[M.CurrentOverlayPage];
+  if (Op.SpriteRects == nullptr || SpriteNum < 0 || SpriteNum >= Op.Sprites) return nullptr;
+  return &Op.SpriteRects[SpriteNum];
+}
+
+}  // namespace
+
+void MatCore::DrawSprite(std::int32_t SpriteNum, float x, float y, float scaleX, float scaleY,
+                         std::uint32_t colour) {
+  ASSERT(OverlayStarted);
+  const SpriteRect* r = drawableSprite(*this, SpriteNum);
+  if (r == nullptr) return;
+  const float X0 = static_cast<float>(D3DCore.LastViewPort.X) + x;
+  const float Y0 = static_cast<float>(D3DCore.LastViewPort.Y) + y;
+  const float X1 = X0 + static_cast<float>(r->Width) * scaleX;
+  const float Y1 = Y0 + static_cast<float>(r->Height) * scaleY;
+  const float corners[8] = {X0, Y0, X1, Y0, X0, Y1, X1, Y1};
+  PutSprite(*r, corners, colour);
+}
+
+void MatCore::DrawSpriteCentred(std::int32_t SpriteNum, float x, float y, float scaleX, float scaleY,
+                                std::uint32_t colour) {
+  ASSERT(SpriteNum >= 0);
+  ASSERT(OverlayStarted);
+  if (!OverlayStarted) return;
+  ASSERT(SpriteNum < OverlayPage[CurrentOverlayPage].Sprites);
+  const SpriteRect* r = drawableSprite(*this, SpriteNum);
+  if (r == nullptr) return;
+  // The viewport origin is added here and again by DrawSprite; callers draw with the
+  // viewport at the screen origin.
+  const float X = static_cast<float>(D3DCore.LastViewPort.X) + x - static_cast<float>(r->Width) * scaleX * 0.5f;
+  const float Y = static_cast<float>(D3DCore.LastViewPort.Y) + y - static_cast<float>(r->Height) * scaleY * 0.5f;
+  DrawSprite(SpriteNum, X, Y, scaleX, scaleY, colour);
+}
+
+void MatCore::DrawSpriteRotated(std::int32_t SpriteNum, float angle, float x, float y, float scaleX, float scaleY,
+                                std::uint32_t colour) {
+  ASSERT(SpriteNum >= 0);
+  ASSERT(OverlayStarted);
+  if (!OverlayStarted) return;
+  ASSERT(SpriteNum < OverlayPage[CurrentOverlayPage].Sprites);
+  const SpriteRect* r = drawableSprite(*this, SpriteNum);
+  if (r == nullptr) return;
+  const float hw = static_cast<float>(r->Width) * scaleX * 0.5f;
+  const float hh = static_cast<float>(r->Height) * scaleY * 0.5f;
+  // PutSprite adds the half-pixel offset itself.
+  const float cx = static_cast<float>(D3DCore.LastViewPort.X) + x;
+  const float cy = static_cast<float>(D3DCore.LastViewPort.Y) + y;
+  const float c = std::cos(angle), s = std::sin(angle);
+  const float a[4] = {-hw, hw, -hw, hw}, b[4] = {-hh, -hh, hh, hh};
+  float corners[8];
+  for (int k = 0; k < 4; ++k) {
+    corners[2 * k] = cx + a[k] * c - b[k] * s;
+    corners[2 * k + 1] = cy + a[k] * s + b[k] * c;
+  }
+  PutSprite(*r, corners, colour);
+}
+
+void MatCore::DrawOverlayText(char* text, float x, float y, float scaleX, float scaleY, std::uint32_t colour) {
+  ASSERT(OverlayStarted);
+  if (!OverlayStarted || text == nullptr) return;
+  const OverlayPageInfo& Op = OverlayPage[CurrentOverlayPage];
+  ASSERT(Op.Font);
+  if (!Op.Font || Op.FontMap == nullptr || Op.Widths == nullptr) return;
+  float penX = static_cast<float>(D3DCore.LastViewPort.X) + x;
+  const float penY = static_cast<float>(D3DCore.LastViewPort.Y) + y;
+  for (char* p = text; *p; ++p) {
+    if (static_cast<unsigned char>(*p) == 146) *p = '\'';
+    const std::int32_t sprite = Op.FontMap[static_cast<unsigned char>(*p)];
+    DrawSprite(sprite, penX, penY, scaleX, scaleY, colour);
+    if (sprite < Op.Sprites) penX += static_cast<float>(Op.Widths[sprite]) * scaleX;
+  }
+}
