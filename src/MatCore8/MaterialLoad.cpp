@@ -38,7 +38,7 @@ void resolveTextureNames(const TextureNames& in, TextureNames* out, const char* 
   }
 }
 
-void bindTextures(StateBlock* SB, const TextureNames& names, const char* material) {
+void bindTextures(StateBlock* SB, const TextureNames& TexNames, const char* material) {
   GMaterial* GM = SB->GMaterial;
   for (std::uint32_t Pass = 0; Pass < GM->Passes && Pass < MAXPASSES; ++Pass) {
     for (std::uint32_t Stage = 0; Stage < MAXSTAGES; ++Stage) {
@@ -46,12 +46,12 @@ void bindTextures(StateBlock* SB, const TextureNames& names, const char* materia
       if (Assigned == -1) continue;
       // A texture the caller did not supply, or one without a format, leaves the stage
       // untextured: there is no name or format to read.
-      const bool supplied = Assigned >= 0 && Assigned < static_cast<std::int32_t>(names.TotalNames) &&
-                            Assigned < static_cast<std::int32_t>(MAXMATERIALTEXTURES);
-      ASSERTMSG(supplied, concatStrings("Texture ", intToString(Assigned), " not available in\nMaterial: ", material,
-                                        "\nMaterial only has ", intToString(static_cast<std::int32_t>(names.TotalNames)),
+      ASSERTMSG(Assigned >= 0 && Assigned < (int) TexNames.TotalNames, concatStrings("Texture ", intToString(Assigned), " not available in\nMaterial: ", material,
+                                        "\nMaterial only has ", intToString(static_cast<std::int32_t>(TexNames.TotalNames)),
                                         " textures assigned", D3DCore.GetDebugRSMText()));
-      if (!supplied) continue;
+      if (Assigned < 0 || Assigned >= static_cast<std::int32_t>(TexNames.TotalNames) ||
+          Assigned >= static_cast<std::int32_t>(MAXMATERIALTEXTURES))
+        continue;
       TextureFormat* format = GM->TexFormat[Assigned];
       ASSERTMSG(format != nullptr, concatStrings("Material ", material, "not supported. No suitable texture formats",
                                                  D3DCore.GetDebugRSMText()));
@@ -62,7 +62,7 @@ void bindTextures(StateBlock* SB, const TextureNames& names, const char* materia
         ASSERT(minMip >= 1);
       }
       std::uint32_t VidHandle = NO_TEXTURE;
-      const bool added = D3DCore.Textures.AddTexture(names.Name[Assigned], format, Stage, minMip,
+      const bool added = D3DCore.Textures.AddTexture(TexNames.Name[Assigned], format, Stage, minMip,
                                                      GM->CubeMap[Assigned] != 0, GM->IgnoreAlpha[Assigned] != 0,
                                                      &VidHandle, material);
       ASSERT(VidHandle != 0xffffffff);
