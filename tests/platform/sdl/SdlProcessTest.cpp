@@ -1,6 +1,7 @@
 // The quarnel program choosing its window back end: SDL on an X server (Xvfb here), the
 // headless one without a display; either way SIGTERM ends it with code 0.
 #include "XServer.h"
+#include "support/GameData.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,7 @@ TEST(SdlProcess, OnAnXServerTheProgramShowsItsWindowThroughSdlAndEndsWithZeroOnS
   XServer server;
   if (server.display() < 0) GTEST_SKIP() << "no Xvfb";
   ScratchDir dir;
+  testing_support::copyGameData(dir.path());
   ProgramRun program(dir, server.display());
   ASSERT_GT(program.pid(), 0);
   ASSERT_TRUE(program.waitUntilStarted());
@@ -85,6 +87,7 @@ TEST(SdlProcess, OnAnXServerTheProgramShowsItsWindowThroughSdlAndEndsWithZeroOnS
 
 TEST(SdlProcess, WithoutADisplayTheProgramRunsHeadless) {
   ScratchDir dir;
+  testing_support::copyGameData(dir.path());
   ProgramRun program(dir, -1);
   ASSERT_GT(program.pid(), 0);
   ASSERT_TRUE(program.waitUntilStarted());
