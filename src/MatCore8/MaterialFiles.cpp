@@ -89,14 +89,9 @@ struct Loader {
         ASSERT(MaterialNum == 0);
         std::uint32_t count = 0;
         if (Materials != 0 || MaterialNum != 0 || !mc.ReadUInt(&count)) continue;
-        ASSERT(count <= MAXSTATEBLOCKCHOICES);
-        if (count > MAXSTATEBLOCKCHOICES) {
-          // The tables hold four: a larger count is refused, not written past them.
-          char message[96];
-          std::snprintf(message, sizeof message, "Materials <= MAXSTATEBLOCKCHOICES (%u given)", count);
-          MatCore::Warning(message);
-          continue;
-        }
+        ASSERT_TEXT(count <= MAXSTATEBLOCKCHOICES, "Materials <= MAXSTATEBLOCKCHOICES");
+        // The tables hold four: a larger count is refused, not written past them.
+        if (count > MAXSTATEBLOCKCHOICES) continue;
         Materials = count;
         if (entry) entry->MaterialCount = static_cast<std::uint8_t>(count);
       } else if (std::strcmp(word, "material") == 0 || std::strcmp(word, "material*") == 0) {

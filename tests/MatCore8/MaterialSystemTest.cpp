@@ -169,7 +169,7 @@ TEST_F(MaterialSystemTest, MultiMaterialFaultsAreReportedAndContained) {
   };
   const Case cases[] = {
       // Five is more than the four choices: refused, and its material lines with it.
-      {"[multimaterial]\nmaterials 5\nmaterial a.mtl\n[end]\n", 0, "count <= MAXSTATEBLOCKCHOICES"},
+      {"[multimaterial]\nmaterials 5\nmaterial a.mtl\n[end]\n", 0, "Materials <= MAXSTATEBLOCKCHOICES"},
       // Lines past the announced count are ignored.
       {"[multimaterial]\nmaterials 1\nmaterial a.mtl\nmaterial a.mtl\nmaterial a.mtl\nmaterial a.mtl\n"
        "material a.mtl\n[end]\n",
