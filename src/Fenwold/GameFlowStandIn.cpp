@@ -1,8 +1,9 @@
 // ===========================================================================================
 // STAND-IN GAME FLOW. Replaced as a whole when the real start-up, state machine and
 // shut-down exist. It does only what the layers built so far allow: the pre-window start
-// in full, then it opens the window, starts the input devices and runs empty passes,
-// about one every 30 ms, until the window is closed.
+// in full, then it opens the window, starts the input devices and the render core
+// (material system, device wrapper, a windowed 640 x 480 device with the start-up
+// materials) and runs empty passes, about one every 30 ms, until the window is closed.
 //
 // The real GameStartup also creates the project data, reads the settings, starts the
 // device through the scene core and the material system, the front-end link and audio;
@@ -11,7 +12,9 @@
 // ===========================================================================================
 #include "Fenwold/GameFlow.h"
 
+#include "D3DCore8/D3DCore.h"
 #include "DXSetup8/DXSetup.h"
+#include "MatCore8/MatCore.h"
 #include "WinCore/WinCore.h"
 #include "platform/com/Com.h"
 #include "platform/crt/Crt.h"
@@ -26,6 +29,29 @@ namespace {
 constexpr DWORD PASS_INTERVAL_MS = 30;
 DWORD g_lastPass = 0;
 BYTE g_keys[KEYBOARD_KEYS];  // the real game keeps this array in the front-end link
+bool g_renderStarted = false;
+bool g_deviceStarted = false;
+
+// The render core in the order the real start-up uses: the material system starts the
+// device wrapper (which enumerates the adapters), adapter 0, device 0 and a mode are
+// chosen, then the device is created with the start-up materials.
+bool startRenderCore() {
+  if (!MatCore.Init()) return false;
+  g_renderStarted = true;
+  const std::int32_t mode = D3DCore.FindMode(0, 0, 640, 480);
+  const std::int32_t format = mode >= 0 ? D3DCore.FindModeDepth(0, 0, mode, 32) : -1;
+  const std::int32_t refresh = format >= 0 ? D3DCore.FindRefreshRate(0, 0, mode, format, 0) : -1;
+  D3DCore.SelectDevice(0, 0, mode >= 0 ? mode : 0, format, refresh, 0, false, 0, 0, D3DMULTISAMPLE_NONE);
+  if (!MatCore.InitDevice(true, false, 1)) return false;
+  g_deviceStarted = true;
+  return true;
+}
+
+void stopRenderCore() {
+  if (g_deviceStarted) MatCore.ShutdownDevice();
+  if (g_renderStarted) MatCore.Shutdown();
+  g_deviceStarted = g_renderStarted = false;
+}
 
 }  // namespace
 
@@ -57,6 +83,10 @@ bool GameStartup() {
     return false;
   }
   mouseUnacquire();
+  if (!startRenderCore()) {
+    writeLogEntry("The render core could not be started");
+    return false;
+  }
   writeLogEntry("Quarnel started (stand-in game flow: an empty window until the game exists)");
   g_lastPass = timeGetTime();
   return true;
@@ -76,6 +106,7 @@ bool GameFrame() {
 }
 
 void GameShutdown() {
+  stopRenderCore();
   inputShutdown();
   writeLogEntry("Quarnel shut down");
   freeMemStacks();

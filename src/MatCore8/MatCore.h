@@ -7,6 +7,8 @@
 //   MatCore.ApplyRenderDefaults();                      // after each device creation or reset
 //   bool lit, vsLit; HRESULT err; GMaterial* gm = nullptr;
 //   MatCore.CompileMaterial("data\\materials\\rock.mtl", &gm, &lit, &vsLit, &err, nullptr);
+#include "D3DCore8/D3DCore.h"
+#include "D3DCore8/MultiBlock.h"
 #include "MatCore8/Lights.h"
 #include "MatCore8/LineTokens.h"
 #include "MatCore8/OverlayPages.h"
@@ -47,6 +49,13 @@ struct KeywordMap {
   void Add(const char* name, std::uint32_t value, std::uint32_t valueMap);
   bool Lookup(const char* word, std::uint32_t* value, std::uint32_t* valueMap) const;
   void Free();
+};
+
+// What a multi-material load found out about its materials.
+struct RetMatInfo {
+  bool Lit = false;          // some material is lit or bump-mapped and needs normals
+  bool Transparent = false;  // a transparent alternative exists
+  bool VSLit = false;        // lit by a vertex shader
 };
 
 class MatCore {
@@ -131,6 +140,58 @@ class MatCore {
   void FlushOverlayBatch();
 
  public:
+  // ---- material system: start, material loads, per-material settings, forwards ----
+  bool Init();
+  void Shutdown();
+  bool InitDevice(bool multithreaded, bool vsync, std::uint32_t interval);
+  void ShutdownDevice();
+  void SetDefaultMaterial();
+  static void OnDeviceLost();
+  static void OnDeviceRestored();
+  // Always true: failures end in a fallback material, or a handle of -1 when no state
+  // block could be had.
+  bool BuildMaterial(const char* name, const TextureNames& TexNames, const float Ambient[3], const float Diffuse[3],
+                     std::uint32_t* Handle, bool* Lit, bool* VSLit, HRESULT* errorCode, CBaseFile* file);
+  bool LoadMaterial(const char* name, const TextureNames& TexNames, std::uint32_t* Handle,
+                    CBaseFile* file = nullptr);
+  bool LoadMultiMaterial(const char* name, const TextureNames& TexNames, MultiBlock* Block);
+  bool LoadMultiMaterialEx(const char* name, const TextureNames& TexNames, const float Ambient[3],
+                           const float Diffuse[3], MultiBlock* Block, RetMatInfo* Info);
+  void LoadHighlight(const char* name);
+  void EnableHighlight(bool on);
+  void ReleaseHighlight();
+
+  static std::uint32_t FindStateBlock(const char* MatID);
+  static bool FindMaterialsByMatID(const char* MatID, std::uint32_t* Handles, std::uint32_t ArraySize,
+                                   std::uint32_t* NumFound);
+  static std::uint32_t GetMaterialIDHandle(std::uint32_t Handle, const char* StageID);
+  static void SetMaterialTextureMatrix(std::uint32_t Handle, std::uint32_t IDHandle, const Matrix3x3& M);
+  static void SetMaterialColour(std::uint32_t Handle, std::int32_t R, std::int32_t G, std::int32_t B,
+                                std::int32_t A);
+  static void SetMaterialAlpha(std::uint32_t Handle, std::int32_t A);
+  static void SetMaterialRGB(std::uint32_t Handle, std::int32_t R, std::int32_t G, std::int32_t B);
+  static void EnableGlobalAlpha(bool on);
+
+  static void BeginScene(bool clear);
+  static void EndScene();
+  static void Present(bool overlays);
+  static void RenderOverlays();
+  static void SetCameraEuler(float a1, float a2, float a3, float x, float y, float z);
+  static void SetCameraEulerZYX(float a1, float a2, float a3, float x, float y, float z);
+  static void SetViewMatrix(const Matrix4x4& camera);
+  static void SetProjection(float nearZ, float farZ, float width, float height);
+  static void SetBorderColour(bool enable, std::uint32_t r, std::uint32_t g, std::uint32_t b, bool atPresent);
+  static int UpdateLoadingScreen(const char* text, bool force);
+  static void SetLoadingScreen(bool enable, bool flag);
+  static void SetGlobalAlpha(std::int32_t alpha);
+
+  bool HighlightSBLoaded = false;
+  bool Initialised = false;
+  D3DMATERIAL8 DefaultMaterial{};
+  D3DCoreHandle ReleaseCallback{D3DCORE_RELEASE, -1};
+  D3DCoreHandle RestoreCallback{D3DCORE_RESTORE, -1};
+  // ---- end of material system ----
+
   KeywordMap Map[MAXMAPS];
 
  private:

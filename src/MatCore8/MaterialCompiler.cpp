@@ -609,6 +609,8 @@ Step Compilation::closeShader() {
   GM->FreeContents();
   GM->Name = heapCopy(name);
   lowerCase(GM->Name);
+  // The format flags stay: when no shader works, the loader picks its fallback by them.
+  GM->FVFFormat.D3DFlags = fvf;
   ++shader;
   block = GLOBAL;
   return Step::ShaderDone;

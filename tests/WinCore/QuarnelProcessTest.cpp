@@ -3,6 +3,7 @@
 #include "platform/win32/Win32Kernel.h"
 #include "platform/win32/Win32User.h"
 #include "platform/win32/Win32UserEvents.h"
+#include "support/GameData.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,7 @@ TEST(QuarnelProcess, TerminationSignalsShutTheProgramDownWithCodeZero) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     ScratchDir dir;
+    testing_support::copyGameData(dir.path());
     pid_t program = startProgram(dir.path());
     ASSERT_GT(program, 0);
     // Wait until it runs its passes (it logs its start), then send the signal.

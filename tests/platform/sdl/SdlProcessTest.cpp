@@ -2,6 +2,7 @@
 // an X server (Xvfb here), headless windows without a display (drawing offscreen where EGL
 // works); either way SIGTERM ends it with code 0.
 #include "XServer.h"
+#include "support/GameData.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,7 @@ TEST(SdlProcess, OnAnXServerTheProgramDrawsInItsSdlWindowAndEndsWithZeroOnSigter
   XServer server;
   if (server.display() < 0) GTEST_SKIP() << "no Xvfb";
   ScratchDir dir;
+  testing_support::copyGameData(dir.path());
   ProgramRun program(dir, server.display());
   ASSERT_GT(program.pid(), 0);
   ASSERT_TRUE(program.waitUntilStarted());
@@ -91,6 +93,7 @@ TEST(SdlProcess, OnAnXServerTheProgramDrawsInItsSdlWindowAndEndsWithZeroOnSigter
 
 TEST(SdlProcess, WithoutADisplayTheProgramRunsWithHeadlessWindows) {
   ScratchDir dir;
+  testing_support::copyGameData(dir.path());
   ProgramRun program(dir, -1);
   ASSERT_GT(program.pid(), 0);
   ASSERT_TRUE(program.waitUntilStarted());
