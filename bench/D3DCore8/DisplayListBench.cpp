@@ -8,7 +8,7 @@
 #include "D3DCore8/StateBlocks.h"
 #include "WinCore/WinCore.h"
 #include "platform/d3d8/D3D8Headless.h"
-#include "platform/win32/Win32UserEvents.h"
+#include "support/HeadlessDevice.h"
 #include "utility/Strings.h"
 
 #include <benchmark/benchmark.h>
@@ -16,8 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -81,36 +79,12 @@ struct Scene {
 
 Scene& scene() {
   static Scene s = [] {
-    char folder[] = "/tmp/quarnel-dlbench-XXXXXX";
-    if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
-    std::filesystem::create_directories("data");
-    std::FILE* f = std::fopen("data/4CC.txt", "w");
-    std::fputs("3\nDXT1\nDXT3\nDXT5\n", f);
-    std::fclose(f);
+    const std::string folder = bench_support::enterScratchFolder("/tmp/quarnel-dlbench-XXXXXX");
     // Room for the polygon-sorted run in a third of its buffer.
-    f = std::fopen("data/VBIBConfig.txt", "w");
+    std::FILE* f = std::fopen("data/VBIBConfig.txt", "w");
     std::fputs("[PC]\nVB xyz|diffuse 30000\n", f);
     std::fclose(f);
-    static std::string keep = folder;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(keep, ignored);
-    });
-
-    WinCore.setAppName("Quarnel");
-    platform::setWindowLockFolder(folder);
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = WinCore::windowProc;
-    windowClass.lpszClassName = "DisplayListBench";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, "DisplayListBench", "DisplayListBench", WinCore::WINDOW_STYLE, 0, 0, 320, 240,
-                                  nullptr, nullptr, nullptr, nullptr);
-    WinCore.MainWindowHandle = window;
-    DXSetup.SetEnumFilter(gameEnumFilter());
-    if (!DXSetup.LoadD3D() || !D3DCore.Init()) std::abort();
-    const std::int32_t mode = D3DCore.FindMode(0, 0, 640, 480);
-    D3DCore.SelectDevice(0, 0, mode, -1, -1, 0, false, 0, 0, D3DMULTISAMPLE_NONE);
-    if (!D3DCore.CreateDevice(true, false, 1)) std::abort();
+    bench_support::createHeadlessDevice("DisplayListBench", folder);
     D3DCore.InvalidateStateCaches();
     D3DCore.StatsOverlay = 0;
 

@@ -7,15 +7,13 @@
 #include "D3DCore8/StageAnimation.h"
 #include "D3DCore8/StateBlocks.h"
 #include "WinCore/WinCore.h"
-#include "platform/win32/Win32UserEvents.h"
+#include "support/HeadlessDevice.h"
 #include "utility/Strings.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -53,32 +51,8 @@ StateBlock* material(const char* name, DWORD blend, DWORD colourOp) {
 
 Scene& scene() {
   static Scene s = [] {
-    char folder[] = "/tmp/quarnel-matbench-XXXXXX";
-    if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
-    std::filesystem::create_directories("data");
-    std::FILE* f = std::fopen("data/4CC.txt", "w");
-    std::fputs("3\nDXT1\nDXT3\nDXT5\n", f);
-    std::fclose(f);
-    static std::string keep = folder;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(keep, ignored);
-    });
-
-    WinCore.setAppName("Quarnel");
-    platform::setWindowLockFolder(folder);
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = WinCore::windowProc;
-    windowClass.lpszClassName = "MaterialBench";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, "MaterialBench", "MaterialBench", WinCore::WINDOW_STYLE, 0, 0, 320, 240, nullptr,
-                                  nullptr, nullptr, nullptr);
-    WinCore.MainWindowHandle = window;
-    DXSetup.SetEnumFilter(gameEnumFilter());
-    if (!DXSetup.LoadD3D() || !D3DCore.Init()) std::abort();
-    const std::int32_t mode = D3DCore.FindMode(0, 0, 640, 480);
-    D3DCore.SelectDevice(0, 0, mode, -1, -1, 0, false, 0, 0, D3DMULTISAMPLE_NONE);
-    if (!D3DCore.CreateDevice(true, false, 1)) std::abort();
+    bench_support::createHeadlessDevice("MaterialBench",
+                                        bench_support::enterScratchFolder("/tmp/quarnel-matbench-XXXXXX"));
     D3DCore.InvalidateStateCaches();
 
     Scene made;

@@ -6,7 +6,7 @@
 #include "MatCore8/MatCore.h"
 #include "WinCore/WinCore.h"
 #include "platform/d3d8/D3D8Headless.h"
-#include "platform/win32/Win32UserEvents.h"
+#include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 #include "utility/Strings.h"
 
@@ -15,8 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -49,35 +47,12 @@ bool pageMaterial(const char* name, const TextureNames& names, std::uint32_t* ha
 
 std::int32_t page() {
   static std::int32_t made = [] {
-    char folder[] = "/tmp/quarnel-overlaybench-XXXXXX";
-    if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
-    std::filesystem::create_directories("data");
-    std::FILE* f = std::fopen("data/4CC.txt", "w");
-    std::fputs("3\nDXT1\nDXT3\nDXT5\n", f);
-    std::fclose(f);
-    f = std::fopen("data/sprites.txt", "w");
+    const std::string folder = bench_support::enterScratchFolder("/tmp/quarnel-overlaybench-XXXXXX");
+    std::FILE* f = std::fopen("data/sprites.txt", "w");
     std::fprintf(f, "%d\n", kSheet);
     for (int i = 0; i < kSheet; ++i) std::fprintf(f, "%d %d %d %d\n", (i % 8) * 32, (i / 8) * 32, (i % 8) * 32 + 32, (i / 8) * 32 + 32);
     std::fclose(f);
-    static std::string keep = folder;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(keep, ignored);
-    });
-
-    WinCore.setAppName("Quarnel");
-    platform::setWindowLockFolder(folder);
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = WinCore::windowProc;
-    windowClass.lpszClassName = "OverlayBench";
-    RegisterClassA(&windowClass);
-    WinCore.MainWindowHandle = CreateWindowExA(0, "OverlayBench", "OverlayBench", WinCore::WINDOW_STYLE, 0, 0, 320,
-                                               240, nullptr, nullptr, nullptr, nullptr);
-    DXSetup.SetEnumFilter(gameEnumFilter());
-    if (!DXSetup.LoadD3D() || !D3DCore.Init()) std::abort();
-    const std::int32_t mode = D3DCore.FindMode(0, 0, 640, 480);
-    D3DCore.SelectDevice(0, 0, mode, -1, -1, 0, false, 0, 0, D3DMULTISAMPLE_NONE);
-    if (!D3DCore.CreateDevice(true, false, 1)) std::abort();
+    bench_support::createHeadlessDevice("OverlayBench", folder);
     D3DCore.StatsOverlay = 0;
     MatCore.PageMaterialLoader = pageMaterial;
     const std::int32_t p =

@@ -133,6 +133,18 @@ const SpriteRect* drawableSprite(const class MatCore& M, std::int32_t SpriteNum)
   return &Op.SpriteRects[SpriteNum];
 }
 
+// The checks of the placed draws (centred, rotated) ahead of the sprite record: a bad
+// number or a draw outside a batch is reported, then drawn as nothing.
+const SpriteRect* checkedSprite(const class MatCore& M, std::int32_t SpriteNum) {
+  ASSERT(SpriteNum >= 0);
+  // Logged as the members' own names, as the draws themselves wrote them.
+  ASSERT_TEXT(M.OverlayStarted, "OverlayStarted");
+  if (!M.OverlayStarted) return nullptr;
+  ASSERT_TEXT(SpriteNum < M.OverlayPage[M.CurrentOverlayPage].Sprites,
+              "SpriteNum < OverlayPage[CurrentOverlayPage].Sprites");
+  return drawableSprite(M, SpriteNum);
+}
+
 }  // namespace
 
 void MatCore::DrawSprite(std::int32_t SpriteNum, float x, float y, float scaleX, float scaleY,
@@ -150,11 +162,7 @@ void MatCore::DrawSprite(std::int32_t SpriteNum, float x, float y, float scaleX,
 
 void MatCore::DrawSpriteCentred(std::int32_t SpriteNum, float x, float y, float scaleX, float scaleY,
                                 std::uint32_t colour) {
-  ASSERT(SpriteNum >= 0);
-  ASSERT(OverlayStarted);
-  if (!OverlayStarted) return;
-  ASSERT(SpriteNum < OverlayPage[CurrentOverlayPage].Sprites);
-  const SpriteRect* r = drawableSprite(*this, SpriteNum);
+  const SpriteRect* r = checkedSprite(*this, SpriteNum);
   if (r == nullptr) return;
   // The viewport origin is added here and again by DrawSprite; callers draw with the
   // viewport at the screen origin.
@@ -165,11 +173,7 @@ void MatCore::DrawSpriteCentred(std::int32_t SpriteNum, float x, float y, float 
 
 void MatCore::DrawSpriteRotated(std::int32_t SpriteNum, float angle, float x, float y, float scaleX, float scaleY,
                                 std::uint32_t colour) {
-  ASSERT(SpriteNum >= 0);
-  ASSERT(OverlayStarted);
-  if (!OverlayStarted) return;
-  ASSERT(SpriteNum < OverlayPage[CurrentOverlayPage].Sprites);
-  const SpriteRect* r = drawableSprite(*this, SpriteNum);
+  const SpriteRect* r = checkedSprite(*this, SpriteNum);
   if (r == nullptr) return;
   const float hw = static_cast<float>(r->Width) * scaleX * 0.5f;
   const float hh = static_cast<float>(r->Height) * scaleY * 0.5f;

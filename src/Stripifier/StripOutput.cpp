@@ -19,6 +19,19 @@ void* copyIndices(const std::vector<std::uint32_t>& indices) {
   return copy;
 }
 
+// An output of the mesh's own vertices (copied) and the given 32-bit indices.
+void outputIndexed(const TMD& mesh, TMD& output, decltype(TMD::Type) type, const std::vector<std::uint32_t>& indices,
+                   decltype(TMD::numDegen) numDegen) {
+  output.Type = type;
+  output.Vertices = mesh.Vertices;
+  output.VertexSize = mesh.VertexSize;
+  output.VertexData = copyVertexData(mesh);
+  output.Indices = static_cast<std::uint32_t>(indices.size());
+  output.IndexSize = 4;
+  output.IndexData = copyIndices(indices);
+  output.numDegen = numDegen;
+}
+
 // The slot of an edge from two of its corners: corners 0 and 1 form edge 0, 1 and 2
 // edge 1, 0 and 2 edge 2.
 std::uint32_t edgeSlot(std::uint32_t c0, std::uint32_t c1) {
@@ -139,14 +152,7 @@ void CStripifier::outputSingleStrip(const TMD& mesh, TMD& output, TStripOptions&
     }
   }
 
-  output.Type = 1;
-  output.Vertices = mesh.Vertices;
-  output.VertexSize = mesh.VertexSize;
-  output.VertexData = copyVertexData(mesh);
-  output.Indices = static_cast<std::uint32_t>(stream.size());
-  output.IndexSize = 4;
-  output.IndexData = copyIndices(stream);
-  output.numDegen = cost;
+  outputIndexed(mesh, output, 1, stream, cost);
   options.cost = cost;
   options.stripFaces += cost;
 }
@@ -158,14 +164,7 @@ void CStripifier::outputList(const TMD& mesh, TMD& output) {
     const TStripFace& f = m_faces[m_order[i]];
     indices.insert(indices.end(), {f.vertex[0], f.vertex[1], f.vertex[2]});
   }
-  output.Type = 0;
-  output.Vertices = mesh.Vertices;
-  output.VertexSize = mesh.VertexSize;
-  output.VertexData = copyVertexData(mesh);
-  output.Indices = static_cast<std::uint32_t>(indices.size());
-  output.IndexSize = 4;
-  output.IndexData = copyIndices(indices);
-  output.numDegen = 0;
+  outputIndexed(mesh, output, 0, indices, 0);
 }
 
 void CStripifier::outputColouredList(const TMD& mesh, TMD& output, TStripOptions& options) {

@@ -1,66 +1,26 @@
 // The render core on the SDL back ends and an X server: the device wrapper creates a
 // full-screen device in a mode the adapter takes from the display, presents, writes a
 // screenshot of the mode's size, and loses the device with the window's focus.
-#include "D3DCore8/CoreFixture.h"
-#include "D3DCore8/Screenshot.h"
-#include "XServer.h"
+#include "XCoreFixture.h"
 #include "platform/sdl/SdlBackEnds.h"
-#include "platform/sdl/SdlEventPump.h"
-#include "platform/sdl/SdlWindowHook.h"
-
-#include <SDL2/SDL.h>
-#include <sys/stat.h>
-
-#include <memory>
 
 namespace {
 
-std::unique_ptr<testing_support::XServer> g_server;
-
-class SdlRenderCoreTest : public CoreTest {
+class SdlRenderCoreTest : public XCoreTest {
  protected:
-  static void SetUpTestSuite() { g_server = std::make_unique<testing_support::XServer>(); }
-  static void TearDownTestSuite() { g_server.reset(); }
-
-  void SetUp() override {
-    if (g_server->display() < 0) GTEST_SKIP() << "no Xvfb";
-    const std::string runtime = dir.path() + "/runtime";
-    mkdir(runtime.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("DISPLAY", g_server->name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+  void startBackEnds() override {
     const platform::sdl::WindowBackEndChoice choice = platform::sdl::startWindowBackEnds(nullptr);
     ASSERT_EQ(choice.kind, platform::sdl::WindowBackEndKind::Sdl) << choice.reason;
     started = true;
-    platform::sdl::EventPump::instance().setGatherInterval(0);
-    CoreTest::SetUp();
-    WinCore.showWindow(true);
   }
 
-  void TearDown() override {
-    if (!started) return;
-    if (psurface || pfrontBuffer) releaseScreenshotSurface();
-    CoreTest::TearDown();
-    platform::sdl::stopWindowBackEnds();
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("DISPLAY");
-  }
+  void stopBackEnds() override { platform::sdl::stopWindowBackEnds(); }
 
   void frame() {
     D3DCore.BeginScene(true, false);
     if (D3DCore.BegunScene) D3DCore.EndScene(true);
     D3DCore.Present(false);
   }
-
-  void pushFocus(bool gained) {
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.windowID = SDL_GetWindowID(platform::sdl::sdlWindowOf(window));
-    event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-  }
-
-  bool started = false;
 };
 
 TEST_F(SdlRenderCoreTest, AFullScreenDeviceInADisplayModePresentsAndScreenshotsAtTheModeSize) {

@@ -2,25 +2,15 @@
 // colour and a triangle reach the window by a swap and the game's screenshot, in a mode
 // of the display and in one shown scaled; a focus loss in full screen loses the device
 // and the picture comes back after the reset.
-#include "D3DCore8/CoreFixture.h"
-#include "D3DCore8/Screenshot.h"
 #include "DXSetup8/DXSetup.h"
 #include "KeepGlDriverLoaded.h"
-#include "XServer.h"
-#include "platform/sdl/SdlEventPump.h"
-#include "platform/sdl/SdlWindowHook.h"
+#include "XCoreFixture.h"
 #include "platform/sdlgl/BackEndChoice.h"
 #include "platform/sdlgl/SdlGlPlatform.h"
 
-#include <SDL2/SDL.h>
-#include <sys/stat.h>
-
 #include <cstring>
-#include <memory>
 
 namespace {
-
-std::unique_ptr<testing_support::XServer> g_server;
 
 struct Vertex {
   float x, y, z, rhw;
@@ -45,36 +35,17 @@ bool near(DWORD got, DWORD want) {
   return true;
 }
 
-class SdlGlRenderTest : public CoreTest {
+class SdlGlRenderTest : public XCoreTest {
  protected:
-  static void SetUpTestSuite() { g_server = std::make_unique<testing_support::XServer>(); }
-  static void TearDownTestSuite() { g_server.reset(); }
-
-  void SetUp() override {
-    if (g_server->display() < 0) GTEST_SKIP() << "no Xvfb";
-    const std::string runtime = dir.path() + "/runtime";
-    mkdir(runtime.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("DISPLAY", g_server->name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+  void startBackEnds() override {
     const platform::BackEndChoice choice = platform::startBackEnds(nullptr, nullptr);
     started = true;
     ASSERT_EQ(choice.windows, platform::sdl::WindowBackEndKind::Sdl) << choice.lines[1];
     ASSERT_EQ(choice.renderer, d3d8gl::RendererKind::Window) << choice.lines[0];
     testing_support::keepGlDriverLoaded();
-    platform::sdl::EventPump::instance().setGatherInterval(0);
-    CoreTest::SetUp();
-    WinCore.showWindow(true);
   }
 
-  void TearDown() override {
-    if (!started) return;
-    if (psurface || pfrontBuffer) releaseScreenshotSurface();
-    CoreTest::TearDown();
-    platform::stopBackEnds();
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("DISPLAY");
-  }
+  void stopBackEnds() override { platform::stopBackEnds(); }
 
   // Frames swapped onto the window so far; -1 when the window's context is not the one in use.
   static int swaps() {
@@ -171,15 +142,6 @@ class SdlGlRenderTest : public CoreTest {
     }
   }
 
-  void pushFocus(bool gained) {
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.windowID = SDL_GetWindowID(platform::sdl::sdlWindowOf(window));
-    event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-  }
-
-  bool started = false;
 };
 
 TEST_F(SdlGlRenderTest, InADisplayModeTheDeviceDrawsInTheWindowAndTheScreenshotHasThePicture) {
