@@ -461,6 +461,9 @@ class D3DCore {
  private:
   void FillRandomTables();
   void SetDeviceTransform(D3DTRANSFORMSTATETYPE state, const Matrix4x4& matrix);
+  // The Euler camera setters' common steps: `turned` is the camera's axes turned by its
+  // angles, `rotation` the same turn without the axis conversion.
+  void PlaceEulerCamera(Matrix4x4 turned, const Matrix4x4& rotation, float x, float y, float z);
   D3DPRESENT_PARAMETERS SelectedPresentParams(bool vsync, std::uint32_t interval) const;
   void ChooseVertexProcessing(const Device& device);
   // Tries the selected depth format, then the rest of its list; sets ActualZFormat.

@@ -146,44 +146,43 @@ Matrix4x4 axisConversion() {
 
 }  // namespace
 
-void D3DCore::SetCameraEuler(float a1, float a2, float a3, float x, float y, float z) {
-  if (!DeviceActive) return;
+void D3DCore::PlaceEulerCamera(Matrix4x4 turned, const Matrix4x4& rotation, float x, float y, float z) {
   CameraPosition[0] = x;
   CameraPosition[1] = y;
   CameraPosition[2] = z;
-  Matrix4x4 M = axisConversion();
-  matrixRotateX(M, a1);
-  matrixRotateY(M, -a2);
-  matrixRotateZ(M, a3);
-  M.setTranslation(Vector3(x, y, z));
-  matrixInverseAffine(&M);
-  ViewMatrix = M;
+  turned.setTranslation(Vector3(x, y, z));
+  matrixInverseAffine(&turned);
+  ViewMatrix = turned;
   SetDeviceTransform(D3DTS_VIEW, ViewMatrix);
-  matrixRotationX(CameraRotation, a1);
-  matrixRotateY(CameraRotation, -a2);
-  matrixRotateZ(CameraRotation, a3);
+  CameraRotation = rotation;
   ComputeCameraRotation();
   matrixMultiply(ViewProjectionMatrix, ViewMatrix, ProjectionMatrix);
 }
 
+void D3DCore::SetCameraEuler(float a1, float a2, float a3, float x, float y, float z) {
+  if (!DeviceActive) return;
+  Matrix4x4 M = axisConversion();
+  matrixRotateX(M, a1);
+  matrixRotateY(M, -a2);
+  matrixRotateZ(M, a3);
+  Matrix4x4 rotation;
+  matrixRotationX(rotation, a1);
+  matrixRotateY(rotation, -a2);
+  matrixRotateZ(rotation, a3);
+  PlaceEulerCamera(M, rotation, x, y, z);
+}
+
 void D3DCore::SetCameraEulerZYX(float a1, float a2, float a3, float x, float y, float z) {
   if (!DeviceActive) return;
-  CameraPosition[0] = x;
-  CameraPosition[1] = y;
-  CameraPosition[2] = z;
   Matrix4x4 M = axisConversion();
   matrixRotateZ(M, a1);
   matrixRotateY(M, -a2);
   matrixRotateX(M, a3);
-  M.setTranslation(Vector3(x, y, z));
-  matrixInverseAffine(&M);
-  ViewMatrix = M;
-  SetDeviceTransform(D3DTS_VIEW, ViewMatrix);
-  matrixRotationZ(CameraRotation, a1);
-  matrixRotateY(CameraRotation, -a2);
-  matrixRotateX(CameraRotation, a3);
-  ComputeCameraRotation();
-  matrixMultiply(ViewProjectionMatrix, ViewMatrix, ProjectionMatrix);
+  Matrix4x4 rotation;
+  matrixRotationZ(rotation, a1);
+  matrixRotateY(rotation, -a2);
+  matrixRotateX(rotation, a3);
+  PlaceEulerCamera(M, rotation, x, y, z);
 }
 
 void D3DCore::SetFog(float start, float end, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
