@@ -5,6 +5,9 @@
 #include "support/AssertCapture.h"
 #include "MatCoreFixture.h"
 
+#include <cstdio>
+#include <random>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -176,5 +179,77 @@ TEST_F(LightManagerTest, DestroyingAnUnknownLightIsReported) {
   EXPECT_FALSE(lm->DestroyLight(&stranger));
   EXPECT_TRUE(asserts.sawMessage("Tried to destroy non-existent light"));
 }
+
+#ifdef QUARNEL_LIGHT_ORACLE
+TEST_F(LightManagerTest, RandomLightSetsAreOrderedAsTheReferenceOrdersThem) {
+  std::mt19937 rng(26);
+  auto pick = [&rng](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+  std::ostringstream file;
+  std::vector<std::string> got;
+  for (int set = 0; set < 200; ++set) {
+    // Whole-number places and eighths of colour: both sides compute the same floats.
+    const float centre[3] = {float(pick(-20, 20)), float(pick(-20, 20)), float(pick(-20, 20))};
+    const float radius = float(pick(0, 8));
+    const std::uint32_t room = static_cast<std::uint32_t>(pick(1, 10));
+    file << "set " << centre[0] << ' ' << centre[1] << ' ' << centre[2] << ' ' << radius << ' ' << room << '\n';
+    std::vector<CSceneLight*> made;
+    const int count = pick(0, 32);
+    for (int i = 0; i < count; ++i) {
+      CSceneLight* l = lm->CreateLight();
+      ASSERT_NE(l, nullptr);
+      made.push_back(l);
+      CLight d;
+      const int kinds[] = {1, 1, 1, 3, 2, 5};
+      d.Type = static_cast<std::uint32_t>(kinds[pick(0, 5)]);
+      for (int k = 0; k < 3; ++k) {
+        d.Position[k] = float(pick(-30, 30));
+        d.Colour[k] = float(pick(0, 8)) / 8;
+        d.AmbientColour[k] = float(pick(0, 8)) / 8;
+      }
+      d.Range = float(pick(0, 40));
+      // Spots reach no sphere here: a cone narrower than nothing, off the whole-number places.
+      if (d.Type == 2) {
+        for (float& p : d.Position) p += 0.5f;
+        d.Phi = -1;
+      }
+      l->SetDesc(d);
+      l->priority = pick(0, 9) == 0;
+      const bool active = pick(0, 4) != 0;
+      lm->SetLightActive(l, active);
+      file << "light " << i << ' ' << (d.Type == 2 ? 5 : d.Type);
+      for (float v : {d.Position[0], d.Position[1], d.Position[2], d.Range, d.Colour[0], d.Colour[1], d.Colour[2],
+                      d.AmbientColour[0], d.AmbientColour[1], d.AmbientColour[2]})
+        file << ' ' << v;
+      file << ' ' << int(l->priority) << ' ' << int(active) << '\n';
+    }
+    file << "end\n";
+    std::vector<CSceneLight*> chosen = select(radius, room, centre);
+    std::string line;
+    for (CSceneLight* c : chosen) {
+      std::size_t slot = 0;
+      while (slot < made.size() && made[slot] != c) ++slot;
+      line += (line.empty() ? "" : " ") + std::to_string(slot);
+    }
+    got.push_back(line);
+    for (CSceneLight* l : made) lm->DestroyLight(l);
+  }
+  const std::string path = dir.path() + "/lights.txt";
+  dir.writeFile("lights.txt", file.str());
+  const std::string command = std::string(QUARNEL_PYTHON3) + " " + QUARNEL_LIGHT_ORACLE + " " + path;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  ASSERT_EQ(pclose(pipe), 0);
+  std::istringstream lines(output);
+  std::size_t i = 0;
+  for (std::string line; std::getline(lines, line); ++i) {
+    ASSERT_LT(i, got.size());
+    EXPECT_EQ(got[i], line) << "set " << i;
+  }
+  EXPECT_EQ(i, got.size());
+}
+#endif
 
 }  // namespace
