@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <random>
+#include <cstdio>
+#include <string>
+#include <algorithm>
 
 namespace {
 
@@ -233,3 +236,45 @@ TEST_F(SceneTest, SphereDepthOnlyAndTheClipPlanes) {
   EXPECT_FALSE(SphereInFrustum(Vector3(5 + 300 + 2.5f, 5, 5), 2.0f, false));
   EXPECT_TRUE(SphereInFrustum(Vector3(5 + 300 + 1.5f, 5, 5), 2.0f, false));
 }
+
+#ifdef QUARNEL_PROJECTION_ORACLE
+// The device's matrices against a reference worked out apart, in double precision.
+TEST_F(SceneTest, ProjectionsMatchTheNumpyReference) {
+  struct Case {
+    float n, f, w, h, aspect;
+  };
+  const Case cases[] = {
+      {270.0f, 640000.0f, 320.0f, 240.0f, 1.33f}, {1.0f, 100.0f, 2.0f, 2.0f, 1.3333334f},
+      {0.5f, 5000.0f, 1.2f, 0.9f, 1.7777778f},    {10.0f, 20.0f, 40.0f, 10.0f, 2.35f},
+      {3.0f, 9.0f, 0.25f, 7.5f, 1.66f},
+  };
+  dir.writeFile("cases.txt", [&] {
+    std::string text;
+    char line[160];
+    for (const Case& c : cases) {
+      std::snprintf(line, sizeof line, "%.9g %.9g %.9g %.9g %.9g\n", c.n, c.f, c.w, c.h, c.aspect);
+      text += line;
+    }
+    return text;
+  }());
+  const std::string command = std::string(QUARNEL_NUMPY_PYTHON) + " " + QUARNEL_PROJECTION_ORACLE + " < " +
+                              dir.path() + "/cases.txt";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    double ref[33];
+    for (double& v : ref) ASSERT_EQ(std::fscanf(pipe, "%lf", &v), 1);
+    auto expectClose = [](const D3DMATRIX& m, const double* r) {
+      for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m.m[i / 4][i % 4], r[i], 2e-6 * std::max(1.0, std::fabs(r[i]))) << i;
+    };
+    SetProjectionForAspect(c.n, c.f, c.w, c.h, c.aspect);
+    expectClose(deviceTransform(D3DTS_PROJECTION), ref);
+    EXPECT_NEAR(Scene.lodScale, ref[32], ref[32] * 1e-6);
+    SetOrthographicProjectionForAspect(c.n, c.f, c.w, c.h, c.aspect);
+    expectClose(deviceTransform(D3DTS_PROJECTION), ref + 16);
+  }
+  EXPECT_EQ(pclose(pipe), 0);
+}
+#endif
