@@ -13,29 +13,31 @@ const Vector3& GetCameraPosition() { return Scene.cameraPosition; }
 const Matrix4x4& GetCameraMatrix() { return Scene.cameraMatrix; }
 
 namespace {
-void placeEulerCamera(const Vector3& p, Matrix4x4& m) {
-  m.setTranslation(Vector3(-p.x, -p.y, -p.z));
+// The render core turns the camera by `turned` (camera to world, rows forward, left, up);
+// the scene keeps its inverse, the transpose, so culling looks where the view is drawn.
+void placeEulerCamera(const Vector3& p, Matrix4x4 turned) {
+  turned.transpose();
+  turned.setTranslation(Vector3(-p.x, -p.y, -p.z));
+  Scene.cameraMatrix = turned;
   Scene.cameraPosition = p;
 }
 }  // namespace
 
 void SetCameraEuler(const Vector3& position, float a, float b, float c) {
-  Matrix4x4 m;
-  matrixRotationZ(m, c);
-  matrixRotateY(m, -b);
-  matrixRotateX(m, a);
-  placeEulerCamera(position, m);
-  Scene.cameraMatrix = m;
+  Matrix4x4 turned;
+  matrixRotationX(turned, a);
+  matrixRotateY(turned, -b);
+  matrixRotateZ(turned, c);
+  placeEulerCamera(position, turned);
   D3DCore.SetCameraEuler(a, b, c, position.x, position.y, position.z);
 }
 
 void SetCameraEulerZYX(const Vector3& position, float a, float b, float c) {
-  Matrix4x4 m;
-  matrixRotationX(m, c);
-  matrixRotateY(m, -b);
-  matrixRotateZ(m, a);
-  placeEulerCamera(position, m);
-  Scene.cameraMatrix = m;
+  Matrix4x4 turned;
+  matrixRotationZ(turned, a);
+  matrixRotateY(turned, -b);
+  matrixRotateX(turned, c);
+  placeEulerCamera(position, turned);
   D3DCore.SetCameraEulerZYX(a, b, c, position.x, position.y, position.z);
 }
 

@@ -1,0 +1,45 @@
+// Every camera setter leaves the scene's axes where the device's view looks.
+#include "SceneFixture.h"
+
+#include <random>
+
+namespace {
+Vector3 column(const Matrix4x4& m, int c) { return Vector3(m(0, c), m(1, c), m(2, c)); }
+}  // namespace
+
+TEST_F(SceneTest, CameraSettersAgreeWithTheDeviceView) {
+  SetProjection(10.0f, 1000.0f, 8.0f, 6.0f);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> angle(-3.0f, 3.0f);
+  std::uniform_real_distribution<float> spread(-200.0f, 200.0f);
+  for (int setter = 0; setter < 3; ++setter) {
+    for (int i = 0; i < 20; ++i) {
+      SCOPED_TRACE(testing::Message() << "setter " << setter << " case " << i);
+      const Vector3 p(spread(rng), spread(rng), spread(rng));
+      const float a = angle(rng), b = angle(rng), c = angle(rng);
+      if (setter == 0) {
+        SetCameraEuler(p, a, b, c);
+      } else if (setter == 1) {
+        SetCameraEulerZYX(p, a, b, c);
+      } else {
+        Matrix4x4 m;
+        matrixRotationX(m, a);
+        matrixRotateY(m, b);
+        matrixRotateZ(m, c);
+        m.setTranslation(p);
+        SetCameraMatrix(m);
+      }
+      EXPECT_NEAR(GetCameraPosition().x, p.x, 1e-3f);
+      const Matrix4x4& M = GetCameraMatrix();
+      const Vector3 forward = column(M, 0), left = column(M, 1), up = column(M, 2);
+      // A point ahead is at the centre of the screen, one to the left and above is up-left.
+      Vector3 s;
+      EXPECT_TRUE(WorldToScreen(p + forward * 100.0f, &s));
+      EXPECT_NEAR(s.x, 320.0f, 0.1f);
+      EXPECT_NEAR(s.y, 240.0f, 0.1f);
+      EXPECT_TRUE(WorldToScreen(p + forward * 100.0f + left * 10.0f + up * 10.0f, &s));
+      EXPECT_NEAR(s.x, 320.0f - 10.0f / 80.0f * 640.0f, 0.2f);
+      EXPECT_NEAR(s.y, 240.0f - 10.0f / 60.0f * 480.0f, 0.2f);
+    }
+  }
+}
