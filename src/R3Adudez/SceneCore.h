@@ -37,6 +37,15 @@ struct TViewportSetup {
   bool noLetterbox;        // picture aspect as usual, but the whole viewport used
 };
 
+// ---- frame ----
+void L3BeginScene(bool flag);
+void L3EndScene();  // runs the render core's end-of-scene callbacks
+void L3Present(bool flag);
+void R3AdudezOverlays();
+// Size of the current render target: the render texture when one is set, else the back buffer.
+std::uint32_t GetScreenWidth();
+std::uint32_t GetScreenHeight();
+
 // ---- camera ----
 void SetCameraEuler(const Vector3& position, float a, float b, float c);
 void SetCameraEulerZYX(const Vector3& position, float a, float b, float c);

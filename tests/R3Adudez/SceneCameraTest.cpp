@@ -43,3 +43,28 @@ TEST_F(SceneTest, CameraSettersAgreeWithTheDeviceView) {
     }
   }
 }
+
+namespace {
+int endOfSceneRuns = 0;
+int overlayRuns = 0;
+}  // namespace
+
+// A frame through the scene's calls reaches the render core's end-of-scene and overlay callbacks.
+TEST_F(SceneTest, FrameCallsReachTheRenderCore) {
+  EXPECT_EQ(GetScreenWidth(), 640u);
+  EXPECT_EQ(GetScreenHeight(), 480u);
+  endOfSceneRuns = overlayRuns = 0;
+  D3DCoreHandle before{}, overlay{};
+  D3DCore.AddCallback(&before, D3DCORE_BEFORESORTED, [] { ++endOfSceneRuns; });
+  D3DCore.AddCallback(&overlay, D3DCORE_OVERLAY, [] { ++overlayRuns; });
+  // The bare device has no letterbox material: the render core reports that, not the scene.
+  testing_support::AssertCapture asserts;
+  L3BeginScene(true);
+  L3EndScene();
+  R3AdudezOverlays();
+  L3Present(false);
+  EXPECT_EQ(endOfSceneRuns, 1);
+  EXPECT_EQ(overlayRuns, 1);
+  D3DCore.RemoveCallback(before);
+  D3DCore.RemoveCallback(overlay);
+}
