@@ -68,3 +68,22 @@ TEST_F(SceneTest, FrameCallsReachTheRenderCore) {
   D3DCore.RemoveCallback(before);
   D3DCore.RemoveCallback(overlay);
 }
+
+// Viewport positions are relative to the letterboxed area's corner and use its size.
+TEST_F(SceneTest, WorldToViewportUsesTheUsefulArea) {
+  TViewportSetup s{0, GetAspectRatioValue(2), 0, 0, 640, 480, 6.0f, 10.0f, 1000.0f, false, false, false};
+  SetViewport(s);  // 640 x 360 inside bars of 60
+  SetCameraPositionOrientation(Vector3(1, 2, 3), Matrix3x3());
+  Vector3 pos, screen;
+  EXPECT_TRUE(WorldToViewport(Vector3(101, 2, 3), &pos));
+  EXPECT_NEAR(pos.x, 320.0f, 0.01f);
+  EXPECT_NEAR(pos.y, 180.0f, 0.01f);
+  // Up and to the left by half the window at that depth: the area's top-left corner.
+  const float halfW = Scene.viewWidth / 2 * 10.0f, halfH = Scene.viewHeight / 2 * 10.0f;
+  EXPECT_TRUE(WorldToViewport(Vector3(101, 2 + halfW, 3 + halfH), &pos));
+  EXPECT_NEAR(pos.x, 0.0f, 0.05f);
+  EXPECT_NEAR(pos.y, 0.0f, 0.05f);
+  // Behind the far plane neither mapping reports the point as drawn.
+  EXPECT_FALSE(WorldToViewport(Vector3(2000, 2, 3), &pos));
+  EXPECT_FALSE(WorldToScreen(Vector3(2000, 2, 3), &screen));
+}
