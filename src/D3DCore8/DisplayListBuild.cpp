@@ -3,6 +3,7 @@
 // device, and the deletion that gives every reference back.
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/DisplayList.h"
+#include "utility/ListMngr.h"
 
 #include "utility/Assert.h"
 
@@ -89,16 +90,7 @@ DisplayListEntry::~DisplayListEntry() {
   Lists = 0;
 }
 
-void DisplayListEntry::Append(VertexList* list) {
-  list->Prev = LastList;
-  list->Next = nullptr;
-  if (LastList)
-    LastList->Next = list;
-  else
-    FirstList = list;
-  LastList = list;
-  ++Lists;
-}
+void DisplayListEntry::Append(VertexList* list) { linkAtTail(FirstList, LastList, Lists, list); }
 
 void DisplayListEntry::SelectMaterial(std::int32_t Choice) {
   const bool inRange = Choice >= 0 && static_cast<std::uint32_t>(Choice) < choices(MultiBlock);

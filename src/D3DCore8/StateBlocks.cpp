@@ -1,6 +1,7 @@
 // The state-block table: sharing on acquire, reference counts, the used and free bounds
 // that keep the scans short, the look-ups by name and material ID, and recording.
 #include "D3DCore8/StateBlocks.h"
+#include "utility/ListMngr.h"
 
 #include "D3DCore8/D3DCore.h"
 #include "platform/crt/Crt.h"
@@ -24,16 +25,7 @@ const char* OtherMaterialOfTexture(const char* texture, const char* material) {
   return D3DCore.StateBlocks.OtherMaterialUsing(texture, material);
 }
 
-void StateList::Append(StateRecord* record) {
-  record->Prev = Last;
-  record->Next = nullptr;
-  if (Last)
-    Last->Next = record;
-  else
-    First = record;
-  Last = record;
-  ++Objects;
-}
+void StateList::Append(StateRecord* record) { linkAtTail(First, Last, Objects, record); }
 
 void StateList::Free() {
   for (StateRecord* r = First; r != nullptr;) {

@@ -5,6 +5,18 @@
 
 #include <cstdint>
 
+// Links item at the tail of a chain of items carrying their own `Prev` and `Next`; shared by
+// every list that keeps its head, tail and count under its own names.
+template <class T>
+void linkAtTail(T*& head, T*& tail, std::uint32_t& count, T* item) {
+  item->Next = nullptr;
+  item->Prev = tail;
+  if (tail) tail->Next = item;
+  else head = item;
+  tail = item;
+  ++count;
+}
+
 template <class T>
 struct ListMngr {
   std::uint32_t Objects = 0;
@@ -18,12 +30,7 @@ struct ListMngr {
 
   // Appends at the tail and returns the item.
   T* Append(T* item) {
-    item->Next = nullptr;
-    item->Prev = Tail;
-    if (Tail) Tail->Next = item;
-    else Head = item;
-    Tail = item;
-    ++Objects;
+    linkAtTail(Head, Tail, Objects, item);
     return item;
   }
 
