@@ -7,6 +7,8 @@ namespace {
 
 std::vector<TVolumeModelDraw> g_draws;
 int g_alive = 0;
+bool g_recording = true;
+std::uint64_t g_drawCount = 0;
 
 }  // namespace
 
@@ -37,7 +39,8 @@ void VolumeResetRootTransform(VolumeModel* model) {
 
 void VolumeRenderInstance(VolumeModelInst* instance) {
   if (instance == nullptr) return;
-  g_draws.push_back({instance->model, instance->rotation, instance->position, instance->scale});
+  ++g_drawCount;
+  if (g_recording) g_draws.push_back({instance->model, instance->rotation, instance->position, instance->scale});
 }
 
 void VolumeDestroyInstance(VolumeModelInst* instance) {
@@ -54,7 +57,11 @@ void VolumeDestroyModel(VolumeModel* model) {
 
 const std::vector<TVolumeModelDraw>& volumeModelDraws() { return g_draws; }
 int volumeModelsAlive() { return g_alive; }
+void setVolumeModelDrawRecording(bool on) { g_recording = on; }
+std::uint64_t volumeModelDrawCount() { return g_drawCount; }
 void resetVolumeModelStandIn() {
+  g_recording = true;
+  g_drawCount = 0;
   g_draws.clear();
   g_draws.shrink_to_fit();
 }

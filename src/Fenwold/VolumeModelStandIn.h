@@ -8,6 +8,7 @@
 // ===========================================================================================
 #include "utility/vectormath.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct TVolumeModelDraw {
   Vector3 scale;
 };
 const std::vector<TVolumeModelDraw>& volumeModelDraws();
+// Off: draws are only counted (benchmarks, fuzzing). On by default and after a reset.
+void setVolumeModelDrawRecording(bool on);
+std::uint64_t volumeModelDrawCount();
 // Models and instances alive now (a leak check for callers).
 int volumeModelsAlive();
 void resetVolumeModelStandIn();

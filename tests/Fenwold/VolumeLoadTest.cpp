@@ -5,6 +5,7 @@
 #include "platform/win32/Win32Clock.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
+#include "utility/iniManager.h"
 
 #include <gtest/gtest.h>
 
@@ -223,4 +224,19 @@ TEST_F(VolumeLoadTest, NoDescriptionMeansNoFog) {
   Volume.Release();
   EXPECT_EQ(Volume.Models, 0);
   EXPECT_EQ(asserts.count(), 0u);
+}
+
+TEST_F(VolumeLoadTest, TheLevelSettingNamesTheDescription) {
+  dir.writeFile("level.ini", "[VOLUMEMODELS]\nVolumeData = <string> \"data\\levels\\clouds.txt\"\n");
+  dir.writeFile("data/levels/clouds.txt", "nummodels 1\n" +
+                                              block("data\\models\\volumefog\\puff.rsm", "pos 0 0 0\n", "pos 5 6 7\n", 1, 1));
+  CIniManager ini;
+  testing_support::AssertCapture asserts;
+  Volume.ReadSettings(&ini);
+  ASSERT_TRUE(ini.load("level.ini"));
+  EXPECT_STREQ(Volume.FileName, "data\\levels\\clouds.txt");
+  Volume.Load();
+  EXPECT_EQ(asserts.count(), 0u);
+  ASSERT_EQ(Volume.Models, 1);
+  EXPECT_EQ(Volume.Model[0].Instance[0].y, 6.0f);
 }
