@@ -14,7 +14,8 @@
 
 struct VolumeModel {
   std::string file;
-  // The level-0 root element's local transform.
+  // The level-0 root element's local transform; a file may leave it anywhere (here: not
+  // identity), and the fog resets it.
   Matrix3x3 rootRotation;
   Vector3 rootTranslation{1.0f, 1.0f, 1.0f};
   Vector3 rootScale{0.5f, 0.5f, 0.5f};
