@@ -212,27 +212,44 @@ TEST_F(TextureRendererTest, FullSizeCopiesEveryPixelWithOpaqueAlphaAndLeavesTheR
   }
 }
 
+// A bottom-up RGB24 frame of w x h with a distinct value in (nearly) every byte.
+std::vector<std::uint8_t> frameOf(int w, int h) {
+  const std::size_t pitch = static_cast<std::size_t>((w * 3 + 3) & ~3);
+  std::vector<std::uint8_t> bytes(pitch * h);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / pitch);
+  return bytes;
+}
+
 TEST_F(TextureRendererTest, HalfSizeOfAnOddFrameStaysInsideTheTextureAndPointSamples) {
-  CTextureRenderer* r = make(true);
-  OfferedType offered(321, 241);
-  ASSERT_EQ(r->SetMediaType(&offered.type), S_OK);
-  ASSERT_EQ(r->GetTextureWidth(), 256u);
-  ASSERT_EQ(r->GetTextureHeight(), 128u);
-  fill(r, 0x5A);
-  const std::vector<std::uint8_t> frame = oddFrame();
-  auto* sample = new Sample(frame);
-  ASSERT_EQ(r->DoRenderSample(sample), S_OK);
-  sample->Release();
-  const std::vector<std::uint8_t> tex = pixels(r);
-  for (std::size_t y = 0; y < 128; ++y) {
-    for (std::size_t x = 0; x < 256; ++x) {
-      const std::uint8_t* t = &tex[(y * 256 + x) * 4];
-      if (y < 120 && x < 160) {
-        const std::uint8_t* s = &frame[(2 * y) * 964 + (2 * x) * 3];
-        ASSERT_EQ(std::memcmp(t, s, 3), 0) << x << "," << y;
-        ASSERT_EQ(t[3], 0xFF);
-      } else {
-        ASSERT_EQ(t[3], 0x5A) << x << "," << y;  // pixel 160 and row 120 are not written
+  struct Case {
+    LONG w, h;
+    std::uint32_t textureWidth, textureHeight;
+  };
+  // 257 halves to 128, a texture side with no room for a 129th pixel or row.
+  for (const Case& c : {Case{321, 241, 256, 128}, Case{257, 257, 128, 128}}) {
+    CTextureRenderer* r = make(true);
+    OfferedType offered(c.w, c.h);
+    ASSERT_EQ(r->SetMediaType(&offered.type), S_OK);
+    ASSERT_EQ(r->GetTextureWidth(), c.textureWidth);
+    ASSERT_EQ(r->GetTextureHeight(), c.textureHeight);
+    fill(r, 0x5A);
+    const std::vector<std::uint8_t> frame = frameOf(c.w, c.h);
+    const std::size_t pitch = frame.size() / c.h;
+    auto* sample = new Sample(frame);
+    ASSERT_EQ(r->DoRenderSample(sample), S_OK);
+    sample->Release();
+    const std::vector<std::uint8_t> tex = pixels(r);
+    const std::size_t columns = static_cast<std::size_t>(c.w / 2), rows = static_cast<std::size_t>(c.h / 2);
+    for (std::size_t y = 0; y < c.textureHeight; ++y) {
+      for (std::size_t x = 0; x < c.textureWidth; ++x) {
+        const std::uint8_t* t = &tex[(y * c.textureWidth + x) * 4];
+        if (y < rows && x < columns) {
+          const std::uint8_t* s = &frame[(2 * y) * pitch + (2 * x) * 3];
+          ASSERT_EQ(std::memcmp(t, s, 3), 0) << x << "," << y;
+          ASSERT_EQ(t[3], 0xFF);
+        } else {
+          ASSERT_EQ(t[3], 0x5A) << x << "," << y;  // past (w / 2) x (h / 2): not written
+        }
       }
     }
   }
