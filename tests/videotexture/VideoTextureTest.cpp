@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -276,6 +277,30 @@ TEST_F(VideoTextureTest, AnUndecodableFileGivesNoGraphAndCallsDoNothing) {
   movie->Draw(0, 0, 640, 480, 1.0f);
   advance(1000);
   EXPECT_TRUE(device()->draws().empty());
+}
+
+TEST_F(VideoTextureTest, WithoutVideoOrDeviceTheRectangleHasNoPicture) {
+  ASSERT_EQ(std::system("sox -n -r 44100 -c 1 -b 16 tune.wav synth 0.5 sine 440"), 0);
+  CVideoTexture* movie = open("tune.wav", false, false);
+  ASSERT_NE(movie->GetTextureRenderer(), nullptr);
+  EXPECT_EQ(movie->GetTextureRenderer()->GetTexture(), nullptr);  // the video pin never connected
+  EXPECT_EQ(movie->GetDuration(), 500);
+  EXPECT_TRUE(movie->Update());
+  device()->clearRecords();
+  DXInterface.ID3DDevice->BeginScene();
+  movie->Draw(0, 0, 64, 32, 1.0f);
+  D3DCore.DeviceLost = 1;
+  movie->Draw(0, 0, 64, 32, 1.0f);  // nothing while the device is lost
+  D3DCore.DeviceLost = 0;
+  DXInterface.ID3DDevice->EndScene();
+  ASSERT_EQ(device()->draws().size(), 1u);
+  const d3d8::RecordedDraw& draw = device()->draws().back();
+  const auto* v = reinterpret_cast<const VideoTextureVertex*>(draw.state.streams[0].data) + draw.call.startVertex;
+  EXPECT_EQ(v[3].u, 0.0f);
+  EXPECT_EQ(v[3].v, 0.0f);
+  EXPECT_EQ(v[3].colour, 0xFFFFFFFFu);
+  advance(500);
+  EXPECT_FALSE(movie->Update());
 }
 
 TEST_F(VideoTextureTest, ClosingReleasesGraphRendererAndTexture) {
