@@ -13,7 +13,7 @@ namespace testing_support {
 
 enum class ClipCodec {
   Lossless,  // FFV1 on 32-bit RGB: decodes to exactly the test source
-  Yuv,       // MPEG-4 part 2 on 4:2:0 YUV
+  Yuv,       // ffmpeg's mpeg4 encoder on 4:2:0 YUV
 };
 
 // `testsrc` of the given size, frame rate and length, optionally with a 440 Hz sine
