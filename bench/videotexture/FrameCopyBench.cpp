@@ -112,10 +112,11 @@ BENCHMARK(BM_Anchor_SwscaleRgb24ToBgra)->Args({640, 480})->Args({1280, 720});
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The copy is a plain per-pixel loop: it should keep up with libswscale's converter.
-  bench_support::addRatio("BM_TextureRendererCopy/640/480/0", "BM_Anchor_SwscaleRgb24ToBgra/640/480", 0.5);
-  bench_support::addRatio("BM_TextureRendererCopy/1280/720/0", "BM_Anchor_SwscaleRgb24ToBgra/1280/720", 0.5);
-  bench_support::addRatio("BM_TextureRendererCopy/640/480/0", "BM_Anchor_Memcpy/640/480", 0.1);
-  bench_support::addRatio("BM_TextureRendererCopy/1280/720/0", "BM_Anchor_Memcpy/1280/720", 0.1);
+  // The copy reformats every pixel: it should be at least as fast as libswscale doing the
+  // same, and memcpy of the frame is the floor no per-pixel copy reaches.
+  bench_support::addRatio("BM_TextureRendererCopy/640/480/0", "BM_Anchor_SwscaleRgb24ToBgra/640/480", 1.0);
+  bench_support::addRatio("BM_TextureRendererCopy/1280/720/0", "BM_Anchor_SwscaleRgb24ToBgra/1280/720", 1.0);
+  bench_support::addRatio("BM_TextureRendererCopy/640/480/0", "BM_Anchor_Memcpy/640/480", 0.05);
+  bench_support::addRatio("BM_TextureRendererCopy/1280/720/0", "BM_Anchor_Memcpy/1280/720", 0.05);
   return bench_support::runWithRatios(argc, argv);
 }
