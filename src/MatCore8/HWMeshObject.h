@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct DisplayList;
+class MeshBlockReader;
 
 class HWMeshObject : public HWBaseObject {
  public:
@@ -21,4 +22,7 @@ class HWMeshObject : public HWBaseObject {
   bool CreateDisplayList();
 
   DisplayList* DispHandle = nullptr;
+
+ private:
+  bool LoadBlock(MeshBlockReader& reader);
 };

@@ -3,6 +3,7 @@
 #include "MatCore8/HWMeshObject.h"
 #include "MatCore8/HWToolObject.h"
 #include "support/AssertCapture.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,7 @@ TEST_F(HWWorldMatrixTest, EverySetReachesTheDeviceAndCounts) {
 }
 
 TEST(HWToolObject, CannotDrawSelectOrTakeStartTime) {
+  testing_support::ScratchDir dir;  // the reports go to its log
   testing_support::AssertCapture asserts;
   HWToolObject* tool = new HWToolObject;
   EXPECT_FALSE(tool->Render(0));
