@@ -241,12 +241,12 @@ void UpdateLightEffects(std::uint32_t stepMs) {
 }
 
 void RenderLightEffects() {
+  // Without a pool the lightmaps are not loaded either: there is nothing to begin.
+  if (!pool.d_pLightEffectList) return;
   LightMaps.BeginLightMapping();
-  if (pool.d_pLightEffectList) {
-    for (std::uint16_t h = pool.d_firstUsedLight; h != INVALID_LIGHT; h = pool.d_pLightEffectList[h].next) {
-      const LightEffect& e = pool.d_pLightEffectList[h];
-      if (e.on && (e.properties.effects & LIGHTEFFECT_LIGHTMAP)) LightMaps.RenderLightMap(e.lightmap);
-    }
+  for (std::uint16_t h = pool.d_firstUsedLight; h != INVALID_LIGHT; h = pool.d_pLightEffectList[h].next) {
+    const LightEffect& e = pool.d_pLightEffectList[h];
+    if (e.on && (e.properties.effects & LIGHTEFFECT_LIGHTMAP)) LightMaps.RenderLightMap(e.lightmap);
   }
   LightMaps.EndLightMapping();
 }
