@@ -13,7 +13,7 @@ namespace {
 constexpr float CELL_SIZE = 100.0f;
 constexpr float INV_CELL_SIZE = 0.01f;
 constexpr D3DCOLOR BLACK = 0xFF000000u;
-// Beyond this a stretched spot splat's texture would be too thin to see.
+// A slanted spot splat is stretched at most until its length times twice its half height reaches this.
 constexpr float MAX_STRETCHED_AREA = 60000000.0f;
 constexpr float MIN_DOWNWARD_COSINE = 0.2f;
 constexpr float SPOT_RAY_REACH = 1.1f;
@@ -96,7 +96,7 @@ void CLightMaps::RenderLightMap(const LightMapSplat& splat) {
       D3DCore.SetRenderState(D3DRS_TEXTUREFACTOR, colour);
       const float w = grown(splat.minWidth, splat.maxWidth, d, splat.range);
       const float h = grown(splat.minHeight, splat.maxHeight, d, splat.range);
-      // A long thin footprint is not stretched beyond a fixed area.
+      // A grazing beam would otherwise stretch the patch without bound.
       if (stretch * w > MAX_STRETCHED_AREA / (2.0f * h)) stretch = MAX_STRETCHED_AREA / (2.0f * h) / w;
       const float L = stretch * w;
       float u = splat.direction.x, v = splat.direction.y;
