@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -35,9 +36,12 @@ void writeFile(const char* path, const char* text) {
 void setUp() {
   static bool done = [] {
     const std::string folder = bench_support::enterScratchFolder("/tmp/quarnel-lightmapbench-XXXXXX");
+    // The material compiler reads the game's render defaults.
+    std::filesystem::copy_file(QUARNEL_GAME_DATA "/renderdefault.txt", "data/renderdefault.txt");
+    MatCore.BuildKeywordMaps();
     bench_support::createHeadlessDevice("LightMapBench", folder);
     D3DCore.StatsOverlay = 0;
-    std::system("mkdir -p data/lights");
+    std::filesystem::create_directories("data/lights");
     const char* material =
         "shaders 1\n[shader]\npasses 1\nsimultaneoustextures 1\nlighting false\nfvf xyz|tex1\n"
         "[pass]\nstages 1\nsetrenderstate ALPHABLENDENABLE TRUE\n[end]\n[end]\n";
@@ -72,6 +76,18 @@ void setUp() {
 
 void BM_RenderSplats32(benchmark::State& state) {
   setUp();
+  // Every effect must really draw, or the time says nothing.
+  d3d8::headless().lastDevice()->clearRecords();
+  D3DCore.BeginScene(false, false);
+  RenderLightEffects();
+  D3DCore.EndScene(false);
+  std::size_t drawn = 0;
+  for (const d3d8::RecordedDraw& d : d3d8::headless().lastDevice()->draws())
+    drawn += d.call.kind == d3d8::DrawKind::IndexedPrimitive ? 1 : 0;
+  if (drawn != kEffects) {
+    state.SkipWithError("not every splat was drawn");
+    return;
+  }
   for (auto _ : state) {
     // The headless device keeps a record of every draw; a renderer keeps none.
     d3d8::headless().lastDevice()->clearRecords();
@@ -128,8 +144,8 @@ BENCHMARK(BM_PlainPatches32)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The splat pass adds the height look-ups, the buffer locks, material application and
-  // one draw per splat to the same writes.
-  bench_support::addRatio("BM_RenderSplats32", "BM_PlainPatches32", 0.3);
+  // The splat pass adds the spot lights' ray tests, the buffer locks, material application
+  // and one draw per splat (which the headless device records) to the same writes.
+  bench_support::addRatio("BM_RenderSplats32", "BM_PlainPatches32", 0.2);
   return bench_support::runWithRatios(argc, argv);
 }
