@@ -242,6 +242,36 @@ TEST_F(ModelFileTest, AModelFromAnElementHoldsThatElementAlone) {
   EXPECT_EQ(none, nullptr);
 }
 
+TEST_F(ModelFileTest, MeshElementsAsToolObjectsLoadTheTreeTheWriterWrote) {
+  // Tool objects read the mesh data blocks without a device; before 102 a mesh has radius 100.
+  for (const char* name : {"mesh100", "mesh101", "mesh103", "mesh105", "mesh106", "draw"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string("data\\models\\") + name + ".rsm";
+    CModel* m = CModelUtil::LoadModel(path.c_str(), 0, 1.0f, nullptr, CModelUtil::LOAD_TOOL);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(dumpModel(m), dir.readFile(std::string("data/models/") + name + ".expect"));
+    for (const CModelElement* e = m->GetRootLodModel(0); e; e = e->firstChild) EXPECT_TRUE(e->flags & CModelElement::TOOL);
+    EXPECT_GT(m->meshElementCount, 0u);
+    DestroyModel(m, true);
+    EXPECT_TRUE(nothingLeft());
+  }
+}
+
+TEST_F(ModelFileTest, TheHeaderReaderLeavesTheFileAtTheFirstMeshBlock) {
+  // Version 100 files hold a name in every element record, the first root's too.
+  for (const char* name : {"mesh100", "mesh101", "mesh103", "mesh105", "mesh106"}) {
+    SCOPED_TRACE(name);
+    CBaseFile file;
+    std::uint32_t version = 0;
+    const std::string path = std::string("data\\models\\") + name + ".rsm";
+    ASSERT_TRUE(CModelUtil::ReadModelFileHeader(path.c_str(), &file, &version));
+    EXPECT_EQ(version, static_cast<std::uint32_t>(std::atoi(name + 4)));
+    EXPECT_EQ(file.GetPosition(),
+              static_cast<std::uint32_t>(std::stoul(dir.readFile(std::string("data/models/") + name + ".offset"))));
+    file.Close();
+  }
+}
+
 TEST_F(ModelFileTest, TheHeaderReaderRefusesARootThatIsNoMesh) {
   CBaseFile file;
   std::uint32_t version = 0;

@@ -138,7 +138,7 @@ def expect_element(e, depth, version, names, lines):
         expect_element(child, depth + 1, version, names, lines)
 
 
-def expect_model(m, names, lod=0, switch_arg=1.0):
+def expect_model(m, names, lod=0, switch_arg=1.0, tool=False):
     """names: the class's element names (lower case) the loader will find, or [] for none."""
     v = m.version
     levels = {}
@@ -149,9 +149,12 @@ def expect_model(m, names, lod=0, switch_arg=1.0):
         levels[lod] = (switch_arg if switch_arg >= 0.00001 else 1.0, m.levels[0][1])
     flags = 0
     if levels:
-        flags |= TRANSPARENCY  # nodes only: every mesh (none) allows it
+        if not tool:
+            flags |= TRANSPARENCY  # nodes only: every mesh (none) allows it
         if v < 102:
             flags |= UNBOUNDED
+        if tool:
+            flags |= TOOL  # tool objects report no properties
     lines = ["model flags=%d numLods=%d numAnimNodes=%d chunks=%s" % (
         flags, len(m.levels) if v >= 106 else 1, len(names), chunks_text(m.chunks if v >= 106 else None))]
     for k in sorted(levels):
@@ -194,8 +197,61 @@ def fixtures():
     return f
 
 
+PLAIN_MATERIAL = ("shaders 1\n[shader]\npasses 1\nsimultaneoustextures 1\nlighting false\nfvf xyz|diffuse\n"
+                  "[pass]\nstages 1\nsetrenderstate alphablendenable false\n[end]\n[end]\n")
+
+
+def triangle_block(version, size=1.0):
+    """One material ("plain.mtl", beside the model) with one triangle."""
+    verts = [meshblock.GenericVertex(position=p) for p in ((0, 0, 0), (size, 0, 0), (0, size, 0))]
+    prim = meshblock.Primitive(meshblock.TRIANGLE_LIST, meshblock.generic_vertices(verts), indices=[0, 1, 2],
+                               vertices=3)
+    return meshblock.mesh_block(version, [meshblock.Material("plain.mtl", primitives=[prim])])
+
+
+def mesh_fixtures():
+    """Files with mesh elements: name -> Model."""
+    f = {}
+    f["mesh101"] = Model(101, "rig", root=Element("root", kind=1, mesh=triangle_block(101),
+                                                  children=[Element("arm", kind=1, centre=(1, 2, 3), radius=4,
+                                                                    mesh=triangle_block(101))]))
+    f["mesh106"] = Model(106, "rig", chunks=[(1, b"hdr")], levels=[(2.0, Element(
+        "root", kind=1, t=(1.0, 2.0, 3.0), centre=(0.5, 0.0, 0.0), radius=2.0, mesh=triangle_block(106),
+        chunks=[(4, b"el")], children=[Element("arm", kind=1, t=(0.0, 5.0, 0.0), radius=1.0, mesh=triangle_block(106)),
+                                       Element("hand", t=(0.0, 0.0, 1.0))]))])
+    for v in (100, 103, 105):
+        f["mesh%d" % v] = Model(v, None if v == 100 else "rig",
+                                root=Element("root", kind=1, t=(1.0, 2.0, 3.0), radius=2.0, mesh=triangle_block(v)))
+    # Three mesh elements in a chain and a sibling, for drawing.
+    f["draw"] = Model(106, "rig", root=Element(
+        "root", kind=1, radius=3.0, mesh=triangle_block(106),
+        children=[Element("arm", kind=1, t=(1.0, 0.0, 0.0), radius=1.0, mesh=triangle_block(106),
+                          children=[Element("hand", kind=1, t=(0.0, 1.0, 0.0), s=(2.0, 2.0, 2.0), radius=1.0,
+                                            mesh=triangle_block(106))]),
+                  Element("leg", kind=8, t=(0.0, 0.0, -1.0))]))
+    return f
+
+
+def header_offset(m):
+    """Where the header reader leaves the file: the first root's mesh data block."""
+    whole = model_bytes(m)
+    root = m.levels[0][1]
+    return len(whole) - len(element_bytes(root, m.version)) + len(element_bytes(root, m.version).split(root.mesh)[0])
+
+
 def write_fixtures(outdir):
     os.makedirs(os.path.join(outdir, "classdef"), exist_ok=True)
+    if meshblock is not None:
+        os.makedirs(os.path.join(outdir, "data", "models"), exist_ok=True)
+        with open(os.path.join(outdir, "data", "models", "plain.mtl"), "w") as fh:
+            fh.write(PLAIN_MATERIAL)
+        for name, model in mesh_fixtures().items():
+            with open(os.path.join(outdir, "data", "models", name + ".rsm"), "wb") as fh:
+                fh.write(model_bytes(model))
+            with open(os.path.join(outdir, "data", "models", name + ".offset"), "w") as fh:
+                fh.write("%d\n" % header_offset(model))
+            with open(os.path.join(outdir, "data", "models", name + ".expect"), "w") as fh:
+                fh.write(expect_model(model, CLASS_NAMES if model.version >= 101 else [], tool=True))
     with open(os.path.join(outdir, "classdef", "rig.def"), "w") as fh:
         fh.write(CLASS_FILE)
     for name, (model, opts) in fixtures().items():
