@@ -4,6 +4,7 @@
 
 #include "D3DCore8/D3DCore.h"
 #include "R3Adudez/CascadedNode.h"
+#include "R3Adudez/SceneCore.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -392,6 +393,20 @@ TEST_F(ModelTest, PlacementAgreesWithTheReference) {
       }
     }
   }
+}
+
+TEST_F(ModelTest, ScreenMessagesKeepTheLastEightLines) {
+  ScreenMessages::Clear();
+  for (int i = 0; i < 10; ++i) AddScreenMessage(("line " + std::to_string(i)).c_str());
+  ASSERT_EQ(ScreenMessages::Count(), 8u);
+  EXPECT_STREQ(ScreenMessages::Line(0), "line 2");
+  EXPECT_STREQ(ScreenMessages::Line(7), "line 9");
+  testing_support::AssertCapture asserts;
+  AddScreenMessage("");
+  AddScreenMessage(std::string(200, 'x').c_str());
+  EXPECT_EQ(asserts.count(), 2u);
+  EXPECT_EQ(std::string(ScreenMessages::Line(7)), std::string(160, 'x'));
+  ScreenMessages::Clear();
 }
 
 // ---- vertex-shader light constants ----
