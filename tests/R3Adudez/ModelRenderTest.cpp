@@ -204,4 +204,43 @@ TEST_F(ModelRenderTest, ALoadedModelDrawsOneMeshPerElementAtItsPlace) {
   EXPECT_TRUE(DestroyModel(m, true));
 }
 
+TEST_F(ModelRenderTest, TheLoadingScreenShowsTheChosenSiblingWhileItLoads) {
+  if (!writeFixtures()) GTEST_SKIP() << "no Python to write the model files";
+  D3DCore.Loading.LoadingScreenOn = 1;
+  // Not due for a redraw: the status levels are kept, nothing is drawn without the font.
+  D3DCore.Loading.LastUpdate = timeGetTime() + 1000000;
+  SetRenderQuality(0);
+  CModel* m = CModelUtil::LoadModel("sib.rsm");
+  SetRenderQuality(2);
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(D3DCore.Loading.Messages[0], "Loading Model: sib_med.rsm");
+  EXPECT_EQ(D3DCore.Loading.DispLevels, 0u);  // cleared again at the end
+}
+
+TEST_F(ModelRenderTest, TheSingleElementModeDrawsOneElementAndKeepsItsVisibility) {
+  auto* mesh = new RecordingMesh;
+  CModel* m = CreateModel();
+  CModelElement* root = CreateModelElement();
+  CModelElement* arm = CreateModelElement();
+  arm->local.translation = Vector3(0, 2, 0);
+  arm->meshObject = mesh;
+  root->AddChild(arm);
+  m->SetLodModel(0, root, 0.0f);
+  m->radius = 1.0f;
+  m->singleElement = arm;
+  CModelInst* inst = at(m, 100.0f);
+  EXPECT_EQ(inst->Render(), 0);
+  EXPECT_EQ(mesh->ids, std::vector<std::uint32_t>{inst->id});
+  EXPECT_FLOAT_EQ(arm->world.translation.y, 2.0f);  // the level-0 tree was placed
+  EXPECT_FLOAT_EQ(arm->world.translation.x, 100.0f);
+  // Behind the camera it is not drawn, and with keepVisibility the stored result stays.
+  inst->transform.translation = Vector3(-100, 0, 0);
+  EXPECT_EQ(inst->Render(), CModel::NOT_VISIBLE);
+  EXPECT_FALSE(inst->visible);
+  m->keepVisibility = true;
+  inst->transform.translation = Vector3(100, 0, 0);
+  EXPECT_EQ(inst->Render(), CModel::NOT_VISIBLE);
+  EXPECT_EQ(mesh->ids.size(), 1u);
+}
+
 }  // namespace
