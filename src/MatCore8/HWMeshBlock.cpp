@@ -27,8 +27,12 @@ std::string ModelFolder(const char* ModelName) {
 }
 
 MeshBlockReader::MeshBlockReader(CBaseFile* FileIn, std::uint32_t Version, const char* Model, bool DrawingIn)
+    : MeshBlockReader(FileIn, Version, Model, DrawingIn, static_cast<std::uint32_t>(ModelFolder(Model).size())) {}
+
+MeshBlockReader::MeshBlockReader(CBaseFile* FileIn, std::uint32_t Version, const char* Model, bool DrawingIn,
+                                 std::uint32_t Folder)
     : File(FileIn), FileVersion(Version), ModelName(Model ? Model : ""), Drawing(DrawingIn),
-      FolderLength(static_cast<std::uint32_t>(ModelFolder(Model).size())) {}
+      FolderLength(Folder < MESHBLOCK_NAME_SIZE ? Folder : MESHBLOCK_NAME_SIZE) {}
 
 bool MeshBlockReader::VersionKnown() const {
   const bool known = FileVersion >= MESHBLOCK_FIRST_VERSION && FileVersion <= MESHBLOCK_FORMAT_VERSION;

@@ -55,7 +55,11 @@ struct MeshPrimitive {
 class MeshBlockReader {
  public:
   // Drawing readers hold the drawing objects' limits: one primitive, 1 .. 65535 vertices.
+  // Drawing objects put a folder of FolderLength characters before every name (by
+  // default the model name up to its last backslash); names must fit in 256 with it.
   MeshBlockReader(CBaseFile* File, std::uint32_t FileVersion, const char* ModelName, bool Drawing);
+  MeshBlockReader(CBaseFile* File, std::uint32_t FileVersion, const char* ModelName, bool Drawing,
+                  std::uint32_t FolderLength);
 
   bool VersionKnown() const;  // 100 .. 106 (reported when not)
   bool ReadMaterialCount(std::uint32_t* Materials);

@@ -16,7 +16,7 @@ bool HWMeshObject::CreateDisplayList() {
 
 void HWMeshObject::SelectMaterial(std::int32_t Num) {
   ASSERT(Num >= 0);
-  if (DispHandle) DispHandle->SelectMaterial(Num);
+  if (DispHandle && Num >= 0) DispHandle->SelectMaterial(Num);
 }
 
 void HWMeshObject::SetStartTime(float Time) {

@@ -27,12 +27,15 @@ def fvf_text(fvf):
     return "|".join(words)
 
 
-# name: (fvf, uvsource pairs)
+# name: (fvf, uvsource pairs, further shader lines)
 MATERIALS = {
-    "plain": (FVF_XYZ | FVF_DIFFUSE, []),
-    "lit2": (FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX(2), [(0, 3), (1, 1)]),
-    "tex1": (FVF_XYZ | FVF_DIFFUSE | FVF_TEX(1), []),
-    "full2": (FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX(2), []),
+    "plain": (FVF_XYZ | FVF_DIFFUSE, [], ""),
+    "lit2": (FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX(2), [(0, 3), (1, 1)], ""),
+    "tex1": (FVF_XYZ | FVF_DIFFUSE | FVF_TEX(1), [], ""),
+    "full2": (FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX(2), [], ""),
+    "sorted": (FVF_XYZ | FVF_DIFFUSE, [], "sort poly\n"),
+    "lit": (FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE, [],
+            "diffusereflection model\nambientreflection model\n"),
 }
 
 
@@ -43,10 +46,11 @@ def write(name, data):
 
 def write_materials():
     os.makedirs(os.path.join(OUT, "materials"), exist_ok=True)
-    for name, (fvf, uvsource) in MATERIALS.items():
+    for name, (fvf, uvsource, extra) in MATERIALS.items():
+        lighting = "true" if "reflection" in extra else "false"
         text = "shaders 1\n"
-        text += "[shader]\npasses 1\nsimultaneoustextures 1\nlighting false\nfvf %s\n" % fvf_text(fvf)
-        text += "".join("uvsource %d %d\n" % pair for pair in uvsource)
+        text += "[shader]\npasses 1\nsimultaneoustextures 1\nlighting %s\nfvf %s\n" % (lighting, fvf_text(fvf))
+        text += "".join("uvsource %d %d\n" % pair for pair in uvsource) + extra
         text += "[pass]\nstages 1\nsetrenderstate alphablendenable false\n[end]\n[end]\n"
         with open(os.path.join(OUT, "materials", name + ".mtl"), "w") as f:
             f.write(text)
@@ -128,6 +132,9 @@ def good_cases():
     fvf_case("v106_redundant", FVF_XYZ | FVF_NORMAL | FVF_SPECULAR | FVF_DIFFUSE | FVF_TEX(3), "tex1", 4,
              [0, 1, 2, 1, 2, 3])
     fvf_case("v106_missing", FVF_XYZ | FVF_TEX(1), "full2", 4, [3, 2, 1], mask_parts=True)
+
+    generic_case("v105_sorted", 105, "sorted", red, [0, 1, 2])
+    generic_case("v105_lit", 105, "lit", red, [2, 1, 0])
 
     # Two materials: one vertex list each, in order.
     a = generic_grid(3, 10)
