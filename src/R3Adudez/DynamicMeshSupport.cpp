@@ -1,6 +1,12 @@
-// Stand-in until the render core's dynamic mesh objects are in the tree: no dynamic mesh
-// can be made, so files loaded with the dynamic flag refuse their mesh elements.
 #include "R3Adudez/DynamicMeshSupport.h"
 
-HWBaseObject* CreateDynamicMesh() { return nullptr; }
-void CommitDynamicMesh(HWBaseObject*) {}
+#include "MatCore8/HWDynamicMeshObject.h"
+
+#include <new>
+
+HWBaseObject* CreateDynamicMesh() { return new (std::nothrow) HWDynamicMeshObject(65535, 65535); }
+
+// Elements flagged dynamic hold one of these; anything else is left alone.
+void CommitDynamicMesh(HWBaseObject* mesh) {
+  if (auto* dynamic = dynamic_cast<HWDynamicMeshObject*>(mesh)) dynamic->Commit();
+}

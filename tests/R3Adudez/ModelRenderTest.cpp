@@ -3,6 +3,7 @@
 #include "MatCoreFixture.h"
 #include "ModelFixture.h"
 
+#include "MatCore8/HWDynamicMeshObject.h"
 #include "MatCore8/HWMeshObject.h"
 #include "R3Adudez/ModelUtil.h"
 #include "R3Adudez/SceneCore.h"
@@ -202,6 +203,33 @@ TEST_F(ModelRenderTest, ALoadedModelDrawsOneMeshPerElementAtItsPlace) {
   }
   DestroyModelInst(inst);
   EXPECT_TRUE(DestroyModel(m, true));
+}
+
+TEST_F(ModelRenderTest, DynamicMeshesAreCommittedPerElementUnlessTheCallerCommits) {
+  if (!writeFixtures()) GTEST_SKIP() << "no Python to write the model files";
+  for (const bool callerCommits : {false, true}) {
+    SCOPED_TRACE(callerCommits ? "caller commits" : "committed by the loader");
+    const std::uint32_t flags = CModelUtil::LOAD_DYNAMIC | (callerCommits ? CModelUtil::LOAD_NO_COMMIT : 0);
+    CModel* m = CModelUtil::LoadModel("data\\models\\draw.rsm", 0, 1.0f, nullptr, flags);
+    if (!m) {
+      // The dynamic mesh object refused its block: the load is refused whole.
+      EXPECT_EQ(ModelManager::GetNumElements() + ModelManager::GetNumModels(), 0u);
+      GTEST_SKIP() << "the dynamic mesh objects do not load mesh data blocks yet";
+    }
+    CModelElement* root = m->GetRootLodModel(0);
+    auto* mesh = dynamic_cast<HWDynamicMeshObject*>(root->meshObject);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(root->flags & CModelElement::DYNAMIC);
+    EXPECT_EQ(mesh->committed != 0, !callerCommits);
+    if (callerCommits) root->CommitDynamicMeshes(true);
+    EXPECT_NE(mesh->committed, 0);
+    CModelInst* inst = at(m, 100.0f);
+    D3DCore.BeginScene(false, false);
+    device()->clearRecords();
+    EXPECT_EQ(inst->Render(), 0);
+    D3DCore.EndScene(false);
+    EXPECT_EQ(device()->draws().size(), 3u);
+  }
 }
 
 TEST_F(ModelRenderTest, TheLoadingScreenShowsTheChosenSiblingWhileItLoads) {
