@@ -17,7 +17,8 @@ namespace ElementMesh {
 // indices), else a static mesh. Null when none could be made.
 HWBaseObject* Create(std::uint32_t loadFlags);
 // Reads the mesh data block at the file's position; the properties the object reports.
-void Load(HWBaseObject* mesh, CBaseFile* file, std::uint32_t version, const char* modelName,
+// False when the object refused the block.
+bool Load(HWBaseObject* mesh, CBaseFile* file, std::uint32_t version, const char* modelName,
           TMeshProperties* properties);
 void AddRef(HWBaseObject* mesh);
 void Release(HWBaseObject* mesh);

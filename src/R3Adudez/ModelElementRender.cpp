@@ -46,8 +46,8 @@ void CModelElement::UpdateAnimNodes(CModelInst* pInst, const TCascadedNode* pPar
 
 void CModelElement::RenderTree(CModelInst* pInst, const TCascadedNode* pParent, CSceneLight** ppLights,
                                std::uint32_t numLights, bool recurse) {
-  ASSERT(pInst);  // pModelInst
-  ASSERT(pParent);  // pCascadedNode
+  ASSERT_TEXT(pInst, "pModelInst");
+  ASSERT_TEXT(pParent, "pCascadedNode");
   if (!pInst || !pParent) return;
   for (CModelElement* pElement = this; pElement; pElement = recurse ? pElement->nextSibling : nullptr) {
     cascadeNode(sourceTransform(pElement, pInst), *pParent, &pElement->world);

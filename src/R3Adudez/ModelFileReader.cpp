@@ -21,12 +21,12 @@ bool ReadFloat(CBaseFile* file, float* value) {
 }
 
 bool ReadVector(CBaseFile* file, Vector3* v) {
-  ASSERT(file->CanRead());  // ModelFile.CanRead()
+  ASSERT_TEXT(file->CanRead(), "ModelFile.CanRead()");
   return ReadFloat(file, &v->x) && ReadFloat(file, &v->y) && ReadFloat(file, &v->z);
 }
 
 bool ReadMatrix(CBaseFile* file, Matrix3x3* m) {
-  ASSERT(file->CanRead());  // ModelFile.CanRead()
+  ASSERT_TEXT(file->CanRead(), "ModelFile.CanRead()");
   for (float& f : m->M)
     if (!ReadFloat(file, &f)) return false;
   return true;

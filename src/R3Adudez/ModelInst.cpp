@@ -9,7 +9,7 @@ CModelInst::~CModelInst() {
 }
 
 int CModelInst::Render() {
-  ASSERT(model);  // pModel
+  ASSERT_TEXT(model, "pModel");
   if (!model) return CModel::NOT_VISIBLE;
   return model->Render(this, -1);
 }

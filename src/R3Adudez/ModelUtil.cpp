@@ -99,7 +99,7 @@ CModelElement* readElement(LoadContext& ctx, std::uint32_t depth) {
     if (!pBaseObject) return fail();
     pElement->meshObject = pBaseObject;
     TMeshProperties properties;
-    ElementMesh::Load(pBaseObject, file, ctx.version, ctx.fileName, &properties);
+    if (!ElementMesh::Load(pBaseObject, file, ctx.version, ctx.fileName, &properties)) return fail();
     if (properties.Lit) pElement->flags |= CModelElement::LIT;
     if (properties.VSLit) pElement->flags |= CModelElement::VSLIT;
     if (properties.TransparencyAvailable) pElement->flags |= CModelElement::TRANSPARENCY;
