@@ -2,6 +2,7 @@
 // Runs the Python references in land_oracle.py (numpy), when the build found them.
 #include <cstdio>
 #include <string>
+#include <sys/wait.h>
 
 namespace landtest {
 
@@ -10,6 +11,25 @@ inline bool haveOracle() {
   return true;
 #else
   return false;
+#endif
+}
+
+// Runs "<python> <script> <arguments>"; the exit code and stdout.
+inline int runOracleScript(const std::string& script, const std::string& arguments, std::string* out) {
+#ifdef QUARNEL_LAND_PYTHON
+  const std::string command = std::string(QUARNEL_LAND_PYTHON) + " " + script + " " + arguments + " 2>&1";
+  std::FILE* p = popen(command.c_str(), "r");
+  if (!p) return -1;
+  char buffer[4096];
+  out->clear();
+  while (std::fgets(buffer, sizeof buffer, p)) *out += buffer;
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#else
+  (void)script;
+  (void)arguments;
+  out->clear();
+  return -1;
 #endif
 }
 
