@@ -188,3 +188,93 @@ TEST(LandPackedVertex, PackedVerticesDecodeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose complete quadtree of depth 6 has 4096 display leaves of one triangle each.
+void writeWideTree(const char* name) {
+  std::vector<char> b;
+  auto u32 = [&](std::uint32_t v) { b.insert(b.end(), reinterpret_cast<char*>(&v), reinterpret_cast<char*>(&v) + 4); };
+  auto f32 = [&](float v) { b.insert(b.end(), reinterpret_cast<char*>(&v), reinterpret_cast<char*>(&v) + 4); };
+  constexpr std::uint32_t kDepth = 6, kTiles = 64;
+  std::vector<std::uint32_t> firstOfLevel{0};
+  std::uint32_t numLeaves = 1, width = 1;
+  for (std::uint32_t d = 1; d <= kDepth; ++d) {
+    firstOfLevel.push_back(numLeaves);
+    width *= 4;
+    numLeaves += width;
+  }
+  const std::uint32_t display = width;
+  u32(104);
+  for (std::uint32_t v : {numLeaves, 1000u, 50u, kDepth, display, 0u, numLeaves}) u32(v);
+  CLandValidate valid;
+  valid.numTiles = kTiles;
+  valid.maxX = valid.maxY = kTiles * 100;
+  valid.mapLength = kTiles * 100;
+  b.insert(b.end(), reinterpret_cast<char*>(&valid), reinterpret_cast<char*>(&valid) + sizeof valid);
+  u32(1);
+  CLandImport::LandMaterial m{};
+  std::snprintf(m.fileName, sizeof m.fileName, "%s", landtest::materialName(0).c_str());
+  b.insert(b.end(), reinterpret_cast<char*>(&m), reinterpret_cast<char*>(&m) + sizeof m);
+  u32(3);
+  for (int k = 0; k < 3; ++k) {
+    CLandImport::Vert v{};
+    v.x = k == 1 ? 100 : 0;
+    v.y = k == 2 ? 100 : 0;
+    v.z = 2500.0f;
+    b.insert(b.end(), reinterpret_cast<char*>(&v), reinterpret_cast<char*>(&v) + sizeof v);
+  }
+  u32(numLeaves);
+  // Level-order numbering: leaf i of level d has its children at 4i .. 4i + 3 of level d + 1.
+  for (std::uint32_t d = 0; d <= kDepth; ++d) {
+    const std::uint32_t count = 1u << (2 * d);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      CLeaf leaf{};
+      if (d < kDepth)
+        for (std::uint32_t q = 0; q < 4; ++q) leaf.childLeafIdxs[q] = static_cast<std::uint16_t>(firstOfLevel[d + 1] + 4 * i + q);
+      leaf.parent = d == 0 ? 0xFFFF : static_cast<std::uint16_t>(firstOfLevel[d - 1] + i / 4);
+      leaf.size = static_cast<std::uint16_t>(kTiles >> d);
+      leaf.volumeHeight = 2;
+      leaf.radius = 100000.0f;
+      leaf.maxZ = 2500.0f;
+      b.insert(b.end(), reinterpret_cast<char*>(&leaf), reinterpret_cast<char*>(&leaf) + sizeof leaf);
+    }
+  }
+  u32(display);
+  u32(1);
+  for (std::uint32_t i = 0; i < display; ++i) {
+    u32(firstOfLevel[kDepth] + i);
+    u32(1);
+    f32(0.0f);
+    f32(0.0f);
+    u32(1);
+    u32(0);
+    u32(0);
+    u32(3);
+    for (std::uint32_t k = 0; k < 3; ++k) u32(k);
+    u32(3);
+    for (std::uint32_t k = 0; k < 3; ++k) u32(k), u32(k);
+  }
+  std::ofstream(name, std::ios::binary).write(b.data(), static_cast<std::streamsize>(b.size()));
+}
+
+TEST_F(LandLoadTest, MoreVisibleDisplayLeavesThanTheSortedTableAreReported) {
+  writeWideTree("wide.FEZ");
+  CTree& tree = loadFile("wide.FEZ");
+  ASSERT_EQ(tree.getTreeDefs().numDisplayLeaves, 4096u);
+  lookDown(3200.0f, 3200.0f, 60000.0f);
+  MatCore::BeginScene(true);
+  AssertCapture asserts;
+  tree.render();
+  MatCore::EndScene();
+  // Every visible leaf still draws its material 0; the table keeps the first 2000.
+  EXPECT_EQ(tree.getNumLeavesDrawn(), 4096u);
+  EXPECT_EQ(g_draws.size(), 4096u);
+  EXPECT_EQ(CLeafDisplay::numSorted(), MAX_SORTED);
+  // Reported once a frame (the fixture's font-less debug text adds its own at the scene end).
+  std::size_t reports = 0;
+  for (const auto& f : asserts.failures()) reports += f.expression == "s_numSorted<MAX_SORTED";
+  EXPECT_EQ(reports, 1u);
+}
+
+}  // namespace
