@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -72,16 +73,13 @@ bool WriteVertices(MeshBlockReader& reader, const MeshPrimitive& P, const MultiB
   return true;
 }
 
-void WriteIndices(const MeshPrimitive& P, const std::vector<std::uint8_t>& raw, std::uint16_t* out) {
+void WriteIndices(const MeshPrimitive& P, const std::uint32_t* raw, std::uint16_t* out) {
   if (P.IndexSize == 2) {
-    std::memcpy(out, raw.data(), P.IndexBytes());
+    std::memcpy(out, raw, P.IndexBytes());
     return;
   }
-  for (std::uint32_t i = 0; i < P.Indices; ++i) {
-    std::uint32_t index;
-    std::memcpy(&index, raw.data() + 4 * i, 4);
-    out[i] = static_cast<std::uint16_t>(index);  // checked below Vertices (< 65536) on reading
-  }
+  // Checked below Vertices (< 65536) on reading.
+  for (std::uint32_t i = 0; i < P.Indices; ++i) out[i] = static_cast<std::uint16_t>(raw[i]);
 }
 
 StateBlock* FirstChoice(const MultiBlock& block) {
@@ -109,9 +107,10 @@ bool HWMeshObject::LoadBlock(MeshBlockReader& reader) {
   for (std::uint32_t m = 0; m < Materials; ++m) {
     MeshMaterialHeader header;
     MeshPrimitive P;
-    std::vector<std::uint8_t> indices;
-    if (!reader.ReadMaterialHeader(&header) || !reader.ReadPrimitive(&P) || !reader.ReadIndices(P, &indices))
-      return false;
+    if (!reader.ReadMaterialHeader(&header) || !reader.ReadPrimitive(&P)) return false;
+    // Whole words, not initialised: the file fills them before anything reads them.
+    std::unique_ptr<std::uint32_t[]> indices(new std::uint32_t[(P.IndexBytes() + 3) / 4]);
+    if (!reader.ReadIndices(P, indices.get())) return false;
 
     // Names fit with their folder: the reader checked them against the room left.
     TextureNames names;
@@ -148,7 +147,7 @@ bool HWMeshObject::LoadBlock(MeshBlockReader& reader) {
     }
     VL->Strips = P.numDegen;
     bool written = vertices && reader.SeekTo(P.VertexDataPos) && WriteVertices(reader, P, block, vertices);
-    if (written && indexData) WriteIndices(P, indices, indexData);
+    if (written && indexData) WriteIndices(P, indices.get(), indexData);
     D3DCore.EndAddTris();
     StateBlock* sb = FirstChoice(block);
     if (!(sb && sb->GMaterial && sb->GMaterial->DelayedSort == SORT_POLY)) VL->Optimise();
