@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::uint32_t FVF_NORMAL = 0x010, FVF_DIFFUSE = 0x040, FVF_SPECULAR = 0x080;
-
 const D3DPRIMITIVETYPE LIST_TYPES[4] = {D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLEFAN, D3DPT_LINELIST};
 
 // Reports how the model's vertex format differs from the material's. Missing parts are
@@ -59,13 +57,14 @@ void ReportFormatDifferences(const MeshBlockReader& reader, const FVFFormat& mod
 bool WriteVertices(MeshBlockReader& reader, const MeshPrimitive& P, const MultiBlock& block, void* out) {
   const FVFFormat& material = block.MainFVF;
   if (P.FVF != 0 && P.FVF == material.D3DFlags) return reader.ReadBytes(out, P.VertexBytes());
+  if (P.FVF == 0) {
+    std::vector<GenericVertex> generic(P.Vertices);
+    if (!reader.ReadBytes(generic.data(), P.VertexBytes())) return false;
+    // The UV-set count of the block is not trusted here: the material picks its sets.
+    return ConvertGenericVertices(generic.data(), out, P.Vertices, GENERIC_UV_SETS, block);
+  }
   std::vector<std::uint8_t> data(P.VertexBytes());
   if (!reader.ReadBytes(data.data(), P.VertexBytes())) return false;
-  if (P.FVF == 0) {
-    // The UV-set count of the block is not trusted here: the material picks its sets.
-    return ConvertGenericVertices(reinterpret_cast<const GenericVertex*>(data.data()), out, P.Vertices,
-                                  GENERIC_UV_SETS, block);
-  }
   ReportFormatDifferences(reader, P.Format, material);
   auto* dest = static_cast<std::uint8_t*>(out);
   for (std::uint32_t v = 0; v < P.Vertices; ++v)
