@@ -97,6 +97,8 @@ class MatCore {
 
   // ---- messages ----
   static void Warning(const char* text);
+  // One line (1 to 160 characters) into the on-screen message ring of 8 lines; see ScreenMessages.h.
+  static void AddScreenMessage(const char* text);
   // Fatal: shows and logs the text, then ends the program with exit code 1.
   [[noreturn]] static void Error(const char* text);
 

@@ -1,7 +1,8 @@
 #pragma once
-// One block of mesh data: a primitive list with its vertices and indices. The hardware
-// meshes load into it, and the landscape tree and the stripifier pass meshes in it.
-// The two data blocks come from std::malloc; the record never frees them by itself.
+// Mesh data as records: one block of mesh data (TMD) and one material block of a tool
+// object (TMB) holding its primitive blocks. The hardware meshes load into them, and the
+// landscape tree and the stripifier pass meshes in TMD records.
+// The two data blocks of a TMD come from std::malloc; the record never frees them by itself.
 #include <cstdint>
 #include <cstdlib>
 
@@ -24,5 +25,87 @@ struct TMD {
     std::free(IndexData);
     VertexData = nullptr;
     IndexData = nullptr;
+  }
+};
+
+// A chain of heap TMD records (new), owned by whoever holds the list.
+struct TMDList {
+  std::uint32_t Count = 0;
+  TMD* First = nullptr;
+  TMD* Last = nullptr;
+
+  void Append(TMD* record) {
+    record->Prev = Last;
+    record->Next = nullptr;
+    (Last ? Last->Next : First) = record;
+    Last = record;
+    ++Count;
+  }
+  // Frees every record with its data and empties the list.
+  void DeleteAll() {
+    for (TMD* p = First; p;) {
+      TMD* next = p->Next;
+      p->FreeData();
+      delete p;
+      p = next;
+    }
+    Count = 0;
+    First = Last = nullptr;
+  }
+};
+
+// One material block of a tool object: the material header as stored in the model file
+// and its primitive blocks. The header words have no meaning to the loader; they are
+// kept unchanged for the code that reads the records.
+struct TMB {
+  TMB() = default;
+  ~TMB();  // frees the names and every TMD with its data
+  TMB(const TMB&) = delete;
+  TMB& operator=(const TMB&) = delete;
+
+  char* Name = nullptr;  // the material file name as stored (new[])
+  std::uint32_t HeaderWord = 0;
+  float Ambient[3] = {};
+  float Diffuse[3] = {};
+  std::uint32_t HeaderWords[3] = {};
+  float ExtraValues[3] = {};  // read from version 106 blocks; older ones hold none
+  std::uint32_t LastHeaderWord = 0;
+  std::uint32_t Textures = 0;  // at most 8
+  char** TexNames = nullptr;   // Textures names as stored (new[] each, and the array)
+  std::uint32_t TexSets = 0;   // UV sets before version 106, else the last TMD format's sets
+  TMDList Primitives;
+  TMB* Prev = nullptr;
+  TMB* Next = nullptr;
+};
+
+inline TMB::~TMB() {
+  delete[] Name;
+  if (TexNames)
+    for (std::uint32_t i = 0; i < Textures; ++i) delete[] TexNames[i];
+  delete[] TexNames;
+  Primitives.DeleteAll();
+}
+
+// The material blocks of a tool object, oldest first.
+struct TMBList {
+  std::uint32_t Count = 0;
+  TMB* First = nullptr;
+  TMB* Last = nullptr;
+
+  void Append(TMB* record) {
+    record->Prev = Last;
+    record->Next = nullptr;
+    (Last ? Last->Next : First) = record;
+    Last = record;
+    ++Count;
+  }
+  void DeleteAll() {
+    for (TMB* p = First; p;) {
+      TMB* next = p->Next;
+      delete p;
+      p = next;
+    }
+    Count = 0;
+    First = Last = nullptr;
   }
 };

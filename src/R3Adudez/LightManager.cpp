@@ -250,10 +250,10 @@ void CLightManager::SetDrawCallbacks(DrawCallback pre, DrawCallback post) {
   m_postDraw = post;
 }
 
-void CLightManager::PreDraw(CModelInstance* pInstance) const {
+void CLightManager::PreDraw(CModelInst* pInstance) const {
   if (m_preDraw) m_preDraw(pInstance);
 }
 
-void CLightManager::PostDraw(CModelInstance* pInstance) const {
+void CLightManager::PostDraw(CModelInst* pInstance) const {
   if (m_postDraw) m_postDraw(pInstance);
 }

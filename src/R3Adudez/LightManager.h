@@ -12,11 +12,11 @@
 
 #include <cstdint>
 
-class CModelInstance;
+class CModelInst;
 
 class CLightManager {
  public:
-  using DrawCallback = void (*)(CModelInstance* pInstance);
+  using DrawCallback = void (*)(CModelInst* pInstance);
 
   // Created on the first call.
   static CLightManager* GetInstance();
@@ -44,8 +44,8 @@ class CLightManager {
   // Set by the world manager when a level loads; cleared when it unloads.
   void SetDrawCallbacks(DrawCallback pre, DrawCallback post);
   // Around each lit model's draw; nothing when unset.
-  void PreDraw(CModelInstance* pInstance) const;
-  void PostDraw(CModelInstance* pInstance) const;
+  void PreDraw(CModelInst* pInstance) const;
+  void PostDraw(CModelInst* pInstance) const;
 
   std::uint32_t GetMaxLights() const { return m_maxLights; }
   std::uint32_t GetNumLights() const { return m_numLights; }

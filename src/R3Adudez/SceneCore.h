@@ -37,6 +37,19 @@ struct TViewportSetup {
   bool noLetterbox;        // picture aspect as usual, but the whole viewport used
 };
 
+// ---- start-up and shut-down, in this order around the device ----
+// Material system, then model classes; false when either fails.
+bool R3AdudezInit();
+// The device (arguments passed to the material system), the default projection, the model
+// manager and the light manager with 32 slots.
+bool R3AdudezInitScene(bool multithreaded, bool vsync, std::uint32_t interval);
+// Models, then lights, then the device.
+void R3AdudezShutdownScene();
+// Model classes, then the material system.
+void R3AdudezShutdown();
+// One line on the render core's on-screen message list.
+void AddScreenMessage(const char* text);
+
 // ---- frame ----
 void L3BeginScene(bool flag);
 void L3EndScene();  // runs the render core's end-of-scene callbacks

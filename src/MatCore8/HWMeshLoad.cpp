@@ -1,0 +1,161 @@
+// Loading a static mesh: each material block becomes one vertex list of the display
+// list, in the merged vertex format of the material's choices.
+#include "MatCore8/HWMeshObject.h"
+
+#include "D3DCore8/D3DCore.h"
+#include "MatCore8/HWMeshBlock.h"
+#include "MatCore8/HWVertexConvert.h"
+#include "MatCore8/MatCore.h"
+#include "utility/Assert.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t FVF_NORMAL = 0x010, FVF_DIFFUSE = 0x040, FVF_SPECULAR = 0x080;
+
+const D3DPRIMITIVETYPE LIST_TYPES[4] = {D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLEFAN, D3DPT_LINELIST};
+
+// Reports how the model's vertex format differs from the material's. Missing parts are
+// left as AddTris made them; the copy goes on.
+void ReportFormatDifferences(const MeshBlockReader& reader, const FVFFormat& model, const FVFFormat& material) {
+  char message[700];
+  auto missing = [&](bool wanted, bool present, const char* part, const char* expression) {
+    if (!wanted || present) return;
+    std::snprintf(message, sizeof message, "Can't Load %s / %s\n%s requested in material, not present in model",
+                  reader.Model(), reader.MaterialName(), part);
+    assertFailedMsg(message, expression, __FILE__, __LINE__);
+  };
+  missing(material.Normal, model.Normal, "Normal", "fVertexF & D3DFVF_NORMAL");
+  missing(material.Diffuse, model.Diffuse, "Diffuse", "fVertexF & D3DFVF_DIFFUSE");
+  missing(material.Specular, model.Specular, "Specular", "fVertexF & D3DFVF_SPECULAR");
+  if (model.TexSets < material.TexSets) {
+    std::snprintf(message, sizeof message, "Can't Load %s / %s\n%d textures in model, %d textures in material",
+                  reader.Model(), reader.MaterialName(), static_cast<int>(model.TexSets),
+                  static_cast<int>(material.TexSets));
+    assertFailedMsg(message, "Textures == FVFFormat->TexSets", __FILE__, __LINE__);
+  }
+  auto redundant = [&](bool present, bool wanted, const char* part) {
+    if (!present || wanted) return;
+    std::snprintf(message, sizeof message, "Model %s / %s : Redundant %s in model", reader.Model(),
+                  reader.MaterialName(), part);
+    MatCore::Warning(message);
+  };
+  redundant(model.Normal, material.Normal, "normal");
+  redundant(model.Diffuse, material.Diffuse, "diffuse");
+  redundant(model.Specular, material.Specular, "specular");
+  if (model.TexSets != material.TexSets) {
+    std::snprintf(message, sizeof message, "Model %s / %s : %d textures in model, %d textures in material",
+                  reader.Model(), reader.MaterialName(), static_cast<int>(model.TexSets),
+                  static_cast<int>(material.TexSets));
+    MatCore::Warning(message);
+  }
+}
+
+// The vertex data of the block at the file's position into the list's buffer.
+bool WriteVertices(MeshBlockReader& reader, const MeshPrimitive& P, const MultiBlock& block, void* out) {
+  const FVFFormat& material = block.MainFVF;
+  if (P.FVF != 0 && P.FVF == material.D3DFlags) return reader.ReadBytes(out, P.VertexBytes());
+  std::vector<std::uint8_t> data(P.VertexBytes());
+  if (!reader.ReadBytes(data.data(), P.VertexBytes())) return false;
+  if (P.FVF == 0) {
+    // The UV-set count of the block is not trusted here: the material picks its sets.
+    return ConvertGenericVertices(reinterpret_cast<const GenericVertex*>(data.data()), out, P.Vertices,
+                                  GENERIC_UV_SETS, block);
+  }
+  ReportFormatDifferences(reader, P.Format, material);
+  auto* dest = static_cast<std::uint8_t*>(out);
+  for (std::uint32_t v = 0; v < P.Vertices; ++v)
+    CopyVertexParts(data.data() + v * P.VertexSize, P.Format, dest + v * material.Size, material);
+  return true;
+}
+
+void WriteIndices(const MeshPrimitive& P, const std::vector<std::uint8_t>& raw, std::uint16_t* out) {
+  if (P.IndexSize == 2) {
+    std::memcpy(out, raw.data(), P.IndexBytes());
+    return;
+  }
+  for (std::uint32_t i = 0; i < P.Indices; ++i) {
+    std::uint32_t index;
+    std::memcpy(&index, raw.data() + 4 * i, 4);
+    out[i] = static_cast<std::uint16_t>(index);  // checked below Vertices (< 65536) on reading
+  }
+}
+
+StateBlock* FirstChoice(const MultiBlock& block) {
+  return block.StateBlock[0] == NO_STATEBLOCK ? nullptr : GetSB(block.StateBlock[0]);
+}
+
+}  // namespace
+
+bool HWMeshObject::Load(CBaseFile* File, std::uint32_t FileVersion, const char* ModelName) {
+  MeshBlockReader reader(File, FileVersion, ModelName, true);
+  D3DCore.SetDebugRSMName(ModelName);
+  const bool loaded = reader.VersionKnown() && LoadBlock(reader);
+  D3DCore.SetDebugRSMName("");
+  return loaded;
+}
+
+bool HWMeshObject::LoadBlock(MeshBlockReader& reader) {
+  std::uint32_t Materials;
+  if (!reader.ReadMaterialCount(&Materials)) return false;
+  if (!DispHandle) DispHandle = D3DCore.CreateDisplayList();
+  HWObjectProperties found;
+  found.TransparencyAvailable = 1;
+  const std::string folder = ModelFolder(reader.Model());
+
+  for (std::uint32_t m = 0; m < Materials; ++m) {
+    MeshMaterialHeader header;
+    MeshPrimitive P;
+    std::vector<std::uint8_t> indices;
+    if (!reader.ReadMaterialHeader(&header) || !reader.ReadPrimitive(&P) || !reader.ReadIndices(P, &indices))
+      return false;
+
+    // Names fit with their folder: the reader checked them against the room left.
+    TextureNames names;
+    names.TotalNames = header.Textures;
+    for (std::uint32_t i = 0; i < header.Textures; ++i)
+      std::snprintf(names.Name[i], MAXTEXTURENAME, "%s%s", folder.c_str(), header.TexNames[i].c_str());
+    const std::string path = folder + header.Name;
+
+    MultiBlock block;
+    RetMatInfo info;
+    const bool Worked =
+        ::MatCore.LoadMultiMaterialEx(path.c_str(), names, header.Ambient, header.Diffuse, &block, &info);
+    ASSERT(Worked);
+    if (!Worked) {
+      if (block.StateBlock[0] != NO_STATEBLOCK) block.Release();
+      return reader.Refuse("Worked");
+    }
+    if (info.Lit) found.Lit = 1;
+    if (info.VSLit) found.VSLit = 1;
+    if (!info.Transparent) found.TransparencyAvailable = 0;
+
+    AddTrisConfig config;
+    config.Vertices = P.Vertices;
+    config.Indices = P.Indices;
+    config.VBWriteOnly = config.VBClip = 1;
+    config.IBWriteOnly = config.IBClip = 1;
+    config.ListType = LIST_TYPES[P.Type];
+    void* vertices = nullptr;
+    std::uint16_t* indexData = nullptr;
+    VertexList* VL = D3DCore.AddTris(DispHandle, block, config, &vertices, &indexData, nullptr);
+    if (!VL) {
+      block.Release();
+      return reader.Refuse("VL != NULL");
+    }
+    VL->Strips = P.numDegen;
+    bool written = vertices && reader.SeekTo(P.VertexDataPos) && WriteVertices(reader, P, block, vertices);
+    if (written && indexData) WriteIndices(P, indices, indexData);
+    D3DCore.EndAddTris();
+    StateBlock* sb = FirstChoice(block);
+    if (!(sb && sb->GMaterial && sb->GMaterial->DelayedSort == SORT_POLY)) VL->Optimise();
+    // The vertex list holds its own references.
+    block.Release();
+    if (!written || !reader.SeekTo(P.EndPos)) return false;
+  }
+  Properties = found;
+  return true;
+}
