@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+class CModel;
+class CModelInst;
+
 class EffectSphere {
  public:
   EffectSphere() = default;
@@ -13,18 +16,20 @@ class EffectSphere {
   EffectSphere(const EffectSphere&) = delete;
   EffectSphere& operator=(const EffectSphere&) = delete;
 
-  // False when the model cannot be loaded; nothing is drawn then.
+  // False when the model cannot be loaded (reported by the loader); nothing is drawn then.
   bool Load();
   // The instance placed at centre with a uniform scale, drawn with the current states.
   void Draw(const Vector3& centre, float scale);
   // The instance, then the model.
   void Release();
 
-  bool IsLoaded() const { return loaded; }
-  // Instance draws asked for since the load.
+  bool IsLoaded() const { return instance != nullptr; }
+  CModelInst* GetInstance() const { return instance; }
+  // Instance draws since the load.
   std::uint32_t DrawCount() const { return draws; }
 
  private:
-  bool loaded = false;
+  CModel* model = nullptr;
+  CModelInst* instance = nullptr;
   std::uint32_t draws = 0;
 };

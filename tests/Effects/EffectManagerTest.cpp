@@ -354,3 +354,30 @@ TEST_F(EffectsTest, ASecondManagerIsReported) {
   EXPECT_EQ(pTheEffectManager, nullptr);
   pTheEffectManager = manager.get();
 }
+
+TEST_F(EffectsTest, CullSpheresAreDrawnInWireframeAroundEveryEffect) {
+  if (!writeSphereModel()) GTEST_SKIP() << "no Python to write the sphere model";
+  getProjData()->setShowCullSpheres(true);
+  openDefinitions(stub("spark", "  EffectRadius 8\n"));
+  ASSERT_TRUE(manager->ShowsCullSpheres());
+  ASSERT_TRUE(manager->GetCullSphere().IsLoaded());
+  ASSERT_TRUE(manager->PrecacheEffect("spark"));
+  create("spark", Vector3(100, 0, 0), 1);
+  create("spark", Vector3(300, 20, 0), 2);
+  ASSERT_EQ(DXInterface.ID3DDevice->BeginScene(), D3D_OK);
+  device()->clearRecords();
+  manager->Render(1.0f);
+  DXInterface.ID3DDevice->EndScene();
+  // Two mesh elements per sphere, one sphere per effect, all in wireframe.
+  const auto& draws = device()->draws();
+  ASSERT_EQ(draws.size(), 4u);
+  for (const d3d8::RecordedDraw& d : draws) EXPECT_EQ(d.state.renderStates[D3DRS_FILLMODE], D3DFILL_WIREFRAME);
+  // The root element sits at the effect's sphere, scaled by half its radius.
+  EXPECT_FLOAT_EQ(draws[0].state.world.m[3][0], 100.0f);
+  EXPECT_FLOAT_EQ(draws[0].state.world.m[0][0], 4.0f);
+  EXPECT_FLOAT_EQ(draws[2].state.world.m[3][0], 300.0f);
+  DWORD fill = 0;
+  DXInterface.ID3DDevice->GetRenderState(D3DRS_FILLMODE, &fill);
+  EXPECT_EQ(fill, static_cast<DWORD>(D3DFILL_SOLID));
+  EXPECT_EQ(manager->GetCullSphere().DrawCount(), 2u);
+}

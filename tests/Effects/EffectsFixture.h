@@ -6,11 +6,14 @@
 #include "Effects/CVBManager.h"
 #include "Effects/EffectTypes.h"
 #include "MatCoreFixture.h"
+#include "R3Adudez/ModelClass.h"
+#include "R3Adudez/ModelManager.h"
 #include "R3Adudez/SceneCore.h"
 #include "StubEffect.h"
 #include "global/ProjectDataStandIn.h"
 #include "utility/LList.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -27,6 +30,9 @@ class EffectsTest : public MatCoreTest {
     if (!pElementMem) initListElementPool();
     resetProjData();
     ResetSceneState();
+    resetModelManager();
+    ASSERT_TRUE(ModelClassManager::Init());
+    ASSERT_TRUE(ModelManager::Init());
     ResetEffectTypes();
     SetEffectType("PARTICLESYSTEM", LoadStubData, CreateStubEffect);
     g_stubLoads = 0;
@@ -51,6 +57,8 @@ class EffectsTest : public MatCoreTest {
     manager.reset();
     ResetEffectTypes();
     resetProjData();
+    resetModelManager();
+    resetModelClassManager();
     ResetSceneState();
     MatCoreTest::TearDown();
   }
@@ -78,6 +86,22 @@ class EffectsTest : public MatCoreTest {
     return "shaders 1\n[shader]\npasses 1\nsimultaneoustextures 1\nlighting false\n"
            "fvf xyz|diffuse|tex1\ntextureformat 0 8888 565\n[pass]\nstages 1\nsetrenderstate alphablendenable false\nsettexture 0 0\n"
            "[end]\n[end]\n";
+  }
+
+  // A sphere model of two mesh elements as data\sphere.rsm, from the independent writer of
+  // model files; false without it.
+  bool writeSphereModel() {
+#if defined(QUARNEL_NUMPY_PYTHON) && defined(QUARNEL_RSM_WRITER)
+    const std::string command =
+        std::string(QUARNEL_NUMPY_PYTHON) + " " + QUARNEL_RSM_WRITER + " fixtures " + dir.path() + "/models";
+    if (std::system(command.c_str()) != 0 || !dir.exists("models/data/models/mesh106.rsm")) return false;
+    dir.writeFile("data/sphere.rsm", dir.readFile("models/data/models/mesh106.rsm"));
+    dir.writeFile("data/plain.mtl", dir.readFile("models/data/models/plain.mtl"));
+    dir.writeFile("classdef/rig.def", dir.readFile("models/classdef/rig.def"));
+    return true;
+#else
+    return false;
+#endif
   }
 
   // Writes the definition file and opens it in a new manager.
