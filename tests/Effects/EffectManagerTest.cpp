@@ -2,7 +2,10 @@
 // distance and kill fades, destruction during an update pass, multi-effect destruction.
 #include "EffectsFixture.h"
 
+#include "Effects/TrailData.h"
+
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -380,4 +383,47 @@ TEST_F(EffectsTest, CullSpheresAreDrawnInWireframeAroundEveryEffect) {
   DXInterface.ID3DDevice->GetRenderState(D3DRS_FILLMODE, &fill);
   EXPECT_EQ(fill, static_cast<DWORD>(D3DFILL_SOLID));
   EXPECT_EQ(manager->GetCullSphere().DrawCount(), 2u);
+}
+
+TEST_F(EffectsTest, PassesThreeAndFourComeBeforeTheSortedObjectsAndOneAndTwoAfter) {
+  openDefinitions(stub("spark"));
+  ASSERT_TRUE(manager->PrecacheEffect("spark"));
+  create("spark", kAhead, 1);
+  // A delayed object of seven triangles, in a material the render core sorts.
+  TextureNames names;
+  names.TotalNames = 1;
+  std::strcpy(names.Name[0], "streak.tga");
+  std::uint32_t h = NO_STATEBLOCK_HANDLE;
+  ASSERT_TRUE(::MatCore.LoadMaterial("data\\materials\\trail.mtl", names, &h));
+  GetSB(h)->GMaterial->DelayedSort = SORT_MATERIAL;
+  MultiBlock block;
+  block.StateBlock[0] = h;
+  block.MainFVF.D3DFlags = TRAIL_FVF;
+  block.MainFVF.Analyse();
+  DisplayList* list = D3DCore.CreateDisplayList();
+  AddTrisConfig config;
+  config.Vertices = 21;
+  void* vertices = nullptr;
+  std::uint16_t* indices = nullptr;
+  ASSERT_NE(D3DCore.AddTris(list, block, config, &vertices, &indices, nullptr), nullptr);
+  for (int i = 0; i < 21; ++i) static_cast<TrailVertex*>(vertices)[i] = {50.0f, 0, 0, 0xFFFFFFFF, 0, 0};
+  D3DCore.EndAddTris();
+
+  StubEffect::drawMarkers = true;
+  D3DCore.BeginScene(false, false);
+  D3DCore.SetWorldMatrix(Matrix4x4());
+  D3DCore.DrawDisplayList(list, 0);
+  device()->clearRecords();
+  manager->Render(1.0f);
+  D3DCore.EndScene(true);
+  StubEffect::drawMarkers = false;
+  // Pass 0 as the effects draw, then the end of the scene; what the render core draws
+  // after its callbacks (its statistics text) follows.
+  std::vector<UINT> drawn;
+  for (const d3d8::RecordedDraw& d : device()->draws()) drawn.push_back(d.call.primitiveCount);
+  ASSERT_GE(drawn.size(), 6u);
+  drawn.resize(6);
+  EXPECT_EQ(drawn, (std::vector<UINT>{1, 4, 5, 7, 2, 3}));
+  D3DCore.DeleteDisplayList(list);
+  D3DCore.StateBlocks.Release(h);
 }

@@ -83,6 +83,18 @@ bool StubEffect::Update() {
 }
 
 void StubEffect::Render(std::int32_t pass, float t) {
+  if (drawMarkers) {
+    struct Vertex {
+      float x, y, z;
+      std::uint32_t colour;
+    };
+    constexpr DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+    std::vector<Vertex> vertices(3 * static_cast<std::size_t>(pass + 1), Vertex{position.x, 0, 0, 0xFFFFFFFF});
+    DXInterface.ID3DDevice->SetVertexShader(fvf);
+    D3DCore.CurrentVertexShader = fvf;
+    DXInterface.ID3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(pass + 1), vertices.data(),
+                                            sizeof(Vertex));
+  }
   passes.push_back(pass);
   lastRenderArgument = t;
   g_stubLog.push_back("render " + std::to_string(tag) + " " + std::to_string(pass));

@@ -33,6 +33,8 @@ class StubEffect : public CMultiEffectBase {
   // Destroyed by this effect's next update (an effect destroyed earlier in a pass).
   CEffect* victim = nullptr;
   std::uint32_t tag = 0;  // the user value it was created with, for the log
+  // Set: each draw leaves pass + 1 triangles in the device's record.
+  static inline bool drawMarkers = false;
 
  private:
   StubData* stub;
