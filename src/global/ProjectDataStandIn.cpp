@@ -1,6 +1,7 @@
 // Stand-in project data (see the header).
 #include "global/ProjectDataStandIn.h"
 
+#include "Effects/CVBManager.h"
 #include "ai/WorldServicesStandIn.h"
 #include "network/NetworkSession.h"
 #include "platform/win32/Win32Kernel.h"

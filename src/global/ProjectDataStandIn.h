@@ -4,11 +4,12 @@
 // until the game flow exists. It holds only what they read: the game time and step length
 // (set by tests), the landscape tree, the network switch with the server flag and a node
 // manager link, the game logic with theObjectManager, the game-info object and
-// currentPlayer, the effects' vertex-buffer manager slot, and the network start-up and
-// shut-down calls with their settings (StartUp, SessionName). Replaced as a whole by the
-// game flow's project data.
+// currentPlayer with each player's view position, the effects' vertex-buffer manager, the
+// ShowCullSpheres setting, and the network start-up and shut-down calls with their
+// settings (StartUp, SessionName). Replaced as a whole by the game flow's project data.
 // ===========================================================================================
 #include "GameObjects/InertGameObject.h"
+#include "utility/vectormath.h"
 
 #include <cstdint>
 
@@ -28,8 +29,7 @@ class CNodeManagerLink {
   virtual void removeObject(CNetworkObject* object) = 0;
 };
 
-// The effects' vertex-buffer manager (stand-in: an empty record).
-class CVBManager {};
+class CVBManager;  // the effects' vertex-buffer manager (Effects/CVBManager.h)
 
 // The game-info object of a network game: a game object of type 0xFF000000 without a manager.
 // It stands still and is replicated, and every client takes its wake-ups.
@@ -48,14 +48,26 @@ class CGameInfo : public CInertGameObject {
   std::uint8_t d_state = 0;  // bit 0: the game is running
 };
 
+// Added for the effect manager: a player's view orientation, whose first field is the
+// view's world position (set by tests until the player machine sets it).
+struct CViewOrientation {
+  Vector3 position{0.0f, 0.0f, 0.0f};
+};
+struct CPlayerRecord {
+  CViewOrientation viewOrientation;
+};
+
 class CGameLogic {
  public:
+  static constexpr std::uint16_t MAX_PLAYERS = 4;
+
   // Refreshes the current player's view orientation; the stand-in counts the calls.
   void getCurrentPlayerOrientation() { ++orientationRefreshes; }
 
   CGameObjectManager* theObjectManager = nullptr;
   CGameInfo* gameInfo = nullptr;  // set by the object manager's createEmptyObject
   std::uint16_t currentPlayer = 0xFFFF;
+  CPlayerRecord players[MAX_PLAYERS];
   std::uint32_t orientationRefreshes = 0;
 };
 
@@ -95,6 +107,11 @@ class CGlobal {
   // The current world's folder, prefix of the cloud layer image (level settings).
   char currentworldpath[256] = {};
 
+  // Added for the effect manager: ShowCullSpheres of the Effects section of
+  // data\gamevars.ini (set by tests until the game flow reads the file).
+  bool getShowCullSpheres() const { return m_showCullSpheres; }
+  void setShowCullSpheres(bool on) { m_showCullSpheres = on; }
+
   // --- network (stand-in of the game flow's start-up, level load and shut-down) ---
   void setNetworkSettings(bool startUp, const char* sessionName);
   bool networkStartUp() const { return m_networkStartUp; }
@@ -121,6 +138,7 @@ class CGlobal {
   char m_currentLevelPath[256] = "";
   net::NetworkSession* m_pNetwork = nullptr;
   CNodeManagerLink* m_pNetworkLink = nullptr;
+  bool m_showCullSpheres = false;
 };
 
 // The process-wide project data, made on first use.
