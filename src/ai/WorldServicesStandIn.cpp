@@ -4,10 +4,13 @@
 #include "Fenwold/LandValidate.h"
 #include "platform/win32/PathMap.h"
 #include "utility/Assert.h"
+#include "utility/FatalStop.h"
+#include "utility/Log.h"
 #include "utility/Strings.h"
 #include "utility/collision.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <cstring>
@@ -338,4 +341,127 @@ bool CAIMap::intersectRay(const Vector3& start, const Vector3& direction, std::i
   if (outNormal) *outNormal = bestNormal;
   if (outDistance) *outDistance = static_cast<std::int32_t>(bestT);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Finite-state machine and animation-group bases.
+
+void CFState::debugText(char* out, std::uint32_t size) {
+  if (out && size) std::snprintf(out, size, "%s", "CFState - no debug data available");
+}
+
+CFStateMgr::~CFStateMgr() {
+  if (m_ownsStates)
+    for (CFState* state : m_states) delete state;
+}
+
+void CFStateMgr::addState(CFState* pState, bool makeDefault) {
+  ASSERT(pState);
+  if (!pState) return;
+  m_states.push_back(pState);
+  if (makeDefault) m_default = pState;
+}
+
+void CFStateMgr::update() {
+  if (!m_data) return;
+  for (std::uint32_t pass = 1;; ++pass) {
+    if (pass >= MAX_PASSES) {
+      assertFailedMsg("CFStateMgr::update: 1000 passes without a state settling", "pass<1000", __FILE__, __LINE__);
+      return;
+    }
+    if (m_data->type == FSTATE_NONE) {
+      m_current = nullptr;
+      for (CFState* state : m_states) {
+        if (state->test(m_data)) {
+          m_current = state;
+          break;
+        }
+      }
+      if (!m_current) {
+        if (!m_default) fatalStop("CFStateMgr: no state accepts and there is no default state");
+        m_current = m_default;
+        m_data->type = FSTATE_BEGIN;
+        m_current->begin(m_data);
+        m_current->during(m_data);
+        return;
+      }
+      m_data->type = FSTATE_BEGIN;
+    }
+    bool settled = false;
+    switch (m_data->type) {
+      case FSTATE_BEGIN: settled = m_current->begin(m_data); break;
+      case FSTATE_DURING: settled = m_current->during(m_data); break;
+      case FSTATE_END: settled = m_current->end(m_data); break;
+      default: fatalStop("CFStateMgr: unknown state type");
+    }
+    if (settled) return;
+  }
+}
+
+void CAnimInstance::HoldAnimNoTween() {
+  d_animParam.dState = 2;
+  d_animParam.cState = 2;
+  d_animParam.allowTween = 0;
+}
+
+void CAnimInstance::PlayAnimOnceNoTween(std::int32_t id) {
+  PlayAnimOnce(id);
+  d_animParam.allowTween = 0;
+}
+
+void CAnimInstance::PlayAnimLoopedNoTween(std::int32_t id) {
+  PlayAnimLooped(id);
+  d_animParam.allowTween = 0;
+}
+
+int CObjAnimInstance::logState(const CFStateData* data, const char* description) {
+  if (!data || !(debugMask & DEBUG_ANIMATION)) return 0;
+  const auto* p = static_cast<const CAnimParam*>(data);
+  const auto address = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(data));
+  if (description)
+    debugPrintf(DEBUG_ANIMATION,
+                "\n obj add %x, lf=%.2f, cf=%.2f, dAnim=%i, cAnim=%i, dState=%i, cState=%i, type=%i, desc=%s", address,
+                static_cast<double>(p->lf), static_cast<double>(p->cf), p->dAnim, p->cAnim, p->dState, p->cState,
+                p->type, description);
+  else
+    debugPrintf(DEBUG_ANIMATION, "\n obj add %x, lf=%.2f, cf=%.2f, dAnim=%i, cAnim=%i, dState=%i, cState=%i, type=%i",
+                address, static_cast<double>(p->lf), static_cast<double>(p->cf), p->dAnim, p->cAnim, p->dState,
+                p->cState, p->type);
+  return 0;
+}
+
+CObjAnimGroup::~CObjAnimGroup() {
+  std::uint32_t numInstances = 0;
+  for (CAnimInstance*& slot : d_instances) {
+    if (!slot) continue;
+    delete slot;
+    slot = nullptr;
+    ++numInstances;
+  }
+  ASSERT(numInstances == d_numInstances);
+}
+
+CAnimInstance** CObjAnimGroup::TakeFreeSlot() {
+  if (d_numInstances >= MAX_INSTANCES) return nullptr;
+  for (CAnimInstance*& slot : d_instances)
+    if (!slot) return &slot;
+  return nullptr;
+}
+
+void CObjAnimGroup::FillSlot(CAnimInstance** slot, CAnimInstance* instance) {
+  if (!slot || !instance) return;
+  *slot = instance;
+  ++d_numInstances;
+}
+
+bool CObjAnimGroup::RemoveInstance(CAnimInstance* instance) {
+  if (!instance) return false;
+  for (CAnimInstance*& slot : d_instances) {
+    if (slot != instance) continue;
+    delete slot;
+    slot = nullptr;
+    --d_numInstances;
+    return true;
+  }
+  return false;
 }

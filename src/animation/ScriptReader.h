@@ -9,6 +9,10 @@ class CScriptReader {
   virtual void attach(CIniManager* iniManager) = 0;
   virtual void finish() = 0;
 
+  // Reads one script through a fresh ini manager: attach, load, finish. False when the
+  // file does not load.
+  static bool readScript(CScriptReader* reader, const char* fileName);
+
  protected:
   // Readers are members of their owners and are never deleted through this interface.
   ~CScriptReader() = default;

@@ -1,0 +1,115 @@
+// A unit's boned-animation instance: requests, the per-step update through the state
+// machine, and the direct operations on one animation of the group.
+#include "animation/BonedAnim.h"
+
+#include "animation/ModelAnim.h"
+#include "R3Adudez/ModelInst.h"
+#include "global/ProjectDataStandIn.h"
+#include "utility/Assert.h"
+#include "utility/FatalStop.h"
+
+#include <cmath>
+#include <cstdio>
+
+CBonedAnimInstance::CBonedAnimInstance(CBonedAnimGroup* group) : d_pMyGroup(group) {
+  d_animParam.startTime = getProjData()->getTime();
+  d_stateMgr.setStateData(&d_animParam);
+}
+
+CBonedAnim* CBonedAnimInstance::knownAnim(std::int32_t id) {
+  const std::int32_t position = d_pMyGroup ? d_pMyGroup->FindAnimIndexById(id) : -1;
+  if (position == -1) {
+    char message[64];
+    std::snprintf(message, sizeof message, "Animation id %i is not in the group", id);
+    assertFailedMsg(message, "index!=-1", __FILE__, __LINE__);
+    fatalStop(message);
+  }
+  return d_pMyGroup->anims[position];
+}
+
+void CBonedAnimInstance::HoldAnim() {
+  d_animParam.dState = 2;
+  d_animParam.allowTween = 1;
+}
+
+void CBonedAnimInstance::PlayAnimOnce(std::int32_t id) {
+  CBonedAnim* wanted = knownAnim(id);
+  const std::int32_t playingPosition = d_pMyGroup->FindAnimIndexById(d_animParam.cAnim);
+  CBonedAnim* playing = playingPosition == -1 ? nullptr : d_pMyGroup->anims[playingPosition];
+  if (wanted->modelInst && playing && playing->modelInst) wanted->modelInst->CopyAnimBinding(playing->modelInst);
+  d_animParam.dState = 4;
+  d_animParam.dAnim = id;
+  if (d_animParam.cState == 1) {
+    d_animParam.cState = 4;
+    if (d_animParam.type == FSTATE_END) d_animParam.type = FSTATE_DURING;
+  }
+  d_animParam.allowTween = 1;
+}
+
+void CBonedAnimInstance::PlayAnimLooped(std::int32_t id) {
+  PlayAnimOnce(id);
+  d_animParam.allowTween = 1;
+  d_animParam.dState = 3;
+}
+
+void CBonedAnimInstance::Update() { d_stateMgr.update(); }
+
+std::int32_t CBonedAnimInstance::Render(const TCascadedNode* transform) {
+  ASSERT(d_pMyGroup);
+  return d_pMyGroup ? d_pMyGroup->RenderInstance(this, transform) : -2;
+}
+
+void CBonedAnimInstance::SetProportion(float proportion) {
+  ASSERT(proportion>0);
+  d_animParam.inverseProportion = 1.0f / proportion;
+}
+
+void CBonedAnimInstance::SetDistX(float distX) {
+  ASSERT(distX>=0);
+  d_animParam.distX = distX;
+}
+
+void CBonedAnimInstance::SetAngleZ(float angleZ) {
+  ASSERT(angleZ>=0);
+  d_animParam.angleZ = angleZ;
+}
+
+float CBonedAnimInstance::GetAnimDuration(std::int32_t id) { return knownAnim(id)->pAnimInst->Duration; }
+
+void CBonedAnimInstance::SetAnimPlayTime(std::int32_t id, float ms) {
+  CModelAnim* anim = knownAnim(id)->pAnimInst;
+  anim->speed = anim->Duration / ms;
+}
+
+void CBonedAnimInstance::SetAnimSpeed(std::int32_t id, float speed) { knownAnim(id)->pAnimInst->speed = speed; }
+
+void CBonedAnimInstance::JumpToAnimEnd(std::int32_t id) {
+  CModelAnim* anim = knownAnim(id)->pAnimInst;
+  anim->SetTime(anim->Duration / 1000.0f);
+}
+
+bool CBonedAnimInstance::IsAnimFinished(std::int32_t id) {
+  CModelAnim* anim = knownAnim(id)->pAnimInst;
+  if (d_animParam.cAnim == id && d_animParam.dAnim == id && d_animParam.blending && d_animParam.blendPosition < 1.0f)
+    return false;  // still being blended in
+  return anim->IsFinished();
+}
+
+void CBonedAnimInstance::SetAnimTimeMs(std::int32_t id, float ms) { knownAnim(id)->pAnimInst->SetTime(ms / 1000.0f); }
+
+void CBonedAnimInstance::SetAnimDirection(std::int32_t id, std::uint32_t direction) {
+  knownAnim(id)->pAnimInst->SetDirection(direction);
+}
+
+std::int32_t CBonedAnimInstance::GetAnimTimeMs(std::int32_t id) {
+  CModelAnim* anim = knownAnim(id)->pAnimInst;
+  if (anim->speed == 0.0f) return 0;
+  const double t = std::trunc(static_cast<double>(anim->Duration) / anim->speed * anim->CurrentFrame);
+  if (!(t > -2147483648.0) ) return INT32_MIN;
+  if (!(t < 2147483647.0)) return INT32_MAX;
+  return static_cast<std::int32_t>(t);
+}
+
+float CBonedAnimInstance::GetAnimPosition(std::int32_t id) { return knownAnim(id)->pAnimInst->CurrentFrame; }
+
+CBonedAnim* CBonedAnimInstance::GetCurrentAnim() { return knownAnim(d_animParam.cAnim); }
