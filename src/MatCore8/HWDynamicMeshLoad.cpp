@@ -16,8 +16,6 @@
 
 namespace {
 
-const D3DPRIMITIVETYPE LIST_TYPES[4] = {D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLEFAN, D3DPT_LINELIST};
-
 // The model name up to and including its last backslash or slash, whichever comes later.
 std::string DynamicModelFolder(const char* ModelName) {
   if (ModelName == nullptr) return {};
@@ -27,41 +25,10 @@ std::string DynamicModelFolder(const char* ModelName) {
   return cut ? std::string(ModelName, cut + 1) : std::string();
 }
 
-// How the model's vertex format differs from the material's; missing parts stay as the
-// block had them, and the copy goes on.
-void ReportFormatDifferences(const MeshBlockReader& reader, const FVFFormat& model, const FVFFormat& material) {
-  char message[700];
-  auto missing = [&](bool wanted, bool present, const char* part, const char* expression) {
-    if (!wanted || present) return;
-    std::snprintf(message, sizeof message, "Can't Load %s / %s\n%s requested in material, not present in model",
-                  reader.Model(), reader.MaterialName(), part);
-    assertFailedMsg(message, expression, __FILE__, __LINE__);
-  };
-  missing(material.Normal, model.Normal, "Normal", "fileFVF & D3DFVF_NORMAL");
-  missing(material.Diffuse, model.Diffuse, "Diffuse", "fileFVF & D3DFVF_DIFFUSE");
-  missing(material.Specular, model.Specular, "Specular", "fileFVF & D3DFVF_SPECULAR");
-  if (model.TexSets < material.TexSets) {
-    std::snprintf(message, sizeof message, "Can't Load %s / %s\n%d textures in model, %d textures in material",
-                  reader.Model(), reader.MaterialName(), static_cast<int>(model.TexSets),
-                  static_cast<int>(material.TexSets));
-    assertFailedMsg(message, "numTextures == pFVFFormat->TexSets", __FILE__, __LINE__);
-  }
-  auto redundant = [&](bool present, bool wanted, const char* part) {
-    if (!present || wanted) return;
-    std::snprintf(message, sizeof message, "Model %s / %s : Redundant %s in model", reader.Model(),
-                  reader.MaterialName(), part);
-    MatCore::Warning(message);
-  };
-  redundant(model.Normal, material.Normal, "normal");
-  redundant(model.Diffuse, material.Diffuse, "diffuse");
-  redundant(model.Specular, material.Specular, "specular");
-  if (model.TexSets != material.TexSets) {
-    std::snprintf(message, sizeof message, "Model %s / %s : %d textures in model, %d textures in material",
-                  reader.Model(), reader.MaterialName(), static_cast<int>(model.TexSets),
-                  static_cast<int>(material.TexSets));
-    MatCore::Warning(message);
-  }
-}
+// The assertion texts this loader reports missing parts under.
+const FormatDifferenceExpressions FORMAT_EXPRESSIONS = {
+    "fileFVF & D3DFVF_NORMAL", "fileFVF & D3DFVF_DIFFUSE",
+    "fileFVF & D3DFVF_SPECULAR", "numTextures == pFVFFormat->TexSets"};
 
 // The primitive's vertex data (the file at its vertex data) into the sub-mesh's block.
 bool ReadVertices(MeshBlockReader& reader, const MeshPrimitive& P, std::uint32_t uvSets, const MultiBlock& block,
@@ -78,7 +45,7 @@ bool ReadVertices(MeshBlockReader& reader, const MeshPrimitive& P, std::uint32_t
   if (ok && P.FVF == 0) {
     ok = ConvertGenericVertices(static_cast<const GenericVertex*>(pVertex), pFVFVertices, P.Vertices, uvSets, block);
   } else if (ok) {
-    ReportFormatDifferences(reader, P.Format, material);
+    ReportFormatDifferences(reader, P.Format, material, FORMAT_EXPRESSIONS);
     const auto* from = static_cast<const std::uint8_t*>(pVertex);
     auto* to = static_cast<std::uint8_t*>(pFVFVertices);
     for (std::uint32_t v = 0; v < P.Vertices; ++v)
@@ -158,7 +125,7 @@ bool HWDynamicMeshObject::LoadMaterialBlock(MeshBlockReader& reader, const std::
   bool ok = false;
   {
     HWDynamicSubMesh temp;
-    if (temp.Init(nullptr, P.Vertices, P.Indices, 2, block, LIST_TYPES[P.Type], P.numDegen)) {
+    if (temp.Init(nullptr, P.Vertices, P.Indices, 2, block, MESH_LIST_TYPES[P.Type], P.numDegen)) {
       void* pFVFVertices = temp.LockVertices(DSM_LOCK_WRITE);
       void* pFVFIndices = temp.LockIndices(DSM_LOCK_WRITE);
       ASSERT(pFVFVertices);

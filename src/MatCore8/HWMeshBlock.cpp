@@ -1,5 +1,6 @@
 #include "MatCore8/HWMeshBlock.h"
 
+#include "MatCore8/MatCore.h"
 #include "utility/Assert.h"
 #include "winfile/BaseFile.h"
 
@@ -203,4 +204,39 @@ bool MeshBlockReader::ReadIndices(const MeshPrimitive& P, void* Raw) {
   // Drawing objects keep 16-bit indices: a value past them is the first thing wrong.
   if (Drawing && index >= 65536) return Refuse("TempIndexBuffer[i] < 65536");
   return Refuse("Index < Vertices");
+}
+
+void ReportFormatDifferences(const MeshBlockReader& reader, const FVFFormat& model, const FVFFormat& material,
+                             const FormatDifferenceExpressions& expressions) {
+  char message[700];
+  auto missing = [&](bool wanted, bool present, const char* part, const char* expression) {
+    if (!wanted || present) return;
+    std::snprintf(message, sizeof message, "Can't Load %s / %s\n%s requested in material, not present in model",
+                  reader.Model(), reader.MaterialName(), part);
+    assertFailedMsg(message, expression, __FILE__, __LINE__);
+  };
+  missing(material.Normal, model.Normal, "Normal", expressions.Normal);
+  missing(material.Diffuse, model.Diffuse, "Diffuse", expressions.Diffuse);
+  missing(material.Specular, model.Specular, "Specular", expressions.Specular);
+  if (model.TexSets < material.TexSets) {
+    std::snprintf(message, sizeof message, "Can't Load %s / %s\n%d textures in model, %d textures in material",
+                  reader.Model(), reader.MaterialName(), static_cast<int>(model.TexSets),
+                  static_cast<int>(material.TexSets));
+    assertFailedMsg(message, expressions.Textures, __FILE__, __LINE__);
+  }
+  auto redundant = [&](bool present, bool wanted, const char* part) {
+    if (!present || wanted) return;
+    std::snprintf(message, sizeof message, "Model %s / %s : Redundant %s in model", reader.Model(),
+                  reader.MaterialName(), part);
+    MatCore::Warning(message);
+  };
+  redundant(model.Normal, material.Normal, "normal");
+  redundant(model.Diffuse, material.Diffuse, "diffuse");
+  redundant(model.Specular, material.Specular, "specular");
+  if (model.TexSets != material.TexSets) {
+    std::snprintf(message, sizeof message, "Model %s / %s : %d textures in model, %d textures in material",
+                  reader.Model(), reader.MaterialName(), static_cast<int>(model.TexSets),
+                  static_cast<int>(material.TexSets));
+    MatCore::Warning(message);
+  }
 }

@@ -5,6 +5,7 @@
 // whole is refused with the model and the material named:
 //   "Can't Load <model> / <material>" with the failed condition.
 #include "D3DCore8/FVFFormat.h"
+#include "platform/d3d8/D3D8Types.h"
 
 #include <cstdint>
 #include <string>
@@ -94,6 +95,23 @@ class MeshBlockReader {
   std::uint32_t FolderLength;
   std::string CurrentMaterial;
 };
+
+// The drawing objects' list type for each stored primitive type 0 .. 3.
+inline constexpr D3DPRIMITIVETYPE MESH_LIST_TYPES[4] = {D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP,
+                                                         D3DPT_TRIANGLEFAN, D3DPT_LINELIST};
+
+// The assertion texts under which a loader reports parts the material asks for and the
+// model lacks.
+struct FormatDifferenceExpressions {
+  const char* Normal;
+  const char* Diffuse;
+  const char* Specular;
+  const char* Textures;
+};
+// How the model's vertex format differs from the material's: missing parts are reported
+// as assertions, redundant ones as warnings; the copy goes on either way.
+void ReportFormatDifferences(const MeshBlockReader& reader, const FVFFormat& model, const FVFFormat& material,
+                             const FormatDifferenceExpressions& expressions);
 
 // Whether an FVF of model data is one the game stores: a plain, RHW or weighted
 // position, a normal, diffuse and specular colours and up to 8 two-float texture sets.

@@ -15,43 +15,10 @@
 
 namespace {
 
-const D3DPRIMITIVETYPE LIST_TYPES[4] = {D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLEFAN, D3DPT_LINELIST};
-
-// Reports how the model's vertex format differs from the material's. Missing parts are
-// left as AddTris made them; the copy goes on.
-void ReportFormatDifferences(const MeshBlockReader& reader, const FVFFormat& model, const FVFFormat& material) {
-  char message[700];
-  auto missing = [&](bool wanted, bool present, const char* part, const char* expression) {
-    if (!wanted || present) return;
-    std::snprintf(message, sizeof message, "Can't Load %s / %s\n%s requested in material, not present in model",
-                  reader.Model(), reader.MaterialName(), part);
-    assertFailedMsg(message, expression, __FILE__, __LINE__);
-  };
-  missing(material.Normal, model.Normal, "Normal", "fVertexF & D3DFVF_NORMAL");
-  missing(material.Diffuse, model.Diffuse, "Diffuse", "fVertexF & D3DFVF_DIFFUSE");
-  missing(material.Specular, model.Specular, "Specular", "fVertexF & D3DFVF_SPECULAR");
-  if (model.TexSets < material.TexSets) {
-    std::snprintf(message, sizeof message, "Can't Load %s / %s\n%d textures in model, %d textures in material",
-                  reader.Model(), reader.MaterialName(), static_cast<int>(model.TexSets),
-                  static_cast<int>(material.TexSets));
-    assertFailedMsg(message, "Textures == FVFFormat->TexSets", __FILE__, __LINE__);
-  }
-  auto redundant = [&](bool present, bool wanted, const char* part) {
-    if (!present || wanted) return;
-    std::snprintf(message, sizeof message, "Model %s / %s : Redundant %s in model", reader.Model(),
-                  reader.MaterialName(), part);
-    MatCore::Warning(message);
-  };
-  redundant(model.Normal, material.Normal, "normal");
-  redundant(model.Diffuse, material.Diffuse, "diffuse");
-  redundant(model.Specular, material.Specular, "specular");
-  if (model.TexSets != material.TexSets) {
-    std::snprintf(message, sizeof message, "Model %s / %s : %d textures in model, %d textures in material",
-                  reader.Model(), reader.MaterialName(), static_cast<int>(model.TexSets),
-                  static_cast<int>(material.TexSets));
-    MatCore::Warning(message);
-  }
-}
+// The assertion texts this loader reports missing parts under.
+const FormatDifferenceExpressions FORMAT_EXPRESSIONS = {
+    "fVertexF & D3DFVF_NORMAL", "fVertexF & D3DFVF_DIFFUSE",
+    "fVertexF & D3DFVF_SPECULAR", "Textures == FVFFormat->TexSets"};
 
 // The vertex data of the block at the file's position into the list's buffer.
 bool WriteVertices(MeshBlockReader& reader, const MeshPrimitive& P, const MultiBlock& block, void* out) {
@@ -65,7 +32,7 @@ bool WriteVertices(MeshBlockReader& reader, const MeshPrimitive& P, const MultiB
   }
   std::vector<std::uint8_t> data(P.VertexBytes());
   if (!reader.ReadBytes(data.data(), P.VertexBytes())) return false;
-  ReportFormatDifferences(reader, P.Format, material);
+  ReportFormatDifferences(reader, P.Format, material, FORMAT_EXPRESSIONS);
   auto* dest = static_cast<std::uint8_t*>(out);
   for (std::uint32_t v = 0; v < P.Vertices; ++v)
     CopyVertexParts(data.data() + v * P.VertexSize, P.Format, dest + v * material.Size, material);
@@ -136,7 +103,7 @@ bool HWMeshObject::LoadBlock(MeshBlockReader& reader) {
     config.Indices = P.Indices;
     config.VBWriteOnly = config.VBClip = 1;
     config.IBWriteOnly = config.IBClip = 1;
-    config.ListType = LIST_TYPES[P.Type];
+    config.ListType = MESH_LIST_TYPES[P.Type];
     void* vertices = nullptr;
     std::uint16_t* indexData = nullptr;
     VertexList* VL = D3DCore.AddTris(DispHandle, block, config, &vertices, &indexData, nullptr);
