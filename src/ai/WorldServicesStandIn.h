@@ -7,7 +7,10 @@
 // later put the further services they call here until the real subsystem
 // replaces this module. Nothing here resolves recipients or runs AI: sent
 // events and kill reports are recorded so that callers can be checked.
+#include "utility/vectormath.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,60 @@ class CEvents {
 };
 
 // ---------------------------------------------------------------------------
+// AI height map: a W x W grid of cells over the landscape, T world units square.
+// Each cell holds the ground height at its low corner (bits 0-14), the choice of
+// diagonal (bit 15) and how far the sun's shadow reaches above the ground there.
+
+struct TAIMapCell {
+  std::uint16_t d_height = 0;
+  std::uint16_t d_shadowDepth = 0;
+};
+
+class CAIMap {
+ public:
+  static constexpr std::uint16_t HEIGHT_MASK = 0x7FFF;
+  static constexpr std::uint16_t SPLIT_BIT = 0x8000;
+
+  // An all-zero grid of width cells a side, tileLength world units each.
+  explicit CAIMap(std::uint32_t width, std::uint32_t tileLength = 100);
+
+  // Ground height under (x, y) from the cell's triangle, and its unit upward
+  // normal; -1.0 off the map and in its last two rows and columns.
+  float getGroundHeight(float x, float y, Vector3* outNormal) const;
+  // True with the ground height for 0 <= x, y <= W x T (inclusive); else false, height 0.
+  bool getHeightIfInside(float x, float y, float* outHeight, Vector3* outNormal) const;
+  // The terrain triangle the ray hits first within length (nearest along the ray).
+  bool intersectRay(const Vector3& start, const Vector3& direction, std::int32_t length, Vector3* outPoint,
+                    Vector3* outNormal, std::int32_t* outDistance) const;
+  // 15-bit height of cell (cx, cy); 0 off the grid.
+  std::uint16_t getCellHeight(std::uint32_t cx, std::uint32_t cy) const;
+  // 1 when the cell's diagonal runs low corner to high corner (bit 15 clear), else 0;
+  // reported and 1 for a cell off the grid.
+  std::uint32_t getTriangleSplit(std::uint32_t cx, std::uint32_t cy) const;
+  // Height and shadow depth of the cell under a world point; 0 off the grid.
+  std::uint16_t getHeightAtPos(std::uint32_t x, std::uint32_t y) const;
+  std::uint32_t getShadowDepthAtPos(std::uint32_t x, std::uint32_t y) const;
+
+  // Filling the grid (tests, and the landscape's rebuild through a height function).
+  TAIMapCell* cell(std::uint32_t cx, std::uint32_t cy);
+  void setCell(std::uint32_t cx, std::uint32_t cy, std::uint16_t height, bool splitBit = false,
+               std::uint16_t shadowDepth = 0);
+
+  std::uint32_t getTileLength() const { return m_tileLength; }
+
+  std::uint32_t d_playAreaW;
+  std::int32_t d_rimW = 0;
+
+ private:
+  Vector3 corner(std::int64_t cx, std::int64_t cy) const;
+  // The two triangles of a cell, first A then B, in the order the ray test tries them.
+  void cellTriangles(std::uint32_t cx, std::uint32_t cy, Vector3 tris[2][3]) const;
+
+  std::uint32_t m_tileLength;
+  std::vector<TAIMapCell> m_cells;
+};
+
+// ---------------------------------------------------------------------------
 // World manager: kill accounting, the frame count and the paths.
 
 // Paths: only the record of a path that the game objects read, the handle of the
@@ -133,7 +190,12 @@ class CWorldMgr {
   void setFrameCount(std::uint32_t frames) { m_frameCount = frames; }
   CPathMgr* getPathMgr() { return &m_paths; }
 
+  // The level's AI height map; null when the level has none. The world manager owns it.
+  CAIMap* getAIMap() { return m_aiMap.get(); }
+  void setAIMap(std::unique_ptr<CAIMap> map) { m_aiMap = std::move(map); }
+
  private:
+  std::unique_ptr<CAIMap> m_aiMap;
   std::vector<TKillReport> m_kills;
   std::uint32_t m_frameCount = 0;
   CPathMgr m_paths;
@@ -190,7 +252,6 @@ class CBrainOwner {
   virtual CBrain* getBrain() = 0;
 };
 
-struct Vector3;
 // The senses of an AI body: the landscape's near-query reports each object it finds.
 class CSenses {
  public:

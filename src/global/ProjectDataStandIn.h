@@ -101,6 +101,8 @@ class CGlobal {
   void setFrameTime(std::uint32_t ms) { m_frameTimeMs = ms; }
 
   CVBManager* pVBManager = nullptr;
+  // The current world's folder, prefix of the cloud layer image (level settings).
+  char currentworldpath[256] = {};
 
   // Added for the effect manager: ShowCullSpheres of the Effects section of
   // data\gamevars.ini (set by tests until the game flow reads the file).
