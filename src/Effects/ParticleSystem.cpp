@@ -11,6 +11,7 @@
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +21,15 @@ namespace {
 constexpr std::int32_t GAME_SOUND_CATEGORY = 1;
 constexpr float DEFAULT_DISTANCE = -1.0f;  // the audio manager's own
 constexpr std::int32_t NO_SUBMIX = -1;
+
+// The frame after a gap: period + spread from frame, held within the 32-bit range, where a
+// frame never reached means the event does not come again.
+std::int32_t afterGap(std::int64_t frame, std::int32_t period, std::int32_t variation) {
+  const std::int64_t next = frame + period + RandomStepSpread(variation);
+  if (next > INT32_MAX) return INT32_MAX;
+  if (next < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(next);
+}
 
 enum class NameRead { MISSING, TOO_LONG, READ };
 
@@ -148,10 +158,10 @@ ParticleSystem::ParticleSystem(CEffectManager* manager, EffectData* data, void* 
   emitter = d->emitterCreator(this, d->emitterData, parts ? parts->emitterExtra : nullptr);
 
   const std::int32_t count = particles->GetCount();
-  nextPeriodFrame = d->OnPeriodPeriod + RandomStepSpread(d->OnPeriodVariation);
+  nextPeriodFrame = afterGap(0, d->OnPeriodPeriod, d->OnPeriodVariation);
   nextParticlePeriodFrames = new std::int32_t[count];
   for (std::int32_t i = 0; i < count; ++i)
-    nextParticlePeriodFrames[i] = d->OnPeriodParticlePeriod + RandomStepSpread(d->OnPeriodParticleVariation);
+    nextParticlePeriodFrames[i] = afterGap(0, d->OnPeriodParticlePeriod, d->OnPeriodParticleVariation);
 
   if (d->PointConsumer[0]) {
     Vector3* points = particles->GetPositions();
@@ -197,7 +207,7 @@ bool ParticleSystem::Update() {
   }
   if (frame == nextPeriodFrame) {
     if (!paused) FirePeriod(position);
-    nextPeriodFrame += d->OnPeriodPeriod + RandomStepSpread(d->OnPeriodVariation);
+    nextPeriodFrame = afterGap(nextPeriodFrame, d->OnPeriodPeriod, d->OnPeriodVariation);
   }
   if (d->OnPeriodParticle[0]) {
     for (std::int32_t i = 0; i < count; ++i) {
@@ -208,7 +218,8 @@ bool ParticleSystem::Update() {
         particles->GetPosition(&p, i);
         FirePeriodParticle(p);
       }
-      nextParticlePeriodFrames[i] += d->OnPeriodParticlePeriod + RandomStepSpread(d->OnPeriodParticleVariation);
+      nextParticlePeriodFrames[i] =
+          afterGap(nextParticlePeriodFrames[i], d->OnPeriodParticlePeriod, d->OnPeriodParticleVariation);
     }
   }
   particles->Update(&position, &orientation);

@@ -51,7 +51,7 @@ void Particles::SetState(std::int32_t i, std::int32_t s) {
 }
 
 bool Particles::IsAlive() {
-  ASSERT(m_livingParticles >= 0);
+  ASSERT_TEXT(m_livingParticles >= 0, "m_livingParticles>=0");
   if (system->IsEmitterPaused() && m_livingParticles < count) {
     std::int32_t unborn = 0;
     for (std::int32_t i = 0; i < count; ++i) unborn += states[i] == ParticleState::FREE;
