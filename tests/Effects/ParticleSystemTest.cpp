@@ -110,6 +110,8 @@ TEST_F(ParticleTest, TimedAndPeriodicEventsFireOnTheirFrames) {
       {"time 0", "  OnTime tick\n  OnTimeTime 0\n", 5, {0}, 0, 0},
       {"time 3", "  OnTime tick\n  OnTimeTime 3\n", 8, {3}, 0, 0},
       {"time -1", "  OnTime tick\n  OnTimeTime -1\n", 20, {}, 0, 0},
+      // A gap beyond the frame counter's range: never, and no overflow on the way.
+      {"period out of range", "  OnPeriod tick\n  OnPeriodPeriod 2147483647\n  OnPeriodVariation 100\n", 20, {}, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
