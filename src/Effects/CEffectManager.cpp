@@ -93,6 +93,8 @@ const EffectDefinition* CEffectManager::FindDefinition(const char* name) const {
 }
 
 bool CEffectManager::PrecacheEffect(const char* pName) {
+  ASSERT(pName);
+  if (!pName) return false;
   ASSERT(strlen(pName)<EFFECTNAMELEN);
   ASSERT(m_readBlocks);
   if (std::strlen(pName) >= EFFECTNAMELEN) return false;

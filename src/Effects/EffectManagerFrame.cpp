@@ -29,9 +29,14 @@ void CEffectManager::Update() {
     CEffect* effect = record->effect;
     ASSERT_TEXT(effect != nullptr, "pEffectData");
     if (!effect) continue;
-    if (!effect->IsHidden() && !effect->Update()) {
-      DestroyEffect(effect);
-      continue;
+    if (!effect->IsHidden()) {
+      const bool keep = effect->Update();
+      // Its own step may have destroyed it.
+      if (!record->node) continue;
+      if (!keep) {
+        DestroyEffect(effect);
+        continue;
+      }
     }
     FadeEffect(effect);
   }

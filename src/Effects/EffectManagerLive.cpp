@@ -85,6 +85,8 @@ void CEffectManager::DestroyEffect(CEffect* effect) {
     // Children first: their destroy callbacks clear the multi-effect's slots.
     auto* multi = static_cast<CMultiEffectBase*>(effect);
     for (std::int32_t i = 0; i < multi->GetChildCount(); ++i) {
+      // A child's callback may have taken the multi-effect with it.
+      if (FindLive(effect) != record) return;
       CEffect* child = multi->GetChild(i);
       if (child && child != effect) DestroyEffect(child);
     }

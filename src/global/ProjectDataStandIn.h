@@ -4,10 +4,9 @@
 // until the game flow exists. It holds only what they read: the game time and step length
 // (set by tests), the landscape tree, the network switch with the server flag and a node
 // manager link, the game logic with theObjectManager, the game-info object and
-// currentPlayer with each player's view position, the effects' vertex-buffer manager and
-// the ShowCullSpheres setting, and the network start-up and
-// shut-down calls with their settings (StartUp, SessionName). Replaced as a whole by the
-// game flow's project data.
+// currentPlayer with each player's view position, the effects' vertex-buffer manager, the
+// ShowCullSpheres setting, and the network start-up and shut-down calls with their
+// settings (StartUp, SessionName). Replaced as a whole by the game flow's project data.
 // ===========================================================================================
 #include "GameObjects/InertGameObject.h"
 #include "utility/vectormath.h"

@@ -212,13 +212,17 @@ TEST_F(EffectsTest, UpdateFalseDestroysAndAnEffectDestroyedEarlierIsNotVisited) 
   StubEffect* dud = create("dud", kAhead, 3);
   StubEffect* survivor = create("spark", kAhead, 4);
   killer->victim = victim;
+  StubEffect* selfish = create("spark", kAhead, 5);
+  selfish->victim = selfish;  // destroys itself in its own step and still answers true
   manager->Update();
+  EXPECT_FALSE(live(selfish));
   EXPECT_FALSE(live(victim));
   EXPECT_FALSE(live(dud));
   EXPECT_EQ(killer->updates, 1);
   EXPECT_EQ(survivor->updates, 1);
   EXPECT_EQ(manager->GetLiveEffectCount(), 2u);
-  const std::vector<std::string> log = {"callback 2", "delete 2", "callback 3", "delete 3"};
+  const std::vector<std::string> log = {"callback 2", "delete 2", "callback 3", "delete 3", "callback 5",
+                                        "delete 5"};
   EXPECT_EQ(g_stubLog, log);
   // Destroying it again is reported and changes nothing.
   AssertCapture asserts;

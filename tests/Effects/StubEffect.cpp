@@ -74,12 +74,14 @@ bool StubEffect::GetBoundingSphere(Vector3* centre, float* radius) {
 
 bool StubEffect::Update() {
   ++updates;
+  // Read first: the victim may be this effect.
+  const bool result = stub->updateResult;
   if (victim) {
     CEffect* gone = victim;
     victim = nullptr;
     manager->DestroyEffect(gone);
   }
-  return stub->updateResult;
+  return result;
 }
 
 void StubEffect::Render(std::int32_t pass, float t) {
