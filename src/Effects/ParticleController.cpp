@@ -61,17 +61,18 @@ float WrapIntoBox(float R, float W) {
 ParticleController::ParticleController(ParticleSystem* system, ControllerData* data)
     : count(system->GetParticles()->GetCount()), respawn(data->respawn), system(system), data(data) {}
 
-void ParticleController::Expire(std::int32_t i, bool callOnRespawn) {
+bool ParticleController::Expire(std::int32_t i, bool callOnRespawn) {
   Particles* particles = system->GetParticles();
   Vector3 P;
   particles->GetPosition(&P, i);
-  system->FireParticleDeath(P);
+  if (!system->FireParticleDeath(P)) return false;
   if (respawn) {
     particles->SetState(i, ParticleState::RESPAWN);
     if (callOnRespawn) particles->OnRespawn(i);
   } else {
     particles->SetState(i, ParticleState::DEAD);
   }
+  return true;
 }
 
 Vector3 ParticleController::Step(std::int32_t i, const Vector3& V, const Vector3& sv) {
@@ -110,11 +111,11 @@ void GravityController::Update(const Vector3*, const Matrix3x3*) {
       const Vector3 hit(P.x, P.y, limit);
       // One event for a run of particles hitting the ground, not one each.
       if (!collided) {
-        system->FireCollision(hit);
         collided = true;
+        if (!system->FireCollision(hit)) return;
       }
       if (data->kill_on_collision) {
-        system->FireParticleDeath(P);
+        if (!system->FireParticleDeath(P)) return;
         particles->SetState(i, respawn ? ParticleState::RESPAWN : ParticleState::DEAD);
       } else {
         const Vector3 reflected = V - n * (2.0f * V.dot(n));
@@ -125,7 +126,7 @@ void GravityController::Update(const Vector3*, const Matrix3x3*) {
         particles->OnBounce(i);
       }
     } else if (state == ParticleState::EXPIRED) {
-      Expire(i, true);
+      if (!Expire(i, true)) return;
     }
   }
 }
@@ -144,7 +145,7 @@ void GravityControllerNoColl::Update(const Vector3*, const Matrix3x3*) {
       P += Step(i, V, sv);
       particles->SetPosition(i, &P);
     } else if (state == ParticleState::EXPIRED) {
-      Expire(i, true);
+      if (!Expire(i, true)) return;
     }
   }
 }
@@ -172,7 +173,7 @@ void AttractionController::Update(const Vector3* p, const Matrix3x3*) {
       P += sv + V;
       particles->SetPosition(i, &P);
     } else if (state == ParticleState::EXPIRED) {
-      Expire(i, false);
+      if (!Expire(i, false)) return;
     }
   }
 }
@@ -197,7 +198,7 @@ void WrappingController::Update(const Vector3*, const Matrix3x3*) {
       P.y += std::sin(static_cast<float>(count - i) * data->wobblevariation + phase) * data->wobbleamp;
       particles->SetPosition(i, &P);
     } else if (state == ParticleState::EXPIRED) {
-      Expire(i, true);
+      if (!Expire(i, true)) return;
     }
   }
   phase += data->wobblefreq;

@@ -42,8 +42,9 @@ class ParticleController {
   bool GetRespawn() const { return respawn; }
 
  protected:
-  // An expired particle: the death event, then rebirth or death for good.
-  void Expire(std::int32_t i, bool callOnRespawn);
+  // An expired particle: the death event, then rebirth or death for good. False when the
+  // event destroyed the system (and with it this controller): stop at once.
+  bool Expire(std::int32_t i, bool callOnRespawn);
   // The step's displacement: a particle's first step after birth covers a random part of
   // its velocity, so that particles born together spread along their paths.
   Vector3 Step(std::int32_t i, const Vector3& V, const Vector3& sv);

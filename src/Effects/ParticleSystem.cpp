@@ -177,6 +177,7 @@ ParticleSystem::ParticleSystem(CEffectManager* manager, EffectData* data, void* 
 }
 
 ParticleSystem::~ParticleSystem() {
+  if (destroyedFlag) *destroyedFlag = true;
   delete emitter;
   delete controller;
   delete particles;
@@ -192,21 +193,22 @@ bool ParticleSystem::GetBoundingSphere(Vector3* centre, float* radius) {
 bool ParticleSystem::Update() {
   const ParticleSystemData* d = systemData;
   if (!particles->IsAlive()) {
+    // Destroyed by its own event or not: the manager ends it either way.
     FireSystemDeath(position);
     return false;
   }
-  if (frame == d->OnTimeTime) FireTime(position);
+  if (frame == d->OnTimeTime && !FireTime(position)) return true;
   const std::int32_t count = particles->GetCount();
   if (frame == d->OnTimeParticleTime) {
     for (std::int32_t i = 0; i < count; ++i) {
       if (particles->GetState(i) != ParticleState::ALIVE) continue;
       Vector3 p;
       particles->GetPosition(&p, i);
-      FireTimeParticle(p);
+      if (!FireTimeParticle(p)) return true;
     }
   }
   if (frame == nextPeriodFrame) {
-    if (!paused) FirePeriod(position);
+    if (!paused && !FirePeriod(position)) return true;
     nextPeriodFrame = afterGap(nextPeriodFrame, d->OnPeriodPeriod, d->OnPeriodVariation);
   }
   if (d->OnPeriodParticle[0]) {
@@ -216,14 +218,19 @@ bool ParticleSystem::Update() {
       if (!paused) {
         Vector3 p;
         particles->GetPosition(&p, i);
-        FirePeriodParticle(p);
+        if (!FirePeriodParticle(p)) return true;
       }
       nextParticlePeriodFrames[i] =
           afterGap(nextParticlePeriodFrames[i], d->OnPeriodParticlePeriod, d->OnPeriodParticleVariation);
     }
   }
   particles->Update(&position, &orientation);
+  // The controller fires events too; one that destroyed the system ends the step here.
+  bool destroyed = false;
+  destroyedFlag = &destroyed;
   controller->Update(&position, &orientation);
+  if (destroyed) return true;
+  destroyedFlag = nullptr;
   // A cycle of no length (or less) cannot be divided by: emission then never pauses, or
   // never starts when there are no active frames.
   const std::int64_t cycle = static_cast<std::int64_t>(d->Active_Frames) + d->Inactive_Frames;
@@ -252,10 +259,22 @@ void ParticleSystem::Reset(bool respawn) {
     if (particles->GetState(i) == ParticleState::RESPAWN) particles->SetState(i, ParticleState::EXPIRED);
 }
 
-void ParticleSystem::CreateEventEffect(const char* name, const Vector3& p) {
-  if (!name[0]) return;
-  const Matrix3x3 identity;
-  manager->CreateEffect(name, &p, &identity, nullptr, nullptr, 0);
+bool ParticleSystem::Fire(const char* effect, AudioFileHandle sample, float volume, const Vector3& p,
+                          float minDistance) {
+  if (effect[0]) {
+    bool destroyed = false;
+    bool* outer = destroyedFlag;
+    destroyedFlag = &destroyed;
+    const Matrix3x3 identity;
+    manager->CreateEffect(effect, &p, &identity, nullptr, nullptr, 0);
+    if (destroyed) {
+      if (outer) *outer = true;
+      return false;
+    }
+    destroyedFlag = outer;
+  }
+  PlaySound(sample, volume, p, minDistance);
+  return true;
 }
 
 void ParticleSystem::PlaySound(AudioFileHandle sample, float volume, const Vector3& p, float minDistance) {
@@ -264,34 +283,33 @@ void ParticleSystem::PlaySound(AudioFileHandle sample, float volume, const Vecto
   audio->playEffect(sample, 0, false, volume, 1.0f, p.x, p.y, p.z, minDistance, DEFAULT_DISTANCE, NO_SUBMIX, 0, 1);
 }
 
-void ParticleSystem::FireCollision(const Vector3& p) {
-  CreateEventEffect(systemData->OnCollision, p);
-  PlaySound(systemData->collisionSound, systemData->OnCollisionSoundVolume, p, DEFAULT_DISTANCE);
+bool ParticleSystem::FireCollision(const Vector3& p) {
+  return Fire(systemData->OnCollision, systemData->collisionSound, systemData->OnCollisionSoundVolume, p,
+              DEFAULT_DISTANCE);
 }
 
-void ParticleSystem::FireParticleDeath(const Vector3& p) {
-  CreateEventEffect(systemData->OnParticleDeath, p);
-  PlaySound(systemData->particleDeathSound, 1.0f, p, DEFAULT_DISTANCE);
+bool ParticleSystem::FireParticleDeath(const Vector3& p) {
+  return Fire(systemData->OnParticleDeath, systemData->particleDeathSound, 1.0f, p, DEFAULT_DISTANCE);
 }
 
-void ParticleSystem::FireSystemDeath(const Vector3& p) {
-  CreateEventEffect(systemData->OnSystemDeath, p);
-  PlaySound(systemData->systemDeathSound, 1.0f, p, DEFAULT_DISTANCE);
+bool ParticleSystem::FireSystemDeath(const Vector3& p) {
+  return Fire(systemData->OnSystemDeath, systemData->systemDeathSound, 1.0f, p, DEFAULT_DISTANCE);
 }
 
-void ParticleSystem::FireTime(const Vector3& p) {
-  CreateEventEffect(systemData->OnTime, p);
-  PlaySound(systemData->timeSound, 1.0f, p, DEFAULT_DISTANCE);
+bool ParticleSystem::FireTime(const Vector3& p) {
+  return Fire(systemData->OnTime, systemData->timeSound, 1.0f, p, DEFAULT_DISTANCE);
 }
 
-void ParticleSystem::FirePeriod(const Vector3& p) {
-  CreateEventEffect(systemData->OnPeriod, p);
-  PlaySound(systemData->periodSound, systemData->OnPeriodSoundVolume, p, systemData->OnPeriodSoundMinDistance);
+bool ParticleSystem::FirePeriod(const Vector3& p) {
+  return Fire(systemData->OnPeriod, systemData->periodSound, systemData->OnPeriodSoundVolume, p,
+              systemData->OnPeriodSoundMinDistance);
 }
 
-void ParticleSystem::FireTimeParticle(const Vector3& p) { CreateEventEffect(systemData->OnTimeParticle, p); }
+bool ParticleSystem::FireTimeParticle(const Vector3& p) { return Fire(systemData->OnTimeParticle, 0, 1.0f, p, 0.0f); }
 
-void ParticleSystem::FirePeriodParticle(const Vector3& p) { CreateEventEffect(systemData->OnPeriodParticle, p); }
+bool ParticleSystem::FirePeriodParticle(const Vector3& p) {
+  return Fire(systemData->OnPeriodParticle, 0, 1.0f, p, 0.0f);
+}
 
 bool LoadParticleSystemData(CEffectManager* manager, const CBlock* block, EffectData** data) {
   return LoadParticleSystem(manager, block, data);

@@ -86,14 +86,16 @@ class ParticleSystem : public CEffect {
   // respawn false: no particle is born again and the system runs out.
   void Reset(bool respawn);
 
-  // Events at a point: the event's effect (identity orientation) and its sound.
-  void FireCollision(const Vector3& p);
-  void FireParticleDeath(const Vector3& p);
-  void FireSystemDeath(const Vector3& p);
-  void FireTime(const Vector3& p);
-  void FirePeriod(const Vector3& p);
-  void FireTimeParticle(const Vector3& p);
-  void FirePeriodParticle(const Vector3& p);
+  // Events at a point: the event's effect (identity orientation) and its sound. False when
+  // the effect's creation destroyed this system (an instance limit that destroys the
+  // farthest instance may pick it): the caller must then touch nothing of the system.
+  bool FireCollision(const Vector3& p);
+  bool FireParticleDeath(const Vector3& p);
+  bool FireSystemDeath(const Vector3& p);
+  bool FireTime(const Vector3& p);
+  bool FirePeriod(const Vector3& p);
+  bool FireTimeParticle(const Vector3& p);
+  bool FirePeriodParticle(const Vector3& p);
 
   Particles* GetParticles() { return particles; }
   ParticleEmitter* GetEmitter() { return emitter; }
@@ -103,7 +105,7 @@ class ParticleSystem : public CEffect {
   std::int32_t GetNextPeriodFrame() const { return nextPeriodFrame; }
 
  private:
-  void CreateEventEffect(const char* name, const Vector3& p);
+  bool Fire(const char* effect, AudioFileHandle sample, float volume, const Vector3& p, float minDistance);
   void PlaySound(AudioFileHandle sample, float volume, const Vector3& p, float minDistance);
 
   ParticleSystemData* systemData;
@@ -114,6 +116,7 @@ class ParticleSystem : public CEffect {
   std::int32_t frame = 0;
   std::int32_t nextPeriodFrame = 0;
   std::int32_t* nextParticlePeriodFrames = nullptr;
+  bool* destroyedFlag = nullptr;  // set by the destructor while an event is being fired
 };
 
 bool LoadParticleSystem(CEffectManager* manager, const CBlock* block, EffectData** data);

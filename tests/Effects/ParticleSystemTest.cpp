@@ -366,3 +366,19 @@ TEST_F(ParticleTest, ManagerDestroysTheSystemItHasRunOut) {
   EXPECT_EQ(manager->GetLiveEffectCount(), 0u);
   EXPECT_NE(std::find(g_stubLog.begin(), g_stubLog.end(), "callback 42"), g_stubLog.end());
 }
+
+TEST_F(ParticleTest, AnEventThatDestroysItsOwnSystemEndsTheStep) {
+  // Its particle-death event makes another instance of itself; the limit of one destroys the
+  // farthest instance, which is the one firing the event.
+  openDefinitions(still("self", "  OnParticleDeath self\n  MaxInstances 1\n  AbortTechnique 1\n", 3, 1, 1));
+  ASSERT_TRUE(manager->PrecacheEffect("self"));
+  ParticleSystem* first = createSystem("self", Vector3(0, 0, 0), nullptr, LogDestroyed, 1);
+  ASSERT_NE(first, nullptr);
+  manager->Update();  // births
+  manager->Update();  // expiry: the first death event replaces the system
+  EXPECT_FALSE(live(first));
+  EXPECT_EQ(manager->GetLiveEffectCount(), 1u);
+  EXPECT_NE(std::find(g_stubLog.begin(), g_stubLog.end(), "callback 1"), g_stubLog.end());
+  for (int i = 0; i < 10; ++i) manager->Update();
+  EXPECT_EQ(manager->GetLiveEffectCount(), 1u);
+}
