@@ -1,6 +1,7 @@
 #include "Effects/CMultiEffect.h"
 
 #include "Effects/CEffectManager.h"
+#include "Effects/EffectNesting.h"
 #include "Effects/ParticleSystem.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
@@ -81,6 +82,8 @@ CMultiEffect::CMultiEffect(CEffectManager* manager, EffectData* data, void* extr
   children = new CEffect*[n > 0 ? n : 1]();
   recordIds = new std::uint32_t[n > 0 ? n : 1]();
   childCount = n;
+  const EffectNesting level(multiData);
+  if (level.Refused()) return;
   for (std::int32_t i = 0; i < n; ++i) {
     const std::uint32_t id = addRecord(this, i);
     recordIds[i] = id;

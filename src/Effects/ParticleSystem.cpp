@@ -2,6 +2,7 @@
 
 #include "Audio/AudioManager.h"
 #include "Effects/CEffectManager.h"
+#include "Effects/EffectNesting.h"
 #include "Effects/ParticleComponents.h"
 #include "Effects/ParticleController.h"
 #include "Effects/ParticleEmitter.h"
@@ -166,7 +167,10 @@ ParticleSystem::ParticleSystem(CEffectManager* manager, EffectData* data, void* 
   if (d->PointConsumer[0]) {
     Vector3* points = particles->GetPositions();
     for (std::int32_t i = 0; i < count; ++i) points[i] = this->position;
-    CEffect* consumer = manager->CreateEffect(d->PointConsumer, &this->position, &this->orientation, extra, nullptr, 0);
+    CEffect* consumer = nullptr;
+    const EffectNesting level(d);
+    if (!level.Refused())
+      consumer = manager->CreateEffect(d->PointConsumer, &this->position, &this->orientation, extra, nullptr, 0);
     if (consumer) {
       eventHandler = consumer;
       consumer->SetEventSource(this);

@@ -201,3 +201,26 @@ TEST_F(MultiEffectTest, NestedDestructionTakesChildrenFirst) {
   EXPECT_EQ(manager->GetLiveEffectCount(), 0u);
   EXPECT_EQ(MultiEffectChildRecordCount(), 0u);
 }
+
+TEST_F(MultiEffectTest, DefinitionsThatContainThemselvesStopAtTheRepeat) {
+  // A multi-effect among its own children, and a particle system that is its own consumer.
+  openDefinitions(multi("m", {"m", "a", "m"}) + stubEffect("a") +
+                  system("ps", "  PointConsumer ps\n", block("dummyparticles", "    count 2\n"),
+                         block("gravitycontroller"), block("pointemitter")));
+  ASSERT_TRUE(manager->PrecacheEffect("m"));
+  ASSERT_TRUE(manager->PrecacheEffect("ps"));
+  AssertCapture capture;
+  CMultiEffect* m = createMulti("m");
+  EXPECT_TRUE(capture.sawMessage("An effect definition creates itself"));
+  // The inner copies make no children of their own and end at their first update.
+  EXPECT_EQ(m->GetLiveChildren(), 3);
+  EXPECT_EQ(static_cast<CMultiEffect*>(m->GetChild(0))->GetLiveChildren(), 0);
+  EXPECT_EQ(manager->GetLiveEffectCount(), 4u);
+  manager->Update();
+  EXPECT_EQ(m->GetLiveChildren(), 1);
+  capture.clear();
+  ParticleSystem* ps = createSystem("ps");
+  EXPECT_TRUE(capture.sawMessage("An effect definition creates itself"));
+  ASSERT_NE(ps->GetEventHandler(), nullptr);
+  EXPECT_EQ(ps->GetEventHandler()->GetEventHandler(), nullptr);
+}
