@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr std::uint32_t kMaxLiveEffects = 4000;
+
 const char* const kMaterial =
     "shaders 1\n[shader]\npasses 1\nsimultaneoustextures 1\nlighting false\n"
     "fvf xyz|diffuse|tex1\ntextureformat 0 8888 565\n[pass]\nstages 1\nsetrenderstate alphablendenable false\nsettexture 0 0\n[end]\n[end]\n";
@@ -94,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
       for (int step = 0; step < 100; ++step) {
+        // Events that create systems with events of their own can multiply without end, as
+        // the data asks; past a few thousand live effects a run only measures the allocator.
+        if (manager.GetLiveEffectCount() > kMaxLiveEffects) break;
         manager.Update();
         for (Vector3& p : points) p.x += 1.0f;
       }
