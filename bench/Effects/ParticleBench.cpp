@@ -1,6 +1,7 @@
 // Cost of one particle-system step per particle (dummy particles under the gravity
-// controller with ground collisions on an AI height map, 10,000 and 100,000 particles)
-// beside a plain loop that reads and writes the same arrays once: the memory-bandwidth floor.
+// controller with ground collisions on an AI height map, and without the ground; 10,000 and
+// 100,000 particles) beside a plain loop that reads and writes the same arrays once: the
+// memory-bandwidth floor.
 #include "Effects/CEffectManager.h"
 #include "Effects/ParticleSystem.h"
 #include "Effects/Particles.h"
@@ -24,13 +25,16 @@ namespace {
 void writeDefinitions() {
   std::FILE* file = std::fopen("data/particlebench.txt", "wb");
   for (int count : {10000, 100000}) {
-    std::fprintf(file,
-                 "PARTICLESYSTEM\n{\n  instancename rain%d\n  OnCollision SYS_NONE\n  OnParticleDeath SYS_NONE\n"
+    for (const char* controller : {"rain", "drift"}) {
+      std::fprintf(file,
+                 "PARTICLESYSTEM\n{\n  instancename %s%d\n  OnCollision SYS_NONE\n  OnParticleDeath SYS_NONE\n"
                  "  OnSystemDeath SYS_NONE\n  OnTime SYS_NONE\n  OnPeriod SYS_NONE\n  OnTimeParticle SYS_NONE\n"
                  "  OnPeriodParticle SYS_NONE\n  dummyparticles\n  {\n    count %d\n    lifespan 200\n  }\n"
-                 "  gravitycontroller\n  {\n    collision_dampening 80\n    collision_zdampening 70\n  }\n"
+                 "  %s\n  {\n    collision_dampening 80\n    collision_zdampening 70\n  }\n"
                  "  volumeemitter\n  {\n    x_size 3000\n    y_size 3000\n    z_size 400\n    initial_velocity 2, 1, 0\n  }\n}\n",
-                 count, count);
+                 controller, count, count,
+                 controller[0] == 'r' ? "gravitycontroller" : "gravitycontrollernocollision");
+    }
   }
   std::fclose(file);
 }
@@ -43,11 +47,11 @@ void groundMap() {
   getWorldMgr()->setAIMap(std::move(map));
 }
 
-void BM_ParticleStep(benchmark::State& state) {
+void stepSystem(benchmark::State& state, const char* kind) {
   crt::srand(3);
   CEffectManager manager;
   manager.OpenDefinitions("data\\particlebench.txt");
-  const std::string name = "rain" + std::to_string(state.range(0));
+  const std::string name = kind + std::to_string(state.range(0));
   manager.PrecacheEffect(name.c_str());
   manager.CloseDefinitions();
   const Vector3 at(1600, 1600, 300);
@@ -61,7 +65,14 @@ void BM_ParticleStep(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+// With ground collisions: most of the time goes to the AI map's height and normal queries.
+void BM_ParticleStep(benchmark::State& state) { stepSystem(state, "rain"); }
 BENCHMARK(BM_ParticleStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The same without the ground: the system's own work per particle.
+void BM_ParticleStepNoGround(benchmark::State& state) { stepSystem(state, "drift"); }
+BENCHMARK(BM_ParticleStepNoGround)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The floor: the same six arrays, each element read and written once per step.
 void BM_ArrayFloor(benchmark::State& state) {
@@ -92,8 +103,11 @@ int main(int argc, char** argv) {
   writeDefinitions();
   groundMap();
   SetProjection(10.0f, 100000.0f, 16.0f, 12.0f);
-  // Virtual accessors, a ground lookup and a branch per particle against a bare loop.
-  bench_support::addRatio("BM_ParticleStep/10000", "BM_ArrayFloor/10000", 0.1);
-  bench_support::addRatio("BM_ParticleStep/100000", "BM_ArrayFloor/100000", 0.1);
+  // Virtual accessors, a ground query and a branch per particle against a bare loop; the
+  // ground query alone costs several times the rest.
+  bench_support::addRatio("BM_ParticleStep/10000", "BM_ArrayFloor/10000", 0.01);
+  bench_support::addRatio("BM_ParticleStep/100000", "BM_ArrayFloor/100000", 0.01);
+  bench_support::addRatio("BM_ParticleStepNoGround/10000", "BM_ArrayFloor/10000", 0.1);
+  bench_support::addRatio("BM_ParticleStepNoGround/100000", "BM_ArrayFloor/100000", 0.1);
   return bench_support::runWithRatios(argc, argv);
 }

@@ -16,10 +16,9 @@ namespace {
 // that adding a box no longer changes it) jumps by whole boxes instead.
 constexpr int PLAIN_WRAPS = 8;
 
-// Ground height and upward normal under (x, y); flat ground at 0 off the map.
-float groundAt(float x, float y, Vector3* normal) {
+// Ground height and upward normal under (x, y); flat ground at 0 off the map or without one.
+float groundAt(const CAIMap* map, float x, float y, Vector3* normal) {
   *normal = Vector3(0.0f, 0.0f, 1.0f);
-  CAIMap* map = getWorldMgr()->getAIMap();
   float h = 0.0f;
   if (!map || !map->getHeightIfInside(x, y, &h, normal)) {
     h = 0.0f;
@@ -89,6 +88,7 @@ void GravityController::Update(const Vector3*, const Matrix3x3*) {
     system->GetEmitter()->GetLastPosition(&last);
     planeZ = last.z + data->collision_plane;
   }
+  const CAIMap* map = getWorldMgr()->getAIMap();
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t state = particles->GetState(i);
     if (state == ParticleState::ALIVE) {
@@ -101,7 +101,7 @@ void GravityController::Update(const Vector3*, const Matrix3x3*) {
       particles->SetPosition(i, &P);
 
       Vector3 n;
-      float h = groundAt(P.x, P.y, &n);
+      float h = groundAt(map, P.x, P.y, &n);
       if (data->hasCollisionPlane && planeZ > h) h = planeZ;
       const float limit = h + particles->GetCollisionRadius(i);
       if (P.z > limit) {
