@@ -237,6 +237,9 @@ TEST_F(ParticleTest, DefinitionsThatFailToLoad) {
       {"no count", system("sys", "", block("dummyparticles"), controller, emitter), false},
       {"count 0", system("sys", "", block("dummyparticles", "    count 0\n"), controller, emitter), true},
       {"count below 0", system("sys", "", block("dummyparticles", "    count -4\n"), controller, emitter), true},
+      // Six arrays of this many entries per live system would be gigabytes.
+      {"count beyond the limit", system("sys", "", block("dummyparticles", "    count 2000000000\n"), controller, emitter),
+       true},
       {"no OnCollision", withoutKey("OnCollision"), false},
       {"no OnParticleDeath", withoutKey("OnParticleDeath"), false},
       {"no OnSystemDeath", withoutKey("OnSystemDeath"), false},
