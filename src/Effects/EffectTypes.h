@@ -30,8 +30,7 @@ bool SetEffectType(const char* blockName, EffectLoader loader, EffectCreator cre
 // Back to the program's own loaders and creators.
 void ResetEffectTypes();
 
-// Particle systems and multi-effects are not part of the program yet: their loaders refuse
-// every block, so their definitions cannot be precached.
+// Particle systems (ParticleSystem.h) and multi-effects (CMultiEffect.h).
 bool LoadParticleSystemData(CEffectManager* manager, const CBlock* block, EffectData** data);
 CEffect* CreateParticleSystem(CEffectManager* manager, EffectData* data, void* extra, const Vector3* position,
                               const Matrix3x3* orientation);

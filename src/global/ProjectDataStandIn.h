@@ -30,6 +30,7 @@ class CNodeManagerLink {
 };
 
 class CVBManager;  // the effects' vertex-buffer manager (Effects/CVBManager.h)
+class CAudioManager;  // Audio/AudioManager.h
 
 // The game-info object of a network game: a game object of type 0xFF000000 without a manager.
 // It stands still and is replicated, and every client takes its wake-ups.
@@ -112,6 +113,11 @@ class CGlobal {
   bool getShowCullSpheres() const { return m_showCullSpheres; }
   void setShowCullSpheres(bool on) { m_showCullSpheres = on; }
 
+  // Added for the particle systems: the game sounds' audio manager, not owned (set by
+  // tests until the game flow makes it); null plays nothing.
+  CAudioManager* getAudioManager() { return m_pAudioManager; }
+  void setAudioManager(CAudioManager* audio) { m_pAudioManager = audio; }
+
   // --- network (stand-in of the game flow's start-up, level load and shut-down) ---
   void setNetworkSettings(bool startUp, const char* sessionName);
   bool networkStartUp() const { return m_networkStartUp; }
@@ -139,6 +145,7 @@ class CGlobal {
   net::NetworkSession* m_pNetwork = nullptr;
   CNodeManagerLink* m_pNetworkLink = nullptr;
   bool m_showCullSpheres = false;
+  CAudioManager* m_pAudioManager = nullptr;
 };
 
 // The process-wide project data, made on first use.

@@ -43,7 +43,7 @@ TEST_F(EffectsTest, PrecacheReadsEachDefinitionOnce) {
 TEST_F(EffectsTest, PrecacheRefusals) {
   openDefinitions(stub("spark") + "FIREWORK\n{\n  instancename bang\n}\n" +
                   "TRAIL\n{\n  instancename broken\n  trail_length 0\n  texture streak.tga\n  render_type 0\n}\n" +
-                  "MULTIEFFECT\n{\n  instancename group\n  Effects\n  {\n  }\n}\n");
+                  "MULTIEFFECT\n{\n  instancename group\n}\n");
   struct Case {
     const char* name;
     const char* expression;  // the assertion raised, or null for none
@@ -51,7 +51,7 @@ TEST_F(EffectsTest, PrecacheRefusals) {
       {"missing", nullptr},                                  // no block of that name: quiet
       {"bang", "0"},                                          // a block of no effect type
       {"broken", "trail_length>0"},                           // a history of no steps
-      {"group", nullptr},                                     // multi-effects are not loaded yet
+      {"group", nullptr},                                     // a multi-effect without its Effects block
       {"a_name_of_thirty_two_characters_", "strlen(pName)<EFFECTNAMELEN"},
   };
   for (const Case& c : cases) {
