@@ -10,6 +10,8 @@ packages+=(libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri)
 
 # Sound output (SDL2) and decoding of streamed music and movies (libav*).
 packages+=(libavformat-dev libavcodec-dev libavutil-dev libswresample-dev)
+# Movie frames converted to RGB rows for the texture renderer.
+packages+=(libswscale-dev)
 
 # The SDL window back end, and Xvfb for its tests on an X server of their own.
 packages+=(libsdl2-dev xvfb xauth)

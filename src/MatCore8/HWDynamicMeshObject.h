@@ -8,6 +8,9 @@
 #include "MatCore8/HWDynamicSubMesh.h"
 
 #include <cstdint>
+#include <string>
+
+class MeshBlockReader;
 
 class HWDynamicMeshObject : public HWBaseObject {
  public:
@@ -38,6 +41,8 @@ class HWDynamicMeshObject : public HWBaseObject {
   std::uint8_t dirty = 0;  // some sub-mesh holds an edit not yet in the device buffers
 
  private:
+  // One material block with its primitive: read, converted and added to the chain.
+  bool LoadMaterialBlock(MeshBlockReader& reader, const std::string& folder, HWObjectProperties* found);
 
   HWDynamicSubMesh* pFirstSubMesh = nullptr;
   DisplayList* DispHandle = nullptr;

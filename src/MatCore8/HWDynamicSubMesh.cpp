@@ -278,19 +278,20 @@ void* HWDynamicSubMesh::LockIndices(std::uint32_t mode) {
   if (indexLock) return nullptr;
   if (committed) {
     if (pVertexList == nullptr) return nullptr;
+    // An index discard has a flag of its own, so that it never ends or hides a vertex discard.
     if (mode == DSM_LOCK_DISCARD && !ibLocked) {
       void* data = nullptr;
       if (!pVertexList->LockIB(&data, D3DLOCK_DISCARD, 0, 0)) return nullptr;
       pIndexBuffer = data;
       ibLocked = 1;
-      discardContents = 1;
+      ibDiscard = 1;
       MarkIndicesClean();
     } else if (!ibLocked) {
       if (pVertexList->SysIndexBuffer == nullptr) return nullptr;
       pIndexBuffer = pVertexList->SysIndexBuffer;
       ibLocked = 1;
       MarkIndicesClean();
-      discardContents = 0;
+      ibDiscard = 0;
     }
   }
   indexLock = 1;
@@ -341,12 +342,12 @@ bool HWDynamicSubMesh::UnlockIndices() {
   ASSERT(indexLock);
   if (!indexLock) return true;
   if (committed && ibLocked) {
-    if (discardContents) {
+    if (ibDiscard) {
       if (pVertexList->SysIndexBuffer != nullptr && pIndexBuffer != nullptr)
         std::memcpy(pVertexList->SysIndexBuffer, pIndexBuffer,
                     std::size_t{pVertexList->Indices} * pVertexList->IndexSize);
       if (!pVertexList->UnlockIB()) return false;
-      discardContents = 0;
+      ibDiscard = 0;
       ibLocked = 0;
     } else {
       ibDirtyStart = 0;
@@ -362,8 +363,8 @@ bool HWDynamicSubMesh::Flush() {
   ASSERT(!vertexLock);
   // Index edits are flushed on their own as well: a draw must never show old indices.
   if (!vbLocked && !ibLocked) return false;
-  if (discardContents) {
-    ASSERT(!discardContents);
+  if (discardContents || ibDiscard) {
+    ASSERT_TEXT(!(discardContents || ibDiscard), "!discardContents");
     return false;
   }
   if (pVertexList == nullptr) return false;

@@ -99,7 +99,7 @@ class HWDynamicSubMesh {
   std::uint32_t vertexSize = 0;
   std::uint32_t listType = D3DPT_TRIANGLELIST;
   HWDynamicSubMesh* next = nullptr;
-  std::uint8_t initialised = 0, committed = 0, discardContents = 0;
+  std::uint8_t initialised = 0, committed = 0, discardContents = 0;  // discard: the vertex lock
   std::uint32_t numDegen = 0;
   HWDynamicMeshObject* owner = nullptr;
   float* pNormals = nullptr;  // numNormals x 3 floats
@@ -117,6 +117,7 @@ class HWDynamicSubMesh {
   // Releases the two own blocks.
   void FreeBlocks();
   std::uint32_t numNormals = 0;
+  std::uint8_t ibDiscard = 0;  // the index lock is a discard lock (discardContents is the vertices')
 };
 
 // Same material choices, transparency choice and vertex format; the name is not compared.

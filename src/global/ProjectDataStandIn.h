@@ -92,6 +92,8 @@ class CGlobal {
   void setFrameTime(std::uint32_t ms) { m_frameTimeMs = ms; }
 
   CVBManager* pVBManager = nullptr;
+  // The current world's folder, prefix of the cloud layer image (level settings).
+  char currentworldpath[256] = {};
 
   // --- network (stand-in of the game flow's start-up, level load and shut-down) ---
   void setNetworkSettings(bool startUp, const char* sessionName);

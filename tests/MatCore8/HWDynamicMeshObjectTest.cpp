@@ -168,6 +168,21 @@ TEST_F(DynamicObjectTest, ADiscardLockWritesTheDeviceBufferAndKeepsTheCopyForARe
   EXPECT_EQ(asserts.count(), 0u);
 }
 
+TEST_F(DynamicObjectTest, AnIndexLockDuringAVertexDiscardLeavesTheDiscardToEnd) {
+  HWDynamicMeshObject* o = committedObject(4);
+  HWDynamicSubMesh* s = o->GetFirstSubMesh();
+  auto* v = static_cast<DsmVertex*>(s->LockVertices(DSM_LOCK_DISCARD));
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(s->LockIndices(DSM_LOCK_READWRITE), nullptr);
+  ASSERT_TRUE(s->UnlockIndices());
+  for (std::uint32_t n = 0; n < 4; ++n) v[n] = vertex(70 + n);
+  ASSERT_TRUE(s->UnlockVertices());
+  EXPECT_FALSE(s->pVertexList->VBLocked);  // the device buffer was unlocked
+  EXPECT_EQ(deviceVertices(s), pattern(4, 70));
+  draw(o);  // the index edit flushes; the vertices stay as written
+  EXPECT_EQ(deviceVertices(s), pattern(4, 70));
+}
+
 TEST_F(DynamicObjectTest, EditsSurviveALostDeviceAndEditsWhileLostFollowAtTheNextDraw) {
   HWDynamicMeshObject* o = committedObject(8);
   HWDynamicSubMesh* s = o->GetFirstSubMesh();

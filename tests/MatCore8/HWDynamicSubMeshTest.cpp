@@ -34,6 +34,54 @@ TEST_F(SubMeshTest, InitTakesBlocksOfTheFormatSizeAndReferencesThatReleaseGivesB
   EXPECT_EQ(GetSB(handle)->RefCount, refs);
 }
 
+TEST_F(SubMeshTest, AFailedInitKeepsNoBlockAndNoReference) {
+  CBufferAllocator* a = CBufferAllocator::GetInstance();
+  const std::uint32_t refs = GetSB(handle)->RefCount;
+  struct Case {
+    std::uint32_t maxVertices, maxIndices, indexSize;
+    const char* expression;
+  } cases[] = {
+      {0x10000000u, 3, 2, "pNativeVertices"},  // 36 bytes a vertex: past what a block can hold
+      {3, 0x80000000u, 4, "pIndexBuffer"},
+  };
+  for (const Case& c : cases) {
+    HWDynamicSubMesh s;
+    AssertCapture asserts;
+    EXPECT_FALSE(s.Init(nullptr, c.maxVertices, c.maxIndices, c.indexSize, mb, D3DPT_TRIANGLELIST, 0));
+    EXPECT_TRUE(asserts.sawExpression(c.expression));
+    EXPECT_FALSE(s.initialised);
+    EXPECT_EQ(GetSB(handle)->RefCount, refs);
+    EXPECT_EQ(a->BytesHandedOut(), 0u);
+  }
+}
+
+TEST_F(SubMeshTest, FourByteIndicesAreNarrowedAtTheCommitOrRefuseIt) {
+  for (std::uint32_t big : {65535u, 65536u}) {
+    HWDynamicSubMesh s;
+    ASSERT_TRUE(s.Init(nullptr, 3, 3, 4, mb, D3DPT_TRIANGLELIST, 0));
+    auto* v = static_cast<DsmVertex*>(s.LockVertices(DSM_LOCK_WRITE));
+    auto* idx = static_cast<std::uint32_t*>(s.LockIndices(DSM_LOCK_WRITE));
+    for (std::uint32_t n = 0; n < 3; ++n) v[n] = vertex(n);
+    idx[0] = 2;
+    idx[1] = big;
+    idx[2] = 0;
+    s.SetNumVertices(3);
+    s.SetNumIndices(3);
+    s.UnlockIndices();
+    s.UnlockVertices();
+    AssertCapture asserts;
+    const bool committed = s.Commit(newList());
+    EXPECT_EQ(committed, big < 65536);
+    if (committed) {
+      EXPECT_EQ(deviceIndices(&s), (std::vector<std::uint16_t>{2, 65535, 0}));
+    } else {
+      EXPECT_TRUE(asserts.sawExpression("pIndexBuffer[i] < 65536"));
+      EXPECT_FALSE(s.committed);
+      EXPECT_EQ(s.pVertexList, nullptr);
+    }
+  }
+}
+
 TEST_F(SubMeshTest, TriangleListsAppendWithTheirIndicesMovedByTheVertexOffset) {
   HWDynamicSubMesh* first = source(pattern(3), {0, 1, 2});
   HWDynamicSubMesh* second = source(pattern(4, 100), {0, 1, 2, 2, 1, 3});

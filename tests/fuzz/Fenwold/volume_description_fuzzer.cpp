@@ -1,0 +1,70 @@
+// Arbitrary text as a cloud description. After each load every record's arrays hold what
+// its counts say, one update scrolls and draws through them, and the release leaves no
+// model, instance or array behind. The clock moves on a millisecond each time it is read,
+// so that a placement that cannot succeed gives up after ten draws.
+#include "D3DCore8/D3DCore.h"
+#include "Fenwold/Volume.h"
+#include "FuzzScratch.h"
+#include "platform/win32/Win32Clock.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+class SteppingClock final : public platform::Clock {
+ public:
+  DWORD milliseconds() override { return now_++; }
+  void sleep(DWORD ms) override { now_ += ms; }
+
+ private:
+  DWORD now_ = 1000;
+};
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_support::anchorPathArguments(argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz_support::enterScratchFolder();
+  static SteppingClock clock;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    platform::setClock(&clock);
+    const char model[] = "model";
+    check(fuzz_support::writeInput("puff.rsm", reinterpret_cast<const std::uint8_t*>(model), sizeof model));
+    D3DCore.CameraPosition[0] = 38400.0f;
+    D3DCore.CameraPosition[1] = 38400.0f;
+    D3DCore.CameraPosition[2] = 1000.0f;
+  }
+  if (fuzz_support::namesSystemFiles(data, size)) return 0;
+  if (!fuzz_support::writeInput("clouds.txt", data, size)) std::abort();
+
+  std::snprintf(Volume.FileName, sizeof Volume.FileName, "clouds.txt");
+  Volume.Load();
+  check(Volume.Models >= -1 && Volume.Models <= MAX_VOLUME_MODELS);
+  check((Volume.Model != nullptr) == (Volume.Models > 0));
+  for (std::int32_t m = 0; m < Volume.Models; ++m) {
+    const TVolumeModel& record = Volume.Model[m];
+    check(record.Vertices >= 0 && record.Vertices <= MAX_VOLUME_POSITIONS);
+    check(record.Instances >= 0 && record.Instances <= MAX_VOLUME_POSITIONS);
+    check((record.Vertex != nullptr) == (record.Vertices > 0));
+    check((record.Instance != nullptr) == (record.Instances > 0));
+    check((record.BaseModelInst != nullptr) == (record.BaseModel != nullptr));
+  }
+  Volume.Update();
+  Volume.Update();
+  Volume.Release();
+  check(Volume.Models == 0 && Volume.Model == nullptr);
+  check(volumeModelsAlive() == 0);
+  resetVolumeModelStandIn();
+  return 0;
+}
