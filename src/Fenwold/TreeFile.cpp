@@ -237,7 +237,7 @@ bool CTree::save(const char* fileName) {
       out.writeU32(m);
       std::uint32_t numIdx = 0;
       s_vertexMap.clear();
-      positionOf.assign(imp.numVertices, 0xFFFFFFFFu);
+      if (positionOf.size() != imp.numVertices) positionOf.assign(imp.numVertices, 0xFFFFFFFFu);
       for (std::uint32_t face : faces) {
         if (imp.pFaces[face].material != m) continue;
         for (std::uint32_t v : imp.pFaces[face].global) {
@@ -248,6 +248,8 @@ bool CTree::save(const char* fileName) {
           faceIdxs[numIdx++] = positionOf[v];
         }
       }
+      // Only the entries this mesh used are put back for the next one.
+      for (const VMap& entry : s_vertexMap) positionOf[entry.origIdx] = 0xFFFFFFFFu;
       TMD mesh;
       mesh.Type = 0;
       mesh.Vertices = static_cast<std::uint32_t>(s_vertexMap.size());
