@@ -2,7 +2,8 @@
 
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/DisplayList.h"
-#include "Fenwold/ShadowGroundStandIn.h"
+#include "GameManagement/TreeInterface.h"
+#include "global/ProjectDataStandIn.h"
 #include "MatCore8/MatCore.h"
 #include "utility/Assert.h"
 
@@ -13,6 +14,19 @@
 DisplayList* PlaneShadowList = nullptr;
 DisplayList* MechShadowList = nullptr;
 FVFFormat ShadowFVFFormat;
+
+namespace {
+
+// Ground height under (point.x, point.y) from the level's landscape and, when asked, the
+// unit upward normal there; -1.0 off the map or without a level (the normal then points up).
+float shadowGroundHeight(const Vector3* point, Vector3* normal) {
+  if (normal) *normal = Vector3(0.0f, 0.0f, 1.0f);
+  CTreeInterface* tree = ::getProjData()->getTree();
+  if (tree == nullptr) return -1.0f;
+  return tree->getGroundHeight(point, 0, normal);
+}
+
+}  // namespace
 
 namespace {
 

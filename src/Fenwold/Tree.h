@@ -35,6 +35,14 @@ struct CLeaf {
   std::uint16_t zero;
   float radius;
   float maxZ;
+
+  // The leaf's own object lists (numbers in the object manager's pools). The adds
+  // acquire a list for the first object and return false when none is free; the
+  // removes release a list that became empty. Counts are the tree's business.
+  bool addStaticObject(CGameObjectManager* manager, CGameObject* object);
+  void removeStaticObject(CGameObjectManager* manager, CGameObject* object);
+  bool addDynamicObject(CGameObjectManager* manager, CGameObject* object);
+  void removeDynamicObject(CGameObjectManager* manager, CGameObject* object);
 };
 static_assert(sizeof(CLeaf) == 40, "leaf record is stored verbatim");
 
@@ -112,6 +120,9 @@ class CTree : public CTreeInterface {
                                CSenses* senses) override;
   float getTileLength() override { return d_tileLength; }
 
+  // Installs leaves without a landscape file, for tools and tests of the object index.
+  void setLeaves(std::unique_ptr<CLeaf[]> leaves, std::uint32_t numLeaves, float tileLength);
+
   // One display list of a display leaf's material: vertex i is file vertex map[i].origIdx.
   // False after a fatal stop that returned.
   bool buildDisplayList(DisplayList** out, const CLandImport::Vert* vertices, std::uint32_t numVertices,
@@ -133,6 +144,14 @@ class CTree : public CTreeInterface {
 
  private:
   bool readFile(class CLandReader& in, const char* fileName);
+  // Object filing helpers: counts from a leaf up to the root, and the move of a
+  // registered (or unregistered) dynamic object to another leaf.
+  void addToStaticCounts(std::uint16_t leaf, int delta);
+  void addToDynamicCounts(std::uint16_t leaf, int delta);
+  bool moveDynamicObject(CGameObjectManager* manager, CGameObject* object, std::uint16_t leaf);
+  bool leafTakesStatic(CGameObjectManager* manager, CGameObject* object, std::uint16_t leaf, std::uint16_t* taker);
+  bool insideLeafBox(CGameObject* object, std::uint16_t leaf, float height);
+  void unregisterDynamic(CGameObjectManager* manager, CGameObject* object);
   bool writeFile(class CLandWriter& out, const char* fileName);
 
   std::unique_ptr<CLeaf[]> d_pLeaves;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -115,6 +116,16 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   // Deletions of named objects are recorded from now on, in a fresh 32768-byte record.
   void startDeletionTracking();
   void stopDeletionTracking();
+
+  // --- saved level states ---
+  // The saved state's path for a campaign and mission: data\savedstates\cCCmM.pst.
+  static std::string savedStatePath(std::uint32_t campaign, std::uint32_t mission);
+  // Applies a saved state to the level as built: deletions, wrecks, objects' own states.
+  // False when the file is missing or cannot be decompressed.
+  bool loadSavedState(std::uint32_t campaign, std::uint32_t mission, bool trackDeletions);
+  // Writes the deletions, wrecks and objects' states. The previous file is replaced only
+  // when the new one was written and compressed whole; false otherwise.
+  bool saveState(std::uint32_t campaign, std::uint32_t mission);
   // Moves every pending activation, in order, to the end of activeObjects.
   void activatePendingObjects();
 
@@ -124,6 +135,8 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
 
   // The name-table bucket of an instance name.
   static std::uint32_t nameHash(const char* name);
+  // Moving: always moving, or a successful speed query above 0.
+  static bool isMoving(CGameObject* object);
   std::uint32_t getNumFreeDynamicLists() const { return m_numFreeDynamic; }
   std::uint32_t getNumFreeStaticLists() const { return m_numFreeStatic; }
   LList& getNameBucket(std::uint32_t bucket) { return m_nameTable[bucket & 0xFF]; }
@@ -187,6 +200,14 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   bool allocList(std::uint16_t* freeStack, std::uint32_t* numFree, bool* inUse, std::uint16_t* outIndex);
   void freeList(std::uint16_t* freeStack, std::uint32_t* numFree, bool* inUse, LList* lists, std::uint16_t index);
   CTreeInterface* tree();
+  // The step's collision pairs: within each dynamic leaf list and along each object's tree path.
+  void runCollisionPairs(CTreeInterface* theTree);
+  void testAgainstTree(CTreeInterface* theTree, CGameObject* x, bool xMoving);
+  void testAgainstList(LList* list, CGameObject* x, bool xMoving);
+  // The step's movement of the active objects and their filing in the tree.
+  void moveActiveObjects(CTreeInterface* theTree, std::uint32_t step);
+  // Moves by the object's own pass: filed again when it moved or has no leaf.
+  void animateAndFile(CGameObject* object, std::uint32_t step);
 
   std::map<std::uint32_t, TRegistryEntry> m_registry;
   LList m_dynamicLists[NUM_LEAF_LISTS];

@@ -1,7 +1,6 @@
-// The object manager's step: object updates, activation of new objects and the
-// destruction of queued ones; the per-frame pass and rendering by render key.
-// The collision pairs and the filing of moved objects in the landscape tree are not
-// run here yet.
+// The object manager's step: object updates, collision pairs, movement, activation of
+// new objects and the destruction of queued ones; the per-frame pass and rendering by
+// render key.
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/ResourceManager.h"
 #include "GameManagement/TreeInterface.h"
@@ -88,6 +87,30 @@ void CGameObjectManager::update() {
     for (LListElement* e = m_pGameCameras.pHead; e; e = e->next) static_cast<CGameObject*>(e->pData)->update(step);
   }
 
+  CTreeInterface* theTree = tree();
+  if (objectsRun && !activeObjects->Empty()) {
+    if (authoritative && theTree) runCollisionPairs(theTree);
+    for (LListElement* e = postCollisionObjects->pHead; e; e = e->next)
+      static_cast<CGameObject*>(e->pData)->postCollision();
+    moveActiveObjects(theTree, step);
+  }
+  if (objectsRun) {
+    for (LListElement* e = partialObjects->pHead; e; e = e->next) {
+      auto* object = static_cast<CGameObject*>(e->pData);
+      if (object->d_enabled) object->animate(step);
+    }
+    for (LListElement* e = updateLastObjects->pHead; e; e = e->next) {
+      auto* object = static_cast<CGameObject*>(e->pData);
+      if (object->d_enabled) animateAndFile(object, step);
+    }
+  }
+  if (camerasRun) {
+    for (LListElement* e = m_pGameCameras.pHead; e; e = e->next) {
+      auto* camera = static_cast<CGameObject*>(e->pData);
+      if (camera->d_enabled) animateAndFile(camera, step);
+    }
+  }
+
   activatePendingObjects();
 
   if (objectsRun && authoritative) {
@@ -108,7 +131,9 @@ void CGameObjectManager::update() {
 void CGameObjectManager::updateTreePosition(CGameObject* object) {
   if (!object->d_enabled) return;
   CTreeInterface* theTree = tree();
-  if (theTree && theTree->updateDynamicObject(this, object)) return;
+  // Without a landscape nothing is filed, and nothing has left it either.
+  if (!theTree) return;
+  if (theTree->updateDynamicObject(this, object)) return;
   CGlobal* global = ::getProjData();
   if (!global->hasNetwork() || global->isServer()) {
     if (object->GetType() == GAME_CAMERA_TYPE) return;

@@ -12,7 +12,10 @@ struct CLeaf;
 struct CLandValidate;
 struct Vector3;
 
-using ObjectNearCallback = bool (*)(CGameObject* object, void* context);
+// One object found near a point: its handle, squared distance (truncated) and the direction
+// from the point to it (unit, or zero at the point). True lets the walk go on.
+using ObjectNearCallback = bool (*)(std::uint32_t handle, std::int32_t squaredDistance, Vector3 direction,
+                                    void* context);
 
 class CTreeInterface {
  public:

@@ -1,5 +1,6 @@
 // Stand-in for the AI and world-management subsystem (see the header).
 #include "ai/WorldServicesStandIn.h"
+#include "utility/blockFile.h"
 
 #include "Fenwold/LandValidate.h"
 #include "platform/win32/PathMap.h"
@@ -131,6 +132,31 @@ CWorldMgr* getWorldMgr() {
 }
 
 void resetWorldMgr() { g_worldMgr.reset(); }
+
+namespace {
+std::unique_ptr<CWreckMgr> g_wreckMgr;
+}
+
+CWreckMgr* CWreckMgr::Instance() {
+  if (!g_wreckMgr) g_wreckMgr = std::make_unique<CWreckMgr>();
+  return g_wreckMgr.get();
+}
+
+void CWreckMgr::reset() { g_wreckMgr.reset(); }
+
+CWreckMgr::~CWreckMgr() { delete m_wrecks; }
+
+CBlock* CWreckMgr::save() { return m_wrecks ? static_cast<CBlock*>(m_wrecks->clone()) : nullptr; }
+
+void CWreckMgr::load(CBlock* block) {
+  ++m_loads;
+  setWrecks(block ? static_cast<CBlock*>(block->clone()) : nullptr);
+}
+
+void CWreckMgr::setWrecks(CBlock* block) {
+  delete m_wrecks;
+  m_wrecks = block;
+}
 
 CPath* CPathMgr::getPath(std::int32_t idx) {
   const bool inRange = idx >= 0 && static_cast<std::size_t>(idx) < m_paths.size();

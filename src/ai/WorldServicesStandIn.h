@@ -235,6 +235,34 @@ CWorldMgr* getWorldMgr();
 void resetWorldMgr();
 
 // ---------------------------------------------------------------------------
+// Wreck manager (stand-in): the wrecks are one block, handed out as a copy by save
+// and replaced by load; tests set it and read what was loaded.
+
+class CBlock;
+
+class CWreckMgr {
+ public:
+  // Created on first use.
+  static CWreckMgr* Instance();
+  static void reset();
+  ~CWreckMgr();
+
+  // A new block holding the wrecks (the caller names and owns it), or null when there are none.
+  CBlock* save();
+  // Restores the wrecks from such a block.
+  void load(CBlock* block);
+
+  // The wrecks as a block (owned; null for none) and the number of loads, for tests.
+  void setWrecks(CBlock* block);
+  CBlock* getWrecks() const { return m_wrecks; }
+  std::uint32_t getLoads() const { return m_loads; }
+
+ private:
+  CBlock* m_wrecks = nullptr;
+  std::uint32_t m_loads = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Path follower: a heap record that a game object owns; deleting it frees its
 // three arrays, then the record.
 

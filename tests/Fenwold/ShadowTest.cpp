@@ -2,6 +2,8 @@
 // ground (read back from the locked vertex list), the roll clamp and the guards.
 #include "D3DCore8/DisplayList.h"
 #include "Fenwold/Shadow.h"
+#include "Fenwold/Tree.h"
+#include "global/ProjectDataStandIn.h"
 #include "MatCoreFixture.h"
 #include "ai/WorldServicesStandIn.h"
 
@@ -64,6 +66,8 @@ class ShadowTest : public MatCoreTest {
     dir.writeFile("data/models/shadow/plane shadow.tga", smallTga());
     dir.writeFile("data/models/shadow/MechShad.tga", smallTga());
     resetWorldMgr();
+    // Shadows ask the level's landscape, which answers from the AI height map.
+    getProjData()->setTree(&tree);
   }
 
   void TearDown() override {
@@ -71,6 +75,7 @@ class ShadowTest : public MatCoreTest {
     FreeShadowTextures();
     for (DisplayList* dl : lists) D3DCore.DeleteDisplayList(dl);
     lists.clear();
+    getProjData()->setTree(nullptr);
     resetWorldMgr();
     D3DCore.ClearMBlocks();
     MatCoreTest::TearDown();
@@ -107,6 +112,7 @@ class ShadowTest : public MatCoreTest {
   }
 
   std::vector<DisplayList*> lists;
+  CTree tree;
 };
 
 TEST_F(ShadowTest, GridHasItsTextureCoordinatesAndTriangles) {

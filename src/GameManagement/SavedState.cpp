@@ -1,0 +1,175 @@
+// Saved level states: what the player destroyed in one mission of a campaign map stays
+// destroyed in the next. The file is a block file compressed with the compression wrapper.
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/GameObjectBase.h"
+#include "ai/WorldServicesStandIn.h"
+#include "utility/Assert.h"
+#include "utility/Compress.h"
+#include "utility/SimpleList.h"
+#include "utility/blockFile.h"
+#include "winfile/BaseFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr const char* TEMP_STATE_FILE = "TempState.txt";
+constexpr std::uint32_t SAVED_STATE_NEST_LIMIT = 16;
+
+// The block's name as the text starts it (leading blanks skipped).
+bool textNamed(const char* text, const char* name, std::size_t length) {
+  while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
+  return std::strncmp(text, name, length) == 0;
+}
+
+// Restores the file layer's open mode however the load ends.
+struct PackFileModeScope {
+  PackFileModeScope() { CBaseFile::SetPackFileMode(true); }
+  ~PackFileModeScope() { off(); }
+  void off() {
+    if (on) CBaseFile::SetPackFileMode(false);
+    on = false;
+  }
+  bool on = true;
+};
+
+}  // namespace
+
+std::string CGameObjectManager::savedStatePath(std::uint32_t campaign, std::uint32_t mission) {
+  char path[64];
+  std::snprintf(path, sizeof path, "data\\savedstates\\c%02um%u.pst", static_cast<unsigned>(campaign),
+                static_cast<unsigned>(mission));
+  return path;
+}
+
+bool CGameObjectManager::loadSavedState(std::uint32_t campaign, std::uint32_t mission, bool trackDeletions) {
+  const std::string path = savedStatePath(campaign, mission);
+  if (trackDeletions) {
+    startDeletionTracking();
+  } else {
+    stopDeletionTracking();
+  }
+
+  PackFileModeScope mode;
+  if (!inflateFile(path.c_str(), TEMP_STATE_FILE)) return false;
+  char* rawText = nullptr;
+  SimpleList<char*> blocks;
+  if (!scanBlockFile(TEMP_STATE_FILE, &rawText, blocks)) {
+    delete[] rawText;
+    return true;
+  }
+  std::unique_ptr<char[]> text(rawText);
+  mode.off();
+
+  char* deletionText = nullptr;
+  char* wrecksText = nullptr;
+  std::vector<char*> others;
+  blocks.rewind();
+  for (char* t = nullptr; blocks.getCurrentListItem(&t); blocks.advanceListCursor()) {
+    if (!deletionText && textNamed(t, "DeletionList", 12)) {
+      deletionText = t;
+    } else if (!wrecksText && textNamed(t, "Wrecks", 6)) {
+      wrecksText = t;
+    } else {
+      others.push_back(t);
+    }
+  }
+
+  if (deletionText) {
+    CBlock* pBlock = nullptr;
+    if (!parseBlock(&deletionText, &pBlock, 0, SAVED_STATE_NEST_LIMIT) || !pBlock) {
+      ASSERTMSG(0, "Failed to parse DeletionList block");
+    } else {
+      std::unique_ptr<CBlock> owned(pBlock);
+      for (std::uint32_t n = 0; n < pBlock->getNumParameters(); ++n) {
+        CParameter* parameter = nullptr;
+        if (!pBlock->getParameter(n, &parameter) || !parameter) {
+          ASSERT(parameter);
+          break;
+        }
+        const char* name = parameter->getName();
+        if (std::strncmp(name, "sp-", 3) == 0) continue;
+        std::uint32_t handle = 0;
+        CResource* resource = nullptr;
+        if (findHandleByName(name, &handle) && acquireResource(handle, &resource) && resource)
+          queueDelete(static_cast<CGameObject*>(resource));
+      }
+      // The deletions take effect before play.
+      update();
+    }
+  }
+
+  if (wrecksText) {
+    CBlock* pBlock = nullptr;
+    if (!parseBlock(&wrecksText, &pBlock, 0, SAVED_STATE_NEST_LIMIT) || !pBlock) {
+      ASSERTMSG(0, "Failed to parse Wrecks block");
+    } else {
+      std::unique_ptr<CBlock> owned(pBlock);
+      CWreckMgr::Instance()->load(pBlock);
+    }
+  }
+
+  for (char* t : others) {
+    CBlock* pBlock = nullptr;
+    if (!parseBlock(&t, &pBlock, 0, SAVED_STATE_NEST_LIMIT) || !pBlock) {
+      ASSERTMSG(0, "Failed to parse saved object block");
+      continue;
+    }
+    std::unique_ptr<CBlock> owned(pBlock);
+    std::uint32_t handle = 0;
+    CResource* resource = nullptr;
+    if (findHandleByName(pBlock->getName(), &handle) && acquireResource(handle, &resource) && resource)
+      static_cast<CGameObject*>(resource)->loadState(pBlock);
+  }
+  return true;
+}
+
+bool CGameObjectManager::saveState(std::uint32_t campaign, std::uint32_t mission) {
+  ASSERTMSG(deletionTrackingEnabled, "Can't reliably save state without deletion tracking");
+  const std::string path = savedStatePath(campaign, mission);
+
+  // Gathered in this order; the file holds them in reverse, DeletionList last.
+  std::vector<CBlock*> gathered;
+  auto* deletions = new CBlock("DeletionList");
+  if (deletionTrackingEnabled) {
+    char name[256];
+    while (m_deletionRecord.getNumItems() > 0) {
+      std::uint32_t size = 255;
+      if (!m_deletionRecord.pop(name, &size)) {
+        ASSERT_TEXT(false, "0");
+        break;
+      }
+      name[size] = '\0';
+      deletions->addInt(name, 0);
+    }
+  }
+  gathered.push_back(deletions);
+  if (CBlock* wrecks = CWreckMgr::Instance()->save()) {
+    wrecks->setName("Wrecks");
+    gathered.push_back(wrecks);
+  }
+  for (LList* list : {activeObjects, scriptObjects, partialObjects, sleepingObjects}) {
+    for (LListElement* e = list->pHead; e; e = e->next) {
+      auto* object = static_cast<CGameObject*>(e->pData);
+      const char* name = object ? object->getInstanceName() : nullptr;
+      if (!name || !*name) continue;
+      CBlock* state = object->saveState();
+      if (!state) continue;
+      state->setName(name);
+      gathered.push_back(state);
+    }
+  }
+
+  SimpleList<CBlock*> blocks;
+  for (auto it = gathered.rbegin(); it != gathered.rend(); ++it) blocks.append(*it);
+  // The new state is written and compressed beside the old one, which it replaces only whole.
+  const std::string temporary = path + ".new";
+  bool written = writeBlockFile(temporary.c_str(), blocks, true);
+  for (CBlock* block : gathered) delete block;
+  written = written && deflateFile(temporary.c_str(), path.c_str());
+  CBaseFile::RemoveFile(temporary.c_str());
+  return written;
+}

@@ -1,0 +1,209 @@
+// Saved level states: written, read back by an independent reader, applied to a level.
+#include "ObjectManagerFixture.h"
+#include "platform/win32/PathMap.h"
+#include "utility/Compress.h"
+#include "winfile/BaseFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace object_manager_test;
+
+namespace {
+
+constexpr std::uint32_t KEEPER = 0x01000002;
+
+// An object that saves its "hp" and remembers what it was given back.
+class Keeper : public TestObject {
+ public:
+  explicit Keeper(std::uint32_t typeId) : TestObject(typeId) {}
+  CBlock* saveState() override {
+    if (hp < 0) return nullptr;
+    auto* block = new CBlock("state");
+    block->addInt("hp", hp);
+    return block;
+  }
+  bool loadState(CBlock* block) override {
+    ++loads;
+    block->parseInt("hp", &loadedHp);
+    return true;
+  }
+  std::int32_t hp = -1;  // -1: no state to save
+  int loads = 0;
+  std::int32_t loadedHp = -1;
+};
+
+CResource* makeKeeper(std::uint32_t typeId) { return new Keeper(typeId); }
+
+class SavedStateTest : public ObjectManagerTest {
+ protected:
+  void SetUp() override {
+    ObjectManagerTest::SetUp();
+    CWreckMgr::reset();
+    kindTable()[KEEPER] = KindFlags{};
+    sample->addKind("Keeper", 2, makeKeeper);
+    manager->reloadDefinitions(0x01000000);
+    std::filesystem::create_directories("data/savedstates");
+  }
+  void TearDown() override {
+    CWreckMgr::reset();
+    ObjectManagerTest::TearDown();
+  }
+  Keeper* keeper(const char* name, std::int32_t hp) {
+    CBlock block("Keeper");
+    block.addString("instancename", name);
+    std::uint32_t handle = 0;
+    EXPECT_TRUE(manager->createObjectOfTypeFromBlock(KEEPER, &block, 0));
+    EXPECT_TRUE(manager->findHandleByName(name, &handle));
+    auto* k = static_cast<Keeper*>(object(handle));
+    k->hp = hp;
+    return k;
+  }
+  // The level as an instance script would build it.
+  void buildLevel() {
+    keeper("alpha", 7);
+    keeper("beta", -1);
+    keeper("victim", 1);
+    keeper("sp-spawned", 1);
+    manager->update();
+  }
+  static std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  // Blocks of a saved state as the independent reader lists them: "name<TAB>items".
+  std::vector<std::string> readBack(const std::string& path) {
+    std::vector<std::string> lines;
+#ifdef QUARNEL_PYTHON3
+    const std::string command = std::string(QUARNEL_PYTHON3) + " " + QUARNEL_TEST_SCRIPTS +
+                                "/saved_state_reader.py " + path + " blocks.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in("blocks.txt");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+#endif
+    return lines;
+  }
+};
+
+TEST_F(SavedStateTest, TheFileIsNamedByCampaignAndMission) {
+  EXPECT_EQ(CGameObjectManager::savedStatePath(1, 2), "data\\savedstates\\c01m2.pst");
+  EXPECT_EQ(CGameObjectManager::savedStatePath(12, 10), "data\\savedstates\\c12m10.pst");
+}
+
+TEST_F(SavedStateTest, AMissingOrUndecodableStateLeavesTheLevelAsBuilt) {
+  buildLevel();
+  const std::uint32_t live = sample->getNumLive();
+  EXPECT_FALSE(manager->loadSavedState(1, 2, true));
+  EXPECT_TRUE(manager->deletionTrackingEnabled);
+  {
+    std::ofstream("data/savedstates/c01m3.pst", std::ios::binary) << "not a compressed state at all";
+    testing_support::AssertCapture capture;
+    EXPECT_FALSE(manager->loadSavedState(1, 3, false));
+  }
+  EXPECT_FALSE(manager->deletionTrackingEnabled);
+  manager->update();
+  EXPECT_EQ(sample->getNumLive(), live);
+}
+
+TEST_F(SavedStateTest, SaveThenLoadRestoresDeletionsWrecksAndObjectStates) {
+#ifndef QUARNEL_PYTHON3
+  GTEST_SKIP() << "python3 not found";
+#else
+  buildLevel();
+  EXPECT_FALSE(manager->loadSavedState(1, 2, true));  // nothing saved yet: tracking on all the same
+  std::uint32_t handle = 0;
+  ASSERT_TRUE(manager->findHandleByName("victim", &handle));
+  manager->queueDelete(object(handle));
+  ASSERT_TRUE(manager->findHandleByName("sp-spawned", &handle));
+  manager->queueDelete(object(handle));
+  manager->update();
+  auto* wrecks = new CBlock("anything");
+  wrecks->addInt("wreck0", 3);
+  CWreckMgr::Instance()->setWrecks(wrecks);
+
+  ASSERT_TRUE(manager->saveState(1, 2));
+  const std::string host = platform::hostPath("data\\savedstates\\c01m2.pst");
+  ASSERT_TRUE(std::filesystem::exists(host));
+  EXPECT_FALSE(std::filesystem::exists(host + ".new"));
+  // Blocks in reverse gathering order, DeletionList last; only objects with a state.
+  const std::vector<std::string> expected = {"alpha\thp", "Wrecks\twreck0", "DeletionList\tvictim"};
+  EXPECT_EQ(readBack(host), expected);
+
+  // The next mission: the level built again from its script.
+  manager->releaseAllObjects();
+  CWreckMgr::reset();
+  buildLevel();
+  const std::uint32_t live = sample->getNumLive();
+  ASSERT_TRUE(manager->loadSavedState(1, 2, true));
+  EXPECT_FALSE(manager->findHandleByName("victim", &handle));
+  EXPECT_TRUE(manager->findHandleByName("sp-spawned", &handle));
+  EXPECT_EQ(sample->getNumLive(), live - 1);  // deleted before play
+  ASSERT_TRUE(manager->findHandleByName("alpha", &handle));
+  EXPECT_EQ(static_cast<Keeper*>(object(handle))->loads, 1);
+  EXPECT_EQ(static_cast<Keeper*>(object(handle))->loadedHp, 7);
+  ASSERT_TRUE(manager->findHandleByName("beta", &handle));
+  EXPECT_EQ(static_cast<Keeper*>(object(handle))->loads, 0);
+  EXPECT_EQ(CWreckMgr::Instance()->getLoads(), 1u);
+  std::int32_t wreck = 0;
+  ASSERT_NE(CWreckMgr::Instance()->getWrecks(), nullptr);
+  EXPECT_TRUE(CWreckMgr::Instance()->getWrecks()->parseInt("wreck0", &wreck));
+  EXPECT_EQ(wreck, 3);
+  EXPECT_TRUE(std::filesystem::exists(platform::hostPath("TempState.txt")));
+#endif
+}
+
+TEST_F(SavedStateTest, SavingWithoutTrackingStillWritesAnEmptyDeletionList) {
+#ifndef QUARNEL_PYTHON3
+  GTEST_SKIP() << "python3 not found";
+#else
+  buildLevel();
+  testing_support::AssertCapture capture;
+  ASSERT_TRUE(manager->saveState(2, 1));
+  EXPECT_TRUE(capture.sawMessage("Can't reliably save state without deletion tracking"));
+  // Active objects in creation order, so the file lists them last one first.
+  const std::vector<std::string> expected = {"sp-spawned\thp", "victim\thp", "alpha\thp", "DeletionList\t"};
+  EXPECT_EQ(readBack(platform::hostPath("data\\savedstates\\c02m1.pst")), expected);
+#endif
+}
+
+TEST_F(SavedStateTest, AFailedWriteOrCompressionKeepsThePreviousFile) {
+  buildLevel();
+  manager->startDeletionTracking();
+  ASSERT_TRUE(manager->saveState(1, 2));
+  const std::string host = platform::hostPath("data\\savedstates\\c01m2.pst");
+  const std::string previous = fileBytes(host);
+  ASSERT_FALSE(previous.empty());
+  std::uint32_t handle = 0;
+  ASSERT_TRUE(manager->findHandleByName("alpha", &handle));
+  static_cast<Keeper*>(object(handle))->hp = 99;  // the next state would differ
+
+  // The block file cannot be written: its name is taken by a folder.
+  std::filesystem::create_directories(host + ".new");
+  {
+    testing_support::AssertCapture capture;
+    EXPECT_FALSE(manager->saveState(1, 2));
+  }
+  EXPECT_EQ(fileBytes(host), previous);
+  std::filesystem::remove_all(host + ".new");
+
+  // The compressed file cannot be written: the compressor's temporary name is taken.
+  char temporary[FILE_NAME_SIZE];
+  ASSERT_TRUE(makeTemporaryPath("data\\savedstates\\c01m2.pst", temporary));
+  std::filesystem::create_directories(platform::hostPath(temporary));
+  {
+    testing_support::AssertCapture capture;
+    EXPECT_FALSE(manager->saveState(1, 2));
+  }
+  EXPECT_EQ(fileBytes(host), previous);
+  EXPECT_FALSE(std::filesystem::exists(host + ".new"));
+  std::filesystem::remove_all(platform::hostPath(temporary));
+  EXPECT_TRUE(manager->saveState(1, 2));
+  EXPECT_NE(fileBytes(host), previous);
+}
+
+}  // namespace
