@@ -3,8 +3,8 @@
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/DisplayList.h"
 #include "GameManagement/TreeInterface.h"
-#include "global/ProjectDataStandIn.h"
 #include "MatCore8/MatCore.h"
+#include "global/ProjectDataStandIn.h"
 #include "utility/Assert.h"
 
 #include <cmath>
@@ -39,6 +39,15 @@ constexpr const char* kShadowMaterial = "data\\models\\shadow\\shadow.mtl";
 VertexList* gridVertices(DisplayList* list) {
   if (list == nullptr || list->First == nullptr) return nullptr;
   return list->First->FirstList;
+}
+
+// The level landscape's ground height under (point.x, point.y) and, when asked, its normal;
+// -1.0 without a landscape. Where the landscape has no answer the normal stays straight up.
+float groundHeight(const Vector3* point, Vector3* normal) {
+  if (normal) *normal = Vector3(0.0f, 0.0f, 1.0f);
+  CTreeInterface* tree = getProjData()->getTree();
+  if (tree == nullptr) return -1.0f;
+  return tree->getGroundHeight(point, 0, normal);
 }
 
 std::uint32_t gridVertexCount(std::int32_t cells) {
@@ -130,7 +139,7 @@ void FreeShadowTextures() {
 
 void RenderMechShadow(DisplayList* list, const Vector3& position, float angleZ, float angleY, float angleX,
                       std::int32_t cells, float halfSize) {
-  const float h0 = shadowGroundHeight(&position, nullptr);
+  const float h0 = groundHeight(&position, nullptr);
   VertexList* v = gridVertices(list);
   if (v == nullptr) return;
   // A grid finer than the one built would be written past the end of its buffer.
@@ -157,7 +166,7 @@ void RenderMechShadow(DisplayList* list, const Vector3& position, float angleZ, 
       const Vector3 d = local.multiplyByMatrix(turn);
       const Vector3 under(position.x + d.x, position.y + d.y, 0.0f);
       Vector3 normal;
-      const float h = shadowGroundHeight(&under, &normal);
+      const float h = groundHeight(&under, &normal);
       const float xyz[3] = {d.x + kLift * normal.x, d.y + kLift * normal.y, (h - h0) + kLift * normal.z};
       std::memcpy(bytes + (r * (n + 1) + c) * ShadowFVFFormat.Size + ShadowFVFFormat.XYZOffset, xyz, sizeof xyz);
     }

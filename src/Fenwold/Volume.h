@@ -3,12 +3,13 @@
 // diagonally with time, turned to face the camera and faded by distance and near the
 // square's edges. One module global; the world manager loads the description, level load
 // reads the cloud layer, every view's frame updates and draws, level unload releases.
-#include "Fenwold/VolumeModelStandIn.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>
 
 class CIniManager;
+class CModel;
+class CModelInst;
 
 // The side of the wrapping square the clouds live in.
 constexpr float VOLUME_WORLD_SIZE = 76800.0f;
@@ -23,8 +24,8 @@ constexpr std::uint32_t VOLUME_LINE_SIZE = 512;
 constexpr std::uint32_t CLOUD_LAYER_SIZE = 256;
 
 struct TVolumeModel {
-  VolumeModelInst* BaseModelInst = nullptr;
-  VolumeModel* BaseModel = nullptr;
+  CModelInst* BaseModelInst = nullptr;  // draws every part of the record
+  CModel* BaseModel = nullptr;
   std::int32_t Vertices = 0;
   Vector3* Vertex = nullptr;  // offsets of the model's parts from an instance position
   std::int32_t Instances = 0;

@@ -2,6 +2,10 @@
 #include "Fenwold/Volume.h"
 
 #include "MatCore8/MatCore.h"
+#include "R3Adudez/Model.h"
+#include "R3Adudez/ModelElement.h"
+#include "R3Adudez/ModelManager.h"
+#include "R3Adudez/ModelUtil.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
@@ -56,6 +60,14 @@ float wrappedDistanceSquared(const Vector3& a, const Vector3& b) {
   if (dy > VOLUME_WORLD_SIZE / 2.0f) dy -= VOLUME_WORLD_SIZE;
   const float dz = a.z - b.z;
   return dx * dx + dy * dy + dz * dz;
+}
+
+// The record's instance, then its model with the model's elements.
+void destroyRecordModel(TVolumeModel& record) {
+  if (record.BaseModelInst != nullptr) DestroyModelInst(record.BaseModelInst);
+  if (record.BaseModel != nullptr) DestroyModel(record.BaseModel, true);
+  record.BaseModelInst = nullptr;
+  record.BaseModel = nullptr;
 }
 
 }  // namespace
@@ -125,14 +137,17 @@ void CVolume::ParseLine(char* line) {
       if (record == nullptr) return;  // cannot happen: LVSModel is entered with a record
       if (is(word, "name")) {
         // A second name in one block replaces the first model.
-        VolumeDestroyInstance(record->BaseModelInst);
-        VolumeDestroyModel(record->BaseModel);
-        record->BaseModelInst = nullptr;
-        record->BaseModel = count > 1 ? VolumeLoadModel(tokens[1]) : nullptr;
+        destroyRecordModel(*record);
+        record->BaseModel = count > 1 ? CModelUtil::LoadModel(tokens[1], 0, 0.0f, nullptr, 0) : nullptr;
         ASSERT_TEXT(record->BaseModel, "Model[CurrentModel].BaseModel");
-        record->BaseModelInst = VolumeCreateInstance(record->BaseModel);
+        // The parts are placed by the instance alone, wherever the file left the root. Reset
+        // before the instance exists: an instance copies the transform of every element its
+        // model class names, and a root so named is drawn from that copy.
+        if (record->BaseModel != nullptr) {
+          if (CModelElement* root = record->BaseModel->GetRootLodModel(0)) root->local = TCascadedNode{};
+          record->BaseModelInst = CreateModelInst(record->BaseModel);
+        }
         ASSERT_TEXT(record->BaseModelInst, "Model[CurrentModel].BaseModelInst");
-        VolumeResetRootTransform(record->BaseModel);
         CloudPartBlock = MatCore::FindStateBlock("CloudPart");
       } else if (is(word, "vertices")) {
         const std::int32_t Value = intArg(tokens, count, 1);
@@ -238,8 +253,7 @@ void CVolume::PlaceRandom(TVolumeModel& record, std::int32_t count, const float 
 void CVolume::Release() {
   if (Model != nullptr) {
     for (std::int32_t i = 0; i < Models; ++i) {
-      VolumeDestroyInstance(Model[i].BaseModelInst);
-      VolumeDestroyModel(Model[i].BaseModel);
+      destroyRecordModel(Model[i]);
       delete[] Model[i].Vertex;
       delete[] Model[i].Instance;
     }

@@ -3,6 +3,7 @@
 #include "D3DCore8/TGAFile.h"
 #include "Fenwold/Volume.h"
 #include "MatCore8/MatCore.h"
+#include "R3Adudez/ModelInst.h"
 #include "global/ProjectDataStandIn.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
@@ -97,8 +98,8 @@ void CVolume::Update() {
   for (std::int32_t m = 0; m < Models; ++m) {
     TVolumeModel& record = Model[m];
     if (record.BaseModelInst != nullptr) {
-      record.BaseModelInst->rotation = rotation;
-      record.BaseModelInst->scale = Vector3(2.0f, 2.0f, 2.0f);
+      record.BaseModelInst->transform.rotation = rotation;
+      record.BaseModelInst->transform.scale = Vector3(2.0f, 2.0f, 2.0f);
     }
     for (std::int32_t i = 0; i < record.Instances; ++i) {
       Vector3& P = record.Instance[i];
@@ -133,10 +134,10 @@ void CVolume::DrawCloudPart(const Vector3& point, const Vector3& forward, const 
   const TCloudPartDraw part = CloudPartPlacement(point, forward, camera, fade);
   if (!part.drawn) return;
   MatCore::SetMaterialColour(CloudPartBlock, 0, 0, 0, part.alpha);
-  VolumeModelInst* instance =
+  CModelInst* instance =
       (Model != nullptr && CurrentDrawModel >= 0 && CurrentDrawModel < Models) ? Model[CurrentDrawModel].BaseModelInst
                                                                                : nullptr;
   if (instance == nullptr) return;
-  instance->position = part.place;
-  VolumeRenderInstance(instance);
+  instance->transform.translation = part.place;
+  instance->Render();
 }

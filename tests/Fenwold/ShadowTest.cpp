@@ -3,9 +3,9 @@
 #include "D3DCore8/DisplayList.h"
 #include "Fenwold/Shadow.h"
 #include "Fenwold/Tree.h"
-#include "global/ProjectDataStandIn.h"
 #include "MatCoreFixture.h"
 #include "ai/WorldServicesStandIn.h"
+#include "global/ProjectDataStandIn.h"
 
 #include <cmath>
 #include <cstdio>
@@ -66,11 +66,12 @@ class ShadowTest : public MatCoreTest {
     dir.writeFile("data/models/shadow/plane shadow.tga", smallTga());
     dir.writeFile("data/models/shadow/MechShad.tga", smallTga());
     resetWorldMgr();
-    // Shadows ask the level's landscape, which answers from the AI height map.
-    getProjData()->setTree(&tree);
+    // The level's landscape answers the ground height from the AI height map.
+    getProjData()->setTree(&landscape);
   }
 
   void TearDown() override {
+    getProjData()->setTree(nullptr);
     if (D3DCore.BegunScene) D3DCore.EndScene(false);
     FreeShadowTextures();
     for (DisplayList* dl : lists) D3DCore.DeleteDisplayList(dl);
@@ -111,8 +112,8 @@ class ShadowTest : public MatCoreTest {
     return out;
   }
 
+  CTree landscape;
   std::vector<DisplayList*> lists;
-  CTree tree;
 };
 
 TEST_F(ShadowTest, GridHasItsTextureCoordinatesAndTriangles) {
@@ -164,6 +165,21 @@ TEST_F(ShadowTest, OnFlatGroundTheGridIsASquareLiftedAboveTheGround) {
   EXPECT_EQ(world(3, 2), 500.0f);
   EXPECT_EQ(world(0, 0), 1.0f);
   EXPECT_EQ(world(1, 1), 1.0f);
+}
+
+TEST_F(ShadowTest, WithoutGroundTheGridLiesFlatAndLifted) {
+  DisplayList* dl = grid(2);
+  // Off the height map, then with no landscape at all: the normal is taken as straight up.
+  plane(500.0f, 0.0f, 0.0f);
+  for (bool withLandscape : {true, false}) {
+    SCOPED_TRACE(withLandscape ? "off the map" : "no landscape");
+    if (!withLandscape) getProjData()->setTree(nullptr);
+    RenderMechShadow(dl, Vector3(-5000.0f, -5000.0f, 0.0f), 0.0f, 0.0f, 0.0f, 2, 80.0f);
+    const std::vector<Vertex> vertices = read(dl);
+    ASSERT_EQ(vertices.size(), 9u);
+    for (const Vertex& v : vertices) EXPECT_NEAR(v.z, 3.5f, 1e-5f);
+    EXPECT_EQ(D3DCore.WorldMatrix(3, 2), -1.0f);
+  }
 }
 
 TEST_F(ShadowTest, RollNearARightAngleIsKeptAnEighthOfATurnAway) {

@@ -1,6 +1,10 @@
 // The cloud description parser: records filled in file order, "pos" and "random" placing,
 // the spacing rule with x and y wrapped and its time budget, and the reported faults.
 #include "Fenwold/Volume.h"
+#include "R3Adudez/Model.h"
+#include "R3Adudez/ModelElement.h"
+#include "R3Adudez/ModelInst.h"
+#include "VolumeModels.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Clock.h"
 #include "support/AssertCapture.h"
@@ -48,15 +52,17 @@ class VolumeLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetVolume();
-    resetVolumeModelStandIn();
+    ASSERT_TRUE(volume_test::startModels());
     platform::setClock(&clock);
-    dir.writeFile("data/models/volumefog/puff.rsm", "model");
-    dir.writeFile("data/models/volumefog/wisp.rsm", "model");
+    // Told apart by their switch values.
+    dir.writeFile("data/models/volumefog/puff.rsm", volume_test::nodeModelFile(2.0f));
+    dir.writeFile("data/models/volumefog/wisp.rsm", volume_test::nodeModelFile(4.0f));
   }
   void TearDown() override {
     resetVolume();
-    EXPECT_EQ(volumeModelsAlive(), 0);
-    resetVolumeModelStandIn();
+    // The release gave back every model with its elements and every instance.
+    EXPECT_TRUE(volume_test::nothingLeft());
+    volume_test::stopModels();
     platform::resetClock();
   }
 
@@ -87,12 +93,25 @@ TEST_F(VolumeLoadTest, TwoModelBlocksFillTheirRecordsInFileOrder) {
   const TVolumeModel& second = Volume.Model[1];
   ASSERT_NE(first.BaseModel, nullptr);
   ASSERT_NE(second.BaseModelInst, nullptr);
-  EXPECT_EQ(first.BaseModel->file, "data\\models\\volumefog\\puff.rsm");
-  EXPECT_EQ(second.BaseModel->file, "data\\models\\volumefog\\wisp.rsm");
-  EXPECT_EQ(second.BaseModelInst->model, second.BaseModel);
-  // The root element is put back to identity, no translation and unit scale.
-  EXPECT_EQ(first.BaseModel->rootScale.x, 1.0f);
-  EXPECT_EQ(first.BaseModel->rootTranslation.y, 0.0f);
+  EXPECT_EQ(first.BaseModel->lodSwitch[0], 2.0f);
+  EXPECT_EQ(second.BaseModel->lodSwitch[0], 4.0f);
+  EXPECT_EQ(first.BaseModelInst->GetModel(), first.BaseModel);
+  EXPECT_EQ(second.BaseModelInst->GetModel(), second.BaseModel);
+  EXPECT_EQ(ModelManager::GetNumModels(), 2u);
+  EXPECT_EQ(ModelManager::GetNumInstances(), 2u);
+  // The root element, which the file turned, moved and halved, is put back to identity, no
+  // translation and unit scale.
+  for (const TVolumeModel* record : {&first, &second}) {
+    const CModelElement* root = record->BaseModel->GetRootLodModel(0);
+    ASSERT_NE(root, nullptr);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(root->local.rotation.M[i], (i % 4 == 0) ? 1.0f : 0.0f) << i;
+    EXPECT_EQ(root->local.translation.x, 0.0f);
+    EXPECT_EQ(root->local.translation.y, 0.0f);
+    EXPECT_EQ(root->local.translation.z, 0.0f);
+    EXPECT_EQ(root->local.scale.x, 1.0f);
+    EXPECT_EQ(root->local.scale.y, 1.0f);
+    EXPECT_EQ(root->local.scale.z, 1.0f);
+  }
   ASSERT_EQ(first.Vertices, 2);
   EXPECT_EQ(first.Vertex[1].x, -4.0f);
   EXPECT_EQ(first.Vertex[1].y, 5.5f);
@@ -187,8 +206,6 @@ TEST_F(VolumeLoadTest, FaultsAreReportedAndNothingIsWrittenOutOfBounds) {
       {"nummodels 1\n" + block(puff, "pos 0 0 0\n", "", 1, 1), "CurrentInstance == Model[CurrentModel].Instances", 1},
       {"nummodels 1\n" + block(puff, "pos 0 0 0\n", "pos 1 1 1\n", 1, 100000), "Value <= MAX_VOLUME_POSITIONS", 1},
       {"nummodels 1\n[model]\nname " + puff + "\n[end]\n", "DataProcessed", 1},
-      {"nummodels 1\n" + block("data\\models\\volumefog\\missing.rsm", "pos 0 0 0\n", "pos 1 1 1\n", 1, 1),
-       "Model[CurrentModel].BaseModel", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -205,8 +222,26 @@ TEST_F(VolumeLoadTest, ASecondNameInABlockReplacesTheFirstModel) {
   load("nummodels 1\n[model]\nname data\\models\\volumefog\\puff.rsm\n" +
        block("data\\models\\volumefog\\wisp.rsm", "pos 0 0 0\n", "pos 1 1 1\n", 1, 1).substr(8));
   ASSERT_EQ(Volume.Models, 1);
-  EXPECT_EQ(Volume.Model[0].BaseModel->file, "data\\models\\volumefog\\wisp.rsm");
-  EXPECT_EQ(volumeModelsAlive(), 2);  // one model, one instance
+  EXPECT_EQ(Volume.Model[0].BaseModel->lodSwitch[0], 4.0f);
+  // The first model went with its element and its instance.
+  EXPECT_EQ(ModelManager::GetNumModels(), 1u);
+  EXPECT_EQ(ModelManager::GetNumInstances(), 1u);
+  EXPECT_EQ(ModelManager::GetNumElements(), 1u);
+}
+
+TEST_F(VolumeLoadTest, AModelThatCannotBeLoadedIsReportedAndTheRecordStillFilled) {
+  testing_support::AssertCapture asserts;
+  load("nummodels 1\n" + block("data\\models\\volumefog\\missing.rsm", "pos 0 0 0\n", "pos 1 1 1\n", 1, 1));
+  EXPECT_TRUE(asserts.sawExpression("Model[CurrentModel].BaseModel"));
+  EXPECT_TRUE(asserts.sawExpression("Model[CurrentModel].BaseModelInst"));
+  EXPECT_FALSE(asserts.sawExpression("CurrentModel == Models"));
+  ASSERT_EQ(Volume.Models, 1);
+  EXPECT_EQ(Volume.Model[0].BaseModel, nullptr);
+  EXPECT_EQ(Volume.Model[0].BaseModelInst, nullptr);
+  EXPECT_EQ(Volume.Model[0].Instance[0].x, 1.0f);
+  EXPECT_EQ(ModelManager::GetNumInstances(), 0u);
+  // A record without a model is scrolled but never drawn.
+  Volume.Update();
 }
 
 TEST_F(VolumeLoadTest, NoDescriptionMeansNoFog) {
@@ -220,7 +255,6 @@ TEST_F(VolumeLoadTest, NoDescriptionMeansNoFog) {
   load("\n   \n");
   EXPECT_EQ(Volume.Models, -1);
   Volume.Update();
-  EXPECT_TRUE(volumeModelDraws().empty());
   Volume.Release();
   EXPECT_EQ(Volume.Models, 0);
   EXPECT_EQ(asserts.count(), 0u);

@@ -2,6 +2,9 @@
 // cloud part is placed and faded in front of the camera.
 #include "D3DCore8/D3DCore.h"
 #include "Fenwold/Volume.h"
+#include "MatCoreFixture.h"
+#include "R3Adudez/SceneCore.h"
+#include "VolumeModels.h"
 #include "global/ProjectDataStandIn.h"
 #include "platform/win32/Win32Clock.h"
 #include "support/AssertCapture.h"
@@ -50,32 +53,39 @@ std::string cloudTga(bool colourMapped, bool topFirst, std::uint32_t size = 256)
 
 }  // namespace
 
-class VolumeUpdateTest : public ::testing::Test {
+// The cloud models are drawn on the headless device, through the scene's view.
+class VolumeUpdateTest : public MatCoreTest {
  protected:
   void SetUp() override {
+    MatCoreTest::SetUp();
+    // No loading screen: model and image loads would draw its text without a font.
+    D3DCore.Loading.LoadingScreenOn = 0;
+    D3DCore.FontLoaded = 0;
     resetVolume();
-    resetVolumeModelStandIn();
+    ResetSceneState();
+    ASSERT_TRUE(volume_test::startModels());
     resetProjData();
     platform::setClock(&clock);
     D3DCore.CameraRotation.setIdentity();
     for (float& c : D3DCore.CameraPosition) c = 0.0f;
-    dir.writeFile("data/models/volumefog/puff.rsm", "model");
+    dir.writeFile("data/models/volumefog/puff.rsm", volume_test::nodeModelFile(1.0f));
   }
   void TearDown() override {
     resetVolume();
-    EXPECT_EQ(volumeModelsAlive(), 0);
-    resetVolumeModelStandIn();
+    EXPECT_TRUE(volume_test::nothingLeft());
+    volume_test::stopModels();
     resetProjData();
     platform::resetClock();
-    D3DCore.CameraRotation.setIdentity();
-    for (float& c : D3DCore.CameraPosition) c = 0.0f;
+    ResetSceneState();
+    MatCoreTest::TearDown();
   }
 
   // One model with the given part offsets and one instance at P.
-  void loadOne(const Vector3& P, const std::string& data = "pos 0 0 0\n", int vertices = 1) {
+  void loadOne(const Vector3& P, const std::string& data = "pos 0 0 0\n", int vertices = 1,
+               const std::string& model = "data\\models\\volumefog\\puff.rsm") {
     char instance[96];
     std::snprintf(instance, sizeof instance, "pos %.9g %.9g %.9g\n", P.x, P.y, P.z);
-    dir.writeFile("data/clouds.txt", "nummodels 1\n[model]\nname data\\models\\volumefog\\puff.rsm\nvertices " +
+    dir.writeFile("data/clouds.txt", "nummodels 1\n[model]\nname " + model + "\nvertices " +
                                          std::to_string(vertices) + "\ninstances 1\n[data]\n" + data +
                                          "[end]\n[instances]\n" + instance + "[end]\n[end]\n");
     std::snprintf(Volume.FileName, sizeof Volume.FileName, "data\\clouds.txt");
@@ -83,13 +93,6 @@ class VolumeUpdateTest : public ::testing::Test {
     ASSERT_EQ(Volume.Models, 1);
   }
 
-  void setCamera(const Vector3& position) {
-    D3DCore.CameraPosition[0] = position.x;
-    D3DCore.CameraPosition[1] = position.y;
-    D3DCore.CameraPosition[2] = position.z;
-  }
-
-  testing_support::ScratchDir dir;
   platform::VirtualClock clock{1000};
 };
 
@@ -220,30 +223,40 @@ TEST_F(VolumeUpdateTest, CloudPartStepAlphaAndPlace) {
 }
 
 TEST_F(VolumeUpdateTest, UpdateDrawsEveryPartFacingTheCamera) {
-  // The camera looks along +y from 2000 units south of the instance.
-  loadOne(Vector3(38400.0f, 40000.0f, 1000.0f), "pos 0 0 0\npos 0 0 500\n", 2);
-  setCamera(Vector3(38400.0f, 38000.0f, 1000.0f));
-  Matrix4x4 rotation;  // rows forward, left, up
-  rotation(0, 0) = 0, rotation(0, 1) = 1, rotation(0, 2) = 0;
-  rotation(1, 0) = -1, rotation(1, 1) = 0, rotation(1, 2) = 0;
-  D3DCore.CameraRotation = rotation;
-  Volume.Update();
-  const auto& draws = volumeModelDraws();
+  if (!volume_test::writeMeshModels(dir)) GTEST_SKIP() << "no Python to write the mesh model";
+  // One triangle whose root the file puts at (1, 2, 3) and whose model class names the root
+  // (so instances copy its transform): drawn at the part's place all the same.
+  loadOne(Vector3(38400.0f, 40000.0f, 1000.0f), "pos 0 0 0\npos 0 0 500\n", 2, "data\\models\\mesh105.rsm");
+  // The camera looks along +y from 2000 units south of the instance (rows forward, left, up).
+  Matrix3x3 facing;
+  facing.setRow(0, Vector3(0.0f, 1.0f, 0.0f));
+  facing.setRow(1, Vector3(-1.0f, 0.0f, 0.0f));
+  facing.setRow(2, Vector3(0.0f, 0.0f, 1.0f));
+  SetProjection(10.0f, 100000.0f, 16.0f, 12.0f);
+  auto frame = [&](const Vector3& camera) {
+    SetCameraPositionOrientation(camera, facing);
+    D3DCore.BeginScene(false, false);
+    device()->clearRecords();
+    Volume.Update();
+    D3DCore.EndScene(false);
+    return device()->draws();
+  };
+  testing_support::AssertCapture asserts;
+  const auto draws = frame(Vector3(38400.0f, 38000.0f, 1000.0f));
+  EXPECT_EQ(asserts.count(), 0u);
   ASSERT_EQ(draws.size(), 2u);
-  for (const TVolumeModelDraw& d : draws) {
-    EXPECT_EQ(d.scale.x, 2.0f);
-    EXPECT_EQ(d.scale.z, 2.0f);
-    EXPECT_EQ(d.rotation(0, 1), 1.0f);
-    EXPECT_EQ(d.rotation(1, 0), -1.0f);
-    EXPECT_EQ(d.rotation(2, 2), 1.0f);
+  for (const d3d8::RecordedDraw& d : draws) {
+    // The camera's rotation, each row doubled.
+    const D3DMATRIX& w = d.state.world;
+    const float turned[3][3] = {{0, 2, 0}, {-2, 0, 0}, {0, 0, 2}};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(w.m[r][c], turned[r][c]) << r << "," << c;
   }
   // First part: q is 2000 + 1158 ahead, k = min(-200 + trunc(3058 / 4), 179) = 179.
-  EXPECT_NEAR(draws[0].position.x, 38400.0f, 1e-3f);
-  EXPECT_NEAR(draws[0].position.y, 40000.0f + 358.0f - 4.0f * 179.0f, 1e-2f);
-  EXPECT_NEAR(draws[1].position.z, 1500.0f, 1e-3f);
+  EXPECT_NEAR(draws[0].state.world.m[3][0], 38400.0f, 1e-3f);
+  EXPECT_NEAR(draws[0].state.world.m[3][1], 40000.0f + 358.0f - 4.0f * 179.0f, 1e-2f);
+  EXPECT_NEAR(draws[0].state.world.m[3][2], 1000.0f, 1e-3f);
+  EXPECT_NEAR(draws[1].state.world.m[3][2], 1500.0f, 1e-3f);
   // A camera 21001 units away sees nothing.
-  resetVolumeModelStandIn();
-  setCamera(Vector3(38400.0f, 40000.0f - 21001.0f, 1000.0f));
-  Volume.Update();
-  EXPECT_TRUE(volumeModelDraws().empty());
+  EXPECT_TRUE(frame(Vector3(38400.0f, 40000.0f - 21001.0f, 1000.0f)).empty());
 }

@@ -1,11 +1,16 @@
 // Arbitrary text as a cloud description. After each load every record's arrays hold what
 // its counts say, one update scrolls and draws through them, and the release leaves no
-// model, instance or array behind. The clock moves on a millisecond each time it is read,
+// model, instance, element or array behind in the model manager. The clock moves on a millisecond each time it is read,
 // so that a placement that cannot succeed gives up after ten draws.
 #include "D3DCore8/D3DCore.h"
 #include "Fenwold/Volume.h"
+#include "../../Fenwold/NodeModelFile.h"
 #include "FuzzScratch.h"
+#include "R3Adudez/ModelClass.h"
+#include "R3Adudez/ModelManager.h"
 #include "platform/win32/Win32Clock.h"
+#include "platform/win32/Win32Kernel.h"
+#include "utility/LList.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,8 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ready) {
     ready = true;
     platform::setClock(&clock);
-    const char model[] = "model";
-    check(fuzz_support::writeInput("puff.rsm", reinterpret_cast<const std::uint8_t*>(model), sizeof model));
+    // Descriptions naming files that are not there would each raise a message box.
+    platform::setMessageBoxSink([](const char*) {});
+    initListElementPool();
+    check(ModelClassManager::Init() && ModelManager::Init());
+    const std::string model = volume_test::nodeModelFile(1.0f);
+    check(fuzz_support::writeInput("puff.rsm", reinterpret_cast<const std::uint8_t*>(model.data()), model.size()));
     D3DCore.CameraPosition[0] = 38400.0f;
     D3DCore.CameraPosition[1] = 38400.0f;
     D3DCore.CameraPosition[2] = 1000.0f;
@@ -64,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Volume.Update();
   Volume.Release();
   check(Volume.Models == 0 && Volume.Model == nullptr);
-  check(volumeModelsAlive() == 0);
-  resetVolumeModelStandIn();
+  check(ModelManager::GetNumModels() == 0 && ModelManager::GetNumInstances() == 0 &&
+        ModelManager::GetNumElements() == 0);
   return 0;
 }
