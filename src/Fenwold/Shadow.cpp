@@ -17,19 +17,6 @@ FVFFormat ShadowFVFFormat;
 
 namespace {
 
-// Ground height under (point.x, point.y) from the level's landscape and, when asked, the
-// unit upward normal there; -1.0 off the map or without a level (the normal then points up).
-float shadowGroundHeight(const Vector3* point, Vector3* normal) {
-  if (normal) *normal = Vector3(0.0f, 0.0f, 1.0f);
-  CTreeInterface* tree = ::getProjData()->getTree();
-  if (tree == nullptr) return -1.0f;
-  return tree->getGroundHeight(point, 0, normal);
-}
-
-}  // namespace
-
-namespace {
-
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
 constexpr float kLift = 3.5f;  // off the ground along its normal, so the grid does not fight it
