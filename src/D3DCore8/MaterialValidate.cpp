@@ -48,6 +48,13 @@ bool ValidateMaterial(GMaterial* GM, std::uint32_t* Passes, std::uint32_t* Devic
   }
 
   IDirect3DDevice8* d = device();
+  // While the probes are bound, the device no longer holds the cached textures: a texture
+  // whose owner has already let it go would die here and be bound again dangling.
+  IDirect3DBaseTexture8* held[MAXSTAGES] = {};
+  for (DWORD s = 0; s < MAXSTAGES && d; ++s) {
+    held[s] = core.TextureCache[s];
+    if (held[s]) held[s]->AddRef();
+  }
   for (std::uint32_t p = 0; p < GM->Passes && p < MAXPASSES && d; ++p) {
     for (DWORD s = 0; s < MAXSTAGES; ++s) {
       const std::int32_t index = GM->TextureIndex[p][s];
@@ -77,6 +84,7 @@ bool ValidateMaterial(GMaterial* GM, std::uint32_t* Passes, std::uint32_t* Devic
   // says it holds before they go.
   if (d)
     for (DWORD s = 0; s < MAXSTAGES; ++s) d->SetTexture(s, core.TextureCache[s]);
+  for (IDirect3DBaseTexture8*& t : held) SafeRelease(&t);
   for (IDirect3DBaseTexture8*& t : probe) SafeRelease(&t);
   return Success;
 }

@@ -89,16 +89,14 @@ bool ReadVertices(MeshBlockReader& reader, const MeshPrimitive& P, std::uint32_t
 }
 
 // Indices as read (each below Vertices), as 16-bit values.
-void WriteIndices(const MeshPrimitive& P, const std::vector<std::uint8_t>& raw, void* pFVFIndices) {
+void WriteIndices(const MeshPrimitive& P, const std::vector<std::uint32_t>& raw, void* pFVFIndices) {
   auto* out = static_cast<std::uint8_t*>(pFVFIndices);
   if (P.IndexSize == 2) {
     std::memcpy(out, raw.data(), P.IndexBytes());
     return;
   }
   for (std::uint32_t i = 0; i < P.Indices; ++i) {
-    std::uint32_t index;
-    std::memcpy(&index, raw.data() + 4 * std::size_t{i}, 4);
-    const auto narrow = static_cast<std::uint16_t>(index);  // below Vertices, so below 65536
+    const auto narrow = static_cast<std::uint16_t>(raw[i]);  // below Vertices, so below 65536
     std::memcpy(out + 2 * std::size_t{i}, &narrow, 2);
   }
 }
@@ -134,9 +132,10 @@ bool HWDynamicMeshObject::LoadMaterialBlock(MeshBlockReader& reader, const std::
                                             HWObjectProperties* found) {
   MeshMaterialHeader header;
   MeshPrimitive P;
-  std::vector<std::uint8_t> rawIndices;
-  if (!reader.ReadMaterialHeader(&header) || !reader.ReadPrimitive(&P) || !reader.ReadIndices(P, &rawIndices))
-    return false;
+  if (!reader.ReadMaterialHeader(&header) || !reader.ReadPrimitive(&P)) return false;
+  // Whole words, so that the stored indices are aligned for either index size.
+  std::vector<std::uint32_t> rawIndices((std::size_t{P.IndexBytes()} + 3) / 4);
+  if (!reader.ReadIndices(P, rawIndices.data())) return false;
 
   // The reader checked every name against the room the folder leaves.
   TextureNames names;

@@ -12,6 +12,18 @@ constexpr std::uint32_t FVF_POSITION_MASK = 0x00E;
 constexpr std::uint32_t FVF_STORED_BITS = FVF_POSITION_MASK | 0x010 | 0x040 | 0x080 | 0xF00;
 constexpr std::uint32_t TYPE_STRIP_WORD = 2;
 
+// The position of the first index not below limit; count when all are. The common case,
+// all of them below, is one pass without branches on the data.
+template <class T>
+std::uint32_t FirstIndexAtOrAbove(const T* indices, std::uint32_t count, std::uint32_t limit) {
+  T highest = 0;
+  for (std::uint32_t i = 0; i < count; ++i) highest = indices[i] > highest ? indices[i] : highest;
+  if (highest < limit) return count;
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (indices[i] >= limit) return i;
+  return count;
+}
+
 }  // namespace
 
 bool MeshFVFSupported(std::uint32_t FVF) {
@@ -176,21 +188,19 @@ bool MeshBlockReader::ReadPrimitive(MeshPrimitive* P) {
   return SeekTo(P->VertexDataPos);
 }
 
-bool MeshBlockReader::ReadIndices(const MeshPrimitive& P, std::vector<std::uint8_t>* Raw) {
-  Raw->resize(P.IndexBytes());
-  if (!SeekTo(P.IndexDataPos) || !ReadBytes(Raw->data(), P.IndexBytes())) return false;
-  for (std::uint32_t i = 0; i < P.Indices; ++i) {
-    std::uint32_t index = 0;
-    if (P.IndexSize == 2) {
-      std::uint16_t small;
-      std::memcpy(&small, Raw->data() + 2 * i, 2);
-      index = small;
-    } else {
-      std::memcpy(&index, Raw->data() + 4 * i, 4);
-      // Drawing objects keep 16-bit indices.
-      if (Drawing && !Check(index < 65536, "TempIndexBuffer[i] < 65536")) return false;
-    }
-    if (!Check(index < P.Vertices, "Index < Vertices")) return false;
-  }
-  return true;
+bool MeshBlockReader::ReadIndices(const MeshPrimitive& P, void* Raw) {
+  if (!SeekTo(P.IndexDataPos) || !ReadBytes(Raw, P.IndexBytes())) return false;
+  const std::uint32_t bad = P.IndexSize == 2 ? FirstIndexAtOrAbove(static_cast<const std::uint16_t*>(Raw), P.Indices,
+                                                                   P.Vertices)
+                                             : FirstIndexAtOrAbove(static_cast<const std::uint32_t*>(Raw), P.Indices,
+                                                                   P.Vertices);
+  if (bad == P.Indices) return true;
+  std::uint32_t index;
+  if (P.IndexSize == 2)
+    index = static_cast<const std::uint16_t*>(Raw)[bad];
+  else
+    index = static_cast<const std::uint32_t*>(Raw)[bad];
+  // Drawing objects keep 16-bit indices: a value past them is the first thing wrong.
+  if (Drawing && index >= 65536) return Refuse("TempIndexBuffer[i] < 65536");
+  return Refuse("Index < Vertices");
 }

@@ -67,8 +67,9 @@ class MeshBlockReader {
   // Reads the primitive header and the index-size word and locates the vertex and index
   // data, checking that both lie in the file; the file is left at the vertex data.
   bool ReadPrimitive(MeshPrimitive* Primitive);
-  // The index data, every index below Vertices; the file is left at the block's end.
-  bool ReadIndices(const MeshPrimitive& Primitive, std::vector<std::uint8_t>* Raw);
+  // The index data as stored into Raw (IndexBytes(), aligned for its index size), every
+  // index checked below Vertices; the file is left at the block's end.
+  bool ReadIndices(const MeshPrimitive& Primitive, void* Raw);
   bool ReadBytes(void* Data, std::uint32_t Count);
   bool SeekTo(std::uint32_t Position);
 

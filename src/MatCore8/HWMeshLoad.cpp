@@ -10,11 +10,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
-
-constexpr std::uint32_t FVF_NORMAL = 0x010, FVF_DIFFUSE = 0x040, FVF_SPECULAR = 0x080;
 
 const D3DPRIMITIVETYPE LIST_TYPES[4] = {D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLEFAN, D3DPT_LINELIST};
 
@@ -58,13 +57,14 @@ void ReportFormatDifferences(const MeshBlockReader& reader, const FVFFormat& mod
 bool WriteVertices(MeshBlockReader& reader, const MeshPrimitive& P, const MultiBlock& block, void* out) {
   const FVFFormat& material = block.MainFVF;
   if (P.FVF != 0 && P.FVF == material.D3DFlags) return reader.ReadBytes(out, P.VertexBytes());
+  if (P.FVF == 0) {
+    std::vector<GenericVertex> generic(P.Vertices);
+    if (!reader.ReadBytes(generic.data(), P.VertexBytes())) return false;
+    // The UV-set count of the block is not trusted here: the material picks its sets.
+    return ConvertGenericVertices(generic.data(), out, P.Vertices, GENERIC_UV_SETS, block);
+  }
   std::vector<std::uint8_t> data(P.VertexBytes());
   if (!reader.ReadBytes(data.data(), P.VertexBytes())) return false;
-  if (P.FVF == 0) {
-    // The UV-set count of the block is not trusted here: the material picks its sets.
-    return ConvertGenericVertices(reinterpret_cast<const GenericVertex*>(data.data()), out, P.Vertices,
-                                  GENERIC_UV_SETS, block);
-  }
   ReportFormatDifferences(reader, P.Format, material);
   auto* dest = static_cast<std::uint8_t*>(out);
   for (std::uint32_t v = 0; v < P.Vertices; ++v)
@@ -72,16 +72,13 @@ bool WriteVertices(MeshBlockReader& reader, const MeshPrimitive& P, const MultiB
   return true;
 }
 
-void WriteIndices(const MeshPrimitive& P, const std::vector<std::uint8_t>& raw, std::uint16_t* out) {
+void WriteIndices(const MeshPrimitive& P, const std::uint32_t* raw, std::uint16_t* out) {
   if (P.IndexSize == 2) {
-    std::memcpy(out, raw.data(), P.IndexBytes());
+    std::memcpy(out, raw, P.IndexBytes());
     return;
   }
-  for (std::uint32_t i = 0; i < P.Indices; ++i) {
-    std::uint32_t index;
-    std::memcpy(&index, raw.data() + 4 * i, 4);
-    out[i] = static_cast<std::uint16_t>(index);  // checked below Vertices (< 65536) on reading
-  }
+  // Checked below Vertices (< 65536) on reading.
+  for (std::uint32_t i = 0; i < P.Indices; ++i) out[i] = static_cast<std::uint16_t>(raw[i]);
 }
 
 StateBlock* FirstChoice(const MultiBlock& block) {
@@ -109,9 +106,10 @@ bool HWMeshObject::LoadBlock(MeshBlockReader& reader) {
   for (std::uint32_t m = 0; m < Materials; ++m) {
     MeshMaterialHeader header;
     MeshPrimitive P;
-    std::vector<std::uint8_t> indices;
-    if (!reader.ReadMaterialHeader(&header) || !reader.ReadPrimitive(&P) || !reader.ReadIndices(P, &indices))
-      return false;
+    if (!reader.ReadMaterialHeader(&header) || !reader.ReadPrimitive(&P)) return false;
+    // Whole words, not initialised: the file fills them before anything reads them.
+    std::unique_ptr<std::uint32_t[]> indices(new std::uint32_t[(P.IndexBytes() + 3) / 4]);
+    if (!reader.ReadIndices(P, indices.get())) return false;
 
     // Names fit with their folder: the reader checked them against the room left.
     TextureNames names;
@@ -148,7 +146,7 @@ bool HWMeshObject::LoadBlock(MeshBlockReader& reader) {
     }
     VL->Strips = P.numDegen;
     bool written = vertices && reader.SeekTo(P.VertexDataPos) && WriteVertices(reader, P, block, vertices);
-    if (written && indexData) WriteIndices(P, indices, indexData);
+    if (written && indexData) WriteIndices(P, indices.get(), indexData);
     D3DCore.EndAddTris();
     StateBlock* sb = FirstChoice(block);
     if (!(sb && sb->GMaterial && sb->GMaterial->DelayedSort == SORT_POLY)) VL->Optimise();

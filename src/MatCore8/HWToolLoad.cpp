@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -22,8 +21,7 @@ char* heapString(const std::string& text) {
 // One primitive block into a new TMD; null when refused.
 TMD* ReadPrimitiveRecord(MeshBlockReader& reader) {
   MeshPrimitive P;
-  std::vector<std::uint8_t> indices;
-  if (!reader.ReadPrimitive(&P) || !reader.ReadIndices(P, &indices)) return nullptr;
+  if (!reader.ReadPrimitive(&P)) return nullptr;
   auto record = std::make_unique<TMD>();
   record->Type = P.Type;
   record->Vertices = P.Vertices;
@@ -34,13 +32,14 @@ TMD* ReadPrimitiveRecord(MeshBlockReader& reader) {
   record->numDegen = P.numDegen;
   record->VertexData = std::malloc(P.VertexBytes());
   record->IndexData = std::malloc(P.IndexBytes());
-  const bool read = record->VertexData && record->IndexData && reader.SeekTo(P.VertexDataPos) &&
-                    reader.ReadBytes(record->VertexData, P.VertexBytes()) && reader.SeekTo(P.EndPos);
+  // The file is at the vertex data; the index data follows (and is checked) after it.
+  const bool read = record->VertexData && record->IndexData && reader.ReadIndices(P, record->IndexData) &&
+                    reader.SeekTo(P.VertexDataPos) && reader.ReadBytes(record->VertexData, P.VertexBytes()) &&
+                    reader.SeekTo(P.EndPos);
   if (!read) {
     record->FreeData();
     return nullptr;
   }
-  std::memcpy(record->IndexData, indices.data(), P.IndexBytes());
   return record.release();
 }
 

@@ -5,6 +5,7 @@
 
 class CBaseFile;
 class HWBaseObject;
+struct TCascadedNode;
 
 struct TMeshProperties {
   bool Lit = false;
@@ -28,10 +29,6 @@ void SelectMaterial(HWBaseObject* mesh, std::int32_t number);
 void SetMaterialValue(HWBaseObject* mesh, float value);
 // For dynamic mesh objects only.
 void Commit(HWBaseObject* mesh);
-}  // namespace ElementMesh
-
-struct TCascadedNode;
-namespace ElementMesh {
 // Loads the transform's world matrix into the render core only when it differs from the current one.
 void SetWorldMatrixIfChanged(const TCascadedNode& transform);
 }  // namespace ElementMesh

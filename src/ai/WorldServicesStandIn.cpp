@@ -1,11 +1,15 @@
 // Stand-in for the AI and world-management subsystem (see the header).
 #include "ai/WorldServicesStandIn.h"
 
+#include "Fenwold/LandValidate.h"
+#include "platform/win32/PathMap.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
 #include "utility/collision.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <memory>
 
@@ -148,6 +152,38 @@ std::uint32_t CComponent::rootHandle() const {
 CAIMap::CAIMap(std::uint32_t width, std::uint32_t tileLength)
     : d_playAreaW(width), m_tileLength(tileLength ? tileLength : 100),
       m_cells(static_cast<std::size_t>(width) * width) {}
+
+namespace {
+LandHeightSampler s_landHeightSampler = nullptr;
+}
+
+void setLandHeightSampler(LandHeightSampler sampler) { s_landHeightSampler = sampler; }
+
+CAIMap::CAIMap(const CLandValidate& extent, const CLandTree* tree)
+    : CAIMap(extent.numTiles + 2, extent.numTiles ? extent.mapLength / extent.numTiles : 100) {
+  m_pLandTree = tree;
+}
+
+bool CAIMap::init(const char* directory, bool highDetail) {
+  if (!m_pLandTree || !s_landHeightSampler || !directory) return false;
+  const float T = static_cast<float>(m_tileLength);
+  for (std::uint32_t cy = 0; cy < d_playAreaW; ++cy) {
+    for (std::uint32_t cx = 0; cx < d_playAreaW; ++cx) {
+      Vector3 hit;
+      const Vector3 from(static_cast<float>(cx) * T, static_cast<float>(cy) * T, 10000.0f);
+      float height = 0.0f;
+      if (s_landHeightSampler(m_pLandTree, from, &hit)) height = hit.z;
+      const float clamped = std::fmin(std::fmax(height + 0.5f, 0.0f), static_cast<float>(HEIGHT_MASK));
+      setCell(cx, cy, static_cast<std::uint16_t>(clamped));
+    }
+  }
+  const std::string path = std::string(directory) + (highDetail ? "\\heightmap_hi.dat" : "\\heightmap.dat");
+  std::FILE* f = std::fopen(platform::hostPath(path).c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(&d_playAreaW, 4, 1, f) == 1 && std::fwrite(&m_tileLength, 4, 1, f) == 1;
+  for (const TAIMapCell& c : m_cells) ok = ok && std::fwrite(&c.d_height, 2, 1, f) == 1;
+  return std::fclose(f) == 0 && ok;
+}
 
 TAIMapCell* CAIMap::cell(std::uint32_t cx, std::uint32_t cy) {
   if (cx >= d_playAreaW || cy >= d_playAreaW) return nullptr;

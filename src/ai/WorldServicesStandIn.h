@@ -106,6 +106,14 @@ class CEvents {
 // Each cell holds the ground height at its low corner (bits 0-14), the choice of
 // diagonal (bit 15) and how far the sun's shadow reaches above the ground there.
 
+class CLandTree;
+struct CLandValidate;
+
+// The landscape's build-time height query (CLandTree::getHeightAt from the root leaf). The
+// landscape module, which sits above this one, installs it when it makes a build tree.
+using LandHeightSampler = bool (*)(const CLandTree* tree, const Vector3& point, Vector3* hit);
+void setLandHeightSampler(LandHeightSampler sampler);
+
 struct TAIMapCell {
   std::uint16_t d_height = 0;
   std::uint16_t d_shadowDepth = 0;
@@ -118,6 +126,14 @@ class CAIMap {
 
   // An all-zero grid of width cells a side, tileLength world units each.
   explicit CAIMap(std::uint32_t width, std::uint32_t tileLength = 100);
+  // STAND-IN of the landscape rebuild's map: one cell per tile of the extent plus the two
+  // rows and columns the ground height leaves out, sampled from the build tree by init.
+  CAIMap(const CLandValidate& extent, const CLandTree* tree);
+  // Samples every cell corner (x, y, 10000) straight down through the build tree (0 where
+  // nothing is hit) and writes the cache "heightmap.dat" ("heightmap_hi.dat" when high) in
+  // the directory: u32 width, u32 tile length, then width x width u16 heights, row by row
+  // (the stand-in's own layout). False when there is no tree or the file cannot be written.
+  bool init(const char* directory, bool highDetail);
 
   // Ground height under (x, y) from the cell's triangle, and its unit upward
   // normal; -1.0 off the map and in its last two rows and columns.
@@ -153,6 +169,7 @@ class CAIMap {
 
   std::uint32_t m_tileLength;
   std::vector<TAIMapCell> m_cells;
+  const CLandTree* m_pLandTree = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -175,6 +192,14 @@ class CPathMgr {
   std::vector<CPath> m_paths;
 };
 
+// Visibility manager: only the level fog the landscape's culling reads (the "VISIBILITY"
+// block's "fogenabled" and "fogend"); tests set them.
+class CVisMgr {
+ public:
+  bool d_fogEnabled = false;
+  float d_fogEnd = 0.0f;
+};
+
 class CWorldMgr {
  public:
   struct TKillReport {
@@ -194,8 +219,11 @@ class CWorldMgr {
   CAIMap* getAIMap() { return m_aiMap.get(); }
   void setAIMap(std::unique_ptr<CAIMap> map) { m_aiMap = std::move(map); }
 
+  CVisMgr* d_pVisMgr = &m_visMgr;
+
  private:
   std::unique_ptr<CAIMap> m_aiMap;
+  CVisMgr m_visMgr;
   std::vector<TKillReport> m_kills;
   std::uint32_t m_frameCount = 0;
   CPathMgr m_paths;

@@ -9,6 +9,8 @@
 #include "utility/FatalStop.h"
 #include "utility/Log.h"
 
+#include <cstdio>
+
 #include <cstring>
 
 #include <memory>
@@ -107,4 +109,8 @@ void CGlobal::shutdownPreD3D() {
   setNetwork(false, false, nullptr);
   delete m_pNetworkLink;
   m_pNetworkLink = nullptr;
+}
+
+void CGlobal::setCurrentLevelPath(const char* path) {
+  std::snprintf(m_currentLevelPath, sizeof m_currentLevelPath, "%s", path ? path : "");
 }

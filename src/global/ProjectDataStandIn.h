@@ -98,6 +98,10 @@ class CGlobal {
     m_pNode = node;
   }
   void setTime(std::uint32_t ms) { m_timeMs = ms; }
+  // The game configuration's "level" block key "currentlevelpath": the current level's
+  // folder, prefix of the landscape's ground-cloud textures. Longer paths are cut.
+  const char* getCurrentLevelPath() const { return m_currentLevelPath; }
+  void setCurrentLevelPath(const char* path);
   void setFrameTime(std::uint32_t ms) { m_frameTimeMs = ms; }
 
   CVBManager* pVBManager = nullptr;
@@ -137,6 +141,7 @@ class CGlobal {
   std::uint32_t m_frameTimeMs = 33;
   bool m_networkStartUp = false;
   char m_sessionName[64] = "DefaultSession";
+  char m_currentLevelPath[256] = "";
   net::NetworkSession* m_pNetwork = nullptr;
   CNodeManagerLink* m_pNetworkLink = nullptr;
   bool m_showCullSpheres = false;

@@ -439,6 +439,33 @@ TEST_F(ApplyTest, AValidationRuleFailsExactlyItsPass) {
   d3d8::headless().faults.validateRule = nullptr;
 }
 
+TEST_F(ApplyTest, ABoundTextureWhoseOwnerLetGoSurvivesValidation) {
+  // A texture still bound through the cache after its owner released it lives only by the
+  // device's binding; the probes take that binding away for a moment.
+  IDirect3DTexture8* texture = nullptr;
+  ASSERT_EQ(D3DCore.CreateTexture(8, 8, 1, 0, D3DCore.CurrentModeType->TextureFormats.Head->Format,
+                                  D3DPOOL_MANAGED, &texture),
+            D3D_OK);
+  D3DCore.SetTexture(0, texture);
+  texture->Release();
+
+  const std::uint32_t h = materials::acquire("probed", {}, 1, 1);
+  GMaterial* gm = materials::material(h);
+  gm->TexFormat[0] = D3DCore.CurrentModeType->TextureFormats.Head;
+  gm->TextureIndex[0][0] = 0;
+  record(gm, {tss(0, 0, D3DTSS_MIPFILTER, D3DTEXF_POINT)});
+  std::uint32_t passes = 0, devicePasses = 0;
+  HRESULT result = E_FAIL;
+  EXPECT_TRUE(ValidateMaterial(gm, &passes, &devicePasses, &result));
+
+  IDirect3DBaseTexture8* bound = nullptr;
+  real->GetTexture(0, &bound);
+  EXPECT_EQ(bound, D3DCore.TextureCache[0]);
+  ASSERT_NE(bound, nullptr);
+  bound->Release();
+  D3DCore.SetTexture(0, nullptr);
+}
+
 TEST_F(ApplyTest, TheDrawnFormatWinsAndAPassBeyondTheMaterialChangesNothing) {
   const std::uint32_t h = materials::acquire("plain", {}, 1, 1);
   materials::material(h)->FVFFormat.D3DFlags = D3DFVF_XYZ | D3DFVF_TEX1;

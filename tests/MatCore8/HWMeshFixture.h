@@ -76,15 +76,22 @@ class HWMeshTest : public MatCoreTest {
   static std::string modelName(const std::string& name) { return "data\\materials\\" + name + ".rsm"; }
 
   // Loads case `name` into a new object of type T, kept until the end of the test.
+  // With `start` set, the block begins there and the file position after the load is
+  // stored in *end.
   template <class T>
-  T* load(const std::string& name, std::uint32_t version, bool* loaded = nullptr) {
+  T* load(const std::string& name, std::uint32_t version, bool* loaded = nullptr, std::uint32_t start = 0,
+          std::uint32_t* end = nullptr) {
     dir.writeFile("data/models/" + name + ".blk", hwmesh::readCase(name + ".blk"));
     CBaseFile file;
     EXPECT_TRUE(file.Open(("data\\models\\" + name + ".blk").c_str(), FILE_READ | FILE_BUFFERED));
+    if (start) {
+      EXPECT_TRUE(file.Seek(0, static_cast<std::int32_t>(start)));
+    }
     T* object = new T;
     objects.push_back(object);
     const bool ok = object->Load(&file, version, modelName(name).c_str());
     if (loaded) *loaded = ok;
+    if (end) *end = file.GetPosition();
     return object;
   }
 

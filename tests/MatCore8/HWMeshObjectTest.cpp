@@ -122,3 +122,27 @@ TEST_F(HWMeshTest, SameFormatBlocksNeedNoMessages) {
   EXPECT_EQ(meshReports(asserts), 0u);
   EXPECT_EQ(meshWarnings(), 0u);
 }
+
+TEST_F(HWMeshTest, LoadersLeaveTheModelFileRightAfterTheBlock) {
+  struct Row {
+    const char* name;
+    std::uint32_t version;
+    bool tool;
+  } rows[] = {{"embedded_v104_two", 104, false},
+              {"embedded_v106_same16", 106, false},
+              {"embedded_v101_strip", 101, false},
+              {"embedded_tool_v106", 106, true},
+              {"embedded_v104_two", 104, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::uint32_t size = static_cast<std::uint32_t>(hwmesh::readCase(std::string(row.name) + ".blk").size());
+    bool loaded = false;
+    std::uint32_t end = 0;
+    if (row.tool)
+      load<HWToolObject>(row.name, row.version, &loaded, 7, &end);
+    else
+      load<HWMeshObject>(row.name, row.version, &loaded, 7, &end);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(end, size - 4);  // the model loader reads on from here
+  }
+}

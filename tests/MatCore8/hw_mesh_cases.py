@@ -229,12 +229,20 @@ def tool_cases():
     tool_block("tool_v106_empty", 106, [Material("none.mtl", [])])
 
 
+def embedded_cases():
+    """Blocks inside a model file: 7 bytes before them and 4 after (embedded_<case>.blk)."""
+    for name in ("v104_two", "v106_same16", "v101_strip", "tool_v106"):
+        with open(os.path.join(OUT, name + ".blk"), "rb") as f:
+            write("embedded_" + name + ".blk", b"HEADER!" + f.read() + b"TAIL")
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_materials()
     good_cases()
     bad_cases()
     tool_cases()
+    embedded_cases()
 
 
 if __name__ == "__main__":

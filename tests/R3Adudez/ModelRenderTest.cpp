@@ -211,11 +211,7 @@ TEST_F(ModelRenderTest, DynamicMeshesAreCommittedPerElementUnlessTheCallerCommit
     SCOPED_TRACE(callerCommits ? "caller commits" : "committed by the loader");
     const std::uint32_t flags = CModelUtil::LOAD_DYNAMIC | (callerCommits ? CModelUtil::LOAD_NO_COMMIT : 0);
     CModel* m = CModelUtil::LoadModel("data\\models\\draw.rsm", 0, 1.0f, nullptr, flags);
-    if (!m) {
-      // The dynamic mesh object refused its block: the load is refused whole.
-      EXPECT_EQ(ModelManager::GetNumElements() + ModelManager::GetNumModels(), 0u);
-      GTEST_SKIP() << "the dynamic mesh objects do not load mesh data blocks yet";
-    }
+    ASSERT_NE(m, nullptr);
     CModelElement* root = m->GetRootLodModel(0);
     auto* mesh = dynamic_cast<HWDynamicMeshObject*>(root->meshObject);
     ASSERT_NE(mesh, nullptr);

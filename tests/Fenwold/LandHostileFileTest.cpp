@@ -1,0 +1,172 @@
+// Landscape files that lie: every truncation, count, index and link a hostile file can
+// carry stops with the landscape-data message (a non-zero exit in the program), never an
+// access out of range.
+#include "LandDeviceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+struct Layout {
+  std::size_t defs = 4, valid = 32, numMaterials = 76, materials = 80;
+  std::size_t numVertices = 0, vertices = 0, numLeaves = 0, leaves = 0, numDisplay = 0, stripFlag = 0;
+  std::size_t record = 0;  // first display-leaf record
+  std::size_t firstMaterial = 0, numIndices = 0, indices = 0, numMap = 0, map = 0;
+};
+
+std::uint32_t u32At(const std::vector<char>& b, std::size_t at) {
+  std::uint32_t v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+void putU32(std::vector<char>& b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+Layout layoutOf(const std::vector<char>& b) {
+  Layout l;
+  l.numVertices = l.materials + 2308 * u32At(b, l.numMaterials);
+  l.vertices = l.numVertices + 4;
+  l.numLeaves = l.vertices + 60 * u32At(b, l.numVertices);
+  l.leaves = l.numLeaves + 4;
+  l.numDisplay = l.leaves + 40 * u32At(b, l.numLeaves);
+  l.stripFlag = l.numDisplay + 4;
+  l.record = l.stripFlag + 4;
+  l.firstMaterial = l.record + 20;
+  l.numIndices = l.firstMaterial + 8;
+  l.indices = l.numIndices + 4;
+  l.numMap = l.indices + 4 * u32At(b, l.numIndices);
+  l.map = l.numMap + 4;
+  return l;
+}
+
+class LandHostileFileTest : public LandDeviceTest {
+ protected:
+  void SetUp() override {
+    LandDeviceTest::SetUp();
+    // Eight tiles: one display leaf over the whole map, collision leaves below it.
+    landtest::Grid g;
+    g.tiles = 8;
+    g.height = [](std::uint32_t i, std::uint32_t j) { return static_cast<float>(i * 31 + j * 17); };
+    saveGrid(g, "good.FEZ");
+    std::ifstream in("good.FEZ", std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+    at = layoutOf(good);
+    land::setFatalHandler([](const char* reason) { throw std::runtime_error(reason); });
+  }
+
+  // Loads the bytes; the reason of the fatal stop, or "" when the load went through.
+  std::string loadBytes(const std::vector<char>& bytes) {
+    {
+      std::ofstream out("bad.FEZ", std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    CTree tree;
+    try {
+      EXPECT_TRUE(tree.load("bad.FEZ"));
+    } catch (const std::runtime_error& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  std::vector<char> good;
+  Layout at;
+};
+
+TEST_F(LandHostileFileTest, TheGoodFileLoads) {
+  EXPECT_EQ(loadBytes(good), "");
+  EXPECT_EQ(u32At(good, at.numDisplay), 1u);
+  EXPECT_GT(u32At(good, at.numLeaves), 1u);
+}
+
+TEST_F(LandHostileFileTest, EveryTruncationStops) {
+  for (std::size_t length = 0; length < good.size(); length += (length < at.record ? 97 : 1)) {
+    std::vector<char> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
+    EXPECT_EQ(loadBytes(cut), "\nfailed loading land") << length;
+  }
+}
+
+TEST_F(LandHostileFileTest, LyingCountsIndicesAndLinksStop) {
+  using Edit = std::function<void(std::vector<char>&)>;
+  const std::uint32_t K = u32At(good, at.numMap);
+  struct Case {
+    const char* what;
+    Edit edit;
+  };
+  const Case cases[] = {
+      {"version 103", [&](auto& b) { putU32(b, 0, 103); }},
+      {"version 105", [&](auto& b) { putU32(b, 0, 105); }},
+      {"no leaves", [&](auto& b) { putU32(b, at.defs, 0); }},
+      {"65535 leaves", [&](auto& b) { putU32(b, at.defs, 65535); }},
+      {"leaf count disagrees", [&](auto& b) { putU32(b, at.numLeaves, u32At(b, at.numLeaves) - 1); }},
+      {"more display leaves than leaves", [&](auto& b) { putU32(b, at.defs + 16, 70000); }},
+      {"no land materials", [&](auto& b) { putU32(b, at.numMaterials, 0); }},
+      {"100 land materials", [&](auto& b) { putU32(b, at.numMaterials, 100); }},
+      {"material name without its end", [&](auto& b) { std::memset(b.data() + at.materials, 'a', 256); }},
+      {"nine texture names", [&](auto& b) { putU32(b, at.materials + 256, 9); }},
+      {"no vertices", [&](auto& b) { putU32(b, at.numVertices, 0); }},
+      {"a million vertices", [&](auto& b) { putU32(b, at.numVertices, 1000000); }},
+      {"child is its own leaf", [&](auto& b) { std::memcpy(b.data() + at.leaves + 40 * 1, "\x01\x00", 2); }},
+      {"child beyond the leaves", [&](auto& b) { std::memcpy(b.data() + at.leaves, "\xff\x7f", 2); }},
+      {"child names another parent", [&](auto& b) { std::memcpy(b.data() + at.leaves + 40 * 1 + 8, "\x05\x00", 2); }},
+      {"display count disagrees", [&](auto& b) { putU32(b, at.numDisplay, 2); }},
+      {"strip flag 2", [&](auto& b) { putU32(b, at.stripFlag, 2); }},
+      {"display leaf beyond the leaves", [&](auto& b) { putU32(b, at.record, 60000); }},
+      {"no triangles", [&](auto& b) { putU32(b, at.record + 4, 0); }},
+      {"more triangles than an index buffer holds", [&](auto& b) { putU32(b, at.record + 4, 21846); }},
+      {"no materials in the leaf", [&](auto& b) { putU32(b, at.record + 16, 0); }},
+      {"five materials in the leaf", [&](auto& b) { putU32(b, at.record + 16, 5); }},
+      {"land material beyond the file's", [&](auto& b) { putU32(b, at.firstMaterial, 1); }},
+      {"land material 4", [&](auto& b) { putU32(b, at.firstMaterial, 4); }},
+      {"no indices", [&](auto& b) { putU32(b, at.numIndices, 0); }},
+      {"65536 indices", [&](auto& b) { putU32(b, at.numIndices, 65536); }},
+      {"index beyond the vertex map", [&](auto& b) { putU32(b, at.indices + 8, K); }},
+      {"index 65535", [&](auto& b) { putU32(b, at.indices, 65535); }},
+      {"empty vertex map", [&](auto& b) { putU32(b, at.numMap, 0); }},
+      {"vertex map beyond the vertices", [&](auto& b) { putU32(b, at.map + 8, u32At(b, at.numVertices)); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> bytes = good;
+    c.edit(bytes);
+    EXPECT_EQ(loadBytes(bytes), "\nfailed loading land") << c.what;
+  }
+}
+
+TEST_F(LandHostileFileTest, TooManyTexturesForTheGroundCloudsAreRefusedLikeAFailedMaterial) {
+  std::vector<char> bytes = good;
+  putU32(bytes, at.materials + 256, 7);
+  for (int t = 0; t < 7; ++t) std::snprintf(bytes.data() + at.materials + 260 + 256 * t, 256, "t%d.tga", t);
+  EXPECT_EQ(loadBytes(bytes), "\nfailed acquiring state block");
+}
+
+using LandHostileFileDeathTest = LandHostileFileTest;
+
+TEST_F(LandHostileFileDeathTest, AFatalStopExitsWithAFailureCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  land::setFatalHandler(nullptr);
+  std::vector<char> bytes = good;
+  putU32(bytes, at.indices, u32At(good, at.numMap) + 3);
+  {
+    std::ofstream out("bad.FEZ", std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  EXPECT_EXIT(
+      {
+        CTree tree;
+        tree.load("bad.FEZ");
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      {
+        CTree tree;
+        tree.load("missing.FEZ");
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// Runs the Python references in land_oracle.py (numpy), when the build found them.
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace landtest {
+
+inline bool haveOracle() {
+#ifdef QUARNEL_LAND_ORACLE
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Runs "<python> <script> <arguments>"; the exit code and stdout.
+inline int runOracleScript(const std::string& script, const std::string& arguments, std::string* out) {
+#ifdef QUARNEL_LAND_PYTHON
+  const std::string command = std::string(QUARNEL_LAND_PYTHON) + " " + script + " " + arguments + " 2>&1";
+  std::FILE* p = popen(command.c_str(), "r");
+  if (!p) return -1;
+  char buffer[4096];
+  out->clear();
+  while (std::fgets(buffer, sizeof buffer, p)) *out += buffer;
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#else
+  (void)script;
+  (void)arguments;
+  out->clear();
+  return -1;
+#endif
+}
+
+// Runs "land_oracle.py <arguments>" with stdin from a file (or none); the exit code and stdout.
+inline int runOracle(const std::string& arguments, const std::string& stdinFile, std::string* out) {
+#ifdef QUARNEL_LAND_ORACLE
+  std::string command = std::string(QUARNEL_LAND_PYTHON) + " " + QUARNEL_LAND_ORACLE + " " + arguments;
+  if (!stdinFile.empty()) command += " < " + stdinFile;
+  std::FILE* p = popen(command.c_str(), "r");
+  if (!p) return -1;
+  char buffer[4096];
+  out->clear();
+  while (std::fgets(buffer, sizeof buffer, p)) *out += buffer;
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#else
+  (void)arguments;
+  (void)stdinFile;
+  out->clear();
+  return -1;
+#endif
+}
+
+}  // namespace landtest
