@@ -181,11 +181,10 @@ TEST_F(SpriteParticlesTest, OrientToTravelAndSpin) {
   kind->velocities[1] = Vector3(0.0f, 5.0f, 5.0f);
   kind->Render(0, 1.0f);
   EXPECT_EQ(kind->GetSprites()[0].angle, 0.0f);
+  // Up and to the left on the screen: a turn between the half and the whole turn.
   const TSpriteData& r = kind->GetSprites()[1];
-  float ahead[4];
-  (void)ahead;
-  EXPECT_NE(r.angle, 0.0f);
-  EXPECT_TRUE(std::isfinite(r.angle));
+  EXPECT_GT(r.angle, 3.14159265f);
+  EXPECT_LT(r.angle, 2 * 3.14159265f);
 }
 
 TEST_F(SpriteParticlesTest, SpinInterpolatesBetweenUpdates) {
@@ -272,7 +271,7 @@ TEST_F(SpriteParticlesTest, SortedOrderMatchesTheReferenceQuicksort) {
     for (int i = 0; i < n; ++i) {
       // Few distinct distances, so equal keys are common.
       const float d = 100.0f + static_cast<float>(rng() % 9) * 10.0f;
-      kind->positions[i] = kind->previousPositions[i] = Vector3(d, 0.0f, static_cast<float>(i) * 1e-3f * 0.0f);
+      kind->positions[i] = kind->previousPositions[i] = Vector3(d, 0.0f, 0.0f);
       kind->ages[i] = i;  // tells the records apart
       keys << (d * d) << " ";
     }
