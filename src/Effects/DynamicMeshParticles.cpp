@@ -61,7 +61,9 @@ DynamicMeshParticles::DynamicMeshParticles(ParticleSystem* system, DynamicMeshPa
       orientations(new Quaternion[data->count]),
       previousOrientations(new Quaternion[data->count]),
       scaleVariation(new float[data->count]) {
-  ASSERTMSG(extra, "No Extra Effect Data was passed in to a dynamic mesh particles!!");
+  if (!extra)
+    assertFailedMsg("No Extra Effect Data was passed in to a dynamic mesh particles!!", "pExtraEffectData", __FILE__,
+                    __LINE__);
   const Matrix3x3 identity;
   const Matrix3x3& start = extra && extra->orientation ? *extra->orientation : identity;
   matrixToQuaternion(start, startOrientation);

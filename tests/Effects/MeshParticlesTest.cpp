@@ -94,6 +94,7 @@ TEST_F(MeshParticlesTest, MissingModelOrExtraDataDrawsNothing) {
   auto* dyn = make<DynamicMeshParticles>("dyn");
   ASSERT_TRUE(dyn);
   EXPECT_TRUE(asserts.sawMessage("No Extra Effect Data was passed in to a dynamic mesh particles!!"));
+  EXPECT_TRUE(asserts.sawExpression("pExtraEffectData"));
   EXPECT_EQ(dyn->GetInstance(1), nullptr);
   dyn->Update(nullptr, nullptr);
   dyn->Render(3, 0.5f);
