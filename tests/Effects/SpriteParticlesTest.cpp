@@ -295,3 +295,54 @@ TEST_F(SpriteParticlesTest, SortedOrderMatchesTheReferenceQuicksort) {
   }
 }
 #endif
+
+#if defined(QUARNEL_NUMPY_PYTHON) && defined(QUARNEL_SPRITE_VERTEX_ORACLE)
+TEST_F(SpriteParticlesTest, VertexStreamMatchesTheNumpyReference) {
+  crt::srand(9);
+  SpriteParticles* kind = make("    count 40\n    lifespan 60\n    x_frames 3\n    y_frames 2\n    rotation 25\n"
+                               "    size_variation 3\n    sizecap 1000\n");
+  ASSERT_TRUE(kind);
+  // A camera turned off the axes, so that every axis component counts.
+  Matrix3x3 view;
+  eulerZYXToMatrix(0.4f, -0.3f, 0.2f, view);
+  SetCameraPositionOrientation(Vector3(-50, 20, 10), view);
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<float> spread(-40.0f, 40.0f);
+  for (int i = 0; i < 40; ++i) {
+    kind->positions[i] = Vector3(150.0f + spread(rng), spread(rng), spread(rng));
+    kind->previousPositions[i] = kind->positions[i] + Vector3(spread(rng), spread(rng), spread(rng)) * 0.1f;
+    kind->ages[i] = i;
+  }
+  kind->Update(nullptr, nullptr);  // spins move; states stay alive
+  for (int i = 0; i < 40; ++i) kind->previousPositions[i] = kind->positions[i] + Vector3(1, -2, 0.5f);
+  device()->clearRecords();
+  kind->Render(0, 0.3f);
+  std::ostringstream input;
+  input.precision(9);
+  for (float m : Scene.cameraMatrix.M) input << m << " ";
+  input << "\n";
+  for (int s = 0; s < kind->GetSpriteCount(); ++s) {
+    const TSpriteData& r = kind->GetSprites()[s];
+    input << r.worldPosition.x << " " << r.worldPosition.y << " " << r.worldPosition.z << " " << r.size << " "
+          << r.angle << " " << r.colour << " " << r.uL << " " << r.vT << " " << r.uR << " " << r.vB << "\n";
+  }
+  dir.writeFile("sprites.txt", input.str());
+  const std::string command = std::string(QUARNEL_NUMPY_PYTHON) + " " + QUARNEL_SPRITE_VERTEX_ORACLE + " < " +
+                              dir.path() + "/sprites.txt > " + dir.path() + "/vertices.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::vector<SpriteVertex> drawn = drawnVertices();
+  ASSERT_EQ(drawn.size(), 240u);
+  std::istringstream expected(dir.readFile("vertices.txt"));
+  for (const SpriteVertex& v : drawn) {
+    double x, y, z, u, w;
+    std::uint32_t colour;
+    ASSERT_TRUE(expected >> x >> y >> z >> colour >> u >> w);
+    EXPECT_NEAR(v.x, x, 1e-3);
+    EXPECT_NEAR(v.y, y, 1e-3);
+    EXPECT_NEAR(v.z, z, 1e-3);
+    EXPECT_EQ(v.colour, colour);
+    EXPECT_FLOAT_EQ(v.u, static_cast<float>(u));
+    EXPECT_FLOAT_EQ(v.v, static_cast<float>(w));
+  }
+}
+#endif
