@@ -1,9 +1,12 @@
 #include "Effects/ParticleComponents.h"
 
+#include "Effects/DynamicMeshParticles.h"
 #include "Effects/EffectNames.h"
+#include "Effects/MeshParticles.h"
 #include "Effects/ParticleController.h"
 #include "Effects/ParticleEmitter.h"
 #include "Effects/Particles.h"
+#include "Effects/SpriteParticles.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 
@@ -12,10 +15,10 @@
 namespace {
 
 constexpr std::array<ParticleKindEntry, 4> kProgramKinds = {{
-    {"spriteparticles", nullptr, nullptr},
-    {"meshparticles", nullptr, nullptr},
+    {"spriteparticles", LoadSpriteParticles, CreateSpriteParticles},
+    {"meshparticles", LoadMeshParticles, CreateMeshParticles},
     {"dummyparticles", LoadDummyParticles, CreateDummyParticles},
-    {"dynamicmeshparticles", nullptr, nullptr},
+    {"dynamicmeshparticles", LoadDynamicMeshParticles, CreateDynamicMeshParticles},
 }};
 
 std::array<ParticleKindEntry, 4> g_kinds = kProgramKinds;

@@ -1,0 +1,155 @@
+// Sprite particles drawn per frame (10,000 and 100,000 alive sprites, with and without the
+// nearest-first sort) beside a plain write of the same vertex bytes and std::sort of the same
+// distance keys.
+#include "D3DCore8/D3DCore.h"
+#include "Effects/CEffectManager.h"
+#include "Effects/ParticleSystem.h"
+#include "Effects/SpriteParticles.h"
+#include "MatCore8/MatCore.h"
+#include "R3Adudez/SceneCore.h"
+#include "platform/crt/Crt.h"
+#include "support/HeadlessDevice.h"
+#include "support/RatioReport.h"
+#include "utility/LList.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void writeFile(const char* name, const std::string& text) {
+  std::ofstream out(name, std::ios::binary);
+  out << text;
+}
+
+std::string smallTga() {
+  std::string file(18, '\0');
+  file[2] = 2;
+  file[12] = 4;
+  file[14] = 4;
+  file[16] = 32;
+  file[17] = 8;
+  return file + std::string(4 * 4 * 4, static_cast<char>(200));
+}
+
+void writeDefinitions() {
+  std::FILE* file = std::fopen("data/spritebench.txt", "wb");
+  for (int count : {10000, 100000}) {
+    for (int sorted : {0, 1}) {
+      std::fprintf(file,
+                   "PARTICLESYSTEM\n{\n  instancename sprites%d_%d\n  OnCollision SYS_NONE\n  OnParticleDeath SYS_NONE\n"
+                   "  OnSystemDeath SYS_NONE\n  OnTime SYS_NONE\n  OnPeriod SYS_NONE\n  OnTimeParticle SYS_NONE\n"
+                   "  OnPeriodParticle SYS_NONE\n  spriteparticles\n  {\n    count %d\n    lifespan 100000\n"
+                   "    render_type 0\n    material data\\materials\\sprite.mtl\n    texture streak.tga\n"
+                   "    x_frames 4\n    y_frames 2\n    rotation 5\n    sort_particles %d\n  }\n"
+                   "  gravitycontrollernocollision\n  {\n    gravity 0, 0, 0\n  }\n"
+                   "  pointemitter\n  {\n    power 0\n    variation 0\n  }\n}\n",
+                   count, sorted, count, sorted);
+    }
+  }
+  std::fclose(file);
+}
+
+CEffectManager* g_manager = nullptr;
+
+// A system whose particles are all alive, spread in front of the camera.
+SpriteParticles* spriteSystem(int count, bool sorted) {
+  const std::string name = "sprites" + std::to_string(count) + "_" + (sorted ? "1" : "0");
+  g_manager->PrecacheEffect(name.c_str());
+  const Vector3 at(0, 0, 0);
+  Matrix3x3 turn;
+  auto* ps = static_cast<ParticleSystem*>(g_manager->CreateEffect(name.c_str(), &at, &turn, nullptr, nullptr, 0));
+  if (!ps) std::abort();
+  auto* kind = static_cast<SpriteParticles*>(ps->GetParticles());
+  crt::srand(7);
+  for (int i = 0; i < count; ++i) {
+    const Vector3 p(200.0f + static_cast<float>(crt::rand() % 5000), static_cast<float>(crt::rand() % 2000) - 1000.0f,
+                    static_cast<float>(crt::rand() % 2000) - 1000.0f);
+    kind->positions[i] = kind->previousPositions[i] = p;
+    kind->states[i] = kind->previousStates[i] = ParticleState::ALIVE;
+    kind->ages[i] = i % 1000;
+  }
+  return kind;
+}
+
+void BM_SpriteRender(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  SpriteParticles* kind = spriteSystem(count, state.range(1) != 0);
+  DXInterface.ID3DDevice->BeginScene();
+  for (auto _ : state) {
+    kind->Render(0, 0.5f);
+    benchmark::ClobberMemory();
+  }
+  DXInterface.ID3DDevice->EndScene();
+  state.SetItemsProcessed(state.iterations() * count * 6);  // vertices
+}
+BENCHMARK(BM_SpriteRender)->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMicrosecond);
+
+// The floor: the same vertex bytes written to memory once.
+void BM_VertexWrite(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0)) * 6;
+  std::vector<SpriteVertex> source(n, SpriteVertex{1, 2, 3, 0xFFFFFFFFu, 0.5f, 0.5f}), target(n);
+  for (auto _ : state) {
+    std::memcpy(target.data(), source.data(), n * sizeof(SpriteVertex));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_VertexWrite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The library sort of the same number of distance keys, from the same unsorted order each time.
+void BM_StdSortKeys(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  std::vector<float> keys(n), work(n);
+  crt::srand(7);
+  for (float& k : keys) k = static_cast<float>(crt::rand() % 5000 + 200) * static_cast<float>(crt::rand() % 5000 + 200);
+  for (auto _ : state) {
+    work = keys;
+    std::sort(work.begin(), work.end());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n) * 6);
+}
+BENCHMARK(BM_StdSortKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string folder = bench_support::enterScratchFolder("/tmp/quarnel-sprite-bench-XXXXXX");
+  std::system("mkdir -p data/materials Textures");
+  std::ifstream defaults(QUARNEL_RENDER_DEFAULTS);
+  std::stringstream text;
+  text << defaults.rdbuf();
+  writeFile("data/renderdefault.txt", text.str());
+  writeFile("data/materials/sprite.mtl",
+            "shaders 1\n[shader]\npasses 1\nsimultaneoustextures 1\nlighting false\nfvf xyz|diffuse|tex1\n"
+            "textureformat 0 8888 565\n[pass]\nstages 1\nsetrenderstate alphablendenable false\nsettexture 0 0\n[end]\n[end]\n");
+  writeFile("Textures/streak.tga", smallTga());
+  MatCore.BuildKeywordMaps();
+  bench_support::createHeadlessDevice("SpriteBench", folder);
+  MatCore.ApplyRenderDefaults();
+  initListElementPool();
+  writeDefinitions();
+  SetProjection(10.0f, 100000.0f, 16.0f, 12.0f);
+  SetCameraPositionOrientation(Vector3(0, 0, 0), Matrix3x3());
+  CEffectManager manager;
+  g_manager = &manager;
+  manager.OpenDefinitions("data\\spritebench.txt");
+  // Records, projection, keyed values and six vertices per sprite against the bare vertex write.
+  bench_support::addRatio("BM_SpriteRender/10000/0", "BM_VertexWrite/10000", 0.05);
+  bench_support::addRatio("BM_SpriteRender/100000/0", "BM_VertexWrite/100000", 0.05);
+  // The sort's share: the sorted draw against the unsorted draw plus the library sort.
+  bench_support::addRatio("BM_SpriteRender/10000/1", "BM_StdSortKeys/10000", 0.2);
+  bench_support::addRatio("BM_SpriteRender/100000/1", "BM_StdSortKeys/100000", 0.2);
+  const int result = bench_support::runWithRatios(argc, argv);
+  g_manager = nullptr;
+  return result;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Keys the drawn particle kinds read alike, and the low-level number rules they share.
+#include <cstdint>
+
+class CBlock;
+
+constexpr float PARTICLE_DEGREES_TO_RADIANS = 0.017453292f;
+
+// "render_type" 0, 1, 2 as the pass it names in `passes`; missing: false. Outside 0..2 it is
+// reported and gives -1, a pass no render asks for.
+bool ReadParticleRenderType(const CBlock* block, const std::int32_t passes[3], std::int32_t* pass);
+// r(m): one value of the program's generator spread uniformly over -m .. m.
+float ParticleRandomSpread(float m);
+// Moves an angle once into -pi .. pi.
+float WrapParticleAngle(float a);
+// Truncated toward zero, as an integer of any size would be, its low 8 bits; 0 when not finite.
+std::uint32_t TruncatedLowByte(float v);
+// Truncated toward zero, held within the 32-bit range; 0 when not a number.
+std::int32_t TruncateToInt(float v);
+// Rounded to the nearest integer (halves to even, as the FPU does), held within the 32-bit range.
+std::int32_t RoundToInt(float v);

@@ -1,0 +1,80 @@
+#pragma once
+// Particles drawn as camera-facing textured squares: keyed size, colour, alpha and angle
+// over the life, a random size offset and spin per particle, optional turning along the
+// screen motion, cells of an animation sheet, a cap on the on-screen size and an optional
+// nearest-first order. All sprites of one system go out as one triangle list.
+#include "Effects/KeyFrames.h"
+#include "Effects/Particles.h"
+#include "Effects/SpriteSort.h"
+
+#include <cstdint>
+
+class CBlock;
+
+// The sprites' vertex format: position, diffuse colour, one texture coordinate pair.
+constexpr std::uint32_t SPRITE_FVF = 0x142;
+
+struct SpriteVertex {
+  float x, y, z;
+  std::uint32_t colour;  // A8R8G8B8
+  float u, v;
+};
+static_assert(sizeof(SpriteVertex) == 24);
+
+struct SpriteParticlesData : ParticleData {
+  ~SpriteParticlesData() override;
+
+  std::int32_t renderPass = -1;  // -1: a render_type of no pass, never drawn
+  VectorKeyFrames* colourKeys = nullptr;
+  ScalarKeyFrames* alphaKeys = nullptr;
+  ScalarKeyFrames* sizeKeys = nullptr;
+  ScalarKeyFrames* angleKeys = nullptr;  // radians
+  std::int32_t x_frames = 1;
+  std::int32_t y_frames = 1;
+  std::int32_t cells = 1;
+  std::int32_t anim_count = 1;
+  float rotation = 0.0f;  // radians per update
+  float size_variation = 0.0f;
+  float rotation_dampening = 1.0f;
+  float sizecap = 0.2f;  // fraction of the screen width
+  bool orient_to_travel = false;
+  bool sort_particles = false;
+  bool fade_frames = false;
+  bool fixedRadius = false;
+  float collisionradius = 0.0f;
+  std::uint32_t material = 0xFFFFFFFFu;  // state-block handle; none when it did not load
+  std::int32_t vertexBuffer = -1;        // the render core's dynamic buffer for SPRITE_FVF
+};
+
+class SpriteParticles : public Particles {
+ public:
+  SpriteParticles(ParticleSystem* system, SpriteParticlesData* data);
+  ~SpriteParticles() override;
+
+  std::int32_t GetType() override { return ParticleKindType::SPRITE; }
+  void Render(std::int32_t pass, float t) override;
+  void Update(const Vector3* position, const Matrix3x3* orientation) override;
+  float GetCollisionRadius(std::int32_t i) override;
+  void OnBounce(std::int32_t i) override;
+  void OnRespawn(std::int32_t i) override;
+
+  std::int32_t GetSpriteCount() const { return m_nextSprite; }
+  const TSpriteData* GetSprites() const { return m_pSpriteData; }
+  float GetSpinRate(std::int32_t i) const { return spinRate[i]; }
+  float GetSizeVariation(std::int32_t i) const { return sizeVariation[i]; }
+
+ private:
+  void fillRecord(std::int32_t i, float t, TSpriteData* record);
+  void draw(std::int32_t sprites);
+
+  std::int32_t m_nextSprite = 0;
+  SpriteParticlesData* spriteData;
+  TSpriteData* m_pSpriteData;
+  float* spinRate;
+  float* sizeVariation;
+  float* spin;
+  float* previousSpin;
+};
+
+bool LoadSpriteParticles(const CBlock* block, ParticleData** data);
+Particles* CreateSpriteParticles(ParticleSystem* system, ParticleData* data, void* extra);
