@@ -225,7 +225,8 @@ class CParticleSystemEffect : public CInertGameObject {
 
   // Creates the live effect at the place; false when the effect manager cannot (failStart).
   bool start(const Vector3& position, const Matrix3x3& orientation, bool flag);
-  // Ends the live effect.
+  // Ends the live effect (the game object's own stop stays reachable).
+  using CInertGameObject::stop;
   void stop();
   // The live effect stops respawning and runs out.
   void reset() { ++resets; }

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+
+#include "MatCore8/HWDynamicSubMesh.h"
 
 namespace {
 
@@ -145,6 +148,52 @@ TEST_F(ClumpTest, SoundsPlayThroughTheAudioManager) {
   const Weapon* w = m->getClumpType(0)->pFireWeapon;
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->updates, (std::vector<std::uint32_t>{33, 33}));
+}
+
+}  // namespace
+
+namespace {
+
+// The diffuse colour of vertex n of an element's merged copy (format xyz | diffuse).
+std::uint32_t mergedColour(const CClumpElement& e, std::uint32_t n) {
+  const CClumpElementData* d = e.GetData();
+  if (!d || !d->pMesh) return 0xDEADBEEF;
+  const auto* bytes = static_cast<const std::uint8_t*>(d->pMesh->LockVertices(DSM_LOCK_READ));
+  std::uint32_t colour = 0xDEADBEEF;
+  if (bytes) std::memcpy(&colour, bytes + (d->vertexOffset + n) * d->pMesh->GetVertexSize() + 12, 4);
+  d->pMesh->UnlockVertices(0, 0);
+  return colour;
+}
+
+TEST_F(ClumpTest, SunLitTypesAreLitNotScaled) {
+  if (!writeFiles()) GTEST_SKIP() << "no Python to write the files";
+  // Element 0 has the tint 0xFF8000: scaling would leave no blue; the sun's ambient does.
+  for (const bool sunLit : {false, true}) {
+    SCOPED_TRACE(sunLit);
+    CClumpManager* m = fresh();
+    ASSERT_TRUE(m->load(sunLit ? "data\\clumps\\sun_lit.cgn" : "data\\clumps\\v11.cgn"));
+    const CClumpElement& e = m->getClumpType(0)->pClumpList[0].d_pClump->pElementList[0];
+    ASSERT_EQ(m->getClumpType(0)->flags & CLUMP_SUN_LIT, sunLit ? CLUMP_SUN_LIT : 0u);
+    EXPECT_EQ(e.colour[2], 0);
+    const std::uint32_t blue = mergedColour(e, 0) & 0xFF;
+    if (sunLit)
+      EXPECT_GT(blue, 0u);
+    else
+      EXPECT_EQ(blue, 0u);
+    m->free();
+  }
+}
+
+TEST_F(ClumpTest, ADefaultStateOutOfRangeIsReportedAndMadeOfStateZero) {
+  if (!writeFiles()) GTEST_SKIP() << "no Python to write the files";
+  CClumpManager* m = fresh();
+  testing_support::AssertCapture asserts;
+  ASSERT_TRUE(m->load("data\\clumps\\default_state.cgn"));
+  EXPECT_TRUE(asserts.sawMessage(
+      "Clump default state out of range. If file looks OK, check for VSS misidentifying file as text"));
+  const CClump& clump = m->getClumpType(0)->pClumpList[0];
+  EXPECT_EQ(clump.d_ppModelInst[0]->GetModel(), m->getModel(0));
+  EXPECT_EQ(clump.getElementState(0), 0);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ def type_bytes(t, index, v, overrides=None):
     out = b""
     if v >= 8:
         out += u32(0xDEADBEEF)
-    flags = t.flags
+    flags = o.get("flags", t.flags)
     out += u32(o.get("typeIndex", index)) + u32(o.get("numStates", len(t.states))) + u32(t.near_models)
     out += u32(t.object_type)
     if v >= 5:
@@ -103,8 +103,11 @@ def type_bytes(t, index, v, overrides=None):
         else:
             out += u32(0)
     out += u32(len(t.clumps))
-    for clump in t.clumps:
-        out += u32(len(clump)) + b"".join(obj(*ob) for ob in clump)
+    for c, clump in enumerate(t.clumps):
+        objs = [list(ob) for ob in clump]
+        if c == 0 and "objectState" in o:
+            objs[0][5] = o["objectState"]
+        out += u32(len(clump)) + b"".join(obj(*ob) for ob in objs)
     return out
 
 
@@ -177,6 +180,8 @@ def write_files(outdir):
         "no_model": file_bytes(11, models=[u32(0) + u32(0)]),
         "name_short": file_bytes(11, models=[u32(1) + b"\0" + u32(0)]),
         "name_long": file_bytes(11, models=[u32(600) + b"m" * 600 + u32(0)]),
+        "default_state": file_bytes(11, {"objectState": 9}),
+        "sun_lit": file_bytes(11, {"flags": 0x09}),
         "models_lie": u32(0x4E454743) + u32(11) + u32(0x7FFFFFFF) + u32(0),
     }
     for fname, data in hostile.items():
