@@ -405,3 +405,21 @@ void setShapeEnabledById(CCollisionHierarchy* hierarchy, std::uint32_t id, bool 
 void enableAllShapes(CCollisionHierarchy* hierarchy) {
   for (CCollisionHierarchy::TLeaf& leaf : hierarchy->leaves()) leaf.enabled = true;
 }
+
+// ---------------------------------------------------------------------------
+// Effect objects.
+
+bool CParticleSystemEffect::s_failStarts = false;
+
+bool CParticleSystemEffect::start(const Vector3& position, const Matrix3x3&, bool) {
+  ++starts;
+  if (failStart || s_failStarts) return false;
+  startedAt = position;
+  live = true;
+  return true;
+}
+
+void CParticleSystemEffect::stop() {
+  ++stops;
+  live = false;
+}

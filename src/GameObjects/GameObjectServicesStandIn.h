@@ -11,6 +11,7 @@
 #include "GameManagement/ResourceManager.h"
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/CollisionRay.h"
+#include "GameObjects/InertGameObject.h"
 
 #include <cstdint>
 #include <vector>
@@ -211,3 +212,34 @@ CCollisionHierarchy* buildHierarchyOverObjects(CCollisionObject** objects, const
 void setShapeEnabled(CCollisionHierarchy::TLeaf* leaf, bool enabled);
 void setShapeEnabledById(CCollisionHierarchy* hierarchy, std::uint32_t id, bool enabled);
 void enableAllShapes(CCollisionHierarchy* hierarchy);
+
+// ---------------------------------------------------------------------------
+// Effect objects (manager 0x05). Added for the scenery clumps: a particle-system effect
+// object whose start makes its live effect; the stand-in makes none and keeps only a
+// live flag that stop clears and tests clear with runOut (the effect ran its course).
+
+class CParticleSystemEffect : public CInertGameObject {
+ public:
+  explicit CParticleSystemEffect(std::uint32_t typeId = 0x05000000) : CInertGameObject(typeId) {}
+  const char* getTypeName() const override { return "ParticleSystemEffect"; }
+
+  // Creates the live effect at the place; false when the effect manager cannot (failStart).
+  bool start(const Vector3& position, const Matrix3x3& orientation, bool flag);
+  // Ends the live effect (the game object's own stop stays reachable).
+  using CInertGameObject::stop;
+  void stop();
+  // The live effect stops respawning and runs out.
+  void reset() { ++resets; }
+  // Non-null while a live effect exists.
+  const void* getLiveEffect() const { return live ? this : nullptr; }
+
+  void runOut() { live = false; }
+  static CResource* factory(std::uint32_t typeId) { return new CParticleSystemEffect(typeId); }
+
+  bool live = false;
+  bool failStart = false;
+  std::uint32_t starts = 0, stops = 0, resets = 0;
+  Vector3 startedAt{0.0f, 0.0f, 0.0f};
+  // Every effect object made by factory fails its start while this is set (tests).
+  static bool s_failStarts;
+};

@@ -201,8 +201,21 @@ class CVisMgr {
   float d_fogEnd = 0.0f;
 };
 
+// Added for the scenery clumps: the level's sun record. Direction from the fifth word,
+// ambient colour in words 8 to 10, diffuse colour in words 11 to 13; tests set it.
+struct TSunProperties {
+  float reserved[4] = {};
+  float direction[3] = {0.0f, 0.0f, -1.0f};
+  float ambient[3] = {0.5f, 0.5f, 0.5f};
+  float diffuse[3] = {1.0f, 1.0f, 1.0f};
+};
+static_assert(sizeof(TSunProperties) == 13 * sizeof(float));
+
 class CWorldMgr {
  public:
+  void getSunProperties(TSunProperties* out) const { *out = d_sun; }
+  TSunProperties d_sun;
+
   struct TKillReport {
     CGameObject* victim;
     CGameObject* killer;

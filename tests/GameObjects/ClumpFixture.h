@@ -1,0 +1,123 @@
+#pragma once
+// Clump files on the headless device: model files from the model writer, clump files from
+// the clump writer, a flat synthetic ground (the AI map) at height 250, an object manager
+// whose effect-object manager knows "fireball", the weapon stand-in and a recording audio
+// back end.
+#include "MatCoreFixture.h"
+
+#include "../Audio/RecordingBackEnd.h"
+#include "../GameManagement/ObjectManagerFixture.h"
+#include "Audio/AudioManager.h"
+#include "GameObjects/Clump.h"
+#include "GameObjects/ClumpManager.h"
+#include "R3Adudez/Model.h"
+#include "R3Adudez/ModelClass.h"
+#include "R3Adudez/ModelClump.h"
+#include "R3Adudez/ModelInst.h"
+#include "R3Adudez/ModelManager.h"
+#include "R3Adudez/SceneCore.h"
+#include "weapons/WeaponServicesStandIn.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+// Ground from the level's AI map, or a fixed normal when a test sets one.
+class GroundTree : public object_manager_test::FakeTree {
+ public:
+  float getGroundHeight(const Vector3* p, std::uint32_t, Vector3* normal) override {
+    CAIMap* map = getWorldMgr()->getAIMap();
+    const float h = map ? map->getGroundHeight(p->x, p->y, normal) : -1.0f;
+    if (fixedNormal && normal) *normal = *fixedNormal;
+    return h;
+  }
+  const Vector3* fixedNormal = nullptr;
+};
+
+class ClumpTest : public MatCoreTest {
+ protected:
+  static constexpr std::uint32_t FIREBALL = 0x05000001;
+  static constexpr std::uint16_t GROUND = 250;
+
+  void SetUp() override {
+    MatCoreTest::SetUp();
+    D3DCore.Loading.LoadingScreenOn = 0;
+    if (!pElementMem) initListElementPool();
+    ResetSceneState();
+    resetModelManager();
+    ASSERT_TRUE(ModelClassManager::Init());
+    ASSERT_TRUE(ModelManager::Init());
+    resetProjData();
+    resetWorldMgr();
+    weapon_standin::reset();
+    CParticleSystemEffect::s_failStarts = false;
+    objects = new CGameObjectManager;
+    effects = new CEffectObjectResourceManager;
+    effects->addKind("fireball", 1, CParticleSystemEffect::factory);
+    ASSERT_TRUE(objects->registerResourceManager(effects));
+    objects->initialiseResourceManagers();
+    backEnd = RecordingBackEnd::install(audio);
+    auto map = std::make_unique<CAIMap>(20, 100);
+    for (std::uint32_t y = 0; y < 20; ++y)
+      for (std::uint32_t x = 0; x < 20; ++x) map->setCell(x, y, GROUND);
+    getWorldMgr()->setAIMap(std::move(map));
+    getProjData()->setTree(&ground);
+  }
+
+  void TearDown() override {
+    manager.reset();
+    objects->releaseAllObjects();
+    delete objects;
+    resetProjData();
+    resetWorldMgr();
+    resetModelManager();
+    resetModelClassManager();
+    ResetSceneState();
+    MatCoreTest::TearDown();
+  }
+
+  // The model files and the clump files, in the scratch folder's data folder.
+  bool writeFiles() {
+#if defined(QUARNEL_PYTHON3) && defined(QUARNEL_RSM_WRITER) && defined(QUARNEL_CLUMP_WRITER)
+    const std::string models = std::string(QUARNEL_PYTHON3) + " " + QUARNEL_RSM_WRITER + " fixtures " + dir.path();
+    const std::string clumps =
+        std::string(QUARNEL_PYTHON3) + " " + QUARNEL_CLUMP_WRITER + " files " + dir.path() + "/data/clumps";
+    return std::system(models.c_str()) == 0 && std::system(clumps.c_str()) == 0 &&
+           dir.exists("data/models/mesh105.rsm") && dir.exists("data/clumps/v11.cgn");
+#else
+    return false;
+#endif
+  }
+
+  std::string readText(const std::string& relative) {
+    std::ifstream in(dir.path() + "/" + relative, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  CClumpManager* fresh() {
+    manager = std::make_unique<CClumpManager>(&audio);
+    manager->defaultFadeNear = 5000.0f;
+    manager->defaultFadeFar = 6000.0f;
+    manager->defaultNearModelNear = 1500.0f;
+    manager->defaultNearModelFar = 2000.0f;
+    return manager.get();
+  }
+
+  CParticleSystemEffect* slot(std::uint32_t i) const { return manager->getRingSlot(i); }
+  std::uint32_t liveEffects() const {
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < CClumpManager::EFFECT_RING_SIZE; ++i) n += slot(i) && slot(i)->getLiveEffect();
+    return n;
+  }
+
+  CGameObjectManager* objects = nullptr;
+  CEffectObjectResourceManager* effects = nullptr;
+  CAudioManager audio;
+  RecordingBackEnd* backEnd = nullptr;
+  GroundTree ground;
+  std::unique_ptr<CClumpManager> manager;
+};

@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Writes clump files from their record tables alone, and what a reader must make of each:
+an independent reference for the clump manager's tests and benchmark.
+
+    clump_writer.py files OUTDIR           one file per version step, hostile variants, .expect
+    clump_writer.py large OUTDIR T C O     T types of C clumps of O objects (benchmark)
+
+Layout (little-endian): "CGEN", version, numModels, model records {len1, name1, len2, name2},
+from 7 the sounds {count, {len, name}}, numClumpTypes, then per type: from 8 a reserved
+word, typeIndex, numStates, nearModels, objectType, from 5 flags, from 11 team, from 6 with
+flag 0x02 the weapon name {len, bytes}, from 4 fadeNear, fadeFar, (nearModels) nearNear,
+nearFar, hitPoints, from 7 fallSound u16, from 9 soundRange, soundVolume, the states
+{modelIndex u16, from 7 sound u16, effect name {len, bytes}}, numClumps and the clumps
+{numObjects, objects of 48 bytes: position 3f, quaternion 4f, scale 3f, colour, state}.
+"""
+import math
+import os
+import struct
+import sys
+
+MODEL_MERGED = "data\\models\\mesh105.rsm"
+MODEL_NEAR = "data\\models\\mesh103.rsm"
+DEFAULTS = {"fade": (5000.0, 6000.0), "near": (1500.0, 2000.0)}  # near, far (set by the test)
+NO_SOUND = 0x7FFF
+VERSIONS = (3, 4, 5, 6, 7, 8, 9, 11)
+
+
+def u32(v):
+    return struct.pack("<I", v & 0xFFFFFFFF)
+
+
+def u16(v):
+    return struct.pack("<H", v & 0xFFFF)
+
+
+def f32(v):
+    return struct.pack("<f", v)
+
+
+def name(text):
+    raw = text.encode() + b"\0"
+    return u32(len(raw)) + raw
+
+
+def obj(x, y, dz, angle, colour, state, scale=(1.0, 1.0, 1.0)):
+    q = (0.0, 0.0, math.sin(angle / 2), math.cos(angle / 2))
+    return struct.pack("<3f4f3fII", x, y, dz, *q, *scale, colour, state)
+
+
+class Type:
+    def __init__(self, states, near_models, object_type, flags, team, weapon, fade, near, hit, fall, sound,
+                 clumps):
+        self.states = states  # (modelIndex, sound, effect name or None)
+        self.near_models, self.object_type, self.flags, self.team = near_models, object_type, flags, team
+        self.weapon, self.fade, self.near, self.hit, self.fall, self.sound = weapon, fade, near, hit, fall, sound
+        self.clumps = clumps  # lists of object tuples
+
+
+def scenario():
+    t0 = Type([(0, 0, "fireball"), (0, NO_SOUND, "nosuch"), (0, NO_SOUND, None)], 1, 0, 0x03, 5, "fire.wpn",
+              (100.0, 900.0), (50.0, 400.0), 300.0, 1, (250.0, 0.5),
+              [[(150.0, 250.0, 2.0, 0.5, 0xFF8000, 0), (250.0, 350.0, 0.0, 1.0, 0x102030, 1),
+                (450.0, 150.0, 1.0, 0.0, 0xFFFFFF, 2)],
+               [(650.0, 650.0, 3.0, 2.0, 0x808080, 0)]])
+    # fadeNear beyond fadeFar: the defaults stand in for both.
+    t1 = Type([(1, NO_SOUND, None)], 0, 2, 0x00, 7, None, (7000.0, 6500.0), (10.0, 20.0), 50.0, NO_SOUND,
+              (-1.0, 1.0), [[(120.0, 820.0, 0.0, 0.0, 0x00FF00, 0), (820.0, 120.0, 5.0, 0.0, 0xFF0000, 0)]])
+    return [t0, t1], [("hit.wav"), ("")]
+
+
+def type_bytes(t, index, v, overrides=None):
+    o = overrides or {}
+    out = b""
+    if v >= 8:
+        out += u32(0xDEADBEEF)
+    flags = o.get("flags", t.flags)
+    out += u32(o.get("typeIndex", index)) + u32(o.get("numStates", len(t.states))) + u32(t.near_models)
+    out += u32(t.object_type)
+    if v >= 5:
+        out += u32(flags)
+    if v >= 11:
+        out += u32(t.team)
+    if v >= 6 and flags & 0x02:
+        out += o.get("weapon", u32(len(t.weapon)) + t.weapon.encode())
+    if v >= 4:
+        out += f32(t.fade[0]) + f32(t.fade[1])
+        if t.near_models:
+            out += f32(t.near[0]) + f32(t.near[1])
+        out += f32(t.hit)
+    if v >= 7:
+        out += u16(t.fall)
+    if v >= 9:
+        out += f32(t.sound[0]) + f32(t.sound[1])
+    states = list(t.states) + [t.states[-1]] * (o.get("numStates", len(t.states)) - len(t.states))
+    for s, (model, sound, effect) in enumerate(states):
+        out += u16(o.get("modelIndex", model) if s == 0 else model)
+        if v >= 7:
+            out += u16(sound)
+        if s == 0 and "effect" in o:
+            out += o["effect"]
+        elif effect:
+            out += name(effect)
+        else:
+            out += u32(0)
+    out += u32(len(t.clumps))
+    for c, clump in enumerate(t.clumps):
+        objs = [list(ob) for ob in clump]
+        if c == 0 and "objectState" in o:
+            objs[0][5] = o["objectState"]
+        out += u32(len(clump)) + b"".join(obj(*ob) for ob in objs)
+    return out
+
+
+def file_bytes(v, overrides=None, models=None):
+    o = overrides or {}
+    types, sounds = scenario()
+    out = u32(o.get("header", 0x4E454743)) + u32(o.get("version", v))
+    models = models if models is not None else [name(MODEL_MERGED) + name(MODEL_NEAR), u32(0) + name(MODEL_NEAR)]
+    out += u32(len(models)) + b"".join(models)
+    if v >= 7:
+        out += u32(len(sounds)) + b"".join(name(s) if s else u32(0) for s in sounds)
+    out += u32(len(types))
+    for i, t in enumerate(types):
+        out += type_bytes(t, i, v, o if i == 0 else None)
+    return out
+
+
+def g(v):
+    return "%.6g" % v
+
+
+def expect(v):
+    """What the reader keeps of each type under version v's rules."""
+    types, sounds = scenario()
+    lines = ["sounds %d %d" % ((len(sounds), sum(1 for s in sounds if not s)) if v >= 7 else (0, 0))]
+    for i, t in enumerate(types):
+        flags = t.flags if v >= 5 else 0
+        team = t.team if v >= 11 else 2
+
+        def pair(values, key, read):
+            ok = read and values[0] >= 0 and values[1] >= 0 and values[1] >= values[0]
+            return values if ok else DEFAULTS[key]
+        fade = pair(t.fade, "fade", v >= 4)
+        near = pair(t.near, "near", v >= 4 and t.near_models)
+        hit = t.hit if v >= 4 else -1.0
+        fall = t.fall if v >= 7 else NO_SOUND
+        rng, vol = t.sound if v >= 9 else (-1.0, 1.0)
+        weapon = t.weapon if (v >= 6 and flags & 0x02) else "-"
+        sounds_ = [s[1] if v >= 7 else NO_SOUND for s in t.states] + [NO_SOUND] * (6 - len(t.states))
+        effects = [1 if s[2] == "fireball" else 0 for s in t.states] + [0] * (6 - len(t.states))
+        lines.append("type %d %d %d %d %d %s %s %s %s %s %d %s %s %s %s %s" % (
+            i, len(t.clumps), flags, team, t.object_type, g(fade[0]), g(fade[1]), g(near[0]), g(near[1]), g(hit),
+            fall, g(rng), g(vol), weapon, " ".join(str(s) for s in sounds_), " ".join(str(e) for e in effects)))
+        for c, clump in enumerate(t.clumps):
+            lines.append("clump %d %d %d" % (i, c, len(clump)))
+            for k, (x, y, dz, angle, colour, state, *_) in enumerate(clump):
+                lines.append("object %d %d %d %s %s %s %s %d %d" % (i, c, k, g(x), g(y), g(dz), g(angle), colour,
+                                                                     state))
+    return "\n".join(lines) + "\n"
+
+
+def write_files(outdir):
+    os.makedirs(outdir, exist_ok=True)
+
+    def save(fname, data):
+        with open(os.path.join(outdir, fname), "wb") as fh:
+            fh.write(data)
+    for v in VERSIONS:
+        save("v%d.cgn" % v, file_bytes(v))
+        save("v%d.expect" % v, expect(v).encode())
+    hostile = {
+        "bad_header": file_bytes(11, {"header": 0x12345678}),
+        "old_version": file_bytes(11, {"version": 2}),
+        "seven_states": file_bytes(11, {"numStates": 7}),
+        "effect_33": file_bytes(11, {"effect": u32(33) + b"e" * 32 + b"\0"}),
+        "effect_huge": file_bytes(11, {"effect": u32(0xFFFFFFF0) + b"x"}),
+        "type_index": file_bytes(11, {"typeIndex": 1}),
+        "model_index": file_bytes(11, {"modelIndex": 2}),
+        "weapon_long": file_bytes(11, {"weapon": u32(257) + b"w" * 257}),
+        "no_model": file_bytes(11, models=[u32(0) + u32(0)]),
+        "name_short": file_bytes(11, models=[u32(1) + b"\0" + u32(0)]),
+        "name_long": file_bytes(11, models=[u32(600) + b"m" * 600 + u32(0)]),
+        "default_state": file_bytes(11, {"objectState": 9}),
+        "sun_lit": file_bytes(11, {"flags": 0x09}),
+        "models_lie": u32(0x4E454743) + u32(11) + u32(0x7FFFFFFF) + u32(0),
+    }
+    for fname, data in hostile.items():
+        save(fname + ".cgn", data)
+
+
+def write_large(outdir, types, clumps, objects):
+    os.makedirs(outdir, exist_ok=True)
+    out = u32(0x4E454743) + u32(11) + u32(1) + name(MODEL_MERGED) + u32(0) + u32(0) + u32(types)
+    for i in range(types):
+        out += u32(0) + u32(i) + u32(1) + u32(0) + u32(1) + u32(0) + u32(2)
+        out += f32(100.0) + f32(900.0) + f32(200.0) + u16(NO_SOUND) + f32(-1.0) + f32(1.0)
+        out += u16(0) + u16(NO_SOUND) + u32(0) + u32(clumps)
+        for c in range(clumps):
+            out += u32(objects)
+            out += b"".join(obj(100.0 + (c * 37 + k * 13) % 1500, 100.0 + (c * 11 + k * 29) % 1500, 0.0, k * 0.1,
+                                0x808080, 0) for k in range(objects))
+    with open(os.path.join(outdir, "large.cgn"), "wb") as fh:
+        fh.write(out)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) >= 3 and sys.argv[1] == "files":
+        write_files(sys.argv[2])
+    elif len(sys.argv) >= 6 and sys.argv[1] == "large":
+        write_large(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
+    else:
+        sys.exit(__doc__)
