@@ -172,8 +172,16 @@ bool CTree::buildDisplayList(DisplayList** out, const CLandImport::Vert* vertice
   for (std::uint32_t t = 0; t < lm.totalNames; ++t)
     std::snprintf(s_textureList.Name[t], MAXTEXTURENAME, "%s", lm.textures[t]);
   const char* levelPath = getProjData()->getCurrentLevelPath();
-  std::snprintf(s_textureList.Name[lm.totalNames], MAXTEXTURENAME, "%sextras\\groundclouds.tga", levelPath);
-  std::snprintf(s_textureList.Name[lm.totalNames + 1], MAXTEXTURENAME, "%sextras\\groundclouds2.tga", levelPath);
+  // A cut name would load some other file: a level path too long for the clouds is refused.
+  const int cloud1 = std::snprintf(s_textureList.Name[lm.totalNames], MAXTEXTURENAME,
+                                   "%sextras\\groundclouds.tga", levelPath);
+  const int cloud2 = std::snprintf(s_textureList.Name[lm.totalNames + 1], MAXTEXTURENAME,
+                                   "%sextras\\groundclouds2.tga", levelPath);
+  if (cloud1 < 0 || cloud1 >= static_cast<int>(MAXTEXTURENAME) || cloud2 < 0 ||
+      cloud2 >= static_cast<int>(MAXTEXTURENAME)) {
+    debugPrintf(8, "\nlevel path too long for the ground clouds: %s", levelPath);
+    return fail("\nfailed acquiring state block");
+  }
   s_textureList.TotalNames = lm.totalNames + 2;
 
   MultiBlock block;

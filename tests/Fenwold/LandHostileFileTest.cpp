@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -142,6 +143,14 @@ TEST_F(LandHostileFileTest, TooManyTexturesForTheGroundCloudsAreRefusedLikeAFail
   putU32(bytes, at.materials + 256, 7);
   for (int t = 0; t < 7; ++t) std::snprintf(bytes.data() + at.materials + 260 + 256 * t, 256, "t%d.tga", t);
   EXPECT_EQ(loadBytes(bytes), "\nfailed acquiring state block");
+}
+
+TEST_F(LandHostileFileTest, ALevelPathTooLongForTheGroundCloudsIsRefusedLikeAFailedMaterial) {
+  // The cloud names would be cut, naming some other file.
+  getProjData()->setCurrentLevelPath((std::string(240, 'p') + "\\").c_str());
+  EXPECT_EQ(loadBytes(good), "\nfailed acquiring state block");
+  getProjData()->setCurrentLevelPath("");
+  EXPECT_EQ(loadBytes(good), "");
 }
 
 using LandHostileFileDeathTest = LandHostileFileTest;
