@@ -77,8 +77,8 @@ bool CLandTree::touchesByBox(std::uint32_t face, std::uint32_t x, std::uint32_t 
 
 bool CLandTree::setUpLeaf(std::uint16_t idx, std::uint16_t parent, std::uint32_t x, std::uint32_t y,
                           std::uint32_t depth) {
-  ASSERT_TEXT(idx < MAX_TREE_LEAVES && (parent < MAX_TREE_LEAVES || parent == NO_PARENT),
-              "myIdx<MAX_TREE_LEAVES && parentLeafIdx<MAX_TREE_LEAVES");
+  // Leaf indices are 16-bit, so every one lies inside the leaf array.
+  static_assert(MAX_TREE_LEAVES > 0xFFFF);
   BuildLeaf& leaf = d_pLeaves[idx];
   if (leaf.size == 0 && idx != 0) {
     ASSERT(x <= 65535);

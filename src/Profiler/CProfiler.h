@@ -36,6 +36,6 @@ class CProfiler {
  private:
   std::uint32_t count = 0;
   std::uint32_t numLabelled = 0;
-  std::uint32_t reserved = 0;
+  [[maybe_unused]] std::uint32_t reserved = 0;
   ProfileCounter* counters = nullptr;
 };
