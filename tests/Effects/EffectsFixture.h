@@ -11,6 +11,7 @@
 #include "R3Adudez/SceneCore.h"
 #include "StubEffect.h"
 #include "global/ProjectDataStandIn.h"
+#include "support/SmallTga.h"
 #include "utility/LList.h"
 
 #include <cstdlib>
@@ -40,7 +41,7 @@ class EffectsTest : public MatCoreTest {
     for (const char* f : {"fallbackmaterials/vc.mtl", "fallbackmaterials/t1_vc.mtl", "fallbackmaterials/t1.mtl"})
       dir.writeFile(std::string("data/") + f, gameData(f));
     dir.writeFile("data/materials/trail.mtl", trailMaterial());
-    dir.writeFile("Textures/streak.tga", smallTga());
+    dir.writeFile("Textures/streak.tga", testing_support::smallTga());
     // A 16 x 12 window at the near plane 10, looking along +x from the origin.
     SetProjection(10.0f, 100000.0f, 16.0f, 12.0f);
     SetCameraPositionOrientation(Vector3(0, 0, 0), Matrix3x3());
@@ -68,17 +69,6 @@ class EffectsTest : public MatCoreTest {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-  }
-
-  // A 4 x 4 grey 32-bit TGA.
-  static std::string smallTga() {
-    std::string file(18, '\0');
-    file[2] = 2;
-    file[12] = 4;
-    file[14] = 4;
-    file[16] = 32;
-    file[17] = 8;
-    return file + std::string(4 * 4 * 4, static_cast<char>(200));
   }
 
   // One pass, one textured stage, vertex colours, the trails' vertex format.

@@ -6,6 +6,7 @@
 #include "MatCoreFixture.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectDataStandIn.h"
+#include "support/SmallTga.h"
 
 #include <cmath>
 #include <cstdio>
@@ -24,16 +25,7 @@ std::string gameData(const std::string& relative) {
   return text.str();
 }
 
-// A 4 x 4 grey 32-bit TGA.
-std::string smallTga() {
-  std::string file(18, '\0');
-  file[2] = 2;
-  file[12] = 4;
-  file[14] = 4;
-  file[16] = 32;
-  file[17] = 8;
-  return file + std::string(4 * 4 * 4, static_cast<char>(200));
-}
+using testing_support::smallTga;
 
 const char* kShadowMaterial =
     "shaders 1\n[shader]\npasses 1\nsimultaneoustextures 1\nlighting false\nfvf xyz|tex1\n"

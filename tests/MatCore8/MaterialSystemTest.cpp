@@ -2,6 +2,7 @@
 // name cache, fallbacks, textures, merged formats, setters, and the device's start,
 // loss and end with the start-up materials.
 #include "MatCoreFixture.h"
+#include "support/SmallTga.h"
 #include "winfile/BaseFile.h"
 
 #include <filesystem>
@@ -37,16 +38,7 @@ std::string gameData(const std::string& relative) {
   return text.str();
 }
 
-// A 4 x 4 grey 32-bit TGA.
-std::string smallTga() {
-  std::string file(18, '\0');
-  file[2] = 2;
-  file[12] = 4;
-  file[14] = 4;
-  file[16] = 32;
-  file[17] = 8;
-  return file + std::string(4 * 4 * 4, static_cast<char>(200));
-}
+using testing_support::smallTga;
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 // torn down. Materials load on the headless device; a fatal stop of the material system
 // unwinds to here.
 #include "Effects/CEffectManager.h"
-#include "MatCoreFuzz.h"
+#include "Effects/EffectFuzzFiles.h"
 #include "global/ProjectDataStandIn.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
@@ -14,39 +14,15 @@
 
 namespace {
 
-const char* const kMaterial =
-    "shaders 1\n[shader]\npasses 1\nsimultaneoustextures 1\nlighting false\n"
-    "fvf xyz|diffuse|tex1\ntextureformat 0 8888 565\n[pass]\nstages 1\nsetrenderstate alphablendenable false\nsettexture 0 0\n[end]\n[end]\n";
-
-// A 4 x 4 grey 32-bit TGA.
-std::string smallTga() {
-  std::string file(18, '\0');
-  file[2] = 2;
-  file[12] = 4;
-  file[14] = 4;
-  file[16] = 32;
-  file[17] = 8;
-  return file + std::string(4 * 4 * 4, static_cast<char>(200));
-}
-
-// The render core stops the program on a texture file it cannot open: only the one
-// texture that exists may be named.
-bool namesOtherTextures(const CBlock* block) {
-  char texture[MAX_PARAMETER_VALUE_LENGTH + 1];
-  if (!block->parseString("texture", texture, sizeof(texture))) return false;
-  return std::strcmp(texture, "streak.tga") != 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz_support::anchorPathArguments(argc, argv);
   matcore_fuzz::start(true);
   initListElementPool();
-  std::system("mkdir -p data/materials/Particles Textures");
-  matcore_fuzz::writeText("data/materials/trail.mtl", kMaterial);
-  matcore_fuzz::writeText("data/materials/Particles/PartLinearAdd.mtl", kMaterial);
-  matcore_fuzz::writeText("Textures/streak.tga", smallTga());
+  effects_fuzz::writeEffectFiles();
+  std::system("mkdir -p data/materials/Particles");
+  matcore_fuzz::writeText("data/materials/Particles/PartLinearAdd.mtl", effects_fuzz::kMaterial);
   return 0;
 }
 
@@ -55,19 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fuzz_support::writeInput("data/effects.txt", data, size)) return 0;
   // The names to precache, read apart from the manager.
   std::vector<std::string> names;
-  bool usable = true;
-  {
-    SimpleList<CBlock*> blocks;
-    if (loadBlockFile("data\\effects.txt", blocks, 64)) {
-      char name[MAX_PARAMETER_VALUE_LENGTH + 1];
-      for (auto* node = blocks.head; node; node = node->next) {
-        if (node->value->parseString("instancename", name, sizeof(name))) names.emplace_back(name);
-        if (namesOtherTextures(node->value)) usable = false;
-      }
-    }
-    blocks.deleteAllItems();
-  }
-  if (!usable) return -1;
+  if (!effects_fuzz::readInstanceNames("data\\effects.txt", &names)) return -1;
   try {
     CEffectManager manager;
     if (manager.OpenDefinitions("data\\effects.txt")) {

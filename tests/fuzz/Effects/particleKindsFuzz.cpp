@@ -5,7 +5,7 @@
 #include "Effects/MeshParticles.h"
 #include "Effects/ParticleComponents.h"
 #include "Effects/SpriteParticles.h"
-#include "MatCoreFuzz.h"
+#include "Effects/EffectFuzzFiles.h"
 #include "platform/crt/Crt.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
@@ -16,25 +16,11 @@
 
 namespace {
 
-const char* const kMaterial =
-    "shaders 1\n[shader]\npasses 1\nsimultaneoustextures 1\nlighting false\n"
-    "fvf xyz|diffuse|tex1\ntextureformat 0 8888 565\n[pass]\nstages 1\nsetrenderstate alphablendenable false\nsettexture 0 0\n[end]\n[end]\n";
-
-std::string smallTga() {
-  std::string file(18, '\0');
-  file[2] = 2;
-  file[12] = 4;
-  file[14] = 4;
-  file[16] = 32;
-  file[17] = 8;
-  return file + std::string(4 * 4 * 4, static_cast<char>(200));
-}
-
 // The render core stops the program on a texture or material it cannot open, and model
 // files are fuzzed on their own: such inputs are left out.
 bool namesOtherFiles(const CBlock* block) {
   char text[MAX_PARAMETER_VALUE_LENGTH + 1];
-  if (block->parseString("texture", text, sizeof(text)) && std::strcmp(text, "streak.tga") != 0) return true;
+  if (effects_fuzz::namesOtherTextures(block)) return true;
   if (block->parseString("material", text, sizeof(text)) && std::strcmp(text, "data\\materials\\trail.mtl") != 0)
     return true;
   return block->parseString("model", text, sizeof(text));
@@ -62,9 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz_support::anchorPathArguments(argc, argv);
   matcore_fuzz::start(true);
   initListElementPool();
-  std::system("mkdir -p data/materials Textures");
-  matcore_fuzz::writeText("data/materials/trail.mtl", kMaterial);
-  matcore_fuzz::writeText("Textures/streak.tga", smallTga());
+  effects_fuzz::writeEffectFiles();
   return 0;
 }
 

@@ -2,7 +2,7 @@
 // definition made is created once at a place on a small ground map, and the manager runs 100
 // logic steps (events, point consumers and multi-effects included) before it is torn down.
 #include "Effects/CEffectManager.h"
-#include "MatCoreFuzz.h"
+#include "Effects/EffectFuzzFiles.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectDataStandIn.h"
 #include "platform/crt/Crt.h"
@@ -18,27 +18,6 @@ namespace {
 
 constexpr std::uint32_t kMaxLiveEffects = 4000;
 
-const char* const kMaterial =
-    "shaders 1\n[shader]\npasses 1\nsimultaneoustextures 1\nlighting false\n"
-    "fvf xyz|diffuse|tex1\ntextureformat 0 8888 565\n[pass]\nstages 1\nsetrenderstate alphablendenable false\nsettexture 0 0\n[end]\n[end]\n";
-
-std::string smallTga() {
-  std::string file(18, '\0');
-  file[2] = 2;
-  file[12] = 4;
-  file[14] = 4;
-  file[16] = 32;
-  file[17] = 8;
-  return file + std::string(4 * 4 * 4, static_cast<char>(200));
-}
-
-// The render core stops the program on a texture file it cannot open.
-bool namesOtherTextures(const CBlock* block) {
-  char texture[MAX_PARAMETER_VALUE_LENGTH + 1];
-  if (!block->parseString("texture", texture, sizeof(texture))) return false;
-  return std::strcmp(texture, "streak.tga") != 0;
-}
-
 // Ground with hills on an 8 x 8 map of 100-unit cells.
 void groundMap() {
   auto map = std::make_unique<CAIMap>(8, 100);
@@ -53,9 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz_support::anchorPathArguments(argc, argv);
   matcore_fuzz::start(true);
   initListElementPool();
-  std::system("mkdir -p data/materials Textures");
-  matcore_fuzz::writeText("data/materials/trail.mtl", kMaterial);
-  matcore_fuzz::writeText("Textures/streak.tga", smallTga());
+  effects_fuzz::writeEffectFiles();
   return 0;
 }
 
@@ -63,19 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 8192 || fuzz_support::namesSystemFiles(data, size)) return -1;
   if (!fuzz_support::writeInput("data/effects.txt", data, size)) return 0;
   std::vector<std::string> names;
-  bool usable = true;
-  {
-    SimpleList<CBlock*> blocks;
-    if (loadBlockFile("data\\effects.txt", blocks, 64)) {
-      char name[MAX_PARAMETER_VALUE_LENGTH + 1];
-      for (auto* node = blocks.head; node; node = node->next) {
-        if (node->value->parseString("instancename", name, sizeof(name))) names.emplace_back(name);
-        if (namesOtherTextures(node->value)) usable = false;
-      }
-    }
-    blocks.deleteAllItems();
-  }
-  if (!usable) return -1;
+  if (!effects_fuzz::readInstanceNames("data\\effects.txt", &names)) return -1;
   crt::srand(1);
   groundMap();
   try {
