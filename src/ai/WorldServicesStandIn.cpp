@@ -3,6 +3,7 @@
 #include "utility/blockFile.h"
 
 #include "Fenwold/LandValidate.h"
+#include "R3Adudez/Model.h"
 #include "platform/win32/PathMap.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
@@ -122,6 +123,21 @@ void CEvents::checkTimedOutProcesses(CGameObject* owner, std::uint32_t nowMs) {
     for (std::uint32_t i = 0; i < process.numRecipients; ++i)
       g_sent.push_back({m_ownerHandle, process.eventId, process.recipients[i]});
   }
+}
+
+void CVisMgr::clampDistances(float nearIn, float farIn, float* outNear, float* outFar) const {
+  float nearOut = nearIn < 0.0f ? d_defaultNear : nearIn;
+  float farOut = farIn < 0.0f ? d_defaultFar : farIn;
+  if (farOut > d_visibilityDistance) farOut = d_visibilityDistance;
+  if (outNear) *outNear = nearOut;
+  if (outFar) *outFar = farOut;
+}
+
+void CVisMgr::setModelDistances(CModel* model, float nearIn, float farIn) const {
+  ASSERT(model);
+  if (!model) return;
+  ASSERT(model->GetVisibilityType() == CModel::VISIBLE_CUSTOM);
+  clampDistances(nearIn, farIn, &model->fadeNear, &model->fadeFar);
 }
 
 void CWorldMgr::reportKill(CGameObject* victim, CGameObject* killer) { m_kills.push_back({victim, killer}); }

@@ -193,12 +193,42 @@ class CPathMgr {
   std::vector<CPath> m_paths;
 };
 
-// Visibility manager: only the level fog the landscape's culling reads (the "VISIBILITY"
-// block's "fogenabled" and "fogend"); tests set them.
+class CModel;
+
+// Visibility manager: the level fog the landscape's culling reads (the "VISIBILITY" block's
+// "fogenabled" and "fogend") and the draw distances of models; tests set the values.
 class CVisMgr {
  public:
+  // Copies near and far, a negative one replaced by the level's default and far limited by
+  // the level's visibility distance.
+  void clampDistances(float nearIn, float farIn, float* outNear, float* outFar) const;
+  // A model's custom draw and fade distances, clamped as above (the model must be
+  // CModel::VISIBLE_CUSTOM).
+  void setModelDistances(CModel* model, float nearIn, float farIn) const;
+
   bool d_fogEnabled = false;
   float d_fogEnd = 0.0f;
+  float d_defaultNear = 5000.0f;
+  float d_defaultFar = 6000.0f;
+  float d_visibilityDistance = 100000.0f;
+};
+
+// Added for the tree clumps: the level file's TREES block.
+struct TTreeSettings {
+  char scriptfile[256] = "";
+  char scriptfilehi[256] = "";
+  std::int32_t normalstate = 0;
+  std::int32_t trunkstate = 1;
+  std::int32_t shotoncestate = 2;
+  std::int32_t shottwicestate = 3;
+  std::int32_t burntstate = 4;
+  std::int32_t burnttrunkstate = 5;
+  float collisionsizefudge = 1.0f;
+  float rippleamplitude = 0.2f;
+  float ripplesinfactor = 0.1f;
+  float ripplecosfactor = 0.4f;
+  float ripplespeedfactor = 0.001f;
+  float ripplephasefactor = 0.01f;
 };
 
 // Added for the scenery clumps: the level's sun record. Direction from the fifth word,
@@ -234,6 +264,12 @@ class CWorldMgr {
   void setAIMap(std::unique_ptr<CAIMap> map) { m_aiMap = std::move(map); }
 
   CVisMgr* d_pVisMgr = &m_visMgr;
+
+  // The level's TREES settings; tests set them.
+  TTreeSettings d_trees;
+  // World damage switch: while off, weapon hits on tree clumps remove no hit points.
+  bool d_damageEnabled = true;
+  bool isDamageEnabled() const { return d_damageEnabled; }
 
  private:
   std::unique_ptr<CAIMap> m_aiMap;

@@ -1,0 +1,145 @@
+#pragma once
+// The tree clump: the game object that gives one clump instance its behaviour. Every
+// element (a tree, bush or prop) has hit points and a state and collides through one leaf
+// of a collision hierarchy. Trees fall over away from what pushed them, breakable props are
+// flattened to a trunk, shots walk an element down the damage chain (shot once, shot twice,
+// trunk) and incendiary shots set burnable elements on fire. Drawing merges the clump into
+// one mesh and, near the viewer, draws each element's detailed model swaying in the wind.
+//
+//   loadGameClumps(name, highDetail);   // level load: one object per clump of the file
+//   updateGameClumps();                 // every frame
+//   resetGameClumps();                  // level restart: every element put back
+//   freeGameClumps();                   // level unload
+#include "GameObjects/GameObjectBase.h"
+#include "utility/LList.h"
+#include "utility/vectormath.h"
+
+#include <cstdint>
+
+class CClump;
+class CClumpManager;
+struct CClumpType;
+
+// Module functions, called by the world manager.
+// Makes the level's clump manager, loads the file and one tree-clump object per clump
+// (instance names "Clump_%03d_%03d"); false for a missing name or a file that fails.
+bool loadGameClumps(const char* fileName, bool highDetail);
+void freeGameClumps();
+void resetGameClumps();
+// The clump manager's per-frame update (fire weapons).
+void updateGameClumps();
+
+// The level's clump manager (null when no clumps are loaded), the handles of the objects the
+// last load made, and the burning count shared by every clump.
+CClumpManager* getGameClumpManager();
+LList* getGameClumpObjects();
+// Restores the module state of a fresh process (tests): frees the manager and empties the list.
+void resetGameClumpModule();
+
+struct CGameClumpElement {
+  static constexpr std::uint8_t ACTION_NONE = 0;
+  static constexpr std::uint8_t ACTION_FALLING = 1;
+  static constexpr std::uint8_t ACTION_BURNING = 2;
+  static constexpr std::uint8_t ACTION_DYING = 3;
+
+  std::int32_t hitPoints = 200;
+  Vector3 collisionCentre;  // a collision sphere points at it
+  std::uint32_t actionTime = 0;  // game time (ms) the running action started
+  std::uint8_t action = ACTION_NONE;
+};
+
+struct CGameClumpTreeElement {
+  bool fallen = false;
+  Quaternion uprightRotation;
+  Quaternion fallenRotation;
+};
+
+class CGameClump : public CGameObject {
+ public:
+  static constexpr std::uint32_t TYPE_ID = 0x1000003;
+  static constexpr std::uint32_t FALL_TIME_MS = 1000;
+  static constexpr std::uint32_t DYING_TIME_MS = 1000;
+  static constexpr std::uint32_t BURNING_TIME_MS = 2000;
+  static constexpr std::int32_t MAX_BURNING = 24;
+  static constexpr std::int32_t MAX_BURNING_HIGH_DETAIL = 64;
+
+  CGameClump();
+  ~CGameClump() override;
+
+  // The factory of the game-object manager's definition "TreeClump".
+  static CResource* factory(std::uint32_t typeId);
+
+  const char* getTypeName() const override { return "TreeClump"; }
+  void update(std::uint32_t) override {}
+  void onCollision(CGameObject* other, const Vector3& point, const Vector3& normal, LList* list) override;
+  void onContact(CGameObject* other) override;
+  // Advances the sway phase; false (the clump never moves).
+  bool animate(std::uint32_t stepMs) override;
+  // Runs the element actions, then draws the merged clump and the near models.
+  void render() override;
+  // Clumps of one type are drawn together.
+  std::uint32_t getRenderKey() override;
+  // (owner, argument list holding the CClump pointer) -> true.
+  bool initialise(std::uint32_t ownerHandle, std::va_list* args) override;
+  // Tree clumps are never made from instance scripts.
+  bool readParameters(CBlock*, std::uint32_t) override { return false; }
+  bool loadState(CBlock* block) override;
+  CBlock* saveState() override;
+  void initialiseForNetwork() override {}
+  bool GetCurrentPosition(Vector3& out) override;
+  bool GetCurrentDirection(Vector3&) override { return false; }
+  bool GetCurrentSpeed(float&) override { return false; }
+  bool hookA() override { return true; }
+  bool isStatic() override { return true; }
+
+  // Never replicated.
+  std::uint16_t getUpdateMessageSize() override { return 0; }
+  bool writeUpdateMessage(std::uint8_t*, std::uint32_t) override { return false; }
+  bool readUpdateMessage(const std::uint8_t*, std::uint32_t) override { return false; }
+  bool needsUpdate() override { return false; }
+  bool isReplicated() override { return false; }
+  bool writeCreateMessage(std::uint8_t*, std::uint32_t) override { return false; }
+  bool readCreateMessage(const std::uint8_t* message, std::uint32_t size) override {
+    return CNetworkObject::readCreateMessage(message, size);
+  }
+  std::uint16_t getCreateMessageSize() override { return 0; }
+  bool netHookA(std::uint16_t) override { return false; }
+  bool netHookB(std::uint8_t*, std::uint32_t) override { return false; }
+  bool netHookC(const std::uint8_t*, std::uint32_t) override { return false; }
+  std::uint16_t netHookD() override { return 0; }
+
+  // Level restart: full hit points, normal state, upright, no action, shapes on.
+  void resetClump();
+  // Runs every element action once (the start of each render of an enabled clump).
+  void updateActions();
+  // The rotation of element id fallen away from `from`: rows X, Y, Z with Y along the push.
+  void calcFallMatrix(std::uint32_t id, const Vector3& from, Matrix3x3* out);
+  CClumpType* getClumpType() const;
+
+  void* d_hierarchyOutA = nullptr;  // kept for the collision hierarchy's build
+  void* d_hierarchyOutB = nullptr;
+  CClump* d_pClump = nullptr;                       // not owned
+  CGameClumpElement* d_pElements = nullptr;         // one per element; null for ghost clumps
+  CGameClumpTreeElement* d_pTreeElements = nullptr;  // only for objectType 0
+  LList d_actionList;                               // element indexes with a running action
+  float d_ripplePhase = 0.0f;
+
+  // Elements burning now, over all clumps, and the limit of the level's detail.
+  static std::int32_t s_numBurning;
+  static std::int32_t s_maxBurning;
+
+ private:
+  bool buildElements();
+  bool knockTrees(CGameObject* other, const Vector3& point, const Vector3& normal);
+  bool breakElements(CGameObject* other, const Vector3& point, const Vector3& normal);
+  bool onShot(CGameObject* weaponElement, const Vector3& point, const Vector3& normal);
+  // The contact and collision dispatch after the type filter.
+  bool dispatchHit(CGameObject* other, const Vector3& point, const Vector3& normal);
+  void startFalling(std::uint32_t id, const Vector3& point, const Vector3& normal, const Vector3& centre);
+  bool startDying(std::uint32_t id);
+  bool startBurning(std::uint32_t id, const Vector3& point, const Vector3& normal, const Vector3& centre);
+  void startAction(std::uint32_t id, std::uint8_t action);
+  bool stepFalling(std::uint32_t id, std::uint32_t now);
+  bool stepDying(std::uint32_t id, std::uint32_t now);
+  bool stepBurning(std::uint32_t id, std::uint32_t now);
+};
