@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 // ---------------------------------------------------------------------------
 // Resource managers.
@@ -439,7 +438,7 @@ void enableAllShapes(CCollisionHierarchy* hierarchy) {
 
 namespace {
 struct TModelCollisionData {
-  std::set<const CModel*> models;
+  bool modelsHaveIt = false;
   bool lastHadLod1 = false;
 };
 TModelCollisionData& modelCollisionData() {
@@ -449,12 +448,7 @@ TModelCollisionData& modelCollisionData() {
 }  // namespace
 
 namespace collision_standin {
-void setModelHasCollisionData(const CModel* model, bool has) {
-  if (has)
-    modelCollisionData().models.insert(model);
-  else
-    modelCollisionData().models.erase(model);
-}
+void setModelsHaveCollisionData(bool have) { modelCollisionData().modelsHaveIt = have; }
 void reset() { modelCollisionData() = TModelCollisionData{}; }
 bool lastBuildHadLod1() { return modelCollisionData().lastHadLod1; }
 }  // namespace collision_standin
@@ -463,7 +457,7 @@ bool buildCollisionHierarchy(CModelInst* instance, CCollisionObject** out, Vecto
                              const Matrix3x3* rotation, bool hasLod1) {
   modelCollisionData().lastHadLod1 = hasLod1;
   CModel* model = instance ? instance->GetModel() : nullptr;
-  if (!model || !out || !modelCollisionData().models.count(model)) return false;
+  if (!model || !out || !modelCollisionData().modelsHaveIt) return false;
   const Vector3& s = instance->transform.scale;
   auto* sphere = new CCollisionSphere(position, model->radius * std::max({s.x, s.y, s.z}));
   sphere->orientation = rotation;

@@ -231,14 +231,14 @@ void enableAllShapes(CCollisionHierarchy* hierarchy);
 // Added for the tree clumps: the collision shapes of one model instance from its model's
 // collision data (the stand-in makes one sphere of the model's bounding radius times the
 // largest scale, following position and rotation, inside a hierarchy of its own); false
-// when the model has none. Whether a model has collision data is set by tests.
+// when the model has none. Whether models have collision data is one switch tests set.
 class CModel;
 class CModelInst;
 bool buildCollisionHierarchy(CModelInst* instance, CCollisionObject** out, Vector3* position,
                              const Matrix3x3* rotation, bool hasLod1);
 namespace collision_standin {
-void setModelHasCollisionData(const CModel* model, bool has);
-// Forgets every model's switch (fixtures).
+void setModelsHaveCollisionData(bool have);
+// No model has collision data again (fixtures).
 void reset();
 // The level-of-detail-1 flag of the last buildCollisionHierarchy call.
 bool lastBuildHadLod1();

@@ -219,7 +219,9 @@ def game_types():
     ghost = Type([(1, NO_SOUND, None)], 0, 2, 0x00, 1, None, fade, near, -1.0, NO_SOUND, (-1.0, 1.0),
                  [row(1500.0, 1)])
     plain = Type(six(), 0, 1, 0x00, 4, None, fade, near, 200.0, NO_SOUND, (-1.0, 1.0), [row(1200.0, 2)])
-    return [trees, props, ghost, plain]
+    # Not a ghost: burnable, collides through spheres whatever its model holds.
+    embers = Type(six(), 0, 2, 0x02, 6, "fire.wpn", fade, near, 100.0, NO_SOUND, (-1.0, 1.0), [row(600.0, 2)])
+    return [trees, props, ghost, plain, embers]
 
 
 def write_game(outdir):
