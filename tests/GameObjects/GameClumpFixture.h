@@ -142,3 +142,20 @@ class GameClumpTest : public ClumpTest {
   std::uint32_t effectNumber = 1;  // "fireball" is 1
   std::vector<std::unique_ptr<CGameObject>> others;
 };
+
+// The same with the files written; skipped without Python.
+class GameClumpLoad : public GameClumpTest {
+ protected:
+  void SetUp() override {
+    GameClumpTest::SetUp();
+    if (!writeGame()) GTEST_SKIP() << "no Python to write the files";
+  }
+  // A fresh level: every object released, the module emptied, the file loaded again.
+  void reload(bool highDetail = false) {
+    if (CClumpManager* m = getGameClumpManager()) m->releaseEffects();
+    objects->releaseAllObjects();
+    others.clear();
+    resetGameClumpModule();
+    ASSERT_TRUE(load(highDetail));
+  }
+};

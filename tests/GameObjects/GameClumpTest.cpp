@@ -12,22 +12,6 @@ using testing_support::AssertCapture;
 
 namespace {
 
-class GameClumpLoad : public GameClumpTest {
- protected:
-  void SetUp() override {
-    GameClumpTest::SetUp();
-    if (!writeGame()) GTEST_SKIP() << "no Python to write the files";
-  }
-  // A fresh level: every object released, the module emptied, the file loaded again.
-  void reload(bool highDetail = false) {
-    if (CClumpManager* m = getGameClumpManager()) m->releaseEffects();
-    objects->releaseAllObjects();
-    others.clear();
-    resetGameClumpModule();
-    ASSERT_TRUE(load(highDetail));
-  }
-};
-
 TEST_F(GameClumpLoad, OneNamedObjectPerClumpWithTheTypesTeamsHitPointsAndShapes) {
   AssertCapture asserts;
   ASSERT_TRUE(load());

@@ -213,7 +213,7 @@ def game_types():
                 (0, NO_SOUND, "burnt"), (0, NO_SOUND, "btrunk")]
     near = DEFAULTS["near"]
     fade = DEFAULTS["fade"]
-    row = lambda y, n: [(300.0 + 300.0 * k, y, 0.0, 0.0, 0xFFFFFF, 0) for k in range(n)]
+    row = lambda y, n: [(300.0 + 300.0 * k, y, 0.0, 0.0, 0xFF8000, 0) for k in range(n)]
     trees = Type(six(), 1, 0, 0x02, 3, "fire.wpn", fade, near, 200.0, NO_SOUND, (-1.0, 1.0), [row(300.0, 3)])
     props = Type(six(), 0, 1, 0x02, 9, "fire.wpn", fade, near, 150.6, NO_SOUND, (-1.0, 1.0), [row(900.0, 2)])
     ghost = Type([(1, NO_SOUND, None)], 0, 2, 0x00, 1, None, fade, near, -1.0, NO_SOUND, (-1.0, 1.0),
