@@ -5,6 +5,7 @@ an independent reference for the clump manager's tests and benchmark.
     clump_writer.py files OUTDIR           one file per version step, hostile variants, .expect
     clump_writer.py large OUTDIR T C O     T types of C clumps of O objects (benchmark)
     clump_writer.py game OUTDIR            game.cgn: the tree-clump types (trees, props, ghosts)
+    clump_writer.py trees OUTDIR           trees.cgn: three trees of near models only (no device)
 
 Layout (little-endian): "CGEN", version, numModels, model records {len1, name1, len2, name2},
 from 7 the sounds {count, {len, name}}, numClumpTypes, then per type: from 8 a reserved
@@ -234,11 +235,23 @@ def write_game(outdir):
         fh.write(out)
 
 
+def write_trees(outdir):
+    os.makedirs(outdir, exist_ok=True)
+    trees = game_types()[0]
+    out = u32(0x4E454743) + u32(11) + u32(1) + u32(0) + name(MODEL_NEAR) + u32(0) + u32(1)
+    out += type_bytes(Type([(0, s, e) for (_, s, e) in trees.states], 0, 0, 0x00, 3, None, trees.fade, trees.near,
+                           200.0, NO_SOUND, (-1.0, 1.0), trees.clumps), 0, 11)
+    with open(os.path.join(outdir, "trees.cgn"), "wb") as fh:
+        fh.write(out)
+
+
 if __name__ == "__main__":
     if len(sys.argv) >= 3 and sys.argv[1] == "files":
         write_files(sys.argv[2])
     elif len(sys.argv) >= 3 and sys.argv[1] == "game":
         write_game(sys.argv[2])
+    elif len(sys.argv) >= 3 and sys.argv[1] == "trees":
+        write_trees(sys.argv[2])
     elif len(sys.argv) >= 6 and sys.argv[1] == "large":
         write_large(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
     else:
