@@ -17,6 +17,8 @@
 #include <cstdint>
 
 class CClump;
+class CCollisionHierarchy;
+class CModelInst;
 class CClumpManager;
 struct CClumpType;
 
@@ -91,6 +93,9 @@ class CGameClump : public CGameObject {
   bool GetCurrentSpeed(float&) override { return false; }
   bool hookA() override { return true; }
   bool isStatic() override { return true; }
+  // A clump left without a collision object stays out of the landscape tree: the partial
+  // list animates and draws it but files nothing.
+  bool isActiveKind() override { return d_pCollisionObject != nullptr; }
 
   // Never replicated.
   std::uint16_t getUpdateMessageSize() override { return 0; }
@@ -112,7 +117,8 @@ class CGameClump : public CGameObject {
   void resetClump();
   // Runs every element action once (the start of each render of an enabled clump).
   void updateActions();
-  // The rotation of element id fallen away from `from`: rows X, Y, Z with Y along the push.
+  // The rotation of element id fallen away from `from`: rows X, Y, Z with Z (the model's up
+  // axis) along the push, from `from` to the element.
   void calcFallMatrix(std::uint32_t id, const Vector3& from, Matrix3x3* out);
   CClumpType* getClumpType() const;
 
@@ -130,6 +136,16 @@ class CGameClump : public CGameObject {
 
  private:
   bool buildElements();
+  // Ghost clumps: a collision point and no element arrays.
+  bool buildGhost();
+  // A collision sphere for element i, or null (reported).
+  CCollisionObject* buildSphere(std::uint32_t i, CModelInst* inst);
+  // The element count of the model clump (0 without one).
+  std::uint32_t numElements() const;
+  CModelInst* elementInstance(std::uint32_t id) const;
+  // The collision object when it is a hierarchy, else null.
+  CCollisionHierarchy* hierarchy() const;
+  bool isGhost() const;
   bool knockTrees(CGameObject* other, const Vector3& point, const Vector3& normal);
   bool breakElements(CGameObject* other, const Vector3& point, const Vector3& normal);
   bool onShot(CGameObject* weaponElement, const Vector3& point, const Vector3& normal);
@@ -139,6 +155,8 @@ class CGameClump : public CGameObject {
   bool startDying(std::uint32_t id);
   bool startBurning(std::uint32_t id, const Vector3& point, const Vector3& normal, const Vector3& centre);
   void startAction(std::uint32_t id, std::uint8_t action);
+  // Applies one saved "Elem%04d" value to element i; false (reported) when refused.
+  bool loadElementState(std::uint32_t i, const char* value);
   bool stepFalling(std::uint32_t id, std::uint32_t now);
   bool stepDying(std::uint32_t id, std::uint32_t now);
   bool stepBurning(std::uint32_t id, std::uint32_t now);

@@ -1,7 +1,10 @@
 // Stand-in resource managers and collision shapes (see the header).
 #include "GameObjects/GameObjectServicesStandIn.h"
 
+#include "GameManagement/GameObjectManager.h"
 #include "GameManagement/Resource.h"
+#include "R3Adudez/Model.h"
+#include "R3Adudez/ModelInst.h"
 #include "utility/Assert.h"
 
 #include <algorithm>
@@ -107,6 +110,19 @@ void CStandInResourceManager::releaseAll() {
     delete slot;
     slot = nullptr;
   }
+}
+
+bool CStandInResourceManager::detach(std::uint32_t resourceHandle, const CResource* object) {
+  if (!ownsTypeId(resourceHandle)) return false;
+  const std::uint32_t index = indexOf(resourceHandle);
+  if (index >= m_slots.size() || m_slots[index] != object) return false;
+  m_slots[index] = nullptr;
+  return true;
+}
+
+CCollisionObjectResourceManager::CCollisionObjectResourceManager() {
+  addKind("CollisionSphere", CCollisionObject::COLLISION_SPHERE, CCollisionSphere::factory);
+  addKind("CollisionPoint", CCollisionObject::COLLISION_POINT, CCollisionPoint::factory);
 }
 
 std::uint32_t CStandInResourceManager::getNumLive() const {
@@ -323,6 +339,11 @@ CCollisionObject* CCollisionHierarchy::nextTouched(std::uint32_t* outId) {
   return leaf.shape;
 }
 
+CCollisionHierarchy::TLeaf* CCollisionHierarchy::nextTouchedLeaf() {
+  if (m_touchedCursor >= m_touched.size()) return nullptr;
+  return &m_leaves[m_touched[m_touchedCursor++]];
+}
+
 bool CCollisionHierarchy::getCentre(Vector3* out) {
   if (m_leaves.empty()) {
     *out = Vector3(0.0f, 0.0f, 0.0f);
@@ -390,6 +411,12 @@ CCollisionHierarchy* buildHierarchyOverObjects(CCollisionObject** objects, const
   if (outA) *outA = nullptr;
   if (outB) *outB = nullptr;
   if (outErrors) *outErrors = 0;
+  // Shapes still held by the collision manager's slots become the hierarchy's alone.
+  auto* collisionManager = theObjectManager ? dynamic_cast<CStandInResourceManager*>(
+                                                  theObjectManager->getResourceManager(0x81000000))
+                                            : nullptr;
+  for (std::uint32_t i = 0; collisionManager && i < count; ++i)
+    if (objects[i] && objects[i]->getResourceHandle()) collisionManager->detach(objects[i]->getResourceHandle(), objects[i]);
   return new CCollisionHierarchy(objects, ids, count);
 }
 
@@ -404,6 +431,40 @@ void setShapeEnabledById(CCollisionHierarchy* hierarchy, std::uint32_t id, bool 
 
 void enableAllShapes(CCollisionHierarchy* hierarchy) {
   for (CCollisionHierarchy::TLeaf& leaf : hierarchy->leaves()) leaf.enabled = true;
+}
+
+// ---------------------------------------------------------------------------
+// A model instance's collision hierarchy.
+
+namespace {
+struct TModelCollisionData {
+  bool modelsHaveIt = false;
+  bool lastHadLod1 = false;
+};
+TModelCollisionData& modelCollisionData() {
+  static TModelCollisionData s;
+  return s;
+}
+}  // namespace
+
+namespace collision_standin {
+void setModelsHaveCollisionData(bool have) { modelCollisionData().modelsHaveIt = have; }
+void reset() { modelCollisionData() = TModelCollisionData{}; }
+bool lastBuildHadLod1() { return modelCollisionData().lastHadLod1; }
+}  // namespace collision_standin
+
+bool buildCollisionHierarchy(CModelInst* instance, CCollisionObject** out, Vector3* position,
+                             const Matrix3x3* rotation, bool hasLod1) {
+  modelCollisionData().lastHadLod1 = hasLod1;
+  CModel* model = instance ? instance->GetModel() : nullptr;
+  if (!model || !out || !modelCollisionData().modelsHaveIt) return false;
+  const Vector3& s = instance->transform.scale;
+  auto* sphere = new CCollisionSphere(position, model->radius * std::max({s.x, s.y, s.z}));
+  sphere->orientation = rotation;
+  CCollisionObject* leaves[1] = {sphere};
+  const std::uint32_t ids[1] = {0};
+  *out = new CCollisionHierarchy(leaves, ids, 1);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

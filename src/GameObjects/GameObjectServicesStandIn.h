@@ -5,7 +5,10 @@
 // interaction solver need:
 //   - CStandInResourceManager: a manager of one id with a fixed slot table and a list of
 //     definitions, each made by a factory; the named managers below are it with their ids;
-//   - collision sphere, point and hierarchy shapes with simple geometry.
+//   - collision sphere, point and hierarchy shapes with simple geometry;
+//   - for the tree clumps: sphere and point kinds of the collision manager, a model
+//     instance's collision hierarchy from a per-model "has collision data" switch, and a
+//     hierarchy over acquired shapes that takes them over from their manager.
 // The real managers and shapes replace this file as a whole.
 // ===========================================================================================
 #include "GameManagement/ResourceManager.h"
@@ -47,6 +50,9 @@ class CStandInResourceManager : public CResourceManager {
   void update(CGameObjectManager*) override { ++m_updates; }
   void deleteSelf() override { delete this; }
   void releaseAll() override;
+  // Empties the slot that holds object under that handle without deleting it: the object
+  // has a new owner. False when the slot holds something else.
+  bool detach(std::uint32_t resourceHandle, const CResource* object);
 
   // What tests look at.
   std::uint32_t getNumLive() const;
@@ -84,7 +90,11 @@ class CNamedStandInManager : public CStandInResourceManager {
 class CSampleObjectResourceManager : public CNamedStandInManager<0x01000000, false> {};
 class CEffectObjectResourceManager : public CNamedStandInManager<0x05000000, true> {};
 class CBlockFileResourceManager : public CNamedStandInManager<0x07000000, false> {};
-class CCollisionObjectResourceManager : public CNamedStandInManager<0x81000000, true> {};
+// Added for the tree clumps: instantiates spheres (0x81000001) and points (0x8100000E).
+class CCollisionObjectResourceManager : public CNamedStandInManager<0x81000000, true> {
+ public:
+  CCollisionObjectResourceManager();
+};
 class CPhysicsObjectResourceManager : public CNamedStandInManager<0x82000000, false> {};
 class CModelObjectResourceManager : public CNamedStandInManager<0x83000000, false> {};
 class CScriptObjectResourceManager : public CNamedStandInManager<0x84000000, false> {};
@@ -116,6 +126,7 @@ class CCollisionSphere : public CCollisionObject {
   bool overlapsSquare(float x0, float y0, float x1, float y1, float height) override;
   Vector3* getVector(Vector3* out) override;
   float* projectOntoAxis(const Vector3* axis, float* outInterval) override;
+  static CResource* factory(std::uint32_t) { return new CCollisionSphere; }
 
   Vector3* position = nullptr;
   const Matrix3x3* orientation = nullptr;
@@ -155,6 +166,7 @@ class CCollisionPoint : public CCollisionObject {
   bool overlapsSquare(float x0, float y0, float x1, float y1, float height) override;
   Vector3* getVector(Vector3* out) override;
   float* projectOntoAxis(const Vector3* axis, float* outInterval) override;
+  static CResource* factory(std::uint32_t) { return new CCollisionPoint; }
 
   Vector3* position = nullptr;
 };
@@ -195,6 +207,8 @@ class CCollisionHierarchy : public CCollisionObject {
     bool enabled;
   };
   std::vector<TLeaf>& leaves() { return m_leaves; }
+  // The touched walk by leaf (its id, shape and switch), for callers that switch it off.
+  TLeaf* nextTouchedLeaf();
 
  private:
   template <typename Test>
@@ -206,12 +220,29 @@ class CCollisionHierarchy : public CCollisionObject {
 };
 
 // The hierarchy over a list of shapes (objects, ids, count, 10, out A, out B, out errors).
+// Shapes acquired from the collision manager pass to the hierarchy, which frees them.
 CCollisionHierarchy* buildHierarchyOverObjects(CCollisionObject** objects, const std::uint32_t* ids,
                                                std::uint32_t count, std::uint32_t leafLimit, void** outA,
                                                void** outB, std::uint32_t* outErrors);
 void setShapeEnabled(CCollisionHierarchy::TLeaf* leaf, bool enabled);
 void setShapeEnabledById(CCollisionHierarchy* hierarchy, std::uint32_t id, bool enabled);
 void enableAllShapes(CCollisionHierarchy* hierarchy);
+
+// Added for the tree clumps: the collision shapes of one model instance from its model's
+// collision data (the stand-in makes one sphere of the model's bounding radius times the
+// largest scale, following position and rotation, inside a hierarchy of its own); false
+// when the model has none. Whether models have collision data is one switch tests set.
+class CModel;
+class CModelInst;
+bool buildCollisionHierarchy(CModelInst* instance, CCollisionObject** out, Vector3* position,
+                             const Matrix3x3* rotation, bool hasLod1);
+namespace collision_standin {
+void setModelsHaveCollisionData(bool have);
+// No model has collision data again (fixtures).
+void reset();
+// The level-of-detail-1 flag of the last buildCollisionHierarchy call.
+bool lastBuildHadLod1();
+}  // namespace collision_standin
 
 // ---------------------------------------------------------------------------
 // Effect objects (manager 0x05). Added for the scenery clumps: a particle-system effect

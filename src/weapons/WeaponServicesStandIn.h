@@ -2,10 +2,12 @@
 // ===========================================================================================
 // STAND-IN for the weapons subsystem, which is built later. It holds only what the scenery
 // clumps use: loading a fire weapon by file name, its update, firing at an object, its
-// destruction, and the damage information of a fired weapon element. Nothing is loaded or
-// fired: calls are recorded so that callers can be checked, and tests set the element values.
+// destruction, and a fired weapon element: a game object of type 0x1000004 with its team
+// rule and damage information. Nothing is loaded or fired: calls are recorded so that
+// callers can be checked, and tests set the element values.
 // The real weapons replace this file as a whole.
 // ===========================================================================================
+#include "GameObjects/InertGameObject.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>
@@ -51,10 +53,13 @@ TLog& log();
 void reset();
 }  // namespace weapon_standin
 
-// A fired weapon element (a game object of type 0x1000004) as the clumps see it.
-class WeaponElement {
+// A fired weapon element: a game object of type 0x1000004, as the clumps see it (added for
+// the tree clumps, which meet it as the other object of a contact).
+class WeaponElement : public CInertGameObject {
  public:
   static constexpr std::uint32_t TYPE_ID = 0x1000004;
+  WeaponElement() : CInertGameObject(TYPE_ID) {}
+  const char* getTypeName() const override { return "WeaponElement"; }
   // Whether the element may hurt the object with this handle (team rules).
   bool canDamage(std::uint32_t handle) const;
   // Seven words of damage information; the fifth is the Incendiary value.

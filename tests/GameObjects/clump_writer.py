@@ -4,6 +4,8 @@ an independent reference for the clump manager's tests and benchmark.
 
     clump_writer.py files OUTDIR           one file per version step, hostile variants, .expect
     clump_writer.py large OUTDIR T C O     T types of C clumps of O objects (benchmark)
+    clump_writer.py game OUTDIR            game.cgn: the tree-clump types (trees, props, ghosts)
+    clump_writer.py trees OUTDIR           trees.cgn: three trees of near models only (no device)
 
 Layout (little-endian): "CGEN", version, numModels, model records {len1, name1, len2, name2},
 from 7 the sounds {count, {len, name}}, numClumpTypes, then per type: from 8 a reserved
@@ -203,9 +205,53 @@ def write_large(outdir, types, clumps, objects):
         fh.write(out)
 
 
+def game_types():
+    """Tree-clump kinds with the six states of the level's TREES numbering (normal 0, trunk 1,
+    shot once 2, shot twice 3, burnt 4, burnt trunk 5), each state after the first with an
+    effect of its own name so that tests can tell which state's effect was spawned."""
+    def six():
+        return [(0, NO_SOUND, None), (0, NO_SOUND, "trunk"), (0, NO_SOUND, "shot1"), (0, NO_SOUND, "shot2"),
+                (0, NO_SOUND, "burnt"), (0, NO_SOUND, "btrunk")]
+    near = DEFAULTS["near"]
+    fade = DEFAULTS["fade"]
+    row = lambda y, n: [(300.0 + 300.0 * k, y, 0.0, 0.0, 0xFF8000, 0) for k in range(n)]
+    trees = Type(six(), 1, 0, 0x02, 3, "fire.wpn", fade, near, 200.0, NO_SOUND, (-1.0, 1.0), [row(300.0, 3)])
+    props = Type(six(), 0, 1, 0x02, 9, "fire.wpn", fade, near, 150.6, NO_SOUND, (-1.0, 1.0), [row(900.0, 2)])
+    ghost = Type([(1, NO_SOUND, None)], 0, 2, 0x00, 1, None, fade, near, -1.0, NO_SOUND, (-1.0, 1.0),
+                 [row(1500.0, 1)])
+    plain = Type(six(), 0, 1, 0x00, 4, None, fade, near, 200.0, NO_SOUND, (-1.0, 1.0), [row(1200.0, 2)])
+    # Not a ghost: burnable, collides through spheres whatever its model holds.
+    embers = Type(six(), 0, 2, 0x02, 6, "fire.wpn", fade, near, 100.0, NO_SOUND, (-1.0, 1.0), [row(600.0, 2)])
+    return [trees, props, ghost, plain, embers]
+
+
+def write_game(outdir):
+    os.makedirs(outdir, exist_ok=True)
+    models = [name(MODEL_MERGED) + name(MODEL_NEAR), u32(0) + name(MODEL_NEAR)]
+    out = u32(0x4E454743) + u32(11) + u32(len(models)) + b"".join(models) + u32(0)
+    types = game_types()
+    out += u32(len(types)) + b"".join(type_bytes(t, i, 11) for i, t in enumerate(types))
+    with open(os.path.join(outdir, "game.cgn"), "wb") as fh:
+        fh.write(out)
+
+
+def write_trees(outdir):
+    os.makedirs(outdir, exist_ok=True)
+    trees = game_types()[0]
+    out = u32(0x4E454743) + u32(11) + u32(1) + u32(0) + name(MODEL_NEAR) + u32(0) + u32(1)
+    out += type_bytes(Type([(0, s, e) for (_, s, e) in trees.states], 0, 0, 0x00, 3, None, trees.fade, trees.near,
+                           200.0, NO_SOUND, (-1.0, 1.0), trees.clumps), 0, 11)
+    with open(os.path.join(outdir, "trees.cgn"), "wb") as fh:
+        fh.write(out)
+
+
 if __name__ == "__main__":
     if len(sys.argv) >= 3 and sys.argv[1] == "files":
         write_files(sys.argv[2])
+    elif len(sys.argv) >= 3 and sys.argv[1] == "game":
+        write_game(sys.argv[2])
+    elif len(sys.argv) >= 3 and sys.argv[1] == "trees":
+        write_trees(sys.argv[2])
     elif len(sys.argv) >= 6 and sys.argv[1] == "large":
         write_large(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
     else:

@@ -1,0 +1,370 @@
+// The tree clumps' module functions (load, free, reset, update of a level's clumps) and the
+// life of one tree-clump object: creation, its elements and collision shapes, destruction.
+#include "GameObjects/GameClump.h"
+
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/Clump.h"
+#include "GameObjects/ClumpManager.h"
+#include "GameObjects/GameObjectServicesStandIn.h"
+#include "R3Adudez/Model.h"
+#include "R3Adudez/ModelClump.h"
+#include "R3Adudez/ModelInst.h"
+#include "ai/WorldServicesStandIn.h"
+#include "global/ProjectDataStandIn.h"
+#include "utility/Assert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr std::uint32_t COLLISION_MANAGER = 0x81000000;
+constexpr std::uint32_t HIERARCHY_LEAF_LIMIT = 10;
+constexpr float DEFAULT_HIT_POINTS = 200.0f;
+constexpr std::int32_t MAX_TEAM = 7;
+
+CClumpManager* d_pClumpManager = nullptr;
+
+LList& clumpObjects() {
+  static LList s;
+  return s;
+}
+
+void setInstanceName(CGameObject* object, std::uint32_t type, std::uint32_t clump) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Clump_%03u_%03u", type, clump);
+  delete[] object->pInstanceName;
+  object->pInstanceName = new char[std::strlen(name) + 1];
+  std::strcpy(object->pInstanceName, name);
+}
+
+bool acquire(std::uint32_t handle, CResource** out) {
+  return theObjectManager && theObjectManager->acquireResource(handle, out) && *out;
+}
+
+}  // namespace
+
+std::int32_t CGameClump::s_numBurning = 0;
+std::int32_t CGameClump::s_maxBurning = CGameClump::MAX_BURNING;
+
+// ---------------------------------------------------------------------------
+// Module functions.
+
+CClumpManager* getGameClumpManager() { return d_pClumpManager; }
+LList* getGameClumpObjects() { return &clumpObjects(); }
+
+bool loadGameClumps(const char* fileName, bool highDetail) {
+  if (!fileName || !*fileName) return false;
+  clumpObjects().removeAllListElements();
+  // Fires of the level left behind went with its objects: a stale count would keep this
+  // level's elements from burning.
+  CGameClump::s_numBurning = 0;
+  d_pClumpManager = new (std::nothrow) CClumpManager(getProjData()->getAudioManager());
+  ASSERT(d_pClumpManager);
+  if (!d_pClumpManager) return false;
+  d_pClumpManager->defaultFadeFar = 6000.0f;
+  d_pClumpManager->defaultFadeNear = 5000.0f;
+  d_pClumpManager->defaultNearModelFar = 2000.0f;
+  d_pClumpManager->defaultNearModelNear = 1500.0f;
+  CGameClump::s_maxBurning = highDetail ? CGameClump::MAX_BURNING_HIGH_DETAIL : CGameClump::MAX_BURNING;
+
+  if (!d_pClumpManager->load(fileName)) {
+    assertFailedMsg("Failed to load clumps file (non-fatal)", "0", __FILE__, __LINE__);
+    return false;
+  }
+  CGameObjectManager* pObjectManager = theObjectManager;
+  ASSERT(pObjectManager);
+  if (!pObjectManager) return false;
+  for (std::uint32_t t = 0; t < d_pClumpManager->getNumClumpTypes(); ++t) {
+    CClumpType* pClumpType = d_pClumpManager->getClumpType(t);
+    ASSERT(pClumpType);
+    if (!pClumpType) continue;
+    for (std::uint32_t i = 0; i < pClumpType->numClumps; ++i) {
+      std::uint32_t handle = 0;
+      const bool created =
+          pObjectManager->createObjectOfTypeWithHandle(&handle, CGameClump::TYPE_ID, 0, &pClumpType->pClumpList[i]);
+      ASSERT(created);
+      if (!created) continue;
+      CResource* resource = nullptr;
+      const bool acquired = acquire(handle, &resource);
+      ASSERT(acquired);
+      if (!acquired) continue;
+      LList& list = clumpObjects();
+      list.pCurrent = list.pTail;
+      list.insertAfterCurrent(reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle)));
+      setInstanceName(static_cast<CGameObject*>(resource), t, i);
+    }
+  }
+  return true;
+}
+
+void freeGameClumps() {
+  CGameClump::s_numBurning = 0;
+  if (!d_pClumpManager) return;
+  d_pClumpManager->free();
+  delete d_pClumpManager;
+  d_pClumpManager = nullptr;
+}
+
+void resetGameClumps() {
+  if (!d_pClumpManager) return;
+  for (LListElement* e = clumpObjects().pHead; e; e = e->next) {
+    CResource* resource = nullptr;
+    if (!acquire(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e->pData)), &resource)) {
+      assertFailedMsg("Failed to acquire clump game object for reset", "0", __FILE__, __LINE__);
+      continue;
+    }
+    auto* clump = dynamic_cast<CGameClump*>(resource);
+    if (clump) clump->resetClump();
+  }
+  d_pClumpManager->releaseEffects();
+}
+
+void updateGameClumps() {
+  if (d_pClumpManager) d_pClumpManager->update();
+}
+
+void resetGameClumpModule() {
+  freeGameClumps();
+  clumpObjects().removeAllListElements();
+  CGameClump::s_numBurning = 0;
+  CGameClump::s_maxBurning = CGameClump::MAX_BURNING;
+}
+
+// ---------------------------------------------------------------------------
+// The object.
+
+CGameClump::CGameClump() {
+  d_typeId = TYPE_ID;
+  mass = 100.0f;
+  energyToDamage = 0.0f;
+  energyToDamageStationary = 0.0f;
+  damageThreshold = 1.0f;
+  passThru = PENETRABLE_SLOWED;
+  maxVelocity = 0.0f;
+  maxKnockbackVelocity = 100.0f;
+  movable = false;
+}
+
+CResource* CGameClump::factory(std::uint32_t) { return new (std::nothrow) CGameClump; }
+
+CClumpType* CGameClump::getClumpType() const { return d_pClump ? d_pClump->getClumpType() : nullptr; }
+
+std::uint32_t CGameClump::numElements() const {
+  return d_pClump && d_pClump->d_pClump ? std::min(d_pClump->d_pClump->numElements, d_pClump->d_numInstances) : 0;
+}
+
+CModelInst* CGameClump::elementInstance(std::uint32_t id) const {
+  if (id >= numElements()) return nullptr;
+  return d_pClump->d_pClump->pElementList[id].pModelInst;
+}
+
+CCollisionHierarchy* CGameClump::hierarchy() const {
+  if (!d_pCollisionObject || d_pCollisionObject->getType() != CCollisionObject::COLLISION_HIERARCHY) return nullptr;
+  return static_cast<CCollisionHierarchy*>(d_pCollisionObject);
+}
+
+bool CGameClump::isGhost() const {
+  const CClumpType* type = getClumpType();
+  return type && type->objectType == 2 && !(type->flags & CLUMP_FIRE_WEAPON);
+}
+
+std::uint32_t CGameClump::getRenderKey() { return d_pClump ? d_pClump->d_type : 0; }
+
+bool CGameClump::GetCurrentPosition(Vector3& out) {
+  if (!d_pClump || !d_pClump->d_pClump) return false;
+  out = d_pClump->d_pClump->centre;
+  return true;
+}
+
+bool CGameClump::initialise(std::uint32_t ownerHandle, std::va_list* args) {
+  d_ownerHandle = ownerHandle;
+  d_enabled = true;
+  d_pCollisionObject = nullptr;
+  d_pPhysicsObject = nullptr;
+  d_pElements = nullptr;
+  d_pTreeElements = nullptr;
+  d_pClump = args ? va_arg(*args, CClump*) : nullptr;
+  CClumpType* type = getClumpType();
+  ASSERT(type);
+  if (type) {
+    if (type->team <= static_cast<std::uint32_t>(MAX_TEAM)) {
+      d_team = static_cast<std::int32_t>(type->team);
+    } else {
+      assertFailedMsg("Invalid team for clump", "team < 8", __FILE__, __LINE__);
+      d_team = 2;
+    }
+    if (type->hitPoints < 0.0f) type->hitPoints = DEFAULT_HIT_POINTS;
+  }
+  d_ripplePhase = 0.0f;
+  if (type) buildElements();
+  movable = false;
+  energyToDamage = 0.4f;
+  energyToDamageStationary = 0.4f;
+  damageThreshold = 0.0f;
+  passThru = PENETRABLE_SLOWED;
+  maxVelocity = 0.0f;
+  mass = 500.0f;
+  return true;
+}
+
+bool CGameClump::buildGhost() {
+  std::uint32_t handle = 0;
+  if (!theObjectManager ||
+      !theObjectManager->instantiateByTypeId(COLLISION_MANAGER, CCollisionObject::COLLISION_POINT, &handle)) {
+    assertFailedMsg("Failed to instantiate collision point for ghost clump", "0", __FILE__, __LINE__);
+    return false;
+  }
+  CResource* resource = nullptr;
+  if (!acquire(handle, &resource)) {
+    theObjectManager->releaseResource(handle);
+    assertFailedMsg("Failed to acquire collision point for ghost clump", "0", __FILE__, __LINE__);
+    return false;
+  }
+  auto* collObj = dynamic_cast<CCollisionPoint*>(resource);
+  ASSERT(collObj);
+  if (!collObj) {
+    theObjectManager->releaseResource(handle);
+    return false;
+  }
+  // Ghosts are never tested; the point only files the object, at the clump's centre.
+  collObj->position = &d_pClump->d_pClump->centre;
+  d_pCollisionObject = collObj;
+  d_collisionFlags.d_collidable = false;
+  return true;
+}
+
+CCollisionObject* CGameClump::buildSphere(std::uint32_t i, CModelInst* inst) {
+  CGameClumpElement& element = d_pElements[i];
+  const CClumpElement& clumpElement = d_pClump->d_pClump->pElementList[i];
+  const CModel* model = clumpElement.currentState < MAX_CLUMP_ELEMENT_STATES
+                            ? clumpElement.pModelList[clumpElement.currentState]
+                            : nullptr;
+  if (!model) model = inst->GetModel();
+  element.collisionCentre = inst->transform.translation + (model ? model->centre : Vector3());
+  std::uint32_t handle = 0;
+  if (!theObjectManager ||
+      !theObjectManager->instantiateByTypeId(COLLISION_MANAGER, CCollisionObject::COLLISION_SPHERE, &handle)) {
+    assertFailedMsg("Failed to instantiate collision sphere for clump elem", "0", __FILE__, __LINE__);
+    return nullptr;
+  }
+  CResource* resource = nullptr;
+  if (!acquire(handle, &resource)) {
+    theObjectManager->releaseResource(handle);
+    assertFailedMsg("Failed to acquire collision sphere for clump elem", "0", __FILE__, __LINE__);
+    return nullptr;
+  }
+  auto* pSphere = dynamic_cast<CCollisionSphere*>(resource);
+  ASSERT(pSphere);
+  if (!pSphere) {
+    theObjectManager->releaseResource(handle);
+    return nullptr;
+  }
+  const Vector3& s = inst->transform.scale;
+  pSphere->position = &element.collisionCentre;
+  pSphere->orientation = &inst->transform.rotation;
+  pSphere->radius = std::max({s.x, s.y, s.z}) * (model ? model->radius : 0.0f) *
+                    getWorldMgr()->d_trees.collisionsizefudge;
+  return pSphere;
+}
+
+bool CGameClump::buildElements() {
+  CClumpType* type = getClumpType();
+  if (!type || !d_pClump->d_pClump) return false;
+  if (isGhost()) return buildGhost();
+
+  const std::uint32_t n = numElements();
+  auto** ppCObj = new (std::nothrow) CCollisionObject*[n == 0 ? 1 : n]();
+  auto* pIds = new (std::nothrow) std::uint32_t[n == 0 ? 1 : n]();
+  ASSERT(ppCObj);
+  ASSERT(pIds);
+  d_pElements = new (std::nothrow) CGameClumpElement[n == 0 ? 1 : n];
+  ASSERT(d_pElements);
+  if (type->objectType == 0) d_pTreeElements = new (std::nothrow) CGameClumpTreeElement[n == 0 ? 1 : n];
+  if (!ppCObj || !pIds || !d_pElements || (type->objectType == 0 && !d_pTreeElements)) {
+    delete[] ppCObj;
+    delete[] pIds;
+    return false;
+  }
+
+  bool complete = true;
+  std::uint32_t built = 0;
+  for (std::uint32_t i = 0; i < n && complete; ++i) {
+    CGameClumpElement& element = d_pElements[i];
+    element.hitPoints = static_cast<std::int32_t>(type->hitPoints);
+    CModelInst* pElemInst = elementInstance(i);
+    ASSERT(pElemInst);
+    if (!pElemInst) {
+      complete = false;
+      break;
+    }
+    TCascadedNode& node = pElemInst->transform;
+    if (type->objectType == 0) {
+      for (float v : node.rotation.M) ASSERT_TEXT(isValidFloat(v), "isValidFloat(M[i])");
+      d_pTreeElements[i].fallen = false;
+      matrixToQuaternion(node.rotation, d_pTreeElements[i].uprightRotation);
+    }
+    CCollisionObject* shape = nullptr;
+    if (type->objectType != 2) {
+      const CModel* model = pElemInst->GetModel();
+      const bool hasLod1 = model && model->GetRootLodModel(1) != nullptr;
+      if (buildCollisionHierarchy(pElemInst, &shape, &node.translation, &node.rotation, hasLod1))
+        element.collisionCentre = node.translation;
+      else
+        shape = nullptr;
+    }
+    if (!shape) shape = buildSphere(i, pElemInst);
+    if (!shape) {
+      complete = false;
+      break;
+    }
+    ppCObj[i] = shape;
+    pIds[i] = i;
+    built = i + 1;
+  }
+
+  if (!complete) {
+    // No collision object: the object takes no part in collisions and is kept out of the
+    // landscape tree, and the shapes made so far are given back.
+    for (std::uint32_t i = 0; i < built; ++i) {
+      const std::uint32_t handle = ppCObj[i]->getResourceHandle();
+      if (handle && theObjectManager && theObjectManager->releaseResource(handle)) continue;
+      delete ppCObj[i];
+    }
+    delete[] ppCObj;
+    delete[] pIds;
+    d_pCollisionObject = nullptr;
+    d_collisionFlags.d_collidable = false;
+    return false;
+  }
+
+  std::uint32_t c = 0;
+  d_pCollisionObject = buildHierarchyOverObjects(ppCObj, pIds, n, HIERARCHY_LEAF_LIMIT, &d_hierarchyOutA,
+                                                 &d_hierarchyOutB, &c);
+  ASSERT(c == 0);
+  delete[] ppCObj;
+  delete[] pIds;
+  return d_pCollisionObject != nullptr;
+}
+
+CGameClump::~CGameClump() {
+  d_actionList.removeAllListElements();
+  delete[] d_pElements;
+  d_pElements = nullptr;
+  delete[] d_pTreeElements;
+  d_pTreeElements = nullptr;
+  if (d_pCollisionObject) {
+    const std::uint32_t type = d_pCollisionObject->getType();
+    if (type == CCollisionObject::COLLISION_HIERARCHY) {
+      delete d_pCollisionObject;
+    } else if (type == CCollisionObject::COLLISION_POINT) {
+      if (theObjectManager) theObjectManager->releaseResource(d_pCollisionObject->getResourceHandle());
+    } else {
+      assertFailedMsg("Unexpected clump collision object type", "0", __FILE__, __LINE__);
+    }
+    d_pCollisionObject = nullptr;
+  }
+}
