@@ -1,7 +1,7 @@
 #include "Effects/ModelMaterials.h"
 
-#include "D3DCore8/DisplayList.h"
 #include "MatCore8/HWMeshObject.h"
+#include "MatCore8/MeshMaterials.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelElement.h"
 
@@ -11,11 +11,7 @@ std::vector<std::uint32_t> ModelMaterialHandles(const CModel* model) {
   const CModelElement* root = model->GetRootLodModel(0);
   if (!root) return handles;
   const auto* mesh = dynamic_cast<const HWMeshObject*>(root->meshObject);
-  if (!mesh || !mesh->DispHandle) return handles;
-  for (const DisplayListEntry* group = mesh->DispHandle->First; group; group = group->Next) {
-    const ::MultiBlock& block = group->MultiBlock;
-    for (std::uint32_t k = 0; k < block.Blocks && k < MAXSTATEBLOCKCHOICES; ++k)
-      if (block.StateBlock[k] != NO_STATEBLOCK) handles.push_back(block.StateBlock[k]);
-  }
+  if (!mesh) return handles;
+  ForEachMaterial(mesh->DispHandle, [&](std::uint32_t handle) { handles.push_back(handle); });
   return handles;
 }
