@@ -22,6 +22,13 @@ namespace {
 constexpr float BYTE_TO_UNIT = 0.003921569f;
 constexpr float SHADOW_TINT_START = 75.0f;
 constexpr float MIN_SHADOW_TINT = 0.65f;
+// The height map's integer coordinate of a world coordinate. One beyond the integers (or NaN)
+// from a broken file lies off every map instead of being converted.
+std::uint32_t mapCoordinate(float v) {
+  if (!(v > -2147483648.0f && v < 2147483648.0f)) return 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
+}
+
 }  // namespace
 
 Matrix3x3 clumpTiltToNormal(const Vector3& n) {
@@ -139,8 +146,7 @@ bool CClumpManager::readClump(CBaseFile& file, CClump* pClump, CModel** ppModelL
     float green = static_cast<float>((record.colour >> 8) & 0xFF);
     float blue = static_cast<float>(record.colour & 0xFF);
     const std::uint32_t depth =
-        pAIMap ? pAIMap->getShadowDepthAtPos(static_cast<std::uint32_t>(static_cast<std::int32_t>(pNode->translation.x)),
-                                             static_cast<std::uint32_t>(static_cast<std::int32_t>(pNode->translation.y))) &
+        pAIMap ? pAIMap->getShadowDepthAtPos(mapCoordinate(pNode->translation.x), mapCoordinate(pNode->translation.y)) &
                      0xFFFF
                : 0;
     ASSERT(e.currentState < MAX_CLUMP_ELEMENT_STATES);

@@ -196,4 +196,15 @@ TEST_F(ClumpTest, ADefaultStateOutOfRangeIsReportedAndMadeOfStateZero) {
   EXPECT_EQ(clump.getElementState(0), 0);
 }
 
+TEST_F(ClumpTest, AnObjectBeyondEveryMapIsUnshadowed) {
+  if (!writeFiles()) GTEST_SKIP() << "no Python to write the files";
+  // Its x (3e38) is beyond the integers the height map is indexed by.
+  getWorldMgr()->getAIMap()->setCell(0, 0, GROUND, false, 150);
+  CClumpManager* m = fresh();
+  ASSERT_TRUE(m->load("data\\clumps\\far_object.cgn"));
+  const CModelClump& merged = *m->getClumpType(0)->pClumpList[0].d_pClump;
+  EXPECT_EQ(merged.pElementList[0].colour[0], 0xFF);  // 0xFF8000 untouched
+  EXPECT_EQ(merged.pElementList[0].colour[1], 0x80);
+}
+
 }  // namespace

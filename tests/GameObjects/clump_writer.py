@@ -109,6 +109,8 @@ def type_bytes(t, index, v, overrides=None):
         objs = [list(ob) for ob in clump]
         if c == 0 and "objectState" in o:
             objs[0][5] = o["objectState"]
+        if c == 0 and "objectX" in o:
+            objs[0][0] = o["objectX"]
         out += u32(len(clump)) + b"".join(obj(*ob) for ob in objs)
     return out
 
@@ -183,6 +185,7 @@ def write_files(outdir):
         "name_short": file_bytes(11, models=[u32(1) + b"\0" + u32(0)]),
         "name_long": file_bytes(11, models=[u32(600) + b"m" * 600 + u32(0)]),
         "default_state": file_bytes(11, {"objectState": 9}),
+        "far_object": file_bytes(11, {"objectX": 3.0e38}),
         "sun_lit": file_bytes(11, {"flags": 0x09}),
         "models_lie": u32(0x4E454743) + u32(11) + u32(0x7FFFFFFF) + u32(0),
     }

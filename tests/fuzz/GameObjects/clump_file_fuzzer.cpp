@@ -3,6 +3,7 @@
 // no object manager or audio. A load either succeeds or fails; either way, after free the
 // model manager holds nothing and every weapon made was freed.
 #include "FuzzScratch.h"
+#include "NodeModel.h"
 #include "GameObjects/Clump.h"
 #include "GameObjects/ClumpManager.h"
 #include "R3Adudez/ModelClass.h"
@@ -22,12 +23,6 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// A version-100 model file: one node element "root" at the origin.
-const std::uint8_t kNodeModel[] = {
-    100, 0, 0, 0, 239, 190, 173, 222, 5, 0, 0, 0, 114, 111, 111, 116, 0, 8, 0, 0, 0, 0, 0, 0, 0,
-    0,   0, 0, 0, 0,   0,   0,   0,   0, 0, 0, 0, 128, 63, 0,  0,   0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0,   0, 0, 128, 63, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 128, 63, 0, 0, 128, 63, 0, 0,
-    128, 63, 0, 0, 128, 63, 0, 0, 0, 0};
 
 }  // namespace
 
@@ -43,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     initListElementPool();
     std::filesystem::create_directories("data/models");
     for (const char* name : {"data/models/mesh105.rsm", "data/models/mesh103.rsm", "data/models/m.rsm"})
-      check(fuzz_support::writeInput(name, kNodeModel, sizeof kNodeModel));
+      check(fuzz_support::writeInput(name, fuzz_support::kNodeModel, sizeof fuzz_support::kNodeModel));
     check(ModelClassManager::Init());
     check(ModelManager::Init());
     auto map = std::make_unique<CAIMap>(20, 100);

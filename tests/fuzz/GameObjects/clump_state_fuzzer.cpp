@@ -3,6 +3,7 @@
 // (clump_writer.py trees: near models only, so node-only model files and no device do). Whatever the entries hold, every element ends in a state with
 // a model slot and no more than full hit points, and a restart puts every element back.
 #include "FuzzScratch.h"
+#include "NodeModel.h"
 #include "GameObjects/Clump.h"
 #include "GameObjects/ClumpManager.h"
 #include "GameObjects/GameClump.h"
@@ -33,12 +34,6 @@ void check(bool condition, int line = __builtin_LINE()) {
   std::abort();
 }
 
-// A version-100 model file: one node element "root" at the origin, unit scale.
-const std::uint8_t kNodeModel[] = {
-    100, 0, 0, 0, 239, 190, 173, 222, 5, 0, 0, 0, 114, 111, 111, 116, 0, 8, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 128, 63, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 128, 63, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 128, 63, 0, 0, 128,
-    63, 0, 0, 128, 63, 0, 0, 128, 63, 0, 0, 0, 0};
 
 bool initialiseWith(CGameClump* object, ...) {
   std::va_list args;
@@ -65,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_support::enterScratchFolder();
     initListElementPool();
     std::filesystem::create_directories("data/models");
-    check(fuzz_support::writeInput("data/models/mesh103.rsm", kNodeModel, sizeof kNodeModel));
+    check(fuzz_support::writeInput("data/models/mesh103.rsm", fuzz_support::kNodeModel, sizeof fuzz_support::kNodeModel));
     check(fuzz_support::writeInput("trees.cgn", reinterpret_cast<const std::uint8_t*>(clumpFile.data()),
                                    clumpFile.size()));
     check(ModelClassManager::Init());
