@@ -45,6 +45,27 @@ bool acquire(std::uint32_t handle, CResource** out) {
   return theObjectManager && theObjectManager->acquireResource(handle, out) && *out;
 }
 
+// A shape of the collision manager, instantiated and acquired; null (reported, nothing kept)
+// when either step fails.
+template <typename Shape>
+Shape* instantiateShape(std::uint32_t typeId, const char* instantiateFailed, const char* acquireFailed) {
+  std::uint32_t handle = 0;
+  if (!theObjectManager || !theObjectManager->instantiateByTypeId(COLLISION_MANAGER, typeId, &handle)) {
+    assertFailedMsg(instantiateFailed, "0", __FILE__, __LINE__);
+    return nullptr;
+  }
+  CResource* resource = nullptr;
+  if (!acquire(handle, &resource)) {
+    theObjectManager->releaseResource(handle);
+    assertFailedMsg(acquireFailed, "0", __FILE__, __LINE__);
+    return nullptr;
+  }
+  auto* shape = dynamic_cast<Shape*>(resource);
+  ASSERT(shape);
+  if (!shape) theObjectManager->releaseResource(handle);
+  return shape;
+}
+
 }  // namespace
 
 std::int32_t CGameClump::s_numBurning = 0;
@@ -212,24 +233,10 @@ bool CGameClump::initialise(std::uint32_t ownerHandle, std::va_list* args) {
 }
 
 bool CGameClump::buildGhost() {
-  std::uint32_t handle = 0;
-  if (!theObjectManager ||
-      !theObjectManager->instantiateByTypeId(COLLISION_MANAGER, CCollisionObject::COLLISION_POINT, &handle)) {
-    assertFailedMsg("Failed to instantiate collision point for ghost clump", "0", __FILE__, __LINE__);
-    return false;
-  }
-  CResource* resource = nullptr;
-  if (!acquire(handle, &resource)) {
-    theObjectManager->releaseResource(handle);
-    assertFailedMsg("Failed to acquire collision point for ghost clump", "0", __FILE__, __LINE__);
-    return false;
-  }
-  auto* collObj = dynamic_cast<CCollisionPoint*>(resource);
-  ASSERT(collObj);
-  if (!collObj) {
-    theObjectManager->releaseResource(handle);
-    return false;
-  }
+  auto* collObj = instantiateShape<CCollisionPoint>(CCollisionObject::COLLISION_POINT,
+                                                    "Failed to instantiate collision point for ghost clump",
+                                                    "Failed to acquire collision point for ghost clump");
+  if (!collObj) return false;
   // Ghosts are never tested; the point only files the object, at the clump's centre.
   collObj->position = &d_pClump->d_pClump->centre;
   d_pCollisionObject = collObj;
@@ -245,24 +252,10 @@ CCollisionObject* CGameClump::buildSphere(std::uint32_t i, CModelInst* inst) {
                             : nullptr;
   if (!model) model = inst->GetModel();
   element.collisionCentre = inst->transform.translation + (model ? model->centre : Vector3());
-  std::uint32_t handle = 0;
-  if (!theObjectManager ||
-      !theObjectManager->instantiateByTypeId(COLLISION_MANAGER, CCollisionObject::COLLISION_SPHERE, &handle)) {
-    assertFailedMsg("Failed to instantiate collision sphere for clump elem", "0", __FILE__, __LINE__);
-    return nullptr;
-  }
-  CResource* resource = nullptr;
-  if (!acquire(handle, &resource)) {
-    theObjectManager->releaseResource(handle);
-    assertFailedMsg("Failed to acquire collision sphere for clump elem", "0", __FILE__, __LINE__);
-    return nullptr;
-  }
-  auto* pSphere = dynamic_cast<CCollisionSphere*>(resource);
-  ASSERT(pSphere);
-  if (!pSphere) {
-    theObjectManager->releaseResource(handle);
-    return nullptr;
-  }
+  auto* pSphere = instantiateShape<CCollisionSphere>(CCollisionObject::COLLISION_SPHERE,
+                                                     "Failed to instantiate collision sphere for clump elem",
+                                                     "Failed to acquire collision sphere for clump elem");
+  if (!pSphere) return nullptr;
   const Vector3& s = inst->transform.scale;
   pSphere->position = &element.collisionCentre;
   pSphere->orientation = &inst->transform.rotation;

@@ -10,7 +10,7 @@
 //   updateGameClumps();                 // every frame
 //   resetGameClumps();                  // level restart: every element put back
 //   freeGameClumps();                   // level unload
-#include "GameObjects/GameObjectBase.h"
+#include "GameObjects/LocalGameObject.h"
 #include "utility/LList.h"
 #include "utility/vectormath.h"
 
@@ -56,7 +56,8 @@ struct CGameClumpTreeElement {
   Quaternion fallenRotation;
 };
 
-class CGameClump : public CGameObject {
+// Never replicated: every machine runs its own clumps.
+class CGameClump : public CLocalGameObject {
  public:
   static constexpr std::uint32_t TYPE_ID = 0x1000003;
   static constexpr std::uint32_t FALL_TIME_MS = 1000;
@@ -96,22 +97,6 @@ class CGameClump : public CGameObject {
   // A clump left without a collision object stays out of the landscape tree: the partial
   // list animates and draws it but files nothing.
   bool isActiveKind() override { return d_pCollisionObject != nullptr; }
-
-  // Never replicated.
-  std::uint16_t getUpdateMessageSize() override { return 0; }
-  bool writeUpdateMessage(std::uint8_t*, std::uint32_t) override { return false; }
-  bool readUpdateMessage(const std::uint8_t*, std::uint32_t) override { return false; }
-  bool needsUpdate() override { return false; }
-  bool isReplicated() override { return false; }
-  bool writeCreateMessage(std::uint8_t*, std::uint32_t) override { return false; }
-  bool readCreateMessage(const std::uint8_t* message, std::uint32_t size) override {
-    return CNetworkObject::readCreateMessage(message, size);
-  }
-  std::uint16_t getCreateMessageSize() override { return 0; }
-  bool netHookA(std::uint16_t) override { return false; }
-  bool netHookB(std::uint8_t*, std::uint32_t) override { return false; }
-  bool netHookC(const std::uint8_t*, std::uint32_t) override { return false; }
-  std::uint16_t netHookD() override { return 0; }
 
   // Level restart: full hit points, normal state, upright, no action, shapes on.
   void resetClump();

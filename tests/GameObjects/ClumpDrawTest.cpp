@@ -15,12 +15,12 @@ namespace {
 
 class ClumpDrawTest : public ClumpTest {
  protected:
-  // Clump types of the drawing file (clump_draw_writer.py).
+  // Clump types of the drawing file (clump_writer.py draw).
   static constexpr std::uint32_t SWAYING = 0, LIGHT_TINTED = 1, NO_NEAR_MODELS = 2, ORANGE = 3;
 
   void SetUp() override {
     ClumpTest::SetUp();
-    if (!writeFiles() || !writeDrawFile()) GTEST_SKIP() << "no Python to write the files";
+    if (!writeLevelFile("draw")) GTEST_SKIP() << "no Python to write the files";
     ASSERT_TRUE(fresh()->load("data\\clumps\\draw.cgn"));
     SetProjection(1.0f, 1.0e9f, 1.0f, 0.75f);
   }
@@ -29,16 +29,6 @@ class ClumpDrawTest : public ClumpTest {
     objectsMade.clear();
     DestroyLightEffects();
     ClumpTest::TearDown();
-  }
-
-  bool writeDrawFile() {
-#if defined(QUARNEL_PYTHON3) && defined(QUARNEL_CLUMP_DRAW_WRITER)
-    const std::string command =
-        std::string(QUARNEL_PYTHON3) + " " + QUARNEL_CLUMP_DRAW_WRITER + " " + dir.path() + "/data/clumps";
-    return std::system(command.c_str()) == 0 && dir.exists("data/clumps/draw.cgn");
-#else
-    return false;
-#endif
   }
 
   // A tree clump over the first clump of the type, ready to draw.

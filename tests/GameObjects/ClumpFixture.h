@@ -91,6 +91,19 @@ class ClumpTest : public MatCoreTest {
 #endif
   }
 
+  // The model files and one level file of the clump writer: mode "game" writes game.cgn.
+  bool writeLevelFile(const std::string& mode) {
+#if defined(QUARNEL_PYTHON3) && defined(QUARNEL_CLUMP_WRITER)
+    if (!writeFiles()) return false;
+    const std::string command =
+        std::string(QUARNEL_PYTHON3) + " " + QUARNEL_CLUMP_WRITER + " " + mode + " " + dir.path() + "/data/clumps";
+    return std::system(command.c_str()) == 0 && dir.exists("data/clumps/" + mode + ".cgn");
+#else
+    (void)mode;
+    return false;
+#endif
+  }
+
   std::string readText(const std::string& relative) {
     std::ifstream in(dir.path() + "/" + relative, std::ios::binary);
     std::stringstream text;

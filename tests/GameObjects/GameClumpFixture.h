@@ -74,16 +74,7 @@ class GameClumpTest : public ClumpTest {
     ClumpTest::TearDown();
   }
 
-  bool writeGame() {
-#if defined(QUARNEL_PYTHON3) && defined(QUARNEL_CLUMP_WRITER)
-    if (!writeFiles()) return false;
-    const std::string game =
-        std::string(QUARNEL_PYTHON3) + " " + QUARNEL_CLUMP_WRITER + " game " + dir.path() + "/data/clumps";
-    return std::system(game.c_str()) == 0 && dir.exists("data/clumps/game.cgn");
-#else
-    return false;
-#endif
-  }
+  bool writeGame() { return writeLevelFile("game"); }
 
   bool load(bool highDetail = false) { return loadGameClumps("data\\clumps\\game.cgn", highDetail); }
 

@@ -5,6 +5,7 @@ an independent reference for the clump manager's tests and benchmark.
     clump_writer.py files OUTDIR           one file per version step, hostile variants, .expect
     clump_writer.py large OUTDIR T C O     T types of C clumps of O objects (benchmark)
     clump_writer.py game OUTDIR            game.cgn: the tree-clump types (trees, props, ghosts)
+    clump_writer.py draw OUTDIR            draw.cgn: the tree-clump drawing types
     clump_writer.py trees OUTDIR           trees.cgn: three trees of near models only (no device)
 
 Layout (little-endian): "CGEN", version, numModels, model records {len1, name1, len2, name2},
@@ -228,14 +229,28 @@ def game_types():
     return [trees, props, ghost, plain, embers]
 
 
-def write_game(outdir):
+def write_level(outdir, fname, types):
+    """A version-11 file of the two scenario models, no sounds and these types."""
     os.makedirs(outdir, exist_ok=True)
     models = [name(MODEL_MERGED) + name(MODEL_NEAR), u32(0) + name(MODEL_NEAR)]
     out = u32(0x4E454743) + u32(11) + u32(len(models)) + b"".join(models) + u32(0)
-    types = game_types()
     out += u32(len(types)) + b"".join(type_bytes(t, i, 11) for i, t in enumerate(types))
-    with open(os.path.join(outdir, "game.cgn"), "wb") as fh:
+    with open(os.path.join(outdir, fname), "wb") as fh:
         fh.write(out)
+
+
+def write_game(outdir):
+    write_level(outdir, "game.cgn", game_types())
+
+
+def draw_types():
+    """One clump of one object at (1000, 1000) per type, near models 1500..2000: 0 sways
+    (flag 0x04), 1 is tinted by light effects (0x10), 2 gives no near models, 3 sways an
+    object of colour (255, 128, 0)."""
+    def one(near_models, flags, colour=0xFFFFFF):
+        return Type([(0, NO_SOUND, None)], near_models, 1, flags, 2, None, DEFAULTS["fade"], DEFAULTS["near"], 200.0,
+                    NO_SOUND, (-1.0, 1.0), [[(1000.0, 1000.0, 0.0, 0.0, colour, 0)]])
+    return [one(1, 0x04), one(1, 0x10), one(0, 0x04), one(1, 0x04, 0xFF8000)]
 
 
 def write_trees(outdir):
@@ -253,6 +268,8 @@ if __name__ == "__main__":
         write_files(sys.argv[2])
     elif len(sys.argv) >= 3 and sys.argv[1] == "game":
         write_game(sys.argv[2])
+    elif len(sys.argv) >= 3 and sys.argv[1] == "draw":
+        write_level(sys.argv[2], "draw.cgn", draw_types())
     elif len(sys.argv) >= 3 and sys.argv[1] == "trees":
         write_trees(sys.argv[2])
     elif len(sys.argv) >= 6 and sys.argv[1] == "large":
