@@ -6,6 +6,7 @@ an independent reference for the clump manager's tests and benchmark.
     clump_writer.py large OUTDIR T C O     T types of C clumps of O objects (benchmark)
     clump_writer.py game OUTDIR            game.cgn: the tree-clump types (trees, props, ghosts)
     clump_writer.py draw OUTDIR            draw.cgn: the tree-clump drawing types
+    clump_writer.py field OUTDIR C O       field.cgn: C swaying clumps of O objects (benchmark)
     clump_writer.py trees OUTDIR           trees.cgn: three trees of near models only (no device)
 
 Layout (little-endian): "CGEN", version, numModels, model records {len1, name1, len2, name2},
@@ -253,6 +254,17 @@ def draw_types():
     return [one(1, 0x04), one(1, 0x10), one(0, 0x04), one(1, 0x04, 0xFF8000)]
 
 
+def field_types(clumps, objects):
+    """One swaying, light-tinted type with near models: clumps of objects on a 1000-unit
+    square from (100, 100), every one within the near-model distance of a viewer at x = -400."""
+    rows = []
+    for c in range(clumps):
+        rows.append([(100.0 + (c * 97 + k * 13) % 1000, 100.0 + (c * 31 + k * 57) % 1000, 0.0, k * 0.1, 0xC0A080, 0)
+                     for k in range(objects)])
+    return [Type([(0, NO_SOUND, None)], 1, 1, 0x14, 2, None, DEFAULTS["fade"], DEFAULTS["near"], 200.0, NO_SOUND,
+                 (-1.0, 1.0), rows)]
+
+
 def write_trees(outdir):
     os.makedirs(outdir, exist_ok=True)
     trees = game_types()[0]
@@ -270,6 +282,8 @@ if __name__ == "__main__":
         write_game(sys.argv[2])
     elif len(sys.argv) >= 3 and sys.argv[1] == "draw":
         write_level(sys.argv[2], "draw.cgn", draw_types())
+    elif len(sys.argv) >= 5 and sys.argv[1] == "field":
+        write_level(sys.argv[2], "field.cgn", field_types(int(sys.argv[3]), int(sys.argv[4])))
     elif len(sys.argv) >= 3 and sys.argv[1] == "trees":
         write_trees(sys.argv[2])
     elif len(sys.argv) >= 6 and sys.argv[1] == "large":
