@@ -94,7 +94,7 @@ void BM_SoxMix32Files(benchmark::State& state) {
     return;
   }
   std::string command = "sox -m";
-  for (int i = 0; i < VOICES; ++i) command += " " + voiceFile(i);
+  for (int i = 0; i < VOICES; ++i) command.append(" ").append(voiceFile(i));
   command += " -r 44100 -c 2 -b 16 -t wav /dev/null";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("sox -m failed");
