@@ -6,16 +6,12 @@
 #include "MatCore8/HWDynamicMeshObject.h"
 #include "MatCoreFuzz.h"
 #include "meshBlockFuzz.h"
+#include "meshDrawFuzz.h"
 #include "utility/LList.h"
 
 #include <cstring>
 
 namespace {
-
-std::string material(const char* fvf) {
-  return std::string("shaders 1\n[shader]\npasses 1\nsimultaneoustextures 1\nlighting false\nfvf ") + fvf +
-         "\n[pass]\nstages 1\nsetrenderstate alphablendenable false\n[end]\n[end]\n";
-}
 
 void checkSubMeshes(const HWDynamicMeshObject& o) {
   for (HWDynamicSubMesh* s = o.GetFirstSubMesh(); s; s = s->GetNext()) {
@@ -48,14 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz_support::anchorPathArguments(argc, argv);
   if (!pElementMem) initListElementPool();
   matcore_fuzz::start(true);
-  std::system("mkdir -p data/models data/fallbackmaterials");
-  matcore_fuzz::writeText("data/materials/plain.mtl", material("xyz|diffuse"));
-  matcore_fuzz::writeText("data/materials/tex1.mtl", material("xyz|diffuse|tex1"));
-  matcore_fuzz::writeText("data/materials/lit2.mtl", material("xyz|normal|diffuse|tex2"));
-  matcore_fuzz::writeText("data/materials/full2.mtl", material("xyz|normal|diffuse|tex2"));
-  for (const char* f : {"data/fallbackmaterials/vc.mtl", "data/fallbackmaterials/t1_vc.mtl",
-                        "data/fallbackmaterials/t1.mtl"})
-    matcore_fuzz::writeText(f, material("xyz|diffuse"));
+  meshdraw_fuzz::writeMaterials();
   return 0;
 }
 
@@ -79,16 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   file.Close();
   mesh->Release();
-  if (D3DCore.DisplayLists.Objects != 0) __builtin_trap();
   if (CBufferAllocator::GetInstance()->BytesHandedOut() != 0) __builtin_trap();
   resetBufferAllocator();
-  class StateBlocks& blocks = D3DCore.StateBlocks;
-  if (blocks.RecordStarted) blocks.EndRecord();
-  if (!fatal && blocks.SlotsUsed != 0) __builtin_trap();
-  for (std::uint32_t h = 0; h < MAXSTATEBLOCKS; ++h)
-    while (GetSB(h)) blocks.Release(h);
-  D3DCore.ClearMBlocks();
-  D3DCore.NumBlocks = 0;
-  D3DCore.SetDebugRSMName("");
+  meshdraw_fuzz::checkAndReleaseDrawState(fatal);
   return 0;
 }

@@ -4,13 +4,9 @@
 #include "MatCore8/HWMeshObject.h"
 #include "MatCoreFuzz.h"
 #include "meshBlockFuzz.h"
+#include "meshDrawFuzz.h"
 
 namespace {
-
-std::string material(const char* fvf) {
-  return std::string("shaders 1\n[shader]\npasses 1\nsimultaneoustextures 1\nlighting false\nfvf ") + fvf +
-         "\n[pass]\nstages 1\nsetrenderstate alphablendenable false\n[end]\n[end]\n";
-}
 
 void checkLists(const HWMeshObject& mesh) {
   if (!mesh.DispHandle) return;
@@ -31,14 +27,7 @@ void checkLists(const HWMeshObject& mesh) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz_support::anchorPathArguments(argc, argv);
   matcore_fuzz::start(true);
-  std::system("mkdir -p data/models data/fallbackmaterials");
-  matcore_fuzz::writeText("data/materials/plain.mtl", material("xyz|diffuse"));
-  matcore_fuzz::writeText("data/materials/tex1.mtl", material("xyz|diffuse|tex1"));
-  matcore_fuzz::writeText("data/materials/lit2.mtl", material("xyz|normal|diffuse|tex2"));
-  matcore_fuzz::writeText("data/materials/full2.mtl", material("xyz|normal|diffuse|tex2"));
-  for (const char* f : {"data/fallbackmaterials/vc.mtl", "data/fallbackmaterials/t1_vc.mtl",
-                        "data/fallbackmaterials/t1.mtl"})
-    matcore_fuzz::writeText(f, material("xyz|diffuse"));
+  meshdraw_fuzz::writeMaterials();
   return 0;
 }
 
@@ -61,15 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.Close();
   if (!mesh->DispHandle) mesh->CreateDisplayList();  // the destructor expects one
   mesh->Release();
-  if (D3DCore.DisplayLists.Objects != 0) __builtin_trap();
-  class StateBlocks& blocks = D3DCore.StateBlocks;
-  if (blocks.RecordStarted) blocks.EndRecord();
-  if (!fatal && blocks.SlotsUsed != 0) __builtin_trap();
-  // A load cut short by a fatal stop may hold blocks it never handed out.
-  for (std::uint32_t h = 0; h < MAXSTATEBLOCKS; ++h)
-    while (GetSB(h)) blocks.Release(h);
-  D3DCore.ClearMBlocks();
-  D3DCore.NumBlocks = 0;
-  D3DCore.SetDebugRSMName("");
+  meshdraw_fuzz::checkAndReleaseDrawState(fatal);
   return 0;
 }
