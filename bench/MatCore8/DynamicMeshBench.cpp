@@ -2,14 +2,12 @@
 //   CopyFrom of 4,096 vertices (all parts, transformed)  vs  the same transform in a plain loop
 //   a free (and its replacement) among 10,000 live allocator blocks  vs  std::free/std::malloc
 #include "D3DCore8/D3DCore.h"
-#include "D3DCore8/StateBlocks.h"
 #include "MatCore8/BufferAllocator.h"
 #include "MatCore8/HWDynamicSubMesh.h"
 #include "MatCore8/HWDynamicTransform.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
-#include "utility/Strings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,21 +42,7 @@ const MultiBlock& block() {
     const std::string folder = bench_support::enterScratchFolder("/tmp/quarnel-dsmbench-XXXXXX");
     bench_support::createHeadlessDevice("DynamicMeshBench", folder);
     if (!pElementMem) initListElementPool();
-    std::uint32_t handle = 0;
-    const float zero[3] = {};
-    if (!D3DCore.StateBlocks.Acquire("dsm", TextureNames{}, zero, zero, &handle)) std::abort();
-    auto* gm = new GMaterial;
-    gm->Name = heapCopy("dsm");
-    gm->Passes = 1;
-    gm->Stages[0] = 1;
-    gm->FVFFormat.D3DFlags = kFVF;
-    gm->FVFFormat.Analyse();
-    GetSB(handle)->GMaterial = gm;
-    auto* b = new MultiBlock;
-    b->StateBlock[0] = handle;
-    b->MainFVF.D3DFlags = kFVF;
-    b->MainFVF.Analyse();
-    return b;
+    return bench_support::plainMaterialBlock("dsm", kFVF);
   }();
   return *made;
 }

@@ -3,7 +3,6 @@
 // transform of the same vertices into one array. Each iteration creates, fills and commits
 // every clump and releases it again.
 #include "D3DCore8/D3DCore.h"
-#include "D3DCore8/StateBlocks.h"
 #include "MatCore8/HWDynamicMeshObject.h"
 #include "MatCore8/HWDynamicSubMesh.h"
 #include "MatCore8/HWDynamicTransform.h"
@@ -16,7 +15,6 @@
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
-#include "utility/Strings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,21 +41,7 @@ const MultiBlock& block() {
     bench_support::createHeadlessDevice("ModelClumpBench", folder);
     if (!pElementMem) initListElementPool();
     if (!ModelClassManager::Init() || !ModelManager::Init()) std::abort();
-    std::uint32_t handle = 0;
-    const float zero[3] = {};
-    if (!D3DCore.StateBlocks.Acquire("clump", TextureNames{}, zero, zero, &handle)) std::abort();
-    auto* gm = new GMaterial;
-    gm->Name = heapCopy("clump");
-    gm->Passes = 1;
-    gm->Stages[0] = 1;
-    gm->FVFFormat.D3DFlags = kFVF;
-    gm->FVFFormat.Analyse();
-    GetSB(handle)->GMaterial = gm;
-    auto* b = new MultiBlock;
-    b->StateBlock[0] = handle;
-    b->MainFVF.D3DFlags = kFVF;
-    b->MainFVF.Analyse();
-    return b;
+    return bench_support::plainMaterialBlock("clump", kFVF);
   }();
   return *made;
 }

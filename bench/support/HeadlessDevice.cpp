@@ -1,8 +1,10 @@
 #include "support/HeadlessDevice.h"
 
 #include "D3DCore8/D3DCore.h"
+#include "D3DCore8/StateBlocks.h"
 #include "WinCore/WinCore.h"
 #include "platform/win32/Win32UserEvents.h"
+#include "utility/Strings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,24 @@ void createHeadlessDevice(const char* name, const std::string& folder) {
   const std::int32_t mode = D3DCore.FindMode(0, 0, 640, 480);
   D3DCore.SelectDevice(0, 0, mode, -1, -1, 0, false, 0, 0, D3DMULTISAMPLE_NONE);
   if (!D3DCore.CreateDevice(true, false, 1)) std::abort();
+}
+
+MultiBlock* plainMaterialBlock(const char* name, std::uint32_t fvf) {
+  std::uint32_t handle = 0;
+  const float zero[3] = {};
+  if (!D3DCore.StateBlocks.Acquire(name, TextureNames{}, zero, zero, &handle)) std::abort();
+  auto* gm = new GMaterial;
+  gm->Name = heapCopy(name);
+  gm->Passes = 1;
+  gm->Stages[0] = 1;
+  gm->FVFFormat.D3DFlags = fvf;
+  gm->FVFFormat.Analyse();
+  GetSB(handle)->GMaterial = gm;
+  auto* block = new MultiBlock;
+  block->StateBlock[0] = handle;
+  block->MainFVF.D3DFlags = fvf;
+  block->MainFVF.Analyse();
+  return block;
 }
 
 }  // namespace bench_support
