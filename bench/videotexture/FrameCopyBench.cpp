@@ -1,7 +1,7 @@
 // Frame copy speed in MB/s of source frame: the texture renderer's copy of a bottom-up
 // RGB24 frame into its texture (full size and half size), beside memcpy of the frame's
 // bytes and libswscale converting the same frame from rgb24 to bgra.
-#include "platform/com/ComObject.h"
+#include "platform/dshow/MediaSample.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 #include "videotexture/TextureRenderer.h"
@@ -17,24 +17,6 @@ extern "C" {
 #include <vector>
 
 namespace {
-
-class FrameSample final : public IMediaSample, public platform::com::CountedObject {
- public:
-  explicit FrameSample(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return addReference(); }
-  ULONG Release() override { return releaseReference(); }
-  HRESULT GetPointer(BYTE** buffer) override {
-    *buffer = bytes_.data();
-    return S_OK;
-  }
-  LONG GetSize() override { return static_cast<LONG>(bytes_.size()); }
-  LONG GetActualDataLength() override { return static_cast<LONG>(bytes_.size()); }
-  HRESULT GetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return E_FAIL; }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
 
 std::vector<std::uint8_t> frame(int w, int h) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>((w * 3 + 3) & ~3) * h);
@@ -68,7 +50,7 @@ void BM_TextureRendererCopy(benchmark::State& state) {
   type.formattype = FORMAT_VideoInfo;
   type.SetFormat(reinterpret_cast<const BYTE*>(&info), sizeof info);
   if (renderer->SetMediaType(&type) != S_OK) std::abort();
-  auto* sample = new FrameSample(frame(w, h));
+  auto* sample = new platform::dshow::MediaSample(frame(w, h), 0, 0);
   for (auto _ : state) {
     if (renderer->DoRenderSample(sample) != S_OK) std::abort();
   }

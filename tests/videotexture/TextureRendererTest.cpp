@@ -1,7 +1,7 @@
 // The renderer filter alone: the types it takes, the texture it makes and the frame copy,
 // fed with samples made here.
 #include "MatCoreFixture.h"
-#include "platform/com/ComObject.h"
+#include "platform/dshow/MediaSample.h"
 #include "support/AssertCapture.h"
 #include "videotexture/TextureRenderer.h"
 
@@ -32,24 +32,6 @@ struct OfferedType {
     type.formattype = FORMAT_VideoInfo;
     type.SetFormat(reinterpret_cast<const BYTE*>(&info), sizeof info);
   }
-};
-
-class Sample final : public IMediaSample, public platform::com::CountedObject {
- public:
-  explicit Sample(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return addReference(); }
-  ULONG Release() override { return releaseReference(); }
-  HRESULT GetPointer(BYTE** buffer) override {
-    *buffer = bytes_.data();
-    return S_OK;
-  }
-  LONG GetSize() override { return static_cast<LONG>(bytes_.size()); }
-  LONG GetActualDataLength() override { return static_cast<LONG>(bytes_.size()); }
-  HRESULT GetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return E_FAIL; }
-
- private:
-  std::vector<std::uint8_t> bytes_;
 };
 
 class TextureRendererTest : public MatCoreTest {
@@ -171,7 +153,7 @@ TEST_F(TextureRendererTest, TheDeviceRefusingTheTextureIsReportedWithItsResult) 
   EXPECT_TRUE(asserts.sawMessage("Failed to create d3d texture"));
   EXPECT_EQ(r->GetTexture(), nullptr);
   // Without a texture a frame is refused, not copied.
-  auto* sample = new Sample(std::vector<std::uint8_t>(16));
+  auto* sample = new platform::dshow::MediaSample(std::vector<std::uint8_t>(16), 0, 0);
   EXPECT_EQ(r->DoRenderSample(sample), E_FAIL);
   sample->Release();
 }
@@ -191,7 +173,7 @@ TEST_F(TextureRendererTest, FullSizeCopiesEveryPixelWithOpaqueAlphaAndLeavesTheR
   ASSERT_EQ(r->GetTextureHeight(), 256u);
   fill(r, 0x5A);
   const std::vector<std::uint8_t> frame = oddFrame();
-  auto* sample = new Sample(frame);
+  auto* sample = new platform::dshow::MediaSample(frame, 0, 0);
   ASSERT_EQ(r->DoRenderSample(sample), S_OK);
   sample->Release();
   const std::vector<std::uint8_t> tex = pixels(r);
@@ -235,7 +217,7 @@ TEST_F(TextureRendererTest, HalfSizeOfAnOddFrameStaysInsideTheTextureAndPointSam
     fill(r, 0x5A);
     const std::vector<std::uint8_t> frame = frameOf(c.w, c.h);
     const std::size_t pitch = frame.size() / c.h;
-    auto* sample = new Sample(frame);
+    auto* sample = new platform::dshow::MediaSample(frame, 0, 0);
     ASSERT_EQ(r->DoRenderSample(sample), S_OK);
     sample->Release();
     const std::vector<std::uint8_t> tex = pixels(r);
@@ -263,7 +245,7 @@ TEST_F(TextureRendererTest, ASampleShorterThanTheFrameIsRefused) {
     fill(r, 0x5A);
     std::vector<std::uint8_t> frame = oddFrame();
     frame.resize(frame.size() - 1);
-    auto* sample = new Sample(frame);
+    auto* sample = new platform::dshow::MediaSample(frame, 0, 0);
     EXPECT_EQ(r->DoRenderSample(sample), E_FAIL);
     sample->Release();
     for (std::uint8_t b : pixels(r)) ASSERT_EQ(b, 0x5A);
