@@ -28,31 +28,39 @@ struct TMD {
   }
 };
 
-// A chain of heap TMD records (new), owned by whoever holds the list.
-struct TMDList {
+// A chain of heap records (new) linked through their Prev and Next, oldest first, owned by
+// whoever holds it. DeleteAll gives each record to DeleteRecord, found for the record type.
+template <typename Record>
+struct TRecordChain {
   std::uint32_t Count = 0;
-  TMD* First = nullptr;
-  TMD* Last = nullptr;
+  Record* First = nullptr;
+  Record* Last = nullptr;
 
-  void Append(TMD* record) {
+  void Append(Record* record) {
     record->Prev = Last;
     record->Next = nullptr;
     (Last ? Last->Next : First) = record;
     Last = record;
     ++Count;
   }
-  // Frees every record with its data and empties the list.
+  // Deletes every record and empties the chain.
   void DeleteAll() {
-    for (TMD* p = First; p;) {
-      TMD* next = p->Next;
-      p->FreeData();
-      delete p;
+    for (Record* p = First; p;) {
+      Record* next = p->Next;
+      DeleteRecord(p);
       p = next;
     }
     Count = 0;
     First = Last = nullptr;
   }
 };
+
+// A TMD goes with its data.
+inline void DeleteRecord(TMD* record) {
+  record->FreeData();
+  delete record;
+}
+using TMDList = TRecordChain<TMD>;
 
 // One material block of a tool object: the material header as stored in the model file
 // and its primitive blocks. The header words have no meaning to the loader; they are
@@ -86,26 +94,6 @@ inline TMB::~TMB() {
   Primitives.DeleteAll();
 }
 
+inline void DeleteRecord(TMB* record) { delete record; }
 // The material blocks of a tool object, oldest first.
-struct TMBList {
-  std::uint32_t Count = 0;
-  TMB* First = nullptr;
-  TMB* Last = nullptr;
-
-  void Append(TMB* record) {
-    record->Prev = Last;
-    record->Next = nullptr;
-    (Last ? Last->Next : First) = record;
-    Last = record;
-    ++Count;
-  }
-  void DeleteAll() {
-    for (TMB* p = First; p;) {
-      TMB* next = p->Next;
-      delete p;
-      p = next;
-    }
-    Count = 0;
-    First = Last = nullptr;
-  }
-};
+using TMBList = TRecordChain<TMB>;
