@@ -2,6 +2,7 @@
 // primitive counts, centres, entries and their references, material choices, requests
 // that cannot be built, and a device loss survived with the lists' data.
 #include "DisplayListFixture.h"
+#include "support/VertexListBytes.h"
 
 #include <cstring>
 #include <vector>
@@ -24,26 +25,8 @@ D3DINDEXBUFFER_DESC ibDesc(const VertexList* v) {
   return d;
 }
 
-// The bytes of a list's stream-0 vertex buffer or index buffer, read from the device.
-std::vector<std::uint8_t> vertexBytes(VertexList* v) {
-  void* data = nullptr;
-  std::vector<std::uint8_t> out;
-  if (!v->LockVB(&data, D3DLOCK_READONLY, 0, 0)) return out;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  out.assign(bytes, bytes + v->Vertices * v->FVFSize);
-  v->UnlockVB();
-  return out;
-}
-
-std::vector<std::uint8_t> indexBytes(VertexList* v) {
-  void* data = nullptr;
-  std::vector<std::uint8_t> out;
-  if (!v->LockIB(&data, D3DLOCK_READONLY, 0, 0)) return out;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  out.assign(bytes, bytes + v->Indices * v->IndexSize);
-  v->UnlockIB();
-  return out;
-}
+using testing_support::indexBytes;
+using testing_support::vertexBytes;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "MatCore8/HWMeshObject.h"
 #include "MatCore8/HWToolObject.h"
 #include "support/AssertCapture.h"
+#include "support/VertexListBytes.h"
 #include "winfile/BaseFile.h"
 
 #include <gtest/gtest.h>
@@ -103,25 +104,8 @@ class HWMeshTest : public MatCoreTest {
     return out;
   }
 
-  static std::vector<std::uint8_t> vertexBytes(VertexList* v) {
-    void* data = nullptr;
-    std::vector<std::uint8_t> out;
-    if (!v->LockVB(&data, D3DLOCK_READONLY, 0, 0)) return out;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    out.assign(bytes, bytes + v->Vertices * v->FVFSize);
-    v->UnlockVB();
-    return out;
-  }
-
-  static std::vector<std::uint8_t> indexBytes(VertexList* v) {
-    void* data = nullptr;
-    std::vector<std::uint8_t> out;
-    if (!v->LockIB(&data, D3DLOCK_READONLY, 0, 0)) return out;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    out.assign(bytes, bytes + v->Indices * v->IndexSize);
-    v->UnlockIB();
-    return out;
-  }
+  static std::vector<std::uint8_t> vertexBytes(VertexList* v) { return testing_support::vertexBytes(v); }
+  static std::vector<std::uint8_t> indexBytes(VertexList* v) { return testing_support::indexBytes(v); }
 
   // The loaders' own reports and warnings (material compiles report and warn too).
   static std::size_t meshReports(const testing_support::AssertCapture& asserts) {
