@@ -79,6 +79,15 @@ Vector3 ParticleController::Step(std::int32_t i, const Vector3& V, const Vector3
   return sv + V;
 }
 
+void ParticleController::FallStep(Particles* particles, std::int32_t i, const Vector3& sv, Vector3* V, Vector3* P) {
+  particles->GetVelocity(V, i);
+  *V = (*V + data->gravity) * data->dampening;
+  particles->SetVelocity(i, V);
+  particles->GetPosition(P, i);
+  *P += Step(i, *V, sv);
+  particles->SetPosition(i, P);
+}
+
 void GravityController::Update(const Vector3*, const Matrix3x3*) {
   Particles* particles = system->GetParticles();
   const Vector3 sv = *system->GetVelocity();
@@ -93,12 +102,7 @@ void GravityController::Update(const Vector3*, const Matrix3x3*) {
     const std::int32_t state = particles->GetState(i);
     if (state == ParticleState::ALIVE) {
       Vector3 V, P;
-      particles->GetVelocity(&V, i);
-      V = (V + data->gravity) * data->dampening;
-      particles->SetVelocity(i, &V);
-      particles->GetPosition(&P, i);
-      P += Step(i, V, sv);
-      particles->SetPosition(i, &P);
+      FallStep(particles, i, sv, &V, &P);
 
       Vector3 n;
       float h = groundAt(map, P.x, P.y, &n);
@@ -138,12 +142,7 @@ void GravityControllerNoColl::Update(const Vector3*, const Matrix3x3*) {
     const std::int32_t state = particles->GetState(i);
     if (state == ParticleState::ALIVE) {
       Vector3 V, P;
-      particles->GetVelocity(&V, i);
-      V = (V + data->gravity) * data->dampening;
-      particles->SetVelocity(i, &V);
-      particles->GetPosition(&P, i);
-      P += Step(i, V, sv);
-      particles->SetPosition(i, &P);
+      FallStep(particles, i, sv, &V, &P);
     } else if (state == ParticleState::EXPIRED) {
       if (!Expire(i, true)) return;
     }

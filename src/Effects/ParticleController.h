@@ -8,6 +8,7 @@
 
 class CBlock;
 class ParticleSystem;
+class Particles;
 
 // The keys of every controller kind; each kind reads its own.
 struct ControllerData {
@@ -48,6 +49,8 @@ class ParticleController {
   // The step's displacement: a particle's first step after birth covers a random part of
   // its velocity, so that particles born together spread along their paths.
   Vector3 Step(std::int32_t i, const Vector3& V, const Vector3& sv);
+  // Gravity and dampening on particle i's velocity, then its step; both stored and returned.
+  void FallStep(Particles* particles, std::int32_t i, const Vector3& sv, Vector3* V, Vector3* P);
 
   std::int32_t count;
   bool respawn;
