@@ -14,17 +14,21 @@ inline bool haveOracle() {
 #endif
 }
 
-// Runs "<python> <script> <arguments>"; the exit code and stdout.
-inline int runOracleScript(const std::string& script, const std::string& arguments, std::string* out) {
-#ifdef QUARNEL_LAND_PYTHON
-  const std::string command = std::string(QUARNEL_LAND_PYTHON) + " " + script + " " + arguments + " 2>&1";
+// Runs a shell command; its exit code (-1 when it did not run or exit) and stdout.
+inline int runCommand(const std::string& command, std::string* out) {
+  out->clear();
   std::FILE* p = popen(command.c_str(), "r");
   if (!p) return -1;
   char buffer[4096];
-  out->clear();
   while (std::fgets(buffer, sizeof buffer, p)) *out += buffer;
   const int status = pclose(p);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs "<python> <script> <arguments>"; the exit code and stdout.
+inline int runOracleScript(const std::string& script, const std::string& arguments, std::string* out) {
+#ifdef QUARNEL_LAND_PYTHON
+  return runCommand(std::string(QUARNEL_LAND_PYTHON) + " " + script + " " + arguments + " 2>&1", out);
 #else
   (void)script;
   (void)arguments;
@@ -38,13 +42,7 @@ inline int runOracle(const std::string& arguments, const std::string& stdinFile,
 #ifdef QUARNEL_LAND_ORACLE
   std::string command = std::string(QUARNEL_LAND_PYTHON) + " " + QUARNEL_LAND_ORACLE + " " + arguments;
   if (!stdinFile.empty()) command += " < " + stdinFile;
-  std::FILE* p = popen(command.c_str(), "r");
-  if (!p) return -1;
-  char buffer[4096];
-  out->clear();
-  while (std::fgets(buffer, sizeof buffer, p)) *out += buffer;
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return runCommand(command, out);
 #else
   (void)arguments;
   (void)stdinFile;

@@ -23,7 +23,6 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
