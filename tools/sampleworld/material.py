@@ -20,11 +20,36 @@ def material(fvf, passes, lighting=False, textures=0, comment=None, extra="", ma
     for t in range(textures):
         lines.append("textureformat %d 8888 565" % t)
     lines += [x for x in extra.split("\n") if x]
-    for body in passes:
+    for k, body in enumerate(passes):
         stages = max([int(x.split()[1]) + 1 for x in body if x.startswith("settexture ")] + [1])
+        if k == 0:
+            body = first_pass_states(body, stages)
         lines += ["[pass]", "stages %d" % stages] + body + ["[end]"]
     lines.append("[end]")
     return "\n".join(lines) + "\n"
+
+
+def first_pass_states(body, stages):
+    """The states every first pass sets (the render defaults add the missing ones with a
+    warning): depth test on, no culling (the shapes are not all wound one way), and each
+    stage's colour and alpha operations."""
+    body = list(body)
+    words = [x.lower().split() for x in body]
+
+    def has(*prefix):
+        return any(w[:len(prefix)] == list(prefix) for w in words)
+    if not has("setrenderstate", "zenable"):
+        body.append("setrenderstate zenable true")
+    if not has("setrenderstate", "cullmode"):
+        body.append("setrenderstate cullmode none")
+    for stage in range(stages):
+        st = str(stage)
+        if not has("settexturestagestate", st, "colorop"):
+            body.append("settexturestagestate %d colorop selectarg1" % stage)
+        if not has("settexturestagestate", st, "alphaop"):
+            body.append("settexturestagestate %d alphaop selectarg1" % stage)
+            body.append("settexturestagestate %d alphaarg1 %s" % (stage, "texture" if stage == 0 else "current"))
+    return body
 
 
 def textured_lit(comment):

@@ -195,9 +195,9 @@ def sky(out):
     # Deep blue at the top of the dome (v = 0) to a pale haze at the horizon (v = 1).
     pixels = []
     for y in range(64):
-        for x in range(8):
+        for x in range(64):
             pixels.append((40 + 150 * y // 63, 90 + 130 * y // 63, 200 + 50 * y // 63, 255))
-    out.picture(MODELS + "sky.tga", (8, 64), pixels)
+    out.picture(MODELS + "sky.tga", 64, pixels)
 
 
 def lit(out, name, comment, size, base, spread, seed):
@@ -258,13 +258,16 @@ def tree(out):
     near = models.mesh_element("tree", trunk, "bark.mtl", "bark.tga", children=[
         models.mesh_element("crown", crown, "leaves.mtl", "leaves.tga")])
     model(out, "tree", [(1.0, near)], materials=2)
-    # Level 1 (merged into the clumps' one mesh): trunk and crown in one mesh.
-    merged_mesh = geometry.translated(geometry.cone(22.0, 0.0, 160.0, 4, top_radius=14.0), (0.0, 0.0, 0.0))
-    merged_mesh.merge(geometry.translated(geometry.cone(110.0, 0.0, 320.0, 6), (0.0, 0.0, 120.0)))
-    model(out, "tree_merged", [(1.0, models.mesh_element("tree", merged_mesh, "merged.mtl", "leaves.tga",
-                                                         fvf=models.MERGED_FVF))])
-    stump = geometry.cone(22.0, 0.0, 70.0, 4, top_radius=18.0)
-    model(out, "trunk", [(1.0, models.mesh_element("trunk", stump, "merged.mtl", "bark.tga",
+    # Level 1, merged into the clumps' one mesh: trunk and crown in one mesh. Every state's
+    # merged mesh has the same vertices and indices (the clump swaps them in place), so the
+    # trunk is the same shape with the crown shrunk to a cap on the stump.
+    def merged(trunk_top, crown_radius, crown_base, crown_top):
+        m = geometry.cone(22.0, 0.0, trunk_top, 4, top_radius=16.0)
+        return m.merge(geometry.translated(geometry.cone(crown_radius, 0.0, crown_top - crown_base, 6),
+                                           (0.0, 0.0, crown_base)))
+    model(out, "tree_merged", [(1.0, models.mesh_element("tree", merged(160.0, 110.0, 120.0, 440.0), "merged.mtl",
+                                                         "leaves.tga", fvf=models.MERGED_FVF))])
+    model(out, "trunk", [(1.0, models.mesh_element("trunk", merged(70.0, 16.0, 70.0, 74.0), "merged.mtl", "bark.tga",
                                                    fvf=models.MERGED_FVF))])
     lit(out, "bark", "Tree bark, lit.", 32, (100, 70, 45), (30, 20, 15), 44)
     lit(out, "leaves", "Leaves, lit.", 32, (50, 110, 40), (20, 40, 20), 45)
