@@ -6,6 +6,7 @@
 // on any assertion, loading-screen warning, fallback material or unused texture.
 #include "ClumpFixture.h"
 #include "SampleWorldFolder.h"
+#include "SampleWorldViewer.h"
 
 #include "Audio/NullAudioResourceManager.h"
 #include "Audio/WavFile.h"
@@ -28,6 +29,7 @@
 #include "R3Adudez/ModelElement.h"
 #include "R3Adudez/ModelUtil.h"
 #include "animation/ModelAnim.h"
+#include "D3DCore8/Screenshot.h"
 #include "platform/d3d8gl/RendererChoice.h"
 #include "platform/dsound/DSoundControl.h"
 #include "utility/iniManager.h"
@@ -35,8 +37,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -189,6 +195,7 @@ TEST_P(SampleWorldTest, LandscapeRebuildsFromItsMeshesAndLoads) {
       ASSERT_TRUE(builder.rebuild(v.mesh, L.aiMapDirectory, v.high));
     }
     ASSERT_TRUE(CBaseFile::FileExists(v.fez));
+    EXPECT_TRUE(CBaseFile::FileExists((std::string(L.aiMapDirectory) + (v.high ? "\\heightmap_hi.dat" : "\\heightmap.dat")).c_str()));
     CTree tree;
     ASSERT_TRUE(tree.load(v.fez));
     const Manifest::Entry& mesh = manifest.at(sampleworld_test::diskPath(v.mesh));
@@ -395,6 +402,152 @@ TEST_P(SampleWorldTest, WindLoopsThroughTheAudioManager) {
   ASSERT_TRUE(manager.init());
   EXPECT_NE(dynamic_cast<CNullAudioResourceManager*>(manager.m_pResourceManager), nullptr);
   EXPECT_NE(manager.loadSample("data\\sounds\\wind.wav", 1), 0u);
+}
+
+// A screenshot as the game writes it: 32-bit TGA, rows from the top.
+struct Picture {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;  // 0xRRGGBB
+  std::uint32_t at(std::uint32_t x, std::uint32_t y) const { return rgb[y * width + x]; }
+  Picture topLeft(std::uint32_t w, std::uint32_t h) const {
+    Picture out;
+    if (w > width || h > height) return out;
+    out.width = w;
+    out.height = h;
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) out.rgb.push_back(at(x, y));
+    return out;
+  }
+};
+
+Picture readScreenshot(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Picture p;
+  if (bytes.size() < 18 || bytes[2] != 2 || bytes[16] != 32) return p;
+  p.width = bytes[12] | bytes[13] << 8;
+  p.height = bytes[14] | bytes[15] << 8;
+  const bool topFirst = bytes[17] & 0x20;
+  if (bytes.size() < 18 + bytes[0] + 4ull * p.width * p.height) return Picture{};
+  p.rgb.resize(static_cast<std::size_t>(p.width) * p.height);
+  const unsigned char* px = bytes.data() + 18 + bytes[0];
+  for (std::uint32_t y = 0; y < p.height; ++y)
+    for (std::uint32_t x = 0; x < p.width; ++x) {
+      const unsigned char* q = px + 4 * (static_cast<std::size_t>(topFirst ? y : p.height - 1 - y) * p.width + x);
+      p.rgb[y * p.width + x] = q[2] << 16 | q[1] << 8 | q[0];
+    }
+  return p;
+}
+
+struct Rect {
+  int x0, y0, x1, y1;
+  bool contains(int x, int y, int margin = 0) const {
+    return x >= x0 - margin && x <= x1 + margin && y >= y0 - margin && y <= y1 + margin;
+  }
+};
+
+// The screen rectangle that holds a model instance's bounding sphere.
+Rect projectedBounds(const CModelInst* inst) {
+  const Vector3 c = inst->transform.translation + inst->model->centre;
+  const float r = inst->model->radius;
+  Rect out{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+  for (int k = 0; k < 8; ++k) {
+    const Vector3 corner(c.x + (k & 1 ? r : -r), c.y + (k & 2 ? r : -r), c.z + (k & 4 ? r : -r));
+    Vector3 screen;
+    if (!WorldToScreen(corner, &screen)) return Rect{0, 0, 1 << 20, 1 << 20};
+    out.x0 = std::min(out.x0, static_cast<int>(std::floor(screen.x)));
+    out.y0 = std::min(out.y0, static_cast<int>(std::floor(screen.y)));
+    out.x1 = std::max(out.x1, static_cast<int>(std::ceil(screen.x)));
+    out.y1 = std::max(out.y1, static_cast<int>(std::ceil(screen.y)));
+  }
+  return out;
+}
+
+TEST_P(SampleWorldTest, ViewerPictureShowsSkyOverGroundAndTheModelsWhereTheyStand) {
+  if (!egl) GTEST_SKIP() << "the picture is drawn on EGL";
+  resetGameClumpModule();
+  collision_standin::reset();
+  auto* sample = new CSampleObjectResourceManager;
+  sample->addKind("TreeClump", 3, CGameClump::factory);
+  ASSERT_TRUE(objects->registerResourceManager(sample));
+  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+  ResetEffectTypes();
+  ResetParticleKinds();
+  CGameLogic* logic = getProjData()->getGameLogic();
+  logic->currentPlayer = 0;
+  getProjData()->setTime(10000);
+  CIniManager levelIni;
+  const Level L = readLevel(levelIni);
+  setTileLength(L.tileLength);
+  crt::srand(1);
+
+  sampleworld_test::Viewer viewer;
+  ASSERT_TRUE(viewer.load(L.levelPath, L.rsmFile, L.fezFile, L.aiMapDirectory, L.domeFile, L.scriptFile, L.sun))
+      << viewer.failed;
+  logic->players[0].viewOrientation.position = Vector3(3200.0f, -500.0f, 1900.0f);
+  viewer.advance(30);
+  ASSERT_TRUE(createScreenshotSurface());
+  viewer.drawFrame(false);
+  ASSERT_EQ(takeScreenshot(), D3D_OK);
+  viewer.drawFrame(true);
+  ASSERT_EQ(takeScreenshot(), D3D_OK);
+  releaseScreenshotSurface();
+  // Kept for a look.
+  std::filesystem::copy_file(dir.path() + "/Quarnel_00001.tga", QUARNEL_VIEW_PICTURE,
+                             std::filesystem::copy_options::overwrite_existing);
+  // A windowed device's screenshot holds the desktop: the frame is its top-left 640 x 480.
+  const Picture bare = readScreenshot(dir.path() + "/Quarnel_00000.tga").topLeft(640, 480);
+  const Picture full = readScreenshot(dir.path() + "/Quarnel_00001.tga").topLeft(640, 480);
+  ASSERT_EQ(full.rgb.size(), 640u * 480u);
+  ASSERT_EQ(bare.rgb.size(), 640u * 480u);
+
+  std::vector<std::uint32_t> colours(full.rgb);
+  std::sort(colours.begin(), colours.end());
+  EXPECT_GE(std::unique(colours.begin(), colours.end()) - colours.begin(), 256);
+
+  // Bluer above the horizon, greener below it.
+  viewer.setCamera();
+  Vector3 horizon;
+  ASSERT_TRUE(WorldToScreen(viewer.camera + Vector3(0.0f, 100000.0f, 0.0f), &horizon));
+  const int h = static_cast<int>(horizon.y);
+  ASSERT_GT(h, 20);
+  ASSERT_LT(h, 460);
+  auto blueOverGreen = [&](int from, int to) {
+    double sum = 0;
+    for (int y = from; y < to; ++y)
+      for (std::uint32_t x = 0; x < full.width; ++x) {
+        const std::uint32_t c = full.at(x, static_cast<std::uint32_t>(y));
+        sum += static_cast<double>(c & 0xFF) - static_cast<double>((c >> 8) & 0xFF);
+      }
+    return sum / ((to - from) * static_cast<double>(full.width));
+  };
+  const double above = blueOverGreen(0, h - 4), below = blueOverGreen(h + 4, 480);
+  EXPECT_GT(above, 0.0) << "the sky is not bluer than green";
+  EXPECT_LT(below, 0.0) << "the ground is not greener than blue";
+
+  // Every model changes its own part of the picture and nothing far from all of them.
+  std::vector<Rect> bounds;
+  for (const auto& m : viewer.models) bounds.push_back(projectedBounds(m.inst));
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    std::uint32_t changed = 0;
+    for (int y = std::max(0, bounds[i].y0); y <= std::min(479, bounds[i].y1); ++y)
+      for (int x = std::max(0, bounds[i].x0); x <= std::min(639, bounds[i].x1); ++x)
+        changed += full.at(x, y) != bare.at(x, y);
+    EXPECT_GT(changed, 20u) << viewer.models[i].file;
+  }
+  std::uint32_t strays = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      bool near = false;
+      for (const Rect& r : bounds) near = near || r.contains(x, y, 8);
+      if (!near) strays += full.at(x, y) != bare.at(x, y);
+    }
+  EXPECT_EQ(strays, 0u);
+  viewer.release();
+  resetGameClumpModule();
+  collision_standin::reset();
+  ResetEffectTypes();
+  ResetParticleKinds();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldTest, ::testing::Values("headless", "egl"),

@@ -97,7 +97,7 @@ def main():
         f.write(b"old")
     with open(os.path.join(a, "sampleworld.manifest"), "a") as f:
         f.write("%s 3 0 0 0 0 0 0\n" % stale)
-    foreign = "data/sampleworld/vale/aimap/heightmap.dat"
+    foreign = "data/sampleworld/vale/heightmap.dat"
     os.makedirs(os.path.dirname(os.path.join(a, foreign)), exist_ok=True)
     with open(os.path.join(a, foreign), "wb") as f:
         f.write(b"made by the program")

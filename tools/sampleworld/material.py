@@ -15,7 +15,8 @@ def material(fvf, passes, lighting=False, textures=0, comment=None, extra="", ma
     lines += ["[shader]", "passes %d" % len(passes), "simultaneoustextures 1",
               "lighting %s" % ("true" if lighting else "false")]
     if lighting:
-        lines += ["diffusereflection model", "ambientreflection model"]
+        # The vertex colours are the surface's colour under the light.
+        lines += ["diffusereflection vertex", "ambientreflection vertex"]
     lines.append("fvf " + fvf)
     for t in range(textures):
         lines.append("textureformat %d 8888 565" % t)
@@ -54,7 +55,7 @@ def first_pass_states(body, stages):
 
 def textured_lit(comment):
     """A lit model material: its one texture modulated by the light."""
-    return material("xyz|normal|tex1", [[
+    return material("xyz|normal|diffuse|tex1", [[
         "settexture 0 0",
         "setrenderstate alphablendenable false",
         "settexturestagestate 0 colorop modulate",

@@ -5,9 +5,10 @@ texture set) and 16-bit indices.
 import meshblock as mb
 import rsm
 
-MODEL_FVF = mb.FVF_XYZ | mb.FVF_NORMAL | mb.FVF_TEX(1)
-# Merged clump meshes are tinted through their vertex colours.
-MERGED_FVF = mb.FVF_XYZ | mb.FVF_NORMAL | mb.FVF_DIFFUSE | mb.FVF_TEX(1)
+# Lit by the scene's lights with the vertex colour (white) as the surface colour; merged
+# clump meshes are tinted through the same vertex colours.
+MODEL_FVF = mb.FVF_XYZ | mb.FVF_NORMAL | mb.FVF_DIFFUSE | mb.FVF_TEX(1)
+MERGED_FVF = MODEL_FVF
 VERSION = 106
 
 

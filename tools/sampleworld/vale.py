@@ -156,13 +156,15 @@ def landscape(out):
 
 
 def level_file(out):
+    """The AI height map's cache goes into the level folder itself: the program writes it
+    where the folder already exists."""
     models_dir = MODELS_GAME
     out.text(LEVEL + "level.scr", ini.ini([
         ("LEVEL", [("name", "vale"),
                    ("rsmfile", LEVEL_PATH + "landscape\\land.rsm"), ("fezfile", LEVEL_PATH + "landscape\\land.FEZ"),
                    ("rsmfilehi", LEVEL_PATH + "landscape\\high\\land.rsm"),
                    ("fezfilehi", LEVEL_PATH + "landscape\\high\\land.FEZ"),
-                   ("aimapdirectory", LEVEL_PATH + "aimap"), ("tilelength", TILE)]),
+                   ("aimapdirectory", LEVEL_PATH.rstrip("\\")), ("tilelength", TILE)]),
         ("SKY", [("domefile", models_dir + "sky.rsm"), ("domeRPM", 0.0)]),
         ("SUN", [("directionx", SUN_DIRECTION[0]), ("directiony", SUN_DIRECTION[1]),
                  ("directionz", SUN_DIRECTION[2]),
@@ -182,9 +184,10 @@ def model(out, name, levels, class_name=None, materials=1):
 
 
 def sky(out):
-    dome = geometry.sphere(50000.0, 8, 24, cap=math.pi / 2, inward=True)
+    # A little more than a hemisphere: the sky goes on below the horizon past the land's edge.
+    dome = geometry.sphere(50000.0, 10, 24, cap=math.pi * 0.6, inward=True)
     model(out, "sky", [(1.0, models.mesh_element("sky", dome, "sky.mtl", "sky.tga"))])
-    out.text(MODELS + "sky.mtl", material.material("xyz|normal|tex1", [[
+    out.text(MODELS + "sky.mtl", material.material("xyz|normal|diffuse|tex1", [[
         "settexture 0 0",
         "setrenderstate alphablendenable false",
         "setrenderstate zwriteenable false",
@@ -201,7 +204,7 @@ def sky(out):
 
 
 def lit(out, name, comment, size, base, spread, seed):
-    out.text(MODELS + name + ".mtl", material.material("xyz|normal|tex1", [[
+    out.text(MODELS + name + ".mtl", material.material("xyz|normal|diffuse|tex1", [[
         "settexture 0 0",
         "setrenderstate alphablendenable false",
         "setrenderstate cullmode none",
@@ -327,7 +330,7 @@ def volume_fog(out):
     verts, elements = models.count(levels)
     out.binary(MODELS + "volumefog/puff.rsm", models.model_file(levels), vertices=verts, elements=elements,
                materials=1)
-    out.text(MODELS + "volumefog/puff.mtl", material.material("xyz|normal|tex1", [[
+    out.text(MODELS + "volumefog/puff.mtl", material.material("xyz|normal|diffuse|tex1", [[
         "settexture 0 0",
         "setrenderstate alphablendenable true",
         "setrenderstate srcblend srcalpha",
