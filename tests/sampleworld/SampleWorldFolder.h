@@ -35,13 +35,6 @@ inline void copyGameFolder(const std::string& to) {
                 fs::copy_options::overwrite_existing);
 }
 
-inline std::string gameFile(const std::string& relative) {
-  std::ifstream in(std::string(QUARNEL_GAME_FOLDER) + "/" + relative, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 inline Manifest readManifest(const std::string& folder) {
   Manifest m;
   std::ifstream in(folder + "/sampleworld.manifest");

@@ -67,9 +67,8 @@ class SampleWorldTest : public ClumpTest, public ::testing::WithParamInterface<c
     }
     sampleworld_test::copyGameFolder(dir.path());
     manifest = sampleworld_test::readManifest(dir.path());
+    // The fixture writes its copy of the render defaults, the same file as the game's.
     ClumpTest::SetUp();
-    // The game's own render defaults, not the fixture's.
-    dir.writeFile("data/renderdefault.txt", sampleworld_test::gameFile("data/renderdefault.txt"));
     // The game's debug font, as start-up loads it, so that the loading screen can show (and
     // keep) what loading warns of.
     TextureNames font;
