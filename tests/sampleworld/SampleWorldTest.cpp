@@ -462,8 +462,10 @@ Rect projectedBounds(const CModelInst* inst) {
   return out;
 }
 
-TEST_P(SampleWorldTest, ViewerPictureShowsSkyOverGroundAndTheModelsWhereTheyStand) {
-  if (!egl) GTEST_SKIP() << "the picture is drawn on EGL";
+// The picture is drawn on EGL only.
+class SampleWorldViewTest : public SampleWorldTest {};
+
+TEST_P(SampleWorldViewTest, PictureShowsSkyOverGroundAndTheModelsWhereTheyStand) {
   resetGameClumpModule();
   collision_standin::reset();
   auto* sample = new CSampleObjectResourceManager;
@@ -550,6 +552,8 @@ TEST_P(SampleWorldTest, ViewerPictureShowsSkyOverGroundAndTheModelsWhereTheyStan
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldTest, ::testing::Values("headless", "egl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldViewTest, ::testing::Values("egl"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
