@@ -34,6 +34,10 @@ function(quarnel_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quarnel_testsupport GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  # Tests that read the shipped data read it from the assembled game folder.
+  if(TARGET quarnel_data)
+    add_dependencies(${name} quarnel_data)
+  endif()
 endfunction()
 
 # The first python3 that imports every module named (the distribution's interpreter first,

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, only those that are missing.
+# python3 (standard library only) generates the sample world into the game folder.
 set -euo pipefail
 
-packages=(g++ clang cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsquish-dev
+packages=(g++ clang cmake ninja-build make python3 libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsquish-dev
           python3-pil python3-numpy python3-scipy sox imagemagick ffmpeg pkg-config)
 
 # OpenGL through libepoxy, with EGL on Mesa (software rasteriser) for offscreen drawing and tests.

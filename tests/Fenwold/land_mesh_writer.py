@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes synthetic landscape meshes as model files (.rsm), each with the import a reader
-must make of it, from the file layout alone (the models' .rsm writer and the render core's
-mesh block writer do the bytes):
+must make of it, from the file layout alone (the sample world's landscape-mesh writer does
+the bytes):
 
   land_mesh_writer.py fixtures OUTDIR   every fixture NAME.rsm with NAME.expect
   land_mesh_writer.py large OUTPATH TILES   one 106 landscape of TILES x TILES tiles
@@ -17,10 +17,10 @@ import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "support"))
-sys.path.insert(0, os.path.join(HERE, "..", "R3Adudez"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "sampleworld"))
 import meshblock as mb  # noqa: E402
-import rsm_writer as rw  # noqa: E402
+import rsm as rw  # noqa: E402
+from landmesh import FVF_LAND, Chunk, land_model_bytes  # noqa: E402
 
 T = 100
 
@@ -32,12 +32,6 @@ def f32(v):
 def snap(c):
     r = int(math.floor(abs(c) + 0.5)) * (1 if c >= 0 else -1)
     return r - int(math.fmod(r, T))
-
-
-class Chunk:
-    def __init__(self, material, textures=()):
-        self.material, self.textures = material, list(textures)
-        self.verts, self.tris = [], []
 
 
 def grid_chunks(tiles, height, bands=1, materials=("ground.mtl",), material_of=None, jitter=None):
@@ -78,22 +72,8 @@ def colour_byte(f):
 
 
 def write(path, chunks, version, fvf=0, index_size=4, base="data\\levels\\test\\"):
-    materials = []
-    for c in chunks:
-        if fvf == 0:
-            data = mb.generic_vertices([mb.GenericVertex(position=p, colour=col, uv=list(uv))
-                                        for (p, col, uv) in c.verts])
-        else:
-            data = b"".join(mb.fvf_vertex(fvf, position=p, diffuse=mb.pack_colour(col), specular=0x12345678,
-                                          uv=list(uv)) for (p, col, uv) in c.verts)
-        idx = [k for t in c.tris for k in t]
-        prim = mb.Primitive(mb.TRIANGLE_LIST, data, indices=idx, vertices=len(c.verts), fvf=fvf,
-                            index_size=index_size)
-        materials.append(mb.Material(c.material, primitives=[prim], textures=c.textures))
-    block = mb.mesh_block(version, materials)
-    root = rw.Element("land", kind=1, mesh=block)
     with open(path, "wb") as f:
-        f.write(rw.model_bytes(rw.Model(version, class_name="land", root=root)))
+        f.write(land_model_bytes(chunks, version, fvf=fvf, index_size=index_size))
 
     # What the import must make of it.
     names, material_index = [], []
@@ -124,9 +104,6 @@ def write(path, chunks, version, fvf=0, index_size=4, base="data\\levels\\test\\
 
 def rolling(i, j):
     return 300.0 + 200.0 * math.sin(i * 0.21) * math.cos(j * 0.13) + ((i * 7 + j * 3) % 11)
-
-
-FVF_LAND = mb.FVF_XYZ | mb.FVF_NORMAL | mb.FVF_DIFFUSE | mb.FVF_TEX(2)
 
 
 def fixtures(out):

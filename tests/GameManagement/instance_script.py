@@ -1,27 +1,16 @@
 #!/usr/bin/env python3
 """Writes instantiation scripts for the instance-script tests into a folder.
 
-A script is a block file: each top-level block is a name on its own line and a
-brace-enclosed body of "key<tab>value" lines and nested blocks. The block name
-is the class (definition) name; its keys are the object's parameters.
+A script is a block file (the sample world's block writer): each top-level block is a
+name on its own line and a brace-enclosed body of "key<tab>value" lines and nested
+blocks. The block name is the class (definition) name; its keys are the object's
+parameters.
 """
 import os
 import sys
 
-
-def block(name, params=(), children=(), depth=0):
-    pad = "\t" * depth
-    lines = [pad + name, pad + "{"]
-    for key, value in params:
-        lines.append(pad + "\t" + key + "\t" + value)
-    for child in children:
-        lines.append(child(depth + 1))
-    lines.append(pad + "}")
-    return "\n".join(lines)
-
-
-def script(blocks):
-    return "\n\n".join(b if isinstance(b, str) else b(0) for b in blocks) + "\n"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "sampleworld"))
+from blockscript import block, script  # noqa: E402
 
 
 def main(folder):

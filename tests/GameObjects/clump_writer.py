@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes clump files from their record tables alone, and what a reader must make of each:
-an independent reference for the clump manager's tests and benchmark.
+"""Writes clump files through the sample world's clump-file writer, and what a reader must
+make of each: an independent reference for the clump manager's tests and benchmark.
 
     clump_writer.py files OUTDIR           one file per version step, hostile variants, .expect
     clump_writer.py large OUTDIR T C O     T types of C clumps of O objects (benchmark)
@@ -17,47 +17,17 @@ nearFar, hitPoints, from 7 fallSound u16, from 9 soundRange, soundVolume, the st
 {modelIndex u16, from 7 sound u16, effect name {len, bytes}}, numClumps and the clumps
 {numObjects, objects of 48 bytes: position 3f, quaternion 4f, scale 3f, colour, state}.
 """
-import math
 import os
-import struct
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "sampleworld"))
+from binio import f32, u16, u32  # noqa: E402,F401
+from clumpfile import NO_SOUND, Type, name, obj, type_bytes  # noqa: E402,F401
 
 MODEL_MERGED = "data\\models\\mesh105.rsm"
 MODEL_NEAR = "data\\models\\mesh103.rsm"
 DEFAULTS = {"fade": (5000.0, 6000.0), "near": (1500.0, 2000.0)}  # near, far (set by the test)
-NO_SOUND = 0x7FFF
 VERSIONS = (3, 4, 5, 6, 7, 8, 9, 11)
-
-
-def u32(v):
-    return struct.pack("<I", v & 0xFFFFFFFF)
-
-
-def u16(v):
-    return struct.pack("<H", v & 0xFFFF)
-
-
-def f32(v):
-    return struct.pack("<f", v)
-
-
-def name(text):
-    raw = text.encode() + b"\0"
-    return u32(len(raw)) + raw
-
-
-def obj(x, y, dz, angle, colour, state, scale=(1.0, 1.0, 1.0)):
-    q = (0.0, 0.0, math.sin(angle / 2), math.cos(angle / 2))
-    return struct.pack("<3f4f3fII", x, y, dz, *q, *scale, colour, state)
-
-
-class Type:
-    def __init__(self, states, near_models, object_type, flags, team, weapon, fade, near, hit, fall, sound,
-                 clumps):
-        self.states = states  # (modelIndex, sound, effect name or None)
-        self.near_models, self.object_type, self.flags, self.team = near_models, object_type, flags, team
-        self.weapon, self.fade, self.near, self.hit, self.fall, self.sound = weapon, fade, near, hit, fall, sound
-        self.clumps = clumps  # lists of object tuples
 
 
 def scenario():

@@ -12,8 +12,41 @@ import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "sampleworld"))
 from meshblock import *  # noqa: E402,F401
+
+# What a loader makes of the data: texture-set choice and part-by-part copies between
+# vertex formats, the reference for what lands in the buffers.
+
+def convert_generic(vertex: GenericVertex, fvf: int, uv_source: Sequence[int] = tuple(range(8)),
+                    base: Optional[bytes] = None) -> bytes:
+    """A generic vertex in a material's format; texture set i comes from set uv_source[i].
+    Parts the conversion does not write keep the bytes of `base` (zeros by default)."""
+    layout = fvf_layout(fvf)
+    out = bytearray(base if base is not None else bytes(layout["size"]))
+    if "xyz" in layout:
+        struct.pack_into("<3f", out, layout["xyz"], *vertex.position)
+    if "normal" in layout:
+        struct.pack_into("<3f", out, layout["normal"], *vertex.normal)
+    if "diffuse" in layout:
+        struct.pack_into("<I", out, layout["diffuse"], pack_colour(vertex.colour))
+    for i in range(fvf_texsets(fvf)):
+        struct.pack_into("<2f", out, layout["tex%d" % i], *vertex.uv_set(uv_source[i]))
+    return bytes(out)
+
+
+def convert_parts(vertex: bytes, from_fvf: int, to_fvf: int, base: Optional[bytes] = None) -> bytes:
+    """A vertex copied into another format part by part; parts only the target has keep `base`."""
+    src, dst = fvf_layout(from_fvf), fvf_layout(to_fvf)
+    out = bytearray(base if base is not None else bytes(dst["size"]))
+    for part, size in (("xyz", 12), ("normal", 12), ("diffuse", 4), ("specular", 4)):
+        if part in src and part in dst:
+            out[dst[part]:dst[part] + size] = vertex[src[part]:src[part] + size]
+    for i in range(min(fvf_texsets(from_fvf), fvf_texsets(to_fvf))):
+        key = "tex%d" % i
+        out[dst[key]:dst[key] + 8] = vertex[src[key]:src[key] + 8]
+    return bytes(out)
+
 
 OUT = sys.argv[1]
 

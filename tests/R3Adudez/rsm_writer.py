@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes model files (.rsm) from the file layout alone, and the tree a loader must build
-from each: an independent reference for the model loader's tests and benchmark.
+"""Writes model files (.rsm) through the sample world's model writer, and the tree a loader
+must build from each: an independent reference for the model loader's tests and benchmark.
 
     rsm_writer.py fixtures OUTDIR      the fixture set, each NAME.rsm with NAME.expect
     rsm_writer.py large OUTDIR COUNT   one level-106 file of COUNT elements (benchmark)
 
-Layout: all integers u32 little-endian, reals f32. Header: version; obsolete word below
+Layout (see tools/sampleworld/rsm.py): all integers u32 little-endian, reals f32. Header: version; obsolete word below
 106; from 101 the class name (length, bytes; 104 on the length counts the terminator,
 101 to 103 one more zero byte follows); from 106 a model-chunk word (+ chunk block) and
 the level count, then per level {switch f32, element record}; older files one record.
@@ -14,99 +14,15 @@ rotation (3x3 row-major), scale, for meshes from 102 bounds centre and radius, f
 the mesh data block, from 106 an element-chunk word (+ block), child count, children.
 """
 import os
-import struct
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-try:
-    import meshblock  # the render core's mesh data block writer
-except ImportError:  # meshes are left out of the fixture set without it
-    meshblock = None
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "sampleworld"))
+import meshblock  # noqa: E402  the sample world's writers do the bytes
+from binio import as_f32, f32, u32  # noqa: E402
+from rsm import IDENTITY, Element, Model, chunk_block, element_bytes, model_bytes, name_bytes  # noqa: E402,F401
 
 NO_ANIM = 0x7FFFFFFF
 UNBOUNDED, LIT, TRANSPARENCY, TOOL, VSLIT = 1, 2, 4, 8, 16
-IDENTITY = (1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0)
-
-
-def u32(v):
-    return struct.pack("<I", v & 0xFFFFFFFF)
-
-
-def f32(v):
-    return struct.pack("<f", v)
-
-
-def as_f32(v):
-    return struct.unpack("<f", struct.pack("<f", v))[0]
-
-
-class Element:
-    def __init__(self, name, kind=8, t=(0.0, 0.0, 0.0), r=IDENTITY, s=(1.0, 1.0, 1.0),
-                 centre=(0.0, 0.0, 0.0), radius=0.0, chunks=None, children=None, mesh=None):
-        self.name, self.kind, self.t, self.r, self.s = name, kind, t, r, s
-        self.centre, self.radius = centre, radius
-        self.chunks = chunks  # None: no chunk word set; else list of (id, bytes)
-        self.children = children or []
-        self.mesh = mesh  # bytes of the mesh data block (kind 1)
-
-
-class Model:
-    def __init__(self, version, class_name=None, chunks=None, levels=None, root=None):
-        self.version, self.class_name, self.chunks = version, class_name, chunks
-        self.levels = levels if levels is not None else [(1.0, root)]
-
-
-def chunk_block(chunks):
-    out = u32(len(chunks))
-    for cid, data in chunks:
-        out += u32(cid) + u32(len(data)) + data
-    return out
-
-
-def name_bytes(name, version):
-    if name is None:
-        return u32(0)
-    raw = name.encode() + b"\0"
-    return u32(len(raw)) + raw
-
-
-def element_bytes(e, version):
-    out = name_bytes(e.name, version) + u32(e.kind)
-    out += b"".join(f32(v) for v in e.t) + b"".join(f32(v) for v in e.r) + b"".join(f32(v) for v in e.s)
-    if e.kind == 1:
-        if version >= 102:
-            out += b"".join(f32(v) for v in e.centre) + f32(e.radius)
-        out += e.mesh
-    if version >= 106:
-        out += u32(1) + chunk_block(e.chunks) if e.chunks is not None else u32(0)
-    out += u32(len(e.children))
-    for child in e.children:
-        out += element_bytes(child, version)
-    return out
-
-
-def model_bytes(m):
-    v = m.version
-    out = u32(v)
-    if v < 106:
-        out += u32(0xDEADBEEF)  # obsolete word
-    if v >= 101:
-        if m.class_name is None:
-            out += u32(0)
-        elif v >= 104:
-            raw = m.class_name.encode() + b"\0"
-            out += u32(len(raw)) + raw
-        else:
-            raw = m.class_name.encode()
-            out += u32(len(raw)) + raw + b"\0"
-    if v >= 106:
-        out += u32(1) + chunk_block(m.chunks) if m.chunks is not None else u32(0)
-        out += u32(len(m.levels))
-        for switch, root in m.levels:
-            out += f32(switch) + element_bytes(root, v)
-    else:
-        out += element_bytes(m.levels[0][1], v)
-    return out
 
 
 # ---- the tree a loader builds ----
@@ -241,17 +157,16 @@ def header_offset(m):
 
 def write_fixtures(outdir):
     os.makedirs(os.path.join(outdir, "classdef"), exist_ok=True)
-    if meshblock is not None:
-        os.makedirs(os.path.join(outdir, "data", "models"), exist_ok=True)
-        with open(os.path.join(outdir, "data", "models", "plain.mtl"), "w") as fh:
-            fh.write(PLAIN_MATERIAL)
-        for name, model in mesh_fixtures().items():
-            with open(os.path.join(outdir, "data", "models", name + ".rsm"), "wb") as fh:
-                fh.write(model_bytes(model))
-            with open(os.path.join(outdir, "data", "models", name + ".offset"), "w") as fh:
-                fh.write("%d\n" % header_offset(model))
-            with open(os.path.join(outdir, "data", "models", name + ".expect"), "w") as fh:
-                fh.write(expect_model(model, CLASS_NAMES if model.version >= 101 else [], tool=True))
+    os.makedirs(os.path.join(outdir, "data", "models"), exist_ok=True)
+    with open(os.path.join(outdir, "data", "models", "plain.mtl"), "w") as fh:
+        fh.write(PLAIN_MATERIAL)
+    for name, model in mesh_fixtures().items():
+        with open(os.path.join(outdir, "data", "models", name + ".rsm"), "wb") as fh:
+            fh.write(model_bytes(model))
+        with open(os.path.join(outdir, "data", "models", name + ".offset"), "w") as fh:
+            fh.write("%d\n" % header_offset(model))
+        with open(os.path.join(outdir, "data", "models", name + ".expect"), "w") as fh:
+            fh.write(expect_model(model, CLASS_NAMES if model.version >= 101 else [], tool=True))
     with open(os.path.join(outdir, "classdef", "rig.def"), "w") as fh:
         fh.write(CLASS_FILE)
     for name, (model, opts) in fixtures().items():

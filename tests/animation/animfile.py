@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes text animation files from the file grammar, and the track values expected at
-sample times from independent references (scipy Slerp, numpy interp).
+"""Writes text animation files through the sample world's animation writer, and the track
+values expected at sample times from independent references (scipy Slerp, numpy interp).
 
 usage: animfile.py OUTDIR
 Writes the fixtures into OUTDIR and OUTDIR/expected.txt with one line per sample:
@@ -13,43 +13,13 @@ import sys
 import numpy as np
 from scipy.spatial.transform import Rotation, Slerp
 
-TICKS_PER_SECOND = 4800.0
-
-
-def hierarchy_lines(root_dummy, entries):
-    """entries: (name, parent, dummy). The first line stands for the root."""
-    lines = ["#HIERARCHY\n"]
-    lines.append('"%s" "" %s\n' % ("root-entry", "#DUMMY" if root_dummy else ""))
-    for name, parent, dummy in entries:
-        lines.append('"%s" "%s" %s\n' % (name, parent, "#DUMMY" if dummy else ""))
-    return lines
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "sampleworld"))
+from animtext import TICKS_PER_SECOND, captured_block, hierarchy_lines, linear_block  # noqa: E402
 
 
 def stored_rotation(w, x, y, z):
     # A rotation key's w is stored negated.
     return np.array([x, y, z, -w])
-
-
-def captured_block(name, rate_ticks, pos, rot_wxyz, sca):
-    out = ['#NAME:"%s"\n' % name]
-    out.append("#TRACK:POS #CONTROLLER:Captured #RATE:%g\n" % rate_ticks)
-    out.append(" ".join("[%r,%r,%r,]" % tuple(map(float, p)) for p in pos) + "\n")
-    out.append("#TRACK:ROT #CONTROLLER:Captured #RATE:%g\n" % rate_ticks)
-    out.append(" ".join("[%r,%r,%r,%r]" % tuple(map(float, q)) for q in rot_wxyz) + "\n")
-    out.append("#TRACK:SCA #CONTROLLER:Captured #RATE:%g\n" % rate_ticks)
-    out.append(" ".join("[%r,%r,%r]" % tuple(map(float, s)) for s in sca) + "\n")
-    return out
-
-
-def linear_block(name, pos, rot, sca):
-    """pos/sca: [(ticks, x, y, z)], rot: [(ticks, w, x, y, z)]; a key is time,[values]."""
-    out = ['#NAME:"%s"\n' % name]
-    for kind, keys in (("POS", pos), ("ROT", rot), ("SCA", sca)):
-        if not keys:
-            continue
-        out.append("#TRACK:%s #CONTROLLER:Linear\n" % kind)
-        out.append(",".join("%r,[%s]" % (float(k[0]), ",".join(repr(float(v)) for v in k[1:])) for k in keys) + "\n")
-    return out
 
 
 def captured_reference(t_ms, rate_s, keys, loop, slerp):

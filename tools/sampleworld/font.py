@@ -1,12 +1,8 @@
-#!/usr/bin/env python3
-"""Writes data/font.tga: the debug font, 16 columns by 8 rows of 8x8 glyph cells
-(codes 0..127) on a 128x64 texture, white glyphs on a transparent background, as an
-uncompressed 32-bit TGA with its first row at the top. Letters are drawn as capitals.
-
-    python3 tools/make_font.py [output]
+"""The debug font (data\\font.tga): 16 columns by 8 rows of 8x8 glyph cells (codes
+0..127) on a 128x64 texture, white glyphs on a transparent background, as an uncompressed
+32-bit TGA with its first row at the top. Letters are drawn as capitals.
 """
 import struct
-import sys
 
 # 5x7 glyphs, one string of five characters per row, '#' for a lit pixel.
 GLYPHS = {
@@ -101,8 +97,3 @@ def build():
     header = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, WIDTH, HEIGHT, 32, 0x28)
     return header + bytes(pixels)
 
-
-if __name__ == '__main__':
-    out = sys.argv[1] if len(sys.argv) > 1 else 'data/font.tga'
-    with open(out, 'wb') as f:
-        f.write(build())

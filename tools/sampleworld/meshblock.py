@@ -1,6 +1,7 @@
-"""Writer of the mesh data blocks of model files (versions 100 to 106), for test fixtures.
+"""Writer of the mesh data blocks of model files (versions 100 to 106): the sample world's
+meshes and the tests' fixtures.
 
-Written from the file format's own description, independently of the loaders it checks:
+Written from the file format's own description, independently of the loaders it feeds:
 
     from meshblock import *
     verts = [GenericVertex(position=(0, 0, 0), colour=(1, 1, 0, 0)), ...]
@@ -9,8 +10,7 @@ Written from the file format's own description, independently of the loaders it 
 
 All values are little-endian. Every count the format stores can be overridden (the
 `*_override` fields) so that fixtures can describe blocks that lie about their sizes.
-It also holds the conversions a loader applies (colour packing, texture-set choice,
-part-by-part copy between vertex formats), as an oracle for what lands in the buffers.
+Colours given as floats are packed into vertex-format diffuse words by `pack_colour`.
 """
 
 import struct
@@ -217,9 +217,6 @@ def mesh_block(version: int, materials: Sequence[Material], materials_override: 
     return struct.pack("<I", count) + b"".join(m.pack(version) for m in materials)
 
 
-# ---------------------------------------------------------------------------
-# What a loader makes of the data
-
 def pack_colour(colour: Sequence[float]) -> int:
     """alpha << 24 | red << 16 | green << 8 | blue, each float times 255 truncated."""
     def channel(f):
@@ -229,33 +226,3 @@ def pack_colour(colour: Sequence[float]) -> int:
         return 255 if scaled >= 255.0 else int(scaled)
     a, r, g, b = (channel(c) for c in colour)
     return a << 24 | r << 16 | g << 8 | b
-
-
-def convert_generic(vertex: GenericVertex, fvf: int, uv_source: Sequence[int] = tuple(range(8)),
-                    base: Optional[bytes] = None) -> bytes:
-    """A generic vertex in a material's format; texture set i comes from set uv_source[i].
-    Parts the conversion does not write keep the bytes of `base` (zeros by default)."""
-    layout = fvf_layout(fvf)
-    out = bytearray(base if base is not None else bytes(layout["size"]))
-    if "xyz" in layout:
-        struct.pack_into("<3f", out, layout["xyz"], *vertex.position)
-    if "normal" in layout:
-        struct.pack_into("<3f", out, layout["normal"], *vertex.normal)
-    if "diffuse" in layout:
-        struct.pack_into("<I", out, layout["diffuse"], pack_colour(vertex.colour))
-    for i in range(fvf_texsets(fvf)):
-        struct.pack_into("<2f", out, layout["tex%d" % i], *vertex.uv_set(uv_source[i]))
-    return bytes(out)
-
-
-def convert_parts(vertex: bytes, from_fvf: int, to_fvf: int, base: Optional[bytes] = None) -> bytes:
-    """A vertex copied into another format part by part; parts only the target has keep `base`."""
-    src, dst = fvf_layout(from_fvf), fvf_layout(to_fvf)
-    out = bytearray(base if base is not None else bytes(dst["size"]))
-    for part, size in (("xyz", 12), ("normal", 12), ("diffuse", 4), ("specular", 4)):
-        if part in src and part in dst:
-            out[dst[part]:dst[part] + size] = vertex[src[part]:src[part] + size]
-    for i in range(min(fvf_texsets(from_fvf), fvf_texsets(to_fvf))):
-        key = "tex%d" % i
-        out[dst[key]:dst[key] + 8] = vertex[src[key]:src[key] + 8]
-    return bytes(out)

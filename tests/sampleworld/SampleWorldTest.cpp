@@ -1,0 +1,559 @@
+// The sample world followed as the game will read it, on the headless and the EGL renderer:
+// the settings and the level file through the ini manager, the landscape rebuilt from its
+// meshes and loaded, every model with its levels and class (the windmill's rotor turned by
+// its animation), the tree clumps, the smoke effect, lightmaps, blob shadows, volume fog and
+// the wind sound. Each test works in a scratch copy of the assembled game folder and fails
+// on any assertion, loading-screen warning, fallback material or unused texture.
+#include "ClumpFixture.h"
+#include "SampleWorldFolder.h"
+#include "SampleWorldViewer.h"
+
+#include "Audio/NullAudioResourceManager.h"
+#include "Audio/WavFile.h"
+#include "Effects/CEffectManager.h"
+#include "Effects/EffectTypes.h"
+#include "Effects/ParticleComponents.h"
+#include "Effects/ParticleSystem.h"
+#include "Effects/Particles.h"
+#include "Fenwold/LandFatal.h"
+#include "Fenwold/LandTileLength.h"
+#include "Fenwold/LightEffects.h"
+#include "Fenwold/LightMaps.h"
+#include "Fenwold/Shadow.h"
+#include "Fenwold/Tree.h"
+#include "Fenwold/Volume.h"
+#include "GameObjects/GameClump.h"
+#include "LandMeshes.h"
+#include "LandOracle.h"
+#include "R3Adudez/LightManager.h"
+#include "R3Adudez/ModelElement.h"
+#include "R3Adudez/ModelUtil.h"
+#include "animation/ModelAnim.h"
+#include "D3DCore8/Screenshot.h"
+#include "platform/d3d8gl/RendererChoice.h"
+#include "platform/dsound/DSoundControl.h"
+#include "utility/iniManager.h"
+#include "winfile/BaseFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sampleworld_test::Manifest;
+
+std::vector<std::string> g_opened;
+void recordOpen(const char* name, std::uint32_t) { g_opened.emplace_back(name); }
+
+class SampleWorldTest : public ClumpTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    started = true;
+    if (std::strcmp(GetParam(), "egl") == 0) {
+      const d3d8gl::InstalledRenderer r = d3d8gl::installRenderer("egl", nullptr);
+      egl = true;
+      if (r.kind != d3d8gl::RendererKind::Offscreen) {
+        started = false;
+        GTEST_SKIP() << "no EGL context: " << r.line;
+      }
+    }
+    sampleworld_test::copyGameFolder(dir.path());
+    manifest = sampleworld_test::readManifest(dir.path());
+    // The fixture writes its copy of the render defaults, the same file as the game's.
+    ClumpTest::SetUp();
+    // The game's debug font, as start-up loads it, so that the loading screen can show (and
+    // keep) what loading warns of.
+    TextureNames font;
+    font.TotalNames = 1;
+    std::snprintf(font.Name[0], MAXTEXTURENAME, "%s", "data\\font.tga");
+    std::uint32_t fontBlock = NO_STATEBLOCK_HANDLE;
+    ASSERT_TRUE(MatCore.LoadMaterial("data\\font.mtl", font, &fontBlock));
+    D3DCore.FontBlock = static_cast<std::int32_t>(fontBlock);
+    D3DCore.FontLoaded = 1;
+    D3DCore.Loading.LoadingScreenOn = 1;
+    D3DCore.Loading.HistoryCount = 0;
+    D3DCore.Loading.HistoryIndex = -1;
+    g_opened.clear();
+    CBaseFile::SetOpenObserver(recordOpen);
+    setMatCoreFatalHandler([](const char* text) { throw std::runtime_error(text); });
+    land::setFatalHandler([](const char* text) { throw std::runtime_error(text); });
+    asserts = std::make_unique<testing_support::AssertCapture>();
+  }
+
+  void TearDown() override {
+    if (asserts) {
+      for (const auto& f : asserts->failures()) ADD_FAILURE() << "assertion: " << f.expression << " " << f.message;
+      for (const std::string& w : warnings()) ADD_FAILURE() << "loading-screen warning: " << w;
+      for (const std::string& name : g_opened)
+        EXPECT_EQ(name.find("fallbackmaterials"), std::string::npos) << "a fallback material stood in: " << name;
+      asserts.reset();
+    }
+    if (started) {
+      CBaseFile::SetOpenObserver(nullptr);
+      D3DCore.FontLoaded = 0;
+      D3DCore.FontBlock = -1;
+      land::setFatalHandler(nullptr);
+      setMatCoreFatalHandler(nullptr);
+      ClumpTest::TearDown();
+    }
+    if (egl) d3d8gl::uninstallRenderer();
+  }
+
+  // Settings of gamevars.ini and the level file's keys, bound as the game binds them.
+  struct Level {
+    char levelPath[256] = {}, worldPath[256] = {}, missionExt[16] = {};
+    std::int32_t screenX = 0, screenY = 0;
+    char name[512] = {}, rsmFile[512] = {}, fezFile[512] = {}, rsmFileHi[512] = {}, fezFileHi[512] = {},
+         aiMapDirectory[512] = {}, domeFile[512] = {}, scriptFile[512] = {}, scriptFileHi[512] = {};
+    std::int32_t tileLength = 0, normalState = -1, trunkState = -1;
+    float sun[9] = {};
+  };
+
+  Level readLevel(CIniManager& levelIni) {
+    Level L;
+    CIniManager settings;
+    EXPECT_TRUE(settings.registerItem("Level", "currentlevelpath", L.levelPath, INITYPE_STRING));
+    EXPECT_TRUE(settings.registerItem("Level", "currentworldpath", L.worldPath, INITYPE_STRING));
+    EXPECT_TRUE(settings.registerItem("Level", "currentmissionext", L.missionExt, INITYPE_STRING));
+    EXPECT_TRUE(settings.registerItem("Graphics", "ScreenX", &L.screenX, INITYPE_INT));
+    EXPECT_TRUE(settings.registerItem("Graphics", "ScreenY", &L.screenY, INITYPE_INT));
+    EXPECT_TRUE(settings.load("data\\gamevars.ini"));
+
+    const struct {
+      const char* section;
+      const char* key;
+      char* buffer;
+    } strings[] = {{"LEVEL", "name", L.name},         {"LEVEL", "rsmfile", L.rsmFile},
+                   {"LEVEL", "fezfile", L.fezFile},   {"LEVEL", "rsmfilehi", L.rsmFileHi},
+                   {"LEVEL", "fezfilehi", L.fezFileHi}, {"LEVEL", "aimapdirectory", L.aiMapDirectory},
+                   {"SKY", "domefile", L.domeFile},    {"TREES", "scriptfile", L.scriptFile},
+                   {"TREES", "scriptfilehi", L.scriptFileHi}};
+    for (const auto& s : strings)
+      EXPECT_TRUE(levelIni.registerItem(s.section, s.key, static_cast<void*>(s.buffer), INITYPE_STRING, 512));
+    EXPECT_TRUE(levelIni.registerItem("LEVEL", "tilelength", &L.tileLength, INITYPE_INT));
+    EXPECT_TRUE(levelIni.registerItem("TREES", "normalstate", &L.normalState, INITYPE_INT));
+    EXPECT_TRUE(levelIni.registerItem("TREES", "trunkstate", &L.trunkState, INITYPE_INT));
+    const char* sunKeys[] = {"directionx", "directiony", "directionz", "ambientr", "ambientg",
+                             "ambientb",   "diffuser",   "diffuseg",   "diffuseb"};
+    for (int i = 0; i < 9; ++i) EXPECT_TRUE(levelIni.registerItem("SUN", sunKeys[i], &L.sun[i], INITYPE_FLOAT));
+    Volume.ReadSettings(&levelIni);
+    const std::string file = std::string(L.levelPath) + "level" + L.missionExt + ".scr";
+    EXPECT_TRUE(levelIni.load(file.c_str())) << file;
+    return L;
+  }
+
+  bool egl = false, started = false;
+  Manifest manifest;
+  std::unique_ptr<testing_support::AssertCapture> asserts;
+};
+
+TEST_P(SampleWorldTest, SettingsNameTheLevelWhoseFileNamesWhatItNeeds) {
+  CIniManager levelIni;
+  const Level L = readLevel(levelIni);
+  EXPECT_STREQ(L.levelPath, "data\\sampleworld\\vale\\");
+  EXPECT_STREQ(L.worldPath, "data\\sampleworld\\");
+  EXPECT_STREQ(L.missionExt, "");
+  EXPECT_EQ(L.screenX, 640);
+  EXPECT_EQ(L.screenY, 480);
+  EXPECT_STREQ(L.name, "vale");
+  EXPECT_EQ(L.tileLength, 100);
+  EXPECT_EQ(L.normalState, 0);
+  EXPECT_EQ(L.trunkState, 1);
+  // The sun shines down.
+  EXPECT_LT(L.sun[2], 0.0f);
+  const char* named[] = {L.rsmFile, L.rsmFileHi, L.domeFile, L.scriptFile, L.scriptFileHi, Volume.FileName};
+  for (const char* name : named)
+    EXPECT_TRUE(CBaseFile::FileExists(name)) << name;
+  // The landscape files are the program's: none is shipped.
+  EXPECT_FALSE(CBaseFile::FileExists(L.fezFile));
+  EXPECT_FALSE(CBaseFile::FileExists(L.fezFileHi));
+}
+
+TEST_P(SampleWorldTest, LandscapeRebuildsFromItsMeshesAndLoads) {
+  CIniManager levelIni;
+  const Level L = readLevel(levelIni);
+  setTileLength(L.tileLength);
+  getProjData()->setCurrentLevelPath(L.levelPath);
+  const struct {
+    const char* mesh;
+    const char* fez;
+    bool high;
+  } variants[] = {{L.rsmFile, L.fezFile, false}, {L.rsmFileHi, L.fezFileHi, true}};
+  for (const auto& v : variants) {
+    SCOPED_TRACE(v.mesh);
+    {
+      CTree builder;
+      ASSERT_TRUE(builder.rebuild(v.mesh, L.aiMapDirectory, v.high));
+    }
+    ASSERT_TRUE(CBaseFile::FileExists(v.fez));
+    EXPECT_TRUE(CBaseFile::FileExists((std::string(L.aiMapDirectory) + (v.high ? "\\heightmap_hi.dat" : "\\heightmap.dat")).c_str()));
+    CTree tree;
+    ASSERT_TRUE(tree.load(v.fez));
+    const Manifest::Entry& mesh = manifest.at(sampleworld_test::diskPath(v.mesh));
+    EXPECT_EQ(tree.getNumLandMaterials(), mesh.materials);
+    EXPECT_GT(tree.getTreeDefs().numDisplayLeaves, 0u);
+    // Looking down on the whole vale: every display leaf is drawn.
+    SetProjection(10.0f, 1000000.0f, 8.0f, 6.0f);
+    Matrix3x3 down;
+    const float rows[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
+    for (int i = 0; i < 9; ++i) down.M[i] = rows[i];
+    SetCameraPositionOrientation(Vector3(3200.0f, 3200.0f, 60000.0f), down);
+    MatCore::BeginScene(true);
+    tree.render();
+    MatCore::EndScene();
+    EXPECT_EQ(tree.getNumLeavesDrawn(), tree.getTreeDefs().numDisplayLeaves);
+
+    // The import the rebuild made, against the manifest and, with numpy, the reference.
+    CLandImport import;
+    ASSERT_TRUE(import.load(v.mesh));
+    EXPECT_EQ(import.numVertices, mesh.vertices);
+    EXPECT_EQ(import.numMaterials, mesh.materials);
+    if (landtest::haveOracle()) {
+      CLandValidate valid;
+      valid.validate(import);
+      CLandTree lists;
+      ASSERT_TRUE(lists.build(&valid, &import, 1000, 50));
+      landtest::dumpMesh(import, L.tileLength, 64, dir.path() + "/mesh.txt");
+      landtest::dumpLists(lists, dir.path() + "/lists.txt");
+      std::string out;
+      const int rc = landtest::runOracle("check " + dir.path() + "/mesh.txt " + dir.path() + "/lists.txt " +
+                                             dir.path() + "/" + sampleworld_test::diskPath(v.fez),
+                                         "", &out);
+      EXPECT_EQ(rc, 0) << out;
+    }
+  }
+}
+
+// Which model file a load opened.
+std::string openedModel() {
+  for (auto it = g_opened.rbegin(); it != g_opened.rend(); ++it)
+    if (it->size() > 4 && it->compare(it->size() - 4, 4, ".rsm") == 0) return *it;
+  return "";
+}
+
+TEST_P(SampleWorldTest, ModelsLoadWithTheirLevelsAndClass) {
+  for (const auto& [path, entry] : manifest.entries) {
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".rsm") != 0 || path.find("/landscape/") != std::string::npos)
+      continue;
+    SCOPED_TRACE(path);
+    const std::string name = sampleworld_test::gamePath(path);
+    CModel* model = CModelUtil::LoadModel(name.c_str());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->numLods, 1u);
+    std::uint32_t elements = 0;
+    std::vector<CModelElement*> stack{model->GetRootLodModel(0)};
+    while (!stack.empty()) {
+      CModelElement* e = stack.back();
+      stack.pop_back();
+      if (!e) continue;
+      ++elements;
+      stack.push_back(e->firstChild);
+      stack.push_back(e->nextSibling);
+    }
+    EXPECT_EQ(elements, entry.elements);
+    DestroyModel(model, true);
+  }
+
+  // The rock's lower-detail siblings stand in by render quality.
+  const std::pair<std::int32_t, const char*> qualities[] = {
+      {2, "rock.rsm"}, {1, "rock_med.rsm"}, {0, "rock_low.rsm"}};
+  for (const auto& [quality, file] : qualities) {
+    SetRenderQuality(quality);
+    g_opened.clear();
+    CModel* rock = CModelUtil::LoadModel("data\\sampleworld\\models\\rock.rsm");
+    ASSERT_NE(rock, nullptr);
+    const std::string opened = openedModel();
+    EXPECT_EQ(opened.substr(opened.size() - std::strlen(file)), file) << quality;
+    DestroyModel(rock, true);
+  }
+  SetRenderQuality(2);
+
+  // The windmill's class numbers the rotor 1; its animation attaches and turns it.
+  CModel* windmill = CModelUtil::LoadModel("data\\sampleworld\\models\\windmill.rsm");
+  ASSERT_NE(windmill, nullptr);
+  CModelClass* modelClass = ModelClassManager::GetClass(windmill->classId);
+  ASSERT_NE(modelClass, nullptr);
+  std::uint32_t rotor = 99;
+  ASSERT_TRUE(modelClass->FindElementIndex("rotor", &rotor));
+  EXPECT_EQ(rotor, 1u);
+  EXPECT_EQ(windmill->GetNumAnimNodes(), 2u);
+  ASSERT_NE(windmill->FindElementById(1, 0), nullptr);
+  CModelInst* inst = CreateModelInst(windmill);
+  ASSERT_NE(inst, nullptr);
+  CModelAnim turn("data\\sampleworld\\models\\windmill_turn.txt");
+  ASSERT_TRUE(turn.Attach(modelClass, inst));
+  turn.Update(0);
+  const Matrix3x3 start = inst->animNodes[1].rotation;
+  turn.Update(500);  // an eighth of a turn
+  const Matrix3x3 later = inst->animNodes[1].rotation;
+  float moved = 0.0f;
+  for (int i = 0; i < 9; ++i) moved += std::fabs(later.M[i] - start.M[i]);
+  EXPECT_GT(moved, 0.5f);
+  EXPECT_NEAR(inst->animNodes[1].translation.z, 470.0f, 1e-3f);
+  DestroyModelInst(inst);
+  DestroyModel(windmill, true);
+}
+
+TEST_P(SampleWorldTest, TreeClumpsBecomeGameObjects) {
+  resetGameClumpModule();
+  collision_standin::reset();
+  auto* sample = new CSampleObjectResourceManager;
+  sample->addKind("TreeClump", 3, CGameClump::factory);
+  ASSERT_TRUE(objects->registerResourceManager(sample));
+  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+  getProjData()->setTime(10000);
+  CIniManager levelIni;
+  const Level L = readLevel(levelIni);
+  ASSERT_TRUE(loadGameClumps(L.scriptFile, false));
+  const Manifest::Entry& trees = manifest.at(sampleworld_test::diskPath(L.scriptFile));
+  EXPECT_EQ(getGameClumpObjects()->getNumItems(), trees.clumps);
+  CClumpManager* clumps = getGameClumpManager();
+  ASSERT_NE(clumps, nullptr);
+  ASSERT_EQ(clumps->getNumClumpTypes(), 1u);
+  std::uint32_t objectsPlaced = 0;
+  for (std::uint32_t i = 0; i < clumps->getClumpType(0)->numClumps; ++i)
+    objectsPlaced += clumps->getClumpType(0)->pClumpList[i].d_numInstances;
+  EXPECT_EQ(objectsPlaced, trees.elements);
+  freeGameClumps();
+  resetGameClumpModule();
+  collision_standin::reset();
+}
+
+TEST_P(SampleWorldTest, SmokeRisesFromItsParticleSystem) {
+  ResetEffectTypes();
+  ResetParticleKinds();
+  SetProjection(10.0f, 100000.0f, 16.0f, 12.0f);
+  SetCameraPositionOrientation(Vector3(0, 0, 0), Matrix3x3());
+  CGameLogic* logic = getProjData()->getGameLogic();
+  logic->currentPlayer = 0;
+  logic->players[0].viewOrientation.position = Vector3(0, 0, 0);
+  getProjData()->setTime(1000);
+  auto effects = std::make_unique<CEffectManager>();
+  ASSERT_TRUE(effects->OpenDefinitions("data\\particles\\smoke.ps_"));
+  ASSERT_TRUE(effects->PrecacheEffect("smoke"));
+  const Vector3 at(500.0f, 0.0f, 0.0f);
+  Matrix3x3 turn;
+  auto* smoke = static_cast<ParticleSystem*>(effects->CreateEffect("smoke", &at, &turn, nullptr, nullptr, 0));
+  ASSERT_NE(smoke, nullptr);
+  for (int i = 0; i < 30; ++i) {
+    getProjData()->setTime(1000 + 33 * (i + 1));
+    effects->Update();
+  }
+  Particles* kind = smoke->GetParticles();
+  ASSERT_NE(kind, nullptr);
+  int alive = 0;
+  for (std::int32_t i = 0; i < kind->GetCount(); ++i) alive += kind->states[i] == ParticleState::ALIVE;
+  EXPECT_GT(alive, 0);
+  effects.reset();
+  ResetEffectTypes();
+  ResetParticleKinds();
+}
+
+TEST_P(SampleWorldTest, LightmapsShadowsAndVolumeFogLoad) {
+  CIniManager levelIni;
+  const Level L = readLevel(levelIni);
+  std::snprintf(getProjData()->currentworldpath, sizeof getProjData()->currentworldpath, "%s", L.worldPath);
+  ResetLightEffects();
+  CLightManager* lights = CLightManager::GetInstance();
+  ASSERT_TRUE(lights->Init(32, 0));
+  LightMaps.LoadLightMaps();
+  EXPECT_EQ(LightMaps.NumLightMaps(), manifest.at("data/lights/lightmaps.txt").elements);
+  EXPECT_NE(LightMaps.MaterialHandle(0), NO_LIGHTMAP_HANDLE);
+  LightMaps.UnloadLightMaps();
+  ResetLightEffects();
+  CLightManager::ResetInstance();
+
+  LoadShadowTextures();
+  EXPECT_NE(PlaneShadowList, nullptr);
+  EXPECT_NE(MechShadowList, nullptr);
+  FreeShadowTextures();
+
+  Volume.Load();
+  EXPECT_EQ(Volume.Models, 1);
+  ASSERT_NE(Volume.Model, nullptr);
+  EXPECT_EQ(static_cast<std::uint32_t>(Volume.Model[0].Vertices), manifest.at("data/sampleworld/vale/volumefog.txt").elements);
+  Volume.LoadCloudLayer();
+  std::uint32_t lit = 0;
+  for (const auto& row : Volume.CloudLayer)
+    for (std::uint8_t b : row) lit += b != 0;
+  EXPECT_GT(lit, 0u);
+  Volume.Release();
+}
+
+TEST_P(SampleWorldTest, WindLoopsThroughTheAudioManager) {
+  CWavFile wave;
+  ASSERT_TRUE(wave.Open("data\\sounds\\wind.wav", false));
+  EXPECT_EQ(wave.GetFormatTag(), 1u);
+  EXPECT_EQ(wave.GetBitsPerSample(), 16u);
+  EXPECT_EQ(wave.GetNumChannels(), 1u);
+  EXPECT_EQ(wave.GetDataLength() / 2, manifest.at("data/sounds/wind.wav").samples);
+
+  CAudioManager manager;
+  platform::dsound::failNextCreates(1);  // no DirectSound device: the silent back end
+  ASSERT_TRUE(manager.init());
+  EXPECT_NE(dynamic_cast<CNullAudioResourceManager*>(manager.m_pResourceManager), nullptr);
+  EXPECT_NE(manager.loadSample("data\\sounds\\wind.wav", 1), 0u);
+}
+
+// A screenshot as the game writes it: 32-bit TGA, rows from the top.
+struct Picture {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;  // 0xRRGGBB
+  std::uint32_t at(std::uint32_t x, std::uint32_t y) const { return rgb[y * width + x]; }
+  Picture topLeft(std::uint32_t w, std::uint32_t h) const {
+    Picture out;
+    if (w > width || h > height) return out;
+    out.width = w;
+    out.height = h;
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) out.rgb.push_back(at(x, y));
+    return out;
+  }
+};
+
+Picture readScreenshot(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Picture p;
+  if (bytes.size() < 18 || bytes[2] != 2 || bytes[16] != 32) return p;
+  p.width = bytes[12] | bytes[13] << 8;
+  p.height = bytes[14] | bytes[15] << 8;
+  const bool topFirst = bytes[17] & 0x20;
+  if (bytes.size() < 18 + bytes[0] + 4ull * p.width * p.height) return Picture{};
+  p.rgb.resize(static_cast<std::size_t>(p.width) * p.height);
+  const unsigned char* px = bytes.data() + 18 + bytes[0];
+  for (std::uint32_t y = 0; y < p.height; ++y)
+    for (std::uint32_t x = 0; x < p.width; ++x) {
+      const unsigned char* q = px + 4 * (static_cast<std::size_t>(topFirst ? y : p.height - 1 - y) * p.width + x);
+      p.rgb[y * p.width + x] = q[2] << 16 | q[1] << 8 | q[0];
+    }
+  return p;
+}
+
+struct Rect {
+  int x0, y0, x1, y1;
+  bool contains(int x, int y, int margin = 0) const {
+    return x >= x0 - margin && x <= x1 + margin && y >= y0 - margin && y <= y1 + margin;
+  }
+};
+
+// The screen rectangle that holds a model instance's bounding sphere.
+Rect projectedBounds(const CModelInst* inst) {
+  const Vector3 c = inst->transform.translation + inst->model->centre;
+  const float r = inst->model->radius;
+  Rect out{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+  for (int k = 0; k < 8; ++k) {
+    const Vector3 corner(c.x + (k & 1 ? r : -r), c.y + (k & 2 ? r : -r), c.z + (k & 4 ? r : -r));
+    Vector3 screen;
+    if (!WorldToScreen(corner, &screen)) return Rect{0, 0, 1 << 20, 1 << 20};
+    out.x0 = std::min(out.x0, static_cast<int>(std::floor(screen.x)));
+    out.y0 = std::min(out.y0, static_cast<int>(std::floor(screen.y)));
+    out.x1 = std::max(out.x1, static_cast<int>(std::ceil(screen.x)));
+    out.y1 = std::max(out.y1, static_cast<int>(std::ceil(screen.y)));
+  }
+  return out;
+}
+
+// The picture is drawn on EGL only.
+class SampleWorldViewTest : public SampleWorldTest {};
+
+TEST_P(SampleWorldViewTest, PictureShowsSkyOverGroundAndTheModelsWhereTheyStand) {
+  resetGameClumpModule();
+  collision_standin::reset();
+  auto* sample = new CSampleObjectResourceManager;
+  sample->addKind("TreeClump", 3, CGameClump::factory);
+  ASSERT_TRUE(objects->registerResourceManager(sample));
+  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+  ResetEffectTypes();
+  ResetParticleKinds();
+  CGameLogic* logic = getProjData()->getGameLogic();
+  logic->currentPlayer = 0;
+  getProjData()->setTime(10000);
+  CIniManager levelIni;
+  const Level L = readLevel(levelIni);
+  setTileLength(L.tileLength);
+  crt::srand(1);
+
+  sampleworld_test::Viewer viewer;
+  ASSERT_TRUE(viewer.load(L.levelPath, L.rsmFile, L.fezFile, L.aiMapDirectory, L.domeFile, L.scriptFile, L.sun))
+      << viewer.failed;
+  logic->players[0].viewOrientation.position = Vector3(3200.0f, -500.0f, 1900.0f);
+  viewer.advance(30);
+  ASSERT_TRUE(createScreenshotSurface());
+  viewer.drawFrame(false);
+  ASSERT_EQ(takeScreenshot(), D3D_OK);
+  viewer.drawFrame(true);
+  ASSERT_EQ(takeScreenshot(), D3D_OK);
+  releaseScreenshotSurface();
+  // Kept for a look.
+  std::filesystem::copy_file(dir.path() + "/Quarnel_00001.tga", QUARNEL_VIEW_PICTURE,
+                             std::filesystem::copy_options::overwrite_existing);
+  // A windowed device's screenshot holds the desktop: the frame is its top-left 640 x 480.
+  const Picture bare = readScreenshot(dir.path() + "/Quarnel_00000.tga").topLeft(640, 480);
+  const Picture full = readScreenshot(dir.path() + "/Quarnel_00001.tga").topLeft(640, 480);
+  ASSERT_EQ(full.rgb.size(), 640u * 480u);
+  ASSERT_EQ(bare.rgb.size(), 640u * 480u);
+
+  std::vector<std::uint32_t> colours(full.rgb);
+  std::sort(colours.begin(), colours.end());
+  EXPECT_GE(std::unique(colours.begin(), colours.end()) - colours.begin(), 256);
+
+  // Bluer above the horizon, greener below it.
+  viewer.setCamera();
+  Vector3 horizon;
+  ASSERT_TRUE(WorldToScreen(viewer.camera + Vector3(0.0f, 100000.0f, 0.0f), &horizon));
+  const int h = static_cast<int>(horizon.y);
+  ASSERT_GT(h, 20);
+  ASSERT_LT(h, 460);
+  auto blueOverGreen = [&](int from, int to) {
+    double sum = 0;
+    for (int y = from; y < to; ++y)
+      for (std::uint32_t x = 0; x < full.width; ++x) {
+        const std::uint32_t c = full.at(x, static_cast<std::uint32_t>(y));
+        sum += static_cast<double>(c & 0xFF) - static_cast<double>((c >> 8) & 0xFF);
+      }
+    return sum / ((to - from) * static_cast<double>(full.width));
+  };
+  const double above = blueOverGreen(0, h - 4), below = blueOverGreen(h + 4, 480);
+  EXPECT_GT(above, 0.0) << "the sky is not bluer than green";
+  EXPECT_LT(below, 0.0) << "the ground is not greener than blue";
+
+  // Every model changes its own part of the picture and nothing far from all of them.
+  std::vector<Rect> bounds;
+  for (const auto& m : viewer.models) bounds.push_back(projectedBounds(m.inst));
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    std::uint32_t changed = 0;
+    for (int y = std::max(0, bounds[i].y0); y <= std::min(479, bounds[i].y1); ++y)
+      for (int x = std::max(0, bounds[i].x0); x <= std::min(639, bounds[i].x1); ++x)
+        changed += full.at(x, y) != bare.at(x, y);
+    EXPECT_GT(changed, 20u) << viewer.models[i].file;
+  }
+  std::uint32_t strays = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      bool near = false;
+      for (const Rect& r : bounds) near = near || r.contains(x, y, 8);
+      if (!near) strays += full.at(x, y) != bare.at(x, y);
+    }
+  EXPECT_EQ(strays, 0u);
+  viewer.release();
+  resetGameClumpModule();
+  collision_standin::reset();
+  ResetEffectTypes();
+  ResetParticleKinds();
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldTest, ::testing::Values("headless", "egl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldViewTest, ::testing::Values("egl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace

@@ -1,0 +1,360 @@
+"""The level data\\sampleworld\\vale\\ of the world data\\sampleworld\\ (mission ""): its level
+file, the low and high landscape meshes with their land materials and ground clouds, the
+world's models, the tree clumps and the volume fog. `add(out)` hands each file to the
+collector.
+
+The landscape is 64 x 64 tiles of 100 units: a valley runs north to south through the
+middle between rolling hills, and a plateau stands in the north-east corner.
+"""
+import math
+
+import animtext
+import clumpfile
+import geometry
+import ini
+import landmesh
+import material
+import models
+import tga
+from binio import Rng, grid
+from world import LEVEL_PATH, WORLD_PATH
+
+TILES = 64
+TILE = 100
+LEVEL = "data/sampleworld/vale/"
+MODELS = "data/sampleworld/models/"
+MODELS_GAME = WORLD_PATH + "models\\"
+SUN_DIRECTION = (-0.5, 0.25, -0.8)
+
+
+def height(i, j, detail=False):
+    """Ground height at tile corner (i, j), on a quarter-unit grid."""
+    x, y = i / TILES, j / TILES
+    # The valley's floor wanders a little as it runs along y.
+    centre = 0.5 + 0.08 * math.sin(y * 5.0)
+    d = (x - centre) / 0.5
+    valley = 1100.0 * min(1.0, 1.6 * d * d)
+    hills = 160.0 * math.sin(x * 17.0) * math.cos(y * 13.0) + 90.0 * math.cos(x * 7.0 + y * 9.0)
+    h = 300.0 + valley + hills
+    # The plateau: flat at 1500 within 8 tiles of (54, 54), a steep rim around it.
+    r = math.sqrt((i - 54) ** 2 + (j - 54) ** 2)
+    if r < 8:
+        h = 1500.0
+    elif r < 12:
+        k = (r - 8) / 4
+        h = 1500.0 * (1 - k) + h * k
+    if detail:
+        h += 12.0 * math.sin(i * 1.3) * math.sin(j * 1.7)
+    return grid(max(40.0, min(2400.0, h)), 0.25)
+
+
+def corner_normal(h, i, j):
+    """Normal from the neighbouring corners' heights."""
+    left, right = h[max(i - 1, 0)][j], h[min(i + 1, TILES)][j]
+    down, up = h[i][max(j - 1, 0)], h[i][min(j + 1, TILES)]
+    nx, ny, nz = (left - right) / (2 * TILE), (down - up) / (2 * TILE), 1.0
+    length = math.sqrt(nx * nx + ny * ny + nz * nz)
+    return tuple(grid(c / length, 1.0 / 1024) for c in (nx, ny, nz))
+
+
+def corner_colour(h, n, i, j):
+    """Light by slope (facing the sun brighter) and a touch of height: (a, r, g, b)."""
+    lit = -(n[0] * SUN_DIRECTION[0] + n[1] * SUN_DIRECTION[1] + n[2] * SUN_DIRECTION[2])
+    shade = min(1.0, max(0.35, 0.35 + 0.75 * lit))
+    lift = min(1.0, h[i][j] / 2000.0)
+    r, g, b = shade * (0.85 + 0.15 * lift), shade * 0.95, shade * (0.8 + 0.2 * lift)
+    return tuple(grid(c, 1.0 / 256) for c in (1.0, r, g, b))
+
+
+def tile_material(h, i, j):
+    """0 grass on gentle ground, 1 rock on steep or high ground."""
+    corners = [h[i][j], h[i + 1][j], h[i][j + 1], h[i + 1][j + 1]]
+    steep = max(corners) - min(corners) > 70.0
+    return 1 if steep or min(corners) >= 1450.0 else 0
+
+
+LAND_MATERIALS = ("grass.mtl", "rock.mtl")
+LAND_TEXTURES = (("grass.tga", "detail.tga"), ("rock.tga", "detail.tga"))
+
+
+def land_chunks(detail):
+    h = [[height(i, j, detail) for j in range(TILES + 1)] for i in range(TILES + 1)]
+    normals = {(i, j): corner_normal(h, i, j) for i in range(TILES + 1) for j in range(TILES + 1)}
+    chunks = []
+    for m, name in enumerate(LAND_MATERIALS):
+        c = landmesh.Chunk(name, textures=LAND_TEXTURES[m])
+        index = {}
+        for j in range(TILES):
+            for i in range(TILES):
+                if tile_material(h, i, j) != m:
+                    continue
+                corners = []
+                for ci, cj in ((i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1)):
+                    if (ci, cj) not in index:
+                        index[(ci, cj)] = len(c.verts)
+                        n = normals[(ci, cj)]
+                        c.verts.append(((float(ci * TILE), float(cj * TILE), h[ci][cj]), corner_colour(h, n, ci, cj),
+                                        ((ci * 0.25, cj * 0.25), (float(ci), float(cj))), n))
+                    corners.append(index[(ci, cj)])
+                a, b, cc, d = corners
+                c.tris += [(a, b, cc), (a, cc, d)]
+        chunks.append(c)
+    return chunks
+
+
+def land_material(m, base, clouds):
+    """Land material m: choice 0 the ground (texture 0, detail 1, vertex light), choice 1
+    the ground-cloud pass (the level's two cloud pictures, after the material's own two)."""
+    names = ("%s_ground.mtl" % base, "%s_clouds.mtl" % base)
+    ground = material.material("xyz|normal|diffuse|tex2", [[
+        "settexture 0 0",
+        "settexture 1 1",
+        "setrenderstate alphablendenable false",
+        "settexturestagestate 0 colorop modulate",
+        "settexturestagestate 0 colorarg1 texture",
+        "settexturestagestate 0 colorarg2 diffuse",
+        "settexturestagestate 1 colorop modulate2x",
+        "settexturestagestate 1 colorarg1 texture",
+        "settexturestagestate 1 colorarg2 current",
+        "settexturestagestate 1 texcoordindex 1",
+    ]], textures=2, comment="Land material %d, choice 0: the ground lit by its vertex colours." % m)
+    cloud = material.material("xyz|normal|diffuse|tex2", [[
+        "settexture 0 2",
+        "settexture 1 3",
+        "setrenderstate alphablendenable true",
+        "setrenderstate srcblend zero",
+        "setrenderstate destblend srccolor",
+        "setrenderstate zwriteenable false",
+        "settexturestagestate 0 colorop selectarg1",
+        "settexturestagestate 0 colorarg1 texture",
+        "settexturestagestate 0 texcoordindex 0",
+        "settexturestagestate 1 colorop modulate",
+        "settexturestagestate 1 colorarg1 texture",
+        "settexturestagestate 1 colorarg2 current",
+        "settexturestagestate 1 texcoordindex 0",
+    ]], textures=4, comment="Land material %d, choice 1: the cloud shadows drifting over the ground." % m)
+    return names, ground, cloud
+
+
+def landscape(out):
+    for folder, detail in (("landscape/", False), ("landscape/high/", True)):
+        chunks = land_chunks(detail)
+        path = LEVEL + folder + "land.rsm"
+        out.binary(path, landmesh.land_model_bytes(chunks, 106, fvf=landmesh.FVF_LAND, index_size=2),
+                   vertices=sum(len(c.verts) for c in chunks), materials=len(chunks), elements=1)
+        for m, base in enumerate(("grass", "rock")):
+            names, ground, cloud = land_material(m, base, None)
+            out.text(LEVEL + folder + LAND_MATERIALS[m], material.multimaterial(
+                list(names), comment="Land material %d: ground, then the ground-cloud pass." % m))
+            out.text(LEVEL + folder + names[0], ground)
+            out.text(LEVEL + folder + names[1], cloud)
+        out.picture(LEVEL + folder + "grass.tga", 64, tga.textured(64, (86, 128, 54), (24, 36, 18), 21))
+        out.picture(LEVEL + folder + "rock.tga", 64, tga.textured(64, (128, 120, 110), (40, 40, 40), 22))
+        out.picture(LEVEL + folder + "detail.tga", 32, tga.textured(32, (128, 128, 128), (40, 40, 40), 23))
+    out.picture(LEVEL + "extras/groundclouds.tga", 64, tga.textured(64, (230, 230, 230), (25, 25, 25), 31))
+    out.picture(LEVEL + "extras/groundclouds2.tga", 64, tga.textured(64, (240, 240, 240), (15, 15, 15), 32))
+
+
+def level_file(out):
+    """The AI height map's cache goes into the level folder itself: the program writes it
+    where the folder already exists."""
+    models_dir = MODELS_GAME
+    out.text(LEVEL + "level.scr", ini.ini([
+        ("LEVEL", [("name", "vale"),
+                   ("rsmfile", LEVEL_PATH + "landscape\\land.rsm"), ("fezfile", LEVEL_PATH + "landscape\\land.FEZ"),
+                   ("rsmfilehi", LEVEL_PATH + "landscape\\high\\land.rsm"),
+                   ("fezfilehi", LEVEL_PATH + "landscape\\high\\land.FEZ"),
+                   ("aimapdirectory", LEVEL_PATH.rstrip("\\")), ("tilelength", TILE)]),
+        ("SKY", [("domefile", models_dir + "sky.rsm"), ("domeRPM", 0.0)]),
+        ("SUN", [("directionx", SUN_DIRECTION[0]), ("directiony", SUN_DIRECTION[1]),
+                 ("directionz", SUN_DIRECTION[2]),
+                 ("ambientr", 0.35), ("ambientg", 0.35), ("ambientb", 0.4),
+                 ("diffuser", 1.0), ("diffuseg", 0.95), ("diffuseb", 0.85)]),
+        ("TREES", [("scriptfile", LEVEL_PATH + "trees.cgn"), ("scriptfilehi", LEVEL_PATH + "trees.cgn"),
+                   ("normalstate", 0), ("trunkstate", 1), ("shotoncestate", 0), ("shottwicestate", 1),
+                   ("burntstate", 1), ("burnttrunkstate", 1), ("scale", 1.0)]),
+        ("VOLUMEMODELS", [("VolumeData", LEVEL_PATH + "volumefog.txt")]),
+    ], comment="The vale: a valley between hills, a plateau to the north-east."))
+
+
+def model(out, name, levels, class_name=None, materials=1):
+    verts, elements = models.count(levels)
+    out.binary(MODELS + name + ".rsm", models.model_file(levels, class_name), vertices=verts, elements=elements,
+               materials=materials)
+
+
+def sky(out):
+    # A little more than a hemisphere: the sky goes on below the horizon past the land's edge.
+    dome = geometry.sphere(50000.0, 10, 24, cap=math.pi * 0.6, inward=True)
+    model(out, "sky", [(1.0, models.mesh_element("sky", dome, "sky.mtl", "sky.tga"))])
+    out.text(MODELS + "sky.mtl", material.material("xyz|normal|diffuse|tex1", [[
+        "settexture 0 0",
+        "setrenderstate alphablendenable false",
+        "setrenderstate zwriteenable false",
+        "setrenderstate cullmode none",
+        "settexturestagestate 0 colorop selectarg1",
+        "settexturestagestate 0 colorarg1 texture",
+    ]], textures=1, comment="The sky dome: its gradient as painted, behind everything (no depth writes)."))
+    # Deep blue at the top of the dome (v = 0) to a pale haze at the horizon (v = 1).
+    pixels = []
+    for y in range(64):
+        for x in range(64):
+            pixels.append((40 + 150 * y // 63, 90 + 130 * y // 63, 200 + 50 * y // 63, 255))
+    out.picture(MODELS + "sky.tga", 64, pixels)
+
+
+def lit(out, name, comment, size, base, spread, seed):
+    out.text(MODELS + name + ".mtl", material.material("xyz|normal|diffuse|tex1", [[
+        "settexture 0 0",
+        "setrenderstate alphablendenable false",
+        "setrenderstate cullmode none",
+        "settexturestagestate 0 colorop modulate",
+        "settexturestagestate 0 colorarg1 texture",
+        "settexturestagestate 0 colorarg2 diffuse",
+    ]], lighting=True, textures=1, comment=comment))
+    out.picture(MODELS + name + ".tga", size, tga.textured(size, base, spread, seed))
+
+
+def rock(out):
+    def bump(seed):
+        rng = Rng(seed)
+        table = {}
+        return lambda i, j: table.setdefault((i, j), 0.8 + rng.uniform(0.0, 0.35))
+    for suffix, rings, segments in (("", 8, 12), ("_med", 5, 8), ("_low", 3, 5)):
+        mesh = geometry.sphere(120.0, rings, segments, bump=bump(0x0C0C + rings))
+        mesh = geometry.translated(mesh, (0.0, 0.0, 60.0))
+        model(out, "rock" + suffix, [(1.0, models.mesh_element("rock", mesh, "rock.mtl", "rock.tga"))])
+    lit(out, "rock", "Rocks: grey stone, lit.", 64, (120, 116, 110), (40, 40, 36), 41)
+
+
+def hut(out):
+    walls = geometry.box((-150.0, -120.0, 0.0), (150.0, 120.0, 180.0))
+    roof = geometry.pyramid(190.0, 180.0, 330.0)
+    model(out, "hut", [(1.0, models.mesh_element("hut", walls.merge(roof), "hut.mtl", "hut.tga"))])
+    lit(out, "hut", "The hut: timber walls under a thatched roof, lit.", 64, (150, 110, 70), (40, 30, 20), 42)
+
+
+def windmill(out):
+    tower = geometry.cone(90.0, 0.0, 520.0, 10, top_radius=55.0)
+    rotor = geometry.blades(4, 300.0, 60.0)
+    base = models.mesh_element("base", tower, "windmill.mtl", "windmill.tga", children=[
+        models.mesh_element("rotor", rotor, "windmill.mtl", "windmill.tga", t=(70.0, 0.0, 470.0))])
+    model(out, "windmill", [(1.0, base)], class_name="windmill")
+    lit(out, "windmill", "The windmill: whitewashed tower and sails, lit.", 64, (220, 214, 200), (20, 20, 20), 43)
+    # The rotor turns about its axle (x) once every four seconds.
+    ticks = 4.0 * animtext.TICKS_PER_SECOND
+    rot = []
+    for k in range(5):
+        half = math.pi * k / 4  # quarter turns
+        rot.append((ticks * k / 4, grid(math.cos(half), 1.0 / 65536), grid(math.sin(half), 1.0 / 65536), 0.0, 0.0))
+    lines = animtext.hierarchy_lines(False, [("rotor", "base", False)], root_name="base")
+    lines += animtext.linear_block("base", [(0.0, 0.0, 0.0, 0.0)], [(0.0, 1.0, 0.0, 0.0, 0.0)],
+                                   [(0.0, 1.0, 1.0, 1.0)])
+    lines += animtext.linear_block("rotor", [(0.0, 70.0, 0.0, 470.0)], rot, [(0.0, 1.0, 1.0, 1.0)])
+    out.text(MODELS + "windmill_turn.txt", "".join(lines).replace("\n", "\r\n"), elements=2)
+
+
+def tree(out):
+    trunk = geometry.cone(22.0, 0.0, 160.0, 6, top_radius=14.0)
+    crown = geometry.translated(geometry.cone(110.0, 0.0, 320.0, 8), (0.0, 0.0, 120.0))
+    # Level 0 (near): trunk and crown as elements of their own; it sways.
+    near = models.mesh_element("tree", trunk, "bark.mtl", "bark.tga", children=[
+        models.mesh_element("crown", crown, "leaves.mtl", "leaves.tga")])
+    model(out, "tree", [(1.0, near)], materials=2)
+    # Level 1, merged into the clumps' one mesh: trunk and crown in one mesh. Every state's
+    # merged mesh has the same vertices and indices (the clump swaps them in place), so the
+    # trunk is the same shape with the crown shrunk to a cap on the stump.
+    def merged(trunk_top, crown_radius, crown_base, crown_top):
+        m = geometry.cone(22.0, 0.0, trunk_top, 4, top_radius=16.0)
+        return m.merge(geometry.translated(geometry.cone(crown_radius, 0.0, crown_top - crown_base, 6),
+                                           (0.0, 0.0, crown_base)))
+    model(out, "tree_merged", [(1.0, models.mesh_element("tree", merged(160.0, 110.0, 120.0, 440.0), "merged.mtl",
+                                                         "leaves.tga", fvf=models.MERGED_FVF))])
+    model(out, "trunk", [(1.0, models.mesh_element("trunk", merged(70.0, 16.0, 70.0, 74.0), "merged.mtl", "bark.tga",
+                                                   fvf=models.MERGED_FVF))])
+    lit(out, "bark", "Tree bark, lit.", 32, (100, 70, 45), (30, 20, 15), 44)
+    lit(out, "leaves", "Leaves, lit.", 32, (50, 110, 40), (20, 40, 20), 45)
+    out.text(MODELS + "merged.mtl", material.material("xyz|normal|diffuse|tex1", [[
+        "settexture 0 0",
+        "setrenderstate alphablendenable false",
+        "setrenderstate cullmode none",
+        "settexturestagestate 0 colorop modulate",
+        "settexturestagestate 0 colorarg1 texture",
+        "settexturestagestate 0 colorarg2 diffuse",
+    ]], textures=1, comment="Merged tree clumps: tinted and lit through their vertex colours."))
+
+
+def tree_clumps(out):
+    """One tree type (standing, trunk) in clumps scattered over the gentler ground."""
+    rng = Rng(0x7EE5)
+    h = [[height(i, j) for j in range(TILES + 1)] for i in range(TILES + 1)]
+    clumps = []
+    while len(clumps) < 12:
+        cx, cy = rng.uniform(600.0, 5800.0), rng.uniform(600.0, 5800.0)
+        if tile_material(h, int(cx) // TILE, int(cy) // TILE) != 0:
+            continue
+        objects = []
+        for k in range(4 + rng.below(4)):
+            x, y = cx + rng.uniform(-300.0, 300.0), cy + rng.uniform(-300.0, 300.0)
+            angle = rng.uniform(0.0, 6.25)  # the writer rounds its quaternion (the last item)
+            s = rng.uniform(0.8, 1.3)
+            tint = 0xC0C0C0 + (rng.below(64) << 8)
+            objects.append((x, y, 0.0, angle, tint, 0, (s, s, s), 1.0 / 65536))
+        clumps.append(objects)
+    trees = clumpfile.Type([(0, clumpfile.NO_SOUND, None), (1, clumpfile.NO_SOUND, None)], 1, 0, 0x04, 2, None,
+                           (5000.0, 6000.0), (1500.0, 2000.0), 200.0, clumpfile.NO_SOUND, (-1.0, 1.0), clumps)
+    records = [clumpfile.model_pair(MODELS_GAME + "tree_merged.rsm", MODELS_GAME + "tree.rsm"),
+               clumpfile.model_pair(MODELS_GAME + "trunk.rsm", None)]
+    data = clumpfile.clump_file_bytes(records, [], [trees])
+    out.binary(LEVEL + "trees.cgn", data, clumps=len(clumps), elements=sum(len(c) for c in clumps))
+
+
+def volume_fog(out):
+    rng = Rng(0xF06)
+    puffs = [(grid(rng.uniform(-300.0, 300.0)), grid(rng.uniform(-300.0, 300.0)), grid(rng.uniform(-80.0, 80.0)))
+             for _ in range(5)]
+    lines = ["nummodels 1", "[model]", "name " + MODELS_GAME + "volumefog\\puff.rsm", "vertices %d" % len(puffs),
+             "instances 6", "[data]"] + ["pos %g %g %g" % p for p in puffs] + ["[end]", "[instances]"]
+    for _ in range(6):
+        lines.append("pos %g %g %g" % (grid(rng.uniform(0.0, 76800.0), 1.0), grid(rng.uniform(0.0, 76800.0), 1.0),
+                                       grid(rng.uniform(4000.0, 6000.0), 1.0)))
+    lines += ["[end]", "[end]", ""]
+    out.text(LEVEL + "volumefog.txt", "\r\n".join(lines), elements=len(puffs))
+    quad = geometry.Mesh()
+    ids = [quad.add(p, (-1.0, 0.0, 0.0), uv) for p, uv in (((0.0, -400.0, -400.0), (0.0, 1.0)),
+                                                             ((0.0, 400.0, -400.0), (1.0, 1.0)),
+                                                             ((0.0, 400.0, 400.0), (1.0, 0.0)),
+                                                             ((0.0, -400.0, 400.0), (0.0, 0.0)))]
+    quad.quad(*ids)
+    levels = [(1.0, models.mesh_element("puff", quad, "puff.mtl", "puff.tga"))]
+    verts, elements = models.count(levels)
+    out.binary(MODELS + "volumefog/puff.rsm", models.model_file(levels), vertices=verts, elements=elements,
+               materials=1)
+    out.text(MODELS + "volumefog/puff.mtl", material.material("xyz|normal|diffuse|tex1", [[
+        "settexture 0 0",
+        "setrenderstate alphablendenable true",
+        "setrenderstate srcblend srcalpha",
+        "setrenderstate destblend invsrcalpha",
+        "setrenderstate zwriteenable false",
+        "setrenderstate cullmode none",
+        "settexturestagestate 0 colorop selectarg1",
+        "settexturestagestate 0 colorarg1 texture",
+        "settexturestagestate 0 alphaop modulate",
+        "settexturestagestate 0 alphaarg1 texture",
+        "settexturestagestate 0 alphaarg2 tfactor",
+    ]], textures=1, comment="A cloud part: faded by the colour the volume fog sets on it.",
+                                                          material_id="CloudPart"))
+    out.picture(MODELS + "volumefog/puff.tga", 32, tga.radial(32, (250, 250, 255), soft=True))
+    out.picture(MODELS + "volumefog/cloudlevel.tga", 256, tga.textured(256, (128, 128, 128), (120, 120, 120), 51))
+
+
+def add(out):
+    level_file(out)
+    landscape(out)
+    sky(out)
+    rock(out)
+    hut(out)
+    windmill(out)
+    tree(out)
+    tree_clumps(out)
+    volume_fog(out)

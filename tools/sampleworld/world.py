@@ -1,0 +1,106 @@
+"""The game folder's shared files: start-up settings, the debug font, the unit sphere, the
+smoke effect over the default particle material, the lightmap list, the blob shadows, the
+windmill's class and the wind sound. `add(out)` hands each file to the collector."""
+import font
+import geometry
+import ini
+import material
+import models
+import particles
+import tga
+import wavefile
+
+LEVEL_PATH = "data\\sampleworld\\vale\\"
+WORLD_PATH = "data\\sampleworld\\"
+
+
+def settings(out):
+    out.text("data/init.ini", ini.ini([
+        ("Language", [("Language", "english")]),
+        ("PackFile", [("Init", 0), ("FrontEnd", 0), ("Level", 0), ("Coms", 0), ("AutoPack", 0),
+                      ("UseCompositeLevelPack", 0)]),
+    ], comment="Start-up switches of the sample world: loose files, no pack files."))
+    out.text("data/gamevars.ini", ini.ini([
+        ("Level", [("currentlevelpath", LEVEL_PATH), ("currentworldpath", WORLD_PATH), ("currentmissionext", "")]),
+        ("Graphics", [("FullScreen", 0), ("ScreenX", 640), ("ScreenY", 480), ("ScreenDepth", 32),
+                      ("AspectRatio", "4:3"), ("MonitorType", "4:3")]),
+    ], comment="The sample world's level in a 640 x 480 window."))
+
+
+def sphere(out):
+    mesh = geometry.sphere(100.0, 12, 16)
+    levels = [(1.0, models.mesh_element("sphere", mesh, "sphere.mtl", "sphere.tga"))]
+    verts, elements = models.count(levels)
+    out.binary("data/sphere.rsm", models.model_file(levels), vertices=verts, elements=elements, materials=1)
+    out.text("data/sphere.mtl", material.textured_lit("The unit sphere: a plain lit surface."))
+    out.picture("data/sphere.tga", 32, tga.textured(32, (200, 200, 200), (30, 30, 30), 11))
+
+
+def smoke(out):
+    out.text("Particles/PartLinearAdd.mtl", material.material("xyz|diffuse|tex1", [[
+        "settexture 0 0",
+        "setrenderstate alphablendenable true",
+        "setrenderstate srcblend srcalpha",
+        "setrenderstate destblend one",
+        "setrenderstate zwriteenable false",
+        "settexturestagestate 0 colorop modulate",
+        "settexturestagestate 0 colorarg1 texture",
+        "settexturestagestate 0 colorarg2 diffuse",
+        "settexturestagestate 0 alphaop modulate",
+        "settexturestagestate 0 alphaarg1 texture",
+        "settexturestagestate 0 alphaarg2 diffuse",
+    ]], textures=1, comment="Particles added to the scene by their alpha; they write no depth."))
+    out.text("data/particles/smoke.ps_", particles.smoke("smoke", "Particles\\PartLinearAdd.mtl",
+                                                         "data\\particles\\smoke.tga"), elements=1)
+    out.picture("data/particles/smoke.tga", 32, tga.radial(32, (255, 255, 255), soft=True))
+
+
+def lights(out):
+    out.text("data/lights/lightmaps.txt", "1\r\nglow.tga glow.mtl\r\n", elements=1)
+    out.text("data/lights/glow.mtl", material.material("xyz|tex1", [[
+        "settexture 0 0",
+        "setrenderstate alphablendenable true",
+        "setrenderstate srcblend one",
+        "setrenderstate destblend one",
+        "setrenderstate zwriteenable false",
+        "settexturestagestate 0 colorop selectarg1",
+        "settexturestagestate 0 colorarg1 texture",
+    ]], textures=1, comment="A lightmap splat: its picture added to the ground."))
+    out.picture("data/lights/glow.tga", 64, tga.radial(64, (255, 255, 255)))
+
+
+def shadows(out):
+    out.text("data/models/shadow/shadow.mtl", material.material("xyz|tex1", [[
+        "settexture 0 0",
+        "setrenderstate alphablendenable true",
+        "setrenderstate srcblend zero",
+        "setrenderstate destblend invsrcalpha",
+        "setrenderstate zwriteenable false",
+        "settexturestagestate 0 colorop selectarg1",
+        "settexturestagestate 0 colorarg1 texture",
+        "settexturestagestate 0 alphaop selectarg1",
+        "settexturestagestate 0 alphaarg1 texture",
+    ]], textures=1, comment="Blob shadows: the ground darkened by the picture's alpha."))
+    out.picture("data/models/shadow/plane shadow.tga", 64, tga.radial(64, (0, 0, 0), soft=True))
+    out.picture("data/models/shadow/MechShad.tga", 32, tga.radial(32, (0, 0, 0)))
+
+
+def windmill_class(out):
+    out.text("classdef/windmill.def", "; The windmill: the tower, and the rotor its animation turns.\r\n"
+             "class windmill\r\n{\r\nbase\r\nrotor\r\n}\r\n", elements=2)
+
+
+def wind(out):
+    samples = wavefile.wind_loop()
+    out.binary("data/sounds/wind.wav", wavefile.pcm16_file(samples, 22050), samples=len(samples))
+
+
+def add(out):
+    settings(out)
+    out.binary("data/font.tga", font.build())
+    sphere(out)
+    smoke(out)
+    lights(out)
+    shadows(out)
+    windmill_class(out)
+    wind(out)
