@@ -130,7 +130,8 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   void activatePendingObjects();
 
   // --- instance scripts ---
-  // One object per top-level block text, then postLoad of every object. Always true.
+  // One object per top-level block text, then postLoad of every object. The list is the
+  // block-file scanner's (last block first); objects are created in file order. Always true.
   bool createObjectsFromInstanceScript(SimpleList<char*>& blockTexts);
 
   // The name-table bucket of an instance name.

@@ -301,7 +301,10 @@ void CGameObjectManager::removeGameCamera(CGameObject* camera) {
 void CGameObjectManager::deleteAllObjectsExcept(const std::uint32_t* pExceptionTypes, std::uint32_t count) {
   if (count > 0) ASSERT(pExceptionTypes);
   if (count > 0 && !pExceptionTypes) count = 0;
-  for (LList* list : {activeObjects, updateLastObjects, scriptObjects, partialObjects, sleepingObjects}) {
+  // Objects made in the last step wait in the pending activations; they belong to the level
+  // being cleared as much as the listed ones.
+  for (LList* list :
+       {activeObjects, updateLastObjects, scriptObjects, partialObjects, sleepingObjects, &m_pendingActivations}) {
     for (LListElement* e = list->pHead; e; e = e->next) {
       auto* object = static_cast<CGameObject*>(e->pData);
       const std::uint32_t type = object->GetType();

@@ -368,11 +368,13 @@ TEST_F(ObjectManagerTest, DeleteAllObjectsExceptKeepsTheListedTypes) {
   ASSERT_TRUE(manager->createObjectNamed("Plain", 0));
   ASSERT_TRUE(manager->createObjectNamed("Timer", 0));
   manager->update();
+  ASSERT_TRUE(manager->createObjectNamed("Plain", 0));  // made in the last step: still pending
   const std::uint32_t keep[] = {SCRIPT_TIMER};
   manager->deleteAllObjectsExcept(keep, 1);
-  EXPECT_EQ(manager->deletedObjects->getNumItems(), 1u);
+  EXPECT_EQ(manager->deletedObjects->getNumItems(), 2u);
   manager->update();
   EXPECT_EQ(sample->getNumLive(), 0u);
+  EXPECT_TRUE(manager->activeObjects->Empty());
   EXPECT_EQ(script->getNumLive(), 1u);
   AssertCapture asserts;
   manager->deleteAllObjectsExcept(nullptr, 3);
