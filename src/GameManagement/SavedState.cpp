@@ -45,6 +45,12 @@ std::string blockSafeName(const char* name) {
   return safe;
 }
 
+// The value that carries a name whole. Braces and line breaks would unbalance the file's
+// blocks: a name holding them is carried in its cut form (and is not found again).
+std::string carriedValue(const char* name) {
+  return std::strpbrk(name, "{}\r\n") ? blockSafeName(name) : std::string(name);
+}
+
 // The full name carried for an item or block name: taken only when the name is its cut
 // form, so that values of earlier files ("0") or of other kinds are never read as names.
 std::string carriedName(const char* ownName, const char* value) {
@@ -176,7 +182,7 @@ bool CGameObjectManager::saveState(std::uint32_t campaign, std::uint32_t mission
         break;
       }
       name[size] = '\0';
-      deletions->addString(blockSafeName(name).c_str(), name);
+      deletions->addString(blockSafeName(name).c_str(), carriedValue(name).c_str());
     }
   }
   gathered.push_back(deletions);
@@ -193,7 +199,8 @@ bool CGameObjectManager::saveState(std::uint32_t campaign, std::uint32_t mission
       if (!state) continue;
       const std::string safe = blockSafeName(name);
       state->setName(safe.c_str());
-      if (safe != name && !state->parseStringGetSize(FULL_NAME_KEY)) state->addString(FULL_NAME_KEY, name);
+      if (safe != name && !state->parseStringGetSize(FULL_NAME_KEY))
+        state->addString(FULL_NAME_KEY, carriedValue(name).c_str());
       gathered.push_back(state);
     }
   }

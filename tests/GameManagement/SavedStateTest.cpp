@@ -161,7 +161,8 @@ TEST_F(SavedStateTest, NamesTheBlockFormatCannotHoldAreCarriedWholeAndReadBack) 
   // Longer than 32 characters, with blanks, sharing their first 32 characters, or starting
   // with a character no item name may start with.
   const std::string names[] = {"north gate", "the_watchtower_on_the_far_side_of_the_river_0",
-                               "the_watchtower_on_the_far_side_of_the_river_1", "-bridge-", "plain"};
+                               "the_watchtower_on_the_far_side_of_the_river_1", "-bridge-", "plain",
+                               "odd{name}"};
   auto buildNamed = [&] {
     for (const std::string& name : names) keeper(name.c_str(), static_cast<std::int32_t>(name.size()));
     manager->update();
@@ -190,8 +191,12 @@ TEST_F(SavedStateTest, NamesTheBlockFormatCannotHoldAreCarriedWholeAndReadBack) 
     ASSERT_EQ(manager->findHandleByName(name.c_str(), &handle), !deleted);
     if (deleted) continue;
     auto* k = static_cast<Keeper*>(object(handle));
-    EXPECT_EQ(k->loads, 1);
-    EXPECT_EQ(k->loadedHp, static_cast<std::int32_t>(name.size()));
+    // Braces would unbalance the file: that name is saved cut and finds nobody, the rest loads.
+    const bool findable = name.find('{') == std::string::npos;
+    EXPECT_EQ(k->loads, findable ? 1 : 0);
+    if (findable) {
+      EXPECT_EQ(k->loadedHp, static_cast<std::int32_t>(name.size()));
+    }
   }
 }
 
