@@ -1,11 +1,12 @@
-// Name lookups of the object manager's 256-bucket name table over 5000 active objects,
-// beside a std::unordered_map of the same names as the anchor. Compare the items per
-// second of FindHandleByName (and of the other-case lookup, which misses the table and
-// walks the active list) with UnorderedMapAnchor.
+// Name look-ups of the object manager over 5000 named objects, beside a std::unordered_map
+// of the same names as the anchor: exact names, names in other letter case (found through
+// the name table's side index) and absent names. The ratio table at the end gives anchor
+// time / look-up time; the aim is 0.25 or more.
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/InertGameObject.h"
 #include "global/ProjectDataStandIn.h"
+#include "support/RatioReport.h"
 #include "utility/blockFile.h"
 
 #include <benchmark/benchmark.h>
@@ -76,6 +77,13 @@ void FindHandleByNameOtherCase(benchmark::State& state) {
 }
 BENCHMARK(FindHandleByNameOtherCase);
 
+void FindHandleByNameAbsent(benchmark::State& state) {
+  std::vector<std::string> all = names();
+  for (std::string& n : all) n += "_gone";
+  lookUpInTurn(state, all);
+}
+BENCHMARK(FindHandleByNameAbsent);
+
 void UnorderedMapAnchor(benchmark::State& state) {
   const std::vector<std::string> all = names();
   std::unordered_map<std::string, std::uint32_t> table;
@@ -91,3 +99,9 @@ void UnorderedMapAnchor(benchmark::State& state) {
 BENCHMARK(UnorderedMapAnchor);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  for (const char* subject : {"FindHandleByName", "FindHandleByNameOtherCase", "FindHandleByNameAbsent"})
+    bench_support::addRatio(subject, "UnorderedMapAnchor", 0.25);
+  return bench_support::runWithRatios(argc, argv);
+}

@@ -163,7 +163,8 @@ bool CLandImport::load(const char* fileName) {
         const std::uint32_t tex = (fvf & FVF_SPECULAR) ? 32 : 28;
         for (std::uint32_t k = 0; k < 4; ++k) v.uv[k / 2][k % 2] = f32At(raw.data(), tex + 4 * k);
       }
-      if (!(std::fabs(x) < MAX_COORDINATE) || !(std::fabs(y) < MAX_COORDINATE) || !std::isfinite(v.z))
+      // Heights too: the height grid's conversion to integers would overflow on them.
+      if (!(std::fabs(x) < MAX_COORDINATE) || !(std::fabs(y) < MAX_COORDINATE) || !(std::fabs(v.z) < MAX_COORDINATE))
         return refuse(fileName, "vertex coordinate out of range");
       const float fx = std::fabs(x - std::trunc(x)), fy = std::fabs(y - std::trunc(y));
       if ((fx > 0.25f && fx < 0.75f) || (fy > 0.25f && fy < 0.75f)) {

@@ -16,9 +16,17 @@ namespace {
 void* asItem(std::uint32_t face) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(face)); }
 std::uint32_t asFace(void* item) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(item)); }
 
-void appendFace(LList& list, std::uint32_t face) {
+// False when the list-element pool is spent: the face is not in the list.
+bool appendFace(LList& list, std::uint32_t face) {
+  const std::uint32_t before = list.getNumItems();
   list.pCurrent = list.pTail;
-  list.insertAfterCurrent(asItem(face));
+  return list.insertAfterCurrent(asItem(face)) != before;
+}
+
+// A build missing faces would write volumes and collision lists without triangles.
+bool poolSpent() {
+  land::landFatal("\nlandscape build ran out of list elements: the map is too large to build");
+  return false;
 }
 
 // Takes the head of a non-empty list.
@@ -126,7 +134,7 @@ bool CLandTree::build(CLandValidate* valid, CLandImport* import, std::uint32_t d
       debugPrintf(8, "\npolygon %i falls outside the bounds of the world??", static_cast<std::int32_t>(i));
       ASSERT_TEXT(false, "polygon falls outside the bounds of the world");
     }
-    appendFace(root.displayList, i);
+    if (!appendFace(root.displayList, i)) return poolSpent();
   }
   if (!displaySplit(0, 0, 0, 0, 0)) return false;
   d_tDefs.leavesAfterDisplayPass = d_tDefs.numLeaves;
@@ -136,7 +144,7 @@ bool CLandTree::build(CLandValidate* valid, CLandImport* import, std::uint32_t d
       debugPrintf(8, "\npolygon %i falls outside the bounds of the world??", static_cast<std::int32_t>(i));
       ASSERT_TEXT(false, "polygon falls outside the bounds of the world");
     }
-    appendFace(root.collisionList, i);
+    if (!appendFace(root.collisionList, i)) return poolSpent();
   }
   return collisionSplit(0, 0, 0, 0, 0);
 }
@@ -165,7 +173,7 @@ bool CLandTree::displaySplit(std::uint16_t idx, std::uint16_t parent, std::uint3
       if (!fitsByCentroid(face, qx, qy, h)) continue;
       const std::uint16_t child = childFor(idx, q);
       if (child == 0) break;
-      appendFace(d_pLeaves[child].displayList, face);
+      if (!appendFace(d_pLeaves[child].displayList, face)) return poolSpent();
       placed = true;
     }
     if (!placed) debugPrintf(8, "\npolygon %i does not fit", static_cast<std::int32_t>(face));
@@ -198,7 +206,7 @@ bool CLandTree::collisionSplit(std::uint16_t idx, std::uint16_t parent, std::uin
       if (!touchesByBox(face, qx, qy, h)) continue;
       const std::uint16_t child = childFor(idx, q);
       if (child == 0) continue;
-      appendFace(d_pLeaves[child].collisionList, face);
+      if (!appendFace(d_pLeaves[child].collisionList, face)) return poolSpent();
       touched = true;
     }
     if (!touched) {

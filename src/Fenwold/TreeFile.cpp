@@ -316,6 +316,8 @@ bool CTree::readFile(CLandReader& in, const char* /*fileName*/) {
 
   showLoading("Reading Dimensions");
   if (!in.read(&d_valid, sizeof d_valid)) return landDataFatal("nRead==sizeof(CLandValidate)");
+  // The tile length divides by the tile count, and leaf sizes are 16-bit.
+  if (d_valid.numTiles == 0 || d_valid.numTiles > 65535) return landDataFatal("extent tile count out of range");
   showLoading("");
 
   showLoading("Reading Materials");
@@ -366,6 +368,11 @@ bool CTree::readFile(CLandReader& in, const char* /*fileName*/) {
     // Children always come after their parent, so a walk can neither loop nor leave the table.
     for (std::uint16_t child : leaf.childLeafIdxs)
       if (child != 0 && (child <= i || child >= numLeaves)) return landDataFatal("bad leaf link");
+    // Two slots naming one child would have every walk visit its subtree twice.
+    for (std::uint32_t a = 0; a < 4; ++a)
+      for (std::uint32_t b = a + 1; b < 4; ++b)
+        if (leaf.childLeafIdxs[a] != 0 && leaf.childLeafIdxs[a] == leaf.childLeafIdxs[b])
+          return landDataFatal("bad leaf link");
     if (i == 0 ? leaf.parent != 0xFFFF : leaf.parent >= i) return landDataFatal("bad leaf parent");
     // A child names its parent back and lies at most 32 levels down (tile sizes are 16-bit),
     // so the drawing walk stays shallow.

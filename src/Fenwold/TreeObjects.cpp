@@ -210,9 +210,10 @@ bool CTree::updateDynamicObject(CGameObjectManager* manager, CGameObject* object
   if (current == NO_LEAF) {
     std::uint16_t leaf = NO_LEAF;
     if (!findLeafForObject(manager, object, 0, &leaf)) return false;
-    // Without a free list the object stays unfiled: a leaf index and counts without a
-    // list entry would leave nothing to remove it from later.
-    if (!d_pLeaves[leaf].addDynamicObject(manager, object)) return false;
+    // Without a free list the object stays unfiled (a leaf index and counts without a
+    // list entry would leave nothing to remove it from later) and is filed again next
+    // step; it is still on the landscape.
+    if (!d_pLeaves[leaf].addDynamicObject(manager, object)) return true;
     object->d_leafIndex = leaf;
     addToDynamicCounts(leaf, +1);
     debugPrintf(0x80, "object %x initially inserted into leaf %d\n", addressOf(object), leaf);
@@ -224,8 +225,9 @@ bool CTree::updateDynamicObject(CGameObjectManager* manager, CGameObject* object
     const bool found = findLeafForObject(manager, object, current, &leaf);
     ASSERT(found);
     if (!found || leaf == current) return true;
-    // Moving down: a failed add leaves it out of the tree, reported as such.
-    return moveDynamicObject(manager, object, leaf);
+    // Moving down: a failed add leaves it unfiled until a later step finds a free list.
+    moveDynamicObject(manager, object, leaf);
+    return true;
   }
 
   // Search upward: siblings' subtrees first, then the parent itself.
@@ -249,7 +251,9 @@ bool CTree::updateDynamicObject(CGameObjectManager* manager, CGameObject* object
     ignoreLeaf = parentIdx;
   }
   unregisterDynamic(manager, object);
-  return false;
+  // Only an object outside the root has left the landscape; one inside it found no
+  // free list and stays unfiled until a later step.
+  return insideLeafBox(object, 0, DYNAMIC_BOX_HEIGHT);
 }
 
 void CTree::removeDynamicObject(CGameObjectManager* manager, CGameObject* object) {

@@ -9,6 +9,8 @@
 #include "utility/Assert.h"
 #include "utility/vectormath.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace {
@@ -18,10 +20,18 @@ constexpr std::uint32_t TREE_CLUMP_TYPE = 0x01000003;
 
 bool isCamera(std::uint32_t type) { return type >= 0x06000001 && type <= 0x06000006; }
 
+// Truncation toward zero that stays in range: objects far apart (46,341 units and more)
+// and positions far off the map would overflow a plain conversion.
+std::int32_t saturatingI32(float v) {
+  if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
+  if (!(v < 2147483648.0f)) return INT32_MAX;
+  return static_cast<std::int32_t>(v);
+}
+
 // What the near-queries hand out for one object at offset d from the query point.
 void measure(const Vector3& d, std::int32_t* squared, Vector3* direction) {
   const float lengthSq = d.x * d.x + d.y * d.y + d.z * d.z;
-  *squared = static_cast<std::int32_t>(lengthSq);
+  *squared = saturatingI32(lengthSq);
   if (lengthSq > 0.0f) {
     const float inv = fastInvSqrt(lengthSq);
     *direction = Vector3(d.x * inv, d.y * inv, d.z * inv);
@@ -212,10 +222,12 @@ void CTree::forEachObjectNearObject(CGameObjectManager* manager, CGameObject* ob
     return;
   }
   const float L = d_tileLength;
-  s_minTileX = static_cast<std::int32_t>((p.x - radius) / L) - 1;
-  s_maxTileX = static_cast<std::int32_t>((p.x + radius) / L) + 1;
-  s_minTileY = static_cast<std::int32_t>((p.y - radius) / L) - 1;
-  s_maxTileY = static_cast<std::int32_t>((p.y + radius) / L) + 1;
+  // Leaf tiles are 16-bit, so a box clamped far beyond them prunes the same.
+  auto tile = [L](float v) { return saturatingI32(std::clamp(v / L, -1.0e6f, 1.0e6f)); };
+  s_minTileX = tile(p.x - radius) - 1;
+  s_maxTileX = tile(p.x + radius) + 1;
+  s_minTileY = tile(p.y - radius) - 1;
+  s_maxTileY = tile(p.y + radius) + 1;
   auto overlaps = [](const CLeaf& l) {
     return l.x <= s_maxTileX && l.y <= s_maxTileY && l.x + l.size >= s_minTileX && l.y + l.size >= s_minTileY;
   };

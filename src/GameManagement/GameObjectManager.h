@@ -130,11 +130,21 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   void activatePendingObjects();
 
   // --- instance scripts ---
-  // One object per top-level block text, then postLoad of every object. Always true.
+  // One object per top-level block text, then postLoad of every object. The list is the
+  // block-file scanner's (last block first); objects are created in file order. Always true.
   bool createObjectsFromInstanceScript(SimpleList<char*>& blockTexts);
 
   // The name-table bucket of an instance name.
   static std::uint32_t nameHash(const char* name);
+  // Gives an object a new instance name (null or empty: none). A filed object leaves the
+  // name table under its old name first; a listed object is filed under the new one.
+  void renameObject(CGameObject* object, const char* newName);
+  // The name table's first match for a name (null when none): the side index by the name
+  // folded to lower case, which answers as the walk of the name's bucket does and also
+  // finds objects filed under the name in other letter case.
+  CGameObject* findInNameTable(const char* name);
+  // The walk of the name's own bucket alone, against which the side index is checked.
+  CGameObject* walkNameBucket(const char* name);
   // Moving: always moving, or a successful speed query above 0.
   static bool isMoving(CGameObject* object);
   std::uint32_t getNumFreeDynamicLists() const { return m_numFreeDynamic; }
@@ -222,6 +232,16 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   LList m_renderList;
   LList m_pGameCameras;
   LList m_nameTable[NAME_TABLE_SIZE];
+  // Beside the buckets, whose hash tells letter case apart while names compare without it:
+  // the filed objects by lower-cased name, in filing order, each with its bucket.
+  struct TNameEntry {
+    CGameObject* object;
+    std::uint32_t bucket;
+  };
+  std::unordered_map<std::string, std::vector<TNameEntry>> m_nameIndex;
+  // The name each object was filed under, so that it leaves the table however it was renamed.
+  std::unordered_map<CGameObject*, std::string> m_filedNames;
+  std::string m_foldedName;  // look-up scratch, kept to spare an allocation per look-up
   LList m_pendingActivations;
   // Active kinds created empty for the network, waiting for their wake-up.
   LList m_awaitingWake;

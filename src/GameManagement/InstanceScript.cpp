@@ -8,6 +8,7 @@
 #include "utility/blockFile.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,8 +24,12 @@ void callPostLoad(LList* list) {
 }  // namespace
 
 bool CGameObjectManager::createObjectsFromInstanceScript(SimpleList<char*>& blockTexts) {
-  for (auto* node = blockTexts.head; node; node = node->next) {
-    char* text = node->value;
+  // The scanner lists the last block first; objects are made in file order, which sets
+  // their update, collision and postLoad order and which of two equal names is found.
+  std::vector<char*> inFileOrder;
+  for (auto* node = blockTexts.head; node; node = node->next) inFileOrder.push_back(node->value);
+  for (auto it = inFileOrder.rbegin(); it != inFileOrder.rend(); ++it) {
+    char* text = *it;
     if (!text || isSkipped(text)) continue;
     CBlock* pCurrent = nullptr;
     if (!parseBlock(&text, &pCurrent, 0, INSTANCE_SCRIPT_NEST_LIMIT))

@@ -24,6 +24,9 @@ CGameObjectManager::CGameObjectManager()
   m_numFreeDynamic = NUM_LEAF_LISTS - 1;
   m_numFreeStatic = NUM_LEAF_LISTS - 1;
   theObjectManager = this;
+  // From here on game objects meet in the collision tests: objects trapped in each other
+  // are settled by the crush rule.
+  installCrushRule();
 }
 
 CGameObjectManager::~CGameObjectManager() {

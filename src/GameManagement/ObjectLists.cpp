@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -106,39 +108,92 @@ std::uint32_t CGameObjectManager::nameHash(const char* name) {
   return hash & 0xFF;
 }
 
+namespace {
+
+// The side index's key: the whole name with A-Z folded, as the name comparison folds them.
+void foldName(const char* name, std::string* out) {
+  out->assign(name);
+  for (char& c : *out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+}
+
+}  // namespace
+
 void CGameObjectManager::addToNameTable(CGameObject* object) {
   const char* name = object->getInstanceName();
   if (!name || !*name) return;
-  appendItem(&m_nameTable[nameHash(name)], object);
+  if (m_filedNames.count(object)) removeFromNameTable(object);
+  const std::uint32_t bucket = nameHash(name);
+  appendItem(&m_nameTable[bucket], object);
+  m_filedNames.emplace(object, name);
+  std::string key;
+  foldName(name, &key);
+  m_nameIndex[key].push_back(TNameEntry{object, bucket});
 }
 
 void CGameObjectManager::removeFromNameTable(CGameObject* object) {
-  const char* name = object->getInstanceName();
-  if (!name || !*name) return;
-  removeItem(&m_nameTable[nameHash(name)], object);
+  // By the name it was filed under: the object may have been renamed since.
+  auto filed = m_filedNames.find(object);
+  if (filed == m_filedNames.end()) return;
+  const std::string& name = filed->second;
+  removeItem(&m_nameTable[nameHash(name.c_str())], object);
+  std::string key;
+  foldName(name.c_str(), &key);
+  auto entries = m_nameIndex.find(key);
+  if (entries != m_nameIndex.end()) {
+    std::vector<TNameEntry>& list = entries->second;
+    auto entry = std::find_if(list.begin(), list.end(), [object](const TNameEntry& e) { return e.object == object; });
+    if (entry != list.end()) list.erase(entry);
+    if (list.empty()) m_nameIndex.erase(entries);
+  }
+  m_filedNames.erase(filed);
+}
+
+void CGameObjectManager::renameObject(CGameObject* object, const char* newName) {
+  if (!object) return;
+  const bool filed = m_filedNames.count(object) != 0;
+  removeFromNameTable(object);
+  delete[] object->pInstanceName;
+  object->pInstanceName = nullptr;
+  if (newName && *newName) {
+    object->pInstanceName = new char[std::strlen(newName) + 1];
+    std::strcpy(object->pInstanceName, newName);
+  }
+  // Objects in the manager's lists are found by name; queued or bare ones are not filed.
+  if (filed || (m_homeList.count(object) && !object->d_queuedForDeletion)) addToNameTable(object);
+}
+
+CGameObject* CGameObjectManager::findInNameTable(const char* name) {
+  if (!name) return nullptr;
+  foldName(name, &m_foldedName);
+  auto entries = m_nameIndex.find(m_foldedName);
+  if (entries == m_nameIndex.end()) return nullptr;
+  // The bucket walk's answer is the first filed under the name's own bucket; only when that
+  // bucket holds none (the name filed in other letters) does another spelling answer.
+  const std::uint32_t bucket = nameHash(name);
+  for (const TNameEntry& e : entries->second)
+    if (e.bucket == bucket) return e.object;
+  return entries->second.front().object;
+}
+
+CGameObject* CGameObjectManager::walkNameBucket(const char* name) {
+  if (!name) return nullptr;
+  for (LListElement* e = m_nameTable[nameHash(name)].pHead; e; e = e->next) {
+    auto* object = static_cast<CGameObject*>(e->pData);
+    const char* own = object->getInstanceName();
+    if (own && crt::stricmp(own, name) == 0) return object;
+  }
+  return nullptr;
 }
 
 bool CGameObjectManager::findHandleByName(const char* name, std::uint32_t* outHandle) {
   if (!name) return false;
-  auto matches = [name](void* item) {
-    const char* own = static_cast<CGameObject*>(item)->getInstanceName();
-    return own && crt::stricmp(own, name) == 0;
-  };
-  for (LListElement* e = m_nameTable[nameHash(name)].pHead; e; e = e->next) {
-    if (matches(e->pData)) {
-      *outHandle = static_cast<CGameObject*>(e->pData)->getResourceHandle();
-      return true;
-    }
-  }
-  for (LList* list : {activeObjects, partialObjects, scriptObjects}) {
-    for (LListElement* e = list->pHead; e; e = e->next) {
-      if (matches(e->pData)) {
-        *outHandle = static_cast<CGameObject*>(e->pData)->getResourceHandle();
-        return true;
-      }
-    }
-  }
-  return false;
+  // Every listed object with a name is in the table (named at creation or through
+  // renameObject), whatever its letter case, so a miss needs no walk of the lists.
+  CGameObject* object = findInNameTable(name);
+  if (!object) return false;
+  *outHandle = object->getResourceHandle();
+  return true;
 }
 
 bool CGameObjectManager::resolveNameList(LList* names) {
@@ -301,7 +356,10 @@ void CGameObjectManager::removeGameCamera(CGameObject* camera) {
 void CGameObjectManager::deleteAllObjectsExcept(const std::uint32_t* pExceptionTypes, std::uint32_t count) {
   if (count > 0) ASSERT(pExceptionTypes);
   if (count > 0 && !pExceptionTypes) count = 0;
-  for (LList* list : {activeObjects, updateLastObjects, scriptObjects, partialObjects, sleepingObjects}) {
+  // Objects made in the last step wait in the pending activations; they belong to the level
+  // being cleared as much as the listed ones.
+  for (LList* list :
+       {activeObjects, updateLastObjects, scriptObjects, partialObjects, sleepingObjects, &m_pendingActivations}) {
     for (LListElement* e = list->pHead; e; e = e->next) {
       auto* object = static_cast<CGameObject*>(e->pData);
       const std::uint32_t type = object->GetType();
@@ -329,5 +387,7 @@ void CGameObjectManager::releaseAllObjects() {
   newRenderObjects->removeAllListElements();
   m_renderKeyLists.clear();
   for (LList& bucket : m_nameTable) bucket.removeAllListElements();
+  m_nameIndex.clear();
+  m_filedNames.clear();
   m_homeList.clear();
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,6 +24,38 @@ constexpr std::uint32_t SAVED_STATE_NEST_LIMIT = 16;
 bool textNamed(const char* text, const char* name, std::size_t length) {
   while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
   return std::strncmp(text, name, length) == 0;
+}
+
+// Instance names the block format cannot hold as item or block names (more than 32
+// characters, blanks, or a first character a name may not start with) are written under
+// a cut, blank-free form and carried whole in a value: the DeletionList entry's value, or
+// this key in an object's state block.
+constexpr const char* FULL_NAME_KEY = "instancename";
+
+bool isNameStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The name as the block format keeps it: at most 32 characters, no blanks or braces.
+std::string blockSafeName(const char* name) {
+  std::string safe(name, strnlen(name, MAX_PARAMETER_NAME_LENGTH));
+  for (char& c : safe)
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '{' || c == '}') c = '_';
+  if (safe.empty() || !isNameStart(safe[0])) safe[0] = '_';
+  return safe;
+}
+
+// The value that carries a name whole. Braces and line breaks would unbalance the file's
+// blocks: a name holding them is carried in its cut form (and is not found again).
+std::string carriedValue(const char* name) {
+  return std::strpbrk(name, "{}\r\n") ? blockSafeName(name) : std::string(name);
+}
+
+// The full name carried for an item or block name: taken only when the name is its cut
+// form, so that values of earlier files ("0") or of other kinds are never read as names.
+std::string carriedName(const char* ownName, const char* value) {
+  if (*value && blockSafeName(value) == ownName) return value;
+  return ownName;
 }
 
 // Restores the file layer's open mode however the load ends.
@@ -90,11 +123,14 @@ bool CGameObjectManager::loadSavedState(std::uint32_t campaign, std::uint32_t mi
           ASSERT(parameter);
           break;
         }
-        const char* name = parameter->getName();
-        if (std::strncmp(name, "sp-", 3) == 0) continue;
+        char value[MAX_PARAMETER_VALUE_LENGTH + 1] = {};
+        if (parameter->getType() == PARAMETER_ACTUAL)
+          static_cast<CActualParameter*>(parameter)->getString(value, sizeof value);
+        const std::string name = carriedName(parameter->getName(), value);
+        if (std::strncmp(name.c_str(), "sp-", 3) == 0) continue;
         std::uint32_t handle = 0;
         CResource* resource = nullptr;
-        if (findHandleByName(name, &handle) && acquireResource(handle, &resource) && resource)
+        if (findHandleByName(name.c_str(), &handle) && acquireResource(handle, &resource) && resource)
           queueDelete(static_cast<CGameObject*>(resource));
       }
       // The deletions take effect before play.
@@ -119,9 +155,12 @@ bool CGameObjectManager::loadSavedState(std::uint32_t campaign, std::uint32_t mi
       continue;
     }
     std::unique_ptr<CBlock> owned(pBlock);
+    char fullName[MAX_PARAMETER_VALUE_LENGTH + 1] = {};
+    pBlock->parseString(FULL_NAME_KEY, fullName, sizeof fullName);
+    const std::string name = carriedName(pBlock->getName(), fullName);
     std::uint32_t handle = 0;
     CResource* resource = nullptr;
-    if (findHandleByName(pBlock->getName(), &handle) && acquireResource(handle, &resource) && resource)
+    if (findHandleByName(name.c_str(), &handle) && acquireResource(handle, &resource) && resource)
       static_cast<CGameObject*>(resource)->loadState(pBlock);
   }
   return true;
@@ -143,7 +182,7 @@ bool CGameObjectManager::saveState(std::uint32_t campaign, std::uint32_t mission
         break;
       }
       name[size] = '\0';
-      deletions->addInt(name, 0);
+      deletions->addString(blockSafeName(name).c_str(), carriedValue(name).c_str());
     }
   }
   gathered.push_back(deletions);
@@ -158,7 +197,10 @@ bool CGameObjectManager::saveState(std::uint32_t campaign, std::uint32_t mission
       if (!name || !*name) continue;
       CBlock* state = object->saveState();
       if (!state) continue;
-      state->setName(name);
+      const std::string safe = blockSafeName(name);
+      state->setName(safe.c_str());
+      if (safe != name && !state->parseStringGetSize(FULL_NAME_KEY))
+        state->addString(FULL_NAME_KEY, carriedValue(name).c_str());
       gathered.push_back(state);
     }
   }

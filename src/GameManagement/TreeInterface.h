@@ -29,6 +29,8 @@ class CTreeInterface {
   virtual bool addStaticObject(CGameObjectManager* manager, CGameObject* object) = 0;
   virtual void removeStaticObject(CGameObjectManager* manager, CGameObject* object) = 0;
   virtual void removeDynamicObject(CGameObjectManager* manager, CGameObject* object) = 0;
+  // Files a moving object or moves it to the right leaf; false only when it left the
+  // landscape. Without a free leaf list it stays unfiled (leaf 0xFFFF), true all the same.
   virtual bool updateDynamicObject(CGameObjectManager* manager, CGameObject* object) = 0;
   virtual bool addStaticObjectToRoot(CGameObjectManager* manager, CGameObject* object) = 0;
   virtual bool addDynamicObjectToRoot(CGameObjectManager* manager, CGameObject* object) = 0;

@@ -36,6 +36,11 @@ LList& clumpObjects() {
 void setInstanceName(CGameObject* object, std::uint32_t type, std::uint32_t clump) {
   char name[32];
   std::snprintf(name, sizeof name, "Clump_%03u_%03u", type, clump);
+  // Through the manager, so that the name table follows the new name.
+  if (theObjectManager) {
+    theObjectManager->renameObject(object, name);
+    return;
+  }
   delete[] object->pInstanceName;
   object->pInstanceName = new char[std::strlen(name) + 1];
   std::strcpy(object->pInstanceName, name);

@@ -112,7 +112,7 @@ TEST_F(LandImportTest, FractionalCoordinatesAreReportedAndSnapped) {
 
 TEST_F(LandImportTest, BrokenMeshesAreRefused) {
   for (const char* name : {"bad_eleven_materials", "bad_index16", "bad_index32", "bad_wrong_version",
-                           "bad_vertex_size", "bad_truncated", "bad_node"}) {
+                           "bad_height", "bad_vertex_size", "bad_truncated", "bad_node"}) {
     SCOPED_TRACE(name);
     std::ifstream reasonFile(dir.path() + "/data/levels/test/" + name + ".reason");
     std::string reason((std::istreambuf_iterator<char>(reasonFile)), {});
@@ -179,6 +179,34 @@ TEST_F(LandImportTest, RebuildWritesTheLandscapeFileAndTheHeightMapCache) {
   std::ifstream hi(dir.path() + "/data/levels/test/heightmap_hi.dat", std::ios::binary);
   hi.read(reinterpret_cast<char*>(&width), 4);
   EXPECT_EQ(width, 18u);
+}
+
+TEST_F(LandImportTest, ABuildThatRunsTheListPoolDryFailsTheRebuildAndWritesNoFile) {
+  resetWorldMgr();
+  static std::string s_reason;
+  s_reason.clear();
+  land::setFatalHandler([](const char* reason) { s_reason += reason; });
+  // Room for the display pass and the collision pass's root list, not for its split:
+  // the faces of a 64 x 64 map, two lists over, and a little more.
+  const std::uint32_t room = 2 * 64 * 64 * 2 + 500;
+  LList filler;
+  while (maxElements - numElements > room) filler.insertAfterCurrent(nullptr);
+  CTree tree;
+  bool rebuilt = true;
+  {
+    AssertCapture asserts;
+    rebuilt = tree.rebuild(path("grid64_v104").c_str(), "data\\levels\\test", false);
+  }
+  filler.removeAllListElements();
+  EXPECT_FALSE(rebuilt);
+  EXPECT_NE(s_reason.find("ran out of list elements"), std::string::npos) << s_reason;
+  EXPECT_FALSE(std::ifstream(dir.path() + "/data/levels/test/grid64_v104.FEZ").good());
+  EXPECT_FALSE(tree.d_pTImp);
+  EXPECT_FALSE(tree.d_pLTree);
+
+  // With the pool back the same map builds whole.
+  land::setFatalHandler([](const char* reason) { throw std::runtime_error(reason); });
+  EXPECT_TRUE(tree.rebuild(path("grid64_v104").c_str(), "data\\levels\\test", false));
 }
 
 }  // namespace

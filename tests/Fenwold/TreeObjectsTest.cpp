@@ -153,32 +153,59 @@ TEST_F(TreeObjectsTest, ObjectsAreFiledByWhereTheirVolumeFits) {
   EXPECT_EQ(tree.getLeaf(0)->dynamicCount, 1);
 }
 
-TEST_F(TreeObjectsTest, AFailedAddLeavesTheObjectUnfiledAndTheCountsAlone) {
+TEST_F(TreeObjectsTest, WithoutAFreeListAnObjectStaysUnfiledOnTheLandscapeUntilAListComesFree) {
   CGameObjectManager* m = world.manager.get();
+  getProjData()->setTree(&tree);  // the manager's own filing, on the authoritative machine
   SphereObject* mover = world.add(0x01000001, Vector3(800.0f, 800.0f, 0.0f), 10.0f, false);
   SphereObject* anchor = world.add(0x01000001, Vector3(800.0f, 800.0f, 0.0f), 10.0f, false);
-  ASSERT_TRUE(tree.updateDynamicObject(m, mover));  // the root, across all four quadrants
+  SphereObject* pair[2] = {world.add(0x01000001, Vector3(1250.0f, 1250.0f, 0.0f), 10.0f, false),
+                           world.add(0x01000001, Vector3(1250.0f, 1250.0f, 0.0f), 10.0f, false)};
+  ASSERT_TRUE(tree.updateDynamicObject(m, mover));   // the root, across all four quadrants
   ASSERT_TRUE(tree.updateDynamicObject(m, anchor));  // keeps the root's list in use
+  for (SphereObject* o : pair) ASSERT_TRUE(tree.updateDynamicObject(m, o));  // share a one-tile leaf
   std::vector<std::uint16_t> taken;
-  for (std::uint16_t idx = 0; m->allocDynamicList(&idx);) taken.push_back(idx);
-
-  // First insertion without a free list.
-  SphereObject* late = world.add(0x01000001, Vector3(150.0f, 150.0f, 0.0f), 10.0f, false);
   {
-    testing_support::AssertCapture capture;
-    EXPECT_FALSE(tree.updateDynamicObject(m, late));
+    testing_support::AssertCapture capture;  // the pool asserts when it runs dry
+    for (std::uint16_t idx = 0; m->allocDynamicList(&idx);) taken.push_back(idx);
   }
-  EXPECT_EQ(late->d_leafIndex, 0xFFFF);
-  EXPECT_EQ(tree.getLeaf(0)->dynamicCount, 2);
 
-  // Moving down into a leaf without a list: out of the tree, reported as such.
+  // First filing, a move down and a move sideways, each into a leaf without a list: the
+  // object is unfiled and the counts are as if it were not there, but it has not left the
+  // landscape, so the manager neither deletes nor disables it.
+  auto staysUnfiled = [&](SphereObject* o) {
+    testing_support::AssertCapture capture;
+    EXPECT_TRUE(tree.updateDynamicObject(m, o));
+    EXPECT_EQ(o->d_leafIndex, 0xFFFF);
+    m->updateTreePosition(o);
+    EXPECT_TRUE(o->d_enabled);
+    EXPECT_FALSE(o->d_queuedForDeletion);
+  };
+  SphereObject* late = world.add(0x01000001, Vector3(150.0f, 150.0f, 0.0f), 10.0f, false);
+  staysUnfiled(late);
   mover->position = Vector3(150.0f, 150.0f, 0.0f);
-  EXPECT_FALSE(tree.updateDynamicObject(m, mover));
-  EXPECT_EQ(mover->d_leafIndex, 0xFFFF);
+  staysUnfiled(mover);
+  // The anchor moves down into the root's list as it is given back, so the upward search
+  // finds no list on its way either.
+  anchor->position = Vector3(150.0f, 1250.0f, 0.0f);
+  ASSERT_TRUE(tree.updateDynamicObject(m, anchor));
+  ASSERT_EQ(tree.getLeaf(0)->dynamicGameObjIdx, 0);
+  pair[0]->position = Vector3(1350.0f, 1250.0f, 0.0f);
+  staysUnfiled(pair[0]);
+  EXPECT_EQ(tree.getLeaf(0)->dynamicCount, 2);
   checkInvariants("after failed adds");
+
+  // Unfiled and then outside the landscape: that is leaving it.
+  pair[0]->position = Vector3(-500.0f, 150.0f, 0.0f);
+  EXPECT_FALSE(tree.updateDynamicObject(m, pair[0]));
+
+  // Filed by the next step once lists are free again.
   for (std::uint16_t idx : taken) m->freeDynamicList(idx);
-  EXPECT_TRUE(tree.updateDynamicObject(m, late));
+  for (SphereObject* o : {late, mover}) {
+    m->updateTreePosition(o);
+    EXPECT_NE(o->d_leafIndex, 0xFFFF);
+  }
   checkInvariants("after lists came back");
+  getProjData()->setTree(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <random>
 #include <set>
@@ -196,6 +197,28 @@ TEST_F(TreeQueriesTest, DistancesAndDirectionsAsHandedOut) {
       EXPECT_NEAR(f.direction.x, 1.0f, 0.01f);
     }
   }
+}
+
+TEST_F(TreeQueriesTest, DistancesBeyondTheIntegerRangeSaturate) {
+  installLeaves(tree, leaves, 10000.0f);  // 160,000 units a side
+  SphereObject* self = world.add(0x01000001, Vector3(1000.0f, 1000.0f, 0.0f), 1.0f, false);
+  SphereObject* far = world.add(0x01000001, Vector3(51000.0f, 1000.0f, 0.0f), 1.0f, false);
+  for (SphereObject* o : {self, far}) ASSERT_TRUE(tree.updateDynamicObject(m(), o));
+  Recorder near;
+  tree.forEachObjectNear(m(), self, 60000.0f, Recorder::callback, &near);
+  RecordingSenses senses;
+  tree.forEachObjectNearObject(m(), self, 60000.0f, &senses);
+  for (const std::vector<Found>* found : {&near.found, &senses.recorder.found}) {
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->front().squared, INT32_MAX);  // 2.5e9 squared units
+    EXPECT_NEAR(found->front().direction.x, 1.0f, 0.01f);
+  }
+
+  // A query object far off the map (its leaf not yet updated) finds nothing near it.
+  self->position = Vector3(3.0e13f, -3.0e13f, 0.0f);
+  RecordingSenses offMap;
+  tree.forEachObjectNearObject(m(), self, 10.0f, &offMap);
+  EXPECT_TRUE(offMap.recorder.found.empty());
 }
 
 // An object without a position: reported, and the query finds nothing (the program goes on).

@@ -133,6 +133,9 @@ def fixtures(out):
     bad("bad_index16", "index beyond the chunk's vertices", chunks, 106, fvf=FVF_LAND, index_size=2)
     bad("bad_index32", "index beyond the chunk's vertices", chunks, 104)
     bad("bad_wrong_version", "file is wrong version, i want version 104", grid_chunks(4, rolling), 103)
+    # A finite height far beyond any landscape (the height grid's integers cannot hold it).
+    bad("bad_height", "vertex coordinate out of range",
+        grid_chunks(4, lambda i, j: 1e30 if (i, j) == (2, 2) else rolling(i, j)), 106)
     # A vertex size too small for its format: the block says 40 bytes, the format needs 44.
     small = grid_chunks(2, rolling)
     block = mb.mesh_block(106, [mb.Material("ground.mtl", primitives=[mb.Primitive(

@@ -75,12 +75,33 @@ TEST_F(InstanceScriptTest, EveryClassBlockBecomesAnObjectAndPostLoadSeesThemAll)
 #endif
 }
 
+TEST_F(InstanceScriptTest, ObjectsAreCreatedInFileOrder) {
+#ifndef QUARNEL_PYTHON3
+  GTEST_SKIP() << "python3 not found";
+#else
+  const std::string command = std::string(QUARNEL_PYTHON3) + " " + QUARNEL_TEST_SCRIPTS + "/instance_script.py .";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  SimpleList<char*> blocks;
+  ASSERT_TRUE(scanBlockFile("order.txt", &text, blocks));
+  EXPECT_TRUE(manager->createObjectsFromInstanceScript(blocks));
+
+  // The active list (update, collision and postLoad order) runs as the file does.
+  std::vector<std::string> order;
+  for (LListElement* e = manager->activeObjects->pHead; e; e = e->next)
+    order.push_back(static_cast<TestObject*>(e->pData)->partnerName);
+  EXPECT_EQ(order, (std::vector<std::string>{"one", "two", "three"}));
+  // Of two objects with one name, the first in the file is the one found.
+  ASSERT_NE(named("twin"), nullptr);
+  EXPECT_EQ(named("twin")->partnerName, "one");
+#endif
+}
+
 TEST_F(InstanceScriptTest, ABlockThatDoesNotParseIsReportedAndTheRestIsCreated) {
   char broken[] = "Plain\n{\n\tinstancename\tlost\n";
   char good[] = "Plain\n{\n\tinstancename\tfound\n}\n";
-  SimpleList<char*> blocks;
-  blocks.append(broken);
+  SimpleList<char*> blocks;  // as the scanner lists them, last block first
   blocks.append(good);
+  blocks.append(broken);
   AssertCapture asserts;
   EXPECT_TRUE(manager->createObjectsFromInstanceScript(blocks));
   EXPECT_TRUE(asserts.sawMessage("Failed to parse general block from instance script"));

@@ -1,11 +1,14 @@
 // Creation, filing, deferred deletion, the name table, the leaf lists, cameras and
 // the level-wide release of objects.
 #include "ObjectManagerFixture.h"
+#include "platform/crt/Crt.h"
 #include "utility/FatalStop.h"
 
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 
 using namespace object_manager_test;
 using testing_support::AssertCapture;
@@ -253,6 +256,116 @@ TEST_F(ObjectManagerTest, NamesSharingABucketAreToldApartByTheirWholeText) {
   EXPECT_FALSE(manager->findHandleByName("nobody", &found));
 }
 
+TEST_F(ObjectManagerTest, ARenamedObjectLeavesItsOldBucketAndIsFoundByItsNewName) {
+  CBlock block("Plain");
+  block.addString("instancename", "watchtower");
+  std::uint32_t handle = 0;
+  ASSERT_TRUE(manager->createObjectNamedWithHandle(&handle, "Plain", 0));
+  TestObject* renamed = object(handle);
+  ASSERT_NE(CGameObjectManager::nameHash("watchtower"), CGameObjectManager::nameHash("gatehouse"));
+  manager->renameObject(renamed, "watchtower");  // a listed object is filed by its new name
+  ASSERT_TRUE(holds(&manager->getNameBucket(CGameObjectManager::nameHash("watchtower")), renamed));
+  manager->renameObject(renamed, "gatehouse");
+  EXPECT_FALSE(holds(&manager->getNameBucket(CGameObjectManager::nameHash("watchtower")), renamed));
+  EXPECT_TRUE(holds(&manager->getNameBucket(CGameObjectManager::nameHash("gatehouse")), renamed));
+  std::uint32_t found = 0;
+  EXPECT_FALSE(manager->findHandleByName("watchtower", &found));
+  ASSERT_TRUE(manager->findHandleByName("GATEHOUSE", &found));
+  EXPECT_EQ(found, handle);
+
+  // Renamed behind the manager's back: deletion still takes it out of the bucket it is in.
+  ASSERT_TRUE(manager->createObjectByName("Plain", &block, 0));
+  ASSERT_TRUE(manager->findHandleByName("watchtower", &found));
+  object(found)->setInstanceName("another name");
+  manager->queueDelete(object(found));
+  EXPECT_FALSE(holds(&manager->getNameBucket(CGameObjectManager::nameHash("watchtower")), object(found)));
+  manager->queueDelete(renamed);
+  EXPECT_FALSE(holds(&manager->getNameBucket(CGameObjectManager::nameHash("gatehouse")), renamed));
+  EXPECT_EQ(manager->findInNameTable("gatehouse"), nullptr);
+}
+
+TEST_F(ObjectManagerTest, APendingObjectIsFoundByItsNameInOtherLetters) {
+  CBlock block("Plain");
+  block.addString("instancename", "Tower");
+  std::uint32_t handle = 0, found = 0;
+  ASSERT_TRUE(manager->createObjectByName("Plain", &block, 0));
+  ASSERT_NE(CGameObjectManager::nameHash("Tower"), CGameObjectManager::nameHash("tOWER"));
+  ASSERT_TRUE(manager->findHandleByName("Tower", &handle));
+  ASSERT_TRUE(manager->findHandleByName("tOWER", &found));  // still pending activation
+  EXPECT_EQ(found, handle);
+}
+
+TEST_F(ObjectManagerTest, TheNameSideIndexAnswersAsTheBucketWalk) {
+  // A manager big enough for a few hundred objects, beside the fixture's small ones.
+  constexpr std::uint32_t MANY = 0x02000000;
+  auto* many = new CStandInResourceManager(MANY, 1024, false);
+  kindTable()[MANY | 1] = KindFlags{};
+  many->addKind("Many", 1, makeTestObject);
+  ASSERT_TRUE(manager->registerResourceManager(many));
+
+  // Names from a small alphabet in mixed case, so that equal names, names equal but for
+  // letter case and names sharing a bucket all occur.
+  std::mt19937 random(45);
+  auto randomName = [&] {
+    std::string name;
+    const int length = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < length; ++i) name += "aBcD_"[random() % 5];
+    return name;
+  };
+  auto otherCase = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+    return name;
+  };
+  std::vector<TestObject*> filed;  // in filing order
+  for (int i = 0; i < 600; ++i) {
+    CBlock block("Many");
+    block.addString("instancename", randomName().c_str());
+    std::uint32_t handle = 0;
+    ASSERT_TRUE(manager->createObjectNamedWithHandle(&handle, "Many", 0));
+    TestObject* o = object(handle);
+    manager->renameObject(o, randomName().c_str());
+    filed.push_back(o);
+    if (i % 3 == 0) manager->update();  // some active, some pending
+  }
+  // Some leave the table: deleted, or renamed (which files them again, last).
+  for (int i = 0; i < 150; ++i) {
+    const std::size_t k = random() % filed.size();
+    TestObject* o = filed[k];
+    filed.erase(filed.begin() + static_cast<std::ptrdiff_t>(k));
+    if (i % 2) {
+      manager->queueDelete(o);
+    } else {
+      manager->renameObject(o, randomName().c_str());
+      filed.push_back(o);
+    }
+  }
+  auto firstCaseBlind = [&](const std::string& name) -> CGameObject* {
+    for (TestObject* o : filed)
+      if (crt::stricmp(o->getInstanceName(), name.c_str()) == 0) return o;
+    return nullptr;
+  };
+  int walkHits = 0, otherCaseOnly = 0, absent = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = i % 3 == 0 ? filed[random() % filed.size()]->getInstanceName() : randomName();
+    if (i % 3 == 1) name = otherCase(name);
+    if (i % 7 == 0) name += "x";  // absent from the table
+    SCOPED_TRACE(name);
+    CGameObject* walked = manager->walkNameBucket(name.c_str());
+    CGameObject* indexed = manager->findInNameTable(name.c_str());
+    if (walked) {
+      ++walkHits;
+      EXPECT_EQ(indexed, walked);
+    } else {
+      // The bucket walk misses names filed in other letters; the index finds the first.
+      EXPECT_EQ(indexed, firstCaseBlind(name));
+      ++(indexed ? otherCaseOnly : absent);
+    }
+  }
+  EXPECT_GT(walkHits, 500);
+  EXPECT_GT(otherCaseOnly, 100);
+  EXPECT_GT(absent, 100);
+}
+
 TEST_F(ObjectManagerTest, ResolveNameListKeepsTheHandlesOfKnownNamesAndFreesEveryString) {
   CBlock block("Plain");
   block.addString("instancename", "alpha");
@@ -368,11 +481,13 @@ TEST_F(ObjectManagerTest, DeleteAllObjectsExceptKeepsTheListedTypes) {
   ASSERT_TRUE(manager->createObjectNamed("Plain", 0));
   ASSERT_TRUE(manager->createObjectNamed("Timer", 0));
   manager->update();
+  ASSERT_TRUE(manager->createObjectNamed("Plain", 0));  // made in the last step: still pending
   const std::uint32_t keep[] = {SCRIPT_TIMER};
   manager->deleteAllObjectsExcept(keep, 1);
-  EXPECT_EQ(manager->deletedObjects->getNumItems(), 1u);
+  EXPECT_EQ(manager->deletedObjects->getNumItems(), 2u);
   manager->update();
   EXPECT_EQ(sample->getNumLive(), 0u);
+  EXPECT_TRUE(manager->activeObjects->Empty());
   EXPECT_EQ(script->getNumLive(), 1u);
   AssertCapture asserts;
   manager->deleteAllObjectsExcept(nullptr, 3);

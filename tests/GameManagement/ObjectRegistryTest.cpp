@@ -2,6 +2,7 @@
 // of handles to their managers.
 #include "Fenwold/CameraManagerStandIn.h"
 #include "ObjectManagerFixture.h"
+#include "utility/intersection.h"
 
 using namespace object_manager_test;
 using testing_support::AssertCapture;
@@ -113,4 +114,17 @@ TEST_F(ObjectManagerTest, BareInstantiationByNameLearnsUnknownDefinitions) {
   EXPECT_EQ(handle & 0xFF000000, 0x84000000u);
   EXPECT_FALSE(manager->instantiateByTypeId(0x01000000, 0x01000055, &handle));
   EXPECT_EQ(handle, 0u);
+}
+
+TEST(ObjectRegistry, MakingTheManagerInstallsTheCrushRule) {
+  setCrushWeakerObjectHook(nullptr);
+  auto* objectManager = new CGameObjectManager;
+  TestObject player(ANIMAL_VADAD);
+  player.d_health = 100;
+  collisionPairObject = &player;
+  collisionPairOther = nullptr;
+  crushCurrentContactPair();  // trapped alone: the rule settles it
+  collisionPairObject = nullptr;
+  EXPECT_EQ(player.d_health, 0);
+  delete objectManager;
 }

@@ -157,6 +157,49 @@ TEST_F(SavedStateTest, SaveThenLoadRestoresDeletionsWrecksAndObjectStates) {
 #endif
 }
 
+TEST_F(SavedStateTest, NamesTheBlockFormatCannotHoldAreCarriedWholeAndReadBack) {
+  // Longer than 32 characters, with blanks, sharing their first 32 characters, or starting
+  // with a character no item name may start with.
+  const std::string names[] = {"north gate", "the_watchtower_on_the_far_side_of_the_river_0",
+                               "the_watchtower_on_the_far_side_of_the_river_1", "-bridge-", "plain",
+                               "odd{name}"};
+  auto buildNamed = [&] {
+    for (const std::string& name : names) keeper(name.c_str(), static_cast<std::int32_t>(name.size()));
+    manager->update();
+  };
+  buildNamed();
+  EXPECT_FALSE(manager->loadSavedState(1, 4, true));
+  for (const char* gone : {"north gate", "the_watchtower_on_the_far_side_of_the_river_1", "-bridge-"}) {
+    std::uint32_t handle = 0;
+    ASSERT_TRUE(manager->findHandleByName(gone, &handle));
+    manager->queueDelete(object(handle));
+  }
+  manager->update();
+  {
+    testing_support::AssertCapture capture;  // nothing in the format may be cut
+    ASSERT_TRUE(manager->saveState(1, 4));
+    EXPECT_EQ(capture.count(), 0u);
+  }
+
+  manager->releaseAllObjects();
+  buildNamed();
+  ASSERT_TRUE(manager->loadSavedState(1, 4, true));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::uint32_t handle = 0;
+    const bool deleted = name == "north gate" || name == "-bridge-" || name.back() == '1';
+    ASSERT_EQ(manager->findHandleByName(name.c_str(), &handle), !deleted);
+    if (deleted) continue;
+    auto* k = static_cast<Keeper*>(object(handle));
+    // Braces would unbalance the file: that name is saved cut and finds nobody, the rest loads.
+    const bool findable = name.find('{') == std::string::npos;
+    EXPECT_EQ(k->loads, findable ? 1 : 0);
+    if (findable) {
+      EXPECT_EQ(k->loadedHp, static_cast<std::int32_t>(name.size()));
+    }
+  }
+}
+
 TEST_F(SavedStateTest, SavingWithoutTrackingStillWritesAnEmptyDeletionList) {
 #ifndef QUARNEL_PYTHON3
   GTEST_SKIP() << "python3 not found";

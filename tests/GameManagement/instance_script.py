@@ -27,6 +27,16 @@ def main(folder):
     with open(os.path.join(folder, "level.txt"), "w", newline="\r\n") as f:
         f.write(level)
 
+    # Creation order: three objects, the first two sharing one instance name; each names
+    # its place in the file in its "partner" key.
+    order = script([
+        lambda d: block("Plain", [("instancename", "twin"), ("partner", "one")], depth=d),
+        lambda d: block("Plain", [("instancename", "twin"), ("partner", "two")], depth=d),
+        lambda d: block("Plain", [("instancename", "single"), ("partner", "three")], depth=d),
+    ])
+    with open(os.path.join(folder, "order.txt"), "w", newline="\r\n") as f:
+        f.write(order)
+
 
 if __name__ == "__main__":
     main(sys.argv[1] if len(sys.argv) > 1 else ".")

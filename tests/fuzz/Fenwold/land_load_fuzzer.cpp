@@ -1,8 +1,11 @@
 // Landscape files of arbitrary bytes through CTree::load on the headless device, over two
 // existing land materials: every input either loads or stops with a landscape-data (or
-// material) fatal stop, which returns here instead of ending the process.
+// material) fatal stop, which returns here instead of ending the process. Every landscape
+// that loads then files a few objects and answers the near-queries about them.
 #include "Fenwold/LandFatal.h"
 #include "Fenwold/Tree.h"
+#include "Fenwold/TreeObjectsFixture.h"
+#include "GameManagement/GameObjectManager.h"
 #include "MatCoreFuzz.h"
 #include "global/ProjectDataStandIn.h"
 #include "utility/Assert.h"
@@ -10,6 +13,8 @@
 #include "utility/Log.h"
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -54,6 +59,52 @@ void writeSeed(const char* path) {
   if (!builder.d_pLTree->build(builder.getLandValidate(), &imp) || !builder.save(path)) std::abort();
 }
 
+bool keepWalking(std::uint32_t, std::int32_t, Vector3, void* context) {
+  return ++*static_cast<int*>(context) < 64;
+}
+
+class CountingSenses : public CSenses {
+ public:
+  bool onObjectNear(std::uint32_t, std::int32_t, const Vector3*) override { return ++seen < 64; }
+  int seen = 0;
+};
+
+// Objects inside, on the border of and outside the root's square, moving and placed, big
+// and small, filed in the loaded tree and asked about one another.
+void queryNear(CTree& tree) {
+  using tree_objects_test::SphereObject;
+  CLeaf* root = tree.getLeaf(0);
+  if (!root) return;
+  const float L = tree.getTileLength();
+  const float x0 = root->x * L, y0 = root->y * L, side = root->size * L;
+  const float at[] = {-0.5f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.5f};
+  const float radii[] = {0.0f, 1.0f, 0.5f * L, 3.0f * L, 60000.0f};
+  auto manager = std::make_unique<CGameObjectManager>();
+  std::vector<std::unique_ptr<SphereObject>> objects;
+  std::uint32_t n = 0;
+  for (float fx : at) {
+    for (float fy : at) {
+      const bool placed = (n % 3) == 0;
+      auto o = std::make_unique<SphereObject>(placed ? 0x04000000u : 0x01000001u,
+                                              Vector3(x0 + fx * side, y0 + fy * side, 0.0f), radii[n % 5], placed);
+      o->setResourceHandle(0x01000000u | ++n);
+      if (placed) {
+        if (!tree.addStaticObject(manager.get(), o.get())) tree.addStaticObjectToRoot(manager.get(), o.get());
+      } else {
+        tree.updateDynamicObject(manager.get(), o.get());
+      }
+      objects.push_back(std::move(o));
+    }
+  }
+  for (std::size_t i = 0; i < objects.size(); i += 5) {
+    SphereObject* o = objects[i].get();
+    int count = 0;
+    tree.forEachObjectNear(manager.get(), o, radii[i % 5], &keepWalking, &count);
+    CountingSenses senses;
+    if (o->d_leafIndex != 0xFFFF) tree.forEachObjectNearObject(manager.get(), o, radii[i % 5], &senses);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -76,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fuzz_support::writeInput("land.FEZ", data, size)) return 0;
   try {
     CTree tree;
-    tree.load("land.FEZ");
+    if (tree.load("land.FEZ")) queryNear(tree);
   } catch (const matcore_fuzz::FatalStop&) {
     // A material stop: the program would have ended here.
   }
