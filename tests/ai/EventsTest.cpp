@@ -4,6 +4,7 @@
 #include "support/AssertCapture.h"
 
 #include <functional>
+#include <tuple>
 #include <string>
 
 using namespace events_test;
@@ -217,4 +218,41 @@ TEST_F(EventsTableTest, ARecipientWithoutARecordIsReportedByName) {
   EXPECT_TRUE(capture.sawMessage("plain_target"));
   // Nothing was computed for a recipient that could not take it.
   EXPECT_EQ(sender->values, 0u);
+}
+
+TEST_F(EventsTableTest, ALevelScriptsDeathOutputReachesTheRecipientsDeathInput) {
+  // The connections as the instance script gives them: the tank's OnDeath names the bunker,
+  // whose Input_OnDeath makes the event call its die (which this kind reports it cannot).
+  auto script = [](const char* name, int deathInput, const char* deathRecipient) {
+    std::string text = std::string("EventObject\n{\ninstancename ") + name + "\nOnDamaged_trgr_% 25\n";
+    for (const char* key : {"Input_OnHidden", "Input_OnRevealed", "Input_OnStop", "Input_OnGo", "Input_OnGotosleep",
+                            "Input_OnWakeup"})
+      text += std::string(key) + " 0\n";
+    text += "Input_OnDeath " + std::to_string(deathInput) + "\n";
+    text += deathRecipient ? std::string("OnDeath\n{\nnum_array_items 1\nOnDeath0 ") + deathRecipient + "\n}\n"
+                           : std::string("OnDeath\n{\nnum_array_items 0\n}\n");
+    for (const char* block : {"OnDamaged", "OnHidden", "OnRevealed"})
+      text += std::string(block) + "\n{\nnum_array_items 0\n}\n";
+    return text + "}\n";
+  };
+  using Object = std::tuple<const char*, int, const char*>;
+  for (auto [name, input, recipient] : {Object{"tank", 0, "bunker"}, Object{"bunker", 1, nullptr}}) {
+    std::string text = script(name, input, recipient);
+    char* cursor = text.data();
+    CBlock* block = nullptr;
+    ASSERT_TRUE(parseBlock(&cursor, &block, 0, 8));
+    ASSERT_TRUE(manager->createObjectOfTypeFromBlock(EVENT_OBJECT, block, 0));
+    delete block;
+  }
+  std::uint32_t tank = 0;
+  ASSERT_TRUE(manager->findHandleByName("tank", &tank));
+  CResource* resource = nullptr;
+  ASSERT_TRUE(manager->acquireResource(tank, &resource));
+  CEvents* events = static_cast<CGameObject*>(resource)->getMssgHandler();
+  ASSERT_NE(events, nullptr);
+
+  AssertCapture capture;
+  EXPECT_TRUE(events->triggerEvent(CEvents::ON_DIED));
+  EXPECT_TRUE(capture.sawMessage("I cannot die"));
+  EXPECT_FALSE(events->triggerEvent(CEvents::ON_HIDDEN));  // no such output
 }
