@@ -69,12 +69,12 @@ class Data:
 
 
 class Scripted:
-    def __init__(self, index, spec, out):
-        self.index, self.spec, self.out = index, spec, out
+    def __init__(self, index, script, out):
+        self.index, self.script, self.out = index, script, out
         self.cursor = {"t": 0, "b": 0, "d": 0, "e": 0}
 
     def _next(self, op):
-        answers = self.spec[op]
+        answers = self.script[op]
         a = answers[self.cursor[op] % len(answers)]
         self.cursor[op] += 1
         self.out.append("%d%s" % (self.index, op))
@@ -102,7 +102,7 @@ class Scripted:
 def reference_trace(table):
     """The expected trace line, and whether the program stops in it."""
     out = []
-    states = [Scripted(i, spec, out) for i, spec in enumerate(table["states"])]
+    states = [Scripted(i, script, out) for i, script in enumerate(table["states"])]
     default = states[table["default"]] if table["default"] >= 0 else None
     m, data = Machine(states, default), Data(table["type"])
     try:
@@ -117,11 +117,11 @@ def reference_trace(table):
 
 def table_line(table):
     words = [table["updates"], table["type"], table["default"], len(table["states"])]
-    for spec in table["states"]:
-        words += ["t", len(spec["t"])] + [int(a) for a in spec["t"]]
+    for script in table["states"]:
+        words += ["t", len(script["t"])] + [int(a) for a in script["t"]]
         for op in "bde":
-            words += [op, len(spec[op])]
-            for result, set_type in spec[op]:
+            words += [op, len(script[op])]
+            for result, set_type in script[op]:
                 words += [int(result), set_type]
     return " ".join(str(w) for w in words)
 
