@@ -21,6 +21,9 @@ packages+=(libsdl2-dev xvfb xauth)
 # tests, and its stripifier is the benchmark's anchor.
 packages+=(libmeshoptimizer-dev)
 
+# The state machine's reference dispatcher generates its state tables with hypothesis.
+packages+=(python3-hypothesis)
+
 # Direct3D 8 constants are checked against mingw-w64's d3d8types.h (read by a test script only).
 packages+=(mingw-w64-common)
 missing=()

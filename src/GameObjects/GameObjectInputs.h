@@ -1,7 +1,7 @@
 #pragma once
 // The script inputs of a game object: each handler is registered with the
 // object's CEvents entry and passes the event data to the matching operation.
-#include "ai/WorldServicesStandIn.h"
+#include "ai/Events.h"
 
 class CGameObject;
 

@@ -3,7 +3,7 @@
 #include "GameObjects/GameObjectBase.h"
 
 #include "GameObjects/GameObjectInputs.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/Events.h"
 #include "utility/blockFile.h"
 
 #include <cstdio>

@@ -20,110 +20,9 @@
 
 namespace {
 
-std::unique_ptr<CEvents> g_handlers[CEvents::s_maxHandlers];
-std::uint32_t s_numHandlers = 0;
-std::vector<CEvents::TSentEvent> g_sent;
-
 std::unique_ptr<CWorldMgr> g_worldMgr;
 
 }  // namespace
-
-CEvents* CEvents::allocate(std::uint32_t ownerHandle) {
-  if (!((s_numHandlers + 1) < s_maxHandlers)) {
-    ASSERT_TEXT(false, "(s_numHandlers+1)<s_maxHandlers");
-    return nullptr;
-  }
-  for (auto& entry : g_handlers) {
-    if (!entry) {
-      entry.reset(new CEvents(ownerHandle));
-      ++s_numHandlers;
-      return entry.get();
-    }
-  }
-  return nullptr;
-}
-
-void CEvents::resetAll() {
-  for (auto& entry : g_handlers) entry.reset();
-  s_numHandlers = 0;
-  g_sent.clear();
-}
-
-std::uint32_t CEvents::getNumHandlers() { return s_numHandlers; }
-
-const std::vector<CEvents::TSentEvent>& CEvents::sentEvents() { return g_sent; }
-
-bool CEvents::addInProcess(std::uint32_t eventId, EventInHandler handler) {
-  if (m_in.size() >= MAX_IN_PROCESSES) {
-    ASSERT(m_in.size() < MAX_IN_PROCESSES);
-    return false;
-  }
-  m_in.push_back({eventId, handler});
-  return true;
-}
-
-bool CEvents::addProcess(const TOutProcess& process) {
-  if (m_out.size() >= MAX_OUT_PROCESSES) {
-    ASSERT(m_out.size() < MAX_OUT_PROCESSES);
-    return false;
-  }
-  m_out.push_back(process);
-  return true;
-}
-
-bool CEvents::addOutProcess(std::uint32_t eventId, void* data, bool flag) {
-  TOutProcess process;
-  process.eventId = eventId;
-  process.data = data;
-  process.flag = flag;
-  return addProcess(process);
-}
-
-bool CEvents::addTimedOutProcess(std::uint32_t eventId, EventShouldTrigger shouldTrigger, std::uint32_t periodMs,
-                                 void* data, bool flag) {
-  TOutProcess process;
-  process.eventId = eventId;
-  process.data = data;
-  process.flag = flag;
-  process.timed = true;
-  process.shouldTrigger = shouldTrigger;
-  process.periodMs = periodMs;
-  return addProcess(process);
-}
-
-bool CEvents::addRecipient(std::uint32_t eventId, bool timed, const char* name) {
-  for (auto it = m_out.rbegin(); it != m_out.rend(); ++it) {
-    if (it->eventId != eventId || it->timed != timed) continue;
-    if (!name || std::strlen(name) >= RECIPIENT_NAME_SIZE) {
-      ASSERTMSG(false, "Recipient name is too long");
-      return false;
-    }
-    if (it->numRecipients >= MAX_RECIPIENTS) {
-      ASSERTMSG(false, "Too many recipients for one event");
-      return false;
-    }
-    boundedCopy(it->recipients[it->numRecipients++], RECIPIENT_NAME_SIZE, name);
-    return true;
-  }
-  ASSERTMSG(false, "No out-process for this event");
-  return false;
-}
-
-bool CEvents::addOutRecipient(std::uint32_t eventId, const char* name) { return addRecipient(eventId, false, name); }
-
-bool CEvents::addTimedOutRecipient(std::uint32_t eventId, const char* name) {
-  return addRecipient(eventId, true, name);
-}
-
-void CEvents::checkTimedOutProcesses(CGameObject* owner, std::uint32_t nowMs) {
-  for (TOutProcess& process : m_out) {
-    if (!process.timed || nowMs - process.lastCheckMs <= process.periodMs) continue;
-    process.lastCheckMs = nowMs;
-    if (!process.shouldTrigger || !process.shouldTrigger(owner)) continue;
-    for (std::uint32_t i = 0; i < process.numRecipients; ++i)
-      g_sent.push_back({m_ownerHandle, process.eventId, process.recipients[i]});
-  }
-}
 
 void CVisMgr::clampDistances(float nearIn, float farIn, float* outNear, float* outFar) const {
   float nearOut = nearIn < 0.0f ? d_defaultNear : nearIn;
@@ -387,58 +286,6 @@ bool CAIMap::intersectRay(const Vector3& start, const Vector3& direction, std::i
 
 // ---------------------------------------------------------------------------
 // Finite-state machine and animation-group bases.
-
-void CFState::debugText(char* out, std::uint32_t size) {
-  if (out && size) std::snprintf(out, size, "%s", "CFState - no debug data available");
-}
-
-CFStateMgr::~CFStateMgr() {
-  if (m_ownsStates)
-    for (CFState* state : m_states) delete state;
-}
-
-void CFStateMgr::addState(CFState* pState, bool makeDefault) {
-  ASSERT(pState);
-  if (!pState) return;
-  m_states.push_back(pState);
-  if (makeDefault) m_default = pState;
-}
-
-void CFStateMgr::update() {
-  if (!m_data) return;
-  for (std::uint32_t pass = 1;; ++pass) {
-    if (pass >= MAX_PASSES) {
-      assertFailedMsg("CFStateMgr::update: 1000 passes without a state settling", "pass<1000", __FILE__, __LINE__);
-      return;
-    }
-    if (m_data->type == FSTATE_NONE) {
-      m_current = nullptr;
-      for (CFState* state : m_states) {
-        if (state->test(m_data)) {
-          m_current = state;
-          break;
-        }
-      }
-      if (!m_current) {
-        if (!m_default) fatalStop("CFStateMgr: no state accepts and there is no default state");
-        m_current = m_default;
-        m_data->type = FSTATE_BEGIN;
-        m_current->begin(m_data);
-        m_current->during(m_data);
-        return;
-      }
-      m_data->type = FSTATE_BEGIN;
-    }
-    bool settled = false;
-    switch (m_data->type) {
-      case FSTATE_BEGIN: settled = m_current->begin(m_data); break;
-      case FSTATE_DURING: settled = m_current->during(m_data); break;
-      case FSTATE_END: settled = m_current->end(m_data); break;
-      default: fatalStop("CFStateMgr: unknown state type");
-    }
-    if (settled) return;
-  }
-}
 
 void CAnimInstance::HoldAnimNoTween() {
   d_animParam.dState = 2;

@@ -1,13 +1,14 @@
 #pragma once
 // STAND-IN for the AI and world-management subsystem, which is built later.
 // It holds only what the game objects use of that subsystem so far: the unit
-// type ids they test, the event connections of script objects (CEvents), the
-// world manager's kill accounting, frame count and paths, the path-follower
-// record, the component, brain and senses interfaces, and the state-machine and
-// animation-group bases that the boned animation builds on. Users added
+// type ids they test, the world manager's kill accounting, frame count and
+// paths, the path-follower record, the component, brain and senses interfaces,
+// and the animation-group bases that the boned animation builds on. Users added
 // later put the further services they call here until the real subsystem
-// replaces this module. Nothing here resolves recipients or runs AI: sent
-// events and kill reports are recorded so that callers can be checked.
+// replaces this module. Nothing here runs AI: kill reports are recorded so that
+// callers can be checked. The state machine (ai/FState.h) and the event
+// connections (ai/Events.h) are the real ones.
+#include "ai/FState.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>
@@ -26,81 +27,6 @@ constexpr std::uint32_t ANIMAL_BLOKE_EF = 0x02000004;
 constexpr std::uint32_t ANIMAL_DOODLEBUG = 0x02000009;
 constexpr std::uint32_t ANIMAL_CIVILIAN = 0x0200000A;
 constexpr std::uint32_t COMPONENT_GENERIC_STATIC = 0x04000000;
-
-// ---------------------------------------------------------------------------
-// Event connections: an entry of the global handler table per object that
-// takes script inputs (in-processes) or sends script outputs (out-processes).
-
-using EventInHandler = void (*)(void* data, CGameObject* owner);
-using EventShouldTrigger = bool (*)(CGameObject* owner);
-
-class CEvents {
- public:
-  static constexpr std::uint32_t s_maxHandlers = 1024;
-  static constexpr std::uint32_t MAX_IN_PROCESSES = 16;
-  static constexpr std::uint32_t MAX_OUT_PROCESSES = 16;
-  static constexpr std::uint32_t MAX_RECIPIENTS = 15;
-  static constexpr std::uint32_t RECIPIENT_NAME_SIZE = 32;  // names are shorter than this
-
-  struct TInProcess {
-    std::uint32_t eventId;
-    EventInHandler handler;
-  };
-  struct TOutProcess {
-    std::uint32_t eventId = 0;
-    void* data = nullptr;
-    bool flag = false;
-    bool timed = false;
-    EventShouldTrigger shouldTrigger = nullptr;
-    std::uint32_t periodMs = 0;
-    std::uint32_t lastCheckMs = 0;
-    std::uint32_t numRecipients = 0;
-    char recipients[MAX_RECIPIENTS][RECIPIENT_NAME_SIZE] = {};
-  };
-  // One event that an out-process sent to one recipient.
-  struct TSentEvent {
-    std::uint32_t ownerHandle;
-    std::uint32_t eventId;
-    std::string recipient;
-  };
-
-  // A free entry of the handler table for the owner; null (reported) when full.
-  static CEvents* allocate(std::uint32_t ownerHandle);
-  // Empties the handler table and the record of sent events.
-  static void resetAll();
-  static std::uint32_t getNumHandlers();
-  static const std::vector<TSentEvent>& sentEvents();
-
-  // Handlers are called as handler(data, owner object).
-  bool addInProcess(std::uint32_t eventId, EventInHandler handler);
-  bool addOutProcess(std::uint32_t eventId, void* data, bool flag);
-  // Recipients go to the latest out-process of that event id; a name of 32 or more
-  // characters, a 16th recipient or an unknown event id is reported and refused.
-  bool addOutRecipient(std::uint32_t eventId, const char* name);
-  bool addTimedOutProcess(std::uint32_t eventId, EventShouldTrigger shouldTrigger, std::uint32_t periodMs,
-                          void* data, bool flag);
-  bool addTimedOutRecipient(std::uint32_t eventId, const char* name);
-
-  // The per-frame check of the timed out-processes: a process whose period has
-  // passed (more than periodMs since its last check) calls its function with the
-  // owner and, when that returns true, sends its event to each recipient.
-  void checkTimedOutProcesses(CGameObject* owner, std::uint32_t nowMs);
-
-  std::uint32_t getOwnerHandle() const { return m_ownerHandle; }
-  std::uint32_t getNumInProcesses() const { return static_cast<std::uint32_t>(m_in.size()); }
-  const TInProcess& getInProcess(std::uint32_t i) const { return m_in[i]; }
-  std::uint32_t getNumOutProcesses() const { return static_cast<std::uint32_t>(m_out.size()); }
-  const TOutProcess& getOutProcess(std::uint32_t i) const { return m_out[i]; }
-
- private:
-  explicit CEvents(std::uint32_t ownerHandle) : m_ownerHandle(ownerHandle) {}
-  bool addProcess(const TOutProcess& process);
-  bool addRecipient(std::uint32_t eventId, bool timed, const char* name);
-
-  std::uint32_t m_ownerHandle;
-  std::vector<TInProcess> m_in;
-  std::vector<TOutProcess> m_out;
-};
 
 // ---------------------------------------------------------------------------
 // AI height map: a W x W grid of cells over the landscape, T world units square.
@@ -367,58 +293,10 @@ class CSenses {
 };
 
 // ---------------------------------------------------------------------------
-// Finite-state machine and animation-group bases: the least the boned animation uses.
-// The real machine, the behaviour states and the flip animations come with the AI.
+// Animation-group bases: the least the boned animation uses. The flip animations come
+// with the AI.
 
 struct TCascadedNode;
-
-// State types of CFStateData::type.
-constexpr std::int32_t FSTATE_NONE = 0;
-constexpr std::int32_t FSTATE_BEGIN = 1;
-constexpr std::int32_t FSTATE_DURING = 2;
-constexpr std::int32_t FSTATE_END = 3;
-
-struct CFStateData {
-  std::int32_t type = FSTATE_NONE;
-};
-
-class CFState {
- public:
-  virtual ~CFState() = default;
-  virtual bool begin(CFStateData* data) = 0;
-  virtual bool during(CFStateData* data) = 0;
-  virtual bool end(CFStateData* data) = 0;
-  virtual bool test(CFStateData* data) = 0;  // may this state start now
-  virtual bool sharedDefault() { return true; }
-  virtual std::int32_t getStateId() = 0;
-  // Writes "CFState - no debug data available" (cut to size).
-  virtual void debugText(char* out, std::uint32_t size);
-};
-
-class CFStateMgr {
- public:
-  static constexpr std::uint32_t MAX_PASSES = 1000;
-
-  explicit CFStateMgr(bool ownsStates) : m_ownsStates(ownsStates) {}
-  ~CFStateMgr();
-  CFStateMgr(const CFStateMgr&) = delete;
-  CFStateMgr& operator=(const CFStateMgr&) = delete;
-
-  void addState(CFState* pState, bool makeDefault);  // asserts "pState"
-  void setStateData(CFStateData* data) { m_data = data; }
-  // With type 0 the first state whose test accepts becomes current with type BEGIN; when
-  // none does, the default begins (begin, during) and the update ends; no default is fatal.
-  // Then begin, during or end of the current state by the type until one returns true.
-  void update();
-  CFState* getCurrentState() const { return m_current; }
-
- private:
-  bool m_ownsStates;
-  std::vector<CFState*> m_states;
-  CFState* m_default = nullptr;
-  CFState* m_current = nullptr;
-  CFStateData* m_data = nullptr;
-};
 
 // State data shared by every animation instance (boned and flip). Fields in their order.
 struct CAnimParam : CFStateData {

@@ -92,7 +92,7 @@ bool CBonedAnim::begin(CFStateData* data) {
   switch (p->dState) {
     case 2:
       if (p->cState == 0 || p->cAnim != id) p->cf = static_cast<float>(transitionFrame);
-      p->type = FSTATE_DURING;
+      p->type = CFStateData::DURING;
       p->cAnim = id;
       p->cState = 2;
       break;
@@ -112,7 +112,7 @@ bool CBonedAnim::begin(CFStateData* data) {
       p->lastAnimId = p->cAnim;
       p->blendPosition = 0.0f;
     }
-    p->type = FSTATE_DURING;
+    p->type = CFStateData::DURING;
     p->cAnim = p->dAnim;
     p->cState = p->dState;
   }
@@ -131,7 +131,7 @@ bool CBonedAnim::during(CFStateData* data) {
         return true;
       case 4:
         if (pAnimInst->IsFinished() && !p->blending) {
-          p->type = FSTATE_END;
+          p->type = CFStateData::END;
           return false;
         }
         d_pMyGroup->UpdateInstance(p);
@@ -142,7 +142,7 @@ bool CBonedAnim::during(CFStateData* data) {
     }
   }
   // Another animation or play mode is wanted: wait for the tween's moment in end.
-  p->type = FSTATE_END;
+  p->type = CFStateData::END;
   const TTweenPair tween = d_pMyGroup->GetTween(p->cAnim, p->dAnim);
   p->transitionTime = static_cast<std::uint32_t>(tween.transitionTime);
   p->transitionDuration = static_cast<float>(static_cast<std::uint32_t>(tween.transitionDuration));
@@ -175,18 +175,18 @@ bool CBonedAnim::end(CFStateData* data) {
         CObjAnimInstance::logState(p, "end");
         return true;
       }
-      p->type = FSTATE_NONE;
+      p->type = CFStateData::SELECT;
       p->blending = p->transitionDuration > 0.0f ? 1 : 0;
       CObjAnimInstance::logState(p, "end");
       return false;
     }
     case 2:
-      p->type = FSTATE_NONE;
+      p->type = CFStateData::SELECT;
       CObjAnimInstance::logState(p, "end");
       return false;
     case 3:
     case 4:
-      p->type = FSTATE_NONE;
+      p->type = CFStateData::SELECT;
       if (p->cState == p->dState) p->dState = 2;  // a finished play-once holds its last pose
       CObjAnimInstance::logState(p, "end");
       return false;

@@ -44,7 +44,7 @@ class CBonedAnim : public CFState {
   bool during(CFStateData* data) override;
   bool end(CFStateData* data) override;
   bool test(CFStateData* data) override;
-  std::int32_t getStateId() override { return id; }
+  std::int32_t getId() override { return id; }
 
   CModelInst* InstantiateModel();
   CModelInst* AcquireModel();

@@ -13,7 +13,7 @@
 
 CBonedAnimInstance::CBonedAnimInstance(CBonedAnimGroup* group) : d_pMyGroup(group) {
   d_animParam.startTime = getProjData()->getTime();
-  d_stateMgr.setStateData(&d_animParam);
+  d_stateMgr.d_pStateData = &d_animParam;
 }
 
 CBonedAnim* CBonedAnimInstance::knownAnim(std::int32_t id) {
@@ -41,7 +41,7 @@ void CBonedAnimInstance::PlayAnimOnce(std::int32_t id) {
   d_animParam.dAnim = id;
   if (d_animParam.cState == 1) {
     d_animParam.cState = 4;
-    if (d_animParam.type == FSTATE_END) d_animParam.type = FSTATE_DURING;
+    if (d_animParam.type == CFStateData::END) d_animParam.type = CFStateData::DURING;
   }
   d_animParam.allowTween = 1;
 }

@@ -18,6 +18,7 @@
 
 namespace {
 std::unique_ptr<CGlobal> g_projData;
+void clearDrawnDebugText();
 }
 
 namespace {
@@ -76,7 +77,10 @@ CGlobal* getProjData() {
   return g_projData.get();
 }
 
-void resetProjData() { g_projData.reset(); }
+void resetProjData() {
+  g_projData.reset();
+  clearDrawnDebugText();
+}
 
 void CGlobal::setNetworkSettings(bool startUp, const char* sessionName) {
   m_networkStartUp = startUp;
@@ -114,3 +118,18 @@ void CGlobal::shutdownPreD3D() {
 void CGlobal::setCurrentLevelPath(const char* path) {
   std::snprintf(m_currentLevelPath, sizeof m_currentLevelPath, "%s", path ? path : "");
 }
+
+// --- debug text (the state machine's) ---
+namespace {
+std::vector<TDebugTextLine> g_debugText;
+void clearDrawnDebugText() { g_debugText.clear(); }
+}  // namespace
+
+void drawDebugText(const char* text, std::int32_t x, std::int32_t y) {
+  // Drawn every frame in a running game: only the latest lines are kept.
+  constexpr std::size_t MAX_LINES = 256;
+  if (g_debugText.size() >= MAX_LINES) g_debugText.erase(g_debugText.begin());
+  g_debugText.push_back({text ? text : "", x, y});
+}
+
+const std::vector<TDebugTextLine>& drawnDebugText() { return g_debugText; }

@@ -12,6 +12,8 @@
 #include "utility/vectormath.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CGameObjectManager;
 class CTreeInterface;
@@ -152,3 +154,13 @@ class CGlobal {
 CGlobal* getProjData();
 // Deletes it (and its game-info object); the next getProjData makes a fresh one.
 void resetProjData();
+
+// Added for the state machine's debug output: one line of debug text at pixel (x, y). The
+// stand-in draws nothing; it keeps the lines since the last resetProjData for tests.
+struct TDebugTextLine {
+  std::string text;
+  std::int32_t x;
+  std::int32_t y;
+};
+void drawDebugText(const char* text, std::int32_t x, std::int32_t y);
+const std::vector<TDebugTextLine>& drawnDebugText();

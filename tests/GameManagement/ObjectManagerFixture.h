@@ -6,6 +6,7 @@
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/InertGameObject.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
+#include "ai/Events.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectDataStandIn.h"
 #include "support/AssertCapture.h"
@@ -159,7 +160,8 @@ class ObjectManagerTest : public ::testing::Test {
     if (!pElementMem) initListElementPool();
     resetProjData();
     resetWorldMgr();
-    CEvents::resetAll();
+    CEvents::clearAll();
+    CEvents::initialise(CEvents::DEFAULT_MAX_HANDLERS);
     kindTable().clear();
     kindTable()[SAMPLE_PLAIN] = KindFlags{};
     kindTable()[SCRIPT_TIMER] = KindFlags{false, false};
@@ -178,7 +180,7 @@ class ObjectManagerTest : public ::testing::Test {
     delete manager;
     resetProjData();
     resetWorldMgr();
-    CEvents::resetAll();
+    CEvents::clearAll();
   }
 
   // Adds a kind to the sample manager and returns its type id.

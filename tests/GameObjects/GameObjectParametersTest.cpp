@@ -87,7 +87,7 @@ TEST_F(GameObjectParameters, CommonKeysTable) {
     EXPECT_EQ(object->getMssgHandler(), nullptr);
     delete object;
   }
-  EXPECT_EQ(CEvents::getNumHandlers(), 0u);
+  EXPECT_EQ(CEvents::s_numHandlers, 0u);
 }
 
 TEST_F(GameObjectParameters, OnlyInstanceNameKeepsEveryDefault) {
@@ -110,7 +110,7 @@ TEST_F(GameObjectParameters, OnlyInstanceNameKeepsEveryDefault) {
   EXPECT_EQ(object->d_lastDamageMssgHealth, -1);
   EXPECT_EQ(object->d_team, 2);
   EXPECT_EQ(object->getMssgHandler(), nullptr);
-  EXPECT_EQ(CEvents::getNumHandlers(), 0u);
+  EXPECT_EQ(CEvents::s_numHandlers, 0u);
   delete object;
 }
 
@@ -152,7 +152,7 @@ TEST_F(GameObjectParameters, AMissingScriptKeyLeavesNoConnectionsButKeepsTheTrig
   EXPECT_FLOAT_EQ(object->d_damageTrigger, 1.0f);
   EXPECT_EQ(object->getMssgHandler(), nullptr);
   delete object;
-  EXPECT_EQ(CEvents::getNumHandlers(), 0u);
+  EXPECT_EQ(CEvents::s_numHandlers, 0u);
 }
 
 TEST_F(GameObjectParameters, ScriptKeysWithNothingToConnectAllocateNoEntry) {
@@ -161,7 +161,7 @@ TEST_F(GameObjectParameters, ScriptKeysWithNothingToConnectAllocateNoEntry) {
   EXPECT_TRUE(object->readParameters(block.get(), 0));
   EXPECT_FLOAT_EQ(object->d_damageTrigger, 0.25f);
   EXPECT_EQ(object->getMssgHandler(), nullptr);
-  EXPECT_EQ(CEvents::getNumHandlers(), 0u);
+  EXPECT_EQ(CEvents::s_numHandlers, 0u);
   delete object;
 }
 
@@ -174,51 +174,47 @@ TEST_F(GameObjectParameters, FullScriptBlockRegistersInputsAndOutputsInOrder) {
   ASSERT_NE(events, nullptr);
   EXPECT_EQ(events->getOwnerHandle(), 0x01000003u);
 
+  // Inputs are filed by event id.
   const std::uint32_t inIds[] = {0, 4, 5, 11, 12, 13, 14, 8};
   const EventInHandler inHandlers[] = {&onDeathInput,  &onHiddenInput, &onRevealedInput,  &onStopInput,
                                        &onGoInput,     &onWakeupInput, &onGotosleepInput, &onDefaultInput};
   ASSERT_EQ(events->getNumInProcesses(), 8u);
   for (std::uint32_t i = 0; i < 8; ++i) {
-    EXPECT_EQ(events->getInProcess(i).eventId, inIds[i]) << i;
-    EXPECT_EQ(events->getInProcess(i).handler, inHandlers[i]) << i;
+    const CEvents::TInProcess* in = events->getInProcess(inIds[i]);
+    ASSERT_NE(in, nullptr) << inIds[i];
+    EXPECT_EQ(in->eventId, inIds[i]);
+    EXPECT_EQ(in->handler, inHandlers[i]) << inIds[i];
   }
 
   struct Out {
     std::uint32_t eventId;
-    bool timed;
     std::vector<std::string> recipients;
   };
   const Out outs[] = {
-      {4, false, {"OnHidden_target0", "OnHidden_target1"}},
-      {5, false, {"OnRevealed_target0"}},
-      {0, false, {"OnDeath_target0"}},
-      {1, true, {"OnDamaged_target0", "OnDamaged_target1"}},
+      {4, {"OnHidden_target0", "OnHidden_target1"}},
+      {5, {"OnRevealed_target0"}},
+      {0, {"OnDeath_target0"}},
   };
-  ASSERT_EQ(events->getNumOutProcesses(), 4u);
-  for (std::uint32_t i = 0; i < 4; ++i) {
+  ASSERT_EQ(events->getNumOutProcesses(), 3u);
+  for (std::uint32_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    const CEvents::TOutProcess& p = events->getOutProcess(i);
-    EXPECT_EQ(p.eventId, outs[i].eventId);
-    EXPECT_EQ(p.timed, outs[i].timed);
-    EXPECT_EQ(p.data, nullptr);
-    ASSERT_EQ(p.numRecipients, outs[i].recipients.size());
-    for (std::uint32_t r = 0; r < p.numRecipients; ++r) EXPECT_EQ(p.recipients[r], outs[i].recipients[r]);
+    const CEvents::TOutProcess* p = events->getOutProcess(i);
+    EXPECT_EQ(p->eventId, outs[i].eventId);
+    EXPECT_EQ(p->valueFn, nullptr);
+    EXPECT_FALSE(p->repeat);
+    ASSERT_EQ(p->numRecipients, outs[i].recipients.size());
+    for (std::uint32_t r = 0; r < p->numRecipients; ++r) EXPECT_EQ(p->recipientNames[r], outs[i].recipients[r]);
   }
-  const CEvents::TOutProcess& damaged = events->getOutProcess(3);
-  EXPECT_EQ(damaged.periodMs, 500u);
-  EXPECT_EQ(damaged.shouldTrigger, &damageTrigger);
-
-  // The timed check runs the damage trigger and sends OnDamaged to both recipients.
-  object->d_health = 100;
-  events->checkTimedOutProcesses(object, 501);  // makes 100 the reference
-  object->d_health = 60;
-  events->checkTimedOutProcesses(object, 800);  // within the period: not checked
-  EXPECT_TRUE(CEvents::sentEvents().empty());
-  events->checkTimedOutProcesses(object, 1002);
-  ASSERT_EQ(CEvents::sentEvents().size(), 2u);
-  EXPECT_EQ(CEvents::sentEvents()[0].eventId, 1u);
-  EXPECT_EQ(CEvents::sentEvents()[0].recipient, "OnDamaged_target0");
-  EXPECT_EQ(CEvents::sentEvents()[1].recipient, "OnDamaged_target1");
+  // OnDamaged is the polled output, tested every 500 ms by the health check.
+  ASSERT_EQ(events->getNumTimedOutProcesses(), 1u);
+  const CEvents::TTimedOutProcess* damaged = events->getTimedOutProcess(0);
+  EXPECT_EQ(damaged->eventId, 1u);
+  EXPECT_EQ(damaged->period, 500u);
+  EXPECT_EQ(damaged->shouldTrigger, &damageTrigger);
+  EXPECT_EQ(damaged->valueFn, nullptr);
+  ASSERT_EQ(damaged->numRecipients, 2u);
+  EXPECT_STREQ(damaged->recipientNames[0], "OnDamaged_target0");
+  EXPECT_STREQ(damaged->recipientNames[1], "OnDamaged_target1");
   delete object;
 }
 
@@ -226,6 +222,7 @@ TEST_F(GameObjectParameters, InputOnDefaultIsOptionalAndAMissingRecipientStopsTh
   // Input_OnDefault absent: the other inputs are still registered.
   auto block = parse(blockText(scriptKeys(25, 1, 0, 0, 0, 0, "Input_OnDefault")));
   PlainObject* object = new PlainObject;
+  object->setResourceHandle(0x01000004);  // a record needs an owner
   ASSERT_TRUE(object->readParameters(block.get(), 0));
   ASSERT_NE(object->getMssgHandler(), nullptr);
   EXPECT_EQ(object->getMssgHandler()->getNumInProcesses(), 7u);
@@ -237,12 +234,14 @@ TEST_F(GameObjectParameters, InputOnDefaultIsOptionalAndAMissingRecipientStopsTh
   text.replace(text.find("num_array_items 1"), 17, "num_array_items 2");  // the first count is OnDeath's
   auto second = parse(blockText(text));
   object = new PlainObject;
+  object->setResourceHandle(0x01000005);
   ASSERT_TRUE(object->readParameters(second.get(), 0));
   CEvents* events = object->getMssgHandler();
   ASSERT_NE(events, nullptr);
   ASSERT_EQ(events->getNumOutProcesses(), 3u);  // OnHidden, OnRevealed, then OnDeath cut short
-  EXPECT_EQ(events->getOutProcess(2).eventId, 0u);
-  EXPECT_EQ(events->getOutProcess(2).numRecipients, 1u);
+  EXPECT_EQ(events->getOutProcess(2)->eventId, 0u);
+  EXPECT_EQ(events->getOutProcess(2)->numRecipients, 1u);
+  EXPECT_EQ(events->getNumTimedOutProcesses(), 0u);
   delete object;
 }
 
@@ -260,10 +259,11 @@ TEST_F(GameObjectParameters, InputHandlersCallTheirOperation) {
   };
   auto block = parse(blockText(scriptKeys(25, 1, 0, 0, 0, 0)));
   Recorder* object = new Recorder;
+  object->setResourceHandle(0x01000004);
   ASSERT_TRUE(object->readParameters(block.get(), 0));
   CEvents* events = object->getMssgHandler();
   ASSERT_NE(events, nullptr);
-  for (std::uint32_t i = 0; i < events->getNumInProcesses(); ++i) events->getInProcess(i).handler(nullptr, object);
+  for (std::uint32_t id : {0u, 4u, 5u, 11u, 12u, 13u, 14u, 8u}) events->getInProcess(id)->handler(nullptr, object);
   const std::vector<std::string> expected = {"die", "hide", "reveal", "stop", "go", "wakeUp", "goToSleep", "onDefault"};
   EXPECT_EQ(object->calls, expected);
 

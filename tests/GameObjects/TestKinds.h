@@ -4,6 +4,7 @@
 // pool the fixture creates, the way the real kinds live in their manager's pool.
 #include "GameManagement/GameMemoryManager.h"
 #include "GameObjects/InertGameObject.h"
+#include "ai/Events.h"
 #include "ai/WorldServicesStandIn.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
@@ -58,11 +59,12 @@ class GameObjectFixture : public ::testing::Test {
     pool.registerType(0, sizeof(UnitObject) + 128);  // room for the kinds tests derive from these
     ASSERT_TRUE(pool.initialiseMemory(TEST_POOL_SLOTS, true));
     PlainObject::s_pool = &pool;
-    CEvents::resetAll();
+    CEvents::clearAll();
+    CEvents::initialise(CEvents::DEFAULT_MAX_HANDLERS);
     resetWorldMgr();
   }
   void TearDown() override {
-    CEvents::resetAll();
+    CEvents::clearAll();
     resetWorldMgr();
     setCrushWeakerObjectHook(nullptr);
     currentContactPair = TContactPair{};
