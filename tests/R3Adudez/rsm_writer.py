@@ -212,6 +212,14 @@ def triangle_block(version, size=1.0):
     return meshblock.mesh_block(version, [meshblock.Material("plain.mtl", primitives=[prim])])
 
 
+def quad_block(version, size=1.0):
+    """One material ("plain.mtl") with a quad: one vertex more than the triangle."""
+    verts = [meshblock.GenericVertex(position=p) for p in ((0, 0, 0), (size, 0, 0), (size, size, 0), (0, size, 0))]
+    prim = meshblock.Primitive(meshblock.TRIANGLE_LIST, meshblock.generic_vertices(verts), indices=[0, 1, 2, 0, 2, 3],
+                               vertices=4)
+    return meshblock.mesh_block(version, [meshblock.Material("plain.mtl", primitives=[prim])])
+
+
 def mesh_fixtures():
     """Files with mesh elements: name -> Model."""
     f = {}
@@ -230,6 +238,8 @@ def mesh_fixtures():
     for v in (100, 103, 105):
         f["mesh%d" % v] = Model(v, None if v == 100 else "rig",
                                 root=Element("root", kind=1, t=(1.0, 2.0, 3.0), radius=2.0, mesh=triangle_block(v)))
+    # A one-mesh model whose vertex count differs from mesh105's (clump state models).
+    f["quad105"] = Model(105, "rig", root=Element("root", kind=1, radius=2.0, mesh=quad_block(105)))
     # Three mesh elements in a chain and a sibling, for drawing.
     f["draw"] = Model(106, "rig", root=Element(
         "root", kind=1, radius=3.0, mesh=triangle_block(106),
