@@ -195,6 +195,7 @@ AudioFileHandle CPCAudioResourceManager::loadSample(const char* fileName, std::i
   auto data = std::make_unique<SSoundData>();
   data->m_wfx = pcmFormat(wave);
   data->m_bufferBytes = wave.GetDataLength();
+  data->m_is3D = is3D;
   std::snprintf(data->m_fileName, sizeof data->m_fileName, "%s", fileName);
   DSBUFFERDESC desc{};
   desc.dwSize = sizeof desc;
@@ -224,6 +225,39 @@ AudioFileHandle CPCAudioResourceManager::loadSample(const char* fileName, std::i
   return value;
 }
 
+bool CPCAudioResourceManager::createOtherBuffer(SSoundData* data) {
+  if (data->m_pOtherBuffer) return true;
+  if (!m_pDS || !data->m_pBuffer) return false;
+  DSBUFFERDESC desc{};
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY | DSBCAPS_LOCSOFTWARE | (data->m_is3D ? 0 : DSBCAPS_CTRL3D);
+  desc.dwBufferBytes = data->m_bufferBytes;
+  desc.lpwfxFormat = &data->m_wfx;
+  IDirectSoundBuffer* other = nullptr;
+  if (FAILED(m_pDS->CreateSoundBuffer(&desc, &other, nullptr))) {
+    raise(concatStrings("Failed to create secondary buffer for ", data->m_fileName));
+    return false;
+  }
+  void* from = nullptr;
+  void* to = nullptr;
+  void* unused1 = nullptr;
+  void* unused2 = nullptr;
+  DWORD fromSize = 0, toSize = 0, unusedSize1 = 0, unusedSize2 = 0;
+  const bool fromLocked =
+      SUCCEEDED(data->m_pBuffer->Lock(0, data->m_bufferBytes, &from, &fromSize, &unused1, &unusedSize1, 0));
+  const bool toLocked = SUCCEEDED(other->Lock(0, data->m_bufferBytes, &to, &toSize, &unused2, &unusedSize2, 0));
+  if (fromLocked && toLocked) std::memcpy(to, from, std::min(fromSize, toSize));
+  if (fromLocked) data->m_pBuffer->Unlock(from, fromSize, unused1, unusedSize1);
+  if (toLocked) other->Unlock(to, toSize, unused2, unusedSize2);
+  if (!fromLocked || !toLocked) {
+    raise(concatStrings("Failed to lock sound buffer for ", data->m_fileName));
+    other->Release();
+    return false;
+  }
+  data->m_pOtherBuffer = other;
+  return true;
+}
+
 CPCAudioResourceManager::SampleHandle* CPCAudioResourceManager::findSample(AudioFileHandle handle) {
   for (auto& sample : m_samples) {
     if (sample->handle == handle) return sample.get();
@@ -250,6 +284,7 @@ void CPCAudioResourceManager::releaseHandle(std::list<std::unique_ptr<SampleHand
   if (!(data->m_refCount > 0)) raise("Bad SSoundData reference count", "pSBR->m_pSD->m_refCount > 0");
   if (--data->m_refCount <= 0) {
     release(data->m_pBuffer);
+    release(data->m_pOtherBuffer);
     delete data;
   }
 }
@@ -282,6 +317,7 @@ AudioFileHandle CPCAudioResourceManager::deriveSample(AudioFileHandle oldHandle,
     raise("Tried to acquire a 3D handle for a stereo sample", "pSBR->m_pSD->m_wfx.nChannels == 1");
     return INVALID_AUDIO_MANAGER_FILE_HANDLE;
   }
+  if (is3D != old->m_pSD->m_is3D && !createOtherBuffer(old->m_pSD)) return INVALID_AUDIO_MANAGER_FILE_HANDLE;
   ++old->m_pSD->m_refCount;
   m_samples.push_back(std::make_unique<SampleHandle>(SampleHandle{m_nextHandle++, category, is3D, old->m_pSD}));
   return m_samples.back()->handle;
@@ -297,7 +333,7 @@ std::int32_t CPCAudioResourceManager::play(AudioFileHandle handle, float volume,
   }
   if (!m_pDS) return -1;
   PlayingRecord record{m_nextEffectId++, loop, false, volume, sample, nullptr, nullptr};
-  if (FAILED(m_pDS->DuplicateSoundBuffer(sample->m_pSD->m_pBuffer, &record.buffer))) {
+  if (FAILED(m_pDS->DuplicateSoundBuffer(sample->m_pSD->bufferFor(sample->is3D), &record.buffer))) {
     raise(concatStrings("Failed to duplicate sound buffer for ", sample->m_pSD->m_fileName));
     return -1;
   }

@@ -15,10 +15,16 @@ constexpr std::int32_t PC_AUDIO_MAX_VOICES = 32;
 
 struct SSoundData {
   WAVEFORMATEX m_wfx{};
-  IDirectSoundBuffer* m_pBuffer = nullptr;  // the whole sample, static
+  IDirectSoundBuffer* m_pBuffer = nullptr;  // the whole sample, static, in the dimension it was loaded in
+  bool m_is3D = false;                      // m_pBuffer's dimension
+  // The same data in the other dimension, made for the first handle derived in it: a 2D
+  // buffer has no 3D interface, and a 3D buffer always plays placed in space.
+  IDirectSoundBuffer* m_pOtherBuffer = nullptr;
   std::uint32_t m_bufferBytes = 0;
   std::int32_t m_refCount = 1;  // handles that share it
   char m_fileName[260] = {};
+
+  IDirectSoundBuffer* bufferFor(bool is3D) const { return is3D == m_is3D ? m_pBuffer : m_pOtherBuffer; }
 };
 
 class CPCAudioResourceManager final : public CAudioResourceManager {
@@ -91,6 +97,7 @@ class CPCAudioResourceManager final : public CAudioResourceManager {
 
   AudioFileHandle loadSample(const char* fileName, std::int32_t category, bool is3D);
   bool createSilentBuffer();
+  bool createOtherBuffer(SSoundData* data);  // m_pOtherBuffer filled from m_pBuffer (reported when not)
   SampleHandle* findSample(AudioFileHandle handle);
   PlayingRecord* findEffect(std::int32_t effectId);
   StreamIterator findStream(std::int32_t streamId);

@@ -184,10 +184,14 @@ class TextureLoader {
     if (length < 5) return finish(false);
     if (endsWith(disk_.Name, "xim")) {
       if (LoadXim()) return;
-      // Not a usable cache: its .tga is the source.
+      // Not a usable cache: its .tga is the source. A cache found alone has none; the
+      // texture then stays empty rather than ending the program in the TGA reader.
       lowerCase(disk_.Name);
       std::memcpy(disk_.Name + length - 4, ".tga", 4);
-      checkSourceExists();
+      if (!checkSourceExists()) {
+        std::memcpy(disk_.Name + length - 4, ".xim", 4);  // still known under the name asked for
+        return finish(false);
+      }
       haveTime_ = GetTextureFileTime(disk_.Name, &sourceTime_);
       if (!haveTime_) assertFailedMsg("Failed to read texture time!", "OK", __FILE__, __LINE__);
     } else {
@@ -214,12 +218,13 @@ class TextureLoader {
   D3DFORMAT format() const { return entry_.Format->Format; }
   bool compressed() const { return isCompressedTexture(format()); }
 
-  // A missing source is reported here; the reader then ends the program on it, as for
-  // any TGA that cannot be opened.
-  void checkSourceExists() const {
-    if (CBaseFile::FileExists(disk_.Name, FILE_READ)) return;
+  // A missing source is reported here; for a requested .tga the reader then ends the
+  // program on it, as for any TGA that cannot be opened.
+  bool checkSourceExists() const {
+    if (CBaseFile::FileExists(disk_.Name, FILE_READ)) return true;
     const std::string message = std::string("Missing File:") + disk_.Name + debugLines();
     assertFailedMsg(message.c_str(), "CBaseFile::FileExists(DiskTexture)", __FILE__, __LINE__);
+    return false;
   }
 
   bool hasUpFace() const {
@@ -254,9 +259,14 @@ class TextureLoader {
     request.Faces = faces();
     PALETTEENTRY palette[256];
     XimRead result;
+    const char* failedCheck = "BytesRead == 4";
     {
       EntrySink sink(entry_, disk_);
-      result = ReadXim(file, request, sink, palette);
+      result = ReadXim(file, request, sink, palette, &failedCheck);
+    }
+    if (result == XimRead::Damaged || result == XimRead::Failed) {
+      const std::string message = std::string("Failed to read ") + disk_.Name + ". Try deleting this xim!!";
+      assertFailedMsg(message.c_str(), failedCheck, __FILE__, __LINE__);
     }
     if (result != XimRead::Loaded) {
       SafeRelease(&entry_.ITexture);

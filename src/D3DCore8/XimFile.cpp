@@ -85,8 +85,13 @@ bool XimFormatCode(D3DFORMAT format, std::uint32_t* code) {
   }
 }
 
-XimRead ReadXim(CBaseFile& file, const XimRequest& request, XimSink& sink, PALETTEENTRY* palette) {
-  std::uint8_t head[XIM_HEADER_SIZE + XIM_BLOCK_HEADER_SIZE];
+XimRead ReadXim(CBaseFile& file, const XimRequest& request, XimSink& sink, PALETTEENTRY* palette,
+                const char** failedCheck) {
+  const auto damaged = [failedCheck](const char* check, XimRead result = XimRead::Damaged) {
+    if (failedCheck) *failedCheck = check;
+    return result;
+  };
+  std::uint8_t head[XIM_HEADER_SIZE];
   if (!readExactly(file, head, sizeof head)) return XimRead::Invalid;
   if (u32At(head) != XIM_MAGIC || u32At(head + 4) != static_cast<std::uint32_t>(request.Format))
     return XimRead::Invalid;
@@ -95,9 +100,11 @@ XimRead ReadXim(CBaseFile& file, const XimRequest& request, XimSink& sink, PALET
 
   // The first block names the source size; the texture's shape, and so every block that
   // must follow, comes from it.
-  const std::uint32_t sourceSize = u32At(head + XIM_HEADER_SIZE);
-  if (sourceSize == 0 || sourceSize > XIM_MAX_SOURCE || u32At(head + XIM_HEADER_SIZE + 4) != sourceSize)
-    return XimRead::Invalid;
+  std::uint8_t firstBlock[XIM_BLOCK_HEADER_SIZE];
+  if (!readExactly(file, firstBlock, sizeof firstBlock)) return damaged("BytesRead == 4");
+  const std::uint32_t sourceSize = u32At(firstBlock);
+  if (sourceSize == 0 || sourceSize > XIM_MAX_SOURCE || u32At(firstBlock + 4) != sourceSize)
+    return damaged("XimY == SrceY");
   std::int32_t minMip = request.MinMipSize;
   const TextureShape shape = PlanTextureShape(sourceSize, &minMip, request.MaxEdge);
   const std::uint32_t faces = request.Faces;
@@ -110,15 +117,17 @@ XimRead ReadXim(CBaseFile& file, const XimRequest& request, XimSink& sink, PALET
       std::uint8_t bh[XIM_BLOCK_HEADER_SIZE];
       if (offset + XIM_BLOCK_HEADER_SIZE > file.GetSize() || offset > INT32_MAX || !file.Seek(0, static_cast<std::int32_t>(offset)) ||
           !readExactly(file, bh, sizeof bh))
-        return XimRead::Invalid;
-      if (u32At(bh) != sourceSize || u32At(bh + 4) != sourceSize || u32At(bh + 8) != block.BlockLength ||
-          u32At(bh + 12) != block.XBlocks)
-        return XimRead::Invalid;
+        return damaged("BytesRead == 4");
+      if (u32At(bh) != sourceSize) return damaged("XimX == SrceX");
+      if (u32At(bh + 4) != sourceSize) return damaged("XimY == SrceY");
+      if (u32At(bh + 8) != block.BlockLength || u32At(bh + 12) != block.XBlocks)
+        return damaged("BytesRead == XBlockLength * XBlocks");
       offset += XIM_BLOCK_HEADER_SIZE + std::uint64_t{block.BlockLength} * block.XBlocks;
     }
   }
-  if (request.Format == D3DFMT_P8) offset += 256 * 4;
-  if (offset != file.GetSize()) return XimRead::Invalid;
+  if (offset > file.GetSize()) return damaged("BytesRead == XBlockLength * XBlocks");
+  // The palette follows the last block read; whatever comes after it is not ours.
+  if (request.Format == D3DFMT_P8 && offset + 256 * 4 > file.GetSize()) return damaged("BytesRead == 256 * 4");
 
   if (!sink.Create(sourceSize, shape)) return XimRead::Invalid;
   offset = XIM_HEADER_SIZE;
@@ -130,16 +139,16 @@ XimRead ReadXim(CBaseFile& file, const XimRequest& request, XimSink& sink, PALET
       std::uint8_t* bits = nullptr;
       std::size_t pitch = 0;
       if (!file.Seek(0, static_cast<std::int32_t>(offset)) || !sink.Lock(level, face, block, &bits, &pitch))
-        return XimRead::Failed;
+        return damaged("BytesRead == XBlockLength * XBlocks", XimRead::Failed);
       const bool read = readRows(file, block, bits, pitch);
       sink.Unlock(level, face);
-      if (!read) return XimRead::Failed;
+      if (!read) return damaged("BytesRead == XBlockLength * XBlocks", XimRead::Failed);
       offset += std::uint64_t{block.BlockLength} * block.XBlocks;
     }
   }
   if (request.Format == D3DFMT_P8) {
     std::uint8_t entries[256 * 4];
-    if (!readExactly(file, entries, sizeof entries)) return XimRead::Failed;
+    if (!readExactly(file, entries, sizeof entries)) return damaged("BytesRead == 256 * 4", XimRead::Failed);
     if (palette)
       for (int i = 0; i < 256; ++i)
         palette[i] = PALETTEENTRY{entries[i * 4], entries[i * 4 + 1], entries[i * 4 + 2], entries[i * 4 + 3]};

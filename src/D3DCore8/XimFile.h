@@ -51,14 +51,19 @@ class XimSink {
 };
 
 enum class XimRead {
-  Loaded,   // every block copied (and the palette read for P8)
-  Invalid,  // not a usable cache for this request: nothing was made
+  Loaded,   // every block asked for copied (and the palette read for P8)
+  Invalid,  // not a cache of this format (magic or format differ): nothing was made
+  Damaged,  // a cache of this format whose blocks do not fit the request: nothing was made
   Failed,   // the file broke off after the texture was made: its contents are not whole
 };
 
-// Reads a .xim opened for reading. The magic, the format, each block's header and the
-// file's length are checked against the request before anything is made.
-XimRead ReadXim(CBaseFile& file, const XimRequest& request, XimSink& sink, PALETTEENTRY* palette);
+// Reads a .xim opened for reading. The magic, the format and the header of each block
+// the texture needs are checked against the request before anything is made. Only the
+// levels the request asks for are read: a cache written with more levels, or followed by
+// other bytes, still loads. On Damaged or Failed, *failedCheck (when given) names the
+// check that failed.
+XimRead ReadXim(CBaseFile& file, const XimRequest& request, XimSink& sink, PALETTEENTRY* palette,
+                const char** failedCheck = nullptr);
 
 // Writes a texture as a .xim: into a temporary file beside `name`, every write checked,
 // then stamped with `stamp` and renamed to `name`. False (reported) when anything

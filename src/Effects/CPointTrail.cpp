@@ -24,12 +24,14 @@ CPointTrail::CPointTrail(CEffectManager* manager, EffectData* data, void* extra,
       startupCountdown(trailData->trail_length) {}
 
 void CPointTrail::SetFollowPoints(std::int32_t count, Vector3* points) {
-  if (count == followCount && points == followPoints) return;
+  // Null points start the death even when none were ever given: an owner hands every
+  // trail (0, null) when it ends, and waits for the effect to end.
   if (!points) {
     dying = true;
     deathCountdown = trailData->death_clock;
     return;
   }
+  if (count == followCount && points == followPoints) return;
   followCount = count;
   followPoints = points;
   if (m_vbId != -1)

@@ -25,7 +25,9 @@ void CTrail::SetFollowPoints(std::int32_t count, Vector3* points) {
   followPoints = points;
   vbHandle = -1;
   if (!points || count < 0) return;
-  if (!history.Allocate(trailData->trail_length + 2, count, Vector3(0.0f, 0.0f, 0.0f))) return;
+  // Every step starts at the points themselves: zeros would stretch the ribbon and its
+  // bounds back to the world origin until the history had filled.
+  if (!history.AllocateFilled(trailData->trail_length + 2, count, points)) return;
   vbHandle = TrailVertexBuffer();
 }
 

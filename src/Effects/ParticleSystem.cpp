@@ -34,16 +34,17 @@ std::int32_t afterGap(std::int64_t frame, std::int32_t period, std::int32_t vari
 
 enum class NameRead { MISSING, TOO_LONG, READ };
 
-// A name key into a 32-byte field; "SYS_NONE" reads as the empty name. A longer name
-// is refused with a message rather than cut to another name.
-NameRead readName(const CBlock* block, const char* key, char (&out)[EFFECTNAMELEN]) {
+// A name key into a fixed field (32 bytes for effect names, the audio manager's 260 for
+// samples); "SYS_NONE" reads as the empty name. A longer name is refused with a message
+// rather than cut to another name.
+template <std::size_t N>
+NameRead readName(const CBlock* block, const char* key, char (&out)[N], const char* check) {
   char text[MAX_PARAMETER_VALUE_LENGTH + 1];
   if (!block->parseString(key, text, sizeof(text))) return NameRead::MISSING;
-  if (std::strlen(text) >= EFFECTNAMELEN) {
+  if (std::strlen(text) >= N) {
     char message[96];
-    std::snprintf(message, sizeof(message), "%s names more than %u characters", key,
-                  static_cast<unsigned>(EFFECTNAMELEN - 1));
-    assertFailedMsg(message, "strlen(name)<32", __FILE__, __LINE__);
+    std::snprintf(message, sizeof(message), "%s names more than %u characters", key, static_cast<unsigned>(N - 1));
+    assertFailedMsg(message, check, __FILE__, __LINE__);
     return NameRead::TOO_LONG;
   }
   std::strcpy(out, text);
@@ -53,15 +54,15 @@ NameRead readName(const CBlock* block, const char* key, char (&out)[EFFECTNAMELE
 
 // A required effect name, precached at once so that the event can create it later.
 bool readEffect(CEffectManager* manager, const CBlock* block, const char* key, char (&out)[EFFECTNAMELEN]) {
-  if (readName(block, key, out) != NameRead::READ) return false;
+  if (readName(block, key, out, "strlen(name)<32") != NameRead::READ) return false;
   if (out[0] && manager) manager->PrecacheEffect(out);
   return true;
 }
 
 // An optional sample; a missing key leaves no sound, an over-long name fails the definition.
 bool readSound(const CBlock* block, const char* key, CAudioManager* audio, AudioFileHandle* handle) {
-  char name[EFFECTNAMELEN] = {};
-  switch (readName(block, key, name)) {
+  char name[AUDIO_FILE_NAME_SIZE] = {};
+  switch (readName(block, key, name, "strlen(name)<260")) {
     case NameRead::MISSING:
       return true;
     case NameRead::TOO_LONG:
@@ -126,7 +127,7 @@ bool LoadParticleSystem(CEffectManager* manager, const CBlock* block, EffectData
   if (!readSound(block, "OnPeriodSound", d->audio, &d->periodSound)) return false;
   block->parseFloat("OnPeriodSoundVolume", &d->OnPeriodSoundVolume);
   block->parseFloat("OnPeriodSoundMinDistance", &d->OnPeriodSoundMinDistance);
-  if (readName(block, "PointConsumer", d->PointConsumer) == NameRead::TOO_LONG) return false;
+  if (readName(block, "PointConsumer", d->PointConsumer, "strlen(name)<32") == NameRead::TOO_LONG) return false;
   if (d->PointConsumer[0] && manager) manager->PrecacheEffect(d->PointConsumer);
 
   CBlock* kindBlock = nullptr;

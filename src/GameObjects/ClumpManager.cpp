@@ -180,10 +180,14 @@ bool CClumpManager::readClumpType(CBaseFile& file, std::uint32_t position, CClum
   t->fireWeaponName[0] = '\0';
   if (d_version >= 6 && (t->flags & CLUMP_FIRE_WEAPON)) {
     std::uint32_t length = 0;
+    const std::uint32_t before = file.GetPosition();
     if (!file.ReadString(t->fireWeaponName, CClumpType::MAX_FIRE_WEAPON_NAME, &length)) {
       report("Failed to read clump fire weapon name");
       t->fireWeaponName[0] = '\0';
-      return false;
+      // An empty name (a length of 0) leaves the file at the next field: the type reads on
+      // without a weapon. A name that broke off leaves nothing to read on from.
+      std::uint32_t stored = 0;
+      if (!file.Seek(0, static_cast<std::int32_t>(before)) || !readU32(file, &stored) || stored != 0) return false;
     }
     t->fireWeaponName[length] = '\0';
     if (t->fireWeaponName[0] != '\0') {

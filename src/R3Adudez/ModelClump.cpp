@@ -258,58 +258,46 @@ bool CModelClump::AddMultiStateElement(CModelInst* pModelInst, std::uint32_t lod
   const bool added = AddElement(pModelInst, lod, &index);
   ASSERT(added);
   if (!added) return false;
+  // From here on the element is in the clump: a state that does not fit is refused (it
+  // keeps no model and no source, so switching to it changes nothing) and the element
+  // stays, with the states that fit.
+  if (outIndex) *outIndex = index;
   CClumpElement& e = pElementList[index];
   CClumpElementData* pData = e.pData;
   if (pMeshObject) {
     ASSERTMSG(pData && pData->GetNext() == NULL, "Clump model contains >1 material or mesh");
-    if (!pData || pData->GetNext()) return false;
+    if (!pData || pData->GetNext()) return true;
   }
   ASSERT_TEXT((num > 0) && (num <= MAX_CLUMP_ELEMENT_STATES), "(num > 0) && (num <= MAX_CLUMP_ELEMENT_STATES)");
   e.numStates = static_cast<std::uint8_t>(num);
-  bool ok = true;
   for (std::uint32_t i = 1; i < num; ++i) {
     CModel* pModel = ppOtherStateModels[i];
     ASSERT(ppOtherStateModels[i]);
-    if (!pModel) {
-      ok = false;
-      continue;
-    }
+    if (!pModel) continue;
     if (!(pModel->GetFlags() & CModel::TRANSPARENCY)) allowAlpha = false;
     if (pMeshObject) {
       CModelElement* pModelElem = pModel->GetRootLodModel(lod);
       ASSERT(pModelElem);
-      if (!pModelElem) {
-        ok = false;
-        continue;
-      }
+      if (!pModelElem) continue;
       HWDynamicMeshObject* pDMO = dynamicMeshOf(pModelElem);
       ASSERT(pModelElem->flags & CModelElement::DYNAMIC);
-      if (!(pModelElem->flags & CModelElement::DYNAMIC) || !pDMO || !pDMO->GetFirstSubMesh()) {
-        ok = false;
-        continue;
-      }
+      if (!(pModelElem->flags & CModelElement::DYNAMIC) || !pDMO || !pDMO->GetFirstSubMesh()) continue;
       ASSERTMSG(pDMO->GetFirstSubMesh()->GetNext() == NULL, "Clump RSM has >1 mesh (could be hierarchy or >1 material)");
-      if (pDMO->GetFirstSubMesh()->GetNext()) {
-        ok = false;
-        continue;
-      }
+      if (pDMO->GetFirstSubMesh()->GetNext()) continue;
       HWDynamicSubMesh* pSourceDSM = pDMO->GetFirstSubMesh();
       // A state of other counts would write past its share of the merged mesh: not taken.
       const std::uint32_t numVertices = pData->GetNumVertices(), numIndices = pData->GetNumIndices();
       ASSERTMSG(pSourceDSM->GetNumVertices() == numVertices, "Each clump state RSM must have same vertex count");
       ASSERTMSG(pSourceDSM->GetNumIndices() == numIndices, "Each clump state RSM must have same index count");
       if (pSourceDSM->GetNumVertices() != numVertices || pSourceDSM->GetNumIndices() != numIndices ||
-          pSourceDSM->GetVertexSize() != pData->stateSources[0]->GetVertexSize()) {
-        ok = false;
+          pSourceDSM->GetVertexSize() != pData->stateSources[0]->GetVertexSize())
         continue;
-      }
       pData->stateSources[i] = pSourceDSM;
     }
     ASSERT(i < MAX_CLUMP_ELEMENT_STATES);
     e.pModelList[i] = pModel;
   }
-  if (outIndex) *outIndex = index;
-  return ok;
+  return true;
 }
 
 bool CModelClump::Commit() {

@@ -79,6 +79,8 @@ class CModelClump {
   bool Create(std::uint32_t maxElements, std::uint32_t maxVertices, std::uint32_t maxIndices, bool multiState);
   void Release();
   bool AddElement(CModelInst* pModelInst, std::uint32_t lod, std::uint32_t* outIndex);
+  // False only when the element could not be added; a state model that does not fit the
+  // element's mesh is reported and that state alone refused.
   bool AddMultiStateElement(CModelInst* pModelInst, std::uint32_t lod, std::uint32_t numStates,
                             CModel** ppOtherStateModels, std::uint32_t* outIndex);
   // Bounding sphere, then the merged mesh's commit.

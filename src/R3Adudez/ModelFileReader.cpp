@@ -41,7 +41,8 @@ bool ReadName(CBaseFile* file, char* name, std::uint32_t room, bool extraZero) {
   name[0] = '\0';
   std::uint32_t length = 0;
   if (!file->ReadU32(&length)) return false;
-  const std::uint64_t stored = std::uint64_t{length} + (extraZero ? 1 : 0);
+  // The old writers added their zero byte after a name only: a length of 0 has none.
+  const std::uint64_t stored = std::uint64_t{length} + (extraZero && length > 0 ? 1 : 0);
   if (stored > Remaining(file)) return false;
   const std::uint32_t kept = length < room - 1 ? length : room - 1;
   std::uint32_t got = 0;

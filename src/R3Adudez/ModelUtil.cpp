@@ -13,6 +13,7 @@
 #include "utility/Assert.h"
 #include "winfile/BaseFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -99,7 +100,9 @@ CModelElement* readElement(LoadContext& ctx, std::uint32_t depth) {
     if (!pBaseObject) return fail();
     pElement->meshObject = pBaseObject;
     TMeshProperties properties;
-    if (!ElementMesh::Load(pBaseObject, file, ctx.version, ctx.fileName, &properties)) return fail();
+    // A file newer than the current version is read as a current one, its mesh blocks too.
+    const std::uint32_t meshVersion = std::min(ctx.version, CModelUtil::CURRENT_VERSION);
+    if (!ElementMesh::Load(pBaseObject, file, meshVersion, ctx.fileName, &properties)) return fail();
     if (properties.Lit) pElement->flags |= CModelElement::LIT;
     if (properties.VSLit) pElement->flags |= CModelElement::VSLIT;
     if (properties.TransparencyAvailable) pElement->flags |= CModelElement::TRANSPARENCY;

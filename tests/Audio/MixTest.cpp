@@ -113,6 +113,30 @@ TEST_F(MixTest, TwiceTheMinimumDistanceIsSixDecibelsDown) {
   EXPECT_NEAR(beyond, near, 1e-6);  // closer than the minimum distance: full level
 }
 
+// A sample loaded in both dimensions plays in each: the 2D handle of a sample first loaded
+// as 3D is not placed at the origin, the 3D handle of one first loaded as 2D is placed.
+TEST_F(MixTest, ASampleLoadedInBothDimensionsPlaysInEachOfThem) {
+  backEnd->setListenerPosition(5000.0f, 0.0f, 0.0f);  // far from the origin
+  const AudioFileHandle placed = manager.loadSample3D("sine.wav", 1);
+  const AudioFileHandle flat = manager.loadSample("sine.wav", 1);
+  ASSERT_NE(flat, placed);
+  const double level = rms(mix([&] { play(flat, 1.0f, 1.0f); }));
+  EXPECT_NEAR(level, 0.4 / std::sqrt(2.0), 0.01);
+
+  ASSERT_TRUE(manager.init());
+  backEnd = manager.m_pResourceManager;
+  backEnd->setListenerOrientation(1, 0, 0, 0, 0, 1);
+  const AudioFileHandle first2D = manager.loadSample("sine.wav", 1);
+  const AudioFileHandle then3D = manager.loadSample3D("sine.wav", 1);
+  ASSERT_NE(then3D, first2D);
+  const auto left = mix([&] {
+    const std::int32_t id = backEnd->play(then3D, 1.0f, 1.0f, true, 100.0f, 1e9f, -1, 0, 0);
+    ASSERT_NE(id, -1);
+    backEnd->setEffectPosition(id, 200.0f, 0.0f, 0.0f);
+  });
+  EXPECT_NEAR(decibels(rms(left) / level), -6.02, 0.1);  // twice the minimum distance away
+}
+
 TEST_F(MixTest, ASourceToTheListenersRightIsLouderOnTheRight) {
   const AudioFileHandle h = backEnd->loadSample3D("sine.wav", 1);
   device.output().clearRecording();

@@ -246,6 +246,31 @@ TEST_F(PCBackEndTest, SharedSoundDataCountsOnceInSampleMemory) {
   EXPECT_EQ(backEnd->sampleMemory(ALL_AUDIO_CATEGORIES), 0u);
 }
 
+TEST_F(PCBackEndTest, HandlesDerivedInTheOtherDimensionPlayInTheirOwn) {
+  tone("d.wav", 100);
+  const std::size_t before = liveBuffers().size();
+  for (const bool firstIn3D : {false, true}) {
+    SCOPED_TRACE(firstIn3D);
+    AssertCapture asserts;
+    const AudioFileHandle first = firstIn3D ? backEnd->loadSample3D("d.wav", 1) : backEnd->loadSample2D("d.wav", 1);
+    const AudioFileHandle other = backEnd->deriveSample(first, !firstIn3D, 1);
+    const AudioFileHandle again = backEnd->deriveSample(first, !firstIn3D, 2);  // one buffer per dimension
+    ASSERT_NE(other, 0u);
+    EXPECT_EQ(liveBuffers().size(), before + 2);
+    for (const AudioFileHandle h : {first, other, again}) {
+      const bool is3D = (h == first) == firstIn3D;
+      ASSERT_NE(backEnd->play(h, 1.0f, 1.0f, false, 1, 100, -1, 0, 0), -1) << h;
+      EXPECT_EQ(liveBuffers().back().is3D, is3D) << h;
+    }
+    EXPECT_EQ(asserts.count(), 0u);
+    backEnd->releaseSample(first);
+    backEnd->releaseSample(other);
+    EXPECT_GT(liveBuffers().size(), before);  // still held by the last handle
+    backEnd->releaseSample(again);
+    EXPECT_EQ(liveBuffers().size(), before);
+  }
+}
+
 TEST_F(PCBackEndTest, RefusedRequestsLeaveNothingBehind) {
   tone("m.wav", 100);
   const AudioFileHandle h = backEnd->loadSample3D("m.wav", 1);

@@ -10,6 +10,7 @@
 #include "support/AssertCapture.h"
 #include "winfile/BaseFile.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -185,20 +186,22 @@ TEST_F(TextureCache, BrokenCachesFallBackToTheirTga) {
     return file;
   };
   const std::size_t block1 = 12 + 16 + 32 * 32 * 4;  // header of the second block
+  // Not a cache of this texture's format: passed over in silence. A cache of its format
+  // that does not fit: reported, then the .tga is the source all the same.
   struct Case {
     const char* what;
     std::string file;
+    bool reported;
   } cases[] = {
-      {"wrong magic", poke(0, 0x29190314)},
-      {"other format", poke(4, D3DFMT_X8R8G8B8)},
-      {"cut short", good.substr(0, good.size() - 1)},
-      {"one byte more", good + "x"},
-      {"only the header", good.substr(0, 12)},
-      {"source size not square", poke(16, 64)},
-      {"source size huge", poke(12, 0x40000000)},
-      {"later block of another size", poke(block1, 64)},
-      {"row length too long", poke(block1 + 8, 0x7FFFFFFF)},
-      {"rows too many", poke(block1 + 12, 0x10000)},
+      {"wrong magic", poke(0, 0x29190314), false},
+      {"other format", poke(4, D3DFMT_X8R8G8B8), false},
+      {"cut short", good.substr(0, good.size() - 1), true},
+      {"only the header", good.substr(0, 12), true},
+      {"source size not square", poke(16, 64), true},
+      {"source size huge", poke(12, 0x40000000), true},
+      {"later block of another size", poke(block1, 64), true},
+      {"row length too long", poke(block1 + 8, 0x7FFFFFFF), true},
+      {"rows too many", poke(block1 + 12, 0x10000), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -207,9 +210,91 @@ TEST_F(TextureCache, BrokenCachesFallBackToTheirTga) {
     const std::uint32_t handle = request("t\\rock.xim", D3DFMT_A8R8G8B8, 1);
     ASSERT_NE(entry(handle)->ITexture, nullptr);
     EXPECT_EQ(levelBytes(entry(handle)->ITexture, 0, 0), source);
-    EXPECT_EQ(asserts.count(), 0u);
+    EXPECT_EQ(asserts.count(), c.reported ? 1u : 0u);
+    if (c.reported) {
+      EXPECT_TRUE(asserts.sawMessage("Failed to read t\\rock.xim. Try deleting this xim!!"));
+    }
     EXPECT_EQ(texture_test::readBinary("t/rock.xim"), good);  // rewritten whole
     EXPECT_TRUE(stamped("t\\rock.xim", "t\\rock.tga"));
+    D3DCore.Textures.ReleaseTexture(handle);
+  }
+}
+
+TEST_F(TextureCache, OnlyTheLevelsAskedForAreReadAndWhatFollowsIsIgnored) {
+  if (!texture_test::hasOracle()) GTEST_SKIP() << "no Python with numpy: the independent writer did not run";
+  struct Case {
+    const char* what;
+    D3DFORMAT format;
+    std::uint32_t size;
+    bool cube;
+    std::uint32_t written;  // levels in the file
+    std::int32_t minMip;
+    std::uint32_t asked;    // levels the texture has
+    std::uint32_t trail;    // bytes after the file's end
+  } cases[] = {
+      {"two levels more", D3DFMT_A8R8G8B8, 256, false, 9, 4, 7, 0},
+      {"levels more and bytes after", D3DFMT_DXT1, 64, false, 7, 8, 4, 5},
+      {"cube map with a level more", D3DFMT_A8R8G8B8, 16, true, 4, 4, 3, 0},
+      {"one byte after", D3DFMT_R5G6B5, 8, false, 3, 2, 3, 1},
+      {"bytes after the palette", D3DFMT_P8, 32, false, 1, 0, 1, 300},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "more" + std::to_string(n++) + ".xim";
+    const std::uint32_t faces = c.cube ? 6 : 1;
+    ASSERT_TRUE(texture_test::runOracle("writexim " + name + " " + formatName(c.format) + " " + std::to_string(c.size) +
+                                        " " + std::to_string(faces) + " " + std::to_string(c.written) + " " +
+                                        std::to_string(n) + " " + std::to_string(c.trail)));
+    const std::string file = texture_test::readBinary(name);
+    AssertCapture asserts;
+    const std::uint32_t handle = request(name.c_str(), c.format, c.minMip, c.cube);
+    ASSERT_NE(entry(handle)->ITexture, nullptr);
+    EXPECT_EQ(asserts.count(), 0u);
+    EXPECT_STREQ(nameOf(handle), name.c_str());
+    ASSERT_EQ(entry(handle)->ITexture->GetLevelCount(), c.asked);
+    const std::vector<std::uint8_t> loaded = allLevels(entry(handle)->ITexture, faces);
+    const std::vector<std::uint8_t> data = asBytes(texture_test::readBinary(name + ".data"));
+    ASSERT_LE(loaded.size(), data.size());
+    EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), data.begin()));  // the file's first levels
+    if (c.format == D3DFMT_P8) {
+      ASSERT_GE(entry(handle)->Palette, 0);
+      EXPECT_EQ(std::memcmp(D3DCore.Textures.Palettes[entry(handle)->Palette],
+                            texture_test::readBinary(name + ".palette").data(), 1024),
+                0);
+    }
+    EXPECT_EQ(texture_test::readBinary(name), file);  // a cache that loads is not rewritten
+  }
+}
+
+TEST_F(TextureCache, ACacheFoundAloneThatCannotBeReadLeavesTheTextureEmpty) {
+  if (!texture_test::hasOracle()) GTEST_SKIP() << "no Python with numpy: the independent writer did not run";
+  ASSERT_TRUE(texture_test::runOracle("writexim lone.xim A8R8G8B8 32 1 6 1"));
+  const std::string good = texture_test::readBinary("lone.xim");
+  std::string wrongMagic = good;
+  wrongMagic[0] ^= 1;
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {"cut short", good.substr(0, good.size() - 1), "Failed to read t\\lone.xim. Try deleting this xim!!"},
+      {"blocks for fewer levels", good.substr(0, 12 + 16 + 32 * 32 * 4), "Failed to read t\\lone.xim. Try deleting this xim!!"},
+      {"not a cache", wrongMagic, "Missing File:t\\lone.tga"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.writeFile("t/lone.xim", c.file);
+    AssertCapture asserts;
+    // The program goes on: no .tga is opened, so the TGA reader does not end it.
+    const std::uint32_t handle = request("t\\lone.xim", D3DFMT_A8R8G8B8, 1);
+    EXPECT_EQ(entry(handle)->ITexture, nullptr);
+    EXPECT_NE(entry(handle)->Loaded, 0);
+    const auto& seen = asserts.failures();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto& f) { return f.message.rfind(c.message, 0) == 0; }))
+        << c.message;
+    EXPECT_EQ(texture_test::readBinary("t/lone.xim"), c.file);  // left for the user to delete
+    EXPECT_FALSE(dir.exists("t/lone.tga"));
     D3DCore.Textures.ReleaseTexture(handle);
   }
 }
@@ -297,7 +382,7 @@ TEST_F(TextureCache, NothingIsMadeBeforeEveryBlockHeaderFits) {
     CBaseFile file;
     ASSERT_TRUE(file.Open("t\\bad.xim", FILE_READ));
     Sink sink;
-    EXPECT_EQ(ReadXim(file, r, sink, nullptr), XimRead::Invalid);
+    EXPECT_EQ(ReadXim(file, r, sink, nullptr), XimRead::Damaged);
     EXPECT_EQ(sink.creates, 0);
   }
   CBaseFile file;

@@ -5,9 +5,10 @@ cached-texture (.xim) format is written and read here field by field.
 usage:
   texture_oracle.py decode IN.tga OUT.rgba
       Pillow's pixels of a TGA as raw RGBA bytes.
-  texture_oracle.py writexim OUT.xim FORMAT SIZE FACES LEVELS SEED
+  texture_oracle.py writexim OUT.xim FORMAT SIZE FACES LEVELS SEED [TRAIL]
       A .xim of random block data (FORMAT: A8R8G8B8, DXT1, P8, ...); the block data
       without headers goes to OUT.xim.data and, for P8, the palette to OUT.xim.palette.
+      TRAIL bytes of 0xEE follow the file's end (a cache some other writer padded).
   texture_oracle.py readxim IN.xim FORMAT SIZE FACES LEVELS
       Checks every field of a .xim against the format's tables; the block data goes to
       IN.xim.data. Exit status 1 names the first field that is wrong.
@@ -57,7 +58,7 @@ def decode(src, out):
     open(out, "wb").write(data)
 
 
-def writexim(out, fmt, size, faces, levels, seed):
+def writexim(out, fmt, size, faces, levels, seed, trail=0):
     number, row_bytes, rows, code = FORMATS[fmt]
     rng = np.random.default_rng(seed)
     body = bytearray(struct.pack("<III", MAGIC, number, code))
@@ -73,6 +74,7 @@ def writexim(out, fmt, size, faces, levels, seed):
             palette += bytes([(i * 7) & 255, (i * 13) & 255, (i * 29) & 255, 255])
         body += palette
         open(out + ".palette", "wb").write(palette)
+    body += b"\xee" * trail
     open(out, "wb").write(body)
     open(out + ".data", "wb").write(data)
 
@@ -153,7 +155,8 @@ def main(argv):
     if command == "decode":
         decode(argv[2], argv[3])
     elif command == "writexim":
-        writexim(argv[2], argv[3], int(argv[4]), int(argv[5]), int(argv[6]), int(argv[7]))
+        writexim(argv[2], argv[3], int(argv[4]), int(argv[5]), int(argv[6]), int(argv[7]),
+                 int(argv[8]) if len(argv) > 8 else 0)
     elif command == "readxim":
         readxim(argv[2], argv[3], int(argv[4]), int(argv[5]), int(argv[6]))
     elif command == "dds":

@@ -252,7 +252,6 @@ TEST_F(ParticleTest, DefinitionsThatFailToLoad) {
        false},
       // Names longer than their 32-byte fields.
       {"long event name", system("sys", "  OnCollision " + longName + "\n", kind, controller, emitter), true},
-      {"long sound name", system("sys", "  OnTimeSound " + longName + "\n", kind, controller, emitter), true},
       {"long consumer name", system("sys", "  PointConsumer " + longName + "\n", kind, controller, emitter), true},
   };
   for (const Case& c : cases) {
@@ -267,6 +266,23 @@ TEST_F(ParticleTest, DefinitionsThatFailToLoad) {
   manager.reset();
   openDefinitions(system("sys", "  OnCollision " + std::string(31, 'n') + "\n", kind, controller, emitter));
   EXPECT_TRUE(manager->PrecacheEffect("sys"));
+}
+
+TEST_F(ParticleTest, SampleNamesAreNotHeldToTheEffectNameField) {
+  // Only effect names are 32-byte fields; a sample name is a file name of the audio
+  // manager's length (the longest a definition's value can hold here).
+  const std::string kind = block("dummyparticles", "    count 3\n");
+  for (const std::string& name : {"sounds\\" + std::string(23, 'a') + ".wav", "sounds\\" + std::string(243, 'b') + ".wav"}) {
+    SCOPED_TRACE(name.size());
+    manager.reset();
+    backEnd->calls.clear();
+    openDefinitions(system("sys", "  OnLaunchSound " + name + "\n  OnPeriodSound " + name + "\n", kind,
+                           block("gravitycontroller"), block("pointemitter")));
+    AssertCapture capture;
+    ASSERT_TRUE(manager->PrecacheEffect("sys"));
+    EXPECT_EQ(capture.count(), 0u);
+    EXPECT_TRUE(backEnd->called("loadSample3D " + name + " 1"));
+  }
 }
 
 TEST_F(ParticleTest, PointConsumerFollowsEveryParticle) {

@@ -110,13 +110,17 @@ TEST_F(TrailTest, StripMatchesTheNumpyReference) {
   CTrail* trail = make<CTrail>("blade");
   ASSERT_NE(trail, nullptr);
   Vector3 points[4];
+  const auto place = [&points](int step) {
+    for (int k = 0; k < 4; ++k)
+      points[k] = Vector3(10.0f * step + 3.0f * k, std::sin(0.7f * step + k) * 40.0f, 5.0f * k - step * 1.5f);
+  };
+  place(0);  // the points as the trail is given them fill its history
   trail->SetFollowPoints(4, points);
   std::string fed;
   char line[256];
-  // Fewer steps than the history holds at first, then more: the zeros leave the strip.
+  // Fewer steps than the history holds at first, then more: the first points leave the strip.
   for (int step = 0; step < 9; ++step) {
-    for (int k = 0; k < 4; ++k)
-      points[k] = Vector3(10.0f * step + 3.0f * k, std::sin(0.7f * step + k) * 40.0f, 5.0f * k - step * 1.5f);
+    place(step);
     std::string row;
     for (const Vector3& p : points) {
       std::snprintf(line, sizeof line, "%.9g %.9g %.9g ", p.x, p.y, p.z);
@@ -184,8 +188,11 @@ TEST_F(TrailTest, TrailLifeAndPassChoice) {
   Vector3 centre;
   float radius = 0;
   ASSERT_TRUE(single->GetBoundingSphere(&centre, &radius));
-  EXPECT_FLOAT_EQ(centre.x, 50.0f);  // zeros of the unfilled steps and x = 100
-  EXPECT_FLOAT_EQ(radius, 0.5f * std::sqrt(100.0f * 100.0f + 10.0f * 10.0f));
+  // The steps not yet filled hold the first points, not the world origin.
+  EXPECT_FLOAT_EQ(centre.x, 100.0f);
+  EXPECT_FLOAT_EQ(centre.y, 5.0f);
+  EXPECT_FLOAT_EQ(radius, 5.0f);
+  for (std::int32_t j = 0; j < single->GetHistory().Steps(); ++j) EXPECT_FLOAT_EQ(single->GetHistory().At(j, 1).y, 10.0f) << j;
 
   // Points taken away: ended at the next update; pausing is not a trail's.
   AssertCapture asserts;
@@ -285,6 +292,20 @@ TEST_F(TrailTest, PointTrailScrollsAndDiesOnItsClock) {
   EXPECT_TRUE(trail->Update());
   EXPECT_EQ(trail->GetStartupCountdown(), 8);
   EXPECT_FLOAT_EQ(trail->GetScroll(), 0.0f);
+
+  // Never given points and then told to stop, as every owner does at its end: it dies on
+  // its clock like any other, drawing nothing.
+  CPointTrail* unused = make<CPointTrail>("spark");
+  unused->SetFollowPoints(0, nullptr);
+  EXPECT_TRUE(unused->IsDying());
+  for (int k = 1; k <= 29; ++k) manager->Update();
+  ASSERT_TRUE(live(unused));
+  device()->clearRecords();
+  manager->Render(1.0f);
+  manager->RenderPass(0);
+  EXPECT_TRUE(device()->draws().empty());
+  manager->Update();
+  EXPECT_FALSE(live(unused));
 
   Vector3 point(300, 0, 0);
   trail->SetFollowPoints(1, &point);

@@ -4,8 +4,8 @@ Input (stdin): a line "L n t", then one line per logic step fed to the trail, ol
 first, with the n followed points' x y z. Output: one line per strip vertex,
 "x y z colour u v".
 
-The trail keeps L + 2 past arrays of its points, newest first, all zero at the start;
-each step moves every array one place back and puts the fed points in front. Between
+The trail keeps L + 2 past arrays of its points, newest first, each holding the points as
+the trail was given them (the first step's line) at the start; each step moves every array one place back and puts the fed points in front. Between
 neighbouring points i and i + 1 a strip runs through the steps j = 0..L: the point at
 step j is the older array plus t times the way to the newer one; u is the point's place
 along the polyline (i / (n - 1)), v is j / L. Two repeated vertices join one strip to the
@@ -22,7 +22,7 @@ def main():
     L, n, t = lines[0].split()
     L, n, t = int(L), int(n), float(t)
     steps = [np.array(line.split(), dtype=np.float64).reshape(n, 3) for line in lines[1:] if line.strip()]
-    history = np.zeros((L + 2, n, 3))
+    history = np.repeat(steps[0][None], L + 2, axis=0)
     for points in steps:
         history = np.concatenate([points[None], history[:-1]])
 

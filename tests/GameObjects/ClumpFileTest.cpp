@@ -165,6 +165,52 @@ TEST_F(ClumpTest, HostileFilesFailWithTheirMessage) {
   }
 }
 
+TEST_F(ClumpTest, AnEmptyWeaponNameOrAMisfitStateCostsOnlyThatAndTheFileLoads) {
+  if (!writeFiles()) GTEST_SKIP() << "no Python to write the files";
+  {
+    SCOPED_TRACE("weapon_empty");
+    CClumpManager* m = fresh();
+    testing_support::AssertCapture asserts;
+    ASSERT_TRUE(m->load("data\\clumps\\weapon_empty.cgn"));
+    EXPECT_TRUE(asserts.sawMessage("Failed to read clump fire weapon name"));
+    EXPECT_FALSE(asserts.sawMessage("Some sort of error in the clump file"));
+    ASSERT_EQ(m->getNumClumpTypes(), 2u);
+    const CClumpType* t = m->getClumpType(0);
+    EXPECT_STREQ(t->fireWeaponName, "");
+    EXPECT_EQ(t->pFireWeapon, nullptr);
+    EXPECT_FLOAT_EQ(t->fadeNear, 100.0f);  // read on from the field after the name
+    EXPECT_FLOAT_EQ(t->hitPoints, 300.0f);
+    EXPECT_EQ(t->numClumps, 2u);
+    EXPECT_EQ(m->getClumpType(1)->numClumps, 1u);
+    m->free();
+    manager->releaseEffects();
+  }
+  {
+    // State 1 of the first type is a model of one vertex more than states 0 and 2.
+    SCOPED_TRACE("state_vertices");
+    CClumpManager* m = fresh();
+    testing_support::AssertCapture asserts;
+    ASSERT_TRUE(m->load("data\\clumps\\state_vertices.cgn"));
+    EXPECT_TRUE(asserts.sawMessage("Each clump state RSM must have same vertex count"));
+    EXPECT_FALSE(asserts.sawMessage("Some sort of error in the clump file"));
+    ASSERT_EQ(m->getNumClumpTypes(), 2u);
+    CClump& clump = m->getClumpType(0)->pClumpList[0];
+    ASSERT_EQ(clump.d_numInstances, 3u);
+    CClumpElement& first = clump.d_pClump->pElementList[0];  // made of state 0's model
+    EXPECT_EQ(first.GetData()->GetOriginalDSM(1), nullptr);
+    EXPECT_NE(first.GetData()->GetOriginalDSM(2), nullptr);
+    EXPECT_EQ(first.pModelList[1], nullptr);
+    EXPECT_EQ(first.pModelList[2], m->getModel(0));
+    clump.setElementState(0, 2, 0x1F, nullptr, false);
+    EXPECT_EQ(clump.getElementState(0), 2);
+    EXPECT_EQ(m->getClumpType(1)->numClumps, 1u);
+    m->free();
+    manager->releaseEffects();
+  }
+  EXPECT_EQ(ModelManager::GetNumModels(), 0u);
+  EXPECT_EQ(ModelManager::GetNumInstances(), 0u);
+}
+
 TEST_F(ClumpTest, TruncatedFilesFailAndLeaveNothing) {
   if (!writeFiles()) GTEST_SKIP() << "no Python to write the files";
   const std::string whole = readText("data/clumps/v11.cgn");

@@ -26,6 +26,7 @@ from clumpfile import NO_SOUND, Type, name, obj, type_bytes  # noqa: E402,F401
 
 MODEL_MERGED = "data\\models\\mesh105.rsm"
 MODEL_NEAR = "data\\models\\mesh103.rsm"
+MODEL_QUAD = "data\\models\\quad105.rsm"  # one vertex more than MODEL_MERGED
 DEFAULTS = {"fade": (5000.0, 6000.0), "near": (1500.0, 2000.0)}  # near, far (set by the test)
 VERSIONS = (3, 4, 5, 6, 7, 8, 9, 11)
 
@@ -65,7 +66,8 @@ def type_bytes(t, index, v, overrides=None):
         out += u16(t.fall)
     if v >= 9:
         out += f32(t.sound[0]) + f32(t.sound[1])
-    states = list(t.states) + [t.states[-1]] * (o.get("numStates", len(t.states)) - len(t.states))
+    given = o.get("states", t.states)
+    states = list(given) + [given[-1]] * (o.get("numStates", len(given)) - len(given))
     for s, (model, sound, effect) in enumerate(states):
         out += u16(o.get("modelIndex", model) if s == 0 else model)
         if v >= 7:
@@ -163,6 +165,11 @@ def write_files(outdir):
     }
     for fname, data in hostile.items():
         save(fname + ".cgn", data)
+    # Faults that cost one type's weapon or one state, not the file.
+    save("weapon_empty.cgn", file_bytes(11, {"weapon": u32(0)}))
+    scenario_models = [name(MODEL_MERGED) + name(MODEL_NEAR), u32(0) + name(MODEL_NEAR), name(MODEL_QUAD) + u32(0)]
+    save("state_vertices.cgn", file_bytes(11, {"states": [(0, 0, "fireball"), (2, NO_SOUND, None), (0, NO_SOUND, None)]},
+                                          models=scenario_models))
 
 
 def write_large(outdir, types, clumps, objects):

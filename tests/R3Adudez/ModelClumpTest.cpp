@@ -148,16 +148,33 @@ TEST_F(ModelClumpTest, SwitchingStateAndBackRestoresTheBytesExactly) {
   EXPECT_EQ(deviceVertices(merged).size(), 12u);
 }
 
-TEST_F(ModelClumpTest, AStateOfOtherCountsIsReportedAndNotTaken) {
+TEST_F(ModelClumpTest, AStateOfOtherCountsIsReportedAndOnlyThatStateRefused) {
   CModel* s0 = model(pattern(3));
   CModel* more = model(pattern(4), {0, 1, 2});
-  CModel* states[2] = {nullptr, more};
-  ASSERT_TRUE(clump.Create(1, 100, 100, true));
+  CModel* fits = model(pattern(3, 20));
+  CModel* states[3] = {nullptr, more, fits};
+  ASSERT_TRUE(clump.Create(2, 100, 100, true));
   testing_support::AssertCapture asserts;
-  EXPECT_FALSE(clump.AddMultiStateElement(at(s0, Vector3(1, 2, 3)), 1, 2, states, nullptr));
+  std::uint32_t index = 99;
+  // The element is in the clump: the caller must not take it for a failure.
+  EXPECT_TRUE(clump.AddMultiStateElement(at(s0, Vector3(1, 2, 3)), 1, 3, states, &index));
   EXPECT_TRUE(asserts.sawMessage("Each clump state RSM must have same vertex count"));
-  EXPECT_EQ(clump.pElementList[0].GetData()->GetOriginalDSM(1), nullptr);
-  EXPECT_FALSE(clump.pElementList[0].SetState(1, 0x1F));
+  EXPECT_EQ(index, 0u);
+  EXPECT_EQ(clump.numElements, 1u);
+  CClumpElement& e = clump.pElementList[0];
+  EXPECT_EQ(e.GetData()->GetOriginalDSM(1), nullptr);
+  EXPECT_EQ(e.pModelList[1], nullptr);
+  EXPECT_EQ(e.pModelList[2], fits);
+  ASSERT_TRUE(clump.AddElement(at(s0, Vector3(9, 0, 0)), 1, nullptr));  // the next element follows it
+  ASSERT_TRUE(clump.Commit());
+  HWDynamicSubMesh* merged = clump.pMeshObject->GetFirstSubMesh();
+  const auto before = vertices(merged);
+  EXPECT_FALSE(e.SetState(1, 0x1F));
+  EXPECT_EQ(vertices(merged), before);  // the refused state writes nothing
+  EXPECT_TRUE(e.SetState(2, 0x1F));
+  EXPECT_NE(vertices(merged), before);
+  EXPECT_TRUE(e.SetState(0, 0x1F));
+  EXPECT_EQ(vertices(merged), before);
 }
 
 TEST_F(ModelClumpTest, TintsAreRoundedAndClamped) {

@@ -61,7 +61,7 @@ class ModelFileTest : public model_test::ModelTestBase {
 
 TEST_F(ModelFileTest, EveryVersionLoadsTheTreeTheWriterWrote) {
   for (const char* name : {"v100", "v101", "v102", "v103", "v104", "v105", "v106", "v107", "n0", "n3",
-                           "unknownclass", "noclassname"}) {
+                           "unknownclass", "noclassname", "noclassname101", "noclassname103"}) {
     SCOPED_TRACE(name);
     CModel* m = CModelUtil::LoadModel((std::string(name) + ".rsm").c_str());
     ASSERT_NE(m, nullptr);
@@ -244,7 +244,7 @@ TEST_F(ModelFileTest, AModelFromAnElementHoldsThatElementAlone) {
 
 TEST_F(ModelFileTest, MeshElementsAsToolObjectsLoadTheTreeTheWriterWrote) {
   // Tool objects read the mesh data blocks without a device; before 102 a mesh has radius 100.
-  for (const char* name : {"mesh100", "mesh101", "mesh103", "mesh105", "mesh106", "draw"}) {
+  for (const char* name : {"mesh100", "mesh101", "mesh103", "mesh105", "mesh106", "mesh107", "draw"}) {
     SCOPED_TRACE(name);
     const std::string path = std::string("data\\models\\") + name + ".rsm";
     CModel* m = CModelUtil::LoadModel(path.c_str(), 0, 1.0f, nullptr, CModelUtil::LOAD_TOOL);

@@ -108,6 +108,9 @@ def fixtures():
                                                 (0.25, Element("root"))]), {})
     f["unknownclass"] = (Model(106, "nosuchclass", root=small_tree()), {"names": []})
     f["noclassname"] = (Model(104, None, root=small_tree()), {"names": []})
+    # 101 to 103 add a zero byte after a class name only: a length of 0 has none after it.
+    f["noclassname101"] = (Model(101, None, root=small_tree()), {"names": []})
+    f["noclassname103"] = (Model(103, None, root=small_tree()), {"names": []})
     f["sib_med"] = (Model(106, "rig", root=Element("root", t=(0.0, 0.0, 1.0))), {})
     f["sib"] = (Model(106, "rig", root=Element("root", t=(0.0, 0.0, 2.0))), {})
     return f
@@ -125,6 +128,14 @@ def triangle_block(version, size=1.0):
     return meshblock.mesh_block(version, [meshblock.Material("plain.mtl", primitives=[prim])])
 
 
+def quad_block(version, size=1.0):
+    """One material ("plain.mtl") with a quad: one vertex more than the triangle."""
+    verts = [meshblock.GenericVertex(position=p) for p in ((0, 0, 0), (size, 0, 0), (size, size, 0), (0, size, 0))]
+    prim = meshblock.Primitive(meshblock.TRIANGLE_LIST, meshblock.generic_vertices(verts), indices=[0, 1, 2, 0, 2, 3],
+                               vertices=4)
+    return meshblock.mesh_block(version, [meshblock.Material("plain.mtl", primitives=[prim])])
+
+
 def mesh_fixtures():
     """Files with mesh elements: name -> Model."""
     f = {}
@@ -135,9 +146,16 @@ def mesh_fixtures():
         "root", kind=1, t=(1.0, 2.0, 3.0), centre=(0.5, 0.0, 0.0), radius=2.0, mesh=triangle_block(106),
         chunks=[(4, b"el")], children=[Element("arm", kind=1, t=(0.0, 5.0, 0.0), radius=1.0, mesh=triangle_block(106)),
                                        Element("hand", t=(0.0, 0.0, 1.0))]))])
+    # A newer file is read as a current one: its mesh blocks have the 106 layout.
+    f["mesh107"] = Model(107, "rig", root=Element("root", kind=1, t=(1.0, 2.0, 3.0), radius=2.0,
+                                                  mesh=triangle_block(107),
+                                                  children=[Element("arm", kind=1, radius=1.0,
+                                                                    mesh=triangle_block(107))]))
     for v in (100, 103, 105):
         f["mesh%d" % v] = Model(v, None if v == 100 else "rig",
                                 root=Element("root", kind=1, t=(1.0, 2.0, 3.0), radius=2.0, mesh=triangle_block(v)))
+    # A one-mesh model whose vertex count differs from mesh105's (clump state models).
+    f["quad105"] = Model(105, "rig", root=Element("root", kind=1, radius=2.0, mesh=quad_block(105)))
     # Three mesh elements in a chain and a sibling, for drawing.
     f["draw"] = Model(106, "rig", root=Element(
         "root", kind=1, radius=3.0, mesh=triangle_block(106),

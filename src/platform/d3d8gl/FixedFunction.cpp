@@ -139,7 +139,8 @@ std::string fogFactor(std::uint32_t mode, const char* distance) {
 
 }  // namespace
 
-FixedFunctionKey fixedFunctionKey(const DeviceState& state, const std::array<TextureKind, D3D8_STAGE_COUNT>& kinds) {
+FixedFunctionKey fixedFunctionKey(const DeviceState& state, const std::array<TextureKind, D3D8_STAGE_COUNT>& kinds,
+                                  bool deviceWFog) {
   FixedFunctionKey key;
   const auto& rs = state.renderStates;
   VertexKey& v = key.vertex;
@@ -162,6 +163,10 @@ FixedFunctionKey fixedFunctionKey(const DeviceState& state, const std::array<Tex
   const bool fog = rs[D3DRS_FOGENABLE] != 0;
   if (fog) {
     key.pixel.fogTableMode = rs[D3DRS_FOGTABLEMODE];
+    // As Direct3D: w only under a projection whose _34 is 1 (a perspective one) on a device
+    // that offers it; otherwise the pixel's depth, so that orthographic and screen-space
+    // draws are fogged by z in 0..1.
+    key.pixel.wFog = key.pixel.fogTableMode != D3DFOG_NONE && deviceWFog && state.projection.m[2][3] == 1.0f;
     if (key.pixel.fogTableMode == D3DFOG_NONE) {
       key.pixel.vertexFog = true;
       v.fogVertexMode = screen ? D3DFOG_NONE : rs[D3DRS_FOGVERTEXMODE];
@@ -220,7 +225,7 @@ void appendVertexKey(const FixedFunctionKey& key, std::string& out) {
 void appendPixelKey(const FixedFunctionKey& key, std::string& out) {
   const PixelKey& p = key.pixel;
   put(out, p.activeStages | (p.specular ? 0x100u : 0u) | (p.vertexFog ? 0x200u : 0u) | (key.flat ? 0x400u : 0u));
-  put(out, p.fogTableMode);
+  put(out, p.fogTableMode | (p.wFog ? 0x100u : 0u));
   put(out, p.alphaFunc);
   for (unsigned i = 0; i < p.activeStages; ++i) {
     const StageKey& s = key.stages[i];
@@ -300,8 +305,9 @@ void main() {
     else
       c += "  vTex" + num(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
   }
-  // Fog: table fog reads the eye depth per pixel; vertex fog is computed here from it
-  // (or from the distance with range fog); without a mode the specular alpha holds it.
+  // Fog: table fog with w reads the eye depth per pixel (without w, the pixel's depth);
+  // vertex fog is computed here from it (or from the distance with range fog); without a
+  // mode the specular alpha holds it.
   if (screen) {
     c += "  vFogDepth = (aPosition.w != 0.0) ? 1.0 / aPosition.w : 1.0;\n";
   } else {
@@ -412,7 +418,8 @@ std::string pixelTail(const FixedFunctionKey& key, bool addSpecular) {
   std::string c;
   if (addSpecular) c += "  colour.rgb = clamp(colour.rgb + vSpecular.rgb, 0.0, 1.0);\n";
   if (p.fogTableMode != D3DFOG_NONE)
-    c += "  colour.rgb = mix(uFogColour.rgb, colour.rgb, " + fogFactor(p.fogTableMode, "vFogDepth") + ");\n";
+    c += "  colour.rgb = mix(uFogColour.rgb, colour.rgb, " +
+         fogFactor(p.fogTableMode, p.wFog ? "vFogDepth" : "gl_FragCoord.z") + ");\n";
   else if (p.vertexFog)
     c += "  colour.rgb = mix(uFogColour.rgb, colour.rgb, clamp(vFog, 0.0, 1.0));\n";
   if (p.alphaFunc != 0)

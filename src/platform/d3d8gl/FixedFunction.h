@@ -34,11 +34,13 @@ struct PixelKey {
   std::uint8_t activeStages = 0;  // stages before the first disabled one
   bool specular = false;
   std::uint32_t fogTableMode = 0;  // D3DFOG_* for per-pixel fog
+  bool wFog = false;                // table fog reads w (eye depth) rather than the pixel's z
   bool vertexFog = false;           // blend with the interpolated fog factor
   std::uint32_t alphaFunc = 0;      // D3DCMP_*, 0 when alpha testing is off
 };
 
-// The fixed-function key of a draw. `kinds` tells what each stage's texture is.
+// The fixed-function key of a draw. `kinds` tells what each stage's texture is;
+// `deviceWFog`, whether the device offers w-based fog (D3DPRASTERCAPS_WFOG).
 struct FixedFunctionKey {
   VertexKey vertex;
   PixelKey pixel;
@@ -46,7 +48,8 @@ struct FixedFunctionKey {
   bool flat = false;
 };
 
-FixedFunctionKey fixedFunctionKey(const d3d8::DeviceState& state, const std::array<TextureKind, D3D8_STAGE_COUNT>& kinds);
+FixedFunctionKey fixedFunctionKey(const d3d8::DeviceState& state, const std::array<TextureKind, D3D8_STAGE_COUNT>& kinds,
+                                  bool deviceWFog);
 
 // Bytes that identify a key (for the program cache).
 void appendVertexKey(const FixedFunctionKey& key, std::string& out);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace d3d8gl {
 
@@ -503,6 +504,7 @@ bool GlDevice::prepare(const DrawCall& call) {
              static_cast<GLsizei>(v.Height));
   glDepthRange(v.MinZ, v.MaxZ);
   glUseProgram(program->name);
+  boundProgram_ = program;
   setUniforms(*program, s);
   bindTextures(s);
   states_->apply(s, depth_, stencil_);
@@ -570,6 +572,43 @@ void GlDevice::draw(const DrawCall& call) {
       break;
     }
   }
+  if ((call.type == D3DPT_LINELIST || call.type == D3DPT_LINESTRIP) && s.renderStates[D3DRS_LASTPIXEL] != 0)
+    drawLineEnds(call);
+}
+
+void GlDevice::drawLineEnds(const DrawCall& call) {
+  const DeviceState& s = *call.state;
+  const bool indexed = call.kind == DrawKind::IndexedPrimitive || call.kind == DrawKind::IndexedPrimitiveUP;
+  const UINT count = indexed ? call.indexCount : call.vertexCount;
+  if (count < 2) return;
+  // The last vertex of a strip; the second of each pair of a list.
+  std::vector<GLint> firsts;
+  if (call.type == D3DPT_LINESTRIP) {
+    firsts.push_back(static_cast<GLint>(count - 1));
+  } else {
+    for (UINT i = 1; i < count; i += 2) firsts.push_back(static_cast<GLint>(i));
+  }
+  // Each end is one pixel, whatever point size the draw's state holds.
+  const int pointSize = boundProgram_ ? boundProgram_->uniforms[uPointSize] : -1;
+  if (pointSize >= 0) glUniform1f(pointSize, 1.0f);
+  const GLsizei ends = static_cast<GLsizei>(firsts.size());
+  if (!indexed) {
+    const GLint start = call.kind == DrawKind::Primitive ? static_cast<GLint>(call.startVertex) : 0;
+    for (GLint& f : firsts) f += start;
+    const std::vector<GLsizei> ones(firsts.size(), 1);
+    glMultiDrawArrays(GL_POINTS, firsts.data(), ones.data(), ends);
+  } else {
+    const bool up = call.kind == DrawKind::IndexedPrimitiveUP;
+    const UINT size = up ? (call.userIndexSize == 4 ? 4 : 2) : (s.indexData.format == D3DFMT_INDEX32 ? 4 : 2);
+    const std::size_t base = up ? 0 : static_cast<std::size_t>(call.startIndex) * size;
+    std::vector<const void*> offsets;
+    for (GLint f : firsts) offsets.push_back(reinterpret_cast<const void*>(base + static_cast<std::size_t>(f) * size));
+    const std::vector<GLsizei> ones(firsts.size(), 1);
+    const std::vector<GLint> bases(firsts.size(), up ? 0 : static_cast<GLint>(s.baseVertexIndex));
+    glMultiDrawElementsBaseVertex(GL_POINTS, ones.data(), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                  offsets.data(), ends, const_cast<GLint*>(bases.data()));
+  }
+  if (pointSize >= 0) glUniform1f(pointSize, asFloat(s.renderStates[D3DRS_POINTSIZE]));
 }
 
 }  // namespace d3d8gl

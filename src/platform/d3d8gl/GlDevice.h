@@ -65,6 +65,9 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   void takeContext();
   void setAttribute(unsigned location, unsigned type, unsigned stream, unsigned offset);
   void makeStreamBuffers();
+  // With D3DRS_LASTPIXEL on (its default), the end pixel of each line, which GL's lines
+  // leave out.
+  void drawLineEnds(const d3d8::DrawCall& call);
 
   GlPlatform& platform_;
   GlSystem* owner_;
@@ -91,6 +94,7 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   // The state of the last draw whose program, uniforms, textures and vertex layout are
   // still bound; a draw in the same state only draws.
   d3d8::DeviceState lastState_{};
+  const Program* boundProgram_ = nullptr;
   bool stateKnown_ = false;
   bool lastUser_ = false;
   int lastChanges_ = -1;

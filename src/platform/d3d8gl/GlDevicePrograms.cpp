@@ -1,6 +1,7 @@
 // The program of a draw: a fixed-function part or a translated shader for each stage,
 // composed into GLSL and cached by the key of what shaped the text.
 #include "platform/d3d8gl/GlDevice.h"
+#include "platform/d3d8gl/GlSystem.h"
 #include "platform/d3d8gl/ShaderInterface.h"
 
 namespace d3d8gl {
@@ -38,7 +39,8 @@ std::string samplerDeclarations(const std::array<TextureKind, D3D8_STAGE_COUNT>&
 }  // namespace
 
 const Program* GlDevice::programFor(const DeviceState& state, const std::array<TextureKind, D3D8_STAGE_COUNT>& kinds) {
-  const FixedFunctionKey ff = fixedFunctionKey(state, kinds);
+  const bool deviceWFog = owner_ && (owner_->adapter_.caps.RasterCaps & D3DPRASTERCAPS_WFOG) != 0;
+  const FixedFunctionKey ff = fixedFunctionKey(state, kinds, deviceWFog);
   const bool shaderVertex = (state.vertexShader & 1) != 0;
   const TranslatedShader* vs = nullptr;
   const TranslatedShader* ps = nullptr;
@@ -68,6 +70,7 @@ const Program* GlDevice::programFor(const DeviceState& state, const std::array<T
     for (unsigned i = 0; i < D3D8_STAGE_COUNT; ++i)
       if (ps->texturesSampled & (1u << i)) key += static_cast<char>(kinds[i]);
     key += static_cast<char>(ff.pixel.fogTableMode);
+    key += static_cast<char>(ff.pixel.wFog);
     key += static_cast<char>(ff.pixel.vertexFog);
     key += static_cast<char>(ff.pixel.alphaFunc);
     key += ff.flat ? 'f' : 's';

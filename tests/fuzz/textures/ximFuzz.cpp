@@ -65,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemorySink sink(size);
   PALETTEENTRY palette[256];
   const XimRead result = ReadXim(file, request, sink, palette);
-  if (result == XimRead::Invalid && sink.created()) __builtin_trap();
+  if ((result == XimRead::Invalid || result == XimRead::Damaged) && sink.created()) __builtin_trap();
   return 0;
 }

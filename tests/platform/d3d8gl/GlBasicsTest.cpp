@@ -9,6 +9,7 @@ namespace {
 using testing_support::GlDeviceTest;
 using testing_support::near;
 using testing_support::Rgba;
+using testing_support::kScreenFvf;
 using testing_support::ScreenVertex;
 
 TEST_F(GlDeviceTest, ClearedRectanglesShowAfterPresent) {
@@ -263,6 +264,39 @@ TEST_F(GlDeviceTest, IndexedDrawsFromBuffersAndUserMemory) {
   device->SetStreamSource(0, nullptr, 0);
   vb->Release();
   ib->Release();
+}
+
+TEST_F(GlDeviceTest, LinesDrawTheirLastPixelUnlessLastPixelIsOff) {
+  // Horizontal lines from x = 10 to x = 30 on rows 10, 20 and 30 (a list of two joined
+  // segments, a strip, an indexed list); D3DRS_LASTPIXEL is TRUE by default.
+  const auto at = [](float x, float y) { return ScreenVertex{x, y, 0.5f, 1, 0xFFFFFFFF, 0, 0}; };
+  const ScreenVertex list[4] = {at(10, 10), at(20, 10), at(20, 10), at(30, 10)};
+  const ScreenVertex strip[3] = {at(10, 20), at(20, 20), at(30, 20)};
+  const ScreenVertex points[3] = {at(10, 30), at(30, 30), at(20, 30)};
+  const WORD indices[4] = {0, 2, 2, 1};
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  for (const BOOL lastPixel : {TRUE, FALSE}) {
+    SCOPED_TRACE(lastPixel);
+    if (!lastPixel) device->SetRenderState(D3DRS_LASTPIXEL, FALSE);
+    clear(0xFF000000);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device->SetVertexShader(kScreenFvf), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_LINELIST, 2, list, sizeof(ScreenVertex)), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_LINESTRIP, 2, strip, sizeof(ScreenVertex)), D3D_OK);
+    ASSERT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_LINELIST, 0, 3, 2, indices, D3DFMT_INDEX16, points,
+                                             sizeof(ScreenVertex)),
+              D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    presentAndRead();
+    for (UINT y : {10u, 20u, 30u}) {
+      SCOPED_TRACE(y);
+      EXPECT_EQ(pixel(10, y) & 0xFFFFFF, 0xFFFFFFu);
+      EXPECT_EQ(pixel(25, y) & 0xFFFFFF, 0xFFFFFFu);
+      EXPECT_EQ(pixel(30, y) & 0xFFFFFF, lastPixel ? 0xFFFFFFu : 0u);
+      EXPECT_EQ(pixel(31, y) & 0xFFFFFF, 0u);
+      EXPECT_EQ(pixel(20, y + 1) & 0xFFFFFF, 0u);  // one pixel wide
+    }
+  }
 }
 
 TEST_F(GlDeviceTest, CullingTakesClockwiseTrianglesAsFrontFacing) {

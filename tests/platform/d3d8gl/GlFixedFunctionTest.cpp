@@ -12,6 +12,8 @@ namespace {
 using testing_support::GlDeviceTest;
 using testing_support::near;
 using testing_support::Rgba;
+using testing_support::kScreenFvf;
+using testing_support::ScreenVertex;
 
 struct Colour {
   double r, g, b, a;
@@ -306,6 +308,65 @@ TEST_F(GlLightingTest, FogModesBlendTowardsTheFogColour) {
       const double f = factors[mode];
       EXPECT_TRUE(near(rgba(32, 32), toRgba({f, f, f + (1 - f), 1}), 2)) << (which == D3DRS_FOGTABLEMODE ? "table" : "vertex");
     }
+  }
+}
+
+TEST_F(GlLightingTest, TableFogReadsWOnlyUnderAPerspectiveProjection) {
+  // As Direct3D: w (eye depth) when the projection's _34 is 1 and the device offers w-fog,
+  // the pixel's z (0..1) otherwise: orthographic and screen-space draws are not all fog.
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  device->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FF);
+  device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+  D3DCAPS8 caps{};
+  ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+  ASSERT_NE(caps.RasterCaps & D3DPRASTERCAPS_WFOG, 0u);
+  D3DMATRIX perspective{};  // near 1, far 100
+  perspective._11 = perspective._22 = 1;
+  perspective._33 = 100.0f / 99.0f;
+  perspective._34 = 1;
+  perspective._43 = -100.0f / 99.0f;
+  D3DMATRIX orthographic{};  // z 0..10 becomes 0..1
+  orthographic._11 = orthographic._22 = orthographic._44 = 1;
+  orthographic._33 = 0.1f;
+  D3DMATRIX identity{};
+  identity._11 = identity._22 = identity._33 = identity._44 = 1;
+  struct Case {
+    const char* what;
+    const D3DMATRIX* projection;
+    bool screen;  // a pre-transformed quad at z 0.5 with this rhw, else the plane at eye z 5
+    float rhw;
+    float start, end;
+    double factor;
+  } cases[] = {
+      {"perspective: w", &perspective, false, 0, 2.0f, 10.0f, (10.0 - 5.0) / 8.0},
+      {"orthographic: z", &orthographic, false, 0, 0.2f, 0.9f, (0.9 - 0.5) / 0.7},
+      {"screen quad, perspective: 1 / rhw", &perspective, true, 0.25f, 2.0f, 10.0f, (10.0 - 4.0) / 8.0},
+      {"screen quad, no perspective: z", &identity, true, 1.0f, 0.2f, 0.9f, (0.9 - 0.5) / 0.7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DWORD bits;
+    std::memcpy(&bits, &c.start, 4), device->SetRenderState(D3DRS_FOGSTART, bits);
+    std::memcpy(&bits, &c.end, 4), device->SetRenderState(D3DRS_FOGEND, bits);
+    device->SetTransform(D3DTS_PROJECTION, c.projection);
+    if (c.screen) {
+      clear(0xFF000000);
+      ASSERT_EQ(device->BeginScene(), D3D_OK);
+      const ScreenVertex v[4] = {{0, 0, 0.5f, c.rhw, 0xFFFFFFFF, 0, 0},
+                                 {kWidth, 0, 0.5f, c.rhw, 0xFFFFFFFF, 0, 0},
+                                 {0, kHeight, 0.5f, c.rhw, 0xFFFFFFFF, 0, 0},
+                                 {kWidth, kHeight, 0.5f, c.rhw, 0xFFFFFFFF, 0, 0}};
+      ASSERT_EQ(device->SetVertexShader(kScreenFvf), D3D_OK);
+      ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+      ASSERT_EQ(device->EndScene(), D3D_OK);
+      presentAndRead();
+    } else {
+      drawPlane(5.0f);
+    }
+    const double f = c.factor;
+    EXPECT_TRUE(near(rgba(32, 32), toRgba({f, f, f + (1 - f), 1}), 2));
   }
 }
 
