@@ -181,7 +181,6 @@ void SpriteParticles::fillRecord(std::int32_t i, float t, TSpriteData* record) {
   const Vector3 W = M.transformRowVector(p) + T;
   record->used = 1;
   record->worldPosition = W;
-  screenPosition(W, record->screenPosition);
   const Vector3 toCamera = W - Scene.cameraPosition;
   record->distance = toCamera.dot(toCamera);
 
@@ -216,6 +215,8 @@ void SpriteParticles::fillRecord(std::int32_t i, float t, TSpriteData* record) {
   record->size = size;
 
   if (d.orient_to_travel) {
+    // Only the travel direction reads the screen position: the projection is costly per sprite.
+    screenPosition(W, record->screenPosition);
     float ahead[4];
     screenPosition(positions[i] + velocities[i], ahead);
     const float dx = ahead[0] - record->screenPosition[0];
