@@ -27,9 +27,7 @@ float WrapParticleAngle(float a) {
   return a;
 }
 
-std::uint32_t TruncatedLowByte(float v) {
-  // Within int range the conversion truncates and the low byte is the two's complement one.
-  if (std::fabs(v) < 2147483648.0f) return static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) & 0xFFu;
+std::uint32_t WideTruncatedLowByte(float v) {
   if (!std::isfinite(v)) return 0;
   // The remainder keeps the sign, so a negative value wraps as its two's complement would.
   const double low = std::fmod(std::trunc(static_cast<double>(v)), 256.0);
