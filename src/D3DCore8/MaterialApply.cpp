@@ -165,7 +165,9 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
     ShaderTexCoordsSet = 0;
   }
 
-  for (DWORD s = 0; s < MAXSTAGES; ++s) SetTexture(s, SB->Texture[Pass][s]);
+  // Most stages hold what they held: compare here before the cache's own call.
+  for (DWORD s = 0; s < MAXSTAGES; ++s)
+    if (TextureCache[s] != SB->Texture[Pass][s]) SetTexture(s, SB->Texture[Pass][s]);
 
   const StateList* states = &GM->PassStates[Pass];
   if (LastPassStates == states) return;

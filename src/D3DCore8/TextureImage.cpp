@@ -48,15 +48,69 @@ std::vector<Span> spansFor(std::uint32_t src, std::uint32_t dst) {
   return spans;
 }
 
+// Whole-number shrink factors: every weight of the general filter is exactly 1 (or 0 and
+// skipped), so each float sum adds the box's bytes one at a time in row order. While a sum
+// stays below 2^24 every partial sum is an exact integer, so integer sums give the same
+// value; a larger one is added again in float, in the same order, to round as it did.
+void scaleByWholeFactor(const std::uint8_t* source, std::uint8_t* dest, std::uint32_t srcW, std::uint32_t dstW,
+                        std::uint32_t dstH, std::uint32_t kx, std::uint32_t ky, float scale) {
+  constexpr std::uint32_t EXACT = 1u << 24;
+  for (std::uint32_t y = 0; y < dstH; ++y) {
+    for (std::uint32_t x = 0; x < dstW; ++x) {
+      const std::uint8_t* box = source + (static_cast<std::size_t>(y) * ky * srcW + static_cast<std::size_t>(x) * kx) * 4;
+      std::uint32_t total[4] = {0, 0, 0, 0};
+      for (std::uint32_t j = 0; j < ky; ++j) {
+        const std::uint8_t* p = box + static_cast<std::size_t>(j) * srcW * 4;
+        for (std::uint32_t i = 0; i < kx; ++i, p += 4) {
+          total[0] += p[0];
+          total[1] += p[1];
+          total[2] += p[2];
+          total[3] += p[3];
+        }
+      }
+      float sum[4];
+      if (total[0] < EXACT && total[1] < EXACT && total[2] < EXACT && total[3] < EXACT) {
+        for (int c = 0; c < 4; ++c) sum[c] = static_cast<float>(total[c]);
+      } else {
+        for (float& c : sum) c = 0.0f;
+        for (std::uint32_t j = 0; j < ky; ++j) {
+          const std::uint8_t* p = box + static_cast<std::size_t>(j) * srcW * 4;
+          for (std::uint32_t i = 0; i < kx; ++i, p += 4) {
+            sum[0] += p[0];
+            sum[1] += p[1];
+            sum[2] += p[2];
+            sum[3] += p[3];
+          }
+        }
+      }
+      std::uint8_t* out = dest + (static_cast<std::size_t>(y) * dstW + x) * 4;
+      for (int c = 0; c < 4; ++c) {
+        const auto value = static_cast<std::uint32_t>(sum[c] * scale);
+        out[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(value, 255));
+      }
+    }
+  }
+}
+
+// Whether the general filter's box edges for this axis fall exactly on whole columns:
+// src a multiple of dst, and src x (d + 1) exact in float.
+bool wholeFactor(std::uint32_t src, std::uint32_t dst) {
+  return src % dst == 0 && static_cast<std::uint64_t>(src) * dst <= (1u << 24);
+}
+
 }  // namespace
 
 void ScaleImage(const std::uint8_t* source, std::uint8_t* dest, std::uint32_t srcW, std::uint32_t srcH,
                 std::uint32_t dstW, std::uint32_t dstH) {
   if (srcW == 0 || srcH == 0 || dstW == 0 || dstH == 0) return;
-  const std::vector<Span> columns = spansFor(srcW, dstW);
-  const std::vector<Span> rows = spansFor(srcH, dstH);
   const float scale = static_cast<float>(dstW) * static_cast<float>(dstH) /
                       (static_cast<float>(srcW) * static_cast<float>(srcH));
+  if (wholeFactor(srcW, dstW) && wholeFactor(srcH, dstH)) {
+    scaleByWholeFactor(source, dest, srcW, dstW, dstH, srcW / dstW, srcH / dstH, scale);
+    return;
+  }
+  const std::vector<Span> columns = spansFor(srcW, dstW);
+  const std::vector<Span> rows = spansFor(srcH, dstH);
   for (std::uint32_t y = 0; y < dstH; ++y) {
     const Span& row = rows[y];
     for (std::uint32_t x = 0; x < dstW; ++x) {

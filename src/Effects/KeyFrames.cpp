@@ -36,17 +36,9 @@ void KeyFrames<Value>::AddKey(std::int32_t frame, const Value& value) {
 }
 
 template <typename Value>
-Value KeyFrames<Value>::GetValue(std::int32_t age) const {
-  std::int32_t i = 0;
-  while (i < m_numFrames && frames[i] < age) ++i;
-  if (m_numFrames <= 0 || i == 0) return values[0];
-  ASSERT_TEXT(i < m_numFrames, "i<m_numFrames");
-  // Past the last key there is no right neighbour: its value holds.
-  if (i >= m_numFrames) return values[m_numFrames - 1];
-  // Frames span the whole integer range in a damaged definition: differences in 64 bits.
-  const float t = static_cast<float>(static_cast<std::int64_t>(age) - frames[i - 1]) /
-                  static_cast<float>(static_cast<std::int64_t>(frames[i]) - frames[i - 1]);
-  return values[i - 1] * (1.0f - t) + values[i] * t;
+Value KeyFrames<Value>::valuePastLastKey() const {
+  ASSERT_TEXT(false, "i<m_numFrames");
+  return values[m_numFrames - 1];
 }
 
 template class KeyFrames<float>;

@@ -21,7 +21,17 @@ class KeyFrames {
   void AddKey(std::int32_t frame, const Value& value);
   // Linear in the age between the keys around it; the first value at or below frame 0, the
   // last value (reported) beyond the last key.
-  Value GetValue(std::int32_t age) const;
+  Value GetValue(std::int32_t age) const {
+    std::int32_t i = 0;
+    while (i < m_numFrames && frames[i] < age) ++i;
+    if (m_numFrames <= 0 || i == 0) return values[0];
+    // Past the last key there is no right neighbour: its value holds (and it is reported).
+    if (i >= m_numFrames) return valuePastLastKey();
+    // Frames span the whole integer range in a damaged definition: differences in 64 bits.
+    const float t = static_cast<float>(static_cast<std::int64_t>(age) - frames[i - 1]) /
+                    static_cast<float>(static_cast<std::int64_t>(frames[i]) - frames[i - 1]);
+    return values[i - 1] * (1.0f - t) + values[i] * t;
+  }
 
   std::int32_t GetNumFrames() const { return m_numFrames; }
   std::int32_t GetEndFrame() const { return m_endFrame; }
@@ -29,6 +39,8 @@ class KeyFrames {
   const Value& GetKeyValue(std::int32_t k) const { return values[k]; }
 
  private:
+  Value valuePastLastKey() const;
+
   std::int32_t frames[MAX_KEYS];
   Value values[MAX_KEYS]{};
   std::int32_t m_numFrames;

@@ -27,7 +27,7 @@ float WrapParticleAngle(float a) {
   return a;
 }
 
-std::uint32_t TruncatedLowByte(float v) {
+std::uint32_t WideTruncatedLowByte(float v) {
   if (!std::isfinite(v)) return 0;
   // The remainder keeps the sign, so a negative value wraps as its two's complement would.
   const double low = std::fmod(std::trunc(static_cast<double>(v)), 256.0);

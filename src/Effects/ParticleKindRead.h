@@ -13,8 +13,14 @@ bool ReadParticleRenderType(const CBlock* block, const std::int32_t passes[3], s
 float ParticleRandomSpread(float m);
 // Moves an angle once into -pi .. pi.
 float WrapParticleAngle(float a);
+// TruncatedLowByte for any value, through a remainder of the truncated value.
+std::uint32_t WideTruncatedLowByte(float v);
 // Truncated toward zero, as an integer of any size would be, its low 8 bits; 0 when not finite.
-std::uint32_t TruncatedLowByte(float v);
+inline std::uint32_t TruncatedLowByte(float v) {
+  // Within int range the conversion truncates and the low byte is the two's complement one.
+  if (v > -2147483648.0f && v < 2147483648.0f) return static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) & 0xFFu;
+  return WideTruncatedLowByte(v);
+}
 // Truncated toward zero, held within the 32-bit range; 0 when not a number.
 std::int32_t TruncateToInt(float v);
 // Rounded to the nearest integer (halves to even, as the FPU does), held within the 32-bit range.

@@ -162,26 +162,26 @@ void SpriteParticles::Render(std::int32_t pass, float t) {
   if (pass != spriteData->renderPass) return;
   m_nextSprite = 0;
   std::int32_t visible = 0;
+  FrameConstants frame;
+  system->GetOffset(&frame.offset, &frame.offsetOrientation);
+  frame.orientedOffset = system->GetOrientation()->transformRowVector(frame.offset);
+  frame.fade = system->GetFadeFactor();
   for (std::int32_t i = 0; i < count; ++i) {
     if (states[i] != ParticleState::ALIVE || previousStates[i] != ParticleState::ALIVE) continue;
-    fillRecord(i, t, &m_pSpriteData[m_nextSprite]);
+    fillRecord(i, t, frame, &m_pSpriteData[m_nextSprite]);
     ++visible;
     ++m_nextSprite;
   }
   draw(visible);
 }
 
-void SpriteParticles::fillRecord(std::int32_t i, float t, TSpriteData* record) {
+void SpriteParticles::fillRecord(std::int32_t i, float t, const FrameConstants& frame, TSpriteData* record) {
   const SpriteParticlesData& d = *spriteData;
   const std::int32_t age = ages[i];
   const Vector3 p = positions[i] * t + previousPositions[i] * (1.0f - t);
-  Vector3 T;
-  Matrix3x3 M;
-  system->GetOffset(&T, &M);
-  const Vector3 W = M.transformRowVector(p) + T;
+  const Vector3 W = frame.offsetOrientation.transformRowVector(p) + frame.offset;
   record->used = 1;
   record->worldPosition = W;
-  screenPosition(W, record->screenPosition);
   const Vector3 toCamera = W - Scene.cameraPosition;
   record->distance = toCamera.dot(toCamera);
 
@@ -200,13 +200,13 @@ void SpriteParticles::fillRecord(std::int32_t i, float t, TSpriteData* record) {
     alpha = 255.0f * (static_cast<float>(n) * static_cast<float>(age) / static_cast<float>(lifespan) -
                       static_cast<float>(cell));
   } else {
-    alpha = d.alphaKeys->GetValue(age) * system->GetFadeFactor();
+    alpha = d.alphaKeys->GetValue(age) * frame.fade;
   }
   record->colour = TruncatedLowByte(alpha) << 24 | TruncatedLowByte(colour.x) << 16 |
                    TruncatedLowByte(colour.y) << 8 | TruncatedLowByte(colour.z);
 
   // The on-screen size cap, measured at the effect's own depth.
-  const Vector3 Q = system->GetOrientation()->transformRowVector(T) + W;
+  const Vector3 Q = frame.orientedOffset + W;
   const float z = viewDepth(Q);
   const Matrix4x4& P = D3DCore.ProjectionMatrix;
   const float X = size * P(0, 0) + z * P(2, 0) + P(3, 0);
@@ -216,6 +216,8 @@ void SpriteParticles::fillRecord(std::int32_t i, float t, TSpriteData* record) {
   record->size = size;
 
   if (d.orient_to_travel) {
+    // Only the travel direction reads the screen position: the projection is costly per sprite.
+    screenPosition(W, record->screenPosition);
     float ahead[4];
     screenPosition(positions[i] + velocities[i], ahead);
     const float dx = ahead[0] - record->screenPosition[0];

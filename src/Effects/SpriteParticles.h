@@ -64,7 +64,14 @@ class SpriteParticles : public Particles {
   float GetSizeVariation(std::int32_t i) const { return sizeVariation[i]; }
 
  private:
-  void fillRecord(std::int32_t i, float t, TSpriteData* record);
+  // What every record of one render reads from the effect.
+  struct FrameConstants {
+    Vector3 offset;              // the effect's offset position
+    Matrix3x3 offsetOrientation;
+    Vector3 orientedOffset;      // the offset through the effect's orientation
+    float fade;
+  };
+  void fillRecord(std::int32_t i, float t, const FrameConstants& frame, TSpriteData* record);
   void draw(std::int32_t sprites);
 
   std::int32_t m_nextSprite = 0;

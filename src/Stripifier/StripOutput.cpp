@@ -19,13 +19,14 @@ void* copyIndices(const std::vector<std::uint32_t>& indices) {
   return copy;
 }
 
-// An output of the mesh's own vertices (copied) and the given 32-bit indices.
+// An output of the mesh's own vertices (copied, or the mesh's block itself when `adopt`)
+// and the given 32-bit indices.
 void outputIndexed(const TMD& mesh, TMD& output, decltype(TMD::Type) type, const std::vector<std::uint32_t>& indices,
-                   decltype(TMD::numDegen) numDegen) {
+                   decltype(TMD::numDegen) numDegen, bool adopt) {
   output.Type = type;
   output.Vertices = mesh.Vertices;
   output.VertexSize = mesh.VertexSize;
-  output.VertexData = copyVertexData(mesh);
+  output.VertexData = adopt && mesh.VertexData != nullptr ? mesh.VertexData : copyVertexData(mesh);
   output.Indices = static_cast<std::uint32_t>(indices.size());
   output.IndexSize = 4;
   output.IndexData = copyIndices(indices);
@@ -96,7 +97,9 @@ void CStripifier::outputSingleStrip(const TMD& mesh, TMD& output, TStripOptions&
     i = end;
   }
 
-  std::vector<std::uint32_t> stream;
+  // Kept between calls: fresh pages for a large mesh cost more than writing them.
+  std::vector<std::uint32_t>& stream = m_stream;
+  stream.clear();
   stream.reserve(n != 0 ? std::size_t(n) * 5 - 2 : 0);
   std::uint32_t parity = 0, openEdge = 0;
   std::uint32_t cost = options.cost;
@@ -152,7 +155,7 @@ void CStripifier::outputSingleStrip(const TMD& mesh, TMD& output, TStripOptions&
     }
   }
 
-  outputIndexed(mesh, output, 1, stream, cost);
+  outputIndexed(mesh, output, 1, stream, cost, m_adoptVertices);
   options.cost = cost;
   options.stripFaces += cost;
 }
@@ -164,7 +167,7 @@ void CStripifier::outputList(const TMD& mesh, TMD& output) {
     const TStripFace& f = m_faces[m_order[i]];
     indices.insert(indices.end(), {f.vertex[0], f.vertex[1], f.vertex[2]});
   }
-  outputIndexed(mesh, output, 0, indices, 0);
+  outputIndexed(mesh, output, 0, indices, 0, m_adoptVertices);
 }
 
 void CStripifier::outputColouredList(const TMD& mesh, TMD& output, TStripOptions& options) {
@@ -214,7 +217,11 @@ void CStripifier::outputColouredList(const TMD& mesh, TMD& output, TStripOptions
   output.numDegen = 0;
 
   // The strip it would make gives the statistics and the cost.
+  // It is freed at once, so its vertices are a copy whatever the call adopts.
   TMD scratch;
+  const bool adopt = m_adoptVertices;
+  m_adoptVertices = false;
   outputSingleStrip(mesh, scratch, options);
+  m_adoptVertices = adopt;
   scratch.FreeData();
 }

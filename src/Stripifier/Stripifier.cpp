@@ -127,7 +127,11 @@ bool CStripifier::stripify(TMD& mesh, TStripOptions& options, StripReportCallbac
 
   options = given;
   TMD output;
+  m_adoptVertices = options.freeInput != 0;
   const bool result = run(mesh, output, options, callback, true);
+  m_adoptVertices = false;
+  // An adopted vertex block is the output's now: the input must not free it.
+  if (output.VertexData != nullptr && output.VertexData == mesh.VertexData) mesh.VertexData = nullptr;
   if (options.outputType > 2) {
     // Nothing was produced: the caller's record keeps its data.
     output.FreeData();

@@ -114,6 +114,10 @@ class CStripifier {
   std::vector<TStripEdge> m_edges;
   std::vector<TStripEdge> m_sortedEdges;  // scratch of the edge sort
   std::vector<std::uint32_t> m_edgeStart;
+  std::vector<std::uint32_t> m_stream;  // scratch of the single strip's indices
+  // The final run of a call that frees its input hands the input's vertex block to the
+  // output rather than a copy of it.
+  bool m_adoptVertices = false;
   std::uint32_t m_lastProgress = 0, m_progressStep = 100;
   std::vector<std::uint32_t> m_order;
   // For each face continuing a strip: the face it was reached from and that face's edge.

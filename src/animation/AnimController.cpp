@@ -62,20 +62,46 @@ Out evaluateCaptured(const TTrackArray<Key>& track, float timeMs, float rate, bo
   return mix(at(p.a), at(p.b), p.u);
 }
 
-// Keys before t and at or after it: linear scan from the first key, no clamping of the
-// fraction, so time past the last key extrapolates the last segment.
+// The first key at or after t, the last key when none is (a NaN t included).
+template <class Key>
+std::uint32_t firstKeyNotBefore(const TTrackArray<Key>& track, float timeMs) {
+  const std::uint32_t n = track.GetTotalElements();
+  if (track.timesAscend < 0) {
+    bool ascend = true;
+    for (std::uint32_t i = 1; i < n && ascend; ++i) ascend = track[i - 1].time <= track[i].time;
+    track.timesAscend = ascend ? 1 : 0;
+  }
+  if (track.timesAscend == 0) {
+    // Keys out of order: the first one that qualifies, wherever it is.
+    for (std::uint32_t i = 0; i < n; ++i)
+      if (track[i].time >= timeMs) return i;
+    return n - 1;
+  }
+  if (!(track[n - 1].time >= timeMs)) return n - 1;
+  // Key k is the answer when it qualifies and the one before it does not.
+  const auto answers = [&](std::uint32_t k) { return track[k].time >= timeMs && (k == 0 || track[k - 1].time < timeMs); };
+  const std::uint32_t hint = track.lastFound;
+  if (hint < n && answers(hint)) return hint;
+  if (hint + 1 < n && answers(hint + 1)) return track.lastFound = hint + 1;
+  std::uint32_t lo = 0, hi = n - 1;  // track[hi] qualifies
+  while (lo < hi) {
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    if (track[mid].time >= timeMs)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return track.lastFound = lo;
+}
+
+// Keys before t and at or after it, no clamping of the fraction, so time past the last key
+// extrapolates the last segment.
 template <class Out, class Key, class Convert>
 Out evaluateLinear(const TTrackArray<Key>& track, float timeMs, bool interpolate, const Out& preset,
                    Convert convert) {
   const std::uint32_t n = track.GetTotalElements();
   if (n == 0) return preset;
-  std::uint32_t b = n - 1;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    if (track[i].time >= timeMs) {
-      b = i;
-      break;
-    }
-  }
+  const std::uint32_t b = firstKeyNotBefore(track, timeMs);
   const std::uint32_t a = b > 0 ? b - 1 : 0;
   if (!interpolate) return convert(track[a]);
   const float span = std::fabs(track[a].time - track[b].time);

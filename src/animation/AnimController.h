@@ -24,12 +24,21 @@ class TTrackArray {
   }
   std::uint32_t GetTotalElements() const { return total; }
   // Appends one key; false (nothing written) once the array is full.
-  T* NextFree() { return filled < total ? &data[filled++] : nullptr; }
+  T* NextFree() {
+    timesAscend = -1;
+    return filled < total ? &data[filled++] : nullptr;
+  }
   const T& operator[](std::uint32_t i) const { return data[i]; }
 
   T* data = nullptr;
   std::uint32_t total = 0;
   std::uint32_t filled = 0;
+  // Whether the key times never decrease (no NaN among them): -1 until an evaluation works it
+  // out after the last key was added. Only then may a key be found by binary search.
+  mutable std::int8_t timesAscend = -1;
+  // The key the last lookup found: playback moves forward a little at a time, so the next
+  // lookup mostly finds the same key or the one after it.
+  mutable std::uint32_t lastFound = 0;
 };
 
 struct TVectorKey {

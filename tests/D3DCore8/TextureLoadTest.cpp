@@ -9,8 +9,10 @@
 #include "support/AssertCapture.h"
 #include "winfile/BaseFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,53 @@ TEST_F(TextureLoad, ScalingTakesTheAreaWeightedMeanTruncated) {
           for (int dx = 0; dx < 2; ++dx) sum += square[((2 * y + dy) * 4 + 2 * x + dx) * 4 + c];
         EXPECT_EQ(half[(y * 2 + x) * 4 + c], sum / 4) << x << "," << y << "," << c;
       }
+}
+
+// Whole-number shrinks (every mip level) as the area-weighted filter gives them: a float sum
+// of the box in row order, which rounds once it passes 2^24 (bright boxes of 512 x 512 and
+// more), times the area ratio, truncated.
+TEST(ScaleImageWholeFactors, MatchTheSinglePrecisionBoxSum) {
+  auto reference = [](const std::vector<std::uint8_t>& src, std::uint32_t sw, std::uint32_t sh, std::uint32_t dw,
+                      std::uint32_t dh) {
+    std::vector<std::uint8_t> out(std::size_t(dw) * dh * 4);
+    const std::uint32_t kx = sw / dw, ky = sh / dh;
+    const float scale = static_cast<float>(dw) * static_cast<float>(dh) / (static_cast<float>(sw) * static_cast<float>(sh));
+    for (std::uint32_t y = 0; y < dh; ++y)
+      for (std::uint32_t x = 0; x < dw; ++x)
+        for (int c = 0; c < 4; ++c) {
+          float sum = 0.0f;
+          for (std::uint32_t j = 0; j < ky; ++j)
+            for (std::uint32_t i = 0; i < kx; ++i) sum += src[((std::size_t(y) * ky + j) * sw + x * kx + i) * 4 + c];
+          out[(std::size_t(y) * dw + x) * 4 + c] =
+              static_cast<std::uint8_t>(std::min<std::uint32_t>(static_cast<std::uint32_t>(sum * scale), 255));
+        }
+    return out;
+  };
+  std::mt19937 rng(12);
+  struct Case {
+    std::uint32_t sw, sh;
+    int low, high;  // byte range
+  };
+  for (const Case& c : {Case{1024, 1024, 200, 255}, Case{1024, 1024, 0, 255}, Case{96, 48, 0, 255},
+                        Case{1024, 512, 250, 255}, Case{12, 12, 0, 255}}) {
+    std::uniform_int_distribution<int> byte(c.low, c.high);
+    std::vector<std::uint8_t> src(std::size_t(c.sw) * c.sh * 4);
+    for (auto& b : src) b = static_cast<std::uint8_t>(byte(rng));
+    for (std::uint32_t dw = c.sw, dh = c.sh;; dw = std::max(dw / 2, 1u), dh = std::max(dh / 2, 1u)) {
+      if (c.sw % dw == 0 && c.sh % dh == 0) {
+        std::vector<std::uint8_t> got(std::size_t(dw) * dh * 4);
+        ScaleImage(src.data(), got.data(), c.sw, c.sh, dw, dh);
+        ASSERT_EQ(got, reference(src, c.sw, c.sh, dw, dh)) << c.sw << "x" << c.sh << " to " << dw << "x" << dh;
+      }
+      if (dw == 1 && dh == 1) break;
+    }
+    // Factors of three and six: whole, though not powers of two.
+    if (c.sw % 3 == 0 && c.sh % 3 == 0) {
+      std::vector<std::uint8_t> got(std::size_t(c.sw / 3) * (c.sh / 3) * 4);
+      ScaleImage(src.data(), got.data(), c.sw, c.sh, c.sw / 3, c.sh / 3);
+      EXPECT_EQ(got, reference(src, c.sw, c.sh, c.sw / 3, c.sh / 3));
+    }
+  }
 }
 
 TEST_F(TextureLoad, ImagesAreWrittenInTheLayoutOfTheirFormat) {

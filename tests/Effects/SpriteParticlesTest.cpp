@@ -2,6 +2,7 @@
 // list the headless device records for them.
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/DynamicBuffers.h"
+#include "Effects/ParticleKindRead.h"
 #include "Effects/SpriteParticles.h"
 #include "ParticleFixture.h"
 
@@ -152,6 +153,30 @@ TEST_F(SpriteParticlesTest, VerticesFromTheCameraAxesWithUnclampedColours) {
       EXPECT_EQ(x.v, vs[k]);
     }
   }
+}
+
+// The colour bytes of every float: the integer path must give the bytes the wide remainder
+// gives, past 2^31 and at non-finite values included.
+TEST(TruncatedLowByte, EqualsTheRemainderOfTheTruncatedValue) {
+  auto byRemainder = [](float v) -> std::uint32_t {
+    if (!std::isfinite(v)) return 0;
+    const double low = std::fmod(std::trunc(static_cast<double>(v)), 256.0);
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(low)) & 0xFFu;
+  };
+  std::uint64_t checked = 0;
+  // Every 997th bit pattern covers all exponents and signs; the range around the bytes densely.
+  for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 997) {
+    float v;
+    const auto b = static_cast<std::uint32_t>(bits);
+    std::memcpy(&v, &b, sizeof v);
+    ASSERT_EQ(TruncatedLowByte(v), byRemainder(v)) << v << " bits " << b;
+    ++checked;
+  }
+  for (float v = -70000.0f; v <= 70000.0f; v += 0.25f) ASSERT_EQ(TruncatedLowByte(v), byRemainder(v)) << v;
+  for (float v : {2147483648.0f, -2147483648.0f, 2147483520.0f, -2147483520.0f, 4294967296.0f, -0.0f, 0.999f,
+                  -0.999f, 255.9f, -255.9f, 256.0f, -256.0f})
+    EXPECT_EQ(TruncatedLowByte(v), byRemainder(v)) << v;
+  EXPECT_GT(checked, 4000000u);
 }
 
 TEST_F(SpriteParticlesTest, SizeCapShrinksToAFifthOfTheScreen) {

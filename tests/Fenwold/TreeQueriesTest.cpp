@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <set>
 #include <utility>
@@ -147,6 +148,77 @@ TEST_F(TreeQueriesTest, ForEachObjectNearMatchesBruteForceAndStopsAfterTheCurren
     }
   }
   EXPECT_GT(stopsChecked, 50);
+}
+
+// The walk without box pruning below the start leaf: every leaf of the start subtree with
+// objects below it, then the ancestors. The pruned walk must hand out the same reports.
+std::vector<Found> unprunedWalk(CTree& tree, CGameObjectManager* manager, SphereObject* self, float radius) {
+  std::vector<Found> out;
+  CLeaf* leaves = tree.getLeaves();
+  const Vector3 p = self->position;
+  const float minX = p.x - radius, maxX = p.x + radius, minY = p.y - radius, maxY = p.y + radius;
+  auto contains = [&](const CLeaf& l) {
+    return l.x * L <= minX && (l.x + l.size) * L >= maxX && l.y * L <= minY && (l.y + l.size) * L >= maxY;
+  };
+  std::uint16_t start = 0;
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (std::uint16_t child : leaves[start].childLeafIdxs)
+      if (child != 0 && contains(leaves[child])) {
+        start = child;
+        deeper = true;
+        break;
+      }
+  }
+  auto visitList = [&](LList* list, bool skipClumps) {
+    for (LListElement* e = list ? list->pHead : nullptr; e; e = e->next) {
+      auto* o = static_cast<SphereObject*>(static_cast<CGameObject*>(e->pData));
+      if (o == self || (skipClumps && o->GetType() == TREE_CLUMP)) continue;
+      const Vector3 d(o->position.x - p.x, o->position.y - p.y, o->position.z - p.z);
+      const float r = o->sphere.radius + radius;
+      const float lengthSq = d.x * d.x + d.y * d.y + d.z * d.z;
+      if (lengthSq > r * r) continue;
+      const float inv = lengthSq > 0.0f ? fastInvSqrt(lengthSq) : 0.0f;
+      out.push_back({o->getResourceHandle(), static_cast<std::int32_t>(lengthSq),
+                     Vector3(d.x * inv, d.y * inv, d.z * inv)});
+    }
+  };
+  auto visitLeaf = [&](CLeaf leaf) {
+    visitList(leaf.dynamicGameObjIdx ? &manager->getDynamicList(leaf.dynamicGameObjIdx) : nullptr, false);
+    visitList(leaf.staticGameObjIdx ? &manager->getStaticList(leaf.staticGameObjIdx) : nullptr, true);
+  };
+  auto subtree = [&](auto&& walk, std::uint16_t idx) -> void {
+    visitLeaf(leaves[idx]);
+    for (std::uint16_t child : leaves[idx].childLeafIdxs)
+      if (child != 0 && (leaves[child].dynamicCount > 0 || leaves[child].staticCount > 0)) walk(walk, child);
+  };
+  subtree(subtree, start);
+  for (std::uint16_t a = leaves[start].parent; a != 0xFFFF; a = leaves[a].parent) visitLeaf(leaves[a]);
+  return out;
+}
+
+TEST_F(TreeQueriesTest, ForEachObjectNearSkipsOnlySquaresWithNothingInReach) {
+  for (std::uint32_t seed : {3u, 41u, 2024u}) {
+    // Each seed adds its objects to those already filed.
+    std::mt19937 rng(seed);
+    // Large bounds too: objects near a square's border reach across it only by their own radius.
+    scatter(rng, 600, seed == 3u ? 0.0f : 150.0f);
+    std::uniform_int_distribution<std::size_t> who(0, world.objects.size() - 1);
+    std::uniform_real_distribution<float> radius(0.0f, 500.0f);
+    for (int q = 0; q < 300; ++q) {
+      SphereObject* self = world.objects[who(rng)].get();
+      const float r = radius(rng);
+      Recorder pruned;
+      tree.forEachObjectNear(m(), self, r, Recorder::callback, &pruned);
+      const std::vector<Found> expected = unprunedWalk(tree, m(), self, r);
+      ASSERT_EQ(pruned.found.size(), expected.size()) << "seed " << seed << " query " << q;
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(pruned.found[i].handle, expected[i].handle) << "seed " << seed << " query " << q << " #" << i;
+        EXPECT_EQ(pruned.found[i].squared, expected[i].squared);
+        EXPECT_EQ(std::memcmp(&pruned.found[i].direction, &expected[i].direction, sizeof(Vector3)), 0);
+      }
+    }
+  }
 }
 
 TEST_F(TreeQueriesTest, ForEachObjectNearObjectMatchesBruteForceAndStops) {

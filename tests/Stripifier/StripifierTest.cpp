@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace strip_test {
@@ -172,6 +173,38 @@ struct Snapshot {
     EXPECT_EQ(Snapshot(m).vertexBytes, vertexBytes);
   }
 };
+
+// Freeing the input hands its vertex block to the result instead of a copy: every output
+// type, with and without renumbered vertices, must come out as the copying call makes it.
+TEST_F(StripifierTest, FreeingTheInputGivesTheBytesOfTheCopyingCall) {
+  const std::vector<std::uint32_t> indices = listIndices(gridTriangles(9, 7));
+  for (std::uint32_t outputType : {0u, 1u, 2u}) {
+    for (std::uint8_t reorder : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "output " << outputType << ", reorder " << int(reorder));
+      OwnedMesh kept, freed;
+      fillMesh(kept, 0, indices, 80);
+      fillMesh(freed, 0, indices, 80);
+      TStripOptions options = stripOptions(outputType);
+      options.reorderVertices = reorder;
+      options.freeInput = 0;
+      void* callersVertices = kept.mesh.VertexData;
+      void* callersIndices = kept.mesh.IndexData;
+      ASSERT_TRUE(theStripifier.stripify(kept.mesh, options, nullptr));
+      // The caller keeps its blocks: the result has its own.
+      EXPECT_NE(kept.mesh.VertexData, callersVertices);
+      std::free(callersVertices);
+      std::free(callersIndices);
+      options = stripOptions(outputType);
+      options.reorderVertices = reorder;
+      ASSERT_TRUE(theStripifier.stripify(freed.mesh, options, nullptr));
+      const Snapshot a(kept.mesh), b(freed.mesh);
+      EXPECT_EQ(a.indexBytes, b.indexBytes);
+      EXPECT_EQ(a.vertexBytes, b.vertexBytes);
+      EXPECT_EQ(kept.mesh.Vertices, freed.mesh.Vertices);
+      EXPECT_EQ(kept.mesh.numDegen, freed.mesh.numDegen);
+    }
+  }
+}
 
 TEST_F(StripifierTest, MeshesTheRunCannotReadAreRefusedUnchanged) {
   struct Case {

@@ -88,6 +88,20 @@ TEST(WaveConvert, SixHundredThousandByteClipConvertsAcrossThreeSourceBlocks) {
   EXPECT_TRUE(out.data == clip.expectedPcm);
 }
 
+// A fault found in a late source block, while the blocks before it are still being
+// written, fails the whole clip and leaves nothing behind.
+TEST(WaveConvert, BadBlockAfterTwoSourceBlocksLeavesNothingBehind) {
+  testing_support::ScratchDir scratch;
+  LongClip clip = repeatFixtureBlocks("mono-22050-b512", 600000);
+  const std::size_t data = clip.wave.find("data");
+  ASSERT_NE(data, std::string::npos);
+  clip.wave[data + 8 + 2 * 262144 + 3 * 512] = 7;  // a predictor outside the table
+  writeFile("long.wav", clip.wave);
+  writeFile("out.wav", "old contents");
+  EXPECT_EQ(TransvertToPCM("long.wav", "out.wav"), 0);
+  EXPECT_EQ(readFile("out.wav"), "");
+}
+
 TEST(WaveConvert, StereoClipLongerThanOneSourceBlock) {
   testing_support::ScratchDir scratch;
   const LongClip clip = repeatFixtureBlocks("stereo-22050-b1024", 300000);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 namespace d3d8 {
 
@@ -691,9 +692,10 @@ HRESULT Device::GetCurrentTexturePalette(UINT* palette) {
 // ---- drawing ----
 
 HRESULT Device::checkStreams(UINT vertexEnd) {
-  std::vector<UINT> used{0};
+  // Stream 0 for fixed-function vertices; a shader names its own (no copy per draw).
+  static const std::vector<UINT> fixedFunction{0};
   const DWORD shader = state_.vertexShader;
-  if (shader & 1) used = vertexShaders_[shader].streams;
+  const std::vector<UINT>& used = (shader & 1) ? vertexShaders_[shader].streams : fixedFunction;
   for (UINT s : used) {
     const StreamBinding& b = state_.streams[s];
     if (b.buffer == nullptr || b.stride == 0) return D3DERR_INVALIDCALL;
@@ -935,11 +937,23 @@ HRESULT Device::GetVertexShaderConstant(DWORD reg, void* data, DWORD count) {
   return D3D_OK;
 }
 
+namespace {
+
+// The buffer behind an interface pointer when it is one of ours, else null. Both buffer
+// classes are final, so comparing the dynamic type is exact and far cheaper than a cast
+// that searches the hierarchy on every bind.
+template <class Buffer, class Interface>
+Buffer* ownBuffer(Interface* buffer) {
+  return typeid(*buffer) == typeid(Buffer) ? static_cast<Buffer*>(buffer) : nullptr;
+}
+
+}  // namespace
+
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) {
   if (stream >= description_.caps.MaxStreams || stream >= state_.streams.size()) return D3DERR_INVALIDCALL;
   VertexBuffer* incoming = nullptr;
   if (buffer != nullptr) {
-    incoming = dynamic_cast<VertexBuffer*>(buffer);
+    incoming = ownBuffer<VertexBuffer>(buffer);
     if (incoming == nullptr || incoming->device() != this || stride == 0 ||
         stride > description_.caps.MaxStreamStride)
       return D3DERR_INVALIDCALL;
@@ -969,7 +983,7 @@ HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UI
 HRESULT Device::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) {
   IndexBuffer* incoming = nullptr;
   if (buffer != nullptr) {
-    incoming = dynamic_cast<IndexBuffer*>(buffer);
+    incoming = ownBuffer<IndexBuffer>(buffer);
     if (incoming == nullptr || incoming->device() != this) return D3DERR_INVALIDCALL;
     incoming->bind();
   }

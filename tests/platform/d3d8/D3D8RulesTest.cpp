@@ -3,6 +3,7 @@
 #include "platform/d3d8/D3D8Formats.h"
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 using testing_support::HeadlessDeviceTest;
@@ -32,7 +33,41 @@ IDirect3DIndexBuffer8* makeIB(IDirect3DDevice8* device, const std::vector<WORD>&
   return ib;
 }
 
+// Buffers some other implementation made: the device must refuse them, not read them.
+template <class Interface, class Desc>
+struct ForeignBuffer final : Interface {
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT GetDevice(IDirect3DDevice8**) override { return D3DERR_INVALIDCALL; }
+  DWORD SetPriority(DWORD) override { return 0; }
+  DWORD GetPriority() override { return 0; }
+  void PreLoad() override {}
+  D3DRESOURCETYPE GetType() override {
+    return std::is_same_v<Interface, IDirect3DVertexBuffer8> ? D3DRTYPE_VERTEXBUFFER : D3DRTYPE_INDEXBUFFER;
+  }
+  HRESULT Lock(UINT, UINT, BYTE**, DWORD) override { return D3DERR_INVALIDCALL; }
+  HRESULT Unlock() override { return D3DERR_INVALIDCALL; }
+  HRESULT GetDesc(Desc*) override { return D3DERR_INVALIDCALL; }
+};
+
 }  // namespace
+
+TEST_F(HeadlessDeviceTest, BuffersOfAnotherMakerAreRefused) {
+  ForeignBuffer<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC> vertices;
+  ForeignBuffer<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC> indices;
+  EXPECT_EQ(device->SetStreamSource(0, &vertices, sizeof(Vertex)), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->SetIndices(&indices, 0), D3DERR_INVALIDCALL);
+  IDirect3DVertexBuffer8* bound = nullptr;
+  UINT stride = 0;
+  ASSERT_EQ(device->GetStreamSource(0, &bound, &stride), D3D_OK);
+  EXPECT_EQ(bound, nullptr);
+  // One of ours after the refusals still binds.
+  IDirect3DVertexBuffer8* vb = makeVB(device, 3);
+  EXPECT_EQ(device->SetStreamSource(0, vb, sizeof(Vertex)), D3D_OK);
+  device->SetStreamSource(0, nullptr, 0);
+  vb->Release();
+}
 
 TEST_F(HeadlessDeviceTest, BufferLocksRefuseRangesPastTheEnd) {
   IDirect3DVertexBuffer8* vb = makeVB(device, 10);  // 120 bytes
