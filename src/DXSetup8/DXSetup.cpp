@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 DXInterfaceRecord DXInterface;
 class DXSetup DXSetup;
@@ -214,7 +215,7 @@ bool isDecimalCount(const std::string& token) {
 
 }  // namespace
 
-std::string fourCCFileFault() { return g_fourCCFault; }
+const char* fourCCFileFault() { return g_fourCCFault.c_str(); }
 
 void DXSetup::Read4CC(const char* fileName) {
   g_fourCCFault.clear();

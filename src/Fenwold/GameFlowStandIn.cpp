@@ -26,7 +26,7 @@
 #include "utility/MemStacks.h"
 #include "utility/vectormath.h"
 
-#include <string>
+#include <cstdio>
 
 namespace {
 
@@ -49,12 +49,12 @@ bool startupFailed(const char* reason) {
 // chosen, then the device is created with the start-up materials.
 bool startRenderCore() {
   if (!MatCore.Init()) {
-    const std::string fourCC = fourCCFileFault();
-    const std::string reason = fourCC.empty()
-                                   ? "start-up failed: no supported 3D card found (quarnel.log says what is missing)"
-                                   : "start-up failed: no supported 3D card found: " + fourCC +
-                                         ", so no compressed texture format is known";
-    return startupFailed(reason.c_str());
+    const char* fourCC = fourCCFileFault();
+    if (!*fourCC) return startupFailed("start-up failed: no supported 3D card found (quarnel.log says what is missing)");
+    char reason[512];
+    std::snprintf(reason, sizeof reason,
+                  "start-up failed: no supported 3D card found: %s, so no compressed texture format is known", fourCC);
+    return startupFailed(reason);
   }
   g_renderStarted = true;
   const std::int32_t mode = D3DCore.FindMode(0, 0, 640, 480);

@@ -341,7 +341,7 @@ TEST_F(Enumeration, UnreadableFourCCFileIsNamedBeforeTheCapabilityReports) {
     }
     EXPECT_LT(named, capability);
     // Kept for a start-up that finds no device to name.
-    EXPECT_EQ(fourCCFileFault().rfind("data\\4CC.txt is unreadable (", 0), 0u) << fourCCFileFault();
+    EXPECT_EQ(std::string(fourCCFileFault()).rfind("data\\4CC.txt is unreadable (", 0), 0u) << fourCCFileFault();
     local.Shutdown();
   }
   // A whole file says nothing of the kind.
@@ -353,7 +353,7 @@ TEST_F(Enumeration, UnreadableFourCCFileIsNamedBeforeTheCapabilityReports) {
   local.SetEnumFilter(gameEnumFilter());
   local.Enumerate();
   for (const auto& f : asserts.failures()) EXPECT_EQ(f.message.find("Unreadable"), std::string::npos) << f.message;
-  EXPECT_EQ(fourCCFileFault(), "");
+  EXPECT_STREQ(fourCCFileFault(), "");
   local.Shutdown();
 }
 
