@@ -30,12 +30,16 @@ bool fvfComponentBits(const char* component, std::uint32_t* bits) {
 
 namespace {
 
-// Whether count vertices of the format make a buffer length that fits in 32 bits.
+// The largest dynamic buffer the file may ask for. The defaults need well under 1 MB; a
+// size beyond this is a typing slip or hostile, and would take gigabytes at start-up.
+constexpr std::uint64_t MAX_DYNAMIC_BUFFER_BYTES = 64u << 20;
+
+// Whether count vertices of the format make a buffer no larger than the cap.
 bool vertexBytesFit(std::uint32_t fvf, std::int32_t count) {
   FVFFormat format;
   format.D3DFlags = fvf;
   format.Analyse();
-  return static_cast<std::uint64_t>(count) * format.Size <= 0xFFFFFFFFu;
+  return static_cast<std::uint64_t>(count) * format.Size <= MAX_DYNAMIC_BUFFER_BYTES;
 }
 
 }  // namespace
@@ -64,12 +68,13 @@ void BufferConfig::ReadBufferConfig(const char* FileName) {
 
     if (crt::stricmp(keyword, "IB") == 0) {
       const std::int32_t size = crt::atoi(tokens.size() > 1 ? tokens[1].c_str() : "");
-      if (size <= 0)
+      const bool fits = static_cast<std::uint64_t>(size) * sizeof(std::uint16_t) <= MAX_DYNAMIC_BUFFER_BYTES;
+      if (size <= 0 || !fits)
         assertFailedMsg(concatStrings("Invalid DynamicIB size in <", FileName, ">"), "DynamicIB8Size > 0", __FILE__,
                         __LINE__);
-      // A negative count would become about 4 billion indices: it is refused, the size
-      // in use stays.
-      if (size >= 0) DynamicIB8Size = size;
+      // A negative count would become about 4 billion indices, a huge one gigabytes: both
+      // are refused, the size in use stays.
+      if (size >= 0 && fits) DynamicIB8Size = size;
     } else if (crt::stricmp(keyword, "VB") == 0) {
       ASSERTMSG(NextVB < MAXDYNAMICVERTEXBUFFERS,
                 concatStrings("Too many VBs in <", FileName, "> increase MAXDYNAMICVERTEXBUFFERS"));
@@ -88,8 +93,8 @@ void BufferConfig::ReadBufferConfig(const char* FileName) {
         D3DFormat |= bits;
       }
       ASSERTMSG(D3DFormat != 0, concatStrings("Illegal FVF <", "> in <", format.c_str(), "> in <", FileName));
-      // A negative count, or one whose byte length wraps the buffer's 32-bit length, is
-      // refused: the format keeps the default size.
+      // A negative count, or one of more bytes than the cap, is refused: the format
+      // keeps the default size.
       if (size < 0) continue;
       if (!vertexBytesFit(D3DFormat, size)) {
         assertFailedMsg(sizeReport.c_str(), "DynamicVB8Size[NextVB].Size > 0", __FILE__, __LINE__);

@@ -1,4 +1,5 @@
 #include "DXSetup8/DXSetup.h"
+#include "DXSetup8/FourCCFile.h"
 
 #include "DXSetup8/TextLines.h"
 #include "platform/crt/Crt.h"
@@ -8,7 +9,9 @@
 #include "utility/Strings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 DXInterfaceRecord DXInterface;
 class DXSetup DXSetup;
@@ -200,7 +203,22 @@ D3DFORMAT DXSetup::TextureFormatFromNumber(std::uint32_t number, bool none) {
 
 // ---- "data\4CC.txt" ----
 
+namespace {
+
+std::string g_fourCCFault;
+
+// The count line as atoi reads it: optional sign, then a digit (the rest of the token is ignored).
+bool isDecimalCount(const std::string& token) {
+  const std::size_t first = (token[0] == '+' || token[0] == '-') ? 1 : 0;
+  return first < token.size() && std::isdigit(static_cast<unsigned char>(token[first]));
+}
+
+}  // namespace
+
+const char* fourCCFileFault() { return g_fourCCFault.c_str(); }
+
 void DXSetup::Read4CC(const char* fileName) {
+  g_fourCCFault.clear();
   delete[] FourCC;
   FourCC = nullptr;
   Total4CC = -1;  // no count line seen yet
@@ -214,6 +232,21 @@ void DXSetup::Read4CC(const char* fileName) {
     const std::vector<std::string> tokens = splitTokens(line);
     if (tokens.empty() || tokens[0][0] == ';' || tokens[0].compare(0, 2, "//") == 0) continue;
     data.push_back(tokens[0]);
+  }
+  // Without its codes every compressed format looks missing on the card: say that the file
+  // is at fault first, so that the capability reports that follow are read for what they are.
+  if (FileOK) {
+    const char* fault = nullptr;
+    if (data.empty()) fault = "no count line";
+    else if (!isDecimalCount(data[0])) fault = "the count line is not a number";
+    else if (crt::atoi(data[0].c_str()) < 0) fault = "a negative count";
+    else if (static_cast<std::size_t>(crt::atoi(data[0].c_str())) > data.size() - 1) fault = "fewer codes than its count";
+    if (fault) {
+      assertFailedMsg(concatStrings("Unreadable <", fileName, ">: ", fault), "4CC file readable", __FILE__, __LINE__);
+      g_fourCCFault = std::string(fileName) + " is unreadable (" + fault + ")";
+    }
+  } else {
+    g_fourCCFault = std::string(fileName) + " cannot be read";
   }
   for (const std::string& token : data) {
     if (Total4CC < 0) {

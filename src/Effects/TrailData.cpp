@@ -3,6 +3,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "MatCore8/MatCore.h"
 #include "utility/Assert.h"
+#include "utility/Strings.h"
 #include "utility/blockFile.h"
 
 #include <cstring>
@@ -45,11 +46,28 @@ std::int32_t readRenderType(const CBlock* block, bool required) {
   return value;
 }
 
+// The longest history one lock of the trails' dynamic buffer can draw: the smallest
+// ribbon (two points of a trail, one of a point trail) takes 2 x (length + 1) vertices.
+std::int32_t drawableTrailLength() {
+  return (D3DCore.BufferSizes.VertexCountFor(TRAIL_FVF) - 2) / 2;
+}
+
 bool readTrailLength(const CBlock* block, std::int32_t* length) {
   *length = DEFAULT_TRAIL_LENGTH;
   block->parseInt("trail_length", length);
-  if (*length >= 1) return true;
-  assertFailedMsg("trail_length must be at least 1", "trail_length>0", __FILE__, __LINE__);
+  if (*length < 1) {
+    assertFailedMsg("trail_length must be at least 1", "trail_length>0", __FILE__, __LINE__);
+    return false;
+  }
+  // A longer history could never be drawn, yet would be copied every step (and its
+  // length + 2 arrays overflow near the int's limit).
+  const std::int32_t drawable = drawableTrailLength();
+  if (*length <= drawable) return true;
+  char name[MAX_PARAMETER_VALUE_LENGTH + 1] = "";
+  block->parseString("instancename", name, sizeof(name));
+  assertFailedMsg(concatStrings("trail_length ", intToString(*length), " of <", name, "> cannot be drawn: at most ",
+                                intToString(drawable), " steps fit the trail vertex buffer"),
+                  "trail_length<=drawable", __FILE__, __LINE__);
   return false;
 }
 

@@ -39,6 +39,8 @@ struct PointTrailData : EffectData {
 };
 
 // A history of no steps has nothing to draw and no length to divide by: trail_length must
-// be at least 1, else the definition is refused.
+// be at least 1, else the definition is refused. So is a length whose smallest ribbon does
+// not fit the dynamic buffer of TRAIL_FVF (5999 steps with the default 12000 vertices);
+// the report names the definition.
 bool LoadTrailData(CEffectManager* manager, const CBlock* block, EffectData** data);
 bool LoadPointTrailData(CEffectManager* manager, const CBlock* block, EffectData** data);

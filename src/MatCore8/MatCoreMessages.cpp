@@ -1,6 +1,6 @@
 // Warnings go to the loading screen's history; a fatal error is shown there, written
-// to the log (unless the player saw it on the full-screen loading screen) and ends the
-// program with exit code 1.
+// to the log (unless the player saw it on the full-screen loading screen), said on stderr
+// and ends the program with exit code 1.
 #include "D3DCore8/D3DCore.h"
 #include "MatCore8/MatCore.h"
 #include "MatCore8/MatCoreInternal.h"
@@ -66,6 +66,7 @@ void MatCore::Error(const char* text) {
   }
   if (!seen) writeLogEntry(text ? text : "");
   if (fatalHandler) fatalHandler(text ? text : "");
+  sayFatalReason(text ? text : "");  // after the handler: tests and fuzz targets unwind there
   std::exit(FATAL_EXIT_CODE);
 }
 
@@ -73,5 +74,6 @@ void MatCore::Error(const char* text) {
 [[noreturn]] void matCoreFatalLogged(const char* text) {
   writeLogEntry(text);
   if (fatalHandler) fatalHandler(text);
+  sayFatalReason(text);
   std::exit(FATAL_EXIT_CODE);
 }

@@ -3,6 +3,7 @@
 
 #include "platform/d3d8gl/GlLog.h"
 #include "platform/sdlgl/BackEndChoice.h"
+#include "platform/win32/GameFolder.h"
 #include "platform/win32/Win32Kernel.h"
 #include "platform/win32/Win32UserEvents.h"
 #include "utility/Log.h"
@@ -17,6 +18,10 @@ int g_module;
 }
 
 int main(int argc, char** argv) {
+  // First of all: the game names its files relative to its folder, the log included.
+  const std::string gameFolder = platform::enterGameFolder();
+  std::fprintf(stderr, "quarnel: %s\n", gameFolder.c_str());
+  writeLogEntry(gameFolder.c_str());
   // Message boxes never block here; their texts also go to the log.
   platform::setMessageBoxSink(writeLogEntry);
   // Ctrl-C and `kill` close the window, so the normal shut-down runs.

@@ -1,10 +1,14 @@
 #include "WinCore/WinCore.h"
 
 #include "Fenwold/GameFlow.h"
+#include "platform/win32/Win32UserEvents.h"
 #include "utility/Assert.h"
 #include "utility/LList.h"
+#include "utility/Log.h"
 
+#include <cstdio>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -56,8 +60,14 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
 
   if (!PreWindowStartup()) return EXIT_STARTUP_FAILED;
 
-  // One instance at a time: a second start leaves quietly.
+  // One instance at a time: a second start leaves with 0. On Windows the player would see
+  // the first one's window; here the second one says why it ended and how it knew.
   if (WinCore.appName && FindWindowA(WinCore.appName, nullptr)) {
+    const std::string lock = platform::windowLockPath(WinCore.appName);
+    const std::string reason = std::string("another ") + WinCore.appName + " is running (its window lock " +
+                               (lock.empty() ? std::string("(none)") : lock) + " is held); this one ends";
+    writeLogEntry(reason.c_str());
+    std::fprintf(stderr, "quarnel: %s\n", reason.c_str());
     FinalShutdown();
     return 0;
   }

@@ -9,16 +9,14 @@
 namespace {
 std::atomic<std::uint64_t> g_failures{0};
 std::atomic<AssertObserver> g_observer{nullptr};
-std::atomic<bool> g_fatal{true};
+std::atomic<bool> g_fatal{false};
 
 void observe(const char* message, const char* expression, const char* file, int line) {
   g_failures.fetch_add(1, std::memory_order_relaxed);
   if (AssertObserver observer = g_observer.load()) observer(message, expression, file, line);
-#ifdef QUARNEL_FATAL_ASSERTS
   if (!g_fatal.load()) return;
   std::fprintf(stderr, "fatal assertion: %s (%s:%d)\n", expression, file, line);
   std::abort();
-#endif
 }
 }  // namespace
 

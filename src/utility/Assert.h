@@ -15,10 +15,11 @@ void assertFailedMsg(const char* message, const char* expression, const char* fi
 
 // Observation for tests and fuzzing; the program's behaviour does not depend on it.
 // Every failed assertion increments the counter and, when set, calls the observer.
-// A build with QUARNEL_FATAL_ASSERTS defined aborts on a failed assertion (fuzzing).
 using AssertObserver = void (*)(const char* message, const char* expression, const char* file, int line);
 void setAssertObserver(AssertObserver observer);
 std::uint64_t assertionFailureCount();
-// Fuzz targets of loaders that report bad input through assertions switch the abort of
-// QUARNEL_FATAL_ASSERTS off, so that a reported input is not taken for a crash.
+// While on, a failed assertion aborts after its report, so that libFuzzer keeps the input.
+// Off by default; every fuzz target switches it on before its first input, and the targets
+// of loaders that report bad input through assertions switch it off again, so that a
+// reported input is not taken for a crash. The program and the tests never abort here.
 void setAssertionsFatal(bool fatal);

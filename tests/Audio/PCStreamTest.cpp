@@ -1,6 +1,7 @@
 #include "Audio/AudioManager.h"
 #include "Audio/PCAudioResourceManager.h"
 #include "HeadlessDevice.h"
+#include "platform/dsound/Mixer.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 
 using audio_test::HeadlessDevice;
@@ -63,9 +65,18 @@ class StreamTest : public testing::Test {
   static const platform::dsound::SoundData* ring() {
     return playingBuffer([](const BufferView& v) { return v.data->bytes.size() == 3 * BLOCK; });
   }
+  // Read under the mixer's lock, which the stream's Unlock also takes: call it only once
+  // the stream has unlocked what it filled (unlocksOf), never while it fills.
   static bool ringHolds(const platform::dsound::SoundData* data, std::size_t offset, const std::uint8_t* bytes,
                         std::size_t n) {
+    std::lock_guard<std::mutex> guard(platform::dsound::Mixer::instance().lock());
     return std::memcmp(data->bytes.data() + offset, bytes, n) == 0;
+  }
+  static std::uint64_t unlocksOf(const platform::dsound::SoundData* data) {
+    for (const BufferView& v : liveBuffers()) {
+      if (v.data == data) return v.unlocks;
+    }
+    return 0;
   }
   bool finishedAfterUpdate(std::int32_t id) {
     manager.update();
@@ -97,6 +108,7 @@ TEST_F(StreamTest, TheRingIsRefilledAsNotificationsComeAndPlaysTheFileThrough) {
   ASSERT_NE(buffer, nullptr);
   std::size_t played = 0;
   while (played < data.size() / 2) {
+    const std::uint64_t unlocked = unlocksOf(buffer);
     device.advance(1024);
     played += 1024;
     // Entering block k frees the block behind it; the thread refills it with the next data.
@@ -105,7 +117,8 @@ TEST_F(StreamTest, TheRingIsRefilledAsNotificationsComeAndPlaysTheFileThrough) {
     if (played * 2 % BLOCK == 0 && nextData < data.size()) {
       const std::size_t target = ((block + 2) % 3) * BLOCK;
       const std::size_t n = std::min(BLOCK, data.size() - nextData);
-      ASSERT_TRUE(waitUntil([&] { return ringHolds(buffer, target, data.data() + nextData, n); })) << played;
+      ASSERT_TRUE(waitUntil([&] { return unlocksOf(buffer) > unlocked; })) << played;
+      EXPECT_TRUE(ringHolds(buffer, target, data.data() + nextData, n)) << played;
     }
   }
   // Mono output on both channels, the file's samples exactly.
@@ -126,7 +139,12 @@ TEST_F(StreamTest, ALoopingStreamShorterThanABlockRepeatsWithinEachBlock) {
     const std::size_t n = std::min(data.size(), 2 * BLOCK - at);
     EXPECT_TRUE(ringHolds(buffer, at, data.data(), n)) << at;
   }
-  device.advance(3 * BLOCK);  // a whole lap
+  // A whole lap, a block at a time: the mixer never reads a block while the thread refills it.
+  for (int block = 0; block < 3; ++block) {
+    const std::uint64_t unlocked = unlocksOf(buffer);
+    device.advance(BLOCK / 2);  // 16-bit mono: a block of frames
+    ASSERT_TRUE(waitUntil([&] { return unlocksOf(buffer) > unlocked; })) << block;
+  }
   EXPECT_FALSE(finishedAfterUpdate(id));
 }
 

@@ -92,7 +92,7 @@ TEST(BufferConfig, SeventeenthFormatIsRefusedWithItsReport) {
   EXPECT_EQ(config.DynamicIB8Size, 64) << "reading goes on after the refused line";
 }
 
-TEST(BufferConfig, SizesThatWouldWrapAreRefusedAndTheDefaultStays) {
+TEST(BufferConfig, SizesBeyondTheCapAreRefusedAndTheDefaultStays) {
   ScratchDir dir;
   const struct {
     const char* line;
@@ -104,6 +104,11 @@ TEST(BufferConfig, SizesThatWouldWrapAreRefusedAndTheDefaultStays) {
       // 1073741924 x 12 bytes is 2^32 x 3 + 1200: a 1,200-byte buffer once cut to 32 bits.
       {"VB xyz 1073741924", "Invalid DynamicVB <xyz> size in <data\\VBIBConfig.txt>"},
       {"VB xyz|normal|tex1 134217728", "Invalid DynamicVB <xyz|normal|tex1> size in <data\\VBIBConfig.txt>"},
+      // Gigabytes that do fit in 32 bits, and one step past 64 MB.
+      {"IB 2147483647", "Invalid DynamicIB size in <data\\VBIBConfig.txt>"},
+      {"IB 33554433", "Invalid DynamicIB size in <data\\VBIBConfig.txt>"},
+      {"VB xyz 357913941", "Invalid DynamicVB <xyz> size in <data\\VBIBConfig.txt>"},
+      {"VB xyz 5592406", "Invalid DynamicVB <xyz> size in <data\\VBIBConfig.txt>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -116,10 +121,10 @@ TEST(BufferConfig, SizesThatWouldWrapAreRefusedAndTheDefaultStays) {
     EXPECT_EQ(config.VertexCountFor(0x010), 77) << "reading goes on";
   }
 
-  // The largest count whose bytes still fit is kept, and an earlier IB size stays.
+  // The largest counts within 64 MB are kept, and an earlier IB size stays.
   AssertCapture asserts;
-  BufferConfig config = readConfig(dir, "[PC]\nIB 500\nVB xyz 357913941\nIB -7\n");
-  EXPECT_EQ(config.VertexCountFor(0x002), 357913941);
-  EXPECT_EQ(config.DynamicIB8Size, 500);
+  BufferConfig config = readConfig(dir, "[PC]\nIB 33554432\nVB xyz 5592405\nIB -7\n");
+  EXPECT_EQ(config.VertexCountFor(0x002), 5592405);
+  EXPECT_EQ(config.DynamicIB8Size, 33554432);
   EXPECT_EQ(asserts.count(), 1u);
 }

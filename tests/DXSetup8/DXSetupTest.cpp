@@ -1,4 +1,5 @@
 #include "DXSetup8/DXSetup.h"
+#include "DXSetup8/FourCCFile.h"
 #include "platform/d3d8/D3D8Headless.h"
 #include "platform/d3dx8/D3DX8.h"
 #include "platform/win32/Win32Module.h"
@@ -306,6 +307,54 @@ TEST_F(Enumeration, MissingFourCCFileLeavesNoCompressedFormats) {
   EXPECT_TRUE(asserts.sawExpression("Next4CC == Total4CC"));
   EXPECT_TRUE(asserts.sawMessage("Not Supported: Card doesn't support DXT1"));
   EXPECT_EQ(setup.Total4CC, 0);
+}
+
+TEST_F(Enumeration, UnreadableFourCCFileIsNamedBeforeTheCapabilityReports) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"", "Unreadable <data\\4CC.txt>: no count line"},
+      {"; only a comment\n", "Unreadable <data\\4CC.txt>: no count line"},
+      {"3\nDXT1\n", "Unreadable <data\\4CC.txt>: fewer codes than its count"},
+      {"\x89PNG\r\n\x1a\nDXT1\n", "Unreadable <data\\4CC.txt>: the count line is not a number"},
+      {"-2\nDXT1\n", "Unreadable <data\\4CC.txt>: a negative count"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    dir.writeFile("data/4CC.txt", c.text);
+    class DXSetup local;
+    AssertCapture asserts;
+    ASSERT_TRUE(local.LoadD3D());
+    local.Init();
+    local.SetEnumFilter(gameEnumFilter());
+    local.Enumerate();
+    const auto& failures = asserts.failures();
+    const auto named = std::find_if(failures.begin(), failures.end(),
+                                    [&](const AssertCapture::Failure& f) { return f.message == c.message; });
+    ASSERT_NE(named, failures.end());
+    const auto capability = std::find_if(failures.begin(), failures.end(), [](const AssertCapture::Failure& f) {
+      return f.message.find("Card doesn't support DXT") != std::string::npos;
+    });
+    if (local.Total4CC == 0) {
+      EXPECT_NE(capability, failures.end());
+    }
+    EXPECT_LT(named, capability);
+    // Kept for a start-up that finds no device to name.
+    EXPECT_EQ(std::string(fourCCFileFault()).rfind("data\\4CC.txt is unreadable (", 0), 0u) << fourCCFileFault();
+    local.Shutdown();
+  }
+  // A whole file says nothing of the kind.
+  dir.writeFile("data/4CC.txt", kFourCC);
+  class DXSetup local;
+  AssertCapture asserts;
+  ASSERT_TRUE(local.LoadD3D());
+  local.Init();
+  local.SetEnumFilter(gameEnumFilter());
+  local.Enumerate();
+  for (const auto& f : asserts.failures()) EXPECT_EQ(f.message.find("Unreadable"), std::string::npos) << f.message;
+  EXPECT_STREQ(fourCCFileFault(), "");
+  local.Shutdown();
 }
 
 TEST_F(Enumeration, LoadFailuresAreLogged) {

@@ -103,6 +103,37 @@ TEST_F(TrailTest, DefinitionKeysAndTheirChecks) {
   EXPECT_EQ(p->death_clock, 9);
 }
 
+TEST_F(TrailTest, LengthsThatCannotBeDrawnAreRefusedByName) {
+  // Two points of a trail, or one of a point trail, take 2 x (length + 1) vertices of the
+  // 12000 the trails' buffer holds: 5999 steps fit, one more never could.
+  openDefinitions(trailBlock("longest", "  trail_length 5999\n  render_type 0\n") +
+                  trailBlock("toolong", "  trail_length 6000\n") + trailBlock("huge", "  trail_length 2147483647\n") +
+                  pointTrailBlock("hugepoints", "  trail_length 2147483647\n"));
+  {
+    AssertCapture asserts;
+    ASSERT_TRUE(manager->PrecacheEffect("longest"));
+    EXPECT_EQ(asserts.count(), 0u);
+    EXPECT_EQ(static_cast<const TrailData*>(manager->FindDefinition("longest")->data)->trail_length, 5999);
+  }
+  const struct {
+    const char* name;
+    const char* message;
+  } refused[] = {
+      {"toolong", "trail_length 6000 of <toolong> cannot be drawn: at most 5999 steps fit the trail vertex buffer"},
+      {"huge", "trail_length 2147483647 of <huge> cannot be drawn: at most 5999 steps fit the trail vertex buffer"},
+      {"hugepoints",
+       "trail_length 2147483647 of <hugepoints> cannot be drawn: at most 5999 steps fit the trail vertex buffer"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    AssertCapture asserts;
+    EXPECT_FALSE(manager->PrecacheEffect(r.name));
+    EXPECT_TRUE(asserts.sawMessage(r.message));
+    EXPECT_EQ(manager->FindDefinition(r.name), nullptr);
+    EXPECT_EQ(make<CTrail>(r.name), nullptr);
+  }
+}
+
 #ifdef QUARNEL_TRAIL_ORACLE
 TEST_F(TrailTest, StripMatchesTheNumpyReference) {
   openDefinitions(trailBlock("blade", "  render_type 1\n  trail_length 5\n"));

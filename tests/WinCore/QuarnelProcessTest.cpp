@@ -1,5 +1,6 @@
-// The quarnel program as a user runs it: one instance at a time, and a clean end on a
-// termination signal.
+// The quarnel program as a user runs it: one instance at a time, a clean end on a
+// termination signal, its own folder as the game folder wherever it is started from, and
+// a fatal start-up that says why on stderr.
 #include "platform/win32/Win32Kernel.h"
 #include "platform/win32/Win32User.h"
 #include "platform/win32/Win32UserEvents.h"
@@ -11,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +43,100 @@ int waitForExit(pid_t child, int limitMs) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   return -1;
+}
+
+// A game folder of its own (a link to the program, or a copy, with the game's data beside
+// it), an empty folder to start from and a lock folder, all in one scratch folder. The
+// program finds its folder through its own file, as a player's copy would.
+class GameFolderRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    fs::create_directories(game());
+    fs::create_directories(start());
+    fs::create_directories(locks());
+    std::error_code linked;
+    fs::create_hard_link(QUARNEL_PROGRAM, game() + "/quarnel", linked);
+    if (linked) fs::copy_file(QUARNEL_PROGRAM, game() + "/quarnel");
+    testing_support::copyGameData(game());
+  }
+
+  std::string game() const { return dir.path() + "/game"; }
+  std::string start() const { return dir.path() + "/start"; }
+  std::string locks() const { return dir.path() + "/locks"; }
+
+  // Starts the program from the empty folder on the headless back ends; its stderr goes to
+  // `stderrFile` in the scratch folder, its stdout nowhere.
+  pid_t run(const std::string& stderrFile) const {
+    const std::string program = game() + "/quarnel";
+    const std::string err = dir.path() + "/" + stderrFile;
+    pid_t child = fork();
+    if (child == 0) {
+      if (chdir(start().c_str()) != 0) _exit(126);
+      const int out = open("/dev/null", O_WRONLY);
+      dup2(out, STDOUT_FILENO);
+      const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(errFd, STDERR_FILENO);
+      setenv("QUARNEL_LOCK_DIR", locks().c_str(), 1);
+      setenv("QUARNEL_WINDOW", "headless", 1);
+      setenv("QUARNEL_RENDERER", "headless", 1);
+      setenv("QUARNEL_AUDIO", "headless", 1);
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return child;
+  }
+
+  bool waitUntilStarted() const {
+    for (int waited = 0; waited < 60000; waited += 20) {
+      if (dir.readFile("game/quarnel.log").find("started") != std::string::npos) return true;
+      Sleep(20);
+    }
+    return false;
+  }
+
+  ScratchDir dir;
+};
+
+TEST_F(GameFolderRun, StartedFromAnEmptyFolderItRunsInItsOwnFolderAndEndsWithZeroOnSigterm) {
+  pid_t program = run("err.txt");
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(waitUntilStarted()) << dir.readFile("err.txt");
+  kill(program, SIGTERM);
+  EXPECT_EQ(waitForExit(program, 60000), 0);
+  const std::string err = dir.readFile("err.txt");
+  EXPECT_NE(err.find("quarnel: game folder " + game() + " (the program's folder: the working folder " + start() +
+                     " has no data folder)"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(dir.readFile("game/quarnel.log").find("shut down"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(start())) << "nothing is written where it was started";
+}
+
+TEST_F(GameFolderRun, WithoutTheRenderDefaultsItEndsAtOnceNamingTheFile) {
+  std::filesystem::remove(game() + "/data/renderdefault.txt");
+  pid_t program = run("err.txt");
+  ASSERT_GT(program, 0);
+  const int code = waitForExit(program, 20000);
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, -1) << "still running";
+  const std::string err = dir.readFile("err.txt");
+  EXPECT_NE(err.find("quarnel: failed to open data\\renderdefault.txt\n"), std::string::npos) << err;
+}
+
+TEST_F(GameFolderRun, ASecondInstanceSaysWhyItEnds) {
+  pid_t first = run("first.txt");
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(waitUntilStarted()) << dir.readFile("first.txt");
+  pid_t second = run("second.txt");
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(waitForExit(second, 60000), 0);
+  const std::string err = dir.readFile("second.txt");
+  EXPECT_NE(err.find("quarnel: another Quarnel is running (its window lock " + locks() + "/"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find(".lock is held); this one ends"), std::string::npos) << err;
+  kill(first, SIGTERM);
+  EXPECT_EQ(waitForExit(first, 60000), 0);
 }
 
 TEST(QuarnelProcess, SecondInstanceExitsWithCodeZeroWhileTheFirstHoldsItsWindow) {

@@ -194,16 +194,23 @@ bool Assembler::parseConstantIndex(std::string& text, u32& number, bool& relativ
   std::string inner;
   for (char c : t.substr(2, close - 2))
     if (!std::isspace(static_cast<unsigned char>(c))) inner += c;
-  number = 0;
-  std::string rest = inner;
-  for (std::size_t p; (p = rest.find("a0.x")) != std::string::npos;) {
+  // Exactly one of n, a0.x, a0.x + n and n + a0.x: an empty index, a dangling '+' or
+  // a repeated a0.x is no register.
+  static const std::string kAddress = "a0.x";
+  std::string num = inner;
+  relative = false;
+  if (inner == kAddress) {
     relative = true;
-    rest.erase(p, 4);
+    num = "0";
+  } else if (inner.compare(0, kAddress.size() + 1, kAddress + "+") == 0) {
+    relative = true;
+    num = inner.substr(kAddress.size() + 1);
+  } else if (inner.size() > kAddress.size() + 1 &&
+             inner.compare(inner.size() - kAddress.size() - 1, std::string::npos, "+" + kAddress) == 0) {
+    relative = true;
+    num = inner.substr(0, inner.size() - kAddress.size() - 1);
   }
-  std::string num;
-  for (char c : rest)
-    if (c != '+') num += c;
-  if (!num.empty() && !parseUnsigned(num, number)) return fail("bad constant index '" + inner + "'");
+  if (!parseUnsigned(num, number)) return fail("bad constant index '" + inner + "'");
   // The same bound as the plain form: a larger index would spill into the token's
   // relative-addressing bits, and an offset past the file reads no constant.
   if (number >= VS_CONSTANT_REGISTERS) return fail("register index out of range '" + text.substr(0, close + 1) + "'");

@@ -30,6 +30,9 @@ struct BufferView {
   DWORD frequency;
   SpatialState spatial;
   ListenerState listener;  // of the buffer's device, as applied
+  // Unlock calls so far. Unlock takes the mixer's lock, so a reader that sees the count
+  // grow (or holds that lock) sees everything written before that Unlock.
+  std::uint64_t unlocks;
 };
 std::vector<BufferView> liveBuffers();
 

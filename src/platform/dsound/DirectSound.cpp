@@ -366,7 +366,13 @@ class Buffer final : public IDirectSoundBuffer,
     for (HANDLE event : stopEvents) SetEvent(event);
     return DS_OK;
   }
-  HRESULT Unlock(void* part1, DWORD, void*, DWORD) override { return part1 ? DS_OK : DSERR_INVALIDPARAM; }
+  HRESULT Unlock(void* part1, DWORD, void*, DWORD) override {
+    if (!part1) return DSERR_INVALIDPARAM;
+    // Through the mixer's lock, so that what was written is published to whoever takes it.
+    auto guard = mixing();
+    ++voice_.unlocks;
+    return DS_OK;
+  }
   HRESULT Restore() override {
     auto guard = mixing();
     voice_.lost = false;
@@ -548,7 +554,7 @@ std::vector<BufferView> liveBuffers() {
   for (const Voice* v : Mixer::instance().voices()) {
     views.push_back({v->data.get(), v->playing, v->looping, v->is3D, v->volume,
                      v->frequency ? v->frequency : v->data->format.nSamplesPerSec, v->spatial,
-                     v->listener ? *v->listener : ListenerState{}});
+                     v->listener ? *v->listener : ListenerState{}, v->unlocks});
   }
   return views;
 }

@@ -61,6 +61,7 @@ struct Voice {
   SpatialState spatial;  // applied
   std::vector<std::pair<DWORD, HANDLE>> notifications;  // byte offset, event
   std::function<void()> onEnd;  // a non-looping buffer played to its end
+  std::uint64_t unlocks = 0;     // Unlock calls: what a writer put in is complete at its Unlock
 };
 
 class Mixer {

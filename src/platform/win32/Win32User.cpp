@@ -168,6 +168,8 @@ namespace platform {
 
 void setWindowLockFolder(const char* folder) { g_lockFolder = folder ? folder : ""; }
 
+std::string windowLockPath(const char* className) { return className ? lockFileFor(className) : std::string(); }
+
 HWND mainWindow() {
   std::lock_guard<std::mutex> guard(state().lock);
   for (auto& [value, window] : state().windows)

@@ -6,6 +6,8 @@
 // window's state where the message reports a change.
 #include "platform/win32/Win32User.h"
 
+#include <string>
+
 namespace platform {
 
 void nativeActivate(HWND window, bool active);                             // WM_ACTIVATEAPP
@@ -35,6 +37,9 @@ void closeMainWindowOnSignals();
 // "quarnel-<uid>" (mode 0700) under $TMPDIR or /tmp. Null restores the default. When no
 // lock can be made, a top-level window still opens and stderr says that it has no lock.
 void setWindowLockFolder(const char* folder);
+// The lock file that marks a window of the class in some process (empty when there is no
+// lock folder): what FindWindowA looks at for the windows of other processes.
+std::string windowLockPath(const char* className);
 
 // Empties the calling thread's queue (posted messages and a pending WM_QUIT) and releases
 // every key: a clean start for tests that share one process.

@@ -70,10 +70,11 @@ TEST(ShaderAssembler, RelativeConstantAddressingHasNoExtraToken) {
 }
 
 TEST(ShaderAssembler, BracketedConstantsUpToC95AreAccepted) {
-  Assembled a = assemble("vs.1.1\nmov a0.x, v0.x\nmov r0, c[95]\nmov r1, c[a0.x + 95]\n");
+  Assembled a = assemble("vs.1.1\nmov a0.x, v0.x\nmov r0, c[95]\nmov r1, c[a0.x + 95]\nmov r2, c[a0.x]\n");
   ASSERT_EQ(a.hr, D3D_OK) << a.errors;
-  EXPECT_EQ(a.tokens[6], 0xA0E4005Fu);  // c95, no relative bit
-  EXPECT_EQ(a.tokens[9], 0xA0E4205Fu);  // c[a0.x + 95]
+  EXPECT_EQ(a.tokens[6], 0xA0E4005Fu);   // c95, no relative bit
+  EXPECT_EQ(a.tokens[9], 0xA0E4205Fu);   // c[a0.x + 95]
+  EXPECT_EQ(a.tokens[12], 0xA0E42000u);  // c[a0.x]: offset 0
 }
 
 TEST(ShaderAssembler, CommentsAndBlankLinesAreSkipped) {
@@ -105,6 +106,13 @@ TEST(ShaderAssembler, FaultsNameTheLineInTheFirstErrorLine) {
       {"vs.1.1\nmov r0, c[96]\n", "(2): error: register index out of range 'c[96]'"},
       {"vs.1.1\nmov r0, c[9999]\n", "(2): error: register index out of range 'c[9999]'"},
       {"vs.1.1\nmov a0.x, v0.x\nmov r0, c[a0.x + 96]\n", "(3): error: register index out of range 'c[a0.x + 96]'"},
+      // An index is n, a0.x, a0.x + n or n + a0.x, nothing else.
+      {"vs.1.1\nmov r0, c[]\n", "(2): error: bad constant index ''"},
+      {"vs.1.1\nmov r0, c[5+]\n", "(2): error: bad constant index '5+'"},
+      {"vs.1.1\nmov r0, c[+5]\n", "(2): error: bad constant index '+5'"},
+      {"vs.1.1\nmov a0.x, v0.x\nmov r0, c[a0.x+]\n", "(3): error: bad constant index 'a0.x+'"},
+      {"vs.1.1\nmov a0.x, v0.x\nmov r0, c[a0.x + a0.x]\n", "(3): error: bad constant index 'a0.x+a0.x'"},
+      {"vs.1.1\nmov a0.x, v0.x\nmov r0, c[1 + a0.x + 2]\n", "(3): error: bad constant index '1+a0.x+2'"},
       {"", "(1): error: shader version expected (vs.1.1, ps.1.4 ...)"},
   };
   for (const auto& c : cases) {

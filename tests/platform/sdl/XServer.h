@@ -1,9 +1,11 @@
 #pragma once
 // An Xvfb server of a test's own, on the first free display; display is -1 when Xvfb is
-// missing or did not start. Ended with the object.
+// missing or did not start. Ended with the object, or with the test program when that
+// dies first; its standard streams go to /dev/null.
 #include "platform/win32/Win32Kernel.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,12 +33,21 @@ class XServer {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
     int fds[2];
     if (pipe(fds) != 0) return;
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
-      close(fds[0]);
-      const int devnull = open("/dev/null", O_WRONLY);
+      // The server must not outlive the test program, nor hold what it inherited from it:
+      // ctest waits for the end of the test's output pipe, so a server left holding it after
+      // a crash would keep ctest waiting past its time-out.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(0);  // the test program ended before the line above
+      const int devnull = open("/dev/null", O_RDWR);
+      dup2(devnull, STDIN_FILENO);
+      dup2(devnull, STDOUT_FILENO);
       dup2(devnull, STDERR_FILENO);
-      const std::string fd = std::to_string(fds[1]);
+      dup2(fds[1], 3);
+      for (int other = 4; other < 1024; ++other) close(other);
+      const std::string fd = "3";
       // No reset when the last client goes: tests connect and disconnect again and again,
       // and a connection made during a reset fails.
       execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
@@ -62,6 +73,7 @@ class XServer {
   XServer& operator=(const XServer&) = delete;
 
   int display() const { return display_; }
+  pid_t pid() const { return pid_; }
   std::string name() const { return ":" + std::to_string(display_); }
 
  private:
