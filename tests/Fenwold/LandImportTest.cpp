@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -179,6 +180,20 @@ TEST_F(LandImportTest, RebuildWritesTheLandscapeFileAndTheHeightMapCache) {
   std::ifstream hi(dir.path() + "/data/levels/test/heightmap_hi.dat", std::ios::binary);
   hi.read(reinterpret_cast<char*>(&width), 4);
   EXPECT_EQ(width, 18u);
+}
+
+TEST_F(LandImportTest, AMissingHeightMapFolderIsReportedAndTheLandscapeStillWritten) {
+  resetWorldMgr();
+  std::remove((dir.path() + "/data/levels/test/grid64_v104.FEZ").c_str());
+  AssertCapture asserts;
+  CTree tree;
+  EXPECT_TRUE(tree.rebuild(path("grid64_v104").c_str(), "data\\levels\\nowhere", false));
+  bool reported = false;
+  for (const auto& f : asserts.failures())
+    reported = reported || f.message.find("data\\levels\\nowhere") != std::string::npos;
+  EXPECT_TRUE(reported);
+  EXPECT_TRUE(std::ifstream(dir.path() + "/data/levels/test/grid64_v104.FEZ").good());
+  EXPECT_FALSE(std::ifstream(dir.path() + "/data/levels/nowhere/heightmap.dat").good());
 }
 
 }  // namespace
