@@ -305,14 +305,14 @@ void D3DCore::SetMaterialColours(StateBlock* SB) {
     SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
   } else {
     SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
-    DeviceMaterial.Diffuse = D3DCOLORVALUE{GM->Diffuse[0], GM->Diffuse[1], GM->Diffuse[2], 1.0f};
+    DeviceMaterial.Diffuse = D3DCOLORVALUE{SB->Diffuse[0], SB->Diffuse[1], SB->Diffuse[2], 1.0f};
     fromMaterial = true;
   }
   if (GM->Ambient[0] == -1.0f) {
     SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
   } else {
     SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
-    DeviceMaterial.Ambient = D3DCOLORVALUE{GM->Ambient[0], GM->Ambient[1], GM->Ambient[2], 1.0f};
+    DeviceMaterial.Ambient = D3DCOLORVALUE{SB->Ambient[0], SB->Ambient[1], SB->Ambient[2], 1.0f};
     fromMaterial = true;
   }
   if (fromMaterial && device()) {

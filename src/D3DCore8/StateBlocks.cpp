@@ -99,8 +99,8 @@ bool StateBlocks::Acquire(const char* Name, const TextureNames& TexNames, const 
     const class GMaterial& gm = *sb.GMaterial;
     bool reuse = true;
     if (gm.Lighting) {
-      if (gm.Ambient[0] != -1.0f && !sameColour(gm.Ambient, Ambient)) reuse = false;
-      if (gm.Diffuse[0] != -1.0f && !sameColour(gm.Diffuse, Diffuse)) reuse = false;
+      if (gm.Ambient[0] != -1.0f && !sameColour(sb.Ambient, Ambient)) reuse = false;
+      if (gm.Diffuse[0] != -1.0f && !sameColour(sb.Diffuse, Diffuse)) reuse = false;
     }
     if (!reuse) break;
     *Handle = h;
@@ -132,6 +132,10 @@ bool StateBlocks::Acquire(const char* Name, const TextureNames& TexNames, const 
     if (D3DCore.Textures.AddDiskTexture(TexNames.Name[i], &disk)) sb.DiskTextures[i] = disk;
   }
   sb.NumDiskTextures = TexNames.TotalNames;
+  for (int i = 0; i < 3; ++i) {
+    sb.Ambient[i] = Ambient[i];
+    sb.Diffuse[i] = Diffuse[i];
+  }
   sb.RefCount = 1;
   sb.GMaterial = shared;
   if (shared) shared->AddRef();

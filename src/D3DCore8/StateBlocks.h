@@ -86,7 +86,9 @@ class GMaterial {
   StateList PassStates[MAXPASSES];
   StateList EndStates;
   std::uint8_t UVSource[MAXSTAGES];
-  float Ambient[3], Diffuse[3];  // red -1.0: taken from the vertex
+  // Red -1.0: the colour is taken from the vertex; otherwise from the model, and the
+  // state block holds the user's colour.
+  float Ambient[3], Diffuse[3];
   std::uint8_t BlackFog, AddFade, AddFadeModulate;
   std::int32_t WVPMatrixRegister, WMatrixRegister, VMatrixRegister, PMatrixRegister, WVMatrixRegister,
       VPMatrixRegister, WVIMatrixRegister, PSCubeMatrixRegister, CubeMatrixRegister;
@@ -114,6 +116,10 @@ struct StateBlock {
   std::uint32_t RefCount = 0;
   class GMaterial* GMaterial = nullptr;
   IDirect3DBaseTexture8* Texture[MAXPASSES][MAXSTAGES] = {};
+  // The colour factors this user asked for. They live here, not in the shared material,
+  // because one material serves users of different colours; a lit material that takes a
+  // colour from the model puts these into the device material.
+  float Ambient[3] = {}, Diffuse[3] = {};
 
   StateBlock();
   // Stores a texture matrix for the pass and stage of IDHandle (pass << 8 | stage); a

@@ -112,7 +112,12 @@ bool CTree::rebuild(const char* meshFile, const char* aiMapDirectory, bool highD
       }
     }
     CAIMap aiMap(d_valid, d_pLTree.get());
-    aiMap.init(aiMapDirectory, highDetail);
+    // The landscape file is still written, but a level left without its height-map cache
+    // (a missing folder, say) must not pass unnoticed.
+    if (!aiMap.init(aiMapDirectory, highDetail)) {
+      const std::string message = std::string("Cannot write the AI height map in ") + aiMapDirectory;
+      ASSERTMSG(false, message.c_str());
+    }
   }
 
   if (ok) {

@@ -74,8 +74,12 @@ TEST_F(StateBlocksTest, LitMaterialsShareOnlyWithTheSameColours) {
   const float ambient[3] = {0.5f, 0.5f, 0.5f}, diffuse[3] = {1, 1, 1};
   const std::uint32_t lit = materials::acquire("metal", names, 1, 1, ambient, diffuse);
   GMaterial* gm = materials::material(lit);
-  gm->Lighting = 1;
-  for (int i = 0; i < 3; ++i) gm->Ambient[i] = ambient[i], gm->Diffuse[i] = diffuse[i];
+  gm->Lighting = 1;  // both colours from the model: the material itself holds no colour
+  // The block keeps the colours its user asked for.
+  EXPECT_EQ(std::vector<float>(GetSB(lit)->Ambient, GetSB(lit)->Ambient + 3),
+            std::vector<float>(ambient, ambient + 3));
+  EXPECT_EQ(std::vector<float>(GetSB(lit)->Diffuse, GetSB(lit)->Diffuse + 3),
+            std::vector<float>(diffuse, diffuse + 3));
 
   const float otherAmbient[3] = {0.5f, 0.5f, 0.25f};
   struct Case {
@@ -85,8 +89,8 @@ TEST_F(StateBlocksTest, LitMaterialsShareOnlyWithTheSameColours) {
     float materialAmbientRed;  // -1: the ambient colour comes from the vertex
     bool same;
   } cases[] = {
-      {"same colours", ambient, diffuse, 0.5f, true},
-      {"another ambient", otherAmbient, diffuse, 0.5f, false},
+      {"same colours", ambient, diffuse, 0.0f, true},
+      {"another ambient", otherAmbient, diffuse, 0.0f, false},
       {"another ambient, ignored", otherAmbient, diffuse, -1.0f, true},
   };
   for (const Case& c : cases) {
@@ -97,11 +101,12 @@ TEST_F(StateBlocksTest, LitMaterialsShareOnlyWithTheSameColours) {
     EXPECT_EQ(h == lit, c.same);
     EXPECT_EQ(materials::material(h), gm);
     EXPECT_EQ(gm->RefCount, c.same ? before : before + 1);
+    EXPECT_EQ(GetSB(h)->Ambient[2], c.same ? ambient[2] : c.ambient[2]);
     table().Release(h);
   }
   // Unlit materials ignore the colours.
   gm->Lighting = 0;
-  gm->Ambient[0] = 0.5f;
+  gm->Ambient[0] = 0.0f;
   EXPECT_EQ(materials::acquire("metal", names, 1, 1, otherAmbient, diffuse), lit);
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -207,6 +208,20 @@ TEST_F(LandImportTest, ABuildThatRunsTheListPoolDryFailsTheRebuildAndWritesNoFil
   // With the pool back the same map builds whole.
   land::setFatalHandler([](const char* reason) { throw std::runtime_error(reason); });
   EXPECT_TRUE(tree.rebuild(path("grid64_v104").c_str(), "data\\levels\\test", false));
+}
+
+TEST_F(LandImportTest, AMissingHeightMapFolderIsReportedAndTheLandscapeStillWritten) {
+  resetWorldMgr();
+  std::remove((dir.path() + "/data/levels/test/grid64_v104.FEZ").c_str());
+  AssertCapture asserts;
+  CTree tree;
+  EXPECT_TRUE(tree.rebuild(path("grid64_v104").c_str(), "data\\levels\\nowhere", false));
+  bool reported = false;
+  for (const auto& f : asserts.failures())
+    reported = reported || f.message.find("data\\levels\\nowhere") != std::string::npos;
+  EXPECT_TRUE(reported);
+  EXPECT_TRUE(std::ifstream(dir.path() + "/data/levels/test/grid64_v104.FEZ").good());
+  EXPECT_FALSE(std::ifstream(dir.path() + "/data/levels/nowhere/heightmap.dat").good());
 }
 
 }  // namespace

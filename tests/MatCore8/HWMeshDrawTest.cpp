@@ -99,3 +99,48 @@ TEST_F(HWMeshDrawTest, CreateDisplayListGivesAnEmptyList) {
   ASSERT_NE(mesh->DispHandle, nullptr);
   EXPECT_EQ(mesh->DispHandle->Entries, 0u);
 }
+
+// A lit material that takes its colours from the model draws with the colours each model
+// asked for; the models share the compiled material but not the state block, and a second
+// model asking for the same colours shares the block.
+TEST_F(HWMeshDrawTest, ModelColoursReachTheDeviceMaterial) {
+  struct Case {
+    const char* name;
+    D3DCOLORVALUE ambient, diffuse;
+  } cases[] = {
+      {"v105_tinted", {0.25f, 0.5f, 0.75f, 1.0f}, {0.875f, 0.625f, 0.375f, 1.0f}},
+      {"v105_tinted_other", {0.125f, 0.0f, 1.0f, 1.0f}, {0.5f, 0.25f, 0.0f, 1.0f}},
+  };
+  auto rgba = [](const D3DCOLORVALUE& c) { return std::vector<float>{c.r, c.g, c.b, c.a}; };
+  std::vector<std::uint32_t> handles;
+  D3DCore.BeginScene(false, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWMeshObject* mesh = load<HWMeshObject>(c.name, 105);
+    ASSERT_NE(mesh->DispHandle, nullptr);
+    handles.push_back(mesh->DispHandle->First->MultiBlock.StateBlock[0]);
+    EXPECT_TRUE(mesh->Render(0));
+    D3DMATERIAL8 m{};
+    DXInterface.ID3DDevice->GetMaterial(&m);
+    EXPECT_EQ(rgba(m.Diffuse), rgba(c.diffuse));
+    EXPECT_EQ(rgba(m.Ambient), rgba(c.ambient));
+    DWORD source = 0;
+    DXInterface.ID3DDevice->GetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, &source);
+    EXPECT_EQ(source, static_cast<DWORD>(D3DMCS_MATERIAL));
+    DXInterface.ID3DDevice->GetRenderState(D3DRS_AMBIENTMATERIALSOURCE, &source);
+    EXPECT_EQ(source, static_cast<DWORD>(D3DMCS_MATERIAL));
+  }
+  D3DCore.EndScene(true);
+  ASSERT_EQ(handles.size(), 2u);
+  EXPECT_NE(handles[0], handles[1]);
+  EXPECT_EQ(GetSB(handles[0])->GMaterial, GetSB(handles[1])->GMaterial);
+
+  const std::uint32_t refs = GetSB(handles[0])->RefCount;
+  TextureNames none;
+  std::uint32_t again = NO_STATEBLOCK_HANDLE;
+  const float ambient[3] = {0.25f, 0.5f, 0.75f}, diffuse[3] = {0.875f, 0.625f, 0.375f};
+  ASSERT_TRUE(D3DCore.StateBlocks.Acquire(GetSB(handles[0])->GMaterial->Name, none, ambient, diffuse, &again));
+  EXPECT_EQ(again, handles[0]);
+  EXPECT_EQ(GetSB(again)->RefCount, refs + 1);
+  D3DCore.StateBlocks.Release(again);
+}

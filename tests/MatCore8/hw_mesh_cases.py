@@ -168,6 +168,12 @@ def good_cases():
 
     generic_case("v105_sorted", 105, "sorted", red, [0, 1, 2])
     generic_case("v105_lit", 105, "lit", red, [2, 1, 0])
+    # The lit material under model colours: two models asking for other colours.
+    for case, ambient, diffuse in (("v105_tinted", (0.25, 0.5, 0.75), (0.875, 0.625, 0.375)),
+                                   ("v105_tinted_other", (0.125, 0.0, 1.0), (0.5, 0.25, 0.0))):
+        prim = Primitive(TRIANGLE_LIST, generic_vertices(red), [2, 1, 0], len(red))
+        write(case + ".blk", mesh_block(105, [Material("lit.mtl", [prim], uv_sets=8, ambient=ambient,
+                                                       diffuse=diffuse)]))
 
     # Two materials: one vertex list each, in order.
     a = generic_grid(3, 10)
