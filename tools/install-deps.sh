@@ -20,6 +20,10 @@ packages+=(libsdl2-dev xvfb xauth)
 # tests, and its stripifier is the benchmark's anchor.
 packages+=(libmeshoptimizer-dev)
 
+# Independent references for the collision shapes: FCL (sphere pairs, and the narrow-phase
+# benchmark's anchor) and CGAL (ray-triangle tests).
+packages+=(libfcl-dev libcgal-dev)
+
 # Direct3D 8 constants are checked against mingw-w64's d3d8types.h (read by a test script only).
 packages+=(mingw-w64-common)
 missing=()

@@ -70,18 +70,14 @@ void D3DCore::SaveRenderStates() {
   std::memcpy(SavedStageStates, StageStateCache, sizeof SavedStageStates);
 }
 
-namespace {
-
 // After the states are back, nothing bound is assumed any more.
-void forgetBindings(class D3DCore& core) {
-  core.LastPassStates = nullptr;
-  if (core.CurrentDevice) core.ActiveStages = core.CurrentDevice->MaxTextureBlendStages;
-  for (auto& stream : core.CurrentStreams) stream = nullptr;
-  core.CurrentVertexShader = 0;
-  core.CurrentPixelShader = 0;
+void D3DCore::forgetBindings() {
+  LastPassStates = nullptr;
+  if (CurrentDevice) ActiveStages = CurrentDevice->MaxTextureBlendStages;
+  for (auto& stream : CurrentStreams) stream = nullptr;
+  CurrentVertexShader = 0;
+  CurrentPixelShader = 0;
 }
-
-}  // namespace
 
 void D3DCore::RestoreRenderStates() { ReapplyForcedStates(false); }
 
@@ -107,5 +103,5 @@ void D3DCore::ReapplyForcedStates(bool force) {
       else
         SetTextureStageState(stage, state, SavedStageStates[stage][type]);
     }
-  forgetBindings(*this);
+  forgetBindings();
 }

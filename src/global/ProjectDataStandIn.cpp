@@ -114,3 +114,7 @@ void CGlobal::shutdownPreD3D() {
 void CGlobal::setCurrentLevelPath(const char* path) {
   std::snprintf(m_currentLevelPath, sizeof m_currentLevelPath, "%s", path ? path : "");
 }
+
+void CGlobal::setCurrentMission(const char* mission) {
+  std::snprintf(currentmission, sizeof currentmission, "%s", mission ? mission : "");
+}
