@@ -287,9 +287,6 @@ class D3DCore {
   void ApplyStageAnimation(GMaterial* GM, std::uint32_t Stage);
   void SetMaterialColours(StateBlock* SB);
   void SetWorldTransform(float az, float ay, float x, float y, float z, float scale);
-  // Forgets the bound streams, shaders and last pass, so the next wrapper draw binds them
-  // again; for code that drew on the device directly.
-  void forgetBindings();
   // The camera from Euler angles (X, then Y negated, then Z; or Z, Y, X) and a position.
   void SetCameraEuler(float a1, float a2, float a3, float x, float y, float z);
   void SetCameraEulerZYX(float a1, float a2, float a3, float x, float y, float z);

@@ -2,6 +2,7 @@
 // holds is never sent again. Forced states are remembered so that they can be put back
 // after a device reset.
 #include "D3DCore8/D3DCore.h"
+#include "D3DCore8/Bindings.h"
 
 #include "utility/Assert.h"
 
@@ -71,12 +72,12 @@ void D3DCore::SaveRenderStates() {
 }
 
 // After the states are back, nothing bound is assumed any more.
-void D3DCore::forgetBindings() {
-  LastPassStates = nullptr;
-  if (CurrentDevice) ActiveStages = CurrentDevice->MaxTextureBlendStages;
-  for (auto& stream : CurrentStreams) stream = nullptr;
-  CurrentVertexShader = 0;
-  CurrentPixelShader = 0;
+void forgetBindings(class D3DCore& core) {
+  core.LastPassStates = nullptr;
+  if (core.CurrentDevice) core.ActiveStages = core.CurrentDevice->MaxTextureBlendStages;
+  for (auto& stream : core.CurrentStreams) stream = nullptr;
+  core.CurrentVertexShader = 0;
+  core.CurrentPixelShader = 0;
 }
 
 void D3DCore::RestoreRenderStates() { ReapplyForcedStates(false); }
@@ -103,5 +104,5 @@ void D3DCore::ReapplyForcedStates(bool force) {
       else
         SetTextureStageState(stage, state, SavedStageStates[stage][type]);
     }
-  forgetBindings();
+  forgetBindings(*this);
 }

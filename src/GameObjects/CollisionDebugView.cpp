@@ -1,6 +1,7 @@
 // Debug models and lines of the collision debug display.
 #include "GameObjects/CollisionDebugView.h"
 
+#include "D3DCore8/Bindings.h"
 #include "D3DCore8/D3DCore.h"
 #include "GameManagement/GameObjectManager.h"
 #include "R3Adudez/ModelInst.h"
@@ -80,6 +81,6 @@ void renderDebugLine(const Vector3& start, const Vector3& direction, int colourI
   makeDebugLine(start, direction, colourIndex, line);
   device->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(TDebugLineVertex));
   // The device was used behind the wrapper's back: its bindings are no longer known.
-  D3DCore.forgetBindings();
+  forgetBindings(D3DCore);
   D3DCore.GlobalAlphaEnabled = 1;
 }

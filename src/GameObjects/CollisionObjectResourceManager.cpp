@@ -180,13 +180,14 @@ CCollisionObjectResourceManager::~CCollisionObjectResourceManager() {
 void CCollisionObjectResourceManager::deleteSlot(std::uint32_t index) {
   CCollisionObject* object = m_slots[index];
   m_slots[index] = nullptr;
+  if (index < m_lowestFree) m_lowestFree = index;
   delete object;
 }
 
-std::uint32_t CCollisionObjectResourceManager::firstFreeSlot() const {
-  for (std::uint32_t i = 0; i < s_maxSlots; ++i)
-    if (!m_slots[i]) return i;
-  return s_maxSlots;
+// The lowest free slot; a level fills thousands in a row, so the search does not start at 0.
+std::uint32_t CCollisionObjectResourceManager::firstFreeSlot() {
+  while (m_lowestFree < s_maxSlots && m_slots[m_lowestFree]) ++m_lowestFree;
+  return m_lowestFree;
 }
 
 bool CCollisionObjectResourceManager::instantiateResource(std::uint32_t typeId, std::uint32_t* outHandle,

@@ -78,7 +78,7 @@ class CCollisionObjectResourceManager : public CResourceManager {
  private:
   void readLimits();
   void writeLimits();
-  std::uint32_t firstFreeSlot() const;
+  std::uint32_t firstFreeSlot();
   void deleteSlot(std::uint32_t index);
 
   CGameMemoryManager* m_objects = nullptr;
@@ -86,6 +86,8 @@ class CCollisionObjectResourceManager : public CResourceManager {
   CGameMemoryManager* m_hierarchies = nullptr;
   CCollisionObject** m_slots = nullptr;
   CCollisionPoint* m_point = nullptr;
+  // No slot below this one is free: the search for the lowest free slot starts here.
+  std::uint32_t m_lowestFree = 0;
   bool m_writeLimits = false;
   char m_limitsPath[512] = {};
 

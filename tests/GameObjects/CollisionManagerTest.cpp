@@ -2,7 +2,6 @@
 // intersection records' lifetime.
 #include "CollisionFixture.h"
 #include "support/AssertCapture.h"
-#include "utility/blockFile.h"
 #include "utility/intersection.h"
 
 #include <cstdio>
@@ -29,12 +28,6 @@ std::string readLimitsWithPython(const std::string& path) {
   (void)path;
   return "";
 #endif
-}
-
-void writeLimitsBlock(const std::string& path, std::initializer_list<std::pair<const char*, int>> values) {
-  CBlock block;
-  for (auto& [key, value] : values) block.addInt(key, value);
-  ASSERT_TRUE(writeBlockToFile(path.c_str(), &block, true));
 }
 
 }  // namespace

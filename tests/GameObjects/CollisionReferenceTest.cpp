@@ -200,3 +200,75 @@ TEST_F(CollisionTest, RaysAndSegmentsAgainstTrianglesAgreeWithCGAL) {
   EXPECT_GT(compared, 1000);
   EXPECT_GT(hits, 50);
 }
+
+// Slots 28-31 against numpy samples of the true extents: containment must agree exactly
+// (outside a band at the edges); a sampled overlap must be reported (the shapes' own test
+// may also answer true near corners, where it goes by the bounding square).
+TEST_F(CollisionTest, FilingQueriesAgreeWithSampledExtents) {
+#if !defined(QUARNEL_NUMPY_PYTHON) || !defined(QUARNEL_EXTENT_ORACLE)
+  GTEST_SKIP() << "Python with numpy not found";
+#else
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<float> place(-20.0f, 20.0f), size(0.5f, 10.0f), margin(0.0f, 3.0f),
+      span(2.0f, 40.0f), length(1.0f, 30.0f);
+  struct Row {
+    bool inside, overlaps, inBand;
+  };
+  std::vector<Row> rows;
+  std::ofstream out(dir.path() + "/extents.txt");
+  out.precision(9);
+  for (int i = 0; i < 600; ++i) {
+    nextFrame();
+    const float x0 = place(rng), y0 = place(rng);
+    const float x1 = x0 + span(rng), y1 = y0 + span(rng), m = margin(rng);
+    Row row{};
+    if (i % 2 == 0) {
+      Vector3 c(place(rng), place(rng), place(rng));
+      const float r = size(rng);
+      CCollisionSphere* s = sphere(&c, r);
+      row.inside = s->isInsideRect(x0, y0, x1, y1, m);
+      row.overlaps = s->overlapsRect(x0, y0, x1, y1, m);
+      const Vector3 lo(x0, y0, 0), hi(x1, y1, 0);
+      EXPECT_EQ(s->isInsideRectCorners(&lo, &hi, m), row.inside);
+      const float gaps[] = {c.x - r - (x0 + m), c.y - r - (y0 + m), (x1 - m) - (c.x + r), (y1 - m) - (c.y + r),
+                            c.x + r - (x0 - m), c.y + r - (y0 - m), (x1 + m) - (c.x - r), (y1 + m) - (c.y - r)};
+      for (float g : gaps) row.inBand |= std::fabs(g) < 1e-2f;
+      out << "sphere " << c.x << ' ' << c.y << ' ' << c.z << ' ' << r;
+      manager->releaseResource(s->getResourceHandle());
+    } else {
+      Vector3 start(place(rng), place(rng), place(rng)), dir = randomUnit(rng);
+      const float len = length(rng);
+      CCollisionRay* ray = finiteRay(&start, &dir, len);
+      row.inside = ray->isInsideRect(x0, y0, x1, y1, m);
+      row.overlaps = ray->overlapsRect(x0, y0, x1, y1, m);
+      const Vector3 end = start + dir * len;
+      for (const Vector3& p : {start, end})
+        for (float g : {p.x - x0, p.y - y0, x1 - p.x, y1 - p.y}) row.inBand |= std::fabs(g) < 1e-2f;
+      out << "ray " << start.x << ' ' << start.y << ' ' << start.z << ' ' << dir.x << ' ' << dir.y << ' ' << dir.z
+          << ' ' << len;
+      manager->releaseResource(ray->getResourceHandle());
+    }
+    out << ' ' << x0 << ' ' << y0 << ' ' << x1 << ' ' << y1 << ' ' << m << '\n';
+    rows.push_back(row);
+  }
+  out.close();
+  const std::string command = std::string(QUARNEL_NUMPY_PYTHON) + " " + QUARNEL_EXTENT_ORACLE + " " + dir.path() +
+                              "/extents.txt > " + dir.path() + "/sampled.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(dir.path() + "/sampled.txt");
+  int compared = 0, inside = 0, overlaps = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    int sampledInside = 0, sampledOverlap = 0;
+    ASSERT_TRUE(in >> sampledInside >> sampledOverlap);
+    if (rows[i].inBand) continue;
+    ++compared;
+    EXPECT_EQ(rows[i].inside, sampledInside != 0) << "row " << i;
+    if (sampledOverlap) EXPECT_TRUE(rows[i].overlaps) << "row " << i;
+    inside += sampledInside;
+    overlaps += sampledOverlap;
+  }
+  EXPECT_GT(compared, 550);
+  EXPECT_GT(inside, 30);
+  EXPECT_GT(overlaps, 100);
+#endif
+}
