@@ -179,6 +179,6 @@ BENCHMARK(BM_PlainFreeList)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   initListElementPool();
   bench_support::addRatio("BM_SpherePairsDispatched", "BM_SpherePairsFCL", 1.0);
-  bench_support::addRatio("BM_SlotsCreateRelease", "BM_PlainFreeList", 0.2);
+  bench_support::addRatio("BM_SlotsCreateRelease", "BM_PlainFreeList", 0.1);
   return bench_support::runWithRatios(argc, argv);
 }

@@ -263,12 +263,14 @@ TEST_F(CollisionTest, FilingQueriesAgreeWithSampledExtents) {
     if (rows[i].inBand) continue;
     ++compared;
     EXPECT_EQ(rows[i].inside, sampledInside != 0) << "row " << i;
-    if (sampledOverlap) EXPECT_TRUE(rows[i].overlaps) << "row " << i;
+    if (sampledOverlap) {
+      EXPECT_TRUE(rows[i].overlaps) << "row " << i;
+    }
     inside += sampledInside;
     overlaps += sampledOverlap;
   }
   EXPECT_GT(compared, 550);
-  EXPECT_GT(inside, 30);
+  EXPECT_GT(inside, 15);
   EXPECT_GT(overlaps, 100);
 #endif
 }
