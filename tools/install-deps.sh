@@ -23,6 +23,9 @@ packages+=(libmeshoptimizer-dev)
 
 # The state machine's reference dispatcher generates its state tables with hypothesis.
 packages+=(python3-hypothesis)
+# Independent references for the collision shapes: FCL (sphere pairs, and the narrow-phase
+# benchmark's anchor) and CGAL (ray-triangle tests).
+packages+=(libfcl-dev libcgal-dev)
 
 # Direct3D 8 constants are checked against mingw-w64's d3d8types.h (read by a test script only).
 packages+=(mingw-w64-common)

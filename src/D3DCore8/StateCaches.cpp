@@ -2,6 +2,7 @@
 // holds is never sent again. Forced states are remembered so that they can be put back
 // after a device reset.
 #include "D3DCore8/D3DCore.h"
+#include "D3DCore8/Bindings.h"
 
 #include "utility/Assert.h"
 
@@ -70,8 +71,6 @@ void D3DCore::SaveRenderStates() {
   std::memcpy(SavedStageStates, StageStateCache, sizeof SavedStageStates);
 }
 
-namespace {
-
 // After the states are back, nothing bound is assumed any more.
 void forgetBindings(class D3DCore& core) {
   core.LastPassStates = nullptr;
@@ -80,8 +79,6 @@ void forgetBindings(class D3DCore& core) {
   core.CurrentVertexShader = 0;
   core.CurrentPixelShader = 0;
 }
-
-}  // namespace
 
 void D3DCore::RestoreRenderStates() { ReapplyForcedStates(false); }
 

@@ -120,7 +120,7 @@ bool CTree::insideLeafBox(CGameObject* object, std::uint16_t leaf, float height)
   const Vector3 lo(l.x * L, l.y * L, 0.0f);
   const Vector3 hi((l.x + l.size) * L, (l.y + l.size) * L, 0.0f);
   CCollisionObject* shape = object->d_pCollisionObject;
-  return shape && shape->isInsideBox(&lo, &hi, height);
+  return shape && shape->isInsideRectCorners(&lo, &hi, height);
 }
 
 // --- static objects ---
@@ -132,7 +132,8 @@ bool CTree::leafTakesStatic(CGameObjectManager* manager, CGameObject* object, st
   CLeaf& leaf = d_pLeaves[nodeToTry];
   const float L = d_tileLength;
   CCollisionObject* shape = object->d_pCollisionObject;
-  if (!shape || !shape->isInsideRect(leaf.x * L, leaf.y * L, (leaf.x + leaf.size) * L, (leaf.y + leaf.size) * L))
+  if (!shape ||
+      !shape->isInsideRect(leaf.x * L, leaf.y * L, (leaf.x + leaf.size) * L, (leaf.y + leaf.size) * L, 0.0f))
     return false;
   for (std::uint16_t child : leaf.childLeafIdxs) {
     if (child != 0 && leafTakesStatic(manager, object, child, taker)) return true;

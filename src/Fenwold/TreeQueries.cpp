@@ -104,7 +104,7 @@ bool CTree::collectObjectsTouching(CCollisionObject* query, float margin, LList*
     const CLeaf& l = d_pLeaves[currentNode];
     const Vector3 lo(l.x * L, l.y * L, 0.0f);
     const Vector3 hi((l.x + l.size) * L, (l.y + l.size) * L, 0.0f);
-    return query->isInsideBox(&lo, &hi, margin);
+    return query->isInsideRectCorners(&lo, &hi, margin);
   };
   if (!takes(0)) return false;
   std::uint16_t start = 0;
@@ -127,7 +127,7 @@ bool CTree::collectObjectsTouching(CCollisionObject* query, float margin, LList*
       auto* object = static_cast<CGameObject*>(e->pData);
       if (!object || isCamera(object->GetType()) || !object->d_pCollisionObject) continue;
       Vector3 point, normal;
-      if (query->collide(object->d_pCollisionObject, &point, &normal, nullptr)) {
+      if (query->intersect(object->d_pCollisionObject, &point, &normal, nullptr)) {
         out->pCurrent = out->pTail;
         out->insertAfterCurrent(object);
       }

@@ -8,12 +8,20 @@
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameObjectBase.h"
 #include "utility/Assert.h"
+#include "utility/intersection.h"
 
 namespace {
 constexpr std::uint16_t NO_LEAF = 0xFFFF;
-constexpr float SQUARE_TEST_HEIGHT = 120.0f;
+constexpr float RECT_TEST_MARGIN = 120.0f;
 
 bool collidable(const CGameObject* o) { return o->d_enabled && o->d_collisionFlags.d_collidable; }
+
+// A handler may leave its pair behind; a later test that meets a non-finite value must not
+// crush objects of an earlier, unrelated contact (or deleted ones).
+void contact(CGameObject* object, CGameObject* other) {
+  object->onContact(other);
+  currentContactPair = TContactPair{};
+}
 }  // namespace
 
 bool CGameObjectManager::isMoving(CGameObject* object) {
@@ -27,7 +35,7 @@ void CGameObjectManager::testAgainstList(LList* list, CGameObject* x, bool xMovi
     auto* current = static_cast<CGameObject*>(e->pData);
     ASSERT(current);
     if (!current || !collidable(current)) continue;
-    if (xMoving || isMoving(current)) current->onContact(x);
+    if (xMoving || isMoving(current)) contact(current, x);
   }
 }
 
@@ -49,8 +57,8 @@ void CGameObjectManager::testAgainstTree(CTreeInterface* theTree, CGameObject* x
         CLeaf* k = theTree->getLeaf(child);
         if (!k || k->staticCount == 0) continue;
         CCollisionObject* shape = x->d_pCollisionObject;
-        if (!shape || !shape->overlapsSquare(k->x * L, k->y * L, (k->x + k->size) * L, (k->y + k->size) * L,
-                                             SQUARE_TEST_HEIGHT))
+        if (!shape || !shape->overlapsRect(k->x * L, k->y * L, (k->x + k->size) * L, (k->y + k->size) * L,
+                                           RECT_TEST_MARGIN))
           continue;
         if (k->staticGameObjIdx) testAgainstList(&getStaticList(k->staticGameObjIdx), x, xMoving);
         self(self, k);
@@ -84,7 +92,7 @@ void CGameObjectManager::runCollisionPairs(CTreeInterface* theTree) {
       testAgainstTree(theTree, x, xMoving);
       for (LListElement* f = e->next; f; f = f->next) {
         auto* y = static_cast<CGameObject*>(f->pData);
-        if (y && collidable(y) && (xMoving || isMoving(y))) x->onContact(y);
+        if (y && collidable(y) && (xMoving || isMoving(y))) contact(x, y);
       }
     }
   }

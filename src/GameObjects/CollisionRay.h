@@ -1,15 +1,18 @@
 #pragma once
 // CCollisionRay: the collision shape of a line segment, from *position to
 // *position + length * *direction. Both vectors belong to the object that uses the
-// ray and either may be null while the ray is not in use. The small operations are
-// defined here; the tests against other shapes live with the collision shapes.
+// ray (weapon elements change the length between tests) and either may be null while
+// the ray is not in use. Rays do not move: swept tests report time 0.
 #include "GameObjects/CollisionObject.h"
 #include "utility/Assert.h"
 
-class CCollisionRay : public CCollisionObject {
+class CCollisionRay : public CCollisionInert {
  public:
   CCollisionRay() = default;
-  CCollisionRay(Vector3* start, Vector3* dir, float len) : position(start), direction(dir), length(len) {}
+  CCollisionRay(Vector3* start, Vector3* dir, float len) : CCollisionInert(start), direction(dir), length(len) {}
+
+  static void* operator new(std::size_t size) noexcept;
+  static void operator delete(void* block, std::size_t size) noexcept;
 
   const char* getTypeName() const override { return "CollisionFiniteRay"; }
   std::uint32_t getType() override { return COLLISION_FINITE_RAY; }
@@ -21,12 +24,7 @@ class CCollisionRay : public CCollisionObject {
       ASSERT(isValidFloat(direction->x) && isValidFloat(direction->y) && isValidFloat(direction->z));
   }
 
-  // The roles of the two shapes change, so the other shape receives its own motion first.
-  bool collideSwept(CCollisionObject* other, const Vector3* a, const Vector3* b, Vector3* c, Vector3* d, float* e,
-                    LList* f) override {
-    return other->collideSweptFiniteRay(this, b, a, c, d, e, f);
-  }
-
+  // The midpoint, and the start: the landscape files a ray by the middle of its reach.
   bool getCentre(Vector3* out) override {
     *out = *position + *direction * (length * 0.5f);
     return true;
@@ -39,10 +37,6 @@ class CCollisionRay : public CCollisionObject {
     *out = length * 0.5f;
     return true;
   }
-  Vector3* getVector(Vector3* out) override {
-    *out = Vector3(0.0f, 0.0f, 0.0f);
-    return out;
-  }
   // Both ends are the direction's projection; where the segment lies is not taken into account.
   float* projectOntoAxis(const Vector3* axis, float* outInterval) override {
     const float along = direction->dot(*axis);
@@ -51,14 +45,34 @@ class CCollisionRay : public CCollisionObject {
     return outInterval;
   }
 
-  // Tests against the other shapes (collision stand-in).
-  bool collide(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) override;
-  bool collideSphere(CCollisionSphere* sphere, Vector3* point, Vector3* normal, LList* list) override;
-  bool isInsideRect(float x0, float y0, float x1, float y1) override;
-  bool isInsideBox(const Vector3* min, const Vector3* max, float height) override;
-  bool overlapsSquare(float x0, float y0, float x1, float y1, float height) override;
+  bool intersectSphere(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) override;
+  bool intersectCylinder(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) override;
+  bool intersectPoly(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) override;
+  bool intersectConvexHull(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) override;
+  bool intersectHierarchy(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) override;
+  bool intersectSimpleHierarchy(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) override;
 
-  Vector3* position = nullptr;
+#define QUARNEL_SWEPT(name)                                                                                 \
+  bool name(CCollisionObject* other, const Vector3* thisMotion, const Vector3* otherMotion, Vector3* point, \
+            Vector3* normal, float* time, LList* list) override
+  QUARNEL_SWEPT(intersectTemporalSphere);
+  QUARNEL_SWEPT(intersectTemporalCylinder);
+  QUARNEL_SWEPT(intersectTemporalConvexHull);
+  QUARNEL_SWEPT(intersectTemporalHierarchy);
+  QUARNEL_SWEPT(intersectTemporalSimpleHierarchy);
+  QUARNEL_SWEPT(intersectTemporalWater);
+#undef QUARNEL_SWEPT
+
+  bool isInsideBox(const Vector3* min, const Vector3* max) override;
+  // The margin plays no part for a ray.
+  bool isInsideRect(float minX, float minY, float maxX, float maxY, float margin) override;
+  bool isInsideRectCorners(const Vector3* min, const Vector3* max, float margin) override;
+  bool overlapsRect(float minX, float minY, float maxX, float maxY, float margin) override;
+  void renderDebug() override;
+
   Vector3* direction = nullptr;
   float length = 0.0f;
+
+ private:
+  Vector3 end() const { return *position + *direction * length; }
 };

@@ -5,6 +5,8 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/Clump.h"
 #include "GameObjects/ClumpManager.h"
+#include "GameObjects/CollisionSimpleShapes.h"
+#include "GameObjects/CollisionSphere.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelClump.h"
@@ -356,10 +358,13 @@ CGameClump::~CGameClump() {
   d_pTreeElements = nullptr;
   if (d_pCollisionObject) {
     const std::uint32_t type = d_pCollisionObject->getType();
-    if (type == CCollisionObject::COLLISION_HIERARCHY) {
-      delete d_pCollisionObject;
-    } else if (type == CCollisionObject::COLLISION_POINT) {
-      if (theObjectManager) theObjectManager->releaseResource(d_pCollisionObject->getResourceHandle());
+    const std::uint32_t handle = d_pCollisionObject->getResourceHandle();
+    if (type == CCollisionObject::COLLISION_HIERARCHY || type == CCollisionObject::COLLISION_POINT) {
+      // Both live in the collision manager's slots; a hierarchy made without one is ours.
+      if (handle && theObjectManager)
+        theObjectManager->releaseResource(handle);
+      else if (!handle && type == CCollisionObject::COLLISION_HIERARCHY)
+        delete d_pCollisionObject;
     } else {
       assertFailedMsg("Unexpected clump collision object type", "0", __FILE__, __LINE__);
     }

@@ -58,7 +58,7 @@ void CGameClump::onContact(CGameObject* other) {
   if (!other || passesThrough(other->GetType())) return;
   if (!d_pCollisionObject || !other->d_pCollisionObject) return;
   Vector3 point, normal;
-  if (!d_pCollisionObject->collide(other->d_pCollisionObject, &point, &normal, nullptr)) return;
+  if (!d_pCollisionObject->intersect(other->d_pCollisionObject, &point, &normal, nullptr)) return;
   if (dispatchHit(other, point, normal)) other->onCollision(this, point, normal, nullptr);
 }
 

@@ -3,6 +3,8 @@
 
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/Resource.h"
+#include "GameObjects/CollisionObjectResourceManager.h"
+#include "GameObjects/CollisionSphere.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelInst.h"
 #include "utility/Assert.h"
@@ -120,11 +122,6 @@ bool CStandInResourceManager::detach(std::uint32_t resourceHandle, const CResour
   return true;
 }
 
-CCollisionObjectResourceManager::CCollisionObjectResourceManager() {
-  addKind("CollisionSphere", CCollisionObject::COLLISION_SPHERE, CCollisionSphere::factory);
-  addKind("CollisionPoint", CCollisionObject::COLLISION_POINT, CCollisionPoint::factory);
-}
-
 std::uint32_t CStandInResourceManager::getNumLive() const {
   return static_cast<std::uint32_t>(std::count_if(m_slots.begin(), m_slots.end(), [](CResource* r) { return r; }));
 }
@@ -134,14 +131,6 @@ std::uint32_t CStandInResourceManager::getNumLive() const {
 
 namespace {
 
-bool insideRect(const Vector3& c, float r, float x0, float y0, float x1, float y1) {
-  return c.x - r >= x0 && c.x + r <= x1 && c.y - r >= y0 && c.y + r <= y1;
-}
-
-bool overlapsRect(const Vector3& c, float r, float x0, float y0, float x1, float y1) {
-  return c.x + r >= x0 && c.x - r <= x1 && c.y + r >= y0 && c.y - r <= y1;
-}
-
 float* projectSphere(const Vector3& c, float r, const Vector3* axis, float* out) {
   const float along = c.dot(*axis);
   out[0] = along - r;
@@ -149,156 +138,7 @@ float* projectSphere(const Vector3& c, float r, const Vector3* axis, float* out)
   return out;
 }
 
-// Sphere (c, r) against the segment start + t * dir, t in [0, length].
-bool segmentTouchesSphere(const Vector3& start, const Vector3& dir, float length, const Vector3& c, float r,
-                          Vector3* point, Vector3* normal) {
-  float t = (c - start).dot(dir);
-  t = std::clamp(t, 0.0f, length);
-  const Vector3 closest = start + dir * t;
-  const Vector3 away = closest - c;
-  if (away.lengthSquared() > r * r) return false;
-  if (point) *point = closest;
-  if (normal) {
-    Vector3 n = away.lengthSquared() > 0.0f ? away : -dir;
-    n.normalise();
-    *normal = n;
-  }
-  return true;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Sphere.
-
-void CCollisionSphere::validate() {
-  if (position) ASSERT(isValidFloat(position->x) && isValidFloat(position->y) && isValidFloat(position->z));
-}
-
-bool CCollisionSphere::collide(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
-  return other->collideSphere(this, point, normal, nullptr);
-}
-
-bool CCollisionSphere::collideSphere(CCollisionSphere* other, Vector3* point, Vector3* normal, LList*) {
-  const Vector3 d = *position - *other->position;
-  const float reach = radius + other->radius;
-  if (d.lengthSquared() > reach * reach) return false;
-  Vector3 n = d.lengthSquared() > 0.0f ? d : Vector3(0.0f, 0.0f, 1.0f);
-  n.normalise();
-  if (normal) *normal = n;
-  if (point) *point = *other->position + n * other->radius;
-  return true;
-}
-
-bool CCollisionSphere::collideFiniteRay(CCollisionRay* ray, Vector3* point, Vector3* normal, LList*) {
-  if (!ray->position || !ray->direction) return false;
-  return segmentTouchesSphere(*ray->position, *ray->direction, ray->length, *position, radius, point, normal);
-}
-
-bool CCollisionSphere::collideSwept(CCollisionObject* other, const Vector3* a, const Vector3* b, Vector3* c,
-                                    Vector3* d, float* e, LList* f) {
-  return other->collideSweptSphere(this, b, a, c, d, e, f);
-}
-
-bool CCollisionSphere::collideSweptFiniteRay(CCollisionRay* ray, const Vector3* a, const Vector3* b, Vector3* c,
-                                             Vector3* d, float* e, LList* f) {
-  lastSweptRay = TSweptCall{ray, a, b, c, d, e, f};
-  return false;
-}
-
-bool CCollisionSphere::getCentre(Vector3* out) {
-  *out = *position;
-  return true;
-}
-bool CCollisionSphere::getPosition(Vector3* out) {
-  *out = *position;
-  return true;
-}
-bool CCollisionSphere::getBoundingRadius(float* out) {
-  *out = radius;
-  return true;
-}
-bool CCollisionSphere::isInsideRect(float x0, float y0, float x1, float y1) {
-  return insideRect(*position, radius, x0, y0, x1, y1);
-}
-bool CCollisionSphere::isInsideBox(const Vector3* min, const Vector3* max, float) {
-  return insideRect(*position, radius, min->x, min->y, max->x, max->y);
-}
-bool CCollisionSphere::overlapsSquare(float x0, float y0, float x1, float y1, float) {
-  return overlapsRect(*position, radius, x0, y0, x1, y1);
-}
-Vector3* CCollisionSphere::getVector(Vector3* out) {
-  *out = Vector3(0.0f, 0.0f, 0.0f);
-  return out;
-}
-float* CCollisionSphere::projectOntoAxis(const Vector3* axis, float* outInterval) {
-  return projectSphere(*position, radius, axis, outInterval);
-}
-
-// ---------------------------------------------------------------------------
-// Point.
-
-bool CCollisionPoint::getCentre(Vector3* out) {
-  *out = position ? *position : Vector3(0.0f, 0.0f, 0.0f);
-  return true;
-}
-bool CCollisionPoint::getPosition(Vector3* out) { return getCentre(out); }
-bool CCollisionPoint::isInsideRect(float x0, float y0, float x1, float y1) {
-  return position && insideRect(*position, 0.0f, x0, y0, x1, y1);
-}
-bool CCollisionPoint::isInsideBox(const Vector3* min, const Vector3* max, float) {
-  return position && insideRect(*position, 0.0f, min->x, min->y, max->x, max->y);
-}
-bool CCollisionPoint::overlapsSquare(float x0, float y0, float x1, float y1, float) {
-  return position && overlapsRect(*position, 0.0f, x0, y0, x1, y1);
-}
-Vector3* CCollisionPoint::getVector(Vector3* out) {
-  *out = Vector3(0.0f, 0.0f, 0.0f);
-  return out;
-}
-float* CCollisionPoint::projectOntoAxis(const Vector3* axis, float* outInterval) {
-  Vector3 c;
-  getCentre(&c);
-  return projectSphere(c, 0.0f, axis, outInterval);
-}
-
-// ---------------------------------------------------------------------------
-// Finite ray: its tests against the other shapes.
-
-bool CCollisionRay::collide(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
-  return other->collideFiniteRay(this, point, normal, nullptr);
-}
-
-bool CCollisionRay::collideSphere(CCollisionSphere* sphere, Vector3* point, Vector3* normal, LList* list) {
-  return sphere->collideFiniteRay(this, point, normal, list);
-}
-
-namespace {
-void rayEnds(const CCollisionRay& ray, Vector3* lo, Vector3* hi) {
-  const Vector3 a = *ray.position;
-  const Vector3 b = a + *ray.direction * ray.length;
-  *lo = Vector3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
-  *hi = Vector3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
-}
-}  // namespace
-
-bool CCollisionRay::isInsideRect(float x0, float y0, float x1, float y1) {
-  if (!position || !direction) return false;
-  Vector3 lo, hi;
-  rayEnds(*this, &lo, &hi);
-  return lo.x >= x0 && hi.x <= x1 && lo.y >= y0 && hi.y <= y1;
-}
-
-bool CCollisionRay::isInsideBox(const Vector3* min, const Vector3* max, float) {
-  return isInsideRect(min->x, min->y, max->x, max->y);
-}
-
-bool CCollisionRay::overlapsSquare(float x0, float y0, float x1, float y1, float) {
-  if (!position || !direction) return false;
-  Vector3 lo, hi;
-  rayEnds(*this, &lo, &hi);
-  return hi.x >= x0 && lo.x <= x1 && hi.y >= y0 && lo.y <= y1;
-}
 
 // ---------------------------------------------------------------------------
 // Hierarchy.
@@ -308,7 +148,13 @@ CCollisionHierarchy::CCollisionHierarchy(CCollisionObject** objects, const std::
 }
 
 CCollisionHierarchy::~CCollisionHierarchy() {
-  for (TLeaf& leaf : m_leaves) delete leaf.shape;
+  CCollisionObjectResourceManager* manager = getResourceManager();
+  for (TLeaf& leaf : m_leaves) {
+    if (leaf.shape && leaf.shape->getResourceHandle() && manager)
+      manager->releaseResource(leaf.shape->getResourceHandle());
+    else
+      delete leaf.shape;
+  }
 }
 
 template <typename Test>
@@ -320,16 +166,16 @@ bool CCollisionHierarchy::testLeaves(Test test) {
   return !m_touched.empty();
 }
 
-bool CCollisionHierarchy::collide(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
-  return testLeaves([&](CCollisionObject* leaf) { return leaf->collide(other, point, normal, nullptr); });
+bool CCollisionHierarchy::intersect(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
+  return testLeaves([&](CCollisionObject* leaf) { return leaf->intersect(other, point, normal, nullptr); });
 }
 
-bool CCollisionHierarchy::collideSphere(CCollisionSphere* sphere, Vector3* point, Vector3* normal, LList*) {
-  return testLeaves([&](CCollisionObject* leaf) { return sphere->collide(leaf, point, normal, nullptr); });
+bool CCollisionHierarchy::intersectSphere(CCollisionObject* sphere, Vector3* point, Vector3* normal, LList*) {
+  return testLeaves([&](CCollisionObject* leaf) { return sphere->intersect(leaf, point, normal, nullptr); });
 }
 
-bool CCollisionHierarchy::collideFiniteRay(CCollisionRay* ray, Vector3* point, Vector3* normal, LList*) {
-  return testLeaves([&](CCollisionObject* leaf) { return ray->collide(leaf, point, normal, nullptr); });
+bool CCollisionHierarchy::intersectFiniteRay(CCollisionObject* ray, Vector3* point, Vector3* normal, LList*) {
+  return testLeaves([&](CCollisionObject* leaf) { return ray->intersect(leaf, point, normal, nullptr); });
 }
 
 CCollisionObject* CCollisionHierarchy::nextTouched(std::uint32_t* outId) {
@@ -374,27 +220,28 @@ bool CCollisionHierarchy::getBoundingRadius(float* out) {
   return true;
 }
 
-bool CCollisionHierarchy::isInsideRect(float x0, float y0, float x1, float y1) {
+bool CCollisionHierarchy::isInsideRect(float x0, float y0, float x1, float y1, float margin) {
   for (TLeaf& leaf : m_leaves)
-    if (!leaf.shape->isInsideRect(x0, y0, x1, y1)) return false;
+    if (!leaf.shape->isInsideRect(x0, y0, x1, y1, margin)) return false;
   return true;
 }
 
-bool CCollisionHierarchy::isInsideBox(const Vector3* min, const Vector3* max, float height) {
+bool CCollisionHierarchy::isInsideBox(const Vector3* min, const Vector3* max) {
   for (TLeaf& leaf : m_leaves)
-    if (!leaf.shape->isInsideBox(min, max, height)) return false;
+    if (!leaf.shape->isInsideBox(min, max)) return false;
   return true;
 }
 
-bool CCollisionHierarchy::overlapsSquare(float x0, float y0, float x1, float y1, float height) {
+bool CCollisionHierarchy::isInsideRectCorners(const Vector3* min, const Vector3* max, float margin) {
   for (TLeaf& leaf : m_leaves)
-    if (leaf.shape->overlapsSquare(x0, y0, x1, y1, height)) return true;
+    if (!leaf.shape->isInsideRectCorners(min, max, margin)) return false;
+  return true;
+}
+
+bool CCollisionHierarchy::overlapsRect(float x0, float y0, float x1, float y1, float margin) {
+  for (TLeaf& leaf : m_leaves)
+    if (leaf.shape->overlapsRect(x0, y0, x1, y1, margin)) return true;
   return false;
-}
-
-Vector3* CCollisionHierarchy::getVector(Vector3* out) {
-  *out = Vector3(0.0f, 0.0f, 0.0f);
-  return out;
 }
 
 float* CCollisionHierarchy::projectOntoAxis(const Vector3* axis, float* outInterval) {
@@ -411,13 +258,10 @@ CCollisionHierarchy* buildHierarchyOverObjects(CCollisionObject** objects, const
   if (outA) *outA = nullptr;
   if (outB) *outB = nullptr;
   if (outErrors) *outErrors = 0;
-  // Shapes still held by the collision manager's slots become the hierarchy's alone.
-  auto* collisionManager = theObjectManager ? dynamic_cast<CStandInResourceManager*>(
-                                                  theObjectManager->getResourceManager(0x81000000))
-                                            : nullptr;
-  for (std::uint32_t i = 0; collisionManager && i < count; ++i)
-    if (objects[i] && objects[i]->getResourceHandle()) collisionManager->detach(objects[i]->getResourceHandle(), objects[i]);
-  return new CCollisionHierarchy(objects, ids, count);
+  auto* hierarchy = new CCollisionHierarchy(objects, ids, count);
+  if (CCollisionObjectResourceManager* manager = CCollisionObject::getResourceManager())
+    manager->reserveUnusedResourceHandle(hierarchy);
+  return hierarchy;
 }
 
 void setShapeEnabled(CCollisionHierarchy::TLeaf* leaf, bool enabled) {
@@ -445,6 +289,17 @@ TModelCollisionData& modelCollisionData() {
   static TModelCollisionData s;
   return s;
 }
+
+// A sphere in a slot of the collision manager, released by the hierarchy that takes it.
+CCollisionSphere* makeCollisionSphere() {
+  CCollisionObjectResourceManager* manager = CCollisionObject::getResourceManager();
+  std::uint32_t handle = 0;
+  CResource* resource = nullptr;
+  if (!manager || !manager->instantiateResource(CCollisionObject::COLLISION_SPHERE, &handle, 1)) return nullptr;
+  if (!manager->acquireResource(handle, &resource)) return nullptr;
+  return static_cast<CCollisionSphere*>(resource);
+}
+
 }  // namespace
 
 namespace collision_standin {
@@ -459,7 +314,10 @@ bool buildCollisionHierarchy(CModelInst* instance, CCollisionObject** out, Vecto
   CModel* model = instance ? instance->GetModel() : nullptr;
   if (!model || !out || !modelCollisionData().modelsHaveIt) return false;
   const Vector3& s = instance->transform.scale;
-  auto* sphere = new CCollisionSphere(position, model->radius * std::max({s.x, s.y, s.z}));
+  auto* sphere = makeCollisionSphere();
+  if (!sphere) return false;
+  sphere->position = position;
+  sphere->radius = model->radius * std::max({s.x, s.y, s.z});
   sphere->orientation = rotation;
   CCollisionObject* leaves[1] = {sphere};
   const std::uint32_t ids[1] = {0};

@@ -5,15 +5,13 @@
 // interaction solver need:
 //   - CStandInResourceManager: a manager of one id with a fixed slot table and a list of
 //     definitions, each made by a factory; the named managers below are it with their ids;
-//   - collision sphere, point and hierarchy shapes with simple geometry;
-//   - for the tree clumps: sphere and point kinds of the collision manager, a model
-//     instance's collision hierarchy from a per-model "has collision data" switch, and a
-//     hierarchy over acquired shapes that takes them over from their manager.
+//   - for the tree clumps: a collision hierarchy over other shapes, a model instance's
+//     collision hierarchy from a per-model "has collision data" switch, and a hierarchy over
+//     acquired shapes that takes them over (the collision hierarchy's issue replaces these).
 // The real managers and shapes replace this file as a whole.
 // ===========================================================================================
 #include "GameManagement/ResourceManager.h"
 #include "GameObjects/CollisionObject.h"
-#include "GameObjects/CollisionRay.h"
 #include "GameObjects/InertGameObject.h"
 
 #include <cstdint>
@@ -90,11 +88,6 @@ class CNamedStandInManager : public CStandInResourceManager {
 class CSampleObjectResourceManager : public CNamedStandInManager<0x01000000, false> {};
 class CEffectObjectResourceManager : public CNamedStandInManager<0x05000000, true> {};
 class CBlockFileResourceManager : public CNamedStandInManager<0x07000000, false> {};
-// Added for the tree clumps: instantiates spheres (0x81000001) and points (0x8100000E).
-class CCollisionObjectResourceManager : public CNamedStandInManager<0x81000000, true> {
- public:
-  CCollisionObjectResourceManager();
-};
 class CPhysicsObjectResourceManager : public CNamedStandInManager<0x82000000, false> {};
 class CModelObjectResourceManager : public CNamedStandInManager<0x83000000, false> {};
 class CScriptObjectResourceManager : public CNamedStandInManager<0x84000000, false> {};
@@ -102,99 +95,28 @@ class CScriptObjectResourceManager : public CNamedStandInManager<0x84000000, fal
 // ---------------------------------------------------------------------------
 // Collision shapes.
 
-class CCollisionSphere : public CCollisionObject {
- public:
-  CCollisionSphere() = default;
-  CCollisionSphere(Vector3* pos, float r) : position(pos), radius(r) {}
-
-  const char* getTypeName() const override { return "CollisionSphere"; }
-  std::uint32_t getType() override { return COLLISION_SPHERE; }
-  void validate() override;
-  bool collide(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) override;
-  bool collideSphere(CCollisionSphere* other, Vector3* point, Vector3* normal, LList* list) override;
-  bool collideFiniteRay(CCollisionRay* ray, Vector3* point, Vector3* normal, LList* list) override;
-  bool collideSwept(CCollisionObject* other, const Vector3* a, const Vector3* b, Vector3* c, Vector3* d, float* e,
-                    LList* f) override;
-  // Records the call: the stand-in has no swept geometry.
-  bool collideSweptFiniteRay(CCollisionRay* ray, const Vector3* a, const Vector3* b, Vector3* c, Vector3* d, float* e,
-                             LList* f) override;
-  bool getCentre(Vector3* out) override;
-  bool getPosition(Vector3* out) override;
-  bool getBoundingRadius(float* out) override;
-  bool isInsideRect(float x0, float y0, float x1, float y1) override;
-  bool isInsideBox(const Vector3* min, const Vector3* max, float height) override;
-  bool overlapsSquare(float x0, float y0, float x1, float y1, float height) override;
-  Vector3* getVector(Vector3* out) override;
-  float* projectOntoAxis(const Vector3* axis, float* outInterval) override;
-  static CResource* factory(std::uint32_t) { return new CCollisionSphere; }
-
-  Vector3* position = nullptr;
-  const Matrix3x3* orientation = nullptr;
-  float radius = 0.0f;
-
-  // The last swept test against a finite ray, as the sphere received it.
-  struct TSweptCall {
-    CCollisionRay* ray = nullptr;
-    const Vector3* a = nullptr;
-    const Vector3* b = nullptr;
-    Vector3* c = nullptr;
-    Vector3* d = nullptr;
-    float* e = nullptr;
-    LList* f = nullptr;
-  } lastSweptRay;
-};
-
-// A point: takes part in no test.
-class CCollisionPoint : public CCollisionObject {
- public:
-  explicit CCollisionPoint(Vector3* pos = nullptr) : position(pos) {}
-  const char* getTypeName() const override { return "CollisionPoint"; }
-  std::uint32_t getType() override { return COLLISION_POINT; }
-  void validate() override {}
-  bool collide(CCollisionObject*, Vector3*, Vector3*, LList*) override { return false; }
-  bool collideSwept(CCollisionObject*, const Vector3*, const Vector3*, Vector3*, Vector3*, float*, LList*) override {
-    return false;
-  }
-  bool getCentre(Vector3* out) override;
-  bool getPosition(Vector3* out) override;
-  bool getBoundingRadius(float* out) override {
-    *out = 0.0f;
-    return true;
-  }
-  bool isInsideRect(float x0, float y0, float x1, float y1) override;
-  bool isInsideBox(const Vector3* min, const Vector3* max, float height) override;
-  bool overlapsSquare(float x0, float y0, float x1, float y1, float height) override;
-  Vector3* getVector(Vector3* out) override;
-  float* projectOntoAxis(const Vector3* axis, float* outInterval) override;
-  static CResource* factory(std::uint32_t) { return new CCollisionPoint; }
-
-  Vector3* position = nullptr;
-};
-
 // A hierarchy whose leaves are other shapes, each with an id and an enable switch;
 // `collide` tests the enabled leaves and records the ones touched.
-class CCollisionHierarchy : public CCollisionObject {
+class CCollisionHierarchy : public CCollisionInert {
  public:
-  // Leaves are owned: deleting the hierarchy deletes them.
+  // Leaves are owned: deleting the hierarchy releases those with a collision handle through
+  // the collision manager and deletes the others.
   CCollisionHierarchy(CCollisionObject** objects, const std::uint32_t* ids, std::uint32_t count);
   ~CCollisionHierarchy() override;
 
   const char* getTypeName() const override { return "CollisionHierarchy"; }
   std::uint32_t getType() override { return COLLISION_HIERARCHY; }
   void validate() override {}
-  bool collide(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) override;
-  bool collideSphere(CCollisionSphere* sphere, Vector3* point, Vector3* normal, LList* list) override;
-  bool collideFiniteRay(CCollisionRay* ray, Vector3* point, Vector3* normal, LList* list) override;
-  bool collideSwept(CCollisionObject*, const Vector3*, const Vector3*, Vector3*, Vector3*, float*, LList*) override {
-    return false;
-  }
+  bool intersect(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) override;
+  bool intersectSphere(CCollisionObject* sphere, Vector3* point, Vector3* normal, LList* list) override;
+  bool intersectFiniteRay(CCollisionObject* ray, Vector3* point, Vector3* normal, LList* list) override;
   bool getCentre(Vector3* out) override;
   bool getPosition(Vector3* out) override { return getCentre(out); }
   bool getBoundingRadius(float* out) override;
-  bool isInsideRect(float x0, float y0, float x1, float y1) override;
-  bool isInsideBox(const Vector3* min, const Vector3* max, float height) override;
-  bool overlapsSquare(float x0, float y0, float x1, float y1, float height) override;
-  Vector3* getVector(Vector3* out) override;
+  bool isInsideBox(const Vector3* min, const Vector3* max) override;
+  bool isInsideRect(float x0, float y0, float x1, float y1, float margin) override;
+  bool isInsideRectCorners(const Vector3* min, const Vector3* max, float margin) override;
+  bool overlapsRect(float x0, float y0, float x1, float y1, float margin) override;
   float* projectOntoAxis(const Vector3* axis, float* outInterval) override;
 
   // Touched leaves of the last collide: rewind, then next until null.
@@ -220,7 +142,8 @@ class CCollisionHierarchy : public CCollisionObject {
 };
 
 // The hierarchy over a list of shapes (objects, ids, count, 10, out A, out B, out errors).
-// Shapes acquired from the collision manager pass to the hierarchy, which frees them.
+// It takes a slot of the collision manager, so the manager deletes it (and it its shapes)
+// when the level ends; its owner releases it through its handle.
 CCollisionHierarchy* buildHierarchyOverObjects(CCollisionObject** objects, const std::uint32_t* ids,
                                                std::uint32_t count, std::uint32_t leafLimit, void** outA,
                                                void** outB, std::uint32_t* outErrors);
@@ -229,8 +152,9 @@ void setShapeEnabledById(CCollisionHierarchy* hierarchy, std::uint32_t id, bool 
 void enableAllShapes(CCollisionHierarchy* hierarchy);
 
 // Added for the tree clumps: the collision shapes of one model instance from its model's
-// collision data (the stand-in makes one sphere of the model's bounding radius times the
-// largest scale, following position and rotation, inside a hierarchy of its own); false
+// collision data (the stand-in makes one sphere of the collision manager, of the model's
+// bounding radius times the largest scale, following position and rotation, inside a
+// hierarchy of its own); false
 // when the model has none. Whether models have collision data is one switch tests set.
 class CModel;
 class CModelInst;

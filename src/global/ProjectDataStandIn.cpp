@@ -133,3 +133,6 @@ void drawDebugText(const char* text, std::int32_t x, std::int32_t y) {
 }
 
 const std::vector<TDebugTextLine>& drawnDebugText() { return g_debugText; }
+void CGlobal::setCurrentMission(const char* mission) {
+  std::snprintf(currentmission, sizeof currentmission, "%s", mission ? mission : "");
+}

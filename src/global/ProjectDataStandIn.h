@@ -5,8 +5,9 @@
 // (set by tests), the landscape tree, the network switch with the server flag and a node
 // manager link, the game logic with theObjectManager, the game-info object and
 // currentPlayer with each player's view position, the effects' vertex-buffer manager, the
-// ShowCullSpheres setting, and the network start-up and shut-down calls with their
-// settings (StartUp, SessionName). Replaced as a whole by the game flow's project data.
+// ShowCullSpheres setting, the collision objects' mission, debug switches and viewer, and
+// the network start-up and shut-down calls with their settings (StartUp, SessionName).
+// Replaced as a whole by the game flow's project data.
 // ===========================================================================================
 #include "GameObjects/InertGameObject.h"
 #include "utility/vectormath.h"
@@ -120,6 +121,30 @@ class CGlobal {
   CAudioManager* getAudioManager() { return m_pAudioManager; }
   void setAudioManager(CAudioManager* audio) { m_pAudioManager = audio; }
 
+  // Added for the collision objects: the mission, whose name picks the level's collision
+  // limits file "%scollision_init_%s.txt" with the level path. Longer names are cut.
+  const char* getCurrentMission() const { return currentmission; }
+  void setCurrentMission(const char* mission);
+  char currentmission[256] = {};
+  // [Debug] ShowCollisionSpheres of the project data's ini: non-zero turns the collision
+  // debug display on, and shapes then prepare what it draws at creation.
+  int ShowCollisionSpheres = 0;
+  // The identity orientation of owners without one of their own.
+  Matrix3x3 m3Ident;
+  // Debug-key switches of the hierarchies' debug display; both on at start.
+  bool drawRootShapes = true;
+  bool drawChildShapes = true;
+  // Where debug drawing looks from: the active camera's position and view direction in the
+  // full game (else the camera rig's eye and view direction); set by tests until then.
+  void getDebugViewer(Vector3* position, Vector3* direction) const {
+    *position = m_debugViewerPosition;
+    *direction = m_debugViewerDirection;
+  }
+  void setDebugViewer(const Vector3& position, const Vector3& direction) {
+    m_debugViewerPosition = position;
+    m_debugViewerDirection = direction;
+  }
+
   // --- network (stand-in of the game flow's start-up, level load and shut-down) ---
   void setNetworkSettings(bool startUp, const char* sessionName);
   bool networkStartUp() const { return m_networkStartUp; }
@@ -148,6 +173,8 @@ class CGlobal {
   CNodeManagerLink* m_pNetworkLink = nullptr;
   bool m_showCullSpheres = false;
   CAudioManager* m_pAudioManager = nullptr;
+  Vector3 m_debugViewerPosition{0.0f, 0.0f, 0.0f};
+  Vector3 m_debugViewerDirection{1.0f, 0.0f, 0.0f};
 };
 
 // The process-wide project data, made on first use.

@@ -4,6 +4,7 @@
 #include "Fenwold/Tree.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/FollowingSphere.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectDataStandIn.h"
@@ -42,7 +43,7 @@ class SphereObject : public CInertGameObject {
   }
 
   Vector3 position;
-  CCollisionSphere sphere;
+  CFollowingSphere sphere;  // the tests move objects between filings
   bool staticObject;
   bool hasPosition = true;
   bool speedKnown = true;

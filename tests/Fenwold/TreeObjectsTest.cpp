@@ -92,7 +92,8 @@ TEST_F(TreeObjectsTest, RandomObjectsKeepTheIndexConsistentForManySteps) {
       }
       const bool filed = tree.updateDynamicObject(world.manager.get(), o.get());
       ASSERT_EQ(filed, o->d_leafIndex != 0xFFFF);
-      ASSERT_EQ(filed, o->sphere.isInsideRect(0.0f, 0.0f, 16 * L, 16 * L));
+      // Moving objects are filed by the root's square less the 120 margin.
+      ASSERT_EQ(filed, o->sphere.isInsideRect(0.0f, 0.0f, 16 * L, 16 * L, 120.0f));
     }
     if (t % 10 == 0 || t < 50) {
       checkInvariants("step");
@@ -119,11 +120,12 @@ TEST_F(TreeObjectsTest, ObjectsAreFiledByWhereTheirVolumeFits) {
   SphereObject* crossing = world.add(0x01000001, Vector3(800.0f, 300.0f, 0.0f), 10.0f, false);
   ASSERT_TRUE(tree.updateDynamicObject(m, crossing));
   EXPECT_EQ(crossing->d_leafIndex, 0);
-  // Moving into a quadrant: down to the deepest leaf (one tile, size 1).
+  // Moving into a quadrant: down to the deepest leaf whose square, less the 120 margin,
+  // still holds it (four tiles: one tile is narrower than the margin on both sides).
   crossing->position = Vector3(150.0f, 150.0f, 0.0f);
   ASSERT_TRUE(tree.updateDynamicObject(m, crossing));
-  EXPECT_EQ(tree.getLeaf(crossing->d_leafIndex)->size, 1);
-  EXPECT_EQ(tree.getLeaf(crossing->d_leafIndex)->x, 1);
+  EXPECT_EQ(tree.getLeaf(crossing->d_leafIndex)->size, 4);
+  EXPECT_EQ(tree.getLeaf(crossing->d_leafIndex)->x, 0);
   // Out of the landscape: unregistered, counts back to zero.
   crossing->position = Vector3(-500.0f, 150.0f, 0.0f);
   EXPECT_FALSE(tree.updateDynamicObject(m, crossing));

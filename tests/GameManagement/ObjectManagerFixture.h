@@ -5,6 +5,8 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/InertGameObject.h"
+#include "GameObjects/CollisionSimpleShapes.h"
+#include "GameObjects/CollisionSphere.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "ai/Events.h"
 #include "ai/WorldServicesStandIn.h"

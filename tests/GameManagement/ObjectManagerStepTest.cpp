@@ -2,10 +2,13 @@
 // filing, activation, destruction; the per-frame pass and keyed rendering.
 #include "Fenwold/TreeObjectsFixture.h"
 #include "ObjectManagerFixture.h"
+#include "utility/collision.h"
+#include "utility/intersection.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 #include <set>
@@ -77,7 +80,7 @@ class ObjectStepTest : public ObjectManagerTest {
       if (k == 0xFFFF) return false;
       const CLeaf* leaf = tree.getLeaf(k);
       if (leaf->staticCount == 0) return false;
-      if (!x->sphere.overlapsSquare(leaf->x * L, leaf->y * L, (leaf->x + leaf->size) * L, (leaf->y + leaf->size) * L,
+      if (!x->sphere.overlapsRect(leaf->x * L, leaf->y * L, (leaf->x + leaf->size) * L, (leaf->y + leaf->size) * L,
                                     120.0f))
         return false;
     }
@@ -104,7 +107,8 @@ class ObjectStepTest : public ObjectManagerTest {
 
 TEST_F(ObjectStepTest, ContactPairsEqualABruteForceListFilteredByTheRules) {
   std::mt19937 rng(42);
-  std::uniform_real_distribution<float> pos(150.0f, 1450.0f), radius(0.0f, 120.0f);
+  // Far enough from the map's edges for every ball to be filed (radius plus the 120 margin).
+  std::uniform_real_distribution<float> pos(250.0f, 1350.0f), radius(0.0f, 120.0f);
   std::uniform_int_distribution<int> kind(0, 11);
   std::vector<Ball*> balls;
   for (int i = 0; i < 300; ++i) {
@@ -166,6 +170,43 @@ TEST_F(ObjectStepTest, ASingleStepRunsOnceAndNewObjectsWaitForTheNextStep) {
   EXPECT_FALSE(manager->m_objectsStep);
   manager->update();
   EXPECT_EQ(a->updates, 2);
+}
+
+namespace {
+int g_crushes = 0;
+void countCrush(CGameObject*, CGameObject*) { ++g_crushes; }
+}  // namespace
+
+// A contact handler may leave its pair set; a later test that meets a non-finite value
+// must not crush the objects of that earlier contact.
+TEST_F(ObjectStepTest, TheContactPairIsClearedAfterEveryContact) {
+  Ball* a = newBall(Vector3(500.0f, 500.0f, 0.0f), 5.0f);
+  Ball* b = newBall(Vector3(502.0f, 500.0f, 0.0f), 5.0f);
+  a->speed = 2.0f;
+  manager->update();
+  manager->update();
+  a->contacts.clear();
+  b->contacts.clear();
+  currentContactPair = TContactPair{a, b};  // as a handler left it
+  manager->update();
+  ASSERT_FALSE(a->contacts.empty() && b->contacts.empty());
+  EXPECT_EQ(currentContactPair.first, nullptr);
+  EXPECT_EQ(currentContactPair.second, nullptr);
+  g_crushes = 0;
+  setCrushWeakerObjectHook(&countCrush);
+  const float nan = std::nanf("");
+  Vector3 point, normal;
+  float t = 0.0f;
+  const auto nonFiniteTest = [&] {
+    return intersectFiniteRaySphere(Vector3(nan, 0, 0), Vector3(1, 0, 0), Vector3(5, 0, 0), 1.0f, t, point, normal);
+  };
+  EXPECT_FALSE(nonFiniteTest());
+  EXPECT_EQ(g_crushes, 0);
+  currentContactPair = TContactPair{a, b};  // with a pair set the same test does crush
+  EXPECT_FALSE(nonFiniteTest());
+  EXPECT_EQ(g_crushes, 1);
+  currentContactPair = TContactPair{};
+  setCrushWeakerObjectHook(nullptr);
 }
 
 TEST_F(ObjectStepTest, LeavingTheLandscapeDeletesOnTheServerAndKeepsOnAClient) {

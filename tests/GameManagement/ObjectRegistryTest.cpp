@@ -23,10 +23,10 @@ TEST(ObjectRegistry, ManagersAreInitialisedInAscendingIdOrderWhateverTheRegistra
   if (!pElementMem) initListElementPool();
   auto* objectManager = new CGameObjectManager;
   // The order in which a level load registers them.
-  // Animals, herds and components: plain stand-in managers of their ids.
+  // Collision objects, animals, herds and components: plain stand-in managers of their ids.
   std::vector<CStandInResourceManager*> managers = {new CSampleObjectResourceManager,
                                                     new CPhysicsObjectResourceManager,
-                                                    new CCollisionObjectResourceManager,
+                                                    new CStandInResourceManager(0x81000000, 4, true),
                                                     new CStandInResourceManager(0x02000000, 4, false),
                                                     new CStandInResourceManager(0x03000000, 4, false),
                                                     new CModelObjectResourceManager,

@@ -1,5 +1,5 @@
-// The finite ray's own operations, and the stand-in shapes it is tested against.
-#include "GameObjects/CollisionRay.h"
+// The finite ray's own operations, and the stand-in hierarchy it is tested against.
+#include "CollisionFixture.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "support/AssertCapture.h"
 
@@ -39,7 +39,7 @@ TEST(CollisionRay, ReportsItsSegment) {
   expectVector(centre, 0.0f, 0.0f, 5.0f);
 
   Vector3 vector(9.0f, 9.0f, 9.0f);
-  EXPECT_EQ(ray.getVector(&vector), &vector);
+  EXPECT_EQ(ray.getOffset(&vector), &vector);
   expectVector(vector, 0.0f, 0.0f, 0.0f);
   // The projection is the direction's on both ends, wherever the segment lies.
   Vector3 axis(0.0f, 0.6f, 0.8f);
@@ -77,27 +77,9 @@ TEST(CollisionRay, ValidationReportsNonFiniteVectors) {
   }
 }
 
-TEST(CollisionRay, SweptTestIsTheOtherShapesTestWithTheMotionsExchanged) {
-  Vector3 start, dir(1.0f, 0.0f, 0.0f), centre(5.0f, 0.0f, 0.0f);
-  CCollisionRay ray(&start, &dir, 10.0f);
-  CCollisionSphere sphere(&centre, 1.0f);
-  Vector3 a, b, point, normal;
-  float time = 0.0f;
-  LList* list = reinterpret_cast<LList*>(&time);  // only passed along
-  ray.collideSwept(&sphere, &a, &b, &point, &normal, &time, list);
-  EXPECT_EQ(sphere.lastSweptRay.ray, &ray);
-  EXPECT_EQ(sphere.lastSweptRay.a, &b);
-  EXPECT_EQ(sphere.lastSweptRay.b, &a);
-  EXPECT_EQ(sphere.lastSweptRay.c, &point);
-  EXPECT_EQ(sphere.lastSweptRay.d, &normal);
-  EXPECT_EQ(sphere.lastSweptRay.e, &time);
-  EXPECT_EQ(sphere.lastSweptRay.f, list);
-}
-
-TEST(CollisionStandIn, HierarchiesReportTheEnabledLeavesARayTouches) {
+TEST_F(CollisionTest, StandInHierarchiesReportTheEnabledLeavesARayTouches) {
   Vector3 c1(5.0f, 0.0f, 0.0f), c2(8.0f, 0.0f, 0.0f), c3(5.0f, 9.0f, 0.0f);
-  CCollisionObject* leaves[] = {new CCollisionSphere(&c1, 1.0f), new CCollisionSphere(&c2, 1.0f),
-                                new CCollisionSphere(&c3, 1.0f)};
+  CCollisionObject* leaves[] = {sphere(&c1, 1.0f), sphere(&c2, 1.0f), sphere(&c3, 1.0f)};
   const std::uint32_t ids[] = {10, 20, 30};
   std::uint32_t errors = 7;
   CCollisionHierarchy* h = buildHierarchyOverObjects(leaves, ids, 3, 10, nullptr, nullptr, &errors);
@@ -112,15 +94,18 @@ TEST(CollisionStandIn, HierarchiesReportTheEnabledLeavesARayTouches) {
     while (h->nextTouched(&id)) out.push_back(id);
     return out;
   };
-  EXPECT_TRUE(ray.collide(h, &point, &normal, nullptr));
+  EXPECT_TRUE(ray.intersect(h, &point, &normal, nullptr));
   EXPECT_EQ(touched(), (std::vector<std::uint32_t>{10, 20}));
   setShapeEnabledById(h, 10, false);
-  EXPECT_TRUE(h->collide(&ray, &point, &normal, nullptr));
+  EXPECT_TRUE(h->intersect(&ray, &point, &normal, nullptr));
   EXPECT_EQ(touched(), (std::vector<std::uint32_t>{20}));
   setShapeEnabled(&h->leaves()[1], false);
-  EXPECT_FALSE(ray.collide(h, &point, &normal, nullptr));
+  EXPECT_FALSE(ray.intersect(h, &point, &normal, nullptr));
   enableAllShapes(h);
-  EXPECT_TRUE(ray.collide(h, &point, &normal, nullptr));
+  EXPECT_TRUE(ray.intersect(h, &point, &normal, nullptr));
   EXPECT_EQ(touched().size(), 2u);
-  delete h;
+  // The hierarchy holds a slot; releasing it gives its spheres back too.
+  EXPECT_EQ(manager->getNumCollisionSpheres(), 3u);
+  EXPECT_TRUE(manager->releaseResource(h->getResourceHandle()));
+  EXPECT_EQ(manager->getNumCollisionSpheres(), 0u);
 }

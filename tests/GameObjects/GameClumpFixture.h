@@ -7,6 +7,8 @@
 #include "ClumpFixture.h"
 
 #include "GameObjects/GameClump.h"
+#include "GameObjects/CollisionObjectResourceManager.h"
+#include "GameObjects/CollisionSphere.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "platform/crt/Crt.h"
 
@@ -62,6 +64,10 @@ class GameClumpTest : public ClumpTest {
     sample = new CSampleObjectResourceManager;
     sample->addKind("TreeClump", 3, CGameClump::factory);
     ASSERT_TRUE(objects->registerResourceManager(sample));
+    // The collision limits file of the level lives in the scratch folder.
+    getProjData()->setCurrentLevelPath((dir.path() + "/").c_str());
+    getProjData()->setCurrentMission("clumps");
+    writeCollisionLimits();
     collision = new CCollisionObjectResourceManager;
     ASSERT_TRUE(objects->registerResourceManager(collision));
     getProjData()->setTime(10000);
@@ -73,6 +79,9 @@ class GameClumpTest : public ClumpTest {
     collision_standin::reset();
     ClumpTest::TearDown();
   }
+
+  // Fixtures that need small collision pools write the level's limits file here.
+  virtual void writeCollisionLimits() {}
 
   bool writeGame() { return writeLevelFile("game"); }
 

@@ -3,6 +3,7 @@
 #include "GameClumpFixture.h"
 
 #include "R3Adudez/Model.h"
+#include "utility/blockFile.h"
 #include "utility/intersection.h"
 
 #include <cmath>
@@ -67,8 +68,13 @@ TEST_F(GameClumpLoad, OneNamedObjectPerClumpWithTheTypesTeamsHitPointsAndShapes)
     EXPECT_FLOAT_EQ(centreOf(trees, i).x, expected.x);
     EXPECT_FLOAT_EQ(centreOf(trees, i).z, expected.z);
   }
-  // The spheres now belong to the hierarchy alone.
-  EXPECT_EQ(collision->getNumLive(), 1u);  // the ghost's point
+  // The spheres stay in the collision manager's slots; the hierarchy gives them back.
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    CResource* resource = nullptr;
+    std::uint32_t handle = leaves[i].shape->getResourceHandle();
+    EXPECT_TRUE(objects->acquireResource(handle, &resource));
+    EXPECT_EQ(resource, leaves[i].shape);
+  }
 
   // The ghost: a point at the clump's centre, not collidable, no elements.
   ASSERT_NE(ghost->d_pCollisionObject, nullptr);
@@ -102,32 +108,49 @@ TEST_F(GameClumpLoad, ModelsWithCollisionDataGetTheirOwnHierarchyCentredOnTheIns
   EXPECT_FLOAT_EQ(sphere->radius, 2.0f * instanceOf(embers, 0)->GetModel()->radius);
 }
 
-TEST_F(GameClumpLoad, AClumpWhoseSphereCannotBeMadeStaysOutOfCollisionsAndTheTree) {
-  // Every model has collision data: only the object-type-2 burnables need spheres (two at
-  // once), and the ghost's point stays in the collision manager.
+// A level whose collision limits leave room for few spheres.
+class GameClumpSmallPools : public GameClumpLoad {
+ protected:
+  static constexpr std::uint32_t SPHERES = 24;
+  void writeCollisionLimits() override {
+    CBlock block;
+    block.addInt("max_collision_spheres", SPHERES);
+    ASSERT_TRUE(writeBlockToFile((dir.path() + "/collision_init_clumps.txt").c_str(), &block, true));
+  }
+};
+
+TEST_F(GameClumpSmallPools, AClumpWhoseSphereCannotBeMadeStaysOutOfCollisionsAndTheTree) {
+  // Every model has collision data: the burnables of object type 2, made last, take two
+  // spheres at once; the spheres before them are the other clumps' hierarchies.
   collision_standin::setModelsHaveCollisionData(true);
-  const auto fillTo = [&](std::uint32_t live, std::vector<std::uint32_t>* taken) {
-    while (collision->getNumLive() < live) {
-      std::uint32_t h = 0;
-      ASSERT_TRUE(objects->instantiateByTypeId(0x81000000, CCollisionObject::COLLISION_SPHERE, &h));
-      taken->push_back(h);
-    }
+  ASSERT_EQ(CCollisionObjectResourceManager::maxCollisionSpheres(), SPHERES);
+  ASSERT_TRUE(load());
+  ASSERT_GE(collision->getNumCollisionSpheres(), 2u);
+  const std::uint32_t takenBefore = collision->getNumCollisionSpheres() - 2;
+  ASSERT_LT(takenBefore + 2, SPHERES);
+  const auto clear = [&] {
+    if (CClumpManager* m = getGameClumpManager()) m->releaseEffects();
+    objects->releaseAllObjects();
+    resetGameClumpModule();
   };
+  clear();
+  ASSERT_EQ(collision->getNumCollisionSpheres(), 0u);
   const struct {
     const char* name;
     std::uint32_t prefilled;
   } cases[] = {
-      {"the first sphere fails", 63},               // the ghost's point takes the last slot
-      {"the second fails, the first is given back", 62},  // one slot left for two spheres
+      {"the first sphere fails", SPHERES - takenBefore},
+      {"the second fails, the first is given back", SPHERES - takenBefore - 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (CClumpManager* m = getGameClumpManager()) m->releaseEffects();
-    objects->releaseAllObjects();
-    resetGameClumpModule();
-    collision->releaseAll();
+    clear();
     std::vector<std::uint32_t> taken;
-    fillTo(c.prefilled, &taken);
+    while (collision->getNumCollisionSpheres() < c.prefilled) {
+      std::uint32_t h = 0;
+      ASSERT_TRUE(objects->instantiateByTypeId(0x81000000, CCollisionObject::COLLISION_SPHERE, &h));
+      taken.push_back(h);
+    }
     AssertCapture asserts;
     ASSERT_TRUE(load());
     CGameClump* embers = clumpOfType(EMBERS);
@@ -136,7 +159,7 @@ TEST_F(GameClumpLoad, AClumpWhoseSphereCannotBeMadeStaysOutOfCollisionsAndTheTre
     EXPECT_EQ(embers->d_pCollisionObject, nullptr);
     EXPECT_FALSE(embers->d_collisionFlags.d_collidable);
     EXPECT_FALSE(embers->isActiveKind());
-    EXPECT_EQ(collision->getNumLive(), c.prefilled + 1);  // nothing but the ghost's point added
+    EXPECT_EQ(collision->getNumCollisionSpheres(), c.prefilled + takenBefore);  // no burnable's sphere kept
     EXPECT_NE(clumpOfType(TREES)->d_pCollisionObject, nullptr);
     // The object manager's steps leave it alone: nothing files or tests a missing shape.
     objects->update();
@@ -148,6 +171,7 @@ TEST_F(GameClumpLoad, AClumpWhoseSphereCannotBeMadeStaysOutOfCollisionsAndTheTre
     embers->onContact(shot.get());
     embers->onCollision(shot.get(), Vector3(), Vector3(), nullptr);
     EXPECT_EQ(embers->d_pElements[0].hitPoints, 100);
+    for (std::uint32_t h : taken) EXPECT_TRUE(objects->releaseResource(h));
   }
 }
 

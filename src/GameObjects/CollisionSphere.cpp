@@ -1,0 +1,219 @@
+// The sphere's tests, queries and debug display.
+#include "GameObjects/CollisionSphere.h"
+
+#include "GameObjects/CollisionObjectResourceManager.h"
+#include "GameObjects/CollisionRay.h"
+#include "GameObjects/CollisionInfiniteRay.h"
+#include "GameObjects/CollisionSimpleShapes.h"
+#include "GameObjects/CollisionDebugView.h"
+#include "utility/Assert.h"
+#include "utility/collision.h"
+#include "utility/collision_temporal.h"
+
+void* CCollisionSphere::operator new(std::size_t size) noexcept {
+  CCollisionObjectResourceManager* manager = getResourceManager();
+  ASSERT(manager);
+  return manager ? manager->allocateSphere(size) : nullptr;
+}
+
+void CCollisionSphere::operator delete(void* block, std::size_t size) noexcept {
+  if (CCollisionObjectResourceManager* manager = getResourceManager()) manager->freeSphere(size, block);
+}
+
+void CCollisionSphere::validate() {
+  if (position) ASSERT(isValidFloat(position->x) && isValidFloat(position->y) && isValidFloat(position->z));
+  if (orientation)
+    for (float v : orientation->M) ASSERT_TEXT(isValidFloat(v), "isValidFloat(M[i])");
+}
+
+Vector3 CCollisionSphere::centreNow() const {
+  return orientation ? *position + offset.multiplyByMatrix(*orientation) : *position + offset;
+}
+
+void CCollisionSphere::updateWorldTransform() {
+  const std::uint32_t frame = currentWorldFrame();
+  if (frame == frameStamp) return;
+  ASSERT(isValidFloat(position->x) && isValidFloat(position->y) && isValidFloat(position->z));
+  worldCentre = centreNow();
+  frameStamp = frame;
+  countWorldTransformRecomputation();
+}
+
+// ---- static tests ----
+
+bool CCollisionSphere::intersectInfiniteRay(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
+  auto* ray = static_cast<CCollisionInfiniteRay*>(other);
+  updateWorldTransform();
+  return intersectInfiniteRaySphere(*ray->position, ray->direction, worldCentre, radius, *point, *normal);
+}
+
+bool CCollisionSphere::intersectFiniteRay(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
+  auto* ray = static_cast<CCollisionRay*>(other);
+  updateWorldTransform();
+  float t = 0.0f;
+  Vector3 p, n;
+  if (!intersectFiniteRaySphere(*ray->position, *ray->direction, worldCentre, radius, t, p, n) || t > ray->length)
+    return false;
+  *point = p;
+  *normal = n;
+  return true;
+}
+
+bool CCollisionSphere::intersectSphere(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
+  auto* sphere = static_cast<CCollisionSphere*>(other);
+  updateWorldTransform();
+  sphere->updateWorldTransform();
+  return intersectSphereSphere(sphere->worldCentre, sphere->radius, worldCentre, radius, *point, *normal);
+}
+
+// The sphere-cylinder and sphere-hull pairs are answered once those shapes exist.
+bool CCollisionSphere::intersectCylinder(CCollisionObject*, Vector3*, Vector3*, LList*) { return false; }
+bool CCollisionSphere::intersectConvexHull(CCollisionObject*, Vector3*, Vector3*, LList*) { return false; }
+
+bool CCollisionSphere::intersectPoly(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
+  auto* poly = static_cast<CCollisionPoly*>(other);
+  updateWorldTransform();
+  return intersectSpherePoly(worldCentre, radius, poly->corner(0), poly->corner(1), poly->corner(2),
+                             poly->planeNormal, poly->edgeNormals[0], poly->edgeNormals[1], poly->edgeNormals[2],
+                             *point, *normal);
+}
+
+bool CCollisionSphere::intersectHierarchy(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
+  updateWorldTransform();
+  other->updateWorldTransform();
+  return other->intersectSphere(this, point, normal, nullptr);
+}
+
+bool CCollisionSphere::intersectSimpleHierarchy(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
+  updateWorldTransform();
+  other->updateWorldTransform();
+  return other->intersectSphere(this, point, normal, nullptr);
+}
+
+// ---- swept tests ----
+
+bool CCollisionSphere::intersectTemporalInfiniteRay(CCollisionObject* other, const Vector3* thisMotion,
+                                                    const Vector3* otherMotion, Vector3* point, Vector3* normal,
+                                                    float* time, LList*) {
+  auto* ray = static_cast<CCollisionInfiniteRay*>(other);
+  updateWorldTransform();
+  return sweptRaySphere(*ray->position, ray->direction, floatPositiveInfinity, worldCentre, radius, *thisMotion,
+                        *otherMotion, *point, *normal, *time);
+}
+
+bool CCollisionSphere::intersectTemporalFiniteRay(CCollisionObject* other, const Vector3* thisMotion,
+                                                  const Vector3* otherMotion, Vector3* point, Vector3* normal,
+                                                  float* time, LList*) {
+  auto* ray = static_cast<CCollisionRay*>(other);
+  updateWorldTransform();
+  return sweptRaySphere(*ray->position, *ray->direction, ray->length, worldCentre, radius, *thisMotion,
+                        *otherMotion, *point, *normal, *time);
+}
+
+bool CCollisionSphere::intersectTemporalSphere(CCollisionObject* other, const Vector3* thisMotion,
+                                               const Vector3* otherMotion, Vector3* point, Vector3* normal,
+                                               float* time, LList*) {
+  auto* sphere = static_cast<CCollisionSphere*>(other);
+  updateWorldTransform();
+  sphere->updateWorldTransform();
+  return sweptSphereSphere(worldCentre, radius, sphere->worldCentre, sphere->radius, *thisMotion, *otherMotion,
+                           *point, *normal, *time);
+}
+
+bool CCollisionSphere::intersectTemporalCylinder(CCollisionObject*, const Vector3*, const Vector3*, Vector3*,
+                                                 Vector3*, float*, LList*) {
+  return false;
+}
+
+bool CCollisionSphere::intersectTemporalConvexHull(CCollisionObject*, const Vector3*, const Vector3*, Vector3*,
+                                                   Vector3*, float*, LList*) {
+  return false;
+}
+
+bool CCollisionSphere::intersectTemporalHierarchy(CCollisionObject* other, const Vector3* thisMotion,
+                                                  const Vector3* otherMotion, Vector3* point, Vector3* normal,
+                                                  float* time, LList* list) {
+  return other->intersectTemporalSphere(this, otherMotion, thisMotion, point, normal, time, list);
+}
+
+bool CCollisionSphere::intersectTemporalSimpleHierarchy(CCollisionObject* other, const Vector3* thisMotion,
+                                                        const Vector3* otherMotion, Vector3* point, Vector3* normal,
+                                                        float* time, LList* list) {
+  updateWorldTransform();
+  other->updateWorldTransform();
+  return other->intersectTemporalSphere(this, otherMotion, thisMotion, point, normal, time, list);
+}
+
+bool CCollisionSphere::intersectTemporalWater(CCollisionObject* other, const Vector3* thisMotion,
+                                              const Vector3* otherMotion, Vector3* point, Vector3* normal,
+                                              float* time, LList* list) {
+  return other->intersectTemporalSphere(this, otherMotion, thisMotion, point, normal, time, list);
+}
+
+// ---- queries ----
+
+bool CCollisionSphere::getPosition(Vector3* out) {
+  *out = *position;
+  return true;
+}
+
+bool CCollisionSphere::getCentre(Vector3* out) {
+  *out = centreNow();
+  return true;
+}
+
+bool CCollisionSphere::getBoundingRadius(float* out) {
+  *out = radius;
+  return true;
+}
+
+bool CCollisionSphere::getWorldPosition(Vector3* out) {
+  updateWorldTransform();
+  *out = worldCentre;
+  return true;
+}
+
+bool CCollisionSphere::isInsideBox(const Vector3* min, const Vector3* max) {
+  updateWorldTransform();
+  const Vector3& c = worldCentre;
+  return c.x - min->x >= radius && c.y - min->y >= radius && c.z - min->z >= radius && max->x - c.x >= radius &&
+         max->y - c.y >= radius && max->z - c.z >= radius;
+}
+
+bool CCollisionSphere::isInsideRect(float minX, float minY, float maxX, float maxY, float margin) {
+  updateWorldTransform();
+  const Vector3& c = worldCentre;
+  const float reach = margin + radius;
+  return c.x - minX >= reach && c.y - minY >= reach && maxX - c.x >= reach && maxY - c.y >= reach;
+}
+
+bool CCollisionSphere::isInsideRectCorners(const Vector3* min, const Vector3* max, float margin) {
+  return isInsideRect(min->x, min->y, max->x, max->y, margin);
+}
+
+bool CCollisionSphere::overlapsRect(float minX, float minY, float maxX, float maxY, float margin) {
+  updateWorldTransform();
+  const Vector3& c = worldCentre;
+  const float reach = margin + radius;
+  return minX - c.x <= reach && minY - c.y <= reach && c.x - maxX <= reach && c.y - maxY <= reach;
+}
+
+float* CCollisionSphere::projectOntoAxis(const Vector3* axis, float* outInterval) {
+  const float along = worldCentre.dot(*axis);
+  outInterval[0] = along - radius;
+  outInterval[1] = along + radius;
+  return outInterval;
+}
+
+// ---- debug display ----
+
+bool CCollisionSphere::checkDebugRender() {
+  ASSERT_TEXT(collisionSphereDebugModel != 0, "d_renderableResourceHandle");
+  return true;
+}
+
+void CCollisionSphere::renderDebug() {
+  updateWorldTransform();
+  static const Matrix3x3 identity;
+  renderDebugModel(collisionSphereDebugModel, worldCentre, orientation ? *orientation : identity, radius);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// A collision manager of its own for each test, built in a scratch folder (the limits file
+// "collision_init_<mission>.txt" lands there), with the world frame count at 1.
+#include "GameObjects/CollisionInfiniteRay.h"
+#include "GameObjects/CollisionObjectResourceManager.h"
+#include "GameObjects/CollisionRay.h"
+#include "GameObjects/CollisionSimpleShapes.h"
+#include "GameObjects/CollisionSphere.h"
+#include "ai/WorldServicesStandIn.h"
+#include "global/ProjectDataStandIn.h"
+#include "support/ScratchDir.h"
+#include "utility/LList.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+inline Vector3 unit(Vector3 v) {
+  v.normalise();
+  return v;
+}
+
+class CollisionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pElementMem) initListElementPool();
+    getProjData()->setCurrentLevelPath((dir.path() + "/").c_str());
+    getProjData()->setCurrentMission("m1");
+    getWorldMgr()->setFrameCount(1);
+    writeLimits();
+    manager = new CCollisionObjectResourceManager;
+  }
+  void TearDown() override {
+    delete manager;
+    resetProjData();
+    resetWorldMgr();
+  }
+  // Tests that need a limits file before the manager is built write it here.
+  virtual void writeLimits() {}
+
+  std::string limitsFile() const { return dir.path() + "/collision_init_m1.txt"; }
+
+  template <typename Shape>
+  Shape* make(std::uint32_t type, std::uint32_t* handleOut = nullptr) {
+    std::uint32_t handle = 0;
+    CResource* resource = nullptr;
+    if (!manager->instantiateResource(type, &handle, 1) || !manager->acquireResource(handle, &resource))
+      return nullptr;
+    if (handleOut) *handleOut = handle;
+    return static_cast<Shape*>(resource);
+  }
+  CCollisionSphere* sphere(Vector3* at, float radius) {
+    auto* s = make<CCollisionSphere>(CCollisionObject::COLLISION_SPHERE);
+    s->position = at;
+    s->orientation = &getProjData()->m3Ident;
+    s->radius = radius;
+    return s;
+  }
+  CCollisionRay* finiteRay(Vector3* start, Vector3* direction, float length) {
+    auto* r = make<CCollisionRay>(CCollisionObject::COLLISION_FINITE_RAY);
+    r->position = start;
+    r->direction = direction;
+    r->length = length;
+    return r;
+  }
+  CCollisionInfiniteRay* infiniteRay(Vector3* origin, const Vector3& direction) {
+    auto* r = make<CCollisionInfiniteRay>(CCollisionObject::COLLISION_INFINITE_RAY);
+    r->position = origin;
+    r->direction = direction;
+    return r;
+  }
+  // A triangle over the corners, with outward edge normals in its plane.
+  CCollisionPoly* poly(const Vector3* corners) {
+    auto* p = make<CCollisionPoly>(CCollisionObject::COLLISION_POLY);
+    p->vertices = corners;
+    const Vector3 n = unit((corners[1] - corners[0]).cross(corners[2] - corners[0]));
+    p->planeNormal = n;
+    for (int i = 0; i < 3; ++i) {
+      const Vector3 edge = corners[(i + 1) % 3] - corners[i];
+      p->edgeNormals[i] = unit(edge.cross(n));
+    }
+    return p;
+  }
+  void nextFrame() { getWorldMgr()->setFrameCount(getWorldMgr()->getFrameCount() + 1); }
+
+  testing_support::ScratchDir dir;
+  CCollisionObjectResourceManager* manager = nullptr;
+};
