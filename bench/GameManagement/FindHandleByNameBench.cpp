@@ -1,11 +1,12 @@
 // Name lookups of the object manager's 256-bucket name table over 5000 active objects,
-// beside a std::unordered_map of the same names as the anchor. Compare the items per
-// second of FindHandleByName (and of the other-case lookup, which misses the table and
-// walks the active list) with UnorderedMapAnchor.
+// beside a std::unordered_map of the same names as the anchor; the other-case lookup (which
+// misses the table and walks the active list) beside a map of case-folded names that folds
+// each query first. The ratios are printed after the run.
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/InertGameObject.h"
 #include "global/ProjectDataStandIn.h"
+#include "support/RatioReport.h"
 #include "utility/blockFile.h"
 
 #include <benchmark/benchmark.h>
@@ -90,4 +91,30 @@ void UnorderedMapAnchor(benchmark::State& state) {
 }
 BENCHMARK(UnorderedMapAnchor);
 
+// The same lookups in other case against a map of case-folded names: each query is folded
+// first, as a case-blind table must.
+void UnorderedMapFoldedAnchor(benchmark::State& state) {
+  const std::vector<std::string> all = names();
+  std::vector<std::string> upper = all;
+  for (std::string& n : upper)
+    for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::unordered_map<std::string, std::uint32_t> table;
+  for (std::size_t k = 0; k < all.size(); ++k) table.emplace(all[k], static_cast<std::uint32_t>(k));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::string key(upper[i++ % upper.size()].c_str());
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto found = table.find(key);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(UnorderedMapFoldedAnchor);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  bench_support::addRatio("FindHandleByName", "UnorderedMapAnchor", 1.0);
+  bench_support::addRatio("FindHandleByNameOtherCase", "UnorderedMapFoldedAnchor", 0.05);
+  return bench_support::runWithRatios(argc, argv);
+}
