@@ -1,9 +1,12 @@
 # Front door: `make test` and `make run` (see README.md).
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
+# The cases too slow for the sanitizers (CTest label "release") run in an optimised build.
+RELEASE_TEST_DIR := build/test-release
+RELEASE_TEST_PROGRAMS := Fenwold_tests
 RELEASE_DIR := build/release
 
-.PHONY: test run deps build-test build-release bench clean
+.PHONY: test test-release run deps build-test build-release bench clean
 
 deps:
 	@tools/install-deps.sh
@@ -14,6 +17,12 @@ build-test: deps
 
 test: build-test
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-release
+
+test-release: deps
+	cmake -S . -B $(RELEASE_TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=ON
+	cmake --build $(RELEASE_TEST_DIR) -j $(JOBS) --target $(RELEASE_TEST_PROGRAMS)
+	cd $(RELEASE_TEST_DIR) && ctest --output-on-failure -j $(JOBS) -L release
 
 build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF

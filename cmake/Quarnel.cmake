@@ -20,24 +20,60 @@ function(quarnel_library name)
   endif()
 endfunction()
 
-# quarnel_test(<name> SOURCES ... [LIBS ...])
-# A GoogleTest executable registered with CTest as one entry named <name>: the
-# whole executable runs in one process, so the sanitizer start-up is paid once
-# per executable rather than once per case, and `ctest -j` runs executables side
-# by side. A failure prints "[  FAILED  ] Suite.Case" for every failing case (a
-# crash leaves "[ RUN      ] Suite.Case" as the last case started); run one case
-# alone with `<name> --gtest_filter=Suite.Case`. Each test works in its own
-# scratch folder (see tests/support/ScratchDir.h) so file-writing tests never collide.
+# Release-mode test entries (label "release") are registered only in optimised builds
+# without sanitizers: cases that take tens of seconds under the sanitizers run there.
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT QUARNEL_SANITIZE AND NOT QUARNEL_TSAN)
+  set(QUARNEL_RELEASE_TESTS ON)
+else()
+  set(QUARNEL_RELEASE_TESTS OFF)
+endif()
+
+# quarnel_test(<name> SOURCES ... [LIBS ...] [SHARDS <n>] [RELEASE_ONLY <Suite.Case> ...])
+# A GoogleTest executable registered with CTest. By default it is one entry named <name>:
+# the whole executable runs in one process, so the sanitizer start-up is paid once per
+# executable rather than once per case, and `ctest -j` runs executables side by side.
+# A long program is split into SHARDS entries <name>.shard<i>, each running every n-th
+# case (GoogleTest's own GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX), so that `ctest -j` spreads
+# it over the cores. RELEASE_ONLY cases are left out of those entries and run in one entry
+# <name>.release with the label "release", only in an optimised build without sanitizers
+# (`ctest -L release`). A failure prints "[  FAILED  ] Suite.Case" for every failing case (a
+# crash leaves "[ RUN      ] Suite.Case" as the last case started); run one case alone with
+# `<name> --gtest_filter=Suite.Case`. Each test works in its own scratch folder (see
+# tests/support/ScratchDir.h) so file-writing tests never collide, shards included.
 function(quarnel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS;RELEASE_ONLY" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quarnel_testsupport GTest::gtest GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   # Tests that read the shipped data read it from the assembled game folder.
   if(TARGET quarnel_data)
     add_dependencies(${name} quarnel_data)
   endif()
+
+  set(environment "")
+  if(ARG_RELEASE_ONLY)
+    string(JOIN ":" released ${ARG_RELEASE_ONLY})
+    set(environment "GTEST_FILTER=-${released}")
+    if(QUARNEL_RELEASE_TESTS)
+      add_test(NAME ${name}.release COMMAND ${name})
+      set_tests_properties(${name}.release PROPERTIES TIMEOUT 900 LABELS release
+                                                      ENVIRONMENT "GTEST_FILTER=${released}")
+    endif()
+  endif()
+
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+    if(environment)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}.shard${shard} COMMAND ${name})
+    set(shardEnvironment "GTEST_TOTAL_SHARDS=${ARG_SHARDS}" "GTEST_SHARD_INDEX=${shard}" ${environment})
+    set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 900 ENVIRONMENT "${shardEnvironment}")
+  endforeach()
 endfunction()
 
 # The first python3 that imports every module named (the distribution's interpreter first,

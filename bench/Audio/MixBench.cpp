@@ -3,6 +3,7 @@
 // differing frequencies and volumes, so every one is resampled and scaled.
 #include "platform/dsound/DSoundControl.h"
 #include "platform/dsound/HeadlessOutput.h"
+#include "support/RatioReport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,3 +106,9 @@ void BM_SoxMix32Files(benchmark::State& state) {
 BENCHMARK(BM_SoxMix32Files)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  // The same 32 files mixed to the same stereo stream: above 1, the mixer does it faster than sox.
+  bench_support::addRatio("BM_Mixer32Voices/real_time", "BM_SoxMix32Files/real_time", 1.0);
+  return bench_support::runWithRatios(argc, argv);
+}

@@ -1,20 +1,23 @@
-// Display-list drawing on the headless device, each beside its anchor:
+// Display-list drawing on a device whose back end only counts draws (so that both sides time
+// the wrapper and the Direct3D front, not a record of each draw):
 //   a frame of 10,000 entries through DrawDisplayList  vs  the same draws sent straight to the device
 //   DrawSortedObjects of 2,048 nodes (one per delayed object)
 //   DrawSortedObjects of one 2,048-triangle polygon-sorted object (one run of 6,144 vertices)
-// The frame aims below 5 ms.
+// The frame aims below 5 ms; the ratio is printed after the run.
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/DisplayList.h"
 #include "D3DCore8/StateBlocks.h"
 #include "WinCore/WinCore.h"
-#include "platform/d3d8/D3D8Headless.h"
+#include "platform/d3d8/D3D8Counting.h"
 #include "support/HeadlessDevice.h"
+#include "support/RatioReport.h"
 #include "utility/Strings.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -65,11 +68,7 @@ void addTriangles(DisplayList* dl, std::uint32_t h, std::uint32_t triangles, flo
   D3DCore.EndAddTris();
 }
 
-// The headless device keeps a record of its last draws, each with the whole device state;
-// past its limit every draw shifts that record. A renderer keeps no such record: it is
-// emptied often enough, in the measured code and its anchor alike, never to fill.
-void forgetDraws() { d3d8::headless().lastDevice()->clearRecords(); }
-constexpr int kForgetEvery = 200;  // lists, 2,000 draws
+d3d8::CountingSystem g_counting;
 
 struct Scene {
   std::vector<DisplayList*> frame;  // 1,000 lists of 10 entries
@@ -84,6 +83,7 @@ Scene& scene() {
     std::FILE* f = std::fopen("data/VBIBConfig.txt", "w");
     std::fputs("[PC]\nVB xyz|diffuse 30000\n", f);
     std::fclose(f);
+    d3d8::installSystemBackEnd(&g_counting);
     bench_support::createHeadlessDevice("DisplayListBench", folder);
     D3DCore.InvalidateStateCaches();
     D3DCore.StatsOverlay = 0;
@@ -111,27 +111,31 @@ Scene& scene() {
 
 void BM_FrameOfDisplayLists(benchmark::State& state) {
   Scene& s = scene();
+  // The anchor sets the device behind the wrapper's caches.
+  D3DCore.InvalidateStateCaches();
+  const std::uint64_t before = g_counting.lastDevice()->draws;
   for (auto _ : state) {
     D3DCore.BeginScene(false, false);
-    for (int l = 0; l < kLists; ++l) {
-      if (l % kForgetEvery == 0) forgetDraws();
-      D3DCore.DrawDisplayList(s.frame[l], 0);
-    }
+    for (int l = 0; l < kLists; ++l) D3DCore.DrawDisplayList(s.frame[l], 0);
     D3DCore.EndScene(false);
   }
   state.counters["entries"] = kLists * kMaterials;
+  state.counters["draws"] = static_cast<double>(g_counting.lastDevice()->draws - before) /
+                            static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_FrameOfDisplayLists)->Unit(benchmark::kMillisecond);
 
-// The anchor: the same buffers bound and drawn straight on the device, with the
-// material's pass applied once per entry as the wrapper must.
+// The anchor: the same buffers bound and drawn straight on the device, with its own state
+// (the vertex format set per frame, the material's one render state per entry, as the
+// wrapper's pass must apply it).
 void BM_FrameStraightToTheDevice(benchmark::State& state) {
   Scene& s = scene();
   IDirect3DDevice8* device = DXInterface.ID3DDevice;
+  const std::uint64_t before = g_counting.lastDevice()->draws;
   for (auto _ : state) {
     D3DCore.BeginScene(false, false);
+    device->SetVertexShader(kFVF);
     for (int l = 0; l < kLists; ++l) {
-      if (l % kForgetEvery == 0) forgetDraws();
       for (DisplayListEntry* p = s.frame[l]->First; p; p = p->Next) {
         VertexList* v = p->FirstList;
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
@@ -142,7 +146,10 @@ void BM_FrameStraightToTheDevice(benchmark::State& state) {
     }
     D3DCore.EndScene(false);
   }
+  D3DCore.InvalidateStateCaches();
   state.counters["entries"] = kLists * kMaterials;
+  state.counters["draws"] = static_cast<double>(g_counting.lastDevice()->draws - before) /
+                            static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_FrameStraightToTheDevice)->Unit(benchmark::kMillisecond);
 
@@ -155,10 +162,7 @@ void BM_SortedObjects2048(benchmark::State& state) {
     D3DCore.SetWorldMatrix(world);
     D3DCore.DrawDisplayList(s.delayed, static_cast<std::uint32_t>(i));
   }
-  for (auto _ : state) {
-    forgetDraws();
-    D3DCore.DrawSortedObjects();
-  }
+  for (auto _ : state) D3DCore.DrawSortedObjects();
   D3DCore.EndScene(false);
   state.counters["nodes"] = 2048;
 }
@@ -172,7 +176,6 @@ void BM_SortedPolyObject2048Triangles(benchmark::State& state) {
   for (auto _ : state) {
     // Each frame starts its dynamic buffers afresh.
     for (DynamicVB& vb : D3DCore.DynamicVertexBuffer8) vb.FreeVertices = 0;
-    forgetDraws();
     D3DCore.DrawSortedObjects();
   }
   D3DCore.EndScene(false);
@@ -181,3 +184,11 @@ void BM_SortedPolyObject2048Triangles(benchmark::State& state) {
 BENCHMARK(BM_SortedPolyObject2048Triangles)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  // Above 1 the wrapper beats the straight calls; it applies a whole pass per entry.
+  bench_support::addRatio("BM_FrameOfDisplayLists", "BM_FrameStraightToTheDevice", 0.8);
+  bench_support::addTiming("BM_SortedObjects2048", "2,048 delayed objects sorted and drawn");
+  bench_support::addTiming("BM_SortedPolyObject2048Triangles", "2,048 polygon-sorted triangles sorted and drawn");
+  return bench_support::runWithRatios(argc, argv);
+}

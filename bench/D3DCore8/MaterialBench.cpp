@@ -1,19 +1,24 @@
 // Material application and stage programs, each beside its floor:
-//   ApplyStateBlock of an unchanged pass           vs  as many cached setter calls that change nothing
+//   ApplyStateBlock of an unchanged pass           vs  a renderer's check of the last applied block:
+//                                                      a call comparing block, pass and state serial
 //   ApplyStateBlock of two alternating materials   vs  as many cached setter calls that change nothing
-//   a 64-instruction stage program                 (ns per instruction; a switch interpreter does 2-5)
-// The device is the headless one, made as start-up makes it, in a temporary folder.
+//   a 64-instruction stage program                 vs  a bare switch interpreter of the same program
+// The device is the headless one, made as start-up makes it, in a temporary folder. The ratios
+// are printed after the run.
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/StageAnimation.h"
 #include "D3DCore8/StateBlocks.h"
 #include "WinCore/WinCore.h"
 #include "support/HeadlessDevice.h"
+#include "support/RatioReport.h"
 #include "utility/Strings.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -78,16 +83,36 @@ void BM_ApplyUnchangedPass(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyUnchangedPass);
 
-// The floor of an unchanged pass: its eight cached texture bindings and one cached state.
-void BM_FloorUnchangedPass(benchmark::State& state) {
-  scene();
+// What a renderer that remembers its last application does with an unchanged pass: one call
+// that compares the block, the pass and the serial of the device's state with the last ones
+// and returns.
+struct LastApplied {
+  const StateBlock* block = nullptr;
+  std::uint32_t pass = 0;
+  std::uint64_t serial = 0;
+};
+
+[[gnu::noinline]] bool applyUnlessLast(LastApplied& last, const StateBlock* block, std::uint32_t pass,
+                                       std::uint64_t serial) {
+  if (block == last.block && pass == last.pass && serial == last.serial) return false;
+  last = {block, pass, serial};
+  return true;
+}
+
+void BM_Anchor_PointerAndSerialCompare(benchmark::State& state) {
+  Scene& s = scene();
+  LastApplied last;
+  std::uint64_t serial = 1;
+  const StateBlock* block = s.a;
+  applyUnlessLast(last, block, 0, serial);
   for (auto _ : state) {
-    for (DWORD s = 0; s < 8; ++s) benchmark::DoNotOptimize(D3DCore.SetTexture(s, nullptr));
-    benchmark::DoNotOptimize(D3DCore.SetRenderState(D3DRS_ZENABLE, D3DCore.RenderStateCache[D3DRS_ZENABLE]));
+    benchmark::DoNotOptimize(block);
+    benchmark::DoNotOptimize(serial);
+    benchmark::DoNotOptimize(applyUnlessLast(last, block, 0, serial));
   }
   perCall(state, 1);
 }
-BENCHMARK(BM_FloorUnchangedPass);
+BENCHMARK(BM_Anchor_PointerAndSerialCompare);
 
 void BM_ApplyAlternatingMaterials(benchmark::State& state) {
   Scene& s = scene();
@@ -99,14 +124,15 @@ void BM_ApplyAlternatingMaterials(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyAlternatingMaterials);
 
-// As many cached setter calls as one alternating application makes, none changing anything.
+// As many cached setter calls as the two applications of an iteration above make, none
+// changing anything.
 void BM_FloorAlternatingMaterials(benchmark::State& state) {
   Scene& s = scene();
   const DWORD value = D3DCore.RenderStateCache[D3DRS_ZENABLE];
   for (auto _ : state)
-    for (int i = 0; i < s.settersPerApply; ++i)
+    for (int i = 0; i < 2 * s.settersPerApply; ++i)
       benchmark::DoNotOptimize(D3DCore.SetRenderState(D3DRS_ZENABLE, value));
-  perCall(state, 1);
+  perCall(state, 2);
 }
 BENCHMARK(BM_FloorAlternatingMaterials);
 
@@ -137,4 +163,44 @@ void BM_StageProgram64(benchmark::State& state) {
 }
 BENCHMARK(BM_StageProgram64);
 
+// The anchor: the same 64 instructions run by a bare switch over a double stack.
+void BM_Anchor_SwitchInterpreter64(benchmark::State& state) {
+  enum Op : std::uint8_t { PUSH, TIME, MULTIPLY, SIN, ADD };
+  struct Instruction {
+    Op op;
+    double value;
+  };
+  std::vector<Instruction> program{{TIME, 0}};
+  for (int group = 0; group < 9; ++group) {
+    const double k = 0.5f + 0.1f * static_cast<float>(group);
+    program.insert(program.end(), {{PUSH, k}, {MULTIPLY, 0}, {SIN, 0}, {PUSH, 1.0}, {ADD, 0}, {PUSH, 90.0}, {MULTIPLY, 0}});
+  }
+  if (program.size() != 64) std::abort();
+  double time = 1234.5;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(time);
+    double stack[16];
+    int size = 0;
+    for (const Instruction& in : program) {
+      switch (in.op) {
+        case PUSH: stack[size++] = in.value; break;
+        case TIME: stack[size++] = time; break;
+        case MULTIPLY: --size, stack[size - 1] *= stack[size]; break;
+        case ADD: --size, stack[size - 1] += stack[size]; break;
+        case SIN: stack[size - 1] = std::sin(stack[size - 1] * 0.017453293); break;
+      }
+    }
+    benchmark::DoNotOptimize(static_cast<float>(stack[0]));
+  }
+  perCall(state, 64);
+}
+BENCHMARK(BM_Anchor_SwitchInterpreter64);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  bench_support::addRatio("BM_ApplyUnchangedPass", "BM_Anchor_PointerAndSerialCompare", 0.5);
+  bench_support::addRatio("BM_ApplyAlternatingMaterials", "BM_FloorAlternatingMaterials", 0.5);
+  bench_support::addRatio("BM_StageProgram64", "BM_Anchor_SwitchInterpreter64", 0.5);
+  return bench_support::runWithRatios(argc, argv);
+}

@@ -1,13 +1,16 @@
 // Texture loading against anchors run beside it:
 //   LoadTGA of a 2048 x 2048 32-bit TGA          vs  Pillow decoding the same file
 //   ReadXim of its 12-level A8R8G8B8 cache       vs  one plain read of the same bytes
-//   ScaleImage of a 1024 x 1024 chain (10 levels) vs numpy's box means of the same chain
+//   ScaleImage of a 1024 x 1024 chain (10 levels) vs a plain integer box mean of the same chain
 // The files are made in a temporary folder at start and removed at exit; reads come from
-// the page cache. The Python anchors time themselves (interpreter start not counted).
+// the page cache. The Python anchor times itself (interpreter start not counted). The
+// ratios are printed after the run.
 #include "D3DCore8/TGAFile.h"
 #include "D3DCore8/TextureImage.h"
 #include "D3DCore8/XimFile.h"
 #include "winfile/BaseFile.h"
+
+#include "support/RatioReport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +25,7 @@ namespace {
 
 struct Files {
   std::filesystem::path folder;
-  std::string tga, xim, raw1024;
+  std::string tga, xim;
   std::vector<std::uint8_t> image1024;
 };
 
@@ -46,7 +49,6 @@ Files& files() {
     made.folder = pattern;
     made.tga = (made.folder / "big.tga").string();
     made.xim = (made.folder / "big.xim").string();
-    made.raw1024 = (made.folder / "image1024.raw").string();
     const std::vector<std::uint8_t> big = noise(2048, 2048);
     if (SaveTGA(made.tga.c_str(), big.data(), 2048, 2048, 32) != 0) std::abort();
     std::FILE* x = std::fopen(made.xim.c_str(), "wb");
@@ -62,9 +64,6 @@ Files& files() {
     }
     std::fclose(x);
     made.image1024 = noise(1024, 1024);
-    std::FILE* r = std::fopen(made.raw1024.c_str(), "wb");
-    std::fwrite(made.image1024.data(), 1, made.image1024.size(), r);
-    std::fclose(r);
     std::atexit([] { std::filesystem::remove_all(files().folder); });
     return made;
   }();
@@ -163,20 +162,39 @@ void BM_GeneratedChain_1024(benchmark::State& state) {
 }
 BENCHMARK(BM_GeneratedChain_1024)->Unit(benchmark::kMillisecond);
 
-void BM_Anchor_NumpyChain_1024(benchmark::State& state) {
-  const std::string code = "import timeit, numpy as np\n"
-                           "src = np.fromfile(\"" + files().raw1024 + "\", dtype=np.uint8).reshape(1024, 1024, 4)\n"
-                           "def f():\n"
-                           "  for k in (2, 4, 8, 16, 32, 64, 128, 256, 512, 1024):\n"
-                           "    n = 1024 // k\n"
-                           "    np.floor(src.reshape(n, k, n, k, 4).mean(axis=(1, 3))).astype(np.uint8)\n"
-                           "print(min(timeit.repeat(f, number=1, repeat=5)))";
+// The anchor: every level as the integer mean of its k x k source boxes, channel by channel.
+void BM_Anchor_IntegerBoxMeanChain_1024(benchmark::State& state) {
+  const std::vector<std::uint8_t>& source = files().image1024;
+  std::vector<std::uint8_t> level(512 * 512 * 4);
   for (auto _ : state) {
-    const double s = pythonSeconds(code);
-    if (s < 0) state.SkipWithError("no Python with numpy");
-    state.SetIterationTime(s);
+    for (std::uint32_t w = 512; w >= 1; w /= 2) {
+      const std::uint32_t k = 1024 / w, area = k * k;
+      for (std::uint32_t y = 0; y < w; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+          std::uint32_t sum[4] = {0, 0, 0, 0};
+          for (std::uint32_t j = 0; j < k; ++j) {
+            const std::uint8_t* p = source.data() + (static_cast<std::size_t>(y * k + j) * 1024 + x * k) * 4;
+            for (std::uint32_t i = 0; i < k; ++i, p += 4) {
+              sum[0] += p[0];
+              sum[1] += p[1];
+              sum[2] += p[2];
+              sum[3] += p[3];
+            }
+          }
+          std::uint8_t* out = level.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+          for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>(sum[c] / area);
+        }
+      benchmark::DoNotOptimize(level.data());
+    }
   }
 }
-BENCHMARK(BM_Anchor_NumpyChain_1024)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Anchor_IntegerBoxMeanChain_1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  bench_support::addRatio("BM_LoadTGA_2048", "BM_Anchor_PillowDecode_2048/iterations:3/manual_time", 1.0);
+  bench_support::addRatio("BM_ReadXim_2048", "BM_Anchor_PlainRead_2048Xim", 0.8);
+  bench_support::addRatio("BM_GeneratedChain_1024", "BM_Anchor_IntegerBoxMeanChain_1024", 0.8);
+  return bench_support::runWithRatios(argc, argv);
+}

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <random>
 #include <vector>
@@ -144,8 +146,28 @@ BENCHMARK(BM_CreateBurst)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+// The manager's cull-sphere model, data\sphere.rsm (two mesh elements), with its material
+// and class, from the tests' independent writer of model files.
+void writeSphereModel() {
+#if defined(QUARNEL_PYTHON3) && defined(QUARNEL_RSM_WRITER)
+  const std::string command = std::string("\"") + QUARNEL_PYTHON3 + "\" \"" + QUARNEL_RSM_WRITER + "\" fixtures models";
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "the model writer failed: the manager runs without its sphere model\n");
+    return;
+  }
+  std::filesystem::create_directories("classdef");
+  std::error_code ignored;
+  std::filesystem::copy_file("models/data/models/mesh106.rsm", "data/sphere.rsm", ignored);
+  std::filesystem::copy_file("models/data/models/plain.mtl", "data/plain.mtl", ignored);
+  std::filesystem::copy_file("models/classdef/rig.def", "classdef/rig.def", ignored);
+#else
+  std::fprintf(stderr, "no Python for the model writer: the manager runs without its sphere model\n");
+#endif
+}
+
 int main(int argc, char** argv) {
   const std::string folder = bench_support::enterScratchFolder("/tmp/quarnel-effects-bench-XXXXXX");
+  writeSphereModel();
   bench_support::createHeadlessDevice("EffectsBench", folder);
   initListElementPool();
   writeDefinitions();

@@ -146,9 +146,9 @@ int main(int argc, char** argv) {
   // Records, projection, keyed values and six vertices per sprite against the bare vertex write.
   bench_support::addRatio("BM_SpriteRender/10000/0", "BM_VertexWrite/10000", 0.05);
   bench_support::addRatio("BM_SpriteRender/100000/0", "BM_VertexWrite/100000", 0.05);
-  // The sort's share: the sorted draw against the unsorted draw plus the library sort.
-  bench_support::addRatio("BM_SpriteRender/10000/1", "BM_StdSortKeys/10000", 0.2);
-  bench_support::addRatio("BM_SpriteRender/100000/1", "BM_StdSortKeys/100000", 0.2);
+  // The sort's share (the sorted draw less the unsorted one) against the library sort.
+  bench_support::addShareRatio("BM_SpriteRender/10000/1", "BM_SpriteRender/10000/0", "BM_StdSortKeys/10000", 0.2);
+  bench_support::addShareRatio("BM_SpriteRender/100000/1", "BM_SpriteRender/100000/0", "BM_StdSortKeys/100000", 0.2);
   const int result = bench_support::runWithRatios(argc, argv);
   g_manager = nullptr;
   return result;

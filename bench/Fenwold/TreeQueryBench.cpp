@@ -1,15 +1,22 @@
 // forEachObjectNear per query (radius 50 and 300 on a 6400-unit map of 400-unit tiles
-// holding 5000 objects) beside a scan of all objects with the same distance test as the
-// anchor. A query box that straddles a quadrant line starts at a large leaf and walks all
-// of it, so wide radii gain less.
+// holding 5000 objects) beside two anchors doing the same work per object (position, bound,
+// distance test, then squared distance, direction and the callback for a hit):
+//   a uniform grid of 100-unit cells, objects filed by centre, visiting the cells that the
+//   query box widened by the largest bound covers (the usual alternative to a quadtree);
+//   a scan of all objects (the floor any index must beat).
+// A query box that straddles a quadrant line starts at a large leaf and walks all of it, so
+// wide radii gain less.
 #include "Fenwold/Tree.h"
 #include "Fenwold/TreeObjectsFixture.h"
 #include "support/RatioReport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +51,54 @@ bool count(std::uint32_t, std::int32_t, Vector3, void* context) {
   return true;
 }
 
+// What the query hands the callback for an object at offset (dx, dy, dz), as the leaf walk does.
+void reportHit(CGameObject* o, float dx, float dy, float dz, std::uint64_t* found) {
+  const float lengthSq = dx * dx + dy * dy + dz * dz;
+  Vector3 direction;
+  if (lengthSq > 0.0f) {
+    const float inv = fastInvSqrt(lengthSq);
+    direction = Vector3(dx * inv, dy * inv, dz * inv);
+  }
+  count(o->getResourceHandle(), static_cast<std::int32_t>(lengthSq), direction, found);
+}
+
+// Tests one object as the leaf walk does: its position and bound through the object.
+void testObject(CGameObject* o, const CGameObject* self, const Vector3& p, float radius, std::uint64_t* found) {
+  if (o == self || !o->d_pCollisionObject) return;
+  Vector3 q;
+  if (!o->GetCurrentPosition(q)) return;
+  float bound = 0.0f;
+  o->d_pCollisionObject->getBoundingRadius(&bound);
+  const float r = bound + radius, dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+  if (dx * dx + dy * dy + dz * dz <= r * r) reportHit(o, dx, dy, dz, found);
+}
+
+// Objects found per query: the same on every side.
+void perQuery(benchmark::State& state, std::uint64_t found) {
+  state.counters["found"] =
+      static_cast<double>(found) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+struct UniformGrid {
+  static constexpr float CELL = 100.0f;
+  static constexpr int SIDE = 64;  // 6400 units
+  std::vector<std::vector<CGameObject*>> cells = std::vector<std::vector<CGameObject*>>(SIDE * SIDE);
+  float largestBound = 0.0f;
+
+  static int cellOf(float v) { return std::clamp(static_cast<int>(std::floor(v / CELL)), 0, SIDE - 1); }
+  void add(SphereObject* o) {
+    cells[cellOf(o->position.y) * SIDE + cellOf(o->position.x)].push_back(o);
+    largestBound = std::max(largestBound, o->sphere.radius);
+  }
+  void query(const CGameObject* self, const Vector3& p, float radius, std::uint64_t* found) const {
+    const float reach = radius + largestBound;
+    const int x0 = cellOf(p.x - reach), x1 = cellOf(p.x + reach), y0 = cellOf(p.y - reach), y1 = cellOf(p.y + reach);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        for (CGameObject* o : cells[y * SIDE + x]) testObject(o, self, p, radius, found);
+  }
+};
+
 void BM_ForEachObjectNear(benchmark::State& state) {
   const auto radius = static_cast<float>(state.range(0));
   Scene scene;
@@ -54,6 +109,23 @@ void BM_ForEachObjectNear(benchmark::State& state) {
     scene.tree.forEachObjectNear(scene.world.manager.get(), self, radius, count, &found);
   }
   benchmark::DoNotOptimize(found);
+  perQuery(state, found);
+}
+
+void BM_UniformGrid(benchmark::State& state) {
+  const auto radius = static_cast<float>(state.range(0));
+  Scene scene;
+  UniformGrid grid;
+  for (auto& o : scene.world.objects) grid.add(o.get());
+  std::uint64_t found = 0;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    SphereObject* self = scene.world.objects[i++ % scene.world.objects.size()].get();
+    Vector3 p;
+    if (self->GetCurrentPosition(p)) grid.query(self, p, radius, &found);
+  }
+  benchmark::DoNotOptimize(found);
+  perQuery(state, found);
 }
 
 void BM_ScanAllObjects(benchmark::State& state) {
@@ -64,23 +136,24 @@ void BM_ScanAllObjects(benchmark::State& state) {
   auto& objects = scene.world.objects;
   for (auto _ : state) {
     SphereObject* self = objects[i++ % objects.size()].get();
-    for (auto& o : objects) {
-      if (o.get() == self) continue;
-      const float dx = o->position.x - self->position.x, dy = o->position.y - self->position.y;
-      const float r = o->sphere.radius + radius;
-      if (dx * dx + dy * dy <= r * r) count(o->getResourceHandle(), 0, Vector3(), &found);
-    }
+    Vector3 p;
+    if (!self->GetCurrentPosition(p)) continue;
+    for (auto& o : objects) testObject(o.get(), self, p, radius, &found);
   }
   benchmark::DoNotOptimize(found);
+  perQuery(state, found);
 }
 
 BENCHMARK(BM_ForEachObjectNear)->Arg(50)->Arg(300);
+BENCHMARK(BM_UniformGrid)->Arg(50)->Arg(300);
 BENCHMARK(BM_ScanAllObjects)->Arg(50)->Arg(300);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const char* r : {"50", "300"})
+  for (const char* r : {"50", "300"}) {
+    bench_support::addRatio(std::string("BM_ForEachObjectNear/") + r, std::string("BM_UniformGrid/") + r, 0.8);
     bench_support::addRatio(std::string("BM_ForEachObjectNear/") + r, std::string("BM_ScanAllObjects/") + r, 1.0);
+  }
   return bench_support::runWithRatios(argc, argv);
 }

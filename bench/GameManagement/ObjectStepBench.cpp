@@ -1,6 +1,9 @@
 // One object-manager step (updates, contact pairs through the landscape's leaf lists,
-// movement and filing) over 200, 2000 and 20,000 moving spheres, beside a brute-force
-// pass over all pairs of the same scene (distance test per pair) as the anchor.
+// movement and filing) over 200, 2000 and 20,000 moving spheres, beside the same step over
+// a uniform-grid broad phase as the anchor: cells as wide as the largest sphere, objects
+// filed by centre, pairs from an object's cell and its neighbours whose bounds overlap, each given the
+// same pair work (the collidable and moving checks, then the contact call), and the same
+// movement with refiling when an object changes cells. The contacts per step are counted.
 #include "Fenwold/Tree.h"
 #include "Fenwold/TreeObjectsFixture.h"
 #include "GameManagement/GameObjectManager.h"
@@ -10,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <random>
@@ -79,39 +84,105 @@ struct Scene {
   std::vector<Mover*> movers;
 };
 
+void contactsPerStep(benchmark::State& state, std::uint64_t before) {
+  state.counters["contacts"] = static_cast<double>(Mover::s_contacts - before) /
+                               static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
 void BM_UpdateStep(benchmark::State& state) {
   Scene scene(static_cast<int>(state.range(0)));
+  const std::uint64_t before = Mover::s_contacts;
   for (auto _ : state) scene.manager->update();
-  benchmark::DoNotOptimize(Mover::s_contacts);
+  contactsPerStep(state, before);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_BruteForcePairs(benchmark::State& state) {
-  Scene scene(static_cast<int>(state.range(0)));
-  std::uint64_t contacts = 0;
-  const std::size_t n = scene.movers.size();
-  for (auto _ : state) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const Mover* a = scene.movers[i];
-      for (std::size_t j = i + 1; j < n; ++j) {
-        const Mover* b = scene.movers[j];
-        const float dx = a->position.x - b->position.x, dy = a->position.y - b->position.y;
-        const float r = a->sphere.radius + b->sphere.radius;
-        contacts += dx * dx + dy * dy <= r * r;
-      }
+// The broad phase of the anchor: square cells as wide as the largest sphere, so that
+// overlapping spheres sit in the same or neighbouring cells.
+class UniformGrid {
+ public:
+  UniformGrid(const std::vector<Mover*>& movers, float extent) : movers_(movers) {
+    for (const Mover* m : movers) cell_ = std::max(cell_, 2.0f * m->sphere.radius);
+    side_ = static_cast<int>(std::ceil(extent / cell_));
+    cells_.resize(static_cast<std::size_t>(side_) * side_);
+    for (std::uint32_t i = 0; i < movers.size(); ++i) {
+      homes_.push_back(cellOf(movers[i]->position));
+      cells_[homes_.back()].push_back(i);
     }
-    benchmark::DoNotOptimize(contacts);
   }
+
+  // The pairs of one step: each object against the later objects of its own and the eight
+  // neighbouring cells.
+  template <typename PairWork>
+  void forEachPair(PairWork work) const {
+    for (std::uint32_t i = 0; i < movers_.size(); ++i) {
+      Mover* a = movers_[i];
+      const int x = static_cast<int>(homes_[i] % side_), y = static_cast<int>(homes_[i] / side_);
+      for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, side_ - 1); ++ny)
+        for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, side_ - 1); ++nx)
+          for (std::uint32_t j : cells_[static_cast<std::size_t>(ny) * side_ + nx]) {
+            if (j <= i) continue;
+            Mover* b = movers_[j];
+            const float dx = a->position.x - b->position.x, dy = a->position.y - b->position.y;
+            const float reach = a->sphere.radius + b->sphere.radius;
+            if (std::fabs(dx) <= reach && std::fabs(dy) <= reach) work(a, b);
+          }
+    }
+  }
+
+  // Files mover `index` again after it moved, when it changed cells.
+  void refile(std::uint32_t index) {
+    const std::size_t home = cellOf(movers_[index]->position);
+    if (home == homes_[index]) return;
+    std::vector<std::uint32_t>& old = cells_[homes_[index]];
+    old.erase(std::find(old.begin(), old.end(), index));
+    cells_[home].push_back(index);
+    homes_[index] = home;
+  }
+
+ private:
+  std::size_t cellOf(const Vector3& p) const {
+    const int x = std::clamp(static_cast<int>(p.x / cell_), 0, side_ - 1);
+    const int y = std::clamp(static_cast<int>(p.y / cell_), 0, side_ - 1);
+    return static_cast<std::size_t>(y) * side_ + x;
+  }
+
+  const std::vector<Mover*>& movers_;
+  float cell_ = 1.0f;
+  int side_ = 1;
+  std::vector<std::vector<std::uint32_t>> cells_;
+  std::vector<std::size_t> homes_;
+};
+
+bool collidable(const CGameObject* o) { return o->d_enabled && o->d_collisionFlags.d_collidable; }
+
+void BM_UniformGridStep(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)));
+  UniformGrid grid(scene.movers, 16 * TILE);
+  const std::uint64_t before = Mover::s_contacts;
+  for (auto _ : state) {
+    for (Mover* m : scene.movers)
+      if (m->d_enabled && m->d_collisionFlags.d_updateWhenActive) m->update(0);
+    grid.forEachPair([](Mover* x, Mover* y) {
+      if (!collidable(x) || !collidable(y)) return;
+      if (CGameObjectManager::isMoving(x) || CGameObjectManager::isMoving(y)) x->onContact(y);
+    });
+    for (std::uint32_t i = 0; i < scene.movers.size(); ++i) {
+      Mover* m = scene.movers[i];
+      if (m->d_enabled && m->animate(0)) grid.refile(i);
+    }
+  }
+  contactsPerStep(state, before);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 BENCHMARK(BM_UpdateStep)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BruteForcePairs)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UniformGridStep)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   for (const char* n : {"200", "2000", "20000"})
-    bench_support::addRatio(std::string("BM_UpdateStep/") + n, std::string("BM_BruteForcePairs/") + n, 1.0);
+    bench_support::addRatio(std::string("BM_UpdateStep/") + n, std::string("BM_UniformGridStep/") + n, 0.5);
   return bench_support::runWithRatios(argc, argv);
 }

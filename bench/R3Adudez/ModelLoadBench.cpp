@@ -1,13 +1,15 @@
 // Loading a large model file (thousands of elements: a tree of node elements with chunks
 // and mesh elements read as tool objects) in MB/s, beside a plain read of the same file
-// through the same file class in 64 KB blocks. Counters:
-//   mb_s (the loader), anchor_mb_s (the plain read), ratio (loader / plain read), elements.
+// through the same file class in 64 KB blocks; the ratio (plain read time / load time) is
+// printed after the run. Only the load is timed, not the release of the model.
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelClass.h"
 #include "R3Adudez/ModelManager.h"
 #include "R3Adudez/ModelUtil.h"
 #include "utility/LList.h"
 #include "winfile/BaseFile.h"
+
+#include "support/RatioReport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,56 +115,49 @@ Setup& setup() {
   return s;
 }
 
-// Seconds per plain read of the whole file, 64 KB at a time.
-double plainRead(const std::string& name, std::size_t* total) {
-  std::vector<std::uint8_t> block(65536);
-  const auto start = std::chrono::steady_clock::now();
-  int reps = 0;
-  double elapsed = 0.0;
-  do {
-    CBaseFile f;
-    if (!f.Open(name.c_str(), FILE_READ | FILE_BUFFERED)) std::abort();
-    std::uint32_t got = 0;
-    *total = 0;
-    while (f.Read(block.data(), static_cast<std::uint32_t>(block.size()), &got) && got > 0) *total += got;
-    f.Close();
-    ++reps;
-    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  } while (elapsed < 0.5);
-  return elapsed / reps;
-}
-
 void BM_LoadLargeModel(benchmark::State& state) {
   Setup& s = setup();
   std::uint32_t elements = 0;
-  double loadSeconds = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     CModel* m = CModelUtil::LoadModel(s.file.c_str(), 0, 1.0f, nullptr, CModelUtil::LOAD_TOOL);
-    loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (!m) {
       state.SkipWithError("the model did not load");
       return;
     }
-    state.PauseTiming();
     elements = ModelManager::GetNumElements();
     DestroyModel(m, true);
-    state.ResumeTiming();
   }
-  const double mb = static_cast<double>(s.size) / 1.0e6;
-  std::size_t total = 0;
-  const double anchorSeconds = plainRead(s.file, &total);
-  if (total != s.size) state.SkipWithError("the plain read came short");
-  const double anchorMbs = mb / anchorSeconds;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(s.size));
-  const double loadMbs = mb * static_cast<double>(state.iterations()) / loadSeconds;
-  state.counters["mb_s"] = loadMbs;
-  state.counters["anchor_mb_s"] = anchorMbs;
-  state.counters["ratio"] = loadMbs / anchorMbs;
   state.counters["elements"] = elements;
-  state.counters["file_mb"] = mb;
+  state.counters["file_mb"] = static_cast<double>(s.size) / 1.0e6;
+}
+
+// The anchor: the whole file read through the same file class in 64 KB blocks.
+void BM_PlainReadLargeModel(benchmark::State& state) {
+  Setup& s = setup();
+  std::vector<std::uint8_t> block(65536);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    CBaseFile f;
+    if (!f.Open(s.file.c_str(), FILE_READ | FILE_BUFFERED)) std::abort();
+    std::uint32_t got = 0;
+    std::size_t total = 0;
+    while (f.Read(block.data(), static_cast<std::uint32_t>(block.size()), &got) && got > 0) total += got;
+    f.Close();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (total != s.size) state.SkipWithError("the plain read came short");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(s.size));
 }
 
 }  // namespace
 
-BENCHMARK(BM_LoadLargeModel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadLargeModel)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_PlainReadLargeModel)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+int main(int argc, char** argv) {
+  bench_support::addRatio("BM_LoadLargeModel/manual_time", "BM_PlainReadLargeModel/manual_time", 0.1);
+  return bench_support::runWithRatios(argc, argv);
+}

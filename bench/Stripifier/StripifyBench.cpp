@@ -1,10 +1,9 @@
 // Triangles per second and indices per triangle of one unlimited strip over a grid, beside
 // the mesh-optimisation library's stripifier (joined by degenerate triangles as well) on
-// the same index data. Only the stripify call is timed (not the copy of its input). The
-// counters give our figures and their ratios to the anchor:
-//   mtri_s, indices_per_tri (ours), anchor_mtri_s, anchor_indices_per_tri,
-//   speed_ratio (ours / anchor), indices_ratio (ours / anchor).
+// the same index data. Only the stripify call is timed (not the copy of its input). Each side
+// counts mtri_s and indices_per_tri; the speed ratio per grid is printed after the run.
 #include "Stripifier/Stripifier.h"
+#include "support/RatioReport.h"
 
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
@@ -12,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -49,34 +49,21 @@ TMD meshOf(const Grid& g) {
   return m;
 }
 
-struct AnchorTiming {
-  double seconds;  // per call
-  std::size_t indices;
-};
-
-AnchorTiming runAnchor(const Grid& g) {
-  std::vector<unsigned int> out(meshopt_stripifyBound(g.indices.size()));
-  std::size_t n = 0;
-  int reps = 0;
-  const auto start = std::chrono::steady_clock::now();
-  double elapsed = 0;
-  do {
-    n = meshopt_stripify(out.data(), g.indices.data(), g.indices.size(), g.vertices, 0);
-    benchmark::DoNotOptimize(out.data());
-    ++reps;
-    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  } while (elapsed < 0.5);
-  return {elapsed / reps, n};
+Grid gridOf(const benchmark::State& state) {
+  return grid(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)),
+              state.range(2) != 0);
 }
 
-// Ours timed beside an anchor run on the same indices, for the ratios.
-void StripifyBesideMeshopt(benchmark::State& state) {
-  const Grid g = grid(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)),
-                      state.range(2) != 0);
+void perTriangle(benchmark::State& state, const Grid& g, std::size_t indices) {
   const double triangles = double(g.indices.size() / 3);
-  double ours = 0;
+  state.counters["mtri_s"] =
+      benchmark::Counter(triangles * 1e-6 * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["indices_per_tri"] = double(indices) / triangles;
+}
+
+void StripifyGrid(benchmark::State& state) {
+  const Grid g = gridOf(state);
   std::uint32_t indices = 0;
-  std::int64_t runs = 0;
   for (auto _ : state) {
     TMD mesh = meshOf(g);
     TStripOptions options;
@@ -86,29 +73,46 @@ void StripifyBesideMeshopt(benchmark::State& state) {
     options.keep32BitIndices = 1;
     const auto start = std::chrono::steady_clock::now();
     theStripifier.stripify(mesh, options, nullptr);
-    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++runs;
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     indices = mesh.Indices;
     mesh.FreeData();
   }
-  const AnchorTiming anchor = runAnchor(g);
-  const double oursPerCall = ours / double(runs);
-  state.counters["mtri_s"] = triangles * 1e-6 / oursPerCall;
-  state.counters["indices_per_tri"] = indices / triangles;
-  state.counters["anchor_mtri_s"] = triangles * 1e-6 / anchor.seconds;
-  state.counters["anchor_indices_per_tri"] = double(anchor.indices) / triangles;
-  state.counters["speed_ratio"] = anchor.seconds / oursPerCall;
-  state.counters["indices_ratio"] = double(indices) / double(anchor.indices);
+  perTriangle(state, g, indices);
+}
+
+// The anchor: the library's stripifier on the same indices, joined by degenerate triangles.
+void MeshoptStripifyGrid(benchmark::State& state) {
+  const Grid g = gridOf(state);
+  std::vector<unsigned int> out(meshopt_stripifyBound(g.indices.size()));
+  std::size_t indices = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    indices = meshopt_stripify(out.data(), g.indices.data(), g.indices.size(), g.vertices, 0);
+    benchmark::DoNotOptimize(out.data());
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  perTriangle(state, g, indices);
 }
 
 // 64 x 64 quads: 8,192 triangles; 256 x 256: 131,072; rows as built, then cache-optimised.
-BENCHMARK(StripifyBesideMeshopt)
-    ->ArgNames({"w", "h", "optimised"})
-    ->Args({64, 64, 0})
-    ->Args({256, 256, 0})
-    ->Args({64, 64, 1})
-    ->Args({256, 256, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+void gridSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"w", "h", "optimised"})
+      ->Args({64, 64, 0})
+      ->Args({256, 256, 0})
+      ->Args({64, 64, 1})
+      ->Args({256, 256, 1})
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(StripifyGrid)->Apply(gridSizes);
+BENCHMARK(MeshoptStripifyGrid)->Apply(gridSizes);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  for (const char* args : {"w:64/h:64/optimised:0", "w:256/h:256/optimised:0", "w:64/h:64/optimised:1",
+                           "w:256/h:256/optimised:1"})
+    bench_support::addRatio(std::string("StripifyGrid/") + args + "/manual_time",
+                            std::string("MeshoptStripifyGrid/") + args + "/manual_time", 1.0);
+  return bench_support::runWithRatios(argc, argv);
+}

@@ -1,10 +1,12 @@
 // Start-up to the first pass of the game loop, two ways:
 // - the quarnel program as a user starts it, from the spawn to the moment its log says
-//   it started (the line written just before the first pass), in a scratch folder;
+//   it started (the line written just before the first pass), in a scratch folder holding
+//   a copy of the build's game folder (the data the build puts beside the program), beside
+//   the floor of that measurement: a shell spawned the same way that only writes the line;
 // - WinMain in this process over game-flow doubles that end at the first pass, which is
 //   the core's own share (list pool, window, key stacks).
-// The list pool's set-up and release alone are timed beside them. The times are printed
-// at the end with the ratio tables of the other benchmarks.
+// The list pool's set-up and release alone are timed beside them. The ratio and the times
+// are printed at the end.
 #include "Fenwold/GameFlow.h"
 #include "WinCore/WinCore.h"
 #include "platform/win32/Win32Kernel.h"
@@ -26,6 +28,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -42,13 +45,23 @@ std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void BM_ProgramStartToFirstPass(benchmark::State& state) {
+// Spawns `argv` in a scratch folder holding the game's data, with the window lock there too,
+// and times each run from the spawn to the moment quarnel.log says "started".
+void timeToLoggedStart(benchmark::State& state, const char* program, char* const* argv) {
   char pattern[] = "/tmp/quarnel-startup-bench-XXXXXX";
   if (!mkdtemp(pattern)) {
     state.SkipWithError("no scratch folder");
     return;
   }
   const std::string folder = pattern;
+  std::error_code copied;
+  std::filesystem::copy(std::string(QUARNEL_GAME_FOLDER) + "/data", folder + "/data",
+                        std::filesystem::copy_options::recursive, copied);
+  if (copied) {
+    state.SkipWithError("cannot copy the game folder's data");
+    std::filesystem::remove_all(folder);
+    return;
+  }
   const std::string log = folder + "/quarnel.log";
   const std::string lockVariable = "QUARNEL_LOCK_DIR=" + folder;
   std::vector<char*> environment;
@@ -59,10 +72,9 @@ void BM_ProgramStartToFirstPass(benchmark::State& state) {
   std::filesystem::current_path(folder);
   for (auto _ : state) {
     std::filesystem::remove(log);
-    char* argv[] = {const_cast<char*>(QUARNEL_PROGRAM), nullptr};
     const Clock::time_point start = Clock::now();
-    pid_t program = 0;
-    if (posix_spawn(&program, QUARNEL_PROGRAM, nullptr, nullptr, argv, environment.data()) != 0) {
+    pid_t child = 0;
+    if (posix_spawn(&child, program, nullptr, nullptr, argv, environment.data()) != 0) {
       state.SkipWithError("cannot start the program");
       break;
     }
@@ -72,8 +84,8 @@ void BM_ProgramStartToFirstPass(benchmark::State& state) {
       if (!started) usleep(200);
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    kill(program, SIGTERM);
-    waitpid(program, nullptr, 0);
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
     if (!started) {
       state.SkipWithError("the program never logged its start");
       break;
@@ -82,7 +94,20 @@ void BM_ProgramStartToFirstPass(benchmark::State& state) {
   std::filesystem::current_path(cwd);
   std::filesystem::remove_all(folder);
 }
+
+void BM_ProgramStartToFirstPass(benchmark::State& state) {
+  char* argv[] = {const_cast<char*>(QUARNEL_PROGRAM), nullptr};
+  timeToLoggedStart(state, QUARNEL_PROGRAM, argv);
+}
 BENCHMARK(BM_ProgramStartToFirstPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The anchor: the floor of the measurement, a shell that writes the line and waits.
+void BM_ShellLogsStart(benchmark::State& state) {
+  char shell[] = "/bin/sh", option[] = "-c", script[] = "echo started > quarnel.log; exec sleep 30";
+  char* argv[] = {shell, option, script, nullptr};
+  timeToLoggedStart(state, "/bin/sh", argv);
+}
+BENCHMARK(BM_ShellLogsStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_WinMainToFirstPass(benchmark::State& state) {
   char pattern[] = "/tmp/quarnel-startup-bench-XXXXXX";
@@ -145,6 +170,8 @@ void GameShutdown() {}
 void FinalShutdown() {}
 
 int main(int argc, char** argv) {
+  bench_support::addRatio("BM_ProgramStartToFirstPass/iterations:20/manual_time",
+                          "BM_ShellLogsStart/iterations:20/manual_time", 0.05);
   bench_support::addTiming("BM_ProgramStartToFirstPass/iterations:20/manual_time", "quarnel: spawn to first pass");
   bench_support::addTiming("BM_WinMainToFirstPass/manual_time", "WinMain to first pass (flow doubles)");
   bench_support::addTiming("BM_ListPoolSetUpAndRelease", "list pool set-up and release");

@@ -13,6 +13,7 @@ struct Ratio {
   std::string subject;
   std::string anchor;
   double aim;
+  std::string rest;  // when set, the subject's time is subject - rest
 };
 
 struct Figure {
@@ -74,7 +75,11 @@ std::string timeText(double seconds) {
 }  // namespace
 
 void addRatio(const std::string& subject, const std::string& anchor, double aim) {
-  ratios().push_back({subject, anchor, aim});
+  ratios().push_back({subject, anchor, aim, ""});
+}
+
+void addShareRatio(const std::string& whole, const std::string& rest, const std::string& anchor, double aim) {
+  ratios().push_back({whole, anchor, aim, rest});
 }
 
 void addTiming(const std::string& benchmark, const std::string& note) { timings().push_back({benchmark, note}); }
@@ -94,16 +99,25 @@ int runWithRatios(int argc, char** argv) {
   for (const Ratio& r : ratios()) {
     auto s = reporter.best.find(r.subject);
     auto a = reporter.best.find(r.anchor);
-    if (s == reporter.best.end() || a == reporter.best.end()) {
-      std::printf("%-44s %-40s %12s %12s %8s %6.2f\n", r.subject.c_str(), r.anchor.c_str(),
+    auto rest = r.rest.empty() ? reporter.best.end() : reporter.best.find(r.rest);
+    const bool missing = s == reporter.best.end() || a == reporter.best.end() ||
+                         (!r.rest.empty() && rest == reporter.best.end());
+    const std::string name = r.rest.empty() ? r.subject : r.subject + " - " + r.rest;
+    if (missing) {
+      std::printf("%-44s %-40s %12s %12s %8s %6.2f\n", name.c_str(), r.anchor.c_str(),
                   s == reporter.best.end() ? "missing" : timeText(s->second).c_str(),
                   a == reporter.best.end() ? "missing" : timeText(a->second).c_str(), "-", r.aim);
       continue;
     }
-    const double ratio = a->second / s->second;
-    std::printf("%-44s %-40s %12s %12s %8.2f %6.2f%s\n", r.subject.c_str(), r.anchor.c_str(),
-                timeText(s->second).c_str(), timeText(a->second).c_str(), ratio, r.aim,
-                ratio >= r.aim ? "" : "  below aim");
+    const double subject = r.rest.empty() ? s->second : s->second - rest->second;
+    if (subject <= 0.0) {
+      std::printf("%-44s %-40s %12s %12s %8s %6.2f  (no share left: below the noise)\n", name.c_str(),
+                  r.anchor.c_str(), "0", timeText(a->second).c_str(), "-", r.aim);
+      continue;
+    }
+    const double ratio = a->second / subject;
+    std::printf("%-44s %-40s %12s %12s %8.2f %6.2f%s\n", name.c_str(), r.anchor.c_str(), timeText(subject).c_str(),
+                timeText(a->second).c_str(), ratio, r.aim, ratio >= r.aim ? "" : "  below aim");
   }
   for (const Timing& t : timings()) {
     auto found = reporter.best.find(t.benchmark);

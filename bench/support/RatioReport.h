@@ -11,6 +11,11 @@ namespace bench_support {
 // listed as missing.
 void addRatio(const std::string& subject, const std::string& anchor, double aim);
 
+// The ratio of a share of the work: anchor time / (`whole` time - `rest` time), for a
+// subject measured as the difference of two runs (e.g. a sorted draw less the unsorted one
+// is the sort's share). Listed as "whole - rest" in the table.
+void addShareRatio(const std::string& whole, const std::string& rest, const std::string& anchor, double aim);
+
 // A figure measured outside the timed loops (peak memory, a start-up time),
 // printed in the same table.
 void addFigure(const std::string& name, double value, const std::string& unit, const std::string& note);

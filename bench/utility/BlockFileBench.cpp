@@ -8,6 +8,8 @@
 #include "utility/Log.h"
 #include "utility/blockFile.h"
 
+#include "support/RatioReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -72,10 +74,14 @@ int main(int argc, char** argv) {
   // The closed text draws nesting reports on every load; kept in memory they cost what the
   // parser's own work costs, not a log file rewrite each.
   keepLogInMemory(true);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  for (const char* lines : {"1000", "10000", "100000"}) {
+    bench_support::addRatio(std::string("BM_UnclosedNestedBlocks/") + lines, std::string("BM_ClosedBlocksAnchor/") + lines,
+                            0.5);
+    bench_support::addRatio(std::string("BM_UnclosedThenABadLine/") + lines, std::string("BM_ClosedBlocksAnchor/") + lines,
+                            0.5);
+  }
+  const int result = bench_support::runWithRatios(argc, argv);
   std::error_code ignored;
   std::filesystem::remove_all(g_folder, ignored);
-  return 0;
+  return result;
 }

@@ -6,6 +6,8 @@
 // the layer's own overhead rather than the disk.
 #include "winfile/PackFile.h"
 
+#include "support/RatioReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -129,13 +131,18 @@ BENCHMARK(BM_PlainSequentialRead)->ArgName("piece")->Arg(64 * 1024)->Arg(1024 * 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bool ready = buildFixture();
+  int result = 1;
   if (ready) {
     std::printf("pack: %s, %d entries, %.1f MB of data, %.1f MB file\n", g_fixture.packName.c_str(), kEntries,
                 g_fixture.dataBytes / 1048576.0, g_fixture.packBytes / 1048576.0);
-    benchmark::RunSpecifiedBenchmarks();
+    // Entries through the file layer beside the whole pack read plainly in pieces of the same size
+    // (the unbuffered 2 MB pieces beside plain 1 MB pieces).
+    bench_support::addRatio("BM_PackEntriesThroughBaseFile/piece:65536/buffered:1", "BM_PlainSequentialRead/piece:65536",
+                            0.8);
+    bench_support::addRatio("BM_PackEntriesThroughBaseFile/piece:2097152/buffered:0",
+                            "BM_PlainSequentialRead/piece:1048576", 0.8);
+    result = bench_support::runWithRatios(argc, argv);
   } else {
     std::fprintf(stderr, "could not build the benchmark pack in %s\n", g_fixture.folder.c_str());
   }
@@ -143,6 +150,5 @@ int main(int argc, char** argv) {
   if (PackFile::IsInitialised()) PackFile::Shutdown();
   std::error_code ec;
   if (!g_fixture.folder.empty()) std::filesystem::remove_all(g_fixture.folder, ec);
-  benchmark::Shutdown();
-  return ready ? 0 : 1;
+  return result;
 }

@@ -61,6 +61,8 @@ class LandTreeTest : public ::testing::Test {
     EXPECT_EQ(rc, 0) << out;
   }
 
+  void checkSplitMap(std::uint32_t tiles, std::uint32_t depth);
+
   testing_support::ScratchDir dir;
   std::unique_ptr<CTree> tree;
 };
@@ -98,27 +100,35 @@ TEST_F(LandTreeTest, SmallMapsMatchTheReference) {
   }
 }
 
-TEST_F(LandTreeTest, LargeMapMatchesTheReferenceAndReachesDepthSeven) {
+// A map of tiles x tiles split by the 1000-triangle display limit down to 2-tile
+// collision leaves at `depth`, with 16 x 16 tiles per display leaf.
+void LandTreeTest::checkSplitMap(std::uint32_t tiles, std::uint32_t depth) {
   landtest::Grid g;
-  g.tiles = 256;
+  g.tiles = tiles;
   g.height = rolling;
   g.numMaterials = 4;
   g.material = [](std::uint32_t i, std::uint32_t j) { return ((i / 16) + (j / 16)) % 4; };
   build(g);
   const CLandTree& lt = *tree->d_pLTree;
-  EXPECT_EQ(lt.d_tDefs.deepestLevel, 7u);
-  // 131072 triangles over leaves of at most 1000: 256 display leaves of 16 x 16 tiles.
-  EXPECT_EQ(lt.d_tDefs.numDisplayLeaves, 256u);
+  EXPECT_EQ(lt.d_tDefs.deepestLevel, depth);
+  // 2 x 16 x 16 = 512 triangles per display leaf; 32 x 32 tiles would be 2048, over 1000.
+  EXPECT_EQ(lt.d_tDefs.numDisplayLeaves, (tiles / 16) * (tiles / 16));
   for (std::uint32_t i = 0; i < lt.d_tDefs.numLeaves; ++i) {
     const CLandTree::BuildLeaf& leaf = lt.leaves()[i];
     EXPECT_LE(leaf.displayList.getNumItems(), 1000u);
     EXPECT_GE(leaf.size, 2u) << i;
     if (!leaf.collisionList.Empty()) {
-      EXPECT_EQ(leaf.depth, 7u) << i;
+      EXPECT_EQ(leaf.depth, depth) << i;
     }
   }
   checkAgainstReference(g);
 }
+
+// Under the sanitizers this map takes half a minute: it runs in the release-mode tests
+// (label "release"); the map of 128 tiles below keeps the same checks under the sanitizers.
+TEST_F(LandTreeTest, LargeMapMatchesTheReferenceAndReachesDepthSeven) { checkSplitMap(256, 7); }
+
+TEST_F(LandTreeTest, MediumMapMatchesTheReferenceAndReachesDepthSix) { checkSplitMap(128, 6); }
 
 TEST_F(LandTreeTest, SmallMapsStopSplittingWhereSquaresCannotBeHalved) {
   landtest::Grid g;

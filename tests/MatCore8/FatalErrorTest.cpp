@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 class FatalTest : public MatCoreTest {
  protected:
   void expectFatal(const std::string& text, const std::string& message) {
@@ -18,7 +20,11 @@ class FatalTest : public MatCoreTest {
   }
 };
 
-TEST_F(FatalTest, StructureAndClassErrorsEndTheProgramWithTheirText) {
+// Each case forks a process: the table is dealt into four interleaved quarters so that
+// test shards share it.
+class FatalTableTest : public FatalTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FatalTableTest, StructureAndClassErrorsEndTheProgramWithTheirText) {
   const std::string m = "data\\materials\\test.mtl";
   const std::string head = "shaders 1\n[shader]\npasses 1\nsimultaneoustextures 1\n";
   struct Case {
@@ -67,8 +73,10 @@ TEST_F(FatalTest, StructureAndClassErrorsEndTheProgramWithTheirText) {
       {simpleMaterial("", "stageid 0 x\nstageid 0 y\n"), "StageID already in use"},
       {simpleMaterial("", "settexture 1 0\n"), "Invalid stage for SETTEXTURE"},
   };
-  for (const Case& c : cases) expectFatal(c.text, c.message);
+  for (std::size_t i = static_cast<std::size_t>(GetParam()); i < std::size(cases); i += 4)
+    expectFatal(cases[i].text, cases[i].message);
 }
+INSTANTIATE_TEST_SUITE_P(Quarters, FatalTableTest, ::testing::Range(0, 4));
 
 TEST_F(FatalTest, TheTextureFactorIsKeptOutOfThePassStates) {
   const Result r = compile(simpleMaterial("", "setrenderstate TEXTUREFACTOR 0x40302010\n"));
