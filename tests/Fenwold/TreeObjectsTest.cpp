@@ -191,7 +191,7 @@ TEST_F(TreeObjectsTest, WithoutAFreeListAnObjectStaysUnfiledOnTheLandscapeUntilA
   anchor->position = Vector3(150.0f, 1250.0f, 0.0f);
   ASSERT_TRUE(tree.updateDynamicObject(m, anchor));
   ASSERT_EQ(tree.getLeaf(0)->dynamicGameObjIdx, 0);
-  pair[0]->position = Vector3(1350.0f, 1250.0f, 0.0f);
+  pair[0]->position = Vector3(1250.0f, 150.0f, 0.0f);
   staysUnfiled(pair[0]);
   EXPECT_EQ(tree.getLeaf(0)->dynamicCount, 2);
   checkInvariants("after failed adds");
