@@ -39,16 +39,7 @@ std::uint32_t popHead(LList& list) {
 
 }  // namespace
 
-namespace {
-bool sampleBuildTree(const CLandTree* tree, const Vector3& point, Vector3* hit) {
-  return tree->getHeightAt(point, hit, 0);
-}
-}  // namespace
-
-CLandTree::CLandTree() : d_pLeaves(new BuildLeaf[MAX_TREE_LEAVES]()) {
-  // The AI map samples the build tree during a rebuild; it lives below this module.
-  setLandHeightSampler(&sampleBuildTree);
-}
+CLandTree::CLandTree() : d_pLeaves(new BuildLeaf[MAX_TREE_LEAVES]()) {}
 
 CLandTree::~CLandTree() = default;
 

@@ -5,6 +5,7 @@
 #include "Fenwold/Tree.h"
 #include "D3DCore8/D3DCore.h"
 #include "Stripifier/Stripifier.h"
+#include "ai/AIMapImporter.h"
 #include "ai/WorldServicesStandIn.h"
 #include "platform/win32/PathMap.h"
 #include "utility/Assert.h"
@@ -83,6 +84,13 @@ CLeaf* CTree::getLeaf(std::uint16_t index) {
   return &d_pLeaves[index];
 }
 
+namespace {
+// The AI map's build casts through this, so that the AI module needs no land tree code.
+bool castDownOnBuildTree(const CLandTree* tree, const Vector3& point, Vector3* hit) {
+  return tree->getHeightAt(point, hit, 0);
+}
+}  // namespace
+
 bool CTree::rebuild(const char* meshFile, const char* aiMapDirectory, bool highDetail) {
   ASSERT(meshFile);
   ASSERT(!d_pTImp);
@@ -111,13 +119,9 @@ bool CTree::rebuild(const char* meshFile, const char* aiMapDirectory, bool highD
         ASSERTMSG(false, message.c_str());
       }
     }
-    CAIMap aiMap(d_valid, d_pLTree.get());
-    // The landscape file is still written, but a level left without its height-map cache
-    // (a missing folder, say) must not pass unnoticed.
-    if (!aiMap.init(aiMapDirectory, highDetail)) {
-      const std::string message = std::string("Cannot write the AI height map in ") + aiMapDirectory;
-      ASSERTMSG(false, message.c_str());
-    }
+    // The cache is rebuilt with every landscape; init names the file when it cannot be written.
+    CAIMapImporter importer(&d_valid, d_pLTree.get(), &castDownOnBuildTree);
+    importer.init(aiMapDirectory, highDetail);
   }
 
   if (ok) {

@@ -135,7 +135,7 @@ void CTree::renderLeaf(std::uint16_t leafIdx, std::uint32_t x, std::uint32_t y) 
                        leaf.maxZ - static_cast<float>(leaf.volumeHeight) * 0.5f);
   if (!SphereInFrustum(centre, leaf.radius, false)) return;
   const CVisMgr* vis = getWorldMgr()->d_pVisMgr;
-  if (vis && vis->d_fogEnabled && Scene.lastSphereDepth - leaf.radius > vis->d_fogEnd) return;
+  if (vis && vis->fogenabled && Scene.lastSphereDepth - leaf.radius > vis->fogend) return;
   if (leaf.displayIdx != 0) {
     d_pLeafDisplays[leaf.displayIdx].draw();
     ++d_leavesDrawn;

@@ -70,7 +70,7 @@ void CGameClump::render() {
 
   CWorldMgr* world = getWorldMgr();
   float fadeNear = 0.0f, fadeFar = 0.0f;
-  world->d_pVisMgr->clampDistances(type->fadeNear, type->fadeFar, &fadeNear, &fadeFar);
+  world->d_pVisMgr->computeDistances(type->fadeNear, type->fadeFar, &fadeNear, &fadeFar);
   merged.visibilityType = CModel::VISIBLE_CUSTOM;
   merged.fadeNear = fadeNear;
   merged.fadeFar = fadeFar;

@@ -8,7 +8,9 @@
 // replaces this module. Nothing here runs AI: kill reports are recorded so that
 // callers can be checked. The state machine (ai/FState.h) and the event
 // connections (ai/Events.h) are the real ones.
+#include "ai/AIMap.h"
 #include "ai/FState.h"
+#include "ai/VisMgr.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>
@@ -27,77 +29,6 @@ constexpr std::uint32_t ANIMAL_BLOKE_EF = 0x02000004;
 constexpr std::uint32_t ANIMAL_DOODLEBUG = 0x02000009;
 constexpr std::uint32_t ANIMAL_CIVILIAN = 0x0200000A;
 constexpr std::uint32_t COMPONENT_GENERIC_STATIC = 0x04000000;
-
-// ---------------------------------------------------------------------------
-// AI height map: a W x W grid of cells over the landscape, T world units square.
-// Each cell holds the ground height at its low corner (bits 0-14), the choice of
-// diagonal (bit 15) and how far the sun's shadow reaches above the ground there.
-
-class CLandTree;
-struct CLandValidate;
-
-// The landscape's build-time height query (CLandTree::getHeightAt from the root leaf). The
-// landscape module, which sits above this one, installs it when it makes a build tree.
-using LandHeightSampler = bool (*)(const CLandTree* tree, const Vector3& point, Vector3* hit);
-void setLandHeightSampler(LandHeightSampler sampler);
-
-struct TAIMapCell {
-  std::uint16_t d_height = 0;
-  std::uint16_t d_shadowDepth = 0;
-};
-
-class CAIMap {
- public:
-  static constexpr std::uint16_t HEIGHT_MASK = 0x7FFF;
-  static constexpr std::uint16_t SPLIT_BIT = 0x8000;
-
-  // An all-zero grid of width cells a side, tileLength world units each.
-  explicit CAIMap(std::uint32_t width, std::uint32_t tileLength = 100);
-  // STAND-IN of the landscape rebuild's map: one cell per tile of the extent plus the two
-  // rows and columns the ground height leaves out, sampled from the build tree by init.
-  CAIMap(const CLandValidate& extent, const CLandTree* tree);
-  // Samples every cell corner (x, y, 10000) straight down through the build tree (0 where
-  // nothing is hit) and writes the cache "heightmap.dat" ("heightmap_hi.dat" when high) in
-  // the directory: u32 width, u32 tile length, then width x width u16 heights, row by row
-  // (the stand-in's own layout). False when there is no tree or the file cannot be written.
-  bool init(const char* directory, bool highDetail);
-
-  // Ground height under (x, y) from the cell's triangle, and its unit upward
-  // normal; -1.0 off the map and in its last two rows and columns.
-  float getGroundHeight(float x, float y, Vector3* outNormal) const;
-  // True with the ground height for 0 <= x, y <= W x T (inclusive); else false, height 0.
-  bool getHeightIfInside(float x, float y, float* outHeight, Vector3* outNormal) const;
-  // The terrain triangle the ray hits first within length (nearest along the ray).
-  bool intersectRay(const Vector3& start, const Vector3& direction, std::int32_t length, Vector3* outPoint,
-                    Vector3* outNormal, std::int32_t* outDistance) const;
-  // 15-bit height of cell (cx, cy); 0 off the grid.
-  std::uint16_t getCellHeight(std::uint32_t cx, std::uint32_t cy) const;
-  // 1 when the cell's diagonal runs low corner to high corner (bit 15 clear), else 0;
-  // reported and 1 for a cell off the grid.
-  std::uint32_t getTriangleSplit(std::uint32_t cx, std::uint32_t cy) const;
-  // Height and shadow depth of the cell under a world point; 0 off the grid.
-  std::uint16_t getHeightAtPos(std::uint32_t x, std::uint32_t y) const;
-  std::uint32_t getShadowDepthAtPos(std::uint32_t x, std::uint32_t y) const;
-
-  // Filling the grid (tests, and the landscape's rebuild through a height function).
-  TAIMapCell* cell(std::uint32_t cx, std::uint32_t cy);
-  void setCell(std::uint32_t cx, std::uint32_t cy, std::uint16_t height, bool splitBit = false,
-               std::uint16_t shadowDepth = 0);
-
-  std::uint32_t getTileLength() const { return m_tileLength; }
-
-  std::uint32_t d_playAreaW;
-  std::int32_t d_rimW = 0;
-
- private:
-  Vector3 corner(std::int64_t cx, std::int64_t cy) const;
-  // The two triangles of a cell, first A then B, in the order the ray test tries them.
-  void cellTriangles(std::uint32_t cx, std::uint32_t cy, Vector3 tris[2][3]) const;
-
-  std::uint32_t m_tileLength;
-  std::vector<TAIMapCell> m_cells;
-  const CLandTree* m_pLandTree = nullptr;
-};
 
 // ---------------------------------------------------------------------------
 // World manager: kill accounting, the frame count and the paths.
@@ -120,24 +51,6 @@ class CPathMgr {
 };
 
 class CModel;
-
-// Visibility manager: the level fog the landscape's culling reads (the "VISIBILITY" block's
-// "fogenabled" and "fogend") and the draw distances of models; tests set the values.
-class CVisMgr {
- public:
-  // Copies near and far, a negative one replaced by the level's default and far limited by
-  // the level's visibility distance.
-  void clampDistances(float nearIn, float farIn, float* outNear, float* outFar) const;
-  // A model's custom draw and fade distances, clamped as above (the model must be
-  // CModel::VISIBLE_CUSTOM).
-  void setModelDistances(CModel* model, float nearIn, float farIn) const;
-
-  bool d_fogEnabled = false;
-  float d_fogEnd = 0.0f;
-  float d_defaultNear = 5000.0f;
-  float d_defaultFar = 6000.0f;
-  float d_visibilityDistance = 100000.0f;
-};
 
 // Added for the tree clumps: the level file's TREES block.
 struct TTreeSettings {

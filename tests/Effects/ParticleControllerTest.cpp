@@ -31,7 +31,7 @@ class ParticleControllerTest : public ParticleTest {
   }
   // A 10 x 10 map of 100-unit cells at height h.
   static void flatGround(std::uint16_t h) {
-    auto map = std::make_unique<CAIMap>(10, 100);
+    auto map = std::make_unique<CAIMap>(10);
     for (std::uint32_t x = 0; x < 10; ++x)
       for (std::uint32_t y = 0; y < 10; ++y) map->setCell(x, y, h);
     getWorldMgr()->setAIMap(std::move(map));

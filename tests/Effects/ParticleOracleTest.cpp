@@ -95,7 +95,7 @@ TEST_F(ParticleOracleTest, EmittersAndControllersMatchTheReferenceStepByStep) {
     openDefinitions(spec.definitions);
     ASSERT_TRUE(manager->PrecacheEffect("sys"));
     // Flat ground at the given whole-number height on a 10 x 10 map of 100-unit cells.
-    auto map = std::make_unique<CAIMap>(10, 100);
+    auto map = std::make_unique<CAIMap>(10);
     for (std::uint32_t x = 0; x < 10; ++x)
       for (std::uint32_t y = 0; y < 10; ++y) map->setCell(x, y, static_cast<std::uint16_t>(spec.ground));
     getWorldMgr()->setAIMap(std::move(map));

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -151,27 +152,28 @@ TEST_F(LandImportTest, RebuildWritesTheLandscapeFileAndTheHeightMapCache) {
             0)
       << out;
 
-  // The cache: a cell per tile corner (and two more rows and columns), heights sampled from
-  // the build tree straight down.
+  // The cache: a cell per tile corner, heights cast straight down on the build tree and
+  // truncated; the last two rows and columns keep the first diagonal.
   std::ifstream cache(dir.path() + "/data/levels/test/heightmap.dat", std::ios::binary);
   ASSERT_TRUE(cache.good());
-  std::uint32_t width = 0, tile = 0;
+  std::uint32_t width = 0, again_width = 0;
   cache.read(reinterpret_cast<char*>(&width), 4);
-  cache.read(reinterpret_cast<char*>(&tile), 4);
-  EXPECT_EQ(width, 66u);
-  EXPECT_EQ(tile, 100u);
-  std::vector<std::uint16_t> heights(width * width);
-  cache.read(reinterpret_cast<char*>(heights.data()), static_cast<std::streamsize>(heights.size() * 2));
+  cache.read(reinterpret_cast<char*>(&again_width), 4);
+  EXPECT_EQ(width, 64u);
+  EXPECT_EQ(again_width, 64u);
+  std::vector<std::uint16_t> words(2 * width * width);
+  cache.read(reinterpret_cast<char*>(words.data()), static_cast<std::streamsize>(words.size() * 2));
   ASSERT_TRUE(cache.good());
+  EXPECT_EQ(cache.peek(), EOF);
   std::map<std::pair<std::int32_t, std::int32_t>, float> corner;
   for (const CLandImport::Vert& v : again.d_pTImp->pVertices) corner[{v.x, v.y}] = v.z;
-  for (std::uint32_t j = 0; j <= 64; j += 7) {
-    for (std::uint32_t i = 0; i <= 64; i += 5) {
+  for (std::uint32_t j = 0; j < 64; j += 7) {
+    for (std::uint32_t i = 0; i < 64; i += 5) {
       const float z = corner[{static_cast<std::int32_t>(i * 100), static_cast<std::int32_t>(j * 100)}];
-      EXPECT_NEAR(heights[j * width + i], z, 0.5f + 1e-3f) << i << ", " << j;
+      EXPECT_NEAR(words[2 * (j * width + i)] & 0x7FFF, std::trunc(z), 1.0f) << i << ", " << j;
     }
   }
-  EXPECT_EQ(heights[65 * width + 65], 0u);
+  EXPECT_EQ(words[2 * (63 * width + 63)] & 0x8000, 0);
 
   // The high-detail cache has its own name; a stale one is replaced.
   std::ofstream(dir.path() + "/data/levels/test/heightmap_hi.dat") << "stale";
@@ -179,7 +181,7 @@ TEST_F(LandImportTest, RebuildWritesTheLandscapeFileAndTheHeightMapCache) {
   ASSERT_TRUE(high.rebuild(path("raised").c_str(), "data\\levels\\test", true));
   std::ifstream hi(dir.path() + "/data/levels/test/heightmap_hi.dat", std::ios::binary);
   hi.read(reinterpret_cast<char*>(&width), 4);
-  EXPECT_EQ(width, 18u);
+  EXPECT_EQ(width, 16u);
 }
 
 TEST_F(LandImportTest, ABuildThatRunsTheListPoolDryFailsTheRebuildAndWritesNoFile) {

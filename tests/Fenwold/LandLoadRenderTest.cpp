@@ -139,15 +139,15 @@ TEST_F(LandLoadTest, FrustumAndFogCullWholeSubtrees) {
   // spheres lie wholly beyond it, and with the fog off only the frustum culls.
   lookDown(3200.0f, 3200.0f, 60000.0f);
   CVisMgr* vis = getWorldMgr()->d_pVisMgr;
-  vis->d_fogEnabled = true;
-  vis->d_fogEnd = 1000.0f;
+  vis->fogenabled = 1;
+  vis->fogend = 1000.0f;
   tree.render();
   EXPECT_EQ(tree.getNumLeavesDrawn(), 0u);
-  vis->d_fogEnd = 1.0e6f;
+  vis->fogend = 1.0e6f;
   tree.render();
   EXPECT_EQ(tree.getNumLeavesDrawn(), all);
-  vis->d_fogEnabled = false;
-  vis->d_fogEnd = 1000.0f;
+  vis->fogenabled = 0;
+  vis->fogend = 1000.0f;
   tree.render();
   EXPECT_EQ(tree.getNumLeavesDrawn(), all);
 }

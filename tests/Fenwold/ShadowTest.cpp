@@ -76,7 +76,7 @@ class ShadowTest : public MatCoreTest {
 
   // Ground z = h0 + gx x + gy y over a 64 x 64 map of 100-unit cells.
   static void plane(float h0, float gx, float gy) {
-    auto map = std::make_unique<CAIMap>(64, 100);
+    auto map = std::make_unique<CAIMap>(64);
     for (std::uint32_t cy = 0; cy < 64; ++cy)
       for (std::uint32_t cx = 0; cx < 64; ++cx)
         map->setCell(cx, cy, static_cast<std::uint16_t>(std::lround(h0 + gx * 100.0f * cx + gy * 100.0f * cy)),

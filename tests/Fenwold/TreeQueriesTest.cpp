@@ -351,7 +351,7 @@ TEST_F(TreeQueriesTest, CollectObjectsTouchingMatchesBruteForceWithoutCameras) {
 TEST_F(TreeQueriesTest, GroundHeightComesFromTheAIMapAndTheRayNeverHits) {
   Vector3 p(250.0f, 250.0f, 40.0f);
   EXPECT_EQ(tree.getGroundHeight(&p, 0, nullptr), -1.0f);  // no map
-  auto map = std::make_unique<CAIMap>(8, 100);
+  auto map = std::make_unique<CAIMap>(8);
   CAIMap* raw = map.get();
   getWorldMgr()->setAIMap(std::move(map));
   Vector3 viaTree, viaMap;

@@ -184,12 +184,13 @@ TEST_F(ClumpDrawTest, TheMergedMeshFadesByTheTypesDistancesAndADisabledClumpDraw
   EXPECT_EQ(merged.visibilityType, CModel::VISIBLE_CUSTOM);
   EXPECT_EQ(merged.fadeNear, 5000.0f);
   EXPECT_EQ(merged.fadeFar, 6000.0f);
-  // The level's visibility distance limits the far distance.
-  getWorldMgr()->d_pVisMgr->d_visibilityDistance = 900.0f;
+  // The draw-distance limit caps the far distance.
+  getWorldMgr()->d_pVisMgr->setDistanceLimits(800.0f, 900.0f);
+  getWorldMgr()->d_pVisMgr->setDistanceLimitOn(true);
   viewFrom(object, 1000.0f);
   EXPECT_TRUE(draw(object).merged.empty());
   EXPECT_EQ(merged.fadeFar, 900.0f);
-  getWorldMgr()->d_pVisMgr->d_visibilityDistance = 100000.0f;
+  getWorldMgr()->d_pVisMgr->setDistanceLimitOn(false);
   object.d_enabled = false;
   const Frame frame = draw(object);
   EXPECT_TRUE(frame.merged.empty() && frame.nearModels.empty());

@@ -59,7 +59,7 @@ class ClumpTest : public MatCoreTest {
     ASSERT_TRUE(objects->registerResourceManager(effects));
     objects->initialiseResourceManagers();
     backEnd = RecordingBackEnd::install(audio);
-    auto map = std::make_unique<CAIMap>(20, 100);
+    auto map = std::make_unique<CAIMap>(20);
     for (std::uint32_t y = 0; y < 20; ++y)
       for (std::uint32_t x = 0; x < 20; ++x) map->setCell(x, y, GROUND);
     getWorldMgr()->setAIMap(std::move(map));

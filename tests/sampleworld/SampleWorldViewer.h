@@ -16,6 +16,7 @@
 #include "R3Adudez/ModelManager.h"
 #include "R3Adudez/ModelUtil.h"
 #include "R3Adudez/SceneCore.h"
+#include "ai/AIMapImporter.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectDataStandIn.h"
 
@@ -49,11 +50,10 @@ class Viewer {
     if (!import.load(mesh)) return fail("import");
     CLandValidate valid;
     valid.validate(import);
-    CLandTree build;
-    if (!build.build(&valid, &import, 1000, 50)) return fail("build");
-    auto map = std::make_unique<CAIMap>(valid, &build);
-    if (!map->init(aiMapDirectory, false)) return fail("AI map");
-    getWorldMgr()->setAIMap(std::move(map));
+    // The rebuild above wrote the cache; the level load reads it without a land tree.
+    CAIMapImporter importer(&valid, nullptr);
+    if (!importer.init(aiMapDirectory, false)) return fail("AI map");
+    getWorldMgr()->setAIMap(importer.takeMap());
 
     sky.file = domeFile;
     if (!place(sky, 0.0f, 0.0f)) return fail(domeFile);

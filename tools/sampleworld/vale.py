@@ -174,6 +174,11 @@ def level_file(out):
                    ("normalstate", 0), ("trunkstate", 1), ("shotoncestate", 0), ("shottwicestate", 1),
                    ("burntstate", 1), ("burnttrunkstate", 1), ("scale", 1.0)]),
         ("VOLUMEMODELS", [("VolumeData", LEVEL_PATH + "volumefog.txt")]),
+        ("VISIBILITY", [("fogenabled", 1), ("fogstart", 4000.0), ("fogend", 9000.0),
+                        ("fogr", 170), ("fogg", 185), ("fogb", 200), ("fogcolouredsky", 1),
+                        ("cloudfogstart", 6000.0), ("cloudfogend", 14000.0),
+                        ("cloudfogr", 200), ("cloudfogg", 210), ("cloudfogb", 220),
+                        ("defaultfadedistance", 5000.0), ("defaultdrawdistance", 8000.0)]),
     ], comment="The vale: a valley between hills, a plateau to the north-east."))
 
 

@@ -20,7 +20,7 @@ constexpr std::uint32_t kMaxLiveEffects = 4000;
 
 // Ground with hills on an 8 x 8 map of 100-unit cells.
 void groundMap() {
-  auto map = std::make_unique<CAIMap>(8, 100);
+  auto map = std::make_unique<CAIMap>(8);
   for (std::uint32_t x = 0; x < 8; ++x)
     for (std::uint32_t y = 0; y < 8; ++y) map->setCell(x, y, static_cast<std::uint16_t>((x * 37 + y * 11) % 60), (x + y) & 1);
   getWorldMgr()->setAIMap(std::move(map));

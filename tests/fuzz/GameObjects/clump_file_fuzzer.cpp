@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(fuzz_support::writeInput(name, fuzz_support::kNodeModel, sizeof fuzz_support::kNodeModel));
     check(ModelClassManager::Init());
     check(ModelManager::Init());
-    auto map = std::make_unique<CAIMap>(20, 100);
+    auto map = std::make_unique<CAIMap>(20);
     for (std::uint32_t y = 0; y < 20; ++y)
       for (std::uint32_t x = 0; x < 20; ++x) map->setCell(x, y, 250, false, static_cast<std::uint16_t>(x * 10));
     getWorldMgr()->setAIMap(std::move(map));

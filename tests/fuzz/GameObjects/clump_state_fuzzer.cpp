@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    clumpFile.size()));
     check(ModelClassManager::Init());
     check(ModelManager::Init());
-    getWorldMgr()->setAIMap(std::make_unique<CAIMap>(20, 100));
+    getWorldMgr()->setAIMap(std::make_unique<CAIMap>(20));
     // The trees build their shapes from their models: no collision manager is needed.
     collision_standin::setModelsHaveCollisionData(true);
     manager = new CClumpManager;

@@ -1,0 +1,53 @@
+#pragma once
+// Makes a CAIMap for the landscape: from the cache file "heightmap.dat" ("heightmap_hi.dat"
+// for the high-detail terrain) in the level's AI-map folder, or, when there is no usable
+// cache and a land tree is given, by casting down on the tree and writing the cache.
+//
+// The land tree lives in the landscape module above this one, so the importer reaches it
+// only through the cast function its caller hands over.
+#include "ai/AIMap.h"
+
+#include <cstdint>
+#include <memory>
+
+class CLandTree;
+struct CLandValidate;
+
+// Casts straight down from point onto the tree; true with the hit point when it meets ground.
+using AIMapGroundCast = bool (*)(const CLandTree* tree, const Vector3& point, Vector3* hit);
+
+class CAIMapImporter {
+ public:
+  // pLandTree and cast may be null: then only a cache can be loaded.
+  CAIMapImporter(const CLandValidate* pLandValidate, const CLandTree* pLandTree, AIMapGroundCast cast = nullptr);
+  ~CAIMapImporter();
+  CAIMapImporter(const CAIMapImporter&) = delete;
+  CAIMapImporter& operator=(const CAIMapImporter&) = delete;
+
+  // Creates and fills the map from the folder's cache, or builds it and writes the cache.
+  // False when there is no usable cache and nothing to build from, or when a built map's
+  // cache cannot be written (the map is still filled then).
+  bool init(const char* directory, bool hiDetail);
+  // The finished map; the caller owns it from then on.
+  std::unique_ptr<CAIMap> takeMap() { return std::move(d_pTheMap); }
+
+  // The cache name for a folder: "<folder>\heightmap.dat" or "<folder>\heightmap_hi.dat".
+  static std::string cacheName(const char* directory, bool hiDetail);
+  // Terrain holes met by the last build (casts that found no ground).
+  std::uint32_t getHoles() const { return m_holes; }
+
+ private:
+  bool loadCache(const char* name);
+  void build();
+  float castDown(float x, float y);
+  void castShadows(float dx, float dy, float dz);
+  bool writeCache(const char* name);
+
+  std::uint32_t d_pixelW = 0;
+  std::uint32_t d_pixelH = 0;
+  std::unique_ptr<CAIMap> d_pTheMap;
+  const CLandValidate* d_pLandValidate;
+  const CLandTree* d_pLTree;
+  AIMapGroundCast m_cast;
+  std::uint32_t m_holes = 0;
+};

@@ -1,0 +1,23 @@
+"""The sound precache list "data\\samples\\audioprecache.txt" and the short WAVE files it
+names: a 3D effect, a GUI click and a voice line in the coms folder of the language (the
+"%s" the game puts the folder in place of)."""
+import math
+
+import wavefile
+
+RATE = 22050
+
+
+def tone(freq, seconds, amplitude=8000):
+    n = int(RATE * seconds)
+    return [int(round(amplitude * math.sin(2 * math.pi * freq * i / RATE) * (1 - i / n))) for i in range(n)]
+
+
+def add(out):
+    for path, freq, seconds in (("data/sounds/thud.wav", 90, 0.3), ("data/sounds/gui/click.wav", 1200, 0.05),
+                                ("data/coms/samples/english/ready.wav", 440, 0.4)):
+        samples = tone(freq, seconds)
+        out.binary(path, wavefile.pcm16_file(samples, RATE), samples=len(samples))
+    out.text("data/samples/audioprecache.txt",
+             "precache3d\n{\n\teffect data\\sounds\\thud.wav\n}\n"
+             "precache2d\n{\n\tgui data\\sounds\\gui\\click.wav\n\tvoice %s\\ready.wav\n}\n")
