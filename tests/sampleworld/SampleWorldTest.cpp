@@ -1,9 +1,10 @@
 // The sample world followed as the game will read it, on the headless and the EGL renderer:
 // the settings and the level file through the ini manager, the landscape rebuilt from its
 // meshes and loaded, every model with its levels and class (the windmill's rotor turned by
-// its animation), the tree clumps, the smoke effect, lightmaps, blob shadows, volume fog and
-// the wind sound. Each test works in a scratch copy of the assembled game folder and fails
-// on any assertion, loading-screen warning, fallback material or unused texture.
+// its animation), the tree clumps, the smoke effect, lightmaps, blob shadows, volume fog,
+// the wind sound, and the collision manager's limits, debug models and mesh material. Each
+// test works in a scratch copy of the assembled game folder and fails on any assertion,
+// loading-screen warning, fallback material or unused texture.
 #include "ClumpFixture.h"
 #include "SampleWorldFolder.h"
 #include "SampleWorldViewer.h"
@@ -22,6 +23,7 @@
 #include "Fenwold/Shadow.h"
 #include "Fenwold/Tree.h"
 #include "Fenwold/Volume.h"
+#include "GameObjects/CollisionDebugView.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/GameClump.h"
 #include "LandMeshes.h"
@@ -326,6 +328,109 @@ TEST_P(SampleWorldTest, TreeClumpsBecomeGameObjects) {
   freeGameClumps();
   resetGameClumpModule();
   collision_standin::reset();
+}
+
+// The model-object manager's stand-in knows no files: definitions added by name load that
+// model, and the manager owns the instance (the model stays with the model manager).
+CStandInResourceManager* g_modelObjects = nullptr;
+
+CResource* loadModelByDefinitionName(std::uint32_t typeId) {
+  for (std::uint32_t i = 0; g_modelObjects && i < g_modelObjects->getNumDefinitions(); ++i) {
+    TObjectDefinition definition;
+    if (g_modelObjects->getDefinition(&definition, i)->typeId != typeId) continue;
+    CModel* model = CModelUtil::LoadModel(definition.name);
+    if (!model) return nullptr;
+    auto* inst = new CModelInst;
+    inst->model = model;
+    if (model->GetNumAnimNodes() > 0) inst->animNodes = new TCascadedNode[model->GetNumAnimNodes()];
+    return inst;
+  }
+  return nullptr;
+}
+
+TEST_P(SampleWorldTest, CollisionManagerStartsFromTheLevelsLimitsAndDebugFiles) {
+  resetGameClumpModule();
+  collision_standin::reset();
+  CIniManager levelIni;
+  const Level L = readLevel(levelIni);
+  getProjData()->setCurrentLevelPath(L.levelPath);
+  getProjData()->setCurrentMission(L.missionExt);
+  getProjData()->ShowCollisionSpheres = 1;
+  getProjData()->setTime(10000);
+  const std::string limitsFile = sampleworld_test::diskPath(L.levelPath) + "collision_init_" + L.missionExt + ".txt";
+  ASSERT_NO_THROW(manifest.at(limitsFile));
+  const std::string shipped = dir.readFile(limitsFile);
+
+  auto* models = new CModelObjectResourceManager;
+  g_modelObjects = models;
+  models->setRuntimeFactory(loadModelByDefinitionName);
+  ASSERT_TRUE(objects->registerResourceManager(models));
+  auto* sample = new CSampleObjectResourceManager;
+  sample->addKind("TreeClump", 3, CGameClump::factory);
+  ASSERT_TRUE(objects->registerResourceManager(sample));
+  auto* collisions = new CCollisionObjectResourceManager;
+  ASSERT_TRUE(objects->registerResourceManager(collisions));
+
+  // The level's own limits: read whole, nothing to write back.
+  EXPECT_EQ(std::string(collisions->getLimitsPath()), sampleworld_test::gamePath(limitsFile));
+  EXPECT_FALSE(collisions->limitsNeedWriting());
+  const std::uint32_t limits[3] = {CCollisionObjectResourceManager::maxCollisionSpheres(),
+                                   CCollisionObjectResourceManager::maxCollisionObjects(),
+                                   CCollisionObjectResourceManager::maxCollisionHierarchies()};
+  for (std::uint32_t limit : limits) EXPECT_NE(limit, CCollisionObjectResourceManager::DEFAULT_LIMIT);
+
+  // The debug models: unit shapes, as the display scales them (a sphere by its radius, a
+  // cylinder along x by height, radius, radius).
+  collisionSphereDebugModel = collisionCylinderDebugModel = 0;
+  collisions->initialise(objects);
+  const struct {
+    std::uint32_t handle;
+    Vector3 centre;
+    float radius;
+  } debugModels[] = {{collisionSphereDebugModel, Vector3(0.0f, 0.0f, 0.0f), 1.0f},
+                     {collisionCylinderDebugModel, Vector3(0.5f, 0.0f, 0.0f), std::sqrt(1.25f)}};
+  for (const auto& m : debugModels) {
+    CResource* resource = nullptr;
+    std::uint32_t handle = m.handle;
+    ASSERT_TRUE(objects->acquireResource(handle, &resource)) << std::hex << m.handle;
+    ASSERT_EQ(resource->getResourceType(), CResource::RESOURCETYPE_MODEL);
+    const CModel* model = static_cast<CModelInst*>(resource)->model;
+    ASSERT_NE(model, nullptr);
+    EXPECT_NEAR((model->centre - m.centre).length(), 0.0f, 1e-3f);
+    EXPECT_GE(model->radius, m.radius);
+    EXPECT_LT(model->radius, m.radius + 0.01f);
+  }
+
+  // The level's trees fit the limits with the margin the manager leaves, and the first
+  // update leaves the shipped file as it is.
+  ASSERT_TRUE(loadGameClumps(L.scriptFile, false));
+  const std::uint32_t s = collisions->getNumCollisionSpheres(), n = collisions->getNumCollisionObjects(),
+                      h = collisions->getNumCollisionHierarchies();
+  EXPECT_GT(s, 0u);
+  EXPECT_GE(limits[0], s + (s >> 4) + 1000);
+  EXPECT_GE(limits[1], n + (n >> 4) + 500);
+  EXPECT_GE(limits[2], h + 700);
+  collisions->update(objects);
+  EXPECT_EQ(dir.readFile(limitsFile), shipped);
+
+  // The convex solids' mesh material: position and colour, unlit.
+  TextureNames none;
+  none.TotalNames = 0;
+  const float white[3] = {1.0f, 1.0f, 1.0f};
+  MultiBlock block;
+  RetMatInfo info;
+  ASSERT_TRUE(MatCore.LoadMultiMaterialEx("data\\collision.mtl", none, white, white, &block, &info));
+  EXPECT_EQ(block.Blocks, 1u);
+  EXPECT_NE(GetSB(block.StateBlock[0]), nullptr);
+  EXPECT_EQ(block.MainFVF.D3DFlags, static_cast<std::uint32_t>(D3DFVF_XYZ | D3DFVF_DIFFUSE));
+  EXPECT_FALSE(info.Lit);
+  block.Release();
+
+  freeGameClumps();
+  resetGameClumpModule();
+  collision_standin::reset();
+  collisionSphereDebugModel = collisionCylinderDebugModel = 0;
+  g_modelObjects = nullptr;
 }
 
 TEST_P(SampleWorldTest, SmokeRisesFromItsParticleSystem) {

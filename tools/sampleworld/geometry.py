@@ -9,16 +9,19 @@ from binio import grid
 POS, NRM, UV = 1.0 / 64, 1.0 / 1024, 1.0 / 1024
 
 
-def vertex(p, n, uv):
-    return (tuple(grid(c, POS) for c in p), tuple(grid(c, NRM) for c in n), tuple(grid(c, UV) for c in uv))
+def vertex(p, n, uv, pos=POS):
+    return (tuple(grid(c, pos) for c in p), tuple(grid(c, NRM) for c in n), tuple(grid(c, UV) for c in uv))
 
 
 class Mesh:
-    def __init__(self):
+    """pos: the grid of the positions; unit shapes, scaled up when drawn, need a finer one."""
+
+    def __init__(self, pos=POS):
         self.verts, self.tris = [], []
+        self.pos = pos
 
     def add(self, p, n, uv):
-        self.verts.append(vertex(p, n, uv))
+        self.verts.append(vertex(p, n, uv, self.pos))
         return len(self.verts) - 1
 
     def quad(self, a, b, c, d):
@@ -35,19 +38,20 @@ class Mesh:
         """Centre of the box around the vertices and the radius about it that holds them."""
         lo = [min(v[0][k] for v in self.verts) for k in range(3)]
         hi = [max(v[0][k] for v in self.verts) for k in range(3)]
-        centre = tuple(grid((a + b) / 2, POS) for a, b in zip(lo, hi))
+        centre = tuple(grid((a + b) / 2, self.pos) for a, b in zip(lo, hi))
         r2 = max(sum((v[0][k] - centre[k]) ** 2 for k in range(3)) for v in self.verts)
-        return centre, grid(math.sqrt(r2), POS) + 1.0 / 16
+        # The margin covers the rounding of the radius; a unit shape's is as fine as its grid.
+        return centre, grid(math.sqrt(r2), self.pos) + 4 * self.pos
 
 
 def cs(angle):
     return math.cos(angle), math.sin(angle)
 
 
-def sphere(radius, rings, segments, centre=(0.0, 0.0, 0.0), bump=None, inward=False, cap=math.pi):
+def sphere(radius, rings, segments, centre=(0.0, 0.0, 0.0), bump=None, inward=False, cap=math.pi, pos=POS):
     """A sphere (or, with cap pi/2, the upper half) around z; bump(i, j) scales the radius.
     Inward spheres face their centre (the sky dome)."""
-    m = Mesh()
+    m = Mesh(pos)
     for i in range(rings + 1):
         theta = cap * i / rings  # from the top
         ct, st = cs(theta)
@@ -120,6 +124,29 @@ def cone(radius, base_z, top_z, segments, top_radius=0.0, v0=0.0, v1=1.0):
     for j in range(segments):
         a, b = 2 * j, 2 * j + 2
         m.quad(a, b, b + 1, a + 1)
+    return m
+
+
+def cylinder_x(radius, length, segments, pos=POS):
+    """A closed cylinder along x from 0 to length: its side and the two end discs."""
+    m = Mesh(pos)
+    rim = [cs(2 * math.pi * j / segments) for j in range(segments + 1)]
+    side = []
+    for j, (c, s) in enumerate(rim):
+        n = (0.0, c, s)
+        side.append((m.add((0.0, radius * c, radius * s), n, (0.0, j / segments)),
+                     m.add((length, radius * c, radius * s), n, (1.0, j / segments))))
+    for j in range(segments):
+        (a, d), (b, c) = side[j], side[j + 1]
+        m.quad(a, b, c, d)
+    for x, nx in ((0.0, -1.0), (length, 1.0)):
+        centre = m.add((x, 0.0, 0.0), (nx, 0.0, 0.0), (0.5, 0.5))
+        ring = [m.add((x, radius * c, radius * s), (nx, 0.0, 0.0), (0.5 + 0.5 * c, 0.5 + 0.5 * s))
+                for c, s in rim[:segments]]
+        for j in range(segments):
+            a, b = ring[j], ring[(j + 1) % segments]
+            # Counter-clockwise seen from outside the end.
+            m.tris.append((centre, a, b) if nx > 0 else (centre, b, a))
     return m
 
 

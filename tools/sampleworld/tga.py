@@ -72,3 +72,10 @@ def radial(size, colour, soft=False):
                 f = f * f
             out.append(tuple(colour) + (int(255 * f + 0.5),))
     return out
+
+
+def lattice(size, cells, line, fill):
+    """A tiling grid: cells x cells squares whose one-pixel borders are painted line and
+    whose insides fill (both (r, g, b, a))."""
+    step = size // cells
+    return [line if x % step == 0 or y % step == 0 else fill for y in range(size) for x in range(size)]

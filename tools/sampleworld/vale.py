@@ -1,7 +1,7 @@
 """The level data\\sampleworld\\vale\\ of the world data\\sampleworld\\ (mission ""): its level
 file, the low and high landscape meshes with their land materials and ground clouds, the
-world's models, the tree clumps and the volume fog. `add(out)` hands each file to the
-collector.
+world's models, the tree clumps, the volume fog and the collision limits. `add(out)` hands
+each file to the collector.
 
 The landscape is 64 x 64 tiles of 100 units: a valley runs north to south through the
 middle between rolling hills, and a plateau stands in the north-east corner.
@@ -10,6 +10,7 @@ import math
 
 import animtext
 import clumpfile
+import collisionlimits
 import geometry
 import ini
 import landmesh
@@ -312,6 +313,7 @@ def tree_clumps(out):
                clumpfile.model_pair(MODELS_GAME + "trunk.rsm", None)]
     data = clumpfile.clump_file_bytes(records, [], [trees])
     out.binary(LEVEL + "trees.cgn", data, clumps=len(clumps), elements=sum(len(c) for c in clumps))
+    return sum(len(c) for c in clumps)
 
 
 def volume_fog(out):
@@ -353,6 +355,13 @@ def volume_fog(out):
     out.picture(MODELS + "volumefog/cloudlevel.tga", 256, tga.textured(256, (128, 128, 128), (120, 120, 120), 51))
 
 
+def collision_limits(out, trees):
+    """The limits file of the level's one mission (""), as the program writes it after loading
+    the vale: each tree collides through one sphere; nothing else takes a pooled shape yet."""
+    spheres, objects, hierarchies = collisionlimits.needs(trees, 0, 0)
+    out.text(LEVEL + "collision_init_.txt", collisionlimits.limits_file(spheres, objects, hierarchies), elements=3)
+
+
 def add(out):
     level_file(out)
     landscape(out)
@@ -361,5 +370,6 @@ def add(out):
     hut(out)
     windmill(out)
     tree(out)
-    tree_clumps(out)
+    trees = tree_clumps(out)
     volume_fog(out)
+    collision_limits(out, trees)

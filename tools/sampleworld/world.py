@@ -1,6 +1,7 @@
 """The game folder's shared files: start-up settings, the debug font, the unit sphere, the
 smoke effect over the default particle material, the lightmap list, the blob shadows, the
-windmill's class and the wind sound. `add(out)` hands each file to the collector."""
+windmill's class, the wind sound and the collision debug display's models and mesh
+material. `add(out)` hands each file to the collector."""
 import font
 import geometry
 import ini
@@ -95,6 +96,47 @@ def wind(out):
     out.binary("data/sounds/wind.wav", wavefile.pcm16_file(samples, 22050), samples=len(samples))
 
 
+# Unit shapes are scaled by the shape they show (up to hundreds of units): a fine grid.
+UNIT_GRID = 1.0 / 4096
+
+
+def collision_debug(out):
+    """The debug display's models, placed and scaled on each collision shape: a unit sphere,
+    and a cylinder of radius 1 along x from 0 to 1 (scaled by height, radius, radius). Both
+    see-through, so the model a shape belongs to shows inside it; and the material of the
+    convex solids' meshes, coloured face by face through their vertices."""
+    shapes = (("collision_sphere", geometry.sphere(1.0, 8, 12, pos=UNIT_GRID)),
+              ("collision_cylinder", geometry.cylinder_x(1.0, 1.0, 12, pos=UNIT_GRID)))
+    for name, mesh in shapes:
+        levels = [(1.0, models.mesh_element(name, mesh, "collision_model.mtl", "collision_model.tga"))]
+        verts, elements = models.count(levels)
+        out.binary("data/%s.rsm" % name, models.model_file(levels), vertices=verts, elements=elements, materials=1)
+    out.text("data/collision_model.mtl", material.material("xyz|normal|diffuse|tex1", [[
+        "settexture 0 0",
+        "setrenderstate alphablendenable true",
+        "setrenderstate srcblend srcalpha",
+        "setrenderstate destblend invsrcalpha",
+        "setrenderstate zwriteenable false",
+        "settexturestagestate 0 colorop selectarg1",
+        "settexturestagestate 0 colorarg1 texture",
+        "settexturestagestate 0 alphaop selectarg1",
+        "settexturestagestate 0 alphaarg1 texture",
+    ]], textures=1, comment="Collision debug models: a see-through lattice, unlit, writing no depth."))
+    out.picture("data/collision_model.tga", 64, tga.lattice(64, 8, (255, 255, 255, 224), (255, 160, 32, 72)))
+    out.text("data/collision.mtl", material.material("xyz|diffuse", [[
+        "setrenderstate alphablendenable true",
+        "setrenderstate srcblend srcalpha",
+        "setrenderstate destblend invsrcalpha",
+        "setrenderstate zwriteenable false",
+        "setrenderstate texturefactor 0x80ffffff",
+        "settexturestagestate 0 colorop selectarg1",
+        "settexturestagestate 0 colorarg1 diffuse",
+        "settexturestagestate 0 alphaop selectarg1",
+        "settexturestagestate 0 alphaarg1 tfactor",
+    ]], comment="Convex collision solids: each face in its vertex colours, half see-through,\n"
+                "writing no depth."))
+
+
 def add(out):
     settings(out)
     out.binary("data/font.tga", font.build())
@@ -104,3 +146,4 @@ def add(out):
     shadows(out)
     windmill_class(out)
     wind(out)
+    collision_debug(out)
