@@ -351,51 +351,49 @@ void CCollisionObjectResourceManager::renderDebug() {
 
 // ---- class allocators ----
 
+namespace {
+
+// A block of one of the three pools; a pool that is missing or full reports its message.
+void* takeBlock(CGameMemoryManager* pool, std::uint32_t typeId, std::size_t size, const char* whenFull) {
+  void* block = nullptr;
+  if (!pool || !pool->allocate(typeId, static_cast<std::uint32_t>(size), &block)) {
+    assertFailedMsg(whenFull, "0", __FILE__, __LINE__);
+    return nullptr;
+  }
+  return block;
+}
+
+void giveBack(CGameMemoryManager* pool, std::uint32_t typeId, std::size_t size, void* block) {
+  ASSERT(block);
+  if (block && pool) pool->free(typeId, static_cast<std::uint32_t>(size), block);
+}
+
+}  // namespace
+
 void* CCollisionObjectResourceManager::allocateObject(std::uint32_t typeId, std::size_t size) {
   ASSERT_TEXT(isPooledKind(typeId, size), "a collision class of the object pool with its own size");
   ASSERT_TEXT(m_objects, "collisionMemoryManager");
-  void* block = nullptr;
-  if (!m_objects || !m_objects->allocate(typeId, static_cast<std::uint32_t>(size), &block)) {
-    assertFailedMsg("Collision object memory manager failed to allocate : out of memory slots", "0", __FILE__,
-                    __LINE__);
-    return nullptr;
-  }
-  return block;
+  return takeBlock(m_objects, typeId, size, "Collision object memory manager failed to allocate : out of memory slots");
 }
 
 void CCollisionObjectResourceManager::freeObject(std::uint32_t typeId, std::size_t size, void* block) {
-  ASSERT(block);
-  if (block && m_objects) m_objects->free(typeId, static_cast<std::uint32_t>(size), block);
+  giveBack(m_objects, typeId, size, block);
 }
 
 void* CCollisionObjectResourceManager::allocateSphere(std::size_t size) {
-  void* block = nullptr;
-  if (!m_spheres || !m_spheres->allocate(CCollisionObject::COLLISION_SPHERE, static_cast<std::uint32_t>(size), &block)) {
-    assertFailedMsg("Collision sphere object memory manager failed to allocate : out of memory slots", "0",
-                    __FILE__, __LINE__);
-    return nullptr;
-  }
-  return block;
+  return takeBlock(m_spheres, CCollisionObject::COLLISION_SPHERE, size,
+                   "Collision sphere object memory manager failed to allocate : out of memory slots");
 }
 
 void CCollisionObjectResourceManager::freeSphere(std::size_t size, void* block) {
-  ASSERT(block);
-  if (block && m_spheres) m_spheres->free(CCollisionObject::COLLISION_SPHERE, static_cast<std::uint32_t>(size), block);
+  giveBack(m_spheres, CCollisionObject::COLLISION_SPHERE, size, block);
 }
 
 void* CCollisionObjectResourceManager::allocateHierarchyNode(std::size_t size) {
-  void* block = nullptr;
-  if (!m_hierarchies ||
-      !m_hierarchies->allocate(CCollisionObject::COLLISION_HIERARCHY, static_cast<std::uint32_t>(size), &block)) {
-    assertFailedMsg("Collision hierarchy object memory manager failed to allocate : out of memory slots", "0",
-                    __FILE__, __LINE__);
-    return nullptr;
-  }
-  return block;
+  return takeBlock(m_hierarchies, CCollisionObject::COLLISION_HIERARCHY, size,
+                   "Collision hierarchy object memory manager failed to allocate : out of memory slots");
 }
 
 void CCollisionObjectResourceManager::freeHierarchyNode(std::size_t size, void* block) {
-  ASSERT(block);
-  if (block && m_hierarchies)
-    m_hierarchies->free(CCollisionObject::COLLISION_HIERARCHY, static_cast<std::uint32_t>(size), block);
+  giveBack(m_hierarchies, CCollisionObject::COLLISION_HIERARCHY, size, block);
 }

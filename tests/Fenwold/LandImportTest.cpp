@@ -212,18 +212,19 @@ TEST_F(LandImportTest, ABuildThatRunsTheListPoolDryFailsTheRebuildAndWritesNoFil
   EXPECT_TRUE(tree.rebuild(path("grid64_v104").c_str(), "data\\levels\\test", false));
 }
 
-TEST_F(LandImportTest, AMissingHeightMapFolderIsReportedAndTheLandscapeStillWritten) {
+TEST_F(LandImportTest, AnUnwritableHeightMapIsReportedAndTheLandscapeStillWritten) {
   resetWorldMgr();
   std::remove((dir.path() + "/data/levels/test/grid64_v104.FEZ").c_str());
+  // A plain file where the height map's folder should be: the cache cannot be written there.
+  std::ofstream(dir.path() + "/data/levels/blocked") << "not a folder";
   AssertCapture asserts;
   CTree tree;
-  EXPECT_TRUE(tree.rebuild(path("grid64_v104").c_str(), "data\\levels\\nowhere", false));
+  EXPECT_TRUE(tree.rebuild(path("grid64_v104").c_str(), "data\\levels\\blocked", false));
   bool reported = false;
   for (const auto& f : asserts.failures())
-    reported = reported || f.message.find("data\\levels\\nowhere") != std::string::npos;
+    reported = reported || f.message.find("data\\levels\\blocked") != std::string::npos;
   EXPECT_TRUE(reported);
   EXPECT_TRUE(std::ifstream(dir.path() + "/data/levels/test/grid64_v104.FEZ").good());
-  EXPECT_FALSE(std::ifstream(dir.path() + "/data/levels/nowhere/heightmap.dat").good());
 }
 
 }  // namespace

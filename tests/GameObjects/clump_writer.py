@@ -43,52 +43,6 @@ def scenario():
     return [t0, t1], [("hit.wav"), ("")]
 
 
-def type_bytes(t, index, v, overrides=None):
-    o = overrides or {}
-    out = b""
-    if v >= 8:
-        out += u32(0xDEADBEEF)
-    flags = o.get("flags", t.flags)
-    out += u32(o.get("typeIndex", index)) + u32(o.get("numStates", len(t.states))) + u32(t.near_models)
-    out += u32(t.object_type)
-    if v >= 5:
-        out += u32(flags)
-    if v >= 11:
-        out += u32(t.team)
-    if v >= 6 and flags & 0x02:
-        out += o.get("weapon", u32(len(t.weapon)) + t.weapon.encode())
-    if v >= 4:
-        out += f32(t.fade[0]) + f32(t.fade[1])
-        if t.near_models:
-            out += f32(t.near[0]) + f32(t.near[1])
-        out += f32(t.hit)
-    if v >= 7:
-        out += u16(t.fall)
-    if v >= 9:
-        out += f32(t.sound[0]) + f32(t.sound[1])
-    given = o.get("states", t.states)
-    states = list(given) + [given[-1]] * (o.get("numStates", len(given)) - len(given))
-    for s, (model, sound, effect) in enumerate(states):
-        out += u16(o.get("modelIndex", model) if s == 0 else model)
-        if v >= 7:
-            out += u16(sound)
-        if s == 0 and "effect" in o:
-            out += o["effect"]
-        elif effect:
-            out += name(effect)
-        else:
-            out += u32(0)
-    out += u32(len(t.clumps))
-    for c, clump in enumerate(t.clumps):
-        objs = [list(ob) for ob in clump]
-        if c == 0 and "objectState" in o:
-            objs[0][5] = o["objectState"]
-        if c == 0 and "objectX" in o:
-            objs[0][0] = o["objectX"]
-        out += u32(len(clump)) + b"".join(obj(*ob) for ob in objs)
-    return out
-
-
 def file_bytes(v, overrides=None, models=None):
     o = overrides or {}
     types, sounds = scenario()

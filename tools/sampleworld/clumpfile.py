@@ -71,7 +71,8 @@ def type_bytes(t, index, v, overrides=None):
         out += u16(t.fall)
     if v >= 9:
         out += f32(t.sound[0]) + f32(t.sound[1])
-    states = list(t.states) + [t.states[-1]] * (o.get("numStates", len(t.states)) - len(t.states))
+    given = o.get("states", t.states)
+    states = list(given) + [given[-1]] * (o.get("numStates", len(given)) - len(given))
     for s, (model, sound, effect) in enumerate(states):
         out += u16(o.get("modelIndex", model) if s == 0 else model)
         if v >= 7:
