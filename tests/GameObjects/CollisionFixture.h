@@ -97,9 +97,11 @@ class CollisionTest : public ::testing::Test {
   }
   // A right-handed orthonormal frame whose row 0 is the unit axis.
   static Matrix3x3 frameWithAxis(const Vector3& axis) {
-    const Vector3 a = unit(axis);
+    // Exact lengths, so that axis-aligned cylinders stay exactly on their axes.
+    auto exactUnit = [](const Vector3& v) { return v / std::sqrt(v.dot(v)); };
+    const Vector3 a = exactUnit(axis);
     const Vector3 helper = std::fabs(a.z) < 0.9f ? Vector3(0, 0, 1) : Vector3(1, 0, 0);
-    const Vector3 b = unit(helper.cross(a));
+    const Vector3 b = exactUnit(helper.cross(a));
     const Vector3 c = a.cross(b);
     Matrix3x3 m;
     m.setRow(0, a);
