@@ -22,6 +22,7 @@
 #include "Fenwold/Shadow.h"
 #include "Fenwold/Tree.h"
 #include "Fenwold/Volume.h"
+#include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/GameClump.h"
 #include "LandMeshes.h"
 #include "LandOracle.h"
