@@ -28,6 +28,11 @@ bool debugViewerSees(const Vector3& centre) {
 }
 
 void renderDebugModel(std::uint32_t modelHandle, const Vector3& centre, const Matrix3x3& orientation, float scale) {
+  renderDebugModel(modelHandle, centre, orientation, Vector3(scale, scale, scale));
+}
+
+void renderDebugModel(std::uint32_t modelHandle, const Vector3& centre, const Matrix3x3& orientation,
+                      const Vector3& scale) {
   if (!debugViewerSees(centre)) return;
   D3DCore.GlobalAlphaEnabled = 0;
   CResource* resource = nullptr;
@@ -41,7 +46,7 @@ void renderDebugModel(std::uint32_t modelHandle, const Vector3& centre, const Ma
     auto* instance = static_cast<CModelInst*>(resource);
     instance->transform.translation = centre;
     instance->transform.rotation = orientation;
-    instance->transform.scale = Vector3(scale, scale, scale);
+    instance->transform.scale = scale;
     instance->Render();
   }
   D3DCore.GlobalAlphaEnabled = 1;
@@ -59,14 +64,15 @@ std::uint32_t debugLineColour(int colourIndex) {
   }
 }
 
-void makeDebugLine(const Vector3& start, const Vector3& direction, int colourIndex, TDebugLineVertex out[2]) {
+void makeDebugLine(const Vector3& start, const Vector3& direction, int colourIndex, TDebugLineVertex out[2],
+                   float length) {
   const std::uint32_t colour = debugLineColour(colourIndex);
-  const Vector3 end = start + direction * DEBUG_LINE_LENGTH;
+  const Vector3 end = start + direction * length;
   out[0] = TDebugLineVertex{start.x, start.y, start.z, colour};
   out[1] = TDebugLineVertex{end.x, end.y, end.z, colour};
 }
 
-void renderDebugLine(const Vector3& start, const Vector3& direction, int colourIndex) {
+void renderDebugLine(const Vector3& start, const Vector3& direction, int colourIndex, float length) {
   IDirect3DDevice8* device = DXInterface.ID3DDevice;
   if (!device) return;
   D3DCore.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
@@ -78,9 +84,13 @@ void renderDebugLine(const Vector3& start, const Vector3& direction, int colourI
     D3DCore.CurrentVertexShader = DEBUG_LINE_FVF;
   }
   TDebugLineVertex line[2];
-  makeDebugLine(start, direction, colourIndex, line);
+  makeDebugLine(start, direction, colourIndex, line, length);
   device->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(TDebugLineVertex));
   // The device was used behind the wrapper's back: its bindings are no longer known.
   forgetBindings(D3DCore);
   D3DCore.GlobalAlphaEnabled = 1;
+}
+
+void renderDebugAxes(const Vector3& origin, const Matrix3x3& frame) {
+  for (int row = 0; row < 3; ++row) renderDebugLine(origin, frame.getRow(row), row, DEBUG_AXIS_LENGTH);
 }

@@ -19,6 +19,9 @@ bool debugViewerSees(const Vector3& centre);
 // Places the model instance of the handle at centre, turned by orientation and scaled by
 // scale on every axis, and draws it without automatic transparency.
 void renderDebugModel(std::uint32_t modelHandle, const Vector3& centre, const Matrix3x3& orientation, float scale);
+// The same with a scale per model axis (a cylinder stretches its unit model by height, radius, radius).
+void renderDebugModel(std::uint32_t modelHandle, const Vector3& centre, const Matrix3x3& orientation,
+                      const Vector3& scale);
 
 // One line from start to start + 5000 x direction; colour by index (0 red, 1 green,
 // 2 blue, 3 yellow, 4 cyan, 5 magenta, anything else white).
@@ -29,5 +32,10 @@ struct TDebugLineVertex {
   float x, y, z;
   std::uint32_t colour;
 };
-void makeDebugLine(const Vector3& start, const Vector3& direction, int colourIndex, TDebugLineVertex out[2]);
-void renderDebugLine(const Vector3& start, const Vector3& direction, int colourIndex);
+void makeDebugLine(const Vector3& start, const Vector3& direction, int colourIndex, TDebugLineVertex out[2],
+                   float length = DEBUG_LINE_LENGTH);
+void renderDebugLine(const Vector3& start, const Vector3& direction, int colourIndex,
+                     float length = DEBUG_LINE_LENGTH);
+// A shape's frame axes: 500-unit lines along the three rows, red, green and blue.
+constexpr float DEBUG_AXIS_LENGTH = 500.0f;
+void renderDebugAxes(const Vector3& origin, const Matrix3x3& frame);

@@ -1,12 +1,15 @@
 // The infinite ray's tests.
 #include "GameObjects/CollisionInfiniteRay.h"
 
+#include "GameObjects/CollisionConvexHull.h"
+#include "GameObjects/CollisionCylinder.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSimpleShapes.h"
 #include "GameObjects/CollisionSphere.h"
 #include "utility/Assert.h"
 #include "utility/collision.h"
 #include "utility/collision_temporal.h"
+#include "utility/collision_volume.h"
 
 void* CCollisionInfiniteRay::operator new(std::size_t size) noexcept {
   CCollisionObjectResourceManager* manager = getResourceManager();
@@ -29,9 +32,25 @@ bool CCollisionInfiniteRay::intersectSphere(CCollisionObject* other, Vector3* po
   return intersectInfiniteRaySphere(*position, direction, sphere->worldCentre, sphere->radius, *point, *normal);
 }
 
-// Ray-cylinder and ray-hull pairs are answered once those shapes exist.
-bool CCollisionInfiniteRay::intersectCylinder(CCollisionObject*, Vector3*, Vector3*, LList*) { return false; }
-bool CCollisionInfiniteRay::intersectConvexHull(CCollisionObject*, Vector3*, Vector3*, LList*) { return false; }
+
+// The cylinder's world placement is computed here from its owner's pose, leaving its cache alone.
+bool CCollisionInfiniteRay::intersectCylinder(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
+  auto* cylinder = static_cast<CCollisionCylinder*>(other);
+  Vector3 base;
+  Matrix3x3 world;
+  cylinder->placementNow(&base, &world);
+  float t = 0.0f;
+  return intersectRayCylinder(*position, direction, base, world, cylinder->radius, cylinder->height, t, *point,
+                              *normal);
+}
+
+bool CCollisionInfiniteRay::intersectConvexHull(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
+  auto* hull = static_cast<CCollisionConvexHull*>(other);
+  hull->updateWorldTransform();
+  float t = 0.0f;
+  return intersectRayConvexHull(*position, direction, hull->worldCentre, hull->frame(), hull->numPlanes,
+                                hull->pPlaneNormals, hull->pPlaneD, false, t, *point, *normal);
+}
 
 bool CCollisionInfiniteRay::intersectPoly(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
   auto* poly = static_cast<CCollisionPoly*>(other);
@@ -64,14 +83,24 @@ bool CCollisionInfiniteRay::intersectTemporalSphere(CCollisionObject* other, con
                         *thisMotion, *otherMotion, *point, *normal, *time);
 }
 
-bool CCollisionInfiniteRay::intersectTemporalCylinder(CCollisionObject*, const Vector3*, const Vector3*, Vector3*,
-                                                      Vector3*, float*, LList*) {
-  return false;
+bool CCollisionInfiniteRay::intersectTemporalCylinder(CCollisionObject* other, const Vector3* thisMotion,
+                                                      const Vector3* otherMotion, Vector3* point, Vector3* normal,
+                                                      float* time, LList*) {
+  auto* cylinder = static_cast<CCollisionCylinder*>(other);
+  cylinder->updateWorldTransform();
+  return sweptRayCylinder(*position, direction, floatPositiveInfinity, cylinder->worldBase,
+                          cylinder->worldOrientation, cylinder->height, cylinder->radius, *thisMotion, *otherMotion,
+                          *point, *normal, *time);
 }
 
-bool CCollisionInfiniteRay::intersectTemporalConvexHull(CCollisionObject*, const Vector3*, const Vector3*, Vector3*,
-                                                        Vector3*, float*, LList*) {
-  return false;
+bool CCollisionInfiniteRay::intersectTemporalConvexHull(CCollisionObject* other, const Vector3* thisMotion,
+                                                        const Vector3* otherMotion, Vector3* point, Vector3* normal,
+                                                        float* time, LList*) {
+  auto* hull = static_cast<CCollisionConvexHull*>(other);
+  hull->updateWorldTransform();
+  return sweptRayConvexHull(*position, direction, floatPositiveInfinity, hull->worldCentre, hull->frame(),
+                            hull->numPlanes, hull->pPlaneNormals, hull->pPlaneD, *thisMotion, *otherMotion, false,
+                            *point, *normal, *time);
 }
 
 bool CCollisionInfiniteRay::intersectTemporalHierarchy(CCollisionObject* other, const Vector3* thisMotion,

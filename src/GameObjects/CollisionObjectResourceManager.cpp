@@ -4,6 +4,8 @@
 #include "GameManagement/GameMemoryManager.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionDebugView.h"
+#include "GameObjects/CollisionConvexHull.h"
+#include "GameObjects/CollisionCylinder.h"
 #include "GameObjects/CollisionInfiniteRay.h"
 #include "GameObjects/CollisionRay.h"
 #include "GameObjects/CollisionSimpleShapes.h"
@@ -44,8 +46,8 @@ constexpr TDefinitionRow DEFINITIONS[CCollisionObjectResourceManager::NUM_DEFINI
     {CCollisionObject::COLLISION_POINT, "CollisionPoint"},
 };
 
-// The kinds of the general pool that exist so far, with their class sizes. The cylinder,
-// hull, simple hierarchy and water join with their classes.
+// The kinds of the general pool that exist so far, with their class sizes. The simple
+// hierarchy and water join with their classes.
 struct TPooledKind {
   std::uint32_t typeId;
   std::size_t size;
@@ -55,6 +57,8 @@ constexpr TPooledKind POOLED_KINDS[] = {
     {CCollisionObject::COLLISION_INFINITE_RAY, sizeof(CCollisionInfiniteRay)},
     {CCollisionObject::COLLISION_FINITE_RAY, sizeof(CCollisionRay)},
     {CCollisionObject::COLLISION_POLY, sizeof(CCollisionPoly)},
+    {CCollisionObject::COLLISION_CONVEXHULL, sizeof(CCollisionConvexHull)},
+    {CCollisionObject::COLLISION_CYLINDER, sizeof(CCollisionCylinder)},
 };
 // Hierarchy nodes are sphere-sized until the hierarchy's own node class exists.
 constexpr std::size_t HIERARCHY_NODE_SIZE = sizeof(CCollisionSphere);
@@ -201,8 +205,10 @@ bool CCollisionObjectResourceManager::instantiateResource(std::uint32_t typeId, 
     case CCollisionObject::COLLISION_INFINITE_RAY: object = new CCollisionInfiniteRay; break;
     case CCollisionObject::COLLISION_FINITE_RAY: object = new CCollisionRay; break;
     case CCollisionObject::COLLISION_POLY: object = new CCollisionPoly; break;
+    case CCollisionObject::COLLISION_CONVEXHULL: object = new CCollisionConvexHull; break;
+    case CCollisionObject::COLLISION_CYLINDER: object = new CCollisionCylinder; break;
     case CCollisionObject::COLLISION_POINT: *outHandle = POINT_HANDLE; return true;
-    default: return false;  // the cylinder, hull, hierarchies and water come with their classes
+    default: return false;  // the hierarchies and water come with their classes
   }
   if (!object) return false;
   const std::uint32_t handle = makeHandle(index);

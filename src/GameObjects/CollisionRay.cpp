@@ -1,12 +1,15 @@
 // The finite ray's tests, filing queries and debug line.
 #include "GameObjects/CollisionRay.h"
 
+#include "GameObjects/CollisionConvexHull.h"
+#include "GameObjects/CollisionCylinder.h"
 #include "GameObjects/CollisionDebugView.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSimpleShapes.h"
 #include "GameObjects/CollisionSphere.h"
 #include "utility/collision.h"
 #include "utility/collision_temporal.h"
+#include "utility/collision_volume.h"
 
 void* CCollisionRay::operator new(std::size_t size) noexcept {
   CCollisionObjectResourceManager* manager = getResourceManager();
@@ -33,9 +36,35 @@ bool CCollisionRay::intersectSphere(CCollisionObject* other, Vector3* point, Vec
   return true;
 }
 
-// Ray-cylinder and ray-hull pairs are answered once those shapes exist.
-bool CCollisionRay::intersectCylinder(CCollisionObject*, Vector3*, Vector3*, LList*) { return false; }
-bool CCollisionRay::intersectConvexHull(CCollisionObject*, Vector3*, Vector3*, LList*) { return false; }
+
+// Reversed normals: they point into the shape the ray struck.
+bool CCollisionRay::intersectCylinder(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
+  auto* cylinder = static_cast<CCollisionCylinder*>(other);
+  cylinder->updateWorldTransform();
+  float t = 0.0f;
+  Vector3 p, n;
+  if (!intersectRayCylinder(*position, *direction, cylinder->worldBase, cylinder->worldOrientation, cylinder->radius,
+                            cylinder->height, t, p, n) ||
+      t > length)
+    return false;
+  *point = p;
+  *normal = -n;
+  return true;
+}
+
+bool CCollisionRay::intersectConvexHull(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
+  auto* hull = static_cast<CCollisionConvexHull*>(other);
+  hull->updateWorldTransform();
+  float t = 0.0f;
+  Vector3 p, n;
+  if (!intersectRayConvexHull(*position, *direction, hull->worldCentre, hull->frame(), hull->numPlanes,
+                              hull->pPlaneNormals, hull->pPlaneD, false, t, p, n) ||
+      t > length)
+    return false;
+  *point = p;
+  *normal = -n;
+  return true;
+}
 
 bool CCollisionRay::intersectPoly(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
   auto* poly = static_cast<CCollisionPoly*>(other);
@@ -78,14 +107,23 @@ bool CCollisionRay::intersectTemporalSphere(CCollisionObject* other, const Vecto
   return true;
 }
 
-bool CCollisionRay::intersectTemporalCylinder(CCollisionObject*, const Vector3*, const Vector3*, Vector3*, Vector3*,
-                                              float*, LList*) {
-  return false;
+bool CCollisionRay::intersectTemporalCylinder(CCollisionObject* other, const Vector3* thisMotion,
+                                              const Vector3* otherMotion, Vector3* point, Vector3* normal,
+                                              float* time, LList*) {
+  auto* cylinder = static_cast<CCollisionCylinder*>(other);
+  cylinder->updateWorldTransform();
+  return sweptRayCylinder(*position, *direction, length, cylinder->worldBase, cylinder->worldOrientation,
+                          cylinder->height, cylinder->radius, *thisMotion, *otherMotion, *point, *normal, *time);
 }
 
-bool CCollisionRay::intersectTemporalConvexHull(CCollisionObject*, const Vector3*, const Vector3*, Vector3*,
-                                                Vector3*, float*, LList*) {
-  return false;
+bool CCollisionRay::intersectTemporalConvexHull(CCollisionObject* other, const Vector3* thisMotion,
+                                                const Vector3* otherMotion, Vector3* point, Vector3* normal,
+                                                float* time, LList*) {
+  auto* hull = static_cast<CCollisionConvexHull*>(other);
+  hull->updateWorldTransform();
+  return sweptRayConvexHull(*position, *direction, length, hull->worldCentre, hull->frame(), hull->numPlanes,
+                            hull->pPlaneNormals, hull->pPlaneD, *thisMotion, *otherMotion, true, *point, *normal,
+                            *time);
 }
 
 bool CCollisionRay::intersectTemporalHierarchy(CCollisionObject* other, const Vector3* thisMotion,

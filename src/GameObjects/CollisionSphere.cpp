@@ -1,6 +1,8 @@
 // The sphere's tests, queries and debug display.
 #include "GameObjects/CollisionSphere.h"
 
+#include "GameObjects/CollisionConvexHull.h"
+#include "GameObjects/CollisionCylinder.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionRay.h"
 #include "GameObjects/CollisionInfiniteRay.h"
@@ -9,6 +11,8 @@
 #include "utility/Assert.h"
 #include "utility/collision.h"
 #include "utility/collision_temporal.h"
+#include "utility/collision_volume.h"
+#include "utility/LList.h"
 
 void* CCollisionSphere::operator new(std::size_t size) noexcept {
   CCollisionObjectResourceManager* manager = getResourceManager();
@@ -66,9 +70,38 @@ bool CCollisionSphere::intersectSphere(CCollisionObject* other, Vector3* point, 
   return intersectSphereSphere(sphere->worldCentre, sphere->radius, worldCentre, radius, *point, *normal);
 }
 
-// The sphere-cylinder and sphere-hull pairs are answered once those shapes exist.
-bool CCollisionSphere::intersectCylinder(CCollisionObject*, Vector3*, Vector3*, LList*) { return false; }
-bool CCollisionSphere::intersectConvexHull(CCollisionObject*, Vector3*, Vector3*, LList*) { return false; }
+// The routine's normal points out of the cylinder; from the sphere's side it is reversed.
+bool CCollisionSphere::intersectCylinder(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) {
+  auto* cylinder = static_cast<CCollisionCylinder*>(other);
+  updateWorldTransform();
+  cylinder->updateWorldTransform();
+  if (!intersectSphereCylinder(worldCentre, radius, cylinder->worldBase, cylinder->axis(), cylinder->radius,
+                               cylinder->height, *point, *normal))
+    return false;
+  *normal = -*normal;
+  if (list)
+    if (CIntersection* record = createIntersectionRecord(*point, *normal, this, cylinder))
+      insertIntersectionAtTail(list, record);
+  return true;
+}
+
+// The hull's face normals, reversed (here and in every record) so they point at the hull.
+bool CCollisionSphere::intersectConvexHull(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) {
+  auto* hull = static_cast<CCollisionConvexHull*>(other);
+  updateWorldTransform();
+  hull->updateWorldTransform();
+  *normal = Vector3(0, 0, 0);
+  if (!intersectSphereConvexHull(worldCentre, radius, hull->worldCentre, hull->frame(), hull->numPlanes,
+                                 hull->pPlaneNormals, hull->pPlaneD, *point, *normal, false, this, hull, list))
+    return false;
+  *normal = -*normal;
+  if (list)
+    for (LListElement* e = list->pHead; e; e = e->next) {
+      auto* record = static_cast<CIntersection*>(e->pData);
+      record->normal = -record->normal;
+    }
+  return true;
+}
 
 bool CCollisionSphere::intersectPoly(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
   auto* poly = static_cast<CCollisionPoly*>(other);
@@ -120,14 +153,30 @@ bool CCollisionSphere::intersectTemporalSphere(CCollisionObject* other, const Ve
                            *point, *normal, *time);
 }
 
-bool CCollisionSphere::intersectTemporalCylinder(CCollisionObject*, const Vector3*, const Vector3*, Vector3*,
-                                                 Vector3*, float*, LList*) {
-  return false;
+bool CCollisionSphere::intersectTemporalCylinder(CCollisionObject* other, const Vector3* thisMotion,
+                                                 const Vector3* otherMotion, Vector3* point, Vector3* normal,
+                                                 float* time, LList* list) {
+  auto* cylinder = static_cast<CCollisionCylinder*>(other);
+  updateWorldTransform();
+  cylinder->updateWorldTransform();
+  if (!sweptSphereCylinder(worldCentre, radius, cylinder->worldBase, cylinder->axis(), cylinder->height,
+                           cylinder->radius, *thisMotion, *otherMotion, *point, *normal, *time))
+    return false;
+  if (list)
+    if (CIntersection* record = createIntersectionRecord(*point, *normal, this, cylinder))
+      insertIntersectionAtTail(list, record);
+  return true;
 }
 
-bool CCollisionSphere::intersectTemporalConvexHull(CCollisionObject*, const Vector3*, const Vector3*, Vector3*,
-                                                   Vector3*, float*, LList*) {
-  return false;
+bool CCollisionSphere::intersectTemporalConvexHull(CCollisionObject* other, const Vector3* thisMotion,
+                                                   const Vector3* otherMotion, Vector3* point, Vector3* normal,
+                                                   float* time, LList* list) {
+  auto* hull = static_cast<CCollisionConvexHull*>(other);
+  updateWorldTransform();
+  hull->updateWorldTransform();
+  return sweptSphereConvexHull(worldCentre, radius, hull->worldCentre, hull->frame(), hull->numPlanes,
+                               hull->pPlaneNormals, hull->pPlaneD, *thisMotion, *otherMotion, *point, *normal, *time,
+                               true, this, hull, list);
 }
 
 bool CCollisionSphere::intersectTemporalHierarchy(CCollisionObject* other, const Vector3* thisMotion,

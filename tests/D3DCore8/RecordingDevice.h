@@ -20,6 +20,9 @@ class RecordingDevice final : public IDirect3DDevice8 {
   // Also write down state, constant, palette, transform and validation calls.
   bool recordStates = false;
   std::vector<std::vector<float>> userPositions;
+  // The bytes of each DrawPrimitiveUP's vertices, and each world matrix set.
+  std::vector<std::vector<unsigned char>> userVertexBytes;
+  std::vector<D3DMATRIX> worldMatrices;
   // Called after each DrawPrimitive, while what it drew is still in its buffer.
   std::function<void(UINT startVertex, UINT primitiveCount)> onDrawPrimitive;  // x, y of each vertex of each DrawPrimitiveUP
 
@@ -66,6 +69,7 @@ class RecordingDevice final : public IDirect3DDevice8 {
   }
   HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override {
     if (recordStates) calls.push_back(text("SetTransform %d", static_cast<int>(state)));
+    if (matrix && state == D3DTS_WORLD) worldMatrices.push_back(*matrix);
     return inner_->SetTransform(state, matrix);
   }
   HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override { return inner_->GetTransform(state, matrix); }
@@ -129,6 +133,11 @@ class RecordingDevice final : public IDirect3DDevice8 {
       positions.insert(positions.end(), xy, xy + 2);
     }
     userPositions.push_back(positions);
+    UINT count = 0;
+    if (type == D3DPT_LINELIST) count = primitiveCount * 2;
+    if (type == D3DPT_TRIANGLELIST) count = primitiveCount * 3;
+    if (type == D3DPT_TRIANGLESTRIP) count = primitiveCount + 2;
+    userVertexBytes.emplace_back(bytes, bytes + (vertices ? count * stride : 0));
     return inner_->DrawPrimitiveUP(type, primitiveCount, vertices, stride);
   }
   HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT primitiveCount, const void* indices, D3DFORMAT indexFormat, const void* vertices, UINT stride) override { return inner_->DrawIndexedPrimitiveUP(type, minIndex, numVertices, primitiveCount, indices, indexFormat, vertices, stride); }

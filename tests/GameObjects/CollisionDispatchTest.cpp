@@ -119,7 +119,12 @@ TEST_F(CollisionTest, GenericTestsReachTheOtherShapesSlotForTheCallersType) {
 TEST_F(CollisionTest, BuiltShapesDispatchLikeTheRule) {
   Vector3 at(0, 0, 0), dir(1, 0, 0);
   const Vector3 corners[3] = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)};
-  CCollisionObject* shapes[] = {sphere(&at, 1.0f), finiteRay(&at, &dir, 1.0f), infiniteRay(&at, dir), poly(corners),
+  CCollisionObject* shapes[] = {sphere(&at, 1.0f),
+                                finiteRay(&at, &dir, 1.0f),
+                                infiniteRay(&at, dir),
+                                poly(corners),
+                                cylinder(&at, dir, 1.0f, 2.0f),
+                                cube(&at, 1.0f),
                                 make<CCollisionNone>(CCollisionObject::COLLISION_NONE)};
   LList list;
   const Vector3 m1(1, 0, 0), m2(0, 1, 0);
@@ -145,7 +150,7 @@ TEST_F(CollisionTest, BuiltShapesDispatchLikeTheRule) {
 }
 
 namespace {
-// 'y' answered, '-' false, 'p' answered once the cylinder and hull shapes exist (false now).
+// 'y' answered, '-' false.
 struct TRow {
   const char* name;
   const char* staticRow;  // columns in dispatch order
@@ -155,20 +160,25 @@ struct TRow {
 
 // Which class answers which pair: each built class's slot for each indexed type, called
 // directly with a touching shape of that type (a spy where the type is not built yet).
+// Every shape lies across the x axis between x = 2 and 4.5, where the rays from the origin pass.
 TEST_F(CollisionTest, EachClassAnswersThePairsOfTheTables) {
   Vector3 origin(0, 0, 0), dir(1, 0, 0), near(3, 0, 0);
   // Facing the rays' origin (normal -x).
   const Vector3 corners[3] = {Vector3(3, 5, -5), Vector3(3, -5, -5), Vector3(3, 0, 5)};
   // Touching shapes of the built indexed types; spies for the others.
-  SpyShape cylinder(CCollisionObject::COLLISION_CYLINDER), hull(CCollisionObject::COLLISION_CONVEXHULL),
-      hierarchy(CCollisionObject::COLLISION_HIERARCHY), simple(CCollisionObject::COLLISION_SIMPLEHIERARCHY),
+  Vector3 cylinderBase(2.5f, 0, 0), hullCentre(3, 0, 0);
+  SpyShape hierarchy(CCollisionObject::COLLISION_HIERARCHY), simple(CCollisionObject::COLLISION_SIMPLEHIERARCHY),
       water(CCollisionObject::COLLISION_WATER);
-  CCollisionObject* others[9] = {infiniteRay(&origin, dir), finiteRay(&origin, &dir, 10.0f),
-                                 sphere(&near, 1.0f),       &cylinder,
-                                 poly(corners),             &hull,
-                                 &hierarchy,                &simple,
+  CCollisionObject* others[9] = {infiniteRay(&origin, dir),
+                                 finiteRay(&origin, &dir, 10.0f),
+                                 sphere(&near, 1.0f),
+                                 cylinder(&cylinderBase, Vector3(1, 0, 0), 1.0f, 2.0f),
+                                 poly(corners),
+                                 cube(&hullCentre, 1.0f),
+                                 &hierarchy,
+                                 &simple,
                                  &water};
-  Vector3 origin2(0, 0, 0), dir2(1, 0, 0), near2(3.5f, 0, 0);
+  Vector3 origin2(0, 0, 0), dir2(1, 0, 0), near2(3.5f, 0, 0), cylinderBase2(2.5f, 0, 0), hullCentre2(3.5f, 0, 0);
   const Vector3 corners2[3] = {Vector3(3, 5, -5), Vector3(3, -5, -5), Vector3(3, 0, 5)};
   struct Subject {
     CCollisionObject* shape;
@@ -176,10 +186,12 @@ TEST_F(CollisionTest, EachClassAnswersThePairsOfTheTables) {
   } subjects[] = {
       {make<CCollisionNone>(CCollisionObject::COLLISION_NONE), {"none", "---------", "---------"}},
       {make<CCollisionPoint>(CCollisionObject::COLLISION_POINT), {"point", "---------", "---------"}},
-      {sphere(&near2, 1.0f), {"sphere", "yyypypyy-", "yyyp-pyyy"}},
-      {infiniteRay(&origin2, dir2), {"infinite ray", "--ypypyy-", "--yp-pyyy"}},
-      {finiteRay(&origin2, &dir2, 10.0f), {"finite ray", "--ypypyy-", "--yp-pyyy"}},
+      {sphere(&near2, 1.0f), {"sphere", "yyyyyyyy-", "yyyy-yyyy"}},
+      {infiniteRay(&origin2, dir2), {"infinite ray", "--yyyyyy-", "--yy-yyyy"}},
+      {finiteRay(&origin2, &dir2, 10.0f), {"finite ray", "--yyyyyy-", "--yy-yyyy"}},
       {poly(corners2), {"poly", "yyy----y-", "---------"}},
+      {cylinder(&cylinderBase2, Vector3(1, 0, 0), 1.0f, 2.0f), {"cylinder", "yyyy-yyyy", "yyyy-yyyy"}},
+      {cube(&hullCentre2, 1.0f), {"convex hull", "yyyy-y-y-", "yyyy-yyyy"}},
   };
   for (Subject& s : subjects) {
     const std::string staticRow = s.row.staticRow;
@@ -192,10 +204,8 @@ TEST_F(CollisionTest, EachClassAnswersThePairsOfTheTables) {
       const Vector3 still(0, 0, 0);
       const bool answered = CollisionDispatchProbe::staticSlot(s.shape, k, others[k], &p, &n);
       const bool answeredSwept = CollisionDispatchProbe::sweptSlot(s.shape, k, others[k], &still, &still, &p, &n, &t);
-      const char expectStatic = staticRow[k] == 'y' ? 'y' : '-';
-      const char expectSwept = s.row.sweptRow[k] == 'y' ? 'y' : '-';
-      EXPECT_EQ(answered ? 'y' : '-', expectStatic);
-      EXPECT_EQ(answeredSwept ? 'y' : '-', expectSwept);
+      EXPECT_EQ(answered ? 'y' : '-', staticRow[k]);
+      EXPECT_EQ(answeredSwept ? 'y' : '-', s.row.sweptRow[k]);
     }
   }
 }

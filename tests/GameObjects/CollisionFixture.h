@@ -1,6 +1,8 @@
 #pragma once
 // A collision manager of its own for each test, built in a scratch folder (the limits file
 // "collision_init_<mission>.txt" lands there), with the world frame count at 1.
+#include "GameObjects/CollisionConvexHull.h"
+#include "GameObjects/CollisionCylinder.h"
 #include "GameObjects/CollisionInfiniteRay.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionRay.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -81,6 +84,42 @@ class CollisionTest : public ::testing::Test {
       p->edgeNormals[i] = unit(edge.cross(n));
     }
     return p;
+  }
+  // A cylinder based at *base along axis (any unit vector), not turned by its owner.
+  CCollisionCylinder* cylinder(Vector3* base, const Vector3& axis, float radius, float height) {
+    auto* c = make<CCollisionCylinder>(CCollisionObject::COLLISION_CYLINDER);
+    c->position = base;
+    c->orientation = &getProjData()->m3Ident;
+    c->localOrientation = frameWithAxis(axis);
+    c->radius = radius;
+    c->height = height;
+    return c;
+  }
+  // A right-handed orthonormal frame whose row 0 is the unit axis.
+  static Matrix3x3 frameWithAxis(const Vector3& axis) {
+    // Exact lengths, so that axis-aligned cylinders stay exactly on their axes.
+    auto exactUnit = [](const Vector3& v) { return v / std::sqrt(v.dot(v)); };
+    const Vector3 a = exactUnit(axis);
+    const Vector3 helper = std::fabs(a.z) < 0.9f ? Vector3(0, 0, 1) : Vector3(1, 0, 0);
+    const Vector3 b = exactUnit(helper.cross(a));
+    const Vector3 c = a.cross(b);
+    Matrix3x3 m;
+    m.setRow(0, a);
+    m.setRow(1, b);
+    m.setRow(2, c);
+    return m;
+  }
+  // A cube of half size h centred on *at with its own planes, turned by orientation.
+  CCollisionConvexHull* cube(Vector3* at, float h, const Matrix3x3* orientation = nullptr) {
+    auto* hull = make<CCollisionConvexHull>(CCollisionObject::COLLISION_CONVEXHULL);
+    hull->position = at;
+    hull->orientation = orientation ? orientation : &getProjData()->m3Ident;
+    hull->allocatePlanes(6);
+    const Vector3 normals[6] = {Vector3(1, 0, 0),  Vector3(-1, 0, 0), Vector3(0, 1, 0),
+                                Vector3(0, -1, 0), Vector3(0, 0, 1),  Vector3(0, 0, -1)};
+    for (std::uint32_t i = 0; i < 6; ++i) hull->setPlane(i, normals[i], -h);
+    hull->radius = h * std::sqrt(3.0f);
+    return hull;
   }
   void nextFrame() { getWorldMgr()->setFrameCount(getWorldMgr()->getFrameCount() + 1); }
 

@@ -222,7 +222,26 @@ TEST_F(CollisionTest, FilingQueriesAgreeWithSampledExtents) {
     const float x0 = place(rng), y0 = place(rng);
     const float x1 = x0 + span(rng), y1 = y0 + span(rng), m = margin(rng);
     Row row{};
-    if (i % 2 == 0) {
+    if (i % 3 == 2) {
+      // Cylinders go by the true extent of their rims, at any tilt.
+      Vector3 base(place(rng), place(rng), place(rng));
+      const Vector3 axis = i % 9 == 2 ? Vector3(0, 0, 1) : randomUnit(rng);
+      const float r = size(rng) * 0.5f, h = size(rng) * 2.0f;
+      CCollisionCylinder* c = cylinder(&base, axis, r, h);
+      row.inside = c->isInsideRect(x0, y0, x1, y1, m);
+      row.overlaps = c->overlapsRect(x0, y0, x1, y1, m);
+      const Vector3 lo(x0, y0, 0), hi(x1, y1, 0);
+      EXPECT_EQ(c->isInsideRectCorners(&lo, &hi, m), row.inside);
+      const Vector3 a = c->axis();
+      float e[6];
+      c->worldExtent(e);
+      const float gaps[] = {e[0] - (x0 + m), e[2] - (y0 + m), (x1 - m) - e[1], (y1 - m) - e[3],
+                            e[1] - (x0 - m), e[3] - (y0 - m), (x1 + m) - e[0], (y1 + m) - e[2]};
+      for (float g : gaps) row.inBand |= std::fabs(g) < 1e-2f;
+      out << "cylinder " << base.x << ' ' << base.y << ' ' << base.z << ' ' << a.x << ' ' << a.y << ' ' << a.z << ' '
+          << r << ' ' << h;
+      manager->releaseResource(c->getResourceHandle());
+    } else if (i % 2 == 0) {
       Vector3 c(place(rng), place(rng), place(rng));
       const float r = size(rng);
       CCollisionSphere* s = sphere(&c, r);
@@ -269,7 +288,7 @@ TEST_F(CollisionTest, FilingQueriesAgreeWithSampledExtents) {
     inside += sampledInside;
     overlaps += sampledOverlap;
   }
-  EXPECT_GT(compared, 550);
+  EXPECT_GT(compared, 540);
   EXPECT_GT(inside, 15);
   EXPECT_GT(overlaps, 100);
 #endif
