@@ -29,12 +29,12 @@ TEST(ObjectRegistry, ManagersAreInitialisedInAscendingIdOrderWhateverTheRegistra
                                                     new CStandInResourceManager(0x81000000, 4, true),
                                                     new CStandInResourceManager(0x02000000, 4, false),
                                                     new CStandInResourceManager(0x03000000, 4, false),
-                                                    new CModelObjectResourceManager,
+                                                    new CStandInResourceManager(0x83000000, 4, false),
                                                     new CStandInResourceManager(0x04000000, 4, false),
                                                     new CCameraManager,
                                                     new CEffectObjectResourceManager,
                                                     new CScriptObjectResourceManager,
-                                                    new CBlockFileResourceManager};
+                                                    new CStandInResourceManager(0x07000000, 4, false)};
   for (CStandInResourceManager* m : managers) ASSERT_TRUE(objectManager->registerResourceManager(m));
   CStandInResourceManager::s_initialiseCounter = 0;
   objectManager->initialiseResourceManagers();
