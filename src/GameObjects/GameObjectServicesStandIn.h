@@ -87,7 +87,6 @@ class CNamedStandInManager : public CStandInResourceManager {
 };
 class CSampleObjectResourceManager : public CNamedStandInManager<0x01000000, false> {};
 class CEffectObjectResourceManager : public CNamedStandInManager<0x05000000, true> {};
-class CPhysicsObjectResourceManager : public CNamedStandInManager<0x82000000, false> {};
 class CScriptObjectResourceManager : public CNamedStandInManager<0x84000000, false> {};
 
 // ---------------------------------------------------------------------------

@@ -25,7 +25,7 @@ TEST(ObjectRegistry, ManagersAreInitialisedInAscendingIdOrderWhateverTheRegistra
   // The order in which a level load registers them.
   // Collision objects, animals, herds and components: plain stand-in managers of their ids.
   std::vector<CStandInResourceManager*> managers = {new CSampleObjectResourceManager,
-                                                    new CPhysicsObjectResourceManager,
+                                                    new CStandInResourceManager(0x82000000, 4, false),
                                                     new CStandInResourceManager(0x81000000, 4, true),
                                                     new CStandInResourceManager(0x02000000, 4, false),
                                                     new CStandInResourceManager(0x03000000, 4, false),
