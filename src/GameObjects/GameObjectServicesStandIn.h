@@ -85,7 +85,6 @@ class CNamedStandInManager : public CStandInResourceManager {
  public:
   CNamedStandInManager() : CStandInResourceManager(ManagerId, 64, NoneIndexIsEmpty) {}
 };
-class CSampleObjectResourceManager : public CNamedStandInManager<0x01000000, false> {};
 class CEffectObjectResourceManager : public CNamedStandInManager<0x05000000, true> {};
 class CScriptObjectResourceManager : public CNamedStandInManager<0x84000000, false> {};
 

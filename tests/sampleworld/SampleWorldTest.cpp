@@ -22,6 +22,7 @@
 #include "Fenwold/Shadow.h"
 #include "Fenwold/Tree.h"
 #include "Fenwold/Volume.h"
+#include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/GameClump.h"
 #include "LandMeshes.h"
 #include "LandOracle.h"
@@ -305,7 +306,7 @@ TEST_P(SampleWorldTest, ModelsLoadWithTheirLevelsAndClass) {
 TEST_P(SampleWorldTest, TreeClumpsBecomeGameObjects) {
   resetGameClumpModule();
   collision_standin::reset();
-  auto* sample = new CSampleObjectResourceManager;
+  auto* sample = new CStandInResourceManager(0x01000000, 64, false);
   sample->addKind("TreeClump", 3, CGameClump::factory);
   ASSERT_TRUE(objects->registerResourceManager(sample));
   ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
@@ -468,7 +469,7 @@ class SampleWorldViewTest : public SampleWorldTest {};
 TEST_P(SampleWorldViewTest, PictureShowsSkyOverGroundAndTheModelsWhereTheyStand) {
   resetGameClumpModule();
   collision_standin::reset();
-  auto* sample = new CSampleObjectResourceManager;
+  auto* sample = new CStandInResourceManager(0x01000000, 64, false);
   sample->addKind("TreeClump", 3, CGameClump::factory);
   ASSERT_TRUE(objects->registerResourceManager(sample));
   ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
