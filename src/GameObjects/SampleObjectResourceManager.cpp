@@ -100,8 +100,8 @@ bool CSampleObjectResourceManager::instantiateResource(std::uint32_t typeId, std
     assertFailedMsg(message, "constructor", __FILE__, __LINE__);
     return false;
   }
-  std::uint32_t index = 0;
-  while (index < MAX_SAMPLE_OBJECTS && m_objects[index]) ++index;
+  while (m_lowestFree < MAX_SAMPLE_OBJECTS && m_objects[m_lowestFree]) ++m_lowestFree;
+  const std::uint32_t index = m_lowestFree;
   if (index == MAX_SAMPLE_OBJECTS) return false;
   void* block = nullptr;
   if (!m_pool->allocate(row->typeId, static_cast<std::uint32_t>(row->size), &block)) {
@@ -126,6 +126,7 @@ bool CSampleObjectResourceManager::releaseResource(std::uint32_t resourceHandle)
   object->~CGameObject();
   m_pool->free(row->typeId, static_cast<std::uint32_t>(row->size), object);
   m_objects[index] = nullptr;
+  if (index < m_lowestFree) m_lowestFree = index;
   return true;
 }
 

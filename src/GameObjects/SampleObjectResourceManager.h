@@ -50,6 +50,8 @@ class CSampleObjectResourceManager : public CResourceManager {
  private:
   CGameMemoryManager* m_pool;
   CGameObject** m_objects;
+  // Every entry below it is taken: a level fills many in a row, so the search starts here.
+  std::uint32_t m_lowestFree = 0;
 };
 
 // Read by the sample bullet and laser when they are initialised.
