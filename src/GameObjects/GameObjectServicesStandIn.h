@@ -85,11 +85,7 @@ class CNamedStandInManager : public CStandInResourceManager {
  public:
   CNamedStandInManager() : CStandInResourceManager(ManagerId, 64, NoneIndexIsEmpty) {}
 };
-class CSampleObjectResourceManager : public CNamedStandInManager<0x01000000, false> {};
 class CEffectObjectResourceManager : public CNamedStandInManager<0x05000000, true> {};
-class CBlockFileResourceManager : public CNamedStandInManager<0x07000000, false> {};
-class CPhysicsObjectResourceManager : public CNamedStandInManager<0x82000000, false> {};
-class CModelObjectResourceManager : public CNamedStandInManager<0x83000000, false> {};
 class CScriptObjectResourceManager : public CNamedStandInManager<0x84000000, false> {};
 
 // ---------------------------------------------------------------------------

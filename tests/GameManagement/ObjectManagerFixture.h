@@ -169,7 +169,7 @@ class ObjectManagerTest : public ::testing::Test {
     kindTable()[SCRIPT_TIMER] = KindFlags{false, false};
     TestObject::s_destroyed = 0;
     manager = new CGameObjectManager;
-    sample = new CSampleObjectResourceManager;
+    sample = new CStandInResourceManager(0x01000000, 64, false);
     sample->addKind("Plain", 1, makeTestObject);
     script = new CScriptObjectResourceManager;
     script->addKind("Timer", 1, makeTestObject);
@@ -211,7 +211,7 @@ class ObjectManagerTest : public ::testing::Test {
 
   testing_support::ScratchDir scratch;
   CGameObjectManager* manager = nullptr;
-  CSampleObjectResourceManager* sample = nullptr;
+  CStandInResourceManager* sample = nullptr;
   CScriptObjectResourceManager* script = nullptr;
 };
 

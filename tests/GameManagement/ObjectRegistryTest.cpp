@@ -8,7 +8,7 @@ using namespace object_manager_test;
 using testing_support::AssertCapture;
 
 TEST_F(ObjectManagerTest, ASecondManagerOfAnIdIsRefusedAndTheFirstStays) {
-  auto* second = new CSampleObjectResourceManager;
+  auto* second = new CStandInResourceManager(0x01000000, 64, false);
   second->addKind("Other", 7, makeTestObject);
   EXPECT_FALSE(manager->registerResourceManager(second));
   EXPECT_EQ(manager->getResourceManager(0x01000000), sample);
@@ -24,17 +24,17 @@ TEST(ObjectRegistry, ManagersAreInitialisedInAscendingIdOrderWhateverTheRegistra
   auto* objectManager = new CGameObjectManager;
   // The order in which a level load registers them.
   // Collision objects, animals, herds and components: plain stand-in managers of their ids.
-  std::vector<CStandInResourceManager*> managers = {new CSampleObjectResourceManager,
-                                                    new CPhysicsObjectResourceManager,
+  std::vector<CStandInResourceManager*> managers = {new CStandInResourceManager(0x01000000, 64, false),
+                                                    new CStandInResourceManager(0x82000000, 4, false),
                                                     new CStandInResourceManager(0x81000000, 4, true),
                                                     new CStandInResourceManager(0x02000000, 4, false),
                                                     new CStandInResourceManager(0x03000000, 4, false),
-                                                    new CModelObjectResourceManager,
+                                                    new CStandInResourceManager(0x83000000, 4, false),
                                                     new CStandInResourceManager(0x04000000, 4, false),
                                                     new CCameraManager,
                                                     new CEffectObjectResourceManager,
                                                     new CScriptObjectResourceManager,
-                                                    new CBlockFileResourceManager};
+                                                    new CStandInResourceManager(0x07000000, 4, false)};
   for (CStandInResourceManager* m : managers) ASSERT_TRUE(objectManager->registerResourceManager(m));
   CStandInResourceManager::s_initialiseCounter = 0;
   objectManager->initialiseResourceManagers();

@@ -61,7 +61,7 @@ class GameClumpTest : public ClumpTest {
     for (const char* name : {"trunk", "shot1", "shot2", "burnt", "btrunk"})
       effects->addKind(name, ++effectNumber, CParticleSystemEffect::factory);
     objects->reloadDefinitions(0x05000000);
-    sample = new CSampleObjectResourceManager;
+    sample = new CStandInResourceManager(0x01000000, 64, false);
     sample->addKind("TreeClump", 3, CGameClump::factory);
     ASSERT_TRUE(objects->registerResourceManager(sample));
     // The collision limits file of the level lives in the scratch folder.
@@ -137,7 +137,7 @@ class GameClumpTest : public ClumpTest {
 
   void advance(std::uint32_t ms) { getProjData()->setTime(getProjData()->getTime() + ms); }
 
-  CSampleObjectResourceManager* sample = nullptr;
+  CStandInResourceManager* sample = nullptr;
   CCollisionObjectResourceManager* collision = nullptr;
   std::uint32_t effectNumber = 1;  // "fireball" is 1
   std::vector<std::unique_ptr<CGameObject>> others;

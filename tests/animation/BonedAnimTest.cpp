@@ -45,7 +45,8 @@ class BonedAnimTest : public AnimTest {
     s_model = &model;
 
     manager = new CGameObjectManager;
-    models = new CModelObjectResourceManager;
+    // A model manager of the hand-built model: no file behind it.
+    models = new CStandInResourceManager(0x83000000, 64, false);
     models->setRuntimeFactory(makeModelInst);
     ASSERT_TRUE(manager->registerResourceManager(models));
     manager->initialiseResourceManagers();
@@ -96,7 +97,7 @@ class BonedAnimTest : public AnimTest {
 
   CModel model;
   CGameObjectManager* manager = nullptr;
-  CModelObjectResourceManager* models = nullptr;
+  CStandInResourceManager* models = nullptr;
   CBonedAnimGroup* group = nullptr;
 };
 

@@ -308,7 +308,7 @@ TEST_P(SampleWorldTest, ModelsLoadWithTheirLevelsAndClass) {
 TEST_P(SampleWorldTest, TreeClumpsBecomeGameObjects) {
   resetGameClumpModule();
   collision_standin::reset();
-  auto* sample = new CSampleObjectResourceManager;
+  auto* sample = new CStandInResourceManager(0x01000000, 64, false);
   sample->addKind("TreeClump", 3, CGameClump::factory);
   ASSERT_TRUE(objects->registerResourceManager(sample));
   ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
@@ -574,7 +574,7 @@ class SampleWorldViewTest : public SampleWorldTest {};
 TEST_P(SampleWorldViewTest, PictureShowsSkyOverGroundAndTheModelsWhereTheyStand) {
   resetGameClumpModule();
   collision_standin::reset();
-  auto* sample = new CSampleObjectResourceManager;
+  auto* sample = new CStandInResourceManager(0x01000000, 64, false);
   sample->addKind("TreeClump", 3, CGameClump::factory);
   ASSERT_TRUE(objects->registerResourceManager(sample));
   ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!packed) deflateFile("data\\savedstates\\c01m2.pst", nullptr);
 
   auto* manager = new CGameObjectManager;
-  auto* sample = new CSampleObjectResourceManager;
+  auto* sample = new CStandInResourceManager(0x01000000, 64, false);
   sample->addKind("Named", 1, makeNamed);
   manager->registerResourceManager(sample);
   manager->initialiseResourceManagers();
