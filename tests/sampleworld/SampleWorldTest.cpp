@@ -26,6 +26,7 @@
 #include "GameObjects/CollisionDebugView.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/GameClump.h"
+#include "GameObjects/ModelObjectResourceManager.h"
 #include "LandMeshes.h"
 #include "LandOracle.h"
 #include "R3Adudez/LightManager.h"
@@ -330,24 +331,6 @@ TEST_P(SampleWorldTest, TreeClumpsBecomeGameObjects) {
   collision_standin::reset();
 }
 
-// The model-object manager's stand-in knows no files: definitions added by name load that
-// model, and the manager owns the instance (the model stays with the model manager).
-CStandInResourceManager* g_modelObjects = nullptr;
-
-CResource* loadModelByDefinitionName(std::uint32_t typeId) {
-  for (std::uint32_t i = 0; g_modelObjects && i < g_modelObjects->getNumDefinitions(); ++i) {
-    TObjectDefinition definition;
-    if (g_modelObjects->getDefinition(&definition, i)->typeId != typeId) continue;
-    CModel* model = CModelUtil::LoadModel(definition.name);
-    if (!model) return nullptr;
-    auto* inst = new CModelInst;
-    inst->model = model;
-    if (model->GetNumAnimNodes() > 0) inst->animNodes = new TCascadedNode[model->GetNumAnimNodes()];
-    return inst;
-  }
-  return nullptr;
-}
-
 TEST_P(SampleWorldTest, CollisionManagerStartsFromTheLevelsLimitsAndDebugFiles) {
   resetGameClumpModule();
   collision_standin::reset();
@@ -361,11 +344,8 @@ TEST_P(SampleWorldTest, CollisionManagerStartsFromTheLevelsLimitsAndDebugFiles) 
   ASSERT_NO_THROW(manifest.at(limitsFile));
   const std::string shipped = dir.readFile(limitsFile);
 
-  auto* models = new CModelObjectResourceManager;
-  g_modelObjects = models;
-  models->setRuntimeFactory(loadModelByDefinitionName);
-  ASSERT_TRUE(objects->registerResourceManager(models));
-  auto* sample = new CSampleObjectResourceManager;
+  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
+  auto* sample = new CStandInResourceManager(0x01000000, 64, false);
   sample->addKind("TreeClump", 3, CGameClump::factory);
   ASSERT_TRUE(objects->registerResourceManager(sample));
   auto* collisions = new CCollisionObjectResourceManager;
@@ -430,7 +410,6 @@ TEST_P(SampleWorldTest, CollisionManagerStartsFromTheLevelsLimitsAndDebugFiles) 
   resetGameClumpModule();
   collision_standin::reset();
   collisionSphereDebugModel = collisionCylinderDebugModel = 0;
-  g_modelObjects = nullptr;
 }
 
 TEST_P(SampleWorldTest, SmokeRisesFromItsParticleSystem) {
