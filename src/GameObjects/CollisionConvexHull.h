@@ -57,18 +57,14 @@ class CCollisionConvexHull : public CCollisionObject {
   // Water answers the pair from its side.
   bool intersectWater(CCollisionObject*, Vector3*, Vector3*, LList*) override { return false; }
 
-#define QUARNEL_SWEPT(name)                                                                                 \
-  bool name(CCollisionObject* other, const Vector3* thisMotion, const Vector3* otherMotion, Vector3* point, \
-            Vector3* normal, float* time, LList* list) override
-  QUARNEL_SWEPT(intersectTemporalInfiniteRay);
-  QUARNEL_SWEPT(intersectTemporalFiniteRay);
-  QUARNEL_SWEPT(intersectTemporalSphere);
-  QUARNEL_SWEPT(intersectTemporalCylinder);
-  QUARNEL_SWEPT(intersectTemporalConvexHull);
-  QUARNEL_SWEPT(intersectTemporalHierarchy);
-  QUARNEL_SWEPT(intersectTemporalSimpleHierarchy);
-  QUARNEL_SWEPT(intersectTemporalWater);
-#undef QUARNEL_SWEPT
+  QUARNEL_SWEPT_OVERRIDE(intersectTemporalInfiniteRay);
+  QUARNEL_SWEPT_OVERRIDE(intersectTemporalFiniteRay);
+  QUARNEL_SWEPT_OVERRIDE(intersectTemporalSphere);
+  QUARNEL_SWEPT_OVERRIDE(intersectTemporalCylinder);
+  QUARNEL_SWEPT_OVERRIDE(intersectTemporalConvexHull);
+  QUARNEL_SWEPT_OVERRIDE(intersectTemporalHierarchy);
+  QUARNEL_SWEPT_OVERRIDE(intersectTemporalSimpleHierarchy);
+  QUARNEL_SWEPT_OVERRIDE(intersectTemporalWater);
   bool intersectTemporalPoly(CCollisionObject*, const Vector3*, const Vector3*, Vector3*, Vector3*, float*,
                              LList*) override {
     return false;

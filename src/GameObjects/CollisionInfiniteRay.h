@@ -23,16 +23,12 @@ class CCollisionInfiniteRay : public CCollisionInert {
   bool intersectHierarchy(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) override;
   bool intersectSimpleHierarchy(CCollisionObject* other, Vector3* point, Vector3* normal, LList* list) override;
 
-#define QUARNEL_SWEPT(name)                                                                                 \
-  bool name(CCollisionObject* other, const Vector3* thisMotion, const Vector3* otherMotion, Vector3* point, \
-            Vector3* normal, float* time, LList* list) override
-  QUARNEL_SWEPT(intersectTemporalSphere);
-  QUARNEL_SWEPT(intersectTemporalCylinder);
-  QUARNEL_SWEPT(intersectTemporalConvexHull);
-  QUARNEL_SWEPT(intersectTemporalHierarchy);
-  QUARNEL_SWEPT(intersectTemporalSimpleHierarchy);
-  QUARNEL_SWEPT(intersectTemporalWater);
-#undef QUARNEL_SWEPT
+  QUARNEL_SWEPT_OVERRIDE(intersectTemporalSphere);
+  QUARNEL_SWEPT_OVERRIDE(intersectTemporalCylinder);
+  QUARNEL_SWEPT_OVERRIDE(intersectTemporalConvexHull);
+  QUARNEL_SWEPT_OVERRIDE(intersectTemporalHierarchy);
+  QUARNEL_SWEPT_OVERRIDE(intersectTemporalSimpleHierarchy);
+  QUARNEL_SWEPT_OVERRIDE(intersectTemporalWater);
 
   // The direction alone: the origin is not taken into account.
   float* projectOntoAxis(const Vector3* axis, float* outInterval) override;

@@ -26,6 +26,11 @@
 class LList;
 class CCollisionObjectResourceManager;
 
+// A shape's answer to one swept slot: each shape declares the ones it answers with this.
+#define QUARNEL_SWEPT_OVERRIDE(name)                                                                       \
+  bool name(CCollisionObject* other, const Vector3* thisMotion, const Vector3* otherMotion, Vector3* point, \
+            Vector3* normal, float* time, LList* list) override
+
 class CCollisionObject : public CResource {
  public:
   static constexpr std::uint32_t COLLISION_NONE = 0x81000000;

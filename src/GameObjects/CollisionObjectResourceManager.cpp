@@ -84,8 +84,11 @@ std::uint32_t taken(const CGameMemoryManager* pool) {
 CCollisionObjectResourceManager::CCollisionObjectResourceManager() {
   m_objects = new CGameMemoryManager;
   const CGlobal* project = getProjData();
-  std::snprintf(m_limitsPath, sizeof m_limitsPath, "%scollision_init_%s.txt", project->getCurrentLevelPath(),
-                project->getCurrentMission());
+  const int length = std::snprintf(m_limitsPath, sizeof m_limitsPath, "%scollision_init_%s.txt",
+                                   project->getCurrentLevelPath(), project->getCurrentMission());
+  // A level path so long that the name is cut would read and rewrite some other file: say so.
+  ASSERT_TEXT(length >= 0 && static_cast<std::size_t>(length) < sizeof m_limitsPath,
+              "the collision limits file's name is too long");
 
   s_maxObjects = s_maxSpheres = s_maxHierarchies = DEFAULT_LIMIT;
   m_writeLimits = false;

@@ -116,7 +116,9 @@ TEST_F(CollisionTest, CylindersAndHullsAgreeWithFCL) {
       if (want[k] == 0) continue;
       ++compared[k];
       hits[k] += want[k] > 0;
-      if (want[k] > 0) EXPECT_TRUE(ours[k]) << names[k] << " pose " << i;
+      if (want[k] > 0) {
+        EXPECT_TRUE(ours[k]) << names[k] << " pose " << i;
+      }
       extra[k] += want[k] < 0 && ours[k];
     }
   }

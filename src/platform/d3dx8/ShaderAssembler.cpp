@@ -201,7 +201,7 @@ bool Assembler::parseConstantIndex(std::string& text, u32& number, bool& relativ
   relative = false;
   if (inner == kAddress) {
     relative = true;
-    num = "0";
+    num = std::string("0");  // moved in: GCC 12 warns falsely (-Wrestrict) on assigning a literal
   } else if (inner.compare(0, kAddress.size() + 1, kAddress + "+") == 0) {
     relative = true;
     num = inner.substr(kAddress.size() + 1);

@@ -33,8 +33,8 @@ GameFolderChoice chooseGameFolder(const std::string& workingFolder, const std::s
 
 std::string enterGameFolder() {
   std::error_code error;
-  std::string working = std::filesystem::current_path(error).string();
-  if (error) working = ".";
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  const std::string working = error ? std::string(".") : current.string();
   std::string program = std::filesystem::read_symlink("/proc/self/exe", error).string();
   if (error) program.clear();
   const GameFolderChoice choice = chooseGameFolder(working, program);
