@@ -91,9 +91,9 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   CNetworkInterface* createEmptyObject(std::uint32_t typeId) override;
   // Found in the sleeping list (or created empty and not yet woken), the object goes
   // back to its update list: active kinds to the pending activations, others to partialObjects.
-  CNetworkInterface* findNetworkObject(std::uint16_t spawnerId) override;
+  CNetworkInterface* findNetworkObject(std::uint32_t networkKey) override;
   // Moves the object with that spawner id out of its update list into sleepingObjects.
-  bool acceptsNetworkObject(std::uint16_t spawnerId) override;
+  bool acceptsNetworkObject(std::uint32_t networkKey) override;
   // Tears the object down as the update's destruction step does, at once. Searched
   // after the update lists: pending, sleeping and not yet woken objects.
   bool destroyByNetworkKey(std::uint32_t key) override;
@@ -205,7 +205,7 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   // lists, then released through its manager.
   // notifyNode: on the server the node manager is told (not when it asked for the destruction itself).
   void destroyObject(CGameObject* object, bool notifyNode);
-  static CGameObject* findBySpawnerId(LList* list, std::uint16_t spawnerId);
+  static CGameObject* findInListByNetworkKey(LList* list, std::uint32_t networkKey);
   [[noreturn]] void fatalNetworkError(const char* debugLine);
   bool allocList(std::uint16_t* freeStack, std::uint32_t* numFree, bool* inUse, std::uint16_t* outIndex);
   void freeList(std::uint16_t* freeStack, std::uint32_t* numFree, bool* inUse, LList* lists, std::uint16_t index);

@@ -63,32 +63,32 @@ CNetworkInterface* CGameObjectManager::createEmptyObject(std::uint32_t objectTyp
   return pObj;
 }
 
-CGameObject* CGameObjectManager::findBySpawnerId(LList* list, std::uint16_t spawnerId) {
+CGameObject* CGameObjectManager::findInListByNetworkKey(LList* list, std::uint32_t networkKey) {
   for (LListElement* e = list->pHead; e; e = e->next) {
     auto* object = static_cast<CGameObject*>(e->pData);
-    if (object->getSpawnerId() == spawnerId) return object;
+    if (object->getNetworkKey() == networkKey) return object;
   }
   return nullptr;
 }
 
-CNetworkInterface* CGameObjectManager::findNetworkObject(std::uint16_t spawnerId) {
+CNetworkInterface* CGameObjectManager::findNetworkObject(std::uint32_t networkKey) {
   for (LList* waiting : {sleepingObjects, &m_awaitingWake}) {
-    CGameObject* object = findBySpawnerId(waiting, spawnerId);
+    CGameObject* object = findInListByNetworkKey(waiting, networkKey);
     if (!object) continue;
     takeOutOfHomeList(object);
     appendKeepingNode(object->isActiveKind() ? &m_pendingActivations : partialObjects, object);
     return object;
   }
   for (LList* list : {activeObjects, updateLastObjects, &m_pendingActivations, partialObjects}) {
-    if (CGameObject* object = findBySpawnerId(list, spawnerId)) return object;
+    if (CGameObject* object = findInListByNetworkKey(list, networkKey)) return object;
   }
   return nullptr;
 }
 
-bool CGameObjectManager::acceptsNetworkObject(std::uint16_t spawnerId) {
-  if (findBySpawnerId(sleepingObjects, spawnerId)) return true;
+bool CGameObjectManager::acceptsNetworkObject(std::uint32_t networkKey) {
+  if (findInListByNetworkKey(sleepingObjects, networkKey)) return true;
   for (LList* list : {activeObjects, updateLastObjects, &m_pendingActivations, partialObjects, &m_awaitingWake}) {
-    CGameObject* object = findBySpawnerId(list, spawnerId);
+    CGameObject* object = findInListByNetworkKey(list, networkKey);
     if (!object) continue;
     takeOutOfHomeList(object);
     appendKeepingNode(sleepingObjects, object);

@@ -70,10 +70,12 @@ class CNetworkObjectFactory {
  public:
   // A create message arrived: an empty object of the type, ready for the message.
   virtual CNetworkInterface* createEmptyObject(std::uint32_t typeId) = 0;
-  // The object with that spawner id, for a wake-up message; null when none.
-  virtual CNetworkInterface* findNetworkObject(std::uint16_t spawnerId) = 0;
-  // A sleep message put the object with that spawner id to sleep: true once it is filed.
-  virtual bool acceptsNetworkObject(std::uint16_t spawnerId) = 0;
+  // The object with that network key (object id x 65536 + spawner id), for a wake-up
+  // message; null when none. Spawner ids are serials per creating node, so they alone
+  // can name two objects.
+  virtual CNetworkInterface* findNetworkObject(std::uint32_t networkKey) = 0;
+  // A sleep message put the object with that network key to sleep: true once it is filed.
+  virtual bool acceptsNetworkObject(std::uint32_t networkKey) = 0;
   virtual bool destroyByNetworkKey(std::uint32_t key) = 0;
 
  protected:

@@ -100,7 +100,7 @@ class CNetworkObject : public CNetworkInterface {
   std::uint32_t d_netWords[2] = {0, 0};  // network-clock stamp of the last pass; a further state word
   std::uint32_t d_updateCounter = 0;     // node-manager counter at the last update message
   std::uint32_t d_netWords2[2] = {0, 0};  // per-channel masks: clients holding it asleep, clients knowing it
-  std::uint8_t d_netFlags[2] = {0, 0};    // update class 0 to 4; put to sleep by a sleep message
+  std::uint8_t d_netFlags[2] = {0, 0};    // priority 0 to 5 (5 shares update class 4); put to sleep by a sleep message
   CNodeManagerState* d_pNodeManager = nullptr;
   std::uint32_t d_typeId = 0;  // written by the object's kind
 };

@@ -2,6 +2,19 @@
 // The network session: chooses a connection through the session provider, creates or
 // joins the named session, obtains this process's bus node and runs the node manager,
 // the client's start-up handshake and the goodbye. Every wait is bounded.
+//
+// The game flow knows these calls by other names; this is where each one lives:
+//   connect            NetworkSession::Init
+//   startNodeManager   NetworkSession::createNodeManager
+//   waitForServer      NetworkSession::clientHello
+//   syncTime           NetworkSession::synchroniseTime
+//   update             NetworkSession::receive
+//   flush              NetworkSession::transmit
+//   setNodeFlag        NodeManager::holdClient (value, client id; -1: every client)
+//   sendObjectUpdate   NodeManager::sendUpdateNow
+//   checkUpdateHeader  CNetworkObject::isMessageForMe
+//   writeUpdateHeader  CNetworkObject::writeMessageHeader
+// A new local object is registered with object id -1 (the spawner id is then ignored).
 #include "network/NodeManager.h"
 #include "network/SessionProvider.h"
 

@@ -71,9 +71,24 @@ bool NodeManager::unlist(const CNetworkObject* object) {
   return false;
 }
 
+std::int32_t NodeManager::updateClassOf(CNetworkObject& object) {
+  const std::uint8_t priority = object.d_netFlags[0];
+  if (priority < UPDATE_CLASSES) return priority;
+  if (priority > UPDATE_CLASSES) return -1;
+  // Game objects carry a priority of 0 to 5 and the schedule has five classes: the two
+  // least urgent priorities share the last class rather than the object going unsent.
+  const std::uint32_t kind = object.GetType();
+  if (std::find(m_priorityFiveKinds.begin(), m_priorityFiveKinds.end(), kind) == m_priorityFiveKinds.end()) {
+    m_priorityFiveKinds.push_back(kind);
+    debugPrintf(4, "\nobjects of type %08x have priority 5: updated in class 4", kind);
+  }
+  return UPDATE_CLASSES - 1;
+}
+
 bool NodeManager::registerObject(CNetworkObject* object, std::int32_t objectId, std::int32_t spawnerId) {
-  // Classes run 0 to 4: a fifth class would pass a "not above 5" check and have no list.
-  if (!object || object->d_netFlags[0] >= UPDATE_CLASSES) return false;
+  if (!object) return false;
+  const std::int32_t updateClass = updateClassOf(*object);
+  if (updateClass < 0) return false;
   const bool local = objectId == -1;
   if (local) {
     std::uint16_t serial = 0;
@@ -86,7 +101,7 @@ bool NodeManager::registerObject(CNetworkObject* object, std::int32_t objectId, 
   // Registering twice (a wake-up for an object still listed) keeps one entry, so a later
   // removal leaves no stale pointer behind.
   if (!isRegistered(object)) {
-    ClassList& list = m_classes[object->d_netFlags[0]];
+    ClassList& list = m_classes[updateClass];
     if (list.objects.empty()) list.cursor = 0;
     list.objects.push_back(object);
   }
@@ -95,7 +110,7 @@ bool NodeManager::registerObject(CNetworkObject* object, std::int32_t objectId, 
 }
 
 bool NodeManager::removeObject(CNetworkObject* object) {
-  if (!object || object->d_netFlags[0] >= UPDATE_CLASSES) return false;
+  if (!object || object->d_netFlags[0] > UPDATE_CLASSES) return false;
   debugPrintf(4, "\ndeleting object %i/%i", object->getObjectId(), object->getSpawnerId());
   if (object->getObjectId() == getNodeId() && !m_serials.release(object->getSpawnerId())) {
     netFatal("\nfreeing a spawner serial that is not allocated");
@@ -104,8 +119,10 @@ bool NodeManager::removeObject(CNetworkObject* object) {
   const bool removed = unlist(object);
   if (m_server && removed && m_link.channelsInUse() > 0) {
     debugPrintf(4, "\ntrying to send delete message to clients");
+    // A client holding the object asleep keeps it too, and must hear of its end.
+    const std::uint32_t holders = object->d_netWords2[1] | object->d_netWords2[0];
     MessagePtr destroy = objectMessage(OBJECT_HEADER_SIZE, 0, MSG_DESTROY, *object);
-    if (!m_link.sendToMask(std::move(destroy), false, object->d_netWords2[1])) debugPrintf(4, " - failed");
+    if (!m_link.sendToMask(std::move(destroy), false, holders)) debugPrintf(4, " - failed");
   }
   return removed;
 }
@@ -324,6 +341,10 @@ void NodeManager::receivePass(MessageList& messages) {
           if (consumed) break;  // the lists may have changed
         }
       }
+    }
+    if (!consumed && !m_server && type == MSG_DESTROY && message->holds(OBJECT_HEADER_SIZE)) {
+      onDestroyAsleep(*message);
+      consumed = true;
     }
     if (!consumed) ++ignored;
   }

@@ -25,7 +25,8 @@ class NodeManager final : public CNodeManagerState {
   NodeManager& operator=(const NodeManager&) = delete;
 
   // --- what game objects and the game call ---
-  // objectId -1: a new local object, named by this node and its next serial.
+  // objectId -1: a new local object, named by this node and its next serial. The object's
+  // priority byte (d_netFlags[0], 0 to 5) picks its update class; priority 5 shares class 4.
   bool registerObject(CNetworkObject* object, std::int32_t objectId, std::int32_t spawnerId);
   bool removeObject(CNetworkObject* object);
   std::uint16_t getNodeId() const;
@@ -72,6 +73,8 @@ class NodeManager final : public CNodeManagerState {
 
   CNetworkObjectFactory* factory() const;
   void netLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The update class of an object's priority byte, or -1 for a priority above 5.
+  std::int32_t updateClassOf(CNetworkObject& object);
   // Takes the pointer out of its class list without touching the object.
   bool unlist(const CNetworkObject* object);
   void runPeriodChecks();
@@ -95,6 +98,7 @@ class NodeManager final : public CNodeManagerState {
   void onWake(const Message& message);
   void onSleep(CNetworkObject* object, const Message& message);
   void onDestroy(CNetworkObject* object);
+  void onDestroyAsleep(const Message& message);
   bool relevancyPass(CNetworkObject* object, bool stall);
   bool sendCreateToServer(CNetworkObject* object);
 
@@ -114,6 +118,7 @@ class NodeManager final : public CNodeManagerState {
   SerialAllocator m_serials;
   bool m_awaitingHello = true;
   CNetworkObjectFactory* m_factory = nullptr;
+  std::vector<std::uint32_t> m_priorityFiveKinds;  // reported once each
 };
 
 }  // namespace net

@@ -189,7 +189,7 @@ void NodeManager::onCreate(const Message& message) {
 void NodeManager::onWake(const Message& message) {
   debugPrintf(4, "\nwake up message received");
   if (!message.holds(OBJECT_HEADER_SIZE) || !factory()) return;
-  CNetworkInterface* found = factory()->findNetworkObject(message.spawnerId());
+  CNetworkInterface* found = factory()->findNetworkObject(networkKey(message.objectId(), message.spawnerId()));
   auto* object = dynamic_cast<CNetworkObject*>(found);
   if (!object) {
     debugPrintf(4, "\nwake up message for an unknown object");
@@ -211,9 +211,20 @@ void NodeManager::onWake(const Message& message) {
 void NodeManager::onSleep(CNetworkObject* object, const Message&) {
   debugPrintf(4, "\nsleep message received");
   object->d_netFlags[1] = 1;
-  const std::uint16_t spawnerId = object->getSpawnerId();
+  const std::uint32_t key = object->getNetworkKey();
   removeObject(object);
-  if (!factory() || !factory()->acceptsNetworkObject(spawnerId)) netFatal("\nobject manager refused a sleeping object");
+  if (!factory() || !factory()->acceptsNetworkObject(key)) netFatal("\nobject manager refused a sleeping object");
+}
+
+void NodeManager::onDestroyAsleep(const Message& message) {
+  // The node manager let go of an object when it went to sleep; the object manager
+  // still holds it, and only a destroy takes it away.
+  const std::uint32_t key = networkKey(message.objectId(), message.spawnerId());
+  if (!factory() || !factory()->destroyByNetworkKey(key)) {
+    debugPrintf(4, "\ndestroy message for an unknown object");
+    return;
+  }
+  debugPrintf(4, "\ndestroy message for a sleeping object");
 }
 
 void NodeManager::onDestroy(CNetworkObject* object) {

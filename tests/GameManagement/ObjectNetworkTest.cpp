@@ -9,6 +9,10 @@ namespace {
 
 constexpr std::uint32_t SAMPLE_SLEEPER = 0x01000030;  // partial kind
 
+constexpr std::uint32_t key(std::uint16_t objectId, std::uint16_t spawnerId) {
+  return (static_cast<std::uint32_t>(objectId) << 16) | spawnerId;
+}
+
 class NetworkTest : public ObjectManagerTest {
  protected:
   void SetUp() override {
@@ -44,23 +48,40 @@ TEST_F(NetworkTest, EmptyObjectsAreFiledByKindAndWaitForTheirWakeUp) {
   EXPECT_TRUE(holds(manager->sleepingObjects, sleeper));
   EXPECT_FALSE(holds(manager->newRenderObjects, sleeper));
 
-  // The wake-up finds the object by its spawner id and files it for updates.
-  EXPECT_EQ(manager->findNetworkObject(10), static_cast<CNetworkInterface*>(unit));
+  // The wake-up finds the object by its network key and files it for updates.
+  EXPECT_EQ(manager->findNetworkObject(key(1, 10)), static_cast<CNetworkInterface*>(unit));
   EXPECT_TRUE(holds(&manager->getPendingActivations(), unit));
-  EXPECT_EQ(manager->findNetworkObject(11), static_cast<CNetworkInterface*>(sleeper));
+  EXPECT_EQ(manager->findNetworkObject(key(1, 11)), static_cast<CNetworkInterface*>(sleeper));
   EXPECT_TRUE(holds(manager->partialObjects, sleeper));
   EXPECT_FALSE(holds(manager->sleepingObjects, sleeper));
-  EXPECT_EQ(manager->findNetworkObject(99), nullptr);
+  EXPECT_EQ(manager->findNetworkObject(key(1, 99)), nullptr);
 
   // A sleep message files it as sleeping; a second report still answers true.
   manager->update();
   ASSERT_TRUE(holds(manager->activeObjects, unit));
-  EXPECT_TRUE(manager->acceptsNetworkObject(10));
+  EXPECT_TRUE(manager->acceptsNetworkObject(key(1, 10)));
   EXPECT_TRUE(holds(manager->sleepingObjects, unit));
   EXPECT_FALSE(holds(manager->activeObjects, unit));
-  EXPECT_TRUE(manager->acceptsNetworkObject(10));
+  EXPECT_TRUE(manager->acceptsNetworkObject(key(1, 10)));
   EXPECT_EQ(count(manager->sleepingObjects, unit), 1u);
-  EXPECT_FALSE(manager->acceptsNetworkObject(99));
+  EXPECT_FALSE(manager->acceptsNetworkObject(key(1, 99)));
+}
+
+TEST_F(NetworkTest, SleepAndWakeNameOneObjectWhenSpawnerIdsRepeatAcrossNodes) {
+  // Spawner ids are serials of the creating node: the server's 0/0 and a client's 0x0100/0.
+  TestObject* servers = createEmpty(SAMPLE_PLAIN, 0, 0);
+  TestObject* clients = createEmpty(SAMPLE_PLAIN, 0x0100, 0);
+  ASSERT_TRUE(servers && clients);
+  EXPECT_EQ(manager->findNetworkObject(key(0x0100, 0)), static_cast<CNetworkInterface*>(clients));
+  EXPECT_EQ(manager->findNetworkObject(key(0, 0)), static_cast<CNetworkInterface*>(servers));
+  manager->update();
+  ASSERT_TRUE(holds(manager->activeObjects, servers));
+  ASSERT_TRUE(holds(manager->activeObjects, clients));
+
+  EXPECT_TRUE(manager->acceptsNetworkObject(key(0x0100, 0)));
+  EXPECT_TRUE(holds(manager->sleepingObjects, clients));
+  EXPECT_TRUE(holds(manager->activeObjects, servers));
+  EXPECT_EQ(manager->findNetworkObject(key(0x0200, 0)), nullptr);
 }
 
 TEST_F(NetworkTest, TheGameInfoObjectGoesToTheGameLogic) {
@@ -137,13 +158,13 @@ TEST_F(NetworkTest, ObjectsHeldAsleepOrAwaitingTheirWakeUpCanBeDestroyed) {
   TestObject* waiting = createEmpty(SAMPLE_PLAIN, 4, 2);
   TestObject* woken = createEmpty(SAMPLE_PLAIN, 4, 3);
   ASSERT_TRUE(asleep && waiting && woken);
-  ASSERT_NE(manager->findNetworkObject(3), nullptr);  // pending until the next update
+  ASSERT_NE(manager->findNetworkObject(key(4, 3)), nullptr);  // pending until the next update
   for (std::uint16_t spawner : {1, 2, 3}) EXPECT_TRUE(manager->destroyByNetworkKey((4u << 16) | spawner));
   EXPECT_EQ(sample->getNumLive(), 0u);
   EXPECT_TRUE(manager->sleepingObjects->Empty());
   EXPECT_TRUE(manager->getPendingActivations().Empty());
   EXPECT_TRUE(manager->newRenderObjects->Empty());
-  EXPECT_EQ(manager->findNetworkObject(2), nullptr);
+  EXPECT_EQ(manager->findNetworkObject(key(4, 2)), nullptr);
   manager->update();
 }
 

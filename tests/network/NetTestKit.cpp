@@ -42,15 +42,11 @@ TestNetObject* TestFactory::find(std::uint32_t key) {
   return nullptr;
 }
 
-CNetworkInterface* TestFactory::findNetworkObject(std::uint16_t spawnerId) {
-  for (auto& object : objects)
-    if (object->getSpawnerId() == spawnerId) return object.get();
-  return nullptr;
-}
+CNetworkInterface* TestFactory::findNetworkObject(std::uint32_t networkKey) { return find(networkKey); }
 
-bool TestFactory::acceptsNetworkObject(std::uint16_t spawnerId) {
-  if (!findNetworkObject(spawnerId)) return false;
-  sleeping.push_back(spawnerId);
+bool TestFactory::acceptsNetworkObject(std::uint32_t networkKey) {
+  if (!find(networkKey)) return false;
+  sleeping.push_back(networkKey);
   return true;
 }
 

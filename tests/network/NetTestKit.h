@@ -37,7 +37,7 @@ class TestNetObject : public CNetworkObject {
   bool writeCreateMessage(std::uint8_t* message, std::uint32_t size) override;
   bool readCreateMessage(const std::uint8_t* message, std::uint32_t size) override;
   std::uint16_t getCreateMessageSize() override { return createSize; }
-  bool netHookA(std::uint16_t) override { return relevant; }
+  bool netHookA(std::uint16_t client) override { return relevant && client != hiddenFrom; }
   bool netHookB(std::uint8_t* message, std::uint32_t) override {
     ++wakesWritten;
     (void)message;
@@ -55,6 +55,7 @@ class TestNetObject : public CNetworkObject {
   bool wantsUpdate = false;
   bool replicated = false;
   bool relevant = true;
+  std::uint16_t hiddenFrom = 0xFFFF;  // a client it is not relevant to
   bool acceptWake = true;
   std::uint32_t payload = 0xC0FFEE;   // written at offset 19 of create and update messages
   std::uint32_t lastPayloadRead = 0;
@@ -66,13 +67,13 @@ class TestFactory final : public CNetworkObjectFactory {
  public:
   ~TestFactory() = default;
   CNetworkInterface* createEmptyObject(std::uint32_t typeId) override;
-  CNetworkInterface* findNetworkObject(std::uint16_t spawnerId) override;
-  bool acceptsNetworkObject(std::uint16_t spawnerId) override;
+  CNetworkInterface* findNetworkObject(std::uint32_t networkKey) override;
+  bool acceptsNetworkObject(std::uint32_t networkKey) override;
   bool destroyByNetworkKey(std::uint32_t key) override;
 
   TestNetObject* find(std::uint32_t key);
   std::vector<std::unique_ptr<TestNetObject>> objects;
-  std::vector<std::uint16_t> sleeping;
+  std::vector<std::uint32_t> sleeping;  // network keys
   std::vector<std::uint32_t> destroyed;
   // What the next created object is set up with.
   bool createRelevant = true;

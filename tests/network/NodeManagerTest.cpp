@@ -54,9 +54,9 @@ TEST_F(NodeManagerTest, FreeingASerialNeverAllocatedIsFatal) {
   EXPECT_EXIT(manager.removeObject(&stranger), testing::ExitedWithCode(FATAL_EXIT_CODE), "");
 }
 
-TEST_F(NodeManagerTest, ClassesAboveFourAreRefused) {
+TEST_F(NodeManagerTest, PrioritiesAboveFiveAreRefused) {
   NodeManager manager(true, 0, nullptr);
-  for (std::uint8_t updateClass : {5, 6, 255}) {
+  for (std::uint8_t updateClass : {6, 7, 255}) {
     TestNetObject object(updateClass);
     EXPECT_FALSE(manager.registerObject(&object, -1, -1)) << int(updateClass);
     EXPECT_FALSE(manager.removeObject(&object)) << int(updateClass);

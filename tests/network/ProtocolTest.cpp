@@ -27,6 +27,7 @@ class ProtocolTest : public NetFixture {
   void TearDown() override {
     server.reset();
     client.reset();
+    second.reset();
     NetFixture::TearDown();
   }
 
@@ -46,19 +47,32 @@ class ProtocolTest : public NetFixture {
     step(*server);
     advance(5);
     step(*client);
+    if (second) step(*second);
   }
-  void handshake() {
-    client->sayHello();
+  void handshake(NodeManager& node) {
+    node.sayHello();
     for (int i = 0; i < 3; ++i) round();
-    ASSERT_FALSE(client->awaitingHello());
+    ASSERT_FALSE(node.awaitingHello());
   }
-  void release() {
-    ASSERT_TRUE(server->holdClient(false, 0x0100));
-    for (int i = 0; i < 60 && server->link().channels()[0].pingPending; ++i) {
+  void handshake() { handshake(*client); }
+  void release(std::uint16_t clientId = 0x0100) {
+    ASSERT_TRUE(server->holdClient(false, clientId));
+    const int channel = server->link().indexOf(clientId);
+    ASSERT_GE(channel, 0);
+    auto pending = [&] { return server->link().channels()[static_cast<std::size_t>(channel)].pingPending; };
+    for (int i = 0; i < 60 && pending(); ++i) {
       advance(490);
       round();
     }
-    ASSERT_FALSE(server->link().channels()[0].pingPending);
+    ASSERT_FALSE(pending());
+  }
+  // A second client, on machine 2, joined and released.
+  void addSecondClient() {
+    second = std::make_unique<NodeManager>(false, 0x0200, &secondNode);
+    second->setObjectFactory(&secondObjects);
+    second->pingTable().recordOf(0).state = PING_NEVER;
+    handshake(*second);
+    release(0x0200);
   }
   std::vector<std::vector<std::uint8_t>> wireOfType(std::uint8_t type) const {
     std::vector<std::vector<std::uint8_t>> found;
@@ -71,6 +85,9 @@ class ProtocolTest : public NetFixture {
   BusNode clientNode{0x0100};
   TestFactory serverObjects, clientObjects;
   std::unique_ptr<NodeManager> server, client;
+  BusNode secondNode{0x0200};
+  TestFactory secondObjects;
+  std::unique_ptr<NodeManager> second;
   std::vector<std::vector<std::uint8_t>> wire;
 };
 
@@ -233,7 +250,7 @@ TEST_F(ProtocolTest, ServerObjectIsCreatedUpdatedPutToSleepWokenAndDestroyed) {
   round();  // sleep
   EXPECT_EQ(copy->d_netFlags[1], 1);
   EXPECT_FALSE(client->isRegistered(copy));
-  EXPECT_EQ(clientObjects.sleeping, std::vector<std::uint16_t>{object.getSpawnerId()});
+  EXPECT_EQ(clientObjects.sleeping, std::vector<std::uint32_t>{key});
   EXPECT_EQ(object.d_netWords2[0], 1u);
 
   object.relevant = true;
@@ -416,3 +433,94 @@ TEST_F(ProtocolTest, MessagesWrittenByAnIndependentWriterAreUnderstood) {
 #endif
 
 }  // namespace
+
+TEST_F(ProtocolTest, AnObjectDestroyedWhileAsleepOnAClientLeavesNoCopyAnywhere) {
+  handshake();
+  release();
+  addSecondClient();
+  TestNetObject object;
+  object.wantsUpdate = true;
+  ASSERT_TRUE(server->registerObject(&object, -1, -1));
+  const std::uint32_t key = object.getNetworkKey();
+  round();  // created on both clients
+  ASSERT_NE(clientObjects.find(key), nullptr);
+  ASSERT_NE(secondObjects.find(key), nullptr);
+
+  object.hiddenFrom = 0x0200;
+  round();  // asleep on the second client, still awake on the first
+  EXPECT_EQ(secondObjects.sleeping, std::vector<std::uint32_t>{key});
+  EXPECT_TRUE(clientObjects.sleeping.empty());
+  EXPECT_FALSE(second->isRegistered(secondObjects.find(key)));
+
+  ASSERT_TRUE(server->removeObject(&object));
+  round();
+  EXPECT_EQ(clientObjects.destroyed, std::vector<std::uint32_t>{key});
+  EXPECT_EQ(secondObjects.destroyed, std::vector<std::uint32_t>{key});
+  EXPECT_TRUE(clientObjects.objects.empty());
+  EXPECT_TRUE(secondObjects.objects.empty());
+  EXPECT_EQ(wireOfType(MSG_DESTROY).size(), 2u);
+}
+
+TEST_F(ProtocolTest, ObjectsSharingASpawnerIdSleepAndWakeApart) {
+  handshake();
+  release();
+  addSecondClient();
+  TestNetObject serverOwn;  // 0/0
+  serverOwn.wantsUpdate = true;
+  ASSERT_TRUE(server->registerObject(&serverOwn, -1, -1));
+  TestNetObject clientOwn;  // 0x0100/0
+  ASSERT_TRUE(client->registerObject(&clientOwn, -1, -1));
+  ASSERT_EQ(serverOwn.getSpawnerId(), clientOwn.getSpawnerId());
+  round();
+  round();
+  // The server's copy of the client's object decides its relevance to the second client.
+  TestNetObject* atServer = serverObjects.find(clientOwn.getNetworkKey());
+  ASSERT_NE(atServer, nullptr);
+  atServer->wantsUpdate = true;
+  round();
+  ASSERT_EQ(secondObjects.objects.size(), 2u);
+  TestNetObject* serversCopy = secondObjects.find(serverOwn.getNetworkKey());
+  TestNetObject* clientsCopy = secondObjects.find(clientOwn.getNetworkKey());
+  ASSERT_TRUE(serversCopy && clientsCopy);
+
+  atServer->hiddenFrom = 0x0200;
+  round();
+  EXPECT_EQ(secondObjects.sleeping, std::vector<std::uint32_t>{clientOwn.getNetworkKey()});
+  EXPECT_EQ(clientsCopy->d_netFlags[1], 1);
+  EXPECT_EQ(serversCopy->d_netFlags[1], 0);
+  EXPECT_TRUE(second->isRegistered(serversCopy));
+
+  serverOwn.hiddenFrom = 0x0200;
+  atServer->hiddenFrom = 0xFFFF;
+  round();
+  EXPECT_EQ(clientsCopy->wakesRead, 1);
+  EXPECT_EQ(serversCopy->wakesRead, 0);
+  EXPECT_EQ(clientsCopy->d_netFlags[1], 0);
+  EXPECT_EQ(serversCopy->d_netFlags[1], 1);
+  EXPECT_TRUE(second->isRegistered(clientsCopy));
+  EXPECT_FALSE(second->isRegistered(serversCopy));
+  EXPECT_EQ(secondObjects.sleeping.back(), serverOwn.getNetworkKey());
+}
+
+TEST_F(ProtocolTest, PriorityFiveReplicatesInTheLastClassWithOneReportPerKind) {
+  handshake();
+  release();
+  TestNetObject one(5), other(5);
+  one.wantsUpdate = other.wantsUpdate = true;
+  one.updateSize = other.updateSize = 27;
+  ASSERT_TRUE(server->registerObject(&one, -1, -1));
+  ASSERT_TRUE(server->registerObject(&other, -1, -1));
+  for (int i = 0; i < 4; ++i) round();
+  ASSERT_NE(clientObjects.find(one.getNetworkKey()), nullptr);
+  EXPECT_GT(clientObjects.find(one.getNetworkKey())->updatesRead, 0);
+  EXPECT_GT(one.updatesWritten, 0);
+
+  const std::string report = "objects of type 05000042 have priority 5: updated in class 4";
+  const std::string log = debug();
+  ASSERT_NE(log.find(report), std::string::npos);
+  EXPECT_EQ(log.find(report, log.find(report) + 1), std::string::npos);
+
+  ASSERT_TRUE(server->removeObject(&one));
+  EXPECT_FALSE(server->isRegistered(&one));
+  EXPECT_TRUE(server->isRegistered(&other));
+}

@@ -55,12 +55,12 @@ class FuzzFactory final : public CNetworkObjectFactory {
     objects.push_back(std::make_unique<FuzzObject>());
     return objects.back().get();
   }
-  CNetworkInterface* findNetworkObject(std::uint16_t spawnerId) override {
+  CNetworkInterface* findNetworkObject(std::uint32_t networkKey) override {
     for (auto& object : objects)
-      if (object->getSpawnerId() == spawnerId) return object.get();
+      if (object->getNetworkKey() == networkKey) return object.get();
     return nullptr;
   }
-  bool acceptsNetworkObject(std::uint16_t spawnerId) override { return findNetworkObject(spawnerId) != nullptr; }
+  bool acceptsNetworkObject(std::uint32_t networkKey) override { return findNetworkObject(networkKey) != nullptr; }
   bool destroyByNetworkKey(std::uint32_t key) override {
     for (auto it = objects.begin(); it != objects.end(); ++it) {
       if ((*it)->getNetworkKey() != key) continue;
