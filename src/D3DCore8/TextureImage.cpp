@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // One channel byte cut to its bit count and moved to its place.
@@ -50,44 +54,82 @@ std::vector<Span> spansFor(std::uint32_t src, std::uint32_t dst) {
 
 // Whole-number shrink factors: every weight of the general filter is exactly 1 (or 0 and
 // skipped), so each float sum adds the box's bytes one at a time in row order. While a sum
-// stays below 2^24 every partial sum is an exact integer, so integer sums give the same
-// value; a larger one is added again in float, in the same order, to round as it did.
+// stays below 2^24 every partial sum is an exact integer: boxes too small to reach it are
+// summed in integers. Larger boxes are summed in float in that same order, which rounds as
+// the general filter does; the boxes of a row are advanced pixel by pixel side by side so
+// that their float sums overlap instead of waiting on one another.
+using Channels = float __attribute__((vector_size(16)));
+using ChannelBytes = std::uint8_t __attribute__((vector_size(4)));
+
+Channels channelsAt(const std::uint8_t* p) {
+#if defined(__SSE2__)
+  // Widened in the vector unit: the generic conversion goes through four scalar ones.
+  std::int32_t word;
+  std::memcpy(&word, p, sizeof word);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+  return reinterpret_cast<Channels>(_mm_cvtepi32_ps(lanes));
+#else
+  ChannelBytes bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return __builtin_convertvector(bytes, Channels);
+#endif
+}
+
+void storeScaled(std::uint8_t* out, const float sum[4], float scale) {
+  for (int c = 0; c < 4; ++c) {
+    const auto value = static_cast<std::uint32_t>(sum[c] * scale);
+    out[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(value, 255));
+  }
+}
+
+// The float sums of `Boxes` neighbouring boxes from column `first` on, kept in registers.
+template <std::uint32_t Boxes>
+void sumBoxesInFloat(const std::uint8_t* boxRow, std::uint32_t srcW, std::uint32_t kx, std::uint32_t ky,
+                     std::uint32_t first, Channels* sums) {
+  Channels sum[Boxes];
+  for (Channels& s : sum) s = Channels{0.0f, 0.0f, 0.0f, 0.0f};
+  for (std::uint32_t j = 0; j < ky; ++j) {
+    const std::uint8_t* p = boxRow + (static_cast<std::size_t>(j) * srcW + static_cast<std::size_t>(first) * kx) * 4;
+    for (std::uint32_t i = 0; i < kx; ++i, p += 4)
+      for (std::uint32_t b = 0; b < Boxes; ++b) sum[b] += channelsAt(p + static_cast<std::size_t>(b) * kx * 4);
+  }
+  for (std::uint32_t b = 0; b < Boxes; ++b) sums[b] = sum[b];
+}
+
 void scaleByWholeFactor(const std::uint8_t* source, std::uint8_t* dest, std::uint32_t srcW, std::uint32_t dstW,
                         std::uint32_t dstH, std::uint32_t kx, std::uint32_t ky, float scale) {
-  constexpr std::uint32_t EXACT = 1u << 24;
+  constexpr std::uint64_t EXACT = 1u << 24;
+  const bool exactInIntegers = static_cast<std::uint64_t>(kx) * ky * 255 < EXACT;
+  std::vector<Channels> sums(exactInIntegers ? 0 : dstW);
   for (std::uint32_t y = 0; y < dstH; ++y) {
-    for (std::uint32_t x = 0; x < dstW; ++x) {
-      const std::uint8_t* box = source + (static_cast<std::size_t>(y) * ky * srcW + static_cast<std::size_t>(x) * kx) * 4;
-      std::uint32_t total[4] = {0, 0, 0, 0};
-      for (std::uint32_t j = 0; j < ky; ++j) {
-        const std::uint8_t* p = box + static_cast<std::size_t>(j) * srcW * 4;
-        for (std::uint32_t i = 0; i < kx; ++i, p += 4) {
-          total[0] += p[0];
-          total[1] += p[1];
-          total[2] += p[2];
-          total[3] += p[3];
-        }
-      }
-      float sum[4];
-      if (total[0] < EXACT && total[1] < EXACT && total[2] < EXACT && total[3] < EXACT) {
-        for (int c = 0; c < 4; ++c) sum[c] = static_cast<float>(total[c]);
-      } else {
-        for (float& c : sum) c = 0.0f;
+    const std::uint8_t* boxRow = source + static_cast<std::size_t>(y) * ky * srcW * 4;
+    std::uint8_t* out = dest + static_cast<std::size_t>(y) * dstW * 4;
+    if (exactInIntegers) {
+      for (std::uint32_t x = 0; x < dstW; ++x) {
+        const std::uint8_t* box = boxRow + static_cast<std::size_t>(x) * kx * 4;
+        std::uint32_t total[4] = {0, 0, 0, 0};
         for (std::uint32_t j = 0; j < ky; ++j) {
           const std::uint8_t* p = box + static_cast<std::size_t>(j) * srcW * 4;
           for (std::uint32_t i = 0; i < kx; ++i, p += 4) {
-            sum[0] += p[0];
-            sum[1] += p[1];
-            sum[2] += p[2];
-            sum[3] += p[3];
+            total[0] += p[0];
+            total[1] += p[1];
+            total[2] += p[2];
+            total[3] += p[3];
           }
         }
+        const float sum[4] = {static_cast<float>(total[0]), static_cast<float>(total[1]),
+                              static_cast<float>(total[2]), static_cast<float>(total[3])};
+        storeScaled(out + static_cast<std::size_t>(x) * 4, sum, scale);
       }
-      std::uint8_t* out = dest + (static_cast<std::size_t>(y) * dstW + x) * 4;
-      for (int c = 0; c < 4; ++c) {
-        const auto value = static_cast<std::uint32_t>(sum[c] * scale);
-        out[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(value, 255));
-      }
+      continue;
+    }
+    std::uint32_t x = 0;
+    for (; x + 4 <= dstW; x += 4) sumBoxesInFloat<4>(boxRow, srcW, kx, ky, x, &sums[x]);
+    for (; x < dstW; ++x) sumBoxesInFloat<1>(boxRow, srcW, kx, ky, x, &sums[x]);
+    for (x = 0; x < dstW; ++x) {
+      const float sum[4] = {sums[x][0], sums[x][1], sums[x][2], sums[x][3]};
+      storeScaled(out + static_cast<std::size_t>(x) * 4, sum, scale);
     }
   }
 }
@@ -128,11 +170,7 @@ void ScaleImage(const std::uint8_t* source, std::uint8_t* dest, std::uint32_t sr
           sum[3] += p[3] * weight;
         }
       }
-      std::uint8_t* out = dest + (static_cast<std::size_t>(y) * dstW + x) * 4;
-      for (int c = 0; c < 4; ++c) {
-        const auto value = static_cast<std::uint32_t>(sum[c] * scale);
-        out[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(value, 255));
-      }
+      storeScaled(dest + (static_cast<std::size_t>(y) * dstW + x) * 4, sum, scale);
     }
   }
 }

@@ -196,7 +196,9 @@ TEST(ScaleImageWholeFactors, MatchTheSinglePrecisionBoxSum) {
     int low, high;  // byte range
   };
   for (const Case& c : {Case{1024, 1024, 200, 255}, Case{1024, 1024, 0, 255}, Case{96, 48, 0, 255},
-                        Case{1024, 512, 250, 255}, Case{12, 12, 0, 255}}) {
+                        Case{1024, 512, 250, 255}, Case{12, 12, 0, 255},
+                        // Four float boxes side by side (260 x 260 each) and then five.
+                        Case{1040, 260, 240, 255}, Case{1300, 260, 240, 255}}) {
     std::uniform_int_distribution<int> byte(c.low, c.high);
     std::vector<std::uint8_t> src(std::size_t(c.sw) * c.sh * 4);
     for (auto& b : src) b = static_cast<std::uint8_t>(byte(rng));
