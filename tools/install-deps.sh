@@ -26,6 +26,9 @@ packages+=(python3-hypothesis)
 # Independent references for the collision shapes: FCL (sphere pairs, and the narrow-phase
 # benchmark's anchor) and CGAL (ray-triangle tests).
 packages+=(libfcl-dev libcgal-dev)
+# Bullet (convex hulls, ray tests and convex sweeps: the cylinder and hull references and the
+# narrow-phase benchmark's second anchor) and qhull's qhalf (hull vertices from plane sets).
+packages+=(libbullet-dev qhull-bin)
 
 # Direct3D 8 constants are checked against mingw-w64's d3d8types.h (read by a test script only).
 packages+=(mingw-w64-common)

@@ -287,8 +287,13 @@ bool CCollisionCylinder::overlapsRect(float minX, float minY, float maxX, float 
          footprint[2] - margin <= maxY;
 }
 
+// Along the axis itself, lowest first: callers such as the water's depth check read [lo, hi]
+// as the shape's extent on that axis (the reversed axis would mirror it through the origin).
 float* CCollisionCylinder::projectOntoAxis(const Vector3* along, float* outInterval) {
-  cylinderPlaneInterval(worldBase, axis(), radius, height, -*along, 0.0f, outInterval);
+  float ends[2];
+  cylinderPlaneInterval(worldBase, axis(), radius, height, *along, 0.0f, ends);
+  outInterval[0] = std::min(ends[0], ends[1]);
+  outInterval[1] = std::max(ends[0], ends[1]);
   return outInterval;
 }
 

@@ -117,6 +117,36 @@ TEST_F(CollisionTest, CylinderPlacementIsCachedOncePerWorldFrame) {
   EXPECT_FLOAT_EQ(r, 5.0f);
 }
 
+// The projection is the solid's extent on the axis asked about, lowest first: a cylinder
+// standing above the water at z = 100 must not look as if it reached down to -110.
+TEST_F(CollisionTest, CylinderProjectsOntoAnAxisAsItsExtentAlongIt) {
+  const float d = std::sqrt(0.5f);
+  struct Case {
+    const char* name;
+    Vector3 axis, onto;
+    float lo, hi;
+  } cases[] = {
+      {"upright onto z", Vector3(0, 0, 1), Vector3(0, 0, 1), 100, 110},
+      {"hanging down onto z", Vector3(0, 0, -1), Vector3(0, 0, 1), 90, 100},
+      {"upright onto -z", Vector3(0, 0, 1), Vector3(0, 0, -1), -110, -100},
+      {"lying onto z", Vector3(1, 0, 0), Vector3(0, 0, 1), 98, 102},
+      {"lying onto x", Vector3(1, 0, 0), Vector3(1, 0, 0), 5, 15},
+      {"tilted 45 degrees onto z", Vector3(d, 0, d), Vector3(0, 0, 1), 100 - 2 * d, 100 + 10 * d + 2 * d},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nextFrame();
+    Vector3 base(5, 0, 100);
+    CCollisionCylinder* cyl = cylinder(&base, c.axis, 2, 10);
+    cyl->updateWorldTransform();
+    float interval[2] = {0, 0};
+    EXPECT_EQ(cyl->projectOntoAxis(&c.onto, interval), interval);
+    EXPECT_NEAR(interval[0], c.lo, 1e-3f);
+    EXPECT_NEAR(interval[1], c.hi, 1e-3f);
+    manager->releaseResource(cyl->getResourceHandle());
+  }
+}
+
 TEST_F(CollisionTest, CylinderTestsUseEachCylindersLocalTimesOwnerOrientation) {
   // A's local axis is y; its owner turns y into -x, so A lies from x = 0 to x = -10.
   Matrix3x3 turned;

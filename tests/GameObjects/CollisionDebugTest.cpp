@@ -7,10 +7,13 @@
 #include "support/AssertCapture.h"
 #include "RecordingDevice.h"
 #include "global/ProjectDataStandIn.h"
+#include "MatCore8/MatCore.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <memory>
 
 class CollisionDebugTest : public CoreTest {
@@ -175,4 +178,46 @@ TEST_F(CollisionDebugTest, AHullDrawsUnderItsWorldMatrixOnlyWhereTheViewerLooks)
     EXPECT_EQ(lines[1].colour, 0xFF00FF00u);
     EXPECT_EQ(lines[2].colour, 0xFF0000FFu);
   }
+}
+
+// With its mesh built from the planes (the game's "data\collision.mtl"), the hull sets its
+// world matrix and then draws the cube's twelve triangles under it.
+TEST_F(CollisionDebugTest, AHullsMeshIsDrawnAfterItsWorldMatrix) {
+  for (const char* f : {"renderdefault.txt", "collision.mtl"}) {
+    std::ifstream in(std::string(QUARNEL_GAME_DATA) + "/" + f, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    dir.writeFile(std::string("data/") + f, text.str());
+  }
+  MatCore.BuildKeywordMaps();
+  getProjData()->setDebugViewer(Vector3(0, 0, 0), Vector3(1, 0, 0));
+  Vector3 owner(100, 0, 0);
+  CCollisionConvexHull hull;
+  hull.position = &owner;
+  hull.offset = Vector3(0, 0, 3);
+  hull.allocatePlanes(6);
+  const Vector3 normals[6] = {Vector3(1, 0, 0),  Vector3(-1, 0, 0), Vector3(0, 1, 0),
+                              Vector3(0, -1, 0), Vector3(0, 0, 1),  Vector3(0, 0, -1)};
+  for (std::uint32_t i = 0; i < 6; ++i) hull.setPlane(i, normals[i], -1.0f);
+  hull.radius = std::sqrt(3.0f);
+  ASSERT_TRUE(hull.checkDebugRender());
+  ASSERT_NE(hull.debugDisplayList, nullptr);
+  recorder->calls.clear();
+  recorder->worldMatrices.clear();
+  D3DCore.BeginScene(false, false);
+  hull.renderDebug();
+  D3DCore.EndScene(false);
+  ASSERT_FALSE(recorder->worldMatrices.empty());
+  EXPECT_FLOAT_EQ(recorder->worldMatrices.front()._41, 100.0f);
+  EXPECT_FLOAT_EQ(recorder->worldMatrices.front()._43, 3.0f);
+  const auto world = std::find(recorder->calls.begin(), recorder->calls.end(), "SetTransform 256");
+  const auto draw = std::find_if(recorder->calls.begin(), recorder->calls.end(), [](const std::string& call) {
+    return call.rfind("DrawIndexedPrimitive 4 ", 0) == 0 && call.substr(call.rfind(' ')) == " 12";
+  });
+  ASSERT_NE(world, recorder->calls.end());
+  ASSERT_NE(draw, recorder->calls.end()) << "no draw of twelve triangles";
+  EXPECT_LT(world - recorder->calls.begin(), draw - recorder->calls.begin());
+  D3DCore.DeleteDisplayList(hull.debugDisplayList);
+  hull.debugDisplayList = nullptr;
+  resetMatCore();
 }
