@@ -1,10 +1,11 @@
 #include "ScriptLevel.h"
 
 #include "Audio/AudioManager.h"
-#include "Audio/NullAudioResourceManager.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/ScriptObjectResourceManager.h"
 #include "ai/Events.h"
+#include "platform/dsound/AudioOutput.h"
+#include "platform/dsound/ManualSoundOutput.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ComsManagerStandIn.h"
 #include "global/ProjectDataStandIn.h"
@@ -120,9 +121,9 @@ Level::Level() {
   manager->registerResourceManager(animals);
   manager->registerResourceManager(scripts);
   manager->initialiseResourceManagers();
+  m_sound = std::make_unique<dsound_test::ManualSoundOutput>();
   audio = new CAudioManager;
-  delete audio->m_pResourceManager;
-  audio->m_pResourceManager = new CNullAudioResourceManager(audio);
+  audio->init();
   getProjData()->setAudioManager(audio);
   getProjData()->setTree(&tree);
 }
@@ -132,6 +133,7 @@ Level::~Level() {
   delete manager;
   getProjData()->setAudioManager(nullptr);
   delete audio;
+  m_sound.reset();
   CEvents::clearAll();
   resetProjData();
   resetWorldMgr();
@@ -155,12 +157,18 @@ bool Level::load(const std::string& scriptText) {
 }
 
 void Level::beginStep(std::uint32_t stepMs) {
+  m_stepMs = stepMs;
   m_time += stepMs;
   getProjData()->setTime(m_time);
   getWorldMgr()->update();
 }
 
-void Level::endStep() { CEvents::updateTimed(); }
+void Level::endStep() {
+  CEvents::updateTimed();
+  // The sounds play for the step's length; finished ones are reaped by the update.
+  m_sound->output().advance(static_cast<std::size_t>(platform::dsound::OUTPUT_RATE) * m_stepMs / 1000);
+  audio->update();
+}
 
 CGameObject* Level::find(const char* name) {
   std::uint32_t handle = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // A level for the script objects: an object manager with the real script-object manager,
 // recording units for them to talk to, a landscape stand-in that answers near-queries over
-// the units, the silent audio back end, and the world step as the game runs it (world
-// update, then the event table's per-step check).
+// the units, the audio manager on the DirectSound back end over a silent output that plays
+// in game time (each step mixes the step's length, then the audio manager updates), and the
+// world step as the game runs it (world update, the objects' step, the events' check).
 //
 // Units are made by the instantiation script like any object:
 //   Unit (0x01000001), WeaponElement (0x01000004), Steg (0x02000000), Vadad (0x02000002)
@@ -15,10 +16,14 @@
 #include "GameObjects/InertGameObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CAudioManager;
+namespace dsound_test {
+class ManualSoundOutput;
+}
 class CScriptObjectResourceManager;
 
 namespace script_level {
@@ -101,7 +106,9 @@ class Level {
   UnitTree tree;
 
  private:
+  std::unique_ptr<dsound_test::ManualSoundOutput> m_sound;
   std::uint32_t m_time = 0;
+  std::uint32_t m_stepMs = 0;
 };
 
 }  // namespace script_level

@@ -5,12 +5,12 @@
 // is loaded, otherwise within that step after the world update and before the events tick:
 //   wavid <file> <id>        a WAVID table entry          enemies <n>     living enemies
 //   send <unit> <event id>   the unit's output fires       coms_end <i>    radio request i ends
-//   audio_update             the silent back end ends its sounds
 //   move <unit> <x> <y> <z>  the unit moves                active <unit> <0|1>
 // Each step writes "step <n> time <ms>" first and, after the tick, "flags <n> <level over>
 // <lost> <five bonus flags> <brain limit> <damage>", one "effect <name> <id>" per emitter,
 // "coms <index> <wav id> <interrupt>" per new radio request and "scans <name> <count>" and
-// "period <name> <ms>" per container (the period once, at load).
+// "period <name> <ms>" per container (the period once, at load); "assert <expression> |
+// <message>" for each report.
 #include "ScriptLevel.h"
 
 #include "Audio/AudioManager.h"
@@ -18,6 +18,7 @@
 #include "ai/WorldServicesStandIn.h"
 #include "global/ComsManagerStandIn.h"
 #include "utility/LList.h"
+#include "utility/Assert.h"
 #include "utility/Log.h"
 
 #include <cstdio>
@@ -60,8 +61,6 @@ void apply(script_level::Level& level, const TAction& a) {
       debugPrintf(0x800, "nothing sent by %s\n", w[1].c_str());
   } else if (verb == "coms_end" && w.size() == 2) {
     coms_standin::finishMessage(static_cast<std::size_t>(std::atoi(w[1].c_str())));
-  } else if (verb == "audio_update") {
-    level.audio->update();
   } else if (verb == "move" && w.size() == 5) {
     if (auto* unit = dynamic_cast<script_level::Unit*>(level.find(w[1].c_str())))
       unit->position = Vector3(std::strtof(w[2].c_str(), nullptr), std::strtof(w[3].c_str(), nullptr),
@@ -98,6 +97,10 @@ int main(int argc, char** argv) {
 
   setDebugFileName(argv[3]);
   debugMask = 0x800;
+  // Reports go to the log; the checker also wants to see them in order with the events.
+  setAssertObserver([](const char* message, const char* expression, const char*, int) {
+    debugPrintf(0x800, "assert %s | %s\n", expression, message ? message : "");
+  });
   {
     script_level::Level level;
     for (const TAction& a : schedule)
