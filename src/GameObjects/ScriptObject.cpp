@@ -59,6 +59,8 @@ bool CScriptObject::addRecipients(CBlock* output, const char* name, std::uint32_
 }
 
 void CScriptObject::trace(const char* format, ...) {
+  // Timers trace every poll: skip the formatting when nobody listens.
+  if (!(debugMask & DEBUG_SCRIPT_OBJECTS)) return;
   char line[512];
   std::va_list args;
   va_start(args, format);

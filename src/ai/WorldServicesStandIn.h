@@ -3,7 +3,9 @@
 // It holds only what the game objects use of that subsystem so far: the unit
 // type ids they test, the world manager's kill accounting, frame count and
 // paths, the path-follower record, the component, brain and senses interfaces,
-// and the animation-group bases that the boned animation builds on. Users added
+// the animation-group bases that the boned animation builds on, and the level
+// state the script objects drive (first-step start event, level end, damage
+// switch, bonus flags, brain limit, living enemies). Users added
 // later put the further services they call here until the real subsystem
 // replaces this module. Nothing here runs AI: kill reports are recorded so that
 // callers can be checked. The state machine (ai/FState.h) and the event
