@@ -224,3 +224,36 @@ TEST(ScriptObjectManager, AnUnwiredObjectIsCreatedWithoutAnEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// A death filter whose block also carries the common game-object keys: its OnDeath block is
+// then the object's own death output too, and each recipient still hears one death per
+// default event.
+TEST(ScriptTypeFilter, ACommonDeathOutputIsNotDeliveredTwice) {
+  Level level;
+  const std::string common =
+      "\tOnDamaged_trgr_%\t10\n\tInput_OnDeath\t0\n\tInput_OnHidden\t0\n\tInput_OnRevealed\t0\n\tInput_OnStop\t0\n"
+      "\tInput_OnGo\t0\n\tInput_OnWakeup\t0\n\tInput_OnGotosleep\t0\n"
+      "\tOnDamaged\n\t{\n\t\tnum_array_items\t0\n\t}\n\tOnHidden\n\t{\n\t\tnum_array_items\t0\n\t}\n"
+      "\tOnRevealed\n\t{\n\t\tnum_array_items\t0\n\t}\n";
+  ASSERT_TRUE(level.load("Unit\n{\n\tinstancename\tu\n\tInput_All\t1\n}\n"
+                         "Unit\n{\n\tinstancename\tgo\n\tSends\n\t{\n\t\tnum_array_items\t1\n\t\tSends0\t8 f\n\t}\n}\n"
+                         "Filter_Death\n{\n\tinstancename\tf\n\tInput_Default\t1\n\tInput_OnOn\t0\n\tInput_OnOff\t0\n" +
+                         common + "\tOnDeath\n\t{\n\t\tnum_array_items\t1\n\t\tOnDeath0\tu\n\t}\n}\n"));
+  CGameObject* filter = level.find("f");
+  ASSERT_NE(filter, nullptr);
+  ASSERT_NE(filter->getMssgHandler(), nullptr);
+  const CEvents* events = filter->getMssgHandler();
+  std::uint32_t deathOutputs = 0, recipients = 0;
+  for (std::uint32_t i = 0; i < events->getNumOutProcesses(); ++i) {
+    if (events->getOutProcess(i)->eventId != CEvents::ON_DIED) continue;
+    ++deathOutputs;
+    recipients += events->getOutProcess(i)->numRecipients;
+  }
+  EXPECT_EQ(deathOutputs, 1u);
+  EXPECT_EQ(recipients, 1u);
+  EXPECT_TRUE(level.send("go", CEvents::ON_DEFAULT));
+}
+
+}  // namespace
