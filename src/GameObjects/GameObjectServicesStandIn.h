@@ -86,7 +86,6 @@ class CNamedStandInManager : public CStandInResourceManager {
   CNamedStandInManager() : CStandInResourceManager(ManagerId, 64, NoneIndexIsEmpty) {}
 };
 class CEffectObjectResourceManager : public CNamedStandInManager<0x05000000, true> {};
-class CScriptObjectResourceManager : public CNamedStandInManager<0x84000000, false> {};
 
 // ---------------------------------------------------------------------------
 // Collision shapes.

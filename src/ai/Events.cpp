@@ -278,21 +278,34 @@ bool CEvents::handleEvent(std::uint32_t eventId, void* value, CGameObject* pThis
 }
 
 void CEvents::updateRecord(std::uint32_t now) {
-  CGameObject* pThisOwner = acquireOwner();
-  if (!pThisOwner) return;
+  // Most records have nothing due in a step: the owner is acquired only when something is.
+  CGameObject* pThisOwner = nullptr;
+  bool ownerLooked = false;
+  auto owner = [&]() {
+    if (!ownerLooked) {
+      ownerLooked = true;
+      pThisOwner = acquireOwner();
+    }
+    return pThisOwner;
+  };
 
   for (std::uint32_t i = 0; i < d_numOutProcesses; ++i) {
     TOutProcess* process = d_pOutProcesses[i];
-    if (process->numRecipients && process->repeat && process->fired)
+    if (process->numRecipients && process->repeat && process->fired) {
+      if (!owner()) return;
       deliver(process->eventId, process->valueFn, process->recipients, process->recipientNames,
               process->numRecipients, pThisOwner, true);
+    }
   }
 
   for (std::uint32_t i = 0; i < d_numTimedOutProcesses; ++i) {
     TTimedOutProcess* process = d_pTimedOutProcesses[i];
     if (!process->numRecipients || !process->shouldTrigger) continue;
-    // Unsigned: the game clock may wrap.
-    if (now - process->lastTestTime > process->period) {
+    const bool due = now - process->lastTestTime > process->period;  // unsigned: the game clock may wrap
+    if (!due && !(process->repeat && process->fired)) continue;
+    // A record whose owner is gone does nothing, its polls included.
+    if (!owner()) return;
+    if (due) {
       process->lastTestTime = now;
       if (process->shouldTrigger(pThisOwner)) {
         if (deliver(process->eventId, process->valueFn, process->recipients, process->recipientNames,

@@ -3,7 +3,9 @@
 // It holds only what the game objects use of that subsystem so far: the unit
 // type ids they test, the world manager's kill accounting, frame count and
 // paths, the path-follower record, the component, brain and senses interfaces,
-// and the animation-group bases that the boned animation builds on. Users added
+// the animation-group bases that the boned animation builds on, and the level
+// state the script objects drive (first-step start event, level end, damage
+// switch, bonus flags, brain limit, living enemies). Users added
 // later put the further services they call here until the real subsystem
 // replaces this module. Nothing here runs AI: kill reports are recorded so that
 // callers can be checked. The state machine (ai/FState.h) and the event
@@ -109,6 +111,39 @@ class CWorldMgr {
   // World damage switch: while off, weapon hits on tree clumps remove no hit points.
   bool d_damageEnabled = true;
   bool isDamageEnabled() const { return d_damageEnabled; }
+
+  // Added for the level-logic script objects.
+  static constexpr std::uint32_t MAX_BONUSES = 5;
+  // One world step: on the level's first step (counter 1) event 7 goes out through the
+  // entry of every object of the first-step list; the step counter then goes up by one.
+  void update();
+  // Queues an object for the first-step start event (its handle is kept, not the object).
+  void addFirstFrameObject(CGameObject* object);
+  // Ends the level as won or lost: the game flow reads both flags.
+  void requestLevelEnd(bool lost) {
+    d_levelOver = true;
+    d_lost = lost;
+  }
+  void setDamageEnabled(bool on) { d_damageEnabled = on; }
+  // A bonus flag; an id of MAX_BONUSES or more is reported and refused.
+  bool setBonus(std::uint32_t bonusId, bool won);
+  bool getBonus(std::uint32_t bonusId) const { return bonusId < MAX_BONUSES && d_bonuses[bonusId]; }
+  // The level's "brainlimit": AI brains allowed to run at once, 0 = no limit.
+  void setBrainLimit(std::int32_t limit) { d_brainLimit = limit; }
+  std::int32_t getBrainLimit() const { return d_brainLimit; }
+  // Living enemy units; the animals keep this count in the full game, tests set it.
+  std::int32_t getNumEnemies() const { return d_numEnemies; }
+  void setNumEnemies(std::int32_t count) { d_numEnemies = count; }
+  // Level restart: step counter 0, bonuses cleared, damage on, first-step list emptied
+  // (the rebuilt objects queue themselves again).
+  void restartLevel();
+
+  bool d_levelOver = false;
+  bool d_lost = false;
+  bool d_bonuses[MAX_BONUSES] = {};
+  std::int32_t d_brainLimit = 0;
+  std::int32_t d_numEnemies = 0;
+  std::vector<std::uint32_t> d_firstFrameObjects;
 
  private:
   std::unique_ptr<CAIMap> m_aiMap;

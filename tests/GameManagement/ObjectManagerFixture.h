@@ -171,7 +171,7 @@ class ObjectManagerTest : public ::testing::Test {
     manager = new CGameObjectManager;
     sample = new CStandInResourceManager(0x01000000, 64, false);
     sample->addKind("Plain", 1, makeTestObject);
-    script = new CScriptObjectResourceManager;
+    script = new CStandInResourceManager(0x84000000, 64, false);
     script->addKind("Timer", 1, makeTestObject);
     ASSERT_TRUE(manager->registerResourceManager(sample));
     ASSERT_TRUE(manager->registerResourceManager(script));
@@ -212,7 +212,7 @@ class ObjectManagerTest : public ::testing::Test {
   testing_support::ScratchDir scratch;
   CGameObjectManager* manager = nullptr;
   CStandInResourceManager* sample = nullptr;
-  CScriptObjectResourceManager* script = nullptr;
+  CStandInResourceManager* script = nullptr;  // test kinds under the script objects' id
 };
 
 }  // namespace object_manager_test

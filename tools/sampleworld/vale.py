@@ -14,6 +14,7 @@ import collisionlimits
 import geometry
 import ini
 import landmesh
+import levelscript
 import material
 import models
 import tga
@@ -373,3 +374,4 @@ def add(out):
     trees = tree_clumps(out)
     volume_fog(out)
     collision_limits(out, trees)
+    levelscript.add(out)

@@ -1,11 +1,13 @@
 // Arbitrary block text as a level's instantiation script: the scanner lists its
 // top-level blocks and the object manager creates what it can, with the camera
-// manager's kinds as the classes a script may name. The objects' script connections go
-// into the event table; every record then sends each event id and the table runs a few
-// polled steps, so that names read from the script are resolved and delivered to.
+// manager's kinds and the script objects as the classes a script may name. The objects'
+// script connections go into the event table; every record then sends each event id and
+// the table runs a few polled steps, so that names read from the script are resolved and
+// delivered to.
 #include "Fenwold/CameraManagerStandIn.h"
 #include "FuzzScratch.h"
 #include "GameManagement/GameObjectManager.h"
+#include "GameObjects/ScriptObjectResourceManager.h"
 #include "ai/Events.h"
 #include "global/ProjectDataStandIn.h"
 #include "utility/LList.h"

@@ -1,0 +1,97 @@
+"""The level logic of the vale: its instantiation script data\\sampleworld\\vale\\instancescript1.txt
+(mission "") of script objects, and the bell the script rings, data\\sampleworld\\vale\\sounds\\bell.wav.
+
+The script, as the level runs it: at the first step the start object's Finished reaches a
+filter that turns it into On for the timer, the container and the bell (which starts
+ringing). Three seconds on, the timer's Finished reaches the counter (which then reports
+to the stop object) and the and object (whose default sets the brain limit through a
+filter). The container at the windmill watches for the player machine and, when it comes,
+has a filter switch the bell off. The stop object waits for the last enemy and then has the
+same filter switch the bell off.
+"""
+import math
+
+import blockscript
+import wavefile
+from binio import grid
+
+LEVEL = "data/sampleworld/vale/"
+LEVEL_PATH = "data\\sampleworld\\vale\\"
+BELL = "sounds/bell.wav"
+# Beside the windmill in the valley's floor (x, y; z is the height above the ground).
+WATCH_POSITION = (3200.0, 3000.0, 50.0)
+
+
+def output(name, recipients):
+    items = [("num_array_items", str(len(recipients)))] + [("%s%d" % (name, i), r) for i, r in enumerate(recipients)]
+    return lambda d: blockscript.block(name, items, depth=d)
+
+
+def listed(name, child_key, values):
+    """A block of child blocks name%i, each holding one key (the container's name and class lists)."""
+    children = [(lambda i, v: lambda d: blockscript.block("%s%d" % (name, i), [(child_key, str(v))], depth=d))(i, v)
+                for i, v in enumerate(values)]
+    return lambda d: blockscript.block(name, [("num_array_items", str(len(values)))], children, depth=d)
+
+
+def obj(cls, name, params, children=()):
+    return lambda d: blockscript.block(cls, [("instancename", name)] + [(k, str(v)) for k, v in params],
+                                       list(children), depth=d)
+
+
+def vector(v):
+    return "%g, %g, %g" % v
+
+
+def script_text():
+    return blockscript.script([
+        obj("Start_Obj", "vale start", [("Input_OnOn", 0), ("Input_OnOff", 0)],
+            [output("OnFinished", ["vale switch on"])]),
+        obj("Filter_On", "vale switch on", [("Input_Default", 1), ("Input_OnOn", 0), ("Input_OnOff", 0)],
+            [output("OnOn", ["vale timer", "vale watch", "vale bell"])]),
+        obj("Timer_Obj", "vale timer", [("Time", 3000), ("Input_OnOn", 1), ("Input_OnOff", 0), ("Input_OnReset", 0)],
+            [output("OnFinished", ["vale count", "vale pair"])]),
+        obj("Counter_Obj", "vale count", [("Count", 1), ("Input_OnOn", 0), ("Input_OnOff", 0), ("Input_OnReset", 0),
+                                          ("Input_Default", 1)],
+            [output("OnFinished", ["vale stop"])]),
+        obj("And_Obj", "vale pair", [("Input_OnOn", 0), ("Input_OnOff", 0), ("Input_Default", 1)],
+            [output("Default", ["vale brains"])]),
+        obj("Filter_SetBrainLimit", "vale brains", [("Input_Default", 1), ("Input_OnOn", 0), ("Input_OnOff", 0),
+                                                    ("Limit", 12)]),
+        obj("Stop_Obj", "vale stop", [("You_lost", 0), ("Just_stop_all_damage", 0),
+                                      ("Just_wait_for_no_more_units", 1), ("Reminder_repeat_time", 20000),
+                                      ("Waiting_reminder_wav_file", "SYS_NONE"), ("Input_OnOn", 0),
+                                      ("Input_OnOff", 0), ("Input_Default", 1)],
+            [output("OnNoEnemies", ["vale arrive"])]),
+        obj("Sphere_Container_Obj", "vale watch", [("Radius", 400.0), ("Position", vector(WATCH_POSITION)),
+                                                   ("Check_team", 0), ("Team", 0), ("Fire_once_only", 1),
+                                                   ("Input_OnOn", 1), ("Input_OnOff", 0)],
+            [listed("Instances", "name", []), listed("Class_names", "Class_name", [2]),
+             output("OnEmptyOf", []), output("OnContains", ["vale arrive"])]),
+        obj("Filter_Off", "vale arrive", [("Input_Default", 1), ("Input_OnOn", 0), ("Input_OnOff", 0)],
+            [output("OnOff", ["vale bell"])]),
+        obj("Sound_Emitter_Obj", "vale bell", [("Wav_filename", LEVEL_PATH + BELL.replace("/", "\\")), ("Loop", 1),
+                                               ("Mindistance", 300.0), ("Volume", 0.8),
+                                               ("Position", vector(WATCH_POSITION)), ("Input_OnOn", 1),
+                                               ("Input_OnOff", 1)]),
+    ])
+
+
+def bell(rate=22050, seconds=1):
+    """A bell stroke: two partials under an exponential decay, on the rounding grid."""
+    n = rate * seconds
+    out = []
+    for i in range(n):
+        t = i / rate
+        decay = math.exp(-3.0 * t)
+        v = decay * (0.6 * math.sin(2.0 * math.pi * 440.0 * t) + 0.3 * math.sin(2.0 * math.pi * 1100.0 * t))
+        out.append(int(round(grid(v) * 20000)))
+    # The loop's seam: both ends at zero.
+    for k in range(64):
+        out[n - 1 - k] = out[n - 1 - k] * k // 64
+    return out
+
+
+def add(out):
+    out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"), elements=10)
+    out.binary(LEVEL + BELL, wavefile.pcm16_file(bell(), 22050), samples=22050)
