@@ -80,6 +80,8 @@ void CPathFollower::applyFlags(const CPath* pPath) {
 }
 
 void CPathFollower::followPath(std::int32_t pathIdx, std::int32_t startWaypoint, std::int32_t nextPathIdx) {
+  // -1 is what a look-up of an unknown name gives: no route.
+  if (pathIdx == -1) return;
   CPath* pPath = getWorldMgr()->getPathMgr()->getPath(pathIdx);
   if (!pPath) return;
   const bool startInside = startWaypoint >= 0 && startWaypoint < static_cast<std::int32_t>(pPath->numWaypoints);

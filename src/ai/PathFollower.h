@@ -32,7 +32,7 @@ class CPathFollower {
 
   // Takes the path from the start waypoint; nextPathIdx is followed when this path ends in
   // the stop mode (-1: none). A path with fewer than two waypoints, or a start outside it,
-  // is refused and the follower stays as it was.
+  // is refused and the follower stays as it was; so is path -1 (an unknown name), quietly.
   void followPath(std::int32_t pathIdx, std::int32_t startWaypoint, std::int32_t nextPathIdx);
   // The step: arrival test and advance, then steering. Nothing while no path is followed.
   void update();
