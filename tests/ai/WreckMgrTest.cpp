@@ -176,9 +176,21 @@ TEST_F(WreckTest, EdgeCases) {
          EXPECT_TRUE(wrecks()->spawnWreckCorpse(id, Vector3(0, 0, 0), IDENTITY, 1.0f, 2.0f, 0x42));
          EXPECT_EQ(wrecks()->getNumWrecks(2), 1u);
          EXPECT_EQ(wreck(2, 0)->d_flags, 0x42u | WRECK_SAVED | WRECK_SETTLE);
+         EXPECT_TRUE(wrecks()->spawnCorpse(id, Vector3(0, 0, 0), IDENTITY, 1.0f, 2.0f));
+         EXPECT_EQ(effects->getNumLive(), 0u);  // the corpse fades on its own
          AssertCapture capture;
          EXPECT_FALSE(wrecks()->spawnCorpse(5, Vector3(0, 0, 0), IDENTITY, 1.0f, 2.0f));
          EXPECT_TRUE(capture.sawMessage("Invalid corpse ID"));
+         // The same model twice is one corpse type; the table holds 32, a 33rd gets none.
+         wrecks()->registerCorpseModel("models\\corpse.rsm", &id);
+         EXPECT_EQ(id, 0u);
+         for (int i = 1; i < 32; ++i) {
+           wrecks()->registerCorpseModel(("models\\corpse" + std::to_string(i) + ".rsm").c_str(), &id);
+           EXPECT_EQ(id, static_cast<std::uint32_t>(i));
+         }
+         wrecks()->registerCorpseModel("models\\corpse32.rsm", &id);
+         EXPECT_EQ(id, CWreckMgr::NO_CORPSE);
+         EXPECT_EQ(wrecks()->getNumCorpseTypes(), 32u);
        }},
   };
   for (const Case& c : cases) {
@@ -201,6 +213,13 @@ TEST_F(WreckTest, DeathWeaponsLeaveSmokingWrecksAndRestartsClearThem) {
   ASSERT_EQ(wrecks()->getNumWrecks(1), 1u);
   EXPECT_FLOAT_EQ(wreck(1, 0)->getFadeDistance(), -1.0f);  // 0x08 is dropped: the defaults
   EXPECT_NE(wrecks()->getEffectHandle(0), 0xffffffffu);
+
+  // Gibs and sparks run out by themselves: nothing of them is kept.
+  std::uint32_t gibs = 0;
+  ASSERT_TRUE(manager->getTypeIdByNameInManager(CWreckMgr::EFFECT_MANAGER_ID, "gibs", &gibs));
+  const std::uint32_t live = effects->getNumLive();
+  EXPECT_TRUE(wrecks()->spawnDamageEffect(gibs, Vector3(0, 0, 0), nullptr, 3.0f));
+  EXPECT_EQ(effects->getNumLive(), live);
 
   const std::uint32_t handle = wrecks()->getWrecks(1)[0];
   wrecks()->reset();
