@@ -341,8 +341,11 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
   ASSERT_TRUE(scanBlockFile("data\\sampleworld\\vale\\instancescript1.txt", &text, blocks));
   CBlock* pathBlock = nullptr;
   blocks.rewind();
-  for (char* t = nullptr; blocks.getCurrentListItem(&t); blocks.advanceListCursor())
-    if (std::strncmp(t, "class_super_path", 16) == 0) ASSERT_TRUE(parseBlock(&t, &pathBlock, 0, 64));
+  for (char* t = nullptr; blocks.getCurrentListItem(&t); blocks.advanceListCursor()) {
+    if (std::strncmp(t, "class_super_path", 16) == 0) {
+      ASSERT_TRUE(parseBlock(&t, &pathBlock, 0, 64));
+    }
+  }
   blocks.clear();
   delete[] text;
   ASSERT_NE(pathBlock, nullptr);

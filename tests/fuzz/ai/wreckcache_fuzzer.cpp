@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::create_directories("data/levels/fuzz");
   if (!fuzz_support::writeInput("data/levels/fuzz/wreckcache.txt", data, size)) return 0;
   fuzz_level::Level level;
+  // The factory's start-up adds the bullet model; the script adds at most one model per value.
+  const std::uint32_t before = level.models->getNumDefinitions();
   CWreckMgr::Instance()->readCacheFile("data\\levels\\fuzz\\wreckcache.txt");
-  if (level.models->getNumDefinitions() > size) std::abort();
+  if (level.models->getNumDefinitions() - before > size) std::abort();
   if (CWreckMgr::Instance()->isCacheWriting()) std::abort();
   return 0;
 }
