@@ -107,7 +107,8 @@ const Vector3* CPathFollower::getWaypointPosition(std::int32_t idx) {
 const Vector3* CPathFollower::getTargetWaypoint(std::int32_t* outIdx) {
   ASSERT_TEXT(d_pathIdx != -1, "d_pathIdx!=-1");
   CPath* pPath = currentPath();
-  const bool inside = pPath && d_targetWayPoint >= 0 && d_targetWayPoint < static_cast<std::int32_t>(pPath->numWaypoints);
+  const bool inside =
+      pPath && d_targetWayPoint >= 0 && d_targetWayPoint < static_cast<std::int32_t>(pPath->numWaypoints);
   ASSERT_TEXT(inside, "(int)pPath->numPoints>d_targetWayPoint && d_targetWayPoint>=0");
   if (!inside) return nullptr;
   if (outIdx) *outIdx = d_targetWayPoint;
@@ -145,7 +146,8 @@ bool CPathFollower::getNextWaypoint(std::int32_t* outIdx, Vector3* outPosition) 
 const TWaypointData* CPathFollower::getNextWaypointData() {
   ASSERT_TEXT(d_pathIdx != -1, "d_pathIdx!=-1");
   CPath* pPath = currentPath();
-  const bool inside = pPath && d_targetWayPoint >= 0 && d_targetWayPoint < static_cast<std::int32_t>(pPath->numWaypoints);
+  const bool inside =
+      pPath && d_targetWayPoint >= 0 && d_targetWayPoint < static_cast<std::int32_t>(pPath->numWaypoints);
   ASSERT_TEXT(inside, "(int)pPath->numPoints>d_targetWayPoint && d_targetWayPoint>=0");
   if (!inside) return nullptr;
   std::int32_t next = d_targetWayPoint;

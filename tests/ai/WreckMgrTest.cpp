@@ -20,8 +20,8 @@ std::string wreckEntry(int number, float x, const char* extra, bool withPriority
   std::snprintf(text, sizeof text,
                 "Wreck%03d\n{\nPosition\t%g, 0, 0\nOrientation\t1, 0, 0, 0, 1, 0, 0, 0, 1\nFlags\t26\nFadeDist\t50\n"
                 "DrawDist\t90\nModel\tmodels\\hulk.rsm\n%s%s}\n",
-                number, static_cast<double>(x), withPriority ? ("Priority\t" + std::to_string(priority) + "\n").c_str() : "",
-                extra);
+                number, static_cast<double>(x),
+                withPriority ? ("Priority\t" + std::to_string(priority) + "\n").c_str() : "", extra);
   return text;
 }
 
