@@ -32,6 +32,9 @@ packages+=(libbullet-dev qhull-bin)
 
 # Direct3D 8 constants are checked against mingw-w64's d3d8types.h (read by a test script only).
 packages+=(mingw-w64-common)
+# Independent references for paths and their followers: shapely's line distances and
+# projections, transforms3d's Euler matrices.
+packages+=(python3-shapely python3-transforms3d)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -3,6 +3,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameObjectBase.h"
+#include "ai/PathFollower.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectDataStandIn.h"
 #include "utility/Assert.h"
@@ -23,7 +24,7 @@ constexpr float MAX_DAMAGE = 500000.0f;
 bool isFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool followsOnlyItsPath(CGameObject* object) {
-  const CPathFollower* follower = object->d_pPathFollower;
+  CPathFollower* follower = object->d_pPathFollower;
   return follower && follower->d_pathIdx != -1 && follower->isFollowOnly();
 }
 
@@ -127,7 +128,7 @@ void passDeadObject(CGameObject* dead, CGameObject* mover, bool moverMayMove, co
 void lockPathParent(CGameObject* object, CGameObject* other, bool* /*objectMayMove*/, bool* otherMayMove) {
   CPath* path = ::getProjData()->getWorldMgr()->getPathMgr()->getPath(object->d_pPathFollower->d_pathIdx);
   if (!path || !theObjectManager) return;
-  std::uint32_t parentHandle = path->d_positionParent;
+  std::uint32_t parentHandle = path->parentHandle;
   CResource* pResource = nullptr;
   if (!theObjectManager->acquireResource(parentHandle, &pResource)) return;
   ASSERT(pResource);

@@ -3,6 +3,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
 #include "ai/WorldServicesStandIn.h"
+#include "ai/WreckMgr.h"
 #include "utility/Assert.h"
 #include "utility/Compress.h"
 #include "utility/SimpleList.h"
@@ -144,7 +145,7 @@ bool CGameObjectManager::loadSavedState(std::uint32_t campaign, std::uint32_t mi
       ASSERTMSG(0, "Failed to parse Wrecks block");
     } else {
       std::unique_ptr<CBlock> owned(pBlock);
-      CWreckMgr::Instance()->load(pBlock);
+      CWreckMgr::Instance()->loadWrecks(pBlock);
     }
   }
 
@@ -186,7 +187,7 @@ bool CGameObjectManager::saveState(std::uint32_t campaign, std::uint32_t mission
     }
   }
   gathered.push_back(deletions);
-  if (CBlock* wrecks = CWreckMgr::Instance()->save()) {
+  if (CBlock* wrecks = CWreckMgr::Instance()->saveWrecks()) {
     wrecks->setName("Wrecks");
     gathered.push_back(wrecks);
   }

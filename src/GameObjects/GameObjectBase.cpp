@@ -1,5 +1,6 @@
 #include "GameObjects/GameObjectBase.h"
 
+#include "ai/PathFollower.h"
 #include "ai/WorldServicesStandIn.h"
 
 #include <cstring>

@@ -6,6 +6,7 @@
 #include "utility/blockFile.h"
 
 #include "Fenwold/LandValidate.h"
+#include "global/ProjectDataStandIn.h"
 #include "R3Adudez/Model.h"
 #include "platform/win32/PathMap.h"
 #include "utility/Assert.h"
@@ -71,41 +72,7 @@ CWorldMgr* getWorldMgr() {
 
 void resetWorldMgr() { g_worldMgr.reset(); }
 
-namespace {
-std::unique_ptr<CWreckMgr> g_wreckMgr;
-}
-
-CWreckMgr* CWreckMgr::Instance() {
-  if (!g_wreckMgr) g_wreckMgr = std::make_unique<CWreckMgr>();
-  return g_wreckMgr.get();
-}
-
-void CWreckMgr::reset() { g_wreckMgr.reset(); }
-
-CWreckMgr::~CWreckMgr() { delete m_wrecks; }
-
-CBlock* CWreckMgr::save() { return m_wrecks ? static_cast<CBlock*>(m_wrecks->clone()) : nullptr; }
-
-void CWreckMgr::load(CBlock* block) {
-  ++m_loads;
-  setWrecks(block ? static_cast<CBlock*>(block->clone()) : nullptr);
-}
-
-void CWreckMgr::setWrecks(CBlock* block) {
-  delete m_wrecks;
-  m_wrecks = block;
-}
-
-CPath* CPathMgr::getPath(std::int32_t idx) {
-  const bool inRange = idx >= 0 && static_cast<std::size_t>(idx) < m_paths.size();
-  ASSERT_TEXT(inRange, "d_numPaths>idx && d_pPaths");
-  return inRange ? &m_paths[static_cast<std::size_t>(idx)] : nullptr;
-}
-
-std::int32_t CPathMgr::addPath(const CPath& path) {
-  m_paths.push_back(path);
-  return static_cast<std::int32_t>(m_paths.size() - 1);
-}
+CTreeInterface* CWorldMgr::getTree() { return getProjData()->getTree(); }
 
 std::uint32_t CComponent::rootHandle() const {
   const CComponent* current = this;

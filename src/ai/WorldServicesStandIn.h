@@ -1,16 +1,17 @@
 #pragma once
 // STAND-IN for the AI and world-management subsystem, which is built later.
 // It holds only what the game objects use of that subsystem so far: the unit
-// type ids they test, the world manager's kill accounting, frame count and
-// paths, the path-follower record, the component, brain and senses interfaces,
-// the animation-group bases that the boned animation builds on, and the level
-// state the script objects drive (first-step start event, level end, damage
-// switch, bonus flags, brain limit, living enemies). Users added
+// type ids they test, the world manager's kill accounting, frame count, landscape and
+// paths (ai/PathMgr.h), the component, brain, senses and held-unit interfaces, the
+// animation-group bases that the boned animation builds on, and the level state the
+// script objects drive (first-step start event, level end, damage switch, bonus flags,
+// brain limit, living enemies). Users added
 // later put the further services they call here until the real subsystem
 // replaces this module. Nothing here runs AI: kill reports are recorded so that
 // callers can be checked. The state machine (ai/FState.h) and the event
 // connections (ai/Events.h) are the real ones.
 #include "ai/AIMap.h"
+#include "ai/PathMgr.h"
 #include "ai/FState.h"
 #include "ai/VisMgr.h"
 #include "utility/vectormath.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 class CGameObject;
+class CTreeInterface;
 
 // Unit and component type ids that the game objects test.
 constexpr std::uint32_t ANIMAL_TYPE_FIRST = 0x02000000;
@@ -33,24 +35,7 @@ constexpr std::uint32_t ANIMAL_CIVILIAN = 0x0200000A;
 constexpr std::uint32_t COMPONENT_GENERIC_STATIC = 0x04000000;
 
 // ---------------------------------------------------------------------------
-// World manager: kill accounting, the frame count and the paths.
-
-// Paths: only the record of a path that the game objects read, the handle of the
-// object named by its Position_Parent key. Tests add paths with addPath.
-struct CPath {
-  std::uint32_t d_positionParent = 0;
-};
-
-class CPathMgr {
- public:
-  // The record of path idx (asserts "d_numPaths>idx && d_pPaths"); null for an index out of range.
-  CPath* getPath(std::int32_t idx);
-  // Appends a path and returns its index.
-  std::int32_t addPath(const CPath& path);
-
- private:
-  std::vector<CPath> m_paths;
-};
+// World manager: kill accounting, the frame count, the landscape and the paths.
 
 class CModel;
 
@@ -99,6 +84,8 @@ class CWorldMgr {
   std::uint32_t getFrameCount() const { return m_frameCount; }
   void setFrameCount(std::uint32_t frames) { m_frameCount = frames; }
   CPathMgr* getPathMgr() { return &m_paths; }
+  // The level's landscape tree (the project data's until the world manager keeps its own).
+  CTreeInterface* getTree();
 
   // The level's AI height map; null when the level has none. The world manager owns it.
   CAIMap* getAIMap() { return m_aiMap.get(); }
@@ -158,50 +145,6 @@ CWorldMgr* getWorldMgr();
 void resetWorldMgr();
 
 // ---------------------------------------------------------------------------
-// Wreck manager (stand-in): the wrecks are one block, handed out as a copy by save
-// and replaced by load; tests set it and read what was loaded.
-
-class CBlock;
-
-class CWreckMgr {
- public:
-  // Created on first use.
-  static CWreckMgr* Instance();
-  static void reset();
-  ~CWreckMgr();
-
-  // A new block holding the wrecks (the caller names and owns it), or null when there are none.
-  CBlock* save();
-  // Restores the wrecks from such a block.
-  void load(CBlock* block);
-
-  // The wrecks as a block (owned; null for none) and the number of loads, for tests.
-  void setWrecks(CBlock* block);
-  CBlock* getWrecks() const { return m_wrecks; }
-  std::uint32_t getLoads() const { return m_loads; }
-
- private:
-  CBlock* m_wrecks = nullptr;
-  std::uint32_t m_loads = 0;
-};
-
-// ---------------------------------------------------------------------------
-// Path follower: a heap record that a game object owns; deleting it frees its
-// three arrays, then the record.
-
-class CPathFollower {
- public:
-  // True when the current target waypoint of the followed path has its Follow_only
-  // flag; false when no path is followed. The stand-in keeps the waypoint's flag itself.
-  bool isFollowOnly() const { return d_pathIdx != -1 && d_targetFollowOnly; }
-
-  std::int32_t d_pathIdx = -1;  // the followed path, -1 for none
-  bool d_targetFollowOnly = false;
-  // The follower's working arrays; their contents belong to the path code.
-  std::vector<std::uint32_t> d_arrays[3];
-};
-
-// ---------------------------------------------------------------------------
 // Components, brains and senses. In the real subsystem these are game-object
 // kinds and parts of them; here they are small interfaces that test kinds mix
 // into their game objects, found again with dynamic_cast.
@@ -215,8 +158,22 @@ class CComponent {
   // 100 steps), or its own handle when it has no parent link.
   std::uint32_t rootHandle() const;
 
+  // Takes the component (and what hangs from it) out of the level; the path follower's
+  // removal mode asks it of a vehicle body's owner. Test kinds record it.
+  virtual void destroy(std::int32_t /*flag*/) {}
+
   CComponent* d_pParent = nullptr;  // null at a root
   std::uint32_t d_componentHandle = 0;
+};
+
+// The two switches of an AI unit that the path follower's hold mode sets (a unit's stop
+// request and its facing on hold). Unit kinds mix it in; the follower finds it with dynamic_cast.
+class CHoldingUnit {
+ public:
+  virtual ~CHoldingUnit() = default;
+  static bool isAnimal(std::uint32_t typeId) { return typeId >= ANIMAL_TYPE_FIRST && typeId <= ANIMAL_TYPE_LAST; }
+  bool d_stopRequested = false;
+  bool d_faceOnHold = false;
 };
 
 class CBrain {

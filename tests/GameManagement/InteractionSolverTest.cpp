@@ -2,6 +2,7 @@
 // and the movability rules of objects on paths.
 #include "GameManagement/InteractionSolver.h"
 #include "ObjectManagerFixture.h"
+#include "ai/PathFollower.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -172,10 +173,28 @@ TEST_F(SolverTest, NonFiniteChangesAreNeutralised) {
       EXPECT_TRUE(std::isfinite(e.value.x) && std::isfinite(e.value.y) && std::isfinite(e.value.z)) << e.kind;
 }
 
+// Loads one path whose waypoints are all follow-only, hanging from the named parent.
+static void loadFollowOnlyPath(const char* parent) {
+  std::string text = std::string("class_super_path\n{\nrail\n{\ninstancename\trail\nPosition_Parent\t") + parent +
+                     "\nPosition\t0, 0, 0\nOrientation\t0, 0, 0\nGround_Relative_Waypoints\t0\nPositive_steps\t1\n"
+                     "Path_params\t0\nStop_moving\t0\nStop_turning\t0\nFull_death\t0\nWaypoints\n{\n"
+                     "num_array_items\t2\n";
+  for (const char* name : {"Waypoints0", "Waypoints1"})
+    text += std::string(name) + "\n{\nPosition\t0, 0, 0\nOrientation\t0, 0, 0\nRadius\t5\nCan_fire\t0\n"
+            "Slave_all_guns\t0\nFollow_only\t1\nSpeed\t0\nCan_Spawn_air\t0\nCan_Spawn_ground\t0\n"
+            "Stop_to_spawn\t0\n}\n";
+  text += "}\n}\n}\n";
+  char* cursor = text.data();
+  CBlock* block = nullptr;
+  ASSERT_TRUE(parseBlock(&cursor, &block, 0, 8));
+  EXPECT_TRUE(getWorldMgr()->getPathMgr()->loadPaths(block));
+  delete block;
+}
+
 TEST_F(SolverTest, ObjectsOnFollowOnlyPathsAreLeftAlone) {
-  CPathFollower follower;
-  follower.d_pathIdx = getWorldMgr()->getPathMgr()->addPath(CPath{});
-  follower.d_targetFollowOnly = true;
+  loadFollowOnlyPath("SYS_NONE");
+  CPathFollower follower(&b);
+  follower.followPath(0, 0, -1);
   a.speed = 10.0f;
   b.position = Vector3(2.0f, 0.0f, 0.0f);
   b.d_pPathFollower = &follower;
@@ -201,9 +220,14 @@ TEST_F(SolverTest, AnObjectLockedToItsPathLocksTheComponentTreeOfThePathParent) 
   std::uint32_t parentHandle = 0;
   ASSERT_TRUE(manager->instantiateAnyByName("Plain", &parentHandle));
   TestObject* parent = object(parentHandle);
-  CPathFollower follower;
-  follower.d_pathIdx = getWorldMgr()->getPathMgr()->addPath(CPath{parentHandle});
-  follower.d_targetFollowOnly = true;
+  loadFollowOnlyPath("rail parent");
+  CPathFollower follower(&a);
+  follower.followPath(0, 0, -1);
+  // Resolved as if found by name in this update.
+  getWorldMgr()->setFrameCount(7);
+  CPath* path = getWorldMgr()->getPathMgr()->getPath(0);
+  path->parentHandle = parentHandle;
+  path->stamp = 7;
   a.d_pPathFollower = &follower;
   CComponent root;
   root.d_componentHandle = parentHandle;

@@ -1,5 +1,6 @@
 // Saved level states: written, read back by an independent reader, applied to a level.
 #include "ObjectManagerFixture.h"
+#include "ai/WreckMgr.h"
 #include "platform/win32/PathMap.h"
 #include "utility/Compress.h"
 #include "winfile/BaseFile.h"
@@ -37,19 +38,27 @@ class Keeper : public TestObject {
 };
 
 CResource* makeKeeper(std::uint32_t typeId) { return new Keeper(typeId); }
+CResource* makeWreck(std::uint32_t) { return new CWreck; }
 
 class SavedStateTest : public ObjectManagerTest {
  protected:
   void SetUp() override {
     ObjectManagerTest::SetUp();
-    CWreckMgr::reset();
+    CWreckMgr::destroyInstance();
     kindTable()[KEEPER] = KindFlags{};
     sample->addKind("Keeper", 2, makeKeeper);
+    sample->addKind("Wreck", 9, makeWreck);
+    auto* models = new CStandInResourceManager(0x83000000, 4, false);
+    models->addKind("models\\hulk.rsm", 1, nullptr);
+    ASSERT_TRUE(manager->registerResourceManager(models));
+    auto* effects = new CEffectObjectResourceManager;
+    effects->addKind("fadingcorpse", 1, CParticleSystemEffect::factory);
+    ASSERT_TRUE(manager->registerResourceManager(effects));
     manager->reloadDefinitions(0x01000000);
     std::filesystem::create_directories("data/savedstates");
   }
   void TearDown() override {
-    CWreckMgr::reset();
+    CWreckMgr::destroyInstance();
     ObjectManagerTest::TearDown();
   }
   Keeper* keeper(const char* name, std::int32_t hp) {
@@ -122,37 +131,42 @@ TEST_F(SavedStateTest, SaveThenLoadRestoresDeletionsWrecksAndObjectStates) {
   ASSERT_TRUE(manager->findHandleByName("sp-spawned", &handle));
   manager->queueDelete(object(handle));
   manager->update();
-  auto* wrecks = new CBlock("anything");
-  wrecks->addInt("wreck0", 3);
-  CWreckMgr::Instance()->setWrecks(wrecks);
+  // One wreck that belongs to the saved state and one that does not.
+  const Matrix3x3 identity;
+  for (std::uint32_t flags : {0x92u, 0x82u})
+    ASSERT_TRUE(CWreckMgr::Instance()->spawnWreck(Vector3(40.0f, 50.0f, 6.0f), identity, 0x83000001, nullptr, flags,
+                                                  -1.0f, -1.0f, 1));
 
   ASSERT_TRUE(manager->saveState(1, 2));
   const std::string host = platform::hostPath("data\\savedstates\\c01m2.pst");
   ASSERT_TRUE(std::filesystem::exists(host));
   EXPECT_FALSE(std::filesystem::exists(host + ".new"));
   // Blocks in reverse gathering order, DeletionList last; only objects with a state.
-  const std::vector<std::string> expected = {"alpha\thp", "Wrecks\twreck0", "DeletionList\tvictim"};
+  const std::vector<std::string> expected = {"alpha\thp", "Wrecks\tWreck000|NumWrecks", "DeletionList\tvictim"};
   EXPECT_EQ(readBack(host), expected);
 
   // The next mission: the level built again from its script.
   manager->releaseAllObjects();
-  CWreckMgr::reset();
+  CWreckMgr::destroyInstance();
   buildLevel();
   const std::uint32_t live = sample->getNumLive();
   ASSERT_TRUE(manager->loadSavedState(1, 2, true));
   EXPECT_FALSE(manager->findHandleByName("victim", &handle));
   EXPECT_TRUE(manager->findHandleByName("sp-spawned", &handle));
-  EXPECT_EQ(sample->getNumLive(), live - 1);  // deleted before play
+  EXPECT_EQ(sample->getNumLive(), live - 1 + 1);  // one deleted before play, the wreck restored
   ASSERT_TRUE(manager->findHandleByName("alpha", &handle));
   EXPECT_EQ(static_cast<Keeper*>(object(handle))->loads, 1);
   EXPECT_EQ(static_cast<Keeper*>(object(handle))->loadedHp, 7);
   ASSERT_TRUE(manager->findHandleByName("beta", &handle));
   EXPECT_EQ(static_cast<Keeper*>(object(handle))->loads, 0);
-  EXPECT_EQ(CWreckMgr::Instance()->getLoads(), 1u);
-  std::int32_t wreck = 0;
-  ASSERT_NE(CWreckMgr::Instance()->getWrecks(), nullptr);
-  EXPECT_TRUE(CWreckMgr::Instance()->getWrecks()->parseInt("wreck0", &wreck));
-  EXPECT_EQ(wreck, 3);
+  ASSERT_EQ(CWreckMgr::Instance()->getNumWrecks(1), 1u);
+  CResource* resource = nullptr;
+  ASSERT_TRUE(manager->acquireResource(handle = CWreckMgr::Instance()->getWrecks(1)[0], &resource));
+  auto* wreck = dynamic_cast<CWreck*>(static_cast<CGameObject*>(resource));
+  ASSERT_NE(wreck, nullptr);
+  EXPECT_EQ(wreck->d_flags, 0x92u);
+  EXPECT_EQ(wreck->d_modelTypeId, 0x83000001u);
+  EXPECT_FLOAT_EQ(wreck->d_position.y, 50.0f);
   EXPECT_TRUE(std::filesystem::exists(platform::hostPath("TempState.txt")));
 #endif
 }
@@ -209,7 +223,8 @@ TEST_F(SavedStateTest, SavingWithoutTrackingStillWritesAnEmptyDeletionList) {
   ASSERT_TRUE(manager->saveState(2, 1));
   EXPECT_TRUE(capture.sawMessage("Can't reliably save state without deletion tracking"));
   // Active objects in creation order, so the file lists them last one first.
-  const std::vector<std::string> expected = {"sp-spawned\thp", "victim\thp", "alpha\thp", "DeletionList\t"};
+  const std::vector<std::string> expected = {"sp-spawned\thp", "victim\thp", "alpha\thp", "Wrecks\tNumWrecks",
+                                             "DeletionList\t"};
   EXPECT_EQ(readBack(platform::hostPath("data\\savedstates\\c02m1.pst")), expected);
 #endif
 }

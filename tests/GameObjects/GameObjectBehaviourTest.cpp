@@ -1,4 +1,5 @@
 #include "TestKinds.h"
+#include "ai/PathFollower.h"
 #include "support/AssertCapture.h"
 #include "utility/Assert.h"
 #include "utility/collision.h"
@@ -289,15 +290,15 @@ TEST_F(GameObjectBehaviour, FreshObjectDefaults) {
 }
 
 // Objects take their slots from the pool and give them back when deleted, with
-// everything they own (path follower and its arrays, instance name) freed.
+// everything they own (path follower and its bit sets, instance name) freed.
 TEST_F(GameObjectBehaviour, PoolObjectsReturnTheirSlotOnDelete) {
   std::vector<PlainObject*> objects;
   for (std::uint32_t i = 0; i < TEST_POOL_SLOTS; ++i) {
     PlainObject* o = new UnitObject(ANIMAL_BLOKE_ISC);
     ASSERT_NE(o, nullptr);
     EXPECT_TRUE(pool.ownsBlock(o));
-    CPathFollower* follower = new CPathFollower;
-    for (auto& array : follower->d_arrays) array.assign(20, i);
+    auto* follower = new CPathFollower(o);
+    follower->setOverrides(0x12, i);
     o->setPathFollower(follower);
     objects.push_back(o);
   }

@@ -28,6 +28,8 @@
 #include "GameObjects/GameClump.h"
 #include "GameObjects/ModelObjectResourceManager.h"
 #include "LandMeshes.h"
+#include "ai/PathMgr.h"
+#include "ai/WreckMgr.h"
 #include "LandOracle.h"
 #include "R3Adudez/LightManager.h"
 #include "R3Adudez/ModelElement.h"
@@ -36,6 +38,7 @@
 #include "D3DCore8/Screenshot.h"
 #include "platform/d3d8gl/RendererChoice.h"
 #include "platform/dsound/DSoundControl.h"
+#include "platform/win32/PathMap.h"
 #include "utility/iniManager.h"
 #include "winfile/BaseFile.h"
 
@@ -329,6 +332,57 @@ TEST_P(SampleWorldTest, TreeClumpsBecomeGameObjects) {
   freeGameClumps();
   resetGameClumpModule();
   collision_standin::reset();
+}
+
+TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
+  // The instantiation script's first "class_super_path" block holds the level's paths.
+  char* text = nullptr;
+  SimpleList<char*> blocks;
+  ASSERT_TRUE(scanBlockFile("data\\sampleworld\\vale\\instancescript1.txt", &text, blocks));
+  CBlock* pathBlock = nullptr;
+  blocks.rewind();
+  for (char* t = nullptr; blocks.getCurrentListItem(&t); blocks.advanceListCursor()) {
+    if (std::strncmp(t, "class_super_path", 16) == 0) {
+      ASSERT_TRUE(parseBlock(&t, &pathBlock, 0, 64));
+    }
+  }
+  blocks.clear();
+  delete[] text;
+  ASSERT_NE(pathBlock, nullptr);
+  CPathMgr* paths = getWorldMgr()->getPathMgr();
+  EXPECT_TRUE(paths->loadPaths(pathBlock));
+  delete pathBlock;
+  ASSERT_EQ(paths->getNumPaths(), 2u);
+  const CPath* patrol = paths->getPath(paths->getPathIndex("vale_patrol"));
+  ASSERT_EQ(patrol->numWaypoints, 4u);
+  for (std::uint32_t j = 0; j < patrol->numWaypoints; ++j) {
+    const Vector3 p = patrol->pWaypoints[j].position;
+    const Vector3 probe(p.x, p.y, 10000.0f);
+    EXPECT_FLOAT_EQ(p.z, getProjData()->getTree()->getGroundHeight(&probe, 0, nullptr) + 5.0f);
+  }
+  // The ferry is not in the level yet: its path waits, unconverted, for it.
+  const CPath* deck = paths->getPath(paths->getPathIndex("ferry_deck"));
+  EXPECT_TRUE(deck->hasParent());
+  EXPECT_EQ(deck->parentHandle, 0u);
+
+  // The wreck precache script loads the models it names, and is what the program writes.
+  effects->addKind("fadingcorpse", 2, CParticleSystemEffect::factory);
+  objects->reloadDefinitions(0x05000000);
+  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
+  ASSERT_TRUE(CWreckMgr::Instance()->readCacheFile("data\\sampleworld\\vale\\wreckcache.txt"));
+  std::uint32_t hut = 0;
+  EXPECT_TRUE(objects->getTypeIdByNameInManager(0x83000000, "data\\sampleworld\\models\\hut.rsm", &hut));
+  CWreckMgr::destroyInstance();
+  CWreckMgr::Instance()->writeCacheFile("data\\sampleworld\\vale\\wreckcache_written.txt");
+  for (const char* model : {"data\\sampleworld\\models\\hut.rsm", "data\\sampleworld\\models\\rock.rsm"})
+    EXPECT_TRUE(CWreckMgr::Instance()->precacheWreck(model, nullptr));
+  CWreckMgr::destroyInstance();
+  auto bytes = [](const char* name) {
+    std::ifstream in(platform::hostPath(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(bytes("data\\sampleworld\\vale\\wreckcache_written.txt"), bytes("data\\sampleworld\\vale\\wreckcache.txt"));
+  paths->release();
 }
 
 TEST_P(SampleWorldTest, CollisionManagerStartsFromTheLevelsLimitsAndDebugFiles) {

@@ -1,5 +1,6 @@
 """The level logic of the vale: its instantiation script data\\sampleworld\\vale\\instancescript1.txt
-(mission "") of script objects, and the bell the script rings, data\\sampleworld\\vale\\sounds\\bell.wav.
+(mission "") of script objects and the level's paths (paths.py), and the bell the script rings,
+data\\sampleworld\\vale\\sounds\\bell.wav.
 
 The script, as the level runs it: at the first step the start object's Finished reaches a
 filter that turns it into On for the timer, the container and the bell (which starts
@@ -12,6 +13,7 @@ same filter switch the bell off.
 import math
 
 import blockscript
+import paths
 import wavefile
 from binio import grid
 
@@ -74,6 +76,7 @@ def script_text():
                                                ("Mindistance", 300.0), ("Volume", 0.8),
                                                ("Position", vector(WATCH_POSITION)), ("Input_OnOn", 1),
                                                ("Input_OnOff", 1)]),
+        paths.path_block(),
     ])
 
 
@@ -93,5 +96,5 @@ def bell(rate=22050, seconds=1):
 
 
 def add(out):
-    out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"), elements=10)
+    out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"), elements=11)
     out.binary(LEVEL + BELL, wavefile.pcm16_file(bell(), 22050), samples=22050)

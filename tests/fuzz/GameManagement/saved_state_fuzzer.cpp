@@ -6,6 +6,7 @@
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/WorldServicesStandIn.h"
+#include "ai/WreckMgr.h"
 #include "global/ProjectDataStandIn.h"
 #include "utility/Compress.h"
 #include "utility/LList.h"
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   manager->update();
   manager->releaseAllObjects();
   delete manager;
-  CWreckMgr::reset();
+  CWreckMgr::destroyInstance();
   resetProjData();
   return 0;
 }

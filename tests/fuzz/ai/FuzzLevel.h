@@ -1,0 +1,94 @@
+#pragma once
+// A small level for the path and wreck fuzz targets: an object manager with the game-object
+// factory making movers and wrecks, model and effect managers of the stand-in kind, and a flat
+// landscape that knows no objects.
+#include "FuzzScratch.h"
+#include "GameManagement/GameObjectManager.h"
+#include "GameManagement/TreeInterface.h"
+#include "GameObjects/GameObjectServicesStandIn.h"
+#include "GameObjects/PhysicsObjectResourceManager.h"
+#include "GameObjects/SampleObjectResourceManager.h"
+#include "ai/WorldServicesStandIn.h"
+#include "ai/WreckMgr.h"
+#include "global/ProjectDataStandIn.h"
+#include "utility/LList.h"
+
+#include <new>
+
+namespace fuzz_level {
+
+class Mover : public CInertGameObject {
+ public:
+  explicit Mover(std::uint32_t typeId) : CInertGameObject(typeId) {}
+  const char* getTypeName() const override { return "Mover"; }
+  bool GetCurrentPosition(Vector3& out) override {
+    out = position;
+    return true;
+  }
+  Vector3 position{0.0f, 0.0f, 0.0f};
+};
+
+inline CGameObject* constructMover(void* block, std::uint32_t typeId) { return new (block) Mover(typeId); }
+inline CGameObject* constructWreck(void* block, std::uint32_t) { return new (block) CWreck; }
+inline CResource* makeMover(std::uint32_t typeId) { return new Mover(typeId); }
+
+class FlatLandscape : public CTreeInterface {
+ public:
+  bool rebuild(const char*, const char*, bool) override { return false; }
+  bool save(const char*) override { return false; }
+  bool load(const char*) override { return false; }
+  void render() override {}
+  bool findLeafForObject(CGameObjectManager*, CGameObject*, std::uint16_t, std::uint16_t*) override { return false; }
+  bool addStaticObject(CGameObjectManager*, CGameObject*) override { return false; }
+  void removeStaticObject(CGameObjectManager*, CGameObject*) override {}
+  void removeDynamicObject(CGameObjectManager*, CGameObject*) override {}
+  bool updateDynamicObject(CGameObjectManager*, CGameObject*) override { return true; }
+  bool addStaticObjectToRoot(CGameObjectManager*, CGameObject*) override { return false; }
+  bool addDynamicObjectToRoot(CGameObjectManager*, CGameObject*) override { return false; }
+  bool collectObjectsTouching(CCollisionObject*, float, LList*) override { return false; }
+  std::uint32_t getNumLeavesDrawn() override { return 0; }
+  CLandValidate* getLandValidate() override { return nullptr; }
+  CLeaf* getLeaves() override { return nullptr; }
+  CLeaf* getLeaf(std::uint16_t) override { return nullptr; }
+  float getGroundOffset(const Vector3* point, Vector3*) override { return -point->z; }
+  float getGroundHeight(const Vector3*, std::uint32_t, Vector3*) override { return 0.0f; }
+  bool rayIntersect(const Vector3*, const Vector3*, float*, Vector3*, Vector3*) override { return false; }
+  void forEachObjectNear(CGameObjectManager*, CGameObject*, float, ObjectNearCallback, void*) override {}
+  void forEachObjectNearObject(CGameObjectManager*, CGameObject*, float, CSenses*) override {}
+  float getTileLength() override { return 100.0f; }
+};
+
+struct Level {
+  Level() {
+    if (!pElementMem) initListElementPool();
+    CSampleObjectResourceManager::setConstructor(0x01000001, sizeof(Mover), constructMover);
+    CSampleObjectResourceManager::setConstructor(CWreckMgr::WRECK_TYPE_ID, sizeof(CWreck), constructWreck);
+    manager = new CGameObjectManager;
+    auto* collision = new CStandInResourceManager(0x81000000, 4, true);
+    collision->addKind("CollisionFiniteRay", 3, nullptr);
+    models = new CStandInResourceManager(0x83000000, 4, false);
+    models->setRuntimeFactory(makeMover);
+    auto* effects = new CEffectObjectResourceManager;
+    effects->addKind("wrecksmoke", 1, CParticleSystemEffect::factory);
+    effects->addKind("fadingcorpse", 2, CParticleSystemEffect::factory);
+    manager->registerResourceManager(new CSampleObjectResourceManager);
+    manager->registerResourceManager(new CPhysicsObjectResourceManager);
+    manager->registerResourceManager(collision);
+    manager->registerResourceManager(models);
+    manager->registerResourceManager(effects);
+    manager->initialiseResourceManagers();
+    getProjData()->setTree(&landscape);
+  }
+  ~Level() {
+    CWreckMgr::destroyInstance();
+    manager->releaseAllObjects();
+    delete manager;
+    resetProjData();
+    resetWorldMgr();
+  }
+  FlatLandscape landscape;
+  CGameObjectManager* manager = nullptr;
+  CStandInResourceManager* models = nullptr;
+};
+
+}  // namespace fuzz_level

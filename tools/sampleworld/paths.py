@@ -1,0 +1,53 @@
+"""The vale's paths: the "class_super_path" block of its instantiation script, with two paths, a
+ground-relative patrol round the hut and a short path hung from the ferry that will cross the
+river; and the wreck precache script "wreckcache.txt" the level writes when it loads without one
+(CR LF lines, tab-separated)."""
+from blockscript import block
+from world import WORLD_PATH
+
+LEVEL = "data/sampleworld/vale/"
+MODELS_GAME = WORLD_PATH + "models\\"
+
+SWITCHES = ("Can_fire", "Slave_all_guns", "Follow_only", "Can_Spawn_air", "Can_Spawn_ground", "Stop_to_spawn")
+
+
+def vector(v):
+    return "%.1f, %.1f, %.1f" % v
+
+
+def path(name, parent, position, ground_relative, path_params, points):
+    """points: (position, radius, switches set to 1)."""
+    def waypoint(j, point):
+        at, radius, on = point
+        params = [("Position", vector(at)), ("Orientation", vector((0, 0, 0))), ("Radius", "%.1f" % radius)]
+        params += [(key, "1" if key in on else "0") for key in SWITCHES] + [("Speed", "1")]
+        return lambda d: block("Waypoints%d" % j, params, depth=d)
+
+    params = [("instancename", name), ("Position_Parent", parent), ("Position", vector(position)),
+              ("Orientation", vector((0, 0, 0))), ("Ground_Relative_Waypoints", str(ground_relative)),
+              ("Positive_steps", "1"), ("Path_params", str(path_params)), ("Stop_moving", "0"),
+              ("Stop_turning", "0"), ("Full_death", "0")]
+    waypoints = lambda d: block("Waypoints", [("num_array_items", str(len(points)))],
+                                [waypoint(j, p) for j, p in enumerate(points)], depth=d)
+    return lambda d: block(name, params, [waypoints], depth=d)
+
+
+def path_block():
+    """The block levelscript.py puts at the end of the instantiation script."""
+    patrol = [((2400.0, 2400.0, 5.0), 60.0, ()), ((3600.0, 2400.0, 5.0), 60.0, ("Can_fire",)),
+              ((3600.0, 3600.0, 5.0), 60.0, ()), ((2400.0, 3600.0, 5.0), 60.0, ("Can_fire",))]
+    crossing = [((0.0, -150.0, 20.0), 25.0, ("Follow_only",)), ((0.0, 150.0, 20.0), 25.0, ("Follow_only",))]
+    return lambda d: block("class_super_path", [], [
+        path("vale_patrol", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, patrol),
+        path("ferry_deck", "ferry", (0.0, 0.0, 10.0), 0, 0, crossing),
+    ], depth=d)
+
+
+def wreck_cache():
+    lines = ["// Auto-generated file, do not edit.", "wrecklist", "{"]
+    lines += ["\tmodel\t" + MODELS_GAME + name + ".rsm" for name in ("hut", "rock")]
+    return "\r\n".join(lines + ["}"]) + "\r\n"
+
+
+def add(out):
+    out.text(LEVEL + "wreckcache.txt", wreck_cache(), elements=2)
