@@ -308,7 +308,6 @@ TEST_P(SampleWorldTest, ModelsLoadWithTheirLevelsAndClass) {
 
 TEST_P(SampleWorldTest, TreeClumpsBecomeGameObjects) {
   resetGameClumpModule();
-  collision_standin::reset();
   auto* sample = new CStandInResourceManager(0x01000000, 64, false);
   sample->addKind("TreeClump", 3, CGameClump::factory);
   ASSERT_TRUE(objects->registerResourceManager(sample));
@@ -328,12 +327,10 @@ TEST_P(SampleWorldTest, TreeClumpsBecomeGameObjects) {
   EXPECT_EQ(objectsPlaced, trees.elements);
   freeGameClumps();
   resetGameClumpModule();
-  collision_standin::reset();
 }
 
 TEST_P(SampleWorldTest, CollisionManagerStartsFromTheLevelsLimitsAndDebugFiles) {
   resetGameClumpModule();
-  collision_standin::reset();
   CIniManager levelIni;
   const Level L = readLevel(levelIni);
   getProjData()->setCurrentLevelPath(L.levelPath);
@@ -408,7 +405,6 @@ TEST_P(SampleWorldTest, CollisionManagerStartsFromTheLevelsLimitsAndDebugFiles) 
 
   freeGameClumps();
   resetGameClumpModule();
-  collision_standin::reset();
   collisionSphereDebugModel = collisionCylinderDebugModel = 0;
 }
 
@@ -552,7 +548,6 @@ class SampleWorldViewTest : public SampleWorldTest {};
 
 TEST_P(SampleWorldViewTest, PictureShowsSkyOverGroundAndTheModelsWhereTheyStand) {
   resetGameClumpModule();
-  collision_standin::reset();
   auto* sample = new CStandInResourceManager(0x01000000, 64, false);
   sample->addKind("TreeClump", 3, CGameClump::factory);
   ASSERT_TRUE(objects->registerResourceManager(sample));
@@ -631,7 +626,6 @@ TEST_P(SampleWorldViewTest, PictureShowsSkyOverGroundAndTheModelsWhereTheyStand)
   EXPECT_EQ(strays, 0u);
   viewer.release();
   resetGameClumpModule();
-  collision_standin::reset();
   ResetEffectTypes();
   ResetParticleKinds();
 }
