@@ -154,8 +154,10 @@ bool CCollisionHierarchy::walk(const TWalkArgs& a, Vector3* point, Vector3* norm
 static Vector3 referencePointOf(CCollisionObject* other) {
   Vector3 ref(0.0f, 0.0f, 0.0f);
   const std::uint32_t type = other->getType();
-  if (type == CCollisionObject::COLLISION_INFINITE_RAY || type == CCollisionObject::COLLISION_FINITE_RAY ||
-      !other->getCentre(&ref))
+  const bool ray = type == CCollisionObject::COLLISION_INFINITE_RAY || type == CCollisionObject::COLLISION_FINITE_RAY;
+  if (ray && other->getPositionPointer())
+    ref = *other->getPositionPointer();
+  else if (!other->getCentre(&ref))
     other->getPosition(&ref);
   return ref;
 }
