@@ -203,7 +203,7 @@ void addElementCollisionObjects(CModel* model, CModelElement* element, CModelIns
                                 std::vector<CCollisionObject*>* shapes, Vector3* position,
                                 const Matrix3x3* orientation, bool nodeSources, const Matrix3x3& Rp,
                                 const Vector3& Tp) {
-  for (CModelElement* e = element; e; e = e->nextSibling) {
+  if (CModelElement* e = element) {
     const Matrix3x3 R = e->local.rotation.multiply(Rp);
     const Vector3 T = e->local.translation.multiplyByMatrix(Rp) + Tp;
     if (CModelExtensionChunks* chunks = e->GetExtensionChunks()) {
@@ -218,6 +218,7 @@ void addElementCollisionObjects(CModel* model, CModelElement* element, CModelIns
           shapes->push_back(shape);
       }
     }
+    addElementCollisionObjects(model, e->nextSibling, inst, shapes, position, orientation, nodeSources, Rp, Tp);
     addElementCollisionObjects(model, e->firstChild, inst, shapes, position, orientation, nodeSources, R, T);
   }
 }

@@ -7,13 +7,17 @@ the sample world's collision-chunk writer; models by its model-file writer.
     collision_models.py clump OUTDIR      data/models/mesh105.rsm again, now with a model sphere chunk
 
 Expectation lines, one per child shape in the order the builder must make them (an
-element's chunks, then its next sibling's subtree, then its first child's subtree):
-    sphere node=K r=R offset=X,Y,Z             K the animation node it hangs on, - for none
+element's chunks, then its next sibling's subtree, then its first child's subtree; the
+model holds an element's children in the reverse of the file's order):
+    sphere node=K r=R offset=X,Y,Z             K the frame-array entry it hangs on, - for none
     cylinder node=K r=R h=H offset=X,Y,Z rot=9 values
     hull node=K planes=N radius=R offset=X,Y,Z
 preceded by a line "root KIND ..." (the root shape; "root model" for the bounding sphere).
-Offsets of shapes not on a node are the chunk centre x R + T, (R, T) the element's frame in
-the model's space: R = local rotation x parent R, T = local translation x parent R + parent T.
+In an animated model every shape hangs on the frame arrays: an element with an animation node
+on its node's entry (offset: the chunk centre), any other on entry 0 (the root's frame).
+Offsets of shapes not on a node of their own are the chunk centre x R + T, (R, T) the
+element's frame in the model's space: R = local rotation x parent R, T = local translation x
+parent R + parent T.
 """
 import os
 import sys
@@ -44,7 +48,7 @@ def add(a, b):
 
 
 def fmt(v):
-    return "%.5g" % as_f32(v)
+    return "%.5g" % (as_f32(v) + 0.0)
 
 
 def vec(v):
@@ -59,10 +63,10 @@ def parse(chunk):
     return kind, centre, chunk
 
 
-def shape_line(chunk, node, R, T):
+def shape_line(chunk, node, R, T, entry=None):
     import struct
     kind, centre, _ = parse(chunk)
-    where = "-" if node is None else str(node)
+    where = "-" if entry is None else str(entry)
     offset = centre if node is not None else add(row_times(centre, R), T)
     if kind == cc.SPHERE:
         return "sphere node=%s r=%s offset=%s" % (where, fmt(struct.unpack_from("<f", chunk, 16)[0]), vec(offset))
@@ -82,12 +86,13 @@ def expected_children(e, names, animated, R=IDENTITY, T=(0.0, 0.0, 0.0), out=Non
     r = mat_mul(e.r, R)
     t = add(row_times(e.t, R), T)
     node = names.index(e.name) if animated and e.name in names else None
+    entry = node if node is not None else (0 if animated else None)
     for cid, data in e.chunks or []:
         if cid != cc.ELEMENT_CHUNK:
             continue
         kind = parse(data)[0]
         if kind in (cc.SPHERE, cc.CYLINDER, cc.HULL):
-            out.append(shape_line(data, node, r, t))
+            out.append(shape_line(data, node, r, t, entry))
     return out, r, t
 
 
@@ -102,11 +107,14 @@ def expect_lines(root, names, animated):
         _, r, t = expected_children(el, names, animated, R, T, out)
         siblings = el._siblings
         collect(siblings[0] if siblings else None, R, T)
-        collect(el.children[0] if el.children else None, r, t)
+        collect(el._held[0] if el._held else None, r, t)
 
     def link(el):
-        for i, child in enumerate(el.children):
-            child._siblings = el.children[i + 1:i + 2]
+        # The loader puts each child in front of the last: the model holds them reversed.
+        held = list(reversed(el.children))
+        el._held = held
+        for i, child in enumerate(held):
+            child._siblings = held[i + 1:i + 2]
             link(child)
     root._siblings = []
     link(root)
@@ -121,7 +129,9 @@ def static_tree():
             Element("hand", t=(0.0, 5.0, 0.0), chunks=[(cc.ELEMENT_CHUNK, cc.box((0.5, 0.0, 0.0), 1.0, 2.0, 3.0))])]),
         Element("leg", t=(0.0, 0.0, 7.0), chunks=[(cc.ELEMENT_CHUNK, cc.sphere((0.0, 0.0, 0.0), 2.0)),
                                                   (9, b"ignored"),
-                                                  (cc.ELEMENT_CHUNK, cc.sphere((0.0, 0.0, -1.0), 3.0))])])
+                                                  (cc.ELEMENT_CHUNK, cc.sphere((0.0, 0.0, -1.0), 3.0))],
+                children=[Element("foot", t=(0.0, 0.0, -2.0),
+                                  chunks=[(cc.ELEMENT_CHUNK, cc.sphere((0.0, 0.0, 0.0), 0.75))])])])
 
 
 def animated_tree():
