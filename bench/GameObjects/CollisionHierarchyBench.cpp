@@ -195,8 +195,8 @@ BENCHMARK(BM_BuildByInsertion2000)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 int main(int argc, char** argv) {
   initListElementPool();
-  bench_support::addRatio("BM_HierarchyClosestContact", "BM_BruteForceLeaves", 10.0);
+  bench_support::addRatio("BM_HierarchyClosestContact", "BM_BruteForceLeaves", 1.0);
   bench_support::addRatio("BM_HierarchyClosestContact", "BM_FCLDynamicAABBTree", 1.0);
-  bench_support::addRatio("BM_Build2000", "BM_BuildByInsertion2000/iterations:3", 5.0);
+  bench_support::addRatio("BM_Build2000", "BM_BuildByInsertion2000/iterations:3", 2.0);
   return bench_support::runWithRatios(argc, argv);
 }

@@ -31,6 +31,9 @@ void CCollisionSimpleHierarchy::operator delete(void* block, std::size_t size) n
 
 namespace {
 
+// A root not attached to anything yet has no place: tests against it answer false.
+bool placed(CCollisionObject* root) { return root && root->getPositionPointer(); }
+
 void releaseShape(CCollisionObject* shape) {
   if (!shape) return;
   CCollisionObjectResourceManager* manager = CCollisionObject::getResourceManager();
@@ -197,7 +200,7 @@ void CCollisionSimpleHierarchy::setTransform(Vector3* pos, const Matrix3x3* orie
 
 bool CCollisionSimpleHierarchy::bestChild(int slot, CCollisionObject* other, Vector3* point, Vector3* normal,
                                           LList* list) {
-  if (!pRootCollisionObject) return false;
+  if (!placed(pRootCollisionObject)) return false;
   updateWorldTransform();
   if (slot != INDEX_INFINITE_RAY && slot != INDEX_FINITE_RAY) other->updateWorldTransform();
   if (!staticTestFor(pRootCollisionObject, slot, other, point, normal, nullptr)) return false;
@@ -296,7 +299,7 @@ bool CCollisionSimpleHierarchy::intersectSimpleHierarchy(CCollisionObject* other
                                                          LList* list) {
   auto* s = static_cast<CCollisionSimpleHierarchy*>(other);
   *normal = Vector3(0.0f, 0.0f, 0.0f);
-  if (!pRootCollisionObject || !s->pRootCollisionObject) return false;
+  if (!placed(pRootCollisionObject) || !placed(s->pRootCollisionObject)) return false;
   Vector3 p, n;
   if (!pRootCollisionObject->intersect(s->pRootCollisionObject, &p, &n, nullptr)) return false;
   Vector3 found[64];
@@ -329,7 +332,7 @@ bool CCollisionSimpleHierarchy::intersectSimpleHierarchy(CCollisionObject* other
 bool CCollisionSimpleHierarchy::earliestChild(int slot, CCollisionObject* other, const Vector3* thisMotion,
                                               const Vector3* otherMotion, Vector3* point, Vector3* normal,
                                               float* time, LList* list) {
-  if (!pRootCollisionObject) return false;
+  if (!placed(pRootCollisionObject)) return false;
   if (slot == INDEX_SPHERE) {
     updateWorldTransform();
     other->updateWorldTransform();
@@ -405,7 +408,7 @@ bool CCollisionSimpleHierarchy::intersectTemporalSimpleHierarchy(CCollisionObjec
                                                                  Vector3* normal, float* time, LList* list) {
   auto* s = static_cast<CCollisionSimpleHierarchy*>(other);
   *normal = Vector3(0.0f, 0.0f, 0.0f);
-  if (!pRootCollisionObject || !s->pRootCollisionObject) return false;
+  if (!placed(pRootCollisionObject) || !placed(s->pRootCollisionObject)) return false;
   Vector3 p, n;
   float t = 0.0f;
   if (!pRootCollisionObject->intersectTemporal(s->pRootCollisionObject, thisMotion, otherMotion, &p, &n, &t,
@@ -431,7 +434,7 @@ bool CCollisionSimpleHierarchy::intersectTemporalSimpleHierarchy(CCollisionObjec
 bool CCollisionSimpleHierarchy::intersectTemporalWater(CCollisionObject* other, const Vector3* thisMotion,
                                                        const Vector3* otherMotion, Vector3* point, Vector3* normal,
                                                        float* time, LList*) {
-  return pRootCollisionObject &&
+  return placed(pRootCollisionObject) &&
          pRootCollisionObject->intersectTemporal(other, thisMotion, otherMotion, point, normal, time, nullptr);
 }
 
@@ -447,7 +450,7 @@ bool CCollisionSimpleHierarchy::getBoundingRadius(float* out) {
   return pRootCollisionObject && pRootCollisionObject->getBoundingRadius(out);
 }
 bool CCollisionSimpleHierarchy::getWorldPosition(Vector3* out) {
-  if (!pRootCollisionObject) return false;
+  if (!placed(pRootCollisionObject)) return false;
   pRootCollisionObject->updateWorldTransform();
   pRootCollisionObject->getWorldPosition(out);
   return true;

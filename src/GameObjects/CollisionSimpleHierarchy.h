@@ -11,7 +11,8 @@
 //   ... tests ...
 //   manager->releaseResource(h->getResourceHandle());      // root and children go with it
 //
-// A simple hierarchy without a root (as the manager makes it) answers every test false.
+// A simple hierarchy without a root (as the manager makes it), or whose root is not attached
+// yet, answers every test false.
 #include "GameObjects/CollisionObject.h"
 
 #include <cstddef>

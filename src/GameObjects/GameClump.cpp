@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -43,12 +44,12 @@ void releaseElementShape(CCollisionObject* shape) {
 }
 
 // The shapes the leaves of the tree wrap (the nodes do not own them).
-void collectLeafShapes(CCollisionHierarchy* node, CCollisionObject** out, std::uint32_t* count, std::uint32_t max) {
+void collectLeafShapes(CCollisionHierarchy* node, std::vector<CCollisionObject*>* out) {
   for (; node; node = node->d_pSibling) {
     if (node->d_pChild)
-      collectLeafShapes(node->d_pChild, out, count, max);
-    else if (node->d_pMyCollObj && *count < max)
-      out[(*count)++] = node->d_pMyCollObj;
+      collectLeafShapes(node->d_pChild, out);
+    else if (node->d_pMyCollObj)
+      out->push_back(node->d_pMyCollObj);
   }
 }
 
@@ -391,16 +392,13 @@ CGameClump::~CGameClump() {
       // The tree goes first, then the element shapes its leaves wrapped; the bounding
       // spheres stay in their pool until the collision manager goes.
       auto* root = static_cast<CCollisionHierarchy*>(d_pCollisionObject);
-      const std::uint32_t max = CCollisionHierarchy::MAX_OBJ;
-      auto** shapes = new (std::nothrow) CCollisionObject*[max];
-      std::uint32_t count = 0;
-      if (shapes) collectLeafShapes(root->d_pChild, shapes, &count, max);
+      std::vector<CCollisionObject*> shapes;
+      collectLeafShapes(root->d_pChild, &shapes);
       if (handle && theObjectManager)
         theObjectManager->releaseResource(handle);
       else
         delete root;
-      for (std::uint32_t i = 0; i < count; ++i) releaseElementShape(shapes[i]);
-      delete[] shapes;
+      for (CCollisionObject* shape : shapes) releaseElementShape(shape);
     } else if (type == CCollisionObject::COLLISION_POINT) {
       if (handle && theObjectManager) theObjectManager->releaseResource(handle);
     } else {

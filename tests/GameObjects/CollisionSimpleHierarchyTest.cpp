@@ -187,6 +187,11 @@ TEST_F(SimpleHierarchyTest, SetTransformAttachesOnlyShapesNotAttachedYet) {
   CCollisionSimpleHierarchy* h = simple(root, {loose, attached});
   h->setTransform(nullptr, nullptr);  // nothing to hang on yet
   EXPECT_EQ(loose->position, nullptr);
+  // Until it hangs somewhere it has no place: tests and the world position answer false.
+  Vector3 p, n;
+  CCollisionSphere probe(at(0, 0, 0), 50.0f);
+  EXPECT_FALSE(probe.intersect(h, &p, &n, nullptr));
+  EXPECT_FALSE(h->getWorldPosition(&p));
   Vector3* owner = at(1, 2, 3);
   Matrix3x3 turn;
   h->setTransform(owner, &turn);
