@@ -6,8 +6,11 @@
 #include "GameObjects/CollisionDebugView.h"
 #include "GameObjects/CollisionConvexHull.h"
 #include "GameObjects/CollisionCylinder.h"
+#include "GameObjects/CollisionHierarchy.h"
+#include "GameObjects/CollisionHullCache.h"
 #include "GameObjects/CollisionInfiniteRay.h"
 #include "GameObjects/CollisionRay.h"
+#include "GameObjects/CollisionSimpleHierarchy.h"
 #include "GameObjects/CollisionSimpleShapes.h"
 #include "GameObjects/CollisionSphere.h"
 #include "global/ProjectDataStandIn.h"
@@ -46,8 +49,8 @@ constexpr TDefinitionRow DEFINITIONS[CCollisionObjectResourceManager::NUM_DEFINI
     {CCollisionObject::COLLISION_POINT, "CollisionPoint"},
 };
 
-// The kinds of the general pool that exist so far, with their class sizes. The simple
-// hierarchy and water join with their classes.
+// The kinds of the general pool that exist so far, with their class sizes. Water joins
+// with its class.
 struct TPooledKind {
   std::uint32_t typeId;
   std::size_t size;
@@ -59,9 +62,9 @@ constexpr TPooledKind POOLED_KINDS[] = {
     {CCollisionObject::COLLISION_POLY, sizeof(CCollisionPoly)},
     {CCollisionObject::COLLISION_CONVEXHULL, sizeof(CCollisionConvexHull)},
     {CCollisionObject::COLLISION_CYLINDER, sizeof(CCollisionCylinder)},
+    {CCollisionObject::COLLISION_SIMPLEHIERARCHY, sizeof(CCollisionSimpleHierarchy)},
 };
-// Hierarchy nodes are sphere-sized until the hierarchy's own node class exists.
-constexpr std::size_t HIERARCHY_NODE_SIZE = sizeof(CCollisionSphere);
+constexpr std::size_t HIERARCHY_NODE_SIZE = sizeof(CCollisionHierarchy);
 
 constexpr std::uint32_t MODEL_OBJECT_MANAGER = 0x83000000;
 
@@ -173,6 +176,8 @@ CCollisionObjectResourceManager::~CCollisionObjectResourceManager() {
   }
   delete m_point;
   m_point = nullptr;
+  for (auto& entry : m_hullCache) delete entry.second;
+  m_hullCache.clear();
 
   destroyIntersectionMemoryManager();
   delete m_objects;
@@ -210,8 +215,11 @@ bool CCollisionObjectResourceManager::instantiateResource(std::uint32_t typeId, 
     case CCollisionObject::COLLISION_POLY: object = new CCollisionPoly; break;
     case CCollisionObject::COLLISION_CONVEXHULL: object = new CCollisionConvexHull; break;
     case CCollisionObject::COLLISION_CYLINDER: object = new CCollisionCylinder; break;
+    // Both hierarchies start empty: a root without a shape, a simple one without a root.
+    case CCollisionObject::COLLISION_HIERARCHY: object = new CCollisionHierarchy; break;
+    case CCollisionObject::COLLISION_SIMPLEHIERARCHY: object = new CCollisionSimpleHierarchy; break;
     case CCollisionObject::COLLISION_POINT: *outHandle = POINT_HANDLE; return true;
-    default: return false;  // the hierarchies and water come with their classes
+    default: return false;  // water comes with its class
   }
   if (!object) return false;
   const std::uint32_t handle = makeHandle(index);
@@ -356,6 +364,17 @@ void CCollisionObjectResourceManager::renderDebug() {
   if (!getProjData()->ShowCollisionSpheres) return;
   for (std::uint32_t i = 0; i < s_maxSlots; ++i)
     if (m_slots[i]) m_slots[i]->renderDebug();
+}
+
+bool CCollisionObjectResourceManager::findHullCache(const CModel* model, CHullCacheNode** out) const {
+  const auto found = m_hullCache.find(model);
+  if (found == m_hullCache.end()) return false;
+  *out = found->second;
+  return true;
+}
+
+void CCollisionObjectResourceManager::insertHullCache(const CModel* model, CHullCacheNode* node) {
+  m_hullCache.emplace(model, node);
 }
 
 // ---- class allocators ----

@@ -16,10 +16,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 
 class CCollisionObject;
 class CCollisionPoint;
 class CGameMemoryManager;
+class CHullCacheNode;
+class CModel;
 
 class CCollisionObjectResourceManager : public CResourceManager {
  public:
@@ -67,6 +70,11 @@ class CCollisionObjectResourceManager : public CResourceManager {
   const char* getLimitsPath() const { return m_limitsPath; }
   bool limitsNeedWriting() const { return m_writeLimits; }
 
+  // ---- the hull cache of the hierarchy builder: one node per model, kept until the manager goes ----
+  bool findHullCache(const CModel* model, CHullCacheNode** out) const;
+  // Nothing changes when the model has a node already.
+  void insertHullCache(const CModel* model, CHullCacheNode* node);
+
   // ---- the class allocators (null, with a report, when the pool is exhausted) ----
   void* allocateObject(std::uint32_t typeId, std::size_t size);
   void freeObject(std::uint32_t typeId, std::size_t size, void* block);
@@ -86,6 +94,7 @@ class CCollisionObjectResourceManager : public CResourceManager {
   CGameMemoryManager* m_hierarchies = nullptr;
   CCollisionObject** m_slots = nullptr;
   CCollisionPoint* m_point = nullptr;
+  std::map<const CModel*, CHullCacheNode*> m_hullCache;
   // No slot below this one is free: the search for the lowest free slot starts here.
   std::uint32_t m_lowestFree = 0;
   bool m_writeLimits = false;

@@ -5,9 +5,11 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/Clump.h"
 #include "GameObjects/ClumpManager.h"
+#include "GameObjects/CollisionHierarchy.h"
+#include "GameObjects/CollisionHierarchyBuilder.h"
+#include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSimpleShapes.h"
 #include "GameObjects/CollisionSphere.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelClump.h"
 #include "R3Adudez/ModelInst.h"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,26 @@ constexpr float DEFAULT_HIT_POINTS = 200.0f;
 constexpr std::int32_t MAX_TEAM = 7;
 
 CClumpManager* d_pClumpManager = nullptr;
+
+// An element's shape goes back to the collision manager's slot it holds.
+void releaseElementShape(CCollisionObject* shape) {
+  if (!shape) return;
+  const std::uint32_t handle = shape->getResourceHandle();
+  if (handle && theObjectManager && theObjectManager->releaseResource(handle)) return;
+  CCollisionObjectResourceManager* manager = CCollisionObject::getResourceManager();
+  if (handle && manager && manager->releaseResource(handle)) return;
+  delete shape;
+}
+
+// The shapes the leaves of the tree wrap (the nodes do not own them).
+void collectLeafShapes(CCollisionHierarchy* node, std::vector<CCollisionObject*>* out) {
+  for (; node; node = node->d_pSibling) {
+    if (node->d_pChild)
+      collectLeafShapes(node->d_pChild, out);
+    else if (node->d_pMyCollObj)
+      out->push_back(node->d_pMyCollObj);
+  }
+}
 
 LList& clumpObjects() {
   static LList s;
@@ -311,7 +334,7 @@ bool CGameClump::buildElements() {
     if (type->objectType != 2) {
       const CModel* model = pElemInst->GetModel();
       const bool hasLod1 = model && model->GetRootLodModel(1) != nullptr;
-      if (buildCollisionHierarchy(pElemInst, &shape, &node.translation, &node.rotation, hasLod1))
+      if (createCollisionObjectForModel(pElemInst, &shape, &node.translation, &node.rotation, hasLod1 ? 1 : 0))
         element.collisionCentre = node.translation;
       else
         shape = nullptr;
@@ -329,11 +352,7 @@ bool CGameClump::buildElements() {
   if (!complete) {
     // No collision object: the object takes no part in collisions and is kept out of the
     // landscape tree, and the shapes made so far are given back.
-    for (std::uint32_t i = 0; i < built; ++i) {
-      const std::uint32_t handle = ppCObj[i]->getResourceHandle();
-      if (handle && theObjectManager && theObjectManager->releaseResource(handle)) continue;
-      delete ppCObj[i];
-    }
+    for (std::uint32_t i = 0; i < built; ++i) releaseElementShape(ppCObj[i]);
     delete[] ppCObj;
     delete[] pIds;
     d_pCollisionObject = nullptr;
@@ -342,9 +361,19 @@ bool CGameClump::buildElements() {
   }
 
   std::uint32_t c = 0;
-  d_pCollisionObject = buildHierarchyOverObjects(ppCObj, pIds, n, HIERARCHY_LEAF_LIMIT, &d_hierarchyOutA,
-                                                 &d_hierarchyOutB, &c);
+  d_hierarchyOutA = d_hierarchyOutB = 0;
+  // A clump without elements has nothing to collide with.
+  CCollisionHierarchy* root =
+      n == 0 ? nullptr
+             : CCollisionHierarchy::buildHierarchyFromObjects(ppCObj, pIds, n, HIERARCHY_LEAF_LIMIT, &d_hierarchyOutA,
+                                                              &d_hierarchyOutB, &c);
   ASSERT(c == 0);
+  if (!root) {
+    // The refused build left the array as it was: the shapes go back.
+    for (std::uint32_t i = 0; i < n; ++i) releaseElementShape(ppCObj[i]);
+    d_collisionFlags.d_collidable = false;
+  }
+  d_pCollisionObject = root;
   delete[] ppCObj;
   delete[] pIds;
   return d_pCollisionObject != nullptr;
@@ -359,12 +388,19 @@ CGameClump::~CGameClump() {
   if (d_pCollisionObject) {
     const std::uint32_t type = d_pCollisionObject->getType();
     const std::uint32_t handle = d_pCollisionObject->getResourceHandle();
-    if (type == CCollisionObject::COLLISION_HIERARCHY || type == CCollisionObject::COLLISION_POINT) {
-      // Both live in the collision manager's slots; a hierarchy made without one is ours.
+    if (type == CCollisionObject::COLLISION_HIERARCHY) {
+      // The tree goes first, then the element shapes its leaves wrapped; the bounding
+      // spheres stay in their pool until the collision manager goes.
+      auto* root = static_cast<CCollisionHierarchy*>(d_pCollisionObject);
+      std::vector<CCollisionObject*> shapes;
+      collectLeafShapes(root->d_pChild, &shapes);
       if (handle && theObjectManager)
         theObjectManager->releaseResource(handle);
-      else if (!handle && type == CCollisionObject::COLLISION_HIERARCHY)
-        delete d_pCollisionObject;
+      else
+        delete root;
+      for (CCollisionObject* shape : shapes) releaseElementShape(shape);
+    } else if (type == CCollisionObject::COLLISION_POINT) {
+      if (handle && theObjectManager) theObjectManager->releaseResource(handle);
     } else {
       assertFailedMsg("Unexpected clump collision object type", "0", __FILE__, __LINE__);
     }

@@ -107,8 +107,9 @@ class CGameClump : public CLocalGameObject {
   void calcFallMatrix(std::uint32_t id, const Vector3& from, Matrix3x3* out);
   CClumpType* getClumpType() const;
 
-  void* d_hierarchyOutA = nullptr;  // kept for the collision hierarchy's build
-  void* d_hierarchyOutB = nullptr;
+  // What the collision hierarchy's build made: its nodes and its bounding spheres.
+  std::uint32_t d_hierarchyOutA = 0;
+  std::uint32_t d_hierarchyOutB = 0;
   CClump* d_pClump = nullptr;                       // not owned
   CGameClumpElement* d_pElements = nullptr;         // one per element; null for ghost clumps
   CGameClumpTreeElement* d_pTreeElements = nullptr;  // only for objectType 0

@@ -5,7 +5,7 @@
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/Clump.h"
 #include "GameObjects/ClumpManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "GameObjects/CollisionHierarchy.h"
 #include "R3Adudez/ModelClump.h"
 #include "R3Adudez/ModelInst.h"
 #include "ai/WorldServicesStandIn.h"
@@ -102,7 +102,7 @@ bool CGameClump::startBurning(std::uint32_t id, const Vector3&, const Vector3&, 
   const CClumpType* type = getClumpType();
   const TTreeSettings& trees = getWorldMgr()->d_trees;
   d_pClump->setElementState(id, static_cast<std::uint32_t>(trees.burntstate), CLUMP_MASK_KEEP_TINT, &centre, true);
-  if (CCollisionHierarchy* h = hierarchy()) setShapeEnabledById(h, id, false);
+  if (CCollisionHierarchy* h = hierarchy()) CCollisionHierarchy::setLeavesEnabledById(h, id, false);
   if (type && type->pFireWeapon) {
     CModelInst* inst = elementInstance(id);
     const Vector3 launch = inst ? inst->transform.translation : centre;
@@ -172,7 +172,7 @@ bool CGameClump::stepDying(std::uint32_t id, std::uint32_t now) {
   ASSERT_TEXT(d_pElements[id].action == CGameClumpElement::ACTION_DYING,
               "d_pElements[id].action == CGameClumpElement::ACTION_DYING");
   if (d_pElements[id].actionTime + DYING_TIME_MS >= now) return false;
-  if (CCollisionHierarchy* h = hierarchy()) setShapeEnabledById(h, id, false);
+  if (CCollisionHierarchy* h = hierarchy()) CCollisionHierarchy::setLeavesEnabledById(h, id, false);
   return true;
 }
 
@@ -183,6 +183,6 @@ bool CGameClump::stepBurning(std::uint32_t id, std::uint32_t now) {
   d_pElements[id].hitPoints = 1;
   ASSERT(s_numBurning > 0);
   if (s_numBurning > 0) --s_numBurning;
-  if (CCollisionHierarchy* h = hierarchy()) setShapeEnabledById(h, id, true);
+  if (CCollisionHierarchy* h = hierarchy()) CCollisionHierarchy::setLeavesEnabledById(h, id, true);
   return true;
 }

@@ -4,7 +4,7 @@
 
 #include "GameObjects/Clump.h"
 #include "GameObjects/ClumpManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "GameObjects/CollisionHierarchy.h"
 #include "R3Adudez/ModelInst.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectDataStandIn.h"
@@ -84,14 +84,14 @@ bool CGameClump::knockTrees(CGameObject*, const Vector3& point, const Vector3& n
   CCollisionHierarchy* h = hierarchy();
   if (!d_pTreeElements || !h) return false;
   bool handled = false;
-  h->rewindTouched();
-  while (CCollisionHierarchy::TLeaf* leaf = h->nextTouchedLeaf()) {
-    const std::uint32_t id = leaf->id;
+  h->resetHitIterator();
+  std::uint32_t id = 0;
+  while (CCollisionHierarchy* leaf = h->getNextHit(&id)) {
     if (id >= numElements() || d_pTreeElements[id].fallen) continue;
     Vector3 centre;
-    if (!leaf->shape->getCentre(&centre)) continue;
+    if (!leaf->getCentre(&centre)) continue;
     startFalling(id, point, normal, centre);
-    setShapeEnabled(leaf, false);
+    CCollisionHierarchy::setHierarchyNodeEnabled(leaf, false);
     handled = true;
   }
   return handled;
@@ -102,15 +102,15 @@ bool CGameClump::breakElements(CGameObject* other, const Vector3&, const Vector3
   if (!h || !d_pElements) return false;
   const TTreeSettings& trees = getWorldMgr()->d_trees;
   const std::uint32_t now = getProjData()->getTime();
-  h->rewindTouched();
-  while (CCollisionHierarchy::TLeaf* leaf = h->nextTouchedLeaf()) {
-    const std::uint32_t id = leaf->id;
+  h->resetHitIterator();
+  std::uint32_t id = 0;
+  while (CCollisionHierarchy* leaf = h->getNextHit(&id)) {
     if (id >= numElements()) continue;
     const std::int32_t cur = d_pClump->getElementState(id);
     const std::int32_t target =
         (cur == trees.burntstate || cur == trees.burnttrunkstate) ? trees.burnttrunkstate : trees.trunkstate;
     Vector3 centre;
-    leaf->shape->getCentre(&centre);
+    leaf->getCentre(&centre);
     if (cur != target)
       d_pClump->setElementState(id, static_cast<std::uint32_t>(target), CLUMP_MASK_KEEP_TINT, &centre, true);
     CGameClumpElement& element = d_pElements[id];
@@ -122,7 +122,7 @@ bool CGameClump::breakElements(CGameObject* other, const Vector3&, const Vector3
       else
         startDying(id);
     } else {
-      setShapeEnabled(leaf, false);
+      CCollisionHierarchy::setHierarchyNodeEnabled(leaf, false);
     }
   }
   return true;
@@ -137,12 +137,12 @@ bool CGameClump::onShot(CGameObject* weaponObject, const Vector3& point, const V
   const bool damageOn = getWorldMgr()->isDamageEnabled();
   const std::int32_t fullHitPoints = static_cast<std::int32_t>(type->hitPoints);
   bool handled = false;
-  h->rewindTouched();
-  while (CCollisionHierarchy::TLeaf* leaf = h->nextTouchedLeaf()) {
-    const std::uint32_t id = leaf->id;
+  h->resetHitIterator();
+  std::uint32_t id = 0;
+  while (CCollisionHierarchy* leaf = h->getNextHit(&id)) {
     if (id >= numElements()) continue;
     Vector3 centre;
-    leaf->shape->getCentre(&centre);
+    leaf->getCentre(&centre);
     const std::int32_t cur = d_pClump->getElementState(id);
 
     if (type->flags & CLUMP_FIRE_WEAPON) {
@@ -161,7 +161,7 @@ bool CGameClump::onShot(CGameObject* weaponObject, const Vector3& point, const V
       }
     }
     if (type->objectType == 2) {
-      setShapeEnabled(leaf, false);
+      CCollisionHierarchy::setHierarchyNodeEnabled(leaf, false);
       continue;
     }
     if (!d_pElements) continue;
@@ -209,7 +209,7 @@ bool CGameClump::onShot(CGameObject* weaponObject, const Vector3& point, const V
       if (type->objectType == 0 && !(type->flags & CLUMP_TILT_TO_GROUND)) {
         if (CModelInst* inst = elementInstance(id)) inst->transform.rotation.setIdentity();
       }
-      setShapeEnabled(leaf, false);
+      CCollisionHierarchy::setHierarchyNodeEnabled(leaf, false);
     }
     d_pClump->setElementState(id, static_cast<std::uint32_t>(target), CLUMP_MASK_KEEP_TINT, &centre, true);
     handled = true;

@@ -4,7 +4,7 @@
 
 #include "GameObjects/Clump.h"
 #include "GameObjects/ClumpManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "GameObjects/CollisionHierarchy.h"
 #include "R3Adudez/ModelClump.h"
 #include "R3Adudez/ModelInst.h"
 #include "ai/WorldServicesStandIn.h"
@@ -105,7 +105,7 @@ bool CGameClump::loadElementState(std::uint32_t i, const char* value) {
   if (d_pTreeElements) d_pTreeElements[i].fallen = fallen;
   d_pClump->setElementState(i, state, CLUMP_MASK_ALL, nullptr, false);
   if (static_cast<std::int32_t>(state) == trees.trunkstate || static_cast<std::int32_t>(state) == trees.burnttrunkstate) {
-    if (CCollisionHierarchy* h = hierarchy()) setShapeEnabledById(h, i, false);
+    if (CCollisionHierarchy* h = hierarchy()) CCollisionHierarchy::setLeavesEnabledById(h, i, false);
   }
   // Only trees lie down; a prop's flag has nothing to turn.
   if (fallen && d_pTreeElements) {
@@ -141,6 +141,6 @@ void CGameClump::resetClump() {
       e.ScaleVertexColours(e.colour[0] * BYTE_TO_UNIT, e.colour[1] * BYTE_TO_UNIT, e.colour[2] * BYTE_TO_UNIT);
   }
   if (!isGhost()) {
-    if (CCollisionHierarchy* h = hierarchy()) enableAllShapes(h);
+    if (CCollisionHierarchy* h = hierarchy()) h->enableAll();
   }
 }

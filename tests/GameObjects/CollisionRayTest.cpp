@@ -1,11 +1,13 @@
 // The finite ray's own operations, and the stand-in hierarchy it is tested against.
 #include "CollisionFixture.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "GameObjects/CollisionHierarchy.h"
 #include "support/AssertCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 using testing_support::AssertCapture;
 
@@ -77,35 +79,46 @@ TEST(CollisionRay, ValidationReportsNonFiniteVectors) {
   }
 }
 
-TEST_F(CollisionTest, StandInHierarchiesReportTheEnabledLeavesARayTouches) {
+TEST_F(CollisionTest, HierarchiesReportTheEnabledLeavesARayTouches) {
   Vector3 c1(5.0f, 0.0f, 0.0f), c2(8.0f, 0.0f, 0.0f), c3(5.0f, 9.0f, 0.0f);
   CCollisionObject* leaves[] = {sphere(&c1, 1.0f), sphere(&c2, 1.0f), sphere(&c3, 1.0f)};
+  CCollisionObject* shapes[] = {leaves[0], leaves[1], leaves[2]};
   const std::uint32_t ids[] = {10, 20, 30};
-  std::uint32_t errors = 7;
-  CCollisionHierarchy* h = buildHierarchyOverObjects(leaves, ids, 3, 10, nullptr, nullptr, &errors);
-  EXPECT_EQ(errors, 0u);
+  std::uint32_t nodes = 0, spheres = 0, unused = 7;
+  CCollisionHierarchy* h = CCollisionHierarchy::buildHierarchyFromObjects(leaves, ids, 3, 10, &nodes, &spheres, &unused);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(unused, 7u);
   Vector3 start, dir(1.0f, 0.0f, 0.0f);
   CCollisionRay ray(&start, &dir, 100.0f);
   Vector3 point, normal;
   auto touched = [&] {
     std::vector<std::uint32_t> out;
-    h->rewindTouched();
+    h->resetHitIterator();
     std::uint32_t id = 0;
-    while (h->nextTouched(&id)) out.push_back(id);
+    while (h->getNextHit(&id)) out.push_back(id);
     return out;
   };
+  // The nearer sphere's entry point, measured from the ray's start.
   EXPECT_TRUE(ray.intersect(h, &point, &normal, nullptr));
-  EXPECT_EQ(touched(), (std::vector<std::uint32_t>{10, 20}));
-  setShapeEnabledById(h, 10, false);
+  EXPECT_NEAR(point.x, 4.0f, 1e-4f);
+  std::vector<std::uint32_t> ids12 = touched();
+  std::sort(ids12.begin(), ids12.end());
+  EXPECT_EQ(ids12, (std::vector<std::uint32_t>{10, 20}));
+  CCollisionHierarchy::setLeavesEnabledById(h, 10, false);
   EXPECT_TRUE(h->intersect(&ray, &point, &normal, nullptr));
   EXPECT_EQ(touched(), (std::vector<std::uint32_t>{20}));
-  setShapeEnabled(&h->leaves()[1], false);
-  EXPECT_FALSE(ray.intersect(h, &point, &normal, nullptr));
-  enableAllShapes(h);
+  EXPECT_NEAR(point.x, 7.0f, 1e-4f);
+  CCollisionHierarchy::setLeavesEnabledById(h, 20, false);
+  EXPECT_FALSE(ray.intersect(h, &point, &normal, nullptr));  // the root's sphere is touched, no leaf is
+  EXPECT_TRUE(touched().empty());
+  h->enableAll();
   EXPECT_TRUE(ray.intersect(h, &point, &normal, nullptr));
   EXPECT_EQ(touched().size(), 2u);
-  // The hierarchy holds a slot; releasing it gives its spheres back too.
-  EXPECT_EQ(manager->getNumCollisionSpheres(), 3u);
-  EXPECT_TRUE(manager->releaseResource(h->getResourceHandle()));
-  EXPECT_EQ(manager->getNumCollisionSpheres(), 0u);
+  // The nodes and the bounding sphere have no slots; the leaves stay the owner's.
+  EXPECT_EQ(manager->getNumCollisionSpheres(), 4u);
+  delete h;
+  EXPECT_EQ(manager->getNumCollisionHierarchies(), 0u);
+  EXPECT_EQ(manager->getNumCollisionSpheres(), 4u);
+  for (CCollisionObject* shape : shapes) EXPECT_TRUE(manager->releaseResource(shape->getResourceHandle()));
+  EXPECT_EQ(manager->getNumCollisionSpheres(), 1u);
 }

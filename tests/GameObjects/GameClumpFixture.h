@@ -8,6 +8,7 @@
 
 #include "GameObjects/GameClump.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
+#include "GameObjects/CollisionHierarchy.h"
 #include "GameObjects/CollisionSphere.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "platform/crt/Crt.h"
@@ -56,7 +57,6 @@ class GameClumpTest : public ClumpTest {
   void SetUp() override {
     ClumpTest::SetUp();
     resetGameClumpModule();
-    collision_standin::reset();
     crt::srand(1);
     for (const char* name : {"trunk", "shot1", "shot2", "burnt", "btrunk"})
       effects->addKind(name, ++effectNumber, CParticleSystemEffect::factory);
@@ -76,7 +76,6 @@ class GameClumpTest : public ClumpTest {
   void TearDown() override {
     others.clear();
     resetGameClumpModule();
-    collision_standin::reset();
     ClumpTest::TearDown();
   }
 
@@ -107,10 +106,33 @@ class GameClumpTest : public ClumpTest {
   static CCollisionHierarchy* hierarchyOf(CGameClump* c) {
     return static_cast<CCollisionHierarchy*>(c->d_pCollisionObject);
   }
+  // Every leaf of the clump's tree, in tree order.
+  static void collectLeaves(CCollisionHierarchy* node, std::vector<CCollisionHierarchy*>* out) {
+    for (; node; node = node->d_pSibling) {
+      if (node->d_pChild)
+        collectLeaves(node->d_pChild, out);
+      else
+        out->push_back(node);
+    }
+  }
+  static std::vector<CCollisionHierarchy*> leavesOf(CGameClump* c) {
+    std::vector<CCollisionHierarchy*> out;
+    if (CCollisionHierarchy* root = hierarchyOf(c)) collectLeaves(root->d_pChild, &out);
+    return out;
+  }
+  // The leaf of element id; null when there is none.
+  static CCollisionHierarchy* leafOf(CGameClump* c, std::uint32_t id) {
+    for (CCollisionHierarchy* leaf : leavesOf(c))
+      if (leaf->d_id == id) return leaf;
+    return nullptr;
+  }
+  // The leaf of element id takes part in tests: it and every node above it are on.
   static bool shapeOn(CGameClump* c, std::uint32_t id) {
-    for (auto& leaf : hierarchyOf(c)->leaves())
-      if (leaf.id == id) return leaf.enabled;
-    return false;
+    CCollisionHierarchy* node = leafOf(c, id);
+    if (!node) return false;
+    for (; node; node = node->d_pParent)
+      if (!node->d_bEnabled) return false;
+    return true;
   }
 
   // A shot at element id of c, handed over by contact.

@@ -55,12 +55,11 @@ TEST_F(GameClumpLoad, OneNamedObjectPerClumpWithTheTypesTeamsHitPointsAndShapes)
   // Without collision data every element is a sphere around its state model's centre,
   // scaled by the collision fudge; one leaf per element with the element's index.
   ASSERT_EQ(trees->d_pCollisionObject->getType(), CCollisionObject::COLLISION_HIERARCHY);
-  auto& leaves = hierarchyOf(trees)->leaves();
-  ASSERT_EQ(leaves.size(), 3u);
+  ASSERT_EQ(leavesOf(trees).size(), 3u);
   const CModel* model = instanceOf(trees, 1)->GetModel();
   for (std::uint32_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(leaves[i].id, i);
-    auto* sphere = dynamic_cast<CCollisionSphere*>(leaves[i].shape);
+    ASSERT_NE(leafOf(trees, i), nullptr);
+    auto* sphere = dynamic_cast<CCollisionSphere*>(leafOf(trees, i)->d_pMyCollObj);
     ASSERT_NE(sphere, nullptr);
     EXPECT_EQ(sphere->position, &trees->d_pElements[i].collisionCentre);
     EXPECT_FLOAT_EQ(sphere->radius, model->radius);
@@ -68,12 +67,12 @@ TEST_F(GameClumpLoad, OneNamedObjectPerClumpWithTheTypesTeamsHitPointsAndShapes)
     EXPECT_FLOAT_EQ(centreOf(trees, i).x, expected.x);
     EXPECT_FLOAT_EQ(centreOf(trees, i).z, expected.z);
   }
-  // The spheres stay in the collision manager's slots; the hierarchy gives them back.
+  // The spheres stay in the collision manager's slots; the clump gives them back.
   for (std::uint32_t i = 0; i < 3; ++i) {
     CResource* resource = nullptr;
-    std::uint32_t handle = leaves[i].shape->getResourceHandle();
+    std::uint32_t handle = leafOf(trees, i)->d_pMyCollObj->getResourceHandle();
     EXPECT_TRUE(objects->acquireResource(handle, &resource));
-    EXPECT_EQ(resource, leaves[i].shape);
+    EXPECT_EQ(resource, leafOf(trees, i)->d_pMyCollObj);
   }
 
   // The ghost: a point at the clump's centre, not collidable, no elements.
@@ -87,25 +86,34 @@ TEST_F(GameClumpLoad, OneNamedObjectPerClumpWithTheTypesTeamsHitPointsAndShapes)
   EXPECT_EQ(CGameClump::s_maxBurning, 64);
 }
 
-TEST_F(GameClumpLoad, ModelsWithCollisionDataGetTheirOwnHierarchyCentredOnTheInstance) {
+TEST_F(GameClumpLoad, ModelsWithCollisionChunksGiveTheirOwnShapeHungOnTheInstance) {
+#if defined(QUARNEL_COLLISION_MODELS)
+  // The merged model now carries a sphere chunk of its own (id 1: 30 units, 50 above its origin).
+  const std::string command = std::string(QUARNEL_PYTHON3) + " " + QUARNEL_COLLISION_MODELS + " clump " + dir.path();
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
   getWorldMgr()->d_trees.collisionsizefudge = 2.0f;
-  collision_standin::setModelsHaveCollisionData(true);
   ASSERT_TRUE(load());
   CGameClump* trees = clumpOfType(TREES);
-  const CModel* treeModel = instanceOf(trees, 0)->GetModel();
-  EXPECT_TRUE(collision_standin::lastBuildHadLod1() || !treeModel->GetRootLodModel(1));
   for (std::uint32_t i = 0; i < 3; ++i) {
-    auto& leaf = hierarchyOf(trees)->leaves()[i];
-    EXPECT_EQ(leaf.shape->getType(), CCollisionObject::COLLISION_HIERARCHY);
-    const Vector3& p = instanceOf(trees, i)->transform.translation;
-    EXPECT_FLOAT_EQ(centreOf(trees, i).x, p.x);
-    EXPECT_FLOAT_EQ(centreOf(trees, i).z, p.z);
+    ASSERT_NE(leafOf(trees, i), nullptr);
+    auto* sphere = dynamic_cast<CCollisionSphere*>(leafOf(trees, i)->d_pMyCollObj);
+    ASSERT_NE(sphere, nullptr);
+    CModelInst* inst = instanceOf(trees, i);
+    EXPECT_EQ(sphere->position, &inst->transform.translation);
+    EXPECT_EQ(sphere->orientation, &inst->transform.rotation);
+    EXPECT_FLOAT_EQ(sphere->radius, 30.0f);
+    EXPECT_FLOAT_EQ(sphere->offset.z, 50.0f);
+    EXPECT_FLOAT_EQ(centreOf(trees, i).x, inst->transform.translation.x);
+    EXPECT_FLOAT_EQ(centreOf(trees, i).z, inst->transform.translation.z);
   }
   // Object type 2 takes spheres whatever its model holds, scaled by the fudge.
   CGameClump* embers = clumpOfType(EMBERS);
-  auto* sphere = dynamic_cast<CCollisionSphere*>(hierarchyOf(embers)->leaves()[0].shape);
+  auto* sphere = dynamic_cast<CCollisionSphere*>(leafOf(embers, 0)->d_pMyCollObj);
   ASSERT_NE(sphere, nullptr);
   EXPECT_FLOAT_EQ(sphere->radius, 2.0f * instanceOf(embers, 0)->GetModel()->radius);
+#else
+  GTEST_SKIP() << "no Python to write the models";
+#endif
 }
 
 // A level whose collision limits leave room for few spheres.
@@ -120,13 +128,12 @@ class GameClumpSmallPools : public GameClumpLoad {
 };
 
 TEST_F(GameClumpSmallPools, AClumpWhoseSphereCannotBeMadeStaysOutOfCollisionsAndTheTree) {
-  // Every model has collision data: the burnables of object type 2, made last, take two
-  // spheres at once; the spheres before them are the other clumps' hierarchies.
-  collision_standin::setModelsHaveCollisionData(true);
+  // The burnables of object type 2, made last, take two element spheres and the bounding
+  // sphere of their tree; the spheres before them are the other clumps' (elements and trees).
   ASSERT_EQ(CCollisionObjectResourceManager::maxCollisionSpheres(), SPHERES);
   ASSERT_TRUE(load());
-  ASSERT_GE(collision->getNumCollisionSpheres(), 2u);
-  const std::uint32_t takenBefore = collision->getNumCollisionSpheres() - 2;
+  ASSERT_GE(collision->getNumCollisionSpheres(), 3u);
+  const std::uint32_t takenBefore = collision->getNumCollisionSpheres() - 3;
   ASSERT_LT(takenBefore + 2, SPHERES);
   const auto clear = [&] {
     if (CClumpManager* m = getGameClumpManager()) m->releaseEffects();
@@ -134,7 +141,9 @@ TEST_F(GameClumpSmallPools, AClumpWhoseSphereCannotBeMadeStaysOutOfCollisionsAnd
     resetGameClumpModule();
   };
   clear();
-  ASSERT_EQ(collision->getNumCollisionSpheres(), 0u);
+  // The element spheres went back with their clumps; the four trees' bounding spheres stay
+  // until the collision manager goes.
+  ASSERT_EQ(collision->getNumCollisionSpheres(), 4u);
   const struct {
     const char* name;
     std::uint32_t prefilled;
@@ -407,7 +416,7 @@ TEST_F(GameClumpLoad, AFallingTreeFollowsTheSlerpForOneSecondThenLiesExactlyFall
   // The up axis (the third row) lies along the push: from the contact point on the element's
   // sphere, toward the bumper's side, to the tree, level on flat ground.
   float r = 0.0f;
-  hierarchyOf(trees)->leaves()[1].shape->getBoundingRadius(&r);
+  leafOf(trees, 1)->getBoundingRadius(&r);
   const Vector3 point = centreOf(trees, 1) - Vector3(r, 0.0f, 0.0f);
   Vector3 push = instanceOf(trees, 1)->transform.translation - point;
   push.z = 0.0f;

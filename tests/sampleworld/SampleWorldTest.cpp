@@ -24,6 +24,9 @@
 #include "Fenwold/Tree.h"
 #include "Fenwold/Volume.h"
 #include "GameObjects/CollisionDebugView.h"
+#include "GameObjects/CollisionHierarchy.h"
+#include "GameObjects/CollisionHierarchyBuilder.h"
+#include "GameObjects/CollisionSimpleHierarchy.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/GameClump.h"
 #include "GameObjects/ModelObjectResourceManager.h"
@@ -311,7 +314,6 @@ TEST_P(SampleWorldTest, ModelsLoadWithTheirLevelsAndClass) {
 
 TEST_P(SampleWorldTest, TreeClumpsBecomeGameObjects) {
   resetGameClumpModule();
-  collision_standin::reset();
   auto* sample = new CStandInResourceManager(0x01000000, 64, false);
   sample->addKind("TreeClump", 3, CGameClump::factory);
   ASSERT_TRUE(objects->registerResourceManager(sample));
@@ -331,7 +333,84 @@ TEST_P(SampleWorldTest, TreeClumpsBecomeGameObjects) {
   EXPECT_EQ(objectsPlaced, trees.elements);
   freeGameClumps();
   resetGameClumpModule();
-  collision_standin::reset();
+}
+
+TEST_P(SampleWorldTest, ModelsAndTreeClumpsCarryCollisionShapes) {
+  getProjData()->setCurrentLevelPath((dir.path() + "/").c_str());
+  getProjData()->setCurrentMission("shapes");
+  auto* collisions = new CCollisionObjectResourceManager;
+  ASSERT_TRUE(objects->registerResourceManager(collisions));
+  // Each model: its root shape (chunk 1) and its children (element chunks 2).
+  const struct {
+    const char* file;
+    std::uint32_t root;
+    std::vector<std::uint32_t> children;
+    bool animated;
+  } models[] = {
+      {"hut.rsm", CCollisionObject::COLLISION_SPHERE,
+       {CCollisionObject::COLLISION_CONVEXHULL, CCollisionObject::COLLISION_CONVEXHULL}, false},
+      {"windmill.rsm", CCollisionObject::COLLISION_CYLINDER,
+       {CCollisionObject::COLLISION_CYLINDER, CCollisionObject::COLLISION_SPHERE}, true},
+      {"tree.rsm", CCollisionObject::COLLISION_SPHERE,
+       {CCollisionObject::COLLISION_CYLINDER, CCollisionObject::COLLISION_SPHERE}, false},
+      {"rock.rsm", CCollisionObject::COLLISION_SPHERE, {}, false},
+  };
+  for (const auto& m : models) {
+    SCOPED_TRACE(m.file);
+    CModel* model = CModelUtil::LoadModel((std::string("data\\sampleworld\\models\\") + m.file).c_str());
+    ASSERT_NE(model, nullptr);
+    CModelInst* inst = CreateModelInst(model);
+    ASSERT_NE(inst, nullptr);
+    CCollisionSimpleHierarchy* h = nullptr;
+    ASSERT_TRUE(buildCollisionHierarchy(inst, &h, nullptr, nullptr));
+    h->setTransform(&inst->transform.translation, &inst->transform.rotation);
+    EXPECT_EQ(h->pRootCollisionObject->getType(), m.root);
+    ASSERT_EQ(h->numChildCollisionObjects, m.children.size());
+    for (std::size_t i = 0; i < m.children.size(); ++i)
+      EXPECT_EQ(h->pChildCollisionObjects[i]->getType(), m.children[i]) << i;
+    EXPECT_EQ(h->pModelInst != nullptr, m.animated);
+    // A probe through the middle of the model meets a child.
+    Vector3 at = inst->transform.translation + Vector3(0.0f, 0.0f, 100.0f), point, normal;
+    CCollisionSphere probe(&at, 30.0f);
+    EXPECT_TRUE(probe.intersect(h, &point, &normal, nullptr) || m.children.empty());
+    EXPECT_TRUE(collisions->releaseResource(h->getResourceHandle()));
+    DestroyModelInst(inst);
+    DestroyModel(model, true);
+  }
+  // Every tree of the clumps collides through its trunk's cylinder, one leaf per tree.
+  auto* sample = new CStandInResourceManager(0x01000000, 64, false);
+  sample->addKind("TreeClump", 3, CGameClump::factory);
+  ASSERT_TRUE(objects->registerResourceManager(sample));
+  getProjData()->setTime(10000);
+  CIniManager levelIni;
+  const Level L = readLevel(levelIni);
+  resetGameClumpModule();
+  ASSERT_TRUE(loadGameClumps(L.scriptFile, false));
+  std::uint32_t cylinders = 0;
+  for (LListElement* e = getGameClumpObjects()->pHead; e; e = e->next) {
+    CResource* resource = nullptr;
+    std::uint32_t handle = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e->pData));
+    ASSERT_TRUE(objects->acquireResource(handle, &resource));
+    auto* clump = static_cast<CGameClump*>(resource);
+    ASSERT_NE(clump->d_pCollisionObject, nullptr);
+    ASSERT_EQ(clump->d_pCollisionObject->getType(), CCollisionObject::COLLISION_HIERARCHY);
+    std::vector<CCollisionHierarchy*> stack = {static_cast<CCollisionHierarchy*>(clump->d_pCollisionObject)};
+    while (!stack.empty()) {
+      CCollisionHierarchy* node = stack.back();
+      stack.pop_back();
+      for (CCollisionHierarchy* c = node->d_pChild; c; c = c->d_pSibling) {
+        if (c->d_pChild) {
+          stack.push_back(c);
+        } else {
+          EXPECT_EQ(c->d_pMyCollObj->getType(), CCollisionObject::COLLISION_CYLINDER);
+          ++cylinders;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(cylinders, manifest.at(sampleworld_test::diskPath(L.scriptFile)).elements);
+  freeGameClumps();
+  resetGameClumpModule();
 }
 
 TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
@@ -387,7 +466,6 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
 
 TEST_P(SampleWorldTest, CollisionManagerStartsFromTheLevelsLimitsAndDebugFiles) {
   resetGameClumpModule();
-  collision_standin::reset();
   CIniManager levelIni;
   const Level L = readLevel(levelIni);
   getProjData()->setCurrentLevelPath(L.levelPath);
@@ -462,7 +540,6 @@ TEST_P(SampleWorldTest, CollisionManagerStartsFromTheLevelsLimitsAndDebugFiles) 
 
   freeGameClumps();
   resetGameClumpModule();
-  collision_standin::reset();
   collisionSphereDebugModel = collisionCylinderDebugModel = 0;
 }
 
@@ -606,7 +683,6 @@ class SampleWorldViewTest : public SampleWorldTest {};
 
 TEST_P(SampleWorldViewTest, PictureShowsSkyOverGroundAndTheModelsWhereTheyStand) {
   resetGameClumpModule();
-  collision_standin::reset();
   auto* sample = new CStandInResourceManager(0x01000000, 64, false);
   sample->addKind("TreeClump", 3, CGameClump::factory);
   ASSERT_TRUE(objects->registerResourceManager(sample));
@@ -685,7 +761,6 @@ TEST_P(SampleWorldViewTest, PictureShowsSkyOverGroundAndTheModelsWhereTheyStand)
   EXPECT_EQ(strays, 0u);
   viewer.release();
   resetGameClumpModule();
-  collision_standin::reset();
   ResetEffectTypes();
   ResetParticleKinds();
 }

@@ -10,6 +10,17 @@ def needs(spheres, objects, hierarchies):
     return spheres + (spheres >> 4) + 1000, objects + (objects >> 4) + 500, hierarchies + 700
 
 
+def hierarchy_nodes(leaves, max_children):
+    """Nodes of a collision hierarchy over that many leaves: the leaves, then each level of
+    inner nodes of at most max_children children up to the one root."""
+    nodes = level = leaves
+    while True:
+        level = (level + max_children - 1) // max_children
+        nodes += level
+        if level <= 1:
+            return nodes
+
+
 def limits_file(spheres, objects, hierarchies):
     lines = ["{", "\tmax_collision_spheres\t%d" % spheres, "\tmax_collision_objects\t%d" % objects,
              "\tmax_collision_hierarchies\t%d" % hierarchies, "}", ""]

@@ -19,10 +19,10 @@ def mesh_block(mesh, material, texture, fvf=MODEL_FVF):
     return mb.mesh_block(VERSION, [mb.Material(material, primitives=[prim], textures=[texture])])
 
 
-def mesh_element(name, mesh, material, texture, t=(0.0, 0.0, 0.0), children=None, fvf=MODEL_FVF):
+def mesh_element(name, mesh, material, texture, t=(0.0, 0.0, 0.0), children=None, fvf=MODEL_FVF, chunks=None):
     centre, radius = mesh.bounds()
     e = rsm.Element(name, kind=rsm.MESH, t=t, centre=centre, radius=radius,
-                    mesh=mesh_block(mesh, material, texture, fvf), children=children)
+                    mesh=mesh_block(mesh, material, texture, fvf), children=children, chunks=chunks)
     e.vertex_count = len(mesh.verts)
     return e
 
@@ -43,6 +43,7 @@ def node(name, t=(0.0, 0.0, 0.0), children=None):
     return rsm.Element(name, kind=rsm.NODE, t=t, children=children)
 
 
-def model_file(levels, class_name=None):
-    """levels: (switch distance factor, root element) from the nearest level on."""
-    return rsm.model_bytes(rsm.Model(VERSION, class_name=class_name, levels=levels))
+def model_file(levels, class_name=None, chunks=None):
+    """levels: (switch distance factor, root element) from the nearest level on; chunks: the
+    model's own extension chunks."""
+    return rsm.model_bytes(rsm.Model(VERSION, class_name=class_name, chunks=chunks, levels=levels))

@@ -10,6 +10,7 @@ import math
 
 import animtext
 import clumpfile
+import collisionchunks as cc
 import collisionlimits
 import geometry
 import ini
@@ -184,10 +185,10 @@ def level_file(out):
     ], comment="The vale: a valley between hills, a plateau to the north-east."))
 
 
-def model(out, name, levels, class_name=None, materials=1):
+def model(out, name, levels, class_name=None, materials=1, chunks=None):
     verts, elements = models.count(levels)
-    out.binary(MODELS + name + ".rsm", models.model_file(levels, class_name), vertices=verts, elements=elements,
-               materials=materials)
+    out.binary(MODELS + name + ".rsm", models.model_file(levels, class_name, chunks), vertices=verts,
+               elements=elements, materials=materials)
 
 
 def sky(out):
@@ -230,14 +231,25 @@ def rock(out):
     for suffix, rings, segments in (("", 8, 12), ("_med", 5, 8), ("_low", 3, 5)):
         mesh = geometry.sphere(120.0, rings, segments, bump=bump(0x0C0C + rings))
         mesh = geometry.translated(mesh, (0.0, 0.0, 60.0))
-        model(out, "rock" + suffix, [(1.0, models.mesh_element("rock", mesh, "rock.mtl", "rock.tga"))])
+        model(out, "rock" + suffix, [(1.0, models.mesh_element("rock", mesh, "rock.mtl", "rock.tga"))],
+              chunks=[(cc.MODEL_CHUNK, cc.sphere((0.0, 0.0, 60.0), 140.0))])
     lit(out, "rock", "Rocks: grey stone, lit.", 64, (120, 116, 110), (40, 40, 36), 41)
 
 
 def hut(out):
     walls = geometry.box((-150.0, -120.0, 0.0), (150.0, 120.0, 180.0))
     roof = geometry.pyramid(190.0, 180.0, 330.0)
-    model(out, "hut", [(1.0, models.mesh_element("hut", walls.merge(roof), "hut.mtl", "hut.tga"))])
+    # Collision: a sphere around the whole hut, the walls as a box and the roof as a pyramid.
+    slope = 330.0 - 180.0
+    roof_planes = [((0.0, 0.0, -1.0), 0.0)]
+    for nx, ny, half in ((1.0, 0.0, 190.0), (-1.0, 0.0, 190.0), (0.0, 1.0, 180.0), (0.0, -1.0, 180.0)):
+        length = (slope * slope + half * half) ** 0.5
+        roof_planes.append(((grid(nx * slope / length), grid(ny * slope / length), grid(half / length)),
+                            grid(-half * slope / length)))
+    shapes = [(cc.ELEMENT_CHUNK, cc.box((0.0, 0.0, 90.0), 150.0, 120.0, 90.0)),
+              (cc.ELEMENT_CHUNK, cc.hull((0.0, 0.0, 180.0), 265.0, roof_planes))]
+    model(out, "hut", [(1.0, models.mesh_element("hut", walls.merge(roof), "hut.mtl", "hut.tga", chunks=shapes))],
+          chunks=[(cc.MODEL_CHUNK, cc.sphere((0.0, 0.0, 165.0), 260.0))])
     lit(out, "hut", "The hut: timber walls under a thatched roof, lit.", 64, (150, 110, 70), (40, 30, 20), 42)
 
 
@@ -245,8 +257,11 @@ def windmill(out):
     tower = geometry.cone(90.0, 0.0, 520.0, 10, top_radius=55.0)
     rotor = geometry.blades(4, 300.0, 60.0)
     base = models.mesh_element("base", tower, "windmill.mtl", "windmill.tga", children=[
-        models.mesh_element("rotor", rotor, "windmill.mtl", "windmill.tga", t=(70.0, 0.0, 470.0))])
-    model(out, "windmill", [(1.0, base)], class_name="windmill")
+        models.mesh_element("rotor", rotor, "windmill.mtl", "windmill.tga", t=(70.0, 0.0, 470.0),
+                            chunks=[(cc.ELEMENT_CHUNK, cc.sphere((0.0, 0.0, 0.0), 300.0))])],
+        chunks=[(cc.ELEMENT_CHUNK, cc.cylinder((0.0, 0.0, 0.0), 90.0, 520.0))])
+    model(out, "windmill", [(1.0, base)], class_name="windmill",
+          chunks=[(cc.MODEL_CHUNK, cc.cylinder((0.0, 0.0, 0.0), 370.0, 800.0))])
     lit(out, "windmill", "The windmill: whitewashed tower and sails, lit.", 64, (220, 214, 200), (20, 20, 20), 43)
     # The rotor turns about its axle (x) once every four seconds.
     ticks = 4.0 * animtext.TICKS_PER_SECOND
@@ -266,7 +281,11 @@ def tree(out):
     crown = geometry.translated(geometry.cone(110.0, 0.0, 320.0, 8), (0.0, 0.0, 120.0))
     # Level 0 (near): trunk and crown as elements of their own; it sways.
     near = models.mesh_element("tree", trunk, "bark.mtl", "bark.tga", children=[
-        models.mesh_element("crown", crown, "leaves.mtl", "leaves.tga")])
+        models.mesh_element("crown", crown, "leaves.mtl", "leaves.tga",
+                            chunks=[(cc.ELEMENT_CHUNK, cc.sphere((0.0, 0.0, 260.0), 150.0))])],
+        chunks=[(cc.ELEMENT_CHUNK, cc.cylinder((0.0, 0.0, 0.0), 22.0, 160.0))])
+    # No shape of the model's own: the clumps load this tree into their merged model, whose
+    # own chunks would be preferred over its trunk's.
     model(out, "tree", [(1.0, near)], materials=2)
     # Level 1, merged into the clumps' one mesh: trunk and crown in one mesh. Every state's
     # merged mesh has the same vertices and indices (the clump swaps them in place), so the
@@ -275,10 +294,15 @@ def tree(out):
         m = geometry.cone(22.0, 0.0, trunk_top, 4, top_radius=16.0)
         return m.merge(geometry.translated(geometry.cone(crown_radius, 0.0, crown_top - crown_base, 6),
                                            (0.0, 0.0, crown_base)))
+    # The clumps' trees collide through their trunks: one upright cylinder each.
     model(out, "tree_merged", [(1.0, models.mesh_element("tree", merged(160.0, 110.0, 120.0, 440.0), "merged.mtl",
-                                                         "leaves.tga", fvf=models.MERGED_FVF))])
+                                                         "leaves.tga", fvf=models.MERGED_FVF,
+                                                         chunks=[(cc.ELEMENT_CHUNK, cc.cylinder((0.0, 0.0, 0.0), 22.0,
+                                                                                                440.0))]))])
     model(out, "trunk", [(1.0, models.mesh_element("trunk", merged(70.0, 16.0, 70.0, 74.0), "merged.mtl", "bark.tga",
-                                                   fvf=models.MERGED_FVF))])
+                                                   fvf=models.MERGED_FVF,
+                                                   chunks=[(cc.ELEMENT_CHUNK, cc.cylinder((0.0, 0.0, 0.0), 22.0,
+                                                                                          74.0))]))])
     lit(out, "bark", "Tree bark, lit.", 32, (100, 70, 45), (30, 20, 15), 44)
     lit(out, "leaves", "Leaves, lit.", 32, (50, 110, 40), (20, 40, 20), 45)
     out.text(MODELS + "merged.mtl", material.material("xyz|normal|diffuse|tex1", [[
@@ -314,7 +338,7 @@ def tree_clumps(out):
                clumpfile.model_pair(MODELS_GAME + "trunk.rsm", None)]
     data = clumpfile.clump_file_bytes(records, [], [trees])
     out.binary(LEVEL + "trees.cgn", data, clumps=len(clumps), elements=sum(len(c) for c in clumps))
-    return sum(len(c) for c in clumps)
+    return [len(c) for c in clumps]
 
 
 def volume_fog(out):
@@ -356,10 +380,13 @@ def volume_fog(out):
     out.picture(MODELS + "volumefog/cloudlevel.tga", 256, tga.textured(256, (128, 128, 128), (120, 120, 120), 51))
 
 
-def collision_limits(out, trees):
+def collision_limits(out, clumps):
     """The limits file of the level's one mission (""), as the program writes it after loading
-    the vale: each tree collides through one sphere; nothing else takes a pooled shape yet."""
-    spheres, objects, hierarchies = collisionlimits.needs(trees, 0, 0)
+    the vale: each tree collides through its trunk's cylinder, each clump through a hierarchy
+    over its trees (nodes and bounding spheres); nothing else takes a pooled shape yet."""
+    nodes = sum(collisionlimits.hierarchy_nodes(n, 10) for n in clumps)
+    inner = nodes - sum(clumps)
+    spheres, objects, hierarchies = collisionlimits.needs(inner, sum(clumps), nodes)
     out.text(LEVEL + "collision_init_.txt", collisionlimits.limits_file(spheres, objects, hierarchies), elements=3)
 
 

@@ -66,8 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(ModelClassManager::Init());
     check(ModelManager::Init());
     getWorldMgr()->setAIMap(std::make_unique<CAIMap>(20));
-    // The trees build their shapes from their models: no collision manager is needed.
-    collision_standin::setModelsHaveCollisionData(true);
     manager = new CClumpManager;
     check(manager->load("trees.cgn"));
     check(manager->getClumpType(0)->objectType == 0);
