@@ -1,0 +1,87 @@
+#include "FrontEnd/FrontEndElement.h"
+
+#include "FrontEnd/FEReport.h"
+#include "FrontEnd/FrontEnd.h"
+#include "utility/blockFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+FEElementConstructor s_constructors[ET_NUMTYPES] = {};
+}
+
+CFrontEnd* frontendelement::GetFrontEnd() const { return Screen ? Screen->GetFrontEnd() : nullptr; }
+
+void FECommandList::Set(FECommand* commands, std::int32_t count) {
+  delete[] Command;
+  Command = commands;
+  NumCommands = commands ? count : 0;
+}
+
+void FECommandList::Clear() {
+  delete[] Command;
+  Command = nullptr;
+  NumCommands = 0;
+}
+
+bool frontendelement::CollectCommandLines(CBlock* block, const char* key, std::size_t bufferSize, char* out) {
+  if (bufferSize == 0) return false;
+  out[0] = 0;
+  std::size_t used = 0;
+  bool found = false;
+  char name[64];
+  char value[MAX_PARAMETER_VALUE_LENGTH + 1];
+  for (int i = 0; i < 10; ++i) {
+    if (i == 0)
+      std::snprintf(name, sizeof name, "%s", key);
+    else
+      std::snprintf(name, sizeof name, "%s%d", key, i);
+    if (!block->parseString(name, value, sizeof value)) continue;
+    found = true;
+    const std::size_t length = std::strlen(value);
+    // The value, its blank and the terminator.
+    if (used + length + 2 > bufferSize) {
+      feReport("Output buffer too small for command line");
+      continue;
+    }
+    std::memcpy(out + used, value, length);
+    used += length;
+    out[used++] = ' ';
+    out[used] = 0;
+  }
+  return found;
+}
+
+bool frontendelement::LoadCommandList(CBlock* block, const char* key, FECommandList* list) {
+  char text[FE_COMMAND_TEXT_SIZE];
+  if (!CollectCommandLines(block, key, sizeof text, text)) return false;
+  if (list->NumCommands != 0) {
+    feReportCheck(std::string("Frontend Script: Command list <") + key + "> read twice", "NumCommands == 0");
+    return true;
+  }
+  std::int32_t count = 0;
+  FECommand* commands = ParseCommandList(text, key, &count);
+  list->Set(commands, count);
+  list->Owner = this;
+  return true;
+}
+
+void setFEElementConstructor(std::int32_t type, FEElementConstructor constructor) {
+  if (type >= 0 && type < ET_NUMTYPES) s_constructors[type] = constructor;
+}
+
+FEElementConstructor getFEElementConstructor(std::int32_t type) {
+  return type >= 0 && type < ET_NUMTYPES ? s_constructors[type] : nullptr;
+}
+
+void resetFEElementConstructors() {
+  for (auto& c : s_constructors) c = nullptr;
+}
+
+namespace {
+FEEnabledTargetFinder s_enabledTargetFinder = nullptr;
+}
+
+void setFEEnabledTargetFinder(FEEnabledTargetFinder finder) { s_enabledTargetFinder = finder; }
+FEEnabledTargetFinder getFEEnabledTargetFinder() { return s_enabledTargetFinder; }
