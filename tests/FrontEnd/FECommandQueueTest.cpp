@@ -371,6 +371,16 @@ TEST_F(FrontEndQueueTest, ScreenChangesIndirectionAndBack) {
   EXPECT_TRUE(messageLog().empty());
 }
 
+TEST_F(FrontEndQueueTest, NothingRunsWhileTheDeviceIsLost) {
+  fe.QueueCommandList(&recording(fe, "Title", "quit")->pressList);
+  D3DCore.DeviceLost = 1;
+  fe.Render();
+  D3DCore.DeviceLost = 0;
+  EXPECT_TRUE(fe.AnyListQueued());
+  FEGameMessage m;
+  EXPECT_FALSE(fe.ReadGameMessage(&m));
+}
+
 TEST_F(FrontEndQueueTest, BlockedInputDoesNothingNotEvenAFlush) {
   ManualFrameClock::set(1000);
   fe.QueueCommandList(&recording(fe, "Title", "play")->pressList);
