@@ -2,7 +2,8 @@
 // A recording element kind for the engine's tests, registered for every type until the real
 // kinds land: it logs each message it receives as "name:code:fromScreen:fromElement:value"
 // into one log shared by the test, keeps a state, and reads two keys of its block in pass 1
-// ("list" into a command list queued on FE_SELECT, and "press" into one queued on FE_PRESS)
+// ("list", else a button's "Select", into a command list queued on FE_SELECT, and "press"
+// into one queued on FE_PRESS)
 // so that scripts can drive the queue. Indirectors go to the screen the test sets.
 #include "FrontEnd/FrontEnd.h"
 #include "utility/blockFile.h"
@@ -20,7 +21,7 @@ class RecordingElement : public frontendelement, public FEScreenIndirection {
 
   void Load(CBlock* block, std::int32_t pass) override {
     if (pass != 1) return;
-    LoadCommandList(block, "list", &selectList);
+    if (!LoadCommandList(block, "list", &selectList)) LoadCommandList(block, "select", &selectList);
     LoadCommandList(block, "press", &pressList);
     char screen[256];
     if (block->parseString("screenid0", screen, sizeof screen)) GetFrontEnd()->FindScreen(screen, &indirectScreen);

@@ -17,6 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import tga  # noqa: E402
+import disclaimer  # noqa: E402
 import precache  # noqa: E402
 import vale  # noqa: E402
 import world  # noqa: E402
@@ -50,6 +51,7 @@ def collect():
     world.add(out)
     vale.add(out)
     precache.add(out)
+    disclaimer.add(out)
     return out.files
 
 
