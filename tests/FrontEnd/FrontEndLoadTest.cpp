@@ -138,6 +138,25 @@ TEST_F(FrontEndTest, FlagsAndElementsAfterAFaultKeepTheirPlace) {
   fe.GotoScreen(-1);
   fe.Input(FEINPUT_PRESS, 1);
   fe.Unload();
+  // A start element that does not exist: the screen comes up with no current element, and
+  // input, Back, screen changes and an exit have nothing to deselect.
+  ASSERT_TRUE(load(broken("badstartelement").c_str()));
+  fe.GotoScreen(-1);
+  EXPECT_EQ(fe.GetScreen(0)->CurrentElement, -1);
+  messageLog().clear();
+  for (std::int32_t input = FEINPUT_LEFT; input <= FEINPUT_BACK; ++input) fe.Input(input, 1);
+  EXPECT_TRUE(messageLog().empty());
+  FECommandList exit;
+  std::int32_t count = 0;
+  FECommand* parsed = static_cast<frontendelement*>(fe.GetScreen(0)->GetElement(0))
+                          ->ParseCommandList("GotoScreen(S) ExitFrontEnd", "l", &count);
+  exit.Set(parsed, count);
+  fe.QueueCommandList(&exit);
+  fe.FlushCommandQueue();
+  FEGameMessage m;
+  EXPECT_TRUE(fe.ReadGameMessage(&m));
+  EXPECT_TRUE(messageLog().empty());
+  fe.Unload();
   // A refused flag stays as it was (false).
   ASSERT_TRUE(load(broken("badflags").c_str()));
   const frontendelement* e = fe.GetScreen(0)->GetElement(0);
