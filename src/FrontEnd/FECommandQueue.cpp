@@ -119,7 +119,7 @@ bool CFrontEnd::RunCommand(std::int32_t slot, const FECommandList* list, const F
     }
     case FE_SAMPLE:
     case FE_STOPSAMPLE: {
-      const std::int32_t i = static_cast<std::int32_t>(command.Param);
+      const std::int32_t i = feTruncate(command.Param);
       if (i < 0 || i >= NumSamples || !AudioManager) return true;
       if (code == FE_SAMPLE) {
         if (SampleIsStream[i])
@@ -167,7 +167,7 @@ bool CFrontEnd::RunCommand(std::int32_t slot, const FECommandList* list, const F
       return true;
     case FE_GOTOSCREENINDIRECT: {
       // The indirector is the list's own screen's element, whatever screen is current.
-      frontendelement* e = elementOf(command.SenderScreen, static_cast<std::int32_t>(command.Param));
+      frontendelement* e = elementOf(command.SenderScreen, feTruncate(command.Param));
       const FEScreenIndirection* indirector =
           e && e->GetType() == ET_INDIRECTOR ? dynamic_cast<const FEScreenIndirection*>(e) : nullptr;
       if (!indirector) {

@@ -114,6 +114,15 @@ struct FECommandList {
   std::int32_t Sample = -1;          // played when the event fires
 };
 
+// trunc() of a command's value into an int32: scripts may write any number, so values
+// beyond the range stop at its ends (and NaN reads 0) instead of overflowing.
+inline std::int32_t feTruncate(float value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0f) return 2147483647;
+  if (value <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<std::int32_t>(value);
+}
+
 // Fixed capacities of the script format.
 constexpr std::int32_t FE_MAX_SAMPLES = 16;
 constexpr std::int32_t FE_QUEUE_SLOTS = 64;

@@ -36,14 +36,14 @@ class RecordingElement : public frontendelement, public FEScreenIndirection {
                std::int32_t) override {
     messageLog().push_back(std::string(GetName() ? GetName() : "?") + ":" + std::to_string(code) + ":" +
                            std::to_string(fromScreen) + ":" + std::to_string(fromElement) + ":" +
-                           std::to_string(static_cast<int>(value)));
-    if (code == FE_SET || code == FE_FORCESET) state = static_cast<std::int32_t>(value);
+                           std::to_string(feTruncate(value)));
+    if (code == FE_SET || code == FE_FORCESET) state = feTruncate(value);
     if (MessageFlag) {
       FEGameMessage m;
       m.Code = code;
       m.ElementID = Index;
       m.ScreenID = GetScreen()->Index;
-      m.Value = static_cast<std::int32_t>(value);
+      m.Value = feTruncate(value);
       GetFrontEnd()->WriteGameMessage(m);
     }
     if (code == FE_SELECT && selectList.NumCommands) GetFrontEnd()->QueueCommandList(&selectList);
