@@ -16,6 +16,7 @@
 // Script errors go to the assertion log as "FrontEnd Script: ..." texts with the block path
 // (LoadPath) and the script; loading goes on after each.
 #include "Audio/AudioResourceManager.h"
+#include "FrontEnd/FEFont.h"
 #include "FrontEnd/FEMessages.h"
 #include "FrontEnd/FrontEndElement.h"
 
@@ -176,6 +177,12 @@ class CFrontEnd {
   const FETextEntry& GetTextEntry(std::int32_t i) const { return TextElement[static_cast<std::size_t>(i)]; }
   bool IsUnicode() const { return Unicode; }
 
+  // ---- fonts (FEFont.cpp) ----
+  // Shared by glyph-file path (any case); -1 when the font cannot be had.
+  std::int32_t LoadFont(const char* path, float textureSize);
+  void ReleaseFont(std::int32_t handle);
+  const FontInfo& GetFont(std::int32_t handle) const { return Font[handle]; }
+
   // ---- script resources (FEResources.cpp) ----
   void LoadPositions();
   bool FindPosition(const char* name, float out[4]) const;
@@ -212,6 +219,7 @@ class CFrontEnd {
   std::unique_ptr<CFEScreen[]> Screen;
   char ScriptFolder[FE_NAME_SIZE] = {};
   std::int32_t QueuePosition[FE_QUEUE_SLOTS] = {};
+  FontInfo Font[FE_MAX_FONTS];
   double QueueWaitUntil[FE_QUEUE_SLOTS] = {};
   FECommandList* QueueList[FE_QUEUE_SLOTS] = {};
   bool QueueRestart = false;

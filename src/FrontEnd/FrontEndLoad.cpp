@@ -281,6 +281,9 @@ void CFrontEnd::Unload() {
   FreeSamples();
   FreeSharedModels();
   PosElement.clear();
+  // Text records release their fonts with their elements.
+  for (const FontInfo& font : Font)
+    if (font.Used || font.RefCount != 0) feReportCheck("FrontEnd: a font is still in use at unload", "!FontInfo[i].Used");
   Initialised = false;
 }
 
