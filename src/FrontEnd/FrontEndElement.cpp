@@ -1,5 +1,6 @@
 #include "FrontEnd/FrontEndElement.h"
 
+#include "FrontEnd/FEButton.h"
 #include "FrontEnd/FEReport.h"
 #include "FrontEnd/FrontEnd.h"
 #include "utility/blockFile.h"
@@ -8,8 +9,27 @@
 #include <cstring>
 
 namespace {
-FEElementConstructor s_constructors[ET_NUMTYPES] = {};
+
+frontendelement* makeButton(std::int32_t) { return new frontendelement_button; }
+
+std::int32_t buttonTarget(const FECommandList& list) {
+  const auto* button = dynamic_cast<const frontendelement_button*>(list.Owner);
+  return button ? button->FindEnabledTarget(list) : -1;
 }
+
+// The kinds built so far.
+void builtKinds(FEElementConstructor* table) {
+  for (std::int32_t t = 0; t < ET_NUMTYPES; ++t) table[t] = nullptr;
+  table[ET_BUTTON] = makeButton;
+}
+
+struct Constructors {
+  FEElementConstructor table[ET_NUMTYPES];
+  Constructors() { builtKinds(table); }
+};
+Constructors s_kinds;
+
+}  // namespace
 
 CFrontEnd* frontendelement::GetFrontEnd() const { return Screen ? Screen->GetFrontEnd() : nullptr; }
 
@@ -68,19 +88,20 @@ bool frontendelement::LoadCommandList(CBlock* block, const char* key, FECommandL
 }
 
 void setFEElementConstructor(std::int32_t type, FEElementConstructor constructor) {
-  if (type >= 0 && type < ET_NUMTYPES) s_constructors[type] = constructor;
+  if (type >= 0 && type < ET_NUMTYPES) s_kinds.table[type] = constructor;
 }
 
 FEElementConstructor getFEElementConstructor(std::int32_t type) {
-  return type >= 0 && type < ET_NUMTYPES ? s_constructors[type] : nullptr;
+  return type >= 0 && type < ET_NUMTYPES ? s_kinds.table[type] : nullptr;
 }
 
 void resetFEElementConstructors() {
-  for (auto& c : s_constructors) c = nullptr;
+  builtKinds(s_kinds.table);
+  setFEEnabledTargetFinder(buttonTarget);
 }
 
 namespace {
-FEEnabledTargetFinder s_enabledTargetFinder = nullptr;
+FEEnabledTargetFinder s_enabledTargetFinder = buttonTarget;
 }
 
 void setFEEnabledTargetFinder(FEEnabledTargetFinder finder) { s_enabledTargetFinder = finder; }

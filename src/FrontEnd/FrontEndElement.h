@@ -18,6 +18,7 @@
 class CBlock;
 class CFEScreen;
 class CFrontEnd;
+class frontendelement_button;
 
 class frontendelement {
  public:
@@ -54,6 +55,8 @@ class frontendelement {
   // Parses a joined list, resolving names against the loaded script; listName is for the
   // reports. A new array of *count commands (null when there are none).
   FECommand* ParseCommandList(const char* text, const char* listName, std::int32_t* count);
+  // The element as its kind, after checking its type (reported and null otherwise).
+  frontendelement_button* AsButton();
   // Collects and parses the list of one key into list (pass 1); false when the key is absent.
   bool LoadCommandList(CBlock* block, const char* key, FECommandList* list);
 
@@ -80,11 +83,12 @@ class FEScreenIndirection {
 };
 
 // The element kinds are built one by one; until a kind registers its constructor, a script
-// element of that type is reported and left out. Tests register recording kinds.
+// element of that type is reported and left out. The built kinds are registered from the
+// start; tests register recording kinds in their place.
 using FEElementConstructor = frontendelement* (*)(std::int32_t type);
 void setFEElementConstructor(std::int32_t type, FEElementConstructor constructor);
 FEElementConstructor getFEElementConstructor(std::int32_t type);
-// No kind registered (test fixtures).
+// Back to the built kinds and the button's target walk (test fixtures).
 void resetFEElementConstructors();
 
 // The button kind's walk past disabled buttons (FindEnabledTarget): the destination of a

@@ -78,7 +78,6 @@ class FrontEndTest : public ::testing::Test {
     D3DCore.ScreenHeight = savedHeight;
     ManualFrameClock::uninstall();
     resetFEElementConstructors();
-    setFEEnabledTargetFinder(nullptr);
   }
 
   void writeFixtures() {

@@ -96,6 +96,30 @@ def parse_script():
                       folder="probe")
 
 
+def buttons_script():
+    """Buttons that walk past disabled ones, a cycle of disabled buttons, samples by list."""
+    nav = screen("Nav", "b1", [
+        element("b1", "button", ("Left", "Goto(b2)"), ("Right", "Goto(b4)"), ("Up", "Inc(counter)"),
+                ("Press", "Inc(counter)"), ("Message", "true")),
+        element("b2", "button", ("default", "disabled"), ("Left", "Goto(b3)"), ("Select", "Inc(counter)")),
+        element("b3", "button", ("Left", "Goto(b1)")),
+        element("b4", "button", ("default", "DISABLED"), ("Right", "Goto(b5)")),
+        element("b5", "button", ("default", "disabled"), ("Right", "Switch(b4)")),
+        element("b6", "button", ("Down", "Goto(b2)"), ("LeftT", "Inc(counter)")),
+        element("b7", "button", ("default", "maybe")),
+        element("b8", "button", ("upsample", "click")),
+        element("counter", "text"),
+        element("clonesrc", "text"),
+        element("sysbackbutton", "button", ("Press", "GotoScreen(Plain)")),
+    ])
+    plain = screen("Plain", "p1", [element("p1", "button"), element("sysbackbutton", "button")])
+    return main_block("Nav", [nav, plain],
+                      [("Sample1", "click data\\click.wav"), ("Sample2", "back data\\back.wav"),
+                       ("Sample3", "err data\\err.wav"), ("leftsample", "click"), ("rightsample", "click"),
+                       ("upsample", "click"), ("downsample", "click"), ("presssample", "click"),
+                       ("backsample", "back"), ("errorsample", "err")], folder="probe")
+
+
 def probe_script(command_list):
     """One screen of every kind the parser checks against, and a probe holding the list."""
     return main_block("Main", [screen("Main", "a", [
@@ -185,6 +209,7 @@ def files():
     out["data/frontend/menu/wide.fe"] = main_block("S", [screen("S", "e", [element("e", "button")])],
                                                    [("outputspacex", "1280"), ("outputspacey", "960")])
     out["data/frontend/probe/parse.fe"] = parse_script()
+    out["data/frontend/probe/buttons.fe"] = buttons_script()
     for name, text in BROKEN.items():
         out["data/frontend/broken/%s.fe" % name] = text
     for i, command_list in enumerate(PROBES):
