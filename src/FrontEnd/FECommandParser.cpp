@@ -115,14 +115,24 @@ float readNumber(const char* text) {
   return end == text ? 0.0f : static_cast<float>(v);
 }
 
+struct SeparatorTable {
+  bool is[256] = {};
+  SeparatorTable() {
+    for (const char* s = SEPARATORS; *s; ++s) is[static_cast<unsigned char>(*s)] = true;
+  }
+};
+const SeparatorTable SEPARATOR;
+
+bool separates(char c) { return SEPARATOR.is[static_cast<unsigned char>(c)]; }
+
 // Splits at the separators, keeping every token (over-long ones too, for the report).
 std::vector<std::string> tokens(const char* text) {
   std::vector<std::string> out;
   const char* p = text;
   while (*p) {
-    while (*p && std::strchr(SEPARATORS, *p)) ++p;
+    while (*p && separates(*p)) ++p;
     const char* start = p;
-    while (*p && !std::strchr(SEPARATORS, *p)) ++p;
+    while (*p && !separates(*p)) ++p;
     if (p > start) out.emplace_back(start, p);
   }
   return out;

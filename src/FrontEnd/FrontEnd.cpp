@@ -8,6 +8,7 @@
 #include "utility/Log.h"
 #include "utility/blockFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,9 +142,17 @@ void CFrontEnd::SetLanguage(const char* name) {
 }
 
 void CFrontEnd::PushLoadPath(const char* name) {
-  const std::size_t used = std::strlen(LoadPath);
   // Reports only: a path that would not fit keeps what fits.
-  std::snprintf(LoadPath + used, sizeof LoadPath - used, used ? "->%s" : "%s", name);
+  std::size_t used = std::strlen(LoadPath);
+  const auto append = [this, &used](const char* text) {
+    const std::size_t room = sizeof LoadPath - 1 - used;
+    const std::size_t n = std::min(std::strlen(text), room);
+    std::memcpy(LoadPath + used, text, n);
+    used += n;
+    LoadPath[used] = 0;
+  };
+  if (used) append("->");
+  append(name);
 }
 
 void CFrontEnd::PopLoadPath() {

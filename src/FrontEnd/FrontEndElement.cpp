@@ -5,7 +5,7 @@
 #include "FrontEnd/FrontEnd.h"
 #include "utility/blockFile.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -50,13 +50,13 @@ bool frontendelement::CollectCommandLines(CBlock* block, const char* key, std::s
   out[0] = 0;
   std::size_t used = 0;
   bool found = false;
-  char name[64];
+  // The key, then the key with 1 .. 9 appended (names compare by 32 characters at most).
+  char name[MAX_PARAMETER_NAME_LENGTH + 2] = {};
+  const std::size_t keyLength = std::min(std::strlen(key), MAX_PARAMETER_NAME_LENGTH);
+  std::memcpy(name, key, keyLength);
   char value[MAX_PARAMETER_VALUE_LENGTH + 1];
   for (int i = 0; i < 10; ++i) {
-    if (i == 0)
-      std::snprintf(name, sizeof name, "%s", key);
-    else
-      std::snprintf(name, sizeof name, "%s%d", key, i);
+    name[keyLength] = i == 0 ? '\0' : static_cast<char>('0' + i);
     if (!block->parseString(name, value, sizeof value)) continue;
     found = true;
     const std::size_t length = std::strlen(value);
