@@ -1,5 +1,6 @@
 #include "FrontEnd/FEFont.h"
 
+#include "FrontEnd/FEMessages.h"
 #include "FrontEnd/FEReport.h"
 #include "FrontEnd/FrontEnd.h"
 #include "platform/crt/Crt.h"
@@ -67,7 +68,7 @@ void measure(const Char* line, GlyphOf glyph, float scale, float hgap, std::int3
     if (line[i] == ' ') ++*spaces;
   }
   sum += static_cast<float>(glyph(line[n - 1]).Width) * scale;
-  *width = static_cast<std::int32_t>(sum + 0.5f);
+  *width = feTruncate(sum + 0.5f);  // glyph files may hold any numbers
 }
 
 }  // namespace
@@ -150,8 +151,8 @@ std::int32_t CFrontEnd::LoadFont(const char* path, float textureSize) {
     FontChar g;
     g.U0 = static_cast<float>(v[2]) / size;
     g.V0 = static_cast<float>(v[3]) / size;
-    g.U1 = static_cast<float>(v[2] + v[4]) / size;
-    g.V1 = static_cast<float>(v[3] + v[5]) / size;
+    g.U1 = (static_cast<float>(v[2]) + static_cast<float>(v[4])) / size;
+    g.V1 = (static_cast<float>(v[3]) + static_cast<float>(v[5])) / size;
     g.Width = v[4];
     g.Height = v[5];
     g.Advance = v[6];

@@ -1,5 +1,6 @@
 #include "FrontEnd/FEWordWrap.h"
 
+#include "FrontEnd/FEMessages.h"
 #include "FrontEnd/FEReport.h"
 
 #include <string>
@@ -34,7 +35,7 @@ class Wrapper {
   Wrapper(std::int32_t width, const FontInfo& font, float scale, float hgap)
       : width_(width), font_(font), scale_(scale), hgap_(hgap) {
     last_ = &T::glyph(font, ' ');
-    space_ = static_cast<std::int32_t>(static_cast<float>(last_->Advance) * scale + hgap);
+    space_ = feTruncate(static_cast<float>(last_->Advance) * scale + hgap);
   }
 
   Text run(const Char* source) {
@@ -73,21 +74,22 @@ class Wrapper {
     std::int32_t w = 0;
     for (Char c : word) {
       last_ = &T::glyph(font_, c);
-      w = static_cast<std::int32_t>(static_cast<float>(last_->Advance) * scale_ + static_cast<float>(w) + hgap_);
+      w = feTruncate(static_cast<float>(last_->Advance) * scale_ + static_cast<float>(w) + hgap_);
     }
-    const std::int32_t tail =
-        static_cast<std::int32_t>(static_cast<float>(last_->Advance - last_->Width) * scale_ + hgap_);
+    const std::int32_t tail = feTruncate((static_cast<float>(last_->Advance) - static_cast<float>(last_->Width)) * scale_ + hgap_);
     if (line_.empty()) {
       if (w > width_) T::tooLong(word);
       line_ = word;
       lineWidth_ = w;
       return;
     }
-    const bool fits = (w - tail) + space_ + lineWidth_ <= width_ && line_.size() + 1 + word.size() <= FE_WRAP_LINE;
+    // In 64 bits: glyph files may hold any numbers.
+    const bool fits = static_cast<std::int64_t>(w) - tail + space_ + lineWidth_ <= width_ &&
+                      line_.size() + 1 + word.size() <= FE_WRAP_LINE;
     if (!followsBreak && !ownLine && fits) {
       line_ += Char(' ');
       line_ += word;
-      lineWidth_ += w + space_;
+      lineWidth_ = feTruncate(static_cast<float>(static_cast<std::int64_t>(lineWidth_) + w + space_));
       return;
     }
     finishLine();
