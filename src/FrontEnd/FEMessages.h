@@ -31,7 +31,7 @@ enum FEMessageCode : std::int32_t {
   FE_SAMPLE = 21,
   FE_STOPSAMPLE = 22,
   FE_DISABLE = 23,
-  // 24 has no command.
+  FE_WIDESCREEN = 24,  // the wide-screen mode changed (value 0 or 1); no command sends it
   FE_GOTO = 25,
   FE_SWITCH = 26,
   FE_GOTOSCREEN = 27,

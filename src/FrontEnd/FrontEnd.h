@@ -142,6 +142,14 @@ class CFrontEnd {
   void ImportSettings(CBlock* block);
   void SetLanguage(const char* name);
 
+  // ---- wide-screen mode and the draw callback (FrontEndView.cpp) ----
+  // A change reaches every element that accepts FE_WIDESCREEN, with the flag as 0 or 1.
+  void SetWideScreen(bool wide);
+  using DrawCallback = void (*)(void* context, std::int32_t screen, std::int32_t element, void* value);
+  void SetDrawCallback(void* context, DrawCallback function);
+  // Called by elements whose Callback flag is set, while they draw; nothing when none is set.
+  void CallDrawCallback(std::int32_t screen, std::int32_t element, void* value);
+
   // ---- view (FrontEndView.cpp) ----
   void MapPoint(float x, float y, float out[3], bool relative) const;
   float ScaleX(float x) const { return x * ScaleXFactor; }
@@ -244,6 +252,8 @@ class CFrontEnd {
   std::vector<FEAnimEntry> Anim;
   std::vector<FERSMEntry> RSMList;
   bool NoSkip = false, NeverSkip = false, AllowSkip = false, BackEnable = true;
+  DrawCallback DrawFunction = nullptr;
+  void* DrawContext = nullptr;
 
  private:
   void ReadMainBlock(CBlock* main);

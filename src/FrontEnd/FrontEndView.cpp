@@ -49,3 +49,24 @@ void CFrontEnd::SetupView() {
                            ViewSetup.Height, ViewSetup.ViewWidth, ViewSetup.ViewHeight, ViewSetup.Near, ViewSetup.Far,
                            ViewSetup.Orthographic);
 }
+
+void CFrontEnd::SetWideScreen(bool wide) {
+  if (wide == WideScreen) return;
+  WideScreen = wide;
+  for (std::int32_t s = 0; s < NumScreens; ++s) {
+    CFEScreen& screen = Screen[static_cast<std::size_t>(s)];
+    for (std::int32_t e = 0; e < screen.GetNumElements(); ++e) {
+      frontendelement* element = screen.GetElement(e);
+      if (element && element->Supported(FE_WIDESCREEN)) element->Message(FE_WIDESCREEN, -1, -1, wide ? 1.0f : 0.0f, 0);
+    }
+  }
+}
+
+void CFrontEnd::SetDrawCallback(void* context, DrawCallback function) {
+  DrawContext = context;
+  DrawFunction = function;
+}
+
+void CFrontEnd::CallDrawCallback(std::int32_t screen, std::int32_t element, void* value) {
+  if (DrawFunction) DrawFunction(DrawContext, screen, element, value);
+}

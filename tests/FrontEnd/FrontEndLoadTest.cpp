@@ -264,3 +264,43 @@ TEST_F(FrontEndTest, SettingsExportIntoGameconfigAndImportFlushesTheQueue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrontEndTest, WideScreenChangesReachTheElementsThatAskAndTheDrawCallbackIsCalled) {
+  ASSERT_TRUE(load(MENU));
+  messageLog().clear();
+  fe.SetWideScreen(false);  // no change: no message
+  EXPECT_TRUE(messageLog().empty());
+  fe.SetWideScreen(true);
+  EXPECT_EQ(messageLog(), std::vector<std::string>{"strip:24:-1:-1:1"});
+  fe.SetWideScreen(true);
+  fe.SetWideScreen(false);
+  EXPECT_EQ(messageLog().back(), "strip:24:-1:-1:0");
+  EXPECT_EQ(messageLog().size(), 2u);
+
+  fe.CallDrawCallback(0, 1, nullptr);  // none set: nothing
+  struct Seen {
+    std::int32_t screen = -1, element = -1;
+    void* value = nullptr;
+  } seen;
+  int marker = 0;
+  fe.SetDrawCallback(&seen, [](void* context, std::int32_t screen, std::int32_t element, void* value) {
+    auto* s = static_cast<Seen*>(context);
+    s->screen = screen;
+    s->element = element;
+    s->value = value;
+  });
+  fe.CallDrawCallback(2, 3, &marker);
+  EXPECT_EQ(seen.screen, 2);
+  EXPECT_EQ(seen.element, 3);
+  EXPECT_EQ(seen.value, &marker);
+  // Both persist across loads of the same engine.
+  fe.Unload();
+  ASSERT_TRUE(load(MENU));
+  EXPECT_FALSE(fe.WideScreen);
+  fe.CallDrawCallback(1, 1, nullptr);
+  EXPECT_EQ(seen.screen, 1);
+}
+
+}  // namespace

@@ -52,6 +52,7 @@ class RecordingElement : public frontendelement, public FEScreenIndirection {
   bool Supported(std::int32_t code) override {
     if (type_ == ET_BUTTON) return code <= FE_DOWN || code == FE_CLONE;
     if (type_ == ET_IMAGE) return false;
+    if (type_ == ET_MULTIIMAGE && code == FE_WIDESCREEN) return true;  // as the multi-image kind
     return code >= FE_INCREMENT && code <= FE_DISABLE;
   }
   std::int32_t ScreenForCurrentState() const override { return state < 0 ? -1 : indirectScreen; }

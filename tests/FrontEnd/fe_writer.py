@@ -64,6 +64,7 @@ def menu():
         element("roll", "image"),
         element("route", "indirector", ("screenid0", "Options")),
         element("go", "button", ("press", "GotoScreenIndirect(route)")),
+        element("strip", "multiimage"),
     ])
     return main_block("Title", [title, options, credits],
                       [("Sample1", "click, data\\sounds\\click.wav"), ("Sample2", "STREAM theme data\\audio\\theme.wav"),
