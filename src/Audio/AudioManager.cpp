@@ -315,6 +315,11 @@ void CAudioManager::stopCategoryEffects(std::int32_t category) {
   forgetEffectsWhere([category](const EffectRecord& e) { return e.sample->category == category; });
 }
 
+void CAudioManager::stopAllEffects() {
+  for (const EffectRecord& effect : m_effects) m_pResourceManager->stopEffect(effect.backEndId, 0);
+  m_effects.clear();
+}
+
 void CAudioManager::pauseCategoryEffects(std::int32_t category) { m_pResourceManager->pauseCategoryEffects(category); }
 void CAudioManager::resumeCategoryEffects(std::int32_t category) { m_pResourceManager->resumeCategoryEffects(category); }
 

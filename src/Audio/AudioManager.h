@@ -66,6 +66,7 @@ class CAudioManager {
   void Stop(std::int32_t effectId);  // with every effect playing into it
   void stopSampleEffects(AudioFileHandle handle);
   void stopCategoryEffects(std::int32_t category);
+  void stopAllEffects();  // every playing effect, stopped and forgotten
   void pauseCategoryEffects(std::int32_t category);
   void resumeCategoryEffects(std::int32_t category);
   void pauseStream(std::int32_t streamId);

@@ -18,6 +18,7 @@ sys.path.insert(0, HERE)
 
 import paths  # noqa: E402
 import tga  # noqa: E402
+import disclaimer  # noqa: E402
 import precache  # noqa: E402
 import vale  # noqa: E402
 import world  # noqa: E402
@@ -52,6 +53,7 @@ def collect():
     vale.add(out)
     precache.add(out)
     paths.add(out)
+    disclaimer.add(out)
     return out.files
 
 

@@ -37,6 +37,37 @@ int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR source, int sourceLength, W
   return static_cast<int>(wide.size());
 }
 
+int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* source, int sourceLength, LPSTR destination,
+                        int destinationSize, LPCSTR defaultChar, BOOL* usedDefaultChar) {
+  if (codePage != CP_ACP || !source || sourceLength < -1 || destinationSize < 0 || (destinationSize > 0 && !destination)) {
+    SetLastError(ERROR_INVALID_PARAMETER_CODE);
+    return 0;
+  }
+  std::size_t n = 0;
+  if (sourceLength == -1) {
+    while (source[n]) ++n;
+    ++n;
+  } else {
+    n = static_cast<std::size_t>(sourceLength);
+  }
+  if (usedDefaultChar) *usedDefaultChar = FALSE;
+  if (destinationSize == 0) return static_cast<int>(n);
+  if (n > static_cast<std::size_t>(destinationSize)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER_CODE);
+    return 0;
+  }
+  const char fallback = defaultChar ? defaultChar[0] : '?';
+  for (std::size_t i = 0; i < n; ++i) {
+    if (source[i] <= 0xFF) {
+      destination[i] = static_cast<char>(source[i]);
+    } else {
+      destination[i] = fallback;
+      if (usedDefaultChar) *usedDefaultChar = TRUE;
+    }
+  }
+  return static_cast<int>(n);
+}
+
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {
   std::vector<char> path(4096);
   if (!getcwd(path.data(), path.size())) return 0;

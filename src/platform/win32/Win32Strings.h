@@ -11,6 +11,12 @@ constexpr UINT CP_ACP = 0;
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength, WCHAR* destination,
                         int destinationSize);
 
+// The reverse through CP_ACP (Latin-1): units up to 255 become the byte of the same value,
+// others the default character ('?' unless one is given), which sets *usedDefaultChar. The
+// lengths behave as in MultiByteToWideChar.
+int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* source, int sourceLength, LPSTR destination,
+                        int destinationSize, LPCSTR defaultChar, BOOL* usedDefaultChar);
+
 // The process's current directory; when it does not fit (with its terminator) the size
 // needed is returned and nothing is written.
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
