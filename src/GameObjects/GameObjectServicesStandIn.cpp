@@ -324,21 +324,3 @@ bool buildCollisionHierarchy(CModelInst* instance, CCollisionObject** out, Vecto
   *out = new CCollisionHierarchy(leaves, ids, 1);
   return true;
 }
-
-// ---------------------------------------------------------------------------
-// Effect objects.
-
-bool CParticleSystemEffect::s_failStarts = false;
-
-bool CParticleSystemEffect::start(const Vector3& position, const Matrix3x3&, bool) {
-  ++starts;
-  if (failStart || s_failStarts) return false;
-  startedAt = position;
-  live = true;
-  return true;
-}
-
-void CParticleSystemEffect::stop() {
-  ++stops;
-  live = false;
-}

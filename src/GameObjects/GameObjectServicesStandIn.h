@@ -1,10 +1,11 @@
 #pragma once
 // ===========================================================================================
-// STAND-IN for the concrete resource managers and collision shapes of the game-object
-// subsystem that are built later. It holds the least the object manager, its tests and the
-// interaction solver need:
+// STAND-IN for the script-object manager and the collision hierarchy of the game-object
+// subsystem, which are built later. It holds the least the object manager, its tests and
+// the interaction solver need:
 //   - CStandInResourceManager: a manager of one id with a fixed slot table and a list of
-//     definitions, each made by a factory; the named managers below are it with their ids;
+//     definitions, each made by a factory; the script-object manager below is it with its id
+//     (the script-object issue replaces both);
 //   - for the tree clumps: a collision hierarchy over other shapes, a model instance's
 //     collision hierarchy from a per-model "has collision data" switch, and a hierarchy over
 //     acquired shapes that takes them over (the collision hierarchy's issue replaces these).
@@ -79,14 +80,11 @@ class CStandInResourceManager : public CResourceManager {
   std::uint32_t m_updates = 0;
 };
 
-// The managers by name; the collision and effect managers treat index 0xFFFFFF as no object.
-template <std::uint32_t ManagerId, bool NoneIndexIsEmpty>
-class CNamedStandInManager : public CStandInResourceManager {
+// The script-object manager by name.
+class CScriptObjectResourceManager : public CStandInResourceManager {
  public:
-  CNamedStandInManager() : CStandInResourceManager(ManagerId, 64, NoneIndexIsEmpty) {}
+  CScriptObjectResourceManager() : CStandInResourceManager(0x84000000, 64, false) {}
 };
-class CEffectObjectResourceManager : public CNamedStandInManager<0x05000000, true> {};
-class CScriptObjectResourceManager : public CNamedStandInManager<0x84000000, false> {};
 
 // ---------------------------------------------------------------------------
 // Collision shapes.
@@ -163,34 +161,3 @@ void reset();
 // The level-of-detail-1 flag of the last buildCollisionHierarchy call.
 bool lastBuildHadLod1();
 }  // namespace collision_standin
-
-// ---------------------------------------------------------------------------
-// Effect objects (manager 0x05). Added for the scenery clumps: a particle-system effect
-// object whose start makes its live effect; the stand-in makes none and keeps only a
-// live flag that stop clears and tests clear with runOut (the effect ran its course).
-
-class CParticleSystemEffect : public CInertGameObject {
- public:
-  explicit CParticleSystemEffect(std::uint32_t typeId = 0x05000000) : CInertGameObject(typeId) {}
-  const char* getTypeName() const override { return "ParticleSystemEffect"; }
-
-  // Creates the live effect at the place; false when the effect manager cannot (failStart).
-  bool start(const Vector3& position, const Matrix3x3& orientation, bool flag);
-  // Ends the live effect (the game object's own stop stays reachable).
-  using CInertGameObject::stop;
-  void stop();
-  // The live effect stops respawning and runs out.
-  void reset() { ++resets; }
-  // Non-null while a live effect exists.
-  const void* getLiveEffect() const { return live ? this : nullptr; }
-
-  void runOut() { live = false; }
-  static CResource* factory(std::uint32_t typeId) { return new CParticleSystemEffect(typeId); }
-
-  bool live = false;
-  bool failStart = false;
-  std::uint32_t starts = 0, stops = 0, resets = 0;
-  Vector3 startedAt{0.0f, 0.0f, 0.0f};
-  // Every effect object made by factory fails its start while this is set (tests).
-  static bool s_failStarts;
-};
