@@ -82,7 +82,7 @@ void CEffectObjectResourceManager::destroyEffectManager() {
 
 TObjectDefinition* CEffectObjectResourceManager::findRow(const char* name) {
   for (std::uint32_t i = 0; i < m_numEffectDefinitions; ++i)
-    if (m_pEffectDefinitions[i].nameMatches(name)) return &m_pEffectDefinitions[i];
+    if (strncasecmp(m_pEffectDefinitions[i].name, name, OBJECT_DEFINITION_NAME_SIZE) == 0) return &m_pEffectDefinitions[i];
   return nullptr;
 }
 
