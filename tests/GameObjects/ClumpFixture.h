@@ -59,10 +59,7 @@ class ClumpTest : public MatCoreTest {
     resetWorldMgr();
     weapon_standin::reset();
     objects = new CGameObjectManager;
-    ResetEffectTypes();
-    SetEffectType("PARTICLESYSTEM", LoadStubData, CreateStubEffect);
-    writeEffectDefinitions();
-    effects = new CEffectObjectResourceManager;
+    effects = makeEffectObjects();
     ASSERT_TRUE(objects->registerResourceManager(effects));
     objects->initialiseResourceManagers();
     backEnd = RecordingBackEnd::install(audio);
@@ -84,6 +81,14 @@ class ClumpTest : public MatCoreTest {
     resetModelClassManager();
     ResetSceneState();
     MatCoreTest::TearDown();
+  }
+
+  // The effect-object manager of the level, made while the object manager has no other.
+  virtual CEffectObjectResourceManager* makeEffectObjects() {
+    ResetEffectTypes();
+    SetEffectType("PARTICLESYSTEM", LoadStubData, CreateStubEffect);
+    writeEffectDefinitions();
+    return new CEffectObjectResourceManager;
   }
 
   // The precache list of the data folder and its definition file: row 0 is a spare, so that

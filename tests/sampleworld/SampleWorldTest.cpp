@@ -26,7 +26,10 @@
 #include "GameObjects/CollisionDebugView.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/GameClump.h"
+#include "GameObjects/EffectObjectResourceManager.h"
+#include "GameObjects/GameEffect.h"
 #include "GameObjects/ModelObjectResourceManager.h"
+#include "GameObjects/SampleObjectResourceManager.h"
 #include "LandMeshes.h"
 #include "LandOracle.h"
 #include "R3Adudez/LightManager.h"
@@ -152,6 +155,33 @@ class SampleWorldTest : public ClumpTest, public ::testing::WithParamInterface<c
     const std::string file = std::string(L.levelPath) + "level" + L.missionExt + ".scr";
     EXPECT_TRUE(levelIni.load(file.c_str())) << file;
     return L;
+  }
+
+  // The game's own effect types and the precache lists of the sample world's level, world
+  // and data folders (the folders gamevars.ini names).
+  CEffectObjectResourceManager* makeEffectObjects() override {
+    ResetEffectTypes();
+    ResetParticleKinds();
+    getProjData()->setCurrentLevelPath("data\\sampleworld\\vale\\");
+    std::snprintf(getProjData()->currentworldpath, sizeof getProjData()->currentworldpath, "data\\sampleworld\\");
+    return new CEffectObjectResourceManager;
+  }
+
+  CParticleSystemEffect* effectObject(const char* name) {
+    std::uint32_t handle = 0;
+    CResource* resource = nullptr;
+    if (!objects->instantiateByName(CEffectObjectResourceManager::MANAGER_ID, name, &handle) ||
+        !objects->acquireResource(handle, &resource))
+      return nullptr;
+    return static_cast<CParticleSystemEffect*>(resource);
+  }
+
+  static std::int32_t aliveParticles(CParticleSystemEffect* effect) {
+    auto* system = static_cast<ParticleSystem*>(effect->getLiveEffect());
+    Particles* kind = system ? system->GetParticles() : nullptr;
+    std::int32_t alive = 0;
+    for (std::int32_t i = 0; kind && i < kind->GetCount(); ++i) alive += kind->states[i] == ParticleState::ALIVE;
+    return alive;
   }
 
   bool egl = false, started = false;
@@ -413,33 +443,64 @@ TEST_P(SampleWorldTest, CollisionManagerStartsFromTheLevelsLimitsAndDebugFiles) 
 }
 
 TEST_P(SampleWorldTest, SmokeRisesFromItsParticleSystem) {
-  ResetEffectTypes();
-  ResetParticleKinds();
   SetProjection(10.0f, 100000.0f, 16.0f, 12.0f);
   SetCameraPositionOrientation(Vector3(0, 0, 0), Matrix3x3());
   CGameLogic* logic = getProjData()->getGameLogic();
   logic->currentPlayer = 0;
   logic->players[0].viewOrientation.position = Vector3(0, 0, 0);
   getProjData()->setTime(1000);
-  auto effects = std::make_unique<CEffectManager>();
-  ASSERT_TRUE(effects->OpenDefinitions("data\\particles\\smoke.ps_"));
-  ASSERT_TRUE(effects->PrecacheEffect("smoke"));
-  const Vector3 at(500.0f, 0.0f, 0.0f);
-  Matrix3x3 turn;
-  auto* smoke = static_cast<ParticleSystem*>(effects->CreateEffect("smoke", &at, &turn, nullptr, nullptr, 0));
+  CParticleSystemEffect* smoke = effectObject("smoke");
   ASSERT_NE(smoke, nullptr);
+  ASSERT_TRUE(smoke->start(Vector3(500.0f, 0.0f, 0.0f), getProjData()->m3Ident, nullptr));
   for (int i = 0; i < 30; ++i) {
     getProjData()->setTime(1000 + 33 * (i + 1));
-    effects->Update();
+    effects->update(objects);
   }
-  Particles* kind = smoke->GetParticles();
-  ASSERT_NE(kind, nullptr);
-  int alive = 0;
-  for (std::int32_t i = 0; i < kind->GetCount(); ++i) alive += kind->states[i] == ParticleState::ALIVE;
-  EXPECT_GT(alive, 0);
-  effects.reset();
-  ResetEffectTypes();
-  ResetParticleKinds();
+  EXPECT_GT(aliveParticles(smoke), 0);
+}
+
+TEST_P(SampleWorldTest, EffectListsAndTheBulletLoadThroughTheirManagers) {
+  // The level's list, the world's, then data's, each definition from the file it names.
+  const char* rows[] = {"chimney", "mist", "smoke", "sparks"};
+  ASSERT_EQ(effects->getNumRows(), std::size(rows));
+  for (std::uint32_t i = 0; i < std::size(rows); ++i) {
+    TObjectDefinition row;
+    effects->getDefinition(&row, i + 1);
+    EXPECT_STREQ(row.name, rows[i]);
+    EXPECT_EQ(row.typeId, CEffectObjectResourceManager::MANAGER_ID | i);
+  }
+  for (const char* list : {"data/sampleworld/vale/particles/particlesystem_precache.psp",
+                           "data/sampleworld/particles/particlesystem_precache.psp",
+                           "data/particles/particlesystem_precache.psp"})
+    EXPECT_NO_THROW(manifest.at(list)) << list;
+  getProjData()->setTime(1000);
+  for (const char* name : rows) {
+    SCOPED_TRACE(name);
+    CParticleSystemEffect* effect = effectObject(name);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_TRUE(effect->start(Vector3(300.0f, 0.0f, 0.0f), getProjData()->m3Ident, nullptr));
+  }
+  for (int i = 0; i < 10; ++i) {
+    getProjData()->setTime(1000 + 33 * (i + 1));
+    effects->update(objects);
+  }
+  EXPECT_EQ(pTheEffectManager->GetLiveEffectCount(), std::size(rows));
+
+  // The factory looks the bullet model up through the model-object manager.
+  auto* models = new CModelObjectResourceManager;
+  ASSERT_TRUE(objects->registerResourceManager(models));
+  ASSERT_TRUE(objects->registerResourceManager(new CSampleObjectResourceManager));
+  bulletModelTypeId = 0;
+  objects->initialiseResourceManagers();
+  ASSERT_NE(bulletModelTypeId, 0u);
+  CModel* bullet = models->getModel(bulletModelTypeId);
+  ASSERT_NE(bullet, nullptr);
+  const Manifest::Entry& file = manifest.at("data/models/dressing/bullet/bullet.rsm");
+  EXPECT_EQ(file.elements, 1u);
+  EXPECT_GT(bullet->radius, 1.0f);
+  std::uint32_t handle = 0;
+  EXPECT_TRUE(objects->instantiateByTypeId(CModelObjectResourceManager::MANAGER_ID, bulletModelTypeId, &handle));
+  EXPECT_TRUE(objects->releaseResource(handle));
 }
 
 TEST_P(SampleWorldTest, LightmapsShadowsAndVolumeFogLoad) {
