@@ -697,6 +697,59 @@ TEST_P(SampleWorldViewTest, PictureShowsSkyOverGroundAndTheModelsWhereTheyStand)
   ResetParticleKinds();
 }
 
+// Effects drawn the way the object manager draws them: through the effect objects' manager,
+// which renders the effect manager and writes its count of effect objects at (10, 200).
+TEST_P(SampleWorldViewTest, EffectObjectsDrawTheirEffectsAndTheirCount) {
+  CGameLogic* logic = getProjData()->getGameLogic();
+  logic->currentPlayer = 0;
+  logic->players[0].viewOrientation.position = Vector3(0.0f, 0.0f, 0.0f);
+  SetProjection(20.0f, 1000000.0f, 32.0f, 24.0f);
+  SetCameraPositionOrientation(Vector3(0.0f, 0.0f, 0.0f), Matrix3x3());  // along +x
+  getProjData()->setTime(1000);
+  CParticleSystemEffect* smoke = effectObject("smoke");
+  ASSERT_NE(smoke, nullptr);
+  ASSERT_TRUE(smoke->start(Vector3(500.0f, 0.0f, -100.0f), getProjData()->m3Ident, nullptr));
+  for (int i = 0; i < 30; ++i) {
+    getProjData()->setTime(1000 + 33 * (i + 1));
+    effects->update(objects);
+  }
+  ASSERT_GT(aliveParticles(smoke), 0);
+  ASSERT_TRUE(createScreenshotSurface());
+  const auto loadingScreen = D3DCore.Loading.LoadingScreenOn;
+  D3DCore.Loading.LoadingScreenOn = 0;
+  D3DCore.SetTextMode(0);
+  // A frame with the effects hidden, then one with them.
+  for (bool hidden : {true, false}) {
+    getProjData()->hideEffects = hidden;
+    D3DCore.BeginScene(true, false);
+    effects->render(objects, 1.0f);
+    D3DCore.EndScene(true);
+    D3DCore.Present(false);
+    ASSERT_EQ(takeScreenshot(), D3D_OK);
+  }
+  getProjData()->hideEffects = false;
+  D3DCore.SetTextMode(2);
+  D3DCore.Loading.LoadingScreenOn = loadingScreen;
+  releaseScreenshotSurface();
+  const Picture bare = readScreenshot(dir.path() + "/Quarnel_00000.tga").topLeft(640, 480);
+  const Picture drawn = readScreenshot(dir.path() + "/Quarnel_00001.tga").topLeft(640, 480);
+  ASSERT_EQ(drawn.rgb.size(), 640u * 480u);
+  ASSERT_EQ(bare.rgb.size(), 640u * 480u);
+  auto changedIn = [&](int x0, int y0, int x1, int y1) {
+    std::uint32_t n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += drawn.at(x, y) != bare.at(x, y);
+    return n;
+  };
+  // The plume below the middle of the view, and "Num effects = 1" in the 8-pixel font.
+  Vector3 base;
+  ASSERT_TRUE(WorldToScreen(Vector3(500.0f, 0.0f, -100.0f), &base));
+  const int bx = static_cast<int>(base.x), by = static_cast<int>(base.y);
+  EXPECT_GT(changedIn(std::max(0, bx - 60), std::max(0, by - 200), std::min(640, bx + 60), std::min(480, by + 20)), 200u);
+  EXPECT_GT(changedIn(10, 200, 10 + 15 * 8, 208), 20u);
+  EXPECT_EQ(changedIn(0, 0, 640, 150), 0u);  // nothing far above the plume and the text
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldTest, ::testing::Values("headless", "egl"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldViewTest, ::testing::Values("egl"),
