@@ -3,6 +3,13 @@
 // and the freeze and hide switches.
 #include "EffectObjectsFixture.h"
 
+#include "Fenwold/CameraManagerStandIn.h"
+#include "GameObjects/BlockFileResourceManager.h"
+#include "GameObjects/CollisionObjectResourceManager.h"
+#include "GameObjects/ModelObjectResourceManager.h"
+#include "GameObjects/PhysicsObjectResourceManager.h"
+#include "GameObjects/SampleObjectResourceManager.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -323,4 +330,43 @@ TEST_F(EffectObjectsTest, FreezeStopsUpdatesAndHideStopsDrawing) {
   EXPECT_EQ(effects->getLastStepFraction(), 0.0f);
   effects->render(objects, 0.75f);
   EXPECT_EQ(stub->lastRenderArgument, 0.75f);
+}
+
+// The level's managers as LoadLevel registers them (the ones not built yet as stand-ins of
+// their ids): each initialised once, the factory's cached ids found, an object of every
+// built manager made and given back, and the whole set deleted cleanly.
+TEST_F(EffectObjectsTest, TheLevelsManagersInLoadLevelOrder) {
+  objects = new CGameObjectManager;
+  auto* factory = new CSampleObjectResourceManager;
+  auto* physics = new CPhysicsObjectResourceManager;
+  auto* models = new CModelObjectResourceManager;
+  effects = new CEffectObjectResourceManager;
+  auto* blocks = new CBlockFileResourceManager;
+  CResourceManager* inOrder[] = {factory,
+                                 physics,
+                                 new CCollisionObjectResourceManager,
+                                 new CStandInResourceManager(0x02000000, 4, false),  // animals
+                                 new CStandInResourceManager(0x03000000, 4, false),  // herds
+                                 models,
+                                 new CStandInResourceManager(0x04000000, 4, false),  // components
+                                 new CCameraManager,
+                                 effects,
+                                 new CScriptObjectResourceManager,
+                                 blocks};
+  for (CResourceManager* m : inOrder) ASSERT_TRUE(objects->registerResourceManager(m));
+  collisionFiniteRayTypeId = physicsNoneTypeId = 0;
+  objects->initialiseResourceManagers();
+  EXPECT_EQ(collisionFiniteRayTypeId, 0x81000003u);
+  EXPECT_EQ(physicsNoneTypeId, 0x82000000u);
+
+  dir.writeFile("data/weapons.txt", "Weapon\n{\n  name cannon\n}\n");
+  std::uint32_t handles[3] = {};
+  ASSERT_TRUE(objects->instantiateByTypeId(0x82000000, physicsNoneTypeId, &handles[0]));
+  ASSERT_TRUE(objects->instantiateByName(0x07000000, "data\\weapons.txt", &handles[1]));
+  handles[2] = instantiate("smoke");
+  ASSERT_NE(started("spark", kAhead), nullptr);
+  for (std::uint32_t handle : handles) EXPECT_TRUE(objects->releaseResource(handle)) << std::hex << handle;
+  EXPECT_EQ(physics->getNumLive(), 0u);
+  EXPECT_EQ(effects->getNumLive(), 1u);  // the spark goes with its manager
+  EXPECT_EQ(blocks->getNumLoaded(), 1u);
 }
