@@ -65,15 +65,16 @@ CEffectObjectResourceManager::~CEffectObjectResourceManager() {
 }
 
 void CEffectObjectResourceManager::createEffectManager() {
-  auto* effects = new (std::nothrow) CEffectManager;
-  ASSERT_TEXT(effects, "pEffectManager");
+  m_pEffectManager = new (std::nothrow) CEffectManager;  // publishes itself in pTheEffectManager
+  ASSERT_TEXT(m_pEffectManager, "pEffectManager");
   if (!getProjData()->createVBManager())
     assertFailedMsg("Failed to create vertex buffer manager for particle system", "createVBManager", __FILE__,
                     __LINE__);
 }
 
 void CEffectObjectResourceManager::destroyEffectManager() {
-  delete pTheEffectManager;  // clears pTheEffectManager
+  delete m_pEffectManager;  // clears pTheEffectManager
+  m_pEffectManager = nullptr;
   if (getProjData()->getVBManager()) getProjData()->destroyVBManager();
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class CEffectManager;
 class CGameMemoryManager;
 class CParticleSystemEffect;
 
@@ -79,6 +80,7 @@ class CEffectObjectResourceManager : public CResourceManager {
   // The row of that name (case ignored), or null.
   TObjectDefinition* findRow(const char* name);
 
+  CEffectManager* m_pEffectManager = nullptr;
   CGameMemoryManager* m_pool;
   CParticleSystemEffect** m_pEffects;
   std::uint8_t* m_pCurrentKey;
