@@ -486,6 +486,32 @@ TEST_P(SampleWorldTest, EffectListsAndTheBulletLoadThroughTheirManagers) {
   }
   EXPECT_EQ(pTheEffectManager->GetLiveEffectCount(), std::size(rows));
 
+  // As an expiring weapon element leaves its sparks: reset (no particle is born again),
+  // turned off, released. The object stays until the last spark has died.
+  CParticleSystemEffect* sparks = effectObject("sparks");
+  ASSERT_NE(sparks, nullptr);
+  ASSERT_TRUE(sparks->start(Vector3(300.0f, 0.0f, 0.0f), getProjData()->m3Ident, nullptr));
+  sparks->turnOff();
+  EXPECT_TRUE(sparks->getLiveEffect()->IsEmitterPaused());
+  sparks->turnOn();
+  EXPECT_FALSE(sparks->getLiveEffect()->IsEmitterPaused());
+  for (int i = 0; i < 5; ++i) {
+    getProjData()->setTime(getProjData()->getTime() + 33);
+    effects->update(objects);
+  }
+  std::uint32_t sparksHandle = sparks->getResourceHandle();
+  sparks->reset();
+  sparks->release();
+  CResource* resource = nullptr;
+  EXPECT_TRUE(objects->acquireResource(sparksHandle, &resource));
+  int steps = 0;
+  for (; steps < 200 && objects->acquireResource(sparksHandle, &resource); ++steps) {
+    getProjData()->setTime(getProjData()->getTime() + 33);
+    effects->update(objects);
+  }
+  EXPECT_LT(steps, 200) << "the reset sparks never ran out";
+  EXPECT_EQ(effects->getNumLive(), std::size(rows));
+
   // The factory looks the bullet model up through the model-object manager.
   auto* models = new CModelObjectResourceManager;
   ASSERT_TRUE(objects->registerResourceManager(models));
