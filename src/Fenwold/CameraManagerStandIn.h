@@ -1,12 +1,20 @@
 #pragma once
 // ===========================================================================================
 // STAND-IN camera manager of the player machine and cameras, until they exist: a resource
-// manager of id 0x06 whose cameras are plain game objects of the six camera types. The
-// real camera manager replaces this file.
+// manager of id 0x06 whose cameras are plain game objects of the six camera types (the game
+// camera with its position and orientation). Added for the game-object managers, pickups,
+// wrecks, water and weapons: the player machine's game object (AnimalVadad) with what they
+// read of it, its melee weapon, the camera rig, the rumble effects, and two transform
+// helpers. The real subsystem replaces this file.
 // ===========================================================================================
 #include "GameObjects/GameObjectServicesStandIn.h"
+#include "MatCore8/HWBaseObject.h"
+#include "utility/vectormath.h"
 
 #include <cstdint>
+#include <vector>
+
+class CBlock;
 
 constexpr std::uint32_t CAMERA_OBJECT_RESOURCE_MANAGER_ID = 0x06;
 constexpr std::uint32_t PATH_CAMERA = 1;
@@ -24,3 +32,106 @@ class CCameraManager : public CStandInResourceManager {
 
 // The one camera manager; set while it exists.
 extern CCameraManager* m_pCameraManager;
+
+// The game camera (0x06000006): its collision sphere and cylinder point at these members.
+class CGameCamera : public CInertGameObject {
+ public:
+  static constexpr std::uint32_t TYPE_ID = 0x06000006;
+  CGameCamera() : CInertGameObject(TYPE_ID) {}
+  const char* getTypeName() const override { return "GameCamera"; }
+  bool GetCurrentPosition(Vector3& out) override {
+    out = position;
+    return true;
+  }
+
+  Vector3 position{0.0f, 0.0f, 0.0f};
+  Matrix3x3 orientation;  // first row: the view direction
+};
+
+// A player record's camera rig: the eye first.
+struct CCameraRig {
+  Vector3 eye{0.0f, 0.0f, 0.0f};
+  Vector3 lookAt{1.0f, 0.0f, 0.0f};
+  // The unit vector from eye to look-at point; (1, 0, 0) when they coincide.
+  Vector3 getViewDirection() const;
+};
+
+// The player machine's game object as others read it; tests set the values.
+class AnimalVadad : public CInertGameObject {
+ public:
+  static constexpr std::uint32_t TYPE_ID = 0x02000002;
+  static constexpr std::uint32_t ANIMAL_VADAD = 0;
+  static constexpr std::uint32_t ANIMAL_EFVADAD = 1;
+
+  explicit AnimalVadad(std::uint32_t animalKind = ANIMAL_VADAD) : CInertGameObject(TYPE_ID), animalKind(animalKind) {}
+  const char* getTypeName() const override { return "AnimalVadad"; }
+  bool GetCurrentSpeed(float& out) override {
+    out = currentSpeed;
+    return true;
+  }
+  // False while it manoeuvres: homing elements lose it.
+  bool isTrackable() const { return !manoeuvring; }
+  // Both weapon lists and both secondary weapons full.
+  bool areWeaponsFull() const { return weaponsFull; }
+  // Refills the weapons by that fraction (pickups give 0.5).
+  void addWeaponAmmo(float amount) { ammoAdded.push_back(amount); }
+  std::uint32_t getPlayerNumber() const { return playerNumber; }
+  const Vector3& getMotionVector() const { return motionVector; }
+  // The energy shield is full at 1.0 or more.
+  float getShieldMeter() const { return shieldMeter; }
+  std::int32_t getMoveMode() const { return moveMode; }
+
+  std::uint32_t animalKind;
+  float currentSpeed = 0.0f;
+  std::uint32_t playerNumber = 0;
+  Vector3 motionVector{0.0f, 0.0f, 0.0f};
+  // Two values of the motion record; the water divides the speed by their product.
+  float motionRecordA = 1.0f, motionRecordB = 1.0f;
+  float shieldMeter = 0.0f;
+  std::int32_t moveMode = 0;
+  bool manoeuvring = false;
+  bool weaponsFull = false;
+  std::vector<float> ammoAdded;
+};
+
+// The player machine's melee weapon (0x01000005), built by the game-object factory in its
+// pool block once registered.
+class MeleeWeapon : public CInertGameObject {
+ public:
+  static constexpr std::uint32_t TYPE_ID = 0x01000005;
+  MeleeWeapon() : CInertGameObject(TYPE_ID) {}
+  const char* getTypeName() const override { return "MeleeWeapon"; }
+  // Gives the factory its constructor and block size.
+  static bool registerWithFactory();
+};
+
+// One side of a game pad's rumble: an envelope of pause, attack, sustain and decay.
+struct CRumbleChannel {
+  std::int32_t PauseTime = 0, AttackTime = 0, SustainTime = 0, DecayTime = 0;
+  float AttackSpeed = 0.0f, SustainSpeed = 0.0f, DecaySpeed = 0.0f;
+  std::int32_t elapsed = 0;
+};
+class CRumbleEffect {
+ public:
+  // Both channels run their envelope again from the start.
+  void stop() { left.elapsed = right.elapsed = 0; }
+  CRumbleChannel left, right;
+  std::int32_t gamePad = 0;
+};
+// Reads the LeftRumble and RightRumble blocks for game pad 0..3.
+void ReadRumbleEffect(CRumbleEffect* effect, CBlock* block, std::int32_t gamePad);
+void addActiveRumble(CRumbleEffect* effect);
+void removeActiveRumble(CRumbleEffect* effect);
+
+// yaw: the angle of (to - from) in the x-y plane from +x, in [0, 2 pi); pitch: the angle
+// between (to - from) and +z less pi/2. Both 0 when the points coincide.
+void computeYawPitchBetweenPoints(const Vector3& from, const Vector3& to, float* pitch, float* yaw);
+// out may be child or parent: rotation child x parent; position (child's scaled by the
+// parent's scale) x parent rotation + parent position; scale child x parent.
+void combineTransforms(const TCascadedNode& child, const TCascadedNode& parent, TCascadedNode* out);
+
+namespace camera_standin {
+const std::vector<CRumbleEffect*>& activeRumbles();
+// No active rumble (fixtures).
+void reset();
+}  // namespace camera_standin

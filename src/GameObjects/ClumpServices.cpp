@@ -3,7 +3,8 @@
 #include "Audio/AudioManager.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/ClumpManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "GameObjects/GameEffect.h"
+#include "global/ProjectDataStandIn.h"
 #include "utility/Assert.h"
 #include "weapons/WeaponServicesStandIn.h"
 
@@ -70,7 +71,7 @@ bool CClumpManager::spawnEffect(std::int32_t id, const Vector3& position) {
   auto* effect = dynamic_cast<CParticleSystemEffect*>(resource);
   effectRing[slot] = effect;
   effectHandles[slot] = handle;
-  if (!effect || !effect->start(position, Matrix3x3(), false)) {
+  if (!effect || !effect->start(position, getProjData()->m3Ident, nullptr)) {
     releaseSlot(slot);
     return true;
   }

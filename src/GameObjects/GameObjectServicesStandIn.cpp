@@ -123,24 +123,6 @@ std::uint32_t CStandInResourceManager::getNumLive() const {
 }
 
 // ---------------------------------------------------------------------------
-// Effect objects.
-
-bool CParticleSystemEffect::s_failStarts = false;
-
-bool CParticleSystemEffect::start(const Vector3& position, const Matrix3x3&, bool) {
-  ++starts;
-  if (failStart || s_failStarts) return false;
-  startedAt = position;
-  live = true;
-  return true;
-}
-
-void CParticleSystemEffect::stop() {
-  ++stops;
-  live = false;
-}
-
-// ---------------------------------------------------------------------------
 // Wreck game objects.
 
 bool CWreck::initialise(std::uint32_t ownerHandle, std::va_list* args) {

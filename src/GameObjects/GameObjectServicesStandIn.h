@@ -1,10 +1,11 @@
 #pragma once
 // ===========================================================================================
-// STAND-IN for the concrete resource managers of the game-object subsystem that are
-// built later. It holds the least the object manager, its tests and the
-// interaction solver need:
+// STAND-IN for what the game-object subsystem's later issues build. It holds the least the
+// object manager, its tests and the wreck manager need:
 //   - CStandInResourceManager: a manager of one id with a fixed slot table and a list of
-//     definitions, each made by a factory; the named managers below are it with their ids.
+//     definitions, each made by a factory, for kinds whose managers come later (tests use it
+//     for made-up kinds);
+//   - CWreck: the fields of the wreck game object the wreck manager writes and saves.
 // The real managers replace this file as a whole.
 // ===========================================================================================
 #include "GameManagement/ResourceManager.h"
@@ -74,45 +75,6 @@ class CStandInResourceManager : public CResourceManager {
   std::uint32_t m_initialiseOrder = 0;
   std::uint32_t m_resets = 0;
   std::uint32_t m_updates = 0;
-};
-
-// The managers by name; the collision and effect managers treat index 0xFFFFFF as no object.
-template <std::uint32_t ManagerId, bool NoneIndexIsEmpty>
-class CNamedStandInManager : public CStandInResourceManager {
- public:
-  CNamedStandInManager() : CStandInResourceManager(ManagerId, 64, NoneIndexIsEmpty) {}
-};
-class CEffectObjectResourceManager : public CNamedStandInManager<0x05000000, true> {};
-
-// ---------------------------------------------------------------------------
-// Effect objects (manager 0x05). Added for the scenery clumps: a particle-system effect
-// object whose start makes its live effect; the stand-in makes none and keeps only a
-// live flag that stop clears and tests clear with runOut (the effect ran its course).
-
-class CParticleSystemEffect : public CInertGameObject {
- public:
-  explicit CParticleSystemEffect(std::uint32_t typeId = 0x05000000) : CInertGameObject(typeId) {}
-  const char* getTypeName() const override { return "ParticleSystemEffect"; }
-
-  // Creates the live effect at the place; false when the effect manager cannot (failStart).
-  bool start(const Vector3& position, const Matrix3x3& orientation, bool flag);
-  // Ends the live effect (the game object's own stop stays reachable).
-  using CInertGameObject::stop;
-  void stop();
-  // The live effect stops respawning and runs out.
-  void reset() { ++resets; }
-  // Non-null while a live effect exists.
-  const void* getLiveEffect() const { return live ? this : nullptr; }
-
-  void runOut() { live = false; }
-  static CResource* factory(std::uint32_t typeId) { return new CParticleSystemEffect(typeId); }
-
-  bool live = false;
-  bool failStart = false;
-  std::uint32_t starts = 0, stops = 0, resets = 0;
-  Vector3 startedAt{0.0f, 0.0f, 0.0f};
-  // Every effect object made by factory fails its start while this is set (tests).
-  static bool s_failStarts;
 };
 
 // ---------------------------------------------------------------------------

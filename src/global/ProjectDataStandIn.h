@@ -134,6 +134,10 @@ class CGlobal {
   // Debug-key switches of the hierarchies' debug display; both on at start.
   bool drawRootShapes = true;
   bool drawChildShapes = true;
+  // Debug-key switches of the effect objects, both off at start: one stops the effects'
+  // update, one stops their drawing.
+  bool freezeEffects = false;
+  bool hideEffects = false;
   // Where debug drawing looks from: the active camera's position and view direction in the
   // full game (else the camera rig's eye and view direction); set by tests until then.
   void getDebugViewer(Vector3* position, Vector3* direction) const {

@@ -23,7 +23,7 @@ TEST(ObjectRegistry, ManagersAreInitialisedInAscendingIdOrderWhateverTheRegistra
   if (!pElementMem) initListElementPool();
   auto* objectManager = new CGameObjectManager;
   // The order in which a level load registers them.
-  // Collision objects, animals, herds, components and script objects: plain stand-in managers of their ids.
+  // Collision objects, animals, herds, components, effect and script objects: plain stand-in managers of their ids.
   std::vector<CStandInResourceManager*> managers = {new CStandInResourceManager(0x01000000, 64, false),
                                                     new CStandInResourceManager(0x82000000, 4, false),
                                                     new CStandInResourceManager(0x81000000, 4, true),
@@ -32,7 +32,7 @@ TEST(ObjectRegistry, ManagersAreInitialisedInAscendingIdOrderWhateverTheRegistra
                                                     new CStandInResourceManager(0x83000000, 4, false),
                                                     new CStandInResourceManager(0x04000000, 4, false),
                                                     new CCameraManager,
-                                                    new CEffectObjectResourceManager,
+                                                    new CStandInResourceManager(0x05000000, 4, true),
                                                     new CStandInResourceManager(0x84000000, 4, false),
                                                     new CStandInResourceManager(0x07000000, 4, false)};
   for (CStandInResourceManager* m : managers) ASSERT_TRUE(objectManager->registerResourceManager(m));

@@ -1,13 +1,19 @@
 #pragma once
 // Clump files on the headless device: model files from the model writer, clump files from
 // the clump writer, a flat synthetic ground (the AI map) at height 250, an object manager
-// whose effect-object manager knows "fireball", the weapon stand-in and a recording audio
-// back end.
+// whose effect-object manager precaches "fireball" and the tree states' effects (rows 1 to 6;
+// the stub effect type of the effect tests stands behind PARTICLESYSTEM), the weapon
+// stand-in and a recording audio back end.
 #include "MatCoreFixture.h"
 
 #include "../Audio/RecordingBackEnd.h"
 #include "../GameManagement/ObjectManagerFixture.h"
 #include "Audio/AudioManager.h"
+#include "Effects/CEffectManager.h"
+#include "Effects/EffectTypes.h"
+#include "GameObjects/EffectObjectResourceManager.h"
+#include "GameObjects/GameEffect.h"
+#include "StubEffect.h"
 #include "GameObjects/Clump.h"
 #include "GameObjects/ClumpManager.h"
 #include "R3Adudez/Model.h"
@@ -52,10 +58,8 @@ class ClumpTest : public MatCoreTest {
     resetProjData();
     resetWorldMgr();
     weapon_standin::reset();
-    CParticleSystemEffect::s_failStarts = false;
     objects = new CGameObjectManager;
-    effects = new CEffectObjectResourceManager;
-    effects->addKind("fireball", 1, CParticleSystemEffect::factory);
+    effects = makeEffectObjects();
     ASSERT_TRUE(objects->registerResourceManager(effects));
     objects->initialiseResourceManagers();
     backEnd = RecordingBackEnd::install(audio);
@@ -70,6 +74,7 @@ class ClumpTest : public MatCoreTest {
     manager.reset();
     objects->releaseAllObjects();
     delete objects;
+    ResetEffectTypes();
     resetProjData();
     resetWorldMgr();
     resetModelManager();
@@ -77,6 +82,35 @@ class ClumpTest : public MatCoreTest {
     ResetSceneState();
     MatCoreTest::TearDown();
   }
+
+  // The effect-object manager of the level, made while the object manager has no other.
+  virtual CEffectObjectResourceManager* makeEffectObjects() {
+    ResetEffectTypes();
+    SetEffectType("PARTICLESYSTEM", LoadStubData, CreateStubEffect);
+    writeEffectDefinitions();
+    return new CEffectObjectResourceManager;
+  }
+
+  // The precache list of the data folder and its definition file: row 0 is a spare, so that
+  // "fireball" is 0x05000001 as the clump writer's files have it.
+  void writeEffectDefinitions() {
+    std::string list = "Effects\n{\n  Clumps\n  {\n    filename data\\particles\\clumps.ps_\n";
+    std::string definitions;
+    int n = 0;
+    for (const char* name : EFFECT_NAMES) {
+      list += "    ps_def" + std::to_string(n++) + " " + name + "\n";
+      definitions += std::string("PARTICLESYSTEM\n{\n  instancename ") + name + "\n}\n";
+    }
+    dir.writeFile("data/particles/particlesystem_precache.psp", list + "  }\n}\n");
+    dir.writeFile("data/particles/clumps.ps_", definitions);
+  }
+  static constexpr const char* EFFECT_NAMES[] = {"spare", "fireball", "trunk", "shot1", "shot2", "burnt", "btrunk"};
+
+  // The effect object's live effect runs its course: the effect manager ends it.
+  static void runOut(CParticleSystemEffect* effect) {
+    if (effect && effect->getLiveEffect()) pTheEffectManager->DestroyEffect(effect->getLiveEffect());
+  }
+  static Vector3 startedAt(CParticleSystemEffect* effect) { return *effect->getLiveEffect()->GetPosition(); }
 
   // The model files and the clump files, in the scratch folder's data folder.
   bool writeFiles() {

@@ -89,7 +89,7 @@ TEST_F(ClumpTest, StateSwitchesStartTheStatesEffectAndSoundOnlyWhenAsked) {
   const Vector3 at(1, 2, 3);
   clump.setElementState(1, 0, &at, true);
   ASSERT_EQ(liveEffects(), 1u);
-  EXPECT_FLOAT_EQ(slot(0)->startedAt.z, 3.0f);
+  EXPECT_FLOAT_EQ(startedAt(slot(0)).z, 3.0f);
   // Sound 0 at volume 0.5 with the type's range of 250 as minimum distance.
   EXPECT_EQ(backEnd->count("play 100 0.5 1 0 250 "), 1) << backEnd->lastCall();
   // State 1's effect name was unknown: no effect; it has no sound either.
@@ -107,20 +107,20 @@ TEST_F(ClumpTest, TheEffectRingFillsReusesRunOutSlotsAndAdvancesFromWhereItBegan
   EXPECT_FALSE(m->spawnEffect(FIREBALL, p));
   EXPECT_EQ(m->getEffectCursor(), 0u);
   // Slot 5 runs out: the search from the cursor finds it; the cursor moves by one only.
-  CParticleSystemEffect* old = slot(5);
-  old->runOut();
+  runOut(slot(5));
   EXPECT_TRUE(m->spawnEffect(FIREBALL, p));
   EXPECT_NE(slot(5), nullptr);
   EXPECT_TRUE(slot(5)->getLiveEffect());
   EXPECT_EQ(m->getEffectCursor(), 1u);
   EXPECT_EQ(liveEffects(), 32u);
-  // An unknown type starts nothing but reports success; a failed start empties the slot.
-  slot(7)->runOut();
+  // An unknown type starts nothing but reports success; a failed start empties the slot
+  // (the effect manager refuses a further instance of a definition at its limit).
+  runOut(slot(7));
   EXPECT_TRUE(m->spawnEffect(0x05000099, p));
   EXPECT_EQ(m->getEffectCursor(), 1u);
-  CParticleSystemEffect::s_failStarts = true;
+  const_cast<EffectDefinition*>(pTheEffectManager->FindDefinition("fireball"))->data->MaxInstances = 1;
+  const_cast<EffectDefinition*>(pTheEffectManager->FindDefinition("fireball"))->data->AbortTechnique = EffectAbort::CREATE_NOTHING;
   EXPECT_TRUE(m->spawnEffect(FIREBALL, p));
-  CParticleSystemEffect::s_failStarts = false;
   EXPECT_EQ(slot(7), nullptr);
   m->releaseEffects();
   EXPECT_EQ(liveEffects(), 0u);

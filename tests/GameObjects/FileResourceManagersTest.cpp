@@ -156,6 +156,10 @@ TEST_F(FileResourceManagersTest, OneModelNamedTwiceLoadsOnceAndBothInstancesShar
   EXPECT_EQ(root->local.translation.x, 0.0f);
   EXPECT_EQ(root->local.translation.z, 0.0f);
   EXPECT_EQ(root->local.scale.x, 1.0f);
+  // And the bounding sphere follows: it no longer sits at the file's (5, 6, 7).
+  EXPECT_EQ(model->centre.x, 0.0f);
+  EXPECT_EQ(model->centre.y, 0.0f);
+  EXPECT_EQ(model->centre.z, 0.0f);
 
   // A released slot is the next instance's, with the same handle.
   EXPECT_TRUE(objects->releaseResource(first));

@@ -58,9 +58,6 @@ class GameClumpTest : public ClumpTest {
     ClumpTest::SetUp();
     resetGameClumpModule();
     crt::srand(1);
-    for (const char* name : {"trunk", "shot1", "shot2", "burnt", "btrunk"})
-      effects->addKind(name, ++effectNumber, CParticleSystemEffect::factory);
-    objects->reloadDefinitions(0x05000000);
     sample = new CStandInResourceManager(0x01000000, 64, false);
     sample->addKind("TreeClump", 3, CGameClump::factory);
     ASSERT_TRUE(objects->registerResourceManager(sample));
@@ -153,7 +150,7 @@ class GameClumpTest : public ClumpTest {
     std::vector<std::uint32_t> states;
     CClumpManager* m = getGameClumpManager();
     for (std::uint32_t i = 0; m && i < CClumpManager::EFFECT_RING_SIZE; ++i)
-      if (CParticleSystemEffect* e = m->getRingSlot(i)) states.push_back(e->GetType() - EFFECT_OF_STATE);
+      if (CParticleSystemEffect* e = m->getRingSlot(i)) states.push_back(e->getDefinition()->typeId - EFFECT_OF_STATE);
     return states;
   }
 
@@ -161,7 +158,6 @@ class GameClumpTest : public ClumpTest {
 
   CStandInResourceManager* sample = nullptr;
   CCollisionObjectResourceManager* collision = nullptr;
-  std::uint32_t effectNumber = 1;  // "fireball" is 1
   std::vector<std::unique_ptr<CGameObject>> others;
 };
 

@@ -29,7 +29,10 @@
 #include "GameObjects/CollisionSimpleHierarchy.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/GameClump.h"
+#include "GameObjects/EffectObjectResourceManager.h"
+#include "GameObjects/GameEffect.h"
 #include "GameObjects/ModelObjectResourceManager.h"
+#include "GameObjects/SampleObjectResourceManager.h"
 #include "LandMeshes.h"
 #include "ai/PathMgr.h"
 #include "ai/WreckMgr.h"
@@ -158,6 +161,33 @@ class SampleWorldTest : public ClumpTest, public ::testing::WithParamInterface<c
     const std::string file = std::string(L.levelPath) + "level" + L.missionExt + ".scr";
     EXPECT_TRUE(levelIni.load(file.c_str())) << file;
     return L;
+  }
+
+  // The game's own effect types and the precache lists of the sample world's level, world
+  // and data folders (the folders gamevars.ini names).
+  CEffectObjectResourceManager* makeEffectObjects() override {
+    ResetEffectTypes();
+    ResetParticleKinds();
+    getProjData()->setCurrentLevelPath("data\\sampleworld\\vale\\");
+    std::snprintf(getProjData()->currentworldpath, sizeof getProjData()->currentworldpath, "data\\sampleworld\\");
+    return new CEffectObjectResourceManager;
+  }
+
+  CParticleSystemEffect* effectObject(const char* name) {
+    std::uint32_t handle = 0;
+    CResource* resource = nullptr;
+    if (!objects->instantiateByName(CEffectObjectResourceManager::MANAGER_ID, name, &handle) ||
+        !objects->acquireResource(handle, &resource))
+      return nullptr;
+    return static_cast<CParticleSystemEffect*>(resource);
+  }
+
+  static std::int32_t aliveParticles(CParticleSystemEffect* effect) {
+    auto* system = static_cast<ParticleSystem*>(effect->getLiveEffect());
+    Particles* kind = system ? system->GetParticles() : nullptr;
+    std::int32_t alive = 0;
+    for (std::int32_t i = 0; kind && i < kind->GetCount(); ++i) alive += kind->states[i] == ParticleState::ALIVE;
+    return alive;
   }
 
   bool egl = false, started = false;
@@ -544,33 +574,90 @@ TEST_P(SampleWorldTest, CollisionManagerStartsFromTheLevelsLimitsAndDebugFiles) 
 }
 
 TEST_P(SampleWorldTest, SmokeRisesFromItsParticleSystem) {
-  ResetEffectTypes();
-  ResetParticleKinds();
   SetProjection(10.0f, 100000.0f, 16.0f, 12.0f);
   SetCameraPositionOrientation(Vector3(0, 0, 0), Matrix3x3());
   CGameLogic* logic = getProjData()->getGameLogic();
   logic->currentPlayer = 0;
   logic->players[0].viewOrientation.position = Vector3(0, 0, 0);
   getProjData()->setTime(1000);
-  auto effects = std::make_unique<CEffectManager>();
-  ASSERT_TRUE(effects->OpenDefinitions("data\\particles\\smoke.ps_"));
-  ASSERT_TRUE(effects->PrecacheEffect("smoke"));
-  const Vector3 at(500.0f, 0.0f, 0.0f);
-  Matrix3x3 turn;
-  auto* smoke = static_cast<ParticleSystem*>(effects->CreateEffect("smoke", &at, &turn, nullptr, nullptr, 0));
+  CParticleSystemEffect* smoke = effectObject("smoke");
   ASSERT_NE(smoke, nullptr);
+  ASSERT_TRUE(smoke->start(Vector3(500.0f, 0.0f, 0.0f), getProjData()->m3Ident, nullptr));
   for (int i = 0; i < 30; ++i) {
     getProjData()->setTime(1000 + 33 * (i + 1));
-    effects->Update();
+    effects->update(objects);
   }
-  Particles* kind = smoke->GetParticles();
-  ASSERT_NE(kind, nullptr);
-  int alive = 0;
-  for (std::int32_t i = 0; i < kind->GetCount(); ++i) alive += kind->states[i] == ParticleState::ALIVE;
-  EXPECT_GT(alive, 0);
-  effects.reset();
-  ResetEffectTypes();
-  ResetParticleKinds();
+  EXPECT_GT(aliveParticles(smoke), 0);
+}
+
+TEST_P(SampleWorldTest, EffectListsAndTheBulletLoadThroughTheirManagers) {
+  // The level's list, the world's, then data's, each definition from the file it names.
+  const char* rows[] = {"chimney", "mist", "smoke", "sparks"};
+  ASSERT_EQ(effects->getNumRows(), std::size(rows));
+  for (std::uint32_t i = 0; i < std::size(rows); ++i) {
+    TObjectDefinition row;
+    effects->getDefinition(&row, i + 1);
+    EXPECT_STREQ(row.name, rows[i]);
+    EXPECT_EQ(row.typeId, CEffectObjectResourceManager::MANAGER_ID | i);
+  }
+  for (const char* list : {"data/sampleworld/vale/particles/particlesystem_precache.psp",
+                           "data/sampleworld/particles/particlesystem_precache.psp",
+                           "data/particles/particlesystem_precache.psp"})
+    EXPECT_NO_THROW(manifest.at(list)) << list;
+  getProjData()->setTime(1000);
+  for (const char* name : rows) {
+    SCOPED_TRACE(name);
+    CParticleSystemEffect* effect = effectObject(name);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_TRUE(effect->start(Vector3(300.0f, 0.0f, 0.0f), getProjData()->m3Ident, nullptr));
+  }
+  for (int i = 0; i < 10; ++i) {
+    getProjData()->setTime(1000 + 33 * (i + 1));
+    effects->update(objects);
+  }
+  EXPECT_EQ(pTheEffectManager->GetLiveEffectCount(), std::size(rows));
+
+  // As an expiring weapon element leaves its sparks: reset (no particle is born again),
+  // turned off, released. The object stays until the last spark has died.
+  CParticleSystemEffect* sparks = effectObject("sparks");
+  ASSERT_NE(sparks, nullptr);
+  ASSERT_TRUE(sparks->start(Vector3(300.0f, 0.0f, 0.0f), getProjData()->m3Ident, nullptr));
+  sparks->turnOff();
+  EXPECT_TRUE(sparks->getLiveEffect()->IsEmitterPaused());
+  sparks->turnOn();
+  EXPECT_FALSE(sparks->getLiveEffect()->IsEmitterPaused());
+  for (int i = 0; i < 5; ++i) {
+    getProjData()->setTime(getProjData()->getTime() + 33);
+    effects->update(objects);
+  }
+  std::uint32_t sparksHandle = sparks->getResourceHandle();
+  sparks->reset();
+  sparks->release();
+  CResource* resource = nullptr;
+  EXPECT_TRUE(objects->acquireResource(sparksHandle, &resource));
+  int steps = 0;
+  for (; steps < 200 && objects->acquireResource(sparksHandle, &resource); ++steps) {
+    getProjData()->setTime(getProjData()->getTime() + 33);
+    effects->update(objects);
+  }
+  EXPECT_LT(steps, 200) << "the reset sparks never ran out";
+  EXPECT_EQ(effects->getNumLive(), std::size(rows));
+
+  // The factory looks the bullet model up through the model-object manager.
+  auto* models = new CModelObjectResourceManager;
+  ASSERT_TRUE(objects->registerResourceManager(models));
+  ASSERT_TRUE(objects->registerResourceManager(new CSampleObjectResourceManager));
+  bulletModelTypeId = 0;
+  objects->initialiseResourceManagers();
+  ASSERT_NE(bulletModelTypeId, 0u);
+  CModel* bullet = models->getModel(bulletModelTypeId);
+  ASSERT_NE(bullet, nullptr);
+  const Manifest::Entry& file = manifest.at("data/models/dressing/bullet/bullet.rsm");
+  EXPECT_EQ(file.elements, 1u);
+  EXPECT_GT(bullet->radius, 1.0f);
+  std::uint32_t handle = 0;
+  EXPECT_TRUE(objects->instantiateByTypeId(CModelObjectResourceManager::MANAGER_ID, bulletModelTypeId, &handle));
+  EXPECT_TRUE(objects->releaseResource(handle));
 }
 
 TEST_P(SampleWorldTest, LightmapsShadowsAndVolumeFogLoad) {
@@ -763,6 +850,59 @@ TEST_P(SampleWorldViewTest, PictureShowsSkyOverGroundAndTheModelsWhereTheyStand)
   resetGameClumpModule();
   ResetEffectTypes();
   ResetParticleKinds();
+}
+
+// Effects drawn the way the object manager draws them: through the effect objects' manager,
+// which renders the effect manager and writes its count of effect objects at (10, 200).
+TEST_P(SampleWorldViewTest, EffectObjectsDrawTheirEffectsAndTheirCount) {
+  CGameLogic* logic = getProjData()->getGameLogic();
+  logic->currentPlayer = 0;
+  logic->players[0].viewOrientation.position = Vector3(0.0f, 0.0f, 0.0f);
+  SetProjection(20.0f, 1000000.0f, 32.0f, 24.0f);
+  SetCameraPositionOrientation(Vector3(0.0f, 0.0f, 0.0f), Matrix3x3());  // along +x
+  getProjData()->setTime(1000);
+  CParticleSystemEffect* smoke = effectObject("smoke");
+  ASSERT_NE(smoke, nullptr);
+  ASSERT_TRUE(smoke->start(Vector3(500.0f, 0.0f, -100.0f), getProjData()->m3Ident, nullptr));
+  for (int i = 0; i < 30; ++i) {
+    getProjData()->setTime(1000 + 33 * (i + 1));
+    effects->update(objects);
+  }
+  ASSERT_GT(aliveParticles(smoke), 0);
+  ASSERT_TRUE(createScreenshotSurface());
+  const auto loadingScreen = D3DCore.Loading.LoadingScreenOn;
+  D3DCore.Loading.LoadingScreenOn = 0;
+  D3DCore.SetTextMode(0);
+  // A frame with the effects hidden, then one with them.
+  for (bool hidden : {true, false}) {
+    getProjData()->hideEffects = hidden;
+    D3DCore.BeginScene(true, false);
+    effects->render(objects, 1.0f);
+    D3DCore.EndScene(true);
+    D3DCore.Present(false);
+    ASSERT_EQ(takeScreenshot(), D3D_OK);
+  }
+  getProjData()->hideEffects = false;
+  D3DCore.SetTextMode(2);
+  D3DCore.Loading.LoadingScreenOn = loadingScreen;
+  releaseScreenshotSurface();
+  const Picture bare = readScreenshot(dir.path() + "/Quarnel_00000.tga").topLeft(640, 480);
+  const Picture drawn = readScreenshot(dir.path() + "/Quarnel_00001.tga").topLeft(640, 480);
+  ASSERT_EQ(drawn.rgb.size(), 640u * 480u);
+  ASSERT_EQ(bare.rgb.size(), 640u * 480u);
+  auto changedIn = [&](int x0, int y0, int x1, int y1) {
+    std::uint32_t n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += drawn.at(x, y) != bare.at(x, y);
+    return n;
+  };
+  // The plume below the middle of the view, and "Num effects = 1" in the 8-pixel font.
+  Vector3 base;
+  ASSERT_TRUE(WorldToScreen(Vector3(500.0f, 0.0f, -100.0f), &base));
+  const int bx = static_cast<int>(base.x), by = static_cast<int>(base.y);
+  EXPECT_GT(changedIn(std::max(0, bx - 60), std::max(0, by - 200), std::min(640, bx + 60), std::min(480, by + 20)), 200u);
+  EXPECT_GT(changedIn(10, 200, 10 + 15 * 8, 208), 20u);
+  EXPECT_EQ(changedIn(0, 0, 640, 150), 0u);  // nothing far above the plume and the text
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldTest, ::testing::Values("headless", "egl"),

@@ -4,6 +4,7 @@
 // load will, lights them by the level's SUN, and draws one frame from a fixed camera over
 // the valley. Models can be left out of a frame, so that a test can see what they change.
 #include "Effects/CEffectManager.h"
+#include "GameObjects/GameEffect.h"
 #include "Fenwold/LandImport.h"
 #include "Fenwold/LandTree.h"
 #include "Fenwold/LandValidate.h"
@@ -90,12 +91,13 @@ class Viewer {
     lights->SetLightActive(sunLight, true);
 
     if (!loadGameClumps(treesFile, false)) return fail(treesFile);
-    effects = std::make_unique<CEffectManager>();
-    if (!effects->OpenDefinitions("data\\particles\\smoke.ps_") || !effects->PrecacheEffect("smoke"))
+    // The smoke through an effect object of the level's effect-object manager.
+    CResource* resource = nullptr;
+    if (!theObjectManager->instantiateByName(0x05000000, "smoke", &smokeHandle) ||
+        !theObjectManager->acquireResource(smokeHandle, &resource))
       return fail("smoke");
     const Vector3 chimney = models[1].inst->transform.translation + Vector3(0.0f, 0.0f, 340.0f);
-    Matrix3x3 turn;
-    if (!effects->CreateEffect("smoke", &chimney, &turn, nullptr, nullptr, 0)) return fail("smoke effect");
+    if (!static_cast<CParticleSystemEffect*>(resource)->start(chimney, Matrix3x3(), nullptr)) return fail("smoke effect");
     return true;
   }
 
@@ -114,7 +116,7 @@ class Viewer {
   void advance(std::uint32_t steps) {
     for (std::uint32_t i = 0; i < steps; ++i) {
       getProjData()->setTime(getProjData()->getTime() + 33);
-      effects->Update();
+      pTheEffectManager->Update();
     }
   }
 
@@ -138,14 +140,15 @@ class Viewer {
       if (theObjectManager->acquireResource(handle, &resource))
         if (auto* clump = dynamic_cast<CGameClump*>(resource)) clump->render();
     }
-    effects->Render(1.0f);
+    pTheEffectManager->Render(1.0f);
     D3DCore.EndScene(true);
     D3DCore.Present(false);
     D3DCore.Loading.LoadingScreenOn = loadingScreen;
   }
 
   void release() {
-    effects.reset();
+    if (smokeHandle) theObjectManager->releaseResource(smokeHandle);
+    smokeHandle = 0;
     freeGameClumps();
     for (Placed* p : all()) {
       if (p->inst) DestroyModelInst(p->inst);
@@ -169,7 +172,7 @@ class Viewer {
   std::vector<Placed> models;
   std::string failed;  // what load could not make
   std::unique_ptr<CTree> tree;
-  std::unique_ptr<CEffectManager> effects;
+  std::uint32_t smokeHandle = 0;  // the smoke's effect object
   CSceneLight* sunLight = nullptr;
   Vector3 camera;
   Matrix3x3 orientation;

@@ -17,6 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import paths  # noqa: E402
+import gameobjects  # noqa: E402
 import tga  # noqa: E402
 import disclaimer  # noqa: E402
 import precache  # noqa: E402
@@ -54,6 +55,7 @@ def collect():
     precache.add(out)
     paths.add(out)
     disclaimer.add(out)
+    gameobjects.add(out)
     return out.files
 
 
