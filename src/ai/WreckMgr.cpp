@@ -5,6 +5,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/CollisionObject.h"
+#include "GameObjects/GameEffect.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "ai/WorldServicesStandIn.h"
 #include "utility/Assert.h"
@@ -226,8 +227,7 @@ std::uint32_t CWreckMgr::startEffect(std::uint32_t typeId, const Vector3& positi
     theObjectManager->releaseResource(handle);
     return 0;
   }
-  if (auto* effect = dynamic_cast<CParticleSystemEffect*>(static_cast<CGameObject*>(resource)))
-    effect->start(position, orientation, false);
+  if (auto* effect = dynamic_cast<CGameEffect*>(resource)) effect->start(position, orientation, nullptr);
   return handle;
 }
 
@@ -253,8 +253,7 @@ bool CWreckMgr::spawnWreckEffect(const char* name, const Vector3& position, cons
     theObjectManager->releaseResource(handle);
     return false;
   }
-  if (auto* effect = dynamic_cast<CParticleSystemEffect*>(static_cast<CGameObject*>(pResource)))
-    effect->start(position, orientation, false);
+  if (auto* effect = dynamic_cast<CGameEffect*>(pResource)) effect->start(position, orientation, nullptr);
   slot = handle;
   d_effectIndex = (d_effectIndex + 1) % MAX_WRECK_EFFECTS;
   return true;
@@ -277,8 +276,8 @@ bool CWreckMgr::spawnDamageEffect(std::uint32_t effectTypeId, const Vector3& pos
     theObjectManager->releaseResource(handle);
     return false;
   }
-  if (auto* effect = dynamic_cast<CParticleSystemEffect*>(static_cast<CGameObject*>(resource)))
-    effect->start(position, orientation ? *orientation : s_identity, false);
+  if (auto* effect = dynamic_cast<CGameEffect*>(resource))
+    effect->start(position, orientation ? *orientation : s_identity, nullptr);
   // Fire and forget: the live effect runs out by itself.
   theObjectManager->releaseResource(handle);
   return true;

@@ -4,6 +4,7 @@
 #include "platform/win32/PathMap.h"
 #include "utility/Compress.h"
 #include "winfile/BaseFile.h"
+#include "support/RecordingEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,8 @@ class SavedStateTest : public ObjectManagerTest {
     auto* models = new CStandInResourceManager(0x83000000, 4, false);
     models->addKind("models\\hulk.rsm", 1, nullptr);
     ASSERT_TRUE(manager->registerResourceManager(models));
-    auto* effects = new CEffectObjectResourceManager;
-    effects->addKind("fadingcorpse", 1, CParticleSystemEffect::factory);
+    auto* effects = new CStandInResourceManager(0x05000000, 4, true);
+    effects->addKind("fadingcorpse", 1, testing_support::RecordingEffect::factory);
     ASSERT_TRUE(manager->registerResourceManager(effects));
     manager->reloadDefinitions(0x01000000);
     std::filesystem::create_directories("data/savedstates");

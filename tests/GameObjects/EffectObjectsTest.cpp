@@ -9,6 +9,7 @@
 #include "GameObjects/ModelObjectResourceManager.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
+#include "GameObjects/ScriptObjectResourceManager.h"
 
 #include <cstdio>
 #include <vector>

@@ -16,6 +16,7 @@
 #include "ai/WorldServicesStandIn.h"
 #include "ai/WreckMgr.h"
 #include "global/ProjectDataStandIn.h"
+#include "support/RecordingEffect.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
@@ -160,10 +161,10 @@ class PathWorld : public ::testing::Test {
     units->addKind("Machine", ANIMAL_VADAD & 0xffffff, makeMover);
     components = new CStandInResourceManager(0x04000000, 64, false);
     components->addKind("GenericStatic", 0, makeMover);
-    effects = new CEffectObjectResourceManager;
-    effects->addKind("wrecksmoke", 1, CParticleSystemEffect::factory);
-    effects->addKind("fadingcorpse", 2, CParticleSystemEffect::factory);
-    effects->addKind("gibs", 3, CParticleSystemEffect::factory);
+    effects = new CStandInResourceManager(0x05000000, 64, true);
+    effects->addKind("wrecksmoke", 1, testing_support::RecordingEffect::factory);
+    effects->addKind("fadingcorpse", 2, testing_support::RecordingEffect::factory);
+    effects->addKind("gibs", 3, testing_support::RecordingEffect::factory);
     for (CResourceManager* m : std::initializer_list<CResourceManager*>{
              new CSampleObjectResourceManager, new CPhysicsObjectResourceManager, collision, models, units,
              components, effects})
@@ -206,7 +207,7 @@ class PathWorld : public ::testing::Test {
   T* acquire(std::uint32_t handle) {
     CResource* resource = nullptr;
     if (!manager->acquireResource(handle, &resource) || !resource) return nullptr;
-    return dynamic_cast<T*>(static_cast<CGameObject*>(resource));
+    return dynamic_cast<T*>(resource);
   }
 
   // Loads the first block of a block file as the level's paths.
@@ -268,7 +269,7 @@ class PathWorld : public ::testing::Test {
   CStandInResourceManager* models = nullptr;
   CStandInResourceManager* units = nullptr;
   CStandInResourceManager* components = nullptr;
-  CEffectObjectResourceManager* effects = nullptr;
+  CStandInResourceManager* effects = nullptr;
 };
 
 // Block text of one path for tests that build paths in code: waypoints as (x, y, z, radius,

@@ -105,11 +105,11 @@ TEST_F(WreckTest, EdgeCases) {
            ASSERT_TRUE(wrecks()->spawnWreckEffect("wrecksmoke", Vector3(i * 1.0f, 0, 0), IDENTITY));
            smoke.push_back(wrecks()->getEffectHandle(static_cast<std::uint32_t>(i % 8)));
          }
-         EXPECT_EQ(acquire<CParticleSystemEffect>(smoke[0]), nullptr);
-         auto* ninth = acquire<CParticleSystemEffect>(smoke[8]);
+         EXPECT_EQ(acquire<testing_support::RecordingEffect>(smoke[0]), nullptr);
+         auto* ninth = acquire<testing_support::RecordingEffect>(smoke[8]);
          ASSERT_NE(ninth, nullptr);
          EXPECT_FLOAT_EQ(ninth->startedAt.x, 8.0f);
-         EXPECT_NE(acquire<CParticleSystemEffect>(smoke[1]), nullptr);
+         EXPECT_NE(acquire<testing_support::RecordingEffect>(smoke[1]), nullptr);
          EXPECT_FALSE(wrecks()->spawnWreckEffect("nosuchsmoke", Vector3(0, 0, 0), IDENTITY));
        }},
       {"40 saved: the oldest 32; 0x02 dropped with 0x20",

@@ -475,8 +475,6 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
   EXPECT_EQ(deck->parentHandle, 0u);
 
   // The wreck precache script loads the models it names, and is what the program writes.
-  effects->addKind("fadingcorpse", 2, CParticleSystemEffect::factory);
-  objects->reloadDefinitions(0x05000000);
   ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
   ASSERT_TRUE(CWreckMgr::Instance()->readCacheFile("data\\sampleworld\\vale\\wreckcache.txt"));
   std::uint32_t hut = 0;
@@ -592,7 +590,7 @@ TEST_P(SampleWorldTest, SmokeRisesFromItsParticleSystem) {
 
 TEST_P(SampleWorldTest, EffectListsAndTheBulletLoadThroughTheirManagers) {
   // The level's list, the world's, then data's, each definition from the file it names.
-  const char* rows[] = {"chimney", "mist", "smoke", "sparks"};
+  const char* rows[] = {"chimney", "mist", "smoke", "sparks", "fadingcorpse"};
   ASSERT_EQ(effects->getNumRows(), std::size(rows));
   for (std::uint32_t i = 0; i < std::size(rows); ++i) {
     TObjectDefinition row;

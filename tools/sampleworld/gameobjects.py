@@ -1,7 +1,7 @@
 """What the game-object managers read when a level starts: the effect precache lists
 "particles\\particlesystem_precache.psp" of the level folder, the world folder and data\\
 (each naming definition files and the effects to precache from them), the effect
-definitions they name, and the bullet model the game-object factory looks up
+definitions they name (the fading corpse the wreck manager starts among them), and the bullet model the game-object factory looks up
 (data\\models\\dressing\\bullet\\bullet.rsm with its material and texture)."""
 import geometry
 import material
@@ -59,6 +59,11 @@ def effects(out):
         "sparks", 20, 12, [("0", "255, 230, 160"), ("1", "255, 120, 40")], [("0", "255"), ("1", "0")],
         [("0", "6"), ("1", "2")], "0, 0, -0.4", ["power 4", "variation 0.5", "spread 1",
                                                 "initial_velocity 0, 0, 3"]), elements=1)
+    # Where a body is left to fade: dark dust settling over the spot.
+    out.text("data/particles/fadingcorpse.ps_", sprites(
+        "fadingcorpse", 10, 60, [("0", "70, 64, 58"), ("1", "40, 38, 36")], [("0", "90"), ("1", "0")],
+        [("0", "30"), ("1", "90")], "0, 0, -0.01", ["power 0.3", "variation 0.4", "spread 1",
+                                                   "initial_velocity 0, 0, 0.4"]), elements=1)
     out.text(world.LEVEL_PATH.replace("\\", "/") + PRECACHE_LIST,
              precache_list([("Level", [("Chimney", "data\\particles\\chimney.ps_", ["chimney"])])]), elements=1)
     out.text(world.WORLD_PATH.replace("\\", "/") + PRECACHE_LIST,
@@ -66,7 +71,8 @@ def effects(out):
     out.text("data/" + PRECACHE_LIST, precache_list([("Common", [
         ("Smoke", "data\\particles\\smoke.ps_", ["smoke"]),
         ("Weapons", "data\\particles\\sparks.ps_", ["sparks"]),
-    ])]), elements=2)
+        ("Wrecks", "data\\particles\\fadingcorpse.ps_", ["fadingcorpse"]),
+    ])]), elements=3)
 
 
 def bullet(out):
