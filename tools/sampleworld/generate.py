@@ -16,6 +16,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import morph  # noqa: E402
 import tga  # noqa: E402
 import precache  # noqa: E402
 import vale  # noqa: E402
@@ -50,6 +51,7 @@ def collect():
     world.add(out)
     vale.add(out)
     precache.add(out)
+    morph.add(out)
     return out.files
 
 

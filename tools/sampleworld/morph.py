@@ -7,6 +7,7 @@ animation script (animtype 1) that lists them by their own names, which hold "mo
 files(folder) gives every file by game-folder path, so tests can write the same set into
 their scratch folders.
 """
+import material
 import meshblock as mb
 import rsm
 
@@ -61,21 +62,16 @@ def class_text(frames=FRAMES):
 
 
 # Drawn without lights: the vertices' own position and coordinates.
-MATERIAL = ("; The infantry's frames as the processor blends them.\r\n"
-            "shaders 1\r\n[shader]\r\npasses 1\r\nsimultaneoustextures 1\r\nlighting false\r\n"
-            "fvf xyz|normal|tex1\r\n[pass]\r\nstages 1\r\nsetrenderstate alphablendenable false\r\n"
-            "setrenderstate cullmode none\r\n"
-            "settexturestagestate 0 colorop selectarg1\r\nsettexturestagestate 0 colorarg1 diffuse\r\n[end]\r\n[end]\r\n")
+PASS = ["setrenderstate alphablendenable false", "settexturestagestate 0 colorarg1 diffuse"]
+MATERIAL = material.material("xyz|normal|tex1", [PASS], comment="The infantry's frames as the processor blends them.")
 
 # Streams 0 and 1: the two frames' (position, normal); stream 2: the coordinates.
-VS_MATERIAL = ("; The infantry's frames as the graphics card blends them (register 4 weights them).\r\n"
-               "shaders 1\r\n[shader]\r\npasses 1\r\nsimultaneoustextures 1\r\nlighting false\r\n"
-               "streams 3\r\nstream 0 float3:0 float3:3\r\nstream 1 float3:1 float3:4\r\nstream 2 float2:7\r\n"
-               "vertexshader morph.vsh\r\nvertexshaderregister 0 wvpmatrix\r\n"
-               "vertexshaderminregister 0\r\nvertexshadermaxregister 11\r\n"
-               "[pass]\r\nstages 1\r\nsetrenderstate alphablendenable false\r\nsetrenderstate cullmode none\r\n"
-               "settexturestagestate 0 colorop selectarg1\r\nsettexturestagestate 0 colorarg1 diffuse\r\n"
-               "[end]\r\n[end]\r\n")
+VS_MATERIAL = "\n".join(
+    ["; The infantry's frames as the graphics card blends them (register 4 weights them).",
+     "shaders 1", "[shader]", "passes 1", "simultaneoustextures 1", "lighting false", "streams 3",
+     "stream 0 float3:0 float3:3", "stream 1 float3:1 float3:4", "stream 2 float2:7", "vertexshader morph.vsh",
+     "vertexshaderregister 0 wvpmatrix", "vertexshaderminregister 0", "vertexshadermaxregister 9",
+     "[pass]", "stages 1"] + material.first_pass_states(PASS, 1) + ["[end]", "[end]"]) + "\n"
 
 # c0-c3 world-view-projection; c4 (1 - alpha, alpha, 0, 0); c5/c6 first light's direction
 # and colour, c7/c8 the second's, c9 the first light's second colour. The coordinates are
