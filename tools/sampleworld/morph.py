@@ -96,7 +96,7 @@ VERTEX_SHADER = ("vs.1.1\n"
 
 
 def model_anim(model, frames, transition, seconds, distx=0.0, offsets=()):
-    lines = ["; One flip animation of the sample infantry.", "[MODEL_ANIM]",
+    lines = ["[MODEL_ANIM]", "; One flip animation of the sample infantry.",
              'indexedmodelname = <string> "%s"' % model, "numframes = <int> %d" % frames,
              "transitionframe = <int> %d" % transition, "time = <float> %g" % seconds,
              "distx = <float> %g" % distx, "anglez = <float> 0"]
@@ -107,7 +107,7 @@ def model_anim(model, frames, transition, seconds, distx=0.0, offsets=()):
 
 
 def anim_script():
-    return ("; The sample infantry's animations: flip animations (animtype 1).\r\n[ANIMATION]\r\n"
+    return ("[ANIMATION]\r\n; The sample infantry's animations: flip animations (animtype 1).\r\n"
             "animtype = <int> 1\r\n"
             'script0 = <string> "data\\models\\infantry\\walk.txt"\r\nscript0id = <int> 0\r\n'
             'tweentime0 = <string> "0,150"\r\n'
