@@ -1,10 +1,10 @@
 // The animation manager's groups and the animation-script reader.
 #include "ai/AnimMgr.h"
 
+#include "ai/AnimStop.h"
 #include "ai/FlipAnim.h"
 #include "animation/BonedAnim.h"
 #include "utility/Assert.h"
-#include "utility/FatalStop.h"
 #include "utility/iniManager.h"
 
 #include <cstdio>
@@ -72,8 +72,7 @@ void CAnimScriptReader::finish() {
       char text[96];
       std::snprintf(text, sizeof text, "Animation script lists id %d twice (script%d and script%d)", d_entries[i].id,
                     i, j);
-      assertFailedMsg(text, "0", __FILE__, __LINE__);
-      fatalStop(text);
+      anim::animStop(text);
     }
   }
 }

@@ -3,11 +3,11 @@
 #include "ai/FlipAnim.h"
 
 #include "D3DCore8/D3DCore.h"
+#include "ai/AnimStop.h"
 #include "ai/ModelSetHandler.h"
 #include "global/ProjectDataStandIn.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
-#include "utility/FatalStop.h"
 #include "utility/iniManager.h"
 
 #include <cmath>
@@ -20,11 +20,6 @@ CModelSetHandler* makeHandlerForDevice() {
   // The graphics card blends when the device runs vertex shaders; otherwise the processor.
   if (D3DCore.CurrentDevice && D3DCore.CurrentDevice->VertexShaders) return new CVShaderModelHandler;
   return new CVertexModelHandler;
-}
-
-[[noreturn]] void stopOn(const char* message) {
-  assertFailedMsg(message, "0", __FILE__, __LINE__);
-  fatalStop(message);
 }
 
 CAnimationParam* paramOf(CFStateData* data) { return static_cast<CAnimationParam*>(data); }
@@ -128,7 +123,7 @@ void CFlipAnimScript::finish() {
     char text[160];
     std::snprintf(text, sizeof text, "MODEL_ANIM with numframes %d, transitionframe %d and time %g is not an animation",
                   d_numFrames, d_transitionFrame, static_cast<double>(d_time));
-    stopOn(text);
+    anim::animStop(text);
   }
   d_time *= 1000.0f;
 }
@@ -163,7 +158,7 @@ CFlipAnim::CFlipAnim(CFlipAnimGroup* group, const CFlipAnimScript& script, std::
   if (tween && tween[0] && !parseFloatList(tween, d_tweenTimes, MAX_FLIP_ANIMS)) {
     char text[600];
     std::snprintf(text, sizeof text, "Malformed tween list \"%s\" of animation %d", tween, animId);
-    stopOn(text);
+    anim::animStop(text);
   }
   d_pCollisionOffsets = new Vector3[static_cast<std::size_t>(d_numModels)];
   // The script holds 64 offsets; frames past them have none.
@@ -197,7 +192,7 @@ bool CFlipAnim::tweenStep(CAnimationParam* p) {
     return false;
   }
   CFlipAnim* current = d_pMyGroup ? d_pMyGroup->getAnim(p->currentAnimId) : nullptr;
-  if (!current) stopOn("Tween from an animation the group does not hold");
+  if (!current) anim::animStop("Tween from an animation the group does not hold");
   const float t = std::trunc(current->getTweenTime(p->desiredAnimId));
   if (!(t > 0.0f)) {
     p->blending = 0;
@@ -224,7 +219,7 @@ bool CFlipAnim::begin(CFStateData* data) {
   ASSERT_TEXT(data, "pStateData");
   CAnimationParam* p = paramOf(data);
   ASSERT_TEXT(p->getStateType() == CFStateData::BEGIN, "p->getStateType()==CFStateData::BEGIN");
-  if (p->desiredAnimId != d_animId && !p->blending) stopOn("Flip animation begun that is not the desired one");
+  if (p->desiredAnimId != d_animId && !p->blending) anim::animStop("Flip animation begun that is not the desired one");
   if (p->currentAnimState == 0)
     p->blending = 0;
   else if (tweenStep(p))
@@ -246,7 +241,7 @@ bool CFlipAnim::begin(CFStateData* data) {
       p->currentFrame = static_cast<float>(d_transitionFrame);
       break;
     default:
-      stopOn("Flip animation asked for an unknown play mode");
+      anim::animStop("Flip animation asked for an unknown play mode");
   }
   p->lastFrame = p->currentFrame;
   p->currentAnimId = p->desiredAnimId;
@@ -275,7 +270,7 @@ bool CFlipAnim::during(CFStateData* data) {
         p->currentFrame = static_cast<float>(d_numModels - 1);
         return false;
       default:
-        stopOn("Flip animation playing in an unknown mode");
+        anim::animStop("Flip animation playing in an unknown mode");
     }
   }
   p->type = CFStateData::END;
@@ -315,6 +310,6 @@ bool CFlipAnim::end(CFStateData* data) {
       p->logState("end");
       return false;
     default:
-      stopOn("Flip animation ending in an unknown mode");
+      anim::animStop("Flip animation ending in an unknown mode");
   }
 }

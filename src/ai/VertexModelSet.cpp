@@ -7,9 +7,9 @@
 #include "R3Adudez/ModelInst.h"
 #include "R3Adudez/ModelManager.h"
 #include "R3Adudez/ModelUtil.h"
+#include "ai/AnimStop.h"
 #include "ai/ModelSetHandler.h"
 #include "utility/Assert.h"
-#include "utility/FatalStop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,8 +208,7 @@ void CVertexModelSet::blendFrames(const CVertexModelSet* setA, std::int32_t a, s
     if (k >= frameA->numBuffers || k >= frameB->numBuffers || k >= d_numShared) continue;
     const FVFFormat& fvf = pDSM->GetMultiBlock()->MainFVF;
     if (!blendableFormat(fvf)) {
-      assertFailedMsg("Morph model set with a vertex format the blend does not write", "0", __FILE__, __LINE__);
-      fatalStop("A morph model set's vertex format cannot be blended on the processor");
+      anim::animStop("A morph model set's vertex format cannot be blended on the processor");
     }
     const TVBuffer::TSubBuffer& subA = frameA->subBuffers[k];
     const TVBuffer::TSubBuffer& subB = frameB->subBuffers[k];
@@ -242,8 +241,7 @@ void CVertexModelSet::blendFrames(const CVertexModelSet* setA, std::int32_t a, s
       std::memcpy(v + fvf.TexOffset[0], shared.pData[j].uv0, 8);
     }
     if (!pDSM->UnlockVertices()) {
-      assertFailedMsg("Failed to unlock a morph model set's vertices", "0", __FILE__, __LINE__);
-      fatalStop("Failed to unlock a morph model set's vertices");
+      anim::animStop("Failed to unlock a morph model set's vertices");
     }
   }
 }
