@@ -141,9 +141,6 @@ class CFlipAnimGroup : public CObjAnimGroup {
 
 inline CFlipAnimGroup* CFlipAnimInstance::group() const { return static_cast<CFlipAnimGroup*>(d_pMyGroup); }
 
-// Set while nothing may be drawn (the game flow's); flip instances then draw nothing.
-extern bool g_suppressRender;
-
 // The folder of a file name as the game forms it: up to its last separator, without
 // separators right before it; "" when it has none.
 void flipFolderOf(const char* file, char* folder, std::size_t size);

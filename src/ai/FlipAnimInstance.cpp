@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-bool g_suppressRender = false;
-
 CFlipAnimInstance::CFlipAnimInstance(CFlipAnimGroup* group) {
   d_pMyGroup = group;
   d_animationParam.lastUpdateTime = getProjData()->getTime();

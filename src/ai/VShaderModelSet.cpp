@@ -165,9 +165,7 @@ void CVShaderModelSet::load() {
   DestroyModel(pMasterModel, true);
 }
 
-bool CVShaderModelSet::loadShaderMaterial(const void* sourceSubMesh, void* blockOut) {
-  const auto* pOriginalDSM = static_cast<const HWDynamicSubMesh*>(sourceSubMesh);
-  auto* block = static_cast<MultiBlock*>(blockOut);
+bool CVShaderModelSet::loadShaderMaterial(const HWDynamicSubMesh* pOriginalDSM, MultiBlock* block) {
   ASSERT(pOriginalDSM);
   if (!pOriginalDSM) return false;
   const MultiBlock* source = pOriginalDSM->GetMultiBlock();

@@ -17,7 +17,9 @@ class CModel;
 class CModelInst;
 class CModelSetHandler;
 class HWDynamicMeshObject;
+class HWDynamicSubMesh;
 class HWMeshObject;
+struct MultiBlock;
 struct IDirect3DVertexBuffer8;
 struct VertexList;
 
@@ -72,7 +74,7 @@ class CVShaderModelSet {
   void load();
   void buildShaderMeshes(HWMeshObject* shaderMesh, HWDynamicMeshObject* source);
   // The "_vs.mtl" beside the set's file for one source mesh; false (reported) when it fails.
-  bool loadShaderMaterial(const void* sourceSubMesh, void* block);
+  bool loadShaderMaterial(const HWDynamicSubMesh* pOriginalDSM, MultiBlock* block);
   void copyFrame(std::uint32_t frame, HWDynamicMeshObject* source);
   // Gives each display-mesh list back the stream buffers it was built with.
   void restoreOwnStreams();
