@@ -36,9 +36,14 @@ struct Flock {
     std::ofstream("walk.txt") << "[MODEL_ANIM]\r\nindexedmodelname = <string> \"walk.rsm\"\r\nnumframes = <int> 12\r\n"
                                  "transitionframe = <int> 0\r\ntime = <float> 0.9\r\ndistx = <float> 150\r\n";
     getProjData()->setTime(1000);
-    if (!group.addAnimation("walk.txt", 0, "")) std::abort();
     for (int i = 0; i < count; ++i) {
-      CAnimInstance* inst = group.createInstance();
+      // A group holds 500 instances: further units get further groups of the same animation.
+      if (i % static_cast<int>(CObjAnimGroup::MAX_INSTANCES) == 0) {
+        groups.push_back(std::make_unique<CFlipAnimGroup>());
+        if (!groups.back()->addAnimation("walk.txt", 0, "")) std::abort();
+      }
+      CAnimInstance* inst = groups.back()->createInstance();
+      if (!inst) std::abort();
       inst->d_animationParam.visible = 1;
       inst->setMoveDistance(100.0f + static_cast<float>(i % 7));
       inst->playLoop(0);
@@ -46,7 +51,7 @@ struct Flock {
       instances.push_back(inst);
     }
   }
-  CFlipAnimGroup group;
+  std::vector<std::unique_ptr<CFlipAnimGroup>> groups;
   std::vector<CAnimInstance*> instances;
 };
 

@@ -219,26 +219,33 @@ void CVertexModelSet::blendFrames(const CVertexModelSet* setA, std::int32_t a, s
     auto* pFVFVerts = static_cast<std::uint8_t*>(pDSM->LockVertices(DSM_LOCK_WRITE));
     ASSERT(pFVFVerts);
     if (!pFVFVerts) continue;
+    // The layout in locals: the writes through the vertex bytes could alias the format.
+    const std::size_t stride = fvf.Size, xyz = fvf.XYZOffset, normal = fvf.NormalOffset, diffuse = fvf.DiffuseOffset,
+                      uv = fvf.TexOffset[0];
+    const bool hasNormal = fvf.Normal != 0, hasDiffuse = fvf.Diffuse != 0;
+    const TPackedVertex* packedA = subA.pVData;
+    const TPackedVertex* packedB = subB.pVData;
+    const TSharedVertex* common = shared.pData;
     for (std::uint32_t j = 0; j < count; ++j) {
-      std::uint8_t* v = pFVFVerts + std::size_t{j} * fvf.Size;
-      const TPackedVertex& va = subA.pVData[j];
-      const TPackedVertex& vb = subB.pVData[j];
+      std::uint8_t* v = pFVFVerts + j * stride;
+      const TPackedVertex& va = packedA[j];
+      const TPackedVertex& vb = packedB[j];
       float p[3];
       for (int c = 0; c < 3; ++c) {
         const float pa = static_cast<float>(va.position[c]) * 0.01f;
         p[c] = pa + (static_cast<float>(vb.position[c] - va.position[c]) * 0.01f) * alpha;
       }
-      std::memcpy(v + fvf.XYZOffset, p, sizeof p);
-      if (fvf.Normal) {
+      std::memcpy(v + xyz, p, sizeof p);
+      if (hasNormal) {
         float n[3];
         for (int c = 0; c < 3; ++c) {
           const float na = static_cast<float>(va.normal[c]) * (1.0f / NORMAL_SCALE);
           n[c] = na + (static_cast<float>(vb.normal[c] - va.normal[c]) * (1.0f / NORMAL_SCALE)) * alpha;
         }
-        std::memcpy(v + fvf.NormalOffset, n, sizeof n);
+        std::memcpy(v + normal, n, sizeof n);
       }
-      if (fvf.Diffuse) std::memcpy(v + fvf.DiffuseOffset, &shared.pData[j].diffuse, 4);
-      std::memcpy(v + fvf.TexOffset[0], shared.pData[j].uv0, 8);
+      if (hasDiffuse) std::memcpy(v + diffuse, &common[j].diffuse, 4);
+      std::memcpy(v + uv, common[j].uv0, 8);
     }
     if (!pDSM->UnlockVertices()) {
       anim::animStop("Failed to unlock a morph model set's vertices");
