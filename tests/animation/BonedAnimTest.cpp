@@ -230,6 +230,11 @@ TEST_F(BonedAnimTest, LimitsOfAnimationsAndInstances) {
   for (std::uint32_t i = 0; i < CObjAnimGroup::MAX_INSTANCES; ++i) ASSERT_NE(group->createInstance(), nullptr) << i;
   EXPECT_EQ(group->createInstance(), nullptr);
   EXPECT_EQ(group->d_numInstances, 500u);
+  // Boned animations carry no motion: both values are written, and the answer is no.
+  float angle = -1.0f, distance = -1.0f;
+  EXPECT_FALSE(group->getAnimMotion(0, &angle, &distance));
+  EXPECT_EQ(angle, 0.0f);
+  EXPECT_EQ(distance, 0.0f);
 }
 
 TEST_F(BonedAnimTest, RefusesDuplicateIdsAndOversizedTweenCounts) {
