@@ -11,7 +11,10 @@
 #include "R3Adudez/ModelInst.h"
 #include "R3Adudez/ModelManager.h"
 #include "R3Adudez/SceneCore.h"
+#include "ai/AnimMgr.h"
+#include "ai/FlipAnim.h"
 #include "ai/ModelListSet.h"
+#include "global/ProjectDataStandIn.h"
 #include "ai/ModelSetHandler.h"
 #include "ai/VShaderModelSet.h"
 #include "ai/VertexModelSet.h"
@@ -249,6 +252,55 @@ TEST_F(MorphSetTest, ATransitionBetweenSetsOfOtherMeshCountsIsReported) {
   // Still only this set's mesh is bound, from the other set's frame where it has that mesh.
   EXPECT_EQ(one.d_pVShaderModelSet->getMeshList(0)->VertexBuffer[1], one.d_pVShaderModelSet->getFrameBuffer(0, 0));
 }
+
+TEST_F(MorphSetTest, ATweenDrawsFromThePreviousFrameWithinTheNewAnimationsTable) {
+  NEED_FILES();
+  for (const bool vs : {false, true}) {
+    SCOPED_TRACE(vs ? "vertex shader" : "processor");
+    shaders(vs);
+    CLightManager::GetInstance()->Init(32, 0);
+    resetProjData();
+    getProjData()->setTime(1000);
+    AssertCapture asserts;
+    {
+      CAnimMgr mgr;
+      CAnimScriptReader reader(&mgr);
+      CObjAnimGroup* group = nullptr;
+      ASSERT_TRUE(reader.loadAnimGroup("data\\anims\\infantry.txt", &group));
+      ASSERT_NE(group, nullptr);
+      CAnimInstance* look = group->createInstance();
+      TPhysicalRecord body;
+      body.scale = Vector3(1.0f, 1.0f, 1.0f);
+      look->d_pPhysical = &body;
+      look->d_animationParam.visible = 1;
+      look->playLoop(0);  // the walk: 4 frames of 250 ms, offsets 0.9 + 0.05 a frame
+      look->animate();
+      getProjData()->setTime(1000 + 800);
+      look->animate();
+      ASSERT_FLOAT_EQ(look->d_animationParam.currentFrame, 3.2f);
+      look->playLoopNow(1);  // the idle (2 frames); the walk's tween to it takes 150 ms
+      getProjData()->setTime(1000 + 850);
+      look->animate();
+      ASSERT_EQ(look->d_animationParam.blending, 1);
+      D3DCore.BeginScene(false, false);
+      EXPECT_EQ(look->renderInstance(nullptr), 0);
+      D3DCore.EndScene(false);
+      // Frame 3 of the walk names no frame of the idle: its last is used.
+      EXPECT_EQ(body.collisionOffset.z, 0.0f);
+      getProjData()->setTime(1000 + 1000);
+      look->animate();
+      EXPECT_EQ(look->d_animationParam.blending, 0);
+      EXPECT_EQ(look->d_animationParam.currentAnimId, 1);
+      D3DCore.BeginScene(false, false);
+      EXPECT_EQ(look->renderInstance(nullptr), 0);
+      D3DCore.EndScene(false);
+      group->removeInstance(look);
+    }
+    for (const auto& f : asserts.failures()) ADD_FAILURE() << f.message << " / " << f.expression;
+    CLightManager::ResetInstance();
+  }
+}
+
 
 #ifdef QUARNEL_MORPH_PYTHON
 TEST_F(MorphSetTest, LightRegistersMatchNumpy) {
