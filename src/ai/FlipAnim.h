@@ -129,7 +129,7 @@ class CFlipAnimGroup : public CObjAnimGroup {
   void animateInstance(CAnimationParam* param) override;
   bool getAnimMotion(std::int32_t id, float* anglePerSecond, float* distancePerSecond) override;
   bool getBoundingSphere(std::int32_t id, std::int32_t ignored, Vector3* centre, float* radius) override;
-  void* getModel() override;
+  CModel* getModel() override;
 
   // The animation of id, null when absent.
   CFlipAnim* getAnim(std::int32_t id);

@@ -233,7 +233,7 @@ bool CFlipAnimGroup::getBoundingSphere(std::int32_t id, std::int32_t, Vector3* c
   return true;
 }
 
-void* CFlipAnimGroup::getModel() {
+CModel* CFlipAnimGroup::getModel() {
   ASSERT_TEXT(d_numAnims > 0 && d_pModelDefs[0], "d_pModelDefs[0]");
   if (d_numAnims == 0 || !d_pModelDefs[0] || !d_pModelDefs[0]->d_pModels) return nullptr;
   CModel* model = d_pModelDefs[0]->d_pModels->getModel();

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+class CModel;
 class CObjAnimGroup;
 struct TCascadedNode;
 
@@ -161,7 +162,7 @@ class CObjAnimGroup {
   // unknown id or an animation that carries neither.
   virtual bool getAnimMotion(std::int32_t id, float* anglePerSecond, float* distancePerSecond) = 0;
   virtual bool getBoundingSphere(std::int32_t id, std::int32_t ignored, Vector3* centre, float* radius);
-  virtual void* getModel() { return nullptr; }
+  virtual CModel* getModel() { return nullptr; }
 
   // The first free entry of the table, counted; null when 500 are in use.
   CAnimInstance** allocInstanceSlot();
