@@ -2,14 +2,13 @@
 // STAND-IN for the AI and world-management subsystem, which is built later.
 // It holds only what the game objects use of that subsystem so far: the unit
 // type ids they test, the world manager's kill accounting, frame count, landscape and
-// paths (ai/PathMgr.h), the component, brain, senses and held-unit interfaces, the
-// animation-group bases that the boned animation builds on, and the level state the
-// script objects drive (first-step start event, level end, damage switch, bonus flags,
-// brain limit, living enemies). Users added
+// paths (ai/PathMgr.h), the component, brain, senses and held-unit interfaces, and the
+// level state the script objects drive (first-step start event, level end, damage
+// switch, bonus flags, brain limit, living enemies). Users added
 // later put the further services they call here until the real subsystem
 // replaces this module. Nothing here runs AI: kill reports are recorded so that
 // callers can be checked. The state machine (ai/FState.h) and the event
-// connections (ai/Events.h) are the real ones.
+// connections (ai/Events.h) and the animation bases (ai/ObjAnim.h) are the real ones.
 #include "ai/AIMap.h"
 #include "ai/PathMgr.h"
 #include "ai/FState.h"
@@ -195,92 +194,4 @@ class CSenses {
   virtual ~CSenses() = default;
   // True lets the walk go on.
   virtual bool onObjectNear(std::uint32_t handle, std::int32_t squaredDistance, const Vector3* direction) = 0;
-};
-
-// ---------------------------------------------------------------------------
-// Animation-group bases: the least the boned animation uses. The flip animations come
-// with the AI.
-
-struct TCascadedNode;
-
-// State data shared by every animation instance (boned and flip). Fields in their order.
-struct CAnimParam : CFStateData {
-  std::int32_t cState = 0;  // 1 transition pending, 2 hold, 3 looping, 4 once
-  std::int32_t dState = 0;  // wanted: 2, 3 or 4
-  std::uint8_t allowTween = 1;
-  float cf = 0.0f;
-  float lf = 0.0f;
-  float inverseProportion = 1.0f;
-  float distX = 0.0f;
-  float angleZ = 0.0f;
-  std::int32_t cAnim = 0;
-  std::int32_t dAnim = -1;
-  std::int32_t lastAnimId = -1;
-  std::uint32_t startTime = 0;
-  std::uint8_t blending = 0;
-  std::uint32_t transitionTime = 0;
-  float transitionDuration = 0.0f;
-  float blendPosition = 0.0f;
-};
-
-// The animation-instance interface shared by boned and flip animations.
-class CAnimInstance {
- public:
-  virtual ~CAnimInstance() = default;
-  virtual void HoldAnim() = 0;
-  virtual void PlayAnimOnce(std::int32_t id) = 0;
-  virtual void PlayAnimLooped(std::int32_t id) = 0;
-  // dState and cState become 2 and the tween flag is cleared.
-  virtual void HoldAnimNoTween();
-  virtual void PlayAnimOnceNoTween(std::int32_t id);
-  virtual void PlayAnimLoopedNoTween(std::int32_t id);
-  virtual void Update() = 0;
-  virtual std::int32_t Render(const TCascadedNode* transform) = 0;
-  virtual void SetProportion(float proportion) = 0;
-  virtual void SetDistX(float distX) = 0;
-  virtual void SetAngleZ(float angleZ) = 0;
-  virtual void Reserved() {}
-
-  CAnimParam d_animParam;
-};
-
-class CObjAnimInstance {
- public:
-  // Writes the state to the animation debug channel; returns 0.
-  static int logState(const CFStateData* data, const char* description);
-};
-constexpr std::uint32_t DEBUG_ANIMATION = 0x200;  // debugPrintf mask of the animation states
-
-// Base of animation groups: 500 instance slots.
-class CObjAnimGroup {
- public:
-  static constexpr std::uint32_t MAX_INSTANCES = 500;
-
-  CObjAnimGroup() = default;
-  CObjAnimGroup(const CObjAnimGroup&) = delete;
-  CObjAnimGroup& operator=(const CObjAnimGroup&) = delete;
-  // Deletes the remaining instances ("numInstances==d_numInstances").
-  virtual ~CObjAnimGroup();
-  virtual bool AddAnim(const char* scriptFile, std::int32_t id, const char* tweenFile) = 0;
-  virtual void Reserved1() {}
-  virtual CAnimInstance* CreateInstance() = 0;
-  virtual std::int32_t FindAnimIndexById(std::int32_t id) = 0;
-  virtual void Reserved2() {}
-  virtual std::int32_t RenderInstance(CAnimInstance* instance, const TCascadedNode* transform) = 0;
-  virtual void UpdateInstance(CFStateData* data) = 0;
-
-  // Finds the instance's slot and deletes it; false when it is not in the group.
-  bool RemoveInstance(CAnimInstance* instance);
-
-  std::uint32_t d_numInstances = 0;
-  Vector3 staticPhysical[5] = {};  // the "STATIC_PHYSICAL" block
-  std::uint32_t numStaticPhysical = 0;
-
- protected:
-  // A free slot for a new instance; null when all 500 are in use.
-  CAnimInstance** TakeFreeSlot();
-  // Files the new instance in the slot TakeFreeSlot gave.
-  void FillSlot(CAnimInstance** slot, CAnimInstance* instance);
-
-  CAnimInstance* d_instances[MAX_INSTANCES] = {};
 };

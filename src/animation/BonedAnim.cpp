@@ -24,7 +24,7 @@ constexpr std::uint32_t TWEEN_NEVER = 0xFFFFFFFF;  // transition time: switch at
   fatalStop(text);
 }
 
-CAnimParam* paramOf(CFStateData* data) { return static_cast<CAnimParam*>(data); }
+CAnimationParam* paramOf(CFStateData* data) { return static_cast<CAnimationParam*>(data); }
 
 }  // namespace
 
@@ -84,17 +84,17 @@ CModelInst* CBonedAnim::AcquireModel() {
   return static_cast<CModelInst*>(resource);
 }
 
-bool CBonedAnim::test(CFStateData* data) { return data && paramOf(data)->dAnim == id; }
+bool CBonedAnim::test(CFStateData* data) { return data && paramOf(data)->desiredAnimId == id; }
 
 bool CBonedAnim::begin(CFStateData* data) {
-  CAnimParam* p = paramOf(data);
-  if (p->dAnim != id) stopOn("pAnimParam->dAnim==this->id");
-  switch (p->dState) {
+  CAnimationParam* p = paramOf(data);
+  if (p->desiredAnimId != id) stopOn("pAnimParam->desiredAnimId==this->id");
+  switch (p->desiredAnimState) {
     case 2:
-      if (p->cState == 0 || p->cAnim != id) p->cf = static_cast<float>(transitionFrame);
+      if (p->currentAnimState == 0 || p->currentAnimId != id) p->currentFrame = static_cast<float>(transitionFrame);
       p->type = CFStateData::DURING;
-      p->cAnim = id;
-      p->cState = 2;
+      p->currentAnimId = id;
+      p->currentAnimState = 2;
       break;
     case 3:
       pAnimInst->loopMode = 1;
@@ -106,36 +106,36 @@ bool CBonedAnim::begin(CFStateData* data) {
     default:
       stopOn("unexpected dState in begin");
   }
-  if (p->dState == 3 || p->dState == 4) {
+  if (p->desiredAnimState == 3 || p->desiredAnimState == 4) {
     if (p->blending) {
-      if (p->cAnim == -1) p->cAnim = p->dAnim;
-      p->lastAnimId = p->cAnim;
+      if (p->currentAnimId == -1) p->currentAnimId = p->desiredAnimId;
+      p->lastAnimId = p->currentAnimId;
       p->blendPosition = 0.0f;
     }
     p->type = CFStateData::DURING;
-    p->cAnim = p->dAnim;
-    p->cState = p->dState;
+    p->currentAnimId = p->desiredAnimId;
+    p->currentAnimState = p->desiredAnimState;
   }
-  CObjAnimInstance::logState(p, "begin");
+  p->logState("begin");
   return false;
 }
 
 bool CBonedAnim::during(CFStateData* data) {
-  CAnimParam* p = paramOf(data);
-  if (p->dAnim == id && p->dState == p->cState) {
-    switch (p->cState) {
+  CAnimationParam* p = paramOf(data);
+  if (p->desiredAnimId == id && p->desiredAnimState == p->currentAnimState) {
+    switch (p->currentAnimState) {
       case 2:
       case 3:
-        d_pMyGroup->UpdateInstance(p);
-        CObjAnimInstance::logState(p, "during");
+        d_pMyGroup->animateInstance(p);
+        p->logState("during");
         return true;
       case 4:
         if (pAnimInst->IsFinished() && !p->blending) {
           p->type = CFStateData::END;
           return false;
         }
-        d_pMyGroup->UpdateInstance(p);
-        CObjAnimInstance::logState(p, "during");
+        d_pMyGroup->animateInstance(p);
+        p->logState("during");
         return true;
       default:
         stopOn("unexpected cState in during");
@@ -143,52 +143,52 @@ bool CBonedAnim::during(CFStateData* data) {
   }
   // Another animation or play mode is wanted: wait for the tween's moment in end.
   p->type = CFStateData::END;
-  const TTweenPair tween = d_pMyGroup->GetTween(p->cAnim, p->dAnim);
+  const TTweenPair tween = d_pMyGroup->GetTween(p->currentAnimId, p->desiredAnimId);
   p->transitionTime = static_cast<std::uint32_t>(tween.transitionTime);
   p->transitionDuration = static_cast<float>(static_cast<std::uint32_t>(tween.transitionDuration));
-  if (p->transitionTime == TWEEN_NEVER) p->allowTween = 0;
-  const std::int32_t position = d_pMyGroup->FindAnimIndexById(p->cAnim);
+  if (p->transitionTime == TWEEN_NEVER) p->finish = 0;
+  const std::int32_t position = d_pMyGroup->findAnimation(p->currentAnimId);
   CBonedAnim* playing = position == -1 ? nullptr : d_pMyGroup->anims[position];
   if (playing && static_cast<float>(p->transitionTime) > playing->pAnimInst->Duration) {
     const float duration = playing->pAnimInst->Duration;
     p->transitionTime = duration > 0.0f ? static_cast<std::uint32_t>(std::trunc(duration)) : 0;
   }
   if (tween.transitionDuration == 0) {
-    p->allowTween = 0;
+    p->finish = 0;
     p->blending = 0;
   }
-  p->cState = 1;
-  CObjAnimInstance::logState(p, "during");
+  p->currentAnimState = 1;
+  p->logState("during");
   return false;
 }
 
 bool CBonedAnim::end(CFStateData* data) {
-  CAnimParam* p = paramOf(data);
-  switch (p->cState) {
+  CAnimationParam* p = paramOf(data);
+  switch (p->currentAnimState) {
     case 1: {
       CModelAnim* anim = pAnimInst;
       if (anim->speed < 0.3f) anim->speed = 1.0f;
       const std::int32_t remaining = anim->GetPlayTimeMs(static_cast<float>(p->transitionTime));
       const bool farFromMoment = remaining >= 100 || remaining <= -100;
-      if (p->transitionDuration != 0.0f && farFromMoment && !anim->IsFinished() && p->allowTween) {
-        d_pMyGroup->UpdateInstance(p);
-        CObjAnimInstance::logState(p, "end");
+      if (p->transitionDuration != 0.0f && farFromMoment && !anim->IsFinished() && p->finish) {
+        d_pMyGroup->animateInstance(p);
+        p->logState("end");
         return true;
       }
       p->type = CFStateData::SELECT;
       p->blending = p->transitionDuration > 0.0f ? 1 : 0;
-      CObjAnimInstance::logState(p, "end");
+      p->logState("end");
       return false;
     }
     case 2:
       p->type = CFStateData::SELECT;
-      CObjAnimInstance::logState(p, "end");
+      p->logState("end");
       return false;
     case 3:
     case 4:
       p->type = CFStateData::SELECT;
-      if (p->cState == p->dState) p->dState = 2;  // a finished play-once holds its last pose
-      CObjAnimInstance::logState(p, "end");
+      if (p->currentAnimState == p->desiredAnimState) p->desiredAnimState = 2;  // a finished play-once holds its last pose
+      p->logState("end");
       return false;
     default:
       stopOn("unexpected cState in end");

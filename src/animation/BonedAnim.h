@@ -4,11 +4,11 @@
 // one animation to another may happen and how long the two are blended. Every unit gets an
 // instance: a state machine whose states are the group's animations.
 //
-//   group.AddAnim("data\\anims\\walk.ini", 0, "data\\anims\\walk_tween.ini");
-//   CAnimInstance* inst = group.CreateInstance();
-//   inst->PlayAnimLooped(0);
-//   inst->Update();   // once per logic step
-#include "ai/WorldServicesStandIn.h"
+//   group.addAnimation("data\\anims\\walk.ini", 0, "data\\anims\\walk_tween.ini");
+//   CAnimInstance* inst = group.createInstance();
+//   inst->playLoop(0);
+//   inst->animate();   // once per logic step
+#include "ai/ObjAnim.h"
 #include "animation/BonedAnimDef.h"
 
 #include <cstdint>
@@ -62,14 +62,14 @@ class CBonedAnimInstance : public CAnimInstance {
  public:
   explicit CBonedAnimInstance(CBonedAnimGroup* group);
 
-  void HoldAnim() override;
-  void PlayAnimOnce(std::int32_t id) override;
-  void PlayAnimLooped(std::int32_t id) override;
-  void Update() override;
-  std::int32_t Render(const TCascadedNode* transform) override;
-  void SetProportion(float proportion) override;
-  void SetDistX(float distX) override;
-  void SetAngleZ(float angleZ) override;
+  void hold() override;
+  void playOnce(std::int32_t id) override;
+  void playLoop(std::int32_t id) override;
+  void animate() override;
+  std::int32_t renderInstance(const TCascadedNode* transform) override;
+  void setSpeedProportion(float proportion) override;
+  void setMoveDistance(float distX) override;
+  void setTurnAngle(float angleZ) override;
 
   float GetAnimDuration(std::int32_t id);
   void SetAnimPlayTime(std::int32_t id, float ms);
@@ -83,8 +83,7 @@ class CBonedAnimInstance : public CAnimInstance {
   CBonedAnim* GetCurrentAnim();
 
   CFStateMgr& stateMgr() { return d_stateMgr; }
-
-  CBonedAnimGroup* d_pMyGroup;
+  inline CBonedAnimGroup* group() const;
 
  private:
   // The animation of id; an id the group does not know stops the program.
@@ -98,12 +97,14 @@ class CBonedAnimGroup : public CObjAnimGroup {
   CBonedAnimGroup() = default;
   ~CBonedAnimGroup() override;
 
-  bool AddAnim(const char* scriptFile, std::int32_t id, const char* tweenFile) override;
-  CAnimInstance* CreateInstance() override;
-  std::int32_t FindAnimIndexById(std::int32_t id) override;
+  bool addAnimation(const char* scriptFile, std::int32_t id, const char* tweenFile) override;
+  CAnimInstance* createInstance() override;
+  std::int32_t findAnimation(std::int32_t id) override;
   // -2 while the instance has no play mode; else the level its playing model drew.
-  std::int32_t RenderInstance(CAnimInstance* instance, const TCascadedNode* transform) override;
-  void UpdateInstance(CFStateData* data) override;
+  std::int32_t renderInstance(CAnimInstance* instance, const TCascadedNode* transform) override;
+  void animateInstance(CAnimationParam* param) override;
+  // Boned animations carry no motion of their own: both values 0, and false.
+  bool getAnimMotion(std::int32_t id, float* anglePerSecond, float* distancePerSecond) override;
 
   CBonedAnim* GetAnim(std::int32_t position);
   TTweenPair GetTween(std::int32_t source, std::int32_t dest);
@@ -115,3 +116,5 @@ class CBonedAnimGroup : public CObjAnimGroup {
   CNumTweenReader numTweenReader;
   CTweenDataReader tweenReader;
 };
+
+inline CBonedAnimGroup* CBonedAnimInstance::group() const { return static_cast<CBonedAnimGroup*>(d_pMyGroup); }

@@ -44,7 +44,7 @@ CBonedAnimGroup::~CBonedAnimGroup() {
   // The instances go with the base, after the states they referred to: they do not own them.
 }
 
-bool CBonedAnimGroup::AddAnim(const char* scriptFile, std::int32_t id, const char* tweenFile) {
+bool CBonedAnimGroup::addAnimation(const char* scriptFile, std::int32_t id, const char* tweenFile) {
   if (d_numAnims >= MAX_ANIMS) return false;
   if (!CScriptReader::readScript(&definition, scriptFile)) return false;
 
@@ -65,8 +65,8 @@ bool CBonedAnimGroup::AddAnim(const char* scriptFile, std::int32_t id, const cha
     }
   }
 
-  if (FindAnimIndexById(id) != -1) {
-    assertFailed("FindAnimIndexById(id)==-1", __FILE__, __LINE__);
+  if (findAnimation(id) != -1) {
+    assertFailed("findAnimation(id)==-1", __FILE__, __LINE__);
     return false;
   }
   anims[d_numAnims] = new CBonedAnim(this, definition, id);
@@ -75,42 +75,47 @@ bool CBonedAnimGroup::AddAnim(const char* scriptFile, std::int32_t id, const cha
   return true;
 }
 
-CAnimInstance* CBonedAnimGroup::CreateInstance() {
-  CAnimInstance** slot = TakeFreeSlot();
-  if (!slot) return nullptr;
+CAnimInstance* CBonedAnimGroup::createInstance() {
   ASSERT(d_numAnims > 0);
   if (d_numAnims <= 0) return nullptr;  // nothing to play: an instance would have no state
+  CAnimInstance** slot = allocInstanceSlot();
+  if (!slot) return nullptr;
   auto* pInst = new CBonedAnimInstance(this);
-  ASSERT(pInst);
-  pInst->d_animParam.cAnim = anims[0]->id;
-  pInst->d_animParam.cf = static_cast<float>(anims[0]->transitionFrame);
+  pInst->d_animationParam.currentAnimId = anims[0]->id;
+  pInst->d_animationParam.currentFrame = static_cast<float>(anims[0]->transitionFrame);
   // Every animation is made the default in turn, so the last one added stays the default.
   for (std::int32_t i = 0; i < d_numAnims; ++i) pInst->stateMgr().addState(anims[i], true);
-  FillSlot(slot, pInst);
+  *slot = pInst;
   return pInst;
 }
 
-std::int32_t CBonedAnimGroup::FindAnimIndexById(std::int32_t id) {
+std::int32_t CBonedAnimGroup::findAnimation(std::int32_t id) {
   for (std::int32_t i = 0; i < d_numAnims; ++i)
     if (anims[i] && anims[i]->id == id) return i;
   return -1;
 }
 
-std::int32_t CBonedAnimGroup::RenderInstance(CAnimInstance* instance, const TCascadedNode* transform) {
+std::int32_t CBonedAnimGroup::renderInstance(CAnimInstance* instance, const TCascadedNode* transform) {
   if (!instance) return -2;
-  const CAnimParam& p = instance->d_animParam;
-  if (p.cState == 0) return -2;
-  const std::int32_t position = FindAnimIndexById(p.cAnim);
+  const CAnimationParam& p = instance->d_animationParam;
+  if (p.currentAnimState == 0) return -2;
+  const std::int32_t position = findAnimation(p.currentAnimId);
   CBonedAnim* anim = position == -1 ? nullptr : anims[position];
   if (!anim || !anim->modelInst) return -2;
   if (transform) anim->modelInst->transform = *transform;
   return anim->modelInst->Render();
 }
 
-void CBonedAnimGroup::UpdateInstance(CFStateData* data) {
-  auto* p = static_cast<CAnimParam*>(data);
+bool CBonedAnimGroup::getAnimMotion(std::int32_t, float* anglePerSecond, float* distancePerSecond) {
+  if (anglePerSecond) *anglePerSecond = 0.0f;
+  if (distancePerSecond) *distancePerSecond = 0.0f;
+  return false;
+}
+
+void CBonedAnimGroup::animateInstance(CAnimationParam* param) {
+  CAnimationParam* p = param;
   if (!p) return;
-  const std::int32_t anim = FindAnimIndexById(p->cAnim);
+  const std::int32_t anim = findAnimation(p->currentAnimId);
   ASSERT(anim!=-1);
   if (anim == -1) return;
   CModelAnim* playing = anims[anim]->pAnimInst;

@@ -11,67 +11,68 @@
 #include <cmath>
 #include <cstdio>
 
-CBonedAnimInstance::CBonedAnimInstance(CBonedAnimGroup* group) : d_pMyGroup(group) {
-  d_animParam.startTime = getProjData()->getTime();
-  d_stateMgr.d_pStateData = &d_animParam;
+CBonedAnimInstance::CBonedAnimInstance(CBonedAnimGroup* group) {
+  d_pMyGroup = group;
+  d_animationParam.lastUpdateTime = getProjData()->getTime();
+  d_stateMgr.d_pStateData = &d_animationParam;
 }
 
 CBonedAnim* CBonedAnimInstance::knownAnim(std::int32_t id) {
-  const std::int32_t position = d_pMyGroup ? d_pMyGroup->FindAnimIndexById(id) : -1;
+  const std::int32_t position = d_pMyGroup ? group()->findAnimation(id) : -1;
   if (position == -1) {
     char message[64];
     std::snprintf(message, sizeof message, "Animation id %i is not in the group", id);
     assertFailedMsg(message, "index!=-1", __FILE__, __LINE__);
     fatalStop(message);
   }
-  return d_pMyGroup->anims[position];
+  return group()->anims[position];
 }
 
-void CBonedAnimInstance::HoldAnim() {
-  d_animParam.dState = 2;
-  d_animParam.allowTween = 1;
+void CBonedAnimInstance::hold() {
+  d_animationParam.desiredAnimState = 2;
+  d_animationParam.finish = 1;
 }
 
-void CBonedAnimInstance::PlayAnimOnce(std::int32_t id) {
+void CBonedAnimInstance::playOnce(std::int32_t id) {
   CBonedAnim* wanted = knownAnim(id);
-  const std::int32_t playingPosition = d_pMyGroup->FindAnimIndexById(d_animParam.cAnim);
-  CBonedAnim* playing = playingPosition == -1 ? nullptr : d_pMyGroup->anims[playingPosition];
+  const std::int32_t playingPosition = group()->findAnimation(d_animationParam.currentAnimId);
+  CBonedAnim* playing = playingPosition == -1 ? nullptr : group()->anims[playingPosition];
   if (wanted->modelInst && playing && playing->modelInst) wanted->modelInst->CopyAnimBinding(playing->modelInst);
-  d_animParam.dState = 4;
-  d_animParam.dAnim = id;
-  if (d_animParam.cState == 1) {
-    d_animParam.cState = 4;
-    if (d_animParam.type == CFStateData::END) d_animParam.type = CFStateData::DURING;
+  d_animationParam.desiredAnimState = 4;
+  d_animationParam.desiredAnimId = id;
+  if (d_animationParam.currentAnimState == 1) {
+    d_animationParam.currentAnimState = 4;
+    if (d_animationParam.type == CFStateData::END) d_animationParam.type = CFStateData::DURING;
   }
-  d_animParam.allowTween = 1;
+  d_animationParam.finish = 1;
 }
 
-void CBonedAnimInstance::PlayAnimLooped(std::int32_t id) {
-  PlayAnimOnce(id);
-  d_animParam.allowTween = 1;
-  d_animParam.dState = 3;
+void CBonedAnimInstance::playLoop(std::int32_t id) {
+  playOnce(id);
+  d_animationParam.finish = 1;
+  d_animationParam.desiredAnimState = 3;
 }
 
-void CBonedAnimInstance::Update() { d_stateMgr.update(); }
+void CBonedAnimInstance::animate() { d_stateMgr.update(); }
 
-std::int32_t CBonedAnimInstance::Render(const TCascadedNode* transform) {
+std::int32_t CBonedAnimInstance::renderInstance(const TCascadedNode* transform) {
   ASSERT(d_pMyGroup);
-  return d_pMyGroup ? d_pMyGroup->RenderInstance(this, transform) : -2;
+  return d_pMyGroup ? group()->renderInstance(this, transform) : -2;
 }
 
-void CBonedAnimInstance::SetProportion(float proportion) {
+void CBonedAnimInstance::setSpeedProportion(float proportion) {
   ASSERT(proportion>0);
-  d_animParam.inverseProportion = 1.0f / proportion;
+  d_animationParam.speedFactor = 1.0f / proportion;
 }
 
-void CBonedAnimInstance::SetDistX(float distX) {
+void CBonedAnimInstance::setMoveDistance(float distX) {
   ASSERT(distX>=0);
-  d_animParam.distX = distX;
+  d_animationParam.moveDistance = distX;
 }
 
-void CBonedAnimInstance::SetAngleZ(float angleZ) {
+void CBonedAnimInstance::setTurnAngle(float angleZ) {
   ASSERT(angleZ>=0);
-  d_animParam.angleZ = angleZ;
+  d_animationParam.turnAngle = angleZ;
 }
 
 float CBonedAnimInstance::GetAnimDuration(std::int32_t id) { return knownAnim(id)->pAnimInst->Duration; }
@@ -90,7 +91,7 @@ void CBonedAnimInstance::JumpToAnimEnd(std::int32_t id) {
 
 bool CBonedAnimInstance::IsAnimFinished(std::int32_t id) {
   CModelAnim* anim = knownAnim(id)->pAnimInst;
-  if (d_animParam.cAnim == id && d_animParam.dAnim == id && d_animParam.blending && d_animParam.blendPosition < 1.0f)
+  if (d_animationParam.currentAnimId == id && d_animationParam.desiredAnimId == id && d_animationParam.blending && d_animationParam.blendPosition < 1.0f)
     return false;  // still being blended in
   return anim->IsFinished();
 }
@@ -112,4 +113,4 @@ std::int32_t CBonedAnimInstance::GetAnimTimeMs(std::int32_t id) {
 
 float CBonedAnimInstance::GetAnimPosition(std::int32_t id) { return knownAnim(id)->pAnimInst->CurrentFrame; }
 
-CBonedAnim* CBonedAnimInstance::GetCurrentAnim() { return knownAnim(d_animParam.cAnim); }
+CBonedAnim* CBonedAnimInstance::GetCurrentAnim() { return knownAnim(d_animationParam.currentAnimId); }

@@ -80,7 +80,10 @@ CGlobal* getProjData() {
 void resetProjData() {
   g_projData.reset();
   clearDrawnDebugText();
+  g_suppressRender = false;
 }
+
+bool g_suppressRender = false;
 
 void CGlobal::setNetworkSettings(bool startUp, const char* sessionName) {
   m_networkStartUp = startUp;

@@ -195,3 +195,7 @@ struct TDebugTextLine {
 };
 void drawDebugText(const char* text, std::int32_t x, std::int32_t y);
 const std::vector<TDebugTextLine>& drawnDebugText();
+
+// Added for the flip animations: the game flow's switch that stops all drawing of animated
+// units (set while the frame must not draw them); tests set it.
+extern bool g_suppressRender;

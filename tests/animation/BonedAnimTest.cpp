@@ -88,9 +88,9 @@ class BonedAnimTest : public AnimTest {
     group = new CBonedAnimGroup;
     for (int id = 0; id < n; ++id) {
       const std::string script = "anim" + std::to_string(id) + ".ini";
-      EXPECT_TRUE(group->AddAnim(script.c_str(), id, id == 0 ? tweenOf0.c_str() : ""));
+      EXPECT_TRUE(group->addAnimation(script.c_str(), id, id == 0 ? tweenOf0.c_str() : ""));
     }
-    return static_cast<CBonedAnimInstance*>(group->CreateInstance());
+    return static_cast<CBonedAnimInstance*>(group->createInstance());
   }
 
   float hipX(std::int32_t id) { return group->anims[id]->modelInst->animNodes[0].translation.x; }
@@ -110,17 +110,17 @@ TEST_F(BonedAnimTest, GroupBindsEachAnimationToItsOwnModelInstance) {
   EXPECT_NE(group->anims[0]->modelInst, group->anims[1]->modelInst);
   EXPECT_TRUE(model.flags & CModel::UNBOUNDED);
   EXPECT_STREQ(group->anims[1]->d_file, "unitmodel");
-  const CAnimParam& p = inst->d_animParam;
-  EXPECT_EQ(p.cAnim, 0);
-  EXPECT_EQ(p.dAnim, -1);
-  EXPECT_EQ(p.cf, 10.0f);
-  EXPECT_EQ(p.startTime, 1234u);
-  EXPECT_EQ(group->RenderInstance(inst, nullptr), -2);  // nothing playing yet
+  const CAnimationParam& p = inst->d_animationParam;
+  EXPECT_EQ(p.currentAnimId, 0);
+  EXPECT_EQ(p.desiredAnimId, -1);
+  EXPECT_EQ(p.currentFrame, 10.0f);
+  EXPECT_EQ(p.lastUpdateTime, 1234u);
+  EXPECT_EQ(group->renderInstance(inst, nullptr), -2);  // nothing playing yet
 
-  inst->PlayAnimLooped(1);
-  inst->Update();
-  EXPECT_EQ(p.cAnim, 1);
-  EXPECT_EQ(p.cState, 3);
+  inst->playLoop(1);
+  inst->animate();
+  EXPECT_EQ(p.currentAnimId, 1);
+  EXPECT_EQ(p.currentAnimState, 3);
   EXPECT_NEAR(hipX(1), 100.0f + 10.0f * kStep / 1000.0f, 1e-3f);
   EXPECT_EQ(inst->GetCurrentAnim(), group->anims[1]);
   EXPECT_FLOAT_EQ(inst->GetAnimDuration(1), 1000.0f);
@@ -136,23 +136,23 @@ TEST_F(BonedAnimTest, GroupBindsEachAnimationToItsOwnModelInstance) {
 // of 500, then the new one blends in by 1000 / (step x 250) per step.
 TEST_F(BonedAnimTest, TweenWaitsForItsMomentThenBlends) {
   CBonedAnimInstance* inst = makeGroup(2, tweenFile("walk.tween", {{0, 0}, {500, 250}}));
-  CAnimParam& p = inst->d_animParam;
-  inst->PlayAnimLooped(0);
-  inst->Update();
-  inst->PlayAnimLooped(1);
+  CAnimationParam& p = inst->d_animationParam;
+  inst->playLoop(0);
+  inst->animate();
+  inst->playLoop(1);
   int waited = 0;
-  while (p.cAnim == 0 && waited < 100) {
+  while (p.currentAnimId == 0 && waited < 100) {
     const float before = group->anims[0]->pAnimInst->CurrentFrame;
-    inst->Update();
+    inst->animate();
     ++waited;
-    if (p.cAnim == 0) {
-      EXPECT_EQ(p.cState, 1);
+    if (p.currentAnimId == 0) {
+      EXPECT_EQ(p.currentAnimState, 1);
       EXPECT_GE(std::fabs(before * 1000.0f - 500.0f), 99.0f);  // the moment has not come
     } else {
       EXPECT_LT(std::fabs(before * 1000.0f - 500.0f), 100.0f + kStep);
     }
   }
-  ASSERT_EQ(p.cAnim, 1);
+  ASSERT_EQ(p.currentAnimId, 1);
   EXPECT_GT(waited, 5);
   EXPECT_EQ(p.lastAnimId, 0);
   const float perStep = 1000.0f / (kStep * 250.0f);
@@ -160,7 +160,7 @@ TEST_F(BonedAnimTest, TweenWaitsForItsMomentThenBlends) {
   EXPECT_TRUE(p.blending);
   float expected = perStep;
   while (p.blending) {
-    inst->Update();
+    inst->animate();
     expected += perStep;
     if (p.blending) {
       EXPECT_NEAR(p.blendPosition, expected, 1e-5f);
@@ -190,13 +190,13 @@ TEST_F(BonedAnimTest, ImmediateSwitchesByTweenEntry) {
     const testing::ScopedTrace trace(__FILE__, __LINE__, c.what);
     const std::string tween = c.withTweenFile ? tweenFile("t.tween", {{0, 0}, {c.time, c.duration}}) : "";
     CBonedAnimInstance* inst = makeGroup(2, tween);
-    CAnimParam& p = inst->d_animParam;
-    inst->PlayAnimLooped(0);
-    inst->Update();
-    inst->PlayAnimOnce(1);
-    inst->Update();
-    EXPECT_EQ(p.cAnim, 1);
-    EXPECT_EQ(p.cState, 4);
+    CAnimationParam& p = inst->d_animationParam;
+    inst->playLoop(0);
+    inst->animate();
+    inst->playOnce(1);
+    inst->animate();
+    EXPECT_EQ(p.currentAnimId, 1);
+    EXPECT_EQ(p.currentAnimState, 4);
     EXPECT_EQ(static_cast<bool>(p.blending), c.blends);
     if (c.blends) {
       EXPECT_EQ(p.lastAnimId, 0);
@@ -210,41 +210,46 @@ TEST_F(BonedAnimTest, ImmediateSwitchesByTweenEntry) {
 
 TEST_F(BonedAnimTest, PlayOnceHoldsItsLastPose) {
   CBonedAnimInstance* inst = makeGroup(2);
-  CAnimParam& p = inst->d_animParam;
-  inst->PlayAnimOnce(1);
-  for (int i = 0; i < 40; ++i) inst->Update();
-  EXPECT_EQ(p.dState, 2);
-  EXPECT_EQ(p.cState, 2);
-  EXPECT_EQ(p.cAnim, 1);
+  CAnimationParam& p = inst->d_animationParam;
+  inst->playOnce(1);
+  for (int i = 0; i < 40; ++i) inst->animate();
+  EXPECT_EQ(p.desiredAnimState, 2);
+  EXPECT_EQ(p.currentAnimState, 2);
+  EXPECT_EQ(p.currentAnimId, 1);
   EXPECT_TRUE(inst->IsAnimFinished(1));
   EXPECT_NEAR(hipX(1), 100.0f + 10.0f * 0.998f, 1e-3f);
-  inst->Update();
+  inst->animate();
   EXPECT_NEAR(hipX(1), 100.0f + 10.0f * 0.998f, 1e-3f);
 }
 
 TEST_F(BonedAnimTest, LimitsOfAnimationsAndInstances) {
   group = new CBonedAnimGroup;
-  for (int id = 0; id < MAX_ANIMS; ++id) ASSERT_TRUE(group->AddAnim("anim0.ini", id, ""));
-  EXPECT_FALSE(group->AddAnim("anim0.ini", MAX_ANIMS, ""));
+  for (int id = 0; id < MAX_ANIMS; ++id) ASSERT_TRUE(group->addAnimation("anim0.ini", id, ""));
+  EXPECT_FALSE(group->addAnimation("anim0.ini", MAX_ANIMS, ""));
   EXPECT_EQ(group->d_numAnims, MAX_ANIMS);
-  for (std::uint32_t i = 0; i < CObjAnimGroup::MAX_INSTANCES; ++i) ASSERT_NE(group->CreateInstance(), nullptr) << i;
-  EXPECT_EQ(group->CreateInstance(), nullptr);
+  for (std::uint32_t i = 0; i < CObjAnimGroup::MAX_INSTANCES; ++i) ASSERT_NE(group->createInstance(), nullptr) << i;
+  EXPECT_EQ(group->createInstance(), nullptr);
   EXPECT_EQ(group->d_numInstances, 500u);
+  // Boned animations carry no motion: both values are written, and the answer is no.
+  float angle = -1.0f, distance = -1.0f;
+  EXPECT_FALSE(group->getAnimMotion(0, &angle, &distance));
+  EXPECT_EQ(angle, 0.0f);
+  EXPECT_EQ(distance, 0.0f);
 }
 
 TEST_F(BonedAnimTest, RefusesDuplicateIdsAndOversizedTweenCounts) {
   group = new CBonedAnimGroup;
-  ASSERT_TRUE(group->AddAnim("anim0.ini", 0, ""));
-  EXPECT_FALSE(group->AddAnim("anim1.ini", 0, ""));
+  ASSERT_TRUE(group->addAnimation("anim0.ini", 0, ""));
+  EXPECT_FALSE(group->addAnimation("anim1.ini", 0, ""));
   EXPECT_EQ(asserts.count(), 1u);
-  EXPECT_FALSE(group->AddAnim("missing.ini", 1, ""));
+  EXPECT_FALSE(group->addAnimation("missing.ini", 1, ""));
 
   std::vector<std::pair<long long, long long>> many(MAX_ANIMS, {7, 7});
-  ASSERT_TRUE(group->AddAnim("anim1.ini", 1, tweenFile("big.tween", many, MAX_ANIMS + 1).c_str()));
+  ASSERT_TRUE(group->addAnimation("anim1.ini", 1, tweenFile("big.tween", many, MAX_ANIMS + 1).c_str()));
   EXPECT_TRUE(asserts.sawExpression("this->TweenInfo.MaxTweenData<= MAX_ANIMS && this->TweenInfo.MaxTweenData >=0"));
   EXPECT_EQ(group->tweens[1].MaxTweenData, 0);
   EXPECT_EQ(group->GetTween(1, 0).transitionTime, 0);
-  ASSERT_TRUE(group->AddAnim("anim2.ini", 2, tweenFile("ok.tween", many, MAX_ANIMS).c_str()));
+  ASSERT_TRUE(group->addAnimation("anim2.ini", 2, tweenFile("ok.tween", many, MAX_ANIMS).c_str()));
   EXPECT_EQ(group->GetTween(2, 42).transitionDuration, 7);
   asserts.clear();
   EXPECT_EQ(group->GetTween(2, MAX_ANIMS).transitionTime, 0);
@@ -256,14 +261,14 @@ TEST_F(BonedAnimTest, MissingModelIsReported) {
   manager = nullptr;
   theObjectManager = nullptr;
   group = new CBonedAnimGroup;
-  ASSERT_TRUE(group->AddAnim("anim0.ini", 0, ""));
+  ASSERT_TRUE(group->addAnimation("anim0.ini", 0, ""));
   EXPECT_TRUE(asserts.sawMessage("Failed to instantiate model unitmodel"));
   EXPECT_TRUE(asserts.sawMessage(
       "Failed to attach model to animation.\nAnimation file anim0.txt and model unitmodel have different classes"));
-  CBonedAnimInstance* inst = static_cast<CBonedAnimInstance*>(group->CreateInstance());
-  inst->PlayAnimLooped(0);
-  inst->Update();  // plays without a model to write into
-  EXPECT_EQ(inst->Render(nullptr), -2);
+  CBonedAnimInstance* inst = static_cast<CBonedAnimInstance*>(group->createInstance());
+  inst->playLoop(0);
+  inst->animate();  // plays without a model to write into
+  EXPECT_EQ(inst->renderInstance(nullptr), -2);
   delete group;
   group = nullptr;
   manager = new CGameObjectManager;
@@ -274,7 +279,7 @@ using BonedAnimDeathTest = BonedAnimTest;
 TEST_F(BonedAnimDeathTest, UnknownIdStopsWithAFailure) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   CBonedAnimInstance* inst = makeGroup(1);
-  EXPECT_EXIT(inst->PlayAnimOnce(5), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(inst->playOnce(5), testing::ExitedWithCode(1), "");
   EXPECT_EXIT(inst->GetAnimDuration(-1), testing::ExitedWithCode(1), "");
 }
 
@@ -311,38 +316,38 @@ TEST_F(BonedAnimTest, RandomRequestsFollowTheStateModel) {
   std::mt19937 rng(35);
   for (int run = 0; run < 40; ++run) {
     CBonedAnimInstance* inst = makeGroup(3);
-    CAnimParam& p = inst->d_animParam;
+    CAnimationParam& p = inst->d_animationParam;
     Model m;
-    inst->PlayAnimLooped(0);
+    inst->playLoop(0);
     m.dAnim = 0;
     m.dState = 3;
     for (int op = 0; op < 120; ++op) {
       const int id = static_cast<int>(rng() % 3);
       switch (rng() % 8) {
         case 0:
-          inst->PlayAnimOnce(id);
+          inst->playOnce(id);
           m.dAnim = id;
           m.dState = 4;
           break;
         case 1:
-          inst->PlayAnimLooped(id);
+          inst->playLoop(id);
           m.dAnim = id;
           m.dState = 3;
           break;
         case 2:
-          inst->HoldAnim();
+          inst->hold();
           m.dState = 2;
           break;
         case 3:
-          inst->HoldAnimNoTween();
+          inst->holdNow();
           m.dState = m.cState = 2;
           break;
         default:
-          inst->Update();
+          inst->animate();
           m.update();
-          ASSERT_EQ(p.cAnim, m.cAnim) << run << "/" << op;
-          ASSERT_EQ(p.cState, m.cState) << run << "/" << op;
-          ASSERT_EQ(p.dState, m.dState) << run << "/" << op;
+          ASSERT_EQ(p.currentAnimId, m.cAnim) << run << "/" << op;
+          ASSERT_EQ(p.currentAnimState, m.cState) << run << "/" << op;
+          ASSERT_EQ(p.desiredAnimState, m.dState) << run << "/" << op;
           ASSERT_EQ(p.blending, 0);
           ASSERT_NEAR(inst->GetAnimPosition(m.cAnim), m.pos[m.cAnim], 1e-4f) << run << "/" << op;
           ASSERT_EQ(inst->IsAnimFinished(m.cAnim), !m.loop[m.cAnim] && m.pos[m.cAnim] >= 0.998f);

@@ -40,6 +40,11 @@
 #include "R3Adudez/LightManager.h"
 #include "R3Adudez/ModelElement.h"
 #include "R3Adudez/ModelUtil.h"
+#include "ai/AnimMgr.h"
+#include "ai/FlipAnim.h"
+#include "ai/ModelListSet.h"
+#include "ai/VShaderModelSet.h"
+#include "ai/VertexModelSet.h"
 #include "animation/ModelAnim.h"
 #include "D3DCore8/Screenshot.h"
 #include "platform/d3d8gl/RendererChoice.h"
@@ -901,6 +906,102 @@ TEST_P(SampleWorldViewTest, EffectObjectsDrawTheirEffectsAndTheirCount) {
   EXPECT_GT(changedIn(std::max(0, bx - 60), std::max(0, by - 200), std::min(640, bx + 60), std::min(480, by + 20)), 200u);
   EXPECT_GT(changedIn(10, 200, 10 + 15 * 8, 208), 20u);
   EXPECT_EQ(changedIn(0, 0, 640, 150), 0u);  // nothing far above the plume and the text
+// The infantry's animation script through the animation manager: a flip group of its two
+// animations over one shared morph set, played and drawn; on EGL the picture changes as the
+// walk moves from one frame to the next.
+TEST_P(SampleWorldTest, TheInfantryPlaysItsFlipAnimations) {
+  const std::uint8_t deviceShaders = D3DCore.CurrentDevice->VertexShaders;
+  int shot = 0;
+  // Blended by the graphics card, then by the processor.
+  for (const std::uint8_t shaders : {1, 0}) {
+    SCOPED_TRACE(shaders ? "vertex-shader sets" : "processor sets");
+    D3DCore.CurrentDevice->VertexShaders = shaders;
+    // The world manager's load part 1 makes the three tables, its unload frees them.
+    struct Tables {
+      Tables() {
+        CModelListSet::createMasterSets(100);
+        CVertexModelSet::createMasterSets(100);
+        CVShaderModelSet::createMasterSets(100);
+        CLightManager::GetInstance()->Init(32, 0);
+      }
+      ~Tables() {
+        CModelListSet::destroyMasterSets();
+        CVertexModelSet::destroyMasterSets();
+        CVShaderModelSet::destroyMasterSets();
+        CLightManager::ResetInstance();
+      }
+    } tables;
+    resetProjData();
+    getProjData()->setTime(5000);
+    {
+      CAnimMgr animMgr;
+      CAnimScriptReader reader(&animMgr);
+      CObjAnimGroup* group = nullptr;
+      ASSERT_TRUE(reader.loadAnimGroup("data\\anims\\infantry.txt", &group));
+      auto* flip = dynamic_cast<CFlipAnimGroup*>(group);
+      ASSERT_NE(flip, nullptr);
+      ASSERT_EQ(flip->d_numAnims, 2u);
+      EXPECT_EQ(CVShaderModelSet::getNumSets() + CVertexModelSet::getNumSets(), 1u);  // one shared set
+      EXPECT_EQ(group->d_staticPhysical.d_numPhysicalPos, 1u);
+      float angle = 0.0f, distance = 0.0f;
+      EXPECT_TRUE(group->getAnimMotion(0, &angle, &distance));
+      EXPECT_FLOAT_EQ(distance, 120.0f);
+
+      CAnimInstance* look = group->createInstance();
+      ASSERT_NE(look, nullptr);
+      TPhysicalRecord body;
+      body.scale = Vector3(1.0f, 1.0f, 1.0f);
+      body.position = Vector3(6.0f, 0.0f, -0.9f);
+      look->d_pPhysical = &body;
+      look->d_animationParam.visible = 1;
+      look->playLoop(0);
+      look->animate();
+      EXPECT_EQ(look->d_animationParam.currentAnimId, 0);
+
+      // The camera at the origin looks along +x at the figure.
+      SetProjection(1.0f, 1000.0f, 1.0f, 0.75f);
+      SetCameraEuler(Vector3(0.0f, 0.0f, 0.0f), 0.0f, 0.0f, 0.0f);
+      const bool pictures = egl && createScreenshotSurface();
+      auto draw = [&]() {
+        const auto loadingScreen = D3DCore.Loading.LoadingScreenOn;
+        D3DCore.Loading.LoadingScreenOn = 0;
+        D3DCore.BeginScene(true, false);
+        const std::int32_t drawn = look->renderInstance(nullptr);
+        D3DCore.EndScene(true);
+        D3DCore.Present(false);
+        D3DCore.Loading.LoadingScreenOn = loadingScreen;
+        if (pictures) {
+          EXPECT_EQ(takeScreenshot(), D3D_OK);
+          ++shot;
+        }
+        return drawn;
+      };
+      EXPECT_EQ(draw(), 0);
+      EXPECT_FLOAT_EQ(body.collisionOffset.z, 0.9f);
+      getProjData()->setTime(5000 + 375);  // 1.5 frames on
+      look->animate();
+      EXPECT_FLOAT_EQ(look->d_animationParam.currentFrame, 1.5f);
+      EXPECT_EQ(draw(), 0);
+      EXPECT_FLOAT_EQ(body.collisionOffset.z, 0.95f);
+      if (pictures) {
+        releaseScreenshotSurface();
+        char names[2][32];
+        std::snprintf(names[0], sizeof names[0], "/Quarnel_%05d.tga", shot - 2);
+        std::snprintf(names[1], sizeof names[1], "/Quarnel_%05d.tga", shot - 1);
+        const Picture first = readScreenshot(dir.path() + names[0]).topLeft(640, 480);
+        const Picture second = readScreenshot(dir.path() + names[1]).topLeft(640, 480);
+        std::uint32_t lit = 0, changed = 0;
+        for (std::uint32_t y = 0; y < 480; ++y)
+          for (std::uint32_t x = 0; x < 640; ++x) {
+            lit += first.at(x, y) != 0;
+            changed += first.at(x, y) != second.at(x, y);
+          }
+        EXPECT_GT(lit, 500u) << "the figure is not in the picture";
+        EXPECT_GT(changed, 200u) << "the figure did not move between its frames";
+      }
+    }
+  }
+  D3DCore.CurrentDevice->VertexShaders = deviceShaders;
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldTest, ::testing::Values("headless", "egl"),

@@ -18,6 +18,7 @@ sys.path.insert(0, HERE)
 
 import paths  # noqa: E402
 import gameobjects  # noqa: E402
+import morph  # noqa: E402
 import tga  # noqa: E402
 import disclaimer  # noqa: E402
 import precache  # noqa: E402
@@ -56,6 +57,7 @@ def collect():
     paths.add(out)
     disclaimer.add(out)
     gameobjects.add(out)
+    morph.add(out)
     return out.files
 
 
