@@ -906,6 +906,8 @@ TEST_P(SampleWorldViewTest, EffectObjectsDrawTheirEffectsAndTheirCount) {
   EXPECT_GT(changedIn(std::max(0, bx - 60), std::max(0, by - 200), std::min(640, bx + 60), std::min(480, by + 20)), 200u);
   EXPECT_GT(changedIn(10, 200, 10 + 15 * 8, 208), 20u);
   EXPECT_EQ(changedIn(0, 0, 640, 150), 0u);  // nothing far above the plume and the text
+}
+
 // The infantry's animation script through the animation manager: a flip group of its two
 // animations over one shared morph set, played and drawn; on EGL the picture changes as the
 // walk moves from one frame to the next.
