@@ -5,25 +5,11 @@
 
 #include <cstdio>
 
-CModelListSet** CModelListSet::s_pMasterModelSets = nullptr;
-std::uint32_t CModelListSet::s_maxSets = 0;
-std::uint32_t CModelListSet::s_numSets = 0;
+ModelSetTable<CModelListSet> CModelListSet::s_table;
 
-void CModelListSet::createMasterSets(std::uint32_t numModelSets) {
-  ASSERT(numModelSets > 0);
-  if (s_pMasterModelSets) destroyMasterSets();
-  s_maxSets = numModelSets;
-  s_pMasterModelSets = new CModelListSet*[numModelSets]();
-  s_numSets = 0;
-}
+void CModelListSet::createMasterSets(std::uint32_t numModelSets) { s_table.create(numModelSets); }
 
-void CModelListSet::destroyMasterSets() {
-  for (std::uint32_t i = 0; s_pMasterModelSets && i < s_maxSets; ++i) delete s_pMasterModelSets[i];
-  delete[] s_pMasterModelSets;
-  s_pMasterModelSets = nullptr;
-  s_maxSets = 0;
-  s_numSets = 0;
-}
+void CModelListSet::destroyMasterSets() { s_table.destroy(); }
 
 CModelListSet::CModelListSet(const char* name, std::uint32_t numModels) : d_numModels(numModels) {
   std::snprintf(d_name, sizeof d_name, "%s", name ? name : "");

@@ -2,6 +2,7 @@
 // The level's table of model-list sets: a name, and models destroyed with their element
 // trees when the table goes. The world manager makes and frees it beside the two morph-set
 // tables; nothing fills it yet.
+#include "ai/ModelSetTable.h"
 #include <cstdint>
 
 class CModel;
@@ -10,7 +11,7 @@ class CModelListSet {
  public:
   static void createMasterSets(std::uint32_t numModelSets);
   static void destroyMasterSets();
-  static std::uint32_t getNumSets() { return s_numSets; }
+  static std::uint32_t getNumSets() { return s_table.size(); }
 
   CModelListSet(const char* name, std::uint32_t numModels);
   ~CModelListSet();
@@ -22,7 +23,5 @@ class CModelListSet {
   CModel** d_pModels = nullptr;
 
  private:
-  static CModelListSet** s_pMasterModelSets;
-  static std::uint32_t s_maxSets;
-  static std::uint32_t s_numSets;
+  static ModelSetTable<CModelListSet> s_table;
 };

@@ -22,9 +22,7 @@
 #include <cstring>
 #include <string>
 
-CVShaderModelSet** CVShaderModelSet::s_pMasterModelSets = nullptr;
-std::uint32_t CVShaderModelSet::s_maxSets = 0;
-std::uint32_t CVShaderModelSet::s_numSets = 0;
+ModelSetTable<CVShaderModelSet> CVShaderModelSet::s_table;
 
 namespace {
 
@@ -68,34 +66,12 @@ Vector3 toModelSpace(const Matrix3x3& r, const Vector3& v) {
 // ---------------------------------------------------------------------------
 // The table
 
-void CVShaderModelSet::createMasterSets(std::uint32_t numModelSets) {
-  ASSERT(numModelSets > 0);
-  ASSERT_TEXT(!s_pMasterModelSets, "s_pMasterModelSets");
-  if (s_pMasterModelSets) destroyMasterSets();
-  s_maxSets = numModelSets;
-  s_pMasterModelSets = new CVShaderModelSet*[numModelSets]();
-  s_numSets = 0;
-}
+void CVShaderModelSet::createMasterSets(std::uint32_t numModelSets) { s_table.create(numModelSets); }
 
-void CVShaderModelSet::destroyMasterSets() {
-  for (std::uint32_t i = 0; s_pMasterModelSets && i < s_maxSets; ++i) delete s_pMasterModelSets[i];
-  delete[] s_pMasterModelSets;
-  s_pMasterModelSets = nullptr;
-  s_maxSets = 0;
-  s_numSets = 0;
-}
+void CVShaderModelSet::destroyMasterSets() { s_table.destroy(); }
 
 CVShaderModelSet* CVShaderModelSet::getModelSet(const char* file, std::uint32_t numModels) {
-  ASSERT(file);
-  ASSERT(numModels > 0);
-  ASSERT_TEXT(s_pMasterModelSets, "s_pMasterModelSets");
-  if (!file || numModels == 0 || !s_pMasterModelSets) return nullptr;
-  for (std::uint32_t i = 0; i < s_numSets; ++i)
-    if (std::strcmp(s_pMasterModelSets[i]->d_file, file) == 0) return s_pMasterModelSets[i];
-  ASSERT(s_numSets < s_maxSets);
-  if (s_numSets >= s_maxSets) return nullptr;
-  s_pMasterModelSets[s_numSets] = new CVShaderModelSet(file, numModels);
-  return s_pMasterModelSets[s_numSets++];
+  return s_table.get(file, numModels);
 }
 
 // ---------------------------------------------------------------------------

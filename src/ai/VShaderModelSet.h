@@ -8,6 +8,7 @@
 //
 // Sets are shared through a table made for the level: every user of one file gets the same
 // set, display model and instance, posed by whoever draws it last.
+#include "ai/ModelSetTable.h"
 #include "ai/MorphFrames.h"
 
 #include <cstdint>
@@ -34,7 +35,7 @@ class CVShaderModelSet {
   // The set of file, loaded on first request; the first request's frame count holds.
   // Null when the table is full or absent.
   static CVShaderModelSet* getModelSet(const char* file, std::uint32_t numModels);
-  static std::uint32_t getNumSets() { return s_numSets; }
+  static std::uint32_t getNumSets() { return s_table.size(); }
 
   CVShaderModelSet(const char* file, std::uint32_t numModels);
   ~CVShaderModelSet();
@@ -83,7 +84,5 @@ class CVShaderModelSet {
   std::vector<TShaderMesh> d_shaderMeshes;
   HWMeshObject* d_pShaderMesh = nullptr;  // held by the display model's root element
 
-  static CVShaderModelSet** s_pMasterModelSets;
-  static std::uint32_t s_maxSets;
-  static std::uint32_t s_numSets;
+  static ModelSetTable<CVShaderModelSet> s_table;
 };

@@ -16,9 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-CVertexModelSet** CVertexModelSet::s_pMasterModelSets = nullptr;
-std::uint32_t CVertexModelSet::s_maxSets = 0;
-std::uint32_t CVertexModelSet::s_numSets = 0;
+ModelSetTable<CVertexModelSet> CVertexModelSet::s_table;
 
 namespace {
 
@@ -56,34 +54,12 @@ std::int16_t packMorphNormal(float component) {
 // ---------------------------------------------------------------------------
 // The table
 
-void CVertexModelSet::createMasterSets(std::uint32_t numModelSets) {
-  ASSERT(numModelSets > 0);
-  ASSERT_TEXT(!s_pMasterModelSets, "s_pMasterModelSets");
-  if (s_pMasterModelSets) destroyMasterSets();
-  s_maxSets = numModelSets;
-  s_pMasterModelSets = new CVertexModelSet*[numModelSets]();
-  s_numSets = 0;
-}
+void CVertexModelSet::createMasterSets(std::uint32_t numModelSets) { s_table.create(numModelSets); }
 
-void CVertexModelSet::destroyMasterSets() {
-  for (std::uint32_t i = 0; s_pMasterModelSets && i < s_maxSets; ++i) delete s_pMasterModelSets[i];
-  delete[] s_pMasterModelSets;
-  s_pMasterModelSets = nullptr;
-  s_maxSets = 0;
-  s_numSets = 0;
-}
+void CVertexModelSet::destroyMasterSets() { s_table.destroy(); }
 
 CVertexModelSet* CVertexModelSet::getModelSet(const char* file, std::uint32_t numModels) {
-  ASSERT(file);
-  ASSERT(numModels > 0);
-  ASSERT_TEXT(s_pMasterModelSets, "s_pMasterModelSets");
-  if (!file || numModels == 0 || !s_pMasterModelSets) return nullptr;
-  for (std::uint32_t i = 0; i < s_numSets; ++i)
-    if (std::strcmp(s_pMasterModelSets[i]->d_file, file) == 0) return s_pMasterModelSets[i];
-  ASSERT(s_numSets < s_maxSets);
-  if (s_numSets >= s_maxSets) return nullptr;
-  s_pMasterModelSets[s_numSets] = new CVertexModelSet(file, numModels);
-  return s_pMasterModelSets[s_numSets++];
+  return s_table.get(file, numModels);
 }
 
 // ---------------------------------------------------------------------------

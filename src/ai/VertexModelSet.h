@@ -5,6 +5,7 @@
 // coordinates, diffuse colour) is kept once from frame 0. Setting a position writes the
 // blend of two frames into the display model's own dynamic mesh. Sets are shared per file
 // through the level's table, as the vertex-shader sets are.
+#include "ai/ModelSetTable.h"
 #include "ai/MorphFrames.h"
 
 #include <cstdint>
@@ -44,7 +45,7 @@ class CVertexModelSet {
   static void createMasterSets(std::uint32_t numModelSets);
   static void destroyMasterSets();
   static CVertexModelSet* getModelSet(const char* file, std::uint32_t numModels);
-  static std::uint32_t getNumSets() { return s_numSets; }
+  static std::uint32_t getNumSets() { return s_table.size(); }
 
   CVertexModelSet(const char* file, std::uint32_t numModels);
   ~CVertexModelSet();
@@ -89,7 +90,5 @@ class CVertexModelSet {
   TShared d_shared[TVBuffer::MAX_SUB_BUFFERS];
   std::uint32_t d_displayFrame = 0;
 
-  static CVertexModelSet** s_pMasterModelSets;
-  static std::uint32_t s_maxSets;
-  static std::uint32_t s_numSets;
+  static ModelSetTable<CVertexModelSet> s_table;
 };

@@ -15,6 +15,7 @@
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
+#include "support/NullTree.h"
 
 #include <gtest/gtest.h>
 
@@ -114,32 +115,13 @@ class RecordingNode : public CNodeManagerLink {
 };
 
 // A landscape that files nothing and records what it is asked.
-class FakeTree : public CTreeInterface {
+class FakeTree : public testing_support::NullTree {
  public:
-  bool rebuild(const char*, const char*, bool) override { return false; }
-  bool save(const char*) override { return false; }
-  bool load(const char*) override { return false; }
-  void render() override {}
-  bool findLeafForObject(CGameObjectManager*, CGameObject*, std::uint16_t, std::uint16_t*) override { return false; }
-  bool addStaticObject(CGameObjectManager*, CGameObject*) override { return false; }
   void removeStaticObject(CGameObjectManager*, CGameObject* o) override { removedStatic.push_back(o); }
   void removeDynamicObject(CGameObjectManager*, CGameObject* o) override { removedDynamic.push_back(o); }
-  bool updateDynamicObject(CGameObjectManager*, CGameObject*) override { return true; }
-  bool addStaticObjectToRoot(CGameObjectManager*, CGameObject*) override { return false; }
-  bool addDynamicObjectToRoot(CGameObjectManager*, CGameObject*) override { return false; }
-  bool collectObjectsTouching(CCollisionObject*, float, LList*) override { return false; }
-  std::uint32_t getNumLeavesDrawn() override { return 0; }
-  CLandValidate* getLandValidate() override { return nullptr; }
-  CLeaf* getLeaves() override { return nullptr; }
-  CLeaf* getLeaf(std::uint16_t) override { return nullptr; }
-  float getGroundOffset(const Vector3*, Vector3*) override { return 0.0f; }
-  float getGroundHeight(const Vector3*, std::uint32_t, Vector3*) override { return 0.0f; }
-  bool rayIntersect(const Vector3*, const Vector3*, float*, Vector3*, Vector3*) override { return false; }
-  void forEachObjectNear(CGameObjectManager*, CGameObject*, float, ObjectNearCallback, void*) override {}
   void forEachObjectNearObject(CGameObjectManager* m, CGameObject* o, float radius, CSenses* senses) override {
     nearQueries.push_back({m, o, radius, senses});
   }
-  float getTileLength() override { return 100.0f; }
 
   struct NearQuery {
     CGameObjectManager* manager;

@@ -14,6 +14,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/InertGameObject.h"
+#include "support/NullTree.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,32 +42,12 @@ class Unit : public CInertGameObject {
 };
 
 // Near-queries over every unit, by distance from the asking object's position.
-class UnitTree : public CTreeInterface {
+class UnitTree : public testing_support::NullTree {
  public:
-  bool rebuild(const char*, const char*, bool) override { return false; }
-  bool save(const char*) override { return false; }
-  bool load(const char*) override { return false; }
-  void render() override {}
-  bool findLeafForObject(CGameObjectManager*, CGameObject*, std::uint16_t, std::uint16_t*) override { return false; }
-  bool addStaticObject(CGameObjectManager*, CGameObject*) override { return false; }
-  void removeStaticObject(CGameObjectManager*, CGameObject*) override {}
-  void removeDynamicObject(CGameObjectManager*, CGameObject*) override {}
-  bool updateDynamicObject(CGameObjectManager*, CGameObject*) override { return true; }
-  bool addStaticObjectToRoot(CGameObjectManager*, CGameObject*) override { return false; }
-  bool addDynamicObjectToRoot(CGameObjectManager*, CGameObject*) override { return false; }
-  bool collectObjectsTouching(CCollisionObject*, float, LList*) override { return false; }
-  std::uint32_t getNumLeavesDrawn() override { return 0; }
-  CLandValidate* getLandValidate() override { return nullptr; }
-  CLeaf* getLeaves() override { return nullptr; }
-  CLeaf* getLeaf(std::uint16_t) override { return nullptr; }
-  float getGroundOffset(const Vector3*, Vector3*) override { return 0.0f; }
   // Flat ground at this height.
   float getGroundHeight(const Vector3*, std::uint32_t, Vector3*) override { return groundHeight; }
-  bool rayIntersect(const Vector3*, const Vector3*, float*, Vector3*, Vector3*) override { return false; }
   void forEachObjectNear(CGameObjectManager* manager, CGameObject* object, float radius, ObjectNearCallback callback,
                          void* context) override;
-  void forEachObjectNearObject(CGameObjectManager*, CGameObject*, float, CSenses*) override {}
-  float getTileLength() override { return 100.0f; }
 
   float groundHeight = 0.0f;
   std::uint32_t queries = 0;

@@ -20,6 +20,7 @@
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
+#include "support/NullTree.h"
 
 #include <gtest/gtest.h>
 
@@ -82,24 +83,8 @@ inline CGameObject* constructMover(void* block, std::uint32_t typeId) { return n
 inline CGameObject* constructWreck(void* block, std::uint32_t) { return new (block) TestWreck; }
 inline CResource* makeMover(std::uint32_t typeId) { return new Mover(typeId); }
 
-class Landscape : public CTreeInterface {
+class Landscape : public testing_support::NullTree {
  public:
-  bool rebuild(const char*, const char*, bool) override { return false; }
-  bool save(const char*) override { return false; }
-  bool load(const char*) override { return false; }
-  void render() override {}
-  bool findLeafForObject(CGameObjectManager*, CGameObject*, std::uint16_t, std::uint16_t*) override { return false; }
-  bool addStaticObject(CGameObjectManager*, CGameObject*) override { return false; }
-  void removeStaticObject(CGameObjectManager*, CGameObject*) override {}
-  void removeDynamicObject(CGameObjectManager*, CGameObject*) override {}
-  bool updateDynamicObject(CGameObjectManager*, CGameObject*) override { return true; }
-  bool addStaticObjectToRoot(CGameObjectManager*, CGameObject*) override { return false; }
-  bool addDynamicObjectToRoot(CGameObjectManager*, CGameObject*) override { return false; }
-  bool collectObjectsTouching(CCollisionObject*, float, LList*) override { return false; }
-  std::uint32_t getNumLeavesDrawn() override { return 0; }
-  CLandValidate* getLandValidate() override { return nullptr; }
-  CLeaf* getLeaves() override { return nullptr; }
-  CLeaf* getLeaf(std::uint16_t) override { return nullptr; }
   float getGroundOffset(const Vector3* point, Vector3* normal) override {
     return getGroundHeight(point, 0, normal) - point->z;
   }
@@ -108,7 +93,6 @@ class Landscape : public CTreeInterface {
     CAIMap* map = getWorldMgr()->getAIMap();
     return map ? map->getGroundHeight(point->x, point->y, normal) : flatHeight;
   }
-  bool rayIntersect(const Vector3*, const Vector3*, float*, Vector3*, Vector3*) override { return false; }
   void forEachObjectNear(CGameObjectManager* manager, CGameObject* object, float radius,
                          ObjectNearCallback callback, void* context) override {
     Vector3 centre;
@@ -128,8 +112,6 @@ class Landscape : public CTreeInterface {
       if (!callback(handle, static_cast<std::int32_t>(d.lengthSquared()), d, context)) return;
     }
   }
-  void forEachObjectNearObject(CGameObjectManager*, CGameObject*, float, CSenses*) override {}
-  float getTileLength() override { return 100.0f; }
 
   std::vector<std::uint32_t> handles;  // objects the near-query knows besides the wrecks
   float flatHeight = 0.0f;
