@@ -3,6 +3,7 @@
 
 #include "GameObjects/InertGameObject.h"
 
+#include <cmath>
 #include <new>
 
 CCameraManager* m_pCameraManager = nullptr;
@@ -31,4 +32,19 @@ CCameraManager::CCameraManager() : CStandInResourceManager(CAMERA_OBJECT_RESOURC
 
 CCameraManager::~CCameraManager() {
   if (m_pCameraManager == this) m_pCameraManager = nullptr;
+}
+
+void computeYawPitchBetweenPoints(const Vector3& from, const Vector3& to, float* outPitch, float* outYaw) {
+  constexpr float PI = 3.14159265358979f;
+  const Vector3 d = to - from;
+  const float length = std::sqrt(d.lengthSquared());
+  if (length == 0.0f) {
+    *outPitch = 0.0f;
+    *outYaw = 0.0f;
+    return;
+  }
+  float yaw = std::atan2(d.y, d.x);
+  if (yaw < 0.0f) yaw += 2.0f * PI;
+  *outYaw = yaw;
+  *outPitch = std::acos(std::fmax(-1.0f, std::fmin(1.0f, d.z / length))) - PI * 0.5f;
 }

@@ -191,9 +191,9 @@ bool CClumpManager::readClumpType(CBaseFile& file, std::uint32_t position, CClum
     }
     t->fireWeaponName[length] = '\0';
     if (t->fireWeaponName[0] != '\0') {
-      t->pFireWeapon = createAIWeapon(t->fireWeaponName, 1, 0);
+      t->pFireWeapon = createAIWeapon(t->fireWeaponName, 1.0f, 0);
       ASSERT(t->pFireWeapon);
-      if (t->pFireWeapon) t->pFireWeapon->clumpFlag = 1;
+      if (t->pFireWeapon) t->pFireWeapon->infiniteAmmo = 1;
     }
   }
 
