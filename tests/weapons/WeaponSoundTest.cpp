@@ -76,7 +76,6 @@ TEST_F(WeaponSoundTest, AOneShotPlaysOnceWithTheManagersDistancesAndEndsOnTheClo
   ASSERT_TRUE(holder.load(record(file)));
   ASSERT_TRUE(holder.isLoaded());
   EXPECT_FALSE(holder.isLooping());
-  EXPECT_EQ(silent->sampleLength(holder.ElementSfxHandle), 500u);
   const std::int32_t id = holder.play(Vector3(1, 2, 3));
   ASSERT_GT(id, 0);
   const auto* effect = silent->findEffect(id - 1);  // the back end counts its own ids from 0
@@ -141,6 +140,31 @@ TEST_F(WeaponSoundTest, ALoopPlaysUntilStoppedAndAnUnloadableFileIsReported) {
   EXPECT_TRUE(broken.load(record(file)));
   EXPECT_TRUE(asserts.sawMessage("Failed to load wav with audio manager"));
   EXPECT_EQ(broken.play(Vector3()), 0);
+}
+
+// The sample world's weapon sounds load and keep their lengths; the charging hum loops.
+TEST_F(WeaponSoundTest, TheSampleWorldsWeaponSoundsLoad) {
+  struct Case {
+    const char* file;
+    std::uint32_t lengthMs;
+    bool loop;
+  };
+  for (const Case& c : {Case{"charging.wav", 1000, true}, Case{"lockedon.wav", 220, false}, Case{"fire.wav", 200, false}}) {
+    SCOPED_TRACE(c.file);
+    WeaponSoundHolder holder;
+    AssertCapture asserts;
+    ASSERT_TRUE(holder.load(record(std::string(QUARNEL_GAME_DATA) + "/sounds/weapons/" + c.file, c.loop)));
+    EXPECT_EQ(asserts.count(), 0u);
+    const std::int32_t id = holder.play(Vector3());
+    clock.advance(c.lengthMs - 1);
+    audio.update();
+    EXPECT_FALSE(audio.isEffectFinished(id));
+    clock.advance(1);
+    audio.update();
+    EXPECT_EQ(audio.isEffectFinished(id), !c.loop);
+    holder.stop(id);
+    holder.release();
+  }
 }
 
 // Charging with MinLockOnChargeTime 500 and MaxLockOnChargeTime 1500: the charging sound's

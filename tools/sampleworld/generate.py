@@ -19,6 +19,7 @@ sys.path.insert(0, HERE)
 import tga  # noqa: E402
 import precache  # noqa: E402
 import vale  # noqa: E402
+import weaponsounds  # noqa: E402
 import world  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
@@ -50,6 +51,7 @@ def collect():
     world.add(out)
     vale.add(out)
     precache.add(out)
+    weaponsounds.add(out)
     return out.files
 
 
