@@ -152,11 +152,15 @@ bool Weapon::fireAtObject(const Vector3& launch, Vector3& targetPosition, float 
 void Weapon::update(std::uint32_t frameTimeMs) {
   const bool infinite = infiniteAmmo != 0;
   Matrix3x3 m;
+  // The rotation only places launch effects: a weapon without any skips its trigonometry.
+  bool hasLaunchEffects = false;
+  for (const WeaponElementDef* element : elements)
+    if (element && element->launchParticles.TotalEffects > 0) hasLaunchEffects = true;
   if (WeaponElementDef* first = elements[0]) {
     Vector3 target;
     if (ElementTargeting* targeting = first->getTargeting()) targeting->getTargetPosition(target);
     Vector3 d = target - launchPosition;
-    if (std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) > 0.0f) {
+    if (hasLaunchEffects && std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) > 0.0f) {
       d.normalise();
       Vector3 angles;
       WeaponElementDef::directionToAngles(angles, launchPosition, d);
