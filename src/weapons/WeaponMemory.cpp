@@ -53,8 +53,15 @@ constexpr TTypeSize MEDIUM_TYPES[] = {
     {weapon_memory::PROJECTILE_DRAW_DATA, sizeof(ProjectileDrawData)},
 };
 
+int g_poolsBeforeFailure = -1;
+
 template <std::size_t N>
 CGameMemoryManager* makePool(const TTypeSize (&types)[N], std::uint32_t slots) {
+  if (g_poolsBeforeFailure == 0) {
+    g_poolsBeforeFailure = -1;
+    return nullptr;
+  }
+  if (g_poolsBeforeFailure > 0) --g_poolsBeforeFailure;
   auto* pool = new (std::nothrow) CGameMemoryManager;
   if (!pool) return nullptr;
   for (const TTypeSize& t : types) pool->registerType(t.type, t.size);
@@ -74,6 +81,8 @@ void releasePool(CGameMemoryManager*& pool) {
   pool = nullptr;
 }
 }  // namespace
+
+void weapon_memory::failPoolAfter(int made) { g_poolsBeforeFailure = made; }
 
 std::uint32_t weapon_memory::weaponPoolSlots(std::uint32_t numPlayers, std::int32_t frontEndMode) {
   return frontEndMode == 2 ? numPlayers * 35 + 1200 : (numPlayers + 40) * 30;

@@ -41,6 +41,8 @@ constexpr std::uint32_t MEDIUM_SLOTS = 250;
 constexpr std::uint32_t ELEMENT_SLOTS = 11000;
 // Slots of the weapon pool for a player count and the front end's mode value.
 std::uint32_t weaponPoolSlots(std::uint32_t numPlayers, std::int32_t frontEndMode);
+// Tests: the pool made after `made` more pools cannot be made (-1: every pool can).
+void failPoolAfter(int made);
 }  // namespace weapon_memory
 
 class WeaponSystemMemoryManager {

@@ -102,6 +102,19 @@ TEST_F(WeaponTest, ReleasingThePoolsTwiceDoesNothingTheSecondTime) {
   EXPECT_EQ(createAIWeapon("data\\weapons\\gun.txt", 1.0f, 0), nullptr);
 }
 
+TEST_F(WeaponTest, APoolThatCannotBeMadeLeavesNoPoolsBehind) {
+  for (int made = 0; made < 3; ++made) {
+    SCOPED_TRACE(made);
+    stopWeaponSystem();
+    weapon_memory::failPoolAfter(made);
+    EXPECT_FALSE(startWeaponSystem());
+    EXPECT_EQ(WeaponSystemMemoryManager::WeaponManagedMemory, nullptr);
+    EXPECT_EQ(WeaponSystemMemoryManager::MediumManagedMemory, nullptr);
+    EXPECT_EQ(WeaponSystemMemoryManager::ElementManagedMemory, nullptr);
+  }
+  EXPECT_TRUE(startWeaponSystem());  // the next start makes all three
+}
+
 TEST_F(WeaponTest, WithoutAnObjectManagerTheSystemDoesNotStart) {
   stopWeaponSystem();
   CGameObjectManager* keep = theObjectManager;
