@@ -12,6 +12,7 @@
 #include "R3Adudez/ModelUtil.h"
 #include "utility/Assert.h"
 #include "weapons/WeaponServicesStandIn.h"
+#include "weapons/WeaponsCreator.h"
 #include "winfile/BaseFile.h"
 
 #include <cstring>
@@ -191,7 +192,7 @@ bool CClumpManager::readClumpType(CBaseFile& file, std::uint32_t position, CClum
     }
     t->fireWeaponName[length] = '\0';
     if (t->fireWeaponName[0] != '\0') {
-      t->pFireWeapon = createAIWeapon(t->fireWeaponName, 1.0f, 0);
+      t->pFireWeapon = createAIWeapon(t->fireWeaponName, 1, 0);
       ASSERT(t->pFireWeapon);
       if (t->pFireWeapon) t->pFireWeapon->infiniteAmmo = 1;
     }

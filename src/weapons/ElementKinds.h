@@ -20,7 +20,7 @@ class Element_INSTANT final : public WeaponElementDef {
   std::uint32_t CollisionDuration = 0;
   float CollisionLength = 0.0f;
   bool StopCollisionAtGround = true;
-  bool StopCollisionAtObject = false;
+  bool StopCollisionAtObject = true;
 
  protected:
   std::uint32_t displayRecoilSpan() const override { return BurstDuration; }

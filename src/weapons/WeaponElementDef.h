@@ -34,7 +34,8 @@ struct RecoilRecord {
   std::int32_t RecoilAnimType = 0;
 };
 using RecoilCallback = void (*)(RecoilRecord* record);
-using ExpiryCallback = void (*)(std::uint32_t value);
+// Told with the record an expiring projectile fills; its 32-bit value travels with it.
+using ExpiryCallback = void (*)(void* record);
 
 // Read from the Damage block; handed whole to what asks a fired element for it.
 struct DamageRecord {
@@ -138,6 +139,7 @@ class WeaponElementDef {
 
   // --- identity and ownership ---
   std::int32_t kind;
+  std::int32_t elementIndex = 0;  // its slot in the weapon
   std::int32_t referenceCount = 1;
   std::uint32_t targetHandle = 0;
   std::int32_t ownerTeam = 2;

@@ -1,9 +1,8 @@
 #pragma once
 // ===========================================================================================
 // STAND-IN for the parts of the weapons subsystem that are built later:
-//   - createAIWeapon: the weapons-file reader is not built, so it makes a pooled Weapon
-//     without elements (failing for names given to weapon_standin's failing list);
-//   - WeaponDesc, the player weapon, as a bare Weapon (its fields come with it);
+//   - WeaponDesc, the player weapon, as a Weapon with the fields its weapons file sets (the
+//     rest come with the player weapon);
 //   - the launch effects of an element (the particle files run them): nothing is shown;
 //   - the gun model's muzzle dummy (the scene's dummy objects): none is found;
 //   - the fired weapon element: a game object of type 0x1000004 with its team rule and
@@ -20,23 +19,38 @@
 
 class CModelElement;
 
-// A weapon of the AI, a scenery object or a clump from its weapons file; null on failure.
-Weapon* createAIWeapon(const char* fileName, float scale, std::uint32_t owner);
+// The auto-aim record of a player weapon (its AutoAim block).
+struct TAutoAim {
+  float moveOntoTargetDelay = 0.0f;
+  float moveOffTargetDelay = 0.0f;
+  float horizontalThreshold = 0.0f;
+  float verticalThreshold = 0.0f;
+  float minDistance = 0.0f;
+  float maxDistance = 0.0f;
+  float pitchSpeed = 0.0f;
+  bool doLOS = false;
+  bool prioritiseLowLevelTargets = false;
+};
 
-class WeaponDesc : public Weapon {};
+class WeaponDesc : public Weapon {
+ public:
+  TAutoAim autoAim;
+  std::int32_t secondPressDelay = 0;
+  std::int32_t uniqueWeaponIconID = 0;
+  char weaponNameWav[32] = {};
+  std::int32_t weaponNameStringID = 0;
+  std::int32_t weaponNameAbbrStringID = 0;
+  float maxCameraZoom = 0.0f;
+  float objectDetectionHorizontalFOV = 0.6981317f;
+  float objectDetectionVerticalFOV = 0.6981317f;
+  bool drawLockOnCursor = true;
+  bool wideCursorMode = false;
+  bool showInfiniteAmmo = false;
+  float maxTargetHeight = 15000.0f;
+};
 
 // The muzzle dummy's position on a gun model's root element; false when it has none.
 bool findMuzzleDummy(const CModelElement* root, Vector3* outPosition);
-
-// What tests look at and set.
-namespace weapon_standin {
-struct TLog {
-  std::vector<std::string> created;  // file names given to createAIWeapon
-  std::vector<std::string> failing;  // names whose load fails
-};
-TLog& log();
-void reset();
-}  // namespace weapon_standin
 
 // A fired weapon element: a game object of type 0x1000004, as the clumps see it (added for
 // the tree clumps, which meet it as the other object of a contact).

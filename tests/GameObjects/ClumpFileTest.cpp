@@ -62,7 +62,6 @@ TEST_F(ClumpTest, EveryVersionStepReadsWhatTheWriterWrote) {
     SCOPED_TRACE(version);
     const Expected want = parse(readText("data/clumps/v" + std::to_string(version) + ".expect"));
     ASSERT_EQ(want.types.size(), 2u);
-    weapon_standin::reset();
     backEnd->calls.clear();
     const std::uint32_t weaponSlotsFree = WeaponSystemMemoryManager::ElementManagedMemory->getNumFree();
     CClumpManager* m = fresh();
@@ -129,7 +128,6 @@ TEST_F(ClumpTest, EveryVersionStepReadsWhatTheWriterWrote) {
     m->free();
     EXPECT_EQ(ModelManager::GetNumModels(), 0u);
     EXPECT_EQ(ModelManager::GetNumInstances(), 0u);
-    EXPECT_EQ(weapon_standin::log().created.size(), version >= 6 ? 1u : 0u);
     EXPECT_EQ(WeaponSystemMemoryManager::ElementManagedMemory->getNumFree(), weaponSlotsFree);
     EXPECT_EQ(backEnd->count("releaseSample"), version >= 7 ? 1 : 0);
     manager->releaseEffects();

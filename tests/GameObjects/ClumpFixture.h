@@ -65,7 +65,6 @@ class ClumpTest : public MatCoreTest {
     ASSERT_TRUE(ModelManager::Init());
     resetProjData();
     resetWorldMgr();
-    weapon_standin::reset();
     CParticleSystemEffect::s_failStarts = false;
     objects = new CGameObjectManager;
     effects = new CEffectObjectResourceManager;

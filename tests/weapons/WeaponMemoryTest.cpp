@@ -99,7 +99,7 @@ TEST_F(WeaponTest, ReleasingThePoolsTwiceDoesNothingTheSecondTime) {
   EXPECT_EQ(WeaponSystemMemoryManager::ElementManagedMemory, nullptr);
   WeaponSystemMemoryManager::releasePools();
   EXPECT_EQ(WeaponSystemMemoryManager::allocate(weapon_memory::WEAPON, sizeof(Weapon)), nullptr);
-  EXPECT_EQ(createAIWeapon("data\\weapons\\gun.txt", 1.0f, 0), nullptr);
+  EXPECT_EQ(allocateWeapon(sizeof(Weapon)), nullptr);
 }
 
 TEST_F(WeaponTest, APoolThatCannotBeMadeLeavesNoPoolsBehind) {

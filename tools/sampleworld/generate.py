@@ -19,6 +19,7 @@ sys.path.insert(0, HERE)
 import tga  # noqa: E402
 import precache  # noqa: E402
 import vale  # noqa: E402
+import weaponfiles  # noqa: E402
 import weaponsounds  # noqa: E402
 import world  # noqa: E402
 
@@ -52,6 +53,7 @@ def collect():
     vale.add(out)
     precache.add(out)
     weaponsounds.add(out)
+    weaponfiles.add(out)
     return out.files
 
 
