@@ -1,7 +1,14 @@
 // The per-frame update of 200 AI weapons of five elements each (idle triggers, as most AI
 // weapons are in most frames) beside a plain loop advancing the same timers; and shot records
 // from the element pool beside malloc and free of the same size.
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/BlockFileResourceManager.h"
+#include "GameObjects/GameObjectServicesStandIn.h"
+#include "GameObjects/PhysicsObjectResourceManager.h"
 #include "global/ProjectDataStandIn.h"
+#include "utility/LList.h"
+#include "utility/blockFile.h"
+#include "weapons/WeaponsCreator.h"
 #include "support/RatioReport.h"
 #include "weapons/ElementController.h"
 #include "weapons/ElementKinds.h"
@@ -12,6 +19,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -108,14 +119,77 @@ void BM_MallocFree(benchmark::State& state) {
 }
 BENCHMARK(BM_MallocFree)->Unit(benchmark::kMicrosecond);
 
+// 100 weapons files of three projectile elements each, written once.
+const std::vector<std::string>& weaponFiles() {
+  static std::vector<std::string> files;
+  if (!files.empty()) return files;
+  const auto dir = std::filesystem::temp_directory_path() / "quarnel_weapons_bench";
+  std::filesystem::create_directories(dir);
+  const std::string element =
+      "{\nElement_PROJECTILE\n{\nOnExpire\n{\nExplode\n{\nMaxRadius 40.0\nTimeToMaxRadius 300\n}\n}\n"
+      "Controller_LINEAR\n{\nInitSpeed 300.0\nAcceleration 10.0\nMaxSpeed 600.0\n}\n"
+      "Targeting_SETDIRECTION\n{\nMaxRange 900.0\nMinRange 10.0\nTargetRadius 5.0\n}\n"
+      "Damage\n{\nMaxDamageValue 50.0\nImpactDamage 10.0\n}\n}\nRecoilTime 300\nReloadTime 2000\n"
+      "TotalMagazines 4\nShotsPerMagazine 8\nAccuracy 0.8\nFireDelay 0\nNumberElementsPerShot 2\n"
+      "DelayIntervalStart 50\nDelayIntervalEnd 100\nLaunchParticleEffects\n{\nEffectName1 flash\n"
+      "EffectDuration1 100\n}\n}\n";
+  for (int i = 0; i < 100; ++i) {
+    const std::string path = (dir / ("weapon" + std::to_string(i) + ".txt")).string();
+    std::ofstream(path) << "Weapon\n{\nName weapon" << i << "\nElementOne\n" << element << "ElementTwo\n"
+                        << element << "ElementThree\n" << element << "}\n";
+    files.push_back(path);
+  }
+  return files;
+}
+
+// A level's worth: a fresh object manager whose block-file manager reads each file once.
+void BM_ReadWeaponFiles(benchmark::State& state) {
+  const auto& files = weaponFiles();
+  std::vector<Weapon*> weapons;
+  for (auto _ : state) {
+    auto* objects = new CGameObjectManager;
+    objects->registerResourceManager(new CPhysicsObjectResourceManager);
+    objects->registerResourceManager(new CBlockFileResourceManager);
+    auto* effects = new CEffectObjectResourceManager;
+    effects->setRuntimeFactory(CParticleSystemEffect::factory);
+    objects->registerResourceManager(effects);
+    objects->initialiseResourceManagers();
+    for (const std::string& f : files) weapons.push_back(createAIWeapon(f.c_str(), 1, 0));
+    for (Weapon* w : weapons) {
+      w->~Weapon();
+      freeWeapon(w);
+    }
+    weapons.clear();
+    delete objects;
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_ReadWeaponFiles)->Unit(benchmark::kMillisecond);
+
+// The anchor: the same files parsed into block lists alone.
+void BM_LoadBlockFiles(benchmark::State& state) {
+  const auto& files = weaponFiles();
+  for (auto _ : state) {
+    for (const std::string& f : files) {
+      SimpleList<CBlock*> list;
+      loadBlockFile(f.c_str(), list, 10);
+      list.deleteAllItems();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_LoadBlockFiles)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  initListElementPool();
   getProjData();  // the game logic starts the weapon system
   // The anchor is a floor: its timers sit side by side, while each element, its shot records
   // and its targeting are pool blocks of their own.
   bench_support::addRatio("BM_WeaponUpdate", "BM_PlainTimerLoop", 0.05);
   bench_support::addRatio("BM_PoolAllocateFree", "BM_MallocFree", 0.5);
+  bench_support::addRatio("BM_ReadWeaponFiles", "BM_LoadBlockFiles", 0.5);
   const int result = bench_support::runWithRatios(argc, argv);
   resetProjData();
   return result;
