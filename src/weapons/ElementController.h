@@ -55,6 +55,8 @@ class TerrainController final : public LinearController {
   float forwardCheckDistance = 0.0f;
 };
 
+// In a namespace of its own: the particle systems' emitter controller has the same name.
+namespace weapons {
 class ParticleController final : public ElementController {
  public:
   WEAPON_POOLED_RECORD(weapon_memory::PARTICLE_CONTROLLER)
@@ -67,3 +69,4 @@ class ParticleController final : public ElementController {
   bool forceDeflectionsToXYPlane = false;
   Vector3 gravityForce;
 };
+}  // namespace weapons

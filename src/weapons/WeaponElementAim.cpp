@@ -119,7 +119,7 @@ bool WeaponElementDef::launchShot(ShotRecord* shot, Vector3& launchPoint, const 
         if (!predictLinearIntercept(launchPoint, target, targetVelocity * k, speed, &velocity, &time)) return false;
         direction = normalised(velocity);
       } else if (controller->kind == ElementController::Controller_PARTICLE) {
-        const auto* particle = static_cast<const ParticleController*>(controller);
+        const auto* particle = static_cast<const weapons::ParticleController*>(controller);
         int count = 0, quickest = 0, slowest = 0;
         Vector3 velocities[MAX_BALLISTIC_SOLUTIONS];
         float times[MAX_BALLISTIC_SOLUTIONS];

@@ -337,7 +337,7 @@ bool readControllers(const CBlock* block, ElementController*& controller, bool r
     }
   }
   if (block->findSubBlock("Controller_PARTICLE", &sub)) {
-    auto* c = take(static_cast<ParticleController*>(nullptr), ElementController::Controller_PARTICLE);
+    auto* c = take(static_cast<weapons::ParticleController*>(nullptr), ElementController::Controller_PARTICLE);
     if (c) {
       any = true;
       c->gravityForce = getGlobalGravity();

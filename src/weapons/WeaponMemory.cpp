@@ -36,7 +36,7 @@ constexpr TTypeSize ELEMENT_TYPES[] = {
     {weapon_memory::INSTANT_CONTROLLER, sizeof(InstantController)},
     {weapon_memory::LINEAR_CONTROLLER, sizeof(LinearController)},
     {weapon_memory::TERRAIN_CONTROLLER, sizeof(TerrainController)},
-    {weapon_memory::PARTICLE_CONTROLLER, sizeof(ParticleController)},
+    {weapon_memory::PARTICLE_CONTROLLER, sizeof(weapons::ParticleController)},
     {weapon_memory::SET_DIRECTION_TARGETING, sizeof(SetDirectionTargeting)},
     {weapon_memory::GAME_OBJECT_TARGETING, sizeof(GameObjectTargeting)},
     {weapon_memory::HEAT_SEEKING_TARGETING, sizeof(HeatSeekingTargeting)},

@@ -2,6 +2,8 @@
 // damage chain, burning, and the timed actions (falls against scipy's Slerp, dying, burning).
 #include "GameClumpFixture.h"
 
+#include "GameObjects/BlockFileResourceManager.h"
+
 #include "R3Adudez/Model.h"
 #include "utility/blockFile.h"
 #include "utility/intersection.h"
@@ -316,6 +318,23 @@ TEST_F(GameClumpLoad, BurningFiresTheTypesWeaponAndEndsWithOneHitPointAndTheShap
   EXPECT_EQ(stateOf(props, 0), BURNT);
   EXPECT_EQ(element->trigger.runningTime, 132u);  // no second fire
   EXPECT_EQ(CGameClump::s_numBurning, 0);
+}
+
+TEST_F(GameClumpLoad, FireWeaponsAreReadFromTheirWeaponsFile) {
+  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
+  dir.writeFile("fire.wpn",
+                "Weapon\n{\nName clumpfire\nElementOne\n{\nElement_PROJECTILE\n{\nOnExpire\n{\n}\n"
+                "Controller_LINEAR\n{\nInitSpeed 50.0\n}\nTargeting_SETDIRECTION\n{\nMaxRange 100.0\nMinRange 0.0\n}\n"
+                "Damage\n{\nMaxDamageValue 1.0\nIncendiary 2.0\n}\n}\nRecoilTime 100\nReloadTime 100\n"
+                "TotalMagazines 1\nShotsPerMagazine 5\nAccuracy 1.0\nFireDelay 0\nNumberElementsPerShot 1\n"
+                "DelayIntervalStart 0\nDelayIntervalEnd 0\n}\n}\n");
+  ASSERT_TRUE(load());
+  Weapon* fire = clumpOfType(PROPS)->getClumpType()->pFireWeapon;
+  ASSERT_NE(fire, nullptr);
+  EXPECT_STREQ(fire->name, "clumpfire");
+  ASSERT_EQ(fire->getNumElements(), 1);
+  EXPECT_FLOAT_EQ(fire->elements[0]->damage.Incendiary, 2.0f);
+  EXPECT_EQ(fire->infiniteAmmo, 1);
 }
 
 TEST_F(GameClumpLoad, HandledHitsCallTheOtherBackAndRecordTheContactPair) {

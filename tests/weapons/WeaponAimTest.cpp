@@ -132,7 +132,7 @@ TEST_F(WeaponTest, PredictionAimsWhereShotAndTargetMeet) {
     e->UsePredictionSlowPath = c.slowPath;
     float gravity = 0.0f;
     if (c.ballistic) {
-      auto* particle = new ParticleController;
+      auto* particle = new weapons::ParticleController;
       particle->targeting = e->controller->targeting;
       e->controller->targeting = nullptr;
       delete e->controller;
