@@ -29,7 +29,7 @@ std::vector<CRumbleEffect*>& rumbles() {
   return s;
 }
 
-void readChannel(CBlock* block, const char* name, CRumbleChannel* channel) {
+void readChannel(const CBlock* block, const char* name, CRumbleChannel* channel) {
   CBlock* side = nullptr;
   if (!block || !block->findSubBlock(name, &side)) return;
   side->parseInt("PauseTime", &channel->PauseTime);
@@ -70,7 +70,7 @@ bool MeleeWeapon::registerWithFactory() {
       TYPE_ID, sizeof(MeleeWeapon), [](void* block, std::uint32_t) -> CGameObject* { return new (block) MeleeWeapon; });
 }
 
-void ReadRumbleEffect(CRumbleEffect* effect, CBlock* block, std::int32_t gamePad) {
+void ReadRumbleEffect(CRumbleEffect* effect, const CBlock* block, std::int32_t gamePad) {
   ASSERT_TEXT(gamePad >= 0 && gamePad < 4, "GamePadID >=0 && GamePadID <4");
   if (!effect) return;
   effect->gamePad = gamePad;

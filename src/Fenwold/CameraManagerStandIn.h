@@ -119,7 +119,7 @@ class CRumbleEffect {
   std::int32_t gamePad = 0;
 };
 // Reads the LeftRumble and RightRumble blocks for game pad 0..3.
-void ReadRumbleEffect(CRumbleEffect* effect, CBlock* block, std::int32_t gamePad);
+void ReadRumbleEffect(CRumbleEffect* effect, const CBlock* block, std::int32_t gamePad);
 void addActiveRumble(CRumbleEffect* effect);
 void removeActiveRumble(CRumbleEffect* effect);
 

@@ -6,6 +6,23 @@
 #include <cstring>
 #include <new>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARNEL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARNEL_ASAN 1
+#endif
+#ifdef QUARNEL_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON_REGION(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define UNPOISON_REGION(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define POISON_REGION(p, n) ((void)(p), (void)(n))
+#define UNPOISON_REGION(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace {
 std::size_t roundUp(std::size_t value, std::size_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
@@ -89,6 +106,8 @@ bool CGameMemoryManager::initialiseMemory(std::uint32_t count, bool guards) {
   }
   m_numFree = count;
   m_initialised = true;
+  if (m_poisonFreed)
+    for (std::uint32_t i = 0; i < count; ++i) POISON_REGION(slotStart(i) + m_dataOffset, m_dataSize);
   return true;
 }
 
@@ -97,6 +116,7 @@ bool CGameMemoryManager::allocate(std::uint32_t, std::uint32_t, void** ppBlock) 
   unsigned char* slot = m_pFreeHead;
   m_pFreeHead = readLink(linkOf(slot));
   unsigned char* data = slot + m_dataOffset;
+  if (m_poisonFreed) UNPOISON_REGION(data, m_dataSize);
   std::memset(data, FILL_ALLOCATED, m_dataSize);
   m_pInUse[(slot - m_pMemory) / m_stride] = true;
   --m_numFree;
@@ -125,6 +145,7 @@ bool CGameMemoryManager::free(std::uint32_t, std::uint32_t, void* pBlock) {
   if (!m_pInUse[index]) return false;
 
   std::memset(pBlock, FILL_FREED, m_dataSize);
+  if (m_poisonFreed) POISON_REGION(pBlock, m_dataSize);
   writeLink(linkOf(slot), m_pFreeHead);
   m_pFreeHead = slot;
   m_pInUse[index] = false;
@@ -156,6 +177,7 @@ void CGameMemoryManager::freeTypeList() {
 }
 
 void CGameMemoryManager::releaseMemory() {
+  if (m_pMemory && m_poisonFreed) UNPOISON_REGION(m_pMemory, m_stride * m_slotCount);
   std::free(m_pMemory);
   m_pMemory = nullptr;
   delete[] m_pInUse;

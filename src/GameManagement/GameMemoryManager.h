@@ -38,6 +38,9 @@ class CGameMemoryManager {
   // Refused (false) once the pool is initialised.
   bool registerType(std::uint32_t typeId, std::uint32_t size);
   bool initialiseMemory(std::uint32_t count, bool guards = false);
+  // Under the address sanitizer the data of every free slot is poisoned, so a block used
+  // after its free is caught. Set before initialiseMemory.
+  void setPoisonFreedSlots(bool on) { m_poisonFreed = on; }
   // The type id and size select nothing: every slot fits every registered kind.
   bool allocate(std::uint32_t typeId, std::uint32_t size, void** ppBlock);
   bool free(std::uint32_t typeId, std::uint32_t size, void* pBlock);
@@ -74,6 +77,7 @@ class CGameMemoryManager {
   std::uint32_t m_largest = 0;
   std::uint32_t m_dataSize = 0;
   bool m_guards = false;
+  bool m_poisonFreed = false;
   bool m_initialised = false;
   std::uint32_t m_slotCount = 0;
 

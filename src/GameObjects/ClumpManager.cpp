@@ -12,6 +12,7 @@
 #include "R3Adudez/ModelUtil.h"
 #include "utility/Assert.h"
 #include "weapons/WeaponServicesStandIn.h"
+#include "weapons/WeaponsCreator.h"
 #include "winfile/BaseFile.h"
 
 #include <cstring>
@@ -193,7 +194,7 @@ bool CClumpManager::readClumpType(CBaseFile& file, std::uint32_t position, CClum
     if (t->fireWeaponName[0] != '\0') {
       t->pFireWeapon = createAIWeapon(t->fireWeaponName, 1, 0);
       ASSERT(t->pFireWeapon);
-      if (t->pFireWeapon) t->pFireWeapon->clumpFlag = 1;
+      if (t->pFireWeapon) t->pFireWeapon->infiniteAmmo = 1;
     }
   }
 

@@ -106,7 +106,8 @@ bool CGameClump::startBurning(std::uint32_t id, const Vector3&, const Vector3&, 
   if (type && type->pFireWeapon) {
     CModelInst* inst = elementInstance(id);
     const Vector3 launch = inst ? inst->transform.translation : centre;
-    type->pFireWeapon->fireAtObject(launch, launch + FIRE_AIM_OFFSET, 0, 0, 0, nullptr);
+    Vector3 aim = launch + FIRE_AIM_OFFSET;
+    type->pFireWeapon->fireAtObject(launch, aim, 0.0f, 0, 0, nullptr);
     for (int i = 0; i < FIRE_WEAPON_STEPS; ++i) type->pFireWeapon->update(FIRE_WEAPON_STEP_MS);
   }
   startAction(id, CGameClumpElement::ACTION_BURNING);

@@ -8,6 +8,7 @@
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
 #include "utility/Log.h"
+#include "weapons/Weapon.h"
 
 #include <cstdio>
 
@@ -43,6 +44,10 @@ class NodeManagerLink final : public CNodeManagerLink {
 
 }  // namespace
 
+void CGameLogic::startWeapons() { startWeaponSystem(); }
+
+CGameLogic::~CGameLogic() { stopWeaponSystem(); }
+
 CGlobal::~CGlobal() {
   if (m_pNetwork) {
     m_pNetwork->shutdown();
@@ -73,7 +78,10 @@ void CGlobal::destroyVBManager() {
 }
 
 CGlobal* getProjData() {
-  if (!g_projData) g_projData = std::make_unique<CGlobal>();
+  if (!g_projData) {
+    g_projData = std::make_unique<CGlobal>();
+    g_projData->getGameLogic()->startWeapons();
+  }
   return g_projData.get();
 }
 

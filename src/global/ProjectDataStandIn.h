@@ -6,7 +6,8 @@
 // manager link, the game logic with theObjectManager, the game-info object and
 // currentPlayer with each player's view position, the effects' vertex-buffer manager, the
 // ShowCullSpheres setting, the collision objects' mission, debug switches and viewer, and
-// the network start-up and shut-down calls with their settings (StartUp, SessionName).
+// the network start-up and shut-down calls with their settings (StartUp, SessionName), and
+// the game logic's player count with the start and stop of the weapon system.
 // Replaced as a whole by the game flow's project data.
 // ===========================================================================================
 #include "GameObjects/InertGameObject.h"
@@ -65,6 +66,16 @@ class CGameLogic {
  public:
   static constexpr std::uint16_t MAX_PLAYERS = 4;
 
+  // The game logic starts the weapon system once it is made (the project data calls this
+  // when it is in place, since the pools read the player count through it) and stops it at
+  // its end. In the stand-in the object manager comes after the game logic, so the shared
+  // physics object is missing until a test starts the system again with one.
+  CGameLogic() = default;
+  void startWeapons();
+  ~CGameLogic();
+  CGameLogic(const CGameLogic&) = delete;
+  CGameLogic& operator=(const CGameLogic&) = delete;
+
   // Refreshes the current player's view orientation; the stand-in counts the calls.
   void getCurrentPlayerOrientation() { ++orientationRefreshes; }
 
@@ -73,6 +84,8 @@ class CGameLogic {
   std::uint16_t currentPlayer = 0xFFFF;
   CPlayerRecord players[MAX_PLAYERS];
   std::uint32_t orientationRefreshes = 0;
+  // Players of this game; read once when the weapon pools are made.
+  std::uint32_t numPlayers = 1;
 };
 
 class CGlobal {

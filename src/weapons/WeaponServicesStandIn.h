@@ -1,57 +1,56 @@
 #pragma once
 // ===========================================================================================
-// STAND-IN for the weapons subsystem, which is built later. It holds only what the scenery
-// clumps use: loading a fire weapon by file name, its update, firing at an object, its
-// destruction, and a fired weapon element: a game object of type 0x1000004 with its team
-// rule and damage information. Nothing is loaded or fired: calls are recorded so that
-// callers can be checked, and tests set the element values.
-// The real weapons replace this file as a whole.
+// STAND-IN for the parts of the weapons subsystem that are built later:
+//   - WeaponDesc, the player weapon, as a Weapon with the fields its weapons file sets (the
+//     rest come with the player weapon);
+//   - the launch effects of an element (the particle files run them): nothing is shown;
+//   - the gun model's muzzle dummy (the scene's dummy objects): none is found;
+//   - the fired weapon element: a game object of type 0x1000004 with its team rule and
+//     damage information, as the clumps meet it (the fired-element files replace it).
+// Each part is deleted when its real one lands.
 // ===========================================================================================
 #include "GameObjects/InertGameObject.h"
 #include "utility/vectormath.h"
+#include "weapons/Weapon.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class Weapon {
+class CModelElement;
+
+// The auto-aim record of a player weapon (its AutoAim block).
+struct TAutoAim {
+  float moveOntoTargetDelay = 0.0f;
+  float moveOffTargetDelay = 0.0f;
+  float horizontalThreshold = 0.0f;
+  float verticalThreshold = 0.0f;
+  float minDistance = 0.0f;
+  float maxDistance = 0.0f;
+  float pitchSpeed = 0.0f;
+  bool doLOS = false;
+  bool prioritiseLowLevelTargets = false;
+};
+
+class WeaponDesc : public Weapon {
  public:
-  struct TFireCall {
-    Vector3 launch, aim;
-    std::uint32_t element;
-    std::uint32_t target;
-  };
-
-  // Advances the weapon's elements by stepMs.
-  void update(std::uint32_t stepMs);
-  // Fires element `element` from launch toward aim; target 0: no target object.
-  void fireAtObject(const Vector3& launch, const Vector3& aim, std::uint32_t unused, std::uint32_t element,
-                    std::uint32_t target, const Matrix3x3* orientation);
-  ~Weapon();
-
-  std::string fileName;
-  std::uint8_t clumpFlag = 0;  // set by the clump reader; read by the weapon's own update
-  std::vector<std::uint32_t> updates;
-  std::vector<TFireCall> fires;
+  TAutoAim autoAim;
+  std::int32_t secondPressDelay = 0;
+  std::int32_t uniqueWeaponIconID = 0;
+  char weaponNameWav[32] = {};
+  std::int32_t weaponNameStringID = 0;
+  std::int32_t weaponNameAbbrStringID = 0;
+  float maxCameraZoom = 0.0f;
+  float objectDetectionHorizontalFOV = 0.6981317f;
+  float objectDetectionVerticalFOV = 0.6981317f;
+  bool drawLockOnCursor = true;
+  bool wideCursorMode = false;
+  bool showInfiniteAmmo = false;
+  float maxTargetHeight = 15000.0f;
 };
 
-// Loads a weapon from its weapons file with the default AI ranges; null on failure (the
-// stand-in fails for names given to failWeaponLoads).
-Weapon* createAIWeapon(const char* fileName, std::uint32_t aiRanges, std::uint32_t flags);
-// Returns a destroyed weapon's memory to the weapon pools.
-void freeWeapon(Weapon* weapon);
-
-// What tests look at and set.
-namespace weapon_standin {
-struct TLog {
-  std::vector<std::string> created;    // file names given to createAIWeapon
-  std::vector<std::string> destroyed;  // file names of weapons whose destructor ran
-  std::uint32_t freed = 0;             // freeWeapon calls
-  std::vector<std::string> failing;    // names whose load fails
-};
-TLog& log();
-void reset();
-}  // namespace weapon_standin
+// The muzzle dummy's position on a gun model's root element; false when it has none.
+bool findMuzzleDummy(const CModelElement* root, Vector3* outPosition);
 
 // A fired weapon element: a game object of type 0x1000004, as the clumps see it (added for
 // the tree clumps, which meet it as the other object of a contact).

@@ -343,8 +343,10 @@ TEST(AudioManagerInit, AFailingBackEndIsReplacedBySilence) {
   EXPECT_NE(dynamic_cast<CNullAudioResourceManager*>(manager.m_pResourceManager), nullptr);
 }
 
-// A machine without a sound device: the manager runs on the silent back end.
-TEST(AudioManagerInit, OnTheSilentBackEndEveryEffectFinishesAtTheNextUpdate) {
+// A machine without a sound device: the manager runs on the silent back end, where loops
+// play until stopped and a one-shot of a file it cannot read (no length) ends at the next
+// update.
+TEST(AudioManagerInit, OnTheSilentBackEndLoopsPlayOnAndOneShotsEndAtTheNextUpdate) {
   CAudioManager manager;
   platform::dsound::failNextCreates(1);
   ASSERT_TRUE(manager.init());
@@ -354,17 +356,22 @@ TEST(AudioManagerInit, OnTheSilentBackEndEveryEffectFinishesAtTheNextUpdate) {
   const AudioFileHandle h = manager.loadSample3D("s.wav", 1);
   ASSERT_NE(h, 0u);
   const std::int32_t a = manager.playEffect(h, 0, true, 1, 1, 0, 0, 0, -1, 0, -1, 0, 0);
-  const std::int32_t b = manager.playEffect(h, 0, true, 1, 1, 0, 0, 0, -1, 0, -1, 0, 0);
+  const std::int32_t b = manager.playEffect(h, 0, false, 1, 1, 0, 0, 0, -1, 0, -1, 0, 0);
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 2);
-  EXPECT_TRUE(manager.isEffectFinished(a));  // the silent back end's answer
+  EXPECT_FALSE(manager.isEffectFinished(a));
+  EXPECT_FALSE(manager.isEffectFinished(b));
   // Before the update the records are there: b can be a submix.
-  const std::int32_t c = manager.playEffect(h, 0, false, 1, 1, 0, 0, 0, -1, 0, b, 0, 0);
+  const std::int32_t c = manager.playEffect(h, 0, true, 1, 1, 0, 0, 0, -1, 0, b, 0, 0);
   EXPECT_EQ(c, 3);
   manager.update();
+  EXPECT_FALSE(manager.isEffectFinished(a));
+  EXPECT_TRUE(manager.isEffectFinished(b));
   AssertCapture capture;
   EXPECT_EQ(manager.playEffect(h, 0, false, 1, 1, 0, 0, 0, -1, 0, b, 0, 0), -1);
   EXPECT_TRUE(capture.sawMessage("Bad submix effect manager handle: 2"));
+  manager.Stop(a);
+  EXPECT_TRUE(manager.isEffectFinished(a));
   EXPECT_EQ(manager.openStream("m.ogg", true, 1, 0), 0);
   EXPECT_EQ(manager.openStream("n.ogg", true, 1, 0), 1);
 }

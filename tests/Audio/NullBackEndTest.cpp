@@ -18,6 +18,8 @@ TEST(NullBackEnd, HandsOutCountersAndRemembersTheListener) {
   EXPECT_EQ(silent.play(2, 1, 1, true, 1, 2, -1, 0, 0), 1);
   EXPECT_EQ(silent.openStream("m.ogg", 1, true, 0), 0);
   EXPECT_EQ(silent.openStream("n.ogg", 1, true, 0), 1);
+  EXPECT_FALSE(silent.isEffectFinished(1));  // a loop plays until it is stopped
+  silent.stopEffect(1, 0);
   EXPECT_TRUE(silent.isEffectFinished(1));
   EXPECT_TRUE(silent.isStreamFinished(0));
   EXPECT_EQ(silent.maxVoices(), 1);
@@ -39,7 +41,8 @@ TEST(NullBackEnd, HandsOutCountersAndRemembersTheListener) {
   EXPECT_EQ(silent.getListenerVelocity().z, 6.0f);
 }
 
-// The update reports each effect once, in order, to the owning manager.
+// The update reports each one-shot of an unreadable file (no length) once, in order, to the
+// owning manager.
 TEST(NullBackEnd, UpdateReportsEveryEffectPlayedSinceTheLastOne) {
   CAudioManager owner;
   platform::dsound::failNextCreates(1);  // no sound device: the silent back end takes over

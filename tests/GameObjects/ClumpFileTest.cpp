@@ -2,6 +2,8 @@
 // refused with their message and without leaks, and the objects settled on the ground.
 #include "ClumpFixture.h"
 
+#include "GameManagement/GameMemoryManager.h"
+
 #include <cmath>
 #include <vector>
 
@@ -60,8 +62,8 @@ TEST_F(ClumpTest, EveryVersionStepReadsWhatTheWriterWrote) {
     SCOPED_TRACE(version);
     const Expected want = parse(readText("data/clumps/v" + std::to_string(version) + ".expect"));
     ASSERT_EQ(want.types.size(), 2u);
-    weapon_standin::reset();
     backEnd->calls.clear();
+    const std::uint32_t weaponSlotsFree = WeaponSystemMemoryManager::ElementManagedMemory->getNumFree();
     CClumpManager* m = fresh();
     testing_support::AssertCapture asserts;
     ASSERT_TRUE(m->load(("data\\clumps\\v" + std::to_string(version) + ".cgn").c_str()));
@@ -94,7 +96,7 @@ TEST_F(ClumpTest, EveryVersionStepReadsWhatTheWriterWrote) {
       EXPECT_EQ(std::string(t->fireWeaponName), w.weapon == "-" ? "" : w.weapon);
       EXPECT_EQ(t->pFireWeapon != nullptr, w.weapon != "-");
       if (t->pFireWeapon) {
-        EXPECT_EQ(t->pFireWeapon->clumpFlag, 1);
+        EXPECT_EQ(t->pFireWeapon->infiniteAmmo, 1);
       }
       for (std::uint32_t s = 0; s < 6; ++s) {
         EXPECT_EQ(t->stateSounds[s], w.stateSounds[s]);
@@ -126,7 +128,7 @@ TEST_F(ClumpTest, EveryVersionStepReadsWhatTheWriterWrote) {
     m->free();
     EXPECT_EQ(ModelManager::GetNumModels(), 0u);
     EXPECT_EQ(ModelManager::GetNumInstances(), 0u);
-    EXPECT_EQ(weapon_standin::log().freed, version >= 6 ? 1u : 0u);
+    EXPECT_EQ(WeaponSystemMemoryManager::ElementManagedMemory->getNumFree(), weaponSlotsFree);
     EXPECT_EQ(backEnd->count("releaseSample"), version >= 7 ? 1 : 0);
     manager->releaseEffects();
   }

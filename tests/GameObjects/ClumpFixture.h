@@ -22,6 +22,8 @@
 #include "R3Adudez/ModelInst.h"
 #include "R3Adudez/ModelManager.h"
 #include "R3Adudez/SceneCore.h"
+#include "weapons/ElementController.h"
+#include "weapons/ElementKinds.h"
 #include "weapons/WeaponServicesStandIn.h"
 
 #include <cstdlib>
@@ -44,6 +46,18 @@ class GroundTree : public object_manager_test::FakeTree {
 
 class ClumpTest : public MatCoreTest {
  protected:
+  // Fire weapons come without elements until weapons files are read: this gives one a
+  // projectile element aiming through set-direction targeting (no shots of its own), so that
+  // the weapon's aim, trigger and timers can be seen. The weapon owns it.
+  static WeaponElementDef* giveElement(Weapon* weapon) {
+    auto* element = new Element_PROJECTILE;
+    auto* controller = new LinearController;
+    controller->targeting = new SetDirectionTargeting;
+    element->controller = controller;
+    weapon->elements[0] = element;
+    return element;
+  }
+
   static constexpr std::uint32_t FIREBALL = 0x05000001;
   static constexpr std::uint16_t GROUND = 250;
 
@@ -57,7 +71,6 @@ class ClumpTest : public MatCoreTest {
     ASSERT_TRUE(ModelManager::Init());
     resetProjData();
     resetWorldMgr();
-    weapon_standin::reset();
     objects = new CGameObjectManager;
     effects = makeEffectObjects();
     ASSERT_TRUE(objects->registerResourceManager(effects));

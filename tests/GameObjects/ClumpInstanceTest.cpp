@@ -143,11 +143,13 @@ TEST_F(ClumpTest, SoundsPlayThroughTheAudioManager) {
   ASSERT_EQ(backEnd->count("play 100 0.25 1 0 "), 1);
   EXPECT_EQ(backEnd->count("play 100 0.25 1 0 0 "), 0) << backEnd->lastCall();
   // Fire weapons advance one 33 ms step per update.
-  m->update();
-  m->update();
-  const Weapon* w = m->getClumpType(0)->pFireWeapon;
+  Weapon* w = m->getClumpType(0)->pFireWeapon;
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->updates, (std::vector<std::uint32_t>{33, 33}));
+  const WeaponElementDef* element = giveElement(w);
+  m->update();
+  m->update();
+  EXPECT_EQ(element->recoilTimer, 66u);
+  EXPECT_EQ(element->trigger.runningTime, 66u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // damage chain, burning, and the timed actions (falls against scipy's Slerp, dying, burning).
 #include "GameClumpFixture.h"
 
+#include "GameObjects/BlockFileResourceManager.h"
+
 #include "R3Adudez/Model.h"
 #include "utility/blockFile.h"
 #include "utility/intersection.h"
@@ -288,17 +290,23 @@ TEST_F(GameClumpLoad, BurningFiresTheTypesWeaponAndEndsWithOneHitPointAndTheShap
   CGameClump* props = clumpOfType(PROPS);
   Weapon* fire = props->getClumpType()->pFireWeapon;
   ASSERT_NE(fire, nullptr);
+  const WeaponElementDef* element = giveElement(fire);
   shoot(props, 1, 0, 2.5f);
   EXPECT_EQ(CGameClump::s_numBurning, 1);
-  ASSERT_EQ(fire->fires.size(), 1u);
+  // Element 0 was triggered once from the prop toward a point above it, and the weapon ran
+  // four 33 ms updates: pressed, then released and idle.
   const Vector3 p = instanceOf(props, 1)->transform.translation;
-  EXPECT_FLOAT_EQ(fire->fires[0].launch.x, p.x);
-  EXPECT_FLOAT_EQ(fire->fires[0].aim.x, p.x + 0.1f);
-  EXPECT_FLOAT_EQ(fire->fires[0].aim.y, p.y + 0.1f);
-  EXPECT_FLOAT_EQ(fire->fires[0].aim.z, p.z + 10.0f);
-  EXPECT_EQ(fire->fires[0].element, 0u);
-  EXPECT_EQ(fire->fires[0].target, 0u);
-  EXPECT_EQ(fire->updates, (std::vector<std::uint32_t>{33, 33, 33, 33}));
+  EXPECT_FLOAT_EQ(fire->launchPosition.x, p.x);
+  EXPECT_FLOAT_EQ(fire->launchPosition.z, p.z);
+  Vector3 aim;
+  element->getTargeting()->getTargetPosition(aim);
+  EXPECT_FLOAT_EQ(aim.x, p.x + 0.1f);
+  EXPECT_FLOAT_EQ(aim.y, p.y + 0.1f);
+  EXPECT_FLOAT_EQ(aim.z, p.z + 10.0f);
+  EXPECT_EQ(element->targetHandle, 0u);
+  EXPECT_EQ(element->trigger.lastPressTime, 0u);
+  EXPECT_EQ(element->trigger.runningTime, 132u);
+  EXPECT_EQ(element->trigger.buttonPhase, ElementTrigger::IDLE);
 
   advance(2000);  // not more than 2000 ms yet
   props->updateActions();
@@ -317,8 +325,25 @@ TEST_F(GameClumpLoad, BurningFiresTheTypesWeaponAndEndsWithOneHitPointAndTheShap
   ASSERT_EQ(stateOf(props, 0), TRUNK);
   shoot(props, 0, 0, 1.0f);
   EXPECT_EQ(stateOf(props, 0), BURNT);
-  EXPECT_EQ(fire->fires.size(), 1u);
+  EXPECT_EQ(element->trigger.runningTime, 132u);  // no second fire
   EXPECT_EQ(CGameClump::s_numBurning, 0);
+}
+
+TEST_F(GameClumpLoad, FireWeaponsAreReadFromTheirWeaponsFile) {
+  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
+  dir.writeFile("fire.wpn",
+                "Weapon\n{\nName clumpfire\nElementOne\n{\nElement_PROJECTILE\n{\nOnExpire\n{\n}\n"
+                "Controller_LINEAR\n{\nInitSpeed 50.0\n}\nTargeting_SETDIRECTION\n{\nMaxRange 100.0\nMinRange 0.0\n}\n"
+                "Damage\n{\nMaxDamageValue 1.0\nIncendiary 2.0\n}\n}\nRecoilTime 100\nReloadTime 100\n"
+                "TotalMagazines 1\nShotsPerMagazine 5\nAccuracy 1.0\nFireDelay 0\nNumberElementsPerShot 1\n"
+                "DelayIntervalStart 0\nDelayIntervalEnd 0\n}\n}\n");
+  ASSERT_TRUE(load());
+  Weapon* fire = clumpOfType(PROPS)->getClumpType()->pFireWeapon;
+  ASSERT_NE(fire, nullptr);
+  EXPECT_STREQ(fire->name, "clumpfire");
+  ASSERT_EQ(fire->getNumElements(), 1);
+  EXPECT_FLOAT_EQ(fire->elements[0]->damage.Incendiary, 2.0f);
+  EXPECT_EQ(fire->infiniteAmmo, 1);
 }
 
 TEST_F(GameClumpLoad, HandledHitsCallTheOtherBackAndRecordTheContactPair) {

@@ -23,6 +23,8 @@ import tga  # noqa: E402
 import disclaimer  # noqa: E402
 import precache  # noqa: E402
 import vale  # noqa: E402
+import weaponfiles  # noqa: E402
+import weaponsounds  # noqa: E402
 import world  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
@@ -58,6 +60,8 @@ def collect():
     disclaimer.add(out)
     gameobjects.add(out)
     morph.add(out)
+    weaponsounds.add(out)
+    weaponfiles.add(out)
     return out.files
 
 

@@ -10,7 +10,9 @@
 #include "R3Adudez/ModelManager.h"
 #include "ai/WorldServicesStandIn.h"
 #include "utility/LList.h"
-#include "weapons/WeaponServicesStandIn.h"
+#include "GameManagement/GameMemoryManager.h"
+#include "global/ProjectDataStandIn.h"
+#include "weapons/WeaponMemory.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -44,12 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t y = 0; y < 20; ++y)
       for (std::uint32_t x = 0; x < 20; ++x) map->setCell(x, y, 250, false, static_cast<std::uint16_t>(x * 10));
     getWorldMgr()->setAIMap(std::move(map));
+    getProjData();  // the game logic starts the weapon system: fire weapons come from its pools
     ready = true;
   }
   // Model names become file names: keep them away from device and process files.
   if (fuzz_support::namesSystemFiles(data, size)) return 0;
   if (!fuzz_support::writeInput("fuzz.cgn", data, size)) return 0;
-  weapon_standin::reset();
+  const std::uint32_t weaponSlots = WeaponSystemMemoryManager::ElementManagedMemory->getNumFree();
   {
     CClumpManager manager;
     manager.load("fuzz.cgn");
@@ -66,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(ModelManager::GetNumModels() == 0 && ModelManager::GetNumElements() == 0 &&
         ModelManager::GetNumInstances() == 0);
-  check(weapon_standin::log().freed == weapon_standin::log().created.size());  // every weapon made is freed
+  // Every weapon made is freed.
+  check(WeaponSystemMemoryManager::ElementManagedMemory->getNumFree() == weaponSlots);
   check(ModelClassManager::ReleaseClasses());
   return 0;
 }

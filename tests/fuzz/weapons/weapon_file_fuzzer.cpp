@@ -1,0 +1,72 @@
+// Arbitrary bytes as a weapons file, read through the block-file manager by createAIWeapon
+// and createWeapon. Each input is a new file name (the manager keeps what it loaded); after
+// the weapons are freed every weapon pool is as full as before.
+#include "FuzzScratch.h"
+#include "GameManagement/GameMemoryManager.h"
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/BlockFileResourceManager.h"
+#include "GameObjects/GameObjectServicesStandIn.h"
+#include "GameObjects/PhysicsObjectResourceManager.h"
+#include "global/ProjectDataStandIn.h"
+#include "utility/LList.h"
+#include "weapons/WeaponMemory.h"
+#include "weapons/WeaponServicesStandIn.h"
+#include "weapons/WeaponsCreator.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+std::uint32_t freeSlots() {
+  return WeaponSystemMemoryManager::WeaponManagedMemory->getNumFree() +
+         WeaponSystemMemoryManager::MediumManagedMemory->getNumFree() +
+         WeaponSystemMemoryManager::ElementManagedMemory->getNumFree();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_support::anchorPathArguments(argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static CGameObjectManager* objects = nullptr;
+  static int serial = 0;
+  if (!objects) {
+    fuzz_support::enterScratchFolder();
+    initListElementPool();
+    objects = new CGameObjectManager;
+    objects->registerResourceManager(new CPhysicsObjectResourceManager);
+    objects->registerResourceManager(new CBlockFileResourceManager);
+    auto* effects = new CEffectObjectResourceManager;
+    effects->setRuntimeFactory(CParticleSystemEffect::factory);
+    objects->registerResourceManager(effects);
+    objects->initialiseResourceManagers();
+    check(startWeaponSystem());
+  }
+  // The block-file manager holds 256 files for the level: start a new level when full.
+  if (++serial % 200 == 0) {
+    objects->clearDefinitions(CBlockFileResourceManager::MANAGER_ID);
+  }
+  const std::string name = "fuzz" + std::to_string(serial) + ".txt";
+  if (!fuzz_support::writeInput(name.c_str(), data, size)) return 0;
+  const std::uint32_t before = freeSlots();
+  if (Weapon* w = createAIWeapon(name.c_str(), 2, 0)) {
+    w->~Weapon();
+    freeWeapon(w);
+  }
+  if (WeaponDesc* d = createWeapon(name.c_str(), 1, 0, 0)) {
+    createPlayerWeapon(name.c_str(), d, 3);
+    d->~WeaponDesc();
+    freeWeaponDesc(d);
+  }
+  check(freeSlots() == before);
+  return 0;
+}

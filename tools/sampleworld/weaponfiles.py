@@ -1,0 +1,206 @@
+"""Weapons files of the sample level's units and scenery (block files read through the
+block-file manager): an instant beam, a projectile that explodes and a bouncing particle
+grenade. Their effects are the world's smoke particle system and their sounds the weapon
+sounds of `weaponsounds.py`."""
+
+
+def sound(name, loop=False):
+    return "SFXFilename data\\sounds\\weapons\\%s.wav\n%s" % (name, "Loop YES\n" if loop else "")
+
+
+BEAM = """Weapon
+{
+Name SampleBeam
+ElementOne
+{
+Element_INSTANT
+{
+BurstDuration 300
+BeginFadeOutDuration 200
+CollisionDuration 200
+CollisionLength 800.0
+Targeting_SETDIRECTION
+{
+MaxRange 800.0
+MinRange 0.0
+}
+Damage
+{
+MaxDamageValue 0.0
+ImpactDamage 20.0
+}
+}
+RecoilTime 600
+ReloadTime 2000
+TotalMagazines 5
+ShotsPerMagazine 10
+Accuracy 0.9
+FireDelay 0
+NumberElementsPerShot 1
+DelayIntervalStart 0
+DelayIntervalEnd 0
+LaunchParticleEffects
+{
+EffectName1 data\\particles\\smoke.ps_
+EffectDuration1 300
+SFX1
+{
+%s}
+}
+ChargingSFX
+{
+%s}
+}
+}
+""" % (sound("fire"), sound("charging", True))
+
+ROCKET = """Weapon
+{
+Name SampleRocket
+ElementOne
+{
+Element_PROJECTILE
+{
+ExpireOnTimeMin 4000
+ExpireOnTimeMax 5000
+OnExpire
+{
+Explode
+{
+MaxRadius 60.0
+TimeToMaxRadius 400
+}
+ExpireOnContact YES
+ExpireParticleEffects
+{
+EffectName1 data\\particles\\smoke.ps_
+EffectDuration1 1500
+}
+}
+CollisionPrimitive SPHERE
+CollisionRadius 4.0
+Controller_LINEAR
+{
+InitSpeed 300.0
+Acceleration 200.0
+MaxSpeed 900.0
+}
+Targeting_GAMEOBJECT
+{
+TimeToDetect 500
+NumberOfTargets 1
+TargetOnLOS YES
+HitDetectionRadius 20.0
+MaxRange 2000.0
+MinRange 50.0
+}
+Damage
+{
+MaxDamageValue 120.0
+ImpactDamage 40.0
+}
+SFX
+{
+%s}
+}
+RecoilTime 1500
+ReloadTime 3000
+TotalMagazines 4
+ShotsPerMagazine 2
+Accuracy 0.8
+FireDelay 100
+NumberElementsPerShot 2
+DelayIntervalStart 150
+DelayIntervalEnd 250
+UsePrediction YES
+ElementParticleEffects
+{
+EffectName1 data\\particles\\smoke.ps_
+NumTrailPointsInModel1 4
+}
+LockedOnSFX
+{
+%s}
+}
+}
+""" % (sound("fire"), sound("lockedon"))
+
+GRENADE = """Weapon
+{
+Name SampleGrenade
+ElementOne
+{
+Element_PROJECTILE
+{
+ExpireOnTimeMin 2500
+ExpireOnTimeMax 2500
+OnExpire
+{
+Explode
+{
+MaxRadius 80.0
+TimeToMaxRadius 300
+EnsureTeamSafty YES
+}
+ExpireOnGroundContact NO
+}
+Controller_PARTICLE
+{
+InitVelocity 250.0
+Mass 2.0
+Friction 0.6
+CoeffRestitution 0.4
+ApplyGravity YES
+GravityForce 0.0, 0.0, -0.5
+}
+Targeting_SETDIRECTION
+{
+MaxRange 600.0
+MinRange 20.0
+TargetRadius 15.0
+}
+Damage
+{
+MaxDamageValue 90.0
+Force 5.0
+}
+}
+RecoilTime 1200
+ReloadTime 2500
+TotalMagazines 3
+ShotsPerMagazine 4
+Accuracy 0.6
+FireDelay 0
+NumberElementsPerShot 1
+DelayIntervalStart 0
+DelayIntervalEnd 0
+UsePrediction YES
+ContactObjectParticleEffects
+{
+GROUND_Particle
+{
+EffectName data\\particles\\smoke.ps_
+EffectDuration 400
+SFX
+{
+%s}
+}
+}
+TriggerType_RELEASE
+{
+MinLockOnChargeTime 200
+MaxLockOnChargeTime 1200
+MinChargeDamageMultiplier 1.0
+MaxChargeDamageMultiplier 2.0
+}
+ChargingSFX
+{
+%s}
+}
+}
+""" % (sound("fire"), sound("charging", True))
+
+
+def add(out):
+    for name, text in (("beam", BEAM), ("rocket", ROCKET), ("grenade", GRENADE)):
+        out.text("data/weapons/%s.txt" % name, text.replace("\n", "\r\n"))
