@@ -5,6 +5,7 @@
 #include "GameObjects/CollisionHierarchy.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSphere.h"
+#include "CollisionBenchScope.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectDataStandIn.h"
 #include "support/RatioReport.h"
@@ -46,32 +47,21 @@ struct Forest {
 
 // A manager whose sphere pool outlasts many builds (bounding spheres stay until it goes).
 struct Scope {
-  Scope() : forest() {
-    const auto folder = std::filesystem::temp_directory_path() / "quarnel-hierarchy-bench";
-    std::filesystem::create_directories(folder);
-    getProjData()->setCurrentLevelPath((folder.string() + "/").c_str());
-    getProjData()->setCurrentMission("bench");
-    CBlock block;
-    block.addInt("max_collision_spheres", 1000000);
-    block.addInt("max_collision_objects", 1000);
-    block.addInt("max_collision_hierarchies", 100000);
-    writeBlockToFile((folder.string() + "/collision_init_bench.txt").c_str(), &block, true);
-    manager = new CCollisionObjectResourceManager;
+  Scope() : collision("quarnel-hierarchy-bench", limits().get()), manager(collision.manager) {
     for (int i = 0; i < TREES; ++i) {
-      std::uint32_t h = 0;
-      CResource* r = nullptr;
-      manager->instantiateResource(CCollisionObject::COLLISION_SPHERE, &h, 1);
-      manager->acquireResource(h, &r);
-      auto* s = static_cast<CCollisionSphere*>(r);
+      auto* s = collision.make<CCollisionSphere>(CCollisionObject::COLLISION_SPHERE);
       s->position = &forest.trees[i];
       s->orientation = &getProjData()->m3Ident;
       s->radius = forest.radii[i];
       leaves.push_back(s);
     }
   }
-  ~Scope() {
-    delete manager;
-    resetProjData();
+  static std::unique_ptr<CBlock> limits() {
+    auto block = std::make_unique<CBlock>();
+    block->addInt("max_collision_spheres", 1000000);
+    block->addInt("max_collision_objects", 1000);
+    block->addInt("max_collision_hierarchies", 100000);
+    return block;
   }
   CCollisionHierarchy* build(bool byInsertion) {
     std::vector<CCollisionObject*> objects(leaves.begin(), leaves.end());
@@ -82,6 +72,7 @@ struct Scope {
                                                           nullptr);
   }
   Forest forest;
+  CollisionBenchScope collision;
   CCollisionObjectResourceManager* manager;
   std::vector<CCollisionSphere*> leaves;
 };

@@ -4,6 +4,7 @@
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSimpleShapes.h"
 #include "GameObjects/CollisionSphere.h"
+#include "CollisionBenchScope.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectDataStandIn.h"
 #include "support/RatioReport.h"
@@ -44,19 +45,8 @@ const Poses& poses() {
 }
 
 // A manager of its own, with its limits file in a scratch folder.
-struct ManagerScope {
-  ManagerScope() {
-    const auto folder = std::filesystem::temp_directory_path() / "quarnel-collision-bench";
-    std::filesystem::create_directories(folder);
-    getProjData()->setCurrentLevelPath((folder.string() + "/").c_str());
-    getProjData()->setCurrentMission("bench");
-    manager = new CCollisionObjectResourceManager;
-  }
-  ~ManagerScope() {
-    delete manager;
-    resetProjData();
-  }
-  CCollisionObjectResourceManager* manager;
+struct ManagerScope : CollisionBenchScope {
+  ManagerScope() : CollisionBenchScope("quarnel-collision-bench") {}
 };
 
 CCollisionSphere* makeSphere(CCollisionObjectResourceManager* m, Vector3* at, float r) {

@@ -7,6 +7,7 @@
 #include "GameObjects/CollisionCylinder.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSphere.h"
+#include "CollisionBenchScope.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectDataStandIn.h"
 #include "support/RatioReport.h"
@@ -132,27 +133,8 @@ const Poses& poses() {
 }
 
 // A manager of its own, with its limits file in a scratch folder.
-struct ManagerScope {
-  ManagerScope() {
-    const auto folder = std::filesystem::temp_directory_path() / "quarnel-collision-shape-bench";
-    std::filesystem::create_directories(folder);
-    getProjData()->setCurrentLevelPath((folder.string() + "/").c_str());
-    getProjData()->setCurrentMission("bench");
-    manager = new CCollisionObjectResourceManager;
-  }
-  ~ManagerScope() {
-    delete manager;
-    resetProjData();
-  }
-  template <typename Shape>
-  Shape* make(std::uint32_t type) {
-    std::uint32_t handle = 0;
-    CResource* resource = nullptr;
-    manager->instantiateResource(type, &handle, 1);
-    manager->acquireResource(handle, &resource);
-    return static_cast<Shape*>(resource);
-  }
-  CCollisionObjectResourceManager* manager;
+struct ManagerScope : CollisionBenchScope {
+  ManagerScope() : CollisionBenchScope("quarnel-collision-shape-bench") {}
 };
 
 // Our shapes on the poses: the owners' positions and matrices are the poses' own.
