@@ -10,6 +10,7 @@
 #include "utility/blockFile.h"
 #include "weapons/WeaponsCreator.h"
 #include "support/RatioReport.h"
+#include "support/RecordingEffect.h"
 #include "weapons/ElementController.h"
 #include "weapons/ElementKinds.h"
 #include "weapons/ShotRecord.h"
@@ -150,8 +151,8 @@ void BM_ReadWeaponFiles(benchmark::State& state) {
     auto* objects = new CGameObjectManager;
     objects->registerResourceManager(new CPhysicsObjectResourceManager);
     objects->registerResourceManager(new CBlockFileResourceManager);
-    auto* effects = new CEffectObjectResourceManager;
-    effects->setRuntimeFactory(CParticleSystemEffect::factory);
+    auto* effects = new CStandInResourceManager(0x05000000, 64, true);
+    effects->setRuntimeFactory(testing_support::RecordingEffect::factory);
     objects->registerResourceManager(effects);
     objects->initialiseResourceManagers();
     for (const std::string& f : files) weapons.push_back(createAIWeapon(f.c_str(), 1, 0));

@@ -11,8 +11,9 @@
 #include "ai/WorldServicesStandIn.h"
 #include "ai/WreckMgr.h"
 #include "global/ProjectDataStandIn.h"
-#include "utility/LList.h"
 #include "support/NullTree.h"
+#include "support/RecordingEffect.h"
+#include "utility/LList.h"
 
 #include <new>
 
@@ -48,9 +49,9 @@ struct Level {
     collision->addKind("CollisionFiniteRay", 3, nullptr);
     models = new CStandInResourceManager(0x83000000, 4, false);
     models->setRuntimeFactory(makeMover);
-    auto* effects = new CEffectObjectResourceManager;
-    effects->addKind("wrecksmoke", 1, CParticleSystemEffect::factory);
-    effects->addKind("fadingcorpse", 2, CParticleSystemEffect::factory);
+    auto* effects = new CStandInResourceManager(0x05000000, 64, true);
+    effects->addKind("wrecksmoke", 1, testing_support::RecordingEffect::factory);
+    effects->addKind("fadingcorpse", 2, testing_support::RecordingEffect::factory);
     manager->registerResourceManager(new CSampleObjectResourceManager);
     manager->registerResourceManager(new CPhysicsObjectResourceManager);
     manager->registerResourceManager(collision);
