@@ -41,7 +41,7 @@ void writeDefinitions() {
 
 // Hills over 32 x 32 cells of 100 units.
 void groundMap() {
-  auto map = std::make_unique<CAIMap>(32, 100);
+  auto map = std::make_unique<CAIMap>(32);
   for (std::uint32_t x = 0; x < 32; ++x)
     for (std::uint32_t y = 0; y < 32; ++y) map->setCell(x, y, static_cast<std::uint16_t>((x * 37 + y * 11) % 80), (x ^ y) & 1);
   getWorldMgr()->setAIMap(std::move(map));

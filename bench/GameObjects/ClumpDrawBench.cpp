@@ -57,7 +57,7 @@ Field& field() {
     MatCore.ApplyRenderDefaults();
     initListElementPool();
     if (!ModelClassManager::Init() || !ModelManager::Init()) std::abort();
-    auto map = std::make_unique<CAIMap>(20, 100);
+    auto map = std::make_unique<CAIMap>(20);
     getWorldMgr()->setAIMap(std::move(map));
 
     auto* f = new Field;
