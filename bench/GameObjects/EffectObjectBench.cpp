@@ -6,6 +6,7 @@
 #include "GameObjects/EffectObjectResourceManager.h"
 #include "GameObjects/GameEffect.h"
 #include "support/HeadlessDevice.h"
+#include "support/PlainFreeList.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
 
@@ -51,30 +52,9 @@ BENCHMARK(BM_EffectObjectCreateRelease)->Unit(benchmark::kMicrosecond);
 
 // The anchor: a stack of free indices, the objects built and destroyed in place the same way.
 void BM_PlainFreeList(benchmark::State& state) {
-  struct alignas(16) Block {
-    unsigned char bytes[sizeof(CParticleSystemEffect)];
-  };
-  std::vector<Block> blocks(OBJECTS);
-  std::vector<CParticleSystemEffect*> table(OBJECTS, nullptr);
-  std::vector<std::uint32_t> freeSlots(OBJECTS), handles(OBJECTS);
-  for (std::uint32_t i = 0; i < OBJECTS; ++i) freeSlots[i] = OBJECTS - 1 - i;
-  const TObjectDefinition definition{};
-  std::mt19937 rng(5);
-  for (auto _ : state) {
-    for (std::uint32_t& h : handles) {
-      h = freeSlots.back();
-      freeSlots.pop_back();
-      table[h] = new (&blocks[h]) CParticleSystemEffect(&definition);
-      benchmark::DoNotOptimize(table[h]);
-    }
-    std::shuffle(handles.begin(), handles.end(), rng);
-    for (std::uint32_t h : handles) {
-      table[h]->~CParticleSystemEffect();
-      table[h] = nullptr;
-      freeSlots.push_back(h);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * OBJECTS);
+  static const TObjectDefinition definition{};
+  bench_support::runPlainFreeList<CParticleSystemEffect>(
+      state, OBJECTS, [](void* block) { return new (block) CParticleSystemEffect(&definition); });
 }
 BENCHMARK(BM_PlainFreeList)->Unit(benchmark::kMicrosecond);
 

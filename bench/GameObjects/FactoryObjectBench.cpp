@@ -2,6 +2,7 @@
 // a plain free list of the same blocks.
 #include "GameObjects/InertGameObject.h"
 #include "GameObjects/SampleObjectResourceManager.h"
+#include "support/PlainFreeList.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
 
@@ -42,29 +43,7 @@ BENCHMARK(BM_FactoryCreateRelease)->Unit(benchmark::kMicrosecond);
 
 // The anchor: a stack of free indices, the objects built and destroyed in place the same way.
 void BM_PlainFreeList(benchmark::State& state) {
-  struct alignas(16) Block {
-    unsigned char bytes[sizeof(BenchObject)];
-  };
-  std::vector<Block> blocks(OBJECTS);
-  std::vector<BenchObject*> table(OBJECTS, nullptr);
-  std::vector<std::uint32_t> freeSlots(OBJECTS), handles(OBJECTS);
-  for (std::uint32_t i = 0; i < OBJECTS; ++i) freeSlots[i] = OBJECTS - 1 - i;
-  std::mt19937 rng(5);
-  for (auto _ : state) {
-    for (std::uint32_t& h : handles) {
-      h = freeSlots.back();
-      freeSlots.pop_back();
-      table[h] = new (&blocks[h]) BenchObject(WRECK);
-      benchmark::DoNotOptimize(table[h]);
-    }
-    std::shuffle(handles.begin(), handles.end(), rng);
-    for (std::uint32_t h : handles) {
-      table[h]->~BenchObject();
-      table[h] = nullptr;
-      freeSlots.push_back(h);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * OBJECTS);
+  bench_support::runPlainFreeList<BenchObject>(state, OBJECTS, [](void* block) { return new (block) BenchObject(WRECK); });
 }
 BENCHMARK(BM_PlainFreeList)->Unit(benchmark::kMicrosecond);
 
