@@ -2,9 +2,11 @@
 // receives (one indexed list of 4 vertices per character for text, one 4-vertex strip for
 // an image) is what the records' layout wrote, with the material's state applied.
 #include "FrontEnd/FEDrawRecords.h"
+#include "FrontEnd/FEImage.h"
 #include "FrontEnd/FrontEnd.h"
 #include "MatCoreFixture.h"
 #include "utility/Strings.h"
+#include "utility/blockFile.h"
 
 #include <cstring>
 #include <vector>
@@ -46,6 +48,7 @@ class FEDrawHeadlessTest : public MatCoreTest {
   }
   void TearDown() override {
     if (font >= 0) fe.ReleaseFont(font);
+    if (fe.IsInitialised()) fe.Unload();
     MatCoreTest::TearDown();
   }
 
@@ -155,6 +158,74 @@ TEST_F(FEDrawHeadlessTest, ImageIsOneStripOfFourVertices) {
     ASSERT_EQ(drawn.size(), 20u);
     for (int i = 0; i < 20; ++i) EXPECT_FLOAT_EQ(drawn[static_cast<std::size_t>(i)], expected[i / 5][i % 5]) << i;
   }
+}
+
+// A script's image element and a text record read from blocks: materials and glyph files
+// found beside the script (texts in the language folder), the box, texels and corners.
+TEST_F(FEDrawHeadlessTest, RecordsLoadFromTheirBlocks) {
+  testing_support::AssertCapture capture;
+  for (const char* folder : {"data/fe/Languages/english/", "data/fe/"}) {
+    dir.writeFile(std::string(folder) + "font.tga", fontTexture());
+    dir.writeFile(std::string(folder) + "text.mtl", TEXT_MATERIAL);
+  }
+  dir.writeFile("data/fe/Languages/english/font.pos", "3\n0, 0, 0, 0, 8, 16, 9\n65, 0, 16, 0, 10, 16, 10\n66, 0, 32, 0, 6, 16, 8\n");
+  dir.writeFile("data/fe/Languages/english/pics.txt", "HELLO AAAAAAAAA|BB\n");
+  dir.writeFile("data/fe/pics.fe",
+                "FrontEnd\n{\n\tstartscreen\tPics\n\tinputspacex\t640\n\tinputspacey\t480\n\tnearplane\t1\n"
+                "\tfarplane\t1000\n\tzplane\t10\n\tviewportx\t2\n\tviewporty\t1.5\n\ttexturesize\t64\n"
+                "\tlanguage\tpics.txt\n\tScreen\n\t{\n\t\tID\tPics\n\t\tstartelement\tpic\n"
+                "\t\tElement\n\t\t{\n\t\t\tID\tpic\n\t\t\tType\timage\n\t\t\tmaterial\ttext.mtl\n"
+                "\t\t\ttextures\t1\n\t\t\ttexture0\tfont.tga\n\t\t\tuvset0\t0, 16, 32, 64\n"
+                "\t\t\tposition\t10, 20, 110, 70\n\t\t\tWideScreenUAdj\tTRUE\n\t\t}\n\t}\n}\n");
+  ASSERT_TRUE(fe.Load("data\\fe\\pics.fe", nullptr));
+  auto* pic = dynamic_cast<frontendelement_image*>(fe.GetScreen(0)->GetElement(0));
+  ASSERT_NE(pic, nullptr);
+  const FEImageAtom& image = pic->Image;
+  EXPECT_GE(image.Material, 0);
+  EXPECT_TRUE(image.WideScreenUAdj);
+  EXPECT_FALSE(image.WideScreenAdjust);
+  const float uv[4] = {0, 0.25f, 0.5f, 1};
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(image.UVSet[0][i], uv[i]);
+  float corner[3];
+  fe.MapPoint(110, 70, corner, false);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(image.Corner[1][i], corner[i]);
+
+  // A text record hosted by the image, its keys split between its block and the defaults.
+  const char* blocks = "Text\n{\n\tposition\t100, 50, 199, 80\n\ttextid\tHELLO\n\talignment\tCentred\n}\n"
+                       "Defaults\n{\n\tmaterial\ttext.mtl\n\tfont\tfont.tga\n\tposfile\tFONT.pos\n"
+                       "\tvalignment\ttop\n\tvgap\t2\n}\n";
+  std::string copy = blocks;
+  char* at = copy.data();
+  CBlock* own = nullptr;
+  CBlock* defaults = nullptr;
+  ASSERT_TRUE(parseBlock(&at, &own, 0, 8));
+  ASSERT_TRUE(parseBlock(&at, &defaults, 0, 8));
+  {
+    FETextAtom text;
+    capture.clear();
+    LoadTextAtom(pic, own, &text, defaults);
+    // (The material system's own warnings reach the log through the loading screen.)
+    for (const auto& f : capture.failures())
+      EXPECT_EQ(f.message.find("ront"), std::string::npos) << f.message;
+    EXPECT_GE(text.Material, 0);
+    ASSERT_GE(text.FontHandle, 0);
+    EXPECT_EQ(text.NumLines(), 2);
+    EXPECT_EQ(text.Text[1], "BB");
+    EXPECT_EQ(text.Alignment, FE_ALIGN_CENTRED);
+    EXPECT_EQ(text.VAlignment, FE_VALIGN_TOP);
+    EXPECT_FLOAT_EQ(text.Box[1], 51);
+    EXPECT_FLOAT_EQ(text.Box[2], 200);
+    // Laid out at load: top of the box, nine 'A's centred 5 pixels in.
+    float origin[3];
+    fe.MapPoint(100, 51, origin, false);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(text.Origin[i], origin[i]);
+    EXPECT_FLOAT_EQ(text.LineX[0], fe.ScaleX(5));
+    EXPECT_FLOAT_EQ(text.LineStep, fe.ScaleY(18));
+    EXPECT_EQ(fe.GetFont(text.FontHandle).RefCount, 1);
+    fe.ReleaseFont(text.FontHandle);
+  }
+  delete own;
+  delete defaults;
 }
 
 }  // namespace
