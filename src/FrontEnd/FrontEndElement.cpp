@@ -1,6 +1,7 @@
 #include "FrontEnd/FrontEndElement.h"
 
 #include "FrontEnd/FEButton.h"
+#include "FrontEnd/FEImage.h"
 #include "FrontEnd/FEReport.h"
 #include "FrontEnd/FrontEnd.h"
 #include "utility/blockFile.h"
@@ -11,6 +12,7 @@
 namespace {
 
 frontendelement* makeButton(std::int32_t) { return new frontendelement_button; }
+frontendelement* makeImage(std::int32_t) { return new frontendelement_image; }
 
 std::int32_t buttonTarget(const FECommandList& list) {
   const auto* button = dynamic_cast<const frontendelement_button*>(list.Owner);
@@ -21,6 +23,7 @@ std::int32_t buttonTarget(const FECommandList& list) {
 void builtKinds(FEElementConstructor* table) {
   for (std::int32_t t = 0; t < ET_NUMTYPES; ++t) table[t] = nullptr;
   table[ET_BUTTON] = makeButton;
+  table[ET_IMAGE] = makeImage;
 }
 
 struct Constructors {
