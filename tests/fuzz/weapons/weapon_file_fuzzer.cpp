@@ -5,9 +5,11 @@
 #include "GameManagement/GameMemoryManager.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/BlockFileResourceManager.h"
+#include "GameObjects/GameEffect.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "global/ProjectDataStandIn.h"
+#include "utility/Assert.h"
 #include "utility/LList.h"
 #include "weapons/WeaponMemory.h"
 #include "weapons/WeaponServicesStandIn.h"
@@ -29,6 +31,9 @@ std::uint32_t freeSlots() {
          WeaponSystemMemoryManager::ElementManagedMemory->getNumFree();
 }
 
+// A blank particle effect: starting it does nothing, which is all the reader needs.
+CResource* makeEffect(std::uint32_t) { return new CParticleSystemEffect; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -41,12 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static int serial = 0;
   if (!objects) {
     fuzz_support::enterScratchFolder();
+    // The reader reports malformed input through assertions and goes on.
+    setAssertionsFatal(false);
     initListElementPool();
     objects = new CGameObjectManager;
     objects->registerResourceManager(new CPhysicsObjectResourceManager);
     objects->registerResourceManager(new CBlockFileResourceManager);
-    auto* effects = new CEffectObjectResourceManager;
-    effects->setRuntimeFactory(CParticleSystemEffect::factory);
+    // Effects named by the file become plain particle effects of any name.
+    auto* effects = new CStandInResourceManager(0x05000000, 64, true);
+    effects->setRuntimeFactory(makeEffect);
     objects->registerResourceManager(effects);
     objects->initialiseResourceManagers();
     check(startWeaponSystem());
