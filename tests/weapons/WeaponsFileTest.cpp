@@ -343,3 +343,23 @@ TEST_F(WeaponsFileTest, TheSampleWorldsWeaponsLoad) {
 
 }  // namespace
 }  // namespace weapon_test
+
+namespace weapon_test {
+namespace {
+
+// The object manager hands out a loaded file once: a second weapon of that name reads the
+// first copy even when the file changed on disk.
+TEST_F(WeaponsFileTest, AFileNamedTwiceIsReadFromTheCopyLoadedFirst) {
+  const std::string path = file("twice.txt", "Name first\nElementOne\n{\n" + projectile() + "}\n");
+  Weapon* a = createAIWeapon(path.c_str(), 1, 0);
+  scratch.writeFile("twice.txt", "Weapon\n{\nName second\n}\n");
+  Weapon* b = createAIWeapon(path.c_str(), 1, 0);
+  EXPECT_STREQ(b->name, "first");
+  EXPECT_EQ(b->getNumElements(), 1);
+  destroy(a);
+  destroy(b);
+  expectPoolsBack();
+}
+
+}  // namespace
+}  // namespace weapon_test
