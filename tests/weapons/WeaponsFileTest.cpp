@@ -5,6 +5,7 @@
 #include "GameObjects/BlockFileResourceManager.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "support/ScratchDir.h"
+#include "R3Adudez/ModelInst.h"
 #include "weapons/ExpireEffect.h"
 #include "weapons/WeaponsCreator.h"
 #include "support/RecordingEffect.h"
@@ -338,6 +339,79 @@ TEST_F(WeaponsFileTest, TheSampleWorldsWeaponsLoad) {
     EXPECT_TRUE(w->isAmmoFull());
     destroy(w);
   }
+  expectPoolsBack();
+}
+
+}  // namespace
+}  // namespace weapon_test
+
+namespace weapon_test {
+namespace {
+
+// The creation values' gun model replaces the Model key of the header's Appearance block.
+TEST_F(WeaponsFileTest, AGivenGunModelReplacesTheFilesModel) {
+  auto* models = new CStandInResourceManager(0x83000000, 8, false);
+  models->addKind("override_gun", 1, [](std::uint32_t) -> CResource* { return new CModelInst; });
+  ASSERT_TRUE(objects->registerResourceManager(models));
+  const std::string path =
+      file("gun.txt", "Name g\nAutoAim\n{\n}\nAppearance\n{\nModel file_gun\nAnim idle\n}\nElementOne\n{\n" +
+                          projectile() + "}\n");
+  const std::string malformed = "Failed to load weapon - " + path + " - header was malformed?";
+  {
+    AssertCapture asserts;
+    WeaponDesc* w = createWeapon(path.c_str(), 1, 0, 0, nullptr, 0, "override_gun");
+    EXPECT_FALSE(asserts.sawMessage(malformed));
+    EXPECT_NE(w->gunModelHandle, 0u);
+    w->~WeaponDesc();
+    freeWeaponDesc(w);
+    DynamicParticleData particles;
+    particles.gunModelName = "override_gun";
+    Weapon* ai = createAIWeapon(path.c_str(), 1, 0, nullptr, 0, &particles);
+    EXPECT_NE(ai->gunModelHandle, 0u);
+    destroy(ai);
+  }
+  AssertCapture asserts;  // the file's own model is not there
+  Weapon* plain = createAIWeapon(path.c_str(), 1, 0);
+  EXPECT_TRUE(asserts.sawMessage(malformed));
+  EXPECT_EQ(plain->gunModelHandle, 0u);
+  EXPECT_EQ(plain->getNumElements(), 1);
+  destroy(plain);
+  expectPoolsBack();
+}
+
+// A re-read whose file now names another element kind rebuilds that element; its neighbour is kept.
+TEST_F(WeaponsFileTest, AReReadRebuildsAnElementWhoseKindChanged) {
+  const std::string instant =
+      "Element_INSTANT\n{\nBurstDuration 100\nTargeting_SETDIRECTION\n{\nMaxRange 1.0\nMinRange 0.0\n}\n"
+      "Damage\n{\nMaxDamageValue 1.0\n}\n}\nRecoilTime 1\n";
+  WeaponDesc* w = createWeapon(
+      file("kind1.txt", "Name k\nAutoAim\n{\n}\nElementOne\n{\n" + projectile() + "}\nElementTwo\n{\n" +
+                            projectile() + "}\n").c_str(), 1, 0, 0);
+  ASSERT_EQ(w->getNumElements(), 2);
+  WeaponElementDef* kept = w->elements[1];
+  ASSERT_TRUE(createPlayerWeapon(
+      file("kind2.txt", "Name k\nAutoAim\n{\n}\nElementOne\n{\n" + instant + "}\nElementTwo\n{\n" +
+                            projectile() + "}\n").c_str(), w, 1));
+  ASSERT_EQ(w->getNumElements(), 2);
+  EXPECT_EQ(w->elements[0]->kind, WeaponElementDef::Element_INSTANT);
+  EXPECT_EQ(w->elements[0]->controller->kind, ElementController::Controller_INSTANT);
+  EXPECT_EQ(w->elements[1], kept);
+  w->~WeaponDesc();
+  freeWeaponDesc(w);
+  expectPoolsBack();
+}
+
+// The object manager hands out a loaded file once: a second weapon of that name reads the
+// first copy even when the file changed on disk.
+TEST_F(WeaponsFileTest, AFileNamedTwiceIsReadFromTheCopyLoadedFirst) {
+  const std::string path = file("twice.txt", "Name first\nElementOne\n{\n" + projectile() + "}\n");
+  Weapon* a = createAIWeapon(path.c_str(), 1, 0);
+  scratch.writeFile("twice.txt", "Weapon\n{\nName second\n}\n");
+  Weapon* b = createAIWeapon(path.c_str(), 1, 0);
+  EXPECT_STREQ(b->name, "first");
+  EXPECT_EQ(b->getNumElements(), 1);
+  destroy(a);
+  destroy(b);
   expectPoolsBack();
 }
 

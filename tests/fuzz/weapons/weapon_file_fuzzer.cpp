@@ -5,15 +5,18 @@
 #include "GameManagement/GameMemoryManager.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/BlockFileResourceManager.h"
+#include "GameObjects/GameEffect.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "global/ProjectDataStandIn.h"
+#include "utility/Assert.h"
 #include "utility/LList.h"
 #include "weapons/WeaponMemory.h"
 #include "weapons/WeaponServicesStandIn.h"
 #include "weapons/WeaponsCreator.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -29,6 +32,29 @@ std::uint32_t freeSlots() {
          WeaponSystemMemoryManager::ElementManagedMemory->getNumFree();
 }
 
+// A blank particle effect: starting it does nothing, which is all the reader needs.
+CResource* makeEffect(std::uint32_t) { return new CParticleSystemEffect; }
+
+// A fresh object manager: the block-file manager keeps every file it loaded (256 at most) and
+// the effect manager every effect name, so both are replaced before they fill up.
+CGameObjectManager* newLevel(CGameObjectManager* old) {
+  if (old) {
+    stopWeaponSystem();
+    old->releaseAllObjects();
+    delete old;
+  }
+  auto* objects = new CGameObjectManager;
+  objects->registerResourceManager(new CPhysicsObjectResourceManager);
+  objects->registerResourceManager(new CBlockFileResourceManager);
+  // Effects named by the file become plain particle effects of any name.
+  auto* effects = new CStandInResourceManager(0x05000000, 64, true);
+  effects->setRuntimeFactory(makeEffect);
+  objects->registerResourceManager(effects);
+  objects->initialiseResourceManagers();
+  check(startWeaponSystem());
+  return objects;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -41,20 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static int serial = 0;
   if (!objects) {
     fuzz_support::enterScratchFolder();
+    // The reader reports malformed input through assertions and goes on.
+    setAssertionsFatal(false);
     initListElementPool();
-    objects = new CGameObjectManager;
-    objects->registerResourceManager(new CPhysicsObjectResourceManager);
-    objects->registerResourceManager(new CBlockFileResourceManager);
-    auto* effects = new CEffectObjectResourceManager;
-    effects->setRuntimeFactory(CParticleSystemEffect::factory);
-    objects->registerResourceManager(effects);
-    objects->initialiseResourceManagers();
-    check(startWeaponSystem());
   }
-  // The block-file manager holds 256 files for the level: start a new level when full.
-  if (++serial % 200 == 0) {
-    objects->clearDefinitions(CBlockFileResourceManager::MANAGER_ID);
-  }
+  if (serial++ % 50 == 0) objects = newLevel(objects);
   const std::string name = "fuzz" + std::to_string(serial) + ".txt";
   if (!fuzz_support::writeInput(name.c_str(), data, size)) return 0;
   const std::uint32_t before = freeSlots();
@@ -68,5 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     freeWeaponDesc(d);
   }
   check(freeSlots() == before);
+  std::remove(name.c_str());  // the manager keeps its own copy
   return 0;
 }
