@@ -18,10 +18,6 @@ const D3DCUBEMAP_FACES CubeFaceOrder[CUBEMAP_FACES] = {D3DCUBEMAP_FACE_POSITIVE_
 
 namespace {
 
-void lowerCase(char* text) {
-  for (; *text; ++text) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
-}
-
 }  // namespace
 
 void GetMipMapFileName(const char* name, std::uint32_t level, std::uint32_t genType, char* out,

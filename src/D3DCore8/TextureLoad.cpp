@@ -9,6 +9,7 @@
 #include "D3DCore8/XimFile.h"
 #include "platform/d3dx8/D3DX8.h"
 #include "utility/Assert.h"
+#include "utility/Strings.h"
 #include "winfile/BaseFile.h"
 
 #include <algorithm>
@@ -31,10 +32,6 @@ bool endsWith(const char* name, const char* three) {
   for (int i = 0; i < 3; ++i)
     if (std::tolower(static_cast<unsigned char>(name[length - 3 + i])) != three[i]) return false;
   return true;
-}
-
-void lowerCase(char* text) {
-  for (; *text; ++text) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
 }
 
 std::string debugLines() {

@@ -5,6 +5,7 @@
 #include "FrontEnd/FrontEnd.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Strings.h"
+#include "utility/Strings.h"
 #include "winfile/BaseFile.h"
 
 #include <cctype>
@@ -96,7 +97,7 @@ void measureWideLine(const char16_t* line, const FontInfo& font, float scale, fl
 
 std::int32_t CFrontEnd::LoadFont(const char* path, float textureSize) {
   std::string name = path ? path : "";
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  lowerCase(name.data());
   for (std::int32_t i = 0; i < FE_MAX_FONTS; ++i) {
     if (Font[i].Used && Font[i].Name == name) {
       ++Font[i].RefCount;

@@ -2,6 +2,7 @@
 #include "GameObjects/EffectPrecacheList.h"
 
 #include "utility/Assert.h"
+#include "utility/Strings.h"
 #include "utility/blockFile.h"
 
 #include <cctype>
@@ -13,9 +14,9 @@ namespace {
 
 constexpr char NAME_KEY_PREFIX[] = "ps_def";
 
-std::string lowerCase(const char* text) {
+std::string lowerCaseCopy(const char* text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  lowerCase(out.data());
   return out;
 }
 
@@ -27,7 +28,7 @@ void readSubBlock(CBlock* subBlock, CEffectPrecacheTarget& target) {
   // list costs no more than its length.
   std::unordered_map<std::string, CParameter*> firstOfName;
   for (auto* node = subBlock->getChildren().head; node; node = node->next) {
-    const std::string name = lowerCase(node->value->getName());
+    const std::string name = lowerCaseCopy(node->value->getName());
     if (name.rfind(NAME_KEY_PREFIX, 0) == 0) firstOfName.emplace(name, node->value);
   }
   // Every item (filename included) may stand for one numbered name.

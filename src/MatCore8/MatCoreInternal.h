@@ -1,5 +1,7 @@
 #pragma once
 // Shared inside the material system only.
+#include "utility/Strings.h"
+
 #include <cstdint>
 
 class CBaseFile;
@@ -7,5 +9,3 @@ class CBaseFile;
 // Logs text and ends the program as a fatal error does (through the fatal handler).
 [[noreturn]] void matCoreFatalLogged(const char* text);
 
-// Lower-cases text in place (ASCII letters only).
-void lowerCase(char* text);

@@ -10,10 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-void lowerCase(char* text) {
-  for (; text && *text; ++text) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
-}
-
 namespace {
 
 constexpr const char* RENDER_DEFAULTS = "data\\renderdefault.txt";

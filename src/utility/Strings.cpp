@@ -1,5 +1,6 @@
 #include "utility/Strings.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +23,10 @@ bool boundedAppend(char* dest, std::size_t capacity, const char* source) {
   std::memcpy(dest + used, source, n);
   dest[used + n] = '\0';
   return n == length;
+}
+
+void lowerCase(char* text) {
+  for (; text && *text; ++text) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
 }
 
 char* heapCopy(const char* text) {

@@ -9,6 +9,10 @@ bool boundedCopy(char* dest, std::size_t capacity, const char* source);
 // Appends source to the text already in dest, cutting what does not fit. False when cut.
 bool boundedAppend(char* dest, std::size_t capacity, const char* source);
 
+// Lowers the ASCII letters of text in place; null does nothing. Names of files, materials
+// and definitions are compared this way.
+void lowerCase(char* text);
+
 // A new[]-allocated copy of text with its terminator (the caller delete[]s it).
 char* heapCopy(const char* text);
 
