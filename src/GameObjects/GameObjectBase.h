@@ -25,6 +25,7 @@ class CCollisionObject;
 class CPhysicsObject;
 class LList;
 class LListElement;
+struct DamageRecord;
 
 // Four bytes the object manager reads as one record (getCollisionFlags).
 struct TCollisionFlags {
@@ -104,7 +105,8 @@ class CGameObject : public CResource, public CNetworkObject {
   virtual void hookC(std::uintptr_t, std::uintptr_t) {}
   // Once, after the level's instance script was processed.
   virtual void postLoad() {}
-  virtual bool hookD(std::uintptr_t) { return false; }
+  // A fired weapon element's damage record while damage is enabled; false for everything else.
+  virtual bool getDamageRecord(DamageRecord* /*out*/) { return false; }
   virtual bool hookE() { return false; }
   // How long a killed object stays before the killed state removes it (ms).
   virtual std::uint32_t getRemovalDelay() { return 0; }
