@@ -13,6 +13,7 @@
 #include "GameObjects/CollisionSimpleHierarchy.h"
 #include "GameObjects/CollisionSimpleShapes.h"
 #include "GameObjects/CollisionSphere.h"
+#include "GameObjects/CollisionWater.h"
 #include "global/ProjectDataStandIn.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
@@ -49,8 +50,7 @@ constexpr TDefinitionRow DEFINITIONS[CCollisionObjectResourceManager::NUM_DEFINI
     {CCollisionObject::COLLISION_POINT, "CollisionPoint"},
 };
 
-// The kinds of the general pool that exist so far, with their class sizes. Water joins
-// with its class.
+// The kinds of the general pool, with their class sizes.
 struct TPooledKind {
   std::uint32_t typeId;
   std::size_t size;
@@ -63,6 +63,7 @@ constexpr TPooledKind POOLED_KINDS[] = {
     {CCollisionObject::COLLISION_CONVEXHULL, sizeof(CCollisionConvexHull)},
     {CCollisionObject::COLLISION_CYLINDER, sizeof(CCollisionCylinder)},
     {CCollisionObject::COLLISION_SIMPLEHIERARCHY, sizeof(CCollisionSimpleHierarchy)},
+    {CCollisionObject::COLLISION_WATER, sizeof(CCollisionWater)},
 };
 constexpr std::size_t HIERARCHY_NODE_SIZE = sizeof(CCollisionHierarchy);
 
@@ -218,8 +219,10 @@ bool CCollisionObjectResourceManager::instantiateResource(std::uint32_t typeId, 
     // Both hierarchies start empty: a root without a shape, a simple one without a root.
     case CCollisionObject::COLLISION_HIERARCHY: object = new CCollisionHierarchy; break;
     case CCollisionObject::COLLISION_SIMPLEHIERARCHY: object = new CCollisionSimpleHierarchy; break;
+    // Empty until its owner's setup: no mask, every test false.
+    case CCollisionObject::COLLISION_WATER: object = new CCollisionWater; break;
     case CCollisionObject::COLLISION_POINT: *outHandle = POINT_HANDLE; return true;
-    default: return false;  // water comes with its class
+    default: return false;
   }
   if (!object) return false;
   const std::uint32_t handle = makeHandle(index);

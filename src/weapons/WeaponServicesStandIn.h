@@ -63,9 +63,12 @@ class WeaponElement : public CInertGameObject {
   bool canDamage(std::uint32_t handle) const;
   // Seven words of damage information; the fifth is the Incendiary value.
   bool getDamageInfo(std::uint32_t out[7]) const;
+  // A stopped element has hit something and makes no more splashes (added for the water).
+  bool isStopped() const { return stopped; }
 
   bool damagesEverything = true;
   std::vector<std::uint32_t> protectedHandles;
   float incendiary = 0.0f;
   std::int32_t damage = 0;  // hit points one hit removes
+  bool stopped = false;
 };
