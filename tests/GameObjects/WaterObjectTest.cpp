@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace water_test {
 namespace {
@@ -374,6 +376,57 @@ TEST_F(WaterTest, TheObjectManagerMakesTheWaterFromItsBlockByName) {
   objects->releaseAllObjects();
   EXPECT_EQ(collision->getNumCollisionObjects(), 0u);
   EXPECT_EQ(factory->getNumLive(), 0u);
+}
+
+}  // namespace
+}  // namespace water_test
+
+namespace water_test {
+namespace {
+
+// The sample world's pond, from the assembled game folder: it loads cleanly, its shape holds
+// exactly the rows' wet tiles, and a shot in its middle splashes there.
+TEST_F(WaterTest, TheSampleWorldsPondLoadsAndSplashes) {
+  const std::string game = QUARNEL_GAME_FOLDER;
+  const char* const files[] = {"data/sampleworld/vale/water.txt", "data/sampleworld/vale/water.mtl",
+                               "data/sampleworld/vale/water.tga", "data/sounds/water/splash_small.wav",
+                               "data/sounds/water/splash_medium.wav", "data/sounds/water/splash_large.wav",
+                               "data/sounds/water/ripple.wav", "data/particles/splash_small.ps_",
+                               "data/particles/splash_medium.ps_", "data/particles/splash_large.ps_",
+                               "data/particles/ripple.ps_"};
+  for (const char* file : files) {
+    std::ifstream in(game + "/" + file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    dir.writeFile(file, bytes.str());
+  }
+  const std::string text = dir.readFile("data/sampleworld/vale/water.txt");
+  testing_support::AssertCapture asserts;
+  CWater* pond = load(text);
+  ASSERT_NE(pond, nullptr);
+  EXPECT_EQ(asserts.count(), 0u);
+  EXPECT_EQ(pond->numLayers, 3);
+  EXPECT_NE(pond->rippleSample, 0u);
+  auto* shape = dynamic_cast<CCollisionWater*>(pond->d_pCollisionObject);
+  ASSERT_NE(shape, nullptr);
+  std::size_t wetInRows = 0;
+  for (std::size_t at = text.find("Tile_Mask"); at != std::string::npos; at = text.find("Tile_Mask", at + 1)) {
+    const std::size_t from = text.find(' ', at) + 1, to = text.find_first_of("\r\n", from);
+    wetInRows += static_cast<std::size_t>(std::count(text.begin() + from, text.begin() + to, '1'));
+  }
+  std::size_t wetInShape = 0;
+  for (std::uint32_t i = 0; i < shape->m_numXTiles * shape->m_numYTiles; ++i) wetInShape += shape->m_pTileMask[i] != 0;
+  EXPECT_GT(wetInRows, 0u);
+  EXPECT_EQ(wetInShape, wetInRows);
+
+  madeEffects().clear();
+  DamageRecord record;
+  record.ImpactDamage = 30;
+  TestElement shot(pond->surfacePosition + Vector3(0, 0, 0.3f), record);
+  pond->onContact(&shot);
+  ASSERT_EQ(madeEffects().size(), 1u);
+  EXPECT_TRUE(sameVector(madeEffects()[0].at, pond->surfacePosition));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ import tga  # noqa: E402
 import disclaimer  # noqa: E402
 import precache  # noqa: E402
 import vale  # noqa: E402
+import water  # noqa: E402
 import weaponfiles  # noqa: E402
 import weaponsounds  # noqa: E402
 import world  # noqa: E402
@@ -62,6 +63,7 @@ def collect():
     morph.add(out)
     weaponsounds.add(out)
     weaponfiles.add(out)
+    water.add(out)
     return out.files
 
 
