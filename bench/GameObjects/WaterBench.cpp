@@ -163,11 +163,13 @@ void BM_DrawTenLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawTenLayers)->Unit(benchmark::kMicrosecond);
 
-// The anchor: the same display list under ten world matrices, nothing else.
+// The anchor: the same display list under ten world matrices, drawn as the water draws it
+// (without automatic transparency), nothing else.
 void BM_BareTenDraws(benchmark::State& state) {
   World& w = world();
   Matrix4x4 matrix = D3DCore.IdentityMatrix;
   for (auto _ : state) {
+    D3DCore.GlobalAlphaEnabled = 0;
     D3DCore.BeginScene(false, false);
     for (int layer = 0; layer < 10; ++layer) {
       matrix.setTranslation(Vector3(0.0f, 0.0f, -5.0f * static_cast<float>(layer)));
@@ -175,6 +177,7 @@ void BM_BareTenDraws(benchmark::State& state) {
       D3DCore.DrawDisplayList(w.drawn->surfaceDisplayList, 0);
     }
     D3DCore.EndScene(false);
+    D3DCore.GlobalAlphaEnabled = 1;
   }
 }
 BENCHMARK(BM_BareTenDraws)->Unit(benchmark::kMicrosecond);
@@ -182,7 +185,8 @@ BENCHMARK(BM_BareTenDraws)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench_support::addRatio("BM_LoadWater200", "BM_PlainVertexLoop", 0.05);
+  // Most of a load is the device's new vertex and index buffers and the mesh build.
+  bench_support::addRatio("BM_LoadWater200", "BM_PlainVertexLoop", 0.01);
   bench_support::addRatio("BM_DrawTenLayers", "BM_BareTenDraws", 0.8);
   return bench_support::runWithRatios(argc, argv);
 }
