@@ -50,7 +50,6 @@ class CCollisionTestObject final : public CLocalGameObject {
   // Units per second.
   bool GetCurrentSpeed(float& out) override;
   bool getOrientation(const Matrix3x3** out) override;
-  bool hookA() override { return true; }
   bool isStatic() override { return false; }
   void addVelocity(float* change) override;
   void setVelocity(float* velocity) override;

@@ -88,7 +88,6 @@ class CSampleObjectBullet final : public CSampleObject {
   bool initialise(std::uint32_t creator, std::va_list* args) override;
   void initialiseForNetwork() override;
   bool GetCurrentPosition(Vector3& out) override;
-  bool hookA() override { return true; }
 
   bool needsUpdate() override { return false; }
   bool writeCreateMessage(std::uint8_t* message, std::uint32_t size) override;
@@ -139,7 +138,6 @@ class CSampleObjectLaser final : public CSampleObject {
   bool initialise(std::uint32_t creator, std::va_list* args) override;
   void initialiseForNetwork() override;
   bool GetCurrentPosition(Vector3& out) override;
-  bool hookA() override { return true; }
 
   bool needsUpdate() override { return isOutOfDate(); }
   bool writeCreateMessage(std::uint8_t* message, std::uint32_t size) override;

@@ -281,7 +281,6 @@ TEST_F(PlacedEffectTest, CodeAndNetworkCannotCreateItAndItTouchesNothing) {
   EXPECT_FALSE(object->getCollisionFlags()->d_collidable);
   EXPECT_EQ(object->getCreateMessageSize(), 0u);
   EXPECT_FALSE(object->needsUpdate());
-  EXPECT_FALSE(object->hookA());
   EXPECT_STREQ(object->getTypeName(), "Effect");
 }
 
