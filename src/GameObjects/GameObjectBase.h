@@ -128,9 +128,12 @@ class CGameObject : public CResource, public CNetworkObject {
   virtual float getMaxKnockbackVelocity() { return maxKnockbackVelocity; }
   virtual bool isMovable() { return movable; }
   virtual void die(void* /*data*/) { ASSERTMSG(0, "I cannot die"); }
-  virtual void hookI(std::uintptr_t, std::uintptr_t, std::uintptr_t, std::uintptr_t, std::uintptr_t,
-                     std::uintptr_t) {}
-  virtual void hookJ(std::uintptr_t) {}
+  // Settles a touch found by a swept test through the interaction solver: (this, other), or
+  // (other, this) when otherFirst is set. Kinds that move by their own motion step answer it.
+  virtual void interactWith(CGameObject* /*other*/, const Vector3& /*point*/, const Vector3& /*normal*/,
+                            float /*hitTime*/, std::uintptr_t /*unused*/, bool /*otherFirst*/) {}
+  // Moves the object by dt of its own velocity and spin (dt a share of the logic step).
+  virtual void motionStep(float /*dt*/) {}
   virtual void hookK(std::uintptr_t, std::uintptr_t) {}
   virtual void hide(void* /*data*/) { ASSERTMSG(0, "I cannot hide"); }
   virtual void reveal(void* /*data*/) { ASSERTMSG(0, "I cannot reveal myself to the watchers"); }

@@ -25,6 +25,10 @@ class StubEffect : public CMultiEffectBase {
   bool Update() override;
   void Render(std::int32_t pass, float t) override;
   void ForgetChild(CEffect* child);
+  // Emitting kinds pause and resume their emitters; the stub only remembers which.
+  void PauseEmitter() override { paused = true; }
+  void UnpauseEmitter() override { paused = false; }
+  bool IsEmitterPaused() override { return paused; }
 
   std::string name;  // for the log: the definition's first child name or "stub"
   int updates = 0;
@@ -33,6 +37,7 @@ class StubEffect : public CMultiEffectBase {
   // Destroyed by this effect's next update (an effect destroyed earlier in a pass).
   CEffect* victim = nullptr;
   std::uint32_t tag = 0;  // the user value it was created with, for the log
+  bool paused = false;
   // Set: each draw leaves pass + 1 triangles in the device's record.
   static inline bool drawMarkers = false;
 

@@ -1,5 +1,5 @@
 #pragma once
-// The assembled game folder (data\, classdef\, Particles\ and the sample world's manifest)
+// The assembled game folder (data\, classdef\, Particles\, models\ and the sample world's manifest)
 // copied into a test's scratch folder, and the manifest's per-file counts.
 #include <cstdint>
 #include <filesystem>
@@ -29,7 +29,7 @@ struct Manifest {
 inline void copyGameFolder(const std::string& to) {
   namespace fs = std::filesystem;
   const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-  for (const char* part : {"data", "classdef", "Particles"})
+  for (const char* part : {"data", "classdef", "Particles", "models"})
     fs::copy(fs::path(QUARNEL_GAME_FOLDER) / part, fs::path(to) / part, options);
   fs::copy_file(fs::path(QUARNEL_GAME_FOLDER) / "sampleworld.manifest", fs::path(to) / "sampleworld.manifest",
                 fs::copy_options::overwrite_existing);

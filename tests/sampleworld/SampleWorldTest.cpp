@@ -33,6 +33,11 @@
 #include "GameObjects/GameEffect.h"
 #include "GameObjects/ModelObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
+#include "GameObjects/CollisionTestObject.h"
+#include "GameObjects/EffectGameObject.h"
+#include "GameObjects/PhysicsObjectResourceManager.h"
+#include "GameObjects/SampleObjects.h"
+#include "Physics/VehiclePhysics.h"
 #include "LandMeshes.h"
 #include "ai/PathMgr.h"
 #include "ai/WreckMgr.h"
@@ -41,6 +46,7 @@
 #include "R3Adudez/ModelElement.h"
 #include "R3Adudez/ModelUtil.h"
 #include "ai/AnimMgr.h"
+#include "ai/Events.h"
 #include "ai/FlipAnim.h"
 #include "ai/ModelListSet.h"
 #include "ai/VShaderModelSet.h"
@@ -1004,6 +1010,101 @@ TEST_P(SampleWorldTest, TheInfantryPlaysItsFlipAnimations) {
     }
   }
   D3DCore.CurrentDevice->VertexShaders = deviceShaders;
+}
+
+TEST_P(SampleWorldTest, TheLevelsFactoryObjectsComeFromItsScriptAndDraw) {
+  resetGameClumpModule();
+  CIniManager levelIni;
+  const Level L = readLevel(levelIni);
+  getProjData()->setCurrentLevelPath(L.levelPath);
+  getProjData()->setCurrentMission(L.missionExt);
+  getProjData()->setTime(10000);
+  CEvents::initialise(CEvents::DEFAULT_MAX_HANDLERS);
+  CSampleObjectResourceManager::resetConstructors();
+  ASSERT_TRUE(CEffectGameObject::registerWithFactory());
+  ASSERT_TRUE(CCollisionTestObject::registerWithFactory());
+  ASSERT_TRUE(CSampleObjectTarget::registerWithFactory());
+  ASSERT_TRUE(objects->registerResourceManager(new CSampleObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
+  objects->initialiseResourceManagers();
+
+  // The whole script, as the level load hands it over: the factory makes its three objects
+  // (the script objects' and paths' blocks find no manager here and are passed over).
+  char* text = nullptr;
+  SimpleList<char*> blocks;
+  ASSERT_TRUE(scanBlockFile("data\\sampleworld\\vale\\instancescript1.txt", &text, blocks));
+  objects->createObjectsFromInstanceScript(blocks);
+  blocks.clear();
+  delete[] text;
+
+  auto* smoke = dynamic_cast<CEffectGameObject*>(objects->findInNameTable("vale chimney smoke"));
+  auto* drop = dynamic_cast<CCollisionTestObject*>(objects->findInNameTable("vale test drop"));
+  auto* target = dynamic_cast<CSampleObjectTarget*>(objects->findInNameTable("vale target"));
+  ASSERT_TRUE(smoke && drop && target);
+  ASSERT_NE(smoke->getEffect(), nullptr);
+  EXPECT_TRUE(smoke->getEffect()->isAlive());
+  EXPECT_EQ(smoke->getRestartPeriod(), 20000u);
+  EXPECT_EQ(target->d_scale, 0.5f);
+  ASSERT_NE(drop->getModelInstance(), nullptr);
+  ASSERT_NE(drop->d_pCollisionObject, nullptr);
+
+  // Drawn through the render core where the camera sees it.
+  SetProjection(1.0f, 1.0e9f, 1.0f, 0.75f);
+  SetCameraEuler(drop->d_position - Vector3(1500.0f, 0.0f, 0.0f), 0.0f, 0.0f, 0.0f);
+  auto frameTriangles = [&](bool withObject) {
+    D3DCore.BeginScene(false, false);
+    if (withObject) drop->render();
+    D3DCore.EndScene(false);
+    return D3DCore.Counters.Triangles;
+  };
+  const std::uint32_t empty = frameTriangles(false);
+  EXPECT_GT(frameTriangles(true), empty);
+  EXPECT_EQ(drop->getModelInstance()->transform.translation.z, 900.0f);
+
+  // The sample land vehicle's limits through the ini manager, as its definition reads them.
+  TVehicleDefinition buggy;
+  CIniManager unitIni;
+  const char* floats[] = {"topspeed", "maxacceleration", "maxdeceleration", "hoverheight", "skidfactor",
+                          "maxangularvelocity", "maxangularacceleration", "maxpitch", "maxpitchchange",
+                          "pitchaccelerationfactor", "pitchvelocityfactor", "maxroll", "maxrollchange", "rollfactor"};
+  float* words = &buggy.topspeed;
+  for (int i = 0; i < 14; ++i) EXPECT_TRUE(unitIni.registerItem("VEHICLE_PHYSICAL", floats[i], &words[i], INITYPE_FLOAT));
+  EXPECT_TRUE(unitIni.registerItem("VEHICLE_PHYSICAL", "allowpitching", &buggy.allowpitching, INITYPE_INT));
+  std::vector<std::string> cornerKeys;
+  for (int c = 0; c < 4; ++c)
+    for (const char* axis : {"x", "y", "z"}) cornerKeys.push_back("corner" + std::to_string(c) + axis);
+  for (int c = 0; c < 4; ++c) {
+    float* xyz[3] = {&buggy.corners[c].x, &buggy.corners[c].y, &buggy.corners[c].z};
+    for (int k = 0; k < 3; ++k)
+      EXPECT_TRUE(unitIni.registerItem("VEHICLE_PHYSICAL", cornerKeys[static_cast<std::size_t>(3 * c + k)].c_str(),
+                                       xyz[k], INITYPE_FLOAT));
+  }
+  ASSERT_TRUE(unitIni.load("data\\units\\buggy.txt"));
+  EXPECT_EQ(buggy.topspeed, 14.0f);
+  EXPECT_EQ(buggy.allowpitching, 1);
+  EXPECT_EQ(buggy.corners[2].x, -80.0f);
+  EXPECT_EQ(buggy.corners[2].y, -50.0f);
+  // Driven over level ground it sinks towards its hover height and reaches its top speed.
+  auto flat = std::make_unique<CAIMap>(64);
+  for (std::uint32_t y = 0; y < 64; ++y)
+    for (std::uint32_t x = 0; x < 64; ++x) flat->setCell(x, y, 200);
+  getWorldMgr()->setAIMap(std::move(flat));
+  CVehiclePhysics physics;
+  physics.setDefinition(buggy);
+  physics.setPosition(Vector3(1000.0f, 1000.0f, 260.0f));
+  for (int step = 0; step < 40; ++step) {
+    physics.setTargetSpeed(100.0f);
+    physics.steerTowards(1.0f, 0.0f, 0.0f);
+    physics.updateSmooth();
+  }
+  EXPECT_FLOAT_EQ(physics.getSpeed(), 14.0f);
+  // Each step keeps 95 % of the excess over hover height in the fit and moves halfway to it.
+  EXPECT_NEAR(physics.getPosition().z - 230.0f, 30.0f * std::pow(0.975f, 40.0f), 0.05f);
+  objects->releaseAllObjects();
+  CEvents::clearAll();
+  CSampleObjectResourceManager::resetConstructors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldTest, ::testing::Values("headless", "egl"),

@@ -18,6 +18,7 @@ sys.path.insert(0, HERE)
 
 import paths  # noqa: E402
 import gameobjects  # noqa: E402
+import factoryobjects  # noqa: E402
 import morph  # noqa: E402
 import tga  # noqa: E402
 import disclaimer  # noqa: E402
@@ -60,6 +61,7 @@ def collect():
     paths.add(out)
     disclaimer.add(out)
     gameobjects.add(out)
+    factoryobjects.add(out)
     morph.add(out)
     weaponsounds.add(out)
     weaponfiles.add(out)

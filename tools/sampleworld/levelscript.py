@@ -13,6 +13,7 @@ same filter switch the bell off.
 import math
 
 import blockscript
+import factoryobjects
 import paths
 import wavefile
 from binio import grid
@@ -77,7 +78,7 @@ def script_text():
                                                ("Position", vector(WATCH_POSITION)), ("Input_OnOn", 1),
                                                ("Input_OnOff", 1)]),
         paths.path_block(),
-    ])
+    ] + factoryobjects.script_blocks())
 
 
 def bell(rate=22050, seconds=1):
@@ -96,5 +97,5 @@ def bell(rate=22050, seconds=1):
 
 
 def add(out):
-    out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"), elements=11)
+    out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"), elements=14)
     out.binary(LEVEL + BELL, wavefile.pcm16_file(bell(), 22050), samples=22050)
