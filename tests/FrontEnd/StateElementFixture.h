@@ -51,6 +51,7 @@ class StateElementTest : public MatCoreTest {
     MatCoreTest::SetUp();
     // No debug font to draw a loading screen with.
     D3DCore.Loading.LoadingScreenOn = 0;
+    D3DCore.StatsOverlay = 0;
     for (const char* folder : {"data/fe/Languages/english/", "data/fe/"}) {
       dir.writeFile(std::string(folder) + "font.tga", greyTexture());
       dir.writeFile(std::string(folder) + "text.mtl", STATE_TEXT_MATERIAL);
