@@ -90,8 +90,8 @@ class StateElementTest : public MatCoreTest {
     return fe.GetScreen(s)->GetElement(e);
   }
   template <typename Kind>
-  Kind* as(const char* name) {
-    return dynamic_cast<Kind*>(element(name));
+  Kind* as(const char* name, const char* screen = "Main") {
+    return dynamic_cast<Kind*>(element(name, screen));
   }
   // A message from the engine, then every list it queued; the number of change lists that
   // reached the counter.

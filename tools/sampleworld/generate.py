@@ -21,6 +21,7 @@ import gameobjects  # noqa: E402
 import morph  # noqa: E402
 import tga  # noqa: E402
 import disclaimer  # noqa: E402
+import frontend  # noqa: E402
 import precache  # noqa: E402
 import vale  # noqa: E402
 import weaponfiles  # noqa: E402
@@ -58,6 +59,7 @@ def collect():
     precache.add(out)
     paths.add(out)
     disclaimer.add(out)
+    frontend.add(out)
     gameobjects.add(out)
     morph.add(out)
     weaponsounds.add(out)
