@@ -57,7 +57,9 @@ TEST_F(FEPictureTest, EveryKindDrawsAsTheReferencePaintsIt) {
   // alone would change thousands.
   const std::string shot = dir.path() + "/Quarnel_00000.tga";
   const std::string out = dir.path() + "/compare.txt";
-  const std::string command = std::string(QUARNEL_IM_COMPARE) + " -metric AE -fuzz 3% " + shot + " " + dir.path() +
+  // The device's 640 x 480 is the top left of the offscreen surface.
+  const std::string command = std::string(QUARNEL_IM_COMPARE) + " -metric AE -fuzz 3% '" + shot + "[640x480+0+0]' " +
+                              dir.path() +
                               "/reference.png " + dir.path() + "/difference.png 2> " + out;
   const int rc = std::system(command.c_str());
   std::ifstream in(out);

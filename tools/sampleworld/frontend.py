@@ -161,7 +161,9 @@ def vadad(out, folder):
         half = math.pi * k / 4  # quarter turns about z
         rot.append((ticks * k / 4, grid(math.cos(half), 1.0 / 65536), 0.0, 0.0, grid(math.sin(half), 1.0 / 65536)))
     lines = animtext.hierarchy_lines(False, [("legs", "hull", False)], root_name="hull")
-    lines += animtext.linear_block("hull", [(0.0, 0.0, 0.0, 0.0)], rot, [(0.0, 1.0, 1.0, 1.0)])
+    # The front end's camera sits at the origin looking along +x: the walker stands 130 units
+    # ahead, its middle at eye height.
+    lines += animtext.linear_block("hull", [(0.0, 130.0, 0.0, -50.0)], rot, [(0.0, 1.0, 1.0, 1.0)])
     lines += animtext.linear_block("legs", [(0.0, 0.0, 0.0, 0.0)], [(0.0, 1.0, 0.0, 0.0, 0.0)],
                                    [(0.0, 1.0, 1.0, 1.0)])
     out.text(folder + "vadad_turn.txt", "".join(lines).replace("\n", "\r\n"), elements=2)
