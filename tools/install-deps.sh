@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(g++ clang cmake ninja-build make python3 libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsquish-dev
-          python3-pil python3-numpy python3-scipy sox imagemagick ffmpeg pkg-config)
+          python3-pil python3-numpy python3-scipy sox imagemagick ffmpeg pkg-config
+          fonts-dejavu-core)
 
 # OpenGL through libepoxy, with EGL on Mesa (software rasteriser) for offscreen drawing and tests.
 packages+=(libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri)

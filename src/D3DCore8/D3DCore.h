@@ -169,6 +169,8 @@ class D3DCore {
   void RenderOverlays();
   void ClearScreen(D3DCOLOR colour);
   void ClearTargetAndZ();
+  // The depth buffer to 1.0 (and the stencil to 0 where the format has one), nothing else.
+  void ClearDepth();
   void DrawRect(float x1, float y1, float x2, float y2, D3DCOLOR colour);
   void SetClearColour(bool enable, std::uint32_t r, std::uint32_t g, std::uint32_t b);
   void SetBorderColour(bool enable, std::uint32_t r, std::uint32_t g, std::uint32_t b, bool atPresent);

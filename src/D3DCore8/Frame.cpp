@@ -183,6 +183,14 @@ void D3DCore::ClearTargetAndZ() {
   ASSERT(Err == D3D_OK);
 }
 
+void D3DCore::ClearDepth() {
+  if (device() == nullptr) return;
+  DWORD flags = 0;
+  ClearDepthFlags(&flags);
+  const HRESULT Err = device()->Clear(0, nullptr, flags, 0, 1.0f, 0);
+  ASSERT(Err == D3D_OK);
+}
+
 void D3DCore::DrawRect(float x1, float y1, float x2, float y2, D3DCOLOR colour) {
   if (device() == nullptr) return;
   const RectVertex v[4] = {{x1, y1, 0.01f, 100.0f, colour},

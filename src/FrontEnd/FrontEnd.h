@@ -29,6 +29,7 @@ class CAudioManager;
 class CBlock;
 class CModel;
 class CModelAnim;
+class CModelInst;
 class CSceneLight;
 
 // The seven navigation samples of a script, a screen or a button (-1 none).
@@ -92,6 +93,7 @@ struct FEAnimEntry {
   FEAnimEntry& operator=(FEAnimEntry&&) noexcept;
   std::string Name;
   std::unique_ptr<CModelAnim> Anim;
+  CModelInst* Instance = nullptr;  // the model instance the animation is bound to, null for none
 };
 struct FERSMEntry {
   std::string Name;

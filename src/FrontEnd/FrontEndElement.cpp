@@ -2,6 +2,12 @@
 
 #include "FrontEnd/FEButton.h"
 #include "FrontEnd/FEImage.h"
+#include "FrontEnd/FEIndirector.h"
+#include "FrontEnd/FEMultiImage.h"
+#include "FrontEnd/FEMultiText.h"
+#include "FrontEnd/FERSM.h"
+#include "FrontEnd/FEText.h"
+#include "FrontEnd/FEValueImage.h"
 #include "FrontEnd/FEReport.h"
 #include "FrontEnd/FrontEnd.h"
 #include "utility/blockFile.h"
@@ -13,17 +19,38 @@ namespace {
 
 frontendelement* makeButton(std::int32_t) { return new frontendelement_button; }
 frontendelement* makeImage(std::int32_t) { return new frontendelement_image; }
+frontendelement* makeMultiImage(std::int32_t) { return new frontendelement_multiimage; }
+frontendelement* makeValueImage(std::int32_t) { return new frontendelement_valueimage; }
+frontendelement* makeText(std::int32_t) { return new frontendelement_text; }
+frontendelement* makeMultiText(std::int32_t) { return new frontendelement_multitext; }
+frontendelement* makeRSM(std::int32_t) { return new frontendelement_rsm; }
+frontendelement* makeIndirector(std::int32_t) { return new frontendelement_indirector; }
+
+// The element as its kind after checking its type; null (reported) otherwise.
+template <typename Kind>
+Kind* asKind(frontendelement* e, std::int32_t type, const char* check) {
+  auto* kind = dynamic_cast<Kind*>(e);
+  if (e->GetType() != type || !kind) {
+    feReportCheck("FrontEnd: element is not of the kind asked for", check);
+    return nullptr;
+  }
+  return kind;
+}
 
 std::int32_t buttonTarget(const FECommandList& list) {
   const auto* button = dynamic_cast<const frontendelement_button*>(list.Owner);
   return button ? button->FindEnabledTarget(list) : -1;
 }
 
-// The kinds built so far.
 void builtKinds(FEElementConstructor* table) {
-  for (std::int32_t t = 0; t < ET_NUMTYPES; ++t) table[t] = nullptr;
   table[ET_BUTTON] = makeButton;
   table[ET_IMAGE] = makeImage;
+  table[ET_MULTIIMAGE] = makeMultiImage;
+  table[ET_VALUEIMAGE] = makeValueImage;
+  table[ET_TEXT] = makeText;
+  table[ET_MULTITEXT] = makeMultiText;
+  table[ET_RSM] = makeRSM;
+  table[ET_INDIRECTOR] = makeIndirector;
 }
 
 struct Constructors {
@@ -33,6 +60,14 @@ struct Constructors {
 Constructors s_kinds;
 
 }  // namespace
+
+frontendelement_text* frontendelement::AsText() { return asKind<frontendelement_text>(this, ET_TEXT, "GetType() == ET_TEXT"); }
+frontendelement_multitext* frontendelement::AsMultiText() {
+  return asKind<frontendelement_multitext>(this, ET_MULTITEXT, "GetType() == ET_MULTITEXT");
+}
+frontendelement_valueimage* frontendelement::AsValueImage() {
+  return asKind<frontendelement_valueimage>(this, ET_VALUEIMAGE, "GetType() == ET_VALUEIMAGE");
+}
 
 CFrontEnd* frontendelement::GetFrontEnd() const { return Screen ? Screen->GetFrontEnd() : nullptr; }
 
@@ -100,6 +135,7 @@ FEElementConstructor getFEElementConstructor(std::int32_t type) {
 
 void resetFEElementConstructors() {
   builtKinds(s_kinds.table);
+  setTextAppendFilter(nullptr, nullptr);
   setFEEnabledTargetFinder(buttonTarget);
 }
 

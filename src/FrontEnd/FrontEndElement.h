@@ -19,6 +19,9 @@ class CBlock;
 class CFEScreen;
 class CFrontEnd;
 class frontendelement_button;
+class frontendelement_multitext;
+class frontendelement_text;
+class frontendelement_valueimage;
 
 class frontendelement {
  public:
@@ -57,6 +60,9 @@ class frontendelement {
   FECommand* ParseCommandList(const char* text, const char* listName, std::int32_t* count);
   // The element as its kind, after checking its type (reported and null otherwise).
   frontendelement_button* AsButton();
+  frontendelement_text* AsText();
+  frontendelement_multitext* AsMultiText();
+  frontendelement_valueimage* AsValueImage();
   // Collects and parses the list of one key into list (pass 1); false when the key is absent.
   bool LoadCommandList(CBlock* block, const char* key, FECommandList* list);
 
@@ -82,9 +88,8 @@ class FEScreenIndirection {
   virtual std::int32_t ScreenForCurrentState() const = 0;
 };
 
-// The element kinds are built one by one; until a kind registers its constructor, a script
-// element of that type is reported and left out. The built kinds are registered from the
-// start; tests register recording kinds in their place.
+// Every kind is registered from the start; tests register recording kinds in their place.
+// A type without a constructor is reported and left out of its screen.
 using FEElementConstructor = frontendelement* (*)(std::int32_t type);
 void setFEElementConstructor(std::int32_t type, FEElementConstructor constructor);
 FEElementConstructor getFEElementConstructor(std::int32_t type);

@@ -22,6 +22,7 @@ import factoryobjects  # noqa: E402
 import morph  # noqa: E402
 import tga  # noqa: E402
 import disclaimer  # noqa: E402
+import frontend  # noqa: E402
 import precache  # noqa: E402
 import vale  # noqa: E402
 import water  # noqa: E402
@@ -60,6 +61,7 @@ def collect():
     precache.add(out)
     paths.add(out)
     disclaimer.add(out)
+    frontend.add(out)
     gameobjects.add(out)
     factoryobjects.add(out)
     morph.add(out)
