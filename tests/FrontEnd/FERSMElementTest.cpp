@@ -202,11 +202,16 @@ TEST_F(RSMElementTest, DrawingMapsTheViewportCallsBackAndRebindsTheSharedAnimati
 
   // The twin, without Callback, takes the animation over in its own play mode; the globe
   // takes it back.
+  // The twin clears the depth buffer first ("clearz"); the globe does not.
+  d3d8::HeadlessDevice* device = d3d8::headless().lastDevice();
+  const int clears = device->clearCount();
   draw(twin);
+  EXPECT_EQ(device->clearCount(), clears + 1);
   EXPECT_EQ(g_seen.calls, 1);
   EXPECT_EQ(entry.Instance, twin->Atom[0].ModelInst);
   EXPECT_EQ(entry.Anim->loopMode, static_cast<std::uint32_t>(FE_PLAY_ONCE));
   draw(globe);
+  EXPECT_EQ(device->clearCount(), clears + 1);
   EXPECT_EQ(entry.Instance, globe->Atom[1].ModelInst);
 
   // Wide-screen narrows the states that adjust: three quarters about the centre.
