@@ -6,7 +6,7 @@
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 #include "weapons/WeaponMemory.h"
-#include "weapons/WeaponServicesStandIn.h"
+#include "weapons/PlayerWeaponStandIn.h"
 
 #include <cstdio>
 #include <cstring>

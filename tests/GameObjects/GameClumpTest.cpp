@@ -358,7 +358,7 @@ TEST_F(GameClumpLoad, HandledHitsCallTheOtherBackAndRecordTheContactPair) {
   EXPECT_TRUE(far->calledBackBy.empty());
   // A weapon element that may not hurt the clump is just something running into it.
   auto friendly = std::make_unique<Shot>(centreOf(plain, 0), 60);
-  friendly->protectedHandles.push_back(plain->getResourceHandle());
+  friendly->d_team = plain->d_team;
   plain->onContact(friendly.get());
   EXPECT_EQ(stateOf(plain, 0), TRUNK);
   EXPECT_EQ(plain->d_pElements[0].hitPoints, 0);
