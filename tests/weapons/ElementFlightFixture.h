@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace element_test {
@@ -83,6 +84,18 @@ class Target : public CInertGameObject {
   std::vector<CGameObject*> calledBackBy;
 };
 
+// An animal or component with a handle: its parent link, vehicle, shield meter and move mode
+// are what tests set.
+class Body : public Target, public CComponent, public CShieldedBody {
+ public:
+  explicit Body(std::uint32_t typeId) : Target(typeId, Vector3(), 5.0f, 2) {}
+  float getEnergyShieldMeter() override { return shield; }
+  std::int32_t getMoveMode() override { return moveMode; }
+  float shield = 0.0f;
+  std::int32_t moveMode = 0;
+  static CResource* factory(std::uint32_t typeId) { return new Body(typeId); }
+};
+
 class ElementFlightTest : public ::testing::Test {
  protected:
   static constexpr std::uint32_t STEP_MS = 20;
@@ -112,6 +125,13 @@ class ElementFlightTest : public ::testing::Test {
     models = new CStandInResourceManager(0x83000000, 512, true);
     models->addKind("shell", 1, makeModelInstance);
     ASSERT_TRUE(objects->registerResourceManager(models));
+    auto* animals = new CStandInResourceManager(0x02000000, 64, false);
+    for (std::uint32_t k = 0; k <= 13; ++k) animals->addKind(("animal" + std::to_string(k)).c_str(), k, Body::factory);
+    ASSERT_TRUE(objects->registerResourceManager(animals));
+    auto* components = new CStandInResourceManager(0x04000000, 64, false);
+    components->addKind("generic", 0, Body::factory);
+    components->addKind("component", 1, Body::factory);
+    ASSERT_TRUE(objects->registerResourceManager(components));
     objects->initialiseResourceManagers();
     stopWeaponSystem();
     ASSERT_TRUE(startWeaponSystem());
@@ -191,6 +211,19 @@ class ElementFlightTest : public ::testing::Test {
   Target* addTarget(std::uint32_t typeId, const Vector3& at, float radius, std::int32_t team) {
     targets.push_back(std::make_unique<Target>(typeId, at, radius, team));
     return targets.back().get();
+  }
+
+  // A body of an animal or component type with a handle, at a place and of a team.
+  Body* spawn(std::uint32_t typeId, const Vector3& at, std::int32_t team = 2) {
+    std::uint32_t handle = 0;
+    CResource* r = nullptr;
+    if (!objects->instantiateByTypeId(typeId & 0xFF000000u, typeId, &handle) || !objects->acquireResource(handle, &r))
+      return nullptr;
+    auto* body = static_cast<Body*>(r);
+    body->position = at;
+    body->d_team = team;
+    body->d_componentHandle = handle;
+    return body;
   }
 
   bool live(std::uint32_t handle) {
