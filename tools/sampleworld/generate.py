@@ -23,6 +23,7 @@ import tga  # noqa: E402
 import disclaimer  # noqa: E402
 import precache  # noqa: E402
 import vale  # noqa: E402
+import weaponeffects  # noqa: E402
 import weaponfiles  # noqa: E402
 import weaponsounds  # noqa: E402
 import world  # noqa: E402
@@ -61,6 +62,7 @@ def collect():
     gameobjects.add(out)
     morph.add(out)
     weaponsounds.add(out)
+    weaponeffects.add(out)
     weaponfiles.add(out)
     return out.files
 
