@@ -9,15 +9,16 @@ from binio import Rng
 RATE = 22050
 
 
-def light(diffuse, rng, fade_out, effects="LIGHTMAP FACTOR"):
-    """A ParticleLight block body: a point light of a colour and range that fades out."""
+def light(diffuse, rng, fade_out, effects="FACTOR"):
+    """A ParticleLight block body: a point light of a colour and range that fades out and
+    tints the trees near it (the world's one lightmap is the spot lights')."""
     return ("Type POINT\nEffects %s\nDiffuse %s\nAmbient 0.0, 0.0, 0.0\nRange %s\nSizeX %s\nSizeY %s\n"
             "FadeOutDelay %d\n" % (effects, diffuse, rng, rng, rng, fade_out))
 
 
 MUZZLE_LIGHT = light("1.0, 0.8, 0.4", "80.0", 100)
 EXPLOSION_LIGHT = light("1.0, 0.5, 0.1", "200.0", 600)
-TRAIL_LIGHT = light("0.9, 0.6, 0.3", "60.0", 0, "FACTOR")
+TRAIL_LIGHT = light("0.9, 0.6, 0.3", "60.0", 0)
 
 
 def flight(seconds=0.5, seed=0x574F4F53):

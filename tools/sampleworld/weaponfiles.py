@@ -1,7 +1,9 @@
 """Weapons files of the sample level's units and scenery (block files read through the
 block-file manager): an instant beam, a projectile that explodes and a bouncing particle
 grenade. Their launch, flight, contact and expire effects, lights and sounds are those of
-`weaponeffects.py`, with the world's smoke and the weapon sounds of `weaponsounds.py`."""
+`weaponeffects.py`, with the world's smoke and sparks and the weapon sounds of
+`weaponsounds.py`. Effects are named as the effect-object manager knows them: the name of
+a definition file data\\particles\\NAME.ps_."""
 from weaponeffects import EXPLOSION_LIGHT, MUZZLE_LIGHT, TRAIL_LIGHT
 
 
@@ -42,7 +44,7 @@ DelayIntervalStart 0
 DelayIntervalEnd 0
 LaunchParticleEffects
 {
-EffectName1 data\\particles\\muzzleflash.ps_
+EffectName1 muzzleflash
 EffectDuration1 100
 ParticleLight1
 {
@@ -50,19 +52,19 @@ ParticleLight1
 SFX1
 {
 %s}
-EffectName2 data\\particles\\smoke.ps_
+EffectName2 smoke
 EffectDuration2 300
 }
 ContactObjectParticleEffects
 {
 DEFAULT_Particle
 {
-EffectName data\\particles\\sparks.ps_
+EffectName sparks
 EffectDuration 200
 }
 GROUND_Particle
 {
-EffectName data\\particles\\impact.ps_
+EffectName impact
 EffectDuration 200
 UseObjectNormal YES
 SFX
@@ -96,7 +98,7 @@ TimeToMaxRadius 400
 ExpireOnContact YES
 ExpireParticleEffects
 {
-EffectName1 data\\particles\\explosion.ps_
+EffectName1 explosion
 EffectDuration1 600
 ParticleLight1
 {
@@ -104,7 +106,7 @@ ParticleLight1
 SFX1
 {
 %s}
-EffectName2 data\\particles\\smoke.ps_
+EffectName2 smoke
 EffectDuration2 1500
 }
 }
@@ -146,7 +148,7 @@ DelayIntervalEnd 250
 UsePrediction YES
 LaunchParticleEffects
 {
-EffectName1 data\\particles\\muzzleflash.ps_
+EffectName1 muzzleflash
 EffectDuration1 150
 ParticleLight1
 {
@@ -154,7 +156,7 @@ ParticleLight1
 }
 ElementParticleEffects
 {
-EffectName1 data\\particles\\rockettrail.ps_
+EffectName1 rockettrail
 NumTrailPointsInModel1 4
 ParticleLight1
 {
@@ -187,7 +189,7 @@ EnsureTeamSafty YES
 ExpireOnGroundContact NO
 ExpireParticleEffects
 {
-EffectName1 data\\particles\\explosion.ps_
+EffectName1 explosion
 EffectDuration1 600
 ParticleLight1
 {
@@ -232,7 +234,7 @@ ContactObjectParticleEffects
 {
 GROUND_Particle
 {
-EffectName data\\particles\\impact.ps_
+EffectName impact
 EffectDuration 400
 SFX
 {
