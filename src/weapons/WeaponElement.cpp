@@ -26,7 +26,8 @@ namespace {
 
 constexpr std::uint32_t TREE_CLUMP = 0x01000003;
 constexpr std::uint32_t WATER = 0x01000007;
-constexpr std::uint32_t PLAYER_MACHINE_ONLY_EXCLUDED = 0x02000003;
+// The one animal kind whose contacts with a fired element are not hits.
+constexpr std::uint32_t RAPTOR = 0x02000003;
 
 CGameObject* acquireObject(std::uint32_t handle) {
   CResource* r = nullptr;
@@ -51,7 +52,7 @@ bool WeaponElement::registerWithFactory() {
 
 bool WeaponElement::registersHitsOn(std::uint32_t type) {
   if (type == TREE_CLUMP || type == WATER || type == COMPONENT_GENERIC_STATIC) return true;
-  return type >= ANIMAL_TYPE_FIRST && type <= ANIMAL_TYPE_LAST && type != PLAYER_MACHINE_ONLY_EXCLUDED;
+  return type >= ANIMAL_TYPE_FIRST && type <= ANIMAL_TYPE_LAST && type != RAPTOR;
 }
 
 bool WeaponElement::isStopped() const { return drawData && drawData->stopped; }
