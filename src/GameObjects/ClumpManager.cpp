@@ -11,7 +11,7 @@
 #include "R3Adudez/ModelManager.h"
 #include "R3Adudez/ModelUtil.h"
 #include "utility/Assert.h"
-#include "weapons/WeaponServicesStandIn.h"
+#include "weapons/Weapon.h"
 #include "weapons/WeaponsCreator.h"
 #include "winfile/BaseFile.h"
 

@@ -6,7 +6,7 @@
 #include "GameObjects/GameEffect.h"
 #include "global/ProjectDataStandIn.h"
 #include "utility/Assert.h"
-#include "weapons/WeaponServicesStandIn.h"
+#include "weapons/Weapon.h"
 
 namespace {
 constexpr std::uint32_t EFFECT_OBJECT_MANAGER = 0x05000000;

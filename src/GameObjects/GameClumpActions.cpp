@@ -11,7 +11,7 @@
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectDataStandIn.h"
 #include "utility/Assert.h"
-#include "weapons/WeaponServicesStandIn.h"
+#include "weapons/Weapon.h"
 
 #include <cmath>
 

@@ -10,7 +10,8 @@
 #include "global/ProjectDataStandIn.h"
 #include "utility/Assert.h"
 #include "utility/intersection.h"
-#include "weapons/WeaponServicesStandIn.h"
+#include "weapons/WeaponElement.h"
+#include "weapons/WeaponElementDef.h"
 
 #include <cstdint>
 #include <cstring>
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr std::uint32_t SCRIPT_UNIT_TYPE = 0x6000006;
-constexpr std::uint32_t DAMAGE_INFO_INCENDIARY = 4;
 constexpr int MAX_CHAIN_STEPS = 10;
 
 // People on foot and script units pass through scenery without touching it.
@@ -146,11 +146,9 @@ bool CGameClump::onShot(CGameObject* weaponObject, const Vector3& point, const V
     const std::int32_t cur = d_pClump->getElementState(id);
 
     if (type->flags & CLUMP_FIRE_WEAPON) {
-      std::uint32_t info[7];
-      float incendiary = 0.0f;
-      if (weapon->getDamageInfo(info)) {
-        std::memcpy(&incendiary, &info[DAMAGE_INFO_INCENDIARY], sizeof incendiary);
-        if (incendiary > 0.0f && cur != trees.burntstate) {
+      DamageRecord record;
+      if (weapon->getDamageRecord(&record)) {
+        if (record.Incendiary > 0.0f && cur != trees.burntstate) {
           const bool burning = startBurning(id, point, normal, centre);
           if (!burning)
             d_pClump->setElementState(id, static_cast<std::uint32_t>(trees.burntstate), CLUMP_MASK_KEEP_TINT, &centre,
@@ -170,7 +168,7 @@ bool CGameClump::onShot(CGameObject* weaponObject, const Vector3& point, const V
       handled = true;
       continue;
     }
-    element.hitPoints = subtractSaturating(element.hitPoints, damageOn ? weapon->damage : 0);
+    element.hitPoints = subtractSaturating(element.hitPoints, damageOn ? weapon->getContactDamage() : 0);
 
     std::int32_t target;
     if (cur == trees.burntstate) {

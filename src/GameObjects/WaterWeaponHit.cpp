@@ -1,7 +1,7 @@
 // The one thing the water asks of a fired weapon element beyond its damage record.
 #include "GameObjects/Water.h"
 
-#include "weapons/WeaponServicesStandIn.h"
+#include "weapons/WeaponElement.h"
 
 // Objects of the element's type that are not elements (test doubles) count as flying.
 bool isStoppedWeaponElement(CGameObject* element) {

@@ -111,6 +111,8 @@ class CWorldMgr {
     d_lost = lost;
   }
   void setDamageEnabled(bool on) { d_damageEnabled = on; }
+  // Added for the weapon elements: the resource cost of the elements in flight.
+  std::int32_t d_resourceUse = 0;
   // A bonus flag; an id of MAX_BONUSES or more is reported and refused.
   bool setBonus(std::uint32_t bonusId, bool won);
   bool getBonus(std::uint32_t bonusId) const { return bonusId < MAX_BONUSES && d_bonuses[bonusId]; }
@@ -163,6 +165,17 @@ class CComponent {
 
   CComponent* d_pParent = nullptr;  // null at a root
   std::uint32_t d_componentHandle = 0;
+  // Added for the weapon elements' contact surfaces: a vehicle is mounted on the component.
+  bool d_hasVehicle = false;
+};
+
+// Added for the weapon elements' contact surfaces: the player machine's energy-shield meter
+// (full at 1.0) and its move mode. Test kinds of the player machine mix it in.
+class CShieldedBody {
+ public:
+  virtual ~CShieldedBody() = default;
+  virtual float getEnergyShieldMeter() = 0;
+  virtual std::int32_t getMoveMode() = 0;
 };
 
 // The two switches of an AI unit that the path follower's hold mode sets (a unit's stop

@@ -72,4 +72,5 @@ struct ProjectileDrawData : ElementDrawData {
   Vector3 spinRates;
   Vector3 spinAngles;
   float launchSpeed;
+  float roll;  // of the launch angles, kept for the model's orientation
 };

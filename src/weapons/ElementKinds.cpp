@@ -4,16 +4,39 @@
 #include "weapons/ElementDrawData.h"
 #include "weapons/ShotRecord.h"
 
+#include <new>
+
+namespace {
+// Every field starts cleared; no light or effect is live.
+void clearDrawData(ElementDrawData* d) {
+  for (std::uint16_t& light : d->expireLights) light = NO_LIGHT_EFFECT;
+  for (std::uint16_t& light : d->elementLights) light = NO_LIGHT_EFFECT;
+  d->contactLight = NO_LIGHT_EFFECT;
+  d->scale = Vector3(1.0f, 1.0f, 1.0f);
+  d->firstContact = true;
+}
+}  // namespace
+
 bool Element_INSTANT::createDrawData(ElementDrawData** out) {
   void* block = WeaponSystemMemoryManager::allocate(weapon_memory::INSTANT_DRAW_DATA, sizeof(ElementDrawData));
-  *out = static_cast<ElementDrawData*>(block);
+  *out = block ? new (block) ElementDrawData{} : nullptr;
+  if (*out) clearDrawData(*out);
   return block != nullptr;
+}
+
+void Element_INSTANT::destroyDrawData(ElementDrawData* d) {
+  WeaponSystemMemoryManager::free(weapon_memory::INSTANT_DRAW_DATA, sizeof(ElementDrawData), d);
 }
 
 bool Element_PROJECTILE::createDrawData(ElementDrawData** out) {
   void* block = WeaponSystemMemoryManager::allocate(weapon_memory::PROJECTILE_DRAW_DATA, sizeof(ProjectileDrawData));
-  *out = static_cast<ElementDrawData*>(block);
+  *out = block ? new (block) ProjectileDrawData{} : nullptr;
+  if (*out) clearDrawData(*out);
   return block != nullptr;
+}
+
+void Element_PROJECTILE::destroyDrawData(ElementDrawData* d) {
+  WeaponSystemMemoryManager::free(weapon_memory::PROJECTILE_DRAW_DATA, sizeof(ProjectileDrawData), d);
 }
 
 void Element_PROJECTILE::placeShotModels(const TCascadedNode& weaponTransform) {

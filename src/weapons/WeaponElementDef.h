@@ -36,6 +36,26 @@ struct RecoilRecord {
 using RecoilCallback = void (*)(RecoilRecord* record);
 // Told with the record an expiring projectile fills; its 32-bit value travels with it.
 using ExpiryCallback = void (*)(void* record);
+// What the first element of a weapon hands its expiry callback.
+struct ExpiryRecord {
+  Vector3 position;
+  float orientation[9];
+  std::uint32_t modelTypeId;
+  std::uint32_t value;
+  std::uint32_t groundContact;
+};
+
+// The contact surfaces a fired element can touch; each picks its own contact effect.
+enum ContactSurface : std::uint32_t {
+  SURFACE_DEFAULT = 0,
+  SURFACE_GROUND = 1,
+  SURFACE_CONCRETE = 2,
+  SURFACE_METAL_EF = 3,
+  SURFACE_METAL_ISC = 4,
+  SURFACE_ORGANIC = 5,
+  SURFACE_VADAD_ISC = 6,
+  SURFACE_VADAD_ISC_SHIELD = 7,
+};
 
 // Read from the Damage block; handed whole to what asks a fired element for it.
 struct DamageRecord {
@@ -78,6 +98,8 @@ class WeaponElementDef {
     return false;
   }
   virtual bool createDrawData(ElementDrawData** out) = 0;
+  // Gives a flight state made by createDrawData back to its pool.
+  virtual void destroyDrawData(ElementDrawData* d) = 0;
   virtual bool setAppearance(const AppearanceRecord& record);
   virtual void renderElement(ElementDrawData*) {}
   virtual void moveElement(ElementDrawData*, std::uint32_t, CCollisionObject*) {}
@@ -90,6 +112,17 @@ class WeaponElementDef {
   virtual bool stopsOnContact() { return false; }
   virtual void limitCollision(ElementDrawData*, std::uint8_t*) {}
   virtual void checkCollisions(ElementDrawData*, std::uint32_t) {}
+
+  // --- contact effects (WeaponParticleEffects.cpp) ---
+  // Plays, moves or pauses the contact effect of a fired element this step; true when one
+  // was started or moved.
+  bool updateContactEffects(ElementDrawData* d, std::uint32_t age, bool collisionEnabled);
+  // The kind of surface the element touched in this step.
+  std::uint32_t chooseContactSurface(ElementDrawData* d);
+  // The flight direction contact effects are turned against.
+  void getElementDirection(Vector3& out, ElementDrawData* d);
+  // An active object of the owner's team within radius of the element's own object.
+  bool findTeamObjectNear(const Vector3& position, float radius, std::uint32_t ownHandle);
 
   // --- firing cycle ---
   // The next shot of the burst is due.

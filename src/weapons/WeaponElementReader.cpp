@@ -465,6 +465,10 @@ bool readOnExpire(const CBlock* block, Element_PROJECTILE* e) {
     x->effects.clear();
     readEffectList(part, &x->effects, ListKind::EXPIRE);
   }
+  if (x->useDynamicParticleData) {
+    const DynamicParticleData& box = weapons_reader::dynamicParticleData();
+    x->setupDynamicBox(box.boxCentre, box.boxSize, box.modelName);
+  }
   return true;
 }
 

@@ -6,7 +6,7 @@
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 #include "weapons/WeaponMemory.h"
-#include "weapons/WeaponServicesStandIn.h"
+#include "weapons/PlayerWeaponStandIn.h"
 
 #include <cstdio>
 #include <cstring>
@@ -138,6 +138,7 @@ const char* fileName() { return g_values.fileName; }
 std::int32_t gamePad() { return g_values.gamePad; }
 ExpiryCallback expiryCallback() { return g_values.expiryCallback; }
 std::uint32_t expiryCallbackValue() { return g_values.expiryCallbackValue; }
+const DynamicParticleData& dynamicParticleData() { return g_values.dynamicParticleData; }
 }  // namespace weapons_reader
 
 void* allocateWeaponDesc(std::size_t size) {

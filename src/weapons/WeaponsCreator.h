@@ -51,4 +51,6 @@ const char* fileName();
 std::int32_t gamePad();
 ExpiryCallback expiryCallback();
 std::uint32_t expiryCallbackValue();
+// The box of dynamic expire effects (centre, size, model name).
+const DynamicParticleData& dynamicParticleData();
 }  // namespace weapons_reader

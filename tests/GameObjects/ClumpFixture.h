@@ -24,7 +24,8 @@
 #include "R3Adudez/SceneCore.h"
 #include "weapons/ElementController.h"
 #include "weapons/ElementKinds.h"
-#include "weapons/WeaponServicesStandIn.h"
+#include "weapons/Weapon.h"
+#include "weapons/WeaponElement.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -33,18 +33,29 @@ class Bumper : public CInertGameObject {
   std::vector<CGameObject*> calledBackBy;
 };
 
-// A fired weapon element with a sphere.
+// A fired weapon element with a sphere: its own projectile definition carries the Incendiary
+// value and the team rule (the shot's team is one no clump of game.cgn has, unless a test
+// sets it).
 class Shot : public WeaponElement {
  public:
   explicit Shot(const Vector3& at, std::int32_t hitPoints = 0, float incendiaryValue = 0.0f)
       : position(at), sphere(&position, 1.0f) {
-    damage = hitPoints;
-    incendiary = incendiaryValue;
+    kind = new (kindBlock) Element_PROJECTILE;
+    kind->damage.Incendiary = incendiaryValue;
+    definition = kind;
+    contactDamage = hitPoints;
+    d_team = 5;
     d_pCollisionObject = &sphere;
   }
-  ~Shot() override { d_pCollisionObject = nullptr; }
+  ~Shot() override {
+    d_pCollisionObject = nullptr;
+    definition = nullptr;
+    kind->~Element_PROJECTILE();
+  }
   Vector3 position;
   CCollisionSphere sphere;
+  alignas(Element_PROJECTILE) unsigned char kindBlock[sizeof(Element_PROJECTILE)];
+  Element_PROJECTILE* kind;
 };
 
 class GameClumpTest : public ClumpTest {

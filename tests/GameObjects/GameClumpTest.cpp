@@ -2,6 +2,10 @@
 // damage chain, burning, and the timed actions (falls against scipy's Slerp, dying, burning).
 #include "GameClumpFixture.h"
 
+#include "support/AssertCapture.h"
+
+#include <cstdarg>
+
 #include "GameObjects/BlockFileResourceManager.h"
 
 #include "R3Adudez/Model.h"
@@ -346,6 +350,43 @@ TEST_F(GameClumpLoad, FireWeaponsAreReadFromTheirWeaponsFile) {
   EXPECT_EQ(fire->infiniteAmmo, 1);
 }
 
+// A fired element made by its own initialise (a beam of radius 5 through the prop's centre,
+// its definition's Incendiary 2) sets a burnable prop on fire through its damage record.
+bool initialiseElement(WeaponElement* element, std::uint32_t owner, ...) {
+  std::va_list args;
+  va_start(args, owner);
+  const bool accepted = element->initialise(owner, &args);
+  va_end(args);
+  return accepted;
+}
+
+TEST_F(GameClumpLoad, AFiredElementsIncendiaryDamageSetsAPropOnFire) {
+  ASSERT_TRUE(load());  // the weapon pools are the ones the clumps' fire weapons use
+  auto* beam = new Element_INSTANT;
+  beam->controller = new InstantController;
+  beam->collisionPrimitive = WeaponElementDef::PRIMITIVE_CYLINDER;
+  beam->CollisionRadius = 5.0f;
+  beam->CollisionLength = 50.0f;
+  beam->BurstDuration = 100;
+  beam->damage.Incendiary = 2.0f;
+  beam->damage.ImpactDamage = 10.0f;
+  beam->CanHurtTeam = 1;  // the props are of the team an ownerless element takes
+  CGameClump* props = clumpOfType(PROPS);
+  Vector3 launch = centreOf(props, 0) - Vector3(25.0f, 0.0f, 0.0f), direction(1.0f, 0.0f, 0.0f), angles, offset;
+  float launcher = 0.0f, shot = 0.0f;
+  {
+    WeaponElement element;
+    testing_support::AssertCapture asserts;  // the beam has no model to show
+    ASSERT_TRUE(initialiseElement(&element, 0, beam, &launch, &direction, &angles, &offset, &launcher, &shot));
+    ASSERT_NE(element.d_pCollisionObject, nullptr);
+    EXPECT_TRUE(element.canDamage(props->getResourceHandle()));
+    props->onContact(&element);
+    EXPECT_EQ(props->d_pElements[0].action, CGameClumpElement::ACTION_BURNING);
+    EXPECT_EQ(stateOf(props, 0), BURNT);
+  }
+  beam->release();
+}
+
 TEST_F(GameClumpLoad, HandledHitsCallTheOtherBackAndRecordTheContactPair) {
   ASSERT_TRUE(load());
   CGameClump* plain = clumpOfType(PLAIN);
@@ -358,7 +399,7 @@ TEST_F(GameClumpLoad, HandledHitsCallTheOtherBackAndRecordTheContactPair) {
   EXPECT_TRUE(far->calledBackBy.empty());
   // A weapon element that may not hurt the clump is just something running into it.
   auto friendly = std::make_unique<Shot>(centreOf(plain, 0), 60);
-  friendly->protectedHandles.push_back(plain->getResourceHandle());
+  friendly->d_team = plain->d_team;
   plain->onContact(friendly.get());
   EXPECT_EQ(stateOf(plain, 0), TRUNK);
   EXPECT_EQ(plain->d_pElements[0].hitPoints, 0);

@@ -32,6 +32,8 @@
 #include "GameObjects/EffectObjectResourceManager.h"
 #include "GameObjects/GameEffect.h"
 #include "GameObjects/ModelObjectResourceManager.h"
+#include "GameObjects/PhysicsObjectResourceManager.h"
+#include "GameObjects/BlockFileResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "GameObjects/CollisionTestObject.h"
 #include "GameObjects/EffectGameObject.h"
@@ -52,6 +54,9 @@
 #include "ai/VShaderModelSet.h"
 #include "ai/VertexModelSet.h"
 #include "animation/ModelAnim.h"
+#include "weapons/Weapon.h"
+#include "weapons/WeaponElementDef.h"
+#include "weapons/WeaponsCreator.h"
 #include "D3DCore8/Screenshot.h"
 #include "platform/d3d8gl/RendererChoice.h"
 #include "platform/dsound/DSoundControl.h"
@@ -912,6 +917,85 @@ TEST_P(SampleWorldViewTest, EffectObjectsDrawTheirEffectsAndTheirCount) {
   EXPECT_GT(changedIn(std::max(0, bx - 60), std::max(0, by - 200), std::min(640, bx + 60), std::min(480, by + 20)), 200u);
   EXPECT_GT(changedIn(10, 200, 10 + 15 * 8, 208), 20u);
   EXPECT_EQ(changedIn(0, 0, 640, 150), 0u);  // nothing far above the plume and the text
+}
+
+// The sample beam's launch effects started by its element through the effect objects: the
+// muzzle flash and its smoke are drawn where the muzzle is, its light comes from the light
+// pool, and once stopped and run out every effect object and light is gone.
+TEST_P(SampleWorldViewTest, TheSampleBeamsLaunchEffectsShowAtTheMuzzle) {
+  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+  ASSERT_TRUE(CreateLightEffects(8));
+  stopWeaponSystem();
+  ASSERT_TRUE(startWeaponSystem());
+  CGameLogic* logic = getProjData()->getGameLogic();
+  logic->currentPlayer = 0;
+  logic->players[0].viewOrientation.position = Vector3(0.0f, 0.0f, 0.0f);
+  SetProjection(20.0f, 1000000.0f, 32.0f, 24.0f);
+  SetCameraPositionOrientation(Vector3(0.0f, 0.0f, 0.0f), Matrix3x3());  // along +x
+  getProjData()->setTime(1000);
+  getProjData()->setAudioManager(&audio);  // the weapon's sounds play on the recording back end
+  Weapon* beam = createAIWeapon("data\\weapons\\beam.txt", 1, 0);
+  ASSERT_NE(beam, nullptr);
+  ASSERT_EQ(beam->getNumElements(), 1);
+  WeaponElementDef* e = beam->elements[0];
+  const std::uint32_t effectsBefore = effects->getNumLive();
+  const Vector3 muzzle(400.0f, 0.0f, -60.0f);
+  e->startLaunchEffects(muzzle, Vector3());
+  EXPECT_EQ(effects->getNumLive(), effectsBefore + 2);
+  EXPECT_NE(e->launchEffects[0].light, NO_LIGHT_EFFECT);  // the flash's light
+  EXPECT_EQ(GetNumLightEffects(), 1u);
+  for (int i = 0; i < 6; ++i) {
+    getProjData()->setTime(1000 + 33 * (i + 1));
+    e->updateLaunchEffects(33, muzzle, muzzle + Vector3(100.0f, 0.0f, 0.0f), Matrix3x3());
+    effects->update(objects);
+  }
+  ASSERT_TRUE(createScreenshotSurface());
+  const auto loadingScreen = D3DCore.Loading.LoadingScreenOn;
+  D3DCore.Loading.LoadingScreenOn = 0;
+  D3DCore.SetTextMode(0);
+  for (bool hidden : {true, false}) {
+    getProjData()->hideEffects = hidden;
+    D3DCore.BeginScene(true, false);
+    effects->render(objects, 1.0f);
+    D3DCore.EndScene(true);
+    D3DCore.Present(false);
+    ASSERT_EQ(takeScreenshot(), D3D_OK);
+  }
+  getProjData()->hideEffects = false;
+  D3DCore.SetTextMode(2);
+  D3DCore.Loading.LoadingScreenOn = loadingScreen;
+  releaseScreenshotSurface();
+  const Picture bare = readScreenshot(dir.path() + "/Quarnel_00000.tga").topLeft(640, 480);
+  const Picture drawn = readScreenshot(dir.path() + "/Quarnel_00001.tga").topLeft(640, 480);
+  ASSERT_EQ(drawn.rgb.size(), 640u * 480u);
+  Vector3 at;
+  ASSERT_TRUE(WorldToScreen(muzzle, &at));
+  const int mx = static_cast<int>(at.x), my = static_cast<int>(at.y);
+  std::uint32_t near = 0, far = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      if (drawn.at(x, y) == bare.at(x, y)) continue;
+      (std::abs(x - mx) < 90 && std::abs(y - my) < 160 ? near : far) += 1;
+    }
+  EXPECT_GT(near, 100u);
+  EXPECT_LT(far, near / 4);  // what changed is at the muzzle (and the effect count's text)
+
+  e->stopEffects();
+  for (const auto& live : e->launchEffects) EXPECT_EQ(live.handle, 0u);
+  for (int i = 0; i < 400 && effects->getNumLive() > effectsBefore; ++i) {
+    getProjData()->setTime(2000 + 33 * i);
+    effects->update(objects);
+    UpdateLightEffects(33);
+  }
+  EXPECT_EQ(effects->getNumLive(), effectsBefore);
+  for (int i = 0; i < 10; ++i) UpdateLightEffects(33);
+  EXPECT_EQ(GetNumLightEffects(), 0u);
+  beam->~Weapon();
+  freeWeapon(beam);
+  getProjData()->setAudioManager(nullptr);
+  DestroyLightEffects();
+  ResetLightEffects();
 }
 
 // The infantry's animation script through the animation manager: a flip group of its two

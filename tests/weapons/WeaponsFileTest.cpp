@@ -339,6 +339,30 @@ TEST_F(WeaponsFileTest, TheSampleWorldsWeaponsLoad) {
     EXPECT_TRUE(w->isAmmoFull());
     destroy(w);
   }
+  // Their effects: what each shows at launch, in flight, on contact and at expiry, with lights.
+  struct Effects {
+    const char* file;
+    std::int32_t launch, launchLights, element, elementLights, contact, expire, expireLights;
+  };
+  const Effects effects[] = {{"beam.txt", 2, 1, 0, 0, 2, 0, 0},
+                             {"rocket.txt", 1, 1, 1, 1, 0, 2, 1},
+                             {"grenade.txt", 0, 0, 0, 0, 1, 1, 1}};
+  for (const Effects& c : effects) {
+    SCOPED_TRACE(c.file);
+    Weapon* w = createAIWeapon((std::string(QUARNEL_GAME_DATA) + "/weapons/" + c.file).c_str(), 1, 0);
+    ASSERT_NE(w, nullptr);
+    WeaponElementDef* e = w->elements[0];
+    EXPECT_EQ(e->launchParticles.TotalEffects, c.launch);
+    EXPECT_EQ(e->launchParticles.TotalLights, c.launchLights);
+    EXPECT_EQ(e->elementParticles.TotalEffects, c.element);
+    EXPECT_EQ(e->elementParticles.TotalLights, c.elementLights);
+    EXPECT_EQ(e->contactParticles.TotalEffects, c.contact);
+    const std::int32_t expire = e->expireEffect ? e->expireEffect->effects.TotalEffects : 0;
+    const std::int32_t expireLights = e->expireEffect ? e->expireEffect->effects.TotalLights : 0;
+    EXPECT_EQ(expire, c.expire);
+    EXPECT_EQ(expireLights, c.expireLights);
+    destroy(w);
+  }
   expectPoolsBack();
 }
 

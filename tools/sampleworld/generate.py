@@ -26,6 +26,7 @@ import frontend  # noqa: E402
 import precache  # noqa: E402
 import vale  # noqa: E402
 import water  # noqa: E402
+import weaponeffects  # noqa: E402
 import weaponfiles  # noqa: E402
 import weaponsounds  # noqa: E402
 import world  # noqa: E402
@@ -66,6 +67,7 @@ def collect():
     factoryobjects.add(out)
     morph.add(out)
     weaponsounds.add(out)
+    weaponeffects.add(out)
     weaponfiles.add(out)
     water.add(out)
     return out.files

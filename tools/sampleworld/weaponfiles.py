@@ -1,7 +1,10 @@
 """Weapons files of the sample level's units and scenery (block files read through the
 block-file manager): an instant beam, a projectile that explodes and a bouncing particle
-grenade. Their effects are the world's smoke particle system and their sounds the weapon
-sounds of `weaponsounds.py`."""
+grenade. Their launch, flight, contact and expire effects, lights and sounds are those of
+`weaponeffects.py`, with the world's smoke and sparks and the weapon sounds of
+`weaponsounds.py`. Effects are named as the effect-object manager knows them: the name of
+a definition file data\\particles\\NAME.ps_."""
+from weaponeffects import EXPLOSION_LIGHT, MUZZLE_LIGHT, TRAIL_LIGHT
 
 
 def sound(name, loop=False):
@@ -41,18 +44,40 @@ DelayIntervalStart 0
 DelayIntervalEnd 0
 LaunchParticleEffects
 {
-EffectName1 data\\particles\\smoke.ps_
-EffectDuration1 300
+EffectName1 muzzleflash
+EffectDuration1 100
+ParticleLight1
+{
+%s}
 SFX1
 {
 %s}
+EffectName2 smoke
+EffectDuration2 300
+}
+ContactObjectParticleEffects
+{
+DEFAULT_Particle
+{
+EffectName sparks
+EffectDuration 200
+}
+GROUND_Particle
+{
+EffectName impact
+EffectDuration 200
+UseObjectNormal YES
+SFX
+{
+%s}
+}
 }
 ChargingSFX
 {
 %s}
 }
 }
-""" % (sound("fire"), sound("charging", True))
+""" % (MUZZLE_LIGHT, sound("fire"), sound("impact"), sound("charging", True))
 
 ROCKET = """Weapon
 {
@@ -73,8 +98,16 @@ TimeToMaxRadius 400
 ExpireOnContact YES
 ExpireParticleEffects
 {
-EffectName1 data\\particles\\smoke.ps_
-EffectDuration1 1500
+EffectName1 explosion
+EffectDuration1 600
+ParticleLight1
+{
+%s}
+SFX1
+{
+%s}
+EffectName2 smoke
+EffectDuration2 1500
 }
 }
 CollisionPrimitive SPHERE
@@ -113,17 +146,28 @@ NumberElementsPerShot 2
 DelayIntervalStart 150
 DelayIntervalEnd 250
 UsePrediction YES
+LaunchParticleEffects
+{
+EffectName1 muzzleflash
+EffectDuration1 150
+ParticleLight1
+{
+%s}
+}
 ElementParticleEffects
 {
-EffectName1 data\\particles\\smoke.ps_
+EffectName1 rockettrail
 NumTrailPointsInModel1 4
+ParticleLight1
+{
+%s}
 }
 LockedOnSFX
 {
 %s}
 }
 }
-""" % (sound("fire"), sound("lockedon"))
+""" % (EXPLOSION_LIGHT, sound("explosion"), sound("flight", True), MUZZLE_LIGHT, TRAIL_LIGHT, sound("lockedon"))
 
 GRENADE = """Weapon
 {
@@ -143,6 +187,17 @@ TimeToMaxRadius 300
 EnsureTeamSafty YES
 }
 ExpireOnGroundContact NO
+ExpireParticleEffects
+{
+EffectName1 explosion
+EffectDuration1 600
+ParticleLight1
+{
+%s}
+SFX1
+{
+%s}
+}
 }
 Controller_PARTICLE
 {
@@ -179,7 +234,7 @@ ContactObjectParticleEffects
 {
 GROUND_Particle
 {
-EffectName data\\particles\\smoke.ps_
+EffectName impact
 EffectDuration 400
 SFX
 {
@@ -198,7 +253,7 @@ ChargingSFX
 %s}
 }
 }
-""" % (sound("fire"), sound("charging", True))
+""" % (EXPLOSION_LIGHT, sound("explosion"), sound("impact"), sound("charging", True))
 
 
 def add(out):

@@ -1,0 +1,32 @@
+#include "weapons/WeaponElementModel.h"
+
+#include "GameManagement/GameObjectManager.h"
+#include "R3Adudez/ModelInst.h"
+#include "weapons/ElementDrawData.h"
+
+namespace {
+constexpr std::uint32_t MODEL_OBJECT_MANAGER = 0x83000000;
+}
+
+bool instantiateElementModel(std::uint32_t modelTypeId, ElementDrawData* d) {
+  std::uint32_t handle = 0;
+  if (!theObjectManager || !theObjectManager->instantiateByTypeId(MODEL_OBJECT_MANAGER, modelTypeId, &handle))
+    return false;
+  CResource* resource = nullptr;
+  auto* instance = theObjectManager->acquireResource(handle, &resource) ? dynamic_cast<CModelInst*>(resource) : nullptr;
+  if (!instance) {
+    theObjectManager->releaseResource(handle);
+    return false;
+  }
+  d->modelHandle = handle;
+  d->modelInstance = instance;
+  return true;
+}
+
+void drawElementModel(ElementDrawData* d) {
+  CModelInst* instance = d->modelInstance;
+  instance->transform.translation = d->position;
+  instance->transform.rotation = d->orientation;
+  instance->transform.scale = d->scale;
+  if (instance->model) instance->Render();
+}
