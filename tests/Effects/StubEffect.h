@@ -25,10 +25,18 @@ class StubEffect : public CMultiEffectBase {
   bool Update() override;
   void Render(std::int32_t pass, float t) override;
   void ForgetChild(CEffect* child);
-  // Emitting kinds pause and resume their emitters; the stub only remembers which.
-  void PauseEmitter() override { paused = true; }
-  void UnpauseEmitter() override { paused = false; }
-  bool IsEmitterPaused() override { return paused; }
+  // With `emits` set (tests of owners that switch emitters) the stub pauses and resumes like
+  // an emitter, remembering which; otherwise it reports as an effect without one does.
+  void PauseEmitter() override {
+    if (!emits) return CMultiEffectBase::PauseEmitter();
+    paused = true;
+  }
+  void UnpauseEmitter() override {
+    if (!emits) return CMultiEffectBase::UnpauseEmitter();
+    paused = false;
+  }
+  bool IsEmitterPaused() override { return emits ? paused : CMultiEffectBase::IsEmitterPaused(); }
+  static inline bool emits = false;
 
   std::string name;  // for the log: the definition's first child name or "stub"
   int updates = 0;

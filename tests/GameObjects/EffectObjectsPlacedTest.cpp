@@ -78,6 +78,7 @@ class PlacedEffectTest : public EffectObjectsTest {
     if (IsSkipped() || HasFatalFailure()) return;
     CEvents::clearAll();
     CEvents::initialise(CEvents::DEFAULT_MAX_HANDLERS);
+    StubEffect::emits = true;
     CSampleObjectResourceManager::resetConstructors();
     ASSERT_TRUE(CEffectGameObject::registerWithFactory());
     ASSERT_TRUE(CSampleObjectResourceManager::setConstructor(
@@ -91,6 +92,7 @@ class PlacedEffectTest : public EffectObjectsTest {
   }
   void TearDown() override {
     if (objects) objects->releaseAllObjects();
+    StubEffect::emits = false;
     CEvents::clearAll();
     CSampleObjectResourceManager::resetConstructors();
     EffectObjectsTest::TearDown();
