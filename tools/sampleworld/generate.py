@@ -19,6 +19,7 @@ sys.path.insert(0, HERE)
 import paths  # noqa: E402
 import gameobjects  # noqa: E402
 import morph  # noqa: E402
+import pickups  # noqa: E402
 import tga  # noqa: E402
 import disclaimer  # noqa: E402
 import precache  # noqa: E402
@@ -62,6 +63,7 @@ def collect():
     morph.add(out)
     weaponsounds.add(out)
     weaponfiles.add(out)
+    pickups.add(out)
     return out.files
 
 

@@ -14,6 +14,7 @@ import math
 
 import blockscript
 import paths
+import pickups
 import wavefile
 from binio import grid
 
@@ -77,6 +78,7 @@ def script_text():
                                                ("Position", vector(WATCH_POSITION)), ("Input_OnOn", 1),
                                                ("Input_OnOff", 1)]),
         paths.path_block(),
+        pickups.pickup_points_block(),
     ])
 
 
