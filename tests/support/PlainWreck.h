@@ -1,7 +1,7 @@
 #pragma once
 // A wreck without a model, for levels whose model manager is a stand-in: it keeps the
 // position and orientation it was made with and everything the wreck manager writes and
-// saves, and has no collision object unless a test gives it one.
+// saves, has no collision object unless a test gives it one, and does nothing by itself.
 #include "GameObjects/Wreck.h"
 
 #include <cstdarg>
@@ -35,6 +35,9 @@ class PlainWreck : public CWreck {
     *out = &d_orientation;
     return true;
   }
+  void update(std::uint32_t) override {}
+  void onCollision(CGameObject*, const Vector3&, const Vector3&, LList*) override {}
+  void onContact(CGameObject*) override {}
   bool animate(std::uint32_t) override { return false; }
   void render() override {}
 
