@@ -121,25 +121,3 @@ bool CStandInResourceManager::detach(std::uint32_t resourceHandle, const CResour
 std::uint32_t CStandInResourceManager::getNumLive() const {
   return static_cast<std::uint32_t>(std::count_if(m_slots.begin(), m_slots.end(), [](CResource* r) { return r; }));
 }
-
-// ---------------------------------------------------------------------------
-// Wreck game objects.
-
-bool CWreck::initialise(std::uint32_t ownerHandle, std::va_list* args) {
-  CGameObject::initialise(ownerHandle, args);
-  if (!args) return false;
-  d_modelTypeId = va_arg(*args, std::uint32_t);
-  const Vector3* position = va_arg(*args, const Vector3*);
-  const Matrix3x3* orientation = va_arg(*args, const Matrix3x3*);
-  d_flags = va_arg(*args, std::uint32_t);
-  ASSERT_TEXT(position, "pPosition");
-  ASSERT_TEXT(orientation, "pOrientation");
-  if (position) d_position = *position;
-  if (orientation) d_orientation = *orientation;
-  d_targetHeight = d_position.z;
-  movable = false;
-  mass = 100.0f;
-  passThru = PENETRABLE_NO;
-  d_enabled = true;
-  return true;
-}

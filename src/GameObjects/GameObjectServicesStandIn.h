@@ -1,16 +1,14 @@
 #pragma once
 // ===========================================================================================
 // STAND-IN for what the game-object subsystem's later issues build. It holds the least the
-// object manager, its tests and the wreck manager need:
+// object manager and its tests need:
 //   - CStandInResourceManager: a manager of one id with a fixed slot table and a list of
 //     definitions, each made by a factory, for kinds whose managers come later (tests use it
-//     for made-up kinds);
-//   - CWreck: the fields of the wreck game object the wreck manager writes and saves.
+//     for made-up kinds).
 // The real managers replace this file as a whole.
 // ===========================================================================================
 #include "GameManagement/ResourceManager.h"
-#include "GameObjects/CollisionObject.h"
-#include "GameObjects/InertGameObject.h"
+#include "GameObjects/InertGameObject.h"  // the stand-in kinds built on it include it from here
 
 #include <cstdint>
 #include <vector>
@@ -75,53 +73,4 @@ class CStandInResourceManager : public CResourceManager {
   std::uint32_t m_initialiseOrder = 0;
   std::uint32_t m_resets = 0;
   std::uint32_t m_updates = 0;
-};
-
-// ---------------------------------------------------------------------------
-// Wreck game objects (factory type 0x01000009). Added for the wreck manager: the fields it
-// writes after creation and reads when it saves. The factory has no constructor for the type
-// until the wreck's own model, collision and settling land; tests register a kind derived
-// from this one.
-
-class CWreck : public CInertGameObject {
- public:
-  static constexpr std::uint32_t TYPE_ID = 0x01000009;
-
-  CWreck() : CInertGameObject(TYPE_ID) {}
-  const char* getTypeName() const override { return "Wreck"; }
-  // The creation record after the creator: model description id, position and orientation
-  // (pointers) and flags.
-  bool initialise(std::uint32_t ownerHandle, std::va_list* args) override;
-  // Only code makes wrecks.
-  bool readParameters(CBlock*, std::uint32_t) override { return false; }
-  bool GetCurrentPosition(Vector3& out) override {
-    out = d_position;
-    return true;
-  }
-  bool getOrientation(const Matrix3x3** out) override {
-    *out = &d_orientation;
-    return true;
-  }
-  bool isStatic() override { return true; }
-  float getFadeDistance() override { return d_fadeDistance; }
-  float getDrawDistance() override { return d_drawDistance; }
-
-  void setDistances(float fade, float draw) {
-    d_fadeDistance = fade;
-    d_drawDistance = draw;
-  }
-  // The wreck moves to this height (its own animation, when it lands) and is not settled.
-  void setTargetHeight(float z) {
-    d_targetHeight = z;
-    d_settled = 0;
-  }
-
-  Vector3 d_position{0.0f, 0.0f, 0.0f};
-  Matrix3x3 d_orientation;
-  float d_fadeDistance = -1.0f;
-  float d_drawDistance = -1.0f;
-  std::uint32_t d_modelTypeId = 0;
-  std::uint32_t d_flags = 0;
-  float d_targetHeight = 0.0f;
-  std::uint8_t d_settled = 1;
 };

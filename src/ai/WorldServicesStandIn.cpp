@@ -79,3 +79,20 @@ std::uint32_t CComponent::rootHandle() const {
   for (int steps = 0; steps < 100 && current->d_pParent; ++steps) current = current->d_pParent;
   return current->d_componentHandle;
 }
+
+// --- the animal manager's ammunition drop ---
+
+bool CAnimalMgr::spawnAmmoPickup(CGameObject* owner) {
+  if (!owner || !theObjectManager) return false;
+  Vector3 position;
+  owner->GetCurrentPosition(position);
+  Matrix3x3 orientation;
+  std::uint32_t handle = 0;
+  if (!theObjectManager->createObjectOfTypeWithHandle(&handle, PICKUP_TYPE_ID, owner->getResourceHandle(), &position,
+                                                      &orientation, static_cast<std::int32_t>(owner->d_team)))
+    return false;
+  CResource* resource = nullptr;
+  if (theObjectManager->acquireResource(handle, &resource) && resource)
+    theObjectManager->renameObject(static_cast<CGameObject*>(resource), "sp-ammo pickup");
+  return true;
+}

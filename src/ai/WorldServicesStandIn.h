@@ -208,3 +208,15 @@ class CSenses {
   // True lets the walk go on.
   virtual bool onObjectNear(std::uint32_t handle, std::int32_t squaredDistance, const Vector3* direction) = 0;
 };
+
+// ---------------------------------------------------------------------------
+// Added for the pickups: the animal manager's ammunition drop.
+
+class CAnimalMgr {
+ public:
+  static constexpr std::uint32_t PICKUP_TYPE_ID = 0x0100000b;
+  // A destroyed object that carries one leaves an ammo pickup where it stands: made with the
+  // owner's handle as its first value, an identity orientation and the owner's team, and
+  // named "sp-ammo pickup". False when there is no owner or the pickup cannot be made.
+  static bool spawnAmmoPickup(CGameObject* owner);
+};

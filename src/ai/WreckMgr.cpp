@@ -6,7 +6,7 @@
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameEffect.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "GameObjects/Wreck.h"
 #include "ai/WorldServicesStandIn.h"
 #include "utility/Assert.h"
 #include "utility/iniManager.h"

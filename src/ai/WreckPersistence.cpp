@@ -2,7 +2,7 @@
 // next, and the Wrecks block of a saved level state.
 #include "GameManagement/GameObjectManager.h"
 #include "ai/WreckMgr.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "GameObjects/Wreck.h"
 #include "platform/win32/PathMap.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"

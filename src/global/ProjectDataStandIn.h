@@ -212,3 +212,53 @@ const std::vector<TDebugTextLine>& drawnDebugText();
 // Added for the flip animations: the game flow's switch that stops all drawing of animated
 // units (set while the frame must not draw them); tests set it.
 extern bool g_suppressRender;
+
+// ---------------------------------------------------------------------------
+// Added for the pickups: the multiplayer rules' pickup types, their respawn time and the
+// pickup points. Tests add the types (the game flow reads them from "data\pickups.txt") and
+// look at what was given to which player; the weapons themselves are the player machine's.
+
+class CBlock;
+
+struct TPickupType {
+  char weaponName[512] = {};
+  char animName[512] = {};
+  char modelName[512] = {};
+  std::uint32_t modelTypeId = 0;  // the model object definition of modelName
+  std::uint8_t isPlaneWeapon = 0;
+};
+
+class CMultiplayerInfo {
+ public:
+  static constexpr std::uint32_t MAX_PICKUP_TYPES = 32;
+  static constexpr std::uint32_t PICKUP_TYPE_ID = 0x0100000b;
+
+  // A type whose model is looked up among the model definitions (0x83) of theObjectManager
+  // and added when missing; false when the table is full or the model cannot be defined.
+  bool addPickupType(const char* modelFile, const char* animFile, const char* weaponName);
+  std::uint32_t getNumPickupTypes() const { return d_numPickupTypes; }
+  // Asserts the index is below the number of types; the first type stands in beyond them.
+  const TPickupType& getPickupType(std::uint32_t type) const;
+  // Hands the player's machine the weapon of the type; the stand-in records the pair.
+  void GivePickupToPlayer(std::uint32_t player, std::uint32_t type);
+  // One weapon pickup per child block's "Position", the types dealt in turn; true with no
+  // types; false (reported) for a child without a position or a pickup that cannot be made.
+  bool LoadPickupPoints(CBlock* pPickupPointsBlock);
+
+  // Milliseconds a collected weapon pickup stays away.
+  std::uint32_t d_pickupRespawnTime = 5000;
+
+  struct TGift {
+    std::uint32_t player;
+    std::uint32_t type;
+  };
+  std::vector<TGift> d_gifts;
+  // The level's types; tests may change a record after adding it.
+  TPickupType d_pickupData[MAX_PICKUP_TYPES];
+  std::uint32_t d_numPickupTypes = 0;
+};
+
+// The game logic's multiplayer rules, made on first use.
+CMultiplayerInfo* getMultiplayerInfo();
+// Deletes them (fixtures); the next call makes fresh ones.
+void resetMultiplayerInfo();

@@ -4,6 +4,7 @@
 #include "platform/win32/PathMap.h"
 #include "utility/Compress.h"
 #include "winfile/BaseFile.h"
+#include "support/PlainWreck.h"
 #include "support/RecordingEffect.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ class Keeper : public TestObject {
 };
 
 CResource* makeKeeper(std::uint32_t typeId) { return new Keeper(typeId); }
-CResource* makeWreck(std::uint32_t) { return new CWreck; }
+CResource* makeWreck(std::uint32_t) { return new testing_support::PlainWreck; }
 
 class SavedStateTest : public ObjectManagerTest {
  protected:
@@ -163,7 +164,7 @@ TEST_F(SavedStateTest, SaveThenLoadRestoresDeletionsWrecksAndObjectStates) {
   ASSERT_EQ(CWreckMgr::Instance()->getNumWrecks(1), 1u);
   CResource* resource = nullptr;
   ASSERT_TRUE(manager->acquireResource(handle = CWreckMgr::Instance()->getWrecks(1)[0], &resource));
-  auto* wreck = dynamic_cast<CWreck*>(static_cast<CGameObject*>(resource));
+  auto* wreck = dynamic_cast<testing_support::PlainWreck*>(static_cast<CGameObject*>(resource));
   ASSERT_NE(wreck, nullptr);
   EXPECT_EQ(wreck->d_flags, 0x92u);
   EXPECT_EQ(wreck->d_modelTypeId, 0x83000001u);

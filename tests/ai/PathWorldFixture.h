@@ -8,6 +8,7 @@
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/CollisionSphere.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/PlainWreck.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "ai/AIMap.h"
@@ -71,7 +72,7 @@ class Mover : public CInertGameObject, public CHoldingUnit, public CComponent {
 };
 
 // The wreck kind the factory makes in these tests: a sphere of radius 8 around its position.
-class TestWreck : public CWreck {
+class TestWreck : public testing_support::PlainWreck {
  public:
   static constexpr float RADIUS = 8.0f;
   TestWreck() { d_pCollisionObject = &sphere; }

@@ -32,12 +32,13 @@
 #include "GameObjects/EffectObjectResourceManager.h"
 #include "GameObjects/GameEffect.h"
 #include "GameObjects/ModelObjectResourceManager.h"
+#include "GameObjects/Pickup.h"
+#include "GameObjects/Wreck.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/BlockFileResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "GameObjects/CollisionTestObject.h"
 #include "GameObjects/EffectGameObject.h"
-#include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjects.h"
 #include "Physics/VehiclePhysics.h"
 #include "LandMeshes.h"
@@ -996,6 +997,137 @@ TEST_P(SampleWorldViewTest, TheSampleBeamsLaunchEffectsShowAtTheMuzzle) {
   getProjData()->setAudioManager(nullptr);
   DestroyLightEffects();
   ResetLightEffects();
+}
+
+// The level's pickups and the saved state's wrecks, made as the level load will make them:
+// the pickup types of data\pickups.txt, the instantiation script's pickup points, and the
+// wrecks of data\savedstates\c01m1.pst (their models precached by the level's wreck
+// precache script). On EGL each one changes the picture from within its
+// draw distance and leaves it alone from beyond it.
+TEST_P(SampleWorldViewTest, PickupsAndSavedWrecksDrawWithinTheirDistances) {
+  CSampleObjectResourceManager::resetConstructors();
+  ASSERT_TRUE(CPickup::registerWithFactory());
+  ASSERT_TRUE(CWreck::registerWithFactory());
+  getProjData()->setCurrentMission("");
+  CWreckMgr::destroyInstance();
+  resetMultiplayerInfo();
+  for (CResourceManager* m : std::initializer_list<CResourceManager*>{
+           new CSampleObjectResourceManager, new CCollisionObjectResourceManager, new CModelObjectResourceManager})
+    ASSERT_TRUE(objects->registerResourceManager(m));
+
+  // The types: every "PickupNN" block of the "pickups" block.
+  CBlock* types = nullptr;
+  ASSERT_TRUE(loadFirstBlock("data\\pickups.txt", &types, 8));
+  std::unique_ptr<CBlock> ownedTypes(types);
+  ASSERT_TRUE(types->hasName("pickups"));
+  for (auto* node = types->getChildren().head; node; node = node->next) {
+    ASSERT_EQ(node->value->getType(), PARAMETER_BLOCK);
+    auto* type = static_cast<CBlock*>(node->value);
+    char weapon[256] = {}, model[256] = {}, anim[256] = {};
+    std::int32_t plane = -1;
+    ASSERT_TRUE(type->parseString("WeaponDef", weapon, sizeof weapon) && type->parseString("ModelFile", model, sizeof model) &&
+                type->parseString("AnimFile", anim, sizeof anim) && type->parseInt("IsPlaneWeapon", &plane));
+    EXPECT_TRUE(std::filesystem::exists(platform::hostPath(weapon))) << weapon;
+    ASSERT_TRUE(getMultiplayerInfo()->addPickupType(model, anim, weapon)) << model;
+  }
+  ASSERT_EQ(getMultiplayerInfo()->getNumPickupTypes(), 2u);
+  // The points of the instantiation script.
+  char* text = nullptr;
+  SimpleList<char*> blocks;
+  ASSERT_TRUE(scanBlockFile("data\\sampleworld\\vale\\instancescript1.txt", &text, blocks));
+  CBlock* points = nullptr;
+  blocks.rewind();
+  for (char* t = nullptr; blocks.getCurrentListItem(&t); blocks.advanceListCursor()) {
+    if (std::strncmp(t, "class_Weapon_pickup_point", 25) == 0) {
+      ASSERT_TRUE(parseBlock(&t, &points, 0, 64));
+    }
+  }
+  blocks.clear();
+  delete[] text;
+  ASSERT_NE(points, nullptr);
+  std::unique_ptr<CBlock> ownedPoints(points);
+  ASSERT_TRUE(getMultiplayerInfo()->LoadPickupPoints(points));
+  // The saved state's wrecks, whose models the level's wreck precache script loaded.
+  ASSERT_TRUE(CWreckMgr::Instance()->readCacheFile("data\\sampleworld\\vale\\wreckcache.txt"));
+  ASSERT_TRUE(objects->loadSavedState(1, 1, false));
+  CWreckMgr* wrecks = CWreckMgr::Instance();
+  ASSERT_EQ(wrecks->getNumWrecks(1) + wrecks->getNumWrecks(2), 2u);
+
+  std::vector<CGameObject*> shown;
+  for (std::uint32_t i = 0; i < CSampleObjectResourceManager::MAX_SAMPLE_OBJECTS; ++i) {
+    CResource* resource = nullptr;
+    std::uint32_t handle = CSampleObjectResourceManager::MANAGER_ID | i;
+    if (objects->acquireResource(handle, &resource) && resource) shown.push_back(static_cast<CGameObject*>(resource));
+  }
+  ASSERT_EQ(shown.size(), 4u);  // two pickups, two wrecks
+  for (CGameObject* o : shown) {
+    auto* pickup = dynamic_cast<CPickup*>(o);
+    if (!pickup) continue;
+    // Both types' gems turn: the class of the models names the animation's nodes.
+    EXPECT_NE(pickup->d_pAnim, nullptr);
+  }
+
+  SetProjection(20.0f, 1000000.0f, 32.0f, 24.0f);
+  getProjData()->setTime(1000);
+  ASSERT_TRUE(createScreenshotSurface());
+  const auto loadingScreen = D3DCore.Loading.LoadingScreenOn;
+  D3DCore.Loading.LoadingScreenOn = 0;
+  D3DCore.SetTextMode(0);
+  // The game draws with the distance fade on. Unlit models draw dark: a grey background shows them.
+  const bool distanceFade = Scene.distanceFade;
+  Scene.distanceFade = true;
+  const std::uint32_t clearColour = D3DCore.ClearColour;
+  const std::uint8_t clearEnabled = D3DCore.ClearEnabled;
+  D3DCore.SetClearColour(true, 120, 120, 120);
+  int pictures = 0;
+  std::uint32_t triangles = 0;
+  // One frame from `depth` behind the object along x, with or without it.
+  auto frame = [&](CGameObject* o, float depth, bool draw) {
+    Vector3 at;
+    o->GetCurrentPosition(at);
+    SetCameraPositionOrientation(at - Vector3(depth, 0.0f, 0.0f), Matrix3x3());  // along +x
+    D3DCore.BeginScene(true, false);
+    if (draw) {
+      o->render();
+      triangles = D3DCore.Counters.Triangles;
+    }
+    D3DCore.EndScene(true);
+    D3DCore.Present(false);
+    EXPECT_EQ(takeScreenshot(), D3D_OK);
+    char name[32];
+    std::snprintf(name, sizeof name, "/Quarnel_%05d.tga", pictures++);
+    return readScreenshot(dir.path() + name).topLeft(640, 480);
+  };
+  // Nothing else is drawn: every frame without an object is the background alone.
+  const Picture bare = frame(shown[0], 600.0f, false);
+  // Pixels the object changed, and the triangles the render core drew for it.
+  auto changed = [&](CGameObject* o, float depth) {
+    const Picture drawn = frame(o, depth, true);
+    std::uint32_t n = 0;
+    for (std::size_t k = 0; k < bare.rgb.size() && k < drawn.rgb.size(); ++k) n += bare.rgb[k] != drawn.rgb[k];
+    return std::make_pair(n, triangles);
+  };
+  for (CGameObject* o : shown) {
+    SCOPED_TRACE(o->getTypeName());
+    const float draw = o->getDrawDistance() > 0.0f ? o->getDrawDistance() : getWorldMgr()->d_pVisMgr->defaultdrawdistance;
+    const float fade = o->getFadeDistance() > 0.0f ? o->getFadeDistance() : getWorldMgr()->d_pVisMgr->defaultfadedistance;
+    const auto near = changed(o, std::min(fade, 600.0f));
+    EXPECT_GT(near.first, 20u);
+    EXPECT_GT(near.second, 0u);
+    const auto far = changed(o, draw + 500.0f);
+    EXPECT_EQ(far.first, 0u);
+    EXPECT_EQ(far.second, 0u);
+  }
+  D3DCore.ClearColour = clearColour;
+  D3DCore.ClearEnabled = clearEnabled;
+  Scene.distanceFade = distanceFade;
+  D3DCore.SetTextMode(2);
+  D3DCore.Loading.LoadingScreenOn = loadingScreen;
+  releaseScreenshotSurface();
+  CWreckMgr::destroyInstance();
+  objects->releaseAllObjects();
+  resetMultiplayerInfo();
+  CSampleObjectResourceManager::resetConstructors();
 }
 
 // The infantry's animation script through the animation manager: a flip group of its two

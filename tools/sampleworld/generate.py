@@ -20,6 +20,7 @@ import paths  # noqa: E402
 import gameobjects  # noqa: E402
 import factoryobjects  # noqa: E402
 import morph  # noqa: E402
+import pickups  # noqa: E402
 import tga  # noqa: E402
 import disclaimer  # noqa: E402
 import frontend  # noqa: E402
@@ -70,6 +71,7 @@ def collect():
     weaponeffects.add(out)
     weaponfiles.add(out)
     water.add(out)
+    pickups.add(out)
     return out.files
 
 

@@ -15,6 +15,7 @@ import math
 import blockscript
 import factoryobjects
 import paths
+import pickups
 import wavefile
 from binio import grid
 
@@ -79,6 +80,8 @@ def script_text():
                                                ("Input_OnOff", 1)]),
         paths.path_block(),
     ] + factoryobjects.script_blocks())
+        pickups.pickup_points_block(),
+    ])
 
 
 def bell(rate=22050, seconds=1):

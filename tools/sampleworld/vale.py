@@ -18,6 +18,7 @@ import landmesh
 import levelscript
 import material
 import models
+import pickups
 import tga
 from binio import Rng, grid
 from world import LEVEL_PATH, WORLD_PATH
@@ -182,6 +183,7 @@ def level_file(out):
                         ("cloudfogstart", 6000.0), ("cloudfogend", 14000.0),
                         ("cloudfogr", 200), ("cloudfogg", 210), ("cloudfogb", 220),
                         ("defaultfadedistance", 5000.0), ("defaultdrawdistance", 8000.0)]),
+        ("MULTIPLAYER_PICKUPS", pickups.level_switches()),
     ], comment="The vale: a valley between hills, a plateau to the north-east."))
 
 

@@ -12,6 +12,7 @@
 #include "ai/WreckMgr.h"
 #include "global/ProjectDataStandIn.h"
 #include "support/NullTree.h"
+#include "support/PlainWreck.h"
 #include "support/RecordingEffect.h"
 #include "utility/LList.h"
 
@@ -31,7 +32,7 @@ class Mover : public CInertGameObject {
 };
 
 inline CGameObject* constructMover(void* block, std::uint32_t typeId) { return new (block) Mover(typeId); }
-inline CGameObject* constructWreck(void* block, std::uint32_t) { return new (block) CWreck; }
+inline CGameObject* constructWreck(void* block, std::uint32_t) { return new (block) testing_support::PlainWreck; }
 inline CResource* makeMover(std::uint32_t typeId) { return new Mover(typeId); }
 
 class FlatLandscape : public testing_support::NullTree {
@@ -43,7 +44,7 @@ struct Level {
   Level() {
     if (!pElementMem) initListElementPool();
     CSampleObjectResourceManager::setConstructor(0x01000001, sizeof(Mover), constructMover);
-    CSampleObjectResourceManager::setConstructor(CWreckMgr::WRECK_TYPE_ID, sizeof(CWreck), constructWreck);
+    CSampleObjectResourceManager::setConstructor(CWreckMgr::WRECK_TYPE_ID, sizeof(testing_support::PlainWreck), constructWreck);
     manager = new CGameObjectManager;
     auto* collision = new CStandInResourceManager(0x81000000, 4, true);
     collision->addKind("CollisionFiniteRay", 3, nullptr);
