@@ -79,9 +79,8 @@ def script_text():
                                                ("Position", vector(WATCH_POSITION)), ("Input_OnOn", 1),
                                                ("Input_OnOff", 1)]),
         paths.path_block(),
-    ] + factoryobjects.script_blocks())
         pickups.pickup_points_block(),
-    ])
+    ] + factoryobjects.script_blocks())
 
 
 def bell(rate=22050, seconds=1):
