@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes a front-end screen with one element of every kind, its glyph font (an atlas drawn
-with Pillow from a DejaVu face, through the sample world's glyph-font writer), a picture
+"""Writes a front-end screen with one element of every kind, its glyph font (an atlas Pillow
+draws from a DejaVu face: antialiased coverage and advances of many widths), a picture
 texture and opaque point-sampled materials; and the reference the screen must look like,
 painted by Pillow from the same atlas, picture and rectangles by the engine's layout rules:
 
@@ -14,11 +14,10 @@ import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "sampleworld"))
-import glyphfont  # noqa: E402
-from PIL import Image  # noqa: E402
+from PIL import Image, ImageDraw, ImageFont
 
 SIZE = 256  # every texture, and the script's texturesize
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 MATERIAL = ("shaders 1\n[shader]\npasses 1\nsimultaneoustextures 1\nlighting false\nfvf xyz|tex1\n"
             "textureformat 0 8888 565\n[pass]\nstages 1\nsettexture 0 0\nsetrenderstate zenable false\n"
             "setrenderstate cullmode none\nsetrenderstate alphablendenable false\n"
@@ -35,6 +34,32 @@ TEXTS = [  # element, position, the text shown
     ("mt", (100, 80, 600, 120), "High"),  # state 1 of Low / High
     ("name", (100, 140, 600, 180), "Vadad"),
 ]
+
+
+def glyph_font(size=16, codes=(0,) + tuple(range(32, 127))):
+    """(atlas pixels (r, g, b, a), glyph-file text, cells by code (x, y, width, height, advance)):
+    each cell as high as the face's ascent plus descent and as wide as the glyph's advance,
+    coverage in every channel; code 0 an empty cell the width of a space."""
+    face = ImageFont.truetype(DEJAVU, size)
+    ascent, descent = face.getmetrics()
+    height = ascent + descent
+    image = Image.new("L", (SIZE, SIZE), 0)
+    space = max(1, int(round(face.getlength(" "))))
+    cells = {}
+    x, y = 0, 0
+    for code in codes:
+        advance = space if code == 0 else max(1, int(round(face.getlength(chr(code)))))
+        if x + advance > SIZE:
+            x, y = 0, y + height + 1
+        if code != 0:
+            # Into its own cell only: an overhang would reach the neighbour.
+            cell = Image.new("L", (advance, height), 0)
+            ImageDraw.Draw(cell).text((0, 0), chr(code), font=face, fill=255)
+            image.paste(cell, (x, y))
+        cells[code] = (x, y, advance, height, advance)
+        x += advance + 1
+    lines = ["%d" % len(codes)] + ["%d, 0, %d, %d, %d, %d, %d" % ((code,) + cells[code]) for code in sorted(cells)]
+    return [(v, v, v, v) for v in image.getdata()], "\n".join(lines) + "\n", cells
 
 
 def tga(width, height, pixels):
@@ -99,7 +124,7 @@ def script():
 
 
 def main(out):
-    atlas, glyph_file, cells = glyphfont.glyph_font(size=16, atlas_size=SIZE)
+    atlas, glyph_file, cells = glyph_font()
     pic = picture()
     files = {
         "data/fe/picture.fe": script().encode("latin-1"),

@@ -1,6 +1,6 @@
 """The front end's shared look and its scripts: the glyph font every script folder carries
-(an atlas drawn from the DejaVu face with Pillow, its glyph file and a blending text
-material), picture materials, and the front-end scripts beside the disclaimer:
+(an atlas drawn from the generator's own bitmap glyphs, its glyph file and a blending
+text material), picture materials, and the front-end scripts beside the disclaimer:
 
 - data\\frontend\\main_frontend\\doorsmain.fe and data\\frontend\\loading_frontend\\doorsgame.fe,
   the door sequences (screen "Doors" with PreStartButton, DoorsForcedClosed, DoorsOpening,
@@ -23,7 +23,7 @@ from blockscript import block
 from languagetext import language_text
 from positions import positions
 
-FONT_SIZE = 16
+FONT_SCALE = 2  # every glyph pixel a 2 x 2 square: cells 20 pixels high
 ATLAS = 256
 # Image uv sets are in texels of the scripts' "texturesize" (256) whatever a picture's own
 # size: a whole picture is 0, 0, 256, 256.
@@ -63,7 +63,7 @@ _FONT = []
 def font():
     """(atlas TGA bytes, glyph file text), made once."""
     if not _FONT:
-        pixels, glyph_file, _ = glyphfont.glyph_font(size=FONT_SIZE, atlas_size=ATLAS)
+        pixels, glyph_file, _ = glyphfont.glyph_font(scale=FONT_SCALE, atlas_size=ATLAS)
         _FONT.append((tga.tga_bytes(ATLAS, ATLAS, pixels), glyph_file))
     return _FONT[0]
 
