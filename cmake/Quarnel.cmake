@@ -20,6 +20,22 @@ function(quarnel_library name)
   endif()
 endfunction()
 
+# Python: the distribution's interpreter when there is one, where the Debian packages go. A
+# version manager's shim found first on PATH costs seconds per start (it runs a shell and
+# the manager first), and the tests start Python many hundreds of times. Each variable is
+# one a folder looks python3 up into; a shim already cached in one is replaced.
+find_program(QUARNEL_DISTRIBUTION_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(QUARNEL_DISTRIBUTION_PYTHON3)
+  foreach(variable QUARNEL_PYTHON3 QUARNEL_PATH_PYTHON3 QUARNEL_CONSTANTS_PYTHON3 QUARNEL_MESHBLOCK_PYTHON3
+                   QUARNEL_BENCH_PYTHON3 Python3_EXECUTABLE)
+    if(NOT DEFINED ${variable})
+      set(${variable} ${QUARNEL_DISTRIBUTION_PYTHON3} CACHE FILEPATH "python3 interpreter")
+    elseif(${variable} MATCHES "/shims/")
+      set(${variable} ${QUARNEL_DISTRIBUTION_PYTHON3} CACHE FILEPATH "python3 interpreter" FORCE)
+    endif()
+  endforeach()
+endif()
+
 # Release-mode test entries (label "release") are registered only in optimised builds
 # without sanitizers: cases that take tens of seconds under the sanitizers run there.
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT QUARNEL_SANITIZE AND NOT QUARNEL_TSAN)

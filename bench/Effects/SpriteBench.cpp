@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
   g_manager = &manager;
   manager.OpenDefinitions("data\\spritebench.txt");
   // Records, projection, keyed values and six vertices per sprite against the bare vertex write.
-  bench_support::addRatio("BM_SpriteRender/10000/0", "BM_VertexWrite/10000", 0.05);
-  bench_support::addRatio("BM_SpriteRender/100000/0", "BM_VertexWrite/100000", 0.05);
+  bench_support::addRatio("BM_SpriteRender/10000/0", "BM_VertexWrite/10000", 0.15);
+  bench_support::addRatio("BM_SpriteRender/100000/0", "BM_VertexWrite/100000", 0.15);
   // The sort's share (the sorted draw less the unsorted one) against the library sort.
   bench_support::addShareRatio("BM_SpriteRender/10000/1", "BM_SpriteRender/10000/0", "BM_StdSortKeys/10000", 0.2);
   bench_support::addShareRatio("BM_SpriteRender/100000/1", "BM_SpriteRender/100000/0", "BM_StdSortKeys/100000", 0.2);

@@ -264,6 +264,8 @@ class D3DCore {
   // vertex format about to be drawn, 0 for the material's own.
   void ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t FVF);
   void ApplyStateList(const StateRecord* record);
+  // Whether applying the list now would leave every cache as it is (nothing sent).
+  bool ListSendsNothing(const StateRecord* record) const;
   // The end states of the material whose pass 0 was applied last, if any; afterwards
   // nothing is outstanding and the next application sends its states again.
   void ApplyOutstandingEndStates();
@@ -424,6 +426,11 @@ class D3DCore {
   float PShaderConst[8][4] = {};
   std::int32_t MinUpdatedPShaderConst = 1000, MaxUpdatedPShaderConst = -1000;
   std::uint32_t StateChangeCount = 0;
+  // Moves on whenever a cached render or stage state changes value and whenever a state
+  // list is recorded or freed: a pass whose lists were found to send nothing at one value
+  // send nothing again while it stands, so they are not walked (see ApplyStateBlock).
+  std::uint64_t StateSerial = 1;
+  void NoteStateChange() { ++StateSerial; }
   // Of the object being drawn: its index into the random tables and its packed
   // prominent-light direction (bytes X, Y, Z), read by the stage programs.
   std::uint32_t UniqueIndex = 0;

@@ -34,6 +34,13 @@ void reportSingleChoice(const DisplayListEntry* p) {
   assertFailedMsg(text.c_str(), "p->MultiBlock.Blocks > 1", __FILE__, __LINE__);
 }
 
+// Most materials animate no stage: one test of all the slots instead of one per slot.
+bool anyAnimation(const GMaterial* GM) {
+  std::uintptr_t any = 0;
+  for (const StageAnimation* a : GM->Animation) any |= reinterpret_cast<std::uintptr_t>(a);
+  return any != 0;
+}
+
 }  // namespace
 
 void AddFadeColour(std::uint32_t* colour) {
@@ -71,7 +78,7 @@ void D3DCore::DrawDisplayList(DisplayList* List, std::uint32_t Unique) {
       handle = TransparentChoice(p);
       ASSERT(p->MultiBlock.TransparentBlock != 0);
     }
-    StateBlock* SB = GetSB(handle);
+    StateBlock* SB = StateBlocks.Get(handle);
     if (SB == nullptr || SB->GMaterial == nullptr) continue;
     if (HighlightEnabled) {
       if (SB->GMaterial->DelayedSort == SORT_POLY) return;
@@ -97,7 +104,8 @@ void D3DCore::DrawEntryNow(DisplayListEntry* p, StateBlock* SB) {
   if (GlobalAlphaEnabled) c = GlobalAlpha << 24 | (GM->TextureFactor & 0xFFFFFF);
   if (GM->AddFade) AddFadeColour(&c);
   if (GM->AddFadeModulate) AddFadeModulateColour(&c);
-  SetRenderState(D3DRS_TEXTUREFACTOR, c);
+  // The cache's own test, here to spare a call per entry.
+  if (RenderStateCache[D3DRS_TEXTUREFACTOR] != c) SetRenderState(D3DRS_TEXTUREFACTOR, c);
   const std::uint32_t passes = std::min(GM->Passes, MAXPASSES);
   for (std::uint32_t pass = 0; pass < passes; ++pass) {
     ApplyTextureMatrices(SB, pass);
@@ -135,7 +143,8 @@ void D3DCore::DrawEntryNow(DisplayListEntry* p, StateBlock* SB) {
     if (GM->BlackFog)
       SetRenderState(D3DRS_FOGCOLOR, 0xFF000000u | (FogColour[0] & 255) << 16 | (FogColour[1] & 255) << 8 |
                                          (FogColour[2] & 255));
-    ResetTextureMatrices(SB, pass);
+    // Only texture matrices and stage animations leave anything to undo.
+    if (StageAnimationActive || GM->NumTexMatrices != 0) ResetTextureMatrices(SB, pass);
   }
 }
 
@@ -251,9 +260,9 @@ void D3DCore::ApplyTextureMatrices(StateBlock* SB, std::uint32_t Pass) {
         SetTextureTransform(stage, *GM->TexMatrix[Pass][stage], D3DTTFF_COUNT2);
         ++Counters.MaterialChanges;
       }
-  PackProminentLight(GM->BumpMapType[Pass]);
+  if (GM->BumpMapType[Pass] != BUMP_NONE) PackProminentLight(GM->BumpMapType[Pass]);
   StageAnimationActive = 0;
-  if (Pass == 0)
+  if (Pass == 0 && anyAnimation(GM))
     for (std::uint32_t stage = 0; stage < MAXSTAGES; ++stage)
       if (GM->Animation[stage]) {
         ApplyStageAnimation(GM, stage);

@@ -5,6 +5,8 @@
 #include "D3DCore8/StateBlocks.h"
 #include "utility/Assert.h"
 
+#include <cstring>
+
 namespace {
 
 IDirect3DDevice8* device() { return DXInterface.ID3DDevice; }
@@ -57,7 +59,8 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
   IDirect3DDevice8* d = device();
   if (d == nullptr) return;
 
-  if (GM->TextureFactorUsed) SetRenderState(D3DRS_TEXTUREFACTOR, GM->TextureFactor);
+  if (GM->TextureFactorUsed && RenderStateCache[D3DRS_TEXTUREFACTOR] != GM->TextureFactor)
+    SetRenderState(D3DRS_TEXTUREFACTOR, GM->TextureFactor);
 
   if (CurrentDevice && CurrentDevice->PixelShaders) {
     const DWORD handle = shaderHandle(PixelShaderTable, GM->PixelShader);
@@ -165,9 +168,11 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
     ShaderTexCoordsSet = 0;
   }
 
-  // Most stages hold what they held: compare here before the cache's own call.
-  for (DWORD s = 0; s < MAXSTAGES; ++s)
-    if (TextureCache[s] != SB->Texture[Pass][s]) SetTexture(s, SB->Texture[Pass][s]);
+  // Most stages hold what they held: compare all at once before the cache's own calls.
+  static_assert(CACHED_STAGES >= MAXSTAGES);
+  if (std::memcmp(TextureCache, SB->Texture[Pass], sizeof SB->Texture[Pass]) != 0)
+    for (DWORD s = 0; s < MAXSTAGES; ++s)
+      if (TextureCache[s] != SB->Texture[Pass][s]) SetTexture(s, SB->Texture[Pass][s]);
 
   const StateList* states = &GM->PassStates[Pass];
   if (LastPassStates == states) return;
@@ -183,14 +188,31 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
     break;
   }
 
+  const std::uint32_t deviceStages = CurrentDevice ? CurrentDevice->Stages : MAXSTAGES;
+  // Another pass came between, but no cached state changed and no list was recorded since
+  // this list was found to send nothing: walking it again would send nothing. The skip
+  // holds only when no end states are outstanding and no stage is left to switch off.
+  StateBlock::AppliedPass& applied = SB->Applied[Pass];
+  const bool endStatesOutstanding =
+      Pass == 0 && LastStateBlock && LastStateBlock->GMaterial && LastStateBlock->GMaterial->EndStates.First;
+  if (applied.Serial == StateSerial && applied.States == states && !endStatesOutstanding &&
+      ActiveStages <= GM->Stages[Pass] && GM->Stages[Pass] <= deviceStages) {
+    StateChangeCount += applied.Records;
+    LastPassStates = states;
+    ActiveStages = GM->Stages[Pass];
+    if (Pass == 0) LastStateBlock = SB;
+    return;
+  }
+
   if (Pass == 0 && LastStateBlock) {
     if (LastStateBlock->GMaterial) ApplyStateList(LastStateBlock->GMaterial->EndStates.First);
     LastStateBlock = nullptr;
   }
 
+  const std::uint32_t countBefore = StateChangeCount;
   ApplyStateList(states->First);
+  const std::uint32_t records = StateChangeCount - countBefore;
 
-  const std::uint32_t deviceStages = CurrentDevice ? CurrentDevice->Stages : MAXSTAGES;
   ASSERT_TEXT(GM->Stages[Pass] <= deviceStages, "GM->Stages[Pass] <= CurrentDevice->Stages");
   // Restoring the states leaves ActiveStages at the blend-stage count, which may exceed
   // the texture count: that is the bound here, so a restore is not reported as a fault.
@@ -208,4 +230,23 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
   LastPassStates = states;
   ActiveStages = GM->Stages[Pass];
   if (Pass == 0) LastStateBlock = SB;
+  applied.States = states;
+  applied.Records = records;
+  applied.Serial = ListSendsNothing(states->First) ? StateSerial : 0;
+}
+
+bool D3DCore::ListSendsNothing(const StateRecord* record) const {
+  for (const StateRecord* r = record; r != nullptr; r = r->Next) {
+    if (r->Type == 0) {
+      if (r->State >= static_cast<std::uint32_t>(CACHED_RENDERSTATES) || RenderStateCache[r->State] != r->Value)
+        return false;
+    } else if (r->Type == 1) {
+      if (r->Stage >= static_cast<std::uint32_t>(CACHED_STAGES) ||
+          r->State >= static_cast<std::uint32_t>(CACHED_STAGESTATES) || StageStateCache[r->Stage][r->State] != r->Value)
+        return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }

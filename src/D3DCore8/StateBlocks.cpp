@@ -25,9 +25,13 @@ const char* OtherMaterialOfTexture(const char* texture, const char* material) {
   return D3DCore.StateBlocks.OtherMaterialUsing(texture, material);
 }
 
-void StateList::Append(StateRecord* record) { linkAtTail(First, Last, Objects, record); }
+void StateList::Append(StateRecord* record) {
+  linkAtTail(First, Last, Objects, record);
+  D3DCore.NoteStateChange();
+}
 
 void StateList::Free() {
+  D3DCore.NoteStateChange();
   for (StateRecord* r = First; r != nullptr;) {
     StateRecord* next = r->Next;
     delete r;
@@ -59,11 +63,6 @@ void StateBlocks::Clear() {
   Pass = 0;
   RecordingEndStates = 0;
   RecRenderStates = nullptr;
-}
-
-StateBlock* StateBlocks::Get(std::uint32_t Handle) {
-  if (Handle >= MAXSTATEBLOCKS || Block[Handle].RefCount == 0) return nullptr;
-  return &Block[Handle];
 }
 
 StateBlock* GetSB(std::uint32_t Handle) { return D3DCore.StateBlocks.Get(Handle); }
@@ -177,6 +176,7 @@ bool StateBlocks::Release(std::uint32_t Handle) {
       }
     }
     sb.NumDiskTextures = 0;
+    for (auto& applied : sb.Applied) applied = StateBlock::AppliedPass{};
   }
   if (sb.RefCount != 0) return true;
 

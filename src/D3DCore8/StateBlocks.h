@@ -120,6 +120,15 @@ struct StateBlock {
   // because one material serves users of different colours; a lit material that takes a
   // colour from the model puts these into the device material.
   float Ambient[3] = {}, Diffuse[3] = {};
+  // Each pass as its last full application left it: the list it walked, the state serial
+  // once its states were all in the caches, and how many records it counted. While the
+  // serial stands, walking that list again sends nothing (see D3DCore::ApplyStateBlock).
+  struct AppliedPass {
+    const StateList* States = nullptr;
+    std::uint64_t Serial = 0;
+    std::uint32_t Records = 0;
+  };
+  AppliedPass Applied[MAXPASSES];
 
   StateBlock();
   // Stores a texture matrix for the pass and stage of IDHandle (pass << 8 | stage); a
@@ -141,7 +150,10 @@ class StateBlocks {
   bool Release(std::uint32_t Handle);
   // One more user of a live handle (a copied multi-material block); false for a free one.
   bool AddRef(std::uint32_t Handle);
-  StateBlock* Get(std::uint32_t Handle);
+  // Inline: every display-list entry looks its block up.
+  StateBlock* Get(std::uint32_t Handle) {
+    return Handle < MAXSTATEBLOCKS && Block[Handle].RefCount != 0 ? &Block[Handle] : nullptr;
+  }
   bool FindGMaterial(const char* Name, class GMaterial** out);
   std::uint32_t FindByMatID(const char* MatID);
   bool FindMaterialsByMatID(const char* MatID, std::uint32_t* Handles, std::uint32_t ArraySize,

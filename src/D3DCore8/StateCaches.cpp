@@ -22,6 +22,7 @@ HRESULT D3DCore::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (!validRenderState(state)) return D3DERR_INVALIDCALL;
   if (RenderStateCache[state] == value) return D3D_OK;
   RenderStateCache[state] = value;
+  NoteStateChange();
   return DXInterface.ID3DDevice ? DXInterface.ID3DDevice->SetRenderState(state, value) : D3DERR_INVALIDCALL;
 }
 
@@ -30,6 +31,7 @@ HRESULT D3DCore::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type
   if (!validStageState(stage, type)) return D3DERR_INVALIDCALL;
   if (StageStateCache[stage][type] == value) return D3D_OK;
   StageStateCache[stage][type] = value;
+  NoteStateChange();
   return DXInterface.ID3DDevice ? DXInterface.ID3DDevice->SetTextureStageState(stage, type, value)
                                 : D3DERR_INVALIDCALL;
 }
@@ -49,6 +51,7 @@ void D3DCore::ForceRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (!validRenderState(state)) return;
   RenderStateCache[state] = value;
   ForcedRenderStates[state] = 1;
+  NoteStateChange();
   if (DXInterface.ID3DDevice) DXInterface.ID3DDevice->SetRenderState(state, value);
 }
 
@@ -57,6 +60,7 @@ void D3DCore::ForceTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
   if (!validStageState(stage, type)) return;
   StageStateCache[stage][type] = value;
   ForcedStageStates[stage][type] = 1;
+  NoteStateChange();
   if (DXInterface.ID3DDevice) DXInterface.ID3DDevice->SetTextureStageState(stage, type, value);
 }
 
@@ -64,6 +68,7 @@ void D3DCore::InvalidateStateCaches() {
   for (auto& value : RenderStateCache) value = INVALID_STATE_VALUE;
   for (auto& stage : StageStateCache)
     for (auto& value : stage) value = INVALID_STATE_VALUE;
+  NoteStateChange();
 }
 
 void D3DCore::SaveRenderStates() {

@@ -34,11 +34,4 @@ std::uint32_t WideTruncatedLowByte(float v) {
   return static_cast<std::uint32_t>(static_cast<std::int32_t>(low)) & 0xFFu;
 }
 
-std::int32_t TruncateToInt(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483520.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<std::int32_t>(v);
-}
-
 std::int32_t RoundToInt(float v) { return TruncateToInt(std::nearbyint(v)); }

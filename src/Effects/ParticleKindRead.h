@@ -21,7 +21,13 @@ inline std::uint32_t TruncatedLowByte(float v) {
   if (v > -2147483648.0f && v < 2147483648.0f) return static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) & 0xFFu;
   return WideTruncatedLowByte(v);
 }
-// Truncated toward zero, held within the 32-bit range; 0 when not a number.
-std::int32_t TruncateToInt(float v);
+// Truncated toward zero, held within the 32-bit range; 0 when not a number. Inline: every
+// drawn sprite picks its sheet cell through it.
+inline std::int32_t TruncateToInt(float v) {
+  if (v != v) return 0;
+  if (v >= 2147483520.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<std::int32_t>(v);
+}
 // Rounded to the nearest integer (halves to even, as the FPU does), held within the 32-bit range.
 std::int32_t RoundToInt(float v);

@@ -62,6 +62,15 @@ void screenPosition(const Vector3& world, float out[4]) {
   out[3] = clip[3];
 }
 
+// uL, uR, vT, vB of a cell of the sheet.
+std::array<float, 4> cellCoordinatesOf(const SpriteParticlesData& d, std::int32_t cell) {
+  const float columns = static_cast<float>(d.x_frames);
+  const float rows = static_cast<float>(d.y_frames);
+  const float column = static_cast<float>(cell % d.x_frames);
+  const float row = static_cast<float>(cell / d.x_frames);
+  return {column / columns, (column + 1.0f) / columns, row / rows, (row + 1.0f) / rows};
+}
+
 float viewDepth(const Vector3& world) {
   const Matrix4x4& V = D3DCore.ViewMatrix;
   return world.x * V(0, 2) + world.y * V(1, 2) + world.z * V(2, 2) + V(3, 2);
@@ -87,6 +96,10 @@ bool LoadSpriteParticles(const CBlock* block, ParticleData** data) {
   d->alphaKeys = ReadScalarTrack(block, "alphakeys", "alpha", lifespan, 255.0f);
   d->sizeKeys = ReadScalarTrack(block, "sizekeys", "size", lifespan, 100.0f);
   d->angleKeys = ReadScalarTrack(block, "anglekeys", "angle", lifespan, 0.0f, KeyValueForm::Degrees);
+  d->colourByAge.build(d->colourKeys);
+  d->alphaByAge.build(d->alphaKeys);
+  d->sizeByAge.build(d->sizeKeys);
+  d->angleByAge.build(d->angleKeys);
   block->parseInt("x_frames", &d->x_frames);
   block->parseInt("y_frames", &d->y_frames);
   // A sheet of no columns or rows would divide by zero when picking a cell: one cell then.
@@ -94,6 +107,9 @@ bool LoadSpriteParticles(const CBlock* block, ParticleData** data) {
   if (d->y_frames <= 0) d->y_frames = 1;
   // Held within the integer range; a real sheet is far smaller.
   d->cells = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{d->x_frames} * d->y_frames, INT32_MAX));
+  d->cellCoordinates.clear();
+  if (d->cells <= SpriteParticlesData::MAX_LISTED_CELLS)
+    for (std::int32_t cell = 0; cell < d->cells; ++cell) d->cellCoordinates.push_back(cellCoordinatesOf(*d, cell));
   block->parseInt("anim_count", &d->anim_count);
   if (block->parseFloat("rotation", &d->rotation)) d->rotation *= PARTICLE_DEGREES_TO_RADIANS;
   block->parseFloat("size_variation", &d->size_variation);
@@ -185,8 +201,8 @@ void SpriteParticles::fillRecord(std::int32_t i, float t, const FrameConstants& 
   const Vector3 toCamera = W - Scene.cameraPosition;
   record->distance = toCamera.dot(toCamera);
 
-  float size = d.sizeKeys->GetValue(age) + sizeVariation[i];
-  const Vector3 colour = d.colourKeys->GetValue(age);
+  float size = d.sizeByAge.at(d.sizeKeys, age) + sizeVariation[i];
+  const Vector3 colour = d.colourByAge.at(d.colourKeys, age);
 
   // The sheet cell: how far through the life, times the plays, in cells.
   const std::int32_t lifespan = d.lifespan;
@@ -200,7 +216,7 @@ void SpriteParticles::fillRecord(std::int32_t i, float t, const FrameConstants& 
     alpha = 255.0f * (static_cast<float>(n) * static_cast<float>(age) / static_cast<float>(lifespan) -
                       static_cast<float>(cell));
   } else {
-    alpha = d.alphaKeys->GetValue(age) * frame.fade;
+    alpha = d.alphaByAge.at(d.alphaKeys, age) * frame.fade;
   }
   record->colour = TruncatedLowByte(alpha) << 24 | TruncatedLowByte(colour.x) << 16 |
                    TruncatedLowByte(colour.y) << 8 | TruncatedLowByte(colour.z);
@@ -224,19 +240,19 @@ void SpriteParticles::fillRecord(std::int32_t i, float t, const FrameConstants& 
     const float dy = ahead[1] - record->screenPosition[1];
     record->angle = dx == 0.0f || dy == 0.0f ? 0.0f : std::atan2(-dx, dy) + 3.14159265358979f;
   } else {
-    const float keyed = d.angleKeys->GetValue(age);
+    const float keyed = d.angleByAge.at(d.angleKeys, age);
     record->angle = keyed + t * spin[i] + (1.0f - t) * previousSpin[i];
     ASSERT_TEXT(!std::isnan(keyed) && !std::isnan(record->angle), "!_isnan(m_pSpriteData[m_nextSprite].angle)");
   }
 
-  const float columns = static_cast<float>(d.x_frames);
-  const float rows = static_cast<float>(d.y_frames);
-  const float column = static_cast<float>(cell % d.x_frames);
-  const float row = static_cast<float>(cell / d.x_frames);
-  record->uL = column / columns;
-  record->uR = (column + 1.0f) / columns;
-  record->vT = row / rows;
-  record->vB = (row + 1.0f) / rows;
+  // A cell before the first (from a negative age or play count) is worked out like a large sheet's.
+  const std::array<float, 4> uv = cell >= 0 && cell < static_cast<std::int32_t>(d.cellCoordinates.size())
+                                      ? d.cellCoordinates[static_cast<std::size_t>(cell)]
+                                      : cellCoordinatesOf(d, cell);
+  record->uL = uv[0];
+  record->uR = uv[1];
+  record->vT = uv[2];
+  record->vB = uv[3];
 }
 
 void SpriteParticles::draw(std::int32_t sprites) {

@@ -7,7 +7,9 @@
 #include "Effects/Particles.h"
 #include "Effects/SpriteSort.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class CBlock;
 
@@ -20,6 +22,26 @@ struct SpriteVertex {
   float u, v;
 };
 static_assert(sizeof(SpriteVertex) == 24);
+
+// A track's values at each age from 0 to its last key (at most MAX_AGES of them), read
+// instead of worked out for every drawn sprite; other ages go to the track itself, which
+// reports those past its last key.
+template <typename Value>
+struct KeyFramesByAge {
+  static constexpr std::int32_t MAX_AGES = 1024;
+  std::vector<Value> values;
+
+  void build(const KeyFrames<Value>* keys) {
+    values.clear();
+    if (keys == nullptr || keys->GetNumFrames() <= 0) return;
+    const std::int32_t last = keys->GetFrame(keys->GetNumFrames() - 1);
+    for (std::int32_t age = 0; age <= last && age < MAX_AGES; ++age) values.push_back(keys->GetValue(age));
+  }
+  Value at(const KeyFrames<Value>* keys, std::int32_t age) const {
+    return age >= 0 && age < static_cast<std::int32_t>(values.size()) ? values[static_cast<std::size_t>(age)]
+                                                                       : keys->GetValue(age);
+  }
+};
 
 struct SpriteParticlesData : ParticleData {
   ~SpriteParticlesData() override;
@@ -44,6 +66,12 @@ struct SpriteParticlesData : ParticleData {
   float collisionradius = 0.0f;
   std::uint32_t material = 0xFFFFFFFFu;  // state-block handle; none when it did not load
   std::int32_t vertexBuffer = -1;        // the render core's dynamic buffer for SPRITE_FVF
+  // uL, uR, vT, vB of each cell of a sheet of at most MAX_LISTED_CELLS cells, worked out once
+  // (larger sheets work each drawn cell out as it comes).
+  static constexpr std::int32_t MAX_LISTED_CELLS = 4096;
+  std::vector<std::array<float, 4>> cellCoordinates;
+  KeyFramesByAge<Vector3> colourByAge;
+  KeyFramesByAge<float> alphaByAge, sizeByAge, angleByAge;
 };
 
 class SpriteParticles : public Particles {

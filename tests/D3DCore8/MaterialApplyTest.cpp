@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -484,4 +485,145 @@ TEST_F(ApplyTest, TheDrawnFormatWinsAndAPassBeyondTheMaterialChangesNothing) {
   EXPECT_TRUE(asserts.sawExpression("SB != NULL"));
   EXPECT_TRUE(calls().empty());
   EXPECT_EQ(D3DCore.LastPassStates, nullptr);
+}
+
+// Passes applied one after another with other passes, stray state changes, forgotten
+// caches and colour edits between them: the device must be sent the same calls, and the
+// wrapper left with the same bookkeeping, whether a list found to send nothing is skipped
+// or every list is walked (a serial moved before each application forces the walk).
+TEST_F(ApplyTest, SkippingListsThatSendNothingChangesNoCallOrCount) {
+  IDirect3DTexture8* texture = nullptr;
+  ASSERT_EQ(D3DCore.CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  const std::uint32_t blend = materials::acquire("blend");
+  const std::uint32_t fog = materials::acquire("fog");
+  const std::uint32_t twoPass = materials::acquire("twopass", {}, 2, 2);
+  const std::uint32_t twice = materials::acquire("twice");  // one state set twice
+  const std::uint32_t bare = materials::acquire("bare");    // no lists at all
+  record(materials::material(blend), {rs(0, D3DRS_ALPHABLENDENABLE, 1)});
+  record(materials::material(fog),
+         {rs(0, D3DRS_ALPHABLENDENABLE, 0), rs(0, D3DRS_FOGENABLE, 1), rs(-1, D3DRS_FOGENABLE, 0)});
+  record(materials::material(twoPass), {rs(0, D3DRS_ZWRITEENABLE, 0), tss(0, 1, D3DTSS_COLOROP, D3DTOP_MODULATE),
+                                        rs(1, D3DRS_ZWRITEENABLE, 1)});
+  record(materials::material(twice), {rs(0, D3DRS_ALPHABLENDENABLE, 1), rs(0, D3DRS_ALPHABLENDENABLE, 0)});
+  GetSB(blend)->Texture[0][0] = texture;
+  materials::material(twoPass)->TextureFactorUsed = 1;
+  const std::uint32_t blocks[] = {blend, fog, twoPass, twice, bare};
+
+  auto run = [&](std::uint32_t seed, bool walkEveryList) {
+    D3DCore.InvalidateStateCaches();
+    for (DWORD s = 0; s < MAXSTAGES; ++s) D3DCore.SetTexture(s, nullptr);
+    D3DCore.LastPassStates = nullptr;
+    D3DCore.LastStateBlock = nullptr;
+    D3DCore.ActiveStages = 0;
+    D3DCore.CurrentVertexShader = D3DCore.CurrentPixelShader = 0;
+    D3DCore.CurrentPalette = -1;
+    materials::material(twoPass)->TextureFactor = 0x10203040;
+    const std::uint32_t changesBefore = D3DCore.StateChangeCount;
+    calls().clear();
+    std::vector<std::string> trace;
+    std::uint32_t state = seed;
+    auto next = [&](std::uint32_t n) {
+      state = state * 1664525u + 1013904223u;
+      return (state >> 8) % n;
+    };
+    for (int step = 0; step < 600; ++step) {
+      const std::uint32_t op = next(100);
+      if (op < 55) {
+        const std::uint32_t h = blocks[next(5)];
+        const std::uint32_t pass = next(materials::material(h)->Passes);
+        if (walkEveryList) D3DCore.NoteStateChange();
+        D3DCore.ApplyStateBlock(GetSB(h), pass, next(2) ? 0 : D3DFVF_XYZ | D3DFVF_DIFFUSE);
+      } else if (op < 67) {
+        const D3DRENDERSTATETYPE states[] = {D3DRS_ALPHABLENDENABLE, D3DRS_FOGENABLE, D3DRS_ZWRITEENABLE};
+        D3DCore.SetRenderState(states[next(3)], next(2));
+      } else if (op < 73) {
+        D3DCore.SetTextureStageState(next(3), D3DTSS_COLOROP, next(2) ? D3DTOP_MODULATE : D3DTOP_DISABLE);
+      } else if (op < 79) {
+        D3DCore.SetTexture(next(2), next(2) ? texture : nullptr);
+      } else if (op < 83) {
+        D3DCore.InvalidateStateCaches();
+      } else if (op < 87) {
+        D3DCore.ApplyOutstandingEndStates();
+      } else if (op < 91) {
+        D3DCore.LastPassStates = nullptr;
+      } else if (op < 95) {
+        materials::material(twoPass)->TextureFactor = 0x10203040u + next(3);
+      } else {
+        D3DCore.CurrentVertexShader = 0;
+      }
+      char line[160];
+      std::snprintf(line, sizeof line, "%d: calls %zu, list %p, block %p, stages %u, counted %u", step,
+                    calls().size(), static_cast<const void*>(D3DCore.LastPassStates),
+                    static_cast<const void*>(D3DCore.LastStateBlock), D3DCore.ActiveStages,
+                    D3DCore.StateChangeCount - changesBefore);
+      trace.push_back(line);
+    }
+    trace.insert(trace.end(), calls().begin(), calls().end());
+    return trace;
+  };
+
+  for (std::uint32_t seed : {1u, 7u, 42u, 1234u, 99991u}) {
+    const std::vector<std::string> walked = run(seed, true);
+    const std::vector<std::string> skipped = run(seed, false);
+    ASSERT_EQ(skipped, walked) << "seed " << seed;
+  }
+
+  GetSB(blend)->Texture[0][0] = nullptr;
+  D3DCore.SetTexture(0, nullptr);
+  texture->Release();
+}
+
+// After a, b, a, b with nothing sent, a's list is skipped; any cached state that changes
+// value, forgotten caches, a newly recorded list or outstanding end states make it walk
+// again. A record edited in place (which moves no serial) shows whether it was walked.
+TEST_F(ApplyTest, AListIsWalkedAgainOnlyWhenSomethingChangedSinceItSentNothing) {
+  struct Case {
+    const char* what;
+    bool endStatesOnB;
+    std::function<void()> change;
+    bool walked;
+  };
+  std::uint32_t recorded = NO_STATEBLOCK_HANDLE;
+  const Case cases[] = {
+      {"nothing", false, [] {}, false},
+      {"a state set to the value it holds", false, [] { D3DCore.SetRenderState(D3DRS_ZWRITEENABLE, 1); }, false},
+      {"another state changed", false, [] { D3DCore.SetRenderState(D3DRS_ZWRITEENABLE, 0); }, true},
+      {"a stage state changed", false, [] { D3DCore.SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_ADD); }, true},
+      {"the caches forgotten", false, [] { D3DCore.InvalidateStateCaches(); }, true},
+      {"a list recorded", false,
+       [&recorded] {
+         recorded = materials::acquire("c");
+         materials::recordRenderState(materials::material(recorded), 0, D3DRS_FOGENABLE, 0);
+       },
+       true},
+      {"b's end states outstanding", true, [] {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint32_t a = materials::acquire("a");
+    const std::uint32_t b = materials::acquire("b");
+    record(materials::material(a), {rs(0, D3DRS_ALPHABLENDENABLE, 1)});
+    if (c.endStatesOnB)
+      record(materials::material(b), {rs(0, D3DRS_FOGENABLE, 1), rs(-1, D3DRS_LIGHTING, 0)});
+    else
+      record(materials::material(b), {rs(0, D3DRS_FOGENABLE, 1)});
+    D3DCore.SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    for (int round = 0; round < 2; ++round) {
+      apply(a);
+      apply(b);
+    }
+    c.change();
+    materials::material(a)->PassStates[0].First->Value = 7;  // moves no serial
+    calls().clear();
+    apply(a);
+    EXPECT_EQ(count("SetRenderState 27 7"), c.walked ? 1 : 0);
+    EXPECT_EQ(D3DCore.LastPassStates, &materials::material(a)->PassStates[0]);
+    EXPECT_EQ(D3DCore.LastStateBlock, GetSB(a));
+    D3DCore.LastStateBlock = nullptr;
+    D3DCore.LastPassStates = nullptr;
+    for (std::uint32_t h : {a, b, recorded})
+      while (h != NO_STATEBLOCK_HANDLE && GetSB(h)) D3DCore.StateBlocks.Release(h);
+    recorded = NO_STATEBLOCK_HANDLE;
+    D3DCore.InvalidateStateCaches();
+  }
 }

@@ -371,3 +371,53 @@ TEST_F(SpriteParticlesTest, VertexStreamMatchesTheNumpyReference) {
   }
 }
 #endif
+
+// The tracks' values listed by age and the sheet's cells listed once must draw the bytes the
+// tracks and the cell arithmetic give, at every kind of age: before birth, on and between
+// keys, past the listed ages, past the last key.
+TEST_F(SpriteParticlesTest, ListedAgesAndCellsDrawTheBytesWorkedOutOnes) {
+  auto track = [](const char* name, const char* key, const char* a, const char* b, const char* c, const char* d) {
+    return std::string("    ") + name + "\n    {\n      a\n      {\n        " + key + " " + a + "\n      }\n" +
+           "      m1\n      {\n        time 0.3\n        " + key + " " + b + "\n      }\n" +
+           "      m2\n      {\n        time 0.6\n        " + key + " " + c + "\n      }\n" +
+           "      b\n      {\n        " + key + " " + d + "\n      }\n    }\n";
+  };
+  const int ages[] = {-5, 0, 1, 7, 449, 450, 451, 900, 1023, 1024, 1025, 1499, 1500, 1600};
+  constexpr int N = sizeof ages / sizeof ages[0];
+  SpriteParticles* kind =
+      make("    count " + std::to_string(N) + "\n    lifespan 1500\n    x_frames 4\n    y_frames 3\n    anim_count 2\n" +
+           "    sizecap 1000\n" + track("sizekeys", "size", "2", "9.5", "3.25", "40") +
+           track("alphakeys", "alpha", "255", "17", "300", "-3") +
+           track("colourkeys", "colour", "1, 2, 3", "255, 256, -1", "99.5, 0.25, 7", "3, 2, 1") +
+           track("anglekeys", "angle", "0", "45", "-30", "720"));
+  ASSERT_TRUE(kind);
+  for (int i = 0; i < N; ++i) {
+    kind->ages[i] = ages[i];
+    kind->positions[i] = kind->previousPositions[i] = Vector3(100.0f + 3.0f * i, 2.0f * i, -1.0f * i);
+  }
+  auto* data = const_cast<SpriteParticlesData*>(static_cast<const SpriteParticlesData*>(
+      static_cast<const ParticleSystemData*>(manager->FindDefinition("sys")->data)->particleData));
+  EXPECT_EQ(data->sizeByAge.values.size(), 1024u);
+  EXPECT_EQ(data->colourByAge.values.size(), 1024u);
+  EXPECT_EQ(data->cellCoordinates.size(), 12u);
+
+  AssertCapture asserts;  // ages past the last key are reported, by both ways alike
+  auto drawn = [&] {
+    device()->clearRecords();
+    kind->Render(0, 1.0f);
+    std::vector<SpriteVertex> v = drawnVertices();
+    std::vector<unsigned char> bytes(v.size() * sizeof(SpriteVertex));
+    if (!v.empty()) std::memcpy(bytes.data(), v.data(), bytes.size());
+    return bytes;
+  };
+  const std::vector<unsigned char> listed = drawn();
+  const std::size_t listedReports = asserts.count();
+  for (auto* byAge : {&data->alphaByAge, &data->sizeByAge, &data->angleByAge}) byAge->values.clear();
+  data->colourByAge.values.clear();
+  data->cellCoordinates.clear();
+  const std::vector<unsigned char> workedOut = drawn();
+  ASSERT_EQ(listed.size(), static_cast<std::size_t>(N) * 6 * sizeof(SpriteVertex));
+  EXPECT_TRUE(listed == workedOut);
+  EXPECT_EQ(asserts.count(), 2 * listedReports);
+  EXPECT_GT(listedReports, 0u);
+}

@@ -70,18 +70,26 @@ struct IDirect3DVertexBuffer8 : IDirect3DResource8 {
   virtual HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) = 0;
   virtual HRESULT Unlock() = 0;
   virtual HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) = 0;
+  // Null but in this library's own buffers: binding tells them from other implementations
+  // by one load instead of a run-time type test.
+  const void* implementationTag() const { return implementationTag_; }
 
  protected:
   ~IDirect3DVertexBuffer8() = default;
+  const void* implementationTag_ = nullptr;
 };
 
 struct IDirect3DIndexBuffer8 : IDirect3DResource8 {
   virtual HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) = 0;
   virtual HRESULT Unlock() = 0;
   virtual HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) = 0;
+  // Null but in this library's own buffers: binding tells them from other implementations
+  // by one load instead of a run-time type test.
+  const void* implementationTag() const { return implementationTag_; }
 
  protected:
   ~IDirect3DIndexBuffer8() = default;
+  const void* implementationTag_ = nullptr;
 };
 
 struct IDirect3DDevice8 : IUnknown {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <typeinfo>
 
 namespace d3d8 {
 
@@ -939,12 +938,11 @@ HRESULT Device::GetVertexShaderConstant(DWORD reg, void* data, DWORD count) {
 
 namespace {
 
-// The buffer behind an interface pointer when it is one of ours, else null. Both buffer
-// classes are final, so comparing the dynamic type is exact and far cheaper than a cast
-// that searches the hierarchy on every bind.
+// The buffer behind an interface pointer when it is one of ours, else null: our buffers
+// carry their class's tag, every other implementation of the interface a null one.
 template <class Buffer, class Interface>
 Buffer* ownBuffer(Interface* buffer) {
-  return typeid(*buffer) == typeid(Buffer) ? static_cast<Buffer*>(buffer) : nullptr;
+  return buffer->implementationTag() == &Buffer::kTag ? static_cast<Buffer*>(buffer) : nullptr;
 }
 
 }  // namespace

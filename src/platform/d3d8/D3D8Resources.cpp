@@ -335,7 +335,9 @@ HRESULT BufferMemory::unlock(ResourceBase& owner) {
 }
 
 VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : ResourceBase(device, D3DRTYPE_VERTEXBUFFER, pool, usage), memory_(length), fvf_(fvf) {}
+    : ResourceBase(device, D3DRTYPE_VERTEXBUFFER, pool, usage), memory_(length), fvf_(fvf) {
+  implementationTag_ = &kTag;
+}
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
   if (desc == nullptr) return D3DERR_INVALIDCALL;
@@ -349,7 +351,9 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 }
 
 IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : ResourceBase(device, D3DRTYPE_INDEXBUFFER, pool, usage), memory_(length), format_(format) {}
+    : ResourceBase(device, D3DRTYPE_INDEXBUFFER, pool, usage), memory_(length), format_(format) {
+  implementationTag_ = &kTag;
+}
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
   if (desc == nullptr) return D3DERR_INVALIDCALL;

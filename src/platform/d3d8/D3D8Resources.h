@@ -187,6 +187,8 @@ class BufferMemory {
 
 class VertexBuffer final : public IDirect3DVertexBuffer8, public ResourceBase {
  public:
+  // The address stands for the class in implementationTag().
+  static inline const char kTag = 0;
   VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
   HRESULT QueryInterface(REFIID, void** object) override { return noInterface(object); }
   ULONG AddRef() override { return addPublicRef(); }
@@ -209,6 +211,8 @@ class VertexBuffer final : public IDirect3DVertexBuffer8, public ResourceBase {
 
 class IndexBuffer final : public IDirect3DIndexBuffer8, public ResourceBase {
  public:
+  // The address stands for the class in implementationTag().
+  static inline const char kTag = 0;
   IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
   HRESULT QueryInterface(REFIID, void** object) override { return noInterface(object); }
   ULONG AddRef() override { return addPublicRef(); }
