@@ -2,7 +2,8 @@
 #include "global/ProjectDataStandIn.h"
 
 #include "Effects/CVBManager.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "GameManagement/GameObjectManager.h"
 #include "network/NetworkSession.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
@@ -19,6 +20,7 @@
 
 namespace {
 std::unique_ptr<CGlobal> g_projData;
+std::uint32_t g_hudResets = 0;
 void clearDrawnDebugText();
 }
 
@@ -49,6 +51,8 @@ void CGameLogic::startWeapons() { startWeaponSystem(); }
 CGameLogic::~CGameLogic() { stopWeaponSystem(); }
 
 CGlobal::~CGlobal() {
+  delete m_pWorldMgr;
+  delete m_pLevelObjectManager;
   if (m_pNetwork) {
     m_pNetwork->shutdown();
     delete m_pNetwork;
@@ -58,7 +62,51 @@ CGlobal::~CGlobal() {
   delete pVBManager;
 }
 
-CWorldMgr* CGlobal::getWorldMgr() { return ::getWorldMgr(); }
+CWorldMgr* CGlobal::getWorldMgr() {
+  if (!m_pWorldMgr) m_pWorldMgr = new CWorldMgr;
+  return m_pWorldMgr;
+}
+
+CTreeInterface* CGlobal::getTree() {
+  if (m_pWorldMgr && m_pWorldMgr->d_pTree) return m_pWorldMgr->getTree();
+  return m_pTree;
+}
+
+CWorldMgr* CGlobal::createWorldMgr() {
+  deleteWorldMgr();
+  m_pWorldMgr = new CWorldMgr;
+  return m_pWorldMgr;
+}
+
+void CGlobal::deleteWorldMgr() {
+  if (!m_pWorldMgr) return;
+  // A level still loaded (a test or tool that stopped halfway) is unloaded first.
+  if (m_pWorldMgr->d_pTree || m_pWorldMgr->d_pVisMgr) m_pWorldMgr->unloadLevel();
+  // The game logic's part of the shut-down: its object manager and the animation manager.
+  if (m_pLevelObjectManager) {
+    if (m_gameLogic.theObjectManager == m_pLevelObjectManager) m_gameLogic.theObjectManager = nullptr;
+    delete m_pLevelObjectManager;
+    m_pLevelObjectManager = nullptr;
+  }
+  m_pWorldMgr->deleteAnimMgr();
+  m_pWorldMgr->releaseAnimalMgrAndAIMap();
+  delete m_pWorldMgr;
+  m_pWorldMgr = nullptr;
+}
+
+CGameObjectManager* CGlobal::createLevelObjectManager() {
+  ASSERT(!m_pLevelObjectManager);
+  if (!m_pLevelObjectManager) m_pLevelObjectManager = new CGameObjectManager;
+  m_gameLogic.theObjectManager = m_pLevelObjectManager;
+  return m_pLevelObjectManager;
+}
+
+CWorldMgr* getWorldMgr() { return getProjData()->getWorldMgr(); }
+
+void resetWorldMgr() {
+  if (!g_projData || !g_projData->peekWorldMgr()) return;
+  g_projData->deleteWorldMgr();
+}
 
 CNodeManagerLink* CGlobal::getNetworkNode() {
   CNodeManagerLink* pNetwork = m_networkOn ? m_pNode : nullptr;
@@ -86,12 +134,17 @@ CGlobal* getProjData() {
 }
 
 void resetProjData() {
+  resetWorldMgr();
   g_projData.reset();
+  g_hudResets = 0;
   clearDrawnDebugText();
   g_suppressRender = false;
 }
 
 bool g_suppressRender = false;
+
+void HudResetAll() { ++g_hudResets; }
+std::uint32_t hudResets() { return g_hudResets; }
 
 void CGlobal::setNetworkSettings(bool startUp, const char* sessionName) {
   m_networkStartUp = startUp;
