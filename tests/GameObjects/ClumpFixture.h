@@ -71,6 +71,8 @@ class ClumpTest : public MatCoreTest {
     ASSERT_TRUE(ModelManager::Init());
     resetProjData();
     resetWorldMgr();
+    // The level's visibility settings, which a level load would make.
+    getWorldMgr()->d_pVisMgr = new CVisMgr;
     objects = new CGameObjectManager;
     effects = makeEffectObjects();
     ASSERT_TRUE(objects->registerResourceManager(effects));
