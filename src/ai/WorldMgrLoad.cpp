@@ -366,7 +366,11 @@ void CWorldMgr::unloadLevel() {
   CModelListSet::destroyMasterSets();
   CVertexModelSet::destroyMasterSets();
   CVShaderModelSet::destroyMasterSets();
-  CLightManager::GetInstance()->SetDrawCallbacks(nullptr, nullptr);
+  // A light manager never started holds no hooks.
+  CLightManager* lights = CLightManager::GetInstance();
+  if (lights->GetMaxLights() > 0) lights->SetDrawCallbacks(nullptr, nullptr);
+  // The event connections live until the level ends.
+  CEvents::clearAll();
   stopAllRumbles();
 }
 
