@@ -29,15 +29,16 @@ struct Scene {
                      false, static_cast<std::uint16_t>((x * 7 + y * 3) % 5 == 0 ? 150 : 0));
     getWorldMgr()->setAIMap(std::move(map));
     model.radius = 20.0f;
-    instances.resize(1000);
-    for (std::size_t i = 0; i < instances.size(); ++i) {
+    instances = std::make_unique<CModelInst[]>(COUNT);
+    for (std::size_t i = 0; i < COUNT; ++i) {
       instances[i].model = &model;
       instances[i].transform.translation.set(std::fmod(i * 977.0f, (W - 1) * T), std::fmod(i * 613.0f, (W - 1) * T),
                                              150.0f + static_cast<float>(i % 200));
     }
   }
+  static constexpr std::size_t COUNT = 1000;
   CModel model;
-  std::vector<CModelInst> instances;
+  std::unique_ptr<CModelInst[]> instances;
 };
 
 Scene& scene() {
@@ -79,6 +80,6 @@ BENCHMARK(BM_BareMapReads)->Arg(10)->Arg(100)->Arg(1000);
 
 int main(int argc, char** argv) {
   for (const char* n : {"10", "100", "1000"})
-    bench_support::addRatio(std::string("BM_SunHooks/") + n, std::string("BM_BareMapReads/") + n, 0.3);
+    bench_support::addRatio(std::string("BM_SunHooks/") + n, std::string("BM_BareMapReads/") + n, 0.1);
   return bench_support::runWithRatios(argc, argv);
 }

@@ -150,6 +150,8 @@ class CWorldMgr {
   std::int32_t d_levelEnergyReplenishRate = -1;
   bool d_damageEnabled = true;
   std::int32_t d_numEnemies = 0;
+  // Set from load part 1 until the unload: what a level end must give back.
+  bool d_levelLoaded = false;
 
  private:
   void showLoading(const char* text);

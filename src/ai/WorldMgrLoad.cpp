@@ -46,8 +46,8 @@
 namespace {
 
 constexpr std::uint32_t MODEL_SETS_PER_TABLE = 100;
-constexpr std::uint32_t WEAPON_DEFINITION_MANAGER = 0x07;
-constexpr std::uint32_t MODEL_DEFINITION_MANAGER = 0x83;
+constexpr std::uint32_t WEAPON_DEFINITION_MANAGER = 0x07000000;
+constexpr std::uint32_t MODEL_DEFINITION_MANAGER = 0x83000000;
 constexpr std::uint32_t SCRIPT_NEST_LIMIT = 64;
 constexpr std::uint32_t BIG_LEVEL_EVENT_TABLE = 1000;
 constexpr std::int32_t PACK_READ = 1;
@@ -107,6 +107,7 @@ bool CWorldMgr::bindAndReadLevelFile(const char* levelFile) {
 }
 
 void CWorldMgr::createLevelManagers() {
+  d_levelLoaded = true;
   CModelListSet::createMasterSets(MODEL_SETS_PER_TABLE);
   CVertexModelSet::createMasterSets(MODEL_SETS_PER_TABLE);
   CVShaderModelSet::createMasterSets(MODEL_SETS_PER_TABLE);
@@ -350,6 +351,7 @@ bool CWorldMgr::restartLevel() {
 }
 
 void CWorldMgr::unloadLevel() {
+  d_levelLoaded = false;
   freeGameClumps();
   d_pTree.reset();
   d_sky.free();

@@ -81,7 +81,7 @@ CWorldMgr* CGlobal::createWorldMgr() {
 void CGlobal::deleteWorldMgr() {
   if (!m_pWorldMgr) return;
   // A level still loaded (a test or tool that stopped halfway) is unloaded first.
-  if (m_pWorldMgr->d_pTree || m_pWorldMgr->d_pVisMgr) m_pWorldMgr->unloadLevel();
+  if (m_pWorldMgr->d_levelLoaded) m_pWorldMgr->unloadLevel();
   // The game logic's part of the shut-down: its object manager and the animation manager.
   if (m_pLevelObjectManager) {
     if (m_gameLogic.theObjectManager == m_pLevelObjectManager) m_gameLogic.theObjectManager = nullptr;

@@ -2,8 +2,13 @@
 // configparser, the stops on unusable level files, the instantiation script's scan, the
 // world step's first-frame count and game-over timer, the restart's flags and the event
 // table's size rule.
+#include "../Audio/RecordingBackEnd.h"
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/GameObjectServicesStandIn.h"
+#include "ai/AudioCache.h"
 #include "ai/Events.h"
 #include "ai/WorldMgr.h"
+#include "utility/LList.h"
 #include "global/ComsManagerStandIn.h"
 #include "global/ProjectDataStandIn.h"
 #include "support/AssertCapture.h"
@@ -356,6 +361,61 @@ TEST_F(WorldMgrTest, RestartClearsTheLevelFlagsAndTurnsDamageBackOn) {
   EXPECT_EQ(hudResets(), hud + 1);
   EXPECT_EQ(getProjData()->frameQueueClears, 1u);
   CEvents::clearAll();
+}
+
+}  // namespace
+
+// --- the weapons-file precache ---
+
+namespace {
+
+class Definition : public CResource {
+ public:
+  std::uint32_t getResourceType() const override { return RESOURCETYPE_MODEL; }
+  const char* getTypeName() const override { return "Definition"; }
+};
+CResource* makeDefinition(std::uint32_t) { return new Definition; }
+
+TEST_F(WorldMgrTest, WeaponsFilePrecachesItsSamplesAndModelsOnce) {
+  CAudioManager audio;
+  RecordingBackEnd* backEnd = RecordingBackEnd::install(audio);
+  getProjData()->setAudioManager(&audio);
+  if (!pElementMem) initListElementPool();
+  auto* objects = new CGameObjectManager;
+  auto* weapons = new CStandInResourceManager(0x07000000, 8, false);
+  weapons->setRuntimeFactory(makeDefinition);
+  auto* models = new CStandInResourceManager(0x83000000, 8, false);
+  models->setRuntimeFactory(makeDefinition);
+  ASSERT_TRUE(objects->registerResourceManager(weapons));
+  ASSERT_TRUE(objects->registerResourceManager(models));
+  objects->initialiseResourceManagers();
+  dir.writeFile("data/weapons/gun.txt",
+                "Weapon\n{\n"
+                "\tFireSound\tdata\\sounds\\fire.wav\n"
+                "\tWeaponNameWav\tdata\\sounds\\name.wav\n"
+                "\tModel\t data\\models\\gun.rsm   // and a comment naming data\\sounds\\other.wav\n"
+                "\tShell\tdata\\models\\shell.RSM\t\r\n"
+                "\tReloadSound\tdata\\sounds\\reload.WAV // data\\models\\ignored.rsm\n"
+                "\tTrail\tdata\\models\\gun.rsm\n"
+                "}\n");
+  AssertCapture asserts;
+  for (int pass = 0; pass < 2; ++pass) world->precacheWeaponFile("data\\weapons\\gun.txt");
+  std::vector<std::string> loaded;
+  for (const std::string& call : backEnd->calls)
+    if (call.rfind("loadSample", 0) == 0) loaded.push_back(call);
+  const std::vector<std::string> expected = {"loadSample3D data\\sounds\\fire.wav 1",
+                                             "loadSample3D data\\sounds\\reload.WAV 1"};
+  EXPECT_EQ(loaded, expected);
+  std::uint32_t typeId = 0;
+  for (const char* model : {"data\\models\\gun.rsm", "data\\models\\shell.RSM"})
+    EXPECT_TRUE(objects->getTypeIdByNameInManager(0x83000000, model, &typeId)) << model;
+  EXPECT_FALSE(objects->getTypeIdByNameInManager(0x83000000, "data\\models\\ignored.rsm", &typeId));
+  EXPECT_EQ(models->getNumDefinitions(), 2u);
+  EXPECT_EQ(asserts.count(), 0u);
+  objects->releaseAllObjects();
+  delete objects;
+  CAudioCache::reset();
+  getProjData()->setAudioManager(nullptr);
 }
 
 }  // namespace
