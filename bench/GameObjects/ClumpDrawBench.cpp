@@ -59,6 +59,7 @@ Field& field() {
     if (!ModelClassManager::Init() || !ModelManager::Init()) std::abort();
     auto map = std::make_unique<CAIMap>(20);
     getWorldMgr()->setAIMap(std::move(map));
+    getWorldMgr()->d_pVisMgr = new CVisMgr;
 
     auto* f = new Field;
     if (!f->manager.load("data\\clumps\\field.cgn")) std::abort();

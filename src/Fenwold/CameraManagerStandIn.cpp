@@ -80,6 +80,11 @@ void ReadRumbleEffect(CRumbleEffect* effect, const CBlock* block, std::int32_t g
 
 void addActiveRumble(CRumbleEffect* effect) { rumbles().push_back(effect); }
 
+void stopAllRumbles() {
+  for (CRumbleEffect* effect : rumbles()) effect->stop();
+  rumbles().clear();
+}
+
 void removeActiveRumble(CRumbleEffect* effect) {
   auto& list = rumbles();
   list.erase(std::remove(list.begin(), list.end(), effect), list.end());

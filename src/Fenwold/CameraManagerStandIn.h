@@ -122,6 +122,8 @@ class CRumbleEffect {
 void ReadRumbleEffect(CRumbleEffect* effect, const CBlock* block, std::int32_t gamePad);
 void addActiveRumble(CRumbleEffect* effect);
 void removeActiveRumble(CRumbleEffect* effect);
+// Added for the world manager's unload: every active rumble stopped and dropped.
+void stopAllRumbles();
 
 // yaw: the angle of (to - from) in the x-y plane from +x, in [0, 2 pi); pitch: the angle
 // between (to - from) and +z less pi/2. Both 0 when the points coincide.

@@ -96,7 +96,7 @@ bool CClumpManager::readClump(CBaseFile& file, CClump* pClump, CModel** ppModelL
   CWorldMgr* world = getWorldMgr();
   CAIMap* pAIMap = world ? world->getAIMap() : nullptr;
   ASSERT(pAIMap);
-  TSunProperties sun;
+  LightEffectProperties sun;
   if (world) world->getSunProperties(&sun);
   const float ambientMean = (sun.ambient[0] + sun.ambient[1] + sun.ambient[2]) * 0.33333334f;
   CTreeInterface* tree = getProjData()->getTree();
@@ -215,12 +215,13 @@ void CClump::setElementState(std::uint32_t elementId, std::uint32_t state, std::
     CModelElement* root = pModel ? pModel->GetRootLodModel(1) : nullptr;
     auto* dmo = root ? dynamic_cast<HWDynamicMeshObject*>(root->meshObject) : nullptr;
     if (dmo && inst) {
-      TSunProperties sun;
+      LightEffectProperties sun;
       if (CWorldMgr* world = getWorldMgr()) world->getSunProperties(&sun);
       const float diffuse[3] = {sun.diffuse[0] * pElem->colour[0] * BYTE_TO_UNIT,
                                 sun.diffuse[1] * pElem->colour[1] * BYTE_TO_UNIT,
                                 sun.diffuse[2] * pElem->colour[2] * BYTE_TO_UNIT};
-      dmo->Prelight(inst->transform, sun.direction, sun.ambient, diffuse);
+      const float direction[3] = {sun.direction.x, sun.direction.y, sun.direction.z};
+      dmo->Prelight(inst->transform, direction, sun.ambient, diffuse);
       mask |= 4;
     }
   }

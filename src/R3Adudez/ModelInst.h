@@ -36,4 +36,8 @@ class CModelInst : public CResource {
   TCascadedNode* animNodes = nullptr;  // GetNumAnimNodes records, null when none
   std::uint32_t id = 0;
   std::uint8_t alpha = 255;  // upper limit of the distance-fade alpha
+  // The sunlight the level's light hook gave this instance last (1: full sun), and where.
+  float sunlight = 1.0f;
+  bool sunlightSet = false;
+  Vector3 sunlightPosition{0.0f, 0.0f, 0.0f};
 };

@@ -148,9 +148,9 @@ void CAIMapImporter::build() {
       if (keepA) cell->d_height &= CAIMap::HEIGHT_MASK;
     }
   }
-  TSunProperties sun;
+  LightEffectProperties sun;
   getWorldMgr()->getSunProperties(&sun);
-  castShadows(sun.direction[0], sun.direction[1], sun.direction[2]);
+  castShadows(sun.direction.x, sun.direction.y, sun.direction.z);
 }
 
 // Shadow depth: every cell casts a ray along the sun's direction from its ground, one cell

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <map>
 #include <strings.h>
 
@@ -17,6 +19,7 @@ struct TComs {
     bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
   };
   std::map<std::string, std::int32_t, TCaseless> wavIds;
+  std::deque<std::string> samplePaths;  // the recorded requests' sample texts
 };
 
 TComs& coms() {
@@ -28,7 +31,12 @@ TComs& coms() {
 
 void RequestMessage(const ComsRequest* request) {
   ASSERT(request);
-  if (request) coms().requests.push_back(*request);
+  if (!request) return;
+  coms().requests.push_back(*request);
+  if (request->samplePath) {
+    coms().samplePaths.emplace_back(request->samplePath);
+    coms().requests.back().samplePath = coms().samplePaths.back().c_str();
+  }
 }
 
 bool FindScriptWavId(const char* samplePath, std::int32_t* outId) {
@@ -62,6 +70,7 @@ void finishMessage(std::size_t i) {
 void reset() {
   coms().requests.clear();
   coms().wavIds.clear();
+  coms().samplePaths.clear();
 }
 
 }  // namespace coms_standin

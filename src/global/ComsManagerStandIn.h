@@ -34,6 +34,9 @@ struct ComsRequest {
   std::uint8_t byteA = 1;
   std::int32_t word2 = -1;
   std::uint8_t byteB = 0;
+  // Added for the kill warnings: a vital message's sample, "data\coms\samples\<language>\<file>"
+  // (the stand-in keeps its own copy of the text).
+  const char* samplePath = nullptr;
 };
 
 // Queues a radio message (the stand-in records it).

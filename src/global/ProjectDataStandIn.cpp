@@ -2,7 +2,8 @@
 #include "global/ProjectDataStandIn.h"
 
 #include "Effects/CVBManager.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "GameManagement/GameObjectManager.h"
 #include "network/NetworkSession.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
@@ -19,6 +20,7 @@
 
 namespace {
 std::unique_ptr<CGlobal> g_projData;
+std::uint32_t g_hudResets = 0;
 void clearDrawnDebugText();
 }
 
@@ -49,6 +51,8 @@ void CGameLogic::startWeapons() { startWeaponSystem(); }
 CGameLogic::~CGameLogic() { stopWeaponSystem(); }
 
 CGlobal::~CGlobal() {
+  delete m_pWorldMgr;
+  delete m_pLevelObjectManager;
   if (m_pNetwork) {
     m_pNetwork->shutdown();
     delete m_pNetwork;
@@ -58,7 +62,51 @@ CGlobal::~CGlobal() {
   delete pVBManager;
 }
 
-CWorldMgr* CGlobal::getWorldMgr() { return ::getWorldMgr(); }
+CWorldMgr* CGlobal::getWorldMgr() {
+  if (!m_pWorldMgr) m_pWorldMgr = new CWorldMgr;
+  return m_pWorldMgr;
+}
+
+CTreeInterface* CGlobal::getTree() {
+  if (m_pWorldMgr && m_pWorldMgr->d_pTree) return m_pWorldMgr->getTree();
+  return m_pTree;
+}
+
+CWorldMgr* CGlobal::createWorldMgr() {
+  deleteWorldMgr();
+  m_pWorldMgr = new CWorldMgr;
+  return m_pWorldMgr;
+}
+
+void CGlobal::deleteWorldMgr() {
+  if (!m_pWorldMgr) return;
+  // A level still loaded (a test or tool that stopped halfway) is unloaded first.
+  if (m_pWorldMgr->d_levelLoaded) m_pWorldMgr->unloadLevel();
+  // The game logic's part of the shut-down: its object manager and the animation manager.
+  if (m_pLevelObjectManager) {
+    if (m_gameLogic.theObjectManager == m_pLevelObjectManager) m_gameLogic.theObjectManager = nullptr;
+    delete m_pLevelObjectManager;
+    m_pLevelObjectManager = nullptr;
+  }
+  m_pWorldMgr->deleteAnimMgr();
+  m_pWorldMgr->releaseAnimalMgrAndAIMap();
+  delete m_pWorldMgr;
+  m_pWorldMgr = nullptr;
+}
+
+CGameObjectManager* CGlobal::createLevelObjectManager() {
+  ASSERT(!m_pLevelObjectManager);
+  if (!m_pLevelObjectManager) m_pLevelObjectManager = new CGameObjectManager;
+  m_gameLogic.theObjectManager = m_pLevelObjectManager;
+  return m_pLevelObjectManager;
+}
+
+CWorldMgr* getWorldMgr() { return getProjData()->getWorldMgr(); }
+
+void resetWorldMgr() {
+  if (!g_projData || !g_projData->peekWorldMgr()) return;
+  g_projData->deleteWorldMgr();
+}
 
 CNodeManagerLink* CGlobal::getNetworkNode() {
   CNodeManagerLink* pNetwork = m_networkOn ? m_pNode : nullptr;
@@ -86,12 +134,17 @@ CGlobal* getProjData() {
 }
 
 void resetProjData() {
+  resetWorldMgr();
   g_projData.reset();
+  g_hudResets = 0;
   clearDrawnDebugText();
   g_suppressRender = false;
 }
 
 bool g_suppressRender = false;
+
+void HudResetAll() { ++g_hudResets; }
+std::uint32_t hudResets() { return g_hudResets; }
 
 void CGlobal::setNetworkSettings(bool startUp, const char* sessionName) {
   m_networkStartUp = startUp;
@@ -148,71 +201,3 @@ void CGlobal::setCurrentMission(const char* mission) {
   std::snprintf(currentmission, sizeof currentmission, "%s", mission ? mission : "");
 }
 
-// --- multiplayer rules: the pickups ---
-#include "GameManagement/GameObjectManager.h"
-#include "utility/blockFile.h"
-
-#include <string>
-
-namespace {
-std::unique_ptr<CMultiplayerInfo> g_multiplayerInfo;
-}  // namespace
-
-CMultiplayerInfo* getMultiplayerInfo() {
-  if (!g_multiplayerInfo) g_multiplayerInfo = std::make_unique<CMultiplayerInfo>();
-  return g_multiplayerInfo.get();
-}
-
-void resetMultiplayerInfo() { g_multiplayerInfo.reset(); }
-
-bool CMultiplayerInfo::addPickupType(const char* modelFile, const char* animFile, const char* weaponName) {
-  if (d_numPickupTypes >= MAX_PICKUP_TYPES || !modelFile) return false;
-  TPickupType& type = d_pickupData[d_numPickupTypes];
-  type = TPickupType{};
-  std::snprintf(type.modelName, sizeof type.modelName, "%s", modelFile);
-  std::snprintf(type.animName, sizeof type.animName, "%s", animFile ? animFile : "");
-  std::snprintf(type.weaponName, sizeof type.weaponName, "%s", weaponName ? weaponName : "");
-  constexpr std::uint32_t MODEL_MANAGER_ID = 0x83000000;
-  if (!theObjectManager ||
-      (!theObjectManager->getTypeIdByNameInManager(MODEL_MANAGER_ID, modelFile, &type.modelTypeId) &&
-       !theObjectManager->addDefinitionToManager(MODEL_MANAGER_ID, modelFile, &type.modelTypeId))) {
-    assertFailedMsg((std::string("Failed to create resource type for pickup model ") + modelFile).c_str(), "0",
-                    __FILE__, __LINE__);
-    return false;
-  }
-  ++d_numPickupTypes;
-  return true;
-}
-
-const TPickupType& CMultiplayerInfo::getPickupType(std::uint32_t type) const {
-  ASSERT_TEXT(type < d_numPickupTypes, "type < d_numPickupTypes");
-  return d_pickupData[type < d_numPickupTypes ? type : 0];
-}
-
-void CMultiplayerInfo::GivePickupToPlayer(std::uint32_t player, std::uint32_t type) {
-  d_gifts.push_back({player, type});
-}
-
-bool CMultiplayerInfo::LoadPickupPoints(CBlock* pPickupPointsBlock) {
-  ASSERT_TEXT(pPickupPointsBlock, "pPickupPointsBlock");
-  if (!pPickupPointsBlock) return false;
-  if (d_numPickupTypes == 0) return true;
-  const Matrix3x3 identity;
-  std::uint32_t type = 0;
-  // Every child block is a point, whether the block was read from a script or built.
-  for (auto* node = pPickupPointsBlock->getChildren().head; node; node = node->next) {
-    if (!node->value || node->value->getType() != PARAMETER_BLOCK) continue;
-    auto* pUnitBlock = static_cast<CBlock*>(node->value);
-    Vector3 position;
-    if (!pUnitBlock->parseVector("Position", &position)) return false;
-    Matrix3x3 orientation = identity;
-    std::uint32_t handle = 0;
-    if (!theObjectManager ||
-        !theObjectManager->createObjectOfTypeWithHandle(&handle, PICKUP_TYPE_ID, 0, type, &position, &orientation)) {
-      assertFailedMsg("Failed to spawn pickup", "0", __FILE__, __LINE__);
-      return false;
-    }
-    type = (type + 1) % d_numPickupTypes;
-  }
-  return true;
-}

@@ -11,6 +11,7 @@
 // Replaced as a whole by the game flow's project data.
 // ===========================================================================================
 #include "GameObjects/InertGameObject.h"
+#include "global/MultiplayerInfoStandIn.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>
@@ -86,15 +87,26 @@ class CGameLogic {
   std::uint32_t orientationRefreshes = 0;
   // Players of this game; read once when the weapon pools are made.
   std::uint32_t numPlayers = 1;
+
+  // Added for the world manager: the multiplayer rules, and the players' scores and input
+  // maps, which a level restart clears (the stand-in counts the calls).
+  CMultiplayerInfo multiplayerInfo;
+  void resetPlayerScores() { ++scoreResets; }
+  void resetInputMaps() { ++inputMapResets; }
+  std::uint32_t scoreResets = 0;
+  std::uint32_t inputMapResets = 0;
 };
 
 class CGlobal {
  public:
   ~CGlobal();
 
+  // The level's world manager. The level load makes it (createWorldMgr) and the unload
+  // deletes it; between levels the first ask makes an empty one for tools and tests.
   CWorldMgr* getWorldMgr();
   CGameLogic* getGameLogic() { return &m_gameLogic; }
-  CTreeInterface* getTree() { return m_pTree; }
+  // The level's landscape: the world manager's once it has one, else the one tests set.
+  CTreeInterface* getTree();
   bool hasNetwork() const { return m_networkOn; }
   bool isServer() const { return m_server; }
   // Asserts "pNetwork" without a session.
@@ -106,7 +118,7 @@ class CGlobal {
   void destroyVBManager();
   CVBManager* getVBManager() { return pVBManager; }
 
-  // Set by tests (and by the game flow's level load, in the full game).
+  // Set by tests and tools that have no level loaded.
   void setTree(CTreeInterface* tree) { m_pTree = tree; }
   void setNetwork(bool on, bool server, CNodeManagerLink* node) {
     m_networkOn = on;
@@ -175,7 +187,44 @@ class CGlobal {
   void shutdownPreD3D();
   net::NetworkSession* getNetworkSession() { return m_pNetwork; }
 
+  // --- Added for the world manager: level load and unload, the settings the load,
+  // restart and warnings read, and the clocks they reset. ---
+  // A fresh world manager for a level load (any earlier one is unloaded and deleted first).
+  CWorldMgr* createWorldMgr();
+  CWorldMgr* peekWorldMgr() { return m_pWorldMgr; }
+  // The level's object manager, made at the level load, deleted by deleteWorldMgr. Tests
+  // that make their own object manager keep it.
+  CGameObjectManager* createLevelObjectManager();
+  // The level's end in the game's order: the game logic's part (the object manager, which
+  // the caller made, and the animation manager), releaseAnimalMgrAndAIMap, the world manager.
+  void deleteWorldMgr();
+  // Start-up settings: 0 no pack file, 1 reading from one, 2 building one.
+  std::int32_t packMode = 0;
+  // 1: the high-detail landscape and clumps.
+  std::int32_t terrainDetail = 0;
+  // The mission's extension of the level file names ("level%s.scr", "instancescript%s1.txt").
+  char missionExtension[64] = "";
+  // The far-rim sky setting (0 hides a sky object named "cloudfarrim").
+  std::int32_t farRimSky = 1;
+  // The game's own far clip distance, given back after the sky's passes.
+  float farDistance = 20000.0f;
+  // The coms samples folder of the current language.
+  char comsSampleFolder[64] = "english";
+  static constexpr std::uint32_t MAX_MISSIONS = 32;
+  std::uint32_t currentCampaign = 0;
+  std::uint32_t currentMission = 0;
+  // Per mission of the campaign: whether its level keeps a saved state (deletions tracked).
+  bool missionSavesState[MAX_MISSIONS] = {};
+  // The game flow's switch for ignoring saved level states.
+  bool ignoreSavedStates = false;
+  void resetGameTime() { m_timeMs = 0; }
+  // Frees the queued input frames; the stand-in counts the calls.
+  void clearFrameQueue() { ++frameQueueClears; }
+  std::uint32_t frameQueueClears = 0;
+
  private:
+  CWorldMgr* m_pWorldMgr = nullptr;
+  CGameObjectManager* m_pLevelObjectManager = nullptr;
   CGameLogic m_gameLogic;
   CTreeInterface* m_pTree = nullptr;
   bool m_networkOn = false;
@@ -209,56 +258,11 @@ struct TDebugTextLine {
 void drawDebugText(const char* text, std::int32_t x, std::int32_t y);
 const std::vector<TDebugTextLine>& drawnDebugText();
 
+// Added for the world manager: resets every HUD at a level's start (the stand-in counts the calls).
+void HudResetAll();
+std::uint32_t hudResets();
+
 // Added for the flip animations: the game flow's switch that stops all drawing of animated
 // units (set while the frame must not draw them); tests set it.
 extern bool g_suppressRender;
 
-// ---------------------------------------------------------------------------
-// Added for the pickups: the multiplayer rules' pickup types, their respawn time and the
-// pickup points. Tests add the types (the game flow reads them from "data\pickups.txt") and
-// look at what was given to which player; the weapons themselves are the player machine's.
-
-class CBlock;
-
-struct TPickupType {
-  char weaponName[512] = {};
-  char animName[512] = {};
-  char modelName[512] = {};
-  std::uint32_t modelTypeId = 0;  // the model object definition of modelName
-  std::uint8_t isPlaneWeapon = 0;
-};
-
-class CMultiplayerInfo {
- public:
-  static constexpr std::uint32_t MAX_PICKUP_TYPES = 32;
-  static constexpr std::uint32_t PICKUP_TYPE_ID = 0x0100000b;
-
-  // A type whose model is looked up among the model definitions (0x83) of theObjectManager
-  // and added when missing; false when the table is full or the model cannot be defined.
-  bool addPickupType(const char* modelFile, const char* animFile, const char* weaponName);
-  std::uint32_t getNumPickupTypes() const { return d_numPickupTypes; }
-  // Asserts the index is below the number of types; the first type stands in beyond them.
-  const TPickupType& getPickupType(std::uint32_t type) const;
-  // Hands the player's machine the weapon of the type; the stand-in records the pair.
-  void GivePickupToPlayer(std::uint32_t player, std::uint32_t type);
-  // One weapon pickup per child block's "Position", the types dealt in turn; true with no
-  // types; false (reported) for a child without a position or a pickup that cannot be made.
-  bool LoadPickupPoints(CBlock* pPickupPointsBlock);
-
-  // Milliseconds a collected weapon pickup stays away.
-  std::uint32_t d_pickupRespawnTime = 5000;
-
-  struct TGift {
-    std::uint32_t player;
-    std::uint32_t type;
-  };
-  std::vector<TGift> d_gifts;
-  // The level's types; tests may change a record after adding it.
-  TPickupType d_pickupData[MAX_PICKUP_TYPES];
-  std::uint32_t d_numPickupTypes = 0;
-};
-
-// The game logic's multiplayer rules, made on first use.
-CMultiplayerInfo* getMultiplayerInfo();
-// Deletes them (fixtures); the next call makes fresh ones.
-void resetMultiplayerInfo();

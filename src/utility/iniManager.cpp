@@ -125,6 +125,10 @@ void CIniFloatItem::assign(const char* key, const char* text) const {
 
 void CIniStringItem::assign(const char* key, const char* text) const {
   if (!fits(key, capacity, 1)) return;
+  if (keepWhenLong && std::strlen(text) >= capacity) {
+    ASSERTMSG(0, concatStrings("Ini string ", key, " longer than its variable, not assigned"));
+    return;
+  }
   bool whole = boundedCopy(static_cast<char*>(variable), capacity, text);
   ASSERTMSG(whole, concatStrings("Ini string ", key, " longer than its variable, cut"));
 }
@@ -162,12 +166,12 @@ bool CIniManager::registerItem(const char* section, const char* itemName, void* 
   return false;
 }
 
-CIniItem* CIniManager::createBinding(std::uint32_t tagType, const RegisteredItem& item) {
+CIniItem* CIniManager::createBinding(std::uint32_t tagType, const RegisteredItem& item) const {
   std::size_t capacity = capacityOf(item.type, item.size);
   switch (tagType) {
     case INITYPE_INT: return new CIniIntItem(item.variable, capacity);
     case INITYPE_FLOAT: return new CIniFloatItem(item.variable, capacity);
-    case INITYPE_STRING: return new CIniStringItem(item.variable, capacity);
+    case INITYPE_STRING: return new CIniStringItem(item.variable, capacity, keepOverlongStrings);
     default: return new CIniCharItem(item.variable, capacity);
   }
 }

@@ -56,8 +56,13 @@ class CIniFloatItem : public CIniItem {
 class CIniStringItem : public CIniItem {
  public:
   using CIniItem::CIniItem;
+  CIniStringItem(void* variable, std::size_t capacity, bool keepWhenLong)
+      : CIniItem(variable, capacity), keepWhenLong(keepWhenLong) {}
   std::uint32_t getType() const override { return INITYPE_STRING; }
   void assign(const char* key, const char* text) const override;
+
+ private:
+  bool keepWhenLong = false;  // a value wider than the variable leaves it as it was
 };
 
 class CIniCharItem : public CIniItem {
@@ -89,6 +94,10 @@ class CIniManager {
   // Reads the file and assigns the bound variables; false when it does not open or read whole.
   bool load(const char* path);
 
+  // Off by default: a string value longer than its buffer is cut to fit. On, it is reported
+  // and the variable keeps its value: file names cut short would name other files.
+  void setKeepOverlongStrings(bool keep) { keepOverlongStrings = keep; }
+
  private:
   struct RegisteredItem {
     std::string itemName;
@@ -113,8 +122,9 @@ class CIniManager {
   bool parseItem(const char*& p, LoadedSection& section);
   void recordUnloadedItems();
   static const RegisteredItem* findItem(const RegisteredSection& section, const std::string& key);
-  static CIniItem* createBinding(std::uint32_t tagType, const RegisteredItem& item);
+  CIniItem* createBinding(std::uint32_t tagType, const RegisteredItem& item) const;
 
   std::vector<RegisteredSection> registered;  // newest first
   std::vector<LoadedSection> loaded;          // in the order met
+  bool keepOverlongStrings = false;
 };

@@ -71,13 +71,13 @@ bool WeaponElement::initialise(std::uint32_t ownerHandle, std::va_list* args) {
   if (!definition) return false;
   definition->addReference();
   resourceCost = definition->ElementResourceCost;
-  getWorldMgr()->d_resourceUse += resourceCost;
+  getWorldMgr()->d_totalWeaponElementCost += resourceCost;
 
   if (!definition->createDrawData(&drawData) || !drawData) {
     assertFailedMsg("Failed to allocate WeaponManagedMemory", "ret", __FILE__, __LINE__);
     // Nothing to fly with: the element is refused and never entered.
     drawData = nullptr;
-    getWorldMgr()->d_resourceUse -= resourceCost;
+    getWorldMgr()->d_totalWeaponElementCost -= resourceCost;
     resourceCost = 0;
     definition->release();
     definition = nullptr;
@@ -105,7 +105,7 @@ bool WeaponElement::initialise(std::uint32_t ownerHandle, std::va_list* args) {
 }
 
 WeaponElement::~WeaponElement() {
-  getWorldMgr()->d_resourceUse -= resourceCost;
+  getWorldMgr()->d_totalWeaponElementCost -= resourceCost;
   resourceCost = 0;
   ElementDrawData* d = drawData;
   if (theObjectManager) {

@@ -66,8 +66,7 @@ class AIMapBuildTest : public ::testing::Test {
 };
 
 TEST_F(AIMapBuildTest, RebuiltCachesMatchTheNumpyReaderAndReloadAsBuilt) {
-  float* sun = getWorldMgr()->d_sun.direction;
-  sun[0] = 0.6f, sun[1] = 0.3f, sun[2] = -0.5f;
+  getWorldMgr()->d_sun.d_pSunProperties->direction.set(0.6f, 0.3f, -0.5f);
   for (const char* name : {"raised", "grid64_v104"}) {
     SCOPED_TRACE(name);
     std::remove(hostFile("heightmap.dat").c_str());

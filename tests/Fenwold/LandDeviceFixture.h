@@ -25,6 +25,8 @@ class LandDeviceTest : public MatCoreTest {
     resetTileLength();
     resetFELinkSettings();
     resetWorldMgr();
+    // The level's visibility settings, which a level load would make.
+    getWorldMgr()->d_pVisMgr = new CVisMgr;
     ResetSceneState();
     getProjData()->setCurrentLevelPath("data\\levels\\test\\");
     setMatCoreFatalHandler([](const char* text) { throw std::runtime_error(text); });

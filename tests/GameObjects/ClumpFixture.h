@@ -72,6 +72,15 @@ class ClumpTest : public MatCoreTest {
     ASSERT_TRUE(ModelManager::Init());
     resetProjData();
     resetWorldMgr();
+    // The level's visibility settings, which a level load would make, and the TREES states
+    // the tests' clump files are made for.
+    getWorldMgr()->d_pVisMgr = new CVisMgr;
+    TTreeSettings& trees = getWorldMgr()->d_trees;
+    trees.trunkstate = 1;
+    trees.shotoncestate = 2;
+    trees.shottwicestate = 3;
+    trees.burntstate = 4;
+    trees.burnttrunkstate = 5;
     objects = new CGameObjectManager;
     effects = makeEffectObjects();
     ASSERT_TRUE(objects->registerResourceManager(effects));

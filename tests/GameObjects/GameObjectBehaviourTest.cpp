@@ -259,10 +259,15 @@ TEST_F(GameObjectBehaviour, VelocityIsDirectionTimesSpeedOrZeroWhenAQueryFails) 
 TEST_F(GameObjectBehaviour, ReportKillHandsVictimAndKillerToTheWorldManager) {
   PlainObject* killer = new PlainObject;
   PlainObject* victim = new PlainObject;
+  killer->d_team = 3;  // the player's machine
+  victim->d_team = 7;  // a civilian
+  CKillWarnings& warnings = getWorldMgr()->d_warnings;
+  warnings.d_limits[CKillWarnings::MECH_CIVILIANS].track = 1;
   killer->reportKill(victim);
-  ASSERT_EQ(getWorldMgr()->getKillReports().size(), 1u);
-  EXPECT_EQ(getWorldMgr()->getKillReports()[0].victim, victim);
-  EXPECT_EQ(getWorldMgr()->getKillReports()[0].killer, killer);
+  EXPECT_EQ(warnings.d_counters[CKillWarnings::MECH_CIVILIANS], 1);
+  // The world reads the roles: the civilian does not count a kill of the machine.
+  victim->reportKill(killer);
+  EXPECT_EQ(warnings.d_counters[CKillWarnings::MECH_CIVILIANS], 1);
   delete killer;
   delete victim;
 }

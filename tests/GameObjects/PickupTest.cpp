@@ -5,6 +5,7 @@
 #include "PickupWreckFixture.h"
 
 #include "GameObjects/CollisionSimpleHierarchy.h"
+#include "ai/AnimalMgrStandIn.h"
 #include "animation/ModelAnim.h"
 #include "utility/blockFile.h"
 

@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
           if (a.step == step) apply(level, a);
       });
       CWorldMgr* world = getWorldMgr();
-      debugPrintf(0x800, "flags %u %d %d %d%d%d%d%d %d %d\n", step, world->d_levelOver, world->d_lost,
+      debugPrintf(0x800, "flags %u %d %d %d%d%d%d%d %d %d\n", step, world->d_levelOver, world->d_levelFailed,
                   world->d_bonuses[0], world->d_bonuses[1], world->d_bonuses[2], world->d_bonuses[3],
                   world->d_bonuses[4], world->getBrainLimit(), world->isDamageEnabled());
       forEachScriptObject(level, [](CGameObject* o) {

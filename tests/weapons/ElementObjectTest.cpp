@@ -544,7 +544,7 @@ TEST_F(ElementFlightTest, EndedElementsGiveEverythingBackAndThe251stIsRefused) {
     ASSERT_NE(w, nullptr) << i;
     fired.push_back(w);
   }
-  EXPECT_EQ(getWorldMgr()->d_resourceUse, 750);
+  EXPECT_EQ(getWorldMgr()->d_totalWeaponElementCost, 750);
   EXPECT_EQ(e->referenceCount, 251);
   {
     AssertCapture asserts;
@@ -552,7 +552,7 @@ TEST_F(ElementFlightTest, EndedElementsGiveEverythingBackAndThe251stIsRefused) {
     EXPECT_TRUE(asserts.sawMessage("Failed to allocate WeaponManagedMemory"));
   }
   EXPECT_EQ(sample->getNumLive(), 250u);
-  EXPECT_EQ(getWorldMgr()->d_resourceUse, 750);
+  EXPECT_EQ(getWorldMgr()->d_totalWeaponElementCost, 750);
   EXPECT_EQ(e->referenceCount, 251);
   EXPECT_EQ(GetNumLightEffects(), 250u);
 
@@ -563,7 +563,7 @@ TEST_F(ElementFlightTest, EndedElementsGiveEverythingBackAndThe251stIsRefused) {
   EXPECT_EQ(sample->getNumLive(), 0u);
   for (int i = 0; i < 4; ++i) UpdateLightEffects(STEP_MS);
   EXPECT_EQ(GetNumLightEffects(), 0u);
-  EXPECT_EQ(getWorldMgr()->d_resourceUse, 0);
+  EXPECT_EQ(getWorldMgr()->d_totalWeaponElementCost, 0);
   EXPECT_EQ(e->referenceCount, 1);
   EXPECT_EQ(WeaponSystemMemoryManager::MediumManagedMemory->getNumFree(), mediumFree);
   EXPECT_EQ(WeaponSystemMemoryManager::ElementManagedMemory->getNumFree(), definitionRecordsFree);

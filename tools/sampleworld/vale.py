@@ -12,6 +12,7 @@ import animtext
 import clumpfile
 import collisionchunks as cc
 import collisionlimits
+import environment
 import geometry
 import ini
 import landmesh
@@ -169,7 +170,7 @@ def level_file(out):
                    ("rsmfilehi", LEVEL_PATH + "landscape\\high\\land.rsm"),
                    ("fezfilehi", LEVEL_PATH + "landscape\\high\\land.FEZ"),
                    ("aimapdirectory", LEVEL_PATH.rstrip("\\")), ("tilelength", TILE)]),
-        ("SKY", [("domefile", models_dir + "sky.rsm"), ("domeRPM", 0.0)]),
+        ("SKY", [("domefile", models_dir + "sky.rsm"), ("domeRPM", 0.0)] + environment.sky_keys()),
         ("SUN", [("directionx", SUN_DIRECTION[0]), ("directiony", SUN_DIRECTION[1]),
                  ("directionz", SUN_DIRECTION[2]),
                  ("ambientr", 0.35), ("ambientg", 0.35), ("ambientb", 0.4),
@@ -184,7 +185,7 @@ def level_file(out):
                         ("cloudfogr", 200), ("cloudfogg", 210), ("cloudfogb", 220),
                         ("defaultfadedistance", 5000.0), ("defaultdrawdistance", 8000.0)]),
         ("MULTIPLAYER_PICKUPS", pickups.level_switches()),
-    ], comment="The vale: a valley between hills, a plateau to the north-east."))
+    ] + environment.level_sections(), comment="The vale: a valley between hills, a plateau to the north-east."))
 
 
 def model(out, name, levels, class_name=None, materials=1, chunks=None):
@@ -404,3 +405,4 @@ def add(out):
     volume_fog(out)
     collision_limits(out, trees)
     levelscript.add(out)
+    environment.add(out)
