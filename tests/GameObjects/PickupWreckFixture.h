@@ -19,6 +19,7 @@
 #include "R3Adudez/ModelInst.h"
 #include "R3Adudez/ModelManager.h"
 #include "R3Adudez/SceneCore.h"
+#include "ai/VisMgr.h"
 #include "ai/WorldServicesStandIn.h"
 #include "ai/WreckMgr.h"
 #include "global/ProjectDataStandIn.h"
@@ -139,6 +140,8 @@ class Level : public MatCoreTest {
     ASSERT_TRUE(ModelManager::Init());
     resetProjData();
     resetWorldMgr();
+    // The level's visibility settings, which a level load would make.
+    getWorldMgr()->d_pVisMgr = new CVisMgr;
     resetMultiplayerInfo();
     CWreckMgr::destroyInstance();
     CWreckMgr::resetDefaults();

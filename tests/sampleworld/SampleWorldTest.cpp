@@ -407,10 +407,19 @@ TEST_P(SampleWorldTest, WorldManagerLoadsTheLevelInTwoPartsRestartsAndUnloadsIt)
   EXPECT_EQ(g_tileLength, L.tileLength);
   ASSERT_NE(world->getAIMap(), nullptr);
   EXPECT_EQ(world->d_warnings.d_limits[CKillWarnings::MECH_CIVILIANS].limit, 8);
-  // The game flow's registration of the resource managers between the parts.
+  // The game flow's registration of the resource managers between the parts, with the
+  // factory kinds the level's script places.
+  CSampleObjectResourceManager::resetConstructors();
+  ASSERT_TRUE(CEffectGameObject::registerWithFactory());
+  ASSERT_TRUE(CCollisionTestObject::registerWithFactory());
+  ASSERT_TRUE(CSampleObjectTarget::registerWithFactory());
   ASSERT_TRUE(objects->registerResourceManager(new CSampleObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
   ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
+  objects->initialiseResourceManagers();
   ASSERT_TRUE(world->loadLevelPart2(file.c_str()));
+  EXPECT_NE(objects->findInNameTable("vale test drop"), nullptr);
 
   const std::vector<std::string> texts = {"Loading level Part 1....", "", "Loading level Part 2....", "Loading trees",
                                           "", "Loading Animals", "", ""};
@@ -452,6 +461,7 @@ TEST_P(SampleWorldTest, WorldManagerLoadsTheLevelInTwoPartsRestartsAndUnloadsIt)
   EXPECT_EQ(world->d_pTree, nullptr);
   EXPECT_EQ(world->d_pVisMgr, nullptr);
   resetWorldMgr();
+  CSampleObjectResourceManager::resetConstructors();
   // The game flow lets the volume fog go at its own level end.
   Volume.Release();
   DestroyLightEffects();
