@@ -56,14 +56,10 @@ void frontendelement_indirector::Change(std::int32_t state) {
 
 void frontendelement_indirector::Message(std::int32_t code, std::int32_t fromScreen, std::int32_t fromElement,
                                          float value, std::int32_t) {
-  const char* name = GetName() ? GetName() : "";
   switch (code) {
     case FE_INCREMENT:
     case FE_DECREMENT: {
-      if (CurrentState == STATE_DISABLED)
-        feReport(std::string(code == FE_INCREMENT ? "Increment" : "Decrement") + " message sent to " + name +
-                 " while disabled");
-      Change(StepState(CurrentState, code == FE_INCREMENT ? 1 : -1, 0, NumStates - 1, Clamp));
+      Change(StepStateByMessage(this, code, CurrentState, 0, NumStates - 1, Clamp));
       return;
     }
     case FE_SET: {

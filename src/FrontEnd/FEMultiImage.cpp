@@ -68,14 +68,10 @@ void frontendelement_multiimage::Message(std::int32_t code, std::int32_t fromScr
     if (s != STATE_DISABLED) RestartImage();
     changed = true;
   };
-  const char* name = GetName() ? GetName() : "";
   switch (code) {
     case FE_INCREMENT:
     case FE_DECREMENT:
-      if (CurrentState == STATE_DISABLED)
-        feReport(std::string(code == FE_INCREMENT ? "Increment" : "Decrement") + " message sent to " + name +
-                 " while disabled");
-      CurrentState = StepState(CurrentState, code == FE_INCREMENT ? 1 : -1, 0, NumStates - 1, Clamp);
+      CurrentState = StepStateByMessage(this, code, CurrentState, 0, NumStates - 1, Clamp);
       RestartImage();
       changed = true;
       break;

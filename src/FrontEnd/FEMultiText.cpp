@@ -91,16 +91,12 @@ void frontendelement_multitext::Message(std::int32_t code, std::int32_t fromScre
     if (restart && s != STATE_DISABLED) RestartAnimation();
     changed = true;
   };
-  const char* name = GetName() ? GetName() : "";
   switch (code) {
     case FE_INCREMENT:
     case FE_DECREMENT: {
-      if (CurrentState == STATE_DISABLED)
-        feReport(std::string(code == FE_INCREMENT ? "Increment" : "Decrement") + " message sent to " + name +
-                 " while disabled");
       std::int32_t lo = 0, hi = 0;
       ClampRange(NumStates, MinClamp, MaxClamp, &lo, &hi);
-      CurrentState = StepState(CurrentState, code == FE_INCREMENT ? 1 : -1, lo, hi, Clamp);
+      CurrentState = StepStateByMessage(this, code, CurrentState, lo, hi, Clamp);
       RestartAnimation();
       changed = true;
       break;

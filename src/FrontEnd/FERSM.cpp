@@ -176,17 +176,12 @@ void frontendelement_rsm::Message(std::int32_t code, std::int32_t fromScreen, st
     if (s != STATE_DISABLED) RestartModel();
     queue();
   };
-  const char* name = GetName() ? GetName() : "";
   switch (code) {
     case FE_INCREMENT:
     case FE_DECREMENT: {
-      if (CurrentState == STATE_DISABLED)
-        feReportCheck(std::string(code == FE_INCREMENT ? "Increment" : "Decrement") + " message sent to " + name +
-                          " while disabled",
-                      "CurrentState != STATE_DISABLED");
       std::int32_t lo = 0, hi = 0;
       ClampRange(NumStates, MinClamp, MaxClamp, &lo, &hi);
-      CurrentState = StepState(CurrentState, code == FE_INCREMENT ? 1 : -1, lo, hi, Clamp);
+      CurrentState = StepStateByMessage(this, code, CurrentState, lo, hi, Clamp, "CurrentState != STATE_DISABLED");
       RestartModel();
       queue();
       return;

@@ -72,6 +72,20 @@ std::int32_t StepState(std::int32_t current, std::int32_t direction, std::int32_
   return next;
 }
 
+std::int32_t StepStateByMessage(frontendelement* element, std::int32_t code, std::int32_t current, std::int32_t lo,
+                                std::int32_t hi, bool clamp, const char* check) {
+  if (current == STATE_DISABLED) {
+    const char* name = element->GetName() ? element->GetName() : "";
+    const std::string text =
+        std::string(code == FE_INCREMENT ? "Increment" : "Decrement") + " message sent to " + name + " while disabled";
+    if (check)
+      feReportCheck(text, check);
+    else
+      feReport(text);
+  }
+  return StepState(current, code == FE_INCREMENT ? 1 : -1, lo, hi, clamp);
+}
+
 bool AcceptState(std::int32_t s, std::int32_t numStates, bool allowLeave, const char* check) {
   if (s == STATE_DISABLED || (allowLeave && s == STATE_LEAVE) || (s >= 0 && s < numStates)) return true;
   feReportCheck("FrontEnd: state " + std::to_string(s) + " out of range; the element keeps its state", check);

@@ -34,6 +34,10 @@ bool ReadTrueFalse(frontendelement* element, CBlock* block, const char* key, con
 // Inc (+1) or Dec (-1) between lo and hi: past an end it stops there with clamp, else it
 // wraps to the other end. A disabled state steps from -1 (the caller reports it).
 std::int32_t StepState(std::int32_t current, std::int32_t direction, std::int32_t lo, std::int32_t hi, bool clamp);
+// The state after an Inc or Dec message (code): StepState between lo and hi, after reporting
+// a step taken from the disabled state (as a failed check of check when one is given).
+std::int32_t StepStateByMessage(frontendelement* element, std::int32_t code, std::int32_t current, std::int32_t lo,
+                                std::int32_t hi, bool clamp, const char* check = nullptr);
 // The ends Inc and Dec use, kept inside 0 .. states - 1 whatever a screen wrote into them.
 void ClampRange(std::int32_t numStates, std::int32_t minClamp, std::int32_t maxClamp, std::int32_t* lo,
                 std::int32_t* hi);
