@@ -6,6 +6,7 @@
 // test works in a scratch copy of the assembled game folder and fails on any assertion,
 // loading-screen warning, fallback material or unused texture.
 #include "ClumpFixture.h"
+#include "RecordingDevice.h"
 #include "SampleWorldFolder.h"
 #include "SampleWorldViewer.h"
 
@@ -44,6 +45,7 @@
 #include "LandMeshes.h"
 #include "ai/PathMgr.h"
 #include "ai/Events.h"
+#include "ai/VisMgr.h"
 #include "ai/WorldMgr.h"
 #include "ai/WreckMgr.h"
 #include "Fenwold/GameFlow.h"
@@ -386,6 +388,22 @@ TEST_P(SampleWorldTest, TreeClumpsBecomeGameObjects) {
   resetGameClumpModule();
 }
 
+// Player 0's view and the camera as the viewer's: south of the vale, above the plateau,
+// looking north and a little down.
+void lookOverTheVale() {
+  const Vector3 camera(3200.0f, -500.0f, 1900.0f);
+  getProjData()->getGameLogic()->players[0].viewOrientation.position = camera;
+  const float c = std::cos(0.22f), s = std::sin(0.22f);
+  const float rows[9] = {0.0f, c, -s, -1.0f, 0.0f, 0.0f, 0.0f, s, c};  // forward, left, up
+  Matrix3x3 orientation;
+  for (int i = 0; i < 9; ++i) orientation.M[i] = rows[i];
+  SetProjection(20.0f, 1000000.0f, 32.0f, 24.0f);
+  SetCameraPositionOrientation(camera, orientation);
+}
+
+// The pixels of a frame that drawing the sky dome changes against a bare frame (EGL only).
+std::uint32_t pixelsTheSkyDomeChanges(CSky& sky, const std::string& folder);
+
 TEST_P(SampleWorldTest, WorldManagerLoadsTheLevelInTwoPartsRestartsAndUnloadsIt) {
   CIniManager levelIni;
   const Level L = readLevel(levelIni);
@@ -445,9 +463,75 @@ TEST_P(SampleWorldTest, WorldManagerLoadsTheLevelInTwoPartsRestartsAndUnloadsIt)
   CLightManager::GetInstance()->PreDraw(dome);
   CLightManager::GetInstance()->PostDraw(dome);
   EXPECT_TRUE(dome->sunlightSet);
-  // Both sky passes draw without a fault on either renderer.
-  world->d_sky.drawSkyDome();
-  world->d_sky.drawSkyLayers(false);
+  // The sky passes as the device sees them: the fog in force at each draw, runs of equal
+  // state folded into one. The dome is unfogged; in the layers the rim takes the cloud fog,
+  // the cloud layer none and the foggable sky object the land's fog, and the pass leaves the
+  // cloud fog on. The sample level's one sky object stands in for the far rim: with setting
+  // 0 that one is left out and the land's fog never comes on.
+  {
+    const CVisMgr* vis = world->d_pVisMgr;
+    ASSERT_NE(vis, nullptr);
+    auto hex = [](std::uint32_t value) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%08X", value);
+      return std::string(text);
+    };
+    auto colour = [&](std::int32_t r, std::int32_t g, std::int32_t b) {
+      return hex(0xFF000000u | static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 |
+                 static_cast<std::uint32_t>(b));
+    };
+    const std::string land = colour(vis->fogr, vis->fogg, vis->fogb);
+    const std::string cloud = colour(vis->cloudfogr, vis->cloudfogg, vis->cloudfogb);
+    ASSERT_NE(land, cloud);
+    const struct {
+      std::int32_t farRimIndex, farRimSky;
+      std::vector<std::string> layers;
+    } cases[] = {{-1, 0, {cloud, "off", land, "end " + cloud}},
+                 {0, 1, {cloud, "off", land, "end " + cloud}},
+                 {0, 0, {cloud, "off", "end " + cloud}}};
+    IDirect3DDevice8* real = DXInterface.ID3DDevice;
+    lookOverTheVale();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "far rim " << c.farRimIndex << ", setting " << c.farRimSky);
+      world->d_sky.d_farRimIndex = c.farRimIndex;
+      getProjData()->farRimSky = c.farRimSky;
+      bool fogOn = D3DCore.RenderStateCache[D3DRS_FOGENABLE] != 0;
+      std::string fogColour = hex(D3DCore.RenderStateCache[D3DRS_FOGCOLOR]);
+      auto pass = [&](auto draw) {
+        RecordingDevice recorder(real);
+        const auto loadingScreen = D3DCore.Loading.LoadingScreenOn;
+        D3DCore.Loading.LoadingScreenOn = 0;
+        D3DCore.BeginScene(true, false);
+        DXInterface.ID3DDevice = &recorder;
+        draw();
+        DXInterface.ID3DDevice = real;
+        D3DCore.EndScene(true);
+        D3DCore.Present(false);
+        D3DCore.Loading.LoadingScreenOn = loadingScreen;
+        std::vector<std::string> runs;
+        for (const std::string& call : recorder.calls) {
+          unsigned state = 0, value = 0;
+          if (std::sscanf(call.c_str(), "SetRenderState %u %u", &state, &value) == 2) {
+            if (state == D3DRS_FOGENABLE) fogOn = value != 0;
+            if (state == D3DRS_FOGCOLOR) fogColour = hex(value);
+          } else if (call.rfind("Draw", 0) == 0) {
+            const std::string now = fogOn ? fogColour : "off";
+            if (runs.empty() || runs.back() != now) runs.push_back(now);
+          }
+        }
+        runs.push_back("end " + (fogOn ? fogColour : std::string("off")));
+        return runs;
+      };
+      EXPECT_EQ(pass([&] { world->d_sky.drawSkyDome(); }), (std::vector<std::string>{"off", "end off"}));
+      EXPECT_EQ(pass([&] { world->d_sky.drawSkyLayers(false); }), c.layers);
+    }
+    world->d_sky.d_farRimIndex = -1;
+    getProjData()->farRimSky = 1;
+  }
+  // On EGL the dome fills the sky of a picture taken from above the vale.
+  if (egl) {
+    EXPECT_GT(pixelsTheSkyDomeChanges(world->d_sky, dir.path()), 640u * 480u / 4);
+  }
 
   for (int i = 0; i < 3; ++i) world->update();
   EXPECT_EQ(world->getFrameCount(), 3u);
@@ -873,6 +957,30 @@ Rect projectedBounds(const CModelInst* inst) {
     out.y1 = std::max(out.y1, static_cast<int>(std::ceil(screen.y)));
   }
   return out;
+}
+
+std::uint32_t pixelsTheSkyDomeChanges(CSky& sky, const std::string& folder) {
+  const auto loadingScreen = D3DCore.Loading.LoadingScreenOn;
+  D3DCore.Loading.LoadingScreenOn = 0;
+  if (!createScreenshotSurface()) return 0;
+  for (const bool withDome : {false, true}) {
+    lookOverTheVale();
+    D3DCore.BeginScene(true, false);
+    if (withDome) sky.drawSkyDome();
+    D3DCore.EndScene(true);
+    D3DCore.Present(false);
+    EXPECT_EQ(takeScreenshot(), D3D_OK);
+  }
+  releaseScreenshotSurface();
+  D3DCore.Loading.LoadingScreenOn = loadingScreen;
+  getProjData()->getGameLogic()->players[0].viewOrientation.position = Vector3(0.0f, 0.0f, 0.0f);
+  // A windowed device's screenshot holds the desktop: the frame is its top-left 640 x 480.
+  const Picture bare = readScreenshot(folder + "/Quarnel_00000.tga").topLeft(640, 480);
+  const Picture drawn = readScreenshot(folder + "/Quarnel_00001.tga").topLeft(640, 480);
+  if (bare.rgb.size() != 640u * 480u || drawn.rgb.size() != bare.rgb.size()) return 0;
+  std::uint32_t changed = 0;
+  for (std::size_t i = 0; i < bare.rgb.size(); ++i) changed += bare.rgb[i] != drawn.rgb[i];
+  return changed;
 }
 
 // The picture is drawn on EGL only.
