@@ -92,7 +92,7 @@ class CGameClump : public CLocalGameObject {
   bool GetCurrentPosition(Vector3& out) override;
   bool GetCurrentDirection(Vector3&) override { return false; }
   bool GetCurrentSpeed(float&) override { return false; }
-  bool hookA() override { return true; }
+  bool isTrackable() override { return true; }
   bool isStatic() override { return true; }
   // A clump left without a collision object stays out of the landscape tree: the partial
   // list animates and draws it but files nothing.

@@ -88,8 +88,9 @@ class CGameObject : public CResource, public CNetworkObject {
   virtual void frameUpdate(float /*elapsedFrames*/) {}
   virtual bool GetCurrentPosition(Vector3& out) = 0;
   virtual bool GetCurrentDirection(Vector3& out);
-  virtual bool hookA() { return false; }
-  virtual bool hookB() { return true; }
+  // False while the object manoeuvres out of a homing lock (the player machine answers it).
+  virtual bool isTrackable() { return false; }
+  virtual bool isTargetable() { return true; }
   virtual bool GetCurrentSpeed(float& out);
   virtual bool getOrientation(const Matrix3x3** out);
   // Direction times speed; (0, 0, 0) when either query fails; always true.
@@ -107,7 +108,9 @@ class CGameObject : public CResource, public CNetworkObject {
   virtual void postLoad() {}
   // A fired weapon element's damage record while damage is enabled; false for everything else.
   virtual bool getDamageRecord(DamageRecord* /*out*/) { return false; }
-  virtual bool hookE() { return false; }
+  // True for a body owned by another object (a vehicle body of a component); weapons skip it as
+  // a candidate and as a blocker of their line tests.
+  virtual bool hasOwner() { return false; }
   // How long a killed object stays before the killed state removes it (ms).
   virtual std::uint32_t getRemovalDelay() { return 0; }
   virtual bool skipRemovalDelay() { return false; }
@@ -161,6 +164,8 @@ class CGameObject : public CResource, public CNetworkObject {
   // Crush priorities by type id.
   static std::int32_t crushPriority(std::uint32_t typeId);
 
+  // Non-zero for objects heat seekers may lock on to.
+  std::int32_t d_heatSignature = 0;
   float mass = 1.0f;
   float energyToDamage = 1.0f;
   float energyToDamageStationary = 1.0f;

@@ -237,7 +237,7 @@ void CPathFollower::removeObject(const CPath* pPath) {
   // The follower is reset first: the object (and this record with it) may go at once.
   resetToIdle();
   if (!object) return;
-  if (object->hookE()) {
+  if (object->hasOwner()) {
     // A vehicle body: its owning component takes itself (and the body) away.
     CResource* pResource = nullptr;
     std::uint32_t owner = object->d_ownerHandle;

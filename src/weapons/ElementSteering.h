@@ -19,9 +19,9 @@ void getSteeringDirectionRolled(ElementTargeting* targeting, ElementDrawData* d,
 void updateSteeringTarget(ElementTargeting* targeting, ElementDrawData* d);
 // True when the element reached the object it homes on in this step.
 bool hasSteeringHitTarget(ElementTargeting* targeting, ElementDrawData* d);
-// The nearest object of the weapon's target list that a finite ray of the given length meets:
-// false when the targeting keeps no list; otherwise true with the distance (the largest float
-// when nothing was met) and the object's handle (0 then).
+// The nearest object of the weapon's target list that a finite ray of the given length meets,
+// measured from the ray's start: false when the targeting keeps no list; otherwise true with
+// the distance (the largest float when nothing was met) and the object's handle (0 then).
 bool findNearestRayHit(ElementTargeting* targeting, CCollisionObject* ray, float* outDistance,
                        std::uint32_t* outHandle, float length);
 // The locked object the next launched element homes on; 0 for none.

@@ -140,6 +140,9 @@ bool Weapon::fireAtObject(const Vector3& launch, Vector3& targetPosition, float 
       auto* lockOn = static_cast<GameObjectTargeting*>(targeting);
       lockOn->lockCandidate = targetHandle;
       lockOn->aimedAtObjects[0] = targetHandle;
+      // Counted, so the next shot homes on it (the round robin hands out counted locks only).
+      lockOn->numAimedAt = targetHandle ? 1 : 0;
+      lockOn->nextAimedAt = 0;
     }
     if (orientation) {
       element->givenLaunchOrientation = *orientation;

@@ -15,13 +15,6 @@ bool triggerNotHeld(const ElementTrigger& trigger) {
   return trigger.buttonPhase == ElementTrigger::JUST_RELEASED || trigger.buttonPhase == ElementTrigger::IDLE;
 }
 
-// The lock-on remainder of lock-on targeting: 0 without a detection time, else 1 - timer /
-// time, at least 0.
-float lockOnRemainder(const GameObjectTargeting& targeting) {
-  if (targeting.timeToDetect == 0) return 0.0f;
-  const float r = 1.0f - static_cast<float>(targeting.detectTimer) / static_cast<float>(targeting.timeToDetect);
-  return r < 0.0f ? 0.0f : r;
-}
 }  // namespace
 
 void WeaponElementDef::updateFiringSound() {
@@ -46,7 +39,7 @@ void WeaponElementDef::updateChargeSounds(bool useGiven, float givenCharge) {
   float remaining;
   const ElementTargeting* targeting = getTargeting();
   if (targeting && targeting->kind == ElementTargeting::Targeting_GAMEOBJECT)
-    remaining = lockOnRemainder(*static_cast<const GameObjectTargeting*>(targeting));
+    remaining = static_cast<const GameObjectTargeting*>(targeting)->getLockOnRemainder();
   else if (useGiven)
     remaining = givenCharge;
   else

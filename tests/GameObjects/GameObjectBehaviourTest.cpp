@@ -284,8 +284,8 @@ TEST_F(GameObjectBehaviour, FreshObjectDefaults) {
   EXPECT_TRUE(flags->d_inDynamicTree);
   EXPECT_TRUE(object->isActiveKind());
   EXPECT_TRUE(object->isPartialKind());
-  EXPECT_TRUE(object->hookB());
-  EXPECT_FALSE(object->hookA());
+  EXPECT_TRUE(object->isTargetable());
+  EXPECT_FALSE(object->isTrackable());
   EXPECT_EQ(object->d_renderKey, 0u);
   EXPECT_EQ(object->getMssgHandler(), nullptr);
   EXPECT_EQ(object->saveState(), nullptr);

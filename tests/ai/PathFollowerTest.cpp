@@ -63,7 +63,7 @@ TEST_F(PathWorld, EndModesOfAFourWaypointPath) {
                                         pathText("next", {{0, 0, 0, 10, ""}, {0, 100, 0, 10, ""}})})));
     Mover* owner = spawn(GENERIC_STATIC, Vector3(0, 0, 0));
     Mover* mover = spawn(c.type, Vector3(0, 0, 0));
-    mover->hasOwner = c.hasOwner;
+    mover->ownerSet = c.hasOwner;
     mover->d_ownerHandle = owner->getResourceHandle();
     CPathFollower follower(mover);
     follower.followPath(0, 0, 1);

@@ -56,7 +56,7 @@ class Mover : public CInertGameObject, public CHoldingUnit, public CComponent {
   }
   bool isStatic() override { return motionless; }
   void die(void*) override { ++deaths; }
-  bool hookE() override { return hasOwner; }
+  bool hasOwner() override { return ownerSet; }
   void destroy(std::int32_t flag) override {
     ++destroys;
     destroyFlag = flag;
@@ -65,7 +65,7 @@ class Mover : public CInertGameObject, public CHoldingUnit, public CComponent {
   Vector3 position{0.0f, 0.0f, 0.0f};
   Matrix3x3 orientation;
   bool motionless = false;
-  bool hasOwner = false;
+  bool ownerSet = false;
   int deaths = 0;
   int destroys = 0;
   std::int32_t destroyFlag = -1;

@@ -27,7 +27,6 @@
 #include "weapons/ElementController.h"
 #include "weapons/ElementDrawData.h"
 #include "weapons/ElementKinds.h"
-#include "weapons/ElementSteeringStandIn.h"
 #include "weapons/ExpireEffect.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponElement.h"
@@ -105,7 +104,6 @@ class ElementFlightTest : public ::testing::Test {
     resetProjData();
     resetWorldMgr();
     resetFELinkSettings();
-    steering_standin::reset();
     crt::srand(1);
     StartedEffect::starts.clear();
     getProjData()->setCurrentLevelPath((dir.path() + "/").c_str());
@@ -149,7 +147,6 @@ class ElementFlightTest : public ::testing::Test {
     resetWorldMgr();
     resetProjData();
     CSampleObjectResourceManager::resetConstructors();
-    steering_standin::reset();
   }
 
   // A plane of ground over a 64 x 64 map of 100-unit cells: z = a + b x + c y at the corners.

@@ -5,6 +5,7 @@
 #include "ElementFlightFixture.h"
 
 #include "support/NullTree.h"
+#include "weapons/TargetObjectsBuffer.h"
 
 #include <cmath>
 
@@ -26,18 +27,21 @@ TEST_F(ElementFlightTest, ABeamIsCutAtTheObjectItMeetsAndCollidesOnlyForItsColli
   e->CollisionLength = 100.0f;
   Body* wall = spawn(COMPONENT_GENERIC_STATIC, Vector3(130.0f, 100.0f, 100.0f));
   ASSERT_NE(wall, nullptr);
-  steering_standin::setNearestRayHit(true, 30.0f, wall->getResourceHandle());
+  // The wall is the one object of the weapon's target list: a sphere of radius 5 met at x 125.
+  TargetObjectsBuffer list;
+  list.insertSorted(wall->getResourceHandle(), 900);
+  e->controller->targeting->targetBuffer = &list;
   WeaponElement* w = fire(e, Vector3(100.0f, 100.0f, 100.0f), Vector3(1.0f, 0.0f, 0.0f));
   ASSERT_NE(w, nullptr);
   auto* ray = dynamic_cast<CCollisionRay*>(w->d_pCollisionObject);
   ASSERT_NE(ray, nullptr);
   ElementDrawData* d = w->getDrawData();
-  EXPECT_NEAR(ray->length, 33.0f, 1e-4f);
-  EXPECT_FLOAT_EQ(d->contactPoint.x, 130.0f);
+  EXPECT_NEAR(ray->length, 27.5f, 1e-3f);
+  EXPECT_NEAR(d->contactPoint.x, 125.0f, 1e-3f);
   EXPECT_EQ(d->hitObjectHandle, wall->getResourceHandle());
   for (std::uint32_t age = 1; age <= 501; ++age) {
     stepFor(w, 1);
-    ASSERT_NEAR(ray->length, 33.0f, 1e-3f) << age;
+    ASSERT_NEAR(ray->length, 27.5f, 1e-3f) << age;
     ASSERT_EQ(w->d_collisionFlags.d_collidable, age <= 200) << age;
     ASSERT_EQ(w->d_queuedForDeletion, age > 500) << age;
   }
