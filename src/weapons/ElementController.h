@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct ElementDrawData;
+class TargetObjectsBuffer;
 
 class ElementController {
  public:
@@ -29,6 +30,11 @@ class ElementController {
   virtual void getImpactDirection(Vector3& out, ElementDrawData* d);
   // The object the next launched element homes on (0: none).
   std::uint32_t nextAimedAtObject();
+  // The weapon's per-frame target acquisition, handed to the targeting.
+  void acquireTargets(const Vector3& /*launchPosition*/, const Vector3& targetPosition, std::uint32_t frameTimeMs,
+                      std::uint32_t candidate, std::int32_t buttonPhase, TargetObjectsBuffer* buffer) {
+    if (targeting) targeting->acquireTargets(targetPosition, frameTimeMs, candidate, buttonPhase, buffer);
+  }
 
   std::int32_t kind;
   float initSpeed = 0.0f;    // units per second; PARTICLE: InitVelocity

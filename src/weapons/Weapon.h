@@ -107,3 +107,5 @@ std::uint32_t weaponSystemPhysicsHandle();
 // The stagger counter of player weapons back to 0.
 void resetWeaponStagger();
 std::uint32_t weaponStagger();
+// A new player weapon's refresh offset: the counter's value, which then grows by 150 ms.
+std::uint32_t takeWeaponStagger();

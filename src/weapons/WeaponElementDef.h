@@ -175,6 +175,8 @@ class WeaponElementDef {
   std::int32_t elementIndex = 0;  // its slot in the weapon
   std::int32_t referenceCount = 1;
   std::uint32_t targetHandle = 0;
+  // Distance to the target a player weapon's acquisition found (65535 before a refresh).
+  float targetDistance = 65535.0f;
   std::int32_t ownerTeam = 2;
   float angleValue = 0.0f;
   RecoilCallback recoilCallback = nullptr;

@@ -12,7 +12,7 @@
 #include "weapons/ShotRecord.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponParticles.h"
-#include "weapons/PlayerWeaponStandIn.h"
+#include "weapons/WeaponDesc.h"
 
 #include <new>
 

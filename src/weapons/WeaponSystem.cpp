@@ -25,3 +25,8 @@ std::uint32_t weaponSystemPhysicsHandle() { return g_physicsHandle; }
 
 void resetWeaponStagger() { g_stagger = 0; }
 std::uint32_t weaponStagger() { return g_stagger; }
+std::uint32_t takeWeaponStagger() {
+  const std::uint32_t offset = g_stagger;
+  g_stagger += 150;
+  return offset;
+}

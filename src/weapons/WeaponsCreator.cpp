@@ -6,7 +6,7 @@
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 #include "weapons/WeaponMemory.h"
-#include "weapons/PlayerWeaponStandIn.h"
+#include "weapons/WeaponDesc.h"
 
 #include <cstdio>
 #include <cstring>
@@ -94,7 +94,7 @@ bool readHeader(const CBlock* block, Weapon* weapon, bool playerMode) {
     CBlock* secondary = nullptr;
     std::int32_t delay = 0;
     if (block->findSubBlock("TriggerType_SECONDARY", &secondary) && secondary->parseInt("SecondPressDelay", &delay))
-      desc->secondPressDelay = delay;
+      desc->secondPressDelay = static_cast<std::uint32_t>(delay > 0 ? delay : 0);
   }
   if (isYes(block, "ChargingMultiElementWeapon")) weapon->chargingMultiElement = 1;
   if (!desc) return true;

@@ -17,7 +17,7 @@
 #include "weapons/ShotRecord.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponMemory.h"
-#include "weapons/PlayerWeaponStandIn.h"
+#include "weapons/WeaponDesc.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "utility/Assert.h"
 #include "utility/LList.h"
 #include "weapons/WeaponMemory.h"
-#include "weapons/PlayerWeaponStandIn.h"
+#include "weapons/WeaponDesc.h"
 #include "weapons/WeaponsCreator.h"
 
 #include <cstdint>
