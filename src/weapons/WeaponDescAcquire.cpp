@@ -50,12 +50,14 @@ float groundHeightUnder(const Vector3& point) {
 }  // namespace
 
 bool WeaponDesc::isInDetectionCone(const Vector3& p, const Vector3& o, const Vector3& d, float r) const {
+  // The wedge's own frame: x along d, y level and sideways, z up within d's vertical plane.
   float pitch = 0.0f, yaw = 0.0f;
   computeYawPitchBetweenPoints(Vector3(), d, &pitch, &yaw);
-  Matrix3x3 frame;
-  eulerZYXToMatrix(yaw, -pitch, 0.0f, frame);
-  frame.transpose();
-  const Vector3 local = (p - o).multiplyByMatrix(frame);
+  const float elevation = -pitch;
+  const float ce = std::cos(elevation), se = std::sin(elevation), cy = std::cos(yaw), sy = std::sin(yaw);
+  const Vector3 v = p - o;
+  const Vector3 local(v.dot(Vector3(ce * cy, ce * sy, se)), v.dot(Vector3(-sy, cy, 0.0f)),
+                      v.dot(Vector3(-se * cy, -se * sy, ce)));
   if (local.x < 0.0f) return false;
   const float sh = std::sin(objectDetectionHorizontalFOV), ch = std::cos(objectDetectionHorizontalFOV);
   if (sh * local.x - ch * local.y + r < 0.0f || sh * local.x + ch * local.y + r < 0.0f) return false;

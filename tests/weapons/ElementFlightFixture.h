@@ -90,10 +90,12 @@ class Body : public Target, public CComponent, public CShieldedBody {
   explicit Body(std::uint32_t typeId) : Target(typeId, Vector3(), 5.0f, 2) {}
   float getEnergyShieldMeter() override { return shield; }
   bool isTrackable() override { return trackable; }
+  bool hasOwner() override { return ownedBody; }
   std::int32_t getMoveMode() override { return moveMode; }
   float shield = 0.0f;
   std::int32_t moveMode = 0;
   bool trackable = true;  // a player machine answers false while it manoeuvres
+  bool ownedBody = false;  // a vehicle body of another object
   static CResource* factory(std::uint32_t typeId) { return new Body(typeId); }
 };
 

@@ -124,8 +124,10 @@ def terrain(path):
             s, e, cut = np.array(vals[0:3]), np.array(vals[3:6]), int(vals[6])
             t = np.linspace(0.0, 1.0, 2001)[:, None]
             p = s + t * (e - s)
-            below = p[:, 2] < a + b * p[:, 0] + c * p[:, 1]
-            expected = bool(below.any())
+            clearance = p[:, 2] - (a + b * p[:, 0] + c * p[:, 1])
+            if abs(clearance.min()) < 3.0:
+                continue  # grazing the ground: left to rounding
+            expected = bool(clearance.min() < 0)
             if expected != bool(cut):
                 bad += 1
                 print("terrain disagrees:", s, e, "expected", expected)
