@@ -5,6 +5,7 @@
 #include "TargetingFixture.h"
 
 #include "Fenwold/CameraManagerStandIn.h"
+#include "GameObjects/BlockFileResourceManager.h"
 #include "TextDatabase/TextDB.h"
 #include "weapons/ElementTargeting.h"
 #include "weapons/WeaponDesc.h"
@@ -409,6 +410,53 @@ TEST_F(WeaponDescTest, LockStateCursorsAndNamesForTheHud) {
   EXPECT_STREQ(w->getWeaponName(), "Rail Lancer Mk II with a name ");
   EXPECT_STREQ(w->name, "Rail Lancer Mk II with a name ");
   EXPECT_STREQ(w->getWeaponNameAbbr(), "RL2");
+  TextDB::removeAll();
+}
+
+TEST_F(WeaponDescTest, TheSampleWorldsPlayerWeaponsReadTheirPlayerKeysAndNames) {
+  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
+  const std::string data = QUARNEL_GAME_DATA;
+  TextDB::loadTable((data + "/coms/english/text.txt").c_str(), "COMSTEXTID");
+  struct Case {
+    const char* file;
+    std::int32_t targetingKind;
+    const char* name;
+    const char* abbreviation;
+    std::uint32_t secondPressDelay;
+  };
+  const Case cases[] = {
+      {"player_lancer.txt", ElementTargeting::Targeting_GAMEOBJECT, "Lock-on Lancer", "LNC", 0},
+      {"player_swarm.txt", ElementTargeting::Targeting_GAMEOBJECT, "Swarm Launcher", "SWM", 250},
+      {"player_seeker.txt", ElementTargeting::Targeting_HEATSEEKING, "Heat Seeker", "HSK", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testing_support::AssertCapture asserts;
+    WeaponDesc* w = createWeapon((data + "/weapons/" + c.file).c_str(), 1, 0, 0);
+    ASSERT_NE(w, nullptr);
+    weapons.push_back(w);
+    // Without an audio manager the locked-on sounds are reported; nothing else may be.
+    for (const auto& f : asserts.failures()) EXPECT_EQ(f.message, "Failed to load wav with audio manager");
+    ASSERT_EQ(w->getNumElements(), 1);
+    ASSERT_NE(targetingOf(w), nullptr);
+    EXPECT_EQ(targetingOf(w)->kind, c.targetingKind);
+    EXPECT_EQ(w->secondPressDelay, c.secondPressDelay);
+    EXPECT_FLOAT_EQ(w->autoAim.maxDistance, 3000.0f);
+    EXPECT_TRUE(w->autoAim.doLOS);
+    EXPECT_TRUE(w->autoAim.prioritiseLowLevelTargets);
+    EXPECT_FLOAT_EQ(w->maxTargetHeight, 4000.0f);
+    EXPECT_FLOAT_EQ(w->objectDetectionHorizontalFOV, 0.35f);
+    EXPECT_STREQ(w->getWeaponName(), c.name);
+    EXPECT_STREQ(w->getWeaponNameAbbr(), c.abbreviation);
+  }
+  auto* lancer = static_cast<GameObjectTargeting*>(targetingOf(weapons[0]));
+  EXPECT_EQ(lancer->numberOfTargets, 3);
+  EXPECT_EQ(lancer->timeToDetect, 600u);
+  EXPECT_FLOAT_EQ(lancer->loseRadius, 300.0f);
+  EXPECT_TRUE(weapons[0]->wideCursorMode);
+  EXPECT_EQ(weapons[1]->elements[0]->NumberElementsPerShot, 4);
+  EXPECT_FLOAT_EQ(static_cast<HeatSeekingTargeting*>(targetingOf(weapons[2]))->heatSeekRadius, 800.0f);
+  EXPECT_TRUE(weapons[2]->showInfiniteAmmo);
   TextDB::removeAll();
 }
 

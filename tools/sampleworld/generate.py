@@ -21,6 +21,7 @@ import gameobjects  # noqa: E402
 import factoryobjects  # noqa: E402
 import morph  # noqa: E402
 import pickups  # noqa: E402
+import playerweapons  # noqa: E402
 import tga  # noqa: E402
 import disclaimer  # noqa: E402
 import frontend  # noqa: E402
@@ -72,6 +73,7 @@ def collect():
     weaponfiles.add(out)
     water.add(out)
     pickups.add(out)
+    playerweapons.add(out)
     return out.files
 
 

@@ -1,0 +1,164 @@
+"""Weapons files of the player machine and the names they show: a lock-on lancer with an
+auto-aim block (several targets gathered while the trigger is held), a swarm launcher fired
+with the secondary trigger at what it locked, and a heat seeker. Their name texts are entries
+of the coms text table COMSTEXTID, data\\coms\\english\\text.txt ("COMSTEXTID_<id> "text""
+lines)."""
+from weaponfiles import sound
+
+AUTO_AIM = """AutoAim
+{
+MoveOntoTargetDelay 0.2
+MoveOffTargetDelay 0.4
+HorizontalThreshold 0.15
+VerticalThreshold 0.1
+MinDistance 50.0
+MaxDistance 3000.0
+PitchSpeed 1.5
+DoLOS 1
+PrioritiseLowLevelTargets 1
+}
+"""
+
+# Text ids of the names: (name, short name).
+NAMES = {"lancer": (201, 202), "swarm": (203, 204), "seeker": (205, 206)}
+TEXTS = {201: "Lock-on Lancer", 202: "LNC", 203: "Swarm Launcher", 204: "SWM", 205: "Heat Seeker", 206: "HSK"}
+
+
+def header(name, key):
+    text_id, abbr_id = NAMES[key]
+    return """Name %s
+UniqueWeaponIconID %d
+WeaponNameWav %s.wav
+WeaponNameStringID %d
+WeaponNameAbbrStringID %d
+MaxCameraZoom 2.0
+ObjectDetectionHorizontalFOV 0.35
+ObjectDetectionVerticalFOV 0.25
+MaxTargetHeight 4000.0
+%s""" % (name, text_id - 200, key, text_id, abbr_id, AUTO_AIM)
+
+
+def firing(magazines, shots, per_shot):
+    return """RecoilTime 400
+ReloadTime 2000
+TotalMagazines %d
+ShotsPerMagazine %d
+Accuracy 0.9
+FireDelay 0
+NumberElementsPerShot %d
+DelayIntervalStart 100
+DelayIntervalEnd 150
+""" % (magazines, shots, per_shot)
+
+
+def projectile(targeting):
+    return """Element_PROJECTILE
+{
+ExpireOnTimeMin 5000
+ExpireOnTimeMax 5000
+OnExpire
+{
+Explode
+{
+MaxRadius 40.0
+TimeToMaxRadius 300
+}
+ExpireOnContact YES
+}
+CollisionPrimitive SPHERE
+CollisionRadius 3.0
+Controller_LINEAR
+{
+InitSpeed 400.0
+Acceleration 300.0
+MaxSpeed 1200.0
+}
+%sDamage
+{
+MaxDamageValue 80.0
+ImpactDamage 30.0
+}
+}
+""" % targeting
+
+
+LANCER = """Weapon
+{
+%sWideCursorMode YES
+ElementOne
+{
+%s%sTriggerType_PRESS
+{
+AutoRepeat YES
+RepeatDelay 300
+}
+LockedOnSFX
+{
+%s}
+}
+}
+""" % (header("PlayerLancer", "lancer"), projectile("""Targeting_GAMEOBJECT
+{
+TimeToDetect 600
+NumberOfTargets 3
+HitDetectionRadius 25.0
+MoveAwayDetectionRadius 40.0
+HitOnMoveAway YES
+MaxTargetSize 300.0
+LoseManauveringTargetRadius 150.0
+MaxRange 3000.0
+MinRange 50.0
+}
+"""), firing(4, 6, 1), sound("lockedon"))
+
+SWARM = """Weapon
+{
+%sDrawLockOnCursor YES
+TriggerType_SECONDARY
+{
+SecondPressDelay 250
+}
+ElementOne
+{
+%s%sLockedOnSFX
+{
+%s}
+}
+}
+""" % (header("PlayerSwarm", "swarm"), projectile("""Targeting_GAMEOBJECT
+{
+TimeToDetect 0
+NumberOfTargets 4
+HitDetectionRadius 20.0
+MaxRange 2500.0
+MinRange 100.0
+}
+"""), firing(3, 8, 4), sound("lockedon"))
+
+SEEKER = """Weapon
+{
+%sShowInfiniteAmmo YES
+ElementOne
+{
+%s%s}
+}
+""" % (header("PlayerSeeker", "seeker"), projectile("""Targeting_HEATSEEKING
+{
+HeatSeekRadius 800.0
+HitDetectionRadius 20.0
+MoveAwayDetectionRadius 30.0
+HitOnMoveAway YES
+LoseManauveringTargetRadius 100.0
+SwitchOnTimeMin 200
+SwitchOnTimeMax 400
+MaxRange 2000.0
+MinRange 50.0
+}
+"""), firing(5, 2, 1))
+
+
+def add(out):
+    for key, text in (("lancer", LANCER), ("swarm", SWARM), ("seeker", SEEKER)):
+        out.text("data/weapons/player_%s.txt" % key, text.replace("\n", "\r\n"))
+    table = "".join('COMSTEXTID_%d "%s"\r\n' % (i, TEXTS[i]) for i in sorted(TEXTS))
+    out.text("data/coms/english/text.txt", "// names of the player's weapons\r\n" + table)
