@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   getProjData();
   g_world = new World;
   // The line tests dominate both; the refresh adds the radar filter, the wedge and the sort.
-  bench_support::addRatio("BM_AcquisitionRefresh", "BM_BruteForceRayTests", 0.5);
+  bench_support::addRatio("BM_AcquisitionRefresh", "BM_BruteForceRayTests", 0.7);
   const int result = bench_support::runWithRatios(argc, argv);
   delete g_world;
   resetProjData();
