@@ -58,7 +58,8 @@ class CWalkingMotion : public CObjAnimInstance {
   static Matrix3x3 turned(const Matrix3x3& orientation, float angleDegrees);
   // Rows (forward, side, n) with forward kept as near the current forward as n allows.
   void rebuildOnNormal(const Vector3& n);
-  Vector3 staticOffset() const;
+  // The body's height above its ground point, from the group's first static position.
+  float staticHeight() const;
   // Whether the walking kinds pass their speed and turn to the animation.
   virtual bool animatesRequests() const { return true; }
 };

@@ -87,9 +87,11 @@ void CWalkingMotion::rebuildOnNormal(const Vector3& n) {
   d_physical.forward = forward;
 }
 
-Vector3 CWalkingMotion::staticOffset() const {
-  if (!d_pAnimInstance || !d_pAnimInstance->d_pMyGroup) return Vector3(0.0f, 0.0f, 0.0f);
-  return d_pAnimInstance->d_pMyGroup->d_staticPhysical.getPosition(0);
+float CWalkingMotion::staticHeight() const {
+  if (!d_pAnimInstance || !d_pAnimInstance->d_pMyGroup) return 0.0f;
+  // Only the height: the position is the body's height above its ground point, and a
+  // sideways part added every step would walk the body off by itself.
+  return d_pAnimInstance->d_pMyGroup->d_staticPhysical.getPosition(0).z;
 }
 
 // --- kind 0 ---
@@ -98,8 +100,8 @@ void CGroundNormalMotion::place(const Vector3& position, const Vector3&, const V
   d_physical.forward = d_physical.orientation.getRow(0);
   d_physical.position = position;
   Vector3 n = d_physical.orientation.getRow(2);
-  motionGroundHeight(position.x, position.y, &d_physical.position.z, &n);
-  d_physical.position += staticOffset();
+  // The offset lifts the body above the ground point; with no ground the height is kept.
+  if (motionGroundHeight(position.x, position.y, &d_physical.position.z, &n)) d_physical.position.z += staticHeight();
   rebuildOnNormal(n);
   d_physical.yawRate = d_physical.pitchRate = d_physical.rollRate = 0.0f;
   d_physical.moveDirection = Vector3(0.0f, 0.0f, 0.0f);
@@ -114,15 +116,10 @@ bool CGroundNormalMotion::update() {
   if (p.moveDirection.x != 0.0f || p.yawRate != 0.0f) {
     if (p.yawRate != 0.0f) p.forward = turned(p.orientation, dt * p.yawRate * 0.001f).getRow(0);
     p.currentSpeed = p.demandedSpeed;
-    const float distance = p.currentSpeed * dt * 0.001f;
-    if (p.moveDirection.x < 0.0f) {
-      p.position -= p.forward * distance;
-    } else {
-      p.position += p.forward * distance;
-    }
+    // Along the move direction only: a body told to stand (direction 0) turns in place.
+    p.position += p.forward * (p.currentSpeed * dt * 0.001f * p.moveDirection.x);
     Vector3 n = p.orientation.getRow(2);
-    motionGroundHeight(p.position.x, p.position.y, &p.position.z, &n);
-    p.position += staticOffset();
+    if (motionGroundHeight(p.position.x, p.position.y, &p.position.z, &n)) p.position.z += staticHeight();
     rebuildOnNormal(n);
   }
   if (d_pAnimInstance) d_pAnimInstance->animate();
@@ -134,8 +131,7 @@ bool CGroundNormalMotion::update() {
 void CUprightMotion::place(const Vector3& position, const Vector3&, const Vector3& scale) {
   d_physical.forward = d_physical.orientation.getRow(0);
   d_physical.position = position;
-  motionGroundHeight(position.x, position.y, &d_physical.position.z, nullptr);
-  d_physical.position += staticOffset();
+  if (motionGroundHeight(position.x, position.y, &d_physical.position.z, nullptr)) d_physical.position.z += staticHeight();
   d_physical.yawRate = d_physical.pitchRate = d_physical.rollRate = 0.0f;
   d_physical.moveDirection = Vector3(0.0f, 0.0f, 0.0f);
   d_physical.demandedSpeed = d_physical.currentSpeed = 0.0f;
@@ -168,12 +164,8 @@ bool CUprightMotion::update() {
     }
     if (p.demandedSpeed != 0.0f) {
       p.currentSpeed += (p.demandedSpeed - p.currentSpeed) * 0.1f;
-      const float step = p.currentSpeed * dt * 0.001f;
-      if (p.moveDirection.x < 0.0f) {
-        p.position -= p.forward * step;
-      } else {
-        p.position += p.forward * step;
-      }
+      // Along the move direction only: setMove with no direction keeps the body standing.
+      p.position += p.forward * (p.currentSpeed * dt * 0.001f * p.moveDirection.x);
       followGround();
       anim.advance = p.demandedSpeed > 0.0f;
     }
