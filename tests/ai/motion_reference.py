@@ -218,6 +218,7 @@ def main():
     if command == "walkers":
         return walkers(folder)
     if command == "flight":
+        sys.path.insert(0, __file__.rsplit("/", 1)[0])
         import flight_reference
         return flight_reference.check(folder)
     print(__doc__)
