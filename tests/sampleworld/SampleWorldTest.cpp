@@ -1369,7 +1369,11 @@ TEST_P(SampleWorldTest, TheInfantryPlaysItsFlipAnimations) {
       ASSERT_NE(flip, nullptr);
       ASSERT_EQ(flip->d_numAnims, 2u);
       EXPECT_EQ(CVShaderModelSet::getNumSets() + CVertexModelSet::getNumSets(), 1u);  // one shared set
-      EXPECT_EQ(group->d_staticPhysical.d_numPhysicalPos, 1u);
+      // Four ground contact points: the front pair, then the rear pair.
+      ASSERT_EQ(group->d_staticPhysical.d_numPhysicalPos, 4u);
+      EXPECT_EQ(group->d_staticPhysical.getPosition(0).x, 30.0f);
+      EXPECT_EQ(group->d_staticPhysical.getPosition(2).y, -20.0f);
+      EXPECT_EQ(group->d_staticPhysical.getPosition(3).z, 0.0f);
       float angle = 0.0f, distance = 0.0f;
       EXPECT_TRUE(group->getAnimMotion(0, &angle, &distance));
       EXPECT_FLOAT_EQ(distance, 120.0f);

@@ -16,6 +16,8 @@ FRAMES = 4
 FVF = mb.FVF_XYZ | mb.FVF_NORMAL | mb.FVF_TEX(1)
 MODEL_FOLDER = "data/models/infantry"
 ANIM_SCRIPT = "data/anims/infantry.txt"
+# The infantry's four ground contact points (x forward, y to the side), for the four-point motion.
+CONTACT_POINTS = ((30, 20), (30, -20), (-30, -20), (-30, 20))
 CLASS_NAME = "infantrymorph"
 
 # The figure's corners in frame 0 (x forward, y side, z up): a body of two triangles
@@ -113,7 +115,10 @@ def anim_script():
             'tweentime0 = <string> "0,150"\r\n'
             'script1 = <string> "data\\models\\infantry\\idle.txt"\r\nscript1id = <int> 1\r\n'
             'tweentime1 = <string> "200,0"\r\n'
-            "[STATIC_PHYSICAL]\r\nnumparams = <int> 1\r\nparam0z = <float> 0\r\n")
+            "[STATIC_PHYSICAL]\r\n; Four ground contact points, front pair first, the first at the body's height.\r\n"
+            "numparams = <int> 4\r\n" + "".join(
+                "param%dx = <float> %g\r\nparam%dy = <float> %g\r\nparam%dz = <float> 0\r\n" % (i, x, i, y, i)
+                for i, (x, y) in enumerate(CONTACT_POINTS)))
 
 
 def files():
