@@ -117,7 +117,7 @@ class CTree : public CTreeInterface {
   void forEachObjectNear(CGameObjectManager* manager, CGameObject* object, float radius,
                          ObjectNearCallback callback, void* context) override;
   void forEachObjectNearObject(CGameObjectManager* manager, CGameObject* object, float radius,
-                               CSenses* senses) override;
+                               CSensesBase* senses) override;
   float getTileLength() override { return d_tileLength; }
 
   // Installs leaves without a landscape file, for tools and tests of the object index.

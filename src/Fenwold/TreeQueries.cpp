@@ -1,6 +1,7 @@
 // The landscape's answers to the game: ground height through the AI height map, the ray
 // test, and the neighbourhood walks over the leaves' object lists.
 #include "Fenwold/Tree.h"
+#include "ai/Senses.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameObjectBase.h"
@@ -219,7 +220,7 @@ std::int32_t s_minTileX, s_maxTileX, s_minTileY, s_maxTileY;
 }  // namespace
 
 void CTree::forEachObjectNearObject(CGameObjectManager* manager, CGameObject* object, float radius,
-                                    CSenses* senses) {
+                                    CSensesBase* senses) {
   if (!d_pLeaves || !manager || !object || !senses) return;
   Vector3 p;
   if (!object->GetCurrentPosition(p)) {
@@ -239,7 +240,7 @@ void CTree::forEachObjectNearObject(CGameObjectManager* manager, CGameObject* ob
 
   auto position = [](CGameObject*, CCollisionObject* shape, Vector3* q) { return shape->getPosition(q); };
   auto report = [&](CGameObject* o, std::int32_t squared, const Vector3& direction) {
-    return senses->onObjectNear(o->getResourceHandle(), squared, &direction);
+    return senses->notice(o->getResourceHandle(), static_cast<std::uint32_t>(squared), &direction);
   };
   auto visitLeaf = [&](std::uint16_t currentLeaf) {
     CLeaf& leaf = d_pLeaves[currentLeaf];

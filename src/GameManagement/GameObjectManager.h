@@ -76,7 +76,7 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   LList& getStaticList(std::uint16_t& index) override;
   void freeStaticList(std::uint16_t index) override;
   void addToTree(CGameObject* object) override;
-  void queryObjectsNear(CGameObject* object, float radius, CSenses* senses) override;
+  void queryObjectsNear(CGameObject* object, float radius, CSensesBase* senses) override;
   std::uint32_t getUpdateStepLength() override { return getStepLength(); }
   void updateTreePosition(CGameObject* object) override;
   std::uint32_t GetNumObjects() override;

@@ -312,10 +312,10 @@ void CGameObjectManager::addToTree(CGameObject* object) {
   object->d_leafIndex = 0xFFFF;
 }
 
-void CGameObjectManager::queryObjectsNear(CGameObject* object, float radius, CSenses* senses) {
+void CGameObjectManager::queryObjectsNear(CGameObject* object, float radius, CSensesBase* senses) {
   if (!object || object->d_leafIndex == 0xFFFF) return;
   CTreeInterface* theTree = tree();
-  const CSenses* pSenses = senses;
+  const CSensesBase* pSenses = senses;
   ASSERT(pSenses && theTree);
   if (!pSenses || !theTree) return;
   theTree->forEachObjectNearObject(this, object, radius, senses);

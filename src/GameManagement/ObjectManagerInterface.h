@@ -11,7 +11,7 @@ class CGameObject;
 class CGlobal;
 class CNetworkInterface;
 class CResource;
-class CSenses;
+class CSensesBase;
 class LList;
 struct Vector3;
 
@@ -51,7 +51,7 @@ class CObjectManagerInterface {
   virtual LList& getStaticList(std::uint16_t& index) = 0;
   virtual void freeStaticList(std::uint16_t index) = 0;
   virtual void addToTree(CGameObject* object) = 0;
-  virtual void queryObjectsNear(CGameObject* object, float radius, CSenses* senses) = 0;
+  virtual void queryObjectsNear(CGameObject* object, float radius, CSensesBase* senses) = 0;
   virtual std::uint32_t getUpdateStepLength() = 0;
   virtual void updateTreePosition(CGameObject* object) = 0;
   virtual std::uint32_t GetNumObjects() = 0;

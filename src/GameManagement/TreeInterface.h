@@ -6,7 +6,7 @@
 class CGameObject;
 class CGameObjectManager;
 class CCollisionObject;
-class CSenses;
+class CSensesBase;
 class LList;
 struct CLeaf;
 struct CLandValidate;
@@ -46,6 +46,6 @@ class CTreeInterface {
   virtual void forEachObjectNear(CGameObjectManager* manager, CGameObject* object, float radius,
                                  ObjectNearCallback callback, void* context) = 0;
   virtual void forEachObjectNearObject(CGameObjectManager* manager, CGameObject* object, float radius,
-                                       CSenses* senses) = 0;
+                                       CSensesBase* senses) = 0;
   virtual float getTileLength() = 0;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // STAND-IN for the AI units of the AI and world-management subsystem, which are built
 // later. It holds only what the game objects use of them so far: the unit type ids they
-// test and the component, brain, senses and held-unit interfaces. Users added later put
+// test and the component, brain and held-unit interfaces. Users added later put
 // the further services they call here until the real units replace this module. Nothing
 // here runs AI. The world manager (ai/WorldMgr.h, included here for the users of this
 // file), the state machine (ai/FState.h), the event connections (ai/Events.h) and the
@@ -29,7 +29,7 @@ constexpr std::uint32_t ANIMAL_CIVILIAN = 0x0200000A;
 constexpr std::uint32_t COMPONENT_GENERIC_STATIC = 0x04000000;
 
 // ---------------------------------------------------------------------------
-// Components, brains and senses. In the real subsystem these are game-object
+// Components and brains. In the real subsystem these are game-object
 // kinds and parts of them; here they are small interfaces that test kinds mix
 // into their game objects, found again with dynamic_cast.
 
@@ -83,12 +83,3 @@ class CBrainOwner {
   virtual ~CBrainOwner() = default;
   virtual CBrain* getBrain() = 0;
 };
-
-// The senses of an AI body: the landscape's near-query reports each object it finds.
-class CSenses {
- public:
-  virtual ~CSenses() = default;
-  // True lets the walk go on.
-  virtual bool onObjectNear(std::uint32_t handle, std::int32_t squaredDistance, const Vector3* direction) = 0;
-};
-

@@ -1,5 +1,6 @@
 // Neighbourhood queries over the landscape's object lists, against brute force.
 #include "TreeObjectsFixture.h"
+#include "ai/Senses.h"
 #include "support/AssertCapture.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +40,9 @@ struct Recorder {
   }
 };
 
-class RecordingSenses : public CSenses {
+class RecordingSenses : public CSensesBase {
  public:
-  bool onObjectNear(std::uint32_t handle, std::int32_t squared, const Vector3* direction) override {
+  bool notice(std::uint32_t handle, std::uint32_t squared, const Vector3* direction) override {
     return recorder.take(handle, squared, *direction);
   }
   Recorder recorder;

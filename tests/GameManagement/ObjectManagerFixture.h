@@ -119,7 +119,7 @@ class FakeTree : public testing_support::NullTree {
  public:
   void removeStaticObject(CGameObjectManager*, CGameObject* o) override { removedStatic.push_back(o); }
   void removeDynamicObject(CGameObjectManager*, CGameObject* o) override { removedDynamic.push_back(o); }
-  void forEachObjectNearObject(CGameObjectManager* m, CGameObject* o, float radius, CSenses* senses) override {
+  void forEachObjectNearObject(CGameObjectManager* m, CGameObject* o, float radius, CSensesBase* senses) override {
     nearQueries.push_back({m, o, radius, senses});
   }
 
@@ -127,7 +127,7 @@ class FakeTree : public testing_support::NullTree {
     CGameObjectManager* manager;
     CGameObject* object;
     float radius;
-    CSenses* senses;
+    CSensesBase* senses;
   };
   std::vector<NearQuery> nearQueries;
   std::vector<CGameObject*> removedStatic;

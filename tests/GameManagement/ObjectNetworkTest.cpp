@@ -1,5 +1,6 @@
 // The network creation interface, network lookups and the near-query hand-over.
 #include "ObjectManagerFixture.h"
+#include "ai/Senses.h"
 #include "utility/FatalStop.h"
 
 using namespace object_manager_test;
@@ -27,9 +28,9 @@ class NetworkTest : public ObjectManagerTest {
   }
 };
 
-class Senses : public CSenses {
+class Senses : public CSensesBase {
  public:
-  bool onObjectNear(std::uint32_t, std::int32_t, const Vector3*) override { return true; }
+  bool notice(std::uint32_t, std::uint32_t, const Vector3*) override { return true; }
 };
 
 }  // namespace

@@ -27,7 +27,7 @@ class NullTree : public CTreeInterface {
   float getGroundHeight(const Vector3*, std::uint32_t, Vector3*) override { return 0.0f; }
   bool rayIntersect(const Vector3*, const Vector3*, float*, Vector3*, Vector3*) override { return false; }
   void forEachObjectNear(CGameObjectManager*, CGameObject*, float, ObjectNearCallback, void*) override {}
-  void forEachObjectNearObject(CGameObjectManager*, CGameObject*, float, CSenses*) override {}
+  void forEachObjectNearObject(CGameObjectManager*, CGameObject*, float, CSensesBase*) override {}
   float getTileLength() override { return 100.0f; }
 };
 

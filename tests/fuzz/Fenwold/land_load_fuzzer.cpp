@@ -4,6 +4,7 @@
 // that loads then files a few objects and answers the near-queries about them.
 #include "Fenwold/LandFatal.h"
 #include "Fenwold/Tree.h"
+#include "ai/Senses.h"
 #include "Fenwold/TreeObjectsFixture.h"
 #include "GameManagement/GameObjectManager.h"
 #include "MatCoreFuzz.h"
@@ -63,9 +64,9 @@ bool keepWalking(std::uint32_t, std::int32_t, Vector3, void* context) {
   return ++*static_cast<int*>(context) < 64;
 }
 
-class CountingSenses : public CSenses {
+class CountingSenses : public CSensesBase {
  public:
-  bool onObjectNear(std::uint32_t, std::int32_t, const Vector3*) override { return ++seen < 64; }
+  bool notice(std::uint32_t, std::uint32_t, const Vector3*) override { return ++seen < 64; }
   int seen = 0;
 };
 
