@@ -1,5 +1,7 @@
 #include "ai/Herd.h"
 
+#include "ai/Senses.h"
+#include "ai/WorldServicesStandIn.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
 
@@ -91,6 +93,26 @@ void CHerd::clearDanger(const CGameObject* reporter) {
   if (reporter != d_pDangerReporter) return;
   d_dangerHandle = 0;
   d_pDangerReporter = nullptr;
+}
+
+void CHerd::setTypeCategory(std::uint32_t typeId, std::uint32_t category) {
+  for (CGameObject* member : d_animals) {
+    ASSERT_TEXT(member, "pObj");
+    auto* unit = dynamic_cast<CBrainOwner*>(member);
+    CBrain* brain = unit ? unit->getBrain() : nullptr;
+    CSenses* senses = brain ? brain->getSenses() : nullptr;
+    ASSERT_TEXT(senses, "d_pSenses");
+    if (!senses) continue;
+    bool found = false;
+    for (std::uint32_t i = 0; i < senses->d_numTypeCategories && i < CSenses::MAX_TYPE_CATEGORIES; ++i) {
+      if (senses->d_typeCategories[i].typeId == typeId) {
+        senses->d_typeCategories[i].category = category;
+        found = true;
+      }
+    }
+    if (!found && senses->d_numTypeCategories < CSenses::MAX_TYPE_CATEGORIES)
+      senses->d_typeCategories[senses->d_numTypeCategories++] = {typeId, category};
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -48,6 +48,8 @@ class CHerd : public CLocalGameObject {
   void getTargetPosition(Vector3& out) const;
   void reportDanger(std::uint32_t handle, CGameObject* reporter);
   void clearDanger(const CGameObject* reporter);
+  // Every member's senses file objects of that type under that category from now on.
+  void setTypeCategory(std::uint32_t typeId, std::uint32_t category);
   // Takes the route over.
   void setRoute(std::unique_ptr<CHerdRoute> route) { d_pRoute = std::move(route); }
 

@@ -55,6 +55,15 @@ class TestSenses : public CDefaultAI {
   }
 };
 
+// A member as the herd reaches its senses: through its brain.
+class BrainHolder : public CInertGameObject, public CBrainOwner {
+ public:
+  explicit BrainHolder(CBrain* b) : brain(b) {}
+  const char* getTypeName() const override { return "BrainHolder"; }
+  CBrain* getBrain() override { return brain; }
+  CBrain* brain;
+};
+
 // A landscape whose near query tries every critter it was told of from the body's centre.
 class SenseTree : public Landscape {
  public:
@@ -348,6 +357,7 @@ TEST_F(SensesTest, CiviliansReturnFireAndHerdDangerBecomeEnemyEntryZero) {
   otherSenses->d_sightRange = 100;
   herd.addAnimal(other);
   herd.updateCentre();
+  BrainHolder holder(brain.get()), otherHolder(&otherBrain);
   otherSenses->sense();
   CWorldState* ows = otherBrain.d_pWorldState;
   ASSERT_EQ(ows->d_numEnemies, 1u);
@@ -355,6 +365,13 @@ TEST_F(SensesTest, CiviliansReturnFireAndHerdDangerBecomeEnemyEntryZero) {
   EXPECT_EQ(ows->d_enemies[0].d_handle, wolf->getResourceHandle());
   EXPECT_TRUE(ows->d_enemySeen && ows->d_enemyHeard);
   EXPECT_EQ(ows->d_numOwnKind, 2u);
+  // The herd files a type under one category in every member's senses, five pairs at most.
+  herd.d_animals = {&holder, &otherHolder};
+  for (std::uint32_t t = 0; t < 7; ++t) herd.setTypeCategory(0x02000000 + t, CATEGORY_ENEMY);
+  herd.setTypeCategory(0x02000001, CATEGORY_FRIEND);
+  EXPECT_EQ(senses->d_numTypeCategories, 5u);
+  EXPECT_EQ(otherSenses->d_typeCategories[1].category, CATEGORY_FRIEND);
+  herd.d_animals = {me, other};
   herd.removeAnimal(other);
   herd.removeAnimal(me);
   EXPECT_EQ(herd.d_dangerHandle, 0u);
