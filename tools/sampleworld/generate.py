@@ -22,6 +22,7 @@ import factoryobjects  # noqa: E402
 import morph  # noqa: E402
 import pickups  # noqa: E402
 import tga  # noqa: E402
+import units  # noqa: E402
 import disclaimer  # noqa: E402
 import frontend  # noqa: E402
 import precache  # noqa: E402
@@ -72,6 +73,7 @@ def collect():
     weaponfiles.add(out)
     water.add(out)
     pickups.add(out)
+    units.add(out)
     return out.files
 
 
