@@ -15,6 +15,7 @@
 //   world->unloadLevel(); ... releaseAnimalMgrAndAIMap(); delete world;
 #include "ai/AIMap.h"
 #include "ai/AmbientSounds.h"
+#include "ai/HerdRoute.h"
 #include "ai/KillWarnings.h"
 #include "ai/LevelEnvironment.h"
 #include "ai/PathMgr.h"
@@ -75,6 +76,8 @@ class CWorldMgr {
   // Part 1's binding of every section and its one read of the level file; false when the
   // file cannot be opened or read.
   bool bindAndReadLevelFile(const char* levelFile);
+  // Part 2's herd routes from the level file's HERD_ROUTES section.
+  void readHerdRoutes(const char* levelFile);
 
   // The light manager's hooks around each lit model's draw while a level is loaded.
   static void lightModelInstanceHook(CModelInst* pModelInst);
@@ -87,6 +90,8 @@ class CWorldMgr {
   void setAIMap(std::unique_ptr<CAIMap> map) { d_pAIMap = std::move(map); }
   CPathMgr* getPathMgr() { return &d_pathMgr; }
   CAnimMgr* getAnimMgr() { return d_pAnimMgr; }
+  // The level's HERD_ROUTES, read by load part 2; null before it and after the unload.
+  CHerdRouteImporter* getHerdRouteImporter() { return d_pHerdRouteImporter.get(); }
   void getSunDirection(Vector3* out) const { d_sun.getSunDirection(out); }
   void getSunProperties(LightEffectProperties* out) const { d_sun.getSunProperties(out); }
   // World updates since the level (re)started.
@@ -117,6 +122,7 @@ class CWorldMgr {
   // --- members ---
   std::unique_ptr<CTree> d_pTree;
   std::unique_ptr<CAIMap> d_pAIMap;
+  std::unique_ptr<CHerdRouteImporter> d_pHerdRouteImporter;
   CAnimalMgr* d_pAnimalMgr = nullptr;
   CAnimMgr* d_pAnimMgr = nullptr;
   std::int32_t d_tileLength = 0;

@@ -5,11 +5,14 @@
 #include "ai/AnimalMgrStandIn.h"
 #include "ai/AudioCache.h"
 #include "ai/Events.h"
+#include "ai/HerdRoute.h"
 #include "ai/LevelKeys.h"
 #include "ai/ModelListSet.h"
 #include "ai/VShaderModelSet.h"
 #include "ai/VertexModelSet.h"
 #include "ai/WorldMgr.h"
+
+#include "ai/HerdRoute.h"
 #include "ai/WreckMgr.h"
 
 #include "Audio/AudioManager.h"
@@ -187,7 +190,6 @@ void CWorldMgr::loadLandscape() {
 }
 
 bool CWorldMgr::loadLevelPart2(const char* levelFile) {
-  (void)levelFile;  // the animal lists and herd routes read it again once they exist
   CGlobal& proj = *getProjData();
   showLoading("Loading level Part 2....");
   const Vector3 probe(1.0f, 1.0f, GROUND_PROBE_HEIGHT);
@@ -204,6 +206,7 @@ bool CWorldMgr::loadLevelPart2(const char* levelFile) {
   Volume.Load();
   if (d_pVisMgr) d_pVisMgr->applySettings();
   if (d_pAmbientMgr) d_pAmbientMgr->load();
+  readHerdRoutes(levelFile);
 
   CBufferAllocator* allocator = CBufferAllocator::GetInstance();
   allocator->EnableRecycling();
@@ -231,6 +234,14 @@ bool CWorldMgr::loadLevelPart2(const char* levelFile) {
   CLightManager::GetInstance()->SetDrawCallbacks(&CWorldMgr::lightModelInstanceHook, &CWorldMgr::sunLightHook);
   showLoading("");
   return true;
+}
+
+void CWorldMgr::readHerdRoutes(const char* levelFile) {
+  d_pHerdRouteImporter = std::make_unique<CHerdRouteImporter>();
+  CIniManager ini;
+  d_pHerdRouteImporter->registerItems(&ini);
+  // Part 1 has read the file already; a level without the section has no routes.
+  if (levelFile && ini.load(levelFile)) d_pHerdRouteImporter->validate();
 }
 
 std::string CWorldMgr::instanceScriptName() const {
@@ -356,7 +367,7 @@ void CWorldMgr::unloadLevel() {
   d_pTree.reset();
   d_sky.free();
   d_mist.free();
-  // The herd routes arrive with the AI units; nothing to delete before then.
+  d_pHerdRouteImporter.reset();
   d_sun.free();
   if (d_pAmbientMgr) {
     d_pAmbientMgr->release();

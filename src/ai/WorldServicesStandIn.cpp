@@ -3,6 +3,8 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
 #include "ai/Events.h"
+#include "ai/Senses.h"
+#include "ai/WorldState.h"
 #include "utility/blockFile.h"
 
 #include "Fenwold/LandValidate.h"
@@ -22,9 +24,31 @@
 #include <cstring>
 #include <memory>
 
-std::uint32_t CComponent::rootHandle() const {
+std::uint32_t CComponent::rootHandle() const { return root()->d_componentHandle; }
+
+const CComponent* CComponent::root() const {
   const CComponent* current = this;
   for (int steps = 0; steps < 100 && current->d_pParent; ++steps) current = current->d_pParent;
-  return current->d_componentHandle;
+  return current;
 }
 
+
+// ---------------------------------------------------------------------------
+// The brain stand-in.
+
+CBrain::~CBrain() {
+  delete d_pSenses;
+  d_pSenses = nullptr;
+  delete d_pWorldState;
+  d_pWorldState = nullptr;
+}
+
+CWorldState* CBrain::getWorldState() {
+  ASSERT_TEXT(d_pWorldState, "d_pWorldState");
+  return d_pWorldState;
+}
+
+void CBrain::reevaluate() {
+  if (d_pWorldState) d_pWorldState->refreshReferences();
+  if (d_pSenses) d_pSenses->evaluate();
+}

@@ -1,11 +1,13 @@
 #pragma once
 // STAND-IN for the AI units of the AI and world-management subsystem, which are built
 // later. It holds only what the game objects use of them so far: the unit type ids they
-// test and the component, brain and held-unit interfaces. Users added later put
+// test and the component, brain and held-unit interfaces; the brain is an AI object base
+// holding the senses, world state and herd the default senses work with. Users added later put
 // the further services they call here until the real units replace this module. Nothing
 // here runs AI. The world manager (ai/WorldMgr.h, included here for the users of this
 // file), the state machine (ai/FState.h), the event connections (ai/Events.h) and the
 // animation bases (ai/ObjAnim.h) are the real ones.
+#include "ai/AIBase.h"
 #include "ai/FState.h"
 #include "ai/WorldMgr.h"
 #include "utility/vectormath.h"
@@ -16,7 +18,10 @@
 #include <vector>
 
 class CGameObject;
+class CHerd;
+class CSenses;
 class CTreeInterface;
+class CWorldState;
 
 // Unit and component type ids that the game objects test.
 constexpr std::uint32_t ANIMAL_TYPE_FIRST = 0x02000000;
@@ -41,6 +46,10 @@ class CComponent {
   // The handle of the root of this component's tree (parent links followed at most
   // 100 steps), or its own handle when it has no parent link.
   std::uint32_t rootHandle() const;
+  // The root of the tree (parent links followed at most 100 steps).
+  const CComponent* root() const;
+  // Added for the senses: a component that counts itself neutral whoever senses it.
+  virtual bool isNeutral() const { return false; }
 
   // Takes the component (and what hangs from it) out of the level; the path follower's
   // removal mode asks it of a vehicle body's owner. Test kinds record it.
@@ -71,10 +80,36 @@ class CHoldingUnit {
   bool d_faceOnHold = false;
 };
 
-class CBrain {
+// The brain of a unit as far as its senses, herd and the game objects reach it: its owned
+// senses and world state, its herd and switches. The per-step work (init, updateAI, restart,
+// shut-down) comes with the brain and behaviour states; until then this runs nothing.
+class CBrain : public CAIBase {
  public:
-  bool isOn() const { return d_on; }
+  explicit CBrain(CGameObject* body) : CAIBase(body) {}
+  // Deletes the senses and the world state.
+  ~CBrain() override;
+
+  void init() override {}
+  void updateAI() override {}
+  void actuate() override {}
+  std::int32_t drawDebug(std::int32_t, std::int32_t y) override { return y; }
+  CWorldState* getWorldState() override;
+  bool isOn() override { return d_on; }
+
+  CSenses* getSenses() const { return d_pSenses; }
+  CHerd* getMyHerd() const { return d_pMyHerd; }
+  // The world state re-picks its references, then the senses evaluate again: for callers
+  // whose entry's object has gone.
+  void reevaluate();
+
+  CSenses* d_pSenses = nullptr;         // owned
+  CWorldState* d_pWorldState = nullptr;  // owned
+  CHerd* d_pMyHerd = nullptr;            // not owned; null outside a herd
   bool d_on = false;  // set by the brain's restart, cleared by its shut-down
+  bool d_leaveMech = false;
+  bool d_collisionOffByBrain = false;
+  bool d_restartable = true;
+  std::uint32_t d_activationRangeSq = 0;
 };
 
 // An AI unit that has a brain.

@@ -61,6 +61,8 @@ struct CViewOrientation {
 };
 struct CPlayerRecord {
   CViewOrientation viewOrientation;
+  // Added for the AI's senses: the handle of the player's machine (0: none).
+  std::uint32_t vadadHandle = 0;
 };
 
 class CGameLogic {

@@ -41,7 +41,7 @@ class SolverObject : public TestObject, public CBrainOwner, public CComponent {
   float speed = 0.0f;
   bool dead = false;
   CCollisionSphere sphere;
-  CBrain brain;
+  CBrain brain{this};
   std::vector<Effect> effects;
 };
 

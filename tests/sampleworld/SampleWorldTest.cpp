@@ -48,6 +48,9 @@
 #include "ai/VisMgr.h"
 #include "ai/WorldMgr.h"
 #include "ai/WreckMgr.h"
+#include "ai/AnimalDefReader.h"
+#include "ai/HerdRoute.h"
+#include "ai/TurretController.h"
 #include "Fenwold/GameFlow.h"
 #include "R3Adudez/ModelInst.h"
 #include "LandOracle.h"
@@ -438,6 +441,14 @@ TEST_P(SampleWorldTest, WorldManagerLoadsTheLevelInTwoPartsRestartsAndUnloadsIt)
   objects->initialiseResourceManagers();
   ASSERT_TRUE(world->loadLevelPart2(file.c_str()));
   EXPECT_NE(objects->findInNameTable("vale test drop"), nullptr);
+  // The level's herd route, three steps on the landscape's tiles.
+  ASSERT_NE(world->getHerdRouteImporter(), nullptr);
+  CHerdRoute route;
+  ASSERT_TRUE(world->getHerdRouteImporter()->buildRoute(0, route));
+  EXPECT_EQ(route.d_numSteps, 3u);
+  EXPECT_FLOAT_EQ(route.d_steps[1].x, 32.0f * static_cast<float>(L.tileLength));
+  EXPECT_EQ(route.d_steps[2].next[CHerdRoute::GRASS], 0);
+  EXPECT_EQ(route.d_steps[0].next[CHerdRoute::TREES], CHerdRoute::NO_STEP);
 
   const std::vector<std::string> texts = {"Loading level Part 1....", "", "Loading level Part 2....", "Loading trees",
                                           "", "Loading Animals", "", ""};
@@ -1536,3 +1547,59 @@ INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldViewTest, ::testing::Values("egl"
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
+
+TEST_P(SampleWorldTest, UnitDefinitionsReadAndTheGunTurretAims) {
+  // The fields as the files give them; precaching belongs to the level load.
+  struct Unit {
+    const char* file;
+    std::int32_t walk, health, effects;
+  };
+  const Unit units[] = {{"tank", 20, 400, 1}, {"infantry", 8, 100, 0}, {"civilian", 6, 50, 0},
+                        {"grazer", 5, 150, 0}, {"glider", 10, 120, 2}};
+  for (const Unit& u : units) {
+    SCOPED_TRACE(u.file);
+    CAnimalDefReader def;
+    CIniManager ini;
+    def.attach(&ini);
+    ASSERT_TRUE(ini.load((std::string("data\\sampleworld\\units\\") + u.file + ".txt").c_str()));
+    EXPECT_EQ(def.d_walkSpeed, u.walk);
+    EXPECT_EQ(def.d_health, u.health);
+    std::int32_t named = 0;
+    for (const TAttachedEffectDef& e : def.d_attachedEffects) named += e.d_name[0] ? 1 : 0;
+    EXPECT_EQ(named, u.effects);
+  }
+  CAnimalDefReader glider;
+  CIniManager gliderIni;
+  glider.attach(&gliderIni);
+  ASSERT_TRUE(gliderIni.load("data\\sampleworld\\units\\glider.txt"));
+  EXPECT_EQ(glider.d_flightDef.d_cruiseHeight, 2500.0f);
+  EXPECT_EQ(glider.d_flightDef.d_cruiseDistance, 8000.0f);  // not in the file
+  EXPECT_EQ(glider.d_attachedEffects[3].d_pulse, 1);
+
+  // The tank's TURRET section aims the gun turret model at a point up and to its left.
+  CTurretDef turretDef;
+  CIniManager turretIni;
+  turretDef.registerItems(&turretIni);
+  ASSERT_TRUE(turretIni.load("data\\sampleworld\\units\\tank.txt"));
+  turretDef.validate();
+  EXPECT_EQ(turretDef.d_yawSpeed, 45.0f);
+  CModel* gun = CModelUtil::LoadModel("data\\sampleworld\\models\\gunturret.rsm");
+  ASSERT_NE(gun, nullptr);
+  CModelInst* inst = CreateModelInst(gun);
+  ASSERT_NE(inst, nullptr);
+  CTurretController turret;
+  ASSERT_TRUE(turret.init(&turretDef));
+  ASSERT_TRUE(CTurretController::isTurretModel(inst));
+  ASSERT_TRUE(turret.setGunModel(inst));
+  EXPECT_EQ(turret.getFlags() & 0x07u, 0x07u);
+  turret.setTargetPoint(Vector3(0.0f, 1000.0f, 530.0f));
+  EXPECT_FALSE(turret.isAimed());
+  for (int i = 0; i < 200; ++i) turret.update(33);
+  EXPECT_TRUE(turret.isAimed());
+  TCascadedNode muzzle;
+  turret.getMuzzleTransform(&muzzle);
+  EXPECT_NEAR(muzzle.translation.y, 60.0f * std::cos(std::atan(0.5f)), 0.5f);
+  EXPECT_NEAR(muzzle.translation.z, 30.0f + 60.0f * std::sin(std::atan(0.5f)), 0.5f);
+  DestroyModelInst(inst);
+  DestroyModel(gun, true);
+}

@@ -23,6 +23,7 @@ import morph  # noqa: E402
 import pickups  # noqa: E402
 import playerweapons  # noqa: E402
 import tga  # noqa: E402
+import units  # noqa: E402
 import disclaimer  # noqa: E402
 import frontend  # noqa: E402
 import precache  # noqa: E402
@@ -74,6 +75,7 @@ def collect():
     water.add(out)
     pickups.add(out)
     playerweapons.add(out)
+    units.add(out)
     return out.files
 
 

@@ -21,6 +21,7 @@ import material
 import models
 import pickups
 import tga
+import units
 from binio import Rng, grid
 from world import LEVEL_PATH, WORLD_PATH
 
@@ -185,6 +186,7 @@ def level_file(out):
                         ("cloudfogr", 200), ("cloudfogg", 210), ("cloudfogb", 220),
                         ("defaultfadedistance", 5000.0), ("defaultdrawdistance", 8000.0)]),
         ("MULTIPLAYER_PICKUPS", pickups.level_switches()),
+        units.herd_routes_section(),
     ] + environment.level_sections(), comment="The vale: a valley between hills, a plateau to the north-east."))
 
 

@@ -1,0 +1,136 @@
+"""Unit definitions of the sample world, the gun turret model and the herd routes.
+
+    data\\sampleworld\\units\\tank.txt       a land vehicle: vehicle physics, a TURRET that
+                                           aims the gun turret, smoke as an attached effect
+    data\\sampleworld\\units\\infantry.txt   a soldier: walking, senses, a corpse model
+    data\\sampleworld\\units\\civilian.txt   a civilian: walks, runs away, no weapon
+    data\\sampleworld\\units\\grazer.txt     a herd animal: herd tolerances and danger delay
+    data\\sampleworld\\units\\glider.txt     a flying creature: FLIGHT_PHYSICAL and two
+                                           attached effects (records 0 and 3)
+    data\\sampleworld\\models\\gunturret.rsm  class "GunTurret": a "Base" turning about z,
+                                           a "Barrel" above it, the "Muzzle" at its end
+    classdef\\gunturret.def                 the class
+
+The vale's level file takes the HERD_ROUTES section (`herd_routes_section`): one route of
+three steps on the valley floor with targets for grass, water and rest.
+"""
+import geometry
+import ini
+import material
+import models
+import tga
+
+UNITS = "data/sampleworld/units/"
+MODELS = "data/sampleworld/models/"
+MODELS_GAME = "data\\sampleworld\\models\\"
+WEAPONS_GAME = "data\\weapons\\"
+
+
+def definition(sections, comment):
+    return ini.ini(sections, comment=comment)
+
+
+def common(health, walk, run, sight, hear, mass):
+    return [
+        ("AI_GROWTH", [("fullscale", 1.0), ("scalerangepcnt", 10.0), ("health", health)]),
+        ("AI_MOVEMENT", [("walkspeed", walk), ("runspeed", run), ("turnonspotspeed", 90.0),
+                         ("maxseperationownkind", 750.0), ("minseperationownkind", 300.0),
+                         ("collseperation", 200.0)]),
+        ("AI_SENSES", [("sightrange", sight), ("hearrange", hear)]),
+        ("INTERACTION", [("mass", mass), ("passthru", 2), ("maxvelocity", 100.0), ("movable", 1)]),
+        ("VISIBILITY", [("fadedistance", 5000.0), ("drawdistance", 8000.0)]),
+    ]
+
+
+def effect(i, name, **keys):
+    items = [("name%d" % i, name)]
+    items += [("%s%d" % (k, i), v) for k, v in keys.items()]
+    return items
+
+
+def tank():
+    return definition(common(400, 20, 40, 3000.0, 1500.0, 2000.0) + [
+        ("AI_WEAPONS", [("weapondeffile", WEAPONS_GAME + "rocket.txt"), ("fire1onanimframe", 0)]),
+        ("VEHICLE_PHYSICAL", [("modelfile", MODELS_GAME + "gunturret.rsm"), ("topspeed", 40.0),
+                              ("maxacceleration", 2.0), ("maxdeceleration", 4.0), ("hoverheight", 0.0),
+                              ("skidfactor", 0.8), ("maxangularvelocity", 2.0), ("maxangularacceleration", 0.5),
+                              ("allowpitching", 1)] +
+         [("corner%d%s" % (c, a), v) for c, corner in enumerate([(60.0, 40.0, 0.0), (60.0, -40.0, 0.0),
+                                                                   (-60.0, -40.0, 0.0), (-60.0, 40.0, 0.0)])
+          for a, v in zip("xyz", corner)]),
+        ("ON_DEATH", [("leavewreck", 1), ("wreckmodelfile", MODELS_GAME + "hut.rsm"),
+                      ("gibdamagealive", 300.0)]),
+        ("TURRET", [("yawspeed", 45.0), ("pitchspeed", 30.0), ("constrainedpitch", 1), ("minpitch", 350.0),
+                    ("maxpitch", 40.0), ("aimtolerance", 3.0), ("animname", "SYS_NONE")]),
+        ("ATTACHED_EFFECTS", effect(0, "wrecksmoke", offset="0,0,40", onwhenstopped=1, activateonhealth=0.3)),
+    ], "A land vehicle: a gun turret on tracks.")
+
+
+def infantry():
+    return definition(common(100, 8, 16, 2000.0, 800.0, 100.0) + [
+        ("AI_WEAPONS", [("weapondeffile", WEAPONS_GAME + "beam.txt"), ("fire1onanimframe", 3),
+                        ("fire2onanimframe", 7)]),
+        ("ON_DEATH", [("corpsemodelfile", MODELS_GAME + "rock.rsm"), ("gibdamagedead", 60.0)]),
+    ], "Infantry: a soldier who walks, senses and shoots.")
+
+
+def civilian():
+    return definition(common(50, 6, 14, 1200.0, 600.0, 80.0), "A civilian: walks about and runs away.")
+
+
+def grazer():
+    sections = common(150, 5, 25, 1500.0, 900.0, 400.0)
+    sections[1][1].extend([("herdpostolerance", 1200.0), ("maxherdseperation", 1500.0)])
+    sections[2][1].append(("communicatedangerdelay", 500))
+    return definition(sections, "A herd animal: grazes with its herd and tells it of danger.")
+
+
+def glider():
+    return definition(common(120, 10, 30, 4000.0, 2000.0, 300.0) + [
+        ("VEHICLE_PHYSICAL", [("maxverticalspeed", 20.0), ("maxverticalacceleration", 2.0)]),
+        ("FLIGHT_PHYSICAL", [("cruiseheight", 2500.0), ("minspeed", 25.0), ("maxspeed", 45.0),
+                             ("bankfactor", 0.5), ("maxrollangle", 30.0), ("maxignoretime", 4000),
+                             ("flightCeiling", 5000.0)]),
+        ("ATTACHED_EFFECTS", effect(0, "wrecksmoke", offset="0,0,10", onwhenairborne=1) +
+         effect(3, "wrecksmoke", offset="0,-20,0", pulse=1, minpulsedelay=200, maxpulsedelay=800)),
+    ], "A flying creature: glides over the valley in long turns.")
+
+
+def gun_turret(out):
+    """Base (a box turning about z), Barrel 30 above it (a long box along x), Muzzle at its end."""
+    base = geometry.box((-30.0, -30.0, 0.0), (30.0, 30.0, 30.0))
+    barrel = geometry.box((0.0, -5.0, -5.0), (60.0, 5.0, 5.0))
+    root = models.node("root", children=[
+        models.mesh_element("Base", base, "gunturret.mtl", "gunturret.tga", children=[
+            models.mesh_element("Barrel", barrel, "gunturret.mtl", "gunturret.tga", t=(0.0, 0.0, 30.0), children=[
+                models.node("Muzzle", t=(60.0, 0.0, 0.0))])])])
+    verts, elements = models.count([(1.0, root)])
+    out.binary(MODELS + "gunturret.rsm", models.model_file([(1.0, root)], "GunTurret"), vertices=verts,
+               elements=elements, materials=1)
+    out.text("classdef/gunturret.def", "; The gun turret: the base turns, the barrel lifts, shots leave the muzzle.\r\n"
+             "class GunTurret\r\n{\r\nBase\r\nBarrel\r\nMuzzle\r\n}\r\n", elements=3)
+    out.text(MODELS + "gunturret.mtl", material.material("xyz|normal|diffuse|tex1", [[
+        "settexture 0 0",
+        "setrenderstate alphablendenable false",
+        "setrenderstate cullmode none",
+        "settexturestagestate 0 colorop modulate",
+        "settexturestagestate 0 colorarg1 texture",
+        "settexturestagestate 0 colorarg2 diffuse",
+    ]], lighting=True, textures=1, comment="The gun turret: olive plates, lit."))
+    out.picture(MODELS + "gunturret.tga", 32, tga.textured(32, (90, 100, 60), (20, 20, 16), 71))
+
+
+def herd_routes_section():
+    """One route on the valley floor, cells of the landscape's tiles: grass leads round the
+    loop, water to the second step, rest back to the first."""
+    return ("HERD_ROUTES", [("inverty", 0), ("addrimoffset", 0), ("route0", 1),
+                            ("mappos0", "28,24, 32,26, 30,30"),
+                            ("grass0", "0,1, 1,2, 2,0"), ("water0", "0,1, 1,1, 2,1"),
+                            ("rest0pos0", "0,0, 1,0, 2,0")])
+
+
+def add(out):
+    for name, text in (("tank", tank()), ("infantry", infantry()), ("civilian", civilian()), ("grazer", grazer()),
+                       ("glider", glider())):
+        out.text(UNITS + name + ".txt", text)
+    gun_turret(out)
