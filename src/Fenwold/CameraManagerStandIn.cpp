@@ -1,4 +1,4 @@
-// Stand-in camera manager, player machine queries, rumble and transforms (see the header).
+// Stand-in camera manager, player machine queries and transforms (see the header).
 #include "Fenwold/CameraManagerStandIn.h"
 
 #include "GameObjects/InertGameObject.h"
@@ -23,23 +23,6 @@ class CStandInCamera : public CInertGameObject {
 
 CResource* makeCamera(std::uint32_t typeId) { return new (std::nothrow) CStandInCamera(typeId); }
 CResource* makeGameCamera(std::uint32_t) { return new (std::nothrow) CGameCamera; }
-
-std::vector<CRumbleEffect*>& rumbles() {
-  static std::vector<CRumbleEffect*> s;
-  return s;
-}
-
-void readChannel(const CBlock* block, const char* name, CRumbleChannel* channel) {
-  CBlock* side = nullptr;
-  if (!block || !block->findSubBlock(name, &side)) return;
-  side->parseInt("PauseTime", &channel->PauseTime);
-  side->parseInt("AttackTime", &channel->AttackTime);
-  side->parseInt("SustainTime", &channel->SustainTime);
-  side->parseInt("DecayTime", &channel->DecayTime);
-  side->parseFloat("AttackSpeed", &channel->AttackSpeed);
-  side->parseFloat("SustainSpeed", &channel->SustainSpeed);
-  side->parseFloat("DecaySpeed", &channel->DecaySpeed);
-}
 
 constexpr float PI = 3.14159265358979323846f;
 
@@ -70,26 +53,6 @@ bool MeleeWeapon::registerWithFactory() {
       TYPE_ID, sizeof(MeleeWeapon), [](void* block, std::uint32_t) -> CGameObject* { return new (block) MeleeWeapon; });
 }
 
-void ReadRumbleEffect(CRumbleEffect* effect, const CBlock* block, std::int32_t gamePad) {
-  ASSERT_TEXT(gamePad >= 0 && gamePad < 4, "GamePadID >=0 && GamePadID <4");
-  if (!effect) return;
-  effect->gamePad = gamePad;
-  readChannel(block, "LeftRumble", &effect->left);
-  readChannel(block, "RightRumble", &effect->right);
-}
-
-void addActiveRumble(CRumbleEffect* effect) { rumbles().push_back(effect); }
-
-void stopAllRumbles() {
-  for (CRumbleEffect* effect : rumbles()) effect->stop();
-  rumbles().clear();
-}
-
-void removeActiveRumble(CRumbleEffect* effect) {
-  auto& list = rumbles();
-  list.erase(std::remove(list.begin(), list.end(), effect), list.end());
-}
-
 void computeYawPitchBetweenPoints(const Vector3& from, const Vector3& to, float* pitch, float* yaw) {
   const Vector3 d = to - from;
   const float length = std::sqrt(d.dot(d));
@@ -114,8 +77,3 @@ void combineTransforms(const TCascadedNode& child, const TCascadedNode& parent, 
   result.scale = Vector3(child.scale.x * parent.scale.x, child.scale.y * parent.scale.y, child.scale.z * parent.scale.z);
   *out = result;
 }
-
-namespace camera_standin {
-const std::vector<CRumbleEffect*>& activeRumbles() { return rumbles(); }
-void reset() { rumbles().clear(); }
-}  // namespace camera_standin

@@ -222,6 +222,12 @@ class CGlobal {
   void clearFrameQueue() { ++frameQueueClears; }
   std::uint32_t frameQueueClears = 0;
 
+  // Added for the rumble: the step length in ms while variable update is off (durations of
+  // rumble stages are whole steps), and the controller slot of each player (0x7FFF none;
+  // the game logic fills it, tests set it).
+  std::int32_t maxFrameTime = 30;
+  std::int32_t playerController[4] = {0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF};
+
  private:
   CWorldMgr* m_pWorldMgr = nullptr;
   CGameObjectManager* m_pLevelObjectManager = nullptr;

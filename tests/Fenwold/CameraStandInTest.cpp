@@ -101,29 +101,6 @@ TEST(CameraStandIn, TheRigLooksFromItsEyeToItsPoint) {
   EXPECT_EQ(rig.getViewDirection().x, 1.0f);
 }
 
-TEST(CameraStandIn, RumblesAreReadListedAndRestarted) {
-  camera_standin::reset();
-  CBlock block("Launch");
-  auto* left = new CBlock("LeftRumble");
-  left->addInt("AttackTime", 120);
-  left->addFloat("DecaySpeed", 0.25f);
-  block.addParameter(left);
-  CRumbleEffect rumble;
-  ReadRumbleEffect(&rumble, &block, 2);
-  EXPECT_EQ(rumble.left.AttackTime, 120);
-  EXPECT_EQ(rumble.left.DecaySpeed, 0.25f);
-  EXPECT_EQ(rumble.right.AttackTime, 0);
-  addActiveRumble(&rumble);
-  rumble.left.elapsed = 500;
-  rumble.right.elapsed = 70;
-  rumble.stop();
-  EXPECT_EQ(rumble.left.elapsed, 0);
-  EXPECT_EQ(rumble.right.elapsed, 0);
-  ASSERT_EQ(camera_standin::activeRumbles().size(), 1u);
-  removeActiveRumble(&rumble);
-  EXPECT_TRUE(camera_standin::activeRumbles().empty());
-}
-
 TEST(CameraStandIn, TheFactoryBuildsTheMeleeWeaponOnceRegistered) {
   if (!pElementMem) initListElementPool();
   CSampleObjectResourceManager::resetConstructors();
