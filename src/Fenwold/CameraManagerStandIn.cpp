@@ -58,13 +58,6 @@ CCameraManager::~CCameraManager() {
   if (m_pCameraManager == this) m_pCameraManager = nullptr;
 }
 
-Vector3 CCameraRig::getViewDirection() const {
-  const Vector3 d = lookAt - eye;
-  const float squared = d.dot(d);
-  if (squared == 0.0f) return Vector3(1.0f, 0.0f, 0.0f);
-  return d / std::sqrt(squared);
-}
-
 bool MeleeWeapon::registerWithFactory() {
   return CSampleObjectResourceManager::setConstructor(
       TYPE_ID, sizeof(MeleeWeapon), [](void* block, std::uint32_t) -> CGameObject* { return new (block) MeleeWeapon; });
@@ -88,31 +81,6 @@ void stopAllRumbles() {
 void removeActiveRumble(CRumbleEffect* effect) {
   auto& list = rumbles();
   list.erase(std::remove(list.begin(), list.end(), effect), list.end());
-}
-
-void computeYawPitchBetweenPoints(const Vector3& from, const Vector3& to, float* pitch, float* yaw) {
-  const Vector3 d = to - from;
-  const float length = std::sqrt(d.dot(d));
-  if (length == 0.0f) {
-    *pitch = 0.0f;
-    *yaw = 0.0f;
-    return;
-  }
-  float heading = std::atan2(d.y, d.x);
-  if (heading < 0.0f) heading += 2.0f * PI;
-  if (heading >= 2.0f * PI) heading = 0.0f;
-  *yaw = heading;
-  *pitch = std::acos(std::clamp(d.z / length, -1.0f, 1.0f)) - PI / 2.0f;
-}
-
-void combineTransforms(const TCascadedNode& child, const TCascadedNode& parent, TCascadedNode* out) {
-  TCascadedNode result;
-  result.rotation = child.rotation.multiply(parent.rotation);
-  const Vector3 scaled(child.translation.x * parent.scale.x, child.translation.y * parent.scale.y,
-                       child.translation.z * parent.scale.z);
-  result.translation = parent.rotation.transformRowVector(scaled) + parent.translation;
-  result.scale = Vector3(child.scale.x * parent.scale.x, child.scale.y * parent.scale.y, child.scale.z * parent.scale.z);
-  *out = result;
 }
 
 namespace camera_standin {

@@ -154,6 +154,9 @@ class CGlobal {
   // [Debug] ShowCollisionSpheres of the project data's ini: non-zero turns the collision
   // debug display on, and shapes then prepare what it draws at creation.
   int ShowCollisionSpheres = 0;
+  // [FrontEnd] DisableInGameFrontEnd: non-zero plays without the in-game front end and
+  // lets the debug keys switch the free camera.
+  std::int32_t DisableInGameFrontEnd = 0;
   // The identity orientation of owners without one of their own.
   Matrix3x3 m3Ident;
   // Debug-key switches of the hierarchies' debug display; both on at start.
