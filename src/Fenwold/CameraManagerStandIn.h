@@ -4,9 +4,10 @@
 // manager of id 0x06 whose cameras are plain game objects of the six camera types (the game
 // camera with its position and orientation). Added for the game-object managers, pickups,
 // wrecks, water and weapons: the player machine's game object (AnimalVadad) with what they
-// read of it, its melee weapon, the camera rig and two transform helpers. The real
-// subsystem replaces this file. (The rumble effects are real: Fenwold/Rumble.h.)
+// read of it and its melee weapon. The real subsystem replaces this file. (The rumble effects
+// are real, in Fenwold/Rumble.h, included here for the users of this file.)
 // ===========================================================================================
+#include "Fenwold/Orientation.h"
 #include "Fenwold/Rumble.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "MatCore8/HWBaseObject.h"
@@ -47,14 +48,6 @@ class CGameCamera : public CInertGameObject {
 
   Vector3 position{0.0f, 0.0f, 0.0f};
   Matrix3x3 orientation;  // first row: the view direction
-};
-
-// A player record's camera rig: the eye first.
-struct CCameraRig {
-  Vector3 eye{0.0f, 0.0f, 0.0f};
-  Vector3 lookAt{1.0f, 0.0f, 0.0f};
-  // The unit vector from eye to look-at point; (1, 0, 0) when they coincide.
-  Vector3 getViewDirection() const;
 };
 
 // The player machine's game object as others read it; tests set the values.
@@ -105,11 +98,4 @@ class MeleeWeapon : public CInertGameObject {
   // Gives the factory its constructor and block size.
   static bool registerWithFactory();
 };
-
-// yaw: the angle of (to - from) in the x-y plane from +x, in [0, 2 pi); pitch: the angle
-// between (to - from) and +z less pi/2. Both 0 when the points coincide.
-void computeYawPitchBetweenPoints(const Vector3& from, const Vector3& to, float* pitch, float* yaw);
-// out may be child or parent: rotation child x parent; position (child's scaled by the
-// parent's scale) x parent rotation + parent position; scale child x parent.
-void combineTransforms(const TCascadedNode& child, const TCascadedNode& parent, TCascadedNode* out);
 

@@ -1,6 +1,8 @@
 // The mech data file read into CMechData through the ini manager.
 #include "Fenwold/MechData.h"
 
+#include "Fenwold/CameraRig.h"
+#include "global/ProjectDataStandIn.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
 #include "utility/iniManager.h"
@@ -58,7 +60,10 @@ void copyNames(CMechData& data, const NameBuffers& names, const char* fileName) 
 
 // Every player record's rig, whether or not the game has that many players.
 void handWalkingOffsetToRigs(float x, float y, float z) {
-  (void)x; (void)y; (void)z;  // PENDING-RIG
+  CGameLogic* logic = getProjData()->getGameLogic();
+  for (CPlayerRecord& player : logic->players) {
+    if (player.cameraRig) player.cameraRig->setOffsetVector(Vector3(x, y, z));
+  }
 }
 
 }  // namespace

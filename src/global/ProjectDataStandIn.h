@@ -59,8 +59,12 @@ class CGameInfo : public CInertGameObject {
 struct CViewOrientation {
   Vector3 position{0.0f, 0.0f, 0.0f};
 };
+class CCameraRig;  // Fenwold/CameraRig.h
 struct CPlayerRecord {
   CViewOrientation viewOrientation;
+  // Added for the mech data: the player's camera rig, which each load hands the walking
+  // offset; set by the game logic (tests set it), null while the player has none.
+  CCameraRig* cameraRig = nullptr;
 };
 
 class CGameLogic {
@@ -154,6 +158,9 @@ class CGlobal {
   // [Debug] ShowCollisionSpheres of the project data's ini: non-zero turns the collision
   // debug display on, and shapes then prepare what it draws at creation.
   int ShowCollisionSpheres = 0;
+  // [FrontEnd] DisableInGameFrontEnd: non-zero plays without the in-game front end and
+  // lets the debug keys switch the free camera.
+  std::int32_t DisableInGameFrontEnd = 0;
   // The identity orientation of owners without one of their own.
   Matrix3x3 m3Ident;
   // Debug-key switches of the hierarchies' debug display; both on at start.

@@ -2,6 +2,8 @@
 // defaults and reloads, and the hostile inputs (long texts, texts on numbers, bad scale).
 #include "Fenwold/MechData.h"
 
+#include "Fenwold/CameraRig.h"
+#include "global/ProjectDataStandIn.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 
@@ -187,6 +189,26 @@ TEST(MechData, AScaleOfZeroOrLessIsRefused) {
     EXPECT_EQ(data.MaxHealth, 10.0f);
     EXPECT_TRUE(capture.sawMessage("Mech data file s.txt gives WorldUnitsPerMeter of 0 or less, refused"));
   }
+}
+
+TEST(MechData, EveryPlayersRigGetsTheWalkingOffsetInAOnePlayerGame) {
+  ScratchDir dir;
+  resetProjData();
+  CGameLogic* logic = getProjData()->getGameLogic();
+  logic->numPlayers = 1;
+  CCameraRig rigs[4];
+  for (int i = 0; i < 4; ++i) logic->players[i].cameraRig = &rigs[i];
+  dir.writeFile("c.txt", "[CAMERA]\nWalkingOffsetX = <float> -120.5\nWalkingOffsetY = <float> 4\n"
+                         "WalkingOffsetZ = <float> 75\nFlyingOffsetX = <float> 9\n[UNITS]\n"
+                         "WorldUnitsPerMeter = <float> 8\n");
+  CMechData data;
+  EXPECT_TRUE(data.LoadMechDataConfig("c.txt"));
+  for (const CCameraRig& rig : rigs) {
+    EXPECT_EQ(rig.m_offset.x, -120.5f);
+    EXPECT_EQ(rig.m_offset.y, 4.0f);
+    EXPECT_EQ(rig.m_offset.z, 75.0f);
+  }
+  resetProjData();
 }
 
 }  // namespace
