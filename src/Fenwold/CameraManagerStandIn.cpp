@@ -1,13 +1,10 @@
-// Stand-in camera manager, player machine queries, rumble and transforms (see the header).
+// Stand-in camera manager, player machine queries and transforms (see the header).
 #include "Fenwold/CameraManagerStandIn.h"
 
 #include "GameObjects/InertGameObject.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "utility/Assert.h"
-#include "utility/blockFile.h"
 
-#include <algorithm>
-#include <cmath>
 #include <new>
 
 CCameraManager* m_pCameraManager = nullptr;
@@ -24,25 +21,6 @@ class CStandInCamera : public CInertGameObject {
 CResource* makeCamera(std::uint32_t typeId) { return new (std::nothrow) CStandInCamera(typeId); }
 CResource* makeGameCamera(std::uint32_t) { return new (std::nothrow) CGameCamera; }
 
-std::vector<CRumbleEffect*>& rumbles() {
-  static std::vector<CRumbleEffect*> s;
-  return s;
-}
-
-void readChannel(const CBlock* block, const char* name, CRumbleChannel* channel) {
-  CBlock* side = nullptr;
-  if (!block || !block->findSubBlock(name, &side)) return;
-  side->parseInt("PauseTime", &channel->PauseTime);
-  side->parseInt("AttackTime", &channel->AttackTime);
-  side->parseInt("SustainTime", &channel->SustainTime);
-  side->parseInt("DecayTime", &channel->DecayTime);
-  side->parseFloat("AttackSpeed", &channel->AttackSpeed);
-  side->parseFloat("SustainSpeed", &channel->SustainSpeed);
-  side->parseFloat("DecaySpeed", &channel->DecaySpeed);
-}
-
-constexpr float PI = 3.14159265358979323846f;
-
 }  // namespace
 
 CCameraManager::CCameraManager() : CStandInResourceManager(CAMERA_OBJECT_RESOURCE_MANAGER_ID << 24, 16, false) {
@@ -58,64 +36,8 @@ CCameraManager::~CCameraManager() {
   if (m_pCameraManager == this) m_pCameraManager = nullptr;
 }
 
-Vector3 CCameraRig::getViewDirection() const {
-  const Vector3 d = lookAt - eye;
-  const float squared = d.dot(d);
-  if (squared == 0.0f) return Vector3(1.0f, 0.0f, 0.0f);
-  return d / std::sqrt(squared);
-}
-
 bool MeleeWeapon::registerWithFactory() {
   return CSampleObjectResourceManager::setConstructor(
       TYPE_ID, sizeof(MeleeWeapon), [](void* block, std::uint32_t) -> CGameObject* { return new (block) MeleeWeapon; });
 }
 
-void ReadRumbleEffect(CRumbleEffect* effect, const CBlock* block, std::int32_t gamePad) {
-  ASSERT_TEXT(gamePad >= 0 && gamePad < 4, "GamePadID >=0 && GamePadID <4");
-  if (!effect) return;
-  effect->gamePad = gamePad;
-  readChannel(block, "LeftRumble", &effect->left);
-  readChannel(block, "RightRumble", &effect->right);
-}
-
-void addActiveRumble(CRumbleEffect* effect) { rumbles().push_back(effect); }
-
-void stopAllRumbles() {
-  for (CRumbleEffect* effect : rumbles()) effect->stop();
-  rumbles().clear();
-}
-
-void removeActiveRumble(CRumbleEffect* effect) {
-  auto& list = rumbles();
-  list.erase(std::remove(list.begin(), list.end(), effect), list.end());
-}
-
-void computeYawPitchBetweenPoints(const Vector3& from, const Vector3& to, float* pitch, float* yaw) {
-  const Vector3 d = to - from;
-  const float length = std::sqrt(d.dot(d));
-  if (length == 0.0f) {
-    *pitch = 0.0f;
-    *yaw = 0.0f;
-    return;
-  }
-  float heading = std::atan2(d.y, d.x);
-  if (heading < 0.0f) heading += 2.0f * PI;
-  if (heading >= 2.0f * PI) heading = 0.0f;
-  *yaw = heading;
-  *pitch = std::acos(std::clamp(d.z / length, -1.0f, 1.0f)) - PI / 2.0f;
-}
-
-void combineTransforms(const TCascadedNode& child, const TCascadedNode& parent, TCascadedNode* out) {
-  TCascadedNode result;
-  result.rotation = child.rotation.multiply(parent.rotation);
-  const Vector3 scaled(child.translation.x * parent.scale.x, child.translation.y * parent.scale.y,
-                       child.translation.z * parent.scale.z);
-  result.translation = parent.rotation.transformRowVector(scaled) + parent.translation;
-  result.scale = Vector3(child.scale.x * parent.scale.x, child.scale.y * parent.scale.y, child.scale.z * parent.scale.z);
-  *out = result;
-}
-
-namespace camera_standin {
-const std::vector<CRumbleEffect*>& activeRumbles() { return rumbles(); }
-void reset() { rumbles().clear(); }
-}  // namespace camera_standin

@@ -4,9 +4,11 @@
 // manager of id 0x06 whose cameras are plain game objects of the six camera types (the game
 // camera with its position and orientation). Added for the game-object managers, pickups,
 // wrecks, water and weapons: the player machine's game object (AnimalVadad) with what they
-// read of it, its melee weapon, the camera rig, the rumble effects, and two transform
-// helpers. The real subsystem replaces this file.
+// read of it and its melee weapon. The real subsystem replaces this file. (The rumble effects
+// are real, in Fenwold/Rumble.h, included here for the users of this file.)
 // ===========================================================================================
+#include "Fenwold/Orientation.h"
+#include "Fenwold/Rumble.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "MatCore8/HWBaseObject.h"
 #include "utility/vectormath.h"
@@ -46,14 +48,6 @@ class CGameCamera : public CInertGameObject {
 
   Vector3 position{0.0f, 0.0f, 0.0f};
   Matrix3x3 orientation;  // first row: the view direction
-};
-
-// A player record's camera rig: the eye first.
-struct CCameraRig {
-  Vector3 eye{0.0f, 0.0f, 0.0f};
-  Vector3 lookAt{1.0f, 0.0f, 0.0f};
-  // The unit vector from eye to look-at point; (1, 0, 0) when they coincide.
-  Vector3 getViewDirection() const;
 };
 
 // The player machine's game object as others read it; tests set the values.
@@ -105,35 +99,3 @@ class MeleeWeapon : public CInertGameObject {
   static bool registerWithFactory();
 };
 
-// One side of a game pad's rumble: an envelope of pause, attack, sustain and decay.
-struct CRumbleChannel {
-  std::int32_t PauseTime = 0, AttackTime = 0, SustainTime = 0, DecayTime = 0;
-  float AttackSpeed = 0.0f, SustainSpeed = 0.0f, DecaySpeed = 0.0f;
-  std::int32_t elapsed = 0;
-};
-class CRumbleEffect {
- public:
-  // Both channels run their envelope again from the start.
-  void stop() { left.elapsed = right.elapsed = 0; }
-  CRumbleChannel left, right;
-  std::int32_t gamePad = 0;
-};
-// Reads the LeftRumble and RightRumble blocks for game pad 0..3.
-void ReadRumbleEffect(CRumbleEffect* effect, const CBlock* block, std::int32_t gamePad);
-void addActiveRumble(CRumbleEffect* effect);
-void removeActiveRumble(CRumbleEffect* effect);
-// Added for the world manager's unload: every active rumble stopped and dropped.
-void stopAllRumbles();
-
-// yaw: the angle of (to - from) in the x-y plane from +x, in [0, 2 pi); pitch: the angle
-// between (to - from) and +z less pi/2. Both 0 when the points coincide.
-void computeYawPitchBetweenPoints(const Vector3& from, const Vector3& to, float* pitch, float* yaw);
-// out may be child or parent: rotation child x parent; position (child's scaled by the
-// parent's scale) x parent rotation + parent position; scale child x parent.
-void combineTransforms(const TCascadedNode& child, const TCascadedNode& parent, TCascadedNode* out);
-
-namespace camera_standin {
-const std::vector<CRumbleEffect*>& activeRumbles();
-// No active rumble (fixtures).
-void reset();
-}  // namespace camera_standin

@@ -200,6 +200,7 @@ class CGameObject : public CResource, public CNetworkObject {
   bool d_updateLast = false;
   bool d_kindFlagB = true;
   bool d_flashRadar = false;
+  bool d_radarVisible = true;  // cleared by a component's Radar_visible 0: kept off the radar
   bool d_kindFlagC = false;
   bool d_alwaysWreck = false;
   bool d_trackDeletion = true;

@@ -59,6 +59,8 @@ class CComponent {
   std::uint32_t d_componentHandle = 0;
   // Added for the weapon elements' contact surfaces: a vehicle is mounted on the component.
   bool d_hasVehicle = false;
+  // Added for the radar: a destroyed component is no contact.
+  bool d_isDestroyed = false;
 };
 
 // Added for the weapon elements' contact surfaces: the player machine's energy-shield meter

@@ -59,10 +59,14 @@ class CGameInfo : public CInertGameObject {
 struct CViewOrientation {
   Vector3 position{0.0f, 0.0f, 0.0f};
 };
+class CCameraRig;  // Fenwold/CameraRig.h
 struct CPlayerRecord {
   CViewOrientation viewOrientation;
   // Added for the AI's senses: the handle of the player's machine (0: none).
   std::uint32_t vadadHandle = 0;
+  // Added for the mech data: the player's camera rig, which each load hands the walking
+  // offset; set by the game logic (tests set it), null while the player has none.
+  CCameraRig* cameraRig = nullptr;
 };
 
 class CGameLogic {
@@ -156,6 +160,9 @@ class CGlobal {
   // [Debug] ShowCollisionSpheres of the project data's ini: non-zero turns the collision
   // debug display on, and shapes then prepare what it draws at creation.
   int ShowCollisionSpheres = 0;
+  // [FrontEnd] DisableInGameFrontEnd: non-zero plays without the in-game front end and
+  // lets the debug keys switch the free camera.
+  std::int32_t DisableInGameFrontEnd = 0;
   // The identity orientation of owners without one of their own.
   Matrix3x3 m3Ident;
   // Debug-key switches of the hierarchies' debug display; both on at start.
@@ -223,6 +230,12 @@ class CGlobal {
   // Frees the queued input frames; the stand-in counts the calls.
   void clearFrameQueue() { ++frameQueueClears; }
   std::uint32_t frameQueueClears = 0;
+
+  // Added for the rumble: the step length in ms while variable update is off (durations of
+  // rumble stages are whole steps), and the controller slot of each player (0x7FFF none;
+  // the game logic fills it, tests set it).
+  std::int32_t maxFrameTime = 30;
+  std::int32_t playerController[4] = {0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF};
 
  private:
   CWorldMgr* m_pWorldMgr = nullptr;

@@ -111,6 +111,9 @@ bool joystickEnumerate(HWND window, JoystickList& list);
 bool joystickInit(HWND window, JoystickList& list, const bool use[MAX_JOYSTICKS], IDirectInput7A* directInput);
 bool joystickAcquire(int index);  // -1: every pad in use
 bool joystickPoll(int index, JoystickState* state);
+// Sets the pad's rumble motors, each 0 (still) to 1 (full), clamped; the levels hold until
+// the next call. Pads without motors ignore it. False when the pad is not in use.
+bool joystickRumble(int index, float left, float right);
 void joystickShutdown();
 // The list the input start-up enumerates into.
 JoystickList& inputJoystickList();

@@ -1,3 +1,4 @@
+#include "platform/dinput/InputBackend.h"
 #include "utility/Assert.h"
 #include "utility/InputDevices.h"
 #include "utility/InputShared.h"
@@ -22,6 +23,7 @@ static_assert(JOYSTATE_AXES_BYTES == 48, "axes, sliders and hats fill the first 
 struct JoystickTable {
   bool used[MAX_JOYSTICKS];
   IDirectInputDevice7A* device[MAX_JOYSTICKS];
+  GUID instance[MAX_JOYSTICKS];  // the rumble reaches the back end's pad by it
   IDirectInput7A* pDirectInput;
   bool ownsDirectInput;
 };
@@ -168,6 +170,7 @@ bool joystickInit(HWND window, JoystickList& list, const bool use[MAX_JOYSTICKS]
     ++usedCount;
     IDirectInputDevice7A* device = createJoystickDevice(s_joysticks.pDirectInput, list.entries[i].guidInstance);
     s_joysticks.device[i] = device;
+    s_joysticks.instance[i] = list.entries[i].guidInstance;
     if (device == nullptr || FAILED(device->SetCooperativeLevel(window, DISCL_EXCLUSIVE | DISCL_FOREGROUND))) {
       // Pads already set up are released too, not left for a shut-down that
       // a failed start never reaches.
@@ -232,6 +235,21 @@ bool joystickPoll(int index, JoystickState* state) {
   std::memcpy(state, &s_joyState, JOYSTATE_AXES_BYTES);
   std::memcpy(state->rgbButtons, s_joyState.rgbButtons, sizeof(state->rgbButtons));
   return true;
+}
+
+bool joystickRumble(int index, float left, float right) {
+  if (!validIndex(index) || !s_joysticks.used[index] || s_joysticks.device[index] == nullptr) return false;
+  auto motor = [](float level) { return level > 0.0f ? (level < 1.0f ? level : 1.0f) : 0.0f; };  // NaN: still
+  platform::dinput::InputBackend& backend = platform::dinput::currentInputBackend();
+  for (int i = 0; i < backend.deviceCount(); ++i) {
+    const platform::dinput::BackendDevice* device = backend.deviceAt(i);
+    if (device && device->type == platform::dinput::BackendDeviceType::Joystick &&
+        device->instanceGuid == s_joysticks.instance[index]) {
+      backend.rumble(device->id, motor(left), motor(right));
+      return true;
+    }
+  }
+  return false;
 }
 
 void joystickShutdown() {

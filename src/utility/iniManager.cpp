@@ -176,8 +176,28 @@ CIniItem* CIniManager::createBinding(std::uint32_t tagType, const RegisteredItem
   }
 }
 
+bool CIniManager::acceptTag(std::uint32_t tagType, const RegisteredItem& item, const std::string& key) const {
+  if (!reportTypeMismatch || tagType == item.type) return true;
+  const bool numberBound = item.type == INITYPE_INT || item.type == INITYPE_FLOAT;
+  if (numberBound && tagType == INITYPE_STRING) {
+    ASSERTMSG(0, concatStrings("Ini value of ", key.c_str(), " in ", loadingPath.c_str(),
+                               " is tagged <string> but bound to a number, not assigned"));
+    return false;
+  }
+  if (numberBound && (tagType == INITYPE_INT || tagType == INITYPE_FLOAT)) {
+    ASSERTMSG(0, concatStrings("Ini value of ", key.c_str(), " in ", loadingPath.c_str(),
+                               tagType == INITYPE_INT ? " is tagged <int> but bound to a float, its bits stored"
+                                                      : " is tagged <float> but bound to an int, its bits stored"));
+    return true;
+  }
+  ASSERTMSG(0, concatStrings("Ini value of ", key.c_str(), " in ", loadingPath.c_str(),
+                             " has a tag other than its binding's type"));
+  return true;
+}
+
 bool CIniManager::load(const char* path) {
   bool ok = false;
+  loadingPath = path ? path : "";
   CBaseFile file;
   if (path && file.Open(path, FILE_READ)) {
     std::uint32_t size = file.GetSize();
@@ -278,7 +298,7 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
   }
 
   CIniItem* binding = createBinding(tagType, *registeredItem);
-  binding->assign(key.c_str(), value.c_str());
+  if (acceptTag(tagType, *registeredItem, key)) binding->assign(key.c_str(), value.c_str());
   section.items.push_back(LoadedItem{key, binding});
   auto& items = registeredSection->items;
   for (auto it = items.begin(); it != items.end(); ++it) {

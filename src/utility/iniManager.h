@@ -98,6 +98,11 @@ class CIniManager {
   // and the variable keeps its value: file names cut short would name other files.
   void setKeepOverlongStrings(bool keep) { keepOverlongStrings = keep; }
 
+  // Off by default. On, a value whose tag differs from the type its variable was bound with
+  // is reported with the file's name: text is never written into a number, while an <int>
+  // bound to a float (or the reverse) still stores its 32 bits, as such files expect.
+  void setReportTypeMismatch(bool report) { reportTypeMismatch = report; }
+
  private:
   struct RegisteredItem {
     std::string itemName;
@@ -123,8 +128,12 @@ class CIniManager {
   void recordUnloadedItems();
   static const RegisteredItem* findItem(const RegisteredSection& section, const std::string& key);
   CIniItem* createBinding(std::uint32_t tagType, const RegisteredItem& item) const;
+  // False when the tagged value must not reach the variable (text into a number).
+  bool acceptTag(std::uint32_t tagType, const RegisteredItem& item, const std::string& key) const;
 
   std::vector<RegisteredSection> registered;  // newest first
   std::vector<LoadedSection> loaded;          // in the order met
   bool keepOverlongStrings = false;
+  bool reportTypeMismatch = false;
+  std::string loadingPath;  // the file being read, for reports
 };

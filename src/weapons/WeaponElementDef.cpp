@@ -199,7 +199,7 @@ bool WeaponElementDef::fire(Vector3& launchPoint, bool infiniteAmmo, std::uint32
       theObjectManager->createObjectOfType(WEAPON_ELEMENT_TYPE, owner, this, &launchPoint, &direction, &angles,
                                            &offset, &launcherSpeed, &shotSpeed);
     }
-    if (hasLaunchRumble) LaunchRumble.stop();
+    if (hasLaunchRumble) LaunchRumble.start();
   }
   if (++burstIndex >= NumberElementsPerShot) {
     fireRequested = false;

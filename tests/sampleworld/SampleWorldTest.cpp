@@ -24,6 +24,9 @@
 #include "Fenwold/Shadow.h"
 #include "Fenwold/Tree.h"
 #include "Fenwold/Volume.h"
+#include "Fenwold/MechData.h"
+#include "Fenwold/Rumble.h"
+#include "Fenwold/VadadRadarList.h"
 #include "GameObjects/CollisionDebugView.h"
 #include "GameObjects/CollisionHierarchy.h"
 #include "GameObjects/CollisionHierarchyBuilder.h"
@@ -1539,6 +1542,51 @@ TEST_P(SampleWorldTest, TheLevelsFactoryObjectsComeFromItsScriptAndDraw) {
   objects->releaseAllObjects();
   CEvents::clearAll();
   CSampleObjectResourceManager::resetConstructors();
+}
+
+TEST_P(SampleWorldTest, TheVadadsDataLoadsWithItsRadarRumblesAndSounds) {
+  CMechData data;
+  ASSERT_TRUE(data.LoadMechDataConfig("data\\vadad\\mechdata.txt"));
+  EXPECT_EQ(data.WorldUnitsPerMeter, 8.0f);
+  EXPECT_GT(data.WalkingSpeedMps, 0.0f);
+  EXPECT_GT(data.FlyingSpeed, 0.0f);
+  EXPECT_NE(data.EnableJetPack, 0.0f);
+  EXPECT_STREQ(data.Name, "Vadad");
+  EXPECT_STREQ(data.MechDataConfig, "data\\vadad\\mechconfig.txt");
+  for (const char* weapon : {data.WeaponsFile, data.Weapon2, data.MeleeWeaponName})
+    EXPECT_EQ(manifest.entries.count(sampleworld_test::diskPath(weapon)), 1u) << weapon;
+
+  CWorldObjectBuffer buffer;
+  CVadadRadarList radar;
+  ASSERT_TRUE(radar.readSettings(data.MechDataConfig, 0, &buffer));
+  EXPECT_EQ(radar.getRange(), 300 * 8);
+
+  CBlock* config = nullptr;
+  ASSERT_TRUE(loadFirstBlock(data.MechDataConfig, &config, MAX_BLOCK_NESTING));
+  std::unique_ptr<CBlock> owned(config);
+  for (const char* name : {"MechLandRumble", "MechShieldHitRumble", "MechBodyHitMediumRumble", "MechBodyHitLargeRumble",
+                           "JetCollisionSmallRumble", "JetCollisionLargeRumble", "TransformToMechRumble",
+                           "TransformToPlaneRumble", "JetBoostRumble", "MechJumpRumble", "MechRightFootRumble",
+                           "MechLeftFootRumble"}) {
+    CBlock* block = nullptr;
+    ASSERT_TRUE(config->findSubBlock(name, &block)) << name;
+    CRumbleEffect effect;
+    EXPECT_NE(ReadRumbleEffect(&effect, block, 0), 0) << name;
+    EXPECT_GT(effect.left.decayEnd, effect.left.pauseEnd) << name;
+  }
+  CBlock* sounds = nullptr;
+  ASSERT_TRUE(config->findSubBlock("VadadSFX", &sounds));
+  EXPECT_EQ(sounds->getSubBlockCount(), 19u);
+  for (std::uint32_t i = 0; i < sounds->getSubBlockCount(); ++i) {
+    CBlock* sound = nullptr;
+    ASSERT_TRUE(sounds->getSubBlock(i, &sound));
+    char file[256] = {};
+    ASSERT_TRUE(sound->parseString("SFXFilename", file, sizeof file));
+    CWavFile wave;
+    ASSERT_TRUE(wave.Open(file, false)) << file;
+    EXPECT_EQ(wave.GetBitsPerSample(), 16u);
+    EXPECT_EQ(wave.GetDataLength() / 2, manifest.at(sampleworld_test::diskPath(file)).samples);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldTest, ::testing::Values("headless", "egl"),

@@ -31,7 +31,8 @@ TEST_F(WeaponTest, TheLaunchRotationTurnsTheShotsOffsetAndDirection) {
     Vector3 multiplier, wantPoint, wantDirection;
   };
   const Case cases[] = {
-      {"aimed along +y (yaw pi/2)", Vector3(1, 1, 1), Vector3(2, 0, 0), Vector3(0, -1, 0)},
+      // The heading toward +y is 3 pi/2: the frame's x turns to +y and its y (left) to -x.
+      {"aimed along +y (heading 3 pi/2)", Vector3(1, 1, 1), Vector3(-2, 0, 0), Vector3(0, 1, 0)},
       {"multiplier 0: offsets and directions keep the weapon's frame", Vector3(0, 0, 0), Vector3(0, 2, 0),
        Vector3(1, 0, 0)},
   };

@@ -97,15 +97,16 @@ TEST_F(WeaponTest, UpdateFiresElementZeroWithTheCreationValuesInOrder) {
   const TCreation& c = created()[0];
   EXPECT_EQ(c.owner, 0x02000007u);
   EXPECT_EQ(c.element, e);
-  // Aimed along +y: the offset (0, 2, 0) turns to (2, 0, 0).
-  EXPECT_NEAR(c.launch.x, 12.0f, 1e-4f);
+  // Aimed along +y (heading 3 pi/2, turned about z by +heading): the offset (0, 2, 0), to
+  // the weapon's left, turns to (-2, 0, 0).
+  EXPECT_NEAR(c.launch.x, 8.0f, 1e-4f);
   EXPECT_NEAR(c.launch.y, 0.0f, 1e-4f);
   // The direction is the aim from the weapon's launch position (no scatter at accuracy 1).
   EXPECT_NEAR(c.direction.x, 0.0f, 1e-4f);
   EXPECT_NEAR(c.direction.y, 1.0f, 1e-4f);
   EXPECT_FLOAT_EQ(c.angles.x, 0.0f);
   EXPECT_NEAR(c.angles.y, 0.0f, 1e-4f);
-  EXPECT_NEAR(c.angles.z, 1.5707963f, 1e-4f);
+  EXPECT_NEAR(c.angles.z, 4.712389f, 1e-4f);
   EXPECT_FLOAT_EQ(c.offset.y, 2.0f);
   EXPECT_FLOAT_EQ(c.launcherSpeed, 4.0f);
   EXPECT_FLOAT_EQ(c.shotSpeed, 100.0f);

@@ -33,6 +33,7 @@ import weaponeffects  # noqa: E402
 import weaponfiles  # noqa: E402
 import weaponsounds  # noqa: E402
 import world  # noqa: E402
+import vadaddata  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -76,6 +77,7 @@ def collect():
     pickups.add(out)
     playerweapons.add(out)
     units.add(out)
+    vadaddata.add(out)
     return out.files
 
 

@@ -170,6 +170,19 @@ AcquireVerdict HeadlessInput::acquire(std::uint32_t device, bool /*exclusive*/) 
 
 void HeadlessInput::unacquire(std::uint32_t /*device*/) {}
 
+HeadlessInput::RumbleRecord HeadlessInput::padRumble(int pad) const {
+  if (pad < 0 || pad >= static_cast<int>(padSlots_.size())) return RumbleRecord{};
+  return slots_[padSlots_[pad]].rumble;
+}
+
+void HeadlessInput::rumble(std::uint32_t device, float left, float right) {
+  Slot* slot = find(device);
+  if (!slot || slot->device.type != BackendDeviceType::Joystick) return;
+  slot->rumble.left = left;
+  slot->rumble.right = right;
+  ++slot->rumble.calls;
+}
+
 HeadlessInput::Slot* HeadlessInput::find(std::uint32_t id) {
   for (Slot& slot : slots_) {
     if (slot.device.id == id) return &slot;

@@ -47,6 +47,14 @@ class HeadlessInput final : public InputBackend {
   void setFocus(bool focus);
   int acquireRequests(std::uint32_t device) const;
 
+  // The motor levels the last rumble call gave a pad, and how many calls it had.
+  struct RumbleRecord {
+    float left = 0.0f;
+    float right = 0.0f;
+    int calls = 0;
+  };
+  RumbleRecord padRumble(int pad) const;
+
   // InputBackend.
   int deviceCount() const override;
   const BackendDevice* deviceAt(int position) const override;
@@ -54,10 +62,12 @@ class HeadlessInput final : public InputBackend {
   bool hasFocus() const override { return focus_; }
   AcquireVerdict acquire(std::uint32_t device, bool exclusive) override;
   void unacquire(std::uint32_t device) override;
+  void rumble(std::uint32_t device, float left, float right) override;
 
  private:
   struct Slot {
     BackendDevice device;
+    RumbleRecord rumble{};
     AcquireVerdict verdict = AcquireVerdict::Granted;
     int acquireRequests = 0;
     bool attached = true;

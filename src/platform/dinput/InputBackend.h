@@ -81,6 +81,10 @@ class InputBackend {
 
   virtual AcquireVerdict acquire(std::uint32_t device, bool exclusive) = 0;
   virtual void unacquire(std::uint32_t device) = 0;
+
+  // Drives a pad's two rumble motors, each 0 (still) to 1 (full), until the next call; a
+  // device without motors ignores it. Back ends without pad output do nothing.
+  virtual void rumble(std::uint32_t /*device*/, float /*left*/, float /*right*/) {}
 };
 
 // The back end DirectInput uses. Defaults to the process's headless back end;

@@ -134,6 +134,19 @@ void SdlInput::unacquire(std::uint32_t device) {
   }
 }
 
+void SdlInput::rumble(std::uint32_t device, float left, float right) {
+  // Long enough to bridge a slow frame, short enough to stop soon after the calls do.
+  constexpr Uint32 kHoldMs = 250;
+  auto motor = [](float level) { return static_cast<Uint16>(std::clamp(level, 0.0f, 1.0f) * 65535.0f + 0.5f); };
+  for (const auto& pad : pads_) {
+    if (pad->device.id != device) continue;
+    if (SDL_GameControllerHasRumble(pad->controller)) {
+      SDL_GameControllerRumble(pad->controller, motor(left), motor(right), kHoldMs);
+    }
+    return;
+  }
+}
+
 void SdlInput::post(BackendEventType type, std::uint32_t device, std::uint32_t index, std::int32_t value) {
   pending_.push_back(BackendEvent{type, device, index, value, timeGetTime()});
 }

@@ -39,6 +39,9 @@ class SdlInput final : public dinput::InputBackend, public EventSink {
   bool hasFocus() const override { return focus_; }
   dinput::AcquireVerdict acquire(std::uint32_t device, bool exclusive) override;
   void unacquire(std::uint32_t device) override;
+  // Pads that report motors get the levels for a short while, renewed by every frame's call,
+  // so that a stalled game does not leave them running.
+  void rumble(std::uint32_t device, float left, float right) override;
 
   // EventSink.
   void handle(const SDL_Event& event) override;
