@@ -1,6 +1,7 @@
 // Sprite particles drawn per frame (10,000 and 100,000 alive sprites, with and without the
 // nearest-first sort) beside a plain write of the same vertex bytes and std::sort of the same
-// distance keys.
+// distance keys. The device's back end only counts draws: the figures are the sprites' own work,
+// not a recording of each draw.
 #include "D3DCore8/D3DCore.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/ParticleSystem.h"
@@ -8,6 +9,7 @@
 #include "MatCore8/MatCore.h"
 #include "R3Adudez/SceneCore.h"
 #include "platform/crt/Crt.h"
+#include "platform/d3d8/D3D8Counting.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
@@ -134,6 +136,8 @@ int main(int argc, char** argv) {
             "textureformat 0 8888 565\n[pass]\nstages 1\nsetrenderstate alphablendenable false\nsettexture 0 0\n[end]\n[end]\n");
   writeFile("Textures/streak.tga", smallTga());
   MatCore.BuildKeywordMaps();
+  static d3d8::CountingSystem counting;
+  d3d8::installSystemBackEnd(&counting);
   bench_support::createHeadlessDevice("SpriteBench", folder);
   MatCore.ApplyRenderDefaults();
   initListElementPool();
@@ -143,7 +147,7 @@ int main(int argc, char** argv) {
   CEffectManager manager;
   g_manager = &manager;
   manager.OpenDefinitions("data\\spritebench.txt");
-  // Records, projection, keyed values and six vertices per sprite against the bare vertex write.
+  // Records, keyed values and six vertices per sprite against the bare vertex write.
   bench_support::addRatio("BM_SpriteRender/10000/0", "BM_VertexWrite/10000", 0.15);
   bench_support::addRatio("BM_SpriteRender/100000/0", "BM_VertexWrite/100000", 0.15);
   // The sort's share (the sorted draw less the unsorted one) against the library sort.

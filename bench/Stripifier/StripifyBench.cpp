@@ -61,21 +61,32 @@ void perTriangle(benchmark::State& state, const Grid& g, std::size_t indices) {
   state.counters["indices_per_tri"] = double(indices) / triangles;
 }
 
+// One stripify of the grid; the time of the call alone when `elapsed` is given.
+std::uint32_t stripifyOnce(const Grid& g, double* elapsed) {
+  TMD mesh = meshOf(g);
+  TStripOptions options;
+  options.cacheType = 2;
+  options.outputType = 0;
+  options.freeInput = 1;
+  options.keep32BitIndices = 1;
+  const auto start = std::chrono::steady_clock::now();
+  theStripifier.stripify(mesh, options, nullptr);
+  if (elapsed) *elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::uint32_t indices = mesh.Indices;
+  mesh.FreeData();
+  return indices;
+}
+
 void StripifyGrid(benchmark::State& state) {
   const Grid g = gridOf(state);
-  std::uint32_t indices = 0;
+  // A large grid runs only a few times: without a first untimed run its figure would be the
+  // fresh pages of the work arrays the stripifier keeps (and of the heap the output comes
+  // from), not the work per triangle. The anchor gets the same warm-up.
+  std::uint32_t indices = stripifyOnce(g, nullptr);
   for (auto _ : state) {
-    TMD mesh = meshOf(g);
-    TStripOptions options;
-    options.cacheType = 2;
-    options.outputType = 0;
-    options.freeInput = 1;
-    options.keep32BitIndices = 1;
-    const auto start = std::chrono::steady_clock::now();
-    theStripifier.stripify(mesh, options, nullptr);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    indices = mesh.Indices;
-    mesh.FreeData();
+    double elapsed = 0.0;
+    indices = stripifyOnce(g, &elapsed);
+    state.SetIterationTime(elapsed);
   }
   perTriangle(state, g, indices);
 }
@@ -84,7 +95,7 @@ void StripifyGrid(benchmark::State& state) {
 void MeshoptStripifyGrid(benchmark::State& state) {
   const Grid g = gridOf(state);
   std::vector<unsigned int> out(meshopt_stripifyBound(g.indices.size()));
-  std::size_t indices = 0;
+  std::size_t indices = meshopt_stripify(out.data(), g.indices.data(), g.indices.size(), g.vertices, 0);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     indices = meshopt_stripify(out.data(), g.indices.data(), g.indices.size(), g.vertices, 0);

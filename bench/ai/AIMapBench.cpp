@@ -3,6 +3,8 @@
 #include "ai/AIMapImporter.h"
 #include "utility/collision.h"
 
+#include "support/RatioReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -132,4 +134,12 @@ BENCHMARK(BM_BuildCastsAnchor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The query also hands out the face normal, which the bilinear anchor does not.
+  bench_support::addRatio("BM_GroundHeight", "BM_GroundHeightBilinearAnchor", 0.5);
+  // A walk along the ray's cells should beat testing every cell by far.
+  bench_support::addRatio("BM_IntersectRay", "BM_IntersectRayBruteForceAnchor", 10.0);
+  // The build casts once per cell as the anchor does, and then files and writes the map.
+  bench_support::addRatio("BM_BuildW256", "BM_BuildCastsAnchor", 0.5);
+  return bench_support::runWithRatios(argc, argv);
+}

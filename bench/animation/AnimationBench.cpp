@@ -1,6 +1,7 @@
 // Evaluations per second of a 60-node Linear animation with 300 keys on each of its
-// position, rotation and scale tracks (each evaluation scans the keys from the first),
-// beside the same number of bare slerps as the evaluation makes (one per node).
+// position, rotation and scale tracks (each track finds its keys from the last pair found or
+// by binary search), beside the same number of bare slerps as the evaluation makes (one per
+// node). The time steps forward 37 ms per evaluation and wraps, as a playing animation does.
 #include "animation/Animation.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
@@ -93,8 +94,8 @@ BENCHMARK(BM_EvaluateLinear60x300);
 BENCHMARK(BM_BareSlerps60);
 
 int main(int argc, char** argv) {
-  // The evaluation scans up to 3 x 300 keys per node before its three interpolations:
-  // far slower than the slerps alone is expected; the ratio shows by how much.
-  bench_support::addRatio("BM_EvaluateLinear60x300", "BM_BareSlerps60", 0.02);
+  // Per node the evaluation finds three key pairs and makes two lerps beside its slerp: a
+  // quarter of the bare slerps' speed is the aim.
+  bench_support::addRatio("BM_EvaluateLinear60x300", "BM_BareSlerps60", 0.25);
   return bench_support::runWithRatios(argc, argv);
 }

@@ -43,22 +43,35 @@ std::vector<Figure>& figures() {
   return list;
 }
 
-// Keeps the best (smallest) wall time per iteration of every benchmark, in
-// seconds, while the console reporter prints as usual.
+// Keeps the best (smallest) wall time and processor time per iteration of every benchmark,
+// in seconds, while the console reporter prints as usual.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      auto [at, fresh] = best.emplace(run.benchmark_name(), seconds);
-      if (!fresh && seconds < at->second) at->second = seconds;
+      keepSmaller(best, run.benchmark_name(), run.real_accumulated_time / static_cast<double>(run.iterations));
+      keepSmaller(bestCpu, run.benchmark_name(), run.cpu_accumulated_time / static_cast<double>(run.iterations));
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   std::map<std::string, double> best;
+  std::map<std::string, double> bestCpu;
+
+ private:
+  static void keepSmaller(std::map<std::string, double>& times, const std::string& name, double seconds) {
+    auto [at, fresh] = times.emplace(name, seconds);
+    if (!fresh && seconds < at->second) at->second = seconds;
+  }
 };
+
+// Wall time is what a benchmark that waits (files, processes) or uses threads is about; its
+// name says so. The others compute on one thread, where the processor time is the same work
+// without the waits for a core that other programs on a busy machine add to the wall time.
+bool timedByWall(const std::string& name) {
+  return name.find("/manual_time") != std::string::npos || name.find("/real_time") != std::string::npos;
+}
 
 std::string timeText(double seconds) {
   char text[32];
@@ -95,7 +108,8 @@ int runWithRatios(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%-44s %-40s %12s %12s %8s %6s\n", "subject", "anchor", "subject", "anchor", "ratio", "aim");
+  std::printf("\n%-44s %-40s %12s %12s %8s %8s %6s\n", "subject", "anchor", "subject", "anchor", "ratio", "cpu",
+              "aim");
   for (const Ratio& r : ratios()) {
     auto s = reporter.best.find(r.subject);
     auto a = reporter.best.find(r.anchor);
@@ -104,20 +118,31 @@ int runWithRatios(int argc, char** argv) {
                          (!r.rest.empty() && rest == reporter.best.end());
     const std::string name = r.rest.empty() ? r.subject : r.subject + " - " + r.rest;
     if (missing) {
-      std::printf("%-44s %-40s %12s %12s %8s %6.2f\n", name.c_str(), r.anchor.c_str(),
+      std::printf("%-44s %-40s %12s %12s %8s %8s %6.2f\n", name.c_str(), r.anchor.c_str(),
                   s == reporter.best.end() ? "missing" : timeText(s->second).c_str(),
-                  a == reporter.best.end() ? "missing" : timeText(a->second).c_str(), "-", r.aim);
+                  a == reporter.best.end() ? "missing" : timeText(a->second).c_str(), "-", "-", r.aim);
       continue;
     }
     const double subject = r.rest.empty() ? s->second : s->second - rest->second;
     if (subject <= 0.0) {
-      std::printf("%-44s %-40s %12s %12s %8s %6.2f  (no share left: below the noise)\n", name.c_str(),
-                  r.anchor.c_str(), "0", timeText(a->second).c_str(), "-", r.aim);
+      std::printf("%-44s %-40s %12s %12s %8s %8s %6.2f  (no share left: below the noise)\n", name.c_str(),
+                  r.anchor.c_str(), "0", timeText(a->second).c_str(), "-", "-", r.aim);
       continue;
     }
     const double ratio = a->second / subject;
-    std::printf("%-44s %-40s %12s %12s %8.2f %6.2f%s\n", name.c_str(), r.anchor.c_str(), timeText(subject).c_str(),
-                timeText(a->second).c_str(), ratio, r.aim, ratio >= r.aim ? "" : "  below aim");
+    // The processor-time ratio where every side computes on one thread; the aim is judged on
+    // it there, on the wall-time ratio elsewhere.
+    double cpuRatio = -1.0;
+    if (!timedByWall(r.subject) && !timedByWall(r.anchor) && (r.rest.empty() || !timedByWall(r.rest))) {
+      const double cpuSubject =
+          r.rest.empty() ? reporter.bestCpu[r.subject] : reporter.bestCpu[r.subject] - reporter.bestCpu[r.rest];
+      if (cpuSubject > 0.0) cpuRatio = reporter.bestCpu[r.anchor] / cpuSubject;
+    }
+    char cpuText[16] = "-";
+    if (cpuRatio >= 0.0) std::snprintf(cpuText, sizeof cpuText, "%.2f", cpuRatio);
+    const double judged = cpuRatio >= 0.0 ? cpuRatio : ratio;
+    std::printf("%-44s %-40s %12s %12s %8.2f %8s %6.2f%s\n", name.c_str(), r.anchor.c_str(), timeText(subject).c_str(),
+                timeText(a->second).c_str(), ratio, cpuText, r.aim, judged >= r.aim ? "" : "  below aim");
   }
   for (const Timing& t : timings()) {
     auto found = reporter.best.find(t.benchmark);

@@ -6,7 +6,9 @@
 namespace bench_support {
 
 // After the run: anchor time / subject time (above 1: the subject is faster),
-// printed beside both times and the aim. Names are the benchmark names as
+// printed beside both times and the aim: the best wall times, and beside them the
+// ratio of the best processor times when no side is timed by the wall ("/manual_time",
+// "/real_time"); that ratio, steadier on a busy machine, is the one held to the aim. Names are the benchmark names as
 // reported (e.g. "BM_Decode/1024"); a pair with a side that did not run is
 // listed as missing.
 void addRatio(const std::string& subject, const std::string& anchor, double aim);
