@@ -99,12 +99,12 @@ void CDefaultAI::registerObject(CGameObject* pGObj, std::uint32_t squaredDistanc
     if (d_senseStatic && ((component && rootHasVehicle) || CHoldingUnit::isAnimal(type))) return;
   }
   CGameObject* me = body();
-  if (me && me->hookE()) {
+  if (me && me->hasOwner()) {
     // The vehicle body of a static object senses neither its owner nor the owner's parts.
     if (pGObj->getResourceHandle() == me->d_ownerHandle) return;
     if (component && component->rootHandle() == me->d_ownerHandle) return;
   }
-  if (pGObj->hookE()) return;
+  if (pGObj->hasOwner()) return;
   for (std::uint32_t i = 0; i < d_numTypeCategories && i < MAX_TYPE_CATEGORIES; ++i) {
     if (d_typeCategories[i].typeId == type) {
       category = d_typeCategories[i].category;
