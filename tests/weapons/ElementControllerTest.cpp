@@ -196,7 +196,9 @@ TEST_F(ParticleFlightTest, WallsDeflectOnlySidewaysWhenAskedAndFlatGroundBounces
     step(w);
     const Vector3 after = particleOf(w)->velocity;
     ASSERT_TRUE(w->getDrawData()->groundContact || after.x != before.x) << "no bounce";
-    if (c.slope > 1.0f) EXPECT_LT(after.x, 0.0f);  // turned back from the wall
+    if (c.slope > 1.0f) {
+      EXPECT_LT(after.x, 0.0f);  // turned back from the wall
+    }
     if (c.keepsZ)
       EXPECT_NEAR(after.z, before.z, 1e-3f);
     else
