@@ -45,7 +45,9 @@ struct Level {
     for (std::uint32_t i = 0; i < NUM_OBJECTS; ++i) {
       const bool timer = i % 2 == 0;
       CBlock block(timer ? "Timer_Obj" : "Counter_Obj");
-      block.addString("instancename", ("s" + std::to_string(i)).c_str());
+      std::string name = std::to_string(i);
+      name.insert(name.begin(), 's');  // not "s" + ...: GCC 12 warns falsely on that insert
+      block.addString("instancename", name.c_str());
       if (timer) block.addInt("Time", 1 << 30);
       else block.addInt("Count", 5);
       block.addInt("Input_OnOn", 1);
