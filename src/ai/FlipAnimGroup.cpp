@@ -205,7 +205,7 @@ std::int32_t CFlipAnimGroup::renderInstance(CAnimInstance* instance, const TCasc
   // new animation's table.
   std::int32_t frame = static_cast<std::int32_t>(p.currentFrame);
   if (frame >= a->d_numModels) frame = a->d_numModels - 1;
-  phys->collisionOffset = a->getCollisionOffset(frame);
+  phys->d_boundsOffset = a->getCollisionOffset(frame);
 
   const std::int32_t result = m->Render();
   phys->boundsCentre = centre;

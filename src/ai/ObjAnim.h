@@ -62,11 +62,13 @@ struct CAnimationParam : CFStateData {
 // The block of a body that its animation reads and writes: where and how it is drawn.
 struct TPhysicalRecord {
   Matrix3x3 orientation;  // rows forward, side, up
-  Vector3 collisionOffset{0.0f, 0.0f, 0.0f};      // of the frame drawn last (flip animations)
+  // The unit's bounding-sphere offset from the position (its centre is position + this); flip
+  // animations write the collision offset of the frame drawn last here.
+  Vector3 d_boundsOffset{0.0f, 0.0f, 0.0f};
   Vector3 position{0.0f, 0.0f, 0.0f};
   Vector3 boundsCentre{0.0f, 0.0f, 0.0f};
   float boundsRadius = 0.0f;
-  float secondRadius = 100.0f;
+  float d_boundsRadius = 100.0f;  // the unit's bounding-sphere radius
   Vector3 scale{0.0f, 0.0f, 0.0f};
   Vector3 forward{1.0f, 0.0f, 0.0f};
   Vector3 heading{1.0f, 0.0f, 0.0f};

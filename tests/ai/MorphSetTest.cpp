@@ -286,7 +286,7 @@ TEST_F(MorphSetTest, ATweenDrawsFromThePreviousFrameWithinTheNewAnimationsTable)
       EXPECT_EQ(look->renderInstance(nullptr), 0);
       D3DCore.EndScene(false);
       // Frame 3 of the walk names no frame of the idle: its last is used.
-      EXPECT_EQ(body.collisionOffset.z, 0.0f);
+      EXPECT_EQ(body.d_boundsOffset.z, 0.0f);
       getProjData()->setTime(1000 + 1000);
       look->animate();
       EXPECT_EQ(look->d_animationParam.blending, 0);

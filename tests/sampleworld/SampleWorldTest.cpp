@@ -36,6 +36,7 @@
 #include "GameObjects/EffectObjectResourceManager.h"
 #include "GameObjects/GameEffect.h"
 #include "GameObjects/ModelObjectResourceManager.h"
+#include "GameObjects/ModelObjectSetUp.h"
 #include "GameObjects/Pickup.h"
 #include "GameObjects/Wreck.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
@@ -61,6 +62,9 @@
 #include "R3Adudez/ModelElement.h"
 #include "R3Adudez/ModelUtil.h"
 #include "ai/AnimMgr.h"
+#include "ai/FlightMotion.h"
+#include "ai/Motion.h"
+#include "support/NullTree.h"
 #include "ai/Events.h"
 #include "ai/FlipAnim.h"
 #include "ai/ModelListSet.h"
@@ -1347,6 +1351,79 @@ TEST_P(SampleWorldViewTest, PickupsAndSavedWrecksDrawWithinTheirDistances) {
   CSampleObjectResourceManager::resetConstructors();
 }
 
+// The vehicle and flier controllers draw their own model instances through the GL back end:
+// each changes the picture where it stands, and says it was drawn.
+TEST_P(SampleWorldViewTest, VehiclesAndFliersDrawTheirOwnModels) {
+  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
+  CWreckMgr::destroyInstance();
+  std::uint32_t typeId = 0;
+  ASSERT_TRUE(CWreckMgr::Instance()->precacheWreck("data\\sampleworld\\models\\hut.rsm", &typeId));
+  // The flier's area comes from the landscape's size; none is loaded here.
+  testing_support::NullTree tree;
+  getProjData()->setTree(&tree);
+  getProjData()->setTime(1000);
+
+  SetProjection(20.0f, 1000000.0f, 32.0f, 24.0f);
+  ASSERT_TRUE(createScreenshotSurface());
+  const auto loadingScreen = D3DCore.Loading.LoadingScreenOn;
+  D3DCore.Loading.LoadingScreenOn = 0;
+  const std::uint32_t clearColour = D3DCore.ClearColour;
+  const std::uint8_t clearEnabled = D3DCore.ClearEnabled;
+  D3DCore.SetClearColour(true, 120, 120, 120);
+  const Vector3 at(5000.0f, 5000.0f, 500.0f);
+  int pictures = 0;
+  auto frame = [&](CObjAnimInstance* body) {
+    SetCameraPositionOrientation(at - Vector3(400.0f, 0.0f, 0.0f), Matrix3x3());  // along +x
+    D3DCore.BeginScene(true, false);
+    if (body) body->render();
+    D3DCore.EndScene(true);
+    D3DCore.Present(false);
+    EXPECT_EQ(takeScreenshot(), D3D_OK);
+    char name[32];
+    std::snprintf(name, sizeof name, "/Quarnel_%05d.tga", pictures++);
+    return readScreenshot(dir.path() + name).topLeft(640, 480);
+  };
+  const Picture bare = frame(nullptr);
+  {
+    CHoverVehicleMotion hover;
+    TVehicleDefinition d;  // the physics fits the body to the ground under these corners
+    d.topspeed = 10.0f;
+    d.hoverheight = 10.0f;
+    d.corners[0] = Vector3(60.0f, 40.0f, 0.0f);
+    d.corners[1] = Vector3(60.0f, -40.0f, 0.0f);
+    d.corners[2] = Vector3(-60.0f, -40.0f, 0.0f);
+    d.corners[3] = Vector3(-60.0f, 40.0f, 0.0f);
+    hover.d_pVehiclePhysics->setDefinition(d);
+    CFlightMotion flier;
+    for (CObjAnimInstance* body : {static_cast<CObjAnimInstance*>(&hover), static_cast<CObjAnimInstance*>(&flier)}) {
+      std::uint32_t handle = 0;
+      CModelInst* inst = instantiateModelObject(typeId, &handle);
+      ASSERT_NE(inst, nullptr);
+      inst->GetModel()->visibilityType = CModel::VISIBLE_CUSTOM;
+      if (body == &hover) {
+        hover.setModelInstance(inst, handle);
+      } else {
+        flier.setModelInstance(inst, handle);
+      }
+      body->place(at, Vector3(), Vector3(1.0f, 1.0f, 1.0f));
+      const Picture drawn = frame(body);
+      std::uint32_t changed = 0;
+      for (std::size_t k = 0; k < bare.rgb.size() && k < drawn.rgb.size(); ++k) changed += bare.rgb[k] != drawn.rgb[k];
+      EXPECT_GT(changed, 20u) << (body == &hover ? "hover vehicle" : "flier");
+      EXPECT_EQ(body->getStatus()->drawn, 1) << (body == &hover ? "hover vehicle" : "flier");
+      EXPECT_GT(body->d_physical.boundsRadius, 0.0f);
+    }
+  }  // both give their instances back
+  D3DCore.ClearColour = clearColour;
+  D3DCore.ClearEnabled = clearEnabled;
+  D3DCore.Loading.LoadingScreenOn = loadingScreen;
+  releaseScreenshotSurface();
+  getProjData()->setTree(nullptr);
+  CWreckMgr::destroyInstance();
+  objects->releaseAllObjects();
+}
+
 // The infantry's animation script through the animation manager: a flip group of its two
 // animations over one shared morph set, played and drawn; on EGL the picture changes as the
 // walk moves from one frame to the next.
@@ -1422,12 +1499,12 @@ TEST_P(SampleWorldTest, TheInfantryPlaysItsFlipAnimations) {
         return drawn;
       };
       EXPECT_EQ(draw(), 0);
-      EXPECT_FLOAT_EQ(body.collisionOffset.z, 0.9f);
+      EXPECT_FLOAT_EQ(body.d_boundsOffset.z, 0.9f);
       getProjData()->setTime(5000 + 375);  // 1.5 frames on
       look->animate();
       EXPECT_FLOAT_EQ(look->d_animationParam.currentFrame, 1.5f);
       EXPECT_EQ(draw(), 0);
-      EXPECT_FLOAT_EQ(body.collisionOffset.z, 0.95f);
+      EXPECT_FLOAT_EQ(body.d_boundsOffset.z, 0.95f);
       if (pictures) {
         releaseScreenshotSurface();
         char names[2][32];
