@@ -62,27 +62,27 @@ CAnimalDefReader::~CAnimalDefReader() {
 // The definition's own flight defaults, which differ from the controller's.
 void CAnimalDefReader::setFlightDefaults() {
   CFlightDef& f = d_flightDef;
-  f.d_cruiseHeight = 3500.0f;
-  f.d_cruiseDistance = 8000.0f;
-  f.d_approachDistance = 1000.0f;
-  f.d_leaveDistance = 5000.0f;
-  f.d_leaveHeight = 1500.0f;
-  f.d_maxGroundAvoidHeight = 1200.0f;
-  f.d_minGroundAvoidHeight = 500.0f;
-  f.d_minSpeed = 30.0f;
-  f.d_maxSpeed = 50.0f;
-  f.d_acceleration = 2.0f;
-  f.d_deceleration = 2.0f;
-  f.d_maxTurnSpeed = 75.0f;
-  f.d_rotationFactor = 0.0015f;
-  f.d_fireAngle = 0.8f;
-  f.d_bankFactor = 0.0f;  // files that leave it out bank not at all
-  f.d_maxRollAngle = 0.0f;
-  f.d_bankSpeed = 45.0f;
-  f.d_maxIgnoreTime = 5000;
-  f.d_minChaseTime = 6000;
-  f.d_flightCeiling = 6000.0f;
-  f.d_cruiseDistanceSq = f.d_approachDistanceSq = f.d_leaveDistanceSq = 0.0f;
+  f.cruiseheight = 3500.0f;
+  f.cruisedistance = 8000.0f;
+  f.approachdistance = 1000.0f;
+  f.leavedistance = 5000.0f;
+  f.leaveheight = 1500.0f;
+  f.maxgroundavoidheight = 1200.0f;
+  f.mingroundavoidheight = 500.0f;
+  f.minspeed = 30.0f;
+  f.maxspeed = 50.0f;
+  f.acceleration = 2.0f;
+  f.deceleration = 2.0f;
+  f.maxturnspeed = 75.0f;
+  f.rotationfactor = 0.0015f;
+  f.fireangle = 0.8f;
+  f.bankfactor = 0.0f;  // files that leave it out bank not at all
+  f.maxrollangle = 0.0f;
+  f.bankspeed = 45.0f;
+  f.maxignoretime = 5000;
+  f.minchasetime = 6000;
+  f.flightCeiling = 6000.0f;
+  f.cruiseDistanceSq = f.approachDistanceSq = f.leaveDistanceSq = 0.0f;
 }
 
 void CAnimalDefReader::attach(CIniManager* ini) {
@@ -147,26 +147,26 @@ void CAnimalDefReader::attach(CIniManager* ini) {
     const char* key;
     void* value;
     std::uint32_t type;
-  } flight[] = {{"cruiseheight", &fl.d_cruiseHeight, F},
-                {"cruisedistance", &fl.d_cruiseDistance, F},
-                {"approachdistance", &fl.d_approachDistance, F},
-                {"leavedistance", &fl.d_leaveDistance, F},
-                {"leaveheight", &fl.d_leaveHeight, F},
-                {"maxgroundavoidheight", &fl.d_maxGroundAvoidHeight, F},
-                {"mingroundavoidheight", &fl.d_minGroundAvoidHeight, F},
-                {"minspeed", &fl.d_minSpeed, F},
-                {"maxspeed", &fl.d_maxSpeed, F},
-                {"acceleration", &fl.d_acceleration, F},
-                {"deceleration", &fl.d_deceleration, F},
-                {"maxturnspeed", &fl.d_maxTurnSpeed, F},
-                {"rotationfactor", &fl.d_rotationFactor, F},
-                {"fireangle", &fl.d_fireAngle, F},
-                {"bankfactor", &fl.d_bankFactor, F},
-                {"maxrollangle", &fl.d_maxRollAngle, F},
-                {"bankspeed", &fl.d_bankSpeed, F},
-                {"maxignoretime", &fl.d_maxIgnoreTime, I},
-                {"minchasetime", &fl.d_minChaseTime, I},
-                {"flightCeiling", &fl.d_flightCeiling, F}};
+  } flight[] = {{"cruiseheight", &fl.cruiseheight, F},
+                {"cruisedistance", &fl.cruisedistance, F},
+                {"approachdistance", &fl.approachdistance, F},
+                {"leavedistance", &fl.leavedistance, F},
+                {"leaveheight", &fl.leaveheight, F},
+                {"maxgroundavoidheight", &fl.maxgroundavoidheight, F},
+                {"mingroundavoidheight", &fl.mingroundavoidheight, F},
+                {"minspeed", &fl.minspeed, F},
+                {"maxspeed", &fl.maxspeed, F},
+                {"acceleration", &fl.acceleration, F},
+                {"deceleration", &fl.deceleration, F},
+                {"maxturnspeed", &fl.maxturnspeed, F},
+                {"rotationfactor", &fl.rotationfactor, F},
+                {"fireangle", &fl.fireangle, F},
+                {"bankfactor", &fl.bankfactor, F},
+                {"maxrollangle", &fl.maxrollangle, F},
+                {"bankspeed", &fl.bankspeed, F},
+                {"maxignoretime", &fl.maxignoretime, I},
+                {"minchasetime", &fl.minchasetime, I},
+                {"flightCeiling", &fl.flightCeiling, F}};
   for (const auto& f : flight) bind(ini, FLIGHT, f.key, f.value, f.type);
 
   d_deathWeaponDefFile[0] = d_wreckModelFile[0] = d_corpseModelFile[0] = '\0';

@@ -87,18 +87,18 @@ std::map<std::string, std::string> dump(const CAnimalDefReader& d) {
   }
   const CFlightDef& fl = d.d_flightDef;
   const std::pair<const char*, float> flight[] = {
-      {"cruiseheight", fl.d_cruiseHeight},       {"cruisedistance", fl.d_cruiseDistance},
-      {"approachdistance", fl.d_approachDistance}, {"leavedistance", fl.d_leaveDistance},
-      {"leaveheight", fl.d_leaveHeight},         {"maxgroundavoidheight", fl.d_maxGroundAvoidHeight},
-      {"mingroundavoidheight", fl.d_minGroundAvoidHeight}, {"minspeed", fl.d_minSpeed},
-      {"maxspeed", fl.d_maxSpeed},               {"acceleration", fl.d_acceleration},
-      {"deceleration", fl.d_deceleration},       {"maxturnspeed", fl.d_maxTurnSpeed},
-      {"rotationfactor", fl.d_rotationFactor},   {"fireangle", fl.d_fireAngle},
-      {"bankfactor", fl.d_bankFactor},           {"maxrollangle", fl.d_maxRollAngle},
-      {"bankspeed", fl.d_bankSpeed},             {"flightCeiling", fl.d_flightCeiling}};
+      {"cruiseheight", fl.cruiseheight},       {"cruisedistance", fl.cruisedistance},
+      {"approachdistance", fl.approachdistance}, {"leavedistance", fl.leavedistance},
+      {"leaveheight", fl.leaveheight},         {"maxgroundavoidheight", fl.maxgroundavoidheight},
+      {"mingroundavoidheight", fl.mingroundavoidheight}, {"minspeed", fl.minspeed},
+      {"maxspeed", fl.maxspeed},               {"acceleration", fl.acceleration},
+      {"deceleration", fl.deceleration},       {"maxturnspeed", fl.maxturnspeed},
+      {"rotationfactor", fl.rotationfactor},   {"fireangle", fl.fireangle},
+      {"bankfactor", fl.bankfactor},           {"maxrollangle", fl.maxrollangle},
+      {"bankspeed", fl.bankspeed},             {"flightCeiling", fl.flightCeiling}};
   for (const auto& [key, value] : flight) f(std::string("flight.") + key, value);
-  i("flight.maxignoretime", fl.d_maxIgnoreTime);
-  i("flight.minchasetime", fl.d_minChaseTime);
+  i("flight.maxignoretime", fl.maxignoretime);
+  i("flight.minchasetime", fl.minchasetime);
   s("sample.death", d.d_deathSample);
   s("sample.gib", d.d_gibSample);
   s("sample.feeding", d.d_feedingSample);

@@ -1697,8 +1697,8 @@ TEST_P(SampleWorldTest, UnitDefinitionsReadAndTheGunTurretAims) {
   CIniManager gliderIni;
   glider.attach(&gliderIni);
   ASSERT_TRUE(gliderIni.load("data\\sampleworld\\units\\glider.txt"));
-  EXPECT_EQ(glider.d_flightDef.d_cruiseHeight, 2500.0f);
-  EXPECT_EQ(glider.d_flightDef.d_cruiseDistance, 8000.0f);  // not in the file
+  EXPECT_EQ(glider.d_flightDef.cruiseheight, 2500.0f);
+  EXPECT_EQ(glider.d_flightDef.cruisedistance, 8000.0f);  // not in the file
   EXPECT_EQ(glider.d_attachedEffects[3].d_pulse, 1);
 
   // The tank's TURRET section aims the gun turret model at a point up and to its left.
