@@ -51,10 +51,10 @@ float groundHeightUnder(const Vector3& point) {
 
 bool WeaponDesc::isInDetectionCone(const Vector3& p, const Vector3& o, const Vector3& d, float r) const {
   // The wedge's own frame: x along d, y level and sideways, z up within d's vertical plane.
-  float pitch = 0.0f, yaw = 0.0f;
-  computeYawPitchBetweenPoints(Vector3(), d, &pitch, &yaw);
-  const float elevation = -pitch;
-  const float ce = std::cos(elevation), se = std::sin(elevation), cy = std::cos(yaw), sy = std::sin(yaw);
+  // Its angles come straight from d, so the frame never depends on a yaw sign convention.
+  const float heading = std::atan2(d.y, d.x);
+  const float elevation = std::atan2(d.z, std::sqrt(d.x * d.x + d.y * d.y));
+  const float ce = std::cos(elevation), se = std::sin(elevation), cy = std::cos(heading), sy = std::sin(heading);
   const Vector3 v = p - o;
   const Vector3 local(v.dot(Vector3(ce * cy, ce * sy, se)), v.dot(Vector3(-sy, cy, 0.0f)),
                       v.dot(Vector3(-se * cy, -se * sy, ce)));
