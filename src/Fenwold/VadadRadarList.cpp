@@ -33,10 +33,10 @@ enum : std::uint32_t {
 // The kind of an animal; machines of the other sides share the player machine's type id and
 // carry their kind themselves.
 std::uint32_t animalKind(CGameObject* object) {
-  if (auto* vadad = dynamic_cast<AnimalVadad*>(object)) {
-    return vadad->animalKind == AnimalVadad::ANIMAL_EFVADAD ? KIND_EFVADAD : object->GetType() - ANIMAL_TYPE_BASE;
-  }
-  return object->GetType() - ANIMAL_TYPE_BASE;
+  const std::uint32_t kind = object->GetType() - ANIMAL_TYPE_BASE;
+  if (object->GetType() != AnimalVadad::TYPE_ID) return kind;
+  auto* vadad = dynamic_cast<AnimalVadad*>(object);
+  return vadad && vadad->animalKind == AnimalVadad::ANIMAL_EFVADAD ? KIND_EFVADAD : kind;
 }
 
 bool isShownForTeam0(std::uint32_t kind) {
