@@ -3,7 +3,7 @@
 // players' machines, neutral scenery), each acquired through the object manager and
 // filtered, beside a plain scan of the same objects through a pointer array with a bare
 // health and team test. The ratio shows what the handle look-up and the kind rules cost
-// per entry.
+// per entry. Counter: contacts per buffer.
 #include "Fenwold/VadadRadarList.h"
 
 #include "GameManagement/GameObjectManager.h"
@@ -64,7 +64,10 @@ struct World {
         manager->acquireResource(handle, &resource);
         auto* object = dynamic_cast<CGameObject*>(resource);
         object->d_enabled = true;
-        object->d_team = static_cast<std::int32_t>(rng() % 8);
+        // Mostly the two sides and scenery, a few players' machines and civilians: a radar
+        // that stays under its 500 contacts, as in play.
+        const std::uint32_t pick = rng() % 16;
+        object->d_team = pick < 4 ? 0 : pick < 8 ? 1 : pick < 13 ? 2 : pick == 13 ? 3 : 7;
         object->d_health = static_cast<std::int32_t>(rng() % 10);
         buffers[b].addEntry(TWorldObjectEntry{handle, static_cast<std::int32_t>(rng() % 100000)});
         plain.push_back(object);
@@ -100,6 +103,7 @@ void BM_RadarGather(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(state.iterations() * kBuffers * kPerBuffer);
+  state.counters["contacts"] = static_cast<double>(found) / static_cast<double>(state.iterations() * kBuffers);
 }
 
 void BM_PlainScan(benchmark::State& state) {

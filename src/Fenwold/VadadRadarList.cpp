@@ -33,10 +33,10 @@ enum : std::uint32_t {
 // The kind of an animal; machines of the other sides share the player machine's type id and
 // carry their kind themselves.
 std::uint32_t animalKind(CGameObject* object) {
-  if (auto* vadad = dynamic_cast<AnimalVadad*>(object)) {
-    return vadad->animalKind == AnimalVadad::ANIMAL_EFVADAD ? KIND_EFVADAD : object->GetType() - ANIMAL_TYPE_BASE;
-  }
-  return object->GetType() - ANIMAL_TYPE_BASE;
+  const std::uint32_t kind = object->GetType() - ANIMAL_TYPE_BASE;
+  if (object->GetType() != AnimalVadad::TYPE_ID) return kind;
+  auto* vadad = dynamic_cast<AnimalVadad*>(object);
+  return vadad && vadad->animalKind == AnimalVadad::ANIMAL_EFVADAD ? KIND_EFVADAD : kind;
 }
 
 bool isShownForTeam0(std::uint32_t kind) {
@@ -134,14 +134,17 @@ void CVadadRadarList::add(std::uint32_t handle, std::int32_t value) {
 
 void CVadadRadarList::gather() {
   count = 0;
-  reportedFull = false;
   if (!buffer || !theObjectManager) return;
   TWorldObjectEntry entry;
   for (std::int32_t i = 0; buffer->getEntry(i, &entry); ++i) {
     CResource* resource = nullptr;
     std::uint32_t handle = entry.handle;
     if (!theObjectManager->acquireResource(handle, &resource) || !resource) continue;
-    const std::int32_t times = contactsFor(dynamic_cast<CGameObject*>(resource));
+    // Every game object answers its resource type: no cast search on each of a frame's entries.
+    CGameObject* object = resource->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT
+                              ? static_cast<CGameObject*>(resource)
+                              : nullptr;
+    const std::int32_t times = contactsFor(object);
     for (std::int32_t t = 0; t < times; ++t) add(entry.handle, entry.squaredDistance);
   }
 }

@@ -49,6 +49,6 @@ class CVadadRadarList {
   std::int32_t range = 0;
   std::uint32_t owner = 0;
   const CWorldObjectBuffer* buffer = nullptr;
-  bool reportedFull = false;
+  bool reportedFull = false;  // once per list: a crowded level would otherwise log every frame
   TContact entries[MAX_RADAR_CONTACTS];
 };

@@ -190,6 +190,12 @@ bool CIniManager::acceptTag(std::uint32_t tagType, const RegisteredItem& item, c
                                                       : " is tagged <float> but bound to an int, its bits stored"));
     return true;
   }
+  if (item.type == INITYPE_STRING && (tagType == INITYPE_INT || tagType == INITYPE_FLOAT)) {
+    // A number's bits are no text: a name would end wherever its bytes happen to.
+    ASSERTMSG(0, concatStrings("Ini value of ", key.c_str(), " in ", loadingPath.c_str(),
+                               " is a number but bound to a text, not assigned"));
+    return false;
+  }
   ASSERTMSG(0, concatStrings("Ini value of ", key.c_str(), " in ", loadingPath.c_str(),
                              " has a tag other than its binding's type"));
   return true;

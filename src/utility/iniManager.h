@@ -99,8 +99,9 @@ class CIniManager {
   void setKeepOverlongStrings(bool keep) { keepOverlongStrings = keep; }
 
   // Off by default. On, a value whose tag differs from the type its variable was bound with
-  // is reported with the file's name: text is never written into a number, while an <int>
-  // bound to a float (or the reverse) still stores its 32 bits, as such files expect.
+  // is reported with the file's name: text is never written into a number nor a number into
+  // a text, while an <int> bound to a float (or the reverse) still stores its 32 bits, as
+  // such files expect.
   void setReportTypeMismatch(bool report) { reportTypeMismatch = report; }
 
  private:

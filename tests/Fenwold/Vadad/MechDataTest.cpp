@@ -148,10 +148,11 @@ TEST(MechData, NumbersUnderTheWrongTagAreReportedWithTheFile) {
                 "MaxHealth = <string> \"300 points\"\n"      // text never reaches a number
                 "WeaponChangeDelay = <string> 999999999999\n"
                 "HoveringJetMaxSpeed = <char> x\n"
-                "[WEAPON]\nWeaponsFile = <int> 5\n");        // a number into a name: bound buffer, text stays
+                "[WEAPON]\nWeaponsFile = <int> 5\n");        // a number is no name
   CMechData data;
   data.MaxHealth = 250.0f;
   data.WeaponChangeDelay = 7;
+  std::strcpy(data.WeaponsFile, "data\\weapons\\beam.txt");
   AssertCapture capture;
   EXPECT_TRUE(data.LoadMechDataConfig("t.txt"));
   std::int32_t bits = 0;
@@ -168,6 +169,8 @@ TEST(MechData, NumbersUnderTheWrongTagAreReportedWithTheFile) {
       "Ini value of MaxHealth in t.txt is tagged <string> but bound to a number, not assigned"));
   EXPECT_TRUE(capture.sawMessage(
       "Ini value of WeaponChangeDelay in t.txt is tagged <string> but bound to a number, not assigned"));
+  EXPECT_STREQ(data.WeaponsFile, "data\\weapons\\beam.txt");
+  EXPECT_TRUE(capture.sawMessage("Ini value of WeaponsFile in t.txt is a number but bound to a text, not assigned"));
 }
 
 TEST(MechData, AScaleOfZeroOrLessIsRefused) {

@@ -151,8 +151,9 @@ TEST_F(RadarTest, TheListHoldsAtMost500AndSaysSo) {
   EXPECT_EQ(radar.getEntry(499).value, 499);
   EXPECT_TRUE(capture.sawMessage("Radar list full: at most 500 contacts, further objects left off"));
   EXPECT_EQ(capture.count(), 1u);
-  radar.gather();  // a new frame starts empty
+  radar.gather();  // a new frame starts empty, and is not reported again
   EXPECT_EQ(radar.getCount(), 500);
+  EXPECT_EQ(capture.count(), 1u);
 }
 
 TEST_F(RadarTest, SettingsGiveTheRangeAndReportWhatIsMissing) {

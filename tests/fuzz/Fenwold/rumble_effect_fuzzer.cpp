@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   loadBlockFile("rumble.cfg", blocks, MAX_BLOCK_NESTING);
   std::vector<CRumbleEffect> effects(blocks.HowManyItems());
   std::size_t i = 0;
-  for (CBlock* block = blocks.GetFirst(); block; block = blocks.GetNext(), ++i) {
+  CBlock* block = nullptr;
+  for (blocks.rewind(); blocks.getCurrentListItem(&block); blocks.advanceListCursor(), ++i) {
     ReadRumbleEffect(&effects[i], block, static_cast<std::int32_t>(i % 5));
     addActiveRumble(&effects[i]);
     effects[i].start();
@@ -53,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   rumble::reset();
-  for (CBlock* block = blocks.GetFirst(); block; block = blocks.GetNext()) delete block;
+  blocks.deleteAllItems();
   return 0;
 }
