@@ -1,10 +1,14 @@
 // STAND-IN: see FrontEndSettingsStandIn.h.
 #include "Fenwold/FrontEndSettingsStandIn.h"
 
+#include "global/ProjectDataStandIn.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "winfile/BaseFile.h"
 
+#include "utility/Strings.h"
+
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -66,4 +70,36 @@ void readAutoPackList() {
   link.currentAutoPackStep = 0;
   CBaseFile::SetPackFileMode(false);
   ASSERTMSG(foundLevel, "You must specify at least 1 level in autopack.txt");
+}
+
+void readLevelExtras() {
+  FELinkSettings& link = g_settings;
+  char name[300];
+  std::snprintf(name, sizeof name, "%sextras\\setup.txt", getProjData()->getCurrentLevelPath());
+  CBaseFile file;
+  if (!file.Open(name, FILE_READ)) {
+    ASSERTMSG(false, concatStrings("Failed to open ", name));
+  } else {
+    char line[512];
+    char token[64];
+    int index = 0;
+    while (file.ReadLine(line, sizeof line)) {
+      if (!firstToken(line, token, sizeof token)) continue;
+      if (index >= 6) {
+        ASSERTMSG(false, "Index < 6");
+        continue;
+      }
+      const int value = crt::atoi(token);
+      if (index == 0) link.levelLensFlare = value != 0;
+      else if (index == 1) link.levelSunGlare = value != 0;
+      else if (index == 2) link.levelCloudShadows = value != 0;
+      else link.glareValues[index - 3] = static_cast<float>(value);
+      ++index;
+    }
+    ASSERTMSG(index == 6, "Index == 6");
+    file.Close();
+  }
+  if (!link.cloudShadowsSetting) link.levelCloudShadows = false;
+  if (!link.lensFlareSetting) link.levelLensFlare = false;
+  if (!link.sunGlareSetting) link.levelSunGlare = false;
 }
