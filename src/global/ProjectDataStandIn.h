@@ -61,6 +61,12 @@ struct CViewOrientation {
 };
 struct CPlayerRecord {
   CViewOrientation viewOrientation;
+  // STAND-IN overview camera until the player's game camera exists: where the view of this
+  // player is placed from, looking at overviewTarget.
+  Vector3 overviewCamera{0.0f, 0.0f, 0.0f};
+  Vector3 overviewTarget{1.0f, 0.0f, 0.0f};
+  // The camera rig's mode state with id 2; the level load sets its three values.
+  float rigModeState2[3] = {0.0f, 0.0f, 0.0f};
 };
 
 class CGameLogic {
@@ -95,6 +101,20 @@ class CGameLogic {
   void resetInputMaps() { ++inputMapResets; }
   std::uint32_t scoreResets = 0;
   std::uint32_t inputMapResets = 0;
+
+  // Added for the level load and the in-game frame: the players of the game from the link's
+  // settings (count, multiplayer game type, controller tables), the weapon system's start,
+  // one logic step, and the view of the current player, which the stand-in takes from a
+  // marked overview camera per player (CPlayerRecord::overviewCamera).
+  void setupPlayers(std::int32_t players, std::int32_t gameType, const std::int32_t controllers[MAX_PLAYERS]);
+  void initialiseWeapons() { ++weaponInitialisations; }
+  void update() { ++updates; }
+  void applyCurrentPlayerCamera();
+  void drawDebugInfo() {}
+  std::int32_t multiplayerGameType = 0;  // 0 a single-player game
+  std::uint32_t weaponInitialisations = 0;
+  std::uint32_t updates = 0;
+  std::uint32_t cameraApplications = 0;
 };
 
 class CGlobal {
@@ -224,6 +244,34 @@ class CGlobal {
   // Frees the queued input frames; the stand-in counts the calls.
   void clearFrameQueue() { ++frameQueueClears; }
   std::uint32_t frameQueueClears = 0;
+
+  // --- Added for the level load, the state machine and the in-game frame. ---
+  bool LevelLoaded = false;
+  std::int32_t recordDemo = 0, playDemo = 0, dumpDemoAnim = 0, flushDemoFileAfterFrame = 0;
+  char demoFileName[284] = "";
+  std::int32_t EnableDebugOutput = 0;
+  std::int32_t PlayMusic = 1;
+  std::int32_t BypassFrontEnd = 0;
+  char ComsDataPath[256] = "data\\coms";
+  char Language[16] = "english";
+  std::int32_t displayType = 0;  // 0 a 4:3 display, 1 16:9
+  std::int32_t aspectCode = 6;   // 0 to 5 a fixed aspect, 6 automatic
+  std::int32_t variableUpdate = 1, variableUpdateTime = 33, maxFrameTime = 30, skipFrames = 1;
+  // For controller slot c the player it drives, for player p its slot; 0x7FFF none.
+  std::int32_t controllerPlayer[4] = {0, 0x7FFF, 0x7FFF, 0x7FFF};
+  std::int32_t playerController[4] = {0, 0x7FFF, 0x7FFF, 0x7FFF};
+  // The real clock: milliseconds since start, advanced by update while not paused.
+  struct CStopwatch {
+    void start();
+    void pause() { paused = true; }
+    void resume();
+    void update();
+    std::uint32_t elapsed = 0;
+    std::uint32_t last = 0;
+    bool paused = true;
+  } realClock;
+  // One logic step of game time (the object manager runs the level at this pace).
+  void advanceGameTime(std::uint32_t ms) { m_timeMs += ms; }
 
  private:
   CWorldMgr* m_pWorldMgr = nullptr;

@@ -31,6 +31,7 @@ import weaponeffects  # noqa: E402
 import weaponfiles  # noqa: E402
 import weaponsounds  # noqa: E402
 import world  # noqa: E402
+import levelextras  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -72,6 +73,7 @@ def collect():
     weaponfiles.add(out)
     water.add(out)
     pickups.add(out)
+    levelextras.add(out)
     return out.files
 
 
