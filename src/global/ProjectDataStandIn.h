@@ -11,6 +11,7 @@
 // Replaced as a whole by the game flow's project data.
 // ===========================================================================================
 #include "GameObjects/InertGameObject.h"
+#include "global/GameInfo.h"
 #include "global/MultiplayerInfoStandIn.h"
 #include "utility/vectormath.h"
 
@@ -36,23 +37,6 @@ class CNodeManagerLink {
 
 class CVBManager;  // the effects' vertex-buffer manager (Effects/CVBManager.h)
 class CAudioManager;  // Audio/AudioManager.h
-
-// The game-info object of a network game: a game object of type 0xFF000000 without a manager.
-// It stands still and is replicated, and every client takes its wake-ups.
-class CGameInfo : public CInertGameObject {
- public:
-  static constexpr std::uint32_t TYPE_ID = 0xFF000000;
-  CGameInfo() : CInertGameObject(TYPE_ID) {}
-
-  const char* getTypeName() const override { return "GameInfo"; }
-  bool isStatic() override { return true; }
-  bool isReplicated() override { return true; }
-  bool netHookA(std::uint16_t) override { return true; }
-  bool netHookB(std::uint8_t*, std::uint32_t) override { return true; }
-  bool netHookC(const std::uint8_t*, std::uint32_t) override { return true; }
-
-  std::uint8_t d_state = 0;  // bit 0: the game is running
-};
 
 // Added for the effect manager: a player's view orientation, whose first field is the
 // view's world position (set by tests until the player machine sets it).
@@ -87,7 +71,7 @@ class CGameLogic {
   void getCurrentPlayerOrientation() { ++orientationRefreshes; }
 
   CGameObjectManager* theObjectManager = nullptr;
-  CGameInfo* gameInfo = nullptr;  // set by the object manager's createEmptyObject
+  GameInfo* gameInfo = nullptr;  // set by the object manager's createEmptyObject
   std::uint16_t currentPlayer = 0xFFFF;
   CPlayerRecord players[MAX_PLAYERS];
   std::uint32_t orientationRefreshes = 0;
