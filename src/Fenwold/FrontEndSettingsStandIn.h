@@ -55,6 +55,9 @@ struct FELinkSettings {
   std::int32_t gameType = 0;         // 0 single player
   std::int32_t playerController[4] = {0, 1, 2, 3};
   std::int32_t defaultController = 0;
+  // Added for the demo files: the game-setup screen's choices, the first ten of which a
+  // recording keeps.
+  std::uint32_t gameOptions[10] = {};
 };
 
 FELinkSettings& feLinkSettings();

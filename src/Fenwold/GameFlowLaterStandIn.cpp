@@ -5,7 +5,6 @@ namespace {
 LaterStandInCalls g_calls;
 }
 
-void MakeDemoFileName() {}
 void HudLevelInit(std::uint32_t) { ++g_calls.hudInits; }
 void HudFree() { ++g_calls.hudFrees; }
 void HudUpdate(std::uint32_t) { ++g_calls.hudUpdates; }

@@ -1,6 +1,6 @@
 #pragma once
 // ===========================================================================================
-// STAND-IN for what later issues give the game flow: the demo file, the HUD, the coms
+// STAND-IN for what later issues give the game flow: the HUD, the coms
 // manager's mission texts and speech pausing, the lens flare and sun glare, the level's
 // animals and the multiplayer time limit. Each has a no-op body (or counts its calls for
 // tests); the issues that build them replace this file as a whole.
@@ -9,16 +9,6 @@
 
 struct D3DVIEWPORT8;
 
-class CDemoFile {
- public:
-  static void close() {}
-  static bool openForRecording(const char*, bool) { return true; }
-  static bool openForPlayback(const char*) { return true; }
-  // One input frame: the pads sampled, recorded or played back.
-  static void inputFrame() {}
-};
-
-void MakeDemoFileName();
 void HudLevelInit(std::uint32_t numPlayers);
 void HudFree();
 void HudUpdate(std::uint32_t gameTime);

@@ -13,6 +13,7 @@
 #include "Fenwold/Shadow.h"
 #include "Fenwold/Volume.h"
 #include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/DemoFile.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/BlockFileResourceManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
@@ -151,13 +152,13 @@ void openDemoStreams() {
   g_writingDemo = g_playingDemo = false;
   if (recording) {
     if (proj->demoFileName[0]) {
-      g_writingDemo = CDemoFile::openForRecording(proj->demoFileName, proj->flushDemoFileAfterFrame != 0);
+      g_writingDemo = getDemoFile().openForRecording(proj->flushDemoFileAfterFrame != 0);
       ASSERTMSG(g_writingDemo, "writingInputStream");
     }
     return;
   }
   if (proj->playDemo && proj->demoFileName[0]) {
-    g_playingDemo = CDemoFile::openForPlayback(proj->demoFileName);
+    g_playingDemo = getDemoFile().openForPlayback();
     ASSERTMSG(g_playingDemo, concatStrings("Failed to start", proj->demoFileName));
   }
 }
@@ -169,7 +170,7 @@ const RiverMaterial& riverMaterial() { return g_river; }
 bool LoadLevel() {
   CGlobal* proj = getProjData();
   FELinkSettings& link = feLinkSettings();
-  CDemoFile::close();
+  getDemoFile().close();
   readLevelExtras();
   prepareAutoPackLoad(link);
   // The level pack is set up by the state machine; the world manager reads these two.
@@ -270,7 +271,7 @@ void UnloadLevel() {
   HudFree();
   theProfiler.stop();
   Volume.Release();
-  if (proj->recordDemo) CDemoFile::close();
+  if (proj->recordDemo) getDemoFile().close();
   g_writingDemo = g_playingDemo = false;
   proj->recordDemo = proj->playDemo = 0;
   CAudioCache::releaseAll();

@@ -12,10 +12,12 @@
 // ===========================================================================================
 #include "GameObjects/InertGameObject.h"
 #include "global/GameInfo.h"
+#include "Fenwold/InputFrame.h"
 #include "global/MultiplayerInfoStandIn.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -225,14 +227,28 @@ class CGlobal {
   // The game flow's switch for ignoring saved level states.
   bool ignoreSavedStates = false;
   void resetGameTime() { m_timeMs = 0; }
-  // Frees the queued input frames; the stand-in counts the calls.
-  void clearFrameQueue() { ++frameQueueClears; }
+  // Frees the queued input frames (the calls are counted for tests).
+  void clearFrameQueue() {
+    ++frameQueueClears;
+    m_frameQueue.clear();
+  }
   std::uint32_t frameQueueClears = 0;
+  // The input frames the in-game frame sampled and the game logic has not yet taken.
+  void queueFrame(const TInputFrame& frame) { m_frameQueue.push_back(frame); }
+  std::uint32_t getFrameQueueCount() const { return static_cast<std::uint32_t>(m_frameQueue.size()); }
+  bool takeFrame(TInputFrame* frame) {
+    if (m_frameQueue.empty()) return false;
+    *frame = m_frameQueue.front();
+    m_frameQueue.pop_front();
+    return true;
+  }
+  // The demo index of the current mission (part of the demo file name).
+  std::int32_t currentdemoidx = 0;
 
   // --- Added for the level load, the state machine and the in-game frame. ---
   bool LevelLoaded = false;
   std::int32_t recordDemo = 0, playDemo = 0, dumpDemoAnim = 0, flushDemoFileAfterFrame = 0;
-  char demoFileName[284] = "";
+  char demoFileName[285] = "";  // at most 284 characters
   std::int32_t EnableDebugOutput = 0;
   std::int32_t PlayMusic = 1;
   std::int32_t BypassFrontEnd = 0;
@@ -258,6 +274,7 @@ class CGlobal {
   void advanceGameTime(std::uint32_t ms) { m_timeMs += ms; }
 
  private:
+  std::deque<TInputFrame> m_frameQueue;
   CWorldMgr* m_pWorldMgr = nullptr;
   CGameObjectManager* m_pLevelObjectManager = nullptr;
   CGameLogic m_gameLogic;

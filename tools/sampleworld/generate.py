@@ -32,6 +32,7 @@ import weaponfiles  # noqa: E402
 import weaponsounds  # noqa: E402
 import world  # noqa: E402
 import levelextras  # noqa: E402
+import demo  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -74,6 +75,7 @@ def collect():
     water.add(out)
     pickups.add(out)
     levelextras.add(out)
+    demo.add(out)
     return out.files
 
 
