@@ -43,9 +43,14 @@ bool CDemoFile::openForPlayback() {
   const bool ok = m_file.Read(&id, 4, &read);
   ASSERT_TEXT(ok && read == 4, "OK && BytesRead == 4");
   // A file that is not a demo is not played.
-  ASSERTMSG(id == DEMOID, "Invalid Demo ID");
-  if (!ok || read != 4 || id != DEMOID || !m_file.Seek(1, NUM_OPTION_WORDS * 4)) {
-    ASSERT_TEXT(id != DEMOID || !ok, "OK");
+  if (ok && read == 4 && id != DEMOID) assertFailedMsg("Invalid Demo ID", "DemoID == DEMOID", __FILE__, __LINE__);
+  if (!ok || read != 4 || id != DEMOID) {
+    m_file.Close();
+    return false;
+  }
+  const bool skipped = m_file.Seek(1, NUM_OPTION_WORDS * 4);
+  ASSERT_TEXT(skipped, "OK");
+  if (!skipped) {
     m_file.Close();
     return false;
   }

@@ -94,7 +94,8 @@ bool GameInfo::writeUpdateMessage(std::uint8_t* message, std::uint32_t size) {
 }
 
 bool GameInfo::readUpdateMessage(const std::uint8_t* message, std::uint32_t size) {
-  if (!isMessageForMe(message, size)) return false;
+  // Shorter than the node manager's header: no message of this object's.
+  if (message == nullptr || size < HEADER_SIZE || !isMessageForMe(message, size)) return false;
   if (isServer()) {
     // A client's acknowledgement: that client need no longer be held.
     if (size >= 4) d_pNodeManager->setNodeFlag(net::getU16(message + 2), false);

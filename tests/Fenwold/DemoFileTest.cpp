@@ -193,6 +193,9 @@ TEST_F(DemoFileTest, TheReaderStopsAtAnythingButItsGrammar) {
     ASSERT_EQ(demo.openForPlayback(), c.opens);
     if (!c.opens) {
       EXPECT_FALSE(demo.isPlaying());
+      if (std::string(c.what) == "not a demo") {
+        EXPECT_TRUE(capture.sawMessage("Invalid Demo ID"));
+      }
       continue;
     }
     TInputFrame read{};
