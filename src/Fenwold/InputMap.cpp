@@ -162,8 +162,8 @@ void CInputMap::sample(const TPadRecord& pad, std::uint32_t now, bool keyboardMo
   m_pressed1 = m_held1 = 0;
   for (float& v : m_analog0) v = 0.0f;
   for (float& v : m_analog1) v = 0.0f;
-  m_rawButton6 = pad.buttons[6];
-  m_rawButton7 = pad.buttons[7];
+  m_rawButton6 = pad.rgbButtons[6];
+  m_rawButton7 = pad.rgbButtons[7];
   m_previousXRotation = m_xRotation;
   m_previousYRotation = m_yRotation;
   if (keyboardMouse)
@@ -175,18 +175,18 @@ void CInputMap::sample(const TPadRecord& pad, std::uint32_t now, bool keyboardMo
 }
 
 void CInputMap::samplePad(const TPadRecord& pad, std::uint32_t now) {
-  m_xRotation = deadZone(static_cast<float>(pad.rx), m_centreXRotation);
-  m_yRotation = deadZone(static_cast<float>(pad.ry), m_centreOther);
-  m_x = deadZone(static_cast<float>(pad.x), m_centreX);
-  m_y = deadZone(static_cast<float>(pad.y), m_centreY);
-  m_slider0 = deadZone(static_cast<float>(pad.slider[0]), 0.0f);
-  m_slider1 = deadZone(static_cast<float>(pad.slider[1]), 0.0f);
-  m_z = deadZone(static_cast<float>(pad.z), 0.0f);
-  m_zRotation = deadZone(static_cast<float>(pad.rz), m_centreOther);
+  m_xRotation = deadZone(static_cast<float>(pad.lRx), m_centreXRotation);
+  m_yRotation = deadZone(static_cast<float>(pad.lRy), m_centreOther);
+  m_x = deadZone(static_cast<float>(pad.lX), m_centreX);
+  m_y = deadZone(static_cast<float>(pad.lY), m_centreY);
+  m_slider0 = deadZone(static_cast<float>(pad.rglSlider[0]), 0.0f);
+  m_slider1 = deadZone(static_cast<float>(pad.rglSlider[1]), 0.0f);
+  m_z = deadZone(static_cast<float>(pad.lZ), 0.0f);
+  m_zRotation = deadZone(static_cast<float>(pad.lRz), m_centreOther);
 
   // Only the exact up, right and down headings count; diagonals and left set nothing.
   for (std::uint32_t k = 0; k < 4; ++k) {
-    const std::int32_t hat = pad.hat[k];
+    const std::int32_t hat = static_cast<std::int32_t>(pad.rgdwPOV[k]);
     if (hat < 0) continue;
     const std::uint32_t base = 9 + 4 * k;
     std::uint32_t bit = 32;
@@ -215,8 +215,8 @@ void CInputMap::samplePad(const TPadRecord& pad, std::uint32_t now) {
   stick(m_y, LSTICK_Y_POS, LSTICK_Y_NEG);
 
   for (std::uint32_t b = 0; b < 16; ++b) {
-    if (pad.buttons[b] != 0)
-      activate0(m_inputTable[b], static_cast<float>(pad.buttons[b]) * kPressureScale, &m_lastPress[b], now);
+    if (pad.rgbButtons[b] != 0)
+      activate0(m_inputTable[b], static_cast<float>(pad.rgbButtons[b]) * kPressureScale, &m_lastPress[b], now);
   }
 }
 

@@ -6,16 +6,14 @@
 // mouse; the player machine and the cameras only ask which actions are pressed or held.
 //
 // An action code is one bit below bit 31 (bank 0) or the top bit plus one bit (bank 1).
+#include "utility/InputDevices.h"
+
 #include <cstdint>
 
-// One pad's state as the demo frame carries it (64 bytes).
-struct TPadRecord {
-  std::int32_t x, y, z, rx, ry, rz;  // axes, -500 to 500 around 0 at rest
-  std::int32_t slider[2];
-  std::int32_t hat[4];        // hundredths of a degree clockwise from up; negative when centred
-  std::uint8_t buttons[16];   // pressure, bit 7 set when pressed
-};
-static_assert(sizeof(TPadRecord) == 64);
+// One pad's state as the demo frame carries it: the pad layer's 64-byte record (axes -500 to
+// 500, hats in hundredths of a degree clockwise from up and negative when centred, button
+// pressures with bit 7 set when pressed).
+using TPadRecord = JoystickState;
 
 // The mouse as sampled once per logic step before a keyboard-and-mouse sample.
 struct TMouseInput {

@@ -23,7 +23,7 @@ CNetworkInterface* CGameObjectManager::createEmptyObject(std::uint32_t objectTyp
     // Only the server makes the game-info object; a copy arriving there is an impossible state.
     if (global->hasNetwork() && global->isServer())
       fatalNetworkError("Server received create message for game info object\n");
-    auto* serverInfo = new (std::nothrow) CGameInfo;
+    auto* serverInfo = new (std::nothrow) GameInfo;
     ASSERT(serverInfo);
     if (!serverInfo) return nullptr;
     CGameLogic* logic = global->getGameLogic();

@@ -226,8 +226,8 @@ CGameObject* CGameObjectManager::findByNetworkKey(std::uint32_t key) {
 }
 
 bool CGameObjectManager::isGameInfoRunning() {
-  CGameInfo* info = ::getProjData()->getGameLogic()->gameInfo;
-  return info && (info->d_state & 1) != 0;
+  GameInfo* info = ::getProjData()->getGameLogic()->gameInfo;
+  return info && info->isServerRunning();
 }
 
 std::uint32_t CGameObjectManager::GetNumObjects() { return activeObjects->getNumItems(); }

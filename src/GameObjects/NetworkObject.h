@@ -32,12 +32,17 @@ constexpr std::uint8_t NET_MESSAGE_UPDATE = 3;
 
 // What an object reads of the node manager it is registered with; the node
 // manager implements it.
+class CNetworkObject;
 class CNodeManagerState {
  public:
   virtual ~CNodeManagerState() = default;
   virtual bool isServerNode() const = 0;
   // The frame counter that every receive pass advances.
   virtual std::uint32_t getFrameCounter() const = 0;
+  // Server: sets or clears the first per-node flag (the hold) of that client.
+  virtual void setNodeFlag(std::uint16_t /*node*/, bool /*value*/) {}
+  // Client: sends the object's pending update to the server at once.
+  virtual bool sendObjectUpdate(CNetworkObject* /*object*/) { return false; }
 };
 
 class CNetworkInterface {

@@ -124,6 +124,8 @@ class CWorldMgr {
   std::unique_ptr<CAIMap> d_pAIMap;
   std::unique_ptr<CHerdRouteImporter> d_pHerdRouteImporter;
   CAnimalMgr* d_pAnimalMgr = nullptr;
+  // The player machine is in play: the level load and the machine's spawn set it, its death clears it.
+  bool d_playerActive = false;
   CAnimMgr* d_pAnimMgr = nullptr;
   std::int32_t d_tileLength = 0;
   char d_levelName[LEVEL_TEXT_SIZE] = "";

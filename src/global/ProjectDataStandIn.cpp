@@ -2,6 +2,7 @@
 #include "global/ProjectDataStandIn.h"
 
 #include "Effects/CVBManager.h"
+#include "R3Adudez/SceneCore.h"
 #include "ai/WorldMgr.h"
 #include "GameManagement/GameObjectManager.h"
 #include "network/NetworkSession.h"
@@ -11,6 +12,7 @@
 #include "utility/Log.h"
 #include "weapons/Weapon.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include <cstring>
@@ -201,3 +203,57 @@ void CGlobal::setCurrentMission(const char* mission) {
   std::snprintf(currentmission, sizeof currentmission, "%s", mission ? mission : "");
 }
 
+
+// --- the game logic's players and view (stand-in) ---
+void CGameLogic::setupPlayers(std::int32_t players, std::int32_t gameType, const std::int32_t controllers[MAX_PLAYERS]) {
+  numPlayers = static_cast<std::uint32_t>(players < 1 ? 1 : (players > MAX_PLAYERS ? MAX_PLAYERS : players));
+  multiplayerGameType = gameType;
+  CGlobal* proj = getProjData();
+  for (int i = 0; i < MAX_PLAYERS; ++i) proj->controllerPlayer[i] = proj->playerController[i] = 0x7FFF;
+  for (std::uint32_t p = 0; p < numPlayers; ++p) {
+    const std::int32_t slot = controllers[p];
+    if (slot < 0 || slot >= MAX_PLAYERS) continue;
+    proj->playerController[p] = slot;
+    proj->controllerPlayer[slot] = static_cast<std::int32_t>(p);
+  }
+}
+
+void CGameLogic::applyCurrentPlayerCamera() {
+  ++cameraApplications;
+  if (currentPlayer >= MAX_PLAYERS) return;
+  const CPlayerRecord& player = players[currentPlayer];
+  // The overview camera looks from its position at its target, the world's z up.
+  Vector3 forward = player.overviewTarget - player.overviewCamera;
+  const float length = std::sqrt(forward.x * forward.x + forward.y * forward.y + forward.z * forward.z);
+  forward = length > 0.0f ? forward * (1.0f / length) : Vector3(1.0f, 0.0f, 0.0f);
+  Vector3 left(-forward.y, forward.x, 0.0f);
+  const float leftLength = std::sqrt(left.x * left.x + left.y * left.y);
+  left = leftLength > 1e-6f ? left * (1.0f / leftLength) : Vector3(0.0f, 1.0f, 0.0f);
+  const Vector3 up(forward.y * left.z - forward.z * left.y, forward.z * left.x - forward.x * left.z,
+                   forward.x * left.y - forward.y * left.x);
+  Matrix3x3 orientation;
+  const float rows[9] = {forward.x, forward.y, forward.z, left.x, left.y, left.z, up.x, up.y, up.z};
+  for (int i = 0; i < 9; ++i) orientation.M[i] = rows[i];
+  players[currentPlayer].viewOrientation.position = player.overviewCamera;
+  SetCameraPositionOrientation(player.overviewCamera, orientation);
+}
+
+// --- the real clock ---
+void CGlobal::CStopwatch::start() {
+  elapsed = 0;
+  last = timeGetTime();
+  paused = false;
+}
+
+void CGlobal::CStopwatch::resume() {
+  if (!paused) return;
+  last = timeGetTime();
+  paused = false;
+}
+
+void CGlobal::CStopwatch::update() {
+  const std::uint32_t now = timeGetTime();
+  if (!paused) elapsed += now - last;
+  last = now;
+  paused = false;
+}

@@ -11,10 +11,13 @@
 // Replaced as a whole by the game flow's project data.
 // ===========================================================================================
 #include "GameObjects/InertGameObject.h"
+#include "global/GameInfo.h"
+#include "Fenwold/InputFrame.h"
 #include "global/MultiplayerInfoStandIn.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -37,23 +40,6 @@ class CNodeManagerLink {
 class CVBManager;  // the effects' vertex-buffer manager (Effects/CVBManager.h)
 class CAudioManager;  // Audio/AudioManager.h
 
-// The game-info object of a network game: a game object of type 0xFF000000 without a manager.
-// It stands still and is replicated, and every client takes its wake-ups.
-class CGameInfo : public CInertGameObject {
- public:
-  static constexpr std::uint32_t TYPE_ID = 0xFF000000;
-  CGameInfo() : CInertGameObject(TYPE_ID) {}
-
-  const char* getTypeName() const override { return "GameInfo"; }
-  bool isStatic() override { return true; }
-  bool isReplicated() override { return true; }
-  bool netHookA(std::uint16_t) override { return true; }
-  bool netHookB(std::uint8_t*, std::uint32_t) override { return true; }
-  bool netHookC(const std::uint8_t*, std::uint32_t) override { return true; }
-
-  std::uint8_t d_state = 0;  // bit 0: the game is running
-};
-
 // Added for the effect manager: a player's view orientation, whose first field is the
 // view's world position (set by tests until the player machine sets it).
 struct CViewOrientation {
@@ -67,6 +53,12 @@ struct CPlayerRecord {
   // Added for the mech data: the player's camera rig, which each load hands the walking
   // offset; set by the game logic (tests set it), null while the player has none.
   CCameraRig* cameraRig = nullptr;
+  // STAND-IN overview camera until the player's game camera exists: where the view of this
+  // player is placed from, looking at overviewTarget.
+  Vector3 overviewCamera{0.0f, 0.0f, 0.0f};
+  Vector3 overviewTarget{1.0f, 0.0f, 0.0f};
+  // The camera rig's mode state with id 2; the level load sets its three values.
+  float rigModeState2[3] = {0.0f, 0.0f, 0.0f};
 };
 
 class CGameLogic {
@@ -87,7 +79,7 @@ class CGameLogic {
   void getCurrentPlayerOrientation() { ++orientationRefreshes; }
 
   CGameObjectManager* theObjectManager = nullptr;
-  CGameInfo* gameInfo = nullptr;  // set by the object manager's createEmptyObject
+  GameInfo* gameInfo = nullptr;  // set by the object manager's createEmptyObject
   std::uint16_t currentPlayer = 0xFFFF;
   CPlayerRecord players[MAX_PLAYERS];
   std::uint32_t orientationRefreshes = 0;
@@ -101,6 +93,20 @@ class CGameLogic {
   void resetInputMaps() { ++inputMapResets; }
   std::uint32_t scoreResets = 0;
   std::uint32_t inputMapResets = 0;
+
+  // Added for the level load and the in-game frame: the players of the game from the link's
+  // settings (count, multiplayer game type, controller tables), the weapon system's start,
+  // one logic step, and the view of the current player, which the stand-in takes from a
+  // marked overview camera per player (CPlayerRecord::overviewCamera).
+  void setupPlayers(std::int32_t players, std::int32_t gameType, const std::int32_t controllers[MAX_PLAYERS]);
+  void initialiseWeapons() { ++weaponInitialisations; }
+  void update() { ++updates; }
+  void applyCurrentPlayerCamera();
+  void drawDebugInfo() {}
+  std::int32_t multiplayerGameType = 0;  // 0 a single-player game
+  std::uint32_t weaponInitialisations = 0;
+  std::uint32_t updates = 0;
+  std::uint32_t cameraApplications = 0;
 };
 
 class CGlobal {
@@ -227,17 +233,54 @@ class CGlobal {
   // The game flow's switch for ignoring saved level states.
   bool ignoreSavedStates = false;
   void resetGameTime() { m_timeMs = 0; }
-  // Frees the queued input frames; the stand-in counts the calls.
-  void clearFrameQueue() { ++frameQueueClears; }
+  // Frees the queued input frames (the calls are counted for tests).
+  void clearFrameQueue() {
+    ++frameQueueClears;
+    m_frameQueue.clear();
+  }
   std::uint32_t frameQueueClears = 0;
+  // The input frames the in-game frame sampled and the game logic has not yet taken.
+  void queueFrame(const TInputFrame& frame) { m_frameQueue.push_back(frame); }
+  std::uint32_t getFrameQueueCount() const { return static_cast<std::uint32_t>(m_frameQueue.size()); }
+  bool takeFrame(TInputFrame* frame) {
+    if (m_frameQueue.empty()) return false;
+    *frame = m_frameQueue.front();
+    m_frameQueue.pop_front();
+    return true;
+  }
+  // The demo index of the current mission (part of the demo file name).
+  std::int32_t currentdemoidx = 0;
 
-  // Added for the rumble: the step length in ms while variable update is off (durations of
-  // rumble stages are whole steps), and the controller slot of each player (0x7FFF none;
-  // the game logic fills it, tests set it).
-  std::int32_t maxFrameTime = 30;
-  std::int32_t playerController[4] = {0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF};
+  // --- Added for the level load, the state machine and the in-game frame. ---
+  bool LevelLoaded = false;
+  std::int32_t recordDemo = 0, playDemo = 0, dumpDemoAnim = 0, flushDemoFileAfterFrame = 0;
+  char demoFileName[285] = "";  // at most 284 characters
+  std::int32_t EnableDebugOutput = 0;
+  std::int32_t PlayMusic = 1;
+  std::int32_t BypassFrontEnd = 0;
+  char ComsDataPath[256] = "data\\coms";
+  char Language[16] = "english";
+  std::int32_t displayType = 0;  // 0 a 4:3 display, 1 16:9
+  std::int32_t aspectCode = 6;   // 0 to 5 a fixed aspect, 6 automatic
+  std::int32_t variableUpdate = 1, variableUpdateTime = 33, maxFrameTime = 30, skipFrames = 1;
+  // For controller slot c the player it drives, for player p its slot; 0x7FFF none.
+  std::int32_t controllerPlayer[4] = {0, 0x7FFF, 0x7FFF, 0x7FFF};
+  std::int32_t playerController[4] = {0, 0x7FFF, 0x7FFF, 0x7FFF};
+  // The real clock: milliseconds since start, advanced by update while not paused.
+  struct CStopwatch {
+    void start();
+    void pause() { paused = true; }
+    void resume();
+    void update();
+    std::uint32_t elapsed = 0;
+    std::uint32_t last = 0;
+    bool paused = true;
+  } realClock;
+  // One logic step of game time (the object manager runs the level at this pace).
+  void advanceGameTime(std::uint32_t ms) { m_timeMs += ms; }
 
  private:
+  std::deque<TInputFrame> m_frameQueue;
   CWorldMgr* m_pWorldMgr = nullptr;
   CGameObjectManager* m_pLevelObjectManager = nullptr;
   CGameLogic m_gameLogic;

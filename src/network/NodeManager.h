@@ -45,6 +45,8 @@ class NodeManager final : public CNodeManagerState {
   // CNodeManagerState
   bool isServerNode() const override { return m_server; }
   std::uint32_t getFrameCounter() const override { return m_frameCounter; }
+  void setNodeFlag(std::uint16_t node, bool value) override { holdClient(value, node); }
+  bool sendObjectUpdate(CNetworkObject* object) override { return sendUpdateNow(0, object, false); }
 
   // The object manager the protocol creates, finds and destroys objects through;
   // null: the project data's.

@@ -89,10 +89,10 @@ TEST_F(NetworkTest, TheGameInfoObjectGoesToTheGameLogic) {
   getProjData()->setNetwork(true, false, nullptr);
   CNetworkInterface* info = manager->createEmptyObject(0xFF000000);
   ASSERT_NE(info, nullptr);
-  CGameInfo* held = getProjData()->getGameLogic()->gameInfo;
+  GameInfo* held = getProjData()->getGameLogic()->gameInfo;
   EXPECT_EQ(static_cast<CNetworkInterface*>(held), info);
   EXPECT_FALSE(manager->isGameInfoRunning());
-  held->d_state = 1;
+  held->setServerRunning();
   EXPECT_TRUE(manager->isGameInfoRunning());
 }
 

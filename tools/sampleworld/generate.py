@@ -34,6 +34,8 @@ import weaponfiles  # noqa: E402
 import weaponsounds  # noqa: E402
 import world  # noqa: E402
 import vadaddata  # noqa: E402
+import levelextras  # noqa: E402
+import demo  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -78,6 +80,8 @@ def collect():
     playerweapons.add(out)
     units.add(out)
     vadaddata.add(out)
+    levelextras.add(out)
+    demo.add(out)
     return out.files
 
 

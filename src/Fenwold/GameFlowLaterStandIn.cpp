@@ -1,0 +1,27 @@
+// STAND-IN: see GameFlowLaterStandIn.h.
+#include "Fenwold/GameFlowLaterStandIn.h"
+
+namespace {
+LaterStandInCalls g_calls;
+}
+
+void HudLevelInit(std::uint32_t) { ++g_calls.hudInits; }
+void HudFree() { ++g_calls.hudFrees; }
+void HudUpdate(std::uint32_t) { ++g_calls.hudUpdates; }
+void HudSetViewport(const void*) {}
+void SetupMissionComs(const char*, const char*) { ++g_calls.comsSetups; }
+void UpdateComs(std::uint32_t, std::uint32_t, bool) {}
+void PauseComs() {}
+void ResumeComs() {}
+void FlushComs() {}
+void ReleaseLensFlare() {}
+void LensFlare() { ++g_calls.lensFlares; }
+void SunGlare() {}
+void createLevelAnimals() { ++g_calls.animalsCreated; }
+bool multiplayerTimeLimitReached() { return false; }
+void updateRumble(std::uint32_t) {}
+void pauseRumble() {}
+void resumeRumble() {}
+
+LaterStandInCalls& laterStandInCalls() { return g_calls; }
+void resetLaterStandIns() { g_calls = LaterStandInCalls{}; }

@@ -1,0 +1,36 @@
+#pragma once
+// ===========================================================================================
+// STAND-IN for what later issues give the game flow: the HUD, the coms
+// manager's mission texts and speech pausing, the lens flare and sun glare, the level's
+// animals and the multiplayer time limit. Each has a no-op body (or counts its calls for
+// tests); the issues that build them replace this file as a whole.
+// ===========================================================================================
+#include <cstdint>
+
+struct D3DVIEWPORT8;
+
+void HudLevelInit(std::uint32_t numPlayers);
+void HudFree();
+void HudUpdate(std::uint32_t gameTime);
+void HudSetViewport(const void* viewportInfo);
+void SetupMissionComs(const char* levelPath, const char* missionExt);
+void UpdateComs(std::uint32_t player, std::uint32_t gameTime, bool comsFlag);
+void PauseComs();
+void ResumeComs();
+void FlushComs();
+void ReleaseLensFlare();
+void LensFlare();
+void SunGlare();
+void createLevelAnimals();
+// True when the multiplayer time limit has been reached.
+bool multiplayerTimeLimitReached();
+void updateRumble(std::uint32_t stepMs);
+void pauseRumble();
+void resumeRumble();
+
+// How often the stand-ins were called since the last reset (test fixtures read them).
+struct LaterStandInCalls {
+  std::uint32_t hudInits = 0, hudFrees = 0, hudUpdates = 0, comsSetups = 0, lensFlares = 0, animalsCreated = 0;
+};
+LaterStandInCalls& laterStandInCalls();
+void resetLaterStandIns();

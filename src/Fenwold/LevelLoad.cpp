@@ -1,0 +1,323 @@
+// LoadLevel and UnloadLevel: the level's pieces built and taken down in a fixed order.
+//
+// The load has no failure result: problems are reported as they are met and loading goes
+// on, so that a level with a missing piece still plays. The one exception is a second load
+// over a loaded level, which would build new per-level objects over the live ones.
+#include "Fenwold/LevelLoad.h"
+
+#include "Audio/AudioManager.h"
+#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/LevelManagersStandIn.h"
+#include "Fenwold/LightEffects.h"
+#include "Fenwold/Shadow.h"
+#include "Fenwold/Volume.h"
+#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/DemoFile.h"
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/BlockFileResourceManager.h"
+#include "GameObjects/CollisionObjectResourceManager.h"
+#include "GameObjects/EffectObjectResourceManager.h"
+#include "GameObjects/ModelObjectResourceManager.h"
+#include "GameObjects/PhysicsObjectResourceManager.h"
+#include "GameObjects/SampleObjectResourceManager.h"
+#include "GameObjects/ScriptObjectResourceManager.h"
+#include "MatCore8/MatCore.h"
+#include "Profiler/Profiler.h"
+#include "R3Adudez/LightManager.h"
+#include "WinCore/WinCore.h"
+#include "ai/AudioCache.h"
+#include "ai/VisMgr.h"
+#include "ai/WorldMgr.h"
+#include "ai/WreckMgr.h"
+#include "global/ProjectDataStandIn.h"
+#include "utility/Assert.h"
+#include "utility/Strings.h"
+#include "winfile/BaseFile.h"
+
+#include <cstdio>
+
+bool g_writingDemo = false;
+bool g_playingDemo = false;
+
+namespace {
+
+constexpr std::uint32_t NO_HANDLE = 0xFFFFFFFF;
+constexpr std::int32_t EFFECTS_CATEGORY = 1;
+constexpr std::uint32_t LEVEL_LIGHTS = 32;
+constexpr std::uint32_t PROFILER_ARGUMENT = 1000;
+
+RiverMaterial g_river;
+WinCoreHandle g_windowChanged{};
+bool g_windowChangedRegistered = false;
+std::int32_t g_musicStream = -1;
+
+CAudioManager* audio() { return getProjData()->getAudioManager(); }
+
+void loadingMessage(const char* text) { MatCore::UpdateLoadingScreen(text ? text : "", true); }
+
+// The picture is presented again when the window moves or changes size.
+void onWindowChanged() { MatCore::Present(true); }
+
+std::string levelScriptName() {
+  CGlobal* proj = getProjData();
+  char name[300];
+  std::snprintf(name, sizeof name, "%slevel%s.scr", proj->getCurrentLevelPath(), proj->missionExtension);
+  return name;
+}
+
+void prepareAutoPackLoad(const FELinkSettings& link) {
+  if (!link.autoPack) return;
+  feLinkSettings().terrainDetail = (link.autoPackPasses >= 2 && link.currentAutoPackStep == 1) ? 0 : 1;
+  if (link.autoPackPasses != link.currentAutoPackStep) {
+    CGlobal* proj = getProjData();
+    char name[300];
+    std::snprintf(name, sizeof name, "%scollision_init_%s.txt", proj->getCurrentLevelPath(), proj->missionExtension);
+    CBaseFile::RemoveFile(name);
+  }
+}
+
+template <typename Manager>
+void registerChecked(CGameObjectManager* objects) {
+  Manager* pRM = new Manager;
+  ASSERTMSG(pRM != nullptr, "pRM");
+  const bool registered = objects->registerResourceManager(pRM);
+  ASSERTMSG(registered, "0");
+  if (!registered) delete pRM;
+}
+
+// The eleven managers, in the order the level's scripts and the saved states rely on.
+void registerResourceManagers(CGameObjectManager* objects) {
+  loadingMessage("Registering and initialising resource managers");
+  registerChecked<CSampleObjectResourceManager>(objects);
+  registerChecked<CPhysicsObjectResourceManager>(objects);
+  registerChecked<CCollisionObjectResourceManager>(objects);
+  registerChecked<CAnimalResourceManager>(objects);
+  registerChecked<CHerdResourceManager>(objects);
+  registerChecked<CModelObjectResourceManager>(objects);
+  registerChecked<CComponentResourceManager>(objects);
+  registerChecked<CCameraManager>(objects);
+  loadingMessage("Creating new resource manager");
+  auto* effects = new CEffectObjectResourceManager;
+  loadingMessage("");
+  loadingMessage("Registering resource manager. . . ");
+  objects->registerResourceManager(effects);
+  loadingMessage("");
+  objects->registerResourceManager(new CScriptObjectResourceManager);
+  objects->registerResourceManager(new CBlockFileResourceManager);
+}
+
+// The wreck cache is written while the front end's pack is built; the mission's letter
+// picks the cache whose wrecks are loaded ahead (a: the plain one, b to z: that suffix).
+void prepareWreckCaches(const FELinkSettings& link) {
+  CWreckMgr* wrecks = CWreckMgr::Instance();
+  if (link.frontEndPackMode != 2) {
+    wrecks->writeCacheFile(nullptr);
+    return;
+  }
+  CGlobal* proj = getProjData();
+  char name[300];
+  std::snprintf(name, sizeof name, "%swreckcache%s.txt", proj->getCurrentLevelPath(), proj->missionExtension);
+  wrecks->writeCacheFile(name);
+  const char first = proj->missionExtension[0];
+  if (first == 0) return;
+  char suffix[2] = {0, 0};
+  if (first == 'a' || first == 'A') {
+    suffix[0] = 0;
+  } else if ((first >= 'b' && first <= 'z') || (first >= 'B' && first <= 'Z')) {
+    suffix[0] = static_cast<char>(first >= 'a' ? first - 'a' + 'A' : first);
+  } else {
+    ASSERTMSG(false, "0");
+    return;
+  }
+  std::snprintf(name, sizeof name, "%swreckcache%s.txt", proj->getCurrentLevelPath(), suffix);
+  wrecks->readCacheFile(name);
+}
+
+void findRiverMaterial() {
+  g_river = RiverMaterial{};
+  g_river.stateBlock = MatCore::FindStateBlock("River");
+  if (g_river.stateBlock == NO_HANDLE) return;
+  g_river.layer[0] = MatCore::GetMaterialIDHandle(g_river.stateBlock, "Layer0");
+  g_river.layer[1] = MatCore::GetMaterialIDHandle(g_river.stateBlock, "Layer1");
+}
+
+void openDemoStreams() {
+  CGlobal* proj = getProjData();
+  bool recording = proj->recordDemo != 0;
+  if (proj->recordDemo && proj->playDemo) {
+    ASSERTMSG(false, "0");
+    proj->recordDemo = proj->playDemo = 0;
+  }
+  g_writingDemo = g_playingDemo = false;
+  if (recording) {
+    if (proj->demoFileName[0]) {
+      g_writingDemo = getDemoFile().openForRecording(proj->flushDemoFileAfterFrame != 0);
+      ASSERTMSG(g_writingDemo, "writingInputStream");
+    }
+    return;
+  }
+  if (proj->playDemo && proj->demoFileName[0]) {
+    g_playingDemo = getDemoFile().openForPlayback();
+    ASSERTMSG(g_playingDemo, concatStrings("Failed to start", proj->demoFileName));
+  }
+}
+
+}  // namespace
+
+const RiverMaterial& riverMaterial() { return g_river; }
+
+bool LoadLevel() {
+  CGlobal* proj = getProjData();
+  FELinkSettings& link = feLinkSettings();
+  getDemoFile().close();
+  readLevelExtras();
+  prepareAutoPackLoad(link);
+  // The level pack is set up by the state machine; the world manager reads these two.
+  proj->packMode = link.levelPackMode;
+  proj->terrainDetail = link.terrainDetail;
+  if (CAudioManager* a = audio()) {
+    a->setCategoryVolume(EFFECTS_CATEGORY, 0.0f);
+    a->update();
+  }
+  MatCore::SetLoadingScreen(proj->EnableDebugOutput != 0, false);
+
+  ASSERTMSG(proj->LevelLoaded == false, "getProjData().LevelLoaded == false");
+  if (proj->LevelLoaded) return false;
+
+  proj->startNetwork();
+  CGameObjectManager* objects = proj->createLevelObjectManager();
+  CWorldMgr* world = proj->createWorldMgr();
+  proj->resetGameTime();
+
+  loadingMessage("Loading terrain");
+  world->loadLevelPart1(levelScriptName().c_str());
+  loadingMessage("");
+
+  CGameLogic* logic = proj->getGameLogic();
+  logic->setupPlayers(link.numPlayers, link.gameType, link.playerController);
+  if (CAudioManager* a = audio()) a->m_force2D = logic->numPlayers > 1;
+
+  registerResourceManagers(objects);
+  objects->initialiseResourceManagers();
+  CreateLightEffects(LEVEL_LIGHTS);
+  logic->initialiseWeapons();
+  SetupMissionComs(proj->getCurrentLevelPath(), proj->missionExtension);
+
+  loadingMessage("Preparing to load models...");
+  world->loadLevelPart2(levelScriptName().c_str());
+  CWreckMgr::create();
+  prepareWreckCaches(link);
+  Volume.LoadCloudLayer();
+  HudLevelInit(logic->numPlayers);
+
+  char precache[300];
+  std::snprintf(precache, sizeof precache, "%s\\samples\\audioprecache.txt", proj->ComsDataPath);
+  CAudioCache::load(precache, proj->Language);
+  MatCore::SetLoadingScreen(proj->EnableDebugOutput != 0, false);
+  if (world->d_pVisMgr) world->d_pVisMgr->applyFog();
+
+  loadingMessage("Loading Shadows");
+  LoadShadowTextures();
+  loadingMessage("");
+
+  ASSERTMSG(world->d_pAnimalMgr != nullptr, "d_pAnimalMgr");
+  createLevelAnimals();
+  CLightManager::GetInstance()->EnableLighting(true);
+
+  loadingMessage("Waiting for net sync");
+  proj->synchroniseNetwork();
+  loadingMessage("");
+
+  findRiverMaterial();
+  g_windowChanged = WinCore.registerCallback(WINCORE_WINDOWCHANGED, onWindowChanged);
+  g_windowChangedRegistered = true;
+  proj->resetGameTime();
+  theProfiler.start(PROFILER_ARGUMENT);
+
+  for (CPlayerRecord& player : logic->players) {
+    player.rigModeState2[0] = 15000.0f;
+    player.rigModeState2[1] = 15000.0f;
+    player.rigModeState2[2] = 4000.0f;
+  }
+
+  loadingMessage("About to start game....");
+  MatCore::SetLoadingScreen(false, false);
+  proj->LevelLoaded = true;
+
+  openDemoStreams();
+  objects->update();
+  if (link.levelPackMode != 2 && !link.gameDemo)
+    objects->loadSavedState(proj->currentCampaign, proj->currentMission, link.saveStateAtPosition);
+
+  world->d_playerActive = true;
+  logic->resetPlayerScores();
+  CWreckMgr::Instance()->finishCacheFile();
+  if (world->d_pVisMgr) world->d_pVisMgr->applyDrawDistanceSetting(link.drawDistance);
+  return true;
+}
+
+void UnloadLevel() {
+  CGlobal* proj = getProjData();
+  if (!proj->LevelLoaded) return;
+  ReleaseLensFlare();
+  CWorldMgr* world = proj->peekWorldMgr();
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+  if (world && objects && world->d_levelOver && !world->d_levelFailed &&
+      proj->getGameLogic()->multiplayerGameType == 0 && objects->deletionTrackingEnabled) {
+    const bool saved = objects->saveState(proj->currentCampaign, proj->currentMission + 1);
+    ASSERTMSG(saved, "0");
+  }
+  HudFree();
+  theProfiler.stop();
+  Volume.Release();
+  if (proj->recordDemo) getDemoFile().close();
+  g_writingDemo = g_playingDemo = false;
+  proj->recordDemo = proj->playDemo = 0;
+  CAudioCache::releaseAll();
+  if (world) world->unloadLevel();
+  FreeShadowTextures();
+  if (g_windowChangedRegistered) WinCore.removeCallback(g_windowChanged);
+  g_windowChangedRegistered = false;
+  proj->LevelLoaded = false;
+  CWreckMgr::destroyInstance();
+  // The game logic's object manager (with its resource managers and objects), the world
+  // manager and the network session.
+  proj->deleteWorldMgr();
+  proj->shutdownPreD3D();
+  CLightManager::GetInstance()->EnableLighting(false);
+  DestroyLightEffects();
+  if (CAudioManager* a = audio()) a->m_force2D = false;
+}
+
+void startInGameMusic() {
+  if (!getProjData()->PlayMusic) return;
+  FELinkSettings& link = feLinkSettings();
+  if (link.soundtrackIndex == 0) {
+    if (CAudioManager* a = audio())
+      g_musicStream = a->openStream(link.inGameMusic, true, static_cast<float>(link.musicVolume) * 0.1f, 0);
+  } else {
+    ASSERTMSG(false, "false");
+  }
+  link.musicKind = 1;
+  link.musicHandle = g_musicStream;
+}
+
+void stopInGameMusic() {
+  if (!getProjData()->PlayMusic) return;
+  if (CAudioManager* a = audio()) a->closeStream(g_musicStream);
+  g_musicStream = -1;
+  FELinkSettings& link = feLinkSettings();
+  link.musicKind = 0;
+  link.musicHandle = -1;
+}
+
+void pauseInGameMusic() {
+  if (!getProjData()->PlayMusic) return;
+  if (CAudioManager* a = audio()) a->pauseStream(g_musicStream);
+}
+
+void resumeInGameMusic() {
+  if (!getProjData()->PlayMusic) return;
+  if (CAudioManager* a = audio()) a->resumeStream(g_musicStream);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The assembled game folder copied into the test's folder, a headless device, the model and
+// light managers as start-up leaves them and the factory kinds the sample level places:
+// enough for LoadLevel to load the sample level named by data\gamevars.ini.
+#include "Audio/AudioManager.h"
+#include "Effects/EffectTypes.h"
+#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/LevelLoad.h"
+#include "Fenwold/LevelPack.h"
+#include "Fenwold/Volume.h"
+#include "GameObjects/CollisionTestObject.h"
+#include "GameObjects/EffectGameObject.h"
+#include "GameObjects/GameClump.h"
+#include "GameObjects/SampleObjectResourceManager.h"
+#include "GameObjects/SampleObjects.h"
+#include "MatCoreFixture.h"
+#include "R3Adudez/LightManager.h"
+#include "R3Adudez/ModelClass.h"
+#include "R3Adudez/ModelManager.h"
+#include "R3Adudez/SceneCore.h"
+#include "ai/AudioCache.h"
+#include "ai/WorldMgr.h"
+#include "ai/WreckMgr.h"
+#include "global/ProjectDataStandIn.h"
+#include "support/AssertCapture.h"
+#include "utility/LList.h"
+#include "utility/iniManager.h"
+
+#include <filesystem>
+#include <string>
+
+class LevelLoadTest : public MatCoreTest {
+ protected:
+  void SetUp() override {
+    MatCoreTest::SetUp();
+    namespace fs = std::filesystem;
+    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    for (const char* part : {"data", "classdef", "Particles", "models"})
+      fs::copy(fs::path(QUARNEL_GAME_FOLDER) / part, fs::path(dir.path()) / part, options);
+    D3DCore.Loading.LoadingScreenOn = 0;
+    if (!pElementMem) initListElementPool();
+    ResetSceneState();
+    resetModelManager();
+    ASSERT_TRUE(ModelClassManager::Init());
+    ASSERT_TRUE(ModelManager::Init());
+    resetProjData();
+    resetFELinkSettings();
+    resetLevelPack();
+    resetLaterStandIns();
+    resetGameClumpModule();
+    CLightManager* lights = CLightManager::GetInstance();
+    if (lights->GetMaxLights() == 0) {
+      ASSERT_TRUE(lights->Init(32, 4));
+    }
+
+    CIniManager settings;
+    char levelPath[256] = {}, missionExt[16] = {};
+    CGlobal* proj = getProjData();
+    settings.registerItem("Level", "currentlevelpath", levelPath, INITYPE_STRING);
+    settings.registerItem("Level", "currentworldpath", proj->currentworldpath, INITYPE_STRING);
+    settings.registerItem("Level", "currentmissionext", missionExt, INITYPE_STRING);
+    ASSERT_TRUE(settings.load("data\\gamevars.ini"));
+    proj->setCurrentLevelPath(levelPath);
+    std::snprintf(proj->missionExtension, sizeof proj->missionExtension, "%s", missionExt);
+    proj->setAudioManager(&audio);
+    proj->ignoreSavedStates = true;
+    feLinkSettings().gameDemo = 1;  // no saved level states in these tests
+
+    // The kinds start-up registers with the object factory, which the level's script places.
+    CSampleObjectResourceManager::resetConstructors();
+    ASSERT_TRUE(CEffectGameObject::registerWithFactory());
+    ASSERT_TRUE(CCollisionTestObject::registerWithFactory());
+    ASSERT_TRUE(CSampleObjectTarget::registerWithFactory());
+  }
+
+  void TearDown() override {
+    UnloadLevel();
+    CSampleObjectResourceManager::resetConstructors();
+    CAudioCache::reset();
+    Volume.Release();
+    resetGameClumpModule();
+    CWreckMgr::destroyInstance();
+    resetProjData();
+    resetWorldMgr();
+    resetModelManager();
+    resetModelClassManager();
+    CLightManager::ResetInstance();
+    ResetSceneState();
+    resetLevelPack();
+    resetFELinkSettings();
+    MatCoreTest::TearDown();
+  }
+
+  CAudioManager audio;
+};

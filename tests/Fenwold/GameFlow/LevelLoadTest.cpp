@@ -1,0 +1,135 @@
+// LoadLevel and UnloadLevel over the sample level on the headless device: the managers
+// registered, the level's pieces in place and gone again, the refused second load, the draw
+// distance choices, the demo switches and the music switch.
+#include "LevelLoadFixture.h"
+
+#include "GameManagement/GameObjectManager.h"
+#include "Profiler/Profiler.h"
+#include "ai/VisMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using testing_support::AssertCapture;
+
+TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
+  AssertCapture asserts;
+  EXPECT_TRUE(LoadLevel());
+  // The sample level has no player spawn points (the multiplayer rules make four); anything
+  // else reported is a piece the load could not find.
+  for (const auto& f : asserts.failures())
+    if (f.message != "No player spawn points in instancescript") ADD_FAILURE() << f.expression << " " << f.message;
+  CGlobal* proj = getProjData();
+  EXPECT_TRUE(proj->LevelLoaded);
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+  ASSERT_NE(objects, nullptr);
+  for (std::uint32_t id : {0x01000000u, 0x82000000u, 0x81000000u, 0x02000000u, 0x03000000u, 0x83000000u,
+                           0x04000000u, 0x06000000u, 0x05000000u, 0x84000000u, 0x07000000u})
+    EXPECT_NE(objects->getResourceManager(id), nullptr) << std::hex << id;
+  EXPECT_NE(objects->findInNameTable("vale test drop"), nullptr);
+  CWorldMgr* world = proj->peekWorldMgr();
+  ASSERT_NE(world, nullptr);
+  EXPECT_TRUE(world->d_playerActive);
+  EXPECT_EQ(laterStandInCalls().hudInits, 1u);
+  EXPECT_EQ(laterStandInCalls().comsSetups, 1u);
+  EXPECT_EQ(laterStandInCalls().animalsCreated, 1u);
+  EXPECT_EQ(proj->getGameLogic()->players[3].rigModeState2[2], 4000.0f);
+  EXPECT_TRUE(CLightManager::GetInstance()->IsLightingEnabled());
+  EXPECT_TRUE(theProfiler.isStarted());
+
+  UnloadLevel();
+  EXPECT_FALSE(proj->LevelLoaded);
+  EXPECT_EQ(proj->peekWorldMgr(), nullptr);
+  EXPECT_EQ(proj->getGameLogic()->theObjectManager, nullptr);
+  EXPECT_FALSE(CLightManager::GetInstance()->IsLightingEnabled());
+  EXPECT_FALSE(theProfiler.isStarted());
+  EXPECT_EQ(laterStandInCalls().hudFrees, 1u);
+
+  // A second round: nothing of the first stands in the way (ASan sees any leak).
+  EXPECT_TRUE(LoadLevel());
+  UnloadLevel();
+  UnloadLevel();  // nothing loaded: nothing happens
+  EXPECT_EQ(laterStandInCalls().hudFrees, 2u);
+}
+
+TEST_F(LevelLoadTest, ASecondLoadIsReportedAndBuildsNothingOverTheLiveLevel) {
+  ASSERT_TRUE(LoadLevel());
+  CGlobal* proj = getProjData();
+  CWorldMgr* world = proj->peekWorldMgr();
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+  AssertCapture asserts;
+  EXPECT_FALSE(LoadLevel());
+  EXPECT_TRUE(asserts.sawMessage("getProjData().LevelLoaded == false"));
+  EXPECT_EQ(proj->peekWorldMgr(), world);
+  EXPECT_EQ(proj->getGameLogic()->theObjectManager, objects);
+  EXPECT_NE(objects->findInNameTable("vale test drop"), nullptr);
+}
+
+TEST_F(LevelLoadTest, DrawDistanceSettingSetsTheVisibilityLimits) {
+  struct Case {
+    std::int32_t setting;
+    bool limitOn;
+    float fade, draw;
+    bool reported;
+  };
+  const std::vector<Case> cases = {{0, true, 13000.0f, 15000.0f, false},
+                                   {1, true, 22000.0f, 25000.0f, false},
+                                   {2, false, 8000.0f, 10000.0f, false},
+                                   {3, false, 8000.0f, 10000.0f, true}};
+  for (const Case& c : cases) {
+    feLinkSettings().drawDistance = c.setting;
+    AssertCapture asserts;
+    ASSERT_TRUE(LoadLevel());
+    const CVisMgr* vis = getProjData()->peekWorldMgr()->d_pVisMgr;
+    EXPECT_EQ(vis->d_limitOn, c.limitOn) << c.setting;
+    EXPECT_EQ(vis->d_fadeLimit, c.fade) << c.setting;
+    EXPECT_EQ(vis->d_drawLimit, c.draw) << c.setting;
+    EXPECT_EQ(asserts.sawMessage("Invalid FELink draw distance setting"), c.reported) << c.setting;
+    UnloadLevel();
+  }
+}
+
+TEST_F(LevelLoadTest, RecordAndPlayTogetherClearBothSwitchesAndRecord) {
+  CGlobal* proj = getProjData();
+  proj->recordDemo = 1;
+  proj->playDemo = 1;
+  std::snprintf(proj->demoFileName, sizeof proj->demoFileName, "%s", "data\\demos\\demo0.dmo");
+  AssertCapture asserts;
+  ASSERT_TRUE(LoadLevel());
+  EXPECT_TRUE(asserts.sawExpression("0"));
+  EXPECT_EQ(proj->recordDemo, 0);
+  EXPECT_EQ(proj->playDemo, 0);
+  EXPECT_TRUE(g_writingDemo);
+  EXPECT_FALSE(g_playingDemo);
+  UnloadLevel();
+  EXPECT_FALSE(g_writingDemo);
+}
+
+TEST_F(LevelLoadTest, InGameMusicFollowsPlayMusic) {
+  FELinkSettings& link = feLinkSettings();
+  std::snprintf(link.inGameMusic, sizeof link.inGameMusic, "%s", "data\\sampleworld\\vale\\wind.wav");
+  getProjData()->PlayMusic = 0;
+  startInGameMusic();
+  pauseInGameMusic();
+  EXPECT_EQ(link.musicKind, 0);
+  EXPECT_EQ(link.musicHandle, -1);
+
+  getProjData()->PlayMusic = 1;
+  startInGameMusic();
+  EXPECT_EQ(link.musicKind, 1);
+  pauseInGameMusic();
+  resumeInGameMusic();
+  stopInGameMusic();
+  EXPECT_EQ(link.musicKind, 0);
+  EXPECT_EQ(link.musicHandle, -1);
+
+  AssertCapture asserts;
+  link.soundtrackIndex = 2;
+  startInGameMusic();
+  EXPECT_TRUE(asserts.sawExpression("false"));
+}
+
+}  // namespace

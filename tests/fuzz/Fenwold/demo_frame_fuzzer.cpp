@@ -1,0 +1,37 @@
+// Feeds arbitrary bytes to the demo reader as the demo file and plays it to its end: the
+// header test, then readFrame until it stops, each frame checked to be a whole record. A
+// reader that ran on forever or read past its record would show here.
+#include "Fenwold/DemoFile.h"
+#include "FuzzScratch.h"
+#include "global/ProjectDataStandIn.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_support::anchorPathArguments(argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz_support::enterScratchFolder();
+  FILE* file = std::fopen("fuzz.dmo", "wb");
+  if (!file) std::abort();
+  if (size) std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  std::snprintf(getProjData()->demoFileName, sizeof getProjData()->demoFileName, "%s", "fuzz.dmo");
+  CDemoFile& demo = getDemoFile();
+  if (demo.openForPlayback()) {
+    // Every step reads at least one byte, so the bytes bound the steps.
+    for (std::size_t steps = 0; steps <= size; ++steps) {
+      TInputFrame frame;
+      std::memset(&frame, 0xA5, sizeof frame);
+      if (!demo.readFrame(&frame)) break;
+    }
+    demo.close();
+  }
+  if (demo.isPlaying() || demo.isRecording()) std::abort();
+  resetProjData();
+  return 0;
+}
