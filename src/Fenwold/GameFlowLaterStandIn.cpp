@@ -19,9 +19,6 @@ void LensFlare() { ++g_calls.lensFlares; }
 void SunGlare() {}
 void createLevelAnimals() { ++g_calls.animalsCreated; }
 bool multiplayerTimeLimitReached() { return false; }
-void updateRumble(std::uint32_t) {}
-void pauseRumble() {}
-void resumeRumble() {}
 
 LaterStandInCalls& laterStandInCalls() { return g_calls; }
 void resetLaterStandIns() { g_calls = LaterStandInCalls{}; }

@@ -24,9 +24,6 @@ void SunGlare();
 void createLevelAnimals();
 // True when the multiplayer time limit has been reached.
 bool multiplayerTimeLimitReached();
-void updateRumble(std::uint32_t stepMs);
-void pauseRumble();
-void resumeRumble();
 
 // How often the stand-ins were called since the last reset (test fixtures read them).
 struct LaterStandInCalls {
