@@ -215,19 +215,12 @@ void scrollRiver() {
   }
 }
 
-// The listener stands at the camera; a camera that is not finite gives a fixed orientation.
+// The listener stands at the camera.
 void placeListener(CWorldMgr* world) {
   CAudioManager* audio = getProjData()->getAudioManager();
   const Vector3& eye = GetCameraPosition();
-  const Matrix4x4& view = GetCameraMatrix();
-  float front[3] = {view.M[0], -view.M[1], view.M[2]};
-  float top[3] = {view.M[8], -view.M[9], view.M[10]};
-  bool finite = true;
-  for (int i = 0; i < 3; ++i) finite = finite && std::isfinite(front[i]) && std::isfinite(top[i]);
-  if (!finite) {
-    front[0] = 0.0f, front[1] = 0.0f, front[2] = 1.0f;
-    top[0] = 0.0f, top[1] = 1.0f, top[2] = 0.0f;
-  }
+  float front[3], top[3];
+  listenerOrientationFromView(GetCameraMatrix(), front, top);
   if (audio && audio->m_pResourceManager) {
     CAudioResourceManager* listener = audio->m_pResourceManager;
     listener->setListenerVelocity(0.0f, 0.0f, 0.0f);
@@ -293,6 +286,21 @@ void doorsOverlay() {
 }  // namespace
 
 InGameFrameState& inGameFrameState() { return g_frame; }
+
+void listenerOrientationFromView(const Matrix4x4& view, float front[3], float top[3]) {
+  const float rows[6] = {view.M[0], -view.M[1], view.M[2], view.M[8], -view.M[9], view.M[10]};
+  for (float value : rows) {
+    if (std::isfinite(value)) continue;
+    // A broken camera must not reach the sound device: a fixed upright orientation.
+    front[0] = 0.0f, front[1] = 0.0f, front[2] = 1.0f;
+    top[0] = 0.0f, top[1] = 1.0f, top[2] = 0.0f;
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    front[i] = rows[i];
+    top[i] = rows[3 + i];
+  }
+}
 
 void resetInGameFrameState() { g_frame = InGameFrameState{}; }
 

@@ -12,6 +12,10 @@ bool InGameFrame();
 // Computes player's viewport for that many players and applies it.
 void SetPlayerViewport(std::uint32_t player, std::uint32_t numPlayers);
 
+// The audio listener's front and top from the camera's view matrix (its first and third rows,
+// second components negated); (0, 0, 1) and (0, 1, 0) when any of them is not finite.
+void listenerOrientationFromView(const Matrix4x4& view, float front[3], float top[3]);
+
 // The main viewport record that every view starts from (start-up fills it).
 extern TViewportSetup mainViewport;
 
