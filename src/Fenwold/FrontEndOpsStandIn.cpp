@@ -99,7 +99,7 @@ void clearKeyPresses() {}
 bool anyKeyPressed() { return take(g_script.keys, false); }
 void armKeyLatches() {}
 void loadMainMenu() { note("loadMainMenu"); }
-std::int32_t UpdateMainMenu() { return take<std::int32_t>(g_script.mainMenu, 0); }
+std::int32_t UpdateMainMenu() { return take<std::int32_t>(g_script.mainMenu, 1); }
 void initLoadingFrontend() { note("initLoadingFrontend"); }
 std::int32_t updateLoadingFrontend(bool) { return take<std::int32_t>(g_script.loading, 2); }
 void unloadLoadingFrontend() { note("unloadLoadingFrontend"); }

@@ -15,7 +15,7 @@
 
 struct FrontEndScript {
   std::int32_t disclaimerPasses = 1;     // passes before the disclaimer's message 35
-  std::deque<std::int32_t> mainMenu;     // UpdateMainMenu results; empty: 0 (quit)
+  std::deque<std::int32_t> mainMenu;     // UpdateMainMenu results; empty: 1 (stay)
   std::deque<std::int32_t> loading;      // updateLoadingFrontend results; empty: 2
   std::deque<std::int32_t> doors;        // doors steps; empty: 2
   std::deque<bool> ingameFrontend;       // updateIngameFrontend; empty: whether the level ended
