@@ -6,7 +6,12 @@
 #include "Fenwold/GameStates.h"
 #include "Fenwold/InGameFrame.h"
 #include "LevelLoadFixture.h"
+#include "WinCore/WinCore.h"
+#include "platform/com/Com.h"
 #include "platform/crt/Crt.h"
+#include "platform/dinput/HeadlessInput.h"
+#include "utility/InputDevices.h"
+#include "utility/InputSetup.h"
 #include "platform/win32/Win32Clock.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +221,40 @@ TEST_F(GameStateTest, BypassFrontEndLoadsPlaysAndEndsWithTheLevel) {
   const std::vector<std::int32_t> road = run(10, &exited);
   EXPECT_EQ(road, (std::vector<std::int32_t>{14, 16}));
   EXPECT_TRUE(exited);
+}
+
+}  // namespace
+
+namespace {
+
+// Alt+F4 asks the window to close in every state but while a level loads.
+TEST_F(GameStateTest, AltF4ClosesTheWindowExceptWhileLoading) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  platform::dinput::headlessInput().reset();
+  HWND window;
+  WinCore::getHandles(&window, nullptr);
+  ASSERT_TRUE(keyboardInit(window, 10, nullptr));
+  ASSERT_TRUE(keyboardAcquire());
+  platform::dinput::headlessInput().pressKey(DIK_LMENU);
+  platform::dinput::headlessInput().pressKey(DIK_F4);
+  WinCore.allowClose = false;  // the request is what is looked at; the window stays for the fixture
+
+  gameFlowState().state = GAMESTATE_LOADING_SCREEN;
+  gameFlowState().loading = true;
+  frontEndScript().loading = {1};
+  WinCore.closeRequested = false;
+  GameFrame();
+  EXPECT_FALSE(WinCore.closeRequested);
+
+  gameFlowState().state = GAMESTATE_MAIN_MENU;
+  gameFlowState().loading = false;
+  GameFrame();
+  EXPECT_TRUE(WinCore.closeRequested);
+
+  keyboardShutdown();
+  platform::dinput::headlessInput().reset();
+  WinCore.closeRequested = false;
+  CoUninitialize();
 }
 
 }  // namespace
