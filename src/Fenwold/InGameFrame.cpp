@@ -30,7 +30,9 @@
 #include <cmath>
 #include <cstdio>
 
-TViewportSetup mainViewport{0, 4.0f / 3.0f, 0, 0, 640, 480, 0.0f, 20.0f, 20000.0f, false, true, false};
+// Until start-up fills it from the settings: a 640 x 480 view, 24 units high at its near
+// plane 20 units out, seeing to the far distance.
+TViewportSetup mainViewport{0, 4.0f / 3.0f, 0, 0, 640, 480, 24.0f, 20.0f, 1000000.0f, false, true, false};
 
 namespace {
 
