@@ -56,6 +56,50 @@ void screenshot() {
   if (SUCCEEDED(takeScreenshot())) ++g_frame.screenshots;
 }
 
+// The direction of a yaw about the world's z axis and a pitch up from the level.
+Vector3 yawPitchDirection(float yaw, float pitch) {
+  return Vector3(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), std::sin(pitch));
+}
+
+// Six square 90-degree views around player 0's viewpoint, one screenshot each, with the
+// logic and the animation clock held still so that the six meet without seams.
+void sixViewCapture() {
+  constexpr float PI = 3.14159265f;
+  const float views[6][2] = {{0.0f, 0.0f},       {-PI / 2, 0.0f},  {-PI, 0.0f},
+                             {-3 * PI / 2, 0.0f}, {-PI / 2, PI / 2}, {-PI / 2, -PI / 2}};
+  CGlobal* proj = getProjData();
+  CPlayerRecord& player = proj->getGameLogic()->players[0];
+  const Vector3 savedTarget = player.overviewTarget;
+  const TViewportSetup savedViewport = mainViewport;
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+
+  g_frame.sixViewCapture = true;
+  mainViewport.noLetterbox = true;
+  mainViewport.aspectRatio = 1.0f;
+  mainViewport.useViewportAspect = false;
+  mainViewport.nearPlaneHeight = 2.0f * mainViewport.nearZ;
+  D3DCore.SuppressSceneCallbacks = 1;
+  D3DCore.SetTextMode(2);
+  if (objects) objects->m_objectsRunning = false;
+  D3DCore.FreezeAnimTime = 1;
+  const double OldAnimTime = D3DCore.GetAnimTime();
+  g_frame.gameCameraSwitch = false;
+  for (const auto& view : views) {
+    player.overviewTarget = player.overviewCamera + yawPitchDirection(view[0], view[1]) * 1000.0f;
+    InGameFrame();
+    screenshot();
+    ASSERTMSG(OldAnimTime == D3DCore.GetAnimTime(), "OldAnimTime == D3DCore.GetAnimTime()");
+  }
+  D3DCore.FreezeAnimTime = 0;
+  D3DCore.SetTextMode(0);
+  if (objects) objects->m_objectsRunning = true;
+  mainViewport = savedViewport;
+  D3DCore.SuppressSceneCallbacks = 0;
+  player.overviewTarget = savedTarget;
+  g_frame.gameCameraSwitch = true;
+  g_frame.sixViewCapture = false;
+}
+
 // Acts on one typed debug key; false for Escape (leave the level).
 bool debugKey(char key) {
   CGlobal* proj = getProjData();
@@ -82,6 +126,9 @@ bool debugKey(char key) {
       break;
     case '6':
       if (objects) objects->m_objectsStep = true;
+      break;
+    case '1':
+      sixViewCapture();
       break;
     case 'A':
       g_frame.aspectIndex = g_frame.aspectIndex >= 6 ? 0 : g_frame.aspectIndex + 1;
@@ -135,7 +182,8 @@ bool debugKey(char key) {
 // Every typed character, newest first; thrown away unless AllowConfig is on.
 bool readDebugKeys() {
   KeyStack* stack = WinCore.pWinKeyStack;
-  if (!stack) return true;
+  // The capture's own passes leave the keys typed after its key for the passes after it.
+  if (!stack || g_frame.sixViewCapture) return true;
   bool stay = true;
   BYTE typed = 0;
   while (stack->pop(&typed)) {

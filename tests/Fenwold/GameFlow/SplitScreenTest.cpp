@@ -5,6 +5,8 @@
 #include "LevelLoadFixture.h"
 #include "platform/d3d8gl/RendererChoice.h"
 #include "D3DCore8/Screenshot.h"
+#include "GameManagement/GameObjectManager.h"
+#include "WinCore/WinCore.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,48 @@ TEST_F(SplitScreenTest, EveryPlayersViewportIsDrawnAndDiffersFromTheOthers) {
     UnloadLevel();
   }
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+// Key 1 in debug-key mode: six square shots around player 0's viewpoint, all different,
+// with the view, the logic and the animation clock given back afterwards.
+TEST_F(SplitScreenTest, SixViewCaptureWritesSixDistinctShotsAndRestoresTheView) {
+  ASSERT_TRUE(LoadLevel());
+  CGlobal* proj = getProjData();
+  ASSERT_TRUE(createScreenshotSurface());
+  CPlayerRecord& player = proj->getGameLogic()->players[0];
+  player.overviewCamera = Vector3(3200.0f, -500.0f, 1900.0f);
+  player.overviewTarget = Vector3(3200.0f, 3000.0f, 900.0f);
+  feLinkSettings().allowConfig = 1;
+  BYTE bytes[KeyStack::CAPACITY] = {};
+  KeyStack keys{bytes, 0, KeyStack::CAPACITY};
+  keys.push('1');
+  keys.push('+');  // newest first: the mode comes on, then the capture runs
+  WinCore.pWinKeyStack = &keys;
+  const TViewportSetup before = mainViewport;
+  testing_support::AssertCapture asserts;
+  EXPECT_TRUE(InGameFrame());
+  WinCore.pWinKeyStack = nullptr;
+  releaseScreenshotSurface();
+  EXPECT_FALSE(asserts.sawMessage("OldAnimTime == D3DCore.GetAnimTime()"));
+  std::vector<std::string> shots;
+  for (int i = 0; i < 6; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Quarnel_%05d.tga", i);
+    shots.push_back(dir.readFile(name));
+    EXPECT_FALSE(shots.back().empty()) << name;
+  }
+  for (int i = 0; i < 6; ++i)
+    for (int j = i + 1; j < 6; ++j) EXPECT_NE(shots[i], shots[j]) << i << " " << j;
+  EXPECT_FALSE(dir.exists("Quarnel_00006.tga"));
+  EXPECT_EQ(player.overviewTarget.x, 3200.0f);
+  EXPECT_EQ(mainViewport.nearPlaneHeight, before.nearPlaneHeight);
+  EXPECT_TRUE(proj->getGameLogic()->theObjectManager->m_objectsRunning);
+  EXPECT_EQ(D3DCore.FreezeAnimTime, 0);
+  EXPECT_FALSE(inGameFrameState().sixViewCapture);
 }
 
 }  // namespace
