@@ -7,8 +7,6 @@
 // ===========================================================================================
 #include <cstdint>
 
-struct D3DVIEWPORT8;
-
 class CDemoFile {
  public:
   static void close() {}
