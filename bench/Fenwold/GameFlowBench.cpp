@@ -180,9 +180,13 @@ BENCHMARK(BM_ObjectsBare)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   // The load builds what it reads; the pass draws sky, landscape, objects and fog for each
-  // player besides stepping the objects.
+  // player besides stepping the objects: within four times the bare objects.
   bench_support::addRatio("BM_LoadLevel", "BM_PlainReads", 0.02);
-  bench_support::addRatio("BM_InGamePass/1", "BM_ObjectsBare/1", 0.02);
-  bench_support::addRatio("BM_InGamePass/4", "BM_ObjectsBare/4", 0.02);
-  return bench_support::runWithRatios(argc, argv);
+  bench_support::addRatio("BM_InGamePass/1", "BM_ObjectsBare/1", 0.25);
+  bench_support::addRatio("BM_InGamePass/4", "BM_ObjectsBare/4", 0.25);
+  const int result = bench_support::runWithRatios(argc, argv);
+  // The level and the project data go before the audio manager they point at.
+  UnloadLevel();
+  resetProjData();
+  return result;
 }
