@@ -1,16 +1,18 @@
 // ===========================================================================================
-// STAND-IN GAME FLOW. Replaced as a whole when the real start-up, state machine and
-// shut-down exist. It does only what the layers built so far allow: the pre-window start
-// in full, then it opens the window, starts the input devices and the render core
-// (material system, device wrapper, a windowed 640 x 480 device with the start-up
-// materials) and runs empty passes, about one every 30 ms, until the window is closed.
+// STAND-IN GAME FLOW START-UP AND SHUT-DOWN. Replaced as a whole when the real start-up and
+// shut-down exist (GameFrame, the state machine, is GameStateMachine.cpp). It does only what
+// the layers built so far allow: the pre-window start in full, then it opens the window,
+// starts the input devices and the render core (material system, device wrapper, a
+// windowed 640 x 480 device with the start-up materials) and picks the state machine's
+// first state.
 //
 // The real GameStartup also creates the project data, reads the settings, starts the
 // device through the scene core and the material system, the front-end link and audio;
-// GameFrame runs the game-state machine; GameShutdown undoes all that; FinalShutdown
-// relaunches the program when the front end asked for it.
+// GameShutdown undoes all that; FinalShutdown relaunches the program when the front end
+// asked for it.
 // ===========================================================================================
 #include "Fenwold/GameFlow.h"
+#include "Fenwold/GameStates.h"
 
 #include "D3DCore8/D3DCore.h"
 #include "DXSetup8/DXSetup.h"
@@ -30,9 +32,6 @@
 
 namespace {
 
-constexpr DWORD PASS_INTERVAL_MS = 30;
-DWORD g_lastPass = 0;
-BYTE g_keys[KEYBOARD_KEYS];  // the real game keeps this array in the front-end link
 bool g_renderStarted = false;
 bool g_deviceStarted = false;
 
@@ -106,20 +105,7 @@ bool GameStartup() {
   mouseUnacquire();
   if (!startRenderCore()) return false;
   writeLogEntry("Quarnel started (stand-in game flow: an empty window until the game exists)");
-  g_lastPass = timeGetTime();
-  return true;
-}
-
-bool GameFrame() {
-  // Left Alt + F4 closes the window: system keys never reach the platform's own handling.
-  if (keyboardGetState(g_keys) && (g_keys[DIK_LMENU] & 0x80) && (g_keys[DIK_F4] & 0x80)) {
-    HWND window;
-    WinCore::getHandles(&window, nullptr);
-    SendMessageA(window, WM_CLOSE, 0, 0);
-  }
-  DWORD spent = timeGetTime() - g_lastPass;
-  if (spent < PASS_INTERVAL_MS) Sleep(PASS_INTERVAL_MS - spent);
-  g_lastPass = timeGetTime();
+  chooseFirstGameState();
   return true;
 }
 

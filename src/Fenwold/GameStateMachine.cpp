@@ -1,0 +1,524 @@
+// GameFrame: one pass of the game-state machine.
+//
+// The machine keeps no game rules: it sequences the front end, the level pack, level load,
+// the in-game frame and the music, and reads their results to choose the next state. An
+// answer a state does not expect is reported and the state stays, so the same step runs
+// again next pass.
+#include "Audio/AudioManager.h"
+#include "Fenwold/FrontEndOpsStandIn.h"
+#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "Fenwold/GameFlow.h"
+#include "Fenwold/DemoFile.h"
+#include "Fenwold/Rumble.h"
+#include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/GameStates.h"
+#include "Fenwold/InGameFrame.h"
+#include "Fenwold/LevelLoad.h"
+#include "Fenwold/LevelPack.h"
+#include "D3DCore8/D3DCore.h"
+#include "R3Adudez/SceneCore.h"
+#include "WinCore/WinCore.h"
+#include "ai/WorldMgr.h"
+#include "global/ProjectDataStandIn.h"
+#include "platform/crt/Crt.h"
+#include "platform/win32/Win32Kernel.h"
+#include "utility/Assert.h"
+#include "utility/InputSetup.h"
+
+#include <string>
+
+namespace {
+
+GameFlowState g_flow;
+BYTE g_keys[KEYBOARD_KEYS];  // the front-end link's key array in the full game
+
+constexpr DWORD FRONTEND_SLEEP_MS = 25;
+constexpr std::int32_t EFFECTS_CATEGORY = 1;
+constexpr const char* CG_MOVIE = "data\\frontend\\cgplayed_01.wmv";
+
+bool exiting() {
+  ASSERTMSG(false, "Exiting");
+  return false;
+}
+
+void unexpected() { ASSERTMSG(false, "false"); }
+
+bool launchModeSkipsMovies() {
+  const std::int32_t mode = persistentRecord().launchMode;
+  return mode == 1 || mode == 2 || mode == 4 || mode == 5;
+}
+
+std::string movieName(const char* stem) {
+  const bool ws = feLinkSettings().displayType != 0 || g_flow.widescreenMovies;
+  return std::string("data\\frontend\\") + stem + (ws ? "ws" : "ps") + ".wmv";
+}
+
+void startMovie(const std::string& name, std::uint32_t cut) {
+  g_flow.movieCut = startFrontendVideo(name.c_str(), cut);
+  setFrontendVideoVolume(feLinkSettings().musicVolume);
+}
+
+// One frame of the running movie; true while it plays.
+bool movieFrame() {
+  L3BeginScene(false);
+  const bool playing = updateFrontendVideo();
+  L3EndScene();
+  L3Present(true);
+  Sleep(FRONTEND_SLEEP_MS);
+  return playing;
+}
+
+// A movie goes on while it plays, has not reached its cut and no key ends it; a key held
+// when it started must be let go before a press counts.
+bool movieGoesOn(bool playing) {
+  const bool key = anyKeyPressed();
+  if (!g_flow.keyReleaseLatch && key) return false;
+  if (g_flow.keyReleaseLatch && !key) g_flow.keyReleaseLatch = false;
+  return playing && getFrontendVideoPosition() < g_flow.movieCut && !feLinkSettings().autoPack;
+}
+
+CAudioManager* audio() { return getProjData()->getAudioManager(); }
+
+void stopAllEffects() {
+  if (CAudioManager* a = audio()) a->stopAllEffects();
+}
+
+void restartClockAndMusic() {
+  g_flow.missionStartTime = timeGetTime();
+  getProjData()->realClock.start();
+}
+
+bool frontendStart() {
+  if (launchModeSkipsMovies()) {
+    ApplyBrightness(0);
+    g_flow.state = GAMESTATE_FRONTEND_RETURN;
+    return true;
+  }
+  LoadSettingsFiles();
+  InitLoadingDoors(false);
+  startMovie(CG_MOVIE, 0);
+  ApplyBrightness(0);
+  clearKeyPresses();
+  g_flow.keyReleaseLatch = false;
+  g_flow.state = GAMESTATE_LOGO_MOVIE;
+  return true;
+}
+
+bool logoMovie() {
+  const bool playing = movieFrame();
+  const bool skipped = g_flow.logoSkip && anyKeyPressed();
+  if (playing && !feLinkSettings().autoPack && !skipped) return true;
+  armKeyLatches();
+  stopFrontendVideo();
+  startMovie(movieName("intro1_"), 2000);
+  g_flow.keyReleaseLatch = true;
+  g_flow.state = GAMESTATE_INTRO1_MOVIE;
+  return true;
+}
+
+bool introMovie(bool first) {
+  if (movieGoesOn(movieFrame())) return true;
+  if (first) {
+    armKeyLatches();
+    stopFrontendVideo();
+    startMovie(movieName("intro2_"), 2000);
+    g_flow.keyReleaseLatch = true;
+    g_flow.state = GAMESTATE_INTRO2_MOVIE;
+    return true;
+  }
+  g_flow.keyReleaseLatch = false;
+  setFrontendVideoVolume(0);
+  armKeyLatches();
+  doorsGotoStart();
+  g_flow.state = GAMESTATE_DOORS_OPEN;
+  return true;
+}
+
+bool doorsOpen() {
+  L3BeginScene(false);
+  updateFrontendVideo();
+  L3EndScene();
+  const std::int32_t result = UpdateUntilExitMessage();
+  L3Present(true);
+  Sleep(FRONTEND_SLEEP_MS);
+  if (result == 2) {
+    stopFrontendVideo();
+    g_flow.state = GAMESTATE_MAIN_MENU_LOAD;
+  }
+  return true;
+}
+
+void startOutro() {
+  OpenMainFEPack();
+  startMovie(movieName("outro_"), 2000);
+  CloseMainFEPack();
+}
+
+bool mainMenu() {
+  const std::int32_t result = UpdateMainMenu();
+  D3DCore.Present(true);
+  switch (result) {
+    case 0:
+      return exiting();
+    case 1:
+      return true;
+    case 2:
+      if (g_flow.reboot) {
+        persistentRecord().launchMode = 3;
+        SavePersist();
+        g_flow.relaunchRequest = true;
+        return exiting();
+      }
+      g_flow.state = GAMESTATE_LEVEL_PREPARE;
+      return true;
+    case 8:
+      StopMusicStream();
+      startOutro();
+      doorsGotoMovieScreen();
+      g_flow.doorsScreenActive = true;
+      g_flow.keySeen = false;
+      clearKeyPresses();
+      g_flow.state = GAMESTATE_MENU_MOVIE;
+      return true;
+    default:
+      unexpected();
+      return true;
+  }
+}
+
+bool levelPrepare() {
+  releaseAllModelClasses();
+  if (!g_flow.reboot) {
+    D3DCore.ClearMBlocks();
+    OpenLevelPack();
+  }
+  InitLoadingDoors(true);
+  ApplyBrightness(0);
+  initLoadingFrontend();
+  g_flow.loading = true;
+  g_flow.state = GAMESTATE_LOADING_SCREEN;
+  return true;
+}
+
+bool loadingScreen() {
+  ApplyBrightness(0);
+  const std::int32_t result = updateLoadingFrontend(false);
+  if (result == 2) g_flow.state = GAMESTATE_LEVEL_LOAD;
+  else if (result != 1) unexpected();
+  return true;
+}
+
+bool levelLoad() {
+  crt::srand(0);  // a recorded demo replays identically
+  MakeDemoFileName();
+  g_flow.inLevel = true;
+  ApplyBrightness(0);
+  const bool OK = LoadLevel();
+  ASSERTMSG(OK, "OK");
+  loadIngameFrontend();
+  CloseLevelPack();
+  OpenComsPack();
+  if (CAudioManager* a = audio()) a->ErrorOnAudioLoad = true;
+  resetIngameFrontendElements();
+  g_flow.state = GAMESTATE_LEVEL_READY;
+  return true;
+}
+
+bool levelReady() {
+  g_flow.loading = false;
+  if (!feLinkSettings().autoPack) {
+    const std::int32_t result = updateLoadingFrontend(true);
+    if (result == 1) {
+      g_flow.loading = true;  // still waiting for the player: Alt+F4 stays ignored
+      return true;
+    }
+    if (result != 2) {
+      unexpected();
+      return true;
+    }
+  }
+  destroyFrontendLight();
+  unloadLoadingFrontend();
+  startInGameMusic();
+  g_flow.state = GAMESTATE_IN_GAME;
+  doorsGotoStart();
+  g_flow.doorClosing = false;
+  g_flow.doorOpening = true;
+  if (CAudioManager* a = audio()) a->setCategoryVolume(EFFECTS_CATEGORY, feLinkSettings().effectsVolume * 0.1f);
+  if (!getProjData()->playDemo) resumeRumble();
+  restartClockAndMusic();
+  return true;
+}
+
+void pauseForMenu() {
+  if (CAudioManager* a = audio()) a->pauseCategoryEffects(EFFECTS_CATEGORY);
+  pauseInGameMusic();
+  g_flow.state = GAMESTATE_IN_GAME_MENU;
+  g_flow.pauseStartTime = timeGetTime();
+}
+
+// Leaves the level for the main front end; the answer picks the state after it.
+bool leaveLevel(std::int32_t nextState) {
+  if (!g_flow.reboot) OpenMainFEPack();
+  switch (returnToMainFrontend()) {
+    case 0:
+    case 7:
+      return exiting();
+    case 2:
+      g_flow.state = nextState;
+      return true;
+    default:
+      unexpected();
+      return true;
+  }
+}
+
+bool inGame() {
+  if (D3DCore.DeviceLost) return true;
+  CWorldMgr* world = getProjData()->peekWorldMgr();
+  if (updateIngameFrontend(world && world->d_levelOver)) {
+    pauseForMenu();
+    ApplyBrightness(0);
+    return true;
+  }
+  if (D3DCore.DeviceLost) return true;
+  if (InGameFrame()) {
+    SunGlare();
+    return true;
+  }
+  if (getProjData()->getGameLogic()->multiplayerGameType != 0) {
+    if (openIngameMenu()) pauseForMenu();
+    return true;
+  }
+  stopAllEffects();
+  stopInGameMusic();
+  return leaveLevel(GAMESTATE_MAIN_MENU_LOAD);
+}
+
+void reopenAroundRestart() {
+  OpenLevelPack();
+  if (CWorldMgr* world = getProjData()->peekWorldMgr()) world->restartLevel();
+  CloseLevelPack();
+}
+
+bool inGameMenu() {
+  pauseRumble();
+  PauseComs();
+  CGlobal* proj = getProjData();
+  proj->realClock.pause();
+  std::int32_t result;
+  if (g_flow.missionEndPhase == 2) {
+    g_flow.missionEndPhase = 0;
+    result = 5;
+  } else {
+    result = updateIngameState();
+  }
+  CAudioManager* a = audio();
+  switch (result) {
+    case 1:
+      return true;
+    case 3:
+      if (a) a->resumeCategoryEffects(EFFECTS_CATEGORY);
+      resumeInGameMusic();
+      g_flow.state = GAMESTATE_IN_GAME;
+      g_flow.missionStartTime += timeGetTime() - g_flow.pauseStartTime;
+      proj->realClock.resume();
+      resumeRumble();
+      ResumeComs();
+      return true;
+    case 4:
+      stopAllEffects();
+      g_playingDemo = false;
+      getDemoFile().close();
+      if (a) a->ErrorOnAudioLoad = false;
+      if (a) a->closeAllStreams();
+      CloseComsPack();
+      stopInGameMusic();
+      FlushComs();
+      reopenAroundRestart();
+      OpenComsPack();
+      if (a) a->ErrorOnAudioLoad = true;
+      crt::srand(0);
+      g_flow.state = GAMESTATE_IN_GAME;
+      doorsGotoStart();
+      g_flow.doorOpening = true;
+      g_flow.doorClosing = false;
+      restartClockAndMusic();
+      startInGameMusic();
+      resumeRumble();
+      return true;
+    case 5:
+      stopAllEffects();
+      stopInGameMusic();
+      if (a) a->closeAllStreams();
+      CloseComsPack();
+      return leaveLevel(GAMESTATE_END_MOVIE_START);
+    case 6: {
+      stopAllEffects();
+      g_playingDemo = false;
+      getDemoFile().close();
+      MakeDemoFileName();
+      g_playingDemo = getDemoFile().openForPlayback();
+      ASSERTMSG(g_playingDemo, "playingInputStream");
+      FlushComs();
+      if (a) a->ErrorOnAudioLoad = false;
+      reopenAroundRestart();
+      if (a) a->ErrorOnAudioLoad = true;
+      crt::srand(0);
+      g_flow.state = GAMESTATE_IN_GAME;
+      return true;
+    }
+    case 10:
+      stopAllEffects();
+      stopInGameMusic();
+      if (a) a->closeAllStreams();
+      CloseComsPack();
+      startOutro();
+      SetDoorsCaption(0);
+      doorsGotoStart();
+      g_flow.keySeen = false;
+      g_flow.doorsScreenActive = true;
+      g_flow.state = GAMESTATE_MENU_MOVIE;
+      return true;
+    default:
+      unexpected();
+      return true;
+  }
+}
+
+bool endMovie() {
+  if (movieGoesOn(movieFrame())) return true;
+  g_flow.keyReleaseLatch = false;
+  setFrontendVideoVolume(0);
+  armKeyLatches();
+  stopFrontendVideo();
+  g_flow.state = GAMESTATE_MAIN_MENU_LOAD;
+  return true;
+}
+
+bool menuMovie() {
+  L3BeginScene(false);
+  const bool playing = updateFrontendVideo();
+  L3EndScene();
+  if (g_flow.doorsScreenActive && UpdateUntilExitMessage() == 2) g_flow.doorsScreenActive = false;
+  L3Present(true);
+  Sleep(FRONTEND_SLEEP_MS);
+  if (!g_flow.keySeen) g_flow.keySeen = anyKeyPressed();
+  const bool over = g_flow.keySeen || !playing || getFrontendVideoPosition() >= g_flow.movieCut ||
+                    feLinkSettings().autoPack;
+  if (g_flow.doorsScreenActive || !over) return true;
+  setFrontendVideoVolume(0);
+  armKeyLatches();
+  if (g_flow.missionEndPhase == 0) {
+    doorsGotoMovieScreen();
+  } else {
+    doorsCloseContinue();
+    SetDoorsCaption(1);
+  }
+  doorsGotoStart();
+  g_flow.state = GAMESTATE_MENU_MOVIE_EXIT;
+  return true;
+}
+
+bool menuMovieExit() {
+  L3BeginScene(false);
+  updateFrontendVideo();
+  L3EndScene();
+  if (UpdateUntilExitMessage() == 2) {
+    stopFrontendVideo();
+    if (g_flow.missionEndPhase == 0) {
+      StartMusicStream();
+      armKeyLatches();
+    } else {
+      g_flow.missionEndPhase = 2;
+      doorsSetContinue(0);
+      UpdateUntilExitMessage();
+    }
+    g_flow.state = g_flow.missionEndPhase == 2 ? GAMESTATE_IN_GAME_MENU : GAMESTATE_MAIN_MENU;
+  }
+  L3Present(true);
+  Sleep(FRONTEND_SLEEP_MS);
+  return true;
+}
+
+bool dispatch() {
+  switch (g_flow.state) {
+    case GAMESTATE_DISCLAIMER_LOAD:
+      LoadDisclaimer();
+      g_flow.state = GAMESTATE_DISCLAIMER;
+      return true;
+    case GAMESTATE_DISCLAIMER:
+      if (disclaimerFrame()) g_flow.state = GAMESTATE_FRONTEND_START;
+      return true;
+    case GAMESTATE_FRONTEND_START:
+      return frontendStart();
+    case GAMESTATE_LOGO_MOVIE:
+      return logoMovie();
+    case GAMESTATE_INTRO1_MOVIE:
+      return introMovie(true);
+    case GAMESTATE_INTRO2_MOVIE:
+      return introMovie(false);
+    case GAMESTATE_FRONTEND_RETURN:
+      LoadSettingsFiles();
+      InitLoadingDoors(false);
+      g_flow.state = launchModeSkipsMovies() ? GAMESTATE_MAIN_MENU_LOAD : GAMESTATE_DOORS_OPEN;
+      return true;
+    case GAMESTATE_DOORS_OPEN:
+      return doorsOpen();
+    case GAMESTATE_MAIN_MENU_LOAD:
+      g_flow.inLevel = false;
+      loadMainMenu();
+      g_flow.state = GAMESTATE_MAIN_MENU;
+      return true;
+    case GAMESTATE_MAIN_MENU:
+      return mainMenu();
+    case GAMESTATE_LEVEL_PREPARE:
+      return levelPrepare();
+    case GAMESTATE_LOADING_SCREEN:
+      return loadingScreen();
+    case GAMESTATE_LEVEL_LOAD:
+      return levelLoad();
+    case GAMESTATE_IN_GAME:
+      return inGame();
+    case GAMESTATE_LEVEL_READY:
+      return levelReady();
+    case GAMESTATE_IN_GAME_MENU:
+      return inGameMenu();
+    case GAMESTATE_END_MOVIE_START:
+      armKeyLatches();
+      startMovie(CG_MOVIE, 500);
+      g_flow.keyReleaseLatch = true;
+      g_flow.state = GAMESTATE_END_MOVIE;
+      return true;
+    case GAMESTATE_END_MOVIE:
+      return endMovie();
+    case GAMESTATE_MENU_MOVIE:
+      return menuMovie();
+    case GAMESTATE_MENU_MOVIE_EXIT:
+      return menuMovieExit();
+    default:
+      return exiting();
+  }
+}
+
+}  // namespace
+
+GameFlowState& gameFlowState() { return g_flow; }
+
+void resetGameFlowState() { g_flow = GameFlowState{}; }
+
+void chooseFirstGameState() {
+  const bool straightToLevel = getProjData()->BypassFrontEnd || persistentRecord().launchMode == 3;
+  g_flow.state = straightToLevel ? GAMESTATE_LEVEL_PREPARE : GAMESTATE_DISCLAIMER_LOAD;
+}
+
+bool GameFrame() {
+  // Left Alt + F4 closes the window, except while a level loads.
+  if (keyboardGetState(g_keys) && !g_flow.loading && (g_keys[DIK_LMENU] & 0x80) && (g_keys[DIK_F4] & 0x80)) {
+    HWND window;
+    WinCore::getHandles(&window, nullptr);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+  }
+  if (CAudioManager* a = audio()) a->update();
+  return dispatch();
+}

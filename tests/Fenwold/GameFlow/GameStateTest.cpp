@@ -1,0 +1,260 @@
+// The game-state machine driven pass by pass with a scripted front end: the states it walks
+// through, the movies it skips or lets keys end, the relaunch with Reboot, the pause of the
+// mission timer, the random seed of restarts and the answers it does not expect.
+#include "Fenwold/FrontEndOpsStandIn.h"
+#include "Fenwold/GameFlow.h"
+#include "Fenwold/GameStates.h"
+#include "Fenwold/InGameFrame.h"
+#include "LevelLoadFixture.h"
+#include "WinCore/WinCore.h"
+#include "platform/com/Com.h"
+#include "platform/crt/Crt.h"
+#include "platform/dinput/HeadlessInput.h"
+#include "utility/InputDevices.h"
+#include "utility/InputSetup.h"
+#include "platform/win32/Win32Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using testing_support::AssertCapture;
+
+class GameStateTest : public LevelLoadTest {
+ protected:
+  void SetUp() override {
+    LevelLoadTest::SetUp();
+    platform::setClock(&clock);
+    resetGameFlowState();
+    resetFrontEndScript();
+    resetInGameFrameState();
+    frontEndScript().mainMenu = {};
+  }
+  void TearDown() override {
+    platform::resetClock();
+    resetGameFlowState();
+    resetFrontEndScript();
+    resetInGameFrameState();
+    LevelLoadTest::TearDown();
+  }
+
+  // Runs passes until the machine exits or maxPasses; the states seen, each once per stay.
+  std::vector<std::int32_t> run(int maxPasses, bool* exited = nullptr) {
+    std::vector<std::int32_t> seen = {gameFlowState().state};
+    bool stayed = true;
+    for (int i = 0; i < maxPasses && stayed; ++i) {
+      stayed = GameFrame();
+      if (gameFlowState().state != seen.back()) seen.push_back(gameFlowState().state);
+    }
+    if (exited) *exited = !stayed;
+    return seen;
+  }
+
+  // Passes until the state is reached (or maxPasses); true when it was.
+  bool runUntil(std::int32_t state, int maxPasses = 2000) {
+    for (int i = 0; i < maxPasses; ++i) {
+      if (gameFlowState().state == state) return true;
+      if (!GameFrame()) return false;
+    }
+    return gameFlowState().state == state;
+  }
+
+  platform::VirtualClock clock{1000};
+};
+
+TEST_F(GameStateTest, FrontEndRoadThroughALevelAndBackToTheMainMenu) {
+  FrontEndScript& fe = frontEndScript();
+  fe.movieLengthMs = 300;
+  fe.mainMenu = {1, 2, 0};
+  fe.ingameFrontend = {false, false, true};  // two passes of play, then the menu
+  fe.ingameState = {1, 5};
+  bool exited = false;
+  const std::vector<std::int32_t> road = run(5000, &exited);
+  const std::vector<std::int32_t> expected = {0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 12, 13, 15, 14, 16, 17, 18, 9, 10};
+  EXPECT_EQ(road, expected);
+  EXPECT_TRUE(exited);  // the main menu's 0
+  EXPECT_EQ(inGameFrameState().passes, 2u);
+  EXPECT_FALSE(getProjData()->LevelLoaded);  // left for the main menu
+}
+
+TEST_F(GameStateTest, OutrosFromTheMainMenuAndFromTheEndOfTheCampaign) {
+  FrontEndScript& fe = frontEndScript();
+  gameFlowState().state = GAMESTATE_MAIN_MENU;
+  fe.mainMenu = {8};
+  std::vector<std::int32_t> road = run(400);
+  EXPECT_EQ(road, (std::vector<std::int32_t>{10, 19, 20, 10}));
+
+  resetGameFlowState();
+  gameFlowState().state = GAMESTATE_IN_GAME_MENU;
+  gameFlowState().missionEndPhase = 1;  // the in-game front end shows the results
+  fe.ingameState = {10, 1, 1};
+  road.clear();
+  road.push_back(gameFlowState().state);
+  for (int i = 0; i < 400 && road.size() < 4; ++i) {
+    GameFrame();
+    if (gameFlowState().state != road.back()) road.push_back(gameFlowState().state);
+  }
+  EXPECT_EQ(road, (std::vector<std::int32_t>{16, 19, 20, 16}));
+  EXPECT_EQ(gameFlowState().missionEndPhase, 2);
+}
+
+TEST_F(GameStateTest, LaunchModesOfALeftLevelSkipTheMovies) {
+  for (std::int32_t mode : {1, 2, 4, 5}) {
+    resetGameFlowState();
+    resetFrontEndScript();
+    persistentRecord().launchMode = mode;
+    frontEndScript().mainMenu = {0};
+    EXPECT_EQ(run(50), (std::vector<std::int32_t>{0, 1, 2, 7, 9, 10})) << mode;
+    for (const std::string& call : frontEndScript().trace)
+      EXPECT_EQ(call.find("startFrontendVideo"), std::string::npos) << mode << " " << call;
+  }
+}
+
+TEST_F(GameStateTest, AKeyHeldWhenAnIntroStartsDoesNotSkipItButANewPressDoes) {
+  FrontEndScript& fe = frontEndScript();
+  fe.movieLengthMs = 100000;
+  // The logo movie ends with a key held: the first intro starts with the latch set.
+  gameFlowState().state = GAMESTATE_LOGO_MOVIE;
+  gameFlowState().logoSkip = true;
+  startFrontendVideo("data\\frontend\\cgplayed_01.wmv", 0);
+  fe.keys = {true};
+  GameFrame();
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_INTRO1_MOVIE);
+  EXPECT_TRUE(gameFlowState().keyReleaseLatch);
+  fe.keys = {true, true, true};
+  for (int i = 0; i < 3; ++i) GameFrame();
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_INTRO1_MOVIE);  // still the same press
+  fe.keys = {false, true};
+  GameFrame();  // let go
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_INTRO1_MOVIE);
+  GameFrame();  // pressed again
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_INTRO2_MOVIE);
+}
+
+TEST_F(GameStateTest, AutoPackEndsEveryMovieOnItsFirstPass) {
+  feLinkSettings().autoPack = 1;
+  frontEndScript().movieLengthMs = 100000;
+  frontEndScript().mainMenu = {0};
+  EXPECT_EQ(run(20), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 6, 8, 9, 10}));
+}
+
+TEST_F(GameStateTest, StartingALevelWithRebootSavesLaunchModeThreeAndAsksForARelaunch) {
+  gameFlowState().state = GAMESTATE_MAIN_MENU;
+  gameFlowState().reboot = true;
+  frontEndScript().mainMenu = {2};
+  AssertCapture asserts;
+  EXPECT_FALSE(GameFrame());
+  EXPECT_TRUE(asserts.sawMessage("Exiting"));
+  EXPECT_TRUE(gameFlowState().relaunchRequest);
+  EXPECT_EQ(dir.readFile("data/Persist2.txt").substr(0, 2), "3 ");
+  persistentRecord() = PersistentRecord{};
+  ASSERT_TRUE(LoadPersist());
+  EXPECT_EQ(persistentRecord().launchMode, 3);
+  resetGameFlowState();
+  chooseFirstGameState();
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_LEVEL_PREPARE);
+}
+
+TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePauseAndRestartsReseedRand) {
+  FrontEndScript& fe = frontEndScript();
+  gameFlowState().state = GAMESTATE_LEVEL_PREPARE;
+  fe.ingameFrontend = {true};
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME_MENU));
+  const std::uint32_t started = gameFlowState().missionStartTime;
+  clock.advance(5000);
+  fe.ingameState = {1, 3};
+  GameFrame();
+  GameFrame();
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
+  EXPECT_EQ(gameFlowState().missionStartTime, started + 5000);
+
+  crt::srand(0);
+  const int first = crt::rand();
+  for (std::int32_t result : {4, 6}) {
+    gameFlowState().state = GAMESTATE_IN_GAME_MENU;
+    fe.ingameState = {result};
+    crt::rand();
+    crt::rand();
+    GameFrame();
+    EXPECT_EQ(gameFlowState().state, GAMESTATE_IN_GAME) << result;
+    EXPECT_EQ(crt::rand(), first) << result;
+  }
+}
+
+TEST_F(GameStateTest, AnUnexpectedAnswerIsReportedAndTheStateStays) {
+  struct Case {
+    std::int32_t state;
+    void (*script)(FrontEndScript&);
+  };
+  const std::vector<Case> cases = {
+      {GAMESTATE_MAIN_MENU, [](FrontEndScript& fe) { fe.mainMenu = {5}; }},
+      {GAMESTATE_LOADING_SCREEN, [](FrontEndScript& fe) { fe.loading = {3}; }},
+      {GAMESTATE_IN_GAME_MENU, [](FrontEndScript& fe) { fe.ingameState = {2}; }},
+  };
+  for (const Case& c : cases) {
+    resetGameFlowState();
+    resetFrontEndScript();
+    gameFlowState().state = c.state;
+    c.script(frontEndScript());
+    AssertCapture asserts;
+    EXPECT_TRUE(GameFrame()) << c.state;
+    EXPECT_TRUE(asserts.sawExpression("false")) << c.state;
+    EXPECT_EQ(gameFlowState().state, c.state);
+  }
+  resetGameFlowState();
+  gameFlowState().state = 21;
+  AssertCapture asserts;
+  EXPECT_FALSE(GameFrame());
+  EXPECT_TRUE(asserts.sawMessage("Exiting"));
+}
+
+TEST_F(GameStateTest, BypassFrontEndLoadsPlaysAndEndsWithTheLevel) {
+  getProjData()->BypassFrontEnd = 1;
+  chooseFirstGameState();
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(GameFrame());
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
+  getProjData()->peekWorldMgr()->requestLevelEnd(false);
+  bool exited = false;
+  const std::vector<std::int32_t> road = run(10, &exited);
+  EXPECT_EQ(road, (std::vector<std::int32_t>{14, 16}));
+  EXPECT_TRUE(exited);
+}
+
+}  // namespace
+
+namespace {
+
+// Alt+F4 asks the window to close in every state but while a level loads.
+TEST_F(GameStateTest, AltF4ClosesTheWindowExceptWhileLoading) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  platform::dinput::headlessInput().reset();
+  HWND window;
+  WinCore::getHandles(&window, nullptr);
+  ASSERT_TRUE(keyboardInit(window, 10, nullptr));
+  ASSERT_TRUE(keyboardAcquire());
+  platform::dinput::headlessInput().pressKey(DIK_LMENU);
+  platform::dinput::headlessInput().pressKey(DIK_F4);
+  WinCore.allowClose = false;  // the request is what is looked at; the window stays for the fixture
+
+  gameFlowState().state = GAMESTATE_LOADING_SCREEN;
+  gameFlowState().loading = true;
+  frontEndScript().loading = {1};
+  WinCore.closeRequested = false;
+  GameFrame();
+  EXPECT_FALSE(WinCore.closeRequested);
+
+  gameFlowState().state = GAMESTATE_MAIN_MENU;
+  gameFlowState().loading = false;
+  GameFrame();
+  EXPECT_TRUE(WinCore.closeRequested);
+
+  keyboardShutdown();
+  platform::dinput::headlessInput().reset();
+  WinCore.closeRequested = false;
+  CoUninitialize();
+}
+
+}  // namespace

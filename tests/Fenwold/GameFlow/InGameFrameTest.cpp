@@ -1,0 +1,175 @@
+// The in-game frame over the loaded sample level on a virtual clock: the catch-up steps and
+// the dropped time, passes that step nothing, skipped renders with every-pass screenshots,
+// the typed debug keys, the player viewports and the listener's fallback.
+#include "D3DCore8/D3DCore.h"
+#include "D3DCore8/Screenshot.h"
+#include "Fenwold/InGameFrame.h"
+#include "GameManagement/GameObjectManager.h"
+#include "LevelLoadFixture.h"
+#include "WinCore/WinCore.h"
+#include "platform/win32/Win32Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+class InGameFrameTest : public LevelLoadTest {
+ protected:
+  void SetUp() override {
+    LevelLoadTest::SetUp();
+    platform::setClock(&clock);
+    resetInGameFrameState();
+    ASSERT_TRUE(LoadLevel());
+    proj = getProjData();
+    proj->realClock.start();
+    WinCore.pWinKeyStack = &keys;
+  }
+  void TearDown() override {
+    WinCore.pWinKeyStack = nullptr;
+    platform::resetClock();
+    resetInGameFrameState();
+    LevelLoadTest::TearDown();
+  }
+  void type(const char* text) {
+    for (; *text; ++text) keys.push(static_cast<BYTE>(*text));
+  }
+
+  platform::VirtualClock clock{5000};
+  BYTE keyBytes[KeyStack::CAPACITY] = {};
+  KeyStack keys{keyBytes, 0, KeyStack::CAPACITY};
+  CGlobal* proj = nullptr;
+};
+
+TEST_F(InGameFrameTest, CatchUpRunsAtMostThreeStepsAndDropsTheRest) {
+  proj->variableUpdate = 1;
+  proj->variableUpdateTime = 33;
+  const std::uint32_t gameTime = proj->getTime();
+  clock.advance(200);
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(inGameFrameState().stepsRun, 3u);
+  EXPECT_EQ(proj->getTime(), gameTime + 99);
+  EXPECT_EQ(proj->realClock.elapsed, gameTime + 99);  // the other 101 ms are not owed any more
+
+  // Earlier than one step after: no step, but the objects' pass and the picture still run.
+  const std::uint32_t updates = proj->getGameLogic()->updates;
+  clock.advance(10);
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(inGameFrameState().stepsRun, 3u);
+  EXPECT_EQ(proj->getGameLogic()->updates, updates);
+  EXPECT_EQ(inGameFrameState().passesRendered, 2u);
+}
+
+TEST_F(InGameFrameTest, SkipFramesRendersEveryThirdPassWhileDumpingShootsEveryPass) {
+  ASSERT_TRUE(createScreenshotSurface());
+  proj->skipFrames = 3;
+  proj->dumpDemoAnim = 1;
+  std::vector<std::uint32_t> rendered;
+  for (std::uint32_t pass = 1; pass <= 7; ++pass) {
+    const std::uint32_t before = inGameFrameState().passesRendered;
+    clock.advance(33);
+    ASSERT_TRUE(InGameFrame());
+    if (inGameFrameState().passesRendered != before) rendered.push_back(pass);
+  }
+  releaseScreenshotSurface();
+  EXPECT_EQ(rendered, (std::vector<std::uint32_t>{1, 4, 7}));
+  EXPECT_EQ(inGameFrameState().screenshots, 7u);
+  EXPECT_TRUE(dir.exists("Quarnel_00006.tga"));
+}
+
+TEST_F(InGameFrameTest, TypedKeysAreTakenNewestFirstAndOnlyWithAllowConfig) {
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+  type("+0");  // newest first: "0" while the mode is still off, then "+" turns it on
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(keys.count, 0u);
+  EXPECT_FALSE(inGameFrameState().debugKeyMode);  // AllowConfig off: all thrown away
+  EXPECT_TRUE(objects->m_objectsRunning);
+
+  feLinkSettings().allowConfig = 1;
+  type("+0");
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_TRUE(inGameFrameState().debugKeyMode);
+  EXPECT_TRUE(objects->m_objectsRunning);
+  type("0g");
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_FALSE(objects->m_objectsRunning);
+  EXPECT_FALSE(inGameFrameState().drawObjects);  // lower case taken as upper
+  type("\x1b");
+  EXPECT_FALSE(InGameFrame());  // Escape leaves the level
+}
+
+TEST_F(InGameFrameTest, PlayerViewportsFollowThePlayerCountAndSplit) {
+  struct Rect {
+    std::uint32_t x, y, w, h;
+  };
+  struct Case {
+    std::uint32_t players;
+    std::int32_t split;
+    std::vector<Rect> rects;
+  };
+  const std::uint32_t W = GetScreenWidth(), H = GetScreenHeight();
+  const std::vector<Case> cases = {
+      {1, 0, {{0, 0, W, H}}},
+      {2, 0, {{0, 0, W, H / 2}, {0, H / 2, W, H / 2}}},
+      {2, 1, {{0, 0, W / 2, H}, {W / 2, 0, W / 2, H}}},
+      {3, 0, {{W / 4, 0, W / 2, H / 2}, {0, H / 2, W / 2, H / 2}, {W / 2, H / 2, W / 2, H / 2}}},
+      {4, 0, {{0, 0, W / 2, H / 2}, {W / 2, 0, W / 2, H / 2}, {0, H / 2, W / 2, H / 2}, {W / 2, H / 2, W / 2, H / 2}}},
+  };
+  for (const Case& c : cases) {
+    feLinkSettings().twoPlayerSplit = c.split;
+    for (std::uint32_t p = 0; p < c.players; ++p) {
+      SetPlayerViewport(p, c.players);
+      EXPECT_EQ(mainViewport.x, c.rects[p].x) << c.players << " " << p;
+      EXPECT_EQ(mainViewport.y, c.rects[p].y) << c.players << " " << p;
+      EXPECT_EQ(mainViewport.width, c.rects[p].w) << c.players << " " << p;
+      EXPECT_EQ(mainViewport.height, c.rects[p].h) << c.players << " " << p;
+    }
+  }
+}
+
+TEST_F(InGameFrameTest, ABrokenCameraGivesTheListenerAnUprightOrientation) {
+  Matrix4x4 view;
+  float front[3], top[3];
+  listenerOrientationFromView(view, front, top);
+  EXPECT_EQ(front[0], 1.0f);
+  EXPECT_EQ(top[2], 1.0f);
+  view.M[9] = std::numeric_limits<float>::quiet_NaN();
+  listenerOrientationFromView(view, front, top);
+  EXPECT_EQ(front[2], 1.0f);
+  EXPECT_EQ(front[0], 0.0f);
+  EXPECT_EQ(top[1], 1.0f);
+  EXPECT_EQ(top[2], 0.0f);
+
+  // A whole pass with a camera standing on a NaN position draws and goes on.
+  proj->getGameLogic()->players[0].overviewCamera = Vector3(std::nanf(""), 0.0f, 0.0f);
+  EXPECT_TRUE(InGameFrame());
+}
+
+TEST_F(InGameFrameTest, APadChoiceOutsideTheFourSlotsLeavesTheControllerTablesAlone) {
+  feLinkSettings().playerController[0] = 2;
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(proj->playerController[0], 2);
+  EXPECT_EQ(proj->controllerPlayer[2], 0);
+  EXPECT_EQ(proj->controllerPlayer[0], 0x7FFF);
+
+  feLinkSettings().playerController[0] = 6;
+  testing_support::AssertCapture asserts;
+  clock.advance(33);
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_TRUE(asserts.sawMessage("(player0Stick >= 0) && (player0Stick < 4)"));
+  EXPECT_EQ(proj->playerController[0], 2);
+  EXPECT_EQ(proj->controllerPlayer[2], 0);
+}
+
+TEST_F(InGameFrameTest, ALostDeviceEndsTheBegunSceneAndLeavesNoCurrentPlayer) {
+  D3DCore.DeviceLost = 1;
+  EXPECT_TRUE(InGameFrame());
+  D3DCore.DeviceLost = 0;
+  EXPECT_EQ(proj->getGameLogic()->currentPlayer, 0xFFFF);
+  EXPECT_TRUE(InGameFrame());  // the next pass begins its scenes afresh
+}
+
+}  // namespace

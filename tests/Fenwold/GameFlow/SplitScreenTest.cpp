@@ -1,0 +1,117 @@
+// The sample level drawn through EGL for 1 to 4 players, each looking its own way, and shot
+// with dumpDemoAnim: an independent Pillow check finds every player's viewport drawn and
+// different from the others, and with three players the top corners cleared.
+#include "Fenwold/InGameFrame.h"
+#include "LevelLoadFixture.h"
+#include "platform/d3d8gl/RendererChoice.h"
+#include "D3DCore8/Screenshot.h"
+#include "GameManagement/GameObjectManager.h"
+#include "WinCore/WinCore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SplitScreenTest : public LevelLoadTest {
+ protected:
+  void SetUp() override {
+    const d3d8gl::InstalledRenderer r = d3d8gl::installRenderer("egl", nullptr);
+    if (r.kind != d3d8gl::RendererKind::Offscreen) GTEST_SKIP() << "no EGL context: " << r.line;
+    egl = true;
+    LevelLoadTest::SetUp();
+  }
+  void TearDown() override {
+    if (!egl) return;
+    LevelLoadTest::TearDown();
+    d3d8gl::uninstallRenderer();
+  }
+  bool egl = false;
+};
+
+TEST_F(SplitScreenTest, EveryPlayersViewportIsDrawnAndDiffersFromTheOthers) {
+#ifndef QUARNEL_PIL_PYTHON
+  GTEST_SKIP() << "no Python with Pillow";
+#else
+  struct Case {
+    std::int32_t players, split;
+  };
+  const std::vector<Case> cases = {{1, 0}, {2, 0}, {2, 1}, {3, 0}, {4, 0}};
+  int shot = 0;
+  for (const Case& c : cases) {
+    FELinkSettings& link = feLinkSettings();
+    link.numPlayers = c.players;
+    link.gameType = 1;
+    link.twoPlayerSplit = c.split;
+    resetInGameFrameState();
+    ASSERT_TRUE(LoadLevel());
+    CGlobal* proj = getProjData();
+    ASSERT_TRUE(createScreenshotSurface());
+    proj->dumpDemoAnim = 1;
+    // One camera over the vale, each player looking down at another part of it.
+    const Vector3 targets[4] = {{3200.0f, 3000.0f, 900.0f}, {5000.0f, 2000.0f, 200.0f},
+                                {1500.0f, 2500.0f, 200.0f}, {3200.0f, 1000.0f, 0.0f}};
+    for (int p = 0; p < 4; ++p) {
+      proj->getGameLogic()->players[p].overviewCamera = Vector3(3200.0f, -500.0f, 1900.0f);
+      proj->getGameLogic()->players[p].overviewTarget = targets[p];
+    }
+    ASSERT_TRUE(InGameFrame());
+    releaseScreenshotSurface();
+    char name[64];
+    std::snprintf(name, sizeof name, "Quarnel_%05d.tga", shot++);
+    ASSERT_TRUE(dir.exists(name)) << name;
+    const std::string command = std::string(QUARNEL_PIL_PYTHON) + " " + QUARNEL_SPLIT_CHECK + " " + dir.path() + "/" +
+                                name + " " + std::to_string(c.players) + " " + std::to_string(c.split) + " " +
+                                std::to_string(GetScreenWidth()) + " " + std::to_string(GetScreenHeight());
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    UnloadLevel();
+  }
+#endif
+}
+
+}  // namespace
+
+namespace {
+
+// Key 1 in debug-key mode: six square shots around player 0's viewpoint, all different,
+// with the view, the logic and the animation clock given back afterwards.
+TEST_F(SplitScreenTest, SixViewCaptureWritesSixDistinctShotsAndRestoresTheView) {
+  ASSERT_TRUE(LoadLevel());
+  CGlobal* proj = getProjData();
+  ASSERT_TRUE(createScreenshotSurface());
+  CPlayerRecord& player = proj->getGameLogic()->players[0];
+  player.overviewCamera = Vector3(3200.0f, -500.0f, 1900.0f);
+  player.overviewTarget = Vector3(3200.0f, 3000.0f, 900.0f);
+  feLinkSettings().allowConfig = 1;
+  BYTE bytes[KeyStack::CAPACITY] = {};
+  KeyStack keys{bytes, 0, KeyStack::CAPACITY};
+  keys.push('1');
+  keys.push('+');  // newest first: the mode comes on, then the capture runs
+  WinCore.pWinKeyStack = &keys;
+  const TViewportSetup before = mainViewport;
+  testing_support::AssertCapture asserts;
+  EXPECT_TRUE(InGameFrame());
+  WinCore.pWinKeyStack = nullptr;
+  releaseScreenshotSurface();
+  EXPECT_FALSE(asserts.sawMessage("OldAnimTime == D3DCore.GetAnimTime()"));
+  std::vector<std::string> shots;
+  for (int i = 0; i < 6; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Quarnel_%05d.tga", i);
+    shots.push_back(dir.readFile(name));
+    EXPECT_FALSE(shots.back().empty()) << name;
+  }
+  for (int i = 0; i < 6; ++i)
+    for (int j = i + 1; j < 6; ++j) EXPECT_NE(shots[i], shots[j]) << i << " " << j;
+  EXPECT_FALSE(dir.exists("Quarnel_00006.tga"));
+  EXPECT_EQ(player.overviewTarget.x, 3200.0f);
+  EXPECT_EQ(mainViewport.nearPlaneHeight, before.nearPlaneHeight);
+  EXPECT_TRUE(proj->getGameLogic()->theObjectManager->m_objectsRunning);
+  EXPECT_EQ(D3DCore.FreezeAnimTime, 0);
+  EXPECT_FALSE(inGameFrameState().sixViewCapture);
+}
+
+}  // namespace

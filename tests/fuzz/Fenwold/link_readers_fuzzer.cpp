@@ -1,0 +1,58 @@
+// Arbitrary text as each of the front-end link's small files: the level extras
+// ("extras\setup.txt"), the auto-pack list ("data\autopack.txt") and the persistent record
+// ("data\Persist2.txt"). After each read the values stay in their ranges: six extras at most,
+// auto-pack steps 0 to 3, and a record that reads back what was saved.
+#include "Fenwold/FrontEndOpsStandIn.h"
+#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FuzzScratch.h"
+#include "global/ProjectDataStandIn.h"
+#include "platform/win32/Win32Kernel.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_support::anchorPathArguments(argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz_support::enterScratchFolder();
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    std::filesystem::create_directories("data/level/extras");
+    getProjData()->setCurrentLevelPath("data\\level\\");
+  }
+  if (!fuzz_support::writeInput("data/level/extras/setup.txt", data, size)) std::abort();
+  if (!fuzz_support::writeInput("data/autopack.txt", data, size)) std::abort();
+  if (!fuzz_support::writeInput("data/Persist2.txt", data, size)) std::abort();
+
+  resetFELinkSettings();
+  FELinkSettings& link = feLinkSettings();
+  link.lensFlareSetting = size & 1;
+  readLevelExtras();
+  check(link.lensFlareSetting || !link.levelLensFlare);
+
+  link.autoPack = 1;
+  readAutoPackList();
+  check(link.autoPackListRead);
+  for (std::uint8_t step : link.autoPackSteps) check(step <= 3);
+
+  resetFrontEndScript();
+  if (LoadPersist()) {
+    const PersistentRecord read = persistentRecord();
+    check(SavePersist());
+    persistentRecord() = PersistentRecord{};
+    check(LoadPersist());
+    check(persistentRecord().launchMode == read.launchMode && persistentRecord().controlStyle == read.controlStyle);
+  }
+  return 0;
+}
