@@ -290,29 +290,10 @@ bool CFlightMotion::update() {
   return true;
 }
 
-void CFlightMotion::render() {
-  ASSERT_TEXT(d_pModelInst, "d_pModelInst");
-  if (!d_pModelInst) {
-    d_status.drawn = 0;
-    return;
-  }
-  d_pModelInst->transform.translation = d_physical.position;
-  d_pModelInst->transform.rotation = d_flightOrientation;
-  d_pModelInst->transform.scale = Vector3(1.0f, 1.0f, 1.0f);
-  CModel* model = d_pModelInst->GetModel();
-  if (CVisMgr* vis = getWorldMgr()->d_pVisMgr; vis && model)
-    vis->setModelDistances(model, d_physical.fadeDistance, d_physical.drawDistance);
-  d_status.drawn = drawBodyModel(*this, d_pModelInst) != -2;
-  readDrawnBounds(d_pModelInst, &d_physical.boundsCentre, &d_physical.boundsRadius);
-}
+void CFlightMotion::render() { renderOwnModel(*this, d_pModelInst, d_physical.position, d_flightOrientation, Vector3(1.0f, 1.0f, 1.0f)); }
 
 bool CFlightMotion::getBoundingSphere(std::int32_t, std::int32_t, Vector3* centre, float* radius) {
-  ASSERT_TEXT(d_pModelInst, "d_pModelInst");
-  const CModel* model = d_pModelInst ? d_pModelInst->GetModel() : nullptr;
-  if (!model) return false;
-  if (centre) *centre = model->centre;
-  if (radius) *radius = model->radius;
-  return true;
+  return ownModelBoundingSphere(d_pModelInst, centre, radius);
 }
 
 void* CFlightMotion::getVisual() { return d_pModelInst ? d_pModelInst->GetModel() : nullptr; }

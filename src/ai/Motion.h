@@ -176,3 +176,9 @@ bool motionGroundHeight(float x, float y, float* height, Vector3* normal);
 std::int32_t drawBodyModel(CObjAnimInstance& body, CModelInst* instance);
 // The drawn model's bounding sphere in the world, from the instance's transform.
 void readDrawnBounds(CModelInst* instance, Vector3* centre, float* radius);
+// A vehicle's or flier's own model: placed, given its fade and draw distances, drawn, and its
+// drawn bounds kept in the body's record; nothing drawn without an instance.
+void renderOwnModel(CObjAnimInstance& body, CModelInst* instance, const Vector3& position,
+                    const Matrix3x3& rotation, const Vector3& scale);
+// The own model's bounding sphere in model space; false without an instance or model.
+bool ownModelBoundingSphere(CModelInst* instance, Vector3* centre, float* radius);

@@ -59,29 +59,10 @@ void CVehicleMotion::takePhysicsState() {
   d_physical.forward = d_physical.orientation.getRow(0);
 }
 
-void CVehicleMotion::render() {
-  ASSERT_TEXT(d_pModelInst, "d_pModelInst");
-  if (!d_pModelInst) {
-    d_status.drawn = 0;
-    return;
-  }
-  d_pModelInst->transform.translation = d_pVehiclePhysics->getPosition();
-  d_pModelInst->transform.rotation = d_pVehiclePhysics->getWorldOrientation();
-  d_pModelInst->transform.scale = d_physical.scale;
-  CModel* model = d_pModelInst->GetModel();
-  if (CVisMgr* vis = getWorldMgr()->d_pVisMgr; vis && model)
-    vis->setModelDistances(model, d_physical.fadeDistance, d_physical.drawDistance);
-  d_status.drawn = drawBodyModel(*this, d_pModelInst) != -2;
-  readDrawnBounds(d_pModelInst, &d_physical.boundsCentre, &d_physical.boundsRadius);
-}
+void CVehicleMotion::render() { renderOwnModel(*this, d_pModelInst, d_pVehiclePhysics->getPosition(), d_pVehiclePhysics->getWorldOrientation(), d_physical.scale); }
 
 bool CVehicleMotion::getBoundingSphere(std::int32_t, std::int32_t, Vector3* centre, float* radius) {
-  ASSERT_TEXT(d_pModelInst, "d_pModelInst");
-  const CModel* model = d_pModelInst ? d_pModelInst->GetModel() : nullptr;
-  if (!model) return false;
-  if (centre) *centre = model->centre;
-  if (radius) *radius = model->radius;
-  return true;
+  return ownModelBoundingSphere(d_pModelInst, centre, radius);
 }
 
 void* CVehicleMotion::getVisual() { return d_pModelInst ? d_pModelInst->GetModel() : nullptr; }
