@@ -241,7 +241,7 @@ void MakeDemoFileName() {
   const bool high = feLinkSettings().terrainDetail == 1;
   char name[sizeof proj->demoFileName + 64];
   const int length = std::snprintf(name, sizeof name, "%sdemo%s%03d_%s.dmo", proj->getCurrentLevelPath(),
-                                    proj->missionExtension, proj->currentdemoidx, high ? "HI" : "LO");
+                                    proj->missionExtension, proj->currentDemoIdx, high ? "HI" : "LO");
   const bool fits = length >= 0 && static_cast<std::uint32_t>(length) <= MAX_DEMO_NAME;
   ASSERT_TEXT(fits, "strlen( demoFileName ) <= 284");
   // A name that does not fit is no name: nothing is recorded or played under a cut one.

@@ -1,13 +1,21 @@
 #pragma once
 // ===========================================================================================
-// STAND-IN for the front end's link to the game (FELink), built with the front end. It holds
-// only the settings the scene reads: the second-pass setting (third value of
-// "%sextras\setup.txt" in the real link, forced off without the device capability) and the
-// fast-machine setting, and the mode value the weapon pools test for 2. Tests and the
-// stand-in game flow set them.
+// STAND-IN for the front end's link to the game (CFEGameLink, the project data's FELink),
+// deleted when the front end is built. It holds what start-up, the settings files and the
+// level load ask of the link: the key-assignment codes, the settings of data\init.ini and
+// data\gamevars.ini that the link keeps, the launch mode, the video values of the settings
+// block (data\persist2.txt, first made from data\gameconfig.txt) with the hardware class,
+// the languages of data\languages.txt, the Init and main front-end packs, the music files
+// and the relaunch. Until the front end exists, the few values the scene reads (second
+// pass, fast machine, pool mode) stay in FELinkSettings, which tests set.
 // ===========================================================================================
 
+#include "global/ProjectData.h"
+
 #include <cstdint>
+
+class CAudioManager;
+class CBlock;
 
 struct FELinkSettings {
   bool secondPass = false;   // draw every land material's choice 1 as a second pass
@@ -73,3 +81,109 @@ void readAutoPackList();
 // values, one a line, comment lines skipped; then gates the three switches by the user's
 // settings. Fewer or more values are reported; those read are kept.
 void readLevelExtras();
+constexpr std::uint32_t MAX_LANGUAGES = 10;
+constexpr std::uint32_t LANGUAGE_NAME_SIZE = 16;
+constexpr std::uint32_t HARDWARE_CLASSES = 5;
+constexpr std::uint32_t ANTIALIAS_LEVELS = 5;
+constexpr std::int32_t LAUNCH_LEVEL_START = 3;  // relaunched to load the chosen level
+constexpr const char* PERSIST_FILE = "data\\persist2.txt";
+
+struct TVideoDefaults {
+  std::uint32_t width, height;
+  std::int32_t antialiasing;
+};
+
+class CFEGameLink {
+ public:
+  CFEGameLink() = default;
+  ~CFEGameLink();
+  CFEGameLink(const CFEGameLink&) = delete;
+  CFEGameLink& operator=(const CFEGameLink&) = delete;
+
+  // The key-assignment codes come first: keyboard codes, 256 + mouse button, 287 + pad button.
+  std::uint32_t keyAssignments[KEY_ASSIGNMENTS] = {};
+
+  // data\init.ini [PackFile]: pack modes (0 none, 1 read, 2 build) and the pack-building switches.
+  std::int32_t Init = 0;
+  std::int32_t FrontEnd = 0;
+  std::int32_t Level = 0;
+  std::int32_t Coms = 0;
+  std::int32_t AutoPack = 0;
+  std::int32_t UseCompositeLevelPack = 0;
+
+  // data\gamevars.ini settings the link keeps.
+  std::int32_t XBoxShowAllMissions = 1;
+  std::int32_t CreateFinishedGameSave = 0;
+  std::int32_t Reboot = 0;
+  std::int32_t RSMQuality = 2;
+  std::int32_t GameDemo = 0;
+  std::int32_t MenuSkip = 0;
+  std::int32_t LogoSkip = 1;
+  std::int32_t AllowConfig = 0;
+  std::int32_t ShowSafeArea = 0;
+
+  // Brightness curve parameters (start-up sets 1.0 and 255).
+  float brightnessGamma = 0.0f;
+  float brightnessRange = 0.0f;
+
+  // The persistent record that joins two runs.
+  std::int32_t launchMode = 0;
+  void ClearPersistentRecord() { launchMode = 0; }
+
+  // ---- packs: by the Init and FrontEnd modes; the file layer's pack mode follows ----
+  void OpenInitPack();
+  void CloseInitPack();
+  void OpenMainFEPack();
+  void CloseMainFEPack();
+  // Automatic pack building: the stand-in only notes that the list was asked for.
+  void ReadAutoPackList() { ++autoPackListReads; }
+  std::uint32_t autoPackListReads = 0;
+
+  // ---- the settings block ----
+  // data\persist2.txt (made from data\gameconfig.txt on the first run) into FELinkBlock,
+  // then ReadSettings.
+  void LoadSettingsFiles(std::int32_t ignored);
+  // The video block's values and the controller of the single player.
+  void ReadSettings(CBlock* block, std::int32_t quiet);
+  // FELinkBlock to data\persist2.txt through a temporary file, so that a failed write
+  // leaves the old file whole. False when nothing was written.
+  bool SavePersist();
+  void StoreResolutionIdx(std::int32_t value);
+  void StoreVideoQuality(std::int32_t value);
+  void StoreAntialiasingIdx(std::int32_t value);
+  CBlock* FELinkBlock = nullptr;  // owned
+  bool FirstRun = false;
+  std::int32_t ResolutionIdx = -1;  // -1: not chosen yet
+  std::int32_t VideoQuality = -1;
+  std::int32_t AntialiasingIdx = 0;
+  std::int32_t BitDepthIdx = 1;
+  std::int32_t pendingController = -1;
+
+  // ---- the display: hardware class 0 to 4 and the antialiasing levels it runs ----
+  void ClassifyHardware();
+  std::int32_t hardwareClass = 0;
+  bool antialiasSupported[ANTIALIAS_LEVELS] = {true, false, false, false, false};
+  static const TVideoDefaults videoDefaults[HARDWARE_CLASSES];
+
+  // ---- languages ----
+  // data\languages.txt (data\demolanguages.txt with GameDemo): one name a line, at most 10;
+  // the given one (lower-cased) becomes the current language when listed.
+  void ReadLanguages(const char* language);
+  std::uint32_t languageCount = 0;
+  char languages[MAX_LANGUAGES][LANGUAGE_NAME_SIZE] = {};
+  char currentLanguage[LANGUAGE_NAME_SIZE] = "";
+
+  // ---- audio: the stand-in keeps what it is given ----
+  void InitAudio(CAudioManager* gameAudio, std::int32_t playMusic, const char* music1, const char* music2);
+  CAudioManager* GameAudioManager = nullptr;
+  std::int32_t playMusic = 0;
+  char musicFiles[2][256] = {};
+
+  // ---- relaunch: with the state machine's request, starts the program again ----
+  static bool relaunchRequested;
+  static void Relaunch();
+
+ private:
+  bool m_initPackOpen = false;
+  bool m_mainFEPackOpen = false;
+};

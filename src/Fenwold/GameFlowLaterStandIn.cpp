@@ -9,6 +9,8 @@ void HudLevelInit(std::uint32_t) { ++g_calls.hudInits; }
 void HudFree() { ++g_calls.hudFrees; }
 void HudUpdate(std::uint32_t) { ++g_calls.hudUpdates; }
 void HudSetViewport(const void*) {}
+void InitComs(const char*, const char*) {}
+void ShutdownComs() {}
 void SetupMissionComs(const char*, const char*) { ++g_calls.comsSetups; }
 void UpdateComs(std::uint32_t, std::uint32_t, bool) {}
 void PauseComs() {}

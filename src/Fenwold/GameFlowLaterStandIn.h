@@ -1,7 +1,7 @@
 #pragma once
 // ===========================================================================================
 // STAND-IN for what later issues give the game flow: the HUD, the coms
-// manager's mission texts and speech pausing, the lens flare and sun glare, the level's
+// manager's start and end (no coms data is read), its mission texts and speech pausing, the lens flare and sun glare, the level's
 // animals and the multiplayer time limit. Each has a no-op body (or counts its calls for
 // tests); the issues that build them replace this file as a whole.
 // ===========================================================================================
@@ -13,6 +13,8 @@ void HudLevelInit(std::uint32_t numPlayers);
 void HudFree();
 void HudUpdate(std::uint32_t gameTime);
 void HudSetViewport(const void* viewportInfo);
+void InitComs(const char* comsDataPath, const char* language);
+void ShutdownComs();
 void SetupMissionComs(const char* levelPath, const char* missionExt);
 void UpdateComs(std::uint32_t player, std::uint32_t gameTime, bool comsFlag);
 void PauseComs();

@@ -13,6 +13,7 @@
 #include "Fenwold/FrontEndSettingsStandIn.h"
 #include "Fenwold/DemoFile.h"
 #include "Fenwold/Rumble.h"
+#include "Fenwold/SettingsFiles.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/GameStates.h"
 #include "Fenwold/LevelLoad.h"
@@ -32,9 +33,6 @@
 #include <cmath>
 #include <cstdio>
 
-// Until start-up fills it from the settings: a 640 x 480 view, 24 units high at its near
-// plane 20 units out, seeing to the far distance.
-TViewportSetup mainViewport{0, 4.0f / 3.0f, 0, 0, 640, 480, 24.0f, 20.0f, 1000000.0f, false, true, false};
 
 namespace {
 
@@ -219,7 +217,7 @@ std::uint32_t stepsOwed(CGlobal* proj) {
 void logicStep(CGlobal* proj) {
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
   const bool running = objects && (objects->m_objectsRunning || objects->m_objectsStep);
-  if (running) proj->advanceGameTime(stepLength(proj));
+  if (running) proj->advanceGameTime();
   DemoInputFrame();
   if (running) {
     if (CWorldMgr* world = proj->peekWorldMgr()) {
@@ -418,7 +416,8 @@ bool InGameFrame() {
   }
 
   if (--g_frame.renderCountdown == 0) {
-    g_frame.renderCountdown = proj->skipFrames > 0 ? static_cast<std::uint32_t>(proj->skipFrames) : 1;
+    const std::int32_t skip = moduleSettings().skipFrames;
+    g_frame.renderCountdown = skip > 0 ? static_cast<std::uint32_t>(skip) : 1;
     ++g_frame.passesRendered;
     HudUpdate(proj->getTime());
     updateRumble(stepLength(proj));

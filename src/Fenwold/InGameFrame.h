@@ -3,6 +3,7 @@
 // real clock (at most three a pass; time owed beyond that is dropped), each player's view
 // drawn into its viewport, the overlays, and the pacing sleep. Rendering may skip passes
 // (skipFrames) without changing the logic's pace.
+#include "Fenwold/GameStartup.h"
 #include "R3Adudez/SceneCore.h"
 
 #include <cstdint>
@@ -16,8 +17,6 @@ void SetPlayerViewport(std::uint32_t player, std::uint32_t numPlayers);
 // second components negated); (0, 0, 1) and (0, 1, 0) when any of them is not finite.
 void listenerOrientationFromView(const Matrix4x4& view, float front[3], float top[3]);
 
-// The main viewport record that every view starts from (start-up fills it).
-extern TViewportSetup mainViewport;
 
 // The debug switches and counters of the in-game frame.
 struct InGameFrameState {

@@ -10,6 +10,7 @@
 #include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/LevelManagersStandIn.h"
 #include "Fenwold/LightEffects.h"
+#include "Fenwold/SettingsFiles.h"
 #include "Fenwold/Shadow.h"
 #include "Fenwold/Volume.h"
 #include "Fenwold/CameraManagerStandIn.h"
@@ -152,7 +153,7 @@ void openDemoStreams() {
   g_writingDemo = g_playingDemo = false;
   if (recording) {
     if (proj->demoFileName[0]) {
-      g_writingDemo = getDemoFile().openForRecording(proj->flushDemoFileAfterFrame != 0);
+      g_writingDemo = getDemoFile().openForRecording(moduleSettings().flushDemoFileAfterFrame != 0);
       ASSERTMSG(g_writingDemo, "writingInputStream");
     }
     return;
@@ -185,9 +186,11 @@ bool LoadLevel() {
   ASSERTMSG(proj->LevelLoaded == false, "getProjData().LevelLoaded == false");
   if (proj->LevelLoaded) return false;
 
+  // The session, game logic and world manager come from the project data; the level's
+  // object manager goes to the game logic.
   proj->startNetwork();
   CGameObjectManager* objects = proj->createLevelObjectManager();
-  CWorldMgr* world = proj->createWorldMgr();
+  CWorldMgr* world = proj->getWorldMgr();
   proj->resetGameTime();
 
   loadingMessage("Loading terrain");
@@ -281,9 +284,8 @@ void UnloadLevel() {
   g_windowChangedRegistered = false;
   proj->LevelLoaded = false;
   CWreckMgr::destroyInstance();
-  // The game logic's object manager (with its resource managers and objects), the world
-  // manager and the network session.
-  proj->deleteWorldMgr();
+  // The game logic's object manager (with its resource managers and objects), the game
+  // logic, the world manager and the network session.
   proj->shutdownPreD3D();
   CLightManager::GetInstance()->EnableLighting(false);
   DestroyLightEffects();

@@ -162,6 +162,9 @@ class MatCore {
   void LoadHighlight(const char* name);
   void EnableHighlight(bool on);
   void ReleaseHighlight();
+  // The damage material: loaded once at start-up into its own slot, released at shut-down.
+  void LoadDamageMaterial(const char* name);
+  void ReleaseDamageMaterial();
 
   static std::uint32_t FindStateBlock(const char* MatID);
   static bool FindMaterialsByMatID(const char* MatID, std::uint32_t* Handles, std::uint32_t ArraySize,
@@ -188,6 +191,10 @@ class MatCore {
   static void SetGlobalAlpha(std::int32_t alpha);
 
   bool HighlightSBLoaded = false;
+  bool DamageSBLoaded = false;
+  std::uint32_t DamageBlock = 0xFFFFFFFF;  // state block of the damage material when loaded
+  // Start-up's ForceValidate setting: materials are to be validated against the device.
+  bool ValidateFlag = false;
   bool Initialised = false;
   D3DMATERIAL8 DefaultMaterial{};
   D3DCoreHandle ReleaseCallback{D3DCORE_RELEASE, -1};

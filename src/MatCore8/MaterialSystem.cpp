@@ -117,6 +117,22 @@ void MatCore::ReleaseHighlight() {
   HighlightSBLoaded = false;
 }
 
+void MatCore::LoadDamageMaterial(const char* name) {
+  TextureNames none;
+  std::uint32_t handle = NO_STATEBLOCK_HANDLE;
+  const bool OK = LoadMaterial(name, none, &handle);
+  ASSERT(OK);
+  DamageBlock = handle;
+  DamageSBLoaded = handle != NO_STATEBLOCK_HANDLE;
+}
+
+void MatCore::ReleaseDamageMaterial() {
+  if (!DamageSBLoaded) return;
+  D3DCore.StateBlocks.Release(DamageBlock);
+  DamageBlock = NO_STATEBLOCK_HANDLE;
+  DamageSBLoaded = false;
+}
+
 // ---- lookups and per-material settings ----
 
 std::uint32_t MatCore::FindStateBlock(const char* MatID) { return D3DCore.StateBlocks.FindByMatID(MatID); }

@@ -1,23 +1,20 @@
 #pragma once
 // ===========================================================================================
-// STAND-IN project data (CGlobal) and game logic, for the object manager and its neighbours
-// until the game flow exists. It holds only what they read: the game time and step length
-// (set by tests), the landscape tree, the network switch with the server flag and a node
-// manager link, the game logic with theObjectManager, the game-info object and
-// currentPlayer with each player's view position, the effects' vertex-buffer manager, the
-// ShowCullSpheres setting, the collision objects' mission, debug switches and viewer, and
-// the network start-up and shut-down calls with their settings (StartUp, SessionName), and
-// the game logic's player count with the start and stop of the weapon system.
-// Replaced as a whole by the game flow's project data.
+// STAND-IN game logic and game-info object, for the object manager and its neighbours until
+// the game logic exists: theObjectManager, the game-info object, currentPlayer with each
+// player's view position, the player count with the start and stop of the weapon system,
+// the multiplayer rules and the score and input-map resets; also the debug-text lines and
+// the HUD reset of the state machine. Replaced by the game logic and the HUD.
+// The project data itself is real (global/ProjectData.h, included below for the callers
+// that reach it through this header).
 // ===========================================================================================
 #include "GameObjects/InertGameObject.h"
 #include "global/GameInfo.h"
-#include "Fenwold/InputFrame.h"
 #include "global/MultiplayerInfoStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -109,202 +106,9 @@ class CGameLogic {
   std::uint32_t cameraApplications = 0;
 };
 
-class CGlobal {
- public:
-  ~CGlobal();
-
-  // The level's world manager. The level load makes it (createWorldMgr) and the unload
-  // deletes it; between levels the first ask makes an empty one for tools and tests.
-  CWorldMgr* getWorldMgr();
-  CGameLogic* getGameLogic() { return &m_gameLogic; }
-  // The level's landscape: the world manager's once it has one, else the one tests set.
-  CTreeInterface* getTree();
-  bool hasNetwork() const { return m_networkOn; }
-  bool isServer() const { return m_server; }
-  // Asserts "pNetwork" without a session.
-  CNodeManagerLink* getNetworkNode();
-  std::uint32_t getTime() const { return m_timeMs; }
-  std::uint32_t getFrameTime() const { return m_frameTimeMs; }
-
-  bool createVBManager();
-  void destroyVBManager();
-  CVBManager* getVBManager() { return pVBManager; }
-
-  // Set by tests and tools that have no level loaded.
-  void setTree(CTreeInterface* tree) { m_pTree = tree; }
-  void setNetwork(bool on, bool server, CNodeManagerLink* node) {
-    m_networkOn = on;
-    m_server = server;
-    m_pNode = node;
-  }
-  void setTime(std::uint32_t ms) { m_timeMs = ms; }
-  // The game configuration's "level" block key "currentlevelpath": the current level's
-  // folder, prefix of the landscape's ground-cloud textures. Longer paths are cut.
-  const char* getCurrentLevelPath() const { return m_currentLevelPath; }
-  void setCurrentLevelPath(const char* path);
-  void setFrameTime(std::uint32_t ms) { m_frameTimeMs = ms; }
-
-  CVBManager* pVBManager = nullptr;
-  // The current world's folder, prefix of the cloud layer image (level settings).
-  char currentworldpath[256] = {};
-
-  // Added for the effect manager: ShowCullSpheres of the Effects section of
-  // data\gamevars.ini (set by tests until the game flow reads the file).
-  bool getShowCullSpheres() const { return m_showCullSpheres; }
-  void setShowCullSpheres(bool on) { m_showCullSpheres = on; }
-
-  // Added for the particle systems: the game sounds' audio manager, not owned (set by
-  // tests until the game flow makes it); null plays nothing.
-  CAudioManager* getAudioManager() { return m_pAudioManager; }
-  void setAudioManager(CAudioManager* audio) { m_pAudioManager = audio; }
-
-  // Added for the collision objects: the mission, whose name picks the level's collision
-  // limits file "%scollision_init_%s.txt" with the level path. Longer names are cut.
-  const char* getCurrentMission() const { return currentmission; }
-  void setCurrentMission(const char* mission);
-  char currentmission[256] = {};
-  // [Debug] ShowCollisionSpheres of the project data's ini: non-zero turns the collision
-  // debug display on, and shapes then prepare what it draws at creation.
-  int ShowCollisionSpheres = 0;
-  // [FrontEnd] DisableInGameFrontEnd: non-zero plays without the in-game front end and
-  // lets the debug keys switch the free camera.
-  std::int32_t DisableInGameFrontEnd = 0;
-  // The identity orientation of owners without one of their own.
-  Matrix3x3 m3Ident;
-  // Debug-key switches of the hierarchies' debug display; both on at start.
-  bool drawRootShapes = true;
-  bool drawChildShapes = true;
-  // Debug-key switches of the effect objects, both off at start: one stops the effects'
-  // update, one stops their drawing.
-  bool freezeEffects = false;
-  bool hideEffects = false;
-  // Where debug drawing looks from: the active camera's position and view direction in the
-  // full game (else the camera rig's eye and view direction); set by tests until then.
-  void getDebugViewer(Vector3* position, Vector3* direction) const {
-    *position = m_debugViewerPosition;
-    *direction = m_debugViewerDirection;
-  }
-  void setDebugViewer(const Vector3& position, const Vector3& direction) {
-    m_debugViewerPosition = position;
-    m_debugViewerDirection = direction;
-  }
-
-  // --- network (stand-in of the game flow's start-up, level load and shut-down) ---
-  void setNetworkSettings(bool startUp, const char* sessionName);
-  bool networkStartUp() const { return m_networkStartUp; }
-  const char* sessionName() const { return m_sessionName; }
-  // With StartUp set: creates the session, Init and createNodeManager; a failure writes
-  // its line to the debug output and stops the program.
-  void startNetwork();
-  // Level load on a client: the hello and the clock synchronisation, stopping on failure.
-  void synchroniseNetwork();
-  // Program end: goodbye, a 1000 ms wait, shut-down and the session deleted.
-  void shutdownPreD3D();
-  net::NetworkSession* getNetworkSession() { return m_pNetwork; }
-
-  // --- Added for the world manager: level load and unload, the settings the load,
-  // restart and warnings read, and the clocks they reset. ---
-  // A fresh world manager for a level load (any earlier one is unloaded and deleted first).
-  CWorldMgr* createWorldMgr();
-  CWorldMgr* peekWorldMgr() { return m_pWorldMgr; }
-  // The level's object manager, made at the level load, deleted by deleteWorldMgr. Tests
-  // that make their own object manager keep it.
-  CGameObjectManager* createLevelObjectManager();
-  // The level's end in the game's order: the game logic's part (the object manager, which
-  // the caller made, and the animation manager), releaseAnimalMgrAndAIMap, the world manager.
-  void deleteWorldMgr();
-  // Start-up settings: 0 no pack file, 1 reading from one, 2 building one.
-  std::int32_t packMode = 0;
-  // 1: the high-detail landscape and clumps.
-  std::int32_t terrainDetail = 0;
-  // The mission's extension of the level file names ("level%s.scr", "instancescript%s1.txt").
-  char missionExtension[64] = "";
-  // The far-rim sky setting (0 hides a sky object named "cloudfarrim").
-  std::int32_t farRimSky = 1;
-  // The game's own far clip distance, given back after the sky's passes.
-  float farDistance = 20000.0f;
-  // The coms samples folder of the current language.
-  char comsSampleFolder[64] = "english";
-  static constexpr std::uint32_t MAX_MISSIONS = 32;
-  std::uint32_t currentCampaign = 0;
-  std::uint32_t currentMission = 0;
-  // Per mission of the campaign: whether its level keeps a saved state (deletions tracked).
-  bool missionSavesState[MAX_MISSIONS] = {};
-  // The game flow's switch for ignoring saved level states.
-  bool ignoreSavedStates = false;
-  void resetGameTime() { m_timeMs = 0; }
-  // Frees the queued input frames (the calls are counted for tests).
-  void clearFrameQueue() {
-    ++frameQueueClears;
-    m_frameQueue.clear();
-  }
-  std::uint32_t frameQueueClears = 0;
-  // The input frames the in-game frame sampled and the game logic has not yet taken.
-  void queueFrame(const TInputFrame& frame) { m_frameQueue.push_back(frame); }
-  std::uint32_t getFrameQueueCount() const { return static_cast<std::uint32_t>(m_frameQueue.size()); }
-  bool takeFrame(TInputFrame* frame) {
-    if (m_frameQueue.empty()) return false;
-    *frame = m_frameQueue.front();
-    m_frameQueue.pop_front();
-    return true;
-  }
-  // The demo index of the current mission (part of the demo file name).
-  std::int32_t currentdemoidx = 0;
-
-  // --- Added for the level load, the state machine and the in-game frame. ---
-  bool LevelLoaded = false;
-  std::int32_t recordDemo = 0, playDemo = 0, dumpDemoAnim = 0, flushDemoFileAfterFrame = 0;
-  char demoFileName[285] = "";  // at most 284 characters
-  std::int32_t EnableDebugOutput = 0;
-  std::int32_t PlayMusic = 1;
-  std::int32_t BypassFrontEnd = 0;
-  char ComsDataPath[256] = "data\\coms";
-  char Language[16] = "english";
-  std::int32_t displayType = 0;  // 0 a 4:3 display, 1 16:9
-  std::int32_t aspectCode = 6;   // 0 to 5 a fixed aspect, 6 automatic
-  std::int32_t variableUpdate = 1, variableUpdateTime = 33, maxFrameTime = 30, skipFrames = 1;
-  // For controller slot c the player it drives, for player p its slot; 0x7FFF none.
-  std::int32_t controllerPlayer[4] = {0, 0x7FFF, 0x7FFF, 0x7FFF};
-  std::int32_t playerController[4] = {0, 0x7FFF, 0x7FFF, 0x7FFF};
-  // The real clock: milliseconds since start, advanced by update while not paused.
-  struct CStopwatch {
-    void start();
-    void pause() { paused = true; }
-    void resume();
-    void update();
-    std::uint32_t elapsed = 0;
-    std::uint32_t last = 0;
-    bool paused = true;
-  } realClock;
-  // One logic step of game time (the object manager runs the level at this pace).
-  void advanceGameTime(std::uint32_t ms) { m_timeMs += ms; }
-
- private:
-  std::deque<TInputFrame> m_frameQueue;
-  CWorldMgr* m_pWorldMgr = nullptr;
-  CGameObjectManager* m_pLevelObjectManager = nullptr;
-  CGameLogic m_gameLogic;
-  CTreeInterface* m_pTree = nullptr;
-  bool m_networkOn = false;
-  bool m_server = false;
-  CNodeManagerLink* m_pNode = nullptr;
-  std::uint32_t m_timeMs = 0;
-  std::uint32_t m_frameTimeMs = 33;
-  bool m_networkStartUp = false;
-  char m_sessionName[64] = "DefaultSession";
-  char m_currentLevelPath[256] = "";
-  net::NetworkSession* m_pNetwork = nullptr;
-  CNodeManagerLink* m_pNetworkLink = nullptr;
-  bool m_showCullSpheres = false;
-  CAudioManager* m_pAudioManager = nullptr;
-  Vector3 m_debugViewerPosition{0.0f, 0.0f, 0.0f};
-  Vector3 m_debugViewerDirection{1.0f, 0.0f, 0.0f};
-};
-
-// The process-wide project data, made on first use.
-CGlobal* getProjData();
-// Deletes it (and its game-info object); the next getProjData makes a fresh one.
-void resetProjData();
+// Test fixtures: clears what this stand-in keeps beside the project data (debug text lines,
+// HUD reset count, the render switch). resetProjData calls it.
+void resetProjDataStandIns();
 
 // Added for the state machine's debug output: one line of debug text at pixel (x, y). The
 // stand-in draws nothing; it keeps the lines since the last resetProjData for tests.

@@ -109,6 +109,46 @@ bool fits(const char* key, std::size_t capacity, std::size_t needed) {
   return ok;
 }
 
+// An optional sign, then digits: the whole text.
+bool isWholeInteger(const char* p) {
+  if (*p == '+' || *p == '-') ++p;
+  if (!*p) return false;
+  for (; *p; ++p)
+    if (*p < '0' || *p > '9') return false;
+  return true;
+}
+
+bool isWithinIntRange(const char* text) {
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  while (*p == '0' && p[1]) ++p;
+  const std::size_t digits = std::strlen(p);
+  if (digits < 10) return true;
+  if (digits > 10) return false;
+  return std::strcmp(p, negative ? "2147483648" : "2147483647") <= 0;
+}
+
+// Decimal float: sign, digits with an optional point and fraction (one side may be empty,
+// not both), then an optional exponent.
+bool isWholeFloat(const char* p) {
+  if (*p == '+' || *p == '-') ++p;
+  std::size_t digits = 0;
+  while (*p >= '0' && *p <= '9') ++p, ++digits;
+  if (*p == '.') {
+    ++p;
+    while (*p >= '0' && *p <= '9') ++p, ++digits;
+  }
+  if (digits == 0) return false;
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '+' || *p == '-') ++p;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') ++p;
+  }
+  return *p == '\0';
+}
+
 }  // namespace
 
 void CIniIntItem::assign(const char* key, const char* text) const {
@@ -199,6 +239,23 @@ bool CIniManager::acceptTag(std::uint32_t tagType, const RegisteredItem& item, c
   ASSERTMSG(0, concatStrings("Ini value of ", key.c_str(), " in ", loadingPath.c_str(),
                              " has a tag other than its binding's type"));
   return true;
+}
+
+bool CIniManager::acceptsValue(std::uint32_t tagType, const RegisteredItem& item, const std::string& key,
+                               const std::string& value) const {
+  const char* problem = nullptr;
+  if (tagType != item.type) {
+    problem = " has a value of the wrong kind, default kept";
+  } else if (tagType == INITYPE_INT && !(isWholeInteger(value.c_str()) && isWithinIntRange(value.c_str()))) {
+    problem = " is not a whole number in range, default kept";
+  } else if (tagType == INITYPE_FLOAT && !isWholeFloat(value.c_str())) {
+    problem = " is not a decimal number, default kept";
+  } else if (tagType == INITYPE_STRING && item.type == INITYPE_STRING && value.size() >= item.size) {
+    problem = " is longer than its setting holds, default kept";
+  }
+  if (!problem) return true;
+  assertFailedMsg(concatStrings(loadingPath.c_str(), ": ", key.c_str(), problem), "0", __FILE__, __LINE__);
+  return false;
 }
 
 bool CIniManager::load(const char* path) {
@@ -304,7 +361,8 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
   }
 
   CIniItem* binding = createBinding(tagType, *registeredItem);
-  if (acceptTag(tagType, *registeredItem, key)) binding->assign(key.c_str(), value.c_str());
+  if (acceptTag(tagType, *registeredItem, key) && (!strictValues || acceptsValue(tagType, *registeredItem, key, value)))
+    binding->assign(key.c_str(), value.c_str());
   section.items.push_back(LoadedItem{key, binding});
   auto& items = registeredSection->items;
   for (auto it = items.begin(); it != items.end(); ++it) {

@@ -97,6 +97,11 @@ class CIniManager {
   // Off by default: a string value longer than its buffer is cut to fit. On, it is reported
   // and the variable keeps its value: file names cut short would name other files.
   void setKeepOverlongStrings(bool keep) { keepOverlongStrings = keep; }
+  // Off by default: numbers convert as far as they read ("12ab" is 12, "ab" is 0). On, an
+  // <int> or <float> value that is not a whole decimal number (or an int out of range), and
+  // a text too long for its variable, are reported with the file and key and leave the
+  // variable at its default: settings files are written by hand.
+  void setStrictValues(bool strict) { strictValues = strict; }
 
   // Off by default. On, a value whose tag differs from the type its variable was bound with
   // is reported with the file's name: text is never written into a number nor a number into
@@ -131,10 +136,14 @@ class CIniManager {
   CIniItem* createBinding(std::uint32_t tagType, const RegisteredItem& item) const;
   // False when the tagged value must not reach the variable (text into a number).
   bool acceptTag(std::uint32_t tagType, const RegisteredItem& item, const std::string& key) const;
+  // Strict mode: false (reported) when the value may not be assigned to the variable.
+  bool acceptsValue(std::uint32_t tagType, const RegisteredItem& item, const std::string& key,
+                    const std::string& value) const;
 
   std::vector<RegisteredSection> registered;  // newest first
   std::vector<LoadedSection> loaded;          // in the order met
   bool keepOverlongStrings = false;
   bool reportTypeMismatch = false;
+  bool strictValues = false;
   std::string loadingPath;  // the file being read, for reports
 };

@@ -246,7 +246,7 @@ TEST_F(DemoFileTest, WithoutPadsTheKeypadDrivesPadZeroWithItsHatsCentred) {
   ASSERT_TRUE(getDemoFile().openForRecording(false));
   DemoInputFrame();
   TInputFrame frame{};
-  ASSERT_TRUE(getProjData()->takeFrame(&frame));
+  ASSERT_TRUE(getProjData()->popFrame(&frame));
   EXPECT_EQ(frame.present[0], 1);
   EXPECT_EQ(frame.pads[0].lY, 500);
   EXPECT_EQ(frame.pads[0].rgbButtons[8], 1);
@@ -263,7 +263,7 @@ TEST_F(DemoFileTest, DemoNamesFollowTheLevelMissionIndexAndDetailAndAreBounded) 
   CGlobal* proj = getProjData();
   proj->setCurrentLevelPath("data\\levels\\l1\\");
   std::snprintf(proj->missionExtension, sizeof proj->missionExtension, "%s", "_m2");
-  proj->currentdemoidx = 7;
+  proj->currentDemoIdx = 7;
   MakeDemoFileName();
   EXPECT_STREQ(proj->demoFileName, "data\\levels\\l1\\demo_m2007_HI.dmo");
   feLinkSettings().terrainDetail = 0;
@@ -292,7 +292,7 @@ namespace {
 TEST_F(DemoFileTest, TheSampleLevelsDemoIsFoundByItsNameAndPlaysThreeHundredSteps) {
   CGlobal* proj = getProjData();
   proj->setCurrentLevelPath(QUARNEL_GAME_DATA "/sampleworld/vale/");
-  proj->currentdemoidx = 0;
+  proj->currentDemoIdx = 0;
   MakeDemoFileName();
   ASSERT_TRUE(getDemoFile().openForPlayback()) << proj->demoFileName;
   CInputMap map;

@@ -199,10 +199,11 @@ TEST_F(ParticleFlightTest, WallsDeflectOnlySidewaysWhenAskedAndFlatGroundBounces
     if (c.slope > 1.0f) {
       EXPECT_LT(after.x, 0.0f);  // turned back from the wall
     }
-    if (c.keepsZ)
+    if (c.keepsZ) {
       EXPECT_NEAR(after.z, before.z, 1e-3f);
-    else
+    } else {
       EXPECT_GT(std::fabs(after.z - before.z), 1.0f);
+    }
     objects->releaseAllObjects();
     e->release();
   }

@@ -36,6 +36,7 @@ import world  # noqa: E402
 import vadaddata  # noqa: E402
 import levelextras  # noqa: E402
 import demo  # noqa: E402
+import startup  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -82,6 +83,7 @@ def collect():
     vadaddata.add(out)
     levelextras.add(out)
     demo.add(out)
+    startup.add(out)
     return out.files
 
 

@@ -152,6 +152,13 @@ void SdlWindowBackend::windowPlaced(HWND window, const RECT&) {
     SDL_SetWindowSize(sdl, client.right - client.left, client.bottom - client.top);
 }
 
+void SdlWindowBackend::windowRetitled(HWND window, const char* title) {
+  auto found = windows_.find(window);
+  if (found == windows_.end()) return;
+  found->second.title = title ? title : "";
+  if (found->second.window) SDL_SetWindowTitle(found->second.window, found->second.title.c_str());
+}
+
 RECT SdlWindowBackend::frameInsets(DWORD style, bool hasMenu) const { return record_.frameInsets(style, hasMenu); }
 
 void SdlWindowBackend::cursorChanged(bool visible) {

@@ -34,6 +34,7 @@ class SdlWindowBackend final : public WindowBackend, public EventSink, public Fo
   void windowDestroyed(HWND window) override;
   void windowShown(HWND window, bool visible) override;
   void windowPlaced(HWND window, const RECT& frame) override;
+  void windowRetitled(HWND window, const char* title) override;
   RECT frameInsets(DWORD style, bool hasMenu) const override;
   void cursorChanged(bool visible) override;
   void fillRect(HWND window, const RECT& rect, COLORREF colour) override;

@@ -415,6 +415,28 @@ HWND GetActiveWindow() {
   return state().activeWindow;
 }
 
+BOOL SetWindowTextA(HWND window, LPCSTR text) {
+  {
+    std::lock_guard<std::mutex> guard(state().lock);
+    auto found = state().windows.find(reinterpret_cast<std::uintptr_t>(window));
+    if (found == state().windows.end()) return FALSE;
+    found->second->title = text ? text : "";
+  }
+  platform::windowBackend().windowRetitled(window, text ? text : "");
+  return TRUE;
+}
+
+int GetWindowTextA(HWND window, LPSTR text, int size) {
+  std::lock_guard<std::mutex> guard(state().lock);
+  auto found = state().windows.find(reinterpret_cast<std::uintptr_t>(window));
+  if (found == state().windows.end() || !text || size <= 0) return 0;
+  const std::string& title = found->second->title;
+  const int length = static_cast<int>(std::min<std::size_t>(title.size(), static_cast<std::size_t>(size - 1)));
+  std::memcpy(text, title.data(), static_cast<std::size_t>(length));
+  text[length] = '\0';
+  return length;
+}
+
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
   {
     std::lock_guard<std::mutex> guard(state().lock);

@@ -229,6 +229,10 @@ HWND GetActiveWindow();
 // Finds a window of this process, or of another process holding a window of the class
 // (the single-instance rule); such a foreign handle is only good for comparing with null.
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
+// The window's title (FindWindowA matches it); the window back end is told.
+BOOL SetWindowTextA(HWND window, LPCSTR text);
+// The title into text (at most size - 1 characters); its length, 0 for no window.
+int GetWindowTextA(HWND window, LPSTR text, int size);
 
 // Messages.
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);

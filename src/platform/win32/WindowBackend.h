@@ -17,6 +17,8 @@ class WindowBackend {
   virtual void windowDestroyed(HWND window) = 0;
   virtual void windowShown(HWND window, bool visible) = 0;
   virtual void windowPlaced(HWND window, const RECT& frame) = 0;
+  // A new title; back ends without visible titles ignore it.
+  virtual void windowRetitled(HWND, const char*) {}
 
   // Thickness of the frame around a client area for a window style, each side as a
   // positive amount (AdjustWindowRect and the client rectangle use it).

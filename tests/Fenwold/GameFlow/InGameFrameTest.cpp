@@ -4,6 +4,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/Screenshot.h"
 #include "Fenwold/InGameFrame.h"
+#include "Fenwold/SettingsFiles.h"
 #include "GameManagement/GameObjectManager.h"
 #include "LevelLoadFixture.h"
 #include "WinCore/WinCore.h"
@@ -65,7 +66,7 @@ TEST_F(InGameFrameTest, CatchUpRunsAtMostThreeStepsAndDropsTheRest) {
 
 TEST_F(InGameFrameTest, SkipFramesRendersEveryThirdPassWhileDumpingShootsEveryPass) {
   ASSERT_TRUE(createScreenshotSurface());
-  proj->skipFrames = 3;
+  moduleSettings().skipFrames = 3;
   proj->dumpDemoAnim = 1;
   std::vector<std::uint32_t> rendered;
   for (std::uint32_t pass = 1; pass <= 7; ++pass) {

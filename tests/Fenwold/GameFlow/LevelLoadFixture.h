@@ -8,6 +8,7 @@
 #include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/LevelLoad.h"
 #include "Fenwold/LevelPack.h"
+#include "Fenwold/SettingsFiles.h"
 #include "Fenwold/Volume.h"
 #include "GameObjects/CollisionTestObject.h"
 #include "GameObjects/EffectGameObject.h"
@@ -46,6 +47,7 @@ class LevelLoadTest : public MatCoreTest {
     ASSERT_TRUE(ModelManager::Init());
     resetProjData();
     resetFELinkSettings();
+    resetModuleSettings();
     resetLevelPack();
     resetLaterStandIns();
     resetGameClumpModule();
