@@ -111,7 +111,7 @@ void CVadadParticles::start(std::int32_t id) {
     const SlotUse use = s.uses[k];
     if (liveSlots[use.slot]) continue;  // running: left alone
     std::uint32_t handle = 0;
-    if (!theObjectManager->createObjectOfTypeWithHandle(&handle, static_cast<std::uint32_t>(definitions[id].typeId), 0))
+    if (!theObjectManager->instantiateByTypeId(EFFECT_MANAGER, static_cast<std::uint32_t>(definitions[id].typeId), &handle))
       continue;
     CParticleSystemEffect* effect = acquireEffect(handle);
     if (!effect) continue;
