@@ -11,8 +11,7 @@ void CVadadBrain::playImpactSound(bool plane, float speed, float maxSpeed) {
   if (sfx && sfx->record(lastImpactSound).registered) sfx->play(lastImpactSound, planeWeaponPosition);
 }
 
-Vector3 CVadadBrain::bounceDirection(const Vector3& normal, const Vector3& velocity) const {
-  Vector3 r = velocity - normal * (2.0f * velocity.dot(normal));
-  if (r.lengthSquared() <= 1e-12f) return normal;
-  return r.normalise();
+Vector3 CVadadBrain::bounceDirection(const Vector3& normal, const Vector3& /*velocity*/) const {
+  Vector3 n = normal;
+  return n.lengthSquared() > 0.0f ? n.normalise() : Vector3{0.0f, 0.0f, 1.0f};
 }

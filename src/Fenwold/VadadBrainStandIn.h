@@ -20,7 +20,7 @@ class CVadadBrain {
 
   // Sound 8 for the walker; 10 for a plane faster than half its top speed, else 9.
   void playImpactSound(bool plane, float speed, float maxSpeed);
-  // The velocity reflected off the contact normal, as the direction to steer out along.
+  // The direction to steer out along after a plane collision: straight out of the contact.
   Vector3 bounceDirection(const Vector3& normal, const Vector3& velocity) const;
 
   CVadadMotion* motion = nullptr;

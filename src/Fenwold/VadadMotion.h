@@ -82,6 +82,8 @@ class CVadadMotion : public CObjAnimInstance {
   static float slopeFactor(const Vector3& normal, const Vector3& direction, float maxElevation);
   // The part of straight down that runs along the ground of this normal.
   static Vector3 downhillVector(const Vector3& normal);
+  // One step of slide friction: a slide never reverses, it stops at 0.
+  static float slideFriction(float v, float friction);
   bool isNearGround() const;
   void resetGravityModifier() { inertiaMovement.m_axisDamping = Vector3{1.0f, 1.0f, 1.0f}; }
   Vector3 applyGroundFactor(const Vector3& v, std::int32_t mode) const { return v * groundTypes.getFactor(mode); }
@@ -104,6 +106,8 @@ class CVadadMotion : public CObjAnimInstance {
     speedBoost = bankAngle = impactDamage = 0.0f;
   }
   // testOnly leaves the impact damage at 0.
+  // The recovery direction turned toward the target by 2/19 of the gap, as a unit vector.
+  static Vector3 blendRecovery(const Vector3& direction, const Vector3& target, const Vector3& fallback);
   bool testPlaneCollision(CPhysicsParticle* p, const Vector3& position, bool testOnly = false);
   // From the machine's collision handler: the plane gathers every contact, the walker those of kind 1.
   void gatherCollisions(std::int32_t kind, std::uint32_t handle, const Vector3& point, const Vector3& normal,

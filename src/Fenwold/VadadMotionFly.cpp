@@ -24,6 +24,14 @@ constexpr float BANK_RATE = 0.2f;
 constexpr float CEILING_DECELERATION = 220.0f;
 }  // namespace
 
+Vector3 CVadadMotion::blendRecovery(const Vector3& direction, const Vector3& target, const Vector3& fallback) {
+  Vector3 dir = direction;
+  dir = dir.lengthSquared() > 0.0f ? dir.normalise() : fallback;
+  dir = dir + (target - dir) * RECOVERY_BLEND;
+  if (dir.lengthSquared() > 0.0f) dir.normalise();
+  return dir;
+}
+
 float CVadadMotion::approachSpeed(float c, float t, float d) {
   const float dt = stepSeconds();
   float r;
@@ -150,11 +158,7 @@ void CVadadMotion::flyUpdate() {
     onTerrain = 1;
   } else {
     speedBoost = 0.0f;
-    Vector3 dir = recoveryDirection;
-    dir = dir.lengthSquared() > 0.0f ? dir.normalise() : f;
-    dir = dir + (recoveryTarget - dir) * RECOVERY_BLEND;
-    if (dir.lengthSquared() > 0.0f) dir.normalise();
-    recoveryDirection = dir;
+    recoveryDirection = blendRecovery(recoveryDirection, recoveryTarget, f);
     float pitch = 0.0f, yaw = 0.0f;
     const Vector3 from = worldPos() - rotatedModelOffset();
     computeYawPitchBetweenPoints(from, from + recoveryDirection * LOOK_AHEAD, &pitch, &yaw);

@@ -24,8 +24,9 @@ constexpr float SLIDE_FADE = 0.98f;
 
 float signOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
-// Friction that never reverses a slide: past zero it stops.
-float applyFriction(float v, float f) {
+}  // namespace
+
+float CVadadMotion::slideFriction(float v, float f) {
   if (v > 0.0f) {
     v = v - v * f - 10.0f * f;
     return v > 0.0f ? v : 0.0f;
@@ -37,6 +38,7 @@ float applyFriction(float v, float f) {
   return 0.0f;
 }
 
+namespace {
 bool finite3(const Vector3& v) { return isValidFloat(v.x) && isValidFloat(v.y) && isValidFloat(v.z); }
 }  // namespace
 
@@ -201,8 +203,8 @@ void CVadadMotion::applySlope() {
   float a1 = signOf(a) * std::sqrt(a * a + z2);
   float b1 = signOf(b) * std::sqrt(b * b + z2);
   slide.z = 0.0f;
-  a1 = applyFriction(a1, record.TemporaryWalkingSurfaceFrictionFwd);
-  b1 = applyFriction(b1, record.TemporaryWalkingSurfaceFrictionStrafe);
+  a1 = slideFriction(a1, record.TemporaryWalkingSurfaceFrictionFwd);
+  b1 = slideFriction(b1, record.TemporaryWalkingSurfaceFrictionStrafe);
   if (slide.length() < 1.0f) {
     // A slide too small to keep stops whole: components folded from the downhill z must
     // not keep a body on level ground creeping.
