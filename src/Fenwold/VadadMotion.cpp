@@ -35,12 +35,10 @@ constexpr float LEVEL_OFF_RATE = -0.010471975f;
 constexpr float LEVEL_OFF_LIMIT = -0.62831855f;
 constexpr float TRANSFORM_LIFT = 45.0f;
 
+// Read at each change: mode changes are rare, and tests switch the trace on and off.
 bool traceOn() {
-  static const bool on = [] {
-    const char* v = std::getenv("QUARNEL_TRACE");
-    return v && std::strcmp(v, "1") == 0;
-  }();
-  return on;
+  const char* v = std::getenv("QUARNEL_TRACE");
+  return v && std::strcmp(v, "1") == 0;
 }
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include "support/AssertCapture.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <numbers>
 
 namespace {
@@ -120,6 +122,22 @@ TEST_F(VadadMotionTest, AnimationEventsSwitchModesPlaySoundsAndRestartFootstepRu
   motion->onAnimEvent(0x99);  // ignored
   brain.setMoveMode(CVadadMotion::MOVE_TO_WALKER);
   EXPECT_EQ(motion->moveMode, CVadadMotion::MOVE_TO_WALKER);
+}
+
+TEST_F(VadadMotionTest, EachMoveModeChangeIsTracedWhenAsked) {
+  setenv("QUARNEL_TRACE", "1", 1);
+  testing::internal::CaptureStderr();
+  brain.setMoveMode(CVadadMotion::MOVE_TO_PLANE);
+  brain.setMoveMode(CVadadMotion::MOVE_TO_PLANE);  // no change, no line
+  motion->onAnimEvent(0x82);
+  motion->onAnimEvent(0x83);
+  std::string text = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(text, "trace: move mode 1\ntrace: move mode 3\ntrace: move mode 0\n");
+  unsetenv("QUARNEL_TRACE");
+  testing::internal::CaptureStderr();
+  brain.setMoveMode(CVadadMotion::MOVE_WALKER);
+  text = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(text, "");
 }
 
 TEST_F(VadadMotionTest, SecondaryWeaponFlapsOpenCountDownAndClose) {
