@@ -34,21 +34,20 @@ bool CVadadGroundContact::addCollision(std::uint32_t handle, const Vector3& poin
 }
 
 Vector3 CVadadGroundContact::refineHullPoint(const Contact& c) {
-  Vector3 sum = c.point;
-  float n = 1.0f;
   for (int i = 0; i < NumSavedContactPoints; ++i) {
-    if (savedContactPoints[i].handle == c.handle) {
-      sum += savedContactPoints[i].point;
-      n += 1.0f;
-    }
+    SavedPoint& saved = savedContactPoints[i];
+    if (saved.handle != c.handle) continue;
+    saved.point += c.point;
+    saved.count += 1.0f;
+    return saved.point * (1.0f / saved.count);
   }
-  if (NumSavedContactPoints < MAX_NUM_SIMULTANEOUS_HULLS) {
-    savedContactPoints[NumSavedContactPoints++] = SavedPoint{c.handle, c.point};
-  } else {
+  if (NumSavedContactPoints >= MAX_NUM_SIMULTANEOUS_HULLS) {
     assertFailedMsg("Too many hulls for contact points buffer",
                     "this->NumSavedContactPoints < MAX_NUM_SIMULTANEOUS_HULLS", __FILE__, __LINE__);
+    return c.point;
   }
-  return sum * (1.0f / n);
+  savedContactPoints[NumSavedContactPoints++] = SavedPoint{c.handle, c.point, 1.0f};
+  return c.point;
 }
 
 void CVadadGroundContact::process(const Vector3& position, std::uint32_t elapsedMs) {
@@ -98,7 +97,7 @@ void CVadadGroundContact::process(const Vector3& position, std::uint32_t elapsed
       assertFailedMsg("Too many hulls for contact points buffer",
                       "this->NumSavedWalkablePoints < MAX_NUM_WALKABLE_PLANES", __FILE__, __LINE__);
     } else {
-      savedWalkablePoints[NumSavedWalkablePoints++] = SavedPoint{c.handle, support};
+      savedWalkablePoints[NumSavedWalkablePoints++] = SavedPoint{c.handle, support, 1.0f};
     }
     if (support.z > best) {
       best = support.z;

@@ -34,7 +34,8 @@ class CVadadGroundContact {
   };
   struct SavedPoint {
     std::uint32_t handle = 0;
-    Vector3 point;
+    Vector3 point;  // for a hull: the sum of the points seen on it this step
+    float count = 0.0f;
   };
 
   CVadadGroundContact() { reset(); }
