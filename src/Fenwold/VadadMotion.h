@@ -30,7 +30,7 @@ class CPhysicsParticle;
 class CModelInst;
 class CModel;
 class CAnimation;
-class DisplayList;
+struct DisplayList;
 struct TCascadedNode;
 
 // The walker's and the plane's world bounds (x and y), and the ceiling of both.
