@@ -174,15 +174,45 @@ bool CVadadMotion::updateFrame() {
   return true;
 }
 
+namespace {
+// The model instance the legs' current animation draws, or null.
+CModelInst* currentLegsModel(CAnimInstance* legs) {
+  auto* boned = dynamic_cast<CBonedAnimInstance*>(legs);
+  CBonedAnim* anim = boned ? boned->GetCurrentAnim() : nullptr;
+  return anim ? anim->modelInst : nullptr;
+}
+}  // namespace
+
 void CVadadMotion::updateTorsoAim() {
   TCascadedNode* nodes = nullptr;
   std::uint32_t count = 0;
-  if (d_pAnimInstance && d_pAnimInstance->d_pMyGroup) {
-    if (CModel* model = d_pAnimInstance->d_pMyGroup->getModel()) {
-      (void)model;  // the boned group keeps its nodes on the model instance it draws
+  if (CModelInst* mi = currentLegsModel(d_pAnimInstance)) {
+    ASSERT_TEXT(mi->GetModel(), "pModel");
+    if (mi->GetModel()) {
+      count = mi->GetModel()->GetNumAnimNodes();
+      nodes = mi->animNodes;
+      ASSERT_TEXT(count >= 3, "index < pModel->GetNumAnimNodes()");
+      if (nodes && count >= 3) {
+        // The torso node placed through its parents, as the twist is applied in that frame.
+        combineTransforms(nodes[2], nodes[1], &nodes[2]);
+        combineTransforms(nodes[2], nodes[0], &nodes[2]);
+      }
     }
   }
   updateTorsoAim(nodes, count);
+}
+
+void CVadadMotion::bindMechElements(const TCascadedNode& transform) {
+  CModelInst* mi = currentLegsModel(d_pAnimInstance);
+  ASSERT_TEXT(mi, "mi");
+  if (!mi || !mi->GetModel()) return;
+  CModel* model = mi->GetModel();
+  const std::uint32_t ids[4] = {0, 4, 7, 12};
+  for (int i = 0; i < 4; ++i) {
+    CModelElement* e = model->FindElementById(ids[i], 0);
+    elements[i] = e ? &e->world : nullptr;
+  }
+  if (d_pAnimInstance->renderInstance(&transform) != -2) ++modelsDrawn;
 }
 
 void CVadadMotion::updateTorsoAim(TCascadedNode* nodes, std::uint32_t numNodes) {
@@ -254,7 +284,14 @@ void CVadadMotion::prepareRender() {
       ++shadowsDrawn;
     }
   } else {
-    if (d_pAnimInstance && d_pAnimInstance->renderInstance(&t) != -2) ++modelsDrawn;
+    if (moveMode == MOVE_WALKER && currentLegsModel(d_pAnimInstance)) {
+      bindMechElements(t);
+    } else if (CModelInst* mi = currentLegsModel(d_pAnimInstance)) {
+      // Mid-transformation the animation's own model is drawn; its element 57 is element 0.
+      if (d_pAnimInstance->renderInstance(&t) != -2) ++modelsDrawn;
+      CModelElement* e57 = mi->GetModel() ? mi->GetModel()->FindElementById(57, 0) : nullptr;
+      elements[0] = e57 ? &e57->world : nullptr;
+    }
     if (walkerShadow) {
       RenderMechShadow(walkerShadow, t.translation, inertiaMovement.getYaw(), inertiaMovement.getPitch(),
                        inertiaMovement.getRoll(), 4, 40.0f);

@@ -71,6 +71,8 @@ class CVadadMotion : public CObjAnimInstance {
   void updateTorsoAim(TCascadedNode* nodes, std::uint32_t numNodes);
   void updateSecondaryWeaponAnim(std::uint32_t frameMs);
   void prepareRender();
+  // Stores the mech model's elements 0, 4, 7 and 12 and draws the legs with the transform.
+  void bindMechElements(const TCascadedNode& transform);
 
   // --- per logic step ---
   void updatePhysicalParams(bool fromParticle);
