@@ -278,8 +278,8 @@ void CVadadMotion::prepareRender() {
       planeModel->Render();
       ++modelsDrawn;
     }
-    if (planeShadow) {
-      RenderMechShadow(planeShadow, worldPos(), inertiaMovement.getYaw(), inertiaMovement.getPitch(),
+    if (PlaneShadowList) {
+      RenderMechShadow(PlaneShadowList, worldPos(), inertiaMovement.getYaw(), inertiaMovement.getPitch(),
                        inertiaMovement.getRoll(), 4, 80.0f);
       ++shadowsDrawn;
     }
@@ -292,8 +292,8 @@ void CVadadMotion::prepareRender() {
       CModelElement* e57 = mi->GetModel() ? mi->GetModel()->FindElementById(57, 0) : nullptr;
       elements[0] = e57 ? &e57->world : nullptr;
     }
-    if (walkerShadow) {
-      RenderMechShadow(walkerShadow, t.translation, inertiaMovement.getYaw(), inertiaMovement.getPitch(),
+    if (MechShadowList) {
+      RenderMechShadow(MechShadowList, t.translation, inertiaMovement.getYaw(), inertiaMovement.getPitch(),
                        inertiaMovement.getRoll(), 4, 40.0f);
       ++shadowsDrawn;
     }

@@ -30,7 +30,6 @@ class CPhysicsParticle;
 class CModelInst;
 class CModel;
 class CAnimation;
-struct DisplayList;
 struct TCascadedNode;
 
 // The walker's and the plane's world bounds (x and y), and the ceiling of both.
@@ -220,9 +219,7 @@ class CVadadMotion : public CObjAnimInstance {
   std::int32_t secondaryWeaponState = FLAPS_AT_REST;
   std::int32_t secondaryWeaponTimer = 10000;
   std::int32_t lastGroundState = 0;
-  // The ground shadows' grids, made at spawn; none drawn while null.
-  DisplayList* planeShadow = nullptr;
-  DisplayList* walkerShadow = nullptr;
+  // Drawn by prepareRender (the shadows only while the level's shadow grids exist).
   std::uint32_t shadowsDrawn = 0;
   std::uint32_t modelsDrawn = 0;
 
