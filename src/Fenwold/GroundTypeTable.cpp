@@ -20,3 +20,11 @@ float CGroundTypeTable::getFactor(std::int32_t moveMode) const {
   }
   return factors[groundType][moveMode] * scale;
 }
+
+void CGroundTypeTable::setFactor(std::int32_t type, std::int32_t moveMode, float factor) {
+  if (type < 0 || type >= NUM_GROUND_TYPES || moveMode < 0 || moveMode >= NUM_MOVE_MODES) {
+    ASSERT_TEXT(false, "type < NUM_GROUND_TYPES && moveMode < NUM_MOVE_MODES");
+    return;
+  }
+  factors[type][moveMode] = factor;
+}

@@ -22,6 +22,9 @@ class CGroundTypeTable {
   // The factor of the current ground for the move mode; a mode outside 0..2 is reported and gives 1.
   float getFactor(std::int32_t moveMode) const;
   std::int32_t getGroundType() const { return groundType; }
+  // The motion object fills the wreck and water rows from its mech data; out-of-range
+  // types or modes are reported and ignored.
+  void setFactor(std::int32_t type, std::int32_t moveMode, float factor);
 
  private:
   float factors[NUM_GROUND_TYPES][NUM_MOVE_MODES];

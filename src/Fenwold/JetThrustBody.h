@@ -26,4 +26,8 @@ class CJetThrustBody {
   CMeter m_fuel;
   float m_thrustMagnitude = 0.0f;
   Vector3 m_thrust{0.0f, 0.0f, 0.0f};
+  // Set by the hovering states: on the ground the thrust only pushes sideways; while the
+  // jets burn gravity does not pull the hovering machine down.
+  std::uint8_t m_grounded = 0;
+  std::uint8_t m_burning = 0;
 };

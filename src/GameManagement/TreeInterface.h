@@ -41,6 +41,9 @@ class CTreeInterface {
   virtual CLeaf* getLeaf(std::uint16_t index) = 0;
   virtual float getGroundOffset(const Vector3* point, Vector3* normal) = 0;
   virtual float getGroundHeight(const Vector3* point, std::uint32_t unused, Vector3* normal) = 0;
+  // The ground height at (x, y) less point.z: how far below the point the ground lies
+  // (negative) or above it. The landscape has one surface, so its ground height serves.
+  virtual float getHeightBelow(const Vector3* point, Vector3* normal);
   virtual bool rayIntersect(const Vector3* start, const Vector3* direction, float* t, Vector3* hitPoint,
                             Vector3* hitNormal) = 0;
   virtual void forEachObjectNear(CGameObjectManager* manager, CGameObject* object, float radius,

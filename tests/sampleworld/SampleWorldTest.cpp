@@ -27,6 +27,10 @@
 #include "Fenwold/MechData.h"
 #include "Fenwold/Rumble.h"
 #include "Fenwold/VadadRadarList.h"
+#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadMotion.h"
+#include "Fenwold/VadadSfxRegistry.h"
+#include "animation/Animation.h"
 #include "GameObjects/CollisionDebugView.h"
 #include "GameObjects/CollisionHierarchy.h"
 #include "GameObjects/CollisionHierarchyBuilder.h"
@@ -1664,6 +1668,121 @@ TEST_P(SampleWorldTest, TheVadadsDataLoadsWithItsRadarRumblesAndSounds) {
     EXPECT_EQ(wave.GetBitsPerSample(), 16u);
     EXPECT_EQ(wave.GetDataLength() / 2, manifest.at(sampleworld_test::diskPath(file)).samples);
   }
+}
+
+TEST_P(SampleWorldTest, TheVadadsModelsCarryTheDummiesTheMotionReadsAndItsFlapsAnimate) {
+  // The plane's collision gathering makes its physics object, proxy and ray.
+  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+  CModel* walker = CModelUtil::LoadModel("data\\vadad\\walker.rsm");
+  ASSERT_NE(walker, nullptr);
+  for (std::uint32_t id : {0u, 1u, 2u, 4u, 7u, 8u, 11u, 12u, 57u}) EXPECT_NE(walker->FindElementById(id, 0), nullptr) << id;
+  EXPECT_EQ(walker->GetNumAnimNodes(), 58u);
+  DestroyModel(walker, true);
+
+  CModel* plane = CModelUtil::LoadModel("data\\vadad\\plane.rsm");
+  ASSERT_NE(plane, nullptr);
+  {
+    testing_support::AssertCapture capture;
+    CVadadBrain brain;
+    CVadadMotion motion(nullptr, nullptr, nullptr, &brain);
+    motion.setupPlaneCollision(plane);
+    EXPECT_EQ(motion.collisionSet.getNumOffsets(), 5);
+    EXPECT_FALSE(capture.sawMessage("Error: Plane does not have dummy collision objects"));
+    EXPECT_FLOAT_EQ(motion.collisionSet.getOffset(0).x, 70.0f);  // the nose
+  }
+  DestroyModel(plane, true);
+
+  CMechData data;
+  ASSERT_TRUE(data.LoadMechDataConfig("data\\vadad\\mechdata.txt"));
+  CAnimation flaps(data.SecondaryWeaponAnimation);
+  ASSERT_TRUE(flaps.IsLoaded());
+  for (std::uint16_t id = 8; id <= 11; ++id) EXPECT_NE(flaps.FindNode(id), nullptr) << id;
+  EXPECT_GT(flaps.GetMaxKeyTime(), 0.0f);
+
+  // Every sound of the configuration registers; the particle block names all nine effects.
+  CVadadSfxRegistry sfx;
+  ASSERT_TRUE(sfx.readSettings(data.MechDataConfig));
+  EXPECT_EQ(sfx.TotalRegistered, 19);
+  CBlock* config = nullptr;
+  ASSERT_TRUE(loadFirstBlock(data.MechDataConfig, &config, MAX_BLOCK_NESTING));
+  std::unique_ptr<CBlock> owned(config);
+  CBlock* effects = nullptr;
+  ASSERT_TRUE(config->findSubBlock("VadadParticleEffects", &effects));
+  EXPECT_EQ(effects->getValueCount(), 9u);
+}
+
+TEST_P(SampleWorldViewTest, TheVadadPlaneAndItsShadowDraw) {
+  // The plane's collision gathering makes its physics object, proxy and ray.
+  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+  testing_support::NullTree tree;
+  getProjData()->setTree(&tree);
+  getProjData()->setTime(1000);
+  LoadShadowTextures();
+  ASSERT_NE(PlaneShadowList, nullptr);
+  CModel* plane = CModelUtil::LoadModel("data\\vadad\\plane.rsm");
+  ASSERT_NE(plane, nullptr);
+  plane->visibilityType = CModel::VISIBLE_CUSTOM;
+  CModelInst* inst = CreateModelInst(plane);
+  ASSERT_NE(inst, nullptr);
+
+  SetProjection(20.0f, 1000000.0f, 32.0f, 24.0f);
+  ASSERT_TRUE(createScreenshotSurface());
+  const auto loadingScreen = D3DCore.Loading.LoadingScreenOn;
+  D3DCore.Loading.LoadingScreenOn = 0;
+  const std::uint32_t clearColour = D3DCore.ClearColour;
+  const std::uint8_t clearEnabled = D3DCore.ClearEnabled;
+  D3DCore.SetClearColour(true, 120, 120, 120);
+  const Vector3 at(5000.0f, 5000.0f, 60.0f);
+  int pictures = 0;
+  auto frame = [&](CVadadMotion* motion) {
+    SetCameraPositionOrientation(at - Vector3(400.0f, 0.0f, 0.0f), Matrix3x3());  // along +x
+    D3DCore.BeginScene(true, false);
+    if (motion) motion->prepareRender();
+    D3DCore.EndScene(true);
+    D3DCore.Present(false);
+    EXPECT_EQ(takeScreenshot(), D3D_OK);
+    char name[32];
+    std::snprintf(name, sizeof name, "/Quarnel_%05d.tga", pictures++);
+    return readScreenshot(dir.path() + name).topLeft(640, 480);
+  };
+  auto changed = [](const Picture& a, const Picture& b) {
+    std::uint32_t n = 0;
+    for (std::size_t k = 0; k < a.rgb.size() && k < b.rgb.size(); ++k) n += a.rgb[k] != b.rgb[k];
+    return n;
+  };
+  const Picture bare = frame(nullptr);
+  {
+    CVadadBrain brain;
+    CVadadMotion motion(nullptr, nullptr, nullptr, &brain);
+    motion.planeModel = inst;
+    motion.moveMode = CVadadMotion::MOVE_PLANE;
+    motion.worldPos() = at;
+    motion.updatePhysicalParams(false);
+    const Picture drawn = frame(&motion);
+    EXPECT_GT(changed(bare, drawn), 20u);
+    EXPECT_EQ(motion.modelsDrawn, 1u);
+    EXPECT_EQ(motion.shadowsDrawn, 1u);
+    // Hidden: nothing is drawn.
+    brain.hideModel = 1;
+    const Picture hidden = frame(&motion);
+    EXPECT_EQ(changed(bare, hidden), 0u);
+    // The walker without a legs model still lays its shadow.
+    brain.hideModel = 0;
+    motion.moveMode = CVadadMotion::MOVE_WALKER;
+    const Picture walker = frame(&motion);
+    EXPECT_GT(changed(bare, walker), 0u);
+    EXPECT_EQ(motion.shadowsDrawn, 2u);
+    motion.planeModel = nullptr;
+  }
+  releaseScreenshotSurface();
+  DestroyModelInst(inst);
+  DestroyModel(plane, true);
+  FreeShadowTextures();
+  D3DCore.ClearColour = clearColour;
+  D3DCore.ClearEnabled = clearEnabled;
+  D3DCore.Loading.LoadingScreenOn = loadingScreen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldTest, ::testing::Values("headless", "egl"),

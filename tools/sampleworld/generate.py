@@ -34,6 +34,7 @@ import weaponfiles  # noqa: E402
 import weaponsounds  # noqa: E402
 import world  # noqa: E402
 import vadaddata  # noqa: E402
+import vadadmodels  # noqa: E402
 import levelextras  # noqa: E402
 import demo  # noqa: E402
 import startup  # noqa: E402
@@ -81,6 +82,7 @@ def collect():
     playerweapons.add(out)
     units.add(out)
     vadaddata.add(out)
+    vadadmodels.add(out)
     levelextras.add(out)
     demo.add(out)
     startup.add(out)

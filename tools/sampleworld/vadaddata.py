@@ -274,6 +274,12 @@ def rumble_side(name, values):
                                                   for k, v in zip(keys, values)], depth=depth)
 
 
+# The particle definitions the brain registers by name: the sample world's smoke for all.
+PARTICLE_EFFECTS = [(key, "smoke") for key in (
+    "JetVapourTrail", "JetBoost", "JetDeathTrail", "MechSmallDamage", "MechMediumDamage", "MechLargeDamage",
+    "JetSmallDamage", "JetMediumDamage", "JetLargeDamage")]
+
+
 def mech_config_text():
     children = [
         lambda d: blockscript.block("EnergyShield", [
@@ -282,6 +288,7 @@ def mech_config_text():
             ("PauseReplenishTime", "3000"), ("EnergyAlwaysReplenish", "1")], depth=d),
         lambda d: blockscript.block("VadadRadar", [("VadadRadarMaxRange", "300")], depth=d),
         lambda d: blockscript.block("VadadSFX", children=[sfx_block(*s) for s in SFX], depth=d),
+        lambda d: blockscript.block("VadadParticleEffects", PARTICLE_EFFECTS, depth=d),
     ]
     for name, left, right in RUMBLES:
         children.append(lambda d, n=name, l=left, r=right: blockscript.block(

@@ -1,0 +1,38 @@
+#pragma once
+// STAND-IN for the player machine's brain (CVadadBrain): replaced by the brain of the player
+// machine's game object when that is built. It holds only what the motion object reads and
+// calls: the move mode and transformation phase, the hide flag, the sound registry, the
+// particles, the two footstep rumbles, the aim target, the weapon stance and flag byte, the
+// impact sound and the bounce direction after a plane collision.
+#include "utility/vectormath.h"
+
+#include <cstdint>
+
+class CVadadMotion;
+class CVadadSfxRegistry;
+class CVadadParticles;
+class CRumbleEffect;
+
+class CVadadBrain {
+ public:
+  // Brain and motion object move mode together (defined with the motion object).
+  void setMoveMode(std::int32_t mode);
+
+  // Sound 8 for the walker; 10 for a plane faster than half its top speed, else 9.
+  void playImpactSound(bool plane, float speed, float maxSpeed);
+  // The direction to steer out along after a plane collision: straight out of the contact.
+  Vector3 bounceDirection(const Vector3& normal, const Vector3& velocity) const;
+
+  CVadadMotion* motion = nullptr;
+  std::int32_t moveMode = 0;
+  std::int32_t transformPhase = 0;  // 0, 1 or 2, set by the behaviour states
+  std::uint8_t hideModel = 0;
+  CVadadSfxRegistry* sfx = nullptr;
+  CVadadParticles* particles = nullptr;
+  CRumbleEffect* footstepRumble[2] = {nullptr, nullptr};
+  Vector3 aimTarget{0.0f, 0.0f, 0.0f};
+  std::int32_t weaponStance = 0;
+  std::uint8_t weaponFlag = 0;
+  Vector3 planeWeaponPosition{0.0f, 0.0f, 0.0f};
+  std::int32_t lastImpactSound = -1;
+};
