@@ -34,6 +34,7 @@ import weaponfiles  # noqa: E402
 import weaponsounds  # noqa: E402
 import world  # noqa: E402
 import vadaddata  # noqa: E402
+import vadadweapons  # noqa: E402
 import levelextras  # noqa: E402
 import demo  # noqa: E402
 
@@ -80,6 +81,7 @@ def collect():
     playerweapons.add(out)
     units.add(out)
     vadaddata.add(out)
+    vadadweapons.add(out)
     levelextras.add(out)
     demo.add(out)
     return out.files
