@@ -5,6 +5,7 @@
 #include "Fenwold/GriskMeter.h"
 #include "Fenwold/VadadWeaponList.h"
 #include "FuzzScratch.h"
+#include "GameManagement/GameMemoryManager.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "utility/LList.h"
