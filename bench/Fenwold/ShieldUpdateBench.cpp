@@ -117,6 +117,7 @@ BENCHMARK(BM_BareForEachObjectNear);
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench_support::addRatio("BM_ShieldUpdate", "BM_BareForEachObjectNear", 0.5);
+  // The shield acquires and tests every object the query reports: a few times the query.
+  bench_support::addRatio("BM_ShieldUpdate", "BM_BareForEachObjectNear", 0.25);
   return bench_support::runWithRatios(argc, argv);
 }

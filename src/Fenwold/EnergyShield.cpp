@@ -30,7 +30,8 @@ bool traceOn() {
 CGameObject* acquireObject(std::uint32_t handle) {
   CResource* resource = nullptr;
   if (!handle || !theObjectManager || !theObjectManager->acquireResource(handle, &resource) || !resource) return nullptr;
-  return dynamic_cast<CGameObject*>(resource);
+  return resource->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT ? static_cast<CGameObject*>(resource)
+                                                                            : nullptr;
 }
 
 // Whether a structure re-energises a machine of that team.
@@ -49,9 +50,11 @@ struct TRegeneratorSearch {
   CGenericStaticObject* found;
 };
 
-// The first usable regenerator ends the walk.
+// The first usable regenerator ends the walk. Only the component manager's objects can be
+// one, which its handles show before anything is acquired.
 bool regeneratorTest(std::uint32_t handle, std::int32_t, Vector3, void* context) {
   auto* search = static_cast<TRegeneratorSearch*>(context);
+  if ((handle & 0xFF000000u) != CGenericStaticObject::TYPE_ID) return true;
   CGenericStaticObject* candidate = CGenericStaticObject::from(acquireObject(handle));
   if (!candidate || !regeneratesTeam(*candidate, search->team)) return true;
   search->found = candidate;

@@ -22,8 +22,11 @@ class CGenericStaticObject : public CInertGameObject {
   }
   bool isStatic() override { return true; }
 
-  // The object behind a game object, when it is one.
-  static CGenericStaticObject* from(CGameObject* object) { return dynamic_cast<CGenericStaticObject*>(object); }
+  // The object behind a game object, when it is one: by its type id, since the shield asks
+  // this of every object near the machine on every step.
+  static CGenericStaticObject* from(CGameObject* object) {
+    return object && object->d_typeId == TYPE_ID ? static_cast<CGenericStaticObject*>(object) : nullptr;
+  }
 
   Vector3 position{0.0f, 0.0f, 0.0f};
   // Set by its Can_Regen_ keys: value 3 to 6, value 1, value 0.
