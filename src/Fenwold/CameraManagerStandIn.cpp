@@ -2,7 +2,6 @@
 #include "Fenwold/CameraManagerStandIn.h"
 
 #include "GameObjects/InertGameObject.h"
-#include "GameObjects/SampleObjectResourceManager.h"
 #include "utility/Assert.h"
 
 #include <new>
@@ -35,9 +34,3 @@ CCameraManager::CCameraManager() : CStandInResourceManager(CAMERA_OBJECT_RESOURC
 CCameraManager::~CCameraManager() {
   if (m_pCameraManager == this) m_pCameraManager = nullptr;
 }
-
-bool MeleeWeapon::registerWithFactory() {
-  return CSampleObjectResourceManager::setConstructor(
-      TYPE_ID, sizeof(MeleeWeapon), [](void* block, std::uint32_t) -> CGameObject* { return new (block) MeleeWeapon; });
-}
-

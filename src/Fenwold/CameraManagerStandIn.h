@@ -4,8 +4,9 @@
 // manager of id 0x06 whose cameras are plain game objects of the six camera types (the game
 // camera with its position and orientation). Added for the game-object managers, pickups,
 // wrecks, water and weapons: the player machine's game object (AnimalVadad) with what they
-// read of it and its melee weapon. The real subsystem replaces this file. (The rumble effects
-// are real, in Fenwold/Rumble.h, included here for the users of this file.)
+// read of it. The real subsystem replaces this file. (The rumble effects are real, in
+// Fenwold/Rumble.h, included here for the users of this file; so is the melee weapon, in
+// Fenwold/MeleeWeapon.h.)
 // ===========================================================================================
 #include "Fenwold/Orientation.h"
 #include "Fenwold/Rumble.h"
@@ -87,15 +88,3 @@ class AnimalVadad : public CInertGameObject {
   bool weaponsFull = false;
   std::vector<float> ammoAdded;
 };
-
-// The player machine's melee weapon (0x01000005), built by the game-object factory in its
-// pool block once registered.
-class MeleeWeapon : public CInertGameObject {
- public:
-  static constexpr std::uint32_t TYPE_ID = 0x01000005;
-  MeleeWeapon() : CInertGameObject(TYPE_ID) {}
-  const char* getTypeName() const override { return "MeleeWeapon"; }
-  // Gives the factory its constructor and block size.
-  static bool registerWithFactory();
-};
-

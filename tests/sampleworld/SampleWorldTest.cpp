@@ -31,6 +31,10 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadSfxRegistry.h"
 #include "animation/Animation.h"
+#include "Fenwold/EnergyShield.h"
+#include "Fenwold/GriskMeter.h"
+#include "Fenwold/VadadWeaponList.h"
+#include "weapons/WeaponDesc.h"
 #include "GameObjects/CollisionDebugView.h"
 #include "GameObjects/CollisionHierarchy.h"
 #include "GameObjects/CollisionHierarchyBuilder.h"
@@ -1783,6 +1787,48 @@ TEST_P(SampleWorldViewTest, TheVadadPlaneAndItsShadowDraw) {
   D3DCore.ClearColour = clearColour;
   D3DCore.ClearEnabled = clearEnabled;
   D3DCore.Loading.LoadingScreenOn = loadingScreen;
+// The Vadad's weapons file gives both weapon lists with the melee weapon and the Grisk meter
+// with its effects and weapon, made from the sample world's weapons files; its configuration
+// gives the energy shield and its effect.
+TEST_P(SampleWorldTest, TheVadadsWeaponListsGriskMeterAndShieldLoad) {
+  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+  stopWeaponSystem();
+  ASSERT_TRUE(startWeaponSystem());
+  getProjData()->setAudioManager(&audio);  // the weapons' sounds load on the recording back end
+  CMechData data;
+  ASSERT_TRUE(data.LoadMechDataConfig("data\\vadad\\mechdata.txt"));
+  EXPECT_STREQ(data.WeaponsFile, "data\\vadad\\weapons.txt");
+  asserts->clear();
+  {
+    TWeaponCreation args;
+    CVadadWeaponList walker, plane;
+    ASSERT_TRUE(walker.loadWeaponsFromFile(data.WeaponsFile, "MechWeapons", "MechWeapon", args));
+    ASSERT_TRUE(plane.loadWeaponsFromFile(data.WeaponsFile, "PlaneWeapons", "PlaneWeapon", args));
+    EXPECT_EQ(walker.count, 3);
+    EXPECT_EQ(walker.meleeIndex, 2);
+    EXPECT_EQ(plane.count, 2);
+    for (const CVadadWeaponList* list : {&walker, &plane})
+      for (std::int32_t i = 0; i < list->count; ++i) EXPECT_GE(list->weapons[i]->getNumElements(), 1) << i;
+    EXPECT_TRUE(walker.isAmmoFullForAll());
+
+    CGriskMeter grisk;
+    ASSERT_TRUE(grisk.readSettings(data.WeaponsFile));
+    for (std::uint32_t effect : grisk.stateEffects) EXPECT_NE(effect, 0u);
+    EXPECT_EQ(grisk.maximum(), 175);
+    ASSERT_TRUE(grisk.loadWeapons(data.WeaponsFile, args));
+    EXPECT_EQ(grisk.weapons.count, 1);
+    grisk.release();
+
+    CEnergyShield shield;
+    ASSERT_TRUE(shield.readSettings(data.MechDataConfig, Vector3(), Matrix3x3(), -1.0f, -1.0f));
+    EXPECT_EQ(shield.getEnergy(), 500.0f);
+    EXPECT_EQ(shield.radius, 320.0f);
+    EXPECT_NE(shield.effect, 0u);
+    shield.releaseEffect();
+  }
+  EXPECT_EQ(asserts->count(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldTest, ::testing::Values("headless", "egl"),

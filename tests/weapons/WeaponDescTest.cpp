@@ -428,6 +428,7 @@ TEST_F(WeaponDescTest, TheSampleWorldsPlayerWeaponsReadTheirPlayerKeysAndNames) 
       {"player_lancer.txt", ElementTargeting::Targeting_GAMEOBJECT, "Lock-on Lancer", "LNC", 0},
       {"player_swarm.txt", ElementTargeting::Targeting_GAMEOBJECT, "Swarm Launcher", "SWM", 250},
       {"player_seeker.txt", ElementTargeting::Targeting_HEATSEEKING, "Heat Seeker", "HSK", 0},
+      {"player_blade.txt", ElementTargeting::Targeting_SETDIRECTION, "Arc Blade", "BLD", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -78,6 +78,7 @@ class WeaponTest : public ::testing::Test {
     CSampleObjectResourceManager::resetConstructors();
     ASSERT_TRUE(CSampleObjectResourceManager::setConstructor(WeaponElementDef::WEAPON_ELEMENT_TYPE,
                                                              sizeof(RecordedElement), constructRecorded));
+    registerFactoryKinds();
     objects = new CGameObjectManager;
     ASSERT_TRUE(objects->registerResourceManager(new CSampleObjectResourceManager));
     ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
@@ -92,6 +93,9 @@ class WeaponTest : public ::testing::Test {
     resetProjData();
     CSampleObjectResourceManager::resetConstructors();
   }
+
+  // Further kinds of the game-object factory, given before it is made (it sizes its pool then).
+  virtual void registerFactoryKinds() {}
 
   // An element as the reader leaves it: set-direction targeting under a linear controller,
   // shot records made and the first magazine loaded.

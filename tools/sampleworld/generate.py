@@ -35,6 +35,7 @@ import weaponsounds  # noqa: E402
 import world  # noqa: E402
 import vadaddata  # noqa: E402
 import vadadmodels  # noqa: E402
+import vadadweapons  # noqa: E402
 import levelextras  # noqa: E402
 import demo  # noqa: E402
 import startup  # noqa: E402
@@ -83,6 +84,7 @@ def collect():
     units.add(out)
     vadaddata.add(out)
     vadadmodels.add(out)
+    vadadweapons.add(out)
     levelextras.add(out)
     demo.add(out)
     startup.add(out)

@@ -1,8 +1,8 @@
 """Weapons files of the player machine and the names they show: a lock-on lancer with an
 auto-aim block (several targets gathered while the trigger is held), a swarm launcher fired
-with the secondary trigger at what it locked, and a heat seeker. Their name texts are entries
-of the coms text table COMSTEXTID, data\\coms\\english\\text.txt ("COMSTEXTID_<id> "text""
-lines)."""
+with the secondary trigger at what it locked, a heat seeker and the walker's arc blade. Their
+name texts are entries of the coms text table COMSTEXTID, data\\coms\\english\\text.txt
+("COMSTEXTID_<id> "text"" lines)."""
 from weaponfiles import sound
 
 AUTO_AIM = """AutoAim
@@ -20,8 +20,9 @@ PrioritiseLowLevelTargets 1
 """
 
 # Text ids of the names: (name, short name).
-NAMES = {"lancer": (201, 202), "swarm": (203, 204), "seeker": (205, 206)}
-TEXTS = {201: "Lock-on Lancer", 202: "LNC", 203: "Swarm Launcher", 204: "SWM", 205: "Heat Seeker", 206: "HSK"}
+NAMES = {"lancer": (201, 202), "swarm": (203, 204), "seeker": (205, 206), "blade": (207, 208)}
+TEXTS = {201: "Lock-on Lancer", 202: "LNC", 203: "Swarm Launcher", 204: "SWM", 205: "Heat Seeker", 206: "HSK",
+         207: "Arc Blade", 208: "BLD"}
 
 
 def header(name, key):
@@ -156,9 +157,36 @@ MinRange 50.0
 }
 """), firing(5, 2, 1))
 
+# The walker's hand weapon of its list (marked MELEE there): a short instant arc in front of
+# the hand.
+BLADE = """Weapon
+{
+%sElementOne
+{
+Element_INSTANT
+{
+BurstDuration 200
+BeginFadeOutDuration 100
+CollisionDuration 150
+CollisionLength 120.0
+Targeting_SETDIRECTION
+{
+MaxRange 120.0
+MinRange 0.0
+}
+Damage
+{
+MaxDamageValue 0.0
+ImpactDamage 60.0
+}
+}
+%s}
+}
+""" % (header("PlayerBlade", "blade"), firing(1, 1, 1))
+
 
 def add(out):
-    for key, text in (("lancer", LANCER), ("swarm", SWARM), ("seeker", SEEKER)):
+    for key, text in (("lancer", LANCER), ("swarm", SWARM), ("seeker", SEEKER), ("blade", BLADE)):
         out.text("data/weapons/player_%s.txt" % key, text.replace("\n", "\r\n"))
     table = "".join('COMSTEXTID_%d "%s"\r\n' % (i, TEXTS[i]) for i in sorted(TEXTS))
     out.text("data/coms/english/text.txt", "// names of the player's weapons\r\n" + table)

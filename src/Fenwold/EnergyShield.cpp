@@ -1,0 +1,199 @@
+// The armour energy shield: settings, per-step refill, regenerators and damage.
+#include "Fenwold/EnergyShield.h"
+
+#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/GenericStaticObjectStandIn.h"
+#include "Fenwold/VadadEffectObjects.h"
+#include "GameManagement/GameObjectManager.h"
+#include "GameManagement/TreeInterface.h"
+#include "GameObjects/GameEffect.h"
+#include "ai/WorldMgr.h"
+#include "utility/Assert.h"
+#include "utility/Log.h"
+#include "utility/blockFile.h"
+#include "weapons/WeaponEffectObjects.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+bool traceOn() {
+  const char* v = std::getenv("QUARNEL_TRACE");
+  return v && std::strcmp(v, "1") == 0;
+}
+
+CGameObject* acquireObject(std::uint32_t handle) {
+  CResource* resource = nullptr;
+  if (!handle || !theObjectManager || !theObjectManager->acquireResource(handle, &resource) || !resource) return nullptr;
+  return resource->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT ? static_cast<CGameObject*>(resource)
+                                                                            : nullptr;
+}
+
+// Whether a structure re-energises a machine of that team.
+bool regeneratesTeam(const CGenericStaticObject& s, std::int32_t team) {
+  if (s.regenerationLeft <= 0) return false;
+  switch (team) {
+    case 0: return s.regenTeam0;
+    case 1: return s.regenTeam1 || s.regenTeam0;
+    case 3: return s.regenPlayers || s.regenTeam1 || s.regenTeam0;
+    default: return false;
+  }
+}
+
+struct TRegeneratorSearch {
+  std::int32_t team;
+  CGenericStaticObject* found;
+};
+
+// The first usable regenerator ends the walk. Only the component manager's objects can be
+// one, which its handles show before anything is acquired.
+bool regeneratorTest(std::uint32_t handle, std::int32_t, Vector3, void* context) {
+  auto* search = static_cast<TRegeneratorSearch*>(context);
+  if ((handle & 0xFF000000u) != CGenericStaticObject::TYPE_ID) return true;
+  CGenericStaticObject* candidate = CGenericStaticObject::from(acquireObject(handle));
+  if (!candidate || !regeneratesTeam(*candidate, search->team)) return true;
+  search->found = candidate;
+  return false;
+}
+
+}  // namespace
+
+bool CEnergyShield::readSettings(const char* configFile, const Vector3& effectPosition,
+                                 const Matrix3x3& effectOrientation, float energyOverride, float rateOverride) {
+  radius = 0.0f;
+  float fullEnergy = 0.0f;
+  float rate = 0.0f;
+  char effectName[256] = "";
+  CBlock* raw = nullptr;
+  const bool loaded = configFile && loadFirstBlock(configFile, &raw, MAX_BLOCK_NESTING) && raw;
+  std::unique_ptr<CBlock> first(raw);
+  if (!loaded) {
+    assertFailedMsg((std::string("Mech configuration file ") + (configFile ? configFile : "(none)") +
+                     " could not be read: no energy shield")
+                        .c_str(),
+                    "false", __FILE__, __LINE__);
+  } else {
+    float unitsPerMeter = 0.0f;
+    first->parseFloat("UnitsPerMeter", &unitsPerMeter);
+    CBlock* block = nullptr;
+    if (first->findSubBlock("EnergyShield", &block) && block) {
+      block->parseFloat("EnergyDefaultPoints", &fullEnergy);
+      block->parseFloat("EnergyReplenishRate", &rate);
+      block->parseString("EnergyParticleEffect", effectName, sizeof effectName);
+      block->parseFloat("EnergyBaseRadius", &radius);
+      block->parseInt("PauseReplenishTime", &pauseReplenishTime);
+      block->parseInt("EnergyAlwaysReplenish", &alwaysReplenish);
+      radius *= unitsPerMeter;
+    }
+  }
+  if (energyOverride >= 0.0f) fullEnergy = energyOverride;
+  if (rateOverride >= 0.0f) rate = rateOverride;
+  // The meter runs on the shield's own clock, which every refill compares against.
+  energy.init(0.0f, fullEnergy, rate, clock);
+  if (!effect && effectName[0]) effect = startNamedEffect(effectName, effectPosition, effectOrientation);
+  hitShown = 0;
+  brokenThisHit = 0;
+  return loaded;
+}
+
+void CEnergyShield::findRegenerator() {
+  CTreeInterface* tree = getWorldMgr() ? getWorldMgr()->getTree() : nullptr;
+  if (!tree || !theObjectManager || !owner) return;
+  TRegeneratorSearch search{owner->d_team, nullptr};
+  tree->forEachObjectNear(theObjectManager, owner, radius, regeneratorTest, &search);
+  regenerator = search.found;
+}
+
+void CEnergyShield::showEffect(const Vector3& position, bool on) {
+  CParticleSystemEffect* live = acquireEffectObject(effect);
+  if (!live) return;
+  live->setPosition(position);
+  if (on)
+    live->turnOn();
+  else
+    live->turnOff();
+}
+
+bool CEnergyShield::updateArmourEnergy(std::int32_t elapsedMs, std::uint32_t ownerHandle,
+                                       const Vector3& effectPosition, bool keepEffectOn) {
+  clock += elapsedMs;
+  if (hitShown && clock > lastHitTime + HIT_SHOWN_MS) {
+    hitShown = 0;
+    brokenThisHit = 0;
+  }
+  regenerator = nullptr;
+  owner = acquireObject(ownerHandle);
+  if (!owner) {
+    // Without the machine there is no move mode or team to go on with.
+    ASSERTMSG(false, "Update Armour Energy failed to acquire vadad resource");
+    return false;
+  }
+  const auto* machine = dynamic_cast<const AnimalVadad*>(owner);
+  if (machine && machine->getMoveMode() != 0) return false;
+
+  findRegenerator();
+  bool fed = false;
+  if (alwaysReplenish) {
+    showEffect(effectPosition, keepEffectOn || !regenerator);
+    if (regenerator && !keepEffectOn) {
+      regenerator->regenerationLeft = std::max(0, regenerator->regenerationLeft - elapsedMs);
+      fed = true;
+    }
+  } else {
+    const bool full = energy.value() >= energy.maximum();
+    if (!regenerator) {
+      energy.setLastUpdateTime(clock);
+      showEffect(effectPosition, true);
+    } else {
+      showEffect(effectPosition, full);
+      energy.replenishTo(clock);
+      regenerator->regenerationLeft = std::max(0, regenerator->regenerationLeft - elapsedMs);
+      fed = true;
+    }
+  }
+  if (sinceHit < pauseReplenishTime)
+    energy.setLastUpdateTime(clock);
+  else
+    energy.replenishTo(clock);
+  sinceHit += elapsedMs;
+  return fed;
+}
+
+float CEnergyShield::absorbDamage(float damage, bool bypass) {
+  if (damage > 0.0f) {
+    hitShown = 1;
+    lastHitTime = clock;
+    lastHitDamage = static_cast<std::int32_t>(std::clamp(damage, -2147483648.0f, 2147483520.0f));
+    sinceHit = 0;
+  }
+  float through = damage;
+  const float before = energy.value();
+  if (!bypass && before > 0.0f) {
+    if (damage > 0.0f) energy.subtract(damage);
+    if (energy.value() > 0.0f) {
+      through = 0.0f;
+    } else {
+      through = std::max(0.0f, damage - before);
+      if (damage > 0.0f) brokenThisHit = 1;
+    }
+  } else if (damage > 0.0f && (before == 0.0f || bypass)) {
+    brokenThisHit = 1;
+  }
+  if (traceOn()) {
+    char line[96];
+    std::snprintf(line, sizeof line, "trace: damage %g through %g", damage, through);
+    writeLogEntry(line);
+  }
+  return through;
+}
+
+void CEnergyShield::turnOnEffect() {
+  if (CParticleSystemEffect* live = acquireEffectObject(effect)) live->turnOn();
+}
+
+void CEnergyShield::releaseEffect() { releaseNamedEffect(&effect); }

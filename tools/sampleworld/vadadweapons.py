@@ -1,0 +1,33 @@
+"""The Vadad's weapons file (data\\vadad\\weapons.txt, named by its mech data's WeaponsFile):
+the walker's list MechWeapons with its melee weapon marked "MELEE", the plane's list
+PlaneWeapons, the three state effects of the Grisk meter (MechGriskMeterEffects, effect
+definitions of the sample world) and the Grisk meter's block sizes and weapons
+(MechGriskWeapons). Every list names weapons files of the sample world."""
+import blockscript
+
+FILE = "data/vadad/weapons.txt"
+
+
+def weapons_text():
+    return blockscript.script([
+        lambda d: blockscript.block("MechWeapons", [
+            ("MechWeapon1", "data\\weapons\\player_lancer.txt"),
+            ("MechWeapon2", "data\\weapons\\player_swarm.txt"),
+            ("MechWeapon3", "MELEE data\\weapons\\player_blade.txt"),
+        ], depth=d),
+        lambda d: blockscript.block("PlaneWeapons", [
+            ("PlaneWeapon1", "data\\weapons\\player_seeker.txt"),
+            ("PlaneWeapon2", "data\\weapons\\player_swarm.txt"),
+        ], depth=d),
+        lambda d: blockscript.block("MechGriskMeterEffects", [
+            ("ParticleEffect1", "sparks"), ("ParticleEffect2", "smoke"), ("ParticleEffect3", "mist"),
+        ], depth=d),
+        lambda d: blockscript.block("MechGriskWeapons", [
+            ("GriskMeterBlockSize1", "100"), ("GriskMeterBlockSize2", "50"), ("GriskMeterBlockSize3", "25"),
+            ("GriskWeapon1", "data\\weapons\\player_lancer.txt"),
+        ], depth=d),
+    ])
+
+
+def add(out):
+    out.text(FILE, weapons_text().replace("\n", "\r\n"))
