@@ -108,20 +108,17 @@ void CVadadMotion::walkUpdate() {
     groundZ = std::max(terrain, groundContact.getHeight());
   }
 
-  // Riding an object: its motion carries the machine and turns it with it.
+  // Riding an object: its motion carries the machine. The object's own rotation is not
+  // known to the ground contact, so the machine keeps its heading rather than being turned
+  // to a direction that was never measured.
   if (groundContact.getStandOn() && theObjectManager) {
     std::uint32_t handle = groundContact.getStandOn();
     CResource* r = nullptr;
     if (theObjectManager->acquireResource(handle, &r) && r) {
       if (auto* object = dynamic_cast<CGameObject*>(r)) {
         Vector3 origin;
-        if (object->GetCurrentPosition(origin)) {
+        if (object->GetCurrentPosition(origin))
           body.setPosition(origin + groundContact.getLocalContactPoint() - rotatedModelOffset());
-          const Vector3 w = groundContact.getLocalDirection();
-          float a = (w.lengthSquared() == 0.0f) ? 0.0f : angleBetween(Vector3{1.0f, 0.0f, 0.0f}, w);
-          if (w.y > 0.0f) a = 2.0f * PI - a;
-          body.setYaw(-a);
-        }
       }
     }
   }
