@@ -1787,6 +1787,8 @@ TEST_P(SampleWorldViewTest, TheVadadPlaneAndItsShadowDraw) {
   D3DCore.ClearColour = clearColour;
   D3DCore.ClearEnabled = clearEnabled;
   D3DCore.Loading.LoadingScreenOn = loadingScreen;
+}
+
 // The Vadad's weapons file gives both weapon lists with the melee weapon and the Grisk meter
 // with its effects and weapon, made from the sample world's weapons files; its configuration
 // gives the energy shield and its effect.
