@@ -44,7 +44,11 @@ CAnimal::~CAnimal() {
   if (!d_isVehicleBody) d_pCollisionObject = nullptr;
   delete d_pBrain;
   d_pBrain = nullptr;
-  if (d_pMyHerd) d_pMyHerd->removeAnimal(this);
+  if (d_pMyHerd && theObjectManager) {
+    CResource* herd = nullptr;
+    std::uint32_t handle = d_herdHandle;
+    if (handle && theObjectManager->acquireResource(handle, &herd) && herd == d_pMyHerd) d_pMyHerd->removeAnimal(this);
+  }
   d_pMyHerd = nullptr;
   if (d_pAnimalMgr) d_pAnimalMgr->removeAnimal(this);
   d_pWeapon = nullptr;

@@ -123,6 +123,8 @@ class CAnimal : public CLocalGameObject, public CBrainOwner, public CHoldingUnit
   CBrain* d_pBrain = nullptr;  // owned
   TAnimalDefSlot* d_pDef = nullptr;
   CHerd* d_pMyHerd = nullptr;
+  // The herd's handle: a herd released before its members is not touched again.
+  std::uint32_t d_herdHandle = 0;
   Weapon* d_pWeapon = nullptr;  // owned
   std::int32_t d_controllerIdx = 0;
   std::int32_t d_pathIdx = -1;

@@ -136,6 +136,7 @@ bool CAnimal::initialiseFromRecord(std::va_list* args) {
   d_controllerIdx = record->controllerIdx;
   d_position = record->position;
   d_pMyHerd = record->herd;
+  d_herdHandle = d_pMyHerd ? d_pMyHerd->getResourceHandle() : 0;
   if (!takeDefinition(record->defIndex)) return false;
   d_ownerHandle = record->ownerHandle;
   d_isVehicleBody = d_ownerHandle != 0;
@@ -188,6 +189,7 @@ void CAnimal::linkToWorld(void* modelInstance) {
         resource->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT &&
         static_cast<CGameObject*>(resource)->GetType() == HERD_BASIC) {
       d_pMyHerd = static_cast<CHerd*>(static_cast<CGameObject*>(resource));
+      d_herdHandle = handle;
       d_pMyHerd->addAnimal(this);
     } else {
       ASSERTMSG(0, "herd not found");
