@@ -89,7 +89,8 @@ bool CAnimal::initialise(std::uint32_t creator, std::va_list*) {
 
 bool CAnimal::readParameters(CBlock* block, std::uint32_t creator) {
   if (!CGameObject::readParameters(block, creator)) return false;
-  if (!initialise(creator, nullptr)) return false;
+  // The common part only: the classes' own initialise reads a creation record.
+  if (!CAnimal::initialise(creator, nullptr)) return false;
   d_unitClassValue = GetType() == ANIMAL_STEG ? 0 : 10;
   return true;
 }

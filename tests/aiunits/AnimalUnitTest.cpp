@@ -247,3 +247,60 @@ TEST_F(AnimalUnitTest, FadeAndDrawDistancesAreTheirOwnValues) {
   EXPECT_EQ(unit->getFadeDistance(), 4000.0f);
   EXPECT_EQ(unit->getDrawDistance(), 6000.0f);
 }
+
+TEST_F(AnimalUnitTest, InstanceScriptBlocksSetUpUnits) {
+  define(0, ANIMAL_STEG);
+  define(1, ANIMAL_BLOKE_EF);
+  auto blockText = [](const char* cls, const char* name, int def, const std::string& herd, const std::string& route,
+                      bool withController = true) {
+    std::string t = std::string(cls) + "\n{\ninstancename\t" + name + "\nIs_In_Herd\t" + (herd.empty() ? "0" : "1") +
+                    "\n";
+    if (!herd.empty()) t += "Herd\t" + herd + "\n";
+    if (withController) t += "controllerIdx\t6\n";
+    t += "aiDefIdx\t" + std::to_string(def) + "\nPosition\t10, 20, 30\nOrientation\t0, 0, 1.5\n";
+    if (!route.empty()) t += "Route\t" + route + "\n";
+    return t + "Permanently_active\t1\nLeave_mech\t1\n}\n";
+  };
+  struct Case {
+    std::uint32_t typeId;
+    int def;
+    std::string herd, route;
+    bool withController;
+    bool made;
+  };
+  const std::string longName(64, 'h');
+  const Case cases[] = {
+      {ANIMAL_BLOKE_EF, 1, "", "patrol", true, true},
+      {ANIMAL_STEG, 0, "", "", true, true},
+      {ANIMAL_STEG, 0, longName, "", true, false},         // a herd name of 64 characters
+      {ANIMAL_STEG, 0, "", longName, true, false},         // a route name of 64 characters
+      {ANIMAL_STEG, 0, std::string(63, 'h'), "", true, true},  // 63 fit (the herd is not there)
+      {ANIMAL_STEG, 0, "", "", false, false},              // controllerIdx missing
+      {ANIMAL_STEG, 7, "", "", true, false},               // definition not in use
+      {ANIMAL_STEG, 51, "", "", true, false},              // beyond the table
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    AssertCapture capture;
+    const std::string name = "unit" + std::to_string(n++);
+    std::string text = blockText(c.typeId == ANIMAL_STEG ? "AnimalSteg" : "Animal_Bloke_EF", name.c_str(), c.def,
+                                 c.herd, c.route, c.withController);
+    char* cursor = text.data();
+    CBlock* block = nullptr;
+    ASSERT_TRUE(parseBlock(&cursor, &block, 0, 16) && block);
+    std::unique_ptr<CBlock> owned(block);
+    objects->createObjectOfTypeFromBlock(c.typeId, block, 0);
+    auto* unit = dynamic_cast<CAnimal*>(objects->findInNameTable(name.c_str()));
+    EXPECT_EQ(unit != nullptr, c.made) << name;
+    if (!unit) continue;
+    unit->postLoad();
+    EXPECT_EQ(unit->d_position.z, 30.0f);
+    EXPECT_FLOAT_EQ(unit->d_orientation.z, 1.5f);
+    EXPECT_TRUE(unit->d_permanentlyActive);
+    EXPECT_TRUE(unit->getBrain()->d_leaveMech);
+    EXPECT_EQ(unit->d_pMyHerd, nullptr);
+    EXPECT_EQ(unit->d_unitClassValue, c.typeId == ANIMAL_STEG ? 0 : 10);
+    EXPECT_EQ(unit->d_team, c.typeId == ANIMAL_STEG ? UNIT_TEAM_NEUTRAL : UNIT_TEAM_EF);
+  }
+  EXPECT_EQ(CAnimal::s_numEnemies, 1);
+}
