@@ -10,6 +10,7 @@
 #include "Fenwold/FrontEndSettingsStandIn.h"
 #include "ai/Actuator.h"
 #include "ai/Animal.h"
+#include "ai/AnimMgr.h"
 #include "ai/AnimalMgr.h"
 #include "ai/AnimalResourceManager.h"
 #include "ai/DefaultAI.h"
@@ -141,6 +142,7 @@ class AnimalWorld : public ::testing::Test {
   CGameObjectManager* objects = nullptr;
   CAnimalResourceManager* animals = nullptr;
   CAnimalMgr* mgr = nullptr;
+  CAnimMgr animMgr;  // the groups of the animation scripts the definitions name
 };
 
 }  // namespace animal_fixture

@@ -86,7 +86,7 @@ TEST_F(AnimalListsTest, PlacementsMatchTheConfigparserReading) {
                                        place(4, 1, "0,0,100,100", 0.4f));
   {
     AssertCapture capture;
-    ASSERT_TRUE(mgr->loadDefinitions(level.c_str(), nullptr));
+    ASSERT_TRUE(mgr->loadDefinitions(level.c_str(), &animMgr));
     EXPECT_TRUE(capture.sawMessage("random area is not four numbers x1,y1,x2,y2"));
   }
   EXPECT_TRUE(mgr->d_enabled);
@@ -138,7 +138,7 @@ TEST_F(AnimalListsTest, PlacementsMatchTheConfigparserReading) {
 
 TEST_F(AnimalListsTest, HerdsGatherTheirPlacedAnimals) {
   const std::string level = writeLevel(place(0, 0, "0,0,1000,1000", 1.0f, 1) + place(1, 1, "0,0,50,50"));
-  ASSERT_TRUE(mgr->loadDefinitions(level.c_str(), nullptr));
+  ASSERT_TRUE(mgr->loadDefinitions(level.c_str(), &animMgr));
   mgr->createLevelAnimals(nullptr);
   ASSERT_EQ(mgr->d_def.d_animalDef[0].units.size(), 5u);
   auto* first = dynamic_cast<CAnimal*>(mgr->d_def.d_animalDef[0].units.front());
@@ -151,11 +151,11 @@ TEST_F(AnimalListsTest, HerdsGatherTheirPlacedAnimals) {
 
 TEST_F(AnimalListsTest, LevelsWithoutAnimalsStayDisabled) {
   const std::string level = writeLevel("", 0);
-  EXPECT_TRUE(mgr->loadDefinitions(level.c_str(), nullptr));
+  EXPECT_TRUE(mgr->loadDefinitions(level.c_str(), &animMgr));
   EXPECT_FALSE(mgr->d_enabled);
   mgr->createLevelAnimals(nullptr);
   EXPECT_EQ(mgr->countAnimals(), 0);
-  EXPECT_FALSE(mgr->loadDefinitions((scratch.path() + "/missing.scr").c_str(), nullptr));
+  EXPECT_FALSE(mgr->loadDefinitions((scratch.path() + "/missing.scr").c_str(), &animMgr));
 }
 
 TEST_F(AnimalListsTest, SpawnedUnitsAreNamedByTheirType) {

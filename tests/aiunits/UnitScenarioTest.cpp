@@ -52,7 +52,7 @@ TEST_F(UnitScenarioTest, PlacedUnitsMoveAndSufferAsTheModelSays) {
                     "randomarea0 = <string> \"1000,1000,3000,2000\"\r\n"
                     "use1 = <int> 1\r\ntype1 = <int> 1\r\nproportion1 = <float> 1.0\r\n"
                     "randomarea1 = <string> \"2500,3000,4500,4200\"\r\n");
-  ASSERT_TRUE(mgr->loadDefinitions((folder + "level.scr").c_str(), nullptr));
+  ASSERT_TRUE(mgr->loadDefinitions((folder + "level.scr").c_str(), &animMgr));
   CBrain::s_giveParts = scenarioParts;
   crt::srand(5);
   mgr->createLevelAnimals(nullptr);
