@@ -43,7 +43,7 @@ void contact(CAnimal* unit, CGameObject* other, ContactForm form) {
   Vector3 ownMotion, otherMotion;
   unit->GetCurrentVelocity(ownMotion);
   if (other->GetType() == ANIMAL_VADAD) {
-    if (auto* machine = dynamic_cast<AnimalVadad*>(other)) otherMotion = machine->getAimPoint();
+    if (auto* machine = dynamic_cast<AnimalVadadUnit*>(other)) otherMotion = machine->getAimPoint();
   } else {
     other->GetCurrentVelocity(otherMotion);
   }

@@ -218,7 +218,7 @@ CGameObject* CAnimalMgr::spawnAnimal(std::uint32_t defIndex, const Vector3* posi
   if (!object) return nullptr;
   theObjectManager->renameObject(object, name);
   if (typeId == ANIMAL_ISCVADAD || typeId == ANIMAL_EFVADAD) {
-    auto* machine = dynamic_cast<AnimalVadad*>(object);
+    auto* machine = dynamic_cast<AnimalVadadUnit*>(object);
     auto* brain = machine ? dynamic_cast<CVadadBrain*>(machine->getBrain()) : nullptr;
     ASSERT_TEXT(brain, "pHB->pMechAIBrain");
     if (brain) {

@@ -82,7 +82,7 @@ CAnimal* CAnimalResourceManager::createAnimal(std::uint32_t typeId) {
   switch (typeId) {
     case ANIMAL_STEG: animal = new (std::nothrow) CAnimalSteg; break;
     case ANIMAL_BLOKE_ISC: animal = new (std::nothrow) CAnimalBlokeISC; break;
-    case ANIMAL_VADAD: animal = new (std::nothrow) AnimalVadad; break;
+    case ANIMAL_VADAD: animal = new (std::nothrow) AnimalVadadUnit; break;
     case ANIMAL_BLOKE_EF: animal = new (std::nothrow) CAnimalBlokeEF; break;
     case ANIMAL_LANDVEHICLE_EF: animal = new (std::nothrow) CAnimalLandVehicleEF; break;
     case ANIMAL_LANDVEHICLE_ISC: animal = new (std::nothrow) CAnimalLandVehicleISC; break;
@@ -93,7 +93,7 @@ CAnimal* CAnimalResourceManager::createAnimal(std::uint32_t typeId) {
     case ANIMAL_CIVILIAN_CAR: animal = new (std::nothrow) CAnimalCivilianCar; break;
     case ANIMAL_ISCVADAD:
     case ANIMAL_EFVADAD:
-      animal = new (std::nothrow) AnimalVadad;
+      animal = new (std::nothrow) AnimalVadadUnit;
       if (animal) animal->d_team = typeId == ANIMAL_ISCVADAD ? UNIT_TEAM_ISC : UNIT_TEAM_EF;
       return animal;  // reports the player machine's own type
     default: return nullptr;

@@ -5,7 +5,7 @@
 #include "ai/AnimalMgr.h"
 #include "ai/ObjAnim.h"
 
-bool AnimalVadad::initialise(std::uint32_t creator, std::va_list* args) {
+bool AnimalVadadUnit::initialise(std::uint32_t creator, std::va_list* args) {
   const std::int32_t team = d_team;  // the factory may have set the side of an AI-driven machine
   if (!CAnimal::initialise(creator, args)) return false;
   d_team = team;
@@ -19,12 +19,12 @@ bool AnimalVadad::initialise(std::uint32_t creator, std::va_list* args) {
   return true;
 }
 
-void AnimalVadad::postLoad() {
+void AnimalVadadUnit::postLoad() {
   if (d_postCreated) return;
   d_postCreated = true;
 }
 
-Vector3 AnimalVadad::getAimPoint() {
+Vector3 AnimalVadadUnit::getAimPoint() {
   CObjAnimInstance* m = motion();
   if (!m) return d_position;
   return m->d_physical.position + m->d_physical.heading * 1000.0f;

@@ -1,10 +1,12 @@
 #pragma once
 // ===========================================================================================
 // STAND-IN for the player machine's game object and brain (replaced by the player machine's
-// own issue). It holds what the AI units and the animal manager use of them: AnimalVadad on
+// own issue). It holds what the AI units and the animal manager use of them: the machine on
 // CAnimal with its creation records and aim point, and CVadadBrain with the mech AI brain an
 // AI-driven machine is given, its gun actuator and its 32-bit state field. Nothing here
-// moves, aims or fires.
+// moves, aims or fires. The weapons' stand-in machine (Fenwold/CameraManagerStandIn.h)
+// already holds the class name AnimalVadad, so this one is AnimalVadadUnit until the player
+// machine's issue makes the two one class.
 // ===========================================================================================
 #include "ai/Animal.h"
 
@@ -30,9 +32,9 @@ struct TVadadCreationRecord {
   std::uint32_t defIndex = 0;
 };
 
-class AnimalVadad : public CAnimal {
+class AnimalVadadUnit : public CAnimal {
  public:
-  AnimalVadad() {
+  AnimalVadadUnit() {
     d_typeId = ANIMAL_VADAD;
     d_team = UNIT_TEAM_PLAYER;
   }

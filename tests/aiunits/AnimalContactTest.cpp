@@ -32,7 +32,7 @@ class AnimalContactTest : public AnimalWorld {
   }
 
   // The player's machine with a sphere of radius 50 where the test puts it.
-  AnimalVadad* machine(const Vector3& at) {
+  AnimalVadadUnit* machine(const Vector3& at) {
     TVadadCreationRecord record;
     record.animalMgr = mgr;
     record.position = at;
@@ -43,7 +43,7 @@ class AnimalContactTest : public AnimalWorld {
     if (!objects->createObjectOfTypeWithHandle(&handle, ANIMAL_VADAD, 0, &record)) return nullptr;
     CResource* resource = nullptr;
     objects->acquireResource(handle, &resource);
-    auto* vadad = dynamic_cast<AnimalVadad*>(resource);
+    auto* vadad = dynamic_cast<AnimalVadadUnit*>(resource);
     machinePosition = at;
     vadad->d_pCollisionObject = sphere(&machinePosition, 50.0f);
     return vadad;
@@ -63,7 +63,7 @@ class AnimalContactTest : public AnimalWorld {
 };
 
 TEST_F(AnimalContactTest, ThePlayerMachineCrushesWalkersAndMeetsMachinesWithTheImpactResponse) {
-  AnimalVadad* vadad = machine(Vector3(0.0f, 0.0f, 0.0f));
+  AnimalVadadUnit* vadad = machine(Vector3(0.0f, 0.0f, 0.0f));
   ASSERT_TRUE(vadad);
   EXPECT_EQ(vadad->d_team, UNIT_TEAM_PLAYER);
   CAnimal* bloke = make(0);
@@ -155,7 +155,7 @@ TEST_F(AnimalContactTest, DoodlebugsTakeDamageByTheirOwnRules) {
   auto* bug = make<CAnimalDoodlebug>(3);
   auto* other = make<CAnimalDoodlebug>(3);
   CAnimal* bloke = make(0);
-  AnimalVadad* vadad = machine(Vector3());
+  AnimalVadadUnit* vadad = machine(Vector3());
   ASSERT_TRUE(bug && other && bloke && vadad);
   bug->motion()->d_physical.position = Vector3(0.0f, 0.0f, 0.0f);
   const float range = static_cast<float>(bug->getBrain()->getSenses()->d_sightRange);

@@ -4,6 +4,7 @@
 #include "FuzzScratch.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
+#include "ai/Animal.h"
 #include "ai/AnimalMgr.h"
 #include "ai/AnimalResourceManager.h"
 #include "ai/Herd.h"
@@ -13,22 +14,26 @@
 
 namespace animal_fuzz {
 
+// The object manager is made once (it is large); each input gets a fresh animal manager and
+// leaves no object behind.
 struct Level {
   Level() {
-    if (!pElementMem) initListElementPool();
-    manager = new CGameObjectManager;
-    manager->registerResourceManager(new CAnimalResourceManager);
-    manager->registerResourceManager(new CHerdResourceManager);
-    manager->registerResourceManager(new CCollisionObjectResourceManager);
-    manager->initialiseResourceManagers();
+    static CGameObjectManager* shared = [] {
+      if (!pElementMem) initListElementPool();
+      auto* objects = new CGameObjectManager;
+      objects->registerResourceManager(new CAnimalResourceManager);
+      objects->registerResourceManager(new CHerdResourceManager);
+      objects->registerResourceManager(new CCollisionObjectResourceManager);
+      objects->initialiseResourceManagers();
+      return objects;
+    }();
+    manager = shared;
     getWorldMgr()->d_pAnimalMgr = animals = new CAnimalMgr;
   }
   ~Level() {
     manager->releaseAllObjects();
     getWorldMgr()->releaseAnimalMgrAndAIMap();
-    delete manager;
-    resetProjData();
-    resetWorldMgr();
+    CAnimal::s_numEnemies = 0;
   }
   CGameObjectManager* manager = nullptr;
   CAnimalMgr* animals = nullptr;

@@ -34,9 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CBlock* block = nullptr;
   if (!parseBlock(&cursor, &block, 0, 16) || !block) return 0;
   std::uint32_t handle = 0;
+  auto* table = static_cast<CAnimalResourceManager*>(level.manager->getResourceManager(CAnimalResourceManager::MANAGER_ID));
   if (level.manager->createObjectOfTypeFromBlock(typeId, block, 0)) {
     for (std::uint32_t slot = 0; slot < CAnimalResourceManager::MAX_ANIMALS; ++slot) {
-      handle = CAnimalResourceManager::MANAGER_ID | slot;
+      handle = CAnimalResourceManager::MANAGER_ID | (static_cast<std::uint32_t>(table->counterOf(slot)) << 16) | slot;
       CResource* resource = nullptr;
       if (!level.manager->acquireResource(handle, &resource) || !resource) continue;
       auto* unit = dynamic_cast<CAnimal*>(resource);
