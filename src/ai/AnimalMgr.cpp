@@ -94,7 +94,7 @@ bool CAnimalMgr::loadDefinitions(const char* levelFile, CAnimMgrInterface* animM
   }
   for (TAnimalDefSlot& s : d_def.d_animalDef)
     if (s.active) s.quota = static_cast<std::int32_t>(static_cast<float>(d_def.d_totalInLevel) * s.proportion);
-  d_pAnimScriptReader = std::make_unique<CAnimScriptReader>(animMgr);
+  d_pAnimScriptReader.emplace(animMgr);
   std::int32_t loaded = 0;
   for (TAnimalDefSlot& s : d_def.d_animalDef) {
     if (!s.active) continue;

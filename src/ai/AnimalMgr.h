@@ -12,13 +12,12 @@
 //
 // The level-load paths stop the program when a level's units cannot be made; their exit
 // codes are below.
+#include "ai/AnimMgr.h"
 #include "ai/AnimScriptDef.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 
-class CAnimMgrInterface;
-class CAnimScriptReader;
 class CGameObject;
 class CHerdRouteImporter;
 class CObjAnimGroup;
@@ -65,7 +64,7 @@ class CAnimalMgr {
 
   CAnimScriptDef d_def;
   bool d_enabled = false;
-  std::unique_ptr<CAnimScriptReader> d_pAnimScriptReader;
+  std::optional<CAnimScriptReader> d_pAnimScriptReader;
   std::int32_t d_aiLoadCount = 0;
   static inline std::int32_t s_numActiveBrains = 0;
 
