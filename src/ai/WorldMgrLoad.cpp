@@ -223,8 +223,6 @@ bool CWorldMgr::loadLevelPart2(const char* levelFile) {
 
   allocator->EnableRecycling();
   showLoading("Loading Animals");
-  // A level whose unit definitions do not all load goes on with those that did.
-  if (d_pAnimalMgr) d_pAnimalMgr->loadDefinitions(levelFile, d_pAnimMgr);
   showLoading("");
   allocator->DisableRecycling();
 

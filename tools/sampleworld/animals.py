@@ -5,9 +5,10 @@ enemy infantry, allied tanks, civilians, gliders, allied infantry) with the shar
 level's six roaming animals each gets; ANIMAL_PLACEMENT puts the grazers as one herd on the
 first herd route and the civilians in the valley's south-west. VADADS describes the first
 player's slot (9) with its mech data file and leaves it switched off: the player machine's own
-issue turns it on. The instantiation script places three units by hand (`unit_blocks`): an
-allied tank, allied infantry on the level's path and a lone grazer. No enemy stands in the
-vale, so its stop object's wait for the last enemy is the scripts' to test.
+issue turns it on. `unit_blocks` gives three instance-script units (an allied tank, allied
+infantry, a lone grazer) for the instantiation script once the level load reads the animal
+lists. No enemy stands in the vale, so its stop object's wait for the last enemy is the
+scripts' to test.
 """
 import blockscript
 UNITS_GAME = "data\\sampleworld\\units\\"

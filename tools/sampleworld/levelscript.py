@@ -12,7 +12,6 @@ same filter switch the bell off.
 """
 import math
 
-import animals
 import blockscript
 import factoryobjects
 import paths
@@ -81,7 +80,7 @@ def script_text():
                                                ("Input_OnOff", 1)]),
         paths.path_block(),
         pickups.pickup_points_block(),
-    ] + factoryobjects.script_blocks() + animals.unit_blocks())
+    ] + factoryobjects.script_blocks())
 
 
 def bell(rate=22050, seconds=1):
@@ -100,5 +99,5 @@ def bell(rate=22050, seconds=1):
 
 
 def add(out):
-    out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"), elements=17)
+    out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"), elements=14)
     out.binary(LEVEL + BELL, wavefile.pcm16_file(bell(), 22050), samples=22050)

@@ -5,7 +5,6 @@
 
 #include "GameManagement/GameObjectManager.h"
 #include "Profiler/Profiler.h"
-#include "ai/AnimalMgr.h"
 #include "ai/VisMgr.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +36,6 @@ TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
   EXPECT_EQ(laterStandInCalls().hudInits, 1u);
   EXPECT_EQ(laterStandInCalls().comsSetups, 1u);
   EXPECT_EQ(laterStandInCalls().animalsCreated, 1u);
-  // The vale's units: three from the instantiation script, six roaming (a herd of grazers and
-  // three civilians).
-  EXPECT_NE(objects->findInNameTable("vale tank"), nullptr);
-  ASSERT_NE(world->d_pAnimalMgr, nullptr);
-  EXPECT_EQ(world->d_pAnimalMgr->countAnimals(), 9);
   EXPECT_EQ(proj->getGameLogic()->players[3].rigModeState2[2], 4000.0f);
   EXPECT_TRUE(CLightManager::GetInstance()->IsLightingEnabled());
   EXPECT_TRUE(theProfiler.isStarted());
