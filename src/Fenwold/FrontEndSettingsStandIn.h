@@ -66,6 +66,8 @@ struct FELinkSettings {
   // Added for the demo files: the game-setup screen's choices, the first ten of which a
   // recording keeps.
   std::uint32_t gameOptions[10] = {};
+  // Added for the AI units: the campaign value naming the mission being played.
+  std::int32_t NextMission = 0;
 };
 
 FELinkSettings& feLinkSettings();

@@ -1,6 +1,9 @@
 // STAND-IN: see GameFlowLaterStandIn.h.
 #include "Fenwold/GameFlowLaterStandIn.h"
 
+#include "ai/AnimalMgr.h"
+#include "ai/WorldMgr.h"
+
 namespace {
 LaterStandInCalls g_calls;
 }
@@ -19,7 +22,11 @@ void FlushComs() {}
 void ReleaseLensFlare() {}
 void LensFlare() { ++g_calls.lensFlares; }
 void SunGlare() {}
-void createLevelAnimals() { ++g_calls.animalsCreated; }
+// The real placement of the level's roaming animals and herds; the call is still counted.
+void createLevelAnimals() {
+  ++g_calls.animalsCreated;
+  if (CAnimalMgr* animals = getWorldMgr()->d_pAnimalMgr) animals->createLevelAnimals(getWorldMgr()->getHerdRouteImporter());
+}
 bool multiplayerTimeLimitReached() { return false; }
 
 LaterStandInCalls& laterStandInCalls() { return g_calls; }

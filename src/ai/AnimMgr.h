@@ -43,7 +43,7 @@ class CAnimMgr : public CAnimMgrInterface {
   std::uint32_t d_numBonedAnimSets = 0;
 };
 
-class CAnimScriptReader : public CScriptReader {
+class CAnimScriptReader final : public CScriptReader {
  public:
   static constexpr std::int32_t MAX_ENTRIES = 51;
 

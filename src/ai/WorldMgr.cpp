@@ -2,7 +2,8 @@
 // restart and the unload are in WorldMgrLoad.cpp.
 #include "ai/WorldMgr.h"
 #include "ai/AnimMgr.h"
-#include "ai/AnimalMgrStandIn.h"
+#include "ai/AnimalMgr.h"
+#include "ai/Animal.h"
 #include "ai/Events.h"
 #include "ai/LevelKeys.h"
 
@@ -24,6 +25,8 @@ CWorldMgr::CWorldMgr() : d_pIniMgr(new CIniManager) {
   // File names cut short would name other files: a level string too long keeps its default.
   d_pIniMgr->setKeepOverlongStrings(true);
   g_brainLimit = 0;
+  // A new world starts without enemies; its units count themselves in as they are made.
+  CAnimal::s_numEnemies = 0;
   g_enemyReturnFire = 0;
 }
 
@@ -56,6 +59,9 @@ void CWorldMgr::registerLevelItems() {
   keys.integer("brainlimit", &g_brainLimit);
   keys.integer("enemyreturnfire", &g_enemyReturnFire);
 }
+
+std::int32_t CWorldMgr::getNumEnemies() const { return CAnimal::s_numEnemies; }
+void CWorldMgr::setNumEnemies(std::int32_t count) { CAnimal::s_numEnemies = count; }
 
 CAnimalMgr* CWorldMgr::getAnimalMgr() {
   ASSERT(d_pAnimalMgr);

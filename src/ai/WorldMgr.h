@@ -108,9 +108,9 @@ class CWorldMgr {
   bool setBonus(std::uint32_t bonusId, bool won);
   void setBrainLimit(std::int32_t limit) { g_brainLimit = limit; }
   std::int32_t getBrainLimit() const { return g_brainLimit; }
-  // Living enemy units: the AI units keep it once they exist; tests set it until then.
-  std::int32_t getNumEnemies() const { return d_numEnemies; }
-  void setNumEnemies(std::int32_t count) { d_numEnemies = count; }
+  // Living enemy units, kept by the AI units (CAnimal::s_numEnemies); tests may set it.
+  std::int32_t getNumEnemies() const;
+  void setNumEnemies(std::int32_t count);
   void reportKill(CGameObject* victim, CGameObject* killer) { d_warnings.reportKill(victim, killer); }
   CIniManager* getIniMgr() { return d_pIniMgr; }
   // The event-connection table for the level: 1000 records for the large desert level,
@@ -157,7 +157,6 @@ class CWorldMgr {
   std::int32_t d_levelEnergyDefaultPoints = -1;
   std::int32_t d_levelEnergyReplenishRate = -1;
   bool d_damageEnabled = true;
-  std::int32_t d_numEnemies = 0;
   // Set from load part 1 until the unload: what a level end must give back.
   bool d_levelLoaded = false;
 

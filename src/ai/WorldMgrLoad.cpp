@@ -2,7 +2,7 @@
 // the weapons-file precache (see WorldMgr.h).
 #include "ai/AIMapImporter.h"
 #include "ai/AnimMgr.h"
-#include "ai/AnimalMgrStandIn.h"
+#include "ai/AnimalMgr.h"
 #include "ai/AudioCache.h"
 #include "ai/Events.h"
 #include "ai/HerdRoute.h"

@@ -8,6 +8,7 @@
 // file), the state machine (ai/FState.h), the event connections (ai/Events.h) and the
 // animation bases (ai/ObjAnim.h) are the real ones.
 #include "ai/AIBase.h"
+#include "ai/AnimalTypes.h"
 #include "ai/FState.h"
 #include "ai/WorldMgr.h"
 #include "utility/vectormath.h"
@@ -22,16 +23,6 @@ class CHerd;
 class CSenses;
 class CTreeInterface;
 class CWorldState;
-
-// Unit and component type ids that the game objects test.
-constexpr std::uint32_t ANIMAL_TYPE_FIRST = 0x02000000;
-constexpr std::uint32_t ANIMAL_TYPE_LAST = 0x0200000D;
-constexpr std::uint32_t ANIMAL_BLOKE_ISC = 0x02000001;
-constexpr std::uint32_t ANIMAL_VADAD = 0x02000002;  // the player machine
-constexpr std::uint32_t ANIMAL_BLOKE_EF = 0x02000004;
-constexpr std::uint32_t ANIMAL_DOODLEBUG = 0x02000009;
-constexpr std::uint32_t ANIMAL_CIVILIAN = 0x0200000A;
-constexpr std::uint32_t COMPONENT_GENERIC_STATIC = 0x04000000;
 
 // ---------------------------------------------------------------------------
 // Components and brains. In the real subsystem these are game-object
@@ -91,12 +82,23 @@ class CBrain : public CAIBase {
   // Deletes the senses and the world state.
   ~CBrain() override;
 
-  void init() override {}
+  // The real init makes the motion controller, world state, senses and actuator of the
+  // unit's kind; until then a test fixture may hand them out here (null: nothing).
+  void init() override {
+    if (s_giveParts) s_giveParts(this);
+  }
+  static inline void (*s_giveParts)(CBrain* brain) = nullptr;
   void updateAI() override {}
   void actuate() override {}
   std::int32_t drawDebug(std::int32_t, std::int32_t y) override { return y; }
   CWorldState* getWorldState() override;
   bool isOn() override { return d_on; }
+
+  // Added for the AI units: switched on and off by their wake-up, sleep and hiding, and
+  // told the body's size once it has grown.
+  void restart() { d_on = true; }
+  void shutDown(bool /*keepState*/) { d_on = false; }
+  void setScale(float scale) { d_scale = scale; }
 
   CSenses* getSenses() const { return d_pSenses; }
   CHerd* getMyHerd() const { return d_pMyHerd; }
@@ -112,6 +114,9 @@ class CBrain : public CAIBase {
   bool d_collisionOffByBrain = false;
   bool d_restartable = true;
   std::uint32_t d_activationRangeSq = 0;
+  float d_scale = 1.0f;
+  bool d_permanentlyActive = false;  // never shut down for being out of range
+  bool d_aiDriven = false;           // a player machine's AI brain drives it
 };
 
 // An AI unit that has a brain.

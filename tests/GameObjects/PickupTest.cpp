@@ -5,7 +5,7 @@
 #include "PickupWreckFixture.h"
 
 #include "GameObjects/CollisionSimpleHierarchy.h"
-#include "ai/AnimalMgrStandIn.h"
+#include "ai/AnimalMgr.h"
 #include "animation/ModelAnim.h"
 #include "utility/blockFile.h"
 

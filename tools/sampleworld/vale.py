@@ -8,6 +8,7 @@ middle between rolling hills, and a plateau stands in the north-east corner.
 """
 import math
 
+import animals
 import animtext
 import clumpfile
 import collisionchunks as cc
@@ -165,7 +166,7 @@ def level_file(out):
     """The AI height map's cache goes into the level folder itself: the program writes it
     where the folder already exists."""
     models_dir = MODELS_GAME
-    out.text(LEVEL + "level.scr", ini.ini([
+    out.text(LEVEL + "level.scr", ini.ini(animals.merged([
         ("LEVEL", [("name", "vale"),
                    ("rsmfile", LEVEL_PATH + "landscape\\land.rsm"), ("fezfile", LEVEL_PATH + "landscape\\land.FEZ"),
                    ("rsmfilehi", LEVEL_PATH + "landscape\\high\\land.rsm"),
@@ -187,7 +188,7 @@ def level_file(out):
                         ("defaultfadedistance", 5000.0), ("defaultdrawdistance", 8000.0)]),
         ("MULTIPLAYER_PICKUPS", pickups.level_switches()),
         units.herd_routes_section(),
-    ] + environment.level_sections(), comment="The vale: a valley between hills, a plateau to the north-east."))
+    ] + animals.level_sections() + environment.level_sections()), comment="The vale: a valley between hills, a plateau to the north-east."))
 
 
 def model(out, name, levels, class_name=None, materials=1, chunks=None):

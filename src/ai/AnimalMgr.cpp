@@ -1,0 +1,354 @@
+// The level's animal manager (see the header).
+#include "ai/AnimalMgr.h"
+
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/GameObjectBase.h"
+#include "ai/AIMap.h"
+#include "ai/AnimMgr.h"
+#include "ai/Animal.h"
+#include "ai/Herd.h"
+#include "ai/PlayerMachineStandIn.h"
+#include "ai/WorldMgr.h"
+#include "global/ProjectDataStandIn.h"
+#include "platform/crt/Crt.h"
+#include "utility/Assert.h"
+#include "utility/FatalStop.h"
+#include "utility/Log.h"
+#include "utility/iniManager.h"
+#include "utility/vectormath.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char* spawnName(std::uint32_t typeId) {
+  switch (typeId) {
+    case 0x2000000: return "sp-steg";
+    case 0x2000001: return "sp-isc bloke";
+    case 0x2000003: return "sp-raptor";
+    case 0x2000004: return "sp-ef bloke";
+    case 0x2000005: return "sp-ef landv";
+    case 0x2000006: return "sp-isc landv";
+    case 0x2000007: return "sp-ef airv";
+    case 0x2000008: return "sp-isc airv";
+    case 0x2000009: return "sp-ef doodle";
+    case 0x200000a: return "sp-civilian";
+    case 0x200000b: return "sp-civvy car";
+    case 0x200000c: return "sp-isc vadad";
+    case 0x200000d: return "sp-ef vadad";
+    default: return nullptr;
+  }
+}
+
+CGameObject* acquireObject(std::uint32_t handle) {
+  CResource* resource = nullptr;
+  if (!theObjectManager || !theObjectManager->acquireResource(handle, &resource) || !resource) return nullptr;
+  if (resource->getResourceType() != CResource::RESOURCETYPE_GAMEOBJECT) return nullptr;
+  return static_cast<CGameObject*>(resource);
+}
+
+// The level animals stand on the ground where the level has an AI height map.
+float groundHeightAt(float x, float y) {
+  CAIMap* map = getWorldMgr()->getAIMap();
+  float height = 0.0f;
+  Vector3 normal;
+  if (map && map->getHeightIfInside(x, y, &height, &normal)) return height;
+  return 0.0f;
+}
+
+}  // namespace
+
+void animalLevelStop(int code, const char* why) {
+  writeLogEntry(why);
+  sayFatalReason(why);
+  std::exit(code);
+}
+
+CAnimalMgr::CAnimalMgr() { s_numActiveBrains = 0; }
+
+CAnimalMgr::~CAnimalMgr() {
+  d_enabled = false;
+  // Units still alive no longer report to a manager that is gone.
+  for (TAnimalDefSlot& slot : d_def.d_animalDef) {
+    for (CGameObject* unit : slot.units)
+      if (auto* animal = dynamic_cast<CAnimal*>(unit)) animal->d_pAnimalMgr = nullptr;
+    slot.units.clear();
+  }
+}
+
+bool CAnimalMgr::loadDefinitions(const char* levelFile, CAnimMgrInterface* animMgr) {
+  if (!CScriptReader::readScript(&d_def, levelFile)) return false;
+  if (d_def.d_totalInLevel == 0 && !d_def.d_animalDef[9].active) {
+    d_enabled = false;
+    return true;
+  }
+  d_enabled = true;
+  d_def.d_numTypes = 0;
+  for (const TAnimalDefSlot& s : d_def.d_animalDef) d_def.d_numTypes += s.active != 0;
+  if (d_def.d_numTypes == 0) {
+    d_enabled = false;
+    return false;
+  }
+  for (TAnimalDefSlot& s : d_def.d_animalDef)
+    if (s.active) s.quota = static_cast<std::int32_t>(static_cast<float>(d_def.d_totalInLevel) * s.proportion);
+  d_pAnimScriptReader.emplace(animMgr);
+  std::int32_t loaded = 0;
+  for (TAnimalDefSlot& s : d_def.d_animalDef) {
+    if (!s.active) continue;
+    if (!d_pAnimScriptReader->loadAnimGroup(s.script, &s.animGroups[0])) return false;
+    if (CAnimScriptDef::isPlayerSlot(s.index)) {
+      if (!d_pAnimScriptReader->loadAnimGroup(s.torsoScript, &s.animGroups[1]) || !s.animGroups[1]) return false;
+    } else {
+      if (!s.aiDef.read(s.script)) return false;
+      CIniManager turretIni;
+      s.turretDef.registerItems(&turretIni);
+      if (!turretIni.load(s.script)) return false;
+      s.turretDef.validate();
+    }
+    ++loaded;
+  }
+  ASSERT_TEXT(loaded == d_def.d_numTypes, "numTypes==d_def.d_numTypes");
+  return true;
+}
+
+CObjAnimGroup* CAnimalMgr::getAnimGroupByDef(std::uint32_t defIndex, std::uint32_t which) {
+  if (defIndex >= CAnimScriptDef::MAX_DEFS || which > 1) return nullptr;
+  return d_def.d_animalDef[defIndex].animGroups[which];
+}
+
+void CAnimalMgr::addAnimal(std::uint32_t defIndex, CGameObject* unit) {
+  ASSERT_TEXT(defIndex < CAnimScriptDef::MAX_DEFS, "typeIdx<CAnimScriptDef::MAX_DEFS");
+  if (defIndex >= CAnimScriptDef::MAX_DEFS || !unit) return;
+  TAnimalDefSlot& slot = d_def.d_animalDef[defIndex];
+  if (std::find(slot.units.begin(), slot.units.end(), unit) == slot.units.end()) slot.units.push_back(unit);
+  if (auto* animal = dynamic_cast<CAnimal*>(unit)) {
+    animal->d_pAnimalMgr = this;
+    animal->d_pDef = &slot;
+  }
+}
+
+void CAnimalMgr::removeAnimal(CGameObject* unit) {
+  ASSERT_TEXT(unit, "pAnimal");
+  if (!unit) return;
+  for (TAnimalDefSlot& slot : d_def.d_animalDef) {
+    auto it = std::find(slot.units.begin(), slot.units.end(), unit);
+    if (it != slot.units.end()) {
+      slot.units.erase(it);
+      return;
+    }
+  }
+  // A unit that never joined a list (it was never set up) has nothing to undo.
+}
+
+bool CAnimalMgr::mayActivateBrain() { return g_brainLimit == 0 || s_numActiveBrains < g_brainLimit; }
+
+std::int32_t CAnimalMgr::drawDebug(std::int32_t x, std::int32_t y, CGameObject* object, bool* isAnimal) {
+  ASSERT_TEXT(object, "pGameObj");
+  *isAnimal = false;
+  if (!object) return 0;
+  for (const TAnimalDefSlot& s : d_def.d_animalDef)
+    if (s.active && s.typeId == object->GetType()) *isAnimal = true;
+  if (!*isAnimal) return 0;
+  char line[64];
+  std::snprintf(line, sizeof line, "debugging animal %x", object->getResourceHandle());
+  writeLogEntry(line);
+  auto* animal = dynamic_cast<CAnimal*>(object);
+  return animal ? animal->getDebugText(x, y + 10) : y + 10;
+}
+
+std::int32_t CAnimalMgr::countAnimals() const {
+  std::int32_t n = 0;
+  for (const TAnimalDefSlot& s : d_def.d_animalDef)
+    if (s.active) n += static_cast<std::int32_t>(s.units.size());
+  return n;
+}
+
+CGameObject* CAnimalMgr::spawnAnimal(std::uint32_t defIndex, const Vector3* position, const float* orientation,
+                                     std::uint32_t owner, std::uint32_t creator) {
+  if (!theObjectManager || !position) return nullptr;
+  std::uint32_t handle = 0;
+  bool made = false;
+  const char* name = nullptr;
+  std::uint32_t typeId = 0;
+  if (defIndex == PICKUP_TYPE_ID) {
+    typeId = PICKUP_TYPE_ID;
+    ASSERT_TEXT(creator != 0, "objOwner!=0");
+    CGameObject* ownerObject = acquireObject(creator);
+    ASSERT_TEXT(ownerObject, "pOwnerObj");
+    if (!ownerObject) return nullptr;
+    Matrix3x3 identity;
+    Vector3 at = *position;
+    made = theObjectManager->createObjectOfTypeWithHandle(&handle, PICKUP_TYPE_ID, creator, &at, &identity,
+                                                          static_cast<std::int32_t>(ownerObject->d_team));
+    name = "sp-ammo pickup";
+  } else {
+    ASSERT_TEXT(defIndex < CAnimScriptDef::MAX_DEFS, "animalId<CAnimScriptDef::MAX_DEFS");
+    // An index from a file outside the table, or of a slot the level does not use, spawns nothing.
+    if (defIndex >= CAnimScriptDef::MAX_DEFS || !d_def.d_animalDef[defIndex].active) return nullptr;
+    TAnimalDefSlot& slot = d_def.d_animalDef[defIndex];
+    typeId = slot.typeId;
+    name = spawnName(typeId);
+    if (typeId == ANIMAL_ISCVADAD || typeId == ANIMAL_EFVADAD) {
+      TVadadCreationRecord record;
+      record.animalMgr = this;
+      record.position = Vector3(static_cast<float>(static_cast<std::int32_t>(position->x)),
+                                static_cast<float>(static_cast<std::int32_t>(position->y)), position->z);
+      record.defIndex = defIndex;
+      made = theObjectManager->createObjectOfTypeWithHandle(&handle, typeId, creator, &record);
+    } else if (name && typeId != ANIMAL_RAPTOR) {
+      static const float NO_TURN[3] = {0.0f, 0.0f, 0.0f};
+      TAnimalCreationRecord record;
+      record.controllerIdx = slot.controller;
+      record.position = *position;
+      record.defIndex = defIndex;
+      record.ownerHandle = owner;
+      record.orientation = orientation ? orientation : NO_TURN;
+      made = theObjectManager->createObjectOfTypeWithHandle(&handle, typeId, creator, &record);
+    }
+  }
+  if (!made) {
+    ASSERT_TEXT(0, "!buggerd");
+    return nullptr;
+  }
+  CGameObject* object = acquireObject(handle);
+  ASSERT_TEXT(object, "pObj");
+  if (!object) return nullptr;
+  theObjectManager->renameObject(object, name);
+  if (typeId == ANIMAL_ISCVADAD || typeId == ANIMAL_EFVADAD) {
+    auto* machine = dynamic_cast<AnimalVadadUnit*>(object);
+    auto* brain = machine ? dynamic_cast<CVadadBrain*>(machine->getBrain()) : nullptr;
+    ASSERT_TEXT(brain, "pHB->pMechAIBrain");
+    if (brain) {
+      delete brain->pMechAIBrain;
+      brain->pMechAIBrain = new CBrain(object);
+      brain->pMechAIBrain->init();
+      brain->d_aiDriven = true;
+    }
+    object->d_team = typeId == ANIMAL_ISCVADAD ? UNIT_TEAM_ISC : UNIT_TEAM_EF;
+    addAnimal(defIndex, object);
+  } else if (typeId != PICKUP_TYPE_ID) {
+    object->postLoad();
+  }
+  return object;
+}
+
+bool CAnimalMgr::spawnAmmoPickup(CGameObject* owner) {
+  CAnimalMgr* mgr = getWorldMgr()->d_pAnimalMgr;
+  if (!owner || !theObjectManager) return false;
+  Vector3 position;
+  owner->GetCurrentPosition(position);
+  if (mgr) return mgr->spawnAnimal(PICKUP_TYPE_ID, &position, nullptr, 0, owner->getResourceHandle()) != nullptr;
+  Matrix3x3 orientation;
+  std::uint32_t handle = 0;
+  if (!theObjectManager->createObjectOfTypeWithHandle(&handle, PICKUP_TYPE_ID, owner->getResourceHandle(), &position,
+                                                      &orientation, static_cast<std::int32_t>(owner->d_team)))
+    return false;
+  if (CGameObject* pickup = acquireObject(handle)) theObjectManager->renameObject(pickup, "sp-ammo pickup");
+  return true;
+}
+
+std::uint32_t CAnimalMgr::createPlayerMachine(std::int32_t player) {
+  if (player < 0 || player > 3) {
+    ASSERTMSG(0, "no such player");
+    return 0;
+  }
+  const std::uint32_t slotIndex = CAnimScriptDef::PLAYER_SLOT_OF[player];
+  TAnimalDefSlot& slot = d_def.d_animalDef[slotIndex];
+  if (!slot.active) {
+    const std::string message = "Player " + std::to_string(player) + " disabled in level.scr (type " +
+                                std::to_string(slotIndex) + ")";
+    ASSERTMSG(0, message.c_str());
+    return 0;
+  }
+  if (!theObjectManager) return 0;
+  CGameLogic* logic = getProjData()->getGameLogic();
+  Vector3 spawn = logic->players[player].viewOrientation.position;
+  TVadadCreationRecord record;
+  record.animalMgr = this;
+  record.position = spawn;
+  record.player = &player;
+  record.defIndex = slotIndex;
+  std::uint32_t handle = 0;
+  if (!theObjectManager->createObjectOfTypeWithHandle(&handle, ANIMAL_VADAD, 0, &record)) {
+    ASSERTMSG(0, "player machine not created");
+    return 0;
+  }
+  CGameObject* object = acquireObject(handle);
+  if (!object) animalLevelStop(EXIT_PLAYER_MACHINE_LOST, "the player machine just made cannot be found");
+  slot.units.push_back(object);
+  return handle;
+}
+
+CGameObject* CAnimalMgr::placeAnimal(const TAnimalPlacement& place, TAnimalDefSlot& slot, CHerd* herd) {
+  const std::int32_t spreadX = place.area[2] - place.area[0];
+  const std::int32_t spreadY = place.area[3] - place.area[1];
+  TAnimalCreationRecord record;
+  record.controllerIdx = slot.controller;
+  const std::int32_t x = place.area[0] + crt::rand() % spreadX;
+  const std::int32_t y = place.area[1] + crt::rand() % spreadY;
+  record.position = Vector3(static_cast<float>(x), static_cast<float>(y),
+                            groundHeightAt(static_cast<float>(x), static_cast<float>(y)));
+  record.herd = herd;
+  record.defIndex = slot.index;
+  static const float IDENTITY[3] = {0.0f, 0.0f, 0.0f};
+  record.orientation = IDENTITY;
+  const std::uint32_t typeId = slot.typeId;
+  if (typeId < ANIMAL_STEG || typeId > ANIMAL_CIVILIAN_CAR || typeId == ANIMAL_VADAD)
+    animalLevelStop(EXIT_LEVEL_ANIMAL_FAILED, "a level animal placement names a type that cannot be placed");
+  std::uint32_t handle = 0;
+  if (!theObjectManager->createObjectOfTypeWithHandle(&handle, typeId, 0, &record))
+    animalLevelStop(EXIT_LEVEL_ANIMAL_FAILED, "a level animal could not be created");
+  CGameObject* object = acquireObject(handle);
+  if (!object)
+    animalLevelStop(herd ? EXIT_HERD_MEMBER_LOST : EXIT_LEVEL_ANIMAL_LOST, "a level animal just made cannot be found");
+  if (herd) herd->addAnimal(object);
+  object->postLoad();
+  return object;
+}
+
+void CAnimalMgr::createLevelAnimals(CHerdRouteImporter* routes) {
+  if (d_def.d_numTypes == 0 || !theObjectManager) return;
+  if (countAnimals() >= d_def.d_totalInLevel) return;
+  ASSERT_TEXT(d_def.d_numPlaces > 0, "d_def.d_numPlaces>0");
+  for (const TAnimalPlacement& place : d_def.d_places) {
+    if (!place.use) continue;
+    ASSERT_TEXT(place.type >= 0 && static_cast<std::uint32_t>(place.type) < CAnimScriptDef::MAX_DEFS,
+                "animalId<CAnimScriptDef::MAX_DEFS");
+    // A placement of a definition outside the table or not in use is skipped.
+    if (place.type < 0 || static_cast<std::uint32_t>(place.type) >= CAnimScriptDef::MAX_DEFS) continue;
+    TAnimalDefSlot& slot = d_def.d_animalDef[place.type];
+    ASSERT_TEXT(slot.active, "d_def.d_animalDef[animalId].active");
+    if (!slot.active) continue;
+    const auto n = static_cast<std::int32_t>(static_cast<float>(d_def.d_totalInLevel) * slot.proportion);
+    const auto count = static_cast<std::int32_t>(static_cast<float>(n) * place.proportion);
+    if (count <= 0) continue;
+    // "rand() mod spread" needs a spread above 0; an area that did not parse has none.
+    const bool spread = place.areaValid && place.area[2] - place.area[0] > 0 && place.area[3] - place.area[1] > 0;
+    ASSERT_TEXT(spread, "spread>0");
+    if (!spread) continue;
+    CHerd* herd = nullptr;
+    if (place.inHerd) {
+      std::uint32_t herdHandle = 0;
+      if (!theObjectManager->createObjectOfTypeWithHandle(&herdHandle, HERD_BASIC, 0)) {
+        ASSERT_TEXT(0, "pResource");
+        continue;
+      }
+      herd = dynamic_cast<CHerd*>(acquireObject(herdHandle));
+      ASSERT_TEXT(herd, "pHerd");
+      if (!herd) continue;
+      // A route index outside the level's five, or a start beyond the route, means no route.
+      if (place.hasRoute && routes && place.herdRoute >= 0 && place.herdRoute < 5) {
+        auto route = std::make_unique<CHerdRoute>();
+        if (routes->buildRoute(static_cast<std::uint32_t>(place.herdRoute), *route) && place.routeStart >= 0 &&
+            static_cast<std::uint32_t>(place.routeStart) < route->d_numSteps) {
+          route->d_currentStep = static_cast<std::uint32_t>(place.routeStart);
+          herd->setRoute(std::move(route));
+        }
+      }
+    }
+    for (std::int32_t i = 0; i < count; ++i) placeAnimal(place, slot, herd);
+  }
+}

@@ -1,0 +1,260 @@
+// The AI unit's set-up steps: brain, parameters, creation record, growth, orientation,
+// links to the world and collision (see the header).
+#include "ai/Animal.h"
+
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/CollisionSphere.h"
+#include "ai/AnimScriptDef.h"
+#include "ai/AnimalMgr.h"
+#include "ai/Herd.h"
+#include "ai/ObjAnim.h"
+#include "ai/PathFollower.h"
+#include "ai/PathMgr.h"
+#include "ai/PlayerMachineStandIn.h"
+#include "global/ProjectDataStandIn.h"
+#include "platform/crt/Crt.h"
+#include "utility/Assert.h"
+#include "utility/Strings.h"
+#include "utility/blockFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+bool namesSomething(const char* name) { return name[0] != '\0' && crt::stricmp(name, "SYS_NONE") != 0; }
+
+}  // namespace
+
+bool CAnimal::createBrain() {
+  d_pBrain = nullptr;
+  d_pAnimalMgr = nullptr;
+  d_centre = Vector3();
+  delete d_pPathFollower;
+  d_pPathFollower = new CPathFollower(this);
+  d_pCollision2 = nullptr;
+  d_enabled = true;
+  d_pAnimalMgr = getWorldMgr()->d_pAnimalMgr;
+  ASSERT_TEXT(d_pAnimalMgr, "d_pAnimalMgr");
+  const std::uint32_t type = GetType();
+  if (type == ANIMAL_VADAD) {
+    d_pBrain = new CVadadBrain(this);
+  } else if (type >= ANIMAL_STEG && type <= ANIMAL_CIVILIAN_CAR) {
+    d_pBrain = new CBrain(this);
+  } else {
+    ASSERTMSG(0, "no brain for this animal type");
+    return false;
+  }
+  return true;
+}
+
+bool CAnimal::takeDefinition(std::uint32_t defIndex) {
+  ASSERT_TEXT(defIndex < CAnimScriptDef::MAX_DEFS, "defId<CAnimScriptDef::MAX_DEFS");
+  if (!d_pAnimalMgr || defIndex >= CAnimScriptDef::MAX_DEFS) return false;
+  TAnimalDefSlot& slot = d_pAnimalMgr->d_def.d_animalDef[defIndex];
+  if (!slot.active) {
+    char message[200];
+    std::snprintf(message, sizeof message, "animal not active - id = %d - %s", static_cast<int>(defIndex), slot.name);
+    ASSERTMSG(slot.active, message);
+    return false;
+  }
+  d_pDef = &slot;
+  return true;
+}
+
+void CAnimal::takeDefinitionValues() {
+  const CAnimalDefReader& def = d_pDef->aiDef;
+  d_health = d_maxHealth = def.d_health;
+  mass = def.d_mass;
+  energyToDamage = def.d_energyToDamage;
+  energyToDamageStationary = def.d_energyToDamageStationary;
+  damageThreshold = def.d_damageThreshold;
+  passThru = def.d_passThru;
+  maxVelocity = def.d_maxVelocity;
+  movable = def.d_movable != 0;
+  maxKnockbackVelocity = 2.0f * maxVelocity;
+}
+
+bool CAnimal::initialise(std::uint32_t creator, std::va_list*) {
+  d_creator = creator;
+  if (!createBrain()) return false;
+  if (d_team == UNIT_TEAM_EF && !d_countedEnemy) {
+    ++s_numEnemies;
+    d_countedEnemy = true;
+  }
+  d_unitClassValue = 10;
+  return true;
+}
+
+bool CAnimal::readParameters(CBlock* block, std::uint32_t creator) {
+  if (!CGameObject::readParameters(block, creator)) return false;
+  // The common part only: the classes' own initialise reads a creation record.
+  if (!CAnimal::initialise(creator, nullptr)) return false;
+  d_unitClassValue = GetType() == ANIMAL_STEG ? 0 : 10;
+  return true;
+}
+
+bool CAnimal::readAnimalParameters(CBlock* block) {
+  ASSERT_TEXT(d_pAnimalMgr, "d_pAnimalMgr");
+  ASSERT_TEXT(d_pMyHerd == nullptr, "d_pMyHerd==NULL");
+  std::int32_t value = 0;
+  if (!block->parseInt("Is_In_Herd", &value)) return false;
+  if (value != 0) {
+    // A name that does not fit is refused rather than cut: a cut name would find another herd.
+    if (block->parseStringGetSize("Herd") >= NAME_SIZE) {
+      ASSERTMSG(0, "herd name too long");
+      return false;
+    }
+    if (!block->parseString("Herd", d_herdName, NAME_SIZE)) return false;
+  }
+  if (!block->parseInt("controllerIdx", &d_controllerIdx)) return false;
+  std::int32_t defIndex = 0;
+  if (!block->parseInt("aiDefIdx", &defIndex)) return false;
+  if (!takeDefinition(static_cast<std::uint32_t>(defIndex))) return false;
+  takeDefinitionValues();
+  if (!block->parseVector("Position", &d_position)) return false;
+  if (!block->parseVector("Orientation", &d_orientation)) return false;
+  if (block->parseStringGetSize("Route")) {
+    if (block->parseStringGetSize("Route") >= NAME_SIZE) {
+      ASSERTMSG(0, "route name too long");
+      return false;
+    }
+    block->parseString("Route", d_routeName, NAME_SIZE);
+  }
+  if (!block->parseInt("Permanently_active", &value)) return false;
+  if (value == 1) d_permanentlyActive = true;
+  if (block->parseInt("Leave_mech", &value) && value == 1 && d_pBrain) d_pBrain->d_leaveMech = true;
+  return true;
+}
+
+bool CAnimal::initialiseFromRecord(std::va_list* args) {
+  ASSERT_TEXT(args, "record");
+  if (!args) return false;
+  const auto* record = va_arg(*args, const TAnimalCreationRecord*);
+  ASSERT_TEXT(record, "record");
+  if (!record) return false;
+  d_controllerIdx = record->controllerIdx;
+  d_position = record->position;
+  d_pMyHerd = record->herd;
+  d_herdHandle = d_pMyHerd ? d_pMyHerd->getResourceHandle() : 0;
+  if (!takeDefinition(record->defIndex)) return false;
+  d_ownerHandle = record->ownerHandle;
+  d_isVehicleBody = d_ownerHandle != 0;
+  ASSERT_TEXT(record->orientation, "pOri");
+  if (record->orientation)
+    d_orientation = Vector3(record->orientation[0], record->orientation[1], record->orientation[2]);
+  takeDefinitionValues();
+  return true;
+}
+
+void CAnimal::applyGrowth(const Vector3& position, const Vector3& orientation) {
+  CObjAnimInstance* m = motion();
+  if (!m || !d_pDef) return;
+  float size = d_pDef->aiDef.d_fullScale;
+  const auto n = static_cast<std::int32_t>(d_pDef->aiDef.d_scaleRange * 100.0f);
+  if (n > 0) size += static_cast<float>(crt::rand() % n - static_cast<std::int32_t>(n * 0.5f)) * 0.01f;
+  m->place(position, orientation, Vector3(size, size, size));
+  if (d_pBrain) d_pBrain->setScale(size);
+  Vector3 offset;
+  float radius = 0.0f;
+  if (m->getBoundingSphere(0, 0, &offset, &radius)) {
+    m->d_physical.d_boundsOffset = offset;
+    m->d_physical.d_boundsRadius = radius * size;
+  }
+  d_centre = m->d_physical.d_boundsOffset + position;
+}
+
+void CAnimal::applyOrientation() {
+  ASSERT_TEXT(d_pBrain, "d_pBrain");
+  CObjAnimInstance* m = motion();
+  ASSERT_TEXT(m, "d_pBrain->getMotionController()");
+  if (!m) return;
+  Matrix3x3 rx, ry, rz;
+  rx.setRotationX(d_orientation.x);
+  ry.setRotationY(d_orientation.y);
+  rz.setRotationZ(d_orientation.z);
+  const Matrix3x3 result = rx.multiply(ry).multiply(rz);
+  m->d_physical.orientation = result;
+  m->d_physical.heading = result.getRow(0);
+  m->d_physical.forward = result.getRow(0);
+}
+
+void CAnimal::linkToWorld(void* modelInstance) {
+  if (namesSomething(d_herdName) && theObjectManager) {
+    std::uint32_t handle = 0;
+    CResource* resource = nullptr;
+    // A herd the level does not hold leaves the unit outside any herd.
+    if (theObjectManager->findHandleByName(d_herdName, &handle) &&
+        theObjectManager->acquireResource(handle, &resource) && resource &&
+        resource->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT &&
+        static_cast<CGameObject*>(resource)->GetType() == HERD_BASIC) {
+      d_pMyHerd = static_cast<CHerd*>(static_cast<CGameObject*>(resource));
+      d_herdHandle = handle;
+      d_pMyHerd->addAnimal(this);
+    } else {
+      ASSERTMSG(0, "herd not found");
+    }
+  }
+  if (d_pAnimalMgr && d_pDef) d_pAnimalMgr->addAnimal(d_pDef->index, this);
+  if (namesSomething(d_routeName)) {
+    CPathMgr* paths = getWorldMgr()->getPathMgr();
+    d_pathIdx = paths->getPathIndex(d_routeName);
+    if (d_pathIdx != -1) paths->addPathUser(d_pathIdx, getResourceHandle());
+    if (d_pPathFollower) {
+      d_pPathFollower->setOverrides(0, 0);
+      d_pPathFollower->followPath(d_pathIdx, 0, -1);
+    }
+  }
+  // Turrets and the model's custom distances come with the land vehicles' models.
+  (void)modelInstance;
+  d_pTurretController = nullptr;
+}
+
+bool CAnimal::createCollision(void* /*modelInstance*/) {
+  if (!theObjectManager) return false;
+  std::uint32_t handle = 0;
+  if (!theObjectManager->instantiateByTypeId(0x81000000, CCollisionObject::COLLISION_SPHERE, &handle)) return false;
+  CResource* resource = nullptr;
+  if (!theObjectManager->acquireResource(handle, &resource) || !resource) {
+    theObjectManager->releaseResource(handle);
+    return false;
+  }
+  auto* sphere = dynamic_cast<CCollisionSphere*>(resource);
+  if (!sphere) {
+    d_pCollisionObject = static_cast<CCollisionObject*>(resource);
+    return true;
+  }
+  d_pCollisionObject = sphere;
+  sphere->position = &d_centre;
+  CObjAnimInstance* m = motion();
+  sphere->radius = m ? m->d_physical.d_boundsRadius : 100.0f;
+  return true;
+}
+
+void CAnimal::createDeathWeapon(std::uint32_t /*flags*/) {
+  // The death weapon is made from the ON_DEATH weapon file once the AI weapons exist.
+  d_pDeathWeapon = nullptr;
+}
+
+void CAnimal::postCreateBase() {
+  if (d_postCreated) return;
+  d_postCreated = true;
+  ASSERT_TEXT(d_pDef, "d_pDef");
+  linkToWorld(nullptr);
+  if (d_pBrain) d_pBrain->init();
+  if (d_permanentlyActive && d_pBrain) d_pBrain->d_permanentlyActive = true;
+  if (motion()) {
+    applyOrientation();
+    applyGrowth(d_position, d_orientation);
+  }
+  if (!d_isVehicleBody) {
+    if (motion()) createCollision(nullptr);
+  } else {
+    d_collisionFlags = TCollisionFlags{false, false, false, false};
+    d_enabled = false;
+  }
+  createDeathWeapon(0);
+}
+
+void CAnimal::postLoad() { postCreateBase(); }
