@@ -88,7 +88,8 @@ TEST_F(UnitScenarioTest, PlacedUnitsMoveAndSufferAsTheModelSays) {
         units[index]->takeDamage(amount, nullptr);
       }
     }
-    getProjData()->advanceGameTime(STEP_MS);
+    getProjData()->setFrameTime(STEP_MS);
+    getProjData()->advanceGameTime();
     for (CAnimal* unit : units) unit->animate(STEP_MS);
   }
   // The script moves and hurts: a run where nothing happened would match any model.
