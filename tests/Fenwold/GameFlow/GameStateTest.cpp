@@ -134,7 +134,7 @@ TEST_F(GameStateTest, AKeyHeldWhenAnIntroStartsDoesNotSkipItButANewPressDoes) {
 }
 
 TEST_F(GameStateTest, AutoPackEndsEveryMovieOnItsFirstPass) {
-  feLinkSettings().autoPack = 1;
+  feLink().AutoPack = 1;
   frontEndScript().movieLengthMs = 100000;
   frontEndScript().mainMenu = {0};
   EXPECT_EQ(run(20), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 6, 8, 9, 10}));

@@ -2,7 +2,7 @@
 // load and be read (video values, level paths, weapon blocks) without a crash, and the level
 // texts stay terminated.
 #include "FuzzScratch.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "global/ProjectData.h"
 #include "utility/blockFile.h"
 
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (loadFirstBlock("gameconfig.txt", &link.FELinkBlock, 64) && link.FELinkBlock) {
     global.readLevelSettings(link.FELinkBlock);
     link.ReadSettings(link.FELinkBlock, 0);
-    link.StoreResolutionIdx(0);
+    link.WriteResolutionIdx(0);
   }
   for (const char* text : {global.currentlevelpath, global.currentworldpath})
     if (!std::memchr(text, '\0', sizeof global.currentlevelpath)) std::abort();
