@@ -29,6 +29,7 @@ class DemoFileTest : public InputTest {
     InputTest::SetUp();
     resetProjData();
     resetFELink();
+    feLink().TerrainDetail = 1;  // the "_HI" demos
     std::snprintf(getProjData()->demoFileName, sizeof getProjData()->demoFileName, "%s", "demo_t.dmo");
   }
   void TearDown() override {

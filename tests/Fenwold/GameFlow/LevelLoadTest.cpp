@@ -110,7 +110,7 @@ TEST_F(LevelLoadTest, RecordAndPlayTogetherClearBothSwitchesAndRecord) {
 
 TEST_F(LevelLoadTest, InGameMusicFollowsPlayMusic) {
   CFEGameLink& link = feLink();
-  std::snprintf(link.InGameMusic, sizeof link.InGameMusic, "%s", "data\\sampleworld\\vale\\wind.wav");
+  link.InGameMusic = "data\\sampleworld\\vale\\wind.wav";
   getProjData()->PlayMusic = 0;
   startInGameMusic();
   pauseInGameMusic();
