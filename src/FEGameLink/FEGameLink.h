@@ -54,7 +54,6 @@ class CFEGameLink {
   // Zeroes the run record (return code, automatic-pack state, campaign position, soundtrack
   // fields, music, level extras). Start-up calls it once, right after construction.
   void ResetRunRecord();
-  void ClearPersistentRecord() { ResetRunRecord(); }
 
   // ---- script hosting (FEGameLinkEngine.cpp) ----
   bool LoadFrontEndScript(CFrontEnd* engine, const char* path);

@@ -178,7 +178,7 @@ bool GameStartup() {
   CGlobal& global = *getProjData();
   auto* link = new CFEGameLink;
   global.FELink = link;
-  link->ClearPersistentRecord();
+  link->ResetRunRecord();
 
   CIniManager& ini = *global.getIniManager();
   registerInitSettings(ini, global, *link);

@@ -108,7 +108,7 @@ bool frontendStart() {
 
 bool logoMovie() {
   const bool playing = movieFrame();
-  const bool skipped = g_flow.logoSkip && anyKeyPressed();
+  const bool skipped = feLink().LogoSkip && anyKeyPressed();
   if (playing && !feLink().AutoPack && !skipped) return true;
   ResetPadInput();
   stopFrontendVideo();
@@ -165,7 +165,7 @@ bool mainMenu() {
     case 1:
       return true;
     case 2:
-      if (g_flow.reboot) {
+      if (feLink().Reboot) {
         persistentRecord().launchMode = 3;
         SavePersist();
         g_flow.relaunchRequest = true;
@@ -191,7 +191,7 @@ bool mainMenu() {
 
 bool levelPrepare() {
   releaseAllModelClasses();
-  if (!g_flow.reboot) {
+  if (!feLink().Reboot) {
     D3DCore.ClearMBlocks();
     OpenLevelPack();
   }
@@ -262,7 +262,7 @@ void pauseForMenu() {
 
 // Leaves the level for the main front end; the answer picks the state after it.
 bool leaveLevel(std::int32_t nextState) {
-  if (!g_flow.reboot) OpenMainFEPack();
+  if (!feLink().Reboot) OpenMainFEPack();
   switch (returnToMainFrontend()) {
     case 0:
     case 7:
