@@ -14,6 +14,7 @@
 #include "winfile/BaseFile.h"
 #include "winfile/PackFile.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -214,8 +215,9 @@ void CFEGameLink::ReadSettings(CBlock* block, std::int32_t quiet) {
       Brightness = brightness;
       if (g_outputs.displayExists()) ApplyBrightness(0);
     }
+    // -1 is "not chosen yet"; the options screens bound the top by the modes the display has.
     if (readInt(video, "ResolutionIdx", &ResolutionIdx, "missing resolutionidx", true, quiet))
-      ResolutionIdx = ResolutionIdx < -1 ? clampReported("ResolutionIdx", ResolutionIdx, -1, ResolutionIdx) : ResolutionIdx;
+      ResolutionIdx = clampReported("ResolutionIdx", ResolutionIdx, -1, INT32_MAX);
     if (readInt(video, "AntialiasingIdx", &AntialiasingIdx, "missing antialiasingidx", true, quiet))
       AntialiasingIdx = clampReported("AntialiasingIdx", AntialiasingIdx, 0, static_cast<std::int32_t>(MULTISAMPLE_TYPES) - 1);
     std::int32_t quality = -1;
