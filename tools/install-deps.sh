@@ -36,6 +36,8 @@ packages+=(mingw-w64-common)
 # Independent references for paths and their followers: shapely's line distances and
 # projections, transforms3d's Euler matrices.
 packages+=(python3-shapely python3-transforms3d)
+# The relaunch test watches the program start itself again (execve calls).
+packages+=(strace)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -4,7 +4,7 @@
 // bare for the same players. Counters: files, file_mb.
 #include "Audio/AudioManager.h"
 #include "D3DCore8/D3DCore.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/InGameFrame.h"
 #include "Fenwold/LevelLoad.h"
 #include "GameManagement/GameObjectManager.h"
@@ -77,7 +77,7 @@ void startOnce() {
   proj->setCurrentLevelPath(levelPath);
   std::snprintf(proj->missionExtension, sizeof proj->missionExtension, "%s", missionExt);
   proj->setAudioManager(&g_audio);
-  feLinkSettings().gameDemo = 1;
+  feLink().GameDemo = 1;
   CSampleObjectResourceManager::resetConstructors();
   if (!CEffectGameObject::registerWithFactory() || !CCollisionTestObject::registerWithFactory() ||
       !CSampleObjectTarget::registerWithFactory())
@@ -142,7 +142,7 @@ void loadForPlayers(std::int32_t players) {
   loadFiles();
   if (getProjData()->LevelLoaded) UnloadLevel();
   resetGameClumpModule();
-  feLinkSettings().numPlayers = players;
+  feLink().numplayers = players;
   if (!LoadLevel()) std::abort();
   CGlobal* proj = getProjData();
   proj->variableUpdate = 0;  // one step a pass

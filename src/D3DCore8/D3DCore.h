@@ -191,6 +191,8 @@ class D3DCore {
   void PrintText(const char* text, int x, int y);
   void PrintStatusText(const char* text, int x, int y);
   void PrintTextScaled(const char* text, int x, int y, int scale, bool forceScene, bool showInMode2);
+  // "Time: %d": whole seconds since the first call (a pack build's running time).
+  void PrintRunTime();
 
   // ---- loading screen ----
   void SetLoadingScreen(bool enable, bool flag);
@@ -364,6 +366,8 @@ class D3DCore {
   float CameraPosition[3] = {};
   std::uint32_t GlobalAlpha = 255;
   std::int32_t DebugPrintVertexBuffer = -1;
+  bool RunTimeStarted = false;
+  std::uint32_t RunTimeStart = 0;  // timeGetTime of the first PrintRunTime
   std::uint32_t ScreenWidth = 0, ScreenHeight = 0;
   std::uint32_t BehaviourFlags = 0;
   std::uint8_t FreezeAnimTime = 0;

@@ -2,8 +2,10 @@
 // the debug-print dynamic buffer, one lock and one draw per text.
 #include "D3DCore8/D3DCore.h"
 
+#include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -17,6 +19,17 @@ constexpr std::uint32_t VERTICES_PER_CHAR = 6;
 constexpr unsigned char MISSING_GLYPH = '?';  // the font holds codes 0..127 only
 
 }  // namespace
+
+void D3DCore::PrintRunTime() {
+  const std::uint32_t now = timeGetTime();
+  if (!RunTimeStarted) {
+    RunTimeStarted = true;
+    RunTimeStart = now;
+  }
+  char line[32];
+  std::snprintf(line, sizeof line, "Time: %d", static_cast<int>((now - RunTimeStart) / 1000));
+  PrintText(line, 100, 60);
+}
 
 void D3DCore::PrintText(const char* text, int x, int y) {
   if (TextMode != 0) return;

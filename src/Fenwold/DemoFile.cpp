@@ -1,6 +1,6 @@
 #include "Fenwold/DemoFile.h"
 
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectDataStandIn.h"
@@ -70,7 +70,7 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
   if (!makeTemporaryPath(m_demoName, m_temporaryName)) return false;
   if (!m_file.Open(m_temporaryName, OPEN_RECORDING)) return false;
   bool ok = m_file.WriteU32(DEMOID);
-  const FELinkSettings& link = feLinkSettings();
+  const CFEGameLink& link = feLink();
   for (std::uint32_t i = 0; i < NUM_OPTION_WORDS; ++i) {
     const bool written = m_file.WriteU32(link.gameOptions[i]);
     ASSERT_TEXT(written, "OK && BytesWritten == 4");
@@ -238,7 +238,7 @@ void DemoInputFrame() {
 
 void MakeDemoFileName() {
   CGlobal* proj = getProjData();
-  const bool high = feLinkSettings().terrainDetail == 1;
+  const bool high = feLink().TerrainDetail == 1;
   char name[sizeof proj->demoFileName + 64];
   const int length = std::snprintf(name, sizeof name, "%sdemo%s%03d_%s.dmo", proj->getCurrentLevelPath(),
                                     proj->missionExtension, proj->currentDemoIdx, high ? "HI" : "LO");

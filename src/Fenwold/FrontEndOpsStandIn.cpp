@@ -1,7 +1,7 @@
 // STAND-IN: see FrontEndOpsStandIn.h.
 #include "Fenwold/FrontEndOpsStandIn.h"
 
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/LevelLoad.h"
 #include "global/ProjectDataStandIn.h"
 #include "platform/crt/Crt.h"
@@ -76,7 +76,6 @@ void doorsGotoStart() { note("doorsGotoStart"); }
 void doorsGotoMovieScreen() { note("doorsGotoMovieScreen"); }
 void doorsCloseContinue() { note("doorsCloseContinue"); }
 void doorsSetContinue(std::int32_t) { note("doorsSetContinue"); }
-void SetDoorsCaption(std::int32_t) {}
 std::int32_t UpdateUntilExitMessage() { return take<std::int32_t>(g_script.doors, 2); }
 
 std::uint32_t startFrontendVideo(const char* name, std::uint32_t cutMs) {
@@ -95,9 +94,7 @@ void stopFrontendVideo() {
   note("stopFrontendVideo");
   g_moviePlaying = false;
 }
-void clearKeyPresses() {}
 bool anyKeyPressed() { return take(g_script.keys, false); }
-void armKeyLatches() {}
 void loadMainMenu() { note("loadMainMenu"); }
 std::int32_t UpdateMainMenu() { return take<std::int32_t>(g_script.mainMenu, 1); }
 void initLoadingFrontend() { note("initLoadingFrontend"); }
@@ -121,8 +118,6 @@ std::int32_t returnToMainFrontend() {
   UnloadLevel();
   return 2;
 }
-void OpenComsPack() { note("OpenComsPack"); }
-void CloseComsPack() { note("CloseComsPack"); }
 void OpenMainFEPack() { note("OpenMainFEPack"); }
 void CloseMainFEPack() { note("CloseMainFEPack"); }
 void StartMusicStream() { note("StartMusicStream"); }

@@ -1,7 +1,7 @@
 #pragma once
 // ===========================================================================================
-// STAND-IN for the front end's operations that the game-state machine calls (with
-// FrontEndSettingsStandIn, the front-end link's values). Nothing is drawn: each operation
+// STAND-IN for the front end's operations that the game-state machine calls and that are
+// not the front-end link's (the link, src/FEGameLink, holds its own). Nothing is drawn: each operation
 // records its name in a trace and answers from a script that tests fill; an empty script
 // gives the answers of a run with BypassFrontEnd (loading goes on at once, the in-game
 // front end takes over only once the level has ended and then leaves it, and leaving the
@@ -51,16 +51,13 @@ void doorsGotoStart();
 void doorsGotoMovieScreen();
 void doorsCloseContinue();
 void doorsSetContinue(std::int32_t value);
-void SetDoorsCaption(std::int32_t mode);
 std::int32_t UpdateUntilExitMessage();
 std::uint32_t startFrontendVideo(const char* name, std::uint32_t cutMs);
 void setFrontendVideoVolume(std::int32_t volume);
 bool updateFrontendVideo();
 std::uint32_t getFrontendVideoPosition();
 void stopFrontendVideo();
-void clearKeyPresses();
 bool anyKeyPressed();
-void armKeyLatches();
 void loadMainMenu();
 std::int32_t UpdateMainMenu();
 void initLoadingFrontend();
@@ -74,8 +71,6 @@ bool updateIngameFrontend(bool levelEnded);
 std::int32_t updateIngameState();
 bool openIngameMenu();
 std::int32_t returnToMainFrontend();
-void OpenComsPack();
-void CloseComsPack();
 void OpenMainFEPack();
 void CloseMainFEPack();
 void StartMusicStream();

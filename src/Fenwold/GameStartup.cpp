@@ -13,7 +13,8 @@
 #include "Fenwold/LevelPack.h"
 #include "Fenwold/GameStartup.h"
 #include "Fenwold/GameStates.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
+#include "FEGameLink/Relaunch.h"
 #include "Fenwold/SettingsFiles.h"
 
 #include "D3DCore8/D3DCore.h"
@@ -56,6 +57,7 @@ void resetStartupState() {
   firstGameState = GAMESTATE_DISCLAIMER_LOAD;
   padInputInUse = false;
   relaunchPending = false;
+  RelaunchRequested = false;
 }
 
 namespace {
@@ -86,11 +88,11 @@ std::int32_t supportedAntialiasing(const CFEGameLink& link, std::int32_t level) 
 
 // Unless the front end is bypassed: the stored video values brought within the device's reach.
 void clampVideoSettings(CFEGameLink& link) {
-  const bool limit = link.hardwareClass <= 1;
+  const bool limit = link.GraphicsClass <= 1;
   const std::int32_t modes = D3DCore.GetModeCount(0, 0, limit);
-  if (link.ResolutionIdx >= modes) link.StoreResolutionIdx(0);
-  link.StoreAntialiasingIdx(supportedAntialiasing(link, link.AntialiasingIdx));
-  if (link.VideoQuality != -1) link.StoreVideoQuality(link.VideoQuality);
+  if (link.ResolutionIdx >= modes) link.WriteResolutionIdx(0);
+  link.WriteAntialiasingIdx(supportedAntialiasing(link, link.AntialiasingIdx));
+  if (link.VideoQuality != -1) link.WriteVideoQuality(link.VideoQuality);
 }
 
 struct ModeChoice {
@@ -118,7 +120,7 @@ void chooseDisplayMode(CGlobal& global, CFEGameLink& link) {
     // The first run takes the hardware class's defaults; a device without 1024 x 768 gets
     // them too (there is no stored index to fall back on).
     link.VideoQuality = cpuMHz > FAST_PROCESSOR_MHZ ? 1 : 0;
-    const std::int32_t cls = link.hardwareClass < 0 ? 0 : link.hardwareClass > 4 ? 4 : link.hardwareClass;
+    const std::int32_t cls = link.GraphicsClass < 0 ? 0 : link.GraphicsClass > 4 ? 4 : link.GraphicsClass;
     const TVideoDefaults& defaults = CFEGameLink::videoDefaults[cls];
     choice = findMode(defaults.width, defaults.height, 32);
     if (choice.mode < 0) choice = findMode(640, 480, 32);
@@ -176,7 +178,7 @@ bool GameStartup() {
   CGlobal& global = *getProjData();
   auto* link = new CFEGameLink;
   global.FELink = link;
-  link->ClearPersistentRecord();
+  link->ResetRunRecord();
 
   CIniManager& ini = *global.getIniManager();
   registerInitSettings(ini, global, *link);
@@ -306,5 +308,5 @@ void GameShutdown() {
 
 void FinalShutdown() {
   CoUninitialize();
-  if (relaunchPending) CFEGameLink::Relaunch();
+  if (relaunchPending) RelaunchIfRequested();
 }

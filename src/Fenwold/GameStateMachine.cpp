@@ -6,7 +6,9 @@
 // again next pass.
 #include "Audio/AudioManager.h"
 #include "Fenwold/FrontEndOpsStandIn.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
+#include "FEGameLink/PadReader.h"
+#include "FEGameLink/Relaunch.h"
 #include "Fenwold/GameFlow.h"
 #include "Fenwold/DemoFile.h"
 #include "Fenwold/Rumble.h"
@@ -49,13 +51,13 @@ bool launchModeSkipsMovies() {
 }
 
 std::string movieName(const char* stem) {
-  const bool ws = feLinkSettings().displayType != 0 || g_flow.widescreenMovies;
+  const bool ws = feLink().DisplayType != 0 || g_flow.widescreenMovies;
   return std::string("data\\frontend\\") + stem + (ws ? "ws" : "ps") + ".wmv";
 }
 
 void startMovie(const std::string& name, std::uint32_t cut) {
   g_flow.movieCut = startFrontendVideo(name.c_str(), cut);
-  setFrontendVideoVolume(feLinkSettings().musicVolume);
+  setFrontendVideoVolume(feLink().MusicVolume);
 }
 
 // One frame of the running movie; true while it plays.
@@ -74,7 +76,7 @@ bool movieGoesOn(bool playing) {
   const bool key = anyKeyPressed();
   if (!g_flow.keyReleaseLatch && key) return false;
   if (g_flow.keyReleaseLatch && !key) g_flow.keyReleaseLatch = false;
-  return playing && getFrontendVideoPosition() < g_flow.movieCut && !feLinkSettings().autoPack;
+  return playing && getFrontendVideoPosition() < g_flow.movieCut && !feLink().AutoPack;
 }
 
 CAudioManager* audio() { return getProjData()->getAudioManager(); }
@@ -98,7 +100,7 @@ bool frontendStart() {
   InitLoadingDoors(false);
   startMovie(CG_MOVIE, 0);
   ApplyBrightness(0);
-  clearKeyPresses();
+  feLink().clearKeyPresses();
   g_flow.keyReleaseLatch = false;
   g_flow.state = GAMESTATE_LOGO_MOVIE;
   return true;
@@ -106,9 +108,9 @@ bool frontendStart() {
 
 bool logoMovie() {
   const bool playing = movieFrame();
-  const bool skipped = g_flow.logoSkip && anyKeyPressed();
-  if (playing && !feLinkSettings().autoPack && !skipped) return true;
-  armKeyLatches();
+  const bool skipped = feLink().LogoSkip && anyKeyPressed();
+  if (playing && !feLink().AutoPack && !skipped) return true;
+  ResetPadInput();
   stopFrontendVideo();
   startMovie(movieName("intro1_"), 2000);
   g_flow.keyReleaseLatch = true;
@@ -119,7 +121,7 @@ bool logoMovie() {
 bool introMovie(bool first) {
   if (movieGoesOn(movieFrame())) return true;
   if (first) {
-    armKeyLatches();
+    ResetPadInput();
     stopFrontendVideo();
     startMovie(movieName("intro2_"), 2000);
     g_flow.keyReleaseLatch = true;
@@ -128,7 +130,7 @@ bool introMovie(bool first) {
   }
   g_flow.keyReleaseLatch = false;
   setFrontendVideoVolume(0);
-  armKeyLatches();
+  ResetPadInput();
   doorsGotoStart();
   g_flow.state = GAMESTATE_DOORS_OPEN;
   return true;
@@ -163,10 +165,11 @@ bool mainMenu() {
     case 1:
       return true;
     case 2:
-      if (g_flow.reboot) {
+      if (feLink().Reboot) {
         persistentRecord().launchMode = 3;
         SavePersist();
         g_flow.relaunchRequest = true;
+        RelaunchRequested = true;
         return exiting();
       }
       g_flow.state = GAMESTATE_LEVEL_PREPARE;
@@ -177,7 +180,7 @@ bool mainMenu() {
       doorsGotoMovieScreen();
       g_flow.doorsScreenActive = true;
       g_flow.keySeen = false;
-      clearKeyPresses();
+      feLink().clearKeyPresses();
       g_flow.state = GAMESTATE_MENU_MOVIE;
       return true;
     default:
@@ -188,7 +191,7 @@ bool mainMenu() {
 
 bool levelPrepare() {
   releaseAllModelClasses();
-  if (!g_flow.reboot) {
+  if (!feLink().Reboot) {
     D3DCore.ClearMBlocks();
     OpenLevelPack();
   }
@@ -217,7 +220,7 @@ bool levelLoad() {
   ASSERTMSG(OK, "OK");
   loadIngameFrontend();
   CloseLevelPack();
-  OpenComsPack();
+  feLink().OpenComsPack();
   if (CAudioManager* a = audio()) a->ErrorOnAudioLoad = true;
   resetIngameFrontendElements();
   g_flow.state = GAMESTATE_LEVEL_READY;
@@ -226,7 +229,7 @@ bool levelLoad() {
 
 bool levelReady() {
   g_flow.loading = false;
-  if (!feLinkSettings().autoPack) {
+  if (!feLink().AutoPack) {
     const std::int32_t result = updateLoadingFrontend(true);
     if (result == 1) {
       g_flow.loading = true;  // still waiting for the player: Alt+F4 stays ignored
@@ -244,7 +247,7 @@ bool levelReady() {
   doorsGotoStart();
   g_flow.doorClosing = false;
   g_flow.doorOpening = true;
-  if (CAudioManager* a = audio()) a->setCategoryVolume(EFFECTS_CATEGORY, feLinkSettings().effectsVolume * 0.1f);
+  if (CAudioManager* a = audio()) a->setCategoryVolume(EFFECTS_CATEGORY, feLink().EffectsVolume * 0.1f);
   if (!getProjData()->playDemo) resumeRumble();
   restartClockAndMusic();
   return true;
@@ -259,7 +262,7 @@ void pauseForMenu() {
 
 // Leaves the level for the main front end; the answer picks the state after it.
 bool leaveLevel(std::int32_t nextState) {
-  if (!g_flow.reboot) OpenMainFEPack();
+  if (!feLink().Reboot) OpenMainFEPack();
   switch (returnToMainFrontend()) {
     case 0:
     case 7:
@@ -332,11 +335,11 @@ bool inGameMenu() {
       getDemoFile().close();
       if (a) a->ErrorOnAudioLoad = false;
       if (a) a->closeAllStreams();
-      CloseComsPack();
+      feLink().CloseComsPack();
       stopInGameMusic();
       FlushComs();
       reopenAroundRestart();
-      OpenComsPack();
+      feLink().OpenComsPack();
       if (a) a->ErrorOnAudioLoad = true;
       crt::srand(0);
       g_flow.state = GAMESTATE_IN_GAME;
@@ -351,7 +354,7 @@ bool inGameMenu() {
       stopAllEffects();
       stopInGameMusic();
       if (a) a->closeAllStreams();
-      CloseComsPack();
+      feLink().CloseComsPack();
       return leaveLevel(GAMESTATE_END_MOVIE_START);
     case 6: {
       stopAllEffects();
@@ -372,9 +375,9 @@ bool inGameMenu() {
       stopAllEffects();
       stopInGameMusic();
       if (a) a->closeAllStreams();
-      CloseComsPack();
+      feLink().CloseComsPack();
       startOutro();
-      SetDoorsCaption(0);
+      feLink().SetDoorsSequence(0, &DoorsFE);
       doorsGotoStart();
       g_flow.keySeen = false;
       g_flow.doorsScreenActive = true;
@@ -390,7 +393,7 @@ bool endMovie() {
   if (movieGoesOn(movieFrame())) return true;
   g_flow.keyReleaseLatch = false;
   setFrontendVideoVolume(0);
-  armKeyLatches();
+  ResetPadInput();
   stopFrontendVideo();
   g_flow.state = GAMESTATE_MAIN_MENU_LOAD;
   return true;
@@ -405,15 +408,15 @@ bool menuMovie() {
   Sleep(FRONTEND_SLEEP_MS);
   if (!g_flow.keySeen) g_flow.keySeen = anyKeyPressed();
   const bool over = g_flow.keySeen || !playing || getFrontendVideoPosition() >= g_flow.movieCut ||
-                    feLinkSettings().autoPack;
+                    feLink().AutoPack;
   if (g_flow.doorsScreenActive || !over) return true;
   setFrontendVideoVolume(0);
-  armKeyLatches();
+  ResetPadInput();
   if (g_flow.missionEndPhase == 0) {
     doorsGotoMovieScreen();
   } else {
     doorsCloseContinue();
-    SetDoorsCaption(1);
+    feLink().SetDoorsSequence(1, &DoorsFE);
   }
   doorsGotoStart();
   g_flow.state = GAMESTATE_MENU_MOVIE_EXIT;
@@ -428,7 +431,7 @@ bool menuMovieExit() {
     stopFrontendVideo();
     if (g_flow.missionEndPhase == 0) {
       StartMusicStream();
-      armKeyLatches();
+      ResetPadInput();
     } else {
       g_flow.missionEndPhase = 2;
       doorsSetContinue(0);
@@ -485,7 +488,7 @@ bool dispatch() {
     case GAMESTATE_IN_GAME_MENU:
       return inGameMenu();
     case GAMESTATE_END_MOVIE_START:
-      armKeyLatches();
+      ResetPadInput();
       startMovie(CG_MOVIE, 500);
       g_flow.keyReleaseLatch = true;
       g_flow.state = GAMESTATE_END_MOVIE;

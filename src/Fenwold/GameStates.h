@@ -45,8 +45,6 @@ struct GameFlowState {
   bool doorOpening = false;
   bool doorClosing = false;
   bool widescreenMovies = false;
-  bool reboot = false;    // gamevars.ini [PC] Reboot
-  bool logoSkip = false;  // gamevars.ini [FrontEnd] LogoSkip
 };
 GameFlowState& gameFlowState();
 // Back to the first state with every flag clear (test fixtures).

@@ -10,7 +10,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/Screenshot.h"
 #include "Fenwold/FrontEndOpsStandIn.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/DemoFile.h"
 #include "Fenwold/Rumble.h"
 #include "Fenwold/SettingsFiles.h"
@@ -187,7 +187,7 @@ bool readDebugKeys() {
   bool stay = true;
   BYTE typed = 0;
   while (stack->pop(&typed)) {
-    if (!feLinkSettings().allowConfig || !stay) continue;
+    if (!feLink().AllowConfig || !stay) continue;
     char key = static_cast<char>(typed);
     if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
     if (key == '+' || key == '=') g_frame.debugKeyMode = !g_frame.debugKeyMode;
@@ -239,8 +239,8 @@ void logicStep(CGlobal* proj) {
 // reported and leaves the tables as they are.
 void followPlayer0Controller(CGlobal* proj) {
   if (proj->getGameLogic()->multiplayerGameType != 0) return;
-  const FELinkSettings& link = feLinkSettings();
-  const std::int32_t player0Stick = link.playerController[0] != -1 ? link.playerController[0] : link.defaultController;
+  const CFEGameLink& link = feLink();
+  const std::int32_t player0Stick = link.PlayerController[0] != -1 ? link.PlayerController[0] : link.defaultController;
   const bool valid = player0Stick >= 0 && player0Stick < 4;
   ASSERTMSG(valid, "(player0Stick >= 0) && (player0Stick < 4)");
   if (!valid || player0Stick == proj->playerController[0]) return;
@@ -363,7 +363,7 @@ void SetPlayerViewport(std::uint32_t player, std::uint32_t numPlayers) {
   std::uint32_t x = 0, y = 0, w = W, h = H;
   switch (numPlayers) {
     case 2:
-      if (feLinkSettings().twoPlayerSplit) {
+      if (feLink().TwoPlayerSplit) {
         x = player == 1 ? W / 2 : 0;
         w = W / 2;
       } else {

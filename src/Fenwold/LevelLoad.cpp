@@ -6,7 +6,7 @@
 #include "Fenwold/LevelLoad.h"
 
 #include "Audio/AudioManager.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/LevelManagersStandIn.h"
 #include "Fenwold/LightEffects.h"
@@ -69,9 +69,9 @@ std::string levelScriptName() {
   return name;
 }
 
-void prepareAutoPackLoad(const FELinkSettings& link) {
-  if (!link.autoPack) return;
-  feLinkSettings().terrainDetail = (link.autoPackPasses >= 2 && link.currentAutoPackStep == 1) ? 0 : 1;
+void prepareAutoPackLoad(const CFEGameLink& link) {
+  if (!link.AutoPack) return;
+  feLink().TerrainDetail = (link.autoPackPasses >= 2 && link.currentAutoPackStep == 1) ? 0 : 1;
   if (link.autoPackPasses != link.currentAutoPackStep) {
     CGlobal* proj = getProjData();
     char name[300];
@@ -112,9 +112,9 @@ void registerResourceManagers(CGameObjectManager* objects) {
 
 // The wreck cache is written while the front end's pack is built; the mission's letter
 // picks the cache whose wrecks are loaded ahead (a: the plain one, b to z: that suffix).
-void prepareWreckCaches(const FELinkSettings& link) {
+void prepareWreckCaches(const CFEGameLink& link) {
   CWreckMgr* wrecks = CWreckMgr::Instance();
-  if (link.frontEndPackMode != 2) {
+  if (link.FrontEnd != 2) {
     wrecks->writeCacheFile(nullptr);
     return;
   }
@@ -172,13 +172,13 @@ const RiverMaterial& riverMaterial() { return g_river; }
 
 bool LoadLevel() {
   CGlobal* proj = getProjData();
-  FELinkSettings& link = feLinkSettings();
+  CFEGameLink& link = feLink();
   getDemoFile().close();
-  readLevelExtras();
+  feLink().ReadLevelExtras();
   prepareAutoPackLoad(link);
   // The level pack is set up by the state machine; the world manager reads these two.
-  proj->packMode = link.levelPackMode;
-  proj->terrainDetail = link.terrainDetail;
+  proj->packMode = link.Level;
+  proj->terrainDetail = link.TerrainDetail;
   if (CAudioManager* a = audio()) {
     a->setCategoryVolume(EFFECTS_CATEGORY, 0.0f);
     a->update();
@@ -200,7 +200,7 @@ bool LoadLevel() {
   loadingMessage("");
 
   CGameLogic* logic = proj->getGameLogic();
-  logic->setupPlayers(link.numPlayers, link.gameType, link.playerController);
+  logic->setupPlayers(link.numplayers, link.gametype, link.PlayerController);
   if (CAudioManager* a = audio()) a->setForce2DMode(logic->numPlayers > 1);
 
   registerResourceManagers(objects);
@@ -252,13 +252,13 @@ bool LoadLevel() {
 
   openDemoStreams();
   objects->update();
-  if (link.levelPackMode != 2 && !link.gameDemo)
+  if (link.Level != 2 && !link.GameDemo)
     objects->loadSavedState(proj->currentCampaign, proj->currentMission, link.saveStateAtPosition);
 
   world->d_playerActive = true;
   logic->resetPlayerScores();
   CWreckMgr::Instance()->finishCacheFile();
-  if (world->d_pVisMgr) world->d_pVisMgr->applyDrawDistanceSetting(link.drawDistance);
+  if (world->d_pVisMgr) world->d_pVisMgr->applyDrawDistanceSetting(link.DrawDistance);
   return true;
 }
 
@@ -296,10 +296,10 @@ void UnloadLevel() {
 
 void startInGameMusic() {
   if (!getProjData()->PlayMusic) return;
-  FELinkSettings& link = feLinkSettings();
-  if (link.soundtrackIndex == 0) {
+  CFEGameLink& link = feLink();
+  if (link.SoundtrackIndex == 0) {
     if (CAudioManager* a = audio())
-      g_musicStream = a->openStream(link.inGameMusic, true, static_cast<float>(link.musicVolume) * 0.1f, 0);
+      g_musicStream = a->openStream(link.InGameMusic.c_str(), true, static_cast<float>(link.MusicVolume) * 0.1f, 0);
   } else {
     ASSERTMSG(false, "false");
   }
@@ -311,7 +311,7 @@ void stopInGameMusic() {
   if (!getProjData()->PlayMusic) return;
   if (CAudioManager* a = audio()) a->closeStream(g_musicStream);
   g_musicStream = -1;
-  FELinkSettings& link = feLinkSettings();
+  CFEGameLink& link = feLink();
   link.musicKind = 0;
   link.musicHandle = -1;
 }

@@ -5,7 +5,7 @@
 #include "Fenwold/LevelPack.h"
 
 #include "D3DCore8/D3DCore.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
@@ -24,19 +24,19 @@ bool g_levelPackOpen = false;
 char g_packName[256] = {};
 char g_buildName[272] = {};
 
-bool everyStepDone(const FELinkSettings& link) {
+bool everyStepDone(const CFEGameLink& link) {
   for (std::uint8_t step : link.autoPackSteps)
     if (step != 0) return false;
   return true;
 }
 
 // Advances the auto-pack run to its next load and sets the pack mode that load uses.
-void advanceAutoPack(FELinkSettings& link) {
-  for (std::uint32_t i = 0; i < FELinkSettings::MAXMISSIONSPACK; ++i) {
+void advanceAutoPack(CFEGameLink& link) {
+  for (std::uint32_t i = 0; i < CFEGameLink::MAXMISSIONSPACK; ++i) {
     std::uint8_t& step = link.autoPackSteps[i];
     if (step == 0) continue;
     if (step == 1) ++link.levelsStarted;
-    link.levelPackMode = step == 3 ? 2 : 0;
+    link.Level = step == 3 ? 2 : 0;
     link.currentAutoPackStep = step;
     step = static_cast<std::uint8_t>(step + 1 == 4 ? 0 : step + 1);
     return;
@@ -55,18 +55,18 @@ void finishAutoPackRun() {
 
 void OpenLevelPack() {
   if (g_levelPackOpen) return;
-  FELinkSettings& link = feLinkSettings();
-  if (link.autoPack) advanceAutoPack(link);
+  CFEGameLink& link = feLink();
+  if (link.AutoPack) advanceAutoPack(link);
   D3DCore.ClearMBlocks();
-  if (link.levelPackMode != 0)
+  if (link.Level != 0)
     std::snprintf(g_packName, sizeof g_packName, "data\\Level_%u_%u.pck", link.campaign, link.mission);
 
-  switch (link.levelPackMode) {
+  switch (link.Level) {
     case 0:
       return;
     case 1: {
       PackFile::Initialise(1);
-      if (link.useCompositeLevelPack) std::snprintf(g_packName, sizeof g_packName, "%s", "data\\level.pck");
+      if (link.UseCompositeLevelPack) std::snprintf(g_packName, sizeof g_packName, "%s", "data\\level.pck");
       const bool OK = PackFile::Open(g_packName, PackFile::MODE_READ, 0);
       ASSERTMSG(OK, concatStrings("Failed to open ", g_packName, " for reading"));
       // A pack that is not there reads nothing: the files come from the disk as without one.
@@ -99,8 +99,8 @@ void OpenLevelPack() {
 
 void CloseLevelPack() {
   if (!g_levelPackOpen) return;
-  FELinkSettings& link = feLinkSettings();
-  switch (link.levelPackMode) {
+  CFEGameLink& link = feLink();
+  switch (link.Level) {
     case 0:
       break;
     case 1:
@@ -119,7 +119,7 @@ void CloseLevelPack() {
         const bool renamed = MoveFileExA(g_buildName, g_packName, MOVEFILE_REPLACE_EXISTING) != FALSE;
         ASSERTMSG(renamed, concatStrings("Failed to replace ", g_packName));
       }
-      if (link.autoPack && everyStepDone(link)) finishAutoPackRun();
+      if (link.AutoPack && everyStepDone(link)) finishAutoPackRun();
       break;
     }
     default:

@@ -1,6 +1,6 @@
 #include "Fenwold/SettingsFiles.h"
 
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"

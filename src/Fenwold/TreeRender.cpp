@@ -1,6 +1,6 @@
 // Drawing the landscape: display lists per land material of every display leaf, culled
 // by the view frustum and the fog, material 0 during the walk and 1 to 3 after it.
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/LandFatal.h"
 #include "Fenwold/LandTileLength.h"
 #include "Fenwold/Tree.h"
@@ -98,11 +98,11 @@ void CLeafDisplay::draw() {
   }
   for (std::uint32_t i = 0; i < block[0].d_numLists; ++i) ASSERT_TEXT(block[0].d_pDispHandles[i], "block[0].d_pDispHandles[i]");
   drawBlock(block[0], 0);
-  if (feLinkSettings().secondPass) drawBlock(block[0], 1);
+  if (feLink().levelCloudShadows) drawBlock(block[0], 1);
 }
 
 void CLeafDisplay::flushSorted() {
-  const int passes = feLinkSettings().secondPass ? 2 : 1;
+  const int passes = feLink().levelCloudShadows ? 2 : 1;
   for (int choice = 0; choice < passes; ++choice)
     for (std::uint32_t b = 1; b < MAX_BLOCKS; ++b)
       for (std::uint32_t r = 0; r < s_numSorted; ++r) drawBlock(s_sorted[r]->block[b], choice);

@@ -1,7 +1,7 @@
 // The AI unit classes: initialisation, set-up, velocity reports and damage (see the header).
 #include "ai/AnimalClasses.h"
 
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObject.h"
 #include "Physics/VehiclePhysics.h"
@@ -198,7 +198,7 @@ bool CAnimalMachine::readParameters(CBlock* block, std::uint32_t creator) {
 }
 
 void CAnimalMachine::applyCampaignHealth() {
-  if (feLinkSettings().NextMission != WEAK_ALLIES_MISSION) return;
+  if (feLink().NextMission != WEAK_ALLIES_MISSION) return;
   d_health = static_cast<std::int32_t>(static_cast<float>(d_health) * WEAK_ALLIES_SHARE);
   d_maxHealth = d_health;
 }

@@ -5,7 +5,7 @@
 #include "Audio/AudioResourceManager.h"
 #include "Effects/CVBManager.h"
 #include "GameManagement/GameObjectManager.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectMaths.h"
 #include "global/ProjectDataStandIn.h"
@@ -64,6 +64,9 @@ CGlobal::CGlobal() {
 CGlobal::~CGlobal() {
   // Whatever a test or tool left of a level goes in the unload's order.
   deleteWorldMgr();
+  // Shut-down deletes the link; one made on first use (tests, tools) goes with the data.
+  delete FELink;
+  FELink = nullptr;
   if (pNetwork) {
     pNetwork->shutdown();
     delete pNetwork;

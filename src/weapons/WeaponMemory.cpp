@@ -1,6 +1,6 @@
 #include "weapons/WeaponMemory.h"
 
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "GameManagement/GameMemoryManager.h"
 #include "global/ProjectDataStandIn.h"
 #include "utility/Assert.h"
@@ -91,7 +91,7 @@ std::uint32_t weapon_memory::weaponPoolSlots(std::uint32_t numPlayers, std::int3
 bool WeaponSystemMemoryManager::createPools() {
   // Read first: making the project data may start a weapon system of its own.
   const std::uint32_t players = getProjData()->getGameLogic()->numPlayers;
-  const std::int32_t mode = feLinkSettings().mode;
+  const std::int32_t mode = feLink().mode;
   releasePools();  // a second start replaces the pools rather than leaking them
   WeaponManagedMemory = makePool(WEAPON_TYPES, weapon_memory::weaponPoolSlots(players, mode));
   MediumManagedMemory = WeaponManagedMemory ? makePool(MEDIUM_TYPES, weapon_memory::MEDIUM_SLOTS) : nullptr;

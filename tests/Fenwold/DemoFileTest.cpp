@@ -3,7 +3,7 @@
 // replayed into the same input-map traces as live input, the reader's grammar faults, Escape
 // during playback, the keypad pad and the file names.
 #include "Fenwold/DemoFile.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/InputMap.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/WorldMgr.h"
@@ -28,7 +28,8 @@ class DemoFileTest : public InputTest {
   void SetUp() override {
     InputTest::SetUp();
     resetProjData();
-    resetFELinkSettings();
+    resetFELink();
+    feLink().TerrainDetail = 1;  // the "_HI" demos
     std::snprintf(getProjData()->demoFileName, sizeof getProjData()->demoFileName, "%s", "demo_t.dmo");
   }
   void TearDown() override {
@@ -81,7 +82,7 @@ TEST_F(DemoFileTest, RecordingsParseAfterEveryFlushedStepAndReplaceTheDemoOnlyWh
   for (bool flush : {true, false}) {
     SCOPED_TRACE(flush ? "flush after frame" : "kept open");
     dir.writeFile("demo_t.dmo", "previous demo");
-    for (std::uint32_t i = 0; i < 10; ++i) feLinkSettings().gameOptions[i] = 100 + i;
+    for (std::uint32_t i = 0; i < 10; ++i) feLink().gameOptions[i] = 100 + i;
     CDemoFile& demo = getDemoFile();
     ASSERT_TRUE(demo.openForRecording(flush));
     char temporary[FILE_NAME_SIZE];
@@ -266,7 +267,7 @@ TEST_F(DemoFileTest, DemoNamesFollowTheLevelMissionIndexAndDetailAndAreBounded) 
   proj->currentDemoIdx = 7;
   MakeDemoFileName();
   EXPECT_STREQ(proj->demoFileName, "data\\levels\\l1\\demo_m2007_HI.dmo");
-  feLinkSettings().terrainDetail = 0;
+  feLink().TerrainDetail = 0;
   MakeDemoFileName();
   EXPECT_STREQ(proj->demoFileName, "data\\levels\\l1\\demo_m2007_LO.dmo");
 

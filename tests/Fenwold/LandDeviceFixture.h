@@ -2,7 +2,7 @@
 // The material system on the headless device with two-choice land materials
 // data\materials\ground<N>.mtl, a level path for the ground clouds, the list-node pool,
 // and a tree built, saved and loaded from a synthetic grid.
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/LandFatal.h"
 #include "Fenwold/LandTileLength.h"
 #include "Fenwold/Tree.h"
@@ -23,7 +23,7 @@ class LandDeviceTest : public MatCoreTest {
     MatCoreTest::SetUp();
     if (!pElementMem) initListElementPool();
     resetTileLength();
-    resetFELinkSettings();
+    resetFELink();
     resetWorldMgr();
     // The level's visibility settings, which a level load would make.
     getWorldMgr()->d_pVisMgr = new CVisMgr;
@@ -38,7 +38,7 @@ class LandDeviceTest : public MatCoreTest {
     setLandDrawObserver(nullptr);
     land::setFatalHandler(nullptr);
     setMatCoreFatalHandler(nullptr);
-    resetFELinkSettings();
+    resetFELink();
     resetWorldMgr();
     ResetSceneState();
     D3DCore.ClearMBlocks();

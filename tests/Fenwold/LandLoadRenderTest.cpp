@@ -103,7 +103,7 @@ TEST_F(LandLoadTest, RenderDrawsMaterialZeroInTheWalkAndTheOthersAfterIt) {
   lookDown(3200.0f, 3200.0f, 60000.0f);
   for (const bool secondPass : {false, true}) {
     SCOPED_TRACE(secondPass ? "second pass" : "one pass");
-    feLinkSettings().secondPass = secondPass;
+    feLink().levelCloudShadows = secondPass;
     g_draws.clear();
     MatCore::BeginScene(true);
     tree.render();

@@ -1,5 +1,5 @@
 // The start-up settings files: defaults, derived codes and what a bad file leaves.
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/SettingsFiles.h"
 #include "global/ProjectDataStandIn.h"
 #include "support/AssertCapture.h"

@@ -7,7 +7,7 @@
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "ai/Actuator.h"
 #include "ai/Animal.h"
 #include "ai/AnimMgr.h"
@@ -74,7 +74,7 @@ class AnimalWorld : public ::testing::Test {
     if (!pElementMem) initListElementPool();
     resetProjData();
     resetWorldMgr();
-    resetFELinkSettings();
+    resetFELink();
     crt::srand(1);
     getProjData()->setFrameTime(STEP_MS);
     CBrain::s_giveParts = giveParts;
@@ -93,7 +93,7 @@ class AnimalWorld : public ::testing::Test {
     CBrain::s_giveParts = nullptr;
     resetWorldMgr();
     resetProjData();
-    resetFELinkSettings();
+    resetFELink();
   }
 
   // A used definition slot of the type with a plain definition: health 100, run speed 40.

@@ -50,7 +50,7 @@ TEST_F(AnimalUnitTest, AlliedMachinesOfTheNinthMissionStartAtAThird) {
     std::int32_t health;
   };
   for (const Case& c : {Case{9, 0, 33}, Case{9, 1, 33}, Case{9, 2, 100}, Case{8, 0, 100}, Case{0, 1, 100}}) {
-    feLinkSettings().NextMission = c.mission;
+    feLink().NextMission = c.mission;
     CAnimal* unit = make(c.def);
     ASSERT_TRUE(unit);
     EXPECT_EQ(unit->d_health, c.health) << c.mission << " " << c.def;

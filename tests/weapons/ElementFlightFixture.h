@@ -14,7 +14,7 @@
 #include "GameObjects/PhysicsObject.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/LightEffects.h"
 #include "R3Adudez/ModelInst.h"
 #include "ai/AIMap.h"
@@ -107,7 +107,7 @@ class ElementFlightTest : public ::testing::Test {
     if (!pElementMem) initListElementPool();
     resetProjData();
     resetWorldMgr();
-    resetFELinkSettings();
+    resetFELink();
     crt::srand(1);
     StartedEffect::starts.clear();
     getProjData()->setCurrentLevelPath((dir.path() + "/").c_str());

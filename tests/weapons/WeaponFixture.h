@@ -7,7 +7,7 @@
 #include "GameObjects/InertGameObject.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "global/ProjectDataStandIn.h"
 #include "platform/crt/Crt.h"
 #include "support/AssertCapture.h"
@@ -72,7 +72,7 @@ class WeaponTest : public ::testing::Test {
   void SetUp() override {
     if (!pElementMem) initListElementPool();
     resetProjData();
-    resetFELinkSettings();
+    resetFELink();
     crt::srand(1);
     RecordedElement::created().clear();
     CSampleObjectResourceManager::resetConstructors();

@@ -30,7 +30,7 @@ TEST_F(WeaponTest, PoolSizesFollowThePlayerCountAndTheFrontEndMode) {
   for (const Case& c : {Case{1, 0, 1230}, Case{1, 2, 1235}, Case{4, 0, 1320}, Case{4, 2, 1340}, Case{4, 1, 1320}}) {
     SCOPED_TRACE(testing::Message() << c.players << " players, mode " << c.mode);
     getProjData()->getGameLogic()->numPlayers = c.players;
-    feLinkSettings().mode = c.mode;
+    feLink().mode = c.mode;
     stopWeaponSystem();
     ASSERT_TRUE(startWeaponSystem());
     EXPECT_EQ(WeaponSystemMemoryManager::WeaponManagedMemory->getSlotCount(), c.slots);

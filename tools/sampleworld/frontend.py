@@ -43,8 +43,8 @@ def text_material():
     ]], textures=1, comment="Front-end text: the glyph atlas's coverage blended over the screen.")
 
 
-def picture_material(comment):
-    return material.material("xyz|tex1", [[
+def picture_material(comment, material_id=None, stage_id=None):
+    return material.material("xyz|tex1", [([("stageid 0 " + stage_id)] if stage_id else []) + [
         "settexture 0 0",
         "setrenderstate zenable false",
         "setrenderstate alphablendenable true",
@@ -54,7 +54,7 @@ def picture_material(comment):
         "settexturestagestate 0 colorarg1 texture",
         "settexturestagestate 0 alphaop selectarg1",
         "settexturestagestate 0 alphaarg1 texture",
-    ]], textures=1, comment=comment)
+    ]], textures=1, comment=comment, material_id=material_id)
 
 
 _FONT = []
@@ -177,7 +177,11 @@ def doors_screen(game):
     doors = element("Doors", "multiimage", [("states", "2"), ("default", "1"), ("clamp", "true"),
                                            ("position", "0, 0, 640, 480")] + image_keys("doors.tga"),
                     [sub("state0", [("uvset0", "0, 0, 128, 256")]), sub("state1", [("uvset0", "128, 0, 256, 256")])])
-    elements = [doors]
+    # The loading text scrolls its texture through the material the link looks up by name.
+    loading = element("DoorsLoadingText", "image", [("position", "0, 440, 640, 480"), ("material", "scroller.mtl"),
+                                                    ("textures", "1"), ("texture0", "doors.tga"),
+                                                    ("uvset0", "0, 0, 128, 16")])
+    elements = [doors, loading]
     if game:
         elements += [
             element("PreStartButton", "button", [("Select", "Set(Doors, 1) Wait(0.2) Goto(DoorsClosing)")]),
@@ -211,6 +215,8 @@ def add_doors(out):
         out.binary(folder + "Languages/English/" + name + ".txt", language_text([("DOORS", "Doors")]))
         out.picture(folder + "doors.tga", 128, doors_picture())
         out.text(folder + "picture.mtl", picture_material("Front-end pictures, blended by their alpha."))
+        out.text(folder + "scroller.mtl", picture_material("The doors' scrolling loading text.",
+                                                           "MatLoadScrollerDoors", "StageLoadScrollerDoors"))
 
 
 def title_screen():

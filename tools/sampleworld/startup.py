@@ -22,13 +22,25 @@ def block(name, items, indent=0):
 
 
 def gameconfig(out):
+    players = []
+    for p in range(5):
+        players += [("Player%dControlStyle" % p, 0), ("Player%dInvertAim" % p, 0),
+                    ("Player%dController" % p, max(p - 1, 0)), ("Player%dTeam" % p, 0), ("Player%dRumble" % p, 1)]
     settings = block("gameconfig", [
-        ("gameinfo", [("numplayers", 1), ("Player0Controller", 0), ("Player0Team", 0), ("mousesensitivity", 5)]),
+        ("gameinfo", [("numplayers", 1), ("mousesensitivity", 5), ("timelimit", 5), ("fraglimit", 10),
+                      ("gametype", 0), ("pickuprespawndelay", 30), ("Player0ControlStyleIdx", 0)] + players +
+         [("activecontroller", -1)]),
+        ("Mech", [("SkinIndex", 0)]),
         ("level", [("levelindex", 0), ("currentlevelpath", LEVEL_PATH), ("currentworldpath", WORLD_PATH),
                    ("currentmission", "// none: the vale has one mission, without a suffix"), ("currentdemoidx", 0)]),
         ("video", [("DisplayType", 0), ("AspectRatio", 0), ("Brightness", 5), ("ResolutionIdx", -1),
-                   ("AntialiasingIdx", 0), ("VideoQuality", -1), ("BitDepthIdx", 1)]),
-        ("audio", [("MusicVolume", 7), ("EffectsVolume", 8), ("SpeechVolume", 8)]),
+                   ("AntialiasingIdx", 0), ("VideoQuality", -1), ("BitDepthIdx", 1), ("Subtitles", 1),
+                   ("2PlayerSplit", 0), ("TerrainDetail", 1), ("DrawDistance", 2), ("CloudShadows", 1),
+                   ("LensFlare", 1), ("SunGlare", 1)]),
+        ("audio", [("SoundtrackIDHI", 0), ("SoundtrackIDLO", 0), ("SoundtrackIndex", 0), ("MusicVolume", 7),
+                   ("EffectsVolume", 8), ("SpeechVolume", 8), ("InGameMusic", "data\\sounds\\music\\vale.wav")]),
+        ("FEWeapons", [("plane1index", 0), ("plane2index", 1), ("plane3index", 2), ("mech1index", 0),
+                       ("mech2index", 1), ("mech3index", 2), ("mech4index", 3)]),
         ("PlaneWeapons", [("primary", "cannon"), ("secondary", "rockets")]),
         ("MechWeapons", [("primary", "cannon"), ("secondary", "mortar")]),
     ])

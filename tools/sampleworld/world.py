@@ -22,10 +22,13 @@ def settings(out):
                       ("UseCompositeLevelPack", 0)]),
     ], comment="Start-up switches of the sample world: loose files, no pack files."))
     out.text("data/gamevars.ini", ini.ini([
-        ("FrontEnd", [("BypassFrontEnd", 1)]),
+        ("FrontEnd", [("BypassFrontEnd", 1), ("CreateFinishedGameSave", 0), ("GameDemo", 0), ("MenuSkip", 0),
+                      ("LogoSkip", 1), ("XBoxShowAllMissions", 1)]),
+        ("PC", [("Reboot", 0), ("RSMQuality", 2)]),
         ("Level", [("currentlevelpath", LEVEL_PATH), ("currentworldpath", WORLD_PATH), ("currentmissionext", "")]),
         ("Graphics", [("FullScreen", 0), ("ScreenX", 640), ("ScreenY", 480), ("ScreenDepth", 32),
-                      ("AspectRatio", "4:3"), ("MonitorType", "4:3"), ("AllowConfig", 1)]),
+                      ("AspectRatio", "4:3"), ("MonitorType", "4:3"), ("AllowConfig", 1),
+                      ("ShowSafeArea", 0)]),
     ], comment="The sample world's level in a 640 x 480 window, started without the front end."))
 
 

@@ -1,6 +1,7 @@
 // The game-state machine driven pass by pass with a scripted front end: the states it walks
 // through, the movies it skips or lets keys end, the relaunch with Reboot, the pause of the
 // mission timer, the random seed of restarts and the answers it does not expect.
+#include "FEGameLink/Relaunch.h"
 #include "Fenwold/FrontEndOpsStandIn.h"
 #include "Fenwold/GameFlow.h"
 #include "Fenwold/GameStates.h"
@@ -117,7 +118,7 @@ TEST_F(GameStateTest, AKeyHeldWhenAnIntroStartsDoesNotSkipItButANewPressDoes) {
   fe.movieLengthMs = 100000;
   // The logo movie ends with a key held: the first intro starts with the latch set.
   gameFlowState().state = GAMESTATE_LOGO_MOVIE;
-  gameFlowState().logoSkip = true;
+  feLink().LogoSkip = 1;
   startFrontendVideo("data\\frontend\\cgplayed_01.wmv", 0);
   fe.keys = {true};
   GameFrame();
@@ -134,7 +135,7 @@ TEST_F(GameStateTest, AKeyHeldWhenAnIntroStartsDoesNotSkipItButANewPressDoes) {
 }
 
 TEST_F(GameStateTest, AutoPackEndsEveryMovieOnItsFirstPass) {
-  feLinkSettings().autoPack = 1;
+  feLink().AutoPack = 1;
   frontEndScript().movieLengthMs = 100000;
   frontEndScript().mainMenu = {0};
   EXPECT_EQ(run(20), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 6, 8, 9, 10}));
@@ -142,12 +143,13 @@ TEST_F(GameStateTest, AutoPackEndsEveryMovieOnItsFirstPass) {
 
 TEST_F(GameStateTest, StartingALevelWithRebootSavesLaunchModeThreeAndAsksForARelaunch) {
   gameFlowState().state = GAMESTATE_MAIN_MENU;
-  gameFlowState().reboot = true;
+  feLink().Reboot = 1;
   frontEndScript().mainMenu = {2};
   AssertCapture asserts;
   EXPECT_FALSE(GameFrame());
   EXPECT_TRUE(asserts.sawMessage("Exiting"));
   EXPECT_TRUE(gameFlowState().relaunchRequest);
+  EXPECT_TRUE(RelaunchRequested);
   EXPECT_EQ(dir.readFile("data/Persist2.txt").substr(0, 2), "3 ");
   persistentRecord() = PersistentRecord{};
   ASSERT_TRUE(LoadPersist());

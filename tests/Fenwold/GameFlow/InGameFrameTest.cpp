@@ -89,7 +89,7 @@ TEST_F(InGameFrameTest, TypedKeysAreTakenNewestFirstAndOnlyWithAllowConfig) {
   EXPECT_FALSE(inGameFrameState().debugKeyMode);  // AllowConfig off: all thrown away
   EXPECT_TRUE(objects->m_objectsRunning);
 
-  feLinkSettings().allowConfig = 1;
+  feLink().AllowConfig = 1;
   type("+0");
   ASSERT_TRUE(InGameFrame());
   EXPECT_TRUE(inGameFrameState().debugKeyMode);
@@ -120,7 +120,7 @@ TEST_F(InGameFrameTest, PlayerViewportsFollowThePlayerCountAndSplit) {
       {4, 0, {{0, 0, W / 2, H / 2}, {W / 2, 0, W / 2, H / 2}, {0, H / 2, W / 2, H / 2}, {W / 2, H / 2, W / 2, H / 2}}},
   };
   for (const Case& c : cases) {
-    feLinkSettings().twoPlayerSplit = c.split;
+    feLink().TwoPlayerSplit = c.split;
     for (std::uint32_t p = 0; p < c.players; ++p) {
       SetPlayerViewport(p, c.players);
       EXPECT_EQ(mainViewport.x, c.rects[p].x) << c.players << " " << p;
@@ -150,13 +150,13 @@ TEST_F(InGameFrameTest, ABrokenCameraGivesTheListenerAnUprightOrientation) {
 }
 
 TEST_F(InGameFrameTest, APadChoiceOutsideTheFourSlotsLeavesTheControllerTablesAlone) {
-  feLinkSettings().playerController[0] = 2;
+  feLink().PlayerController[0] = 2;
   ASSERT_TRUE(InGameFrame());
   EXPECT_EQ(proj->playerController[0], 2);
   EXPECT_EQ(proj->controllerPlayer[2], 0);
   EXPECT_EQ(proj->controllerPlayer[0], 0x7FFF);
 
-  feLinkSettings().playerController[0] = 6;
+  feLink().PlayerController[0] = 6;
   testing_support::AssertCapture asserts;
   clock.advance(33);
   ASSERT_TRUE(InGameFrame());

@@ -4,7 +4,7 @@
 // enough for LoadLevel to load the sample level named by data\gamevars.ini.
 #include "Audio/AudioManager.h"
 #include "Effects/EffectTypes.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/LevelLoad.h"
 #include "Fenwold/LevelPack.h"
@@ -46,7 +46,7 @@ class LevelLoadTest : public MatCoreTest {
     ASSERT_TRUE(ModelClassManager::Init());
     ASSERT_TRUE(ModelManager::Init());
     resetProjData();
-    resetFELinkSettings();
+    resetFELink();
     resetModuleSettings();
     resetLevelPack();
     resetLaterStandIns();
@@ -67,7 +67,7 @@ class LevelLoadTest : public MatCoreTest {
     std::snprintf(proj->missionExtension, sizeof proj->missionExtension, "%s", missionExt);
     proj->setAudioManager(&audio);
     proj->ignoreSavedStates = true;
-    feLinkSettings().gameDemo = 1;  // no saved level states in these tests
+    feLink().GameDemo = 1;  // no saved level states in these tests
 
     // The kinds start-up registers with the object factory, which the level's script places.
     CSampleObjectResourceManager::resetConstructors();
@@ -90,7 +90,7 @@ class LevelLoadTest : public MatCoreTest {
     CLightManager::ResetInstance();
     ResetSceneState();
     resetLevelPack();
-    resetFELinkSettings();
+    resetFELink();
     MatCoreTest::TearDown();
   }
 

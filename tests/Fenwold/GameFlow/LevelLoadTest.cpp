@@ -80,7 +80,7 @@ TEST_F(LevelLoadTest, DrawDistanceSettingSetsTheVisibilityLimits) {
                                    {2, false, 8000.0f, 10000.0f, false},
                                    {3, false, 8000.0f, 10000.0f, true}};
   for (const Case& c : cases) {
-    feLinkSettings().drawDistance = c.setting;
+    feLink().DrawDistance = c.setting;
     AssertCapture asserts;
     ASSERT_TRUE(LoadLevel());
     const CVisMgr* vis = getProjData()->peekWorldMgr()->d_pVisMgr;
@@ -109,8 +109,8 @@ TEST_F(LevelLoadTest, RecordAndPlayTogetherClearBothSwitchesAndRecord) {
 }
 
 TEST_F(LevelLoadTest, InGameMusicFollowsPlayMusic) {
-  FELinkSettings& link = feLinkSettings();
-  std::snprintf(link.inGameMusic, sizeof link.inGameMusic, "%s", "data\\sampleworld\\vale\\wind.wav");
+  CFEGameLink& link = feLink();
+  link.InGameMusic = "data\\sampleworld\\vale\\wind.wav";
   getProjData()->PlayMusic = 0;
   startInGameMusic();
   pauseInGameMusic();
@@ -127,7 +127,7 @@ TEST_F(LevelLoadTest, InGameMusicFollowsPlayMusic) {
   EXPECT_EQ(link.musicHandle, -1);
 
   AssertCapture asserts;
-  link.soundtrackIndex = 2;
+  link.SoundtrackIndex = 2;
   startInGameMusic();
   EXPECT_TRUE(asserts.sawExpression("false"));
 }

@@ -1,7 +1,7 @@
 // The level pack opened and closed by the link's pack mode: building a mission's pack from
 // the files read while it is open (checked by an independent Python reader), reading through
 // it, the composite pack, the reports of packs that cannot be opened and the auto-pack run.
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/LevelPack.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
@@ -22,7 +22,7 @@ using testing_support::ScratchDir;
 class LevelPackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetFELinkSettings();
+    resetFELink();
     resetLevelPack();
     CBaseFile::s_packMode = PACKMODE_OFF;
     dir.writeFile("data/levels/vale/level.scr", "level script\n");
@@ -31,7 +31,7 @@ class LevelPackTest : public ::testing::Test {
   }
   void TearDown() override {
     if (isLevelPackOpen()) {
-      feLinkSettings().autoPack = 0;
+      feLink().AutoPack = 0;
       CloseLevelPack();
     }
     resetLevelPack();
@@ -49,8 +49,8 @@ class LevelPackTest : public ::testing::Test {
   }
 
   void buildPack(std::uint32_t campaign, std::uint32_t mission) {
-    FELinkSettings& link = feLinkSettings();
-    link.levelPackMode = 2;
+    CFEGameLink& link = feLink();
+    link.Level = 2;
     link.campaign = campaign;
     link.mission = mission;
     OpenLevelPack();
@@ -83,8 +83,8 @@ TEST_F(LevelPackTest, BuildsTheMissionsPackThatAnIndependentReaderAcceptsAndThen
 
   // Reading: the files come from the pack even once the disk copies have gone.
   std::remove((dir.path() + "/data/models/hut.rsm").c_str());
-  FELinkSettings& link = feLinkSettings();
-  link.levelPackMode = 1;
+  CFEGameLink& link = feLink();
+  link.Level = 1;
   OpenLevelPack();
   ASSERT_TRUE(isLevelPackOpen());
   EXPECT_EQ(CBaseFile::s_packMode, PACKMODE_READ);
@@ -99,13 +99,13 @@ TEST_F(LevelPackTest, BuildsTheMissionsPackThatAnIndependentReaderAcceptsAndThen
 TEST_F(LevelPackTest, CompositeReadingUsesLevelPckWhileBuildingStillNamesTheMission) {
   buildPack(1, 3);
   ASSERT_EQ(std::rename((dir.path() + "/data/Level_1_3.pck").c_str(), (dir.path() + "/data/level.pck").c_str()), 0);
-  FELinkSettings& link = feLinkSettings();
-  link.useCompositeLevelPack = 1;
+  CFEGameLink& link = feLink();
+  link.UseCompositeLevelPack = 1;
   buildPack(1, 4);
   EXPECT_TRUE(dir.exists("data/Level_1_4.pck"));
 
   std::remove((dir.path() + "/data/levels/vale/level.scr").c_str());
-  link.levelPackMode = 1;
+  link.Level = 1;
   OpenLevelPack();
   EXPECT_STREQ(levelPackName(), "data\\level.pck");
   EXPECT_EQ(readThroughFiles("data\\levels\\vale\\level.scr"), "level script\n");
@@ -121,8 +121,8 @@ TEST_F(LevelPackTest, APackThatCannotBeOpenedIsReportedAndLeftClosed) {
                                    {7, "Invalid pack mode"}};
   for (const Case& c : cases) {
     AssertCapture asserts;
-    feLinkSettings().levelPackMode = c.mode;
-    feLinkSettings().mission = 9;
+    feLink().Level = c.mode;
+    feLink().mission = 9;
     OpenLevelPack();
     EXPECT_TRUE(asserts.sawMessage(c.message)) << c.mode;
     EXPECT_FALSE(isLevelPackOpen()) << c.mode;
@@ -138,7 +138,7 @@ TEST_F(LevelPackTest, AnUnfinishedBuildLeavesTheOldPackInPlace) {
   buildPack(0, 1);
   const std::string old = dir.readFile("data/Level_0_1.pck");
   ASSERT_FALSE(old.empty());
-  feLinkSettings().levelPackMode = 2;
+  feLink().Level = 2;
   OpenLevelPack();
   ASSERT_TRUE(isLevelPackOpen());
   readThroughFiles("data\\levels\\vale\\level.scr");
@@ -150,9 +150,9 @@ TEST_F(LevelPackTest, AnUnfinishedBuildLeavesTheOldPackInPlace) {
 // building it; closing the last build ends the run with code 1 after the message box.
 TEST_F(LevelPackTest, AutoPackRunOfTwoPassesStepsThroughBothMissionsAndEndsTheProgram) {
   dir.writeFile("data/autopack.txt", "; passes\n2\n3\n// second mission\n7\n");
-  FELinkSettings& link = feLinkSettings();
-  link.autoPack = 1;
-  readAutoPackList();
+  CFEGameLink& link = feLink();
+  link.AutoPack = 1;
+  feLink().ReadAutoPackList();
   EXPECT_EQ(link.autoPackPasses, 2);
   EXPECT_EQ(link.autoPackSteps[3], 2);
   EXPECT_EQ(link.autoPackSteps[7], 2);
@@ -167,7 +167,7 @@ TEST_F(LevelPackTest, AutoPackRunOfTwoPassesStepsThroughBothMissionsAndEndsThePr
   for (const Step& s : steps) {
     link.mission = s.mission;  // the link loads the mission whose step comes next
     OpenLevelPack();
-    EXPECT_EQ(link.levelPackMode, s.packMode) << s.mission;
+    EXPECT_EQ(link.Level, s.packMode) << s.mission;
     EXPECT_EQ(link.currentAutoPackStep, s.currentStep) << s.mission;
     EXPECT_EQ(link.autoPackSteps[s.mission], s.stepAfter) << s.mission;
     if (s.packMode == 2) readThroughFiles("data\\levels\\vale\\level.scr");
@@ -178,40 +178,40 @@ TEST_F(LevelPackTest, AutoPackRunOfTwoPassesStepsThroughBothMissionsAndEndsThePr
 
   link.mission = 7;
   OpenLevelPack();
-  EXPECT_EQ(link.levelPackMode, 2);
+  EXPECT_EQ(link.Level, 2);
   readThroughFiles("data\\levels\\vale\\level.scr");
   EXPECT_EXIT(CloseLevelPack(), ::testing::ExitedWithCode(1), "Finished building pack-files");
 }
 
 TEST_F(LevelPackTest, AutoPackWithNothingLeftReportsAndUsesTheConfiguredMode) {
   AssertCapture asserts;
-  FELinkSettings& link = feLinkSettings();
-  link.autoPack = 1;
-  link.levelPackMode = 0;
+  CFEGameLink& link = feLink();
+  link.AutoPack = 1;
+  link.Level = 0;
   OpenLevelPack();
   EXPECT_TRUE(asserts.sawMessage("false"));
   EXPECT_FALSE(isLevelPackOpen());
 }
 
 TEST_F(LevelPackTest, AutoPackListReportsBadPassesAndIndicesAndIsReadOnce) {
-  FELinkSettings& link = feLinkSettings();
-  link.autoPack = 1;
+  CFEGameLink& link = feLink();
+  link.AutoPack = 1;
   {
     dir.writeFile("data/autopack.txt", "3\n5\n40\n-1\n12\n");
     AssertCapture asserts;
-    readAutoPackList();
+    feLink().ReadAutoPackList();
     EXPECT_EQ(asserts.count(), 2u);
     EXPECT_EQ(link.autoPackSteps[5], 1);
     EXPECT_EQ(link.autoPackSteps[12], 1);
     dir.writeFile("data/autopack.txt", "1\n6\n");
-    readAutoPackList();  // read once per run
+    feLink().ReadAutoPackList();  // read once per run
     EXPECT_EQ(link.autoPackSteps[6], 0);
   }
-  resetFELinkSettings();
-  link.autoPack = 1;
+  resetFELink();
+  feLink().AutoPack = 1;  // a fresh link
   dir.writeFile("data/autopack.txt", "4\n");
   AssertCapture asserts;
-  readAutoPackList();
+  feLink().ReadAutoPackList();
   EXPECT_TRUE(asserts.sawMessage("AutoPack.txt\nNumber of passes can only be 1,2 or 3"));
   EXPECT_TRUE(asserts.sawMessage("You must specify at least 1 level in autopack.txt"));
 }

@@ -42,10 +42,10 @@ TEST_F(SplitScreenTest, EveryPlayersViewportIsDrawnAndDiffersFromTheOthers) {
   const std::vector<Case> cases = {{1, 0}, {2, 0}, {2, 1}, {3, 0}, {4, 0}};
   int shot = 0;
   for (const Case& c : cases) {
-    FELinkSettings& link = feLinkSettings();
-    link.numPlayers = c.players;
-    link.gameType = 1;
-    link.twoPlayerSplit = c.split;
+    CFEGameLink& link = feLink();
+    link.numplayers = c.players;
+    link.gametype = 1;
+    link.TwoPlayerSplit = c.split;
     resetInGameFrameState();
     ASSERT_TRUE(LoadLevel());
     CGlobal* proj = getProjData();
@@ -85,7 +85,7 @@ TEST_F(SplitScreenTest, SixViewCaptureWritesSixDistinctShotsAndRestoresTheView) 
   CPlayerRecord& player = proj->getGameLogic()->players[0];
   player.overviewCamera = Vector3(3200.0f, -500.0f, 1900.0f);
   player.overviewTarget = Vector3(3200.0f, 3000.0f, 900.0f);
-  feLinkSettings().allowConfig = 1;
+  feLink().AllowConfig = 1;
   BYTE bytes[KeyStack::CAPACITY] = {};
   KeyStack keys{bytes, 0, KeyStack::CAPACITY};
   keys.push('1');

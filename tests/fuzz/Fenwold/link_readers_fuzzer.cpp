@@ -3,7 +3,7 @@
 // ("data\Persist2.txt"). After each read the values stay in their ranges: six extras at most,
 // auto-pack steps 0 to 3, and a record that reads back what was saved.
 #include "Fenwold/FrontEndOpsStandIn.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "FuzzScratch.h"
 #include "global/ProjectDataStandIn.h"
 #include "platform/win32/Win32Kernel.h"
@@ -35,14 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fuzz_support::writeInput("data/autopack.txt", data, size)) std::abort();
   if (!fuzz_support::writeInput("data/Persist2.txt", data, size)) std::abort();
 
-  resetFELinkSettings();
-  FELinkSettings& link = feLinkSettings();
-  link.lensFlareSetting = size & 1;
-  readLevelExtras();
-  check(link.lensFlareSetting || !link.levelLensFlare);
+  resetFELink();
+  CFEGameLink& link = feLink();
+  link.LensFlare = size & 1;
+  feLink().ReadLevelExtras();
+  check(link.LensFlare || !link.levelLensFlare);
 
-  link.autoPack = 1;
-  readAutoPackList();
+  link.AutoPack = 1;
+  link.ReadAutoPackList();
   check(link.autoPackListRead);
   for (std::uint8_t step : link.autoPackSteps) check(step <= 3);
 

@@ -1,7 +1,7 @@
 // The start-up settings: any data\gamevars.ini must load and derive without a crash, keep
 // every text setting terminated, and leave the derived codes in their ranges.
 #include "FuzzScratch.h"
-#include "Fenwold/FrontEndSettingsStandIn.h"
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/SettingsFiles.h"
 #include "global/ProjectData.h"
 #include "utility/iniManager.h"

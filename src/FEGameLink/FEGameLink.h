@@ -1,0 +1,252 @@
+#pragma once
+// CFEGameLink: the one object through which the game and its scripted menus share state.
+// Start-up creates it (before the audio manager and the display device exist), stores it
+// as the project data's FELink, clears its run record and binds its ini settings; shut-down
+// deletes it. It holds the user settings mirrored from the settings block (FELinkBlock,
+// kept in data\persist2.txt), the key tables, the pack modes and open flags, the languages,
+// the front end's audio, its own engine for the disclaimer, and the state that later front-
+// end screens fill in. Game code reaches it through feLink().
+//
+//   link.LoadSettingsFiles(0);                       // persist2.txt, made on the first run
+//   link.InitLoadingDoors(path, &link, &DoorsFE, false);
+//   while (link.UpdateUntilExitMessage(&DoorsFE, true, false) == 1) ...
+//   engine exports into link.FELinkBlock; link.ReadSettings(link.FELinkBlock, 0); link.SaveSettings();
+#include "FrontEnd/FrontEnd.h"
+#include "global/ProjectData.h"
+
+#include <cstdint>
+#include <string>
+
+class CAudioManager;
+class CBlock;
+
+constexpr std::uint32_t MAX_LANGUAGES = 10;
+constexpr std::uint32_t LANGUAGE_NAME_SIZE = 16;
+constexpr std::uint32_t HARDWARE_CLASSES = 5;
+constexpr std::uint32_t ANTIALIAS_LEVELS = 5;
+constexpr std::uint32_t MULTISAMPLE_TYPES = 17;
+constexpr std::uint32_t LINK_PLAYERS = 5;
+constexpr std::uint32_t SAVE_CELLS = 70;
+constexpr std::int32_t LAUNCH_LEVEL_START = 3;  // relaunched to load the chosen level
+constexpr const char* PERSIST_FILE = "data\\persist2.txt";
+constexpr const char* PERSIST_SAVE_FILE = "data\\Persist2.txt";
+constexpr const char* PERSIST_BAD_FILE = "data\\persist2.bad";
+constexpr const char* GAMECONFIG_FILE_NAME = "data\\gameconfig.txt";
+
+struct TVideoDefaults {
+  std::uint32_t width, height;
+  std::int32_t antialiasing;
+};
+
+// Engines of the link: the doors' own, and the latch of each pad axis for the key chooser.
+extern CFrontEnd DoorsFE;
+extern std::int32_t AxisLatch[16];
+
+class CFEGameLink {
+ public:
+  static constexpr std::uint32_t MAXMISSIONSPACK = 40;
+
+  CFEGameLink();
+  ~CFEGameLink();
+  CFEGameLink(const CFEGameLink&) = delete;
+  CFEGameLink& operator=(const CFEGameLink&) = delete;
+
+  // Zeroes the run record (return code, automatic-pack state, campaign position, soundtrack
+  // fields, music, level extras). Start-up calls it once, right after construction.
+  void ResetRunRecord();
+
+  // ---- script hosting (FEGameLinkEngine.cpp) ----
+  bool LoadFrontEndScript(CFrontEnd* engine, const char* path);
+  void UpdateFrontEnd(CFrontEnd* engine, bool processInput, bool showPackProgress, bool drawOverlay, bool present);
+  // 2 when a FE_EXITFRONTEND message came (later messages stay in the ring), else 1.
+  std::int32_t UpdateUntilExitMessage(CFrontEnd* engine, bool present, bool unloadOnExit);
+  void ApplyDisplayType(CFrontEnd* engine);
+  static std::int32_t AddLanguageVariants(std::uintptr_t link, char* fileName);
+  void InitLoadingDoors(const char* path, CFEGameLink* link, CFrontEnd* engine, bool gameDoors);
+  void SetDoorsSequence(std::int32_t mode, CFrontEnd* engine);
+  void LoadDisclaimer();
+
+  // ---- packs, keys and material preloads (FEGameLink.cpp) ----
+  void OpenInitPack();
+  void CloseInitPack();
+  void OpenMainFEPack();
+  void CloseMainFEPack();
+  void OpenComsPack();
+  void CloseComsPack();
+  // Reads "data\autopack.txt" once while AutoPack is on (see FEGameLink.cpp).
+  void ReadAutoPackList();
+  void clearKeyPresses();
+  bool anyKeyPressed();
+  void PreloadFallbackMaterials();
+  void PreloadFrontEndFallbackMaterials();
+  // data\languages.txt (data\demolanguages.txt with GameDemo): one name a line, at most 10;
+  // the given one (lower-cased) becomes Language when listed.
+  void ReadLanguages(const char* language);
+  void InitAudio(CAudioManager* gameAudio, std::int32_t music, const char* music1, const char* music2);
+  void ClassifyHardware();
+
+  // ---- settings files (FEGameLinkSettings.cpp) ----
+  void LoadSettingsFiles(std::int32_t ignored);
+  // FELinkBlock to data\Persist2.txt through a temporary file: false, with the old file
+  // whole, when the write fails.
+  bool SaveSettings();
+  void ReadSettings(CBlock* block, std::int32_t quiet);
+  void ApplyBrightness(std::int32_t offset);
+  void ApplyAudioVolumes();
+  void WriteResolutionIdx(std::int32_t value);
+  void WriteVideoQuality(std::int32_t value);
+  void WriteAntialiasingIdx(std::int32_t value);
+  void WriteBitDepthIdx(std::int32_t value);
+  void ReadLevelExtras();
+
+  // ---- engines ----
+  CFrontEnd OwnFE;  // the disclaimer's
+
+  // ---- settings mirrors of the settings block ----
+  std::int32_t Brightness = -1;  // -1: nothing applied yet
+  std::int32_t Subtitles = 0;
+  std::int32_t DisplayType = 0;  // 0 4:3 movies ("ps"), else 16:9 ("ws")
+  std::int32_t AspectRatio = 0;  // the file's value + 1
+  std::int32_t TwoPlayerSplit = 0;  // "2PlayerSplit": 0 one above the other
+  std::int32_t AppliedDisplayType = 0;
+  std::int32_t AspectMode = 0;  // 0 automatic, 1 the 4:3 picture, 2 the wide picture
+  std::int32_t ResolutionIdx = 0;
+  std::int32_t AntialiasingIdx = 0;
+  std::int32_t BitDepthIdx = 0;
+  std::int32_t VideoQuality = 200;  // replaced by the file or the first-run rule
+  std::int32_t TerrainDetail = 0;   // 1 picks the "_hi" search paths and landscape
+  std::int32_t DrawDistance = 0;    // 0 near, 1 far, 2 the level's own
+  std::int32_t CloudShadows = 0, LensFlare = 0, SunGlare = 0;
+  std::int32_t mousesensitivity = 5;
+  std::int32_t MusicVolume = -1, EffectsVolume = -1, SpeechVolume = -1;  // 0..10; -1 forces the first apply
+  std::uint32_t SoundtrackID = 0;
+  std::int32_t SoundtrackIndex = 0;
+  std::string InGameMusic;
+  std::int32_t PlayerRumble[LINK_PLAYERS] = {};
+  std::int32_t PlayerInvertAim[LINK_PLAYERS] = {};
+  std::int32_t PlayerControlStyle[LINK_PLAYERS] = {};
+  std::int32_t PlayerController[LINK_PLAYERS] = {0, 0, 1, 2, 3};
+  std::int32_t PlayerTeam[LINK_PLAYERS] = {};
+  std::int32_t Player0ControlStyleIdx = 0;
+  std::int32_t numplayers = 2, fraglimit = 10, timelimit = 5;
+  std::int32_t levelindex = 0, gametype = 0, pickuprespawndelay = 0, SkinIndex = 0;
+  std::int32_t LocationIdx = 0, SubMissionIdx = 0;
+  std::int32_t planeIndex[3] = {};
+  std::int32_t mechIndex[4] = {};
+
+  // ---- settings of data\init.ini and data\gamevars.ini ----
+  std::int32_t Init = 0, FrontEnd = 0, Level = 0, Coms = 0;  // pack modes: 0 off, 1 read, 2 build
+  std::int32_t AutoPack = 0, UseCompositeLevelPack = 0;
+  std::int32_t CreateFinishedGameSave = 0, GameDemo = 0, MenuSkip = 0, LogoSkip = 1, XBoxShowAllMissions = 1;
+  std::int32_t Reboot = 0, RSMQuality = 2;
+  std::int32_t AllowConfig = 0, ShowSafeArea = 0;
+  float brightnessGamma = 0.0f, brightnessRange = 0.0f;  // start-up sets 1.0 and 255
+
+  // ---- settings block ----
+  CBlock* FELinkBlock = nullptr;  // owned
+  bool FirstRun = false;
+
+  // ---- input ----
+  std::uint32_t keyAssignments[KEY_ASSIGNMENTS] = {};  // keyboard codes, 256 + mouse button, 287 + pad button
+  std::uint32_t Binding[34] = {};
+  std::uint8_t KeyState[256] = {};
+  std::int32_t QuitKeyLocked = 0;
+  std::int32_t ChooseKeyState = 0, ChooseKeyColumn = 0, ChooseKeyRow = 0;
+  std::uint32_t KeyTable[3][2][18] = {};
+  std::uint32_t DefaultKeyTable[4][2][18] = {};
+  std::uint32_t LastInputTime = 0;
+  std::int32_t ActiveController = 0;
+  std::int32_t pendingController = -1;
+
+  // ---- engine bookkeeping ----
+  bool IngameActive = false;
+  std::int32_t InsertControllerScreen = -1, IngameInsertControllerScreen = -1;
+  std::int32_t DoorsScreen = -1, DoorsElement = -1, DoorsLoadingTextElement = -1;
+  std::int32_t DoorsOpeningScreen = -1, DoorsForcedClosedElement = -1, PreStartButtonElement = -1;
+  std::int32_t DoorsOpeningElement = -1, DoorsClosingElement = -1, DoorsClosedElement = -1;
+  std::uint32_t ScrollerMatHandleDoors = 0, ScrollerStageHandleDoors = 0;
+
+  // ---- audio ----
+  CAudioManager* AudioManager = nullptr;      // owned; made by the front end's audio set-up
+  CAudioManager* GameAudioManager = nullptr;  // the project data's, not owned
+  std::int32_t MusicStream = -1;
+  bool MusicStreamOpen = false;
+  std::int32_t MusicState = 0;
+  std::int32_t playMusic = 0;
+  char musicFiles[2][256] = {};
+
+  // ---- pack files ----
+  bool FEPackOpen = false, ComsPackOpen = false, InitPackOpen = false;
+
+  // ---- languages ----
+  char Language[LANGUAGE_NAME_SIZE] = "";
+  std::uint32_t SupportedLanguages = 0;
+  char LanguageNames[MAX_LANGUAGES][LANGUAGE_NAME_SIZE] = {};
+
+  // ---- run record (ResetRunRecord) ----
+  std::int32_t FrontEndReturnCode = 0;  // how the front end was entered (0 start-up, 1..5)
+  std::int32_t launchMode = 0;          // the game flow's name for the return code it saves
+  // Automatic pack building: a mission index list read from "data\autopack.txt".
+  std::int32_t autoPackPasses = 0;
+  std::uint8_t autoPackSteps[MAXMISSIONSPACK] = {};
+  std::int32_t currentAutoPackStep = 0;
+  std::int32_t levelsStarted = 0;
+  bool autoPackListRead = false;
+  bool PackProgress = false;
+  std::int32_t PackProgressLevel = 0, PackProgressPass = 0;
+  std::uint32_t campaign = 0, mission = 0;  // the campaign position that names a mission's pack
+  bool saveStateAtPosition = false;         // the current campaign position keeps a saved level state
+  std::int32_t musicKind = 0;               // 1 while the in-game music plays
+  std::int32_t musicHandle = -1;
+  // The level's extras ("%sextras\setup.txt"), gated by the user's settings.
+  bool levelLensFlare = false, levelSunGlare = false, levelCloudShadows = false;
+  float glareValues[3] = {};
+  std::uint32_t gameOptions[10] = {};  // the game-setup screen's choices a demo recording keeps
+
+  // ---- hardware ----
+  std::int32_t GraphicsClass = 0;
+  bool MultisampleSupported[MULTISAMPLE_TYPES] = {true};
+  bool antialiasSupported[ANTIALIAS_LEVELS] = {true, false, false, false, false};
+  static const TVideoDefaults videoDefaults[HARDWARE_CLASSES];
+  std::uint32_t CrcTable[256] = {};
+  std::uint32_t Checksum = 0;
+
+  // ---- values the scene and game read that no settings screen sets yet ----
+  bool fastMachine = true;          // false makes the movie player open movies at half size
+  std::int32_t mode = 0;            // 2 sizes the weapon pool by player count alone
+  std::int32_t defaultController = 0;
+
+  // ---- members of later front-end screens (zero until they are built) ----
+  bool CheatSampleFlag = false;
+  bool OpeningDoorsActive = false, ClosingDoorsActive = false, MenuBlocked = false, TimeInvalid = false;
+  bool DemoReplay = false, SaveRequest = false, SaveRequestOff = true, BestTimeChanged = false;
+  std::int32_t PlayerTextState = 0, ControlsIndirectorState = 0;
+  char* SaveName[SAVE_CELLS] = {};
+  char* SaveTimeText[SAVE_CELLS] = {};
+  std::int32_t SaveMissionsComplete[SAVE_CELLS] = {};
+  bool SaveListed[SAVE_CELLS] = {}, SaveUnusable[SAVE_CELLS] = {};
+  std::int32_t CurrentPort = 0, CurrentSlot = 0, CurrentSaveSlot = 0;
+  std::int32_t SaveTargetPort = 0, SaveTargetSlot = 0, SaveTargetNumber = 0;
+  std::int32_t LoadScreenMode = 0, SaveDialogueState = 0, SaveToSlotMode = 0, CurrentDialogue = 0;
+  std::uint32_t IdleStartTime = 0;
+  bool IdleDisabled = false, ControllerChosen = false, TitlePending = false, RollingDemo = false;
+  std::int32_t MissileAllowance = 0, DemoControlStyle = 0, GameRate = 25, MissionPersistent = 0;
+  // The mission that follows the one just played (the in-game front end's).
+  std::int32_t NextMission = 0;
+
+ private:
+  void ApplyVolume(CAudioManager* manager, std::int32_t category, std::int32_t volume);
+};
+
+// The project data's link; made (run record cleared) when there is none yet.
+CFEGameLink& feLink();
+// Test fixtures: the project data gets a fresh link.
+void resetFELink();
+
+// The display and audio the settings act on; tests replace them.
+struct LinkOutputs {
+  bool (*displayExists)();
+  void (*setGammaOffset)(std::int32_t shift);
+};
+void setLinkOutputs(const LinkOutputs& outputs);
+void resetLinkOutputs();

@@ -1,0 +1,155 @@
+#include "FEGameLink/PadReader.h"
+
+#include "FrontEnd/FEMessages.h"
+#include "platform/dinput/DInputKeys.h"
+#include "platform/win32/Win32Kernel.h"
+#include "utility/Assert.h"
+#include "utility/InputDevices.h"
+
+#include <cstring>
+
+namespace {
+
+bool readRealKeyboard(std::uint8_t keys[256]) { return keyboardGetState(keys); }
+
+const PadReaderDevices REAL_DEVICES = {readRealKeyboard, joystickPoll};
+
+struct PadReaderState {
+  PadReaderDevices devices = REAL_DEVICES;
+  std::uint8_t keys[256] = {};
+  bool keyboardRead = false;
+  bool connected[PAD_COUNT] = {};
+  bool held[PAD_COUNT][PAD_BUTTONS] = {};
+  bool pressed[PAD_COUNT][PAD_BUTTONS] = {};
+  std::int32_t repeating[PAD_COUNT] = {-1, -1, -1, -1};
+  std::uint32_t nextRepeat[PAD_COUNT] = {};
+  std::int32_t firstPad = 0, lastPad = PAD_COUNT - 1;
+  std::int32_t cursorPad = 0, cursorButton = 0;
+  bool invalid = false;
+};
+
+PadReaderState g_pads;
+
+void updatePadButton(std::uint32_t now, std::int32_t pad, std::int32_t button, bool down) {
+  PadReaderState& s = g_pads;
+  bool& held = s.held[pad][button];
+  bool& pressed = s.pressed[pad][button];
+  if (!down) {
+    if (s.repeating[pad] == button) s.repeating[pad] = -1;
+    held = pressed = false;
+  } else if (!held) {
+    s.repeating[pad] = button;
+    held = pressed = true;
+    s.nextRepeat[pad] = now + PAD_FIRST_REPEAT_MS;
+  } else if (s.repeating[pad] != button) {
+    pressed = false;
+  } else if (static_cast<std::int32_t>(now - s.nextRepeat[pad]) < 0) {
+    pressed = false;
+  } else {
+    s.nextRepeat[pad] += PAD_REPEAT_MS;
+    pressed = true;
+  }
+}
+
+bool keyDown(std::int32_t code) { return (g_pads.keys[code] & 0x80) != 0; }
+
+// The 24 button states of a pad record with the keyboard's keys added.
+void buttonStates(const JoystickState& record, bool out[PAD_BUTTONS]) {
+  for (std::int32_t b = 0; b < 16; ++b) out[b] = (record.rgbButtons[b] & 0x80) != 0;
+  out[0] = out[0] || keyDown(DIK_RETURN);
+  out[1] = out[1] || keyDown(DIK_ESCAPE);
+  out[6] = out[6] || keyDown(DIK_1);
+  out[7] = out[7] || keyDown(DIK_2);
+  out[10] = out[10] || keyDown(DIK_UP);
+  out[11] = out[11] || keyDown(DIK_DOWN);
+  out[12] = out[12] || keyDown(DIK_LEFT);
+  out[13] = out[13] || keyDown(DIK_RIGHT);
+  const LONG axes[4] = {record.lX, record.lY, record.lRx, record.lRy};
+  for (std::int32_t a = 0; a < 4; ++a) {
+    out[16 + 2 * a] = axes[a] < -PAD_AXIS_THRESHOLD;
+    out[17 + 2 * a] = axes[a] > PAD_AXIS_THRESHOLD;
+  }
+}
+
+}  // namespace
+
+void setPadReaderDevices(const PadReaderDevices& devices) { g_pads.devices = devices; }
+
+void resetPadReader() { g_pads = PadReaderState{}; }
+
+bool padReadInvalid() { return g_pads.invalid; }
+
+void UpdatePadData(std::int32_t pad) {
+  PadReaderState& s = g_pads;
+  std::memset(s.keys, 0, sizeof s.keys);
+  s.keyboardRead = s.devices.readKeyboard(s.keys);
+  // A failed read may have left anything in the buffer: every key counts as up.
+  if (!s.keyboardRead) std::memset(s.keys, 0, sizeof s.keys);
+  const bool onePad = pad >= 0 && pad < PAD_COUNT;
+  s.firstPad = onePad ? pad : 0;
+  s.lastPad = onePad ? pad : PAD_COUNT - 1;
+  const std::uint32_t now = timeGetTime();
+  std::memset(s.pressed, 0, sizeof s.pressed);
+  for (std::int32_t p = s.firstPad; p <= s.lastPad; ++p) {
+    JoystickState record{};
+    s.connected[p] = s.devices.pollPad(p, &record);
+    // A pad that does not answer is neutral: what a failed poll leaves in the record is
+    // not a reading, and would otherwise hold buttons or axes down.
+    if (!s.connected[p]) record = JoystickState{};
+    bool down[PAD_BUTTONS];
+    buttonStates(record, down);
+    for (std::int32_t b = 0; b < PAD_BUTTONS; ++b) updatePadButton(now, p, b, down[b]);
+  }
+  s.cursorPad = s.firstPad;
+  s.cursorButton = 0;
+  s.invalid = false;
+}
+
+bool ReadPad(std::int32_t* button, std::int32_t* pad) {
+  PadReaderState& s = g_pads;
+  if (s.invalid) {
+    assertFailedMsg("ReadPad not allowed. Reset called, but not UpdatePadData\nbefore a call to ReadData",
+                    "!ReadPadInvalid", __FILE__, __LINE__);
+    return false;
+  }
+  while (s.cursorPad <= s.lastPad) {
+    while (s.cursorButton < PAD_BUTTONS) {
+      const std::int32_t b = s.cursorButton++;
+      if (!s.pressed[s.cursorPad][b]) continue;
+      if (button) *button = b;
+      if (pad) *pad = s.cursorPad;
+      if (s.cursorButton == PAD_BUTTONS) {
+        ++s.cursorPad;
+        s.cursorButton = 0;
+      }
+      return true;
+    }
+    ++s.cursorPad;
+    s.cursorButton = 0;
+  }
+  return false;
+}
+
+void ResetPadInput() {
+  PadReaderState& s = g_pads;
+  for (std::int32_t p = 0; p < PAD_COUNT; ++p) {
+    for (std::int32_t b = 0; b < PAD_BUTTONS; ++b) s.held[p][b] = s.pressed[p][b] = true;
+    s.repeating[p] = -1;
+    s.nextRepeat[p] = 0;
+  }
+  s.invalid = true;
+}
+
+std::int32_t MapPadButtonToInput(std::int32_t button) {
+  switch (button) {
+    case 0: return FEINPUT_PRESS;
+    case 1: case 9: return FEINPUT_BACK;
+    case 6: return FEINPUT_LEFTT;
+    case 7: return FEINPUT_RIGHTT;
+    case 10: case 18: return FEINPUT_UP;
+    case 11: case 19: return FEINPUT_DOWN;
+    case 12: case 16: return FEINPUT_LEFT;
+    case 13: case 17: return FEINPUT_RIGHT;
+    default: return -1;
+  }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The front end's own pad reader. Menus do not go through the game's input map: once per
+// frame UpdatePadData reads the keyboard and up to four pads into 24 buttons per pad with
+// a menu repeat (a press, a first repeat after 300 ms, then one every 100 ms, only the
+// button pressed last repeats), and ReadPad hands the new presses out one at a time.
+//
+//   UpdatePadData(link.ActiveController);         // -1: pads 0 to 3
+//   std::int32_t button, pad;
+//   while (ReadPad(&button, &pad)) engine.Input(MapPadButtonToInput(button), 0);
+//
+// ResetPadInput is for a screen change under the player's hand: whatever is down stays
+// silent until it has been released, and ReadPad is refused until the next UpdatePadData.
+#include <cstdint>
+
+struct JoystickState;
+
+constexpr std::int32_t PAD_BUTTONS = 24;
+constexpr std::int32_t PAD_COUNT = 4;
+constexpr std::int32_t PAD_AXIS_THRESHOLD = 250;
+constexpr std::uint32_t PAD_FIRST_REPEAT_MS = 300;
+constexpr std::uint32_t PAD_REPEAT_MS = 100;
+
+void UpdatePadData(std::int32_t pad);
+// The next new press after the read cursor; false when none is left. pad may be null.
+bool ReadPad(std::int32_t* button, std::int32_t* pad);
+void ResetPadInput();
+// True between ResetPadInput and the next UpdatePadData.
+bool padReadInvalid();
+
+// The engine input of a pad button (FEINPUT_...), or -1 for a button that gives none.
+std::int32_t MapPadButtonToInput(std::int32_t button);
+
+// Where the reader's devices come from; tests script them. Defaults: keyboardGetState and
+// joystickPoll.
+struct PadReaderDevices {
+  bool (*readKeyboard)(std::uint8_t keys[256]);
+  bool (*pollPad)(int index, JoystickState* state);
+};
+void setPadReaderDevices(const PadReaderDevices& devices);
+// Test fixtures: the real devices and a reader with nothing held.
+void resetPadReader();

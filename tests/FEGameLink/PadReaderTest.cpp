@@ -1,0 +1,168 @@
+// The front end's pad reader on scripted devices and a virtual clock: presses and the menu
+// repeat, the reset that silences held buttons, one pad or all, the axes as buttons, and
+// pads that do not answer.
+#include "FEGameLink/PadReader.h"
+#include "FrontEnd/FEMessages.h"
+#include "platform/dinput/DInputKeys.h"
+#include "platform/win32/Win32Clock.h"
+#include "support/AssertCapture.h"
+#include "utility/InputDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// What the scripted devices report: a keyboard and four pads, each pad answering or not.
+struct ScriptedDevices {
+  std::uint8_t keys[256] = {};
+  bool keyboardAnswers = true;
+  JoystickState pads[PAD_COUNT] = {};
+  bool padAnswers[PAD_COUNT] = {true, true, true, true};
+};
+ScriptedDevices g_devices;
+
+bool scriptedKeyboard(std::uint8_t keys[256]) {
+  if (!g_devices.keyboardAnswers) {
+    std::memset(keys, 0x80, 256);  // a failed read leaves rubbish behind
+    return false;
+  }
+  std::memcpy(keys, g_devices.keys, 256);
+  return true;
+}
+
+bool scriptedPad(int index, JoystickState* state) {
+  *state = g_devices.pads[index];
+  return g_devices.padAnswers[index];
+}
+
+class PadReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_devices = ScriptedDevices{};
+    resetPadReader();
+    setPadReaderDevices({scriptedKeyboard, scriptedPad});
+    platform::setClock(&clock);
+  }
+  void TearDown() override {
+    platform::resetClock();
+    resetPadReader();
+  }
+
+  // Every press of one update, as (button, pad).
+  static std::vector<std::pair<int, int>> update(std::int32_t pad = -1) {
+    UpdatePadData(pad);
+    std::vector<std::pair<int, int>> presses;
+    std::int32_t b = 0, p = 0;
+    while (ReadPad(&b, &p)) presses.emplace_back(b, p);
+    return presses;
+  }
+  // The times (ms from now) at which button 0 of pad 0 reports over a span, one update each 10 ms.
+  std::vector<int> pressTimes(int spanMs, int button = 0) {
+    std::vector<int> times;
+    for (int t = 0; t <= spanMs; t += 10) {
+      for (const auto& press : update(0))
+        if (press.first == button) times.push_back(t);
+      clock.advance(10);
+    }
+    return times;
+  }
+
+  platform::VirtualClock clock{1000};
+};
+
+using Presses = std::vector<std::pair<int, int>>;
+
+TEST_F(PadReaderTest, HeldReturnPressesAtOnceThenAfter300ThenEvery100) {
+  g_devices.keys[DIK_RETURN] = 0x80;
+  EXPECT_EQ(pressTimes(520), (std::vector<int>{0, 300, 400, 500}));
+}
+
+TEST_F(PadReaderTest, OnlyTheLastButtonRepeatsAndEscapeStopsTheReturnRepeat) {
+  g_devices.keys[DIK_RETURN] = 0x80;
+  EXPECT_EQ(update(0), (Presses{{0, 0}}));
+  clock.advance(150);
+  g_devices.keys[DIK_ESCAPE] = 0x80;
+  EXPECT_EQ(update(0), (Presses{{1, 0}}));
+  // Both held for a second: Escape repeats, Return never again.
+  int returns = 0, escapes = 0;
+  for (int t = 0; t < 1000; t += 10) {
+    clock.advance(10);
+    for (const auto& press : update(0)) (press.first == 0 ? returns : escapes) += 1;
+  }
+  EXPECT_EQ(returns, 0);
+  EXPECT_GE(escapes, 7);
+}
+
+TEST_F(PadReaderTest, ResetSilencesHeldButtonsUntilReleasedAndRefusesReadsUntilTheNextUpdate) {
+  g_devices.pads[0].rgbButtons[3] = 0x80;
+  EXPECT_EQ(update(0), (Presses{{3, 0}}));
+  ResetPadInput();
+  {
+    testing_support::AssertCapture asserts;
+    std::int32_t b = 0;
+    EXPECT_FALSE(ReadPad(&b, nullptr));
+    EXPECT_TRUE(asserts.sawExpression("!ReadPadInvalid"));
+  }
+  for (int i = 0; i < 60; ++i) {
+    clock.advance(10);
+    EXPECT_EQ(update(0), Presses{}) << "held across the reset, update " << i;
+  }
+  g_devices.pads[0].rgbButtons[3] = 0;
+  EXPECT_EQ(update(0), Presses{});
+  g_devices.pads[0].rgbButtons[3] = 0x80;
+  EXPECT_EQ(update(0), (Presses{{3, 0}}));
+}
+
+TEST_F(PadReaderTest, OnePadReadsOnlyThatPadWithTheKeyboardAsThatPad) {
+  g_devices.pads[0].rgbButtons[5] = 0x80;
+  g_devices.pads[2].rgbButtons[4] = 0x80;
+  g_devices.keys[DIK_UP] = 0x80;
+  EXPECT_EQ(update(2), (Presses{{4, 2}, {10, 2}}));
+  resetPadReader();
+  setPadReaderDevices({scriptedKeyboard, scriptedPad});
+  // All pads: the keyboard counts for each of them.
+  EXPECT_EQ(update(-1), (Presses{{5, 0}, {10, 0}, {10, 1}, {4, 2}, {10, 2}, {10, 3}}));
+}
+
+TEST_F(PadReaderTest, AxesBeyond250AreButtonsThatRepeat) {
+  struct Case {
+    LONG JoystickState::*axis;
+    LONG value;
+    int button;
+  };
+  const Case cases[] = {{&JoystickState::lX, 300, 17},  {&JoystickState::lX, -300, 16}, {&JoystickState::lY, 251, 19},
+                        {&JoystickState::lY, -251, 18}, {&JoystickState::lRx, 400, 21}, {&JoystickState::lRy, -400, 22},
+                        {&JoystickState::lX, 250, -1}};
+  for (const Case& c : cases) {
+    SetUp();
+    g_devices.pads[0].*c.axis = c.value;
+    const std::vector<int> times = pressTimes(420, c.button);
+    if (c.button < 0) {
+      EXPECT_EQ(update(0), Presses{}) << c.value;
+    } else {
+      EXPECT_EQ(times, (std::vector<int>{0, 300, 400})) << c.button;
+    }
+  }
+}
+
+TEST_F(PadReaderTest, APadThatDoesNotAnswerIsNeutralAndAFailedKeyboardReadIsAllUp) {
+  for (auto& b : g_devices.pads[1].rgbButtons) b = 0x80;
+  g_devices.pads[1].lX = 500;
+  g_devices.padAnswers[1] = false;
+  g_devices.keyboardAnswers = false;
+  EXPECT_EQ(update(-1), Presses{});
+}
+
+TEST(PadButtonMap, ButtonsToEngineInputs) {
+  const std::int32_t expected[PAD_BUTTONS] = {
+      FEINPUT_PRESS, FEINPUT_BACK, -1, -1, -1, -1, FEINPUT_LEFTT, FEINPUT_RIGHTT, -1, FEINPUT_BACK, FEINPUT_UP,
+      FEINPUT_DOWN, FEINPUT_LEFT, FEINPUT_RIGHT, -1, -1, FEINPUT_LEFT, FEINPUT_RIGHT, FEINPUT_UP, FEINPUT_DOWN,
+      -1, -1, -1, -1};
+  for (std::int32_t b = 0; b < PAD_BUTTONS; ++b) EXPECT_EQ(MapPadButtonToInput(b), expected[b]) << b;
+}
+
+}  // namespace
