@@ -63,6 +63,15 @@ struct FELinkSettings {
   std::int32_t gameType = 0;         // 0 single player
   std::int32_t playerController[4] = {0, 1, 2, 3};
   std::int32_t defaultController = 0;
+  // Added for the game logic: each player's team (0 or 1), the multiplayer limits (kills,
+  // minutes, pickup respawn seconds), the control scheme (5: keyboard and mouse) and the
+  // mouse speed (0 to 10).
+  std::int32_t playerTeam[4] = {0, 0, 0, 0};
+  std::int32_t killLimit = 0;
+  std::int32_t timeLimitMinutes = 0;
+  std::int32_t pickupRespawnSeconds = 5;
+  std::int32_t controlScheme = 0;
+  std::int32_t mouseSpeed = 5;
   // Added for the demo files: the game-setup screen's choices, the first ten of which a
   // recording keeps.
   std::uint32_t gameOptions[10] = {};

@@ -26,10 +26,13 @@ void SunGlare();
 void createLevelAnimals();
 // True when the multiplayer time limit has been reached.
 bool multiplayerTimeLimitReached();
+// Resets every HUD at a level's start (counted as hudResets).
+void HudResetAll();
+std::uint32_t hudResets();
 
 // How often the stand-ins were called since the last reset (test fixtures read them).
 struct LaterStandInCalls {
-  std::uint32_t hudInits = 0, hudFrees = 0, hudUpdates = 0, comsSetups = 0, lensFlares = 0, animalsCreated = 0;
+  std::uint32_t hudResets = 0, hudInits = 0, hudFrees = 0, hudUpdates = 0, comsSetups = 0, lensFlares = 0, animalsCreated = 0;
 };
 LaterStandInCalls& laterStandInCalls();
 void resetLaterStandIns();

@@ -15,6 +15,9 @@ class CAnimalMgr {
   // The world's per-step hook; the real manager does nothing here either.
   void update() { ++d_updates; }
   std::uint32_t d_updates = 0;
+  // Added for the game logic: makes player i's machine and gives its handle (0: the level
+  // disables that player). The stand-in makes none until the player machine exists.
+  std::uint32_t spawnPlayerMachine(std::uint32_t /*player*/) { return 0; }
 
   static constexpr std::uint32_t PICKUP_TYPE_ID = 0x0100000b;
   // A destroyed object that carries one leaves an ammo pickup where it stands: made with the
