@@ -73,12 +73,8 @@ CGameLogic::CGameLogic(void* /*mainWindow*/) {
 }
 
 CGameLogic::~CGameLogic() {
-  if (m_ownsGameInfo) {
-    CGlobal* proj = getProjData();
-    if (proj->hasNetwork())
-      if (CNodeManagerLink* node = proj->getNetworkNode()) node->removeObject(gameInfo);
-    delete gameInfo;
-  }
+  // No project-data calls here: the project data may be going (and would be made again).
+  if (m_ownsGameInfo) delete gameInfo;
   gameInfo = nullptr;
   if (m_weaponsStarted) stopWeaponSystem();
 }
