@@ -5,7 +5,8 @@
 #include "Effects/CEffectManager.h"
 #include "Effects/EffectTypes.h"
 #include "R3Adudez/SceneCore.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
@@ -94,7 +95,7 @@ void BM_EffectFrame(benchmark::State& state) {
   std::uint64_t frame = 0;
   for (auto _ : state) {
     const Vector3 view = viewAt(frame++);
-    getProjData()->getGameLogic()->players[0].viewOrientation.position = view;
+    getProjData()->getGameLogic()->players[0].cameraRig.m_body.setPosition(view);
     SetCameraPositionOrientation(view, Matrix3x3());
     world.manager->Update();
     world.manager->Render(0.5f);

@@ -7,7 +7,7 @@
 #include "Effects/Particles.h"
 #include "R3Adudez/SceneCore.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"

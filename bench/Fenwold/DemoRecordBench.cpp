@@ -3,7 +3,7 @@
 //   with it closed and reopened after every record (flush after frame)
 //   vs  fwrite of the same 261 bytes to an open stdio file
 #include "Fenwold/DemoFile.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 

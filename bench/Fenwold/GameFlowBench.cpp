@@ -18,7 +18,8 @@
 #include "R3Adudez/ModelClass.h"
 #include "R3Adudez/ModelManager.h"
 #include "R3Adudez/SceneCore.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
 #include "platform/win32/PathMap.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
@@ -147,7 +148,7 @@ void loadForPlayers(std::int32_t players) {
   CGlobal* proj = getProjData();
   proj->variableUpdate = 0;  // one step a pass
   proj->maxFrameTime = 0;    // and no pacing sleep
-  for (CPlayerRecord& p : proj->getGameLogic()->players) {
+  for (CGamePlayer& p : proj->getGameLogic()->players) {
     p.overviewCamera = Vector3(3200.0f, -500.0f, 1900.0f);
     p.overviewTarget = Vector3(3200.0f, 2000.0f, 1000.0f);
   }

@@ -5,7 +5,7 @@
 #include "Fenwold/LandTileLength.h"
 #include "Fenwold/Tree.h"
 #include "MatCore8/MatCore.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"

@@ -8,7 +8,7 @@
 #include "Fenwold/Tree.h"
 #include "Fenwold/TreeObjectsFixture.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/FollowingSphere.h"
 #include "support/RatioReport.h"
 

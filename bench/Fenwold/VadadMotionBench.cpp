@@ -8,7 +8,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/PhysicsObject.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/RatioReport.h"
 
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "support/RatioReport.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 
 #include <benchmark/benchmark.h>
 

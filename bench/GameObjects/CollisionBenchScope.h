@@ -3,7 +3,7 @@
 // that name, where the manager looks for its limits file (written first when given), and
 // the project data is reset when the scope ends.
 #include "GameObjects/CollisionObjectResourceManager.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/blockFile.h"
 
 #include <cstdint>

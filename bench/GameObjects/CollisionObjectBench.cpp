@@ -6,7 +6,7 @@
 #include "GameObjects/CollisionSphere.h"
 #include "CollisionBenchScope.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
 

@@ -7,7 +7,7 @@
 #include "GameObjects/ScriptObjectResourceManager.h"
 #include "ai/Events.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
 #include "utility/Log.h"

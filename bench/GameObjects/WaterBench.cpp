@@ -13,7 +13,7 @@
 #include "GameObjects/Water.h"
 #include "MatCore8/MatCore.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"

@@ -7,7 +7,7 @@
 #include "ai/Motion.h"
 #include "ai/WorldMgr.h"
 #include "ai/WorldState.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/RatioReport.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/Events.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/LList.h"
 #include "utility/Log.h"
 #include "utility/blockFile.h"

@@ -2,7 +2,7 @@
 // of game time), beside a bare loop of the same frame arithmetic over plain arrays.
 #include "ai/FlipAnim.h"
 #include "ai/ModelSetHandler.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/LList.h"
 
 #include <benchmark/benchmark.h>

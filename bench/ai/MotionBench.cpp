@@ -7,7 +7,7 @@
 #include "ai/FlightMotion.h"
 #include "ai/Motion.h"
 #include "ai/WorldMgr.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/NullTree.h"
 #include "support/RatioReport.h"
 

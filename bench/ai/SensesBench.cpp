@@ -7,7 +7,8 @@
 #include "ai/AIMap.h"
 #include "ai/DefaultAI.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "GameObjects/InertGameObject.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
 

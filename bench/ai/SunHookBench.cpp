@@ -5,7 +5,7 @@
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelInst.h"
 #include "ai/WorldMgr.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/RatioReport.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "R3Adudez/ModelInst.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
 #include "weapons/ElementController.h"

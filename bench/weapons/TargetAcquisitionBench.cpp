@@ -12,7 +12,7 @@
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "ai/AIMap.h"
 #include "ai/WorldMgr.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "global/WorldObjectBufferStandIn.h"
 #include "support/NullTree.h"
 #include "support/RatioReport.h"

@@ -5,7 +5,7 @@
 #include "GameObjects/BlockFileResourceManager.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
 #include "weapons/WeaponsCreator.h"

@@ -2,7 +2,7 @@
 #include "Effects/CEffectManager.h"
 
 #include "Effects/EffectNames.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 

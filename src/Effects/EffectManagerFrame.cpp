@@ -2,7 +2,7 @@
 #include "Effects/CEffectManager.h"
 
 #include "R3Adudez/SceneCore.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // Creating and destroying live effects, and their entries in the sort array.
 #include "Effects/CEffectManager.h"
 
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
 #include "utility/Assert.h"
 
 #include <cstdio>
@@ -124,7 +125,7 @@ float CEffectManager::DistanceFromViewer(CEffect* effect) const {
   const Vector3 p = *effect->GetPosition() + offset;
   Vector3 viewer(0.0f, 0.0f, 0.0f);
   const CGameLogic* logic = getProjData()->getGameLogic();
-  if (logic->currentPlayer < CGameLogic::MAX_PLAYERS) viewer = logic->players[logic->currentPlayer].viewOrientation.position;
+  if (logic->currentPlayer < CGameLogic::MAX_PLAYERS) viewer = logic->players[logic->currentPlayer].viewPosition();
   return (p - viewer).lengthSquared();
 }
 

@@ -8,7 +8,7 @@
 #include "Effects/ParticleEmitter.h"
 #include "Effects/ParticleRandom.h"
 #include "Effects/Particles.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 

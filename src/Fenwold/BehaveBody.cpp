@@ -1,6 +1,6 @@
 #include "Fenwold/BehaveBody.h"
 
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <algorithm>

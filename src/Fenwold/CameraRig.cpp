@@ -2,7 +2,7 @@
 
 #include "Fenwold/InputMap.h"
 #include "GameManagement/TreeInterface.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "FEGameLink/FEGameLink.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/WorldMgr.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <cstdio>

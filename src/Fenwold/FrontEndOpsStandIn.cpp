@@ -3,7 +3,7 @@
 
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/LevelLoad.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Kernel.h"
 #include "winfile/BaseFile.h"

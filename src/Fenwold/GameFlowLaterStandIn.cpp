@@ -31,3 +31,7 @@ bool multiplayerTimeLimitReached() { return false; }
 
 LaterStandInCalls& laterStandInCalls() { return g_calls; }
 void resetLaterStandIns() { g_calls = LaterStandInCalls{}; }
+void HudResetAll() { ++g_calls.hudResets; }
+std::uint32_t hudResets() { return g_calls.hudResets; }
+
+std::uint32_t spawnPlayerMachine(std::uint32_t) { return 0; }

@@ -21,7 +21,8 @@
 #include "R3Adudez/SceneCore.h"
 #include "WinCore/WinCore.h"
 #include "ai/WorldMgr.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
@@ -289,7 +290,7 @@ bool inGame() {
     SunGlare();
     return true;
   }
-  if (getProjData()->getGameLogic()->multiplayerGameType != 0) {
+  if (getProjData()->getGameLogic()->multiplayerInfo.gameType != 0) {
     if (openIngameMenu()) pauseForMenu();
     return true;
   }

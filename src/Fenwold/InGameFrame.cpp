@@ -26,7 +26,8 @@
 #include "ai/AmbientSounds.h"
 #include "ai/VisMgr.h"
 #include "ai/WorldMgr.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
 
@@ -68,7 +69,7 @@ void sixViewCapture() {
   const float views[6][2] = {{0.0f, 0.0f},       {-PI / 2, 0.0f},  {-PI, 0.0f},
                              {-3 * PI / 2, 0.0f}, {-PI / 2, PI / 2}, {-PI / 2, -PI / 2}};
   CGlobal* proj = getProjData();
-  CPlayerRecord& player = proj->getGameLogic()->players[0];
+  CGamePlayer& player = proj->getGameLogic()->players[0];
   const Vector3 savedTarget = player.overviewTarget;
   const TViewportSetup savedViewport = mainViewport;
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
@@ -238,7 +239,7 @@ void logicStep(CGlobal* proj) {
 // Player 0's pad follows the link's controller choice; a slot outside the four is
 // reported and leaves the tables as they are.
 void followPlayer0Controller(CGlobal* proj) {
-  if (proj->getGameLogic()->multiplayerGameType != 0) return;
+  if (proj->getGameLogic()->multiplayerInfo.gameType != 0) return;
   const CFEGameLink& link = feLink();
   const std::int32_t player0Stick = link.PlayerController[0] != -1 ? link.PlayerController[0] : link.defaultController;
   const bool valid = player0Stick >= 0 && player0Stick < 4;

@@ -1,6 +1,6 @@
 #include "Fenwold/JetThrustBody.h"
 
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 
 void CJetThrustBody::reset() {
   m_body.reset();

@@ -33,7 +33,8 @@
 #include "ai/VisMgr.h"
 #include "ai/WorldMgr.h"
 #include "ai/WreckMgr.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
 #include "winfile/BaseFile.h"
@@ -200,7 +201,7 @@ bool LoadLevel() {
   loadingMessage("");
 
   CGameLogic* logic = proj->getGameLogic();
-  logic->setupPlayers(link.numplayers, link.gametype, link.PlayerController);
+  logic->setupPlayers();
   if (CAudioManager* a = audio()) a->setForce2DMode(logic->numPlayers > 1);
 
   registerResourceManagers(objects);
@@ -240,10 +241,8 @@ bool LoadLevel() {
   proj->resetGameTime();
   theProfiler.start(PROFILER_ARGUMENT);
 
-  for (CPlayerRecord& player : logic->players) {
-    player.rigModeState2[0] = 15000.0f;
-    player.rigModeState2[1] = 15000.0f;
-    player.rigModeState2[2] = 4000.0f;
+  for (CGamePlayer& player : logic->players) {
+    player.cameraRig.getFreeFlyMode()->m_savedPosition = Vector3(15000.0f, 15000.0f, 4000.0f);
   }
 
   loadingMessage("About to start game....");
@@ -265,11 +264,13 @@ bool LoadLevel() {
 void UnloadLevel() {
   CGlobal* proj = getProjData();
   if (!proj->LevelLoaded) return;
+  // The level's last digest, while every object is still whole.
+  if (CGameLogic* logic = proj->getGameLogic(); logic && logic->theObjectManager) logic->logWorldDigest();
   ReleaseLensFlare();
   CWorldMgr* world = proj->peekWorldMgr();
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
   if (world && objects && world->d_levelOver && !world->d_levelFailed &&
-      proj->getGameLogic()->multiplayerGameType == 0 && objects->deletionTrackingEnabled) {
+      proj->getGameLogic()->multiplayerInfo.gameType == 0 && objects->deletionTrackingEnabled) {
     const bool saved = objects->saveState(proj->currentCampaign, proj->currentMission + 1);
     ASSERTMSG(saved, "0");
   }

@@ -2,7 +2,8 @@
 #include "Fenwold/MechData.h"
 
 #include "Fenwold/CameraRig.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
 #include "utility/iniManager.h"
@@ -61,8 +62,8 @@ void copyNames(CMechData& data, const NameBuffers& names, const char* fileName) 
 // Every player record's rig, whether or not the game has that many players.
 void handWalkingOffsetToRigs(float x, float y, float z) {
   CGameLogic* logic = getProjData()->getGameLogic();
-  for (CPlayerRecord& player : logic->players) {
-    if (player.cameraRig) player.cameraRig->setOffsetVector(Vector3(x, y, z));
+  for (CGamePlayer& player : logic->players) {
+    player.cameraRig.setOffsetVector(Vector3(x, y, z));
   }
 }
 

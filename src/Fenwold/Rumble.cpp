@@ -1,7 +1,7 @@
 // Rumble envelopes, the active list and the per-pad motor levels.
 #include "Fenwold/Rumble.h"
 
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/InputDevices.h"
 #include "utility/Strings.h"

@@ -4,7 +4,7 @@
 #include "D3DCore8/DisplayList.h"
 #include "GameManagement/TreeInterface.h"
 #include "MatCore8/MatCore.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <cmath>

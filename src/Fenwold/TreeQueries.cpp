@@ -6,7 +6,7 @@
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameObjectBase.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/vectormath.h"
 

@@ -8,7 +8,7 @@
 #include "MatCore8/MatCore.h"
 #include "R3Adudez/SceneCore.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
 

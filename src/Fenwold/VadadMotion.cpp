@@ -17,7 +17,7 @@
 #include "R3Adudez/ModelInst.h"
 #include "animation/Animation.h"
 #include "animation/BonedAnim.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <cmath>

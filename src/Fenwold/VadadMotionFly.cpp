@@ -6,7 +6,7 @@
 #include "Fenwold/VadadSfxRegistry.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/PhysicsObject.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <algorithm>

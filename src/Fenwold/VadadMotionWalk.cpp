@@ -7,7 +7,7 @@
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/GameObjectBase.h"
 #include "GameObjects/PhysicsObject.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <algorithm>

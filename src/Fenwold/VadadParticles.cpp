@@ -4,7 +4,7 @@
 #include "Effects/CEffect.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameEffect.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 

@@ -6,7 +6,7 @@
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/CollisionRay.h"
 #include "GameObjects/PhysicsObject.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "Fenwold/VadadSfxRegistry.h"
 
 #include "Audio/AudioManager.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
 #include "utility/blockFile.h"

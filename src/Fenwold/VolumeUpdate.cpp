@@ -4,7 +4,7 @@
 #include "Fenwold/Volume.h"
 #include "MatCore8/MatCore.h"
 #include "R3Adudez/ModelInst.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
 

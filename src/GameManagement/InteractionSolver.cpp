@@ -5,7 +5,7 @@
 #include "GameObjects/GameObjectBase.h"
 #include "ai/PathFollower.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <algorithm>

@@ -2,7 +2,8 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/ResourceManager.h"
 #include "GameObjects/GameObjectBase.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "global/NodeManagerLink.h"
 #include "utility/Assert.h"
 
 CGameObjectManager* theObjectManager = nullptr;

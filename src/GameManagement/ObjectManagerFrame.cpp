@@ -5,7 +5,9 @@
 #include "GameManagement/ResourceManager.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/GameObjectBase.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
+#include "global/NodeManagerLink.h"
 #include "utility/Assert.h"
 
 void CGameObjectManager::destroyObject(CGameObject* currentObject, bool notifyNode) {

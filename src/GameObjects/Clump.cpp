@@ -10,7 +10,7 @@
 #include "R3Adudez/ModelInst.h"
 #include "R3Adudez/ModelManager.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "winfile/BaseFile.h"
 

@@ -4,7 +4,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/ClumpManager.h"
 #include "GameObjects/GameEffect.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "weapons/Weapon.h"
 

@@ -5,7 +5,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "GameManagement/GameObjectManager.h"
 #include "R3Adudez/ModelInst.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <cmath>

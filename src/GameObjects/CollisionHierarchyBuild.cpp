@@ -3,7 +3,7 @@
 #include "GameObjects/CollisionHierarchy.h"
 
 #include "GameObjects/CollisionSphere.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/LList.h"
 

@@ -14,7 +14,7 @@
 #include "R3Adudez/ModelElement.h"
 #include "R3Adudez/ModelExtensionChunks.h"
 #include "R3Adudez/ModelInst.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "GameObjects/PhysicsObject.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "ai/Events.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 

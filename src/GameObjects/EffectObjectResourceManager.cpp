@@ -7,7 +7,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/EffectPrecacheList.h"
 #include "GameObjects/GameEffect.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 

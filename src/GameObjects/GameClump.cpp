@@ -14,7 +14,7 @@
 #include "R3Adudez/ModelClump.h"
 #include "R3Adudez/ModelInst.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <algorithm>

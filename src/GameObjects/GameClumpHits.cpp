@@ -7,7 +7,7 @@
 #include "GameObjects/CollisionHierarchy.h"
 #include "R3Adudez/ModelInst.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/intersection.h"
 #include "weapons/WeaponElement.h"

@@ -12,7 +12,8 @@
 #include "R3Adudez/ModelInst.h"
 #include "ai/WorldServicesStandIn.h"
 #include "animation/ModelAnim.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "global/MultiplayerInfoStandIn.h"
 #include "utility/Assert.h"
 #include "utility/intersection.h"
 

@@ -6,7 +6,7 @@
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "R3Adudez/ModelInst.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "network/NetMessage.h"
 
 #include <algorithm>

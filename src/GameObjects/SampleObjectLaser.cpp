@@ -6,7 +6,7 @@
 #include "GameObjects/CollisionDebugView.h"
 #include "GameObjects/CollisionRay.h"
 #include "GameObjects/SampleObjectResourceManager.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "network/NetMessage.h"
 
 #include <limits>

@@ -7,7 +7,7 @@
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelInst.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/blockFile.h"
 
 #include <new>

@@ -6,7 +6,7 @@
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/PhysicsObject.h"
 #include "R3Adudez/ModelInst.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "network/NetMessage.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 #include "GameObjects/ScriptFlowObjects.h"
 
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/blockFile.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "ai/WorldServicesStandIn.h"
 #include "global/ComsManagerStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/blockFile.h"
 
 #include <cstring>

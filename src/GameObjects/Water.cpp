@@ -13,7 +13,7 @@
 #include "GameObjects/WaterMesh.h"
 #include "MatCore8/MatCore.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 

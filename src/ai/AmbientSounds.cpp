@@ -3,7 +3,7 @@
 #include "ai/LevelKeys.h"
 
 #include "Audio/AudioManager.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <algorithm>

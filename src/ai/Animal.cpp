@@ -10,7 +10,7 @@
 #include "ai/ObjAnim.h"
 #include "ai/PathFollower.h"
 #include "ai/WorldState.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 

@@ -11,7 +11,8 @@
 #include "ai/Senses.h"
 #include "ai/WorldState.h"
 #include "ai/WreckMgr.h"
-#include "global/ProjectDataStandIn.h"
+#include "Fenwold/GameLogic.h"
+#include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 
@@ -341,7 +342,7 @@ bool CAnimalDoodlebug::playerWithinSight() {
     ASSERT(0);
     return false;
   }
-  const Vector3 player = getProjData()->getGameLogic()->players[0].viewOrientation.position;
+  const Vector3 player = getProjData()->getGameLogic()->players[0].viewPosition();
   const float range = static_cast<float>(d_pBrain->getSenses()->d_sightRange);
   return (player - position).lengthSquared() < range * range;
 }

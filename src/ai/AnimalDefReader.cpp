@@ -5,7 +5,7 @@
 #include "GameObjects/GameObjectBase.h"
 #include "ai/WorldMgr.h"
 #include "ai/WreckMgr.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/iniManager.h"
 

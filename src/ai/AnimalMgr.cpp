@@ -9,7 +9,8 @@
 #include "ai/Herd.h"
 #include "ai/PlayerMachineStandIn.h"
 #include "ai/WorldMgr.h"
-#include "global/ProjectDataStandIn.h"
+#include "Fenwold/GameLogic.h"
+#include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
@@ -265,7 +266,7 @@ std::uint32_t CAnimalMgr::createPlayerMachine(std::int32_t player) {
   }
   if (!theObjectManager) return 0;
   CGameLogic* logic = getProjData()->getGameLogic();
-  Vector3 spawn = logic->players[player].viewOrientation.position;
+  Vector3 spawn = logic->players[player].viewPosition();
   TVadadCreationRecord record;
   record.animalMgr = this;
   record.position = spawn;

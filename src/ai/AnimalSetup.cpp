@@ -11,7 +11,7 @@
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
 #include "ai/PlayerMachineStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"

@@ -1,7 +1,7 @@
 // The level's sound precache (see the header).
 #include "ai/AudioCache.h"
 
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/SimpleList.h"
 #include "utility/blockFile.h"

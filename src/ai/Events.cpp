@@ -3,7 +3,7 @@
 
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <cstring>

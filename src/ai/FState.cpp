@@ -1,7 +1,8 @@
 // The finite-state machine (see the header).
 #include "ai/FState.h"
 
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "global/DebugText.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
 

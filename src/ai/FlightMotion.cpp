@@ -8,7 +8,7 @@
 #include "GameManagement/TreeInterface.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelInst.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "ai/AnimStop.h"
 #include "ai/ModelSetHandler.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/iniManager.h"

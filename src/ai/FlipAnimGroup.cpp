@@ -8,7 +8,7 @@
 #include "ai/ModelSetHandler.h"
 #include "ai/VisMgr.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
 

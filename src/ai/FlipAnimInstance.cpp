@@ -3,7 +3,7 @@
 #include "ai/FlipAnim.h"
 
 #include "MatCore8/MatCore.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 
 #include "GameObjects/GameObjectBase.h"
 #include "global/ComsManagerStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <cstdio>

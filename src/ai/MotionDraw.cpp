@@ -5,7 +5,7 @@
 #include "MatCore8/MatCore.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelInst.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 std::int32_t drawBodyModel(CObjAnimInstance& body, CModelInst* instance) {

@@ -1,7 +1,7 @@
 // The walking controllers (kinds 0 to 2): requests, the per-step move and the ground fit.
 #include "ai/Motion.h"
 #include "MatCore8/HWBaseObject.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 

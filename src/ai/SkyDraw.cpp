@@ -5,7 +5,8 @@
 
 #include "R3Adudez/ModelInst.h"
 #include "R3Adudez/SceneCore.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
 #include "utility/Assert.h"
 
 #include <cmath>
@@ -46,7 +47,7 @@ Vector3 CSky::eye() {
   CGameLogic* logic = getProjData()->getGameLogic();
   ASSERT_TEXT(logic->currentPlayer != 0xffff, "currentPlayer != 0xffff");
   if (logic->currentPlayer >= CGameLogic::MAX_PLAYERS) return Vector3(0.0f, 0.0f, 0.0f);
-  return logic->players[logic->currentPlayer].viewOrientation.position;
+  return logic->players[logic->currentPlayer].viewPosition();
 }
 
 Vector3 CSky::placeSkyObject(const TSkyObject& object, const Vector3& eye, const Vector3& own) const {

@@ -8,7 +8,7 @@
 #include "utility/blockFile.h"
 
 #include "Fenwold/LandValidate.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "R3Adudez/Model.h"
 #include "platform/win32/PathMap.h"
 #include "utility/Assert.h"

@@ -2,7 +2,8 @@
 
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "global/DebugText.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"

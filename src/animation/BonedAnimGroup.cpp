@@ -2,7 +2,7 @@
 
 #include "animation/ModelAnim.h"
 #include "R3Adudez/ModelInst.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/iniManager.h"
 

@@ -4,7 +4,7 @@
 
 #include "animation/ModelAnim.h"
 #include "R3Adudez/ModelInst.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
 

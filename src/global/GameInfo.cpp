@@ -1,6 +1,8 @@
 #include "global/GameInfo.h"
 
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "global/DebugText.h"
+#include "GameObjects/InertGameObject.h"
 #include "network/NetMessage.h"
 
 #include <cstdio>

@@ -2,7 +2,8 @@
 #include "global/MultiplayerInfoStandIn.h"
 
 #include "GameManagement/GameObjectManager.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
@@ -46,6 +47,19 @@ void CMultiplayerInfo::clear() {
   ++clears;
   spawnPoints.clear();
   pickupPointBlocks.clear();
+}
+
+void CMultiplayerInfo::setup(std::int32_t type, std::int32_t kills, std::uint32_t timeLimitMs,
+                             std::uint32_t pickupRespawnMs) {
+  gameType = type;
+  killLimit = kills;
+  timeLimit = timeLimitMs;
+  d_pickupRespawnTime = pickupRespawnMs;
+}
+
+Vector3 CMultiplayerInfo::chooseSpawnPoint(std::uint32_t player) const {
+  if (spawnPoints.empty()) return Vector3(0.0f, 0.0f, 0.0f);
+  return spawnPoints[player % spawnPoints.size()];
 }
 
 CMultiplayerInfo* getMultiplayerInfo() { return &getProjData()->getGameLogic()->multiplayerInfo; }

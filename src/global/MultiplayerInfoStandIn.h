@@ -72,6 +72,18 @@ class CMultiplayerInfo {
     std::uint32_t type;
   };
   std::vector<TGift> d_gifts;
+
+  // Added for the game logic: the game's settings from the front-end link (game type 0 is a
+  // single-player game; the limits in milliseconds), the play view's timer restart and the
+  // spawn point a player's machine starts at. The stand-in deals the spawn points by player
+  // index; x and y are the point's, its third value is the heading.
+  void setup(std::int32_t type, std::int32_t kills, std::uint32_t timeLimitMs, std::uint32_t pickupRespawnMs);
+  void restartTimer() { ++timerRestarts; }
+  Vector3 chooseSpawnPoint(std::uint32_t player) const;
+  std::int32_t gameType = 0;
+  std::int32_t killLimit = 0;
+  std::uint32_t timeLimit = 0;
+  std::uint32_t timerRestarts = 0;
   // The level's types; tests may change a record after adding it.
   TPickupType d_pickupData[MAX_PICKUP_TYPES];
   std::uint32_t d_numPickupTypes = 0;

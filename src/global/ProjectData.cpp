@@ -8,7 +8,10 @@
 #include "FEGameLink/FEGameLink.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectMaths.h"
-#include "global/ProjectDataStandIn.h"
+#include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/GameLogic.h"
+#include "global/DebugText.h"
+#include "global/NodeManagerLink.h"
 #include "network/NetworkSession.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
@@ -26,6 +29,11 @@
 namespace {
 
 std::unique_ptr<CGlobal> g_projData;
+}  // namespace
+
+bool g_suppressRender = false;
+
+namespace {
 
 constexpr float LISTENER_DISTANCE_FACTOR = 0.05701254f;
 constexpr float LISTENER_DOPPLER_FACTOR = 1.0f;
@@ -74,10 +82,6 @@ CGlobal::~CGlobal() {
   }
   delete m_pNetworkLink;
   m_pNetworkLink = nullptr;
-  if (m_pGameLogic) {
-    delete m_pGameLogic->gameInfo;
-    m_pGameLogic->gameInfo = nullptr;
-  }
   delete pVBManager;
   pVBManager = nullptr;
   destroyGameLogic();
@@ -179,8 +183,6 @@ void CGlobal::createIniManager() {
 
 void CGlobal::destroyGameLogic() {
   if (!m_pGameLogic) return;
-  delete m_pGameLogic->gameInfo;
-  m_pGameLogic->gameInfo = nullptr;
   delete m_pGameLogic;
   m_pGameLogic = nullptr;
 }
@@ -405,5 +407,7 @@ void resetWorldMgr() {
 void resetProjData() {
   if (g_projData) g_projData->deleteWorldMgr();
   g_projData.reset();
-  resetProjDataStandIns();
+  resetDebugText();
+  laterStandInCalls().hudResets = 0;
+  g_suppressRender = false;
 }

@@ -268,6 +268,10 @@ class CGlobal {
   Vector3 m_debugViewerDirection{1.0f, 0.0f, 0.0f};
 };
 
+// The game flow's switch that stops all drawing of animated units (set while the frame must
+// not draw them); tests set it, resetProjData clears it.
+extern bool g_suppressRender;
+
 // The project data. Made on first use when start-up has not made it (tests and tools).
 CGlobal* getProjData();
 // Start-up: makes the project data and its ini manager.

@@ -3,7 +3,8 @@
 
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/ObjectManagerInterface.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
 #include "network/NetFatal.h"
 #include "utility/Log.h"
 

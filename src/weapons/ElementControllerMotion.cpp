@@ -8,7 +8,7 @@
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/PhysicsObject.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "weapons/ElementDrawData.h"
 #include "weapons/ElementSteering.h"

@@ -9,7 +9,7 @@
 #include "GameObjects/CollisionSphere.h"
 #include "GameObjects/GameEffect.h"
 #include "GameObjects/ModelObjectResourceManager.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "weapons/ElementDrawData.h"
 #include "weapons/WeaponEffectObjects.h"

@@ -3,7 +3,7 @@
 
 #include "GameManagement/GameObjectManager.h"
 #include "R3Adudez/ModelInst.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/predict.h"

@@ -1,6 +1,6 @@
 // WeaponsCreator: one ElementOne..ElementFive block of a weapons file.
 #include "GameObjects/PhysicsObject.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 #include "weapons/ElementController.h"

@@ -2,7 +2,8 @@
 
 #include "FEGameLink/FEGameLink.h"
 #include "GameManagement/GameMemoryManager.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
 #include "utility/Assert.h"
 #include "weapons/ElementController.h"
 #include "weapons/ElementDrawData.h"

@@ -1,7 +1,7 @@
 #include "weapons/WeaponSoundHolder.h"
 
 #include "Audio/AudioManager.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 namespace {

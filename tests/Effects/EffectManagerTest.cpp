@@ -264,7 +264,7 @@ TEST_F(EffectsTest, SortIsAscendingByDistanceFromTheCurrentPlayersView) {
   openDefinitions(stub("spark"));
   ASSERT_TRUE(manager->PrecacheEffect("spark"));
   const Vector3 view(250, -40, 10);
-  getProjData()->getGameLogic()->players[0].viewOrientation.position = view;
+  getProjData()->getGameLogic()->players[0].cameraRig.m_body.setPosition(view);
   std::mt19937 random(31);
   std::uniform_real_distribution<float> coordinate(-1000.0f, 1000.0f);
   std::vector<float> expected;

@@ -10,7 +10,8 @@
 #include "R3Adudez/ModelManager.h"
 #include "R3Adudez/SceneCore.h"
 #include "StubEffect.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
 #include "support/SmallTga.h"
 #include "utility/LList.h"
 
@@ -47,7 +48,7 @@ class EffectsTest : public MatCoreTest {
     SetCameraPositionOrientation(Vector3(0, 0, 0), Matrix3x3());
     CGameLogic* logic = getProjData()->getGameLogic();
     logic->currentPlayer = 0;
-    logic->players[0].viewOrientation.position = Vector3(0, 0, 0);
+    logic->players[0].cameraRig.m_body.setPosition(Vector3(0, 0, 0));
     getProjData()->setTime(1000);
     // A fatal stop of the material system fails the test instead of ending the program.
     setMatCoreFatalHandler([](const char* text) { throw std::runtime_error(text); });

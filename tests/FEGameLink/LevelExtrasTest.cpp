@@ -1,7 +1,7 @@
 // The level's extras file as the link reads it at each level load: six values under comment
 // lines, the switches gated by the user's video settings, and short or long files reported.
 #include "FEGameLink/FEGameLink.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 

@@ -2,7 +2,7 @@
 // 100 ms lags (against numpy.interp), the view direction and the chase and free-fly modes.
 #include "Fenwold/CameraRig.h"
 #include "Fenwold/InputMap.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/NullTree.h"
 #include "support/ScratchDir.h"
 

@@ -7,7 +7,7 @@
 #include "Fenwold/InputMap.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/WorldMgr.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 #include "utility/InputFixture.h"

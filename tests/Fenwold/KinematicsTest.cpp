@@ -2,7 +2,7 @@
 // meter: the documented cases, and scripted runs against the numpy/scipy reference model.
 #include "Fenwold/BehaveBody.h"
 #include "MatCore8/HWBaseObject.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 

@@ -10,7 +10,7 @@
 #include "MatCoreFixture.h"
 #include "R3Adudez/SceneCore.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/LList.h"
 
 #include <memory>

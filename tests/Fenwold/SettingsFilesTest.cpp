@@ -1,7 +1,7 @@
 // The start-up settings files: defaults, derived codes and what a bad file leaves.
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/SettingsFiles.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 #include "utility/iniManager.h"

@@ -5,7 +5,7 @@
 #include "Fenwold/Tree.h"
 #include "MatCoreFixture.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/SmallTga.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "support/FollowingSphere.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/LList.h"
 
 #include <cstdint>

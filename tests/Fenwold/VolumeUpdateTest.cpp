@@ -5,7 +5,7 @@
 #include "MatCoreFixture.h"
 #include "R3Adudez/SceneCore.h"
 #include "VolumeModels.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/win32/Win32Clock.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"

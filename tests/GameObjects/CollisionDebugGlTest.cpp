@@ -5,7 +5,7 @@
 #include "GameObjects/CollisionCylinder.h"
 #include "GameObjects/CollisionDebugView.h"
 #include "GlTestDevice.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 
 using testing_support::GlDeviceTest;

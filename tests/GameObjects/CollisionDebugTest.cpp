@@ -6,7 +6,7 @@
 #include "GameObjects/CollisionRay.h"
 #include "support/AssertCapture.h"
 #include "RecordingDevice.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "MatCore8/MatCore.h"
 
 #include <algorithm>

@@ -15,7 +15,7 @@
 #include "R3Adudez/ModelInst.h"
 #include "ai/Events.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "support/NullTree.h"
 #include "support/ScratchDir.h"

@@ -8,7 +8,7 @@
 #include "platform/dsound/ManualSoundOutput.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ComsManagerStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/LList.h"
 #include "utility/Log.h"
 #include "utility/blockFile.h"

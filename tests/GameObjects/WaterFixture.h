@@ -22,7 +22,7 @@
 #include "GameObjects/Water.h"
 #include "StubEffect.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "support/SmallTga.h"
 #include "utility/LList.h"

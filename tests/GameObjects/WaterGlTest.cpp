@@ -7,7 +7,7 @@
 #include "GameObjects/Water.h"
 #include "MatCore8/MatCore.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/d3d8gl/GlContext.h"
 #include "platform/d3d8gl/GlSystem.h"
 #include "utility/LList.h"

@@ -3,7 +3,7 @@
 #include "ai/FlipAnim.h"
 #include "ai/ModelSetHandler.h"
 #include "animation/BonedAnim.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"

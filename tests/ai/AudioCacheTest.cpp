@@ -2,7 +2,7 @@
 // place of "%s" once, the pack add callback around the 2D samples, and release at unload.
 #include "../Audio/RecordingBackEnd.h"
 #include "ai/AudioCache.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 #include "winfile/PackFile.h"

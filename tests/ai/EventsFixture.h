@@ -7,7 +7,7 @@
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/Events.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"

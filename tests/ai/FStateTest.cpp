@@ -2,7 +2,8 @@
 #include "ScriptedState.h"
 
 #include "ai/FState.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "global/DebugText.h"
 #include "support/AssertCapture.h"
 #include "utility/FatalStop.h"
 #include "utility/LList.h"

@@ -2,7 +2,7 @@
 // the play requests through the state machine, tweens, and what the group refuses.
 #include "ai/FlipAnim.h"
 #include "ai/ModelSetHandler.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"

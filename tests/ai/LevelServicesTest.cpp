@@ -6,7 +6,7 @@
 #include "GameObjects/InertGameObject.h"
 #include "ai/WorldMgr.h"
 #include "global/ComsManagerStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "ai/AnimMgr.h"
 #include "ai/FlipAnim.h"
 #include "ai/ModelListSet.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "ai/ModelSetHandler.h"
 #include "ai/VShaderModelSet.h"
 #include "ai/VertexModelSet.h"

@@ -7,7 +7,7 @@
 #include "ai/WorldMgr.h"
 #include "Fenwold/LandTileLength.h"
 #include "MatCore8/HWBaseObject.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>

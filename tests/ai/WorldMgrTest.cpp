@@ -10,7 +10,10 @@
 #include "ai/WorldMgr.h"
 #include "utility/LList.h"
 #include "global/ComsManagerStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
+#include "Fenwold/GameFlowLaterStandIn.h"
+#include "global/MultiplayerInfoStandIn.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 
@@ -342,6 +345,9 @@ TEST_F(WorldMgrTest, RestartClearsTheLevelFlagsAndTurnsDamageBackOn) {
   world->d_warnings.d_limits[0].limit = 8;
   getProjData()->setTime(90000);
   CGameLogic* logic = getProjData()->getGameLogic();
+  logic->players[0].score = 7;
+  logic->players[0].deaths = 2;
+  logic->players[0].inputMap.m_pressed0 = 0x200;
   const std::uint32_t hud = hudResets();
 
   AssertCapture asserts;
@@ -356,8 +362,9 @@ TEST_F(WorldMgrTest, RestartClearsTheLevelFlagsAndTurnsDamageBackOn) {
   EXPECT_EQ(world->d_warnings.d_counters[0], 0);
   EXPECT_EQ(world->d_warnings.d_limits[0].limit, 8);
   EXPECT_EQ(logic->multiplayerInfo.spawnPoints.size(), 1u);
-  EXPECT_EQ(logic->scoreResets, 1u);
-  EXPECT_EQ(logic->inputMapResets, 1u);
+  EXPECT_EQ(logic->players[0].score, 0);
+  EXPECT_EQ(logic->players[0].deaths, 0u);
+  EXPECT_EQ(logic->players[0].inputMap.m_pressed0, 0u);
   EXPECT_EQ(hudResets(), hud + 1);
   EXPECT_EQ(getProjData()->frameQueueClears, 1u);
   CEvents::clearAll();

@@ -5,6 +5,7 @@
 #include "GameObjects/CollisionSphere.h"
 #include "ai/AnimalClasses.h"
 #include "ai/PlayerMachineStandIn.h"
+#include "Fenwold/GameLogic.h"
 #include "support/AssertCapture.h"
 #include "utility/intersection.h"
 #include "weapons/WeaponElement.h"
@@ -159,11 +160,11 @@ TEST_F(AnimalContactTest, DoodlebugsTakeDamageByTheirOwnRules) {
   ASSERT_TRUE(bug && other && bloke && vadad);
   bug->motion()->d_physical.position = Vector3(0.0f, 0.0f, 0.0f);
   const float range = static_cast<float>(bug->getBrain()->getSenses()->d_sightRange);
-  Vector3& player = getProjData()->getGameLogic()->players[0].viewOrientation.position;
+  CCameraRig& view = getProjData()->getGameLogic()->players[0].cameraRig;
 
   bug->takeDamage(30.0f, other);
   EXPECT_EQ(bug->d_health, 100);
-  player = Vector3(range + 10.0f, 0.0f, 0.0f);
+  view.m_body.setPosition(Vector3(range + 10.0f, 0.0f, 0.0f));
   bug->takeDamage(30.0f, bloke);
   EXPECT_EQ(bug->d_health, 100);
   bug->takeDamage(30.0f, vadad);
@@ -172,7 +173,7 @@ TEST_F(AnimalContactTest, DoodlebugsTakeDamageByTheirOwnRules) {
   bug->takeDamage(10.0f, nullptr);
   EXPECT_EQ(bug->d_health, 90);
   EXPECT_EQ(bug->d_lastSound, CAnimalDefReader::SAMPLE_PAIN + 1u);
-  player = Vector3(range - 10.0f, 0.0f, 0.0f);
+  view.m_body.setPosition(Vector3(range - 10.0f, 0.0f, 0.0f));
   bug->takeDamage(30.0f, vadad);
   EXPECT_EQ(bug->d_health, 60);
   bug->takeDamage(1.0f, bloke);

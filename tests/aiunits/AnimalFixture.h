@@ -18,7 +18,7 @@
 #include "ai/Herd.h"
 #include "ai/Motion.h"
 #include "ai/WorldState.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"

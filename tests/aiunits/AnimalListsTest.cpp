@@ -2,6 +2,7 @@
 // the definitions they load, the roaming animals placed at level load (against a configparser
 // reading of the same file), spawned units and the player machines.
 #include "AnimalFixture.h"
+#include "Fenwold/GameLogic.h"
 #include "support/AssertCapture.h"
 
 #include <algorithm>
@@ -209,7 +210,7 @@ TEST_F(AnimalListsTest, SpawnedUnitsAreNamedByTheirType) {
 
 TEST_F(AnimalListsTest, PlayerMachinesComeFromTheirSlots) {
   define(9, ANIMAL_VADAD);
-  getProjData()->getGameLogic()->players[0].viewOrientation.position = Vector3(10.0f, 20.0f, 30.0f);
+  getProjData()->getGameLogic()->players[0].cameraRig.m_body.setPosition(Vector3(10.0f, 20.0f, 30.0f));
   std::uint32_t handle = mgr->createPlayerMachine(0);
   ASSERT_NE(handle, 0u);
   CResource* resource = nullptr;

@@ -7,7 +7,7 @@
 #include "R3Adudez/ModelInst.h"
 #include "animation/BonedAnim.h"
 #include "animation/ModelAnim.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 
 #include <cmath>
 #include <random>

@@ -1,5 +1,6 @@
 #include "Audio/AudioManager.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "global/NodeManagerLink.h"
 #include "global/ProjectMaths.h"
 #include "platform/win32/Win32Clock.h"
 #include "support/AssertCapture.h"

@@ -4,7 +4,8 @@
 #include "NetTestKit.h"
 
 #include "global/GameInfo.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "global/DebugText.h"
 #include "network/NetMessage.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "NetTestKit.h"
 
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "network/NetworkSession.h"
 #include "utility/FatalStop.h"
 #include "utility/Log.h"

@@ -5,6 +5,7 @@
 // the wind sound, and the collision manager's limits, debug models and mesh material. Each
 // test works in a scratch copy of the assembled game folder and fails on any assertion,
 // loading-screen warning, fallback material or unused texture.
+#include "Fenwold/GameLogic.h"
 #include "ClumpFixture.h"
 #include "RecordingDevice.h"
 #include "SampleWorldFolder.h"
@@ -410,7 +411,7 @@ TEST_P(SampleWorldTest, TreeClumpsBecomeGameObjects) {
 // looking north and a little down.
 void lookOverTheVale() {
   const Vector3 camera(3200.0f, -500.0f, 1900.0f);
-  getProjData()->getGameLogic()->players[0].viewOrientation.position = camera;
+  getProjData()->getGameLogic()->players[0].cameraRig.m_body.setPosition(camera);
   const float c = std::cos(0.22f), s = std::sin(0.22f);
   const float rows[9] = {0.0f, c, -s, -1.0f, 0.0f, 0.0f, 0.0f, s, c};  // forward, left, up
   Matrix3x3 orientation;
@@ -798,7 +799,7 @@ TEST_P(SampleWorldTest, SmokeRisesFromItsParticleSystem) {
   SetCameraPositionOrientation(Vector3(0, 0, 0), Matrix3x3());
   CGameLogic* logic = getProjData()->getGameLogic();
   logic->currentPlayer = 0;
-  logic->players[0].viewOrientation.position = Vector3(0, 0, 0);
+  logic->players[0].cameraRig.m_body.setPosition(Vector3(0, 0, 0));
   getProjData()->setTime(1000);
   CParticleSystemEffect* smoke = effectObject("smoke");
   ASSERT_NE(smoke, nullptr);
@@ -999,7 +1000,7 @@ std::uint32_t pixelsTheSkyDomeChanges(CSky& sky, const std::string& folder) {
   }
   releaseScreenshotSurface();
   D3DCore.Loading.LoadingScreenOn = loadingScreen;
-  getProjData()->getGameLogic()->players[0].viewOrientation.position = Vector3(0.0f, 0.0f, 0.0f);
+  getProjData()->getGameLogic()->players[0].cameraRig.m_body.setPosition(Vector3(0.0f, 0.0f, 0.0f));
   // A windowed device's screenshot holds the desktop: the frame is its top-left 640 x 480.
   const Picture bare = readScreenshot(folder + "/Quarnel_00000.tga").topLeft(640, 480);
   const Picture drawn = readScreenshot(folder + "/Quarnel_00001.tga").topLeft(640, 480);
@@ -1031,7 +1032,7 @@ TEST_P(SampleWorldViewTest, PictureShowsSkyOverGroundAndTheModelsWhereTheyStand)
   sampleworld_test::Viewer viewer;
   ASSERT_TRUE(viewer.load(L.levelPath, L.rsmFile, L.fezFile, L.aiMapDirectory, L.domeFile, L.scriptFile, L.sun))
       << viewer.failed;
-  logic->players[0].viewOrientation.position = Vector3(3200.0f, -500.0f, 1900.0f);
+  logic->players[0].cameraRig.m_body.setPosition(Vector3(3200.0f, -500.0f, 1900.0f));
   viewer.advance(30);
   ASSERT_TRUE(createScreenshotSurface());
   viewer.drawFrame(false);
@@ -1101,7 +1102,7 @@ TEST_P(SampleWorldViewTest, PictureShowsSkyOverGroundAndTheModelsWhereTheyStand)
 TEST_P(SampleWorldViewTest, EffectObjectsDrawTheirEffectsAndTheirCount) {
   CGameLogic* logic = getProjData()->getGameLogic();
   logic->currentPlayer = 0;
-  logic->players[0].viewOrientation.position = Vector3(0.0f, 0.0f, 0.0f);
+  logic->players[0].cameraRig.m_body.setPosition(Vector3(0.0f, 0.0f, 0.0f));
   SetProjection(20.0f, 1000000.0f, 32.0f, 24.0f);
   SetCameraPositionOrientation(Vector3(0.0f, 0.0f, 0.0f), Matrix3x3());  // along +x
   getProjData()->setTime(1000);
@@ -1160,7 +1161,7 @@ TEST_P(SampleWorldViewTest, TheSampleBeamsLaunchEffectsShowAtTheMuzzle) {
   ASSERT_TRUE(startWeaponSystem());
   CGameLogic* logic = getProjData()->getGameLogic();
   logic->currentPlayer = 0;
-  logic->players[0].viewOrientation.position = Vector3(0.0f, 0.0f, 0.0f);
+  logic->players[0].cameraRig.m_body.setPosition(Vector3(0.0f, 0.0f, 0.0f));
   SetProjection(20.0f, 1000000.0f, 32.0f, 24.0f);
   SetCameraPositionOrientation(Vector3(0.0f, 0.0f, 0.0f), Matrix3x3());  // along +x
   getProjData()->setTime(1000);

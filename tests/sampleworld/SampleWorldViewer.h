@@ -19,7 +19,7 @@
 #include "R3Adudez/SceneCore.h"
 #include "ai/AIMapImporter.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 
 #include <cmath>
 #include <memory>

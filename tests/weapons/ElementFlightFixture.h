@@ -19,7 +19,7 @@
 #include "R3Adudez/ModelInst.h"
 #include "ai/AIMap.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"

@@ -8,7 +8,7 @@
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "FEGameLink/FEGameLink.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "support/AssertCapture.h"
 #include "utility/LList.h"

@@ -1,6 +1,7 @@
 // The in-game frame over the loaded sample level on a virtual clock: the catch-up steps and
 // the dropped time, passes that step nothing, skipped renders with every-pass screenshots,
 // the typed debug keys, the player viewports and the listener's fallback.
+#include "Fenwold/GameLogic.h"
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/Screenshot.h"
 #include "Fenwold/InGameFrame.h"
@@ -56,11 +57,11 @@ TEST_F(InGameFrameTest, CatchUpRunsAtMostThreeStepsAndDropsTheRest) {
   EXPECT_EQ(proj->realClock.elapsed, gameTime + 99);  // the other 101 ms are not owed any more
 
   // Earlier than one step after: no step, but the objects' pass and the picture still run.
-  const std::uint32_t updates = proj->getGameLogic()->updates;
+  const std::uint32_t logicTime = proj->getGameLogic()->logicTime;
   clock.advance(10);
   ASSERT_TRUE(InGameFrame());
   EXPECT_EQ(inGameFrameState().stepsRun, 3u);
-  EXPECT_EQ(proj->getGameLogic()->updates, updates);
+  EXPECT_EQ(proj->getGameLogic()->logicTime, logicTime);
   EXPECT_EQ(inGameFrameState().passesRendered, 2u);
 }
 

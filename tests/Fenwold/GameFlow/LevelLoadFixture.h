@@ -23,7 +23,7 @@
 #include "ai/AudioCache.h"
 #include "ai/WorldMgr.h"
 #include "ai/WreckMgr.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "utility/LList.h"
 #include "utility/iniManager.h"

@@ -1,6 +1,7 @@
 // LoadLevel and UnloadLevel over the sample level on the headless device: the managers
 // registered, the level's pieces in place and gone again, the refused second load, the draw
 // distance choices, the demo switches and the music switch.
+#include "Fenwold/GameLogic.h"
 #include "LevelLoadFixture.h"
 
 #include "GameManagement/GameObjectManager.h"
@@ -36,7 +37,7 @@ TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
   EXPECT_EQ(laterStandInCalls().hudInits, 1u);
   EXPECT_EQ(laterStandInCalls().comsSetups, 1u);
   EXPECT_EQ(laterStandInCalls().animalsCreated, 1u);
-  EXPECT_EQ(proj->getGameLogic()->players[3].rigModeState2[2], 4000.0f);
+  EXPECT_EQ(proj->getGameLogic()->players[3].cameraRig.getFreeFlyMode()->m_savedPosition.z, 4000.0f);
   EXPECT_TRUE(CLightManager::GetInstance()->IsLightingEnabled());
   EXPECT_TRUE(theProfiler.isStarted());
 

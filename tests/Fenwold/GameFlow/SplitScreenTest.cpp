@@ -1,6 +1,7 @@
 // The sample level drawn through EGL for 1 to 4 players, each looking its own way, and shot
 // with dumpDemoAnim: an independent Pillow check finds every player's viewport drawn and
 // different from the others, and with three players the top corners cleared.
+#include "Fenwold/GameLogic.h"
 #include "Fenwold/InGameFrame.h"
 #include "LevelLoadFixture.h"
 #include "platform/d3d8gl/RendererChoice.h"
@@ -82,7 +83,7 @@ TEST_F(SplitScreenTest, SixViewCaptureWritesSixDistinctShotsAndRestoresTheView) 
   ASSERT_TRUE(LoadLevel());
   CGlobal* proj = getProjData();
   ASSERT_TRUE(createScreenshotSurface());
-  CPlayerRecord& player = proj->getGameLogic()->players[0];
+  CGamePlayer& player = proj->getGameLogic()->players[0];
   player.overviewCamera = Vector3(3200.0f, -500.0f, 1900.0f);
   player.overviewTarget = Vector3(3200.0f, 3000.0f, 900.0f);
   feLink().AllowConfig = 1;

@@ -3,7 +3,8 @@
 #include "Fenwold/MechData.h"
 
 #include "Fenwold/CameraRig.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
+#include "Fenwold/GameLogic.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 
@@ -199,14 +200,13 @@ TEST(MechData, EveryPlayersRigGetsTheWalkingOffsetInAOnePlayerGame) {
   resetProjData();
   CGameLogic* logic = getProjData()->getGameLogic();
   logic->numPlayers = 1;
-  CCameraRig rigs[4];
-  for (int i = 0; i < 4; ++i) logic->players[i].cameraRig = &rigs[i];
   dir.writeFile("c.txt", "[CAMERA]\nWalkingOffsetX = <float> -120.5\nWalkingOffsetY = <float> 4\n"
                          "WalkingOffsetZ = <float> 75\nFlyingOffsetX = <float> 9\n[UNITS]\n"
                          "WorldUnitsPerMeter = <float> 8\n");
   CMechData data;
   EXPECT_TRUE(data.LoadMechDataConfig("c.txt"));
-  for (const CCameraRig& rig : rigs) {
+  for (const CGamePlayer& player : logic->players) {
+    const CCameraRig& rig = player.cameraRig;
     EXPECT_EQ(rig.m_offset.x, -120.5f);
     EXPECT_EQ(rig.m_offset.y, 4.0f);
     EXPECT_EQ(rig.m_offset.z, 75.0f);

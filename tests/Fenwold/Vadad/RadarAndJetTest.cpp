@@ -8,7 +8,7 @@
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"

@@ -1,7 +1,7 @@
 // Rumble envelopes, the per-pad levels and their way to the pads' motors.
 #include "Fenwold/Rumble.h"
 
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/com/ComObject.h"
 #include "platform/dinput/HeadlessInput.h"
 #include "support/AssertCapture.h"

@@ -4,7 +4,7 @@
 #include "Fenwold/VadadPlaneCollision.h"
 
 #include "GameObjects/PhysicsObject.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "support/NullTree.h"
 

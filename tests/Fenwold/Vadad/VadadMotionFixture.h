@@ -5,7 +5,7 @@
 #include "Fenwold/VadadMotion.h"
 
 #include "GameObjects/PhysicsObject.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "support/NullTree.h"
 
 #include <gtest/gtest.h>

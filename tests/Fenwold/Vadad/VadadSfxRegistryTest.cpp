@@ -5,7 +5,7 @@
 
 #include "Audio/AudioManager.h"
 #include "Audio/NullAudioResourceManager.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/dsound/DSoundControl.h"
 #include "platform/win32/Win32Clock.h"
 #include "support/AssertCapture.h"

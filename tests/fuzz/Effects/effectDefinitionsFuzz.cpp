@@ -4,7 +4,7 @@
 // unwinds to here.
 #include "Effects/CEffectManager.h"
 #include "Effects/EffectFuzzFiles.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
 

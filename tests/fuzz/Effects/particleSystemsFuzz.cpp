@@ -4,7 +4,7 @@
 #include "Effects/CEffectManager.h"
 #include "Effects/EffectFuzzFiles.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"

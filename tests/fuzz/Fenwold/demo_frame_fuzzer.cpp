@@ -3,7 +3,7 @@
 // reader that ran on forever or read past its record would show here.
 #include "Fenwold/DemoFile.h"
 #include "FuzzScratch.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "Fenwold/TreeObjectsFixture.h"
 #include "GameManagement/GameObjectManager.h"
 #include "MatCoreFuzz.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/LList.h"
 #include "utility/Log.h"

@@ -5,7 +5,7 @@
 #include "Fenwold/FrontEndOpsStandIn.h"
 #include "FEGameLink/FEGameLink.h"
 #include "FuzzScratch.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "platform/win32/Win32Kernel.h"
 
 #include <cstdint>

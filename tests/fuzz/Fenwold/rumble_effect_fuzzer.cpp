@@ -3,7 +3,7 @@
 // frames. Stage ends never fall below the pause, and no level is NaN from finite settings.
 #include "Fenwold/Rumble.h"
 #include "FuzzScratch.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/SimpleList.h"
 #include "utility/blockFile.h"
 

@@ -9,7 +9,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/ScriptObjectResourceManager.h"
 #include "ai/Events.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
 

@@ -7,7 +7,7 @@
 #include "GameObjects/InertGameObject.h"
 #include "ai/WorldServicesStandIn.h"
 #include "ai/WreckMgr.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Compress.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"

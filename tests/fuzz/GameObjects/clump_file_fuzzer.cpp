@@ -11,7 +11,7 @@
 #include "ai/WorldServicesStandIn.h"
 #include "utility/LList.h"
 #include "GameManagement/GameMemoryManager.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "weapons/WeaponMemory.h"
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "R3Adudez/ModelExtensionChunks.h"
 #include "R3Adudez/ModelInst.h"
 #include "R3Adudez/ModelManager.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/LList.h"
 

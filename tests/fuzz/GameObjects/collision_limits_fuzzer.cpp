@@ -5,7 +5,7 @@
 #include "FuzzScratch.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSphere.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/LList.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // more, copies the ids of the common part, and refuses anything shorter without touching the
 // object; a bullet never ages more than the time that passed here, and never gets younger.
 #include "GameObjects/SampleObjects.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "network/NetMessage.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 #include "GameObjects/EffectObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "GameObjects/Water.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
 

@@ -9,7 +9,7 @@
 #include "ai/AnimalResourceManager.h"
 #include "ai/Herd.h"
 #include "ai/WorldMgr.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/LList.h"
 
 namespace animal_fuzz {

@@ -4,7 +4,7 @@
 #include "FuzzScratch.h"
 #include "Audio/AudioManager.h"
 #include "ai/AudioCache.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 
 #include <cstdint>
 #include <cstdlib>

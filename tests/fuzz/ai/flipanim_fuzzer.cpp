@@ -10,7 +10,7 @@
 #include "ai/AnimStop.h"
 #include "ai/FlipAnim.h"
 #include "ai/ModelSetHandler.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/LList.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 //   bytes       (an update's type byte is forced to 3: other types stop the program by design)
 #include "GameObjects/NetworkObject.h"
 #include "global/GameInfo.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
 

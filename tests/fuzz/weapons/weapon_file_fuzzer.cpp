@@ -8,7 +8,7 @@
 #include "GameObjects/GameEffect.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
-#include "global/ProjectDataStandIn.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/LList.h"
 #include "weapons/WeaponMemory.h"
