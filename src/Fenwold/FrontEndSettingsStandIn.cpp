@@ -181,6 +181,16 @@ void CFEGameLink::ReadSettings(CBlock* block, std::int32_t quiet) {
   } else if (!quiet) {
     assertFailedMsg("Missing video block", "0", __FILE__, __LINE__);
   }
+  // The level's music: which soundtrack, its file and its volume.
+  CBlock* audio = nullptr;
+  if (block->findSubBlock("audio", &audio) && audio) {
+    FELinkSettings& link = feLinkSettings();
+    audio->parseInt("SoundtrackIndex", &link.soundtrackIndex);
+    audio->parseInt("MusicVolume", &link.musicVolume);
+    audio->parseString("InGameMusic", link.inGameMusic, sizeof link.inGameMusic);
+  } else {
+    assertFailedMsg("Missing audio block", "OK || Quiet", __FILE__, __LINE__);
+  }
 }
 
 bool CFEGameLink::SavePersist() {

@@ -16,6 +16,7 @@ void UpdateComs(std::uint32_t, std::uint32_t, bool) {}
 void PauseComs() {}
 void ResumeComs() {}
 void FlushComs() {}
+void LoadLensFlare() {}
 void ReleaseLensFlare() {}
 void LensFlare() { ++g_calls.lensFlares; }
 void SunGlare() {}

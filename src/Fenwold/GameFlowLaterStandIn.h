@@ -20,6 +20,7 @@ void UpdateComs(std::uint32_t player, std::uint32_t gameTime, bool comsFlag);
 void PauseComs();
 void ResumeComs();
 void FlushComs();
+void LoadLensFlare();
 void ReleaseLensFlare();
 void LensFlare();
 void SunGlare();

@@ -9,6 +9,7 @@
 #include "Fenwold/FrontEndSettingsStandIn.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/LevelManagersStandIn.h"
+#include "Fenwold/LevelSearchPaths.h"
 #include "Fenwold/LightEffects.h"
 #include "Fenwold/SettingsFiles.h"
 #include "Fenwold/Shadow.h"
@@ -83,7 +84,7 @@ void registerChecked(CGameObjectManager* objects) {
   Manager* pRM = new Manager;
   ASSERTMSG(pRM != nullptr, "pRM");
   const bool registered = objects->registerResourceManager(pRM);
-  ASSERTMSG(registered, "0");
+  if (!registered) ASSERT(0);
   if (!registered) delete pRM;
 }
 
@@ -128,7 +129,7 @@ void prepareWreckCaches(const FELinkSettings& link) {
   } else if ((first >= 'b' && first <= 'z') || (first >= 'B' && first <= 'Z')) {
     suffix[0] = static_cast<char>(first >= 'a' ? first - 'a' + 'A' : first);
   } else {
-    ASSERTMSG(false, "0");
+    ASSERT(0);
     return;
   }
   std::snprintf(name, sizeof name, "%swreckcache%s.txt", proj->getCurrentLevelPath(), suffix);
@@ -147,7 +148,7 @@ void openDemoStreams() {
   CGlobal* proj = getProjData();
   bool recording = proj->recordDemo != 0;
   if (proj->recordDemo && proj->playDemo) {
-    ASSERTMSG(false, "0");
+    ASSERT(0);
     proj->recordDemo = proj->playDemo = 0;
   }
   g_writingDemo = g_playingDemo = false;
@@ -174,6 +175,8 @@ bool LoadLevel() {
   getDemoFile().close();
   readLevelExtras();
   prepareAutoPackLoad(link);
+  LoadLensFlare();
+  readSearchPaths(proj->getCurrentLevelPath(), proj->missionExtension, link.terrainDetail == 1);
   // The level pack is set up by the state machine; the world manager reads these two.
   proj->packMode = link.levelPackMode;
   proj->terrainDetail = link.terrainDetail;
@@ -269,7 +272,7 @@ void UnloadLevel() {
   if (world && objects && world->d_levelOver && !world->d_levelFailed &&
       proj->getGameLogic()->multiplayerGameType == 0 && objects->deletionTrackingEnabled) {
     const bool saved = objects->saveState(proj->currentCampaign, proj->currentMission + 1);
-    ASSERTMSG(saved, "0");
+    if (!saved) ASSERT(0);
   }
   HudFree();
   theProfiler.stop();

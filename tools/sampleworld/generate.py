@@ -36,6 +36,7 @@ import world  # noqa: E402
 import vadaddata  # noqa: E402
 import levelextras  # noqa: E402
 import demo  # noqa: E402
+import levelmusic  # noqa: E402
 import startup  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
@@ -84,6 +85,7 @@ def collect():
     levelextras.add(out)
     demo.add(out)
     startup.add(out)
+    levelmusic.add(out)
     return out.files
 
 

@@ -28,7 +28,8 @@ def gameconfig(out):
                    ("currentmission", "// none: the vale has one mission, without a suffix"), ("currentdemoidx", 0)]),
         ("video", [("DisplayType", 0), ("AspectRatio", 0), ("Brightness", 5), ("ResolutionIdx", -1),
                    ("AntialiasingIdx", 0), ("VideoQuality", -1), ("BitDepthIdx", 1)]),
-        ("audio", [("MusicVolume", 7), ("EffectsVolume", 8), ("SpeechVolume", 8)]),
+        ("audio", [("SoundtrackIndex", 0), ("MusicVolume", 7), ("EffectsVolume", 8), ("SpeechVolume", 8),
+                   ("InGameMusic", LEVEL_PATH + "music.wav")]),
         ("PlaneWeapons", [("primary", "cannon"), ("secondary", "rockets")]),
         ("MechWeapons", [("primary", "cannon"), ("secondary", "mortar")]),
     ])

@@ -26,7 +26,9 @@ def settings(out):
         ("Level", [("currentlevelpath", LEVEL_PATH), ("currentworldpath", WORLD_PATH), ("currentmissionext", "")]),
         ("Graphics", [("FullScreen", 0), ("ScreenX", 640), ("ScreenY", 480), ("ScreenDepth", 32),
                       ("AspectRatio", "4:3"), ("MonitorType", "4:3"), ("AllowConfig", 1)]),
-    ], comment="The sample world's level in a 640 x 480 window, started without the front end."))
+        ("SFX", [("PlayMusic", 1)]),
+    ], comment="The sample world's level in a 640 x 480 window, started without the front end,\n"
+               "with the level's music."))
 
 
 def sphere(out):

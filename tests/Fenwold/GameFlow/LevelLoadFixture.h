@@ -6,6 +6,7 @@
 #include "Effects/EffectTypes.h"
 #include "Fenwold/FrontEndSettingsStandIn.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/GameObjectClasses.h"
 #include "Fenwold/LevelLoad.h"
 #include "Fenwold/LevelPack.h"
 #include "Fenwold/SettingsFiles.h"
@@ -69,11 +70,9 @@ class LevelLoadTest : public MatCoreTest {
     proj->ignoreSavedStates = true;
     feLinkSettings().gameDemo = 1;  // no saved level states in these tests
 
-    // The kinds start-up registers with the object factory, which the level's script places.
+    // The classes start-up gives the object factory, which the level's script places.
     CSampleObjectResourceManager::resetConstructors();
-    ASSERT_TRUE(CEffectGameObject::registerWithFactory());
-    ASSERT_TRUE(CCollisionTestObject::registerWithFactory());
-    ASSERT_TRUE(CSampleObjectTarget::registerWithFactory());
+    ASSERT_TRUE(registerGameObjectClasses());
   }
 
   void TearDown() override {

@@ -18,10 +18,8 @@ using testing_support::AssertCapture;
 TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
   AssertCapture asserts;
   EXPECT_TRUE(LoadLevel());
-  // The sample level has no player spawn points (the multiplayer rules make four); anything
-  // else reported is a piece the load could not find.
-  for (const auto& f : asserts.failures())
-    if (f.message != "No player spawn points in instancescript") ADD_FAILURE() << f.expression << " " << f.message;
+  // Anything reported is a piece of the sample level the load could not find or build.
+  for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
   CGlobal* proj = getProjData();
   EXPECT_TRUE(proj->LevelLoaded);
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
@@ -39,6 +37,14 @@ TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
   EXPECT_EQ(proj->getGameLogic()->players[3].rigModeState2[2], 4000.0f);
   EXPECT_TRUE(CLightManager::GetInstance()->IsLightingEnabled());
   EXPECT_TRUE(theProfiler.isStarted());
+  // The pond's material is the level's scrolling water, and the level's folder is searched
+  // first for textures.
+  const RiverMaterial& river = riverMaterial();
+  EXPECT_NE(river.stateBlock, 0xFFFFFFFFu);
+  EXPECT_EQ(river.layer[0], 0x000u);
+  EXPECT_EQ(river.layer[1], 0x001u);
+  EXPECT_STREQ(D3DCore.OverridePaths[0], "data\\sampleworld\\vale\\");
+  EXPECT_STREQ(D3DCore.OverridePaths[1], "");
 
   UnloadLevel();
   EXPECT_FALSE(proj->LevelLoaded);
