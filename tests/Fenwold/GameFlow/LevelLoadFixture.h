@@ -63,6 +63,7 @@ class LevelLoadTest : public MatCoreTest {
     settings.registerItem("Level", "currentlevelpath", levelPath, INITYPE_STRING);
     settings.registerItem("Level", "currentworldpath", proj->currentworldpath, INITYPE_STRING);
     settings.registerItem("Level", "currentmissionext", missionExt, INITYPE_STRING);
+    settings.registerItem("Game", "ComsDataPath", proj->ComsDataPath, INITYPE_STRING);
     ASSERT_TRUE(settings.load("data\\gamevars.ini"));
     proj->setCurrentLevelPath(levelPath);
     std::snprintf(proj->missionExtension, sizeof proj->missionExtension, "%s", missionExt);

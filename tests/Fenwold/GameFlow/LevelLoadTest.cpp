@@ -139,3 +139,24 @@ TEST_F(LevelLoadTest, InGameMusicFollowsPlayMusic) {
 }
 
 }  // namespace
+
+namespace {
+
+// One load of an auto-pack run's first step, recording a demo: the run that level_load_order.py
+// traces (every file opened or removed, in order). On its own it checks what the trace needs.
+TEST_F(LevelLoadTest, AutoPackFirstStepWhileRecordingRemovesTheLimitsFileAndOpensTheDemo) {
+  FELinkSettings& link = feLinkSettings();
+  link.autoPack = 1;
+  link.autoPackPasses = 2;
+  link.currentAutoPackStep = 1;
+  CGlobal* proj = getProjData();
+  proj->recordDemo = 1;
+  std::snprintf(proj->demoFileName, sizeof proj->demoFileName, "%s", "data\\demos\\order.dmo");
+  ASSERT_TRUE(dir.exists("data/sampleworld/vale/collision_init_.txt"));
+  ASSERT_TRUE(LoadLevel());
+  EXPECT_EQ(link.terrainDetail, 0);
+  EXPECT_TRUE(g_writingDemo);
+  UnloadLevel();
+}
+
+}  // namespace
