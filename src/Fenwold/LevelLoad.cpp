@@ -217,9 +217,11 @@ bool LoadLevel() {
   Volume.LoadCloudLayer();
   HudLevelInit(logic->numPlayers);
 
-  char precache[300];
+  // The list's voices are the language's own, in its folder beside the list.
+  char precache[300], voices[300];
   std::snprintf(precache, sizeof precache, "%s\\samples\\audioprecache.txt", proj->ComsDataPath);
-  CAudioCache::load(precache, proj->Language);
+  std::snprintf(voices, sizeof voices, "%s\\samples\\%s", proj->ComsDataPath, proj->Language);
+  CAudioCache::load(precache, voices);
   MatCore::SetLoadingScreen(proj->EnableDebugOutput != 0, false);
   if (world->d_pVisMgr) world->d_pVisMgr->applyFog();
 

@@ -64,9 +64,11 @@ class LevelLoadTest : public MatCoreTest {
     settings.registerItem("Level", "currentworldpath", proj->currentworldpath, INITYPE_STRING);
     settings.registerItem("Level", "currentmissionext", missionExt, INITYPE_STRING);
     settings.registerItem("Game", "ComsDataPath", proj->ComsDataPath, INITYPE_STRING);
+    std::snprintf(proj->Language, sizeof proj->Language, "%s", "english");
     ASSERT_TRUE(settings.load("data\\gamevars.ini"));
     proj->setCurrentLevelPath(levelPath);
     std::snprintf(proj->missionExtension, sizeof proj->missionExtension, "%s", missionExt);
+    ASSERT_TRUE(audio.init());
     proj->setAudioManager(&audio);
     proj->ignoreSavedStates = true;
     feLinkSettings().gameDemo = 1;  // no saved level states in these tests

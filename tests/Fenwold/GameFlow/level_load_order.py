@@ -29,7 +29,7 @@ ORDER = [
     ("the light effects", "open", r"^data/lights/lightmaps\.txt$"),
     ("the level file, part 2", "open", LEVEL + r"level\.scr$"),
     ("the instantiation script", "open", LEVEL + r"instancescript1\.txt$"),
-    ("the sound precache list", "open", r"^data/samples/audioprecache\.txt$"),
+    ("the sound precache list", "open", r"^data/coms/samples/audioprecache\.txt$"),
     ("the shadows", "open", r"^data/models/shadow/shadow\.mtl$"),
     ("the demo file", "open", r"^data/demos/"),
 ]
