@@ -21,6 +21,9 @@ void ReleaseLensFlare() {}
 void LensFlare() { ++g_calls.lensFlares; }
 void SunGlare() {}
 void createLevelAnimals() { ++g_calls.animalsCreated; }
+void loadCameraSetup() { ++g_calls.cameraSetupLoads; }
+void switchToGodCam() { ++g_calls.godCamSwitches; }
+void switchToMechCam() { ++g_calls.mechCamSwitches; }
 bool multiplayerTimeLimitReached() { return false; }
 
 LaterStandInCalls& laterStandInCalls() { return g_calls; }

@@ -41,6 +41,12 @@ class LevelLoadTest : public MatCoreTest {
     for (const char* part : {"data", "classdef", "Particles", "models"})
       fs::copy(fs::path(QUARNEL_GAME_FOLDER) / part, fs::path(dir.path()) / part, options);
     D3DCore.Loading.LoadingScreenOn = 0;
+    // The debug font, as start-up loads it: the in-game frame prints its debug text.
+    MatCore.PageMaterialLoader = [](const char* material, const TextureNames& names, std::uint32_t* handle) {
+      MatCore.LoadMaterial(material, names, handle);
+      return *handle != NO_STATEBLOCK_HANDLE;
+    };
+    MatCore.LoadFont();
     if (!pElementMem) initListElementPool();
     ResetSceneState();
     resetModelManager();
