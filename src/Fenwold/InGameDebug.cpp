@@ -3,21 +3,34 @@
 
 #include "D3DCore8/D3DCore.h"
 #include "GameManagement/GameObjectManager.h"
+#include "Fenwold/Tree.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
+#include "GameObjects/CollisionRay.h"
 #include "GameObjects/GameObjectBase.h"
+#include "R3Adudez/SceneCore.h"
 #include "ai/AIMap.h"
+#include "ai/AnimalMgrStandIn.h"
 #include "ai/WorldMgr.h"
 #include "ai/WreckMgr.h"
 #include "global/ProjectDataStandIn.h"
 #include "utility/Assert.h"
 #include "utility/InputDevices.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr std::uint32_t COLLISION_MANAGER = 0x81000000;
+constexpr float PICK_RAY_LENGTH = 10000.0f;
+constexpr float PICK_START_DISTANCE = 999999.0f;
+
+// The unit the brain-debug display shows.
+struct PickedUnit {
+  bool picked = false;
+  std::uint32_t handle = 0;
+} g_picked;
 constexpr const char* ASPECT_TEXTS[6] = {"Aspect:  1.33:1", "Aspect:  1.66:1", "Aspect:  1.77:1",
                                          "Aspect:  1.85:1", "Aspect:  2.00:1", "Aspect:  2.35:1"};
 
@@ -34,7 +47,8 @@ std::uint32_t machineHandle(std::uint32_t player) {
   return player < CGameLogic::MAX_PLAYERS ? getProjData()->getGameLogic()->players[player].vadadHandle : 0;
 }
 
-CGameObject* acquireMachine(std::uint32_t handle) {
+// The game object behind a handle; null when it has gone or is not a game object.
+CGameObject* acquireObject(std::uint32_t handle) {
   CGameObjectManager* objects = objectManager();
   CResource* resource = nullptr;
   if (handle == 0 || !objects || !objects->acquireResource(handle, &resource)) return nullptr;
@@ -67,7 +81,7 @@ void drawPlayerDebugText(std::uint32_t player, std::uint32_t monitorType, std::u
   print(text, 10, 90);
   Vector3 at;
   const std::uint32_t handle = machineHandle(player);
-  CGameObject* pVadadResource = acquireMachine(handle);
+  CGameObject* pVadadResource = acquireObject(handle);
   if (handle) ASSERT(pVadadResource);
   if (pVadadResource && pVadadResource->GetCurrentPosition(at)) {
     // The landscape's own height, the AI map's and the depth of shadow over it there.
@@ -94,7 +108,7 @@ void drawPlayerDebugText(std::uint32_t player, std::uint32_t monitorType, std::u
 }
 
 bool dropWreckAtPlayer(std::uint32_t player) {
-  CGameObject* pResource = acquireMachine(machineHandle(player));
+  CGameObject* pResource = acquireObject(machineHandle(player));
   ASSERT(pResource);
   Vector3 at;
   if (!pResource || !pResource->GetCurrentPosition(at)) return false;
@@ -105,6 +119,81 @@ bool dropWreckAtPlayer(std::uint32_t player) {
   Matrix3x3 upright;
   return wrecks->spawnWreck(at, upright, typeId, nullptr, WRECK_FORCED, -1.0f, -1.0f, 0);
 }
+
+namespace {
+
+// The pick ray's length: 10000, or less where the landscape ends sooner, since the leaves
+// take only a ray that lies inside them.
+float reachInsideLandscape(CTreeInterface* tree, const Vector3& start, const Vector3& direction) {
+  const CLeaf* root = tree->getLeaves();
+  float reach = PICK_RAY_LENGTH;
+  if (!root) return reach;
+  const float L = tree->getTileLength();
+  const float lo[2] = {root->x * L, root->y * L};
+  const float hi[2] = {(root->x + root->size) * L, (root->y + root->size) * L};
+  const float from[2] = {start.x, start.y}, along[2] = {direction.x, direction.y};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (along[axis] > 0.0f) reach = std::min(reach, (hi[axis] - from[axis]) / along[axis]);
+    if (along[axis] < 0.0f) reach = std::min(reach, (lo[axis] - from[axis]) / along[axis]);
+  }
+  // Just inside the edge, so the end point is not on it.
+  return std::max(0.0f, reach - 1.0f);
+}
+
+// The object nearest the camera among those the view's ray meets in the landscape's leaves.
+CGameObject* pickAlongView() {
+  CWorldMgr* world = getProjData()->peekWorldMgr();
+  CTreeInterface* tree = world ? world->getTree() : nullptr;
+  if (!tree || !collisionManager()) return nullptr;
+  Vector3 start = GetCameraPosition();
+  // The scene keeps world-to-camera; the camera's forward axis is its first column.
+  const Matrix4x4& view = GetCameraMatrix();
+  Vector3 direction(view(0, 0), view(1, 0), view(2, 0));
+  direction.normalise();
+  CCollisionRay* ray = new CCollisionRay(&start, &direction, reachInsideLandscape(tree, start, direction));
+  if (!ray) return nullptr;
+  LList met;
+  tree->collectObjectsTouching(ray, 0.0f, &met);
+  delete ray;
+  CGameObject* nearest = nullptr;
+  float best = PICK_START_DISTANCE;
+  for (LListElement* e = met.pHead; e; e = e->next) {
+    auto* object = static_cast<CGameObject*>(e->pData);
+    Vector3 at;
+    if (!object || !object->GetCurrentPosition(at)) continue;
+    const float distance = (at - start).length();
+    if (distance < best) {
+      best = distance;
+      nearest = object;
+    }
+  }
+  return nearest;
+}
+
+}  // namespace
+
+void brainDebugPass(bool* keyOn) {
+  if (*keyOn) {
+    if (CGameObject* unit = pickAlongView()) {
+      g_picked.picked = true;
+      g_picked.handle = unit->getResourceHandle();
+    }
+  }
+  if (!g_picked.picked) return;
+  CGameObject* unit = acquireObject(g_picked.handle);
+  if (!unit) {
+    g_picked = PickedUnit{};
+    return;
+  }
+  CWorldMgr* world = getProjData()->peekWorldMgr();
+  if (!world || !world->d_pAnimalMgr) return;
+  bool isAnimal = false;
+  if (world->d_pAnimalMgr->drawDebug(100, 320, unit, &isAnimal) == 0) *keyOn = false;
+}
+
+std::uint32_t brainDebugPickedHandle() { return g_picked.picked ? g_picked.handle : 0; }
+
+void resetBrainDebug() { g_picked = PickedUnit{}; }
 
 void disableMouse() {
   mouseUnacquire();

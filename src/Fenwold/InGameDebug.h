@@ -13,6 +13,15 @@ void drawCollisionDebug();
 void drawPlayerDebugText(std::uint32_t player, std::uint32_t monitorType, std::uint32_t aspectIndex);
 // Drops the test wreck model at the current player's machine; false when it could not.
 bool dropWreckAtPlayer(std::uint32_t player);
+// Brain-debug picking for the current player's view. While the key is on, the object nearest
+// the camera along its view (within 10000) is picked; the picked unit is shown by the animal
+// manager's debug display, and the key switches itself off (keyOn cleared) once that display
+// is done with it. While off, a picked unit that still exists keeps being shown.
+void brainDebugPass(bool* keyOn);
+// The picked unit's handle; 0 while none is picked.
+std::uint32_t brainDebugPickedHandle();
+// Forgets the picked unit (level unload, test fixtures).
+void resetBrainDebug();
 // Releases the mouse and disables it for the rest of the run.
 void disableMouse();
 

@@ -183,6 +183,9 @@ bool debugKey(char key) {
     case 'C':
       g_frame.collisionDebug = !g_frame.collisionDebug;
       break;
+    case 'D':
+      g_frame.brainDebug = !g_frame.brainDebug;
+      break;
     case 'Y':
       g_frame.gameCameraSwitch = !g_frame.gameCameraSwitch;
       break;
@@ -350,6 +353,7 @@ bool drawPlayerView(CGlobal* proj, std::uint32_t player, std::uint32_t numPlayer
   if (g_frame.collisionDebug) drawCollisionDebug();
   if (world && world->d_pVisMgr) world->d_pVisMgr->fogOff();
   drawPlayerDebugText(player, g_frame.monitorType, g_frame.aspectIndex);
+  brainDebugPass(&g_frame.brainDebug);
   Volume.Update();
   UpdateComs(player, proj->getTime(), false);
   if (player == 0) placeListener(world);
@@ -383,7 +387,10 @@ void listenerOrientationFromView(const Matrix4x4& view, float front[3], float to
   }
 }
 
-void resetInGameFrameState() { g_frame = InGameFrameState{}; }
+void resetInGameFrameState() {
+  g_frame = InGameFrameState{};
+  resetBrainDebug();
+}
 
 void SetPlayerViewport(std::uint32_t player, std::uint32_t numPlayers) {
   ASSERTMSG(player < numPlayers, "player < numPlayers");

@@ -32,6 +32,7 @@ struct InGameFrameState {
   bool playerActiveSwitch = true;
   bool sixViewCapture = false;
   bool collisionCountRequested = false;
+  bool brainDebug = false;
   bool godCamFreeFly = true;
   std::uint32_t monitorType = 0;
   std::uint32_t aspectIndex = 6;

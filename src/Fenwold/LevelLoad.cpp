@@ -8,6 +8,7 @@
 #include "Audio/AudioManager.h"
 #include "Fenwold/FrontEndSettingsStandIn.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/InGameDebug.h"
 #include "Fenwold/LevelManagersStandIn.h"
 #include "Fenwold/LevelSearchPaths.h"
 #include "Fenwold/LightEffects.h"
@@ -288,6 +289,7 @@ void UnloadLevel() {
   if (g_windowChangedRegistered) WinCore.removeCallback(g_windowChanged);
   g_windowChangedRegistered = false;
   proj->LevelLoaded = false;
+  resetBrainDebug();  // a handle of this level would name another object in the next
   CWreckMgr::destroyInstance();
   // The game logic's object manager (with its resource managers and objects), the game
   // logic, the world manager and the network session.

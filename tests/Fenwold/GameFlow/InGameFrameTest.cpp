@@ -157,6 +157,30 @@ TEST_F(InGameFrameTest, DebugToolKeysReachTheirTools) {
   proj->getGameLogic()->players[0].vadadHandle = 0;
 }
 
+TEST_F(InGameFrameTest, BrainDebugPicksTheObjectInViewAndLetsItGoWhenItGoes) {
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+  CGameObject* target = objects->findInNameTable("vale target");
+  ASSERT_NE(target, nullptr);
+  Vector3 at;
+  ASSERT_TRUE(target->GetCurrentPosition(at));
+  CPlayerRecord& player = proj->getGameLogic()->players[0];
+  player.overviewCamera = at + Vector3(0.0f, -1500.0f, 0.0f);
+  player.overviewTarget = at;
+  feLinkSettings().allowConfig = 1;
+  type("d=");
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(brainDebugPickedHandle(), target->getResourceHandle());
+  // The display is done at once with an object that is not a unit: the key is off again,
+  // and the picked object stays shown while it exists.
+  EXPECT_FALSE(inGameFrameState().brainDebug);
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(brainDebugPickedHandle(), target->getResourceHandle());
+  objects->queueDelete(target);
+  ASSERT_TRUE(InGameFrame());
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(brainDebugPickedHandle(), 0u);
+}
+
 TEST_F(InGameFrameTest, CollisionDrawingNeedsBothTheSettingAndTheKey) {
   // The collision manager loads its debug models only when the setting is on at level load.
   UnloadLevel();
