@@ -320,6 +320,14 @@ void CAudioManager::stopAllEffects() {
   m_effects.clear();
 }
 
+void CAudioManager::pauseAllEffects() {
+  for (const EffectRecord& effect : m_effects) m_pResourceManager->pauseEffect(effect.backEndId);
+}
+
+void CAudioManager::resumeAllEffects() {
+  for (const EffectRecord& effect : m_effects) m_pResourceManager->resumeEffect(effect.backEndId);
+}
+
 void CAudioManager::pauseCategoryEffects(std::int32_t category) { m_pResourceManager->pauseCategoryEffects(category); }
 void CAudioManager::resumeCategoryEffects(std::int32_t category) { m_pResourceManager->resumeCategoryEffects(category); }
 

@@ -67,6 +67,8 @@ class CAudioManager {
   void stopSampleEffects(AudioFileHandle handle);
   void stopCategoryEffects(std::int32_t category);
   void stopAllEffects();  // every playing effect, stopped and forgotten
+  void pauseAllEffects();   // every playing effect holds where it is; nothing is freed
+  void resumeAllEffects();  // and plays on from there
   void pauseCategoryEffects(std::int32_t category);
   void resumeCategoryEffects(std::int32_t category);
   void pauseStream(std::int32_t streamId);
@@ -78,6 +80,7 @@ class CAudioManager {
   bool isStreamFinished(std::int32_t streamId);
   void update();
   bool InForce2DMode() const { return m_force2D; }
+  void setForce2DMode(bool on) { m_force2D = on; }  // split screen: every listener hears the same 2D mix
   void RemoveEffectFromAnySubmix(EffectRecord& effect);
   // From the back end's update, for each effect whose buffer finished.
   void onEffectFinished(std::int32_t backEndEffectId);

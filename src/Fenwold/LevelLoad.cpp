@@ -203,7 +203,7 @@ bool LoadLevel() {
 
   CGameLogic* logic = proj->getGameLogic();
   logic->setupPlayers(link.numPlayers, link.gameType, link.playerController);
-  if (CAudioManager* a = audio()) a->m_force2D = logic->numPlayers > 1;
+  if (CAudioManager* a = audio()) a->setForce2DMode(logic->numPlayers > 1);
 
   registerResourceManagers(objects);
   objects->initialiseResourceManagers();
@@ -296,7 +296,7 @@ void UnloadLevel() {
   proj->shutdownPreD3D();
   CLightManager::GetInstance()->EnableLighting(false);
   DestroyLightEffects();
-  if (CAudioManager* a = audio()) a->m_force2D = false;
+  if (CAudioManager* a = audio()) a->setForce2DMode(false);
 }
 
 void startInGameMusic() {

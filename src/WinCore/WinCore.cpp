@@ -35,7 +35,14 @@ bool WinCore::processMessages(bool allowClose) {
   }
   if (closeRequested) {
     closeRequested = false;
+    closeHeld = !allowClose && MainWindowHandle != nullptr;
     return true;
+  }
+  if (closeHeld && allowClose) {
+    // A close that came while a loading screen pumped: the player still wants out.
+    closeHeld = false;
+    if (MainWindowHandle) SendMessageA(MainWindowHandle, WM_CLOSE, 0, 0);
+    return processMessages(true);
   }
   return false;
 }

@@ -71,6 +71,7 @@ class WinCore {
   bool visible = true;
   bool allowClose = true;
   bool closeRequested = false;
+  bool closeHeld = false;  // a close reported while closing was not allowed, honoured by the next pump that allows it
   bool noWait = false;
   WinCoreCallback altEnterCallback = nullptr;
   bool inUpdate = false;  // inside GameFrame: window callbacks are skipped
@@ -84,7 +85,8 @@ class WinCore {
   void setIconId(DWORD id) { iconId = id; }
   // Pumps pending window messages (one at a time, waiting, while minimised or the device
   // is lost). Returns true once after a WM_CLOSE arrived. With allowClose false a close
-  // only sets closeRequested and a WM_QUIT is dropped.
+  // leaves the window alone and a WM_QUIT is dropped; the close is carried out by the next
+  // call that allows it.
   bool processMessages(bool allowClose);
   WinCoreHandle registerCallback(std::uint32_t kind, WinCoreCallback function);
   void removeCallback(WinCoreHandle handle);

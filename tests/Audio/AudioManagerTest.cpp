@@ -94,7 +94,7 @@ TEST_F(AudioManagerTest, LoadRefusalsAndReports) {
   EXPECT_TRUE(capture.sawMessage("Attempting to load sample\nlate.wav"));
   EXPECT_TRUE(capture.sawExpression("!ErrorOnAudioLoad"));
 
-  manager.m_force2D = true;
+  manager.setForce2DMode(true);
   const AudioFileHandle flat = manager.loadSample3D("f.wav", 1);
   EXPECT_EQ(backEnd->lastCall(), "loadSample2D f.wav 1");
   EXPECT_EQ(manager.loadSample("f.wav", 1), flat);
@@ -309,6 +309,20 @@ TEST_F(AudioManagerTest, StoppingBySampleOrCategoryForgetsTheRecords) {
   backEnd->calls.clear();
   for (std::int32_t id : {x, y, z}) manager.Stop(id);
   EXPECT_TRUE(backEnd->calls.empty());  // nothing left to stop
+}
+
+TEST_F(AudioManagerTest, PausingAllEffectsHoldsEachPlayingOneAndForgetsNone) {
+  const AudioFileHandle s = manager.loadSample3D("s.wav", 1);
+  const std::int32_t x = play3D(s, 0, 1);
+  const std::int32_t y = play3D(s, 0, 2);
+  backEnd->calls.clear();
+  manager.pauseAllEffects();
+  manager.resumeAllEffects();
+  ASSERT_EQ(backEnd->calls.size(), 4u);
+  EXPECT_EQ(backEnd->calls[0].rfind("pauseEffect", 0), 0u);
+  EXPECT_EQ(backEnd->calls[3].rfind("resumeEffect", 0), 0u);
+  EXPECT_FALSE(manager.isEffectFinished(x));
+  EXPECT_FALSE(manager.isEffectFinished(y));
 }
 
 TEST_F(AudioManagerTest, ForwardsStreamsCategoriesAndUpdate) {

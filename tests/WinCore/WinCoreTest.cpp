@@ -64,15 +64,19 @@ class WinCoreTest : public ::testing::Test {
   KeyStack extendedKeys{extendedData, 0, KeyStack::CAPACITY};
 };
 
-TEST_F(WinCoreTest, CloseDuringALoadingScreenOnlyRequestsIt) {
+TEST_F(WinCoreTest, CloseDuringALoadingScreenIsHeldUntilTheMainLoopMayClose) {
   platform::nativeClose(window);
   EXPECT_TRUE(WinCore.processMessages(false));
   EXPECT_TRUE(IsWindow(window));
   EXPECT_EQ(WinCore.MainWindowHandle, window);
   EXPECT_FALSE(WinCore.quit);
-  EXPECT_FALSE(WinCore.processMessages(false));  // reported once
-  EXPECT_FALSE(WinCore.processMessages(true));
-  EXPECT_FALSE(WinCore.quit);
+  EXPECT_FALSE(WinCore.processMessages(false));  // reported once, the window still survives
+  EXPECT_TRUE(IsWindow(window));
+  // The main loop's pump carries the close out: a player who closed during loading gets out.
+  EXPECT_TRUE(WinCore.processMessages(true));
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_TRUE(WinCore.quit);
+  EXPECT_EQ(WinCore.exitCode, 0u);
 }
 
 TEST_F(WinCoreTest, CloseInTheMainLoopDestroysTheWindowAndQuitsWithCodeZero) {
