@@ -19,6 +19,7 @@ void UpdateComs(std::uint32_t, std::uint32_t, bool) {}
 void PauseComs() {}
 void ResumeComs() {}
 void FlushComs() {}
+void LoadLensFlare() {}
 void ReleaseLensFlare() {}
 void LensFlare() { ++g_calls.lensFlares; }
 void SunGlare() {}
@@ -27,6 +28,9 @@ void createLevelAnimals() {
   ++g_calls.animalsCreated;
   if (CAnimalMgr* animals = getWorldMgr()->d_pAnimalMgr) animals->createLevelAnimals(getWorldMgr()->getHerdRouteImporter());
 }
+void loadCameraSetup() { ++g_calls.cameraSetupLoads; }
+void switchToGodCam() { ++g_calls.godCamSwitches; }
+void switchToMechCam() { ++g_calls.mechCamSwitches; }
 bool multiplayerTimeLimitReached() { return false; }
 
 LaterStandInCalls& laterStandInCalls() { return g_calls; }

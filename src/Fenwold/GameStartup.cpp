@@ -9,6 +9,7 @@
 // the player started a level with Reboot set, starts the program again.
 #include "Fenwold/GameFlow.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/GameObjectClasses.h"
 #include "Fenwold/LevelLoad.h"
 #include "Fenwold/LevelPack.h"
 #include "Fenwold/GameStartup.h"
@@ -200,6 +201,7 @@ bool GameStartup() {
   deriveSettings(global);
   const TModuleSettings& module = moduleSettings();
   setGlobalGravity(Vector3(module.GravityX, module.GravityY, module.GravityZ));
+  ASSERTMSG(registerGameObjectClasses(), "registerGameObjectClasses()");
 
   EnumFilter filter = gameEnumFilter();
   DXSetup.SetEnumFilter(filter);

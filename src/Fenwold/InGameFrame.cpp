@@ -16,6 +16,7 @@
 #include "Fenwold/SettingsFiles.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/GameStates.h"
+#include "Fenwold/InGameDebug.h"
 #include "Fenwold/LevelLoad.h"
 #include "Fenwold/LightEffects.h"
 #include "Fenwold/Volume.h"
@@ -42,6 +43,7 @@ constexpr std::uint32_t NO_PLAYER = 0xFFFF;
 constexpr std::int32_t NO_CONTROLLER = 0x7FFF;
 constexpr std::uint32_t MAX_CATCH_UP_STEPS = 3;
 constexpr std::uint32_t NO_HANDLE = 0xFFFFFFFF;
+constexpr std::uint32_t CAMERA_MANAGER = 0x06000000;
 constexpr float ASPECT_RATIOS[6] = {1.33f, 1.66f, 1.77f, 1.85f, 2.0f, 2.35f};
 
 float aspectRatioValue(std::uint32_t index) { return index < 6 ? ASPECT_RATIOS[index] : 4.0f / 3.0f; }
@@ -131,6 +133,33 @@ bool debugKey(char key) {
     case '1':
       sixViewCapture();
       break;
+    case '#': {
+      CResourceManager* pCamManager = objects ? objects->getResourceManager(CAMERA_MANAGER) : nullptr;
+      ASSERT(pCamManager);
+      if (pCamManager) loadCameraSetup();
+      break;
+    }
+    case ',':
+      g_frame.collisionCountRequested = true;
+      break;
+    case '8':
+      switchToGodCam();
+      break;
+    case '7':
+      switchToMechCam();
+      break;
+    case '5':
+      g_frame.godCamFreeFly = !g_frame.godCamFreeFly;
+      break;
+    case 'X':
+      disableMouse();
+      break;
+    case 'Z': {
+      // Keys are read between passes, when no player is current: the wreck goes to player 0's.
+      const std::uint16_t current = proj->getGameLogic()->currentPlayer;
+      dropWreckAtPlayer(current < CGameLogic::MAX_PLAYERS ? current : 0);
+      break;
+    }
     case 'A':
       g_frame.aspectIndex = g_frame.aspectIndex >= 6 ? 0 : g_frame.aspectIndex + 1;
       applyMainViewportAspect();
@@ -154,6 +183,9 @@ bool debugKey(char key) {
       break;
     case 'C':
       g_frame.collisionDebug = !g_frame.collisionDebug;
+      break;
+    case 'D':
+      g_frame.brainDebug = !g_frame.brainDebug;
       break;
     case 'Y':
       g_frame.gameCameraSwitch = !g_frame.gameCameraSwitch;
@@ -319,7 +351,10 @@ bool drawPlayerView(CGlobal* proj, std::uint32_t player, std::uint32_t numPlayer
     logic->drawDebugInfo();
   }
   SetDistanceFade(false);
+  if (g_frame.collisionDebug) drawCollisionDebug();
   if (world && world->d_pVisMgr) world->d_pVisMgr->fogOff();
+  drawPlayerDebugText(player, g_frame.monitorType, g_frame.aspectIndex);
+  brainDebugPass(&g_frame.brainDebug);
   Volume.Update();
   UpdateComs(player, proj->getTime(), false);
   if (player == 0) placeListener(world);
@@ -353,7 +388,10 @@ void listenerOrientationFromView(const Matrix4x4& view, float front[3], float to
   }
 }
 
-void resetInGameFrameState() { g_frame = InGameFrameState{}; }
+void resetInGameFrameState() {
+  g_frame = InGameFrameState{};
+  resetBrainDebug();
+}
 
 void SetPlayerViewport(std::uint32_t player, std::uint32_t numPlayers) {
   ASSERTMSG(player < numPlayers, "player < numPlayers");
@@ -403,6 +441,10 @@ bool InGameFrame() {
                            static_cast<std::uint32_t>(vis->fogb));
   else
     D3DCore.SetClearColour(false, 0, 0, 0);
+  if (g_frame.collisionCountRequested) {
+    logCollisionObjectCount();
+    g_frame.collisionCountRequested = false;
+  }
   const DWORD passStart = timeGetTime();
   ++g_frame.passes;
   if (!readDebugKeys()) return false;

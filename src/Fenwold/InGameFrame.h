@@ -31,6 +31,9 @@ struct InGameFrameState {
   bool gameCameraSwitch = true;
   bool playerActiveSwitch = true;
   bool sixViewCapture = false;
+  bool collisionCountRequested = false;
+  bool brainDebug = false;
+  bool godCamFreeFly = true;
   std::uint32_t monitorType = 0;
   std::uint32_t aspectIndex = 6;
   std::uint32_t textMode = 0;

@@ -8,7 +8,9 @@
 #include "Audio/AudioManager.h"
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/InGameDebug.h"
 #include "Fenwold/LevelManagersStandIn.h"
+#include "Fenwold/LevelSearchPaths.h"
 #include "Fenwold/LightEffects.h"
 #include "Fenwold/SettingsFiles.h"
 #include "Fenwold/Shadow.h"
@@ -86,7 +88,7 @@ void registerChecked(CGameObjectManager* objects) {
   Manager* pRM = new Manager;
   ASSERTMSG(pRM != nullptr, "pRM");
   const bool registered = objects->registerResourceManager(pRM);
-  ASSERTMSG(registered, "0");
+  if (!registered) ASSERT(0);
   if (!registered) delete pRM;
 }
 
@@ -131,7 +133,7 @@ void prepareWreckCaches(const CFEGameLink& link) {
   } else if ((first >= 'b' && first <= 'z') || (first >= 'B' && first <= 'Z')) {
     suffix[0] = static_cast<char>(first >= 'a' ? first - 'a' + 'A' : first);
   } else {
-    ASSERTMSG(false, "0");
+    ASSERT(0);
     return;
   }
   std::snprintf(name, sizeof name, "%swreckcache%s.txt", proj->getCurrentLevelPath(), suffix);
@@ -150,7 +152,7 @@ void openDemoStreams() {
   CGlobal* proj = getProjData();
   bool recording = proj->recordDemo != 0;
   if (proj->recordDemo && proj->playDemo) {
-    ASSERTMSG(false, "0");
+    ASSERT(0);
     proj->recordDemo = proj->playDemo = 0;
   }
   g_writingDemo = g_playingDemo = false;
@@ -177,6 +179,8 @@ bool LoadLevel() {
   getDemoFile().close();
   feLink().ReadLevelExtras();
   prepareAutoPackLoad(link);
+  LoadLensFlare();
+  readSearchPaths(proj->getCurrentLevelPath(), proj->missionExtension, link.TerrainDetail == 1);
   // The level pack is set up by the state machine; the world manager reads these two.
   proj->packMode = link.Level;
   proj->terrainDetail = link.TerrainDetail;
@@ -217,9 +221,11 @@ bool LoadLevel() {
   Volume.LoadCloudLayer();
   HudLevelInit(logic->numPlayers);
 
-  char precache[300];
+  // The list's voices are the language's own, in its folder beside the list.
+  char precache[300], voices[300];
   std::snprintf(precache, sizeof precache, "%s\\samples\\audioprecache.txt", proj->ComsDataPath);
-  CAudioCache::load(precache, proj->Language);
+  std::snprintf(voices, sizeof voices, "%s\\samples\\%s", proj->ComsDataPath, proj->Language);
+  CAudioCache::load(precache, voices);
   MatCore::SetLoadingScreen(proj->EnableDebugOutput != 0, false);
   if (world->d_pVisMgr) world->d_pVisMgr->applyFog();
 
@@ -272,7 +278,7 @@ void UnloadLevel() {
   if (world && objects && world->d_levelOver && !world->d_levelFailed &&
       proj->getGameLogic()->multiplayerInfo.gameType == 0 && objects->deletionTrackingEnabled) {
     const bool saved = objects->saveState(proj->currentCampaign, proj->currentMission + 1);
-    ASSERTMSG(saved, "0");
+    if (!saved) ASSERT(0);
   }
   HudFree();
   theProfiler.stop();
@@ -286,6 +292,7 @@ void UnloadLevel() {
   if (g_windowChangedRegistered) WinCore.removeCallback(g_windowChanged);
   g_windowChangedRegistered = false;
   proj->LevelLoaded = false;
+  resetBrainDebug();  // a handle of this level would name another object in the next
   CWreckMgr::destroyInstance();
   // The game logic's object manager (with its resource managers and objects), the game
   // logic, the world manager and the network session.

@@ -6,6 +6,7 @@
 // test works in a scratch copy of the assembled game folder and fails on any assertion,
 // loading-screen warning, fallback material or unused texture.
 #include "Fenwold/GameLogic.h"
+#include "Fenwold/GameObjectClasses.h"
 #include "ClumpFixture.h"
 #include "RecordingDevice.h"
 #include "SampleWorldFolder.h"
@@ -447,9 +448,7 @@ TEST_P(SampleWorldTest, WorldManagerLoadsTheLevelInTwoPartsRestartsAndUnloadsIt)
   // The game flow's registration of the resource managers between the parts, with the
   // factory kinds the level's script places.
   CSampleObjectResourceManager::resetConstructors();
-  ASSERT_TRUE(CEffectGameObject::registerWithFactory());
-  ASSERT_TRUE(CCollisionTestObject::registerWithFactory());
-  ASSERT_TRUE(CSampleObjectTarget::registerWithFactory());
+  ASSERT_TRUE(registerGameObjectClasses());
   ASSERT_TRUE(objects->registerResourceManager(new CSampleObjectResourceManager));
   ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
   ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
@@ -481,9 +480,9 @@ TEST_P(SampleWorldTest, WorldManagerLoadsTheLevelInTwoPartsRestartsAndUnloadsIt)
   EXPECT_GT(world->getPathMgr()->getNumPaths(), 0u);
   Vector3 probe(1.0f, 1.0f, 10000.0f);
   EXPECT_FLOAT_EQ(world->d_sky.d_groundLevel, world->getTree()->getGroundHeight(&probe, 0, nullptr));
-  // The sample level has no spawn points: the four defaults, reported.
+  // The sample level's four spawn points, from its script.
   EXPECT_EQ(getProjData()->getGameLogic()->multiplayerInfo.spawnPoints.size(), 4u);
-  EXPECT_TRUE(asserts->sawMessage("No player spawn points in instancescript"));
+  EXPECT_FALSE(asserts->sawMessage("No player spawn points in instancescript"));
 
   // The sun's hooks light a drawn instance.
   CModelInst* dome = world->d_sky.d_dome.pModelInst;
@@ -583,7 +582,7 @@ TEST_P(SampleWorldTest, WorldManagerLoadsTheLevelInTwoPartsRestartsAndUnloadsIt)
   // enough that, under part 1's own line, the screen's eight levels run out (and one of its
   // lines stays open after it): a fault of the landscape reader's lines, left to its owner.
   for (const auto& f : asserts->failures())
-    EXPECT_TRUE(f.message == "No player spawn points in instancescript" || f.expression == "DispLevels < 8")
+    EXPECT_TRUE(f.expression == "DispLevels < 8")
         << f.expression << " " << f.message;
   asserts = std::make_unique<testing_support::AssertCapture>();
 }
@@ -1544,9 +1543,7 @@ TEST_P(SampleWorldTest, TheLevelsFactoryObjectsComeFromItsScriptAndDraw) {
   getProjData()->setTime(10000);
   CEvents::initialise(CEvents::DEFAULT_MAX_HANDLERS);
   CSampleObjectResourceManager::resetConstructors();
-  ASSERT_TRUE(CEffectGameObject::registerWithFactory());
-  ASSERT_TRUE(CCollisionTestObject::registerWithFactory());
-  ASSERT_TRUE(CSampleObjectTarget::registerWithFactory());
+  ASSERT_TRUE(registerGameObjectClasses());
   ASSERT_TRUE(objects->registerResourceManager(new CSampleObjectResourceManager));
   ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
   ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));

@@ -38,6 +38,7 @@ import vadadmodels  # noqa: E402
 import vadadweapons  # noqa: E402
 import levelextras  # noqa: E402
 import demo  # noqa: E402
+import levelmusic  # noqa: E402
 import startup  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
@@ -88,6 +89,7 @@ def collect():
     levelextras.add(out)
     demo.add(out)
     startup.add(out)
+    levelmusic.add(out)
     return out.files
 
 

@@ -8,7 +8,8 @@ ringing). Three seconds on, the timer's Finished reaches the counter (which then
 to the stop object) and the and object (whose default sets the brain limit through a
 filter). The container at the windmill watches for the player machine and, when it comes,
 has a filter switch the bell off. The stop object waits for the last enemy and then has the
-same filter switch the bell off.
+same filter switch the bell off. The pond of water.py lies in the valley, drawn with the
+level's scrolling "River" material.
 """
 import math
 
@@ -16,6 +17,7 @@ import blockscript
 import factoryobjects
 import paths
 import pickups
+import water
 import wavefile
 from binio import grid
 
@@ -24,6 +26,8 @@ LEVEL_PATH = "data\\sampleworld\\vale\\"
 BELL = "sounds/bell.wav"
 # Beside the windmill in the valley's floor (x, y; z is the height above the ground).
 WATCH_POSITION = (3200.0, 3000.0, 50.0)
+# Where the four players' machines start, around the windmill on the valley's floor.
+SPAWN_POINTS = [(2800.0, 2800.0, 0.0), (3600.0, 2800.0, 0.0), (2800.0, 3400.0, 0.0), (3600.0, 3400.0, 0.0)]
 
 
 def output(name, recipients):
@@ -45,6 +49,12 @@ def obj(cls, name, params, children=()):
 
 def vector(v):
     return "%g, %g, %g" % v
+
+
+def spawn_points_block():
+    points = [(lambda i, p: lambda d: blockscript.block("Point%d" % i, [("position", vector(p))], depth=d))(i, p)
+              for i, p in enumerate(SPAWN_POINTS)]
+    return lambda d: blockscript.block("class_player_spawn_point", [], points, depth=d)
 
 
 def script_text():
@@ -79,7 +89,9 @@ def script_text():
                                                ("Position", vector(WATCH_POSITION)), ("Input_OnOn", 1),
                                                ("Input_OnOff", 1)]),
         paths.path_block(),
+        spawn_points_block(),
         pickups.pickup_points_block(),
+        water.block().replace("\r\n", "\n").rstrip("\n"),
     ] + factoryobjects.script_blocks())
 
 
@@ -99,5 +111,5 @@ def bell(rate=22050, seconds=1):
 
 
 def add(out):
-    out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"), elements=14)
+    out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"), elements=16)
     out.binary(LEVEL + BELL, wavefile.pcm16_file(bell(), 22050), samples=22050)

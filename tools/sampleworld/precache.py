@@ -1,4 +1,5 @@
-"""The sound precache list "data\\samples\\audioprecache.txt" and the short WAVE files it
+"""The sound precache list "data\\coms\\samples\\audioprecache.txt" (the samples folder of the
+coms data folder [Game] ComsDataPath names) and the short WAVE files it
 names: a 3D effect, a GUI click and a voice line in the coms folder of the language (the
 "%s" the game puts the folder in place of)."""
 import math
@@ -18,6 +19,6 @@ def add(out):
                                 ("data/coms/samples/english/ready.wav", 440, 0.4)):
         samples = tone(freq, seconds)
         out.binary(path, wavefile.pcm16_file(samples, RATE), samples=len(samples))
-    out.text("data/samples/audioprecache.txt",
+    out.text("data/coms/samples/audioprecache.txt",
              "precache3d\n{\n\teffect data\\sounds\\thud.wav\n}\n"
              "precache2d\n{\n\tgui data\\sounds\\gui\\click.wav\n\tvoice %s\\ready.wav\n}\n")

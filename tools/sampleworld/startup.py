@@ -38,7 +38,7 @@ def gameconfig(out):
                    ("2PlayerSplit", 0), ("TerrainDetail", 1), ("DrawDistance", 2), ("CloudShadows", 1),
                    ("LensFlare", 1), ("SunGlare", 1)]),
         ("audio", [("SoundtrackIDHI", 0), ("SoundtrackIDLO", 0), ("SoundtrackIndex", 0), ("MusicVolume", 7),
-                   ("EffectsVolume", 8), ("SpeechVolume", 8), ("InGameMusic", "data\\sounds\\music\\vale.wav")]),
+                   ("EffectsVolume", 8), ("SpeechVolume", 8), ("InGameMusic", LEVEL_PATH + "music.wav")]),
         ("FEWeapons", [("plane1index", 0), ("plane2index", 1), ("plane3index", 2), ("mech1index", 0),
                        ("mech2index", 1), ("mech3index", 2), ("mech4index", 3)]),
         ("PlaneWeapons", [("primary", "cannon"), ("secondary", "rockets")]),

@@ -110,21 +110,41 @@ def block():
     return "\r\n".join(lines) + "\r\n"
 
 
-def add(out):
-    out.text(LEVEL + "water.txt", block(), elements=1)
-    out.text(LEVEL + "water.mtl", material.material("xyz|normal|diffuse|specular|tex1", [[
+def river_material():
+    """The pond's "River" material: the rippled texture twice, each layer scrolled by the
+    in-game frame through its own texture matrix (stage ids Layer0 and Layer1), tinted by the
+    vertex colours and see-through by the vertex alpha (clear at the shore)."""
+    return material.material("xyz|normal|diffuse|specular|tex1", [[
         "settexture 0 0",
+        "settexture 1 0",
+        "stageid 0 Layer0",
+        "stageid 1 Layer1",
         "setrenderstate alphablendenable true",
         "setrenderstate srcblend srcalpha",
         "setrenderstate destblend invsrcalpha",
         "setrenderstate zwriteenable false",
+        "settexturestagestate 0 texcoordindex 0",
+        "settexturestagestate 0 texturetransformflags count2",
         "settexturestagestate 0 colorop modulate",
         "settexturestagestate 0 colorarg1 texture",
         "settexturestagestate 0 colorarg2 diffuse",
         "settexturestagestate 0 alphaop selectarg1",
         "settexturestagestate 0 alphaarg1 diffuse",
-    ]], textures=1, comment="The pond: its rippled texture tinted by the vertex colours,\n"
-                            "see-through by the vertex alpha (clear at the shore)."))
+        "settexturestagestate 1 texcoordindex 0",
+        "settexturestagestate 1 texturetransformflags count2",
+        "settexturestagestate 1 colorop modulate",
+        "settexturestagestate 1 colorarg1 texture",
+        "settexturestagestate 1 colorarg2 current",
+        "settexturestagestate 1 alphaop selectarg1",
+        "settexturestagestate 1 alphaarg1 current",
+    ]], textures=1, material_id="River",
+        comment="The pond: two layers of the rippled texture drifting across each other,\n"
+                "tinted by the vertex colours, see-through by the vertex alpha (clear at the shore).")
+
+
+def add(out):
+    out.text(LEVEL + "water.txt", block(), elements=1)
+    out.text(LEVEL + "water.mtl", river_material())
     out.picture(LEVEL + "water.tga", 32, tga.textured(32, (200, 220, 235), (40, 30, 20), 0x57415452))
     sounds = (("splash_small", splash_sound(0.25, 0x53504C31, 96)), ("splash_medium", splash_sound(0.45, 0x53504C32, 64)),
               ("splash_large", splash_sound(0.7, 0x53504C33, 40)), ("ripple", ripple_loop()))

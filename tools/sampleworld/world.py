@@ -29,7 +29,10 @@ def settings(out):
         ("Graphics", [("FullScreen", 0), ("ScreenX", 640), ("ScreenY", 480), ("ScreenDepth", 32),
                       ("AspectRatio", "4:3"), ("MonitorType", "4:3"), ("AllowConfig", 1),
                       ("ShowSafeArea", 0)]),
-    ], comment="The sample world's level in a 640 x 480 window, started without the front end."))
+        ("SFX", [("PlayMusic", 1)]),
+        ("Game", [("ComsDataPath", "data\\coms")]),
+    ], comment="The sample world's level in a 640 x 480 window, started without the front end,\n"
+               "with the level's music."))
 
 
 def sphere(out):

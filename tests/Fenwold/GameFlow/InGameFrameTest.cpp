@@ -1,23 +1,29 @@
 // The in-game frame over the loaded sample level on a virtual clock: the catch-up steps and
 // the dropped time, passes that step nothing, skipped renders with every-pass screenshots,
 // the typed debug keys, the player viewports and the listener's fallback.
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/GameLogic.h"
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/Screenshot.h"
+#include "Fenwold/InGameDebug.h"
 #include "Fenwold/InGameFrame.h"
 #include "Fenwold/SettingsFiles.h"
 #include "GameManagement/GameObjectManager.h"
 #include "LevelLoadFixture.h"
 #include "WinCore/WinCore.h"
 #include "platform/win32/Win32Clock.h"
+#include "utility/InputDevices.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
 namespace {
+
+using testing_support::AssertCapture;
 
 class InGameFrameTest : public LevelLoadTest {
  protected:
@@ -101,6 +107,101 @@ TEST_F(InGameFrameTest, TypedKeysAreTakenNewestFirstAndOnlyWithAllowConfig) {
   EXPECT_FALSE(inGameFrameState().drawObjects);  // lower case taken as upper
   type("\x1b");
   EXPECT_FALSE(InGameFrame());  // Escape leaves the level
+}
+
+TEST_F(InGameFrameTest, DebugToolKeysReachTheirTools) {
+  feLink().AllowConfig = 1;
+  type("=");
+  ASSERT_TRUE(InGameFrame());
+  ASSERT_TRUE(inGameFrameState().debugKeyMode);
+  {
+    // The count is logged by the pass after the key's, once.
+    AssertCapture asserts;
+    type(",");
+    ASSERT_TRUE(InGameFrame());
+    EXPECT_EQ(asserts.count(), 0u);
+    ASSERT_TRUE(InGameFrame());
+    ASSERT_TRUE(InGameFrame());
+    ASSERT_EQ(asserts.count(), 1u);
+    EXPECT_EQ(asserts.failures()[0].message.rfind("Num Allocated collision objects = ", 0), 0u);
+    EXPECT_NE(asserts.failures()[0].message, "Num Allocated collision objects = 0");
+  }
+  type("#875X");
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(laterStandInCalls().cameraSetupLoads, 1u);
+  EXPECT_EQ(laterStandInCalls().godCamSwitches, 1u);
+  EXPECT_EQ(laterStandInCalls().mechCamSwitches, 1u);
+  EXPECT_FALSE(inGameFrameState().godCamFreeFly);
+  EXPECT_TRUE(mouseDisabled);
+  mouseDisabled = false;
+
+  // The wreck key needs the player's machine: without one it is reported and drops nothing.
+  CWreckMgr* wrecks = CWreckMgr::Instance();
+  const std::uint32_t before = wrecks->getNumWrecks(0);
+  {
+    AssertCapture asserts;
+    type("z");
+    ASSERT_TRUE(InGameFrame());
+    EXPECT_TRUE(asserts.sawExpression("pResource"));
+    EXPECT_EQ(wrecks->getNumWrecks(0), before);
+  }
+  namespace fs = std::filesystem;
+  const std::string wreckFolder = dir.path() + "/data/models/ef/ef_doodlebug1/wreck/";
+  fs::create_directories(wreckFolder);
+  fs::copy_file(dir.path() + "/data/sphere.rsm", wreckFolder + "ef_doodlebug_wreck.rsm");
+  for (const char* file : {"sphere.mtl", "sphere.tga"}) fs::copy_file(dir.path() + "/data/" + file, wreckFolder + file);
+  CGameObject* stand = proj->getGameLogic()->theObjectManager->findInNameTable("vale target");
+  ASSERT_NE(stand, nullptr);
+  proj->getGameLogic()->players[0].vadadHandle = stand->getResourceHandle();
+  type("z");
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(wrecks->getNumWrecks(0), before + 1);
+  proj->getGameLogic()->players[0].vadadHandle = 0;
+}
+
+TEST_F(InGameFrameTest, BrainDebugPicksTheObjectInViewAndLetsItGoWhenItGoes) {
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+  CGameObject* target = objects->findInNameTable("vale target");
+  ASSERT_NE(target, nullptr);
+  Vector3 at;
+  ASSERT_TRUE(target->GetCurrentPosition(at));
+  CGamePlayer& player = proj->getGameLogic()->players[0];
+  player.overviewCamera = at + Vector3(0.0f, -1500.0f, 0.0f);
+  player.overviewTarget = at;
+  feLink().AllowConfig = 1;
+  type("d=");
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(brainDebugPickedHandle(), target->getResourceHandle());
+  // The display is done at once with an object that is not a unit: the key is off again,
+  // and the picked object stays shown while it exists.
+  EXPECT_FALSE(inGameFrameState().brainDebug);
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(brainDebugPickedHandle(), target->getResourceHandle());
+  objects->queueDelete(target);
+  ASSERT_TRUE(InGameFrame());
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(brainDebugPickedHandle(), 0u);
+}
+
+TEST_F(InGameFrameTest, CollisionDrawingNeedsBothTheSettingAndTheKey) {
+  // The collision manager loads its debug models only when the setting is on at level load.
+  UnloadLevel();
+  proj->ShowCollisionSpheres = 1;
+  ASSERT_TRUE(LoadLevel());
+  // Draw calls of one pass (the clock stands still, so the second's sums keep growing).
+  auto drawsOfAPass = [&] {
+    const std::uint32_t before = D3DCore.StatSums.DrawCalls;
+    EXPECT_TRUE(InGameFrame());
+    return D3DCore.StatSums.DrawCalls - before;
+  };
+  feLink().AllowConfig = 1;
+  type("=");
+  drawsOfAPass();
+  const std::uint32_t plain = drawsOfAPass();
+  type("c");
+  EXPECT_GT(drawsOfAPass(), plain);
+  proj->ShowCollisionSpheres = 0;  // the key alone draws nothing
+  EXPECT_EQ(drawsOfAPass(), plain);
 }
 
 TEST_F(InGameFrameTest, PlayerViewportsFollowThePlayerCountAndSplit) {

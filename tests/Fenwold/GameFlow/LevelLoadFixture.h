@@ -6,6 +6,7 @@
 #include "Effects/EffectTypes.h"
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/GameObjectClasses.h"
 #include "Fenwold/LevelLoad.h"
 #include "Fenwold/LevelPack.h"
 #include "Fenwold/SettingsFiles.h"
@@ -40,6 +41,12 @@ class LevelLoadTest : public MatCoreTest {
     for (const char* part : {"data", "classdef", "Particles", "models"})
       fs::copy(fs::path(QUARNEL_GAME_FOLDER) / part, fs::path(dir.path()) / part, options);
     D3DCore.Loading.LoadingScreenOn = 0;
+    // The debug font, as start-up loads it: the in-game frame prints its debug text.
+    MatCore.PageMaterialLoader = [](const char* material, const TextureNames& names, std::uint32_t* handle) {
+      MatCore.LoadMaterial(material, names, handle);
+      return *handle != NO_STATEBLOCK_HANDLE;
+    };
+    MatCore.LoadFont();
     if (!pElementMem) initListElementPool();
     ResetSceneState();
     resetModelManager();
@@ -62,18 +69,19 @@ class LevelLoadTest : public MatCoreTest {
     settings.registerItem("Level", "currentlevelpath", levelPath, INITYPE_STRING);
     settings.registerItem("Level", "currentworldpath", proj->currentworldpath, INITYPE_STRING);
     settings.registerItem("Level", "currentmissionext", missionExt, INITYPE_STRING);
+    settings.registerItem("Game", "ComsDataPath", proj->ComsDataPath, INITYPE_STRING);
+    std::snprintf(proj->Language, sizeof proj->Language, "%s", "english");
     ASSERT_TRUE(settings.load("data\\gamevars.ini"));
     proj->setCurrentLevelPath(levelPath);
     std::snprintf(proj->missionExtension, sizeof proj->missionExtension, "%s", missionExt);
+    ASSERT_TRUE(audio.init());
     proj->setAudioManager(&audio);
     proj->ignoreSavedStates = true;
     feLink().GameDemo = 1;  // no saved level states in these tests
 
-    // The kinds start-up registers with the object factory, which the level's script places.
+    // The classes start-up gives the object factory, which the level's script places.
     CSampleObjectResourceManager::resetConstructors();
-    ASSERT_TRUE(CEffectGameObject::registerWithFactory());
-    ASSERT_TRUE(CCollisionTestObject::registerWithFactory());
-    ASSERT_TRUE(CSampleObjectTarget::registerWithFactory());
+    ASSERT_TRUE(registerGameObjectClasses());
   }
 
   void TearDown() override {

@@ -1,6 +1,7 @@
 // LoadLevel and UnloadLevel over the sample level on the headless device: the managers
 // registered, the level's pieces in place and gone again, the refused second load, the draw
 // distance choices, the demo switches and the music switch.
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/GameLogic.h"
 #include "LevelLoadFixture.h"
 
@@ -19,10 +20,8 @@ using testing_support::AssertCapture;
 TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
   AssertCapture asserts;
   EXPECT_TRUE(LoadLevel());
-  // The sample level has no player spawn points (the multiplayer rules make four); anything
-  // else reported is a piece the load could not find.
-  for (const auto& f : asserts.failures())
-    if (f.message != "No player spawn points in instancescript") ADD_FAILURE() << f.expression << " " << f.message;
+  // Anything reported is a piece of the sample level the load could not find or build.
+  for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
   CGlobal* proj = getProjData();
   EXPECT_TRUE(proj->LevelLoaded);
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
@@ -40,6 +39,14 @@ TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
   EXPECT_EQ(proj->getGameLogic()->players[3].cameraRig.getFreeFlyMode()->m_savedPosition.z, 4000.0f);
   EXPECT_TRUE(CLightManager::GetInstance()->IsLightingEnabled());
   EXPECT_TRUE(theProfiler.isStarted());
+  // The pond's material is the level's scrolling water, and the level's folder is searched
+  // first for textures.
+  const RiverMaterial& river = riverMaterial();
+  EXPECT_NE(river.stateBlock, 0xFFFFFFFFu);
+  EXPECT_EQ(river.layer[0], 0x000u);
+  EXPECT_EQ(river.layer[1], 0x001u);
+  EXPECT_STREQ(D3DCore.OverridePaths[0], "data\\sampleworld\\vale\\");
+  EXPECT_STREQ(D3DCore.OverridePaths[1], "");
 
   UnloadLevel();
   EXPECT_FALSE(proj->LevelLoaded);
@@ -131,6 +138,27 @@ TEST_F(LevelLoadTest, InGameMusicFollowsPlayMusic) {
   link.SoundtrackIndex = 2;
   startInGameMusic();
   EXPECT_TRUE(asserts.sawExpression("false"));
+}
+
+}  // namespace
+
+namespace {
+
+// One load of an auto-pack run's first step, recording a demo: the run that level_load_order.py
+// traces (every file opened or removed, in order). On its own it checks what the trace needs.
+TEST_F(LevelLoadTest, AutoPackFirstStepWhileRecordingRemovesTheLimitsFileAndOpensTheDemo) {
+  CFEGameLink& link = feLink();
+  link.AutoPack = 1;
+  link.autoPackPasses = 2;
+  link.currentAutoPackStep = 1;
+  CGlobal* proj = getProjData();
+  proj->recordDemo = 1;
+  std::snprintf(proj->demoFileName, sizeof proj->demoFileName, "%s", "data\\demos\\order.dmo");
+  ASSERT_TRUE(dir.exists("data/sampleworld/vale/collision_init_.txt"));
+  ASSERT_TRUE(LoadLevel());
+  EXPECT_EQ(link.TerrainDetail, 0);
+  EXPECT_TRUE(g_writingDemo);
+  UnloadLevel();
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+// The factory's constructors for every built game-object class.
+#include "Fenwold/GameObjectClasses.h"
+
+#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/MeleeWeapon.h"
+#include "GameObjects/CollisionTestObject.h"
+#include "GameObjects/EffectGameObject.h"
+#include "GameObjects/Pickup.h"
+#include "GameObjects/SampleObjects.h"
+#include "GameObjects/Water.h"
+#include "GameObjects/Wreck.h"
+
+bool registerGameObjectClasses() {
+  // Every row is tried, so one refusal does not leave the classes after it unbuildable.
+  bool all = true;
+  for (bool (*registerClass)() :
+       {&CSampleObjectBullet::registerWithFactory, &CSampleObjectLaser::registerWithFactory,
+        &CSampleObjectTarget::registerWithFactory, &MeleeWeapon::registerWithFactory,
+        &CEffectGameObject::registerWithFactory, &CWater::registerWithFactory, &CWreck::registerWithFactory,
+        &CCollisionTestObject::registerWithFactory, &CPickup::registerWithFactory})
+    all = registerClass() && all;
+  return all;
+}
