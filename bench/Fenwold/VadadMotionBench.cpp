@@ -6,7 +6,7 @@
 // The aim is a budget: 4 machines must stay well under 1 ms a step (addTiming prints it).
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
-#include "GameManagement/TreeInterface.h"
+#include "support/NullTree.h"
 #include "GameObjects/PhysicsObject.h"
 #include "global/ProjectData.h"
 #include "support/RatioReport.h"
@@ -23,25 +23,8 @@ constexpr int MACHINES = 4;
 constexpr int CONTACTS = 100;
 
 // Gentle hills: the ground height and normal of a smooth surface.
-class HillTree final : public CTreeInterface {
+class HillTree final : public testing_support::NullTree {
  public:
-  bool rebuild(const char*, const char*, bool) override { return false; }
-  bool save(const char*) override { return false; }
-  bool load(const char*) override { return false; }
-  void render() override {}
-  bool findLeafForObject(CGameObjectManager*, CGameObject*, std::uint16_t, std::uint16_t*) override { return false; }
-  bool addStaticObject(CGameObjectManager*, CGameObject*) override { return false; }
-  void removeStaticObject(CGameObjectManager*, CGameObject*) override {}
-  void removeDynamicObject(CGameObjectManager*, CGameObject*) override {}
-  bool updateDynamicObject(CGameObjectManager*, CGameObject*) override { return true; }
-  bool addStaticObjectToRoot(CGameObjectManager*, CGameObject*) override { return false; }
-  bool addDynamicObjectToRoot(CGameObjectManager*, CGameObject*) override { return false; }
-  bool collectObjectsTouching(CCollisionObject*, float, LList*) override { return false; }
-  std::uint32_t getNumLeavesDrawn() override { return 0; }
-  CLandValidate* getLandValidate() override { return nullptr; }
-  CLeaf* getLeaves() override { return nullptr; }
-  CLeaf* getLeaf(std::uint16_t) override { return nullptr; }
-  float getGroundOffset(const Vector3*, Vector3*) override { return 0.0f; }
   float getGroundHeight(const Vector3* p, std::uint32_t, Vector3* normal) override {
     const float h = 200.0f * std::sin(p->x * 0.001f) * std::cos(p->y * 0.001f);
     Vector3 n(-0.2f * std::cos(p->x * 0.001f) * std::cos(p->y * 0.001f),
@@ -49,10 +32,6 @@ class HillTree final : public CTreeInterface {
     if (normal) *normal = n.normalise();
     return h;
   }
-  bool rayIntersect(const Vector3*, const Vector3*, float*, Vector3*, Vector3*) override { return false; }
-  void forEachObjectNear(CGameObjectManager*, CGameObject*, float, ObjectNearCallback, void*) override {}
-  void forEachObjectNearObject(CGameObjectManager*, CGameObject*, float, CSensesBase*) override {}
-  float getTileLength() override { return 100.0f; }
 };
 
 HillTree g_tree;

@@ -104,6 +104,9 @@ class CAnimal : public CLocalGameObject, public CBrainOwner, public CHoldingUnit
   bool playSound(std::uint32_t sample, bool interrupt, float minDistance, float volume);
   // The base set-up of postLoad, run once.
   void postCreateBase();
+  // Orientation and growth on the motion's body, then its collision; the body of a generic
+  // static object instead starts inactive and out of collisions.
+  void placeBody();
   // Sets the definition slot from an index; false for one outside 0..50 or inactive.
   bool takeDefinition(std::uint32_t defIndex);
   // Health and the interaction values from the definition.

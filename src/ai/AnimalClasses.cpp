@@ -214,17 +214,7 @@ void CAnimalMachine::postLoad() {
   linkToWorld(nullptr);
   if (d_pBrain) d_pBrain->init();
   setUpBody();
-  if (motion()) {
-    applyOrientation();
-    applyGrowth(d_position, d_orientation);
-  }
-  if (!d_isVehicleBody) {
-    if (motion()) createCollision(nullptr);
-  } else {
-    // The body of a generic static object starts inactive and takes no part in collisions.
-    d_collisionFlags = TCollisionFlags{false, false, false, false};
-    d_enabled = false;
-  }
+  placeBody();
 }
 
 void CAnimalLandVehicle::classPart() {

@@ -244,6 +244,11 @@ void CAnimal::postCreateBase() {
   linkToWorld(nullptr);
   if (d_pBrain) d_pBrain->init();
   if (d_permanentlyActive && d_pBrain) d_pBrain->d_permanentlyActive = true;
+  placeBody();
+  createDeathWeapon(0);
+}
+
+void CAnimal::placeBody() {
   if (motion()) {
     applyOrientation();
     applyGrowth(d_position, d_orientation);
@@ -251,10 +256,10 @@ void CAnimal::postCreateBase() {
   if (!d_isVehicleBody) {
     if (motion()) createCollision(nullptr);
   } else {
+    // The body of a generic static object starts inactive and takes no part in collisions.
     d_collisionFlags = TCollisionFlags{false, false, false, false};
     d_enabled = false;
   }
-  createDeathWeapon(0);
 }
 
 void CAnimal::postLoad() { postCreateBase(); }

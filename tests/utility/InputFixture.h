@@ -4,6 +4,7 @@
 // object was left behind.
 #include "platform/com/ComObject.h"
 #include "platform/dinput/HeadlessInput.h"
+#include "support/NoInputDevices.h"
 #include "utility/InputDevices.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,4 @@ class InputTest : public ::testing::Test {
   long baseline_ = 0;
 };
 
-// A back end with nothing attached: no keyboard, mouse or pad.
-class NoDevicesBackend final : public platform::dinput::InputBackend {
- public:
-  int deviceCount() const override { return 0; }
-  const platform::dinput::BackendDevice* deviceAt(int) const override { return nullptr; }
-  bool pollEvent(platform::dinput::BackendEvent&) override { return false; }
-  bool hasFocus() const override { return true; }
-  platform::dinput::AcquireVerdict acquire(std::uint32_t, bool) override {
-    return platform::dinput::AcquireVerdict::Unavailable;
-  }
-  void unacquire(std::uint32_t) override {}
-};
+using testing_support::NoDevicesBackend;
