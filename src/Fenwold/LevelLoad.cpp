@@ -7,7 +7,11 @@
 
 #include "Audio/AudioManager.h"
 #include "FEGameLink/FEGameLink.h"
+#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/DemoFile.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/GameLogic.h"
+#include "Fenwold/GameStartup.h"
 #include "Fenwold/InGameDebug.h"
 #include "Fenwold/LevelManagersStandIn.h"
 #include "Fenwold/LevelSearchPaths.h"
@@ -15,8 +19,6 @@
 #include "Fenwold/SettingsFiles.h"
 #include "Fenwold/Shadow.h"
 #include "Fenwold/Volume.h"
-#include "Fenwold/CameraManagerStandIn.h"
-#include "Fenwold/DemoFile.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/BlockFileResourceManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
@@ -25,9 +27,11 @@
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "GameObjects/ScriptObjectResourceManager.h"
+#include "MatCore8/BufferAllocator.h"
 #include "MatCore8/MatCore.h"
 #include "Profiler/Profiler.h"
 #include "R3Adudez/LightManager.h"
+#include "R3Adudez/SceneCore.h"
 #include "WinCore/WinCore.h"
 #include "ai/AnimalResourceManager.h"
 #include "ai/AudioCache.h"
@@ -36,7 +40,6 @@
 #include "ai/WorldMgr.h"
 #include "ai/WreckMgr.h"
 #include "global/ProjectData.h"
-#include "Fenwold/GameLogic.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
 #include "winfile/BaseFile.h"
@@ -247,6 +250,13 @@ bool LoadLevel() {
   proj->resetGameTime();
   theProfiler.start(PROFILER_ARGUMENT);
 
+  // The main viewport takes the settings' display and picture aspect (6: fill the viewport).
+  mainViewport.displayType = static_cast<std::uint32_t>(proj->displayType);
+  mainViewport.useViewportAspect = proj->aspectCode == 6;
+  if (proj->aspectCode != 6) mainViewport.aspectRatio = GetAspectRatioValue(static_cast<std::uint32_t>(proj->aspectCode));
+  // Black borders cleared at present: the state the in-game frame leaves once the doors open.
+  MatCore::SetBorderColour(true, 0, 0, 0, true);
+
   for (CGamePlayer& player : logic->players) {
     player.cameraRig.getFreeFlyMode()->m_savedPosition = Vector3(15000.0f, 15000.0f, 4000.0f);
   }
@@ -299,6 +309,8 @@ void UnloadLevel() {
   proj->shutdownPreD3D();
   CLightManager::GetInstance()->EnableLighting(false);
   DestroyLightEffects();
+  // The level's buffers go back to the heap (the event table went with the world).
+  CBufferAllocator::Destroy();
   if (CAudioManager* a = audio()) a->setForce2DMode(false);
 }
 
