@@ -22,6 +22,7 @@
 #include "Fenwold/GameLogic.h"
 #include "platform/win32/PathMap.h"
 #include "support/HeadlessDevice.h"
+#include "support/PlainReads.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
 #include "utility/iniManager.h"
@@ -124,17 +125,7 @@ BENCHMARK(BM_LoadLevel)->Unit(benchmark::kMillisecond);
 // The anchor: the same files read bare.
 void BM_PlainReads(benchmark::State& state) {
   Files& f = loadFiles();
-  std::vector<char> block(65536);
-  for (auto _ : state) {
-    std::size_t total = 0;
-    for (const std::string& path : f.opened) {
-      std::FILE* file = std::fopen(path.c_str(), "rb");
-      if (!file) std::abort();
-      for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), file)) > 0;) total += n;
-      std::fclose(file);
-    }
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(bench_support::readFilesPlain(f.opened));
 }
 BENCHMARK(BM_PlainReads)->Unit(benchmark::kMillisecond);
 

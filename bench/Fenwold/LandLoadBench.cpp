@@ -7,6 +7,7 @@
 #include "MatCore8/MatCore.h"
 #include "global/ProjectData.h"
 #include "support/HeadlessDevice.h"
+#include "support/PlainReads.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
 
@@ -116,15 +117,9 @@ BENCHMARK(BM_LoadLandscape)->Unit(benchmark::kMillisecond);
 // The anchor: the same file read through stdio in 64 KB blocks.
 void BM_PlainRead(benchmark::State& state) {
   const std::size_t size = setUp();
-  std::vector<char> block(65536);
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(kFile, "rb");
-    std::size_t total = 0, got = 0;
-    while ((got = std::fread(block.data(), 1, block.size(), f)) > 0) total += got;
-    std::fclose(f);
-    if (total != size) std::abort();
-    benchmark::DoNotOptimize(block.data());
-  }
+  const std::vector<std::string> files{kFile};
+  for (auto _ : state)
+    if (bench_support::readFilesPlain(files) != size) std::abort();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);

@@ -26,6 +26,7 @@
 #include "Fenwold/GameLogic.h"
 #include "platform/win32/PathMap.h"
 #include "support/HeadlessDevice.h"
+#include "support/PlainReads.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
 #include "utility/iniManager.h"
@@ -148,17 +149,7 @@ BENCHMARK(BM_LoadSampleLevel)->Unit(benchmark::kMillisecond);
 // The anchor: the same files read bare.
 void BM_PlainReads(benchmark::State& state) {
   Level& l = level();
-  std::vector<char> block(65536);
-  for (auto _ : state) {
-    std::size_t total = 0;
-    for (const std::string& path : l.opened) {
-      std::FILE* f = std::fopen(path.c_str(), "rb");
-      if (!f) std::abort();
-      for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), f)) > 0;) total += n;
-      std::fclose(f);
-    }
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(bench_support::readFilesPlain(l.opened));
   count(state, l);
 }
 BENCHMARK(BM_PlainReads)->Unit(benchmark::kMillisecond);
