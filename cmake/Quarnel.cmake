@@ -18,6 +18,30 @@ function(quarnel_library name)
   if(ARG_DEPS)
     target_link_libraries(quarnel_${name} PUBLIC ${ARG_DEPS})
   endif()
+  set_property(GLOBAL APPEND PROPERTY QUARNEL_LIBRARIES quarnel_${name})
+endfunction()
+
+# quarnel_shared_libraries()
+# Test builds: every folder library, whole, in one shared library quarnel_shared that each
+# test program links first. The folders call one another, so a program linked from the static
+# libraries carries nearly all of the game; sixty of those under the sanitizers fill a disk.
+# Linked this way the game's code is on disk once and each program holds only its own cases.
+# A test's own definition of a library function still wins (the executable comes first).
+function(quarnel_shared_libraries)
+  get_property(libraries GLOBAL PROPERTY QUARNEL_LIBRARIES)
+  set(empty ${CMAKE_BINARY_DIR}/quarnel_shared.cpp)
+  if(NOT EXISTS ${empty})
+    file(WRITE ${empty} "// The shared test library's code all comes from the folder libraries.\n")
+  endif()
+  add_library(quarnel_shared SHARED ${empty})
+  set(archives "")
+  foreach(library IN LISTS libraries)
+    list(APPEND archives $<TARGET_FILE:${library}>)
+  endforeach()
+  target_link_options(quarnel_shared PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive)
+  # Ordinary links after the whole archives: they add nothing of ours but bring the system
+  # libraries the folders use, and the build order.
+  target_link_libraries(quarnel_shared PRIVATE ${libraries})
 endfunction()
 
 # Python: the distribution's interpreter when there is one, where the Debian packages go. A
@@ -59,7 +83,7 @@ endif()
 function(quarnel_test name)
   cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS;RELEASE_ONLY" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} quarnel_testsupport GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE quarnel_shared ${ARG_LIBS} quarnel_testsupport GTest::gtest GTest::gtest_main)
   # Tests that read the shipped data read it from the assembled game folder.
   if(TARGET quarnel_data)
     add_dependencies(${name} quarnel_data)
