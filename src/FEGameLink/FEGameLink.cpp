@@ -18,6 +18,12 @@
 #include <vector>
 
 CFrontEnd DoorsFE;
+
+void unloadFrontEndEngines() {
+  if (DoorsFE.IsInitialised()) DoorsFE.Unload();
+  CFEGameLink* link = getProjData()->FELink;
+  if (link && link->OwnFE.IsInitialised()) link->OwnFE.Unload();
+}
 std::int32_t AxisLatch[16] = {};
 
 namespace {
@@ -94,7 +100,6 @@ CFEGameLink::~CFEGameLink() {
 
 void CFEGameLink::ResetRunRecord() {
   FrontEndReturnCode = 0;
-  launchMode = 0;
   autoPackPasses = 0;
   std::memset(autoPackSteps, 0, sizeof autoPackSteps);
   currentAutoPackStep = 0;

@@ -90,6 +90,10 @@ class CFEGameLink {
   // FELinkBlock to data\Persist2.txt through a temporary file: false, with the old file
   // whole, when the write fails.
   bool SaveSettings();
+  // With Reboot on, the return code rides in the settings file across the relaunch (as
+  // "FrontEndReturnCode" of the settings block): SaveSettings stores a non-zero code, and
+  // start-up takes it back once, right after LoadSettingsFiles, and clears it in the file.
+  void TakeSavedReturnCode();
   void ReadSettings(CBlock* block, std::int32_t quiet);
   void ApplyBrightness(std::int32_t offset);
   void ApplyAudioVolumes();
@@ -185,7 +189,6 @@ class CFEGameLink {
 
   // ---- run record (ResetRunRecord) ----
   std::int32_t FrontEndReturnCode = 0;  // how the front end was entered (0 start-up, 1..5)
-  std::int32_t launchMode = 0;          // the game flow's name for the return code it saves
   // Automatic pack building: a mission index list read from "data\autopack.txt".
   std::int32_t autoPackPasses = 0;
   std::uint8_t autoPackSteps[MAXMISSIONSPACK] = {};
@@ -242,6 +245,9 @@ class CFEGameLink {
 CFEGameLink& feLink();
 // Test fixtures: the project data gets a fresh link.
 void resetFELink();
+// The disclaimer's and the doors' engines unloaded (their textures are the device's): shut-
+// down, before the device goes.
+void unloadFrontEndEngines();
 
 // The display and audio the settings act on; tests replace them.
 struct LinkOutputs {

@@ -101,6 +101,15 @@ bool copyGameConfigToPersist() {
   return written;
 }
 
+constexpr const char* RETURN_CODE_KEY = "FrontEndReturnCode";
+
+bool writeSettings(CBlock* settings) {
+  CBaseFile::SetPackFileMode(true);
+  const bool written = writeBlockToFile(PERSIST_SAVE_FILE, settings, true);
+  CBaseFile::SetPackFileMode(false);
+  return written;
+}
+
 void setVideoKey(CBlock* settings, const char* key, std::int32_t value) {
   CBlock* video = settings ? subBlock(settings, "video") : nullptr;
   if (!video) {
@@ -148,10 +157,21 @@ void CFEGameLink::LoadSettingsFiles(std::int32_t) {
 bool CFEGameLink::SaveSettings() {
   ASSERT_TEXT(FELinkBlock, "FELinkBlock != NULL");
   if (!FELinkBlock) return false;
-  CBaseFile::SetPackFileMode(true);
-  const bool written = writeBlockToFile(PERSIST_SAVE_FILE, FELinkBlock, true);
-  CBaseFile::SetPackFileMode(false);
-  return written;
+  if (Reboot && FrontEndReturnCode != 0) {
+    if (!FELinkBlock->setInt(RETURN_CODE_KEY, FrontEndReturnCode)) FELinkBlock->addInt(RETURN_CODE_KEY, FrontEndReturnCode);
+  } else {
+    FELinkBlock->removeParameter(RETURN_CODE_KEY);
+  }
+  return writeSettings(FELinkBlock);
+}
+
+void CFEGameLink::TakeSavedReturnCode() {
+  std::int32_t code = 0;
+  if (!FELinkBlock || !FELinkBlock->parseInt(RETURN_CODE_KEY, &code)) return;
+  FELinkBlock->removeParameter(RETURN_CODE_KEY);
+  FrontEndReturnCode = code;
+  // Cleared in the file at once: a later start that is not a relaunch begins as usual.
+  writeSettings(FELinkBlock);
 }
 
 void CFEGameLink::ReadSettings(CBlock* block, std::int32_t quiet) {

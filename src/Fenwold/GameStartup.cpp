@@ -195,6 +195,7 @@ bool GameStartup() {
   if (link->AutoPack) link->ReadAutoPackList();
   if (!global.BypassFrontEnd) {
     link->LoadSettingsFiles(0);
+    link->TakeSavedReturnCode();
     if (link->FELinkBlock) global.readLevelSettings(link->FELinkBlock);
   }
   link->ReadLanguages(global.Language);
@@ -219,7 +220,7 @@ bool GameStartup() {
             "BypassFrontEnd and Reboot options are mutually exclusive in gamevars.ini");
   if (!global.EnableDebugOutput) D3DCore.SetTextMode(2);
   link->CloseInitPack();
-  if (link->launchMode == LAUNCH_LEVEL_START) {
+  if (link->FrontEndReturnCode == LAUNCH_LEVEL_START) {
     OpenLevelPack();
   } else {
     link->OpenMainFEPack();
@@ -264,7 +265,7 @@ bool GameStartup() {
     link->pendingController = 0;
     firstGameState = GAMESTATE_LEVEL_PREPARE;
   } else {
-    firstGameState = link->launchMode == LAUNCH_LEVEL_START ? GAMESTATE_LEVEL_PREPARE : GAMESTATE_DISCLAIMER_LOAD;
+    firstGameState = link->FrontEndReturnCode == LAUNCH_LEVEL_START ? GAMESTATE_LEVEL_PREPARE : GAMESTATE_DISCLAIMER_LOAD;
   }
   gameFlowState().state = firstGameState;
 
@@ -290,6 +291,7 @@ void GameShutdown() {
   CFEGameLink* link = global->FELink;
   relaunchPending = link && link->Reboot != 0;
   UnloadLevel();
+  unloadFrontEndEngines();
   ShutdownComs();
   global->destroyAudioManager();
   ASSERT_TEXT(link, "getProjData().FELink != NULL");

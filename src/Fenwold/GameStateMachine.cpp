@@ -33,7 +33,6 @@
 namespace {
 
 GameFlowState g_flow;
-BYTE g_keys[KEYBOARD_KEYS];  // the front-end link's key array in the full game
 
 constexpr DWORD FRONTEND_SLEEP_MS = 25;
 constexpr std::int32_t EFFECTS_CATEGORY = 1;
@@ -46,10 +45,24 @@ bool exiting() {
 
 void unexpected() { ASSERTMSG(false, "false"); }
 
-bool launchModeSkipsMovies() {
-  const std::int32_t mode = persistentRecord().launchMode;
-  return mode == 1 || mode == 2 || mode == 4 || mode == 5;
+// A game has just ended (in this run, or in the run before a relaunch): no logo or intro.
+bool gameJustEnded() {
+  const std::int32_t code = feLink().FrontEndReturnCode;
+  return code == 1 || code == 2 || code == 4 || code == 5;
 }
+
+constexpr const char* MAIN_DOORS = "data\\frontend\\main_frontend\\doorsmain.fe";
+constexpr const char* GAME_DOORS = "data\\frontend\\loading_frontend\\doorsgame.fe";
+
+void loadMainDoors() {
+  CFEGameLink& link = feLink();
+  link.LoadSettingsFiles(0);
+  link.InitLoadingDoors(MAIN_DOORS, &link, &DoorsFE, false);
+}
+
+void doorsGotoStart() { DoorsFE.GotoScreen(-1); }
+
+std::int32_t doorsStep() { return feLink().UpdateUntilExitMessage(&DoorsFE, false, false); }
 
 std::string movieName(const char* stem) {
   const bool ws = feLink().DisplayType != 0 || g_flow.widescreenMovies;
@@ -74,7 +87,7 @@ bool movieFrame() {
 // A movie goes on while it plays, has not reached its cut and no key ends it; a key held
 // when it started must be let go before a press counts.
 bool movieGoesOn(bool playing) {
-  const bool key = anyKeyPressed();
+  const bool key = feLink().anyKeyPressed();
   if (!g_flow.keyReleaseLatch && key) return false;
   if (g_flow.keyReleaseLatch && !key) g_flow.keyReleaseLatch = false;
   return playing && getFrontendVideoPosition() < g_flow.movieCut && !feLink().AutoPack;
@@ -92,15 +105,14 @@ void restartClockAndMusic() {
 }
 
 bool frontendStart() {
-  if (launchModeSkipsMovies()) {
-    ApplyBrightness(0);
+  if (gameJustEnded()) {
+    feLink().ApplyBrightness(0);
     g_flow.state = GAMESTATE_FRONTEND_RETURN;
     return true;
   }
-  LoadSettingsFiles();
-  InitLoadingDoors(false);
+  loadMainDoors();
   startMovie(CG_MOVIE, 0);
-  ApplyBrightness(0);
+  feLink().ApplyBrightness(0);
   feLink().clearKeyPresses();
   g_flow.keyReleaseLatch = false;
   g_flow.state = GAMESTATE_LOGO_MOVIE;
@@ -109,7 +121,7 @@ bool frontendStart() {
 
 bool logoMovie() {
   const bool playing = movieFrame();
-  const bool skipped = feLink().LogoSkip && anyKeyPressed();
+  const bool skipped = feLink().LogoSkip && feLink().anyKeyPressed();
   if (playing && !feLink().AutoPack && !skipped) return true;
   ResetPadInput();
   stopFrontendVideo();
@@ -141,7 +153,7 @@ bool doorsOpen() {
   L3BeginScene(false);
   updateFrontendVideo();
   L3EndScene();
-  const std::int32_t result = UpdateUntilExitMessage();
+  const std::int32_t result = doorsStep();
   L3Present(true);
   Sleep(FRONTEND_SLEEP_MS);
   if (result == 2) {
@@ -152,9 +164,9 @@ bool doorsOpen() {
 }
 
 void startOutro() {
-  OpenMainFEPack();
+  feLink().OpenMainFEPack();
   startMovie(movieName("outro_"), 2000);
-  CloseMainFEPack();
+  feLink().CloseMainFEPack();
 }
 
 bool mainMenu() {
@@ -167,8 +179,8 @@ bool mainMenu() {
       return true;
     case 2:
       if (feLink().Reboot) {
-        persistentRecord().launchMode = 3;
-        SavePersist();
+        feLink().FrontEndReturnCode = LAUNCH_LEVEL_START;
+        feLink().SaveSettings();
         g_flow.relaunchRequest = true;
         RelaunchRequested = true;
         return exiting();
@@ -196,8 +208,10 @@ bool levelPrepare() {
     D3DCore.ClearMBlocks();
     OpenLevelPack();
   }
-  InitLoadingDoors(true);
-  ApplyBrightness(0);
+  CFEGameLink& link = feLink();
+  link.InitLoadingDoors(GAME_DOORS, &link, &DoorsFE, true);
+  link.QuitKeyLocked = 1;
+  link.ApplyBrightness(0);
   initLoadingFrontend();
   g_flow.loading = true;
   g_flow.state = GAMESTATE_LOADING_SCREEN;
@@ -205,7 +219,7 @@ bool levelPrepare() {
 }
 
 bool loadingScreen() {
-  ApplyBrightness(0);
+  feLink().ApplyBrightness(0);
   const std::int32_t result = updateLoadingFrontend(false);
   if (result == 2) g_flow.state = GAMESTATE_LEVEL_LOAD;
   else if (result != 1) unexpected();
@@ -216,7 +230,7 @@ bool levelLoad() {
   crt::srand(0);  // a recorded demo replays identically
   MakeDemoFileName();
   g_flow.inLevel = true;
-  ApplyBrightness(0);
+  feLink().ApplyBrightness(0);
   const bool OK = LoadLevel();
   ASSERTMSG(OK, "OK");
   loadIngameFrontend();
@@ -263,7 +277,7 @@ void pauseForMenu() {
 
 // Leaves the level for the main front end; the answer picks the state after it.
 bool leaveLevel(std::int32_t nextState) {
-  if (!feLink().Reboot) OpenMainFEPack();
+  if (!feLink().Reboot) feLink().OpenMainFEPack();
   switch (returnToMainFrontend()) {
     case 0:
     case 7:
@@ -282,7 +296,7 @@ bool inGame() {
   CWorldMgr* world = getProjData()->peekWorldMgr();
   if (updateIngameFrontend(world && world->d_levelOver)) {
     pauseForMenu();
-    ApplyBrightness(0);
+    feLink().ApplyBrightness(0);
     return true;
   }
   if (D3DCore.DeviceLost) return true;
@@ -404,10 +418,10 @@ bool menuMovie() {
   L3BeginScene(false);
   const bool playing = updateFrontendVideo();
   L3EndScene();
-  if (g_flow.doorsScreenActive && UpdateUntilExitMessage() == 2) g_flow.doorsScreenActive = false;
+  if (g_flow.doorsScreenActive && doorsStep() == 2) g_flow.doorsScreenActive = false;
   L3Present(true);
   Sleep(FRONTEND_SLEEP_MS);
-  if (!g_flow.keySeen) g_flow.keySeen = anyKeyPressed();
+  if (!g_flow.keySeen) g_flow.keySeen = feLink().anyKeyPressed();
   const bool over = g_flow.keySeen || !playing || getFrontendVideoPosition() >= g_flow.movieCut ||
                     feLink().AutoPack;
   if (g_flow.doorsScreenActive || !over) return true;
@@ -428,7 +442,7 @@ bool menuMovieExit() {
   L3BeginScene(false);
   updateFrontendVideo();
   L3EndScene();
-  if (UpdateUntilExitMessage() == 2) {
+  if (doorsStep() == 2) {
     stopFrontendVideo();
     if (g_flow.missionEndPhase == 0) {
       StartMusicStream();
@@ -436,7 +450,7 @@ bool menuMovieExit() {
     } else {
       g_flow.missionEndPhase = 2;
       doorsSetContinue(0);
-      UpdateUntilExitMessage();
+      doorsStep();
     }
     g_flow.state = g_flow.missionEndPhase == 2 ? GAMESTATE_IN_GAME_MENU : GAMESTATE_MAIN_MENU;
   }
@@ -448,11 +462,12 @@ bool menuMovieExit() {
 bool dispatch() {
   switch (g_flow.state) {
     case GAMESTATE_DISCLAIMER_LOAD:
-      LoadDisclaimer();
+      feLink().LoadDisclaimer();
+      feLink().OwnFE.GotoScreen(-1);
       g_flow.state = GAMESTATE_DISCLAIMER;
       return true;
     case GAMESTATE_DISCLAIMER:
-      if (disclaimerFrame()) g_flow.state = GAMESTATE_FRONTEND_START;
+      if (feLink().UpdateUntilExitMessage(&feLink().OwnFE, true, true) == 2) g_flow.state = GAMESTATE_FRONTEND_START;
       return true;
     case GAMESTATE_FRONTEND_START:
       return frontendStart();
@@ -463,9 +478,8 @@ bool dispatch() {
     case GAMESTATE_INTRO2_MOVIE:
       return introMovie(false);
     case GAMESTATE_FRONTEND_RETURN:
-      LoadSettingsFiles();
-      InitLoadingDoors(false);
-      g_flow.state = launchModeSkipsMovies() ? GAMESTATE_MAIN_MENU_LOAD : GAMESTATE_DOORS_OPEN;
+      loadMainDoors();
+      g_flow.state = gameJustEnded() ? GAMESTATE_MAIN_MENU_LOAD : GAMESTATE_DOORS_OPEN;
       return true;
     case GAMESTATE_DOORS_OPEN:
       return doorsOpen();
@@ -512,13 +526,14 @@ GameFlowState& gameFlowState() { return g_flow; }
 void resetGameFlowState() { g_flow = GameFlowState{}; }
 
 void chooseFirstGameState() {
-  const bool straightToLevel = getProjData()->BypassFrontEnd || persistentRecord().launchMode == 3;
+  const bool straightToLevel = getProjData()->BypassFrontEnd || feLink().FrontEndReturnCode == LAUNCH_LEVEL_START;
   g_flow.state = straightToLevel ? GAMESTATE_LEVEL_PREPARE : GAMESTATE_DISCLAIMER_LOAD;
 }
 
 bool GameFrame() {
   // Left Alt + F4 closes the window, except while a level loads.
-  if (keyboardGetState(g_keys) && !g_flow.loading && (g_keys[DIK_LMENU] & 0x80) && (g_keys[DIK_F4] & 0x80)) {
+  std::uint8_t* keys = feLink().KeyState;
+  if (keyboardGetState(keys) && !g_flow.loading && (keys[DIK_LMENU] & 0x80) && (keys[DIK_F4] & 0x80)) {
     HWND window;
     WinCore::getHandles(&window, nullptr);
     SendMessageA(window, WM_CLOSE, 0, 0);

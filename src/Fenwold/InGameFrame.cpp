@@ -366,7 +366,7 @@ bool drawPlayerView(CGlobal* proj, std::uint32_t player, std::uint32_t numPlayer
 void doorsOverlay() {
   GameFlowState& flow = gameFlowState();
   if (!flow.doorOpening && !flow.doorClosing) return;
-  if (UpdateUntilExitMessage() == 2) flow.doorOpening = flow.doorClosing = false;
+  if (feLink().UpdateUntilExitMessage(&DoorsFE, false, false) == 2) flow.doorOpening = flow.doorClosing = false;
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "utility/InputDevices.h"
 #include "utility/InputSetup.h"
 #include "platform/win32/Win32Clock.h"
+#include "platform/win32/Win32Kernel.h"
+#include "utility/CpuInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +25,36 @@ namespace {
 
 using testing_support::AssertCapture;
 
+// The frame clock (and so the front-end scripts' waits) on the test's virtual clock: a
+// counter of milliseconds, calibrated by a timer that moves the clock on as it is read.
+ProcessorAccess virtualProcessor() {
+  ProcessorAccess access{};
+  access.hasCpuid = [] { return true; };
+  access.cpuid = [](std::uint32_t, CpuidRegisters& out) { out = CpuidRegisters{}; };
+  access.readCounter = [] { return static_cast<std::uint64_t>(timeGetTime()); };
+  access.readTimer = [] {
+    Sleep(1);
+    return timeGetTime();
+  };
+  return access;
+}
+
 class GameStateTest : public LevelLoadTest {
  protected:
   void SetUp() override {
     LevelLoadTest::SetUp();
     platform::setClock(&clock);
+    detectCPUWith(virtualProcessor());
+    D3DCore.UpdateAnimTime();
     resetGameFlowState();
     resetFrontEndScript();
     resetInGameFrameState();
     frontEndScript().mainMenu = {};
   }
   void TearDown() override {
+    // The engines the link loaded hold device resources; shut-down unloads them likewise.
+    unloadFrontEndEngines();
+    resetCPUInfo();
     platform::resetClock();
     resetGameFlowState();
     resetFrontEndScript();
@@ -46,6 +67,7 @@ class GameStateTest : public LevelLoadTest {
     std::vector<std::int32_t> seen = {gameFlowState().state};
     bool stayed = true;
     for (int i = 0; i < maxPasses && stayed; ++i) {
+      clock.advance(FRAME_MS);
       stayed = GameFrame();
       if (gameFlowState().state != seen.back()) seen.push_back(gameFlowState().state);
     }
@@ -57,11 +79,22 @@ class GameStateTest : public LevelLoadTest {
   bool runUntil(std::int32_t state, int maxPasses = 2000) {
     for (int i = 0; i < maxPasses; ++i) {
       if (gameFlowState().state == state) return true;
+      clock.advance(FRAME_MS);
       if (!GameFrame()) return false;
     }
     return gameFlowState().state == state;
   }
 
+  static constexpr DWORD FRAME_MS = 16;
+  // The sample disclaimer shows for six seconds, unless a key is pressed.
+  static constexpr int DISCLAIMER_PASSES = 6000 / FRAME_MS + 50;
+
+  // The main doors as the front-end start loads them, for tests that begin past it.
+  void loadMainDoors() {
+    CFEGameLink& link = feLink();
+    link.LoadSettingsFiles(0);
+    link.InitLoadingDoors("data\\frontend\\main_frontend\\doorsmain.fe", &link, &DoorsFE, false);
+  }
   platform::VirtualClock clock{1000};
 };
 
@@ -82,6 +115,7 @@ TEST_F(GameStateTest, FrontEndRoadThroughALevelAndBackToTheMainMenu) {
 
 TEST_F(GameStateTest, OutrosFromTheMainMenuAndFromTheEndOfTheCampaign) {
   FrontEndScript& fe = frontEndScript();
+  loadMainDoors();
   gameFlowState().state = GAMESTATE_MAIN_MENU;
   fe.mainMenu = {8};
   std::vector<std::int32_t> road = run(400);
@@ -94,6 +128,7 @@ TEST_F(GameStateTest, OutrosFromTheMainMenuAndFromTheEndOfTheCampaign) {
   road.clear();
   road.push_back(gameFlowState().state);
   for (int i = 0; i < 400 && road.size() < 4; ++i) {
+    clock.advance(FRAME_MS);
     GameFrame();
     if (gameFlowState().state != road.back()) road.push_back(gameFlowState().state);
   }
@@ -105,9 +140,11 @@ TEST_F(GameStateTest, LaunchModesOfALeftLevelSkipTheMovies) {
   for (std::int32_t mode : {1, 2, 4, 5}) {
     resetGameFlowState();
     resetFrontEndScript();
-    persistentRecord().launchMode = mode;
+    resetFELink();
+    feLink().FrontEndReturnCode = mode;
     frontEndScript().mainMenu = {0};
-    EXPECT_EQ(run(50), (std::vector<std::int32_t>{0, 1, 2, 7, 9, 10})) << mode;
+    gameFlowState().state = GAMESTATE_FRONTEND_START;  // past the disclaimer
+    EXPECT_EQ(run(50), (std::vector<std::int32_t>{2, 7, 9, 10})) << mode;
     for (const std::string& call : frontEndScript().trace)
       EXPECT_EQ(call.find("startFrontendVideo"), std::string::npos) << mode << " " << call;
   }
@@ -120,17 +157,18 @@ TEST_F(GameStateTest, AKeyHeldWhenAnIntroStartsDoesNotSkipItButANewPressDoes) {
   gameFlowState().state = GAMESTATE_LOGO_MOVIE;
   feLink().LogoSkip = 1;
   startFrontendVideo("data\\frontend\\cgplayed_01.wmv", 0);
-  fe.keys = {true};
-  GameFrame();
+  const auto frameWithKey = [](bool down) {
+    if (down) ++WinCore.charCounts['x'];
+    GameFrame();
+  };
+  frameWithKey(true);
   ASSERT_EQ(gameFlowState().state, GAMESTATE_INTRO1_MOVIE);
   EXPECT_TRUE(gameFlowState().keyReleaseLatch);
-  fe.keys = {true, true, true};
-  for (int i = 0; i < 3; ++i) GameFrame();
+  for (int i = 0; i < 3; ++i) frameWithKey(true);
   EXPECT_EQ(gameFlowState().state, GAMESTATE_INTRO1_MOVIE);  // still the same press
-  fe.keys = {false, true};
-  GameFrame();  // let go
+  frameWithKey(false);  // let go
   EXPECT_EQ(gameFlowState().state, GAMESTATE_INTRO1_MOVIE);
-  GameFrame();  // pressed again
+  frameWithKey(true);  // pressed again
   EXPECT_EQ(gameFlowState().state, GAMESTATE_INTRO2_MOVIE);
 }
 
@@ -138,10 +176,11 @@ TEST_F(GameStateTest, AutoPackEndsEveryMovieOnItsFirstPass) {
   feLink().AutoPack = 1;
   frontEndScript().movieLengthMs = 100000;
   frontEndScript().mainMenu = {0};
-  EXPECT_EQ(run(20), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 6, 8, 9, 10}));
+  EXPECT_EQ(run(DISCLAIMER_PASSES + 50), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 6, 8, 9, 10}));
 }
 
-TEST_F(GameStateTest, StartingALevelWithRebootSavesLaunchModeThreeAndAsksForARelaunch) {
+TEST_F(GameStateTest, StartingALevelWithRebootCarriesReturnCodeThreeIntoTheRelaunchedRunOnce) {
+  feLink().LoadSettingsFiles(0);
   gameFlowState().state = GAMESTATE_MAIN_MENU;
   feLink().Reboot = 1;
   frontEndScript().mainMenu = {2};
@@ -150,13 +189,23 @@ TEST_F(GameStateTest, StartingALevelWithRebootSavesLaunchModeThreeAndAsksForARel
   EXPECT_TRUE(asserts.sawMessage("Exiting"));
   EXPECT_TRUE(gameFlowState().relaunchRequest);
   EXPECT_TRUE(RelaunchRequested);
-  EXPECT_EQ(dir.readFile("data/Persist2.txt").substr(0, 2), "3 ");
-  persistentRecord() = PersistentRecord{};
-  ASSERT_TRUE(LoadPersist());
-  EXPECT_EQ(persistentRecord().launchMode, 3);
-  resetGameFlowState();
-  chooseFirstGameState();
+  EXPECT_NE(dir.readFile("data/persist2.txt").find("FrontEndReturnCode"), std::string::npos);
+
+  // The relaunched run: a new link reads the settings back and starts with the level.
+  const auto nextRun = [] {
+    resetFELink();
+    resetGameFlowState();
+    feLink().LoadSettingsFiles(0);
+    feLink().TakeSavedReturnCode();
+    chooseFirstGameState();
+  };
+  nextRun();
+  EXPECT_EQ(feLink().FrontEndReturnCode, LAUNCH_LEVEL_START);
   EXPECT_EQ(gameFlowState().state, GAMESTATE_LEVEL_PREPARE);
+  // Taken once: the file holds the user's settings alone and the run after starts as usual.
+  EXPECT_EQ(dir.readFile("data/persist2.txt").find("FrontEndReturnCode"), std::string::npos);
+  nextRun();
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_DISCLAIMER_LOAD);
 }
 
 TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePauseAndRestartsReseedRand) {

@@ -1,8 +1,6 @@
 // Arbitrary text as each of the front-end link's small files: the level extras
-// ("extras\setup.txt"), the auto-pack list ("data\autopack.txt") and the persistent record
-// ("data\Persist2.txt"). After each read the values stay in their ranges: six extras at most,
-// auto-pack steps 0 to 3, and a record that reads back what was saved.
-#include "Fenwold/FrontEndOpsStandIn.h"
+// ("extras\setup.txt") and the auto-pack list ("data\autopack.txt"). After each read the
+// values stay in their ranges: six extras at most, auto-pack steps 0 to 3.
 #include "FEGameLink/FEGameLink.h"
 #include "FuzzScratch.h"
 #include "global/ProjectData.h"
@@ -33,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!fuzz_support::writeInput("data/level/extras/setup.txt", data, size)) std::abort();
   if (!fuzz_support::writeInput("data/autopack.txt", data, size)) std::abort();
-  if (!fuzz_support::writeInput("data/Persist2.txt", data, size)) std::abort();
 
   resetFELink();
   CFEGameLink& link = feLink();
@@ -46,13 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(link.autoPackListRead);
   for (std::uint8_t step : link.autoPackSteps) check(step <= 3);
 
-  resetFrontEndScript();
-  if (LoadPersist()) {
-    const PersistentRecord read = persistentRecord();
-    check(SavePersist());
-    persistentRecord() = PersistentRecord{};
-    check(LoadPersist());
-    check(persistentRecord().launchMode == read.launchMode && persistentRecord().controlStyle == read.controlStyle);
-  }
   return 0;
 }
