@@ -248,14 +248,3 @@ void CAnimal::goToSleep(void*) {
   if (d_pBrain) d_pBrain->shutDown(true);
 }
 
-bool CAnimal::playSound(std::uint32_t sample, bool /*interrupt*/, float /*minDistance*/, float /*volume*/) {
-  // The one-shot sounds go to the 3D effects with the attached effects; until then the unit
-  // only remembers what it asked for last (the sample slot plus one).
-  d_lastSound = sample + 1;
-  return true;
-}
-
-void CAnimal::stopEngineSound() {
-  d_engineSoundOn = false;
-  d_engineSound = 0;
-}
