@@ -6,11 +6,20 @@
 #include "ai/Animal.h"
 #include "ai/AnimScriptDef.h"
 #include "ai/AnimalDefReader.h"
+#include "ai/DefaultAI.h"
 #include "ai/FlightMotion.h"
 #include "ai/Motion.h"
 #include "ai/WorldState.h"
 
 namespace {
+
+// The default senses without the kinds' classification of what they notice: they take
+// contacts and herd calls, and let every query run on.
+class CLevelUnitSenses : public CDefaultAI {
+ public:
+  using CDefaultAI::CDefaultAI;
+  bool notice(std::uint32_t, std::uint32_t, const Vector3*) override { return true; }
+};
 
 // Vehicles and fliers draw their definition's model themselves: an instance of it, or none
 // when the definition names none the level knows (the body then draws nothing).
@@ -44,6 +53,8 @@ void giveLevelUnitBody(CBrain* brain) {
   giveModel(dynamic_cast<CVehicleMotion*>(brain->d_pMotion), unit);
   giveModel(dynamic_cast<CFlightMotion*>(brain->d_pMotion), unit);
   if (!brain->d_pWorldState) brain->d_pWorldState = new CWorldState;
+  // Contacts and herds tell the senses what touched the unit.
+  if (!brain->d_pSenses) brain->d_pSenses = new CLevelUnitSenses(brain, brain->d_pWorldState);
 }
 
 void installLevelUnitBodies() {
