@@ -5,6 +5,7 @@
 #include "LevelLoadFixture.h"
 
 #include "GameManagement/GameObjectManager.h"
+#include "GameObjects/CollisionObject.h"
 #include "ai/Animal.h"
 #include "ai/AnimalMgr.h"
 #include "ai/Motion.h"
@@ -58,6 +59,13 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
     EXPECT_NE(unit->motion(), nullptr) << p.name;
   }
   EXPECT_GE(unitNamed(objects, "vale grazer")->d_pathIdx, 0);
+  // The tank collides by its model's shapes, which ride on its body; the walkers by a sphere.
+  CCollisionObject* tankShape = unitNamed(objects, "vale tank")->d_pCollisionObject;
+  ASSERT_NE(tankShape, nullptr);
+  EXPECT_EQ(tankShape->getType(), CCollisionObject::COLLISION_SIMPLEHIERARCHY);
+  EXPECT_EQ(tankShape->getPositionPointer(), &unitNamed(objects, "vale tank")->motion()->d_physical.position);
+  ASSERT_NE(unitNamed(objects, "vale guard")->d_pCollisionObject, nullptr);
+  EXPECT_EQ(unitNamed(objects, "vale guard")->d_pCollisionObject->getType(), CCollisionObject::COLLISION_SPHERE);
 
   // The tank steered east, as its actuator will, and the guard knocked back by a
   // blast: the level's steps carry both on.
@@ -78,6 +86,9 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   ASSERT_TRUE(guard->GetCurrentPosition(guardAfter));
   EXPECT_GT((tankAfter - tankBefore).length(), 10.0f);
   EXPECT_GT(guardAfter.y - guardBefore.y, 10.0f);
+  Vector3 shapeAt;
+  ASSERT_TRUE(tankShape->getPosition(&shapeAt));
+  EXPECT_LT((shapeAt - tankAfter).length(), 1e-3f);
   for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
 }
 
