@@ -102,8 +102,10 @@ std::uint32_t CAnimal::getRenderKey() {
 }
 
 void CAnimal::initialiseForNetwork() {
-  // An object made from a network create message: no brain and no manager, a plain body.
+  // An object made from a network create message: no brain and no manager, a plain body
+  // that others still collide with (a sphere of radius 100 about its centre).
   d_enabled = true;
+  if (!d_pCollisionObject) createCollision(nullptr);
 }
 
 bool CAnimal::GetCurrentPosition(Vector3& out) {
