@@ -34,19 +34,22 @@ bool CAnimal::playSound(std::uint32_t sample, bool interrupt, float minDistance,
 }
 
 void CAnimal::updateEngineSound() {
+  // Most units have no engine: nothing to place each step.
+  if (d_engineSoundOn && !d_engineSound) return;
   CAudioManager* manager = audio();
   Vector3 at = d_position;
-  GetCurrentPosition(at);
   if (!d_engineSoundOn) {
     d_engineSoundOn = true;
     const AudioFileHandle handle = d_pDef ? d_pDef->aiDef.d_samples[CAnimalDefReader::SAMPLE_ENGINE] : 0;
     if (!manager || !handle) return;
+    GetCurrentPosition(at);
     const std::int32_t effect = manager->playEffect(handle, 0, true, d_pDef->aiDef.d_engineVolume, 1.0f, at.x, at.y,
                                                     at.z, d_pDef->aiDef.d_minDistance, -1.0f, -1, 0, 1);
     d_engineSound = effect > 0 ? static_cast<std::uint32_t>(effect) : 0;
     return;
   }
-  if (!manager || !d_engineSound) return;
+  if (!manager) return;
+  GetCurrentPosition(at);
   const auto effect = static_cast<std::int32_t>(d_engineSound);
   manager->setEffectPosition(effect, at.x, at.y, at.z);
   Vector3 direction;
