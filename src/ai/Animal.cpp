@@ -102,8 +102,10 @@ std::uint32_t CAnimal::getRenderKey() {
 }
 
 void CAnimal::initialiseForNetwork() {
-  // An object made from a network create message: no brain and no manager, a plain body.
+  // An object made from a network create message: no brain and no manager, a plain body
+  // that others still collide with (a sphere of radius 100 about its centre).
   d_enabled = true;
+  if (!d_pCollisionObject) createCollision(nullptr);
 }
 
 bool CAnimal::GetCurrentPosition(Vector3& out) {
@@ -248,14 +250,3 @@ void CAnimal::goToSleep(void*) {
   if (d_pBrain) d_pBrain->shutDown(true);
 }
 
-bool CAnimal::playSound(std::uint32_t sample, bool /*interrupt*/, float /*minDistance*/, float /*volume*/) {
-  // The one-shot sounds go to the 3D effects with the attached effects; until then the unit
-  // only remembers what it asked for last (the sample slot plus one).
-  d_lastSound = sample + 1;
-  return true;
-}
-
-void CAnimal::stopEngineSound() {
-  d_engineSoundOn = false;
-  d_engineSound = 0;
-}

@@ -116,6 +116,8 @@ class CAnimal : public CLocalGameObject, public CBrainOwner, public CHoldingUnit
   // Per logic step velocity of speed x direction (for the walker classes).
   Vector3 motionVelocity(float scale) const;
   void stopEngineSound();
+  // Starts the definition's looping engine sample at the unit, or moves it along with it.
+  void updateEngineSound();
 
   char d_herdName[NAME_SIZE] = {};
   char d_routeName[NAME_SIZE] = {};
@@ -134,7 +136,8 @@ class CAnimal : public CLocalGameObject, public CBrainOwner, public CHoldingUnit
   CTurretController* d_pTurretController = nullptr;  // owned
   std::uint32_t d_engineSound = 0;
   bool d_engineSoundOn = false;
-  std::uint32_t d_lastSound = 0;
+  std::uint32_t d_lastSound = 0;  // the last one-shot's sample slot plus one
+  std::int32_t d_lastSoundEffect = 0;  // its playing effect (0: none)
   Weapon* d_pDeathWeapon = nullptr;  // owned
   bool d_isVehicleBody = false;
   std::int32_t d_stopWaypoint = -1;

@@ -77,7 +77,7 @@ bool CAnimal::animate(std::uint32_t) {
     }
   }
   if (d_pBrain) d_pBrain->actuate();
-  d_engineSoundOn = true;  // the looping engine sound starts with the 3D effects
+  updateEngineSound();
   d_centre = m->d_physical.d_boundsOffset + m->d_physical.position;
   if (held) {
     ASSERT_TEXT(d_pBrain && d_pBrain->d_pActuator, "d_pActuator");

@@ -3,10 +3,14 @@
 #include "ai/Animal.h"
 
 #include "GameManagement/GameObjectManager.h"
+#include "GameObjects/CollisionHierarchyBuilder.h"
+#include "GameObjects/CollisionSimpleHierarchy.h"
 #include "GameObjects/CollisionSphere.h"
 #include "ai/AnimScriptDef.h"
 #include "ai/AnimalMgr.h"
+#include "ai/FlightMotion.h"
 #include "ai/Herd.h"
+#include "ai/Motion.h"
 #include "ai/ObjAnim.h"
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
@@ -22,6 +26,13 @@
 #include <new>
 
 namespace {
+
+// The model a body draws itself (vehicles and fliers); walkers are drawn by their animation.
+CModelInst* bodyModel(CObjAnimInstance* m) {
+  if (auto* vehicle = dynamic_cast<CVehicleMotion*>(m)) return vehicle->d_pModelInst;
+  if (auto* flier = dynamic_cast<CFlightMotion*>(m)) return flier->d_pModelInst;
+  return nullptr;
+}
 
 bool namesSomething(const char* name) { return name[0] != '\0' && crt::stricmp(name, "SYS_NONE") != 0; }
 
@@ -211,8 +222,20 @@ void CAnimal::linkToWorld(void* modelInstance) {
   d_pTurretController = nullptr;
 }
 
-bool CAnimal::createCollision(void* /*modelInstance*/) {
+bool CAnimal::createCollision(void* modelInstance) {
   if (!theObjectManager) return false;
+  CObjAnimInstance* m = motion();
+  // A model's own shapes first: the hierarchy follows the body's position and matrix.
+  auto* instance = static_cast<CModelInst*>(modelInstance);
+  CCollisionSimpleHierarchy* hierarchy = nullptr;
+  if (instance && m && buildCollisionHierarchy(instance, &hierarchy, nullptr, nullptr)) {
+    ASSERT_TEXT(hierarchy, "pHierarchy");
+    if (hierarchy) {
+      hierarchy->setTransform(&m->d_physical.position, &m->d_physical.orientation);
+      d_pCollisionObject = hierarchy;
+      return true;
+    }
+  }
   std::uint32_t handle = 0;
   if (!theObjectManager->instantiateByTypeId(0x81000000, CCollisionObject::COLLISION_SPHERE, &handle)) return false;
   CResource* resource = nullptr;
@@ -227,7 +250,7 @@ bool CAnimal::createCollision(void* /*modelInstance*/) {
   }
   d_pCollisionObject = sphere;
   sphere->position = &d_centre;
-  CObjAnimInstance* m = motion();
+  if (m) sphere->orientation = &m->d_physical.orientation;
   sphere->radius = m ? m->d_physical.d_boundsRadius : 100.0f;
   return true;
 }
@@ -254,7 +277,7 @@ void CAnimal::placeBody() {
     applyGrowth(d_position, d_orientation);
   }
   if (!d_isVehicleBody) {
-    if (motion()) createCollision(nullptr);
+    if (CObjAnimInstance* m = motion()) createCollision(bodyModel(m));
   } else {
     // The body of a generic static object starts inactive and takes no part in collisions.
     d_collisionFlags = TCollisionFlags{false, false, false, false};

@@ -1,6 +1,7 @@
 // The AI unit's life: initialisation by class, the enemy count, knock-back, damage, growth,
 // vehicle bodies and stops at waypoints.
 #include "AnimalFixture.h"
+#include "GameObjects/CollisionSphere.h"
 #include "ai/AnimalClasses.h"
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
@@ -303,4 +304,18 @@ TEST_F(AnimalUnitTest, InstanceScriptBlocksSetUpUnits) {
     EXPECT_EQ(unit->d_team, c.typeId == ANIMAL_STEG ? UNIT_TEAM_NEUTRAL : UNIT_TEAM_EF);
   }
   EXPECT_EQ(CAnimal::s_numEnemies, 1);
+}
+
+TEST_F(AnimalUnitTest, AUnitMadeFromANetworkCreateMessageIsAPlainBodyOthersCollideWith) {
+  AssertCapture asserts;
+  auto* unit = dynamic_cast<CAnimal*>(static_cast<CGameObject*>(objects->createEmptyObject(ANIMAL_BLOKE_ISC)));
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(unit->getBrain(), nullptr);
+  EXPECT_TRUE(unit->d_enabled);
+  auto* sphere = dynamic_cast<CCollisionSphere*>(unit->d_pCollisionObject);
+  ASSERT_NE(sphere, nullptr);
+  EXPECT_EQ(sphere->radius, 100.0f);
+  EXPECT_EQ(sphere->position, &unit->d_centre);
+  remove(unit);
+  EXPECT_EQ(asserts.count(), 0u);
 }

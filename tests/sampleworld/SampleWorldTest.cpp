@@ -453,7 +453,10 @@ TEST_P(SampleWorldTest, WorldManagerLoadsTheLevelInTwoPartsRestartsAndUnloadsIt)
   ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
   ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
   ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
+  // The unit definitions' weapon files are precached through the block-file manager.
+  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
   objects->initialiseResourceManagers();
+  getProjData()->getGameLogic()->initialiseWeapons();
   ASSERT_TRUE(world->loadLevelPart2(file.c_str()));
   EXPECT_NE(objects->findInNameTable("vale test drop"), nullptr);
   // The level's herd route, three steps on the landscape's tiles.

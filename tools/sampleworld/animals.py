@@ -5,10 +5,9 @@ enemy infantry, allied tanks, civilians, gliders, allied infantry) with the shar
 level's six roaming animals each gets; ANIMAL_PLACEMENT puts the grazers as one herd on the
 first herd route and the civilians in the valley's south-west. VADADS describes the first
 player's slot (9) with its mech data file and leaves it switched off: the player machine's own
-issue turns it on. `unit_blocks` gives three instance-script units (an allied tank, allied
-infantry, a lone grazer) for the instantiation script once the level load reads the animal
-lists. No enemy stands in the vale, so its stop object's wait for the last enemy is the
-scripts' to test.
+issue turns it on. `unit_blocks` gives the instantiation script's units: a grazer on the
+patrol route, an allied tank, allied infantry and one enemy soldier, the last enemy the stop
+object waits for.
 """
 import blockscript
 UNITS_GAME = "data\\sampleworld\\units\\"
@@ -75,9 +74,12 @@ def unit(cls, name, slot, controller, position, route="SYS_NONE"):
 
 
 def unit_blocks():
-    """The units the instantiation script places: land vehicle, infantry, herd animal."""
+    """The units the instantiation script places on the valley floor: a grazer walking the
+    patrol route round the hut, an allied tank and allied infantry by the windmill, and an
+    enemy soldier in the west for the stop object to wait for."""
     return [
+        unit("AnimalSteg", "vale grazer", 0, 2, (2500.0, 2500.0, 0.0), route="vale_patrol"),
         unit("Animal_Landvehicle_ISC", "vale tank", 2, 3, (2000.0, 1800.0, 0.0)),
         unit("Animal_Bloke_ISC", "vale guard", 5, 2, (3000.0, 2600.0, 0.0)),
-        unit("AnimalSteg", "vale grazer", 0, 2, (3300.0, 2500.0, 0.0)),
+        unit("Animal_Bloke_EF", "vale raider", 1, 2, (1200.0, 2800.0, 0.0)),
     ]

@@ -8,11 +8,13 @@ ringing). Three seconds on, the timer's Finished reaches the counter (which then
 to the stop object) and the and object (whose default sets the brain limit through a
 filter). The container at the windmill watches for the player machine and, when it comes,
 has a filter switch the bell off. The stop object waits for the last enemy and then has the
-same filter switch the bell off. The pond of water.py lies in the valley, drawn with the
+same filter switch the bell off; the enemy soldier of the units (animals.py) the script
+places last is that enemy. The pond of water.py lies in the valley, drawn with the
 level's scrolling "River" material.
 """
 import math
 
+import animals
 import blockscript
 import factoryobjects
 import paths
@@ -92,7 +94,7 @@ def script_text():
         spawn_points_block(),
         pickups.pickup_points_block(),
         water.block().replace("\r\n", "\n").rstrip("\n"),
-    ] + factoryobjects.script_blocks())
+    ] + factoryobjects.script_blocks() + animals.unit_blocks())
 
 
 def bell(rate=22050, seconds=1):
@@ -111,5 +113,5 @@ def bell(rate=22050, seconds=1):
 
 
 def add(out):
-    out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"), elements=16)
+    out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"), elements=16 + len(animals.unit_blocks()))
     out.binary(LEVEL + BELL, wavefile.pcm16_file(bell(), 22050), samples=22050)

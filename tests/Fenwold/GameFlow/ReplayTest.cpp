@@ -9,6 +9,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "LevelLoadFixture.h"
 #include "platform/com/ComObject.h"
+#include "platform/crt/Crt.h"
 #include "platform/dinput/HeadlessInput.h"
 #include "platform/win32/Win32Clock.h"
 #include "utility/InputDevices.h"
@@ -79,6 +80,7 @@ class ReplayTest : public LevelLoadTest {
     MakeDemoFileName();
     proj->recordDemo = record ? 1 : 0;
     proj->playDemo = record ? 0 : 1;
+    crt::srand(0);  // as the level-load state seeds it: the level's animals stand where they stood
     EXPECT_TRUE(LoadLevel());
     proj->variableUpdate = 0;
     proj->realClock.start();
