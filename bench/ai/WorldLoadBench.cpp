@@ -57,10 +57,12 @@ void recordOpen(const char* name, std::uint32_t) {
 
 bool loadAndUnload(Level& level) {
   CGlobal* proj = getProjData();
+  // The world manager first: making it frees the previous level's object manager, so the
+  // new one is made after it, the way the level load does.
+  CWorldMgr* world = proj->createWorldMgr();
   CGameObjectManager* objects = proj->createLevelObjectManager();
   objects->registerResourceManager(new CEffectObjectResourceManager);
   objects->initialiseResourceManagers();
-  CWorldMgr* world = proj->createWorldMgr();
   bool ok = world->loadLevelPart1(level.file.c_str());
   // The game flow's registration of the resource managers between the parts.
   CSampleObjectResourceManager::resetConstructors();

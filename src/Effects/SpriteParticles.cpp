@@ -71,12 +71,14 @@ std::array<float, 4> cellCoordinatesOf(const SpriteParticlesData& d, std::int32_
   return {column / columns, (column + 1.0f) / columns, row / rows, (row + 1.0f) / rows};
 }
 
-float viewDepth(const Vector3& world) {
-  const Matrix4x4& V = D3DCore.ViewMatrix;
-  return world.x * V(0, 2) + world.y * V(1, 2) + world.z * V(2, 2) + V(3, 2);
-}
-
 }  // namespace
+
+std::int32_t SpriteSheetCell(const SpriteParticlesData& d, std::int32_t age) {
+  const std::int32_t n = d.cells;
+  const float cellPosition = static_cast<float>(age) / static_cast<float>(d.lifespan) *
+                             static_cast<float>(d.anim_count) * static_cast<float>(n);
+  return TruncateToInt(cellPosition) % n;
+}
 
 SpriteParticlesData::~SpriteParticlesData() {
   delete colourKeys;
@@ -111,6 +113,9 @@ bool LoadSpriteParticles(const CBlock* block, ParticleData** data) {
   if (d->cells <= SpriteParticlesData::MAX_LISTED_CELLS)
     for (std::int32_t cell = 0; cell < d->cells; ++cell) d->cellCoordinates.push_back(cellCoordinatesOf(*d, cell));
   block->parseInt("anim_count", &d->anim_count);
+  d->cellByAge.clear();
+  const std::int32_t listedAges = lifespan < 0 ? 0 : std::min(lifespan, KeyFramesByAge<float>::MAX_AGES - 1) + 1;
+  for (std::int32_t age = 0; age < listedAges; ++age) d->cellByAge.push_back(SpriteSheetCell(*d, age));
   if (block->parseFloat("rotation", &d->rotation)) d->rotation *= PARTICLE_DEGREES_TO_RADIANS;
   block->parseFloat("size_variation", &d->size_variation);
   float percent = 100.0f;
@@ -182,6 +187,16 @@ void SpriteParticles::Render(std::int32_t pass, float t) {
   system->GetOffset(&frame.offset, &frame.offsetOrientation);
   frame.orientedOffset = system->GetOrientation()->transformRowVector(frame.offset);
   frame.fade = system->GetFadeFactor();
+  frame.cameraPosition = Scene.cameraPosition;
+  const Matrix4x4& V = D3DCore.ViewMatrix;
+  for (int r = 0; r < 4; ++r) frame.viewDepth[r] = V(r, 2);
+  const Matrix4x4& P = D3DCore.ProjectionMatrix;
+  frame.p00 = P(0, 0);
+  frame.p20 = P(2, 0);
+  frame.p30 = P(3, 0);
+  frame.p03 = P(0, 3);
+  frame.p23 = P(2, 3);
+  frame.p33 = P(3, 3);
   for (std::int32_t i = 0; i < count; ++i) {
     if (states[i] != ParticleState::ALIVE || previousStates[i] != ParticleState::ALIVE) continue;
     fillRecord(i, t, frame, &m_pSpriteData[m_nextSprite]);
@@ -198,22 +213,18 @@ void SpriteParticles::fillRecord(std::int32_t i, float t, const FrameConstants& 
   const Vector3 W = frame.offsetOrientation.transformRowVector(p) + frame.offset;
   record->used = 1;
   record->worldPosition = W;
-  const Vector3 toCamera = W - Scene.cameraPosition;
+  const Vector3 toCamera = W - frame.cameraPosition;
   record->distance = toCamera.dot(toCamera);
 
   float size = d.sizeByAge.at(d.sizeKeys, age) + sizeVariation[i];
   const Vector3 colour = d.colourByAge.at(d.colourKeys, age);
 
-  // The sheet cell: how far through the life, times the plays, in cells.
-  const std::int32_t lifespan = d.lifespan;
-  const std::int32_t n = d.cells;
-  const float cellPosition = static_cast<float>(age) / static_cast<float>(lifespan) *
-                             static_cast<float>(d.anim_count) * static_cast<float>(n);
-  const std::int32_t cell = TruncateToInt(cellPosition) % n;
-
+  const std::int32_t cell = age >= 0 && age < static_cast<std::int32_t>(d.cellByAge.size())
+                                ? d.cellByAge[static_cast<std::size_t>(age)]
+                                : SpriteSheetCell(d, age);
   float alpha;
   if (d.fade_frames) {
-    alpha = 255.0f * (static_cast<float>(n) * static_cast<float>(age) / static_cast<float>(lifespan) -
+    alpha = 255.0f * (static_cast<float>(d.cells) * static_cast<float>(age) / static_cast<float>(d.lifespan) -
                       static_cast<float>(cell));
   } else {
     alpha = d.alphaByAge.at(d.alphaKeys, age) * frame.fade;
@@ -223,12 +234,10 @@ void SpriteParticles::fillRecord(std::int32_t i, float t, const FrameConstants& 
 
   // The on-screen size cap, measured at the effect's own depth.
   const Vector3 Q = frame.orientedOffset + W;
-  const float z = viewDepth(Q);
-  const Matrix4x4& P = D3DCore.ProjectionMatrix;
-  const float X = size * P(0, 0) + z * P(2, 0) + P(3, 0);
-  const float w = size * P(0, 3) + z * P(2, 3) + P(3, 3);
-  const float f = std::fabs(0.5f * X / w);
-  if (d.sizecap < f) size = size * d.sizecap / f;
+  const float z = Q.x * frame.viewDepth[0] + Q.y * frame.viewDepth[1] + Q.z * frame.viewDepth[2] + frame.viewDepth[3];
+  const float X = size * frame.p00 + z * frame.p20 + frame.p30;
+  const float w = size * frame.p03 + z * frame.p23 + frame.p33;
+  size = CapSpriteSize(size, X, w, d.sizecap);
   record->size = size;
 
   if (d.orient_to_travel) {

@@ -8,6 +8,7 @@
 #include "Effects/SpriteSort.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -70,6 +71,9 @@ struct SpriteParticlesData : ParticleData {
   // (larger sheets work each drawn cell out as it comes).
   static constexpr std::int32_t MAX_LISTED_CELLS = 4096;
   std::vector<std::array<float, 4>> cellCoordinates;
+  // The sheet cell at each age from 0 to the lifespan (at most MAX_AGES of them); other ages
+  // work theirs out.
+  std::vector<std::int32_t> cellByAge;
   KeyFramesByAge<Vector3> colourByAge;
   KeyFramesByAge<float> alphaByAge, sizeByAge, angleByAge;
 };
@@ -98,6 +102,11 @@ class SpriteParticles : public Particles {
     Matrix3x3 offsetOrientation;
     Vector3 orientedOffset;      // the offset through the effect's orientation
     float fade;
+    // Read once per render rather than once per sprite: the camera, the view matrix's depth
+    // column and the projection entries the size cap reads.
+    Vector3 cameraPosition;
+    float viewDepth[4];
+    float p00, p20, p30, p03, p23, p33;
   };
   void fillRecord(std::int32_t i, float t, const FrameConstants& frame, TSpriteData* record);
   void draw(std::int32_t sprites);
@@ -110,6 +119,22 @@ class SpriteParticles : public Particles {
   float* spin;
   float* previousSpin;
 };
+
+// The sheet cell a sprite of `age` shows: how far through the life, times the plays, in
+// cells, wrapped to the sheet.
+std::int32_t SpriteSheetCell(const SpriteParticlesData& d, std::int32_t age);
+
+// `size` reduced so that its half width on screen, |0.5 X / w| (X and w: the size's projected
+// x and w), stays within `sizecap`.
+inline float CapSpriteSize(float size, float X, float w, float sizecap) {
+  const float half = 0.5f * X;
+  // Products of two floats are exact in double, so this says exactly that the quotient is
+  // within the cap, and so is its rounding: most sprites skip the division.
+  if (static_cast<double>(std::fabs(half)) <= static_cast<double>(sizecap) * static_cast<double>(std::fabs(w)))
+    return size;
+  const float f = std::fabs(half / w);
+  return sizecap < f ? size * sizecap / f : size;
+}
 
 bool LoadSpriteParticles(const CBlock* block, ParticleData** data);
 Particles* CreateSpriteParticles(ParticleSystem* system, ParticleData* data, void* extra);
