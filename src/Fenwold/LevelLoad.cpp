@@ -70,9 +70,7 @@ void onWindowChanged() { MatCore::Present(true); }
 
 std::string levelScriptName() {
   CGlobal* proj = getProjData();
-  char name[300];
-  std::snprintf(name, sizeof name, "%slevel%s.scr", proj->getCurrentLevelPath(), proj->missionExtension);
-  return name;
+  return std::string(proj->getCurrentLevelPath()) + "level" + proj->missionExtension + ".scr";
 }
 
 void prepareAutoPackLoad(const CFEGameLink& link) {
@@ -80,9 +78,9 @@ void prepareAutoPackLoad(const CFEGameLink& link) {
   feLink().TerrainDetail = (link.autoPackPasses >= 2 && link.currentAutoPackStep == 1) ? 0 : 1;
   if (link.autoPackPasses != link.currentAutoPackStep) {
     CGlobal* proj = getProjData();
-    char name[300];
-    std::snprintf(name, sizeof name, "%scollision_init_%s.txt", proj->getCurrentLevelPath(), proj->missionExtension);
-    CBaseFile::RemoveFile(name);
+    const std::string name =
+        std::string(proj->getCurrentLevelPath()) + "collision_init_" + proj->missionExtension + ".txt";
+    CBaseFile::RemoveFile(name.c_str());
   }
 }
 
@@ -125,9 +123,8 @@ void prepareWreckCaches(const CFEGameLink& link) {
     return;
   }
   CGlobal* proj = getProjData();
-  char name[300];
-  std::snprintf(name, sizeof name, "%swreckcache%s.txt", proj->getCurrentLevelPath(), proj->missionExtension);
-  wrecks->writeCacheFile(name);
+  const std::string name = std::string(proj->getCurrentLevelPath()) + "wreckcache" + proj->missionExtension + ".txt";
+  wrecks->writeCacheFile(name.c_str());
   const char first = proj->missionExtension[0];
   if (first == 0) return;
   char suffix[2] = {0, 0};
@@ -139,8 +136,8 @@ void prepareWreckCaches(const CFEGameLink& link) {
     ASSERT(0);
     return;
   }
-  std::snprintf(name, sizeof name, "%swreckcache%s.txt", proj->getCurrentLevelPath(), suffix);
-  wrecks->readCacheFile(name);
+  const std::string ahead = std::string(proj->getCurrentLevelPath()) + "wreckcache" + suffix + ".txt";
+  wrecks->readCacheFile(ahead.c_str());
 }
 
 void findRiverMaterial() {
