@@ -35,8 +35,10 @@ class CSequenceState : public CStateChain {
 class CBaseState : public CStateChain {
  public:
   explicit CBaseState(CTransformationChain* chain) : CStateChain(CTransformationChain::BASE), chain(chain) {}
-  std::int32_t update(std::intptr_t input, std::intptr_t) override {
-    switch (input) {
+  // The control's code as it stands: a sequence leaving in this same pass has reset it, and
+  // the code the pass began with would start that sequence over.
+  std::int32_t update(std::intptr_t, std::intptr_t context) override {
+    switch (controlOf(context)->requestCode) {
       case C::REQUEST_TO_PLANE: chainNext(chain->state(CTransformationChain::PREPARATION)); break;
       case C::REQUEST_TO_WALKER: chainNext(chain->state(CTransformationChain::TO_WALKER)); break;
       case C::REQUEST_HOVER: chainNext(chain->state(CTransformationChain::HOVER_POSE)); break;
@@ -105,8 +107,10 @@ class CHoverPoseState : public CSequenceState {
     restart();
     control()->requestCode = C::REQUEST_HOVER;
   }
-  std::int32_t update(std::intptr_t input, std::intptr_t) override {
+  // Its own entry sets code 9; the code as it stands is what a request changed since.
+  std::int32_t update(std::intptr_t, std::intptr_t) override {
     playBoth();
+    const std::int32_t input = control()->requestCode;
     if (input == C::REQUEST_TO_PLANE) chainNext(chain->base());
     else if (input != C::REQUEST_HOVER) chainNext(chain->state(CTransformationChain::LANDING));
     return 0;
