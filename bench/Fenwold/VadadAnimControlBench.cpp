@@ -100,19 +100,26 @@ void BM_BareChannelCalls4(benchmark::State& state) {
   float speed = 50.0f;
   for (auto _ : state) {
     for (auto& pair : channels) {
-      LoopingChannel& legs = pair[0];
-      LoopingChannel& torso = pair[1];
-      legs.SetAnimDirection(1, 0);
-      legs.SetAnimSpeed(1, speed / 114.0f);
-      legs.blend(1);
-      torso.SetAnimSpeed(1, speed / 114.0f);
-      torso.blend(1);
-      legs.play(9);
-      torso.play(9);
+      // Through the interface, as the control calls them.
+      CAnimAccess* legs = &pair[0];
+      CAnimAccess* torso = &pair[1];
+      benchmark::DoNotOptimize(legs);
+      benchmark::DoNotOptimize(torso);
+      legs->SetAnimDirection(1, 0);
+      legs->SetAnimSpeed(1, speed / 114.0f);
+      legs->blend(1);
+      torso->SetAnimSpeed(1, speed / 114.0f);
+      torso->blend(1);
+      legs->play(9);
+      torso->play(9);
       TCurrentAnim current;
-      for (int k = 0; k < 10; ++k) benchmark::DoNotOptimize(legs.GetCurrentAnim(&current));
-      legs.step();
-      torso.step();
+      for (int k = 0; k < 10; ++k) {
+        benchmark::DoNotOptimize(legs->GetCurrentAnim(&current));
+        benchmark::DoNotOptimize(current);
+      }
+      pair[0].step();
+      pair[1].step();
+      benchmark::ClobberMemory();
     }
     speed = speed > 250.0f ? 50.0f : speed + 1.0f;
   }

@@ -103,7 +103,6 @@ class CVadadAnimControl {
   CAnimMonitor footsteps[8];
   std::uint8_t torsoResync = 0;
   bool crouched = false;
-  float lastWalkRatio = 0.0f;  // the ratio the last walk request set
 
  private:
   void torsoFollowWalk(float ratio);

@@ -37,7 +37,6 @@ void CVadadAnimControl::requestWalk(float speed, bool crouchedStance) {
   legs()->SetAnimSpeed(anim, ratio);
   if (requestCode != previousRequestCode) legs()->JumpToAnimEnd(anim);
   legs()->blend(anim);
-  lastWalkRatio = ratio;
   torsoFollowWalk(ratio);
   previousRequestCode = requestCode;
 }
