@@ -7,7 +7,7 @@
 // whenever the game camera does not place it.
 #include "Fenwold/BehaveBody.h"
 #include "Fenwold/HistoryRing.h"
-#include "Fenwold/StateChainStandIn.h"
+#include "Fenwold/StateChain.h"
 
 #include <cstdint>
 

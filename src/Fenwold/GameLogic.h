@@ -14,7 +14,7 @@
 // ===========================================================================================
 #include "Fenwold/GamePlayer.h"
 #include "Fenwold/InputMap.h"
-#include "Fenwold/StateChainStandIn.h"
+#include "Fenwold/StateChain.h"
 #include "global/GameInfo.h"
 #include "global/MultiplayerInfoStandIn.h"
 #include "global/ProjectData.h"

@@ -4,7 +4,7 @@
 // score. The HUD, the multiplayer rules and the player machine read these fields directly.
 #include "Fenwold/CameraRig.h"
 #include "Fenwold/InputMap.h"
-#include "Fenwold/StateChainStandIn.h"
+#include "Fenwold/StateChain.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>

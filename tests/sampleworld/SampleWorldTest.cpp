@@ -31,6 +31,10 @@
 #include "Fenwold/VadadRadarList.h"
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
+#include "Fenwold/VadadAnimControl.h"
+#include "Fenwold/VadadAnimLink.h"
+#include "Fenwold/VadadTransformationChain.h"
+#include "animation/BonedAnim.h"
 #include "Fenwold/VadadSfxRegistry.h"
 #include "animation/Animation.h"
 #include "Fenwold/EnergyShield.h"
@@ -1788,6 +1792,119 @@ TEST_P(SampleWorldViewTest, TheVadadPlaneAndItsShadowDraw) {
   D3DCore.ClearColour = clearColour;
   D3DCore.ClearEnabled = clearEnabled;
   D3DCore.Loading.LoadingScreenOn = loadingScreen;
+}
+
+// The Vadad's legs and torso play the sample world's clips through the animation control,
+// driven by the motion object's requests: the walker walks, strafes, idles and turns into the
+// plane, and every frame of it differs from the one before as the legs move.
+TEST_P(SampleWorldViewTest, TheVadadWalkerWalksStrafesIdlesAndTransforms) {
+  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
+  testing_support::NullTree tree;
+  getProjData()->setTree(&tree);
+  std::uint32_t now = 1000;
+  getProjData()->setTime(now);
+  getProjData()->setFrameTime(33);
+  auto makeGroup = [] {
+    auto* group = new CBonedAnimGroup;
+    for (std::int32_t id = 0; id < 43; ++id) {
+      char script[64];
+      std::snprintf(script, sizeof script, "data\\vadad\\anims\\clip%02d.ini", id);
+      EXPECT_TRUE(group->addAnimation(script, id, "")) << script;
+    }
+    return group;
+  };
+  std::unique_ptr<CBonedAnimGroup> legsGroup(makeGroup()), torsoGroup(makeGroup());
+  ASSERT_EQ(legsGroup->d_numAnims, 43);
+  CAnimInstance* legs = legsGroup->createInstance();
+  CAnimInstance* torso = torsoGroup->createInstance();
+  ASSERT_NE(legs, nullptr);
+  ASSERT_NE(torso, nullptr);
+
+  SetProjection(20.0f, 1000000.0f, 32.0f, 24.0f);
+  ASSERT_TRUE(createScreenshotSurface());
+  const auto loadingScreen = D3DCore.Loading.LoadingScreenOn;
+  D3DCore.Loading.LoadingScreenOn = 0;
+  const std::uint32_t clearColour = D3DCore.ClearColour;
+  const std::uint8_t clearEnabled = D3DCore.ClearEnabled;
+  D3DCore.SetClearColour(true, 120, 120, 120);
+  const Vector3 at(5000.0f, 5000.0f, 0.0f);
+  int pictures = 0;
+  auto changed = [](const Picture& a, const Picture& b) {
+    std::uint32_t n = 0;
+    for (std::size_t k = 0; k < a.rgb.size() && k < b.rgb.size(); ++k) n += a.rgb[k] != b.rgb[k];
+    return n;
+  };
+  {
+    CVadadBrain brain;
+    auto* motion = new CVadadMotion(legs, torso, nullptr, &brain);
+    std::unique_ptr<CVadadMotion> owned(motion);
+    brain.motion = motion;
+    {
+      testing_support::AssertCapture capture;
+      ASSERT_TRUE(motion->record.LoadMechDataConfig("data\\vadad\\mechdata.txt"));
+      motion->setupFromMechData();
+      EXPECT_EQ(capture.count(), 0u) << (capture.count() ? capture.failures()[0].message : "");
+    }
+    ASSERT_NE(motion->animLink, nullptr);
+    CVadadAnimControl* control = motion->animLink->control();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->legsManager.numStates(), 4u);
+    EXPECT_EQ(control->torsoManager.numStates(), 5u);
+    motion->worldPos() = at;
+    motion->inertiaMovement.setPosition(at);
+    motion->updatePhysicalParams(false);
+
+    // One frame: the request, the update, the picture from 400 units behind along +x.
+    auto frame = [&](std::int32_t request) {
+      now += 33;
+      getProjData()->setTime(now);
+      motion->requestAnim(request);
+      motion->updateFrame();
+      SetCameraPositionOrientation(at + Vector3(-400.0f, 0.0f, 60.0f), Matrix3x3());
+      D3DCore.BeginScene(true, false);
+      motion->prepareRender();
+      D3DCore.EndScene(true);
+      D3DCore.Present(false);
+      EXPECT_EQ(takeScreenshot(), D3D_OK);
+      char name[32];
+      std::snprintf(name, sizeof name, "/Quarnel_%05d.tga", pictures++);
+      return readScreenshot(dir.path() + name).topLeft(640, 480);
+    };
+    // Each phase: its frames all differ from the one before.
+    auto phase = [&](const char* what, std::int32_t request, int frames) {
+      SCOPED_TRACE(what);
+      Picture last = frame(request);
+      for (int i = 0; i < frames; ++i) {
+        const Picture next = frame(request);
+        EXPECT_GT(changed(last, next), 20u) << "frame " << i;
+        last = next;
+      }
+    };
+    motion->inertiaMovement.m_forwardSpeed = 8.0f;
+    phase("walk", 1, 2);
+    EXPECT_EQ(control->requestCode, CVadadAnimControl::REQUEST_WALK);
+    EXPECT_TRUE(control->isPlaying(1, CVadadAnimControl::CHANNEL_LEGS));
+    motion->inertiaMovement.m_forwardSpeed = 0.0f;
+    motion->inertiaMovement.m_sideSpeed = 10.0f;
+    phase("strafe", 1, 1);
+    EXPECT_TRUE(control->isPlaying(6, CVadadAnimControl::CHANNEL_LEGS));
+    motion->inertiaMovement.m_sideSpeed = 0.0f;
+    phase("idle", 0, 1);
+    EXPECT_EQ(control->requestCode, CVadadAnimControl::REQUEST_IDLE);
+    EXPECT_TRUE(control->isPlaying(0, CVadadAnimControl::CHANNEL_LEGS));
+    phase("to plane", 6, 2);
+    EXPECT_EQ(control->runner.getCurrent(), control->chain->state(CTransformationChain::PREPARATION));
+    EXPECT_TRUE(control->isPlaying(20, CVadadAnimControl::CHANNEL_LEGS));
+    EXPECT_EQ(motion->modelsDrawn, 10u) << "every frame draws the legs";
+  }
+  releaseScreenshotSurface();
+  D3DCore.ClearColour = clearColour;
+  D3DCore.ClearEnabled = clearEnabled;
+  D3DCore.Loading.LoadingScreenOn = loadingScreen;
+  getProjData()->setTree(nullptr);
+  torsoGroup.reset();
+  legsGroup.reset();
+  objects->releaseAllObjects();
 }
 
 // The Vadad's weapons file gives both weapon lists with the melee weapon and the Grisk meter

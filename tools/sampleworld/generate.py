@@ -34,6 +34,7 @@ import weaponfiles  # noqa: E402
 import weaponsounds  # noqa: E402
 import world  # noqa: E402
 import vadaddata  # noqa: E402
+import vadadanims  # noqa: E402
 import vadadmodels  # noqa: E402
 import vadadweapons  # noqa: E402
 import levelextras  # noqa: E402
@@ -85,6 +86,7 @@ def collect():
     units.add(out)
     vadaddata.add(out)
     vadadmodels.add(out)
+    vadadanims.add(out)
     vadadweapons.add(out)
     levelextras.add(out)
     demo.add(out)

@@ -1,10 +1,15 @@
 #pragma once
 // ===========================================================================================
-// STAND-IN state chain (CStateChain, CStateChainRunner) for the camera rig's modes and the
-// game logic's view states, until the player machine's second half brings the state-chain
-// facility; replaced as a whole by it. It behaves as that facility does: a state hands over
-// with chainNext and the runner exits it, enters the successor and updates it on its next
-// update.
+// State chains: the light state pattern of the game code. A state is an object with enter,
+// update and exit; it hands over by chaining its successor (chainNext), and a runner, itself
+// a state, drives the current state of one chain once per call. The game logic's views and
+// players, the camera rig's modes and the player machine's animation scheduler run on it.
+// The runner owns no states: whoever builds them deletes them.
+//
+//   runner.start(&first, context);
+//   runner.update(input);          // first call: first.enter(), first.update(input, context)
+//   // inside first.update: chainNext(&second);
+//   runner.update(input);          // first.exit(), second.enter(), second.update(...)
 // ===========================================================================================
 #include <cstdint>
 
@@ -61,25 +66,9 @@ class CStateChainRunner : public CStateChain {
   void setContext(std::intptr_t context) { m_runnerContext = context; }
   CStateChain* getCurrent() const { return m_current; }
 
-  std::int32_t update(std::intptr_t input, std::intptr_t /*ignored*/ = 0) override {
-    if (m_current == nullptr) return 0;
-    std::int32_t result = 0;
-    do {
-      if (m_current->m_finished) {
-        CStateChain* next = m_current->m_next;
-        m_current->exit();
-        m_current->m_finished = false;
-        m_current->m_repeat = false;
-        setCurrent(next);
-      }
-      if (m_enterPending) {
-        m_current->enter();
-        m_enterPending = false;
-      }
-      result = m_current->update(input, m_runnerContext);
-    } while (m_current->m_repeat);
-    return result;
-  }
+  // Runs the chain once: a finished state is exited and its successor entered, then the
+  // current state updates; a state whose repeat flag is 1 runs another pass at once.
+  std::int32_t update(std::intptr_t input, std::intptr_t /*ignored*/ = 0) override;
 
  private:
   CStateChain* m_current = nullptr;

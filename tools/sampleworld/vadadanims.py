@@ -1,0 +1,85 @@
+"""The Vadad's boned animations and anim-state scripts. Animations 0 to 42 are short clips of
+the walker model (data\\vadad\\anims\\clipNN.txt with their BONED_ANIM definitions clipNN.ini):
+each sways and bobs the body (element e00) and turns the hips and torso (e01, e02) by amounts
+of its own, so that every animation, and every moment of one, poses the walker differently.
+The walk and run (1, 2) and the strafes (5, 6) bob twice a cycle like steps. legs.txt and
+torso.txt are the two channels' anim-state scripts: one state per program call the control
+makes (legs 2, 3, 4, 11; torso 3, 6, 9, 10, 11), each playing one clip to its end."""
+import math
+
+import animtext
+import blockscript
+import ini
+
+FOLDER = "data/vadad/"
+NUM_ANIMS = 43
+WALKER = "data\\vadad\\walker.rsm"
+TICKS = animtext.TICKS_PER_SECOND
+KEYS = 8  # keys per clip; the last repeats the first, so a looping clip runs on smoothly
+
+
+def duration_ms(anim_id):
+    """The walk, run and strafe cycles last a second (their speeds are matched to it)."""
+    return 1000 if anim_id in (1, 2, 5, 6) else 400 + 20 * anim_id
+
+
+def quat_z(angle):
+    return (math.cos(angle / 2.0), 0.0, 0.0, math.sin(angle / 2.0))
+
+
+def r(v):
+    """Six decimals: the files are the same on every machine."""
+    return round(v, 6)
+
+
+def clip(anim_id):
+    steps = anim_id in (1, 2, 5, 6)
+    sway = 6.0 + (anim_id % 7) * 3.0
+    bob = 4.0 + (anim_id % 5) * 3.0
+    turn = math.radians(5.0 + (anim_id % 9) * 4.0)
+    side = -1.0 if anim_id == 5 else 1.0
+    body_pos, body_rot, hips_rot, torso_rot = [], [], [], []
+    for k in range(KEYS):
+        phase = 2.0 * math.pi * k / (KEYS - 1)
+        t = r(duration_ms(anim_id) / 1000.0 * TICKS * k / (KEYS - 1))
+        lift = abs(math.sin(phase)) if steps else 0.5 - 0.5 * math.cos(phase)
+        body_pos.append((t, 0.0, r(side * sway * math.sin(phase)), r(bob * lift)))
+        body_rot.append((t,) + tuple(r(q) for q in quat_z(0.3 * turn * math.sin(phase))))
+        hips_rot.append((t,) + tuple(r(q) for q in quat_z(turn * math.sin(phase))))
+        torso_rot.append((t,) + tuple(r(q) for q in quat_z(-turn * math.sin(phase))))
+    # The root is named by the parent of the first entry: e00, the body, with the clip's timing.
+    lines = animtext.hierarchy_lines(False, [("e01", "e00", False), ("e02", "e01", False)], root_name="e00")
+    unit = [(0.0, 1.0, 1.0, 1.0)]
+    lines += animtext.linear_block("e00", body_pos, body_rot, unit)
+    lines += animtext.linear_block("e01", [(0.0, 0.0, 0.0, 60.0)], hips_rot, unit)
+    lines += animtext.linear_block("e02", [(0.0, 0.0, 0.0, 20.0)], torso_rot, unit)
+    return "".join(lines).replace("\n", "\r\n")
+
+
+def definition(anim_id):
+    return ini.ini([("BONED_ANIM", [("modelname", WALKER),
+                                    ("animfilename", "data\\vadad\\anims\\clip%02d.txt" % anim_id),
+                                    ("transitionframe", 0)])],
+                   comment="Vadad animation %d on the walker model." % anim_id)
+
+
+def state(name, anim_id, call, event=None):
+    end = [("Type", "0")] + ([("CallbackEvent", str(event))] if event is not None else [])
+    return blockscript.block(name, [("StateName", name), ("AnimId", str(anim_id)), ("AnimPlaySpeed", "1.0"),
+                                    ("ProgramCall", str(call)), ("NextAnimId", "-1")],
+                             [lambda d: blockscript.block("StartCondition1", [("Type", "3")], depth=d),
+                              lambda d, end=end: blockscript.block("EndCondition1", end, depth=d)])
+
+
+def add(out):
+    for anim_id in range(NUM_ANIMS):
+        out.text(FOLDER + "anims/clip%02d.txt" % anim_id, clip(anim_id), elements=3)
+        out.text(FOLDER + "anims/clip%02d.ini" % anim_id, definition(anim_id))
+    legs = [state("Land", 12, 2), state("Jump", 9, 3), state("Crouch", 10, 4), state("Salute", 19, 11)]
+    # The torso's fire programs end with event 7: the torso follows the legs again.
+    torso = [state("Jump", 9, 3), state("FireLeft", 32, 6, 7), state("FireRight", 33, 9, 7),
+             state("FireBoth", 34, 10, 7), state("Salute", 19, 11)]
+    out.text(FOLDER + "legs.txt", "// The Vadad's legs anim-state script.\r\n" +
+             blockscript.script(legs).replace("\n", "\r\n"))
+    out.text(FOLDER + "torso.txt", "// The Vadad's torso anim-state script.\r\n" +
+             blockscript.script(torso).replace("\n", "\r\n"))
