@@ -296,23 +296,6 @@ void CFEGameLink::InitAudio(CAudioManager* gameAudio, std::int32_t music, const 
   boundedCopy(musicFiles[1], sizeof musicFiles[1], music2 ? music2 : "");
 }
 
-void CFEGameLink::ClassifyHardware() {
-  // By the largest mode of adapter 0, device 0; the options screens' classification weighs
-  // the card's features as well.
-  GraphicsClass = 0;
-  const std::int32_t modes = D3DCore.GetModeCount(0, 0, false);
-  std::uint32_t largest = 0;
-  for (std::int32_t i = 0; i < modes; ++i) {
-    std::uint32_t w = 0;
-    std::uint32_t h = 0;
-    D3DCore.GetModeSize(0, 0, i, &w, &h);
-    if (w * h > largest) largest = w * h;
-  }
-  if (largest >= 1024u * 768u) GraphicsClass = 4;
-  else if (largest >= 800u * 600u) GraphicsClass = 2;
-  for (std::uint32_t level = 0; level < ANTIALIAS_LEVELS; ++level) antialiasSupported[level] = level == 0;
-}
-
 // ---------------------------------------------------------------- the program's link
 
 CFEGameLink& feLink() {
