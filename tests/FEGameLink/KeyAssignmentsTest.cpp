@@ -255,3 +255,47 @@ TEST(KeyBindings, TheResolvedTableTakesTheControlFilesCodes) {
 }
 
 }  // namespace
+
+#ifdef QUARNEL_PYTHON3
+namespace {
+
+std::uint32_t writerCode(int i) {
+  const int group = i / 36, column = (i / 18) % 2, row = i % 18;
+  return static_cast<std::uint32_t>((group * 37 + column * 19 + row * 7) % 318);
+}
+
+void runWriter(const std::string& arguments) {
+  const std::string command = std::string(QUARNEL_PYTHON3) + " " + QUARNEL_KEY_FILE_WRITER + " " + arguments;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(KeyFilesTest, FilesOfAnIndependentWriter) {
+  runWriter("values 144 data/DefaultKeyAssignments.txt");
+  runWriter("values 108 data/KeyAssignments.txt");
+  AssertCapture capture;
+  link.LoadKeyAssignments();
+  EXPECT_EQ(capture.count(), 0u);
+  for (int i = 0; i < 144; ++i) ASSERT_EQ(flat(&link.DefaultKeyTable[0][0][0], i), writerCode(i)) << i;
+  for (int i = 0; i < 108; ++i) ASSERT_EQ(flat(&link.KeyTable[0][0][0], i), writerCode(i)) << i;
+
+  // Short files: the reports say where they stopped.
+  runWriter("values 100 data/KeyAssignments.txt");
+  CFEGameLink shortRead;
+  capture.clear();
+  shortRead.LoadKeyAssignments();
+  EXPECT_TRUE(capture.sawExpression("Group == 3"));
+  EXPECT_TRUE(capture.sawExpression("Type == 0"));
+  EXPECT_TRUE(capture.sawExpression("Offset == 0"));
+  EXPECT_EQ(flat(&shortRead.KeyTable[0][0][0], 99), writerCode(99));
+}
+
+TEST_F(KeyFilesTest, TheSavedLayoutMatchesTheWriters) {
+  for (int i = 0; i < 108; ++i) (&link.KeyTable[0][0][0])[i] = writerCode(i);
+  ASSERT_TRUE(link.SaveKeyAssignments());
+  runWriter("layout expected.txt");
+  EXPECT_EQ(std::system("diff -q expected.txt data/KeyAssignments.txt > /dev/null"), 0)
+      << dir.readFile("data/KeyAssignments.txt");
+}
+
+}  // namespace
+#endif
