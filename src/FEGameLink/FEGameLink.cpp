@@ -74,6 +74,7 @@ CFEGameLink::CFEGameLink() {
     for (int step = 0; step < 8; ++step) r = (r & 0x80000000u) ? (r << 1) ^ CRC_POLYNOMIAL : r << 1;
     CrcTable[i] = r;
   }
+  SetMultisampleNames(nullptr);
 }
 
 CFEGameLink::~CFEGameLink() {

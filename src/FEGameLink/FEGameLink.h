@@ -23,7 +23,6 @@ class CBlock;
 constexpr std::uint32_t MAX_LANGUAGES = 10;
 constexpr std::uint32_t LANGUAGE_NAME_SIZE = 16;
 constexpr std::uint32_t HARDWARE_CLASSES = 5;
-constexpr std::uint32_t ANTIALIAS_LEVELS = 5;
 constexpr std::uint32_t MULTISAMPLE_TYPES = 17;
 constexpr std::uint32_t LINK_PLAYERS = 5;
 constexpr std::uint32_t SAVE_CELLS = 70;
@@ -167,7 +166,8 @@ class CFEGameLink {
   void StepMultisample(CFrontEnd* engine, std::int32_t step);
   // The mode ResolutionIdx, BitDepthIdx; the settings follow the multisample type it gives.
   void ChangeDisplayMode(CFrontEnd* engine, std::int32_t direction);
-  // The multisample names; type 0 takes the text of the element None of screen Video.
+  // The multisample names; type 0 takes the text of the element None of screen Video when
+  // the engine has one.
   void SetMultisampleNames(CFrontEnd* engine);
   // The game side's answer to a new aspect ratio (the view layout); null until it is set.
   void (*aspectRatioChanged)() = nullptr;
