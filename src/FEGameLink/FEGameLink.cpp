@@ -80,6 +80,7 @@ CFEGameLink::CFEGameLink() {
     for (int step = 0; step < 8; ++step) r = (r & 0x80000000u) ? (r << 1) ^ CRC_POLYNOMIAL : r << 1;
     CrcTable[i] = r;
   }
+  SetMultisampleNames(nullptr);
 }
 
 CFEGameLink::~CFEGameLink() {
@@ -299,23 +300,6 @@ void CFEGameLink::InitAudio(CAudioManager* gameAudio, std::int32_t music, const 
   playMusic = music;
   boundedCopy(musicFiles[0], sizeof musicFiles[0], music1 ? music1 : "");
   boundedCopy(musicFiles[1], sizeof musicFiles[1], music2 ? music2 : "");
-}
-
-void CFEGameLink::ClassifyHardware() {
-  // By the largest mode of adapter 0, device 0; the options screens' classification weighs
-  // the card's features as well.
-  GraphicsClass = 0;
-  const std::int32_t modes = D3DCore.GetModeCount(0, 0, false);
-  std::uint32_t largest = 0;
-  for (std::int32_t i = 0; i < modes; ++i) {
-    std::uint32_t w = 0;
-    std::uint32_t h = 0;
-    D3DCore.GetModeSize(0, 0, i, &w, &h);
-    if (w * h > largest) largest = w * h;
-  }
-  if (largest >= 1024u * 768u) GraphicsClass = 4;
-  else if (largest >= 800u * 600u) GraphicsClass = 2;
-  for (std::uint32_t level = 0; level < ANTIALIAS_LEVELS; ++level) antialiasSupported[level] = level == 0;
 }
 
 // ---------------------------------------------------------------- the program's link

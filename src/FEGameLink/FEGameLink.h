@@ -23,7 +23,6 @@ class CBlock;
 constexpr std::uint32_t MAX_LANGUAGES = 10;
 constexpr std::uint32_t LANGUAGE_NAME_SIZE = 16;
 constexpr std::uint32_t HARDWARE_CLASSES = 5;
-constexpr std::uint32_t ANTIALIAS_LEVELS = 5;
 constexpr std::uint32_t MULTISAMPLE_TYPES = 17;
 constexpr std::uint32_t LINK_PLAYERS = 5;
 constexpr std::uint32_t SAVE_CELLS = 70;
@@ -36,6 +35,37 @@ constexpr const char* GAMECONFIG_FILE_NAME = "data\\gameconfig.txt";
 struct TVideoDefaults {
   std::uint32_t width, height;
   std::int32_t antialiasing;
+};
+
+// A language text as the engine holds it: 8-bit or UTF-16.
+struct FEText {
+  std::string ascii;
+  std::u16string wide;
+  bool unicode = false;
+  // A single blank: the name of a control that cannot be assigned.
+  bool IsBlank() const { return unicode ? wide == u" " : ascii == " "; }
+};
+// The text of id in the engine's language file; false (text empty) when it has none.
+bool fetchFEText(const CFrontEnd* engine, const char* id, FEText* out);
+
+// Screens and elements of the options screens, found by SetupOptionsScreens (-1: missing).
+constexpr std::int32_t OPTION_ROWS = 18;
+struct TOptionsScreenIds {
+  std::int32_t control = -1, control2 = -1, video = -1;
+  // Control
+  std::int32_t controlHelp = -1, controlStyleGame = -1, controlStyleChoice = -1, sensitivityValue = -1;
+  std::int32_t sensitivityButton = -1, showSensitivity = -1, hideSensitivity = -1, sensitivityValue2 = -1;
+  // Control2
+  std::int32_t control2Help = -1, invertChoice = -1, invertImage = -1, invertText = -1, invertFlasher = -1;
+  std::int32_t invertChoice2 = -1, invertLeftArrow = -1, invertRightArrow = -1, invertButton = -1;
+  std::int32_t suitButton[OPTION_ROWS], jetButton[OPTION_ROWS], desc[OPTION_ROWS];
+  std::int32_t suitKey[OPTION_ROWS], jetKey[OPTION_ROWS];
+  std::int32_t yesButton = -1;
+  // Video
+  std::int32_t brightnessValue = -1, videoHelp = -1, resolutionChoice = -1, resolutionButton = -1;
+  std::int32_t videoQualityChoice = -1, videoQualityButton = -1, antialiasingChoice = -1, antialiasingButton = -1;
+  std::int32_t bitDepthChoice = -1, bitDepthButton = -1, aspectRatioChoice = -1;
+  TOptionsScreenIds();
 };
 
 // Engines of the link: the doors' own, and the latch of each pad axis for the key chooser.
@@ -83,7 +113,6 @@ class CFEGameLink {
   // the given one (lower-cased) becomes Language when listed.
   void ReadLanguages(const char* language);
   void InitAudio(CAudioManager* gameAudio, std::int32_t music, const char* music1, const char* music2);
-  void ClassifyHardware();
 
   // ---- settings files (FEGameLinkSettings.cpp) ----
   void LoadSettingsFiles(std::int32_t ignored);
@@ -102,6 +131,50 @@ class CFEGameLink {
   void WriteAntialiasingIdx(std::int32_t value);
   void WriteBitDepthIdx(std::int32_t value);
   void ReadLevelExtras();
+  // Exports the engine's values into FELinkBlock, applies what changed and saves the file.
+  void CommitSettings(CFrontEnd* engine);
+
+  // ---- key assignments (KeyAssignmentFiles.cpp, KeyChooser.cpp) ----
+  void LoadKeyAssignments();
+  // KeyTable to data\KeyAssignments.txt through a temporary file: false, with the old file
+  // whole, when the write fails.
+  bool SaveKeyAssignments();
+  void RefreshKeyTexts(CFrontEnd* engine, std::int32_t style);
+  void SetKeyText(CFrontEnd* engine, std::int32_t column, std::int32_t row, const FEText& text);
+  bool IsLinkedRow(std::int32_t style, std::int32_t row) const;
+  void ClearDuplicates(CFrontEnd* engine, std::int32_t column, std::int32_t row, std::uint32_t code);
+  std::int32_t GetPressedCode(bool keyboard, bool mouse, bool pad);
+  bool AllInputsReleased();
+  void ApplyControlStyle(std::int32_t style, CFrontEnd* engine);
+  void SyncDescriptions(CFrontEnd* engine);
+  void StartChooseKey(CFrontEnd* engine, std::int32_t column, std::int32_t row);
+  void ChooseKeyUpdate(CFrontEnd* engine);
+  void RestoreDefaultKeys(CFrontEnd* engine);
+  void BuildBindings();
+
+  // ---- options screens (OptionsScreens.cpp, VideoOptions.cpp) ----
+  void SetupOptionsScreens(CFrontEnd* engine);
+  void OnOptionsMessage(CFrontEnd* engine, const FEGameMessage& message);
+  void ShowResolution(CFrontEnd* engine);
+  void ShowVideoQuality(CFrontEnd* engine);
+  void ShowAntialiasing(CFrontEnd* engine);
+  void ShowBitDepth(CFrontEnd* engine);
+  void DetectGraphicsClass();
+  void ApplyGraphicsClassDefaults(CFrontEnd* ingameEngine);
+  // The highest supported multisample type at or below type (0 at the lowest).
+  std::int32_t SupportedMultisampleAtOrBelow(std::int32_t type) const;
+  // Display modes the resolution choice runs over (up to 1600 x 1200 for classes 0 and 1).
+  std::int32_t ModeCount() const;
+  void InitVideoOptions(CFrontEnd* engine);
+  void StepResolution(CFrontEnd* engine, std::int32_t step);
+  void StepMultisample(CFrontEnd* engine, std::int32_t step);
+  // The mode ResolutionIdx, BitDepthIdx; the settings follow the multisample type it gives.
+  void ChangeDisplayMode(CFrontEnd* engine, std::int32_t direction);
+  // The multisample names; type 0 takes the text of the element None of screen Video when
+  // the engine has one.
+  void SetMultisampleNames(CFrontEnd* engine);
+  // The game side's answer to a new aspect ratio (the view layout); null until it is set.
+  void (*aspectRatioChanged)() = nullptr;
 
   // ---- engines ----
   CFrontEnd OwnFE;  // the disclaimer's
@@ -151,8 +224,12 @@ class CFEGameLink {
   bool FirstRun = false;
 
   // ---- input ----
-  std::uint32_t keyAssignments[KEY_ASSIGNMENTS] = {};  // keyboard codes, 256 + mouse button, 287 + pad button
-  std::uint32_t Binding[34] = {};
+  // Binding codes of the 34 actions (keyboard codes, 256 + mouse bit, 287 + pad bit), built
+  // from KeyTable when a game starts; ResolveKeyBindings reads them.
+  std::uint32_t Binding[KEY_ASSIGNMENTS] = {};
+  // Input-map codes data\ControlConfig.txt gave an action (0: none); they stand in the
+  // resolved table in place of the binding's.
+  std::uint32_t ConfigBinding[KEY_ASSIGNMENTS] = {};
   std::uint8_t KeyState[256] = {};
   std::int32_t QuitKeyLocked = 0;
   std::int32_t ChooseKeyState = 0, ChooseKeyColumn = 0, ChooseKeyRow = 0;
@@ -206,10 +283,12 @@ class CFEGameLink {
   float glareValues[3] = {};
   std::uint32_t gameOptions[10] = {};  // the game-setup screen's choices a demo recording keeps
 
-  // ---- hardware ----
+  // ---- hardware and the options screens ----
   std::int32_t GraphicsClass = 0;
   bool MultisampleSupported[MULTISAMPLE_TYPES] = {true};
-  bool antialiasSupported[ANTIALIAS_LEVELS] = {true, false, false, false, false};
+  bool FirstRunVideoDefaults = false;
+  char MultisampleName[MULTISAMPLE_TYPES][64] = {};
+  TOptionsScreenIds Options;
   static const TVideoDefaults videoDefaults[HARDWARE_CLASSES];
   std::uint32_t CrcTable[256] = {};
   std::uint32_t Checksum = 0;

@@ -395,3 +395,9 @@ void CFEGameLink::ReadLevelExtras() {
   if (!LensFlare) levelLensFlare = false;
   if (!SunGlare) levelSunGlare = false;
 }
+
+void CFEGameLink::CommitSettings(CFrontEnd* engine) {
+  if (engine) FELinkBlock = engine->ExportSettings(FELinkBlock);
+  ReadSettings(FELinkBlock, 0);
+  SaveSettings();
+}

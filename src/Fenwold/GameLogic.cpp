@@ -16,6 +16,8 @@
 #include <cmath>
 
 namespace {
+// The style id of player 0 (Player0ControlStyle) that means keyboard and mouse; the key
+// tables' style index is another number.
 constexpr std::uint32_t MOUSE_CONTROL_SCHEME = 5;
 
 bool isNetworkClient() {
@@ -182,7 +184,7 @@ void CGameLogic::applyInputFrame() {
     // players): only a player of this game takes its record.
     const std::int32_t p = proj->controllerPlayer[k];
     if (p < 0 || static_cast<std::uint32_t>(p) >= numPlayers) continue;
-    if (!anyApplied && link.Player0ControlStyleIdx == static_cast<std::int32_t>(MOUSE_CONTROL_SCHEME)) {
+    if (!anyApplied && link.PlayerControlStyle[0] == static_cast<std::int32_t>(MOUSE_CONTROL_SCHEME)) {
       prepareMouseInput(static_cast<std::uint32_t>(link.mousesensitivity < 0 ? 0 : link.mousesensitivity),
                         static_cast<std::int32_t>(GetScreenWidth()), static_cast<std::int32_t>(GetScreenHeight()));
       mouseSampled = true;

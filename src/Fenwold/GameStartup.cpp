@@ -79,20 +79,12 @@ bool startupFailed(const char* reason) {
   return false;
 }
 
-// The highest antialiasing level at or below `level` that the link marks as supported;
-// 0 (none) when no level is marked.
-std::int32_t supportedAntialiasing(const CFEGameLink& link, std::int32_t level) {
-  if (level >= static_cast<std::int32_t>(ANTIALIAS_LEVELS)) level = ANTIALIAS_LEVELS - 1;
-  while (level > 0 && !link.antialiasSupported[level]) --level;
-  return level < 0 ? 0 : level;
-}
-
 // Unless the front end is bypassed: the stored video values brought within the device's reach.
 void clampVideoSettings(CFEGameLink& link) {
   const bool limit = link.GraphicsClass <= 1;
   const std::int32_t modes = D3DCore.GetModeCount(0, 0, limit);
   if (link.ResolutionIdx >= modes) link.WriteResolutionIdx(0);
-  link.WriteAntialiasingIdx(supportedAntialiasing(link, link.AntialiasingIdx));
+  link.WriteAntialiasingIdx(link.SupportedMultisampleAtOrBelow(link.AntialiasingIdx));
   if (link.VideoQuality != -1) link.WriteVideoQuality(link.VideoQuality);
 }
 
@@ -136,7 +128,7 @@ void chooseDisplayMode(CGlobal& global, CFEGameLink& link) {
     }
     link.ResolutionIdx = choice.mode < 0 ? 0 : choice.mode;
     link.BitDepthIdx = choice.format < 0 ? 0 : choice.format;
-    link.AntialiasingIdx = supportedAntialiasing(link, defaults.antialiasing);
+    link.AntialiasingIdx = link.SupportedMultisampleAtOrBelow(defaults.antialiasing);
   } else {
     std::uint32_t w = 0;
     std::uint32_t h = 0;
@@ -208,7 +200,7 @@ bool GameStartup() {
   DXSetup.SetEnumFilter(filter);
   if (!R3AdudezInit()) return startupFailed("start-up failed: the material system could not start (see quarnel.log)");
   g_sceneStarted = true;
-  link->ClassifyHardware();
+  link->DetectGraphicsClass();
   if (!global.BypassFrontEnd) clampVideoSettings(*link);
   WinCore.showWindow(true);
   chooseDisplayMode(global, *link);

@@ -3,7 +3,9 @@
 // machine's game object when that is built. It holds only what the motion object reads and
 // calls: the move mode and transformation phase, the hide flag, the sound registry, the
 // particles, the two footstep rumbles, the aim target, the weapon stance and flag byte, the
-// impact sound and the bounce direction after a plane collision.
+// impact sound and the bounce direction after a plane collision. Its controls set-up is real
+// and lives in VadadBrainControls.cpp, which the real brain keeps.
+#include "Fenwold/VadadControls.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>
@@ -12,6 +14,8 @@ class CVadadMotion;
 class CVadadSfxRegistry;
 class CVadadParticles;
 class CRumbleEffect;
+class CInputMap;
+class CBlock;
 
 class CVadadBrain {
  public:
@@ -22,6 +26,23 @@ class CVadadBrain {
   void playImpactSound(bool plane, float speed, float maxSpeed);
   // The direction to steer out along after a plane collision: straight out of the contact.
   Vector3 bounceDirection(const Vector3& normal, const Vector3& velocity) const;
+
+  // ---- controls (VadadBrainControls.cpp) ----
+  // data\ControlConfig.txt: the style now, and with BypassFrontEnd the file's bindings.
+  void readControlConfig();
+  // kind -1 a keyboard-and-mouse value, 1 a pad value; true when the binding was written.
+  bool readControlBinding(CBlock* block, const char* action, std::uint32_t* binding, std::int32_t kind);
+  // The style, the invert-aim setting and d_controls from the player's settings and bindings.
+  void applyControlStyle();
+  // The input map of the machine's player record (d_inputMap when set).
+  CInputMap* playerInputMap();
+
+  std::int32_t d_playerIndex = 0;
+  std::int32_t d_controlStyle = 0;
+  std::int32_t d_invertAim = 0;
+  std::uint8_t d_autoAimEnabled = 1;
+  CVadadControls d_controls;
+  CInputMap* d_inputMap = nullptr;
 
   CVadadMotion* motion = nullptr;
   std::int32_t moveMode = 0;

@@ -324,7 +324,11 @@ bool CGlobal::readLevelSettings(CBlock* pBlock) {
 void CGlobal::resolveKeyBindings() {
   ASSERT(FELink);
   if (!FELink) return;
-  for (std::uint32_t i = 0; i < KEY_ASSIGNMENTS; ++i) resolvedBindings[i] = keyCodeToBindingMask(FELink->keyAssignments[i]);
+  for (std::uint32_t i = 0; i < KEY_ASSIGNMENTS; ++i) {
+    // A value of data\ControlConfig.txt is already an input-map code.
+    const std::uint32_t fixed = FELink->ConfigBinding[i];
+    resolvedBindings[i] = fixed ? fixed : keyCodeToBindingMask(FELink->Binding[i]);
+  }
 }
 
 void ResolveKeyBindings() { getProjData()->resolveKeyBindings(); }

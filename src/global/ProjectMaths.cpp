@@ -71,9 +71,12 @@ bool parseFloatList(const char* text, float* values, std::size_t capacity, std::
 std::uint32_t keyCodeToBindingMask(std::uint32_t code) {
   constexpr std::uint32_t FIRST_MOUSE = 256;
   constexpr std::uint32_t FIRST_PAD = 287;
-  constexpr std::uint32_t LAST_PAD = FIRST_PAD + 31;
+  constexpr std::uint32_t LAST_CODE = 317;
+  constexpr std::uint32_t NO_CONTROL = 311;
+  // Codes come from the player's file: one beyond the table is "nothing assigned", so no
+  // shift reaches 32.
+  if (code > LAST_CODE) code = NO_CONTROL;
   if (code < FIRST_MOUSE) return code;
   if (code < FIRST_PAD) return 1u << (code - FIRST_MOUSE);
-  if (code <= LAST_PAD) return 0x80000000u | (1u << (code - FIRST_PAD));
-  return 0;
+  return 0x80000000u | (1u << (code - FIRST_PAD));
 }

@@ -25,6 +25,6 @@ bool parseFloatList(const char* text, float* values, std::size_t capacity, std::
                     const char* delimiters);
 
 // A key-assignment code as a binding value: keyboard codes (below 256) stay as they are,
-// mouse buttons (256 to 286) become their bit, pad buttons (287 to 318) their bit with the
-// top bit set. Codes beyond the pad's 32 buttons have no bit and give 0.
+// mouse codes (256 to 286) become their bit, pad codes (287 to 317) their bit with the top
+// bit set. A code beyond 317 reads as 311, nothing assigned.
 std::uint32_t keyCodeToBindingMask(std::uint32_t code);

@@ -178,4 +178,7 @@ std::uint64_t blockFileLinesParsed();
 // every byte reached the disk, and is left untouched otherwise.
 bool writeBlockFile(const char* path, SimpleList<CBlock*>& list, bool indent);
 bool writeBlockToFile(const char* path, CBlock* block, bool indent);
+// Bytes to a file through the same temporary-and-rename: false, with the old file whole,
+// when any write fails.
+bool writeBytesToFile(const char* path, const char* bytes, std::uint32_t size);
 char* skipBlockText(char* text);

@@ -137,3 +137,14 @@ bool writeBlockToFile(const char* path, CBlock* block, bool indent) {
     return !block || block->write(&writer, 0, indent);
   });
 }
+
+bool writeBytesToFile(const char* path, const char* bytes, std::uint32_t size) {
+  return writeThroughTemporaryFile(path, [&](CBlockFileWriter& writer) {
+    for (std::uint32_t done = 0; done < size;) {
+      const std::uint32_t part = size - done < 1024 ? size - done : 1024;
+      if (!writer.append(bytes + done, part)) return false;
+      done += part;
+    }
+    return true;
+  });
+}

@@ -368,9 +368,9 @@ TEST(LinkKeys, KeyBindingsResolveThroughTheLink) {
   resetProjData();
   createProjData();
   CFEGameLink& link = feLink();
-  link.keyAssignments[0] = 65;
-  link.keyAssignments[1] = 258;
-  link.keyAssignments[33] = 290;
+  link.Binding[0] = 65;
+  link.Binding[1] = 258;
+  link.Binding[33] = 290;
   ResolveKeyBindings();
   EXPECT_EQ(getProjData()->resolvedBindings[0], 65u);
   EXPECT_EQ(getProjData()->resolvedBindings[1], 4u);

@@ -263,7 +263,8 @@ TEST(ProjectData, DistanceAndBindingMasks) {
     std::uint32_t mask;
   };
   const Case cases[] = {{65, 65},          {255, 255},         {256, 1},   {258, 4},          {286, 1u << 30},
-                        {287, 0x80000001}, {290, 0x80000008}, {318, 0x80000000}, {319, 0}, {0xFFFFFFFF, 0}};
+                        {287, 0x80000001}, {290, 0x80000008}, {311, 0x81000000}, {317, 0xC0000000},
+                        {318, 0x81000000}, {319, 0x81000000}, {0xFFFFFFFF, 0x81000000}};
   for (const Case& c : cases) EXPECT_EQ(keyCodeToBindingMask(c.code), c.mask) << c.code;
 }
 

@@ -30,6 +30,9 @@
 #include "Fenwold/Rumble.h"
 #include "Fenwold/VadadRadarList.h"
 #include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/InputMap.h"
+#include "FEGameLink/FEGameLink.h"
+#include "FEGameLink/KeyAssignments.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadAnimControl.h"
 #include "Fenwold/VadadAnimLink.h"
@@ -1949,6 +1952,46 @@ TEST_P(SampleWorldTest, TheVadadsWeaponListsGriskMeterAndShieldLoad) {
     shield.releaseEffect();
   }
   EXPECT_EQ(asserts->count(), 0u);
+}
+
+// The keyboard style walks with WASD, fires with the mouse and has jump, transform and fly
+// keys, through the front end's key table and through the control file of a bypassed run.
+TEST_P(SampleWorldTest, TheControlsWalkWithTheKeysAndFireWithTheMouse) {
+  resetFELink();
+  CFEGameLink& link = feLink();
+  link.LoadKeyAssignments();
+  link.Player0ControlStyleIdx = 0;
+  link.BuildBindings();
+  constexpr std::uint32_t W = 0x11, A = 0x1E, S = 0x1F, D = 0x20, E = 0x12, SPACE = 0x39;
+  const std::uint32_t expected[][2] = {{2, W}, {3, S}, {0, A}, {1, D}, {5, SPACE}, {10, E}, {19, SPACE}, {20, 285}};
+  for (const auto& e : expected) EXPECT_EQ(link.Binding[e[0]], e[1]) << e[0];
+
+  // A bypassed run takes data\ControlConfig.txt in the keyboard-and-mouse style.
+  getProjData()->BypassFrontEnd = 1;
+  CBlock* settings = nullptr;
+  ASSERT_TRUE(loadFirstBlock("data\\gameconfig.txt", &settings, MAX_BLOCK_NESTING));
+  std::unique_ptr<CBlock> ownedSettings(settings);
+  CBlock* info = nullptr;
+  ASSERT_TRUE(settings->findSubBlock("gameinfo", &info));
+  std::int32_t style = -1;
+  ASSERT_TRUE(info->parseInt("Player0ControlStyle", &style));
+  EXPECT_EQ(style, 5);  // player 0 plays with the keyboard and mouse
+  link.PlayerControlStyle[0] = style;
+  CInputMap map;
+  std::fill(std::begin(map.m_keyTable), std::end(map.m_keyTable), 0u);
+  CVadadBrain brain;
+  brain.d_inputMap = &map;
+  brain.readControlConfig();
+  brain.applyControlStyle();
+  EXPECT_EQ(brain.d_controlStyle, VADAD_STYLE_KEYBOARD_MOUSE);
+  EXPECT_EQ(map.m_keyTable[W] & 0x1u, 0x1u);        // forward
+  EXPECT_EQ(map.m_keyTable[A] & 0x4u, 0x4u);        // strafe left
+  EXPECT_EQ(map.m_keyTable[SPACE] & 0x10u, 0x10u);  // jump
+  EXPECT_EQ(map.m_keyTable[E] & 0x200u, 0x200u);    // transform
+  EXPECT_EQ(map.m_keyTable[SPACE] & 0x8000u, 0x8000u);  // climb in the air
+  EXPECT_EQ(brain.d_controls.mask[VC_FIRE_PRIMARY], 0x20000000u);  // the left mouse button
+  getProjData()->BypassFrontEnd = 0;
+  resetFELink();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SampleWorldTest, ::testing::Values("headless", "egl"),

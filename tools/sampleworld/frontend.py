@@ -262,21 +262,24 @@ def title_screen():
 def add_main(out):
     folder = "data/frontend/main_frontend/"
     out.text(folder + "DE5frontend.fe", fe_script("Title", "main.txt", "data\\frontend\\main_frontend\\main.pos",
-                                                  [title_screen()],
+                                                  [title_screen()] + optionscreens.screens(),
                                                   samples=[("click", "data\\frontend\\disclaimer\\click.wav")],
                                                   params=[("errorsample", "NONE")]))
     out.text(folder + "main.pos", positions([
         ("TitleBox", (40, 24, 600, 56)), ("ModelBox", (360, 100, 620, 400)), ("PanelBox", (24, 96, 344, 404)),
         ("QualityBox", (48, 120, 320, 150)), ("SubtitleBox", (48, 170, 320, 200)),
         ("VolumeBox", (48, 220, 112, 284)), ("NameBox", (48, 320, 320, 350)),
-    ], comment="the title screen, 640 x 480 input space"))
+    ] + optionscreens.position_entries(), comment="the title and options screens, 640 x 480 input space"))
     out.binary(folder + "Languages/English/main.txt", language_text([
         ("TITLE", "Quarnel"), ("LOW", "Detail: low"), ("MEDIUM", "Detail: medium"), ("HIGH", "Detail: high"),
         ("SUBTITLES_OFF", "Subtitles: off"), ("SUBTITLES_ON", "Subtitles: on"),
-    ]))
+    ] + optionscreens.texts()))
     out.picture(folder + "panel.tga", 64, panel(64, (40, 60, 110), (10, 16, 40), (150, 170, 220, 255)))
     out.picture(folder + "volume.tga", 64, volume_picture())
     vadad(out, folder)
+
+
+import optionscreens  # noqa: E402  (it builds on the element helpers above)
 
 
 def add(out):

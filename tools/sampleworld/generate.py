@@ -41,6 +41,7 @@ import levelextras  # noqa: E402
 import demo  # noqa: E402
 import levelmusic  # noqa: E402
 import startup  # noqa: E402
+import controls  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -91,6 +92,7 @@ def collect():
     levelextras.add(out)
     demo.add(out)
     startup.add(out)
+    controls.add(out)
     levelmusic.add(out)
     return out.files
 

@@ -24,7 +24,8 @@ def block(name, items, indent=0):
 def gameconfig(out):
     players = []
     for p in range(5):
-        players += [("Player%dControlStyle" % p, 0), ("Player%dInvertAim" % p, 0),
+        # Player 0 plays with the keyboard and mouse (style id 5).
+        players += [("Player%dControlStyle" % p, 5 if p == 0 else 0), ("Player%dInvertAim" % p, 0),
                     ("Player%dController" % p, max(p - 1, 0)), ("Player%dTeam" % p, 0), ("Player%dRumble" % p, 1)]
     settings = block("gameconfig", [
         ("gameinfo", [("numplayers", 1), ("mousesensitivity", 5), ("timelimit", 5), ("fraglimit", 10),

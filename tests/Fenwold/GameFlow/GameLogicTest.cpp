@@ -164,7 +164,7 @@ TEST_F(GameLogicTest, TheMouseIsSampledOncePerStepOnlyInTheMouseScheme) {
   ASSERT_TRUE(logic->setupPlayers());
   for (std::int32_t scheme : {0, 5}) {
     SCOPED_TRACE(scheme);
-    feLink().Player0ControlStyleIdx = scheme;
+    feLink().PlayerControlStyle[0] = scheme;
     g_mouseInput = TMouseInput{};
     g_mouseInput.deltaX = -7.0f;
     input().moveMouse(40, 0);
