@@ -1,5 +1,6 @@
 // The AI unit: construction, destruction, the game-object queries and damage (see the header).
 #include "ai/Animal.h"
+#include "ai/AttachedEffects.h"
 #include "weapons/Weapon.h"
 
 #include "GameManagement/GameObjectManager.h"
@@ -35,6 +36,8 @@ CAnimal::~CAnimal() {
     freeWeapon(d_pDeathWeapon);
   }
   d_pDeathWeapon = nullptr;
+  delete d_pAttachedEffects;
+  d_pAttachedEffects = nullptr;
   if (d_countedEnemy) {
     ASSERT_TEXT(s_numEnemies > 0, "s_numEnemies>0");
     if (s_numEnemies > 0) --s_numEnemies;

@@ -1,6 +1,7 @@
 // The AI unit's set-up steps: brain, parameters, creation record, growth, orientation,
 // links to the world and collision (see the header).
 #include "ai/Animal.h"
+#include "ai/AttachedEffects.h"
 #include "ai/WreckMgr.h"
 #include "weapons/WeaponsCreator.h"
 
@@ -254,6 +255,13 @@ void CAnimal::postCreateBase() {
   if (d_permanentlyActive && d_pBrain) d_pBrain->d_permanentlyActive = true;
   placeBody();
   createDeathWeapon(0);
+  createAttachedEffects();
+}
+
+void CAnimal::createAttachedEffects() {
+  if (d_pAttachedEffects || !d_pDef || !TAttachedEffects::hasEffects(this)) return;
+  d_pAttachedEffects = new TAttachedEffects;
+  d_pAttachedEffects->init(this);
 }
 
 void CAnimal::placeBody() {

@@ -35,6 +35,7 @@ class VehicleWorld : public ::testing::Test {
     ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
     ASSERT_TRUE(objects->registerResourceManager(new CSampleObjectResourceManager));
     ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+    registerMoreManagers();
     objects->initialiseResourceManagers();
     stopWeaponSystem();
     ASSERT_TRUE(startWeaponSystem());
@@ -55,6 +56,9 @@ class VehicleWorld : public ::testing::Test {
     resetFELink();
     CSampleObjectResourceManager::resetConstructors();
   }
+
+  // Further managers of a test, registered before the managers are initialised.
+  virtual void registerMoreManagers() {}
 
   TAnimalDefSlot& define(std::uint32_t index, std::uint32_t typeId, std::int32_t controller = MOTION_NONE) {
     TAnimalDefSlot& slot = mgr->d_def.d_animalDef[index];
