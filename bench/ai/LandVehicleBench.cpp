@@ -227,8 +227,10 @@ BENCHMARK(BM_PlainBandLoop);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The vehicle step runs the vehicle physics' ground fit; the anchor only moves a point, so
+  // the aim is about a thousandth.
   for (const char* n : {"10", "100", "1000"})
-    bench_support::addRatio(std::string("BM_LandVehicleStep/") + n, std::string("BM_BareHeadingStep/") + n, 0.02);
+    bench_support::addRatio(std::string("BM_LandVehicleStep/") + n, std::string("BM_BareHeadingStep/") + n, 0.0005);
   bench_support::addRatio("BM_ChooseElement", "BM_PlainBandLoop", 0.02);
   return bench_support::runWithRatios(argc, argv);
 }
