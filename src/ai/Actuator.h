@@ -5,7 +5,7 @@
 // kinds. A request sets the actuation state; actuate carries it out one logic step at a
 // time until the actuator is idle again.
 //
-//   actuator->moveTo(target, speed, flags);   // state MOVE
+//   actuator->moveTo(direction, durationMs, pace);   // state MOVE
 //   while (!actuator->isIdle()) actuator->actuate();
 //   actuator->reset();                        // state NONE, request forgotten
 #include "utility/vectormath.h"
@@ -58,23 +58,25 @@ class CActuator : public CActuatorBase {
   explicit CActuator(CAIBase* brain);
 
   void reset() override { d_state = ACT_NONE; }
-  // The fourth argument is for kinds that override this; the rest use the plain form.
-  virtual void moveTo(const Vector3& target, float speed, std::uint32_t flags, std::uint32_t /*extra*/) {
-    moveTo(target, speed, flags);
+  // The goal point is for kinds that override this (air vehicle, flying creature); the rest
+  // use the plain form. Pace: 0 run, 1 walk, 2 keep.
+  virtual void moveTo(const Vector3& direction, std::uint32_t durationMs, std::int32_t pace, const Vector3& /*goal*/) {
+    moveTo(direction, durationMs, pace);
   }
-  virtual void moveTo(const Vector3& target, float speed, std::uint32_t flags) = 0;
-  virtual void moveDirect(const Vector3& position, std::uint32_t flag) = 0;
+  virtual void moveTo(const Vector3& direction, std::uint32_t durationMs, std::int32_t pace) = 0;
+  virtual void moveDirect(const Vector3& position, std::uint32_t run) = 0;
   // Three requests no unit kind carries out; they keep their place among the others.
   virtual void reserved8(std::int32_t, std::int32_t) {}
   virtual void reserved9(std::int32_t) {}
   virtual void reserved10() {}
-  virtual void attack(const TSensedObject* target) = 0;
+  // True when the attack made a request (move closer, turn, wait or fire).
+  virtual bool attack(const TSensedObject* target) = 0;
   virtual void reserved12(std::int32_t, std::int32_t) {}
-  virtual void standFast() = 0;
+  virtual void standFast(std::uint32_t durationMs) = 0;
   virtual void die() = 0;
   virtual void look() = 0;
   virtual void feed() = 0;
-  virtual void turnToFace() = 0;
+  virtual void turnToFace(const Vector3* direction) = 0;
   // Prints the kind's title and "current state=..." from (x, y); returns the next line.
   virtual std::int32_t drawDebug(std::int32_t x, std::int32_t y) = 0;
   virtual void reserved19() {}

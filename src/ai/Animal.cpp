@@ -1,5 +1,7 @@
 // The AI unit: construction, destruction, the game-object queries and damage (see the header).
 #include "ai/Animal.h"
+#include "ai/AttachedEffects.h"
+#include "weapons/Weapon.h"
 
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObject.h"
@@ -29,7 +31,13 @@ bool hasDirection(const Vector3& v) { return std::fabs(v.x) + std::fabs(v.y) + s
 CAnimal::CAnimal() { d_enabled = true; }
 
 CAnimal::~CAnimal() {
-  d_pDeathWeapon = nullptr;  // death weapons are not made yet
+  if (d_pDeathWeapon) {
+    d_pDeathWeapon->~Weapon();
+    freeWeapon(d_pDeathWeapon);
+  }
+  d_pDeathWeapon = nullptr;
+  delete d_pAttachedEffects;
+  d_pAttachedEffects = nullptr;
   if (d_countedEnemy) {
     ASSERT_TEXT(s_numEnemies > 0, "s_numEnemies>0");
     if (s_numEnemies > 0) --s_numEnemies;

@@ -26,6 +26,7 @@ class CAnimalMgr;
 class CHerd;
 class CObjAnimInstance;
 class CTurretController;
+class TAttachedEffects;
 class Weapon;
 struct TAnimalDefSlot;
 
@@ -101,6 +102,8 @@ class CAnimal : public CLocalGameObject, public CBrainOwner, public CHoldingUnit
   void linkToWorld(void* modelInstance);
   void applyOrientation();
   void createDeathWeapon(std::uint32_t flags);
+  // The attached effects of the definition, when it names any.
+  void createAttachedEffects();
   bool playSound(std::uint32_t sample, bool interrupt, float minDistance, float volume);
   // The base set-up of postLoad, run once.
   void postCreateBase();
@@ -141,7 +144,7 @@ class CAnimal : public CLocalGameObject, public CBrainOwner, public CHoldingUnit
   Weapon* d_pDeathWeapon = nullptr;  // owned
   bool d_isVehicleBody = false;
   std::int32_t d_stopWaypoint = -1;
-  void* d_pAttachedEffects = nullptr;  // made with the attached effects; none yet
+  TAttachedEffects* d_pAttachedEffects = nullptr;  // owned; only when the definition names an effect
   std::int32_t d_unitClassValue = 0;
   bool d_permanentlyActive = false;
   bool d_postCreated = false;

@@ -215,6 +215,7 @@ void CAnimalMachine::postLoad() {
   if (d_pBrain) d_pBrain->init();
   setUpBody();
   placeBody();
+  createAttachedEffects();
 }
 
 void CAnimalLandVehicle::classPart() {

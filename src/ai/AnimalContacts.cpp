@@ -4,6 +4,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/InteractionSolver.h"
 #include "GameObjects/CollisionObject.h"
+#include "ai/AttachedEffects.h"
 #include "ai/ObjAnim.h"
 #include "ai/PlayerMachineStandIn.h"
 #include "ai/Senses.h"
@@ -27,6 +28,7 @@ bool refusedElement(CGameObject* other, CGameObject* unit) {
 }
 
 void tellSenses(CAnimal* unit, CGameObject* other) {
+  if (unit->d_pAttachedEffects && other->GetType() == WeaponElement::TYPE_ID) unit->d_pAttachedEffects->onHit(other);
   CBrain* brain = unit->getBrain();
   ASSERT_TEXT(brain && brain->getSenses(), "d_pSenses");
   if (brain && brain->getSenses()) brain->getSenses()->onHit(other, 0, 0);

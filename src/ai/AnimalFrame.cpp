@@ -3,6 +3,7 @@
 
 #include "ai/Actuator.h"
 #include "ai/AnimScriptDef.h"
+#include "ai/AttachedEffects.h"
 #include "ai/ObjAnim.h"
 #include "ai/PathFollower.h"
 #include "utility/Assert.h"
@@ -13,6 +14,8 @@ namespace {
 
 // Knock-back shrinks by this each step and ends below KNOCKBACK_END.
 constexpr float KNOCKBACK_DECAY = 0.75f;
+// Below this speed a unit counts as standing for its attached effects.
+constexpr float ATTACHED_EFFECTS_MOVING_SPEED = 0.5f;
 constexpr float KNOCKBACK_END = 0.1f;
 
 }  // namespace
@@ -86,6 +89,11 @@ bool CAnimal::animate(std::uint32_t) {
   }
   m->update();
   m->frameStart();
+  if (d_pAttachedEffects) {
+    float speed = 0.0f;
+    GetCurrentSpeed(speed);
+    d_pAttachedEffects->update(!held && speed >= ATTACHED_EFFECTS_MOVING_SPEED, 0, m->getStatus()->drawn != 0);
+  }
   if (held) return false;
   if (d_pPathFollower && d_pBrain && d_pBrain->isOn()) d_pPathFollower->update();
   return true;

@@ -1,6 +1,9 @@
 // The AI unit's set-up steps: brain, parameters, creation record, growth, orientation,
 // links to the world and collision (see the header).
 #include "ai/Animal.h"
+#include "ai/AttachedEffects.h"
+#include "ai/WreckMgr.h"
+#include "weapons/WeaponsCreator.h"
 
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionHierarchyBuilder.h"
@@ -255,9 +258,15 @@ bool CAnimal::createCollision(void* modelInstance) {
   return true;
 }
 
-void CAnimal::createDeathWeapon(std::uint32_t /*flags*/) {
-  // The death weapon is made from the ON_DEATH weapon file once the AI weapons exist.
+void CAnimal::createDeathWeapon(std::uint32_t flags) {
   d_pDeathWeapon = nullptr;
+  if (!d_pDef || d_pDef->aiDef.d_deathWeaponDefFile[0] == 0) return;
+  const CAnimalDefReader& def = d_pDef->aiDef;
+  // A wreck-leaving volley hands its first element's expiry to the wreck manager, which
+  // places the wreck where the shot ends.
+  if (def.d_leaveWreck) flags |= 0x14;
+  d_pDeathWeapon = createAIWeapon(def.d_deathWeaponDefFile, 1, getResourceHandle(),
+                                  def.d_leaveWreck ? CWreckMgr::onDeathWreck : nullptr, flags);
 }
 
 void CAnimal::postCreateBase() {
@@ -269,6 +278,13 @@ void CAnimal::postCreateBase() {
   if (d_permanentlyActive && d_pBrain) d_pBrain->d_permanentlyActive = true;
   placeBody();
   createDeathWeapon(0);
+  createAttachedEffects();
+}
+
+void CAnimal::createAttachedEffects() {
+  if (d_pAttachedEffects || !d_pDef || !TAttachedEffects::hasEffects(this)) return;
+  d_pAttachedEffects = new TAttachedEffects;
+  d_pAttachedEffects->init(this);
 }
 
 void CAnimal::placeBody() {

@@ -155,6 +155,12 @@ const TWaypointData* CPathFollower::getNextWaypointData() {
   return &pPath->pWaypointData[next];
 }
 
+const TWaypointData* CPathFollower::getTargetWaypointData() {
+  CPath* pPath = d_pathIdx != -1 ? currentPath() : nullptr;
+  if (!pPath || d_targetWayPoint < 0 || d_targetWayPoint >= static_cast<std::int32_t>(pPath->numWaypoints)) return nullptr;
+  return &pPath->pWaypointData[d_targetWayPoint];
+}
+
 bool CPathFollower::isFollowOnly() {
   if (d_pathIdx == -1) return false;
   const TWaypointData* data = getNextWaypointData();

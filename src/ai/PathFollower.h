@@ -43,6 +43,8 @@ class CPathFollower {
   bool getNextWaypoint(std::int32_t* outIdx, Vector3* outPosition);
   // The next waypoint's record, or the target's when there is no next one.
   const TWaypointData* getNextWaypointData();
+  // The target waypoint's record; null off a path.
+  const TWaypointData* getTargetWaypointData();
   bool isFollowOnly();
   const Vector3* getWaypointPosition(std::int32_t idx);
   // Chooses the target from the object's position: the nearest segment's end in the direction

@@ -52,6 +52,9 @@ class CComponent {
   bool d_hasVehicle = false;
   // Added for the radar: a destroyed component is no contact.
   bool d_isDestroyed = false;
+  // Added for the AI weapons' element choice: the vehicle mounted on the component, which
+  // stands for it as a target (null: none; the tree's root is asked next).
+  virtual CGameObject* getVehicle() const { return nullptr; }
 };
 
 // Added for the weapon elements' contact surfaces: the player machine's energy-shield meter

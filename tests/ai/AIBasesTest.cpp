@@ -41,23 +41,23 @@ class ScriptedActuator : public CActuator {
   void actuate() override {}
   bool isIdle() override { return d_state == ACT_NONE; }
   using CActuator::moveTo;
-  void moveTo(const Vector3& target, float speed, std::uint32_t flags) override {
-    moves.push_back({target, speed, flags});
+  void moveTo(const Vector3& target, std::uint32_t duration, std::int32_t pace) override {
+    moves.push_back({target, duration, pace});
     d_state = ACT_MOVE;
   }
   void moveDirect(const Vector3&, std::uint32_t) override {}
-  void attack(const TSensedObject*) override {}
-  void standFast() override {}
+  bool attack(const TSensedObject*) override { return false; }
+  void standFast(std::uint32_t) override {}
   void die() override {}
   void look() override {}
   void feed() override {}
-  void turnToFace() override {}
+  void turnToFace(const Vector3*) override {}
   std::int32_t drawDebug(std::int32_t, std::int32_t y) override { return y; }
 
   struct Move {
     Vector3 target;
-    float speed;
-    std::uint32_t flags;
+    std::uint32_t duration;
+    std::int32_t pace;
   };
   std::vector<Move> moves;
 };
@@ -157,7 +157,7 @@ TEST_F(AIBasesTest, AnActuatorStartsIdleAndResetForgetsTheRequest) {
   EXPECT_EQ(actuator->getMyPosition(), &brain.getMotionController()->d_physical.position);
   EXPECT_EQ(actuator->getMyDirection(), &brain.getMotionController()->d_physical.forward);
 
-  actuator->moveTo(Vector3{1.0f, 2.0f, 3.0f}, 250.0f, 2u);
+  actuator->moveTo(Vector3{1.0f, 2.0f, 3.0f}, 250u, 2);
   EXPECT_FALSE(actuator->isIdle());
   actuator->reset();
   EXPECT_EQ(actuator->d_state, ACT_NONE);
@@ -168,13 +168,13 @@ TEST_F(AIBasesTest, TheFourArgumentMoveToForwardsAndDropsItsLastArgument) {
   brain.init();
   auto* actuator = static_cast<ScriptedActuator*>(brain.getActuator());
   CActuator* asBase = actuator;
-  asBase->moveTo(Vector3{10.0f, -4.0f, 7.5f}, 1500.0f, 2u, 99u);
+  asBase->moveTo(Vector3{10.0f, -4.0f, 7.5f}, 1500u, 2, Vector3{99.0f, 0.0f, 0.0f});
   ASSERT_EQ(actuator->moves.size(), 1u);
   EXPECT_EQ(actuator->moves[0].target.x, 10.0f);
   EXPECT_EQ(actuator->moves[0].target.y, -4.0f);
   EXPECT_EQ(actuator->moves[0].target.z, 7.5f);
-  EXPECT_EQ(actuator->moves[0].speed, 1500.0f);
-  EXPECT_EQ(actuator->moves[0].flags, 2u);
+  EXPECT_EQ(actuator->moves[0].duration, 1500u);
+  EXPECT_EQ(actuator->moves[0].pace, 2);
   EXPECT_EQ(actuator->d_state, ACT_MOVE);
 }
 

@@ -1910,6 +1910,49 @@ TEST_P(SampleWorldViewTest, TheVadadWalkerWalksStrafesIdlesAndTransforms) {
   objects->releaseAllObjects();
 }
 
+// The two opposing land vehicles: exhaust while moving, smoke from half health, each with a
+// gun read from its own weapons file.
+TEST_P(SampleWorldTest, LandVehiclesReadWithTheirGunsAndEffects) {
+  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+  stopWeaponSystem();
+  ASSERT_TRUE(startWeaponSystem());
+  struct Vehicle {
+    const char* file;
+    const char* weapon;
+    float minRange, maxRange, incendiary;
+  };
+  const Vehicle vehicles[] = {{"eftank", "data\\weapons\\cannon.txt", 150.0f, 1800.0f, 0.0f},
+                              {"isctank", "data\\weapons\\autocannon.txt", 0.0f, 1200.0f, 1.0f}};
+  for (const Vehicle& v : vehicles) {
+    SCOPED_TRACE(v.file);
+    CAnimalDefReader def;
+    CIniManager ini;
+    def.attach(&ini);
+    ASSERT_TRUE(ini.load((std::string("data\\sampleworld\\units\\") + v.file + ".txt").c_str()));
+    EXPECT_STREQ(def.d_weaponDefFile, v.weapon);
+    const TAttachedEffectDef& exhaust = def.d_attachedEffects[0];
+    const TAttachedEffectDef& smoke = def.d_attachedEffects[1];
+    EXPECT_STREQ(exhaust.d_name, "exhaust");
+    EXPECT_EQ(exhaust.d_onWhenMoving, 1);
+    EXPECT_EQ(exhaust.d_onWhenStopped, 0);
+    EXPECT_EQ(exhaust.d_activateOnHealth, 1.0f);
+    EXPECT_STREQ(smoke.d_name, "smoke");
+    EXPECT_EQ(smoke.d_activateOnHealth, 0.5f);
+    Weapon* gun = createAIWeapon(def.d_weaponDefFile, 1, 0);
+    ASSERT_NE(gun, nullptr);
+    ASSERT_EQ(gun->getNumElements(), 1);
+    float range = 0.0f;
+    ASSERT_TRUE(gun->getElementMinRange(&range, 0));
+    EXPECT_EQ(range, v.minRange);
+    ASSERT_TRUE(gun->getElementMaxRange(&range, 0));
+    EXPECT_EQ(range, v.maxRange);
+    EXPECT_EQ(gun->elements[0]->damage.Incendiary, v.incendiary);
+    gun->~Weapon();
+    freeWeapon(gun);
+  }
+}
+
 // The Vadad's weapons file gives both weapon lists with the melee weapon and the Grisk meter
 // with its effects and weapon, made from the sample world's weapons files; its configuration
 // gives the energy shield and its effect.

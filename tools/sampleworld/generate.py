@@ -24,6 +24,7 @@ import pickups  # noqa: E402
 import playerweapons  # noqa: E402
 import tga  # noqa: E402
 import units  # noqa: E402
+import landvehicles  # noqa: E402
 import disclaimer  # noqa: E402
 import frontend  # noqa: E402
 import precache  # noqa: E402
@@ -85,6 +86,7 @@ def collect():
     pickups.add(out)
     playerweapons.add(out)
     units.add(out)
+    landvehicles.add(out)
     vadaddata.add(out)
     vadadmodels.add(out)
     vadadanims.add(out)

@@ -1,0 +1,293 @@
+#include "ai/LandVehicleActuator.h"
+
+#include "GameObjects/GameObjectBase.h"
+#include "R3Adudez/ModelInst.h"
+#include "ai/AIWeapon.h"
+#include "ai/Animal.h"
+#include "ai/Motion.h"
+#include "ai/ObjAnim.h"
+#include "ai/PathFollower.h"
+#include "ai/PathMgr.h"
+#include "ai/TurretController.h"
+#include "ai/WorldServicesStandIn.h"
+#include "global/ProjectData.h"
+#include "utility/Assert.h"
+#include "utility/FatalStop.h"
+#include "weapons/ElementTargeting.h"
+#include "weapons/Weapon.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+[[noreturn]] void actuatorStop(const char* reason) {
+  ASSERT_TEXT(0, "0");
+  fatalStop(reason);
+}
+
+Vector3 unitTowards(const Vector3& from, const Vector3& to) {
+  Vector3 d = to - from;
+  return d.normalise();
+}
+
+}  // namespace
+
+CBrain* CLandVehicleActuator::brain() const { return dynamic_cast<CBrain*>(d_pBrain); }
+
+void CLandVehicleActuator::steer(float speed) {
+  if (CObjAnimInstance* motion = d_pBrain->getMotionController()) motion->steer(d_heading, speed);
+}
+
+void CLandVehicleActuator::loseTarget() {
+  if (CBrain* b = brain()) b->reevaluate();
+}
+
+void CLandVehicleActuator::actuate() {
+  if (!d_pBrain->isOn()) return;
+  CObjAnimInstance* motion = d_pBrain->getMotionController();
+  switch (d_state) {
+    case ACT_MOVE:
+      if (now() > d_orderTime) d_state = ACT_NONE;
+      else steer(d_run ? d_runSpeed : d_walkSpeed);
+      break;
+    case ACT_MOVE_DIRECT:
+      if (directMoveStep()) d_state = ACT_NONE;
+      break;
+    case ACT_LOOK:
+    case ACT_FEED:
+      d_state = ACT_NONE;
+      break;
+    case ACT_ATTACK:
+      attackStep();
+      break;
+    case ACT_WAIT:
+      if (motion) motion->stop();
+      break;
+    case ACT_STAND_FAST:
+      if (now() > d_standFastUntil) d_state = ACT_NONE;
+      if (motion) motion->stop();
+      break;
+    case ACT_DIE:
+      d_state = ACT_NONE;
+      if (motion) motion->stop();
+      break;
+    case ACT_TURN_TO_FACE:
+      steer(0.0f);
+      if (isFacing(d_heading)) {
+        d_state = ACT_NONE;
+        if (motion) motion->stop();
+      }
+      break;
+    case ACT_NONE:
+      break;
+    default:
+      actuatorStop("A land vehicle's actuator is in a state it does not use");
+  }
+}
+
+bool CLandVehicleActuator::directMoveStep() {
+  CObjAnimInstance* motion = d_pBrain->getMotionController();
+  if (!motion) return false;
+  const Vector3 d = motion->d_physical.position - d_goalPos;
+  if (d.lengthSquared() <= ARRIVAL_DISTANCE * ARRIVAL_DISTANCE) {
+    motion->stop();
+    stop();
+    return true;
+  }
+  steer(d_run ? d_runSpeed : d_walkSpeed);
+  return false;
+}
+
+void CLandVehicleActuator::moveTo(const Vector3& direction, std::uint32_t durationMs, std::int32_t pace) {
+  d_heading = direction;
+  d_state = ACT_MOVE;
+  d_orderTime = now() + durationMs;
+  d_turnDone = false;
+  d_moving = true;
+  switch (pace) {
+    case 0: d_run = true; break;
+    case 1: d_run = false; break;
+    case 2: break;
+    default: actuatorStop("A move was asked at an unknown pace");
+  }
+  d_newOrder = true;
+}
+
+void CLandVehicleActuator::standFast(std::uint32_t durationMs) {
+  ASSERT_TEXT(durationMs > 0, "time>0");
+  stop();
+  d_state = ACT_STAND_FAST;
+  d_standFastUntil = now() + durationMs;
+}
+
+void CLandVehicleActuator::turnToFace(const Vector3* direction) {
+  d_run = false;
+  d_state = ACT_TURN_TO_FACE;
+  ASSERT_TEXT(direction, "pDir");
+  if (direction) d_heading = *direction;
+  d_newOrder = true;
+}
+
+std::uint32_t CLandVehicleActuator::approachFiringPosition(const TSensedObject& target, std::int32_t element,
+                                                          Vector3* heading) {
+  *heading = target.d_direction;
+  if (!d_pWeapon || !d_pWeapon->d_pW) return 0;
+  float minRange = 0.0f;
+  d_pWeapon->d_pW->getElementMinRange(&minRange, element);
+  const float gap = std::sqrt(static_cast<float>(target.d_gapSq));
+  const float fireRange = getFireRange(element, d_pWeapon, body());
+  float drive = 0.0f;
+  if (gap > fireRange) {
+    drive = gap - fireRange;
+  } else if (gap < minRange) {
+    // Too close for the element: back off to its minimum range.
+    drive = minRange - gap;
+    *heading = Vector3(-heading->x, -heading->y, -heading->z);
+  }
+  if (drive <= 0.0f || d_runSpeed <= 0.0f) return 0;
+  return static_cast<std::uint32_t>(drive / d_runSpeed * 1000.0f);
+}
+
+bool CLandVehicleActuator::attack(const TSensedObject* target) {
+  ASSERT_TEXT(d_pBrain, "d_pBrain");
+  if (!target || !target->getGameObject()) {
+    loseTarget();
+    return false;
+  }
+  d_target = *target;
+  d_weaponElement = chooseElement(&d_target, d_pWeapon, true, body(), nullptr);
+  if (d_weaponElement == AI_WEAPON_NO_ELEMENT) d_weaponElement = chooseElement(&d_target, d_pWeapon, false, body(), nullptr);
+  if (d_weaponElement == AI_WEAPON_NO_ELEMENT) return false;
+
+  const std::uint32_t approachMs = approachFiringPosition(d_target, d_weaponElement, &d_heading);
+  if (approachMs > NEAR_ENOUGH_MS) {
+    moveTo(d_heading, std::min(approachMs, MAX_APPROACH_MS), 0);
+    return true;
+  }
+  Vector3 targetPosition;
+  d_target.getGameObject()->GetCurrentPosition(targetPosition);
+  d_heading = unitTowards(*getMyPosition(), targetPosition);
+  if (!isFacing(d_heading)) {
+    turnToFace(&d_heading);
+    return true;
+  }
+  if (!isElementReady(d_weaponElement, d_pWeapon)) {
+    standFast(NOT_READY_WAIT_MS);
+    return true;
+  }
+  d_state = ACT_ATTACK;
+  d_aimPending = true;
+  d_fired = false;
+  d_orderTime = now();
+  return true;
+}
+
+bool CLandVehicleActuator::aimCheck() {
+  CGameObject* target = d_target.getGameObject();
+  if (!target) {
+    loseTarget();
+    d_state = ACT_NONE;
+    return false;
+  }
+  const Weapon* w = d_pWeapon ? d_pWeapon->d_pW : nullptr;
+  if (w && w->elementChecksLineOfSight(d_weaponElement)) {
+    CBrain* b = brain();
+    if (b && b->getSenses() && !isFireLineClear(&d_target, b->getSenses(), isFriendlyBlocker, body())) {
+      d_pWeapon->d_target = 0xFFFFFFFFu;
+      d_state = ACT_NONE;
+      d_attackAbandoned = true;
+      return false;
+    }
+  }
+  Vector3 targetPosition;
+  target->GetCurrentPosition(targetPosition);
+  d_goalPos = *getMyPosition();
+  d_heading = unitTowards(d_goalPos, targetPosition);
+  return true;
+}
+
+bool CLandVehicleActuator::fireShot() {
+  CGameObject* target = d_target.getGameObject();
+  if (!target) {
+    loseTarget();
+    d_state = ACT_NONE;
+    return false;
+  }
+  auto* unit = dynamic_cast<CAnimal*>(body());
+  CTurretController* turret = unit ? unit->d_pTurretController : nullptr;
+  Weapon* w = d_pWeapon->d_pW;
+  if (turret) {
+    const WeaponElementDef* e = w->getElement(d_weaponElement);
+    const ElementTargeting* targeting = e ? e->getTargeting() : nullptr;
+    const bool homing = targeting && (targeting->kind == 1 || targeting->kind == 2);
+    const float tolerance = turret->getAimTolerance();
+    // Homing shots find their own way: the turret need only point roughly at the target.
+    if (homing) turret->setAimTolerance(TURRET_FIRE_TOLERANCE);
+    const bool aimed = turret->isAimed();
+    turret->setAimTolerance(tolerance);
+    if (!aimed) {
+      d_fired = false;
+      return false;
+    }
+  }
+  Vector3 targetPosition;
+  target->GetCurrentPosition(targetPosition);
+  Vector3 launch = *getMyPosition();
+  if (turret) {
+    TCascadedNode muzzle;
+    turret->getMuzzleTransform(&muzzle);
+    launch = muzzle.translation;
+    turret->startFiringAnim();
+  }
+  d_heading = unitTowards(launch, targetPosition);
+  w->fireAtObject(launch, targetPosition, 0.0f, d_weaponElement, d_target.d_handle, nullptr);
+  return true;
+}
+
+void CLandVehicleActuator::attackStep() {
+  if (d_aimPending) {
+    if (!aimCheck()) return;
+    d_aimPending = false;
+  }
+  CObjAnimInstance* motion = d_pBrain->getMotionController();
+  if (motion) motion->stop();
+  if (!d_fired) {
+    d_fired = true;
+    if (motion) motion->stop();
+    if (!d_pWeapon || !d_pWeapon->d_pW) return;
+    if (!fireShot()) return;
+  }
+  const Weapon* w = d_pWeapon ? d_pWeapon->d_pW : nullptr;
+  if (w && (w->isElementReloading(d_weaponElement) || w->isElementRecoiling(d_weaponElement))) d_state = ACT_NONE;
+}
+
+void CLandVehicleActuator::die() {
+  d_state = ACT_DIE;
+  d_orderTime = now();
+  auto* unit = dynamic_cast<CAnimal*>(body());
+  Weapon* deathWeapon = unit ? unit->d_pDeathWeapon : nullptr;
+  if (!deathWeapon) return;
+  CObjAnimInstance* motion = d_pBrain->getMotionController();
+  auto* vehicle = dynamic_cast<CVehicleMotion*>(motion);
+  CModelInst* model = vehicle ? vehicle->d_pModelInst : nullptr;
+  ASSERT_TEXT(model, "pModelInst");
+  if (!model || !motion) return;
+  const Vector3 launch = model->transform.translation;
+  const float reach = std::max(10.0f * motion->d_physical.currentSpeed, 10.0f);
+  Vector3 aim = launch + motion->d_physical.forward * reach;
+  WeaponElementDef* first = deathWeapon->getElement(0);
+  std::uint32_t flags = first ? first->expiryCallbackValue : 0u;
+  if (CPathFollower* follower = unit->getPathFollower(); follower && follower->isPathActive()) {
+    const TWaypointData* waypoint = follower->getTargetWaypointData();
+    if (waypoint && (waypoint->flags & WAYPOINT_ALWAYS_WRECK)) flags |= ALWAYS_WRECK_FLAGS;
+  }
+  for (std::int32_t i = 0; i < MAX_WEAPON_ELEMENTS; ++i) {
+    WeaponElementDef* e = deathWeapon->getElement(i);
+    if (!e) continue;
+    e->expiryCallbackValue = flags;
+    Vector3 target = aim;
+    deathWeapon->fireAtObject(launch, target, reach, i, 0, &model->transform.rotation);
+  }
+  for (std::int32_t i = 0; i < DEATH_VOLLEY_UPDATES; ++i) deathWeapon->update(getProjData()->getFrameTime());
+}

@@ -1,0 +1,50 @@
+#pragma once
+// CLandVehicleActuator: carries out the behaviour states' requests for a land vehicle through
+// the brain's motion controller, the body's AI weapon and turret: timed moves along a
+// heading, direct moves to a point, turns, waits, the attack (drive to a firing position,
+// face, wait for the gun, aim, fire) and the death volley of the death weapon.
+//
+//   actuator->attack(worldState->getEnemy(0));   // MOVE, TURN_TO_FACE, STAND_FAST or ATTACK
+//   every logic step: actuator->actuate();        // back to NONE when the request is done
+#include "ai/UnitActuator.h"
+
+#include <cstdint>
+
+class CBrain;
+
+class CLandVehicleActuator : public CUnitActuator {
+ public:
+  // Longest drive towards a firing position before the behaviour state asks again.
+  static constexpr std::uint32_t MAX_APPROACH_MS = 2000;
+  // An approach at most this long counts as being at the firing position.
+  static constexpr std::uint32_t NEAR_ENOUGH_MS = 1000;
+  static constexpr std::uint32_t NOT_READY_WAIT_MS = 500;
+  static constexpr float ARRIVAL_DISTANCE = 100.0f;
+  static constexpr float TURRET_FIRE_TOLERANCE = 45.0f;  // degrees
+  static constexpr std::int32_t DEATH_VOLLEY_UPDATES = 5;
+  // Flags a death volley adds on an Always_wreck waypoint: a wreck, kept on its waypoint.
+  static constexpr std::uint32_t ALWAYS_WRECK_FLAGS = 0x02 | 0x20;
+
+  explicit CLandVehicleActuator(CAIBase* brain) : CUnitActuator(brain) {}
+
+  void actuate() override;
+  void moveTo(const Vector3& direction, std::uint32_t durationMs, std::int32_t pace) override;
+  bool attack(const TSensedObject* target) override;
+  void standFast(std::uint32_t durationMs) override;
+  void die() override;
+  void turnToFace(const Vector3* direction) override;
+
+  // Direction towards the element's firing distance from the target, and the time in ms the
+  // drive there takes at the run speed (0 when the target is already within the band).
+  std::uint32_t approachFiringPosition(const TSensedObject& target, std::int32_t element, Vector3* heading);
+
+ private:
+  CBrain* brain() const;
+  void steer(float speed);
+  void loseTarget();
+  bool directMoveStep();
+  void attackStep();
+  bool aimCheck();
+  // The shot of the attack step; false when the turret is not aimed yet.
+  bool fireShot();
+};

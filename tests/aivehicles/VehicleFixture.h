@@ -1,0 +1,152 @@
+#pragma once
+// The AI units' level with the weapon system running: units of definitions set up in code,
+// weapons built element by element, and fired elements made by the recording kind of the
+// weapon tests (so every fireAtObject leaves its creation values behind).
+#include "../aiunits/AnimalFixture.h"
+#include "../weapons/WeaponFixture.h"
+#include "ai/AIWeapon.h"
+#include "ai/AnimScriptDef.h"
+#include "weapons/ElementController.h"
+#include "weapons/ElementKinds.h"
+#include "weapons/ElementTargeting.h"
+#include "utility/FatalStop.h"
+
+namespace vehicle_fixture {
+
+using weapon_test::RecordedElement;
+
+class VehicleWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pElementMem) initListElementPool();
+    resetProjData();
+    resetWorldMgr();
+    resetFELink();
+    crt::srand(1);
+    getProjData()->setFrameTime(33);
+    CBrain::s_giveParts = animal_fixture::giveParts;
+    RecordedElement::created().clear();
+    CSampleObjectResourceManager::resetConstructors();
+    ASSERT_TRUE(CSampleObjectResourceManager::setConstructor(WeaponElementDef::WEAPON_ELEMENT_TYPE,
+                                                             sizeof(RecordedElement), weapon_test::constructRecorded));
+    objects = new CGameObjectManager;
+    ASSERT_TRUE(objects->registerResourceManager(animals = new CAnimalResourceManager));
+    ASSERT_TRUE(objects->registerResourceManager(new CHerdResourceManager));
+    ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+    ASSERT_TRUE(objects->registerResourceManager(new CSampleObjectResourceManager));
+    ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+    registerMoreManagers();
+    objects->initialiseResourceManagers();
+    stopWeaponSystem();
+    ASSERT_TRUE(startWeaponSystem());
+    getWorldMgr()->d_pAnimalMgr = mgr = new CAnimalMgr;
+  }
+  void TearDown() override {
+    for (CAIWeapon* w : aiWeapons) {
+      w->release();
+      delete w;
+    }
+    objects->releaseAllObjects();
+    getWorldMgr()->releaseAnimalMgrAndAIMap();
+    delete objects;
+    objects = nullptr;
+    CBrain::s_giveParts = nullptr;
+    resetWorldMgr();
+    resetProjData();
+    resetFELink();
+    CSampleObjectResourceManager::resetConstructors();
+  }
+
+  // Further managers of a test, registered before the managers are initialised.
+  virtual void registerMoreManagers() {}
+
+  TAnimalDefSlot& define(std::uint32_t index, std::uint32_t typeId, std::int32_t controller = MOTION_NONE) {
+    TAnimalDefSlot& slot = mgr->d_def.d_animalDef[index];
+    slot.active = 1;
+    slot.index = index;
+    slot.typeId = typeId;
+    slot.controller = controller;
+    slot.aiDef.d_health = 100;
+    slot.aiDef.d_runSpeed = 40;
+    std::snprintf(slot.aiDef.d_modelFile, sizeof slot.aiDef.d_modelFile, "%s", "data\\models\\unit.mdl");
+    slot.aiDef.d_pVehiclePhysicsDef = std::make_unique<TVehicleDefinition>();
+    slot.aiDef.d_pVehiclePhysicsDef->topspeed = 300.0f;
+    slot.aiDef.d_maxVerticalSpeed = 5.0f;
+    slot.aiDef.d_maxVerticalAcceleration = 1.0f;
+    return slot;
+  }
+
+  template <typename T = CAnimal>
+  T* make(std::uint32_t defIndex, const Vector3& at = Vector3()) {
+    TAnimalCreationRecord record;
+    record.controllerIdx = mgr->d_def.d_animalDef[defIndex].controller;
+    record.position = at;
+    record.defIndex = defIndex;
+    static const float angles[3] = {0.0f, 0.0f, 0.0f};
+    record.orientation = angles;
+    std::uint32_t handle = 0;
+    if (!objects->createObjectOfTypeWithHandle(&handle, mgr->d_def.d_animalDef[defIndex].typeId, 0, &record))
+      return nullptr;
+    CResource* resource = nullptr;
+    if (!objects->acquireResource(handle, &resource)) return nullptr;
+    auto* unit = dynamic_cast<CAnimal*>(resource);
+    if (unit) unit->postLoad();
+    return dynamic_cast<T*>(unit);
+  }
+
+  // An element with set-direction targeting over a band of ranges, loaded.
+  static Element_PROJECTILE* element(float minRange, float maxRange, std::int32_t air = 0, std::int32_t any = 1,
+                                     std::int32_t magazines = 3) {
+    auto* e = new Element_PROJECTILE;
+    auto* controller = new LinearController;
+    controller->targeting = new SetDirectionTargeting;
+    controller->initSpeed = 100.0f;
+    e->controller = controller;
+    e->TotalMagazines = magazines;
+    e->spareMagazines = magazines;
+    e->ShotsPerMagazine = 10;
+    if (e->createShotRecords()) e->reload(false);
+    e->getTargeting()->setMinRange(minRange);
+    e->getTargeting()->setMaxRange(maxRange);
+    e->AirTargetsPreferred = air;
+    e->AnyTargetsOK = any;
+    return e;
+  }
+  static Weapon* makeWeapon() {
+    void* memory = allocateWeapon(sizeof(Weapon));
+    return memory ? new (memory) Weapon : nullptr;
+  }
+  static void destroy(Weapon* weapon) {
+    weapon->~Weapon();
+    freeWeapon(weapon);
+  }
+  // An owned AI weapon of fresh elements (released by the fixture).
+  CAIWeapon* aiWeapon(std::initializer_list<WeaponElementDef*> elements) {
+    Weapon* w = makeWeapon();
+    std::int32_t i = 0;
+    for (WeaponElementDef* e : elements) w->elements[i++] = e;
+    auto* aiw = new CAIWeapon;
+    aiw->d_pW = w;
+    aiWeapons.push_back(aiw);
+    return aiw;
+  }
+  // The world-state entry of an object at a gap.
+  static TSensedObject entryFor(CGameObject* object, std::uint32_t gapSq, const Vector3& direction = Vector3(1, 0, 0)) {
+    TSensedObject e;
+    e.d_distanceSq = gapSq;
+    e.d_gapSq = gapSq;
+    e.d_direction = direction;
+    e.d_handle = object ? object->getResourceHandle() : 0;
+    return e;
+  }
+  static std::vector<weapon_test::TCreation>& fired() { return RecordedElement::created(); }
+
+  std::vector<CAIWeapon*> aiWeapons;
+  testing_support::ScratchDir scratch;
+  CGameObjectManager* objects = nullptr;
+  CAnimalResourceManager* animals = nullptr;
+  CAnimalMgr* mgr = nullptr;
+  CAnimMgr animMgr;
+};
+
+}  // namespace vehicle_fixture
