@@ -118,8 +118,6 @@ std::int32_t returnToMainFrontend() {
   UnloadLevel();
   return 2;
 }
-void OpenMainFEPack() { note("OpenMainFEPack"); }
-void CloseMainFEPack() { note("CloseMainFEPack"); }
 void StartMusicStream() { note("StartMusicStream"); }
 void StopMusicStream() { note("StopMusicStream"); }
 void releaseAllModelClasses() {}

@@ -71,8 +71,6 @@ bool updateIngameFrontend(bool levelEnded);
 std::int32_t updateIngameState();
 bool openIngameMenu();
 std::int32_t returnToMainFrontend();
-void OpenMainFEPack();
-void CloseMainFEPack();
 void StartMusicStream();
 void StopMusicStream();
 void releaseAllModelClasses();

@@ -192,7 +192,7 @@ bool GameStartup() {
 
   D3DCore.SafeAreaVisible = link->ShowSafeArea ? 1 : 0;
   SetRenderQuality(link->RSMQuality);
-  if (link->AutoPack) link->ReadAutoPackList();
+  link->readAutoPackList();
   if (!global.BypassFrontEnd) {
     link->LoadSettingsFiles(0);
     if (link->FELinkBlock) global.readLevelSettings(link->FELinkBlock);
@@ -246,7 +246,7 @@ bool GameStartup() {
   SetWindowTextA(window, title);
 
   global.createAudioManager();
-  link->InitAudio(global.getAudioManager(), global.PlayMusic, global.FrontEndMusic, global.FrontEndMusic2);
+  link->createFrontEndAudio(global.getAudioManager(), global.PlayMusic != 0, global.FrontEndMusic, global.FrontEndMusic2);
 
   if (global.BypassFrontEnd) {
     delete link->FELinkBlock;

@@ -152,9 +152,9 @@ bool doorsOpen() {
 }
 
 void startOutro() {
-  OpenMainFEPack();
+  feLink().OpenMainFEPack();
   startMovie(movieName("outro_"), 2000);
-  CloseMainFEPack();
+  feLink().CloseMainFEPack();
 }
 
 bool mainMenu() {
@@ -263,7 +263,7 @@ void pauseForMenu() {
 
 // Leaves the level for the main front end; the answer picks the state after it.
 bool leaveLevel(std::int32_t nextState) {
-  if (!feLink().Reboot) OpenMainFEPack();
+  if (!feLink().Reboot) feLink().OpenMainFEPack();
   switch (returnToMainFrontend()) {
     case 0:
     case 7:
@@ -524,5 +524,6 @@ bool GameFrame() {
     SendMessageA(window, WM_CLOSE, 0, 0);
   }
   if (CAudioManager* a = audio()) a->update();
+  feLink().updateFrontEndAudio();
   return dispatch();
 }
