@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,42 @@ TEST(FrontEndTables, AMissingTableIsReportedAndFailsItsCount) {
                                         "Failed to open data\\frontend\\intelligenceavailable.txt",
                                         "Num Missions mis-match between FE scripts & IntelligenceAvailable.txt"}));
   EXPECT_EQ(link.IntelligenceTotal, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample world's two-mission campaign: every table reads without a report.
+TEST(FrontEndTables, TheSampleWorldsTablesReadClean) {
+  const std::filesystem::path game = QUARNEL_GAME_FOLDER;
+  if (!std::filesystem::exists(game / "data/frontend/de5weaponsavailable.txt"))
+    GTEST_SKIP() << "no sample world in " << game;
+  ScratchDir dir;
+  for (const char* file : {"data/frontend/de5weaponsavailable.txt", "data/frontend/missilesavailable.txt",
+                           "data/frontend/intelligenceavailable.txt", "data/frontend/demosavailable.txt",
+                           "data/frontend/MPLevelsAvailable.txt", "data/languages.txt", "data/autopack.txt"}) {
+    std::filesystem::create_directories((std::filesystem::path(dir.path()) / file).parent_path());
+    std::filesystem::copy_file(game / file, std::filesystem::path(dir.path()) / file);
+  }
+  CFEGameLink link;
+  link.Semi.TotalMissions = 2;
+  link.AutoPack = 1;
+  AssertCapture asserts;
+  link.readMPLevelsTable();
+  link.readWeaponsTable();
+  link.readIntelligenceTable();
+  link.readMissilesTable();
+  link.readDemosTable();
+  link.readAutoPackList();
+  link.ReadLanguages("English");
+  EXPECT_EQ(messages(asserts), Reports{});
+  EXPECT_EQ(link.TotalWeapons, 20);
+  EXPECT_EQ(link.MissileMissionsAvailable, 2);
+  EXPECT_EQ(link.DemoCount, 1);
+  EXPECT_STREQ(link.Language, "english");
+  EXPECT_EQ(link.autoPackSteps[1], 1);
+  EXPECT_TRUE(std::filesystem::exists(game / "data/music/frontend.wav"));
 }
 
 }  // namespace

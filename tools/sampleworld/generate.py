@@ -40,6 +40,7 @@ import levelextras  # noqa: E402
 import demo  # noqa: E402
 import levelmusic  # noqa: E402
 import startup  # noqa: E402
+import campaigntables  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -90,6 +91,7 @@ def collect():
     demo.add(out)
     startup.add(out)
     levelmusic.add(out)
+    campaigntables.add(out)
     return out.files
 
 
