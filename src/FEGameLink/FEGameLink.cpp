@@ -136,6 +136,12 @@ void CFEGameLink::ResetRunRecord() {
   levelLensFlare = levelSunGlare = levelCloudShadows = false;
   glareValues[0] = glareValues[1] = glareValues[2] = 0.0f;
   LoadScreenMode = SaveDialogueState = SaveToSlotMode = CurrentDialogue = 0;
+  Semi = TCampaignState{};
+  std::memset(SaveGameName, 0, sizeof SaveGameName);
+  std::memset(LoadedSaveName, 0, sizeof LoadedSaveName);
+  LoadedSaveTime = SYSTEMTIME{};
+  CurrentPort = CurrentSlot = CurrentSaveSlot = 0;
+  SaveTargetPort = SaveTargetSlot = SaveTargetNumber = 0;
 }
 
 // ---------------------------------------------------------------- packs
