@@ -6,6 +6,7 @@
 #include "FEGameLink/SaveTimeText.h"
 #include "utility/Assert.h"
 #include "winfile/BaseFile.h"
+#include "winfile/TemporaryWrite.h"
 
 #include <cstdio>
 #include <cstring>
@@ -214,25 +215,21 @@ bool CFEGameLink::WriteSaveGame(std::int32_t, std::int32_t, std::int32_t) {
   Semi.CurrentGame.Magic = SAVEGAME_MAGIC;
   char16_t nameBuffer[SAVE_NAME_UNITS] = {};
   for (std::uint32_t i = 0; i + 1 < SAVE_NAME_UNITS && SaveGameName[i]; ++i) nameBuffer[i] = SaveGameName[i];
-  std::int32_t result = CrcBegin();
+  const std::int32_t result = CrcBegin();
   ASSERT_TEXT(result == 0, "Result == ERROR_SUCCESS");
 
   char target[FILE_NAME_SIZE];
   saveFileName(SAVE_WRITE_NAME, SaveTargetNumber, target);
   // The new save is written beside the old one and moved over it only when whole, so a full
   // disk or a crash never costs the player the save being replaced.
-  char temporary[FILE_NAME_SIZE];
-  if (!makeTemporaryPath(target, temporary)) return false;
-  CBaseFile file;
-  bool ok = file.Open(temporary, FILE_WRITE | FILE_NOPACK);
-  if (ok) {
+  return writeThroughTemporary(target, FILE_NOPACK, [&](CBaseFile& file) {
     auto writeAll = [&file](const void* bytes, std::uint32_t count) {
       std::uint32_t put = 0;
       return file.Write(bytes, count, &put) && put == count;
     };
     std::memcpy(LoadedSaveName, nameBuffer, sizeof LoadedSaveName);
     CrcUpdate(0, nameBuffer, static_cast<std::int32_t>(SAVE_NAME_BYTES));
-    ok = writeAll(nameBuffer, SAVE_NAME_BYTES);
+    bool ok = writeAll(nameBuffer, SAVE_NAME_BYTES);
     if (ok) {
       GetSystemTime(&LoadedSaveTime);
       CrcUpdate(0, &LoadedSaveTime, static_cast<std::int32_t>(SAVE_TIME_BYTES));
@@ -243,25 +240,21 @@ bool CFEGameLink::WriteSaveGame(std::int32_t, std::int32_t, std::int32_t) {
       ok = writeAll(&Semi.CurrentGame, sizeof(TCampaignGame));
     }
     std::uint32_t checksum = 0;
-    result = CrcEnd(0, &checksum);
-    ASSERT_TEXT(result == 0, "Result == ERROR_SUCCESS");
+    const std::int32_t ended = CrcEnd(0, &checksum);
+    ASSERT_TEXT(ended == 0, "Result == ERROR_SUCCESS");
     if (ok) ok = writeAll(&checksum, sizeof checksum);
-    if (ok) {
-      const std::unique_ptr<std::uint8_t[]> zeros(new std::uint8_t[PAD_BLOCK]());
-      std::int64_t owed = static_cast<std::int64_t>(GAMESAVESIZE) - SAVE_HEADER_BYTES;
-      ASSERTMSG(owed >= 0, "Save game overflow");
-      while (ok && owed > 0) {
-        const auto block = static_cast<std::uint32_t>(owed < PAD_BLOCK ? owed : PAD_BLOCK);
-        ok = writeAll(zeros.get(), block);
-        owed -= block;
-      }
-      ASSERT_TEXT(file.GetPosition() <= GAMESAVESIZE, "File.GetPosition() <= GAMESAVESIZE");
+    if (!ok) return false;
+    const std::unique_ptr<std::uint8_t[]> zeros(new std::uint8_t[PAD_BLOCK]());
+    std::int64_t Bytes = static_cast<std::int64_t>(GAMESAVESIZE) - SAVE_HEADER_BYTES;
+    ASSERTMSG(Bytes >= 0, "Save game overflow");
+    while (ok && Bytes > 0) {
+      const auto block = static_cast<std::uint32_t>(Bytes < PAD_BLOCK ? Bytes : PAD_BLOCK);
+      ok = writeAll(zeros.get(), block);
+      Bytes -= block;
     }
-    file.Close();
-  }
-  if (ok) ok = MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING) != FALSE;
-  if (!ok) CBaseFile::RemoveFile(temporary);
-  return ok;
+    ASSERT_TEXT(file.GetPosition() <= GAMESAVESIZE, "File.GetPosition() <= GAMESAVESIZE");
+    return ok;
+  });
 }
 
 bool CFEGameLink::SaveFinishedGame() {
