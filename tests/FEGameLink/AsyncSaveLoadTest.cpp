@@ -1,7 +1,7 @@
 // The load and save workers on a virtual clock: a quick load or save is held to about a
 // second, failures are reported at once, and each end is reported exactly once. The main
 // thread keeps polling and reading the link meanwhile, as the front end does while it draws
-// (the program to run under ThreadSanitizer: ctest -R AsyncSaveLoad).
+// (under ThreadSanitizer: a QUARNEL_TSAN build's FEGameLink_tests --gtest_filter='AsyncSaveLoad*').
 #include "FEGameLink/FEGameLink.h"
 #include "platform/win32/Win32Clock.h"
 #include "support/ScratchDir.h"
