@@ -196,11 +196,10 @@ bool CFEGameLink::LoadSaveGame(CFrontEnd*, std::int32_t, std::int32_t, std::int3
   const std::unique_ptr<std::uint8_t[]> scratch(new std::uint8_t[LOAD_BLOCK]);
   std::uint32_t got = 0;
   while (file.Read(scratch.get(), LOAD_BLOCK, &got) && got > 0) {
-    for (std::uint32_t i = 0; i < got; ++i) {
-      if (scratch[i] != 0) {
-        *failType = 1;
-        return false;
-      }
+    // All zero: the first byte is, and every byte equals the one before it.
+    if (scratch[0] != 0 || std::memcmp(scratch.get(), scratch.get() + 1, got - 1) != 0) {
+      *failType = 1;
+      return false;
     }
   }
   std::memcpy(LoadedSaveName, loadedName, sizeof LoadedSaveName);
