@@ -38,6 +38,8 @@ packages+=(mingw-w64-common)
 packages+=(python3-shapely python3-transforms3d)
 # The relaunch test watches the program start itself again (execve calls).
 packages+=(strace)
+# The save files' checksum is checked against crcmod's.
+packages+=(python3-crcmod)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

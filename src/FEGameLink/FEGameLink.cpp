@@ -2,9 +2,9 @@
 
 #include "Audio/AudioManager.h"
 #include "D3DCore8/D3DCore.h"
-#include "FEGameLink/LineTokens.h"
 #include "WinCore/WinCore.h"
 #include "platform/crt/Crt.h"
+#include "platform/win32/Win32Sync.h"
 #include "utility/Assert.h"
 #include "utility/InputDevices.h"
 #include "utility/Strings.h"
@@ -15,7 +15,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 CFrontEnd DoorsFE;
 
@@ -36,32 +35,51 @@ constexpr std::int32_t INIT_PACK_CAPACITY = 5000;
 constexpr std::int32_t MAIN_FE_PACK_CAPACITY = 5000;
 constexpr std::uint32_t CRC_POLYNOMIAL = 0x04C11DB7;
 
-// Opens a pack by a link mode (1 read, 2 build) and sets the file layer's mode to match.
-bool openPack(const char* name, std::int32_t mode, std::int32_t capacity) {
+// The front-end and init packs: the same steps with their own mode, name, scrambling,
+// messages and list of the files packed.
+struct LinkPack {
+  std::uint32_t scramble;
+  const char* name;
+  const char* list;
+  const char* readFailure;
+  const char* writeFailure;
+};
+
+const LinkPack MAIN_FE{1, MAIN_FE_PACK, MAIN_FE_PACK_LOG, "Failed to open MainFE pack file for reading",
+                       "Failed to open MainFE pack file for writing"};
+const LinkPack INIT{2, INIT_PACK, INIT_PACK_LOG, "Failed to open Init pack file for reading",
+                    "Failed to open Init pack file for writing"};
+
+// True when the pack opened; a pack that did not open is left closed and the file layer
+// keeps reading from the disk.
+bool openPack(const LinkPack& pack, std::int32_t mode, std::int32_t capacity) {
   if (mode == 0) return false;
-  if (!PackFile::IsInitialised()) PackFile::Initialise(0);
-  if (mode == 1) {
-    if (!PackFile::Open(name, PackFile::MODE_READ, 0)) {
-      assertFailedMsg(concatStrings("Failed to open pack file for reading: ", name), "0", __FILE__, __LINE__);
-      return false;
-    }
-    CBaseFile::s_packMode = PACKMODE_READ;
-    return true;
+  if (mode != 1 && mode != 2) {
+    assertFailedMsg("Invalid pack mode", "false", __FILE__, __LINE__);
+    return false;
   }
-  if (mode == 2) {
-    if (!PackFile::Open(name, PackFile::MODE_WRITE, capacity)) {
-      assertFailedMsg(concatStrings("Failed to open pack file for writing: ", name), "0", __FILE__, __LINE__);
-      return false;
-    }
-    CBaseFile::s_packMode = PACKMODE_BUILD;
-    return true;
+  if (PackFile::IsInitialised()) PackFile::Shutdown();
+  PackFile::Initialise(pack.scramble);
+  const bool reading = mode == 1;
+  const bool OK = reading ? PackFile::Open(pack.name, PackFile::MODE_READ, 0)
+                          : PackFile::Open(pack.name, PackFile::MODE_WRITE, capacity);
+  if (!OK) {
+    assertFailedMsg(reading ? pack.readFailure : pack.writeFailure, "OK", __FILE__, __LINE__);
+    PackFile::Shutdown();
+    CBaseFile::s_packMode = PACKMODE_OFF;
+    return false;
   }
-  assertFailedMsg("Invalid pack mode", "0", __FILE__, __LINE__);
-  return false;
+  CBaseFile::s_packMode = reading ? PACKMODE_READ : PACKMODE_BUILD;
+  return true;
 }
 
-void closePack(std::int32_t mode, const char* logName) {
-  PackFile::Close(mode == 2 ? logName : nullptr);
+void closePack(const LinkPack& pack, std::int32_t mode) {
+  if (mode != 1 && mode != 2) {
+    assertFailedMsg("Invalid pack mode", "false", __FILE__, __LINE__);
+    return;
+  }
+  PackFile::Close(mode == 2 ? pack.list : nullptr);
+  PackFile::Shutdown();
   CBaseFile::s_packMode = PACKMODE_OFF;
 }
 
@@ -84,6 +102,13 @@ CFEGameLink::CFEGameLink() {
 }
 
 CFEGameLink::~CFEGameLink() {
+  // A worker still running uses the link: it ends first.
+  for (HANDLE* worker : {&loadThread, &saveThread}) {
+    if (!*worker) continue;
+    WaitForSingleObject(*worker, INFINITE);
+    CloseHandle(*worker);
+    *worker = nullptr;
+  }
   if (ComsPackOpen) CloseComsPack();
   if (FEPackOpen) CloseMainFEPack();
   if (InitPackOpen) CloseInitPack();
@@ -117,23 +142,39 @@ void CFEGameLink::ResetRunRecord() {
   levelLensFlare = levelSunGlare = levelCloudShadows = false;
   glareValues[0] = glareValues[1] = glareValues[2] = 0.0f;
   LoadScreenMode = SaveDialogueState = SaveToSlotMode = CurrentDialogue = 0;
+  Semi = TCampaignState{};
+  std::memset(SaveGameName, 0, sizeof SaveGameName);
+  std::memset(LoadedSaveName, 0, sizeof LoadedSaveName);
+  LoadedSaveTime = SYSTEMTIME{};
+  CurrentPort = CurrentSlot = CurrentSaveSlot = 0;
+  SaveTargetPort = SaveTargetSlot = SaveTargetNumber = 0;
 }
 
 // ---------------------------------------------------------------- packs
 
-void CFEGameLink::OpenInitPack() { InitPackOpen = openPack(INIT_PACK, Init, INIT_PACK_CAPACITY); }
+void CFEGameLink::OpenInitPack() {
+  if (InitPackOpen) return;
+  D3DCore.ClearMBlocks();
+  InitPackOpen = openPack(INIT, Init, INIT_PACK_CAPACITY);
+}
 
 void CFEGameLink::CloseInitPack() {
   if (!InitPackOpen) return;
-  closePack(Init, INIT_PACK_LOG);
+  closePack(INIT, Init);
   InitPackOpen = false;
 }
 
-void CFEGameLink::OpenMainFEPack() { FEPackOpen = openPack(MAIN_FE_PACK, FrontEnd, MAIN_FE_PACK_CAPACITY); }
+void CFEGameLink::OpenMainFEPack() {
+  if (FEPackOpen) return;
+  D3DCore.ClearMBlocks();
+  // An automatic pack build makes its own packs: the front end always reads from the disk.
+  if (AutoPack) FrontEnd = 0;
+  FEPackOpen = openPack(MAIN_FE, FrontEnd, MAIN_FE_PACK_CAPACITY);
+}
 
 void CFEGameLink::CloseMainFEPack() {
   if (!FEPackOpen) return;
-  closePack(FrontEnd, MAIN_FE_PACK_LOG);
+  closePack(MAIN_FE, FrontEnd);
   FEPackOpen = false;
 }
 
@@ -167,44 +208,6 @@ void CFEGameLink::CloseComsPack() {
     assertFailedMsg("Invalid pack mode", "0", __FILE__, __LINE__);
   }
   ComsPackOpen = false;
-}
-
-void CFEGameLink::ReadAutoPackList() {
-  if (!AutoPack || autoPackListRead) return;
-  CBaseFile::SetPackFileMode(true);
-  CBaseFile file;
-  bool foundLevel = false;
-  if (file.Open("data\\autopack.txt", FILE_READ)) {
-    char line[512];
-    char token[64];
-    bool passesRead = false;
-    std::uint8_t startingPass = 0;
-    while (file.ReadLine(line, sizeof line)) {
-      if (!firstLineToken(line, token, sizeof token)) continue;
-      const int value = crt::atoi(token);
-      if (!passesRead) {
-        passesRead = true;
-        const bool validPasses = value >= 1 && value <= 3;
-        ASSERTMSG(validPasses, "AutoPack.txt\nNumber of passes can only be 1,2 or 3");
-        autoPackPasses = value;
-        // An invalid count gives no pass to run, so the listed missions stay untouched.
-        startingPass = validPasses ? static_cast<std::uint8_t>(4 - value) : 0;
-        continue;
-      }
-      const bool inRange = value >= 0 && value < static_cast<int>(MAXMISSIONSPACK);
-      ASSERTMSG(inRange, "Value1 >= 0 && Value1 < MAXMISSIONSPACK");
-      if (!inRange) continue;
-      autoPackSteps[value] = startingPass;
-      foundLevel = true;
-    }
-    file.Close();
-  } else {
-    ASSERTMSG(false, "Failed to open data\\autopack.txt");
-  }
-  autoPackListRead = true;
-  currentAutoPackStep = 0;
-  CBaseFile::SetPackFileMode(false);
-  ASSERTMSG(foundLevel, "You must specify at least 1 level in autopack.txt");
 }
 
 // ---------------------------------------------------------------- keys
@@ -257,30 +260,7 @@ void CFEGameLink::PreloadFrontEndFallbackMaterials() {
 // ---------------------------------------------------------------- languages, audio, display
 
 void CFEGameLink::ReadLanguages(const char* language) {
-  const char* list = GameDemo ? "data\\demolanguages.txt" : "data\\languages.txt";
-  SupportedLanguages = 0;
-  CBaseFile file;
-  if (file.Open(list, FILE_READ)) {
-    std::vector<char> text(file.GetSize() + 1, '\0');
-    std::uint32_t got = 0;
-    file.Read(text.data(), file.GetSize(), &got);
-    text[got] = '\0';
-    const char* p = text.data();
-    while (*p && SupportedLanguages < MAX_LANGUAGES) {
-      while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
-      const char* start = p;
-      while (*p && !std::isspace(static_cast<unsigned char>(*p))) ++p;
-      const std::size_t length = static_cast<std::size_t>(p - start);
-      if (length == 0) break;
-      if (length < LANGUAGE_NAME_SIZE) {
-        std::memcpy(LanguageNames[SupportedLanguages], start, length);
-        LanguageNames[SupportedLanguages][length] = '\0';
-        ++SupportedLanguages;
-      }
-    }
-  } else {
-    assertFailedMsg(concatStrings(list, " missing"), "0", __FILE__, __LINE__);
-  }
+  readLanguagesTable();
   char wanted[LANGUAGE_NAME_SIZE] = "";
   boundedCopy(wanted, sizeof wanted, language ? language : "");
   lowerInPlace(wanted);
@@ -293,13 +273,6 @@ void CFEGameLink::ReadLanguages(const char* language) {
   // Not listed: the first language of the list stands in.
   boundedCopy(Language, sizeof Language, SupportedLanguages ? LanguageNames[0] : "");
   lowerInPlace(Language);
-}
-
-void CFEGameLink::InitAudio(CAudioManager* gameAudio, std::int32_t music, const char* music1, const char* music2) {
-  GameAudioManager = gameAudio;
-  playMusic = music;
-  boundedCopy(musicFiles[0], sizeof musicFiles[0], music1 ? music1 : "");
-  boundedCopy(musicFiles[1], sizeof musicFiles[1], music2 ? music2 : "");
 }
 
 // ---------------------------------------------------------------- the program's link

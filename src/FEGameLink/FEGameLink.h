@@ -11,13 +11,17 @@
 //   link.InitLoadingDoors(path, &link, &DoorsFE, false);
 //   while (link.UpdateUntilExitMessage(&DoorsFE, true, false) == 1) ...
 //   engine exports into link.FELinkBlock; link.ReadSettings(link.FELinkBlock, 0); link.SaveSettings();
+#include "FEGameLink/CampaignState.h"
 #include "FrontEnd/FrontEnd.h"
 #include "global/ProjectData.h"
+#include "platform/win32/Win32Kernel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 class CAudioManager;
+class CBaseFile;
 class CBlock;
 
 constexpr std::uint32_t MAX_LANGUAGES = 10;
@@ -103,16 +107,19 @@ class CFEGameLink {
   void CloseMainFEPack();
   void OpenComsPack();
   void CloseComsPack();
-  // Reads "data\autopack.txt" once while AutoPack is on (see FEGameLink.cpp).
-  void ReadAutoPackList();
+  // Reads "data\autopack.txt" once while AutoPack is on (FrontEndTables.cpp).
+  void readAutoPackList();
   void clearKeyPresses();
   bool anyKeyPressed();
   void PreloadFallbackMaterials();
   void PreloadFrontEndFallbackMaterials();
-  // data\languages.txt (data\demolanguages.txt with GameDemo): one name a line, at most 10;
-  // the given one (lower-cased) becomes Language when listed.
+  // readLanguagesTable, then the given language (lower-cased) becomes Language when listed,
+  // else the first listed one.
   void ReadLanguages(const char* language);
-  void InitAudio(CAudioManager* gameAudio, std::int32_t music, const char* music1, const char* music2);
+  // The front end's own audio manager (silent when the sound device cannot be used) and the
+  // game's, the music switch and the two front-end music files (FrontEndAudio.cpp).
+  void createFrontEndAudio(CAudioManager* gameAudio, bool musicOn, const char* music1, const char* music2);
+  void updateFrontEndAudio();
 
   // ---- settings files (FEGameLinkSettings.cpp) ----
   void LoadSettingsFiles(std::int32_t ignored);
@@ -303,8 +310,8 @@ class CFEGameLink {
   bool OpeningDoorsActive = false, ClosingDoorsActive = false, MenuBlocked = false, TimeInvalid = false;
   bool DemoReplay = false, SaveRequest = false, SaveRequestOff = true, BestTimeChanged = false;
   std::int32_t PlayerTextState = 0, ControlsIndirectorState = 0;
-  char* SaveName[SAVE_CELLS] = {};
-  char* SaveTimeText[SAVE_CELLS] = {};
+  char16_t* SaveName[SAVE_CELLS] = {};  // owned; null: no entry
+  char* SaveTimeText[SAVE_CELLS] = {};   // owned
   std::int32_t SaveMissionsComplete[SAVE_CELLS] = {};
   bool SaveListed[SAVE_CELLS] = {}, SaveUnusable[SAVE_CELLS] = {};
   std::int32_t CurrentPort = 0, CurrentSlot = 0, CurrentSaveSlot = 0;
@@ -316,7 +323,83 @@ class CFEGameLink {
   // The mission that follows the one just played (the in-game front end's).
   std::int32_t NextMission = 0;
 
+  // ---- the front end's data tables (FrontEndTables.cpp) ----
+  static constexpr std::uint32_t MAXSELECTABLEWEAPONS = 30;
+  static constexpr std::uint32_t WEAPON_INDEX_ENTRIES = 9;
+  static constexpr std::uint32_t MAX_DEMO_ENTRIES = 32;
+  static constexpr std::uint32_t MAX_MP_LEVELS = 64;
+  void readWeaponsTable();
+  void readMissilesTable();
+  void readIntelligenceTable();
+  void readDemosTable();
+  void readMPLevelsTable();
+  void readLanguagesTable();
+  std::int32_t WeaponGroups = 0;
+  std::int32_t WeaponGroupSize[MAX_WEAPON_GROUPS] = {};
+  std::int32_t TotalWeapons = 0;
+  std::int32_t WeaponUnlock[MAXSELECTABLEWEAPONS] = {};  // missions completed before each weapon is offered
+  std::int32_t WeaponIndexTable[WEAPON_INDEX_ENTRIES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+  std::int32_t WeaponIndexEntries = 0;
+  std::int32_t MissionMissiles[MAXMISSIONS][2] = {};
+  std::int32_t MissileMissionsAvailable = 0;
+  std::int32_t IntelligenceCount[MAXMISSIONS] = {};  // running totals
+  std::int32_t IntelligenceTotal = 0;
+  std::int32_t DemoCount = 0;
+  std::int32_t DemoEntry[MAX_DEMO_ENTRIES] = {};
+  std::int32_t MPLevel[MAX_MP_LEVELS] = {};
+  std::int32_t MPLevelCount = 0;
+
+  // ---- campaign progress and saved games (SaveGames.cpp, CampaignProgress.cpp) ----
+  // The checksum of the save files; one register, so one checksum at a time. Each returns 0.
+  std::int32_t CrcBegin();
+  std::int32_t CrcUpdate(std::int32_t handle, const void* bytes, std::int32_t count);
+  std::int32_t CrcEnd(std::int32_t handle, std::uint32_t* value);
+  // The first SAVE_HEADER_BYTES of an open save: false on a short read, a checksum mismatch or
+  // a missing magic (failType 1 for the last two and for a file of the wrong size).
+  bool ReadSaveHeader(CBaseFile* file, void* nameBuffer, SYSTEMTIME* utc, SYSTEMTIME* local, void* recordBuffer,
+                      std::int32_t* failType);
+  void ScanSaveSlots(std::int32_t port, std::int32_t slot);
+  void RefreshSaves(std::int32_t port, std::int32_t slot, CFrontEnd* frontEnd);
+  void FreeSaveSlots(std::int32_t port, std::int32_t slot);
+  // Writes save SaveTargetNumber beside the old one and moves it over only when whole.
+  bool WriteSaveGame(std::int32_t port, std::int32_t slot, std::int32_t number);
+  bool SaveFinishedGame();
+  void ResetProgress(std::int32_t firstMission);
+  // Semi.CurrentGame, LoadedSaveName and LoadedSaveTime change only when the whole file passed.
+  bool LoadSaveGame(CFrontEnd* frontEnd, std::int32_t port, std::int32_t slot, std::int32_t number,
+                    std::int32_t* failType);
+  void DeleteSavedStates();
+  void StartNewCampaign(CFrontEnd* frontEnd);
+  TCampaignState Semi = {};
+  char16_t SaveGameName[SAVE_NAME_UNITS] = {};
+  char16_t LoadedSaveName[SAVE_NAME_UNITS] = {};
+  SYSTEMTIME LoadedSaveTime = {};
+  char16_t DefaultSaveName[SAVE_NAME_UNITS] = {};
+  char DefaultSaveNameAscii[SAVE_NAME_UNITS] = {};
+  char16_t UnusableSaveName[SAVE_NAME_UNITS] = {};
+
+  // ---- load and save workers (AsyncSaveLoad.cpp) ----
+  bool StartAsyncLoad(CFrontEnd* frontEnd, std::int32_t port, std::int32_t slot, std::int32_t number);
+  bool StartAsyncSave(CFrontEnd* frontEnd, std::int32_t port, std::int32_t slot, std::int32_t number,
+                      bool checkSpace);
+  std::int32_t GetAsyncLoadStatus();
+  std::int32_t GetAsyncSaveStatus();
+  bool NewCampaignSpaceCheck = false;  // raised when a new campaign has just been named
+
  private:
+  static DWORD AsyncLoadThread(LPVOID link);
+  static DWORD AsyncSaveThread(LPVOID link);
+  std::int32_t reportWorkerEnd(std::atomic<std::int32_t>& result, HANDLE& thread, const std::int32_t (&statuses)[4]);
+  // Written once by a worker (release) and read by the main thread (acquire): everything the
+  // worker changed is visible once the main thread sees its result.
+  std::atomic<std::uint8_t> workerRunning{0};
+  std::atomic<std::int32_t> loadResult{0}, saveResult{0};
+  HANDLE loadThread = nullptr, saveThread = nullptr;
+  DWORD workerThreadId = 0;
+  CFrontEnd* requestFrontEnd = nullptr;
+  std::int32_t requestPort = 0, requestSlot = 0, requestNumber = 0;
+  bool requestSpaceCheck = false;
+
   void ApplyVolume(CAudioManager* manager, std::int32_t category, std::int32_t volume);
 };
 

@@ -12,6 +12,7 @@
 #include "utility/Strings.h"
 #include "utility/blockFile.h"
 #include "winfile/BaseFile.h"
+#include "winfile/TemporaryWrite.h"
 #include "winfile/PackFile.h"
 
 #include <cstdint>
@@ -84,18 +85,10 @@ bool copyGameConfigToPersist() {
     if (!read) return false;
   }
   CBaseFile::SetPackFileMode(true);
-  char temporary[FILE_NAME_SIZE];
-  bool written = makeTemporaryPath(PERSIST_FILE, temporary);
-  if (written) {
-    CBaseFile out;
-    written = out.Open(temporary, FILE_WRITE);
+  const bool written = writeThroughTemporary(PERSIST_FILE, 0, [&buffer](CBaseFile& out) {
     std::uint32_t put = 0;
-    written = written && out.Write(buffer.data(), static_cast<std::uint32_t>(buffer.size()), &put) &&
-              put == buffer.size();
-    out.Close();
-    if (written) written = MoveFileExA(temporary, PERSIST_FILE, MOVEFILE_REPLACE_EXISTING) != FALSE;
-    if (!written) CBaseFile::RemoveFile(temporary);
-  }
+    return out.Write(buffer.data(), static_cast<std::uint32_t>(buffer.size()), &put) && put == buffer.size();
+  });
   ASSERT_TEXT(written, "OK");
   CBaseFile::SetPackFileMode(false);
   return written;

@@ -184,7 +184,7 @@ bool GameStartup() {
 
   D3DCore.SafeAreaVisible = link->ShowSafeArea ? 1 : 0;
   SetRenderQuality(link->RSMQuality);
-  if (link->AutoPack) link->ReadAutoPackList();
+  link->readAutoPackList();
   if (!global.BypassFrontEnd) {
     link->LoadSettingsFiles(0);
     link->TakeSavedReturnCode();
@@ -239,7 +239,7 @@ bool GameStartup() {
   SetWindowTextA(window, title);
 
   global.createAudioManager();
-  link->InitAudio(global.getAudioManager(), global.PlayMusic, global.FrontEndMusic, global.FrontEndMusic2);
+  link->createFrontEndAudio(global.getAudioManager(), global.PlayMusic != 0, global.FrontEndMusic, global.FrontEndMusic2);
 
   if (global.BypassFrontEnd) {
     delete link->FELinkBlock;

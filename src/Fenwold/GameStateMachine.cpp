@@ -539,5 +539,6 @@ bool GameFrame() {
     SendMessageA(window, WM_CLOSE, 0, 0);
   }
   if (CAudioManager* a = audio()) a->update();
+  feLink().updateFrontEndAudio();
   return dispatch();
 }

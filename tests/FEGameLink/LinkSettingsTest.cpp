@@ -318,8 +318,8 @@ TEST_F(LinkSettingsTest, VideoWritersNeedTheVideoBlock) {
 
 TEST(LinkLanguages, LanguagesAreListedAndTheChosenOneLowerCased) {
   ScratchDir dir;
-  dir.writeFile("data/languages.txt", "english\r\nfrench\r\ngerman\r\n");
-  dir.writeFile("data/demolanguages.txt", "english\r\n");
+  dir.writeFile("data/languages.txt", "3\r\nenglish\r\nfrench\r\ngerman\r\nend\r\n");
+  dir.writeFile("data/demolanguages.txt", "1\r\nenglish\r\nend\r\n");
   struct Case {
     const char* wanted;
     std::int32_t demo;
@@ -335,8 +335,9 @@ TEST(LinkLanguages, LanguagesAreListedAndTheChosenOneLowerCased) {
     EXPECT_EQ(link.SupportedLanguages, c.count) << c.wanted;
     EXPECT_STREQ(link.Language, c.current) << c.wanted;
   }
-  std::string many;
+  std::string many = "12\n";
   for (int i = 0; i < 12; ++i) many += "lang" + std::to_string(i) + "\n";
+  many += "end\n";
   dir.writeFile("data/languages.txt", many);
   CFEGameLink link;
   link.ReadLanguages("lang11");

@@ -43,6 +43,7 @@ import demo  # noqa: E402
 import levelmusic  # noqa: E402
 import startup  # noqa: E402
 import controls  # noqa: E402
+import campaigntables  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -96,6 +97,7 @@ def collect():
     startup.add(out)
     controls.add(out)
     levelmusic.add(out)
+    campaigntables.add(out)
     return out.files
 
 

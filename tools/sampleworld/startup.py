@@ -1,7 +1,6 @@
 """The files start-up reads beside the settings: data\\gameconfig.txt (the settings block a
-bypassed front end takes its level and player weapons from), data\\languages.txt and the
-damage material data\\materials\\damage_base.mtl. `add(out)` hands each file to the
-collector."""
+bypassed front end takes its level and player weapons from) and the damage material
+data\\materials\\damage_base.mtl. `add(out)` hands each file to the collector."""
 import material
 
 LEVEL_PATH = "data\\sampleworld\\vale\\"
@@ -49,10 +48,6 @@ def gameconfig(out):
              "\r\n".join(settings) + "\r\n")
 
 
-def languages(out):
-    out.text("data/languages.txt", "english\r\n")
-
-
 def damage_material(out):
     out.text("data/materials/damage_base.mtl", material.material("xyz|diffuse", [[
         "setrenderstate alphablendenable true",
@@ -63,5 +58,4 @@ def damage_material(out):
 
 def add(out):
     gameconfig(out)
-    languages(out)
     damage_material(out)

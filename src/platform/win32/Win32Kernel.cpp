@@ -386,6 +386,80 @@ void GetSystemTime(SYSTEMTIME* out) {
   out->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
 }
 
+namespace {
+
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysInMonth(int year, int month) {
+  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+// Days from 1 January 1970 to the given date of the proleptic Gregorian calendar.
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+std::uint64_t fileTicks(const FILETIME& ft) {
+  return (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+}  // namespace
+
+BOOL SystemTimeToFileTime(const SYSTEMTIME* system, FILETIME* file) {
+  if (!system || !file) return fail(ERROR_INVALID_PARAMETER);
+  const SYSTEMTIME& t = *system;
+  if (t.wYear < 1601 || t.wYear > 30827 || t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1 ||
+      t.wDay > daysInMonth(t.wYear, t.wMonth) || t.wHour > 23 || t.wMinute > 59 || t.wSecond > 59 ||
+      t.wMilliseconds > 999)
+    return fail(ERROR_INVALID_PARAMETER);
+  const std::int64_t days = daysFromCivil(t.wYear, t.wMonth, t.wDay) + 134774;  // 1601 to 1970
+  const std::uint64_t seconds = static_cast<std::uint64_t>(days) * 86400u + t.wHour * 3600u + t.wMinute * 60u + t.wSecond;
+  const std::uint64_t ticks = seconds * kTicksPerSecond + t.wMilliseconds * 10000ull;
+  *file = FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  return TRUE;
+}
+
+BOOL FileTimeToSystemTime(const FILETIME* file, SYSTEMTIME* system) {
+  if (!file || !system) return fail(ERROR_INVALID_PARAMETER);
+  const std::uint64_t ticks = fileTicks(*file);
+  if (ticks >> 63) return fail(ERROR_INVALID_PARAMETER);
+  const std::int64_t seconds = static_cast<std::int64_t>(ticks / kTicksPerSecond) - static_cast<std::int64_t>(kEpochDifferenceSeconds);
+  const time_t unixSeconds = static_cast<time_t>(seconds);
+  struct tm utc;
+  if (!::gmtime_r(&unixSeconds, &utc)) return fail(ERROR_INVALID_PARAMETER);
+  system->wYear = static_cast<WORD>(utc.tm_year + 1900);
+  system->wMonth = static_cast<WORD>(utc.tm_mon + 1);
+  system->wDayOfWeek = static_cast<WORD>(utc.tm_wday);
+  system->wDay = static_cast<WORD>(utc.tm_mday);
+  system->wHour = static_cast<WORD>(utc.tm_hour);
+  system->wMinute = static_cast<WORD>(utc.tm_min);
+  system->wSecond = static_cast<WORD>(utc.tm_sec);
+  system->wMilliseconds = static_cast<WORD>((ticks % kTicksPerSecond) / 10000);
+  return TRUE;
+}
+
+BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
+  if (!utc || !local) return fail(ERROR_INVALID_PARAMETER);
+  const std::uint64_t ticks = fileTicks(*utc);
+  const time_t unixSeconds = static_cast<time_t>(static_cast<std::int64_t>(ticks / kTicksPerSecond) -
+                                                 static_cast<std::int64_t>(kEpochDifferenceSeconds));
+  ::tzset();
+  struct tm there;
+  if (!::localtime_r(&unixSeconds, &there)) return fail(ERROR_INVALID_PARAMETER);
+  const std::int64_t shifted = static_cast<std::int64_t>(ticks) + static_cast<std::int64_t>(there.tm_gmtoff) *
+                                                                       static_cast<std::int64_t>(kTicksPerSecond);
+  if (shifted < 0) return fail(ERROR_INVALID_PARAMETER);
+  const auto result = static_cast<std::uint64_t>(shifted);
+  *local = FILETIME{static_cast<DWORD>(result), static_cast<DWORD>(result >> 32)};
+  return TRUE;
+}
+
 HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2)); }
 
 DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }

@@ -94,6 +94,11 @@ void SetLastError(DWORD error);
 
 // Time.
 void GetSystemTime(SYSTEMTIME* time);   // UTC wall clock
+// Calendar time <-> FILETIME; FALSE for a field out of range (day of week is ignored, as on
+// Windows). The local conversion follows the process's time zone (TZ), daylight saving included.
+BOOL SystemTimeToFileTime(const SYSTEMTIME* system, FILETIME* file);
+BOOL FileTimeToSystemTime(const FILETIME* file, SYSTEMTIME* system);
+BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);
 DWORD timeGetTime();                    // milliseconds from a monotonic clock, wraps at 2^32
 void Sleep(DWORD milliseconds);         // both through the replaceable clock of Win32Clock.h
 

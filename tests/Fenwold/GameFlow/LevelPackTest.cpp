@@ -152,7 +152,7 @@ TEST_F(LevelPackTest, AutoPackRunOfTwoPassesStepsThroughBothMissionsAndEndsThePr
   dir.writeFile("data/autopack.txt", "; passes\n2\n3\n// second mission\n7\n");
   CFEGameLink& link = feLink();
   link.AutoPack = 1;
-  feLink().ReadAutoPackList();
+  feLink().readAutoPackList();
   EXPECT_EQ(link.autoPackPasses, 2);
   EXPECT_EQ(link.autoPackSteps[3], 2);
   EXPECT_EQ(link.autoPackSteps[7], 2);
@@ -199,19 +199,19 @@ TEST_F(LevelPackTest, AutoPackListReportsBadPassesAndIndicesAndIsReadOnce) {
   {
     dir.writeFile("data/autopack.txt", "3\n5\n40\n-1\n12\n");
     AssertCapture asserts;
-    feLink().ReadAutoPackList();
+    feLink().readAutoPackList();
     EXPECT_EQ(asserts.count(), 2u);
     EXPECT_EQ(link.autoPackSteps[5], 1);
     EXPECT_EQ(link.autoPackSteps[12], 1);
     dir.writeFile("data/autopack.txt", "1\n6\n");
-    feLink().ReadAutoPackList();  // read once per run
+    feLink().readAutoPackList();  // read once per run
     EXPECT_EQ(link.autoPackSteps[6], 0);
   }
   resetFELink();
   feLink().AutoPack = 1;  // a fresh link
   dir.writeFile("data/autopack.txt", "4\n");
   AssertCapture asserts;
-  feLink().ReadAutoPackList();
+  feLink().readAutoPackList();
   EXPECT_TRUE(asserts.sawMessage("AutoPack.txt\nNumber of passes can only be 1,2 or 3"));
   EXPECT_TRUE(asserts.sawMessage("You must specify at least 1 level in autopack.txt"));
 }

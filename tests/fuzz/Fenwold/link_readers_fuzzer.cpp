@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(link.LensFlare || !link.levelLensFlare);
 
   link.AutoPack = 1;
-  link.ReadAutoPackList();
+  link.readAutoPackList();
   check(link.autoPackListRead);
   for (std::uint8_t step : link.autoPackSteps) check(step <= 3);
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <thread>
 
 using testing_support::ScratchDir;
@@ -113,6 +116,58 @@ TEST(Win32Time, MonotonicMillisecondsAndUtcDate) {
   EXPECT_GE(st.wYear, 2024);
   EXPECT_GE(st.wMonth, 1);
   EXPECT_LE(st.wMonth, 12);
+}
+
+TEST(Win32Time, CalendarTimesConvertThroughFileTimes) {
+  // 1 January 1601 is tick 0; 1 January 1970 is 11644473600 seconds later; a leap day.
+  struct Case {
+    SYSTEMTIME time;
+    std::uint64_t ticks;
+  };
+  const Case cases[] = {{{1601, 1, 1, 1, 0, 0, 0, 0}, 0},
+                        {{1970, 1, 4, 1, 0, 0, 0, 0}, 116444736000000000ull},
+                        {{2000, 2, 2, 29, 23, 59, 58, 999}, 125963423989990000ull}};
+  for (const Case& c : cases) {
+    FILETIME file{};
+    ASSERT_TRUE(SystemTimeToFileTime(&c.time, &file)) << c.time.wYear;
+    EXPECT_EQ((static_cast<std::uint64_t>(file.dwHighDateTime) << 32) | file.dwLowDateTime, c.ticks) << c.time.wYear;
+    SYSTEMTIME back{};
+    ASSERT_TRUE(FileTimeToSystemTime(&file, &back));
+    EXPECT_EQ(back.wYear, c.time.wYear);
+    EXPECT_EQ(back.wMonth, c.time.wMonth);
+    EXPECT_EQ(back.wDay, c.time.wDay);
+    EXPECT_EQ(back.wDayOfWeek, c.time.wDayOfWeek);
+    EXPECT_EQ(back.wSecond, c.time.wSecond);
+    EXPECT_EQ(back.wMilliseconds, c.time.wMilliseconds);
+  }
+  FILETIME file{};
+  for (const SYSTEMTIME& bad : {SYSTEMTIME{2001, 2, 0, 29, 0, 0, 0, 0}, SYSTEMTIME{2001, 13, 0, 1, 0, 0, 0, 0},
+                                SYSTEMTIME{1600, 1, 0, 1, 0, 0, 0, 0}, SYSTEMTIME{2001, 1, 0, 1, 24, 0, 0, 0}})
+    EXPECT_FALSE(SystemTimeToFileTime(&bad, &file)) << bad.wMonth << "/" << bad.wDay;
+}
+
+TEST(Win32Time, LocalFileTimesFollowTheTimeZone) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  const SYSTEMTIME utc{2002, 11, 0, 3, 1, 30, 0, 0};
+  struct Case {
+    const char* zone;
+    WORD day, hour, minute;
+  };
+  for (const Case& c : {Case{"UTC0", 3, 1, 30}, Case{"ABC+10", 2, 15, 30}, Case{"DEF-5:30", 3, 7, 0}}) {
+    setenv("TZ", c.zone, 1);
+    FILETIME file{}, local{};
+    SYSTEMTIME out{};
+    ASSERT_TRUE(SystemTimeToFileTime(&utc, &file));
+    ASSERT_TRUE(FileTimeToLocalFileTime(&file, &local));
+    ASSERT_TRUE(FileTimeToSystemTime(&local, &out));
+    EXPECT_EQ(out.wDay, c.day) << c.zone;
+    EXPECT_EQ(out.wHour, c.hour) << c.zone;
+    EXPECT_EQ(out.wMinute, c.minute) << c.zone;
+  }
+  if (old) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 TEST(Win32Threads, CriticalSectionIsRecursiveAndExcludes) {
