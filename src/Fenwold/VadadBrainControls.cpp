@@ -53,4 +53,9 @@ void CVadadBrain::applyControlStyle() {
   if (mapped == VADAD_STYLE_KEYBOARD_MOUSE) d_autoAimEnabled = 0;
   else d_invertAim = 0;  // invert aim only acts on the mouse
   fillVadadControls(mapped, getProjData()->resolvedBindings, playerInputMap(), &d_controls, &d_controlStyle);
+  // Last, in every style: the direct-walk planner presses the masks just made.
+  const std::uint32_t* m = d_controls.mask;
+  const std::uint32_t walk[6] = {m[VC_MOVE_FORWARD], m[VC_MOVE_BACKWARD],   m[VC_TURN_LEFT],
+                                 m[VC_TURN_RIGHT],   m[VC_PLANE_TURN_LEFT], m[VC_PLANE_TURN_RIGHT]};
+  startDirectWalk(walk);
 }

@@ -15,3 +15,9 @@ Vector3 CVadadBrain::bounceDirection(const Vector3& normal, const Vector3& /*vel
   Vector3 n = normal;
   return n.lengthSquared() > 0.0f ? n.normalise() : Vector3{0.0f, 0.0f, 1.0f};
 }
+
+void CVadadBrain::startDirectWalk(const std::uint32_t masks[6]) {
+  directWalk.brain = this;
+  for (int i = 0; i < 6; ++i) directWalk.masks[i] = masks[i];
+  directWalkFlag = 0;
+}

@@ -4,7 +4,8 @@
 // calls: the move mode and transformation phase, the hide flag, the sound registry, the
 // particles, the two footstep rumbles, the aim target, the weapon stance and flag byte, the
 // impact sound and the bounce direction after a plane collision. Its controls set-up is real
-// and lives in VadadBrainControls.cpp, which the real brain keeps.
+// and lives in VadadBrainControls.cpp, which the real brain keeps; the direct-walk planner's
+// start only keeps the masks until the real brain's planner walks with them.
 #include "Fenwold/VadadControls.h"
 #include "utility/vectormath.h"
 
@@ -36,6 +37,17 @@ class CVadadBrain {
   void applyControlStyle();
   // The input map of the machine's player record (d_inputMap when set).
   CInputMap* playerInputMap();
+
+  // The direct-walk planner's start: the brain and the masks it will press (forward,
+  // backward, turn left, turn right, plane turn left, plane turn right); the direct-walk flag
+  // cleared. The real brain's planner walks with them.
+  struct TDirectWalk {
+    CVadadBrain* brain = nullptr;
+    std::uint32_t masks[6] = {};
+  };
+  void startDirectWalk(const std::uint32_t masks[6]);
+  TDirectWalk directWalk;
+  std::uint8_t directWalkFlag = 0;
 
   std::int32_t d_playerIndex = 0;
   std::int32_t d_controlStyle = 0;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -126,6 +128,13 @@ TEST_F(VadadControlsTest, AKeyboardJumpJoinsTheKeyAndAMouseFireKeepsItsBit) {
   EXPECT_EQ(brain.d_controls.mask[VC_AUTO_AIM_TOGGLE], 0x81000000u);
   EXPECT_EQ(brain.d_invertAim, 1);
   EXPECT_EQ(brain.d_autoAimEnabled, 0);
+  // The direct-walk planner starts last, with the walking and turning masks just made.
+  EXPECT_EQ(brain.directWalk.brain, &brain);
+  const std::uint32_t* m = brain.d_controls.mask;
+  const std::uint32_t walk[6] = {m[VC_MOVE_FORWARD], m[VC_MOVE_BACKWARD],   m[VC_TURN_LEFT],
+                                 m[VC_TURN_RIGHT],   m[VC_PLANE_TURN_LEFT], m[VC_PLANE_TURN_RIGHT]};
+  EXPECT_TRUE(std::equal(walk, walk + 6, brain.directWalk.masks));
+  EXPECT_EQ(brain.directWalk.masks[2], 1u << (281 - 256));
 
   // Invert aim acts only with the mouse.
   l.PlayerControlStyle[0] = 2;  // twin stick
