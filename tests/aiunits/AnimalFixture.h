@@ -66,6 +66,45 @@ inline void giveParts(CBrain* brain) {
   if (!brain->d_pActuator) brain->d_pActuator = new CountingActuator(brain);
 }
 
+// A used definition slot of the type with a plain definition: health 100, run speed 40.
+inline TAnimalDefSlot& definePlainUnit(CAnimalMgr& mgr, std::uint32_t index, std::uint32_t typeId,
+                                       std::int32_t controller) {
+  TAnimalDefSlot& slot = mgr.d_def.d_animalDef[index];
+  slot.active = 1;
+  slot.index = index;
+  slot.typeId = typeId;
+  slot.controller = controller;
+  slot.aiDef.d_health = 100;
+  slot.aiDef.d_runSpeed = 40;
+  std::snprintf(slot.aiDef.d_modelFile, sizeof slot.aiDef.d_modelFile, "%s", "data\\models\\unit.mdl");
+  slot.aiDef.d_pVehiclePhysicsDef = std::make_unique<TVehicleDefinition>();
+  slot.aiDef.d_pVehiclePhysicsDef->topspeed = 300.0f;
+  slot.aiDef.d_maxVerticalSpeed = 5.0f;
+  slot.aiDef.d_maxVerticalAcceleration = 1.0f;
+  return slot;
+}
+
+// A unit of a definition made as a spawner makes it, set up at once; null when refused.
+template <typename T = CAnimal>
+T* makeUnit(CGameObjectManager& objects, CAnimalMgr& mgr, std::uint32_t defIndex, const Vector3& at,
+            std::uint32_t owner) {
+  TAnimalCreationRecord record;
+  record.controllerIdx = mgr.d_def.d_animalDef[defIndex].controller;
+  record.position = at;
+  record.defIndex = defIndex;
+  record.ownerHandle = owner;
+  static const float angles[3] = {0.0f, 0.0f, 0.0f};
+  record.orientation = angles;
+  std::uint32_t handle = 0;
+  if (!objects.createObjectOfTypeWithHandle(&handle, mgr.d_def.d_animalDef[defIndex].typeId, 0, &record))
+    return nullptr;
+  CResource* resource = nullptr;
+  if (!objects.acquireResource(handle, &resource)) return nullptr;
+  auto* unit = dynamic_cast<CAnimal*>(resource);
+  if (unit) unit->postLoad();
+  return dynamic_cast<T*>(unit);
+}
+
 class AnimalWorld : public ::testing::Test {
  protected:
   static constexpr std::uint32_t STEP_MS = 33;
@@ -98,38 +137,13 @@ class AnimalWorld : public ::testing::Test {
 
   // A used definition slot of the type with a plain definition: health 100, run speed 40.
   TAnimalDefSlot& define(std::uint32_t index, std::uint32_t typeId, std::int32_t controller = MOTION_NONE) {
-    TAnimalDefSlot& slot = mgr->d_def.d_animalDef[index];
-    slot.active = 1;
-    slot.typeId = typeId;
-    slot.controller = controller;
-    slot.aiDef.d_health = 100;
-    slot.aiDef.d_runSpeed = 40;
-    std::snprintf(slot.aiDef.d_modelFile, sizeof slot.aiDef.d_modelFile, "%s", "data\\models\\unit.mdl");
-    slot.aiDef.d_pVehiclePhysicsDef = std::make_unique<TVehicleDefinition>();
-    slot.aiDef.d_pVehiclePhysicsDef->topspeed = 300.0f;
-    slot.aiDef.d_maxVerticalSpeed = 5.0f;
-    slot.aiDef.d_maxVerticalAcceleration = 1.0f;
-    return slot;
+    return definePlainUnit(*mgr, index, typeId, controller);
   }
 
   // A unit made as a spawner makes it, set up at once.
   template <typename T = CAnimal>
   T* make(std::uint32_t defIndex, const Vector3& at = Vector3(), std::uint32_t owner = 0) {
-    TAnimalCreationRecord record;
-    record.controllerIdx = mgr->d_def.d_animalDef[defIndex].controller;
-    record.position = at;
-    record.defIndex = defIndex;
-    record.ownerHandle = owner;
-    static const float angles[3] = {0.0f, 0.0f, 0.0f};
-    record.orientation = angles;
-    std::uint32_t handle = 0;
-    if (!objects->createObjectOfTypeWithHandle(&handle, mgr->d_def.d_animalDef[defIndex].typeId, 0, &record))
-      return nullptr;
-    CResource* resource = nullptr;
-    if (!objects->acquireResource(handle, &resource)) return nullptr;
-    auto* unit = dynamic_cast<CAnimal*>(resource);
-    if (unit) unit->postLoad();
-    return dynamic_cast<T*>(unit);
+    return makeUnit<T>(*objects, *mgr, defIndex, at, owner);
   }
 
   // Deletes a unit as the object manager's update does.

@@ -61,37 +61,12 @@ class VehicleWorld : public ::testing::Test {
   virtual void registerMoreManagers() {}
 
   TAnimalDefSlot& define(std::uint32_t index, std::uint32_t typeId, std::int32_t controller = MOTION_NONE) {
-    TAnimalDefSlot& slot = mgr->d_def.d_animalDef[index];
-    slot.active = 1;
-    slot.index = index;
-    slot.typeId = typeId;
-    slot.controller = controller;
-    slot.aiDef.d_health = 100;
-    slot.aiDef.d_runSpeed = 40;
-    std::snprintf(slot.aiDef.d_modelFile, sizeof slot.aiDef.d_modelFile, "%s", "data\\models\\unit.mdl");
-    slot.aiDef.d_pVehiclePhysicsDef = std::make_unique<TVehicleDefinition>();
-    slot.aiDef.d_pVehiclePhysicsDef->topspeed = 300.0f;
-    slot.aiDef.d_maxVerticalSpeed = 5.0f;
-    slot.aiDef.d_maxVerticalAcceleration = 1.0f;
-    return slot;
+    return animal_fixture::definePlainUnit(*mgr, index, typeId, controller);
   }
 
   template <typename T = CAnimal>
   T* make(std::uint32_t defIndex, const Vector3& at = Vector3()) {
-    TAnimalCreationRecord record;
-    record.controllerIdx = mgr->d_def.d_animalDef[defIndex].controller;
-    record.position = at;
-    record.defIndex = defIndex;
-    static const float angles[3] = {0.0f, 0.0f, 0.0f};
-    record.orientation = angles;
-    std::uint32_t handle = 0;
-    if (!objects->createObjectOfTypeWithHandle(&handle, mgr->d_def.d_animalDef[defIndex].typeId, 0, &record))
-      return nullptr;
-    CResource* resource = nullptr;
-    if (!objects->acquireResource(handle, &resource)) return nullptr;
-    auto* unit = dynamic_cast<CAnimal*>(resource);
-    if (unit) unit->postLoad();
-    return dynamic_cast<T*>(unit);
+    return animal_fixture::makeUnit<T>(*objects, *mgr, defIndex, at, 0);
   }
 
   // An element with set-direction targeting over a band of ranges, loaded.
