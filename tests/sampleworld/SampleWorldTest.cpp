@@ -1022,6 +1022,26 @@ std::uint32_t pixelsTheSkyDomeChanges(CSky& sky, const std::string& folder) {
 // The picture is drawn on EGL only.
 class SampleWorldViewTest : public SampleWorldTest {};
 
+// Unlit models draw dark: the view tests clear to grey, without the loading screen, and the
+// device's clear and loading-screen state come back when the test ends (early ones too).
+struct GreyBackdrop {
+  GreyBackdrop() {
+    D3DCore.Loading.LoadingScreenOn = 0;
+    D3DCore.SetClearColour(true, 120, 120, 120);
+  }
+  ~GreyBackdrop() {
+    D3DCore.ClearColour = colour;
+    D3DCore.ClearEnabled = enabled;
+    D3DCore.Loading.LoadingScreenOn = loadingScreen;
+  }
+  GreyBackdrop(const GreyBackdrop&) = delete;
+  GreyBackdrop& operator=(const GreyBackdrop&) = delete;
+
+  const std::uint32_t colour = D3DCore.ClearColour;
+  const std::uint8_t enabled = D3DCore.ClearEnabled;
+  const decltype(D3DCore.Loading.LoadingScreenOn) loadingScreen = D3DCore.Loading.LoadingScreenOn;
+};
+
 TEST_P(SampleWorldViewTest, PictureShowsSkyOverGroundAndTheModelsWhereTheyStand) {
   resetGameClumpModule();
   auto* sample = new CStandInResourceManager(0x01000000, 64, false);
@@ -1384,11 +1404,7 @@ TEST_P(SampleWorldViewTest, VehiclesAndFliersDrawTheirOwnModels) {
 
   SetProjection(20.0f, 1000000.0f, 32.0f, 24.0f);
   ASSERT_TRUE(createScreenshotSurface());
-  const auto loadingScreen = D3DCore.Loading.LoadingScreenOn;
-  D3DCore.Loading.LoadingScreenOn = 0;
-  const std::uint32_t clearColour = D3DCore.ClearColour;
-  const std::uint8_t clearEnabled = D3DCore.ClearEnabled;
-  D3DCore.SetClearColour(true, 120, 120, 120);
+  const GreyBackdrop backdrop;
   const Vector3 at(5000.0f, 5000.0f, 500.0f);
   int pictures = 0;
   auto frame = [&](CObjAnimInstance* body) {
@@ -1433,9 +1449,6 @@ TEST_P(SampleWorldViewTest, VehiclesAndFliersDrawTheirOwnModels) {
       EXPECT_GT(body->d_physical.boundsRadius, 0.0f);
     }
   }  // both give their instances back
-  D3DCore.ClearColour = clearColour;
-  D3DCore.ClearEnabled = clearEnabled;
-  D3DCore.Loading.LoadingScreenOn = loadingScreen;
   releaseScreenshotSurface();
   getProjData()->setTree(nullptr);
   CWreckMgr::destroyInstance();
@@ -1741,11 +1754,7 @@ TEST_P(SampleWorldViewTest, TheVadadPlaneAndItsShadowDraw) {
 
   SetProjection(20.0f, 1000000.0f, 32.0f, 24.0f);
   ASSERT_TRUE(createScreenshotSurface());
-  const auto loadingScreen = D3DCore.Loading.LoadingScreenOn;
-  D3DCore.Loading.LoadingScreenOn = 0;
-  const std::uint32_t clearColour = D3DCore.ClearColour;
-  const std::uint8_t clearEnabled = D3DCore.ClearEnabled;
-  D3DCore.SetClearColour(true, 120, 120, 120);
+  const GreyBackdrop backdrop;
   const Vector3 at(5000.0f, 5000.0f, 60.0f);
   int pictures = 0;
   auto frame = [&](CVadadMotion* motion) {
@@ -1792,9 +1801,6 @@ TEST_P(SampleWorldViewTest, TheVadadPlaneAndItsShadowDraw) {
   DestroyModelInst(inst);
   DestroyModel(plane, true);
   FreeShadowTextures();
-  D3DCore.ClearColour = clearColour;
-  D3DCore.ClearEnabled = clearEnabled;
-  D3DCore.Loading.LoadingScreenOn = loadingScreen;
 }
 
 // The Vadad's legs and torso play the sample world's clips through the animation control,
@@ -1825,11 +1831,7 @@ TEST_P(SampleWorldViewTest, TheVadadWalkerWalksStrafesIdlesAndTransforms) {
 
   SetProjection(20.0f, 1000000.0f, 32.0f, 24.0f);
   ASSERT_TRUE(createScreenshotSurface());
-  const auto loadingScreen = D3DCore.Loading.LoadingScreenOn;
-  D3DCore.Loading.LoadingScreenOn = 0;
-  const std::uint32_t clearColour = D3DCore.ClearColour;
-  const std::uint8_t clearEnabled = D3DCore.ClearEnabled;
-  D3DCore.SetClearColour(true, 120, 120, 120);
+  const GreyBackdrop backdrop;
   const Vector3 at(5000.0f, 5000.0f, 0.0f);
   int pictures = 0;
   auto changed = [](const Picture& a, const Picture& b) {
@@ -1901,9 +1903,6 @@ TEST_P(SampleWorldViewTest, TheVadadWalkerWalksStrafesIdlesAndTransforms) {
     EXPECT_EQ(motion->modelsDrawn, 10u) << "every frame draws the legs";
   }
   releaseScreenshotSurface();
-  D3DCore.ClearColour = clearColour;
-  D3DCore.ClearEnabled = clearEnabled;
-  D3DCore.Loading.LoadingScreenOn = loadingScreen;
   getProjData()->setTree(nullptr);
   torsoGroup.reset();
   legsGroup.reset();
