@@ -1,7 +1,7 @@
 // The link's engine operations on the sample world's door scripts, on the headless device:
 // the doors' lookups and start element per return code, the door sequence's retargeting,
 // waiting for the exit message, the disclaimer and the key test of the skippable movies.
-#include "StateElementFixture.h"
+#include "../FrontEnd/SampleScriptFixture.h"
 
 #include "../Audio/RecordingBackEnd.h"
 #include "FEGameLink/FEGameLink.h"
@@ -25,23 +25,11 @@ namespace {
 bool noKeyboard(std::uint8_t*) { return false; }
 bool noPad(int, JoystickState*) { return false; }
 
-class LinkEngineTest : public StateElementTest {
+class LinkEngineTest : public SampleScriptTest {
  protected:
   void SetUp() override {
-    StateElementTest::SetUp();
-    resetFEElementConstructors();
-    const std::filesystem::path game = QUARNEL_GAME_FOLDER;
-    if (!std::filesystem::exists(game / "data/frontend/main_frontend/doorsmain.fe"))
-      GTEST_SKIP() << "no sample world in " << game;
-    std::filesystem::copy(game / "data/frontend", std::filesystem::path(dir.path()) / "data/frontend",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    if (!pElementMem) initListElementPool();
-    ResetSceneState();
-    resetModelManager();
-    ASSERT_TRUE(ModelClassManager::Init());
-    ASSERT_TRUE(ModelManager::Init());
-    ASSERT_TRUE(CLightManager::GetInstance()->Init(32, 0));
-    models = true;
+    setUpSampleScripts("data/frontend/main_frontend/doorsmain.fe", {"data/frontend"});
+    if (IsSkipped() || HasFatalFailure()) return;
     resetPadReader();
     setPadReaderDevices({noKeyboard, noPad});
     link.AudioManager = &audio;
@@ -51,14 +39,8 @@ class LinkEngineTest : public StateElementTest {
     link.AudioManager = nullptr;  // the fixture's
     if (doors.IsInitialised()) doors.Unload();
     if (link.OwnFE.IsInitialised()) link.OwnFE.Unload();
-    if (models) {
-      resetModelManager();
-      CLightManager::ResetInstance();
-      resetModelClassManager();
-      ResetSceneState();
-    }
     resetPadReader();
-    StateElementTest::TearDown();
+    SampleScriptTest::TearDown();
   }
 
   std::int32_t element(const char* screen, const char* name) {
@@ -82,7 +64,6 @@ class LinkEngineTest : public StateElementTest {
   RecordingBackEnd* backEnd = RecordingBackEnd::install(audio);
   CFEGameLink link;
   CFrontEnd doors;
-  bool models = false;
 };
 
 TEST_F(LinkEngineTest, MainDoorsStartClosedOnlyAfterAGame) {

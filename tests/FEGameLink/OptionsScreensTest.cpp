@@ -1,7 +1,7 @@
 // The options screens of the sample world's main script on the headless device: the key
 // chooser driven by a scripted keyboard, mouse and pad, the Control2 layout of each style,
 // and the video options on fake device mode lists for each graphics class.
-#include "StateElementFixture.h"
+#include "../FrontEnd/SampleScriptFixture.h"
 
 #include "../Audio/RecordingBackEnd.h"
 #include "FEGameLink/FEGameLink.h"
@@ -94,26 +94,14 @@ VideoModeAccess fakeModeAccess() {
   };
 }
 
-class OptionsScreensTest : public StateElementTest {
+class OptionsScreensTest : public SampleScriptTest {
  protected:
   void SetUp() override {
-    StateElementTest::SetUp();
-    resetFEElementConstructors();
+    setUpSampleScripts("data/frontend/main_frontend/DE5frontend.fe", {"data/frontend", "classdef"});
+    if (IsSkipped() || HasFatalFailure()) return;
     const std::filesystem::path game = QUARNEL_GAME_FOLDER;
-    if (!std::filesystem::exists(game / "data/frontend/main_frontend/DE5frontend.fe"))
-      GTEST_SKIP() << "no sample world in " << game;
-    for (const char* folder : {"data/frontend", "classdef"})
-      std::filesystem::copy(game / folder, std::filesystem::path(dir.path()) / folder,
-                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     for (const char* file : {"data/DefaultKeyAssignments.txt", "data/gameconfig.txt"})
       std::filesystem::copy_file(game / file, std::filesystem::path(dir.path()) / file);
-    if (!pElementMem) initListElementPool();
-    ResetSceneState();
-    resetModelManager();
-    ASSERT_TRUE(ModelClassManager::Init());
-    ASSERT_TRUE(ModelManager::Init());
-    ASSERT_TRUE(CLightManager::GetInstance()->Init(32, 0));
-    models = true;
     releaseAll();
     g_padPresent = true;
     g_modes = FakeModes{};
@@ -132,18 +120,12 @@ class OptionsScreensTest : public StateElementTest {
   }
   void TearDown() override {
     if (fe.IsInitialised()) fe.Unload();
-    if (models) {
-      resetModelManager();
-      CLightManager::ResetInstance();
-      resetModelClassManager();
-      ResetSceneState();
-    }
     resetKeyChooserDevices();
     resetVideoModes();
     resetLinkOutputs();
     resetPadReader();
     resetFELink();
-    StateElementTest::TearDown();
+    SampleScriptTest::TearDown();
   }
 
   frontendelement* element(const char* screen, const char* name) {
@@ -199,7 +181,6 @@ class OptionsScreensTest : public StateElementTest {
   CFEGameLink* link = nullptr;
   CFrontEnd fe;
   CAudioManager audio;
-  bool models = false;
 };
 
 TEST_F(OptionsScreensTest, TheScreensAreFoundAndTheKeysShown) {

@@ -2,7 +2,7 @@
 // element kind on the headless device: the disclaimer, the two door sequences and the main
 // menu's title screen load without a report, draw their texts and pictures, and the title
 // screen's turning Vadad, options, volume and name field work through their messages.
-#include "StateElementFixture.h"
+#include "SampleScriptFixture.h"
 
 #include "R3Adudez/LightManager.h"
 #include "R3Adudez/ModelClass.h"
@@ -17,34 +17,14 @@ using namespace fe_test;
 
 namespace {
 
-class SampleWorldFrontEndTest : public StateElementTest {
+class SampleWorldFrontEndTest : public SampleScriptTest {
  protected:
   void SetUp() override {
-    StateElementTest::SetUp();
-    resetFEElementConstructors();
-    const std::filesystem::path game = QUARNEL_GAME_FOLDER;
-    if (!std::filesystem::exists(game / "data/frontend/main_frontend/DE5frontend.fe"))
-      GTEST_SKIP() << "no sample world in " << game;
-    for (const char* folder : {"data/frontend", "classdef"})
-      std::filesystem::copy(game / folder, std::filesystem::path(dir.path()) / folder,
-                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    if (!pElementMem) initListElementPool();
-    ResetSceneState();
-    resetModelManager();
-    ASSERT_TRUE(ModelClassManager::Init());
-    ASSERT_TRUE(ModelManager::Init());
-    ASSERT_TRUE(CLightManager::GetInstance()->Init(32, 0));
-    models = true;
+    setUpSampleScripts("data/frontend/main_frontend/DE5frontend.fe", {"data/frontend", "classdef"});
   }
   void TearDown() override {
     if (fe.IsInitialised()) fe.Unload();
-    if (models) {
-      resetModelManager();
-      CLightManager::ResetInstance();
-      resetModelClassManager();
-      ResetSceneState();
-    }
-    StateElementTest::TearDown();
+    SampleScriptTest::TearDown();
   }
   // One frame of the current screen; the draws the device received.
   std::size_t frame() {
@@ -56,7 +36,6 @@ class SampleWorldFrontEndTest : public StateElementTest {
     D3DCore.EndScene(true);
     return n;
   }
-  bool models = false;
 };
 
 TEST_F(SampleWorldFrontEndTest, EveryScriptLoadsQuietlyAndDraws) {
