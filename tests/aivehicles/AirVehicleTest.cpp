@@ -3,12 +3,14 @@
 #include "VehicleFixture.h"
 
 #include "R3Adudez/ModelInst.h"
+#include "ai/AIMap.h"
 #include "ai/AirVehicleAI.h"
 #include "ai/AirVehicleActuator.h"
 #include "ai/PathFollower.h"
 #include "weapons/WeaponElement.h"
 
 #include <cmath>
+#include <memory>
 
 namespace vehicle_fixture {
 namespace {
@@ -318,6 +320,88 @@ TEST_F(AirVehicleTest, ResetForgetsTheStateOnlyAndUnknownStatesStop) {
   a->d_state = ACT_ALARM;
   EXPECT_EXIT(a->actuate(), ::testing::ExitedWithCode(FATAL_EXIT_CODE), "air vehicle");
   EXPECT_EXIT(a->moveTo(Vector3(1, 0, 0), 100, 7), ::testing::ExitedWithCode(FATAL_EXIT_CODE), "unknown pace");
+}
+
+}  // namespace
+}  // namespace vehicle_fixture
+
+namespace vehicle_fixture {
+namespace {
+
+// On the real hovering controller: a goal-point move climbs towards the point, and the hold
+// flag the actuator copies from the path follower makes the controller brake.
+void giveHoverParts(CBrain* brain) {
+  if (!brain->d_pMotion) brain->d_pMotion = new CHoverVehicleMotion;
+  giveAirVehicleParts(brain);
+}
+
+class AirVehicleFlightTest : public VehicleWorld {
+ protected:
+  void SetUp() override {
+    VehicleWorld::SetUp();
+    CBrain::s_giveParts = giveHoverParts;
+    auto map = std::make_unique<CAIMap>(32);
+    for (std::uint32_t y = 0; y < 32; ++y)
+      for (std::uint32_t x = 0; x < 32; ++x) map->setCell(x, y, 100);
+    getWorldMgr()->setAIMap(std::move(map));
+    TAnimalDefSlot& slot = define(EF_SLOT, ANIMAL_AIRVEHICLE_EF, MOTION_HOVER_VEHICLE);
+    slot.aiDef.d_maxVerticalSpeed = 6.0f;
+    slot.aiDef.d_maxVerticalAcceleration = 0.5f;
+    TVehicleDefinition& v = *slot.aiDef.d_pVehiclePhysicsDef;
+    v = TVehicleDefinition{};
+    v.topspeed = 15.0f;
+    v.maxacceleration = 1.0f;
+    v.maxdeceleration = 2.0f;
+    v.hoverheight = 300.0f;
+    v.skidfactor = 0.8f;
+    v.maxangularvelocity = 0.05f;
+    v.maxangularacceleration = 0.01f;
+    v.corners[0] = Vector3(80, 50, 0);
+    v.corners[1] = Vector3(80, -50, 0);
+    v.corners[2] = Vector3(-80, -50, 0);
+    v.corners[3] = Vector3(-80, 50, 0);
+    getProjData()->gameTime = 1000;
+  }
+};
+
+TEST_F(AirVehicleFlightTest, AGoalPointMoveClimbsAndTheHoldFlagBrakes) {
+  CAnimal* ef = make(EF_SLOT, Vector3(500, 1600, 400));
+  ASSERT_TRUE(ef);
+  auto* body = dynamic_cast<CHoverVehicleMotion*>(ef->getBrain()->getMotionController());
+  ASSERT_TRUE(body);
+  ef->getBrain()->restart();
+  auto* a = dynamic_cast<CAirVehicleActuator*>(ef->getBrain()->d_pActuator);
+  a->d_runSpeed = 15.0f;
+  const Vector3 start = body->d_physical.position;
+  a->moveTo(Vector3(1, 0, 0), 100000, 0, Vector3(start.x + 5000.0f, start.y, start.z + 300.0f));
+  auto fly = [&](int steps) {
+    for (int i = 0; i < steps; ++i) {
+      getProjData()->gameTime += 33;
+      a->actuate();
+      body->update();
+    }
+  };
+  fly(60);
+  EXPECT_TRUE(body->d_targetMode);
+  EXPECT_GT(body->d_physical.position.z, start.z + 50.0f);
+  EXPECT_GT(body->d_physical.position.x, start.x + 100.0f);
+  const float cruising = body->d_physical.currentSpeed;
+  EXPECT_GT(cruising, 5.0f);
+
+  // Over the landing square with the waypoint's height not reached: brake.
+  CPathFollower* follower = ef->getPathFollower();
+  ASSERT_TRUE(follower);
+  follower->d_insideSquare = 1;
+  follower->d_heightReached = 0;
+  fly(30);
+  EXPECT_EQ(body->d_physical.hold, 1);
+  EXPECT_LT(body->d_physical.currentSpeed, cruising * 0.5f);
+  // Down at the waypoint: off again, and it picks up speed.
+  follower->d_heightReached = 1;
+  const float braked = body->d_physical.currentSpeed;
+  fly(30);
+  EXPECT_EQ(body->d_physical.hold, 0);
+  EXPECT_GT(body->d_physical.currentSpeed, braked);
 }
 
 }  // namespace
