@@ -80,7 +80,8 @@ struct Vehicles {
       std::unique_ptr<CAnimal> unit(CAnimalResourceManager::createAnimal(ANIMAL_AIRVEHICLE_EF));
       TAnimalCreationRecord record;
       record.controllerIdx = MOTION_HOVER_VEHICLE;
-      record.position = Vector3(500.0f + static_cast<float>(i % 40) * 150.0f, 500.0f + static_cast<float>(i / 40) * 150.0f, 600.0f);
+      // Far enough in that the circles they fly never leave the positive quarter.
+      record.position = Vector3(4000.0f + static_cast<float>(i % 40) * 150.0f, 4000.0f + static_cast<float>(i / 40) * 150.0f, 600.0f);
       record.orientation = angles;
       initialiseUnit(unit.get(), &record);
       unit->postLoad();
