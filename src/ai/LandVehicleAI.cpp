@@ -33,8 +33,8 @@ std::int32_t sideOf(std::int32_t team) {
 bool CLandVehicleAI::categoryFor(std::uint32_t ownType, std::uint32_t objectType, std::int32_t team,
                                  std::uint32_t* category) {
   std::int32_t ownSide = 0;
-  if (ownType == ANIMAL_LANDVEHICLE_ISC) ownSide = 1;
-  else if (ownType == ANIMAL_LANDVEHICLE_EF) ownSide = 0;
+  if (ownType == ANIMAL_LANDVEHICLE_ISC || ownType == ANIMAL_AIRVEHICLE_ISC) ownSide = 1;
+  else if (ownType == ANIMAL_LANDVEHICLE_EF || ownType == ANIMAL_AIRVEHICLE_EF) ownSide = 0;
   else return false;
   if (objectType == ownType) {
     *category = CATEGORY_OWN_KIND;
@@ -69,12 +69,14 @@ bool CLandVehicleAI::notice(std::uint32_t handle, std::uint32_t squaredDistance,
   if (d_pBrain->d_leaveMech) return true;
   const std::uint32_t range = d_sightRange > d_hearRange ? d_sightRange : d_hearRange;
   const float rangeSq = static_cast<float>(range) * static_cast<float>(range);
-  if (d_pWorldState->d_numEnemies > enemiesBefore && static_cast<float>(squaredDistance) < rangeSq) {
-    auto* unit = dynamic_cast<CAnimal*>(me);
-    if (me->d_team == 0 && unit && unit->d_pDef && unit->d_pDef->index == CALM_DEFINITION_SLOT) return true;
-    return false;
-  }
+  if (d_pWorldState->d_numEnemies > enemiesBefore && static_cast<float>(squaredDistance) < rangeSq)
+    return keepsSensing(me);
   return true;
+}
+
+bool CLandVehicleAI::keepsSensing(CGameObject* me) const {
+  auto* unit = dynamic_cast<CAnimal*>(me);
+  return me->d_team == 0 && unit && unit->d_pDef && unit->d_pDef->index == CALM_DEFINITION_SLOT;
 }
 
 void CLandVehicleAI::onHit(CGameObject* other, std::int32_t, std::int32_t) {
@@ -85,7 +87,7 @@ void CLandVehicleAI::onHit(CGameObject* other, std::int32_t, std::int32_t) {
     d_pWorldState->d_touched = true;
     return;
   }
-  if (d_pWorldState->d_amDead) return;
+  if (d_pWorldState->d_amDead && ignoresHitsOnceDead()) return;
   CGameObject* shooter = nullptr;
   CResource* resource = nullptr;
   if (theObjectManager && theObjectManager->acquireResource(other->d_ownerHandle, &resource)) {

@@ -29,5 +29,12 @@ class CLandVehicleAI : public CDefaultAI {
   void onHit(CGameObject* other, std::int32_t detail1, std::int32_t detail2) override;
 
   // The category of an object of a team for a vehicle of a type; false when none applies.
+  // The air vehicles sort by the same sides.
   static bool categoryFor(std::uint32_t ownType, std::uint32_t objectType, std::int32_t team, std::uint32_t* category);
+
+ protected:
+  // True when a new enemy close by must not break off the query for this unit.
+  virtual bool keepsSensing(CGameObject* me) const;
+  // A wreck takes no more damage; a kind whose wreck still does says false.
+  virtual bool ignoresHitsOnceDead() const { return true; }
 };

@@ -217,20 +217,11 @@ bool CLandVehicleActuator::fireShot() {
   auto* unit = dynamic_cast<CAnimal*>(body());
   CTurretController* turret = unit ? unit->d_pTurretController : nullptr;
   Weapon* w = d_pWeapon->d_pW;
-  if (turret) {
-    const WeaponElementDef* e = w->getElement(d_weaponElement);
-    const ElementTargeting* targeting = e ? e->getTargeting() : nullptr;
-    const bool homing = targeting && (targeting->kind == 1 || targeting->kind == 2);
-    const float tolerance = turret->getAimTolerance();
-    // Homing shots find their own way: the turret need only point roughly at the target.
-    if (homing) turret->setAimTolerance(TURRET_FIRE_TOLERANCE);
-    const bool aimed = turret->isAimed();
-    turret->setAimTolerance(tolerance);
-    if (!aimed) {
-      d_fired = false;
-      return false;
-    }
+  if (turret && !turretAimed(turret, d_weaponElement)) {
+    d_fired = false;
+    return false;
   }
+  if (!mayFire()) return false;
   Vector3 targetPosition;
   target->GetCurrentPosition(targetPosition);
   Vector3 launch = *getMyPosition();
@@ -243,6 +234,19 @@ bool CLandVehicleActuator::fireShot() {
   d_heading = unitTowards(launch, targetPosition);
   w->fireAtObject(launch, targetPosition, 0.0f, d_weaponElement, d_target.d_handle, nullptr);
   return true;
+}
+
+bool CLandVehicleActuator::turretAimed(CTurretController* turret, std::int32_t element) {
+  const Weapon* w = d_pWeapon ? d_pWeapon->d_pW : nullptr;
+  const WeaponElementDef* e = w ? w->getElement(element) : nullptr;
+  const ElementTargeting* targeting = e ? e->getTargeting() : nullptr;
+  const bool homing = targeting && (targeting->kind == 1 || targeting->kind == 2);
+  const float tolerance = turret->getAimTolerance();
+  // Homing shots find their own way: the turret need only point roughly at the target.
+  if (homing) turret->setAimTolerance(TURRET_FIRE_TOLERANCE);
+  const bool aimed = turret->isAimed();
+  turret->setAimTolerance(tolerance);
+  return aimed;
 }
 
 void CLandVehicleActuator::attackStep() {
@@ -275,7 +279,12 @@ void CLandVehicleActuator::die() {
   if (!model || !motion) return;
   const Vector3 launch = model->transform.translation;
   const float reach = std::max(10.0f * motion->d_physical.currentSpeed, 10.0f);
-  Vector3 aim = launch + motion->d_physical.forward * reach;
+  const Vector3 aim = launch + motion->d_physical.forward * reach;
+  fireDeathVolley(unit, deathWeapon, launch, aim, reach, &model->transform.rotation);
+}
+
+void CLandVehicleActuator::fireDeathVolley(CAnimal* unit, Weapon* deathWeapon, const Vector3& launch,
+                                           const Vector3& aim, float value, const Matrix3x3* rotation) {
   WeaponElementDef* first = deathWeapon->getElement(0);
   std::uint32_t flags = first ? first->expiryCallbackValue : 0u;
   if (CPathFollower* follower = unit->getPathFollower(); follower && follower->isPathActive()) {
@@ -287,7 +296,7 @@ void CLandVehicleActuator::die() {
     if (!e) continue;
     e->expiryCallbackValue = flags;
     Vector3 target = aim;
-    deathWeapon->fireAtObject(launch, target, reach, i, 0, &model->transform.rotation);
+    deathWeapon->fireAtObject(launch, target, value, i, 0, rotation);
   }
   for (std::int32_t i = 0; i < DEATH_VOLLEY_UPDATES; ++i) deathWeapon->update(getProjData()->getFrameTime());
 }

@@ -10,7 +10,10 @@
 
 #include <cstdint>
 
+class CAnimal;
 class CBrain;
+class CTurretController;
+class Weapon;
 
 class CLandVehicleActuator : public CUnitActuator {
  public:
@@ -38,10 +41,21 @@ class CLandVehicleActuator : public CUnitActuator {
   // drive there takes at the run speed (0 when the target is already within the band).
   std::uint32_t approachFiringPosition(const TSensedObject& target, std::int32_t element, Vector3* heading);
 
- private:
+ protected:
   CBrain* brain() const;
   void steer(float speed);
   void loseTarget();
+  // A turret holding a homing shot need only point roughly at the target.
+  virtual bool turretAimed(CTurretController* turret, std::int32_t element);
+  // Last word before the shot leaves; false (with the state it leaves) holds the shot back.
+  virtual bool mayFire() { return true; }
+  // Every element of the death weapon fired from the launch point at the aim point with the
+  // value given, their expiry flags made a wreck's on an Always_wreck waypoint, then the
+  // weapon run on for a few steps so the volley leaves the body.
+  void fireDeathVolley(CAnimal* unit, Weapon* deathWeapon, const Vector3& launch, const Vector3& aim, float value,
+                       const Matrix3x3* rotation);
+
+ private:
   bool directMoveStep();
   void attackStep();
   bool aimCheck();

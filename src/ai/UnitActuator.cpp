@@ -9,7 +9,6 @@
 #include <cstdio>
 
 namespace {
-constexpr float FACING_DOT = 0.9f;
 const char* const kStateTexts[] = {
     "current state=MOVE",      "current state=MOVE_DIRECT", "current state=MOVE_PLAN",    "current state=LOOK_AT",
     "current state=LOOK",      "current state=ALARM",       "current state=ATTACK",       "current state=FEED_ON",
@@ -77,7 +76,7 @@ bool CUnitActuator::isFacing(const Vector3& direction) const {
   wanted.z = 0.0f;
   forward.normalise();
   wanted.normalise();
-  return forward.dot(wanted) > FACING_DOT;
+  return forward.dot(wanted) > facingThreshold();
 }
 
 bool isFriendlyBlocker(CGameObject* blocker, void* unit) {

@@ -29,8 +29,11 @@ class CUnitActuator : public CActuator {
   // "Steg Actuator" and the state line; returns y + 20.
   std::int32_t drawDebug(std::int32_t x, std::int32_t y) override;
 
-  // The body faces the direction: both flattened onto the ground, their dot product above 0.9.
+  // The body faces the direction: both flattened onto the ground, their dot product above the
+  // kind's facing threshold.
   bool isFacing(const Vector3& direction) const;
+  // 0.9 (about 25.8 degrees either side); a kind that must point more exactly raises it.
+  virtual float facingThreshold() const { return 0.9f; }
   // The body's game object.
   CGameObject* body() const;
   static std::uint32_t now();
