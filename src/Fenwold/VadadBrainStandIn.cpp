@@ -2,7 +2,11 @@
 // object when that is built.
 #include "Fenwold/VadadBrainStandIn.h"
 
+#include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadSfxRegistry.h"
+#include "global/ProjectData.h"
+
+#include <algorithm>
 
 void CVadadBrain::playImpactSound(bool plane, float speed, float maxSpeed) {
   lastImpactSound = !plane ? CVadadSfxRegistry::SFX_IMPACT_SMALL
@@ -20,4 +24,12 @@ void CVadadBrain::startDirectWalk(const std::uint32_t masks[6]) {
   directWalk.brain = this;
   for (int i = 0; i < 6; ++i) directWalk.masks[i] = masks[i];
   directWalkFlag = 0;
+}
+
+float CVadadBrain::accumulateTwinStickYaw(float rate) {
+  const CMechData& r = motion->record;
+  const float dt = static_cast<float>(getProjData()->getFrameTime()) * 0.001f;
+  if (rate > 0.0f) twinStickYawBias += r.TwinStickYawAcceleration * dt;
+  if (rate < 0.0f) twinStickYawBias -= r.TwinStickYawAcceleration * dt;
+  return std::clamp(rate + twinStickYawBias, -r.TwinStickYawMaxSpeed, r.TwinStickYawMaxSpeed);
 }

@@ -17,6 +17,7 @@ class CVadadParticles;
 class CRumbleEffect;
 class CInputMap;
 class CBlock;
+class CVadadTorsoActuator;
 
 class CVadadBrain {
  public:
@@ -68,4 +69,22 @@ class CVadadBrain {
   std::uint8_t weaponFlag = 0;
   Vector3 planeWeaponPosition{0.0f, 0.0f, 0.0f};
   std::int32_t lastImpactSound = -1;
+
+  // ---- what the behaviour states read and call ----
+  // The keyboard-and-mouse mouse responses are not built yet: values pass unchanged.
+  float mousePitchInput(float value, float /*band*/) const { return value; }
+  float mouseYawInput(float value, float /*band*/) const { return value; }
+  // rate + a yaw bias that grows by TwinStickYawAcceleration per second in the rate's
+  // direction, clamped to +-TwinStickYawMaxSpeed.
+  float accumulateTwinStickYaw(float rate);
+  void resetTwinStickYaw() { twinStickYawBias = 0.0f; }
+  // Twin stick and keyboard and mouse: the aim-indicator byte; otherwise the aim control's
+  // engagement, which is not built yet (off).
+  bool isAimIndicatorOn() const {
+    return (d_controlStyle == VADAD_STYLE_TWIN_STICK || d_controlStyle == VADAD_STYLE_KEYBOARD_MOUSE) && d_aimIndicator;
+  }
+  CVadadTorsoActuator* d_pActuator = nullptr;
+  std::uint8_t d_dead = 0;
+  std::uint8_t d_aimIndicator = 0;
+  float twinStickYawBias = 0.0f;
 };

@@ -1,0 +1,202 @@
+// The walker's ground states on a main machine, driven by scripted controls on the input map.
+#include "Fenwold/InputMap.h"
+#include "Fenwold/VadadStates.h"
+#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "utility/LList.h"
+#include "VadadMotionFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// What runs when no walker state accepts (the plane's flying state in the game); it gives
+// way on the next update, as the flying state does once its test fails.
+class CFallbackState : public CFState {
+ public:
+  bool begin(CFStateData* d) override {
+    d->type = CFStateData::DURING;
+    return false;
+  }
+  bool during(CFStateData* d) override {
+    d->type = CFStateData::END;
+    return true;
+  }
+  bool end(CFStateData* d) override {
+    d->type = CFStateData::SELECT;
+    return false;
+  }
+  bool test(CFStateData*) override { return false; }
+  std::int32_t getId() override { return 14; }
+};
+
+constexpr std::uint32_t FWD = 0x1, BACK = 0x2, STRAFE = 0x4, STRAFE_L = 0x8, STRAFE_R = 0x10, JUMP = 0x40,
+                        XFORM = 0x80, TURN_L = 0x100, TURN_R = 0x200, AIM_U = 0x400, AIM_D = 0x800;
+
+class VadadStatesTest : public VadadMotionTest {
+ protected:
+  void SetUp() override {
+    VadadMotionTest::SetUp();
+    if (!pElementMem) initListElementPool();  // the machine's state list
+    CMechData& r = motion->record;
+    r.WalkingSpeedMps = 4.0f;
+    r.WalkingTurnSpeed = 2.0f;
+    r.TwinStickYawSpeed = 3.0f;
+    r.TwinStickPitchSpeed = 1.5f;
+    r.TwinStickYawAcceleration = 1.0f;
+    r.TwinStickYawMaxSpeed = 10.0f;
+    actuator.strafeSpeed = r.WalkingStrafeSpeed;
+    brain.d_pActuator = &actuator;
+    brain.d_inputMap = &map;
+    std::uint32_t* m = brain.d_controls.mask;
+    m[VC_MOVE_FORWARD] = FWD, m[VC_MOVE_BACKWARD] = BACK, m[VC_STRAFE] = STRAFE;
+    m[VC_STRAFE_LEFT] = STRAFE_L, m[VC_STRAFE_RIGHT] = STRAFE_R, m[VC_JUMP] = JUMP, m[VC_TRANSFORM] = XFORM;
+    m[VC_TURN_LEFT] = TURN_L, m[VC_TURN_RIGHT] = TURN_R, m[VC_AIM_UP] = AIM_U, m[VC_AIM_DOWN] = AIM_D;
+    main.d_pStateData = &step;
+    main.addState(new CVadadWalkState(&brain), false);
+    main.addState(new CVadadStrafeState(&brain), false);
+    main.addState(new CVadadIdleState(&brain), false);
+    main.addState(new CFallbackState, true);
+  }
+
+  // Held controls at full strength (pressed ones too); the rest released.
+  void controls(std::uint32_t held, std::uint32_t pressed = 0, float strength = 500.0f) {
+    map.reset();
+    map.m_held0 = held;
+    map.m_pressed0 = pressed;
+    for (std::uint32_t bit = 0; bit < 31; ++bit) {
+      map.m_analog0[bit] = ((held | pressed) & (1u << bit)) ? strength : 0.0f;
+    }
+  }
+  std::int32_t current() const { return main.d_pCurrent ? main.d_pCurrent->getId() : -1; }
+
+  CVadadTorsoActuator actuator;
+  CInputMap map;
+  CFStateData step;
+  CFStateMgr main{true};
+};
+
+TEST_F(VadadStatesTest, ScriptedControlsWalkStrafeAndIdle) {
+  struct Row {
+    const char* what;
+    std::uint32_t held, pressed;
+    float forwardSpeed;  // of the main body before the update
+    std::int32_t state, motionState;
+  };
+  const std::vector<Row> script = {
+      {"nothing to do: idle by its test", 0, 0, 0.0f, CVadadState::IDLE, 1},
+      {"stick forward with a transform press: walk ignores the press", FWD, XFORM, 0.0f, CVadadState::WALK, 2},
+      {"stick forward", FWD, 0, 0.0f, CVadadState::WALK, 2},
+      {"stick released while still faster than 1.0", 0, 0, 3.0f, CVadadState::WALK, 2},
+      {"slowed to 1.0: idle", 0, 0, 1.0f, CVadadState::IDLE, 1},
+      {"strafe held to the right", STRAFE | STRAFE_R, 0, 0.0f, CVadadState::STRAFE, 4},
+      {"strafe held with the stick forward stays strafing", STRAFE | FWD, 0, 0.0f, CVadadState::STRAFE, 4},
+      {"strafe released, stick forward: walk", FWD, 0, 0.0f, CVadadState::WALK, 2},
+      {"a transform press leaves the walker states", FWD, XFORM, 0.0f, 14, 2},
+  };
+  for (const Row& row : script) {
+    SCOPED_TRACE(row.what);
+    motion->inertiaMovement.m_forwardSpeed = row.forwardSpeed;
+    controls(row.held, row.pressed);
+    main.update();
+    EXPECT_EQ(current(), row.state);
+    EXPECT_EQ(actuator.motionState, row.motionState);
+  }
+}
+
+TEST_F(VadadStatesTest, DemandsFollowTheAxes) {
+  controls(FWD);
+  main.update();
+  ASSERT_EQ(current(), CVadadState::WALK);
+  // Forward is negative on the axis: the demand is the full walking speed forward.
+  EXPECT_FLOAT_EQ(actuator.forwardDemand, 4.0f);
+  EXPECT_FLOAT_EQ(actuator.strafeDemand, 0.0f);
+
+  controls(STRAFE | STRAFE_L | BACK, 0, 250.0f);
+  main.update();
+  ASSERT_EQ(current(), CVadadState::STRAFE);
+  EXPECT_FLOAT_EQ(actuator.strafeDemand, -250.0f * 0.002f * 5.0f);
+  EXPECT_FLOAT_EQ(actuator.forwardDemand, 250.0f * 4.0f * -0.002f);
+}
+
+TEST_F(VadadStatesTest, SingleStickTurnsThroughTheActuatorAndStrafesWithoutTurning) {
+  brain.d_controlStyle = VADAD_STYLE_SINGLE_STICK;
+  controls(FWD | TURN_R);
+  main.update();
+  ASSERT_EQ(current(), CVadadState::WALK);
+  // Squared response of a full stick is 500; times the walking turn speed and 0.002.
+  EXPECT_FLOAT_EQ(actuator.turnDemand, 500.0f * 2.0f * 0.002f);
+
+  controls(STRAFE | TURN_R);
+  main.update();
+  ASSERT_EQ(current(), CVadadState::STRAFE);
+  EXPECT_FLOAT_EQ(actuator.turnDemand, 0.0f);
+}
+
+TEST_F(VadadStatesTest, TwinStickYawSpeedsUpOnlyOutsideTheBand) {
+  brain.d_controlStyle = VADAD_STYLE_TWIN_STICK;
+  const float base = 500.0f * 3.0f * 0.002f;
+  controls(FWD | TURN_R);
+  main.update();
+  const float first = actuator.turnDemand;
+  main.update();
+  EXPECT_GT(first, base);
+  EXPECT_GT(actuator.turnDemand, first);
+  // Inside the band the bias is cleared and the rate is the stick's alone.
+  controls(FWD | TURN_R, 0, 300.0f);
+  main.update();
+  const float squared = (300.0f * 0.002f) * (300.0f * 0.002f) * 500.0f;
+  EXPECT_FLOAT_EQ(actuator.turnDemand, squared * 3.0f * 0.002f);
+  EXPECT_EQ(brain.twinStickYawBias, 0.0f);
+}
+
+TEST_F(VadadStatesTest, IdleAimPitchOnlyWithoutAutoAim) {
+  brain.d_controlStyle = VADAD_STYLE_TWIN_STICK;
+  for (std::uint8_t autoAim : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(autoAim));
+    brain.d_autoAimEnabled = autoAim;
+    motion->freeAimMovement.setPitch(0.0f);
+    motion->freeAimMovement.m_pitchRate = 0.0f;
+    controls(AIM_U);
+    main.update();
+    ASSERT_EQ(current(), CVadadState::IDLE);
+    if (autoAim) {
+      EXPECT_EQ(motion->freeAimMovement.m_pitchRate, 0.0f);
+    } else {
+      EXPECT_NE(motion->freeAimMovement.m_pitchRate, 0.0f);
+    }
+  }
+}
+
+TEST_F(VadadStatesTest, JumpAndWalkLatches) {
+  // A walker holding jump does not start idle; walking with jump held from before does not
+  // refuse until jump was let go once.
+  controls(JUMP);
+  main.update();
+  EXPECT_EQ(current(), 14);
+  controls(FWD | JUMP);
+  main.update();
+  EXPECT_EQ(current(), CVadadState::WALK);
+  controls(FWD);
+  main.update();
+  EXPECT_EQ(current(), CVadadState::WALK);
+  controls(FWD | JUMP);
+  main.update();
+  EXPECT_NE(current(), CVadadState::WALK);
+}
+
+TEST_F(VadadStatesTest, DeadOrHoveringMachinesLeaveTheWalkerStates) {
+  controls(FWD);
+  main.update();
+  ASSERT_EQ(current(), CVadadState::WALK);
+  brain.d_dead = 1;
+  main.update();
+  EXPECT_EQ(current(), 14);
+  brain.d_dead = 0;
+  actuator.motionState = CVadadTorsoActuator::HOVER;
+  main.update();
+  EXPECT_EQ(current(), 14);
+}
+
+}  // namespace
