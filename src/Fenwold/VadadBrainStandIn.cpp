@@ -2,6 +2,7 @@
 // object when that is built.
 #include "Fenwold/VadadBrainStandIn.h"
 
+#include "Fenwold/VadadAimControlStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadSfxRegistry.h"
 #include "global/ProjectData.h"
@@ -32,4 +33,9 @@ float CVadadBrain::accumulateTwinStickYaw(float rate) {
   if (rate > 0.0f) twinStickYawBias += r.TwinStickYawAcceleration * dt;
   if (rate < 0.0f) twinStickYawBias -= r.TwinStickYawAcceleration * dt;
   return std::clamp(rate + twinStickYawBias, -r.TwinStickYawMaxSpeed, r.TwinStickYawMaxSpeed);
+}
+
+bool CVadadBrain::isAimIndicatorOn() const {
+  if (d_controlStyle == VADAD_STYLE_TWIN_STICK || d_controlStyle == VADAD_STYLE_KEYBOARD_MOUSE) return d_aimIndicator != 0;
+  return d_pAimControl && d_pAimControl->engaged();
 }

@@ -18,6 +18,8 @@ class CRumbleEffect;
 class CInputMap;
 class CBlock;
 class CVadadTorsoActuator;
+class CVadadAimControl;
+class CVadadWeaponSet;
 
 class CVadadBrain {
  public:
@@ -79,11 +81,11 @@ class CVadadBrain {
   float accumulateTwinStickYaw(float rate);
   void resetTwinStickYaw() { twinStickYawBias = 0.0f; }
   // Twin stick and keyboard and mouse: the aim-indicator byte; otherwise the aim control's
-  // engagement, which is not built yet (off).
-  bool isAimIndicatorOn() const {
-    return (d_controlStyle == VADAD_STYLE_TWIN_STICK || d_controlStyle == VADAD_STYLE_KEYBOARD_MOUSE) && d_aimIndicator;
-  }
+  // engagement.
+  bool isAimIndicatorOn() const;
   CVadadTorsoActuator* d_pActuator = nullptr;
+  CVadadAimControl* d_pAimControl = nullptr;
+  CVadadWeaponSet* d_pWeaponSet = nullptr;
   std::uint8_t d_dead = 0;
   std::uint8_t d_aimIndicator = 0;
   float twinStickYawBias = 0.0f;

@@ -7,6 +7,7 @@
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadWeaponSetStandIn.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
 
@@ -42,6 +43,11 @@ bool CVadadState::twinOrMouseStyle() const {
 void CVadadState::traceEntry(const char* name) {
   const char* v = std::getenv("QUARNEL_TRACE");
   if (v && std::strcmp(v, "1") == 0) std::fprintf(stderr, "trace: state %s\n", name);
+}
+
+void CVadadState::traceWeapon(const char* control) {
+  const char* v = std::getenv("QUARNEL_TRACE");
+  if (v && std::strcmp(v, "1") == 0) std::fprintf(stderr, "trace: weapon %s\n", control);
 }
 
 std::uint32_t CVadadState::frameMs() const { return getProjData()->getFrameTime(); }
@@ -80,6 +86,36 @@ void CVadadState::walkerSteering() {
   a->setTurnDemand(walkerSteeringYaw(false, true));
 }
 
+void CVadadState::walkerWeaponControls(bool selectBeforeSecondary) {
+  CVadadWeaponSet* w = weaponSet();
+  if (!w) return;
+  const CVadadControlQueries c = controls();
+  if (c.active(VC_FIRE_PRIMARY)) {
+    traceWeapon("firePrimary");
+    w->firePrimary();
+  }
+  if (c.pressed(VC_CYCLE_WEAPON)) {
+    traceWeapon("cycleWeapon");
+    w->cycleWeapon();
+  }
+  const bool select = c.pressed(VC_SELECT_WEAPON_1) || c.pressed(VC_SELECT_WEAPON_2) ||
+                      c.pressed(VC_SELECT_WEAPON_3) || c.pressed(VC_SELECT_WEAPON_4) ||
+                      c.value(VC_SELECT_WEAPON_1) > 450.0f || c.value(VC_SELECT_WEAPON_2) > 450.0f ||
+                      c.value(VC_SELECT_WEAPON_3) > 450.0f || c.value(VC_SELECT_WEAPON_4) > 450.0f;
+  if (select && selectBeforeSecondary) {
+    traceWeapon("selectWeapon");
+    w->selectFromInput();
+  }
+  if (c.active(VC_FIRE_SECONDARY)) {
+    traceWeapon("fireSecondary");
+    w->fireSecondary();
+  }
+  if (select && !selectBeforeSecondary) {
+    traceWeapon("selectWeapon");
+    w->selectFromInput();
+  }
+}
+
 void CVadadState::walkingSetUp() {
   CVadadMotion* m = motion();
   const CMechData& r = m->record;
@@ -103,6 +139,7 @@ void CVadadState::walkingSetUp() {
   body.driveRoll(0.0f);
   body.setPitchRate(0.0f);
   brain->setMoveMode(0);
+  if (CVadadWeaponSet* w = weaponSet()) w->refreshMode();
 }
 
 void CVadadState::walkingCleanUp(CFStateData* data) {

@@ -62,6 +62,7 @@ bool CVadadIdleState::during(CFStateData* data) {
     motion()->inertiaMovement.setYawRate(walkerSteeringYaw(true, true));
     if (brain->d_autoAimEnabled && brain->isAimIndicatorOn()) motion()->updateFreeAim(0.0f, 0.0f);
   }
+  walkerWeaponControls(false);
   return true;
 }
 
@@ -106,6 +107,7 @@ bool CVadadWalkState::during(CFStateData* data) {
   a->setStrafeDemand(0.0f);
   a->setForwardDemand(c.moveAxis() * motion()->record.WalkingSpeedMps * -0.002f);
   walkerSteering();
+  walkerWeaponControls(false);
   return true;
 }
 
@@ -165,6 +167,7 @@ bool CVadadStrafeState::during(CFStateData* data) {
   } else {
     a->setTurnDemand(walkerSteeringYaw(false, true));
   }
+  walkerWeaponControls(true);
   return true;
 }
 

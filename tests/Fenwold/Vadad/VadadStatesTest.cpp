@@ -1,5 +1,7 @@
 // The walker's ground states on a main machine, driven by scripted controls on the input map.
 #include "Fenwold/InputMap.h"
+#include "Fenwold/VadadAimControlStandIn.h"
+#include "Fenwold/VadadWeaponSetStandIn.h"
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadTorsoActuatorStandIn.h"
 #include "utility/LList.h"
@@ -32,7 +34,8 @@ class CFallbackState : public CFState {
 };
 
 constexpr std::uint32_t FWD = 0x1, BACK = 0x2, STRAFE = 0x4, STRAFE_L = 0x8, STRAFE_R = 0x10, JUMP = 0x40,
-                        XFORM = 0x80, TURN_L = 0x100, TURN_R = 0x200, AIM_U = 0x400, AIM_D = 0x800;
+                        XFORM = 0x80, TURN_L = 0x100, TURN_R = 0x200, AIM_U = 0x400, AIM_D = 0x800,
+                        FREE_AIM = 0x1000, FIRE_1 = 0x2000, FIRE_2 = 0x4000, CYCLE = 0x8000, SELECT_3 = 0x10000;
 
 class VadadStatesTest : public VadadMotionTest {
  protected:
@@ -49,10 +52,21 @@ class VadadStatesTest : public VadadMotionTest {
     actuator.strafeSpeed = r.WalkingStrafeSpeed;
     brain.d_pActuator = &actuator;
     brain.d_inputMap = &map;
+    brain.d_pAimControl = &aim;
+    brain.d_pWeaponSet = &weapons;
+    r.FreeAimAllowWalkThreshold = 0.5f;
+    r.FreeAimAllowStrafeThreshold = 0.5f;
+    r.FreeAimYawSpeed = 1.0f;
+    r.FreeAimPitchSpeed = 1.0f;
     std::uint32_t* m = brain.d_controls.mask;
     m[VC_MOVE_FORWARD] = FWD, m[VC_MOVE_BACKWARD] = BACK, m[VC_STRAFE] = STRAFE;
     m[VC_STRAFE_LEFT] = STRAFE_L, m[VC_STRAFE_RIGHT] = STRAFE_R, m[VC_JUMP] = JUMP, m[VC_TRANSFORM] = XFORM;
     m[VC_TURN_LEFT] = TURN_L, m[VC_TURN_RIGHT] = TURN_R, m[VC_AIM_UP] = AIM_U, m[VC_AIM_DOWN] = AIM_D;
+    m[VC_FREE_AIM] = FREE_AIM, m[VC_FIRE_PRIMARY] = FIRE_1, m[VC_FIRE_SECONDARY] = FIRE_2;
+    m[VC_CYCLE_WEAPON] = CYCLE, m[VC_SELECT_WEAPON_3] = SELECT_3;
+    aimMachine.d_pStateData = &aimStep;
+    aimMachine.addState(new CVadadFreeAimState(&brain), false);
+    aimMachine.addState(new CVadadAimIdleState(&brain), true);
     main.d_pStateData = &step;
     main.addState(new CVadadWalkState(&brain), false);
     main.addState(new CVadadStrafeState(&brain), false);
@@ -70,11 +84,21 @@ class VadadStatesTest : public VadadMotionTest {
     }
   }
   std::int32_t current() const { return main.d_pCurrent ? main.d_pCurrent->getId() : -1; }
+  std::int32_t currentAim() const { return aimMachine.d_pCurrent ? aimMachine.d_pCurrent->getId() : -1; }
+  // One logic step of the brain: main machine, then aim machine.
+  void update() {
+    main.update();
+    aimMachine.update();
+  }
 
   CVadadTorsoActuator actuator;
   CInputMap map;
   CFStateData step;
   CFStateMgr main{true};
+  CVadadAimControl aim;
+  CVadadWeaponSet weapons;
+  CFStateData aimStep;
+  CFStateMgr aimMachine{true};
 };
 
 TEST_F(VadadStatesTest, ScriptedControlsWalkStrafeAndIdle) {
@@ -197,6 +221,84 @@ TEST_F(VadadStatesTest, DeadOrHoveringMachinesLeaveTheWalkerStates) {
   actuator.motionState = CVadadTorsoActuator::HOVER;
   main.update();
   EXPECT_EQ(current(), 14);
+}
+
+TEST_F(VadadStatesTest, WeaponControlsInEveryWalkerState) {
+  struct Row {
+    const char* what;
+    std::uint32_t move, held, pressed;
+    std::int32_t state;
+    std::uint32_t primary, secondary, cycles, selections;
+  };
+  // Fire is active when pressed or held; cycle acts on the press only, select also on a
+  // held control pushed beyond 450.
+  const Row rows[] = {
+      {"idle, fire held", 0, FIRE_1 | FIRE_2, 0, CVadadState::IDLE, 1, 1, 0, 0},
+      {"walk, cycle and select pressed", FWD, 0, CYCLE | SELECT_3, CVadadState::WALK, 0, 0, 1, 1},
+      {"walk, cycle and select held", FWD, CYCLE | SELECT_3, 0, CVadadState::WALK, 0, 0, 0, 1},
+      {"strafe, fire pressed", STRAFE, 0, FIRE_1 | FIRE_2, CVadadState::STRAFE, 1, 1, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    weapons = CVadadWeaponSet{};
+    controls(row.move | row.held, row.pressed);
+    update();
+    EXPECT_EQ(current(), row.state);
+    EXPECT_EQ(weapons.primaryShots, row.primary);
+    EXPECT_EQ(weapons.secondaryShots, row.secondary);
+    EXPECT_EQ(weapons.cycles, row.cycles);
+    EXPECT_EQ(weapons.selections, row.selections);
+  }
+}
+
+TEST_F(VadadStatesTest, FreeAimFreezesTheWalkAndHandsBackToTracking) {
+  brain.d_controlStyle = VADAD_STYLE_SINGLE_STICK;
+  controls(0);
+  update();
+  EXPECT_EQ(currentAim(), CVadadState::AIM_IDLE);
+  EXPECT_EQ(aim.state, 2);
+
+  // Walking fast when free aim starts: the walk is kept, cut to the walking speed; a strafe
+  // below half the strafe speed is dropped.
+  motion->inertiaMovement.m_forwardSpeed = 6.0f;
+  motion->inertiaMovement.m_sideSpeed = 2.0f;
+  controls(FREE_AIM, 0, 100.0f);
+  update();
+  EXPECT_EQ(currentAim(), CVadadState::FREE_AIM);
+  EXPECT_EQ(aim.state, 1);
+  EXPECT_FLOAT_EQ(actuator.forwardDemand, 4.0f);
+  EXPECT_FLOAT_EQ(actuator.strafeDemand, 0.0f);
+
+  controls(0);
+  update();
+  EXPECT_EQ(currentAim(), CVadadState::AIM_IDLE);
+  EXPECT_EQ(aim.state, 2);
+}
+
+TEST_F(VadadStatesTest, FreeAimNeedsItsControlAboveTheThresholdAndEnabled) {
+  struct Row {
+    const char* what;
+    float value;
+    std::uint8_t disabled;  // set every update in the twin-stick style
+    std::int32_t moveMode, state;
+  };
+  const Row rows[] = {
+      {"held firmly", 100.0f, 0, 0, CVadadState::FREE_AIM},
+      {"held lightly", 51.0f, 0, 0, CVadadState::AIM_IDLE},
+      {"twin stick", 100.0f, 1, 0, CVadadState::AIM_IDLE},
+      {"plane", 100.0f, 0, 3, CVadadState::AIM_IDLE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    brain.d_controls.freeAimDisabled = row.disabled;
+    brain.moveMode = row.moveMode;
+    controls(FREE_AIM, 0, row.value);
+    aimMachine.update();
+    aimMachine.update();
+    EXPECT_EQ(currentAim(), row.state);
+    controls(0);
+    aimMachine.update();
+  }
 }
 
 }  // namespace
