@@ -4,6 +4,7 @@
 
 #include "Fenwold/VadadAimControlStandIn.h"
 #include "Fenwold/VadadMotion.h"
+#include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadSfxRegistry.h"
 #include "global/ProjectData.h"
 
@@ -38,4 +39,12 @@ float CVadadBrain::accumulateTwinStickYaw(float rate) {
 bool CVadadBrain::isAimIndicatorOn() const {
   if (d_controlStyle == VADAD_STYLE_TWIN_STICK || d_controlStyle == VADAD_STYLE_KEYBOARD_MOUSE) return d_aimIndicator != 0;
   return d_pAimControl && d_pAimControl->engaged();
+}
+
+void CVadadBrain::startVadadParticle(std::int32_t id) {
+  if (particles && !particles->isRunning(id)) particles->start(id);
+}
+
+void CVadadBrain::stopVadadParticle(std::int32_t id) {
+  if (particles) particles->stop(id);
 }

@@ -20,6 +20,7 @@ class CBlock;
 class CVadadTorsoActuator;
 class CVadadAimControl;
 class CVadadWeaponSet;
+class CEnergyShield;
 
 class CVadadBrain {
  public:
@@ -87,6 +88,16 @@ class CVadadBrain {
   CVadadAimControl* d_pAimControl = nullptr;
   CVadadWeaponSet* d_pWeaponSet = nullptr;
   std::uint8_t d_dead = 0;
+  std::uint8_t deathSequenceOver = 0;
+  void setDeathSequenceOver() { deathSequenceOver = 1; }
+  // Vadad particle effect id (0..12), started when not running, respectively stopped.
+  void startVadadParticle(std::int32_t id);
+  void stopVadadParticle(std::int32_t id);
+  CEnergyShield* d_pShield = nullptr;
+  // The world manager's player-targetable flag and the player's HUD fade-out, kept here
+  // until the brain's game object is built.
+  std::uint8_t playerTargetable = 1;
+  std::uint8_t hudFadedOut = 0;
   std::uint8_t d_aimIndicator = 0;
   float twinStickYawBias = 0.0f;
 };

@@ -26,7 +26,7 @@ class CVadadState : public CFState {
   explicit CVadadState(CVadadBrain* b) : brain(b) {}
 
   // Registration order on the brain's machines.
-  enum Id : std::int32_t { WALK = 1, STRAFE = 2, IDLE = 5, FREE_AIM = 17, AIM_IDLE = 18 };
+  enum Id : std::int32_t { WALK = 1, STRAFE = 2, IDLE = 5, DEATH = 16, FREE_AIM = 17, AIM_IDLE = 18 };
 
   CVadadBrain* brain;
 
@@ -118,4 +118,19 @@ class CVadadAimIdleState : public CVadadState {
   bool end(CFStateData* data) override;
   bool test(CFStateData* data) override;
   std::int32_t getId() override { return AIM_IDLE; }
+};
+
+// Main machine: the only state a dead machine takes. It plays the death out once, then
+// stays without doing anything.
+class CVadadDeathState : public CVadadState {
+ public:
+  using CVadadState::CVadadState;
+  bool begin(CFStateData* data) override;
+  bool during(CFStateData* data) override;
+  bool end(CFStateData* data) override;
+  bool test(CFStateData* data) override;
+  std::int32_t getId() override { return DEATH; }
+
+  std::uint8_t firstEntry = 1;
+  std::uint32_t elapsedMs = 0;
 };

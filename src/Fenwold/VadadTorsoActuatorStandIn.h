@@ -16,9 +16,11 @@ class CVadadTorsoActuator {
   static constexpr std::int32_t HOVER = 6;
   static constexpr std::int32_t TAKE_OFF = 7;
   static constexpr std::int32_t TRANSFORM_TO_WALKER = 8;
+  static constexpr std::int32_t DEATH = 19;
 
   void enterIdle() { motionState = IDLE; }
   void enterStrafe() { motionState = STRAFE; }
+  void enterDeath() { motionState = DEATH; }
   void setForwardDemand(float v) { forwardDemand = v; }
   void setTurnDemand(float v) { turnDemand = v; }
   // The demand is a fraction of the walker's strafe speed.

@@ -16,7 +16,10 @@ class CVadadWeaponSet {
   void fireSecondary() { ++secondaryShots; }
   void selectFromInput() { ++selections; }
   void refreshMode() { ++refreshes; }
+  void fireDeathWeapon() { ++deathWeaponShots; }
+  void updateDeathWeapon() { ++deathWeaponUpdates; }
 
   std::int32_t weaponMode = MODE_NORMAL;
   std::uint32_t primaryShots = 0, cycles = 0, secondaryShots = 0, selections = 0, refreshes = 0;
+  std::uint32_t deathWeaponShots = 0, deathWeaponUpdates = 0;
 };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,6 +73,7 @@ class VadadStatesTest : public VadadMotionTest {
     main.addState(new CVadadWalkState(&brain), false);
     main.addState(new CVadadStrafeState(&brain), false);
     main.addState(new CVadadIdleState(&brain), false);
+    main.addState(new CVadadDeathState(&brain), false);
     main.addState(new CFallbackState, true);
   }
 
@@ -210,15 +213,15 @@ TEST_F(VadadStatesTest, JumpAndWalkLatches) {
   EXPECT_NE(current(), CVadadState::WALK);
 }
 
-TEST_F(VadadStatesTest, DeadOrHoveringMachinesLeaveTheWalkerStates) {
+TEST_F(VadadStatesTest, HoveringMachinesLeaveTheWalkerStates) {
   controls(FWD);
   main.update();
   ASSERT_EQ(current(), CVadadState::WALK);
-  brain.d_dead = 1;
+  actuator.motionState = CVadadTorsoActuator::HOVER;
   main.update();
   EXPECT_EQ(current(), 14);
-  brain.d_dead = 0;
-  actuator.motionState = CVadadTorsoActuator::HOVER;
+  controls(0);
+  main.update();
   main.update();
   EXPECT_EQ(current(), 14);
 }
@@ -300,5 +303,65 @@ TEST_F(VadadStatesTest, FreeAimNeedsItsControlAboveTheThresholdAndEnabled) {
     aimMachine.update();
   }
 }
+
+TEST_F(VadadStatesTest, TraceNamesEachStateEntryAndWeaponControl) {
+  setenv("QUARNEL_TRACE", "1", 1);
+  testing::internal::CaptureStderr();
+  controls(0);
+  update();
+  controls(FWD | FIRE_1);
+  update();
+  const std::string trace = testing::internal::GetCapturedStderr();
+  unsetenv("QUARNEL_TRACE");
+  EXPECT_EQ(trace,
+            "trace: state idle\n"
+            "trace: state aim idle\n"
+            "trace: state walk\n"
+            "trace: weapon firePrimary\n");
+}
+
+struct DeathCase {
+  const char* what;
+  std::uint32_t held;
+  std::int32_t before;
+};
+
+class VadadDeathTest : public VadadStatesTest, public ::testing::WithParamInterface<DeathCase> {};
+
+TEST_P(VadadDeathTest, PlaysOnceThenRests) {
+  CMechData& r = motion->record;
+  r.MechDeathDuration = 100;
+  r.MechDeathModelRemoveDelay = 50;
+  controls(GetParam().held);
+  update();
+  ASSERT_EQ(current(), GetParam().before);
+
+  brain.d_dead = 1;
+  // Steps of 33 ms: 33 and 66 and 99 play the death, 132 is past its duration.
+  const std::uint8_t hidden[] = {0, 1, 1, 1};
+  for (int i = 0; i < 4; ++i) {
+    update();
+    EXPECT_EQ(current(), CVadadState::DEATH);
+    EXPECT_EQ(brain.hideModel, hidden[i]) << "update " << i;
+    EXPECT_EQ(brain.deathSequenceOver, i == 3 ? 1 : 0) << "update " << i;
+  }
+  EXPECT_EQ(actuator.motionState, CVadadTorsoActuator::DEATH);
+  EXPECT_EQ(brain.playerTargetable, 0);
+  EXPECT_EQ(brain.hudFadedOut, 1);
+  EXPECT_EQ(weapons.deathWeaponShots, 1u);
+  EXPECT_EQ(weapons.deathWeaponUpdates, 3u);
+  // Chosen again, it stays without replaying anything.
+  for (int i = 0; i < 5; ++i) update();
+  EXPECT_EQ(current(), CVadadState::DEATH);
+  EXPECT_EQ(weapons.deathWeaponShots, 1u);
+  EXPECT_EQ(weapons.deathWeaponUpdates, 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromEveryState, VadadDeathTest,
+                         ::testing::Values(DeathCase{"idle", 0, CVadadState::IDLE},
+                                           DeathCase{"walk", FWD, CVadadState::WALK},
+                                           DeathCase{"strafe", STRAFE, CVadadState::STRAFE},
+                                           DeathCase{"noWalkerState", JUMP, 14}),
+                         [](const ::testing::TestParamInfo<DeathCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
