@@ -2,7 +2,13 @@
 // object when that is built.
 #include "Fenwold/VadadBrainStandIn.h"
 
+#include "Fenwold/VadadAimControlStandIn.h"
+#include "Fenwold/VadadMotion.h"
+#include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadSfxRegistry.h"
+#include "global/ProjectData.h"
+
+#include <algorithm>
 
 void CVadadBrain::playImpactSound(bool plane, float speed, float maxSpeed) {
   lastImpactSound = !plane ? CVadadSfxRegistry::SFX_IMPACT_SMALL
@@ -20,4 +26,25 @@ void CVadadBrain::startDirectWalk(const std::uint32_t masks[6]) {
   directWalk.brain = this;
   for (int i = 0; i < 6; ++i) directWalk.masks[i] = masks[i];
   directWalkFlag = 0;
+}
+
+float CVadadBrain::accumulateTwinStickYaw(float rate) {
+  const CMechData& r = motion->record;
+  const float dt = static_cast<float>(getProjData()->getFrameTime()) * 0.001f;
+  if (rate > 0.0f) twinStickYawBias += r.TwinStickYawAcceleration * dt;
+  if (rate < 0.0f) twinStickYawBias -= r.TwinStickYawAcceleration * dt;
+  return std::clamp(rate + twinStickYawBias, -r.TwinStickYawMaxSpeed, r.TwinStickYawMaxSpeed);
+}
+
+bool CVadadBrain::isAimIndicatorOn() const {
+  if (d_controlStyle == VADAD_STYLE_TWIN_STICK || d_controlStyle == VADAD_STYLE_KEYBOARD_MOUSE) return d_aimIndicator != 0;
+  return d_pAimControl && d_pAimControl->engaged();
+}
+
+void CVadadBrain::startVadadParticle(std::int32_t id) {
+  if (particles && !particles->isRunning(id)) particles->start(id);
+}
+
+void CVadadBrain::stopVadadParticle(std::int32_t id) {
+  if (particles) particles->stop(id);
 }

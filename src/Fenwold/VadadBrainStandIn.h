@@ -17,6 +17,10 @@ class CVadadParticles;
 class CRumbleEffect;
 class CInputMap;
 class CBlock;
+class CVadadTorsoActuator;
+class CVadadAimControl;
+class CVadadWeaponSet;
+class CEnergyShield;
 
 class CVadadBrain {
  public:
@@ -68,4 +72,32 @@ class CVadadBrain {
   std::uint8_t weaponFlag = 0;
   Vector3 planeWeaponPosition{0.0f, 0.0f, 0.0f};
   std::int32_t lastImpactSound = -1;
+
+  // ---- what the behaviour states read and call ----
+  // The keyboard-and-mouse mouse responses are not built yet: values pass unchanged.
+  float mousePitchInput(float value, float /*band*/) const { return value; }
+  float mouseYawInput(float value, float /*band*/) const { return value; }
+  // rate + a yaw bias that grows by TwinStickYawAcceleration per second in the rate's
+  // direction, clamped to +-TwinStickYawMaxSpeed.
+  float accumulateTwinStickYaw(float rate);
+  void resetTwinStickYaw() { twinStickYawBias = 0.0f; }
+  // Twin stick and keyboard and mouse: the aim-indicator byte; otherwise the aim control's
+  // engagement.
+  bool isAimIndicatorOn() const;
+  CVadadTorsoActuator* d_pActuator = nullptr;
+  CVadadAimControl* d_pAimControl = nullptr;
+  CVadadWeaponSet* d_pWeaponSet = nullptr;
+  std::uint8_t d_dead = 0;
+  std::uint8_t deathSequenceOver = 0;
+  void setDeathSequenceOver() { deathSequenceOver = 1; }
+  // Vadad particle effect id (0..12), started when not running, respectively stopped.
+  void startVadadParticle(std::int32_t id);
+  void stopVadadParticle(std::int32_t id);
+  CEnergyShield* d_pShield = nullptr;
+  // The world manager's player-targetable flag and the player's HUD fade-out, kept here
+  // until the brain's game object is built.
+  std::uint8_t playerTargetable = 1;
+  std::uint8_t hudFadedOut = 0;
+  std::uint8_t d_aimIndicator = 0;
+  float twinStickYawBias = 0.0f;
 };

@@ -1,0 +1,91 @@
+// The aim machine's states: free aim and the ordinary tracking aim.
+#include "Fenwold/BehaveBody.h"
+#include "Fenwold/InputMap.h"
+#include "Fenwold/VadadAimControlStandIn.h"
+#include "Fenwold/VadadMotion.h"
+#include "Fenwold/VadadStates.h"
+#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadWeaponSetStandIn.h"
+
+// ---- free aim ----
+
+bool CVadadFreeAimState::test(CFStateData*) {
+  if (brain->d_dead || !controls().freeAim()) return false;
+  return brain->moveMode == 0 && brain->transformPhase == 0;
+}
+
+bool CVadadFreeAimState::begin(CFStateData* data) {
+  traceEntry("free aim");
+  CVadadMotion* m = motion();
+  CVadadTorsoActuator* a = actuator();
+  if (a && aimControl()) {
+    aimControl()->beginFreeAim(*a, m->inertiaMovement.m_forwardSpeed, m->inertiaMovement.m_sideSpeed, m->record);
+  }
+  m->stopFreeAimTurn();
+  if (a && a->forwardDemand > m->record.WalkingSpeedMps) a->forwardDemand = m->record.WalkingSpeedMps;
+  data->type = CFStateData::DURING;
+  return false;
+}
+
+bool CVadadFreeAimState::during(CFStateData* data) {
+  if (!test(data)) {
+    data->type = CFStateData::END;
+    return false;
+  }
+  CVadadTorsoActuator* a = actuator();
+  if (!a) return true;
+  CVadadMotion* m = motion();
+  const CMechData& r = m->record;
+  const CVadadControlQueries c = controls();
+  m->inertiaMovement.driveForward(a->forwardDemand);
+  float yaw = 0.0f;
+  if (c.strafeHeld()) {
+    a->setStrafeDemand(c.strafeAxis() * 0.002f);
+  } else {
+    yaw = c.turnAxis() * 0.002f;
+  }
+  const float up = c.value(VC_AIM_UP);
+  float pitch = (up > 0.000001f ? -up : c.value(VC_AIM_DOWN)) * 0.002f;
+  if (brain->d_invertAim == 0 || brain->d_invertAim == 2) pitch = -pitch;
+  m->inertiaMovement.driveSideways(a->strafeDemand);
+  m->updateFreeAim(yaw * r.FreeAimYawSpeed, pitch * r.FreeAimPitchSpeed);
+  m->inputYaw(yaw * r.FreeAimYawSpeed);
+  if (c.active(VC_FIRE_SECONDARY) && weaponSet()) {
+    traceWeapon("fireSecondary");
+    weaponSet()->fireSecondary();
+  }
+  return true;
+}
+
+bool CVadadFreeAimState::end(CFStateData* data) {
+  motion()->holdFreeAim();
+  if (aimControl()) aimControl()->endFreeAim();
+  data->type = CFStateData::SELECT;
+  return false;
+}
+
+// ---- aim idle ----
+
+bool CVadadAimIdleState::test(CFStateData*) {
+  if (brain->d_dead) return false;
+  if (weaponSet() && weaponSet()->weaponMode == CVadadWeaponSet::MODE_HAND_WEAPON) return false;
+  return !controls().freeAim();
+}
+
+bool CVadadAimIdleState::begin(CFStateData* data) {
+  traceEntry("aim idle");
+  if (aimControl()) aimControl()->setTracking();
+  data->type = CFStateData::DURING;
+  return false;
+}
+
+bool CVadadAimIdleState::during(CFStateData* data) {
+  if (test(data)) return true;
+  data->type = CFStateData::END;
+  return false;
+}
+
+bool CVadadAimIdleState::end(CFStateData* data) {
+  data->type = CFStateData::SELECT;
+  return false;
+}

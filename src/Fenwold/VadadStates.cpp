@@ -1,0 +1,157 @@
+// Shared building blocks of the player machine's behaviour states: access to the brain's
+// actuator, motion object and controls, the walker steering and the walking set-up.
+#include "Fenwold/VadadStates.h"
+
+#include "Fenwold/BehaveBody.h"
+#include "Fenwold/InputMap.h"
+#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadMotion.h"
+#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "global/ProjectData.h"
+#include "utility/Assert.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+// Read by the states' traces; an idle map for a machine whose player has none.
+const CInputMap& idleInputMap() {
+  static const CInputMap map;
+  return map;
+}
+}  // namespace
+
+CVadadTorsoActuator* CVadadState::actuator() const {
+  ASSERT_TEXT(brain->d_pActuator, "d_pActuator");
+  return brain->d_pActuator;
+}
+
+CVadadMotion* CVadadState::motion() const { return brain->motion; }
+
+CVadadControlQueries CVadadState::controls() const {
+  const CInputMap* map = brain->playerInputMap();
+  return CVadadControlQueries{map ? *map : idleInputMap(), brain->d_controls};
+}
+
+bool CVadadState::twinOrMouseStyle() const {
+  return brain->d_controlStyle == VADAD_STYLE_TWIN_STICK || brain->d_controlStyle == VADAD_STYLE_KEYBOARD_MOUSE;
+}
+
+void CVadadState::traceEntry(const char* name) {
+  const char* v = std::getenv("QUARNEL_TRACE");
+  if (v && std::strcmp(v, "1") == 0) std::fprintf(stderr, "trace: state %s\n", name);
+}
+
+void CVadadState::traceWeapon(const char* control) {
+  const char* v = std::getenv("QUARNEL_TRACE");
+  if (v && std::strcmp(v, "1") == 0) std::fprintf(stderr, "trace: weapon %s\n", control);
+}
+
+std::uint32_t CVadadState::frameMs() const { return getProjData()->getFrameTime(); }
+
+float CVadadState::walkerSteeringYaw(bool mouseYawAlways, bool aimPitch) {
+  const CVadadControlQueries c = controls();
+  const CMechData& r = motion()->record;
+  const bool mouse = brain->d_controlStyle == VADAD_STYLE_KEYBOARD_MOUSE;
+  if (aimPitch && !brain->d_autoAimEnabled) {
+    float p = c.aimAxis() * 0.002f;
+    if (brain->d_invertAim == 0 || brain->d_invertAim == 2) p = -p;
+    const float rate = mouse ? brain->mousePitchInput(p, 350.0f) * r.MousePitchTurnMaxSpeed : p * r.TwinStickPitchSpeed;
+    motion()->updateFreeAim(0.0f, rate);
+  }
+  float y = c.turnAxis();
+  if (mouseYawAlways || !brain->directWalkFlag) y = brain->mouseYawInput(y, 350.0f);
+  float rate = y * (mouse ? r.MouseYawTurnMaxSpeed : r.TwinStickYawSpeed) * 0.002f;
+  if (brain->d_controlStyle == VADAD_STYLE_TWIN_STICK) {
+    // Held hard over, the turn speeds up; inside the band it starts again from the stick.
+    if (std::fabs(y) > 350.0f) {
+      rate = brain->accumulateTwinStickYaw(rate);
+    } else {
+      brain->resetTwinStickYaw();
+    }
+  }
+  return rate;
+}
+
+void CVadadState::walkerSteering() {
+  CVadadTorsoActuator* a = actuator();
+  if (!a) return;
+  if (brain->d_controlStyle == VADAD_STYLE_SINGLE_STICK) {
+    a->setTurnDemand(controls().turnAxis() * motion()->record.WalkingTurnSpeed * 0.002f);
+    return;
+  }
+  a->setTurnDemand(walkerSteeringYaw(false, true));
+}
+
+void CVadadState::walkerWeaponControls(bool selectBeforeSecondary) {
+  CVadadWeaponSet* w = weaponSet();
+  if (!w) return;
+  const CVadadControlQueries c = controls();
+  if (c.active(VC_FIRE_PRIMARY)) {
+    traceWeapon("firePrimary");
+    w->firePrimary();
+  }
+  if (c.pressed(VC_CYCLE_WEAPON)) {
+    traceWeapon("cycleWeapon");
+    w->cycleWeapon();
+  }
+  const bool select = c.pressed(VC_SELECT_WEAPON_1) || c.pressed(VC_SELECT_WEAPON_2) ||
+                      c.pressed(VC_SELECT_WEAPON_3) || c.pressed(VC_SELECT_WEAPON_4) ||
+                      c.value(VC_SELECT_WEAPON_1) > 450.0f || c.value(VC_SELECT_WEAPON_2) > 450.0f ||
+                      c.value(VC_SELECT_WEAPON_3) > 450.0f || c.value(VC_SELECT_WEAPON_4) > 450.0f;
+  if (select && selectBeforeSecondary) {
+    traceWeapon("selectWeapon");
+    w->selectFromInput();
+  }
+  if (c.active(VC_FIRE_SECONDARY)) {
+    traceWeapon("fireSecondary");
+    w->fireSecondary();
+  }
+  if (select && !selectBeforeSecondary) {
+    traceWeapon("selectWeapon");
+    w->selectFromInput();
+  }
+}
+
+void CVadadState::walkingSetUp() {
+  CVadadMotion* m = motion();
+  const CMechData& r = m->record;
+  m->offsetB = Vector3{0.0f, 0.0f, m->offsetA.z};
+  CBehaveBody& body = m->inertiaMovement;
+  auto inertias = [](CSmoothedInput& in, float rise, float fall) {
+    in.m_riseTime = rise;
+    in.m_fallTime = fall;
+  };
+  inertias(body.m_inputs[CBehaveBody::INPUT_YAW], r.WalkingTurnAccnInertia, r.WalkingTurnDccnInertia);
+  inertias(body.m_inputs[CBehaveBody::INPUT_SIDEWAYS], r.WalkingStrafeAccnInertia, r.WalkingStrafeDccnInertia);
+  inertias(body.m_inputs[CBehaveBody::INPUT_FORWARD], r.WalkingAccnInertia, r.WalkingDccnInertia);
+  if (twinOrMouseStyle()) {
+    // The sticks aim directly: no lag on the turn or the aim pitch.
+    inertias(m->freeAimMovement.m_inputs[CBehaveBody::INPUT_PITCH], 0.0f, 0.0f);
+    inertias(body.m_inputs[CBehaveBody::INPUT_YAW], 0.0f, 0.0f);
+  }
+  body.setRoll(0.0f);
+  body.setPitch(0.0f);
+  body.drivePitch(0.0f);
+  body.driveRoll(0.0f);
+  body.setPitchRate(0.0f);
+  brain->setMoveMode(0);
+  if (CVadadWeaponSet* w = weaponSet()) w->refreshMode();
+}
+
+void CVadadState::walkingCleanUp(CFStateData* data) {
+  if (twinOrMouseStyle()) {
+    CVadadMotion* m = motion();
+    const CMechData& r = m->record;
+    CSmoothedInput& pitch = m->freeAimMovement.m_inputs[CBehaveBody::INPUT_PITCH];
+    pitch.m_riseTime = r.FreeAimPitchTurnAccnInertia;
+    pitch.m_fallTime = r.FreeAimPitchTurnDccnInertia;
+    CSmoothedInput& turn = m->inertiaMovement.m_inputs[CBehaveBody::INPUT_YAW];
+    turn.m_riseTime = r.WalkingTurnAccnInertia;
+    turn.m_fallTime = r.WalkingTurnDccnInertia;
+  }
+  data->type = CFStateData::SELECT;
+}

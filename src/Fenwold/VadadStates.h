@@ -1,0 +1,136 @@
+#pragma once
+// The player machine's behaviour states: each reads its player's controls through the
+// brain's control masks and steers only through the torso actuator, the motion object and
+// the brain. They run on the brain's state machines (CFStateMgr): begin sets up and hands
+// over to during in the same update, during stays (true) or moves to end, and end returns to
+// choosing so the next state starts in the same update.
+//
+//   CFStateMgr main(true);
+//   main.d_pStateData = &mainStep;
+//   main.addState(new CVadadWalkState(brain), false);   // tests asked in this order
+//   main.addState(new CVadadIdleState(brain), true);
+//   main.update();                                      // once per logic step
+#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadControlQueries.h"
+#include "ai/FState.h"
+
+#include <cstdint>
+
+class CVadadMotion;
+class CVadadTorsoActuator;
+class CVadadAimControl;
+class CVadadWeaponSet;
+
+class CVadadState : public CFState {
+ public:
+  explicit CVadadState(CVadadBrain* b) : brain(b) {}
+
+  // Registration order on the brain's machines.
+  enum Id : std::int32_t { WALK = 1, STRAFE = 2, IDLE = 5, DEATH = 16, FREE_AIM = 17, AIM_IDLE = 18 };
+
+  CVadadBrain* brain;
+
+ protected:
+  // The actuator, asserted present ("d_pActuator"); the caller still checks for null.
+  CVadadTorsoActuator* actuator() const;
+  CVadadMotion* motion() const;
+  CVadadWeaponSet* weaponSet() const { return brain->d_pWeaponSet; }
+  CVadadAimControl* aimControl() const { return brain->d_pAimControl; }
+  // Control queries on the player's input map; an empty map when the player has none.
+  CVadadControlQueries controls() const;
+  bool twinOrMouseStyle() const;
+  std::uint32_t frameMs() const;
+  // "trace: state <name>" when QUARNEL_TRACE=1.
+  static void traceEntry(const char* name);
+  // "trace: weapon <control>" when QUARNEL_TRACE=1.
+  static void traceWeapon(const char* control);
+
+  // Yaw rate of the walker steering (twin stick and keyboard and mouse), with the aim pitch
+  // sent to the free-aim body while auto-aim is off. mouseYawAlways applies the mouse yaw
+  // mapping even while the direct-walk planner drives the input.
+  float walkerSteeringYaw(bool mouseYawAlways, bool aimPitch);
+  // The whole walker steering: single stick turns through the actuator only; other styles
+  // give the free-aim body its pitch and the actuator the yaw rate.
+  void walkerSteering();
+  // Fire primary (active), cycle (pressed), fire secondary (active) and the weapon-select
+  // controls, in that order or with select before fire secondary.
+  void walkerWeaponControls(bool selectBeforeSecondary);
+  // Inertias, angles and move mode of a walker (idle and walk begins).
+  void walkingSetUp();
+  // The inertias the walking set-up zeroed for the twin-stick styles, back from the data.
+  void walkingCleanUp(CFStateData* data);
+};
+
+class CVadadIdleState : public CVadadState {
+ public:
+  using CVadadState::CVadadState;
+  bool begin(CFStateData* data) override;
+  bool during(CFStateData* data) override;
+  bool end(CFStateData* data) override;
+  bool test(CFStateData* data) override;
+  bool sharedDefault(CFStateData* data) override;  // keep idling
+  std::int32_t getId() override { return IDLE; }
+
+  std::uint8_t transformReleased = 1;
+};
+
+class CVadadWalkState : public CVadadState {
+ public:
+  using CVadadState::CVadadState;
+  bool begin(CFStateData* data) override;
+  bool during(CFStateData* data) override;
+  bool end(CFStateData* data) override;
+  bool test(CFStateData* data) override;
+  std::int32_t getId() override { return WALK; }
+
+  std::uint8_t jumpReleased = 0;
+  std::uint8_t transformReleased = 0;
+};
+
+class CVadadStrafeState : public CVadadState {
+ public:
+  using CVadadState::CVadadState;
+  bool begin(CFStateData* data) override;
+  bool during(CFStateData* data) override;
+  bool end(CFStateData* data) override;
+  bool test(CFStateData* data) override;
+  bool sharedDefault(CFStateData* data) override;  // keep strafing
+  std::int32_t getId() override { return STRAFE; }
+};
+
+// Aim machine: free aim while its control is held in a walker.
+class CVadadFreeAimState : public CVadadState {
+ public:
+  using CVadadState::CVadadState;
+  bool begin(CFStateData* data) override;
+  bool during(CFStateData* data) override;
+  bool end(CFStateData* data) override;
+  bool test(CFStateData* data) override;
+  std::int32_t getId() override { return FREE_AIM; }
+};
+
+// Aim machine default: the aim control tracks targets.
+class CVadadAimIdleState : public CVadadState {
+ public:
+  using CVadadState::CVadadState;
+  bool begin(CFStateData* data) override;
+  bool during(CFStateData* data) override;
+  bool end(CFStateData* data) override;
+  bool test(CFStateData* data) override;
+  std::int32_t getId() override { return AIM_IDLE; }
+};
+
+// Main machine: the only state a dead machine takes. It plays the death out once, then
+// stays without doing anything.
+class CVadadDeathState : public CVadadState {
+ public:
+  using CVadadState::CVadadState;
+  bool begin(CFStateData* data) override;
+  bool during(CFStateData* data) override;
+  bool end(CFStateData* data) override;
+  bool test(CFStateData* data) override;
+  std::int32_t getId() override { return DEATH; }
+
+  std::uint8_t firstEntry = 1;
+  std::uint32_t elapsedMs = 0;
+};

@@ -1,0 +1,177 @@
+// The walker's ground states: idle, walk and strafe.
+#include "Fenwold/BehaveBody.h"
+#include "Fenwold/InputMap.h"
+#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadMotion.h"
+#include "Fenwold/VadadStates.h"
+#include "Fenwold/VadadTorsoActuatorStandIn.h"
+
+#include <cmath>
+
+namespace {
+// Jump tests read the first bank only.
+bool firstBank(std::uint32_t mask) { return mask && (mask & CInputMap::BANK1) == 0; }
+}  // namespace
+
+// ---- idle ----
+
+bool CVadadIdleState::test(CFStateData*) {
+  CVadadTorsoActuator* a = actuator();
+  if (brain->d_dead || brain->moveMode != 0 || !a) return false;
+  if (a->motionState == CVadadTorsoActuator::TRANSFORM_TO_WALKER || a->motionState == CVadadTorsoActuator::HOVER) return false;
+  const CVadadControlQueries c = controls();
+  if (c.strafeHeld() || c.transformPressed() || !c.noMove()) return false;
+  const std::uint32_t jump = brain->d_controls.mask[VC_JUMP];
+  return !(firstBank(jump) && c.active(VC_JUMP));
+}
+
+bool CVadadIdleState::begin(CFStateData* data) {
+  traceEntry("idle");
+  if (CVadadTorsoActuator* a = actuator()) a->enterIdle();
+  transformReleased = 0;
+  motion()->startHoverSound();
+  walkingSetUp();
+  data->type = CFStateData::DURING;
+  return false;
+}
+
+bool CVadadIdleState::sharedDefault(CFStateData*) {
+  if (brain->d_dead) return false;
+  const CVadadControlQueries c = controls();
+  if (transformReleased && c.transformPressed()) return false;
+  if (c.strafeHeld()) return false;
+  if (std::fabs(c.moveAxis()) >= 25.0f && !c.freeAim()) return false;
+  return !(firstBank(brain->d_controls.mask[VC_JUMP]) && c.pressed(VC_JUMP));
+}
+
+bool CVadadIdleState::during(CFStateData* data) {
+  const CVadadControlQueries c = controls();
+  if (!c.transformPressed()) transformReleased = 1;
+  if (!sharedDefault(data)) {
+    data->type = CFStateData::END;
+    return false;
+  }
+  CVadadTorsoActuator* a = actuator();
+  if (!a) return true;
+  a->setForwardDemand(0.0f);
+  a->setStrafeDemand(0.0f);
+  if (brain->d_controlStyle == VADAD_STYLE_SINGLE_STICK) {
+    a->setTurnDemand(c.turnAxis() * motion()->record.WalkingTurnSpeed * 0.002f);
+  } else {
+    // Standing still the body turns at once, not through the actuator's smoothing.
+    motion()->inertiaMovement.setYawRate(walkerSteeringYaw(true, true));
+    if (brain->d_autoAimEnabled && brain->isAimIndicatorOn()) motion()->updateFreeAim(0.0f, 0.0f);
+  }
+  walkerWeaponControls(false);
+  return true;
+}
+
+bool CVadadIdleState::end(CFStateData* data) {
+  walkingCleanUp(data);
+  return false;
+}
+
+// ---- walk ----
+
+bool CVadadWalkState::test(CFStateData*) {
+  CVadadTorsoActuator* a = actuator();
+  if (brain->d_dead || !a || a->motionState == CVadadTorsoActuator::TRANSFORM_TO_WALKER) return false;
+  if (brain->moveMode != 0 || a->motionState == CVadadTorsoActuator::HOVER) return false;
+  const CVadadControlQueries c = controls();
+  if (c.transformPressed() && transformReleased) return false;
+  if (!c.jumpActive()) jumpReleased = 1;
+  if (c.strafeHeld()) return false;
+  if (jumpReleased && a->motionState == CVadadTorsoActuator::WALK && c.jumpActive()) return false;
+  if (a->motionState == CVadadTorsoActuator::JUMP && !motion()->isNearGround()) return false;
+  return c.moveInput() || std::fabs(motion()->inertiaMovement.m_forwardSpeed) > 1.0f;
+}
+
+bool CVadadWalkState::begin(CFStateData* data) {
+  traceEntry("walk");
+  if (CVadadTorsoActuator* a = actuator()) a->motionState = CVadadTorsoActuator::WALK;
+  jumpReleased = 0;
+  transformReleased = 0;
+  walkingSetUp();
+  data->type = CFStateData::DURING;
+  return false;
+}
+
+bool CVadadWalkState::during(CFStateData* data) {
+  const CVadadControlQueries c = controls();
+  if (!c.transformPressed()) transformReleased = 1;
+  if (!test(data)) {
+    data->type = CFStateData::END;
+    return false;
+  }
+  CVadadTorsoActuator* a = actuator();
+  a->setStrafeDemand(0.0f);
+  a->setForwardDemand(c.moveAxis() * motion()->record.WalkingSpeedMps * -0.002f);
+  walkerSteering();
+  walkerWeaponControls(false);
+  return true;
+}
+
+bool CVadadWalkState::end(CFStateData* data) {
+  walkingCleanUp(data);
+  return false;
+}
+
+// ---- strafe ----
+
+bool CVadadStrafeState::test(CFStateData* data) {
+  if (brain->d_dead || brain->moveMode != 0) return false;
+  if (controls().transformPressed()) return false;
+  return sharedDefault(data);
+}
+
+bool CVadadStrafeState::sharedDefault(CFStateData*) {
+  CVadadTorsoActuator* a = actuator();
+  if (brain->d_dead || !a) return false;
+  if (a->motionState == CVadadTorsoActuator::JUMP && !motion()->isNearGround()) return false;
+  const CVadadControlQueries c = controls();
+  if (firstBank(brain->d_controls.mask[VC_JUMP]) && c.pressed(VC_JUMP)) return false;
+  if (c.transformPressed()) return false;
+  return c.strafeHeld() || (c.freeAim() && motion()->inertiaMovement.m_sideSpeed != 0.0f);
+}
+
+bool CVadadStrafeState::begin(CFStateData* data) {
+  traceEntry("strafe");
+  if (CVadadTorsoActuator* a = actuator()) a->enterStrafe();
+  CVadadMotion* m = motion();
+  CBehaveBody& body = m->inertiaMovement;
+  if (twinOrMouseStyle()) {
+    CSmoothedInput& pitch = m->freeAimMovement.m_inputs[CBehaveBody::INPUT_PITCH];
+    pitch.m_riseTime = pitch.m_fallTime = 0.0f;
+    CSmoothedInput& turn = body.m_inputs[CBehaveBody::INPUT_YAW];
+    turn.m_riseTime = turn.m_fallTime = 0.0f;
+  }
+  body.setRoll(0.0f);
+  body.setPitch(0.0f);
+  body.setPitchRate(0.0f);
+  body.setRollRate(0.0f);
+  data->type = CFStateData::DURING;
+  return false;
+}
+
+bool CVadadStrafeState::during(CFStateData* data) {
+  if (!sharedDefault(data)) {
+    data->type = CFStateData::END;
+    return false;
+  }
+  const CVadadControlQueries c = controls();
+  CVadadTorsoActuator* a = actuator();
+  a->setStrafeDemand(c.strafeAxis() * 0.002f);
+  a->setForwardDemand(c.moveAxis() * motion()->record.WalkingSpeedMps * -0.002f);
+  if (brain->d_controlStyle == VADAD_STYLE_SINGLE_STICK) {
+    a->setTurnDemand(0.0f);  // the turn axis drives the strafe in this style
+  } else {
+    a->setTurnDemand(walkerSteeringYaw(false, true));
+  }
+  walkerWeaponControls(true);
+  return true;
+}
+
+bool CVadadStrafeState::end(CFStateData* data) {
+  walkingCleanUp(data);
+  return false;
+}
