@@ -45,6 +45,8 @@ class GameStateTest : public LevelLoadTest {
     LevelLoadTest::SetUp();
     platform::setClock(&clock);
     detectCPUWith(virtualProcessor());
+    // The device started its frame clock on the real counter: restart it on the virtual one.
+    readTimeStampCounter(D3DCore.TimeStampStart);
     D3DCore.UpdateAnimTime();
     resetGameFlowState();
     resetFrontEndScript();
@@ -55,6 +57,7 @@ class GameStateTest : public LevelLoadTest {
     // The engines the link loaded hold device resources; shut-down unloads them likewise.
     unloadFrontEndEngines();
     resetCPUInfo();
+    readTimeStampCounter(D3DCore.TimeStampStart);
     platform::resetClock();
     resetGameFlowState();
     resetFrontEndScript();
