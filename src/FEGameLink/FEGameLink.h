@@ -12,6 +12,7 @@
 //   while (link.UpdateUntilExitMessage(&DoorsFE, true, false) == 1) ...
 //   engine exports into link.FELinkBlock; link.ReadSettings(link.FELinkBlock, 0); link.SaveSettings();
 #include "FEGameLink/CampaignState.h"
+#include "FEGameLink/MainFrontEndIds.h"
 #include "FrontEnd/FrontEnd.h"
 #include "global/ProjectData.h"
 #include "platform/win32/Win32Kernel.h"
@@ -182,6 +183,32 @@ class CFEGameLink {
   void SetMultisampleNames(CFrontEnd* engine);
   // The game side's answer to a new aspect ratio (the view layout); null until it is set.
   void (*aspectRatioChanged)() = nullptr;
+
+  // ---- the main front end (MainFrontEndSetup.cpp) ----
+  // Loads the main script into engine and prepares it; false (reported) when it cannot be
+  // loaded. Run each time the main menu is entered.
+  bool SetupMainFrontEnd(CFrontEnd* engine);
+  void LookUpMainFrontEnd(CFrontEnd* engine);
+  void SetSelectGameStart(CFrontEnd* engine);
+  void TakeMainScriptTexts(CFrontEnd* engine);
+  // The screen the menu opens at for FrontEndReturnCode, with what that way in resets.
+  std::int32_t FirstMainScreen(CFrontEnd* engine);
+  // A text element's first line as UTF-16; a text that starts with a blank gives "".
+  std::u16string CopyElementTextWide(CFrontEnd* engine, std::int32_t screen, std::int32_t element);
+  // ---- the main menu's frame (MainMenuFrame.cpp) ----
+  // One pass: 0 leave (script unloaded), 1 stay, 2 start the chosen mission (main and doors
+  // scripts unloaded), 8 the campaign is complete (the script stays).
+  std::int32_t UpdateMainMenu(CFrontEnd* engine, bool present);
+  void OnMainMenuMessage(CFrontEnd* engine, const FEGameMessage& message);
+  void OnStartPress(CFrontEnd* engine, const FEGameMessage& message);
+  // Stores the weapon choices and the settings and unloads the script before a mission.
+  void LeaveFrontEnd(CFrontEnd* engine);
+  void StartMusicStream();
+  void StopMusicStream();
+  CFrontEnd* MainEngine = nullptr;  // the engine the main script was last set up in
+  TMainFrontEndIds Main;
+  // The save screens' texts from the script.
+  std::u16string EmptySlotText, SaveEmptySlotText, BlocksPre, BlocksPost, MUFullBrief, MUDamagedBrief;
 
   // ---- engines ----
   CFrontEnd OwnFE;  // the disclaimer's
