@@ -205,6 +205,12 @@ class CFEGameLink {
   void LeaveFrontEnd(CFrontEnd* engine);
   void StartMusicStream();
   void StopMusicStream();
+  // The demo settings file of the chosen mission and demo index (DemoSettings.cpp): its
+  // name (false, reported, for a game rate other than 25 or 30), written through a
+  // temporary, and loaded into the armoury, MissileAllowance and DemoControlStyle.
+  bool MakeDemoSettingsName(CFrontEnd* engine, char* out, std::size_t size);
+  bool WriteDemoSettings(CFrontEnd* engine);
+  bool LoadDemoSettings(CFrontEnd* engine);
   CFrontEnd* MainEngine = nullptr;  // the engine the main script was last set up in
   TMainFrontEndIds Main;
   // The save screens' texts from the script.
@@ -346,7 +352,7 @@ class CFEGameLink {
   std::int32_t LoadScreenMode = 0, SaveDialogueState = 0, SaveToSlotMode = 0, CurrentDialogue = 0;
   std::uint32_t IdleStartTime = 0;
   bool IdleDisabled = false, ControllerChosen = false, TitlePending = false, RollingDemo = false;
-  std::int32_t MissileAllowance = 0, DemoControlStyle = 0, GameRate = 25, MissionPersistent = 0;
+  std::int32_t MissileAllowance[2] = {}, DemoControlStyle = 0, GameRate = 25, MissionPersistent = 0;
   // The mission that follows the one just played (the in-game front end's).
   std::int32_t NextMission = 0;
 

@@ -84,6 +84,7 @@ void CFEGameLink::OnMainMenuMessage(CFrontEnd* engine, const FEGameMessage& m) {
   }
   if (is("MainMenu", "prestartbutton") && TitlePending)
     std::copy(std::begin(DefaultSaveName), std::end(DefaultSaveName), SaveGameName);
+  if (is("Armoury", "LaunchButton") && m.Code == FE_SELECT && getProjData()->playDemo) LoadDemoSettings(engine);
   for (const char* settingsScreen : {"advancedsettings", "Audio"}) {
     const std::int32_t s = Main.Screen(settingsScreen);
     if (s >= 0 && m.ScreenID == s) CommitSettings(engine);

@@ -98,6 +98,14 @@ std::string mainScript(const ScriptShape& shape) {
       } else if (name == "Armoury" && e.size() > 13 && e.compare(e.size() - 6, 6, "Choice") == 0) {
         out += "\t\tElement\n\t\t{\n\t\t\tID\t" + e + "\n\t\t\tType\tindirector\n\t\t\tstates\t4\n"
                "\t\t\tdefaultstate\t0\n\t\t}\n";
+      } else if (key == "Save.LevelPath" || key == "Save.Mission") {
+        const std::string line = key == "Save.LevelPath" ? "levels\\vale\\" : "b";
+        out += "\t\tElement\n\t\t{\n\t\t\tID\t" + e + "\n\t\t\tType\tmultitext\n\t\t\tInvisible\ttrue\n"
+               "\t\t\tstates\t1\n\t\t\tdefault\t0\n\t\t\tstate0\n\t\t\t{\n\t\t\t\ttext\t" + line +
+               "\n\t\t\t}\n\t\t}\n";
+      } else if (name == "Armoury" && e.size() > 12 && e.compare(e.size() - 5, 5, "Value") == 0) {
+        out += "\t\tElement\n\t\t{\n\t\t\tID\t" + e + "\n\t\t\tType\tindirector\n\t\t\tstates\t4\n"
+               "\t\t\tdefaultstate\t0\n\t\t}\n";
       } else if (key == "GameStart.MainButtonDummy") {
         out += buttonElement(e, "\t\t\tSelect\tGoto(MainButton)\n");
       } else if (key == "AutoSaveScreen.PreStartButton") {
@@ -422,6 +430,90 @@ TEST_F(MainFrontEndSetupTest, QuitQuestionHoldsTheIdleTime) {
     const bool held = std::string(selected) == "YesButton2";
     EXPECT_EQ(link->IdleStartTime, held ? clock.milliseconds() : clock.milliseconds() - 10000);
   }
+}
+
+// ---- demo settings ----
+
+std::string i32le(std::initializer_list<std::int32_t> values) {
+  std::string out;
+  for (std::int32_t v : values)
+    for (int b = 0; b < 4; ++b) out.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF));
+  return out;
+}
+
+TEST_F(MainFrontEndSetupTest, DemoSettingsNameFollowsLevelMissionIndexAndRate) {
+  ASSERT_TRUE(setUp()) << reports();
+  getProjData()->currentDemoIdx = 7;
+  char name[300];
+  ASSERT_TRUE(link->MakeDemoSettingsName(&main, name, sizeof name)) << reports();
+  EXPECT_STREQ(name, "levels\\vale\\demob007_25.dmx");
+  link->GameRate = 30;
+  ASSERT_TRUE(link->MakeDemoSettingsName(&main, name, sizeof name));
+  EXPECT_STREQ(name, "levels\\vale\\demob007_30.dmx");
+  link->GameRate = 27;
+  EXPECT_FALSE(link->MakeDemoSettingsName(&main, name, sizeof name));
+  EXPECT_TRUE(reported("Invalid game rate 27")) << reports();
+  getProjData()->currentDemoIdx = 0;
+}
+
+TEST_F(MainFrontEndSetupTest, DemoSettingsWrittenAreReadBack) {
+  ASSERT_TRUE(setUp()) << reports();
+  for (std::int32_t g = 1; g <= 10; ++g) {
+    elementOf("Armoury", ("Armoury" + std::to_string(g) + "Choice").c_str())->SetState(g % 4);
+    elementOf("Armoury", ("Armoury" + std::to_string(g) + "Value").c_str())->SetState((g + 1) % 4);
+  }
+  link->MissileAllowance[0] = 4;
+  link->MissileAllowance[1] = -2;
+  link->PlayerControlStyle[0] = 1;
+  ASSERT_TRUE(link->WriteDemoSettings(&main)) << reports();
+  std::string expected;
+  for (std::int32_t g = 1; g <= 10; ++g) expected += i32le({g % 4, (g + 1) % 4});
+  expected += i32le({4, -2, 1});
+  EXPECT_EQ(dir.readFile("levels/vale/demob000_25.dmx"), expected);
+
+  for (std::int32_t g = 1; g <= 10; ++g)
+    elementOf("Armoury", ("Armoury" + std::to_string(g) + "Choice").c_str())->SetState(0);
+  link->MissileAllowance[0] = link->MissileAllowance[1] = 0;
+  ASSERT_TRUE(link->LoadDemoSettings(&main)) << reports();
+  main.FlushCommandQueue();
+  for (std::int32_t g = 1; g <= 10; ++g)
+    EXPECT_EQ(elementOf("Armoury", ("Armoury" + std::to_string(g) + "Choice").c_str())->GetState(), g % 4) << g;
+  EXPECT_EQ(link->MissileAllowance[0], 4);
+  EXPECT_EQ(link->MissileAllowance[1], -2);
+  EXPECT_EQ(link->DemoControlStyle, 1);
+}
+
+TEST_F(MainFrontEndSetupTest, DemoSettingsOfEachLength) {
+  ASSERT_TRUE(setUp()) << reports();
+  std::string armoury;
+  for (std::int32_t g = 1; g <= 10; ++g) armoury += i32le({3, 2});
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool loads;
+    std::int32_t style;
+  } cases[] = {
+      {"without a control style", armoury + i32le({5, 6}), true, 2},
+      {"with one", armoury + i32le({5, 6, 0}), true, 0},
+      {"cut inside the armoury", armoury.substr(0, 42), false, 9},
+      {"cut inside the missiles", armoury + i32le({5}), false, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.writeFile("levels/vale/demob000_25.dmx", c.bytes);
+    elementOf("Armoury", "Armoury1Choice")->SetState(1);
+    link->DemoControlStyle = 9;
+    capture.clear();
+    EXPECT_EQ(link->LoadDemoSettings(&main), c.loads);
+    main.FlushCommandQueue();
+    EXPECT_EQ(elementOf("Armoury", "Armoury1Choice")->GetState(), c.loads ? 3 : 1);
+    EXPECT_EQ(link->DemoControlStyle, c.style);
+    EXPECT_EQ(reported("demob000_25.dmx"), !c.loads) << reports();
+  }
+  std::filesystem::remove(dir.path() + "/levels/vale/demob000_25.dmx");
+  capture.clear();
+  EXPECT_FALSE(link->LoadDemoSettings(&main));
+  EXPECT_TRUE(reported("No demo recorded for this level")) << reports();
 }
 
 }  // namespace
