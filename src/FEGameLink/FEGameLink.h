@@ -211,6 +211,11 @@ class CFEGameLink {
   bool MakeDemoSettingsName(CFrontEnd* engine, char* out, std::size_t size);
   bool WriteDemoSettings(CFrontEnd* engine);
   bool LoadDemoSettings(CFrontEnd* engine);
+  // Per mission, from the Save screen's lines (MissionTables.cpp): location, sub-mission,
+  // mission letter (A = 1, 0 none) and the persistent-state flag level loading reads.
+  void ReadMissionTables(CFrontEnd* engine);
+  std::int32_t MissionLocationIdx[MAXMISSIONS] = {}, MissionSubMissionIdx[MAXMISSIONS] = {};
+  std::int32_t MissionLetter[MAXMISSIONS] = {}, MissionPersistent[MAXMISSIONS] = {};
   CFrontEnd* MainEngine = nullptr;  // the engine the main script was last set up in
   TMainFrontEndIds Main;
   // The save screens' texts from the script.
@@ -352,7 +357,7 @@ class CFEGameLink {
   std::int32_t LoadScreenMode = 0, SaveDialogueState = 0, SaveToSlotMode = 0, CurrentDialogue = 0;
   std::uint32_t IdleStartTime = 0;
   bool IdleDisabled = false, ControllerChosen = false, TitlePending = false, RollingDemo = false;
-  std::int32_t MissileAllowance[2] = {}, DemoControlStyle = 0, GameRate = 25, MissionPersistent = 0;
+  std::int32_t MissileAllowance[2] = {}, DemoControlStyle = 0, GameRate = 25;
   // The mission that follows the one just played (the in-game front end's).
   std::int32_t NextMission = 0;
 

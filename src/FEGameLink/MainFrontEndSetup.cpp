@@ -180,6 +180,7 @@ bool CFEGameLink::SetupMainFrontEnd(CFrontEnd* engine) {
   readIntelligenceTable();
   readMissilesTable();
   readDemosTable();
+  ReadMissionTables(engine);
 
   if (GameDemo && FrontEndReturnCode == 0) {
     ResetProgress(-1);

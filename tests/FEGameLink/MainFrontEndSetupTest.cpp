@@ -38,6 +38,15 @@ const std::map<std::string, std::string> TEXTS = {
     {"LoadScreen.BlocksPre", "A"},        {"LoadScreen.BlocksPost", "B"},   {"LoadScreen.MU_Full_Brief", "FULL"},
     {"LoadScreen.MU_Damaged_Brief", "DAMAGED"}};
 
+// The hidden Save screen's mission lines (fewer than the 20 missions the tables hold).
+const std::map<std::string, std::vector<std::string>> SAVE_LINES = {
+    {"Save.LevelPath", {"levels\\vale\\", "levels\\vale\\"}},
+    {"Save.Mission", {"b", "c", "A"}},
+    {"Save.LocationIdx", {"4", "5", "-6"}},
+    {"Save.SubMissionIdx", {"1", "2"}},
+    {"Save.Persistent", {"1", "0", "1"}},
+};
+
 struct ScriptShape {
   std::int32_t totalMissions = 2;
   std::set<std::string> leaveOut;  // "Screen" or "Screen.Element"
@@ -98,11 +107,13 @@ std::string mainScript(const ScriptShape& shape) {
       } else if (name == "Armoury" && e.size() > 13 && e.compare(e.size() - 6, 6, "Choice") == 0) {
         out += "\t\tElement\n\t\t{\n\t\t\tID\t" + e + "\n\t\t\tType\tindirector\n\t\t\tstates\t4\n"
                "\t\t\tdefaultstate\t0\n\t\t}\n";
-      } else if (key == "Save.LevelPath" || key == "Save.Mission") {
-        const std::string line = key == "Save.LevelPath" ? "levels\\vale\\" : "b";
+      } else if (SAVE_LINES.count(key)) {
+        const std::vector<std::string>& texts = SAVE_LINES.at(key);
         out += "\t\tElement\n\t\t{\n\t\t\tID\t" + e + "\n\t\t\tType\tmultitext\n\t\t\tInvisible\ttrue\n"
-               "\t\t\tstates\t1\n\t\t\tdefault\t0\n\t\t\tstate0\n\t\t\t{\n\t\t\t\ttext\t" + line +
-               "\n\t\t\t}\n\t\t}\n";
+               "\t\t\tstates\t" + std::to_string(texts.size()) + "\n\t\t\tdefault\t0\n";
+        for (std::size_t i = 0; i < texts.size(); ++i)
+          out += "\t\t\tstate" + std::to_string(i) + "\n\t\t\t{\n\t\t\t\ttext\t" + texts[i] + "\n\t\t\t}\n";
+        out += "\t\t}\n";
       } else if (name == "Armoury" && e.size() > 12 && e.compare(e.size() - 5, 5, "Value") == 0) {
         out += "\t\tElement\n\t\t{\n\t\t\tID\t" + e + "\n\t\t\tType\tindirector\n\t\t\tstates\t4\n"
                "\t\t\tdefaultstate\t0\n\t\t}\n";
@@ -430,6 +441,21 @@ TEST_F(MainFrontEndSetupTest, QuitQuestionHoldsTheIdleTime) {
     const bool held = std::string(selected) == "YesButton2";
     EXPECT_EQ(link->IdleStartTime, held ? clock.milliseconds() : clock.milliseconds() - 10000);
   }
+}
+
+TEST_F(MainFrontEndSetupTest, MissionTablesReadTheSaveScreensLinesAndZeroTheRest) {
+  ASSERT_TRUE(setUp()) << reports();
+  const std::int32_t location[] = {4, 5, -6, 0}, subMission[] = {1, 2, 0, 0}, letter[] = {2, 3, 1, 0},
+                     persistent[] = {1, 0, 1, 0};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(link->MissionLocationIdx[i], location[i]);
+    EXPECT_EQ(link->MissionSubMissionIdx[i], subMission[i]);
+    EXPECT_EQ(link->MissionLetter[i], letter[i]);
+    EXPECT_EQ(link->MissionPersistent[i], persistent[i]);
+  }
+  EXPECT_EQ(link->MissionLetter[19], 0);
+  EXPECT_FALSE(reported("p != NULL")) << reports();
 }
 
 // ---- demo settings ----
