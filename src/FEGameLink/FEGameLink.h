@@ -214,6 +214,10 @@ class CFEGameLink {
   // Per mission, from the Save screen's lines (MissionTables.cpp): location, sub-mission,
   // mission letter (A = 1, 0 none) and the persistent-state flag level loading reads.
   void ReadMissionTables(CFrontEnd* engine);
+  // text as the current line of an 8-bit multitext (a 16-bit one is reported and kept).
+  void SetMultiTextFromWide(CFrontEnd* engine, std::int32_t screen, std::int32_t element, const char16_t* text);
+  // SaveGameName on the help lines of the ten menu screens that show it.
+  void ShowSaveNameInHelp(CFrontEnd* engine);
   std::int32_t MissionLocationIdx[MAXMISSIONS] = {}, MissionSubMissionIdx[MAXMISSIONS] = {};
   std::int32_t MissionLetter[MAXMISSIONS] = {}, MissionPersistent[MAXMISSIONS] = {};
   CFrontEnd* MainEngine = nullptr;  // the engine the main script was last set up in

@@ -192,6 +192,7 @@ bool CFEGameLink::SetupMainFrontEnd(CFrontEnd* engine) {
 
   std::int32_t first = FirstMainScreen(engine);
   RefreshSaves(DISK_PORT, 0, engine);
+  if (FrontEndReturnCode != 0 && FrontEndReturnCode != 5) ShowSaveNameInHelp(engine);
 
   LastInputTime = timeGetTime();
   LoadKeyAssignments();

@@ -38,13 +38,15 @@ const std::map<std::string, std::string> TEXTS = {
     {"LoadScreen.BlocksPre", "A"},        {"LoadScreen.BlocksPost", "B"},   {"LoadScreen.MU_Full_Brief", "FULL"},
     {"LoadScreen.MU_Damaged_Brief", "DAMAGED"}};
 
-// The hidden Save screen's mission lines (fewer than the 20 missions the tables hold).
-const std::map<std::string, std::vector<std::string>> SAVE_LINES = {
+// The hidden Save screen's mission lines (fewer than the 20 missions the tables hold), and
+// a help line that shows the save's name.
+const std::map<std::string, std::vector<std::string>> MULTITEXT_LINES = {
     {"Save.LevelPath", {"levels\\vale\\", "levels\\vale\\"}},
     {"Save.Mission", {"b", "c", "A"}},
     {"Save.LocationIdx", {"4", "5", "-6"}},
     {"Save.SubMissionIdx", {"1", "2"}},
     {"Save.Persistent", {"1", "0", "1"}},
+    {"MainMenu.helptext", {"HELP"}},
 };
 
 struct ScriptShape {
@@ -107,8 +109,8 @@ std::string mainScript(const ScriptShape& shape) {
       } else if (name == "Armoury" && e.size() > 13 && e.compare(e.size() - 6, 6, "Choice") == 0) {
         out += "\t\tElement\n\t\t{\n\t\t\tID\t" + e + "\n\t\t\tType\tindirector\n\t\t\tstates\t4\n"
                "\t\t\tdefaultstate\t0\n\t\t}\n";
-      } else if (SAVE_LINES.count(key)) {
-        const std::vector<std::string>& texts = SAVE_LINES.at(key);
+      } else if (MULTITEXT_LINES.count(key)) {
+        const std::vector<std::string>& texts = MULTITEXT_LINES.at(key);
         out += "\t\tElement\n\t\t{\n\t\t\tID\t" + e + "\n\t\t\tType\tmultitext\n\t\t\tInvisible\ttrue\n"
                "\t\t\tstates\t" + std::to_string(texts.size()) + "\n\t\t\tdefault\t0\n";
         for (std::size_t i = 0; i < texts.size(); ++i)
@@ -456,6 +458,20 @@ TEST_F(MainFrontEndSetupTest, MissionTablesReadTheSaveScreensLinesAndZeroTheRest
   }
   EXPECT_EQ(link->MissionLetter[19], 0);
   EXPECT_FALSE(reported("p != NULL")) << reports();
+}
+
+TEST_F(MainFrontEndSetupTest, SaveNameShowsInHelpUnlessTheMenuStartsAfresh) {
+  const std::u16string name = u"BASE " + std::u16string(70, u'X');  // longer than a name may be
+  for (std::int32_t code : {0, 3}) {
+    SCOPED_TRACE(code);
+    if (main.IsInitialised()) main.Unload();
+    link->FrontEndReturnCode = code;
+    std::fill(std::begin(link->SaveGameName), std::end(link->SaveGameName), u'\0');
+    std::copy_n(name.begin(), 63, link->SaveGameName);
+    ASSERT_TRUE(setUp());
+    const char* shown = static_cast<frontendelement_multitext*>(elementOf("MainMenu", "helptext"))->GetStateText(0);
+    EXPECT_STREQ(shown, code == 0 ? "HELP" : ("BASE " + std::string(58, 'X')).c_str());
+  }
 }
 
 // ---- demo settings ----
