@@ -12,6 +12,7 @@
 //   while (link.UpdateUntilExitMessage(&DoorsFE, true, false) == 1) ...
 //   engine exports into link.FELinkBlock; link.ReadSettings(link.FELinkBlock, 0); link.SaveSettings();
 #include "FEGameLink/CampaignState.h"
+#include "FEGameLink/MainFrontEndIds.h"
 #include "FrontEnd/FrontEnd.h"
 #include "global/ProjectData.h"
 #include "platform/win32/Win32Kernel.h"
@@ -183,6 +184,47 @@ class CFEGameLink {
   // The game side's answer to a new aspect ratio (the view layout); null until it is set.
   void (*aspectRatioChanged)() = nullptr;
 
+  // ---- the main front end (MainFrontEndSetup.cpp) ----
+  // Loads the main script into engine and prepares it; false (reported) when it cannot be
+  // loaded. Run each time the main menu is entered.
+  bool SetupMainFrontEnd(CFrontEnd* engine);
+  void LookUpMainFrontEnd(CFrontEnd* engine);
+  void SetSelectGameStart(CFrontEnd* engine);
+  void TakeMainScriptTexts(CFrontEnd* engine);
+  // The screen the menu opens at for FrontEndReturnCode, with what that way in resets.
+  std::int32_t FirstMainScreen(CFrontEnd* engine);
+  // A text element's first line as UTF-16; a text that starts with a blank gives "".
+  std::u16string CopyElementTextWide(CFrontEnd* engine, std::int32_t screen, std::int32_t element);
+  // ---- the main menu's frame (MainMenuFrame.cpp) ----
+  // One pass: 0 leave (script unloaded), 1 stay, 2 start the chosen mission (main and doors
+  // scripts unloaded), 8 the campaign is complete (the script stays).
+  std::int32_t UpdateMainMenu(CFrontEnd* engine, bool present);
+  void OnMainMenuMessage(CFrontEnd* engine, const FEGameMessage& message);
+  void OnStartPress(CFrontEnd* engine, const FEGameMessage& message);
+  // Stores the weapon choices and the settings and unloads the script before a mission.
+  void LeaveFrontEnd(CFrontEnd* engine);
+  void StartMusicStream();
+  void StopMusicStream();
+  // The demo settings file of the chosen mission and demo index (DemoSettings.cpp): its
+  // name (false, reported, for a game rate other than 25 or 30), written through a
+  // temporary, and loaded into the armoury, MissileAllowance and DemoControlStyle.
+  bool MakeDemoSettingsName(CFrontEnd* engine, char* out, std::size_t size);
+  bool WriteDemoSettings(CFrontEnd* engine);
+  bool LoadDemoSettings(CFrontEnd* engine);
+  // Per mission, from the Save screen's lines (MissionTables.cpp): location, sub-mission,
+  // mission letter (A = 1, 0 none) and the persistent-state flag level loading reads.
+  void ReadMissionTables(CFrontEnd* engine);
+  // text as the current line of an 8-bit multitext (a 16-bit one is reported and kept).
+  void SetMultiTextFromWide(CFrontEnd* engine, std::int32_t screen, std::int32_t element, const char16_t* text);
+  // SaveGameName on the help lines of the ten menu screens that show it.
+  void ShowSaveNameInHelp(CFrontEnd* engine);
+  std::int32_t MissionLocationIdx[MAXMISSIONS] = {}, MissionSubMissionIdx[MAXMISSIONS] = {};
+  std::int32_t MissionLetter[MAXMISSIONS] = {}, MissionPersistent[MAXMISSIONS] = {};
+  CFrontEnd* MainEngine = nullptr;  // the engine the main script was last set up in
+  TMainFrontEndIds Main;
+  // The save screens' texts from the script.
+  std::u16string EmptySlotText, SaveEmptySlotText, BlocksPre, BlocksPost, MUFullBrief, MUDamagedBrief;
+
   // ---- engines ----
   CFrontEnd OwnFE;  // the disclaimer's
 
@@ -319,7 +361,7 @@ class CFEGameLink {
   std::int32_t LoadScreenMode = 0, SaveDialogueState = 0, SaveToSlotMode = 0, CurrentDialogue = 0;
   std::uint32_t IdleStartTime = 0;
   bool IdleDisabled = false, ControllerChosen = false, TitlePending = false, RollingDemo = false;
-  std::int32_t MissileAllowance = 0, DemoControlStyle = 0, GameRate = 25, MissionPersistent = 0;
+  std::int32_t MissileAllowance[2] = {}, DemoControlStyle = 0, GameRate = 25;
   // The mission that follows the one just played (the in-game front end's).
   std::int32_t NextMission = 0;
 

@@ -1,0 +1,171 @@
+// One pass of the main menu: a front-end frame, the game messages of the script handed to
+// their handlers, and the way out into a mission; plus the departure itself and the front
+// end's music stream.
+#include "FEGameLink/FEGameLink.h"
+
+#include "Audio/AudioManager.h"
+#include "D3DCore8/D3DCore.h"
+#include "FEGameLink/PadReader.h"
+#include "FrontEnd/FEButton.h"
+#include "FrontEnd/FEMessages.h"
+#include "WinCore/WinCore.h"
+#include "global/ProjectData.h"
+#include "platform/win32/Win32Kernel.h"
+#include "platform/win32/Win32User.h"
+#include "utility/Assert.h"
+#include "utility/blockFile.h"
+
+#include <cctype>
+
+namespace {
+
+// Idle time past which the attract movies would start; the quit question holds it back.
+constexpr std::uint32_t IDLE_HOLD_MS = 10000;
+constexpr BYTE ESCAPE = 27;
+
+frontendelement* elementAt(CFrontEnd* engine, std::int32_t screen, std::int32_t element) {
+  if (!engine || screen < 0 || screen >= engine->GetNumScreens() || element < 0) return nullptr;
+  return engine->GetScreen(screen)->GetElement(element);
+}
+
+bool hasGameInfo(CBlock* block) {
+  CBlock* info = nullptr;
+  return block && block->findSubBlock("gameinfo", &info);
+}
+
+}  // namespace
+
+// The front end's two tracks are soundtrack entries 0 and 1 (musicFiles); the in-game
+// soundtracks are the level's and never play here.
+void CFEGameLink::StartMusicStream() {
+  if (!playMusic || !AudioManager) return;
+  const std::int32_t index = SoundtrackIndex == 1 ? 1 : 0;
+  if (musicFiles[index][0] == '\0') return;
+  MusicStream = AudioManager->openStream(musicFiles[index], true, static_cast<float>(MusicVolume) * 0.1f, 0);
+  MusicStreamOpen = MusicStream >= 0;
+  MusicState = 2;
+}
+
+void CFEGameLink::StopMusicStream() {
+  if (!playMusic) return;
+  if (AudioManager && MusicStreamOpen) AudioManager->closeStream(MusicStream);
+  MusicStreamOpen = false;
+  MusicStream = -1;
+  MusicState = 0;
+}
+
+void CFEGameLink::OnMainMenuMessage(CFrontEnd* engine, const FEGameMessage& m) {
+  auto is = [this, &m](const char* screen, const char* element) {
+    const std::int32_t s = Main.Screen(screen);
+    return s >= 0 && m.ScreenID == s && m.ElementID == Main.Element(screen, element);
+  };
+  const std::int32_t gameStart = Main.Screen("GameStart");
+  if (gameStart >= 0 && m.ScreenID == gameStart) IdleStartTime = timeGetTime();
+  if (is("GameStart", "prestartbutton")) {
+    IdleDisabled = false;
+    ResetPadInput();
+    IdleStartTime = timeGetTime();
+  }
+  if (is("GameStart", "YesButtonDummy")) {
+    HWND window = nullptr;
+    HINSTANCE instance = nullptr;
+    WinCore::getHandles(&window, &instance);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+  }
+  if (is("GameStart", "OptionsButton") && m.Code == FE_PRESS) OnStartPress(engine, m);
+  if (is("MainMenu", "yesbutton") && m.Code == FE_PRESS) {
+    ResetProgress(-1);
+    if (frontendelement* e = elementAt(engine, Main.Screen("MainMenu"), Main.Element("MainMenu", "mainmenubackindirector")))
+      e->SetState(1);
+    ActiveController = -1;
+    IdleDisabled = false;
+    ResetPadInput();
+    IdleStartTime = timeGetTime();
+  }
+  if (is("MainMenu", "prestartbutton") && TitlePending)
+    std::copy(std::begin(DefaultSaveName), std::end(DefaultSaveName), SaveGameName);
+  if (is("Armoury", "LaunchButton") && m.Code == FE_SELECT && getProjData()->playDemo) LoadDemoSettings(engine);
+  for (const char* settingsScreen : {"advancedsettings", "Audio"}) {
+    const std::int32_t s = Main.Screen(settingsScreen);
+    if (s >= 0 && m.ScreenID == s) CommitSettings(engine);
+  }
+}
+
+void CFEGameLink::OnStartPress(CFrontEnd* engine, const FEGameMessage& m) {
+  SetSelectGameStart(engine);
+  ASSERT_TEXT(m.Value >= 0 && m.Value <= 3, "GameMessage.Pad >= 0 && GameMessage.Pad <= 3");
+  ASSERT_TEXT(m.Value != -1, "GameMessage.Pad != -1");
+  ActiveController = m.Value;
+  ControllerChosen = true;
+  if (!hasGameInfo(FELinkBlock)) assertFailedMsg("FE failed to save gameinfo block!", "0", __FILE__, __LINE__);
+  IdleDisabled = true;
+  if (frontendelement* e = elementAt(engine, Main.Screen("Save"), Main.Element("Save", "Player0Controller")))
+    e->SetState(m.Value);
+  if (frontendelement* dummy = elementAt(engine, Main.Screen("GameStart"), Main.Element("GameStart", "MainButtonDummy"));
+      dummy && dummy->GetType() == ET_BUTTON)
+    dummy->AsButton()->SetGotoTarget(FE_SELECT, Main.Element("GameStart", "ToSelectGame"));
+  TitlePending = false;
+}
+
+std::int32_t CFEGameLink::UpdateMainMenu(CFrontEnd* engine, bool present) {
+  ActiveController = 0;
+  if (!IdleDisabled && timeGetTime() - IdleStartTime >= IDLE_HOLD_MS) {
+    const std::int32_t gameStart = Main.Screen("GameStart");
+    if (gameStart >= 0 && engine->CurrentScreen == gameStart) {
+      const std::int32_t current = engine->GetScreen(gameStart)->CurrentElement;
+      if (current >= 0 && (current == Main.Element("GameStart", "YesButton2") ||
+                           current == Main.Element("GameStart", "NoButton2")))
+        IdleStartTime = timeGetTime();
+    }
+  }
+
+  const bool choosingKey = ChooseKeyState != 0;
+  if (choosingKey) ChooseKeyUpdate(engine);
+  UpdateFrontEnd(engine, !choosingKey, false, false, present);
+
+  FEGameMessage m;
+  while (engine->ReadGameMessage(&m)) {
+    if (m.Code == FE_EXITFRONTEND) {
+      if (NextMission == Semi.TotalMissions) return 8;
+      LeaveFrontEnd(engine);
+      if (DoorsFE.IsInitialised()) DoorsFE.Unload();
+      return 2;
+    }
+    OnMainMenuMessage(engine, m);
+    OnOptionsMessage(engine, m);
+  }
+
+  if (WinCore.pWinKeyStack) {
+    BYTE typed = 0;
+    while (WinCore.pWinKeyStack->pop(&typed)) {
+      if (getProjData()->BypassFrontEnd && std::toupper(typed) == ESCAPE) {
+        engine->Unload();
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
+
+void CFEGameLink::LeaveFrontEnd(CFrontEnd* engine) {
+  UpdateFrontEnd(engine, false, false, false, true);
+  if (FELinkBlock) engine->ExportSettings(FELinkBlock);
+  if (!hasGameInfo(FELinkBlock)) assertFailedMsg("FE failed to save gameinfo block!", "0", __FILE__, __LINE__);
+  for (std::int32_t group = 1; group <= WeaponGroups && group <= static_cast<std::int32_t>(MAX_WEAPON_GROUPS); ++group) {
+    if (frontendelement* e = elementAt(engine, Main.Screen("Armoury"), Main.Element("Armoury", "Armoury%dChoice", group)))
+      Semi.CurrentGame.WeaponChoice[group - 1] = e->GetState();
+  }
+  engine->Unload();
+  if (FELinkBlock) ReadSettings(FELinkBlock, 0);
+  SaveSettings();
+  D3DCore.ResetDebugPrintBuffer();
+  D3DCore.FreeDynamicVertexBuffers();
+  if (playMusic && AutoPack) {
+    for (int i = 0; i < 10; ++i) {
+      if (GameAudioManager) GameAudioManager->update();
+      Sleep(5);
+    }
+  }
+  StopMusicStream();
+  D3DCore.CreateDebugPrintBuffer();
+}

@@ -1,0 +1,561 @@
+// The main menu's set-up on a fixture script that holds every name game code looks up:
+// what a missing name reports, the screen each way into the menu opens at, the texts taken
+// from the script, the mission families sized by the script, and the autosave redirect.
+#include "StateElementFixture.h"
+
+#include "FEGameLink/FEGameLink.h"
+#include "FEGameLink/MainFrontEndIds.h"
+#include "FEGameLink/PadReader.h"
+#include "FrontEnd/FEButton.h"
+#include "R3Adudez/LightManager.h"
+#include "R3Adudez/ModelClass.h"
+#include "R3Adudez/ModelManager.h"
+#include "R3Adudez/SceneCore.h"
+#include "platform/win32/Win32Clock.h"
+#include "utility/InputDevices.h"
+#include "utility/LList.h"
+#include "utility/blockFile.h"
+
+#include <filesystem>
+#include <set>
+
+using namespace fe_test;
+
+namespace {
+
+std::string textElement(const std::string& id, const std::string& text) {
+  return "\t\tElement\n\t\t{\n\t\t\tID\t" + id + "\n\t\t\tType\ttext\n\t\t\tInvisible\ttrue\n\t\t\ttext\t" + text +
+         "\n\t\t}\n";
+}
+std::string buttonElement(const std::string& id, const std::string& extra = "") {
+  return "\t\tElement\n\t\t{\n\t\t\tID\t" + id + "\n\t\t\tType\tbutton\n" + extra + "\t\t}\n";
+}
+
+// The texts the set-up takes; every other name is a button, except the mission count.
+const std::map<std::string, std::string> TEXTS = {
+    {"MainMenu.Quarnel", "NEW BASE"},     {"MainMenu.UnusableGame", "BAD"}, {"Video.None", "OFF"},
+    {"LoadScreen.EmptySlotText", "EMPTY"}, {"LoadScreen.SaveEmptySlotText", " "},
+    {"LoadScreen.BlocksPre", "A"},        {"LoadScreen.BlocksPost", "B"},   {"LoadScreen.MU_Full_Brief", "FULL"},
+    {"LoadScreen.MU_Damaged_Brief", "DAMAGED"}};
+
+// The hidden Save screen's mission lines (fewer than the 20 missions the tables hold), and
+// a help line that shows the save's name.
+const std::map<std::string, std::vector<std::string>> MULTITEXT_LINES = {
+    {"Save.LevelPath", {"levels\\vale\\", "levels\\vale\\"}},
+    {"Save.Mission", {"b", "c", "A"}},
+    {"Save.LocationIdx", {"4", "5", "-6"}},
+    {"Save.SubMissionIdx", {"1", "2"}},
+    {"Save.Persistent", {"1", "0", "1"}},
+    {"MainMenu.helptext", {"HELP"}},
+};
+
+struct ScriptShape {
+  std::int32_t totalMissions = 2;
+  std::set<std::string> leaveOut;  // "Screen" or "Screen.Element"
+};
+
+// The whole script: the options set-up's names are there too, so only the main lookups speak.
+std::string mainScript(const ScriptShape& shape) {
+  std::map<std::string, std::vector<std::string>> extra = {
+      {"Control", {"HelpText", "ControlStyleGame", "ControlStyleChoice", "SensitivityValue", "SensitivityButton",
+                   "ShowSensitivity", "HideSensitivity"}},
+      {"Control2", {"HelpText", "InvertChoice", "InvertVerticalAimImage", "InvertVerticalAimText",
+                    "InvertVerticalAimFlasher", "InvertLeftArrow", "InvertRightArrow", "InvertVerticalAimButton",
+                    "YesButton"}},
+      {"Video", {"BrightnessValue", "HelpText", "ResolutionChoice", "ResolutionButton", "VideoQualityChoice",
+                 "VideoQualityButton", "AntialiasingChoice", "AntialiasingButton", "BitDepthChoice", "BitDepthButton",
+                 "AspectRatioChoice"}},
+  };
+  for (int row = 1; row <= 18; ++row)
+    for (const char* f : {"Suit%02dButton", "Jet%02dButton", "Desc%02d", "SuitKey%02d", "JetKey%02d"}) {
+      char name[32];
+      std::snprintf(name, sizeof name, f, row);
+      extra["Control2"].push_back(name);
+    }
+  std::vector<std::pair<std::string, std::vector<std::string>>> screens;
+  for (const auto& [name, elements] : extra)
+    if (name != "Video") screens.push_back({name, elements});
+  for (const TMainScreenNames& entry : mainFrontEndScreens()) {
+    std::vector<std::string> names = entry.elements;
+    if (std::string(entry.screen) == "Video") names.insert(names.end(), extra["Video"].begin(), extra["Video"].end());
+    std::vector<std::string> expanded;
+    for (const std::string& n : names) {
+      if (n == MISSION_FAMILY) {
+        for (int m = 1; m <= 20; ++m) {
+          expanded.push_back("Mission" + std::to_string(m) + "Button");
+          expanded.push_back("Mission" + std::to_string(m) + "Image");
+        }
+      } else if (n == ARMOURY_FAMILY) {
+        for (int g = 1; g <= 10; ++g)
+          for (const std::string& a : armouryGroupElements(g)) expanded.push_back(a);
+      } else {
+        expanded.push_back(n);
+      }
+    }
+    screens.push_back({entry.screen, expanded});
+  }
+  std::string out;
+  for (const auto& [name, elements] : screens) {
+    if (shape.leaveOut.count(name)) continue;
+    out += "\tScreen\n\t{\n\t\tID\t" + name + "\n";
+    for (const std::string& e : elements) {
+      const std::string key = name + "." + e;
+      if (shape.leaveOut.count(key)) continue;
+      if (TEXTS.count(key)) {
+        out += textElement(e, TEXTS.at(key));
+      } else if (key == "NewMissionSelect.TotalMissions") {
+        out += "\t\tElement\n\t\t{\n\t\t\tID\tTotalMissions\n\t\t\tType\tindirector\n\t\t\tstates\t40\n"
+               "\t\t\tdefaultstate\t" + std::to_string(shape.totalMissions) + "\n\t\t\tclamp\tFALSE\n\t\t}\n";
+      } else if (name == "Armoury" && e.size() > 13 && e.compare(e.size() - 6, 6, "Choice") == 0) {
+        out += "\t\tElement\n\t\t{\n\t\t\tID\t" + e + "\n\t\t\tType\tindirector\n\t\t\tstates\t4\n"
+               "\t\t\tdefaultstate\t0\n\t\t}\n";
+      } else if (MULTITEXT_LINES.count(key)) {
+        const std::vector<std::string>& texts = MULTITEXT_LINES.at(key);
+        out += "\t\tElement\n\t\t{\n\t\t\tID\t" + e + "\n\t\t\tType\tmultitext\n\t\t\tInvisible\ttrue\n"
+               "\t\t\tstates\t" + std::to_string(texts.size()) + "\n\t\t\tdefault\t0\n";
+        for (std::size_t i = 0; i < texts.size(); ++i)
+          out += "\t\t\tstate" + std::to_string(i) + "\n\t\t\t{\n\t\t\t\ttext\t" + texts[i] + "\n\t\t\t}\n";
+        out += "\t\t}\n";
+      } else if (name == "Armoury" && e.size() > 12 && e.compare(e.size() - 5, 5, "Value") == 0) {
+        out += "\t\tElement\n\t\t{\n\t\t\tID\t" + e + "\n\t\t\tType\tindirector\n\t\t\tstates\t4\n"
+               "\t\t\tdefaultstate\t0\n\t\t}\n";
+      } else if (key == "GameStart.MainButtonDummy") {
+        out += buttonElement(e, "\t\t\tSelect\tGoto(MainButton)\n");
+      } else if (key == "AutoSaveScreen.PreStartButton") {
+        out += buttonElement(e, "\t\t\tSelect\tGoto(SaveMU)\n");
+      } else {
+        out += buttonElement(e);
+      }
+    }
+    out += "\t}\n";
+  }
+  return "FrontEnd\n{\n\tstartscreen\tMainMenu\n\tinputspacex\t640\n\tinputspacey\t480\n\tnearplane\t1\n"
+         "\tfarplane\t1000\n\tzplane\t10\n\tviewportx\t2\n\tviewporty\t1.5\n\ttexturesize\t64\n"
+         "\tlanguage\tmain.txt\n\tPosFile\tdata\\fe\\states.pos\n" + out + "}\n";
+}
+
+std::string lines(std::initializer_list<std::string> rows) {
+  std::string out;
+  for (const auto& r : rows) out += r + "\r\n";
+  return out;
+}
+
+class MainFrontEndSetupTest : public StateElementTest {
+ protected:
+  void SetUp() override {
+    StateElementTest::SetUp();
+    resetFEElementConstructors();  // real buttons: the autosave redirect retargets one
+    dir.writeFile("data/frontend/main_frontend/Languages/english/main.txt", "NAME NAME\n");
+    writeTables(2);
+    if (!pElementMem) initListElementPool();
+    ResetSceneState();
+    resetModelManager();
+    ASSERT_TRUE(ModelClassManager::Init());
+    ASSERT_TRUE(ModelManager::Init());
+    ASSERT_TRUE(CLightManager::GetInstance()->Init(32, 0));
+    models = true;
+    resetPadReader();
+    setPadReaderDevices({[](std::uint8_t*) { return false; }, [](int, JoystickState*) { return false; }});
+    platform::setClock(&clock);
+    link = &feLink();
+    std::snprintf(link->Language, sizeof link->Language, "english");
+    link->FELinkBlock = new CBlock();
+    link->FELinkBlock->addParameter(new CBlock("gameinfo"));
+  }
+  void TearDown() override {
+    if (main.IsInitialised()) main.Unload();
+    if (models) {
+      resetModelManager();
+      CLightManager::ResetInstance();
+      resetModelClassManager();
+      ResetSceneState();
+    }
+    platform::resetClock();
+    resetPadReader();
+    resetFELink();
+    StateElementTest::TearDown();
+  }
+
+  void writeTables(int missions) {
+    std::string weapons = "10\r\n";
+    for (int g = 0; g < 10; ++g) weapons += "2\r\n";
+    for (int g = 0; g < 10; ++g) weapons += "0\r\n1\r\n";
+    weapons += "2\r\n0 0\r\n1 2\r\n";
+    dir.writeFile("data/frontend/de5weaponsavailable.txt", weapons);
+    std::string missiles, intelligence = "0\r\n";
+    for (int m = 0; m < missions; ++m) {
+      missiles += "4 2\r\n";
+      intelligence += "1\r\n";
+    }
+    dir.writeFile("data/frontend/missilesavailable.txt", missiles);
+    dir.writeFile("data/frontend/intelligenceavailable.txt", intelligence);
+    dir.writeFile("data/frontend/demosavailable.txt", lines({"1", "0", "1", "0"}));
+    dir.writeFile("data/frontend/MPLevelsAvailable.txt", lines({"0"}));
+  }
+
+  bool setUp(const ScriptShape& shape = {}) {
+    dir.writeFile("data/frontend/main_frontend/DE5frontend.fe", mainScript(shape));
+    capture.clear();
+    return link->SetupMainFrontEnd(&main);
+  }
+  // The names the lookups reported missing.
+  std::set<std::string> missing() const {
+    std::set<std::string> names;
+    for (const auto& f : capture.failures())
+      if (f.expression == "OK" && !f.message.empty()) names.insert(f.message);
+    return names;
+  }
+  std::int32_t screen(const char* name) {
+    std::int32_t s = -1;
+    main.FindScreen(name, &s);
+    return s;
+  }
+
+  std::int32_t elementIndex(const char* screenName, const char* name) {
+    std::int32_t e = -1;
+    main.GetScreen(screen(screenName))->FindElement(name, &e);
+    return e;
+  }
+  frontendelement* elementOf(const char* screenName, const char* name) {
+    return main.GetScreen(screen(screenName))->GetElement(elementIndex(screenName, name));
+  }
+  void post(const char* screenName, const char* name, std::int32_t code, std::int32_t value = 0) {
+    FEGameMessage m;
+    m.Code = code;
+    m.ScreenID = screen(screenName);
+    m.ElementID = elementIndex(screenName, name);
+    m.Value = value;
+    main.WriteGameMessage(m);
+  }
+  void postExit() {
+    FEGameMessage m;
+    m.Code = FE_EXITFRONTEND;
+    m.ScreenID = m.ElementID = -1;
+    main.WriteGameMessage(m);
+  }
+
+  // Where the Goto of a button's Select list leads (-1: no Goto).
+  static std::int32_t selectGoto(const frontendelement* e) {
+    const FECommandList& list = const_cast<frontendelement*>(e)->AsButton()->List(FE_SELECT);
+    for (std::int32_t i = 0; i < list.NumCommands; ++i)
+      if (list.Command[i].Code == FE_GOTO) return list.Command[i].ID;
+    return -1;
+  }
+
+  CFEGameLink* link = nullptr;
+  CFrontEnd main;
+  platform::VirtualClock clock{100000};
+  bool models = false;
+};
+
+TEST_F(MainFrontEndSetupTest, FullScriptReportsNothingAndOpensAtStartScreen) {
+  ASSERT_TRUE(setUp()) << reports();
+  EXPECT_TRUE(missing().empty()) << reports();
+  EXPECT_FALSE(reported("Num Missions mis-match")) << reports();
+  EXPECT_EQ(link->MainEngine, &main);
+  EXPECT_EQ(main.CurrentScreen, screen("MainMenu"));
+  EXPECT_EQ(link->Main.Screen("LoadScreen"), screen("LoadScreen"));
+  EXPECT_GE(link->Main.Element("Armoury", "Armoury10Icon"), 0);
+  EXPECT_GE(link->Main.Element("LoadScreen", "Slot%dButton", 7), 0);
+  EXPECT_EQ(link->Main.Element("LoadScreen", "NoSuchThing"), -1);
+}
+
+TEST_F(MainFrontEndSetupTest, EachMissingNameIsReportedAloneAndArmouryArrowsAreOptional) {
+  const struct {
+    std::set<std::string> leaveOut;
+    std::set<std::string> reported;
+  } cases[] = {
+      {{"LoadScreen.Slot4Time"}, {"LoadScreen.Slot4Time"}},
+      {{"GameStart.YesButton2"}, {"GameStart.YesButton2"}},
+      {{"NewMissionSelect.Mission3Image"}, {"NewMissionSelect.Mission3Image"}},
+      {{"AutoSaveScreen"}, {"AutoSaveScreen"}},  // each of its elements then stays unset quietly
+      {{"Armoury.Armoury3Left", "Armoury.Armoury10Right"}, {}},
+      {{"Armoury.Armoury3Image"}, {"Armoury.Armoury3Image"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*c.leaveOut.begin());
+    if (main.IsInitialised()) main.Unload();
+    ASSERT_TRUE(setUp({2, c.leaveOut})) << reports();
+    std::set<std::string> got = missing();
+    // A missing screen is named once; its elements are not looked up in a screen that is not there.
+    std::erase_if(got, [](const std::string& n) { return n.rfind("AutoSaveScreen.", 0) == 0; });
+    EXPECT_EQ(got, c.reported) << reports();
+  }
+  EXPECT_EQ(link->Main.Element("Armoury", "Armoury3Image"), -1);
+}
+
+TEST_F(MainFrontEndSetupTest, FirstScreenAndResetsByReturnCode) {
+  const struct {
+    std::int32_t code;
+    const char* first;
+    bool statesDeleted;
+    std::int32_t activeController;
+  } cases[] = {
+      {0, "MainMenu", true, -1},          {1, "GameStartInScreen", false, 7}, {2, "GameStartInScreen", false, 7},
+      {3, "MainMenu", false, 7},          {4, "MainMenu", false, 7},          {5, "MainMenu", false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    if (main.IsInitialised()) main.Unload();
+    dir.writeFile("data/savedgames/level0.sav", "state");
+    link->FrontEndReturnCode = c.code;
+    link->ActiveController = 7;
+    ASSERT_TRUE(setUp());
+    EXPECT_EQ(main.CurrentScreen, screen(c.first));
+    EXPECT_EQ(link->ActiveController, c.activeController);
+    EXPECT_EQ(reported("false"), c.code == 4) << reports();
+    if (c.code == 0 || c.code == 5) {
+      CBlock* info = nullptr;
+      ASSERT_TRUE(link->FELinkBlock->findSubBlock("gameinfo", &info));
+      std::int32_t active = 0;
+      EXPECT_TRUE(info->parseInt("activecontroller", &active));
+      EXPECT_EQ(active, -1);
+    }
+  }
+}
+
+TEST_F(MainFrontEndSetupTest, SelectGameStartsAtNewOnFirstRunElseAtLoad) {
+  for (bool firstRun : {true, false}) {
+    if (main.IsInitialised()) main.Unload();
+    link->FirstRun = firstRun;
+    ASSERT_TRUE(setUp());
+    const std::int32_t s = screen("SelectGame");
+    std::int32_t expected = -1;
+    main.GetScreen(s)->FindElement(firstRun ? "PreStartButtonNew" : "PreStartButtonLoad", &expected);
+    EXPECT_EQ(main.GetScreen(s)->StartElement, expected) << firstRun;
+  }
+}
+
+TEST_F(MainFrontEndSetupTest, MissionFamilyFollowsTheScriptsMissionCount) {
+  for (std::int32_t n : {0, 2, 5, 19}) {
+    SCOPED_TRACE(n);
+    if (main.IsInitialised()) main.Unload();
+    writeTables(n);
+    ASSERT_TRUE(setUp({n, {}}));
+    EXPECT_EQ(link->Semi.TotalMissions, n);
+    EXPECT_GE(link->Main.Element("NewMissionSelect", "Mission%dButton", n + 1), 0);
+    EXPECT_GE(link->Main.Element("NewMissionSelect", "Mission%dImage", n + 1), 0);
+    EXPECT_EQ(link->Main.Element("NewMissionSelect", "Mission%dButton", n + 2), -1);
+    EXPECT_TRUE(missing().empty()) << reports();
+  }
+}
+
+TEST_F(MainFrontEndSetupTest, MissionCountPastTheTablesIsClampedAndReported) {
+  ASSERT_TRUE(setUp({27, {}}));
+  EXPECT_TRUE(reported("TotalMissions out of range")) << reports();
+  EXPECT_EQ(link->Semi.TotalMissions, 19);
+  EXPECT_GE(link->Main.Element("NewMissionSelect", "Mission%dButton", 20), 0);
+}
+
+TEST_F(MainFrontEndSetupTest, TextsAreTakenFromTheScript) {
+  ASSERT_TRUE(setUp());
+  EXPECT_EQ(std::u16string(link->DefaultSaveName), u"NEW BASE");
+  EXPECT_STREQ(link->DefaultSaveNameAscii, "NEW BASE");
+  EXPECT_EQ(std::u16string(link->UnusableSaveName), u"BAD");
+  EXPECT_STREQ(link->MultisampleName[0], "OFF");
+  EXPECT_EQ(link->EmptySlotText, u"EMPTY");
+  EXPECT_EQ(link->SaveEmptySlotText, u"");  // a leading blank stands for no text
+  EXPECT_EQ(link->MUDamagedBrief, u"DAMAGED");
+}
+
+TEST_F(MainFrontEndSetupTest, AutosaveRequestOpensTheAutosaveScreenAndRedirectsOnlyForTheDisk) {
+  for (std::int32_t port : {4, 0}) {
+    SCOPED_TRACE(port);
+    if (main.IsInitialised()) main.Unload();
+    link->SaveRequest = true;
+    link->SaveTargetPort = port;
+    ASSERT_TRUE(setUp());
+    const std::int32_t s = screen("AutoSaveScreen");
+    EXPECT_EQ(main.CurrentScreen, s);
+    std::int32_t start = -1, hd = -1, mu = -1;
+    main.GetScreen(s)->FindElement("PreStartButton", &start);
+    main.GetScreen(s)->FindElement("SaveHD", &hd);
+    main.GetScreen(s)->FindElement("SaveMU", &mu);
+    ASSERT_NE(main.GetScreen(s)->GetElement(start)->AsButton(), nullptr);
+    EXPECT_EQ(selectGoto(main.GetScreen(s)->GetElement(start)), port == 4 ? hd : mu);
+  }
+}
+
+TEST_F(MainFrontEndSetupTest, MissingScriptIsReportedAndNothingStaysLoaded) {
+  capture.clear();
+  EXPECT_FALSE(link->SetupMainFrontEnd(&main));
+  EXPECT_TRUE(reported("DE5frontend.fe")) << reports();
+  EXPECT_FALSE(main.IsInitialised());
+}
+
+TEST_F(MainFrontEndSetupTest, FrameStaysWithoutAnExitMessage) {
+  ASSERT_TRUE(setUp());
+  link->ActiveController = 3;
+  EXPECT_EQ(link->UpdateMainMenu(&main, false), 1);
+  EXPECT_EQ(link->ActiveController, 0);
+  EXPECT_TRUE(main.IsInitialised());
+}
+
+TEST_F(MainFrontEndSetupTest, ExitPastTheLastMissionEndsTheCampaignAndKeepsTheScript) {
+  ASSERT_TRUE(setUp());
+  link->NextMission = link->Semi.TotalMissions;
+  postExit();
+  EXPECT_EQ(link->UpdateMainMenu(&main, false), 8);
+  EXPECT_TRUE(main.IsInitialised());
+}
+
+TEST_F(MainFrontEndSetupTest, ExitIntoAMissionStoresWeaponChoicesAndUnloads) {
+  ASSERT_TRUE(setUp());
+  link->NextMission = 1;
+  const std::int32_t choices[] = {1, 0, 3, 2, 0, 1, 0, 0, 2, 3};
+  for (std::int32_t g = 0; g < 10; ++g)
+    elementOf("Armoury", ("Armoury" + std::to_string(g + 1) + "Choice").c_str())->SetState(choices[g]);
+  postExit();
+  EXPECT_EQ(link->UpdateMainMenu(&main, false), 2);
+  EXPECT_FALSE(main.IsInitialised());
+  for (std::int32_t g = 0; g < 10; ++g) EXPECT_EQ(link->Semi.CurrentGame.WeaponChoice[g], choices[g]) << g;
+  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/data/Persist2.txt"));
+}
+
+TEST_F(MainFrontEndSetupTest, StartPressTakesThePadAndLeadsToGameSelect) {
+  ASSERT_TRUE(setUp());
+  link->TitlePending = true;
+  link->FirstRun = true;
+  post("GameStart", "OptionsButton", FE_PRESS, 2);
+  link->UpdateMainMenu(&main, false);
+  EXPECT_EQ(link->ActiveController, 2);  // set by the handler, lasting until the next pass
+  EXPECT_TRUE(link->ControllerChosen);
+  EXPECT_TRUE(link->IdleDisabled);
+  EXPECT_FALSE(link->TitlePending);
+  EXPECT_EQ(selectGoto(elementOf("GameStart", "MainButtonDummy")), elementIndex("GameStart", "ToSelectGame"));
+  EXPECT_FALSE(reported("GameMessage.Pad")) << reports();
+
+  post("GameStart", "OptionsButton", FE_PRESS, 6);
+  link->UpdateMainMenu(&main, false);
+  EXPECT_TRUE(reported("GameMessage.Pad >= 0 && GameMessage.Pad <= 3")) << reports();
+}
+
+TEST_F(MainFrontEndSetupTest, QuitQuestionHoldsTheIdleTime) {
+  ASSERT_TRUE(setUp());
+  main.GotoScreen(screen("GameStart"));
+  main.FlushCommandQueue();
+  for (const char* selected : {"YesButton2", "MainButton"}) {
+    SCOPED_TRACE(selected);
+    main.GetScreen(screen("GameStart"))->CurrentElement = elementIndex("GameStart", selected);
+    link->IdleStartTime = clock.milliseconds();
+    clock.advance(10000);
+    link->UpdateMainMenu(&main, false);
+    const bool held = std::string(selected) == "YesButton2";
+    EXPECT_EQ(link->IdleStartTime, held ? clock.milliseconds() : clock.milliseconds() - 10000);
+  }
+}
+
+TEST_F(MainFrontEndSetupTest, MissionTablesReadTheSaveScreensLinesAndZeroTheRest) {
+  ASSERT_TRUE(setUp()) << reports();
+  const std::int32_t location[] = {4, 5, -6, 0}, subMission[] = {1, 2, 0, 0}, letter[] = {2, 3, 1, 0},
+                     persistent[] = {1, 0, 1, 0};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(link->MissionLocationIdx[i], location[i]);
+    EXPECT_EQ(link->MissionSubMissionIdx[i], subMission[i]);
+    EXPECT_EQ(link->MissionLetter[i], letter[i]);
+    EXPECT_EQ(link->MissionPersistent[i], persistent[i]);
+  }
+  EXPECT_EQ(link->MissionLetter[19], 0);
+  EXPECT_FALSE(reported("p != NULL")) << reports();
+}
+
+TEST_F(MainFrontEndSetupTest, SaveNameShowsInHelpUnlessTheMenuStartsAfresh) {
+  const std::u16string name = u"BASE " + std::u16string(70, u'X');  // longer than a name may be
+  for (std::int32_t code : {0, 3}) {
+    SCOPED_TRACE(code);
+    if (main.IsInitialised()) main.Unload();
+    link->FrontEndReturnCode = code;
+    std::fill(std::begin(link->SaveGameName), std::end(link->SaveGameName), u'\0');
+    std::copy_n(name.begin(), 63, link->SaveGameName);
+    ASSERT_TRUE(setUp());
+    const char* shown = static_cast<frontendelement_multitext*>(elementOf("MainMenu", "helptext"))->GetStateText(0);
+    EXPECT_STREQ(shown, code == 0 ? "HELP" : ("BASE " + std::string(58, 'X')).c_str());
+  }
+}
+
+// ---- demo settings ----
+
+std::string i32le(std::initializer_list<std::int32_t> values) {
+  std::string out;
+  for (std::int32_t v : values)
+    for (int b = 0; b < 4; ++b) out.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF));
+  return out;
+}
+
+TEST_F(MainFrontEndSetupTest, DemoSettingsNameFollowsLevelMissionIndexAndRate) {
+  ASSERT_TRUE(setUp()) << reports();
+  getProjData()->currentDemoIdx = 7;
+  char name[300];
+  ASSERT_TRUE(link->MakeDemoSettingsName(&main, name, sizeof name)) << reports();
+  EXPECT_STREQ(name, "levels\\vale\\demob007_25.dmx");
+  link->GameRate = 30;
+  ASSERT_TRUE(link->MakeDemoSettingsName(&main, name, sizeof name));
+  EXPECT_STREQ(name, "levels\\vale\\demob007_30.dmx");
+  link->GameRate = 27;
+  EXPECT_FALSE(link->MakeDemoSettingsName(&main, name, sizeof name));
+  EXPECT_TRUE(reported("Invalid game rate 27")) << reports();
+  getProjData()->currentDemoIdx = 0;
+}
+
+TEST_F(MainFrontEndSetupTest, DemoSettingsWrittenAreReadBack) {
+  ASSERT_TRUE(setUp()) << reports();
+  for (std::int32_t g = 1; g <= 10; ++g) {
+    elementOf("Armoury", ("Armoury" + std::to_string(g) + "Choice").c_str())->SetState(g % 4);
+    elementOf("Armoury", ("Armoury" + std::to_string(g) + "Value").c_str())->SetState((g + 1) % 4);
+  }
+  link->MissileAllowance[0] = 4;
+  link->MissileAllowance[1] = -2;
+  link->PlayerControlStyle[0] = 1;
+  ASSERT_TRUE(link->WriteDemoSettings(&main)) << reports();
+  std::string expected;
+  for (std::int32_t g = 1; g <= 10; ++g) expected += i32le({g % 4, (g + 1) % 4});
+  expected += i32le({4, -2, 1});
+  EXPECT_EQ(dir.readFile("levels/vale/demob000_25.dmx"), expected);
+
+  for (std::int32_t g = 1; g <= 10; ++g)
+    elementOf("Armoury", ("Armoury" + std::to_string(g) + "Choice").c_str())->SetState(0);
+  link->MissileAllowance[0] = link->MissileAllowance[1] = 0;
+  ASSERT_TRUE(link->LoadDemoSettings(&main)) << reports();
+  main.FlushCommandQueue();
+  for (std::int32_t g = 1; g <= 10; ++g)
+    EXPECT_EQ(elementOf("Armoury", ("Armoury" + std::to_string(g) + "Choice").c_str())->GetState(), g % 4) << g;
+  EXPECT_EQ(link->MissileAllowance[0], 4);
+  EXPECT_EQ(link->MissileAllowance[1], -2);
+  EXPECT_EQ(link->DemoControlStyle, 1);
+}
+
+TEST_F(MainFrontEndSetupTest, DemoSettingsOfEachLength) {
+  ASSERT_TRUE(setUp()) << reports();
+  std::string armoury;
+  for (std::int32_t g = 1; g <= 10; ++g) armoury += i32le({3, 2});
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool loads;
+    std::int32_t style;
+  } cases[] = {
+      {"without a control style", armoury + i32le({5, 6}), true, 2},
+      {"with one", armoury + i32le({5, 6, 0}), true, 0},
+      {"cut inside the armoury", armoury.substr(0, 42), false, 9},
+      {"cut inside the missiles", armoury + i32le({5}), false, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.writeFile("levels/vale/demob000_25.dmx", c.bytes);
+    elementOf("Armoury", "Armoury1Choice")->SetState(1);
+    link->DemoControlStyle = 9;
+    capture.clear();
+    EXPECT_EQ(link->LoadDemoSettings(&main), c.loads);
+    main.FlushCommandQueue();
+    EXPECT_EQ(elementOf("Armoury", "Armoury1Choice")->GetState(), c.loads ? 3 : 1);
+    EXPECT_EQ(link->DemoControlStyle, c.style);
+    EXPECT_EQ(reported("demob000_25.dmx"), !c.loads) << reports();
+  }
+  std::filesystem::remove(dir.path() + "/levels/vale/demob000_25.dmx");
+  capture.clear();
+  EXPECT_FALSE(link->LoadDemoSettings(&main));
+  EXPECT_TRUE(reported("No demo recorded for this level")) << reports();
+}
+
+}  // namespace
