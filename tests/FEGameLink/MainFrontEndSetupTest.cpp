@@ -1,7 +1,7 @@
 // The main menu's set-up on a fixture script that holds every name game code looks up:
 // what a missing name reports, the screen each way into the menu opens at, the texts taken
 // from the script, the mission families sized by the script, and the autosave redirect.
-#include "StateElementFixture.h"
+#include "../FrontEnd/SampleScriptFixture.h"
 
 #include "FEGameLink/FEGameLink.h"
 #include "FEGameLink/MainFrontEndIds.h"
@@ -140,20 +140,15 @@ std::string lines(std::initializer_list<std::string> rows) {
   return out;
 }
 
-class MainFrontEndSetupTest : public StateElementTest {
+class MainFrontEndSetupTest : public SampleScriptTest {
  protected:
   void SetUp() override {
     StateElementTest::SetUp();
     resetFEElementConstructors();  // real buttons: the autosave redirect retargets one
     dir.writeFile("data/frontend/main_frontend/Languages/english/main.txt", "NAME NAME\n");
     writeTables(2);
-    if (!pElementMem) initListElementPool();
-    ResetSceneState();
-    resetModelManager();
-    ASSERT_TRUE(ModelClassManager::Init());
-    ASSERT_TRUE(ModelManager::Init());
-    ASSERT_TRUE(CLightManager::GetInstance()->Init(32, 0));
-    models = true;
+    startModelManagers();
+    if (HasFatalFailure()) return;
     resetPadReader();
     setPadReaderDevices({[](std::uint8_t*) { return false; }, [](int, JoystickState*) { return false; }});
     platform::setClock(&clock);
@@ -164,16 +159,10 @@ class MainFrontEndSetupTest : public StateElementTest {
   }
   void TearDown() override {
     if (main.IsInitialised()) main.Unload();
-    if (models) {
-      resetModelManager();
-      CLightManager::ResetInstance();
-      resetModelClassManager();
-      ResetSceneState();
-    }
     platform::resetClock();
     resetPadReader();
     resetFELink();
-    StateElementTest::TearDown();
+    SampleScriptTest::TearDown();
   }
 
   void writeTables(int missions) {
@@ -245,7 +234,6 @@ class MainFrontEndSetupTest : public StateElementTest {
   CFEGameLink* link = nullptr;
   CFrontEnd main;
   platform::VirtualClock clock{100000};
-  bool models = false;
 };
 
 TEST_F(MainFrontEndSetupTest, FullScriptReportsNothingAndOpensAtStartScreen) {

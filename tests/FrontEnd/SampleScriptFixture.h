@@ -32,6 +32,10 @@ class SampleScriptTest : public StateElementTest {
     for (const char* folder : folders)
       std::filesystem::copy(game / folder, std::filesystem::path(dir.path()) / folder,
                             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    startModelManagers();
+  }
+  // The managers alone, for tests on scripts of their own.
+  void startModelManagers() {
     if (!pElementMem) initListElementPool();
     ResetSceneState();
     resetModelManager();

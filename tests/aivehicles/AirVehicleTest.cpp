@@ -55,13 +55,6 @@ void giveAirVehicleParts(CBrain* brain) {
   if (!brain->d_pActuator) brain->d_pActuator = new CAirVehicleActuator(brain);
 }
 
-class HittingElement : public WeaponElement {
- public:
-  explicit HittingElement(std::int32_t damage) { contactDamage = damage; }
-  void reportKill(CGameObject*) override { ++kills; }
-  int kills = 0;
-};
-
 class AirVehicleTest : public VehicleWorld {
  protected:
   void SetUp() override {

@@ -46,14 +46,6 @@ void giveLandVehicleParts(CBrain* brain) {
   if (!brain->d_pActuator) brain->d_pActuator = new CLandVehicleActuator(brain);
 }
 
-// A fired element that hits for a set amount and counts the kills it is told of.
-class HittingElement : public WeaponElement {
- public:
-  explicit HittingElement(std::int32_t damage) { contactDamage = damage; }
-  void reportKill(CGameObject*) override { ++kills; }
-  int kills = 0;
-};
-
 class LandVehicleTest : public VehicleWorld {
  protected:
   void SetUp() override {

@@ -9,11 +9,20 @@
 #include "weapons/ElementController.h"
 #include "weapons/ElementKinds.h"
 #include "weapons/ElementTargeting.h"
+#include "weapons/WeaponElement.h"
 #include "utility/FatalStop.h"
 
 namespace vehicle_fixture {
 
 using weapon_test::RecordedElement;
+
+// A fired element that hits for a set amount and counts the kills it is told of.
+class HittingElement : public WeaponElement {
+ public:
+  explicit HittingElement(std::int32_t damage) { contactDamage = damage; }
+  void reportKill(CGameObject*) override { ++kills; }
+  int kills = 0;
+};
 
 class VehicleWorld : public ::testing::Test {
  protected:
