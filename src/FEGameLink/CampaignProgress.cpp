@@ -23,21 +23,6 @@ void clearBestTimes(TCampaignGame& game, std::int32_t first) {
 
 }  // namespace
 
-// The weapons of a group that the record's progress has unlocked; the choice is the last of
-// them, or the group's size (no weapon) when none is.
-static std::int32_t unlockedWeapons(const CFEGameLink& link, std::int32_t group) {
-  std::int32_t first = 0;
-  for (std::int32_t g = 0; g < group; ++g) first += link.WeaponGroupSize[g];
-  std::int32_t count = 0;
-  for (std::int32_t w = 0; w < link.WeaponGroupSize[group]; ++w) {
-    const std::int32_t index = first + w;
-    if (index >= 0 && index < static_cast<std::int32_t>(CFEGameLink::MAXSELECTABLEWEAPONS) &&
-        link.WeaponUnlock[index] <= link.Semi.CurrentGame.TotalMissionsCompleted)
-      ++count;
-  }
-  return count;
-}
-
 static std::int32_t weaponGroupCount(const CFEGameLink& link) {
   return std::clamp(link.WeaponGroups, 0, static_cast<std::int32_t>(MAX_WEAPON_GROUPS));
 }
@@ -61,7 +46,7 @@ void CFEGameLink::ResetProgress(std::int32_t firstMission) {
     game.NewWeaponsToShow = CreateFinishedGameSave != 0 && CreateFinishedGameSave != Semi.TotalMissions ? 1 : 0;
   }
   for (std::int32_t g = 0; g < weaponGroupCount(*this); ++g) {
-    const std::int32_t count = unlockedWeapons(*this, g);
+    const std::int32_t count = CountAvailableWeapons(g);
     game.WeaponChoice[g] = count > 0 ? count - 1 : WeaponGroupSize[g];
   }
   if (firstMission == -1)
@@ -81,7 +66,7 @@ void CFEGameLink::DeleteSavedStates() {
   }
 }
 
-void CFEGameLink::StartNewCampaign(CFrontEnd*) {
+void CFEGameLink::StartNewCampaign(CFrontEnd* frontEnd) {
   DeleteSavedStates();
   TCampaignGame& game = Semi.CurrentGame;
   std::memset(&game, 0, sizeof game);
@@ -91,7 +76,11 @@ void CFEGameLink::StartNewCampaign(CFrontEnd*) {
     // A group with nothing unlocked shows its "no weapon" entry, the group's size, as the
     // progress reset and the armoury do.
     for (std::int32_t g = 0; g < weaponGroupCount(*this); ++g)
-      game.WeaponChoice[g] = unlockedWeapons(*this, g) > 0 ? 0 : WeaponGroupSize[g];
+      game.WeaponChoice[g] = CountAvailableWeapons(g) > 0 ? 0 : WeaponGroupSize[g];
   }
   clearBestTimes(game, 0);
+  if (frontEnd && frontEnd->IsInitialised() && frontEnd == MainEngine) {
+    RefreshArmoury(frontEnd);
+    RefreshMissionSelect(frontEnd);
+  }
 }

@@ -2,6 +2,7 @@
 
 #include "Audio/AudioManager.h"
 #include "D3DCore8/D3DCore.h"
+#include "FrontEnd/FEText.h"
 #include "WinCore/WinCore.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Sync.h"
@@ -17,9 +18,11 @@
 #include <cstring>
 
 CFrontEnd DoorsFE;
+CFrontEnd IngameFE;
 
 void unloadFrontEndEngines() {
   if (DoorsFE.IsInitialised()) DoorsFE.Unload();
+  if (IngameFE.IsInitialised()) IngameFE.Unload();
   CFEGameLink* link = getProjData()->FELink;
   if (link && link->OwnFE.IsInitialised()) link->OwnFE.Unload();
 }
@@ -102,6 +105,8 @@ CFEGameLink::CFEGameLink() {
 }
 
 CFEGameLink::~CFEGameLink() {
+  // The main script's name check points at this link.
+  setTextAppendFilter(nullptr, nullptr);
   // A worker still running uses the link: it ends first.
   for (HANDLE* worker : {&loadThread, &saveThread}) {
     if (!*worker) continue;

@@ -23,6 +23,9 @@
 
 class CAudioManager;
 class CBaseFile;
+class frontendelement;
+class frontendelement_button;
+class frontendelement_text;
 class CBlock;
 
 constexpr std::uint32_t MAX_LANGUAGES = 10;
@@ -73,8 +76,10 @@ struct TOptionsScreenIds {
   TOptionsScreenIds();
 };
 
-// Engines of the link: the doors' own, and the latch of each pad axis for the key chooser.
+// Engines of the link: the doors' own, the main menu's (later the in-game menus'), and the
+// latch of each pad axis for the key chooser.
 extern CFrontEnd DoorsFE;
+extern CFrontEnd IngameFE;
 extern std::int32_t AxisLatch[16];
 
 class CFEGameLink {
@@ -201,6 +206,11 @@ class CFEGameLink {
   std::int32_t UpdateMainMenu(CFrontEnd* engine, bool present);
   void OnMainMenuMessage(CFrontEnd* engine, const FEGameMessage& message);
   void OnStartPress(CFrontEnd* engine, const FEGameMessage& message);
+  // The title's Playable or Rolling demo: a fresh campaign, the recorded settings for a
+  // rolling one, the missile allowance of the mission about to start.
+  void StartDemoGame(CFrontEnd* engine, const FEGameMessage& message, bool rolling);
+  bool ChooseAutoPackLevel(CFrontEnd* engine);
+  std::uint32_t SavedDemoKeyTable[2][18] = {};
   // Stores the weapon choices and the settings and unloads the script before a mission.
   void LeaveFrontEnd(CFrontEnd* engine);
   void StartMusicStream();
@@ -218,6 +228,67 @@ class CFEGameLink {
   void SetMultiTextFromWide(CFrontEnd* engine, std::int32_t screen, std::int32_t element, const char16_t* text);
   // SaveGameName on the help lines of the ten menu screens that show it.
   void ShowSaveNameInHelp(CFrontEnd* engine);
+  // The main script's elements by name (MainScriptElements.cpp); a missing one is skipped.
+  frontendelement* MainElement(CFrontEnd* engine, const char* screen, const std::string& element) const;
+  frontendelement_button* MainButton(CFrontEnd* engine, const char* screen, const std::string& element) const;
+  void SetMainState(CFrontEnd* engine, const char* screen, const std::string& element, std::int32_t state);
+  std::int32_t MainState(CFrontEnd* engine, const char* screen, const std::string& element,
+                         std::int32_t fallback = -1) const;
+  void ShowMainElement(CFrontEnd* engine, const char* screen, const std::string& element, bool visible);
+  void EnableMainButton(CFrontEnd* engine, const char* screen, const std::string& element, bool enabled);
+  void InhibitMainEvent(CFrontEnd* engine, const char* screen, const std::string& element, std::int32_t event,
+                        bool inhibit);
+  // Every Goto of the button's list for event leads to target (an element of the same screen).
+  void RetargetMain(CFrontEnd* engine, const char* screen, const std::string& button, std::int32_t event,
+                    const std::string& target);
+  // Flushes the queue and selects the element, so that its Select list runs.
+  void SelectMainElement(CFrontEnd* engine, const char* screen, const std::string& element);
+  // The text of a text element, or of a multitext's current line, at the text's own length.
+  void SetMainText(CFrontEnd* engine, const char* screen, const std::string& element, const std::u16string& text);
+
+  // ---- mission select and armoury (MissionSelect.cpp) ----
+  static constexpr std::int32_t MAX_NEW_WEAPONS = 8;
+  std::int32_t CountAvailableWeapons(std::int32_t group) const;
+  // The weapons the missions completed so far have just unlocked (at most MAX_NEW_WEAPONS).
+  void ListNewWeapons();
+  void RefreshArmoury(CFrontEnd* engine);
+  void RefreshMissionSelect(CFrontEnd* engine);
+  void ShowMissionTime(CFrontEnd* engine);
+  void RefreshCampaignScreens(CFrontEnd* engine);
+  void EnterMainGame(CFrontEnd* engine);
+  void OnMissionMessage(CFrontEnd* engine, const FEGameMessage& message);
+  void PresentNextNewWeapon(CFrontEnd* engine);
+  // The arrows follow the highlighted mission, once a frame on the mission-select screen.
+  void UpdateMissionArrows(CFrontEnd* engine);
+  std::int32_t NewWeaponList[MAX_NEW_WEAPONS] = {}, NewWeaponGroup[MAX_NEW_WEAPONS] = {};
+  std::int32_t NewWeaponIndex[MAX_NEW_WEAPONS] = {};
+  std::int32_t NewWeaponCount = 0, NewWeaponShown = 0;
+
+  // ---- save, load and name-entry screens (SaveScreens.cpp) ----
+  void ShowSaveSlots(CFrontEnd* engine);
+  // Where each slot button leads in LoadScreenMode, and the highlighted save's picture.
+  void UpdateLoadScreen(CFrontEnd* engine);
+  void SetLoadScreenMode(CFrontEnd* engine, std::int32_t mode);
+  // One step of the dialogue that waits for a worker or a confirm press (SaveDialogueState).
+  void UpdateSaveDialogue(CFrontEnd* engine);
+  void OnSaveScreenMessage(CFrontEnd* engine, const FEGameMessage& message);
+  void OnSelectGameMessage(CFrontEnd* engine, const FEGameMessage& message);
+  void OnLoadScreenMessage(CFrontEnd* engine, const FEGameMessage& message);
+  void OnIDEntryMessage(CFrontEnd* engine, const FEGameMessage& message);
+  void DeleteChosenSave(CFrontEnd* engine);
+  void StartChosenLoadOrSave(CFrontEnd* engine);
+  // The typed characters of the window layer into the name box, once a frame on IDEntry.
+  void UpdateNameEntry(CFrontEnd* engine);
+  // The engine's append filter while the main script runs: a typed name stays narrower than
+  // 201 pixels at its text's size.
+  static bool TextFitsCallback(void* context, frontendelement_text* element, std::int32_t screen,
+                               std::int32_t index, const void* current, const void* add, bool wide);
+  // CurrentPort and CurrentSlot (and CurrentSaveSlot) from the load screen's states.
+  void ReadSaveLocation(CFrontEnd* engine, bool withSave);
+  // The first listed save of the disk, -1 none.
+  std::int32_t FirstListedSave() const;
+  void SetMainStart(CFrontEnd* engine, const char* screen, const std::string& element);
+
   std::int32_t MissionLocationIdx[MAXMISSIONS] = {}, MissionSubMissionIdx[MAXMISSIONS] = {};
   std::int32_t MissionLetter[MAXMISSIONS] = {}, MissionPersistent[MAXMISSIONS] = {};
   CFrontEnd* MainEngine = nullptr;  // the engine the main script was last set up in
@@ -460,3 +531,6 @@ struct LinkOutputs {
 };
 void setLinkOutputs(const LinkOutputs& outputs);
 void resetLinkOutputs();
+
+// "Mission%dButton" and the like with n put in.
+std::string numbered(const char* format, std::int32_t n);

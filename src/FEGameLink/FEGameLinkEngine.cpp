@@ -89,6 +89,8 @@ void CFEGameLink::UpdateFrontEnd(CFrontEnd* engine, bool processInput, bool show
         engine->Input(input, 0);
         LastInputTime = timeGetTime();
       }
+    } else {
+      UpdateSaveDialogue(engine);
     }
   }
   L3BeginScene(false);

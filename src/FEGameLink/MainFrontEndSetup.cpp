@@ -177,6 +177,7 @@ bool CFEGameLink::SetupMainFrontEnd(CFrontEnd* engine) {
   SetSelectGameStart(engine);
   TakeMainScriptTexts(engine);
 
+  RefreshArmoury(engine);
   readIntelligenceTable();
   readMissilesTable();
   readDemosTable();
@@ -187,17 +188,20 @@ bool CFEGameLink::SetupMainFrontEnd(CFrontEnd* engine) {
     if (CreateFinishedGameSave) assertFailedMsg("Game demos shouldn't write out save games!", "0", __FILE__, __LINE__);
   }
 
+  RefreshMissionSelect(engine);
   ResetPadInput();
   ApplyDisplayType(engine);
 
   std::int32_t first = FirstMainScreen(engine);
   RefreshSaves(DISK_PORT, 0, engine);
+  ShowSaveSlots(engine);
   if (FrontEndReturnCode != 0 && FrontEndReturnCode != 5) ShowSaveNameInHelp(engine);
 
   LastInputTime = timeGetTime();
   LoadKeyAssignments();
   CloseMainFEPack();
   StartMusicStream();
+  setTextAppendFilter(&CFEGameLink::TextFitsCallback, this);
 
   if (SaveRequest) {
     // A mission asked for the autosave screen: on the disk port its start leads straight to

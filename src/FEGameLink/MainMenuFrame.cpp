@@ -8,6 +8,7 @@
 #include "FEGameLink/PadReader.h"
 #include "FrontEnd/FEButton.h"
 #include "FrontEnd/FEMessages.h"
+#include "FrontEnd/FEText.h"
 #include "WinCore/WinCore.h"
 #include "global/ProjectData.h"
 #include "platform/win32/Win32Kernel.h"
@@ -15,6 +16,7 @@
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -22,6 +24,8 @@ namespace {
 // Idle time past which the attract movies would start; the quit question holds it back.
 constexpr std::uint32_t IDLE_HOLD_MS = 10000;
 constexpr BYTE ESCAPE = 27;
+// Pack levels from this index on are multiplayer levels.
+constexpr std::int32_t MULTIPLAYER_PACK_LEVELS = 30;
 
 frontendelement* elementAt(CFrontEnd* engine, std::int32_t screen, std::int32_t element) {
   if (!engine || screen < 0 || screen >= engine->GetNumScreens() || element < 0) return nullptr;
@@ -73,6 +77,9 @@ void CFEGameLink::OnMainMenuMessage(CFrontEnd* engine, const FEGameMessage& m) {
     PostMessageA(window, WM_CLOSE, 0, 0);
   }
   if (is("GameStart", "OptionsButton") && m.Code == FE_PRESS) OnStartPress(engine, m);
+  if (is("GameStart", "PlayableButton") && m.Code == FE_PRESS) StartDemoGame(engine, m, false);
+  if (is("GameStart", "RollingButton") && m.Code == FE_PRESS) StartDemoGame(engine, m, true);
+  if (is("MainMenu", "MainGameButton") && m.Code == FE_PRESS) EnterMainGame(engine);
   if (is("MainMenu", "yesbutton") && m.Code == FE_PRESS) {
     ResetProgress(-1);
     if (frontendelement* e = elementAt(engine, Main.Screen("MainMenu"), Main.Element("MainMenu", "mainmenubackindirector")))
@@ -82,8 +89,10 @@ void CFEGameLink::OnMainMenuMessage(CFrontEnd* engine, const FEGameMessage& m) {
     ResetPadInput();
     IdleStartTime = timeGetTime();
   }
-  if (is("MainMenu", "prestartbutton") && TitlePending)
-    std::copy(std::begin(DefaultSaveName), std::end(DefaultSaveName), SaveGameName);
+  if (is("MainMenu", "prestartbutton")) {
+    if (TitlePending) std::copy(std::begin(DefaultSaveName), std::end(DefaultSaveName), SaveGameName);
+    ShowSaveNameInHelp(engine);
+  }
   if (is("Armoury", "LaunchButton") && m.Code == FE_SELECT && getProjData()->playDemo) LoadDemoSettings(engine);
   for (const char* settingsScreen : {"advancedsettings", "Audio"}) {
     const std::int32_t s = Main.Screen(settingsScreen);
@@ -107,6 +116,24 @@ void CFEGameLink::OnStartPress(CFrontEnd* engine, const FEGameMessage& m) {
   TitlePending = false;
 }
 
+// Automatic pack building walks the levels itself: the first level still to pack becomes the
+// chosen mission, as if the player had picked it. False when none is left.
+bool CFEGameLink::ChooseAutoPackLevel(CFrontEnd* engine) {
+  std::int32_t level = -1;
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(MAXMISSIONSPACK); ++i)
+    if (autoPackSteps[i] != 0) {
+      level = i;
+      break;
+    }
+  if (level < 0) return false;
+  if (frontendelement* e = MainElement(engine, "Save", "LevelPath")) e->Message(FE_SET, -1, -1, static_cast<float>(level), 0);
+  if (frontendelement* e = MainElement(engine, "Save", "GameType"))
+    e->Message(FE_SET, -1, -1, level >= MULTIPLAYER_PACK_LEVELS ? 1.0f : 0.0f, 0);
+  engine->FlushCommandQueue();
+  Semi.CurrentGame.NextMission = level;
+  return true;
+}
+
 std::int32_t CFEGameLink::UpdateMainMenu(CFrontEnd* engine, bool present) {
   ActiveController = 0;
   if (!IdleDisabled && timeGetTime() - IdleStartTime >= IDLE_HOLD_MS) {
@@ -118,21 +145,34 @@ std::int32_t CFEGameLink::UpdateMainMenu(CFrontEnd* engine, bool present) {
         IdleStartTime = timeGetTime();
     }
   }
+  const std::int32_t load = Main.Screen("LoadScreen");
+  if (load >= 0 && engine->CurrentScreen == load) UpdateLoadScreen(engine);
 
   const bool choosingKey = ChooseKeyState != 0;
   if (choosingKey) ChooseKeyUpdate(engine);
   UpdateFrontEnd(engine, !choosingKey, false, false, present);
 
+  const bool autoPackLevel = AutoPack && ChooseAutoPackLevel(engine);
+  UpdateNameEntry(engine);
+  UpdateMissionArrows(engine);
+
   FEGameMessage m;
-  while (engine->ReadGameMessage(&m)) {
+  bool leave = autoPackLevel;
+  while (!leave && engine->ReadGameMessage(&m)) {
+    OnSaveScreenMessage(engine, m);
     if (m.Code == FE_EXITFRONTEND) {
-      if (NextMission == Semi.TotalMissions) return 8;
-      LeaveFrontEnd(engine);
-      if (DoorsFE.IsInitialised()) DoorsFE.Unload();
-      return 2;
+      leave = true;
+      break;
     }
+    OnMissionMessage(engine, m);
     OnMainMenuMessage(engine, m);
     OnOptionsMessage(engine, m);
+  }
+  if (leave) {
+    if (Semi.CurrentGame.NextMission == Semi.TotalMissions) return 8;
+    LeaveFrontEnd(engine);
+    if (DoorsFE.IsInitialised()) DoorsFE.Unload();
+    return 2;
   }
 
   if (WinCore.pWinKeyStack) {
@@ -147,6 +187,33 @@ std::int32_t CFEGameLink::UpdateMainMenu(CFrontEnd* engine, bool present) {
   return 1;
 }
 
+void CFEGameLink::StartDemoGame(CFrontEnd* engine, const FEGameMessage& m, bool rolling) {
+  StartNewCampaign(engine);
+  gametype = 0;
+  ASSERT_TEXT(Semi.CurrentGame.NextMission != 14, "Semi.CurrentGame.NextMission != 14");
+  RollingDemo = rolling;
+  if (rolling) {
+    LoadDemoSettings(engine);
+    // The recorded demo was played with the fourth default keys in style 2; the player's own
+    // style-2 keys are kept aside.
+    std::copy(&KeyTable[2][0][0], &KeyTable[2][0][0] + std::size(KeyTable[2]) * std::size(KeyTable[2][0]),
+              &SavedDemoKeyTable[0][0]);
+    std::copy(&DefaultKeyTable[3][0][0], &DefaultKeyTable[3][0][0] + std::size(KeyTable[2]) * std::size(KeyTable[2][0]),
+              &KeyTable[2][0][0]);
+    PlayerControlStyle[0] = 2;
+  }
+  BuildBindings();
+  SetMainState(engine, "Save", "Player0Controller", m.Value);
+  if (!getProjData()->playDemo) {
+    const std::int32_t completed = Semi.CurrentGame.TotalMissionsCompleted;
+    const std::int32_t mission = std::clamp(completed == Semi.TotalMissions ? completed - 1 : completed, 0,
+                                            static_cast<std::int32_t>(MAXMISSIONS) - 1);
+    MissileAllowance[0] = MissionMissiles[mission][0];
+    MissileAllowance[1] = MissionMissiles[mission][1];
+  }
+  if (getProjData()->recordDemo) WriteDemoSettings(engine);
+}
+
 void CFEGameLink::LeaveFrontEnd(CFrontEnd* engine) {
   UpdateFrontEnd(engine, false, false, false, true);
   if (FELinkBlock) engine->ExportSettings(FELinkBlock);
@@ -156,6 +223,7 @@ void CFEGameLink::LeaveFrontEnd(CFrontEnd* engine) {
       Semi.CurrentGame.WeaponChoice[group - 1] = e->GetState();
   }
   engine->Unload();
+  setTextAppendFilter(nullptr, nullptr);
   if (FELinkBlock) ReadSettings(FELinkBlock, 0);
   SaveSettings();
   D3DCore.ResetDebugPrintBuffer();

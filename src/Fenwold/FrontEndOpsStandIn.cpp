@@ -53,8 +53,6 @@ void stopFrontendVideo() {
   note("stopFrontendVideo");
   g_moviePlaying = false;
 }
-void loadMainMenu() { note("loadMainMenu"); }
-std::int32_t UpdateMainMenu() { return take<std::int32_t>(g_script.mainMenu, 1); }
 void initLoadingFrontend() { note("initLoadingFrontend"); }
 std::int32_t updateLoadingFrontend(bool) { return take<std::int32_t>(g_script.loading, 2); }
 void unloadLoadingFrontend() { note("unloadLoadingFrontend"); }
@@ -81,6 +79,4 @@ std::int32_t returnToMainFrontend() {
   UnloadLevel();
   return 2;
 }
-void StartMusicStream() { note("StartMusicStream"); }
-void StopMusicStream() { note("StopMusicStream"); }
 void releaseAllModelClasses() {}

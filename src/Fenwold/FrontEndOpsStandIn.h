@@ -2,13 +2,13 @@
 // ===========================================================================================
 // STAND-IN for the front end's operations that the game-state machine calls and that are
 // not the front-end link's (the link, src/FEGameLink, holds the disclaimer, the doors, the
-// settings files, brightness and key presses): the movies, the main menu, the loading and
+// settings files, brightness, key presses and the main menu): the movies, the loading and
 // in-game front ends. Nothing is drawn: each operation records its name in a trace and
 // answers from a script that tests fill; an empty script gives the answers of a run with
 // BypassFrontEnd (loading goes on at once, the in-game front end takes over only once the
 // level has ended and then leaves it, and leaving the level ends the program). Movies last
-// movieLengthMs on the window layer's clock. The main menu's and the game side's front-end
-// issues replace this file as a whole.
+// movieLengthMs on the window layer's clock. The game side's front-end issues replace this
+// file as a whole (the main menu is the link's own already).
 // ===========================================================================================
 #include <cstdint>
 #include <deque>
@@ -16,7 +16,6 @@
 #include <vector>
 
 struct FrontEndScript {
-  std::deque<std::int32_t> mainMenu;     // UpdateMainMenu results; empty: 1 (stay)
   std::deque<std::int32_t> loading;      // updateLoadingFrontend results; empty: 2
   std::deque<bool> ingameFrontend;       // updateIngameFrontend; empty: whether the level ended
   std::deque<std::int32_t> ingameState;  // updateIngameState; empty: 5 (leave)
@@ -36,8 +35,6 @@ void setFrontendVideoVolume(std::int32_t volume);
 bool updateFrontendVideo();
 std::uint32_t getFrontendVideoPosition();
 void stopFrontendVideo();
-void loadMainMenu();
-std::int32_t UpdateMainMenu();
 void initLoadingFrontend();
 std::int32_t updateLoadingFrontend(bool waitForExit);
 void unloadLoadingFrontend();
@@ -49,6 +46,4 @@ bool updateIngameFrontend(bool levelEnded);
 std::int32_t updateIngameState();
 bool openIngameMenu();
 std::int32_t returnToMainFrontend();
-void StartMusicStream();
-void StopMusicStream();
 void releaseAllModelClasses();

@@ -34,6 +34,25 @@ namespace {
 
 GameFlowState g_flow;
 
+// The main script goes into IngameFE, the in-game menus' engine, which is free while no
+// level runs; the options screens follow the settings and the hardware class.
+void loadLinkMainMenu() {
+  CFEGameLink& link = feLink();
+  if (!link.SetupMainFrontEnd(&IngameFE)) return;
+  link.ApplyGraphicsClassDefaults(&IngameFE);
+  link.ShowResolution(&IngameFE);
+  link.IdleStartTime = timeGetTime();
+}
+
+// Without a loaded script (it failed to load) the menu cannot be left by the player: leave.
+std::int32_t stepLinkMainMenu() {
+  if (!IngameFE.IsInitialised()) return 0;
+  return feLink().UpdateMainMenu(&IngameFE, false);
+}
+
+constexpr MainMenuOps LINK_MAIN_MENU = {loadLinkMainMenu, stepLinkMainMenu};
+MainMenuOps g_mainMenu = LINK_MAIN_MENU;
+
 constexpr DWORD FRONTEND_SLEEP_MS = 25;
 constexpr std::int32_t EFFECTS_CATEGORY = 1;
 constexpr const char* CG_MOVIE = "data\\frontend\\cgplayed_01.wmv";
@@ -170,7 +189,7 @@ void startOutro() {
 }
 
 bool mainMenu() {
-  const std::int32_t result = UpdateMainMenu();
+  const std::int32_t result = g_mainMenu.step();
   D3DCore.Present(true);
   switch (result) {
     case 0:
@@ -188,7 +207,7 @@ bool mainMenu() {
       g_flow.state = GAMESTATE_LEVEL_PREPARE;
       return true;
     case 8:
-      StopMusicStream();
+      feLink().StopMusicStream();
       startOutro();
       doorsGotoMovieScreen();
       g_flow.doorsScreenActive = true;
@@ -445,7 +464,7 @@ bool menuMovieExit() {
   if (doorsStep() == 2) {
     stopFrontendVideo();
     if (g_flow.missionEndPhase == 0) {
-      StartMusicStream();
+      feLink().StartMusicStream();
       ResetPadInput();
     } else {
       g_flow.missionEndPhase = 2;
@@ -485,7 +504,7 @@ bool dispatch() {
       return doorsOpen();
     case GAMESTATE_MAIN_MENU_LOAD:
       g_flow.inLevel = false;
-      loadMainMenu();
+      g_mainMenu.load();
       g_flow.state = GAMESTATE_MAIN_MENU;
       return true;
     case GAMESTATE_MAIN_MENU:
@@ -524,6 +543,9 @@ bool dispatch() {
 GameFlowState& gameFlowState() { return g_flow; }
 
 void resetGameFlowState() { g_flow = GameFlowState{}; }
+
+void setMainMenuOps(const MainMenuOps& ops) { g_mainMenu = ops; }
+void resetMainMenuOps() { g_mainMenu = LINK_MAIN_MENU; }
 
 void chooseFirstGameState() {
   const bool straightToLevel = getProjData()->BypassFrontEnd || feLink().FrontEndReturnCode == LAUNCH_LEVEL_START;

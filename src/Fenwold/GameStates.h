@@ -51,3 +51,13 @@ GameFlowState& gameFlowState();
 void resetGameFlowState();
 // The first state for this run: straight to the level with BypassFrontEnd or launch mode 3.
 void chooseFirstGameState();
+
+// The main menu as the machine drives it: set up on the way in, then one step a pass with
+// the step's answer (0 leave, 1 stay, 2 start the chosen mission, 8 the campaign is over).
+// The front-end link's main script in IngameFE by default; tests put a scripted menu here.
+struct MainMenuOps {
+  void (*load)();
+  std::int32_t (*step)();
+};
+void setMainMenuOps(const MainMenuOps& ops);
+void resetMainMenuOps();

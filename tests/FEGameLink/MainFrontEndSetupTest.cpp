@@ -49,6 +49,60 @@ const std::map<std::string, std::vector<std::string>> MULTITEXT_LINES = {
     {"MainMenu.helptext", {"HELP"}},
 };
 
+std::string indirector(const std::string& id, int states, int initial = 0) {
+  return "\t\tElement\n\t\t{\n\t\t\tID\t" + id + "\n\t\t\tType\tindirector\n\t\t\tstates\t" +
+         std::to_string(states) + "\n\t\t\tdefaultstate\t" + std::to_string(initial) + "\n\t\t}\n";
+}
+std::string stateElement(const std::string& id, const char* type, int states) {
+  std::string out = "\t\tElement\n\t\t{\n\t\t\tID\t" + id + "\n\t\t\tType\t" + type +
+                    "\n\t\t\tInvisible\ttrue\n\t\t\tstates\t" + std::to_string(states) + "\n\t\t\tdefault\t0\n";
+  if (std::string(type) == "multitext")
+    for (int i = 0; i < states; ++i) out += "\t\t\tstate" + std::to_string(i) + "\n\t\t\t{\n\t\t\t\ttext\tT\n\t\t\t}\n";
+  return out + "\t\t}\n";
+}
+bool endsWith(const std::string& s, const char* tail) {
+  const std::string t = tail;
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+// The elements whose kind the screens' code relies on (states, texts, the typed name); the
+// rest are buttons. Two weapons a group, up to twenty missions.
+std::string drivenElement(const std::string& screen, const std::string& e) {
+  const std::string key = screen + "." + e;
+  if (screen == "Armoury") {
+    if (endsWith(e, "Choice")) return stateElement(e, "multitext", 4);
+    if (endsWith(e, "Value")) return stateElement(e, "valueimage", 20);
+    if (endsWith(e, "Save") || endsWith(e, "Icon")) return indirector(e, 3);
+    if (e == "ArmouryGroup") return indirector(e, 11, 1);
+  }
+  if (key == "ArmouryIndirector.ArmouryIndirector") return indirector(e, 2);
+  if (screen == "NewWeapon" && e != "HelpText") return indirector(e, 20);
+  if (screen == "NewMissionSelect") {
+    if (e == "MissionNames" || e == "MissionLocations") return stateElement(e, "multitext", 21);
+    if (e == "SmallPlanet") return indirector(e, 21);
+    if (e == "LeftArrow" || e == "RightArrow") return indirector(e, 3);
+    if (e.rfind("Mission", 0) == 0 && endsWith(e, "Image")) return indirector(e, 1);
+    if (e == "CompletionTime") return "\t\tElement\n\t\t{\n\t\t\tID\tCompletionTime\n\t\t\tType\ttext\n\t\t\ttext\t-\n\t\t}\n";
+  }
+  if (screen == "Save" && (e == "WorldPath" || e == "GameMusic" || e == "GameType" || e.rfind("Player", 0) == 0))
+    return indirector(e, 21);
+  if (screen == "LoadScreen") {
+    if (e.rfind("Slot", 0) == 0 && endsWith(e, "Text") && e.size() == 9) return stateElement(e, "multitext", 2);
+    if (e.rfind("Slot", 0) == 0 && endsWith(e, "Time") && e.size() == 9) return stateElement(e, "multitext", 1);
+    if (e == "Port") return indirector(e, 5, 4);
+    if (e == "Slot") return indirector(e, 2);
+    if (e == "SaveSlot") return indirector(e, 7);
+    if (e == "SaveGameImage") return indirector(e, 21);
+    if (e == "TopText") return indirector(e, 4);
+    if (e == "Indirector") return indirector(e, 2);
+  }
+  if (key == "IDEntry.TextBox")
+    return "\t\tElement\n\t\t{\n\t\t\tID\tTextBox\n\t\t\tType\ttext\n\t\t\ttext\tX\n\t\t\tmaxlength\t40\n\t\t}\n";
+  if (key == "IDEntry.OKImage" || key == "IDEntry.OKText") return indirector(e, 4);
+  if (key == "MainMenu.MainMenuIndirector" || key == "MainMenu.mainmenubackindirector") return indirector(e, 2);
+  return "";
+}
+
 struct ScriptShape {
   std::int32_t totalMissions = 2;
   std::set<std::string> leaveOut;  // "Screen" or "Screen.Element"
@@ -106,9 +160,8 @@ std::string mainScript(const ScriptShape& shape) {
       } else if (key == "NewMissionSelect.TotalMissions") {
         out += "\t\tElement\n\t\t{\n\t\t\tID\tTotalMissions\n\t\t\tType\tindirector\n\t\t\tstates\t40\n"
                "\t\t\tdefaultstate\t" + std::to_string(shape.totalMissions) + "\n\t\t\tclamp\tFALSE\n\t\t}\n";
-      } else if (name == "Armoury" && e.size() > 13 && e.compare(e.size() - 6, 6, "Choice") == 0) {
-        out += "\t\tElement\n\t\t{\n\t\t\tID\t" + e + "\n\t\t\tType\tindirector\n\t\t\tstates\t4\n"
-               "\t\t\tdefaultstate\t0\n\t\t}\n";
+      } else if (!drivenElement(name, e).empty()) {
+        out += drivenElement(name, e);
       } else if (MULTITEXT_LINES.count(key)) {
         const std::vector<std::string>& texts = MULTITEXT_LINES.at(key);
         out += "\t\tElement\n\t\t{\n\t\t\tID\t" + e + "\n\t\t\tType\tmultitext\n\t\t\tInvisible\ttrue\n"
@@ -116,9 +169,6 @@ std::string mainScript(const ScriptShape& shape) {
         for (std::size_t i = 0; i < texts.size(); ++i)
           out += "\t\t\tstate" + std::to_string(i) + "\n\t\t\t{\n\t\t\t\ttext\t" + texts[i] + "\n\t\t\t}\n";
         out += "\t\t}\n";
-      } else if (name == "Armoury" && e.size() > 12 && e.compare(e.size() - 5, 5, "Value") == 0) {
-        out += "\t\tElement\n\t\t{\n\t\t\tID\t" + e + "\n\t\t\tType\tindirector\n\t\t\tstates\t4\n"
-               "\t\t\tdefaultstate\t0\n\t\t}\n";
       } else if (key == "GameStart.MainButtonDummy") {
         out += buttonElement(e, "\t\t\tSelect\tGoto(MainButton)\n");
       } else if (key == "AutoSaveScreen.PreStartButton") {
@@ -381,7 +431,7 @@ TEST_F(MainFrontEndSetupTest, FrameStaysWithoutAnExitMessage) {
 
 TEST_F(MainFrontEndSetupTest, ExitPastTheLastMissionEndsTheCampaignAndKeepsTheScript) {
   ASSERT_TRUE(setUp());
-  link->NextMission = link->Semi.TotalMissions;
+  link->Semi.CurrentGame.TotalMissionsCompleted = link->Semi.CurrentGame.NextMission = link->Semi.TotalMissions;
   postExit();
   EXPECT_EQ(link->UpdateMainMenu(&main, false), 8);
   EXPECT_TRUE(main.IsInitialised());
@@ -389,7 +439,7 @@ TEST_F(MainFrontEndSetupTest, ExitPastTheLastMissionEndsTheCampaignAndKeepsTheSc
 
 TEST_F(MainFrontEndSetupTest, ExitIntoAMissionStoresWeaponChoicesAndUnloads) {
   ASSERT_TRUE(setUp());
-  link->NextMission = 1;
+  link->Semi.CurrentGame.NextMission = 1;
   const std::int32_t choices[] = {1, 0, 3, 2, 0, 1, 0, 0, 2, 3};
   for (std::int32_t g = 0; g < 10; ++g)
     elementOf("Armoury", ("Armoury" + std::to_string(g + 1) + "Choice").c_str())->SetState(choices[g]);

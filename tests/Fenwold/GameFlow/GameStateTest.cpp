@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <vector>
 
 namespace {
@@ -39,6 +40,15 @@ ProcessorAccess virtualProcessor() {
   return access;
 }
 
+// The main menu's answers, one a pass; 1 (stay) once they run out.
+std::deque<std::int32_t> g_menuAnswers;
+const MainMenuOps SCRIPTED_MENU = {[] {}, [] {
+                                     if (g_menuAnswers.empty()) return 1;
+                                     const std::int32_t answer = g_menuAnswers.front();
+                                     g_menuAnswers.pop_front();
+                                     return answer;
+                                   }};
+
 class GameStateTest : public LevelLoadTest {
  protected:
   void SetUp() override {
@@ -51,7 +61,8 @@ class GameStateTest : public LevelLoadTest {
     resetGameFlowState();
     resetFrontEndScript();
     resetInGameFrameState();
-    frontEndScript().mainMenu = {};
+    g_menuAnswers.clear();
+    setMainMenuOps(SCRIPTED_MENU);
   }
   void TearDown() override {
     // The engines the link loaded hold device resources; shut-down unloads them likewise.
@@ -62,6 +73,8 @@ class GameStateTest : public LevelLoadTest {
     resetGameFlowState();
     resetFrontEndScript();
     resetInGameFrameState();
+    resetMainMenuOps();
+    g_menuAnswers.clear();
     LevelLoadTest::TearDown();
   }
 
@@ -104,7 +117,7 @@ class GameStateTest : public LevelLoadTest {
 TEST_F(GameStateTest, FrontEndRoadThroughALevelAndBackToTheMainMenu) {
   FrontEndScript& fe = frontEndScript();
   fe.movieLengthMs = 300;
-  fe.mainMenu = {1, 2, 0};
+  g_menuAnswers = {1, 2, 0};
   fe.ingameFrontend = {false, false, true};  // two passes of play, then the menu
   fe.ingameState = {1, 5};
   bool exited = false;
@@ -120,7 +133,7 @@ TEST_F(GameStateTest, OutrosFromTheMainMenuAndFromTheEndOfTheCampaign) {
   FrontEndScript& fe = frontEndScript();
   loadMainDoors();
   gameFlowState().state = GAMESTATE_MAIN_MENU;
-  fe.mainMenu = {8};
+  g_menuAnswers = {8};
   std::vector<std::int32_t> road = run(400);
   EXPECT_EQ(road, (std::vector<std::int32_t>{10, 19, 20, 10}));
 
@@ -145,7 +158,7 @@ TEST_F(GameStateTest, LaunchModesOfALeftLevelSkipTheMovies) {
     resetFrontEndScript();
     resetFELink();
     feLink().FrontEndReturnCode = mode;
-    frontEndScript().mainMenu = {0};
+    g_menuAnswers = {0};
     gameFlowState().state = GAMESTATE_FRONTEND_START;  // past the disclaimer
     EXPECT_EQ(run(50), (std::vector<std::int32_t>{2, 7, 9, 10})) << mode;
     for (const std::string& call : frontEndScript().trace)
@@ -178,7 +191,7 @@ TEST_F(GameStateTest, AKeyHeldWhenAnIntroStartsDoesNotSkipItButANewPressDoes) {
 TEST_F(GameStateTest, AutoPackEndsEveryMovieOnItsFirstPass) {
   feLink().AutoPack = 1;
   frontEndScript().movieLengthMs = 100000;
-  frontEndScript().mainMenu = {0};
+  g_menuAnswers = {0};
   EXPECT_EQ(run(DISCLAIMER_PASSES + 50), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 6, 8, 9, 10}));
 }
 
@@ -186,7 +199,7 @@ TEST_F(GameStateTest, StartingALevelWithRebootCarriesReturnCodeThreeIntoTheRelau
   feLink().LoadSettingsFiles(0);
   gameFlowState().state = GAMESTATE_MAIN_MENU;
   feLink().Reboot = 1;
-  frontEndScript().mainMenu = {2};
+  g_menuAnswers = {2};
   AssertCapture asserts;
   EXPECT_FALSE(GameFrame());
   EXPECT_TRUE(asserts.sawMessage("Exiting"));
@@ -243,7 +256,7 @@ TEST_F(GameStateTest, AnUnexpectedAnswerIsReportedAndTheStateStays) {
     void (*script)(FrontEndScript&);
   };
   const std::vector<Case> cases = {
-      {GAMESTATE_MAIN_MENU, [](FrontEndScript& fe) { fe.mainMenu = {5}; }},
+      {GAMESTATE_MAIN_MENU, [](FrontEndScript&) { g_menuAnswers = {5}; }},
       {GAMESTATE_LOADING_SCREEN, [](FrontEndScript& fe) { fe.loading = {3}; }},
       {GAMESTATE_IN_GAME_MENU, [](FrontEndScript& fe) { fe.ingameState = {2}; }},
   };
