@@ -5,9 +5,11 @@ text material), picture materials, and the front-end scripts beside the disclaim
 - data\\frontend\\main_frontend\\doorsmain.fe and data\\frontend\\loading_frontend\\doorsgame.fe,
   the door sequences (screen "Doors" with PreStartButton, DoorsForcedClosed, DoorsOpening,
   DoorsClosing, DoorsClosed and the doors' multi-image);
-- data\\frontend\\main_frontend\\DE5frontend.fe, the main menu's title screen: a turning Vadad
-  (model element with its animation), option multitexts, a volume value image, an
-  editable name field and an indirector choosing where Start leads.
+- data\\frontend\\main_frontend\\DE5frontend.fe, the main front end: a screen with a turning
+  Vadad (model element with its animation), option multitexts, a volume value image, an
+  editable name field and an indirector choosing where Start leads; the main menu's screens
+  (mainmenu.py) from the title GameStart, where it starts, to the armoury's launch; the
+  options screens (optionscreens.py).
 """
 import math
 
@@ -261,8 +263,8 @@ def title_screen():
 
 def add_main(out):
     folder = "data/frontend/main_frontend/"
-    out.text(folder + "DE5frontend.fe", fe_script("Title", "main.txt", "data\\frontend\\main_frontend\\main.pos",
-                                                  [title_screen()] + optionscreens.screens(),
+    out.text(folder + "DE5frontend.fe", fe_script("GameStart", "main.txt", "data\\frontend\\main_frontend\\main.pos",
+                                                  [title_screen()] + mainmenu.screens() + optionscreens.screens(),
                                                   samples=[("click", "data\\frontend\\disclaimer\\click.wav")],
                                                   params=[("errorsample", "NONE")]))
     out.text(folder + "main.pos", positions([
@@ -279,7 +281,8 @@ def add_main(out):
     vadad(out, folder)
 
 
-import optionscreens  # noqa: E402  (it builds on the element helpers above)
+import mainmenu  # noqa: E402  (it builds on the element helpers above)
+import optionscreens  # noqa: E402
 
 
 def add(out):

@@ -129,6 +129,18 @@ TEST_F(GameStateTest, FrontEndRoadThroughALevelAndBackToTheMainMenu) {
   EXPECT_FALSE(getProjData()->LevelLoaded);  // left for the main menu
 }
 
+TEST_F(GameStateTest, TheMainMenuIsTheLinksMainScriptInTheInGameEngine) {
+  resetMainMenuOps();
+  loadMainDoors();
+  gameFlowState().state = GAMESTATE_MAIN_MENU_LOAD;
+  EXPECT_EQ(run(20), (std::vector<std::int32_t>{9, 10}));
+  EXPECT_TRUE(IngameFE.IsInitialised());
+  EXPECT_EQ(feLink().MainEngine, &IngameFE);
+  std::int32_t title = -1;
+  ASSERT_TRUE(IngameFE.FindScreen("GameStart", &title));
+  EXPECT_EQ(IngameFE.CurrentScreen, title);
+}
+
 TEST_F(GameStateTest, OutrosFromTheMainMenuAndFromTheEndOfTheCampaign) {
   FrontEndScript& fe = frontEndScript();
   loadMainDoors();

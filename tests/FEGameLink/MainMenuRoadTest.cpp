@@ -1,0 +1,152 @@
+// The sample world's main front end driven as a player would, headless: Return on the title,
+// a new game in the first empty slot, a typed name, the save worker, the main menu, mission
+// select and the armoury's launch, after which the main menu answers 2 (start the mission).
+#include "../FrontEnd/SampleScriptFixture.h"
+
+#include "D3DCore8/D3DCore.h"
+#include "FEGameLink/FEGameLink.h"
+#include "FEGameLink/PadReader.h"
+#include "FrontEnd/FEText.h"
+#include "WinCore/WinCore.h"
+#include "platform/dinput/DInputKeys.h"
+#include "platform/win32/Win32Clock.h"
+#include "platform/win32/Win32Kernel.h"
+#include "utility/CpuInfo.h"
+#include "utility/InputDevices.h"
+
+#include <filesystem>
+
+using namespace fe_test;
+
+namespace {
+
+std::uint8_t g_keys[256] = {};
+
+// The frame clock (and so the scripts' waits) on the test's virtual clock: a counter of
+// milliseconds, calibrated by a timer that moves the clock on as it is read.
+ProcessorAccess virtualProcessor() {
+  ProcessorAccess access{};
+  access.hasCpuid = [] { return true; };
+  access.cpuid = [](std::uint32_t, CpuidRegisters& out) { out = CpuidRegisters{}; };
+  access.readCounter = [] { return static_cast<std::uint64_t>(timeGetTime()); };
+  access.readTimer = [] {
+    Sleep(1);
+    return timeGetTime();
+  };
+  return access;
+}
+
+class MainMenuRoadTest : public SampleScriptTest {
+ protected:
+  void SetUp() override {
+    setUpSampleScripts("data/frontend/main_frontend/DE5frontend.fe", {"data/frontend", "classdef"});
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::filesystem::path game = QUARNEL_GAME_FOLDER;
+    for (const char* file : {"data/DefaultKeyAssignments.txt", "data/gameconfig.txt"})
+      std::filesystem::copy_file(game / file, std::filesystem::path(dir.path()) / file);
+    std::filesystem::create_directories(std::filesystem::path(dir.path()) / "data/savedgames");
+    std::fill(std::begin(g_keys), std::end(g_keys), 0);
+    resetPadReader();
+    setPadReaderDevices({[](std::uint8_t* keys) {
+                           std::copy(std::begin(g_keys), std::end(g_keys), keys);
+                           return true;
+                         },
+                         [](int, JoystickState*) { return false; }});
+    WinCore.clearCharCounts();
+    platform::setClock(&clock);
+    detectCPUWith(virtualProcessor());
+    readTimeStampCounter(D3DCore.TimeStampStart);
+    D3DCore.UpdateAnimTime();
+    link = &feLink();
+    std::snprintf(link->Language, sizeof link->Language, "english");
+    link->LoadSettingsFiles(0);
+    link->VideoQuality = 1;  // as start-up's first-run rule leaves it
+    link->FirstRun = true;
+  }
+  void TearDown() override {
+    if (IngameFE.IsInitialised()) IngameFE.Unload();
+    WinCore.clearCharCounts();
+    resetCPUInfo();
+    readTimeStampCounter(D3DCore.TimeStampStart);
+    platform::resetClock();
+    resetPadReader();
+    resetFELink();
+    SampleScriptTest::TearDown();
+  }
+
+  std::string screenName() {
+    if (!IngameFE.IsInitialised() || IngameFE.CurrentScreen < 0) return "";
+    return IngameFE.GetScreen(IngameFE.CurrentScreen)->IDString;
+  }
+  // Frames of 20 ms until the screen is shown (the scripts wait a little between steps).
+  bool runUntilScreen(const char* name, int frames = 200) {
+    for (int i = 0; i < frames; ++i) {
+      if (screenName() == name) return true;
+      step();
+    }
+    return screenName() == name;
+  }
+  std::int32_t step() {
+    clock.advance(20);
+    last = link->UpdateMainMenu(&IngameFE, false);
+    return last;
+  }
+  // A frame with the key up first: a screen change resets the pad reader, which takes a key
+  // first seen down afterwards for one held across the change.
+  void press(BYTE key) {
+    step();
+    g_keys[key] = 0x80;
+    step();
+    g_keys[key] = 0;
+    for (int i = 0; i < 10; ++i) step();
+  }
+
+  CFEGameLink* link = nullptr;
+  platform::VirtualClock clock{100000};
+  std::int32_t last = 1;
+};
+
+TEST_F(MainMenuRoadTest, TheSampleScriptSetsUpWithoutAReport) {
+  capture.clear();
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  EXPECT_EQ(capture.count(), 0u) << reports();
+  EXPECT_EQ(screenName(), "GameStart");
+  EXPECT_EQ(link->Semi.TotalMissions, 2);
+}
+
+TEST_F(MainMenuRoadTest, FromTheTitleThroughANewCampaignToTheLaunch) {
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  step();
+  press(DIK_RETURN);  // the start press
+  ASSERT_TRUE(runUntilScreen("SelectGame")) << screenName();
+  EXPECT_EQ(link->ActiveController, 0);
+  press(DIK_RETURN);  // New game: a first run starts there
+  ASSERT_TRUE(runUntilScreen("LoadScreen")) << screenName();
+  EXPECT_EQ(link->LoadScreenMode, 2);
+  press(DIK_RETURN);  // the first slot, empty
+  ASSERT_TRUE(runUntilScreen("IDEntry")) << screenName();
+  for (char c : std::string("VALE")) {
+    WinCore.charCounts[static_cast<unsigned char>(c)] = 1;
+    step();
+  }
+  press(DIK_RETURN);  // OK, selected by the first letter
+  ASSERT_TRUE(runUntilScreen("MainMenu", 400)) << screenName();  // after the save worker's second
+  EXPECT_EQ(link->SaveDialogueState, 0);
+  EXPECT_EQ(std::u16string(link->SaveGameName), u"VALE");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/data/savedgames/0"));
+  EXPECT_FALSE(link->FirstRun);
+  press(DIK_RETURN);  // Main game
+  ASSERT_TRUE(runUntilScreen("NewMissionSelect")) << screenName();
+  press(DIK_RETURN);  // the first mission, the only one open
+  ASSERT_TRUE(runUntilScreen("Armoury")) << screenName();
+  EXPECT_EQ(link->Semi.CurrentGame.NextMission, 0);
+  step();
+  g_keys[DIK_RETURN] = 0x80;  // launch
+  step();
+  g_keys[DIK_RETURN] = 0;
+  for (int i = 0; i < 50 && last == 1; ++i) step();
+  EXPECT_EQ(last, 2);
+  EXPECT_FALSE(IngameFE.IsInitialised());
+}
+
+}  // namespace
