@@ -61,7 +61,9 @@ TEST_F(SampleWorldFrontEndTest, EveryScriptLoadsQuietlyAndDraws) {
 
 TEST_F(SampleWorldFrontEndTest, TheTitleScreenTurnsItsVadadAndKeepsItsOptions) {
   ASSERT_TRUE(fe.Load("data\\frontend\\main_frontend\\DE5frontend.fe", nullptr)) << reports();
-  fe.GotoScreen(-1);
+  std::int32_t title = -1;  // the script starts at the main menu's GameStart
+  ASSERT_TRUE(fe.FindScreen("Title", &title));
+  fe.GotoScreen(title);
   auto* vadad = as<frontendelement_rsm>("vadad", "Title");
   auto* quality = as<frontendelement_multitext>("quality", "Title");
   auto* volume = as<frontendelement_valueimage>("volume", "Title");
