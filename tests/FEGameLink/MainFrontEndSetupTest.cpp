@@ -321,3 +321,43 @@ TEST_F(MainFrontEndSetupTest, DemoSettingsOfEachLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFrontEndSetupTest, AutomaticPackingChoosesTheFirstLevelLeftAndLeaves) {
+  ASSERT_TRUE(setUp()) << reports();
+  link->AutoPack = 1;
+  EXPECT_EQ(link->UpdateMainMenu(&main, false), 1);  // nothing left to pack: the menu stays
+  link->autoPackSteps[1] = 2;
+  link->autoPackSteps[3] = 1;
+  EXPECT_EQ(link->UpdateMainMenu(&main, false), 2);
+  EXPECT_EQ(link->Semi.CurrentGame.NextMission, 1);
+  EXPECT_FALSE(main.IsInitialised());
+}
+
+TEST_F(MainFrontEndSetupTest, DemoGamesStartAFreshCampaignWithTheMissionsAllowance) {
+  ASSERT_TRUE(setUp()) << reports();
+  for (std::int32_t k = 0; k < 18; ++k) {
+    link->KeyTable[2][0][k] = 100 + k;
+    link->DefaultKeyTable[3][0][k] = 200 + k;
+  }
+  link->Semi.CurrentGame.TotalMissionsCompleted = 1;
+  post("GameStart", "PlayableButton", FE_PRESS, 2);
+  link->UpdateMainMenu(&main, false);
+  EXPECT_FALSE(link->RollingDemo);
+  EXPECT_EQ(link->Semi.CurrentGame.NextMission, 0);
+  EXPECT_EQ(link->MissileAllowance[0], 4);  // mission 0's line of the missiles table
+  EXPECT_EQ(link->MissileAllowance[1], 2);
+  EXPECT_EQ(elementOf("Save", "Player0Controller")->GetState(), 2);
+  EXPECT_EQ(link->KeyTable[2][0][5], 105u);
+
+  post("GameStart", "RollingButton", FE_PRESS, 1);
+  link->UpdateMainMenu(&main, false);
+  EXPECT_TRUE(link->RollingDemo);
+  EXPECT_EQ(link->PlayerControlStyle[0], 2);
+  EXPECT_EQ(link->KeyTable[2][0][5], 205u);  // the recording's keys, the player's kept aside
+  EXPECT_EQ(link->SavedDemoKeyTable[0][5], 105u);
+  EXPECT_TRUE(reported("No demo recorded for this level")) << reports();
+}
+
+}  // namespace
