@@ -478,6 +478,8 @@ class D3DCore {
   // angles, `rotation` the same turn without the axis conversion.
   void PlaceEulerCamera(Matrix4x4 turned, const Matrix4x4& rotation, float x, float y, float z);
   D3DPRESENT_PARAMETERS SelectedPresentParams(bool vsync, std::uint32_t interval) const;
+  // A requested antialiasing type the device refuses for this window or mode becomes none.
+  void DropUnavailableMultiSample(D3DPRESENT_PARAMETERS& pp);
   void ChooseVertexProcessing(const Device& device);
   // Tries the selected depth format, then the rest of its list; sets ActualZFormat.
   HRESULT CreateWithDepthFallback(D3DPRESENT_PARAMETERS& pp, DWORD flags);

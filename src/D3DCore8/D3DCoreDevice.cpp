@@ -8,6 +8,8 @@
 #include "utility/Strings.h"
 #include "platform/win32/Win32Kernel.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr DWORD DYNAMIC_USAGE = D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC;
@@ -112,6 +114,7 @@ bool D3DCore::CreateDevice(bool multithreaded, bool vsync, std::uint32_t interva
   if (Selection.SDevice == nullptr || DXInterface.ID3D == nullptr) return false;
 
   D3DPRESENT_PARAMETERS pp = SelectedPresentParams(vsync, interval);
+  DropUnavailableMultiSample(pp);
   ChooseVertexProcessing(*Selection.SDevice);
   const HRESULT Err = CreateWithDepthFallback(pp, BehaviourFlags | (multithreaded ? D3DCREATE_MULTITHREADED : 0));
   if (Err != D3D_OK) {
@@ -140,6 +143,22 @@ bool D3DCore::CreateDevice(bool multithreaded, bool vsync, std::uint32_t interva
   CreateDynamicIBObject();
   ResetFrameState();
   return true;
+}
+
+void D3DCore::DropUnavailableMultiSample(D3DPRESENT_PARAMETERS& pp) {
+  // The mode list records the antialiasing full screen takes; a window may take less, and a
+  // setting chosen for full screen must not keep the device from being made.
+  if (pp.MultiSampleType == D3DMULTISAMPLE_NONE) return;
+  const HRESULT check = DXInterface.ID3D->CheckDeviceMultiSampleType(
+      Selection.SAdapter->AdapterOrdinal, Selection.SDevice->DeviceType, pp.BackBufferFormat, pp.Windowed,
+      pp.MultiSampleType);
+  if (check == D3D_OK) return;
+  char line[128];
+  std::snprintf(line, sizeof line, "%d-sample antialiasing is not available %s: drawing without",
+                static_cast<int>(pp.MultiSampleType), pp.Windowed ? "in a window" : "in this mode");
+  LogMessage(line);
+  pp.MultiSampleType = D3DMULTISAMPLE_NONE;
+  RequestedMultiSample = D3DMULTISAMPLE_NONE;
 }
 
 D3DPRESENT_PARAMETERS D3DCore::SelectedPresentParams(bool vsync, std::uint32_t interval) const {

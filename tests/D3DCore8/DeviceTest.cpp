@@ -1,5 +1,6 @@
 // Start-up, device choice and creation, display-mode changes.
 #include "CoreFixture.h"
+#include "D3DCore8/EnumLookup.h"
 
 #include <algorithm>
 #include <cstring>
@@ -136,6 +137,33 @@ TEST_F(CoreTest, CreationRefusedOnEveryDepthFormatReportsTheLastError) {
   ASSERT_EQ(asserts.count(), 1u);
   const std::string& message = asserts.failures()[0].message;
   EXPECT_EQ(message.rfind("DX ERROR: 8876017C\n", 0), 0u) << message;
+}
+
+// Antialiasing saved for full screen must not keep a windowed start from making its device.
+TEST_F(CoreTest, AntialiasingTheWindowCannotTakeIsDroppedAtCreation) {
+  ASSERT_TRUE(start());
+  const std::int32_t mode = D3DCore.FindMode(0, 0, 800, 600);
+  const std::int32_t format = D3DCore.FindModeDepth(0, 0, mode, 32);
+  const std::int32_t refresh = D3DCore.FindRefreshRate(0, 0, mode, format, 0);
+  ASSERT_TRUE(mode >= 0 && format >= 0 && refresh >= 0);
+  const Mode* listed = enumeratedMode(0, 0, mode);
+  const ModeType* type = listed ? nth(listed->ModeTypes, format) : nullptr;
+  ASSERT_TRUE(type != nullptr && type->MultiSampleOK[D3DMULTISAMPLE_4_SAMPLES]);
+  struct Case {
+    bool fullScreen;
+    D3DMULTISAMPLE_TYPE made;
+  };
+  for (const Case c : {Case{true, D3DMULTISAMPLE_4_SAMPLES}, Case{false, D3DMULTISAMPLE_NONE}}) {
+    SCOPED_TRACE(c.fullScreen ? "full screen" : "window");
+    AssertCapture asserts;
+    D3DCore.SelectDevice(0, 0, mode, format, refresh, 0, c.fullScreen, 0, 0, D3DMULTISAMPLE_4_SAMPLES);
+    ASSERT_TRUE(D3DCore.CreateDevice(true, false, 1));
+    EXPECT_EQ(asserts.count(), 0u);
+    EXPECT_EQ(device()->params().MultiSampleType, c.made);
+    EXPECT_EQ(D3DCore.PresentParams.MultiSampleType, c.made);
+    EXPECT_EQ(D3DCore.RequestedMultiSample, c.made);
+    D3DCore.ReleaseDevice();
+  }
 }
 
 TEST_F(CoreTest, ModeLookUpsAndTheModeCountLimit) {
