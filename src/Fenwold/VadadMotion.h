@@ -189,7 +189,8 @@ class CVadadMotion : public CObjAnimInstance {
   std::uint8_t onTerrain = 1;
   Vector3 externalVelocity{0.0f, 0.0f, 0.0f};
   std::int32_t brakeRequest = 0;
-  std::uint8_t stopFlag = 0;
+  std::uint8_t stopFlag = 0;  // also the bounce flag the jump and landing states read
+  std::uint8_t jumpFlag = 0;  // set by the jump's launch, cleared by its end
   float approachedSpeed = 0.0f;
   const TCascadedNode* elements[4] = {nullptr, nullptr, nullptr, nullptr};  // elements 0, 4, 7, 12
   std::uint8_t recovering = 0;
