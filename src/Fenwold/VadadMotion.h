@@ -75,6 +75,9 @@ class CVadadMotion : public CObjAnimInstance {
 
   // --- per logic step ---
   void updatePhysicalParams(bool fromParticle);
+  // The step's motion (world units) of the object the walker stands on; false when it stands
+  // on none the object manager knows or the object cannot say how it moves.
+  bool platformMotion(Vector3* out) const;
   void updateAimPoints();
 
   // --- walking and hovering ---
