@@ -26,8 +26,8 @@ class CVadadState : public CFState {
   explicit CVadadState(CVadadBrain* b) : brain(b) {}
 
   // Registration order on the brain's machines.
-  enum Id : std::int32_t { WALK = 1, STRAFE = 2, IDLE = 5, DEATH = 16, FREE_AIM = 17, AIM_IDLE = 18 };
   enum AirborneId : std::int32_t { JUMP = 3, LEAP_ATTACK = 4, JET_PACK_HOVER = 6, LANDING = 9 };
+  enum Id : std::int32_t { WALK = 1, STRAFE = 2, IDLE = 5, DEATH = 16, FREE_AIM = 17, AIM_IDLE = 18 };
 
   CVadadBrain* brain;
 

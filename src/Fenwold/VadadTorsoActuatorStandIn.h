@@ -1,9 +1,9 @@
 #pragma once
 // STAND-IN for the player machine's torso actuator (CVadadTorsoActuator): replaced by the
 // real actuator of the player machine's brain, which runs the motion step for its motion
-// state. This one keeps only what the behaviour states set and read: the motion state, the
-// forward, strafe and turn demands, the hover demands and the two torso ramps, so that the
-// states can be driven and checked before the motion steps are wired to a brain.
+// state. This one keeps only what the behaviour states set and read: the motion state and
+// the forward, strafe and turn demands, so that the states can be driven and checked before
+// the motion steps are wired to a brain.
 #include "Fenwold/Orientation.h"
 
 #include <cstdint>
@@ -25,12 +25,21 @@ class CVadadTorsoActuator {
   void enterIdle() { motionState = IDLE; }
   void enterStrafe() { motionState = STRAFE; }
   void enterDeath() { motionState = DEATH; }
+  // The airborne walker's states; the hover step's demands are kept as given.
+  void enterHover() { motionState = HOVER; }
+  void enterLeapAttack() { motionState = LEAP_ATTACK; }
+  void enterLanding() { motionState = LANDING; }
+  void hoverControl(float turn, float pitchTarget, float thrust, float strafe) {
+    hoverTurn = turn;
+    hoverPitchTarget = pitchTarget;
+    hoverThrust = thrust;
+    hoverStrafe = strafe;
+  }
   void setForwardDemand(float v) { forwardDemand = v; }
   void setTurnDemand(float v) { turnDemand = v; }
   // The demand is a fraction of the walker's strafe speed.
   void setStrafeDemand(float v) { strafeDemand = v * strafeSpeed; }
 
-  // ---- the airborne walker ----
   // Coming from another state the body's speeds become the demands, so the machine keeps
   // its way through the wind-up and the flight.
   void enterJump(float forwardSpeed, float strafeSpeed) {
@@ -39,16 +48,6 @@ class CVadadTorsoActuator {
       strafeDemand = strafeSpeed;
     }
     motionState = JUMP;
-  }
-  void enterHover() { motionState = HOVER; }
-  void enterLeapAttack() { motionState = LEAP_ATTACK; }
-  void enterLanding() { motionState = LANDING; }
-  // The hover step's demands, kept as given.
-  void hoverControl(float turn, float pitchTarget, float thrust, float strafe) {
-    hoverTurn = turn;
-    hoverPitchTarget = pitchTarget;
-    hoverThrust = thrust;
-    hoverStrafe = strafe;
   }
   // Torso ramps (1 pitch, 2 roll): a ramp moves its value toward its target at its rate and
   // sets the body's angle from it; a ramp at rest is finished and leaves the body alone.
@@ -80,9 +79,9 @@ class CVadadTorsoActuator {
   std::int32_t motionState = 0;
   float forwardDemand = 0.0f;
   float turnDemand = 0.0f;
+  float hoverTurn = 0.0f, hoverPitchTarget = 0.0f, hoverThrust = 0.0f, hoverStrafe = 0.0f;
   float strafeDemand = 0.0f;
   float strafeSpeed = 1.0f;  // WalkingStrafeSpeed, copied in by the owner
   COrientation* body = nullptr;  // the motion object's main body, set by the owner
   TTorsoRamp pitchRamp, rollRamp;
-  float hoverTurn = 0.0f, hoverPitchTarget = 0.0f, hoverThrust = 0.0f, hoverStrafe = 0.0f;
 };
