@@ -1,13 +1,14 @@
 // One logic step of the player machine's behaviour-state machines for 4 machines beside its
 // anchor:
-//   each machine's main machine (walk, strafe, idle, death) and aim machine (free aim, aim
-//   idle) update once, the controls cycling through walk, strafe and standing still so
-//   that states hand over
+//   each machine's main machine (walk, strafe, jump, leap attack, idle, hover, landing,
+//   death) and aim machine (free aim, aim idle) update once, the controls cycling through
+//   walk, strafe and standing still so that states hand over
 //   vs  the same number of updates of a state machine of trivial states
 // The aim is a budget: under 10 us per machine a step (addTiming prints it).
 #include "Fenwold/InputMap.h"
 #include "Fenwold/VadadAimControlStandIn.h"
 #include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadJumpStates.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadTorsoActuatorStandIn.h"
@@ -49,7 +50,11 @@ struct Machine {
     mainMachine.d_pStateData = &mainStep;
     mainMachine.addState(new CVadadWalkState(&brain), false);
     mainMachine.addState(new CVadadStrafeState(&brain), false);
+    mainMachine.addState(new CVadadJumpState(&brain), false);
+    mainMachine.addState(new CVadadLeapAttackState(&brain), false);
     mainMachine.addState(new CVadadIdleState(&brain), true);
+    mainMachine.addState(new CVadadJetPackHoverState(&brain), false);
+    mainMachine.addState(new CVadadLandingState(&brain), false);
     mainMachine.addState(new CVadadDeathState(&brain), false);
     aimMachine.d_pStateData = &aimStep;
     aimMachine.addState(new CVadadFreeAimState(&brain), false);

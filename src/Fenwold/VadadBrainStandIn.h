@@ -67,6 +67,8 @@ class CVadadBrain {
   CVadadSfxRegistry* sfx = nullptr;
   CVadadParticles* particles = nullptr;
   CRumbleEffect* footstepRumble[2] = {nullptr, nullptr};
+  CRumbleEffect* jumpRumble = nullptr;  // MechJumpRumble
+  CRumbleEffect* landRumble = nullptr;  // MechLandRumble
   Vector3 aimTarget{0.0f, 0.0f, 0.0f};
   std::int32_t weaponStance = 0;
   std::uint8_t weaponFlag = 0;

@@ -9,7 +9,9 @@
 #include "Fenwold/VadadAnimLink.h"
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadSfxRegistry.h"
+#include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
+#include "GameObjects/GameObjectBase.h"
 #include "GameObjects/PhysicsObject.h"
 #include "MatCore8/HWBaseObject.h"
 #include "R3Adudez/Model.h"
@@ -337,16 +339,41 @@ void CVadadMotion::updatePhysicalParams(bool fromParticle) {
     d_physical.moveDirection = d_physical.currentSpeed == 0.0f ? inertiaMovement.getFront() : dir.normalise();
   } else {
     const Vector3 v = inertiaMovement.getVelocity();
-    d_physical.currentSpeed = v.length() * wupm * dt;
-    Vector3 world = inertiaMovement.getRotation().transformRowVector(v);
+    const Vector3 worldVelocity = inertiaMovement.getRotation().transformRowVector(v);
+    // Standing on a moving object, its motion is part of the machine's: both are added in
+    // world space (the body's own velocity is in its own axes until turned).
+    Vector3 platform;
+    const bool onPlatform = platformMotion(&platform);
+    const Vector3 step = worldVelocity * (wupm * dt) + platform;
+    d_physical.currentSpeed = onPlatform ? step.length() : v.length() * wupm * dt;
+    Vector3 world = worldVelocity;
     if (d_physical.currentSpeed == 0.0f) world = inertiaMovement.getFront();
     else if (world.length() > 1e-8f) world.normalise();
     d_physical.moveDirection = world;
+    if (onPlatform) {
+      // The heading of the carried walk over the ground, level.
+      Vector3 d = step;
+      d.z = 0.0f;
+      if ((d * 0.5f).lengthSquared() > 1e-6f) d_physical.moveDirection = d.normalise();
+    }
   }
   const Vector3& dir = d_physical.moveDirection;
   ASSERT_TEXT(isValidFloat(dir.x) && isValidFloat(dir.y) && isValidFloat(dir.z),
               "isValidFloat( this->d_physicalParam.direction.x ) && isValidFloat( this->d_physicalParam.direction.y ) "
               "&& isValidFloat( this->d_physicalParam.direction.z )");
+}
+
+bool CVadadMotion::platformMotion(Vector3* out) const {
+  std::uint32_t handle = groundContact.getStandOn();
+  CResource* r = nullptr;
+  if (!handle || !theObjectManager || !theObjectManager->acquireResource(handle, &r) || !r) return false;
+  auto* object = dynamic_cast<CGameObject*>(r);
+  if (!object) return false;
+  float speed = 0.0f;
+  Vector3 direction;
+  if (!object->GetCurrentSpeed(speed) || !object->GetCurrentDirection(direction)) return false;
+  *out = direction * speed;
+  return true;
 }
 
 void CVadadMotion::updateAimPoints() {

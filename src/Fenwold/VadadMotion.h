@@ -75,6 +75,9 @@ class CVadadMotion : public CObjAnimInstance {
 
   // --- per logic step ---
   void updatePhysicalParams(bool fromParticle);
+  // The step's motion (world units) of the object the walker stands on; false when it stands
+  // on none the object manager knows or the object cannot say how it moves.
+  bool platformMotion(Vector3* out) const;
   void updateAimPoints();
 
   // --- walking and hovering ---
@@ -189,7 +192,8 @@ class CVadadMotion : public CObjAnimInstance {
   std::uint8_t onTerrain = 1;
   Vector3 externalVelocity{0.0f, 0.0f, 0.0f};
   std::int32_t brakeRequest = 0;
-  std::uint8_t stopFlag = 0;
+  std::uint8_t stopFlag = 0;  // also the bounce flag the jump and landing states read
+  std::uint8_t jumpFlag = 0;  // set by the jump's launch, cleared by its end
   float approachedSpeed = 0.0f;
   const TCascadedNode* elements[4] = {nullptr, nullptr, nullptr, nullptr};  // elements 0, 4, 7, 12
   std::uint8_t recovering = 0;

@@ -26,6 +26,7 @@ class CVadadState : public CFState {
   explicit CVadadState(CVadadBrain* b) : brain(b) {}
 
   // Registration order on the brain's machines.
+  enum AirborneId : std::int32_t { JUMP = 3, LEAP_ATTACK = 4, JET_PACK_HOVER = 6, LANDING = 9 };
   enum Id : std::int32_t { WALK = 1, STRAFE = 2, IDLE = 5, DEATH = 16, FREE_AIM = 17, AIM_IDLE = 18 };
 
   CVadadBrain* brain;
@@ -59,6 +60,9 @@ class CVadadState : public CFState {
   void walkingSetUp();
   // The inertias the walking set-up zeroed for the twin-stick styles, back from the data.
   void walkingCleanUp(CFStateData* data);
+  // A machine left upside down once its torso has turned: flip pitch, yaw and roll to the
+  // same attitude the right way up, and bring the free aim along.
+  void upsideDownCorrection();
 };
 
 class CVadadIdleState : public CVadadState {
