@@ -1,5 +1,6 @@
 // The transformations and the plane's flight states on a full main machine, driven by
 // scripted controls on the input map and the animation events of the motion object.
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/InputMap.h"
 #include "Fenwold/Rumble.h"
 #include "Fenwold/VadadAimControlStandIn.h"
@@ -336,7 +337,51 @@ TEST_F(VadadPlaneStatesTest, WalkerTransformBouncesBackOffObstacles) {
   EXPECT_FLOAT_EQ(body().m_forwardSpeed, -20.0f);
 }
 
+TEST_F(VadadPlaneStatesTest, WeaponsWhileTransformingToPlane) {
+  struct Row {
+    const char* what;
+    std::int32_t rawStyle;  // the player's Player%dControlStyle setting
+    std::uint32_t pressed;
+    std::uint32_t cycles, selections;
+  };
+  const Row rows[] = {
+      {"cycle and select", 0, CYCLE | SELECT_2, 1, 1},
+      {"style 4 cycles from the plane controls only", 4, CYCLE | SELECT_2, 0, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    restart();
+    resetFELink();
+    feLink().PlayerControlStyle[0] = row.rawStyle;
+    standAt(Vector3{20000.0f, 20000.0f, 0.0f});
+    actuator.motionState = CVadadTorsoActuator::JUMP;  // in the air: straight to during
+    controls(0, XFORM);
+    main->update();
+    ASSERT_EQ(current(), CVadadState::TRANSFORM_TO_PLANE);
+    controls(0, row.pressed);
+    main->update();
+    EXPECT_EQ(weapons.cycles, row.cycles);
+    EXPECT_EQ(weapons.selections, row.selections);
+  }
+  resetFELink();
+}
+
 // ---- flight ----
+
+TEST_F(VadadPlaneStatesTest, PlaneAxesReachFullDeflectionAt380) {
+  struct Row {
+    float value, axis;
+  };
+  // (value x 1.3157895 x 0.002)^2 x 500, capped at 500.
+  const Row rows[] = {{0.0f, 0.0f}, {190.0f, 125.0f}, {380.0f, 500.0f}, {500.0f, 500.0f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    controls(PLANE_TURN_R | PLANE_UP, 0, row.value);
+    const CVadadControlQueries c{map, brain.d_controls};
+    EXPECT_NEAR(c.planeTurnAxis(), row.axis, 0.01f);
+    EXPECT_NEAR(c.planePitchAxis(), -row.axis, 0.01f);  // up is negative
+  }
+}
 
 TEST_F(VadadPlaneStatesTest, ManoeuvreControlsChooseTheFlightState) {
   struct Row {
