@@ -55,6 +55,7 @@ struct Machine {
     brain.d_controls.mask[VC_MANOEUVRE_UP] = MAN_U;
     brain.d_controls.mask[VC_PLANE_TURN_RIGHT] = PLANE_TURN_R;
     actuator.motion = motion.get();
+    actuator.body = &motion->inertiaMovement;
     r.FlyingSpeed = 30.0f;
     r.FlyingYawSpeed = 2.0f;
     r.FlyingPitchSpeed = 1.5f;

@@ -2,7 +2,6 @@
 // object when that is built.
 #include "Fenwold/VadadBrainStandIn.h"
 
-#include "Fenwold/Rumble.h"
 #include "Fenwold/VadadAimControlStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadParticles.h"
@@ -50,10 +49,3 @@ void CVadadBrain::stopVadadParticle(std::int32_t id) {
   if (particles) particles->stop(id);
 }
 
-void CVadadBrain::startRumble(RumbleId id) {
-  if (id >= 0 && id < RUMBLE_COUNT && rumble[id]) rumble[id]->start();
-}
-
-void CVadadBrain::playSound(std::int32_t id) {
-  if (sfx && motion && sfx->record(id).registered) sfx->play(id, motion->inertiaMovement.getPosition());
-}

@@ -67,6 +67,8 @@ class CVadadBrain {
   CVadadSfxRegistry* sfx = nullptr;
   CVadadParticles* particles = nullptr;
   CRumbleEffect* footstepRumble[2] = {nullptr, nullptr};
+  CRumbleEffect* jumpRumble = nullptr;  // MechJumpRumble
+  CRumbleEffect* landRumble = nullptr;  // MechLandRumble
   Vector3 aimTarget{0.0f, 0.0f, 0.0f};
   std::int32_t weaponStance = 0;
   std::uint8_t weaponFlag = 0;
@@ -101,14 +103,6 @@ class CVadadBrain {
   std::uint8_t d_aimIndicator = 0;
   float twinStickYawBias = 0.0f;
 
-  // The named rumble effects of the mech configuration file (none until the spawn fills them).
-  enum RumbleId : std::int32_t {
-    RUMBLE_MECH_LAND, RUMBLE_MECH_SHIELD_HIT, RUMBLE_MECH_BODY_HIT_MEDIUM, RUMBLE_MECH_BODY_HIT_LARGE,
-    RUMBLE_JET_COLLISION_SMALL, RUMBLE_JET_COLLISION_LARGE, RUMBLE_TRANSFORM_TO_MECH, RUMBLE_TRANSFORM_TO_PLANE,
-    RUMBLE_JET_BOOST, RUMBLE_MECH_JUMP, RUMBLE_COUNT
-  };
-  CRumbleEffect* rumble[RUMBLE_COUNT] = {};
-  void startRumble(RumbleId id);
-  // A sound of the machine's registry at the main body's position.
-  void playSound(std::int32_t id);
+  CRumbleEffect* transformToPlaneRumble = nullptr;  // TransformToPlaneRumble
+  CRumbleEffect* transformToMechRumble = nullptr;   // TransformToMechRumble
 };

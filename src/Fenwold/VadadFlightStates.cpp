@@ -310,7 +310,7 @@ bool CVadadSelfRightState::during(CFStateData* data) {
   m->inputYaw(c.planeTurnAxis() * 0.002f * r.FlyingPitchSpeed);
   if (!a) return true;
   a->rampTorso(frameMs(), CVadadTorsoActuator::RAMP_ROLL);
-  if (a->rollRamp.finished) {
+  if (a->torsoRampDone()) {
     // Rolled through pi: the same attitude read the right way up.
     body.setPitch(-(body.getPitch() + PI));
     m->freeAimMovement.setPitch(body.getPitch());

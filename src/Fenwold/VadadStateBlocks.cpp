@@ -1,8 +1,6 @@
-// Building blocks the transformation and flight states share with the landing: the
-// upside-down correction, the demands fed to the main body, the plane's weapon controls and
-// pitch, the aim offset and the ceiling.
+// Building blocks of the transformation and flight states: the demands fed to the main
+// body, the plane's weapon controls and pitch, the aim offset and the ceiling.
 #include "Fenwold/BehaveBody.h"
-#include "Fenwold/VadadAimControlStandIn.h"
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadStates.h"
@@ -16,17 +14,6 @@
 namespace {
 constexpr float PI = std::numbers::pi_v<float>;
 }  // namespace
-
-void CVadadState::upsideDownCorrection() {
-  CVadadTorsoActuator* a = actuator();
-  if (!a || a->isUpright() || !a->rollRamp.finished) return;
-  CVadadMotion* m = motion();
-  CBehaveBody& body = m->inertiaMovement;
-  body.setPitch(-(body.getPitch() + PI));
-  body.setYaw(body.getYaw() + PI);
-  body.setRoll(body.getRoll() - PI);
-  m->syncFreeAimToBody(aimControl() ? aimControl()->aimPointDistance : 0.0f);
-}
 
 void CVadadState::feedDemands() {
   CVadadTorsoActuator* a = actuator();

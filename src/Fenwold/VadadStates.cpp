@@ -8,6 +8,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadTorsoActuatorStandIn.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
+#include "Fenwold/VadadAimControlStandIn.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 
 namespace {
 // Read by the states' traces; an idle map for a machine whose player has none.
@@ -151,4 +153,16 @@ void CVadadState::walkingCleanUp(CFStateData* data) {
     turn.m_fallTime = r.WalkingTurnDccnInertia;
   }
   data->type = CFStateData::SELECT;
+}
+
+void CVadadState::upsideDownCorrection() {
+  CVadadTorsoActuator* a = actuator();
+  if (!a || a->isUpright() || !a->torsoRampDone()) return;
+  CBehaveBody& body = motion()->inertiaMovement;
+  constexpr float pi = std::numbers::pi_v<float>;
+  body.setPitch(-(body.getPitch() + pi));
+  body.setYaw(body.getYaw() + pi);
+  body.setRoll(body.getRoll() - pi);
+  body.updateVectors();
+  motion()->syncFreeAimToBody(aimControl() ? aimControl()->aimPointDistance : 0.0f);
 }

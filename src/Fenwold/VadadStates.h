@@ -63,11 +63,11 @@ class CVadadState : public CFState {
   void walkingSetUp();
   // The inertias the walking set-up zeroed for the twin-stick styles, back from the data.
   void walkingCleanUp(CFStateData* data);
+  // A machine left upside down once its torso has turned: flip pitch, yaw and roll to the
+  // same attitude the right way up, and bring the free aim along.
+  void upsideDownCorrection();
 
   // ---- transformation and flight (VadadStateBlocks.cpp) ----
-  // Upside down once the torso's roll ramp has finished: pitch, yaw and roll turned over so
-  // that the machine stands upright facing the same way, and the free aim brought along.
-  void upsideDownCorrection();
   // The main body's forward and strafe inputs from the actuator's demands.
   void feedDemands();
   // Fire primary and secondary (active), cycle (pressed) and select on the plane's controls.

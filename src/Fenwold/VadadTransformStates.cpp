@@ -3,6 +3,7 @@
 
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/BehaveBody.h"
+#include "Fenwold/Rumble.h"
 #include "Fenwold/VadadAnimLink.h"
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
@@ -24,6 +25,10 @@ std::int32_t rawControlStyle(std::int32_t player) {
   return feLink().PlayerControlStyle[player];
 }
 
+void startRumble(CRumbleEffect* effect) {
+  if (effect) effect->start();
+}
+
 void setInertias(CSmoothedInput& in, float rise, float fall) {
   in.m_riseTime = rise;
   in.m_fallTime = fall;
@@ -43,7 +48,7 @@ bool CVadadTransformToPlaneState::begin(CFStateData* data) {
   CVadadTorsoActuator* a = actuator();
   if (firstEntry) traceEntry("transform to plane");
   brain->transformPhase = 1;
-  brain->startRumble(CVadadBrain::RUMBLE_TRANSFORM_TO_PLANE);
+  startRumble(brain->transformToPlaneRumble);
   m->closeSecondaryWeaponNow();
   if (firstEntry) {
     // Saved once: the repeated begins of a walker waiting to take off must not save the
@@ -62,7 +67,7 @@ bool CVadadTransformToPlaneState::begin(CFStateData* data) {
     data->type = CFStateData::DURING;
     return false;
   }
-  if (a) a->enterJump();
+  if (a) a->enterJump(m->inertiaMovement.m_forwardSpeed, m->inertiaMovement.m_sideSpeed);
   m->requestAnim(5);
   airbornePhase = 0;
   if (m->animLink && m->animLink->flags[0]) {
@@ -70,8 +75,10 @@ bool CVadadTransformToPlaneState::begin(CFStateData* data) {
     m->inertiaMovement.setVerticalSpeed(r.WalkingTransformJumpSpeed);
     airbornePhase = 1;
     m->resetBank();
-    brain->playSound(CVadadSfxRegistry::SFX_JUMP_START);
-    brain->startRumble(CVadadBrain::RUMBLE_MECH_JUMP);
+    if (CVadadSfxRegistry* sfx = brain->sfx; sfx && sfx->record(CVadadSfxRegistry::SFX_JUMP_START).registered) {
+      sfx->play(CVadadSfxRegistry::SFX_JUMP_START, m->inertiaMovement.getPosition());
+    }
+    startRumble(brain->jumpRumble);
     return false;
   }
   feedDemands();
@@ -137,7 +144,7 @@ bool CVadadTransformToWalkerState::begin(CFStateData* data) {
   CVadadMotion* m = motion();
   const CMechData& r = m->record;
   brain->transformPhase = 2;
-  brain->startRumble(CVadadBrain::RUMBLE_TRANSFORM_TO_MECH);
+  startRumble(brain->transformToMechRumble);
   if (CVadadTorsoActuator* a = actuator()) a->enterTransformToWalker();
   CBehaveBody& body = m->inertiaMovement;
   body.driveVertical(0.0f);
@@ -162,7 +169,7 @@ bool CVadadTransformToWalkerState::sharedDefault(CFStateData*) {
   if (!a || !a->isWalkerTransformDone()) return true;
   // Finished upside down, the torso ramps are still turning it over: wait for them.
   if (a->isUpright()) return false;
-  return !(a->rollRamp.finished && a->pitchRamp.finished);
+  return !(a->torsoRampDone() && a->pitchRamp.finished);
 }
 
 bool CVadadTransformToWalkerState::during(CFStateData* data) {

@@ -94,14 +94,15 @@ class VadadPlaneStatesTest : public VadadMotionTest {
     r.FlyingClimbHoldCameraTime = r.FlyingDiveHoldCameraTime = 0.1f;
     actuator.strafeSpeed = r.WalkingStrafeSpeed;
     actuator.motion = motion;
+    actuator.body = &motion->inertiaMovement;
     brain.d_pActuator = &actuator;
     brain.d_inputMap = &map;
     brain.d_pAimControl = &aim;
     brain.d_pWeaponSet = &weapons;
     for (auto* e : {&planeRumble, &mechRumble, &jumpRumble}) e->left.makeIdle();
-    brain.rumble[CVadadBrain::RUMBLE_TRANSFORM_TO_PLANE] = &planeRumble;
-    brain.rumble[CVadadBrain::RUMBLE_TRANSFORM_TO_MECH] = &mechRumble;
-    brain.rumble[CVadadBrain::RUMBLE_MECH_JUMP] = &jumpRumble;
+    brain.transformToPlaneRumble = &planeRumble;
+    brain.transformToMechRumble = &mechRumble;
+    brain.jumpRumble = &jumpRumble;
     // The link without its animation control: the flags are set by the motion object's events.
     motion->animLink->destroy();
     std::uint32_t* m = brain.d_controls.mask;
@@ -298,6 +299,8 @@ TEST_F(VadadPlaneStatesTest, WalkerTransformLowersLevelsAndLands) {
 TEST_F(VadadPlaneStatesTest, WalkerTransformEndingUpsideDownWaitsForBothRampsThenTurnsOver) {
   flyAt(3000.0f);
   body().setYaw(0.5f);
+  body().setPitch(3.0f);
+  body().setRoll(0.25f);
   aim.aimPointDistance = 100.0f;
   controls(0, XFORM);
   main->update();
@@ -309,7 +312,7 @@ TEST_F(VadadPlaneStatesTest, WalkerTransformEndingUpsideDownWaitsForBothRampsThe
   while (current() == CVadadState::TRANSFORM_TO_WALKER && updates < 20) {
     body().setPitch(3.0f);
     body().setRoll(0.25f);
-    const bool rampsDone = actuator.rollRamp.finished && actuator.pitchRamp.finished;
+    const bool rampsDone = actuator.torsoRampDone() && actuator.pitchRamp.finished;
     main->update();
     ++updates;
     if (!rampsDone) {
