@@ -250,8 +250,9 @@ bool CVadadLoopState::during(CFStateData* data) {
     body.setPitch(over ? startPitch + PI : body.getPitch() + pitchStep);
   }
 
-  const bool turned = dive ? (pitchTimeLeft < 0.0f && rollTimeLeft < 0.0f) : (pitchTimeLeft <= 0.0f && rollTimeLeft <= 0.0f);
-  if (turned) {
+  // Both turns done. (A time that runs out at exactly 0 is done too: the steps stop there, so
+  // waiting for it to go below 0 would hold the machine in the manoeuvre for good.)
+  if (pitchTimeLeft <= 0.0f && rollTimeLeft <= 0.0f) {
     if (holdCameraLeft > 0.0f) holdCameraLeft -= dt;
     if (holdCameraLeft <= 0.0f) {
       // Over the top: the same attitude read the right way up, facing back.

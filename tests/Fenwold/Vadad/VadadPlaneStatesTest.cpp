@@ -520,23 +520,37 @@ TEST_F(VadadPlaneStatesTest, ClimbAndDiveTurnTheHeadingRound) {
   }
 }
 
-TEST_F(VadadPlaneStatesTest, LoopTimesThatRunOutExactlyStayFinite) {
-  // Step lengths that use up the times exactly: no step may divide by a zero time left.
-  getProjData()->setFrameTime(50);
-  CMechData& r = motion->record;
-  r.FlyingClimbTime = 0.1f;
-  r.FlyingClimbRollTime = 0.05f;
-  r.FlyingClimbDelayRollTime = r.FlyingClimbDelayClimbTime = 0.0f;
-  flyAt(3000.0f);
-  controls(MAN | MAN_U);
-  main->update();
-  controls(0);
-  for (int i = 0; i < 10; ++i) {
+TEST_F(VadadPlaneStatesTest, LoopTimesThatRunOutExactlyStayFiniteAndFinish) {
+  // Step lengths that use up the times exactly: no step may divide by a zero time left, and
+  // a time left at exactly 0 still finishes the manoeuvre.
+  struct Row {
+    const char* what;
+    std::uint32_t held;
+    std::int32_t state;
+  };
+  const Row rows[] = {{"climb", MAN | MAN_U, CVadadState::CLIMB}, {"dive", MAN | MAN_D, CVadadState::DIVE}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    restart();
+    getProjData()->setFrameTime(50);
+    CMechData& r = motion->record;
+    r.FlyingClimbTime = r.FlyingDiveTime = 0.1f;
+    r.FlyingClimbRollTime = r.FlyingDiveRollTime = 0.05f;
+    r.FlyingClimbDelayRollTime = r.FlyingClimbDelayClimbTime = 0.0f;
+    r.FlyingDiveDelayRollTime = r.FlyingDiveDelayDiveTime = 0.0f;
+    r.FlyingClimbHoldCameraTime = r.FlyingDiveHoldCameraTime = 0.0f;
+    flyAt(3000.0f);
+    controls(row.held);
     main->update();
-    ASSERT_TRUE(std::isfinite(body().getPitch())) << "update " << i;
-    ASSERT_TRUE(std::isfinite(body().getRoll())) << "update " << i;
+    ASSERT_EQ(current(), row.state);
+    controls(0);
+    for (int i = 0; i < 10; ++i) {
+      main->update();
+      ASSERT_TRUE(std::isfinite(body().getPitch())) << "update " << i;
+      ASSERT_TRUE(std::isfinite(body().getRoll())) << "update " << i;
+    }
+    EXPECT_EQ(current(), CVadadState::FLYING);
   }
-  EXPECT_EQ(current(), CVadadState::FLYING);
 }
 
 TEST_F(VadadPlaneStatesTest, FlyingPitchFollowsTheInvertSettingAndStyle) {
