@@ -4,14 +4,17 @@
 //   death) and aim machine (free aim, aim idle) update once, the controls cycling through
 //   walk, strafe and standing still so that states hand over
 //   vs  the same number of updates of a state machine of trivial states
+// and the same for 4 planes, the controls cycling through flying, a barrel roll and a climb.
 // The aim is a budget: under 10 us per machine a step (addTiming prints it).
 #include "Fenwold/InputMap.h"
 #include "Fenwold/VadadAimControlStandIn.h"
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadJumpStates.h"
 #include "Fenwold/VadadMotion.h"
+#include "Fenwold/VadadFlightStates.h"
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadTransformStates.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 #include "GameObjects/PhysicsObject.h"
 #include "global/ProjectData.h"
@@ -27,6 +30,7 @@ namespace {
 
 constexpr int MACHINES = 4;
 constexpr std::uint32_t FWD = 0x1, STRAFE = 0x4, STRAFE_R = 0x10, FIRE = 0x2000;
+constexpr std::uint32_t MAN = 0x4000, MAN_R = 0x8000, MAN_U = 0x10000, PLANE_TURN_R = 0x20000;
 
 struct Machine {
   Machine() {
@@ -47,6 +51,20 @@ struct Machine {
     brain.d_controls.mask[VC_STRAFE] = STRAFE;
     brain.d_controls.mask[VC_STRAFE_RIGHT] = STRAFE_R;
     brain.d_controls.mask[VC_FIRE_PRIMARY] = FIRE;
+    brain.d_controls.mask[VC_MANOEUVRE] = MAN;
+    brain.d_controls.mask[VC_MANOEUVRE_RIGHT] = MAN_R;
+    brain.d_controls.mask[VC_MANOEUVRE_UP] = MAN_U;
+    brain.d_controls.mask[VC_PLANE_TURN_RIGHT] = PLANE_TURN_R;
+    actuator.motion = motion.get();
+    actuator.body = &motion->inertiaMovement;
+    r.FlyingSpeed = 30.0f;
+    r.FlyingYawSpeed = 2.0f;
+    r.FlyingPitchSpeed = 1.5f;
+    r.FlyingStrafeSpeed = 10.0f;
+    r.FlyingStrafeDuration = 0.25f;
+    r.FlyingClimbTime = 0.2f;
+    r.FlyingClimbRollTime = 0.1f;
+    r.MaxCeiling = 4000.0f;
     mainMachine.d_pStateData = &mainStep;
     mainMachine.addState(new CVadadWalkState(&brain), false);
     mainMachine.addState(new CVadadStrafeState(&brain), false);
@@ -55,6 +73,14 @@ struct Machine {
     mainMachine.addState(new CVadadIdleState(&brain), true);
     mainMachine.addState(new CVadadJetPackHoverState(&brain), false);
     mainMachine.addState(new CVadadLandingState(&brain), false);
+    mainMachine.addState(new CVadadTransformToPlaneState(&brain), false);
+    mainMachine.addState(new CVadadTransformToWalkerState(&brain), false);
+    mainMachine.addState(new CVadadRollLeftState(&brain), false);
+    mainMachine.addState(new CVadadRollRightState(&brain), false);
+    mainMachine.addState(new CVadadClimbState(&brain), false);
+    mainMachine.addState(new CVadadDiveState(&brain), false);
+    mainMachine.addState(new CVadadFlyingState(&brain), true);
+    mainMachine.addState(new CVadadSelfRightState(&brain), false);
     mainMachine.addState(new CVadadDeathState(&brain), false);
     aimMachine.d_pStateData = &aimStep;
     aimMachine.addState(new CVadadFreeAimState(&brain), false);
@@ -101,6 +127,29 @@ void BM_StateUpdates4Machines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StateUpdates4Machines);
+
+void BM_FlightStateUpdates4Machines(benchmark::State& state) {
+  setUpWorld();
+  std::vector<std::unique_ptr<Machine>> machines;
+  for (int i = 0; i < MACHINES; ++i) {
+    auto m = std::make_unique<Machine>();
+    m->motion->worldPos() = Vector3{20000.0f, 20000.0f, 3000.0f};
+    m->brain.setMoveMode(CVadadMotion::MOVE_PLANE);
+    machines.push_back(std::move(m));
+  }
+  const std::uint32_t script[] = {PLANE_TURN_R | FIRE, MAN | MAN_R, 0, MAN | MAN_U};
+  std::uint32_t step = 0;
+  for (auto _ : state) {
+    const std::uint32_t held = script[(step++ / 12) % 4];
+    for (auto& m : machines) {
+      m->controls(held);
+      m->mainMachine.update();
+      m->aimMachine.update();
+      benchmark::DoNotOptimize(m->motion->inertiaMovement.m_pitchRate);
+    }
+  }
+}
+BENCHMARK(BM_FlightStateUpdates4Machines);
 
 // Trivial states: a test that refuses, and a default that stays.
 class TrivialState : public CFState {
@@ -150,5 +199,7 @@ int main(int argc, char** argv) {
   // far more than a trivial state's return.
   bench_support::addRatio("BM_StateUpdates4Machines", "BM_TrivialStateUpdates4", 0.02);
   bench_support::addTiming("BM_StateUpdates4Machines", "budget: under 40 us for the 4 machines");
+  bench_support::addRatio("BM_FlightStateUpdates4Machines", "BM_TrivialStateUpdates4", 0.02);
+  bench_support::addTiming("BM_FlightStateUpdates4Machines", "budget: under 40 us for the 4 planes");
   return bench_support::runWithRatios(argc, argv);
 }

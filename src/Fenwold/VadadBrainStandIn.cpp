@@ -48,3 +48,4 @@ void CVadadBrain::startVadadParticle(std::int32_t id) {
 void CVadadBrain::stopVadadParticle(std::int32_t id) {
   if (particles) particles->stop(id);
 }
+

@@ -102,4 +102,7 @@ class CVadadBrain {
   std::uint8_t hudFadedOut = 0;
   std::uint8_t d_aimIndicator = 0;
   float twinStickYawBias = 0.0f;
+
+  CRumbleEffect* transformToPlaneRumble = nullptr;  // TransformToPlaneRumble
+  CRumbleEffect* transformToMechRumble = nullptr;   // TransformToMechRumble
 };

@@ -2,10 +2,17 @@
 
 #include "Fenwold/InputMap.h"
 
+#include <initializer_list>
+
 namespace {
 float squaredResponse(float v) {
   const float s = v * 0.002f;
   return s * s * 500.0f;
+}
+// The plane's sticks reach full deflection at 380.
+float planeResponse(float v) {
+  const float r = squaredResponse(v * 1.3157895f);
+  return r > 500.0f ? 500.0f : r;
 }
 }  // namespace
 
@@ -48,4 +55,23 @@ bool CVadadControlQueries::noMove() const {
   std::uint32_t pressedBits = 0, heldBits = 0;
   map.getActionBits(&pressedBits, &heldBits);
   return (heldBits & 0x20u) == 0 && value(VC_MOVE_FORWARD) < 25.0f && value(VC_MOVE_BACKWARD) < 25.0f;
+}
+
+float CVadadControlQueries::planePitchAxis() const {
+  return planeResponse(value(VC_PLANE_AIM_DOWN)) - planeResponse(value(VC_PLANE_AIM_UP));
+}
+
+float CVadadControlQueries::planeTurnAxis() const {
+  return planeResponse(value(VC_PLANE_TURN_RIGHT)) - planeResponse(value(VC_PLANE_TURN_LEFT));
+}
+
+bool CVadadControlQueries::manoeuvre(std::int32_t directionSlot) const {
+  return active(VC_MANOEUVRE) && held(directionSlot) && value(directionSlot) > 400.0f;
+}
+
+bool CVadadControlQueries::selectWeapon() const {
+  for (std::int32_t slot : {VC_SELECT_WEAPON_1, VC_SELECT_WEAPON_2, VC_SELECT_WEAPON_3, VC_SELECT_WEAPON_4}) {
+    if (pressed(slot) || value(slot) > 450.0f) return true;
+  }
+  return false;
 }

@@ -22,6 +22,15 @@ struct CVadadControlQueries {
   float strafeAxis() const;
   float moveAxis() const;
 
+  // The plane's axes: value x 1.3157895 through the squared response, capped at 500.
+  float planePitchAxis() const;
+  float planeTurnAxis() const;
+  // Manoeuvre active with the direction control (VC_MANOEUVRE_LEFT .. _DOWN) held beyond 400.
+  bool manoeuvre(std::int32_t directionSlot) const;
+
+  // Any selectWeapon control pressed or pushed beyond 450.
+  bool selectWeapon() const;
+
   bool strafeHeld() const { return held(VC_STRAFE); }
   bool transformPressed() const { return pressed(VC_TRANSFORM); }
   bool jumpActive() const { return active(VC_JUMP); }

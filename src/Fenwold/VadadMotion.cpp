@@ -49,7 +49,8 @@ void traceMoveMode(std::int32_t mode) {
 }
 
 void CVadadBrain::setMoveMode(std::int32_t mode) {
-  if (mode != moveMode) traceMoveMode(mode);
+  // After event 0x83 the motion object is in the walker mode already and has said so.
+  if (mode != moveMode && !(motion && motion->moveMode == mode)) traceMoveMode(mode);
   moveMode = mode;
   if (motion) motion->moveMode = mode;
 }

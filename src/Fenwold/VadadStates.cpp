@@ -100,10 +100,7 @@ void CVadadState::walkerWeaponControls(bool selectBeforeSecondary) {
     traceWeapon("cycleWeapon");
     w->cycleWeapon();
   }
-  const bool select = c.pressed(VC_SELECT_WEAPON_1) || c.pressed(VC_SELECT_WEAPON_2) ||
-                      c.pressed(VC_SELECT_WEAPON_3) || c.pressed(VC_SELECT_WEAPON_4) ||
-                      c.value(VC_SELECT_WEAPON_1) > 450.0f || c.value(VC_SELECT_WEAPON_2) > 450.0f ||
-                      c.value(VC_SELECT_WEAPON_3) > 450.0f || c.value(VC_SELECT_WEAPON_4) > 450.0f;
+  const bool select = c.selectWeapon();
   if (select && selectBeforeSecondary) {
     traceWeapon("selectWeapon");
     w->selectFromInput();

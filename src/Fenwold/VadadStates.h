@@ -28,6 +28,10 @@ class CVadadState : public CFState {
   // Registration order on the brain's machines.
   enum AirborneId : std::int32_t { JUMP = 3, LEAP_ATTACK = 4, JET_PACK_HOVER = 6, LANDING = 9 };
   enum Id : std::int32_t { WALK = 1, STRAFE = 2, IDLE = 5, DEATH = 16, FREE_AIM = 17, AIM_IDLE = 18 };
+  enum PlaneId : std::int32_t {
+    TRANSFORM_TO_PLANE = 7, TRANSFORM_TO_WALKER = 8, ROLL_LEFT = 10, ROLL_RIGHT = 11, CLIMB = 12, DIVE = 13,
+    FLYING = 14, SELF_RIGHT = 15
+  };
 
   CVadadBrain* brain;
 
@@ -63,6 +67,23 @@ class CVadadState : public CFState {
   // A machine left upside down once its torso has turned: flip pitch, yaw and roll to the
   // same attitude the right way up, and bring the free aim along.
   void upsideDownCorrection();
+
+  // ---- transformation and flight (VadadStateBlocks.cpp) ----
+  // The main body's forward and strafe inputs from the actuator's demands.
+  void feedDemands();
+  // Fire primary and secondary (active), cycle (pressed) and select on the plane's controls.
+  void planeWeaponControls();
+  // The first aim-point offset back from its stored copy.
+  void restoreAimOffset();
+  // Plane pitch from the plane pitch axis to the main body. A roll maps the mouse even while
+  // the direct-walk planner drives, and inverts it in every style.
+  void planePitch(bool forRoll);
+  // Height of the motion object's reference point.
+  float referenceHeight() const;
+  // MaxCeiling as the whole number the flight states compare with.
+  float ceiling() const;
+  // dt, the current logic step in seconds (1 / n for n updates per second).
+  float stepSeconds() const { return static_cast<float>(frameMs()) * 0.001f; }
 };
 
 class CVadadIdleState : public CVadadState {

@@ -1,12 +1,15 @@
 #pragma once
 // STAND-IN for the player machine's torso actuator (CVadadTorsoActuator): replaced by the
 // real actuator of the player machine's brain, which runs the motion step for its motion
-// state. This one keeps only what the behaviour states set and read: the motion state and
-// the forward, strafe and turn demands, so that the states can be driven and checked before
-// the motion steps are wired to a brain.
+// state. This one keeps only what the behaviour states set and read: the motion state, the
+// forward, strafe and turn demands, the hover demands, the two torso ramps and the flight
+// flags, so that the states can be driven and checked before the motion steps are wired to
+// a brain.
 #include "Fenwold/Orientation.h"
 
 #include <cstdint>
+
+class CVadadMotion;
 
 class CVadadTorsoActuator {
  public:
@@ -84,4 +87,36 @@ class CVadadTorsoActuator {
   float strafeSpeed = 1.0f;  // WalkingStrafeSpeed, copied in by the owner
   COrientation* body = nullptr;  // the motion object's main body, set by the owner
   TTorsoRamp pitchRamp, rollRamp;
+
+  // ---- transformation and flight (VadadTorsoActuatorStandIn.cpp) ----
+  static constexpr std::int32_t FLYING = 9;
+  static constexpr std::int32_t ROLL = 10;
+  static constexpr std::int32_t CLIMB = 12;
+  static constexpr std::int32_t DIVE = 13;
+  static constexpr std::int32_t SELF_RIGHT = 14;
+
+  // A ramp from one angle to another over a time (none: finished at once).
+  static void startRamp(TTorsoRamp& ramp, float from, float to, float seconds);
+  // Motion state 7; the velocity carried from a moving object is dropped.
+  void enterTakeOff();
+  // Motion state 8, move mode 2: the machine 45 units down along its up axis and the torso
+  // levelled by the roll and pitch ramps over TransformationRollTime.
+  void enterTransformToWalker();
+  void enterFlying() { motionState = FLYING; }
+  void enterRoll() { motionState = ROLL; }
+  void enterClimb() { motionState = CLIMB; }
+  void enterDive() { motionState = DIVE; }
+  // Motion state 14: roll and pitch ramps to pi over FlyingSelfRightRollTime.
+  void enterSelfRight();
+  // The animation link's finished flags of the two transformations.
+  bool isPlaneTransformDone() const;
+  bool isWalkerTransformDone() const;
+  // The flight steps themselves run in the real actuator; here they are counted.
+  void planeThrottle() { ++throttleSteps; }
+  void planeControls() { ++planeControlSteps; }
+
+  CVadadMotion* motion = nullptr;  // set by the owner, beside body
+  std::uint8_t boost = 0, brake = 0;
+  std::uint8_t selfRight = 0;  // set by the flight step when the machine flies upside down
+  std::uint32_t throttleSteps = 0, planeControlSteps = 0;
 };

@@ -22,4 +22,9 @@ class CVadadWeaponSet {
   std::int32_t weaponMode = MODE_NORMAL;
   std::uint32_t primaryShots = 0, cycles = 0, secondaryShots = 0, selections = 0, refreshes = 0;
   std::uint32_t deathWeaponShots = 0, deathWeaponUpdates = 0;
+
+  void setMode(std::int32_t mode) { weaponMode = mode; }
+  // Weapon::stopEffects on the current plane weapon.
+  void stopPlaneWeaponEffects() { ++planeEffectStops; }
+  std::uint32_t planeEffectStops = 0;
 };
