@@ -61,6 +61,8 @@ class ScriptedAnim : public CAnimInstance {
 
 class ScriptedGroup : public CObjAnimGroup {
  public:
+  // The body stands on its ground point.
+  ScriptedGroup() { d_staticPhysical.d_numPhysicalPos = 1; }
   bool addAnimation(const char*, std::int32_t, const char*) override { return false; }
   CAnimInstance* createInstance() override {
     CAnimInstance** slot = allocInstanceSlot();
