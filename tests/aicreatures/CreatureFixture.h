@@ -75,7 +75,13 @@ class ScriptedGroup : public CObjAnimGroup {
   std::int32_t findAnimation(std::int32_t) override { return 0; }
   std::int32_t renderInstance(CAnimInstance*, const TCascadedNode*) override { return 0; }
   void animateInstance(CAnimationParam*) override {}
-  bool getAnimMotion(std::int32_t, float*, float*) override { return false; }
+  // Walk, run and turn carry the body (for the controllers that move only while they do).
+  bool getAnimMotion(std::int32_t id, float* angle, float* distance) override {
+    const bool carries = id == CStegActuator::WALK_ANIM || id == CStegActuator::RUN_ANIM || id == CStegActuator::TURN_ANIM;
+    *angle = carries ? 90.0f : 0.0f;
+    *distance = carries ? 100.0f : 0.0f;
+    return carries;
+  }
 };
 
 // A shooter that counts the kills it is told of.
@@ -99,7 +105,11 @@ inline void giveCreatureParts(CBrain* brain) {
   auto* unit = dynamic_cast<CAnimal*>(brain->getOurGameObject());
   const std::uint32_t type = unit ? unit->GetType() : 0;
   if (type == ANIMAL_STEG) {
-    if (!brain->d_pMotion) brain->d_pMotion = new CGroundNormalMotion(creatureGroup()->createInstance());
+    if (!brain->d_pMotion) {
+      CAnimInstance* look = creatureGroup()->createInstance();
+      if (unit->d_controllerIdx == MOTION_UPRIGHT) brain->d_pMotion = new CUprightMotion(look);
+      else brain->d_pMotion = new CGroundNormalMotion(look);
+    }
     if (!brain->d_pWorldState) brain->d_pWorldState = new CStegWorldState;
     if (!brain->d_pSenses) brain->d_pSenses = new CStegAI(brain, brain->d_pWorldState);
     if (!brain->d_pActuator) brain->d_pActuator = new CStegActuator(brain);
