@@ -54,9 +54,10 @@ class CLandVehicleActuator : public CUnitActuator {
   // weapon run on for a few steps so the volley leaves the body.
   void fireDeathVolley(CAnimal* unit, Weapon* deathWeapon, const Vector3& launch, const Vector3& aim, float value,
                        const Matrix3x3* rotation);
+  // The MOVE_DIRECT step: true (in WAIT, stopped) once within ARRIVAL_DISTANCE of the goal.
+  bool directMoveStep();
 
  private:
-  bool directMoveStep();
   void attackStep();
   bool aimCheck();
   // The shot of the attack step; false when the turret is not aimed yet.
