@@ -293,6 +293,35 @@ TEST_F(InfantryActuatorTest, GesturesAndDeathLastUntilTheirAnimationHolds) {
   EXPECT_EQ(a->d_state, ACT_NONE);
 }
 
+TEST_F(InfantryActuatorTest, TheDeathVolleyLeavesFromTheBodyAheadOfIt) {
+  body->d_physical.position = Vector3(10, 20, 0);
+  body->face(90.0f);
+  Weapon* volley = makeWeapon();
+  volley->elements[0] = element(0, 100);
+  volley->elements[3] = element(0, 100);
+  unit->d_pDeathWeapon = volley;
+  look->plays(BLOKE_ANIM_RUN);
+  body->d_physical.currentSpeed = 3.0f;
+  a->die();
+  EXPECT_EQ(look->last(), Call(RecordingLook::ONCE_NOW, BLOKE_ANIM_DEATH));
+  EXPECT_EQ(a->d_orderTime, getProjData()->getTime());
+  ASSERT_EQ(fired().size(), 2u);
+  for (const auto& shot : fired()) {
+    EXPECT_FLOAT_EQ(shot.launch.x, 10.0f);
+    EXPECT_FLOAT_EQ(shot.launch.y, 20.0f);
+    EXPECT_NEAR(shot.direction.y, 1.0f, 1e-5f);  // towards the aim point ahead
+  }
+  // A body that reports itself dead ends the request whatever the animation does.
+  look->plays(BLOKE_ANIM_RUN);
+  a->actuate();
+  EXPECT_EQ(a->d_state, ACT_DIE);
+  world(unit)->d_amDead = true;
+  ASSERT_TRUE(unit->isDead());
+  a->actuate();
+  EXPECT_EQ(a->d_state, ACT_NONE);
+  EXPECT_EQ(body->d_physical.currentSpeed, 0.0f);
+}
+
 TEST_F(InfantryActuatorTest, WaitingRestartsTheStandAfterAFidgetAndIdleNeedsStillness) {
   a->d_state = ACT_WAIT;
   look->plays(13, ANIM_STATE_HOLD);

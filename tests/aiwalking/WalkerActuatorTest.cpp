@@ -3,6 +3,7 @@
 // controller's turn rates.
 #include "WalkingFixture.h"
 
+#include "ai/PlayerMachineStandIn.h"
 #include "global/DebugText.h"
 
 namespace walking_fixture {
@@ -171,6 +172,21 @@ TEST_F(WalkerActuatorTest, OnlyAMachineOfTheSameTypeBlocksItsFire) {
   EXPECT_TRUE(isSameTypeBlocker(sameType, unit));
   EXPECT_FALSE(isSameTypeBlocker(ally, unit));
   EXPECT_FALSE(isSameTypeBlocker(nullptr, unit));
+}
+
+TEST_F(WalkerActuatorTest, TheMachineReadsWhatItsDrivingAIWrote) {
+  CVadadBrain machine(unit);
+  EXPECT_EQ(machine.aiInputMap(), nullptr);
+  machine.pMechAIBrain = new CBrain(unit);
+  EXPECT_EQ(machine.aiInputMap(), nullptr);
+  auto* driver = new CMechActuator(machine.pMechAIBrain);
+  machine.pMechAIBrain->d_pActuator = driver;
+  machine.pMechAIBrain->restart();
+  machine.pMechAIBrain->d_pMotion = new Walker;
+  driver->moveTo(groundDirection(-90.0f), 1000, 1);
+  driver->actuate();
+  ASSERT_EQ(machine.aiInputMap(), &driver->d_inputMap);
+  EXPECT_EQ(machine.aiInputMap()->m_x, 500.0f);
 }
 
 }  // namespace
