@@ -40,10 +40,32 @@ class RecordingLook : public CAnimInstance {
   std::vector<std::pair<char, std::int32_t>> calls;
 };
 
-// The plain walking controller, owning its recording instance.
+// An animation that switches to what is asked on its next step, as a flip instance does once
+// the running animation reaches its transition frame; it never holds.
+class SwitchingLook : public CAnimInstance {
+ public:
+  void hold() override {}
+  void playOnce(std::int32_t id) override { d_animationParam.desiredAnimId = id; }
+  void playLoop(std::int32_t id) override { d_animationParam.desiredAnimId = id; }
+  void playOnceNow(std::int32_t id) override { d_animationParam.desiredAnimId = id; }
+  void animate() override {
+    d_animationParam.currentAnimId = d_animationParam.desiredAnimId;
+    d_animationParam.currentAnimState = 3;
+  }
+  std::int32_t renderInstance(const TCascadedNode*) override { return -2; }
+  void setSpeedProportion(float) override {}
+  void setMoveDistance(float) override {}
+  void setTurnAngle(float) override {}
+};
+
+inline bool g_switchingLooks = false;
+
+// The plain walking controller, owning its instance (a recording one unless switching looks
+// are asked for).
 class Walker : public CGroundNormalMotion {
  public:
-  Walker() : CGroundNormalMotion(new RecordingLook) {}
+  Walker()
+      : CGroundNormalMotion(g_switchingLooks ? static_cast<CAnimInstance*>(new SwitchingLook) : new RecordingLook) {}
   ~Walker() override {
     delete d_pAnimInstance;
     d_pAnimInstance = nullptr;
@@ -93,6 +115,7 @@ class WalkingWorld : public vehicle_fixture::VehicleWorld {
   }
   void TearDown() override {
     g_mechParts = false;
+    g_switchingLooks = false;
     VehicleWorld::TearDown();
   }
 
