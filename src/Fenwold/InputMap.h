@@ -51,6 +51,7 @@ class CInputMap {
   void setActionValue(float value, std::uint32_t code);
   void setPressedBits(std::uint32_t mask) { m_pressed0 = mask; }
   void setAxisX(float value) { m_x = value; }
+  void setAxisY(float value) { m_y = value; }
   const std::uint32_t* getButtonBitTable() const { return m_inputTable; }
   // A binding code below 256 is a key: the action bit joins that key's entry and becomes the
   // code; any other binding code (pad or mouse) is the code as it is.

@@ -63,7 +63,7 @@ bool CLandVehicleAI::notice(std::uint32_t handle, std::uint32_t squaredDistance,
 
   CGameObject* me = body();
   std::uint32_t category = 0;
-  if (!me || !categoryFor(me->GetType(), object->GetType(), object->d_team, &category)) return true;
+  if (!me || !classify(me, object, &category)) return true;
   registerObject(object, squaredDistance, direction ? *direction : Vector3(), category);
 
   if (d_pBrain->d_leaveMech) return true;
@@ -72,6 +72,10 @@ bool CLandVehicleAI::notice(std::uint32_t handle, std::uint32_t squaredDistance,
   if (d_pWorldState->d_numEnemies > enemiesBefore && static_cast<float>(squaredDistance) < rangeSq)
     return keepsSensing(me);
   return true;
+}
+
+bool CLandVehicleAI::classify(CGameObject* me, CGameObject* object, std::uint32_t* category) const {
+  return categoryFor(me->GetType(), object->GetType(), object->d_team, category);
 }
 
 bool CLandVehicleAI::keepsSensing(CGameObject* me) const {

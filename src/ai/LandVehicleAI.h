@@ -35,6 +35,9 @@ class CLandVehicleAI : public CDefaultAI {
  protected:
   // True when a new enemy close by must not break off the query for this unit.
   virtual bool keepsSensing(CGameObject* me) const;
+  // The category of a noticed object for this unit; false registers nothing. The walking
+  // kinds sort by their own tables.
+  virtual bool classify(CGameObject* me, CGameObject* object, std::uint32_t* category) const;
   // A wreck takes no more damage; a kind whose wreck still does says false.
   virtual bool ignoresHitsOnceDead() const { return true; }
 };

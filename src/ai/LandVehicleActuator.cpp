@@ -193,7 +193,7 @@ bool CLandVehicleActuator::aimCheck() {
   const Weapon* w = d_pWeapon ? d_pWeapon->d_pW : nullptr;
   if (w && w->elementChecksLineOfSight(d_weaponElement)) {
     CBrain* b = brain();
-    if (b && b->getSenses() && !isFireLineClear(&d_target, b->getSenses(), isFriendlyBlocker, body())) {
+    if (b && b->getSenses() && !isFireLineClear(&d_target, b->getSenses(), blockerFilter(), body())) {
       d_pWeapon->d_target = 0xFFFFFFFFu;
       d_state = ACT_NONE;
       d_attackAbandoned = true;

@@ -6,6 +6,7 @@
 //
 //   actuator->attack(worldState->getEnemy(0));   // MOVE, TURN_TO_FACE, STAND_FAST or ATTACK
 //   every logic step: actuator->actuate();        // back to NONE when the request is done
+#include "ai/AIWeapon.h"
 #include "ai/UnitActuator.h"
 
 #include <cstdint>
@@ -56,10 +57,14 @@ class CLandVehicleActuator : public CUnitActuator {
                        const Matrix3x3* rotation);
   // The MOVE_DIRECT step: true (in WAIT, stopped) once within ARRIVAL_DISTANCE of the goal.
   bool directMoveStep();
+  // The first frames of an attack: the target still there, the line to it clear of friends;
+  // d_goalPos and d_heading set for the shot. False (with the state it leaves) when not.
+  bool aimCheck();
+  // Which blockers of the line of fire are friends, never fired through.
+  virtual FireLineCallback blockerFilter() const { return isFriendlyBlocker; }
 
  private:
   void attackStep();
-  bool aimCheck();
   // The shot of the attack step; false when the turret is not aimed yet.
   bool fireShot();
 };

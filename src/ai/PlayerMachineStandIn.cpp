@@ -4,6 +4,7 @@
 #include "ai/AnimScriptDef.h"
 #include "ai/AnimalMgr.h"
 #include "ai/ObjAnim.h"
+#include "ai/WalkerActuator.h"
 
 bool AnimalVadadUnit::initialise(std::uint32_t creator, std::va_list* args) {
   const std::int32_t team = d_team;  // the factory may have set the side of an AI-driven machine
@@ -28,4 +29,9 @@ Vector3 AnimalVadadUnit::getAimPoint() {
   CObjAnimInstance* m = motion();
   if (!m) return d_position;
   return m->d_physical.position + m->d_physical.heading * 1000.0f;
+}
+
+const CInputMap* CVadadBrain::aiInputMap() const {
+  const auto* actuator = pMechAIBrain ? dynamic_cast<const CMechActuator*>(pMechAIBrain->d_pActuator) : nullptr;
+  return actuator ? &actuator->d_inputMap : nullptr;
 }

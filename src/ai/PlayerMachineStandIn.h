@@ -13,11 +13,16 @@
 #include <cstdint>
 
 class CActuatorBase;
+class CInputMap;
 
 class CVadadBrain : public CBrain {
  public:
   explicit CVadadBrain(CGameObject* body) : CBrain(body) {}
   ~CVadadBrain() override { delete pMechAIBrain; }
+
+  // The input the driving AI wrote this step, which the machine's controls read as a player's;
+  // null for a player's machine or an AI without its walker actuator.
+  const CInputMap* aiInputMap() const;
 
   CBrain* pMechAIBrain = nullptr;          // owned: the AI that drives an AI-driven machine
   CActuatorBase* d_pGunActuator = nullptr;  // not owned
