@@ -6,6 +6,8 @@
 #include "support/AssertCapture.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 using namespace component_fixture;
 using testing_support::AssertCapture;
@@ -98,6 +100,51 @@ TEST_F(SpawnerTest, BurstsComeSpawnRateApartThenWaitForTheReleaseRate) {
   // Times in ms of game time: a unit is due when more than the rate has passed.
   const std::vector<std::uint32_t> expected = {6000, 7500, 9000, 19500, 21000, 22500, 33000, 34500, 36000};
   EXPECT_EQ(times, expected);
+}
+
+TEST_F(SpawnerTest, TheRhythmMatchesTheModelOfTheRules) {
+#ifndef QUARNEL_AIUNITS_PYTHON
+  GTEST_SKIP() << "python3 with numpy not found";
+#else
+  struct Case {
+    std::uint32_t step, until;
+    int maxUnits, released, spawnRate, releaseRate, once;
+  };
+  const Case cases[] = {
+      {100, 30000, 5, 5, 5000, 0, 1},     {500, 40000, 9, 3, 1000, 10000, 1}, {250, 30000, 6, 2, 0, 3000, 0},
+      {33, 20000, 4, 1, 700, 2500, 1},    {1000, 60000, 3, 3, 0, 0, 0},       {100, 20000, 0, 1, 0, 0, 1},
+      {700, 50000, 8, 4, 2000, 9000, 0},
+  };
+  const std::string input = scratch.path() + "/rhythm_in.txt", output = scratch.path() + "/rhythm_out.txt";
+  {
+    std::ofstream in(input);
+    for (const Case& c : cases)
+      in << c.step << ' ' << c.until << ' ' << c.maxUnits << ' ' << c.released << ' ' << c.spawnRate << ' '
+         << c.releaseRate << ' ' << c.once << " 1000\n";
+  }
+  const std::string command = std::string(QUARNEL_AIUNITS_PYTHON) + " " + QUARNEL_AIUNITS_TEST_DIR +
+                              "/spawner_model.py < " + input + " > " + output;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream out(output);
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string expected;
+    ASSERT_TRUE(std::getline(out, expected));
+    SpawnerKeys k;
+    k.name = "rhythm" + std::to_string(n++);
+    k.resources = {resource(GROUND_DEF, c.maxUnits, c.released, c.spawnRate, c.releaseRate, c.once)};
+    getProjData()->setTime(1000);
+    getWorldMgr()->d_updateCount = 0;
+    CSpawner* s = spawner(k);
+    ASSERT_NE(s, nullptr);
+    const std::vector<std::uint32_t> times = spawnTimes(s, c.step, c.until);
+    std::string got;
+    for (std::uint32_t t : times) got += (got.empty() ? "" : " ") + std::to_string(t);
+    EXPECT_EQ(got.empty() ? "-" : got, expected) << k.name;
+    objects->queueDelete(s);
+    objects->update();
+  }
+#endif
 }
 
 TEST_F(SpawnerTest, KeepBalanceHoldsTheLiveCountAtTheLocalLimit) {
@@ -218,6 +265,36 @@ TEST_F(SpawnerTest, ResetRestoresTheStock) {
   s->reset(nullptr);
   EXPECT_EQ(s->d_resourceDef[0].remaining, 3);
 
+}
+
+TEST_F(SpawnerTest, AsleepItTakesBackUnitsWhoseBrainIsOffAndThenStopsUpdating) {
+  ASSERT_TRUE(loadPaths({pathText("home", {"", ""})}));
+  SpawnerKeys k;
+  k.routes[0] = "home";
+  k.permanentlyActive = 0;
+  k.inputWakeup = 1;
+  k.resources = {resource(GROUND_DEF, 3, 3, 0, 0, 1, 0, 0, "Enter_route0 ")};
+  CSpawner* s = spawner(k);
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->isBusy());  // asleep with nothing out
+  static_cast<CGameObject*>(s)->wakeUp(nullptr);  // the script's wake-up
+  EXPECT_TRUE(s->isBusy());  // awake with stock
+  for (int i = 0; i < 12; ++i) step(100);
+  ASSERT_EQ(s->d_resourceDef[0].liveCount(), 3);
+  for (auto* u = s->d_resourceDef[0].units; u; u = u->next) {
+    CResource* r = nullptr;
+    ASSERT_TRUE(objects->acquireResource(u->handle, &r));
+    if (CBrain* brain = dynamic_cast<CAnimal*>(static_cast<CGameObject*>(r))->getBrain()) brain->shutDown(true);
+  }
+  static_cast<CGameObject*>(s)->goToSleep(nullptr);
+  EXPECT_FALSE(s->d_isAwake);
+  step(100);
+  EXPECT_EQ(s->d_resourceDef[0].liveCount(), 0);
+  EXPECT_EQ(s->d_resourceDef[0].remaining, 3);  // back in stock
+  EXPECT_TRUE(selfUpdateFlag(*s));  // something was taken back this step
+  step(100);
+  EXPECT_FALSE(selfUpdateFlag(*s));  // nothing left to call back
+  EXPECT_FALSE(s->isBusy());
 }
 
 TEST_F(SpawnerTest, TheAILoadGoesBackByWhatWasAdded) {
