@@ -5,8 +5,9 @@
 // holding the senses, world state and herd the default senses work with. Users added later put
 // the further services they call here until the real units replace this module. Nothing
 // here runs AI. The world manager (ai/WorldMgr.h, included here for the users of this
-// file), the state machine (ai/FState.h), the event connections (ai/Events.h) and the
-// animation bases (ai/ObjAnim.h) are the real ones.
+// file), the state machine (ai/FState.h), the event connections (ai/Events.h), the
+// animation bases (ai/ObjAnim.h) and the components (ai/Component.h, included here for the
+// users of this file) are the real ones.
 #include "ai/AIBase.h"
 #include "ai/AnimalTypes.h"
 #include "ai/Component.h"
