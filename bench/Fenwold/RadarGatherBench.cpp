@@ -9,6 +9,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/InertGameObject.h"
+#include "ai/Component.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectData.h"
 #include "support/RatioReport.h"
@@ -31,10 +32,20 @@ class BenchObject : public CInertGameObject {
   explicit BenchObject(std::uint32_t typeId) : CInertGameObject(typeId) {}
   const char* getTypeName() const override { return "BenchObject"; }
 };
-class BenchComponent : public CInertGameObject, public CComponent {
+class BenchComponent : public CComponent {
  public:
-  explicit BenchComponent(std::uint32_t typeId) : CInertGameObject(typeId) {}
+  explicit BenchComponent(std::uint32_t typeId) : CComponent(typeId) {
+    d_pRealNode = &transform;
+    d_team = 2;
+  }
   const char* getTypeName() const override { return "BenchComponent"; }
+  bool initialise(std::uint32_t ownerHandle, std::va_list* args) override {
+    return CGameObject::initialise(ownerHandle, args);
+  }
+  void destroy(bool) override {}
+  bool isAvailable(std::int32_t, std::int32_t) override { return true; }
+  void setStatic(bool) override {}
+  TTransformRecord transform;
 };
 
 struct World {

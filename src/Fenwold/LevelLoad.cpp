@@ -13,7 +13,7 @@
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameStartup.h"
 #include "Fenwold/InGameDebug.h"
-#include "Fenwold/LevelManagersStandIn.h"
+#include "ai/ComponentResourceManager.h"
 #include "Fenwold/LevelSearchPaths.h"
 #include "Fenwold/LightEffects.h"
 #include "Fenwold/SettingsFiles.h"

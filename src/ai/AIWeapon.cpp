@@ -25,7 +25,6 @@
 namespace {
 
 constexpr std::int32_t MAX_DEFINITION_SLOT = 50;
-constexpr std::int32_t MAX_COMPONENT_STEPS = 100;
 
 // The definition slots of the four player machines, in player order.
 constexpr std::int32_t PLAYER_MACHINE_SLOTS[4] = {9, 28, 29, 37};
@@ -117,11 +116,7 @@ bool isAirTarget(CGameObject* target) {
   if (CComponent::isComponent(object->GetType())) {
     auto* component = dynamic_cast<CComponent*>(object);
     CGameObject* vehicle = component ? component->getVehicle() : nullptr;
-    if (component && !vehicle) {
-      const CComponent* at = component;
-      for (std::int32_t steps = 0; at->d_pParent && steps < MAX_COMPONENT_STEPS; ++steps) at = at->d_pParent;
-      vehicle = at->getVehicle();
-    }
+    if (component && !vehicle) vehicle = component->root()->getVehicle();
     if (!vehicle) return false;
     object = vehicle;
   }

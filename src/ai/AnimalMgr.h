@@ -51,6 +51,10 @@ class CAnimalMgr {
   void addAnimal(std::uint32_t defIndex, CGameObject* unit);
   void removeAnimal(CGameObject* unit);
   static bool mayActivateBrain();
+  // Whether units of the definition walk or drive on the ground: air vehicles and flying
+  // creatures do not, and a player machine only while it walks. Spawners ask it of every
+  // record, since a carrier's waypoint may allow ground and air units separately.
+  bool isGroundUnit(std::uint32_t defIndex) const;
   std::int32_t drawDebug(std::int32_t x, std::int32_t y, CGameObject* object, bool* isAnimal);
   // Live units of all used slots.
   std::int32_t countAnimals() const;

@@ -96,7 +96,7 @@ void CDefaultAI::registerObject(CGameObject* pGObj, std::uint32_t squaredDistanc
   if (type == WRECK_TYPE || type == GAME_CAMERA_TYPE) return;
   auto* component = CComponent::isComponent(type) ? dynamic_cast<CComponent*>(pGObj) : nullptr;
   if (d_senseUnits != d_senseStatic) {
-    const bool rootHasVehicle = component && component->root()->d_hasVehicle;
+    const bool rootHasVehicle = component && component->root()->getVehicle() != nullptr;
     if (d_senseUnits && component && !rootHasVehicle) return;
     if (d_senseStatic && ((component && rootHasVehicle) || CHoldingUnit::isAnimal(type))) return;
   }

@@ -258,7 +258,7 @@ void CPathFollower::removeObject(const CPath* pPath) {
     const bool isComponent = CComponent::isComponent(ownerObject->GetType());
     ASSERT_TEXT(isComponent, "CComponent::isComponent( ((CGameObject*)pResource)->GetType() )");
     auto* component = dynamic_cast<CComponent*>(ownerObject);
-    if (isComponent && component) component->destroy(0);
+    if (isComponent && component) component->destroy(false);
     return;
   }
   if (fullDeath)

@@ -24,13 +24,6 @@
 #include <cstring>
 #include <memory>
 
-std::uint32_t CComponent::rootHandle() const { return root()->d_componentHandle; }
-
-const CComponent* CComponent::root() const {
-  const CComponent* current = this;
-  for (int steps = 0; steps < 100 && current->d_pParent; ++steps) current = current->d_pParent;
-  return current;
-}
 
 
 // ---------------------------------------------------------------------------

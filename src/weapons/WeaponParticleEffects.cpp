@@ -141,10 +141,8 @@ std::uint32_t WeaponElementDef::chooseContactSurface(ElementDrawData* d) {
     const std::uint32_t type = hit ? hit->GetType() : 0;
     if (hit && CComponent::isComponent(type)) {
       auto* component = dynamic_cast<CComponent*>(hit);
-      if (!component || !component->d_hasVehicle) return SURFACE_CONCRETE;
-      const CComponent* top = component;
-      for (int steps = 0; steps < 100 && top->d_pParent; ++steps) top = top->d_pParent;
-      if (!top->d_hasVehicle) return SURFACE_CONCRETE;
+      if (!component || !component->getVehicle()) return SURFACE_CONCRETE;
+      if (!component->root()->getVehicle()) return SURFACE_CONCRETE;
       return hit->d_team == 0 ? SURFACE_METAL_EF : SURFACE_METAL_ISC;
     }
     if (hit && type >= ANIMAL_TYPE_FIRST && type <= ANIMAL_TYPE_LAST) {

@@ -3,6 +3,7 @@
 #include "GameManagement/InteractionSolver.h"
 #include "ObjectManagerFixture.h"
 #include "ai/PathFollower.h"
+#include "support/PlainComponent.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,7 +15,7 @@ using namespace object_manager_test;
 namespace {
 
 // An object that moves with a set velocity and records what the solver does to it.
-class SolverObject : public TestObject, public CBrainOwner, public CComponent {
+class SolverObject : public TestObject, public CBrainOwner {
  public:
   SolverObject() : TestObject(0x01000001), sphere(&position, 0.5f) { d_pCollisionObject = &sphere; }
 
@@ -229,8 +230,11 @@ TEST_F(SolverTest, AnObjectLockedToItsPathLocksTheComponentTreeOfThePathParent) 
   path->parentHandle = parentHandle;
   path->stamp = 7;
   a.d_pPathFollower = &follower;
-  CComponent root;
-  root.d_componentHandle = parentHandle;
+  PlainComponent root;
+  root.setResourceHandle(parentHandle);
+  // The other object when it is a component: a part of some tree.
+  PlainComponent piece;
+  piece.movable = true;
 
   struct Case {
     const char* name;
@@ -248,11 +252,12 @@ TEST_F(SolverTest, AnObjectLockedToItsPathLocksTheComponentTreeOfThePathParent) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     parent->d_typeId = c.parentIsComponent ? COMPONENT_GENERIC_STATIC : SAMPLE_PLAIN;
-    b.d_typeId = c.otherHangsFromParent ? COMPONENT_GENERIC_STATIC : SAMPLE_PLAIN;
-    b.d_pParent = c.otherHangsFromParent ? &root : nullptr;
-    b.setResourceHandle(c.otherIsParent ? parentHandle : 0x01000040);
+    piece.d_pParent = &root;
+    CGameObject* other = c.otherHangsFromParent ? static_cast<CGameObject*>(&piece) : &b;
+    b.d_typeId = SAMPLE_PLAIN;
+    other->setResourceHandle(c.otherIsParent ? parentHandle : 0x01000040);
     bool mayA = true, mayB = true;
-    resolveMovability(&a, &b, &mayA, &mayB);
+    resolveMovability(&a, other, &mayA, &mayB);
     EXPECT_FALSE(mayA);
     EXPECT_EQ(mayB, !c.otherLocked);
   }

@@ -8,6 +8,7 @@
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/CollisionSphere.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/PlainComponent.h"
 #include "support/PlainWreck.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
@@ -43,9 +44,9 @@ constexpr std::uint32_t GENERIC_STATIC = 0x04000000;
 
 // An object that stands where the test puts it; it records what the follower's end modes
 // ask of it.
-class Mover : public CInertGameObject, public CHoldingUnit, public CComponent {
+class Mover : public PlainComponent, public CHoldingUnit {
  public:
-  explicit Mover(std::uint32_t typeId) : CInertGameObject(typeId) {}
+  explicit Mover(std::uint32_t typeId) : PlainComponent(typeId) {}
   const char* getTypeName() const override { return "Mover"; }
   bool GetCurrentPosition(Vector3& out) override {
     out = position;
@@ -58,9 +59,9 @@ class Mover : public CInertGameObject, public CHoldingUnit, public CComponent {
   bool isStatic() override { return motionless; }
   void die(void*) override { ++deaths; }
   bool hasOwner() override { return ownerSet; }
-  void destroy(std::int32_t flag) override {
+  void destroy(bool immediate) override {
     ++destroys;
-    destroyFlag = flag;
+    destroyFlag = immediate ? 1 : 0;
   }
 
   Vector3 position{0.0f, 0.0f, 0.0f};

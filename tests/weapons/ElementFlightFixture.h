@@ -11,6 +11,7 @@
 #include "GameObjects/GameEffect.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/InertGameObject.h"
+#include "support/PlainComponent.h"
 #include "GameObjects/PhysicsObject.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
@@ -61,16 +62,19 @@ inline std::vector<StartedEffect::TStart> StartedEffect::starts;
 inline CResource* makeModelInstance(std::uint32_t) { return new CModelInst; }
 
 // Something an element can hit: a sphere of a given type and team.
-class Target : public CInertGameObject {
+// A sphere of a team where the test puts it; it records who called back into it. Made on a
+// plain object or, for the kinds that hang in trees, on a component.
+template <class Base>
+class TargetOn : public Base {
  public:
-  Target(std::uint32_t typeId, const Vector3& at, float radius, std::int32_t team)
-      : CInertGameObject(typeId), position(at), sphere(&position, radius) {
-    d_team = team;
-    d_enabled = true;
+  TargetOn(std::uint32_t typeId, const Vector3& at, float radius, std::int32_t team)
+      : Base(typeId), position(at), sphere(&position, radius) {
+    this->d_team = team;
+    this->d_enabled = true;
     sphere.orientation = &orientation;
-    d_pCollisionObject = &sphere;
+    this->d_pCollisionObject = &sphere;
   }
-  ~Target() override { d_pCollisionObject = nullptr; }
+  ~TargetOn() override { this->d_pCollisionObject = nullptr; }
   const char* getTypeName() const override { return "Target"; }
   bool GetCurrentPosition(Vector3& out) override {
     out = position;
@@ -82,12 +86,13 @@ class Target : public CInertGameObject {
   CCollisionSphere sphere;
   std::vector<CGameObject*> calledBackBy;
 };
+using Target = TargetOn<CInertGameObject>;
 
 // An animal or component with a handle: its parent link, vehicle, shield meter and move mode
 // are what tests set.
-class Body : public Target, public CComponent, public CShieldedBody {
+class Body : public TargetOn<PlainComponent>, public CShieldedBody {
  public:
-  explicit Body(std::uint32_t typeId) : Target(typeId, Vector3(), 5.0f, 2) {}
+  explicit Body(std::uint32_t typeId) : TargetOn<PlainComponent>(typeId, Vector3(), 5.0f, 2) {}
   float getEnergyShieldMeter() override { return shield; }
   bool isTrackable() override { return trackable; }
   bool hasOwner() override { return ownedBody; }
@@ -223,7 +228,6 @@ class ElementFlightTest : public ::testing::Test {
     auto* body = static_cast<Body*>(r);
     body->position = at;
     body->d_team = team;
-    body->d_componentHandle = handle;
     return body;
   }
 

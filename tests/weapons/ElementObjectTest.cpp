@@ -5,6 +5,9 @@
 #include "ElementFlightFixture.h"
 
 #include "support/NullTree.h"
+#include "ai/Animal.h"
+#include "ai/AnimalResourceManager.h"
+#include "ai/AnimalTypes.h"
 #include "weapons/TargetObjectsBuffer.h"
 
 #include <cmath>
@@ -432,14 +435,17 @@ TEST_F(ElementFlightTest, ContactSurfacesFollowWhatWasHit) {
   Body* turret = spawn(0x04000000, Vector3(), 0);
   turret->d_pParent = top;
   EXPECT_EQ(surfaceOf(turret, true), SURFACE_CONCRETE);  // no vehicle
-  turret->d_hasVehicle = true;
+  // Any unit body will do as the driven vehicle: only its presence is asked.
+  std::unique_ptr<CAnimal> vehicle(CAnimalResourceManager::createAnimal(ANIMAL_LANDVEHICLE_EF));
+  turret->d_pVehicle = vehicle.get();
   EXPECT_EQ(surfaceOf(turret, false), SURFACE_CONCRETE);  // the top has none
-  top->d_hasVehicle = true;
+  top->d_pVehicle = vehicle.get();
   EXPECT_EQ(surfaceOf(turret, false), SURFACE_METAL_EF);  // by the hit object's team
   turret->d_team = 1;
   EXPECT_EQ(surfaceOf(turret, false), SURFACE_METAL_ISC);
   EXPECT_EQ(surfaceOf(nullptr, true), SURFACE_GROUND);
   EXPECT_EQ(surfaceOf(nullptr, false), SURFACE_DEFAULT);
+  turret->d_pVehicle = top->d_pVehicle = nullptr;
   objects->releaseAllObjects();
   e->release();
 }

@@ -10,6 +10,7 @@
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectData.h"
 #include "support/AssertCapture.h"
+#include "support/PlainComponent.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 
@@ -23,9 +24,9 @@ namespace {
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
-class TestComponent : public CInertGameObject, public CComponent {
+class TestComponent : public PlainComponent {
  public:
-  explicit TestComponent(std::uint32_t typeId) : CInertGameObject(typeId) {}
+  explicit TestComponent(std::uint32_t typeId) : PlainComponent(typeId) {}
   const char* getTypeName() const override { return "TestComponent"; }
 };
 class TestObject : public CInertGameObject {
