@@ -1,5 +1,6 @@
 // The level's animal manager (see the header).
 #include "ai/AnimalMgr.h"
+#include "ai/Motion.h"
 
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
@@ -225,7 +226,7 @@ CGameObject* CAnimalMgr::spawnAnimal(std::uint32_t defIndex, const Vector3* posi
     if (brain) {
       delete brain->pMechAIBrain;
       brain->pMechAIBrain = new CBrain(object);
-      brain->pMechAIBrain->init();
+      brain->pMechAIBrain->init(MOTION_NONE, typeId, defIndex);
       brain->d_aiDriven = true;
     }
     object->d_team = typeId == ANIMAL_ISCVADAD ? UNIT_TEAM_ISC : UNIT_TEAM_EF;
