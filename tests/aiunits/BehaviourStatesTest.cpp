@@ -7,11 +7,16 @@
 #include "ai/AnimalClasses.h"
 #include "ai/BehaviourStates.h"
 #include "ai/Brain.h"
+#include "ai/BrainKinds.h"
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
 #include "utility/blockFile.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +53,9 @@ class ScriptedActuator : public CActuator {
 
   void record(const char* what, const Vector3& d = Vector3(), std::uint32_t ms = 0, std::int32_t pace = 0) {
     requests.push_back(Request{what, d, ms, pace});
+    // A move, a turn or dying keeps the actuator busy for the rest of the step.
+    const std::string w = what;
+    if (w == "moveTo" || w == "turnToFace" || w == "die") idle = false;
   }
 
   bool idle = true;
@@ -112,7 +120,7 @@ class BehaviourStatesTest : public AnimalWorld {
     f->d_outside = outside ? 1 : 0;
   }
 
-  static constexpr std::uint32_t STEG = 1;
+  static constexpr std::uint32_t STEG = 1, TANK = 2;
   CAnimal* unit = nullptr;
   CBrain* brain = nullptr;
   ScriptedActuator* actuator = nullptr;
@@ -341,4 +349,80 @@ TEST_F(BehaviourStatesTest, ThePathFollowerHeadsForItsTargetWaypoint) {
   unit->getPathFollower()->d_holding = 0;
   ws->d_amDead = true;
   EXPECT_FALSE(follow.test(data));
+}
+
+// The states of a herd animal and of a land vehicle fed scripted worlds give the state ids
+// and actuator requests of the Python reference (states_reference.py).
+TEST_F(BehaviourStatesTest, StateTracesMatchTheReference) {
+#ifndef QUARNEL_AIUNITS_PYTHON
+  GTEST_SKIP() << "no Python";
+#else
+  const std::string folder = scratch.path() + "/states";
+  const std::string command = std::string(QUARNEL_AIUNITS_PYTHON) + " " + QUARNEL_AIUNITS_TEST_DIR +
+                              "/states_reference.py " + folder;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  define(TANK, ANIMAL_LANDVEHICLE_EF);
+  auto text = [](const Request& r) {
+    char line[160];
+    const Vector3& d = r.direction;
+    if (r.what == "moveTo")
+      std::snprintf(line, sizeof line, "moveTo %.3f %.3f %.3f %u %d", d.x + 0.0f, d.y + 0.0f, d.z + 0.0f, r.duration,
+                    r.pace);
+    else if (r.what == "turnToFace")
+      std::snprintf(line, sizeof line, "turnToFace %.3f %.3f %.3f", d.x + 0.0f, d.y + 0.0f, d.z + 0.0f);
+    else
+      std::snprintf(line, sizeof line, "%s", r.what.c_str());
+    return std::string(line);
+  };
+  for (int n = 0;; ++n) {
+    std::ifstream script(folder + "/script_" + std::to_string(n) + ".txt");
+    std::ifstream expected(folder + "/expected_" + std::to_string(n) + ".txt");
+    if (!script) {
+      EXPECT_EQ(n, 6) << "cases run";
+      break;
+    }
+    std::string kind;
+    std::uint32_t seed = 0;
+    script >> kind >> seed;
+    CAnimal* u = make(kind == "steg" ? STEG : TANK, Vector3(2000.0f * static_cast<float>(n), 5000, 0));
+    ASSERT_TRUE(u);
+    CBrain* b = u->getBrain();
+    registerKindStates(b, kind == "steg" ? ANIMAL_STEG : ANIMAL_LANDVEHICLE_EF, TANK);
+    b->restart();
+    auto* a = static_cast<ScriptedActuator*>(b->d_pActuator);
+    CWorldState* w = b->d_pWorldState;
+    w->d_enemies[0].d_direction = Vector3(0, 1, 0);
+    w->d_numEnemies = 1;
+    w->d_pClosestEnemy = &w->d_enemies[0];
+    crt::srand(seed);
+    bool removed = false;
+    for (int step = 0;; ++step) {
+      std::uint32_t t = 0;
+      int dead = 0, seen = 0, heard = 0, oks = 0, close = 0, idle = 0;
+      if (!(script >> t >> dead >> seen >> heard >> oks >> close >> idle)) break;
+      at(t);
+      w->d_amDead = dead != 0;
+      w->d_enemySeen = seen != 0;
+      w->d_enemyHeard = heard != 0;
+      w->d_ownKindSeparation = static_cast<std::uint32_t>(oks);
+      w->d_separation = close ? CWorldState::SEPARATION_CLOSE : CWorldState::SEPARATION_NONE;
+      w->d_pClosest = nullptr;
+      a->idle = idle != 0;
+      a->requests.clear();
+      b->update();
+      std::string actual = std::to_string(b->d_pCurrent ? b->d_pCurrent->getId() : 0) + " ";
+      for (std::size_t i = 0; i < a->requests.size(); ++i) actual += (i ? "|" : "") + text(a->requests[i]);
+      if (u->d_queuedForDeletion && !removed) {
+        removed = true;
+        actual += std::string(a->requests.empty() ? "" : "|") + "remove";
+      }
+      std::string want;
+      std::getline(expected >> std::ws, want);
+      while (!want.empty() && want.back() == ' ') want.pop_back();
+      while (!actual.empty() && actual.back() == ' ') actual.pop_back();
+      ASSERT_EQ(actual, want) << kind << " seed " << seed << " step " << step;
+    }
+    EXPECT_TRUE(removed) << kind << " seed " << seed;
+  }
+#endif
 }
