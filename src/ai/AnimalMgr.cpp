@@ -223,6 +223,8 @@ CGameObject* CAnimalMgr::spawnAnimal(std::uint32_t defIndex, const Vector3* posi
     auto* machine = dynamic_cast<AnimalVadadUnit*>(object);
     auto* brain = machine ? dynamic_cast<CVadadBrain*>(machine->getBrain()) : nullptr;
     ASSERT_TEXT(brain, "pHB->pMechAIBrain");
+    // Listed first: the AI brain takes its activation range from the machine's definition.
+    addAnimal(defIndex, object);
     if (brain) {
       delete brain->pMechAIBrain;
       brain->pMechAIBrain = new CBrain(object);
@@ -230,7 +232,6 @@ CGameObject* CAnimalMgr::spawnAnimal(std::uint32_t defIndex, const Vector3* posi
       brain->d_aiDriven = true;
     }
     object->d_team = typeId == ANIMAL_ISCVADAD ? UNIT_TEAM_ISC : UNIT_TEAM_EF;
-    addAnimal(defIndex, object);
   } else if (typeId != PICKUP_TYPE_ID) {
     object->postLoad();
   }
