@@ -1,5 +1,6 @@
 // The AI unit: construction, destruction, the game-object queries and damage (see the header).
 #include "ai/Animal.h"
+#include "ai/AIWeapon.h"
 #include "ai/AttachedEffects.h"
 #include "weapons/Weapon.h"
 
@@ -52,6 +53,11 @@ CAnimal::~CAnimal() {
   if (!d_isVehicleBody) d_pCollisionObject = nullptr;
   delete d_pBrain;
   d_pBrain = nullptr;
+  if (d_pWeaponDesc) {
+    d_pWeaponDesc->release();
+    delete d_pWeaponDesc;
+    d_pWeaponDesc = nullptr;
+  }
   if (d_pMyHerd && theObjectManager) {
     CResource* herd = nullptr;
     std::uint32_t handle = d_herdHandle;

@@ -22,6 +22,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+class CAIWeapon;
 class CAnimalMgr;
 class CHerd;
 class CObjAnimInstance;
@@ -90,6 +91,8 @@ class CAnimal : public CLocalGameObject, public CBrainOwner, public CHoldingUnit
   virtual std::int32_t getDebugText(std::int32_t x, std::int32_t y) = 0;
 
   CBrain* getBrain() override { return d_pBrain; }
+  // The unit's AI weapon, made by the brain for the armed kinds; null for the others.
+  CAIWeapon* getWeaponDesc() const { return d_pWeaponDesc; }
   CObjAnimInstance* motion() const;
 
   // --- shared steps of the classes ---
@@ -107,6 +110,8 @@ class CAnimal : public CLocalGameObject, public CBrainOwner, public CHoldingUnit
   bool playSound(std::uint32_t sample, bool interrupt, float minDistance, float volume);
   // The base set-up of postLoad, run once.
   void postCreateBase();
+  // True (and the body queued for deletion) when the brain could not build the body.
+  bool refuseUnbuiltBody();
   // Orientation and growth on the motion's body, then its collision; the body of a generic
   // static object instead starts inactive and out of collisions.
   void placeBody();
@@ -134,6 +139,7 @@ class CAnimal : public CLocalGameObject, public CBrainOwner, public CHoldingUnit
   // The herd's handle: a herd released before its members is not touched again.
   std::uint32_t d_herdHandle = 0;
   Weapon* d_pWeapon = nullptr;  // owned
+  CAIWeapon* d_pWeaponDesc = nullptr;  // owned
   std::int32_t d_controllerIdx = 0;
   std::int32_t d_pathIdx = -1;
   CTurretController* d_pTurretController = nullptr;  // owned

@@ -213,6 +213,7 @@ void CAnimalMachine::postLoad() {
   createDeathWeapon(0);
   linkToWorld(nullptr);
   if (d_pBrain) d_pBrain->init();
+  if (refuseUnbuiltBody()) return;
   setUpBody();
   placeBody();
   createAttachedEffects();

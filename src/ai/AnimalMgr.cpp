@@ -1,5 +1,6 @@
 // The level's animal manager (see the header).
 #include "ai/AnimalMgr.h"
+#include "ai/Motion.h"
 
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
@@ -222,14 +223,15 @@ CGameObject* CAnimalMgr::spawnAnimal(std::uint32_t defIndex, const Vector3* posi
     auto* machine = dynamic_cast<AnimalVadadUnit*>(object);
     auto* brain = machine ? dynamic_cast<CVadadBrain*>(machine->getBrain()) : nullptr;
     ASSERT_TEXT(brain, "pHB->pMechAIBrain");
+    // Listed first: the AI brain takes its activation range from the machine's definition.
+    addAnimal(defIndex, object);
     if (brain) {
       delete brain->pMechAIBrain;
       brain->pMechAIBrain = new CBrain(object);
-      brain->pMechAIBrain->init();
+      brain->pMechAIBrain->init(MOTION_NONE, typeId, defIndex);
       brain->d_aiDriven = true;
     }
     object->d_team = typeId == ANIMAL_ISCVADAD ? UNIT_TEAM_ISC : UNIT_TEAM_EF;
-    addAnimal(defIndex, object);
   } else if (typeId != PICKUP_TYPE_ID) {
     object->postLoad();
   }

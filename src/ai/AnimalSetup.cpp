@@ -275,10 +275,20 @@ void CAnimal::postCreateBase() {
   ASSERT_TEXT(d_pDef, "d_pDef");
   linkToWorld(nullptr);
   if (d_pBrain) d_pBrain->init();
+  if (refuseUnbuiltBody()) return;
   if (d_permanentlyActive && d_pBrain) d_pBrain->d_permanentlyActive = true;
   placeBody();
   createDeathWeapon(0);
   createAttachedEffects();
+}
+
+bool CAnimal::refuseUnbuiltBody() {
+  if (!d_pBrain || d_pBrain->d_assembled) return false;
+  // The brain could not give the body its parts (no animation for a walking kind): the
+  // body leaves the level instead of standing in it half made.
+  d_enabled = false;
+  if (theObjectManager) theObjectManager->queueDelete(this);
+  return true;
 }
 
 void CAnimal::createAttachedEffects() {

@@ -2,7 +2,6 @@
 // the weapons-file precache (see WorldMgr.h).
 #include "ai/AIMapImporter.h"
 #include "ai/AnimMgr.h"
-#include "ai/AnimalBrainParts.h"
 #include "ai/AnimalMgr.h"
 #include "ai/AudioCache.h"
 #include "ai/Events.h"
@@ -228,7 +227,6 @@ bool CWorldMgr::loadLevelPart2(const char* levelFile) {
   showLoading("Loading Animals");
   // A level whose unit definitions do not load goes on without them: their assertions say why.
   if (d_pAnimalMgr) d_pAnimalMgr->loadDefinitions(levelFile, d_pAnimMgr);
-  installLevelUnitBodies();
   showLoading("");
   allocator->DisableRecycling();
 
@@ -394,7 +392,6 @@ void CWorldMgr::unloadLevel() {
 }
 
 void CWorldMgr::releaseAnimalMgrAndAIMap() {
-  uninstallLevelUnitBodies();
   delete d_pAnimalMgr;
   d_pAnimalMgr = nullptr;
   d_pAIMap.reset();

@@ -26,22 +26,3 @@
 
 
 
-// ---------------------------------------------------------------------------
-// The brain stand-in.
-
-CBrain::~CBrain() {
-  delete d_pSenses;
-  d_pSenses = nullptr;
-  delete d_pWorldState;
-  d_pWorldState = nullptr;
-}
-
-CWorldState* CBrain::getWorldState() {
-  ASSERT_TEXT(d_pWorldState, "d_pWorldState");
-  return d_pWorldState;
-}
-
-void CBrain::reevaluate() {
-  if (d_pWorldState) d_pWorldState->refreshReferences();
-  if (d_pSenses) d_pSenses->evaluate();
-}

@@ -14,7 +14,9 @@
 #include "utility/CpuInfo.h"
 #include "utility/InputDevices.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 using namespace fe_test;
 
@@ -86,6 +88,16 @@ class MainMenuRoadTest : public SampleScriptTest {
     }
     return screenName() == name;
   }
+  // Behind a load or save worker, a real thread: a loaded machine may need many frames of
+  // real time before it ends, so the wait is bounded by real time.
+  bool runUntilScreenAfterWorker(const char* name) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (screenName() != name && std::chrono::steady_clock::now() < giveUp) {
+      step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return screenName() == name;
+  }
   std::int32_t step() {
     clock.advance(20);
     last = link->UpdateMainMenu(&IngameFE, false);
@@ -130,7 +142,7 @@ TEST_F(MainMenuRoadTest, FromTheTitleThroughANewCampaignToTheLaunch) {
     step();
   }
   press(DIK_RETURN);  // OK, selected by the first letter
-  ASSERT_TRUE(runUntilScreen("MainMenu", 400)) << screenName();  // after the save worker's second
+  ASSERT_TRUE(runUntilScreenAfterWorker("MainMenu")) << screenName();
   EXPECT_EQ(link->SaveDialogueState, 0);
   EXPECT_EQ(std::u16string(link->SaveGameName), u"VALE");
   EXPECT_TRUE(std::filesystem::exists(dir.path() + "/data/savedgames/0"));

@@ -10,6 +10,9 @@
 #include "WinCore/WinCore.h"
 #include "platform/dinput/DInputKeys.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace fe_test;
 using namespace main_script;
 
@@ -70,10 +73,14 @@ class SaveScreensTest : public MainScriptTest {
     frame();
   }
   // Frames until the dialogue leaves the state (the workers hold their end about a second).
+  // The load and save workers are real threads: a loaded machine may need many frames of
+  // real time before one ends, so the wait is bounded by real time, not by a frame count.
   void waitWhile(std::int32_t state) {
-    for (int i = 0; i < 400 && link->SaveDialogueState == state; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (link->SaveDialogueState == state && std::chrono::steady_clock::now() < giveUp) {
       clock.advance(20);
       frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 };

@@ -234,7 +234,9 @@ TEST_F(AnimalListsTest, BrainLimitAndDebugText) {
   define(0, ANIMAL_STEG);
   CAnimal* steg = make(0);
   bool isAnimal = false;
-  EXPECT_EQ(mgr->drawDebug(5, 40, steg, &isAnimal), 50);
+  // The unit's lines (its brain's) start one line below the heading.
+  EXPECT_EQ(mgr->drawDebug(5, 40, steg, &isAnimal), steg->getDebugText(5, 50));
+  EXPECT_GT(steg->getDebugText(5, 50), 50);
   EXPECT_TRUE(isAnimal);
   CHerd* herd = nullptr;
   std::uint32_t herdHandle = 0;

@@ -117,19 +117,28 @@ TEST_F(AnimalUnitTest, DamageIsTruncatedAndKillingReportsOnce) {
   EXPECT_EQ(unit->d_lastSound, CAnimalDefReader::SAMPLE_DEATH + 1u);
 }
 
+namespace {
+// Walking bodies that keep the size they are placed with.
+void uprightParts(CBrain* brain) {
+  if (!brain->d_pMotion) brain->d_pMotion = new CUprightMotion(nullptr);
+  giveParts(brain);
+}
+}  // namespace
+
 TEST_F(AnimalUnitTest, WithoutAScaleRangeAUnitHasExactlyItsFullScale) {
+  CBrain::s_giveParts = uprightParts;
   define(0, ANIMAL_STEG).aiDef.d_fullScale = 1.75f;
   define(1, ANIMAL_STEG).aiDef.d_fullScale = 1.0f;
   mgr->d_def.d_animalDef[1].aiDef.d_scaleRange = 0.2f;
   CAnimal* fixed = make(0);
   ASSERT_TRUE(fixed);
-  EXPECT_EQ(fixed->getBrain()->d_scale, 1.75f);
+  EXPECT_EQ(fixed->motion()->d_physical.scale.x, 1.75f);
   // A range of 20 percent grows units between 0.90 and 1.09.
   for (int i = 0; i < 20; ++i) {
     CAnimal* grown = make(1);
     ASSERT_TRUE(grown);
-    EXPECT_GE(grown->getBrain()->d_scale, 0.895f);
-    EXPECT_LE(grown->getBrain()->d_scale, 1.095f);
+    EXPECT_GE(grown->motion()->d_physical.scale.x, 0.895f);
+    EXPECT_LE(grown->motion()->d_physical.scale.x, 1.095f);
   }
 }
 

@@ -31,8 +31,10 @@ def definition(sections, comment):
 
 
 def common(health, walk, run, sight, hear, mass):
+    # scalerangepcnt is the whole spread of the size in scale units (times 100 for the draw):
+    # 0.1 grows units between 0.95 and 1.05 of fullscale; 10 would give sizes of -4 to 6.
     return [
-        ("AI_GROWTH", [("fullscale", 1.0), ("scalerangepcnt", 10.0), ("health", health)]),
+        ("AI_GROWTH", [("fullscale", 1.0), ("scalerangepcnt", 0.1), ("health", health)]),
         ("AI_MOVEMENT", [("walkspeed", walk), ("runspeed", run), ("turnonspotspeed", 90.0),
                          ("maxseperationownkind", 750.0), ("minseperationownkind", 300.0),
                          ("collseperation", 200.0)]),

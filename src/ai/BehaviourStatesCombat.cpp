@@ -1,0 +1,236 @@
+// The behaviour states that deal with other objects: avoiding what is close, firing at the
+// closest enemy and chasing it (see BehaviourStates.h).
+#include "ai/BehaviourStates.h"
+
+#include "GameObjects/CollisionObject.h"
+#include "GameObjects/GameObjectBase.h"
+#include "ai/AIWeapon.h"
+#include "ai/Actuator.h"
+#include "ai/Brain.h"
+#include "ai/DefaultAI.h"
+#include "ai/ObjAnim.h"
+#include "ai/PathFollower.h"
+#include "ai/PathMgr.h"
+#include "ai/UnitActuator.h"
+#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldState.h"
+#include "global/DebugText.h"
+#include "platform/crt/Crt.h"
+#include "utility/Assert.h"
+#include "weapons/Weapon.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+bool centreAndRadius(CGameObject* object, Vector3* centre, float* radius) {
+  CCollisionObject* c = object ? object->d_pCollisionObject : nullptr;
+  return c && c->getPosition(centre) && c->getBoundingRadius(radius);
+}
+
+void drawVector(std::int32_t x, std::int32_t y, const char* format, const Vector3& v) {
+  char line[128];
+  std::snprintf(line, sizeof line, format, v.x, v.y, v.z);
+  drawDebugText(line, x, y);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Avoiding
+
+bool CAvoidingState::test(CFStateData*) {
+  CWorldState* ws = world();
+  if (ws->d_amDead || followOnly() || ws->d_separation != CWorldState::SEPARATION_CLOSE || held()) return false;
+  if (!ws->d_pClosest) {
+    ws->d_separation = CWorldState::SEPARATION_NONE;
+    return false;
+  }
+  if (onPath() && offPath()) return false;
+  CGameObject* other = ws->d_pClosest->getGameObject();
+  if (onPath()) {
+    // On a path only real obstacles count: a component is one only with a vehicle on it.
+    if (!other) return false;
+    if (CComponent::isComponent(other->GetType())) {
+      auto* component = dynamic_cast<CComponent*>(other);
+      if (!component || !component->getVehicle()) return false;
+    }
+  }
+  if (!other) {
+    d_pBrain->reevaluate();
+    return false;
+  }
+  const float otherMass = other->getMass();
+  const float myMass = body()->getMass();
+  if (other->isMovable() && otherMass != 0.0f && myMass != 0.0f && otherMass / myMass < LIGHT_MASS_RATIO) return false;
+  return true;
+}
+
+bool CAvoidingState::avoidingDirection(CGameObject* other, Vector3* out) const {
+  Vector3 cB, cO;
+  float rB = 0.0f, rO = 0.0f;
+  Vector3 d;
+  if (!centreAndRadius(body(), &cB, &rB) || !centreAndRadius(other, &cO, &rO) || !body()->GetCurrentDirection(d))
+    return false;
+  const Vector3 toOther = cO - cB;
+  Vector3 v = toOther;
+  v.normalise();
+  if (d.dot(v) <= 0.0f) return false;  // not ahead
+  const Vector3 foot = cB + d * d.dot(toOther);
+  Vector3 a = foot - cO;
+  a.normalise();
+  auto* senses = dynamic_cast<CDefaultAI*>(d_pBrain->getSenses());
+  ASSERT_TEXT(senses, "d_pSenses");
+  const float m = senses ? static_cast<float>(*senses->getMinSeparationOwnKind()) : 0.0f;
+  Vector3 result = cO + a * (m + rB + rO) - cB;
+  result.normalise();
+  if (!isValidFloat(result.x) || !isValidFloat(result.y) || !isValidFloat(result.z)) {
+    result = Vector3(static_cast<float>(1 + crt::rand() % 100), static_cast<float>(1 + crt::rand() % 100), 0.0f);
+    result.normalise();
+  }
+  *out = result;
+  return true;
+}
+
+bool CAvoidingState::begin(CFStateData* data) {
+  const TSensedObject* closest = world()->d_pClosest;
+  if (!closest) {
+    // Nothing left to avoid: give the state up rather than steer round a missing entry.
+    data->type = CFStateData::END;
+    return false;
+  }
+  CGameObject* other = closest->getGameObject();
+  if (!other) {
+    d_pBrain->reevaluate();
+    data->type = CFStateData::END;
+    return false;
+  }
+  Vector3 dir;
+  if (!avoidingDirection(other, &dir)) dir = forward();
+  ASSERT_TEXT(isValidFloat(dir.x) && isValidFloat(dir.y) && isValidFloat(dir.z),
+              "isValidFloat(dir.x) && isValidFloat(dir.y) && isValidFloat(dir.z)");
+  actuator()->moveTo(dir, 1500, 2);
+  data->type = CFStateData::DURING;
+  return false;
+}
+
+bool CAvoidingState::during(CFStateData* data) {
+  if (!sharedDefault(data)) {
+    data->type = CFStateData::SELECT;
+    return false;
+  }
+  const TSensedObject* closest = world()->d_pClosest;
+  CGameObject* other = closest ? closest->getGameObject() : nullptr;
+  if (!other) {
+    d_pBrain->reevaluate();
+    data->type = CFStateData::END;
+    return false;
+  }
+  Vector3 dir;
+  if (avoidingDirection(other, &dir))
+    actuator()->moveTo(dir, 1500, 2);
+  else
+    actuator()->moveTo(forward(), 500, 2);
+  if (actuator()->isIdle()) {
+    data->type = CFStateData::END;
+    return false;
+  }
+  return true;
+}
+
+std::int32_t CAvoidingState::debugText(std::int32_t x, std::int32_t y) {
+  drawDebugText(name(), x, y);
+  Vector3 d = forward();
+  body()->GetCurrentDirection(d);
+  drawVector(x + 4, y + 10, "my dir %.2f, %.2f %.2f", d);
+  const TSensedObject* own = world()->d_pClosestOwnKind;
+  drawVector(x + 4, y + 20, "me to closest own kind dir %.2f, %.2f %.2f", own ? own->d_direction : Vector3());
+  return y + 30;
+}
+
+// ---------------------------------------------------------------------------------------
+// weapons fire
+
+bool CWeaponsFireState::test(CFStateData*) {
+  const CWorldState* ws = world();
+  if (ws->d_amDead || followOnly()) return false;
+  if (!ws->d_enemySeen && !ws->d_enemyHeard) return false;
+  CPathFollower* f = follower();
+  if (onPath()) {
+    const TWaypointData* next = f->getNextWaypointData();
+    if (!next || !(next->flags & 0x02)) return false;
+  }
+  if (ws->d_onFire || now() < d_nextAllowedStart) return false;
+  d_nextAllowedStart = 0;
+  if (d_firedStamp != 0 && now() - d_firedStamp > STAMP_AGE_MS) {
+    // A volley went out a while ago: hold fire for a moment before the next one.
+    d_firedStamp = 0;
+    d_nextAllowedStart = now() + REFUSAL_MS;
+    return false;
+  }
+  ASSERT_TEXT(d_pBrain, "d_pBrain");
+  const CActuator* a = actuator();
+  const std::int32_t element = chooseElement(ws->d_pClosestEnemy, a->d_pWeapon, false, body(), nullptr);
+  if (element == AI_WEAPON_NO_ELEMENT) return false;
+  if (onPath() && offPath() && !holding()) return false;
+  if (onPath() && !holding() && a->d_pWeapon && a->d_pWeapon->d_pW &&
+      a->d_pWeapon->d_pW->elementChecksLineOfSight(element) &&
+      !d_pBrain->getSenses()->isLineClear(ws->d_pClosestEnemy, false, nullptr))
+    return false;
+  return true;
+}
+
+bool CWeaponsFireState::begin(CFStateData* data) {
+  actuator()->stop();
+  const bool attacking = actuator()->attack(world()->d_pClosestEnemy);
+  data->type = attacking ? CFStateData::DURING : CFStateData::END;
+  return false;
+}
+
+bool CWeaponsFireState::during(CFStateData* data) {
+  if (!test(data)) {
+    data->type = CFStateData::END;
+    return false;
+  }
+  if (!actuator()->isIdle()) return true;
+  auto* unit = dynamic_cast<CUnitActuator*>(actuator());
+  if (!unit || !unit->d_fired)
+    d_firedStamp = 0;
+  else if (d_firedStamp == 0)
+    d_firedStamp = now();
+  data->type = CFStateData::END;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// chase
+
+bool CChaseState::test(CFStateData*) { return !followOnly() && !dead(); }
+
+bool CChaseState::begin(CFStateData* data) {
+  const TSensedObject* enemy = world()->d_pClosestEnemy;
+  CGameObject* target = enemy ? enemy->getGameObject() : nullptr;
+  Vector3 goal;
+  if (target && target->GetCurrentPosition(goal)) {
+    Vector3 direction = goal - position();
+    direction.normalise();
+    actuator()->moveTo(direction, 1, 2, goal);
+  } else {
+    // Nothing to chase: circle to the right, slightly downwards.
+    const Vector3 f = forward();
+    Vector3 direction(f.y, -f.x, -0.1f);
+    direction.normalise();
+    actuator()->moveTo(direction, 15, 2);
+  }
+  data->type = CFStateData::DURING;
+  return false;
+}
+
+bool CChaseState::during(CFStateData* data) {
+  if (!test(data) || actuator()->isIdle()) {
+    data->type = CFStateData::END;
+    return false;
+  }
+  return true;
+}
