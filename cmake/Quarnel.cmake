@@ -14,6 +14,12 @@ endfunction()
 function(quarnel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(quarnel_${name} STATIC ${ARG_SOURCES})
+  # Unoptimised game code under the sanitizers made the test suite CPU-bound (reference and
+  # decoding cases several times slower); -O1 keeps the checks, frames and debug info. The
+  # test programs' own sources, mostly assertions and slow to compile optimised, stay at -O0.
+  if(QUARNEL_SANITIZE)
+    target_compile_options(quarnel_${name} PRIVATE $<$<CONFIG:Debug>:-O1>)
+  endif()
   target_include_directories(quarnel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   if(ARG_DEPS)
     target_link_libraries(quarnel_${name} PUBLIC ${ARG_DEPS})
@@ -39,6 +45,13 @@ function(quarnel_shared_libraries)
     list(APPEND archives $<TARGET_FILE:${library}>)
   endforeach()
   target_link_options(quarnel_shared PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive)
+  # The sanitizers' static data holds millions of pointers, each a relative relocation: packed,
+  # the table shrinks from tens of megabytes to a few, and every test program starts sooner.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" QUARNEL_PACK_RELATIVE_RELOCS)
+  if(QUARNEL_PACK_RELATIVE_RELOCS)
+    target_link_options(quarnel_shared PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
   # Ordinary links after the whole archives: they add nothing of ours but bring the system
   # libraries the folders use, and the build order.
   target_link_libraries(quarnel_shared PRIVATE ${libraries})

@@ -10,6 +10,7 @@
 #include "utility/iniManager.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -128,13 +129,10 @@ void CAnimalDefReader::attach(CIniManager* ini) {
   for (const auto& f : vehicleFloats) bind(ini, VEHICLE, f.key, f.value, F);
   bind(ini, VEHICLE, "allowpitching", &v.allowpitching, I);
   for (int c = 0; c < 4; ++c) {
-    char key[16];
-    std::snprintf(key, sizeof key, "corner%ix", c);
-    bind(ini, VEHICLE, key, &v.corners[c].x, F);
-    std::snprintf(key, sizeof key, "corner%iy", c);
-    bind(ini, VEHICLE, key, &v.corners[c].y, F);
-    std::snprintf(key, sizeof key, "corner%iz", c);
-    bind(ini, VEHICLE, key, &v.corners[c].z, F);
+    const std::string corner = "corner" + std::to_string(c);
+    bind(ini, VEHICLE, (corner + "x").c_str(), &v.corners[c].x, F);
+    bind(ini, VEHICLE, (corner + "y").c_str(), &v.corners[c].y, F);
+    bind(ini, VEHICLE, (corner + "z").c_str(), &v.corners[c].z, F);
   }
   bindString(ini, VEHICLE, "modelfile", d_modelFile);
   bind(ini, WEAPONS, "fire1onanimframe", &d_fire1OnAnimFrame, I);

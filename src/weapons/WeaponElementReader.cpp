@@ -128,7 +128,7 @@ enum class ListKind { ELEMENT, LAUNCH, EXPIRE };
 
 void readEffectList(const CBlock* block, WeaponParticles* table, ListKind kind) {
   for (std::int32_t n = 1; n <= MAX_WEAPON_PARTICLES; ++n) {
-    char key[32];
+    char key[64];  // the longest key with any int
     char name[TEMP_TEXT_LENGTH] = {};
     std::snprintf(key, sizeof key, "EffectName%d", n);
     if (!readText(block, key, name, sizeof name)) break;
