@@ -23,7 +23,8 @@ CComponent::~CComponent() = default;
 
 bool CComponent::isComponent(std::uint32_t typeId) {
   if (typeId == COMPONENT_GENERIC_STATIC_OBJECT || typeId == COMPONENT_SPAWNER) return true;
-  const bool gameObject = (typeId >= 0x1000000 && typeId <= 0x1000007) || typeId == 0x1000009 || typeId == 0x100000B;
+  // 0x100000A is the collision test object the sample world places: known, not a component.
+  const bool gameObject = (typeId >= 0x1000000 && typeId <= 0x100000B && typeId != 0x1000008);
   const bool unit = (typeId >= 0x2000000 && typeId <= 0x2000002) || (typeId >= 0x2000004 && typeId <= 0x200000D);
   const bool other = typeId >= 0x6000001 && typeId <= 0x6000006;
   if (gameObject || unit || other) return false;

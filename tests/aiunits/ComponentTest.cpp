@@ -67,14 +67,15 @@ TEST_F(ComponentTest, OnlyKnownTypesAreClassifiedAndUnknownOnesReported) {
   AssertCapture capture;
   EXPECT_TRUE(CComponent::isComponent(0x4000000));
   EXPECT_TRUE(CComponent::isComponent(0x4000001));
-  for (std::uint32_t quiet : {0x1000000u, 0x1000007u, 0x1000009u, 0x100000Bu, 0x2000000u, 0x2000002u, 0x2000004u,
-                              0x200000Du, 0x6000001u, 0x6000006u})
+  // 0x100000A is the collision test object: a known object, quietly not a component.
+  for (std::uint32_t quiet : {0x1000000u, 0x1000007u, 0x1000009u, 0x100000Au, 0x100000Bu, 0x2000000u, 0x2000002u,
+                              0x2000004u, 0x200000Du, 0x6000001u, 0x6000006u})
     EXPECT_FALSE(CComponent::isComponent(quiet)) << std::hex << quiet;
   EXPECT_EQ(capture.count(), 0u);
   EXPECT_FALSE(CComponent::isComponent(0x2000003));
   EXPECT_TRUE(capture.sawMessage("unknown object type 33554435"));
-  EXPECT_FALSE(CComponent::isComponent(0x100000A));
-  EXPECT_TRUE(capture.sawMessage("unknown object type 16777226"));
+  EXPECT_FALSE(CComponent::isComponent(0x1000008));
+  EXPECT_TRUE(capture.sawMessage("unknown object type 16777224"));
 }
 
 TEST_F(ComponentTest, MissingCommonKeysFailTheObject) {
