@@ -11,6 +11,7 @@
 #include "ai/Motion.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
+#include "UnitBenchLevel.h"
 #include "support/RatioReport.h"
 
 #include <benchmark/benchmark.h>
@@ -34,22 +35,8 @@ void giveParts(CBrain* brain) {
   if (!brain->d_pActuator) brain->d_pActuator = new CAirVehicleActuator(brain);
 }
 
-bool initialiseUnit(CAnimal* unit, ...) {
-  std::va_list args;
-  va_start(args, unit);
-  const bool done = unit->initialise(0, &args);
-  va_end(args);
-  return done;
-}
-
 void makeLevel() {
-  getProjData()->setFrameTime(STEP_MS);
-  if (!getWorldMgr()->d_pAnimalMgr) getWorldMgr()->d_pAnimalMgr = new CAnimalMgr;
-  auto map = std::make_unique<CAIMap>(MAP_WIDTH);
-  for (std::uint32_t y = 0; y < MAP_WIDTH; ++y)
-    for (std::uint32_t x = 0; x < MAP_WIDTH; ++x)
-      map->setCell(x, y, static_cast<std::uint16_t>(200.0 + 60.0 * std::sin(x * 0.4) * std::cos(y * 0.3)));
-  getWorldMgr()->setAIMap(std::move(map));
+  unit_bench::makeRollingLevel(STEP_MS, MAP_WIDTH);
   TAnimalDefSlot& slot = getWorldMgr()->d_pAnimalMgr->d_def.d_animalDef[0];
   slot.active = 1;
   slot.typeId = ANIMAL_AIRVEHICLE_EF;
@@ -83,7 +70,7 @@ struct Vehicles {
       // Far enough in that the circles they fly never leave the positive quarter.
       record.position = Vector3(4000.0f + static_cast<float>(i % 40) * 150.0f, 4000.0f + static_cast<float>(i / 40) * 150.0f, 600.0f);
       record.orientation = angles;
-      initialiseUnit(unit.get(), &record);
+      unit_bench::initialiseUnit(unit.get(), &record);
       unit->postLoad();
       unit->getBrain()->restart();
       auto* actuator = static_cast<CAirVehicleActuator*>(unit->getBrain()->d_pActuator);

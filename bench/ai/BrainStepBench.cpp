@@ -14,6 +14,7 @@
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
+#include "UnitBenchLevel.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
 
@@ -47,14 +48,6 @@ void defineVehicle(TVehicleDefinition& v) {
   v.corners[1] = Vector3(60, -40, 0);
   v.corners[2] = Vector3(-60, -40, 0);
   v.corners[3] = Vector3(-60, 40, 0);
-}
-
-bool initialiseUnit(CAnimal* unit, ...) {
-  std::va_list args;
-  va_start(args, unit);
-  const bool done = unit->initialise(0, &args);
-  va_end(args);
-  return done;
 }
 
 Vector3 placeOf(std::size_t i) {
@@ -103,7 +96,7 @@ struct Level {
           if (auto* unit = dynamic_cast<CAnimal*>(resource)) unit->postLoad();
       } else {
         std::unique_ptr<CAnimal> unit(CAnimalResourceManager::createAnimal(ANIMAL_LANDVEHICLE_EF));
-        initialiseUnit(unit.get(), &record);
+        unit_bench::initialiseUnit(unit.get(), &record);
         unit->postLoad();
         outside.push_back(std::move(unit));
       }

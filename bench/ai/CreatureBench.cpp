@@ -16,6 +16,7 @@
 #include "ai/Motion.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
+#include "UnitBenchLevel.h"
 #include "support/RatioReport.h"
 
 #include <benchmark/benchmark.h>
@@ -90,22 +91,8 @@ void giveParts(CBrain* brain) {
   }
 }
 
-bool initialiseUnit(CAnimal* unit, ...) {
-  std::va_list args;
-  va_start(args, unit);
-  const bool done = unit->initialise(0, &args);
-  va_end(args);
-  return done;
-}
-
 void makeLevel() {
-  getProjData()->setFrameTime(STEP_MS);
-  if (!getWorldMgr()->d_pAnimalMgr) getWorldMgr()->d_pAnimalMgr = new CAnimalMgr;
-  auto map = std::make_unique<CAIMap>(MAP_WIDTH);
-  for (std::uint32_t y = 0; y < MAP_WIDTH; ++y)
-    for (std::uint32_t x = 0; x < MAP_WIDTH; ++x)
-      map->setCell(x, y, static_cast<std::uint16_t>(200.0 + 60.0 * std::sin(x * 0.4) * std::cos(y * 0.3)));
-  getWorldMgr()->setAIMap(std::move(map));
+  unit_bench::makeRollingLevel(STEP_MS, MAP_WIDTH);
   CAnimScriptDef& def = getWorldMgr()->d_pAnimalMgr->d_def;
   def.d_animalDef[STEG_SLOT].active = 1;
   def.d_animalDef[STEG_SLOT].typeId = ANIMAL_STEG;
@@ -130,7 +117,7 @@ struct Bodies {
       record.position = Vector3(1000.0f + static_cast<float>(i % 40) * 100.0f,
                                 1000.0f + static_cast<float>(i / 40) * 100.0f, flier ? 1500.0f : 0.0f);
       record.orientation = angles;
-      initialiseUnit(unit.get(), &record);
+      unit_bench::initialiseUnit(unit.get(), &record);
       unit->postLoad();
       CBrain* brain = unit->getBrain();
       brain->restart();

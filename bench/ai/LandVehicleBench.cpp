@@ -14,6 +14,7 @@
 #include "ai/Motion.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
+#include "UnitBenchLevel.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
 #include "weapons/ElementController.h"
@@ -42,22 +43,8 @@ void giveParts(CBrain* brain) {
   if (!brain->d_pActuator) brain->d_pActuator = new CLandVehicleActuator(brain);
 }
 
-bool initialiseUnit(CAnimal* unit, ...) {
-  std::va_list args;
-  va_start(args, unit);
-  const bool done = unit->initialise(0, &args);
-  va_end(args);
-  return done;
-}
-
 void makeLevel() {
-  getProjData()->setFrameTime(STEP_MS);
-  if (!getWorldMgr()->d_pAnimalMgr) getWorldMgr()->d_pAnimalMgr = new CAnimalMgr;
-  auto map = std::make_unique<CAIMap>(MAP_WIDTH);
-  for (std::uint32_t y = 0; y < MAP_WIDTH; ++y)
-    for (std::uint32_t x = 0; x < MAP_WIDTH; ++x)
-      map->setCell(x, y, static_cast<std::uint16_t>(200.0 + 60.0 * std::sin(x * 0.4) * std::cos(y * 0.3)));
-  getWorldMgr()->setAIMap(std::move(map));
+  unit_bench::makeRollingLevel(STEP_MS, MAP_WIDTH);
   TAnimalDefSlot& slot = getWorldMgr()->d_pAnimalMgr->d_def.d_animalDef[0];
   slot.active = 1;
   slot.typeId = ANIMAL_LANDVEHICLE_EF;
@@ -88,7 +75,7 @@ struct Vehicles {
       record.controllerIdx = MOTION_GROUND_VEHICLE;
       record.position = Vector3(500.0f + static_cast<float>(i % 40) * 120.0f, 500.0f + static_cast<float>(i / 40) * 120.0f, 300.0f);
       record.orientation = angles;
-      initialiseUnit(unit.get(), &record);
+      unit_bench::initialiseUnit(unit.get(), &record);
       unit->postLoad();
       unit->getBrain()->restart();
       auto* actuator = static_cast<CLandVehicleActuator*>(unit->getBrain()->d_pActuator);

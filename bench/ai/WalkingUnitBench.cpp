@@ -12,6 +12,7 @@
 #include "ai/WalkerActuator.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
+#include "UnitBenchLevel.h"
 #include "support/RatioReport.h"
 
 #include <benchmark/benchmark.h>
@@ -65,22 +66,8 @@ void giveParts(CBrain* brain) {
   }
 }
 
-bool initialiseUnit(CAnimal* unit, ...) {
-  std::va_list args;
-  va_start(args, unit);
-  const bool done = unit->initialise(0, &args);
-  va_end(args);
-  return done;
-}
-
 void makeLevel() {
-  getProjData()->setFrameTime(STEP_MS);
-  if (!getWorldMgr()->d_pAnimalMgr) getWorldMgr()->d_pAnimalMgr = new CAnimalMgr;
-  auto map = std::make_unique<CAIMap>(MAP_WIDTH);
-  for (std::uint32_t y = 0; y < MAP_WIDTH; ++y)
-    for (std::uint32_t x = 0; x < MAP_WIDTH; ++x)
-      map->setCell(x, y, static_cast<std::uint16_t>(200.0 + 60.0 * std::sin(x * 0.4) * std::cos(y * 0.3)));
-  getWorldMgr()->setAIMap(std::move(map));
+  unit_bench::makeRollingLevel(STEP_MS, MAP_WIDTH);
   TAnimalDefSlot& slot = getWorldMgr()->d_pAnimalMgr->d_def.d_animalDef[0];
   slot.active = 1;
   slot.typeId = ANIMAL_BLOKE_ISC;
@@ -99,7 +86,7 @@ struct Walkers {
       record.controllerIdx = MOTION_GROUND_NORMAL;
       record.position = Vector3(4000.0f + static_cast<float>(i % 40) * 150.0f, 4000.0f + static_cast<float>(i / 40) * 150.0f, 0.0f);
       record.orientation = angles;
-      initialiseUnit(unit.get(), &record);
+      unit_bench::initialiseUnit(unit.get(), &record);
       unit->postLoad();
       unit->getBrain()->restart();
       auto* actuator = static_cast<CWalkingActuator*>(unit->getBrain()->d_pActuator);
