@@ -167,8 +167,8 @@ bool CLandVehicleActuator::attack(const TSensedObject* target) {
   }
   Vector3 targetPosition;
   d_target.getGameObject()->GetCurrentPosition(targetPosition);
-  d_heading = unitTowards(*getMyPosition(), targetPosition);
-  if (!isFacing(d_heading)) {
+  d_heading = attackHeading(targetPosition);
+  if (!facesForAttack(d_heading)) {
     turnToFace(&d_heading);
     return true;
   }
@@ -182,6 +182,12 @@ bool CLandVehicleActuator::attack(const TSensedObject* target) {
   d_orderTime = now();
   return true;
 }
+
+Vector3 CLandVehicleActuator::attackHeading(const Vector3& targetPosition) {
+  return unitTowards(*getMyPosition(), targetPosition);
+}
+
+bool CLandVehicleActuator::facesForAttack(const Vector3& heading) { return isFacing(heading); }
 
 bool CLandVehicleActuator::aimCheck() {
   CGameObject* target = d_target.getGameObject();

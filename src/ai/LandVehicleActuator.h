@@ -43,6 +43,10 @@ class CLandVehicleActuator : public CUnitActuator {
   std::uint32_t approachFiringPosition(const TSensedObject& target, std::int32_t element, Vector3* heading);
 
  protected:
+  // The attack's heading towards the target's position, and whether the body faces along it
+  // closely enough to shoot (the walking kinds measure both on the ground plane).
+  virtual Vector3 attackHeading(const Vector3& targetPosition);
+  virtual bool facesForAttack(const Vector3& heading);
   CBrain* brain() const;
   void steer(float speed);
   void loseTarget();

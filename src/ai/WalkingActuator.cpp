@@ -19,43 +19,18 @@ constexpr float kLevelAim = 0.95f;
 
 }  // namespace
 
-bool CWalkingActuator::attack(const TSensedObject* target) {
-  ASSERT_TEXT(d_pBrain, "d_pBrain");
-  if (!target || !target->getGameObject()) {
-    loseTarget();
-    return false;
-  }
-  d_target = *target;
-  d_weaponElement = chooseElement(&d_target, d_pWeapon, true, body(), nullptr);
-  if (d_weaponElement == AI_WEAPON_NO_ELEMENT) d_weaponElement = chooseElement(&d_target, d_pWeapon, false, body(), nullptr);
-  if (d_weaponElement == AI_WEAPON_NO_ELEMENT) return false;
+Vector3 CWalkingActuator::attackHeading(const Vector3& targetPosition) {
+  Vector3 heading = targetPosition - *getMyPosition();
+  heading.z = 0.0f;
+  heading.normalise();
+  return heading;
+}
 
-  const std::uint32_t approachMs = approachFiringPosition(d_target, d_weaponElement, &d_heading);
-  if (approachMs > NEAR_ENOUGH_MS) {
-    moveTo(d_heading, std::min(approachMs, MAX_APPROACH_MS), 0);
-    return true;
-  }
-  Vector3 targetPosition;
-  d_target.getGameObject()->GetCurrentPosition(targetPosition);
-  d_heading = targetPosition - *getMyPosition();
-  d_heading.z = 0.0f;
-  d_heading.normalise();
+bool CWalkingActuator::facesForAttack(const Vector3& heading) {
   Vector3 forward = *getMyDirection();
   forward.z = 0.0f;
   forward.normalise();
-  if (forward.dot(d_heading) < attackFacing()) {
-    turnToFace(&d_heading);
-    return true;
-  }
-  if (!isElementReady(d_weaponElement, d_pWeapon)) {
-    standFast(NOT_READY_WAIT_MS);
-    return true;
-  }
-  d_state = ACT_ATTACK;
-  d_aimPending = true;
-  d_fired = false;
-  d_orderTime = now();
-  return true;
+  return forward.dot(heading) >= attackFacing();
 }
 
 bool CWalkingActuator::aimForShot() {

@@ -20,10 +20,6 @@ class CWalkingActuator : public CLandVehicleActuator {
 
   // State NONE only: the request flags stay as they were.
   void reset() override { d_state = ACT_NONE; }
-  // As the land vehicle's, but the direction to the target and the facing test lie on the
-  // ground plane, and the body faces the target when their dot product reaches attackFacing.
-  bool attack(const TSensedObject* target) override;
-
   // The MOVE step: returns the factor the speed step ran with.
   float headingStep();
   // The MOVE_DIRECT step: 0 on arrival (the request then stops), else the speed factor.
@@ -33,6 +29,11 @@ class CWalkingActuator : public CLandVehicleActuator {
   virtual float steerTowards(const Vector3* point) = 0;
 
  protected:
+  // The attack is the land vehicle's, with the direction to the target and the facing test
+  // on the ground plane: the body faces the target once their dot product reaches
+  // attackFacing.
+  Vector3 attackHeading(const Vector3& targetPosition) override;
+  bool facesForAttack(const Vector3& heading) override;
   virtual float attackFacing() const = 0;
   // Walks, runs or turns on the spot by factor f.
   virtual void speedStep(float f) = 0;
