@@ -301,8 +301,13 @@ def autosave():
 def settings_screens():
     """advancedsettings, options and Audio: the lookups' names; the sample has no such pages."""
     return [
+        # The graphics-class defaults of a first run set these choices' states.
         screen("advancedsettings", "here", [multitext("HelpText", "60, 430, 600, 460", ("Settings",)), button("here")] +
-               plain("TerrainChoice", "DistanceChoice", "ShadowsChoice", "FlareChoice", "GlareChoice")),
+               [multitext(name, "300, %d, 600, %d" % (100 + 40 * i, 130 + 40 * i), lines)
+                for i, (name, lines) in enumerate((("TerrainChoice", ("Low", "High")),
+                                                   ("DistanceChoice", ("Near", "Middle", "Far")),
+                                                   ("ShadowsChoice", ("Off", "On")), ("FlareChoice", ("Off", "On")),
+                                                   ("GlareChoice", ("Off", "On"))))]),
         screen("options", "PreStartButton", [multitext("HelpText", "60, 430, 600, 460", ("Options",)),
                                              button("PreStartButton")]),
         screen("Audio", "PreStartButton", [multitext("HelpText", "60, 430, 600, 460", ("Audio",))] +
