@@ -25,7 +25,7 @@ namespace {
 class ProgramRun {
  public:
   // Starts the program in the scratch folder with its output (both streams) in "out.txt".
-  ProgramRun(const ScratchDir& dir, int display) : dir_(dir) {
+  ProgramRun(const ScratchDir& dir, int display, bool trace = false) : dir_(dir) {
     // SDL's session-bus client keeps a block for the life of the process; Mesa's software
     // rasteriser keeps caches it frees only when the driver is unloaded.
     dir.writeFile("lsan.supp", "leak:libdbus-1.so\nleak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\n");
@@ -43,6 +43,7 @@ class ProgramRun {
       unsetenv("QUARNEL_WINDOW");
       unsetenv("QUARNEL_RENDERER");
       unsetenv("WAYLAND_DISPLAY");
+      if (trace) setenv("QUARNEL_TRACE", "1", 1);
       if (display >= 0)
         setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
       else
@@ -52,9 +53,11 @@ class ProgramRun {
     }
   }
 
-  bool waitUntilStarted() {
+  bool waitUntilStarted() { return waitForLog("started"); }
+
+  bool waitForLog(const std::string& text) {
     for (int waited = 0; waited < 60000; waited += 20) {
-      if (dir_.readFile("quarnel.log").find("started") != std::string::npos) return true;
+      if (dir_.readFile("quarnel.log").find(text) != std::string::npos) return true;
       Sleep(20);
     }
     return false;
@@ -104,6 +107,23 @@ TEST(SdlProcess, WithoutADisplayTheProgramRunsWithHeadlessWindows) {
   EXPECT_TRUE(out.find("Drawing with OpenGL offscreen") != std::string::npos ||
               out.find("Drawing nothing") != std::string::npos)
       << out;
+}
+
+// The first run through the front end: the disclaimer, the doors and the main menu's title,
+// with the video settings the front end picks for a first run (a window refuses some).
+TEST(SdlProcess, WithTheFrontEndAFirstRunReachesTheTitleScreen) {
+  ScratchDir dir;
+  testing_support::copyGameData(dir.path());
+  std::string vars = dir.readFile("data/gamevars.ini");
+  const std::string bypass = "BypassFrontEnd = <int> 1";
+  ASSERT_NE(vars.find(bypass), std::string::npos);
+  vars.replace(vars.find(bypass), bypass.size(), "BypassFrontEnd = <int> 0");
+  dir.writeFile("data/gamevars.ini", vars);
+  ProgramRun program(dir, -1, true);
+  ASSERT_GT(program.pid(), 0);
+  EXPECT_TRUE(program.waitForLog("DE5frontend.fe GameStart")) << dir.readFile("quarnel.log");
+  EXPECT_EQ(program.terminate(), 0);
+  EXPECT_EQ(dir.readFile("out.txt").find("start-up failed"), std::string::npos) << dir.readFile("out.txt");
 }
 
 }  // namespace
