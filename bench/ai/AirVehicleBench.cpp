@@ -108,18 +108,7 @@ void BM_AirVehicleStep(benchmark::State& state) {
 BENCHMARK(BM_AirVehicleStep)->Arg(10)->Arg(100)->Arg(1000);
 
 // Anchor: per vehicle, a position moved at its speed along a unit heading.
-void BM_BareHeadingStep(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  std::vector<Vector3> positions(n);
-  std::uint32_t step = 0;
-  for (auto _ : state) {
-    ++step;
-    Vector3 heading(std::cos(step * 0.01f), std::sin(step * 0.01f), 0.0f);
-    heading.normalise();
-    for (Vector3& p : positions) p += heading * 15.0f;
-  }
-  benchmark::DoNotOptimize(positions.front());
-}
+void BM_BareHeadingStep(benchmark::State& state) { unit_bench::bareHeadingSteps(state, 15.0f); }
 BENCHMARK(BM_BareHeadingStep)->Arg(10)->Arg(100)->Arg(1000);
 
 }  // namespace

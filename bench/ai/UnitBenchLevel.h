@@ -1,17 +1,21 @@
 #pragma once
 // The level the unit benchmarks run on: logic steps of a fixed length, the animal manager and
 // an AI height map of gentle hills; units are initialised from their creation record the way
-// the level load does it.
+// the level load does it. Their common anchor moves bare points along a turning heading.
 #include "ai/AIMap.h"
 #include "ai/Animal.h"
 #include "ai/AnimalMgr.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
+#include "utility/vectormath.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace unit_bench {
 
@@ -32,6 +36,21 @@ inline void makeRollingLevel(std::uint32_t stepMs, std::uint32_t mapWidth) {
     for (std::uint32_t x = 0; x < mapWidth; ++x)
       map->setCell(x, y, static_cast<std::uint16_t>(200.0 + 60.0 * std::sin(x * 0.4) * std::cos(y * 0.3)));
   getWorldMgr()->setAIMap(std::move(map));
+}
+
+// The anchor: per body (state.range(0) of them), a position moved at speed along a unit
+// heading that turns a little every step.
+inline void bareHeadingSteps(benchmark::State& state, float speed) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<Vector3> positions(n);
+  std::uint32_t step = 0;
+  for (auto _ : state) {
+    ++step;
+    Vector3 heading(std::cos(step * 0.01f), std::sin(step * 0.01f), 0.0f);
+    heading.normalise();
+    for (Vector3& p : positions) p += heading * speed;
+  }
+  benchmark::DoNotOptimize(positions.front());
 }
 
 }  // namespace unit_bench
