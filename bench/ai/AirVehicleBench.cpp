@@ -62,17 +62,9 @@ void makeLevel() {
 struct Vehicles {
   explicit Vehicles(std::size_t n) {
     makeLevel();
-    static const float angles[3] = {0.0f, 0.0f, 0.0f};
     for (std::size_t i = 0; i < n; ++i) {
-      std::unique_ptr<CAnimal> unit(CAnimalResourceManager::createAnimal(ANIMAL_AIRVEHICLE_EF));
-      TAnimalCreationRecord record;
-      record.controllerIdx = MOTION_HOVER_VEHICLE;
       // Far enough in that the circles they fly never leave the positive quarter.
-      record.position = Vector3(4000.0f + static_cast<float>(i % 40) * 150.0f, 4000.0f + static_cast<float>(i / 40) * 150.0f, 600.0f);
-      record.orientation = angles;
-      unit_bench::initialiseUnit(unit.get(), &record);
-      unit->postLoad();
-      unit->getBrain()->restart();
+      auto unit = unit_bench::placeUnit(ANIMAL_AIRVEHICLE_EF, MOTION_HOVER_VEHICLE, 0, i, 4000.0f, 150.0f, 600.0f);
       auto* actuator = static_cast<CAirVehicleActuator*>(unit->getBrain()->d_pActuator);
       actuator->d_runSpeed = 15.0f;
       units.push_back(std::move(unit));

@@ -107,20 +107,11 @@ void makeLevel() {
 struct Bodies {
   Bodies(std::size_t n, std::uint32_t type) {
     makeLevel();
-    static const float angles[3] = {0.0f, 0.0f, 0.0f};
     const bool flier = type == ANIMAL_DOODLEBUG;
     for (std::size_t i = 0; i < n; ++i) {
-      std::unique_ptr<CAnimal> unit(CAnimalResourceManager::createAnimal(type));
-      TAnimalCreationRecord record;
-      record.controllerIdx = flier ? MOTION_FLIGHT : MOTION_GROUND_NORMAL;
-      record.defIndex = flier ? DOODLEBUG_SLOT : STEG_SLOT;
-      record.position = Vector3(1000.0f + static_cast<float>(i % 40) * 100.0f,
-                                1000.0f + static_cast<float>(i / 40) * 100.0f, flier ? 1500.0f : 0.0f);
-      record.orientation = angles;
-      unit_bench::initialiseUnit(unit.get(), &record);
-      unit->postLoad();
+      auto unit = unit_bench::placeUnit(type, flier ? MOTION_FLIGHT : MOTION_GROUND_NORMAL,
+                                        flier ? DOODLEBUG_SLOT : STEG_SLOT, i, 1000.0f, 100.0f, flier ? 1500.0f : 0.0f);
       CBrain* brain = unit->getBrain();
-      brain->restart();
       auto* actuator = static_cast<CActuator*>(brain->d_pActuator);
       actuator->d_walkSpeed = 60.0f;
       actuator->d_runSpeed = 200.0f;

@@ -68,16 +68,8 @@ void makeLevel() {
 struct Vehicles {
   explicit Vehicles(std::size_t n) {
     makeLevel();
-    static const float angles[3] = {0.0f, 0.0f, 0.0f};
     for (std::size_t i = 0; i < n; ++i) {
-      std::unique_ptr<CAnimal> unit(CAnimalResourceManager::createAnimal(ANIMAL_LANDVEHICLE_EF));
-      TAnimalCreationRecord record;
-      record.controllerIdx = MOTION_GROUND_VEHICLE;
-      record.position = Vector3(500.0f + static_cast<float>(i % 40) * 120.0f, 500.0f + static_cast<float>(i / 40) * 120.0f, 300.0f);
-      record.orientation = angles;
-      unit_bench::initialiseUnit(unit.get(), &record);
-      unit->postLoad();
-      unit->getBrain()->restart();
+      auto unit = unit_bench::placeUnit(ANIMAL_LANDVEHICLE_EF, MOTION_GROUND_VEHICLE, 0, i, 500.0f, 120.0f, 300.0f);
       auto* actuator = static_cast<CLandVehicleActuator*>(unit->getBrain()->d_pActuator);
       actuator->d_runSpeed = 12.0f;
       units.push_back(std::move(unit));

@@ -5,6 +5,8 @@
 #include "ai/AIMap.h"
 #include "ai/Animal.h"
 #include "ai/AnimalMgr.h"
+#include "ai/AnimalResourceManager.h"
+#include "ai/Brain.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
 #include "utility/vectormath.h"
@@ -13,6 +15,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,6 +29,24 @@ inline bool initialiseUnit(CAnimal* unit, ...) {
   const bool done = unit->initialise(0, &args);
   va_end(args);
   return done;
+}
+
+// The i-th unit of a grid 40 wide starting at (origin, origin, height), spacing apart: made
+// of the type, initialised from its creation record, loaded and its brain started.
+inline std::unique_ptr<CAnimal> placeUnit(std::uint32_t type, std::int32_t controller, std::uint32_t defIndex,
+                                          std::size_t i, float origin, float spacing, float height) {
+  static const float angles[3] = {0.0f, 0.0f, 0.0f};
+  std::unique_ptr<CAnimal> unit(CAnimalResourceManager::createAnimal(type));
+  TAnimalCreationRecord record;
+  record.controllerIdx = controller;
+  record.defIndex = defIndex;
+  record.position = Vector3(origin + static_cast<float>(i % 40) * spacing,
+                            origin + static_cast<float>(i / 40) * spacing, height);
+  record.orientation = angles;
+  initialiseUnit(unit.get(), &record);
+  unit->postLoad();
+  unit->getBrain()->restart();
+  return unit;
 }
 
 inline void makeRollingLevel(std::uint32_t stepMs, std::uint32_t mapWidth) {

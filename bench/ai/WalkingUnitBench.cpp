@@ -79,16 +79,8 @@ struct Walkers {
   Walkers(std::size_t n, bool mech) {
     g_mech = mech;
     makeLevel();
-    static const float angles[3] = {0.0f, 0.0f, 0.0f};
     for (std::size_t i = 0; i < n; ++i) {
-      std::unique_ptr<CAnimal> unit(CAnimalResourceManager::createAnimal(ANIMAL_BLOKE_ISC));
-      TAnimalCreationRecord record;
-      record.controllerIdx = MOTION_GROUND_NORMAL;
-      record.position = Vector3(4000.0f + static_cast<float>(i % 40) * 150.0f, 4000.0f + static_cast<float>(i / 40) * 150.0f, 0.0f);
-      record.orientation = angles;
-      unit_bench::initialiseUnit(unit.get(), &record);
-      unit->postLoad();
-      unit->getBrain()->restart();
+      auto unit = unit_bench::placeUnit(ANIMAL_BLOKE_ISC, MOTION_GROUND_NORMAL, 0, i, 4000.0f, 150.0f, 0.0f);
       auto* actuator = static_cast<CWalkingActuator*>(unit->getBrain()->d_pActuator);
       actuator->d_walkSpeed = 100.0f;
       actuator->d_runSpeed = 300.0f;
