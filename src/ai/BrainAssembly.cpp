@@ -25,7 +25,6 @@
 #include "weapons/Weapon.h"
 #include "weapons/WeaponLimits.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -117,18 +116,11 @@ bool CBrain::init(std::int32_t motionKind, std::uint32_t typeId, std::uint32_t d
   // 1. The animation instance of the walking kinds.
   CAnimInstance* look = nullptr;
   if (walksByAnimation(typeId)) {
-    char message[128];
-    std::snprintf(message, sizeof message, "game object type %i not available, see level script",
-                  static_cast<int>(defIndex));
     CAnimalMgr* mgr = getWorldMgr()->d_pAnimalMgr;
     CObjAnimGroup* group = mgr && defIndex < CAnimScriptDef::MAX_DEFS ? mgr->getAnimGroupByDef(defIndex) : nullptr;
-    if (!group && kindHasOwnParts(typeId)) {
-      assertFailedMsg(message, "getProjData().getWorldMgr().getAnimalMgr()->getAnimGroupByDef(objDef)", __FILE__,
-                      __LINE__);
-      // Without its animation the body has nothing to move or draw it: it is not built.
-      return false;
-    }
-    // A kind still on the plain parts stands without an animation, as its level places it.
+    // Without its animation group a walking kind is still built and stands where its level
+    // places it (its actuator waits for animations that never start): a level whose walkers
+    // lack their flip animations stays playable instead of losing them.
     look = group ? group->createInstance() : nullptr;
     if (look) {
       look->getAnimationParam().visible = 1;

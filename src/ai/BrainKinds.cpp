@@ -42,10 +42,6 @@ bool airDefinitionWithoutAvoiding(std::uint32_t defIndex) {
 
 }  // namespace
 
-bool kindHasOwnParts(std::uint32_t typeId) {
-  return isLandVehicle(typeId) || typeId == ANIMAL_CIVILIAN_CAR || isAirVehicle(typeId);
-}
-
 bool makeKindWorldStateAndSenses(CBrain* brain, std::uint32_t typeId) {
   if (refused(typeId)) {
     assertFailed("0", __FILE__, __LINE__);

@@ -17,9 +17,5 @@ class CBrain;
 bool makeKindWorldStateAndSenses(CBrain* brain, std::uint32_t typeId);
 // The type's actuator, or null for a kind that has none yet (and for the refused types).
 CActuatorBase* makeKindActuator(CBrain* brain, std::uint32_t typeId);
-// Whether a walking kind of the type is refused without its animation group. None is yet:
-// the walking kinds' actuators wait for animations that never start, so such a body stands,
-// which keeps a level whose walkers lack their flip animations playable.
-bool kindHasOwnParts(std::uint32_t typeId);
 // The type's behaviour states, registered in order with the default marked.
 void registerKindStates(CBrain* brain, std::uint32_t typeId, std::uint32_t defIndex);
