@@ -1,0 +1,49 @@
+#pragma once
+// ===========================================================================================
+// STAND-IN for the player machine's game object (AnimalVadad) as the game-object managers,
+// pickups, wrecks, water and weapons read it; tests set the values. The player machine's own
+// game object replaces this file.
+// ===========================================================================================
+#include "GameObjects/GameObjectServicesStandIn.h"
+#include "utility/vectormath.h"
+
+#include <cstdint>
+#include <vector>
+
+// The player machine's game object as others read it; tests set the values.
+class AnimalVadad : public CInertGameObject {
+ public:
+  static constexpr std::uint32_t TYPE_ID = 0x02000002;
+  static constexpr std::uint32_t ANIMAL_VADAD = 0;
+  static constexpr std::uint32_t ANIMAL_EFVADAD = 1;
+
+  explicit AnimalVadad(std::uint32_t animalKind = ANIMAL_VADAD) : CInertGameObject(TYPE_ID), animalKind(animalKind) {}
+  const char* getTypeName() const override { return "AnimalVadad"; }
+  bool GetCurrentSpeed(float& out) override {
+    out = currentSpeed;
+    return true;
+  }
+  // False while it manoeuvres: homing elements lose it.
+  bool isTrackable() const { return !manoeuvring; }
+  // Both weapon lists and both secondary weapons full.
+  bool areWeaponsFull() const { return weaponsFull; }
+  // Refills the weapons by that fraction (pickups give 0.5).
+  void addWeaponAmmo(float amount) { ammoAdded.push_back(amount); }
+  std::uint32_t getPlayerNumber() const { return playerNumber; }
+  const Vector3& getMotionVector() const { return motionVector; }
+  // The energy shield is full at 1.0 or more.
+  float getShieldMeter() const { return shieldMeter; }
+  std::int32_t getMoveMode() const { return moveMode; }
+
+  std::uint32_t animalKind;
+  float currentSpeed = 0.0f;
+  std::uint32_t playerNumber = 0;
+  Vector3 motionVector{0.0f, 0.0f, 0.0f};
+  // Two values of the motion record; the water divides the speed by their product.
+  float motionRecordA = 1.0f, motionRecordB = 1.0f;
+  float shieldMeter = 0.0f;
+  std::int32_t moveMode = 0;
+  bool manoeuvring = false;
+  bool weaponsFull = false;
+  std::vector<float> ammoAdded;
+};
