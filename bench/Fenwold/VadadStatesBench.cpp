@@ -13,7 +13,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadFlightStates.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
 #include "Fenwold/VadadTransformStates.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 #include "GameObjects/PhysicsObject.h"
@@ -95,7 +95,7 @@ struct Machine {
   CVadadBrain brain;
   CPhysicsParticle particle;
   std::unique_ptr<CVadadMotion> motion;
-  CVadadTorsoActuator actuator;
+  CVadadMotionActuator actuator;
   CVadadAimControl aim;
   CVadadWeaponSet weapons;
   CInputMap map;

@@ -3,7 +3,7 @@
 // control of the player machine's brain, which also tracks auto-aim targets. This one keeps
 // its state (0 off, 1 free aim, 2 tracking) and freezes the actuator's demands on free aim.
 #include "Fenwold/MechData.h"
-#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,7 +11,7 @@
 class CVadadAimControl {
  public:
   // Free aim keeps walking at the speeds the body has, unless they are too slow to matter.
-  void beginFreeAim(CVadadTorsoActuator& actuator, float forwardSpeed, float strafeSpeed, const CMechData& r) {
+  void beginFreeAim(CVadadMotionActuator& actuator, float forwardSpeed, float strafeSpeed, const CMechData& r) {
     state = 1;
     actuator.forwardDemand =
         std::fabs(forwardSpeed) < r.WalkingSpeedMps * r.FreeAimAllowWalkThreshold ? 0.0f : forwardSpeed;

@@ -4,7 +4,7 @@
 #include "Fenwold/VadadAimControlStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 
 // ---- free aim ----
@@ -17,7 +17,7 @@ bool CVadadFreeAimState::test(CFStateData*) {
 bool CVadadFreeAimState::begin(CFStateData* data) {
   traceEntry("free aim");
   CVadadMotion* m = motion();
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (a && aimControl()) {
     aimControl()->beginFreeAim(*a, m->inertiaMovement.m_forwardSpeed, m->inertiaMovement.m_sideSpeed, m->record);
   }
@@ -32,7 +32,7 @@ bool CVadadFreeAimState::during(CFStateData* data) {
     data->type = CFStateData::END;
     return false;
   }
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (!a) return true;
   CVadadMotion* m = motion();
   const CMechData& r = m->record;

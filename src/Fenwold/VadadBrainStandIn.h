@@ -17,7 +17,7 @@ class CVadadParticles;
 class CRumbleEffect;
 class CInputMap;
 class CBlock;
-class CVadadTorsoActuator;
+class CVadadMotionActuator;
 class CVadadAimControl;
 class CVadadWeaponSet;
 class CEnergyShield;
@@ -86,7 +86,7 @@ class CVadadBrain {
   // Twin stick and keyboard and mouse: the aim-indicator byte; otherwise the aim control's
   // engagement.
   bool isAimIndicatorOn() const;
-  CVadadTorsoActuator* d_pActuator = nullptr;
+  CVadadMotionActuator* d_pActuator = nullptr;
   CVadadAimControl* d_pAimControl = nullptr;
   CVadadWeaponSet* d_pWeaponSet = nullptr;
   std::uint8_t d_dead = 0;

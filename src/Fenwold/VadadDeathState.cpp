@@ -3,7 +3,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 
 bool CVadadDeathState::test(CFStateData*) { return brain->d_dead != 0; }
@@ -13,7 +13,7 @@ bool CVadadDeathState::begin(CFStateData* data) {
   brain->playerTargetable = 0;
   if (brain->d_pShield) brain->d_pShield->turnOnEffect();
   if (firstEntry) {
-    if (CVadadTorsoActuator* a = actuator()) a->enterDeath();
+    if (CVadadMotionActuator* a = actuator()) a->enterDeath();
     if (weaponSet()) weaponSet()->fireDeathWeapon();
     brain->hudFadedOut = 1;
     elapsedMs = 0;

@@ -5,7 +5,7 @@
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadParticles.h"
-#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 
 #include <cmath>
@@ -37,7 +37,7 @@ bool CVadadFlyingState::test(CFStateData*) {
   if (brain->d_dead) return false;
   const CVadadControlQueries c = controls();
   if (c.manoeuvre(VC_MANOEUVRE_LEFT) || c.manoeuvre(VC_MANOEUVRE_RIGHT) || c.transformPressed()) return false;
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (a && a->selfRight) return false;
   // Above the ceiling the climb cannot start, so the up manoeuvre does not end the flight.
   if (referenceHeight() < ceiling() && c.manoeuvre(VC_MANOEUVRE_UP)) return false;
@@ -49,7 +49,7 @@ bool CVadadFlyingState::begin(CFStateData* data) {
   traceEntry("flying");
   CVadadMotion* m = motion();
   const CMechData& r = m->record;
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (a) a->enterFlying();
   restoreAimOffset();
   m->offsetB = Vector3{0.0f, 0.0f, m->offsetA.z};
@@ -70,7 +70,7 @@ bool CVadadFlyingState::during(CFStateData* data) {
     return false;
   }
   CVadadMotion* m = motion();
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (a) a->planeThrottle();
   m->inertiaMovement.driveSideways(0.0f);
   planePitch(false);
@@ -105,7 +105,7 @@ bool CVadadRollState::begin(CFStateData* data) {
   traceEntry(d_direction < 0.0f ? "roll left" : "roll right");
   CVadadMotion* m = motion();
   const CMechData& r = m->record;
-  if (CVadadTorsoActuator* a = actuator()) a->enterRoll();
+  if (CVadadMotionActuator* a = actuator()) a->enterRoll();
   restoreAimOffset();
   elapsed = 0.0f;
   rollStep = r.FlyingStrafeDuration > 0.0f ? TWO_PI / r.FlyingStrafeDuration * stepSeconds() : 0.0f;
@@ -126,7 +126,7 @@ bool CVadadRollState::during(CFStateData* data) {
   CVadadMotion* m = motion();
   const CMechData& r = m->record;
   CBehaveBody& body = m->inertiaMovement;
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   m->inputYaw(0.0f);
   if (a) a->planeControls();
   planePitch(true);
@@ -195,7 +195,7 @@ bool CVadadDiveState::test(CFStateData*) {
 
 bool CVadadLoopState::begin(CFStateData* data) {
   traceEntry(isDive() ? "dive" : "climb");
-  if (CVadadTorsoActuator* a = actuator()) isDive() ? a->enterDive() : a->enterClimb();
+  if (CVadadMotionActuator* a = actuator()) isDive() ? a->enterDive() : a->enterClimb();
   restoreAimOffset();
   const TTimes t = times();
   pitchTimeLeft = t.pitch;
@@ -267,7 +267,7 @@ bool CVadadLoopState::during(CFStateData* data) {
     }
   }
   planeWeaponControls();
-  if (CVadadTorsoActuator* a = actuator()) a->planeControls();
+  if (CVadadMotionActuator* a = actuator()) a->planeControls();
   return true;
 }
 
@@ -281,13 +281,13 @@ bool CVadadLoopState::end(CFStateData* data) {
 
 bool CVadadSelfRightState::test(CFStateData*) {
   if (brain->d_dead || motion()->isNearGround() || controls().transformPressed()) return false;
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   return brain->moveMode == CVadadMotion::MOVE_PLANE && a && a->selfRight;
 }
 
 bool CVadadSelfRightState::begin(CFStateData* data) {
   traceEntry("self-right");
-  if (CVadadTorsoActuator* a = actuator()) a->enterSelfRight();
+  if (CVadadMotionActuator* a = actuator()) a->enterSelfRight();
   restoreAimOffset();
   driveYawToZero(motion()->inertiaMovement);
   data->type = CFStateData::DURING;
@@ -303,14 +303,14 @@ bool CVadadSelfRightState::during(CFStateData* data) {
   CVadadMotion* m = motion();
   const CMechData& r = m->record;
   CBehaveBody& body = m->inertiaMovement;
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   m->inputForward(r.FlyingSpeed);
   body.driveRoll(0.0f);
   if (a) a->planeControls();
   m->inputPitch(c.planePitchAxis() * 0.002f * r.FlyingYawSpeed);
   m->inputYaw(c.planeTurnAxis() * 0.002f * r.FlyingPitchSpeed);
   if (!a) return true;
-  a->rampTorso(frameMs(), CVadadTorsoActuator::RAMP_ROLL);
+  a->rampTorso(frameMs(), CVadadMotionActuator::RAMP_ROLL);
   if (a->torsoRampDone()) {
     // Rolled through pi: the same attitude read the right way up.
     body.setPitch(-(body.getPitch() + PI));

@@ -8,7 +8,7 @@
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadSfxRegistry.h"
-#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 #include "GameObjects/PhysicsObject.h"
 #include "utility/Assert.h"
@@ -57,7 +57,7 @@ std::int32_t vadadLockoutMilliseconds(double value, double divisor, double scale
 // ---- shared ----
 
 void CVadadAirborneState::launchSteering() {
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (!a) return;
   if (brain->d_controlStyle == VADAD_STYLE_SINGLE_STICK) {
     walkerSteering();
@@ -83,7 +83,7 @@ void CVadadAirborneState::launchSteering() {
 }
 
 void CVadadAirborneState::feedDemands(bool consultBounce) {
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (!a) return;
   CVadadMotion* m = motion();
   CBehaveBody& body = m->inertiaMovement;
@@ -134,7 +134,7 @@ bool CVadadJumpState::begin(CFStateData* data) {
   if (windUpMs == WIND_UP_MS) traceEntry("jump");
   CVadadMotion* m = motion();
   CBehaveBody& body = m->inertiaMovement;
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (a) a->enterJump(body.m_forwardSpeed, body.m_sideSpeed);
   m->requestAnim(5);
   walkerWeaponControls(true);
@@ -165,7 +165,7 @@ bool CVadadJumpState::begin(CFStateData* data) {
 }
 
 bool CVadadJumpState::during(CFStateData* data) {
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (a) {
     if (brain->d_controlStyle == VADAD_STYLE_SINGLE_STICK) {
       walkerSteering();
@@ -221,16 +221,16 @@ bool CVadadJumpState::end(CFStateData* data) {
 // ---- leap attack ----
 
 bool CVadadLeapAttackState::test(CFStateData*) {
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (brain->d_dead || !a || nearGround()) return false;
-  if (a->motionState != CVadadTorsoActuator::JUMP) return false;
+  if (a->motionState != CVadadMotionActuator::JUMP) return false;
   const CVadadWeaponSet* w = weaponSet();
   return w && w->weaponMode == CVadadWeaponSet::MODE_HAND_WEAPON && controls().active(VC_FIRE_SECONDARY);
 }
 
 bool CVadadLeapAttackState::begin(CFStateData* data) {
   traceEntry("leap attack");
-  if (CVadadTorsoActuator* a = actuator()) a->enterLeapAttack();
+  if (CVadadMotionActuator* a = actuator()) a->enterLeapAttack();
   const CMechData& r = motion()->record;
   CBehaveBody& body = motion()->inertiaMovement;
   elapsedMs = 0;
@@ -247,7 +247,7 @@ bool CVadadLeapAttackState::begin(CFStateData* data) {
 bool CVadadLeapAttackState::during(CFStateData* data) {
   const CMechData& r = motion()->record;
   CBehaveBody& body = motion()->inertiaMovement;
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   elapsedMs += frameMs();
   body.m_axisDamping = body.m_axisDamping * 0.5f;  // the machine hangs in the air
   if (elapsedMs <= r.MeleeJumpAttackDelay) return true;
@@ -294,7 +294,7 @@ bool CVadadJetPackHoverState::test(CFStateData*) {
 
 bool CVadadJetPackHoverState::begin(CFStateData* data) {
   traceEntry("jet-pack hover");
-  if (CVadadTorsoActuator* a = actuator()) a->enterHover();
+  if (CVadadMotionActuator* a = actuator()) a->enterHover();
   turn = pitchTarget = thrust = strafe = 0.0f;
   std::uint32_t pressed = 0, held = 0;
   if (const CInputMap* map = brain->playerInputMap()) map->getActionBits(&pressed, &held);
@@ -333,7 +333,7 @@ bool CVadadJetPackHoverState::during(CFStateData* data) {
   const bool burning = (held & BIT_BURN) && m->jetBody.m_fuel.m_value > 0.0f;
   m->jetBody.m_burning = burning ? 1 : 0;
   thrust = (burning || (held & BIT_THRUST)) ? r.HoveringJetAccn * r.WorldUnitsPerMeter : 0.0f;
-  if (CVadadTorsoActuator* a = actuator()) a->hoverControl(turn, pitchTarget, thrust, strafe);
+  if (CVadadMotionActuator* a = actuator()) a->hoverControl(turn, pitchTarget, thrust, strafe);
   walkerWeaponControls(true);
   return true;
 }
@@ -347,13 +347,13 @@ bool CVadadJetPackHoverState::end(CFStateData* data) {
 // ---- landing ----
 
 bool CVadadLandingState::test(CFStateData*) {
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (brain->d_dead || !a) return false;
-  if (a->motionState == CVadadTorsoActuator::TRANSFORM_TO_WALKER) {
+  if (a->motionState == CVadadMotionActuator::TRANSFORM_TO_WALKER) {
     fromHover = 0;
     return true;
   }
-  if (a->motionState == CVadadTorsoActuator::HOVER) {
+  if (a->motionState == CVadadMotionActuator::HOVER) {
     fromHover = 1;
     return true;
   }
@@ -367,7 +367,7 @@ float CVadadLandingState::currentFallSpeed() const {
 
 bool CVadadLandingState::begin(CFStateData* data) {
   traceEntry("landing");
-  if (CVadadTorsoActuator* a = actuator()) a->enterLanding();
+  if (CVadadMotionActuator* a = actuator()) a->enterLanding();
   brain->setMoveMode(0);
   CVadadMotion* m = motion();
   const CMechData& r = m->record;
@@ -451,11 +451,11 @@ bool CVadadLandingState::during(CFStateData* data) {
   }
   CVadadMotion* m = motion();
   CBehaveBody& body = m->inertiaMovement;
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   body.driveSideways(0.0f);
   if (a) {
-    a->rampTorso(frameMs(), CVadadTorsoActuator::RAMP_ROLL);
-    a->rampTorso(frameMs(), CVadadTorsoActuator::RAMP_PITCH);
+    a->rampTorso(frameMs(), CVadadMotionActuator::RAMP_ROLL);
+    a->rampTorso(frameMs(), CVadadMotionActuator::RAMP_PITCH);
   }
   const bool wasDown = touchedDown != 0;
   if (nearGround()) {

@@ -2,7 +2,7 @@
 // The walker's airborne behaviour states: the jump (a wind-up on the ground, a launch, a
 // boost while jump is held, the landing animation), the leap attack with the hand weapon
 // out of a jump, the jet-pack hover and the landing that follows a hover or the change back
-// to walker. Like the ground states they only set demands on the torso actuator and inputs
+// to walker. Like the ground states they only set demands on the motion actuator and inputs
 // on the motion object's bodies; the motion steps do the moving.
 //
 //   main.addState(new CVadadJumpState(brain), false);         // order 3

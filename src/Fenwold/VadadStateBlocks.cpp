@@ -4,7 +4,7 @@
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 
 #include <cmath>
@@ -16,7 +16,7 @@ constexpr float PI = std::numbers::pi_v<float>;
 }  // namespace
 
 void CVadadState::feedDemands() {
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (!a) return;
   CBehaveBody& body = motion()->inertiaMovement;
   body.driveForward(a->forwardDemand);

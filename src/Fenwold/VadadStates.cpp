@@ -6,7 +6,7 @@
 #include "Fenwold/InputMap.h"
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
-#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 #include "Fenwold/VadadAimControlStandIn.h"
 #include "global/ProjectData.h"
@@ -26,7 +26,7 @@ const CInputMap& idleInputMap() {
 }
 }  // namespace
 
-CVadadTorsoActuator* CVadadState::actuator() const {
+CVadadMotionActuator* CVadadState::actuator() const {
   ASSERT_TEXT(brain->d_pActuator, "d_pActuator");
   return brain->d_pActuator;
 }
@@ -79,7 +79,7 @@ float CVadadState::walkerSteeringYaw(bool mouseYawAlways, bool aimPitch) {
 }
 
 void CVadadState::walkerSteering() {
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (!a) return;
   if (brain->d_controlStyle == VADAD_STYLE_SINGLE_STICK) {
     a->setTurnDemand(controls().turnAxis() * motion()->record.WalkingTurnSpeed * 0.002f);
@@ -156,7 +156,7 @@ void CVadadState::walkingCleanUp(CFStateData* data) {
 }
 
 void CVadadState::upsideDownCorrection() {
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (!a || a->isUpright() || !a->torsoRampDone()) return;
   CBehaveBody& body = motion()->inertiaMovement;
   constexpr float pi = std::numbers::pi_v<float>;

@@ -1,6 +1,6 @@
 #pragma once
 // The player machine's behaviour states: each reads its player's controls through the
-// brain's control masks and steers only through the torso actuator, the motion object and
+// brain's control masks and steers only through the motion actuator, the motion object and
 // the brain. They run on the brain's state machines (CFStateMgr): begin sets up and hands
 // over to during in the same update, during stays (true) or moves to end, and end returns to
 // choosing so the next state starts in the same update.
@@ -17,7 +17,7 @@
 #include <cstdint>
 
 class CVadadMotion;
-class CVadadTorsoActuator;
+class CVadadMotionActuator;
 class CVadadAimControl;
 class CVadadWeaponSet;
 
@@ -37,7 +37,7 @@ class CVadadState : public CFState {
 
  protected:
   // The actuator, asserted present ("d_pActuator"); the caller still checks for null.
-  CVadadTorsoActuator* actuator() const;
+  CVadadMotionActuator* actuator() const;
   CVadadMotion* motion() const;
   CVadadWeaponSet* weaponSet() const { return brain->d_pWeaponSet; }
   CVadadAimControl* aimControl() const { return brain->d_pAimControl; }

@@ -9,7 +9,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadSfxRegistry.h"
-#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 
 #include <cstdint>
@@ -45,7 +45,7 @@ bool CVadadTransformToPlaneState::test(CFStateData*) {
 bool CVadadTransformToPlaneState::begin(CFStateData* data) {
   CVadadMotion* m = motion();
   CMechData& r = m->record;
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (firstEntry) traceEntry("transform to plane");
   brain->transformPhase = 1;
   startRumble(brain->transformToPlaneRumble);
@@ -55,8 +55,8 @@ bool CVadadTransformToPlaneState::begin(CFStateData* data) {
     // transformation's own gravity over the walker's.
     savedGravity = r.Gravity;
     r.Gravity = r.TransformationGravity;
-    if (a && (a->motionState == CVadadTorsoActuator::JUMP || a->motionState == CVadadTorsoActuator::TRANSFORM_TO_WALKER ||
-              a->motionState == CVadadTorsoActuator::LANDING)) {
+    if (a && (a->motionState == CVadadMotionActuator::JUMP || a->motionState == CVadadMotionActuator::TRANSFORM_TO_WALKER ||
+              a->motionState == CVadadMotionActuator::LANDING)) {
       startedAirborne = 1;
     }
   }
@@ -86,7 +86,7 @@ bool CVadadTransformToPlaneState::begin(CFStateData* data) {
 }
 
 bool CVadadTransformToPlaneState::sharedDefault(CFStateData*) {
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   return !brain->d_dead && !(a && a->isPlaneTransformDone());
 }
 
@@ -101,8 +101,8 @@ bool CVadadTransformToPlaneState::during(CFStateData* data) {
   const CVadadControlQueries c = controls();
   m->inputYaw(c.planeTurnAxis() * 0.002f * m->record.FlyingYawSpeed);
   m->inputStrafe(0.0f);
-  CVadadTorsoActuator* a = actuator();
-  if (!startedAirborne && a && a->motionState == CVadadTorsoActuator::JUMP) feedDemands();
+  CVadadMotionActuator* a = actuator();
+  if (!startedAirborne && a && a->motionState == CVadadMotionActuator::JUMP) feedDemands();
   phaseTimerMs -= static_cast<std::int32_t>(frameMs());
   if (airbornePhase && phaseTimerMs < 0) {
     if (a) a->enterTakeOff();
@@ -145,7 +145,7 @@ bool CVadadTransformToWalkerState::begin(CFStateData* data) {
   const CMechData& r = m->record;
   brain->transformPhase = 2;
   startRumble(brain->transformToMechRumble);
-  if (CVadadTorsoActuator* a = actuator()) a->enterTransformToWalker();
+  if (CVadadMotionActuator* a = actuator()) a->enterTransformToWalker();
   CBehaveBody& body = m->inertiaMovement;
   body.driveVertical(0.0f);
   setInertias(body.m_inputs[CBehaveBody::INPUT_YAW], r.FlyingYawTurnAccnInertia, r.FlyingYawTurnDccnInertia);
@@ -165,7 +165,7 @@ bool CVadadTransformToWalkerState::begin(CFStateData* data) {
 
 bool CVadadTransformToWalkerState::sharedDefault(CFStateData*) {
   if (brain->d_dead) return false;
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (!a || !a->isWalkerTransformDone()) return true;
   // Finished upside down, the torso ramps are still turning it over: wait for them.
   if (a->isUpright()) return false;
@@ -180,9 +180,9 @@ bool CVadadTransformToWalkerState::during(CFStateData* data) {
   CVadadMotion* m = motion();
   const CVadadControlQueries c = controls();
   m->inputYaw(c.planeTurnAxis() * 0.002f * m->record.FlyingYawSpeed);
-  if (CVadadTorsoActuator* a = actuator()) {
-    a->rampTorso(frameMs(), CVadadTorsoActuator::RAMP_ROLL);
-    a->rampTorso(frameMs(), CVadadTorsoActuator::RAMP_PITCH);
+  if (CVadadMotionActuator* a = actuator()) {
+    a->rampTorso(frameMs(), CVadadMotionActuator::RAMP_ROLL);
+    a->rampTorso(frameMs(), CVadadMotionActuator::RAMP_PITCH);
   }
   if (CVadadWeaponSet* w = weaponSet()) {
     if (c.pressed(VC_CYCLE_WEAPON)) {

@@ -4,7 +4,7 @@
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
 
 #include <cmath>
 
@@ -16,9 +16,9 @@ bool firstBank(std::uint32_t mask) { return mask && (mask & CInputMap::BANK1) ==
 // ---- idle ----
 
 bool CVadadIdleState::test(CFStateData*) {
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (brain->d_dead || brain->moveMode != 0 || !a) return false;
-  if (a->motionState == CVadadTorsoActuator::TRANSFORM_TO_WALKER || a->motionState == CVadadTorsoActuator::HOVER) return false;
+  if (a->motionState == CVadadMotionActuator::TRANSFORM_TO_WALKER || a->motionState == CVadadMotionActuator::HOVER) return false;
   const CVadadControlQueries c = controls();
   if (c.strafeHeld() || c.transformPressed() || !c.noMove()) return false;
   const std::uint32_t jump = brain->d_controls.mask[VC_JUMP];
@@ -27,7 +27,7 @@ bool CVadadIdleState::test(CFStateData*) {
 
 bool CVadadIdleState::begin(CFStateData* data) {
   traceEntry("idle");
-  if (CVadadTorsoActuator* a = actuator()) a->enterIdle();
+  if (CVadadMotionActuator* a = actuator()) a->enterIdle();
   transformReleased = 0;
   motion()->startHoverSound();
   walkingSetUp();
@@ -51,7 +51,7 @@ bool CVadadIdleState::during(CFStateData* data) {
     data->type = CFStateData::END;
     return false;
   }
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (!a) return true;
   a->setForwardDemand(0.0f);
   a->setStrafeDemand(0.0f);
@@ -74,21 +74,21 @@ bool CVadadIdleState::end(CFStateData* data) {
 // ---- walk ----
 
 bool CVadadWalkState::test(CFStateData*) {
-  CVadadTorsoActuator* a = actuator();
-  if (brain->d_dead || !a || a->motionState == CVadadTorsoActuator::TRANSFORM_TO_WALKER) return false;
-  if (brain->moveMode != 0 || a->motionState == CVadadTorsoActuator::HOVER) return false;
+  CVadadMotionActuator* a = actuator();
+  if (brain->d_dead || !a || a->motionState == CVadadMotionActuator::TRANSFORM_TO_WALKER) return false;
+  if (brain->moveMode != 0 || a->motionState == CVadadMotionActuator::HOVER) return false;
   const CVadadControlQueries c = controls();
   if (c.transformPressed() && transformReleased) return false;
   if (!c.jumpActive()) jumpReleased = 1;
   if (c.strafeHeld()) return false;
-  if (jumpReleased && a->motionState == CVadadTorsoActuator::WALK && c.jumpActive()) return false;
-  if (a->motionState == CVadadTorsoActuator::JUMP && !motion()->isNearGround()) return false;
+  if (jumpReleased && a->motionState == CVadadMotionActuator::WALK && c.jumpActive()) return false;
+  if (a->motionState == CVadadMotionActuator::JUMP && !motion()->isNearGround()) return false;
   return c.moveInput() || std::fabs(motion()->inertiaMovement.m_forwardSpeed) > 1.0f;
 }
 
 bool CVadadWalkState::begin(CFStateData* data) {
   traceEntry("walk");
-  if (CVadadTorsoActuator* a = actuator()) a->motionState = CVadadTorsoActuator::WALK;
+  if (CVadadMotionActuator* a = actuator()) a->motionState = CVadadMotionActuator::WALK;
   jumpReleased = 0;
   transformReleased = 0;
   walkingSetUp();
@@ -103,7 +103,7 @@ bool CVadadWalkState::during(CFStateData* data) {
     data->type = CFStateData::END;
     return false;
   }
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   a->setStrafeDemand(0.0f);
   a->setForwardDemand(c.moveAxis() * motion()->record.WalkingSpeedMps * -0.002f);
   walkerSteering();
@@ -125,9 +125,9 @@ bool CVadadStrafeState::test(CFStateData* data) {
 }
 
 bool CVadadStrafeState::sharedDefault(CFStateData*) {
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   if (brain->d_dead || !a) return false;
-  if (a->motionState == CVadadTorsoActuator::JUMP && !motion()->isNearGround()) return false;
+  if (a->motionState == CVadadMotionActuator::JUMP && !motion()->isNearGround()) return false;
   const CVadadControlQueries c = controls();
   if (firstBank(brain->d_controls.mask[VC_JUMP]) && c.pressed(VC_JUMP)) return false;
   if (c.transformPressed()) return false;
@@ -136,7 +136,7 @@ bool CVadadStrafeState::sharedDefault(CFStateData*) {
 
 bool CVadadStrafeState::begin(CFStateData* data) {
   traceEntry("strafe");
-  if (CVadadTorsoActuator* a = actuator()) a->enterStrafe();
+  if (CVadadMotionActuator* a = actuator()) a->enterStrafe();
   CVadadMotion* m = motion();
   CBehaveBody& body = m->inertiaMovement;
   if (twinOrMouseStyle()) {
@@ -159,7 +159,7 @@ bool CVadadStrafeState::during(CFStateData* data) {
     return false;
   }
   const CVadadControlQueries c = controls();
-  CVadadTorsoActuator* a = actuator();
+  CVadadMotionActuator* a = actuator();
   a->setStrafeDemand(c.strafeAxis() * 0.002f);
   a->setForwardDemand(c.moveAxis() * motion()->record.WalkingSpeedMps * -0.002f);
   if (brain->d_controlStyle == VADAD_STYLE_SINGLE_STICK) {

@@ -6,7 +6,7 @@
 #include "Fenwold/VadadAnimLink.h"
 #include "Fenwold/VadadJumpStates.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 #include "VadadMotionFixture.h"
 #include "utility/Assert.h"
@@ -165,7 +165,7 @@ class VadadJumpStatesTest : public VadadMotionTest {
     height(AIRBORNE);
   }
 
-  CVadadTorsoActuator actuator;
+  CVadadMotionActuator actuator;
   CInputMap map;
   CFStateData step;
   CFStateMgr main{true};
@@ -332,7 +332,7 @@ TEST_F(VadadJumpStatesTest, LeapAttackOnlyFromAJumpInTheAirWithTheHandWeapon) {
       main.update();
       continue;
     }
-    EXPECT_EQ(actuator.motionState, CVadadTorsoActuator::LEAP_ATTACK);
+    EXPECT_EQ(actuator.motionState, CVadadMotionActuator::LEAP_ATTACK);
   }
 }
 
@@ -512,7 +512,7 @@ TEST_F(VadadLandingTest, LockOutAfterTheChangeToWalkerFollowsTheHeldSpeedRange) 
     startOver();
     height(AIRBORNE);
     controls(0);
-    actuator.motionState = CVadadTorsoActuator::TRANSFORM_TO_WALKER;
+    actuator.motionState = CVadadMotionActuator::TRANSFORM_TO_WALKER;
     main.update();
     ASSERT_EQ(current(), CVadadState::LANDING);
     EXPECT_EQ(landing().fromHover, 0);

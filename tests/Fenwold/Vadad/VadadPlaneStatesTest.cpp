@@ -8,7 +8,7 @@
 #include "Fenwold/VadadFlightStates.h"
 #include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
 #include "Fenwold/VadadTransformStates.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 #include "utility/LList.h"
@@ -31,9 +31,9 @@ constexpr float PI = std::numbers::pi_v<float>;
 // state 8) and hands it to the walker states on the next update.
 class CLandingFake : public CFState {
  public:
-  explicit CLandingFake(CVadadTorsoActuator* a) : actuator(a) {}
+  explicit CLandingFake(CVadadMotionActuator* a) : actuator(a) {}
   bool begin(CFStateData* d) override {
-    actuator->motionState = CVadadTorsoActuator::LANDING;
+    actuator->motionState = CVadadMotionActuator::LANDING;
     d->type = CFStateData::DURING;
     return false;
   }
@@ -44,13 +44,13 @@ class CLandingFake : public CFState {
     return false;
   }
   bool end(CFStateData* d) override {
-    actuator->motionState = CVadadTorsoActuator::IDLE;
+    actuator->motionState = CVadadMotionActuator::IDLE;
     d->type = CFStateData::SELECT;
     return false;
   }
-  bool test(CFStateData*) override { return actuator->motionState == CVadadTorsoActuator::TRANSFORM_TO_WALKER; }
+  bool test(CFStateData*) override { return actuator->motionState == CVadadMotionActuator::TRANSFORM_TO_WALKER; }
   std::int32_t getId() override { return 9; }
-  CVadadTorsoActuator* actuator;
+  CVadadMotionActuator* actuator;
   int updates = 0;
 };
 
@@ -65,7 +65,7 @@ class VadadPlaneStatesTest : public VadadMotionTest {
   void SetUp() override {
     // Fresh for each run of SetUp: some tables run a new machine per row.
     brain = CVadadBrain{};
-    actuator = CVadadTorsoActuator{};
+    actuator = CVadadMotionActuator{};
     weapons = CVadadWeaponSet{};
     aim = CVadadAimControl{};
     step = CFStateData{};
@@ -160,7 +160,7 @@ class VadadPlaneStatesTest : public VadadMotionTest {
     ASSERT_EQ(current(), CVadadState::FLYING);
   }
 
-  CVadadTorsoActuator actuator;
+  CVadadMotionActuator actuator;
   CInputMap map;
   CFStateData step;
   std::unique_ptr<CFStateMgr> main;
@@ -222,11 +222,11 @@ TEST_F(VadadPlaneStatesTest, PlaneTransformInTheAirSkipsTheTakeOff) {
     std::int32_t stepType, motionAfter;
   };
   const Row rows[] = {
-      {"from a jump", 0, CVadadTorsoActuator::JUMP, CFStateData::DURING, CVadadTorsoActuator::TAKE_OFF},
-      {"from the walker transformation", 2, CVadadTorsoActuator::TRANSFORM_TO_WALKER, CFStateData::DURING,
-       CVadadTorsoActuator::TAKE_OFF},
-      {"from a landing", 0, CVadadTorsoActuator::LANDING, CFStateData::DURING, CVadadTorsoActuator::TAKE_OFF},
-      {"standing", 0, CVadadTorsoActuator::IDLE, CFStateData::BEGIN, CVadadTorsoActuator::JUMP},
+      {"from a jump", 0, CVadadMotionActuator::JUMP, CFStateData::DURING, CVadadMotionActuator::TAKE_OFF},
+      {"from the walker transformation", 2, CVadadMotionActuator::TRANSFORM_TO_WALKER, CFStateData::DURING,
+       CVadadMotionActuator::TAKE_OFF},
+      {"from a landing", 0, CVadadMotionActuator::LANDING, CFStateData::DURING, CVadadMotionActuator::TAKE_OFF},
+      {"standing", 0, CVadadMotionActuator::IDLE, CFStateData::BEGIN, CVadadMotionActuator::JUMP},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -357,7 +357,7 @@ TEST_F(VadadPlaneStatesTest, WeaponsWhileTransformingToPlane) {
     resetFELink();
     feLink().PlayerControlStyle[0] = row.rawStyle;
     standAt(Vector3{20000.0f, 20000.0f, 0.0f});
-    actuator.motionState = CVadadTorsoActuator::JUMP;  // in the air: straight to during
+    actuator.motionState = CVadadMotionActuator::JUMP;  // in the air: straight to during
     controls(0, XFORM);
     main->update();
     ASSERT_EQ(current(), CVadadState::TRANSFORM_TO_PLANE);
@@ -396,25 +396,25 @@ TEST_F(VadadPlaneStatesTest, ManoeuvreControlsChooseTheFlightState) {
   };
   const float low = 3000.0f, high = 5000.0f;  // MaxCeiling 4000
   const Row rows[] = {
-      {"no input flies", 0, 0, 500.0f, low, CVadadState::FLYING, CVadadTorsoActuator::FLYING},
-      {"left", 0, MAN | MAN_L, 500.0f, low, CVadadState::ROLL_LEFT, CVadadTorsoActuator::ROLL},
-      {"right", 0, MAN | MAN_R, 500.0f, low, CVadadState::ROLL_RIGHT, CVadadTorsoActuator::ROLL},
-      {"up climbs", 0, MAN | MAN_U, 500.0f, low, CVadadState::CLIMB, CVadadTorsoActuator::CLIMB},
-      {"down dives", 0, MAN | MAN_D, 500.0f, low, CVadadState::DIVE, CVadadTorsoActuator::DIVE},
-      {"invert 1 keeps up and down", 1, MAN | MAN_U, 500.0f, low, CVadadState::CLIMB, CVadadTorsoActuator::CLIMB},
-      {"invert 2: up dives", 2, MAN | MAN_U, 500.0f, low, CVadadState::DIVE, CVadadTorsoActuator::DIVE},
-      {"invert 3: down climbs", 3, MAN | MAN_D, 500.0f, low, CVadadState::CLIMB, CVadadTorsoActuator::CLIMB},
+      {"no input flies", 0, 0, 500.0f, low, CVadadState::FLYING, CVadadMotionActuator::FLYING},
+      {"left", 0, MAN | MAN_L, 500.0f, low, CVadadState::ROLL_LEFT, CVadadMotionActuator::ROLL},
+      {"right", 0, MAN | MAN_R, 500.0f, low, CVadadState::ROLL_RIGHT, CVadadMotionActuator::ROLL},
+      {"up climbs", 0, MAN | MAN_U, 500.0f, low, CVadadState::CLIMB, CVadadMotionActuator::CLIMB},
+      {"down dives", 0, MAN | MAN_D, 500.0f, low, CVadadState::DIVE, CVadadMotionActuator::DIVE},
+      {"invert 1 keeps up and down", 1, MAN | MAN_U, 500.0f, low, CVadadState::CLIMB, CVadadMotionActuator::CLIMB},
+      {"invert 2: up dives", 2, MAN | MAN_U, 500.0f, low, CVadadState::DIVE, CVadadMotionActuator::DIVE},
+      {"invert 3: down climbs", 3, MAN | MAN_D, 500.0f, low, CVadadState::CLIMB, CVadadMotionActuator::CLIMB},
       {"above the ceiling up keeps flying", 0, MAN | MAN_U, 500.0f, high, CVadadState::FLYING,
-       CVadadTorsoActuator::FLYING},
+       CVadadMotionActuator::FLYING},
       // Flying does not give way to up above the ceiling, whatever the up control means.
       {"above the ceiling with invert 2 up keeps flying", 2, MAN | MAN_U, 500.0f, high, CVadadState::FLYING,
-       CVadadTorsoActuator::FLYING},
+       CVadadMotionActuator::FLYING},
       {"above the ceiling with invert 2 down cannot climb", 2, MAN | MAN_D, 500.0f, high, CVadadState::FLYING,
-       CVadadTorsoActuator::FLYING},
+       CVadadMotionActuator::FLYING},
       {"direction without the manoeuvre control", 0, MAN_U, 500.0f, low, CVadadState::FLYING,
-       CVadadTorsoActuator::FLYING},
+       CVadadMotionActuator::FLYING},
       {"direction at 400 is not enough", 0, MAN | MAN_L, 400.0f, low, CVadadState::FLYING,
-       CVadadTorsoActuator::FLYING},
+       CVadadMotionActuator::FLYING},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -605,7 +605,7 @@ TEST_F(VadadPlaneStatesTest, SelfRightRollsOverThenReadsUpright) {
   actuator.selfRight = 1;
   main->update();
   ASSERT_EQ(current(), CVadadState::SELF_RIGHT);
-  EXPECT_EQ(actuator.motionState, CVadadTorsoActuator::SELF_RIGHT);
+  EXPECT_EQ(actuator.motionState, CVadadMotionActuator::SELF_RIGHT);
   actuator.selfRight = 0;  // the flight step's flag is read only by the choice
   int updates = 1;
   while (current() == CVadadState::SELF_RIGHT && updates < 20) {
@@ -674,7 +674,7 @@ TEST_F(VadadPlaneStatesTest, DeathTakesThePlaneFromEveryFlightState) {
     brain.d_dead = 1;
     for (int i = 0; i < 30 && current() != CVadadState::DEATH; ++i) main->update();
     EXPECT_EQ(current(), CVadadState::DEATH);
-    EXPECT_EQ(actuator.motionState, CVadadTorsoActuator::DEATH);
+    EXPECT_EQ(actuator.motionState, CVadadMotionActuator::DEATH);
   }
 }
 

@@ -3,7 +3,7 @@
 #include "Fenwold/VadadAimControlStandIn.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
 #include "utility/LList.h"
 #include "VadadMotionFixture.h"
 
@@ -94,7 +94,7 @@ class VadadStatesTest : public VadadMotionTest {
     aimMachine.update();
   }
 
-  CVadadTorsoActuator actuator;
+  CVadadMotionActuator actuator;
   CInputMap map;
   CFStateData step;
   CFStateMgr main{true};
@@ -217,7 +217,7 @@ TEST_F(VadadStatesTest, HoveringMachinesLeaveTheWalkerStates) {
   controls(FWD);
   main.update();
   ASSERT_EQ(current(), CVadadState::WALK);
-  actuator.motionState = CVadadTorsoActuator::HOVER;
+  actuator.motionState = CVadadMotionActuator::HOVER;
   main.update();
   EXPECT_EQ(current(), 14);
   controls(0);
@@ -345,7 +345,7 @@ TEST_P(VadadDeathTest, PlaysOnceThenRests) {
     EXPECT_EQ(brain.hideModel, hidden[i]) << "update " << i;
     EXPECT_EQ(brain.deathSequenceOver, i == 3 ? 1 : 0) << "update " << i;
   }
-  EXPECT_EQ(actuator.motionState, CVadadTorsoActuator::DEATH);
+  EXPECT_EQ(actuator.motionState, CVadadMotionActuator::DEATH);
   EXPECT_EQ(brain.playerTargetable, 0);
   EXPECT_EQ(brain.hudFadedOut, 1);
   EXPECT_EQ(weapons.deathWeaponShots, 1u);

@@ -1,7 +1,7 @@
-// STAND-IN for the player machine's torso actuator: replaced by the real actuator of the
+// STAND-IN for the player machine's motion actuator: replaced by the real actuator of the
 // player machine's brain. The parts of the stand-in that reach into the motion object: the
 // transformations' ramps and flags and the take-off.
-#include "Fenwold/VadadTorsoActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
 
 #include "Fenwold/VadadAnimLink.h"
 #include "Fenwold/VadadBrainStandIn.h"
@@ -15,7 +15,7 @@ constexpr float PI = std::numbers::pi_v<float>;
 constexpr float LOWER_ON_TRANSFORM = 45.0f;
 }  // namespace
 
-void CVadadTorsoActuator::startRamp(TTorsoRamp& ramp, float from, float to, float seconds) {
+void CVadadMotionActuator::startRamp(TTorsoRamp& ramp, float from, float to, float seconds) {
   ramp.value = from;
   ramp.target = to;
   // A ramp of no length (or a bad one) ends on its first step.
@@ -23,12 +23,12 @@ void CVadadTorsoActuator::startRamp(TTorsoRamp& ramp, float from, float to, floa
   ramp.finished = 0;
 }
 
-void CVadadTorsoActuator::enterTakeOff() {
+void CVadadMotionActuator::enterTakeOff() {
   motionState = TAKE_OFF;
   if (motion) motion->externalVelocity = Vector3{0.0f, 0.0f, 0.0f};
 }
 
-void CVadadTorsoActuator::enterTransformToWalker() {
+void CVadadMotionActuator::enterTransformToWalker() {
   motionState = TRANSFORM_TO_WALKER;
   if (!motion) return;
   if (motion->brain) motion->brain->setMoveMode(CVadadMotion::MOVE_TO_WALKER);
@@ -39,7 +39,7 @@ void CVadadTorsoActuator::enterTransformToWalker() {
   startRamp(pitchRamp, std::fmod(b.getPitch(), PI), 0.0f, seconds);
 }
 
-void CVadadTorsoActuator::enterSelfRight() {
+void CVadadMotionActuator::enterSelfRight() {
   motionState = SELF_RIGHT;
   if (!motion) return;
   const CBehaveBody& b = motion->inertiaMovement;
@@ -48,10 +48,10 @@ void CVadadTorsoActuator::enterSelfRight() {
   startRamp(pitchRamp, b.getPitch(), PI, seconds);
 }
 
-bool CVadadTorsoActuator::isPlaneTransformDone() const {
+bool CVadadMotionActuator::isPlaneTransformDone() const {
   return motion && motion->animLink && motion->animLink->flags[2] != 0;
 }
 
-bool CVadadTorsoActuator::isWalkerTransformDone() const {
+bool CVadadMotionActuator::isWalkerTransformDone() const {
   return motion && motion->animLink && motion->animLink->flags[3] != 0;
 }

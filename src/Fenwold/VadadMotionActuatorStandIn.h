@@ -1,5 +1,5 @@
 #pragma once
-// STAND-IN for the player machine's torso actuator (CVadadTorsoActuator): replaced by the
+// STAND-IN for the player machine's motion actuator (CVadadMotionActuator): replaced by the
 // real actuator of the player machine's brain, which runs the motion step for its motion
 // state. This one keeps only what the behaviour states set and read: the motion state, the
 // forward, strafe and turn demands, the hover demands, the two torso ramps and the flight
@@ -11,7 +11,7 @@
 
 class CVadadMotion;
 
-class CVadadTorsoActuator {
+class CVadadMotionActuator {
  public:
   // Motion states the behaviour states choose between.
   static constexpr std::int32_t IDLE = 1;
@@ -88,7 +88,7 @@ class CVadadTorsoActuator {
   COrientation* body = nullptr;  // the motion object's main body, set by the owner
   TTorsoRamp pitchRamp, rollRamp;
 
-  // ---- transformation and flight (VadadTorsoActuatorStandIn.cpp) ----
+  // ---- transformation and flight (VadadMotionActuatorStandIn.cpp) ----
   static constexpr std::int32_t FLYING = 9;
   static constexpr std::int32_t ROLL = 10;
   static constexpr std::int32_t CLIMB = 12;
