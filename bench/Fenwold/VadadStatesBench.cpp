@@ -13,7 +13,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadFlightStates.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadTransformStates.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 #include "GameObjects/PhysicsObject.h"
@@ -43,6 +43,7 @@ struct Machine {
     r.WalkingTurnSpeed = 2.0f;
     r.TwinStickYawSpeed = 3.0f;
     r.TwinStickPitchSpeed = 1.5f;
+    actuator.brain = &brain;
     brain.d_pActuator = &actuator;
     brain.d_pAimControl = &aim;
     brain.d_pWeaponSet = &weapons;
@@ -56,7 +57,6 @@ struct Machine {
     brain.d_controls.mask[VC_MANOEUVRE_UP] = MAN_U;
     brain.d_controls.mask[VC_PLANE_TURN_RIGHT] = PLANE_TURN_R;
     actuator.motion = motion.get();
-    actuator.body = &motion->inertiaMovement;
     r.FlyingSpeed = 30.0f;
     r.FlyingYawSpeed = 2.0f;
     r.FlyingPitchSpeed = 1.5f;

@@ -3,7 +3,7 @@
 // control of the player machine's brain, which also tracks auto-aim targets. This one keeps
 // its state (0 off, 1 free aim, 2 tracking) and freezes the actuator's demands on free aim.
 #include "Fenwold/MechData.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 
 #include <cmath>
 #include <cstdint>

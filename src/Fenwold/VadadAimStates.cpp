@@ -4,13 +4,13 @@
 #include "Fenwold/VadadAimControlStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 
 // ---- free aim ----
 
 bool CVadadFreeAimState::test(CFStateData*) {
-  if (brain->d_dead || !controls().freeAim()) return false;
+  if (brain->d_dead || !controls().forwardFirm(input())) return false;
   return brain->moveMode == 0 && brain->transformPhase == 0;
 }
 
@@ -36,21 +36,22 @@ bool CVadadFreeAimState::during(CFStateData* data) {
   if (!a) return true;
   CVadadMotion* m = motion();
   const CMechData& r = m->record;
-  const CVadadControlQueries c = controls();
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
   m->inertiaMovement.driveForward(a->forwardDemand);
   float yaw = 0.0f;
-  if (c.strafeHeld()) {
-    a->setStrafeDemand(c.strafeAxis() * 0.002f);
+  if (c.held3(in)) {
+    a->setStrafeDemand(c.linearAxis4(in) * 0.002f);
   } else {
-    yaw = c.turnAxis() * 0.002f;
+    yaw = c.curvedAxis0(in) * 0.002f;
   }
-  const float up = c.value(VC_AIM_UP);
-  float pitch = (up > 0.000001f ? -up : c.value(VC_AIM_DOWN)) * 0.002f;
+  const float up = c.value(in, VC_AIM_UP);
+  float pitch = (up > 0.000001f ? -up : c.value(in, VC_AIM_DOWN)) * 0.002f;
   if (brain->d_invertAim == 0 || brain->d_invertAim == 2) pitch = -pitch;
   m->inertiaMovement.driveSideways(a->strafeDemand);
   m->updateFreeAim(yaw * r.FreeAimYawSpeed, pitch * r.FreeAimPitchSpeed);
   m->inputYaw(yaw * r.FreeAimYawSpeed);
-  if (c.active(VC_FIRE_SECONDARY) && weaponSet()) {
+  if (c.active7(in) && weaponSet()) {
     traceWeapon("fireSecondary");
     weaponSet()->fireSecondary();
   }
@@ -69,7 +70,7 @@ bool CVadadFreeAimState::end(CFStateData* data) {
 bool CVadadAimIdleState::test(CFStateData*) {
   if (brain->d_dead) return false;
   if (weaponSet() && weaponSet()->weaponMode == CVadadWeaponSet::MODE_HAND_WEAPON) return false;
-  return !controls().freeAim();
+  return !controls().forwardFirm(input());
 }
 
 bool CVadadAimIdleState::begin(CFStateData* data) {

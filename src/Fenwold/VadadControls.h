@@ -1,7 +1,7 @@
 #pragma once
-// CVadadControls: the action masks a player machine tests its player's input map with, one
-// per slot, built by its brain from the player's control style (twin stick, single stick,
-// keyboard and mouse) and the resolved action bindings. The functions below are the brain's
+// CVadadControlRecord (also CVadadControls): the action masks a player machine tests its
+// player's input map with, one per slot, built by its brain from the player's control style
+// (twin stick, single stick, keyboard and mouse) and the resolved action bindings. The functions below are the brain's
 // control set-up without the brain, so that tests and the fuzz target reach them directly.
 //
 //   std::int32_t style = mapControlStyleId(link.PlayerControlStyle[n], true);   // 0, 1 or 5 after fill
@@ -22,10 +22,67 @@ enum VadadControlSlot : std::int32_t {
   VC_SLOTS
 };
 
-struct CVadadControls {
+// The brain's action-code record: one input-map code per slot, and the queries that turn the
+// player's input map into signed axes (the negative slot first; up to 500) and yes/no
+// answers. The queries keep no state: they read the record and the input map of this step.
+// Each query is named after the slot it reads; the slots are the enum above.
+struct CVadadControlRecord {
   std::uint32_t mask[VC_SLOTS] = {};  // 0 matches nothing
   std::uint8_t freeAimDisabled = 0;   // set by the brain's update: 1 in the twin-stick style
+
+  // (x * 0.002)^2 * 500: full deflection 500 stays 500, half deflection 250 gives 125.
+  static float responseCurve(float x);
+
+  float value(const CInputMap& map, std::int32_t slot) const;
+  bool held(const CInputMap& map, std::int32_t slot) const;
+  bool pressed(const CInputMap& map, std::int32_t slot) const;
+
+  // Axes: -f(negative slot) when that is above 1e-6, else f(positive slot).
+  float curvedAxis0(const CInputMap& map) const;   // turn left / right, response curve
+  float linearAxis4(const CInputMap& map) const;   // strafe left / right, raw
+  float linearAxis10(const CInputMap& map) const;  // move forward / backward, raw
+  float curvedAxis16(const CInputMap& map) const;  // aim up / down, response curve
+  // Plane aim up / down and plane turn left / right: a deflection of 380 already gives 500.
+  float stickAxis12(const CInputMap& map) const;
+  float stickAxis14(const CInputMap& map) const;
+
+  bool held24(const CInputMap& map) const { return held(map, VC_BOOST); }
+  bool held25(const CInputMap& map) const { return held(map, VC_BRAKE); }
+  bool held3(const CInputMap& map) const { return held(map, VC_STRAFE); }
+  bool pressed26(const CInputMap& map) const { return pressed(map, VC_CYCLE_WEAPON); }
+  bool pressed27(const CInputMap& map) const { return pressed(map, VC_PLANE_CYCLE_WEAPON); }
+  bool pressed28(const CInputMap& map) const { return pressed(map, VC_TRANSFORM); }
+  bool pressed30(const CInputMap& map) const { return pressed(map, VC_SELECT_WEAPON_1); }
+  bool pressed31(const CInputMap& map) const { return pressed(map, VC_SELECT_WEAPON_2); }
+  bool pressed32(const CInputMap& map) const { return pressed(map, VC_SELECT_WEAPON_3); }
+  bool pressed33(const CInputMap& map) const { return pressed(map, VC_SELECT_WEAPON_4); }
+  bool active6(const CInputMap& map) const { return active(map, VC_FIRE_PRIMARY); }
+  bool active7(const CInputMap& map) const { return active(map, VC_FIRE_SECONDARY); }
+  bool active8(const CInputMap& map) const { return active(map, VC_PLANE_FIRE_PRIMARY); }
+  bool active9(const CInputMap& map) const { return active(map, VC_PLANE_FIRE_SECONDARY); }
+  bool active23(const CInputMap& map) const { return active(map, VC_JUMP); }
+
+  // A selection pressed, or an analog selection pushed past 450.
+  bool anySelection(const CInputMap& map) const;
+  // False while freeAimDisabled; else slot 2 held with a value above 51.
+  bool forwardFirm(const CInputMap& map) const;
+  // The manoeuvre direction (19 left, 20 right, 21 up, 22 down) held beyond 400 with slot 18
+  // held or pressed in the same step.
+  bool combo19(const CInputMap& map) const { return combo(map, VC_MANOEUVRE_LEFT); }
+  bool combo20(const CInputMap& map) const { return combo(map, VC_MANOEUVRE_RIGHT); }
+  bool combo21(const CInputMap& map) const { return combo(map, VC_MANOEUVRE_UP); }
+  bool combo22(const CInputMap& map) const { return combo(map, VC_MANOEUVRE_DOWN); }
+  // Slot 10 or 11 above 0.
+  bool anyPositive10(const CInputMap& map) const;
+  // False while bit 0x20 of the first bank is held; else slots 10 and 11 both below 25.
+  bool bothBelow25(const CInputMap& map) const;
+
+ private:
+  bool active(const CInputMap& map, std::int32_t slot) const { return pressed(map, slot) || held(map, slot); }
+  bool combo(const CInputMap& map, std::int32_t slot) const;
 };
+// The name the controls set-up and its callers have always used for the record.
+using CVadadControls = CVadadControlRecord;
 
 // Brain control styles after the set-up.
 constexpr std::int32_t VADAD_STYLE_TWIN_STICK = 0;

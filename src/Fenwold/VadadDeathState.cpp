@@ -3,7 +3,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 
 bool CVadadDeathState::test(CFStateData*) { return brain->d_dead != 0; }

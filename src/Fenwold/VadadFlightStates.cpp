@@ -5,7 +5,7 @@
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadParticles.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 
 #include <cmath>
@@ -35,13 +35,14 @@ void driveYawToZero(CBehaveBody& body) {
 
 bool CVadadFlyingState::test(CFStateData*) {
   if (brain->d_dead) return false;
-  const CVadadControlQueries c = controls();
-  if (c.manoeuvre(VC_MANOEUVRE_LEFT) || c.manoeuvre(VC_MANOEUVRE_RIGHT) || c.transformPressed()) return false;
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (c.combo19(in) || c.combo20(in) || c.pressed28(in)) return false;
   CVadadMotionActuator* a = actuator();
-  if (a && a->selfRight) return false;
+  if (a && a->selfRightTimer.expired) return false;
   // Above the ceiling the climb cannot start, so the up manoeuvre does not end the flight.
-  if (referenceHeight() < ceiling() && c.manoeuvre(VC_MANOEUVRE_UP)) return false;
-  if (c.manoeuvre(VC_MANOEUVRE_DOWN)) return false;
+  if (referenceHeight() < ceiling() && c.combo21(in)) return false;
+  if (c.combo22(in)) return false;
   return brain->moveMode == CVadadMotion::MOVE_PLANE;
 }
 
@@ -57,7 +58,7 @@ bool CVadadFlyingState::begin(CFStateData* data) {
   setInertias(body.m_inputs[CBehaveBody::INPUT_YAW], r.FlyingYawTurnAccnInertia, r.FlyingYawTurnDccnInertia);
   setInertias(body.m_inputs[CBehaveBody::INPUT_PITCH], r.FlyingPitchTurnAccnInertia, r.FlyingPitchTurnDccnInertia);
   setInertias(body.m_inputs[CBehaveBody::INPUT_FORWARD], r.FlyingAccnInertia, r.FlyingDccnInertia);
-  if (a) a->boost = a->brake = 0;
+  if (a) a->boostActive = a->brakeActive = 0;
   if (CVadadWeaponSet* w = weaponSet()) w->setMode(CVadadWeaponSet::MODE_PLANE);
   brain->startVadadParticle(CVadadParticles::JET_VAPOUR_TRAIL);
   data->type = CFStateData::DURING;
@@ -74,7 +75,7 @@ bool CVadadFlyingState::during(CFStateData* data) {
   if (a) a->planeThrottle();
   m->inertiaMovement.driveSideways(0.0f);
   planePitch(false);
-  float y = controls().planeTurnAxis();
+  float y = controls().stickAxis14(input());
   if (brain->d_controlStyle == VADAD_STYLE_KEYBOARD_MOUSE && !brain->directWalkFlag) y = brain->mouseYawInput(y, 350.0f);
   // Upside down the stick turns the other way round so that it still turns toward its side.
   const float scale = (!a || a->isUpright()) ? 0.002f : -0.002f;
@@ -96,9 +97,10 @@ bool CVadadFlyingState::end(CFStateData* data) {
 
 bool CVadadRollState::test(CFStateData*) {
   if (brain->d_dead) return false;
-  const CVadadControlQueries c = controls();
-  if (c.transformPressed() || brain->moveMode != CVadadMotion::MOVE_PLANE) return false;
-  return c.manoeuvre(d_direction < 0.0f ? VC_MANOEUVRE_LEFT : VC_MANOEUVRE_RIGHT);
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (c.pressed28(in) || brain->moveMode != CVadadMotion::MOVE_PLANE) return false;
+  return d_direction < 0.0f ? c.combo19(in) : c.combo20(in);
 }
 
 bool CVadadRollState::begin(CFStateData* data) {
@@ -118,8 +120,9 @@ bool CVadadRollState::begin(CFStateData* data) {
 }
 
 bool CVadadRollState::during(CFStateData* data) {
-  const CVadadControlQueries c = controls();
-  if (c.transformPressed()) {
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (c.pressed28(in)) {
     data->type = CFStateData::END;
     return false;
   }
@@ -141,7 +144,7 @@ bool CVadadRollState::during(CFStateData* data) {
   accumulatedRoll += rollStep;
   // Exactly one turn however the steps add up.
   body.setRoll(std::fabs(accumulatedRoll) > TWO_PI ? startRoll + d_direction * TWO_PI : body.getRoll() + rollStep);
-  const float s = c.planeTurnAxis() * 0.002f * r.FlyingStrafeSpeed;
+  const float s = c.stickAxis14(in) * 0.002f * r.FlyingStrafeSpeed;
   const bool upright = !a || a->isUpright();
   float strafe;
   if (d_direction < 0.0f) {
@@ -167,7 +170,7 @@ bool CVadadRollState::end(CFStateData* data) {
 
 bool CVadadLoopState::manoeuvreWanted(bool up) const {
   const bool swapped = brain->d_invertAim == 2 || brain->d_invertAim == 3;
-  return controls().manoeuvre(up != swapped ? VC_MANOEUVRE_UP : VC_MANOEUVRE_DOWN);
+  return up != swapped ? controls().combo21(input()) : controls().combo22(input());
 }
 
 CVadadLoopState::TTimes CVadadClimbState::times() const {
@@ -184,12 +187,12 @@ CVadadLoopState::TTimes CVadadDiveState::times() const {
 
 bool CVadadClimbState::test(CFStateData*) {
   if (brain->d_dead || referenceHeight() > ceiling()) return false;
-  if (controls().transformPressed()) return false;
+  if (controls().pressed28(input())) return false;
   return brain->moveMode == CVadadMotion::MOVE_PLANE && manoeuvreWanted(true);
 }
 
 bool CVadadDiveState::test(CFStateData*) {
-  if (brain->d_dead || controls().transformPressed()) return false;
+  if (brain->d_dead || controls().pressed28(input())) return false;
   return brain->moveMode == CVadadMotion::MOVE_PLANE && manoeuvreWanted(false);
 }
 
@@ -213,7 +216,7 @@ bool CVadadLoopState::begin(CFStateData* data) {
 }
 
 bool CVadadLoopState::during(CFStateData* data) {
-  if (controls().transformPressed()) {
+  if (controls().pressed28(input())) {
     data->type = CFStateData::END;
     return false;
   }
@@ -280,9 +283,9 @@ bool CVadadLoopState::end(CFStateData* data) {
 // ---- self-right ----
 
 bool CVadadSelfRightState::test(CFStateData*) {
-  if (brain->d_dead || motion()->isNearGround() || controls().transformPressed()) return false;
+  if (brain->d_dead || motion()->isNearGround() || controls().pressed28(input())) return false;
   CVadadMotionActuator* a = actuator();
-  return brain->moveMode == CVadadMotion::MOVE_PLANE && a && a->selfRight;
+  return brain->moveMode == CVadadMotion::MOVE_PLANE && a && a->selfRightTimer.expired;
 }
 
 bool CVadadSelfRightState::begin(CFStateData* data) {
@@ -295,8 +298,9 @@ bool CVadadSelfRightState::begin(CFStateData* data) {
 }
 
 bool CVadadSelfRightState::during(CFStateData* data) {
-  const CVadadControlQueries c = controls();
-  if (c.transformPressed()) {
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (c.pressed28(in)) {
     data->type = CFStateData::END;
     return false;
   }
@@ -307,8 +311,8 @@ bool CVadadSelfRightState::during(CFStateData* data) {
   m->inputForward(r.FlyingSpeed);
   body.driveRoll(0.0f);
   if (a) a->planeControls();
-  m->inputPitch(c.planePitchAxis() * 0.002f * r.FlyingYawSpeed);
-  m->inputYaw(c.planeTurnAxis() * 0.002f * r.FlyingPitchSpeed);
+  m->inputPitch(c.stickAxis12(in) * 0.002f * r.FlyingYawSpeed);
+  m->inputYaw(c.stickAxis14(in) * 0.002f * r.FlyingPitchSpeed);
   if (!a) return true;
   a->rampTorso(frameMs(), CVadadMotionActuator::RAMP_ROLL);
   if (a->torsoRampDone()) {

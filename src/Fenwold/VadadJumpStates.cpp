@@ -8,7 +8,7 @@
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadSfxRegistry.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 #include "GameObjects/PhysicsObject.h"
 #include "utility/Assert.h"
@@ -63,14 +63,15 @@ void CVadadAirborneState::launchSteering() {
     walkerSteering();
     return;
   }
-  const CVadadControlQueries c = controls();
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
   const CMechData& r = motion()->record;
   if (!brain->d_autoAimEnabled) {
-    float p = c.aimAxis() * 0.002f;
+    float p = c.curvedAxis16(in) * 0.002f;
     if (brain->d_invertAim == 0 || brain->d_invertAim == 2) p = -p;
     motion()->updateFreeAim(0.0f, brain->mousePitchInput(p * r.TwinStickPitchSpeed, 350.0f));
   }
-  const float y = brain->mouseYawInput(c.turnAxis(), 350.0f);
+  const float y = brain->mouseYawInput(c.curvedAxis0(in), 350.0f);
   float rate = y * r.TwinStickYawSpeed * 0.002f;
   if (brain->d_controlStyle == VADAD_STYLE_TWIN_STICK) {
     if (std::fabs(y) > 350.0f) {
@@ -115,19 +116,20 @@ bool CVadadAirborneState::nearGround() const { return motion()->isNearGround(); 
 
 bool CVadadJumpState::test(CFStateData*) {
   if (brain->d_dead || brain->moveMode != 0) return false;
-  const CVadadControlQueries c = controls();
-  if (!c.pressed(VC_JUMP) && !c.held(VC_JUMP)) jumpReleased = 1;
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (!c.pressed(in, VC_JUMP) && !c.held(in, VC_JUMP)) jumpReleased = 1;
   // A jump held again after letting go belongs to the jet pack.
-  if (motion()->record.EnableJetPack != 0.0f && c.held(VC_JUMP) && jumpReleased) return false;
-  if (c.transformPressed()) {
+  if (motion()->record.EnableJetPack != 0.0f && c.held(in, VC_JUMP) && jumpReleased) return false;
+  if (c.pressed28(in)) {
     leaveRequest = 1;
     return false;
   }
-  if (nearGround()) return c.pressed(VC_JUMP) || justLaunched;
+  if (nearGround()) return c.pressed(in, VC_JUMP) || justLaunched;
   if (!jumpInProgress) return false;
   // Hand weapon out and fired in the air: give way to the leap attack.
   const CVadadWeaponSet* w = weaponSet();
-  return !(w && w->weaponMode == CVadadWeaponSet::MODE_HAND_WEAPON && c.active(VC_FIRE_SECONDARY));
+  return !(w && w->weaponMode == CVadadWeaponSet::MODE_HAND_WEAPON && c.active7(in));
 }
 
 bool CVadadJumpState::begin(CFStateData* data) {
@@ -135,7 +137,7 @@ bool CVadadJumpState::begin(CFStateData* data) {
   CVadadMotion* m = motion();
   CBehaveBody& body = m->inertiaMovement;
   CVadadMotionActuator* a = actuator();
-  if (a) a->enterJump(body.m_forwardSpeed, body.m_sideSpeed);
+  if (a) a->enterJump();
   m->requestAnim(5);
   walkerWeaponControls(true);
   justLaunched = 0;
@@ -197,8 +199,9 @@ bool CVadadJumpState::during(CFStateData* data) {
   if (previousVerticalSpeed > 0.0f && vertical < 0.0f) m->requestAnim(9);  // over the top
   previousVerticalSpeed = vertical;
   feedDemands(true);
-  const CVadadControlQueries c = controls();
-  if (firstBank(brain->d_controls.mask[VC_JUMP]) && c.held(VC_JUMP) && boostLeftMs > 0)
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (firstBank(brain->d_controls.mask[VC_JUMP]) && c.held(in, VC_JUMP) && boostLeftMs > 0)
     body.setVerticalSpeed(m->record.WalkingJumpBoostSpeed);
   boostLeftMs = std::max(countDown(boostLeftMs, frameMs()), 0);
   walkerWeaponControls(true);
@@ -223,9 +226,9 @@ bool CVadadJumpState::end(CFStateData* data) {
 bool CVadadLeapAttackState::test(CFStateData*) {
   CVadadMotionActuator* a = actuator();
   if (brain->d_dead || !a || nearGround()) return false;
-  if (a->motionState != CVadadMotionActuator::JUMP) return false;
+  if (a->actuationState != CVadadMotionActuator::JUMP) return false;
   const CVadadWeaponSet* w = weaponSet();
-  return w && w->weaponMode == CVadadWeaponSet::MODE_HAND_WEAPON && controls().active(VC_FIRE_SECONDARY);
+  return w && w->weaponMode == CVadadWeaponSet::MODE_HAND_WEAPON && controls().active7(input());
 }
 
 bool CVadadLeapAttackState::begin(CFStateData* data) {
@@ -282,14 +285,14 @@ bool CVadadLeapAttackState::end(CFStateData* data) {
 
 bool CVadadJetPackHoverState::test(CFStateData*) {
   if (brain->d_dead || motion()->record.EnableJetPack == 0.0f || brain->moveMode != 0) return false;
-  if (nearGround() || controls().transformPressed()) return false;
+  if (nearGround() || controls().pressed28(input())) return false;
   const CInputMap* map = brain->playerInputMap();
   if (map) {
     std::uint32_t pressed = 0, held = 0;
     map->getActionBits(&pressed, &held);
     if ((pressed | held) & BIT_THRUST) return true;
   }
-  return controls().freeAim();
+  return controls().forwardFirm(input());
 }
 
 bool CVadadJetPackHoverState::begin(CFStateData* data) {
@@ -305,7 +308,7 @@ bool CVadadJetPackHoverState::begin(CFStateData* data) {
 }
 
 bool CVadadJetPackHoverState::sharedDefault(CFStateData*) {
-  return !brain->d_dead && !nearGround() && !controls().transformPressed();
+  return !brain->d_dead && !nearGround() && !controls().pressed28(input());
 }
 
 bool CVadadJetPackHoverState::during(CFStateData* data) {
@@ -349,11 +352,11 @@ bool CVadadJetPackHoverState::end(CFStateData* data) {
 bool CVadadLandingState::test(CFStateData*) {
   CVadadMotionActuator* a = actuator();
   if (brain->d_dead || !a) return false;
-  if (a->motionState == CVadadMotionActuator::TRANSFORM_TO_WALKER) {
+  if (a->actuationState == CVadadMotionActuator::TRANSFORM_TO_WALKER) {
     fromHover = 0;
     return true;
   }
-  if (a->motionState == CVadadMotionActuator::HOVER) {
+  if (a->actuationState == CVadadMotionActuator::HOVER) {
     fromHover = 1;
     return true;
   }
@@ -404,7 +407,7 @@ bool CVadadLandingState::sharedDefault(CFStateData*) {
       m->impactDamage = std::trunc(r.CrashingFallingVelocityDamageModifier * fallSpeed);
       damageDealt = 1;
     }
-  } else if (controls().transformPressed()) {
+  } else if (controls().pressed28(input())) {
     return false;
   }
   return timerMs >= 0;

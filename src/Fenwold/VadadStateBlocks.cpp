@@ -4,7 +4,7 @@
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 
 #include <cmath>
@@ -26,20 +26,21 @@ void CVadadState::feedDemands() {
 void CVadadState::planeWeaponControls() {
   CVadadWeaponSet* w = weaponSet();
   if (!w) return;
-  const CVadadControlQueries c = controls();
-  if (c.active(VC_PLANE_FIRE_PRIMARY)) {
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (c.active8(in)) {
     traceWeapon("planeFirePrimary");
     w->firePrimary();
   }
-  if (c.pressed(VC_PLANE_CYCLE_WEAPON)) {
+  if (c.pressed27(in)) {
     traceWeapon("planeCycleWeapon");
     w->cycleWeapon();
   }
-  if (c.active(VC_PLANE_FIRE_SECONDARY)) {
+  if (c.active9(in)) {
     traceWeapon("planeFireSecondary");
     w->fireSecondary();
   }
-  if (c.selectWeapon()) {
+  if (c.anySelection(in)) {
     traceWeapon("selectWeapon");
     w->selectFromInput();
   }
@@ -52,7 +53,7 @@ void CVadadState::restoreAimOffset() {
 
 void CVadadState::planePitch(bool forRoll) {
   const CMechData& r = motion()->record;
-  float v = controls().planePitchAxis();
+  float v = controls().stickAxis12(input());
   float sign = 1.0f;
   const bool invertLow = brain->d_invertAim == 0 || brain->d_invertAim == 1;
   if (brain->d_controlStyle == VADAD_STYLE_KEYBOARD_MOUSE && (forRoll || !brain->directWalkFlag)) {

@@ -6,7 +6,7 @@
 #include "Fenwold/InputMap.h"
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 #include "Fenwold/VadadAimControlStandIn.h"
 #include "global/ProjectData.h"
@@ -33,9 +33,9 @@ CVadadMotionActuator* CVadadState::actuator() const {
 
 CVadadMotion* CVadadState::motion() const { return brain->motion; }
 
-CVadadControlQueries CVadadState::controls() const {
+const CInputMap& CVadadState::input() const {
   const CInputMap* map = brain->playerInputMap();
-  return CVadadControlQueries{map ? *map : idleInputMap(), brain->d_controls};
+  return map ? *map : idleInputMap();
 }
 
 bool CVadadState::twinOrMouseStyle() const {
@@ -55,16 +55,17 @@ void CVadadState::traceWeapon(const char* control) {
 std::uint32_t CVadadState::frameMs() const { return getProjData()->getFrameTime(); }
 
 float CVadadState::walkerSteeringYaw(bool mouseYawAlways, bool aimPitch) {
-  const CVadadControlQueries c = controls();
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
   const CMechData& r = motion()->record;
   const bool mouse = brain->d_controlStyle == VADAD_STYLE_KEYBOARD_MOUSE;
   if (aimPitch && !brain->d_autoAimEnabled) {
-    float p = c.aimAxis() * 0.002f;
+    float p = c.curvedAxis16(in) * 0.002f;
     if (brain->d_invertAim == 0 || brain->d_invertAim == 2) p = -p;
     const float rate = mouse ? brain->mousePitchInput(p, 350.0f) * r.MousePitchTurnMaxSpeed : p * r.TwinStickPitchSpeed;
     motion()->updateFreeAim(0.0f, rate);
   }
-  float y = c.turnAxis();
+  float y = c.curvedAxis0(in);
   if (mouseYawAlways || !brain->directWalkFlag) y = brain->mouseYawInput(y, 350.0f);
   float rate = y * (mouse ? r.MouseYawTurnMaxSpeed : r.TwinStickYawSpeed) * 0.002f;
   if (brain->d_controlStyle == VADAD_STYLE_TWIN_STICK) {
@@ -82,7 +83,7 @@ void CVadadState::walkerSteering() {
   CVadadMotionActuator* a = actuator();
   if (!a) return;
   if (brain->d_controlStyle == VADAD_STYLE_SINGLE_STICK) {
-    a->setTurnDemand(controls().turnAxis() * motion()->record.WalkingTurnSpeed * 0.002f);
+    a->setTurnDemand(controls().curvedAxis0(input()) * motion()->record.WalkingTurnSpeed * 0.002f);
     return;
   }
   a->setTurnDemand(walkerSteeringYaw(false, true));
@@ -91,21 +92,22 @@ void CVadadState::walkerSteering() {
 void CVadadState::walkerWeaponControls(bool selectBeforeSecondary) {
   CVadadWeaponSet* w = weaponSet();
   if (!w) return;
-  const CVadadControlQueries c = controls();
-  if (c.active(VC_FIRE_PRIMARY)) {
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (c.active6(in)) {
     traceWeapon("firePrimary");
     w->firePrimary();
   }
-  if (c.pressed(VC_CYCLE_WEAPON)) {
+  if (c.pressed26(in)) {
     traceWeapon("cycleWeapon");
     w->cycleWeapon();
   }
-  const bool select = c.selectWeapon();
+  const bool select = c.anySelection(in);
   if (select && selectBeforeSecondary) {
     traceWeapon("selectWeapon");
     w->selectFromInput();
   }
-  if (c.active(VC_FIRE_SECONDARY)) {
+  if (c.active7(in)) {
     traceWeapon("fireSecondary");
     w->fireSecondary();
   }

@@ -11,7 +11,7 @@
 //   main.addState(new CVadadIdleState(brain), true);
 //   main.update();                                      // once per logic step
 #include "Fenwold/VadadBrainStandIn.h"
-#include "Fenwold/VadadControlQueries.h"
+#include "Fenwold/VadadControls.h"
 #include "ai/FState.h"
 
 #include <cstdint>
@@ -42,7 +42,9 @@ class CVadadState : public CFState {
   CVadadWeaponSet* weaponSet() const { return brain->d_pWeaponSet; }
   CVadadAimControl* aimControl() const { return brain->d_pAimControl; }
   // Control queries on the player's input map; an empty map when the player has none.
-  CVadadControlQueries controls() const;
+  const CVadadControlRecord& controls() const { return brain->d_controls; }
+  // The player's input map; an idle one for a machine whose player has none.
+  const CInputMap& input() const;
   bool twinOrMouseStyle() const;
   std::uint32_t frameMs() const;
   // "trace: state <name>" when QUARNEL_TRACE=1.

@@ -9,7 +9,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadSfxRegistry.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 
 #include <cstdint>
@@ -38,7 +38,7 @@ void setInertias(CSmoothedInput& in, float rise, float fall) {
 // ---- to plane ----
 
 bool CVadadTransformToPlaneState::test(CFStateData*) {
-  if (brain->d_dead || !controls().transformPressed()) return false;
+  if (brain->d_dead || !controls().pressed28(input())) return false;
   return brain->moveMode == CVadadMotion::MOVE_WALKER || brain->moveMode == CVadadMotion::MOVE_TO_WALKER;
 }
 
@@ -55,8 +55,8 @@ bool CVadadTransformToPlaneState::begin(CFStateData* data) {
     // transformation's own gravity over the walker's.
     savedGravity = r.Gravity;
     r.Gravity = r.TransformationGravity;
-    if (a && (a->motionState == CVadadMotionActuator::JUMP || a->motionState == CVadadMotionActuator::TRANSFORM_TO_WALKER ||
-              a->motionState == CVadadMotionActuator::LANDING)) {
+    if (a && (a->actuationState == CVadadMotionActuator::JUMP || a->actuationState == CVadadMotionActuator::TRANSFORM_TO_WALKER ||
+              a->actuationState == CVadadMotionActuator::LANDING)) {
       startedAirborne = 1;
     }
   }
@@ -67,7 +67,7 @@ bool CVadadTransformToPlaneState::begin(CFStateData* data) {
     data->type = CFStateData::DURING;
     return false;
   }
-  if (a) a->enterJump(m->inertiaMovement.m_forwardSpeed, m->inertiaMovement.m_sideSpeed);
+  if (a) a->enterJump();
   m->requestAnim(5);
   airbornePhase = 0;
   if (m->animLink && m->animLink->flags[0]) {
@@ -98,22 +98,23 @@ bool CVadadTransformToPlaneState::during(CFStateData* data) {
     data->type = CFStateData::END;
     return false;
   }
-  const CVadadControlQueries c = controls();
-  m->inputYaw(c.planeTurnAxis() * 0.002f * m->record.FlyingYawSpeed);
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  m->inputYaw(c.stickAxis14(in) * 0.002f * m->record.FlyingYawSpeed);
   m->inputStrafe(0.0f);
   CVadadMotionActuator* a = actuator();
-  if (!startedAirborne && a && a->motionState == CVadadMotionActuator::JUMP) feedDemands();
+  if (!startedAirborne && a && a->actuationState == CVadadMotionActuator::JUMP) feedDemands();
   phaseTimerMs -= static_cast<std::int32_t>(frameMs());
   if (airbornePhase && phaseTimerMs < 0) {
     if (a) a->enterTakeOff();
     airbornePhase = 0;
   }
   if (CVadadWeaponSet* w = weaponSet()) {
-    if (rawControlStyle(brain->d_playerIndex) != RAW_STYLE_NO_WALKER_CYCLE && c.pressed(VC_CYCLE_WEAPON)) {
+    if (rawControlStyle(brain->d_playerIndex) != RAW_STYLE_NO_WALKER_CYCLE && c.pressed26(in)) {
       traceWeapon("cycleWeapon");
       w->cycleWeapon();
     }
-    if (c.selectWeapon()) {
+    if (c.anySelection(in)) {
       traceWeapon("selectWeapon");
       w->selectFromInput();
     }
@@ -135,7 +136,7 @@ bool CVadadTransformToPlaneState::end(CFStateData* data) {
 // ---- to walker ----
 
 bool CVadadTransformToWalkerState::test(CFStateData*) {
-  if (brain->d_dead || !controls().transformPressed()) return false;
+  if (brain->d_dead || !controls().pressed28(input())) return false;
   return brain->moveMode == CVadadMotion::MOVE_PLANE || brain->moveMode == CVadadMotion::MOVE_TO_PLANE;
 }
 
@@ -169,7 +170,7 @@ bool CVadadTransformToWalkerState::sharedDefault(CFStateData*) {
   if (!a || !a->isWalkerTransformDone()) return true;
   // Finished upside down, the torso ramps are still turning it over: wait for them.
   if (a->isUpright()) return false;
-  return !(a->torsoRampDone() && a->pitchRamp.finished);
+  return !(a->torsoRampDone() && a->pitchRamp.done);
 }
 
 bool CVadadTransformToWalkerState::during(CFStateData* data) {
@@ -178,18 +179,19 @@ bool CVadadTransformToWalkerState::during(CFStateData* data) {
     return false;
   }
   CVadadMotion* m = motion();
-  const CVadadControlQueries c = controls();
-  m->inputYaw(c.planeTurnAxis() * 0.002f * m->record.FlyingYawSpeed);
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  m->inputYaw(c.stickAxis14(in) * 0.002f * m->record.FlyingYawSpeed);
   if (CVadadMotionActuator* a = actuator()) {
     a->rampTorso(frameMs(), CVadadMotionActuator::RAMP_ROLL);
     a->rampTorso(frameMs(), CVadadMotionActuator::RAMP_PITCH);
   }
   if (CVadadWeaponSet* w = weaponSet()) {
-    if (c.pressed(VC_CYCLE_WEAPON)) {
+    if (c.pressed26(in)) {
       traceWeapon("cycleWeapon");
       w->cycleWeapon();
     }
-    if (c.selectWeapon()) {
+    if (c.anySelection(in)) {
       traceWeapon("selectWeapon");
       w->selectFromInput();
     }

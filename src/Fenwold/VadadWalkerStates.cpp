@@ -4,7 +4,7 @@
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 
 #include <cmath>
 
@@ -18,11 +18,12 @@ bool firstBank(std::uint32_t mask) { return mask && (mask & CInputMap::BANK1) ==
 bool CVadadIdleState::test(CFStateData*) {
   CVadadMotionActuator* a = actuator();
   if (brain->d_dead || brain->moveMode != 0 || !a) return false;
-  if (a->motionState == CVadadMotionActuator::TRANSFORM_TO_WALKER || a->motionState == CVadadMotionActuator::HOVER) return false;
-  const CVadadControlQueries c = controls();
-  if (c.strafeHeld() || c.transformPressed() || !c.noMove()) return false;
+  if (a->actuationState == CVadadMotionActuator::TRANSFORM_TO_WALKER || a->actuationState == CVadadMotionActuator::HOVER) return false;
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (c.held3(in) || c.pressed28(in) || !c.bothBelow25(in)) return false;
   const std::uint32_t jump = brain->d_controls.mask[VC_JUMP];
-  return !(firstBank(jump) && c.active(VC_JUMP));
+  return !(firstBank(jump) && c.active23(in));
 }
 
 bool CVadadIdleState::begin(CFStateData* data) {
@@ -37,16 +38,18 @@ bool CVadadIdleState::begin(CFStateData* data) {
 
 bool CVadadIdleState::sharedDefault(CFStateData*) {
   if (brain->d_dead) return false;
-  const CVadadControlQueries c = controls();
-  if (transformReleased && c.transformPressed()) return false;
-  if (c.strafeHeld()) return false;
-  if (std::fabs(c.moveAxis()) >= 25.0f && !c.freeAim()) return false;
-  return !(firstBank(brain->d_controls.mask[VC_JUMP]) && c.pressed(VC_JUMP));
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (transformReleased && c.pressed28(in)) return false;
+  if (c.held3(in)) return false;
+  if (std::fabs(c.linearAxis10(in)) >= 25.0f && !c.forwardFirm(in)) return false;
+  return !(firstBank(brain->d_controls.mask[VC_JUMP]) && c.pressed(in, VC_JUMP));
 }
 
 bool CVadadIdleState::during(CFStateData* data) {
-  const CVadadControlQueries c = controls();
-  if (!c.transformPressed()) transformReleased = 1;
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (!c.pressed28(in)) transformReleased = 1;
   if (!sharedDefault(data)) {
     data->type = CFStateData::END;
     return false;
@@ -56,7 +59,7 @@ bool CVadadIdleState::during(CFStateData* data) {
   a->setForwardDemand(0.0f);
   a->setStrafeDemand(0.0f);
   if (brain->d_controlStyle == VADAD_STYLE_SINGLE_STICK) {
-    a->setTurnDemand(c.turnAxis() * motion()->record.WalkingTurnSpeed * 0.002f);
+    a->setTurnDemand(c.curvedAxis0(in) * motion()->record.WalkingTurnSpeed * 0.002f);
   } else {
     // Standing still the body turns at once, not through the actuator's smoothing.
     motion()->inertiaMovement.setYawRate(walkerSteeringYaw(true, true));
@@ -75,20 +78,21 @@ bool CVadadIdleState::end(CFStateData* data) {
 
 bool CVadadWalkState::test(CFStateData*) {
   CVadadMotionActuator* a = actuator();
-  if (brain->d_dead || !a || a->motionState == CVadadMotionActuator::TRANSFORM_TO_WALKER) return false;
-  if (brain->moveMode != 0 || a->motionState == CVadadMotionActuator::HOVER) return false;
-  const CVadadControlQueries c = controls();
-  if (c.transformPressed() && transformReleased) return false;
-  if (!c.jumpActive()) jumpReleased = 1;
-  if (c.strafeHeld()) return false;
-  if (jumpReleased && a->motionState == CVadadMotionActuator::WALK && c.jumpActive()) return false;
-  if (a->motionState == CVadadMotionActuator::JUMP && !motion()->isNearGround()) return false;
-  return c.moveInput() || std::fabs(motion()->inertiaMovement.m_forwardSpeed) > 1.0f;
+  if (brain->d_dead || !a || a->actuationState == CVadadMotionActuator::TRANSFORM_TO_WALKER) return false;
+  if (brain->moveMode != 0 || a->actuationState == CVadadMotionActuator::HOVER) return false;
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (c.pressed28(in) && transformReleased) return false;
+  if (!c.active23(in)) jumpReleased = 1;
+  if (c.held3(in)) return false;
+  if (jumpReleased && a->actuationState == CVadadMotionActuator::WALK && c.active23(in)) return false;
+  if (a->actuationState == CVadadMotionActuator::JUMP && !motion()->isNearGround()) return false;
+  return c.anyPositive10(in) || std::fabs(motion()->inertiaMovement.m_forwardSpeed) > 1.0f;
 }
 
 bool CVadadWalkState::begin(CFStateData* data) {
   traceEntry("walk");
-  if (CVadadMotionActuator* a = actuator()) a->motionState = CVadadMotionActuator::WALK;
+  if (CVadadMotionActuator* a = actuator()) a->actuationState = CVadadMotionActuator::WALK;
   jumpReleased = 0;
   transformReleased = 0;
   walkingSetUp();
@@ -97,15 +101,16 @@ bool CVadadWalkState::begin(CFStateData* data) {
 }
 
 bool CVadadWalkState::during(CFStateData* data) {
-  const CVadadControlQueries c = controls();
-  if (!c.transformPressed()) transformReleased = 1;
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (!c.pressed28(in)) transformReleased = 1;
   if (!test(data)) {
     data->type = CFStateData::END;
     return false;
   }
   CVadadMotionActuator* a = actuator();
   a->setStrafeDemand(0.0f);
-  a->setForwardDemand(c.moveAxis() * motion()->record.WalkingSpeedMps * -0.002f);
+  a->setForwardDemand(c.linearAxis10(in) * motion()->record.WalkingSpeedMps * -0.002f);
   walkerSteering();
   walkerWeaponControls(false);
   return true;
@@ -120,18 +125,19 @@ bool CVadadWalkState::end(CFStateData* data) {
 
 bool CVadadStrafeState::test(CFStateData* data) {
   if (brain->d_dead || brain->moveMode != 0) return false;
-  if (controls().transformPressed()) return false;
+  if (controls().pressed28(input())) return false;
   return sharedDefault(data);
 }
 
 bool CVadadStrafeState::sharedDefault(CFStateData*) {
   CVadadMotionActuator* a = actuator();
   if (brain->d_dead || !a) return false;
-  if (a->motionState == CVadadMotionActuator::JUMP && !motion()->isNearGround()) return false;
-  const CVadadControlQueries c = controls();
-  if (firstBank(brain->d_controls.mask[VC_JUMP]) && c.pressed(VC_JUMP)) return false;
-  if (c.transformPressed()) return false;
-  return c.strafeHeld() || (c.freeAim() && motion()->inertiaMovement.m_sideSpeed != 0.0f);
+  if (a->actuationState == CVadadMotionActuator::JUMP && !motion()->isNearGround()) return false;
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (firstBank(brain->d_controls.mask[VC_JUMP]) && c.pressed(in, VC_JUMP)) return false;
+  if (c.pressed28(in)) return false;
+  return c.held3(in) || (c.forwardFirm(in) && motion()->inertiaMovement.m_sideSpeed != 0.0f);
 }
 
 bool CVadadStrafeState::begin(CFStateData* data) {
@@ -158,10 +164,11 @@ bool CVadadStrafeState::during(CFStateData* data) {
     data->type = CFStateData::END;
     return false;
   }
-  const CVadadControlQueries c = controls();
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
   CVadadMotionActuator* a = actuator();
-  a->setStrafeDemand(c.strafeAxis() * 0.002f);
-  a->setForwardDemand(c.moveAxis() * motion()->record.WalkingSpeedMps * -0.002f);
+  a->setStrafeDemand(c.linearAxis4(in) * 0.002f);
+  a->setForwardDemand(c.linearAxis10(in) * motion()->record.WalkingSpeedMps * -0.002f);
   if (brain->d_controlStyle == VADAD_STYLE_SINGLE_STICK) {
     a->setTurnDemand(0.0f);  // the turn axis drives the strafe in this style
   } else {

@@ -6,7 +6,7 @@
 #include "Fenwold/VadadAnimLink.h"
 #include "Fenwold/VadadJumpStates.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 #include "VadadMotionFixture.h"
 #include "utility/Assert.h"
@@ -96,8 +96,8 @@ class VadadJumpStatesTest : public VadadMotionTest {
     r.MeleeJumpAttackDuration = 100;
     r.MeleeJumpAttackHoldPoseDuration = 100;
     r.MeleeJumpAttackVelocity = 30.0f;
-    actuator.strafeSpeed = r.WalkingStrafeSpeed;
-    actuator.body = &motion->inertiaMovement;
+    actuator.brain = &brain;
+    actuator.motion = motion;
     brain.d_pActuator = &actuator;
     brain.d_inputMap = &map;
     brain.d_pAimControl = &aim;
@@ -141,7 +141,7 @@ class VadadJumpStatesTest : public VadadMotionTest {
   // update chooses afresh.
   void startOver() {
     height(0.0f);
-    actuator.motionState = 0;
+    actuator.actuationState = 0;
     motion->inertiaMovement.m_forwardSpeed = motion->inertiaMovement.m_sideSpeed = 0.0f;
     controls(0);
     main.update();
@@ -179,7 +179,6 @@ class VadadJumpStatesTest : public VadadMotionTest {
 
 TEST_F(VadadJumpStatesTest, ScriptedControlsFromIdleThroughAJumpAndAHoverBackToIdle) {
   motion->record.EnableJetPack = 1.0f;
-  particle.velocity = Vector3{0.0f, 0.0f, -40.0f};  // 5 m/s straight down: a lock-out of 1000 ms
   struct Row {
     const char* what;
     std::uint32_t held, pressed;
@@ -187,6 +186,7 @@ TEST_F(VadadJumpStatesTest, ScriptedControlsFromIdleThroughAJumpAndAHoverBackToI
     std::int32_t animEvent;  // fired before the update, -1 none
     int updates;
     std::int32_t state, motionState;
+    float fall = 0.0f;  // the particle's downward speed set before the row, 0 left alone
   };
   const std::vector<Row> script = {
       {"nothing to do", 0, 0, 0.0f, -1, 1, CVadadState::IDLE, 1},
@@ -205,12 +205,14 @@ TEST_F(VadadJumpStatesTest, ScriptedControlsFromIdleThroughAJumpAndAHoverBackToI
       {"the animation ends in the air: the hover takes over", JUMP | THRUST, 0, AIRBORNE, 5, 1,
        CVadadState::JET_PACK_HOVER, 6},
       {"hovering", THRUST, 0, AIRBORNE, -1, 4, CVadadState::JET_PACK_HOVER, 6},
-      {"down on the ground: the landing", 0, 0, 0.0f, -1, 1, CVadadState::LANDING, 17},
+      // The hover took its velocity from the body; it comes down at 5 m/s: a lock-out of 1000 ms.
+      {"down on the ground: the landing", 0, 0, 0.0f, -1, 1, CVadadState::LANDING, 17, 40.0f},
       {"held by its lock-out whatever the stick says", FWD, 0, 0.0f, -1, 30, CVadadState::LANDING, 17},
       {"lock-out over", 0, 0, 0.0f, -1, 1, CVadadState::IDLE, 1},
   };
   for (const Row& row : script) {
     SCOPED_TRACE(row.what);
+    if (row.fall != 0.0f) particle.velocity = Vector3{0.0f, 0.0f, -row.fall};
     for (int i = 0; i < row.updates; ++i) {
       height(row.z);
       if (row.animEvent >= 0) motion->onAnimEvent(row.animEvent);
@@ -218,7 +220,7 @@ TEST_F(VadadJumpStatesTest, ScriptedControlsFromIdleThroughAJumpAndAHoverBackToI
       main.update();
     }
     EXPECT_EQ(current(), row.state);
-    EXPECT_EQ(actuator.motionState, row.motionState);
+    EXPECT_EQ(actuator.actuationState, row.motionState);
   }
 }
 
@@ -332,7 +334,7 @@ TEST_F(VadadJumpStatesTest, LeapAttackOnlyFromAJumpInTheAirWithTheHandWeapon) {
       main.update();
       continue;
     }
-    EXPECT_EQ(actuator.motionState, CVadadMotionActuator::LEAP_ATTACK);
+    EXPECT_EQ(actuator.actuationState, CVadadMotionActuator::LEAP_ATTACK);
   }
 }
 
@@ -512,7 +514,7 @@ TEST_F(VadadLandingTest, LockOutAfterTheChangeToWalkerFollowsTheHeldSpeedRange) 
     startOver();
     height(AIRBORNE);
     controls(0);
-    actuator.motionState = CVadadMotionActuator::TRANSFORM_TO_WALKER;
+    actuator.actuationState = CVadadMotionActuator::TRANSFORM_TO_WALKER;
     main.update();
     ASSERT_EQ(current(), CVadadState::LANDING);
     EXPECT_EQ(landing().fromHover, 0);
@@ -585,7 +587,7 @@ TEST_F(VadadLandingTest, UpsideDownMachineIsTurnedOverAtTheEnd) {
     body.setPitch(row.pitch);
     body.setYaw(0.5f);
     body.setRoll(0.25f);
-    actuator.rollRamp.finished = row.rampDone;
+    actuator.rollRamp.done = row.rampDone;
     landing().timerMs = -1;
     main.update();
     ASSERT_EQ(current(), CVadadState::IDLE);
@@ -598,7 +600,7 @@ TEST_F(VadadLandingTest, UpsideDownMachineIsTurnedOverAtTheEnd) {
     } else {
       EXPECT_NEAR(body.getYaw(), 0.5f, 1e-6f);
     }
-    actuator.rollRamp.finished = 1;
+    actuator.rollRamp.done = 1;
   }
 }
 

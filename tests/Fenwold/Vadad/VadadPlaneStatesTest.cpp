@@ -8,7 +8,7 @@
 #include "Fenwold/VadadFlightStates.h"
 #include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadTransformStates.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 #include "utility/LList.h"
@@ -33,7 +33,7 @@ class CLandingFake : public CFState {
  public:
   explicit CLandingFake(CVadadMotionActuator* a) : actuator(a) {}
   bool begin(CFStateData* d) override {
-    actuator->motionState = CVadadMotionActuator::LANDING;
+    actuator->actuationState = CVadadMotionActuator::LANDING;
     d->type = CFStateData::DURING;
     return false;
   }
@@ -44,11 +44,11 @@ class CLandingFake : public CFState {
     return false;
   }
   bool end(CFStateData* d) override {
-    actuator->motionState = CVadadMotionActuator::IDLE;
+    actuator->actuationState = CVadadMotionActuator::IDLE;
     d->type = CFStateData::SELECT;
     return false;
   }
-  bool test(CFStateData*) override { return actuator->motionState == CVadadMotionActuator::TRANSFORM_TO_WALKER; }
+  bool test(CFStateData*) override { return actuator->actuationState == CVadadMotionActuator::TRANSFORM_TO_WALKER; }
   std::int32_t getId() override { return 9; }
   CVadadMotionActuator* actuator;
   int updates = 0;
@@ -92,9 +92,8 @@ class VadadPlaneStatesTest : public VadadMotionTest {
     r.FlyingClimbDelayRollTime = r.FlyingDiveDelayRollTime = 0.05f;
     r.FlyingClimbDelayClimbTime = r.FlyingDiveDelayDiveTime = 0.02f;
     r.FlyingClimbHoldCameraTime = r.FlyingDiveHoldCameraTime = 0.1f;
-    actuator.strafeSpeed = r.WalkingStrafeSpeed;
+    actuator.brain = &brain;
     actuator.motion = motion;
-    actuator.body = &motion->inertiaMovement;
     brain.d_pActuator = &actuator;
     brain.d_inputMap = &map;
     brain.d_pAimControl = &aim;
@@ -200,7 +199,7 @@ TEST_F(VadadPlaneStatesTest, PlaneTransformOnTheGroundWaitsForTakeOff) {
     main->update();
     EXPECT_EQ(current(), row.state);
     EXPECT_EQ(step.type, row.stepType);
-    EXPECT_EQ(actuator.motionState, row.motionState);
+    EXPECT_EQ(actuator.actuationState, row.motionState);
     EXPECT_EQ(brain.moveMode, row.moveMode);
     EXPECT_EQ(brain.transformPhase, row.phase);
     EXPECT_FLOAT_EQ(motion->record.Gravity, row.gravity);
@@ -233,12 +232,12 @@ TEST_F(VadadPlaneStatesTest, PlaneTransformInTheAirSkipsTheTakeOff) {
     restart();
     standAt(Vector3{20000.0f, 20000.0f, 0.0f});
     brain.setMoveMode(row.moveMode);
-    actuator.motionState = row.motionState;
+    actuator.actuationState = row.motionState;
     controls(0, XFORM);
     main->update();
     EXPECT_EQ(current(), CVadadState::TRANSFORM_TO_PLANE);
     EXPECT_EQ(step.type, row.stepType);
-    EXPECT_EQ(actuator.motionState, row.motionAfter);
+    EXPECT_EQ(actuator.actuationState, row.motionAfter);
     EXPECT_FLOAT_EQ(body().m_verticalSpeed, 0.0f);  // no take-off jump either way
   }
 }
@@ -290,9 +289,9 @@ TEST_F(VadadPlaneStatesTest, WalkerTransformLowersLevelsAndLands) {
   EXPECT_EQ(brain.moveMode, CVadadMotion::MOVE_WALKER);
   EXPECT_EQ(brain.transformPhase, 0);
   EXPECT_FLOAT_EQ(body().getYaw(), 0.0f);  // upright: no correction
+  // Still rolling on from the flight faster than 1.0: the walk takes over (and, the stick
+  // released, brings the machine to a stop).
   main->update();
-  main->update();
-  // Still rolling on from the flight faster than 1.0.
   EXPECT_EQ(current(), CVadadState::WALK);
 }
 
@@ -312,16 +311,16 @@ TEST_F(VadadPlaneStatesTest, WalkerTransformEndingUpsideDownWaitsForBothRampsThe
   while (current() == CVadadState::TRANSFORM_TO_WALKER && updates < 20) {
     body().setPitch(3.0f);
     body().setRoll(0.25f);
-    const bool rampsDone = actuator.torsoRampDone() && actuator.pitchRamp.finished;
+    const bool rampsDone = actuator.torsoRampDone() && actuator.pitchRamp.done;
     main->update();
     ++updates;
     if (!rampsDone) {
       EXPECT_EQ(current(), CVadadState::TRANSFORM_TO_WALKER) << "update " << updates;
     }
   }
-  // 0.1 s of ramps in 33 ms steps: the press ran the first step, three more finish them
-  // and the fourth update ends the state.
-  EXPECT_EQ(updates, 4);
+  // 0.1 s of ramps in 33 ms steps arrive one step early: the press ran the first step,
+  // two more finish them and the third update ends the state.
+  EXPECT_EQ(updates, 3);
   EXPECT_NEAR(body().getPitch(), -(3.0f + PI) + 2.0f * PI, 1e-5f);
   EXPECT_NEAR(body().getYaw(), 0.5f + PI, 1e-5f);
   EXPECT_NEAR(body().getRoll(), 0.25f - PI, 1e-5f);
@@ -357,7 +356,7 @@ TEST_F(VadadPlaneStatesTest, WeaponsWhileTransformingToPlane) {
     resetFELink();
     feLink().PlayerControlStyle[0] = row.rawStyle;
     standAt(Vector3{20000.0f, 20000.0f, 0.0f});
-    actuator.motionState = CVadadMotionActuator::JUMP;  // in the air: straight to during
+    actuator.actuationState = CVadadMotionActuator::JUMP;  // in the air: straight to during
     controls(0, XFORM);
     main->update();
     ASSERT_EQ(current(), CVadadState::TRANSFORM_TO_PLANE);
@@ -380,9 +379,9 @@ TEST_F(VadadPlaneStatesTest, PlaneAxesReachFullDeflectionAt380) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);
     controls(PLANE_TURN_R | PLANE_UP, 0, row.value);
-    const CVadadControlQueries c{map, brain.d_controls};
-    EXPECT_NEAR(c.planeTurnAxis(), row.axis, 0.01f);
-    EXPECT_NEAR(c.planePitchAxis(), -row.axis, 0.01f);  // up is negative
+    const CVadadControlRecord& c = brain.d_controls;
+    EXPECT_NEAR(c.stickAxis14(map), row.axis, 0.01f);
+    EXPECT_NEAR(c.stickAxis12(map), -row.axis, 0.01f);  // up is negative
   }
 }
 
@@ -424,7 +423,7 @@ TEST_F(VadadPlaneStatesTest, ManoeuvreControlsChooseTheFlightState) {
     controls(row.held, 0, row.strength);
     main->update();
     EXPECT_EQ(current(), row.state);
-    EXPECT_EQ(actuator.motionState, row.motionState);
+    EXPECT_EQ(actuator.actuationState, row.motionState);
   }
 }
 
@@ -586,6 +585,8 @@ TEST_F(VadadPlaneStatesTest, FlyingPitchFollowsTheInvertSettingAndStyle) {
 }
 
 TEST_F(VadadPlaneStatesTest, FlyingYawTurnsTheOtherWayUpsideDown) {
+  motion->record.FlyingSelfRightTimeout = 5.0f;  // no self-right within the test
+  actuator.setupFromMechData();
   flyAt(3000.0f);
   controls(PLANE_TURN_R);
   main->update();
@@ -602,11 +603,11 @@ TEST_F(VadadPlaneStatesTest, SelfRightRollsOverThenReadsUpright) {
   body().setPitch(2.8f);
   body().setRoll(0.5f);
   body().setYaw(1.0f);
-  actuator.selfRight = 1;
+  actuator.selfRightTimer.expired = 1;
   main->update();
   ASSERT_EQ(current(), CVadadState::SELF_RIGHT);
-  EXPECT_EQ(actuator.motionState, CVadadMotionActuator::SELF_RIGHT);
-  actuator.selfRight = 0;  // the flight step's flag is read only by the choice
+  EXPECT_EQ(actuator.actuationState, CVadadMotionActuator::SELF_RIGHT);
+  actuator.selfRightTimer.expired = 0;  // the flight step's flag is read only by the choice
   int updates = 1;
   while (current() == CVadadState::SELF_RIGHT && updates < 20) {
     main->update();
@@ -624,14 +625,14 @@ TEST_F(VadadPlaneStatesTest, SelfRightRollsOverThenReadsUpright) {
 
 TEST_F(VadadPlaneStatesTest, SelfRightNeedsTheAirAndGivesWayToTransform) {
   flyAt(3000.0f);
-  actuator.selfRight = 1;
+  actuator.selfRightTimer.expired = 1;
   controls(0, XFORM);
   main->update();
   EXPECT_EQ(current(), CVadadState::TRANSFORM_TO_WALKER);
 
   restart();
   flyAt(3.0f);  // within WalkingAboveGroundThreshold of the ground
-  actuator.selfRight = 1;
+  actuator.selfRightTimer.expired = 1;
   main->update();
   main->update();
   EXPECT_NE(current(), CVadadState::SELF_RIGHT);
@@ -674,7 +675,7 @@ TEST_F(VadadPlaneStatesTest, DeathTakesThePlaneFromEveryFlightState) {
     brain.d_dead = 1;
     for (int i = 0; i < 30 && current() != CVadadState::DEATH; ++i) main->update();
     EXPECT_EQ(current(), CVadadState::DEATH);
-    EXPECT_EQ(actuator.motionState, CVadadMotionActuator::DEATH);
+    EXPECT_EQ(actuator.actuationState, CVadadMotionActuator::DEATH);
   }
 }
 

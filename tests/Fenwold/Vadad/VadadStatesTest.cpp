@@ -3,7 +3,7 @@
 #include "Fenwold/VadadAimControlStandIn.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 #include "Fenwold/VadadStates.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 #include "utility/LList.h"
 #include "VadadMotionFixture.h"
 
@@ -51,7 +51,8 @@ class VadadStatesTest : public VadadMotionTest {
     r.TwinStickPitchSpeed = 1.5f;
     r.TwinStickYawAcceleration = 1.0f;
     r.TwinStickYawMaxSpeed = 10.0f;
-    actuator.strafeSpeed = r.WalkingStrafeSpeed;
+    actuator.brain = &brain;
+    actuator.motion = motion;
     brain.d_pActuator = &actuator;
     brain.d_inputMap = &map;
     brain.d_pAimControl = &aim;
@@ -128,7 +129,7 @@ TEST_F(VadadStatesTest, ScriptedControlsWalkStrafeAndIdle) {
     controls(row.held, row.pressed);
     main.update();
     EXPECT_EQ(current(), row.state);
-    EXPECT_EQ(actuator.motionState, row.motionState);
+    EXPECT_EQ(actuator.actuationState, row.motionState);
   }
 }
 
@@ -217,7 +218,7 @@ TEST_F(VadadStatesTest, HoveringMachinesLeaveTheWalkerStates) {
   controls(FWD);
   main.update();
   ASSERT_EQ(current(), CVadadState::WALK);
-  actuator.motionState = CVadadMotionActuator::HOVER;
+  actuator.actuationState = CVadadMotionActuator::HOVER;
   main.update();
   EXPECT_EQ(current(), 14);
   controls(0);
@@ -265,6 +266,11 @@ TEST_F(VadadStatesTest, FreeAimFreezesTheWalkAndHandsBackToTracking) {
   // below half the strafe speed is dropped.
   motion->inertiaMovement.m_forwardSpeed = 6.0f;
   motion->inertiaMovement.m_sideSpeed = 2.0f;
+  // The idle state's zero demand lets the walk run down slowly, so it is still fast.
+  CSmoothedInput& forward = motion->inertiaMovement.m_inputs[CBehaveBody::INPUT_FORWARD];
+  forward.m_lastInput = forward.m_output = 6.0f;
+  forward.m_level = 1.0f;
+  forward.m_fallTime = 10.0f;
   controls(FREE_AIM, 0, 100.0f);
   update();
   EXPECT_EQ(currentAim(), CVadadState::FREE_AIM);
@@ -345,7 +351,7 @@ TEST_P(VadadDeathTest, PlaysOnceThenRests) {
     EXPECT_EQ(brain.hideModel, hidden[i]) << "update " << i;
     EXPECT_EQ(brain.deathSequenceOver, i == 3 ? 1 : 0) << "update " << i;
   }
-  EXPECT_EQ(actuator.motionState, CVadadMotionActuator::DEATH);
+  EXPECT_EQ(actuator.actuationState, CVadadMotionActuator::DEATH);
   EXPECT_EQ(brain.playerTargetable, 0);
   EXPECT_EQ(brain.hudFadedOut, 1);
   EXPECT_EQ(weapons.deathWeaponShots, 1u);
