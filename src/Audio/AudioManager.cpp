@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -115,6 +116,15 @@ CAudioManager::SampleRecord* CAudioManager::findSample(AudioFileHandle handle) {
   return m_samples[handle - 1].get();
 }
 
+std::int32_t CAudioManager::takeEffectId() {
+  // Each candidate is live at most once, so this ends after at most one id per effect.
+  for (;;) {
+    const std::int32_t id = m_nextEffectId;
+    m_nextEffectId = id == std::numeric_limits<std::int32_t>::max() ? 1 : id + 1;
+    if (findEffect(id) == m_effects.end()) return id;
+  }
+}
+
 CAudioManager::EffectIterator CAudioManager::findEffect(std::int32_t effectId) {
   for (auto it = m_effects.begin(); it != m_effects.end(); ++it) {
     if (it->id == effectId) return it;
@@ -179,7 +189,7 @@ std::int32_t CAudioManager::playEffect(AudioFileHandle handle, std::int32_t prio
   if (sample->is3D && submixEffectId == -1) {
     m_pResourceManager->setEffectPosition(backEndId, position.x, position.y, position.z);
   }
-  const std::int32_t id = m_nextEffectId++;
+  const std::int32_t id = takeEffectId();
   m_effects.push_back(EffectRecord{id, sample, backEndId, priority, position, {}, 0});
   if (submix != m_effects.end()) {
     submix->m_submixSourcesAE.push_back(id);

@@ -6,8 +6,9 @@
 // (a submix) and stop with it. Everything touching the device goes to the back end.
 //
 // Handles: a sample handle is the sample record's table index plus one (0: no sample);
-// effect ids count from 1 and are never reused (-1: no effect); stream ids are the back
-// end's (-1: failure).
+// effect ids count from 1 and after the largest start again at 1, skipping ids still
+// playing, so a live effect never has the id 0 or -1 its callers keep for "none" (-1: no
+// effect); stream ids are the back end's (-1: failure).
 #include "Audio/AudioResourceManager.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/vectormath.h"
@@ -84,6 +85,8 @@ class CAudioManager {
   void RemoveEffectFromAnySubmix(EffectRecord& effect);
   // From the back end's update, for each effect whose buffer finished.
   void onEffectFinished(std::int32_t backEndEffectId);
+  // Where the effect id count goes on (its wrap is tested); ids below 1 count as 1.
+  void continueEffectIdsAt(std::int32_t id) { m_nextEffectId = id < 1 ? 1 : id; }
 
   // Owned. Other subsystems set the listener and the distance and doppler factors on it directly.
   CAudioResourceManager* m_pResourceManager = nullptr;
@@ -99,6 +102,8 @@ class CAudioManager {
   SampleRecord* findSample(AudioFileHandle handle);
   EffectIterator findEffect(std::int32_t effectId);
   bool stealVoice(const Vector3& position, std::int32_t priority);
+  // The next free effect id, never below 1.
+  std::int32_t takeEffectId();
   // Drops the record (after taking it out of its submix's list); the back end is not told.
   void forgetEffect(EffectIterator effect);
   void forgetEffectsWhere(const std::function<bool(const EffectRecord&)>& matches);

@@ -137,6 +137,24 @@ TEST_F(AudioManagerTest, PlayEffectCleansPositionAndDistances) {
   }
 }
 
+TEST_F(AudioManagerTest, EffectIdsWrapToOneAndSkipLiveOnes) {
+  // Callers keep 0 (and -1) for "no effect": the count must never hand either out, and
+  // after the wrap an id still playing stays that effect's alone.
+  const AudioFileHandle h = manager.loadSample("loop.wav", 1);
+  auto playLoop = [&] { return manager.playEffect(h, 0, true, 1.0f, 1.0f, 0, 0, 0, -1.0f, 0.0f, -1, 0, 0); };
+  const std::int32_t first = playLoop();
+  const std::int32_t second = playLoop();
+  ASSERT_EQ(first, 1);
+  ASSERT_EQ(second, 2);
+  manager.continueEffectIdsAt(std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(playLoop(), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(playLoop(), 3);  // 1 and 2 still play
+  manager.Stop(first);
+  manager.continueEffectIdsAt(0);
+  EXPECT_EQ(playLoop(), 1);  // free again
+  EXPECT_FALSE(manager.isEffectFinished(second));
+}
+
 TEST_F(AudioManagerTest, BadHandlesAndIdsAreRefusedOrIgnored) {
   AssertCapture capture;
   const AudioFileHandle h = manager.loadSample3D("s.wav", 1);
