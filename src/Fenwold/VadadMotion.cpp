@@ -17,6 +17,7 @@
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelElement.h"
 #include "R3Adudez/ModelInst.h"
+#include "ai/Component.h"
 #include "animation/Animation.h"
 #include "animation/BonedAnim.h"
 #include "global/ProjectData.h"
@@ -549,8 +550,13 @@ void CVadadMotion::setOISVelocity(const Vector3& v) {
               "this->OISVelocity.z)");
 }
 
-void CVadadMotion::cancelContactImpulse(bool otherIsLooseComponent) {
-  if (!otherIsLooseComponent) return;
+void CVadadMotion::cancelContactImpulse(CGameObject* other) {
+  if (!other || !CComponent::isComponent(other->GetType())) return;
+  auto* component = dynamic_cast<CComponent*>(other);
+  if (!component) return;
+  // Carried only when both the component and the root of its tree (found within the root
+  // walk's link limit) ride a vehicle: a part of a vehicle's load pushes like the vehicle.
+  if (component->getVehicle() && component->root()->getVehicle()) return;
   OISVelocity -= velocityChange;
   velocityChange = Vector3{0.0f, 0.0f, 0.0f};
 }

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 class CVadadBrain;
+class CGameObject;
 class CVadadAnimLink;
 class CPhysicsParticle;
 class CModelInst;
@@ -147,8 +148,9 @@ class CVadadMotion : public CObjAnimInstance {
   // --- impulses ---
   void addVelocityChange(const Vector3& v);
   void setOISVelocity(const Vector3& v);
-  // otherIsLooseComponent: the other object is a component not riding a vehicle.
-  void cancelContactImpulse(bool otherIsLooseComponent);
+  // Undoes the last impulse when the object touched is a component that no vehicle carries
+  // (itself and the root of its tree both riding one); anything else keeps it.
+  void cancelContactImpulse(CGameObject* other);
 
   // --- queries ---
   bool getAimDummyPosition(Vector3* out) const;

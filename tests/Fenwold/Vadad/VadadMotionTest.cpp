@@ -6,10 +6,15 @@
 #include "Fenwold/Rumble.h"
 #include "Fenwold/VadadAnimLink.h"
 #include "MatCore8/HWBaseObject.h"
+#include "ai/Animal.h"
+#include "ai/AnimalResourceManager.h"
+#include "ai/AnimalTypes.h"
 #include "support/AssertCapture.h"
+#include "support/PlainComponent.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <numbers>
 
@@ -46,11 +51,35 @@ TEST_F(VadadMotionTest, ImpulsesNeverPushDownAndKeepTheirStrength) {
   EXPECT_NEAR(motion->OISVelocity.y, 4.0f * 13.0f / 5.0f, 1e-4f);
   EXPECT_FLOAT_EQ(motion->OISVelocity.z, 0.0f);
   EXPECT_NEAR(motion->velocityChange.length(), 13.0f, 1e-4f);
-  // A loose component undoes the last impulse; anything else keeps it.
-  motion->cancelContactImpulse(false);
-  EXPECT_NEAR(motion->OISVelocity.length(), 13.0f, 1e-4f);
-  motion->cancelContactImpulse(true);
-  EXPECT_NEAR(motion->OISVelocity.length(), 0.0f, 1e-4f);
+  // A component no vehicle carries undoes the last impulse; anything else keeps it.
+  PlainComponent root, part;
+  part.d_pParent = &root;
+  std::unique_ptr<CAnimal> vehicle(CAnimalResourceManager::createAnimal(ANIMAL_LANDVEHICLE_EF));
+  ASSERT_NE(vehicle, nullptr);
+  struct Case {
+    const char* what;
+    CGameObject* other;
+    CAnimal *partVehicle, *rootVehicle;
+    bool undone;
+  };
+  const Case cases[] = {
+      {"nothing touched", nullptr, nullptr, nullptr, false},
+      {"a unit is no component", vehicle.get(), nullptr, nullptr, false},
+      {"a component and its root on a vehicle", &part, vehicle.get(), vehicle.get(), false},
+      {"a loose component", &part, nullptr, nullptr, true},
+      {"on a vehicle whose tree's root rides none", &part, vehicle.get(), nullptr, true},
+      {"the root alone on a vehicle", &part, nullptr, vehicle.get(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    motion->OISVelocity = motion->velocityChange = Vector3(12, 5, 0);
+    part.d_pVehicle = c.partVehicle;
+    root.d_pVehicle = c.rootVehicle;
+    motion->cancelContactImpulse(c.other);
+    EXPECT_NEAR(motion->OISVelocity.length(), c.undone ? 0.0f : 13.0f, 1e-4f);
+  }
+  part.d_pVehicle = root.d_pVehicle = nullptr;
+  part.d_pParent = nullptr;
   AssertCapture capture;
   motion->setOISVelocity(Vector3(NAN, 0, 0));
   EXPECT_EQ(capture.count(), 1u);
