@@ -3,9 +3,15 @@
 // step the update runs for the actuation state.
 #include "VadadMotionFixture.h"
 
+#include "Audio/AudioManager.h"
 #include "Fenwold/InputMap.h"
 #include "Fenwold/VadadMotionActuator.h"
+#include "Fenwold/VadadSfxRegistry.h"
+#include "platform/dsound/DSoundControl.h"
+#include "platform/win32/Win32Clock.h"
+#include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
+#include "support/SilentWave.h"
 
 #include <cmath>
 #include <cstdio>
@@ -194,6 +200,58 @@ TEST_F(VadadMotionActuatorTest, ABoostCutBelowTenWaitsForTheThreshold) {
   EXPECT_GE(found, 300.0f - 1e-3f);
   EXPECT_LT(found, 300.0f + 250.0f * 0.033f);
   EXPECT_NEAR(waited, 37, 1);
+}
+
+TEST_F(VadadMotionActuatorTest, APressStartsTheBoostSoundOrRewindsTheOneStillPlaying) {
+  // The silent back end and a registry with the boost's sound only.
+  platform::VirtualClock clock{1000};
+  platform::setClock(&clock);
+  platform::dsound::failNextCreates(1);
+  CAudioManager audio;
+  ASSERT_TRUE(audio.init());
+  getProjData()->setAudioManager(&audio);
+  testing_support::ScratchDir dir;
+  dir.writeFile("s.wav", testing_support::silentWave(2205));
+  dir.writeFile("mech.txt", "Vadad\n{\n\tVadadSFX\n\t{\n\t\tJetBoost\n\t\t{\n\t\t\tSFXFilename\ts.wav\n"
+                            "\t\t}\n\t}\n}\n");
+  CVadadSfxRegistry sfx;
+  {
+    testing_support::AssertCapture missingBlocks;
+    ASSERT_TRUE(sfx.readSettings("mech.txt"));
+  }
+  brain.sfx = &sfx;
+  motion->inertiaMovement.setPitch(0.0f);
+  std::uint32_t now = 0;
+  auto step = [&](std::uint32_t bits) {
+    now += 33;
+    getProjData()->setTime(now);
+    hold(bits);
+    actuator.planeControls();
+  };
+
+  step(BOOST);
+  const std::int32_t first = actuator.boostSound;
+  EXPECT_GT(first, 0);
+  step(BOOST);
+  EXPECT_EQ(actuator.boostSound, first);  // held: no new sound
+  step(0);
+  EXPECT_EQ(actuator.boostActive, 0);
+  step(BOOST);  // pressed again while it still plays: the same sound from its start
+  EXPECT_EQ(actuator.boostSound, first);
+  EXPECT_FALSE(audio.isEffectFinished(first));
+
+  // Once it has played out the handle is dropped, and the next press starts a new one.
+  audio.Stop(first);
+  step(0);
+  EXPECT_EQ(actuator.boostSound, 0);
+  step(BOOST);
+  EXPECT_GT(actuator.boostSound, first);
+
+  brain.sfx = nullptr;
+  sfx.release();
+  getProjData()->setAudioManager(nullptr);
+  audio.freeAllResources();
+  platform::setClock(nullptr);
 }
 
 TEST_F(VadadMotionActuatorTest, ZeroTimesAndCostsGiveNoRate) {
