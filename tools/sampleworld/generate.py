@@ -25,6 +25,8 @@ import playerweapons  # noqa: E402
 import tga  # noqa: E402
 import units  # noqa: E402
 import landvehicles  # noqa: E402
+import airvehicles  # noqa: E402
+import unitanims  # noqa: E402
 import disclaimer  # noqa: E402
 import frontend  # noqa: E402
 import precache  # noqa: E402
@@ -88,6 +90,8 @@ def collect():
     playerweapons.add(out)
     units.add(out)
     landvehicles.add(out)
+    airvehicles.add(out)
+    unitanims.add(out)
     vadaddata.add(out)
     vadadmodels.add(out)
     vadadanims.add(out)
