@@ -6,12 +6,15 @@ allied infantry, the enemy and the allied land vehicle, the allied gunship and a
 grazers) with the share of the level's ten roaming animals each gets; ANIMAL_PLACEMENT puts the
 grazers as one herd on the first herd route, the second herd's on the second route and the
 civilians in the valley's south-west. VADADS describes the first player's slot (9) with its
-mech data file and leaves it switched off: the player machine's own issue turns it on.
+mech data file and leaves it switched off: the player machine's own issue turns it on; slot 26
+is an enemy walker driven by the computer, its legs and torso animated by the Vadad's clips
+(`walker_anims_text`, written by `add`).
 `unit_blocks` gives the instantiation script's units: a grazer on the patrol route, an allied
 tank, allied infantry and one enemy soldier (the stop object waits for the enemies), the two
 land vehicles and an allied soldier on the patrol path and the rounds, a gunship and a glider.
 """
 import blockscript
+import ini
 UNITS_GAME = "data\\sampleworld\\units\\"
 
 # slot, type name's id, definition file, share of the roaming animals, motion controller kind
@@ -53,10 +56,29 @@ def placement_section():
     ])
 
 
+# The computer-driven walkers' animation script: the Vadad's clips (named from the script's
+# folder) as one boned group, for the legs and the torso alike.
+WALKER_ANIMS = "data/vadad/walkeranims.txt"
+WALKER_ANIMS_GAME = WALKER_ANIMS.replace("/", "\\")
+NUM_WALKER_CLIPS = 43
+
+
+def walker_anims_text():
+    items = [("animtype", 0)]
+    for i in range(NUM_WALKER_CLIPS):
+        items += [("script%d" % i, "anims\\clip%02d.ini" % i), ("script%did" % i, i)]
+    return ini.ini([("ANIMATION", items)], comment="The computer-driven walkers' clips, legs and torso alike.")
+
+
 def vadads_section():
+    """Slot 9, the first player's, switched off; slot 26, an enemy walker driven by the
+    computer, defined (no unit of it is placed until the player machine is built)."""
     return ("VADADS", [("type9", 0), ("type9id", 0x2000002), ("controller9", 6),
                        ("MechDataFile9", "data\\vadad\\mechdata.txt"),
-                       ("LegsScript9", ""), ("TorsoScript9", "")])
+                       ("LegsScript9", ""), ("TorsoScript9", ""),
+                       ("type26", 1), ("type26id", 0x200000D), ("controller26", 6),
+                       ("MechDataFile26", "data\\vadad\\mechdata.txt"),
+                       ("LegsScript26", WALKER_ANIMS_GAME), ("TorsoScript26", WALKER_ANIMS_GAME)])
 
 
 def level_sections():
@@ -99,3 +121,7 @@ def unit_blocks():
         unit("Animal_Airvehicle_ISC", "vale gunship", 8, 4, (3000.0, 3000.0, 400.0), route="vale_patrol"),
         unit("Animal_Doodlebug", "vale glider", 4, 5, (2000.0, 3000.0, 2500.0)),
     ]
+
+
+def add(out):
+    out.text(WALKER_ANIMS, walker_anims_text())

@@ -27,6 +27,7 @@ import units  # noqa: E402
 import landvehicles  # noqa: E402
 import airvehicles  # noqa: E402
 import unitanims  # noqa: E402
+import animals  # noqa: E402
 import disclaimer  # noqa: E402
 import frontend  # noqa: E402
 import precache  # noqa: E402
@@ -92,6 +93,7 @@ def collect():
     landvehicles.add(out)
     airvehicles.add(out)
     unitanims.add(out)
+    animals.add(out)
     vadaddata.add(out)
     vadadmodels.add(out)
     vadadanims.add(out)

@@ -36,7 +36,13 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   CAnimalMgr* mgr = proj->peekWorldMgr()->d_pAnimalMgr;
   ASSERT_NE(mgr, nullptr);
   EXPECT_TRUE(mgr->d_enabled);
-  EXPECT_EQ(mgr->d_def.d_numTypes, 10);
+  EXPECT_EQ(mgr->d_def.d_numTypes, 11);
+  // The computer-driven walker's slot: its legs and torso animated, no unit of it placed.
+  const TAnimalDefSlot& walker = mgr->d_def.d_animalDef[26];
+  EXPECT_EQ(walker.typeId, 0x200000Du);
+  EXPECT_NE(walker.animGroups[0], nullptr);
+  EXPECT_NE(walker.animGroups[1], nullptr);
+  EXPECT_TRUE(walker.units.empty());
   // Ten roaming animals (two herds of grazers and the civilians) beside the script's nine.
   EXPECT_EQ(mgr->d_def.d_animalDef[0].units.size(), 4u);
   EXPECT_EQ(mgr->d_def.d_animalDef[3].units.size(), 3u);
