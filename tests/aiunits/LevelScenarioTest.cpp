@@ -11,6 +11,8 @@
 #include "AnimalFixture.h"
 
 #include "Fenwold/GameLogic.h"
+#include "GameObjects/GameObjectServicesStandIn.h"
+#include "R3Adudez/Model.h"
 #include "ai/AIMap.h"
 #include "ai/AnimScriptDef.h"
 #include "ai/Brain.h"
@@ -22,11 +24,9 @@
 #include "ai/PlayerMachineStandIn.h"
 #include "ai/Senses.h"
 #include "ai/WorldMgr.h"
-#include "R3Adudez/Model.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
 #include "support/AssertCapture.h"
-#include "support/RecordingEffect.h"
 #include "support/NullTree.h"
+#include "support/RecordingEffect.h"
 #include "utility/blockFile.h"
 #include "weapons/WeaponElement.h"
 
@@ -153,11 +153,12 @@ std::string animText(int frames, float seconds, float distance, float angle) {
   return text;
 }
 
+constexpr std::int32_t NOT_SEEN = -100, REMOVED = -1;
+
 struct Tracked {
-  const char* kind;
   std::uint32_t handle = 0;
   bool ef = false;
-  std::int32_t lastState = -100;
+  std::int32_t lastState = NOT_SEEN;
 };
 
 class LevelScenarioTest : public AnimalWorld {
@@ -364,7 +365,6 @@ class LevelScenarioTest : public AnimalWorld {
       if (inHerd) inHerd->addAnimal(unit);
       unit->postLoad();
       Tracked t;
-      t.kind = kind;
       t.handle = handle;
       t.ef = ef;
       units.push_back(t);
@@ -416,7 +416,7 @@ class LevelScenarioTest : public AnimalWorld {
       for (std::size_t i = 0; i < units.size(); ++i) {
         Tracked& t = units[i];
         CAnimal* unit = unitOf(t);
-        std::int32_t state = -1;  // removed
+        std::int32_t state = REMOVED;
         if (unit) {
           CBrain* brain = unit->getBrain();
           const bool dead = brain && brain->d_pWorldState && brain->d_pWorldState->d_amDead;
@@ -426,7 +426,7 @@ class LevelScenarioTest : public AnimalWorld {
           state = brain && brain->d_pCurrent ? brain->d_pCurrent->getId() : 0;
         } else {
           ++removed;
-          if (t.lastState != -1 && t.lastState != -100) {
+          if (t.lastState != REMOVED && t.lastState != NOT_SEEN) {
             // A unit leaves only from its killed state.
             EXPECT_EQ(t.lastState, 1) << "unit " << i << " left from state " << t.lastState << " at " << step;
           }
