@@ -287,7 +287,7 @@ class LevelScenarioTest : public AnimalWorld {
     ASSERT_TRUE(getWorldMgr()->getPathMgr()->loadPaths(block));
   }
 
-  // The player machine the units sense, through the stand-in the player machine's issue replaces.
+  // The player machine the units sense: the stand-in's, until the player machine is built.
   AnimalVadadUnit* playerMachine(const Vector3& at) {
     TVadadCreationRecord record;
     record.animalMgr = mgr;
