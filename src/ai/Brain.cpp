@@ -9,6 +9,7 @@
 #include "ai/Actuator.h"
 #include "ai/Animal.h"
 #include "ai/AnimalMgr.h"
+#include "ai/BehaviourStates.h"
 #include "ai/ObjAnim.h"
 #include "ai/Senses.h"
 #include "ai/TurretController.h"
@@ -19,6 +20,10 @@
 #include "utility/Log.h"
 #include "weapons/Weapon.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 constexpr std::uint32_t GENERIC_STATIC_OBJECT_TYPE = 0x04000000;
@@ -28,6 +33,22 @@ std::uint32_t now() { return getProjData()->getTime(); }
 const char* nameOf(CGameObject* body) {
   const char* name = body ? body->getInstanceName() : nullptr;
   return name ? name : "";
+}
+
+// QUARNEL_TRACE=1 writes each behaviour state a unit enters, for following the units from a
+// headless run.
+bool tracing() {
+  static const bool on = [] {
+    const char* v = std::getenv("QUARNEL_TRACE");
+    return v && std::strcmp(v, "1") == 0;
+  }();
+  return on;
+}
+
+void traceState(CGameObject* body, CFState* state) {
+  auto* behaviour = dynamic_cast<CBehaviourState*>(state);
+  std::fprintf(stderr, "trace: unit %08x %s state %s\n", body ? body->getResourceHandle() : 0u, nameOf(body),
+               behaviour ? behaviour->name() : "none");
 }
 
 void setVisible(CObjAnimInstance* motion, bool visible) {
@@ -118,7 +139,10 @@ void CBrain::updateAI() {
     d_lastUpdateTime = now();
   }
   // A kind whose actuator is not built yet stands still: its states would ask nobody.
-  if (d_pActuator) CFStateMgr::update();
+  if (!d_pActuator) return;
+  CFState* before = d_pCurrent;
+  CFStateMgr::update();
+  if (d_pCurrent != before && tracing()) traceState(d_pGameObj, d_pCurrent);
 }
 
 bool CBrain::drivesWeapon() const {

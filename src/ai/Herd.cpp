@@ -34,6 +34,9 @@ void CHerd::render() { ASSERT_TEXT(0, "0"); }
 
 bool CHerd::initialise(std::uint32_t creator, std::va_list*) {
   d_ownerHandle = creator;
+  // The object manager updates enabled objects only: a herd left off would keep its centre at
+  // the origin, and its members would gather there.
+  d_enabled = true;
   return true;
 }
 

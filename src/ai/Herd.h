@@ -27,6 +27,9 @@ class CHerd : public CLocalGameObject {
 
   const char* getTypeName() const override { return "Herd_Basic"; }
   void update(std::uint32_t) override { updateCentre(); }
+  // Stepped with the partly built objects and never filed in the landscape: without a shape
+  // of its own the landscape would refuse it, and a refused object is deleted.
+  bool isActiveKind() override { return false; }
   // A herd has no body: nothing may collide with it or draw it.
   void onCollision(CGameObject*, const Vector3&, const Vector3&, LList*) override;
   void onContact(CGameObject*) override;

@@ -1,8 +1,11 @@
 #include "ai/HerdAnimalAI.h"
 
 #include "GameObjects/GameObjectBase.h"
+#include "ai/Animal.h"
+#include "ai/AnimScriptDef.h"
 #include "ai/AnimalTypes.h"
 #include "ai/LandVehicleAI.h"
+#include "ai/UnitHitEffect.h"
 #include "ai/UnitSensesLookups.h"
 #include "ai/WorldMgr.h"
 #include "ai/WorldServicesStandIn.h"
@@ -54,6 +57,15 @@ void CStegAI::onHit(CGameObject* other, std::int32_t, std::int32_t) {
   }
   CGameObject* me = body();
   if (!me) return;
+  // The pain effect stands where the shot is, along its flight.
+  auto* unit = dynamic_cast<CAnimal*>(me);
+  if (unit && unit->d_pDef) {
+    Vector3 position, direction;
+    other->GetCurrentPosition(position);
+    other->GetCurrentVelocity(direction);
+    direction.normalise();
+    startHitEffect(unit->d_pDef->aiDef.d_painEffectId, position, direction);
+  }
   const auto* element = dynamic_cast<WeaponElement*>(other);
   const std::int32_t damage = getWorldMgr()->isDamageEnabled() && element ? element->getContactDamage() : 0;
   me->takeDamage(static_cast<float>(damage), other);

@@ -64,7 +64,7 @@ TEST_F(SampleLevelScript, TheBellRingsFromTheStartAndStopsWhenThePlayerReachesTh
 
   for (int step = 3; step <= 40; ++step) level.step(100);
   EXPECT_TRUE(timer->d_fired);
-  EXPECT_EQ(getWorldMgr()->getBrainLimit(), 12);
+  EXPECT_EQ(getWorldMgr()->getBrainLimit(), 24);
   EXPECT_TRUE(stop->d_waiting);
   EXPECT_NE(bell->d_effect, -1);  // it loops
 

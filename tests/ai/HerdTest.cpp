@@ -198,6 +198,30 @@ TEST_F(HerdTest, ManagerHoldsAHundredHerdsByName) {
   EXPECT_EQ(extra, handles[6]);
 }
 
+// A herd made as the level makes its herds is stepped by the object manager: its centre
+// follows its members.
+TEST_F(HerdTest, TheObjectManagersStepMovesTheCentreWithTheMembers) {
+  ASSERT_TRUE(manager->registerResourceManager(new CHerdResourceManager));
+  std::uint32_t handle = 0;
+  ASSERT_TRUE(manager->createObjectOfTypeWithHandle(&handle, HERD_BASIC, 0));
+  CHerd* herd = acquire<CHerd>(handle);
+  ASSERT_TRUE(herd);
+  Member a(Vector3(1000, 2000, 0), Vector3(1, 0, 0)), b(Vector3(1400, 2600, 0), Vector3(1, 0, 0));
+  herd->addAnimal(&a);
+  herd->addAnimal(&b);
+  manager->update();
+  EXPECT_FLOAT_EQ(herd->d_centre.x, 1200.0f);
+  EXPECT_FLOAT_EQ(herd->d_centre.y, 2300.0f);
+  a.position = Vector3(3000, 2000, 0);
+  manager->update();
+  EXPECT_FLOAT_EQ(herd->d_centre.x, 2200.0f);
+  // Stepped, never filed: the landscape has no place for a herd, and it is not deleted.
+  EXPECT_TRUE(herd->d_enabled);
+  EXPECT_EQ(acquire<CHerd>(handle), herd);
+  herd->removeAnimal(&a);
+  herd->removeAnimal(&b);
+}
+
 TEST_F(HerdTest, CentreDirectionRadiusAndDanger) {
   CHerd herd;
   Member a(Vector3(0, 0, 0), Vector3(1, 0, 0)), b(Vector3(30, 40, 0), Vector3(0, 1, 0)),

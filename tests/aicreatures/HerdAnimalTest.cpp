@@ -4,10 +4,27 @@
 #include "CreatureFixture.h"
 
 #include "Audio/AudioManager.h"
+#include "ai/UnitHitEffect.h"
 #include "global/DebugText.h"
 
 #include <cmath>
 #include <fstream>
+
+namespace {
+
+struct StartedHitEffect {
+  std::int32_t type;
+  Vector3 position, direction;
+};
+std::vector<StartedHitEffect> g_startedHitEffects;
+
+}  // namespace
+
+// Stands in for the wreck manager's effect start: the hit effects this program's units ask for.
+bool startHitEffect(std::int32_t effectTypeId, const Vector3& position, const Vector3& direction) {
+  g_startedHitEffects.push_back({effectTypeId, position, direction});
+  return effectTypeId != -1;
+}
 
 namespace creature_fixture {
 namespace {
@@ -96,6 +113,43 @@ TEST_F(HerdAnimalTest, HitsCostHealthAndTheKillIsReportedOnce) {
   s->onHit(hunter, 0, 0);
   EXPECT_TRUE(world(me)->d_touched);
   EXPECT_EXIT(s->onHit(nullptr, 0, 0), ::testing::ExitedWithCode(FATAL_EXIT_CODE), "hit by nothing");
+}
+
+// A shot in flight at a place, going one way.
+class FlyingShot : public HittingElement {
+ public:
+  FlyingShot(const Vector3& at, const Vector3& velocity) : HittingElement(10), d_at(at), d_velocity(velocity) {}
+  bool GetCurrentPosition(Vector3& out) override {
+    out = d_at;
+    return true;
+  }
+  bool GetCurrentVelocity(Vector3& out) override {
+    out = d_velocity;
+    return true;
+  }
+  Vector3 d_at, d_velocity;
+};
+
+TEST_F(HerdAnimalTest, AShotStartsThePainEffectWhereItStrikesAlongItsFlight) {
+  CAnimal* me = grazer();
+  CAnimal* hunter = machine(Vector3(500, 0, 0));
+  ASSERT_TRUE(me && hunter && me->d_pDef);
+  me->d_pDef->aiDef.d_painEffectId = 7;
+  FlyingShot shot(Vector3(10, 20, 30), Vector3(0, -300, 0));
+  g_startedHitEffects.clear();
+  getWorldMgr()->setDamageEnabled(true);
+  senses(me)->onHit(&shot, 0, 0);
+  ASSERT_EQ(g_startedHitEffects.size(), 1u);
+  const StartedHitEffect& e = g_startedHitEffects[0];
+  EXPECT_EQ(e.type, 7);
+  EXPECT_EQ(e.position.x, 10.0f);
+  EXPECT_EQ(e.position.z, 30.0f);
+  EXPECT_FLOAT_EQ(e.direction.y, -1.0f);  // the flight's direction, as a unit vector
+  EXPECT_EQ(me->d_health, 90);
+  // A body that only bumps into it shows no pain.
+  senses(me)->onHit(hunter, 0, 0);
+  EXPECT_EQ(g_startedHitEffects.size(), 1u);
+  me->d_pDef->aiDef.d_painEffectId = -1;
 }
 
 TEST_F(HerdAnimalTest, SteeringBandMatchesTheReference) {

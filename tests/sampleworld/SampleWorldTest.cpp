@@ -693,13 +693,16 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
   CPathMgr* paths = getWorldMgr()->getPathMgr();
   EXPECT_TRUE(paths->loadPaths(pathBlock));
   delete pathBlock;
-  ASSERT_EQ(paths->getNumPaths(), 2u);
-  const CPath* patrol = paths->getPath(paths->getPathIndex("vale_patrol"));
-  ASSERT_EQ(patrol->numWaypoints, 4u);
-  for (std::uint32_t j = 0; j < patrol->numWaypoints; ++j) {
-    const Vector3 p = patrol->pWaypoints[j].position;
-    const Vector3 probe(p.x, p.y, 10000.0f);
-    EXPECT_FLOAT_EQ(p.z, getProjData()->getTree()->getGroundHeight(&probe, 0, nullptr) + 5.0f);
+  ASSERT_EQ(paths->getNumPaths(), 3u);
+  // The patrol round the hut and the rounds along the valley floor stand on the ground.
+  for (const char* name : {"vale_patrol", "vale_rounds"}) {
+    const CPath* patrol = paths->getPath(paths->getPathIndex(name));
+    ASSERT_EQ(patrol->numWaypoints, 4u) << name;
+    for (std::uint32_t j = 0; j < patrol->numWaypoints; ++j) {
+      const Vector3 p = patrol->pWaypoints[j].position;
+      const Vector3 probe(p.x, p.y, 10000.0f);
+      EXPECT_FLOAT_EQ(p.z, getProjData()->getTree()->getGroundHeight(&probe, 0, nullptr) + 5.0f) << name;
+    }
   }
   // The ferry is not in the level yet: its path waits, unconverted, for it.
   const CPath* deck = paths->getPath(paths->getPathIndex("ferry_deck"));

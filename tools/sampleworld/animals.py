@@ -1,27 +1,36 @@
 """The vale's animal lists: the level file's ANIMALS, ANIMAL_PLACEMENT and VADADS sections.
 
-ANIMALS names six kinds of unit by the definition files of units.py (slots 0 to 5: grazers,
-enemy infantry, allied tanks, civilians, gliders, allied infantry) with the share of the
-level's six roaming animals each gets; ANIMAL_PLACEMENT puts the grazers as one herd on the
-first herd route and the civilians in the valley's south-west. VADADS describes the first
-player's slot (9) with its mech data file and leaves it switched off: the player machine's own
-issue turns it on. `unit_blocks` gives the instantiation script's units: a grazer on the
-patrol route, an allied tank, allied infantry and one enemy soldier, the last enemy the stop
-object waits for.
+ANIMALS names the kinds of unit by the definition files of units.py, landvehicles.py and
+airvehicles.py (slots 0 to 8 and 10: grazers, enemy infantry, allied tanks, civilians, gliders,
+allied infantry, the enemy and the allied land vehicle, the allied gunship and a second herd's
+grazers) with the share of the level's ten roaming animals each gets; ANIMAL_PLACEMENT puts the
+grazers as one herd on the first herd route, the second herd's on the second route and the
+civilians in the valley's south-west. VADADS describes the first player's slot (9) with its
+mech data file and leaves it switched off: the player machine's own issue turns it on; slot 26
+is an enemy walker driven by the computer, its legs and torso animated by the Vadad's clips
+(`walker_anims_text`, written by `add`).
+`unit_blocks` gives the instantiation script's units: a grazer on the patrol route, an allied
+tank, allied infantry and one enemy soldier (the stop object waits for the enemies), the two
+land vehicles and an allied soldier on the patrol path and the rounds, a gunship and a glider.
 """
 import blockscript
+import ini
 UNITS_GAME = "data\\sampleworld\\units\\"
 
 # slot, type name's id, definition file, share of the roaming animals, motion controller kind
 KINDS = [
-    (0, 0x2000000, "grazer.txt", 0.5, 2),
+    (0, 0x2000000, "grazer.txt", 0.3, 2),
     (1, 0x2000004, "infantry.txt", 0.0, 2),
     (2, 0x2000006, "tank.txt", 0.0, 3),
-    (3, 0x200000a, "civilian.txt", 0.5, 2),
+    (3, 0x200000a, "civilian.txt", 0.3, 2),
     (4, 0x2000009, "glider.txt", 0.0, 5),
     (5, 0x2000001, "infantry.txt", 0.0, 2),
+    (6, 0x2000005, "eftank.txt", 0.0, 3),
+    (7, 0x2000006, "isctank.txt", 0.0, 3),
+    (8, 0x2000008, "gunship.txt", 0.0, 4),
+    (10, 0x2000000, "grazer.txt", 0.4, 2),
 ]
-TOTAL_IN_LEVEL = 6
+TOTAL_IN_LEVEL = 10
 
 
 def animals_section():
@@ -35,19 +44,41 @@ def animals_section():
 
 def placement_section():
     """Record 0: the grazers as a herd on herd route 0 from its first step, in cells 26 to 34
-    by 22 to 30 of the 100-unit tiles; record 1: the civilians loose in the south-west."""
+    by 22 to 30 of the 100-unit tiles; record 1: the civilians loose in the south-west;
+    record 2: the second herd on herd route 1 from its first step, in cells 29 to 33 by 7 to 11."""
     return ("ANIMAL_PLACEMENT", [
         ("use0", 1), ("type0", 0), ("proportion0", 1.0), ("inherd0", 1), ("herdroute0", 0), ("routestart0", 0),
         ("randomarea0", "2600,2200,3400,3000"),
         ("use1", 1), ("type1", 3), ("proportion1", 1.0), ("inherd1", 0), ("herdroute1", 99), ("routestart1", 0),
         ("randomarea1", "800,800,1600,1600"),
+        ("use2", 1), ("type2", 10), ("proportion2", 1.0), ("inherd2", 1), ("herdroute2", 1), ("routestart2", 0),
+        ("randomarea2", "2900,700,3300,1100"),
     ])
 
 
+# The computer-driven walkers' animation script: the Vadad's clips (named from the script's
+# folder) as one boned group, for the legs and the torso alike.
+WALKER_ANIMS = "data/vadad/walkeranims.txt"
+WALKER_ANIMS_GAME = WALKER_ANIMS.replace("/", "\\")
+NUM_WALKER_CLIPS = 43
+
+
+def walker_anims_text():
+    items = [("animtype", 0)]
+    for i in range(NUM_WALKER_CLIPS):
+        items += [("script%d" % i, "anims\\clip%02d.ini" % i), ("script%did" % i, i)]
+    return ini.ini([("ANIMATION", items)], comment="The computer-driven walkers' clips, legs and torso alike.")
+
+
 def vadads_section():
+    """Slot 9, the first player's, switched off; slot 26, an enemy walker driven by the
+    computer, defined (no unit of it is placed until the player machine is built)."""
     return ("VADADS", [("type9", 0), ("type9id", 0x2000002), ("controller9", 6),
                        ("MechDataFile9", "data\\vadad\\mechdata.txt"),
-                       ("LegsScript9", ""), ("TorsoScript9", "")])
+                       ("LegsScript9", ""), ("TorsoScript9", ""),
+                       ("type26", 1), ("type26id", 0x200000D), ("controller26", 6),
+                       ("MechDataFile26", "data\\vadad\\mechdata.txt"),
+                       ("LegsScript26", WALKER_ANIMS_GAME), ("TorsoScript26", WALKER_ANIMS_GAME)])
 
 
 def level_sections():
@@ -76,10 +107,21 @@ def unit(cls, name, slot, controller, position, route="SYS_NONE"):
 def unit_blocks():
     """The units the instantiation script places on the valley floor: a grazer walking the
     patrol route round the hut, an allied tank and allied infantry by the windmill, and an
-    enemy soldier in the west for the stop object to wait for."""
+    enemy soldier in the west for the stop object to wait for; the enemy land vehicle and an
+    allied soldier on the rounds in the south, the allied land vehicle on the patrol path,
+    the gunship over the patrol path and a glider over the valley."""
     return [
         unit("AnimalSteg", "vale grazer", 0, 2, (2500.0, 2500.0, 0.0), route="vale_patrol"),
         unit("Animal_Landvehicle_ISC", "vale tank", 2, 3, (2000.0, 1800.0, 0.0)),
         unit("Animal_Bloke_ISC", "vale guard", 5, 2, (3000.0, 2600.0, 0.0)),
         unit("Animal_Bloke_EF", "vale raider", 1, 2, (1200.0, 2800.0, 0.0)),
+        unit("Animal_Landvehicle_EF", "vale hunter", 6, 3, (2800.0, 1000.0, 0.0), route="vale_rounds"),
+        unit("Animal_Bloke_ISC", "vale sentry", 5, 2, (3400.0, 1800.0, 0.0), route="vale_rounds"),
+        unit("Animal_Landvehicle_ISC", "vale escort", 7, 3, (3600.0, 3600.0, 0.0), route="vale_patrol"),
+        unit("Animal_Airvehicle_ISC", "vale gunship", 8, 4, (3000.0, 3000.0, 400.0), route="vale_patrol"),
+        unit("Animal_Doodlebug", "vale glider", 4, 5, (2000.0, 3000.0, 2500.0)),
     ]
+
+
+def add(out):
+    out.text(WALKER_ANIMS, walker_anims_text())

@@ -25,6 +25,9 @@ import playerweapons  # noqa: E402
 import tga  # noqa: E402
 import units  # noqa: E402
 import landvehicles  # noqa: E402
+import airvehicles  # noqa: E402
+import unitanims  # noqa: E402
+import animals  # noqa: E402
 import disclaimer  # noqa: E402
 import frontend  # noqa: E402
 import precache  # noqa: E402
@@ -88,6 +91,9 @@ def collect():
     playerweapons.add(out)
     units.add(out)
     landvehicles.add(out)
+    airvehicles.add(out)
+    unitanims.add(out)
+    animals.add(out)
     vadaddata.add(out)
     vadadmodels.add(out)
     vadadanims.add(out)

@@ -73,7 +73,7 @@ def script_text():
         obj("And_Obj", "vale pair", [("Input_OnOn", 0), ("Input_OnOff", 0), ("Input_Default", 1)],
             [output("Default", ["vale brains"])]),
         obj("Filter_SetBrainLimit", "vale brains", [("Input_Default", 1), ("Input_OnOn", 0), ("Input_OnOff", 0),
-                                                    ("Limit", 12)]),
+                                                    ("Limit", 24)]),
         obj("Stop_Obj", "vale stop", [("You_lost", 0), ("Just_stop_all_damage", 0),
                                       ("Just_wait_for_no_more_units", 1), ("Reminder_repeat_time", 20000),
                                       ("Waiting_reminder_wav_file", "SYS_NONE"), ("Input_OnOn", 0),

@@ -65,12 +65,16 @@ def class_text(frames=FRAMES):
 
 # Drawn without lights: the vertices' own position and coordinates.
 PASS = ["setrenderstate alphablendenable false", "settexturestagestate 0 colorarg1 diffuse"]
-MATERIAL = material.material("xyz|normal|tex1", [PASS], comment="The infantry's frames as the processor blends them.")
+# Civilians are tinted through the figure's material, found by this id.
+MATERIAL_ID = "PERSONMTl"
+MATERIAL = material.material("xyz|normal|tex1", [PASS], comment="The infantry's frames as the processor blends them.",
+                             material_id=MATERIAL_ID)
 
 # Streams 0 and 1: the two frames' (position, normal); stream 2: the coordinates.
 VS_MATERIAL = "\n".join(
     ["; The infantry's frames as the graphics card blends them (register 4 weights them).",
-     "shaders 1", "[shader]", "passes 1", "simultaneoustextures 1", "lighting false", "streams 3",
+     "shaders 1", "materialid " + MATERIAL_ID, "[shader]", "passes 1", "simultaneoustextures 1", "lighting false",
+     "streams 3",
      "stream 0 float3:0 float3:3", "stream 1 float3:1 float3:4", "stream 2 float2:7", "vertexshader morph.vsh",
      "vertexshaderregister 0 wvpmatrix", "vertexshaderminregister 0", "vertexshadermaxregister 9",
      "[pass]", "stages 1"] + material.first_pass_states(PASS, 1) + ["[end]", "[end]"]) + "\n"

@@ -1,5 +1,5 @@
 """The vale's paths: the "class_super_path" block of its instantiation script, with two paths, a
-ground-relative patrol round the hut and a short path hung from the ferry that will cross the
+ground-relative patrol round the hut, the rounds along the valley floor to the south and a short path hung from the ferry that will cross the
 river; and the wreck precache script "wreckcache.txt" the level writes when it loads without one
 (CR LF lines, tab-separated)."""
 from blockscript import block
@@ -36,9 +36,12 @@ def path_block():
     """The block levelscript.py puts at the end of the instantiation script."""
     patrol = [((2400.0, 2400.0, 5.0), 60.0, ()), ((3600.0, 2400.0, 5.0), 60.0, ("Can_fire",)),
               ((3600.0, 3600.0, 5.0), 60.0, ()), ((2400.0, 3600.0, 5.0), 60.0, ("Can_fire",))]
+    rounds = [((2800.0, 1000.0, 5.0), 60.0, ()), ((3400.0, 1000.0, 5.0), 60.0, ("Can_fire",)),
+              ((3400.0, 1800.0, 5.0), 60.0, ()), ((2800.0, 1800.0, 5.0), 60.0, ("Can_fire",))]
     crossing = [((0.0, -150.0, 20.0), 25.0, ("Follow_only",)), ((0.0, 150.0, 20.0), 25.0, ("Follow_only",))]
     return lambda d: block("class_super_path", [], [
         path("vale_patrol", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, patrol),
+        path("vale_rounds", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, rounds),
         path("ferry_deck", "ferry", (0.0, 0.0, 10.0), 0, 0, crossing),
     ], depth=d)
 

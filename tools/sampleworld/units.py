@@ -11,14 +11,16 @@
                                            a "Barrel" above it, the "Muzzle" at its end
     classdef\\gunturret.def                 the class
 
-The vale's level file takes the HERD_ROUTES section (`herd_routes_section`): one route of
-three steps on the valley floor with targets for grass, water and rest.
+Soldiers, civilians and grazers walk by the flip animations of `unitanims.py`. The vale's
+level file takes the HERD_ROUTES section (`herd_routes_section`): two routes of three steps
+on the valley floor with targets for grass, water and rest.
 """
 import geometry
 import ini
 import material
 import models
 import tga
+import unitanims
 
 UNITS = "data/sampleworld/units/"
 MODELS = "data/sampleworld/models/"
@@ -71,25 +73,27 @@ def tank():
 def infantry():
     return definition(common(100, 8, 16, 2000.0, 800.0, 100.0) + [
         ("AI_WEAPONS", [("weapondeffile", WEAPONS_GAME + "beam.txt"), ("fire1onanimframe", 3),
-                        ("fire2onanimframe", 7)]),
+                        ("fire2onanimframe", 2)]),
         ("ON_DEATH", [("corpsemodelfile", MODELS_GAME + "rock.rsm"), ("gibdamagedead", 60.0)]),
-    ], "Infantry: a soldier who walks, senses and shoots.")
+    ] + unitanims.animation_sections(), "Infantry: a soldier who walks, senses and shoots.")
 
 
 def civilian():
-    return definition(common(50, 6, 14, 1200.0, 600.0, 80.0), "A civilian: walks about and runs away.")
+    return definition(common(50, 6, 14, 1200.0, 600.0, 80.0) + unitanims.animation_sections(), "A civilian: walks about and runs away.")
 
 
 def grazer():
     sections = common(150, 5, 25, 1500.0, 900.0, 400.0)
     sections[1][1].extend([("herdpostolerance", 1200.0), ("maxherdseperation", 1500.0)])
     sections[2][1].append(("communicatedangerdelay", 500))
+    sections += unitanims.animation_sections()
     return definition(sections, "A herd animal: grazes with its herd and tells it of danger.")
 
 
 def glider():
     return definition(common(120, 10, 30, 4000.0, 2000.0, 300.0) + [
-        ("VEHICLE_PHYSICAL", [("maxverticalspeed", 20.0), ("maxverticalacceleration", 2.0)]),
+        ("VEHICLE_PHYSICAL", [("modelfile", MODELS_GAME + "gunturret.rsm"), ("maxverticalspeed", 20.0),
+                              ("maxverticalacceleration", 2.0)]),
         ("FLIGHT_PHYSICAL", [("cruiseheight", 2500.0), ("minspeed", 25.0), ("maxspeed", 45.0),
                              ("bankfactor", 0.5), ("maxrollangle", 30.0), ("maxignoretime", 4000),
                              ("flightCeiling", 5000.0)]),
@@ -123,12 +127,15 @@ def gun_turret(out):
 
 
 def herd_routes_section():
-    """One route on the valley floor, cells of the landscape's tiles: grass leads round the
-    loop, water to the second step, rest back to the first."""
+    """Two routes on the valley floor, cells of the landscape's tiles (the second further
+    south): grass leads round the loop, water to the second step, rest back to the first."""
     return ("HERD_ROUTES", [("inverty", 0), ("addrimoffset", 0), ("route0", 1),
                             ("mappos0", "28,24, 32,26, 30,30"),
                             ("grass0", "0,1, 1,2, 2,0"), ("water0", "0,1, 1,1, 2,1"),
-                            ("rest0pos0", "0,0, 1,0, 2,0")])
+                            ("rest0pos0", "0,0, 1,0, 2,0"),
+                            ("route1", 1), ("mappos1", "30,8, 34,12, 31,16"),
+                            ("grass1", "0,1, 1,2, 2,0"), ("water1", "0,1, 1,1, 2,1"),
+                            ("rest0pos1", "0,0, 1,0, 2,0")])
 
 
 def add(out):

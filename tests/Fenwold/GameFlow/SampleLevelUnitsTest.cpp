@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -35,12 +36,19 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   CAnimalMgr* mgr = proj->peekWorldMgr()->d_pAnimalMgr;
   ASSERT_NE(mgr, nullptr);
   EXPECT_TRUE(mgr->d_enabled);
-  EXPECT_EQ(mgr->d_def.d_numTypes, 6);
-  // Six roaming animals, half grazers in a herd and half civilians, beside the script's four.
+  EXPECT_EQ(mgr->d_def.d_numTypes, 11);
+  // The computer-driven walker's slot: its legs and torso animated, no unit of it placed.
+  const TAnimalDefSlot& walker = mgr->d_def.d_animalDef[26];
+  EXPECT_EQ(walker.typeId, 0x200000Du);
+  EXPECT_NE(walker.animGroups[0], nullptr);
+  EXPECT_NE(walker.animGroups[1], nullptr);
+  EXPECT_TRUE(walker.units.empty());
+  // Ten roaming animals (two herds of grazers and the civilians) beside the script's nine.
   EXPECT_EQ(mgr->d_def.d_animalDef[0].units.size(), 4u);
   EXPECT_EQ(mgr->d_def.d_animalDef[3].units.size(), 3u);
-  EXPECT_EQ(mgr->countAnimals(), 10);
-  EXPECT_EQ(CAnimal::s_numEnemies, 1);
+  EXPECT_EQ(mgr->d_def.d_animalDef[10].units.size(), 4u);
+  EXPECT_EQ(mgr->countAnimals(), 19);
+  EXPECT_EQ(CAnimal::s_numEnemies, 3);  // the raider, the hunter and the glider
 
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
   const struct {
@@ -50,7 +58,12 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   } placed[] = {{"vale grazer", 0, ANIMAL_STEG},
                 {"vale tank", 2, 0x2000006},
                 {"vale guard", 5, 0x2000001},
-                {"vale raider", 1, 0x2000004}};
+                {"vale raider", 1, 0x2000004},
+                {"vale hunter", 6, 0x2000005},
+                {"vale sentry", 5, 0x2000001},
+                {"vale escort", 7, 0x2000006},
+                {"vale gunship", 8, 0x2000008},
+                {"vale glider", 4, 0x2000009}};
   for (const auto& p : placed) {
     CAnimal* unit = unitNamed(objects, p.name);
     ASSERT_NE(unit, nullptr) << p.name;
@@ -59,6 +72,8 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
     EXPECT_NE(unit->motion(), nullptr) << p.name;
   }
   EXPECT_GE(unitNamed(objects, "vale grazer")->d_pathIdx, 0);
+  EXPECT_GE(unitNamed(objects, "vale hunter")->d_pathIdx, 0);
+  EXPECT_NE(unitNamed(objects, "vale hunter")->d_pathIdx, unitNamed(objects, "vale grazer")->d_pathIdx);
   // The tank collides by its model's shapes, which ride on its body; the walkers by a sphere.
   CCollisionObject* tankShape = unitNamed(objects, "vale tank")->d_pCollisionObject;
   ASSERT_NE(tankShape, nullptr);
@@ -89,6 +104,54 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   Vector3 shapeAt;
   ASSERT_TRUE(tankShape->getPosition(&shapeAt));
   EXPECT_LT((shapeAt - tankAfter).length(), 1e-3f);
+  for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
+}
+
+// The level's units think: the walkers wear their flip animations, and over a few seconds of
+// logic steps the brains switch on, the walkers walk by their animations and the vehicles drive.
+TEST_F(LevelLoadTest, SampleLevelUnitsThinkAndWalkByTheirAnimations) {
+  AssertCapture asserts;
+  ASSERT_TRUE(LoadLevel());
+  CGlobal* proj = getProjData();
+  CAnimalMgr* mgr = proj->peekWorldMgr()->d_pAnimalMgr;
+  ASSERT_NE(mgr, nullptr);
+  for (std::uint32_t slot : {0u, 1u, 3u, 5u, 10u}) {
+    ASSERT_NE(mgr->getAnimGroupByDef(slot), nullptr) << slot;
+    for (CGameObject* unit : mgr->d_def.d_animalDef[slot].units) {
+      auto* animal = dynamic_cast<CAnimal*>(unit);
+      ASSERT_TRUE(animal && animal->motion()) << slot;
+      EXPECT_NE(animal->motion()->d_pAnimInstance, nullptr) << slot;
+    }
+  }
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+  std::vector<std::pair<CAnimal*, Vector3>> starts;
+  for (const TAnimalDefSlot& slot : mgr->d_def.d_animalDef)
+    for (CGameObject* unit : slot.units) {
+      auto* animal = dynamic_cast<CAnimal*>(unit);
+      Vector3 at;
+      if (animal && animal->GetCurrentPosition(at)) starts.emplace_back(animal, at);
+    }
+  int walkedByAnimation = 0;
+  for (int step = 0; step < 300; ++step) {
+    proj->advanceGameTime();
+    objects->update();
+    for (const TAnimalDefSlot& slot : mgr->d_def.d_animalDef)
+      for (CGameObject* unit : slot.units) {
+        auto* animal = dynamic_cast<CAnimal*>(unit);
+        CAnimInstance* look = animal && animal->motion() ? animal->motion()->d_pAnimInstance : nullptr;
+        if (!look) continue;
+        const std::int32_t id = look->getAnimationParam().currentAnimId;
+        walkedByAnimation += (id == 0 || id == 1) && animal->motion()->d_physical.currentSpeed > 0.0f;
+      }
+  }
+  EXPECT_GT(walkedByAnimation, 0);
+  EXPECT_GT(CAnimalMgr::s_numActiveBrains, 0);
+  int moved = 0;
+  for (const auto& [unit, at] : starts) {
+    Vector3 now;
+    if (unit->GetCurrentPosition(now) && (now - at).length() > 50.0f) ++moved;
+  }
+  EXPECT_GE(moved, 5);
   for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
 }
 
