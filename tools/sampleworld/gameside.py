@@ -62,14 +62,14 @@ def loading_script(mission):
     elements = frame("Mission %d" % mission) + [
         element("Scroller", "image", [("position", "0, 460, 640, 480"), ("material", "loadscroller.mtl"),
                                       ("textures", "1"), ("texture0", "panel.tga"), ("uvset0", "0, 0, 256, 32")]),
-        multitext("StartText", "80, 330, 560, 360", ("Press Return to start", " "), default=1),
+        multitext("StartText", "80, 330, 560, 360", ("Press Return to start", "Stand by"), default=1),
         multitext("ProgressLine1", "80, 150, 560, 180", ("Preparing the level",)),
         multitext("ProgressLine2", "80, 190, 560, 220", ("Please wait",)),
         multitext("ProgressBar", "80, 240, 560, 266", ("[==========          ]",)),
         multitext("LoadingText", "80, 280, 560, 310", ("Loading...",)),
-        text("Red2Line1Text", "80, 380, 560, 404", " "),
+        text("Red2Line1Text", "80, 380, 560, 404", "Mission %d of %d" % (mission, MISSIONS)),
         multitext("ControllerActive", "80, 110, 300, 136", ("Controller ready",)),
-        multitext("ControllerInactive", "320, 110, 560, 136", (" ",)),
+        multitext("ControllerInactive", "320, 110, 560, 136", ("No controller",)),
         text("playersvalue", "420, 150, 560, 176", "0"),
         text("timelimitvalue", "420, 180, 560, 206", "0"),
         text("killlimitvalue", "420, 210, 560, 236", "0"),
@@ -145,7 +145,7 @@ def game_over():
         multitext("QuitMissionText", "80, 360, 560, 386", ("Return restarts", "Return goes on")),
         element("MissionImage", "indirector", [("states", "20"), ("defaultstate", "0")] +
                 [("ScreenID%d" % i, "GameOver") for i in range(20)]),
-        multitext("NewTime", "300, 230, 560, 256", ("New best time", " ")),
+        multitext("NewTime", "300, 230, 560, 256", ("New best time", "Mission time")),
         text("CompletionTime", "80, 230, 290, 256", "--:--", [("maxlength", "16")]),
         multitext("CompletionCheat", "80, 270, 560, 296", ("Cheats were used",)),
         text("label_restart", "100, 310, 300, 336", "Restart"),
@@ -224,6 +224,11 @@ def controls_mp():
     return screen("ControlsMP", "SysBackButton", elements, [("backgroundrgb", "8, 12, 24")])
 
 
+def title():
+    """The option screens' way back (their Back leads to the main script's title)."""
+    return screen("Title", "back", [button("back", Select="GotoScreen(Options)")], [("backgroundrgb", "8, 12, 24")])
+
+
 def insert_controller():
     return screen("InsertController", "Red1", [multitext("Red1", "80, 200, 560, 230", ("Connect a controller",)),
                                                button("here")], [("backgroundrgb", "8, 12, 24")])
@@ -231,9 +236,9 @@ def insert_controller():
 
 def add_ingame(out):
     screens = [main_menu(), confirm(), game_over(), game_over_confirm(), results(), options(), audio(),
-               controls_mp(), insert_controller()] + optionscreens.screens()
+               controls_mp(), insert_controller(), title()] + optionscreens.screens()
     out.text(INGAME + "ig_frontend.fe", fe_script("MainMenu", "ingame.txt", "data\\frontend\\ig_frontend\\ingame.pos",
-                                                  screens))
+                                                  screens, samples=[("click", "data\\frontend\\disclaimer\\click.wav")]))
     out.text(INGAME + "ingame.pos", positions(optionscreens.position_entries(),
                                               comment="the in-game menu's option screens, 640 x 480 input space"))
     out.binary(INGAME + "Languages/English/ingame.txt", language_text(optionscreens.texts()))
