@@ -195,6 +195,10 @@ bool debugKey(char key) {
     case 'R':
       proj->hideEffects = !proj->hideEffects;
       break;
+    case 'E':
+      // Ends the mission as won: the mission end without playing it through.
+      if (CWorldMgr* world = proj->peekWorldMgr()) world->requestLevelEnd(false);
+      break;
     case 'P':
       g_frame.playerActiveSwitch = !g_frame.playerActiveSwitch;
       if (CWorldMgr* world = proj->peekWorldMgr()) world->d_playerActive = g_frame.playerActiveSwitch;

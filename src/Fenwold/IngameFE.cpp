@@ -36,6 +36,8 @@ namespace {
 
 IngameScreenIds g_ids;
 bool g_doorsClosingStarted = false;
+// The GameOver screen shows a won mission (MissionWon is also true under a plain Escape).
+bool g_wonMissionShown = false;
 
 constexpr const char* INGAME_SCRIPT = "data\\frontend\\ig_frontend\\ig_frontend.fe";
 constexpr const char* MAIN_DOORS = "data\\frontend\\main_frontend\\doorsmain.fe";
@@ -205,8 +207,13 @@ std::int32_t actOnExit(CFEGameLink& link) {
       return 4;
     case 3:
       setObjectUpdates(true);
-      link.SaveRequest = false;
-      link.FrontEndReturnCode = gameType() == 0 ? 2 : 4;
+      if (g_wonMissionShown && gameType() == 0) {
+        // Leaving a won mission is the campaign's step; without it no mission would follow.
+        advanceCampaign();
+      } else {
+        link.SaveRequest = false;
+        link.FrontEndReturnCode = gameType() == 0 ? 2 : 4;
+      }
       return 5;
     case 5:
       setObjectUpdates(true);
@@ -225,6 +232,7 @@ IngameScreenIds& ingameScreenIds() { return g_ids; }
 
 void loadIngameFrontend() {
   LoadRotateState = 1;
+  g_wonMissionShown = false;
   CGlobal* proj = getProjData();
   CFEGameLink& link = feLink();
   if (!proj->DisableInGameFrontEnd) {
@@ -310,11 +318,13 @@ bool updateIngameFrontend(bool* campaignFinished) {
   setElementState(IngameFE, g, ids.quitMissionText, failed ? 0 : 1);
   retarget(g, ids.preStartButton, FE_SELECT, failed ? ids.restartMissionIndButton : ids.quitMissionIndButton);
 
+  g_wonMissionShown = false;
   if (!ended && !dead) {
     if (IngameFE.IsInitialised()) IngameFE.GotoScreen(-1);
     return true;
   }
   traceMissionEnd(failed);
+  g_wonMissionShown = !failed;
   if (!failed) {
     showMissionTime(&IngameFE);
     retarget(g, ids.goRestartMissionButton, FE_PRESS, ids.restartConfirm);
@@ -550,6 +560,7 @@ void resetIngameFrontendState() {
   if (IngameFE.IsInitialised()) IngameFE.Unload();
   g_ids = IngameScreenIds{};
   g_doorsClosingStarted = false;
+  g_wonMissionShown = false;
   MenuReopenTime = 0;
   MissionWon = false;
 }

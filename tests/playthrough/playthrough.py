@@ -5,8 +5,9 @@ fresh copy of the sample world, driven only by keys typed with xdotool.
     playthrough.py --program build/release/quarnel --game build/release [--keep DIR]
 
 The road: the disclaimer and the movies, the title, a new game with a typed name, the first
-mission, the armoury's launch, the loading screen, the level, the in-game menu (Escape),
-quitting the mission back to the main menu, and Alt+F4, which ends the program with code 0.
+mission, the armoury's launch, the loading screen, the level, the in-game menu (Escape) and
+back, the mission ended as won by the debug keys, the GameOver screen with its time, back to
+the main menu, and Alt+F4, which ends the program with code 0.
 The screens come from the trace (QUARNEL_TRACE=1) in quarnel.log and must follow in this
 order; screenshots of the root window (ImageMagick's import) at the title, the armoury, in
 the level and in the menu must not be blank.
@@ -40,8 +41,8 @@ ROAD = [
     ("frontend01.fe", "MissionScreen"),
     ("ig_frontend.fe", "MainMenu"),     # the in-game script is ready once the level is in
     ("doorsgame.fe", "Doors"),          # the doors open over the level
-    ("ig_frontend.fe", "MainMenu"),     # Escape
-    ("ig_frontend.fe", "Confirm"),
+    ("ig_frontend.fe", "MainMenu"),     # Escape, then resume
+    ("ig_frontend.fe", "GameOver"),     # the mission won
     ("doorsmain.fe", "Doors"),          # back to the main front end
 ]
 
@@ -246,10 +247,16 @@ def play(game):
     step("Escape", ("ig_frontend.fe", "MainMenu"))
     time.sleep(0.5)
     shots["menu"] = game.screenshot("menu")
-    for _ in range(3):
-        game.key("Down")
-    step("Return", ("ig_frontend.fe", "Confirm"))
-    game.key("Up")
+    game.key("Return")  # Resume
+    time.sleep(1.5)
+    # The debug keys (AllowConfig): "=" switches them on, "E" ends the mission as won.
+    game.key("equal")
+    step("e", ("ig_frontend.fe", "GameOver"))
+    if "trace: mission won" not in game.log():
+        fail("the mission end is not in the trace")
+    time.sleep(0.5)
+    shots["gameover"] = game.screenshot("gameover")
+    # The won mission's entry leads on to the next mission.
     step("Return", ("doorsmain.fe", "Doors"), seconds=60)  # the end movie, then the main doors
     time.sleep(2.0)
     shots["back"] = game.screenshot("back")

@@ -226,6 +226,30 @@ TEST_F(IngameFrontEndTest, TheExportedActionPicksWhatFollowsTheMenu) {
   }
 }
 
+TEST_F(IngameFrontEndTest, LeavingAWonMissionStepsTheCampaignAndAFailedOneDoesNot) {
+  const IngameScreenIds& ids = ingameScreenIds();
+  TCampaignGame& game = link->Semi.CurrentGame;
+  link->SaveRequestOff = false;
+  for (bool failed : {true, false}) {
+    game.NextMission = 0;
+    game.TotalMissionsCompleted = 0;
+    world()->d_levelOver = false;
+    world()->requestLevelEnd(failed);
+    missionTime(30000);
+    ASSERT_TRUE(pause());
+    auto* action = IngameFE.GetScreen(ids.mainMenu)->GetElement(ids.igFrontEndGameLink);
+    IngameFE.GotoScreen(ids.results);
+    action->SetState(3);
+    FEGameMessage exit;
+    exit.Code = FE_EXITFRONTEND;
+    IngameFE.WriteGameMessage(exit);
+    EXPECT_EQ(updateIngameState(), 5);
+    EXPECT_EQ(game.NextMission, failed ? 0 : 1) << failed;
+    EXPECT_EQ(link->FrontEndReturnCode, failed ? 2 : 1) << failed;
+    EXPECT_EQ(link->SaveRequest, !failed) << failed;
+  }
+}
+
 TEST_F(IngameFrontEndTest, ResultsRankByScoreThenDeathsThenIndexAfterThePlayersInTheGame) {
   logic->numPlayers = 3;
   const std::int32_t scores[4] = {5, 9, 5, 99}, deaths[4] = {2, 0, 1, 0};
