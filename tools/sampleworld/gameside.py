@@ -14,8 +14,8 @@
   the script: 0 resume, 1 restart, 3 quit.
 - data\\frontend\\movie.mtl (the movies' screen material) with its dummy texture, and the
   one-second movies the game-state machine names: the logo "cgplayed_01.wmv", the intros,
-  the attract and the outro in 4:3 ("ps") and 16:9 ("ws"), each an uncompressed AVI (the
-  movie player probes the content, not the name).
+  the attract and the outro in 4:3 ("ps"), each an uncompressed AVI (the movie player probes
+  the content, not the name).
 """
 import struct
 
@@ -250,9 +250,9 @@ def add_ingame(out):
 
 # ---- movies ----
 
-MOVIE_W, MOVIE_H, MOVIE_FPS, MOVIE_FRAMES = 64, 48, 10, 10
-MOVIES = ["cgplayed_01"] + ["%s_%s" % (stem, shape) for stem in ("intro1", "intro2", "attract", "outro")
-                            for shape in ("ps", "ws")]
+MOVIE_W, MOVIE_H, MOVIE_FPS, MOVIE_FRAMES = 32, 24, 5, 5
+# The 4:3 ("ps") movies only: the sample's settings choose them, and the world stays small.
+MOVIES = ["cgplayed_01"] + ["%s_ps" % stem for stem in ("intro1", "intro2", "attract", "outro")]
 
 
 def chunk(tag, data):
@@ -270,7 +270,7 @@ def movie_frame(seed, index):
     for y in range(MOVIE_H):
         row = bytearray()
         for x in range(MOVIE_W):
-            lit = abs(x - band) < 6
+            lit = abs(x - band) < 3
             b = 255 if lit else (seed * 40 + y * 3) & 0xFF
             g = 255 if lit else (x * 4) & 0xFF
             r = 255 if lit else (seed * 90 + 60) & 0xFF
