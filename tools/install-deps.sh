@@ -17,6 +17,8 @@ packages+=(libswscale-dev)
 
 # The SDL window back end, and Xvfb for its tests on an X server of their own.
 packages+=(libsdl2-dev xvfb xauth)
+# The end-to-end playthrough types its keys into the game window on Xvfb.
+packages+=(xdotool)
 
 # The mesh-optimisation library: its unstripifier decodes the stripifier's output in the
 # tests, and its stripifier is the benchmark's anchor.

@@ -13,6 +13,9 @@
 #include "Fenwold/LevelLoad.h"
 #include "Fenwold/LevelPack.h"
 #include "Fenwold/GameStartup.h"
+
+#include "Fenwold/FrontEndMovies.h"
+#include "Fenwold/LoadingFE.h"
 #include "Fenwold/GameStates.h"
 #include "FEGameLink/FEGameLink.h"
 #include "FEGameLink/Relaunch.h"
@@ -282,7 +285,9 @@ void GameShutdown() {
   CGlobal* global = getProjData();
   CFEGameLink* link = global->FELink;
   relaunchPending = link && link->Reboot != 0;
+  stopFrontendVideo();
   UnloadLevel();
+  unloadLoadingFrontend();
   unloadFrontEndEngines();
   ShutdownComs();
   global->destroyAudioManager();

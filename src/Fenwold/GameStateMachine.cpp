@@ -5,7 +5,6 @@
 // answer a state does not expect is reported and the state stays, so the same step runs
 // again next pass.
 #include "Audio/AudioManager.h"
-#include "Fenwold/FrontEndOpsStandIn.h"
 #include "FEGameLink/FEGameLink.h"
 #include "FEGameLink/PadReader.h"
 #include "FEGameLink/Relaunch.h"
@@ -13,7 +12,11 @@
 #include "Fenwold/DemoFile.h"
 #include "Fenwold/Rumble.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/DoorsMovieSteps.h"
+#include "Fenwold/FrontEndMovies.h"
 #include "Fenwold/GameStates.h"
+#include "Fenwold/IngameFE.h"
+#include "Fenwold/LoadingFE.h"
 #include "Fenwold/InGameFrame.h"
 #include "Fenwold/LevelLoad.h"
 #include "Fenwold/LevelPack.h"
@@ -88,8 +91,9 @@ std::string movieName(const char* stem) {
   return std::string("data\\frontend\\") + stem + (ws ? "ws" : "ps") + ".wmv";
 }
 
-void startMovie(const std::string& name, std::uint32_t cut) {
-  g_flow.movieCut = startFrontendVideo(name.c_str(), cut);
+void startMovie(const std::string& name, std::int32_t cut) {
+  const std::int32_t length = startFrontendVideo(name.c_str(), false, cut, 0);
+  g_flow.movieCut = length > 0 ? static_cast<std::uint32_t>(length) : 0;
   setFrontendVideoVolume(feLink().MusicVolume);
 }
 
@@ -109,7 +113,7 @@ bool movieGoesOn(bool playing) {
   const bool key = feLink().anyKeyPressed();
   if (!g_flow.keyReleaseLatch && key) return false;
   if (g_flow.keyReleaseLatch && !key) g_flow.keyReleaseLatch = false;
-  return playing && getFrontendVideoPosition() < g_flow.movieCut && !feLink().AutoPack;
+  return playing && static_cast<std::uint32_t>(getFrontendVideoPosition()) < g_flow.movieCut && !feLink().AutoPack;
 }
 
 CAudioManager* audio() { return getProjData()->getAudioManager(); }
@@ -222,7 +226,6 @@ bool mainMenu() {
 }
 
 bool levelPrepare() {
-  releaseAllModelClasses();
   if (!feLink().Reboot) {
     D3DCore.ClearMBlocks();
     OpenLevelPack();
@@ -239,7 +242,7 @@ bool levelPrepare() {
 
 bool loadingScreen() {
   feLink().ApplyBrightness(0);
-  const std::int32_t result = updateLoadingFrontend(false);
+  const std::int32_t result = updateLoadingFrontend(0);
   if (result == 2) g_flow.state = GAMESTATE_LEVEL_LOAD;
   else if (result != 1) unexpected();
   return true;
@@ -257,6 +260,7 @@ bool levelLoad() {
   feLink().OpenComsPack();
   if (CAudioManager* a = audio()) a->ErrorOnAudioLoad = true;
   resetIngameFrontendElements();
+  LoadingModelLastCall = 0;  // the model's turn starts from zero once the level is in
   g_flow.state = GAMESTATE_LEVEL_READY;
   return true;
 }
@@ -264,7 +268,7 @@ bool levelLoad() {
 bool levelReady() {
   g_flow.loading = false;
   if (!feLink().AutoPack) {
-    const std::int32_t result = updateLoadingFrontend(true);
+    const std::int32_t result = updateLoadingFrontend(1);
     if (result == 1) {
       g_flow.loading = true;  // still waiting for the player: Alt+F4 stays ignored
       return true;
@@ -283,6 +287,7 @@ bool levelReady() {
   g_flow.doorOpening = true;
   if (CAudioManager* a = audio()) a->setCategoryVolume(EFFECTS_CATEGORY, feLink().EffectsVolume * 0.1f);
   if (!getProjData()->playDemo) resumeRumble();
+  feLink().TimeInvalid = false;
   restartClockAndMusic();
   return true;
 }
@@ -312,8 +317,8 @@ bool leaveLevel(std::int32_t nextState) {
 
 bool inGame() {
   if (D3DCore.DeviceLost) return true;
-  CWorldMgr* world = getProjData()->peekWorldMgr();
-  if (updateIngameFrontend(world && world->d_levelOver)) {
+  bool campaignFinished = false;
+  if (updateIngameFrontend(&campaignFinished)) {
     pauseForMenu();
     feLink().ApplyBrightness(0);
     return true;
@@ -441,7 +446,7 @@ bool menuMovie() {
   L3Present(true);
   Sleep(FRONTEND_SLEEP_MS);
   if (!g_flow.keySeen) g_flow.keySeen = feLink().anyKeyPressed();
-  const bool over = g_flow.keySeen || !playing || getFrontendVideoPosition() >= g_flow.movieCut ||
+  const bool over = g_flow.keySeen || !playing || static_cast<std::uint32_t>(getFrontendVideoPosition()) >= g_flow.movieCut ||
                     feLink().AutoPack;
   if (g_flow.doorsScreenActive || !over) return true;
   setFrontendVideoVolume(0);

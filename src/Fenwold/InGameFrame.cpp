@@ -9,7 +9,6 @@
 #include "Audio/AudioResourceManager.h"
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/Screenshot.h"
-#include "Fenwold/FrontEndOpsStandIn.h"
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/DemoFile.h"
 #include "Fenwold/Rumble.h"
@@ -196,6 +195,10 @@ bool debugKey(char key) {
     case 'R':
       proj->hideEffects = !proj->hideEffects;
       break;
+    case 'E':
+      // Ends the mission as won: the mission end without playing it through.
+      if (CWorldMgr* world = proj->peekWorldMgr()) world->requestLevelEnd(false);
+      break;
     case 'P':
       g_frame.playerActiveSwitch = !g_frame.playerActiveSwitch;
       if (CWorldMgr* world = proj->peekWorldMgr()) world->d_playerActive = g_frame.playerActiveSwitch;
@@ -366,7 +369,10 @@ bool drawPlayerView(CGlobal* proj, std::uint32_t player, std::uint32_t numPlayer
 void doorsOverlay() {
   GameFlowState& flow = gameFlowState();
   if (!flow.doorOpening && !flow.doorClosing) return;
-  if (feLink().UpdateUntilExitMessage(&DoorsFE, false, false) == 2) flow.doorOpening = flow.doorClosing = false;
+  if (feLink().UpdateUntilExitMessage(&DoorsFE, false, false) == 2) {
+    flow.doorOpening = flow.doorClosing = false;
+    feLink().MenuBlocked = false;  // the doors' sequence is over: Escape opens the menu again
+  }
 }
 
 }  // namespace

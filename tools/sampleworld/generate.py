@@ -47,6 +47,7 @@ import levelmusic  # noqa: E402
 import startup  # noqa: E402
 import controls  # noqa: E402
 import campaigntables  # noqa: E402
+import gameside  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -104,6 +105,7 @@ def collect():
     controls.add(out)
     levelmusic.add(out)
     campaigntables.add(out)
+    gameside.add(out)
     return out.files
 
 

@@ -42,6 +42,9 @@ def gameconfig(out):
                    ("volume", 7)]),
         # The main front end's title keeps its name field here.
         ("player", [("name", "VADAD")]),
+        # A multiplayer match's ranking, written by the game for the in-game Results screen.
+        ("results", [("players", 0)] + [("Pos%d%s" % (i, k), "0") for i in range(4)
+                                         for k in ("Player", "Score", "Deaths")]),
         ("FEWeapons", [("plane1index", 0), ("plane2index", 1), ("plane3index", 2), ("mech1index", 0),
                        ("mech2index", 1), ("mech3index", 2), ("mech4index", 3)]),
         ("PlaneWeapons", [("primary", "cannon"), ("secondary", "rockets")]),

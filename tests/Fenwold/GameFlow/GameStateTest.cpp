@@ -2,11 +2,12 @@
 // through, the movies it skips or lets keys end, the relaunch with Reboot, the pause of the
 // mission timer, the random seed of restarts and the answers it does not expect.
 #include "FEGameLink/Relaunch.h"
-#include "Fenwold/FrontEndOpsStandIn.h"
+#include "Fenwold/FrontEndMovies.h"
 #include "Fenwold/GameFlow.h"
 #include "Fenwold/GameStates.h"
 #include "Fenwold/InGameFrame.h"
 #include "LevelLoadFixture.h"
+#include "ScriptedFrontEnd.h"
 #include "WinCore/WinCore.h"
 #include "platform/com/Com.h"
 #include "platform/crt/Crt.h"
@@ -184,7 +185,7 @@ TEST_F(GameStateTest, AKeyHeldWhenAnIntroStartsDoesNotSkipItButANewPressDoes) {
   // The logo movie ends with a key held: the first intro starts with the latch set.
   gameFlowState().state = GAMESTATE_LOGO_MOVIE;
   feLink().LogoSkip = 1;
-  startFrontendVideo("data\\frontend\\cgplayed_01.wmv", 0);
+  startFrontendVideo("data\\frontend\\cgplayed_01.wmv", false, 0, 0);
   const auto frameWithKey = [](bool down) {
     if (down) ++WinCore.charCounts['x'];
     GameFrame();

@@ -1,0 +1,310 @@
+#!/usr/bin/env python3
+"""The game played as a person plays it: the program on an X server of its own (Xvfb), in a
+fresh copy of the sample world, driven only by keys typed with xdotool.
+
+    playthrough.py --program build/release/quarnel --game build/release [--keep DIR]
+
+The road: the disclaimer and the movies, the title, a new game with a typed name, the first
+mission, the armoury's launch, the loading screen, the level, the in-game menu (Escape) and
+back, the mission ended as won by the debug keys, the GameOver screen with its time, back to
+the main menu, and Alt+F4, which ends the program with code 0.
+The screens come from the trace (QUARNEL_TRACE=1) in quarnel.log and must follow in this
+order; screenshots of the root window (ImageMagick's import) at the title, the armoury, in
+the level and in the menu must not be blank.
+
+Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+TRACE = "trace: screen "
+
+# The screens in the order the road passes them: (script file, screen id).
+ROAD = [
+    ("disclaimer.fe", "Disclaimer"),
+    ("doorsmain.fe", "DoorsOpening"),
+    ("DE5frontend.fe", "GameStart"),
+    ("DE5frontend.fe", "SelectGame"),
+    ("DE5frontend.fe", "LoadScreen"),
+    ("DE5frontend.fe", "IDEntry"),
+    ("DE5frontend.fe", "MainMenu"),
+    ("DE5frontend.fe", "NewMissionSelect"),
+    ("DE5frontend.fe", "Armoury"),
+    ("doorsgame.fe", "Doors"),
+    ("frontend01.fe", "MissionScreen"),
+    ("ig_frontend.fe", "MainMenu"),     # the in-game script is ready once the level is in
+    ("doorsgame.fe", "Doors"),          # the doors open over the level
+    ("ig_frontend.fe", "MainMenu"),     # Escape, then resume
+    ("ig_frontend.fe", "GameOver"),     # the mission won
+    ("doorsmain.fe", "Doors"),          # back to the main front end
+]
+
+
+def fail(message):
+    sys.stderr.write("playthrough: " + message + "\n")
+    sys.exit(1)
+
+
+def skip(message):
+    print("playthrough: skipped: " + message)
+    sys.exit(SKIP)
+
+
+class Xserver:
+    def __init__(self):
+        if not shutil.which("Xvfb"):
+            skip("no Xvfb")
+        if not shutil.which("xdotool"):
+            skip("no xdotool")
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
+                                      "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.time() + 20
+        while time.time() < deadline and not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            self.stop()
+            skip("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+
+
+class Game:
+    def __init__(self, program, folder, display):
+        self.folder = folder
+        self.display = display
+        runtime = os.path.join(folder, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        with open(os.path.join(folder, "lsan.supp"), "w") as f:
+            f.write("leak:libdbus-1.so\nleak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\nleak:libX11\n")
+        env = dict(os.environ)
+        for name in ("SDL_VIDEODRIVER", "QUARNEL_RENDERER", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        env.update({"DISPLAY": display, "QUARNEL_WINDOW": "sdl", "QUARNEL_TRACE": "1",
+                    "QUARNEL_LOCK_DIR": folder, "XDG_RUNTIME_DIR": runtime,
+                    "LSAN_OPTIONS": "suppressions=" + os.path.join(folder, "lsan.supp"),
+                    # A sanitised build's leak report at exit names no frame of ours (the X and GL
+                    # drivers' unloaded code): the leak tests run in-process, not here.
+                    "ASAN_OPTIONS": "detect_leaks=0",
+                    "SDL_AUDIODRIVER": "dummy"})
+        self.out = open(os.path.join(folder, "out.txt"), "w")
+        self.proc = subprocess.Popen([program], cwd=folder, env=env, stdout=self.out, stderr=subprocess.STDOUT)
+        self.window = None
+
+    def log(self):
+        try:
+            with open(os.path.join(self.folder, "quarnel.log"), "rb") as f:
+                return f.read().decode("latin-1")
+        except OSError:
+            return ""
+
+    def screens(self):
+        out = []
+        for line in self.log().splitlines():
+            if line.startswith(TRACE):
+                path, _, screen = line[len(TRACE):].rpartition(" ")
+                out.append((path.rsplit("\\", 1)[-1], screen))
+        return out
+
+    def wait_for_screens(self, count, what, seconds=60):
+        """Until the trace has shown `count` screens."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if len(self.screens()) >= count:
+                return
+            if self.proc.poll() is not None:
+                fail("the program ended (code %d) before %s" % (self.proc.returncode, what))
+            time.sleep(0.1)
+        fail("no %s within %d s; screens so far: %s" % (what, seconds, self.screens()))
+
+    def find_window(self):
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                                   env=dict(os.environ, DISPLAY=self.display), capture_output=True, text=True)
+            ids = found.stdout.split()
+            if ids:
+                self.window = ids[0]
+                return
+            time.sleep(0.2)
+        fail("the program's window did not appear")
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool"] + list(args), env=dict(os.environ, DISPLAY=self.display), check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def key(self, name, hold=0.08, after=0.6):
+        """Held long enough that a frame sees it down, and let go before the next key."""
+        self.xdotool("keydown", "--window", self.window, name)
+        time.sleep(hold)
+        self.xdotool("keyup", "--window", self.window, name)
+        time.sleep(after)
+
+    def type(self, text):
+        for c in text:
+            self.key(c.lower() if c.isalpha() else c, after=0.2)
+
+    def screenshot(self, name):
+        path = os.path.join(self.folder, name + ".png")
+        subprocess.run(["import", "-window", "root", path], env=dict(os.environ, DISPLAY=self.display), check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return path
+
+
+def colours(path):
+    """Distinct colours of the picture (ImageMagick's count: no Python imaging needed)."""
+    found = subprocess.run(["identify", "-format", "%k", path], capture_output=True, text=True)
+    try:
+        return int(found.stdout.strip())
+    except ValueError:
+        return 0
+
+
+def fresh_world(game_folder, folder):
+    for part in ("data", "classdef", "Particles", "models"):
+        source = os.path.join(game_folder, part)
+        if os.path.isdir(source):
+            shutil.copytree(source, os.path.join(folder, part))
+    # The sample world bypasses the front end for the level's own tests: a player's run has it.
+    gamevars = os.path.join(folder, "data", "gamevars.ini")
+    with open(gamevars, encoding="latin-1") as f:
+        text = f.read()
+    with open(gamevars, "w", encoding="latin-1") as f:
+        f.write(text.replace("BypassFrontEnd = <int> 1", "BypassFrontEnd = <int> 0"))
+
+
+def in_order(seen, road):
+    """Whether road is a subsequence of seen; the first step missing otherwise."""
+    i = 0
+    for screen in seen:
+        if i < len(road) and screen == road[i]:
+            i += 1
+    return i == len(road), (road[i] if i < len(road) else None)
+
+
+def play(game):
+    shots = {}
+    game.wait_for_screens(1, "the disclaimer")
+    game.find_window()
+    # The disclaimer, the logo and the two intros run on their own.
+    deadline = time.time() + 90
+    while ("DE5frontend.fe", "GameStart") not in game.screens():
+        if time.time() > deadline or game.proc.poll() is not None:
+            fail("no title; screens: %s" % game.screens())
+        time.sleep(0.2)
+    time.sleep(1.0)
+    shots["title"] = game.screenshot("title")
+
+    def step(key, screen, seconds=30):
+        count = len(game.screens())
+        game.key(key)
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if screen in game.screens()[count:]:
+                return
+            if game.proc.poll() is not None:
+                fail("the program ended (code %d) on the way to %s" % (game.proc.returncode, screen))
+            time.sleep(0.1)
+        fail("no %s after %s; screens: %s" % (screen, key, game.screens()[count - 2:]))
+
+    step("Return", ("DE5frontend.fe", "SelectGame"))
+    step("Return", ("DE5frontend.fe", "LoadScreen"))
+    step("Return", ("DE5frontend.fe", "IDEntry"))
+    game.type("VALE")
+    step("Return", ("DE5frontend.fe", "MainMenu"), seconds=60)  # the save worker first
+    step("Return", ("DE5frontend.fe", "NewMissionSelect"))
+    step("Return", ("DE5frontend.fe", "Armoury"))
+    time.sleep(0.5)
+    shots["armoury"] = game.screenshot("armoury")
+    step("Return", ("frontend01.fe", "MissionScreen"))
+    # The level loads behind the loading screen; the in-game script is loaded after it.
+    game.wait_for_screens(len(game.screens()) + 1, "the level", seconds=120)
+    time.sleep(1.0)
+    step("Return", ("doorsgame.fe", "Doors"), seconds=30)  # the loading screen's start
+    time.sleep(3.0)
+    shots["level"] = game.screenshot("level")
+    step("Escape", ("ig_frontend.fe", "MainMenu"))
+    time.sleep(0.5)
+    shots["menu"] = game.screenshot("menu")
+    game.key("Return")  # Resume
+    time.sleep(1.5)
+    # The debug keys (AllowConfig): "=" switches them on, "E" ends the mission as won.
+    game.key("equal")
+    step("e", ("ig_frontend.fe", "GameOver"))
+    if "trace: mission won" not in game.log():
+        fail("the mission end is not in the trace")
+    time.sleep(0.5)
+    shots["gameover"] = game.screenshot("gameover")
+    # The won mission's entry leads on to the next mission.
+    step("Return", ("doorsmain.fe", "Doors"), seconds=60)  # the end movie, then the main doors
+    time.sleep(2.0)
+    shots["back"] = game.screenshot("back")
+    return shots
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--game", required=True, help="the assembled game folder (holds data/)")
+    parser.add_argument("--keep", help="a folder for the run's files, kept afterwards")
+    args = parser.parse_args()
+    if not os.path.isdir(os.path.join(args.game, "data")):
+        fail("no game folder at " + args.game)
+    folder = args.keep or tempfile.mkdtemp(prefix="quarnel-playthrough-")
+    if args.keep:
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+    started = time.time()
+    server = Xserver()
+    game = None
+    try:
+        fresh_world(args.game, folder)
+        game = Game(os.path.abspath(args.program), folder, server.display)
+        shots = play(game)
+        game.key("alt+F4", after=0.0)
+        try:
+            code = game.proc.wait(60)
+        except subprocess.TimeoutExpired:
+            fail("Alt+F4 did not end the program")
+        if code != 0:
+            fail("the program ended with code %d" % code)
+        ok, missing = in_order(game.screens(), ROAD)
+        if not ok:
+            fail("the screens are out of order at %s: %s" % (missing, game.screens()))
+        for name, path in shots.items():
+            if colours(path) < 8:
+                fail("the %s screenshot %s is blank" % (name, path))
+        print("playthrough: %d screens in order, %d screenshots, %.0f s" %
+              (len(game.screens()), len(shots), time.time() - started))
+    finally:
+        if game and game.proc.poll() is None:
+            game.proc.send_signal(signal.SIGKILL)
+            game.proc.wait()
+        server.stop()
+        if not args.keep:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,324 @@
+"""The game side of the front end: the loading screens, the in-game script and the movies.
+
+- data\\frontend\\loading_frontend\\frontend01.fe and frontend02.fe, one loading screen per
+  mission: screen "MissionScreen" with the elements the game drives (StartText, the progress
+  lines and bar, LoadingText, MainButton, ReadyToLoad, the controller lines and the
+  multiplayer numbers) and the scroller material "MatLoadScroller". Its start element waits
+  a moment and selects ReadyToLoad (the level may load); once the level is in the game makes
+  MainButton current, and Return on it ends the script.
+- data\\frontend\\ig_frontend\\ig_frontend.fe, the in-game script: the pause menu MainMenu
+  (resume, restart, options, quit), Confirm, GameOver (the mission's result and time, its
+  restart and quit confirmations), GameOverConfirm, Results, InsertController, Options with
+  the Control, Control2 and Video screens of the main script, Audio and ControlsMP. A choice
+  sets the hidden multitext IGFrontEndGameLink, exported as "IGFrontEnd (Action)", then ends
+  the script: 0 resume, 1 restart, 3 quit.
+- data\\frontend\\movie.mtl (the movies' screen material) with its dummy texture, and the
+  one-second movies the game-state machine names: the logo "cgplayed_01.wmv", the intros,
+  the attract and the outro in 4:3 ("ps"), each an uncompressed AVI (the movie player probes
+  the content, not the name).
+"""
+import struct
+
+import material
+import optionscreens
+import tga
+from fescript import fe_script, screen
+from frontend import add_font, element, image_keys, picture_material, sub, text_keys, volume_picture, panel
+from languagetext import language_text
+from positions import positions
+
+LOADING = "data/frontend/loading_frontend/"
+INGAME = "data/frontend/ig_frontend/"
+MISSIONS = 2
+
+
+def text(ident, box, words, extra=()):
+    return element(ident, "text", text_keys([("position", box), ("alignment", "left"), ("text", words)] +
+                                            list(extra)))
+
+
+def multitext(ident, box, lines, default=0, extra=()):
+    keys = [("states", str(len(lines))), ("default", str(default)), ("position", box), ("alignment", "left")]
+    return element(ident, "multitext", text_keys(keys + list(extra)),
+                   [sub("state%d" % i, [("text", t)]) for i, t in enumerate(lines)])
+
+
+def button(ident, message=False, **events):
+    return element(ident, "button", list(events.items()) + ([("Message", "true")] if message else []))
+
+
+def picture(ident, box, extra=()):
+    return element(ident, "image", image_keys("panel.tga", [("position", box), ("uvset0", "0, 0, 256, 256")] +
+                                              list(extra)))
+
+
+def frame(title):
+    return [picture("frame", "40, 90, 600, 420"), text("heading", "60, 40, 600, 80", title)]
+
+
+# ---- loading screens ----
+
+def loading_script(mission):
+    elements = frame("Mission %d" % mission) + [
+        element("Scroller", "image", [("position", "0, 460, 640, 480"), ("material", "loadscroller.mtl"),
+                                      ("textures", "1"), ("texture0", "panel.tga"), ("uvset0", "0, 0, 256, 32")]),
+        multitext("StartText", "80, 330, 560, 360", ("Press Return to start", "Stand by"), default=1),
+        multitext("ProgressLine1", "80, 150, 560, 180", ("Preparing the level",)),
+        multitext("ProgressLine2", "80, 190, 560, 220", ("Please wait",)),
+        multitext("ProgressBar", "80, 240, 560, 266", ("[==========          ]",)),
+        multitext("LoadingText", "80, 280, 560, 310", ("Loading...",)),
+        text("Red2Line1Text", "80, 380, 560, 404", "Mission %d of %d" % (mission, MISSIONS)),
+        multitext("ControllerActive", "80, 110, 300, 136", ("Controller ready",)),
+        multitext("ControllerInactive", "320, 110, 560, 136", ("No controller",)),
+        text("playersvalue", "420, 150, 560, 176", "0"),
+        text("timelimitvalue", "420, 180, 560, 206", "0"),
+        text("killlimitvalue", "420, 210, 560, 236", "0"),
+        # The level may load once the doors have shut behind the loading screen.
+        button("Entry", Select="Wait(0.3) Goto(ReadyToLoad)"),
+        button("ReadyToLoad", True),
+        button("MainButton", Press="ExitFrontEnd"),
+    ]
+    return fe_script("MissionScreen", "loading.txt", "data\\frontend\\loading_frontend\\loading.pos",
+                     [screen("MissionScreen", "Entry", elements, [("backgroundrgb", "6, 10, 20")])])
+
+
+def add_loading(out):
+    for mission in range(1, MISSIONS + 1):
+        out.text(LOADING + "frontend%02d.fe" % mission, loading_script(mission))
+    out.text(LOADING + "loading.pos", positions([("Full", (0, 0, 640, 480))], comment="the loading screens"))
+    out.binary(LOADING + "Languages/English/loading.txt", language_text([("LOADING", "Loading")]))
+    out.picture(LOADING + "panel.tga", 64, panel(64, (40, 60, 110), (10, 16, 40), (150, 170, 220, 255)))
+    out.text(LOADING + "loadscroller.mtl", picture_material("The loading screen's scrolling strip.",
+                                                            "MatLoadScroller", "StageLoadScroller"))
+
+
+# ---- the in-game script ----
+
+ACTION_LINK = "IGFrontEndGameLink"
+
+
+def choose(action):
+    """Sets the exported action, then ends the script."""
+    return "SetFull(MainMenu, %s, %d) Wait(0.1) ExitFrontEnd" % (ACTION_LINK, action)
+
+
+def menu_rows(entries, top=140, step=40):
+    return [text("label_" + ident, "100, %d, 560, %d" % (top + i * step, top + i * step + 26), words)
+            for i, (ident, words) in enumerate(entries)]
+
+
+def main_menu():
+    rows = [("ResumeButton", "Resume"), ("RestartMissionButton", "Restart mission"),
+            ("OptionsButton", "Options"), ("QuitMissionButton", "Quit mission")]
+    names = [r[0] for r in rows]
+
+    def nav(i):
+        return {"Up": "Goto(%s)" % names[(i - 1) % len(names)], "Down": "Goto(%s)" % names[(i + 1) % len(names)]}
+
+    elements = frame("Paused") + menu_rows(rows) + [
+        multitext(ACTION_LINK, "0, 0, 10, 10", tuple(str(a) for a in range(8)),
+                  extra=[("savestateindex", "IGFrontEnd (Action)"), ("Invisible", "true")]),
+        button("ResumeButton", True, Press=choose(0), **nav(0)),
+        button("RestartMissionButton", True, Press="GotoScreen(Confirm)", **nav(1)),
+        button("OptionsButton", True, Press="GotoScreen(Options)", **nav(2)),
+        button("QuitMissionButton", True, Press="GotoScreen(Confirm)", **nav(3)),
+        button("Entry", Select="SetFull(MainMenu, %s, 0) Goto(ResumeButton)" % ACTION_LINK),
+    ]
+    return screen("MainMenu", "Entry", elements, [("backgroundrgb", "8, 12, 24")])
+
+
+def confirm():
+    return screen("Confirm", "NoButton", frame("Quit the mission?") + menu_rows([("yes", "Yes"), ("no", "No")]) + [
+        button("YesButton", True, Press=choose(3), Up="Goto(NoButton)", Down="Goto(NoButton)"),
+        button("NoButton", True, Press="GotoScreen(MainMenu)", Up="Goto(YesButton)", Down="Goto(YesButton)"),
+    ], [("backgroundrgb", "8, 12, 24")])
+
+
+def game_over():
+    """The mission's result. PreStartButton's Select leads to the restart or the quit entry
+    (the game retargets it); the Press of RestartMissionButton and QuitMissionButton leads to
+    a confirmation the game chooses."""
+    elements = frame("Mission over") + [
+        multitext("MissionStatus", "80, 110, 560, 136", ("Mission report",)),
+        multitext("TopText", "80, 150, 560, 176", ("Mission complete", "Mission failed")),
+        multitext("TickImage", "80, 190, 200, 216", ("[won]", "[lost]")),
+        multitext("QuitMissionText", "80, 360, 560, 386", ("Return restarts", "Return goes on")),
+        element("MissionImage", "indirector", [("states", "20"), ("defaultstate", "0")] +
+                [("ScreenID%d" % i, "GameOver") for i in range(20)]),
+        multitext("NewTime", "300, 230, 560, 256", ("New best time", "Mission time")),
+        text("CompletionTime", "80, 230, 290, 256", "--:--", [("maxlength", "16")]),
+        multitext("CompletionCheat", "80, 270, 560, 296", ("Cheats were used",)),
+        text("label_restart", "100, 310, 300, 336", "Restart"),
+        text("label_quit", "320, 310, 560, 336", "Go on"),
+        button("PreStartButton", Select="Wait(0.1) Goto(QuitMissionIndButton)"),
+        button("RestartMissionIndButton", Select="Goto(RestartMissionButton)"),
+        button("QuitMissionIndButton", Select="Goto(QuitMissionButton)"),
+        button("RestartMissionButton", True, Press="Wait(0.1) Goto(RestartConfirm)", Right="Goto(QuitMissionButton)",
+               Left="Goto(QuitMissionButton)"),
+        button("QuitMissionButton", True, Press="Wait(0.1) Goto(QuitMissionConfirm)",
+               Right="Goto(RestartMissionButton)", Left="Goto(RestartMissionButton)"),
+        button("RestartDirect", True, Select=choose(1)),
+        button("RestartConfirm", Select="GotoScreen(GameOverConfirm)"),
+        button("NextMissionConfirm", Select=choose(3)),
+        button("QuitMissionConfirm", Select="GotoScreen(GameOverConfirm)"),
+    ]
+    return screen("GameOver", "PreStartButton", elements, [("backgroundrgb", "8, 12, 24")])
+
+
+def game_over_confirm():
+    return screen("GameOverConfirm", "NoButton", frame("Are you sure?") + menu_rows([("yes", "Yes"), ("no", "No")]) + [
+        button("YesButton", True, Press=choose(3), Up="Goto(NoButton)", Down="Goto(NoButton)"),
+        button("NoButton", True, Press="GotoScreen(GameOver)", Up="Goto(YesButton)", Down="Goto(YesButton)"),
+    ], [("backgroundrgb", "8, 12, 24")])
+
+
+def results():
+    """A multiplayer match's ranking, imported from the settings block's "results"."""
+    elements = frame("Results")
+    for i in range(4):
+        top = 140 + i * 40
+        for column, (key, left) in enumerate((("Player", 80), ("Score", 300), ("Deaths", 440))):
+            elements.append(text("Pos%d%s" % (i, key), "%d, %d, %d, %d" % (left, top, left + 120, top + 26), "-",
+                                 [("maxlength", "8"), ("loadstatetext", "results (Pos%d%s)" % (i, key))]))
+    elements += [button("OKButton", True, Press=choose(3))]
+    return screen("Results", "OKButton", elements, [("backgroundrgb", "8, 12, 24")])
+
+
+def options():
+    rows = [("ToControl", "Controls"), ("ToKeys", "Keys"), ("ToVideo", "Video"), ("ToAudio", "Audio"),
+            ("ToControlsMP", "Players")]
+    targets = ["Control", "Control2", "Video", "Audio", "ControlsMP"]
+    names = [r[0] for r in rows]
+    buttons = [button(n, Press="GotoScreen(%s)" % t, Up="Goto(%s)" % names[(i - 1) % len(names)],
+                      Down="Goto(%s)" % names[(i + 1) % len(names)]) for i, (n, t) in enumerate(zip(names, targets))]
+    elements = frame("Options") + menu_rows(rows) + buttons + [
+        element("ControlsIndirector", "indirector", [("states", "2"), ("defaultstate", "0"), ("ScreenID0", "Control"),
+                                                     ("ScreenID1", "ControlsMP")]),
+        button("SysBackButton", True, Press="GotoScreen(MainMenu)"),
+    ]
+    return screen("Options", "ToControl", elements, [("backgroundrgb", "8, 12, 24")])
+
+
+def audio():
+    elements = frame("Audio")
+    for i, name in enumerate(("MusicVolumeValue", "SpeechVolumeValue", "EffectsVolumeValue")):
+        top = 140 + i * 80
+        elements.append(element(name, "valueimage", image_keys("volume.tga", [
+            ("states", "11"), ("default", "7"), ("position", "300, %d, 364, %d" % (top, top + 64)),
+            ("uvset0", "0, 0, 256, 256"), ("Message", "true"),
+            ("savestateindex", "audio (%s)" % name[:-len("Value")]),
+            ("loadstateindex", "audio (%s)" % name[:-len("Value")])])))
+        elements.append(button("%sButton" % name, Left="Dec(%s)" % name, Right="Inc(%s)" % name,
+                               Up="Goto(%sButton)" % ("MusicVolumeValue", "SpeechVolumeValue",
+                                                      "EffectsVolumeValue")[(i - 1) % 3],
+                               Down="Goto(%sButton)" % ("MusicVolumeValue", "SpeechVolumeValue",
+                                                        "EffectsVolumeValue")[(i + 1) % 3]))
+    return screen("Audio", "MusicVolumeValueButton", elements, [("backgroundrgb", "8, 12, 24")])
+
+
+def controls_mp():
+    elements = frame("Players") + [
+        multitext("Player%dText" % p, "80, %d, 560, %d" % (100 + p * 40, 126 + p * 40),
+                  ("Player %d: pad" % p, "Player %d: keyboard" % p, "Player %d: none" % p))
+        for p in range(1, 5)] + [button("SysBackButton", True, Press="GotoScreen(Options)")]
+    return screen("ControlsMP", "SysBackButton", elements, [("backgroundrgb", "8, 12, 24")])
+
+
+def title():
+    """The option screens' way back (their Back leads to the main script's title)."""
+    return screen("Title", "back", [button("back", Select="GotoScreen(Options)")], [("backgroundrgb", "8, 12, 24")])
+
+
+def insert_controller():
+    return screen("InsertController", "Red1", [multitext("Red1", "80, 200, 560, 230", ("Connect a controller",)),
+                                               button("here")], [("backgroundrgb", "8, 12, 24")])
+
+
+def add_ingame(out):
+    screens = [main_menu(), confirm(), game_over(), game_over_confirm(), results(), options(), audio(),
+               controls_mp(), insert_controller(), title()] + optionscreens.screens()
+    out.text(INGAME + "ig_frontend.fe", fe_script("MainMenu", "ingame.txt", "data\\frontend\\ig_frontend\\ingame.pos",
+                                                  screens, samples=[("click", "data\\frontend\\disclaimer\\click.wav")]))
+    out.text(INGAME + "ingame.pos", positions(optionscreens.position_entries(),
+                                              comment="the in-game menu's option screens, 640 x 480 input space"))
+    out.binary(INGAME + "Languages/English/ingame.txt", language_text(optionscreens.texts()))
+    add_font(out, INGAME)
+    out.text(INGAME + "picture.mtl", picture_material("Front-end pictures, blended by their alpha."))
+    out.picture(INGAME + "panel.tga", 64, panel(64, (40, 60, 110), (10, 16, 40), (150, 170, 220, 255)))
+    out.picture(INGAME + "volume.tga", 64, volume_picture())
+
+
+# ---- movies ----
+
+MOVIE_W, MOVIE_H, MOVIE_FPS, MOVIE_FRAMES = 32, 24, 5, 5
+# The 4:3 ("ps") movies only: the sample's settings choose them, and the world stays small.
+MOVIES = ["cgplayed_01"] + ["%s_ps" % stem for stem in ("intro1", "intro2", "attract", "outro")]
+
+
+def chunk(tag, data):
+    return tag + struct.pack("<I", len(data)) + data + (b"\0" if len(data) & 1 else b"")
+
+
+def riff_list(tag, body):
+    return chunk(b"LIST", tag + body)
+
+
+def movie_frame(seed, index):
+    """A bottom-up 24-bit picture: a band sweeping across a colour of the movie's own."""
+    rows = []
+    band = index * MOVIE_W // MOVIE_FRAMES
+    for y in range(MOVIE_H):
+        row = bytearray()
+        for x in range(MOVIE_W):
+            lit = abs(x - band) < 3
+            b = 255 if lit else (seed * 40 + y * 3) & 0xFF
+            g = 255 if lit else (x * 4) & 0xFF
+            r = 255 if lit else (seed * 90 + 60) & 0xFF
+            row += bytes((b, g, r))
+        rows.append(bytes(row))
+    return b"".join(rows)
+
+
+def avi(seed):
+    """An uncompressed AVI: one video stream of MOVIE_FRAMES BI_RGB frames."""
+    frame_bytes = MOVIE_W * MOVIE_H * 3
+    usec = 1000000 // MOVIE_FPS
+    avih = struct.pack("<IIIIIIIIII4I", usec, frame_bytes * MOVIE_FPS, 0, 0x10, MOVIE_FRAMES, 0, 1, frame_bytes,
+                       MOVIE_W, MOVIE_H, 0, 0, 0, 0)
+    strh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", b"DIB ", 0, 0, 0, 0, 1, MOVIE_FPS, 0, MOVIE_FRAMES,
+                       frame_bytes, 0xFFFFFFFF, 0, 0, 0, MOVIE_W, MOVIE_H)
+    strf = struct.pack("<IiiHHIIiiII", 40, MOVIE_W, MOVIE_H, 1, 24, 0, frame_bytes, 0, 0, 0, 0)
+    hdrl = riff_list(b"hdrl", chunk(b"avih", avih) + riff_list(b"strl", chunk(b"strh", strh) + chunk(b"strf", strf)))
+    frames = [chunk(b"00db", movie_frame(seed, i)) for i in range(MOVIE_FRAMES)]
+    movi_body = b"movi" + b"".join(frames)
+    index = b""
+    offset = 4
+    for f in frames:
+        index += struct.pack("<4sIII", b"00db", 0x10, offset, frame_bytes)
+        offset += len(f)
+    body = b"AVI " + hdrl + chunk(b"LIST", movi_body) + chunk(b"idx1", index)
+    return chunk(b"RIFF", body)
+
+
+def add_movies(out):
+    out.text("data/frontend/movie.mtl", material.material("xyzrhw|diffuse|tex1", [[
+        "settexture 0 0",
+        "setrenderstate zenable false",
+        "setrenderstate alphablendenable true",
+        "setrenderstate srcblend srcalpha",
+        "setrenderstate destblend invsrcalpha",
+        "settexturestagestate 0 colorop modulate",
+        "settexturestagestate 0 colorarg1 texture",
+        "settexturestagestate 0 colorarg2 diffuse",
+        "settexturestagestate 0 alphaop selectarg2",
+        "settexturestagestate 0 alphaarg2 diffuse",
+    ]], textures=1, comment="The full-screen movies: the movie's texture, faded by the vertex alpha."))
+    out.picture("data/frontend/dummy.tga", 8, [(0, 0, 0, 255)] * 64)
+    for seed, name in enumerate(MOVIES):
+        out.binary("data/frontend/%s.wmv" % name, avi(seed))
+
+
+def add(out):
+    add_loading(out)
+    add_ingame(out)
+    add_movies(out)
