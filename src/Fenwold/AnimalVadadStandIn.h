@@ -38,6 +38,8 @@ class AnimalVadad : public CInertGameObject {
   // The brain's dead flag, and the end of the death sequence after which the multiplayer
   // rules respawn the machine.
   bool isDead() override { return dead; }
+  // Another player's auto-aim may take the machine while it lives.
+  bool canBeTargeted() override { return !dead; }
   bool isDeathSequenceOver() const { return deathSequenceOver; }
   // A pickup's weapon for the plane list or the mech list (the weapon set's givePickupWeapon).
   void givePickupWeapon(bool isPlaneWeapon, const TPickupType& pickup) { pickupsGiven.push_back({isPlaneWeapon, pickup}); }
