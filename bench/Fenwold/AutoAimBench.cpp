@@ -101,15 +101,16 @@ World* g_world = nullptr;
 void choose(benchmark::State& state, bool lineOfSight) {
   CAutoAimTracker& t = g_world->tracker;
   t.doLineOfSight = lineOfSight ? 1 : 0;
-  std::uint32_t found = 0;
+  // The spiral puts targets inside the cones: a choice that finds none measures nothing.
+  std::uint32_t held = 0;
+  Vector3 centre;
+  if (t.chooseTarget(FROM, &centre, &held, &g_world->buffer, 1, 0) != CAutoAimTracker::FOUND)
+    state.SkipWithError("no target among the spheres");
   for (auto _ : state) {
     std::uint32_t target = 0;
-    Vector3 centre;
-    t.chooseTarget(FROM, &centre, &target, &g_world->buffer, 1, 0);
-    found = target;
-    benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(t.chooseTarget(FROM, &centre, &target, &g_world->buffer, 1, 0));
+    benchmark::DoNotOptimize(target);
   }
-  if (found == 0) state.SkipWithError("no target among the spheres");
   state.SetItemsProcessed(state.iterations() * OBJECTS);
 }
 void BM_ChooseTarget(benchmark::State& state) { choose(state, false); }
@@ -190,9 +191,9 @@ int main(int argc, char** argv) {
   g_world = new World;
   // Both sides make the same geometric tests; the subjects add two handle look-ups and the
   // filters per object.
-  bench_support::addRatio("BM_ChooseTarget", "BM_PlainScores", 2.0);
-  bench_support::addRatio("BM_ChooseTargetWithSight", "BM_PlainScoresWithSight", 1.5);
-  bench_support::addRatio("BM_AimRay", "BM_PlainRayTests", 2.0);
+  bench_support::addRatio("BM_ChooseTarget", "BM_PlainScores", 0.1);
+  bench_support::addRatio("BM_ChooseTargetWithSight", "BM_PlainScoresWithSight", 0.25);
+  bench_support::addRatio("BM_AimRay", "BM_PlainRayTests", 0.2);
   const int result = bench_support::runWithRatios(argc, argv);
   delete g_world;
   resetWorldMgr();

@@ -22,6 +22,15 @@ constexpr std::uint32_t PICKUP_BLOCK_NEST_LIMIT = 16;
 constexpr TSpawnPoint DEFAULT_SPAWN_POINTS[CMultiplayerInfo::NUM_DEFAULT_SPAWN_POINTS] = {
     {15401, 14415, 0.0f}, {15501, 14515, 0.0f}, {15601, 14615, 0.0f}, {15701, 14715, 0.0f}};
 
+// The child blocks in order, whether the block was read from a script or built (a built
+// block keeps no count of its children).
+std::vector<CBlock*> childBlocks(CBlock* block) {
+  std::vector<CBlock*> children;
+  for (auto* node = block->getChildren().head; node; node = node->next)
+    if (node->value && node->value->getType() == PARAMETER_BLOCK) children.push_back(static_cast<CBlock*>(node->value));
+  return children;
+}
+
 void report(const std::string& message, const char* expression = "0") {
   assertFailedMsg(message.c_str(), expression, __FILE__, __LINE__);
 }
@@ -187,14 +196,14 @@ bool CMultiplayerInfo::addPickupType(const char* modelFile, const char* animFile
 bool CMultiplayerInfo::LoadSpawnPoints(CBlock* pSpawnPointsBlock) {
   ASSERT_TEXT(pSpawnPointsBlock, "pSpawnPointsBlock");
   if (!pSpawnPointsBlock) return false;
-  const std::uint32_t n = pSpawnPointsBlock->getSubBlockCount();
+  const std::vector<CBlock*> children = childBlocks(pSpawnPointsBlock);
+  const auto n = static_cast<std::uint32_t>(children.size());
   ASSERT_TEXT(d_spawnPoints.empty(), "Spawn points created twice");
   ASSERTMSG(n > 0, "numSpawnPoints > 0");
   if (n == 0) return false;
   std::vector<TSpawnPoint> points(n);
   for (std::uint32_t i = 0; i < n; ++i) {
-    CBlock* pUnitBlock = nullptr;
-    pSpawnPointsBlock->getSubBlock(i, &pUnitBlock);
+    CBlock* pUnitBlock = children[i];
     ASSERT_TEXT(pUnitBlock, "pUnitBlock");
     std::int32_t player = 0;  // read and not used
     Vector3 position, orientation;
@@ -228,9 +237,7 @@ bool CMultiplayerInfo::LoadPickupPoints(CBlock* pPickupPointsBlock) {
   if (d_numPickupTypes == 0) return true;
   const Matrix3x3 identity;
   std::uint32_t type = 0;
-  for (std::uint32_t i = 0; i < pPickupPointsBlock->getSubBlockCount(); ++i) {
-    CBlock* pUnitBlock = nullptr;
-    pPickupPointsBlock->getSubBlock(i, &pUnitBlock);
+  for (CBlock* pUnitBlock : childBlocks(pPickupPointsBlock)) {
     ASSERT_TEXT(pUnitBlock, "pUnitBlock");
     Vector3 position;
     if (!pUnitBlock || !pUnitBlock->parseVector("Position", &position)) return false;
