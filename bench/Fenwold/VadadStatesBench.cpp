@@ -7,7 +7,7 @@
 // and the same for 4 planes, the controls cycling through flying, a barrel roll and a climb.
 // The aim is a budget: under 10 us per machine a step (addTiming prints it).
 #include "Fenwold/InputMap.h"
-#include "Fenwold/VadadAimControlStandIn.h"
+#include "Fenwold/VadadTorsoActuator.h"
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadJumpStates.h"
 #include "Fenwold/VadadMotion.h"
@@ -45,7 +45,7 @@ struct Machine {
     r.TwinStickPitchSpeed = 1.5f;
     actuator.brain = &brain;
     brain.d_pActuator = &actuator;
-    brain.d_pAimControl = &aim;
+    brain.d_pTorsoActuator = &aim;
     brain.d_pWeaponSet = &weapons;
     brain.d_inputMap = &map;
     brain.d_controls.mask[VC_MOVE_FORWARD] = FWD;
@@ -96,7 +96,7 @@ struct Machine {
   CPhysicsParticle particle;
   std::unique_ptr<CVadadMotion> motion;
   CVadadMotionActuator actuator;
-  CVadadAimControl aim;
+  CVadadTorsoActuator aim{&brain};
   CVadadWeaponSet weapons;
   CInputMap map;
   CFStateData mainStep, aimStep;

@@ -16,7 +16,7 @@
 #include "R3Adudez/ModelManager.h"
 #include "ai/WorldServicesStandIn.h"
 #include "global/ProjectData.h"
-#include "global/MultiplayerInfoStandIn.h"
+#include "global/MultiplayerInfo.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
@@ -127,15 +127,15 @@ void count(benchmark::State& state, std::uint64_t hits) {
 
 void BM_PickupContactPass(benchmark::State& state) {
   Field& f = field();
-  CMultiplayerInfo* rules = getMultiplayerInfo();
   std::uint64_t hits = 0;
   for (auto _ : state) {
     f.moveMachine();
     for (CPickup* pickup : f.pickups) pickup->onContact(&f.machine);
-    hits += rules->d_gifts.size();
-    rules->d_gifts.clear();
     for (CPickup* pickup : f.pickups)
-      if (!pickup->isAvailable()) pickup->update(33);
+      if (!pickup->isAvailable()) {
+        ++hits;  // collected this pass
+        pickup->update(33);
+      }
   }
   count(state, hits);
 }

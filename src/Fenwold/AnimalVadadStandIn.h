@@ -5,6 +5,7 @@
 // game object replaces this file.
 // ===========================================================================================
 #include "GameObjects/GameObjectServicesStandIn.h"
+#include "global/MultiplayerInfo.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>
@@ -34,6 +35,14 @@ class AnimalVadad : public CInertGameObject {
   // The energy shield is full at 1.0 or more.
   float getShieldMeter() const { return shieldMeter; }
   std::int32_t getMoveMode() const { return moveMode; }
+  // The brain's dead flag, and the end of the death sequence after which the multiplayer
+  // rules respawn the machine.
+  bool isDead() override { return dead; }
+  // Another player's auto-aim may take the machine while it lives.
+  bool canBeTargeted() override { return !dead; }
+  bool isDeathSequenceOver() const { return deathSequenceOver; }
+  // A pickup's weapon for the plane list or the mech list (the weapon set's givePickupWeapon).
+  void givePickupWeapon(bool isPlaneWeapon, const TPickupType& pickup) { pickupsGiven.push_back({isPlaneWeapon, pickup}); }
 
   std::uint32_t animalKind;
   float currentSpeed = 0.0f;
@@ -46,4 +55,11 @@ class AnimalVadad : public CInertGameObject {
   bool manoeuvring = false;
   bool weaponsFull = false;
   std::vector<float> ammoAdded;
+  bool dead = false;
+  bool deathSequenceOver = false;
+  struct TPickupGiven {
+    bool isPlaneWeapon;
+    TPickupType pickup;
+  };
+  std::vector<TPickupGiven> pickupsGiven;
 };

@@ -31,7 +31,6 @@ void createLevelAnimals() {
 void loadCameraSetup() { ++g_calls.cameraSetupLoads; }
 void switchToGodCam() { ++g_calls.godCamSwitches; }
 void switchToMechCam() { ++g_calls.mechCamSwitches; }
-bool multiplayerTimeLimitReached() { return false; }
 
 LaterStandInCalls& laterStandInCalls() { return g_calls; }
 void resetLaterStandIns() { g_calls = LaterStandInCalls{}; }

@@ -2,9 +2,9 @@
 // ===========================================================================================
 // STAND-IN for what later issues give the game flow: the HUD, the camera settings file and
 // the god camera, the coms manager's start and end (no coms data is read), its mission texts
-// and speech pausing, the lens flare and sun glare, the level's animals, the player machines
-// and the multiplayer time limit. Each has a no-op body (or counts its calls for
-// tests); the issues that build them replace this file as a whole.
+// and speech pausing, the lens flare and sun glare, the level's animals and the player
+// machines. Each has a no-op body (or counts its calls for tests); the issues that build them
+// replace this file as a whole.
 // ===========================================================================================
 #include <cstdint>
 
@@ -34,8 +34,6 @@ std::uint32_t spawnPlayerMachine(std::uint32_t player);
 void loadCameraSetup();
 void switchToGodCam();
 void switchToMechCam();
-// True when the multiplayer time limit has been reached.
-bool multiplayerTimeLimitReached();
 // Resets every HUD at a level's start (counted as hudResets).
 void HudResetAll();
 std::uint32_t hudResets();

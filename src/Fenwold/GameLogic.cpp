@@ -149,10 +149,10 @@ void CGameLogic::spawnPlayerMachine(std::uint32_t player) {
 
 void CGameLogic::getSpawnPosition(std::uint32_t player, std::int32_t* x, std::int32_t* y, float* heading) {
   ASSERTMSG(player < MAX_PLAYERS, "playerNum < MAX_PLAYERS");
-  const Vector3 point = multiplayerInfo.chooseSpawnPoint(player);
-  *x = static_cast<std::int32_t>(point.x);
-  *y = static_cast<std::int32_t>(point.y);
-  *heading = point.z;
+  const TSpawnPoint point = multiplayerInfo.chooseSpawnPoint();
+  *x = point.x;
+  *y = point.y;
+  *heading = point.heading;
 }
 
 void CGameLogic::resetInputMaps() {

@@ -16,7 +16,7 @@
 #include "Fenwold/InputMap.h"
 #include "Fenwold/StateChain.h"
 #include "global/GameInfo.h"
-#include "global/MultiplayerInfoStandIn.h"
+#include "global/MultiplayerInfo.h"
 #include "global/ProjectData.h"
 
 #include <cstdint>

@@ -264,7 +264,8 @@ void logicStep(CGlobal* proj) {
       }
       UpdateLightEffects(proj->getTime() - g_frame.lastLightEffectsTime);
       g_frame.lastLightEffectsTime = proj->getTime();
-      if (multiplayerTimeLimitReached()) world->requestLevelEnd(false);
+      // The multiplayer time limit ends the level as won.
+      if (!proj->getGameLogic()->multiplayerInfo.updateTimer()) world->requestLevelEnd(false);
     }
   }
   proj->getGameLogic()->update();

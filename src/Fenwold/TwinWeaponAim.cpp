@@ -8,21 +8,10 @@
 
 namespace {
 
-// The seven AutoAim values, the two thresholds kept with their sine and cosine.
-void fillTracker(CAutoAimTracker& tracker, const TAutoAim& a, const CWorldObjectBuffer* buffer) {
-  tracker.moveOntoTargetDelay = a.moveOntoTargetDelay;
-  tracker.moveOffTargetDelay = a.moveOffTargetDelay;
-  tracker.horizontalThreshold = a.horizontalThreshold;
-  tracker.horizontalSine = std::sin(a.horizontalThreshold);
-  tracker.horizontalCosine = std::cos(a.horizontalThreshold);
-  tracker.verticalThreshold = a.verticalThreshold;
-  tracker.verticalSine = std::sin(a.verticalThreshold);
-  tracker.verticalCosine = std::cos(a.verticalThreshold);
-  tracker.minDistance = a.minDistance;
-  tracker.maxDistance = a.maxDistance;
-  tracker.pitchSpeed = a.pitchSpeed;
+// Both trackers take the first weapon's AutoAim block and start at the twin range.
+void fillTracker(CAutoAimTracker& tracker, const TAutoAim& a) {
+  tracker.setSettings(a, CTwinWeaponAim::TRACKER_RANGE);
   tracker.range = CTwinWeaponAim::TRACKER_RANGE;
-  tracker.buffer = buffer;
 }
 
 // Seconds to whole milliseconds, cut towards zero.
@@ -40,7 +29,7 @@ CTwinWeaponAim::CTwinWeaponAim(WeaponDesc* first, WeaponDesc* second, const TAut
       holdOnReleaseMs(toMilliseconds(data.TwinWeaponsHoldOnReleaseTime)),
       expandYawRate(data.TwinWeaponsExpandYawRate),
       retractYawRate(data.TwinWeaponsRetractYawRate) {
-  for (CAutoAimTracker& tracker : trackers) fillTracker(tracker, autoAim, worldObjects);
+  for (CAutoAimTracker& tracker : trackers) fillTracker(tracker, autoAim);
 }
 
 float CTwinWeaponAim::scaleIfFacing(const Vector3& direction, float x, float y, float z, float value) const {

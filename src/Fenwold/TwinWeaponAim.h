@@ -8,7 +8,7 @@
 //   CTwinWeaponAim aim(partner, entry, entry->autoAim, mechData, &radarBuffer);
 //   float yawRate = aim.scaleIfFacing(side, dx, dy, dz, aim.expandYawRate);
 // ===========================================================================================
-#include "Fenwold/VadadMachineStandIn.h"
+#include "Fenwold/AutoAimTracker.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>

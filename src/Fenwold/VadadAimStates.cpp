@@ -1,7 +1,7 @@
 // The aim machine's states: free aim and the ordinary tracking aim.
 #include "Fenwold/BehaveBody.h"
 #include "Fenwold/InputMap.h"
-#include "Fenwold/VadadAimControlStandIn.h"
+#include "Fenwold/VadadTorsoActuator.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadMotionActuator.h"
@@ -18,9 +18,7 @@ bool CVadadFreeAimState::begin(CFStateData* data) {
   traceEntry("free aim");
   CVadadMotion* m = motion();
   CVadadMotionActuator* a = actuator();
-  if (a && aimControl()) {
-    aimControl()->beginFreeAim(*a, m->inertiaMovement.m_forwardSpeed, m->inertiaMovement.m_sideSpeed, m->record);
-  }
+  if (torso()) torso()->beginFreeAim();
   m->stopFreeAimTurn();
   if (a && a->forwardDemand > m->record.WalkingSpeedMps) a->forwardDemand = m->record.WalkingSpeedMps;
   data->type = CFStateData::DURING;
@@ -60,7 +58,7 @@ bool CVadadFreeAimState::during(CFStateData* data) {
 
 bool CVadadFreeAimState::end(CFStateData* data) {
   motion()->holdFreeAim();
-  if (aimControl()) aimControl()->endFreeAim();
+  if (torso()) torso()->stopAiming();
   data->type = CFStateData::SELECT;
   return false;
 }
@@ -75,7 +73,7 @@ bool CVadadAimIdleState::test(CFStateData*) {
 
 bool CVadadAimIdleState::begin(CFStateData* data) {
   traceEntry("aim idle");
-  if (aimControl()) aimControl()->setTracking();
+  if (torso()) torso()->beginFollowAim();
   data->type = CFStateData::DURING;
   return false;
 }

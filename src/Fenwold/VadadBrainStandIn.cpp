@@ -2,7 +2,7 @@
 // object when that is built.
 #include "Fenwold/VadadBrainStandIn.h"
 
-#include "Fenwold/VadadAimControlStandIn.h"
+#include "Fenwold/VadadTorsoActuator.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadSfxRegistry.h"
@@ -38,7 +38,7 @@ float CVadadBrain::accumulateTwinStickYaw(float rate) {
 
 bool CVadadBrain::isAimIndicatorOn() const {
   if (d_controlStyle == VADAD_STYLE_TWIN_STICK || d_controlStyle == VADAD_STYLE_KEYBOARD_MOUSE) return d_aimIndicator != 0;
-  return d_pAimControl && d_pAimControl->engaged();
+  return d_pTorsoActuator && d_pTorsoActuator->GetCurrentState() != CVadadTorsoActuator::NONE;
 }
 
 void CVadadBrain::startVadadParticle(std::int32_t id) {

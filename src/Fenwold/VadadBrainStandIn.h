@@ -18,9 +18,19 @@ class CRumbleEffect;
 class CInputMap;
 class CBlock;
 class CVadadMotionActuator;
-class CVadadAimControl;
+class CVadadTorsoActuator;
+class CWorldObjectBuffer;
+class WeaponDesc;
 class CVadadWeaponSet;
 class CEnergyShield;
+
+// The brain's aim ray: start, unit direction and length, at most maxLength.
+struct TVadadAimRay {
+  Vector3 start;
+  Vector3 direction{1.0f, 0.0f, 0.0f};
+  float length = 10000.0f;
+  float maxLength = 10000.0f;
+};
 
 class CVadadBrain {
  public:
@@ -83,11 +93,11 @@ class CVadadBrain {
   // direction, clamped to +-TwinStickYawMaxSpeed.
   float accumulateTwinStickYaw(float rate);
   void resetTwinStickYaw() { twinStickYawBias = 0.0f; }
-  // Twin stick and keyboard and mouse: the aim-indicator byte; otherwise the aim control's
-  // engagement.
+  // Twin stick and keyboard and mouse: the aim-indicator byte; otherwise whether the torso
+  // actuator aims.
   bool isAimIndicatorOn() const;
   CVadadMotionActuator* d_pActuator = nullptr;
-  CVadadAimControl* d_pAimControl = nullptr;
+  CVadadTorsoActuator* d_pTorsoActuator = nullptr;
   CVadadWeaponSet* d_pWeaponSet = nullptr;
   std::uint8_t d_dead = 0;
   std::uint8_t deathSequenceOver = 0;
@@ -102,6 +112,15 @@ class CVadadBrain {
   std::uint8_t hudFadedOut = 0;
   std::uint8_t d_aimIndicator = 0;
   float twinStickYawBias = 0.0f;
+
+  // What the torso actuator reads and writes: the aim ray from the player's camera, the world
+  // objects around the machine, the current mech and plane weapons (the weapon set's lists'
+  // current entries) and the object whose compound auto-aim never takes (ground contact).
+  TVadadAimRay d_aimRay;
+  const CWorldObjectBuffer* worldObjects = nullptr;
+  WeaponDesc* currentMechWeapon = nullptr;
+  WeaponDesc* currentPlaneWeapon = nullptr;
+  std::uint32_t aimExcludedHandle = 0;
 
   CRumbleEffect* transformToPlaneRumble = nullptr;  // TransformToPlaneRumble
   CRumbleEffect* transformToMechRumble = nullptr;   // TransformToMechRumble

@@ -8,7 +8,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
-#include "Fenwold/VadadAimControlStandIn.h"
+#include "Fenwold/VadadTorsoActuator.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
 
@@ -166,5 +166,5 @@ void CVadadState::upsideDownCorrection() {
   body.setYaw(body.getYaw() + pi);
   body.setRoll(body.getRoll() - pi);
   body.updateVectors();
-  motion()->syncFreeAimToBody(aimControl() ? aimControl()->aimPointDistance : 0.0f);
+  motion()->syncFreeAimToBody(torso() ? static_cast<float>(torso()->d_aimDistance) : 0.0f);
 }

@@ -18,7 +18,7 @@
 
 class CVadadMotion;
 class CVadadMotionActuator;
-class CVadadAimControl;
+class CVadadTorsoActuator;
 class CVadadWeaponSet;
 
 class CVadadState : public CFState {
@@ -40,7 +40,7 @@ class CVadadState : public CFState {
   CVadadMotionActuator* actuator() const;
   CVadadMotion* motion() const;
   CVadadWeaponSet* weaponSet() const { return brain->d_pWeaponSet; }
-  CVadadAimControl* aimControl() const { return brain->d_pAimControl; }
+  CVadadTorsoActuator* torso() const { return brain->d_pTorsoActuator; }
   // Control queries on the player's input map; an empty map when the player has none.
   const CVadadControlRecord& controls() const { return brain->d_controls; }
   // The player's input map; an idle one for a machine whose player has none.

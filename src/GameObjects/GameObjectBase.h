@@ -91,6 +91,8 @@ class CGameObject : public CResource, public CNetworkObject {
   // False while the object manoeuvres out of a homing lock (the player machine answers it).
   virtual bool isTrackable() { return false; }
   virtual bool isTargetable() { return true; }
+  // Whether the player machine's auto-aim may choose it; only units (and machines) say yes.
+  virtual bool canBeTargeted() { return false; }
   virtual bool GetCurrentSpeed(float& out);
   virtual bool getOrientation(const Matrix3x3** out);
   // Direction times speed; (0, 0, 0) when either query fails; always true.

@@ -13,7 +13,7 @@
 #include "ai/WorldServicesStandIn.h"
 #include "animation/ModelAnim.h"
 #include "global/ProjectData.h"
-#include "global/MultiplayerInfoStandIn.h"
+#include "global/MultiplayerInfo.h"
 #include "utility/Assert.h"
 #include "utility/intersection.h"
 
@@ -100,7 +100,9 @@ bool CPickup::setUpModel(std::uint32_t pickupType, const Vector3& position, cons
   // A weapon pickup of a type the level does not have has no model to show.
   ASSERT_TEXT(pickupType < rules->getNumPickupTypes(), "type < d_numPickupTypes");
   if (pickupType >= rules->getNumPickupTypes()) return false;
-  const TPickupType& type = rules->getPickupType(pickupType);
+  const TPickupType* found = rules->getPickupType(pickupType);
+  if (!found) return false;
+  const TPickupType& type = *found;
   d_pModelInst = instantiateModelObject(type.modelTypeId, &d_modelHandle);
   if (!d_pModelInst) return false;
   if (type.animName[0] != '\0') attachAnimation(type.animName);

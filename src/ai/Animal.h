@@ -73,6 +73,8 @@ class CAnimal : public CLocalGameObject, public CBrainOwner, public CHoldingUnit
   bool isStatic() override { return false; }
   void postLoad() override;
   bool hasOwner() override { return d_ownerHandle != 0; }
+  // A thinking unit that is still alive.
+  bool canBeTargeted() override { return d_pBrain != nullptr && !isDead(); }
   float getFadeDistance() override;
   float getDrawDistance() override;
   void addVelocity(float* velocityChange) override;

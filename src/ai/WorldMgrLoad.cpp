@@ -24,7 +24,7 @@
 #include "GameObjects/GameClump.h"
 #include "MatCore8/BufferAllocator.h"
 #include "R3Adudez/LightManager.h"
-#include "global/MultiplayerInfoStandIn.h"
+#include "global/MultiplayerInfo.h"
 #include "global/ProjectData.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
@@ -91,7 +91,7 @@ bool CWorldMgr::bindAndReadLevelFile(const char* levelFile) {
   if (!CWreckMgr::registerItems(d_pIniMgr)) ASSERT_TEXT(0, "0");
   d_warnings.resetWarnings(d_pIniMgr);
   if (d_pAmbientMgr) d_pAmbientMgr->registerItems(d_pIniMgr);
-  multiplayer().registerPickupSettings(d_pIniMgr);
+  multiplayer().RegisterLevelScriptVariables(d_pIniMgr);
 
   if (!levelFile || !CBaseFile::FileExists(levelFile)) {
     ASSERTMSG(0, concatStrings("Trying to load level ", levelFile ? levelFile : "(none)", ". Can't find script file"));

@@ -5,6 +5,7 @@
 #include "PickupWreckFixture.h"
 
 #include "GameObjects/CollisionSimpleHierarchy.h"
+#include "Fenwold/GameLogic.h"
 #include "ai/AnimalMgr.h"
 #include "animation/ModelAnim.h"
 #include "utility/blockFile.h"
@@ -31,7 +32,28 @@ class PickupTest : public Level {
     for (const char* file : modelFiles) ASSERT_TRUE(rules->addPickupType(file, anim, "weapon")) << file;
   }
 
+  // A machine of the object manager seated as the player's machine, so the rules can hand it
+  // a pickup's weapon; the object manager deletes it.
+  Machine& seat(std::uint32_t player) {
+    if (!seats) {
+      seats = new CStandInResourceManager(0x02000000, 8, false);
+      seats->addKind("vadad", 2, [](std::uint32_t) -> CResource* { return new Machine; });
+      EXPECT_TRUE(objects->registerResourceManager(seats));
+    }
+    std::uint32_t handle = 0;
+    CResource* r = nullptr;
+    EXPECT_TRUE(objects->instantiateByTypeId(0x02000000, AnimalVadad::TYPE_ID, &handle) &&
+                objects->acquireResource(handle, &r));
+    auto* machine = static_cast<Machine*>(r);
+    machine->playerNumber = player;
+    CGameLogic* game = getProjData()->getGameLogic();
+    game->numPlayers = CGameLogic::MAX_PLAYERS;
+    game->players[player].vadadHandle = handle;
+    return *machine;
+  }
+
   CMultiplayerInfo* rules = nullptr;
+  CStandInResourceManager* seats = nullptr;
 };
 
 // Reads the oracle's output lines.
@@ -106,19 +128,18 @@ TEST_F(PickupTest, AMachineTakesTheWeaponOnceAndAgainAfterTheRespawnTime) {
   rules->d_pickupRespawnTime = 300;
   CPickup* pickup = weaponPickup(1, Vector3(0.0f, 0.0f, 0.0f));
   ASSERT_NE(pickup, nullptr);
-  Machine machine;
-  machine.playerNumber = 3;
+  Machine& machine = seat(3);
   machine.position = Vector3(0.0f, 0.0f, 100.0f);  // inside the gem's sphere of 30
 
   pickup->onContact(&machine);
-  ASSERT_EQ(rules->d_gifts.size(), 1u);
-  EXPECT_EQ(rules->d_gifts[0].player, 3u);
-  EXPECT_EQ(rules->d_gifts[0].type, 1u);
+  ASSERT_EQ(machine.pickupsGiven.size(), 1u);
+  EXPECT_STREQ(machine.pickupsGiven[0].pickup.modelName, rules->getPickupType(1)->modelName);
+  EXPECT_FALSE(machine.pickupsGiven[0].isPlaneWeapon);
   EXPECT_FALSE(pickup->isAvailable());
   // Away: untouchable and not drawn.
   pickup->onContact(&machine);
   pickup->onCollision(&machine, Vector3(), Vector3(), nullptr);
-  EXPECT_EQ(rules->d_gifts.size(), 1u);
+  EXPECT_EQ(machine.pickupsGiven.size(), 1u);
   EXPECT_TRUE(drawsOf(*pickup, Vector3(-500.0f, 0.0f, 100.0f)).empty());
 
   const struct {
@@ -131,7 +152,7 @@ TEST_F(PickupTest, AMachineTakesTheWeaponOnceAndAgainAfterTheRespawnTime) {
   }
   EXPECT_FALSE(drawsOf(*pickup, Vector3(-500.0f, 0.0f, 100.0f)).empty());
   pickup->onContact(&machine);
-  EXPECT_EQ(rules->d_gifts.size(), 2u);
+  EXPECT_EQ(machine.pickupsGiven.size(), 2u);
   // A weapon pickup stays in the level.
   objects->update();
   EXPECT_NE(object<CPickup>(pickup->getResourceHandle()), nullptr);
@@ -158,7 +179,7 @@ TEST_F(PickupTest, AnAmmoPickupRefillsHalfOnceAndGoesButAFullMachineWalksThrough
     machine.position = Vector3(10.0f, 20.0f, 100.0f);
     pickup->onContact(&machine);
     pickup->onCollision(&machine, Vector3(), Vector3(), nullptr);
-    EXPECT_TRUE(rules->d_gifts.empty());
+    EXPECT_TRUE(machine.pickupsGiven.empty());
     objects->update();
     if (full) {
       EXPECT_TRUE(machine.ammoAdded.empty());
@@ -177,6 +198,7 @@ TEST_F(PickupTest, AnAmmoPickupRefillsHalfOnceAndGoesButAFullMachineWalksThrough
 TEST_F(PickupTest, OnlyThePlayerMachineCollectsPickups) {
   addTypes({GEM});
   rules->d_pickupRespawnTime = 300;
+  Machine& machine = seat(0);
   for (const std::uint32_t type : {ANIMAL_STEG, ANIMAL_BLOKE_ISC, ANIMAL_BLOKE_EF, ANIMAL_LANDVEHICLE_EF,
                                    ANIMAL_LANDVEHICLE_ISC, WEAPON_ELEMENT, CGameCamera::TYPE_ID}) {
     SCOPED_TRACE(type);
@@ -191,15 +213,14 @@ TEST_F(PickupTest, OnlyThePlayerMachineCollectsPickups) {
     objects->queueDelete(pickup);
     objects->update();
   }
-  EXPECT_TRUE(rules->d_gifts.empty());
+  EXPECT_TRUE(machine.pickupsGiven.empty());
   // The machine out of reach is not given it by a contact, but a collision needs no test.
   CPickup* pickup = weaponPickup(0, Vector3(0.0f, 0.0f, 0.0f));
-  Machine machine;
   machine.position = Vector3(0.0f, 0.0f, 500.0f);
   pickup->onContact(&machine);
-  EXPECT_TRUE(rules->d_gifts.empty());
+  EXPECT_TRUE(machine.pickupsGiven.empty());
   pickup->onCollision(&machine, Vector3(), Vector3(), nullptr);
-  EXPECT_EQ(rules->d_gifts.size(), 1u);
+  EXPECT_EQ(machine.pickupsGiven.size(), 1u);
 }
 
 TEST_F(PickupTest, AmmoPickupsShowTheTypesInTurnStartingWithTheSecond) {

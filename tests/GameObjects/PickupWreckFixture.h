@@ -23,7 +23,7 @@
 #include "ai/WorldServicesStandIn.h"
 #include "ai/WreckMgr.h"
 #include "global/ProjectData.h"
-#include "global/MultiplayerInfoStandIn.h"
+#include "global/MultiplayerInfo.h"
 #include "GameObjects/InertGameObject.h"
 #include "support/AssertCapture.h"
 #include "support/NullTree.h"

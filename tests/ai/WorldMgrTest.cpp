@@ -13,11 +13,13 @@
 #include "global/ProjectData.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
-#include "global/MultiplayerInfoStandIn.h"
+#include "global/MultiplayerInfo.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <cstdio>
 #include <map>
@@ -237,7 +239,8 @@ std::string unparsable(const char* blockName) {
 }
 
 std::string spawnBlock(const char* blockName, float x) {
-  return std::string(blockName) + "\n{\n\tPoint0\n\t{\n\t\tposition\t" + std::to_string(x) + ", 5, 0\n\t}\n}\n";
+  return std::string(blockName) + "\n{\n\tPoint0\n\t{\n\t\tPlayer\t0\n\t\tPosition\t" + std::to_string(x) +
+         ", 5, 0\n\t\tOrientation\t0, 0, 0\n\t}\n}\n";
 }
 
 TEST_F(WorldMgrTest, ScriptScanTakesTheFirstOfEachKindAndSkipsWhatDoesNotParse) {
@@ -245,40 +248,43 @@ TEST_F(WorldMgrTest, ScriptScanTakesTheFirstOfEachKindAndSkipsWhatDoesNotParse) 
   const struct {
     const char* name;
     std::string script;
-    bool pickupTypes;
+    bool pickupFile;  // data\pickups.txt exists (its types still fail: no model manager)
     bool readPaths;
     const char* pathFound;      // null: no path loaded
     std::size_t spawnPoints;    // after the scan
     bool defaults;              // the default points were made
-    std::size_t pickupBlocks;
   } cases[] = {
       {"two super-path blocks: the first gives the paths",
        pathBlock("class_super_path", "first") + pathBlock("class_super_path", "second") +
            spawnBlock("class_player_spawn_point", 7.0f),
-       false, true, "first", 1, false, 0},
+       false, true, "first", 1, false},
       {"an unparsable super-path block is skipped and later blocks are still read",
        unparsable("class_super_path") + pathBlock("class_super_path", "later") +
            spawnBlock("class_player_spawn_point", 3.0f),
-       false, true, "later", 1, false, 0},
+       false, true, "later", 1, false},
       {"capitals and a longer name match",
        pathBlock("CLASS_SUPER_PATH", "caps") + spawnBlock("class_player_spawn_points_north", 4.0f),
-       false, true, "caps", 1, false, 0},
+       false, true, "caps", 1, false},
       {"no spawn points: four defaults",
-       pathBlock("class_super_path", "only"), false, true, "only", 4, true, 0},
-      {"pickup points only when the pickup types loaded",
+       pathBlock("class_super_path", "only"), false, true, "only", 4, true},
+      {"a pickups file whose models cannot be defined gives no types",
        spawnBlock("class_player_spawn_point", 1.0f) + "class_Weapon_pickup_point\n{\n\tPoint0\n\t{\n\t}\n}\n",
-       true, false, nullptr, 1, false, 1},
-      {"pickup points ignored when the pickup types failed",
+       true, false, nullptr, 1, false},
+      {"no pickups file: no types",
        spawnBlock("class_player_spawn_point", 1.0f) + "class_Weapon_pickup_point\n{\n\tPoint0\n\t{\n\t}\n}\n",
-       false, false, nullptr, 1, false, 0},
+       false, false, nullptr, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     world = getProjData()->createWorldMgr();
     world->createLevelManagers();
     rules.clear();
-    const std::uint32_t shuffles = rules.shuffles;
-    rules.pickupTypesLoad = c.pickupTypes;
+    rules.pickupSwitches[0] = 1;
+    std::filesystem::remove(dir.path() + "/data/pickups.txt");
+    if (c.pickupFile)
+      dir.writeFile("data/pickups.txt",
+                    "pickups\n{\n\tPickup00\n\t{\n\t\tWeaponDef\tdata\\weapons\\gun.txt\n\t\tModelFile\tgem.rsm\n"
+                    "\t\tAnimFile\tspin.txt\n\t\tIsPlaneWeapon\t0\n\t}\n}\n");
     dir.writeFile("script.txt", c.script);
     AssertCapture asserts;
     ASSERT_TRUE(world->readInstantiationScript("script.txt", c.readPaths));
@@ -289,10 +295,11 @@ TEST_F(WorldMgrTest, ScriptScanTakesTheFirstOfEachKindAndSkipsWhatDoesNotParse) 
     } else {
       EXPECT_EQ(paths->getNumPaths(), 0);
     }
-    EXPECT_EQ(rules.spawnPoints.size(), c.spawnPoints);
+    EXPECT_EQ(rules.getNumSpawnPoints(), c.spawnPoints);
     EXPECT_EQ(asserts.sawMessage("No player spawn points in instancescript"), c.defaults);
-    EXPECT_EQ(rules.shuffles, shuffles + 1);
-    EXPECT_EQ(rules.pickupPointBlocks.size(), c.pickupBlocks);
+    EXPECT_EQ(asserts.sawMessage("Unable to open data/pickups.txt"), !c.pickupFile);
+    EXPECT_EQ(asserts.sawMessage("Failed to create resource type for pickup model gem.rsm"), c.pickupFile);
+    EXPECT_EQ(rules.getNumPickupTypes(), 0u);
   }
   EXPECT_FALSE(world->readInstantiationScript("missing.txt", true));
 }
@@ -361,7 +368,7 @@ TEST_F(WorldMgrTest, RestartClearsTheLevelFlagsAndTurnsDamageBackOn) {
   // Counters start again; the level's allowances stay as read.
   EXPECT_EQ(world->d_warnings.d_counters[0], 0);
   EXPECT_EQ(world->d_warnings.d_limits[0].limit, 8);
-  EXPECT_EQ(logic->multiplayerInfo.spawnPoints.size(), 1u);
+  EXPECT_EQ(logic->multiplayerInfo.getNumSpawnPoints(), 1u);
   EXPECT_EQ(logic->players[0].score, 0);
   EXPECT_EQ(logic->players[0].deaths, 0u);
   EXPECT_EQ(logic->players[0].inputMap.m_pressed0, 0u);

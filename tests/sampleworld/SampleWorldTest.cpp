@@ -491,7 +491,7 @@ TEST_P(SampleWorldTest, WorldManagerLoadsTheLevelInTwoPartsRestartsAndUnloadsIt)
   Vector3 probe(1.0f, 1.0f, 10000.0f);
   EXPECT_FLOAT_EQ(world->d_sky.d_groundLevel, world->getTree()->getGroundHeight(&probe, 0, nullptr));
   // The sample level's four spawn points, from its script.
-  EXPECT_EQ(getProjData()->getGameLogic()->multiplayerInfo.spawnPoints.size(), 4u);
+  EXPECT_EQ(getProjData()->getGameLogic()->multiplayerInfo.getNumSpawnPoints(), 4u);
   EXPECT_FALSE(asserts->sawMessage("No player spawn points in instancescript"));
 
   // The sun's hooks light a drawn instance.
@@ -1308,6 +1308,7 @@ TEST_P(SampleWorldViewTest, PickupsAndSavedWrecksDrawWithinTheirDistances) {
   delete[] text;
   ASSERT_NE(points, nullptr);
   std::unique_ptr<CBlock> ownedPoints(points);
+  getMultiplayerInfo()->d_varsRegistered = 1;  // the level script's switches are not read here
   ASSERT_TRUE(getMultiplayerInfo()->LoadPickupPoints(points));
   // The saved state's wrecks, whose models the level's wreck precache script loaded.
   ASSERT_TRUE(CWreckMgr::Instance()->readCacheFile("data\\sampleworld\\vale\\wreckcache.txt"));
@@ -1321,7 +1322,7 @@ TEST_P(SampleWorldViewTest, PickupsAndSavedWrecksDrawWithinTheirDistances) {
     std::uint32_t handle = CSampleObjectResourceManager::MANAGER_ID | i;
     if (objects->acquireResource(handle, &resource) && resource) shown.push_back(static_cast<CGameObject*>(resource));
   }
-  ASSERT_EQ(shown.size(), 4u);  // two pickups, two wrecks
+  ASSERT_EQ(shown.size(), 6u);  // four pickups, two wrecks
   for (CGameObject* o : shown) {
     auto* pickup = dynamic_cast<CPickup*>(o);
     if (!pickup) continue;

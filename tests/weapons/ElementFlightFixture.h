@@ -96,11 +96,13 @@ class Body : public TargetOn<PlainComponent>, public CShieldedBody {
   float getEnergyShieldMeter() override { return shield; }
   bool isTrackable() override { return trackable; }
   bool hasOwner() override { return ownedBody; }
+  bool canBeTargeted() override { return aimable; }
   std::int32_t getMoveMode() override { return moveMode; }
   float shield = 0.0f;
   std::int32_t moveMode = 0;
   bool trackable = true;  // a player machine answers false while it manoeuvres
   bool ownedBody = false;  // a vehicle body of another object
+  bool aimable = true;     // what the player machine's auto-aim asks
   static CResource* factory(std::uint32_t typeId) { return new Body(typeId); }
 };
 

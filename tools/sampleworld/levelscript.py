@@ -54,8 +54,10 @@ def vector(v):
 
 
 def spawn_points_block():
-    points = [(lambda i, p: lambda d: blockscript.block("Point%d" % i, [("position", vector(p))], depth=d))(i, p)
-              for i, p in enumerate(SPAWN_POINTS)]
+    # One point per player; the third value of the orientation is the heading, negated.
+    points = [(lambda i, p: lambda d: blockscript.block("Point%d" % i, [
+        ("Player", str(i)), ("Position", vector(p)), ("Orientation", vector((0.0, 0.0, -1.5707963 * i)))],
+        depth=d))(i, p) for i, p in enumerate(SPAWN_POINTS)]
     return lambda d: blockscript.block("class_player_spawn_point", [], points, depth=d)
 
 

@@ -11,7 +11,7 @@
                                            stored uncompressed behind the 12-byte header
 
 The level script switches both types on (section MULTIPLAYER_PICKUPS, `level_switches`), and
-its instantiation script places the two pickup points (`pickup_points_block`).
+its instantiation script places the four pickup points (`pickup_points_block`).
 """
 import math
 import struct
@@ -31,8 +31,9 @@ MODELS_GAME = "data\\sampleworld\\models\\"
 TYPES = [("data\\weapons\\beam.txt", "pickup_beam", (90, 90, 110), (90, 200, 255)),
          ("data\\weapons\\rocket.txt", "pickup_rocket", (110, 90, 80), (255, 140, 60))]
 ANIM = "pickup_spin.txt"
-# Beside the path through the valley floor: (x, y, z above the ground).
-POINTS = [(3000.0, 2600.0, 0.0), (3400.0, 2600.0, 0.0)]
+# Beside the path through the valley floor, one for each of four players: (x, y, z above the
+# ground); the two types are dealt to them in turn.
+POINTS = [(3000.0, 2600.0, 0.0), (3400.0, 2600.0, 0.0), (3000.0, 3600.0, 0.0), (3400.0, 3600.0, 0.0)]
 # Two wrecks of the saved state, standing on the ground at tile corners: (model, corner (i, j),
 # quarter turns about z, flags, fade, draw, priority). Flags: forced (0x02), saved (0x10) and
 # kept at their height (0x80); the second one with its own distances (0x08).

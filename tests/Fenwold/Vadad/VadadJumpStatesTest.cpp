@@ -2,7 +2,7 @@
 // by scripted controls on the input map and by the height the machine is put at.
 #include "Fenwold/InputMap.h"
 #include "Fenwold/Rumble.h"
-#include "Fenwold/VadadAimControlStandIn.h"
+#include "Fenwold/VadadTorsoActuator.h"
 #include "Fenwold/VadadAnimLink.h"
 #include "Fenwold/VadadJumpStates.h"
 #include "Fenwold/VadadStates.h"
@@ -100,7 +100,7 @@ class VadadJumpStatesTest : public VadadMotionTest {
     actuator.motion = motion;
     brain.d_pActuator = &actuator;
     brain.d_inputMap = &map;
-    brain.d_pAimControl = &aim;
+    brain.d_pTorsoActuator = &aim;
     brain.d_pWeaponSet = &weapons;
     brain.jumpRumble = &jumpRumble;
     brain.landRumble = &landRumble;
@@ -169,7 +169,7 @@ class VadadJumpStatesTest : public VadadMotionTest {
   CInputMap map;
   CFStateData step;
   CFStateMgr main{true};
-  CVadadAimControl aim;
+  CVadadTorsoActuator aim{&brain};
   CVadadWeaponSet weapons;
   CRumbleEffect jumpRumble, landRumble;
   CVadadJumpState* jump = nullptr;

@@ -3,7 +3,7 @@
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/InputMap.h"
 #include "Fenwold/Rumble.h"
-#include "Fenwold/VadadAimControlStandIn.h"
+#include "Fenwold/VadadTorsoActuator.h"
 #include "Fenwold/VadadAnimLink.h"
 #include "Fenwold/VadadFlightStates.h"
 #include "Fenwold/VadadParticles.h"
@@ -67,7 +67,8 @@ class VadadPlaneStatesTest : public VadadMotionTest {
     brain = CVadadBrain{};
     actuator = CVadadMotionActuator{};
     weapons = CVadadWeaponSet{};
-    aim = CVadadAimControl{};
+    aim.d_state = CVadadTorsoActuator::FOLLOW_BODY;
+    aim.d_aimDistance = 0;
     step = CFStateData{};
     planeRumble = mechRumble = jumpRumble = CRumbleEffect{};
     VadadMotionTest::SetUp();
@@ -96,7 +97,7 @@ class VadadPlaneStatesTest : public VadadMotionTest {
     actuator.motion = motion;
     brain.d_pActuator = &actuator;
     brain.d_inputMap = &map;
-    brain.d_pAimControl = &aim;
+    brain.d_pTorsoActuator = &aim;
     brain.d_pWeaponSet = &weapons;
     for (auto* e : {&planeRumble, &mechRumble, &jumpRumble}) e->left.makeIdle();
     brain.transformToPlaneRumble = &planeRumble;
@@ -163,7 +164,7 @@ class VadadPlaneStatesTest : public VadadMotionTest {
   CInputMap map;
   CFStateData step;
   std::unique_ptr<CFStateMgr> main;
-  CVadadAimControl aim;
+  CVadadTorsoActuator aim{&brain};
   CVadadWeaponSet weapons;
   CRumbleEffect planeRumble, mechRumble, jumpRumble;
 };
@@ -300,7 +301,7 @@ TEST_F(VadadPlaneStatesTest, WalkerTransformEndingUpsideDownWaitsForBothRampsThe
   body().setYaw(0.5f);
   body().setPitch(3.0f);
   body().setRoll(0.25f);
-  aim.aimPointDistance = 100.0f;
+  aim.d_aimDistance = 100;
   controls(0, XFORM);
   main->update();
   ASSERT_EQ(current(), CVadadState::TRANSFORM_TO_WALKER);

@@ -1,6 +1,6 @@
 // The walker's ground states on a main machine, driven by scripted controls on the input map.
 #include "Fenwold/InputMap.h"
-#include "Fenwold/VadadAimControlStandIn.h"
+#include "Fenwold/VadadTorsoActuator.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadMotionActuator.h"
@@ -55,7 +55,7 @@ class VadadStatesTest : public VadadMotionTest {
     actuator.motion = motion;
     brain.d_pActuator = &actuator;
     brain.d_inputMap = &map;
-    brain.d_pAimControl = &aim;
+    brain.d_pTorsoActuator = &aim;
     brain.d_pWeaponSet = &weapons;
     r.FreeAimAllowWalkThreshold = 0.5f;
     r.FreeAimAllowStrafeThreshold = 0.5f;
@@ -99,7 +99,7 @@ class VadadStatesTest : public VadadMotionTest {
   CInputMap map;
   CFStateData step;
   CFStateMgr main{true};
-  CVadadAimControl aim;
+  CVadadTorsoActuator aim{&brain};
   CVadadWeaponSet weapons;
   CFStateData aimStep;
   CFStateMgr aimMachine{true};
@@ -260,7 +260,7 @@ TEST_F(VadadStatesTest, FreeAimFreezesTheWalkAndHandsBackToTracking) {
   controls(0);
   update();
   EXPECT_EQ(currentAim(), CVadadState::AIM_IDLE);
-  EXPECT_EQ(aim.state, 2);
+  EXPECT_EQ(aim.GetCurrentState(), 2);
 
   // Walking fast when free aim starts: the walk is kept, cut to the walking speed; a strafe
   // below half the strafe speed is dropped.
@@ -274,14 +274,14 @@ TEST_F(VadadStatesTest, FreeAimFreezesTheWalkAndHandsBackToTracking) {
   controls(FREE_AIM, 0, 100.0f);
   update();
   EXPECT_EQ(currentAim(), CVadadState::FREE_AIM);
-  EXPECT_EQ(aim.state, 1);
+  EXPECT_EQ(aim.GetCurrentState(), 1);
   EXPECT_FLOAT_EQ(actuator.forwardDemand, 4.0f);
   EXPECT_FLOAT_EQ(actuator.strafeDemand, 0.0f);
 
   controls(0);
   update();
   EXPECT_EQ(currentAim(), CVadadState::AIM_IDLE);
-  EXPECT_EQ(aim.state, 2);
+  EXPECT_EQ(aim.GetCurrentState(), 2);
 }
 
 TEST_F(VadadStatesTest, FreeAimNeedsItsControlAboveTheThresholdAndEnabled) {

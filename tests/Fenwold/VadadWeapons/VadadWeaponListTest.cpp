@@ -207,6 +207,7 @@ TEST_F(VadadWeaponsTest, TwinAimKeepsTheAnglesWithSineAndCosineAndTheTimesInWhol
   EXPECT_EQ(aim.expandYawRate, 1.2f);
   EXPECT_EQ(aim.retractYawRate, 1.7f);
   EXPECT_EQ(aim.factor, 1.0f);
+  EXPECT_EQ(aim.buffer, buffer);
   for (const CAutoAimTracker& t : aim.trackers) {
     EXPECT_EQ(t.horizontalThreshold, 0.3f);
     EXPECT_FLOAT_EQ(t.horizontalSine, 0.29552020f);
@@ -219,7 +220,6 @@ TEST_F(VadadWeaponsTest, TwinAimKeepsTheAnglesWithSineAndCosineAndTheTimesInWhol
     EXPECT_EQ(t.maxDistance, 4000.0f);
     EXPECT_EQ(t.pitchSpeed, 1.5f);
     EXPECT_EQ(t.range, 50000.0f);
-    EXPECT_EQ(t.buffer, buffer);
   }
 
   aim.factor = 3.0f;

@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   world->d_mist.free();
 
   CMultiplayerInfo& rules = getProjData()->getGameLogic()->multiplayerInfo;
-  rules.pickupTypesLoad = size % 2 == 0;
-  if (world->readInstantiationScript("script.txt", true) && rules.spawnPoints.empty()) std::abort();
+  rules.pickupSwitches[0] = size % 2 == 0;
+  if (world->readInstantiationScript("script.txt", true) && rules.getNumSpawnPoints() == 0) std::abort();
   rules.clear();
   world->getPathMgr()->release();
   resetWorldMgr();
