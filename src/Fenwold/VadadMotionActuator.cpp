@@ -1,7 +1,7 @@
 // The motion actuator's actuation states, drives, ramps and queries.
 #include "Fenwold/VadadMotionActuator.h"
 
-#include "Fenwold/VadadAimControlStandIn.h"
+#include "Fenwold/VadadTorsoActuator.h"
 #include "Fenwold/VadadAnimLink.h"
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
@@ -15,8 +15,6 @@ constexpr float PI = std::numbers::pi_v<float>;
 constexpr float HALF_PI = PI * 0.5f;
 // How far the jet's body drops when it folds back into the walker.
 constexpr float LOWER_ON_TRANSFORM = 45.0f;
-// The aim control's state while the torso aims freely.
-constexpr std::int32_t FREE_AIM = 1;
 
 std::int32_t secondsToMs(float seconds) { return static_cast<std::int32_t>(seconds * 1000.0f); }
 }  // namespace
@@ -30,7 +28,8 @@ CVadadMotionActuator::CVadadMotionActuator(CVadadBrain* owner) : brain(owner) {
 CBehaveBody* CVadadMotionActuator::mainBody() const { return motion ? &motion->inertiaMovement : nullptr; }
 
 bool CVadadMotionActuator::torsoInFreeAim() const {
-  return brain && brain->d_pAimControl && brain->d_pAimControl->state == FREE_AIM;
+  return brain && brain->d_pTorsoActuator &&
+         brain->d_pTorsoActuator->GetCurrentState() == CVadadTorsoActuator::FREE_AIM;
 }
 
 void CVadadMotionActuator::enterJump() {

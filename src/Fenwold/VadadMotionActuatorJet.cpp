@@ -2,7 +2,6 @@
 // meter, the self-right timer and the hover jets' controls.
 #include "Audio/AudioManager.h"
 #include "Fenwold/InputMap.h"
-#include "Fenwold/VadadAimControlStandIn.h"
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadMotionActuator.h"

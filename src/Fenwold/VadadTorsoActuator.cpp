@@ -7,10 +7,10 @@
 #include "Fenwold/GameStartup.h"
 #include "Fenwold/InGameFrame.h"
 #include "Fenwold/VadadBrainStandIn.h"
-#include "Fenwold/VadadControlQueries.h"
+#include "Fenwold/VadadControls.h"
 #include "Fenwold/VadadControls.h"
 #include "Fenwold/VadadMotion.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/CollisionRay.h"
@@ -133,7 +133,7 @@ void CVadadTorsoActuator::update() {
         m->inertiaMovement.updateVectors();
         break;
       case FOLLOW_BODY: {
-        const std::int32_t s = b.d_pActuator ? b.d_pActuator->motionState : 0;
+        const std::int32_t s = b.d_pActuator ? b.d_pActuator->actuationState : 0;
         if (levelsInMotionState(s)) {
           m->syncFreeAimToBody(d_pTracker->range);
         } else if (autoAimOffStyle(b)) {
@@ -235,7 +235,7 @@ bool CVadadTorsoActuator::autoAimStep() {
   // Firing keeps the current target.
   std::int32_t reselect = 1;
   if (const CInputMap* input = b.playerInputMap())
-    reselect = CVadadControlQueries{*input, b.d_controls}.active(VC_FIRE_PRIMARY) ? 0 : 1;
+    reselect = b.d_controls.active6(*input) ? 0 : 1;
   const std::uint32_t stepMs = getProjData() ? getProjData()->getFrameTime() : 0;
   if (!d_pTracker->update(from, m->inertiaMovement.getYaw(), m->freeAimMovement.getPitch(), &d_targetHandle, stepMs,
                           b.worldObjects, b.aimExcludedHandle, 0, reselect))

@@ -4,7 +4,7 @@
 #include "VadadMotionFixture.h"
 
 #include "Fenwold/AutoAimTracker.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadTorsoActuator.h"
 
 #include <cmath>
@@ -35,7 +35,7 @@ TEST_F(VadadTorsoActuatorTest, WithoutAutoAimTheAimDistanceReachesOutAFifthAStep
   // With auto-aim on the distance is the tracker's range.
   brain.d_autoAimEnabled = 1;
   torso.d_pTracker->range = 1234.7f;
-  actuator.motionState = 0;
+  actuator.actuationState = 0;
   torso.update();
   EXPECT_EQ(torso.d_aimDistance, 1234);
 }
@@ -44,7 +44,7 @@ TEST_F(VadadTorsoActuatorTest, FollowStateLevelsTheAimInTheMotionStatesThatNeedI
   for (std::int32_t s = 0; s <= 19; ++s) {
     SCOPED_TRACE(s);
     const bool levelled = s == 0 || (s >= 7 && s <= 16) || s >= 18;
-    actuator.motionState = s;
+    actuator.actuationState = s;
     torso.beginFollowAim();
     motion->inertiaMovement.setPitch(0.3f);
     motion->inertiaMovement.setYaw(1.1f);
@@ -69,7 +69,7 @@ TEST_F(VadadTorsoActuatorTest, FreeAimTurnsTheBodyToTheTorso) {
 }
 
 TEST_F(VadadTorsoActuatorTest, NothingHitLeavesTheAimPointTheFullRayAhead) {
-  actuator.motionState = 0;
+  actuator.actuationState = 0;
   torso.update();
   EXPECT_NEAR((torso.aimPoint - Vector3()).length(), 10000.0f, 0.5f);
   EXPECT_EQ(brain.d_aimRay.length, 10000.0f);
