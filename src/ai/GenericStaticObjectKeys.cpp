@@ -88,9 +88,19 @@ bool CGenericStaticObject::readModelAndCollision(CBlock* block) {
   char mesh[MAX_PARAMETER_VALUE_LENGTH + 1] = {};
   if (!block->parseString("Mesh", mesh, sizeof mesh)) return false;
   ASSERT_TEXT(mesh[0] != 0, "spawnTextBuff[0]!=0");
-  std::uint32_t typeId = 0;
-  if (theObjectManager && theObjectManager->getTypeIdByNameInManager(MODEL_MANAGER_ID, mesh, &typeId))
-    d_pModelInst = instantiateModelObject(typeId, &d_modelHandle);
+  // The model is loaded for the level the first time an object names it.
+  std::uint32_t handle = 0;
+  if (theObjectManager && mesh[0] && theObjectManager->instantiateByName(MODEL_MANAGER_ID, mesh, &handle)) {
+    CResource* resource = nullptr;
+    if (theObjectManager->acquireResource(handle, &resource) && resource &&
+        resource->getResourceType() == CResource::RESOURCETYPE_MODEL) {
+      d_pModelInst = static_cast<CModelInst*>(resource);
+      d_modelHandle = handle;
+    } else {
+      ASSERTMSG(0, "Failed to acquire model");
+      theObjectManager->releaseResource(handle);
+    }
+  }
   ASSERT_TEXT(d_pModelInst, "d_pModelInst");
 
   d_fadeDistance = optionalFloat(block, "Fade_distance", -1.0f);
