@@ -4,7 +4,7 @@
 // share on top of the query is its acquire and test of each object, the effect and the meter.
 #include "Fenwold/CameraManagerStandIn.h"
 #include "Fenwold/EnergyShield.h"
-#include "Fenwold/GenericStaticObjectStandIn.h"
+#include "ai/GenericStaticObject.h"
 #include "Fenwold/Tree.h"
 #include "Fenwold/TreeObjectsFixture.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
@@ -28,7 +28,7 @@ const Vector3 CENTRE(3200.0f, 3200.0f, 0.0f);
 // A structure with the sphere the landscape files it by.
 class Structure : public CGenericStaticObject {
  public:
-  Structure() : sphere(&position, 20.0f) {
+  Structure() : sphere(&d_transform.position, 20.0f) {
     d_pCollisionObject = &sphere;
     d_enabled = true;
   }
@@ -61,7 +61,7 @@ struct Scene {
     std::uniform_real_distribution<float> offset(-1400.0f, 1400.0f);
     for (int i = 0; i < NUM_STRUCTURES; ++i) {
       auto* s = static_cast<Structure*>(make(CGenericStaticObject::TYPE_ID, CGenericStaticObject::TYPE_ID));
-      s->position = Vector3(CENTRE.x + offset(rng), CENTRE.y + offset(rng), 0.0f);
+      s->d_transform.position = Vector3(CENTRE.x + offset(rng), CENTRE.y + offset(rng), 0.0f);
       s->regenerationLeft = CGenericStaticObject::FULL_REGENERATION_MS;
       if (!tree.addStaticObject(manager, s)) tree.addStaticObjectToRoot(manager, s);
     }

@@ -2,11 +2,11 @@
 #include "Fenwold/EnergyShield.h"
 
 #include "Fenwold/CameraManagerStandIn.h"
-#include "Fenwold/GenericStaticObjectStandIn.h"
 #include "Fenwold/VadadEffectObjects.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/GameEffect.h"
+#include "ai/GenericStaticObject.h"
 #include "ai/WorldMgr.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
@@ -34,17 +34,6 @@ CGameObject* acquireObject(std::uint32_t handle) {
                                                                             : nullptr;
 }
 
-// Whether a structure re-energises a machine of that team.
-bool regeneratesTeam(const CGenericStaticObject& s, std::int32_t team) {
-  if (s.regenerationLeft <= 0) return false;
-  switch (team) {
-    case 0: return s.regenTeam0;
-    case 1: return s.regenTeam1 || s.regenTeam0;
-    case 3: return s.regenPlayers || s.regenTeam1 || s.regenTeam0;
-    default: return false;
-  }
-}
-
 struct TRegeneratorSearch {
   std::int32_t team;
   CGenericStaticObject* found;
@@ -56,7 +45,7 @@ bool regeneratorTest(std::uint32_t handle, std::int32_t, Vector3, void* context)
   auto* search = static_cast<TRegeneratorSearch*>(context);
   if ((handle & 0xFF000000u) != CGenericStaticObject::TYPE_ID) return true;
   CGenericStaticObject* candidate = CGenericStaticObject::from(acquireObject(handle));
-  if (!candidate || !regeneratesTeam(*candidate, search->team)) return true;
+  if (!candidate || !candidate->regeneratesTeam(search->team)) return true;
   search->found = candidate;
   return false;
 }

@@ -31,13 +31,15 @@ CGameObjectManager::CGameObjectManager()
 }
 
 CGameObjectManager::~CGameObjectManager() {
+  // Objects deleted with their managers below must not call back into a manager that is
+  // half gone (the managers are deleted in id order): they find no object manager.
+  if (theObjectManager == this) theObjectManager = nullptr;
   for (auto& [id, entry] : m_registry) {
     entry.definitions.clear();
     entry.manager->deleteSelf();
   }
   m_registry.clear();
   m_deletionRecord.release();
-  if (theObjectManager == this) theObjectManager = nullptr;
 }
 
 CGlobal* CGameObjectManager::getProjData() { return ::getProjData(); }

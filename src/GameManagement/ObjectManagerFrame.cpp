@@ -133,8 +133,9 @@ void CGameObjectManager::update() {
 void CGameObjectManager::updateTreePosition(CGameObject* object) {
   if (!object->d_enabled) return;
   CTreeInterface* theTree = tree();
-  // Without a landscape nothing is filed, and nothing has left it either.
-  if (!theTree) return;
+  // Without a landscape nothing is filed, and nothing has left it either; an object without a
+  // shape (a spawner) cannot be filed, which does not mean it left the landscape.
+  if (!theTree || !object->d_pCollisionObject) return;
   if (theTree->updateDynamicObject(this, object)) return;
   CGlobal* global = ::getProjData();
   if (!global->hasNetwork() || global->isServer()) {

@@ -1,5 +1,6 @@
 // The AI unit: construction, destruction, the game-object queries and damage (see the header).
 #include "ai/Animal.h"
+#include "ai/TurretController.h"
 #include "ai/AIWeapon.h"
 #include "ai/AttachedEffects.h"
 #include "weapons/Weapon.h"
@@ -66,6 +67,7 @@ CAnimal::~CAnimal() {
   d_pMyHerd = nullptr;
   if (d_pAnimalMgr) d_pAnimalMgr->removeAnimal(this);
   d_pWeapon = nullptr;
+  delete d_pTurretController;
   d_pTurretController = nullptr;
   stopEngineSound();
 }

@@ -112,6 +112,10 @@ class CAnimal : public CLocalGameObject, public CBrainOwner, public CHoldingUnit
   bool playSound(std::uint32_t sample, bool interrupt, float minDistance, float volume);
   // The base set-up of postLoad, run once.
   void postCreateBase();
+  // The turret controller of a body whose model is a gun turret, from the definition's TURRET.
+  void createTurret();
+  // A vehicle body's owner takes the body's place once it moved.
+  void followedByOwner(std::uint32_t stepMs);
   // True (and the body queued for deletion) when the brain could not build the body.
   bool refuseUnbuiltBody();
   // Orientation and growth on the motion's body, then its collision; the body of a generic

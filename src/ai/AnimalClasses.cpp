@@ -214,6 +214,7 @@ void CAnimalMachine::postLoad() {
   linkToWorld(nullptr);
   if (d_pBrain) d_pBrain->init();
   if (refuseUnbuiltBody()) return;
+  createTurret();
   setUpBody();
   placeBody();
   createAttachedEffects();

@@ -2,6 +2,9 @@
 #include "ai/Animal.h"
 
 #include "ai/Actuator.h"
+#include "GameManagement/GameObjectManager.h"
+#include "ai/GenericStaticObject.h"
+#include "ai/TurretController.h"
 #include "ai/AnimScriptDef.h"
 #include "ai/AttachedEffects.h"
 #include "ai/ObjAnim.h"
@@ -48,7 +51,20 @@ void CAnimal::go(void* data) {
   wakeUp(data);
 }
 
-bool CAnimal::animate(std::uint32_t) {
+void CAnimal::followedByOwner(std::uint32_t stepMs) {
+  CResource* resource = nullptr;
+  const bool acquired = theObjectManager && theObjectManager->acquireResource(d_ownerHandle, &resource) && resource;
+  ASSERT_TEXT(acquired, "pResource");
+  if (!acquired) return;
+  ASSERT_TEXT(resource->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT,
+              "pResource->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT");
+  if (resource->getResourceType() != CResource::RESOURCETYPE_GAMEOBJECT) return;
+  // The object that drives this body takes its place and carries its tree along.
+  if (CGenericStaticObject* owner = CGenericStaticObject::from(static_cast<CGameObject*>(resource)))
+    owner->positionAndAnimationStep(stepMs);
+}
+
+bool CAnimal::animate(std::uint32_t stepMs) {
   if (!d_enabled) {
     stopEngineSound();
     return false;
@@ -88,6 +104,8 @@ bool CAnimal::animate(std::uint32_t) {
     if (d_faceOnHold) m->d_physical.heading = m->d_physical.forward;
   }
   m->update();
+  if (d_pTurretController && d_pBrain && d_pBrain->isOn()) d_pTurretController->update(stepMs);
+  if (d_isVehicleBody) followedByOwner(stepMs);
   m->frameStart();
   if (d_pAttachedEffects) {
     float speed = 0.0f;

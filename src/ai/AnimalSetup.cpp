@@ -1,6 +1,8 @@
 // The AI unit's set-up steps: brain, parameters, creation record, growth, orientation,
 // links to the world and collision (see the header).
 #include "ai/Animal.h"
+#include "ai/TurretController.h"
+#include "R3Adudez/ModelInst.h"
 #include "ai/AttachedEffects.h"
 #include "ai/WreckMgr.h"
 #include "weapons/WeaponsCreator.h"
@@ -269,6 +271,21 @@ void CAnimal::createDeathWeapon(std::uint32_t flags) {
                                   def.d_leaveWreck ? CWreckMgr::onDeathWreck : nullptr, flags);
 }
 
+void CAnimal::createTurret() {
+  delete d_pTurretController;
+  d_pTurretController = nullptr;
+  CModelInst* model = bodyModel(motion());
+  if (!model || !model->GetModel() || !d_pDef || !CTurretController::isTurretModel(model)) return;
+  auto* turret = new CTurretController;
+  ASSERT_TEXT(turret, "d_pTurretController");
+  if (!turret->init(&d_pDef->turretDef) || !turret->setGunModel(model)) {
+    ASSERTMSG(0, "Turret init failed");
+    delete turret;
+    return;
+  }
+  d_pTurretController = turret;
+}
+
 void CAnimal::postCreateBase() {
   if (d_postCreated) return;
   d_postCreated = true;
@@ -276,6 +293,7 @@ void CAnimal::postCreateBase() {
   linkToWorld(nullptr);
   if (d_pBrain) d_pBrain->init();
   if (refuseUnbuiltBody()) return;
+  createTurret();
   if (d_permanentlyActive && d_pBrain) d_pBrain->d_permanentlyActive = true;
   placeBody();
   createDeathWeapon(0);

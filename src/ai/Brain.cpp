@@ -3,6 +3,8 @@
 // is in BrainAssembly.cpp.
 #include "ai/Brain.h"
 
+#include "ai/GenericStaticObject.h"
+
 #include "Fenwold/GameLogic.h"
 #include "GameObjects/GameObjectBase.h"
 #include "ai/AIWeapon.h"
@@ -151,22 +153,37 @@ bool CBrain::drivesWeapon() const {
          type == GENERIC_STATIC_OBJECT_TYPE;
 }
 
+void CBrain::bodyTurretAndWeapon(CTurretController** turret, Weapon** weapon) const {
+  *turret = nullptr;
+  *weapon = nullptr;
+  if (!drivesWeapon()) return;
+  if (auto* unit = dynamic_cast<CAnimal*>(d_pGameObj)) {
+    *turret = unit->d_pTurretController;
+    CAIWeapon* w = unit->getWeaponDesc();
+    *weapon = w ? w->d_pW : nullptr;
+  } else if (CGenericStaticObject* scenery = CGenericStaticObject::from(d_pGameObj)) {
+    *turret = scenery->d_pTurretController;
+    *weapon = scenery->d_pWeapons;
+  }
+}
+
 void CBrain::updateTurret() {
-  auto* unit = dynamic_cast<CAnimal*>(d_pGameObj);
-  if (!unit || !drivesWeapon() || !unit->d_pTurretController || !unit->getWeaponDesc()) return;
+  CTurretController* turret = nullptr;
+  Weapon* weapon = nullptr;
+  bodyTurretAndWeapon(&turret, &weapon);
+  if (!turret || !weapon) return;
   const TSensedObject* enemy = d_pWorldState ? d_pWorldState->d_pClosestEnemy : nullptr;
   if (enemy)
-    unit->d_pTurretController->setTargetObject(enemy->d_handle);
+    turret->setTargetObject(enemy->d_handle);
   else
-    unit->d_pTurretController->clearTarget();
+    turret->clearTarget();
 }
 
 void CBrain::updateWeapon() {
-  auto* unit = dynamic_cast<CAnimal*>(d_pGameObj);
-  if (unit && drivesWeapon()) {
-    CAIWeapon* w = unit->getWeaponDesc();
-    if (w && w->d_pW) w->d_pW->update(now() - d_lastWeaponUpdateTime);
-  }
+  CTurretController* turret = nullptr;
+  Weapon* weapon = nullptr;
+  bodyTurretAndWeapon(&turret, &weapon);
+  if (weapon) weapon->update(now() - d_lastWeaponUpdateTime);
   d_lastWeaponUpdateTime = now();
 }
 

@@ -22,7 +22,9 @@
 class CGameObject;
 class CHerd;
 class CSenses;
+class CTurretController;
 class CWorldState;
+class Weapon;
 
 class CBrain : public CAIBase, public CFStateMgr {
  public:
@@ -83,6 +85,8 @@ class CBrain : public CAIBase, public CFStateMgr {
   void updateTurret();
   // The bodies whose turret and weapon the brain drives.
   bool drivesWeapon() const;
+  // The body's turret and weapon when the brain drives them (null otherwise).
+  void bodyTurretAndWeapon(CTurretController** turret, Weapon** weapon) const;
   // Sense parameters from the definition (or the player machine's fixed ones).
   void applySenseParameters(std::uint32_t typeId, std::uint32_t defIndex);
   // The AI weapon of the body, made from the definition's file for the armed kinds.

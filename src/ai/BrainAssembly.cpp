@@ -17,6 +17,8 @@
 #include "ai/Herd.h"
 #include "ai/Motion.h"
 #include "ai/PathFollower.h"
+#include "ai/PlayerMachineStandIn.h"
+#include "ai/StaticObjectAI.h"
 #include "ai/VisMgr.h"
 #include "ai/WorldMgr.h"
 #include "ai/WorldState.h"
@@ -171,9 +173,16 @@ bool CBrain::init(std::int32_t motionKind, std::uint32_t typeId, std::uint32_t d
 void CBrain::createWeapon(std::uint32_t typeId, std::uint32_t defIndex) {
   auto* unit = dynamic_cast<CAnimal*>(d_pGameObj);
   const TAnimalDefSlot* slot = definitionSlot(defIndex);
+  if (unit && isPlayerMachine(typeId)) {
+    // The computer-driven player machine fires the gun its gun actuator holds now.
+    auto* machineBrain = dynamic_cast<CVadadBrain*>(unit->getBrain());
+    ASSERT_TEXT(machineBrain, "Vadad->getBrain()");
+    ASSERT_TEXT(machineBrain && machineBrain->d_pGunActuator, "((CVadadBrain*) Vadad->getBrain())->getGunActuator()");
+    Weapon* gun = machineBrain ? gunActuatorWeapon(machineBrain) : nullptr;
+    if (gun) unit->d_pWeaponDesc = CAIWeapon::wrap(gun);
+    return;
+  }
   if (!unit || !slot || !hasGunFromFile(typeId)) return;
-  // The computer-driven player machine borrows its gun actuator's weapon: not yet, the
-  // player machine's gun actuator has no weapon to lend.
   const char* file = slot->aiDef.d_weaponDefFile;
   if (!file[0]) return;
   unit->d_pWeaponDesc = CAIWeapon::create(file, 1, unit->getResourceHandle(), 0);
@@ -249,10 +258,8 @@ void CBrain::initForStaticObject(std::uint32_t range) {
   d_pActuator = nullptr;
   d_pMotion = nullptr;
   d_pMyHerd = nullptr;
-  // The generic static object's own senses come with its issue; until then it senses with
-  // the plain ones.
-  makeKindWorldStateAndSenses(this, ANIMAL_CIVILIAN);
-  d_pMyHerd = nullptr;
+  d_pWorldState = new CWorldState;
+  d_pSenses = new CStaticObjectAI(this, d_pWorldState);
   if (d_pSenses) d_pSenses->d_sightRange = d_pSenses->d_hearRange = range;
   d_pStateData = d_pWorldState ? &d_pWorldState->d_stateData : nullptr;
   takeActivationRange(range);

@@ -115,6 +115,9 @@ void CComponent::linkToParents() {
   d_pParent = parent;
   parent->d_children.push_back(this);
   parent->d_childrenAwake = false;
+  // Placed under the parent at once: until the tree's next pass it would stand at its offset
+  // from the world's origin, where the landscape may not even reach.
+  if (d_isPositionLinked && parent->getRealNode() && d_pRealNode) propagateTransform(d_updateStamp);
   if (!parent->isStatic()) {
     setStatic(false);
     setStaticTree(false);

@@ -1,6 +1,7 @@
 // The classes behind the component type ids (see the header).
 #include "ai/ComponentKinds.h"
 
+#include "ai/GenericStaticObject.h"
 #include "ai/Spawner.h"
 #include "utility/Assert.h"
 
@@ -11,8 +12,7 @@ CComponent* createComponentOfType(std::uint32_t typeId) {
     case CComponent::COMPONENT_SPAWNER:
       return new (std::nothrow) CSpawner;
     case CComponent::COMPONENT_GENERIC_STATIC_OBJECT:
-      ASSERTMSG(0, "generic static objects cannot be made yet");
-      return nullptr;
+      return new (std::nothrow) CGenericStaticObject;
     default:
       ASSERTMSG(0, "component type cannot be created");
       return nullptr;

@@ -14,6 +14,7 @@
 
 class CActuatorBase;
 class CInputMap;
+class Weapon;
 
 class CVadadBrain : public CBrain {
  public:
@@ -26,8 +27,13 @@ class CVadadBrain : public CBrain {
 
   CBrain* pMechAIBrain = nullptr;          // owned: the AI that drives an AI-driven machine
   CActuatorBase* d_pGunActuator = nullptr;  // not owned
+  // The weapon the gun actuator holds now (not owned; set by tests until the actuator has one).
+  Weapon* d_pGunWeapon = nullptr;
   std::uint32_t d_state = 0;
 };
+
+// The weapon a machine's gun actuator holds now, which its driving AI borrows; null without one.
+inline Weapon* gunActuatorWeapon(const CVadadBrain* brain) { return brain->d_pGunActuator ? brain->d_pGunWeapon : nullptr; }
 
 // The creation record of a player machine, passed by pointer as the single creation argument.
 struct TVadadCreationRecord {

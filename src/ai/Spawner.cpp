@@ -3,6 +3,7 @@
 
 #include "GameManagement/GameObjectManager.h"
 #include "ai/Animal.h"
+#include "ai/AnimScriptDef.h"
 #include "ai/AnimalMgr.h"
 #include "ai/Events.h"
 #include "ai/ObjAnim.h"
@@ -117,6 +118,11 @@ bool CSpawner::readResource(CBlock* b, TResource& r) {
                  {"Release_rate", &r.releaseRate}};
   for (const auto& n : numbers)
     if (!b->parseInt(n.key, n.to)) return false;
+  // The type indexes the 51 unit definitions: anything else could spawn no unit.
+  if (r.type < 0 || r.type >= static_cast<std::int32_t>(CAnimScriptDef::MAX_DEFS)) {
+    ASSERT_TEXT(0, "bad unit type");
+    return false;
+  }
   r.remaining = r.maxUnits;
   const struct {
     const char* key;

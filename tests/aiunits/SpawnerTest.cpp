@@ -76,6 +76,16 @@ TEST_F(SpawnerTest, TheRecordCountMustBeOneToFive) {
   }
 }
 
+TEST_F(SpawnerTest, ARecordsTypeMustNameOneOfTheDefinitions) {
+  for (int type : {-1, 51, 50}) {
+    SpawnerKeys k;
+    k.name = "sp" + std::to_string(type + 1);
+    k.resources = {resource(type, 1, 1, 0, 0)};
+    AssertCapture capture;
+    EXPECT_EQ(spawner(k) != nullptr, type == 50) << type;
+  }
+}
+
 TEST_F(SpawnerTest, NothingHappensBeforeTheTenthUpdateThenOnceAtStartSpawnsAtOnce) {
   SpawnerKeys k;
   k.resources = {resource(GROUND_DEF, 5, 5, 5000, 0)};

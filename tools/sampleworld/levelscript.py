@@ -16,6 +16,7 @@ import math
 
 import animals
 import blockscript
+import components
 import factoryobjects
 import paths
 import pickups
@@ -96,7 +97,7 @@ def script_text():
         spawn_points_block(),
         pickups.pickup_points_block(),
         water.block().replace("\r\n", "\n").rstrip("\n"),
-    ] + factoryobjects.script_blocks() + animals.unit_blocks())
+    ] + factoryobjects.script_blocks() + animals.unit_blocks() + components.script_blocks())
 
 
 def bell(rate=22050, seconds=1):

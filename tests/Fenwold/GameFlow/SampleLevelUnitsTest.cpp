@@ -9,6 +9,8 @@
 #include "ai/Animal.h"
 #include "ai/AnimalMgr.h"
 #include "ai/Motion.h"
+#include "ai/GenericStaticObject.h"
+#include "ai/Spawner.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +49,9 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   EXPECT_EQ(mgr->d_def.d_animalDef[0].units.size(), 4u);
   EXPECT_EQ(mgr->d_def.d_animalDef[3].units.size(), 3u);
   EXPECT_EQ(mgr->d_def.d_animalDef[10].units.size(), 4u);
-  EXPECT_EQ(mgr->countAnimals(), 19);
-  EXPECT_EQ(CAnimal::s_numEnemies, 3);  // the raider, the hunter and the glider
+  // ... and the tank the carrier drives.
+  EXPECT_EQ(mgr->countAnimals(), 20);
+  EXPECT_EQ(CAnimal::s_numEnemies, 4);  // the raider, the hunter, the glider and the tank
 
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
   const struct {
@@ -104,6 +107,24 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   Vector3 shapeAt;
   ASSERT_TRUE(tankShape->getPosition(&shapeAt));
   EXPECT_LT((shapeAt - tankAfter).length(), 1e-3f);
+
+  // The components: a gun bunker with its turret, a re-energiser for the players, and a
+  // carrier driving its tank along the patrol path with a spawner riding on it.
+  auto* bunker = CGenericStaticObject::from(objects->findInNameTable("vale bunker"));
+  auto* reenergiser = CGenericStaticObject::from(objects->findInNameTable("vale reenergiser"));
+  auto* carrier = CGenericStaticObject::from(objects->findInNameTable("vale carrier"));
+  auto* spawner = dynamic_cast<CSpawner*>(objects->findInNameTable("vale carrier spawner"));
+  ASSERT_TRUE(bunker);
+  ASSERT_TRUE(reenergiser);
+  ASSERT_TRUE(carrier);
+  ASSERT_TRUE(spawner);
+  EXPECT_TRUE(bunker->d_pTurretController && bunker->d_pWeapons && bunker->getBrain());
+  EXPECT_EQ(reenergiser->d_kind, CGenericStaticObject::KIND_REENERGISER);
+  EXPECT_TRUE(reenergiser->regeneratesTeam(3));
+  ASSERT_TRUE(carrier->getVehicle());
+  EXPECT_GE(carrier->d_routeIdx, 0);
+  EXPECT_EQ(spawner->getParentComponent(), carrier);
+  EXPECT_EQ(spawner->d_totalResources, 2);
   for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
 }
 

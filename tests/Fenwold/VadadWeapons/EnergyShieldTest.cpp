@@ -178,7 +178,7 @@ TEST_F(EnergyShieldTest, OutOfReachPlaneModeOrAMissingOwnerChangeNothing) {
   shield.absorbDamage(50.0f, false);
   // 400 units away is beyond 40 m of 8 units.
   EXPECT_FALSE(shield.updateArmourEnergy(100, handleOf(vadad), Vector3(), false));
-  regenerator->position = Vector3(0.0f, 300.0f, 0.0f);
+  regenerator->d_transform.position = Vector3(0.0f, 300.0f, 0.0f);
   vadad->moveMode = 3;
   const int queries = tree.queries;
   EXPECT_FALSE(shield.updateArmourEnergy(100, handleOf(vadad), Vector3(), false));

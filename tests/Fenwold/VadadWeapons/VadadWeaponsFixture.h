@@ -7,7 +7,7 @@
 #include "WeaponFixture.h"
 
 #include "Fenwold/CameraManagerStandIn.h"
-#include "Fenwold/GenericStaticObjectStandIn.h"
+#include "ai/GenericStaticObject.h"
 #include "Fenwold/VadadWeaponList.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "support/NullTree.h"
@@ -142,7 +142,7 @@ class VadadWeaponsTest : public weapon_test::WeaponTest {
         !objects->acquireResource(handle, &resource))
       return nullptr;
     auto* s = dynamic_cast<CGenericStaticObject*>(resource);
-    s->position = at;
+    s->d_transform.position = at;
     tree.near.push_back(s);
     return s;
   }
