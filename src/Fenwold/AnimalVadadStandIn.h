@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+class CVadadBrain;
+
 // The player machine's game object as others read it; tests set the values.
 class AnimalVadad : public CInertGameObject {
  public:
@@ -34,6 +36,11 @@ class AnimalVadad : public CInertGameObject {
   // The energy shield is full at 1.0 or more.
   float getShieldMeter() const { return shieldMeter; }
   std::int32_t getMoveMode() const { return moveMode; }
+  // What the game camera reads: the brain (with the motion object), whether the player aims
+  // freely and the weapon's camera zoom.
+  CVadadBrain* GetVadadBrain() const { return brain; }
+  bool isAimLockShown() const { return aimLockShown; }
+  float getCameraZoom() const { return cameraZoom; }
 
   std::uint32_t animalKind;
   float currentSpeed = 0.0f;
@@ -45,5 +52,8 @@ class AnimalVadad : public CInertGameObject {
   std::int32_t moveMode = 0;
   bool manoeuvring = false;
   bool weaponsFull = false;
+  CVadadBrain* brain = nullptr;
+  bool aimLockShown = false;
+  float cameraZoom = 0.0f;
   std::vector<float> ammoAdded;
 };

@@ -1,6 +1,7 @@
 // The object manager's registry: registration, initialisation order and the routing
 // of handles to their managers.
-#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/CameraManager.h"
 #include "ObjectManagerFixture.h"
 #include "utility/intersection.h"
 

@@ -6,7 +6,8 @@
 // captured; tests that expect none check `reports()`.
 #include "MatCoreFixture.h"
 
-#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/CameraManager.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSphere.h"
