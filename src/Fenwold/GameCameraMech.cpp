@@ -47,7 +47,7 @@ Matrix3x3 frameAlong(const Vector3& axis) {
   return m;
 }
 
-// The placement of one mode; `mode` the record's value, or the new move mode.
+// The placement of the mode being left (the record's mode).
 void placeOldMode(TPlacementContext& c, Vector3& T, TCameraPlacement& out) {
   switch (c.record.mode) {
     case CMechCameraState::MODE_START_SPIN:

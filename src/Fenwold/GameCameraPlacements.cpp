@@ -13,7 +13,6 @@
 
 namespace {
 constexpr float WALKER_HEIGHT_CAP = 1.3f;
-constexpr float TARGET_SMOOTH_KEEP = 0.999f;
 constexpr float LOOK_POINT_MIN_SQUARED = 0.001f;
 constexpr float TRANSFORM_BLEND_RATE = 0.002f;  // per ms
 

@@ -8,6 +8,7 @@
 
 #include "Fenwold/AnimalVadadStandIn.h"
 #include "Fenwold/CameraManager.h"
+#include "Fenwold/GameCamera.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSphere.h"
