@@ -1,9 +1,10 @@
 #pragma once
 // ===========================================================================================
 // STAND-IN for what later issues give the game flow: the HUD, the coms manager's start and
-// end (no coms data is read), its mission texts and speech pausing, the lens flare and sun glare, the level's animals, the player machines
-// and the multiplayer time limit. Each has a no-op body (or counts its calls for
-// tests); the issues that build them replace this file as a whole.
+// end (no coms data is read), its mission texts and speech pausing, the lens flare and sun
+// glare, the level's animals, the player machines and the multiplayer time limit. Each has a
+// no-op body (or counts its calls for tests); the issues that build them replace this file as
+// a whole.
 // ===========================================================================================
 #include <cstdint>
 
