@@ -4,7 +4,7 @@
 // a contact: the contact pair, availability, its simple hierarchy (root sphere through the
 // hierarchy's dispatch) and collection. Models come from the tests' writer. Counters: pickups/s.
 #include "D3DCore8/D3DCore.h"
-#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/AnimalVadadStandIn.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSphere.h"

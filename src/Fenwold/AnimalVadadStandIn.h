@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+class CVadadBrain;
+
 // The player machine's game object as others read it; tests set the values.
 class AnimalVadad : public CInertGameObject {
  public:
@@ -43,6 +45,11 @@ class AnimalVadad : public CInertGameObject {
   bool isDeathSequenceOver() const { return deathSequenceOver; }
   // A pickup's weapon for the plane list or the mech list (the weapon set's givePickupWeapon).
   void givePickupWeapon(bool isPlaneWeapon, const TPickupType& pickup) { pickupsGiven.push_back({isPlaneWeapon, pickup}); }
+  // What the game camera reads: the brain (with the motion object), whether the player aims
+  // freely and the weapon's camera zoom.
+  CVadadBrain* GetVadadBrain() const { return brain; }
+  bool isAimLockShown() const { return aimLockShown; }
+  float getCameraZoom() const { return cameraZoom; }
 
   std::uint32_t animalKind;
   float currentSpeed = 0.0f;
@@ -54,6 +61,9 @@ class AnimalVadad : public CInertGameObject {
   std::int32_t moveMode = 0;
   bool manoeuvring = false;
   bool weaponsFull = false;
+  CVadadBrain* brain = nullptr;
+  bool aimLockShown = false;
+  float cameraZoom = 0.0f;
   std::vector<float> ammoAdded;
   bool dead = false;
   bool deathSequenceOver = false;

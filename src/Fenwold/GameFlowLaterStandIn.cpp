@@ -28,9 +28,6 @@ void createLevelAnimals() {
   ++g_calls.animalsCreated;
   if (CAnimalMgr* animals = getWorldMgr()->d_pAnimalMgr) animals->createLevelAnimals(getWorldMgr()->getHerdRouteImporter());
 }
-void loadCameraSetup() { ++g_calls.cameraSetupLoads; }
-void switchToGodCam() { ++g_calls.godCamSwitches; }
-void switchToMechCam() { ++g_calls.mechCamSwitches; }
 
 LaterStandInCalls& laterStandInCalls() { return g_calls; }
 void resetLaterStandIns() { g_calls = LaterStandInCalls{}; }

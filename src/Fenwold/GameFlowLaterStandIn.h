@@ -1,10 +1,9 @@
 #pragma once
 // ===========================================================================================
-// STAND-IN for what later issues give the game flow: the HUD, the camera settings file and
-// the god camera, the coms manager's start and end (no coms data is read), its mission texts
-// and speech pausing, the lens flare and sun glare, the level's animals and the player
-// machines. Each has a no-op body (or counts its calls for tests); the issues that build them
-// replace this file as a whole.
+// STAND-IN for what later issues give the game flow: the HUD, the coms manager's start and
+// end (no coms data is read), its mission texts and speech pausing, the lens flare and sun
+// glare, the level's animals and the player machines. Each has a no-op body (or counts its
+// calls for tests); the issues that build them replace this file as a whole.
 // ===========================================================================================
 #include <cstdint>
 
@@ -29,11 +28,6 @@ void createLevelAnimals();
 // The player machine made for a player at a level's start (0: none). Makes none until the
 // player machine is built, so each view keeps its overview camera.
 std::uint32_t spawnPlayerMachine(std::uint32_t player);
-// The camera settings file read again, and player 0's game camera switched to the god or the
-// machine camera (the in-game debug keys).
-void loadCameraSetup();
-void switchToGodCam();
-void switchToMechCam();
 // Resets every HUD at a level's start (counted as hudResets).
 void HudResetAll();
 std::uint32_t hudResets();
@@ -41,7 +35,6 @@ std::uint32_t hudResets();
 // How often the stand-ins were called since the last reset (test fixtures read them).
 struct LaterStandInCalls {
   std::uint32_t hudResets = 0, hudInits = 0, hudFrees = 0, hudUpdates = 0, comsSetups = 0, lensFlares = 0, animalsCreated = 0;
-  std::uint32_t cameraSetupLoads = 0, godCamSwitches = 0, mechCamSwitches = 0;
 };
 LaterStandInCalls& laterStandInCalls();
 void resetLaterStandIns();

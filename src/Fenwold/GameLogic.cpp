@@ -2,6 +2,8 @@
 #include "Fenwold/GameLogic.h"
 
 #include "Fenwold/DemoFile.h"
+#include "Fenwold/GameCamera.h"
+#include "Fenwold/InGameFrame.h"
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/WorldDigest.h"
 #include "GameManagement/GameObjectManager.h"
@@ -221,16 +223,21 @@ bool CGameLogic::playerHasMachine(std::uint32_t player) const {
 }
 
 void CGameLogic::applyCurrentPlayerCamera() {
-  // The in-game frame's game-camera switch matters once players have game cameras.
+  // The in-game frame's game-camera switch decides between the game camera and the rig.
   applyCamera(currentPlayer == NO_PLAYER ? 0 : currentPlayer, true);
 }
 
-void CGameLogic::applyPlayerCamera(std::uint32_t player) { applyCamera(player, true); }
+void CGameLogic::applyPlayerCamera(std::uint32_t player) { applyCamera(player, false); }
 
-void CGameLogic::applyCamera(std::uint32_t player, bool /*gameCameraAllowed*/) {
+void CGameLogic::applyCamera(std::uint32_t player, bool followSwitch) {
   if (player >= MAX_PLAYERS) return;
   CGamePlayer& record = players[player];
-  // The game camera places the view once the camera issues make one; until then the rig does.
+  // The player's game camera places the view unless the game-camera switch (asked only by
+  // the current player's view) hands it to the rig.
+  if (record.gameCamera && (!followSwitch || inGameFrameState().gameCameraSwitch)) {
+    record.gameCamera->applyView();
+    return;
+  }
   CBehaveBody& body = record.cameraRig.m_body;
   if (!playerHasMachine(player)) {
     // Fallback while there is no machine to follow: the overview camera, which the rig's

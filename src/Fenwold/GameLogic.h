@@ -117,7 +117,7 @@ class CGameLogic {
   bool playerHasMachine(std::uint32_t player) const;
 
  private:
-  void applyCamera(std::uint32_t player, bool gameCameraAllowed);
+  void applyCamera(std::uint32_t player, bool followSwitch);
   void applyInputFrame();
 
   CStartViewState m_start;

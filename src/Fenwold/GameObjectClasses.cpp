@@ -1,7 +1,6 @@
 // The factory's constructors for every built game-object class.
 #include "Fenwold/GameObjectClasses.h"
 
-#include "Fenwold/CameraManagerStandIn.h"
 #include "Fenwold/MeleeWeapon.h"
 #include "GameObjects/CollisionTestObject.h"
 #include "GameObjects/EffectGameObject.h"
@@ -9,6 +8,8 @@
 #include "GameObjects/SampleObjects.h"
 #include "GameObjects/Water.h"
 #include "GameObjects/Wreck.h"
+
+#include <initializer_list>
 
 bool registerGameObjectClasses() {
   // Every row is tried, so one refusal does not leave the classes after it unbuildable.

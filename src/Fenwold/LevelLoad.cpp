@@ -7,7 +7,7 @@
 
 #include "Audio/AudioManager.h"
 #include "FEGameLink/FEGameLink.h"
-#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/CameraManager.h"
 #include "Fenwold/DemoFile.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/GameLogic.h"

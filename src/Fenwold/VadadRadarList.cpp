@@ -1,7 +1,7 @@
 // The radar contact list: its settings and the per-frame filter of the world-object buffer.
 #include "Fenwold/VadadRadarList.h"
 
-#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/AnimalVadadStandIn.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
 #include "ai/WorldServicesStandIn.h"

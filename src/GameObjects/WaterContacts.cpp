@@ -3,7 +3,7 @@
 #include "GameObjects/Water.h"
 
 #include "Audio/AudioManager.h"
-#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/AnimalVadadStandIn.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameEffect.h"

@@ -4,7 +4,7 @@
 // own issue). It holds what the AI units and the animal manager use of them: the machine on
 // CAnimal with its creation records and aim point, and CVadadBrain with the mech AI brain an
 // AI-driven machine is given, its gun actuator and its 32-bit state field. Nothing here
-// moves, aims or fires. The weapons' stand-in machine (Fenwold/CameraManagerStandIn.h)
+// moves, aims or fires. The weapons' stand-in machine (Fenwold/AnimalVadadStandIn.h)
 // already holds the class name AnimalVadad, so this one is AnimalVadadUnit until the player
 // machine's issue makes the two one class.
 // ===========================================================================================

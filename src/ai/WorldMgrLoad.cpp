@@ -16,7 +16,6 @@
 #include "ai/WreckMgr.h"
 
 #include "Audio/AudioManager.h"
-#include "Fenwold/CameraManagerStandIn.h"
 #include "Fenwold/LandTileLength.h"
 #include "Fenwold/Tree.h"
 #include "Fenwold/Volume.h"

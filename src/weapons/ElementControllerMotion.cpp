@@ -2,8 +2,8 @@
 // TERRAIN and the bouncing physics particle of PARTICLE. Positions and directions live in the
 // element's draw data; the ground is the level's AI height map.
 #include "weapons/ElementController.h"
+#include "Fenwold/Orientation.h"
 
-#include "Fenwold/CameraManagerStandIn.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/PhysicsObject.h"

@@ -1,8 +1,8 @@
 // The targeting base, set-direction steering, the beam's nearest target and the steering
 // seam the fired elements call.
 #include "weapons/ElementTargeting.h"
+#include "Fenwold/Orientation.h"
 
-#include "Fenwold/CameraManagerStandIn.h"
 #include "GameObjects/CollisionRay.h"
 #include "GameObjects/GameObjectBase.h"
 #include "utility/Assert.h"

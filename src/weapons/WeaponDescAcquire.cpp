@@ -5,7 +5,6 @@
 // farthest one that passes is the target.
 #include "weapons/WeaponDesc.h"
 
-#include "Fenwold/CameraManagerStandIn.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/CollisionRay.h"
 #include "GameObjects/GameObjectBase.h"

@@ -1,6 +1,7 @@
 // Running a weapon element's launch and contact effects through effect objects, lights and
 // sounds, and choosing the contact surface a fired element touched.
 #include "Effects/CEffect.h"
+#include "Fenwold/Orientation.h"
 #include "Effects/EffectTypes.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameEffect.h"

@@ -1,6 +1,6 @@
 #include "weapons/WeaponParticles.h"
+#include "Fenwold/Orientation.h"
 
-#include "Fenwold/CameraManagerStandIn.h"
 #include "GameManagement/GameObjectManager.h"
 #include "utility/Assert.h"
 

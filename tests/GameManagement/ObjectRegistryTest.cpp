@@ -1,6 +1,7 @@
 // The object manager's registry: registration, initialisation order and the routing
 // of handles to their managers.
-#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/CameraManager.h"
 #include "ObjectManagerFixture.h"
 #include "utility/intersection.h"
 
@@ -23,7 +24,8 @@ TEST(ObjectRegistry, ManagersAreInitialisedInAscendingIdOrderWhateverTheRegistra
   if (!pElementMem) initListElementPool();
   auto* objectManager = new CGameObjectManager;
   // The order in which a level load registers them.
-  // Collision objects, animals, herds, components, effect and script objects: plain stand-in managers of their ids.
+  // Collision objects, animals, herds, components, cameras, effect and script objects: plain stand-in managers of
+  // their ids.
   std::vector<CStandInResourceManager*> managers = {new CStandInResourceManager(0x01000000, 64, false),
                                                     new CStandInResourceManager(0x82000000, 4, false),
                                                     new CStandInResourceManager(0x81000000, 4, true),
@@ -31,7 +33,7 @@ TEST(ObjectRegistry, ManagersAreInitialisedInAscendingIdOrderWhateverTheRegistra
                                                     new CStandInResourceManager(0x03000000, 4, false),
                                                     new CStandInResourceManager(0x83000000, 4, false),
                                                     new CStandInResourceManager(0x04000000, 4, false),
-                                                    new CCameraManager,
+                                                    new CStandInResourceManager(0x06000000, 4, false),
                                                     new CStandInResourceManager(0x05000000, 4, true),
                                                     new CStandInResourceManager(0x84000000, 4, false),
                                                     new CStandInResourceManager(0x07000000, 4, false)};
@@ -46,8 +48,14 @@ TEST(ObjectRegistry, ManagersAreInitialisedInAscendingIdOrderWhateverTheRegistra
   }
   std::sort(idAndOrder.begin(), idAndOrder.end());
   for (std::size_t i = 0; i < idAndOrder.size(); ++i) EXPECT_EQ(idAndOrder[i].second, i + 1) << std::hex << idAndOrder[i].first;
-  EXPECT_EQ(objectManager->getResourceManager(0x06000000), m_pCameraManager);
   delete objectManager;  // deletes the registered managers
+
+  // The camera manager is the one the level's script cameras find while it exists.
+  auto* cameraObjects = new CGameObjectManager;
+  auto* cameras = new CCameraManager;
+  ASSERT_TRUE(cameraObjects->registerResourceManager(cameras));
+  EXPECT_EQ(cameraObjects->getResourceManager(0x06000000), m_pCameraManager);
+  delete cameraObjects;
   EXPECT_EQ(m_pCameraManager, nullptr);
 }
 

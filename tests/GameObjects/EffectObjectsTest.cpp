@@ -3,7 +3,8 @@
 // and the freeze and hide switches.
 #include "EffectObjectsFixture.h"
 
-#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/CameraManager.h"
 #include "GameObjects/BlockFileResourceManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/ModelObjectResourceManager.h"

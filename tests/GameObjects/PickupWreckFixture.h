@@ -6,7 +6,9 @@
 // captured; tests that expect none check `reports()`.
 #include "MatCoreFixture.h"
 
-#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/CameraManager.h"
+#include "Fenwold/GameCamera.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSphere.h"

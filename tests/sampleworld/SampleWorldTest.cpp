@@ -5,6 +5,9 @@
 // the wind sound, and the collision manager's limits, debug models and mesh material. Each
 // test works in a scratch copy of the assembled game folder and fails on any assertion,
 // loading-screen warning, fallback material or unused texture.
+#include "Fenwold/CameraManager.h"
+#include "Fenwold/CameraSetup.h"
+#include "Fenwold/CameraStates.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameObjectClasses.h"
 #include "ClumpFixture.h"
@@ -462,9 +465,22 @@ TEST_P(SampleWorldTest, WorldManagerLoadsTheLevelInTwoPartsRestartsAndUnloadsIt)
   ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
   // The unit definitions' weapon files are precached through the block-file manager.
   ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CCameraManager));
   objects->initialiseResourceManagers();
   getProjData()->getGameLogic()->initialiseWeapons();
   ASSERT_TRUE(world->loadLevelPart2(file.c_str()));
+  // The level's cameras: the settings file, and the start shot along its two paths (resolved
+  // once the script's objects exist) that hands over to the machine-following camera.
+  EXPECT_FLOAT_EQ(cameraSetup().spinspeed, 4.0f * 3.1415927f * 0.0055555557f);
+  ASSERT_NE(m_pCameraManager, nullptr);
+  ASSERT_EQ(m_pCameraManager->getNumHandlers(), 4u);
+  const auto* shot = dynamic_cast<const CPathCameraHandler*>(m_pCameraManager->getHandler(2));
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->dollyPathIdx, world->getPathMgr()->getPathIndex("camera_dolly"));
+  EXPECT_EQ(shot->targetPathIdx, world->getPathMgr()->getPathIndex("camera_target"));
+  EXPECT_GE(shot->dollyPathIdx, 0);
+  EXPECT_STREQ(shot->m_pOnCompleteName, "camera_follow");
+  EXPECT_EQ(m_pCameraManager->getHandler(3)->GetType(), CCameraState::CAMSTATE_MECH);
   EXPECT_NE(objects->findInNameTable("vale test drop"), nullptr);
   // The level's herd route, three steps on the landscape's tiles.
   ASSERT_NE(world->getHerdRouteImporter(), nullptr);
@@ -693,7 +709,7 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
   CPathMgr* paths = getWorldMgr()->getPathMgr();
   EXPECT_TRUE(paths->loadPaths(pathBlock));
   delete pathBlock;
-  ASSERT_EQ(paths->getNumPaths(), 3u);
+  ASSERT_EQ(paths->getNumPaths(), 5u);
   // The patrol round the hut and the rounds along the valley floor stand on the ground.
   for (const char* name : {"vale_patrol", "vale_rounds"}) {
     const CPath* patrol = paths->getPath(paths->getPathIndex(name));

@@ -4,7 +4,6 @@
 // secondary trigger, names from the text database and the HUD cursor calls.
 #include "TargetingFixture.h"
 
-#include "Fenwold/CameraManagerStandIn.h"
 #include "GameObjects/BlockFileResourceManager.h"
 #include "TextDatabase/TextDB.h"
 #include "weapons/ElementTargeting.h"

@@ -48,6 +48,7 @@ import startup  # noqa: E402
 import controls  # noqa: E402
 import campaigntables  # noqa: E402
 import gameside  # noqa: E402
+import cameras  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -106,6 +107,7 @@ def collect():
     levelmusic.add(out)
     campaigntables.add(out)
     gameside.add(out)
+    cameras.add(out)
     return out.files
 
 

@@ -9,7 +9,8 @@ to the stop object) and the and object (whose default sets the brain limit throu
 filter). The container at the windmill watches for the player machine and, when it comes,
 has a filter switch the bell off. The stop object waits for the last enemy and then has the
 same filter switch the bell off; the enemy soldier of the units (animals.py) the script
-places last is that enemy. The pond of water.py lies in the valley, drawn with the
+places last is that enemy. The start camera (cameras.py) films the way down to the first
+spawn point, then follows the machine. The pond of water.py lies in the valley, drawn with the
 level's scrolling "River" material.
 """
 import math
@@ -17,6 +18,7 @@ import math
 import animals
 import blockscript
 import components
+import cameras
 import factoryobjects
 import paths
 import pickups
@@ -97,7 +99,7 @@ def script_text():
         spawn_points_block(),
         pickups.pickup_points_block(),
         water.block().replace("\r\n", "\n").rstrip("\n"),
-    ] + factoryobjects.script_blocks() + animals.unit_blocks() + components.script_blocks())
+    ] + cameras.script_blocks() + factoryobjects.script_blocks() + animals.unit_blocks() + components.script_blocks())
 
 
 def bell(rate=22050, seconds=1):
@@ -116,5 +118,6 @@ def bell(rate=22050, seconds=1):
 
 
 def add(out):
-    out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"), elements=16 + len(animals.unit_blocks()))
+    out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"),
+             elements=16 + len(cameras.script_blocks()) + len(animals.unit_blocks()))
     out.binary(LEVEL + BELL, wavefile.pcm16_file(bell(), 22050), samples=22050)

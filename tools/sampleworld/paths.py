@@ -1,6 +1,7 @@
-"""The vale's paths: the "class_super_path" block of its instantiation script, with two paths, a
-ground-relative patrol round the hut, the rounds along the valley floor to the south and a short path hung from the ferry that will cross the
-river; and the wreck precache script "wreckcache.txt" the level writes when it loads without one
+"""The vale's paths: the "class_super_path" block of its instantiation script, with five paths, a
+ground-relative patrol round the hut, the rounds along the valley floor to the south, a short
+path hung from the ferry that will cross the river and the two paths of the level's start
+camera; and the wreck precache script "wreckcache.txt" the level writes when it loads without one
 (CR LF lines, tab-separated)."""
 from blockscript import block
 from world import WORLD_PATH
@@ -39,10 +40,17 @@ def path_block():
     rounds = [((2800.0, 1000.0, 5.0), 60.0, ()), ((3400.0, 1000.0, 5.0), 60.0, ("Can_fire",)),
               ((3400.0, 1800.0, 5.0), 60.0, ()), ((2800.0, 1800.0, 5.0), 60.0, ("Can_fire",))]
     crossing = [((0.0, -150.0, 20.0), 25.0, ("Follow_only",)), ((0.0, 150.0, 20.0), 25.0, ("Follow_only",))]
+    # The level's start shot (cameras.py): the camera comes down toward the first spawn point
+    # while it looks from the windmill to the machine.
+    dolly = [((2200.0, 2100.0, 700.0), 20.0, ()), ((2450.0, 2400.0, 450.0), 20.0, ()),
+             ((2600.0, 2600.0, 260.0), 20.0, ())]
+    target = [((3200.0, 3000.0, 50.0), 20.0, ()), ((2800.0, 2800.0, 80.0), 20.0, ())]
     return lambda d: block("class_super_path", [], [
         path("vale_patrol", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, patrol),
         path("vale_rounds", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, rounds),
         path("ferry_deck", "ferry", (0.0, 0.0, 10.0), 0, 0, crossing),
+        path("camera_dolly", "SYS_NONE", (0.0, 0.0, 0.0), 0, 0, dolly),
+        path("camera_target", "SYS_NONE", (0.0, 0.0, 0.0), 0, 0, target),
     ], depth=d)
 
 

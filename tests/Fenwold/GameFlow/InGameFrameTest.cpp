@@ -1,6 +1,7 @@
 // The in-game frame over the loaded sample level on a virtual clock: the catch-up steps and
 // the dropped time, passes that step nothing, skipped renders with every-pass screenshots,
 // the typed debug keys, the player viewports and the listener's fallback.
+#include "Fenwold/CameraSetup.h"
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/GameLogic.h"
 #include "D3DCore8/D3DCore.h"
@@ -126,11 +127,12 @@ TEST_F(InGameFrameTest, DebugToolKeysReachTheirTools) {
     EXPECT_EQ(asserts.failures()[0].message.rfind("Num Allocated collision objects = ", 0), 0u);
     EXPECT_NE(asserts.failures()[0].message, "Num Allocated collision objects = 0");
   }
+  // The camera keys: the settings are read again (the god and machine camera keys find no
+  // game camera here and change nothing).
+  resetCameraSetup();
   type("#875X");
   ASSERT_TRUE(InGameFrame());
-  EXPECT_EQ(laterStandInCalls().cameraSetupLoads, 1u);
-  EXPECT_EQ(laterStandInCalls().godCamSwitches, 1u);
-  EXPECT_EQ(laterStandInCalls().mechCamSwitches, 1u);
+  EXPECT_EQ(cameraSetup().modeBlendRate, 0.002f);
   EXPECT_FALSE(inGameFrameState().godCamFreeFly);
   EXPECT_TRUE(mouseDisabled);
   mouseDisabled = false;

@@ -1,6 +1,6 @@
 // The radar contact list over a world-object buffer of real game objects, its settings, and
 // the jet thrust body.
-#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/AnimalVadadStandIn.h"
 #include "Fenwold/JetThrustBody.h"
 #include "Fenwold/VadadRadarList.h"
 

@@ -6,7 +6,7 @@
 // manager, found by a landscape that lists them.
 #include "WeaponFixture.h"
 
-#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/AnimalVadadStandIn.h"
 #include "ai/GenericStaticObject.h"
 #include "Fenwold/VadadWeaponList.h"
 #include "GameObjects/GameObjectServicesStandIn.h"

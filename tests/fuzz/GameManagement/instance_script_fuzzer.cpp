@@ -4,7 +4,7 @@
 // script connections go into the event table; every record then sends each event id and
 // the table runs a few polled steps, so that names read from the script are resolved and
 // delivered to.
-#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/CameraManager.h"
 #include "FuzzScratch.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/ScriptObjectResourceManager.h"

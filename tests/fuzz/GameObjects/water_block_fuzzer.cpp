@@ -8,7 +8,7 @@
 #include "Audio/AudioManager.h"
 #include "Audio/NullAudioResourceManager.h"
 #include "D3DCore8/DisplayList.h"
-#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/AnimalVadadStandIn.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSphere.h"

@@ -1,0 +1,33 @@
+// The game camera's reading of the player machine, written against the machine's game
+// object, brain, motion actuator and motion object as they stand.
+#include "Fenwold/GameCameraMachine.h"
+
+#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadMotion.h"
+#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "GameObjects/CollisionCylinder.h"
+#include "GameObjects/CollisionSphere.h"
+
+bool readCameraMachine(AnimalVadad* machine, TCameraMachineView& out) {
+  CVadadBrain* brain = machine ? machine->GetVadadBrain() : nullptr;
+  if (!brain || !brain->motion) return false;
+  CVadadMotion* motion = brain->motion;
+  out.moveMode = brain->moveMode;
+  out.actuation = brain->d_pActuator ? brain->d_pActuator->motionState : 0;
+  out.modelOrientation = motion->d_physical.orientation;
+  out.modelPosition = motion->d_physical.position;
+  out.steeringPosition = motion->inertiaMovement.getPosition();
+  out.aimLockShown = machine->isAimLockShown();
+  out.cameraZoom = machine->getCameraZoom();
+  return true;
+}
+
+float cameraMachineHalfHeight(AnimalVadad* machine) {
+  CCollisionObject* shape = machine ? machine->d_pCollisionObject : nullptr;
+  if (!shape) return CAMERA_MACHINE_DEFAULT_HALF_HEIGHT;
+  if (shape->getType() == CCollisionObject::COLLISION_SPHERE) return static_cast<CCollisionSphere*>(shape)->radius;
+  if (shape->getType() == CCollisionObject::COLLISION_CYLINDER)
+    return static_cast<CCollisionCylinder*>(shape)->height * 0.5f;
+  return CAMERA_MACHINE_DEFAULT_HALF_HEIGHT;
+}

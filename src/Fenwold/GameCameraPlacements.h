@@ -1,0 +1,56 @@
+#pragma once
+// The placements of the machine-following camera. Each takes the camera's record, the
+// camera and the look target T and gives the camera position P, its orientation M (rows:
+// view direction, side, up) and the collision point L the camera retreats to when something
+// blocks it. The routines below them keep a camera out of the ground and the water and tilt
+// it with the look direction.
+#include "Fenwold/GameCameraMachine.h"
+#include "utility/vectormath.h"
+
+#include <cstdint>
+
+class CGameCamera;
+class CMechCameraHandler;
+class CMechCameraState;
+
+struct TCameraPlacement {
+  Vector3 P;
+  Matrix3x3 M;
+  Vector3 L;
+};
+
+// What every placement of one step works with.
+struct TPlacementContext {
+  CMechCameraState& record;
+  CGameCamera& camera;
+  CMechCameraHandler& handler;
+  const TCameraMachineView& machine;
+  std::uint32_t dt;  // the logic step, ms
+};
+
+// The ground under (x, y) and its unit normal; -1.0 off the map (GameCameraGroundQuery.cpp).
+float cameraGroundHeight(float x, float y, Vector3* outNormal);
+
+// Keeps P heightaboveland above the ground below it, pushed off steep slopes; true when the
+// ground below or beside (along d) reaches the camera.
+bool cameraGroundCheck(Vector3& P, const Vector3& d);
+// Keeps P 50 above the first water object the camera touches.
+void clampAboveWater(Vector3& P, const CGameCamera& camera);
+// Raises or lowers and moves P along the machine's front with the look pitch toward T.
+bool applyAimAdjust(bool freeAim, Vector3& P, const Vector3& T, const Vector3& front, bool applyHeight);
+// Rows (f, side, up) of a view from eye toward look, world z up.
+Matrix3x3 cameraLookRule(const Vector3& eye, const Vector3& look);
+// Slerp between two orientations by b (quaternions, normalised).
+Matrix3x3 blendOrientation(const Matrix3x3& from, const Matrix3x3& to, float b);
+
+// History items: the newest and the oldest model position and orientation.
+Vector3 newestMachinePosition(const CGameCamera& camera);
+Vector3 oldestMachinePosition(const CGameCamera& camera);
+Matrix3x3 newestMachineOrientation(const CGameCamera& camera);
+Matrix3x3 oldestMachineOrientation(const CGameCamera& camera);
+
+void placeWalkModeCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
+void placeFreeAimCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
+void placeWalkerCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
+void placeRestCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
+void blendTransformCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
