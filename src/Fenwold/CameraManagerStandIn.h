@@ -49,4 +49,5 @@ class CGameCamera : public CInertGameObject {
 
   Vector3 position{0.0f, 0.0f, 0.0f};
   Matrix3x3 orientation;  // first row: the view direction
+  bool m_holdsControl = false;  // set while the camera's start spin runs
 };

@@ -12,6 +12,7 @@
 #include "Fenwold/GameFlow.h"
 #include "Fenwold/DemoFile.h"
 #include "Fenwold/Rumble.h"
+#include "Fenwold/ComsManager.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/GameStates.h"
 #include "Fenwold/InGameFrame.h"
@@ -371,7 +372,7 @@ bool inGameMenu() {
       if (a) a->closeAllStreams();
       feLink().CloseComsPack();
       stopInGameMusic();
-      FlushComs();
+      FlushComsMessages();
       reopenAroundRestart();
       feLink().OpenComsPack();
       if (a) a->ErrorOnAudioLoad = true;
@@ -397,7 +398,7 @@ bool inGameMenu() {
       MakeDemoFileName();
       g_playingDemo = getDemoFile().openForPlayback();
       ASSERTMSG(g_playingDemo, "playingInputStream");
-      FlushComs();
+      FlushComsMessages();
       if (a) a->ErrorOnAudioLoad = false;
       reopenAroundRestart();
       if (a) a->ErrorOnAudioLoad = true;
