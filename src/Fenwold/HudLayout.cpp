@@ -36,7 +36,11 @@ HudLayout computeHudLayout(const ViewportInfo& v, const HudLayoutInputs& in) {
   l.topLeftY = py(0.01f) < bv ? (bv - uy) / uh : 0.01f;
 
   l.messageX = 0.5f;
-  l.messageWidth = static_cast<std::int32_t>(W) - 11 - static_cast<std::int32_t>(2.0f * std::max(safeX, ux));
+  // The bar spans the screen less the used area's inset on each side. The inset is taken
+  // within the viewport: the used area's screen x of a right-hand split view would leave the
+  // bar no width at all, and its text would never fit.
+  const float inset = ux - static_cast<float>(v.X);
+  l.messageWidth = static_cast<std::int32_t>(W) - 11 - static_cast<std::int32_t>(2.0f * std::max(safeX, inset));
   l.messageY = (H - bv - 90.0f - 26.0f * gs) / H;
   return l;
 }

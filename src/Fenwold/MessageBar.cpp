@@ -53,9 +53,12 @@ void HudMessageBar::setMessage(const char16_t* newText, const HudTextRecord& rec
 }
 
 bool HudMessageBar::wrapPage(const char16_t* from, std::int32_t* pos, std::int32_t width) {
+  const std::int32_t before = *pos;
   if (!wrapLine(from, pos, width, wrapLineA, true)) return false;
   wrapLine(from, pos, width, wrapLineB, false);
-  return true;
+  // A bar too narrow for even the ellipses moves the text on by nothing: stop rather than
+  // page the same place for ever.
+  return *pos != before;
 }
 
 bool HudMessageBar::wrapLine(const char16_t* from, std::int32_t* pos, std::int32_t width, char16_t* out, bool first) {

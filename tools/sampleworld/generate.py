@@ -44,6 +44,7 @@ import levelmusic  # noqa: E402
 import startup  # noqa: E402
 import controls  # noqa: E402
 import campaigntables  # noqa: E402
+import hud  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -98,6 +99,7 @@ def collect():
     controls.add(out)
     levelmusic.add(out)
     campaigntables.add(out)
+    hud.add(out)
     return out.files
 
 
