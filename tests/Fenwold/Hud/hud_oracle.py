@@ -112,7 +112,7 @@ def wrap_line(tw, text, pos, width, first):
                     fit = max(fit, 1)
                     out += word[:fit]
                     pos += fit
-                    return True, pos, out + ("" if first else "...")
+                    return True, pos, out if first else (out + "...")[:127]
                 break
             out += word
             pos += len(word)
@@ -121,7 +121,7 @@ def wrap_line(tw, text, pos, width, first):
                 break
     out = out[:-1] if out else out
     if not first:
-        out += "..."
+        out = (out + "...")[:127]
     return True, pos, out
 
 
