@@ -11,6 +11,7 @@
 #include "MatCoreFixture.h"
 #include "TextDatabase/TextDB.h"
 #include "global/ProjectData.h"
+#include "utility/LList.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +34,7 @@ class HudTest : public MatCoreTest {
       MatCore.LoadMaterial(material, names, handle);
       return *handle != NO_STATEBLOCK_HANDLE;
     };
+    if (!pElementMem) initListElementPool();  // the text tables' lists
     resetProjData();
     resetHudModule();
     resetComsManager();

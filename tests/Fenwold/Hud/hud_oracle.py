@@ -6,6 +6,8 @@ description of the HUD module, for the HUD tests to compare against.
       W H gs fs frameScale X Y Width Height UsedX UsedY UsedWidth UsedHeight Letterbox Windowbox SafeX SafeY
   hud_oracle.py split FONT WIDTH TEXT     the two lines of a text display (one per output line)
   hud_oracle.py pages FONT WIDTH TEXT     the message bar's pages: "line A|line B|milliseconds" each
+  hud_oracle.py table PATH NAME           writes a text table of accented texts in the game's
+                                          code page (cp1252) and prints each text as UTF-16 code units
 
 Widths come from the font layout file (count, then "code, 0, x, y, w, h, advance" lines); a
 character the file does not list takes the first glyph's advance. Floats are 32-bit like the
@@ -148,8 +150,24 @@ def pages(tw, width, text):
     return [(a, b, 8000 if b else 4000) for a, b in result]
 
 
+TABLE_TEXTS = {1: "\u00dcberfall \u00e0 l'est \u20ac5", 2: "Gr\u00fc\u00dfe aus K\u00f6ln", 7: "Ol\u00e9 y\u00ff \u0178"}
+
+
+def table(path, name):
+    import codecs
+    with codecs.open(path, "w", "cp1252") as f:
+        for number, text in sorted(TABLE_TEXTS.items()):
+            f.write('%s_%d "%s"\r\n' % (name, number, text))
+    for number, text in sorted(TABLE_TEXTS.items()):
+        units = text.encode("utf-16-le")
+        print(number, " ".join(str(units[i] | units[i + 1] << 8) for i in range(0, len(units), 2)))
+
+
 def main():
     mode = sys.argv[1]
+    if mode == "table":
+        table(sys.argv[2], sys.argv[3])
+        return
     if mode == "layout":
         with open(sys.argv[2]) as f:
             for line in f:
