@@ -80,7 +80,7 @@ def sheet(multiplayer):
 
 
 def hud_ini():
-    return ("; The HUD's settings: one top-level block of three sub-blocks.\n"
+    return ("// The HUD's settings: one top-level block of three sub-blocks.\n"
             "Hud\n{\n"
             "\tRedOut\n\t{\n\t\tMaxDamage\t400\n\t}\n"
             "\tHealthBar\n\t{\n\t\tSwitchOffTimeDuration\t3000\n\t\tSwitchOnTimeDuration\t500\n\t}\n"
@@ -110,7 +110,7 @@ def add_fonts(out):
 
 def add_coms(out):
     out.text("data/coms/ComsManager.txt",
-             "; The radio's scrolling bar.\nComs\n{\n\tScrollingTextBarYpos\t0.8\n\tScrollingTextSpeed\t6000\n}\n")
+             "// The radio's scrolling bar.\nComs\n{\n\tScrollingTextBarYpos\t0.8\n\tScrollingTextSpeed\t6000\n}\n")
     level = "data/sampleworld/vale/coms/"
     out.text(level + "%s/text.txt" % LANGUAGE, text_table("WAVTEXTID", [(RADIO_ID, RADIO_TEXT)]), elements=1)
     out.text(level + "textid.txt", text_table("WAVID", [(RADIO_ID, RADIO_SAMPLE)]), elements=1)
