@@ -160,11 +160,9 @@ void InitComs(const char* comsDataPath, const char* language) {
 
 void SetupMissionComs(const char* levelPath, char* missionExtension) {
   ComsManagerState& m = comsManager();
-  comsStopMainChannel(m.display);
-  comsClearVitalChannel(m.display);
-  m.display.mainHasMessage = false;
-  m.display.mainMessage = ComsMessage{};
-  m.display.mainStream = -1;
+  // Messages still queued from before belong to another level's objects: their callbacks
+  // must never run against this one.
+  FlushComsMessages();
   const char* level = levelPath ? levelPath : "";
 
   // Missions A to D are mission2 to mission5; no extension is mission1. Anything else has

@@ -316,3 +316,17 @@ TEST_F(Coms, UnknownRequestTypesAreReportedAndQueueNothing) {
   EXPECT_TRUE(asserts.sawMessage("Unknown message type in call to RequestMessage"));
   for (std::uint32_t q : comsState().queued) EXPECT_EQ(q, 0u);
 }
+
+TEST_F(Coms, ANewLevelDropsTheLastLevelsMessagesWithoutCallingBack) {
+  const ComsRequest s = scripted(1, 11);
+  RequestMessage(&s);
+  frame(33);  // playing, with its callback pending
+  RequestMessage(&s);
+  const ComsRequest g = general(1, nullptr);
+  RequestMessage(&g);
+  char ext[2] = "";
+  SetupMissionComs("data\\sampleworld\\vale\\", ext);
+  for (std::uint32_t q : comsState().queued) EXPECT_EQ(q, 0u);
+  run(10000);
+  EXPECT_TRUE(g_callbacks.empty());
+}
