@@ -6,6 +6,10 @@ description of the HUD module, for the HUD tests to compare against.
       W H gs fs frameScale X Y Width Height UsedX UsedY UsedWidth UsedHeight Letterbox Windowbox SafeX SafeY
   hud_oracle.py split FONT WIDTH TEXT     the two lines of a text display (one per output line)
   hud_oracle.py pages FONT WIDTH TEXT     the message bar's pages: "line A|line B|milliseconds" each
+  hud_oracle.py quads W H CURSOR FONT LINE1 LINE2
+                                          the message bar's quads (x0 y0 x1 y1 per line): its
+                                          middle, left and right sprites, then each glyph of its
+                                          two lines, for a full-screen HUD without margins at scale 1
   hud_oracle.py table PATH NAME           writes a text table of accented texts in the game's
                                           code page (cp1252) and prints each text as UTF-16 code units
 
@@ -163,8 +167,64 @@ def table(path, name):
         print(number, " ".join(str(units[i] | units[i + 1] << 8) for i in range(0, len(units), 2)))
 
 
+def sprite_sizes(path):
+    with open(path, encoding="latin-1") as f:
+        lines = [ln for ln in (x.strip() for x in f) if ln and not ln.startswith(";")]
+    count = int(lines[0])
+    sizes = []
+    for ln in lines[1:1 + count]:
+        x0, y0, x1, y1 = (int(v) for v in ln.replace(",", " ").split()[:4])
+        sizes.append((x1 - x0, y1 - y0))
+    return sizes
+
+
+def glyphs(path):
+    with open(path, encoding="latin-1") as f:
+        lines = [ln for ln in (x.strip() for x in f) if ln and not ln.startswith(";")]
+    count = int(lines[0].split(",")[0])
+    out, first = {}, None
+    for ln in lines[1:1 + count]:
+        t = [int(v) for v in ln.replace(",", " ").split()]
+        out[t[0]] = (t[4], t[5], t[6])
+        first = first or (t[4], t[5], t[6])
+    return lambda ch: out.get(ord(ch), first)
+
+
+def quads(W, H, cursor, font, line1, line2):
+    """The bar at the message anchor of a full-screen HUD: x = W / 2, y = (H - 90 - 26) / H of
+    the height; the middle stretched to the message width W - 11, the ends beside it, 6 below
+    the anchor; the lines from 2 right of the bar's left end, 15 above and at the anchor."""
+    sizes = sprite_sizes(cursor)
+    width = W - 11
+    x, y = f32(W) * f32(0.5), f32(H) * f32((f32(H) - f32(90) - f32(26)) / f32(H))
+    yb = y + f32(6)
+    mw, mh = sizes[37]
+    k = f32(width) / f32(mw)
+    m = f32(mw) * k
+    rects = []
+    cx, cy = x - f32(mw) * k * f32(0.5), yb - f32(mh) * f32(0.5)
+    rects.append((cx, cy, cx + f32(mw) * k, cy + f32(mh)))
+    lw, lh = sizes[36]
+    rects.append((x - m / 2 - lw, yb - f32(lh) / 2, x - m / 2, yb + f32(lh) / 2))
+    rw, rh = sizes[38]
+    rects.append((x + m / 2, yb - f32(lh) / 2, x + m / 2 + f32(rw), yb - f32(lh) / 2 + f32(rh)))
+    glyph = glyphs(font)
+    x1 = x - f32(width // 2) + f32(2)
+    for text, ty in ((line1, y - f32(15)), (line2, y)):
+        pen = x1
+        for ch in text:
+            w, h, adv = glyph(ch)
+            rects.append((pen, ty, pen + f32(w), ty + f32(h)))
+            pen += f32(adv)
+    return rects
+
+
 def main():
     mode = sys.argv[1]
+    if mode == "quads":
+        for r in quads(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6], sys.argv[7]):
+            print(" ".join("%.3f" % v for v in r))
+        return
     if mode == "table":
         table(sys.argv[2], sys.argv[3])
         return
