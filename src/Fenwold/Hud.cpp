@@ -118,7 +118,7 @@ void CHud::updateAndRender(std::uint32_t frameTimeMs, bool drawRadar, float scal
                         static_cast<HudElement*>(&fuelGauge), static_cast<HudElement*>(&ammoScore),
                         static_cast<HudElement*>(&weaponPanes)})
     e->render(frameTimeMs);
-  if (drawRadar) renderRadar(frameTimeMs);
+  if (drawRadar && radar.drawsInPass()) renderRadar(frameTimeMs);
 }
 
 void CHud::renderRadar(std::uint32_t frameTimeMs) {

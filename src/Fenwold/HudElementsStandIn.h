@@ -42,6 +42,9 @@ class HudRadar : public HudElement {
   // The Radar sub-block's keys, read in order up to the first missing one; false then.
   bool readSettings(CBlock* first);
   void reset() {}
+  // Whether the radar has anything to draw in its own 3D pass: the stand-in has not, and the
+  // HUD then leaves the viewport and projection alone.
+  bool drawsInPass() const { return false; }
   std::int32_t closeRangeDistance = 0;
   float heightModifier = 1.0f;
   float missileCloseRadiusSquared = 0.0f;

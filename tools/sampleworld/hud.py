@@ -20,8 +20,11 @@ import wavefile
 LANGUAGE = "english"
 HUD = "data/hudii/"
 RATE = 22050
-# (name, glyph scale, atlas size): the point sizes the names carry, as near as the grid goes.
-FONTS = (("reserve12", 1, 256), ("reserve13", 1, 256), ("reserve23", 2, 256), ("reserve38", 4, 512))
+# (name, glyph scale, atlas size). All four are drawn at the grid's own size, which keeps the
+# sample world small; the large font is larger only in name.
+FONTS = (("reserve12", 1, 128), ("reserve13", 1, 128), ("reserve23", 1, 128), ("reserve38", 1, 128))
+SHEET = 64  # the sprite sheets' side
+CELL = 8
 CURSOR_SPRITES = 39
 # The sample level's radio message: its WAVID and WAVTEXTID number, file and subtitle.
 RADIO_ID = 1
@@ -55,15 +58,15 @@ def overlay_material(comment):
 
 
 def cursor_layout():
-    """39 sprites as corner pairs on the 256 sheet: 36 cells of 32 in six rows, then the
-    bar's ends (8 x 16) and its middle (16 x 16) on the last row."""
+    """39 sprites as corner pairs on the 64 sheet: 36 cells of 8 in six rows, then the bar's
+    ends (4 x 8) and its middle (8 x 8) on the row below."""
     lines = ["; HUD sprites: x0, y0, x1, y1", "%d" % CURSOR_SPRITES]
     for i in range(36):
-        x, y = (i % 6) * 32, (i // 6) * 32
-        lines.append("%d, %d, %d, %d" % (x, y, x + 32, y + 32))
-    lines.append("0, 224, 8, 240")    # 36 left end
-    lines.append("16, 224, 32, 240")  # 37 middle, stretched
-    lines.append("40, 224, 48, 240")  # 38 right end
+        x, y = (i % 6) * CELL, (i // 6) * CELL
+        lines.append("%d, %d, %d, %d" % (x, y, x + CELL, y + CELL))
+    lines.append("0, 48, 4, 56")    # 36 left end
+    lines.append("8, 48, 16, 56")   # 37 middle, stretched
+    lines.append("20, 48, 24, 56")  # 38 right end
     return "\n".join(lines) + "\n"
 
 
@@ -71,12 +74,12 @@ def sheet(multiplayer):
     """Light cells with a frame, so each sprite shows its edge; the multiplayer sheet is tinted."""
     tint = (200, 230, 255) if multiplayer else (255, 255, 255)
     pixels = []
-    for y in range(256):
-        for x in range(256):
-            edge = x % 32 in (0, 31) or y % 32 in (0, 31)
-            a = 255 if edge or y >= 224 else 96
+    for y in range(SHEET):
+        for x in range(SHEET):
+            edge = x % CELL in (0, CELL - 1) or y % CELL in (0, CELL - 1)
+            a = 255 if edge or y >= 48 else 96
             pixels.append((tint[0], tint[1], tint[2], a))
-    return tga.tga_bytes(256, 256, pixels)
+    return tga.tga_bytes(SHEET, SHEET, pixels)
 
 
 def hud_ini():
