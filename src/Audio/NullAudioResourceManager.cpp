@@ -4,7 +4,7 @@
 #include "Audio/WavFile.h"
 #include "platform/win32/Win32Kernel.h"
 
-AudioFileHandle CNullAudioResourceManager::loadSample(const char* fileName) {
+std::uint32_t CNullAudioResourceManager::wavLength(const char* fileName) {
   std::uint32_t lengthMs = 0;
   CWavFile file;
   if (fileName && file.Open(fileName, false)) {
@@ -13,8 +13,25 @@ AudioFileHandle CNullAudioResourceManager::loadSample(const char* fileName) {
                                             file.GetAvgBytesPerSec());
     file.Close();
   }
-  m_sampleLengths.push_back(lengthMs);
+  return lengthMs;
+}
+
+AudioFileHandle CNullAudioResourceManager::loadSample(const char* fileName) {
+  m_sampleLengths.push_back(wavLength(fileName));
   return m_nextSample++;
+}
+
+std::int32_t CNullAudioResourceManager::openStream(const char* fileName, float, bool loop, std::int32_t) {
+  const std::int32_t id = m_nextStream++;
+  const std::uint32_t length = wavLength(fileName);
+  if (length > 0) m_streams[id] = TSilentStream{timeGetTime(), length, loop};
+  return id;
+}
+
+bool CNullAudioResourceManager::isStreamFinished(std::int32_t streamId) {
+  auto it = m_streams.find(streamId);
+  if (it == m_streams.end()) return true;
+  return !it->second.loop && timeGetTime() - it->second.startMs >= it->second.lengthMs;
 }
 
 std::uint32_t CNullAudioResourceManager::sampleLength(AudioFileHandle handle) const {

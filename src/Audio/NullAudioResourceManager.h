@@ -3,7 +3,9 @@
 // device would: a looping effect plays until it is stopped, and any other effect ends at
 // the first update after its length has passed on the game clock (timeGetTime), its length
 // taken from the WAVE file's header at the effect's frequency factor. A file it cannot read
-// still loads, as a sample of no length. Installed when the sound device cannot start.
+// still loads, as a sample of no length. Streams keep time the same way: a stream of a WAVE
+// file plays for the file's length (a looping one until it is closed); one it cannot read
+// is finished at once. Installed when the sound device cannot start.
 #include "Audio/AudioResourceManager.h"
 
 #include <cstdint>
@@ -24,7 +26,7 @@ class CNullAudioResourceManager final : public CAudioResourceManager {
   AudioFileHandle deriveSample(AudioFileHandle handle, bool, std::int32_t) override { return handle; }
   std::int32_t play(AudioFileHandle handle, float volume, float frequencyRatio, bool loop, float minDistance,
                     float maxDistance, std::int32_t, std::int32_t, std::int32_t) override;
-  std::int32_t openStream(const char*, float, bool, std::int32_t) override { return m_nextStream++; }
+  std::int32_t openStream(const char* fileName, float, bool loop, std::int32_t) override;
   void rewindEffect(std::int32_t) override {}
   void setEffectFrequency(std::int32_t effectId, float ratio) override;
   void setEffectVolume(std::int32_t, float) override {}
@@ -40,8 +42,8 @@ class CNullAudioResourceManager final : public CAudioResourceManager {
   void resumeCategoryEffects(std::int32_t) override {}
   void pauseStream(std::int32_t) override {}
   void resumeStream(std::int32_t) override {}
-  void closeStream(std::int32_t) override {}
-  void closeAllStreams() override {}
+  void closeStream(std::int32_t streamId) override { m_streams.erase(streamId); }
+  void closeAllStreams() override { m_streams.clear(); }
   void setStreamVolume(std::int32_t, float) override {}
   void setListenerPosition(float x, float y, float z) override { m_listenerPosition.set(x, y, z); }
   void setListenerVelocity(float x, float y, float z) override { m_listenerVelocity.set(x, y, z); }
@@ -51,7 +53,7 @@ class CNullAudioResourceManager final : public CAudioResourceManager {
   void setDopplerFactor(float) override {}
   void setDistanceFactor(float) override {}
   bool isEffectFinished(std::int32_t effectId) override { return m_playing.find(effectId) == m_playing.end(); }
-  bool isStreamFinished(std::int32_t) override { return true; }
+  bool isStreamFinished(std::int32_t streamId) override;
   std::uint32_t sampleMemory(std::int32_t) override { return 0; }
   void update() override;
   // One free voice always: the manager never has to steal.
@@ -76,6 +78,13 @@ class CNullAudioResourceManager final : public CAudioResourceManager {
 
  private:
   AudioFileHandle loadSample(const char* fileName);
+  static std::uint32_t wavLength(const char* fileName);
+
+  struct TSilentStream {
+    std::uint32_t startMs = 0, lengthMs = 0;
+    bool loop = false;
+  };
+  std::map<std::int32_t, TSilentStream> m_streams;  // the streams of readable files
 
   CAudioManager* m_pAudioManager;
   std::map<std::int32_t, TSilentEffect> m_playing;

@@ -8,17 +8,6 @@ namespace {
 LaterStandInCalls g_calls;
 }
 
-void HudLevelInit(std::uint32_t) { ++g_calls.hudInits; }
-void HudFree() { ++g_calls.hudFrees; }
-void HudUpdate(std::uint32_t) { ++g_calls.hudUpdates; }
-void HudSetViewport(const void*) {}
-void InitComs(const char*, const char*) {}
-void ShutdownComs() {}
-void SetupMissionComs(const char*, const char*) { ++g_calls.comsSetups; }
-void UpdateComs(std::uint32_t, std::uint32_t, bool) {}
-void PauseComs() {}
-void ResumeComs() {}
-void FlushComs() {}
 void LoadLensFlare() {}
 void ReleaseLensFlare() {}
 void LensFlare() { ++g_calls.lensFlares; }
@@ -31,7 +20,5 @@ void createLevelAnimals() {
 
 LaterStandInCalls& laterStandInCalls() { return g_calls; }
 void resetLaterStandIns() { g_calls = LaterStandInCalls{}; }
-void HudResetAll() { ++g_calls.hudResets; }
-std::uint32_t hudResets() { return g_calls.hudResets; }
 
 std::uint32_t spawnPlayerMachine(std::uint32_t) { return 0; }

@@ -1,25 +1,13 @@
 #pragma once
 // ===========================================================================================
-// STAND-IN for what later issues give the game flow: the HUD, the coms manager's start and
-// end (no coms data is read), its mission texts and speech pausing, the lens flare and sun
-// glare, the level's animals and the player machines. Each has a no-op body (or counts its
-// calls for tests); the issues that build them replace this file as a whole.
+// STAND-IN for what later issues give the game flow: the lens flare and sun glare, the
+// level's animals and the player machines. Each has a no-op body (or counts its calls for
+// tests); the issues that build them replace this file as a whole.
 // ===========================================================================================
 #include <cstdint>
 
 struct D3DVIEWPORT8;
 
-void HudLevelInit(std::uint32_t numPlayers);
-void HudFree();
-void HudUpdate(std::uint32_t gameTime);
-void HudSetViewport(const void* viewportInfo);
-void InitComs(const char* comsDataPath, const char* language);
-void ShutdownComs();
-void SetupMissionComs(const char* levelPath, const char* missionExt);
-void UpdateComs(std::uint32_t player, std::uint32_t gameTime, bool comsFlag);
-void PauseComs();
-void ResumeComs();
-void FlushComs();
 void LoadLensFlare();
 void ReleaseLensFlare();
 void LensFlare();
@@ -28,13 +16,9 @@ void createLevelAnimals();
 // The player machine made for a player at a level's start (0: none). Makes none until the
 // player machine is built, so each view keeps its overview camera.
 std::uint32_t spawnPlayerMachine(std::uint32_t player);
-// Resets every HUD at a level's start (counted as hudResets).
-void HudResetAll();
-std::uint32_t hudResets();
-
 // How often the stand-ins were called since the last reset (test fixtures read them).
 struct LaterStandInCalls {
-  std::uint32_t hudResets = 0, hudInits = 0, hudFrees = 0, hudUpdates = 0, comsSetups = 0, lensFlares = 0, animalsCreated = 0;
+  std::uint32_t lensFlares = 0, animalsCreated = 0;
 };
 LaterStandInCalls& laterStandInCalls();
 void resetLaterStandIns();

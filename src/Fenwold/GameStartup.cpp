@@ -8,6 +8,7 @@
 // GameShutdown takes it all down in the reverse order; FinalShutdown ends COM and, when
 // the player started a level with Reboot set, starts the program again.
 #include "Fenwold/GameFlow.h"
+#include "Fenwold/ComsManager.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/GameObjectClasses.h"
 #include "Fenwold/LevelLoad.h"

@@ -11,6 +11,7 @@
 #include "Fenwold/GameFlow.h"
 #include "Fenwold/DemoFile.h"
 #include "Fenwold/Rumble.h"
+#include "Fenwold/ComsManager.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/DoorsMovieSteps.h"
 #include "Fenwold/FrontEndMovies.h"
@@ -376,7 +377,7 @@ bool inGameMenu() {
       if (a) a->closeAllStreams();
       feLink().CloseComsPack();
       stopInGameMusic();
-      FlushComs();
+      FlushComsMessages();
       reopenAroundRestart();
       feLink().OpenComsPack();
       if (a) a->ErrorOnAudioLoad = true;
@@ -402,7 +403,7 @@ bool inGameMenu() {
       MakeDemoFileName();
       g_playingDemo = getDemoFile().openForPlayback();
       ASSERTMSG(g_playingDemo, "playingInputStream");
-      FlushComs();
+      FlushComsMessages();
       if (a) a->ErrorOnAudioLoad = false;
       reopenAroundRestart();
       if (a) a->ErrorOnAudioLoad = true;

@@ -15,7 +15,10 @@
 #include "Fenwold/GameCamera.h"
 #include "Fenwold/Rumble.h"
 #include "Fenwold/SettingsFiles.h"
+#include "Fenwold/ComsManager.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/HudManager.h"
+#include "Fenwold/PlayerCameraHold.h"
 #include "Fenwold/GameStates.h"
 #include "Fenwold/InGameDebug.h"
 #include "Fenwold/LevelLoad.h"
@@ -175,6 +178,7 @@ bool debugKey(char key) {
       break;
     case 'H':
       g_frame.hudShown = !g_frame.hudShown;
+      HudToggleDrawSwitch();
       break;
     case 'G':
       g_frame.drawObjects = !g_frame.drawObjects;
@@ -324,7 +328,7 @@ bool drawPlayerView(CGlobal* proj, std::uint32_t player, std::uint32_t numPlayer
   CGameLogic* logic = proj->getGameLogic();
   logic->currentPlayer = static_cast<std::uint16_t>(player);
   SetPlayerViewport(player, numPlayers);
-  HudSetViewport(&D3DCore.CurrentViewportInfo);
+  HudSetViewport(&D3DCore.CurrentViewportInfo, player);
   L3BeginScene(true);
   if (D3DCore.DeviceLost) {
     L3EndScene();
@@ -362,7 +366,7 @@ bool drawPlayerView(CGlobal* proj, std::uint32_t player, std::uint32_t numPlayer
   drawPlayerDebugText(player, g_frame.monitorType, g_frame.aspectIndex);
   brainDebugPass(&g_frame.brainDebug);
   Volume.Update();
-  UpdateComs(player, proj->getTime(), false);
+  UpdateComs(proj->getTime(), playerCameraHoldsControl(0));
   if (player == 0) placeListener(world);
   RenderLightEffects();
   L3EndScene();

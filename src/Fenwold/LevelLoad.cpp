@@ -9,7 +9,9 @@
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/CameraManager.h"
 #include "Fenwold/DemoFile.h"
+#include "Fenwold/ComsManager.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/HudManager.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameStartup.h"
 #include "Fenwold/InGameDebug.h"
@@ -219,7 +221,12 @@ bool LoadLevel() {
   CWreckMgr::create();
   prepareWreckCaches(link);
   Volume.LoadCloudLayer();
-  HudLevelInit(logic->numPlayers);
+  {
+    // Each HUD follows its player's machine handle, across respawns.
+    const std::uint32_t* machines[CGameLogic::MAX_PLAYERS] = {};
+    for (std::uint32_t i = 0; i < CGameLogic::MAX_PLAYERS; ++i) machines[i] = &logic->players[i].vadadHandle;
+    HudLevelInit(logic->numPlayers, machines);
+  }
 
   // The list's voices are the language's own, in its folder beside the list.
   char precache[300], voices[300];

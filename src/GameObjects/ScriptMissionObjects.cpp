@@ -2,7 +2,7 @@
 #include "GameObjects/ScriptMissionObjects.h"
 
 #include "ai/WorldServicesStandIn.h"
-#include "global/ComsManagerStandIn.h"
+#include "Fenwold/ComsManager.h"
 #include "global/ProjectData.h"
 #include "utility/blockFile.h"
 
@@ -10,21 +10,23 @@
 
 namespace {
 
-void reminderEnded(CGameObject*) {}
+void reminderEnded(std::uintptr_t) {}
 
-void messageEnded(CGameObject* source) {
+// The argument is the message object that asked.
+void messageEnded(std::uintptr_t argument) {
+  CGameObject* source = reinterpret_cast<CGameObject*>(argument);
   ASSERT(source);
   if (source) static_cast<CScriptMssg*>(source)->d_finished = 1;
 }
 
 // A scripted radio message from a script object; the other fields keep their fixed values.
-void requestScriptedMessage(std::int32_t wavId, ComsCompletion completion, CGameObject* source,
+void requestScriptedMessage(std::int32_t wavId, ComsCallback completion, CGameObject* source,
                             std::uint8_t interrupt) {
   ComsRequest request;
   request.type = ComsRequest::TYPE_SCRIPTED;
-  request.id = wavId;
-  request.completion = completion;
-  request.source = source;
+  request.scriptWavId = wavId;
+  request.callback = completion;
+  request.callbackArgument = reinterpret_cast<std::uintptr_t>(source);
   request.interrupt = interrupt;
   RequestMessage(&request);
 }

@@ -4,7 +4,7 @@
 #include "ai/WorldMgr.h"
 
 #include "GameObjects/GameObjectBase.h"
-#include "global/ComsManagerStandIn.h"
+#include "Fenwold/ComsManager.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
 
@@ -36,10 +36,10 @@ void requestVital(std::int32_t textId, const char* sample, float second) {
   std::snprintf(path, sizeof path, "data\\coms\\samples\\%s\\%s", getProjData()->comsSampleFolder, sample);
   ComsRequest request;
   request.type = ComsRequest::TYPE_VITAL;
-  request.id = textId;
+  request.textId = textId;
   request.samplePath = path;
-  request.floatA = 0.5f;
-  request.floatB = second;
+  request.x = 0.5f;
+  request.y = second;
   RequestMessage(&request);
 }
 

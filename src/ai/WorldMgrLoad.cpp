@@ -27,6 +27,7 @@
 #include "global/ProjectData.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/HudManager.h"
 #include "platform/win32/PathMap.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"

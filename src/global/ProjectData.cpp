@@ -8,7 +8,6 @@
 #include "FEGameLink/FEGameLink.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectMaths.h"
-#include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/GameLogic.h"
 #include "global/DebugText.h"
 #include "global/NodeManagerLink.h"
@@ -412,6 +411,5 @@ void resetProjData() {
   if (g_projData) g_projData->deleteWorldMgr();
   g_projData.reset();
   resetDebugText();
-  laterStandInCalls().hudResets = 0;
   g_suppressRender = false;
 }

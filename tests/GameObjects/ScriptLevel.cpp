@@ -7,7 +7,7 @@
 #include "platform/dsound/AudioOutput.h"
 #include "platform/dsound/ManualSoundOutput.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ComsManagerStandIn.h"
+#include "support/ComsRecorder.h"
 #include "global/ProjectData.h"
 #include "utility/LList.h"
 #include "utility/Log.h"
@@ -106,7 +106,7 @@ Level::Level() {
   if (!pElementMem) initListElementPool();
   resetProjData();
   resetWorldMgr();
-  coms_standin::reset();
+  coms_recorder::reset();
   CEvents::clearAll();
   CEvents::initialise(CEvents::DEFAULT_MAX_HANDLERS);
   manager = new CGameObjectManager;
@@ -137,7 +137,7 @@ Level::~Level() {
   CEvents::clearAll();
   resetProjData();
   resetWorldMgr();
-  coms_standin::reset();
+  coms_recorder::reset();
 }
 
 bool Level::load(const std::string& scriptText) {

@@ -8,7 +8,7 @@
 #include "GameObjects/ScriptObjectResourceManager.h"
 #include "GameObjects/ScriptPositionalObjects.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ComsManagerStandIn.h"
+#include "support/ComsRecorder.h"
 #include "support/AssertCapture.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +166,7 @@ TEST(ScriptObjectManager, AMissingKeyOrRecipientRefusesTheObject) {
 
 TEST(ScriptObjectManager, AMessageSampleIsFoundByItsFileNameAlone) {
   Level level;
-  coms_standin::addWavId("Hello.wav", 7);
+  coms_recorder::addWavId("Hello.wav", 7);
   ASSERT_TRUE(level.load("Mssg_Obj\n{\n\tinstancename\tm\n\tWav_file\tdata\\coms\\samples\\hello.WAV\n"
                          "\tInput_OnOn\t0\n\tInput_OnOff\t0\n\tInput_Default\t1\n"
                          "\tOnFinished\n\t{\n\t\tnum_array_items\t0\n\t}\n}\n"));

@@ -9,6 +9,7 @@
 #include "GameObjects/ScriptPositionalObjects.h"
 #include "ai/WorldServicesStandIn.h"
 #include "support/AssertCapture.h"
+#include "support/ComsRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +49,11 @@ class SampleLevelScript : public ::testing::Test {
 
 TEST_F(SampleLevelScript, TheBellRingsFromTheStartAndStopsWhenThePlayerReachesTheWindmill) {
   script_level::Level level;
+  coms_recorder::addWavId("valeradio1.wav", 1);  // the radio message's sample, in the level's coms tables
   getWorldMgr()->setNumEnemies(2);
   testing_support::AssertCapture asserts;
   ASSERT_TRUE(level.load(script + "\r\nVadad\r\n{\r\n\tinstancename\tplayer\r\n\tPosition\t9000, 9000, 0\r\n}\r\n"));
-  EXPECT_EQ(level.scripts->getNumLive(), 10u);
+  EXPECT_EQ(level.scripts->getNumLive(), 11u);
   auto* bell = get<CScriptSoundEmitter>(level, "vale bell");
   auto* timer = get<CScriptTimer>(level, "vale timer");
   auto* stop = get<CScriptStop>(level, "vale stop");
@@ -66,6 +68,10 @@ TEST_F(SampleLevelScript, TheBellRingsFromTheStartAndStopsWhenThePlayerReachesTh
   EXPECT_TRUE(timer->d_fired);
   EXPECT_EQ(getWorldMgr()->getBrainLimit(), 24);
   EXPECT_TRUE(stop->d_waiting);
+  // The timer also sent the radio message.
+  ASSERT_EQ(coms_recorder::requests().size(), 1u);
+  EXPECT_EQ(coms_recorder::requests()[0].type, ComsRequest::TYPE_SCRIPTED);
+  EXPECT_EQ(coms_recorder::requests()[0].scriptWavId, 1);
   EXPECT_NE(bell->d_effect, -1);  // it loops
 
   auto* player = dynamic_cast<script_level::Unit*>(level.find("player"));
@@ -79,6 +85,7 @@ TEST_F(SampleLevelScript, TheBellRingsFromTheStartAndStopsWhenThePlayerReachesTh
 
 TEST_F(SampleLevelScript, TheLastEnemyGoingAlsoStopsTheBell) {
   script_level::Level level;
+  coms_recorder::addWavId("valeradio1.wav", 1);  // the radio message's sample, in the level's coms tables
   getWorldMgr()->setNumEnemies(1);
   ASSERT_TRUE(level.load(script));
   auto* bell = get<CScriptSoundEmitter>(level, "vale bell");

@@ -16,7 +16,7 @@
 #include "Audio/AudioManager.h"
 #include "GameObjects/ScriptPositionalObjects.h"
 #include "ai/WorldServicesStandIn.h"
-#include "global/ComsManagerStandIn.h"
+#include "support/ComsRecorder.h"
 #include "utility/LList.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
@@ -53,14 +53,14 @@ void apply(script_level::Level& level, const TAction& a) {
   const auto& w = a.words;
   const std::string& verb = w[0];
   if (verb == "wavid" && w.size() == 3) {
-    coms_standin::addWavId(w[1].c_str(), std::atoi(w[2].c_str()));
+    coms_recorder::addWavId(w[1].c_str(), std::atoi(w[2].c_str()));
   } else if (verb == "enemies" && w.size() == 2) {
     getWorldMgr()->setNumEnemies(std::atoi(w[1].c_str()));
   } else if (verb == "send" && w.size() == 3) {
     if (!level.send(w[1].c_str(), static_cast<std::uint32_t>(std::atoi(w[2].c_str()))))
       debugPrintf(0x800, "nothing sent by %s\n", w[1].c_str());
   } else if (verb == "coms_end" && w.size() == 2) {
-    coms_standin::finishMessage(static_cast<std::size_t>(std::atoi(w[1].c_str())));
+    coms_recorder::finishMessage(static_cast<std::size_t>(std::atoi(w[1].c_str())));
   } else if (verb == "move" && w.size() == 5) {
     if (auto* unit = dynamic_cast<script_level::Unit*>(level.find(w[1].c_str())))
       unit->position = Vector3(std::strtof(w[2].c_str(), nullptr), std::strtof(w[3].c_str(), nullptr),
@@ -130,9 +130,9 @@ int main(int argc, char** argv) {
         if (auto* c = dynamic_cast<CScriptSphereContainer*>(o))
           debugPrintf(0x800, "scans %s %u\n", nameOf(o), c->getNumScans());
       });
-      const auto& requests = coms_standin::requests();
+      const auto& requests = coms_recorder::requests();
       for (; comsSeen < requests.size(); ++comsSeen)
-        debugPrintf(0x800, "coms %zu %d %d\n", comsSeen, requests[comsSeen].id, requests[comsSeen].interrupt);
+        debugPrintf(0x800, "coms %zu %d %d\n", comsSeen, requests[comsSeen].scriptWavId, requests[comsSeen].interrupt);
     }
   }
   return 0;

@@ -5,7 +5,7 @@
 #include "Fenwold/LandTileLength.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/WorldMgr.h"
-#include "global/ComsManagerStandIn.h"
+#include "support/ComsRecorder.h"
 #include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 
@@ -30,7 +30,7 @@ class KillWarningsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetProjData();
-    coms_standin::reset();
+    coms_recorder::reset();
     world = getWorldMgr();
     warnings = &world->d_warnings;
     warnings->resetWarnings(nullptr);
@@ -38,7 +38,7 @@ class KillWarningsTest : public ::testing::Test {
   }
   void TearDown() override {
     resetProjData();
-    coms_standin::reset();
+    coms_recorder::reset();
   }
   // A civilian killed by the player's machine at a game time.
   void killCivilian(std::uint32_t handle, std::uint32_t timeMs) {
@@ -86,15 +86,15 @@ TEST_F(KillWarningsTest, ADoubledLimitOfFourAllowsEightAndTheGameOverEndsTheLeve
   EXPECT_EQ(warnings->d_counters[CKillWarnings::MECH_CIVILIANS], 7);
   EXPECT_EQ(warnings->d_gameOverTime, 0u);
 
-  const std::size_t before = coms_standin::requests().size();
+  const std::size_t before = coms_recorder::requests().size();
   killCivilian(108, t += 6000);
-  ASSERT_EQ(coms_standin::requests().size(), before + 1);
-  const ComsRequest& over = coms_standin::requests().back();
+  ASSERT_EQ(coms_recorder::requests().size(), before + 1);
+  const ComsRequest& over = coms_recorder::requests().back();
   EXPECT_EQ(over.type, ComsRequest::TYPE_VITAL);
-  EXPECT_EQ(over.id, 189);
+  EXPECT_EQ(over.textId, 189);
   EXPECT_STREQ(over.samplePath, "data\\coms\\samples\\english\\civWarningGameOver.wav");
-  EXPECT_FLOAT_EQ(over.floatA, 0.5f);
-  EXPECT_FLOAT_EQ(over.floatB, 0.3f);
+  EXPECT_FLOAT_EQ(over.x, 0.5f);
+  EXPECT_FLOAT_EQ(over.y, 0.3f);
   EXPECT_FALSE(world->d_damageEnabled);
   EXPECT_EQ(warnings->d_gameOverTime, t + 5000);
 
@@ -129,17 +129,17 @@ TEST_F(KillWarningsTest, WarningsNameTheirLevelAndComeAtMostOnceIn5001Ms) {
   std::uint32_t handle = 500;
   for (const auto& k : kills) {
     SCOPED_TRACE(k.time);
-    const std::size_t before = coms_standin::requests().size();
+    const std::size_t before = coms_recorder::requests().size();
     killCivilian(++handle, k.time);
     if (!k.sample) {
-      EXPECT_EQ(coms_standin::requests().size(), before);
+      EXPECT_EQ(coms_recorder::requests().size(), before);
       continue;
     }
-    ASSERT_EQ(coms_standin::requests().size(), before + 1);
-    const ComsRequest& r = coms_standin::requests().back();
+    ASSERT_EQ(coms_recorder::requests().size(), before + 1);
+    const ComsRequest& r = coms_recorder::requests().back();
     EXPECT_EQ(std::string(r.samplePath), std::string("data\\coms\\samples\\english\\") + k.sample);
-    EXPECT_EQ(r.id, k.textId);
-    EXPECT_FLOAT_EQ(r.floatB, 0.35f);
+    EXPECT_EQ(r.textId, k.textId);
+    EXPECT_FLOAT_EQ(r.y, 0.35f);
   }
   EXPECT_EQ(warnings->d_counters[CKillWarnings::MECH_CIVILIANS], 6);
 }
@@ -166,7 +166,7 @@ TEST_F(KillWarningsTest, LevelWordsAtTheBoundariesAndNoWarningWithoutALimit) {
   Unit victim(7, 42), enemy(0, 2);
   warnings->reportKill(&victim, &enemy);
   EXPECT_EQ(warnings->d_counters[CKillWarnings::EF_CIVILIANS], 1);
-  EXPECT_TRUE(coms_standin::requests().empty());
+  EXPECT_TRUE(coms_recorder::requests().empty());
 }
 
 TEST_F(KillWarningsTest, AFullVictimTableStillCounts) {

@@ -9,7 +9,7 @@
 #include "ai/Events.h"
 #include "ai/WorldMgr.h"
 #include "utility/LList.h"
-#include "global/ComsManagerStandIn.h"
+#include "support/ComsRecorder.h"
 #include "global/ProjectData.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
@@ -25,6 +25,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+
+// The restart's HUD reset, counted: this program's own definition takes the HUD module's place.
+std::uint32_t g_hudResets = 0;
+void HudResetAll() { ++g_hudResets; }
 
 namespace {
 
@@ -79,14 +83,14 @@ class WorldMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetProjData();
-    coms_standin::reset();
+    coms_recorder::reset();
     getProjData()->setCurrentLevelPath("data\\levels\\test\\");
     world = getProjData()->createWorldMgr();
     world->createLevelManagers();
   }
   void TearDown() override {
     resetProjData();
-    coms_standin::reset();
+    coms_recorder::reset();
   }
 
   // Python's configparser reading of a level file: "section.key value" lines, the type tag
@@ -355,7 +359,7 @@ TEST_F(WorldMgrTest, RestartClearsTheLevelFlagsAndTurnsDamageBackOn) {
   logic->players[0].score = 7;
   logic->players[0].deaths = 2;
   logic->players[0].inputMap.m_pressed0 = 0x200;
-  const std::uint32_t hud = hudResets();
+  const std::uint32_t hud = g_hudResets;
 
   AssertCapture asserts;
   EXPECT_TRUE(world->restartLevel());
@@ -372,7 +376,7 @@ TEST_F(WorldMgrTest, RestartClearsTheLevelFlagsAndTurnsDamageBackOn) {
   EXPECT_EQ(logic->players[0].score, 0);
   EXPECT_EQ(logic->players[0].deaths, 0u);
   EXPECT_EQ(logic->players[0].inputMap.m_pressed0, 0u);
-  EXPECT_EQ(hudResets(), hud + 1);
+  EXPECT_EQ(g_hudResets, hud + 1);
   EXPECT_EQ(getProjData()->frameQueueClears, 1u);
   CEvents::clearAll();
 }

@@ -49,6 +49,7 @@ import controls  # noqa: E402
 import campaigntables  # noqa: E402
 import gameside  # noqa: E402
 import cameras  # noqa: E402
+import hud  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -108,6 +109,7 @@ def collect():
     campaigntables.add(out)
     gameside.add(out)
     cameras.add(out)
+    hud.add(out)
     return out.files
 
 

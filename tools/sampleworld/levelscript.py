@@ -5,8 +5,9 @@ data\\sampleworld\\vale\\sounds\\bell.wav.
 The script, as the level runs it: at the first step the start object's Finished reaches a
 filter that turns it into On for the timer, the container and the bell (which starts
 ringing). Three seconds on, the timer's Finished reaches the counter (which then reports
-to the stop object) and the and object (whose default sets the brain limit through a
-filter). The container at the windmill watches for the player machine and, when it comes,
+to the stop object), the and object (whose default sets the brain limit through a
+filter) and the radio message, whose subtitle and speech are the level's coms tables' first
+entry (hud.py). The container at the windmill watches for the player machine and, when it comes,
 has a filter switch the bell off. The stop object waits for the last enemy and then has the
 same filter switch the bell off; the enemy soldier of the units (animals.py) the script
 places last is that enemy. The start camera (cameras.py) films the way down to the first
@@ -20,6 +21,7 @@ import blockscript
 import components
 import cameras
 import factoryobjects
+import hud
 import paths
 import pickups
 import water
@@ -71,7 +73,10 @@ def script_text():
         obj("Filter_On", "vale switch on", [("Input_Default", 1), ("Input_OnOn", 0), ("Input_OnOff", 0)],
             [output("OnOn", ["vale timer", "vale watch", "vale bell"])]),
         obj("Timer_Obj", "vale timer", [("Time", 3000), ("Input_OnOn", 1), ("Input_OnOff", 0), ("Input_OnReset", 0)],
-            [output("OnFinished", ["vale count", "vale pair"])]),
+            [output("OnFinished", ["vale count", "vale pair", "vale radio"])]),
+        obj("Mssg_Obj", "vale radio", [("Wav_file", LEVEL_PATH + "coms\\" + hud.LANGUAGE + "\\samples\\" + hud.RADIO_SAMPLE),
+                                       ("Input_OnOn", 0), ("Input_OnOff", 0), ("Input_Default", 1)],
+            [output("OnFinished", [])]),
         obj("Counter_Obj", "vale count", [("Count", 1), ("Input_OnOn", 0), ("Input_OnOff", 0), ("Input_OnReset", 0),
                                           ("Input_Default", 1)],
             [output("OnFinished", ["vale stop"])]),
@@ -119,5 +124,5 @@ def bell(rate=22050, seconds=1):
 
 def add(out):
     out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"),
-             elements=16 + len(cameras.script_blocks()) + len(animals.unit_blocks()))
+             elements=17 + len(cameras.script_blocks()) + len(animals.unit_blocks()))
     out.binary(LEVEL + BELL, wavefile.pcm16_file(bell(), 22050), samples=22050)

@@ -3,6 +3,7 @@ auto-aim block (several targets gathered while the trigger is held), a swarm lau
 with the secondary trigger at what it locked, a heat seeker and the walker's arc blade. Their
 name texts are entries of the coms text table COMSTEXTID, data\\coms\\english\\text.txt
 ("COMSTEXTID_<id> "text"" lines)."""
+import hud
 from weaponfiles import sound
 
 AUTO_AIM = """AutoAim
@@ -188,5 +189,6 @@ ImpactDamage 60.0
 def add(out):
     for key, text in (("lancer", LANCER), ("swarm", SWARM), ("seeker", SEEKER), ("blade", BLADE)):
         out.text("data/weapons/player_%s.txt" % key, text.replace("\n", "\r\n"))
-    table = "".join('COMSTEXTID_%d "%s"\r\n' % (i, TEXTS[i]) for i in sorted(TEXTS))
-    out.text("data/coms/english/text.txt", "// names of the player's weapons\r\n" + table)
+    texts = {**TEXTS, **hud.COMS_TEXTS}
+    table = "".join('COMSTEXTID_%d "%s"\r\n' % (i, texts[i]) for i in sorted(texts))
+    out.text("data/coms/english/text.txt", "// names of the player's weapons and the radio's texts\r\n" + table)

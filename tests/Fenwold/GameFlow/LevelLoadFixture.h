@@ -5,6 +5,7 @@
 #include "Audio/AudioManager.h"
 #include "Effects/EffectTypes.h"
 #include "FEGameLink/FEGameLink.h"
+#include "Fenwold/ComsManager.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/GameObjectClasses.h"
 #include "Fenwold/LevelLoad.h"
@@ -78,6 +79,9 @@ class LevelLoadTest : public MatCoreTest {
     proj->setAudioManager(&audio);
     proj->ignoreSavedStates = true;
     feLink().GameDemo = 1;  // no saved level states in these tests
+    // The coms manager as start-up leaves it: its settings and the coms text table read.
+    resetComsManager();
+    InitComs(proj->ComsDataPath, proj->Language);
 
     // The classes start-up gives the object factory, which the level's script places.
     CSampleObjectResourceManager::resetConstructors();
@@ -86,6 +90,8 @@ class LevelLoadTest : public MatCoreTest {
 
   void TearDown() override {
     UnloadLevel();
+    ShutdownComs();
+    resetComsManager();
     CSampleObjectResourceManager::resetConstructors();
     CAudioCache::reset();
     Volume.Release();

@@ -2,7 +2,10 @@
 // registered, the level's pieces in place and gone again, the refused second load, the draw
 // distance choices, the demo switches and the music switch.
 #include "FEGameLink/FEGameLink.h"
+#include "Fenwold/ComsManager.h"
 #include "Fenwold/GameLogic.h"
+#include "Fenwold/HudManager.h"
+#include "Fenwold/MessageBar.h"
 #include "LevelLoadFixture.h"
 
 #include "GameManagement/GameObjectManager.h"
@@ -33,8 +36,10 @@ TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
   CWorldMgr* world = proj->peekWorldMgr();
   ASSERT_NE(world, nullptr);
   EXPECT_TRUE(world->d_playerActive);
-  EXPECT_EQ(laterStandInCalls().hudInits, 1u);
-  EXPECT_EQ(laterStandInCalls().comsSetups, 1u);
+  // One HUD for the one player; the coms tables of the level's first mission.
+  EXPECT_EQ(hudCount(), 1u);
+  EXPECT_NE(HudGetMessageBar()->smallFontPage(), -1);
+  EXPECT_STREQ(comsState().missionPath, "data\\sampleworld\\vale\\mission1");
   EXPECT_EQ(laterStandInCalls().animalsCreated, 1u);
   EXPECT_EQ(proj->getGameLogic()->players[3].cameraRig.getFreeFlyMode()->m_savedPosition.z, 4000.0f);
   EXPECT_TRUE(CLightManager::GetInstance()->IsLightingEnabled());
@@ -54,13 +59,13 @@ TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
   EXPECT_EQ(proj->getGameLogic()->theObjectManager, nullptr);
   EXPECT_FALSE(CLightManager::GetInstance()->IsLightingEnabled());
   EXPECT_FALSE(theProfiler.isStarted());
-  EXPECT_EQ(laterStandInCalls().hudFrees, 1u);
+  EXPECT_EQ(HudGetMessageBar()->smallFontPage(), -1);  // the HUD's pages are freed
 
   // A second round: nothing of the first stands in the way (ASan sees any leak).
   EXPECT_TRUE(LoadLevel());
   UnloadLevel();
   UnloadLevel();  // nothing loaded: nothing happens
-  EXPECT_EQ(laterStandInCalls().hudFrees, 2u);
+  EXPECT_EQ(HudGetMessageBar()->smallFontPage(), -1);
 }
 
 TEST_F(LevelLoadTest, ASecondLoadIsReportedAndBuildsNothingOverTheLiveLevel) {

@@ -6,7 +6,7 @@
 #include "FuzzScratch.h"
 #include "ScriptLevel.h"
 #include "ai/Events.h"
-#include "global/ComsManagerStandIn.h"
+#include "support/ComsRecorder.h"
 #include "utility/LList.h"
 
 #include <string>
@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Sample names may be any path; keep away from device and process files.
   if (fuzz_support::namesSystemFiles(data, size)) return 0;
   script_level::Level level;
-  coms_standin::addWavId("hello.wav", 5);
-  coms_standin::addWavId("remind.wav", 42);
+  coms_recorder::addWavId("hello.wav", 5);
+  coms_recorder::addWavId("remind.wav", 42);
   if (!level.load(std::string(reinterpret_cast<const char*>(data), size))) return 0;
   for (std::uint32_t step = 1; step <= 40; ++step) {
     level.step(100, [&] {
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!record.getOwnerHandle()) continue;
         for (std::uint32_t id = 0; id < CEvents::MAX_EVENTS; ++id) record.triggerEvent(id);
       }
-      for (std::size_t i = 0; i < coms_standin::requests().size(); ++i) coms_standin::finishMessage(i);
+      for (std::size_t i = 0; i < coms_recorder::requests().size(); ++i) coms_recorder::finishMessage(i);
     });
   }
   return 0;

@@ -1,0 +1,40 @@
+// Arbitrary text as the HUD's settings file: the three readers either take their keys or say
+// no, and whatever they keep is what the file said or their defaults.
+#include "Fenwold/HudElementsStandIn.h"
+#include "FuzzScratch.h"
+#include "utility/Assert.h"
+#include "utility/Log.h"
+#include "utility/blockFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_support::anchorPathArguments(argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz_support::enterScratchFolder();
+  if (fuzz_support::namesSystemFiles(data, size)) return 0;
+  if (!fuzz_support::writeInput("hud.ini", data, size)) std::abort();
+  // The block parser reports bad text through assertions: a report is not a crash here.
+  setAssertionsFatal(false);
+  keepLogInMemory(true);
+  SimpleList<CBlock*> blocks;
+  CBlock* first = nullptr;
+  if (loadBlockFile("hud.ini", blocks, 64)) {
+    blocks.rewind();
+    blocks.getCurrentListItem(&first);
+  }
+  HudRedOut redOut;
+  HudRadar radar;
+  HudHealthBar healthBar;
+  const bool read[3] = {healthBar.readSettings(first), radar.readSettings(first), redOut.readSettings(first)};
+  // Without a first block nothing can be read.
+  if (!first && (read[0] || read[1] || read[2])) std::abort();
+  if (!read[1] && radar.missileCloseRadiusSquared != 0.0f) std::abort();
+  blocks.deleteAllItems();
+  setAssertionsFatal(true);
+  return 0;
+}

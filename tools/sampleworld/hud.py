@@ -1,0 +1,133 @@
+"""The HUD's files and the radio's: "data\\hudii\\hud.ini" with the red-out, health-bar and
+radar settings; the language folder's sprite sheets "hud1.tga" and "hud1_mp.tga" with their
+material "pips.mtl" and sprite layout "cursor.txt" (sprites 36 to 38 are the message bar's
+left end, middle and right end); the fonts reserve12, 13, 23 and 38 with "font.mtl" and
+"LargeFont.mtl"; and the coms folder: "ComsManager.txt" and the
+sample level's own coms tables (the language's COMSTEXTID table is written by the weapons
+module with the radio texts of COMS_TEXTS in it) (WAVTEXTID in the language folder, WAVID beside it) with the
+speech of its scripted radio message.
+
+Text tables are 8-bit (Latin-1) "NAME_<number> \"text\"" lines: the text database reads
+those, not UTF-16 files.
+"""
+import math
+
+import glyphfont
+import material
+import tga
+import wavefile
+
+LANGUAGE = "english"
+HUD = "data/hudii/"
+RATE = 22050
+# (name, glyph scale, atlas size). All four are drawn at the grid's own size, which keeps the
+# sample world small; the large font is larger only in name.
+FONTS = (("reserve12", 1, 128), ("reserve13", 1, 128), ("reserve23", 1, 128), ("reserve38", 1, 128))
+SHEET = 64  # the sprite sheets' side
+CELL = 8
+CURSOR_SPRITES = 39
+# The sample level's radio message: its WAVID and WAVTEXTID number, file and subtitle.
+RADIO_ID = 1
+RADIO_SAMPLE = "valeradio1.wav"
+RADIO_TEXT = "Command to all units: the vale is quiet. Hold the ridge and watch the river crossing."
+RADIO_SECONDS = 1.5
+# The radio's own texts of the coms table COMSTEXTID (the player's weapon names share the
+# file, which the weapons module writes): warnings of the AI and the player machine.
+COMS_TEXTS = {1: "Warning: shields low", 2: "Weapon collected", 169: "Too many allies lost. Mission failed.",
+              170: "Watch your fire: allied unit lost", 179: "The convoy is lost. Mission failed.",
+              180: "Protect the convoy", 189: "Too many civilians lost. Mission failed.",
+              190: "Civilian casualties reported"}
+
+
+def overlay_material(comment):
+    """Sprites over the scene: the sheet's colour and alpha times the vertex colour."""
+    return material.material("xyzrhw|diffuse|tex1", [[
+        "settexture 0 0",
+        "setrenderstate zenable false",
+        "setrenderstate cullmode none",
+        "setrenderstate alphablendenable true",
+        "setrenderstate srcblend srcalpha",
+        "setrenderstate destblend invsrcalpha",
+        "settexturestagestate 0 colorop modulate",
+        "settexturestagestate 0 colorarg1 texture",
+        "settexturestagestate 0 colorarg2 diffuse",
+        "settexturestagestate 0 alphaop modulate",
+        "settexturestagestate 0 alphaarg1 texture",
+        "settexturestagestate 0 alphaarg2 diffuse",
+    ]], textures=1, comment=comment)
+
+
+def cursor_layout():
+    """39 sprites as corner pairs on the 64 sheet: 36 cells of 8 in six rows, then the bar's
+    ends (4 x 8) and its middle (8 x 8) on the row below."""
+    lines = ["; HUD sprites: x0, y0, x1, y1", "%d" % CURSOR_SPRITES]
+    for i in range(36):
+        x, y = (i % 6) * CELL, (i // 6) * CELL
+        lines.append("%d, %d, %d, %d" % (x, y, x + CELL, y + CELL))
+    lines.append("0, 48, 4, 56")    # 36 left end
+    lines.append("8, 48, 16, 56")   # 37 middle, stretched
+    lines.append("20, 48, 24, 56")  # 38 right end
+    return "\n".join(lines) + "\n"
+
+
+def sheet(multiplayer):
+    """Light cells with a frame, so each sprite shows its edge; the multiplayer sheet is tinted."""
+    tint = (200, 230, 255) if multiplayer else (255, 255, 255)
+    pixels = []
+    for y in range(SHEET):
+        for x in range(SHEET):
+            edge = x % CELL in (0, CELL - 1) or y % CELL in (0, CELL - 1)
+            a = 255 if edge or y >= 48 else 96
+            pixels.append((tint[0], tint[1], tint[2], a))
+    return tga.tga_bytes(SHEET, SHEET, pixels)
+
+
+def hud_ini():
+    return ("// The HUD's settings: one top-level block of three sub-blocks.\n"
+            "Hud\n{\n"
+            "\tRedOut\n\t{\n\t\tMaxDamage\t400\n\t}\n"
+            "\tHealthBar\n\t{\n\t\tSwitchOffTimeDuration\t3000\n\t\tSwitchOnTimeDuration\t500\n\t}\n"
+            "\tRadar\n\t{\n\t\tRadarCloseRangeDistance\t1500\n\t\tRadarHieghtModifier\t0.5\n"
+            "\t\tRadarMissileCloseRadius\t40\n\t}\n"
+            "}\n")
+
+
+def text_table(name, entries):
+    return "".join('%s_%d "%s"\r\n' % (name, number, text) for number, text in entries)
+
+
+def tone(freq, seconds, amplitude=6000):
+    n = int(RATE * seconds)
+    return [int(round(amplitude * math.sin(2 * math.pi * freq * i / RATE) * math.sin(math.pi * i / n)))
+            for i in range(n)]
+
+
+def add_fonts(out):
+    for name, scale, atlas in FONTS:
+        pixels, glyph_file, _ = glyphfont.glyph_font(scale=scale, atlas_size=atlas)
+        out.binary(HUD + "fonts/%s.tga" % name, tga.tga_bytes(atlas, atlas, pixels))
+        out.text(HUD + "fonts/%s.txt" % name, glyph_file, elements=glyph_file.count("\n") - 1)
+    out.text(HUD + "fonts/font.mtl", overlay_material("The HUD's small font over the scene."))
+    out.text(HUD + "fonts/LargeFont.mtl", overlay_material("The HUD's large font over the scene."))
+
+
+def add_coms(out):
+    out.text("data/coms/ComsManager.txt",
+             "// The radio's scrolling bar.\nComs\n{\n\tScrollingTextBarYpos\t0.8\n\tScrollingTextSpeed\t6000\n}\n")
+    level = "data/sampleworld/vale/coms/"
+    out.text(level + "%s/text.txt" % LANGUAGE, text_table("WAVTEXTID", [(RADIO_ID, RADIO_TEXT)]), elements=1)
+    out.text(level + "textid.txt", text_table("WAVID", [(RADIO_ID, RADIO_SAMPLE)]), elements=1)
+    samples = tone(330, RADIO_SECONDS)
+    out.binary(level + "%s/samples/%s" % (LANGUAGE, RADIO_SAMPLE), wavefile.pcm16_file(samples, RATE),
+               samples=len(samples))
+
+
+def add(out):
+    out.text(HUD + "hud.ini", hud_ini())
+    folder = HUD + LANGUAGE + "/"
+    out.binary(folder + "hud1.tga", sheet(False))
+    out.binary(folder + "hud1_mp.tga", sheet(True))
+    out.text(folder + "pips.mtl", overlay_material("The HUD's sprites: the sheet times the vertex colour."))
+    out.text(folder + "cursor.txt", cursor_layout(), elements=CURSOR_SPRITES)
+    add_fonts(out)
+    add_coms(out)
