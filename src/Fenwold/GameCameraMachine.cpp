@@ -5,7 +5,7 @@
 #include "Fenwold/AnimalVadadStandIn.h"
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadMotion.h"
-#include "Fenwold/VadadMotionActuatorStandIn.h"
+#include "Fenwold/VadadMotionActuator.h"
 #include "GameObjects/CollisionCylinder.h"
 #include "GameObjects/CollisionSphere.h"
 
@@ -14,7 +14,7 @@ bool readCameraMachine(AnimalVadad* machine, TCameraMachineView& out) {
   if (!brain || !brain->motion) return false;
   CVadadMotion* motion = brain->motion;
   out.moveMode = brain->moveMode;
-  out.actuation = brain->d_pActuator ? brain->d_pActuator->motionState : 0;
+  out.actuation = brain->d_pActuator ? brain->d_pActuator->actuationState : 0;
   out.modelOrientation = motion->d_physical.orientation;
   out.modelPosition = motion->d_physical.position;
   out.steeringPosition = motion->inertiaMovement.getPosition();

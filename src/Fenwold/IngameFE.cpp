@@ -5,6 +5,7 @@
 #include "FEGameLink/FEGameLink.h"
 #include "FEGameLink/PadReader.h"
 #include "FEGameLink/Relaunch.h"
+#include "Fenwold/ComsManager.h"
 #include "Fenwold/FEScriptLookup.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/GameLogic.h"
@@ -502,7 +503,7 @@ std::int32_t returnToMainFrontend() {
     IngameFE.Unload();
   }
   link.IngameActive = false;
-  FlushComs();
+  FlushComsMessages();
   setObjectUpdates(true);
   if (DoorsFE.IsInitialised()) DoorsFE.Unload();
   if (proj->BypassFrontEnd) return 0;

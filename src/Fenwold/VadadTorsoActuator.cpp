@@ -2,7 +2,7 @@
 #include "Fenwold/VadadTorsoActuator.h"
 
 #include "Fenwold/AutoAimTracker.h"
-#include "Fenwold/CameraManagerStandIn.h"
+#include "Fenwold/GameCamera.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameStartup.h"
 #include "Fenwold/InGameFrame.h"
@@ -180,7 +180,7 @@ void CVadadTorsoActuator::placeAimRay(float rayLength) {
                   &ray.start, &farPoint);
       ray.direction = unit(farPoint - ray.start);
     } else {
-      if (player && player->gameCamera) ray.start = player->gameCamera->position;
+      if (player && player->gameCamera) ray.start = player->gameCamera->m_position;
       if (m) ray.direction = unit(m->freeAimMovement.getPosition() - ray.start);
     }
   }
