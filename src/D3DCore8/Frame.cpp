@@ -124,6 +124,11 @@ void D3DCore::EndScene(bool flush) {
 void D3DCore::RenderOverlays() {
   if (DeviceLost || SuppressSceneCallbacks) return;
   const std::uint32_t W = GetScreenWidth(), H = GetScreenHeight();
+  // The overlays draw over the whole screen; the views' viewport and its area come back
+  // afterwards, or the next view's border clear would measure against the whole screen.
+  const D3DVIEWPORT8 viewport = LastViewPort;
+  const std::uint32_t areaWidth = FullViewPortWidth, areaHeight = FullViewPortHeight;
+  bool drawn = false;
   for (int i = 0; i < MAXD3DCOREFUNCS; ++i) {
     D3DCoreCallback overlay = D3DCoreFunc[D3DCORE_OVERLAY][i];
     if (overlay == nullptr) continue;
@@ -131,7 +136,13 @@ void D3DCore::RenderOverlays() {
     BeginScene(false, true);
     overlay();
     EndScene(false);
+    drawn = true;
   }
+  if (!drawn) return;
+  LastViewPort = viewport;
+  FullViewPortWidth = areaWidth;
+  FullViewPortHeight = areaHeight;
+  if (device() != nullptr) device()->SetViewport(&viewport);
 }
 
 void D3DCore::Present(bool overlays) {

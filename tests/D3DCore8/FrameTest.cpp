@@ -87,6 +87,8 @@ TEST_F(FrameSequenceTest, AFrameRunsBeginClearDrawsEndCallbacksOverlaysPresent) 
       "BeginScene",
       "callback 4",
       "EndScene",
+      // and the views' viewport back, so the next frame's border clears measure against it
+      "SetViewport 0 0 640 480",
       "Present",
   };
   EXPECT_EQ(only({"Clear", "BeginScene", "EndScene", "Draw", "SetStreamSource", "SetTexture", "SetPixelShader",

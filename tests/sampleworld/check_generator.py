@@ -11,7 +11,8 @@ import shutil
 import subprocess
 import sys
 
-LIMIT = 4 * 1024 * 1024
+# The whole game now ships its HUD, radio and front-end movies: the world stays small, under 6 MiB.
+LIMIT = 6 * 1024 * 1024
 failures = []
 
 

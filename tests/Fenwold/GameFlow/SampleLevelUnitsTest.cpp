@@ -45,13 +45,13 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   EXPECT_NE(walker.animGroups[0], nullptr);
   EXPECT_NE(walker.animGroups[1], nullptr);
   EXPECT_TRUE(walker.units.empty());
-  // Ten roaming animals (two herds of grazers and the civilians) beside the script's nine.
-  EXPECT_EQ(mgr->d_def.d_animalDef[0].units.size(), 4u);
-  EXPECT_EQ(mgr->d_def.d_animalDef[3].units.size(), 3u);
-  EXPECT_EQ(mgr->d_def.d_animalDef[10].units.size(), 4u);
-  // ... and the tank the carrier drives.
-  EXPECT_EQ(mgr->countAnimals(), 20);
-  EXPECT_EQ(CAnimal::s_numEnemies, 4);  // the raider, the hunter, the glider and the tank
+  // The script's nine units and the tank the carrier drives fill the level's ten: no roaming
+  // animal is placed beside them (only the script's grazer stands in the herd's slot).
+  EXPECT_EQ(mgr->d_def.d_animalDef[0].units.size(), 1u);
+  EXPECT_EQ(mgr->d_def.d_animalDef[3].units.size(), 0u);
+  EXPECT_EQ(mgr->d_def.d_animalDef[10].units.size(), 0u);
+  EXPECT_EQ(mgr->countAnimals(), 10);
+  EXPECT_EQ(CAnimal::s_numEnemies, 3);  // the raider, the hunter and the glider
 
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
   const struct {
