@@ -16,6 +16,7 @@
 #include "global/ProjectData.h"
 #include "global/WorldObjectBufferStandIn.h"
 #include "support/RatioReport.h"
+#include "support/SphereTarget.h"
 #include "utility/LList.h"
 #include "weapons/WeaponDesc.h"
 
@@ -30,26 +31,8 @@ namespace {
 constexpr int OBJECTS = 1000;
 const Vector3 FROM(3200.0f, 3200.0f, 400.0f);
 
-class Sphere : public CInertGameObject {
- public:
-  explicit Sphere(std::uint32_t typeId) : CInertGameObject(typeId), sphere(&position, 20.0f) {
-    sphere.orientation = &orientation;
-    d_pCollisionObject = &sphere;
-    d_enabled = true;
-    d_team = 3;
-  }
-  ~Sphere() override { d_pCollisionObject = nullptr; }
-  const char* getTypeName() const override { return "Sphere"; }
-  bool GetCurrentPosition(Vector3& out) override {
-    out = position;
-    return true;
-  }
-  bool canBeTargeted() override { return true; }
-  Vector3 position;
-  Matrix3x3 orientation;
-  CCollisionSphere sphere;
-  static CResource* factory(std::uint32_t typeId) { return new Sphere(typeId); }
-};
+// The targets: spheres of team 3.
+using Sphere = SphereTarget<3, true>;
 
 struct World {
   CGameObjectManager* objects = nullptr;

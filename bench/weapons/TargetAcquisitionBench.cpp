@@ -16,6 +16,7 @@
 #include "global/WorldObjectBufferStandIn.h"
 #include "support/NullTree.h"
 #include "support/RatioReport.h"
+#include "support/SphereTarget.h"
 #include "utility/LList.h"
 #include "weapons/ElementController.h"
 #include "weapons/ElementKinds.h"
@@ -35,25 +36,8 @@ constexpr int RADAR = 200;
 constexpr int ON_LINE = 50;
 const Vector3 LAUNCH(200.0f, 3200.0f, 300.0f);
 
-class Sphere : public CInertGameObject {
- public:
-  explicit Sphere(std::uint32_t typeId) : CInertGameObject(typeId), sphere(&position, 20.0f) {
-    sphere.orientation = &orientation;
-    d_pCollisionObject = &sphere;
-    d_enabled = true;
-    d_team = 0;
-  }
-  ~Sphere() override { d_pCollisionObject = nullptr; }
-  const char* getTypeName() const override { return "Sphere"; }
-  bool GetCurrentPosition(Vector3& out) override {
-    out = position;
-    return true;
-  }
-  Vector3 position;
-  Matrix3x3 orientation;
-  CCollisionSphere sphere;
-  static CResource* factory(std::uint32_t typeId) { return new Sphere(typeId); }
-};
+// The targets: spheres of team 0.
+using Sphere = SphereTarget<0, false>;
 
 // The ground of the AI map, as the landscape answers it.
 class Ground : public testing_support::NullTree {
