@@ -2,6 +2,7 @@
 // regenerator for the machine (so the search visits every one), beside the landscape's bare
 // forEachObjectNear over the same objects with a callback that only counts. The shield's
 // share on top of the query is its acquire and test of each object, the effect and the meter.
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/CameraManagerStandIn.h"
 #include "Fenwold/EnergyShield.h"
 #include "Fenwold/GenericStaticObjectStandIn.h"

@@ -3,11 +3,10 @@
 // STAND-IN camera manager of the player machine and cameras, until they exist: a resource
 // manager of id 0x06 whose cameras are plain game objects of the six camera types (the game
 // camera with its position and orientation). The real subsystem replaces this file; the
-// player machine's game object it once held is in Fenwold/AnimalVadadStandIn.h. (The rumble effects are real, in
+// player machine's game object is Fenwold/AnimalVadad.h. (The rumble effects are real, in
 // Fenwold/Rumble.h, included here for the users of this file; so is the melee weapon, in
 // Fenwold/MeleeWeapon.h.)
 // ===========================================================================================
-#include "Fenwold/AnimalVadadStandIn.h"
 #include "Fenwold/Orientation.h"
 #include "Fenwold/Rumble.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
@@ -18,6 +17,7 @@
 #include <vector>
 
 class CBlock;
+class AnimalVadad;
 
 constexpr std::uint32_t CAMERA_OBJECT_RESOURCE_MANAGER_ID = 0x06;
 constexpr std::uint32_t PATH_CAMERA = 1;
@@ -49,4 +49,5 @@ class CGameCamera : public CInertGameObject {
 
   Vector3 position{0.0f, 0.0f, 0.0f};
   Matrix3x3 orientation;  // first row: the view direction
+  AnimalVadad* m_pMyVadad = nullptr;  // the machine it follows, linked by the machine's spawn
 };

@@ -1,6 +1,7 @@
 // The armour energy shield: settings, per-step refill, regenerators and damage.
 #include "Fenwold/EnergyShield.h"
 
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/CameraManagerStandIn.h"
 #include "Fenwold/GenericStaticObjectStandIn.h"
 #include "Fenwold/VadadEffectObjects.h"

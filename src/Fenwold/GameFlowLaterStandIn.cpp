@@ -12,6 +12,7 @@ void HudLevelInit(std::uint32_t) { ++g_calls.hudInits; }
 void HudFree() { ++g_calls.hudFrees; }
 void HudUpdate(std::uint32_t) { ++g_calls.hudUpdates; }
 void HudSetViewport(const void*) {}
+void HudFadeIn(std::uint32_t) { ++g_calls.hudFadeIns; }
 void InitComs(const char*, const char*) {}
 void ShutdownComs() {}
 void SetupMissionComs(const char*, const char*) { ++g_calls.comsSetups; }

@@ -14,6 +14,8 @@ void HudLevelInit(std::uint32_t numPlayers);
 void HudFree();
 void HudUpdate(std::uint32_t gameTime);
 void HudSetViewport(const void* viewportInfo);
+// Fades the player's HUD in (a machine's spawn); counted as hudFadeIns.
+void HudFadeIn(std::uint32_t player);
 void InitComs(const char* comsDataPath, const char* language);
 void ShutdownComs();
 void SetupMissionComs(const char* levelPath, const char* missionExt);
@@ -44,6 +46,7 @@ std::uint32_t hudResets();
 struct LaterStandInCalls {
   std::uint32_t hudResets = 0, hudInits = 0, hudFrees = 0, hudUpdates = 0, comsSetups = 0, lensFlares = 0, animalsCreated = 0;
   std::uint32_t cameraSetupLoads = 0, godCamSwitches = 0, mechCamSwitches = 0;
+  std::uint32_t hudFadeIns = 0;
 };
 LaterStandInCalls& laterStandInCalls();
 void resetLaterStandIns();

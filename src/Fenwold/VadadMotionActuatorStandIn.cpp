@@ -4,7 +4,7 @@
 #include "Fenwold/VadadMotionActuatorStandIn.h"
 
 #include "Fenwold/VadadAnimLink.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 
 #include <cmath>

@@ -3,6 +3,7 @@
 // of the player machine's brain, which fires, cycles and selects the weapons of its lists.
 // This one keeps the weapon mode and counts the requests the behaviour states make.
 #include <cstdint>
+#include <vector>
 
 class CVadadWeaponSet {
  public:
@@ -27,4 +28,10 @@ class CVadadWeaponSet {
   // Weapon::stopEffects on the current plane weapon.
   void stopPlaneWeaponEffects() { ++planeEffectStops; }
   std::uint32_t planeEffectStops = 0;
+
+  // The machine's pickups ask these: every list full, and a refill of every weapon by a fraction.
+  bool allFull() const { return weaponsFull; }
+  void addAmmoAll(float fraction) { ammoAdded.push_back(fraction); }
+  bool weaponsFull = false;
+  std::vector<float> ammoAdded;
 };

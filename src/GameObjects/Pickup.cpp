@@ -1,6 +1,7 @@
 // The pickup game object (see the header).
 #include "GameObjects/Pickup.h"
 
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/CameraManagerStandIn.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"

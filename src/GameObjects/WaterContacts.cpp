@@ -3,6 +3,7 @@
 #include "GameObjects/Water.h"
 
 #include "Audio/AudioManager.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/CameraManagerStandIn.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObject.h"
@@ -127,7 +128,7 @@ void CWater::wade(CGameObject* machine, const Vector3& q, const Vector3& n) {
       if (extent[0] <= surfacePosition.z - DEEP_ENTRY) return;
     }
     float normaliser = 1.0f;
-    if (auto* vadad = dynamic_cast<AnimalVadad*>(machine)) normaliser = vadad->motionRecordA * vadad->motionRecordB;
+    if (auto* vadad = dynamic_cast<AnimalVadad*>(machine)) normaliser = vadad->speedNormaliser();
     const float ratio = normaliser != 0.0f ? speed / normaliser : 0.0f;
     splash(q, ratio, mechEffects);
     if (mechEffects.sizeFor(ratio) == TSplashSet::NONE) return;

@@ -72,6 +72,13 @@ class CMultiplayerInfo {
     std::uint32_t type;
   };
   std::vector<TGift> d_gifts;
+  // A player's death (killer -1: none); the stand-in records the pair.
+  void registerDeath(std::int32_t victim, std::int32_t killer) { d_deaths.push_back({victim, killer}); }
+  struct TDeath {
+    std::int32_t victim;
+    std::int32_t killer;
+  };
+  std::vector<TDeath> d_deaths;
 
   // Added for the game logic: the game's settings from the front-end link (game type 0 is a
   // single-player game; the limits in milliseconds), the play view's timer restart and the

@@ -8,6 +8,7 @@
 #include "ai/AnimalMgr.h"
 #include "animation/ModelAnim.h"
 #include "utility/blockFile.h"
+#include "Fenwold/VadadWeaponSetStandIn.h"
 
 #include <cmath>
 #include <cstdio>
@@ -107,7 +108,7 @@ TEST_F(PickupTest, AMachineTakesTheWeaponOnceAndAgainAfterTheRespawnTime) {
   CPickup* pickup = weaponPickup(1, Vector3(0.0f, 0.0f, 0.0f));
   ASSERT_NE(pickup, nullptr);
   Machine machine;
-  machine.playerNumber = 3;
+  machine.brain()->d_playerIndex = 3;
   machine.position = Vector3(0.0f, 0.0f, 100.0f);  // inside the gem's sphere of 30
 
   pickup->onContact(&machine);
@@ -154,20 +155,20 @@ TEST_F(PickupTest, AnAmmoPickupRefillsHalfOnceAndGoesButAFullMachineWalksThrough
     EXPECT_EQ(pickup->d_ownerHandle, OWNER_HANDLE);
     EXPECT_EQ(pickup->d_team, 2);  // whoever left it, anyone may take it
     Machine machine;
-    machine.weaponsFull = full;
+    machine.brain()->d_pWeaponSet->weaponsFull = full;
     machine.position = Vector3(10.0f, 20.0f, 100.0f);
     pickup->onContact(&machine);
     pickup->onCollision(&machine, Vector3(), Vector3(), nullptr);
     EXPECT_TRUE(rules->d_gifts.empty());
     objects->update();
     if (full) {
-      EXPECT_TRUE(machine.ammoAdded.empty());
+      EXPECT_TRUE(machine.brain()->d_pWeaponSet->ammoAdded.empty());
       EXPECT_TRUE(pickup->isAvailable());
       EXPECT_EQ(object<CPickup>(handle), pickup);
       objects->queueDelete(pickup);
       objects->update();
     } else {
-      EXPECT_EQ(machine.ammoAdded, std::vector<float>{0.5f});
+      EXPECT_EQ(machine.brain()->d_pWeaponSet->ammoAdded, std::vector<float>{0.5f});
       EXPECT_EQ(object<CPickup>(handle), nullptr);
     }
   }

@@ -28,6 +28,7 @@
 #include "support/AssertCapture.h"
 #include "support/NullTree.h"
 #include "utility/LList.h"
+#include "support/BareVadad.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,7 +59,10 @@ struct TCollisionRecord {
 // The player machine as pickups and wrecks meet it: a sphere at its position.
 class Machine : public AnimalVadad {
  public:
-  Machine() { d_pCollisionObject = &sphere; }
+  Machine() {
+    d_pCollisionObject = &sphere;
+    giveBareBrain(this);
+  }
   ~Machine() override { d_pCollisionObject = nullptr; }
   bool GetCurrentPosition(Vector3& out) override {
     out = position;

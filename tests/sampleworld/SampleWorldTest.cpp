@@ -5,6 +5,7 @@
 // the wind sound, and the collision manager's limits, debug models and mesh material. Each
 // test works in a scratch copy of the assembled game folder and fails on any assertion,
 // loading-screen warning, fallback material or unused texture.
+#include "support/BrainBody.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameObjectClasses.h"
 #include "ClumpFixture.h"
@@ -29,7 +30,7 @@
 #include "Fenwold/MechData.h"
 #include "Fenwold/Rumble.h"
 #include "Fenwold/VadadRadarList.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/InputMap.h"
 #include "FEGameLink/FEGameLink.h"
 #include "FEGameLink/KeyAssignments.h"
@@ -1709,7 +1710,8 @@ TEST_P(SampleWorldTest, TheVadadsModelsCarryTheDummiesTheMotionReadsAndItsFlapsA
   ASSERT_NE(plane, nullptr);
   {
     testing_support::AssertCapture capture;
-    CVadadBrain brain;
+    CBrainBody brainBody;
+    CVadadBrain brain{&brainBody};
     CVadadMotion motion(nullptr, nullptr, nullptr, &brain);
     motion.setupPlaneCollision(plane);
     EXPECT_EQ(motion.collisionSet.getNumOffsets(), 5);
@@ -1775,7 +1777,8 @@ TEST_P(SampleWorldViewTest, TheVadadPlaneAndItsShadowDraw) {
   };
   const Picture bare = frame(nullptr);
   {
-    CVadadBrain brain;
+    CBrainBody brainBody;
+    CVadadBrain brain{&brainBody};
     CVadadMotion motion(nullptr, nullptr, nullptr, &brain);
     motion.planeModel = inst;
     motion.moveMode = CVadadMotion::MOVE_PLANE;
@@ -1840,7 +1843,8 @@ TEST_P(SampleWorldViewTest, TheVadadWalkerWalksStrafesIdlesAndTransforms) {
     return n;
   };
   {
-    CVadadBrain brain;
+    CBrainBody brainBody;
+    CVadadBrain brain{&brainBody};
     auto* motion = new CVadadMotion(legs, torso, nullptr, &brain);
     std::unique_ptr<CVadadMotion> owned(motion);
     brain.motion = motion;
@@ -2021,7 +2025,8 @@ TEST_P(SampleWorldTest, TheControlsWalkWithTheKeysAndFireWithTheMouse) {
   link.PlayerControlStyle[0] = style;
   CInputMap map;
   std::fill(std::begin(map.m_keyTable), std::end(map.m_keyTable), 0u);
-  CVadadBrain brain;
+  CBrainBody brainBody;
+  CVadadBrain brain{&brainBody};
   brain.d_inputMap = &map;
   brain.readControlConfig();
   brain.applyControlStyle();
