@@ -146,6 +146,8 @@ class CVadadBrain : public CBrain {
   TDirectWalk directWalk;
   std::uint8_t directWalkFlag = 0;
 
+  // The input the states read in the last logic step (the vertical axis inverted as asked).
+  const CInputMap& stepInputMap() const { return stepInput; }
   // The input the driving AI wrote this step; null for a player's machine or an AI without
   // its walker actuator.
   const CInputMap* aiInputMap() const;
