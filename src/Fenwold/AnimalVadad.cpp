@@ -34,8 +34,9 @@ AnimalVadad::~AnimalVadad() {
                                                         d_player < static_cast<std::int32_t>(CGameLogic::MAX_PLAYERS)) {
     if (logic->players[d_player].gameCamera == d_pGameCamera) logic->players[d_player].gameCamera = nullptr;
   }
+  // The camera itself stays with the object manager until the level's objects go: it may
+  // be in the middle of the manager's own lists while this machine is destroyed.
   d_pGameCamera = nullptr;
-  if (theObjectManager && d_gameCameraHandle) theObjectManager->releaseResource(d_gameCameraHandle);
   d_gameCameraHandle = 0;
   d_shield.releaseEffect();
   if (CVadadMotion* m = brain() ? brain()->motion : nullptr) m->planeModel = m->handModel = nullptr;

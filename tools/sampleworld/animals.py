@@ -45,9 +45,10 @@ def placement_section():
 
 
 def vadads_section():
-    return ("VADADS", [("type9", 0), ("type9id", 0x2000002), ("controller9", 6),
+    return ("VADADS", [("type9", 1), ("type9id", 0x2000002), ("controller9", 6),
                        ("MechDataFile9", "data\\vadad\\mechdata.txt"),
-                       ("LegsScript9", ""), ("TorsoScript9", "")])
+                       ("LegsScript9", "data\\vadad\\animgroup.txt"),
+                       ("TorsoScript9", "data\\vadad\\animgroup.txt")])
 
 
 def level_sections():

@@ -15,8 +15,8 @@ FOLDER = "data/vadad/"
 WALKER_NODES = 58  # ids 0 to 57
 PLANE_NODES = 9    # ids 0 to 8
 # The jet and the left hand the machine's spawn loads by their fixed paths.
-JET_FOLDER = "data/Models/prototype/plane/"
-HAND_FOLDER = "data/Models/Weapons/GUNS/L_HAND/"
+JET_FOLDER = "data/models/prototype/plane/"
+HAND_FOLDER = "data/models/weapons/guns/l_hand/"
 JET_NODES = 19     # ids 0 to 18
 HAND_NODES = 3     # ids 0 to 2
 
@@ -108,7 +108,7 @@ def add(out):
     out.text("classdef/vadadhand.def", class_def("vadadhand", HAND_NODES, "The Vadad's left hand by id."),
              elements=HAND_NODES)
     for path, root, cls in ((JET_FOLDER + "plane.rsm", jet_root(), "vadadjet"),
-                            (HAND_FOLDER + "L_hand.rsm", hand_root(), "vadadhand")):
+                            (HAND_FOLDER + "l_hand.rsm", hand_root(), "vadadhand")):
         levels = [(1.0, root)]
         verts, elements = models.count(levels)
         out.binary(path, models.model_file(levels, class_name=cls), vertices=verts, elements=elements, materials=1)
