@@ -39,4 +39,3 @@ void resetLaterStandIns() { g_calls = LaterStandInCalls{}; }
 void HudResetAll() { ++g_calls.hudResets; }
 std::uint32_t hudResets() { return g_calls.hudResets; }
 
-std::uint32_t spawnPlayerMachine(std::uint32_t) { return 0; }

@@ -2,8 +2,8 @@
 // ===========================================================================================
 // STAND-IN for what later issues give the game flow: the HUD, the camera settings file and
 // the god camera, the coms manager's start and end (no coms data is read), its mission texts
-// and speech pausing, the lens flare and sun glare, the level's animals, the player machines
-// and the multiplayer time limit. Each has a no-op body (or counts its calls for
+// and speech pausing, the lens flare and sun glare, the level's animals and the multiplayer
+// time limit. Each has a no-op body (or counts its calls for
 // tests); the issues that build them replace this file as a whole.
 // ===========================================================================================
 #include <cstdint>
@@ -28,9 +28,6 @@ void ReleaseLensFlare();
 void LensFlare();
 void SunGlare();
 void createLevelAnimals();
-// The player machine made for a player at a level's start (0: none). Makes none until the
-// player machine is built, so each view keeps its overview camera.
-std::uint32_t spawnPlayerMachine(std::uint32_t player);
 // The camera settings file read again, and player 0's game camera switched to the god or the
 // machine camera (the in-game debug keys).
 void loadCameraSetup();

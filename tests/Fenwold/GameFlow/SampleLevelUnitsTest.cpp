@@ -35,11 +35,13 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   CAnimalMgr* mgr = proj->peekWorldMgr()->d_pAnimalMgr;
   ASSERT_NE(mgr, nullptr);
   EXPECT_TRUE(mgr->d_enabled);
-  EXPECT_EQ(mgr->d_def.d_numTypes, 6);
-  // Six roaming animals, half grazers in a herd and half civilians, beside the script's four.
+  EXPECT_EQ(mgr->d_def.d_numTypes, 7);  // the unit kinds and the player machine's slot
+  // Six roaming animals, half grazers in a herd and half civilians, beside the script's four,
+  // and the player's machine in its own slot.
   EXPECT_EQ(mgr->d_def.d_animalDef[0].units.size(), 4u);
   EXPECT_EQ(mgr->d_def.d_animalDef[3].units.size(), 3u);
-  EXPECT_EQ(mgr->countAnimals(), 10);
+  EXPECT_EQ(mgr->d_def.d_animalDef[9].units.size(), 1u);
+  EXPECT_EQ(mgr->countAnimals(), 11);
   EXPECT_EQ(CAnimal::s_numEnemies, 1);
 
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
