@@ -1,6 +1,7 @@
 // The player machine brain's construction, set-up and the parts it owns.
 #include "Fenwold/VadadBrain.h"
 
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/VadadAimControlStandIn.h"
 #include "Fenwold/VadadFlightStates.h"
 #include "Fenwold/VadadJumpStates.h"
@@ -93,6 +94,8 @@ bool CVadadBrain::setup(std::uint32_t defIndex) {
   createParts(legs, torso, particle);
   motion->refreshModelOffset(0);
   legs->playLoop(0);
+  // The player's auto-aim setting first: the keyboard-and-mouse style then clears it.
+  d_autoAimEnabled = feLink().AutoAim;
   readControlConfig();
   applyControlStyle();
   return true;
