@@ -602,8 +602,9 @@ TEST_P(SampleWorldTest, WorldManagerLoadsTheLevelInTwoPartsRestartsAndUnloadsIt)
   // Only the expected reports. The landscape rebuild's loading-screen lines nest deeply
   // enough that, under part 1's own line, the screen's eight levels run out (and one of its
   // lines stays open after it): a fault of the landscape reader's lines, left to its owner.
+  // Part 2 spawns the players' machines, which this test's managers (no animal manager) refuse.
   for (const auto& f : asserts->failures())
-    EXPECT_TRUE(f.expression == "DispLevels < 8")
+    EXPECT_TRUE(f.expression == "DispLevels < 8" || f.message == "player machine not created")
         << f.expression << " " << f.message;
   asserts = std::make_unique<testing_support::AssertCapture>();
 }
