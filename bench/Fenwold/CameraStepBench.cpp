@@ -36,7 +36,8 @@ class Occluder : public CInertGameObject {
 };
 
 struct Rig {
-  explicit Rig(int occluders) {
+  // Sized at construction: an occluder is a game object, which cannot move.
+  explicit Rig(int occluders) : walls(occluders) {
     if (!pElementMem) initListElementPool();
     setAssertionsFatal(false);
     getProjData()->setFrameTime(33);
@@ -58,7 +59,6 @@ struct Rig {
     camera->m_pMyVadad = &machine;
     // Spheres round the camera's way, none touching it, and last one on the camera itself:
     // the camera stays pulled in, so every wall meets both the sphere and the probe.
-    walls.resize(occluders);
     for (int i = 0; i < occluders; ++i) {
       std::uint32_t sphereHandle = 0;
       if (!collisions->instantiateResource(CCollisionObject::COLLISION_SPHERE, &sphereHandle, 1) ||

@@ -31,6 +31,7 @@ class LandDeviceTest : public MatCoreTest {
     getProjData()->setCurrentLevelPath("data\\levels\\test\\");
     setMatCoreFatalHandler([](const char* text) { throw std::runtime_error(text); });
     for (std::uint32_t m = 0; m < 4; ++m) writeLandMaterial(m);
+    writeGroundClouds();
   }
 
   void TearDown() override {
@@ -43,6 +44,19 @@ class LandDeviceTest : public MatCoreTest {
     ResetSceneState();
     D3DCore.ClearMBlocks();
     MatCoreTest::TearDown();
+  }
+
+  // The level's two ground-cloud pictures, which every land display list names: a level has
+  // them, and searching every texture folder for them again for each of thousands of display
+  // leaves would take most of a large map's load.
+  void writeGroundClouds() {
+    std::string tga(18, '\0');
+    tga[2] = 2;  // true colour
+    tga[12] = tga[14] = 4;  // 4 x 4
+    tga[16] = 24;
+    tga += std::string(4 * 4 * 3, '\x60');
+    dir.writeFile("data/levels/test/extras/groundclouds.tga", tga);
+    dir.writeFile("data/levels/test/extras/groundclouds2.tga", tga);
   }
 
   // Choice 0 and choice 1 of land material m: vertex colour and two texture sets.

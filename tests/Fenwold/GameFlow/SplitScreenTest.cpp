@@ -34,45 +34,53 @@ class SplitScreenTest : public LevelLoadTest {
   bool egl = false;
 };
 
-TEST_F(SplitScreenTest, EveryPlayersViewportIsDrawnAndDiffersFromTheOthers) {
+// Players and the two-player split; a case each, so that each level load runs on its own.
+struct SplitCase {
+  std::int32_t players, split;
+};
+
+class SplitScreenViewportTest : public SplitScreenTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(SplitScreenViewportTest, EveryPlayersViewportIsDrawnAndDiffersFromTheOthers) {
 #ifndef QUARNEL_PIL_PYTHON
   GTEST_SKIP() << "no Python with Pillow";
 #else
-  struct Case {
-    std::int32_t players, split;
-  };
-  const std::vector<Case> cases = {{1, 0}, {2, 0}, {2, 1}, {3, 0}, {4, 0}};
-  int shot = 0;
-  for (const Case& c : cases) {
-    CFEGameLink& link = feLink();
-    link.numplayers = c.players;
-    link.gametype = 1;
-    link.TwoPlayerSplit = c.split;
-    resetInGameFrameState();
-    ASSERT_TRUE(LoadLevel());
-    CGlobal* proj = getProjData();
-    ASSERT_TRUE(createScreenshotSurface());
-    proj->dumpDemoAnim = 1;
-    // One camera over the vale, each player looking down at another part of it.
-    const Vector3 targets[4] = {{3200.0f, 3000.0f, 900.0f}, {5000.0f, 2000.0f, 200.0f},
-                                {1500.0f, 2500.0f, 200.0f}, {3200.0f, 1000.0f, 0.0f}};
-    for (int p = 0; p < 4; ++p) {
-      proj->getGameLogic()->players[p].overviewCamera = Vector3(3200.0f, -500.0f, 1900.0f);
-      proj->getGameLogic()->players[p].overviewTarget = targets[p];
-    }
-    ASSERT_TRUE(InGameFrame());
-    releaseScreenshotSurface();
-    char name[64];
-    std::snprintf(name, sizeof name, "Quarnel_%05d.tga", shot++);
-    ASSERT_TRUE(dir.exists(name)) << name;
-    const std::string command = std::string(QUARNEL_PIL_PYTHON) + " " + QUARNEL_SPLIT_CHECK + " " + dir.path() + "/" +
-                                name + " " + std::to_string(c.players) + " " + std::to_string(c.split) + " " +
-                                std::to_string(GetScreenWidth()) + " " + std::to_string(GetScreenHeight());
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    UnloadLevel();
+  const SplitCase& c = GetParam();
+  CFEGameLink& link = feLink();
+  link.numplayers = c.players;
+  link.gametype = 1;
+  link.TwoPlayerSplit = c.split;
+  resetInGameFrameState();
+  ASSERT_TRUE(LoadLevel());
+  CGlobal* proj = getProjData();
+  ASSERT_TRUE(createScreenshotSurface());
+  proj->dumpDemoAnim = 1;
+  // One camera over the vale, each player looking down at another part of it.
+  const Vector3 targets[4] = {{3200.0f, 3000.0f, 900.0f}, {5000.0f, 2000.0f, 200.0f},
+                              {1500.0f, 2500.0f, 200.0f}, {3200.0f, 1000.0f, 0.0f}};
+  for (int p = 0; p < 4; ++p) {
+    proj->getGameLogic()->players[p].overviewCamera = Vector3(3200.0f, -500.0f, 1900.0f);
+    proj->getGameLogic()->players[p].overviewTarget = targets[p];
   }
+  ASSERT_TRUE(InGameFrame());
+  releaseScreenshotSurface();
+  // The first shot in the test's own folder.
+  const char* name = "Quarnel_00000.tga";
+  ASSERT_TRUE(dir.exists(name)) << name;
+  const std::string command = std::string(QUARNEL_PIL_PYTHON) + " " + QUARNEL_SPLIT_CHECK + " " + dir.path() + "/" +
+                              name + " " + std::to_string(c.players) + " " + std::to_string(c.split) + " " +
+                              std::to_string(GetScreenWidth()) + " " + std::to_string(GetScreenHeight());
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  UnloadLevel();
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(PlayersAndSplit, SplitScreenViewportTest,
+                         ::testing::Values(SplitCase{1, 0}, SplitCase{2, 0}, SplitCase{2, 1}, SplitCase{3, 0},
+                                           SplitCase{4, 0}),
+                         [](const ::testing::TestParamInfo<SplitCase>& info) {
+                           return std::to_string(info.param.players) + "players" + (info.param.split ? "Split" : "");
+                         });
 
 }  // namespace
 
