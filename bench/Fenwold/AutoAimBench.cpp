@@ -11,6 +11,7 @@
 #include "GameObjects/CollisionSphere.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/InertGameObject.h"
+#include "support/BrainBody.h"
 #include "ai/AIMap.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
@@ -39,7 +40,8 @@ struct World {
   std::vector<Sphere*> spheres;
   CWorldObjectBuffer buffer;
   CAutoAimTracker tracker{2};
-  CVadadBrain brain;
+  CBrainBody body;
+  CVadadBrain brain{&body};
   CVadadTorsoActuator torso{&brain};
 
   World() {

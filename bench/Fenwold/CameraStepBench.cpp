@@ -16,6 +16,7 @@
 #include "GameObjects/InertGameObject.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
+#include "support/BareVadad.h"
 #include "support/RatioReport.h"
 #include "utility/Assert.h"
 #include "utility/LList.h"
@@ -47,10 +48,8 @@ struct Rig {
     cameras = new CCameraManager;
     if (!objects->registerResourceManager(collisions) || !objects->registerResourceManager(cameras)) std::abort();
     objects->initialiseResourceManagers();
-    motion = std::make_unique<CVadadMotion>(nullptr, nullptr, nullptr, &brain);
-    brain.motion = motion.get();
-    brain.d_pActuator = &actuator;
-    machine.brain = &brain;
+    giveBareBrain(&machine);
+    motion = machine.brain()->motion;
     std::uint32_t handle = 0;
     CResource* resource = nullptr;
     if (!cameras->instantiateResource(CCameraManager::GAME_CAMERA, &handle, 1) || !cameras->acquireResource(handle, &resource))
@@ -76,7 +75,6 @@ struct Rig {
   }
   ~Rig() {
     for (Occluder& w : walls) w.d_pCollisionObject = nullptr;
-    motion.reset();
     objects.reset();
   }
   void step() {
@@ -90,9 +88,7 @@ struct Rig {
   CCollisionObjectResourceManager* collisions = nullptr;
   CCameraManager* cameras = nullptr;
   AnimalVadad machine;
-  CVadadBrain brain;
-  CVadadMotionActuator actuator;
-  std::unique_ptr<CVadadMotion> motion;
+  CVadadMotion* motion = nullptr;  // the machine's brain's
   CGameCamera* camera = nullptr;
   std::vector<Occluder> walls;
 };
