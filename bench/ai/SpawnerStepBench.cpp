@@ -84,11 +84,12 @@ struct Level {
       if (objects->findHandleByName(name.c_str(), &handle) && objects->acquireResource(handle, &r))
         if (auto* s = dynamic_cast<CSpawner*>(static_cast<CGameObject*>(r))) spawners.push_back(s);
     }
-    // Past the quiet first updates every spawner releases its whole stock.
-    for (int i = 0; i < 12; ++i) {
+    // Past the quiet first updates of the object manager (which switches the spawners on)
+    // every spawner releases its whole stock, a unit an update.
+    for (int i = 0; i < 9 + UNITS_EACH + 1; ++i) {
       getProjData()->setTime(getProjData()->getGameTime() + STEP_MS);
       ++getWorldMgr()->d_updateCount;
-      for (CSpawner* s : spawners) s->update(STEP_MS);
+      objects->update();
     }
   }
   ~Level() {
