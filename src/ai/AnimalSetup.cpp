@@ -265,11 +265,27 @@ void CAnimal::createDeathWeapon(std::uint32_t flags) {
   d_pDeathWeapon = nullptr;
   if (!d_pDef || d_pDef->aiDef.d_deathWeaponDefFile[0] == 0) return;
   const CAnimalDefReader& def = d_pDef->aiDef;
-  // A wreck-leaving volley hands its first element's expiry to the wreck manager, which
-  // places the wreck where the shot ends.
-  if (def.d_leaveWreck) flags |= 0x14;
-  d_pDeathWeapon = createAIWeapon(def.d_deathWeaponDefFile, 1, getResourceHandle(),
-                                  def.d_leaveWreck ? CWreckMgr::onDeathWreck : nullptr, flags);
+  if (!def.d_leaveWreck) {
+    d_pDeathWeapon = createAIWeapon(def.d_deathWeaponDefFile, 1, getResourceHandle());
+  } else {
+    // A wreck-leaving volley hands its first element's expiry to the wreck manager, which
+    // places the wreck where the shot ends: the wreck model's precache entry rides along, or
+    // the unit's own model when the wreck model gives none.
+    flags |= WRECK_SAVED | WRECK_WITH_EFFECT;
+    if (d_alwaysWreck) flags |= WRECK_FORCED | WRECK_SAVE_UNFORCED;
+    for (const char* model : {def.d_wreckModelFile, def.d_modelFile}) {
+      if (!model[0]) continue;
+      std::uint32_t wreckType = 0;
+      CWreckMgr::Instance()->precacheWreck(model, &wreckType);
+      DynamicParticleData entry;
+      entry.gunModelName = model;
+      d_pDeathWeapon = createAIWeapon(def.d_deathWeaponDefFile, 1, getResourceHandle(), CWreckMgr::onDeathWreck,
+                                      flags, &entry);
+      if (d_pDeathWeapon) break;
+    }
+  }
+  // The unit owns its volley: it fires without running out.
+  if (d_pDeathWeapon) d_pDeathWeapon->infiniteAmmo = 1;
 }
 
 void CAnimal::createTurret() {

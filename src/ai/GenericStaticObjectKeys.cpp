@@ -409,6 +409,8 @@ void CGenericStaticObject::spawnDrivenUnit() {
   // The body collides through the object and is drawn by it, but it moves on its own steps.
   unit->d_collisionFlags = TCollisionFlags{false, true, false, true};
   unit->d_enabled = true;
+  // The unit answers to the object's name too; the object, filed first, is found first.
+  if (theObjectManager && getInstanceName()) theObjectManager->renameObject(unit, getInstanceName());
   if (d_pBrain && d_pBrain->getSenses()) {
     d_pBrain->getSenses()->d_senseStatic = d_shootStatic;
     d_pBrain->getSenses()->d_senseUnits = d_shootUnits;

@@ -222,6 +222,10 @@ TEST_F(GenericStaticObjectTest, AMovingObjectDrivesOneUnitAlongItsRouteAndTakesI
   EXPECT_EQ(unit->getPathFollower()->d_pathIdx, g->d_routeIdx);
   EXPECT_NE(g->d_routeIdx, -1);
   EXPECT_EQ(unit->getBrain()->getSenses()->d_sightRange, 1500u);
+  // The unit carries the object's name; a lookup of it still finds the object.
+  ASSERT_TRUE(unit->getInstanceName());
+  EXPECT_STREQ(unit->getInstanceName(), "gso");
+  EXPECT_EQ(named("gso"), g);
 
   // The unit moves; the object takes its place on the unit's step.
   unit->motion()->d_physical.position = Vector3(250.0f, 40.0f, 0.0f);
