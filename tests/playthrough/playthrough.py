@@ -10,7 +10,11 @@ back, the mission ended as won by the debug keys, the GameOver screen with its t
 the main menu, and Alt+F4, which ends the program with code 0.
 The screens come from the trace (QUARNEL_TRACE=1) in quarnel.log and must follow in this
 order; screenshots of the root window (ImageMagick's import) at the title, the armoury, in
-the level and in the menu must not be blank.
+the level and in the menu must not be blank. The won mission's autosave must pass the
+independent save reader (tests/FEGameLink/save_files.py) with the typed name and one mission
+done, and persist2.txt and KeyAssignments.txt must be whole. A second run of the same road
+in a fresh world is killed (SIGKILL) while the autosave is written: the save left must be
+whole, the new game's or the autosave's.
 
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
@@ -24,6 +28,7 @@ import tempfile
 import time
 
 SKIP = 77
+PLAYER_NAME = "VALE"
 TRACE = "trace: screen "
 
 # The screens in the order the road passes them: (script file, screen id).
@@ -194,6 +199,100 @@ def fresh_world(game_folder, folder):
         f.write(text.replace("BypassFrontEnd = <int> 1", "BypassFrontEnd = <int> 0"))
 
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+SAVE_READER = os.path.join(HERE, "..", "FEGameLink", "save_files.py")
+KEY_LINES = 117  # three styles of two 18-key columns, each column and style closed by an empty line
+
+
+def find_folder(parent, name):
+    """The sub-folder of that name in any letter case (the game spells its save folder both ways)."""
+    try:
+        for entry in os.listdir(parent):
+            if entry.lower() == name.lower() and os.path.isdir(os.path.join(parent, entry)):
+                return os.path.join(parent, entry)
+    except OSError:
+        pass
+    return None
+
+
+def read_saves(folder):
+    """Each save file of the game folder through the independent reader: {number: fields}."""
+    saves = {}
+    where = find_folder(os.path.join(folder, "data"), "savedgames")
+    if not where:
+        return saves
+    for entry in sorted(os.listdir(where)):
+        if not entry.isdigit():
+            continue
+        found = subprocess.run([sys.executable, SAVE_READER, "read", os.path.join(where, entry)], capture_output=True,
+                               text=True)
+        if found.returncode != 0:
+            fail("the save reader could not read save %s: %s" % (entry, found.stderr.strip()))
+        fields = {}
+        for line in found.stdout.splitlines():
+            key, _, value = line.partition(" ")
+            fields[key] = value
+        saves[int(entry)] = fields
+    return saves
+
+
+def check_settings_whole(folder):
+    """persist2.txt is one whole block file, KeyAssignments.txt (when written) every line of its table."""
+    persist = os.path.join(folder, "data", "persist2.txt")
+    with open(persist, encoding="latin-1") as f:
+        text = f.read()
+    words = text.split()
+    if not words or words[0] != "gameconfig" or text.count("{") != text.count("}") or words[-1] != "}":
+        fail("persist2.txt is not a whole block file: %r" % text[-200:])
+    keys = os.path.join(folder, "data", "KeyAssignments.txt")
+    if os.path.exists(keys):
+        with open(keys, "rb") as f:
+            data = f.read()
+        lines = data.split(b"\r\n")
+        if len(lines) != KEY_LINES + 1 or lines[-1] != b"":
+            fail("KeyAssignments.txt holds %d lines, not %d" % (len(lines) - 1, KEY_LINES))
+        values = [line for line in lines if line]
+        if len(values) != 108 or any(int(v, 16) > 0x13D for v in values):
+            fail("KeyAssignments.txt holds codes out of the table: %r" % values)
+
+
+def check_save(saves, name, completed):
+    """Exactly one save, passing the reader, with the player's name and one of the mission counts."""
+    if len(saves) != 1:
+        fail("expected one save, found %s" % sorted(saves))
+    (number, fields), = saves.items()
+    if fields.get("problems") != "none":
+        fail("save %d: %s" % (number, fields.get("problems")))
+    done = fields.get("completed")
+    if fields.get("name") != name or done not in [str(c) for c in completed] or fields.get("next") != done:
+        fail("save %d holds %s, not %s with %s missions done" % (number, fields, name, completed))
+    return int(done)
+
+
+def kill_during_save(game, seconds=60):
+    """SIGKILL as soon as the save worker's temporary file shows (or, too late for that, once the
+    save has been replaced). True when the kill came while the temporary was there."""
+    data = os.path.join(game.folder, "data")
+    where = find_folder(data, "savedgames")
+    saved = {e: os.stat(os.path.join(where, e)).st_ino for e in os.listdir(where)} if where else {}
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        try:
+            entries = os.listdir(where) if where else []
+            mid = any(not e.isdigit() for e in entries)
+            replaced = any(os.stat(os.path.join(where, e)).st_ino != saved.get(e) for e in entries if e.isdigit())
+        except OSError:
+            mid, replaced = False, True  # the rename under way
+        if mid or replaced:
+            game.proc.send_signal(signal.SIGKILL)
+            game.proc.wait()
+            return mid
+        if game.proc.poll() is not None:
+            fail("the program ended (code %d) before the autosave" % game.proc.returncode)
+        time.sleep(0.0005)
+    fail("no autosave began within %d s" % seconds)
+
+
 def in_order(seen, road):
     """Whether road is a subsequence of seen; the first step missing otherwise."""
     i = 0
@@ -203,7 +302,7 @@ def in_order(seen, road):
     return i == len(road), (road[i] if i < len(road) else None)
 
 
-def play(game):
+def play(game, kill_in_autosave=False):
     shots = {}
     game.wait_for_screens(1, "the disclaimer")
     game.find_window()
@@ -231,7 +330,7 @@ def play(game):
     step("Return", ("DE5frontend.fe", "SelectGame"))
     step("Return", ("DE5frontend.fe", "LoadScreen"))
     step("Return", ("DE5frontend.fe", "IDEntry"))
-    game.type("VALE")
+    game.type(PLAYER_NAME)
     step("Return", ("DE5frontend.fe", "MainMenu"), seconds=60)  # the save worker first
     step("Return", ("DE5frontend.fe", "NewMissionSelect"))
     step("Return", ("DE5frontend.fe", "Armoury"))
@@ -258,8 +357,16 @@ def play(game):
     shots["gameover"] = game.screenshot("gameover")
     # The won mission's entry leads on to the next mission.
     step("Return", ("doorsmain.fe", "Doors"), seconds=60)  # the end movie, then the main doors
+    if kill_in_autosave:
+        return kill_during_save(game)
     time.sleep(2.0)
     shots["back"] = game.screenshot("back")
+    # Back at the main menu the won mission is saved by itself into the player's save.
+    deadline = time.time() + 60
+    while not any(f.get("completed") == "1" for f in read_saves(game.folder).values()):
+        if time.time() > deadline:
+            fail("no autosave with the won mission within 60 s: %s" % read_saves(game.folder))
+        time.sleep(0.5)
     return shots
 
 
@@ -295,8 +402,22 @@ def main():
         for name, path in shots.items():
             if colours(path) < 8:
                 fail("the %s screenshot %s is blank" % (name, path))
-        print("playthrough: %d screens in order, %d screenshots, %.0f s" %
-              (len(game.screens()), len(shots), time.time() - started))
+        check_save(read_saves(folder), PLAYER_NAME, [1])
+        check_settings_whole(folder)
+        screens = len(game.screens())
+
+        # The same road in a fresh world, killed while the autosave replaces the new game's
+        # save: the save left is whole, the old one or the new.
+        again = os.path.join(folder, "killed")
+        os.makedirs(again)
+        fresh_world(args.game, again)
+        game = Game(os.path.abspath(args.program), again, server.display)
+        mid = play(game, kill_in_autosave=True)
+        done = check_save(read_saves(again), PLAYER_NAME, [0, 1])
+        check_settings_whole(again)
+        print("playthrough: %d screens in order, %d screenshots; killed %s the autosave, the save whole with %d "
+              "missions done; %.0f s" % (screens, len(shots), "during" if mid else "after", done,
+                                          time.time() - started))
     finally:
         if game and game.proc.poll() is None:
             game.proc.send_signal(signal.SIGKILL)
