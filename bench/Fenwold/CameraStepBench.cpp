@@ -23,8 +23,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <deque>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -58,7 +58,7 @@ struct Rig {
     camera->m_pMyVadad = &machine;
     // Spheres round the camera's way, none touching it, and last one on the camera itself:
     // the camera stays pulled in, so every wall meets both the sphere and the probe.
-    walls.resize(occluders);
+    for (int i = 0; i < occluders; ++i) walls.emplace_back();  // game objects stay where they are made
     for (int i = 0; i < occluders; ++i) {
       std::uint32_t sphereHandle = 0;
       if (!collisions->instantiateResource(CCollisionObject::COLLISION_SPHERE, &sphereHandle, 1) ||
@@ -94,7 +94,7 @@ struct Rig {
   CVadadMotionActuator actuator;
   std::unique_ptr<CVadadMotion> motion;
   CGameCamera* camera = nullptr;
-  std::vector<Occluder> walls;
+  std::deque<Occluder> walls;
 };
 
 void BM_CameraStep(benchmark::State& state) {
@@ -126,8 +126,9 @@ BENCHMARK(BM_PlainContactTests)->Arg(0)->Arg(10)->Arg(100);
 
 int main(int argc, char** argv) {
   // The placement, blends and pull-in cost a fixed few microseconds beside the tests; with
-  // 100 occluders the step is the tests plus that.
-  bench_support::addRatio("BM_CameraStep/10", "BM_PlainContactTests/10", 4.0);
-  bench_support::addRatio("BM_CameraStep/100", "BM_PlainContactTests/100", 1.5);
+  // 100 occluders the step is the tests plus that. The ratio is the tests' time over the
+  // step's: the aims allow the step 4 and 1.5 times the tests.
+  bench_support::addRatio("BM_CameraStep/10", "BM_PlainContactTests/10", 0.25);
+  bench_support::addRatio("BM_CameraStep/100", "BM_PlainContactTests/100", 1.0 / 1.5);
   return bench_support::runWithRatios(argc, argv);
 }

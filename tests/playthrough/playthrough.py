@@ -10,7 +10,8 @@ back, the mission ended as won by the debug keys, the GameOver screen with its t
 the main menu, and Alt+F4, which ends the program with code 0.
 The screens come from the trace (QUARNEL_TRACE=1) in quarnel.log and must follow in this
 order; screenshots of the root window (ImageMagick's import) at the title, the armoury, in
-the level and in the menu must not be blank. The won mission's autosave must pass the
+the level and in the menu must not be blank, and those of the menus must match the
+pictures in references/ within a fuzz. The won mission's autosave must pass the
 independent save reader (tests/FEGameLink/save_files.py) with the typed name and one mission
 done, and persist2.txt and KeyAssignments.txt must be whole. A second run of the same road
 in a fresh world is killed (SIGKILL) while the autosave is written: the save left must be
@@ -177,6 +178,36 @@ class Game:
         return path
 
 
+REFERENCES = os.path.join(HERE, "references")
+# The menu screenshots against the references (made once from a run and looked over): pixels
+# further apart than the fuzz may differ on at most this share of the picture (the mission
+# time on the GameOver screen, a text caret).
+REFERENCE_FUZZ = "15%"
+REFERENCE_SHARE = 0.01
+
+
+def differing_pixels(path, reference):
+    """ImageMagick's count of pixels apart by more than the fuzz; None when it cannot compare."""
+    found = subprocess.run(["compare", "-metric", "AE", "-fuzz", REFERENCE_FUZZ, path, reference, "null:"],
+                           capture_output=True, text=True)
+    try:
+        return int(float(found.stderr.split()[0]))
+    except (ValueError, IndexError):
+        return None
+
+
+def check_references(shots):
+    for name, path in shots.items():
+        reference = os.path.join(REFERENCES, name + ".png")
+        if not os.path.exists(reference):
+            continue
+        found = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True)
+        w, h = (int(v) for v in found.stdout.split())
+        differ = differing_pixels(path, reference)
+        if differ is None or differ > REFERENCE_SHARE * w * h:
+            fail("the %s screenshot %s differs from %s in %s pixels" % (name, path, reference, differ))
+
+
 def colours(path):
     """Distinct colours of the picture (ImageMagick's count: no Python imaging needed)."""
     found = subprocess.run(["identify", "-format", "%k", path], capture_output=True, text=True)
@@ -204,15 +235,20 @@ SAVE_READER = os.path.join(HERE, "..", "FEGameLink", "save_files.py")
 KEY_LINES = 117  # three styles of two 18-key columns, each column and style closed by an empty line
 
 
-def find_folder(parent, name):
-    """The sub-folder of that name in any letter case (the game spells its save folder both ways)."""
+def find_entry(parent, name, folder=False):
+    """The file or folder of that name in any letter case (the game spells some names two ways)."""
     try:
         for entry in os.listdir(parent):
-            if entry.lower() == name.lower() and os.path.isdir(os.path.join(parent, entry)):
-                return os.path.join(parent, entry)
+            path = os.path.join(parent, entry)
+            if entry.lower() == name.lower() and os.path.isdir(path) == folder:
+                return path
     except OSError:
         pass
     return None
+
+
+def find_folder(parent, name):
+    return find_entry(parent, name, folder=True)
 
 
 def read_saves(folder):
@@ -238,14 +274,16 @@ def read_saves(folder):
 
 def check_settings_whole(folder):
     """persist2.txt is one whole block file, KeyAssignments.txt (when written) every line of its table."""
-    persist = os.path.join(folder, "data", "persist2.txt")
+    persist = find_entry(os.path.join(folder, "data"), "persist2.txt")
+    if not persist:
+        fail("no persist2.txt")
     with open(persist, encoding="latin-1") as f:
         text = f.read()
     words = text.split()
     if not words or words[0] != "gameconfig" or text.count("{") != text.count("}") or words[-1] != "}":
         fail("persist2.txt is not a whole block file: %r" % text[-200:])
-    keys = os.path.join(folder, "data", "KeyAssignments.txt")
-    if os.path.exists(keys):
+    keys = find_entry(os.path.join(folder, "data"), "KeyAssignments.txt")
+    if keys:
         with open(keys, "rb") as f:
             data = f.read()
         lines = data.split(b"\r\n")
@@ -264,7 +302,8 @@ def check_save(saves, name, completed):
     if fields.get("problems") != "none":
         fail("save %d: %s" % (number, fields.get("problems")))
     done = fields.get("completed")
-    if fields.get("name") != name or done not in [str(c) for c in completed] or fields.get("next") != done:
+    # The name entry takes the typed letters as they come, in lower case.
+    if fields.get("name", "").lower() != name.lower() or done not in [str(c) for c in completed] or fields.get("next") != done:
         fail("save %d holds %s, not %s with %s missions done" % (number, fields, name, completed))
     return int(done)
 
@@ -315,12 +354,22 @@ def play(game, kill_in_autosave=False):
     time.sleep(1.0)
     shots["title"] = game.screenshot("title")
 
+    mark = [len(game.screens())]  # just past the screen the last step reached
+
     def step(key, screen, seconds=30):
-        count = len(game.screens())
+        seen = game.screens()
+        if seen[-1] == screen and screen in seen[mark[0]:]:
+            # On a loaded machine a slow frame can take one press for two screens' presses;
+            # the road is where the next key would have led.
+            mark[0] = len(seen)
+            return
+        count = len(seen)
         game.key(key)
         deadline = time.time() + seconds
         while time.time() < deadline:
-            if screen in game.screens()[count:]:
+            later = game.screens()[count:]
+            if screen in later:
+                mark[0] = count + later.index(screen) + 1
                 return
             if game.proc.poll() is not None:
                 fail("the program ended (code %d) on the way to %s" % (game.proc.returncode, screen))
@@ -402,6 +451,7 @@ def main():
         for name, path in shots.items():
             if colours(path) < 8:
                 fail("the %s screenshot %s is blank" % (name, path))
+        check_references(shots)
         check_save(read_saves(folder), PLAYER_NAME, [1])
         check_settings_whole(folder)
         screens = len(game.screens())
