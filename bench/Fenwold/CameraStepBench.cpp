@@ -25,7 +25,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -122,8 +121,9 @@ BENCHMARK(BM_PlainContactTests)->Arg(0)->Arg(10)->Arg(100);
 
 int main(int argc, char** argv) {
   // The placement, blends and pull-in cost a fixed few microseconds beside the tests; with
-  // 100 occluders the step is the tests plus that.
-  bench_support::addRatio("BM_CameraStep/10", "BM_PlainContactTests/10", 4.0);
-  bench_support::addRatio("BM_CameraStep/100", "BM_PlainContactTests/100", 1.5);
+  // 100 occluders the step is the tests plus that. The ratio is the tests' time over the
+  // step's: the aims allow the step 4 and 1.5 times the tests.
+  bench_support::addRatio("BM_CameraStep/10", "BM_PlainContactTests/10", 0.25);
+  bench_support::addRatio("BM_CameraStep/100", "BM_PlainContactTests/100", 1.0 / 1.5);
   return bench_support::runWithRatios(argc, argv);
 }

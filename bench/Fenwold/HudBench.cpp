@@ -163,9 +163,11 @@ BENCHMARK(BM_PageLoads1)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The pass adds the HUDs' layouts, fades, the text measures and the fade of each line.
-  bench_support::addRatio("BM_HudPass4", "BM_BareSpritesAndTexts", 3.0);
-  // Each HUD reads hud.ini again; the shared displays' pages are loaded once.
-  bench_support::addRatio("BM_PageLoads4", "BM_PageLoads1", 2.0);
+  // The ratios are the anchor's time over the subject's. The pass adds the HUDs' layouts,
+  // fades, the text measures and the fade of each line: at most 3 times the bare draws.
+  bench_support::addRatio("BM_HudPass4", "BM_BareSpritesAndTexts", 1.0 / 3.0);
+  // Each HUD reads hud.ini again; the shared displays' pages are loaded once: 4 HUDs' loads
+  // take at most twice one HUD's.
+  bench_support::addRatio("BM_PageLoads4", "BM_PageLoads1", 0.5);
   return bench_support::runWithRatios(argc, argv);
 }

@@ -113,6 +113,9 @@ std::int32_t CFEGameLink::reportWorkerEnd(std::atomic<std::int32_t>& result, HAN
     thread = nullptr;
   }
   workerRunning.store(0, std::memory_order_relaxed);
+  // A campaign saved or loaded has a save of its own: from now on a won mission's progress
+  // is offered to it by the autosave screen instead of being lost when the program ends.
+  if (statuses[word] == AL_DONE) SaveRequestOff = false;
   return statuses[word];
 }
 

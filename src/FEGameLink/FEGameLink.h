@@ -425,6 +425,7 @@ class CFEGameLink {
   // ---- members of later front-end screens (zero until they are built) ----
   bool CheatSampleFlag = false;
   bool OpeningDoorsActive = false, ClosingDoorsActive = false, MenuBlocked = false, TimeInvalid = false;
+  // SaveRequestOff: no autosave until the campaign has been saved or loaded through a worker.
   bool DemoReplay = false, SaveRequest = false, SaveRequestOff = true, BestTimeChanged = false;
   std::int32_t PlayerTextState = 0, ControlsIndirectorState = 0;
   char16_t* SaveName[SAVE_CELLS] = {};  // owned; null: no entry

@@ -235,7 +235,7 @@ void CFEGameLink::ReadSettings(CBlock* block, std::int32_t quiet) {
       AntialiasingIdx = clampReported("AntialiasingIdx", AntialiasingIdx, 0, static_cast<std::int32_t>(MULTISAMPLE_TYPES) - 1);
     std::int32_t quality = -1;
     if (readInt(video, "VideoQuality", &quality, "missing resolutionquality", true, quiet) && quality != -1)
-      VideoQuality = quality;
+      VideoQuality = clampReported("VideoQuality", quality, 0, 1);  // a state of a two-state choice
     std::int32_t depth = BitDepthIdx;
     if (readInt(video, "BitDepthIdx", &depth, "missing bitdepthidx", true, quiet)) {
       ASSERT_TEXT(depth >= 0 && depth <= 1, "Temp >= 0 && Temp <= 1");

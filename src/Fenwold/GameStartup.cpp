@@ -92,6 +92,9 @@ void clampVideoSettings(CFEGameLink& link) {
   if (link.VideoQuality != -1) link.WriteVideoQuality(link.VideoQuality);
 }
 
+// Full-size movies on a fast processor, half-size ones otherwise.
+std::int32_t firstRunVideoQuality() { return cpuMHz > FAST_PROCESSOR_MHZ ? 1 : 0; }
+
 struct ModeChoice {
   std::int32_t mode = -1;
   std::int32_t format = -1;
@@ -111,12 +114,15 @@ void chooseDisplayMode(CGlobal& global, CFEGameLink& link) {
   ModeChoice choice;
   const bool firstRun = link.ResolutionIdx == -1;
   if (global.BypassFrontEnd) {
+    // No settings file and no first-run rule have chosen the movie quality: the link's
+    // placeholder would reach the options screens and the settings file as a state of 200.
+    if (link.VideoQuality != 0 && link.VideoQuality != 1) link.VideoQuality = firstRunVideoQuality();
     choice = findMode(static_cast<std::uint32_t>(global.ScreenX), static_cast<std::uint32_t>(global.ScreenY),
                       static_cast<std::uint32_t>(global.ScreenDepth));
   } else if (firstRun) {
     // The first run takes the hardware class's defaults; a device without 1024 x 768 gets
     // them too (there is no stored index to fall back on).
-    link.VideoQuality = cpuMHz > FAST_PROCESSOR_MHZ ? 1 : 0;
+    link.VideoQuality = firstRunVideoQuality();
     const std::int32_t cls = link.GraphicsClass < 0 ? 0 : link.GraphicsClass > 4 ? 4 : link.GraphicsClass;
     const TVideoDefaults& defaults = CFEGameLink::videoDefaults[cls];
     choice = findMode(defaults.width, defaults.height, 32);

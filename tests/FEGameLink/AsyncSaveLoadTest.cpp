@@ -125,3 +125,34 @@ TEST_F(AsyncSaveLoadTest, TheLinkOutlivesAWorkerItDidNotReport) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AsyncSaveLoadTest, OnlyACampaignSavedOrLoadedByAWorkerIsAutosaved) {
+  struct Case {
+    const char* what;
+    bool load;
+    std::int32_t number;  // 6 has no file, 5 a folder in its place
+    bool autosaveOff;
+  };
+  dir.writeFile("data/SavedGames/5/blocker", "");
+  const Case cases[] = {{"a failed load", true, 6, true},
+                        {"a failed save", false, 5, true},
+                        {"a load", true, 1, false},
+                        {"a save", false, 1, false}};
+  for (const Case& c : cases) {
+    link.SaveRequestOff = true;
+    link.SaveTargetNumber = c.number;
+    DWORD reported = 0;
+    if (c.load) {
+      ASSERT_TRUE(link.StartAsyncLoad(nullptr, DISK_PORT, 0, c.number));
+      poll([this] { return link.GetAsyncLoadStatus(); }, &reported);
+    } else {
+      ASSERT_TRUE(link.StartAsyncSave(nullptr, DISK_PORT, 0, c.number, false));
+      poll([this] { return link.GetAsyncSaveStatus(); }, &reported);
+    }
+    EXPECT_EQ(link.SaveRequestOff, c.autosaveOff) << c.what;
+  }
+}
+
+}  // namespace

@@ -256,6 +256,12 @@ TEST(FrontEndTables, TheSampleWorldsTablesReadClean) {
   link.ReadLanguages("English");
   EXPECT_EQ(messages(asserts), Reports{});
   EXPECT_EQ(link.TotalWeapons, 20);
+  // The armoury presents the weapons a mission unlocks in one list of eight.
+  for (std::int32_t completed = 1; completed <= link.Semi.TotalMissions; ++completed) {
+    std::int32_t unlocked = 0;
+    for (std::int32_t w = 0; w < link.TotalWeapons; ++w) unlocked += link.WeaponUnlock[w] == completed ? 1 : 0;
+    EXPECT_LE(unlocked, CFEGameLink::MAX_NEW_WEAPONS) << "after mission " << completed;
+  }
   EXPECT_EQ(link.MissileMissionsAvailable, 2);
   EXPECT_EQ(link.DemoCount, 1);
   EXPECT_STREQ(link.Language, "english");

@@ -103,6 +103,26 @@ TEST_F(LinkSettingsTest, FirstRunCopiesTheDefaultsByteForByteAndReadsThemQuietly
   EXPECT_EQ(again.Subtitles, 0);
 }
 
+TEST_F(LinkSettingsTest, AStoredMovieQualityOutsideItsTwoStatesIsReportedAndBounded) {
+  struct Case {
+    const char* stored;
+    std::int32_t quality;
+    bool reported;
+  };
+  // 200 is what a run that never chose a quality used to store.
+  for (const Case& c : {Case{"0", 0, false}, Case{"1", 1, false}, Case{"-1", 200, false}, Case{"200", 1, true},
+                        Case{"-7", 0, true}}) {
+    std::string users = gameConfig();
+    users.replace(users.find("VideoQuality -1"), 15, std::string("VideoQuality ") + c.stored);
+    dir.writeFile("data/persist2.txt", users);
+    CFEGameLink link;
+    AssertCapture asserts;
+    link.LoadSettingsFiles(0);
+    EXPECT_EQ(link.VideoQuality, c.quality) << c.stored;
+    EXPECT_EQ(asserts.sawMessage("settings value out of range, clamped: VideoQuality"), c.reported) << c.stored;
+  }
+}
+
 TEST_F(LinkSettingsTest, SaveThenReloadThenSaveGivesTheSameFile) {
   dir.writeFile("data/gameconfig.txt", gameConfig());
   CFEGameLink first;

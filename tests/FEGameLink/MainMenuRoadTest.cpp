@@ -6,6 +6,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "FEGameLink/FEGameLink.h"
 #include "FEGameLink/PadReader.h"
+#include "Fenwold/IngameFE.h"
 #include "FrontEnd/FEText.h"
 #include "WinCore/WinCore.h"
 #include "platform/dinput/DInputKeys.h"
@@ -126,7 +127,7 @@ TEST_F(MainMenuRoadTest, TheSampleScriptSetsUpWithoutAReport) {
   EXPECT_EQ(link->Semi.TotalMissions, 2);
 }
 
-TEST_F(MainMenuRoadTest, FromTheTitleThroughANewCampaignToTheLaunch) {
+TEST_F(MainMenuRoadTest, FromTheTitleThroughANewCampaignToTheLaunchAndTheWonMissionsAutosave) {
   ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
   step();
   press(DIK_RETURN);  // the start press
@@ -159,6 +160,18 @@ TEST_F(MainMenuRoadTest, FromTheTitleThroughANewCampaignToTheLaunch) {
   for (int i = 0; i < 50 && last == 1; ++i) step();
   EXPECT_EQ(last, 2);
   EXPECT_FALSE(IngameFE.IsInitialised());
+
+  // The first mission won: back in the main menu its progress goes into the campaign's save
+  // by itself, and mission select follows.
+  advanceCampaign();
+  ASSERT_TRUE(link->SaveRequest);
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  EXPECT_EQ(screenName(), "AutoSaveScreen");
+  ASSERT_TRUE(runUntilScreenAfterWorker("NewMissionSelect")) << screenName();
+  link->ScanSaveSlots(DISK_PORT, 0);
+  EXPECT_FALSE(link->SaveUnusable[saveCell(DISK_PORT, 0, 0)]);
+  EXPECT_EQ(link->SaveMissionsComplete[saveCell(DISK_PORT, 0, 0)], 1);
+  EXPECT_EQ(std::u16string(link->SaveName[saveCell(DISK_PORT, 0, 0)]), u"VALE");
 }
 
 }  // namespace

@@ -113,6 +113,25 @@ TEST_F(GameFolderRun, StartedFromAnEmptyFolderItRunsInItsOwnFolderAndEndsWithZer
   EXPECT_TRUE(std::filesystem::is_empty(start())) << "nothing is written where it was started";
 }
 
+// The sample world goes straight into its level; its in-game menu script then takes the
+// link's settings into its option screens, which must all be states those screens have.
+TEST_F(GameFolderRun, TheSampleLevelAndItsMenuLoadWithoutAnAssertion) {
+  setenv("QUARNEL_TRACE", "1", 1);
+  pid_t program = run("err.txt");
+  unsetenv("QUARNEL_TRACE");
+  ASSERT_GT(program, 0);
+  bool menuLoaded = false;
+  for (int waited = 0; waited < 120000 && !menuLoaded; waited += 50) {
+    menuLoaded = dir.readFile("game/quarnel.log").find("ig_frontend.fe MainMenu") != std::string::npos;
+    Sleep(50);
+  }
+  kill(program, SIGTERM);
+  EXPECT_EQ(waitForExit(program, 60000), 0);
+  const std::string log = dir.readFile("game/quarnel.log");
+  ASSERT_TRUE(menuLoaded) << log;
+  EXPECT_EQ(log.find("Assertion Failed"), std::string::npos) << log;
+}
+
 TEST_F(GameFolderRun, WithoutTheRenderDefaultsItEndsAtOnceNamingTheFile) {
   std::filesystem::remove(game() + "/data/renderdefault.txt");
   pid_t program = run("err.txt");

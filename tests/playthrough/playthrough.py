@@ -10,7 +10,12 @@ back, the mission ended as won by the debug keys, the GameOver screen with its t
 the main menu, and Alt+F4, which ends the program with code 0.
 The screens come from the trace (QUARNEL_TRACE=1) in quarnel.log and must follow in this
 order; screenshots of the root window (ImageMagick's import) at the title, the armoury, in
-the level and in the menu must not be blank.
+the level and in the menu must not be blank, and those of the menus must match the
+pictures in references/ within a fuzz. The won mission's autosave must pass the
+independent save reader (tests/FEGameLink/save_files.py) with the typed name and one mission
+done, and persist2.txt and KeyAssignments.txt must be whole. A second run of the same road
+in a fresh world is killed (SIGKILL) while the autosave is written: the save left must be
+whole, the new game's or the autosave's.
 
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
@@ -24,6 +29,7 @@ import tempfile
 import time
 
 SKIP = 77
+PLAYER_NAME = "VALE"
 TRACE = "trace: screen "
 
 # The screens in the order the road passes them: (script file, screen id).
@@ -172,6 +178,37 @@ class Game:
         return path
 
 
+# The menu screenshots against the references (made once from a run and looked over): pixels
+# further apart than the fuzz may differ on at most this share of the picture (the mission
+# time on the GameOver screen, a text caret).
+REFERENCE_FUZZ = "15%"
+REFERENCE_SHARE = 0.01
+
+
+def differing_pixels(path, reference):
+    """ImageMagick's count of pixels apart by more than the fuzz; None when it cannot compare."""
+    found = subprocess.run(["compare", "-metric", "AE", "-fuzz", REFERENCE_FUZZ, path, reference, "null:"],
+                           capture_output=True, text=True)
+    try:
+        return int(float(found.stderr.split()[0]))
+    except (ValueError, IndexError):
+        return None
+
+
+def check_references(shots, shown):
+    for name, path in shots.items():
+        if name not in shown:
+            continue  # a press that ran on past the screen left no picture of it
+        reference = os.path.join(HERE, "references", name + ".png")
+        if not os.path.exists(reference):
+            continue
+        found = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True)
+        w, h = (int(v) for v in found.stdout.split())
+        differ = differing_pixels(path, reference)
+        if differ is None or differ > REFERENCE_SHARE * w * h:
+            fail("the %s screenshot %s differs from %s in %s pixels" % (name, path, reference, differ))
+
+
 def colours(path):
     """Distinct colours of the picture (ImageMagick's count: no Python imaging needed)."""
     found = subprocess.run(["identify", "-format", "%k", path], capture_output=True, text=True)
@@ -194,6 +231,114 @@ def fresh_world(game_folder, folder):
         f.write(text.replace("BypassFrontEnd = <int> 1", "BypassFrontEnd = <int> 0"))
 
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+SAVE_READER = os.path.join(HERE, "..", "FEGameLink", "save_files.py")
+KEY_LINES = 117  # three styles of two 18-key columns, each column and style closed by an empty line
+
+
+def find_entry(parent, name, folder=False):
+    """The file or folder of that name in any letter case (the game spells some names two ways)."""
+    try:
+        for entry in os.listdir(parent):
+            path = os.path.join(parent, entry)
+            if entry.lower() == name.lower() and os.path.isdir(path) == folder:
+                return path
+    except OSError:
+        pass
+    return None
+
+
+def find_folder(parent, name):
+    return find_entry(parent, name, folder=True)
+
+
+def read_saves(folder):
+    """Each save file of the game folder through the independent reader: {number: fields}."""
+    saves = {}
+    where = find_folder(os.path.join(folder, "data"), "savedgames")
+    if not where:
+        return saves
+    for entry in sorted(os.listdir(where)):
+        if not entry.isdigit():
+            continue
+        found = subprocess.run([sys.executable, SAVE_READER, "read", os.path.join(where, entry)], capture_output=True,
+                               text=True)
+        if found.returncode != 0:
+            fail("the save reader could not read save %s: %s" % (entry, found.stderr.strip()))
+        fields = {}
+        for line in found.stdout.splitlines():
+            key, _, value = line.partition(" ")
+            fields[key] = value
+        saves[int(entry)] = fields
+    return saves
+
+
+def check_settings_whole(folder):
+    """persist2.txt is one whole block file, KeyAssignments.txt (when written) every line of its table."""
+    persist = find_entry(os.path.join(folder, "data"), "persist2.txt")
+    if not persist:
+        fail("no persist2.txt")
+    with open(persist, encoding="latin-1") as f:
+        text = f.read()
+    words = text.split()
+    if not words or words[0] != "gameconfig" or text.count("{") != text.count("}") or words[-1] != "}":
+        fail("persist2.txt is not a whole block file: %r" % text[-200:])
+    keys = find_entry(os.path.join(folder, "data"), "KeyAssignments.txt")
+    if keys:
+        with open(keys, "rb") as f:
+            data = f.read()
+        lines = data.split(b"\r\n")
+        if len(lines) != KEY_LINES + 1 or lines[-1] != b"":
+            fail("KeyAssignments.txt holds %d lines, not %d" % (len(lines) - 1, KEY_LINES))
+        values = [line for line in lines if line]
+        if len(values) != 108 or any(int(v, 16) > 0x13D for v in values):
+            fail("KeyAssignments.txt holds codes out of the table: %r" % values)
+
+
+def collapse(text):
+    """The text with each run of one letter written once."""
+    return "".join(c for i, c in enumerate(text) if i == 0 or c != text[i - 1])
+
+
+def check_save(saves, name, completed):
+    """Exactly one save, passing the reader, with the player's name and one of the mission counts."""
+    if len(saves) != 1:
+        fail("expected one save, found %s" % sorted(saves))
+    (number, fields), = saves.items()
+    if fields.get("problems") != "none":
+        fail("save %d: %s" % (number, fields.get("problems")))
+    done = fields.get("completed")
+    # The name entry takes the typed letters in lower case, and a loaded machine may see a
+    # letter's key held long enough to repeat: the same letters, each at least once.
+    if collapse(fields.get("name", "").lower()) != collapse(name.lower()) or done not in [str(c) for c in completed] or fields.get("next") != done:
+        fail("save %d holds %s, not %s with %s missions done" % (number, fields, name, completed))
+    return int(done)
+
+
+def kill_during_save(game, seconds=60):
+    """SIGKILL as soon as the save worker's temporary file shows (or, too late for that, once the
+    save has been replaced). True when the kill came while the temporary was there."""
+    data = os.path.join(game.folder, "data")
+    where = find_folder(data, "savedgames")
+    saved = {e: os.stat(os.path.join(where, e)).st_ino for e in os.listdir(where)} if where else {}
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        try:
+            entries = os.listdir(where) if where else []
+            mid = any(not e.isdigit() for e in entries)
+            replaced = any(os.stat(os.path.join(where, e)).st_ino != saved.get(e) for e in entries if e.isdigit())
+        except OSError:
+            mid, replaced = False, True  # the rename under way
+        if mid or replaced:
+            game.proc.send_signal(signal.SIGKILL)
+            game.proc.wait()
+            return mid
+        if game.proc.poll() is not None:
+            fail("the program ended (code %d) before the autosave" % game.proc.returncode)
+        time.sleep(0.0005)
+    fail("no autosave began within %d s" % seconds)
+
+
 def in_order(seen, road):
     """Whether road is a subsequence of seen; the first step missing otherwise."""
     i = 0
@@ -203,7 +348,7 @@ def in_order(seen, road):
     return i == len(road), (road[i] if i < len(road) else None)
 
 
-def play(game):
+def play(game, kill_in_autosave=False):
     shots = {}
     game.wait_for_screens(1, "the disclaimer")
     game.find_window()
@@ -213,16 +358,39 @@ def play(game):
         if time.time() > deadline or game.proc.poll() is not None:
             fail("no title; screens: %s" % game.screens())
         time.sleep(0.2)
-    time.sleep(1.0)
-    shots["title"] = game.screenshot("title")
+    shown = set()  # the shots taken while their screen was the last one shown
 
-    def step(key, screen, seconds=30):
-        count = len(game.screens())
+    def shoot(name, screen=None):
+        shots[name] = game.screenshot(name)
+        if screen and game.screens()[-1] == screen:
+            shown.add(name)
+
+    time.sleep(1.0)
+    shoot("title", ("DE5frontend.fe", "GameStart"))
+
+    mark = [len(game.screens())]  # just past the screen the last step reached
+
+    def step(key, screen, seconds=30, again=10.0):
+        """Presses key until screen shows, again every `again` seconds: on a loaded machine a
+        frame can miss a press, and the doors' opening holds the in-game menu back."""
+        seen = game.screens()
+        if screen in seen[mark[0]:]:
+            # On a loaded machine one press can carry on through the next screens; the road
+            # is already where this key would have led.
+            mark[0] += seen[mark[0]:].index(screen) + 1
+            return
+        count = len(seen)
         game.key(key)
-        deadline = time.time() + seconds
+        pressed = time.time()
+        deadline = pressed + seconds
         while time.time() < deadline:
-            if screen in game.screens()[count:]:
+            later = game.screens()[count:]
+            if screen in later:
+                mark[0] = count + later.index(screen) + 1
                 return
+            if again and time.time() - pressed > again:
+                game.key(key)
+                pressed = time.time()
             if game.proc.poll() is not None:
                 fail("the program ended (code %d) on the way to %s" % (game.proc.returncode, screen))
             time.sleep(0.1)
@@ -231,22 +399,22 @@ def play(game):
     step("Return", ("DE5frontend.fe", "SelectGame"))
     step("Return", ("DE5frontend.fe", "LoadScreen"))
     step("Return", ("DE5frontend.fe", "IDEntry"))
-    game.type("VALE")
+    game.type(PLAYER_NAME)
     step("Return", ("DE5frontend.fe", "MainMenu"), seconds=60)  # the save worker first
     step("Return", ("DE5frontend.fe", "NewMissionSelect"))
     step("Return", ("DE5frontend.fe", "Armoury"))
     time.sleep(0.5)
-    shots["armoury"] = game.screenshot("armoury")
+    shoot("armoury", ("DE5frontend.fe", "Armoury"))
     step("Return", ("frontend01.fe", "MissionScreen"))
     # The level loads behind the loading screen; the in-game script is loaded after it.
     game.wait_for_screens(len(game.screens()) + 1, "the level", seconds=120)
     time.sleep(1.0)
     step("Return", ("doorsgame.fe", "Doors"), seconds=30)  # the loading screen's start
     time.sleep(3.0)
-    shots["level"] = game.screenshot("level")
-    step("Escape", ("ig_frontend.fe", "MainMenu"))
+    shoot("level")
+    step("Escape", ("ig_frontend.fe", "MainMenu"), seconds=60, again=3.0)
     time.sleep(0.5)
-    shots["menu"] = game.screenshot("menu")
+    shoot("menu", ("ig_frontend.fe", "MainMenu"))
     game.key("Return")  # Resume
     time.sleep(1.5)
     # The debug keys (AllowConfig): "=" switches them on, "E" ends the mission as won.
@@ -255,12 +423,20 @@ def play(game):
     if "trace: mission won" not in game.log():
         fail("the mission end is not in the trace")
     time.sleep(0.5)
-    shots["gameover"] = game.screenshot("gameover")
+    shoot("gameover", ("ig_frontend.fe", "GameOver"))
     # The won mission's entry leads on to the next mission.
     step("Return", ("doorsmain.fe", "Doors"), seconds=60)  # the end movie, then the main doors
+    if kill_in_autosave:
+        return kill_during_save(game)
     time.sleep(2.0)
-    shots["back"] = game.screenshot("back")
-    return shots
+    shoot("back")
+    # Back at the main menu the won mission is saved by itself into the player's save.
+    deadline = time.time() + 60
+    while not any(f.get("completed") == "1" for f in read_saves(game.folder).values()):
+        if time.time() > deadline:
+            fail("no autosave with the won mission within 60 s: %s" % read_saves(game.folder))
+        time.sleep(0.5)
+    return shots, shown
 
 
 def main():
@@ -281,7 +457,7 @@ def main():
     try:
         fresh_world(args.game, folder)
         game = Game(os.path.abspath(args.program), folder, server.display)
-        shots = play(game)
+        shots, shown = play(game)
         game.key("alt+F4", after=0.0)
         try:
             code = game.proc.wait(60)
@@ -295,8 +471,23 @@ def main():
         for name, path in shots.items():
             if colours(path) < 8:
                 fail("the %s screenshot %s is blank" % (name, path))
-        print("playthrough: %d screens in order, %d screenshots, %.0f s" %
-              (len(game.screens()), len(shots), time.time() - started))
+        check_references(shots, shown)
+        check_save(read_saves(folder), PLAYER_NAME, [1])
+        check_settings_whole(folder)
+        screens = len(game.screens())
+
+        # The same road in a fresh world, killed while the autosave replaces the new game's
+        # save: the save left is whole, the old one or the new.
+        again = os.path.join(folder, "killed")
+        os.makedirs(again)
+        fresh_world(args.game, again)
+        game = Game(os.path.abspath(args.program), again, server.display)
+        mid = play(game, kill_in_autosave=True)
+        done = check_save(read_saves(again), PLAYER_NAME, [0, 1])
+        check_settings_whole(again)
+        print("playthrough: %d screens in order, %d screenshots; killed %s the autosave, the save whole with %d "
+              "missions done; %.0f s" % (screens, len(shots), "during" if mid else "after", done,
+                                          time.time() - started))
     finally:
         if game and game.proc.poll() is None:
             game.proc.send_signal(signal.SIGKILL)

@@ -1,6 +1,7 @@
 """The front end's tables for the sample world's two-mission campaign (the vale, then the vale
 again at night): data\\frontend\\de5weaponsavailable.txt (ten armoury groups of two weapons, the
-second of each unlocked after the first mission), missilesavailable.txt and
+second of the first eight groups unlocked after the first mission and of the last two after
+the second: the armoury presents at most eight new weapons at once), missilesavailable.txt and
 intelligenceavailable.txt (per mission), demosavailable.txt (one recording for each game rate)
 and MPLevelsAvailable.txt; data\\languages.txt (English), data\\autopack.txt (every level
 through all three passes, read only when AutoPack is on) and the front end's music
@@ -13,6 +14,7 @@ from binio import grid
 FRONTEND = "data/frontend/"
 MISSIONS = 2
 GROUPS = 10
+NEW_WEAPONS_AT_ONCE = 8
 RATE = 22050
 
 
@@ -26,7 +28,7 @@ def weapons():
     rows += ["2"] * GROUPS
     rows.append("// unlocking mission counts, group by group")
     for g in range(GROUPS):
-        rows += ["0", "1"]
+        rows += ["0", "1" if g < NEW_WEAPONS_AT_ONCE else "2"]
     rows += ["; index entries: index, value", "2", "0 0", "1 2"]
     return lines(*rows)
 

@@ -292,10 +292,12 @@ def autosave():
     return screen("AutoSaveScreen", "PreStartButton", look("Saving") + [
         multitext("HelpText", "60, 430, 600, 460", ("Saving",)),
         button("PreStartButton", Select="Goto(SaveMU)"),
+        # The disk's way: the set-up points the start at SaveHD, whose selection starts the save.
+        button("SaveHD", Select="Goto(ReadyToSave)"),
         button("ReadyToSave", True),
         button("ToMissionSelect", Select="GotoScreen(NewMissionSelect)"),
         button("ToSave", Select="GotoScreen(LoadScreen)"),
-    ] + plain("SaveMU", "SaveHD", "Blue4Line2Text", "Red4Line1Text", "ToSaveError", "ToSaveErrorMissing"))
+    ] + plain("SaveMU", "Blue4Line2Text", "Red4Line1Text", "ToSaveError", "ToSaveErrorMissing"))
 
 
 def settings_screens():

@@ -4,6 +4,7 @@
 // layout the settings choose.
 #include "LevelLoadFixture.h"
 
+#include "FEGameLink/KeyChooserDevices.h"
 #include "FEGameLink/Relaunch.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameStates.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -364,3 +366,57 @@ TEST(AspectModeTest, TheDisplayTheRatioAndThePlayersChooseThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+std::uint8_t g_chooserKeys[256];
+bool chooserKeyboard(std::uint8_t keys[256]) {
+  std::memcpy(keys, g_chooserKeys, sizeof g_chooserKeys);
+  return true;
+}
+bool chooserMouse(DIMOUSESTATE2* state) {
+  *state = DIMOUSESTATE2{};
+  return true;
+}
+bool noPad(int, JoystickState*) { return false; }
+
+// The chooser reads these devices for as long as it lives.
+struct ScriptedChooserDevices {
+  ScriptedChooserDevices() {
+    std::memset(g_chooserKeys, 0, sizeof g_chooserKeys);
+    setKeyChooserDevices({chooserKeyboard, chooserMouse, noPad});
+  }
+  ~ScriptedChooserDevices() { resetKeyChooserDevices(); }
+};
+
+}  // namespace
+
+TEST_F(IngameFrontEndTest, TheKeyChooserStepsInsideTheMenusLoop) {
+  ScriptedChooserDevices devices;
+  link->Player0ControlStyleIdx = 0;
+  std::int32_t control2 = -1, suit03 = -1;
+  ASSERT_TRUE(IngameFE.FindScreen("Control2", &control2));
+  ASSERT_TRUE(IngameFE.GetScreen(control2)->FindElement("Suit03Button", &suit03));
+  IngameFE.GotoScreen(control2);
+  FEGameMessage press;
+  press.Code = FE_PRESS;
+  press.ScreenID = control2;
+  press.ElementID = suit03;
+  IngameFE.WriteGameMessage(press);
+  // Each call is one frame of the menu: the press starts the choice, the chooser then waits
+  // for every control to be let go, takes the next key and waits for its release.
+  EXPECT_EQ(updateIngameState(), 1);
+  ASSERT_EQ(link->ChooseKeyState, 1);
+  EXPECT_EQ(updateIngameState(), 1);
+  ASSERT_EQ(link->ChooseKeyState, 2);
+  g_chooserKeys[0x21] = 0x80;  // F
+  EXPECT_EQ(updateIngameState(), 1);
+  EXPECT_EQ(link->ChooseKeyState, 3);
+  EXPECT_EQ(link->KeyTable[0][0][2], 0x21u);
+  EXPECT_EQ(updateIngameState(), 1);
+  EXPECT_EQ(link->ChooseKeyState, 3) << "the key is still held";
+  g_chooserKeys[0x21] = 0;
+  EXPECT_EQ(updateIngameState(), 1);
+  EXPECT_EQ(link->ChooseKeyState, 0);
+  EXPECT_TRUE(dir.exists("data/KeyAssignments.txt"));
+}

@@ -1,0 +1,122 @@
+// The HUD's shared message bar drawn through EGL over the sample level for 1 to 4 players:
+// an independent Pillow check compares a frame with the HUD's pass against the same frame
+// without it, and finds every changed pixel inside the box the HUD layout model gives for the last
+// HUD's message anchor, with the bar spanning that box's width.
+#include "D3DCore8/Screenshot.h"
+#include "Fenwold/GameLogic.h"
+#include "Fenwold/Hud.h"
+#include "Fenwold/HudManager.h"
+#include "Fenwold/InGameFrame.h"
+#include "Fenwold/MessageBar.h"
+#include "GameManagement/GameObjectManager.h"
+#include "LevelLoadFixture.h"
+#include "platform/d3d8gl/RendererChoice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class HudSplitShotTest : public LevelLoadTest {
+ protected:
+  void SetUp() override {
+    const d3d8gl::InstalledRenderer r = d3d8gl::installRenderer("egl", nullptr);
+    if (r.kind != d3d8gl::RendererKind::Offscreen) GTEST_SKIP() << "no EGL context: " << r.line;
+    egl = true;
+    LevelLoadTest::SetUp();
+  }
+  void TearDown() override {
+    if (!egl) return;
+    D3DCore.FreezeAnimTime = 0;
+    LevelLoadTest::TearDown();
+    d3d8gl::uninstallRenderer();
+  }
+
+  // One frame with the world and its animations held still and the HUD fully faded in, so
+  // that two frames differ only by what the test changes between them.
+  std::string stillShot(int number) {
+    for (std::uint32_t i = 0; i < MAX_NUM_HUDS; ++i) {
+      CHud* h = hudAt(i);
+      h->opacity = 255;
+      h->fadingIn = h->fadingOut = false;
+    }
+    getProjData()->dumpDemoAnim = 1;
+    EXPECT_TRUE(InGameFrame());
+    char name[64];
+    std::snprintf(name, sizeof name, "Quarnel_%05d.tga", number);
+    return dir.path() + "/" + name;
+  }
+
+  bool egl = false;
+};
+
+// The record line the layout model reads: the screen, the scales and the viewport record.
+std::string layoutRecord(const ViewportInfo& v, float globalScale, float sharedScale, float frameScale) {
+  std::ostringstream line;
+  line << GetScreenWidth() << ' ' << GetScreenHeight() << ' ' << globalScale << ' ' << sharedScale << ' '
+       << frameScale;
+  for (std::uint32_t f : {v.X, v.Y, v.Width, v.Height, v.InnerX, v.InnerY, v.InnerWidth, v.InnerHeight,
+                          v.LetterboxSize, v.WindowboxSize, v.SafeAreaX, v.SafeAreaY})
+    line << ' ' << f;
+  return line.str();
+}
+
+TEST_F(HudSplitShotTest, TheMessageBarSitsAtTheLastHudsMessageAnchorInEverySplit) {
+#ifndef QUARNEL_HUD_SHOT_PYTHON
+  GTEST_SKIP() << "no Python with Pillow and numpy";
+#else
+  struct Case {
+    std::int32_t players, split;
+  };
+  const std::vector<Case> cases = {{1, 0}, {2, 0}, {2, 1}, {3, 0}, {4, 0}};
+  int shot = 0;
+  for (const Case& c : cases) {
+    CFEGameLink& link = feLink();
+    link.numplayers = c.players;
+    link.gametype = c.players > 1 ? 1 : 0;
+    link.TwoPlayerSplit = c.split;
+    resetInGameFrameState();
+    ASSERT_TRUE(LoadLevel());
+    CGlobal* proj = getProjData();
+    ASSERT_TRUE(createScreenshotSurface());
+    for (int p = 0; p < 4; ++p) {
+      proj->getGameLogic()->players[p].overviewCamera = Vector3(3200.0f, -500.0f, 1900.0f);
+      proj->getGameLogic()->players[p].overviewTarget = Vector3(3200.0f, 3000.0f, 900.0f);
+    }
+    // A first frame lays out the HUDs over their viewports; then the world stands still.
+    (void)stillShot(shot++);
+    proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
+    D3DCore.FreezeAnimTime = 1;
+    HudTextRecord record;
+    record.flags = 5;
+    HudGetMessageBar()->show(u"Hold the ridge and watch the river crossing.", &record);
+    proj->setTime(proj->getTime() + 1000);  // past the text's fade-in
+    // The same moment with the HUD's pass switched off and on.
+    HudToggleDrawSwitch();
+    const std::string without = stillShot(shot++);
+    HudToggleDrawSwitch();
+    const std::string with = stillShot(shot++);
+    releaseScreenshotSurface();
+    D3DCore.FreezeAnimTime = 0;
+    ASSERT_TRUE(HudGetMessageBar()->isPaging());
+
+    const std::uint32_t last = static_cast<std::uint32_t>(proj->getGameLogic()->numPlayers) - 1;
+    const std::string records = dir.path() + "/record.txt";
+    std::ofstream(records) << layoutRecord(HudGetViewport(last), hudGlobalScale(), hudSharedFrame()->scale,
+                                           hudAt(last)->frame.scale)
+                           << '\n';
+    const std::string command = std::string(QUARNEL_HUD_SHOT_PYTHON) + " " + QUARNEL_HUD_SHOT_CHECK + " " + without + " " +
+                                with + " " + records + " " + dir.path() + "/data/hudii/english/cursor.txt " +
+                                dir.path() + "/data/hudii/fonts/reserve13.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0) << c.players << " players, split " << c.split << ": " << command;
+    UnloadLevel();
+  }
+#endif
+}
+
+}  // namespace
