@@ -49,7 +49,7 @@ def shield_model():
     for i, (t, r) in reversed(list(enumerate(chain_elements()))):
         child = rsm.Element("pip%02d" % i, kind=rsm.NODE, t=t, r=r, children=[child] if child else [])
     root = rsm.Element("shield", kind=rsm.NODE, children=[child])
-    return rsm.model_bytes(rsm.Model(VERSION, class_name="HudLayout", levels=[(1.0, root)]))
+    return rsm.model_bytes(rsm.Model(VERSION, levels=[(1.0, root)]))
 
 
 def pip_layout():
