@@ -20,8 +20,11 @@ HUD = "data/hudii/"
 VERSION = 106
 PIPS = 20
 CELL = 8
-PIP_SHEET_W, PIP_SHEET_H = 64, 24  # eight cells a row, three rows
+# Textures are square powers of two: the pips fill the first three rows of eight cells, the
+# bar the top eight rows of its sheets.
+PIP_SHEET_W, PIP_SHEET_H = 64, 64
 BAR_W, BAR_H = 64, 8
+BAR_SHEET = 64
 # The chain: the first element's offset from the anchor, then each next one a step along
 # the previous element's turned y axis, each turned by a further ARC_TURN degrees.
 FIRST_OFFSET = (-30.0, -20.0)
@@ -68,7 +71,7 @@ def pip_sheet(lit, multiplayer):
     for y in range(PIP_SHEET_H):
         for x in range(PIP_SHEET_W):
             dx, dy = x % CELL - 3.5, y % CELL - 3.5
-            inside = dx * dx + dy * dy <= 10.0
+            inside = y < 3 * CELL and dx * dx + dy * dy <= 10.0
             pixels.append(tint + (255 if inside else 0,))
     return tga.tga_bytes(PIP_SHEET_W, PIP_SHEET_H, pixels)
 
@@ -76,15 +79,15 @@ def pip_sheet(lit, multiplayer):
 def bar_alpha(multiplayer):
     """The bar's shape: opaque inside a one-pixel clear rim."""
     c = (220, 240, 255) if multiplayer else (255, 255, 255)
-    return tga.tga_bytes(BAR_W, BAR_H, [c + (0 if x in (0, BAR_W - 1) or y in (0, BAR_H - 1) else 255,)
-                                        for y in range(BAR_H) for x in range(BAR_W)])
+    return tga.tga_bytes(BAR_SHEET, BAR_SHEET, [c + (0 if x in (0, BAR_W - 1) or y >= BAR_H - 1 or y == 0 else 255,)
+                                                for y in range(BAR_SHEET) for x in range(BAR_SHEET)])
 
 
 def bar_fill():
     """The sliding texture: full on its left half, empty on its right, so shifting it right
     by the empty share of the bar shows the fill."""
-    return tga.tga_bytes(BAR_W, BAR_H, [(255, 255, 255, 255) if x < BAR_W // 2 else (0, 0, 0, 255)
-                                        for y in range(BAR_H) for x in range(BAR_W)])
+    return tga.tga_bytes(BAR_SHEET, BAR_SHEET, [(255, 255, 255, 255) if x < BAR_W // 2 else (0, 0, 0, 255)
+                                                for y in range(BAR_SHEET) for x in range(BAR_SHEET)])
 
 
 def bar_material():
