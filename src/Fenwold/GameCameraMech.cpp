@@ -5,7 +5,6 @@
 #include "Fenwold/CameraStates.h"
 #include "Fenwold/GameCamera.h"
 #include "Fenwold/GameCameraPlacements.h"
-#include "Fenwold/GameCameraStandIn.h"
 #include "Fenwold/MechCameraState.h"
 #include "D3DCore8/D3DCore.h"
 #include "GameObjects/CollisionCylinder.h"

@@ -5,7 +5,6 @@
 #include "Fenwold/CameraSetup.h"
 #include "Fenwold/CameraStates.h"
 #include "Fenwold/GameCamera.h"
-#include "Fenwold/GameCameraStandIn.h"
 #include "Fenwold/MechCameraState.h"
 #include "global/ProjectData.h"
 

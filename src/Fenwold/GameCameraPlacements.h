@@ -54,3 +54,24 @@ void placeFreeAimCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out)
 void placeWalkerCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
 void placeRestCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
 void blendTransformCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
+
+// The plane placements (move modes 1 and 3): the dispatcher picks one by the motion
+// actuator's state and records it; the sub-placement replays the one recorded last.
+void placePlaneCamera(TPlacementContext& c, Vector3& T, bool raised, TCameraPlacement& out);
+void placePlaneSubPlacement(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
+void placePlaneTargetCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
+void placePlaneLookAtCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
+void placePlaneLagLookAtCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
+void placePlaneUpLockedCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
+void placePlaneFollowCamera(TPlacementContext& c, Vector3& T, bool raised, TCameraPlacement& out);
+// The damped spring toward the rest point behind anchor A along front F (50 higher when
+// raised), from the record's pull-in anchor; P snaps to the rest point within 0.001.
+void planeCameraSpring(TPlacementContext& c, bool raised, const Vector3& A, const Vector3& F, Vector3& P);
+// The jet's bank from its orientation rows, in radians (0 in level flight).
+float planeBankAngle(const Matrix3x3& O);
+
+// The start spin round a new camera's machine, and the death camera.
+void placeStartSpinCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
+void placeDeathCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
+// Integer noise in (-1, 1] of a 32-bit seed (the bits of a float).
+float shudderNoise(std::int32_t seed);

@@ -1,25 +1,11 @@
 #pragma once
 // ===========================================================================================
-// STAND-IN for the camera placements and the state not built yet: the start spin, the plane
-// placements, the death camera and the god camera. The start spin ends at once, the plane
-// placements use the rest placement, the death camera holds still and the god state is
-// inert. Replaced by the plane, death, start-spin and god camera files when they are built.
+// STAND-IN for the god camera state: its handler (type 5) and record are inert. Replaced by
+// the god camera's files when they are built.
 // ===========================================================================================
-#include "Fenwold/GameCameraPlacements.h"
-
 class CCameraStateHandler;
 class CCameraState;
 
 // The god camera's shared handler (type 5) and one camera's record of it.
 CCameraStateHandler* createGodCameraHandler();
 CCameraState* createGodCameraState();
-
-// Ends the spin on its first step (the camera gives the player back control) and stands
-// at the rest placement.
-void placeStartSpinCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
-// The plane placement for move modes 1 and 3 (raised or not), and the sub-placement recorded
-// last: both the rest placement.
-void placePlaneCamera(TPlacementContext& c, Vector3& T, bool raised, TCameraPlacement& out);
-void placePlaneSubPlacement(TPlacementContext& c, Vector3& T, TCameraPlacement& out);
-// Stays where the camera is, looking the way it looks; no later mode change.
-void placeDeathCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out);

@@ -7,7 +7,11 @@
 //   hud.init(0, 0, 1, 1, &player.vadadHandle);    // level load
 //   hud.setViewport(info);  hud.updateFade(dt);  hud.updateAndRender(dt, true, 1.0f);
 #include "D3DCore8/D3DCore.h"
+#include "Fenwold/HudAmmoScore.h"
 #include "Fenwold/HudElementsStandIn.h"
+#include "Fenwold/HudFuelGauge.h"
+#include "Fenwold/HudRedOut.h"
+#include "Fenwold/HudShieldDisplay.h"
 #include "Fenwold/HudFrame.h"
 
 #include <cstdint>

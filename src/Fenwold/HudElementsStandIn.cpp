@@ -3,12 +3,6 @@
 
 #include "utility/blockFile.h"
 
-bool HudRedOut::readSettings(CBlock* first) {
-  CBlock* block = nullptr;
-  if (!first || !first->findSubBlock("RedOut", &block)) return false;
-  return block->parseInt("MaxDamage", &maxDamage);
-}
-
 bool HudRadar::readSettings(CBlock* first) {
   CBlock* block = nullptr;
   if (!first || !first->findSubBlock("Radar", &block)) return false;

@@ -22,6 +22,23 @@ class CMechCameraState : public CCameraState {
   // Walking placements (the walk placement field).
   static constexpr std::int32_t WALK_FREE_AIM = 1;
   static constexpr std::int32_t WALK_FOLLOW = 2;
+  // Plane placements (the plane sub-placement field): by the motion actuator's state.
+  static constexpr std::int32_t PLANE_FOLLOW = 9;
+  static constexpr std::int32_t PLANE_TARGET = 10;
+  static constexpr std::int32_t PLANE_LOOK_AT = 12;
+  static constexpr std::int32_t PLANE_LAG_LOOK_AT = 13;
+  static constexpr std::int32_t PLANE_UP_LOCKED = 14;
+
+  // The death camera's course: where it stopped, where it looks, and its shudder.
+  struct TDeathRecord {
+    Vector3 position;
+    Vector3 direction;
+    Vector3 side;
+    float blend = 0.0f;  // between the current and the next noise samples
+    float amplitude = 0.0f;
+    float q0 = 0.0f, r0 = 0.0f, q1 = 0.0f, r1 = 0.0f;
+    std::int32_t pause = 0;  // ms before the shudder starts
+  };
 
   // Start values from the camera settings as they are now.
   CMechCameraState();
@@ -49,7 +66,8 @@ class CMechCameraState : public CCameraState {
   float zoomRateOut = 0.0f;
   float spinAngle = 0.0f;  // radians
   Vector3 planeSpringVelocity;
-  std::int32_t planeSubPlacement = 9;
+  std::int32_t planeSubPlacement = PLANE_FOLLOW;
+  TDeathRecord death;
   std::int32_t holdTimer = 0;  // ms
   bool zoomChanged = false;
   bool zoomActive = true;

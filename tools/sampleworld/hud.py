@@ -36,7 +36,7 @@ RADIO_SECONDS = 1.5
 COMS_TEXTS = {1: "Warning: shields low", 2: "Weapon collected", 169: "Too many allies lost. Mission failed.",
               170: "Watch your fire: allied unit lost", 179: "The convoy is lost. Mission failed.",
               180: "Protect the convoy", 189: "Too many civilians lost. Mission failed.",
-              190: "Civilian casualties reported"}
+              190: "Civilian casualties reported", 90: "Rounds", 171: "Energy"}
 
 
 def overlay_material(comment):

@@ -42,6 +42,8 @@ struct TStep {
   int sphere = 0, probe = 0;
   float zoom = 0.0f;
   int nanTarget = 0;
+  int actuation = 0;  // the motion actuator's state
+  float roll = 0.0f;  // the jet's bank about its front, radians
 };
 
 class GameCameraTraceTest : public CameraFixture {
@@ -67,6 +69,15 @@ class GameCameraTraceTest : public CameraFixture {
     std::vector<std::vector<float>> trace;
     for (const TStep& s : steps) {
       placeMachine(s.position, s.yaw);
+      if (s.roll != 0.0f) {
+        // Banked about the front: the side row dips by the roll.
+        Matrix3x3& m = motion->d_physical.orientation;
+        const Vector3 side = m.getRow(1), up = m.getRow(2);
+        const float cr = std::cos(s.roll), sr = std::sin(s.roll);
+        m.setRow(1, side * cr + up * sr);
+        m.setRow(2, side * -sr + up * cr);
+      }
+      actuator.actuationState = s.actuation;
       const float nan = std::nanf("");
       motion->inertiaMovement.setPosition(s.nanTarget ? Vector3(nan, nan, nan) : s.position + Vector3(0, 0, 60));
       brain->moveMode = s.moveMode;
@@ -94,7 +105,8 @@ class GameCameraTraceTest : public CameraFixture {
       f << "steps " << steps.size() << " " << (skipSpin ? 1 : 0) << "\n";
       for (const TStep& s : steps)
         f << s.position.x << " " << s.position.y << " " << s.position.z << " " << s.yaw << " " << s.moveMode << " "
-          << s.aim << " " << s.sphere << " " << s.probe << " " << s.zoom << " " << s.nanTarget << "\n";
+          << s.aim << " " << s.sphere << " " << s.probe << " " << s.zoom << " " << s.nanTarget << " " << s.actuation
+          << " " << s.roll << "\n";
     }
     const std::string command = std::string(QUARNEL_PYTHON3) + " " + QUARNEL_CAMERA_ORACLE + " < " + in + " > " + out;
     EXPECT_EQ(std::system(command.c_str()), 0);
@@ -164,6 +176,30 @@ TEST_F(GameCameraTraceTest, ModeBlendsAndTheStartZoomFollowTheModel) {
     s.moveMode = i >= 40 && i < 80 ? 1 : 0;
   }
   expectTracesMatch(steps, true);
+}
+
+TEST_F(GameCameraTraceTest, JetFlightManoeuvresAndBanksFollowTheModel) {
+  // Walk, change into the jet, fly through every manoeuvre and a banked turn, land again.
+  struct TLeg {
+    int until, moveMode, actuation;
+    float roll;
+  };
+  const TLeg legs[] = {{30, 0, 0, 0.0f},   {60, 1, 0, 0.0f},  {90, 3, 0, 0.0f},  {100, 3, 10, 0.0f},
+                       {110, 3, 11, 0.0f}, {120, 3, 12, 0.3f}, {130, 3, 13, 0.3f}, {140, 3, 14, -0.4f},
+                       {180, 3, 0, 0.6f},  {200, 3, 0, -1.2f}, {240, 0, 0, 0.0f}};
+  std::vector<TStep> steps(240);
+  std::size_t leg = 0;
+  for (int i = 0; i < 240; ++i) {
+    while (i >= legs[leg].until) ++leg;
+    TStep& s = steps[i];
+    const float t = static_cast<float>(i);
+    s.position = Vector3(500.0f + 20.0f * t, 800.0f + 4.0f * t, 600.0f + (legs[leg].moveMode == 3 ? 3.0f * t : 0.0f));
+    s.yaw = 0.5f + 0.004f * t;
+    s.moveMode = legs[leg].moveMode;
+    s.actuation = legs[leg].actuation;
+    s.roll = legs[leg].roll;
+  }
+  expectTracesMatch(steps, false);
 }
 
 TEST_F(GameCameraTraceTest, TheStartZoomWidensTo24In500ms) {

@@ -27,7 +27,11 @@ S = dict(firstpersonfreeaim=0, freeAimDistance=150.0, freeaimheight=150.0, freea
          mechaimdownzadjust=225.0, mechaimupzadjust=-225.0, mechaimdowndistadjust=0.0,
          mechaimupdistadjust=0.0, freeaimdownzadjust=225.0, freeaimdowndistadjust=-225.0,
          freeaimupzadjust=0.0, freeaimupdistadjust=0.0, startfov=6.0, startfovtweenspeedout=0.002,
-         planemodenearplaneh=28.4)
+         planemodenearplaneh=28.4, planecamerabanking=1, planecameramaxroll=0.17453294,
+         planecollisiondistance=40.0, planecollisionoffset=0.0, planecollisionheight=0.0,
+         planerestdistance=200.0, planerestheight=100.0, planecameradampening=0.9,
+         planespringcoeff=0.8, spinspeed=0.06981317, startspinangle=3.1415927,
+         startspindist=150.0, endspindist=150.0)
 MODE_BLEND_RATE = 0.002
 
 
@@ -56,9 +60,23 @@ def slerp(ma, mb, b):
     return Slerp([0.0, 1.0], key)([b]).as_matrix()[0].T
 
 
-def machine_orientation(yaw):
+def machine_orientation(yaw, roll=0.0):
     c, s = math.cos(yaw), math.sin(yaw)
-    return rows([c, s, 0.0], [-s, c, 0.0], [0.0, 0.0, 1.0])
+    level = rows([c, s, 0.0], [-s, c, 0.0], [0.0, 0.0, 1.0])
+    if roll == 0.0:
+        return level
+    # Banked about the front: the side row dips by the roll.
+    cr, sr = math.cos(roll), math.sin(roll)
+    return rows(level[0], cr * level[1] + sr * level[2], -sr * level[1] + cr * level[2])
+
+
+def degrees(value):
+    return value * 3.1415927 * 0.0055555557
+
+
+def axis_rotation(a, phi):
+    # Rotation by phi about the unit axis a, for row vectors (v' = v R).
+    return Rotation.from_rotvec(np.asarray(a) * phi).as_matrix().T
 
 
 class Camera:
@@ -86,6 +104,12 @@ class Camera:
         self.zoom_active = True
         self.spin = not skip_spin
         self.smoothing = False
+        self.spin_angle = degrees(S["startspinangle"])
+        self.plane_positions = []
+        self.velocity = np.zeros(3)
+        self.holds_control = True
+        self.sub = 9
+        self.actuation = 0
         if skip_spin:
             self.mode = 0
 
@@ -195,10 +219,83 @@ class Camera:
         return out, t
 
     def start_spin(self):
-        # Stands in for the spin: it ends at once.
-        self.spin = False
-        self.zoom_rate_out = S["freeaimtweenspeedout"]
-        return self.rest()
+        pm, _ = self.oldest()
+        _, on = self.newest()
+        a = self.spin_angle
+        w = math.cos(a) * on[0] - math.sin(a) * on[1]
+        r = S["startspindist"] + (S["endspindist"] - S["startspindist"]) * (1 - a / degrees(S["startspinangle"]))
+        if self.spin:
+            self.spin_angle -= DT * degrees(S["spinspeed"])
+        up = np.array([0.0, 0.0, 1.0])
+        L = pm + S["walkercollisiondistance"] * w + up * S["walkercollisionheight"]
+        P = pm - r * w + up * S["walkerrestheight"]
+        f = unit(w)
+        M = rows(f, np.cross(up, f), up)
+        if self.spin_angle < 0:
+            self.spin = False
+            self.holds_control = False
+            self.zoom_rate_out = S["freeaimtweenspeedout"]
+        return P, M, L
+
+    def spring(self, raised, anchor, front):
+        rest = anchor - S["planerestdistance"] * front + np.array([0.0, 0.0, S["planerestheight"]])
+        if raised:
+            rest[2] += 50.0
+        d = rest - self.anchor
+        if float(np.dot(d, d)) <= 1e-6:
+            return rest
+        self.velocity = self.velocity * S["planecameradampening"] + d * S["planespringcoeff"]
+        return self.anchor + self.velocity
+
+    def plane_tail(self, p, t, o, w):
+        f = unit(t - p)
+        side = unit(np.cross(w, f))
+        up = unit(np.cross(f, side))
+        L = p - S["planecollisiondistance"] * o[0] + S["planecollisionoffset"] * o[1] + S["planecollisionheight"] * o[2]
+        return p, rows(f, side, up), L
+
+    def plane(self, t, raised, actuation):
+        if self.mode != 3:
+            self.zoom_target, self.zoom_active = S["planemodenearplaneh"], True
+            self.velocity = np.zeros(3)
+            self.up = np.array([0.0, 0.0, 1.0])
+        _, on = self.newest()
+        _, oo = self.oldest()
+        oldest_plane, newest_plane = self.plane_positions[0], self.plane_positions[-1]
+        if actuation in (10, 11):
+            self.sub = 10
+            return self.plane_tail(self.spring(False, oldest_plane, on[0]), t, on, self.up)
+        if actuation == 12:
+            self.sub = 12
+            p = self.spring(False, newest_plane, on[0])
+            self.up = unit(self.up + 0.5 * on[2])
+            return self.plane_tail(p, t, on, self.up)
+        if actuation == 13:
+            self.sub = 13
+            p = self.spring(False, oldest_plane, oo[0])
+            self.up = unit(self.up + 0.5 * oo[2])
+            return self.plane_tail(p, t, oo, self.up)
+        if actuation == 14:
+            self.sub = 14
+            p = self.spring(False, oldest_plane, on[0])
+            self.up = on[2].copy()
+            return self.plane_tail(p, t, on, self.up)
+        self.sub = 9
+        pn, _ = self.newest()
+        p = self.spring(raised, pn, oo[0])
+        x = np.array([0.0, 0.0, 1.0])
+        if S["planecamerabanking"]:
+            if float(np.dot(on[2], self.up)) < 0:
+                self.up = -self.up
+            side_z = oo[1][2] if oo[2][2] > 0 else -oo[1][2]
+            bank = math.acos(max(-1.0, min(1.0, side_z))) - math.pi / 2
+            roll = -bank * (2 / math.pi) * S["planecameramaxroll"]
+            n = oo @ axis_rotation(oo[0], bank) @ axis_rotation(oo[0], roll)
+            x = unit(n[2])
+            if abs(self.up[2] - x[2]) > 0.8:
+                x[2] = -x[2]
+        self.up = unit(self.up + 0.5 * x)
+        return self.plane_tail(p, t, oo, self.up)
 
     def place_mode(self, mode, t, aim, zoom, new, reached):
         if new and self.spin or (not new and mode == -2):
@@ -211,21 +308,26 @@ class Camera:
             if new and reached:
                 self.mode = 0
             return out, t
-        if mode == 1:
-            if new and self.mode != 1:
+        if mode in (1, 3):
+            if new and mode == 1 and self.mode != 1:
                 self.zoom_target, self.zoom_active = S["planemodenearplaneh"], True
-            out = self.rest()
+            if not new and mode == 3:
+                out = self.plane(t, True, self.sub)
+            else:
+                out = self.plane(t, mode == 1, self.actuation)
             if new and reached:
-                self.mode, self.walk = 1, 2
+                self.mode, self.walk = mode, 2
             return out, t
         raise ValueError("mode %d is not modelled" % mode)
 
-    def step(self, pos, yaw, move_mode, aim, sphere, probe, zoom, nan_target):
-        om = machine_orientation(yaw)
+    def step(self, pos, yaw, move_mode, aim, sphere, probe, zoom, nan_target, actuation=0, roll=0.0):
+        self.actuation = actuation
+        om = machine_orientation(yaw, roll)
         target = pos + np.array([0.0, 0.0, 60.0])
         if nan_target:
             target = np.array([math.nan, math.nan, math.nan])
-        for buf, item, n in ((self.positions, pos, 5), (self.orientations, om, 5), (self.targets, target, 5)):
+        for buf, item, n in ((self.positions, pos, 5), (self.orientations, om, 5), (self.targets, target, 5),
+                             (self.plane_positions, pos, 3)):
             buf.append(item.copy())
             del buf[:-n]
         t = self.targets[-1].copy()
@@ -255,8 +357,8 @@ class Camera:
                 (P, M, L), t = self.walk_mode(t, aim, zoom)
                 self.mode = 0
             else:
-                P, M, L = self.rest()  # the raised plane placement
-                self.mode, self.walk = 1, 2
+                P, M, L = self.plane(t, move_mode == 1, actuation)
+                self.mode, self.walk = move_mode, 2
         P = self.anchor + (P - self.anchor) * 0.9
         f = self.pull
         self.anchor = P.copy()
@@ -295,6 +397,8 @@ class Camera:
         self.pull = 0.0
         self.blend = 0.0
         self.prev_target = np.zeros(3)
+        self.spin_angle = 0.0
+        self.velocity = np.zeros(3)
 
     def zoom_tween(self):
         if abs(self.zoom_target - self.zoom_current) > 1e-6:
@@ -319,7 +423,10 @@ def main():
     for _ in range(count):
         v = sys.stdin.readline().split()
         pos = np.array([float(v[0]), float(v[1]), float(v[2])])
-        camera.step(pos, float(v[3]), int(v[4]), int(v[5]), int(v[6]), int(v[7]), float(v[8]), int(v[9]))
+        actuation = int(v[10]) if len(v) > 10 else 0
+        roll = float(v[11]) if len(v) > 11 else 0.0
+        camera.step(pos, float(v[3]), int(v[4]), int(v[5]), int(v[6]), int(v[7]), float(v[8]), int(v[9]),
+                    actuation, roll)
         vals = list(camera.position) + list(camera.orientation.reshape(9)) + [camera.near]
         out.append(" ".join("%.6f" % x for x in vals))
     print("\n".join(out))

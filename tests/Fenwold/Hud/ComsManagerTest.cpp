@@ -87,7 +87,10 @@ class Coms : public HudTest {
     getProjData()->setTime(now);
     audio.update();
     HudUpdate(now);
+    // The elements draw every frame, so the pass runs inside a scene as the device wrapper runs it.
+    D3DCore.BeginScene(false, false);
     HudRenderPass();
+    D3DCore.EndScene(false);
     UpdateComs(now, held);
   }
   void run(std::uint32_t ms, bool held = false) {

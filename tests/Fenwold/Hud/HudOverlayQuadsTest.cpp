@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <sstream>
 
@@ -54,11 +55,14 @@ TEST_F(HudOverlayQuads, MessageBarSpritesAndGlyphsSitWhereTheModelPutsThem) {
   D3DCore.BeginScene(false, false);
   d3d8::headless().lastDevice()->clearRecords();
   HudRenderPass();
-  const std::vector<Quad> ours = recordedQuads();
+  std::vector<Quad> ours = recordedQuads();
   D3DCore.EndScene(false);
 
   const std::string line1 = narrow(HudGetMessageBar()->line1()), line2 = narrow(HudGetMessageBar()->displayLine2());
-  ASSERT_EQ(ours.size(), 3 + line1.size() + line2.size());
+  // The player's HUD draws its elements first; the message bar's quads are the last ones.
+  const std::size_t barQuads = 3 + line1.size() + line2.size();
+  ASSERT_GE(ours.size(), barQuads);
+  ours.erase(ours.begin(), ours.end() - static_cast<std::ptrdiff_t>(barQuads));
   const std::vector<std::string> model =
       oracle("quads 640 480 " + quoted(dir.path() + "/data/hudii/english/cursor.txt") + " " +
              quoted(smallFontLayout()) + " " + quoted(line1) + " " + quoted(line2));

@@ -1,6 +1,7 @@
 // Arbitrary text as the HUD's settings file: the three readers either take their keys or say
 // no, and whatever they keep is what the file said or their defaults.
 #include "Fenwold/HudElementsStandIn.h"
+#include "Fenwold/HudRedOut.h"
 #include "FuzzScratch.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
@@ -34,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Without a first block nothing can be read.
   if (!first && (read[0] || read[1] || read[2])) std::abort();
   if (!read[1] && radar.missileCloseRadiusSquared != 0.0f) std::abort();
+  // Whatever MaxDamage the file gave, every hit flashes between the floor and full strength.
+  for (std::int32_t amount : {0, 1, 400, 2147483647}) {
+    redOut.hitAmount = amount;
+    const float s = redOut.strength();
+    if (!(s >= HudRedOut::FLOOR_STRENGTH && s <= 255.0f)) std::abort();
+  }
   blocks.deleteAllItems();
   setAssertionsFatal(true);
   return 0;
