@@ -10,7 +10,7 @@
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadTransformStates.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "CountingWeaponSet.h"
 #include "utility/LList.h"
 #include "VadadMotionFixture.h"
 
@@ -66,7 +66,7 @@ class VadadPlaneStatesTest : public VadadMotionTest {
     // Fresh for each run of SetUp: some tables run a new machine per row.
     brain = CVadadBrain{};
     actuator = CVadadMotionActuator{};
-    weapons = CVadadWeaponSet{};
+    weapons.resetCounts();
     aim.d_state = CVadadTorsoActuator::FOLLOW_BODY;
     aim.d_aimDistance = 0;
     step = CFStateData{};
@@ -165,7 +165,7 @@ class VadadPlaneStatesTest : public VadadMotionTest {
   CFStateData step;
   std::unique_ptr<CFStateMgr> main;
   CVadadTorsoActuator aim{&brain};
-  CVadadWeaponSet weapons;
+  CountingWeaponSet weapons{&brain};
   CRumbleEffect planeRumble, mechRumble, jumpRumble;
 };
 
@@ -212,7 +212,7 @@ TEST_F(VadadPlaneStatesTest, PlaneTransformOnTheGroundWaitsForTakeOff) {
       EXPECT_EQ(jumpRumble.left.elapsed, 0);
     }
   }
-  EXPECT_EQ(weapons.weaponMode, CVadadWeaponSet::MODE_PLANE);
+  EXPECT_EQ(weapons.handMode, CVadadWeaponSet::HAND_PLANE);
 }
 
 TEST_F(VadadPlaneStatesTest, PlaneTransformInTheAirSkipsTheTakeOff) {
@@ -654,7 +654,7 @@ TEST_F(VadadPlaneStatesTest, PlaneWeaponControls) {
   flyAt(3000.0f);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    weapons = CVadadWeaponSet{};
+    weapons.resetCounts();
     controls(row.held, row.pressed);
     main->update();
     EXPECT_EQ(current(), CVadadState::FLYING);

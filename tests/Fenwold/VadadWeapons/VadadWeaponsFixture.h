@@ -14,6 +14,7 @@
 #include "support/ScratchDir.h"
 #include "weapons/WeaponsCreator.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -46,6 +47,9 @@ struct TFakeWeapon {
   std::int32_t shotsPerMagazine = 10;
   bool empty = false;  // no shots and no spare magazines
   bool fails = false;
+  std::int32_t iconId = 0;  // UniqueWeaponIconID
+  std::string wav;          // WeaponNameWav
+  float maxCameraZoom = 0.0f;
 };
 
 class VadadWeaponsTest : public weapon_test::WeaponTest {
@@ -98,6 +102,9 @@ class VadadWeaponsTest : public weapon_test::WeaponTest {
       element->spareMagazines = 0;
     }
     weapon->elements[0] = element;
+    weapon->uniqueWeaponIconID = fake.iconId;
+    std::snprintf(weapon->weaponNameWav, sizeof(weapon->weaponNameWav), "%s", fake.wav.c_str());
+    weapon->maxCameraZoom = fake.maxCameraZoom;
     return weapon;
   }
   static bool fakeRefill(const char* fileName, WeaponDesc* weapon, std::uint32_t) {
