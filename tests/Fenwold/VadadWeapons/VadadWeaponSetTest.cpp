@@ -10,6 +10,8 @@
 #include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "utility/Log.h"
+#include "utility/SimpleList.h"
+#include "utility/blockFile.h"
 #include "weapons/WeaponDesc.h"
 
 #include <algorithm>
@@ -97,6 +99,42 @@ TEST_F(WeaponSetLoadTest, LoadsEveryWeaponOfTheFileAndSaysSoInOrder) {
   EXPECT_FLOAT_EQ(accuracy, 1.0f);
   ASSERT_NE(melee(), nullptr);
   EXPECT_EQ(melee()->owner, fake.pose.handle);
+}
+
+TEST_F(WeaponSetLoadTest, OutsideAPackBuildTheListsComeFromTheGameSettings) {
+  SimpleList<CBlock*> settings;
+  ASSERT_TRUE(loadBlockFile("gameconfig_weapons.txt", settings, MAX_BLOCK_NESTING));
+  getProjData()->packMode = 0;
+  getProjData()->PlayerWeaponsParamBlock = findWeaponsFileBlock(settings, "MechWeapons");
+  getProjData()->PlayerPlaneWeaponsParamBlock = findWeaponsFileBlock(settings, "PlaneWeapons");
+  weapons->loadWeapons();
+  CVadadWeaponSet& w = *weapons;
+  ASSERT_EQ(w.mechList.count, 2);
+  EXPECT_EQ(weaponName(w.mechList.weapons[0]), "s1.txt");
+  EXPECT_EQ(weaponName(w.mechList.weapons[1]), "s3.txt");
+  ASSERT_EQ(w.planeList.count, 1);
+  EXPECT_EQ(weaponName(w.planeList.weapons[0]), "sp.txt");
+  // The rest still comes from the machine's weapons file.
+  EXPECT_EQ(weaponName(w.mechSecondary), "mech_secondary.txt");
+  EXPECT_EQ(weaponName(w.walkDeathWeapon), "walk_death.txt");
+
+  // Applying the mech data again refills every list (the Grisk meter's once the spawn has
+  // filled it) and both secondaries in place.
+  ASSERT_TRUE(w.griskMeter.loadWeapons("machine_weapons.txt", w.creation));
+  refilled().clear();
+  w.reloadWeaponLists();
+  const std::vector<std::string> expected = {"s1.txt->s1.txt", "s3.txt->s3.txt", "g.txt->g.txt", "sp.txt->sp.txt",
+                                             "plane_secondary.txt->plane_secondary.txt",
+                                             "mech_secondary.txt->mech_secondary.txt"};
+  EXPECT_EQ(refilled(), expected);
+  getProjData()->PlayerWeaponsParamBlock = getProjData()->PlayerPlaneWeaponsParamBlock = nullptr;
+  settings.deleteAllItems();
+}
+
+TEST_F(VadadWeaponSetTest, ReloadingBeforeTheWeaponsAreLoadedDoesNothing) {
+  weapons->reloadWeaponLists();
+  EXPECT_TRUE(refilled().empty());
+  EXPECT_EQ(weapons->mechList.count, 0);
 }
 
 TEST_F(WeaponSetLoadTest, SecondaryAmmunitionFollowsTheMissionThenTheLevel) {

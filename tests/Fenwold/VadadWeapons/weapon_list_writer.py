@@ -78,6 +78,12 @@ def main(folder):
         block("PlaneWeapons", [("PlaneWeapon1", "p1.txt")]),
     ])])
 
+    # The game's settings blocks of the two lists (keys 1 and 3: a settings block skips the gap).
+    write(folder, "gameconfig_weapons.txt", [
+        block("MechWeapons", [("MechWeapon1", "s1.txt"), ("MechWeapon3", "s3.txt")]),
+        block("PlaneWeapons", [("PlaneWeapon2", "sp.txt")]),
+    ])
+
 
 if __name__ == "__main__":
     main(sys.argv[1])
