@@ -16,7 +16,8 @@
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadTransformStates.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+// The weapon set only counts what the states ask, as in the states' tests.
+#include "../../tests/Fenwold/Vadad/CountingWeaponSet.h"
 #include "GameObjects/PhysicsObject.h"
 #include "global/ProjectData.h"
 #include "support/RatioReport.h"
@@ -100,7 +101,7 @@ struct Machine {
   std::unique_ptr<CVadadMotion> motion;
   CVadadMotionActuator actuator;
   CVadadTorsoActuator aim{&brain};
-  CVadadWeaponSet weapons;
+  CountingWeaponSet weapons{&brain};
   CInputMap map;
   CFStateData mainStep, aimStep;
   CFStateMgr mainMachine{true};

@@ -9,7 +9,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadTorsoActuator.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "Fenwold/VadadWeaponSet.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/ModelObjectSetUp.h"
 #include "GameObjects/PhysicsObject.h"
@@ -94,11 +94,11 @@ bool AnimalVadad::isTrackable() {
 
 bool AnimalVadad::areWeaponsFull() const {
   const CVadadBrain* b = brain();
-  return b && b->d_pWeaponSet && b->d_pWeaponSet->allFull();
+  return b && b->d_pWeaponSet && b->d_pWeaponSet->areWeaponsFull();
 }
 
 void AnimalVadad::addWeaponAmmo(float fraction) {
-  if (CVadadBrain* b = brain(); b && b->d_pWeaponSet) b->d_pWeaponSet->addAmmoAll(fraction);
+  if (CVadadBrain* b = brain(); b && b->d_pWeaponSet) b->d_pWeaponSet->addWeaponAmmo(fraction);
 }
 
 std::uint32_t AnimalVadad::getPlayerNumber() const {

@@ -10,6 +10,7 @@
 #include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadMotionActuator.h"
+#include "Fenwold/VadadWeaponSet.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionCylinder.h"
 #include "GameObjects/ModelObjectSetUp.h"
@@ -186,6 +187,7 @@ void AnimalVadad::spawnCombat() {
   CVadadBrain* b = brain();
   CVadadMotion* m = b->motion;
   spawnLine("befin load weapons\n");
+  if (b->d_pWeaponSet) b->d_pWeaponSet->loadWeapons();
   spawnLine("setyp aircraft collision\n");
   if (m->planeModel) m->setupPlaneCollision(m->planeModel->GetModel());
   spawnLine("setup armour energy\n");

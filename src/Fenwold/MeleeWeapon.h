@@ -57,6 +57,8 @@ class MeleeWeapon : public CLocalGameObject {
 
   std::uint32_t owner = 0;
   CMeleeAttackSequencer sequencer;
+  // Set by the weapon set while the melee weapon is in hand.
+  std::uint8_t active = 0;
   Vector3 base{15000.0f, 14000.0f, 600.0f};
   Vector3 direction{1.0f, 0.0f, 0.0f};
   Matrix3x3 orientation;

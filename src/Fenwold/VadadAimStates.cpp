@@ -5,7 +5,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadMotionActuator.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "Fenwold/VadadWeaponSet.h"
 
 // ---- free aim ----
 
@@ -67,7 +67,7 @@ bool CVadadFreeAimState::end(CFStateData* data) {
 
 bool CVadadAimIdleState::test(CFStateData*) {
   if (brain->d_dead) return false;
-  if (weaponSet() && weaponSet()->weaponMode == CVadadWeaponSet::MODE_HAND_WEAPON) return false;
+  if (weaponSet() && weaponSet()->handMode == CVadadWeaponSet::HAND_MELEE) return false;
   return !controls().forwardFirm(input());
 }
 

@@ -9,7 +9,7 @@
 #include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadTransformStates.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "Fenwold/VadadWeaponSet.h"
 #include "ai/AnimScriptDef.h"
 #include "ai/AnimalMgr.h"
 #include "ai/ObjAnim.h"
@@ -107,7 +107,7 @@ void CVadadBrain::createParts(CAnimInstance* legs, CAnimInstance* torso, CPhysic
   CAIBase::d_pMotion = motion;  // the base deletes it with the brain
   d_pActuator = new CVadadMotionActuator(this);
   ASSERT_TEXT(d_pActuator, "d_pActuator");
-  d_pWeaponSet = new CVadadWeaponSet;
+  d_pWeaponSet = new CVadadWeaponSet(this);
   ASSERT_TEXT(d_pWeaponSet, "d_pGunActuator");
   d_pTorsoActuator = new CVadadTorsoActuator(this);
   ASSERT_TEXT(d_pTorsoActuator, "d_pTorsoActuator");

@@ -7,6 +7,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadTorsoActuator.h"
+#include "Fenwold/VadadWeaponSet.h"
 #include "GameObjects/CollisionCylinder.h"
 #include "GameObjects/GameObjectBase.h"
 #include "global/ProjectData.h"
@@ -110,7 +111,9 @@ void CVadadBrain::updateAI() {
 }
 
 void CVadadBrain::updateActuators() {
-  // Motion first: the torso aims from where the step left the machine.
+  // Motion first: the torso aims from where the step left the machine, the guns at the
+  // torso's aim point.
   if (d_pActuator) d_pActuator->update();
   if (d_pTorsoActuator) d_pTorsoActuator->update();
+  if (d_pWeaponSet) d_pWeaponSet->update();
 }

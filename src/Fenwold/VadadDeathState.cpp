@@ -4,7 +4,7 @@
 #include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadMotionActuator.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "Fenwold/VadadWeaponSet.h"
 
 bool CVadadDeathState::test(CFStateData*) { return brain->d_dead != 0; }
 
@@ -39,7 +39,7 @@ bool CVadadDeathState::during(CFStateData* data) {
   m->inputForward(0.0f);
   m->inputStrafe(0.0f);
   if (static_cast<std::int64_t>(elapsedMs) <= r.MechDeathDuration) {
-    if (weaponSet()) weaponSet()->updateDeathWeapon();
+    if (weaponSet()) weaponSet()->updateDeathWeapons();
     return true;
   }
   data->type = CFStateData::END;

@@ -6,7 +6,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadMotionActuator.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "Fenwold/VadadWeaponSet.h"
 
 #include <cmath>
 #include <numbers>
@@ -59,7 +59,7 @@ bool CVadadFlyingState::begin(CFStateData* data) {
   setInertias(body.m_inputs[CBehaveBody::INPUT_PITCH], r.FlyingPitchTurnAccnInertia, r.FlyingPitchTurnDccnInertia);
   setInertias(body.m_inputs[CBehaveBody::INPUT_FORWARD], r.FlyingAccnInertia, r.FlyingDccnInertia);
   if (a) a->boostActive = a->brakeActive = 0;
-  if (CVadadWeaponSet* w = weaponSet()) w->setMode(CVadadWeaponSet::MODE_PLANE);
+  if (CVadadWeaponSet* w = weaponSet()) w->setHandMode(CVadadWeaponSet::HAND_PLANE);
   brain->startVadadParticle(CVadadParticles::JET_VAPOUR_TRAIL);
   data->type = CFStateData::DURING;
   return false;

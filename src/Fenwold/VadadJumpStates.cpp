@@ -9,7 +9,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadSfxRegistry.h"
 #include "Fenwold/VadadMotionActuator.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "Fenwold/VadadWeaponSet.h"
 #include "GameObjects/PhysicsObject.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
@@ -129,7 +129,7 @@ bool CVadadJumpState::test(CFStateData*) {
   if (!jumpInProgress) return false;
   // Hand weapon out and fired in the air: give way to the leap attack.
   const CVadadWeaponSet* w = weaponSet();
-  return !(w && w->weaponMode == CVadadWeaponSet::MODE_HAND_WEAPON && c.active7(in));
+  return !(w && w->handMode == CVadadWeaponSet::HAND_MELEE && c.active7(in));
 }
 
 bool CVadadJumpState::begin(CFStateData* data) {
@@ -228,7 +228,7 @@ bool CVadadLeapAttackState::test(CFStateData*) {
   if (brain->d_dead || !a || nearGround()) return false;
   if (a->actuationState != CVadadMotionActuator::JUMP) return false;
   const CVadadWeaponSet* w = weaponSet();
-  return w && w->weaponMode == CVadadWeaponSet::MODE_HAND_WEAPON && controls().active7(input());
+  return w && w->handMode == CVadadWeaponSet::HAND_MELEE && controls().active7(input());
 }
 
 bool CVadadLeapAttackState::begin(CFStateData* data) {

@@ -2,6 +2,7 @@
 // events, free aim, impulses and queries. The motion steps are in VadadMotionWalk.cpp and
 // VadadMotionFly.cpp.
 #include "Fenwold/VadadMotion.h"
+#include "Fenwold/VadadWeaponSet.h"
 
 #include "Fenwold/Orientation.h"
 #include "Fenwold/Rumble.h"
@@ -436,6 +437,8 @@ void CVadadMotion::onAnimEvent(std::int32_t eventId) {
       break;
     case 8:
       if (brain) brain->weaponFlag = 1;
+      // The weapon-switch animation is done: the weapon set takes the new weapon.
+      if (brain && brain->d_pWeaponSet) brain->d_pWeaponSet->reselectRequest = 1;
       break;
     case 0x80:
       if (brain) brain->setMoveMode(MOVE_TO_PLANE);

@@ -5,7 +5,7 @@
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadMotionActuator.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "Fenwold/VadadWeaponSet.h"
 
 #include <cmath>
 #include <cstdint>
@@ -30,7 +30,7 @@ void CVadadState::planeWeaponControls() {
   const CInputMap& in = input();
   if (c.active8(in)) {
     traceWeapon("planeFirePrimary");
-    w->firePrimary();
+    w->requestPrimaryFire();
   }
   if (c.pressed27(in)) {
     traceWeapon("planeCycleWeapon");
@@ -42,7 +42,7 @@ void CVadadState::planeWeaponControls() {
   }
   if (c.anySelection(in)) {
     traceWeapon("selectWeapon");
-    w->selectFromInput();
+    w->selectWeaponByInput(in);
   }
 }
 

@@ -7,7 +7,7 @@
 #include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadMotionActuator.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "Fenwold/VadadWeaponSet.h"
 #include "Fenwold/VadadTorsoActuator.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
@@ -96,7 +96,7 @@ void CVadadState::walkerWeaponControls(bool selectBeforeSecondary) {
   const CInputMap& in = input();
   if (c.active6(in)) {
     traceWeapon("firePrimary");
-    w->firePrimary();
+    w->requestPrimaryFire();
   }
   if (c.pressed26(in)) {
     traceWeapon("cycleWeapon");
@@ -105,7 +105,7 @@ void CVadadState::walkerWeaponControls(bool selectBeforeSecondary) {
   const bool select = c.anySelection(in);
   if (select && selectBeforeSecondary) {
     traceWeapon("selectWeapon");
-    w->selectFromInput();
+    w->selectWeaponByInput(in);
   }
   if (c.active7(in)) {
     traceWeapon("fireSecondary");
@@ -113,7 +113,7 @@ void CVadadState::walkerWeaponControls(bool selectBeforeSecondary) {
   }
   if (select && !selectBeforeSecondary) {
     traceWeapon("selectWeapon");
-    w->selectFromInput();
+    w->selectWeaponByInput(in);
   }
 }
 
@@ -140,7 +140,7 @@ void CVadadState::walkingSetUp() {
   body.driveRoll(0.0f);
   body.setPitchRate(0.0f);
   brain->setMoveMode(0);
-  if (CVadadWeaponSet* w = weaponSet()) w->refreshMode();
+  if (CVadadWeaponSet* w = weaponSet()) w->reselectCurrentWeapon();
 }
 
 void CVadadState::walkingCleanUp(CFStateData* data) {

@@ -10,7 +10,7 @@
 #include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadSfxRegistry.h"
 #include "Fenwold/VadadMotionActuator.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "Fenwold/VadadWeaponSet.h"
 
 #include <cstdint>
 
@@ -116,7 +116,7 @@ bool CVadadTransformToPlaneState::during(CFStateData* data) {
     }
     if (c.anySelection(in)) {
       traceWeapon("selectWeapon");
-      w->selectFromInput();
+      w->selectWeaponByInput(in);
     }
   }
   return true;
@@ -193,7 +193,7 @@ bool CVadadTransformToWalkerState::during(CFStateData* data) {
     }
     if (c.anySelection(in)) {
       traceWeapon("selectWeapon");
-      w->selectFromInput();
+      w->selectWeaponByInput(in);
     }
   }
   CBehaveBody& body = m->inertiaMovement;
@@ -209,7 +209,7 @@ bool CVadadTransformToWalkerState::end(CFStateData* data) {
   upsideDownCorrection();
   brain->setMoveMode(CVadadMotion::MOVE_WALKER);
   brain->transformPhase = 0;
-  if (CVadadWeaponSet* w = weaponSet()) w->refreshMode();
+  if (CVadadWeaponSet* w = weaponSet()) w->reselectCurrentWeapon();
   data->type = CFStateData::SELECT;
   return false;
 }

@@ -9,7 +9,6 @@
 #include "ai/AnimalMgr.h"
 #include "animation/ModelAnim.h"
 #include "utility/blockFile.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
 
 #include <cmath>
 #include <cstdio>
@@ -176,20 +175,20 @@ TEST_F(PickupTest, AnAmmoPickupRefillsHalfOnceAndGoesButAFullMachineWalksThrough
     EXPECT_EQ(pickup->d_ownerHandle, OWNER_HANDLE);
     EXPECT_EQ(pickup->d_team, 2);  // whoever left it, anyone may take it
     Machine machine;
-    machine.brain()->d_pWeaponSet->weaponsFull = full;
+    machine.weapons()->weaponsFull = full;
     machine.position = Vector3(10.0f, 20.0f, 100.0f);
     pickup->onContact(&machine);
     pickup->onCollision(&machine, Vector3(), Vector3(), nullptr);
     EXPECT_TRUE(machine.pickupsGiven().empty());
     objects->update();
     if (full) {
-      EXPECT_TRUE(machine.brain()->d_pWeaponSet->ammoAdded.empty());
+      EXPECT_TRUE(machine.weapons()->ammoAdded.empty());
       EXPECT_TRUE(pickup->isAvailable());
       EXPECT_EQ(object<CPickup>(handle), pickup);
       objects->queueDelete(pickup);
       objects->update();
     } else {
-      EXPECT_EQ(machine.brain()->d_pWeaponSet->ammoAdded, std::vector<float>{0.5f});
+      EXPECT_EQ(machine.weapons()->ammoAdded, std::vector<float>{0.5f});
       EXPECT_EQ(object<CPickup>(handle), nullptr);
     }
   }

@@ -32,7 +32,7 @@
 #include "utility/LList.h"
 #include "support/BareVadad.h"
 #include "Fenwold/VadadBrain.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "support/RecordingWeaponSet.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 
 #include <cstdlib>
@@ -66,11 +66,12 @@ class Machine : public AnimalVadad {
  public:
   Machine() {
     d_pCollisionObject = &sphere;
-    giveBareBrain(this);
+    giveRecordingWeaponSet(giveBareBrain(this));
   }
   ~Machine() override { d_pCollisionObject = nullptr; }
   // The pickups' weapons the machine's weapon set was given.
-  const auto& pickupsGiven() const { return brain()->d_pWeaponSet->pickupsGiven; }
+  RecordingWeaponSet* weapons() const { return static_cast<RecordingWeaponSet*>(brain()->d_pWeaponSet); }
+  const auto& pickupsGiven() const { return weapons()->pickupsGiven; }
   bool GetCurrentPosition(Vector3& out) override {
     out = position;
     return true;

@@ -2,7 +2,7 @@
 // a computer-driven player machine's brain fires the gun its gun actuator holds.
 #include "Fenwold/AnimalVadad.h"
 #include "Fenwold/VadadBrain.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "support/RecordingWeaponSet.h"
 #include "support/BareVadad.h"
 #include "StaticObjectFixture.h"
 #include "Fenwold/AnimalVadad.h"
@@ -75,7 +75,7 @@ TEST_F(UnitTurretTest, AComputerDrivenMachineBorrowsItsGunActuatorsWeapon) {
   auto* machine = dynamic_cast<AnimalVadad*>(resource);
   ASSERT_TRUE(machine);
   CVadadBrain* machineBrain = giveBareBrain(machine);
-  CVadadWeaponSet* weapons = machineBrain->d_pWeaponSet;
+  RecordingWeaponSet* weapons = giveRecordingWeaponSet(machineBrain);
 
   // Without a gun actuator there is nothing to borrow (and that is reported).
   {

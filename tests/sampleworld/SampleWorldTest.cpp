@@ -59,6 +59,8 @@
 #include "Fenwold/EnergyShield.h"
 #include "Fenwold/GriskMeter.h"
 #include "Fenwold/VadadWeaponList.h"
+#include "Fenwold/VadadWeaponSet.h"
+#include "weapons/WeaponDesc.h"
 #include "weapons/WeaponDesc.h"
 #include "GameObjects/CollisionDebugView.h"
 #include "GameObjects/CollisionHierarchy.h"
@@ -2031,6 +2033,66 @@ TEST_P(SampleWorldTest, TheVadadsWeaponListsGriskMeterAndShieldLoad) {
     shield.releaseEffect();
   }
   EXPECT_EQ(asserts->count(), 0u);
+}
+
+// The weapon set takes everything of the Vadad's weapons file: both lists, both
+// secondaries, the death weapons and the jet's contact weapon.
+namespace {
+class SampleWeaponMachine : public CVadadWeaponMachine {
+ public:
+  explicit SampleWeaponMachine(const CMechData* data) : data(data) {}
+  void readPose(TVadadWeaponPose* out) override {
+    *out = TVadadWeaponPose{};
+    out->mechData = data;
+  }
+  void raiseAnimationEvent(std::int32_t) override {}
+  void requestMeleeAnimation(std::int32_t, bool) override {}
+  void startSecondaryWeaponAction() override {}
+  void storeRecoil(std::uint32_t, std::int32_t) override {}
+  void closeSecondaryWeaponLater() override {}
+  const char* leftHandWeaponName() override { return nullptr; }
+  std::int32_t playSound(std::int32_t, const Vector3&) override { return -1; }
+  bool soundFinished(std::int32_t) override { return true; }
+  bool playHint(std::int32_t, const char*) override { return false; }
+  bool isPickupInRange() override { return false; }
+  std::uint8_t& pickupHintGiven() override { return flags[0]; }
+  std::uint8_t& secondaryHintGiven() override { return flags[1]; }
+  void setAutoAimParams(const TAutoAim&) override {}
+  void currentWeaponsChanged(WeaponDesc*, WeaponDesc*) override {}
+  void setContactWeapons(WeaponDesc* jet, WeaponDesc*) override { contact = jet; }
+  const CMechData* data;
+  std::uint8_t flags[2] = {0, 0};
+  WeaponDesc* contact = nullptr;
+};
+}  // namespace
+
+TEST_P(SampleWorldTest, TheVadadsWeaponSetLoadsEveryWeaponOfItsFile) {
+  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+  stopWeaponSystem();
+  ASSERT_TRUE(startWeaponSystem());
+  getProjData()->setAudioManager(&audio);
+  getProjData()->packMode = 2;  // the lists from the weapons file, as a pack build reads them
+  CMechData data;
+  ASSERT_TRUE(data.LoadMechDataConfig("data\\vadad\\mechdata.txt"));
+  asserts->clear();
+  {
+    SampleWeaponMachine machine(&data);
+    CVadadWeaponSet weapons(nullptr, &machine);
+    weapons.loadWeapons();
+    EXPECT_EQ(weapons.mechList.count, 3);
+    EXPECT_EQ(weapons.planeList.count, 2);
+    for (WeaponDesc* w : {weapons.mechSecondary, weapons.planeSecondary, weapons.planeDeathWeapon,
+                          weapons.walkDeathWeapon, weapons.fallDeathWeapon, machine.contact}) {
+      ASSERT_NE(w, nullptr);
+      EXPECT_GE(w->getNumElements(), 1);
+    }
+  }
+  getProjData()->packMode = 0;
+  // Only a melee weapon that this world's factory cannot make may be reported.
+  for (const auto& failure : asserts->failures()) EXPECT_EQ(failure.expression, "ret") << failure.message;
+  asserts->clear();
 }
 
 // The keyboard style walks with WASD, fires with the mouse and has jump, transform and fly

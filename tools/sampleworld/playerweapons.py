@@ -21,9 +21,10 @@ PrioritiseLowLevelTargets 1
 """
 
 # Text ids of the names: (name, short name).
-NAMES = {"lancer": (201, 202), "swarm": (203, 204), "seeker": (205, 206), "blade": (207, 208)}
+NAMES = {"lancer": (201, 202), "swarm": (203, 204), "seeker": (205, 206), "blade": (207, 208),
+         "blast": (209, 210), "ram": (211, 212)}
 TEXTS = {201: "Lock-on Lancer", 202: "LNC", 203: "Swarm Launcher", 204: "SWM", 205: "Heat Seeker", 206: "HSK",
-         207: "Arc Blade", 208: "BLD"}
+         207: "Arc Blade", 208: "BLD", 209: "Death Blast", 210: "BLS", 211: "Ram Spike", 212: "RAM"}
 
 
 def header(name, key):
@@ -185,9 +186,50 @@ ImpactDamage 60.0
 }
 """ % (header("PlayerBlade", "blade"), firing(1, 1, 1))
 
+# The machine's death weapon: one shell straight ahead of the wreck, bursting where it lands.
+BLAST = """Weapon
+{
+%sElementOne
+{
+%s%s}
+}
+""" % (header("PlayerBlast", "blast"), projectile("""Targeting_SETDIRECTION
+{
+MaxRange 300.0
+MinRange 0.0
+}
+"""), firing(1, 1, 1))
+
+# The jet's contact weapon: a short instant spike along the nose, fired when the jet rams.
+RAM = """Weapon
+{
+%sElementOne
+{
+Element_INSTANT
+{
+BurstDuration 100
+BeginFadeOutDuration 50
+CollisionDuration 100
+CollisionLength 200.0
+Targeting_SETDIRECTION
+{
+MaxRange 200.0
+MinRange 0.0
+}
+Damage
+{
+MaxDamageValue 0.0
+ImpactDamage 40.0
+}
+}
+%s}
+}
+""" % (header("PlayerRam", "ram"), firing(1, 1, 1))
+
 
 def add(out):
-    for key, text in (("lancer", LANCER), ("swarm", SWARM), ("seeker", SEEKER), ("blade", BLADE)):
+    for key, text in (("lancer", LANCER), ("swarm", SWARM), ("seeker", SEEKER), ("blade", BLADE),
+                      ("blast", BLAST), ("ram", RAM)):
         out.text("data/weapons/player_%s.txt" % key, text.replace("\n", "\r\n"))
     texts = {**TEXTS, **hud.COMS_TEXTS}
     table = "".join('COMSTEXTID_%d "%s"\r\n' % (i, texts[i]) for i in sorted(texts))

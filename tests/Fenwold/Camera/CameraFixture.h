@@ -18,7 +18,7 @@
 #include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "support/BareVadad.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "support/RecordingWeaponSet.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 
@@ -47,6 +47,7 @@ class CameraFixture : public ::testing::Test {
     useSetupWithoutKeys();
     machine = std::make_unique<AnimalVadad>();
     brain = giveBareBrain(machine.get());
+    weapons = giveRecordingWeaponSet(brain);
     motion = brain->motion;
   }
 
@@ -118,5 +119,6 @@ class CameraFixture : public ::testing::Test {
   CCameraManager* cameras = nullptr;
   std::unique_ptr<AnimalVadad> machine;
   CVadadBrain* brain = nullptr;    // the machine's
+  RecordingWeaponSet* weapons = nullptr;  // the brain's
   CVadadMotion* motion = nullptr;  // the brain's
 };

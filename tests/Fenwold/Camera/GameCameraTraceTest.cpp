@@ -77,12 +77,12 @@ class GameCameraTraceTest : public CameraFixture {
         m.setRow(1, side * cr + up * sr);
         m.setRow(2, side * -sr + up * cr);
       }
-      actuator.actuationState = s.actuation;
+      brain->d_pActuator->actuationState = s.actuation;
       const float nan = std::nanf("");
       motion->inertiaMovement.setPosition(s.nanTarget ? Vector3(nan, nan, nan) : s.position + Vector3(0, 0, 60));
       brain->moveMode = s.moveMode;
       showAimLock(s.aim != 0);
-      brain->d_pWeaponSet->cameraZoom = s.zoom;
+      weapons->cameraZoom = s.zoom;
       camera->update(33);
       shape.sphereHit = s.sphere != 0;
       shape.probeHit = s.probe != 0;

@@ -43,7 +43,7 @@ class PlaneAndDeathCameraTest : public CameraFixture {
     CMechCameraState* record = mechRecord(camera);
     record->startSpin = false;
     record->mode = moveMode;
-    brain.moveMode = moveMode;
+    brain->moveMode = moveMode;
     for (int i = 0; i < n; ++i) step(camera);
     return camera;
   }
@@ -183,7 +183,7 @@ TEST_F(PlaneAndDeathCameraTest, TheDeathShudderWaitsItsPauseShakesFiftyStepsAndS
   placeMachine(Vector3(1000.0f, 1000.0f, 100.0f));
   CGameCamera* camera = settledCamera(CMechCameraState::MODE_WALKER, 20);
   CMechCameraState* record = mechRecord(camera);
-  actuator.actuationState = 19;
+  brain->d_pActuator->actuationState = 19;
   std::vector<float> offsets;
   Vector3 E;
   for (int i = 0; i < 80; ++i) {
@@ -208,10 +208,10 @@ TEST_F(PlaneAndDeathCameraTest, TheDeathCameraTurnsTowardTheWreckByTheModeItDied
     SCOPED_TRACE(k.moveMode);
     const Vector3 wreck(2000.0f, 1000.0f, 300.0f);
     placeMachine(wreck);
-    actuator.actuationState = 0;
+    brain->d_pActuator->actuationState = 0;
     CGameCamera* camera = settledCamera(k.moveMode, 25);
     CMechCameraState* record = mechRecord(camera);
-    actuator.actuationState = 19;
+    brain->d_pActuator->actuationState = 19;
     for (int i = 0; i < 100; ++i) step(camera);
     EXPECT_EQ(record->modeAtDeath, k.moveMode);
     Vector3 toLook = wreck + Vector3(0.0f, 0.0f, k.lookHeight) - record->death.position;
@@ -221,8 +221,8 @@ TEST_F(PlaneAndDeathCameraTest, TheDeathCameraTurnsTowardTheWreckByTheModeItDied
     EXPECT_NEAR(f.y, toLook.y, 1e-3f);
     EXPECT_NEAR(f.z, toLook.z, 1e-3f);
     // Leaving the death state changes nothing: the camera stays at its death position.
-    actuator.actuationState = 0;
-    brain.moveMode = 0;
+    brain->d_pActuator->actuationState = 0;
+    brain->moveMode = 0;
     for (int i = 0; i < 30; ++i) step(camera);
     EXPECT_EQ(record->mode, CMechCameraState::MODE_DEATH);
     EXPECT_LT((camera->m_position - record->death.position).length(), 1e-4f);

@@ -5,7 +5,6 @@
 #include "Fenwold/AnimalVadad.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/VadadBrain.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
@@ -15,6 +14,7 @@
 #include "platform/crt/Crt.h"
 #include "support/AssertCapture.h"
 #include "support/BareVadad.h"
+#include "support/RecordingWeaponSet.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
@@ -49,13 +49,13 @@ class DealtPickup final : public CInertGameObject {
 // A player's machine standing where the test puts it.
 class Machine final : public AnimalVadad {
  public:
-  Machine() { giveBareBrain(this); }
+  Machine() { giveRecordingWeaponSet(giveBareBrain(this)); }
   void setPlayer(std::uint32_t player) {
     d_player = static_cast<std::int32_t>(player);
     brain()->d_playerIndex = static_cast<std::int32_t>(player);
   }
   void setDead(bool dead) { brain()->d_dead = dead ? 1 : 0; }
-  const auto& pickupsGiven() const { return brain()->d_pWeaponSet->pickupsGiven; }
+  const auto& pickupsGiven() const { return static_cast<RecordingWeaponSet*>(brain()->d_pWeaponSet)->pickupsGiven; }
   bool GetCurrentPosition(Vector3& out) override {
     out = position;
     return true;

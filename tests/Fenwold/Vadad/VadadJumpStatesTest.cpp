@@ -7,7 +7,7 @@
 #include "Fenwold/VadadJumpStates.h"
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadMotionActuator.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "CountingWeaponSet.h"
 #include "VadadMotionFixture.h"
 #include "utility/Assert.h"
 #include "utility/LList.h"
@@ -170,7 +170,7 @@ class VadadJumpStatesTest : public VadadMotionTest {
   CFStateData step;
   CFStateMgr main{true};
   CVadadTorsoActuator aim{&brain};
-  CVadadWeaponSet weapons;
+  CountingWeaponSet weapons{&brain};
   CRumbleEffect jumpRumble, landRumble;
   CVadadJumpState* jump = nullptr;
   CVadadLandingState* landingState = nullptr;
@@ -311,13 +311,13 @@ TEST_F(VadadJumpStatesTest, LeapAttackOnlyFromAJumpInTheAirWithTheHandWeapon) {
     std::int32_t expected;  // after the fire
   };
   const Row rows[] = {
-      {"hand weapon, in the air out of a jump", CVadadWeaponSet::MODE_HAND_WEAPON, true, CVadadState::LEAP_ATTACK},
-      {"other weapon in the air", CVadadWeaponSet::MODE_NORMAL, true, CVadadState::JUMP},
-      {"hand weapon on the ground", CVadadWeaponSet::MODE_HAND_WEAPON, false, CVadadState::IDLE},
+      {"hand weapon, in the air out of a jump", CVadadWeaponSet::HAND_MELEE, true, CVadadState::LEAP_ATTACK},
+      {"other weapon in the air", CVadadWeaponSet::HAND_GUNS, true, CVadadState::JUMP},
+      {"hand weapon on the ground", CVadadWeaponSet::HAND_MELEE, false, CVadadState::IDLE},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    weapons.weaponMode = row.weaponMode;
+    weapons.handMode = row.weaponMode;
     height(0.0f);
     controls(0);
     main.update();
@@ -339,7 +339,7 @@ TEST_F(VadadJumpStatesTest, LeapAttackOnlyFromAJumpInTheAirWithTheHandWeapon) {
 }
 
 TEST_F(VadadJumpStatesTest, LeapAttackHangsLungesAndEndsOnReachingTheGround) {
-  weapons.weaponMode = CVadadWeaponSet::MODE_HAND_WEAPON;
+  weapons.handMode = CVadadWeaponSet::HAND_MELEE;
   launch();
   CBehaveBody& body = motion->inertiaMovement;
   body.m_axisDamping = Vector3{1.0f, 1.0f, 1.0f};
@@ -613,7 +613,7 @@ class VadadAirborneDeathTest : public VadadLandingTest, public ::testing::WithPa
 
 TEST_P(VadadAirborneDeathTest, DeathTakesOverFromEveryAirborneState) {
   motion->record.MechDeathDuration = 50;
-  weapons.weaponMode = CVadadWeaponSet::MODE_HAND_WEAPON;
+  weapons.handMode = CVadadWeaponSet::HAND_MELEE;
   switch (GetParam().before) {
     case CVadadState::JUMP: launch(); break;
     case CVadadState::LEAP_ATTACK:

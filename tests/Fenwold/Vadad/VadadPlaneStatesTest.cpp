@@ -10,7 +10,7 @@
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadTransformStates.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "CountingWeaponSet.h"
 #include "utility/LList.h"
 #include "VadadMotionFixture.h"
 
@@ -68,7 +68,7 @@ class VadadPlaneStatesTest : public VadadMotionTest {
     brain.~CVadadBrain();
     new (&brain) CVadadBrain(&brainBody);
     actuator = CVadadMotionActuator{};
-    weapons = CVadadWeaponSet{};
+    weapons.resetCounts();
     aim.d_state = CVadadTorsoActuator::FOLLOW_BODY;
     aim.d_aimDistance = 0;
     step = CFStateData{};
@@ -167,7 +167,7 @@ class VadadPlaneStatesTest : public VadadMotionTest {
   CFStateData step;
   std::unique_ptr<CFStateMgr> main;
   CVadadTorsoActuator aim{&brain};
-  CVadadWeaponSet weapons;
+  CountingWeaponSet weapons{&brain};
   CRumbleEffect planeRumble, mechRumble, jumpRumble;
 };
 
@@ -214,7 +214,7 @@ TEST_F(VadadPlaneStatesTest, PlaneTransformOnTheGroundWaitsForTakeOff) {
       EXPECT_EQ(jumpRumble.left.elapsed, 0);
     }
   }
-  EXPECT_EQ(weapons.weaponMode, CVadadWeaponSet::MODE_PLANE);
+  EXPECT_EQ(weapons.handMode, CVadadWeaponSet::HAND_PLANE);
 }
 
 TEST_F(VadadPlaneStatesTest, PlaneTransformInTheAirSkipsTheTakeOff) {
@@ -659,7 +659,7 @@ TEST_F(VadadPlaneStatesTest, PlaneWeaponControls) {
   flyAt(3000.0f);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    weapons = CVadadWeaponSet{};
+    weapons.resetCounts();
     controls(row.held, row.pressed);
     main->update();
     EXPECT_EQ(current(), CVadadState::FLYING);

@@ -1,7 +1,7 @@
 // The walker's ground states on a main machine, driven by scripted controls on the input map.
 #include "Fenwold/InputMap.h"
 #include "Fenwold/VadadTorsoActuator.h"
-#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "CountingWeaponSet.h"
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadMotionActuator.h"
 #include "utility/LList.h"
@@ -100,7 +100,7 @@ class VadadStatesTest : public VadadMotionTest {
   CFStateData step;
   CFStateMgr main{true};
   CVadadTorsoActuator aim{&brain};
-  CVadadWeaponSet weapons;
+  CountingWeaponSet weapons{&brain};
   CFStateData aimStep;
   CFStateMgr aimMachine{true};
 };
@@ -244,7 +244,7 @@ TEST_F(VadadStatesTest, WeaponControlsInEveryWalkerState) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    weapons = CVadadWeaponSet{};
+    weapons.resetCounts();
     controls(row.move | row.held, row.pressed);
     update();
     EXPECT_EQ(current(), row.state);

@@ -1,6 +1,7 @@
 // The player machine's logic step: death by health share and what follows it for each side,
 // the low-health radio warning, the level's health override and invulnerability.
 #include "VadadWeaponsFixture.h"
+#include "VadadWeaponSetFixture.h"
 
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/AnimalVadad.h"
@@ -9,7 +10,6 @@
 #include "ai/WorldMgr.h"
 #include "Fenwold/ComsManager.h"
 #include "Fenwold/GameLogic.h"
-#include "support/ComsRecorder.h"
 #include "global/MultiplayerInfo.h"
 
 #include <string>
@@ -22,11 +22,11 @@ class AnimalVadadTest : public VadadWeaponsTest {
     VadadWeaponsTest::SetUp();
     resetFELink();
     resetMultiplayerInfo();
-    coms_recorder::reset();
+    radioRequests().clear();
     getProjData()->setFrameTime(100);
   }
   void TearDown() override {
-    coms_recorder::reset();
+    radioRequests().clear();
     resetWorldMgr();
     VadadWeaponsTest::TearDown();
   }
@@ -98,9 +98,9 @@ TEST_F(AnimalVadadTest, TheWarningPlaysOnceForEachFallThroughTwentyPercent) {
     SCOPED_TRACE("health " + std::to_string(s.health));
     v->d_health = s.health;
     v->update(100);
-    ASSERT_EQ(coms_recorder::requests().size(), s.requests);
+    ASSERT_EQ(radioRequests().size(), s.requests);
   }
-  const ComsRequest& r = coms_recorder::requests()[0];
+  const TRadioRequest& r = radioRequests()[0];
   EXPECT_EQ(r.type, ComsRequest::TYPE_VITAL);
   EXPECT_EQ(r.textId, AnimalVadad::WARN_TEXT_ID);
   EXPECT_NEAR(r.x, 0.5f, 1e-6f);

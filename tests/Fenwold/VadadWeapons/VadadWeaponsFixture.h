@@ -15,6 +15,7 @@
 #include "weapons/WeaponsCreator.h"
 #include "support/BareVadad.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -47,6 +48,9 @@ struct TFakeWeapon {
   std::int32_t shotsPerMagazine = 10;
   bool empty = false;  // no shots and no spare magazines
   bool fails = false;
+  std::int32_t iconId = 0;  // UniqueWeaponIconID
+  std::string wav;          // WeaponNameWav
+  float maxCameraZoom = 0.0f;
 };
 
 class VadadWeaponsTest : public weapon_test::WeaponTest {
@@ -99,6 +103,9 @@ class VadadWeaponsTest : public weapon_test::WeaponTest {
       element->spareMagazines = 0;
     }
     weapon->elements[0] = element;
+    weapon->uniqueWeaponIconID = fake.iconId;
+    std::snprintf(weapon->weaponNameWav, sizeof(weapon->weaponNameWav), "%s", fake.wav.c_str());
+    weapon->maxCameraZoom = fake.maxCameraZoom;
     return weapon;
   }
   static bool fakeRefill(const char* fileName, WeaponDesc* weapon, std::uint32_t) {

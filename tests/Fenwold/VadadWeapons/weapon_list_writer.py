@@ -12,6 +12,16 @@ def block(name, params):
     return "\n".join(lines)
 
 
+def nested(name, params, children):
+    """A block holding values and then whole child blocks, each child indented one tab."""
+    lines = [name, "{"]
+    lines += ["\t%s\t%s" % (k, v) for k, v in params]
+    for child in children:
+        lines += ["\t" + line for line in child.split("\n")]
+    lines.append("}")
+    return "\n".join(lines)
+
+
 def write(folder, name, blocks):
     with open(os.path.join(folder, name), "w", newline="\r\n") as out:
         out.write("\n\n".join(blocks) + "\n")
@@ -45,6 +55,33 @@ def main(folder):
     # Grisk blocks without the effects and with the second size missing.
     write(folder, "grisk_plain.txt", [
         block("MechGriskWeapons", [("GriskMeterBlockSize1", "100"), ("GriskMeterBlockSize3", "25")]),
+    ])
+
+    # The machine's whole weapons file as the weapon set reads it: one outer block with the
+    # jet's contact weapons, the two lists with their secondaries, the death weapons and the
+    # Grisk weapons.
+    write(folder, "machine_weapons.txt", [nested("VadadWeapons", [
+        ("VadadJetContactWeapon", "jet_contact.txt"), ("VadadJetGSOContactWeapon", "gso_contact.txt"),
+    ], [
+        block("MechWeapons", [("MechWeapon1", "a.txt"), ("MechWeapon2", "MELEE blade.txt"),
+                              ("MechWeapon3", "TWIN left.txt right.txt"), ("MechWeapon4", "d.txt"),
+                              ("MechSecondaryWeapon", "mech_secondary.txt")]),
+        block("PlaneWeapons", [("PlaneWeapon1", "p1.txt"), ("PlaneWeapon2", "p2.txt"),
+                               ("PlaneSecondaryWeapon", "plane_secondary.txt")]),
+        block("MechDeathWeapons", [("PlaneDeathWeapon", "plane_death.txt"), ("WalkDeathWeapon", "walk_death.txt"),
+                                   ("FallDeathWeapon", "fall_death.txt")]),
+        block("MechGriskWeapons", [("GriskMeterBlockSize1", "100"), ("GriskWeapon1", "g.txt")]),
+    ])])
+    # Lists only: no secondaries, no contact and no death weapons.
+    write(folder, "lists_only.txt", [nested("VadadWeapons", [], [
+        block("MechWeapons", [("MechWeapon1", "a.txt")]),
+        block("PlaneWeapons", [("PlaneWeapon1", "p1.txt")]),
+    ])])
+
+    # The game's settings blocks of the two lists (keys 1 and 3: a settings block skips the gap).
+    write(folder, "gameconfig_weapons.txt", [
+        block("MechWeapons", [("MechWeapon1", "s1.txt"), ("MechWeapon3", "s3.txt")]),
+        block("PlaneWeapons", [("PlaneWeapon2", "sp.txt")]),
     ])
 
 

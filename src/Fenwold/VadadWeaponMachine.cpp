@@ -1,0 +1,109 @@
+// The weapon set's machine over the player machine's brain: the one place where the weapon
+// set's view of the machine is read from the brain, its motion object and its actuators.
+#include "Fenwold/VadadWeaponMachine.h"
+
+#include "FEGameLink/FEGameLink.h"
+#include "Fenwold/InputMap.h"
+#include "Fenwold/VadadBrain.h"
+#include "GameObjects/GameObjectBase.h"
+#include "Fenwold/VadadMotion.h"
+#include "Fenwold/VadadMotionActuator.h"
+#include "Fenwold/VadadSfxRegistry.h"
+#include "Fenwold/VadadTorsoActuator.h"
+#include "global/ProjectData.h"
+#include "weapons/WeaponDesc.h"
+
+void CVadadBrainWeaponMachine::readPose(TVadadWeaponPose* out) {
+  *out = TVadadWeaponPose{};
+  if (!brain) return;
+  const CVadadBrain& b = *brain;
+  if (CGameObject* body = brain->getOurGameObject()) out->handle = body->getResourceHandle();
+  out->player = b.d_playerIndex;
+  out->team = b.d_playerIndex + 3;
+  out->moveMode = b.moveMode;
+  out->transformState = b.transformPhase;
+  out->controlStyle = b.d_controlStyle;
+  const std::int32_t player = b.d_playerIndex;
+  out->linkControlStyle = player >= 0 && player < 4 ? feLink().PlayerControlStyle[player] : 0;
+  out->input = brain->playerInputMap();
+  out->controls = &b.d_controls;
+  out->radar = b.worldObjects;
+  out->frameTimeMs = getProjData()->getFrameTime();
+  if (b.d_pTorsoActuator) out->aimPoint = b.d_pTorsoActuator->aimPoint;
+  if (b.d_pActuator) out->motionState = b.d_pActuator->actuationState;
+  const CVadadMotion* m = b.motion;
+  out->hasModel = m != nullptr;
+  if (!m) return;
+  const CBehaveBody& body = m->inertiaMovement;
+  out->mechData = &m->record;
+  out->position = m->worldPos();
+  out->offset = m->modelOffset;
+  out->rotation = m->d_physical.orientation;
+  out->front = body.getFront();
+  out->side = body.getSide();
+  out->roll = body.getRoll();
+  out->yawRate = body.m_yawRate;
+  out->forwardSpeed = body.m_forwardSpeed;
+  // The guns fire from the aim origin; the motion object keeps no separate mounts.
+  out->rightMount = out->leftMount = out->launchPoint = m->aimPointA;
+  out->groundHeight = m->groundContact.getHeight();
+  out->standingOnObject = m->groundContact.getState() == 1;
+}
+
+void CVadadBrainWeaponMachine::raiseAnimationEvent(std::int32_t id) {
+  if (brain && brain->motion) brain->motion->requestAnim(id);
+}
+
+void CVadadBrainWeaponMachine::requestMeleeAnimation(std::int32_t state, bool) {
+  if (brain && brain->motion) brain->motion->requestAnim(state);
+}
+
+void CVadadBrainWeaponMachine::startSecondaryWeaponAction() {
+  if (brain && brain->motion) brain->motion->openSecondaryWeapon();
+}
+
+void CVadadBrainWeaponMachine::storeRecoil(std::uint32_t value, std::int32_t flag) {
+  if (!brain || !brain->motion) return;
+  brain->motion->actionPlayTime = static_cast<std::int32_t>(value);
+  brain->motion->actionKind = flag;
+  if (flag != 0) brain->motion->requestAnim(4);
+}
+
+void CVadadBrainWeaponMachine::closeSecondaryWeaponLater() {
+  if (brain && brain->motion) brain->motion->startSecondaryWeaponCloseTimer();
+}
+
+const char* CVadadBrainWeaponMachine::leftHandWeaponName() { return nullptr; }
+
+std::int32_t CVadadBrainWeaponMachine::playSound(std::int32_t id, const Vector3& at) {
+  if (!brain || !brain->sfx || !brain->sfx->record(id).registered) return -1;
+  return brain->sfx->play(id, at);
+}
+
+bool CVadadBrainWeaponMachine::soundFinished(std::int32_t handle) {
+  return !brain || !brain->sfx || brain->sfx->isFinished(handle);
+}
+
+// The hints are not played yet: they count as not given.
+bool CVadadBrainWeaponMachine::playHint(std::int32_t, const char*) { return false; }
+
+bool CVadadBrainWeaponMachine::isPickupInRange() { return false; }
+
+std::uint8_t& CVadadBrainWeaponMachine::pickupHintGiven() { return pickupHint; }
+
+std::uint8_t& CVadadBrainWeaponMachine::secondaryHintGiven() { return secondaryHint; }
+
+void CVadadBrainWeaponMachine::setAutoAimParams(const TAutoAim& autoAim) {
+  if (brain && brain->d_pTorsoActuator) brain->d_pTorsoActuator->setAutoAimParams(autoAim);
+}
+
+void CVadadBrainWeaponMachine::currentWeaponsChanged(WeaponDesc* mech, WeaponDesc* plane) {
+  if (!brain) return;
+  brain->currentMechWeapon = mech;
+  brain->currentPlaneWeapon = plane;
+}
+
+void CVadadBrainWeaponMachine::setContactWeapons(WeaponDesc* jet, WeaponDesc* gso) {
+  contactWeapons[0] = jet;
+  contactWeapons[1] = gso;
+}
