@@ -8,6 +8,7 @@
 #include "GameObjects/SampleObjects.h"
 #include "GameObjects/Water.h"
 #include "GameObjects/Wreck.h"
+#include "weapons/WeaponElement.h"
 
 #include <initializer_list>
 
@@ -18,7 +19,8 @@ bool registerGameObjectClasses() {
        {&CSampleObjectBullet::registerWithFactory, &CSampleObjectLaser::registerWithFactory,
         &CSampleObjectTarget::registerWithFactory, &MeleeWeapon::registerWithFactory,
         &CEffectGameObject::registerWithFactory, &CWater::registerWithFactory, &CWreck::registerWithFactory,
-        &CCollisionTestObject::registerWithFactory, &CPickup::registerWithFactory})
+        &CCollisionTestObject::registerWithFactory, &CPickup::registerWithFactory,
+        &WeaponElement::registerWithFactory})
     all = registerClass() && all;
   return all;
 }

@@ -63,6 +63,11 @@ CAnimal::~CAnimal() {
     CResource* herd = nullptr;
     std::uint32_t handle = d_herdHandle;
     if (handle && theObjectManager->acquireResource(handle, &herd) && herd == d_pMyHerd) d_pMyHerd->removeAnimal(this);
+  } else if (d_pMyHerd) {
+    // No object manager: the level's managers are being deleted in id order, the herds' (0x03)
+    // after the units' (0x02), so the herd is still there to leave and need not be left with
+    // members when it goes.
+    d_pMyHerd->removeAnimal(this);
   }
   d_pMyHerd = nullptr;
   if (d_pAnimalMgr) d_pAnimalMgr->removeAnimal(this);

@@ -37,8 +37,8 @@ CGameObject* acquireObject(std::uint32_t handle) {
 
 bool damageEnabled() { return getWorldMgr()->isDamageEnabled(); }
 
-// Registered when the weapons library is linked in; fixtures that reset the factory's rows
-// call registerWithFactory again.
+// Registered when the weapons library is linked in, for programs that fire without the game's
+// start-up; the start-up's registerGameObjectClasses gives it to the factory with the others.
 const bool s_registered = WeaponElement::registerWithFactory();
 
 }  // namespace

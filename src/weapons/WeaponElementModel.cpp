@@ -9,6 +9,14 @@ constexpr std::uint32_t MODEL_OBJECT_MANAGER = 0x83000000;
 }
 
 bool instantiateElementModel(std::uint32_t modelTypeId, ElementDrawData* d) {
+  // A weapon file without an Appearance block gives its element no model: the shot flies and
+  // collides unseen. Refusing it would leave the launched element without its collision shape
+  // and explosion sphere while it still flies.
+  if (modelTypeId == 0) {
+    d->modelHandle = 0;
+    d->modelInstance = nullptr;
+    return true;
+  }
   std::uint32_t handle = 0;
   if (!theObjectManager || !theObjectManager->instantiateByTypeId(MODEL_OBJECT_MANAGER, modelTypeId, &handle))
     return false;
@@ -25,6 +33,7 @@ bool instantiateElementModel(std::uint32_t modelTypeId, ElementDrawData* d) {
 
 void drawElementModel(ElementDrawData* d) {
   CModelInst* instance = d->modelInstance;
+  if (!instance) return;
   instance->transform.translation = d->position;
   instance->transform.rotation = d->orientation;
   instance->transform.scale = d->scale;

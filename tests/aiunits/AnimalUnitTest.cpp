@@ -41,6 +41,39 @@ TEST_F(AnimalUnitTest, EnemiesAreCountedFromInitialisationToDeletion) {
   EXPECT_EQ(mgr->countAnimals(), 0);
 }
 
+// The level's end deletes the object manager, whose managers go in id order: the units
+// (0x02) leave their herd (0x03) on the way, so no herd is deleted with members in it.
+TEST_F(AnimalUnitTest, UnitsLeaveTheirHerdWhenTheLevelsManagersAreDeleted) {
+  define(0, ANIMAL_STEG);
+  std::uint32_t herdHandle = 0;
+  ASSERT_TRUE(objects->createObjectOfTypeWithHandle(&herdHandle, HERD_BASIC, 0));
+  CResource* resource = nullptr;
+  ASSERT_TRUE(objects->acquireResource(herdHandle, &resource));
+  auto* herd = dynamic_cast<CHerd*>(resource);
+  ASSERT_TRUE(herd);
+  for (int i = 0; i < 3; ++i) {
+    TAnimalCreationRecord record;
+    record.controllerIdx = MOTION_NONE;
+    record.position = Vector3(100.0f * static_cast<float>(i), 0.0f, 0.0f);
+    record.defIndex = 0;
+    record.herd = herd;
+    static const float angles[3] = {0.0f, 0.0f, 0.0f};
+    record.orientation = angles;
+    std::uint32_t handle = 0;
+    ASSERT_TRUE(objects->createObjectOfTypeWithHandle(&handle, ANIMAL_STEG, 0, &record));
+    ASSERT_TRUE(objects->acquireResource(handle, &resource));
+    herd->addAnimal(dynamic_cast<CGameObject*>(resource));
+  }
+  ASSERT_EQ(herd->getNumAnimals(), 3u);
+  {
+    testing_support::AssertCapture asserts;
+    delete objects;
+    objects = nullptr;
+    for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
+  }
+  objects = new CGameObjectManager;  // for the fixture's tear-down
+}
+
 TEST_F(AnimalUnitTest, AlliedMachinesOfTheNinthMissionStartAtAThird) {
   define(0, ANIMAL_LANDVEHICLE_ISC, MOTION_GROUND_VEHICLE);
   define(1, ANIMAL_AIRVEHICLE_ISC, MOTION_HOVER_VEHICLE);

@@ -247,38 +247,46 @@ TEST_F(ElementFlightTest, TheExplosionSphereGrowsToItsRadiusAndIsGoneTheStepAfte
   delete boom;
 }
 
+// With its model, or without one (a weapon file without an Appearance block): either shot
+// flies with its own shape and explodes through its sphere.
 TEST_F(ElementFlightTest, AnExplodingShotCollidesThroughItsSphereWithTheExplosionDamage) {
-  Element_PROJECTILE* e = makeProjectile(100.0f);
-  delete e->expireEffect;
-  auto* boom = new ExplodeExpireEffect;
-  boom->maxRadius = 40.0f;
-  boom->timeToMaxRadius = 100;
-  e->expireEffect = boom;
-  e->expireEffect->expireOnGroundContact = false;
-  e->ExpireOnTimeMin = e->ExpireOnTimeMax = 40;
-  e->damage.ImpactDamage = 5.0f;
-  e->damage.MaxDamageValue = 90.0f;
-  WeaponElement* w = fire(e, Vector3(100.0f, 100.0f, 100.0f), Vector3(1.0f, 0.0f, 0.0f));
-  ASSERT_NE(w, nullptr);
-  ElementDrawData* d = w->getDrawData();
-  ASSERT_NE(d->ExplosionObj, nullptr);
-  CCollisionObject* own = w->d_pCollisionObject;
-  EXPECT_EQ(w->getContactDamage(), 5);
-  for (int i = 0; i < 3; ++i) step(w);  // expires at age 60
-  EXPECT_TRUE(d->expired);
-  EXPECT_EQ(w->d_pCollisionObject, d->ExplosionObj);
-  EXPECT_EQ(w->getContactDamage(), 90);
-  EXPECT_NE(own, d->ExplosionObj);
-  const Vector3 where = d->contactPoint;
-  for (int i = 0; i < 10 && !w->d_queuedForDeletion; ++i) step(w);
-  EXPECT_TRUE(d->expireFinished);
-  EXPECT_TRUE(w->d_queuedForDeletion);
-  EXPECT_FLOAT_EQ(d->position.x, where.x);  // halted where it expired
-  w->update(STEP_MS);
-  EXPECT_EQ(w->getContactDamage(), 0);
-  objects->update();
-  EXPECT_EQ(collision->getNumCollisionObjects() + collision->getNumCollisionSpheres(), 0u);
-  e->release();
+  for (const std::uint32_t model : {0x83000001u, 0u}) {
+    SCOPED_TRACE(model);
+    Element_PROJECTILE* e = makeProjectile(100.0f);
+    e->modelTypeId = model;
+    delete e->expireEffect;
+    auto* boom = new ExplodeExpireEffect;
+    boom->maxRadius = 40.0f;
+    boom->timeToMaxRadius = 100;
+    e->expireEffect = boom;
+    e->expireEffect->expireOnGroundContact = false;
+    e->ExpireOnTimeMin = e->ExpireOnTimeMax = 40;
+    e->damage.ImpactDamage = 5.0f;
+    e->damage.MaxDamageValue = 90.0f;
+    WeaponElement* w = fire(e, Vector3(100.0f, 100.0f, 100.0f), Vector3(1.0f, 0.0f, 0.0f));
+    ASSERT_NE(w, nullptr);
+    ElementDrawData* d = w->getDrawData();
+    ASSERT_NE(d->ExplosionObj, nullptr);
+    CCollisionObject* own = w->d_pCollisionObject;
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(d->modelInstance != nullptr, model != 0);
+    EXPECT_EQ(w->getContactDamage(), 5);
+    for (int i = 0; i < 3; ++i) step(w);  // expires at age 60
+    EXPECT_TRUE(d->expired);
+    EXPECT_EQ(w->d_pCollisionObject, d->ExplosionObj);
+    EXPECT_EQ(w->getContactDamage(), 90);
+    EXPECT_NE(own, d->ExplosionObj);
+    const Vector3 where = d->contactPoint;
+    for (int i = 0; i < 10 && !w->d_queuedForDeletion; ++i) step(w);
+    EXPECT_TRUE(d->expireFinished);
+    EXPECT_TRUE(w->d_queuedForDeletion);
+    EXPECT_FLOAT_EQ(d->position.x, where.x);  // halted where it expired
+    w->update(STEP_MS);
+    EXPECT_EQ(w->getContactDamage(), 0);
+    objects->update();
+    EXPECT_EQ(collision->getNumCollisionObjects() + collision->getNumCollisionSpheres(), 0u);
+    e->release();
+  }
 }
 
 // A landscape whose near-query reports the given objects within the radius.

@@ -3,12 +3,13 @@
 ANIMALS names the kinds of unit by the definition files of units.py, landvehicles.py and
 airvehicles.py (slots 0 to 8 and 10: grazers, enemy infantry, allied tanks, civilians, gliders,
 allied infantry, the enemy and the allied land vehicle, the allied gunship and a second herd's
-grazers) with the share of the level's ten roaming animals each gets; ANIMAL_PLACEMENT puts the
-grazers as one herd on the first herd route, the second herd's on the second route and the
-civilians in the valley's south-west. VADADS describes the first player's slot (9) with its
-mech data file and leaves it switched off: the player machine's own issue turns it on; slot 26
-is an enemy walker driven by the computer, its legs and torso animated by the Vadad's clips
-(`walker_anims_text`, written by `add`).
+grazers) with the share of the level's twenty units each gets (the instantiation script's units
+and the carrier's tank count towards them); ANIMAL_PLACEMENT puts half of each share as roaming
+units: three grazers as one herd on the first herd route, four of the second herd's on the
+second route and three civilians in the valley's south-west. VADADS describes the first
+player's slot (9) with its mech data file and leaves it switched off: the player machine's own
+issue turns it on; slot 26 is an enemy walker driven by the computer, its legs and torso
+animated by the Vadad's clips (`walker_anims_text`, written by `add`).
 `unit_blocks` gives the instantiation script's units: a grazer on the patrol route, an allied
 tank, allied infantry and one enemy soldier (the stop object waits for the enemies), the two
 land vehicles and an allied soldier on the patrol path and the rounds, a gunship and a glider.
@@ -30,7 +31,7 @@ KINDS = [
     (8, 0x2000008, "gunship.txt", 0.0, 4),
     (10, 0x2000000, "grazer.txt", 0.4, 2),
 ]
-TOTAL_IN_LEVEL = 10
+TOTAL_IN_LEVEL = 20
 
 
 def animals_section():
@@ -43,16 +44,18 @@ def animals_section():
 
 
 def placement_section():
-    """Record 0: the grazers as a herd on herd route 0 from its first step, in cells 26 to 34
-    by 22 to 30 of the 100-unit tiles; record 1: the civilians loose in the south-west;
-    record 2: the second herd on herd route 1 from its first step, in cells 29 to 33 by 7 to 11."""
+    """Each record places half of its slot's share. Record 0: the grazers as a herd on herd
+    route 0 from its first step, in cells 24 to 36 by 20 to 32 of the 100-unit tiles; record 1:
+    the civilians loose in the south-west; record 2: the second herd on herd route 1 from its
+    first step, in cells 25 to 37 by 3 to 15. The herds' areas are wide enough that their
+    grazers mostly start beyond each other's closest separation and set off along the route."""
     return ("ANIMAL_PLACEMENT", [
-        ("use0", 1), ("type0", 0), ("proportion0", 1.0), ("inherd0", 1), ("herdroute0", 0), ("routestart0", 0),
-        ("randomarea0", "2600,2200,3400,3000"),
-        ("use1", 1), ("type1", 3), ("proportion1", 1.0), ("inherd1", 0), ("herdroute1", 99), ("routestart1", 0),
+        ("use0", 1), ("type0", 0), ("proportion0", 0.5), ("inherd0", 1), ("herdroute0", 0), ("routestart0", 0),
+        ("randomarea0", "2400,2000,3600,3200"),
+        ("use1", 1), ("type1", 3), ("proportion1", 0.5), ("inherd1", 0), ("herdroute1", 99), ("routestart1", 0),
         ("randomarea1", "800,800,1600,1600"),
-        ("use2", 1), ("type2", 10), ("proportion2", 1.0), ("inherd2", 1), ("herdroute2", 1), ("routestart2", 0),
-        ("randomarea2", "2900,700,3300,1100"),
+        ("use2", 1), ("type2", 10), ("proportion2", 0.5), ("inherd2", 1), ("herdroute2", 1), ("routestart2", 0),
+        ("randomarea2", "2500,300,3700,1500"),
     ])
 
 

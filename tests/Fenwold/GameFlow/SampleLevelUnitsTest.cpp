@@ -11,10 +11,12 @@
 #include "ai/Motion.h"
 #include "ai/GenericStaticObject.h"
 #include "ai/Spawner.h"
+#include "platform/crt/Crt.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -45,14 +47,34 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   EXPECT_NE(walker.animGroups[0], nullptr);
   EXPECT_NE(walker.animGroups[1], nullptr);
   EXPECT_TRUE(walker.units.empty());
-  // The script's nine units and the tank the carrier drives fill the level's ten: no roaming
-  // animal is placed beside them (only the script's grazer stands in the herd's slot).
-  EXPECT_EQ(mgr->d_def.d_animalDef[0].units.size(), 1u);
-  EXPECT_EQ(mgr->d_def.d_animalDef[3].units.size(), 0u);
-  EXPECT_EQ(mgr->d_def.d_animalDef[10].units.size(), 0u);
-  EXPECT_EQ(mgr->d_def.d_animalDef[9].units.size(), 1u);  // the player's machine
-  EXPECT_EQ(mgr->countAnimals(), 11);
+  // Beside the script's nine units and the tank the carrier drives, the roaming ones: half of
+  // each share of the level's twenty, three grazers in the first herd (with the script's
+  // grazer in their slot), three civilians and four grazers of the second herd; and the
+  // player's machine.
+  EXPECT_EQ(mgr->d_def.d_animalDef[0].units.size(), 4u);
+  EXPECT_EQ(mgr->d_def.d_animalDef[3].units.size(), 3u);
+  EXPECT_EQ(mgr->d_def.d_animalDef[10].units.size(), 4u);
+  EXPECT_EQ(mgr->d_def.d_animalDef[9].units.size(), 1u);
+  EXPECT_EQ(mgr->countAnimals(), 21);
   EXPECT_EQ(CAnimal::s_numEnemies, 3);  // the raider, the hunter and the glider
+  // The herds' grazers share their herd; the civilians roam alone.
+  CHerd* firstHerd = nullptr;
+  for (std::size_t i = 1; i < mgr->d_def.d_animalDef[0].units.size(); ++i) {
+    auto* grazer = dynamic_cast<CAnimal*>(mgr->d_def.d_animalDef[0].units[i]);
+    ASSERT_TRUE(grazer && grazer->d_pMyHerd);
+    if (!firstHerd) firstHerd = grazer->d_pMyHerd;
+    EXPECT_EQ(grazer->d_pMyHerd, firstHerd);
+  }
+  for (CGameObject* unit : mgr->d_def.d_animalDef[10].units) {
+    auto* grazer = dynamic_cast<CAnimal*>(unit);
+    ASSERT_TRUE(grazer && grazer->d_pMyHerd);
+    EXPECT_NE(grazer->d_pMyHerd, firstHerd);
+  }
+  for (CGameObject* unit : mgr->d_def.d_animalDef[3].units) {
+    auto* civilian = dynamic_cast<CAnimal*>(unit);
+    ASSERT_TRUE(civilian);
+    EXPECT_EQ(civilian->d_pMyHerd, nullptr);
+  }
 
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
   const struct {
@@ -130,9 +152,11 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
 }
 
 // The level's units think: the walkers wear their flip animations, and over a few seconds of
-// logic steps the brains switch on, the walkers walk by their animations and the vehicles drive.
+// logic steps the brains switch on, the walkers (the roaming herd among them) walk by their
+// animations and the vehicles drive, and nothing reports a failure.
 TEST_F(LevelLoadTest, SampleLevelUnitsThinkAndWalkByTheirAnimations) {
   AssertCapture asserts;
+  crt::srand(1);  // the roaming units' places are drawn with rand()
   ASSERT_TRUE(LoadLevel());
   CGlobal* proj = getProjData();
   CAnimalMgr* mgr = proj->peekWorldMgr()->d_pAnimalMgr;
@@ -146,14 +170,20 @@ TEST_F(LevelLoadTest, SampleLevelUnitsThinkAndWalkByTheirAnimations) {
     }
   }
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
-  std::vector<std::pair<CAnimal*, Vector3>> starts;
+  // By handle: a unit may be shot and removed on the way.
+  struct Start {
+    std::uint32_t handle;
+    Vector3 at;
+  };
+  std::vector<Start> starts;
   for (const TAnimalDefSlot& slot : mgr->d_def.d_animalDef)
     for (CGameObject* unit : slot.units) {
       auto* animal = dynamic_cast<CAnimal*>(unit);
       Vector3 at;
-      if (animal && animal->GetCurrentPosition(at)) starts.emplace_back(animal, at);
+      if (animal && animal->GetCurrentPosition(at)) starts.push_back({animal->getResourceHandle(), at});
     }
   int walkedByAnimation = 0;
+  std::map<std::uint32_t, int> walkedBySlot;
   for (int step = 0; step < 300; ++step) {
     proj->advanceGameTime();
     objects->update();
@@ -163,15 +193,21 @@ TEST_F(LevelLoadTest, SampleLevelUnitsThinkAndWalkByTheirAnimations) {
         CAnimInstance* look = animal && animal->motion() ? animal->motion()->d_pAnimInstance : nullptr;
         if (!look) continue;
         const std::int32_t id = look->getAnimationParam().currentAnimId;
-        walkedByAnimation += (id == 0 || id == 1) && animal->motion()->d_physical.currentSpeed > 0.0f;
+        const bool walks = (id == 0 || id == 1) && animal->motion()->d_physical.currentSpeed > 0.0f;
+        walkedByAnimation += walks;
+        walkedBySlot[slot.index] += walks;
       }
   }
   EXPECT_GT(walkedByAnimation, 0);
+  // The roaming ones too: the second herd's grazers (only roaming units stand in its slot).
+  EXPECT_GT(walkedBySlot[10], 0);
   EXPECT_GT(CAnimalMgr::s_numActiveBrains, 0);
   int moved = 0;
-  for (const auto& [unit, at] : starts) {
+  for (Start& start : starts) {
+    CResource* resource = nullptr;
+    auto* unit = objects->acquireResource(start.handle, &resource) ? dynamic_cast<CAnimal*>(resource) : nullptr;
     Vector3 now;
-    if (unit->GetCurrentPosition(now) && (now - at).length() > 50.0f) ++moved;
+    if (unit && unit->GetCurrentPosition(now) && (now - start.at).length() > 50.0f) ++moved;
   }
   EXPECT_GE(moved, 5);
   for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
