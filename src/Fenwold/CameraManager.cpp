@@ -5,6 +5,7 @@
 #include "Fenwold/CameraStates.h"
 #include "Fenwold/GameCamera.h"
 #include "Fenwold/GameCameraStandIn.h"
+#include "Fenwold/GodCamera.h"
 #include "utility/Assert.h"
 
 #include <new>

@@ -4,6 +4,7 @@
 
 #include "Fenwold/CameraManager.h"
 #include "Fenwold/GameCameraStandIn.h"
+#include "Fenwold/GodCamera.h"
 #include "Fenwold/MechCameraState.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"

@@ -8,22 +8,6 @@
 
 #include <new>
 
-namespace {
-class CGodCameraState : public CCameraState {
- public:
-  std::int32_t GetType() const override { return CAMSTATE_GOD; }
-};
-
-class CGodCameraHandler : public CCameraStateHandler {
- public:
-  CGodCameraHandler() : CCameraStateHandler(nullptr) {}
-  std::int32_t GetType() const override { return CCameraState::CAMSTATE_GOD; }
-};
-}  // namespace
-
-CCameraStateHandler* createGodCameraHandler() { return new (std::nothrow) CGodCameraHandler; }
-CCameraState* createGodCameraState() { return new (std::nothrow) CGodCameraState; }
-
 void placeStartSpinCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out) {
   c.record.startSpin = false;
   c.camera.m_holdsControl = false;

@@ -1,18 +1,11 @@
 #pragma once
 // ===========================================================================================
-// STAND-IN for the camera placements and the state not built yet: the start spin, the plane
-// placements, the death camera and the god camera. The start spin ends at once, the plane
-// placements use the rest placement, the death camera holds still and the god state is
-// inert. Replaced by the plane, death, start-spin and god camera files when they are built.
+// STAND-IN for the camera placements not built yet: the start spin, the plane placements and
+// the death camera. The start spin ends at once, the plane placements use the rest placement
+// and the death camera holds still. Replaced by the plane, death and start-spin camera files
+// when they are built.
 // ===========================================================================================
 #include "Fenwold/GameCameraPlacements.h"
-
-class CCameraStateHandler;
-class CCameraState;
-
-// The god camera's shared handler (type 5) and one camera's record of it.
-CCameraStateHandler* createGodCameraHandler();
-CCameraState* createGodCameraState();
 
 // Ends the spin on its first step (the camera gives the player back control) and stands
 // at the rest placement.

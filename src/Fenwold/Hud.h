@@ -9,6 +9,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "Fenwold/HudElementsStandIn.h"
 #include "Fenwold/HudFrame.h"
+#include "Fenwold/HudHealthBar.h"
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // Arbitrary text as the HUD's settings file: the three readers either take their keys or say
 // no, and whatever they keep is what the file said or their defaults.
 #include "Fenwold/HudElementsStandIn.h"
+#include "Fenwold/HudHealthBar.h"
 #include "FuzzScratch.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
@@ -34,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Without a first block nothing can be read.
   if (!first && (read[0] || read[1] || read[2])) std::abort();
   if (!read[1] && radar.missileCloseRadiusSquared != 0.0f) std::abort();
+  // A fresh health bar has no indicator, whatever the settings said.
+  for (const HudHealthBar::Indicator& i : healthBar.indicators)
+    if (i.handle != 0) std::abort();
   blocks.deleteAllItems();
   setAssertionsFatal(true);
   return 0;
