@@ -20,18 +20,19 @@ SETUP = """; level extras of the vale
 180
 """
 
-# The sprites' colours and sizes: (size, (r, g, b), soft edge).
+# The sprites' colours and sizes: (size, (r, g, b), soft edge). The reflections are faint:
+# the material adds them over the picture.
 SPRITES = [
     (64, (255, 244, 214), True),   # the glare around the sun
-    (32, (255, 230, 150), False),
-    (32, (160, 220, 255), True),
-    (32, (255, 190, 120), False),
-    (32, (200, 255, 190), True),
-    (32, (150, 170, 255), True),
-    (32, (255, 160, 200), False),
-    (32, (190, 240, 255), True),
-    (32, (255, 220, 170), True),
-    (32, (170, 200, 255), False),
+    (32, (96, 86, 56), False),
+    (32, (60, 82, 96), True),
+    (32, (96, 71, 45), False),
+    (32, (75, 96, 71), True),
+    (32, (56, 64, 96), True),
+    (32, (96, 60, 75), False),
+    (32, (71, 90, 96), True),
+    (32, (96, 82, 64), True),
+    (32, (64, 75, 96), False),
 ]
 
 
