@@ -62,7 +62,6 @@ TEST_F(LensFlareShotTest, TheFlareBrightensTheViewTowardsTheSun) {
                               " " + std::to_string(sun.y) + " " + std::to_string(GetScreenWidth()) + " " +
                               std::to_string(GetScreenHeight());
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  if (std::getenv("H82_KEEP")) std::system(("cp " + dir.path() + "/Quarnel_0000*.tga /tmp/").c_str());
   UnloadLevel();
 #endif
 }
