@@ -4,7 +4,7 @@
 #include "Fenwold/CameraSetup.h"
 #include "Fenwold/CameraStates.h"
 #include "Fenwold/GameCamera.h"
-#include "Fenwold/GameCameraStandIn.h"
+#include "Fenwold/GodCamera.h"
 #include "utility/Assert.h"
 
 #include <new>

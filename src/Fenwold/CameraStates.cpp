@@ -3,7 +3,7 @@
 #include "Fenwold/CameraStates.h"
 
 #include "Fenwold/CameraManager.h"
-#include "Fenwold/GameCameraStandIn.h"
+#include "Fenwold/GodCamera.h"
 #include "Fenwold/MechCameraState.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"

@@ -23,6 +23,11 @@ bool readCameraMachine(AnimalVadad* machine, TCameraMachineView& out) {
   return true;
 }
 
+std::int32_t cameraMachinePlayer(AnimalVadad* machine) {
+  CVadadBrain* brain = machine ? machine->GetVadadBrain() : nullptr;
+  return brain ? brain->d_playerIndex : -1;
+}
+
 float cameraMachineHalfHeight(AnimalVadad* machine) {
   CCollisionObject* shape = machine ? machine->d_pCollisionObject : nullptr;
   if (!shape) return CAMERA_MACHINE_DEFAULT_HALF_HEIGHT;

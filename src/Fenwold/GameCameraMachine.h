@@ -24,6 +24,8 @@ constexpr float CAMERA_MACHINE_DEFAULT_HALF_HEIGHT = 75.0f;
 
 // False when the machine has no brain or motion object yet (out left as it was).
 bool readCameraMachine(AnimalVadad* machine, TCameraMachineView& out);
+// The player whose machine it is (0 to 3); -1 without a machine or brain.
+std::int32_t cameraMachinePlayer(AnimalVadad* machine);
 // The half height of the machine's collision object: a sphere's radius, half a cylinder's
 // length, 75 for other shapes.
 float cameraMachineHalfHeight(AnimalVadad* machine);

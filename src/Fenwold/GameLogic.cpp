@@ -10,7 +10,6 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameClump.h"
 #include "R3Adudez/SceneCore.h"
-#include "Fenwold/GameFlowLaterStandIn.h"
 #include "ai/AnimalMgr.h"
 #include "ai/WorldMgr.h"
 #include "global/NodeManagerLink.h"

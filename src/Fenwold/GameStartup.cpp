@@ -9,7 +9,6 @@
 // the player started a level with Reboot set, starts the program again.
 #include "Fenwold/GameFlow.h"
 #include "Fenwold/ComsManager.h"
-#include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/GameObjectClasses.h"
 #include "Fenwold/LevelLoad.h"
 #include "Fenwold/LevelPack.h"

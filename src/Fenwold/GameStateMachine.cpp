@@ -12,7 +12,7 @@
 #include "Fenwold/DemoFile.h"
 #include "Fenwold/Rumble.h"
 #include "Fenwold/ComsManager.h"
-#include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/LensFlare.h"
 #include "Fenwold/DoorsMovieSteps.h"
 #include "Fenwold/FrontEndMovies.h"
 #include "Fenwold/GameStates.h"
@@ -326,7 +326,7 @@ bool inGame() {
   }
   if (D3DCore.DeviceLost) return true;
   if (InGameFrame()) {
-    SunGlare();
+    UpdateSunGlare();
     return true;
   }
   if (getProjData()->getGameLogic()->multiplayerInfo.gameType != 0) {

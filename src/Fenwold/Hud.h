@@ -13,6 +13,7 @@
 #include "Fenwold/HudRedOut.h"
 #include "Fenwold/HudShieldDisplay.h"
 #include "Fenwold/HudFrame.h"
+#include "Fenwold/HudHealthBar.h"
 
 #include <cstdint>
 

@@ -14,9 +14,3 @@ bool HudRadar::readSettings(CBlock* first) {
   return true;
 }
 
-bool HudHealthBar::readSettings(CBlock* first) {
-  CBlock* block = nullptr;
-  if (!first || !first->findSubBlock("HealthBar", &block)) return false;
-  return block->parseInt("SwitchOffTimeDuration", &switchOffTimeDuration) &&
-         block->parseInt("SwitchOnTimeDuration", &switchOnTimeDuration);
-}

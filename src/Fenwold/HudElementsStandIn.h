@@ -1,9 +1,9 @@
 #pragma once
 // ===========================================================================================
-// STAND-IN for the HUD's elements, built by later issues: target cursors, radar, weapon
-// panes and the health bar. Each is an empty HudElement that draws nothing. The two hud.ini
-// settings readers keep their keys (the HUD reports a reader that fails) and the weapon
-// panes remember a banner request. Replaced element by element by the HUD element issues.
+// STAND-IN for the HUD's elements, built by later issues: target cursors, radar and weapon
+// panes. Each is an empty HudElement that draws nothing. The hud.ini settings readers keep
+// their keys (the HUD reports a reader that fails) and the weapon panes remember a banner
+// request. Replaced element by element by the HUD element issues.
 // ===========================================================================================
 #include "Fenwold/HudElement.h"
 
@@ -27,14 +27,6 @@ class HudRadar : public HudElement {
   std::int32_t closeRangeDistance = 0;
   float heightModifier = 1.0f;
   float missileCloseRadiusSquared = 0.0f;
-};
-
-class HudHealthBar : public HudElement {
- public:
-  // The HealthBar sub-block's two durations; false when the block or a key is missing.
-  bool readSettings(CBlock* first);
-  void reset() {}
-  std::int32_t switchOffTimeDuration = 0, switchOnTimeDuration = 0;
 };
 
 class HudWeaponPanes : public HudElement {

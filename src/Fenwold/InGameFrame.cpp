@@ -16,7 +16,7 @@
 #include "Fenwold/Rumble.h"
 #include "Fenwold/SettingsFiles.h"
 #include "Fenwold/ComsManager.h"
-#include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/LensFlare.h"
 #include "Fenwold/HudManager.h"
 #include "Fenwold/PlayerCameraHold.h"
 #include "Fenwold/GameStates.h"
@@ -484,7 +484,9 @@ bool InGameFrame() {
       if (!drawPlayerView(proj, p, numPlayers)) return true;
     logic->currentPlayer = NO_PLAYER;
     L3EndScene();
-    LensFlare();
+    D3DCore.BeginScene(false, true);
+    DrawLensFlare();
+    D3DCore.EndScene(false);
     R3AdudezOverlays();
     doorsOverlay();
     L3Present(false);

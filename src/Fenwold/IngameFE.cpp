@@ -7,7 +7,6 @@
 #include "FEGameLink/Relaunch.h"
 #include "Fenwold/ComsManager.h"
 #include "Fenwold/FEScriptLookup.h"
-#include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameStates.h"
 #include "Fenwold/InGameFrame.h"

@@ -10,7 +10,8 @@
 #include "Fenwold/CameraManager.h"
 #include "Fenwold/DemoFile.h"
 #include "Fenwold/ComsManager.h"
-#include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/LensFlare.h"
+#include "ai/AnimalMgr.h"
 #include "Fenwold/HudManager.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameStartup.h"
@@ -241,7 +242,7 @@ bool LoadLevel() {
   loadingMessage("");
 
   ASSERTMSG(world->d_pAnimalMgr != nullptr, "d_pAnimalMgr");
-  createLevelAnimals();
+  if (world->d_pAnimalMgr) world->d_pAnimalMgr->createLevelAnimals(world->getHerdRouteImporter());
   CLightManager::GetInstance()->EnableLighting(true);
 
   loadingMessage("Waiting for net sync");

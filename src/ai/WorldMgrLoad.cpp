@@ -26,7 +26,6 @@
 #include "global/MultiplayerInfo.h"
 #include "global/ProjectData.h"
 #include "Fenwold/GameLogic.h"
-#include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/HudManager.h"
 #include "platform/win32/PathMap.h"
 #include "platform/win32/Win32Kernel.h"

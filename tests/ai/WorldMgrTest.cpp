@@ -12,7 +12,6 @@
 #include "support/ComsRecorder.h"
 #include "global/ProjectData.h"
 #include "Fenwold/GameLogic.h"
-#include "Fenwold/GameFlowLaterStandIn.h"
 #include "global/MultiplayerInfo.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"

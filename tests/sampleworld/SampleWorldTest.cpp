@@ -38,7 +38,6 @@
 #include "Fenwold/VadadBrain.h"
 #include "Fenwold/AnimalVadad.h"
 #include "Fenwold/GameCamera.h"
-#include "Fenwold/GameFlowLaterStandIn.h"
 #include "Fenwold/VadadStates.h"
 #include "ai/AnimalMgr.h"
 #include "ai/AnimScriptDef.h"
@@ -2211,7 +2210,6 @@ TEST_P(SampleWorldTest, ThePlayerMachineSpawnsInOrderAndRefusesWhatItCannotBuild
   getProjData()->ignoreSavedStates = true;
   getProjData()->getGameLogic()->currentPlayer = 0;
   resetGameClumpModule();
-  resetLaterStandIns();
   ASSERT_TRUE(CreateLightEffects(LEVEL_LIGHT_EFFECTS));
   CLightManager* lights = CLightManager::GetInstance();
   const bool lightsStarted = lights->GetMaxLights() == 0 && lights->Init(32, 4);

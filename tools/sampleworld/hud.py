@@ -1,7 +1,8 @@
 """The HUD's files and the radio's: "data\\hudii\\hud.ini" with the red-out, health-bar and
 radar settings; the language folder's sprite sheets "hud1.tga" and "hud1_mp.tga" with their
 material "pips.mtl" and sprite layout "cursor.txt" (sprites 36 to 38 are the message bar's
-left end, middle and right end); the fonts reserve12, 13, 23 and 38 with "font.mtl" and
+left end, middle and right end), the health bars' layout "health.txt" and additive material
+"addtrans.mtl"; the fonts reserve12, 13, 23 and 38 and the distance font tahoma13 with "font.mtl" and
 "LargeFont.mtl"; and the coms folder: "ComsManager.txt" and the
 sample level's own coms tables (the language's COMSTEXTID table is written by the weapons
 module with the radio texts of COMS_TEXTS in it) (WAVTEXTID in the language folder, WAVID beside it) with the
@@ -22,10 +23,12 @@ HUD = "data/hudii/"
 RATE = 22050
 # (name, glyph scale, atlas size). All four are drawn at the grid's own size, which keeps the
 # sample world small; the large font is larger only in name.
-FONTS = (("reserve12", 1, 128), ("reserve13", 1, 128), ("reserve23", 1, 128), ("reserve38", 1, 128))
+FONTS = (("reserve12", 1, 128), ("reserve13", 1, 128), ("reserve23", 1, 128), ("reserve38", 1, 128),
+         ("tahoma13", 1, 128))
 SHEET = 64  # the sprite sheets' side
 CELL = 8
 CURSOR_SPRITES = 39
+HEALTH_SPRITES = 12
 # The sample level's radio message: its WAVID and WAVTEXTID number, file and subtitle.
 RADIO_ID = 1
 RADIO_SAMPLE = "valeradio1.wav"
@@ -122,6 +125,38 @@ def add_coms(out):
                samples=len(samples))
 
 
+def health_layout():
+    """The health bars' twelve sprites: brackets (top-left, top-right, bottom-left,
+    bottom-right), the bar's background and its fill, first for every other team, then for
+    team 0 (the row below)."""
+    lines = ["; health bar sprites: x0, y0, x1, y1", "%d" % HEALTH_SPRITES]
+    for row in (0, 1):
+        y = row * CELL
+        for i in range(4):
+            lines.append("%d, %d, %d, %d" % (i * CELL, y, (i + 1) * CELL, y + CELL))
+        lines.append("%d, %d, %d, %d" % (4 * CELL, y, 4 * CELL + 4, y + CELL))      # background
+        lines.append("%d, %d, %d, %d" % (4 * CELL + 4, y, 5 * CELL, y + CELL))      # fill
+    return "\n".join(lines) + "\n"
+
+
+def additive_material(comment):
+    """Sprites that add light over the scene: the sheet's colour times the vertex colour."""
+    return material.material("xyzrhw|diffuse|tex1", [[
+        "settexture 0 0",
+        "setrenderstate zenable false",
+        "setrenderstate cullmode none",
+        "setrenderstate alphablendenable true",
+        "setrenderstate srcblend srcalpha",
+        "setrenderstate destblend one",
+        "settexturestagestate 0 colorop modulate",
+        "settexturestagestate 0 colorarg1 texture",
+        "settexturestagestate 0 colorarg2 diffuse",
+        "settexturestagestate 0 alphaop modulate",
+        "settexturestagestate 0 alphaarg1 texture",
+        "settexturestagestate 0 alphaarg2 diffuse",
+    ]], textures=1, comment=comment)
+
+
 def add(out):
     out.text(HUD + "hud.ini", hud_ini())
     folder = HUD + LANGUAGE + "/"
@@ -129,5 +164,7 @@ def add(out):
     out.binary(folder + "hud1_mp.tga", sheet(True))
     out.text(folder + "pips.mtl", overlay_material("The HUD's sprites: the sheet times the vertex colour."))
     out.text(folder + "cursor.txt", cursor_layout(), elements=CURSOR_SPRITES)
+    out.text(folder + "health.txt", health_layout(), elements=HEALTH_SPRITES)
+    out.text(folder + "addtrans.mtl", additive_material("The health bars' brackets, added over the scene."))
     add_fonts(out)
     add_coms(out)

@@ -6,7 +6,7 @@
 #include "Effects/EffectTypes.h"
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/ComsManager.h"
-#include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/LensFlare.h"
 #include "Fenwold/GameObjectClasses.h"
 #include "Fenwold/LevelLoad.h"
 #include "Fenwold/LevelPack.h"
@@ -57,7 +57,7 @@ class LevelLoadTest : public MatCoreTest {
     resetFELink();
     resetModuleSettings();
     resetLevelPack();
-    resetLaterStandIns();
+    resetLensFlare();
     resetGameClumpModule();
     CLightManager* lights = CLightManager::GetInstance();
     if (lights->GetMaxLights() == 0) {

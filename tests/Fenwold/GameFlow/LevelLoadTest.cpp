@@ -40,7 +40,12 @@ TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
   EXPECT_EQ(hudCount(), 1u);
   EXPECT_NE(HudGetMessageBar()->smallFontPage(), -1);
   EXPECT_STREQ(comsState().missionPath, "data\\sampleworld\\vale\\mission1");
-  EXPECT_EQ(laterStandInCalls().animalsCreated, 1u);
+  // The ten flare sprites, pre-transformed with one texture, and the buffer they are drawn from.
+  for (std::uint32_t m : lensFlareState().materials) {
+    ASSERT_NE(m, NO_STATEBLOCK_HANDLE);
+    EXPECT_EQ(GetSB(m)->GMaterial->FVFFormat.D3DFlags, LENS_FLARE_FVF);
+  }
+  EXPECT_NE(D3DCore.DynamicVBFor(lensFlareState().vertexBuffer), nullptr);
   EXPECT_EQ(proj->getGameLogic()->players[3].cameraRig.getFreeFlyMode()->m_savedPosition.z, 4000.0f);
   EXPECT_TRUE(CLightManager::GetInstance()->IsLightingEnabled());
   EXPECT_TRUE(theProfiler.isStarted());
@@ -54,6 +59,7 @@ TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
   EXPECT_STREQ(D3DCore.OverridePaths[1], "");
 
   UnloadLevel();
+  for (std::uint32_t m : lensFlareState().materials) EXPECT_EQ(m, NO_STATEBLOCK_HANDLE);
   EXPECT_FALSE(proj->LevelLoaded);
   EXPECT_EQ(proj->peekWorldMgr(), nullptr);
   EXPECT_EQ(proj->getGameLogic()->theObjectManager, nullptr);

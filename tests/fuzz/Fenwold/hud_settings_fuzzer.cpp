@@ -2,6 +2,7 @@
 // no, and whatever they keep is what the file said or their defaults.
 #include "Fenwold/HudElementsStandIn.h"
 #include "Fenwold/HudRedOut.h"
+#include "Fenwold/HudHealthBar.h"
 #include "FuzzScratch.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
@@ -41,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const float s = redOut.strength();
     if (!(s >= HudRedOut::FLOOR_STRENGTH && s <= 255.0f)) std::abort();
   }
+  // A fresh health bar has no indicator, whatever the settings said.
+  for (const HudHealthBar::Indicator& i : healthBar.indicators)
+    if (i.handle != 0) std::abort();
   blocks.deleteAllItems();
   setAssertionsFatal(true);
   return 0;

@@ -1,0 +1,48 @@
+// What the health bar reads from the player machine, gathered in one place: the targets its
+// weapons aim at, its player and its centre point.
+#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/GameLogic.h"
+#include "Fenwold/HudHealthBar.h"
+#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadMotion.h"
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/GameObjectBase.h"
+#include "global/ProjectData.h"
+#include "weapons/WeaponDesc.h"
+
+namespace {
+
+constexpr std::int32_t JET_MODE = 3;
+
+// The handle when the weapon aims at an object that shows an energy bar.
+std::uint32_t shownTarget(const WeaponDesc* weapon) {
+  if (!weapon || weapon->currentTarget == 0) return 0;
+  CGameLogic* logic = getProjData()->getGameLogic();
+  if (!logic || !logic->theObjectManager) return 0;
+  std::uint32_t handle = weapon->currentTarget;
+  CResource* resource = nullptr;
+  if (!logic->theObjectManager->acquireResource(handle, &resource) || !resource) return 0;
+  auto* object = dynamic_cast<CGameObject*>(resource);
+  return object && object->getShowEnergyBar() ? weapon->currentTarget : 0;
+}
+
+}  // namespace
+
+// The weapon set keeps only its mode so far: the twin pair's first weapon is the walker's
+// current one, and its second has no target yet.
+std::uint32_t healthBarFirstTarget(AnimalVadad* machine) {
+  CVadadBrain* brain = machine ? machine->GetVadadBrain() : nullptr;
+  if (!brain) return 0;
+  return shownTarget(brain->moveMode == JET_MODE ? brain->currentPlaneWeapon : brain->currentMechWeapon);
+}
+
+std::uint32_t healthBarSecondTarget(AnimalVadad* /*machine*/) { return 0; }
+
+void HudHealthBar::update(AnimalVadad* machine) {
+  if (!machine) return;
+  trackTargets(healthBarFirstTarget(machine), healthBarSecondTarget(machine));
+  CVadadBrain* brain = machine->GetVadadBrain();
+  if (!brain) return;
+  playerId = brain->d_playerIndex;
+  if (brain->motion) centre = brain->motion->getReferencePoint();
+}

@@ -1,0 +1,69 @@
+// The sample level drawn through EGL facing the sun, shot with the level's lens flare and
+// glare sprite and again without: an independent Pillow check finds the picture below the
+// sky brightened on the flare's line and nothing darkened.
+#include "D3DCore8/Screenshot.h"
+#include "Fenwold/GameLogic.h"
+#include "Fenwold/InGameFrame.h"
+#include "Fenwold/LensFlare.h"
+#include "LevelLoadFixture.h"
+#include "R3Adudez/SceneCore.h"
+#include "ai/WorldMgr.h"
+#include "platform/d3d8gl/RendererChoice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class LensFlareShotTest : public LevelLoadTest {
+ protected:
+  void SetUp() override {
+    const d3d8gl::InstalledRenderer r = d3d8gl::installRenderer("egl", nullptr);
+    if (r.kind != d3d8gl::RendererKind::Offscreen) GTEST_SKIP() << "no EGL context: " << r.line;
+    egl = true;
+    LevelLoadTest::SetUp();
+  }
+  void TearDown() override {
+    if (!egl) return;
+    LevelLoadTest::TearDown();
+    d3d8gl::uninstallRenderer();
+  }
+  bool egl = false;
+};
+
+TEST_F(LensFlareShotTest, TheFlareBrightensTheViewTowardsTheSun) {
+#ifndef QUARNEL_PIL_PYTHON
+  GTEST_SKIP() << "no Python with Pillow";
+#else
+  ASSERT_TRUE(LoadLevel());
+  // The level switches both on; the fixture's user settings may not.
+  feLink().levelLensFlare = feLink().levelSunGlare = true;
+  CGlobal* proj = getProjData();
+  ASSERT_TRUE(createScreenshotSurface());
+  proj->dumpDemoAnim = 1;
+  // Facing the sun's way over the vale, a little upwards: the sun stands just above the
+  // picture (in front, so the flare is drawn) and the reflections fall across the lower half.
+  const Vector3 toSun = sunToward(*proj->peekWorldMgr());
+  CGamePlayer& player = proj->getGameLogic()->players[0];
+  player.overviewCamera = Vector3(2000.0f, 4000.0f, 400.0f);
+  player.overviewTarget = player.overviewCamera + Vector3(toSun.x, toSun.y, 0.15f) * 1000.0f;
+  ASSERT_TRUE(InGameFrame());
+  Vector3 sun;
+  WorldToScreen(toSun * 10000000.0f, &sun);
+  feLink().levelLensFlare = feLink().levelSunGlare = false;
+  ASSERT_TRUE(InGameFrame());
+  releaseScreenshotSurface();
+  ASSERT_TRUE(dir.exists("Quarnel_00000.tga"));
+  ASSERT_TRUE(dir.exists("Quarnel_00001.tga"));
+  const std::string command = std::string(QUARNEL_PIL_PYTHON) + " " + QUARNEL_FLARE_CHECK + " " + dir.path() +
+                              "/Quarnel_00000.tga " + dir.path() + "/Quarnel_00001.tga " + std::to_string(sun.x) +
+                              " " + std::to_string(sun.y) + " " + std::to_string(GetScreenWidth()) + " " +
+                              std::to_string(GetScreenHeight());
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  UnloadLevel();
+#endif
+}
+
+}  // namespace
