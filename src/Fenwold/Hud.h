@@ -9,6 +9,8 @@
 #include "D3DCore8/D3DCore.h"
 #include "Fenwold/HudElementsStandIn.h"
 #include "Fenwold/HudFrame.h"
+#include "Fenwold/HudRadar.h"
+#include "Fenwold/HudTargetCursors.h"
 
 #include <cstdint>
 

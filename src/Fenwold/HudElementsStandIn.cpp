@@ -9,17 +9,6 @@ bool HudRedOut::readSettings(CBlock* first) {
   return block->parseInt("MaxDamage", &maxDamage);
 }
 
-bool HudRadar::readSettings(CBlock* first) {
-  CBlock* block = nullptr;
-  if (!first || !first->findSubBlock("Radar", &block)) return false;
-  if (!block->parseInt("RadarCloseRangeDistance", &closeRangeDistance)) return false;
-  if (!block->parseFloat("RadarHieghtModifier", &heightModifier)) return false;
-  float radius = 0.0f;
-  if (!block->parseFloat("RadarMissileCloseRadius", &radius)) return false;
-  missileCloseRadiusSquared = (2.0f * radius) * (2.0f * radius);
-  return true;
-}
-
 bool HudHealthBar::readSettings(CBlock* first) {
   CBlock* block = nullptr;
   if (!first || !first->findSubBlock("HealthBar", &block)) return false;

@@ -5,7 +5,7 @@
 
 #include "Fenwold/VadadBrainStandIn.h"
 #include "Fenwold/VadadTorsoActuator.h"
-#include "global/WorldObjectBufferStandIn.h"
+#include "global/WorldObjectBuffer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "global/WorldObjectBufferStandIn.h"
+#include "global/WorldObjectBuffer.h"
 
 #include <gtest/gtest.h>
 
