@@ -11,6 +11,7 @@
 #include "Fenwold/HudFrame.h"
 #include "Fenwold/HudRadar.h"
 #include "Fenwold/HudTargetCursors.h"
+#include "Fenwold/HudWeaponPanes.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 #pragma once
 // ===========================================================================================
 // STAND-IN for the HUD's elements, built by later issues: the shield display, red-out, fuel
-// gauge, ammunition and score panel, weapon panes and the health bar.
-// Each is an empty HudElement that draws nothing. The three hud.ini settings readers keep
-// their keys (the HUD reports a reader that fails) and the weapon panes remember a banner
-// request. Replaced element by element by the HUD element issues.
+// gauge, ammunition and score panel, and the health bar.
+// Each is an empty HudElement that draws nothing. The hud.ini settings readers keep their
+// keys (the HUD reports a reader that fails). Replaced element by element by the HUD element
+// issues.
 // ===========================================================================================
 #include "Fenwold/HudElement.h"
 
@@ -40,9 +40,3 @@ class HudHealthBar : public HudElement {
   std::int32_t switchOffTimeDuration = 0, switchOnTimeDuration = 0;
 };
 
-class HudWeaponPanes : public HudElement {
- public:
-  void showBanner() { bannerVisible = true; }
-  void free() override { bannerVisible = false; }
-  bool bannerVisible = false;
-};
