@@ -93,7 +93,11 @@ void HudTargetCursors::free() {
 void HudTargetCursors::update(AnimalVadad* machine) {
   showMain = anyLockVisible = weaponLockVisible = chargeAllowed = false;
   HudMachineState m;
-  if (!readHudMachine(machine, &m)) return;
+  if (!readHudMachine(machine, &m)) {
+    // Nothing aims: no ring either.
+    aimDepth = 1.0f;
+    return;
+  }
   playerIndex = m.playerIndex;
   indicatorTarget = m.aimIndicator ? 1.0f : -0.1f;
   roll = m.roll;

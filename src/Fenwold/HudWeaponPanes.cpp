@@ -107,7 +107,8 @@ void HudWeaponPanes::update(AnimalVadad* machine) {
   bottomLeftX = frame->toPixelX(layout.bottomLeftX);
   bottomLeftY = frame->toPixelY(layout.bottomLeftY) + 2.0f * frame->glyphHeight(cursorPage, 12);
   HudMachineState m;
-  if (!readHudMachine(machine, &m)) return;
+  hasMachine = readHudMachine(machine, &m);
+  if (!hasMachine) return;
   HudWeaponState w;
   readHudWeapons(machine, &w);
   mechCount = listCount(w.mech);
@@ -217,6 +218,7 @@ void HudWeaponPanes::render(std::uint32_t frameTimeMs) {
       switchRequest = 0;
     }
   }
+  if (!hasMachine) return;
   if (shownList == SHOWN_JET)
     drawPanes(frameTimeMs, jetRecords, jetCount);
   else

@@ -81,6 +81,8 @@ class HudWeaponPanes : public HudElement {
   float bottomLeftX = 0.0f, bottomLeftY = 0.0f;
   char weaponName[256] = {};
   char infoText[256] = {};
+  // Whether the last update had a machine: without one there are no weapons to show.
+  bool hasMachine = false;
   std::int32_t cursorPage = -1, largeIconPage = -1, digitsPage = -1, infoFontPage = -1, nameFontPage = -1;
 
  private:

@@ -50,6 +50,7 @@ import campaigntables  # noqa: E402
 import gameside  # noqa: E402
 import cameras  # noqa: E402
 import hud  # noqa: E402
+import hudtargets  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -110,6 +111,7 @@ def collect():
     gameside.add(out)
     cameras.add(out)
     hud.add(out)
+    hudtargets.add(out)
     return out.files
 
 
