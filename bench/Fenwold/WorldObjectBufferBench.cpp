@@ -4,6 +4,7 @@
 #include "Fenwold/Tree.h"
 #include "Fenwold/TreeObjectsFixture.h"
 #include "GameManagement/GameObjectManager.h"
+#include "GameObjects/GameObjectServicesStandIn.h"
 #include "global/ProjectData.h"
 #include "global/WorldObjectBuffer.h"
 #include "support/RatioReport.h"
@@ -29,14 +30,19 @@ struct Scene {
     std::vector<CLeaf> leaves;
     tree_objects_test::buildLeaves(leaves, 16, 5);
     tree_objects_test::installLeaves(tree, leaves, TILE);
+    // The buffer acquires what the tree reports: the objects come from a manager of the world's.
+    auto* kinds = new CStandInResourceManager(0x01000000, NUM_OBJECTS + 8, false);
+    kinds->addKind("sphere", 1, [](std::uint32_t t) -> CResource* { return new SphereObject(t, Vector3(), 10.0f, false); });
+    world.manager->registerResourceManager(kinds);
+    world.manager->initialiseResourceManagers();
     std::mt19937 rng(81);
     std::uniform_real_distribution<float> pos(50.0f, 6350.0f), near(-1000.0f, 1000.0f);
-    owner = world.add(0x01000001, CENTRE, 10.0f, false);
+    owner = make(CENTRE, false);
     tree.updateDynamicObject(world.manager.get(), owner);
     for (int i = 0; i < NUM_OBJECTS; ++i) {
       // A fifth close by (all within the 1500-unit range), the rest anywhere.
       Vector3 at = i % 5 == 0 ? CENTRE + Vector3(near(rng), near(rng), 0.0f) : Vector3(pos(rng), pos(rng), 0.0f);
-      SphereObject* o = world.add(0x01000001, at, 10.0f, i % 4 == 0);
+      SphereObject* o = make(at, i % 4 == 0);
       o->d_health = i % 13 == 0 ? 0 : 10;
       if (o->staticObject) {
         if (!tree.addStaticObject(world.manager.get(), o)) tree.addStaticObjectToRoot(world.manager.get(), o);
@@ -49,7 +55,23 @@ struct Scene {
     buffer.setOwner(owner->getResourceHandle());
     buffer.setRange(1500);
   }
-  ~Scene() { getProjData()->setTree(nullptr); }
+  ~Scene() {
+    getProjData()->setTree(nullptr);
+    world.manager->releaseAllObjects();
+  }
+  SphereObject* make(const Vector3& at, bool isStatic) {
+    std::uint32_t handle = 0;
+    CResource* r = nullptr;
+    world.manager->instantiateByTypeId(0x01000000, 0x01000001, &handle);
+    world.manager->acquireResource(handle, &r);
+    auto* o = static_cast<SphereObject*>(r);
+    o->position = at;
+    o->staticObject = isStatic;
+    o->d_health = 10;
+    all.push_back(o);
+    return o;
+  }
+  std::vector<SphereObject*> all;
   TreeWorld world;
   CTree tree;
   SphereObject* owner = nullptr;
@@ -77,8 +99,8 @@ void BM_BruteForceScan(benchmark::State& state) {
   out.reserve(CWorldObjectBuffer::MAX_ENTRIES);
   for (auto _ : state) {
     out.clear();
-    for (const auto& o : s.world.objects) {
-      if (o.get() == s.owner) continue;
+    for (SphereObject* o : s.all) {
+      if (o == s.owner) continue;
       const Vector3 d = o->position - CENTRE;
       const float r = 1500.0f + o->sphere.radius;
       const float sq = d.x * d.x + d.y * d.y + d.z * d.z;
