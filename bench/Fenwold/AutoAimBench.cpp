@@ -3,7 +3,7 @@
 // actuator's aim ray; each beside a plain loop making the same tests over the same spheres
 // (and terrain), without the handle look-ups and filters.
 #include "Fenwold/AutoAimTracker.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadTorsoActuator.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"

@@ -2,11 +2,11 @@
 // smoothing, pull-in and its occluder tests) with 0, 10 and 100 occluders beside the same
 // sphere and probe-cylinder tests against those occluders in a plain loop. What the step adds
 // on top of the tests is the placement and bookkeeping, the same for any number of occluders.
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/CameraManager.h"
 #include "Fenwold/CameraSetup.h"
 #include "Fenwold/GameCamera.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadMotionActuator.h"
 #include "GameManagement/GameObjectManager.h"

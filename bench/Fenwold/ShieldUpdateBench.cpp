@@ -2,7 +2,7 @@
 // regenerator for the machine (so the search visits every one), beside the landscape's bare
 // forEachObjectNear over the same objects with a callback that only counts. The shield's
 // share on top of the query is its acquire and test of each object, the effect and the meter.
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/EnergyShield.h"
 #include "ai/GenericStaticObject.h"
 #include "Fenwold/Tree.h"

@@ -4,7 +4,8 @@
 //   parameters and aim points after each
 //   vs  CBehaveBody::step three times on 4 bare bodies
 // The aim is a budget: 4 machines must stay well under 1 ms a step (addTiming prints it).
-#include "Fenwold/VadadBrainStandIn.h"
+#include "support/BrainBody.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "support/NullTree.h"
 #include "GameObjects/PhysicsObject.h"
@@ -37,7 +38,8 @@ class HillTree final : public testing_support::NullTree {
 HillTree g_tree;
 
 struct Machine {
-  CVadadBrain brain;
+  CBrainBody brainBody;
+  CVadadBrain brain{&brainBody};
   CPhysicsParticle particle;
   std::unique_ptr<CVadadMotion> motion;
 };

@@ -6,9 +6,10 @@
 //   vs  the same number of updates of a state machine of trivial states
 // and the same for 4 planes, the controls cycling through flying, a barrel roll and a climb.
 // The aim is a budget: under 10 us per machine a step (addTiming prints it).
+#include "support/BrainBody.h"
 #include "Fenwold/InputMap.h"
 #include "Fenwold/VadadTorsoActuator.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadJumpStates.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadFlightStates.h"
@@ -92,7 +93,9 @@ struct Machine {
     for (std::uint32_t bit = 0; bit < 31; ++bit) map.m_analog0[bit] = (held & (1u << bit)) ? 500.0f : 0.0f;
   }
 
-  CVadadBrain brain;
+  CBrainBody brainBody;
+
+  CVadadBrain brain{&brainBody};
   CPhysicsParticle particle;
   std::unique_ptr<CVadadMotion> motion;
   CVadadMotionActuator actuator;

@@ -322,6 +322,10 @@ class CFEGameLink {
   std::int32_t PlayerRumble[LINK_PLAYERS] = {};
   std::int32_t PlayerInvertAim[LINK_PLAYERS] = {};
   std::int32_t PlayerControlStyle[LINK_PLAYERS] = {};
+  // The player machine's auto-aim (copied into its brain and back) and the invulnerability
+  // setting that keeps damage off it.
+  std::uint8_t AutoAim = 1;
+  std::uint8_t Invulnerable = 0;
   std::int32_t PlayerController[LINK_PLAYERS] = {0, 0, 1, 2, 3};
   std::int32_t PlayerTeam[LINK_PLAYERS] = {};
   std::int32_t Player0ControlStyleIdx = 0;

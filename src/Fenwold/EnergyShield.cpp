@@ -1,7 +1,7 @@
 // The armour energy shield: settings, per-step refill, regenerators and damage.
 #include "Fenwold/EnergyShield.h"
 
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/VadadEffectObjects.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"

@@ -2,8 +2,8 @@
 // object, brain, motion actuator and motion object as they stand.
 #include "Fenwold/GameCameraMachine.h"
 
-#include "Fenwold/AnimalVadadStandIn.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadMotionActuator.h"
 #include "GameObjects/CollisionCylinder.h"

@@ -21,4 +21,3 @@ void createLevelAnimals() {
 LaterStandInCalls& laterStandInCalls() { return g_calls; }
 void resetLaterStandIns() { g_calls = LaterStandInCalls{}; }
 
-std::uint32_t spawnPlayerMachine(std::uint32_t) { return 0; }

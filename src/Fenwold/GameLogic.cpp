@@ -1,6 +1,7 @@
 // CGameLogic: construction, level set-up, the logic step and the player cameras.
 #include "Fenwold/GameLogic.h"
 
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/DemoFile.h"
 #include "Fenwold/GameCamera.h"
 #include "Fenwold/InGameFrame.h"
@@ -10,6 +11,7 @@
 #include "GameObjects/GameClump.h"
 #include "R3Adudez/SceneCore.h"
 #include "Fenwold/GameFlowLaterStandIn.h"
+#include "ai/AnimalMgr.h"
 #include "ai/WorldMgr.h"
 #include "global/NodeManagerLink.h"
 #include "utility/Assert.h"
@@ -146,7 +148,34 @@ void CGameLogic::resetPlayerScores() {
 
 void CGameLogic::spawnPlayerMachine(std::uint32_t player) {
   if (player >= MAX_PLAYERS) return;
-  players[player].vadadHandle = ::spawnPlayerMachine(player);
+  CGamePlayer& record = players[player];
+  // A machine that still lives is set up again where it is; otherwise a new one is made at
+  // the player's spawn point.
+  if (AnimalVadad* machine = playerMachine(player)) {
+    machine->resetForRespawn();
+    return;
+  }
+  CWorldMgr* world = getWorldMgr();
+  CAnimalMgr* animals = world ? world->d_pAnimalMgr : nullptr;
+  if (!animals) {
+    record.vadadHandle = 0;
+    return;
+  }
+  std::int32_t x = 0, y = 0;
+  float heading = 0.0f;
+  getSpawnPosition(player, &x, &y, &heading);
+  record.cameraRig.m_body.setPosition(Vector3(static_cast<float>(x), static_cast<float>(y), 0.0f));
+  record.vadadHandle = animals->createPlayerMachine(static_cast<std::int32_t>(player));
+}
+
+AnimalVadad* CGameLogic::playerMachine(std::uint32_t player) const {
+  if (player >= MAX_PLAYERS || players[player].vadadHandle == 0 || !theObjectManager) return nullptr;
+  CResource* resource = nullptr;
+  std::uint32_t handle = players[player].vadadHandle;
+  if (!theObjectManager->acquireResource(handle, &resource) || !resource ||
+      resource->getResourceType() != CResource::RESOURCETYPE_GAMEOBJECT)
+    return nullptr;
+  return dynamic_cast<AnimalVadad*>(static_cast<CGameObject*>(resource));
 }
 
 void CGameLogic::getSpawnPosition(std::uint32_t player, std::int32_t* x, std::int32_t* y, float* heading) {
@@ -260,9 +289,7 @@ void CGameLogic::getCurrentPlayerOrientation() {
 void CGameLogic::applyPlayerControlConfig() {
   // The control configuration belongs to the player machine; without one there is nothing to apply.
   if (!playerHasMachine(0) || !theObjectManager) return;
-  CResource* resource = nullptr;
-  std::uint32_t handle = players[0].vadadHandle;
-  if (!theObjectManager->acquireResource(handle, &resource)) return;
+  if (AnimalVadad* machine = playerMachine(0)) machine->applyControlConfig();
 }
 
 bool CGameLogic::isSinglePlayerDeathOver() {
@@ -272,5 +299,6 @@ bool CGameLogic::isSinglePlayerDeathOver() {
   // A machine that cannot be acquired has finished dying.
   if (!theObjectManager || handle == 0 || !theObjectManager->acquireResource(handle, &resource) || !resource)
     return true;
-  return false;
+  AnimalVadad* machine = playerMachine(0);
+  return machine && machine->isDeathSequenceOver();
 }

@@ -23,6 +23,7 @@
 
 class CGameObjectManager;
 class CGameLogic;
+class AnimalVadad;
 
 // View-state ids.
 enum : std::uint16_t { VIEW_PLAY = 0, VIEW_START = 1, VIEW_FREE_CAM = 2 };
@@ -115,6 +116,8 @@ class CGameLogic {
   std::uint32_t stepsRun = 0;  // logic steps run in this level
   // Whether the player's machine decides the view; false uses the marked overview fallback.
   bool playerHasMachine(std::uint32_t player) const;
+  // The player's machine when its handle still reaches one; null otherwise.
+  AnimalVadad* playerMachine(std::uint32_t player) const;
 
  private:
   void applyCamera(std::uint32_t player, bool followSwitch);

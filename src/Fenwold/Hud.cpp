@@ -1,7 +1,7 @@
 // One player's HUD (see the header).
 #include "Fenwold/Hud.h"
 
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/HudManager.h"
 #include "Fenwold/PlayerCameraHold.h"

@@ -1,8 +1,8 @@
 // The HUD's view of the player machine (see the header).
 #include "Fenwold/HudMachineLink.h"
 
-#include "Fenwold/AnimalVadadStandIn.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadTorsoActuator.h"
 

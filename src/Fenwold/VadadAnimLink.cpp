@@ -2,7 +2,7 @@
 
 #include "Fenwold/AnimAccess.h"
 #include "Fenwold/VadadAnimControl.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "animation/BonedAnim.h"
 

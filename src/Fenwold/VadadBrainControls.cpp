@@ -3,7 +3,7 @@
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/InputMap.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "global/ProjectData.h"
 #include "utility/blockFile.h"
 
@@ -34,13 +34,6 @@ void CVadadBrain::readControlConfig() {
 
 bool CVadadBrain::readControlBinding(CBlock* block, const char* action, std::uint32_t* binding, std::int32_t kind) {
   return readControlConfigKey(block, action, binding, kind);
-}
-
-CInputMap* CVadadBrain::playerInputMap() {
-  if (d_inputMap) return d_inputMap;
-  CGameLogic* logic = getProjData()->getGameLogic();
-  if (!logic || d_playerIndex < 0 || d_playerIndex >= static_cast<std::int32_t>(CGameLogic::MAX_PLAYERS)) return nullptr;
-  return &logic->players[d_playerIndex].inputMap;
 }
 
 void CVadadBrain::applyControlStyle() {

@@ -2,7 +2,7 @@
 #include "Fenwold/VadadFlightStates.h"
 
 #include "Fenwold/BehaveBody.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadMotionActuator.h"

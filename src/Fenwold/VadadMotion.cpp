@@ -7,7 +7,7 @@
 #include "Fenwold/Rumble.h"
 #include "Fenwold/Shadow.h"
 #include "Fenwold/VadadAnimLink.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadSfxRegistry.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"

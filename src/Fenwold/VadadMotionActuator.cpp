@@ -3,7 +3,7 @@
 
 #include "Fenwold/VadadTorsoActuator.h"
 #include "Fenwold/VadadAnimLink.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "utility/Assert.h"
 

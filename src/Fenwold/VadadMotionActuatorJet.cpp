@@ -2,7 +2,7 @@
 // meter, the self-right timer and the hover jets' controls.
 #include "Audio/AudioManager.h"
 #include "Fenwold/InputMap.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadSfxRegistry.h"

@@ -1,7 +1,7 @@
 // The flying step of the player machine's motion object: speed boost and window, ceiling,
 // plane collisions with the bounce-and-recover manoeuvre, banking and the plane's bounds.
 #include "Fenwold/Orientation.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadSfxRegistry.h"
 #include "GameManagement/TreeInterface.h"

@@ -1,6 +1,6 @@
 // The walking, slope and hovering steps of the player machine's motion object.
 #include "Fenwold/Orientation.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadSfxRegistry.h"
 #include "GameManagement/GameObjectManager.h"

@@ -1,7 +1,7 @@
 // The radar contact list: its settings and the per-frame filter of the world-object buffer.
 #include "Fenwold/VadadRadarList.h"
 
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
 #include "ai/WorldServicesStandIn.h"
@@ -36,7 +36,7 @@ std::uint32_t animalKind(CGameObject* object) {
   const std::uint32_t kind = object->GetType() - ANIMAL_TYPE_BASE;
   if (object->GetType() != AnimalVadad::TYPE_ID) return kind;
   auto* vadad = dynamic_cast<AnimalVadad*>(object);
-  return vadad && vadad->animalKind == AnimalVadad::ANIMAL_EFVADAD ? KIND_EFVADAD : kind;
+  return vadad && vadad->animalKind() == ANIMAL_EFVADAD ? KIND_EFVADAD : kind;
 }
 
 bool isShownForTeam0(std::uint32_t kind) {

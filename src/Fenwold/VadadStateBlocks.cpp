@@ -1,7 +1,7 @@
 // Building blocks of the transformation and flight states: the demands fed to the main
 // body, the plane's weapon controls and pitch, the aim offset and the ceiling.
 #include "Fenwold/BehaveBody.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadMotionActuator.h"

@@ -4,7 +4,7 @@
 
 #include "Fenwold/BehaveBody.h"
 #include "Fenwold/InputMap.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadWeaponSetStandIn.h"

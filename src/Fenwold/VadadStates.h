@@ -10,7 +10,7 @@
 //   main.addState(new CVadadWalkState(brain), false);   // tests asked in this order
 //   main.addState(new CVadadIdleState(brain), true);
 //   main.update();                                      // once per logic step
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadControls.h"
 #include "ai/FState.h"
 

@@ -6,7 +6,7 @@
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameStartup.h"
 #include "Fenwold/InGameFrame.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadControls.h"
 #include "Fenwold/VadadControls.h"
 #include "Fenwold/VadadMotion.h"

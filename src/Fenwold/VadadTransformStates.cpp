@@ -5,7 +5,7 @@
 #include "Fenwold/BehaveBody.h"
 #include "Fenwold/Rumble.h"
 #include "Fenwold/VadadAnimLink.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadSfxRegistry.h"

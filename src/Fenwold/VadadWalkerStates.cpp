@@ -1,7 +1,7 @@
 // The walker's ground states: idle, walk and strafe.
 #include "Fenwold/BehaveBody.h"
 #include "Fenwold/InputMap.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadMotionActuator.h"

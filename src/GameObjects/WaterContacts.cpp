@@ -3,7 +3,7 @@
 #include "GameObjects/Water.h"
 
 #include "Audio/AudioManager.h"
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameEffect.h"
@@ -127,7 +127,7 @@ void CWater::wade(CGameObject* machine, const Vector3& q, const Vector3& n) {
       if (extent[0] <= surfacePosition.z - DEEP_ENTRY) return;
     }
     float normaliser = 1.0f;
-    if (auto* vadad = dynamic_cast<AnimalVadad*>(machine)) normaliser = vadad->motionRecordA * vadad->motionRecordB;
+    if (auto* vadad = dynamic_cast<AnimalVadad*>(machine)) normaliser = vadad->speedNormaliser();
     const float ratio = normaliser != 0.0f ? speed / normaliser : 0.0f;
     splash(q, ratio, mechEffects);
     if (mechEffects.sizeFor(ratio) == TSplashSet::NONE) return;

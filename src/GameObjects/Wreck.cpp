@@ -7,7 +7,7 @@
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelInst.h"
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/GameCamera.h"
 #include "ai/WorldServicesStandIn.h"
 #include "utility/Assert.h"

@@ -7,7 +7,8 @@
 #include "ai/Animal.h"
 #include "ai/ObjAnim.h"
 #include "ai/PathFollower.h"
-#include "ai/PlayerMachineStandIn.h"
+#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/VadadBrain.h"
 #include "ai/Senses.h"
 #include "ai/WorldState.h"
 #include "global/ProjectData.h"
@@ -36,7 +37,7 @@ CGameObject* gameObjectOf(std::uint32_t handle) {
                                                                          : nullptr;
 }
 
-// A player machine flies unless it can be found and its brain's field says it walks.
+// A player machine flies unless it can be found and its brain's move mode says it walks.
 bool playerMachineIsAir(std::int32_t player) {
   CGameLogic* logic = getProjData()->getGameLogic();
   CGameObject* machine = logic ? gameObjectOf(logic->players[player].vadadHandle) : nullptr;
@@ -44,7 +45,7 @@ bool playerMachineIsAir(std::int32_t player) {
   if (!unit) return true;
   auto* brain = dynamic_cast<CVadadBrain*>(unit->getBrain());
   ASSERT_TEXT(brain, "pB");
-  return !brain || brain->d_state != 0;
+  return !brain || brain->moveMode != 0;
 }
 
 bool definitionSlotIsAir(std::int32_t slot) {

@@ -6,7 +6,8 @@
 #include "GameObjects/CollisionObject.h"
 #include "ai/AttachedEffects.h"
 #include "ai/ObjAnim.h"
-#include "ai/PlayerMachineStandIn.h"
+#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/VadadBrain.h"
 #include "ai/Senses.h"
 #include "utility/Assert.h"
 #include "utility/LList.h"
@@ -45,7 +46,7 @@ void contact(CAnimal* unit, CGameObject* other, ContactForm form) {
   Vector3 ownMotion, otherMotion;
   unit->GetCurrentVelocity(ownMotion);
   if (other->GetType() == ANIMAL_VADAD) {
-    if (auto* machine = dynamic_cast<AnimalVadadUnit*>(other)) otherMotion = machine->getAimPoint();
+    if (auto* machine = dynamic_cast<AnimalVadad*>(other)) otherMotion = machine->getAimPoint();
   } else {
     other->GetCurrentVelocity(otherMotion);
   }

@@ -5,7 +5,8 @@
 #include "GameManagement/GameObjectManager.h"
 #include "ai/Animal.h"
 #include "ai/AnimalTypes.h"
-#include "ai/PlayerMachineStandIn.h"
+#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/VadadBrain.h"
 #include "global/ProjectData.h"
 
 #include <iterator>
@@ -15,7 +16,7 @@ namespace {
 // The definition slots of the four player machines, in player order.
 constexpr std::uint32_t PLAYER_MACHINE_SLOTS[4] = {9, 28, 29, 37};
 
-// A player machine walks while its brain's state field is 0; one that cannot be found flies.
+// A player machine walks while its brain's move mode is 0; one that cannot be found flies.
 bool playerMachineWalks(std::uint32_t defIndex) {
   CGameLogic* logic = getProjData() ? getProjData()->getGameLogic() : nullptr;
   for (std::int32_t player = 0; player < 4; ++player) {
@@ -26,7 +27,7 @@ bool playerMachineWalks(std::uint32_t defIndex) {
       return false;
     auto* unit = dynamic_cast<CAnimal*>(static_cast<CGameObject*>(resource));
     auto* brain = unit ? dynamic_cast<CVadadBrain*>(unit->getBrain()) : nullptr;
-    return brain && brain->d_state == 0;
+    return brain && brain->moveMode == 0;
   }
   return false;
 }

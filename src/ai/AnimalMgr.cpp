@@ -8,7 +8,8 @@
 #include "ai/AnimMgr.h"
 #include "ai/Animal.h"
 #include "ai/Herd.h"
-#include "ai/PlayerMachineStandIn.h"
+#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/VadadBrain.h"
 #include "ai/WorldMgr.h"
 #include "Fenwold/GameLogic.h"
 #include "global/ProjectData.h"
@@ -220,7 +221,7 @@ CGameObject* CAnimalMgr::spawnAnimal(std::uint32_t defIndex, const Vector3* posi
   if (!object) return nullptr;
   theObjectManager->renameObject(object, name);
   if (typeId == ANIMAL_ISCVADAD || typeId == ANIMAL_EFVADAD) {
-    auto* machine = dynamic_cast<AnimalVadadUnit*>(object);
+    auto* machine = dynamic_cast<AnimalVadad*>(object);
     auto* brain = machine ? dynamic_cast<CVadadBrain*>(machine->getBrain()) : nullptr;
     ASSERT_TEXT(brain, "pHB->pMechAIBrain");
     // Listed first: the AI brain takes its activation range from the machine's definition.

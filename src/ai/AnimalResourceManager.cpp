@@ -2,7 +2,8 @@
 #include "ai/AnimalResourceManager.h"
 
 #include "ai/AnimalClasses.h"
-#include "ai/PlayerMachineStandIn.h"
+#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/VadadBrain.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 
@@ -82,7 +83,7 @@ CAnimal* CAnimalResourceManager::createAnimal(std::uint32_t typeId) {
   switch (typeId) {
     case ANIMAL_STEG: animal = new (std::nothrow) CAnimalSteg; break;
     case ANIMAL_BLOKE_ISC: animal = new (std::nothrow) CAnimalBlokeISC; break;
-    case ANIMAL_VADAD: animal = new (std::nothrow) AnimalVadadUnit; break;
+    case ANIMAL_VADAD: return new (std::nothrow) AnimalVadad;
     case ANIMAL_BLOKE_EF: animal = new (std::nothrow) CAnimalBlokeEF; break;
     case ANIMAL_LANDVEHICLE_EF: animal = new (std::nothrow) CAnimalLandVehicleEF; break;
     case ANIMAL_LANDVEHICLE_ISC: animal = new (std::nothrow) CAnimalLandVehicleISC; break;
@@ -93,9 +94,7 @@ CAnimal* CAnimalResourceManager::createAnimal(std::uint32_t typeId) {
     case ANIMAL_CIVILIAN_CAR: animal = new (std::nothrow) CAnimalCivilianCar; break;
     case ANIMAL_ISCVADAD:
     case ANIMAL_EFVADAD:
-      animal = new (std::nothrow) AnimalVadadUnit;
-      if (animal) animal->d_team = typeId == ANIMAL_ISCVADAD ? UNIT_TEAM_ISC : UNIT_TEAM_EF;
-      return animal;  // reports the player machine's own type
+      return new (std::nothrow) AnimalVadad(typeId);  // reports the player machine's own type
     default: return nullptr;
   }
   if (animal) animal->d_typeId = typeId;

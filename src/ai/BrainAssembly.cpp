@@ -4,6 +4,9 @@
 #include "ai/Brain.h"
 
 #include "GameManagement/GameObjectManager.h"
+#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/VadadBrain.h"
+#include "Fenwold/VadadWeaponSetStandIn.h"
 #include "GameObjects/ModelObjectSetUp.h"
 #include "ai/AIWeapon.h"
 #include "ai/Actuator.h"
@@ -17,7 +20,6 @@
 #include "ai/Herd.h"
 #include "ai/Motion.h"
 #include "ai/PathFollower.h"
-#include "ai/PlayerMachineStandIn.h"
 #include "ai/StaticObjectAI.h"
 #include "ai/VisMgr.h"
 #include "ai/WorldMgr.h"
@@ -177,8 +179,8 @@ void CBrain::createWeapon(std::uint32_t typeId, std::uint32_t defIndex) {
     // The computer-driven player machine fires the gun its gun actuator holds now.
     auto* machineBrain = dynamic_cast<CVadadBrain*>(unit->getBrain());
     ASSERT_TEXT(machineBrain, "Vadad->getBrain()");
-    ASSERT_TEXT(machineBrain && machineBrain->d_pGunActuator, "((CVadadBrain*) Vadad->getBrain())->getGunActuator()");
-    Weapon* gun = machineBrain ? gunActuatorWeapon(machineBrain) : nullptr;
+    ASSERT_TEXT(machineBrain && machineBrain->d_pWeaponSet, "((CVadadBrain*) Vadad->getBrain())->getGunActuator()");
+    Weapon* gun = machineBrain && machineBrain->d_pWeaponSet ? machineBrain->d_pWeaponSet->currentGun() : nullptr;
     if (gun) unit->d_pWeaponDesc = CAIWeapon::wrap(gun);
     return;
   }

@@ -7,7 +7,8 @@
 #include "ai/Animal.h"
 #include "ai/AnimalTypes.h"
 #include "ai/LandVehicleAI.h"
-#include "ai/PlayerMachineStandIn.h"
+#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/VadadBrain.h"
 #include "ai/UnitSensesLookups.h"
 #include "ai/WorldMgr.h"
 #include "ai/WorldServicesStandIn.h"
@@ -74,7 +75,7 @@ void CDoodlebugAI::sense() {
     CGameObject* machine = handle ? liveObject(handle) : nullptr;
     if (!machine) continue;
     Vector3 aim;
-    if (auto* vadad = dynamic_cast<AnimalVadadUnit*>(machine)) aim = vadad->getAimPoint();
+    if (auto* vadad = dynamic_cast<AnimalVadad*>(machine)) aim = vadad->getAimPoint();
     else machine->GetCurrentPosition(aim);
     // Towards the machine, as every entry's direction points from the body to the object.
     const Vector3 d = aim - centre;

@@ -1,7 +1,7 @@
 // The multiplayer rules: set-up, pickup types and points, spawn points, timer, scoring.
 #include "global/MultiplayerInfo.h"
 
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/GameLogic.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/WorldMgr.h"

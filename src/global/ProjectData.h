@@ -180,6 +180,8 @@ class CGlobal {
   std::int32_t UseOriginalControlMethod = 0;
   std::int32_t DoubleClickDuration = 500;
   std::int32_t BypassFrontEnd = 0;
+  // Set while a player machine exists (its construction sets it, the death camera clears it).
+  std::uint8_t d_unitsMayMove = 0;
   std::int32_t EnableDebugOutput = 0;
   std::int32_t DisableInGameFrontEnd = 0;
   std::int32_t DisplayLoadStatusBar = 0;

@@ -1,6 +1,6 @@
 // The object manager's registry: registration, initialisation order and the routing
 // of handles to their managers.
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/CameraManager.h"
 #include "ObjectManagerFixture.h"
 #include "utility/intersection.h"

@@ -1,9 +1,10 @@
 // Effect objects and their manager: definitions from the three precache lists and on
 // request, the blank object, handles with generations, the end of a live effect, reload,
 // and the freeze and hide switches.
+#include "GameObjects/GameObjectServicesStandIn.h"
 #include "EffectObjectsFixture.h"
 
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/CameraManager.h"
 #include "GameObjects/BlockFileResourceManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"

@@ -9,6 +9,7 @@
 #include "ai/AnimalMgr.h"
 #include "animation/ModelAnim.h"
 #include "utility/blockFile.h"
+#include "Fenwold/VadadWeaponSetStandIn.h"
 
 #include <cmath>
 #include <cstdio>
@@ -45,7 +46,7 @@ class PickupTest : public Level {
     EXPECT_TRUE(objects->instantiateByTypeId(0x02000000, AnimalVadad::TYPE_ID, &handle) &&
                 objects->acquireResource(handle, &r));
     auto* machine = static_cast<Machine*>(r);
-    machine->playerNumber = player;
+    machine->brain()->d_playerIndex = static_cast<std::int32_t>(player);
     CGameLogic* game = getProjData()->getGameLogic();
     game->numPlayers = CGameLogic::MAX_PLAYERS;
     game->players[player].vadadHandle = handle;
@@ -132,14 +133,14 @@ TEST_F(PickupTest, AMachineTakesTheWeaponOnceAndAgainAfterTheRespawnTime) {
   machine.position = Vector3(0.0f, 0.0f, 100.0f);  // inside the gem's sphere of 30
 
   pickup->onContact(&machine);
-  ASSERT_EQ(machine.pickupsGiven.size(), 1u);
-  EXPECT_STREQ(machine.pickupsGiven[0].pickup.modelName, rules->getPickupType(1)->modelName);
-  EXPECT_FALSE(machine.pickupsGiven[0].isPlaneWeapon);
+  ASSERT_EQ(machine.pickupsGiven().size(), 1u);
+  EXPECT_STREQ(machine.pickupsGiven()[0].pickup.modelName, rules->getPickupType(1)->modelName);
+  EXPECT_FALSE(machine.pickupsGiven()[0].isPlaneWeapon);
   EXPECT_FALSE(pickup->isAvailable());
   // Away: untouchable and not drawn.
   pickup->onContact(&machine);
   pickup->onCollision(&machine, Vector3(), Vector3(), nullptr);
-  EXPECT_EQ(machine.pickupsGiven.size(), 1u);
+  EXPECT_EQ(machine.pickupsGiven().size(), 1u);
   EXPECT_TRUE(drawsOf(*pickup, Vector3(-500.0f, 0.0f, 100.0f)).empty());
 
   const struct {
@@ -152,7 +153,7 @@ TEST_F(PickupTest, AMachineTakesTheWeaponOnceAndAgainAfterTheRespawnTime) {
   }
   EXPECT_FALSE(drawsOf(*pickup, Vector3(-500.0f, 0.0f, 100.0f)).empty());
   pickup->onContact(&machine);
-  EXPECT_EQ(machine.pickupsGiven.size(), 2u);
+  EXPECT_EQ(machine.pickupsGiven().size(), 2u);
   // A weapon pickup stays in the level.
   objects->update();
   EXPECT_NE(object<CPickup>(pickup->getResourceHandle()), nullptr);
@@ -175,20 +176,20 @@ TEST_F(PickupTest, AnAmmoPickupRefillsHalfOnceAndGoesButAFullMachineWalksThrough
     EXPECT_EQ(pickup->d_ownerHandle, OWNER_HANDLE);
     EXPECT_EQ(pickup->d_team, 2);  // whoever left it, anyone may take it
     Machine machine;
-    machine.weaponsFull = full;
+    machine.brain()->d_pWeaponSet->weaponsFull = full;
     machine.position = Vector3(10.0f, 20.0f, 100.0f);
     pickup->onContact(&machine);
     pickup->onCollision(&machine, Vector3(), Vector3(), nullptr);
-    EXPECT_TRUE(machine.pickupsGiven.empty());
+    EXPECT_TRUE(machine.pickupsGiven().empty());
     objects->update();
     if (full) {
-      EXPECT_TRUE(machine.ammoAdded.empty());
+      EXPECT_TRUE(machine.brain()->d_pWeaponSet->ammoAdded.empty());
       EXPECT_TRUE(pickup->isAvailable());
       EXPECT_EQ(object<CPickup>(handle), pickup);
       objects->queueDelete(pickup);
       objects->update();
     } else {
-      EXPECT_EQ(machine.ammoAdded, std::vector<float>{0.5f});
+      EXPECT_EQ(machine.brain()->d_pWeaponSet->ammoAdded, std::vector<float>{0.5f});
       EXPECT_EQ(object<CPickup>(handle), nullptr);
     }
   }
@@ -213,14 +214,14 @@ TEST_F(PickupTest, OnlyThePlayerMachineCollectsPickups) {
     objects->queueDelete(pickup);
     objects->update();
   }
-  EXPECT_TRUE(machine.pickupsGiven.empty());
+  EXPECT_TRUE(machine.pickupsGiven().empty());
   // The machine out of reach is not given it by a contact, but a collision needs no test.
   CPickup* pickup = weaponPickup(0, Vector3(0.0f, 0.0f, 0.0f));
   machine.position = Vector3(0.0f, 0.0f, 500.0f);
   pickup->onContact(&machine);
-  EXPECT_TRUE(machine.pickupsGiven.empty());
+  EXPECT_TRUE(machine.pickupsGiven().empty());
   pickup->onCollision(&machine, Vector3(), Vector3(), nullptr);
-  EXPECT_EQ(machine.pickupsGiven.size(), 1u);
+  EXPECT_EQ(machine.pickupsGiven().size(), 1u);
 }
 
 TEST_F(PickupTest, AmmoPickupsShowTheTypesInTurnStartingWithTheSecond) {

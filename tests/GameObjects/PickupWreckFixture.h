@@ -6,7 +6,7 @@
 // captured; tests that expect none check `reports()`.
 #include "MatCoreFixture.h"
 
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/CameraManager.h"
 #include "Fenwold/GameCamera.h"
 #include "GameManagement/GameObjectManager.h"
@@ -30,6 +30,10 @@
 #include "support/AssertCapture.h"
 #include "support/NullTree.h"
 #include "utility/LList.h"
+#include "support/BareVadad.h"
+#include "Fenwold/VadadBrain.h"
+#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "GameObjects/GameObjectServicesStandIn.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,8 +64,13 @@ struct TCollisionRecord {
 // The player machine as pickups and wrecks meet it: a sphere at its position.
 class Machine : public AnimalVadad {
  public:
-  Machine() { d_pCollisionObject = &sphere; }
+  Machine() {
+    d_pCollisionObject = &sphere;
+    giveBareBrain(this);
+  }
   ~Machine() override { d_pCollisionObject = nullptr; }
+  // The pickups' weapons the machine's weapon set was given.
+  const auto& pickupsGiven() const { return brain()->d_pWeaponSet->pickupsGiven; }
   bool GetCurrentPosition(Vector3& out) override {
     out = position;
     return true;

@@ -10,7 +10,7 @@
 #include "Audio/NullAudioResourceManager.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/EffectTypes.h"
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionRay.h"
@@ -28,6 +28,7 @@
 #include "utility/LList.h"
 #include "utility/blockFile.h"
 #include "weapons/WeaponElementDef.h"
+#include "support/BareVadad.h"
 
 #include <memory>
 #include <new>
@@ -90,7 +91,7 @@ class TestElement : public CInertGameObject {
   bool damageEnabled = true;
 };
 
-// Any object with a sphere: the player machine (the stand-in's) or another kind.
+// Any object with a sphere: the player machine or another kind.
 template <typename Base>
 class Wader : public Base {
  public:
@@ -108,7 +109,19 @@ class OtherKind : public CInertGameObject {
   explicit OtherKind(std::uint32_t typeId) : CInertGameObject(typeId) {}
   const char* getTypeName() const override { return "OtherKind"; }
 };
-using Machine = Wader<AnimalVadad>;
+// The player machine: its speed on its motion object, its walking top speed in its mech data.
+class Machine : public Wader<AnimalVadad> {
+ public:
+  Machine(const Vector3& at, float radius) : Wader<AnimalVadad>(at, radius) {
+    giveBareBrain(this);
+    setTopSpeed(1.0f, 1.0f);
+  }
+  void setSpeed(float speed) { brain()->motion->d_physical.currentSpeed = speed; }
+  void setTopSpeed(float metresPerSecond, float unitsPerMetre) {
+    brain()->motion->record.WalkingSpeedMps = metresPerSecond;
+    brain()->motion->record.WorldUnitsPerMeter = unitsPerMetre;
+  }
+};
 using Unit = Wader<OtherKind>;
 
 class WaterTest : public MatCoreTest {

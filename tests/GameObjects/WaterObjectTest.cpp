@@ -258,12 +258,11 @@ TEST_F(WaterTest, TheWadingMachineStartsAndStopsTheRippleAsItMoves) {
   ASSERT_NE(water, nullptr);
   madeEffects().clear();
   Machine machine(Vector3(96, 92, 301), 2.0f);
-  machine.motionRecordA = 2.0f;
-  machine.motionRecordB = 1.5f;
+  machine.setTopSpeed(2.0f, 1.5f);
   CEffect* ripple = water->rippleEffect->getLiveEffect();
   auto sounding = [&] { return !water->rippleSoundStopped && !audio.isEffectFinished(water->rippleSound); };
 
-  machine.currentSpeed = 2.4f;  // ratio 0.8: a medium entry splash
+  machine.setSpeed(2.4f);  // ratio 0.8: a medium entry splash
   step(water, {&machine});
   EXPECT_EQ(madeDefinitions(), std::vector<int>{MECH_MEDIUM});
   EXPECT_TRUE(sounding());
@@ -277,13 +276,13 @@ TEST_F(WaterTest, TheWadingMachineStartsAndStopsTheRippleAsItMoves) {
   EXPECT_EQ(water->rippleSound, firstSound);
   EXPECT_TRUE(sameVector(*ripple->GetPosition(), Vector3(98, 92, 302)));
 
-  machine.currentSpeed = 0.05f;
+  machine.setSpeed(0.05f);
   step(water, {&machine});
   EXPECT_FALSE(sounding());
   EXPECT_TRUE(audio.isEffectFinished(firstSound));
   EXPECT_TRUE(ripple->IsEmitterPaused());
 
-  machine.currentSpeed = 1.0f;
+  machine.setSpeed(1.0f);
   step(water, {&machine});
   EXPECT_TRUE(sounding());
   EXPECT_NE(water->rippleSound, firstSound);
@@ -298,7 +297,7 @@ TEST_F(WaterTest, TheWadingMachineStartsAndStopsTheRippleAsItMoves) {
   EXPECT_EQ(madeDefinitions(), std::vector<int>{MECH_MEDIUM});  // one entry splash in all
 
   // Walking in again is a new entry.
-  machine.currentSpeed = 0.45f;  // ratio 0.15: at or below the small threshold, no splash, no ripple
+  machine.setSpeed(0.45f);  // ratio 0.15: at or below the small threshold, no splash, no ripple
   step(water, {&machine});
   EXPECT_EQ(madeEffects().size(), 1u);
   EXPECT_FALSE(sounding());
@@ -317,7 +316,7 @@ TEST_F(WaterTest, AMachineAppearingDeepInTheWaterMakesNoEntrySplash) {
     CWater* w = load(block());
     madeEffects().clear();
     Machine machine(Vector3(96, 92, c.z), 2.0f);
-    machine.currentSpeed = 3.0f;
+    machine.setSpeed(3.0f);
     step(w, {&machine});
     EXPECT_EQ(madeEffects().size(), c.splash ? 1u : 0u) << c.z;
     EXPECT_EQ(w->rippleSoundStopped, !c.splash) << c.z;

@@ -103,7 +103,7 @@ TEST_F(WreckTest, ARunningIntoTheMachineRemovesItWhileNewOrMovingAndIsHandedOnOt
     if (c.moving) w->setTargetHeight(-100.0f);
     Machine machine;
     machine.position = Vector3(25.0f, 0.0f, 0.0f);  // touching the sphere of 20
-    machine.motionVector = Vector3(-5.0f, 0.0f, 0.0f);
+    machine.brain()->motion->OISVelocity = Vector3(-5.0f, 0.0f, 0.0f);
     w->onContact(&machine);
     EXPECT_EQ(currentContactPair.first, w);
     EXPECT_EQ(currentContactPair.second, &machine);

@@ -9,10 +9,10 @@
 #include "ai/FlyingCreatureActuator.h"
 #include "ai/HerdAnimalAI.h"
 #include "ai/HerdAnimalActuator.h"
-#include "ai/PlayerMachineStandIn.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/InertGameObject.h"
 #include "support/AssertCapture.h"
+#include "Fenwold/AnimalVadad.h"
 
 #include <cmath>
 #include <cstdio>
@@ -147,19 +147,14 @@ class CreatureWorld : public vehicle_fixture::VehicleWorld {
   }
 
   // A player's machine (no body of its own yet: it aims from where it stands).
-  AnimalVadadUnit* machine(const Vector3& at) {
-    TVadadCreationRecord record;
-    record.animalMgr = mgr;
-    record.position = at;
-    static const std::int32_t player = 0;
-    record.player = &player;
-    record.defIndex = MACHINE_SLOT;
+  AnimalVadad* machine(const Vector3& at) {
     std::uint32_t handle = 0;
-    if (!objects->createObjectOfTypeWithHandle(&handle, ANIMAL_VADAD, 0, &record)) return nullptr;
+    if (!objects->instantiateByTypeId(0x02000000, ANIMAL_VADAD, &handle)) return nullptr;
     CResource* resource = nullptr;
     objects->acquireResource(handle, &resource);
-    auto* vadad = dynamic_cast<AnimalVadadUnit*>(resource);
+    auto* vadad = dynamic_cast<AnimalVadad*>(resource);
     if (!vadad) return nullptr;
+    vadad->d_position = at;
     vadad->d_enabled = true;
     vadad->d_collisionFlags.d_collidable = true;
     return vadad;

@@ -4,11 +4,11 @@
 #include "AnimalFixture.h"
 #include "GameObjects/CollisionSphere.h"
 #include "ai/AnimalClasses.h"
-#include "ai/PlayerMachineStandIn.h"
 #include "Fenwold/GameLogic.h"
 #include "support/AssertCapture.h"
 #include "utility/intersection.h"
 #include "weapons/WeaponElement.h"
+#include "support/BareVadad.h"
 
 using namespace animal_fixture;
 using testing_support::AssertCapture;
@@ -33,18 +33,14 @@ class AnimalContactTest : public AnimalWorld {
   }
 
   // The player's machine with a sphere of radius 50 where the test puts it.
-  AnimalVadadUnit* machine(const Vector3& at) {
-    TVadadCreationRecord record;
-    record.animalMgr = mgr;
-    record.position = at;
-    static const std::int32_t player = 0;
-    record.player = &player;
-    record.defIndex = 9;
+  AnimalVadad* machine(const Vector3& at) {
     std::uint32_t handle = 0;
-    if (!objects->createObjectOfTypeWithHandle(&handle, ANIMAL_VADAD, 0, &record)) return nullptr;
+    if (!objects->instantiateByTypeId(0x02000000, ANIMAL_VADAD, &handle)) return nullptr;
     CResource* resource = nullptr;
     objects->acquireResource(handle, &resource);
-    auto* vadad = dynamic_cast<AnimalVadadUnit*>(resource);
+    auto* vadad = dynamic_cast<AnimalVadad*>(resource);
+    if (!vadad) return nullptr;
+    giveBareBrain(vadad)->motion->worldPos() = at;
     machinePosition = at;
     vadad->d_pCollisionObject = sphere(&machinePosition, 50.0f);
     return vadad;
@@ -64,7 +60,7 @@ class AnimalContactTest : public AnimalWorld {
 };
 
 TEST_F(AnimalContactTest, ThePlayerMachineCrushesWalkersAndMeetsMachinesWithTheImpactResponse) {
-  AnimalVadadUnit* vadad = machine(Vector3(0.0f, 0.0f, 0.0f));
+  AnimalVadad* vadad = machine(Vector3(0.0f, 0.0f, 0.0f));
   ASSERT_TRUE(vadad);
   EXPECT_EQ(vadad->d_team, UNIT_TEAM_PLAYER);
   CAnimal* bloke = make(0);
@@ -156,7 +152,7 @@ TEST_F(AnimalContactTest, DoodlebugsTakeDamageByTheirOwnRules) {
   auto* bug = make<CAnimalDoodlebug>(3);
   auto* other = make<CAnimalDoodlebug>(3);
   CAnimal* bloke = make(0);
-  AnimalVadadUnit* vadad = machine(Vector3());
+  AnimalVadad* vadad = machine(Vector3());
   ASSERT_TRUE(bug && other && bloke && vadad);
   bug->motion()->d_physical.position = Vector3(0.0f, 0.0f, 0.0f);
   const float range = static_cast<float>(bug->getBrain()->getSenses()->d_sightRange);

@@ -176,8 +176,6 @@ TEST_F(AnimalListsTest, SpawnedUnitsAreNamedByTheirType) {
       {ANIMAL_DOODLEBUG, MOTION_FLIGHT, "sp-ef doodle"},
       {ANIMAL_CIVILIAN, MOTION_NONE, "sp-civilian"},
       {ANIMAL_CIVILIAN_CAR, MOTION_GROUND_VEHICLE, "sp-civvy car"},
-      {ANIMAL_ISCVADAD, MOTION_NONE, "sp-isc vadad"},
-      {ANIMAL_EFVADAD, MOTION_NONE, "sp-ef vadad"},
   };
   std::uint32_t index = 0;
   for (const Case& c : cases) {
@@ -198,9 +196,17 @@ TEST_F(AnimalListsTest, SpawnedUnitsAreNamedByTheirType) {
     EXPECT_NE(std::find(units.begin(), units.end(), unit), units.end()) << c.name;
     ++index;
   }
-  // The AI-driven machines take their side and a brain to drive them.
-  auto* allied = mgr->d_def.d_animalDef[11].units.front();
-  EXPECT_EQ(allied->d_team, UNIT_TEAM_ISC);
+  // An AI-driven machine is a whole player machine: without its mech data, animation groups
+  // and models (none in this level) its spawn is refused and nothing stays listed.
+  for (std::uint32_t type : {ANIMAL_ISCVADAD, ANIMAL_EFVADAD}) {
+    define(index, type, MOTION_NONE);
+    AssertCapture refused;
+    const Vector3 at(100.0f, 200.0f, 0.0f);
+    EXPECT_EQ(mgr->spawnAnimal(index, &at, nullptr, 0, 0), nullptr);
+    EXPECT_TRUE(refused.sawExpression("!buggerd"));
+    EXPECT_TRUE(mgr->d_def.d_animalDef[index].units.empty());
+    ++index;
+  }
   define(40, ANIMAL_RAPTOR);
   AssertCapture capture;
   const Vector3 at;
@@ -208,16 +214,15 @@ TEST_F(AnimalListsTest, SpawnedUnitsAreNamedByTheirType) {
   EXPECT_TRUE(capture.sawExpression("!buggerd"));
 }
 
+// The machines themselves are spawned on the sample level (the player machine's own tests);
+// here the slots: a slot without the machine's data refuses, a disabled one says so.
 TEST_F(AnimalListsTest, PlayerMachinesComeFromTheirSlots) {
   define(9, ANIMAL_VADAD);
   getProjData()->getGameLogic()->players[0].cameraRig.m_body.setPosition(Vector3(10.0f, 20.0f, 30.0f));
-  std::uint32_t handle = mgr->createPlayerMachine(0);
-  ASSERT_NE(handle, 0u);
-  CResource* resource = nullptr;
-  ASSERT_TRUE(objects->acquireResource(handle, &resource));
-  EXPECT_EQ(static_cast<CGameObject*>(resource)->GetType(), ANIMAL_VADAD);
-  EXPECT_EQ(mgr->d_def.d_animalDef[9].units.size(), 1u);
   AssertCapture capture;
+  EXPECT_EQ(mgr->createPlayerMachine(0), 0u);
+  EXPECT_TRUE(capture.sawMessage("player machine not created"));
+  EXPECT_TRUE(mgr->d_def.d_animalDef[9].units.empty());
   EXPECT_EQ(mgr->createPlayerMachine(2), 0u);
   EXPECT_TRUE(capture.sawMessage("Player 2 disabled in level.scr (type 29)"));
   EXPECT_EQ(mgr->createPlayerMachine(4), 0u);

@@ -2,7 +2,7 @@
 // and the classes built for each type id.
 #include "AnimalFixture.h"
 #include "ai/AnimalClasses.h"
-#include "ai/PlayerMachineStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "support/AssertCapture.h"
 
 #include <algorithm>

@@ -8,6 +8,10 @@
 //
 // After an intended change of the units' behaviour, rerun with
 // QUARNEL_RECORD_LEVEL_SCENARIO=1 to rewrite the recorded trace, and read its difference.
+#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/VadadBrain.h"
+#include "Fenwold/VadadMotion.h"
+#include "support/BareVadad.h"
 #include "AnimalFixture.h"
 
 #include "Fenwold/GameLogic.h"
@@ -21,7 +25,7 @@
 #include "ai/ModelSetHandler.h"
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
-#include "ai/PlayerMachineStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "ai/Senses.h"
 #include "ai/WorldMgr.h"
 #include "support/AssertCapture.h"
@@ -287,21 +291,21 @@ class LevelScenarioTest : public AnimalWorld {
     ASSERT_TRUE(getWorldMgr()->getPathMgr()->loadPaths(block));
   }
 
-  // The player machine the units sense: the stand-in's, until the player machine is built.
-  AnimalVadadUnit* playerMachine(const Vector3& at) {
-    TVadadCreationRecord record;
-    record.animalMgr = mgr;
-    record.position = at;
-    static const std::int32_t player = 0;
-    record.player = &player;
-    record.defIndex = MACHINE_SLOT;
+  // The player machine the units sense: made without its spawn (this level has no mech data),
+  // standing still at the place given.
+  AnimalVadad* playerMachine(const Vector3& at) {
     std::uint32_t handle = 0;
-    if (!objects->createObjectOfTypeWithHandle(&handle, ANIMAL_VADAD, 0, &record)) return nullptr;
     CResource* resource = nullptr;
-    objects->acquireResource(handle, &resource);
-    auto* machine = dynamic_cast<AnimalVadadUnit*>(resource);
+    if (!objects->instantiateByTypeId(0x02000000, ANIMAL_VADAD, &handle) || !objects->acquireResource(handle, &resource))
+      return nullptr;
+    auto* machine = dynamic_cast<AnimalVadad*>(resource);
     if (!machine) return nullptr;
-    machine->d_enabled = true;
+    CVadadBrain* brain = giveBareBrain(machine);
+    brain->motion->d_physical.position = at;
+    brain->motion->inertiaMovement.setPosition(at);
+    machine->d_position = at;
+    machine->d_player = 0;
+    machine->d_pDef = &mgr->d_def.d_animalDef[MACHINE_SLOT];
     machine->d_collisionFlags.d_collidable = true;
     return machine;
   }
@@ -323,7 +327,7 @@ class LevelScenarioTest : public AnimalWorld {
     CGameLogic* logic = getProjData()->getGameLogic();
     logic->numPlayers = 1;
     logic->players[0].cameraRig.m_body.setPosition(Vector3(3000, 2500, 500));
-    AnimalVadadUnit* machine = playerMachine(Vector3(3800, 3400, 0));
+    AnimalVadad* machine = playerMachine(Vector3(3800, 3400, 0));
     EXPECT_NE(machine, nullptr);
     if (!machine) return {};
     logic->players[0].vadadHandle = machine->getResourceHandle();
@@ -475,9 +479,11 @@ TEST_F(LevelScenarioTest, TheLevelRunsAsRecordedAndTheSameSeedRunsTheSameTwice) 
   testing_support::AssertCapture asserts;
   const std::string first = runLevel(SEED);
   // The vehicles here carry no model (the level has no model manager), so their bounds are
-  // asked of a model instance that is not there; anything else is a fault.
+  // asked of a model instance that is not there, and the player machine's plane collision asks
+  // for physics objects the level has no manager for; anything else is a fault.
   for (const auto& f : asserts.failures())
-    if (f.expression != "d_pModelInst") ADD_FAILURE() << f.expression << " " << f.message;
+    if (f.expression != "d_pModelInst" && f.expression != "pPhysics" && f.expression != "pProxy")
+      ADD_FAILURE() << f.expression << " " << f.message;
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_FALSE(first.empty());
   const std::string recorded = std::string(QUARNEL_AIUNITS_TEST_DIR) + "/level_scenario.trace";

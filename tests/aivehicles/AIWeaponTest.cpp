@@ -4,7 +4,7 @@
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/InputMap.h"
 #include "ai/PathFollower.h"
-#include "ai/PlayerMachineStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "ai/WalkDirectly.h"
 #include "Fenwold/LandValidate.h"
 
@@ -189,9 +189,9 @@ TEST_F(AIWeaponTest, TargetClassComesFromTheDefinitionSlotAndThePlayersMachineBr
   delete machine->d_pBrain;
   machine->d_pBrain = brain;
   logic->players[0].vadadHandle = machine->getResourceHandle();
-  brain->d_state = 0;
+  brain->moveMode = 0;
   EXPECT_FALSE(isAirTarget(machine));
-  brain->d_state = 7;
+  brain->moveMode = 3;
   EXPECT_TRUE(isAirTarget(machine));
   logic->players[0].vadadHandle = 0;
 

@@ -1,7 +1,11 @@
 // A unit whose model is a gun turret gets a turret controller that follows its closest enemy;
 // a computer-driven player machine's brain fires the gun its gun actuator holds.
+#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/VadadBrain.h"
+#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "support/BareVadad.h"
 #include "StaticObjectFixture.h"
-#include "ai/PlayerMachineStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "ai/TurretController.h"
 #include "ai/WorldState.h"
 #include "support/AssertCapture.h"
@@ -64,31 +68,28 @@ TEST_F(UnitTurretTest, AGunTurretModelGetsATurretThatFollowsTheClosestEnemy) {
 }
 
 TEST_F(UnitTurretTest, AComputerDrivenMachineBorrowsItsGunActuatorsWeapon) {
-  TVadadCreationRecord record;
-  record.animalMgr = mgr;
-  record.defIndex = MACHINE;
   std::uint32_t handle = 0;
-  ASSERT_TRUE(objects->createObjectOfTypeWithHandle(&handle, ANIMAL_VADAD, 0, &record));
+  ASSERT_TRUE(objects->instantiateByTypeId(0x02000000, ANIMAL_VADAD, &handle));
   CResource* resource = nullptr;
   ASSERT_TRUE(objects->acquireResource(handle, &resource));
-  auto* machine = dynamic_cast<AnimalVadadUnit*>(resource);
+  auto* machine = dynamic_cast<AnimalVadad*>(resource);
   ASSERT_TRUE(machine);
-  auto* machineBrain = dynamic_cast<CVadadBrain*>(machine->getBrain());
-  ASSERT_TRUE(machineBrain);
+  CVadadBrain* machineBrain = giveBareBrain(machine);
+  CVadadWeaponSet* weapons = machineBrain->d_pWeaponSet;
 
   // Without a gun actuator there is nothing to borrow (and that is reported).
   {
     AssertCapture asserts;
+    machineBrain->d_pWeaponSet = nullptr;
     CBrain ai(machine);
     ai.init(MOTION_NONE, ANIMAL_EFVADAD, MACHINE);
     EXPECT_EQ(machine->getWeaponDesc(), nullptr);
     EXPECT_TRUE(asserts.sawExpression("((CVadadBrain*) Vadad->getBrain())->getGunActuator()"));
+    machineBrain->d_pWeaponSet = weapons;
   }
 
-  animal_fixture::CountingActuator gunActuator(machineBrain);
   Weapon* gun = makeWeapon();
-  machineBrain->d_pGunActuator = &gunActuator;
-  machineBrain->d_pGunWeapon = gun;
+  weapons->gun = gun;
   {
     CBrain ai(machine);
     ai.init(MOTION_NONE, ANIMAL_EFVADAD, MACHINE);
@@ -102,7 +103,6 @@ TEST_F(UnitTurretTest, AComputerDrivenMachineBorrowsItsGunActuatorsWeapon) {
     machine->d_pWeaponDesc = nullptr;
   }
   EXPECT_EQ(gun->owner, 0u);
-  machineBrain->d_pGunActuator = nullptr;
-  machineBrain->d_pGunWeapon = nullptr;
+  weapons->gun = nullptr;
   destroy(gun);
 }

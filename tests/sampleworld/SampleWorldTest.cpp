@@ -6,8 +6,11 @@
 // test works in a scratch copy of the assembled game folder and fails on any assertion,
 // loading-screen warning, fallback material or unused texture.
 #include "Fenwold/CameraManager.h"
+#include "Fenwold/Hud.h"
+#include "Fenwold/HudManager.h"
 #include "Fenwold/CameraSetup.h"
 #include "Fenwold/CameraStates.h"
+#include "support/BrainBody.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameObjectClasses.h"
 #include "ClumpFixture.h"
@@ -32,7 +35,17 @@
 #include "Fenwold/MechData.h"
 #include "Fenwold/Rumble.h"
 #include "Fenwold/VadadRadarList.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
+#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/GameCamera.h"
+#include "Fenwold/GameFlowLaterStandIn.h"
+#include "Fenwold/VadadStates.h"
+#include "ai/AnimalMgr.h"
+#include "ai/AnimScriptDef.h"
+#include "ai/AnimalResourceManager.h"
+#include "GameObjects/CollisionCylinder.h"
+#include "utility/Log.h"
+#include <fstream>
 #include "Fenwold/InputMap.h"
 #include "FEGameLink/FEGameLink.h"
 #include "FEGameLink/KeyAssignments.h"
@@ -607,8 +620,9 @@ TEST_P(SampleWorldTest, WorldManagerLoadsTheLevelInTwoPartsRestartsAndUnloadsIt)
   // Only the expected reports. The landscape rebuild's loading-screen lines nest deeply
   // enough that, under part 1's own line, the screen's eight levels run out (and one of its
   // lines stays open after it): a fault of the landscape reader's lines, left to its owner.
+  // Part 2 spawns the players' machines, which this test's managers (no animal manager) refuse.
   for (const auto& f : asserts->failures())
-    EXPECT_TRUE(f.expression == "DispLevels < 8")
+    EXPECT_TRUE(f.expression == "DispLevels < 8" || f.message == "player machine not created")
         << f.expression << " " << f.message;
   asserts = std::make_unique<testing_support::AssertCapture>();
 }
@@ -1729,7 +1743,8 @@ TEST_P(SampleWorldTest, TheVadadsModelsCarryTheDummiesTheMotionReadsAndItsFlapsA
   ASSERT_NE(plane, nullptr);
   {
     testing_support::AssertCapture capture;
-    CVadadBrain brain;
+    CBrainBody brainBody;
+    CVadadBrain brain{&brainBody};
     CVadadMotion motion(nullptr, nullptr, nullptr, &brain);
     motion.setupPlaneCollision(plane);
     EXPECT_EQ(motion.collisionSet.getNumOffsets(), 5);
@@ -1795,7 +1810,8 @@ TEST_P(SampleWorldViewTest, TheVadadPlaneAndItsShadowDraw) {
   };
   const Picture bare = frame(nullptr);
   {
-    CVadadBrain brain;
+    CBrainBody brainBody;
+    CVadadBrain brain{&brainBody};
     CVadadMotion motion(nullptr, nullptr, nullptr, &brain);
     motion.planeModel = inst;
     motion.moveMode = CVadadMotion::MOVE_PLANE;
@@ -1860,7 +1876,8 @@ TEST_P(SampleWorldViewTest, TheVadadWalkerWalksStrafesIdlesAndTransforms) {
     return n;
   };
   {
-    CVadadBrain brain;
+    CBrainBody brainBody;
+    CVadadBrain brain{&brainBody};
     auto* motion = new CVadadMotion(legs, torso, nullptr, &brain);
     std::unique_ptr<CVadadMotion> owned(motion);
     brain.motion = motion;
@@ -2041,7 +2058,8 @@ TEST_P(SampleWorldTest, TheControlsWalkWithTheKeysAndFireWithTheMouse) {
   link.PlayerControlStyle[0] = style;
   CInputMap map;
   std::fill(std::begin(map.m_keyTable), std::end(map.m_keyTable), 0u);
-  CVadadBrain brain;
+  CBrainBody brainBody;
+  CVadadBrain brain{&brainBody};
   brain.d_inputMap = &map;
   brain.readControlConfig();
   brain.applyControlStyle();
@@ -2117,4 +2135,158 @@ TEST_P(SampleWorldTest, UnitDefinitionsReadAndTheGunTurretAims) {
   EXPECT_NEAR(muzzle.translation.z, 30.0f + 60.0f * std::sin(std::atan(0.5f)), 0.5f);
   DestroyModelInst(inst);
   DestroyModel(gun, true);
+}
+
+// ---- the player machine on the sample level ----
+
+TEST_P(SampleWorldTest, ThePlayerMachineSpawnsInOrderAndRefusesWhatItCannotBuild) {
+  resetHudModule();
+  CIniManager levelIni;
+  const Level L = readLevel(levelIni);
+  getProjData()->setCurrentLevelPath(L.levelPath);
+  std::snprintf(getProjData()->missionExtension, sizeof getProjData()->missionExtension, "%s", L.missionExt);
+  getProjData()->setAudioManager(&audio);
+  getProjData()->ignoreSavedStates = true;
+  getProjData()->getGameLogic()->currentPlayer = 0;
+  resetGameClumpModule();
+  resetLaterStandIns();
+  ASSERT_TRUE(CreateLightEffects(LEVEL_LIGHT_EFFECTS));
+  CLightManager* lights = CLightManager::GetInstance();
+  const bool lightsStarted = lights->GetMaxLights() == 0 && lights->Init(32, 4);
+  const std::string file = std::string(L.levelPath) + "level" + L.missionExt + ".scr";
+  CWorldMgr* world = getProjData()->createWorldMgr();
+  ASSERT_TRUE(world->loadLevelPart1(file.c_str()));
+  CSampleObjectResourceManager::resetConstructors();
+  ASSERT_TRUE(registerGameObjectClasses());
+  ASSERT_TRUE(objects->registerResourceManager(new CSampleObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CAnimalResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CCameraManager));
+  objects->initialiseResourceManagers();
+  getProjData()->getGameLogic()->initialiseWeapons();
+  ASSERT_TRUE(world->loadLevelPart2(file.c_str()));
+  CAnimalMgr* animals = world->d_pAnimalMgr;
+  ASSERT_NE(animals, nullptr);
+  CGameLogic* logic = getProjData()->getGameLogic();
+  const TSpawnPoint spawnPoint = logic->multiplayerInfo.chooseSpawnPoint();
+  logic->players[0].cameraRig.m_body.setPosition(Vector3(spawnPoint.x, spawnPoint.y, 0.0f));
+
+  // The spawn's debug lines, in the order of its steps.
+  const std::string debugFile = dir.path() + "/spawn-debug.txt";
+  setDebugFileName(debugFile.c_str());
+  const std::uint32_t oldMask = debugMask;
+  debugMask = CVadadBrain::DEBUG_MASK;
+  const std::uint32_t handle = animals->createPlayerMachine(0);
+  debugMask = oldMask;
+  ASSERT_NE(handle, 0u);
+  {
+    std::ifstream in(debugFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::vector<std::string> expected = {
+        "begin spawn vadad",          "2/4 spawn vadad",     "half spawn vadad",
+        "3/4 spawn vadad",            "befin load weapons",  "setyp aircraft collision",
+        "setup armour energy",        "setup grisk particle effects", "end spawn vadad"};
+    EXPECT_EQ(lines, expected);
+  }
+  CResource* resource = nullptr;
+  ASSERT_TRUE(objects->acquireResource(const_cast<std::uint32_t&>(handle), &resource));
+  auto* machine = dynamic_cast<AnimalVadad*>(resource);
+  ASSERT_NE(machine, nullptr);
+  CVadadBrain* brain = machine->brain();
+  ASSERT_NE(brain, nullptr);
+  ASSERT_NE(brain->motion, nullptr);
+  EXPECT_EQ(machine->d_team, 3);
+  EXPECT_EQ(machine->getPlayerNumber(), 0u);
+
+  // The cylinder and the health from the level's mech data, read again here.
+  CMechData data;
+  ASSERT_TRUE(data.LoadMechDataConfig(animals->d_def.d_animalDef[9].mechDataFile));
+  auto* cylinder = dynamic_cast<CCollisionCylinder*>(machine->d_pCollisionObject);
+  ASSERT_NE(cylinder, nullptr);
+  EXPECT_FLOAT_EQ(cylinder->radius, data.WalkingCollisionCylinderRadius * data.WorldUnitsPerMeter);
+  EXPECT_FLOAT_EQ(cylinder->height, data.WalkingCollisionCylinderHeight * data.WorldUnitsPerMeter);
+  EXPECT_NE(machine->d_pPhysicsObject, nullptr);
+  // The level's override stands in for the mech data's health when above 0.
+  const std::int32_t health =
+      world->d_levelMaxHealth > 0 ? world->d_levelMaxHealth : static_cast<std::int32_t>(data.MaxHealth);
+  EXPECT_EQ(machine->d_maxHealth, health);
+  EXPECT_EQ(machine->d_health, machine->d_maxHealth);
+  EXPECT_NE(brain->motion->planeModel, nullptr);
+  EXPECT_NE(brain->motion->handModel, nullptr);
+  // The game camera follows it and the HUD was asked to fade in.
+  ASSERT_NE(logic->players[0].gameCamera, nullptr);
+  EXPECT_EQ(logic->players[0].gameCamera->m_pMyVadad, machine);
+  EXPECT_TRUE(hudAt(0)->fadingIn);
+  EXPECT_EQ(getProjData()->d_unitsMayMove, 1);
+  EXPECT_EQ(brain->d_pDefaultState->getId(), CVadadState::FLYING);
+
+  // It stands where it was put (within the walker's world bounds) and idles through a second of steps.
+  const float expectX = std::clamp(static_cast<float>(static_cast<std::int32_t>(spawnPoint.x)), WALKER_MIN_XY, WALKER_MAX_XY);
+  const float expectY = std::clamp(static_cast<float>(static_cast<std::int32_t>(spawnPoint.y)), WALKER_MIN_XY, WALKER_MAX_XY);
+  getProjData()->setFrameTime(33);
+  for (int i = 0; i < 30; ++i) {
+    machine->update(33);
+    machine->animate(33);
+  }
+  Vector3 at;
+  ASSERT_TRUE(machine->GetCurrentPosition(at));
+  EXPECT_NEAR(at.x, expectX, 1.0f);
+  EXPECT_NEAR(at.y, expectY, 1.0f);
+  EXPECT_FALSE(machine->isDead());
+  EXPECT_EQ(brain->d_pCurrent->getId(), CVadadState::IDLE);
+  objects->queueDelete(machine);
+  objects->update();
+  EXPECT_EQ(logic->players[0].gameCamera, nullptr);
+
+  // Refused spawns: nothing made, nothing left behind (AddressSanitizer checks the leaks).
+  {
+    asserts.reset();
+    asserts = std::make_unique<testing_support::AssertCapture>();
+    TVadadCreationRecord record;
+    record.animalMgr = animals;
+    record.position = Vector3(spawnPoint.x, spawnPoint.y, 0.0f);
+    const std::int32_t badPlayer = 4;
+    record.player = &badPlayer;
+    record.defIndex = 9;
+    std::uint32_t refused = 0;
+    EXPECT_FALSE(objects->createObjectOfTypeWithHandle(&refused, ANIMAL_VADAD, 0, &record));
+    EXPECT_TRUE(asserts->sawMessage("Player ID for mech is out valid range"));
+    const std::int32_t player = 0;
+    record.player = &player;
+    record.defIndex = CAnimScriptDef::MAX_DEFS;
+    EXPECT_FALSE(objects->createObjectOfTypeWithHandle(&refused, ANIMAL_VADAD, 0, &record));
+    EXPECT_TRUE(asserts->sawExpression("defId<CAnimScriptDef::MAX_DEFS"));
+    char kept[sizeof animals->d_def.d_animalDef[9].mechDataFile];
+    std::memcpy(kept, animals->d_def.d_animalDef[9].mechDataFile, sizeof kept);
+    animals->d_def.d_animalDef[9].mechDataFile[0] = '\0';
+    EXPECT_EQ(animals->createPlayerMachine(0), 0u);
+    EXPECT_TRUE(asserts->sawMessage("No MechDataFile Specified in level.scr"));
+    std::memcpy(animals->d_def.d_animalDef[9].mechDataFile, kept, sizeof kept);
+  }
+  objects->update();
+
+  // The level's units hold instances of the world's animation groups: they go first.
+  objects->releaseAllObjects();
+  world->unloadLevel();
+  resetWorldMgr();
+  CSampleObjectResourceManager::resetConstructors();
+  Volume.Release();
+  DestroyLightEffects();
+  if (lightsStarted) CLightManager::ResetInstance();
+  getProjData()->setAudioManager(nullptr);
+  resetGameClumpModule();
+  for (const auto& f : asserts->failures()) {
+    const bool refusal = f.message == "Player ID for mech is out valid range" ||
+                         f.expression == "defId<CAnimScriptDef::MAX_DEFS" ||
+                         f.message == "No MechDataFile Specified in level.scr" ||
+                         f.message == "player machine not created" || f.message == "!buggerd" ||
+                         f.message == "the player machine's definition has no animation groups";
+    EXPECT_TRUE(refusal || f.expression == "DispLevels < 8") << f.expression << " " << f.message;
+  }
+  asserts.reset();
+  asserts = std::make_unique<testing_support::AssertCapture>();
 }

@@ -71,11 +71,12 @@ def walker_anims_text():
 
 
 def vadads_section():
-    """Slot 9, the first player's, switched off; slot 26, an enemy walker driven by the
-    computer, defined (no unit of it is placed until the player machine is built)."""
-    return ("VADADS", [("type9", 0), ("type9id", 0x2000002), ("controller9", 6),
+    """Slot 9, the first player's machine with its boned animation group; slot 26, an enemy
+    walker driven by the computer, defined (no unit of it is placed)."""
+    return ("VADADS", [("type9", 1), ("type9id", 0x2000002), ("controller9", 6),
                        ("MechDataFile9", "data\\vadad\\mechdata.txt"),
-                       ("LegsScript9", ""), ("TorsoScript9", ""),
+                       ("LegsScript9", "data\\vadad\\animgroup.txt"),
+                       ("TorsoScript9", "data\\vadad\\animgroup.txt"),
                        ("type26", 1), ("type26id", 0x200000D), ("controller26", 6),
                        ("MechDataFile26", "data\\vadad\\mechdata.txt"),
                        ("LegsScript26", WALKER_ANIMS_GAME), ("TorsoScript26", WALKER_ANIMS_GAME)])

@@ -71,10 +71,20 @@ def state(name, anim_id, call, event=None):
                               lambda d, end=end: blockscript.block("EndCondition1", end, depth=d)])
 
 
+def anim_group():
+    """The boned animation group the level's Vadad slot names for its legs and its torso:
+    every clip under its own id, paths from the group script's folder."""
+    items = [("animtype", 0)]
+    for anim_id in range(NUM_ANIMS):
+        items += [("script%did" % anim_id, anim_id), ("script%d" % anim_id, "anims\\clip%02d.ini" % anim_id)]
+    return ini.ini([("ANIMATION", items)], comment="The Vadad's animations, one group for legs and torso alike.")
+
+
 def add(out):
     for anim_id in range(NUM_ANIMS):
         out.text(FOLDER + "anims/clip%02d.txt" % anim_id, clip(anim_id), elements=3)
         out.text(FOLDER + "anims/clip%02d.ini" % anim_id, definition(anim_id))
+    out.text(FOLDER + "animgroup.txt", anim_group())
     legs = [state("Land", 12, 2), state("Jump", 9, 3), state("Crouch", 10, 4), state("Salute", 19, 11)]
     # The torso's fire programs end with event 7: the torso follows the legs again.
     torso = [state("Jump", 9, 3), state("FireLeft", 32, 6, 7), state("FireRight", 33, 9, 7),

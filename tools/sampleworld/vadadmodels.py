@@ -14,6 +14,11 @@ import tga
 FOLDER = "data/vadad/"
 WALKER_NODES = 58  # ids 0 to 57
 PLANE_NODES = 9    # ids 0 to 8
+# The jet and the left hand the machine's spawn loads by their fixed paths.
+JET_FOLDER = "data/models/prototype/plane/"
+HAND_FOLDER = "data/models/weapons/guns/l_hand/"
+JET_NODES = 19     # ids 0 to 18
+HAND_NODES = 3     # ids 0 to 2
 
 
 def class_def(name, count, comment):
@@ -50,6 +55,28 @@ def plane_root():
     return models.mesh_element("e00", body, "vadad.mtl", "vadad.tga", children=[wing] + dummies)
 
 
+def jet_root():
+    """The plane's fuselage with every element the machine reads: collision points 4 to 8,
+    weapon mounts and particle anchors 9 to 18 along the wings and the tail."""
+    body = geometry.box((-60.0, -15.0, -8.0), (60.0, 15.0, 8.0))
+    places = {4: (70.0, 0.0, 0.0), 5: (0.0, 80.0, 0.0), 6: (0.0, -80.0, 0.0), 7: (-65.0, 0.0, 10.0),
+              8: (0.0, 0.0, -12.0), 9: (-60.0, 10.0, 0.0), 10: (20.0, 40.0, -4.0), 11: (-60.0, -10.0, 0.0),
+              12: (20.0, -40.0, -4.0), 13: (30.0, 60.0, 0.0), 14: (30.0, -60.0, 0.0), 15: (50.0, 0.0, -6.0),
+              16: (-40.0, 0.0, 12.0), 17: (-10.0, 78.0, 0.0), 18: (-10.0, -78.0, 0.0)}
+    dummies = [node(i, places[i]) for i in range(4, JET_NODES)]
+    wing = models.mesh_element("e01", geometry.box((-20.0, -80.0, -2.0), (20.0, 80.0, 2.0)), "vadad.mtl", "vadad.tga")
+    tail = models.mesh_element("e02", geometry.box((-62.0, -2.0, 0.0), (-48.0, 2.0, 20.0)), "vadad.mtl", "vadad.tga")
+    grip = node(3, (0.0, 0.0, 0.0))
+    return models.mesh_element("e00", body, "vadad.mtl", "vadad.tga", children=[wing, tail, grip] + dummies)
+
+
+def hand_root():
+    """A small fist with its wrist and grip dummies."""
+    body = geometry.box((-6.0, -5.0, -5.0), (6.0, 5.0, 5.0))
+    return models.mesh_element("e00", body, "vadad.mtl", "vadad.tga",
+                               children=[node(1, (-8.0, 0.0, 0.0)), node(2, (4.0, 0.0, 0.0))])
+
+
 def flap_animation():
     """Nodes 8 to 11 of a twelve-node hierarchy turn 60 degrees about x over half a second."""
     names = ["n%02d" % i for i in range(1, 12)]
@@ -76,12 +103,26 @@ def add(out):
         verts, elements = models.count(levels)
         out.binary(FOLDER + name + ".rsm", models.model_file(levels, class_name=cls), vertices=verts,
                    elements=elements, materials=1)
-    out.text(FOLDER + "vadad.mtl", material.material("xyz|normal|diffuse|tex1", [[
+    out.text("classdef/vadadjet.def", class_def("vadadjet", JET_NODES, "The Vadad jet's elements by id."),
+             elements=JET_NODES)
+    out.text("classdef/vadadhand.def", class_def("vadadhand", HAND_NODES, "The Vadad's left hand by id."),
+             elements=HAND_NODES)
+    for path, root, cls in ((JET_FOLDER + "plane.rsm", jet_root(), "vadadjet"),
+                            (HAND_FOLDER + "l_hand.rsm", hand_root(), "vadadhand")):
+        levels = [(1.0, root)]
+        verts, elements = models.count(levels)
+        out.binary(path, models.model_file(levels, class_name=cls), vertices=verts, elements=elements, materials=1)
+    for folder in (FOLDER, JET_FOLDER, HAND_FOLDER):
+        write_skin(out, folder)
+    out.text(FOLDER + "secondary.txt", flap_animation(), elements=12)
+
+
+def write_skin(out, folder):
+    out.text(folder + "vadad.mtl", material.material("xyz|normal|diffuse|tex1", [[
         "settexture 0 0",
         "setrenderstate alphablendenable false",
         "settexturestagestate 0 colorop modulate",
         "settexturestagestate 0 colorarg1 texture",
         "settexturestagestate 0 colorarg2 diffuse",
     ]], lighting=True, textures=1, comment="The Vadad's hull, lit."))
-    out.picture(FOLDER + "vadad.tga", 32, tga.textured(32, (90, 110, 80), (30, 30, 30), 0x56414444))
-    out.text(FOLDER + "secondary.txt", flap_animation(), elements=12)
+    out.picture(folder + "vadad.tga", 32, tga.textured(32, (90, 110, 80), (30, 30, 30), 0x56414444))

@@ -2,20 +2,23 @@
 // A level's object manager with the collision and camera managers, a player machine made of
 // the machine's game object, brain, motion actuator and motion object, and 33 ms steps. The
 // camera settings start as the file without keys gives them.
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/CameraManager.h"
 #include "Fenwold/CameraSetup.h"
 #include "Fenwold/CameraStates.h"
 #include "Fenwold/GameCamera.h"
 #include "Fenwold/MechCameraState.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadMotionActuator.h"
+#include "Fenwold/VadadTorsoActuator.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
 #include "support/AssertCapture.h"
+#include "support/BareVadad.h"
+#include "Fenwold/VadadWeaponSetStandIn.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 
@@ -42,14 +45,15 @@ class CameraFixture : public ::testing::Test {
     ASSERT_TRUE(objects->registerResourceManager(cameras));
     objects->initialiseResourceManagers();
     useSetupWithoutKeys();
-    motion = std::make_unique<CVadadMotion>(nullptr, nullptr, nullptr, &brain);
-    brain.motion = motion.get();
-    brain.d_pActuator = &actuator;
-    machine.brain = &brain;
+    machine = std::make_unique<AnimalVadad>();
+    brain = giveBareBrain(machine.get());
+    motion = brain->motion;
   }
 
   void TearDown() override {
-    motion.reset();
+    machine.reset();
+    motion = nullptr;
+    brain = nullptr;
     delete objects;  // deletes the managers and whatever cameras are left
     objects = nullptr;
     asserts.reset();
@@ -81,7 +85,7 @@ class CameraFixture : public ::testing::Test {
     CResource* resource = nullptr;
     if (!cameras->acquireResource(handle, &resource)) return nullptr;
     auto* camera = static_cast<CGameCamera*>(resource);
-    camera->m_pMyVadad = &machine;
+    camera->m_pMyVadad = machine.get();
     return camera;
   }
 
@@ -96,6 +100,15 @@ class CameraFixture : public ::testing::Test {
     return static_cast<CMechCameraState*>(camera->m_pCameraStates[entry].pState);
   }
 
+  // The player aims freely (the camera's aim lock) in a style that shows it.
+  void showAimLock(bool on) {
+    brain->d_controlStyle = VADAD_STYLE_SINGLE_STICK;
+    if (on)
+      brain->d_pTorsoActuator->beginFreeAim();
+    else
+      brain->d_pTorsoActuator->stopAiming();
+  }
+
   bool reported(const std::string& text) const { return asserts->sawMessage(text) || asserts->sawExpression(text); }
 
   testing_support::ScratchDir dir;
@@ -103,8 +116,7 @@ class CameraFixture : public ::testing::Test {
   CGameObjectManager* objects = nullptr;
   CCollisionObjectResourceManager* collisions = nullptr;
   CCameraManager* cameras = nullptr;
-  AnimalVadad machine;
-  CVadadBrain brain;
-  CVadadMotionActuator actuator;
-  std::unique_ptr<CVadadMotion> motion;
+  std::unique_ptr<AnimalVadad> machine;
+  CVadadBrain* brain = nullptr;    // the machine's
+  CVadadMotion* motion = nullptr;  // the brain's
 };

@@ -174,7 +174,7 @@ TEST_F(CameraPlacementsTest, FreeAimBlendsInOver500msAndOutOver100ms) {
   record->mode = CMechCameraState::MODE_WALKER;
   placeMachine(Vector3(2000, 2000, 100));
   step(camera);
-  machine.aimLockShown = true;
+  showAimLock(true);
   int steps = 0;
   do {
     step(camera);
@@ -182,7 +182,7 @@ TEST_F(CameraPlacementsTest, FreeAimBlendsInOver500msAndOutOver100ms) {
   } while (record->freeAimBlend < 1.0f && steps < 100);
   EXPECT_EQ(steps, 16);  // 16 x 33 ms pass 500
   EXPECT_EQ(record->walkPlacement, CMechCameraState::WALK_FREE_AIM);
-  machine.aimLockShown = false;
+  showAimLock(false);
   steps = 0;
   do {
     step(camera);
@@ -195,7 +195,7 @@ TEST_F(CameraPlacementsTest, ContactsAreSortedAndOnlyTheFirstWaterCounts) {
   CGameCamera* camera = makeCamera();
   KindOf water1(0x01000007, 500.0f), water2(0x01000007, 2000.0f), element(0x01000004), other(0x02000002),
       wall(0x01000001);
-  for (CGameObject* o : std::initializer_list<CGameObject*>{&water1, &element, &machine, &other, &water2, &wall})
+  for (CGameObject* o : std::initializer_list<CGameObject*>{&water1, &element, machine.get(), &other, &water2, &wall})
     camera->onContact(o);
   EXPECT_EQ(camera->m_waterObjects.getNumItems(), 2u);
   ASSERT_EQ(camera->m_occluders.getNumItems(), 2u);  // the other machine and the wall
@@ -359,8 +359,8 @@ TEST_F(CameraPlacementsTest, ACameraStepAllocatesNothing) {
   g_counting = true;
   for (int i = 0; i < 1000; ++i) {
     placeMachine(Vector3(3000.0f + i, 3000.0f, 100.0f), 0.001f * i);
-    machine.aimLockShown = (i / 50) % 2 == 1;
-    brain.moveMode = (i / 200) % 2;
+    showAimLock((i / 50) % 2 == 1);
+    brain->moveMode = (i / 200) % 2;
     camera->update(33);
     camera->onContact(&wall);
     camera->onContact(&water);

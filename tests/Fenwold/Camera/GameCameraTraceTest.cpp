@@ -69,9 +69,9 @@ class GameCameraTraceTest : public CameraFixture {
       placeMachine(s.position, s.yaw);
       const float nan = std::nanf("");
       motion->inertiaMovement.setPosition(s.nanTarget ? Vector3(nan, nan, nan) : s.position + Vector3(0, 0, 60));
-      brain.moveMode = s.moveMode;
-      machine.aimLockShown = s.aim != 0;
-      machine.cameraZoom = s.zoom;
+      brain->moveMode = s.moveMode;
+      showAimLock(s.aim != 0);
+      brain->d_pWeaponSet->cameraZoom = s.zoom;
       camera->update(33);
       shape.sphereHit = s.sphere != 0;
       shape.probeHit = s.probe != 0;

@@ -3,6 +3,7 @@
 // the typed debug keys, the player viewports and the listener's fallback.
 #include "Fenwold/CameraSetup.h"
 #include "FEGameLink/FEGameLink.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/GameLogic.h"
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/Screenshot.h"
@@ -45,6 +46,14 @@ class InGameFrameTest : public LevelLoadTest {
   }
   void type(const char* text) {
     for (; *text; ++text) keys.push(static_cast<BYTE>(*text));
+  }
+  // Player 0 without a machine: the level's own machine goes, and the view falls back to
+  // the overview camera.
+  void dropPlayerMachine() {
+    CGameLogic* logic = proj->getGameLogic();
+    if (AnimalVadad* machine = logic->playerMachine(0)) logic->theObjectManager->queueDelete(machine);
+    logic->players[0].vadadHandle = 0;
+    logic->theObjectManager->update();
   }
 
   platform::VirtualClock clock{5000};
@@ -138,6 +147,7 @@ TEST_F(InGameFrameTest, DebugToolKeysReachTheirTools) {
   mouseDisabled = false;
 
   // The wreck key needs the player's machine: without one it is reported and drops nothing.
+  dropPlayerMachine();
   CWreckMgr* wrecks = CWreckMgr::Instance();
   const std::uint32_t before = wrecks->getNumWrecks(0);
   {
@@ -167,6 +177,7 @@ TEST_F(InGameFrameTest, BrainDebugPicksTheObjectInViewAndLetsItGoWhenItGoes) {
   ASSERT_NE(target, nullptr);
   Vector3 at;
   ASSERT_TRUE(target->GetCurrentPosition(at));
+  dropPlayerMachine();
   CGamePlayer& player = proj->getGameLogic()->players[0];
   player.overviewCamera = at + Vector3(0.0f, -1500.0f, 0.0f);
   player.overviewTarget = at;
@@ -190,6 +201,7 @@ TEST_F(InGameFrameTest, CollisionDrawingNeedsBothTheSettingAndTheKey) {
   UnloadLevel();
   proj->ShowCollisionSpheres = 1;
   ASSERT_TRUE(LoadLevel());
+  dropPlayerMachine();  // the overview camera's view of the level
   // Draw calls of one pass (the clock stands still, so the second's sums keep growing).
   auto drawsOfAPass = [&] {
     const std::uint32_t before = D3DCore.StatSums.DrawCalls;

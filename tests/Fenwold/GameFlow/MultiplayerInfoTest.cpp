@@ -2,8 +2,11 @@
 // limits, the spawn-point blocks, shuffle and choice (machines of the players standing on
 // points), the pickup types of data\pickups.txt and their points, and the respawn of machines
 // whose death sequence is over.
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/GameLogic.h"
+#include "Fenwold/VadadBrain.h"
+#include "Fenwold/VadadWeaponSetStandIn.h"
+#include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "ai/WorldMgr.h"
@@ -11,6 +14,7 @@
 #include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "support/AssertCapture.h"
+#include "support/BareVadad.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
@@ -45,6 +49,13 @@ class DealtPickup final : public CInertGameObject {
 // A player's machine standing where the test puts it.
 class Machine final : public AnimalVadad {
  public:
+  Machine() { giveBareBrain(this); }
+  void setPlayer(std::uint32_t player) {
+    d_player = static_cast<std::int32_t>(player);
+    brain()->d_playerIndex = static_cast<std::int32_t>(player);
+  }
+  void setDead(bool dead) { brain()->d_dead = dead ? 1 : 0; }
+  const auto& pickupsGiven() const { return brain()->d_pWeaponSet->pickupsGiven; }
   bool GetCurrentPosition(Vector3& out) override {
     out = position;
     return true;
@@ -95,7 +106,7 @@ class MultiplayerInfoTest : public ::testing::Test {
       return nullptr;
     auto* m = static_cast<Machine*>(r);
     m->position = Vector3(x, y, 0.0f);
-    m->playerNumber = player;
+    m->setPlayer(player);
     logic->players[player].vadadHandle = handle;
     return m;
   }
@@ -287,12 +298,12 @@ TEST_F(MultiplayerInfoTest, SpawnPointsNearLiveMachinesAreSkipped) {
   TSpawnPoint p = rules->chooseSpawnPoint();
   EXPECT_EQ(p.x, 5000);
   EXPECT_EQ(rules->nextSpawn, 2u);
-  onFirst->dead = true;  // a dead machine blocks nothing
+  onFirst->setDead(true);  // a dead machine blocks nothing
   rules->nextSpawn = 0;
   EXPECT_EQ(rules->chooseSpawnPoint().x, 0);
 
   // With one player nothing is rejected.
-  onFirst->dead = false;
+  onFirst->setDead(false);
   logic->numPlayers = 1;
   rules->nextSpawn = 0;
   EXPECT_EQ(rules->chooseSpawnPoint().x, 0);
@@ -441,9 +452,9 @@ TEST_F(MultiplayerInfoTest, PickupsGoToThePlayersMachine) {
   rules->GivePickupToPlayer(2, 0);  // beyond the players
   AssertCapture asserts;
   rules->GivePickupToPlayer(1, 4);  // a type the level does not have
-  ASSERT_EQ(m->pickupsGiven.size(), 1u);
-  EXPECT_TRUE(m->pickupsGiven[0].isPlaneWeapon);
-  EXPECT_STREQ(m->pickupsGiven[0].pickup.weaponName, "data\\weapons\\a.txt");
+  ASSERT_EQ(m->pickupsGiven().size(), 1u);
+  EXPECT_TRUE(m->pickupsGiven()[0].isPlaneWeapon);
+  EXPECT_STREQ(m->pickupsGiven()[0].pickup.weaponName, "data\\weapons\\a.txt");
 }
 
 TEST_F(MultiplayerInfoTest, MachinesRespawnOnceTheirDeathSequenceIsOver) {
@@ -452,9 +463,9 @@ TEST_F(MultiplayerInfoTest, MachinesRespawnOnceTheirDeathSequenceIsOver) {
   Machine* dying = machine(0);
   Machine* over = machine(1);
   const std::uint32_t overHandle = logic->players[1].vadadHandle;
-  dying->dead = true;
-  over->dead = true;
-  over->deathSequenceOver = true;
+  dying->setDead(true);
+  over->setDead(true);
+  over->brain()->setDeathSequenceOver();
   logic->players[0].deathRegistered = logic->players[1].deathRegistered = 1;
   EXPECT_TRUE(rules->updateTimer());
   CResource* r = nullptr;

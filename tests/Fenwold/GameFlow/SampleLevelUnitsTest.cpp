@@ -38,7 +38,7 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   CAnimalMgr* mgr = proj->peekWorldMgr()->d_pAnimalMgr;
   ASSERT_NE(mgr, nullptr);
   EXPECT_TRUE(mgr->d_enabled);
-  EXPECT_EQ(mgr->d_def.d_numTypes, 11);
+  EXPECT_EQ(mgr->d_def.d_numTypes, 12);  // the unit kinds and the player machine's slot
   // The computer-driven walker's slot: its legs and torso animated, no unit of it placed.
   const TAnimalDefSlot& walker = mgr->d_def.d_animalDef[26];
   EXPECT_EQ(walker.typeId, 0x200000Du);
@@ -50,7 +50,8 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   EXPECT_EQ(mgr->d_def.d_animalDef[0].units.size(), 1u);
   EXPECT_EQ(mgr->d_def.d_animalDef[3].units.size(), 0u);
   EXPECT_EQ(mgr->d_def.d_animalDef[10].units.size(), 0u);
-  EXPECT_EQ(mgr->countAnimals(), 10);
+  EXPECT_EQ(mgr->d_def.d_animalDef[9].units.size(), 1u);  // the player's machine
+  EXPECT_EQ(mgr->countAnimals(), 11);
   EXPECT_EQ(CAnimal::s_numEnemies, 3);  // the raider, the hunter and the glider
 
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;

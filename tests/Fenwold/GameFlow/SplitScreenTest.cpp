@@ -1,6 +1,7 @@
 // The sample level drawn through EGL for 1 to 4 players, each looking its own way, and shot
 // with dumpDemoAnim: an independent Pillow check finds every player's viewport drawn and
 // different from the others, and with three players the top corners cleared.
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/InGameFrame.h"
 #include "LevelLoadFixture.h"
@@ -81,6 +82,13 @@ namespace {
 // with the view, the logic and the animation clock given back afterwards.
 TEST_F(SplitScreenTest, SixViewCaptureWritesSixDistinctShotsAndRestoresTheView) {
   ASSERT_TRUE(LoadLevel());
+  // The capture turns the overview camera: player 0 without the level's machine.
+  {
+    CGameLogic* logic = getProjData()->getGameLogic();
+    if (AnimalVadad* machine = logic->playerMachine(0)) logic->theObjectManager->queueDelete(machine);
+    logic->players[0].vadadHandle = 0;
+    logic->theObjectManager->update();
+  }
   CGlobal* proj = getProjData();
   ASSERT_TRUE(createScreenshotSurface());
   CGamePlayer& player = proj->getGameLogic()->players[0];

@@ -4,7 +4,7 @@
 // objects (re-energisers, ammunition dumps), and a machine the test describes.
 #include "OverlayRecorder.h"
 
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/HudFrame.h"
 #include "Fenwold/HudManager.h"
 #include "GameManagement/GameObjectManager.h"

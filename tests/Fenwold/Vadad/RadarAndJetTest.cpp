@@ -1,6 +1,6 @@
 // The radar contact list over a world-object buffer of real game objects, its settings, and
 // the jet thrust body.
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/JetThrustBody.h"
 #include "Fenwold/VadadRadarList.h"
 
@@ -117,7 +117,7 @@ TEST_F(RadarTest, TheFilterShowsPickupsTheOtherSidesUnitsAndThePlayers) {
   wreck->d_isDestroyed = true;
   for (CGameObject* o : {hidden, unseen, static_cast<CGameObject*>(wreck)}) EXPECT_EQ(CVadadRadarList::contactsFor(o), 0);
   // The machines of the other sides share the player machine's type and carry their kind.
-  AnimalVadad enemy(AnimalVadad::ANIMAL_EFVADAD);
+  AnimalVadad enemy(ANIMAL_EFVADAD);
   enemy.d_enabled = true;
   enemy.d_health = 5;
   enemy.d_team = 1;

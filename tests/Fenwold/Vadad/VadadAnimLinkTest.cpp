@@ -1,10 +1,11 @@
 // The motion object's animation link over two scripted channels: how the machine's movement
 // is classed, and what each animation request asks of the animation control.
+#include "support/BrainBody.h"
 #include "AnimScriptFixture.h"
 
 #include "Fenwold/VadadAnimControl.h"
 #include "Fenwold/VadadAnimLink.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "global/ProjectData.h"
 
@@ -50,7 +51,9 @@ class VadadAnimLinkTest : public AnimScriptTest {
   }
   CVadadAnimControl& control() { return *link->control(); }
 
-  CVadadBrain brain;
+  CBrainBody brainBody;
+
+  CVadadBrain brain{&brainBody};
   std::unique_ptr<CVadadMotion> motion;
   std::unique_ptr<CVadadAnimLink> link;
 };

@@ -1,9 +1,10 @@
 // The player machine's controls: the masks of each control style from the front end's key
 // table (compared with a Python model of the whole chain), the developer's control file,
 // the multiplayer slot of the style and hostile style ids.
+#include "support/BrainBody.h"
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/InputMap.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadControls.h"
 #include "global/ProjectData.h"
 #include "support/AssertCapture.h"
@@ -37,7 +38,8 @@ class VadadControlsTest : public ::testing::Test {
 
   ScratchDir dir;
   CInputMap map;
-  CVadadBrain brain;
+  CBrainBody brainBody;
+  CVadadBrain brain{&brainBody};
 };
 
 std::string hexList(const std::uint32_t* values, int n) {

@@ -1,7 +1,8 @@
 #pragma once
 // A player machine's motion object on a flat landscape at height 0, with a stand-in brain,
 // its physics particle driving worldPos, 33 ms logic steps and round tuning values.
-#include "Fenwold/VadadBrainStandIn.h"
+#include "support/BrainBody.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 
 #include "GameObjects/PhysicsObject.h"
@@ -83,7 +84,8 @@ class VadadMotionTest : public ::testing::Test {
   }
 
   VadadFlatTree tree;
-  CVadadBrain brain;
+  CBrainBody brainBody;
+  CVadadBrain brain{&brainBody};
   CPhysicsParticle particle;
   CVadadMotion* motion = nullptr;
 };

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -64,7 +65,8 @@ class VadadPlaneStatesTest : public VadadMotionTest {
  protected:
   void SetUp() override {
     // Fresh for each run of SetUp: some tables run a new machine per row.
-    brain = CVadadBrain{};
+    brain.~CVadadBrain();
+    new (&brain) CVadadBrain(&brainBody);
     actuator = CVadadMotionActuator{};
     weapons = CVadadWeaponSet{};
     aim.d_state = CVadadTorsoActuator::FOLLOW_BODY;
@@ -560,10 +562,11 @@ TEST_F(VadadPlaneStatesTest, FlyingPitchFollowsTheInvertSettingAndStyle) {
     std::uint32_t manoeuvre;  // 0 flying, else the roll it makes
     float expected;           // pitch rate of the main body for the stick pulled down fully
   };
-  // Full plane stick: 500; times 0.002 and FlyingPitchSpeed 1.5. The mouse reaches the same
-  // rate scaled by 500 / TwinStickPitchSpeed. Rates are stored negated by the body.
+  // Full plane stick: 500; times 0.002 and FlyingPitchSpeed 1.5. The mouse pushed fully up
+  // answers 1, taken back to a stick deflection by 500 / TwinStickPitchSpeed. Rates are
+  // stored negated by the body.
   const float stick = 500.0f * 0.002f * 1.5f;
-  const float mouse = 500.0f / 2.5f * 500.0f * 0.002f * 1.5f;
+  const float mouse = 1.0f / 2.5f * 500.0f * 0.002f * 1.5f;
   const Row rows[] = {
       {"twin stick, invert 0", VADAD_STYLE_TWIN_STICK, 0, 0, stick},
       {"twin stick, invert 2", VADAD_STYLE_TWIN_STICK, 2, 0, -stick},
@@ -580,7 +583,9 @@ TEST_F(VadadPlaneStatesTest, FlyingPitchFollowsTheInvertSettingAndStyle) {
     brain.d_invertAim = row.invert;
     flyAt(3000.0f);
     controls(PLANE_DOWN | (row.manoeuvre ? MAN | row.manoeuvre : 0));
+    map.m_mouseY = -10000.0f;  // beyond the top of any screen
     main->update();
+    main->update();  // a reversed demand lets the old one go first
     EXPECT_NEAR(body().m_pitchRate, row.expected, 1e-3f);
   }
 }

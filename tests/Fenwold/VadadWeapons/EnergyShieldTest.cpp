@@ -179,7 +179,7 @@ TEST_F(EnergyShieldTest, OutOfReachPlaneModeOrAMissingOwnerChangeNothing) {
   // 400 units away is beyond 40 m of 8 units.
   EXPECT_FALSE(shield.updateArmourEnergy(100, handleOf(vadad), Vector3(), false));
   regenerator->d_transform.position = Vector3(0.0f, 300.0f, 0.0f);
-  vadad->moveMode = 3;
+  vadad->brain()->setMoveMode(3);
   const int queries = tree.queries;
   EXPECT_FALSE(shield.updateArmourEnergy(100, handleOf(vadad), Vector3(), false));
   EXPECT_EQ(tree.queries, queries);
@@ -190,6 +190,6 @@ TEST_F(EnergyShieldTest, OutOfReachPlaneModeOrAMissingOwnerChangeNothing) {
   EXPECT_FALSE(shield.updateArmourEnergy(100, 0x02000777, Vector3(), false));
   EXPECT_TRUE(capture.sawMessage("Update Armour Energy failed to acquire vadad resource"));
   EXPECT_EQ(tree.queries, queries);
-  vadad->moveMode = 0;
+  vadad->brain()->setMoveMode(0);
   EXPECT_TRUE(shield.updateArmourEnergy(100, handleOf(vadad), Vector3(), false));
 }

@@ -3,9 +3,10 @@
 // the camera and the machine and the kinds that are never aimed at are passed over.
 #include "ElementFlightFixture.h"
 
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadTorsoActuator.h"
 #include "global/WorldObjectBuffer.h"
+#include "support/BrainBody.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ class VadadTorsoAimRayTest : public element_test::ElementFlightTest {
     return torso.castAimRay(start, Vector3(1.0f, 0.0f, 0.0f), 10000.0f, nearLimit, &buffer, fallback);
   }
 
-  CVadadBrain brain;
+  CBrainBody body;
+  CVadadBrain brain{&body};
   CVadadTorsoActuator torso{&brain};
   CWorldObjectBuffer buffer;
   Vector3 start{1000.0f, 1000.0f, 500.0f};

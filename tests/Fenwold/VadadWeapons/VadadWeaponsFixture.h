@@ -6,13 +6,14 @@
 // manager, found by a landscape that lists them.
 #include "WeaponFixture.h"
 
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "ai/GenericStaticObject.h"
 #include "Fenwold/VadadWeaponList.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "support/NullTree.h"
 #include "support/ScratchDir.h"
 #include "weapons/WeaponsCreator.h"
+#include "support/BareVadad.h"
 
 #include <cstdlib>
 #include <map>
@@ -123,7 +124,7 @@ class VadadWeaponsTest : public weapon_test::WeaponTest {
   }
   std::string file(const std::string& name) const { return scratch.path() + "/" + name; }
 
-  // A stand-in machine of a team and move mode, and a structure at a place.
+  // A machine of a team and move mode, and a structure at a place.
   AnimalVadad* machine(std::int32_t team = 3, std::int32_t moveMode = 0) {
     std::uint32_t handle = 0;
     CResource* resource = nullptr;
@@ -132,7 +133,7 @@ class VadadWeaponsTest : public weapon_test::WeaponTest {
       return nullptr;
     auto* vadad = dynamic_cast<AnimalVadad*>(resource);
     vadad->d_team = team;
-    vadad->moveMode = moveMode;
+    giveBareBrain(vadad)->setMoveMode(moveMode);
     return vadad;
   }
   CGenericStaticObject* structure(const Vector3& at) {

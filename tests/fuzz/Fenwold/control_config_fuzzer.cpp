@@ -3,7 +3,8 @@
 // input as well, hostile ones included. The brain's style is always 0, 1 or 5.
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/InputMap.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
+#include "GameObjects/InertGameObject.h"
 #include "FuzzScratch.h"
 #include "global/ProjectData.h"
 
@@ -13,6 +14,12 @@
 #include <filesystem>
 
 namespace {
+// The brain's body: it is never updated here.
+class CBrainBody : public CInertGameObject {
+ public:
+  const char* getTypeName() const override { return "BrainBody"; }
+};
+
 void check(bool condition) {
   if (!condition) std::abort();
 }
@@ -41,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   link.PlayerControlStyle[1] = styleId ^ 1;
   link.gametype = styleId & 1;
   CInputMap map;
-  CVadadBrain brain;
+  CBrainBody brainBody;
+  CVadadBrain brain{&brainBody};
   brain.d_inputMap = &map;
   brain.readControlConfig();
   brain.applyControlStyle();

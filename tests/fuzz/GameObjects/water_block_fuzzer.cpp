@@ -8,7 +8,9 @@
 #include "Audio/AudioManager.h"
 #include "Audio/NullAudioResourceManager.h"
 #include "D3DCore8/DisplayList.h"
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/VadadBrain.h"
+#include "Fenwold/VadadMotion.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSphere.h"
@@ -48,8 +50,13 @@ class Sphere : public AnimalVadad {
   Sphere(std::uint32_t typeId, const Vector3& at) : position(at), sphere(&position, 3.0f) {
     d_typeId = typeId;
     d_pCollisionObject = &sphere;
-    currentSpeed = 2.0f;
+    // A brain with a motion object without animation carries the speed the water reads.
+    auto* b = new CVadadBrain(this);
+    d_pBrain = b;
+    b->createParts(nullptr, nullptr, nullptr);
+    setSpeed(2.0f);
   }
+  void setSpeed(float speed) { brain()->motion->d_physical.currentSpeed = speed; }
   ~Sphere() override { d_pCollisionObject = nullptr; }
   Vector3 position;
   CCollisionSphere sphere;
@@ -124,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         water->onContact(&machine);
         water->onContact(&unit);
         water->animate(33);
-        machine.currentSpeed = step == 0 ? 0.0f : 2.0f;
+        machine.setSpeed(step == 0 ? 0.0f : 2.0f);
       }
       water->render();
     }

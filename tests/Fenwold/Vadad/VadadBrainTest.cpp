@@ -1,0 +1,249 @@
+// The player machine's brain: its behaviour states and defaults, the collision cylinder
+// through a transform, mouse look and the turn ramp (against a numpy model), the inverted
+// vertical axis per mode and the auto-aim toggle.
+#include "VadadMotionFixture.h"
+
+#include "FEGameLink/FEGameLink.h"
+#include "Fenwold/InputMap.h"
+#include "Fenwold/VadadMotionActuator.h"
+#include "Fenwold/VadadStates.h"
+#include "R3Adudez/SceneCore.h"
+#include "support/ScratchDir.h"
+#include "utility/LList.h"
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace {
+
+class VadadBrainTest : public VadadMotionTest {
+ protected:
+  void SetUp() override {
+    VadadMotionTest::SetUp();
+    if (!pElementMem) initListElementPool();  // the state machines' lists
+    resetFELink();
+    brain.d_inputMap = &map;
+    brain.d_pActuator = &actuator;
+    actuator.motion = motion;
+  }
+  void TearDown() override {
+    brain.d_pActuator = nullptr;
+    VadadMotionTest::TearDown();
+  }
+
+  CInputMap map;
+  CVadadMotionActuator actuator;
+};
+
+TEST_F(VadadBrainTest, StatesRegisterInOrderWithFlyingAndAimIdleTheDefaults) {
+  brain.registerStates();
+  ASSERT_EQ(brain.getNumStates(), 16u);
+  ASSERT_EQ(brain.aimMachine.getNumStates(), 2u);
+  // The idle state was registered as default first; the later flying state replaced it.
+  ASSERT_NE(brain.d_pDefaultState, nullptr);
+  EXPECT_EQ(brain.d_pDefaultState->getId(), CVadadState::FLYING);
+  EXPECT_EQ(brain.aimMachine.d_pDefaultState->getId(), CVadadState::AIM_IDLE);
+  EXPECT_EQ(brain.d_pStateData, &brain.mainStep);
+  EXPECT_EQ(brain.aimMachine.d_pStateData, &brain.aimStep);
+
+  // A walker with nothing to do idles through its test; a plane without input flies; a dead
+  // machine ends in the death state.
+  brain.updateAI();
+  EXPECT_EQ(brain.d_pCurrent->getId(), CVadadState::IDLE);
+  brain.d_dead = 1;
+  brain.updateAI();
+  EXPECT_EQ(brain.d_pCurrent->getId(), CVadadState::DEATH);
+}
+
+TEST_F(VadadBrainTest, TheVerticalAxisIsInvertedOnACopyByModeAndSetting) {
+  struct Row {
+    std::int32_t invert, mode;
+    bool inverted;
+  };
+  const Row rows[] = {{0, 0, false}, {0, 3, false}, {1, 0, true},  {1, 1, true}, {1, 2, true},
+                      {1, 3, false}, {2, 0, false}, {2, 3, true},  {3, 0, true}, {3, 3, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "invert " << row.invert << ", mode " << row.mode);
+    brain.d_invertAim = row.invert;
+    brain.setMoveMode(row.mode);
+    map.m_y = 120.0f;
+    // Two steps on the same sample: the player's own record is never flipped, so a step
+    // without fresh input cannot turn it back.
+    for (int step = 0; step < 2; ++step) {
+      brain.updateAI();
+      EXPECT_EQ(brain.stepInputMap().m_y, row.inverted ? -120.0f : 120.0f);
+      EXPECT_EQ(map.m_y, 120.0f);
+    }
+  }
+}
+
+TEST_F(VadadBrainTest, AutoAimTogglesOnceASecondInTwinStickWalkersOnly) {
+  constexpr std::uint32_t TOGGLE = 0x40;
+  brain.d_controls.mask[VC_AUTO_AIM_TOGGLE] = TOGGLE;
+  auto step = [&](bool press) {
+    map.m_pressed0 = press ? TOGGLE : 0;
+    brain.updateAI();
+  };
+  // 33 ms steps: the timer starts at 0 and must pass 1000 ms.
+  for (int i = 0; i < 30; ++i) step(false);  // 990 ms
+  step(true);                                // 1023 ms: toggles
+  EXPECT_EQ(brain.d_autoAimEnabled, 0);
+  EXPECT_EQ(feLink().AutoAim, 0);
+  EXPECT_EQ(brain.autoAimToggleAllowed, 1);
+  EXPECT_EQ(brain.autoAimAnnouncements, 1u);
+  for (int i = 0; i < 10; ++i) step(true);   // pressed again within the second: nothing
+  EXPECT_EQ(brain.d_autoAimEnabled, 0);
+  for (int i = 0; i < 25; ++i) step(false);  // 1155 ms since the toggle
+  step(true);
+  EXPECT_EQ(brain.d_autoAimEnabled, 1);
+  EXPECT_EQ(brain.autoAimAnnouncements, 2u);
+
+  // Never in jet mode or while changing to the jet, and never in other styles.
+  struct Blocked {
+    const char* what;
+    std::int32_t style, mode, phase;
+  };
+  const Blocked blocked[] = {{"jet", VADAD_STYLE_TWIN_STICK, 3, 0},
+                             {"changing to jet", VADAD_STYLE_TWIN_STICK, 1, 1},
+                             {"single stick", VADAD_STYLE_SINGLE_STICK, 0, 0},
+                             {"keyboard and mouse", VADAD_STYLE_KEYBOARD_MOUSE, 0, 0}};
+  for (const Blocked& b : blocked) {
+    SCOPED_TRACE(b.what);
+    brain.d_controlStyle = b.style;
+    brain.setMoveMode(b.mode);
+    brain.transformPhase = b.phase;
+    for (int i = 0; i < 40; ++i) step(i % 2 == 0);
+    EXPECT_EQ(brain.d_autoAimEnabled, 1);
+    EXPECT_EQ(brain.autoAimToggleAllowed, b.style == VADAD_STYLE_TWIN_STICK ? 1 : 0);
+  }
+}
+
+#if defined(QUARNEL_PYTHON3) && defined(QUARNEL_BRAIN_ORACLE)
+TEST_F(VadadBrainTest, BlendMouseLookAndTurnRampMatchTheNumpyModel) {
+  testing_support::ScratchDir dir;
+  const std::string path = dir.path() + "/cases.txt";
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  auto put = [out](float v) { std::fprintf(out, " %.9g", static_cast<double>(v)); };
+  CMechData& r = motion->record;
+  r.WalkingCollisionCylinderHeight = 9.0f;
+  r.WalkingCollisionCylinderRadius = 2.5f;
+  r.PlaneCollisionCylinderHeight = 14.0f;
+  r.PlaneCollisionCylinderRadius = 1.5f;
+  r.PlaneCollisionCylinderOffsetX = 30.0f;
+  r.PlaneCollisionCylinderOffsetY = -4.0f;
+  r.PlaneCollisionCylinderOffsetZ = 12.0f;
+  r.WorldUnitsPerMeter = 8.0f;
+  motion->modelOffset = Vector3(3.0f, 1.0f, -40.0f);
+
+  // Idle, a whole transform to the jet and past its end, the jet, back to the walker, and a
+  // second transform that must start again from 0; steps of 33 and 50 ms.
+  const struct {
+    std::int32_t phase, mode, steps;
+    std::uint32_t ms;
+  } runs[] = {{0, 0, 3, 33}, {1, 1, 50, 33}, {0, 3, 3, 33}, {2, 2, 20, 50}, {0, 2, 1, 33},
+              {1, 1, 10, 33}, {2, 2, 40, 33}, {0, 0, 2, 33}};
+  for (const auto& run : runs) {
+    getProjData()->setFrameTime(run.ms);
+    for (std::int32_t i = 0; i < run.steps; ++i) {
+      brain.transformPhase = run.phase;
+      brain.setMoveMode(run.mode);
+      const CVadadBrain::TCylinder c = brain.stepCylinderBlend(run.ms);
+      std::fprintf(out, "blend %d %d %u", run.phase, run.mode, run.ms);
+      for (float v : {r.WalkingCollisionCylinderHeight, r.WalkingCollisionCylinderRadius,
+                      r.PlaneCollisionCylinderHeight, r.PlaneCollisionCylinderRadius, motion->modelOffset.x,
+                      motion->modelOffset.y, motion->modelOffset.z, r.PlaneCollisionCylinderOffsetX,
+                      r.PlaneCollisionCylinderOffsetY, r.PlaneCollisionCylinderOffsetZ, r.WorldUnitsPerMeter})
+        put(v);
+      for (float v : {c.height, c.radius, c.offset.x, c.offset.y, c.offset.z}) put(v);
+      std::fputc('\n', out);
+    }
+  }
+
+  // Mouse look: offsets across the dead zone, the band and beyond, both modes, both styles.
+  r.MousePitchTurnThreshold = 0.3f;
+  r.MouseYawTurnThreshold = 0.25f;
+  r.PlaneMousePitchTurnThreshold = 0.35f;
+  r.PlaneMouseYawTurnThreshold = 0.2f;
+  r.MechMouseMaxPitchTurnThreshold = 0;
+  r.MechMouseMaxYawTurnThreshold = 0;
+  r.PlaneMouseMaxPitchTurnThreshold = 0;
+  r.PlaneMouseMaxYawTurnThreshold = 0;
+  std::mt19937 rng(121);
+  std::uniform_real_distribution<float> offset(-400.0f, 400.0f);
+  for (std::int32_t style : {VADAD_STYLE_KEYBOARD_MOUSE, VADAD_STYLE_TWIN_STICK}) {
+    brain.d_controlStyle = style;
+    for (std::int32_t mode : {0, 3}) {
+      brain.setMoveMode(mode);
+      const bool plane = mode == 3;
+      for (int i = 0; i < 60; ++i) {
+        map.m_mouseX = offset(rng);
+        map.m_mouseY = offset(rng);
+        const float pitch = brain.mousePitchInput(0.75f), yaw = brain.mouseYawInput(-0.5f);
+        if (style != VADAD_STYLE_KEYBOARD_MOUSE) {
+          EXPECT_EQ(pitch, 0.75f);
+          EXPECT_EQ(yaw, -0.5f);
+        }
+        std::fprintf(out, "mouse pitch %d", style);
+        for (float v : {map.m_mouseY, static_cast<float>(GetScreenHeight()),
+                        plane ? r.PlaneMousePitchTurnThreshold : r.MousePitchTurnThreshold, 0.0f, pitch})
+          put(v);
+        std::fprintf(out, "\nmouse yaw %d", style);
+        for (float v : {map.m_mouseX, static_cast<float>(GetScreenWidth()),
+                        plane ? r.PlaneMouseYawTurnThreshold : r.MouseYawTurnThreshold, 0.0f, yaw})
+          put(v);
+        std::fputc('\n', out);
+      }
+    }
+  }
+
+  // The turn ramp: up one way, reversed, and reset, in both the twin-stick and the keyboard style.
+  r.TwinStickYawAcceleration = 3.0f;
+  r.TwinStickYawMaxSpeed = 2.0f;
+  getProjData()->setFrameTime(33);
+  for (std::int32_t style : {VADAD_STYLE_TWIN_STICK, VADAD_STYLE_KEYBOARD_MOUSE}) {
+    brain.d_controlStyle = style;
+    brain.resetTwinStickYaw();
+    std::fprintf(out, "rampreset\n");
+    for (int i = 0; i < 45; ++i) {
+      const float rate = i < 25 ? 0.8f : (i < 40 ? -0.6f : 0.0f);
+      const float value = brain.accumulateTwinStickYaw(rate);
+      std::fprintf(out, "ramp %d", style);
+      for (float v : {rate, r.TwinStickYawAcceleration, r.TwinStickYawMaxSpeed, 33.0f, value}) put(v);
+      std::fputc('\n', out);
+    }
+  }
+  std::fclose(out);
+
+  const std::string command = std::string(QUARNEL_PYTHON3) + " " + QUARNEL_BRAIN_ORACLE + " " + path;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string report;
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe)) report += line;
+  EXPECT_EQ(pclose(pipe), 0) << report;
+  EXPECT_NE(report.find(" 0 off"), std::string::npos) << report;
+}
+#endif
+
+// The blend's end points without the model: the target exactly at 1500 ms and held there.
+TEST_F(VadadBrainTest, ATransformReachesItsCylinderAt1500MsAndHoldsIt) {
+  CMechData& r = motion->record;
+  r.WalkingCollisionCylinderHeight = 10.0f;
+  r.PlaneCollisionCylinderHeight = 4.0f;
+  r.WorldUnitsPerMeter = 2.0f;
+  brain.transformPhase = 1;
+  CVadadBrain::TCylinder c;
+  for (int i = 0; i < 30; ++i) c = brain.stepCylinderBlend(50);  // 1500 ms
+  EXPECT_FLOAT_EQ(c.height, 8.0f);
+  c = brain.stepCylinderBlend(50);
+  EXPECT_FLOAT_EQ(c.height, 8.0f);
+  brain.transformPhase = 0;
+  brain.stepCylinderBlend(50);
+  brain.transformPhase = 2;
+  c = brain.stepCylinderBlend(50);  // restarted: one step into the way back
+  EXPECT_NEAR(c.height, (4.0f + 6.0f * 50.0f / 1500.0f) * 2.0f, 1e-4f);
+}
+
+}  // namespace
