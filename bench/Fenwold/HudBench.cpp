@@ -2,6 +2,7 @@
 //   the overlay pass of 4 HUDs with the message bar paging and five message boxes showing
 //     vs  the same sprites and texts drawn bare through MatCore
 //   a level's HUD page loads for 4 HUDs  vs  for 1
+//   the radar's draw pass of 500 contacts inside the disc  vs  its 2000 sprites drawn bare
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/StateBlocks.h"
 #include "Fenwold/GameLogic.h"
@@ -9,6 +10,9 @@
 #include "Fenwold/HudFrame.h"
 #include "Fenwold/HudManager.h"
 #include "Fenwold/HudMessagePool.h"
+#include "Fenwold/HudRadar.h"
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/GameObjectServicesStandIn.h"
 #include "Fenwold/MessageBar.h"
 #include "MatCore8/MatCore.h"
 #include "global/ProjectData.h"
@@ -19,8 +23,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -160,9 +166,88 @@ void BM_PageLoads1(benchmark::State& state) { pageLoads(state, 1); }
 BENCHMARK(BM_PageLoads4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageLoads1)->Unit(benchmark::kMicrosecond);
 
+// The radar's contacts: 500 vehicles of mixed teams spread over the inside of the disc, so
+// each is drawn dark and then bright (stem and icon each time).
+class RadarContact : public CInertGameObject {
+ public:
+  explicit RadarContact(std::uint32_t typeId) : CInertGameObject(typeId) { d_enabled = true; }
+  const char* getTypeName() const override { return "RadarContact"; }
+  bool GetCurrentPosition(Vector3& out) override {
+    out = position;
+    return true;
+  }
+  Vector3 position;
+};
+
+struct RadarScene {
+  static constexpr int CONTACTS = 500;
+  RadarScene() {
+    prepare();
+    resetHudModule();
+    objects = std::make_unique<CGameObjectManager>();
+    auto* kinds = new CStandInResourceManager(0x02000000, CONTACTS + 8, false);
+    kinds->addKind("vehicle", 6, [](std::uint32_t t) -> CResource* { return new RadarContact(t); });
+    objects->registerResourceManager(kinds);
+    objects->initialiseResourceManagers();
+    frame.width = 640;
+    frame.height = 480;
+    radar.init(&frame);
+    radar.gridRadius = 100.0f;
+    radar.heightModifier = 0.5f;
+    for (int i = 0; i < CONTACTS; ++i) {
+      std::uint32_t handle = 0;
+      CResource* r = nullptr;
+      objects->instantiateByTypeId(0x02000000, 0x02000006, &handle);
+      objects->acquireResource(handle, &r);
+      auto* c = static_cast<RadarContact*>(r);
+      const float a = 0.37f * static_cast<float>(i), d = 900.0f * static_cast<float>(i) / CONTACTS;
+      c->position = Vector3(d * std::cos(a), d * std::sin(a), static_cast<float>(i % 9) * 40.0f - 160.0f);
+      c->d_team = i % 7;
+      radar.contacts[radar.entryCount++] = {handle, 0};
+    }
+  }
+  ~RadarScene() {
+    radar.free();
+    objects->releaseAllObjects();
+  }
+  std::unique_ptr<CGameObjectManager> objects;
+  HudFrame frame;
+  HudRadar radar;
+};
+
+void BM_RadarPass500(benchmark::State& state) {
+  RadarScene scene;
+  for (auto _ : state) {
+    d3d8::headless().lastDevice()->clearRecords();
+    D3DCore.BeginScene(false, false);
+    scene.radar.render(20);
+    D3DCore.EndScene(false);
+  }
+}
+BENCHMARK(BM_RadarPass500)->Unit(benchmark::kMicrosecond);
+
+// The anchor: as many sprites of the icon page drawn bare, no placing or classifying.
+void BM_RadarBareSprites(benchmark::State& state) {
+  RadarScene scene;
+  const std::int32_t page = scene.radar.iconPage;
+  for (auto _ : state) {
+    d3d8::headless().lastDevice()->clearRecords();
+    D3DCore.BeginScene(false, false);
+    MatCore.BeginOverlay(page);
+    for (int i = 0; i < 4 * RadarScene::CONTACTS; ++i)
+      MatCore.DrawSprite(i & 1 ? 0 : 2, static_cast<float>(i % 200), static_cast<float>(i % 150), 0.5f, 0.5f,
+                         0xFF7F0000u);
+    MatCore.EndOverlay();
+    D3DCore.EndScene(false);
+  }
+}
+BENCHMARK(BM_RadarBareSprites)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each contact is acquired, placed, classified and projected twice for its two draws.
+  bench_support::addRatio("BM_RadarPass500", "BM_RadarBareSprites", 0.3);
   // The ratios are the anchor's time over the subject's. The pass adds the HUDs' layouts,
   // fades, the text measures and the fade of each line: at most 3 times the bare draws.
   bench_support::addRatio("BM_HudPass4", "BM_BareSpritesAndTexts", 1.0 / 3.0);

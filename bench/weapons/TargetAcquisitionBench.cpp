@@ -13,7 +13,7 @@
 #include "ai/AIMap.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
-#include "global/WorldObjectBufferStandIn.h"
+#include "global/WorldObjectBuffer.h"
 #include "support/NullTree.h"
 #include "support/RatioReport.h"
 #include "support/SphereTarget.h"

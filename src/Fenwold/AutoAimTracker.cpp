@@ -9,7 +9,7 @@
 #include "ai/Component.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
-#include "global/WorldObjectBufferStandIn.h"
+#include "global/WorldObjectBuffer.h"
 #include "weapons/WeaponDesc.h"
 
 #include <cmath>

@@ -8,12 +8,14 @@
 //   hud.setViewport(info);  hud.updateFade(dt);  hud.updateAndRender(dt, true, 1.0f);
 #include "D3DCore8/D3DCore.h"
 #include "Fenwold/HudAmmoScore.h"
-#include "Fenwold/HudElementsStandIn.h"
 #include "Fenwold/HudFuelGauge.h"
 #include "Fenwold/HudRedOut.h"
 #include "Fenwold/HudShieldDisplay.h"
 #include "Fenwold/HudFrame.h"
 #include "Fenwold/HudHealthBar.h"
+#include "Fenwold/HudRadar.h"
+#include "Fenwold/HudTargetCursors.h"
+#include "Fenwold/HudWeaponPanes.h"
 
 #include <cstdint>
 

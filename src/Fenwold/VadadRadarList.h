@@ -10,7 +10,7 @@
 //   radar.gather();
 //   for (std::int32_t i = 0; i < radar.getCount(); ++i) use(radar.getEntry(i));
 // ===========================================================================================
-#include "global/WorldObjectBufferStandIn.h"
+#include "global/WorldObjectBuffer.h"
 
 #include <cstdint>
 

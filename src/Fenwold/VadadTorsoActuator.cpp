@@ -19,7 +19,7 @@
 #include "ai/AIMap.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
-#include "global/WorldObjectBufferStandIn.h"
+#include "global/WorldObjectBuffer.h"
 #include "utility/Assert.h"
 #include "weapons/WeaponDesc.h"
 

@@ -10,7 +10,7 @@
 #include "GameObjects/GameObjectBase.h"
 #include "ai/AIMap.h"
 #include "ai/WorldMgr.h"
-#include "global/WorldObjectBufferStandIn.h"
+#include "global/WorldObjectBuffer.h"
 #include "utility/Assert.h"
 #include "weapons/ElementTargeting.h"
 #include "weapons/TargetObjects.h"

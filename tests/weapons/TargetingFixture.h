@@ -4,8 +4,8 @@
 // and a way to run an oracle script over a file of cases.
 #include "ElementFlightFixture.h"
 
-#include "global/HudCursorsStandIn.h"
-#include "global/WorldObjectBufferStandIn.h"
+#include "support/HudCursorRecorder.h"
+#include "global/WorldObjectBuffer.h"
 #include "support/NullTree.h"
 #include "weapons/TargetObjectsBuffer.h"
 

@@ -51,6 +51,7 @@ import gameside  # noqa: E402
 import cameras  # noqa: E402
 import hud  # noqa: E402
 import hudshield  # noqa: E402
+import hudtargets  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -112,6 +113,7 @@ def collect():
     cameras.add(out)
     hud.add(out)
     hudshield.add(out)
+    hudtargets.add(out)
     return out.files
 
 

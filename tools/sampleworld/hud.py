@@ -27,7 +27,7 @@ FONTS = (("reserve12", 1, 128), ("reserve13", 1, 128), ("reserve23", 1, 128), ("
          ("tahoma13", 1, 128))
 SHEET = 64  # the sprite sheets' side
 CELL = 8
-CURSOR_SPRITES = 39
+CURSOR_SPRITES = 40
 HEALTH_SPRITES = 12
 # The sample level's radio message: its WAVID and WAVTEXTID number, file and subtitle.
 RADIO_ID = 1
@@ -61,8 +61,8 @@ def overlay_material(comment):
 
 
 def cursor_layout():
-    """39 sprites as corner pairs on the 64 sheet: 36 cells of 8 in six rows, then the bar's
-    ends (4 x 8) and its middle (8 x 8) on the row below."""
+    """40 sprites as corner pairs on the 64 sheet: 36 cells of 8 in six rows, then the bar's
+    ends (4 x 8) and its middle (8 x 8) on the row below, and the big-target ring (16 x 16)."""
     lines = ["; HUD sprites: x0, y0, x1, y1", "%d" % CURSOR_SPRITES]
     for i in range(36):
         x, y = (i % 6) * CELL, (i // 6) * CELL
@@ -70,6 +70,7 @@ def cursor_layout():
     lines.append("0, 48, 4, 56")    # 36 left end
     lines.append("8, 48, 16, 56")   # 37 middle, stretched
     lines.append("20, 48, 24, 56")  # 38 right end
+    lines.append("32, 48, 48, 64")  # 39 the big-target ring
     return "\n".join(lines) + "\n"
 
 

@@ -4,7 +4,7 @@
 #include "ElementFlightFixture.h"
 
 #include "Fenwold/AutoAimTracker.h"
-#include "global/WorldObjectBufferStandIn.h"
+#include "global/WorldObjectBuffer.h"
 #include "weapons/WeaponDesc.h"
 
 #include <cmath>

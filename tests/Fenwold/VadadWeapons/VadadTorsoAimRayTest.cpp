@@ -5,7 +5,7 @@
 
 #include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadTorsoActuator.h"
-#include "global/WorldObjectBufferStandIn.h"
+#include "global/WorldObjectBuffer.h"
 #include "support/BrainBody.h"
 
 namespace {

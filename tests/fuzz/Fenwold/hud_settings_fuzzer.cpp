@@ -1,8 +1,8 @@
 // Arbitrary text as the HUD's settings file: the three readers either take their keys or say
 // no, and whatever they keep is what the file said or their defaults.
-#include "Fenwold/HudElementsStandIn.h"
 #include "Fenwold/HudRedOut.h"
 #include "Fenwold/HudHealthBar.h"
+#include "Fenwold/HudRadar.h"
 #include "FuzzScratch.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     blocks.getCurrentListItem(&first);
   }
   HudRedOut redOut;
-  HudRadar radar;
+  static HudRadar radar;  // large: kept off the stack
+  radar = HudRadar{};
   HudHealthBar healthBar;
   const bool read[3] = {healthBar.readSettings(first), radar.readSettings(first), redOut.readSettings(first)};
   // Without a first block nothing can be read.
@@ -45,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A fresh health bar has no indicator, whatever the settings said.
   for (const HudHealthBar::Indicator& i : healthBar.indicators)
     if (i.handle != 0) std::abort();
+  // A square is never negative, whatever radius the file gave.
+  if (radar.missileCloseRadiusSquared < 0.0f) std::abort();
   blocks.deleteAllItems();
   setAssertionsFatal(true);
   return 0;

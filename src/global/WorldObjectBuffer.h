@@ -1,11 +1,15 @@
 #pragma once
 // ===========================================================================================
-// STAND-IN for the player machine's world-object buffer (CWorldObjectBuffer), the list of
-// objects within radar range that the machine's brain rebuilds every frame from the
-// landscape tree. The radar, the auto-aim tracker and the player weapon's target acquisition
-// read it. Here: the entries and their add, clear, count and read; the owner and the range
-// are set by tests. Replaced by the real buffer (readSettings from the machine's data file
-// and update from the landscape tree) when the player machine's brain is built.
+// CWorldObjectBuffer: the objects around one player machine, gathered every frame from the
+// landscape tree within the machine's radar range. The machine's brain owns one; the radar
+// list, the auto-aim tracker and the player weapons' target search read it.
+//
+//   buffer.readSettings(mechDataFile, machineHandle);   // range from the VadadRadar block
+//   buffer.update();                                    // every brain update
+//   for (std::int32_t i = 0; buffer.getEntry(i, &e); ++i) use(e.handle, e.squaredDistance);
+//
+// Entries keep the order the tree reports them in; a crowded neighbourhood keeps the first
+// MAX_ENTRIES. Pickups are always taken, anything else only while it is active and alive.
 // ===========================================================================================
 #include <cstdint>
 
@@ -18,6 +22,14 @@ struct TWorldObjectEntry {
 class CWorldObjectBuffer {
  public:
   static constexpr std::int32_t MAX_ENTRIES = 1000;
+
+  // UnitsPerMeter from the file's first block and VadadRadarMaxRange from its VadadRadar
+  // sub-block; range = max range x units per meter. A missing UnitsPerMeter counts as 1; a
+  // missing block or range is reported and counts as 0. False when anything was missing.
+  bool readSettings(const char* blockFile, std::uint32_t owner);
+  // Rebuilds the entries from the landscape tree around the owner. An owner that cannot be
+  // acquired is reported and leaves the buffer empty.
+  void update();
 
   // Appends while there is room; entries beyond MAX_ENTRIES are dropped.
   void addEntry(const TWorldObjectEntry& entry);

@@ -1,5 +1,5 @@
-// Stand-in HUD cursor calls (see the header).
-#include "global/HudCursorsStandIn.h"
+// The recorded target-cursor registrations (see the header).
+#include "HudCursorRecorder.h"
 
 namespace {
 std::vector<THudCursorCall>& calls() {
