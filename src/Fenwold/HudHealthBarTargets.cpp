@@ -1,9 +1,9 @@
 // What the health bar reads from the player machine, gathered in one place: the targets its
 // weapons aim at, its player and its centre point.
-#include "Fenwold/AnimalVadadStandIn.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/HudHealthBar.h"
-#include "Fenwold/VadadBrainStandIn.h"
+#include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
@@ -28,7 +28,7 @@ std::uint32_t shownTarget(const WeaponDesc* weapon) {
 
 }  // namespace
 
-// The weapon set keeps only its mode so far: the twin pair's first weapon is the walker's
+// The twin pair's first weapon is the walker's
 // current one, and its second has no target yet.
 std::uint32_t healthBarFirstTarget(AnimalVadad* machine) {
   CVadadBrain* brain = machine ? machine->GetVadadBrain() : nullptr;

@@ -198,7 +198,7 @@ TEST_F(GodCameraTest, FreeFlightOffLeavesADetachedCameraStillAndAnAttachedOneFol
 }
 
 TEST_F(GodCameraTest, APlayerBeyondThePadTableLeavesTheCameraAlone) {
-  brain.d_playerIndex = 4;
+  brain->d_playerIndex = 4;
   pad(3).lRy = 500;
   const Vector3 where = camera->m_position;
   step(camera);
@@ -206,7 +206,7 @@ TEST_F(GodCameraTest, APlayerBeyondThePadTableLeavesTheCameraAlone) {
   EXPECT_EQ(camera->m_position.x, where.x);
   EXPECT_EQ(camera->m_position.y, where.y);
   // Player 3 reads the last record.
-  brain.d_playerIndex = 3;
+  brain->d_playerIndex = 3;
   step(camera);
   EXPECT_NE(camera->m_position.x, where.x);
 }
