@@ -140,12 +140,12 @@ void CVadadWeaponSet::loadWeapons() {
   if (building)
     planeList.loadWeaponsFromFile(weaponsFile, "PlaneWeapons", "PlaneWeapon", args);
   else
-    planeList.loadWeaponsFromBlock(project->PlayerPlaneWeaponsParamBlock, "PlaneWeapon", args);
+    planeList.loadWeaponsFromBlock(project->playerWeaponsBlock(true), "PlaneWeapon", args);
   debugPrintf(0xFFFFFFFF, "befin load mech weapons\n");
   if (building)
     mechList.loadWeaponsFromFile(weaponsFile, "MechWeapons", "MechWeapon", args);
   else
-    mechList.loadWeaponsFromBlock(project->PlayerWeaponsParamBlock, "MechWeapon", args);
+    mechList.loadWeaponsFromBlock(project->playerWeaponsBlock(false), "MechWeapon", args);
   mechList.setOwnerForAll(mechFireCallback, pose.handle);
   debugPrintf(0xFFFFFFFF, "end load mech weapons\n");
 
@@ -219,7 +219,7 @@ void CVadadWeaponSet::reloadWeaponLists() {
   const TWeaponCreation args = creationFor(pose);
   const char* weaponsFile = pose.mechData ? pose.mechData->WeaponsFile : "";
   CGlobal* project = getProjData();
-  mechList.reloadWeaponsFromBlock(project->PlayerWeaponsParamBlock, "MechWeapon", args);
+  mechList.reloadWeaponsFromBlock(project->playerWeaponsBlock(false), "MechWeapon", args);
   griskMeter.reloadWeapons(weaponsFile, args);
   if (twinWeapon && pose.mechData) {
     CTwinWeaponAim refreshed(twinWeapon->firstWeapon, twinWeapon->secondWeapon, twinWeapon->firstWeapon->autoAim,
@@ -236,7 +236,7 @@ void CVadadWeaponSet::reloadWeaponLists() {
   } else if (pose.mechData) {
     melee->setTimings(*pose.mechData);
   }
-  planeList.reloadWeaponsFromBlock(project->PlayerPlaneWeaponsParamBlock, "PlaneWeapon", args);
+  planeList.reloadWeaponsFromBlock(project->playerWeaponsBlock(true), "PlaneWeapon", args);
 
   SimpleList<CBlock*> blocks;
   if (loadBlockFile(weaponsFile, blocks, MAX_BLOCK_NESTING)) {

@@ -190,6 +190,7 @@ void CGenericStaticObject::weaponStep() {
 }
 
 void CGenericStaticObject::update(std::uint32_t) {
+  dropDestroyedVehicle();
   const std::uint32_t n = updateCount();
   // Shots of a turret in the first updates count as its carrier's.
   if (n >= 1 && n <= CARRIER_CREDIT_UPDATES && d_pWeapons && d_pParent) d_pWeapons->setOwner(rootHandle());

@@ -112,6 +112,9 @@ class CGenericStaticObject : public CComponent {
   void positionAndAnimationStep(std::uint32_t stepMs);
   // Fires at the closest enemy the brain holds.
   void fireAtClosestEnemy();
+  // A driven unit destroyed on its own (shot dead) takes its brain with it: the object lets go
+  // of both and stands still. True when it did.
+  bool dropDestroyedVehicle();
   // Whether the object re-energises a machine of the team (its flags and what is left).
   bool regeneratesTeam(std::int32_t team) const;
 

@@ -388,6 +388,15 @@ void CGenericStaticObject::findEnergyMaterials() {
   }
 }
 
+bool CGenericStaticObject::dropDestroyedVehicle() {
+  if (!d_pVehicle || acquireGameObject(d_vehicleHandle) == d_pVehicle) return false;
+  d_pVehicle = nullptr;
+  d_vehicleHandle = 0;
+  d_pBrain = nullptr;
+  d_isMoving = false;
+  return true;
+}
+
 void CGenericStaticObject::spawnDrivenUnit() {
   CAnimalMgr* mgr = animalMgr();
   ASSERT_TEXT(mgr, "d_pAnimalMgr");

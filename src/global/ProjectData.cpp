@@ -320,6 +320,13 @@ bool CGlobal::readLevelSettings(CBlock* pBlock) {
   return true;
 }
 
+CBlock* CGlobal::playerWeaponsBlock(bool plane) const {
+  CBlock* settings = FELink ? FELink->FELinkBlock : nullptr;
+  if (!settings) return plane ? PlayerPlaneWeaponsParamBlock : PlayerWeaponsParamBlock;
+  CBlock* found = nullptr;
+  return settings->findSubBlock(plane ? "PlaneWeapons" : "MechWeapons", &found) ? found : nullptr;
+}
+
 void CGlobal::resolveKeyBindings() {
   ASSERT(FELink);
   if (!FELink) return;

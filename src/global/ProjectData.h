@@ -218,6 +218,11 @@ class CGlobal {
   char ComsDataPath[256] = "";
   CBlock* PlayerWeaponsParamBlock = nullptr;       // "MechWeapons" of the settings block; not owned
   CBlock* PlayerPlaneWeaponsParamBlock = nullptr;  // "PlaneWeapons"; not owned
+  // The player's plane or mech weapon list block of the settings block the front-end link holds
+  // now (null when it has none); the two pointers above only without a link block (tools and
+  // tests). The link replaces its block whenever settings are saved or loaded, so the block
+  // is looked up again at each use instead of being kept.
+  CBlock* playerWeaponsBlock(bool plane) const;
   std::int32_t exitdemoonkeypress = 1;
   std::int32_t AltEnter = 0;
   std::uint32_t resolvedBindings[KEY_ASSIGNMENTS] = {};

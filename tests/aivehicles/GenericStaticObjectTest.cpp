@@ -457,6 +457,26 @@ TEST_F(GenericStaticObjectTest, DirectionAndSpeedAreTakenOncePerUpdate) {
   g->d_pVehicle = nullptr;
 }
 
+// A driven unit shot dead on its own takes its brain with it: the object lets both go at its
+// next update instead of reaching into them (AddressSanitizer watches).
+TEST_F(GenericStaticObjectTest, ADrivenUnitDestroyedOnItsOwnIsLetGo) {
+  CGenericStaticObject* g = gso(GsoKeys());
+  CAnimal* unit = make(TANK);
+  ASSERT_TRUE(g && unit);
+  CBrain* own = g->d_pBrain;
+  g->d_pVehicle = unit;
+  g->d_vehicleHandle = unit->getResourceHandle();
+  g->d_pBrain = unit->getBrain();
+  EXPECT_FALSE(g->dropDestroyedVehicle());
+  objects->queueDelete(unit);
+  objects->update();
+  g->update(33);
+  EXPECT_EQ(g->d_pVehicle, nullptr);
+  EXPECT_EQ(g->d_pBrain, nullptr);
+  EXPECT_EQ(g->d_vehicleHandle, 0u);
+  g->d_pBrain = own;
+}
+
 TEST_F(GenericStaticObjectTest, SensesSortByTeamAndStopAtACloseEnemy) {
   struct Case {
     int ownerTeam, otherTeam;

@@ -1,4 +1,5 @@
 #include "Audio/AudioManager.h"
+#include "FEGameLink/FEGameLink.h"
 #include "global/ProjectData.h"
 #include "global/NodeManagerLink.h"
 #include "global/ProjectMaths.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -269,6 +271,37 @@ TEST(ProjectData, DistanceAndBindingMasks) {
 }
 
 // ---------------------------------------------------------------- the settings block
+
+// The front-end link replaces its settings block whenever settings are saved or loaded: the
+// player's weapon lists must come from the block it holds then, not from one already deleted.
+TEST(ProjectData, PlayerWeaponBlocksComeFromTheLinksCurrentSettingsBlock) {
+  resetProjData();
+  ScratchDir dir;
+  const char* text = "gameconfig\n{\n level\n {\n }\n PlaneWeapons\n {\n  PlaneWeapon1 %s\n }\n MechWeapons\n {\n }\n}\n";
+  char first[256], second[256];
+  std::snprintf(first, sizeof first, text, "a");
+  std::snprintf(second, sizeof second, text, "b");
+  dir.writeFile("first.txt", first);
+  dir.writeFile("second.txt", second);
+  CFEGameLink& link = feLink();
+  ASSERT_TRUE(loadFirstBlock("first.txt", &link.FELinkBlock, 64));
+  CGlobal* g = getProjData();
+  {
+    AssertCapture asserts;
+    g->readLevelSettings(link.FELinkBlock);
+  }
+  delete link.FELinkBlock;
+  link.FELinkBlock = nullptr;
+  ASSERT_TRUE(loadFirstBlock("second.txt", &link.FELinkBlock, 64));
+  CBlock* plane = g->playerWeaponsBlock(true);
+  ASSERT_NE(plane, nullptr);
+  char value[8] = "";
+  plane->parseString("PlaneWeapon1", value, sizeof value);
+  EXPECT_STREQ(value, "b");
+  EXPECT_NE(g->playerWeaponsBlock(false), nullptr);
+  resetProjData();
+}
+
 
 TEST(ProjectData, LevelSettingsFromTheSettingsBlock) {
   resetProjData();

@@ -2248,7 +2248,10 @@ TEST_P(SampleWorldTest, ThePlayerMachineSpawnsInOrderAndRefusesWhatItCannotBuild
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     const std::vector<std::string> expected = {
         "begin spawn vadad",          "2/4 spawn vadad",     "half spawn vadad",
-        "3/4 spawn vadad",            "befin load weapons",  "setyp aircraft collision",
+        "3/4 spawn vadad",            "befin load weapons",  "befin load mech weapons",
+        "end load mech weapons",      "befin load plane secondary", "befin load mech secondary",
+        "befin load left hand weapons", "begin load twin weapons", "setup weapon positions",
+        "end load weapons",           "setyp aircraft collision",
         "setup armour energy",        "setup grisk particle effects", "end spawn vadad"};
     EXPECT_EQ(lines, expected);
   }

@@ -96,14 +96,13 @@ TEST_F(HudSplitShotTest, TheMessageBarSitsAtTheLastHudsMessageAnchorInEverySplit
     record.flags = 5;
     HudGetMessageBar()->show(u"Hold the ridge and watch the river crossing.", &record);
     proj->setTime(proj->getTime() + 1000);  // past the text's fade-in
-    // The same moment with the HUD's pass switched off and on.
-    HudToggleDrawSwitch();
-    const std::string without = stillShot(shot++);
-    HudToggleDrawSwitch();
+    // The same moment with the message and without it.
     const std::string with = stillShot(shot++);
+    ASSERT_TRUE(HudGetMessageBar()->isPaging());
+    HudGetMessageBar()->expire();
+    const std::string without = stillShot(shot++);
     releaseScreenshotSurface();
     D3DCore.FreezeAnimTime = 0;
-    ASSERT_TRUE(HudGetMessageBar()->isPaging());
 
     const std::uint32_t last = static_cast<std::uint32_t>(proj->getGameLogic()->numPlayers) - 1;
     const std::string records = dir.path() + "/record.txt";

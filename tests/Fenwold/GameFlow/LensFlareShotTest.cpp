@@ -47,6 +47,9 @@ TEST_F(LensFlareShotTest, TheFlareBrightensTheViewTowardsTheSun) {
   // picture (in front, so the flare is drawn) and the reflections fall across the lower half.
   const Vector3 toSun = sunToward(*proj->peekWorldMgr());
   CGamePlayer& player = proj->getGameLogic()->players[0];
+  // The picture is the overview camera's: the player's machine and its camera are set aside.
+  player.gameCamera = nullptr;
+  player.vadadHandle = 0;
   player.overviewCamera = Vector3(2000.0f, 4000.0f, 400.0f);
   player.overviewTarget = player.overviewCamera + Vector3(toSun.x, toSun.y, 0.15f) * 1000.0f;
   ASSERT_TRUE(InGameFrame());
