@@ -36,8 +36,13 @@ struct TCascadedNode;
 // The walker's and the plane's world bounds (x and y), and the ceiling of both.
 constexpr float WALKER_MIN_XY = 6000.0f;
 constexpr float WALKER_MAX_XY = 70800.0f;
+
 constexpr float PLANE_MIN_XY = 4000.0f;
 constexpr float PLANE_MAX_XY = 72800.0f;
+// Bounds like those above on the level's landscape: as given on a landscape 76,800 units a
+// side, the same shares of a landscape of another size (the AI map's play area and rim), and
+// as given without one.
+void landscapeBounds(float fixedMin, float fixedMax, float* minXY, float* maxXY);
 constexpr float VADAD_MAX_Z = 6576.0f;
 
 class CVadadMotion : public CObjAnimInstance {

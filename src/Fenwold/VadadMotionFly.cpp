@@ -186,8 +186,10 @@ void CVadadMotion::flyUpdate() {
   }
 
   Vector3& w = worldPos();
-  w.x = std::clamp(w.x, PLANE_MIN_XY, PLANE_MAX_XY);
-  w.y = std::clamp(w.y, PLANE_MIN_XY, PLANE_MAX_XY);
+  float lo = PLANE_MIN_XY, hi = PLANE_MAX_XY;
+  landscapeBounds(PLANE_MIN_XY, PLANE_MAX_XY, &lo, &hi);
+  w.x = std::clamp(w.x, lo, hi);
+  w.y = std::clamp(w.y, lo, hi);
   w.z = std::min(w.z, VADAD_MAX_Z);
 
   if (CTreeInterface* tree = getProjData()->getTree()) {

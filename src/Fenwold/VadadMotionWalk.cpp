@@ -1,4 +1,5 @@
 // The walking, slope and hovering steps of the player machine's motion object.
+#include "Fenwold/LandTileLength.h"
 #include "Fenwold/Orientation.h"
 #include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
@@ -7,6 +8,8 @@
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/GameObjectBase.h"
 #include "GameObjects/PhysicsObject.h"
+#include "ai/AIMap.h"
+#include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
 
@@ -42,9 +45,27 @@ namespace {
 bool finite3(const Vector3& v) { return isValidFloat(v.x) && isValidFloat(v.y) && isValidFloat(v.z); }
 }  // namespace
 
+void landscapeBounds(float fixedMin, float fixedMax, float* minXY, float* maxXY) {
+  *minXY = fixedMin;
+  *maxXY = fixedMax;
+  CWorldMgr* world = getProjData()->peekWorldMgr();
+  const CAIMap* map = world ? world->getAIMap() : nullptr;
+  if (!map || g_tileLength <= 0) return;
+  // Fixed bounds on a smaller landscape would put the machine past its edge, where the
+  // landscape's tree drops it.
+  constexpr float FULL_SIZE = 76800.0f;
+  const float size = static_cast<float>(static_cast<std::int64_t>(map->d_playAreaW) + map->d_rimW) *
+                     static_cast<float>(g_tileLength);
+  if (size <= 0.0f) return;
+  *minXY = size * (fixedMin / FULL_SIZE);
+  *maxXY = size * (fixedMax / FULL_SIZE);
+}
+
 void CVadadMotion::clampWalker(Vector3& p) const {
-  p.x = std::clamp(p.x, WALKER_MIN_XY, WALKER_MAX_XY);
-  p.y = std::clamp(p.y, WALKER_MIN_XY, WALKER_MAX_XY);
+  float lo = WALKER_MIN_XY, hi = WALKER_MAX_XY;
+  landscapeBounds(WALKER_MIN_XY, WALKER_MAX_XY, &lo, &hi);
+  p.x = std::clamp(p.x, lo, hi);
+  p.y = std::clamp(p.y, lo, hi);
   p.z = std::min(p.z, VADAD_MAX_Z);
 }
 

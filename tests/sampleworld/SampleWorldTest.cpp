@@ -2288,8 +2288,11 @@ TEST_P(SampleWorldTest, ThePlayerMachineSpawnsInOrderAndRefusesWhatItCannotBuild
   EXPECT_EQ(brain->d_pDefaultState->getId(), CVadadState::FLYING);
 
   // It stands where it was put (within the walker's world bounds) and idles through a second of steps.
-  const float expectX = std::clamp(static_cast<float>(static_cast<std::int32_t>(spawnPoint.x)), WALKER_MIN_XY, WALKER_MAX_XY);
-  const float expectY = std::clamp(static_cast<float>(static_cast<std::int32_t>(spawnPoint.y)), WALKER_MIN_XY, WALKER_MAX_XY);
+  float lo = 0.0f, hi = 0.0f;
+  landscapeBounds(WALKER_MIN_XY, WALKER_MAX_XY, &lo, &hi);
+  EXPECT_LT(hi, 6400.0f) << "the walker's bounds lie on the vale's landscape";
+  const float expectX = std::clamp(static_cast<float>(static_cast<std::int32_t>(spawnPoint.x)), lo, hi);
+  const float expectY = std::clamp(static_cast<float>(static_cast<std::int32_t>(spawnPoint.y)), lo, hi);
   getProjData()->setFrameTime(33);
   for (int i = 0; i < 30; ++i) {
     machine->update(33);
