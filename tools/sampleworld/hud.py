@@ -42,22 +42,26 @@ COMS_TEXTS = {1: "Warning: shields low", 2: "Weapon collected", 169: "Too many a
               190: "Civilian casualties reported", 90: "Rounds", 171: "Energy"}
 
 
+# The HUD's sprites over the scene: no depth, no culling, blended by alpha, the first
+# texture's colour and alpha times the vertex colour. Two-texture materials add their stage 1.
+OVERLAY_STATES = [
+    "setrenderstate zenable false",
+    "setrenderstate cullmode none",
+    "setrenderstate alphablendenable true",
+    "setrenderstate srcblend srcalpha",
+    "setrenderstate destblend invsrcalpha",
+    "settexturestagestate 0 colorop modulate",
+    "settexturestagestate 0 colorarg1 texture",
+    "settexturestagestate 0 colorarg2 diffuse",
+    "settexturestagestate 0 alphaop modulate",
+    "settexturestagestate 0 alphaarg1 texture",
+    "settexturestagestate 0 alphaarg2 diffuse",
+]
+
+
 def overlay_material(comment):
     """Sprites over the scene: the sheet's colour and alpha times the vertex colour."""
-    return material.material("xyzrhw|diffuse|tex1", [[
-        "settexture 0 0",
-        "setrenderstate zenable false",
-        "setrenderstate cullmode none",
-        "setrenderstate alphablendenable true",
-        "setrenderstate srcblend srcalpha",
-        "setrenderstate destblend invsrcalpha",
-        "settexturestagestate 0 colorop modulate",
-        "settexturestagestate 0 colorarg1 texture",
-        "settexturestagestate 0 colorarg2 diffuse",
-        "settexturestagestate 0 alphaop modulate",
-        "settexturestagestate 0 alphaarg1 texture",
-        "settexturestagestate 0 alphaarg2 diffuse",
-    ]], textures=1, comment=comment)
+    return material.material("xyzrhw|diffuse|tex1", [["settexture 0 0"] + OVERLAY_STATES], textures=1, comment=comment)
 
 
 def cursor_layout():

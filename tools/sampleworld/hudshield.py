@@ -91,20 +91,7 @@ def bar_fill():
 
 
 def bar_material():
-    return material.material("xyzrhw|diffuse|tex2", [[
-        "settexture 0 0",
-        "settexture 1 1",
-        "setrenderstate zenable false",
-        "setrenderstate cullmode none",
-        "setrenderstate alphablendenable true",
-        "setrenderstate srcblend srcalpha",
-        "setrenderstate destblend invsrcalpha",
-        "settexturestagestate 0 colorop modulate",
-        "settexturestagestate 0 colorarg1 texture",
-        "settexturestagestate 0 colorarg2 diffuse",
-        "settexturestagestate 0 alphaop modulate",
-        "settexturestagestate 0 alphaarg1 texture",
-        "settexturestagestate 0 alphaarg2 diffuse",
+    return material.material("xyzrhw|diffuse|tex2", [["settexture 0 0", "settexture 1 1"] + hud.OVERLAY_STATES + [
         "settexturestagestate 1 colorop modulate",
         "settexturestagestate 1 colorarg1 texture",
         "settexturestagestate 1 colorarg2 current",

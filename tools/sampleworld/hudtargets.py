@@ -16,7 +16,7 @@ import glyphfont
 import material
 import models
 import tga
-from hud import CELL, HUD, LANGUAGE, SHEET, overlay_material
+from hud import CELL, HUD, LANGUAGE, OVERLAY_STATES, SHEET, overlay_material
 
 RADIUS = 100.0
 SEGMENTS = 24
@@ -27,20 +27,7 @@ ICON_W, ICON_H, ICONS = 32, 16, 8
 def charge_material():
     """The charge gauge: the sheet's sprite times the charge texture, which the gauge slides
     through the second texture set's matrix as the weapon charges."""
-    return material.material("xyzrhw|diffuse|tex2", [[
-        "settexture 0 0",
-        "settexture 1 1",
-        "setrenderstate zenable false",
-        "setrenderstate cullmode none",
-        "setrenderstate alphablendenable true",
-        "setrenderstate srcblend srcalpha",
-        "setrenderstate destblend invsrcalpha",
-        "settexturestagestate 0 colorop modulate",
-        "settexturestagestate 0 colorarg1 texture",
-        "settexturestagestate 0 colorarg2 diffuse",
-        "settexturestagestate 0 alphaop modulate",
-        "settexturestagestate 0 alphaarg1 texture",
-        "settexturestagestate 0 alphaarg2 diffuse",
+    return material.material("xyzrhw|diffuse|tex2", [["settexture 0 0", "settexture 1 1"] + OVERLAY_STATES + [
         "settexturestagestate 1 texcoordindex 1",
         "settexturestagestate 1 texturetransformflags count2",
         "settexturestagestate 1 colorop modulate",

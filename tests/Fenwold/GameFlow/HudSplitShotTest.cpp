@@ -22,19 +22,11 @@
 
 namespace {
 
-class HudSplitShotTest : public LevelLoadTest {
+class HudSplitShotTest : public EglLevelLoadTest {
  protected:
-  void SetUp() override {
-    const d3d8gl::InstalledRenderer r = d3d8gl::installRenderer("egl", nullptr);
-    if (r.kind != d3d8gl::RendererKind::Offscreen) GTEST_SKIP() << "no EGL context: " << r.line;
-    egl = true;
-    LevelLoadTest::SetUp();
-  }
   void TearDown() override {
-    if (!egl) return;
     D3DCore.FreezeAnimTime = 0;
-    LevelLoadTest::TearDown();
-    d3d8gl::uninstallRenderer();
+    EglLevelLoadTest::TearDown();
   }
 
   // One frame with the world and its animations held still and the HUD fully faded in, so
@@ -51,8 +43,6 @@ class HudSplitShotTest : public LevelLoadTest {
     std::snprintf(name, sizeof name, "Quarnel_%05d.tga", number);
     return dir.path() + "/" + name;
   }
-
-  bool egl = false;
 };
 
 // The record line the layout model reads: the screen, the scales and the viewport record.

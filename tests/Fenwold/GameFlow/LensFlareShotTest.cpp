@@ -17,21 +17,7 @@
 
 namespace {
 
-class LensFlareShotTest : public LevelLoadTest {
- protected:
-  void SetUp() override {
-    const d3d8gl::InstalledRenderer r = d3d8gl::installRenderer("egl", nullptr);
-    if (r.kind != d3d8gl::RendererKind::Offscreen) GTEST_SKIP() << "no EGL context: " << r.line;
-    egl = true;
-    LevelLoadTest::SetUp();
-  }
-  void TearDown() override {
-    if (!egl) return;
-    LevelLoadTest::TearDown();
-    d3d8gl::uninstallRenderer();
-  }
-  bool egl = false;
-};
+class LensFlareShotTest : public EglLevelLoadTest {};
 
 TEST_F(LensFlareShotTest, TheFlareBrightensTheViewTowardsTheSun) {
 #ifndef QUARNEL_PIL_PYTHON

@@ -26,6 +26,7 @@
 #include "ai/WorldMgr.h"
 #include "ai/WreckMgr.h"
 #include "global/ProjectData.h"
+#include "platform/d3d8gl/RendererChoice.h"
 #include "support/AssertCapture.h"
 #include "utility/LList.h"
 #include "utility/iniManager.h"
@@ -109,4 +110,22 @@ class LevelLoadTest : public MatCoreTest {
   }
 
   CAudioManager audio;
+};
+
+// The same level drawn through EGL offscreen, for tests that shoot pictures of it; skipped
+// where no EGL context can be had.
+class EglLevelLoadTest : public LevelLoadTest {
+ protected:
+  void SetUp() override {
+    const d3d8gl::InstalledRenderer r = d3d8gl::installRenderer("egl", nullptr);
+    if (r.kind != d3d8gl::RendererKind::Offscreen) GTEST_SKIP() << "no EGL context: " << r.line;
+    egl = true;
+    LevelLoadTest::SetUp();
+  }
+  void TearDown() override {
+    if (!egl) return;
+    LevelLoadTest::TearDown();
+    d3d8gl::uninstallRenderer();
+  }
+  bool egl = false;
 };

@@ -18,21 +18,7 @@
 
 namespace {
 
-class SplitScreenTest : public LevelLoadTest {
- protected:
-  void SetUp() override {
-    const d3d8gl::InstalledRenderer r = d3d8gl::installRenderer("egl", nullptr);
-    if (r.kind != d3d8gl::RendererKind::Offscreen) GTEST_SKIP() << "no EGL context: " << r.line;
-    egl = true;
-    LevelLoadTest::SetUp();
-  }
-  void TearDown() override {
-    if (!egl) return;
-    LevelLoadTest::TearDown();
-    d3d8gl::uninstallRenderer();
-  }
-  bool egl = false;
-};
+class SplitScreenTest : public EglLevelLoadTest {};
 
 // Players and the two-player split; a case each, so that each level load runs on its own.
 struct SplitCase {
