@@ -22,11 +22,6 @@
 
 namespace {
 
-bool traceOn() {
-  const char* v = std::getenv("QUARNEL_TRACE");
-  return v && std::strcmp(v, "1") == 0;
-}
-
 CGameObject* acquireObject(std::uint32_t handle) {
   CResource* resource = nullptr;
   if (!handle || !theObjectManager || !theObjectManager->acquireResource(handle, &resource) || !resource) return nullptr;
@@ -173,7 +168,7 @@ float CEnergyShield::absorbDamage(float damage, bool bypass) {
   } else if (damage > 0.0f && (before == 0.0f || bypass)) {
     brokenThisHit = 1;
   }
-  if (traceOn()) {
+  if (traceEnabled()) {
     char line[96];
     std::snprintf(line, sizeof line, "trace: damage %g through %g", damage, through);
     writeLogEntry(line);

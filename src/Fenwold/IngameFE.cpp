@@ -51,11 +51,6 @@ std::int32_t& campaignEndState() { return gameFlowState().missionEndPhase; }
 bool& openingDoorsActive() { return gameFlowState().doorOpening; }
 bool& closingDoorsActive() { return gameFlowState().doorClosing; }
 
-bool traceOn() {
-  const char* v = std::getenv("QUARNEL_TRACE");
-  return v && std::strcmp(v, "1") == 0;
-}
-
 CGameLogic* gameLogic() { return getProjData()->LevelLoaded ? getProjData()->getGameLogic() : nullptr; }
 
 // The object manager's update switches: cleared, the level stands still under the menu.
@@ -149,7 +144,7 @@ void lookUpIngameScript(CFEGameLink& link) {
 }
 
 void traceMissionEnd(bool failed) {
-  if (traceOn()) writeLogEntry(failed ? "trace: mission failed" : "trace: mission won");
+  if (traceEnabled()) writeLogEntry(failed ? "trace: mission failed" : "trace: mission won");
 }
 
 // Doors close over the level (a demo replay's end, the campaign's end); true once they have.

@@ -23,6 +23,7 @@
 #include "animation/BonedAnim.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 
 #include <cmath>
 #include <cstdio>
@@ -38,16 +39,10 @@ constexpr float TORSO_TWIST_RATE = 0.2f;
 constexpr float LEVEL_OFF_RATE = -0.010471975f;
 constexpr float LEVEL_OFF_LIMIT = -0.62831855f;
 constexpr float TRANSFORM_LIFT = 45.0f;
-
-// Read at each change: mode changes are rare, and tests switch the trace on and off.
-bool traceOn() {
-  const char* v = std::getenv("QUARNEL_TRACE");
-  return v && std::strcmp(v, "1") == 0;
-}
 }  // namespace
 
 void traceMoveMode(std::int32_t mode) {
-  if (traceOn()) std::fprintf(stderr, "trace: move mode %d\n", static_cast<int>(mode));
+  if (traceEnabled()) std::fprintf(stderr, "trace: move mode %d\n", static_cast<int>(mode));
 }
 
 void CVadadBrain::setMoveMode(std::int32_t mode) {

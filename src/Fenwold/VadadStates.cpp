@@ -2,6 +2,7 @@
 // actuator, motion object and controls, the walker steering and the walking set-up.
 #include "Fenwold/VadadStates.h"
 
+#include "utility/Log.h"
 #include "Fenwold/BehaveBody.h"
 #include "Fenwold/InputMap.h"
 #include "Fenwold/VadadBrain.h"
@@ -43,13 +44,11 @@ bool CVadadState::twinOrMouseStyle() const {
 }
 
 void CVadadState::traceEntry(const char* name) {
-  const char* v = std::getenv("QUARNEL_TRACE");
-  if (v && std::strcmp(v, "1") == 0) std::fprintf(stderr, "trace: state %s\n", name);
+  if (traceEnabled()) std::fprintf(stderr, "trace: state %s\n", name);
 }
 
 void CVadadState::traceWeapon(const char* control) {
-  const char* v = std::getenv("QUARNEL_TRACE");
-  if (v && std::strcmp(v, "1") == 0) std::fprintf(stderr, "trace: weapon %s\n", control);
+  if (traceEnabled()) std::fprintf(stderr, "trace: weapon %s\n", control);
 }
 
 std::uint32_t CVadadState::frameMs() const { return getProjData()->getFrameTime(); }

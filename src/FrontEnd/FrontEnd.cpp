@@ -13,16 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// QUARNEL_TRACE=1 logs every screen activation, for following a script from the log.
-bool traceOn() {
-  const char* v = std::getenv("QUARNEL_TRACE");
-  return v && std::strcmp(v, "1") == 0;
-}
-
-}  // namespace
-
 double frontEndNow() { return D3DCore.GetAnimTime(); }
 
 void clearSampleSet(FESampleSet* set) { *set = FESampleSet{}; }
@@ -199,7 +189,7 @@ bool CFEScreen::FindElement(const char* name, std::int32_t* index) const {
 }
 
 void CFEScreen::Activate() {
-  if (traceOn()) {
+  if (traceEnabled()) {
     const std::string line = std::string("trace: screen ") + Engine->GetScriptName() + " " + IDString;
     writeLogEntry(line.c_str());
   }

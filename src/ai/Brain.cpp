@@ -40,10 +40,8 @@ const char* nameOf(CGameObject* body) {
 // QUARNEL_TRACE=1 writes each behaviour state a unit enters, for following the units from a
 // headless run.
 bool tracing() {
-  static const bool on = [] {
-    const char* v = std::getenv("QUARNEL_TRACE");
-    return v && std::strcmp(v, "1") == 0;
-  }();
+  // Read once: a state change is frequent.
+  static const bool on = traceEnabled();
   return on;
 }
 

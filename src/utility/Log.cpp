@@ -1,5 +1,7 @@
 #include "utility/Log.h"
 
+#include <cstdlib>
+
 #include "platform/win32/PathMap.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Strings.h"
@@ -204,4 +206,9 @@ void resetLog() {
   g_inMemory = false;
   g_memoryLog.clear();
   g_offReported = false;
+}
+
+bool traceEnabled() {
+  const char* v = std::getenv("QUARNEL_TRACE");
+  return v && std::strcmp(v, "1") == 0;
 }
