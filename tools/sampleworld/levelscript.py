@@ -13,8 +13,8 @@ same filter switch the bell off; the enemy soldier of the units (animals.py) the
 places last is that enemy. The mission is won when the signal mast (components.py) that
 every spawn point faces dies: its death reaches a second stop object, which ends the level
 as won; meanwhile the gun beside the spawn points fires at the machine. The start camera
-(cameras.py) films the way down to the first spawn point, then follows the machine. The pond of water.py lies in the valley, drawn with the
-level's scrolling "River" material.
+(cameras.py) films the way down to the mast, then follows the machine. The pond of water.py
+lies in the valley, drawn with the level's scrolling "River" material.
 """
 import math
 
