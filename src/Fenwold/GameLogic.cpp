@@ -46,6 +46,7 @@ void placeCameraLooking(const Vector3& from, Vector3 forward) {
 
 void CGamePlayer::init() {
   vadadHandle = 0;
+  spawnHeading = 0.0f;
   const auto rig = reinterpret_cast<std::intptr_t>(&cameraRig);
   modeRunner.start(cameraRig.getMode(RIG_MODE_FREE_FLY), rig);
   modeRunner.start(cameraRig.getMode(3), rig);
@@ -164,6 +165,7 @@ void CGameLogic::spawnPlayerMachine(std::uint32_t player) {
   float heading = 0.0f;
   getSpawnPosition(player, &x, &y, &heading);
   record.cameraRig.m_body.setPosition(Vector3(static_cast<float>(x), static_cast<float>(y), 0.0f));
+  record.spawnHeading = heading;
   record.vadadHandle = animals->createPlayerMachine(static_cast<std::int32_t>(player));
 }
 

@@ -21,6 +21,8 @@ struct CGamePlayer {
   Vector3 viewPosition() const { return cameraRig.m_body.getPosition(); }
 
   std::uint32_t vadadHandle = 0;  // the player's machine; 0: none
+  // The heading of the spawn point the machine was last made at (radians about z).
+  float spawnHeading = 0.0f;
   CInputMap inputMap;
   CCameraRig cameraRig;
   CStateChainRunner modeRunner;

@@ -138,7 +138,15 @@ void CVadadMotion::placeAt(const Vector3& position, const Vector3& angles, const
   }
   worldPos() = p + modelOffset;
   inertiaMovement.setYaw(angles.z);
+  inertiaMovement.updateVectors();
   inertiaMovement.setPosition(worldPos());
+  // Standing still, the body takes its yaw from the free aim every step: a free aim left at
+  // yaw 0 would turn every machine to face +x whatever its spawn point's heading.
+  freeAimMovement.setYaw(angles.z);
+  freeAimMovement.updateVectors();
+  // The model is drawn turned so from the first frame, before the first logic step.
+  eulerZYXToMatrix(-inertiaMovement.getYaw(), -inertiaMovement.getPitch(), inertiaMovement.getRoll(),
+                   d_physical.orientation);
   d_physical.scale = scale;
 }
 

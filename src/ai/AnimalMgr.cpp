@@ -273,6 +273,7 @@ std::uint32_t CAnimalMgr::createPlayerMachine(std::int32_t player) {
   TVadadCreationRecord record;
   record.animalMgr = this;
   record.position = spawn;
+  record.heading = logic->players[player].spawnHeading;
   record.player = &player;
   record.defIndex = slotIndex;
   std::uint32_t handle = 0;

@@ -2,7 +2,9 @@
 gun turret model, a cannon, waking within 1200 and following a target out to 1800), a
 re-energiser for the players beside the hut, and an allied carrier that drives a tank of
 the allied definition (slot 2) along the patrol path with a spawner riding on it, whose two
-records release allied infantry in bursts at the patrol path's firing points."""
+records release allied infantry in bursts at the patrol path's firing points. The first
+mission adds its target, an enemy signal mast whose OnDeath output names the level script's
+winning stop object, and a second enemy gun turret beside the spawn points."""
 import blockscript
 import units
 
@@ -47,12 +49,38 @@ def _resource(unit_type, max_units, released, spawn_rate, release_rate):
     return [(k, str(v)) for k, v in keys]
 
 
+TURRET = [("Pitch_speed", 40.0), ("Yaw_speed", 60.0), ("Default_pitch", 0.0), ("Default_yaw", 0.0),
+          ("Aim_tolerance", 4.0), ("Constrain_pitch", 1), ("Min_pitch", 0.0), ("Max_pitch", 60.0),
+          ("Constrain_yaw", 0), ("Hold_fire_outside_constraints", 0)]
+
+# The first mission: the signal mast that every spawn point of the level script faces, a
+# short walk ahead and well inside the lancer's reach with no tree in between; its death is
+# the level's win. The gun stands south of the spawn points (it faces +x, where they are),
+# near enough to wake while the machine stands at its start.
+BEACON_POSITION = (2800.0, 2800.0)
+BEACON_HEALTH = 250
+BEACON_DEATH = "vale won"
+GUN_POSITION = (2950.0, 2150.0)
+
+
+def _script_inputs():
+    """The keys the common game-object reading needs before it wires any output: every
+    input off and no damage trigger."""
+    return [("OnDamaged_trgr_%", 0)] + [("Input_" + e, 0) for e in ("OnDeath", "OnHidden", "OnRevealed", "OnStop",
+                                                                     "OnGo")]
+
+
+def _script_outputs(on_death=()):
+    def out(name, recipients):
+        items = [("num_array_items", str(len(recipients)))] + [("%s%d" % (name, i), r)
+                                                                for i, r in enumerate(recipients)]
+        return lambda d: blockscript.block(name, items, depth=d)
+    return [out("OnDeath", list(on_death)), out("OnDamaged", []), out("OnHidden", []), out("OnRevealed", [])]
+
+
 def script_blocks():
     bunker, bunker_children = _scenery(
-        "gunturret.rsm", 400, 1200, 1800, units.WEAPONS_GAME + "cannon.txt", 0, "1800, 3200, 0",
-        extra=[("Pitch_speed", 40.0), ("Yaw_speed", 60.0), ("Default_pitch", 0.0), ("Default_yaw", 0.0),
-               ("Aim_tolerance", 4.0), ("Constrain_pitch", 1), ("Min_pitch", 0.0), ("Max_pitch", 60.0),
-               ("Constrain_yaw", 0), ("Hold_fire_outside_constraints", 0)])
+        "gunturret.rsm", 400, 1200, 1800, units.WEAPONS_GAME + "cannon.txt", 0, "1800, 3200, 0", extra=TURRET)
     reenergiser, reenergiser_children = _scenery(
         "hut.rsm", 1000, 0, 0, "SYS_NONE", 1, "3300, 1600, 0",
         extra=[("Is_reenergiser", 1), ("Can_Regen_0", 3)] +
@@ -64,8 +92,14 @@ def script_blocks():
         (lambda i, r: lambda dd: blockscript.block("Resources%d" % i, r, depth=dd))(i, r)
         for i, r in enumerate(records)], depth=d)
     spawner = _common("0, 0, 40", parent="vale carrier") + [("Route%d" % r, "SYS_NONE") for r in range(4)]
+    gun, gun_children = _scenery("gunturret.rsm", 400, 1200, 1800, units.WEAPONS_GAME + "cannon.txt", 0,
+                                 "%g, %g, 0" % GUN_POSITION[:2], extra=TURRET)
+    beacon, beacon_children = _scenery("beacon.rsm", BEACON_HEALTH, 0, 0, "SYS_NONE", 0,
+                                       "%g, %g, 0" % BEACON_POSITION[:2], extra=_script_inputs())
     return [
         _obj("Generic_Static_Object", "vale bunker", bunker, bunker_children),
+        _obj("Generic_Static_Object", "vale gun", gun, gun_children),
+        _obj("Generic_Static_Object", "vale beacon", beacon, beacon_children + _script_outputs(on_death=[BEACON_DEATH])),
         _obj("Reenergiser", "vale reenergiser", reenergiser, reenergiser_children),
         _obj("Generic_Static_Object", "vale carrier", carrier, carrier_children),
         _obj("Spawner", "vale carrier spawner", spawner + [("Kill_on_death", 1)], _events() + [resources]),

@@ -10,9 +10,11 @@ filter) and the radio message, whose subtitle and speech are the level's coms ta
 entry (hud.py). The container at the windmill watches for the player machine and, when it comes,
 has a filter switch the bell off. The stop object waits for the last enemy and then has the
 same filter switch the bell off; the enemy soldier of the units (animals.py) the script
-places last is that enemy. The start camera (cameras.py) films the way down to the first
-spawn point, then follows the machine. The pond of water.py lies in the valley, drawn with the
-level's scrolling "River" material.
+places last is that enemy. The mission is won when the signal mast (components.py) that
+every spawn point faces dies: its death reaches a second stop object, which ends the level
+as won; meanwhile the gun beside the spawn points fires at the machine. The start camera
+(cameras.py) films the way down to the mast, then follows the machine. The pond of water.py
+lies in the valley, drawn with the level's scrolling "River" material.
 """
 import math
 
@@ -33,8 +35,9 @@ LEVEL_PATH = "data\\sampleworld\\vale\\"
 BELL = "sounds/bell.wav"
 # Beside the windmill in the valley's floor (x, y; z is the height above the ground).
 WATCH_POSITION = (3200.0, 3000.0, 50.0)
-# Where the four players' machines start, around the windmill on the valley's floor.
-SPAWN_POINTS = [(2800.0, 2800.0, 0.0), (3600.0, 2800.0, 0.0), (2800.0, 3400.0, 0.0), (3600.0, 3400.0, 0.0)]
+# Where the four players' machines start, on open ground around the first mission's target
+# (components.py), each about 640 from it, off the patrol path and outside the watch.
+SPAWN_POINTS = [(2200.0, 3000.0, 0.0), (3400.0, 2600.0, 0.0), (3000.0, 3400.0, 0.0), (2550.0, 2200.0, 0.0)]
 
 
 def output(name, recipients):
@@ -58,10 +61,17 @@ def vector(v):
     return "%g, %g, %g" % v
 
 
+def facing_beacon(p):
+    """The orientation that turns a machine at p towards the first mission's target: the third
+    value is the heading (radians from +x towards +y), negated."""
+    bx, by = components.BEACON_POSITION
+    return (0.0, 0.0, -grid(math.atan2(by - p[1], bx - p[0]), 1.0 / 65536))
+
+
 def spawn_points_block():
-    # One point per player; the third value of the orientation is the heading, negated.
+    # One point per player, each facing the mission's target.
     points = [(lambda i, p: lambda d: blockscript.block("Point%d" % i, [
-        ("Player", str(i)), ("Position", vector(p)), ("Orientation", vector((0.0, 0.0, -1.5707963 * i)))],
+        ("Player", str(i)), ("Position", vector(p)), ("Orientation", vector(facing_beacon(p)))],
         depth=d))(i, p) for i, p in enumerate(SPAWN_POINTS)]
     return lambda d: blockscript.block("class_player_spawn_point", [], points, depth=d)
 
@@ -89,6 +99,11 @@ def script_text():
                                       ("Waiting_reminder_wav_file", "SYS_NONE"), ("Input_OnOn", 0),
                                       ("Input_OnOff", 0), ("Input_Default", 1)],
             [output("OnNoEnemies", ["vale arrive"])]),
+        obj("Stop_Obj", components.BEACON_DEATH, [("You_lost", 0), ("Just_stop_all_damage", 0),
+                                                  ("Just_wait_for_no_more_units", 0), ("Reminder_repeat_time", 0),
+                                                  ("Waiting_reminder_wav_file", "SYS_NONE"), ("Input_OnOn", 0),
+                                                  ("Input_OnOff", 0), ("Input_Default", 1)],
+            [output("OnNoEnemies", [])]),
         obj("Sphere_Container_Obj", "vale watch", [("Radius", 400.0), ("Position", vector(WATCH_POSITION)),
                                                    ("Check_team", 0), ("Team", 0), ("Fire_once_only", 1),
                                                    ("Input_OnOn", 1), ("Input_OnOff", 0)],
@@ -124,5 +139,5 @@ def bell(rate=22050, seconds=1):
 
 def add(out):
     out.text(LEVEL + "instancescript1.txt", script_text().replace("\n", "\r\n"),
-             elements=17 + len(cameras.script_blocks()) + len(animals.unit_blocks()))
+             elements=18 + len(cameras.script_blocks()) + len(animals.unit_blocks()))
     out.binary(LEVEL + BELL, wavefile.pcm16_file(bell(), 22050), samples=22050)

@@ -40,7 +40,7 @@ def path_block():
     rounds = [((2800.0, 1000.0, 5.0), 60.0, ()), ((3400.0, 1000.0, 5.0), 60.0, ("Can_fire",)),
               ((3400.0, 1800.0, 5.0), 60.0, ()), ((2800.0, 1800.0, 5.0), 60.0, ("Can_fire",))]
     crossing = [((0.0, -150.0, 20.0), 25.0, ("Follow_only",)), ((0.0, 150.0, 20.0), 25.0, ("Follow_only",))]
-    # The level's start shot (cameras.py): the camera comes down toward the first spawn point
+    # The level's start shot (cameras.py): the camera comes down toward the mission's target
     # while it looks from the windmill to the machine.
     dolly = [((2200.0, 2100.0, 700.0), 20.0, ()), ((2450.0, 2400.0, 450.0), 20.0, ()),
              ((2600.0, 2600.0, 260.0), 20.0, ())]

@@ -259,6 +259,18 @@ def hut(out):
     lit(out, "hut", "The hut: timber walls under a thatched roof, lit.", 64, (150, 110, 70), (40, 30, 20), 42)
 
 
+def beacon(out):
+    """The first mission's target: a signal mast with a lamp box at its top, ahead of the first
+    spawn point, standing as tall as the machine's guns reach from level ground."""
+    mast = geometry.cone(45.0, 0.0, 300.0, 8, top_radius=25.0)
+    lamp = geometry.box((-50.0, -50.0, 300.0), (50.0, 50.0, 380.0))
+    shapes = [(cc.ELEMENT_CHUNK, cc.cylinder((0.0, 0.0, 0.0), 60.0, 380.0))]
+    model(out, "beacon", [(1.0, models.mesh_element("beacon", mast.merge(lamp), "beacon.mtl", "beacon.tga",
+                                                    chunks=shapes))],
+          chunks=[(cc.MODEL_CHUNK, cc.sphere((0.0, 0.0, 190.0), 200.0))])
+    lit(out, "beacon", "The signal mast: red-painted steel, lit.", 32, (190, 40, 30), (30, 10, 10), 46)
+
+
 def windmill(out):
     tower = geometry.cone(90.0, 0.0, 520.0, 10, top_radius=55.0)
     rotor = geometry.blades(4, 300.0, 60.0)
@@ -402,6 +414,7 @@ def add(out):
     sky(out)
     rock(out)
     hut(out)
+    beacon(out)
     windmill(out)
     tree(out)
     trees = tree_clumps(out)
