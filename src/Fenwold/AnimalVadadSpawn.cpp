@@ -142,6 +142,7 @@ bool AnimalVadad::spawnMechData() {
     particle->inverseMass = particle->mass != 0.0f ? 1.0f / particle->mass : 0.0f;
   }
   b->sfx->readSettings(m->record.MechDataConfig);
+  b->readRadarSettings(m->record.MechDataConfig, getResourceHandle());
   return true;
 }
 

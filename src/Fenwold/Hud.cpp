@@ -130,7 +130,9 @@ void CHud::renderRadar(std::uint32_t frameTimeMs) {
   SetViewportAndProjection(0, GetAspectRatioValue(0), static_cast<std::uint32_t>(sq.x < 0 ? 0 : sq.x),
                            static_cast<std::uint32_t>(sq.y), static_cast<std::uint32_t>(sq.side),
                            static_cast<std::uint32_t>(sq.side), 20.0f, 26.0f, proj->nearZ, proj->farZ, false);
-  SetCameraEuler(Vector3{-proj->nearZ - 370.0f, 0.0f, -100.0f}, 0.0f, 0.0f, -static_cast<float>(M_PI) / 2.0f);
+  // Looking along +x at the disc at the origin, z up: a roll or yaw of a quarter turn here
+  // would show the disc on its side or look past it altogether.
+  SetCameraEuler(Vector3{-proj->nearZ - 370.0f, 0.0f, -100.0f}, 0.0f, 0.0f, 0.0f);
   radar.render(frameTimeMs);
   const std::uint32_t mode = proj->displayType == 1 ? 1u : 0u;
   SetViewportAndProjection(mode, GetAspectRatioValue(mode == 1 ? 2u : 0u), 0, 0, W, H, 320.0f, 240.0f, proj->nearZ,

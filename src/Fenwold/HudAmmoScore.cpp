@@ -3,7 +3,7 @@
 
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/HudFrame.h"
-#include "Fenwold/HudMachine.h"
+#include "Fenwold/HudMachineLink.h"
 #include "Fenwold/HudManager.h"
 #include "Fenwold/HudOverlayPage.h"
 #include "MatCore8/MatCore.h"
@@ -37,14 +37,14 @@ void HudAmmoScore::init(HudFrame* owner) {
 }
 
 void HudAmmoScore::update(AnimalVadad* machine) {
-  THudMachineView m;
-  if (!readHudMachine(machine, m)) return;
+  HudMachineState m;
+  if (!readHudMachine(machine, &m)) return;
   // A machine without that secondary shows no rounds rather than the last weapon's.
   rounds = roundsOf(m.moveMode == 3 ? m.planeSecondary : m.mechSecondary);
   CGameLogic* logic = getProjData()->getGameLogic();
-  if (logic && m.player >= 0 && m.player < static_cast<std::int32_t>(CGameLogic::MAX_PLAYERS)) {
-    score = logic->players[m.player].score;
-    deaths = logic->players[m.player].deaths;
+  if (logic && m.playerIndex >= 0 && m.playerIndex < static_cast<std::int32_t>(CGameLogic::MAX_PLAYERS)) {
+    score = logic->players[m.playerIndex].score;
+    deaths = logic->players[m.playerIndex].deaths;
   }
 }
 

@@ -2,7 +2,7 @@
 #include "Fenwold/HudFuelGauge.h"
 
 #include "Fenwold/HudFrame.h"
-#include "Fenwold/HudMachine.h"
+#include "Fenwold/HudMachineLink.h"
 #include "Fenwold/HudManager.h"
 #include "Fenwold/HudOverlayPage.h"
 #include "MatCore8/MatCore.h"
@@ -44,8 +44,8 @@ void HudFuelGauge::reset() {
 
 void HudFuelGauge::update(AnimalVadad* machine) {
   fill = 0.0f;
-  THudMachineView m;
-  if (!readHudMachine(machine, m)) return;
+  HudMachineState m;
+  if (!readHudMachine(machine, &m)) return;
   moveMode = static_cast<std::uint32_t>(m.moveMode);
   if (m.hit) pulse.trigger();
   if (moveMode != previousMoveMode && (moveMode == 1 || moveMode == 2)) {

@@ -1,11 +1,14 @@
 #pragma once
-// What the HUD's elements read from the player machine they follow, and what the radar hands
-// back to it, gathered in one place so the elements never reach into the machine's brain,
-// motion or weapon set themselves.
+// ===========================================================================================
+// The HUD's one view of the player machine it follows, and the way back for what the radar
+// finds. Every HUD element reads the machine through readHudMachine, never through the
+// machine's brain, motion or weapon set, so a test can hand the elements any machine it
+// describes by defining these two functions itself.
 //
 //   HudMachineState m;
 //   if (readHudMachine(machine, &m)) draw at m.centre, turned by m.yaw ...
-//   HudWeaponState w;  readHudWeapons(machine, &w);
+//   handRadarResults(machine, missileClose, reEnergiser, ammunitionSource);
+// ===========================================================================================
 #include "utility/vectormath.h"
 
 #include <cstdint>
@@ -15,26 +18,15 @@ class CVadadRadarList;
 class CVadadWeaponList;
 class WeaponDesc;
 
-struct HudMachineState {
-  std::uint32_t handle = 0;
-  std::int32_t playerIndex = 0;
-  std::int32_t moveMode = 0;        // 3: jet
-  std::int32_t transformState = 0;  // 1: changing to the jet
-  std::int32_t team = 0;
-  bool dead = false;
-  // True while the player aims freely: the aim indicator closes in on the cursor.
-  bool aimIndicator = false;
-  bool aimTooHigh = false;
-  // The body's heading and roll, radians.
-  float yaw = 0.0f, roll = 0.0f;
-  // Where the radar is centred: the motion's reference point.
-  Vector3 centre{0.0f, 0.0f, 0.0f};
-  // The point the torso aims at (world units).
-  Vector3 aimPosition{0.0f, 0.0f, 0.0f};
-  // The machine's radar contacts; null while the brain keeps none.
-  const CVadadRadarList* radarList = nullptr;
+// A secondary weapon's rounds as the ammunition panel counts them.
+struct THudWeaponRounds {
+  bool present = false;
+  std::int32_t shotsPerMagazine = 0;
+  std::int32_t spareMagazines = 0;
+  std::int32_t shotsLeft = 0;  // in the current magazine, as displayed
 };
 
+// The weapon set's lists; every pointer null while the machine carries none.
 struct HudWeaponState {
   const CVadadWeaponList* mech = nullptr;
   const CVadadWeaponList* jet = nullptr;
@@ -48,10 +40,51 @@ struct HudWeaponState {
   const char* infoText = nullptr;
 };
 
+constexpr std::int32_t HUD_MACHINE_HOVER_STATE = 6;
+
+struct HudMachineState {
+  std::uint32_t handle = 0;
+  std::int32_t playerIndex = 0;  // the player record the machine answers to
+  std::int32_t team = 0;
+  std::int32_t moveMode = 0;        // 0 walker, 1 to jet, 2 to walker, 3 jet
+  std::int32_t transformState = 0;  // 1: changing to the jet, 2: back to the walker
+  bool dead = false;
+
+  // --- body and energy shield ---
+  std::int32_t health = 0, maxHealth = 0;
+  float energy = 0.0f, maxEnergy = 0.0f;  // the energy shield's points
+  std::uint8_t hit = 0;                   // handed positive damage this frame
+  std::uint8_t bodyHit = 0;               // damage got past the shield (or bypassed it)
+  std::int32_t lastHitAmount = 0;         // the whole damage of the last hit, truncated
+
+  // --- motion ---
+  float toPlaneTime = 0.0f, toMechTime = 0.0f;  // seconds
+  float flyingBoostThreshold = 0.0f;
+  float hoverFuel = 0.0f, hoverFuelMax = 0.0f;
+  std::int32_t actuation = 0;  // the motion actuator's state; HUD_MACHINE_HOVER_STATE hovers on jet fuel
+  // The body's heading and roll, radians.
+  float yaw = 0.0f, roll = 0.0f;
+  // Where the radar is centred: the motion's reference point.
+  Vector3 centre{0.0f, 0.0f, 0.0f};
+
+  // --- aim ---
+  // True while the player aims freely: the aim indicator closes in on the cursor.
+  bool aimIndicator = false;
+  bool aimTooHigh = false;
+  // The point the torso aims at (world units).
+  Vector3 aimPosition{0.0f, 0.0f, 0.0f};
+
+  // --- weapons ---
+  bool hasWeapons = false;
+  HudWeaponState weapons;
+  THudWeaponRounds mechSecondary, planeSecondary;
+
+  // The machine's radar contacts; null while the brain keeps none.
+  const CVadadRadarList* radarList = nullptr;
+};
+
 // False (state untouched) without a machine.
 bool readHudMachine(AnimalVadad* machine, HudMachineState* out);
-// The weapon set's lists; false (state untouched) while the machine has none.
-bool readHudWeapons(AnimalVadad* machine, HudWeaponState* out);
 // The radar's findings of its last draw pass: the manoeuvre hint when a hostile fired
 // element is close, the re-energiser in view (0: none) and whether an ammunition source is
 // on the radar.

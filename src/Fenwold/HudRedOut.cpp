@@ -2,7 +2,7 @@
 #include "Fenwold/HudRedOut.h"
 
 #include "Fenwold/HudFrame.h"
-#include "Fenwold/HudMachine.h"
+#include "Fenwold/HudMachineLink.h"
 #include "Fenwold/HudOverlayPage.h"
 #include "MatCore8/MatCore.h"
 #include "utility/blockFile.h"
@@ -29,8 +29,8 @@ void HudRedOut::init(HudFrame* owner) {
 }
 
 void HudRedOut::update(AnimalVadad* machine) {
-  THudMachineView m;
-  if (!readHudMachine(machine, m)) return;
+  HudMachineState m;
+  if (!readHudMachine(machine, &m)) return;
   bodyHit = m.bodyHit;
   if (!bodyHit) return;
   pulse.trigger();

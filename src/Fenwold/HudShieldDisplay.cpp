@@ -2,7 +2,7 @@
 #include "Fenwold/HudShieldDisplay.h"
 
 #include "Fenwold/HudFrame.h"
-#include "Fenwold/HudMachine.h"
+#include "Fenwold/HudMachineLink.h"
 #include "Fenwold/HudManager.h"
 #include "Fenwold/HudOverlayPage.h"
 #include "GameManagement/GameObjectManager.h"
@@ -97,8 +97,8 @@ void HudShieldDisplay::update(AnimalVadad* machine) {
   energy = maxEnergy = 0.0f;
   moveMode = 0;
   baseColour = BASE_COLOUR;
-  THudMachineView m;
-  if (!readHudMachine(machine, m)) return;
+  HudMachineState m;
+  if (!readHudMachine(machine, &m)) return;
   energy = m.energy;
   maxEnergy = m.maxEnergy;
   moveMode = m.moveMode;

@@ -101,8 +101,7 @@ void HudTargetCursors::update(AnimalVadad* machine) {
   playerIndex = m.playerIndex;
   indicatorTarget = m.aimIndicator ? 1.0f : -0.1f;
   roll = m.roll;
-  HudWeaponState w;
-  readHudWeapons(machine, &w);
+  const HudWeaponState& w = m.weapons;
   const CVadadWeaponList* list = m.moveMode == MOVE_JET ? w.jet : w.mech;
   WeaponDesc* weapon = list ? list->currentWeapon() : nullptr;
   aimTooHigh = m.aimTooHigh ? 1 : 0;

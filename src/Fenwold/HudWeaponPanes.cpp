@@ -109,8 +109,7 @@ void HudWeaponPanes::update(AnimalVadad* machine) {
   HudMachineState m;
   hasMachine = readHudMachine(machine, &m);
   if (!hasMachine) return;
-  HudWeaponState w;
-  readHudWeapons(machine, &w);
+  const HudWeaponState& w = m.weapons;
   mechCount = listCount(w.mech);
   jetCount = listCount(w.jet);
   totalWeapons = mechCount + jetCount;

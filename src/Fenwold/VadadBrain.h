@@ -19,9 +19,11 @@
 #include "Fenwold/Rumble.h"
 #include "Fenwold/VadadControls.h"
 #include "Fenwold/VadadParticles.h"
+#include "Fenwold/VadadRadarList.h"
 #include "Fenwold/VadadSfxRegistry.h"
 #include "ai/Brain.h"
 #include "ai/FState.h"
+#include "global/WorldObjectBuffer.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>
@@ -218,11 +220,33 @@ class CVadadBrain : public CBrain {
   // objects around the machine, the current mech and plane weapons (the weapon set's lists'
   // current entries) and the object whose compound auto-aim never takes (ground contact).
   TVadadAimRay d_aimRay;
-  const CWorldObjectBuffer* worldObjects = nullptr;
+  const CWorldObjectBuffer* worldObjects = &d_radarBuffer;
   WeaponDesc* currentMechWeapon = nullptr;
   WeaponDesc* currentPlaneWeapon = nullptr;
   std::uint32_t aimExcludedHandle = 0;
   TCylinder cylinder;  // the last blended cylinder (world units)
+
+  // --- the radar (VadadBrainRadar.cpp) ---
+  // The world objects around the machine (worldObjects points here unless a caller hands in
+  // another buffer) and the radar contacts picked out of them for the HUD.
+  CWorldObjectBuffer d_radarBuffer;
+  CVadadRadarList radarList;
+  // Both read their range from the mech configuration's VadadRadar block; the machine's own
+  // handle centres the gathering.
+  void readRadarSettings(const char* configFile, std::uint32_t ownHandle);
+  // Once per logic step: the contacts from what the buffer gathered last step, then a new
+  // gathering. A buffer that was never given its machine gathers nothing.
+  void updateRadar();
+  // The HUD radar's findings of its last draw pass: a hostile fired element is close (read by
+  // the manoeuvre hint in the jet), the re-energiser in view (0: none), and an ammunition
+  // source on the radar.
+  void setEnemyCloseInJet(bool close) { d_enemyCloseInJet = close ? 1 : 0; }
+  void setReEnergiserHandle(std::uint32_t handle) { d_reEnergiserHandle = handle; }
+  void setPickupInRange(bool flag) { pickupInRange = flag ? 1 : 0; }
+  bool isPickupInRange() const { return pickupInRange != 0; }
+  std::uint8_t d_enemyCloseInJet = 0;
+  std::uint32_t d_reEnergiserHandle = 0;
+  std::uint8_t pickupInRange = 0;
 
   CVadadSfxRegistry ownSfx;
   CVadadParticles ownParticles;

@@ -88,6 +88,8 @@ void CVadadBrain::updateAI() {
 
   stepInputActive = true;
   d_controls.freeAimDisabled = d_controlStyle == VADAD_STYLE_TWIN_STICK ? 1 : 0;
+  // The states, the torso's auto-aim and the weapons see the units around the machine.
+  updateRadar();
   if (d_pStateData) update();
   if (aimMachine.d_pStateData) aimMachine.update();
 

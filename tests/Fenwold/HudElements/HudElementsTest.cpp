@@ -2,7 +2,7 @@
 // recorded in place of the material system's, for scripted readings of the machine.
 #include "Fenwold/HudAmmoScore.h"
 #include "Fenwold/HudFuelGauge.h"
-#include "Fenwold/HudMachine.h"
+#include "Fenwold/HudMachineLink.h"
 #include "Fenwold/HudRedOut.h"
 #include "Fenwold/HudShieldDisplay.h"
 #include "HudFixture.h"
@@ -34,7 +34,7 @@ struct TDraw {
 std::vector<TDraw> g_draws;
 
 // The machine's readings for the tests; null machine reads as none.
-THudMachineView g_view;
+HudMachineState g_view;
 }  // namespace
 
 void MatCore::DrawSprite(std::int32_t n, float x, float y, float sx, float sy, std::uint32_t c) {
@@ -53,9 +53,9 @@ void MatCore::ClearOverlayTextureMatrix(std::int32_t coord) {
   g_draws.push_back({TDraw::CLEAR, CurrentOverlayPage, coord, 0, 0, 0, 0, 0, {}, {}});
 }
 
-bool readHudMachine(AnimalVadad* machine, THudMachineView& out) {
+bool readHudMachine(AnimalVadad* machine, HudMachineState* out) {
   if (!machine) return false;
-  out = g_view;
+  *out = g_view;
   return true;
 }
 
@@ -68,7 +68,7 @@ class HudElementsTest : public HudTest {
   void SetUp() override {
     HudTest::SetUp();
     g_draws.clear();
-    g_view = THudMachineView{};
+    g_view = HudMachineState{};
     frame.width = 640;
     frame.height = 480;
     frame.opacity = nullptr;  // fully opaque: colours arrive as the elements make them
@@ -169,7 +169,7 @@ TEST_F(HudElementsTest, TheJetShowsOnlyTheGreyLayerInTheWarningColourAndHitTinte
   EXPECT_EQ(text()->text, "1");
   EXPECT_EQ(text()->colour, op(lerpColour(0xFF89FFFFu, 0xFFFF0000u, tB)));
 
-  g_view = THudMachineView{};
+  g_view = HudMachineState{};
   g_view.health = g_view.maxHealth = 250;
   g_view.energy = g_view.maxEnergy = 10.0f;
   frameOf(shield, true);
@@ -334,7 +334,7 @@ TEST_F(HudElementsTest, TheBarsTextureSlidesByTheEmptyShareAndFadesWithTheModeCh
 
   // Fading: in over 300 ms from the reset, out over 300 ms once the change into the jet
   // starts; a change to the jet itself keeps the direction and the timer.
-  g_view = THudMachineView{};
+  g_view = HudMachineState{};
   g_view.energy = g_view.maxEnergy = 1.0f;
   fuel.reset();
   frameOf(fuel, true, 150);
@@ -380,7 +380,7 @@ TEST_F(HudElementsTest, RoundsCountSpareMagazinesAndScoresShowOnlyInMultiplayer)
   CGameLogic* logic = getProjData()->getGameLogic();
   logic->players[1].score = 12;
   logic->players[1].deaths = 3;
-  g_view.player = 1;
+  g_view.playerIndex = 1;
   frameOf(ammo, true);
   auto texts = on(ammo.digitsPage, TDraw::TEXT);
   ASSERT_EQ(texts.size(), 1u);  // single player: no score block

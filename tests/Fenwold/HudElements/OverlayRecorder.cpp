@@ -148,22 +148,3 @@ bool WorldToViewport(const Vector3& p, Vector3* out) {
   *out = Vector3(100.0f + p.x, 100.0f - p.y, 0.5f - p.z / 1000.0f);
   return out->z < 1.0f;
 }
-
-// --- the machine ---
-bool readHudMachine(AnimalVadad* m, HudMachineState* out) {
-  if (!m || !overlay_recorder::machine().present) return false;
-  *out = overlay_recorder::machine().state;
-  return true;
-}
-bool readHudWeapons(AnimalVadad*, HudWeaponState* out) {
-  if (!overlay_recorder::machine().hasWeapons) return false;
-  *out = overlay_recorder::machine().weapons;
-  return true;
-}
-void handRadarResults(AnimalVadad*, bool missileClose, std::uint32_t reEnergiser, bool ammunitionSource) {
-  auto& r = overlay_recorder::radarResults();
-  ++r.calls;
-  r.missileClose = missileClose;
-  r.reEnergiser = reEnergiser;
-  r.ammunitionSource = ammunitionSource;
-}

@@ -1,7 +1,8 @@
 #pragma once
-// A recorder in place of the overlay drawing, the HUD's page loads, the screen mapping and the
-// HUD's view of the player machine, for tests of the HUD elements: a program that links
-// OverlayRecorder.cpp gets its own definitions of those functions. Pages are made up with
+// A recorder in place of the overlay drawing, the HUD's page loads and the screen mapping, for
+// tests of the HUD elements: a program that links OverlayRecorder.cpp gets its own definitions
+// of those functions; one that also links OverlayRecorderMachine.cpp gets the machine below in
+// place of the HUD's view of the player machine. Pages are made up with
 // sprite n measuring (8 + n % 5) x (6 + n % 3) pixels; the screen is 640 x 480; WorldToScreen
 // maps (x, y, z) to (320 + x, 240 - y) at depth z, WorldToViewport to (100 + x, 100 - y) at
 // depth 0.5 - z / 1000.

@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Missing keys are reported through assertions: a report is not a crash here.
   setAssertionsFatal(false);
   keepLogInMemory(true);
-  static CWorldObjectBuffer buffer;
+  // A fresh buffer per input: a file that cannot be read leaves the settings of an earlier
+  // read, which would otherwise be taken for this file's.
+  CWorldObjectBuffer buffer;
   buffer.addEntry({1, 1});
   const bool complete = buffer.readSettings("mech.cfg", 0x02000002);
   if (buffer.getOwner() != 0x02000002u) std::abort();
