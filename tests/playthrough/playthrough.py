@@ -237,6 +237,9 @@ def check_references(shots, shown):
             fail("the %s screenshot %s differs from %s in %s pixels" % (name, path, reference, differ))
 
 
+BLANK_COLOURS = 8  # a screenshot with fewer distinct colours shows nothing
+
+
 def colours(path):
     """Distinct colours of the picture (ImageMagick's count: no Python imaging needed)."""
     found = subprocess.run(["identify", "-format", "%k", path], capture_output=True, text=True)
@@ -450,7 +453,12 @@ def play_level(game, shoot):
     wait_trace(game, "move mode 3", start)
     wait_trace(game, "state flying", start)
     time.sleep(1.5)
-    shoot("flying")
+    # Climbing towards the sun the glare may whiten the whole view for a moment: a few tries.
+    for _ in range(5):
+        shoot("flying")
+        if colours(os.path.join(game.folder, "flying.png")) >= BLANK_COLOURS:
+            break
+        time.sleep(1.0)
 
     def roll():
         game.release("a")
@@ -589,7 +597,7 @@ def main():
             fail("the trace is out of order at %s: %s" % (missing, [e for e in game.events()
                                                                    if not str(e).startswith("unit ")]))
         for name, path in shots.items():
-            if colours(path) < 8:
+            if colours(path) < BLANK_COLOURS:
                 fail("the %s screenshot %s is blank" % (name, path))
         check_references(shots, shown)
         check_save(read_saves(folder), PLAYER_NAME, [1])
