@@ -442,6 +442,8 @@ def play_level(game, shoot):
         game.release("w")
         game.hold("w")
 
+    if any(isinstance(e, str) and e.startswith("state transform to plane") for e in game.events()):
+        fail("the machine turned into the jet at the start, before any key of the level was pressed")
     leg(game, "state walk", walk)
     time.sleep(1.0)
     shoot("walking")
