@@ -243,6 +243,9 @@ void CFEGameLink::RefreshCampaignScreens(CFrontEnd* engine) {
 void CFEGameLink::EnterMainGame(CFrontEnd* engine) {
   SetMainState(engine, "MainMenu", "MainMenuIndirector", Semi.CurrentGame.MainGameEntered ? 0 : 1);
   Semi.CurrentGame.MainGameEntered = 1;
+  // The campaign starts here as a demo game starts at its button: the machine is set up from
+  // these bindings, and without them it would answer to no key at all.
+  BuildBindings();
 }
 
 void CFEGameLink::OnMissionMessage(CFrontEnd* engine, const FEGameMessage& m) {

@@ -231,5 +231,8 @@ bool AnimalVadad::animate(std::uint32_t /*stepMs*/) {
   CVadadBrain* b = brain();
   if (!d_enabled || !b) return false;
   b->updateActuators();
+  // The motion object's frame: the animations advance and raise their events (take-off,
+  // landing, the transformation's steps), which the behaviour states wait for.
+  if (CObjAnimInstance* m = motion()) m->update();
   return true;
 }

@@ -168,11 +168,7 @@ float CEnergyShield::absorbDamage(float damage, bool bypass) {
   } else if (damage > 0.0f && (before == 0.0f || bypass)) {
     brokenThisHit = 1;
   }
-  if (traceEnabled()) {
-    char line[96];
-    std::snprintf(line, sizeof line, "trace: damage %g through %g", damage, through);
-    writeLogEntry(line);
-  }
+  trace("damage %g through %g", damage, through);
   return through;
 }
 

@@ -368,6 +368,8 @@ bool inGameMenu() {
       proj->realClock.resume();
       resumeRumble();
       ResumeComs();
+      // The menu may have changed the keys or the control style.
+      if (CGameLogic* logic = proj->getGameLogic()) logic->applyPlayerControlConfig();
       return true;
     case 4:
       stopAllEffects();

@@ -144,7 +144,7 @@ void lookUpIngameScript(CFEGameLink& link) {
 }
 
 void traceMissionEnd(bool failed) {
-  if (traceEnabled()) writeLogEntry(failed ? "trace: mission failed" : "trace: mission won");
+  trace(failed ? "mission failed" : "mission won");
 }
 
 // Doors close over the level (a demo replay's end, the campaign's end); true once they have.

@@ -94,6 +94,9 @@ bool CVadadBrain::setup(std::uint32_t defIndex) {
   createParts(legs, torso, particle);
   motion->refreshModelOffset(0);
   legs->playLoop(0);
+  // The torso stands in the same pose until the machine asks it for another: an instance
+  // never asked for one cannot be animated.
+  if (torso) torso->playLoop(0);
   // The player's auto-aim setting first: the keyboard-and-mouse style then clears it.
   d_autoAimEnabled = feLink().AutoAim;
   readControlConfig();

@@ -42,7 +42,7 @@ constexpr float TRANSFORM_LIFT = 45.0f;
 }  // namespace
 
 void traceMoveMode(std::int32_t mode) {
-  if (traceEnabled()) std::fprintf(stderr, "trace: move mode %d\n", static_cast<int>(mode));
+  trace("move mode %d", static_cast<int>(mode));
 }
 
 void CVadadBrain::setMoveMode(std::int32_t mode) {

@@ -7,6 +7,8 @@
 namespace {
 // The slide vector fades while the jets carry the machine.
 constexpr float SLIDE_DECAY = 0.98f;
+// The motion object's animation requests the states ask for each update.
+constexpr std::int32_t ANIM_IDLE = 0, ANIM_WALK = 1, ANIM_TO_WALKER = 3, ANIM_TO_PLANE = 6;
 }  // namespace
 
 void CVadadMotionActuator::mechStep() {
@@ -28,6 +30,16 @@ void CVadadMotionActuator::update() {
   // Without its model the machine is not in the world yet (or any more).
   if (!motion || !motion->getAnimInst()) return;
   bool hovering = false;
+  // The legs follow the state: standing, walking, and the transformations, whose animation
+  // events change the move mode.
+  switch (actuationState) {
+    case IDLE: motion->requestAnim(ANIM_IDLE); break;
+    case WALK:
+    case STRAFE: motion->requestAnim(ANIM_WALK); break;
+    case TAKE_OFF: motion->requestAnim(ANIM_TO_PLANE); break;
+    case TRANSFORM_TO_WALKER: motion->requestAnim(ANIM_TO_WALKER); break;
+    default: break;
+  }
   switch (actuationState) {
     case IDLE:
     case WALK:

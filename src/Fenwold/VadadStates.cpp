@@ -44,11 +44,11 @@ bool CVadadState::twinOrMouseStyle() const {
 }
 
 void CVadadState::traceEntry(const char* name) {
-  if (traceEnabled()) std::fprintf(stderr, "trace: state %s\n", name);
+  trace("state %s", name);
 }
 
 void CVadadState::traceWeapon(const char* control) {
-  if (traceEnabled()) std::fprintf(stderr, "trace: weapon %s\n", control);
+  trace("weapon %s", control);
 }
 
 std::uint32_t CVadadState::frameMs() const { return getProjData()->getFrameTime(); }

@@ -189,10 +189,7 @@ bool CFEScreen::FindElement(const char* name, std::int32_t* index) const {
 }
 
 void CFEScreen::Activate() {
-  if (traceEnabled()) {
-    const std::string line = std::string("trace: screen ") + Engine->GetScriptName() + " " + IDString;
-    writeLogEntry(line.c_str());
-  }
+  trace("screen %s %s", Engine->GetScriptName(), IDString.c_str());
   CurrentElement = StartElement;
   frontendelement* start = GetElement(StartElement);
   if (start) start->Message(FE_SELECT, -1, -1, 0.0f, 0);

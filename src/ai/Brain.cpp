@@ -22,7 +22,6 @@
 #include "utility/Log.h"
 #include "weapons/Weapon.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,8 +46,8 @@ bool tracing() {
 
 void traceState(CGameObject* body, CFState* state) {
   auto* behaviour = dynamic_cast<CBehaviourState*>(state);
-  std::fprintf(stderr, "trace: unit %08x %s state %s\n", body ? body->getResourceHandle() : 0u, nameOf(body),
-               behaviour ? behaviour->name() : "none");
+  trace("unit %08x %s state %s", body ? body->getResourceHandle() : 0u, nameOf(body),
+        behaviour ? behaviour->name() : "none");
 }
 
 void setVisible(CObjAnimInstance* motion, bool visible) {

@@ -120,7 +120,8 @@ void writeLogEntry(const char* text) {
     std::lock_guard<std::mutex> guard(g_memoryLock);
     if (g_inMemory) {
       g_memoryLog += bytes;
-      if (g_memoryLog.size() > LOG_MAX_SIZE) g_memoryLog.erase(0, g_memoryLog.size() - LOG_MAX_SIZE);
+      if (g_memoryLog.size() > LOG_MAX_SIZE && !traceEnabled())
+        g_memoryLog.erase(0, g_memoryLog.size() - LOG_MAX_SIZE);
       return;
     }
   }
@@ -133,7 +134,18 @@ void writeLogEntry(const char* text) {
     reportLoggingOff(std::strerror(error));
     return;
   }
-  trimLogFile(LOG_FILE_NAME, LOG_MAX_SIZE);
+  if (!traceEnabled()) trimLogFile(LOG_FILE_NAME, LOG_MAX_SIZE);
+}
+
+void trace(const char* format, ...) {
+  if (!traceEnabled()) return;
+  char text[LOG_ENTRY_SIZE];
+  const int prefix = std::snprintf(text, sizeof text, "trace: ");
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text + prefix, sizeof text - static_cast<std::size_t>(prefix), format, args);
+  va_end(args);
+  writeLogEntry(text);
 }
 
 void trimLogFile(const char* fileName, std::uint32_t maximum) {

@@ -16,6 +16,10 @@ void writeLogEntry(const char* text);
 // QUARNEL_TRACE=1 asks for "trace: ..." lines, for following a run from its log; read at each
 // call, since tests switch it on and off.
 bool traceEnabled();
+// One "trace: <text>" entry of the log when traceEnabled(), printf-style. Every trace line goes
+// through here, so a run's screens, machine states, shots and damage read in the order they
+// happened. While tracing, the log is not trimmed: a trace is read whole, from its start.
+void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Keeps only the last `maximum` bytes of the named file, through "temp.tmp".
 void trimLogFile(const char* fileName, std::uint32_t maximum);
 

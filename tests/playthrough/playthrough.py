@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """The game played as a person plays it: the program on an X server of its own (Xvfb), in a
-fresh copy of the sample world, driven only by keys typed with xdotool.
+fresh copy of the sample world, driven only through xdotool: keys, and the mouse's button to fire.
 
     playthrough.py --program build/release/quarnel --game build/release [--keep DIR]
 
 The road: the disclaimer and the movies, the title, a new game with a typed name, the first
-mission, the armoury's launch, the loading screen, the level, the in-game menu (Escape) and
-back, the mission ended as won by the debug keys, the GameOver screen with its time, back to
-the main menu, and Alt+F4, which ends the program with code 0.
-The screens come from the trace (QUARNEL_TRACE=1) in quarnel.log and must follow in this
-order; screenshots of the root window (ImageMagick's import) at the title, the armoury, in
-the level and in the menu must not be blank, and those of the menus must match the
+mission, the armoury's launch, the loading screen, the level; there the machine walks, jumps,
+turns into the jet and flies, rolls, turns back into the walker and fires (the keyboard and
+mouse style's keys W, space, E, A and the left mouse button, held down and let go); the
+in-game menu (Escape) and back, the mission ended as won by the debug keys, the GameOver
+screen with its time, back to the main menu, and Alt+F4, which ends the program with code 0.
+The screens, the machine's states (walking in move mode 0, then modes 1, 3, 2 and 0 again),
+its shots and the mission's end come from the trace (QUARNEL_TRACE=1) in quarnel.log and must follow in this order;
+screenshots of the root window (ImageMagick's import) at the title, the armoury, in the
+level, walking, flying and in the menu must not be blank, and those of the menus must match the
 pictures in references/ within a fuzz. The won mission's autosave must pass the
 independent save reader (tests/FEGameLink/save_files.py) with the typed name and one mission
 done, and persist2.txt and KeyAssignments.txt must be whole. A second run of the same road
@@ -47,7 +50,9 @@ ROAD = [
     ("frontend01.fe", "MissionScreen"),
     ("ig_frontend.fe", "MainMenu"),     # the in-game script is ready once the level is in
     ("doorsgame.fe", "Doors"),          # the doors open over the level
+    "LEGS",                             # the machine's legs in the level (LEGS below)
     ("ig_frontend.fe", "MainMenu"),     # Escape, then resume
+    "mission won",
     ("ig_frontend.fe", "GameOver"),     # the mission won
     ("doorsmain.fe", "Doors"),          # back to the main front end
 ]
@@ -125,13 +130,20 @@ class Game:
         except OSError:
             return ""
 
-    def screens(self):
+    def events(self):
+        """The trace in order: a screen as (script file, screen id), any other line as its text
+        after "trace: "."""
         out = []
         for line in self.log().splitlines():
             if line.startswith(TRACE):
                 path, _, screen = line[len(TRACE):].rpartition(" ")
                 out.append((path.rsplit("\\", 1)[-1], screen))
+            elif line.startswith("trace: "):
+                out.append(line[len("trace: "):].rstrip())
         return out
+
+    def screens(self):
+        return [e for e in self.events() if isinstance(e, tuple)]
 
     def wait_for_screens(self, count, what, seconds=60):
         """Until the trace has shown `count` screens."""
@@ -167,9 +179,25 @@ class Game:
         self.xdotool("keyup", "--window", self.window, name)
         time.sleep(after)
 
+    def hold(self, name):
+        self.xdotool("keydown", "--window", self.window, name)
+
+    def release(self, name):
+        self.xdotool("keyup", "--window", self.window, name)
+
+    def click(self, button, hold=0.3):
+        self.xdotool("mousemove", "--window", self.window, "400", "300")
+        self.xdotool("mousedown", "--window", self.window, str(button))
+        time.sleep(hold)
+        self.xdotool("mouseup", "--window", self.window, str(button))
+
     def type(self, text):
         for c in text:
             self.key(c.lower() if c.isalpha() else c, after=0.2)
+        # Each letter let go once more: a key-up lost on a loaded server would leave the key
+        # down into the level, where E transforms the machine.
+        for c in set(text):
+            self.release(c.lower() if c.isalpha() else c)
 
     def screenshot(self, name):
         path = os.path.join(self.folder, name + ".png")
@@ -207,6 +235,9 @@ def check_references(shots, shown):
         differ = differing_pixels(path, reference)
         if differ is None or differ > REFERENCE_SHARE * w * h:
             fail("the %s screenshot %s differs from %s in %s pixels" % (name, path, reference, differ))
+
+
+BLANK_COLOURS = 8  # a screenshot with fewer distinct colours shows nothing
 
 
 def colours(path):
@@ -340,12 +371,108 @@ def kill_during_save(game, seconds=60):
 
 
 def in_order(seen, road):
-    """Whether road is a subsequence of seen; the first step missing otherwise."""
+    """Whether road is a subsequence of seen; the first step missing otherwise. A screen
+    matches its (script file, screen id), any other step the trace line starting with it."""
     i = 0
-    for screen in seen:
-        if i < len(road) and screen == road[i]:
+    for event in seen:
+        if i >= len(road):
+            break
+        step = road[i]
+        if event == step or (isinstance(step, str) and isinstance(event, str) and event.startswith(step)):
             i += 1
     return i == len(road), (road[i] if i < len(road) else None)
+
+
+def full_road():
+    road = []
+    for step in ROAD:
+        road += LEGS if step == "LEGS" else [step]
+    return road
+
+
+# What the machine does in the level, in the trace's words, in order: it walks, jumps, turns
+# into the jet (move modes 1 then 3) and flies, rolls, turns back into the walker (2 then 0)
+# and fires.
+LEGS = ["state walk", "state jump", "move mode 1", "move mode 3", "state flying", "state roll left",
+        "move mode 2", "move mode 0", "weapon firePrimary"]
+
+
+def seen_after(game, text, start):
+    """Whether a trace line past the first `start` events begins with text."""
+    return any(isinstance(e, str) and e.startswith(text) for e in game.events()[start:])
+
+
+def leg(game, text, press, seconds=30, again=5.0):
+    """press() until the trace shows text, again every `again` seconds: a frame on a loaded
+    machine can miss a short press. Gives the trace's length before the press."""
+    start = len(game.events())
+    press()
+    pressed = time.time()
+    deadline = pressed + seconds
+    while time.time() < deadline:
+        if seen_after(game, text, start):
+            return start
+        if game.proc.poll() is not None:
+            fail("the program ended (code %d) waiting for \"trace: %s\"" % (game.proc.returncode, text))
+        if again and time.time() - pressed > again:
+            press()
+            pressed = time.time()
+        time.sleep(0.1)
+    fail("no \"trace: %s\" within %d s; the trace past the press: %s" % (text, seconds, game.events()[start:][-30:]))
+
+
+def wait_trace(game, text, start, seconds=30):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if seen_after(game, text, start):
+            return
+        if game.proc.poll() is not None:
+            fail("the program ended (code %d) waiting for \"trace: %s\"" % (game.proc.returncode, text))
+        time.sleep(0.1)
+    fail("no \"trace: %s\" within %d s; the trace: %s" % (text, seconds, game.events()[start:][-30:]))
+
+
+def play_level(game, shoot):
+    """The machine's legs with the keyboard-and-mouse style's keys: W walks, space jumps, E
+    transforms, A rolls left as a jet, the left mouse button fires."""
+    def tap(name):
+        return lambda: game.key(name, hold=0.3, after=0.0)
+
+    def walk():
+        game.release("w")
+        game.hold("w")
+
+    if any(isinstance(e, str) and e.startswith("state transform to plane") for e in game.events()):
+        fail("the machine turned into the jet at the start, before any key of the level was pressed")
+    leg(game, "state walk", walk)
+    time.sleep(1.0)
+    shoot("walking")
+    time.sleep(1.0)
+    game.release("w")
+    leg(game, "state jump", tap("space"))
+    time.sleep(3.0)  # up and down again
+    start = leg(game, "move mode 1", tap("e"))
+    wait_trace(game, "move mode 3", start)
+    wait_trace(game, "state flying", start)
+    time.sleep(1.5)
+    # Climbing towards the sun the glare may whiten the whole view for a moment: a few tries.
+    for _ in range(5):
+        shoot("flying")
+        if colours(os.path.join(game.folder, "flying.png")) >= BLANK_COLOURS:
+            break
+        time.sleep(1.0)
+
+    def roll():
+        game.release("a")
+        game.hold("a")
+
+    start = leg(game, "state roll left", roll)
+    game.release("a")  # one roll: held on, the machine rolls again and again
+    wait_trace(game, "state flying", start)
+    start = leg(game, "move mode 2", tap("e"))
+    wait_trace(game, "move mode 0", start)
+    time.sleep(1.0)
+    leg(game, "weapon firePrimary", lambda: game.click(1))
 
 
 def play(game, kill_in_autosave=False):
@@ -412,6 +539,8 @@ def play(game, kill_in_autosave=False):
     step("Return", ("doorsgame.fe", "Doors"), seconds=30)  # the loading screen's start
     time.sleep(3.0)
     shoot("level")
+    if not kill_in_autosave:
+        play_level(game, shoot)
     step("Escape", ("ig_frontend.fe", "MainMenu"), seconds=60, again=3.0)
     time.sleep(0.5)
     shoot("menu", ("ig_frontend.fe", "MainMenu"))
@@ -465,11 +594,12 @@ def main():
             fail("Alt+F4 did not end the program")
         if code != 0:
             fail("the program ended with code %d" % code)
-        ok, missing = in_order(game.screens(), ROAD)
+        ok, missing = in_order(game.events(), full_road())
         if not ok:
-            fail("the screens are out of order at %s: %s" % (missing, game.screens()))
+            fail("the trace is out of order at %s: %s" % (missing, [e for e in game.events()
+                                                                   if not str(e).startswith("unit ")]))
         for name, path in shots.items():
-            if colours(path) < 8:
+            if colours(path) < BLANK_COLOURS:
                 fail("the %s screenshot %s is blank" % (name, path))
         check_references(shots, shown)
         check_save(read_saves(folder), PLAYER_NAME, [1])
@@ -485,8 +615,9 @@ def main():
         mid = play(game, kill_in_autosave=True)
         done = check_save(read_saves(again), PLAYER_NAME, [0, 1])
         check_settings_whole(again)
-        print("playthrough: %d screens in order, %d screenshots; killed %s the autosave, the save whole with %d "
-              "missions done; %.0f s" % (screens, len(shots), "during" if mid else "after", done,
+        print("playthrough: %d screens and %d legs in the level in order, %d screenshots; killed %s the autosave, "
+              "the save whole with %d missions done; %.0f s" % (screens, len(LEGS), len(shots),
+                                                                 "during" if mid else "after", done,
                                           time.time() - started))
     finally:
         if game and game.proc.poll() is None:

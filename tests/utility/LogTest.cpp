@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -182,4 +183,29 @@ TEST(Log, EntriesCanBeKeptInMemory) {
   const std::string newest = "entry number 399\r\n";
   EXPECT_EQ(kept.substr(kept.size() - newest.size()), newest);
   EXPECT_EQ(memoryLogContents(), "");
+}
+
+TEST(Log, TraceLinesJoinTheLogOnlyWhenAskedAndAreKeptWhole) {
+  ScratchDir dir;
+  unsetenv("QUARNEL_TRACE");
+  trace("screen %s %d", "quiet", 0);
+  EXPECT_FALSE(dir.exists("quarnel.log"));
+
+  setenv("QUARNEL_TRACE", "1", 1);
+  trace("screen %s %d", "first", 1);
+  // A run being traced is read from its first line: many entries later it is still there.
+  for (int i = 0; i < 400; ++i) writeLogEntry(("entry number " + std::to_string(i)).c_str());
+  trace("move mode %d", 3);
+  unsetenv("QUARNEL_TRACE");
+  const std::string log = dir.readFile("quarnel.log");
+  EXPECT_GT(log.size(), LOG_MAX_SIZE);
+  const std::size_t first = log.find("\r\ntrace: screen first 1\r\n");
+  const std::size_t last = log.find("\r\ntrace: move mode 3\r\n");
+  ASSERT_NE(first, std::string::npos) << log.substr(0, 200);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_LT(first, last);
+
+  // Untraced again, the next entry trims the log back to its limit.
+  writeLogEntry("after");
+  EXPECT_EQ(dir.readFile("quarnel.log").size(), LOG_MAX_SIZE);
 }

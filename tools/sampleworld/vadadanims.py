@@ -4,7 +4,8 @@ each sways and bobs the body (element e00) and turns the hips and torso (e01, e0
 of its own, so that every animation, and every moment of one, poses the walker differently.
 The walk and run (1, 2) and the strafes (5, 6) bob twice a cycle like steps. legs.txt and
 torso.txt are the two channels' anim-state scripts: one state per program call the control
-makes (legs 2, 3, 4, 11; torso 3, 6, 9, 10, 11), each playing one clip to its end."""
+makes (legs 2, 3, 4, 11; torso 3, 6, 9, 10, 11), each playing one clip to its end; the legs'
+take-off and landing raise the events the jump and the transformation wait for."""
 import math
 
 import animtext
@@ -85,7 +86,10 @@ def add(out):
         out.text(FOLDER + "anims/clip%02d.txt" % anim_id, clip(anim_id), elements=3)
         out.text(FOLDER + "anims/clip%02d.ini" % anim_id, definition(anim_id))
     out.text(FOLDER + "animgroup.txt", anim_group())
-    legs = [state("Land", 12, 2), state("Jump", 9, 3), state("Crouch", 10, 4), state("Salute", 19, 11)]
+    # The legs' crouch before a jump or a take-off into the jet ends with event 1, the feet off
+    # the ground; the crouch after a jump's fall ends with event 5, the machine landed. Without
+    # them a take-off would wait for ever and a jump would never end.
+    legs = [state("TakeOff", 12, 2, 1), state("Jump", 9, 3), state("Land", 10, 4, 5), state("Salute", 19, 11)]
     # The torso's fire programs end with event 7: the torso follows the legs again.
     torso = [state("Jump", 9, 3), state("FireLeft", 32, 6, 7), state("FireRight", 33, 9, 7),
              state("FireBoth", 34, 10, 7), state("Salute", 19, 11)]

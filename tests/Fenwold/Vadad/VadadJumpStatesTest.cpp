@@ -10,6 +10,7 @@
 #include "CountingWeaponSet.h"
 #include "VadadMotionFixture.h"
 #include "utility/Assert.h"
+#include "support/TraceCapture.h"
 #include "utility/LList.h"
 
 #include <gtest/gtest.h>
@@ -653,12 +654,9 @@ INSTANTIATE_TEST_SUITE_P(FromEveryAirborneState, VadadAirborneDeathTest,
                          });
 
 TEST_F(VadadJumpStatesTest, TraceNamesEachEntryOnceThoughTheWindUpRepeats) {
-  setenv("QUARNEL_TRACE", "1", 1);
-  testing::internal::CaptureStderr();
+  testing_support::TraceCapture capture;
   launch();
-  const std::string trace = testing::internal::GetCapturedStderr();
-  unsetenv("QUARNEL_TRACE");
-  EXPECT_EQ(trace, "trace: state idle\ntrace: state jump\n");
+  EXPECT_EQ(capture.lines(), "trace: state idle\ntrace: state jump\n");
 }
 
 TEST(VadadDataTimes, MillisecondsAreHeldToTheTimersRange) {

@@ -11,6 +11,7 @@
 #include "ai/AnimalTypes.h"
 #include "support/AssertCapture.h"
 #include "support/PlainComponent.h"
+#include "support/TraceCapture.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -154,19 +155,18 @@ TEST_F(VadadMotionTest, AnimationEventsSwitchModesPlaySoundsAndRestartFootstepRu
 }
 
 TEST_F(VadadMotionTest, EachMoveModeChangeIsTracedWhenAsked) {
-  setenv("QUARNEL_TRACE", "1", 1);
-  testing::internal::CaptureStderr();
-  brain.setMoveMode(CVadadMotion::MOVE_TO_PLANE);
-  brain.setMoveMode(CVadadMotion::MOVE_TO_PLANE);  // no change, no line
-  motion->onAnimEvent(0x82);
-  motion->onAnimEvent(0x83);
-  std::string text = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(text, "trace: move mode 1\ntrace: move mode 3\ntrace: move mode 0\n");
+  {
+    testing_support::TraceCapture capture;
+    brain.setMoveMode(CVadadMotion::MOVE_TO_PLANE);
+    brain.setMoveMode(CVadadMotion::MOVE_TO_PLANE);  // no change, no line
+    motion->onAnimEvent(0x82);
+    motion->onAnimEvent(0x83);
+    EXPECT_EQ(capture.lines(), "trace: move mode 1\ntrace: move mode 3\ntrace: move mode 0\n");
+  }
+  testing_support::TraceCapture switchedOff;
   unsetenv("QUARNEL_TRACE");
-  testing::internal::CaptureStderr();
   brain.setMoveMode(CVadadMotion::MOVE_WALKER);
-  text = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(text, "");
+  EXPECT_EQ(switchedOff.lines(), "");
 }
 
 TEST_F(VadadMotionTest, SecondaryWeaponFlapsOpenCountDownAndClose) {

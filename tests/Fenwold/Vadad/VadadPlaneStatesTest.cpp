@@ -11,6 +11,7 @@
 #include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadTransformStates.h"
 #include "CountingWeaponSet.h"
+#include "support/TraceCapture.h"
 #include "utility/LList.h"
 #include "VadadMotionFixture.h"
 
@@ -687,8 +688,7 @@ TEST_F(VadadPlaneStatesTest, DeathTakesThePlaneFromEveryFlightState) {
 
 TEST_F(VadadPlaneStatesTest, TraceShowsStatesAndMoveModesInOrder) {
   standAt(Vector3{20000.0f, 20000.0f, 0.0f});
-  setenv("QUARNEL_TRACE", "1", 1);
-  testing::internal::CaptureStderr();
+  testing_support::TraceCapture capture;
   controls(0);
   main->update();
   controls(0, XFORM);
@@ -707,9 +707,7 @@ TEST_F(VadadPlaneStatesTest, TraceShowsStatesAndMoveModesInOrder) {
   motion->onAnimEvent(0x83);
   controls(0);
   main->update();
-  const std::string trace = testing::internal::GetCapturedStderr();
-  unsetenv("QUARNEL_TRACE");
-  EXPECT_EQ(trace,
+  EXPECT_EQ(capture.lines(),
             "trace: state idle\n"
             "trace: state transform to plane\n"
             "trace: move mode 1\n"

@@ -4,6 +4,7 @@
 #include "CountingWeaponSet.h"
 #include "Fenwold/VadadStates.h"
 #include "Fenwold/VadadMotionActuator.h"
+#include "support/TraceCapture.h"
 #include "utility/LList.h"
 #include "VadadMotionFixture.h"
 
@@ -311,15 +312,12 @@ TEST_F(VadadStatesTest, FreeAimNeedsItsControlAboveTheThresholdAndEnabled) {
 }
 
 TEST_F(VadadStatesTest, TraceNamesEachStateEntryAndWeaponControl) {
-  setenv("QUARNEL_TRACE", "1", 1);
-  testing::internal::CaptureStderr();
+  testing_support::TraceCapture capture;
   controls(0);
   update();
   controls(FWD | FIRE_1);
   update();
-  const std::string trace = testing::internal::GetCapturedStderr();
-  unsetenv("QUARNEL_TRACE");
-  EXPECT_EQ(trace,
+  EXPECT_EQ(capture.lines(),
             "trace: state idle\n"
             "trace: state aim idle\n"
             "trace: state walk\n"
