@@ -6,7 +6,6 @@
 #include "GameObjects/ScriptFlowObjects.h"
 #include "GameObjects/ScriptObjectResourceManager.h"
 #include "ai/Events.h"
-#include "ai/WorldServicesStandIn.h"
 #include "global/ProjectData.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"

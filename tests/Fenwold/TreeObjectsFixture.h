@@ -6,7 +6,7 @@
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "support/FollowingSphere.h"
 #include "GameObjects/InertGameObject.h"
-#include "ai/WorldServicesStandIn.h"
+#include "utility/vectormath.h"
 #include "global/ProjectData.h"
 #include "utility/LList.h"
 

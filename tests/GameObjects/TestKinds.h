@@ -5,7 +5,6 @@
 #include "GameManagement/GameMemoryManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/Events.h"
-#include "ai/WorldServicesStandIn.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 #include "utility/intersection.h"

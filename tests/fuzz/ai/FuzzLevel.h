@@ -8,7 +8,7 @@
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
-#include "ai/WorldServicesStandIn.h"
+#include "utility/vectormath.h"
 #include "ai/WreckMgr.h"
 #include "global/ProjectData.h"
 #include "GameObjects/InertGameObject.h"
