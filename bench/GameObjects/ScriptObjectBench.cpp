@@ -11,6 +11,7 @@
 #include "utility/LList.h"
 #include "utility/Log.h"
 #include "utility/blockFile.h"
+#include "ai/WorldMgr.h"
 
 #include <benchmark/benchmark.h>
 

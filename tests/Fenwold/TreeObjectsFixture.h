@@ -9,6 +9,7 @@
 #include "utility/vectormath.h"
 #include "global/ProjectData.h"
 #include "utility/LList.h"
+#include "ai/WorldMgr.h"
 
 #include <cstdint>
 #include <memory>

@@ -17,6 +17,7 @@
 #include "utility/LList.h"
 #include "utility/blockFile.h"
 #include "support/NullTree.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 

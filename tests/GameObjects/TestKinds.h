@@ -8,6 +8,7 @@
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 #include "utility/intersection.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "platform/d3d8gl/GlSystem.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
+#include "ai/WorldMgr.h"
 
 #include <cstring>
 #include <fstream>

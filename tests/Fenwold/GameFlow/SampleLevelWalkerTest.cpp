@@ -12,6 +12,7 @@
 #include "ai/WalkerActuator.h"
 #include "ai/WorldState.h"
 #include "platform/crt/Crt.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 
