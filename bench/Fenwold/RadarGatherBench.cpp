@@ -10,7 +10,6 @@
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/Component.h"
-#include "ai/WorldServicesStandIn.h"
 #include "global/ProjectData.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"

@@ -6,12 +6,12 @@
 #include "GameObjects/ScriptFlowObjects.h"
 #include "GameObjects/ScriptObjectResourceManager.h"
 #include "ai/Events.h"
-#include "ai/WorldServicesStandIn.h"
 #include "global/ProjectData.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
 #include "utility/Log.h"
 #include "utility/blockFile.h"
+#include "ai/WorldMgr.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,8 @@
 // arithmetic in flat arrays that reads no map: its corners stand on ground at height 0.
 #include "Fenwold/LandTileLength.h"
 #include "Physics/VehiclePhysics.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "support/RatioReport.h"
 
 #include <benchmark/benchmark.h>

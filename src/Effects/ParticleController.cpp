@@ -5,7 +5,8 @@
 #include "Effects/ParticleSystem.h"
 #include "Effects/Particles.h"
 #include "R3Adudez/SceneCore.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "utility/blockFile.h"
 
 #include <cmath>

@@ -36,6 +36,16 @@ struct TVadadCreationRecord {
   float heading = 0.0f;  // radians about z
 };
 
+// What the weapons' contact surfaces read of a player machine, human- or AI-driven: its
+// energy-shield meter (full at 1.0) and its move mode. The weapons find it with dynamic_cast,
+// so the bodies tests make for them can answer too.
+class CShieldedBody {
+ public:
+  virtual ~CShieldedBody() = default;
+  virtual float getEnergyShieldMeter() = 0;
+  virtual std::int32_t getMoveMode() = 0;
+};
+
 class AnimalVadad : public CAnimal, public CShieldedBody {
  public:
   static constexpr std::uint32_t TYPE_ID = 0x02000002;

@@ -2,7 +2,7 @@
 
 #include "Fenwold/LandFatal.h"
 #include "Fenwold/LandTileLength.h"
-#include "ai/WorldServicesStandIn.h"
+#include "utility/vectormath.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
 #include "utility/collision.h"

@@ -2,7 +2,8 @@
 // and the patch of ground cells it is drawn on.
 #include "D3DCore8/D3DCore.h"
 #include "Fenwold/LightMaps.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "utility/Assert.h"
 
 #include <algorithm>

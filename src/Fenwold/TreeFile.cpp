@@ -6,7 +6,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "Stripifier/Stripifier.h"
 #include "ai/AIMapImporter.h"
-#include "ai/WorldServicesStandIn.h"
+#include "utility/vectormath.h"
 #include "platform/win32/PathMap.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"

@@ -5,7 +5,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameObjectBase.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/vectormath.h"

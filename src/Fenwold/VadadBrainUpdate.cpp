@@ -64,8 +64,14 @@ void CVadadBrain::updateAI() {
   CGlobal* proj = getProjData();
   const std::uint32_t stepMs = proj->getFrameTime();
 
-  // An AI-driven machine senses and decides first; its actuator's map is its pad.
-  if (pMechAIBrain) pMechAIBrain->updateAI();
+  // An AI-driven machine senses and decides first; its actuator's map is its pad. The AI
+  // sees the machine where it is (its own body has no motion of its own), and its actuator
+  // writes this step's map here, since nothing animates the AI's body.
+  if (pMechAIBrain) {
+    if (motion && pMechAIBrain->d_pMotion) pMechAIBrain->d_pMotion->d_physical = motion->d_physical;
+    pMechAIBrain->updateAI();
+    pMechAIBrain->actuate();
+  }
   const CInputMap* source = aiInputMap();
   if (!source) source = playerInputMap();
   // The states read a copy: inverting the player's own record in place would flip it back

@@ -4,7 +4,8 @@
 #include "Fenwold/AnimalVadad.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/AnimalTypes.h"
+#include "ai/Component.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
 #include "utility/blockFile.h"
@@ -59,7 +60,7 @@ std::int32_t rulesMet(CGameObject* object) {
   }
   // Fired elements: no element definition carries a radar flag, so they show through their team alone.
   const std::int32_t team = object->d_team;
-  const bool animal = CHoldingUnit::isAnimal(type);
+  const bool animal = isAnimalType(type);
   const bool component = !animal && type != WEAPON_ELEMENT_TYPE && CComponent::isComponent(type);
   if (team == 0 || team == 1) {
     if (component) {

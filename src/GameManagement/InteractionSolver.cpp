@@ -4,7 +4,11 @@
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameObjectBase.h"
 #include "ai/PathFollower.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/AnimalTypes.h"
+#include "ai/Brain.h"
+#include "ai/Component.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
 

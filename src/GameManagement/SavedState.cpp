@@ -2,7 +2,6 @@
 // destroyed in the next. The file is a block file compressed with the compression wrapper.
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
-#include "ai/WorldServicesStandIn.h"
 #include "ai/WreckMgr.h"
 #include "utility/Assert.h"
 #include "utility/Compress.h"

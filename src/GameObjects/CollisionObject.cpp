@@ -1,7 +1,8 @@
 // The dispatch of the pair tests and the world-frame stamp shared by the shapes.
 #include "GameObjects/CollisionObject.h"
 
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 
 CCollisionObjectResourceManager* CCollisionObject::pCollisionResourceManager = nullptr;
 

@@ -13,7 +13,8 @@
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelClump.h"
 #include "R3Adudez/ModelInst.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
 

@@ -12,7 +12,8 @@
 #include "R3Adudez/ModelElement.h"
 #include "R3Adudez/ModelInst.h"
 #include "R3Adudez/SceneCore.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "utility/Assert.h"
 
 #include <cmath>

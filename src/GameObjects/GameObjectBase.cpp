@@ -1,7 +1,8 @@
 #include "GameObjects/GameObjectBase.h"
 
 #include "ai/PathFollower.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 
 #include <cstring>
 

@@ -1,7 +1,8 @@
 // Two objects trapped in each other: the weaker one (by type) is crushed.
 #include "GameObjects/GameObjectBase.h"
 
-#include "ai/WorldServicesStandIn.h"
+#include "ai/AnimalTypes.h"
+#include "ai/Component.h"
 #include "utility/intersection.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include "GameObjects/CollisionRay.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "R3Adudez/ModelInst.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/AnimalTypes.h"
+#include "utility/vectormath.h"
 #include "global/ProjectData.h"
 #include "network/NetMessage.h"
 

@@ -1,7 +1,7 @@
 // Type filters and stop-go objects (see the header).
 #include "GameObjects/ScriptFilterObjects.h"
 
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
 #include "utility/blockFile.h"
 
 #include <string>

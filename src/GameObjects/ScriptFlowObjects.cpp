@@ -1,7 +1,7 @@
 // Timer, counter, start and and objects (see the header).
 #include "GameObjects/ScriptFlowObjects.h"
 
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
 #include "utility/blockFile.h"
 

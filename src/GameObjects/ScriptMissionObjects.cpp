@@ -1,7 +1,7 @@
 // Stop, bonus and message objects (see the header).
 #include "GameObjects/ScriptMissionObjects.h"
 
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
 #include "Fenwold/ComsManager.h"
 #include "global/ProjectData.h"
 #include "utility/blockFile.h"

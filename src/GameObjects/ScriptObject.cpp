@@ -3,7 +3,8 @@
 
 #include "GameManagement/GameMemoryManager.h"
 #include "GameObjects/ScriptObjectResourceManager.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "utility/Log.h"
 #include "utility/blockFile.h"
 

@@ -2,7 +2,8 @@
 #include "Physics/VehiclePhysics.h"
 
 #include "GameObjects/GameObjectBase.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "utility/Assert.h"
 
 #include <cmath>

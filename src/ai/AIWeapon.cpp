@@ -18,6 +18,7 @@
 #include "weapons/ElementTargeting.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponsCreator.h"
+#include "ai/Component.h"
 
 #include <cmath>
 #include <cstdio>

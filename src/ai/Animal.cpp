@@ -78,7 +78,7 @@ CAnimal::~CAnimal() {
 }
 
 bool CAnimal::isAnimal(std::uint32_t typeId) {
-  if (typeId >= ANIMAL_TYPE_FIRST && typeId <= ANIMAL_TYPE_LAST) return true;
+  if (isAnimalType(typeId)) return true;
   const bool known = (typeId >= 0x01000000 && typeId <= 0x01000007) || typeId == 0x01000009 ||
                      typeId == 0x0100000B || typeId == 0x04000000 || typeId == 0x04000001 ||
                      (typeId >= 0x06000001 && typeId <= 0x06000006);

@@ -16,7 +16,7 @@
 // logic reads it to see that no enemies remain.
 #include "GameObjects/LocalGameObject.h"
 #include "ai/AnimalTypes.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/Brain.h"
 #include "utility/vectormath.h"
 
 #include <cstdarg>
@@ -30,6 +30,16 @@ class CTurretController;
 class TAttachedEffects;
 class Weapon;
 struct TAnimalDefSlot;
+
+// The two switches of a unit that the path follower's hold mode sets: the unit's stop request
+// and its facing on hold. Every unit has them; the follower finds them with dynamic_cast, so
+// the objects tests make for it can carry them too.
+class CHoldingUnit {
+ public:
+  virtual ~CHoldingUnit() = default;
+  bool d_stopRequested = false;
+  bool d_faceOnHold = false;
+};
 
 // The creation record of a unit made in code (spawners, generic static objects, the level's
 // roaming animals), passed by pointer as the single creation argument.

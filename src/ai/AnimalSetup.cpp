@@ -26,6 +26,7 @@
 #include "utility/Assert.h"
 #include "utility/Strings.h"
 #include "utility/blockFile.h"
+#include "ai/WorldMgr.h"
 
 #include <cstdio>
 #include <cstring>

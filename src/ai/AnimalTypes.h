@@ -22,6 +22,10 @@ constexpr std::uint32_t ANIMAL_EFVADAD = 0x0200000D;   // an AI-driven player ma
 constexpr std::uint32_t ANIMAL_TYPE_FIRST = ANIMAL_STEG;
 constexpr std::uint32_t ANIMAL_TYPE_LAST = ANIMAL_EFVADAD;
 
+// The animal id range, silent for every other id (CAnimal::isAnimal reports ids it does not
+// know): for code that meets made-up kinds, such as the path follower and the radar list.
+constexpr bool isAnimalType(std::uint32_t typeId) { return typeId >= ANIMAL_TYPE_FIRST && typeId <= ANIMAL_TYPE_LAST; }
+
 // Teams of the game objects.
 constexpr std::int32_t UNIT_TEAM_EF = 0;  // the enemy side: counted while alive in the level
 constexpr std::int32_t UNIT_TEAM_ISC = 1;

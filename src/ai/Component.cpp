@@ -7,7 +7,8 @@
 #include "ai/Animal.h"
 #include "ai/Events.h"
 #include "ai/WorldMgr.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/Brain.h"
+#include "utility/vectormath.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
 

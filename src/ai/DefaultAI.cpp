@@ -7,7 +7,11 @@
 #include "ai/AIMap.h"
 #include "ai/Herd.h"
 #include "ai/ObjAnim.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/AnimalTypes.h"
+#include "ai/Brain.h"
+#include "ai/Component.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "global/ProjectData.h"
 #include "Fenwold/GameLogic.h"
 #include "global/DebugText.h"
@@ -98,7 +102,7 @@ void CDefaultAI::registerObject(CGameObject* pGObj, std::uint32_t squaredDistanc
   if (d_senseUnits != d_senseStatic) {
     const bool rootHasVehicle = component && component->root()->getVehicle() != nullptr;
     if (d_senseUnits && component && !rootHasVehicle) return;
-    if (d_senseStatic && ((component && rootHasVehicle) || CHoldingUnit::isAnimal(type))) return;
+    if (d_senseStatic && ((component && rootHasVehicle) || isAnimalType(type))) return;
   }
   CGameObject* me = body();
   if (me && me->hasOwner()) {

@@ -11,7 +11,7 @@
 #include "Fenwold/VadadBrain.h"
 #include "ai/UnitSensesLookups.h"
 #include "ai/WorldMgr.h"
-#include "ai/WorldServicesStandIn.h"
+#include "utility/vectormath.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"

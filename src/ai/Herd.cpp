@@ -1,7 +1,8 @@
 #include "ai/Herd.h"
 
 #include "ai/Senses.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/Brain.h"
+#include "utility/vectormath.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
 

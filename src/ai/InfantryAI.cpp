@@ -7,7 +7,7 @@
 #include "ai/AnimalTypes.h"
 #include "ai/UnitHitEffect.h"
 #include "ai/WorldMgr.h"
-#include "ai/WorldServicesStandIn.h"
+#include "utility/vectormath.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
 #include "weapons/WeaponElement.h"

@@ -6,7 +6,7 @@
 #include "ai/Animal.h"
 #include "ai/AnimalTypes.h"
 #include "ai/WorldMgr.h"
-#include "ai/WorldServicesStandIn.h"
+#include "utility/vectormath.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
 #include "weapons/WeaponElement.h"

@@ -4,7 +4,11 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
 #include "ai/PathMgr.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/AnimalTypes.h"
+#include "ai/Component.h"
+#include "ai/WorldMgr.h"
+#include "ai/Animal.h"
+#include "utility/vectormath.h"
 #include "utility/Assert.h"
 
 #include <algorithm>
@@ -280,7 +284,7 @@ void CPathFollower::endOfPath(const CPath* pPath) {
     }
   } else if (hasFlag(PATH_HOLD)) {
     d_holding = 1;
-    if (d_pGameObj && CHoldingUnit::isAnimal(d_pGameObj->GetType())) {
+    if (d_pGameObj && isAnimalType(d_pGameObj->GetType())) {
       if (auto* unit = dynamic_cast<CHoldingUnit*>(d_pGameObj)) {
         if (hasFlag(PATH_STOP_MOVING)) unit->d_stopRequested = true;
         if (hasFlag(PATH_STOP_TURNING)) unit->d_faceOnHold = true;

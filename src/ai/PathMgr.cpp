@@ -4,7 +4,8 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/GameObjectBase.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 

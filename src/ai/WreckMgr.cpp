@@ -7,7 +7,9 @@
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameEffect.h"
 #include "GameObjects/Wreck.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/AnimalTypes.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "utility/Assert.h"
 #include "utility/iniManager.h"
 

@@ -1,6 +1,8 @@
 // Controllers: motion, ground collisions with bounces and events, expiry, attraction and
 // the wrapping box.
 #include "ParticleFixture.h"
+#include "ai/AIMap.h"
+#include "ai/WorldMgr.h"
 
 #include <chrono>
 #include <cmath>

@@ -11,8 +11,9 @@
 #include "Effects/ParticleSystem.h"
 #include "Effects/Particles.h"
 #include "EffectsFixture.h"
-#include "ai/WorldServicesStandIn.h"
+#include "utility/vectormath.h"
 #include "platform/crt/Crt.h"
+#include "ai/WorldMgr.h"
 
 #include <ostream>
 #include <string>

@@ -1,6 +1,8 @@
 // Emitters and controllers step by step against the independent Python reference, which
 // replays the same random sequence from the same seed.
 #include "ParticleFixture.h"
+#include "ai/AIMap.h"
+#include "ai/WorldMgr.h"
 
 #include <cmath>
 #include <cstdio>

@@ -9,7 +9,8 @@
 #include "LandMeshes.h"
 #include "MatCoreFixture.h"
 #include "R3Adudez/SceneCore.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "global/ProjectData.h"
 #include "utility/LList.h"
 

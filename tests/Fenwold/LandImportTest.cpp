@@ -7,10 +7,10 @@
 #include "Fenwold/Tree.h"
 #include "LandMeshes.h"
 #include "LandOracle.h"
-#include "ai/WorldServicesStandIn.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // shader constants, the packed vertices, and files that lie.
 #include "LandDeviceFixture.h"
 #include "support/AssertCapture.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 

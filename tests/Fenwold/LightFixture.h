@@ -5,7 +5,7 @@
 #include "Fenwold/LightEffects.h"
 #include "MatCoreFixture.h"
 #include "R3Adudez/LightManager.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
 
 #include <cstring>
 #include <memory>

@@ -3,6 +3,7 @@
 // spot sizing and fading, the map's edges and the fog colour around the draw.
 #include "Fenwold/LightMaps.h"
 #include "LightFixture.h"
+#include "ai/WorldMgr.h"
 
 #include <cmath>
 #include <cstdio>

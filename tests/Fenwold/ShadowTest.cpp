@@ -4,7 +4,8 @@
 #include "Fenwold/Shadow.h"
 #include "Fenwold/Tree.h"
 #include "MatCoreFixture.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "global/ProjectData.h"
 #include "support/SmallTga.h"
 

@@ -6,9 +6,10 @@
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "support/FollowingSphere.h"
 #include "GameObjects/InertGameObject.h"
-#include "ai/WorldServicesStandIn.h"
+#include "utility/vectormath.h"
 #include "global/ProjectData.h"
 #include "utility/LList.h"
+#include "ai/WorldMgr.h"
 
 #include <cstdint>
 #include <memory>

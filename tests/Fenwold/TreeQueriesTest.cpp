@@ -2,6 +2,8 @@
 #include "TreeObjectsFixture.h"
 #include "ai/Senses.h"
 #include "support/AssertCapture.h"
+#include "ai/AIMap.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 

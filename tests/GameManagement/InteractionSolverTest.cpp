@@ -4,6 +4,10 @@
 #include "ObjectManagerFixture.h"
 #include "ai/PathFollower.h"
 #include "support/PlainComponent.h"
+#include "ai/AnimalTypes.h"
+#include "ai/WorldMgr.h"
+#include "ai/Brain.h"
+#include "ai/Component.h"
 
 #include <cmath>
 #include <cstdlib>

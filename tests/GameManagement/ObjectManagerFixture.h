@@ -9,7 +9,7 @@
 #include "GameObjects/CollisionSphere.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "ai/Events.h"
-#include "ai/WorldServicesStandIn.h"
+#include "utility/vectormath.h"
 #include "global/ProjectData.h"
 #include "global/NodeManagerLink.h"
 #include "support/AssertCapture.h"
@@ -17,6 +17,7 @@
 #include "utility/LList.h"
 #include "utility/blockFile.h"
 #include "support/NullTree.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 
 #include "Fenwold/LightEffects.h"
 #include "GameObjects/GameClump.h"
+#include "ai/LevelEnvironment.h"
+#include "ai/WorldMgr.h"
 
 #include <cmath>
 #include <cstring>

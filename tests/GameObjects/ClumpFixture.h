@@ -26,6 +26,10 @@
 #include "weapons/ElementKinds.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponElement.h"
+#include "ai/AIMap.h"
+#include "ai/LevelEnvironment.h"
+#include "ai/VisMgr.h"
+#include "ai/WorldMgr.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "MatCore8/HWDynamicSubMesh.h"
+#include "ai/WorldMgr.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "GameObjects/CollisionWater.h"
 #include "platform/crt/Crt.h"
 #include "support/AssertCapture.h"
+#include "ai/WorldMgr.h"
 
 #include <cstdio>
 #include <fstream>

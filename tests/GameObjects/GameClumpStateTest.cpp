@@ -5,6 +5,7 @@
 
 #include "MatCore8/HWDynamicSubMesh.h"
 #include "utility/blockFile.h"
+#include "ai/AnimalTypes.h"
 
 #include <cmath>
 #include <cstring>

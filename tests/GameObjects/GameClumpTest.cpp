@@ -11,6 +11,8 @@
 #include "R3Adudez/Model.h"
 #include "utility/blockFile.h"
 #include "utility/intersection.h"
+#include "ai/AnimalTypes.h"
+#include "ai/WorldMgr.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,6 +3,9 @@
 #include "support/AssertCapture.h"
 #include "utility/Assert.h"
 #include "utility/collision.h"
+#include "ai/AnimalTypes.h"
+#include "ai/KillWarnings.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,8 @@
 #include "GameObjects/ScriptMissionObjects.h"
 #include "GameObjects/ScriptObjectResourceManager.h"
 #include "GameObjects/ScriptPositionalObjects.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "support/ComsRecorder.h"
 #include "support/AssertCapture.h"
 

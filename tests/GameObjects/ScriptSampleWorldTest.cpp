@@ -7,7 +7,8 @@
 #include "GameObjects/ScriptFlowObjects.h"
 #include "GameObjects/ScriptMissionObjects.h"
 #include "GameObjects/ScriptPositionalObjects.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "support/AssertCapture.h"
 #include "support/ComsRecorder.h"
 

@@ -5,10 +5,10 @@
 #include "GameManagement/GameMemoryManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/Events.h"
-#include "ai/WorldServicesStandIn.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 #include "utility/intersection.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 

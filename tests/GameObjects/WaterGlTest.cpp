@@ -6,12 +6,12 @@
 #include "GameObjects/EffectObjectResourceManager.h"
 #include "GameObjects/Water.h"
 #include "MatCore8/MatCore.h"
-#include "ai/WorldServicesStandIn.h"
 #include "global/ProjectData.h"
 #include "platform/d3d8gl/GlContext.h"
 #include "platform/d3d8gl/GlSystem.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
+#include "ai/WorldMgr.h"
 
 #include <cstring>
 #include <fstream>

@@ -7,6 +7,8 @@
 #include "GameObjects/CollisionSimpleShapes.h"
 #include "platform/win32/PathMap.h"
 #include "utility/intersection.h"
+#include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
 
 #include <cmath>
 #include <cstdio>

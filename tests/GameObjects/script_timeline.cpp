@@ -15,7 +15,8 @@
 
 #include "Audio/AudioManager.h"
 #include "GameObjects/ScriptPositionalObjects.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "support/ComsRecorder.h"
 #include "utility/LList.h"
 #include "utility/Assert.h"

@@ -4,7 +4,8 @@
 
 #include "Fenwold/LandTileLength.h"
 #include "GameObjects/InertGameObject.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "support/AssertCapture.h"
 
 #include <gtest/gtest.h>

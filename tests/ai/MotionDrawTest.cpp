@@ -4,6 +4,7 @@
 #include "MatCore8/MatCore.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelInst.h"
+#include "ai/WorldMgr.h"
 
 using namespace motion_testing;
 

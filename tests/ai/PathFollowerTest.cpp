@@ -2,6 +2,7 @@
 // against shapely, and many followers over flat and hilly ground against a numpy integrator.
 #include "PathWorldFixture.h"
 #include "support/AssertCapture.h"
+#include "ai/WorldMgr.h"
 
 #include <cmath>
 #include <fstream>

@@ -3,6 +3,7 @@
 // faults of loading, looking up and re-finding a parent.
 #include "PathWorldFixture.h"
 #include "support/AssertCapture.h"
+#include "ai/WorldMgr.h"
 
 #include <fstream>
 #include <sstream>

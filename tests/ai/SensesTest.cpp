@@ -7,6 +7,7 @@
 #include "ai/Herd.h"
 #include "ai/WorldState.h"
 #include "support/AssertCapture.h"
+#include "ai/WorldMgr.h"
 
 #include <cmath>
 #include <random>

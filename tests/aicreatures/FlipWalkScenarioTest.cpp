@@ -11,6 +11,8 @@
 #include "ai/InfantryActuator.h"
 #include "ai/ModelSetHandler.h"
 #include "platform/crt/Crt.h"
+#include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
 
 #include <cstdlib>
 #include <fstream>

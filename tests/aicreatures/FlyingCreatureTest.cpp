@@ -9,6 +9,7 @@
 #include "ai/PathMgr.h"
 #include "support/NullTree.h"
 #include "utility/blockFile.h"
+#include "ai/WorldMgr.h"
 
 #include <cmath>
 

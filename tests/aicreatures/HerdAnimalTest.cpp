@@ -6,6 +6,7 @@
 #include "Audio/AudioManager.h"
 #include "ai/UnitHitEffect.h"
 #include "global/DebugText.h"
+#include "ai/WorldMgr.h"
 
 #include <cmath>
 #include <fstream>

@@ -4,6 +4,8 @@
 #include "CreatureFixture.h"
 
 #include "ai/AIMap.h"
+#include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
 
 #include <cstdlib>
 #include <fstream>

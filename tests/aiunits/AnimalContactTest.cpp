@@ -9,6 +9,7 @@
 #include "utility/intersection.h"
 #include "weapons/WeaponElement.h"
 #include "support/BareVadad.h"
+#include "ai/AnimalTypes.h"
 
 using namespace animal_fixture;
 using testing_support::AssertCapture;

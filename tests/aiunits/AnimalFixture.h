@@ -22,6 +22,7 @@
 #include "platform/crt/Crt.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 

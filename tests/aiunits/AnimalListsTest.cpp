@@ -4,6 +4,8 @@
 #include "AnimalFixture.h"
 #include "Fenwold/GameLogic.h"
 #include "support/AssertCapture.h"
+#include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
 
 #include <algorithm>
 #include <cstdio>

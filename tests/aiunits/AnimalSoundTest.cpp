@@ -3,6 +3,7 @@
 #include "AnimalFixture.h"
 
 #include "Audio/AudioManager.h"
+#include "ai/AnimalTypes.h"
 
 #include <cmath>
 #include <cstdint>

@@ -7,6 +7,8 @@
 #include "ai/PathMgr.h"
 #include "support/AssertCapture.h"
 #include "utility/blockFile.h"
+#include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
 
 #include <cmath>
 #include <cstdio>

@@ -11,6 +11,8 @@
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
 #include "utility/blockFile.h"
+#include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
 
 #include <cmath>
 #include <cstdio>

@@ -11,6 +11,8 @@
 #include "ai/LandVehicleAI.h"
 #include "ai/LandVehicleActuator.h"
 #include "ai/PathFollower.h"
+#include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
 
 #include <string>
 #include <vector>

@@ -3,6 +3,8 @@
 #include "ComponentFixture.h"
 #include "support/AssertCapture.h"
 #include "support/PlainComponent.h"
+#include "ai/WorldMgr.h"
+#include "ai/Component.h"
 
 #include <cmath>
 

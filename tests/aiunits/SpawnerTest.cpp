@@ -4,6 +4,8 @@
 #include "ai/AnimalClasses.h"
 #include "ai/PathFollower.h"
 #include "support/AssertCapture.h"
+#include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 #include "AnimalFixture.h"
 #include "ai/AIMap.h"
 #include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -7,6 +7,7 @@
 #include "Fenwold/VadadBrain.h"
 #include "ai/WalkDirectly.h"
 #include "Fenwold/LandValidate.h"
+#include "ai/AnimalTypes.h"
 
 #include <cstdio>
 #include <fstream>

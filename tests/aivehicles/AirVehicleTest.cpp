@@ -8,6 +8,8 @@
 #include "ai/AirVehicleActuator.h"
 #include "ai/PathFollower.h"
 #include "weapons/WeaponElement.h"
+#include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
 
 #include <cmath>
 #include <memory>

@@ -6,6 +6,7 @@
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "ai/AttachedEffects.h"
 #include "weapons/WeaponElement.h"
+#include "ai/AnimalTypes.h"
 
 #include <fstream>
 #include <sstream>

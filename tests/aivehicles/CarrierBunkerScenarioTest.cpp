@@ -9,6 +9,7 @@
 #include "ai/PathFollower.h"
 #include "ai/WorldState.h"
 #include "support/AssertCapture.h"
+#include "ai/AnimalTypes.h"
 
 #include <cstdlib>
 #include <fstream>

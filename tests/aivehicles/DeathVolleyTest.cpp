@@ -5,6 +5,7 @@
 #include "GameObjects/BlockFileResourceManager.h"
 #include "ai/WreckMgr.h"
 #include "support/AssertCapture.h"
+#include "ai/AnimalTypes.h"
 
 #include <string>
 

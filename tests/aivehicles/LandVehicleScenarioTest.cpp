@@ -8,6 +8,8 @@
 #include "ai/LandVehicleAI.h"
 #include "ai/LandVehicleActuator.h"
 #include "weapons/WeaponElement.h"
+#include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
 
 #include <cmath>
 #include <fstream>

@@ -7,6 +7,8 @@
 #include "ai/LandVehicleActuator.h"
 #include "global/DebugText.h"
 #include "weapons/WeaponElement.h"
+#include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
 
 #include <cmath>
 #include <cstring>

@@ -15,6 +15,7 @@
 #include "ai/Events.h"
 #include "ai/GenericStaticObject.h"
 #include "ai/WreckMgr.h"
+#include "ai/WorldMgr.h"
 
 #include <map>
 #include <string>

@@ -6,6 +6,7 @@
 #include "StaticObjectFixture.h"
 #include "ai/AnimalClasses.h"
 #include "support/AssertCapture.h"
+#include "ai/AnimalTypes.h"
 
 using namespace static_object_fixture;
 

@@ -11,6 +11,7 @@
 #include "weapons/ElementTargeting.h"
 #include "weapons/WeaponElement.h"
 #include "utility/FatalStop.h"
+#include "ai/WorldMgr.h"
 
 namespace vehicle_fixture {
 

@@ -4,6 +4,8 @@
 #include "WalkingFixture.h"
 
 #include "ai/UnitHitEffect.h"
+#include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
 
 #include <cmath>
 

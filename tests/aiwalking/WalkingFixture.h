@@ -7,6 +7,7 @@
 #include "ai/InfantryActuator.h"
 #include "ai/Motion.h"
 #include "ai/WalkerActuator.h"
+#include "ai/AnimalTypes.h"
 
 #include <cmath>
 #include <utility>

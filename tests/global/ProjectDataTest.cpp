@@ -7,6 +7,7 @@
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 #include "utility/blockFile.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,8 @@
 #include "R3Adudez/ModelUtil.h"
 #include "R3Adudez/SceneCore.h"
 #include "ai/AIMapImporter.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "global/ProjectData.h"
 
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "ai/AnimalResourceManager.h"
 #include "ai/AnimalTypes.h"
 #include "weapons/TargetObjectsBuffer.h"
+#include "ai/WorldMgr.h"
 
 #include <cmath>
 

@@ -8,6 +8,7 @@
 #include "global/WorldObjectBuffer.h"
 #include "support/NullTree.h"
 #include "weapons/TargetObjectsBuffer.h"
+#include "ai/WorldMgr.h"
 
 #include <cstdlib>
 #include <fstream>

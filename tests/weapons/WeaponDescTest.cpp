@@ -9,6 +9,7 @@
 #include "weapons/ElementTargeting.h"
 #include "weapons/WeaponDesc.h"
 #include "weapons/WeaponsCreator.h"
+#include "ai/WorldMgr.h"
 
 #include <cmath>
 #include <random>

@@ -9,12 +9,14 @@ units: three grazers as one herd on the first herd route, four of the second her
 second route and three civilians in the valley's south-west. VADADS describes the first
 player's slot (9) with its mech data file and leaves it switched off: the player machine's own
 issue turns it on; slot 26 is an enemy walker driven by the computer, its legs and torso
-animated by the Vadad's clips (`walker_anims_text`, written by `add`).
+animated by the Vadad's clips (`walker_anims_text`, written by `add`). `walker_blocks` gives
+the spawner that brings one of them into the level.
 `unit_blocks` gives the instantiation script's units: a grazer on the patrol route, an allied
 tank, allied infantry and one enemy soldier (the stop object waits for the enemies), the two
 land vehicles and an allied soldier on the patrol path and the rounds, a gunship and a glider.
 """
 import blockscript
+import components
 import ini
 UNITS_GAME = "data\\sampleworld\\units\\"
 
@@ -125,6 +127,26 @@ def unit_blocks():
         unit("Animal_Airvehicle_ISC", "vale gunship", 8, 4, (3000.0, 3000.0, 400.0), route="vale_patrol"),
         unit("Animal_Doodlebug", "vale glider", 4, 5, (2000.0, 3000.0, 2500.0)),
     ]
+
+
+# The computer-driven walker's spawner: awake from the start, it releases one machine of slot
+# 26 on the first update it may spawn, at the first waypoint of the rounds, which its path
+# follower then walks.
+WALKER_SLOT = 26
+WALKER_ROUTE = "vale_rounds"
+WALKER_SPAWNER = "vale walker spawner"
+
+
+def walker_blocks():
+    """The spawner of the enemy walker: one record of slot 26, stock 1, out at once onto the
+    rounds (its route 0)."""
+    record = components._resource(WALKER_SLOT, 1, 1, 1000, 1000)
+    record = [(k, "1" if k in ("Once_@_start", "Exit_route0") else v) for k, v in record]
+    resources = lambda d: blockscript.block("Resources", [("num_array_items", "1")], [
+        lambda dd: blockscript.block("Resources0", record, depth=dd)], depth=d)
+    params = components._common("3100, 1400, 0", team=0, active=1) + [
+        ("Route0", WALKER_ROUTE)] + [("Route%d" % r, "SYS_NONE") for r in range(1, 4)]
+    return [components._obj("Spawner", WALKER_SPAWNER, params, components._events() + [resources])]
 
 
 def add(out):

@@ -119,7 +119,8 @@ def script_text():
         spawn_points_block(),
         pickups.pickup_points_block(),
         water.block().replace("\r\n", "\n").rstrip("\n"),
-    ] + cameras.script_blocks() + factoryobjects.script_blocks() + animals.unit_blocks() + components.script_blocks())
+    ] + cameras.script_blocks() + factoryobjects.script_blocks() + animals.unit_blocks() + components.script_blocks()
+       + animals.walker_blocks())
 
 
 def bell(rate=22050, seconds=1):

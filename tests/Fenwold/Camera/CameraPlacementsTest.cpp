@@ -7,6 +7,7 @@
 #include "GameObjects/InertGameObject.h"
 #include "ai/PathMgr.h"
 #include "utility/blockFile.h"
+#include "ai/WorldMgr.h"
 
 #include <atomic>
 #include <cstdio>

@@ -15,6 +15,7 @@
 #include "FrontEnd/FEText.h"
 #include "platform/win32/Win32Clock.h"
 #include "platform/win32/Win32Kernel.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include "platform/win32/Win32Clock.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/CpuInfo.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 

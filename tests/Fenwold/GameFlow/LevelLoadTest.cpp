@@ -11,6 +11,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "Profiler/Profiler.h"
 #include "ai/VisMgr.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "ai/GenericStaticObject.h"
 #include "ai/Spawner.h"
 #include "platform/crt/Crt.h"
+#include "ai/WorldMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "Fenwold/AutoAimTracker.h"
 #include "global/WorldObjectBuffer.h"
 #include "weapons/WeaponDesc.h"
+#include "ai/WorldMgr.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -7,6 +7,7 @@
 #include "Fenwold/VadadTorsoActuator.h"
 #include "global/WorldObjectBuffer.h"
 #include "support/BrainBody.h"
+#include "ai/WorldMgr.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 // logic steps (events, point consumers and multi-effects included) before it is torn down.
 #include "Effects/CEffectManager.h"
 #include "Effects/EffectFuzzFiles.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
+#include "utility/vectormath.h"
 #include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "utility/LList.h"

@@ -5,7 +5,6 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/InertGameObject.h"
-#include "ai/WorldServicesStandIn.h"
 #include "ai/WreckMgr.h"
 #include "global/ProjectData.h"
 #include "utility/Compress.h"

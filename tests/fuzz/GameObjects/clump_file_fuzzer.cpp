@@ -8,7 +8,7 @@
 #include "GameObjects/ClumpManager.h"
 #include "R3Adudez/ModelClass.h"
 #include "R3Adudez/ModelManager.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
 #include "utility/LList.h"
 #include "GameManagement/GameMemoryManager.h"
 #include "global/ProjectData.h"

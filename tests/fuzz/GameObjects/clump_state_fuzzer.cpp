@@ -11,7 +11,7 @@
 #include "R3Adudez/ModelClass.h"
 #include "R3Adudez/ModelClump.h"
 #include "R3Adudez/ModelManager.h"
-#include "ai/WorldServicesStandIn.h"
+#include "ai/WorldMgr.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
 

@@ -16,6 +16,9 @@
 #include "ai/PathMgr.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
+#include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
+#include "ai/Component.h"
 
 #include <cstdint>
 #include <cstdio>

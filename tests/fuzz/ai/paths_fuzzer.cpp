@@ -5,6 +5,7 @@
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
 #include "utility/blockFile.h"
+#include "ai/WorldMgr.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,6 +8,9 @@
 #include "ai/PathMgr.h"
 #include "ai/Spawner.h"
 #include "utility/blockFile.h"
+#include "ai/WorldMgr.h"
+#include "ai/AnimalTypes.h"
+#include "ai/Component.h"
 
 #include <cstdint>
 #include <cstdlib>
