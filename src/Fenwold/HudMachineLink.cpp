@@ -38,6 +38,7 @@ bool readHudWeapons(AnimalVadad*, HudWeaponState*) {
   return false;
 }
 
-void handRadarResults(AnimalVadad*, bool, std::uint32_t, bool) {
-  // The machine takes no radar findings yet.
+void handRadarResults(AnimalVadad* machine, bool, std::uint32_t, bool ammunitionSource) {
+  // Of the radar's findings the machine takes only the pickup in range yet.
+  if (CVadadBrain* brain = machine ? machine->brain() : nullptr) brain->setPickupInRange(ammunitionSource);
 }

@@ -5,6 +5,7 @@
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/AnimalVadad.h"
 #include "Fenwold/GameLogic.h"
+#include "Fenwold/HudMachineLink.h"
 #include "Fenwold/InGameFrame.h"
 #include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
@@ -112,6 +113,16 @@ TEST_F(MultiplayerLevelTest, TheJetsMountsAnchorsAndGriskWeaponsComeFromTheSampl
   const Vector3 mounts[4] = {{0.0f, 0.0f, 0.0f}, {10.0f, 0.0f, -6.0f}, {-55.0f, 0.0f, 10.0f}, {30.0f, 0.0f, -10.0f}};
   for (std::int32_t i = 0; i < 4; ++i) expectNear(element->getShot(i)->offset, mounts[i], "jet mount");
 
+  {
+    // A secondary of fewer shots a burst than the jet has mounts is reported, not overrun.
+    testing_support::AssertCapture capture;
+    const std::int32_t shots = element->NumberElementsPerShot;
+    element->NumberElementsPerShot = 2;
+    machine->placeJetWeaponMounts();
+    element->NumberElementsPerShot = shots;
+    EXPECT_TRUE(capture.sawExpression("i <(signed )NumberElementsPerShot"));
+  }
+
   // The particle anchors: elements 9, 11, 17 and 18, and after an update where they stand.
   const Vector3 anchors[4] = {{-60.0f, 10.0f, 0.0f}, {-60.0f, -10.0f, 0.0f}, {-10.0f, 78.0f, 0.0f}, {-10.0f, -78.0f, 0.0f}};
   for (std::int32_t i = 0; i < 4; ++i) expectNear(brain->localParticleAnchors[i], anchors[i], "local anchor");
@@ -136,8 +147,10 @@ TEST_F(MultiplayerLevelTest, TheJetsMountsAnchorsAndGriskWeaponsComeFromTheSampl
   // The radar's pickup finding, and the mech data's hand weapon named while the melee
   // weapon is in hand.
   EXPECT_FALSE(link->isPickupInRange());
-  brain->setPickupInRange(true);
+  handRadarResults(machine, false, 0, true);
   EXPECT_TRUE(link->isPickupInRange());
+  handRadarResults(machine, false, 0, false);
+  EXPECT_FALSE(link->isPickupInRange());
   ASSERT_EQ(pose.moveMode, 0);
   // The settings' list marks no melee weapon: the current one stands in for it.
   weapons.mechList.meleeIndex = weapons.mechList.current;
