@@ -103,6 +103,11 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   void resetForRespawn();
   // Health and maximum health: the level's override when above 0, else the mech data's.
   void setHealthFromMechData();
+  // The jet secondary's four launch offsets from the jet model's elements 0 to 3, and the
+  // brain's particle anchors from its elements 9, 11, 17 and 18 (local positions). Nothing
+  // changes without the jet model (reported) or without its first element of each group.
+  void placeJetWeaponMounts();
+  void placeParticleAnchors();
   std::uint32_t animalKind() const { return d_kind; }
   // Where AI units aim at the machine: ahead of it along its heading, or its position
   // before it has a body.

@@ -198,6 +198,7 @@ void AnimalVadad::spawnCombat() {
   d_shield.readSettings(m->record.MechDataConfig, m->worldPos(), m->inertiaMovement.getRotation(), points, rate);
   b->d_pShield = &d_shield;
   spawnLine("setup grisk particle effects\n");
+  if (b->d_pWeaponSet) b->d_pWeaponSet->loadGriskMeter();
   copyCommonParameters();
 }
 
@@ -256,6 +257,9 @@ void AnimalVadad::resetForRespawn() {
   d_shield.readSettings(m->record.MechDataConfig, m->worldPos(), m->inertiaMovement.getRotation(), points, rate);
   m->setupFromMechData();
   b->d_pActuator->setupFromMechData();
+  if (b->d_pWeaponSet) b->d_pWeaponSet->reloadWeaponLists();
   b->sfx->readSettings(m->record.MechDataConfig);
+  placeJetWeaponMounts();
+  placeParticleAnchors();
   copyCommonParameters();
 }

@@ -80,6 +80,7 @@ void CGriskMeter::add(std::int32_t amount) {
     return;
   }
   value = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{value} + amount, thresholds[2]));
+  updateState();
 }
 
 void CGriskMeter::subtract(std::int32_t amount) {
@@ -88,6 +89,16 @@ void CGriskMeter::subtract(std::int32_t amount) {
     return;
   }
   value = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{value} - amount, 0));
+  updateState();
+}
+
+void CGriskMeter::updateState() {
+  if (thresholds[2] <= 0)
+    state = 0;
+  else if (value >= thresholds[1])
+    state = FIRING_STATE;
+  else
+    state = value >= thresholds[0] ? 1 : 0;
 }
 
 bool CGriskMeter::fire(std::int32_t i, const Vector3& launch, const Vector3& target, float angle,

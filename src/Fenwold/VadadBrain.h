@@ -127,6 +127,10 @@ class CVadadBrain : public CBrain {
   void startVadadParticle(std::int32_t id);
   void stopVadadParticle(std::int32_t id);
   void setDeathSequenceOver() { deathSequenceOver = 1; }
+  // The jet's particle anchors follow the machine: each local anchor turned by the motion
+  // object's orientation and added to its position (the last one also carries the machine's
+  // turned offset); the particle set's attachment records take them.
+  void moveParticleAnchors();
   bool isDead() const { return d_dead != 0; }
   bool isDeathSequenceOver() const { return deathSequenceOver != 0; }
 
@@ -188,6 +192,11 @@ class CVadadBrain : public CBrain {
   std::uint8_t weaponFlag = 0;
   Vector3 planeWeaponPosition{0.0f, 0.0f, 0.0f};
   std::int32_t lastImpactSound = -1;
+  // The four particle anchors on the jet model (its elements 9, 11, 17 and 18, placed when
+  // the weapons are loaded) and where they stand in the world after the last update.
+  static constexpr std::int32_t NUM_PARTICLE_ANCHORS = 4;
+  Vector3 localParticleAnchors[NUM_PARTICLE_ANCHORS];
+  Vector3 worldParticleAnchors[NUM_PARTICLE_ANCHORS];
 
   // Hides CAIBase's actuator of the AI units: the machine's actuator is its own kind.
   CVadadMotionActuator* d_pActuator = nullptr;  // owned once createParts made it

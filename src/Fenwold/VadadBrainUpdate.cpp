@@ -124,4 +124,22 @@ void CVadadBrain::updateActuators() {
   if (d_pActuator) d_pActuator->update();
   if (d_pTorsoActuator) d_pTorsoActuator->update();
   if (d_pWeaponSet) d_pWeaponSet->update();
+  moveParticleAnchors();
+}
+
+void CVadadBrain::moveParticleAnchors() {
+  if (!motion) return;
+  const Matrix3x3& r = motion->d_physical.orientation;
+  const Vector3& at = motion->worldPos();
+  for (std::int32_t i = 0; i < NUM_PARTICLE_ANCHORS; ++i)
+    worldParticleAnchors[i] = at + r.transformRowVector(localParticleAnchors[i]);
+  worldParticleAnchors[3] += motion->rotatedModelOffset();
+  if (!particles) return;
+  // The jet's trails: the vapour trail's two records and the second pair follow one anchor
+  // each; the boost and death trail leave the first two anchors as a pair. (The damage
+  // smoke's records are the damage effects' own.)
+  CVadadParticles::Attachment* a = particles->attachments;
+  for (std::int32_t k = 1; k <= 4; ++k) a[k].points[0] = a[k].points[1] = worldParticleAnchors[k - 1];
+  a[5].points[0] = worldParticleAnchors[0];
+  a[5].points[1] = worldParticleAnchors[1];
 }

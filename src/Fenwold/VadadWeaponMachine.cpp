@@ -3,6 +3,7 @@
 #include "Fenwold/VadadWeaponMachine.h"
 
 #include "FEGameLink/FEGameLink.h"
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/InputMap.h"
 #include "Fenwold/VadadBrain.h"
 #include "GameObjects/GameObjectBase.h"
@@ -10,6 +11,10 @@
 #include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadSfxRegistry.h"
 #include "Fenwold/VadadTorsoActuator.h"
+#include "R3Adudez/Model.h"
+#include "R3Adudez/ModelElement.h"
+#include "R3Adudez/ModelInst.h"
+#include "animation/BonedAnim.h"
 #include "global/ProjectData.h"
 #include "weapons/WeaponDesc.h"
 
@@ -44,10 +49,37 @@ void CVadadBrainWeaponMachine::readPose(TVadadWeaponPose* out) {
   out->roll = body.getRoll();
   out->yawRate = body.m_yawRate;
   out->forwardSpeed = body.m_forwardSpeed;
-  // The guns fire from the aim origin; the motion object keeps no separate mounts.
+  // The right gun sits at the aim point; the left hand where the walker model's hand dummy
+  // stands from its aim dummy, turned with the torso. Taken from the model's rest pose, not
+  // from a drawing, so that every renderer (the headless one too) fires from the same place.
   out->rightMount = out->leftMount = out->launchPoint = m->aimPointA;
+  if (handFromAimKnown || findHandFromAim(*m))
+    out->leftMount = m->aimPointA + m->freeAimMovement.getRotation().transformRowVector(handFromAim);
   out->groundHeight = m->groundContact.getHeight();
   out->standingOnObject = m->groundContact.getState() == 1;
+}
+
+namespace {
+
+// Where an element stands in its model at rest: its local place carried through its parents.
+Vector3 restPosition(const CModelElement* e) {
+  Vector3 p = e->local.translation;
+  for (const CModelElement* q = e->parent; q; q = q->parent) p = q->local.rotation.transformRowVector(p) + q->local.translation;
+  return p;
+}
+
+}  // namespace
+
+bool CVadadBrainWeaponMachine::findHandFromAim(const CVadadMotion& m) {
+  auto* legs = dynamic_cast<CBonedAnimInstance*>(m.d_pAnimInstance);
+  CBonedAnim* anim = legs ? legs->GetCurrentAnim() : nullptr;
+  CModel* model = anim && anim->modelInst ? anim->modelInst->GetModel() : nullptr;
+  CModelElement* aim = model ? model->FindElementById(AIM_DUMMY, 0) : nullptr;
+  CModelElement* hand = model ? model->FindElementById(HAND_DUMMY, 0) : nullptr;
+  if (!aim || !hand) return false;
+  handFromAim = restPosition(hand) - restPosition(aim);
+  handFromAimKnown = true;
+  return true;
 }
 
 void CVadadBrainWeaponMachine::raiseAnimationEvent(std::int32_t id) {
@@ -73,7 +105,11 @@ void CVadadBrainWeaponMachine::closeSecondaryWeaponLater() {
   if (brain && brain->motion) brain->motion->startSecondaryWeaponCloseTimer();
 }
 
-const char* CVadadBrainWeaponMachine::leftHandWeaponName() { return nullptr; }
+// The hand weapon the mech data names (its MeleeWeaponName); null when it names none.
+const char* CVadadBrainWeaponMachine::leftHandWeaponName() {
+  if (!brain || !brain->motion || brain->motion->record.MeleeWeaponName[0] == '\0') return nullptr;
+  return brain->motion->record.MeleeWeaponName;
+}
 
 std::int32_t CVadadBrainWeaponMachine::playSound(std::int32_t id, const Vector3& at) {
   if (!brain || !brain->sfx || !brain->sfx->record(id).registered) return -1;
@@ -87,7 +123,7 @@ bool CVadadBrainWeaponMachine::soundFinished(std::int32_t handle) {
 // The hints are not played yet: they count as not given.
 bool CVadadBrainWeaponMachine::playHint(std::int32_t, const char*) { return false; }
 
-bool CVadadBrainWeaponMachine::isPickupInRange() { return false; }
+bool CVadadBrainWeaponMachine::isPickupInRange() { return brain && brain->isPickupInRange(); }
 
 std::uint8_t& CVadadBrainWeaponMachine::pickupHintGiven() { return pickupHint; }
 
@@ -106,4 +142,11 @@ void CVadadBrainWeaponMachine::currentWeaponsChanged(WeaponDesc* mech, WeaponDes
 void CVadadBrainWeaponMachine::setContactWeapons(WeaponDesc* jet, WeaponDesc* gso) {
   contactWeapons[0] = jet;
   contactWeapons[1] = gso;
+}
+
+void CVadadBrainWeaponMachine::placeWeaponMounts() {
+  auto* body = brain ? dynamic_cast<AnimalVadad*>(brain->getOurGameObject()) : nullptr;
+  if (!body) return;
+  body->placeJetWeaponMounts();
+  body->placeParticleAnchors();
 }

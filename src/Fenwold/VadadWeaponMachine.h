@@ -18,6 +18,7 @@ class CBlock;
 class CInputMap;
 class CMechData;
 class CVadadBrain;
+class CVadadMotion;
 class CWorldObjectBuffer;
 class WeaponDesc;
 struct CVadadControlRecord;
@@ -97,6 +98,8 @@ class CVadadWeaponMachine {
   virtual void currentWeaponsChanged(WeaponDesc* mech, WeaponDesc* plane) = 0;
   // The two jet contact weapons the brain fires on contact.
   virtual void setContactWeapons(WeaponDesc* jet, WeaponDesc* gso) = 0;
+  // The jet's weapon mounts and particle anchors from its model (the weapons are loaded).
+  virtual void placeWeaponMounts() {}
 };
 
 // The weapon set's machine over a brain: the only place that reads the brain's fields.
@@ -120,8 +123,16 @@ class CVadadBrainWeaponMachine : public CVadadWeaponMachine {
   void setAutoAimParams(const TAutoAim& autoAim) override;
   void currentWeaponsChanged(WeaponDesc* mech, WeaponDesc* plane) override;
   void setContactWeapons(WeaponDesc* jet, WeaponDesc* gso) override;
+  void placeWeaponMounts() override;
+  bool findHandFromAim(const CVadadMotion& m);
 
   CVadadBrain* brain;
+  // The walker model's aim dummy (the right gun) and hand dummy (the left hand), and the
+  // hand's place from the aim dummy in the model's rest pose, found once the model is known.
+  static constexpr std::uint32_t AIM_DUMMY = 4;
+  static constexpr std::uint32_t HAND_DUMMY = 7;
+  bool handFromAimKnown = false;
+  Vector3 handFromAim;
   // Kept here until the brain holds them.
   std::uint8_t pickupHint = 0;
   std::uint8_t secondaryHint = 0;

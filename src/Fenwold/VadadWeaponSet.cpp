@@ -201,6 +201,7 @@ void CVadadWeaponSet::loadWeapons() {
   publishCurrentWeapons();
 
   debugPrintf(0xFFFFFFFF, "setup weapon positions\n");
+  machine->placeWeaponMounts();
   MeleeWeapon* melee = nullptr;
   if (!acquireMeleeObject(meleeObject, &melee)) {
     ASSERT_TEXT(false, "ret");
@@ -209,6 +210,19 @@ void CVadadWeaponSet::loadWeapons() {
   }
   debugPrintf(0xFFFFFFFF, "end load weapons\n");
   blocks.deleteAllItems();
+}
+
+void CVadadWeaponSet::loadGriskMeter() {
+  TVadadWeaponPose pose;
+  machine->readPose(&pose);
+  const char* weaponsFile = pose.mechData ? pose.mechData->WeaponsFile : "";
+  // The state effects start where the machine stands.
+  griskMeter.effectPosition = pose.position;
+  griskMeter.effectOrientation = pose.rotation;
+  griskMeter.release();
+  griskMeter.readSettings(weaponsFile);
+  griskMeter.loadWeapons(weaponsFile, creationFor(pose));
+  griskMeter.updateState();
 }
 
 void CVadadWeaponSet::reloadWeaponLists() {

@@ -71,6 +71,9 @@ class CVadadWeaponSet {
   // --- loading ---
   void loadWeapons();
   void reloadWeaponLists();
+  // The Grisk meter's state effects, thresholds and weapons from the weapons file, made for
+  // this machine (once, at spawn; the lists' reload refills its weapons).
+  void loadGriskMeter();
 
   // --- what the behaviour states ask (virtual: a state's test may count the asking) ---
   virtual void selectWeaponByInput(const CInputMap& input);

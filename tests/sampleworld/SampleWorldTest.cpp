@@ -2021,7 +2021,7 @@ TEST_P(SampleWorldTest, TheVadadsWeaponListsGriskMeterAndShieldLoad) {
     for (std::uint32_t effect : grisk.stateEffects) EXPECT_NE(effect, 0u);
     EXPECT_EQ(grisk.maximum(), 175);
     ASSERT_TRUE(grisk.loadWeapons(data.WeaponsFile, args));
-    EXPECT_EQ(grisk.weapons.count, 1);
+    EXPECT_EQ(grisk.weapons.count, 3);  // one for each melee blow
     grisk.release();
 
     CEnergyShield shield;
@@ -2252,7 +2252,12 @@ TEST_P(SampleWorldTest, ThePlayerMachineSpawnsInOrderAndRefusesWhatItCannotBuild
         "end load mech weapons",      "befin load plane secondary", "befin load mech secondary",
         "befin load left hand weapons", "begin load twin weapons", "setup weapon positions",
         "end load weapons",           "setyp aircraft collision",
-        "setup armour energy",        "setup grisk particle effects", "end spawn vadad"};
+        "setup armour energy",        "setup grisk particle effects",
+        // The Grisk weapons, read from the weapons file's list.
+        "loading data\\weapons\\player_lancer.txt", "end load data\\weapons\\player_lancer.txt",
+        "loading data\\weapons\\player_swarm.txt",  "end load data\\weapons\\player_swarm.txt",
+        "loading data\\weapons\\player_blast.txt",  "end load data\\weapons\\player_blast.txt",
+        "end spawn vadad"};
     EXPECT_EQ(lines, expected);
   }
   CResource* resource = nullptr;

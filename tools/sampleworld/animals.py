@@ -6,11 +6,10 @@ allied infantry, the enemy and the allied land vehicle, the allied gunship and a
 grazers) with the share of the level's twenty units each gets (the instantiation script's units
 and the carrier's tank count towards them); ANIMAL_PLACEMENT puts half of each share as roaming
 units: three grazers as one herd on the first herd route, four of the second herd's on the
-second route and three civilians in the valley's south-west. VADADS describes the first
-player's slot (9) with its mech data file and leaves it switched off: the player machine's own
-issue turns it on; slot 26 is an enemy walker driven by the computer, its legs and torso
-animated by the Vadad's clips (`walker_anims_text`, written by `add`). `walker_blocks` gives
-the spawner that brings one of them into the level.
+second route and three civilians in the valley's south-west. VADADS describes the four
+players' slots (9, 28, 29, 37) with their mech data file; slot 26 is an enemy walker driven by
+the computer, its legs and torso animated by the Vadad's clips (`walker_anims_text`, written
+by `add`). `walker_blocks` gives the spawner that brings one of them into the level.
 `unit_blocks` gives the instantiation script's units: a grazer on the patrol route, an allied
 tank, allied infantry and one enemy soldier (the stop object waits for the enemies), the two
 land vehicles and an allied soldier on the patrol path and the rounds, a gunship and a glider.
@@ -75,16 +74,23 @@ def walker_anims_text():
     return ini.ini([("ANIMATION", items)], comment="The computer-driven walkers' clips, legs and torso alike.")
 
 
+# The player machines' slots of the level's definitions, players 1 to 4.
+PLAYER_SLOTS = (9, 28, 29, 37)
+
+
 def vadads_section():
-    """Slot 9, the first player's machine with its boned animation group; slot 26, an enemy
+    """Slots 9, 28, 29 and 37, the four players' machines with their boned animation group
+    (the second to fourth only drive in a game of that many players); slot 26, an enemy
     walker driven by the computer, defined (no unit of it is placed)."""
-    return ("VADADS", [("type9", 1), ("type9id", 0x2000002), ("controller9", 6),
-                       ("MechDataFile9", "data\\vadad\\mechdata.txt"),
-                       ("LegsScript9", "data\\vadad\\animgroup.txt"),
-                       ("TorsoScript9", "data\\vadad\\animgroup.txt"),
-                       ("type26", 1), ("type26id", 0x200000D), ("controller26", 6),
-                       ("MechDataFile26", "data\\vadad\\mechdata.txt"),
-                       ("LegsScript26", WALKER_ANIMS_GAME), ("TorsoScript26", WALKER_ANIMS_GAME)])
+    players = []
+    for slot in PLAYER_SLOTS:
+        players += [("type%d" % slot, 1), ("type%did" % slot, 0x2000002), ("controller%d" % slot, 6),
+                    ("MechDataFile%d" % slot, "data\\vadad\\mechdata.txt"),
+                    ("LegsScript%d" % slot, "data\\vadad\\animgroup.txt"),
+                    ("TorsoScript%d" % slot, "data\\vadad\\animgroup.txt")]
+    return ("VADADS", players + [("type26", 1), ("type26id", 0x200000D), ("controller26", 6),
+                                 ("MechDataFile26", "data\\vadad\\mechdata.txt"),
+                                 ("LegsScript26", WALKER_ANIMS_GAME), ("TorsoScript26", WALKER_ANIMS_GAME)])
 
 
 def level_sections():

@@ -56,17 +56,22 @@ def plane_root():
 
 
 def jet_root():
-    """The plane's fuselage with every element the machine reads: collision points 4 to 8,
-    weapon mounts and particle anchors 9 to 18 along the wings and the tail."""
+    """The plane's fuselage with every element the machine reads: the secondary's four
+    mounts 0 to 3 (the body, the wing and tail meshes, placed by their element's translation,
+    and the grip), collision points 4 to 8, particle anchors 9, 11, 17 and 18 (exhausts and
+    wing tips) and the other dummies up to 18 along the wings and the tail."""
     body = geometry.box((-60.0, -15.0, -8.0), (60.0, 15.0, 8.0))
     places = {4: (70.0, 0.0, 0.0), 5: (0.0, 80.0, 0.0), 6: (0.0, -80.0, 0.0), 7: (-65.0, 0.0, 10.0),
               8: (0.0, 0.0, -12.0), 9: (-60.0, 10.0, 0.0), 10: (20.0, 40.0, -4.0), 11: (-60.0, -10.0, 0.0),
               12: (20.0, -40.0, -4.0), 13: (30.0, 60.0, 0.0), 14: (30.0, -60.0, 0.0), 15: (50.0, 0.0, -6.0),
               16: (-40.0, 0.0, 12.0), 17: (-10.0, 78.0, 0.0), 18: (-10.0, -78.0, 0.0)}
     dummies = [node(i, places[i]) for i in range(4, JET_NODES)]
-    wing = models.mesh_element("e01", geometry.box((-20.0, -80.0, -2.0), (20.0, 80.0, 2.0)), "vadad.mtl", "vadad.tga")
-    tail = models.mesh_element("e02", geometry.box((-62.0, -2.0, 0.0), (-48.0, 2.0, 20.0)), "vadad.mtl", "vadad.tga")
-    grip = node(3, (0.0, 0.0, 0.0))
+    # Each mesh drawn where it was: its box moved against its element's translation.
+    wing = models.mesh_element("e01", geometry.box((-30.0, -80.0, 4.0), (10.0, 80.0, 8.0)), "vadad.mtl", "vadad.tga",
+                               t=(10.0, 0.0, -6.0))
+    tail = models.mesh_element("e02", geometry.box((-7.0, -2.0, -10.0), (7.0, 2.0, 10.0)), "vadad.mtl", "vadad.tga",
+                               t=(-55.0, 0.0, 10.0))
+    grip = node(3, (30.0, 0.0, -10.0))
     return models.mesh_element("e00", body, "vadad.mtl", "vadad.tga", children=[wing, tail, grip] + dummies)
 
 

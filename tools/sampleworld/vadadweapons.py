@@ -3,7 +3,7 @@ one outer block with the jet's contact weapon, and inside it the walker's list M
 with its melee weapon marked "MELEE" and its secondary, the plane's list PlaneWeapons with
 its secondary, the death weapons (MechDeathWeapons), the three state effects of the Grisk
 meter (MechGriskMeterEffects, effect definitions of the sample world) and the Grisk meter's
-block sizes and weapons (MechGriskWeapons). Every name is a weapons file of the sample world;
+block sizes and its three weapons, one for each melee blow (MechGriskWeapons). Every name is a weapons file of the sample world;
 the swarm launcher, fired with the secondary trigger, is both secondaries, the blast every
 death weapon and the ram spike the contact weapon."""
 import blockscript
@@ -38,6 +38,8 @@ def weapons_text():
             lambda d: blockscript.block("MechGriskWeapons", [
                 ("GriskMeterBlockSize1", "100"), ("GriskMeterBlockSize2", "50"), ("GriskMeterBlockSize3", "25"),
                 ("GriskWeapon1", "data\\weapons\\player_lancer.txt"),
+                ("GriskWeapon2", "data\\weapons\\player_swarm.txt"),
+                ("GriskWeapon3", "data\\weapons\\player_blast.txt"),
             ], depth=d),
         ], depth=d),
     ])

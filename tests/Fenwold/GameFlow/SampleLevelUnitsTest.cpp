@@ -41,7 +41,7 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   CAnimalMgr* mgr = proj->peekWorldMgr()->d_pAnimalMgr;
   ASSERT_NE(mgr, nullptr);
   EXPECT_TRUE(mgr->d_enabled);
-  EXPECT_EQ(mgr->d_def.d_numTypes, 12);  // the unit kinds and the player machine's slot
+  EXPECT_EQ(mgr->d_def.d_numTypes, 15);  // the unit kinds and the four players' machine slots
   // The computer-driven walker's slot: its legs and torso animated, no unit of it placed.
   const TAnimalDefSlot& walker = mgr->d_def.d_animalDef[26];
   EXPECT_EQ(walker.typeId, 0x200000Du);

@@ -39,6 +39,13 @@ TEST_P(SplitScreenViewportTest, EveryPlayersViewportIsDrawnAndDiffersFromTheOthe
   resetInGameFrameState();
   ASSERT_TRUE(LoadLevel());
   CGlobal* proj = getProjData();
+  // Every player looks through the overview camera: the level's machines go.
+  CGameLogic* logic = proj->getGameLogic();
+  for (std::uint32_t p = 0; p < 4; ++p) {
+    if (AnimalVadad* machine = logic->playerMachine(p)) logic->theObjectManager->queueDelete(machine);
+    logic->players[p].vadadHandle = 0;
+  }
+  logic->theObjectManager->update();
   ASSERT_TRUE(createScreenshotSurface());
   proj->dumpDemoAnim = 1;
   // One camera over the vale, each player looking down at another part of it.

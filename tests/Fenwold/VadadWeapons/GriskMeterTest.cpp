@@ -1,5 +1,6 @@
-// The Grisk meter: thresholds from the weapons file, filling and spending within them, firing
-// only in its firing state, and the report of a file without its effects.
+// The Grisk meter: thresholds from the weapons file, filling and spending within them with
+// the state following, firing only in its firing state, and the report of a file without
+// its effects.
 #include "VadadWeaponsFixture.h"
 
 #include "Fenwold/GriskMeter.h"
@@ -28,18 +29,21 @@ TEST_F(GriskMeterTest, BlockSizesSumToThresholdsThatBoundTheValue) {
   EXPECT_EQ(meter.thresholds[2], 175);
   EXPECT_EQ(meter.maximum(), 175);
 
+  // The state is the block being filled: the weapons are live from the second threshold on.
   struct Step {
     bool add;
     std::int32_t amount;
-    std::int32_t value;
+    std::int32_t value, state;
   };
-  const Step steps[] = {{true, 500, 175}, {false, 50, 125}, {false, 1000, 0}, {true, 30, 30}, {true, 0, 30}};
+  const Step steps[] = {{true, 500, 175, 2}, {false, 25, 150, 2}, {false, 1, 149, 1}, {false, 49, 100, 1},
+                        {false, 1, 99, 0},   {false, 1000, 0, 0}, {true, 30, 30, 0},  {true, 0, 30, 0}};
   for (const Step& s : steps) {
     if (s.add)
       meter.add(s.amount);
     else
       meter.subtract(s.amount);
     EXPECT_EQ(meter.value, s.value) << (s.add ? "add " : "subtract ") << s.amount;
+    EXPECT_EQ(meter.state, s.state) << "at " << s.value;
   }
   AssertCapture capture;
   meter.add(-5);
@@ -60,6 +64,12 @@ TEST_F(GriskMeterTest, AFileWithoutEffectsReportsOnceAndAMissingSizeAddsNothing)
   EXPECT_EQ(meter.thresholds[1], 7);
   EXPECT_EQ(meter.thresholds[2], 125);
   for (std::uint32_t effect : meter.stateEffects) EXPECT_EQ(effect, 0u);
+
+  // A meter read from nothing has no maximum: whatever it is given, it never fires.
+  CGriskMeter empty;
+  empty.add(1000);
+  EXPECT_EQ(empty.value, 0);
+  EXPECT_EQ(empty.state, 0);
 
   capture.clear();
   EXPECT_FALSE(meter.readSettings(file("nothing.txt").c_str()));
