@@ -85,9 +85,6 @@ bool CCameraManager::instantiateGameCamera(std::uint32_t* outHandle) {
   auto* camera = new (std::nothrow) CGameCamera;
   ASSERT_TEXT(camera, "pGameCamera");
   if (!camera) return false;
-  // The object manager places only enabled cameras each step: a camera left disabled would
-  // stay where the level started and never follow its machine.
-  camera->d_enabled = true;
   // A camera without its probe and sphere cannot see what blocks it: it is not made.
   if (!camera->createCollisionObjects()) {
     delete camera;

@@ -45,7 +45,13 @@ CCollisionObject* makeCollisionObject(std::uint32_t type, std::uint32_t* outHand
 CCameraStateHandler* handlerOf(TCameraStateEntry* entry) { return entry ? entry->handler : nullptr; }
 }  // namespace
 
-CGameCamera::CGameCamera() { d_typeId = TYPE_ID; }
+CGameCamera::CGameCamera() {
+  d_typeId = TYPE_ID;
+  // No script block or initialise switches a game camera on: it films from the moment its
+  // player's machine asks for it. Left off, the object manager never places it and the
+  // player looks from the constructor's far corner along x into the sky.
+  d_enabled = true;
+}
 
 CGameCamera::~CGameCamera() {
   if (theObjectManager) {

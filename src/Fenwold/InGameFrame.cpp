@@ -358,6 +358,9 @@ bool drawPlayerView(CGlobal* proj, std::uint32_t player, std::uint32_t numPlayer
   SetDistanceFade(true);
   if (g_frame.drawObjects && logic->theObjectManager) {
     logic->theObjectManager->renderObjects();
+    // The level's objects (the machines, units, effects) are filed by render key as they
+    // are made; the plain render list holds only what asks to be drawn first.
+    logic->theObjectManager->renderKeyedObjects();
     logic->drawDebugInfo();
   }
   SetDistanceFade(false);

@@ -13,6 +13,7 @@
 #include "ai/AnimScriptDef.h"
 #include "ai/AnimalMgr.h"
 #include "ai/ObjAnim.h"
+#include "ai/WalkDirectly.h"
 #include "ai/WalkerActuator.h"
 #include "ai/WorldMgr.h"
 #include "GameObjects/GameObjectBase.h"
@@ -60,6 +61,8 @@ CVadadBrain::~CVadadBrain() {
   for (CRumbleEffect& effect : rumbles) removeActiveRumble(&effect);
   delete pMechAIBrain;
   pMechAIBrain = nullptr;
+  delete d_pRimWarden;
+  d_pRimWarden = nullptr;
   if (ownsParts) {
     delete d_pActuator;
     delete d_pTorsoActuator;
@@ -97,6 +100,7 @@ bool CVadadBrain::setup(std::uint32_t defIndex) {
   // The torso stands in the same pose until the machine asks it for another: an instance
   // never asked for one cannot be animated.
   if (torso) torso->playLoop(0);
+  createRimWarden();
   // The player's auto-aim setting first: the keyboard-and-mouse style then clears it.
   d_autoAimEnabled = feLink().AutoAim;
   readControlConfig();
@@ -187,6 +191,11 @@ void CVadadBrain::startDirectWalk(const std::uint32_t masks[6]) {
   directWalk.brain = this;
   for (int i = 0; i < 6; ++i) directWalk.masks[i] = masks[i];
   directWalkFlag = 0;
+  rimFlag = 0;
+  if (d_pRimWarden) {
+    d_pRimWarden->clear();
+    d_pRimWarden->d_state = CWalkDirectly::IDLE;
+  }
 }
 
 void CVadadBrain::startVadadParticle(std::int32_t id) {

@@ -38,6 +38,7 @@ class WeaponDesc;
 class CEnergyShield;
 class CAnimInstance;
 class CPhysicsParticle;
+class CWalkDirectly;
 
 // The brain's aim ray: start, unit direction and length, at most maxLength.
 struct TVadadAimRay {
@@ -161,6 +162,21 @@ class CVadadBrain : public CBrain {
   void startDirectWalk(const std::uint32_t masks[6]);
   TDirectWalk directWalk;
   std::uint8_t directWalkFlag = 0;
+
+  // --- the rim warden (VadadRimWarden.cpp) ---
+  // A machine closer to the land's edge than this share of its side is walked back in:
+  // the same share at which the AI's fliers turn back, just inside the walker's clamp.
+  static constexpr float RIM_MARGIN_SHARE = 1.0f / 12.0f;
+  // The planner over the landscape tree's extent; none without a landscape.
+  void createRimWarden();
+  // One step on the input the states will read: outside the margin (and upright) the input
+  // becomes the walk back towards the land's centre and the rim and direct-walk flags are
+  // raised; inside it the input is left alone and both flags drop.
+  void stepRimWarden(CInputMap& input, bool upright);
+  // Whether a point lies inside the margin of the warden's land (true without a warden).
+  bool isInsideRim(const Vector3& position) const;
+  CWalkDirectly* d_pRimWarden = nullptr;  // owned
+  std::uint8_t rimFlag = 0;
 
   // The input the states read in the last logic step (the vertical axis inverted as asked).
   const CInputMap& stepInputMap() const { return stepInput; }

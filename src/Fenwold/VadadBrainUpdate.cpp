@@ -92,6 +92,8 @@ void CVadadBrain::updateAI() {
     }
   }
 
+  if (d_pRimWarden && d_pActuator) stepRimWarden(stepInput, d_pActuator->isUpright());
+
   stepInputActive = true;
   d_controls.freeAimDisabled = d_controlStyle == VADAD_STYLE_TWIN_STICK ? 1 : 0;
   // The states, the torso's auto-aim and the weapons see the units around the machine.

@@ -337,6 +337,8 @@ void CVadadMotion::updatePhysicalParams(bool fromParticle) {
   const float wupm = record.WorldUnitsPerMeter;
   eulerZYXToMatrix(-inertiaMovement.getYaw(), -inertiaMovement.getPitch(), inertiaMovement.getRoll(),
                    d_physical.orientation);
+  // The facing whoever reads the physical record steers by (the rim warden's direct walk).
+  d_physical.forward = d_physical.orientation.getRow(0);
   d_physical.scale = Vector3{1.0f, 1.0f, 1.0f};
   if (fromParticle && physicsParticle) {
     const Vector3 v = physicsParticle->velocity;

@@ -17,8 +17,9 @@ class CScriptTimer : public CScriptObject {
   CScriptTimer() { d_typeId = CScriptObjectResourceManager::SCRIPT_TIMER; }
   const char* getTypeName() const override { return "Timer_Obj"; }
   bool readParameters(CBlock* block, std::uint32_t value) override;
-  // Never drawn: a call is reported.
+  // Never drawn: a call is reported, and the key keeps it out of the keyed render lists.
   void render() override;
+  std::uint32_t getRenderKey() override { return 0xFFFFFFFF; }
 
   void handleOnOn(void* data);
   void handleOnOff(void* data);
@@ -36,7 +37,9 @@ class CScriptCounter : public CScriptObject {
   CScriptCounter() { d_typeId = CScriptObjectResourceManager::SCRIPT_COUNTER; }
   const char* getTypeName() const override { return "Counter_Obj"; }
   bool readParameters(CBlock* block, std::uint32_t value) override;
+  // Never drawn, as the timer.
   void render() override;
+  std::uint32_t getRenderKey() override { return 0xFFFFFFFF; }
 
   void handleOnDefault(void* data);
   void handleOnOn(void* data);

@@ -34,6 +34,8 @@ class CHerd : public CLocalGameObject {
   void onCollision(CGameObject*, const Vector3&, const Vector3&, LList*) override;
   void onContact(CGameObject*) override;
   void render() override;
+  // A herd has nothing to draw: kept out of the keyed render lists.
+  std::uint32_t getRenderKey() override { return 0xFFFFFFFF; }
   bool animate(std::uint32_t) override { return false; }
   bool initialise(std::uint32_t creator, std::va_list*) override;
   void initialiseForNetwork() override {}

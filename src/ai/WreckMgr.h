@@ -127,6 +127,8 @@ class CWreckMgr {
     void onContact(CGameObject*) override;
     bool animate(std::uint32_t) override;
     void render() override;
+    // Nothing to draw: kept out of the keyed render lists.
+    std::uint32_t getRenderKey() override { return 0xFFFFFFFF; }
     bool initialise(std::uint32_t, std::va_list*) override;
     bool readParameters(CBlock*, std::uint32_t) override;
     std::uint32_t GetType() override;

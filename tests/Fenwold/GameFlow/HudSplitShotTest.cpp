@@ -3,6 +3,7 @@
 // without it, and finds every changed pixel inside the box the HUD layout model gives for the last
 // HUD's message anchor, with the bar spanning that box's width.
 #include "D3DCore8/Screenshot.h"
+#include "Fenwold/GameCamera.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/Hud.h"
 #include "Fenwold/HudManager.h"
@@ -37,6 +38,12 @@ class HudSplitShotTest : public EglLevelLoadTest {
       h->opacity = 255;
       h->fadingIn = h->fadingOut = false;
     }
+    // The rest of the HUD (radar, cursors, panels) stays hidden, as while the start camera
+    // holds control, and the level's objects (whose effects run on their own clocks) are not
+    // drawn: only the message bar may change between two shots.
+    for (CGamePlayer& p : getProjData()->getGameLogic()->players)
+      if (p.gameCamera) p.gameCamera->m_holdsControl = true;
+    inGameFrameState().drawObjects = false;
     getProjData()->dumpDemoAnim = 1;
     EXPECT_TRUE(InGameFrame());
     char name[64];
@@ -81,6 +88,7 @@ TEST_F(HudSplitShotTest, TheMessageBarSitsAtTheLastHudsMessageAnchorInEverySplit
     // A first frame lays out the HUDs over their viewports; then the world stands still.
     (void)stillShot(shot++);
     proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
+    proj->getGameLogic()->theObjectManager->m_camerasRunning = false;  // the view holds still too
     D3DCore.FreezeAnimTime = 1;
     HudTextRecord record;
     record.flags = 5;

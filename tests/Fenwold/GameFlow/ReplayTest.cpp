@@ -1,8 +1,14 @@
 // Deterministic replay: the sample level played for a number of steps from a timed pad
 // script on the headless input back end while the steps are recorded to a demo, then played
 // back from that demo twice, each run from a fresh start. Every run must take the same steps
-// and give the same world digest after each of them, and log the same digest lines.
+// and give the same world digest after each of them, and log the same digest lines. The
+// script walks and turns the player's machine, so the recorded world must end elsewhere than
+// one left without input.
+#include "Fenwold/AnimalVadad.h"
 #include "Fenwold/DemoFile.h"
+#include "Fenwold/GameCamera.h"
+#include "Fenwold/VadadBrain.h"
+#include "Fenwold/VadadMotion.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/InGameFrame.h"
 #include "Fenwold/WorldDigest.h"
@@ -15,10 +21,12 @@
 #include "utility/InputDevices.h"
 #include "utility/InputSetup.h"
 #include "utility/Log.h"
+#include "utility/iniManager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -35,7 +43,14 @@ struct RunResult {
   std::vector<std::string> loggedDigests;
   std::vector<std::uint64_t> inputs;  // player 0's pressed and held masks after each step
   std::uint32_t steps = 0;
+  // Player 0's machine after the last step: where it stands and which way it faces, and its
+  // record's share of the digest with the record as the oracle reads it.
+  Vector3 machinePosition, machineFront;
+  std::uint64_t machineRecordHash = 0;
+  std::string machineRecordLine;
 };
+
+enum class RunKind { RECORD_SCRIPT, RECORD_IDLE, REPLAY };
 
 class ReplayTest : public LevelLoadTest {
  protected:
@@ -50,20 +65,53 @@ class ReplayTest : public LevelLoadTest {
 
   static platform::dinput::HeadlessInput& input() { return platform::dinput::headlessInput(); }
 
-  // The pad script: stick and buttons change at fixed steps.
+  // The pad script, in the twin-stick style of the sample controls: the left stick up walks
+  // forward (axis 1, up is negative), the right stick to the side turns (axis 3, Rx); a
+  // weapon-cycle press (button 3) on the way.
   static void script(std::uint32_t step) {
     switch (step) {
-      case 5: input().setPadButton(0, 0, true); break;
-      case 9: input().setPadButton(0, 0, false); break;
-      case 20: input().setPadAxis(0, 0, platform::dinput::kAxisRawMax); break;
-      case 45: input().setPadAxis(0, 0, 0); input().setPadButton(0, 3, true); break;
-      case 70: input().setPadButton(0, 3, false); break;
+      case 10: input().setPadAxis(0, 1, platform::dinput::kAxisRawMin); break;
+      case 30: input().setPadAxis(0, 3, platform::dinput::kAxisRawMax); input().setPadButton(0, 3, true); break;
+      case 40: input().setPadButton(0, 3, false); break;
+      case 100: input().setPadAxis(0, 3, 0); break;
+      case 110: input().setPadAxis(0, 1, 0); break;
       default: break;
     }
   }
 
+  // Player 0's machine as its game camera follows it.
+  static AnimalVadad* machine() {
+    CGameLogic* logic = getProjData()->getGameLogic();
+    CGameCamera* camera = logic ? logic->players[0].gameCamera : nullptr;
+    return camera ? camera->m_pMyVadad : nullptr;
+  }
+
+  // The machine's record for the digest oracle, from its motion object's own position and
+  // orientation: "type handle x y z m0..m8 health state".
+  static void describeMachine(RunResult& result) {
+    AnimalVadad* m = machine();
+    CVadadBrain* brain = m ? m->GetVadadBrain() : nullptr;
+    if (!brain || !brain->motion) return;
+    const TPhysicalRecord& p = brain->motion->d_physical;
+    result.machinePosition = p.position;
+    result.machineFront = p.orientation.getRow(0);
+    result.machineRecordHash = hashObjectRecord(FNV1A64_OFFSET, *m);
+    std::ostringstream line;
+    line.precision(9);
+    line << m->GetType() << ' ' << m->getResourceHandle() << ' ' << p.position.x << ' ' << p.position.y << ' '
+         << p.position.z;
+    for (float v : p.orientation.M) line << ' ' << v;
+    const TCollisionFlags& f = m->d_collisionFlags;
+    const std::uint32_t state = (m->d_enabled ? 1u : 0u) | (m->d_queuedForDeletion ? 2u : 0u) |
+                                (f.d_collidable ? 4u : 0u) | (f.d_updateWhenActive ? 8u : 0u) |
+                                (f.d_alwaysMoving ? 16u : 0u) | (f.d_inDynamicTree ? 32u : 0u);
+    line << ' ' << m->d_health << ' ' << state << '\n';
+    result.machineRecordLine = line.str();
+  }
+
   // One run from a fresh start: load, step, unload.
-  RunResult run(bool record) {
+  RunResult run(RunKind kind) {
+    const bool record = kind != RunKind::REPLAY;
     RunResult result;
     platform::VirtualClock clock{5000};
     platform::setClock(&clock);
@@ -77,6 +125,12 @@ class ReplayTest : public LevelLoadTest {
 
     CGlobal* proj = getProjData();
     proj->variableUpdate = 0;
+    // As start-up reads it: with the sample world's BypassFrontEnd the machine takes its
+    // controls from data\ControlConfig.txt.
+    CIniManager settings;
+    settings.registerItem("FrontEnd", "BypassFrontEnd", &proj->BypassFrontEnd, INITYPE_INT);
+    EXPECT_TRUE(settings.load("data\\gamevars.ini"));
+    EXPECT_EQ(proj->BypassFrontEnd, 1);
     MakeDemoFileName();
     proj->recordDemo = record ? 1 : 0;
     proj->playDemo = record ? 0 : 1;
@@ -86,7 +140,7 @@ class ReplayTest : public LevelLoadTest {
     proj->realClock.start();
     CGameLogic* logic = proj->getGameLogic();
     for (std::uint32_t step = 0; step < STEPS; ++step) {
-      if (record) script(step);
+      if (kind == RunKind::RECORD_SCRIPT) script(step);
       const std::uint32_t before = logic->stepsRun;
       if (!InGameFrame()) break;
       if (logic->stepsRun == before) continue;
@@ -95,6 +149,7 @@ class ReplayTest : public LevelLoadTest {
       const CInputMap& map = logic->players[0].inputMap;
       result.inputs.push_back((static_cast<std::uint64_t>(map.m_held0) << 32) | map.m_pressed0);
     }
+    describeMachine(result);
     UnloadLevel();
 
     std::istringstream log(memoryLogContents());
@@ -119,7 +174,12 @@ class ReplayTest : public LevelLoadTest {
 };
 
 TEST_F(ReplayTest, ARecordedRunReplaysWithTheSameDigestsEveryStep) {
-  const RunResult recorded = run(true);
+  // The same level left alone, for the machine's start and the world it leads to.
+  const RunResult idle = run(RunKind::RECORD_IDLE);
+  ASSERT_EQ(idle.steps, STEPS);
+  restart();
+
+  const RunResult recorded = run(RunKind::RECORD_SCRIPT);
   ASSERT_NE(getProjData()->demoFileName[0], '\0');
   // The fresh start copies the game folder again, whose own demo has the same name.
   std::string demoPath = getProjData()->demoFileName;
@@ -136,14 +196,37 @@ TEST_F(ReplayTest, ARecordedRunReplaysWithTheSameDigestsEveryStep) {
                 static_cast<unsigned long long>(recorded.digests.back()), STEPS);
   EXPECT_EQ(recorded.loggedDigests.back().substr(0, std::strlen(last)), last);
 
+  // The input drove the machine: it walked away from where the idle one stands and turned,
+  // and the world ends in another digest.
+  ASSERT_FALSE(idle.machineRecordLine.empty());
+  ASSERT_FALSE(recorded.machineRecordLine.empty());
+  const Vector3 walked = recorded.machinePosition - idle.machinePosition;
+  EXPECT_GT(std::hypot(walked.x, walked.y), 100.0f) << "the machine barely moved";
+  const float turnedCos = recorded.machineFront.x * idle.machineFront.x + recorded.machineFront.y * idle.machineFront.y;
+  EXPECT_LT(turnedCos, 0.98f) << "the machine did not turn";
+  EXPECT_NE(recorded.digests.back(), idle.digests.back());
+#ifdef QUARNEL_PYTHON3
+  // The machine's position and heading are what its share of the digest hashes.
+  for (const RunResult* r : {&idle, &recorded}) {
+    dir.writeFile("machine.txt", r->machineRecordLine);
+    const std::string command = std::string(QUARNEL_PYTHON3) + " " + QUARNEL_DIGEST_ORACLE + " " + dir.path() +
+                                "/machine.txt > " + dir.path() + "/machine_digest.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%016llx\n", static_cast<unsigned long long>(r->machineRecordHash));
+    EXPECT_EQ(dir.readFile("machine_digest.txt"), expected) << r->machineRecordLine;
+  }
+#endif
+
   for (int replay = 0; replay < 2; ++replay) {
     SCOPED_TRACE(replay);
     restart();
     dir.writeFile(demoPath, recording);
-    const RunResult replayed = run(false);
+    const RunResult replayed = run(RunKind::REPLAY);
     EXPECT_EQ(replayed.steps, recorded.steps);
     EXPECT_EQ(replayed.digests, recorded.digests);
     EXPECT_EQ(replayed.inputs, recorded.inputs);
+    EXPECT_EQ(replayed.machineRecordLine, recorded.machineRecordLine);
     ASSERT_FALSE(replayed.loggedDigests.empty());
     EXPECT_EQ(replayed.loggedDigests.back(), recorded.loggedDigests.back());
   }

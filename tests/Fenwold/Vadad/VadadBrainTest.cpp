@@ -7,6 +7,7 @@
 #include "Fenwold/InputMap.h"
 #include "Fenwold/VadadMotionActuator.h"
 #include "Fenwold/VadadStates.h"
+#include "ai/WalkDirectly.h"
 #include "R3Adudez/SceneCore.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
@@ -244,6 +245,97 @@ TEST_F(VadadBrainTest, ATransformReachesItsCylinderAt1500MsAndHoldsIt) {
   brain.transformPhase = 2;
   c = brain.stepCylinderBlend(50);  // restarted: one step into the way back
   EXPECT_NEAR(c.height, (4.0f + 6.0f * 50.0f / 1500.0f) * 2.0f, 1e-4f);
+}
+
+// The rim warden on a land 12000 units square (margin 1000, centre (6000, 6000)): outside the
+// margin the input the states read becomes the walk back towards the middle, on foot with the
+// walker's turns and in the air with the plane's; the player's own record is never touched.
+TEST_F(VadadBrainTest, TheRimWardenWalksAMachineOutsideTheMarginBackTowardsTheMiddle) {
+  enum : std::uint32_t { FWD = 0x1, BACK = 0x2, LEFT = 0x4, RIGHT = 0x8, PLANE_LEFT = 0x10, PLANE_RIGHT = 0x20, FIRE = 0x40 };
+  tree.land.minX = tree.land.minY = 0;
+  tree.land.maxX = tree.land.maxY = 12000;
+  tree.land.mapLength = 12000;
+  // The walk reads the machine through the brain's motion controller, as createParts hands it
+  // over; the fixture keeps the motion object, so it is taken back before the brain goes.
+  brain.CAIBase::d_pMotion = motion;
+  struct GiveBack {
+    CVadadBrain& brain;
+    ~GiveBack() { brain.CAIBase::d_pMotion = nullptr; }
+  } giveBack{brain};
+  brain.createRimWarden();
+  ASSERT_NE(brain.d_pRimWarden, nullptr);
+  const std::uint32_t masks[6] = {FWD, BACK, LEFT, RIGHT, PLANE_LEFT, PLANE_RIGHT};
+  brain.startDirectWalk(masks);
+
+  struct Row {
+    const char* what;
+    Vector3 position, facing;
+    std::int32_t mode;
+    float pitch;
+    bool walks;              // the warden drives this step
+    std::uint32_t pressed;   // the actions it presses with 500 (forward and a turn)
+  };
+  const Row rows[] = {
+      {"well inside", {6000, 6000, 0}, {1, 0, 0}, 0, 0.0f, false, 0},
+      {"just inside the margin", {1001, 11000, 0}, {-1, 0, 0}, 0, 0.0f, false, 0},
+      {"west rim facing the middle: straight on", {500, 6000, 0}, {1, 0, 0}, 0, 0.0f, true, FWD},
+      {"west rim facing north: turn right", {500, 6000, 0}, {0, 1, 0}, 0, 0.0f, true, FWD | RIGHT},
+      {"west rim facing south: turn left", {500, 6000, 0}, {0, -1, 0}, 0, 0.0f, true, FWD | LEFT},
+      {"north rim facing east: turn right", {6000, 11500, 0}, {1, 0, 0}, 0, 0.0f, true, FWD | RIGHT},
+      {"a jet on the west rim facing north: the plane's turn", {500, 6000, 900}, {0, 1, 0}, 3, 0.0f, true, FWD | PLANE_RIGHT},
+      {"upside down on the rim: it rights itself first", {500, 6000, 0}, {0, 1, 0}, 3, 2.0f, false, 0},
+      {"beyond the land's edge", {-300, 12400, 0}, {1, 0, 0}, 0, 0.0f, true, FWD | RIGHT},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    // Each row is a fresh stray: a walk already under way keeps its target and turn.
+    brain.startDirectWalk(masks);
+    brain.setMoveMode(row.mode);
+    motion->inertiaMovement.setPitch(row.pitch);
+    motion->worldPos() = row.position;
+    motion->d_physical.forward = row.facing;
+    map.reset();
+    map.setActionValue(500.0f, FIRE);
+    brain.updateAI();
+    const CInputMap& in = brain.stepInputMap();
+    EXPECT_EQ(brain.rimFlag, row.walks ? 1 : 0);
+    EXPECT_EQ(brain.directWalkFlag, row.walks ? 1 : 0);
+    EXPECT_EQ(map.m_held0, FIRE);  // the player's own record
+    if (!row.walks) {
+      EXPECT_EQ(in.m_held0, FIRE);
+      continue;
+    }
+    EXPECT_FALSE(in.isActionHeld(FIRE));
+    for (std::uint32_t action : {FWD, BACK, LEFT, RIGHT, PLANE_LEFT, PLANE_RIGHT}) {
+      SCOPED_TRACE(action);
+      EXPECT_EQ(in.getActionValue(action), (row.pressed & action) ? 500.0f : 0.0f);
+    }
+  }
+  motion->inertiaMovement.setPitch(0.0f);
+
+  // Back inside the margin the player has the machine again at once.
+  brain.setMoveMode(0);
+  motion->worldPos() = Vector3(500.0f, 6000.0f, 0.0f);
+  brain.updateAI();
+  ASSERT_EQ(brain.rimFlag, 1);
+  motion->worldPos() = Vector3(1200.0f, 6000.0f, 0.0f);
+  brain.updateAI();
+  EXPECT_EQ(brain.rimFlag, 0);
+  EXPECT_EQ(brain.directWalkFlag, 0);
+  EXPECT_EQ(brain.stepInputMap().m_held0, FIRE);
+  EXPECT_EQ(brain.d_pRimWarden->d_state, CWalkDirectly::IDLE);
+}
+
+// Without a landscape extent there is no warden and no rim: the input passes untouched.
+TEST_F(VadadBrainTest, NoLandNoRimWarden) {
+  brain.createRimWarden();
+  EXPECT_EQ(brain.d_pRimWarden, nullptr);
+  EXPECT_TRUE(brain.isInsideRim(Vector3(-1e6f, -1e6f, 0.0f)));
+  map.setActionValue(500.0f, 0x40);
+  motion->worldPos() = Vector3(-5000.0f, 0.0f, 0.0f);
+  brain.updateAI();
+  EXPECT_EQ(brain.rimFlag, 0);
+  EXPECT_EQ(brain.stepInputMap().m_held0, 0x40u);
 }
 
 }  // namespace

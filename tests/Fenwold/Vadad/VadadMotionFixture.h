@@ -5,6 +5,7 @@
 #include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 
+#include "Fenwold/LandValidate.h"
 #include "GameObjects/PhysicsObject.h"
 #include "global/ProjectData.h"
 #include "support/NullTree.h"
@@ -18,7 +19,10 @@ class VadadFlatTree : public testing_support::NullTree {
     if (normal) *normal = Vector3{0.0f, 0.0f, 1.0f};
     return height;
   }
+  // An extent only once a test gives the land a length.
+  CLandValidate* getLandValidate() override { return land.mapLength ? &land : nullptr; }
   float height = 0.0f;
+  CLandValidate land;
 };
 
 class VadadMotionTest : public ::testing::Test {

@@ -180,6 +180,23 @@ TEST_F(VadadStatesTest, TwinStickYawSpeedsUpOnlyOutsideTheBand) {
   EXPECT_EQ(brain.twinStickYawBias, 0.0f);
 }
 
+// In the keyboard-and-mouse style the walker turns by the mouse, not by the turn actions;
+// while the rim warden's direct walk drives, its turn actions must steer.
+TEST_F(VadadStatesTest, KeyboardAndMouseTurnsByTheMouseUnlessTheDirectWalkDrives) {
+  brain.d_controlStyle = VADAD_STYLE_KEYBOARD_MOUSE;
+  brain.d_autoAimEnabled = 1;
+  motion->record.MouseYawTurnMaxSpeed = 1.5f;
+  for (std::uint8_t directWalk : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(directWalk));
+    brain.directWalkFlag = directWalk;
+    controls(FWD | TURN_R);
+    map.m_mouseX = 0.0f;  // the mouse at the screen's centre
+    main.update();
+    ASSERT_EQ(current(), CVadadState::WALK);
+    EXPECT_FLOAT_EQ(actuator.turnDemand, directWalk ? 500.0f * 1.5f * 0.002f : 0.0f);
+  }
+}
+
 TEST_F(VadadStatesTest, IdleAimPitchOnlyWithoutAutoAim) {
   brain.d_controlStyle = VADAD_STYLE_TWIN_STICK;
   for (std::uint8_t autoAim : {0, 1}) {
