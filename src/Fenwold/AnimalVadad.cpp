@@ -134,13 +134,6 @@ void AnimalVadad::setVelocity(float* velocity) {
     b->motion->setOISVelocity(Vector3(velocity[0], velocity[1], velocity[2]));
 }
 
-void AnimalVadad::takeDamage(float amount, CGameObject* /*source*/) {
-  CWorldMgr* world = getWorldMgr();
-  if (!d_damageable || isDead() || (world && !world->isDamageEnabled())) return;
-  d_health -= static_cast<std::int32_t>(amount);
-  if (d_health < 0) d_health = 0;
-}
-
 void AnimalVadad::applyControlConfig() {
   if (CVadadBrain* b = brain()) b->applyControlStyle();
 }
@@ -163,6 +156,7 @@ void AnimalVadad::update(std::uint32_t stepMs) {
 
   d_damageable = feLink().Invulnerable ? 0 : 1;
   b->updateAI();
+  applyFallDamage();
 
   if (!b->isDead()) {
     const bool full = d_health >= d_maxHealth;
@@ -231,5 +225,6 @@ bool AnimalVadad::animate(std::uint32_t /*stepMs*/) {
   CVadadBrain* b = brain();
   if (!d_enabled || !b) return false;
   b->updateActuators();
+  updateDamageEffects();
   return true;
 }
