@@ -24,11 +24,13 @@
 #include "support/ScratchDir.h"
 #include "support/SilentWave.h"
 #include "utility/LList.h"
+#include "utility/Log.h"
 #include "weapons/ElementKinds.h"
 #include "weapons/WeaponElement.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -238,6 +240,20 @@ TEST_F(VadadDamageTest, AnAbsorbedHitSoundsTheShieldAndABodyHitTheArmourOneOfEac
   EXPECT_EQ(m->d_health, FULL - 60);
   EXPECT_GT(m->d_bodyHitSound, 0);
   EXPECT_NE(m->d_bodyHitSound, shieldSound);
+}
+
+TEST_F(VadadDamageTest, EveryHitLeavesOneTraceLineEvenWithoutAShield) {
+  Machine* m = machine();
+  m->setMode(3);
+  keepLogInMemory(true);
+  setenv("QUARNEL_TRACE", "1", 1);
+  m->takeHit(45.0f, Vector3(1.0f, 0.0f, 0.0f));
+  unsetenv("QUARNEL_TRACE");
+  const std::string log = memoryLogContents();
+  resetLog();
+  EXPECT_EQ(m->d_health, FULL - 45);
+  EXPECT_NE(log.find("trace: damage 45 through 45"), std::string::npos) << log;
+  EXPECT_EQ(log.find("trace: damage"), log.rfind("trace: damage")) << log;
 }
 
 TEST_F(VadadDamageTest, NothingHurtsADeadOrProtectedMachineAndHealthStopsAtZero) {
