@@ -148,9 +148,16 @@ void AnimalVadad::update(std::uint32_t stepMs) {
   }
   Vector3 at;
   GetCurrentPosition(at);
-  for (std::int32_t* sound : {&d_shieldHitSound, &d_bodyHitSound}) {
-    if (*sound == -1 || !b->sfx) continue;
-    if (b->sfx->isFinished(*sound)) *sound = -1;
+  // The hit sounds follow the machine while they play.
+  const std::int32_t hitSounds[2] = {CVadadSfxRegistry::SFX_SHIELD_HIT, CVadadSfxRegistry::SFX_MAIN_BODY_HIT};
+  std::int32_t* hitHandles[2] = {&d_shieldHitSound, &d_bodyHitSound};
+  for (int i = 0; i < 2; ++i) {
+    std::int32_t& sound = *hitHandles[i];
+    if (sound == -1 || !b->sfx) continue;
+    if (b->sfx->isFinished(sound))
+      sound = -1;
+    else
+      b->sfx->update(hitSounds[i], sound, at, Vector3(0.0f, 0.0f, 0.0f), 1.0f);
   }
   if (d_lowHealthSound != -1 && b->sfx && b->sfx->isFinished(d_lowHealthSound)) d_lowHealthSound = -1;
 
