@@ -124,8 +124,9 @@ void AnimalVadad::takeHit(float amount, const Vector3& hitDirection) {
   const bool jet = getMoveMode() == CVadadMotion::MOVE_PLANE;
   if (jet && m) m->addBankImpulse(along <= 0.0f ? JET_TILT : -JET_TILT);
 
-  // The jet has no shield: the whole hit reaches the body.
-  const float remaining = d_shield.absorbDamage(amount, jet);
+  // The jet has no shield: the whole hit reaches the body. Nothing is no hit (the frame's
+  // empty impact damage): it leaves the shield and the trace alone.
+  const float remaining = amount > 0.0f ? d_shield.absorbDamage(amount, jet) : 0.0f;
   Vector3 at;
   GetCurrentPosition(at);
   if (b) {
@@ -149,7 +150,8 @@ void AnimalVadad::applyFallDamage() {
   if (!m) return;
   CWorldMgr* world = getWorldMgr();
   if (d_damageable && !isDead() && (!world || world->isDamageEnabled())) {
-    const float remaining = d_shield.absorbDamage(m->pendingFallDamage, getMoveMode() == CVadadMotion::MOVE_PLANE);
+    const float fall = m->pendingFallDamage;
+    const float remaining = fall > 0.0f ? d_shield.absorbDamage(fall, getMoveMode() == CVadadMotion::MOVE_PLANE) : 0.0f;
     d_health = std::max(0, d_health - static_cast<std::int32_t>(remaining));
   }
   m->pendingFallDamage = 0.0f;

@@ -248,6 +248,9 @@ TEST_F(VadadDamageTest, EveryHitLeavesOneTraceLineEvenWithoutAShield) {
   keepLogInMemory(true);
   setenv("QUARNEL_TRACE", "1", 1);
   m->takeHit(45.0f, Vector3(1.0f, 0.0f, 0.0f));
+  // The frame's empty impact and fall damage are no hits: no line every frame.
+  m->postCollision();
+  m->applyFallDamage();
   unsetenv("QUARNEL_TRACE");
   const std::string log = memoryLogContents();
   resetLog();
