@@ -134,13 +134,6 @@ void AnimalVadad::setVelocity(float* velocity) {
     b->motion->setOISVelocity(Vector3(velocity[0], velocity[1], velocity[2]));
 }
 
-void AnimalVadad::takeDamage(float amount, CGameObject* /*source*/) {
-  CWorldMgr* world = getWorldMgr();
-  if (!d_damageable || isDead() || (world && !world->isDamageEnabled())) return;
-  d_health -= static_cast<std::int32_t>(amount);
-  if (d_health < 0) d_health = 0;
-}
-
 void AnimalVadad::applyControlConfig() {
   if (CVadadBrain* b = brain()) b->applyControlStyle();
 }
@@ -155,14 +148,22 @@ void AnimalVadad::update(std::uint32_t stepMs) {
   }
   Vector3 at;
   GetCurrentPosition(at);
-  for (std::int32_t* sound : {&d_shieldHitSound, &d_bodyHitSound}) {
-    if (*sound == -1 || !b->sfx) continue;
-    if (b->sfx->isFinished(*sound)) *sound = -1;
+  // The hit sounds follow the machine while they play.
+  const std::int32_t hitSounds[2] = {CVadadSfxRegistry::SFX_SHIELD_HIT, CVadadSfxRegistry::SFX_MAIN_BODY_HIT};
+  std::int32_t* hitHandles[2] = {&d_shieldHitSound, &d_bodyHitSound};
+  for (int i = 0; i < 2; ++i) {
+    std::int32_t& sound = *hitHandles[i];
+    if (sound == -1 || !b->sfx) continue;
+    if (b->sfx->isFinished(sound))
+      sound = -1;
+    else
+      b->sfx->update(hitSounds[i], sound, at, Vector3(0.0f, 0.0f, 0.0f), 1.0f);
   }
   if (d_lowHealthSound != -1 && b->sfx && b->sfx->isFinished(d_lowHealthSound)) d_lowHealthSound = -1;
 
   d_damageable = feLink().Invulnerable ? 0 : 1;
   b->updateAI();
+  applyFallDamage();
 
   if (!b->isDead()) {
     const bool full = d_health >= d_maxHealth;
@@ -234,5 +235,6 @@ bool AnimalVadad::animate(std::uint32_t /*stepMs*/) {
   // The motion object's frame: the animations advance and raise their events (take-off,
   // landing, the transformation's steps), which the behaviour states wait for.
   if (CObjAnimInstance* m = motion()) m->update();
+  updateDamageEffects();
   return true;
 }

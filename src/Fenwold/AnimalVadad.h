@@ -62,14 +62,34 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   void update(std::uint32_t stepMs) override;
   bool animate(std::uint32_t stepMs) override;
   bool initialise(std::uint32_t creator, std::va_list* args) override;
-  void onCollision(CGameObject*, const Vector3&, const Vector3&, LList*) override {}
-  void onContact(CGameObject*) override {}
+  // Contacts (AnimalVadadDamage.cpp): onContact tests the contact itself, onCollision takes
+  // one the caller found; both hurt, splash, slow or push the machine by the other's kind.
+  void onCollision(CGameObject* other, const Vector3& point, const Vector3& normal, LList* list) override;
+  void onContact(CGameObject* other) override;
+  // Once per frame after the contacts: the frame's gathered collisions, then impact damage.
+  void postCollision() override;
+  bool needsPostCollision() override { return true; }
+  // This machine's weapon killed the victim: Grisk charge, multiplayer score, kill warnings.
+  void reportKill(CGameObject* victim) override;
   void postLoad() override { d_postCreated = true; }
   std::int32_t getDebugText(std::int32_t, std::int32_t y) override { return y; }
   void addVelocity(float* velocityChange) override;
   void setVelocity(float* velocity) override;
-  // Health loses the damage (truncated) while damage applies; not below 0.
+  // Damage from another object (the solver's impacts and the like): a hit along the
+  // source's direction of travel, or along (1, 0, 0) without one.
   void takeDamage(float amount, CGameObject* source) override;
+  // The one way damage reaches the machine: the guard's front factor, the jet's tilt, the
+  // energy shield (not in jet mode), the hit's rumble and sound, then health (not below 0).
+  // Nothing while the machine is not damageable, dead, or damage is off in the world.
+  void takeHit(float amount, const Vector3& hitDirection);
+  // Impact damage taken at the next postCollision.
+  void addImpactDamage(float amount, CGameObject* source);
+  // The fall damage the motion object holds goes through the shield to health (each update,
+  // after the brain); the motion's pending value is cleared whatever happens.
+  void applyFallDamage();
+  // The damage smoke of the current mode by health: small below 50 %, medium below 30 %,
+  // large below 10 %; the other modes' smoke stopped. Not on the first frame of a mode.
+  void updateDamageEffects();
   bool isDead() override;
   // Alive and not manoeuvring (a roll, climb or dive): homing shots lose a manoeuvring machine.
   bool isTrackable() override;
@@ -120,6 +140,13 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   CEnergyShield d_shield;
   float d_frontDamageFactor = 1.0f;
   float d_pendingImpactDamage = 0.0f;
+  float d_lastImpactAmount = 0.0f;
+  std::uint32_t d_lastImpactSource = 0;
+  // Where the machine was last touched by a solid body: the walker's damage smoke rises there.
+  Vector3 d_lastHitPoint;
+  bool d_hasHitPoint = false;
+  // d_moveMode seen by the previous damage-effect pass.
+  std::int32_t d_previousMoveMode = 0;
   std::uint8_t d_damageable = 1;
   std::int32_t d_warningPeriod = 5000;
   std::int32_t d_previousHealth = 0;
@@ -152,4 +179,20 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   // Death by health: deletion for teams 0 and 1, a death for players.
   void die();
   void healthWarnings();
+  // AnimalVadadDamage.cpp: the parts of the contact handling.
+  void contactWeaponElement(CGameObject* element, const Vector3& hitDirection);
+  void contactMeleeWeapon(CGameObject* weapon);
+  void contactWater(CGameObject* water, const Vector3& point, const Vector3& normal);
+  void contactSolid(CGameObject* other, const Vector3& point, const Vector3& normal, float time, LList* list);
+  void reportContacts(CGameObject* other, const Vector3& point, const Vector3& normal, float time, LList* list);
+  // A generic static object coming down on the machine from above.
+  bool isCrushedBy(CGameObject* other);
+  // Credits the owner with the kill when this hit took health from above 0 to 0 or below.
+  void creditKill(std::uint32_t ownerHandle, std::int32_t healthBefore);
 };
+
+// The walker's speed factor in water: 1 dry, falling to 0 when the surface reaches
+// depthForZero above the machine's base.
+float waterDepthFactor(float surfaceHeight, float baseHeight, float depthForZero);
+// Whether a damage smoke effect (0 small, 1 medium, 2 large) runs at p per cent health.
+bool damageEffectRuns(std::int32_t size, std::int32_t healthPercent);

@@ -6,6 +6,7 @@
 #include "Fenwold/CameraSetup.h"
 #include "Fenwold/GameCamera.h"
 #include "Fenwold/MechCameraState.h"
+#include "global/ProjectData.h"
 
 #include <algorithm>
 #include <bit>
@@ -64,6 +65,8 @@ void placeDeathCamera(TPlacementContext& c, Vector3& /*T*/, TCameraPlacement& ou
   CMechCameraState& r = c.record;
   CMechCameraState::TDeathRecord& d = r.death;
   if (!r.deathStarted) {
+    // The machine is gone: the level's units hold still from now on.
+    getProjData()->d_unitsMayMove = 0;
     d.position = c.camera.m_position;
     d.direction = c.camera.m_orientation.getRow(0);
     d.side = c.camera.m_orientation.getRow(1);

@@ -13,6 +13,11 @@ void CGroundTypeTable::setGroundType(std::int32_t type) {
   groundType = type;
 }
 
+void CGroundTypeTable::setGroundType(std::int32_t type, float depthFactor) {
+  setGroundType(type);
+  if (type >= 0 && type < NUM_GROUND_TYPES) scale = depthFactor;
+}
+
 float CGroundTypeTable::getFactor(std::int32_t moveMode) const {
   if (moveMode < 0 || moveMode >= NUM_MOVE_MODES) {
     ASSERT_TEXT(0, "mm < NUM_MOVE_MODES");

@@ -19,6 +19,10 @@ class CGroundTypeTable {
 
   // A type outside 0..2 is reported and the current type kept.
   void setGroundType(std::int32_t type);
+  // The type with the depth factor (0..1) every lookup is scaled by: how far the machine
+  // stands in it.
+  void setGroundType(std::int32_t type, float depthFactor);
+  float getDepthFactor() const { return scale; }
   // The factor of the current ground for the move mode; a mode outside 0..2 is reported and gives 1.
   float getFactor(std::int32_t moveMode) const;
   std::int32_t getGroundType() const { return groundType; }

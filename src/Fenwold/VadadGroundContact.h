@@ -41,6 +41,8 @@ class CVadadGroundContact {
   CVadadGroundContact() { reset(); }
   // Every count, record and result cleared; the terrain values and the clock are kept.
   void reset();
+  // The step's contacts go; the results stay for the next step's readers.
+  void clearContacts() { NumCollisions = 0; }
   // The 101st contact of a step is reported and refused.
   bool addCollision(std::uint32_t handle, const Vector3& point, const Vector3& normal, std::int32_t type,
                     const Vector3& velocity, float time);

@@ -209,6 +209,12 @@ class CVadadMotion : public CObjAnimInstance {
   Vector3 recoveryDirection{1.0f, 0.0f, 0.0f};
   Vector3 recoveryTarget{1.0f, 0.0f, 0.0f};
   float impactDamage = 0.0f;
+  // What a landing leaves for the machine's damage: the fall damage still to be taken, the
+  // landed flag of the step it touched down and the impact damage a landing may take for
+  // free. Nothing sets them yet; the machine reads and clears them.
+  float pendingFallDamage = 0.0f;
+  std::uint8_t justLanded = 0;
+  float landingAllowance = 0.0f;
   Vector3 lastImpactNormal{0.0f, 0.0f, 1.0f};  // of the last plane collision test
   Vector3 OISVelocity{0.0f, 0.0f, 0.0f};
   Vector3 velocityChange{0.0f, 0.0f, 0.0f};

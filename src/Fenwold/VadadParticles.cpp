@@ -21,12 +21,13 @@ struct IdSlots {
   SlotUse uses[3];
   std::int32_t count;
 };
-// The live slots of each identifier and the attachment record each follows.
+// The live slots of each identifier and the attachment record each follows. The damage smoke
+// sizes have a slot each: the machine stops the sizes it does not want every frame, which must
+// leave the one it wants burning.
 constexpr IdSlots kSlots[CVadadParticles::MAX_VADAD_PARTICLES] = {
-    {{{1, 1}, {2, 2}}, 2},          {{{3, 3}, {4, 4}}, 2},          {{{5, 5}}, 1},  {{{6, 5}}, 1},
-    {{{7, 6}, {8, 6}, {9, 6}}, 3},   {{{7, 6}, {8, 6}, {9, 6}}, 3},   {{{7, 6}, {8, 6}, {9, 6}}, 3},
-    {{{10, 7}, {11, 7}, {12, 7}}, 3}, {{{10, 7}, {11, 7}, {12, 7}}, 3}, {{{10, 7}, {11, 7}, {12, 7}}, 3},
-    {{{13, 6}, {14, 6}, {15, 6}}, 3}, {{{13, 6}, {14, 6}, {15, 6}}, 3}, {{{13, 6}, {14, 6}, {15, 6}}, 3},
+    {{{1, 1}, {2, 2}}, 2}, {{{3, 3}, {4, 4}}, 2}, {{{5, 5}}, 1},   {{{6, 5}}, 1},   {{{7, 6}}, 1},
+    {{{8, 6}}, 1},         {{{9, 6}}, 1},         {{{10, 7}}, 1},  {{{11, 7}}, 1},  {{{12, 7}}, 1},
+    {{{13, 6}}, 1},        {{{14, 6}}, 1},        {{{15, 6}}, 1},
 };
 
 struct NamedDefinition {

@@ -30,11 +30,16 @@ TEST_F(EffectObjectsTest, VadadParticlesStartEachSlotOnceAndStopLetsThemPlayOut)
     EXPECT_EQ(particles.liveSlots[1], first);
     EXPECT_TRUE(particles.isRunning(CVadadParticles::JET_VAPOUR_TRAIL));
 
-    // Damage smoke fills its three slots; identifier 1 has no definition and starts nothing.
+    // Damage smoke fills its one slot; identifier 1 has no definition and starts nothing.
     particles.start(4);
-    EXPECT_EQ(liveEffects(), before + 5);
+    EXPECT_EQ(liveEffects(), before + 3);
+    EXPECT_NE(particles.liveSlots[7], 0u);
+    EXPECT_EQ(particles.liveSlots[8], 0u);
+    // Stopping the medium smoke leaves the small one burning.
+    particles.stop(5);
+    EXPECT_NE(particles.liveSlots[7], 0u);
     particles.start(1);
-    EXPECT_EQ(liveEffects(), before + 5);
+    EXPECT_EQ(liveEffects(), before + 3);
     EXPECT_EQ(particles.liveSlots[3], 0u);
 
     particles.stop(CVadadParticles::JET_VAPOUR_TRAIL);

@@ -183,6 +183,7 @@ TEST_F(PlaneAndDeathCameraTest, TheDeathShudderWaitsItsPauseShakesFiftyStepsAndS
   placeMachine(Vector3(1000.0f, 1000.0f, 100.0f));
   CGameCamera* camera = settledCamera(CMechCameraState::MODE_WALKER, 20);
   CMechCameraState* record = mechRecord(camera);
+  EXPECT_EQ(getProjData()->d_unitsMayMove, 1);  // set by the machine
   brain->d_pActuator->actuationState = 19;
   std::vector<float> offsets;
   Vector3 E;
@@ -193,6 +194,8 @@ TEST_F(PlaneAndDeathCameraTest, TheDeathShudderWaitsItsPauseShakesFiftyStepsAndS
   }
   EXPECT_EQ(record->mode, CMechCameraState::MODE_DEATH);
   EXPECT_TRUE(record->frozen);
+  // With the machine dead the level's units hold still.
+  EXPECT_EQ(getProjData()->d_unitsMayMove, 0);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(offsets[i], 0.0f) << "step " << i + 1;
   EXPECT_GT(offsets[16], 0.01f) << "step 17";
   EXPECT_GT(offsets[60], 0.0f) << "step 61, amplitude 0.6";

@@ -151,5 +151,6 @@ TEST_F(AnimalVadadTest, InvulnerabilityKeepsDamageOffButTheShieldStillFeedsHealt
   v->update(100);
   EXPECT_EQ(v->d_damageable, 1);
   v->takeDamage(300.0f, nullptr);
-  EXPECT_EQ(v->d_health, fed + 2 - 300);
+  EXPECT_EQ(v->d_health, fed + 2 - 200);  // the full shield takes the first 100
+  EXPECT_EQ(v->d_shield.getEnergy(), 0.0f);
 }
