@@ -94,6 +94,9 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   // Health and maximum health: the level's override when above 0, else the mech data's.
   void setHealthFromMechData();
   std::uint32_t animalKind() const { return d_kind; }
+  // In the jet, while a hostile fired element is close (the radar's finding): the missile
+  // warning, restarted once it has finished, and the manoeuvre hint of the training levels.
+  void showManoeuvreHint();
   // Where AI units aim at the machine: ahead of it along its heading, or its position
   // before it has a body.
   Vector3 getAimPoint();
@@ -111,11 +114,8 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   std::int32_t d_shieldHitSound = -1;
   std::int32_t d_bodyHitSound = -1;
   std::uint8_t d_announceAutoAim = 0;
-  // The auto-aim announcements queued as text only (the first update after the spawn).
-  std::uint32_t d_autoAimTextAnnouncements = 0;
-  // Low-health alarms started (VadadSFX 15, not restarted while it plays).
-  std::int32_t d_lowHealthSound = -1;
-  std::uint32_t d_lowHealthAlarms = 0;
+  // The missile warning of the manoeuvre hint (VadadSFX 14), -1 none.
+  std::int32_t d_manoeuvreSound = -1;
   Vector3 d_aimOffset;
   std::int32_t d_player = -1;  // -1: AI-driven
   CGameCamera* d_pGameCamera = nullptr;
@@ -137,4 +137,6 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   // Death by health: deletion for teams 0 and 1, a death for players.
   void die();
   void healthWarnings();
+  // The training levels' hint to use a re-energiser the radar shows while health is low.
+  void reEnergiserHint();
 };

@@ -122,7 +122,7 @@ class CVadadBrainWeaponMachine : public CVadadWeaponMachine {
   void setContactWeapons(WeaponDesc* jet, WeaponDesc* gso) override;
 
   CVadadBrain* brain;
-  // Kept here until the brain holds them.
+  // The hint flags of a machine without a brain (the brain keeps its own).
   std::uint8_t pickupHint = 0;
   std::uint8_t secondaryHint = 0;
   WeaponDesc* contactWeapons[2] = {nullptr, nullptr};
