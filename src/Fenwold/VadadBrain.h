@@ -153,13 +153,8 @@ class CVadadBrain : public CBrain {
   std::uint8_t pickupHintGiven = 0;
   std::uint8_t secondaryHintGiven = 0;
   std::uint8_t manoeuvreHintGiven = 0;
-  // The radar's findings of its last pass: a hostile fired element is close (the manoeuvre
-  // hint of the jet), and the re-energiser in view (0: none).
-  std::uint8_t d_enemyCloseInJet = 0;
-  void setReEnergiserHandle(std::uint32_t handle) { d_reEnergiserHandle = handle; }
-  // The re-energiser in view holds its full charge.
+  // The re-energiser the radar shows holds its full charge.
   bool isReEnergiserReady() const;
-  std::uint32_t d_reEnergiserHandle = 0;
   CVadadMachineSounds machineSounds;
   // Where the contact weapons (the weapon set's) aim: the last contact point.
   Vector3 contactWeaponTarget{0.0f, 0.0f, 0.0f};
@@ -257,6 +252,17 @@ class CVadadBrain : public CBrain {
   WeaponDesc* currentPlaneWeapon = nullptr;
   std::uint32_t aimExcludedHandle = 0;
   TCylinder cylinder;  // the last blended cylinder (world units)
+
+  // The HUD radar's findings of its last draw pass: a hostile fired element is close (read by
+  // the manoeuvre hint in the jet), the re-energiser in view (0: none), and an ammunition
+  // source on the radar.
+  void setEnemyCloseInJet(bool close) { d_enemyCloseInJet = close ? 1 : 0; }
+  void setReEnergiserHandle(std::uint32_t handle) { d_reEnergiserHandle = handle; }
+  void setPickupInRange(bool flag) { pickupInRange = flag ? 1 : 0; }
+  bool isPickupInRange() const { return pickupInRange != 0; }
+  std::uint8_t d_enemyCloseInJet = 0;
+  std::uint32_t d_reEnergiserHandle = 0;
+  std::uint8_t pickupInRange = 0;
 
   CVadadSfxRegistry ownSfx;
   CVadadParticles ownParticles;

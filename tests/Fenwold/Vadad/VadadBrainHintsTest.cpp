@@ -115,7 +115,7 @@ TEST_F(VadadBrainHintsTest, EachHintIsGivenOnceAndOnlyOnATrainingLevel) {
 
     // The manoeuvre hint: the radar finds a hostile shot close while the machine flies.
     brain->setMoveMode(CVadadMotion::MOVE_PLANE);
-    brain->d_enemyCloseInJet = 1;
+    brain->setEnemyCloseInJet(true);
     step(3);
     // The weapon set asks through its machine and keeps the brain's flags.
     for (int i = 0; i < 2; ++i) {
