@@ -97,6 +97,8 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   // In the jet, while a hostile fired element is close (the radar's finding): the missile
   // warning, restarted once it has finished, and the manoeuvre hint of the training levels.
   void showManoeuvreHint();
+  // Each update: the hint to use a re-energiser the radar shows while health is low.
+  void reEnergiserHint();
   // Where AI units aim at the machine: ahead of it along its heading, or its position
   // before it has a body.
   Vector3 getAimPoint();
@@ -137,6 +139,4 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   // Death by health: deletion for teams 0 and 1, a death for players.
   void die();
   void healthWarnings();
-  // The training levels' hint to use a re-energiser the radar shows while health is low.
-  void reEnergiserHint();
 };
