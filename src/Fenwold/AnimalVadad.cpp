@@ -5,6 +5,8 @@
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/GameCamera.h"
 #include "Fenwold/GameLogic.h"
+#include "Fenwold/PlayerCameraHold.h"
+#include "Fenwold/VadadHints.h"
 #include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadMotionActuator.h"
@@ -20,6 +22,15 @@
 #include "global/ProjectData.h"
 
 #include <cstdio>
+
+namespace {
+
+// An AI-driven machine has no player and so no camera of its own.
+bool holdsControls(std::int32_t player) {
+  return player >= 0 && playerCameraHoldsControl(static_cast<std::uint32_t>(player));
+}
+
+}  // namespace
 
 AnimalVadad::AnimalVadad(std::uint32_t kind) : d_kind(kind) {
   d_typeId = TYPE_ID;
@@ -142,8 +153,9 @@ void AnimalVadad::update(std::uint32_t stepMs) {
   CVadadBrain* b = brain();
   if (!d_enabled || !b) return;
   if (b->transformPhase == 1) d_shield.releaseEffect();
-  if (d_announceAutoAim && b->d_controlStyle != VADAD_STYLE_SINGLE_STICK) {
-    ++d_autoAimTextAnnouncements;
+  // Not while the start spin holds the controls: the line would go before the pilot can see.
+  if (d_announceAutoAim && b->d_controlStyle != VADAD_STYLE_SINGLE_STICK && !holdsControls(d_player)) {
+    b->announceAutoAim(true);
     d_announceAutoAim = 0;
   }
   Vector3 at;
@@ -159,7 +171,6 @@ void AnimalVadad::update(std::uint32_t stepMs) {
     else
       b->sfx->update(hitSounds[i], sound, at, Vector3(0.0f, 0.0f, 0.0f), 1.0f);
   }
-  if (d_lowHealthSound != -1 && b->sfx && b->sfx->isFinished(d_lowHealthSound)) d_lowHealthSound = -1;
 
   d_damageable = feLink().Invulnerable ? 0 : 1;
   b->updateAI();
@@ -177,6 +188,28 @@ void AnimalVadad::update(std::uint32_t stepMs) {
   if (dying && !b->isDead()) die();
   healthWarnings();
   d_previousHealth = d_health;
+  reEnergiserHint();
+  if (b->d_enemyCloseInJet) showManoeuvreHint();
+}
+
+void AnimalVadad::reEnergiserHint() {
+  CVadadBrain* b = brain();
+  if (!b || !b->motion || d_maxHealth <= 0 || b->reEnergiserHintGiven || !b->isReEnergiserReady()) return;
+  const std::int32_t p = d_health * 100 / d_maxHealth;
+  if (static_cast<float>(p) >= b->motion->record.UseReEnergiserLowHealthThreshold * 100.0f) return;
+  if (b->playHint(HINT_RE_ENERGISER, HINT_RE_ENERGISER_SAMPLE)) b->reEnergiserHintGiven = 1;
+}
+
+void AnimalVadad::showManoeuvreHint() {
+  CVadadBrain* b = brain();
+  if (!b || b->moveMode != CVadadMotion::MOVE_PLANE) return;
+  if (b->sfx && (d_manoeuvreSound == -1 || b->sfx->isFinished(d_manoeuvreSound)) &&
+      b->sfx->record(CVadadSfxRegistry::SFX_MISSILE_LOCK_WARNING).registered) {
+    Vector3 at;
+    GetCurrentPosition(at);
+    d_manoeuvreSound = b->sfx->play(CVadadSfxRegistry::SFX_MISSILE_LOCK_WARNING, at);
+  }
+  if (!b->manoeuvreHintGiven && b->playHint(HINT_MANOEUVRE, HINT_MANOEUVRE_SAMPLE)) b->manoeuvreHintGiven = 1;
 }
 
 void AnimalVadad::die() {
@@ -210,16 +243,8 @@ void AnimalVadad::healthWarnings() {
     request.y = 0.3f;
     RequestMessage(&request);
   }
-  if (!b || !b->motion || !b->sfx) return;
-  if (static_cast<float>(p) < b->motion->record.LowHealthAlarmThreshold * 100.0f && d_lowHealthSound == -1) {
-    Vector3 at;
-    GetCurrentPosition(at);
-    ++d_lowHealthAlarms;
-    const std::int32_t handle = b->sfx->record(CVadadSfxRegistry::SFX_LOW_HEALTH_ALARM).registered
-                                    ? b->sfx->play(CVadadSfxRegistry::SFX_LOW_HEALTH_ALARM, at)
-                                    : 0;
-    d_lowHealthSound = handle > 0 ? handle : -1;
-  }
+  if (!b || !b->motion) return;
+  if (static_cast<float>(p) < b->motion->record.LowHealthAlarmThreshold * 100.0f) b->startLowHealthSound();
 }
 
 Vector3 AnimalVadad::getAimPoint() {

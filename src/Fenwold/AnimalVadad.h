@@ -129,6 +129,11 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   void placeJetWeaponMounts();
   void placeParticleAnchors();
   std::uint32_t animalKind() const { return d_kind; }
+  // In the jet, while a hostile fired element is close (the radar's finding): the missile
+  // warning, restarted once it has finished, and the manoeuvre hint of the training levels.
+  void showManoeuvreHint();
+  // Each update: the hint to use a re-energiser the radar shows while health is low.
+  void reEnergiserHint();
   // Where AI units aim at the machine: ahead of it along its heading, or its position
   // before it has a body.
   Vector3 getAimPoint();
@@ -153,11 +158,8 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   std::int32_t d_shieldHitSound = -1;
   std::int32_t d_bodyHitSound = -1;
   std::uint8_t d_announceAutoAim = 0;
-  // The auto-aim announcements queued as text only (the first update after the spawn).
-  std::uint32_t d_autoAimTextAnnouncements = 0;
-  // Low-health alarms started (VadadSFX 15, not restarted while it plays).
-  std::int32_t d_lowHealthSound = -1;
-  std::uint32_t d_lowHealthAlarms = 0;
+  // The missile warning of the manoeuvre hint (VadadSFX 14), -1 none.
+  std::int32_t d_manoeuvreSound = -1;
   Vector3 d_aimOffset;
   std::int32_t d_player = -1;  // -1: AI-driven
   CGameCamera* d_pGameCamera = nullptr;

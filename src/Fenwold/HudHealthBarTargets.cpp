@@ -4,7 +4,9 @@
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/HudHealthBar.h"
 #include "Fenwold/VadadBrain.h"
+#include "Fenwold/TwinWeaponAim.h"
 #include "Fenwold/VadadMotion.h"
+#include "Fenwold/VadadWeaponSet.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
 #include "global/ProjectData.h"
@@ -26,17 +28,31 @@ std::uint32_t shownTarget(const WeaponDesc* weapon) {
   return object && object->getShowEnergyBar() ? weapon->currentTarget : 0;
 }
 
+// The twin pair, while the machine walks with it in hand; null otherwise.
+const CTwinWeaponAim* twinPair(const CVadadBrain& brain) {
+  const CVadadWeaponSet* weapons = brain.d_pWeaponSet;
+  if (brain.moveMode == JET_MODE || !weapons || weapons->handMode != CVadadWeaponSet::HAND_TWIN) return nullptr;
+  return weapons->twinWeapon;
+}
+
 }  // namespace
 
-// The twin pair's first weapon is the walker's
-// current one, and its second has no target yet.
+// The jet's current weapon; walking, the twin pair's first weapon while it is in hand, else
+// the walker's current weapon.
 std::uint32_t healthBarFirstTarget(AnimalVadad* machine) {
   CVadadBrain* brain = machine ? machine->GetVadadBrain() : nullptr;
   if (!brain) return 0;
-  return shownTarget(brain->moveMode == JET_MODE ? brain->currentPlaneWeapon : brain->currentMechWeapon);
+  if (brain->moveMode == JET_MODE) return shownTarget(brain->currentPlaneWeapon);
+  if (const CTwinWeaponAim* twin = twinPair(*brain)) return shownTarget(twin->firstWeapon);
+  return shownTarget(brain->currentMechWeapon);
 }
 
-std::uint32_t healthBarSecondTarget(AnimalVadad* /*machine*/) { return 0; }
+// Only the twin pair has a second weapon.
+std::uint32_t healthBarSecondTarget(AnimalVadad* machine) {
+  CVadadBrain* brain = machine ? machine->GetVadadBrain() : nullptr;
+  const CTwinWeaponAim* twin = brain ? twinPair(*brain) : nullptr;
+  return twin ? shownTarget(twin->secondWeapon) : 0;
+}
 
 void HudHealthBar::update(AnimalVadad* machine) {
   if (!machine) return;

@@ -175,13 +175,6 @@ void CVadadBrain::readParticleEffects(const char* configFile) {
   blocks.deleteAllItems();
 }
 
-void CVadadBrain::playImpactSound(bool plane, float speed, float maxSpeed) {
-  lastImpactSound = !plane ? CVadadSfxRegistry::SFX_IMPACT_SMALL
-                           : (speed > maxSpeed * 0.5f ? CVadadSfxRegistry::SFX_IMPACT_LARGE
-                                                      : CVadadSfxRegistry::SFX_IMPACT_MEDIUM);
-  if (sfx && sfx->record(lastImpactSound).registered) sfx->play(lastImpactSound, planeWeaponPosition);
-}
-
 Vector3 CVadadBrain::bounceDirection(const Vector3& normal, const Vector3& /*velocity*/) const {
   Vector3 n = normal;
   return n.lengthSquared() > 0.0f ? n.normalise() : Vector3{0.0f, 0.0f, 1.0f};

@@ -18,6 +18,7 @@
 #include "Fenwold/InputMap.h"
 #include "Fenwold/Rumble.h"
 #include "Fenwold/VadadControls.h"
+#include "Fenwold/VadadMachineSounds.h"
 #include "Fenwold/VadadParticles.h"
 #include "Fenwold/VadadRadarList.h"
 #include "Fenwold/VadadSfxRegistry.h"
@@ -120,8 +121,6 @@ class CVadadBrain : public CBrain {
   bool isAimIndicatorOn() const;
 
   // --- sounds, particles ---
-  // Sound 8 for the walker; 10 for a plane faster than half its top speed, else 9.
-  void playImpactSound(bool plane, float speed, float maxSpeed);
   // The direction to steer out along after a plane collision: straight out of the contact.
   Vector3 bounceDirection(const Vector3& normal, const Vector3& velocity) const;
   // Vadad particle effect id (0..12), started when not running, respectively stopped.
@@ -134,6 +133,38 @@ class CVadadBrain : public CBrain {
   void moveParticleAnchors();
   bool isDead() const { return d_dead != 0; }
   bool isDeathSequenceOver() const { return deathSequenceOver != 0; }
+
+  // --- radio lines and machine sounds (VadadBrainHints.cpp) ---
+  // A training level's hint on this player's HUD; true when it was queued (only on a
+  // training level). The caller keeps the hint's given flag.
+  bool playHint(std::int32_t textId, const char* sampleName);
+  // "Auto-aim on" or "off" as d_autoAimEnabled says: text only at a level's start, with
+  // speech after the pilot's toggle.
+  void announceAutoAim(bool textOnly);
+  // The alarm at the machine's position, unless the last one still sounds.
+  void startLowHealthSound();
+  // A contact this step: the walker's knock, or in the jet the loud crash above half the top
+  // speed (velocity in metres per second), else the middle one.
+  void playCollisionSound(const Vector3& velocity, const Vector3& position);
+  // The kind's rumble, and its sound unless that kind's last one still plays.
+  void playCollisionRumbleAndSound(const Vector3& velocity, const Vector3& position, std::int32_t kind);
+  // The jet struck something (the ground, respectively a static object): the contact
+  // weapon fires at the point. A weapon the file did not name is skipped.
+  void fireJetContactWeapon(const Vector3& point);
+  void fireJetStaticContactWeapon(const Vector3& point);
+  // Each step after the actuators: both contact weapons aim at the last contact point.
+  void updateContactWeapons();
+
+  // Each hint is given at most once per machine.
+  std::uint8_t reEnergiserHintGiven = 0;
+  std::uint8_t pickupHintGiven = 0;
+  std::uint8_t secondaryHintGiven = 0;
+  std::uint8_t manoeuvreHintGiven = 0;
+  // The re-energiser the radar shows holds its full charge.
+  bool isReEnergiserReady() const;
+  CVadadMachineSounds machineSounds;
+  // Where the contact weapons (the weapon set's) aim: the last contact point.
+  Vector3 contactWeaponTarget{0.0f, 0.0f, 0.0f};
 
   // --- rumble (from the mech configuration's blocks) ---
   // Each present block into its effect for the machine's player, then onto the active list.
@@ -207,7 +238,7 @@ class CVadadBrain : public CBrain {
   std::int32_t weaponStance = 0;
   std::uint8_t weaponFlag = 0;
   Vector3 planeWeaponPosition{0.0f, 0.0f, 0.0f};
-  std::int32_t lastImpactSound = -1;
+  std::int32_t lastImpactSound = -1;  // the kind of the last collision sound chosen
   // The four particle anchors on the jet model (its elements 9, 11, 17 and 18, placed when
   // the weapons are loaded) and where they stand in the world after the last update.
   static constexpr std::int32_t NUM_PARTICLE_ANCHORS = 4;
@@ -237,8 +268,6 @@ class CVadadBrain : public CBrain {
   std::uint32_t autoAimToggleMs = 0;
   // Control style 0 allows the auto-aim toggle.
   std::uint8_t autoAimToggleAllowed = 0;
-  // Set when a toggle was made: the announcement (with speech) is queued by its owner.
-  std::uint32_t autoAimAnnouncements = 0;
   float damageTaken = 0.0f;
 
   // What the torso actuator reads and writes: the aim ray from the player's camera, the world

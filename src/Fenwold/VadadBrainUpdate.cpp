@@ -111,7 +111,7 @@ void CVadadBrain::updateAI() {
         stepInput.isActionPressed(d_controls.mask[VC_AUTO_AIM_TOGGLE])) {
       autoAimToggleMs = 0;
       d_autoAimEnabled = d_autoAimEnabled ? 0 : 1;
-      ++autoAimAnnouncements;
+      announceAutoAim(false);
     }
   } else {
     autoAimToggleAllowed = 0;
@@ -126,6 +126,7 @@ void CVadadBrain::updateActuators() {
   if (d_pActuator) d_pActuator->update();
   if (d_pTorsoActuator) d_pTorsoActuator->update();
   if (d_pWeaponSet) d_pWeaponSet->update();
+  updateContactWeapons();
   moveParticleAnchors();
 }
 

@@ -7,9 +7,11 @@
 
 namespace {
 
-// A new sound only when none was started or the last one has finished.
+// A new sound only when none was started or the last one has finished. A machine whose file
+// names no such sound stays silent rather than reporting it at every knock.
 void playOnce(CVadadSfxRegistry& sfx, std::int32_t id, const Vector3& position, std::int32_t& handle) {
   if (handle != CVadadMachineSounds::NO_SOUND && !sfx.isFinished(handle)) return;
+  if (!sfx.record(id).registered) return;
   handle = sfx.play(id, position);
 }
 

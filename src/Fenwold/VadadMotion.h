@@ -216,6 +216,10 @@ class CVadadMotion : public CObjAnimInstance {
   std::uint8_t justLanded = 0;
   float landingAllowance = 0.0f;
   Vector3 lastImpactNormal{0.0f, 0.0f, 1.0f};  // of the last plane collision test
+  // Where the last plane collision struck (the ground's point, else the machine's position)
+  // and whether gathered objects took part, which decides the contact weapon.
+  Vector3 lastImpactPoint{0.0f, 0.0f, 0.0f};
+  bool lastImpactOnObjects = false;
   Vector3 OISVelocity{0.0f, 0.0f, 0.0f};
   Vector3 velocityChange{0.0f, 0.0f, 0.0f};
   CVadadBrain* brain;

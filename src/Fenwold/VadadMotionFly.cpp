@@ -85,13 +85,15 @@ void CVadadMotion::updateBank() {
 
 bool CVadadMotion::testPlaneCollision(CPhysicsParticle* p, const Vector3& position, bool testOnly) {
   impactDamage = 0.0f;
-  Vector3 normal{0.0f, 0.0f, 1.0f}, point;
+  Vector3 normal{0.0f, 0.0f, 1.0f}, point = position;
   bool recoveringOut = false, flagged = false;
   const Vector3 velocity = p ? p->velocity : Vector3{0.0f, 0.0f, 0.0f};
   const std::int32_t committed = collisionSet.getNumCommitted();
   const bool hit = collisionSet.respond(p, position, velocity, &normal, inertiaMovement.getRotation(), false, &point,
                                         &recoveringOut, &flagged);
   lastImpactNormal = normal;
+  lastImpactPoint = committed > 0 ? position : point;
+  lastImpactOnObjects = committed > 0;
   if (hit && !testOnly) {
     // Contacts from the gathering are objects; a dummy under the landscape is the ground.
     impactDamage = committed > 0 ? record.FlyingObjectImpactDamagePerLogicUpdate : record.FlyingImpactDamagePerLogicUpdate;
@@ -138,7 +140,12 @@ void CVadadMotion::flyUpdate() {
   if (P) P->setVelocity(u);
 
   if (testPlaneCollision(P, worldPos())) {
-    if (brain) brain->playImpactSound(true, speed, record.FlyingMaxVelocity);
+    if (brain) {
+      // The contact's speed in metres per second, as the top speed is given.
+      brain->playCollisionSound(f * speed - s * body.m_sideSpeed, lastImpactPoint);
+      if (lastImpactOnObjects) brain->fireJetStaticContactWeapon(lastImpactPoint);
+      else brain->fireJetContactWeapon(lastImpactPoint);
+    }
     recoveryDirection = brain ? brain->bounceDirection(lastImpactNormal, u) : lastImpactNormal;
     recovering = 1;
     onTerrain = 0;

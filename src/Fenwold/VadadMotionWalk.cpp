@@ -165,7 +165,7 @@ void CVadadMotion::applySlope() {
   CBehaveBody& body = inertiaMovement;
   Vector3& modifier = body.m_axisDamping;
   if (groundContact.getState() == 1) {
-    if (onTerrain && brain) brain->playImpactSound(false, 0.0f, 0.0f);
+    if (onTerrain && brain) brain->playCollisionSound(inertiaMovement.getVelocity(), worldPos());
     onTerrain = 0;
     if (brain && brain->moveMode == MOVE_TO_WALKER) stopFlag = 1;
     modifier.x = modifier.y = 0.0f;

@@ -120,14 +120,18 @@ bool CVadadBrainWeaponMachine::soundFinished(std::int32_t handle) {
   return !brain || !brain->sfx || brain->sfx->isFinished(handle);
 }
 
-// The hints are not played yet: they count as not given.
-bool CVadadBrainWeaponMachine::playHint(std::int32_t, const char*) { return false; }
+bool CVadadBrainWeaponMachine::playHint(std::int32_t id, const char* sample) {
+  return brain && brain->playHint(id, sample);
+}
 
 bool CVadadBrainWeaponMachine::isPickupInRange() { return brain && brain->isPickupInRange(); }
 
-std::uint8_t& CVadadBrainWeaponMachine::pickupHintGiven() { return pickupHint; }
+// The brain keeps the flags, so each hint is given once per machine whoever asks.
+std::uint8_t& CVadadBrainWeaponMachine::pickupHintGiven() { return brain ? brain->pickupHintGiven : pickupHint; }
 
-std::uint8_t& CVadadBrainWeaponMachine::secondaryHintGiven() { return secondaryHint; }
+std::uint8_t& CVadadBrainWeaponMachine::secondaryHintGiven() {
+  return brain ? brain->secondaryHintGiven : secondaryHint;
+}
 
 void CVadadBrainWeaponMachine::setAutoAimParams(const TAutoAim& autoAim) {
   if (brain && brain->d_pTorsoActuator) brain->d_pTorsoActuator->setAutoAimParams(autoAim);

@@ -133,7 +133,7 @@ class CVadadBrainWeaponMachine : public CVadadWeaponMachine {
   static constexpr std::uint32_t HAND_DUMMY = 7;
   bool handFromAimKnown = false;
   Vector3 handFromAim;
-  // Kept here until the brain holds them.
+  // The hint flags of a machine without a brain (the brain keeps its own).
   std::uint8_t pickupHint = 0;
   std::uint8_t secondaryHint = 0;
   WeaponDesc* contactWeapons[2] = {nullptr, nullptr};

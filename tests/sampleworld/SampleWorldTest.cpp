@@ -2361,3 +2361,19 @@ TEST_P(SampleWorldTest, ThePlayerMachineSpawnsInOrderAndRefusesWhatItCannotBuild
   asserts.reset();
   asserts = std::make_unique<testing_support::AssertCapture>();
 }
+
+TEST_P(SampleWorldTest, ThePlayerMachinesRadioLinesHaveTheirSpeechAndTexts) {
+  // The hints and the auto-aim announcement, in the language of init.ini.
+  for (const char* name : {"UseReEnergiser.wav", "UsePickups.wav", "UseSecondaries.wav", "UseManoeuvre.wav",
+                           "AutoAimOn.wav", "AutoAimOff.wav"}) {
+    const std::string file = std::string("data\\coms\\samples\\english\\") + name;
+    CWavFile wave;
+    ASSERT_TRUE(wave.Open(file.c_str(), false)) << file;
+    EXPECT_EQ(wave.GetBitsPerSample(), 16u);
+    EXPECT_EQ(wave.GetDataLength() / 2, manifest.at(sampleworld_test::diskPath(file)).samples) << file;
+  }
+  std::ifstream in(platform::hostPath("data\\coms\\english\\text.txt"), std::ios::binary);
+  const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (int id : {161, 162, 163, 164, 167, 168})
+    EXPECT_NE(table.find("COMSTEXTID_" + std::to_string(id) + " \""), std::string::npos) << id;
+}

@@ -52,6 +52,7 @@ import cameras  # noqa: E402
 import hud  # noqa: E402
 import hudshield  # noqa: E402
 import hudtargets  # noqa: E402
+import machinelines  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -114,6 +115,7 @@ def collect():
     hud.add(out)
     hudshield.add(out)
     hudtargets.add(out)
+    machinelines.add(out)
     return out.files
 
 

@@ -40,6 +40,12 @@ COMS_TEXTS = {1: "Warning: shields low", 2: "Weapon collected", 169: "Too many a
               170: "Watch your fire: allied unit lost", 179: "The convoy is lost. Mission failed.",
               180: "Protect the convoy", 189: "Too many civilians lost. Mission failed.",
               190: "Civilian casualties reported", 90: "Rounds", 171: "Energy"}
+# The player machine's tutorial hints and auto-aim announcement (their speech: machinelines).
+COMS_TEXTS.update({161: "Shields low: stand by a re-energiser to recharge",
+                   162: "Ammunition low: collect pickups to rearm",
+                   163: "Taking heavy fire: use your secondary weapon",
+                   164: "Missile closing: hold manoeuvre and roll, climb or dive",
+                   167: "Auto-aim on", 168: "Auto-aim off"})
 
 
 # The HUD's sprites over the scene: no depth, no culling, blended by alpha, the first

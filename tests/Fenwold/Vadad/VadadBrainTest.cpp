@@ -9,6 +9,7 @@
 #include "Fenwold/VadadStates.h"
 #include "ai/WalkDirectly.h"
 #include "R3Adudez/SceneCore.h"
+#include "support/ComsRecorder.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 
@@ -86,19 +87,21 @@ TEST_F(VadadBrainTest, AutoAimTogglesOnceASecondInTwinStickWalkersOnly) {
     map.m_pressed0 = press ? TOGGLE : 0;
     brain.updateAI();
   };
+  // Each toggle is announced.
+  coms_recorder::reset();
   // 33 ms steps: the timer starts at 0 and must pass 1000 ms.
   for (int i = 0; i < 30; ++i) step(false);  // 990 ms
   step(true);                                // 1023 ms: toggles
   EXPECT_EQ(brain.d_autoAimEnabled, 0);
   EXPECT_EQ(feLink().AutoAim, 0);
   EXPECT_EQ(brain.autoAimToggleAllowed, 1);
-  EXPECT_EQ(brain.autoAimAnnouncements, 1u);
+  EXPECT_EQ(coms_recorder::requests().size(), 1u);
   for (int i = 0; i < 10; ++i) step(true);   // pressed again within the second: nothing
   EXPECT_EQ(brain.d_autoAimEnabled, 0);
   for (int i = 0; i < 25; ++i) step(false);  // 1155 ms since the toggle
   step(true);
   EXPECT_EQ(brain.d_autoAimEnabled, 1);
-  EXPECT_EQ(brain.autoAimAnnouncements, 2u);
+  EXPECT_EQ(coms_recorder::requests().size(), 2u);
 
   // Never in jet mode or while changing to the jet, and never in other styles.
   struct Blocked {
@@ -118,6 +121,8 @@ TEST_F(VadadBrainTest, AutoAimTogglesOnceASecondInTwinStickWalkersOnly) {
     EXPECT_EQ(brain.d_autoAimEnabled, 1);
     EXPECT_EQ(brain.autoAimToggleAllowed, b.style == VADAD_STYLE_TWIN_STICK ? 1 : 0);
   }
+  EXPECT_EQ(coms_recorder::requests().size(), 2u);
+  coms_recorder::reset();
 }
 
 #if defined(QUARNEL_PYTHON3) && defined(QUARNEL_BRAIN_ORACLE)

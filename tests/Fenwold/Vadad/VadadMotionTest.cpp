@@ -385,7 +385,7 @@ TEST_F(VadadMotionTest, UpsideDownTheSameTurnBanksTheOtherWay) {
 }
 
 TEST_F(VadadMotionTest, AfterAHitThePlaneRecoversAlongTheBounceAndConverges) {
-  motion->moveMode = CVadadMotion::MOVE_PLANE;
+  brain.setMoveMode(CVadadMotion::MOVE_PLANE);
   motion->worldPos() = Vector3(30000, 30000, 3000);
   CBehaveBody& body = motion->inertiaMovement;
   body.setForwardSpeed(30.0f);

@@ -54,8 +54,11 @@ class Blend:
 def mouse(axis, style, v, screen, a, b):
     if style != 5:
         return None  # the caller's value comes back; the test checks that itself
-    dead = int(screen * (1.0 - 2.0 * a)) >> 1
-    width = screen * (1.0 - 2.0 * b) * 0.5 - dead
+    # In single precision as the game computes it: on a real screen the dead zone's edge can
+    # fall either side of a whole pixel depending on the precision.
+    f = np.float32
+    dead = int(f(screen) * (f(1.0) - f(2.0) * f(a))) >> 1
+    width = float(f(screen) * (f(1.0) - f(2.0) * f(b)) * f(0.5) - f(dead))
     beyond = abs(v) - dead
     if beyond <= 0:
         return 0.0
