@@ -3,6 +3,7 @@
 // damage, the crush of an object coming down on it, the credit for a kill and the damage
 // smoke that grows as health falls.
 #include "Fenwold/AnimalVadad.h"
+#include "ai/AnimalTypes.h"
 
 #include "Fenwold/MeleeWeapon.h"
 #include "Fenwold/VadadBrain.h"
@@ -47,10 +48,6 @@ constexpr std::int32_t MECH_DAMAGE = 4, JET_DAMAGE = 7, CHANGING_DAMAGE = 10;
 constexpr std::int32_t DAMAGE_PERCENT[3] = {50, 30, 10};
 // The particle set's attachment records of the mech and of the jet damage effects.
 constexpr std::int32_t MECH_DAMAGE_ANCHOR = 6, JET_DAMAGE_ANCHOR = 7;
-
-bool isAnimalType(std::uint32_t type) {
-  return (type >= 0x02000000 && type <= 0x02000002) || (type >= 0x02000004 && type <= 0x0200000D);
-}
 
 bool touching(CGameObject* a, CGameObject* b, Vector3* point, Vector3* normal) {
   if (!a->d_pCollisionObject || !b->d_pCollisionObject) return false;
