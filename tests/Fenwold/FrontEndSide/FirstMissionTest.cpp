@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -157,14 +159,17 @@ TEST_F(FirstMissionTest, TheGunBesideTheSpawnFiresAtTheStandingMachine) {
   const CWorldState& seen = *gun->getBrain()->d_pWorldState;
   const float before = static_cast<float>(machine->d_health) + machine->getShieldMeter();
   bool targeted = false;
+  // The shield refills between shots: the lowest point of the run tells whether they hit.
+  float lowest = before;
   // Twenty seconds with nobody at the controls.
   for (int i = 0; i < 600; ++i) {
     step();
     targeted = targeted || (seen.d_pClosestEnemy && seen.d_pClosestEnemy->d_handle == machine->getResourceHandle());
+    lowest = std::min(lowest, static_cast<float>(machine->d_health) + machine->getShieldMeter());
     ASSERT_FALSE(world()->d_levelOver) << "step " << i;  // the target still stands
   }
   EXPECT_TRUE(targeted);
-  EXPECT_LT(static_cast<float>(machine->d_health) + machine->getShieldMeter(), before);
+  EXPECT_LT(lowest, before);
   EXPECT_GT(beacon->d_health, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/InGameFrame.h"
 #include "Fenwold/LensFlare.h"
+#include "GameManagement/GameObjectManager.h"
 #include "LevelLoadFixture.h"
 #include "R3Adudez/SceneCore.h"
 #include "ai/WorldMgr.h"
@@ -38,6 +39,10 @@ TEST_F(LensFlareShotTest, TheFlareBrightensTheViewTowardsTheSun) {
   player.vadadHandle = 0;
   player.overviewCamera = Vector3(2000.0f, 4000.0f, 400.0f);
   player.overviewTarget = player.overviewCamera + Vector3(toSun.x, toSun.y, 0.15f) * 1000.0f;
+  // Only the flare may differ between the two frames: the level's objects (a gun firing, units
+  // on the move) are held and left out of the picture.
+  proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
+  inGameFrameState().drawObjects = false;
   ASSERT_TRUE(InGameFrame());
   Vector3 sun;
   WorldToScreen(toSun * 10000000.0f, &sun);

@@ -8,6 +8,7 @@
 #include "Fenwold/ComsManager.h"
 #include "Fenwold/LensFlare.h"
 #include "Fenwold/GameObjectClasses.h"
+#include "Fenwold/InGameFrame.h"
 #include "Fenwold/LevelLoad.h"
 #include "Fenwold/LevelPack.h"
 #include "Fenwold/SettingsFiles.h"
@@ -60,6 +61,7 @@ class LevelLoadTest : public MatCoreTest {
     resetLevelPack();
     resetLensFlare();
     resetGameClumpModule();
+    resetInGameFrameState();  // a shot test may have left the level's objects undrawn
     CLightManager* lights = CLightManager::GetInstance();
     if (lights->GetMaxLights() == 0) {
       ASSERT_TRUE(lights->Init(32, 4));

@@ -28,7 +28,7 @@ namespace {
 
 // The level's four spawn points (the instantiation script's class_player_spawn_point).
 const Vector3 LEVEL_SPAWN_POINTS[4] = {
-    {2800.0f, 2800.0f, 0.0f}, {3600.0f, 2800.0f, 0.0f}, {2800.0f, 3400.0f, 0.0f}, {3600.0f, 3400.0f, 0.0f}};
+    {2200.0f, 3000.0f, 0.0f}, {3400.0f, 2600.0f, 0.0f}, {3000.0f, 3400.0f, 0.0f}, {2550.0f, 2200.0f, 0.0f}};
 
 bool onASpawnPoint(const Vector3& at) {
   for (const Vector3& p : LEVEL_SPAWN_POINTS)
@@ -91,8 +91,7 @@ TEST_F(MultiplayerLevelTest, BothMachinesStandApartOnTheLevelsSpawnPoints) {
     ASSERT_TRUE(machine->GetCurrentPosition(at[p]));
     EXPECT_TRUE(onASpawnPoint(at[p])) << "player " << p << " at " << at[p].x << ", " << at[p].y;
   }
-  // The second machine skips every point within 1000 units of the first: only the diagonal
-  // opposite of a corner is that far.
+  // The second machine skips every point within 1000 units of the first.
   const float dx = at[0].x - at[1].x, dy = at[0].y - at[1].y;
   EXPECT_GE(dx * dx + dy * dy, CMultiplayerInfo::SPAWN_CLEARANCE_SQUARED);
 }

@@ -53,6 +53,10 @@ TEST_F(RadarShotTest, TheRadarDiscIsDrawnInItsOwnSquareAtTheTopOfTheHud) {
   ASSERT_TRUE(createScreenshotSurface());
   (void)stillShot(0);
   proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
+  proj->getGameLogic()->theObjectManager->m_camerasRunning = false;  // the view holds still too
+  // The level's objects (whose effects run on their own clocks) are not drawn: only the disc
+  // may change between the two shots.
+  inGameFrameState().drawObjects = false;
   D3DCore.FreezeAnimTime = 1;
 
   CHud* hud = hudAt(0);

@@ -201,7 +201,8 @@ TEST_F(ReplayTest, ARecordedRunReplaysWithTheSameDigestsEveryStep) {
   ASSERT_FALSE(idle.machineRecordLine.empty());
   ASSERT_FALSE(recorded.machineRecordLine.empty());
   const Vector3 walked = recorded.machinePosition - idle.machinePosition;
-  EXPECT_GT(std::hypot(walked.x, walked.y), 100.0f) << "the machine barely moved";
+  // A few strides: the walk starts slowly, through its animation.
+  EXPECT_GT(std::hypot(walked.x, walked.y), 40.0f) << "the machine barely moved";
   const float turnedCos = recorded.machineFront.x * idle.machineFront.x + recorded.machineFront.y * idle.machineFront.y;
   EXPECT_LT(turnedCos, 0.98f) << "the machine did not turn";
   EXPECT_NE(recorded.digests.back(), idle.digests.back());
