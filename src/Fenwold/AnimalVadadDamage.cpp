@@ -5,6 +5,7 @@
 #include "Fenwold/AnimalVadad.h"
 #include "ai/AnimalTypes.h"
 
+#include "Fenwold/GameCamera.h"
 #include "Fenwold/MeleeWeapon.h"
 #include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
@@ -17,6 +18,7 @@
 #include "GameObjects/CollisionRay.h"
 #include "GameObjects/GameClump.h"
 #include "GameObjects/Water.h"
+#include "GameObjects/Wreck.h"
 #include "ai/Component.h"
 #include "ai/GenericStaticObject.h"
 #include "ai/WorldMgr.h"
@@ -29,13 +31,14 @@
 #include <algorithm>
 
 namespace {
-constexpr std::uint32_t TREE_CLUMP = 0x01000003;
-constexpr std::uint32_t WEAPON_ELEMENT = 0x01000004;
-constexpr std::uint32_t MELEE_WEAPON = 0x01000005;
-constexpr std::uint32_t WATER = 0x01000007;
-constexpr std::uint32_t WRECK = 0x01000009;
-constexpr std::uint32_t GENERIC_STATIC = 0x04000000;
-constexpr std::uint32_t GAME_CAMERA = 0x06000006;
+// The kinds of object a contact can be, by their own type ids.
+constexpr std::uint32_t TREE_CLUMP = CGameClump::TYPE_ID;
+constexpr std::uint32_t WEAPON_ELEMENT = WeaponElement::TYPE_ID;
+constexpr std::uint32_t MELEE_WEAPON = MeleeWeapon::TYPE_ID;
+constexpr std::uint32_t WATER = CWater::TYPE_ID;
+constexpr std::uint32_t WRECK = CWreck::TYPE_ID;
+constexpr std::uint32_t GENERIC_STATIC = COMPONENT_GENERIC_STATIC;
+constexpr std::uint32_t GAME_CAMERA = CGameCamera::TYPE_ID;
 constexpr std::int32_t FIRST_PLAYER_TEAM = 3, LAST_PLAYER_TEAM = 6;
 constexpr std::int32_t GROUND_TREES = 1, GROUND_WATER = 2;
 // A clump of this kind slows the walker like a wreck.
