@@ -1,12 +1,13 @@
-"""The player machine's radio speech: the four tutorial hints and the auto-aim announcements,
-one short tone each in the language's sample folder, data\\coms\\samples\\<language>\\ (their
+"""The player machine's radio speech: the four tutorial hints, the auto-aim announcements and the
+low-health warning, one short tone each in the language's sample folder, data\\coms\\samples\\<language>\\ (their
 texts are entries of the coms text table, hud.COMS_TEXTS)."""
 import hud
 import wavefile
 
 # Sample name -> tone (Hz): each line sounds different, so a listener can tell them apart.
 SAMPLES = [("UseReEnergiser.wav", 392), ("UsePickups.wav", 440), ("UseSecondaries.wav", 494),
-           ("UseManoeuvre.wav", 523), ("AutoAimOn.wav", 587), ("AutoAimOff.wav", 349)]
+           ("UseManoeuvre.wav", 523), ("AutoAimOn.wav", 587), ("AutoAimOff.wav", 349),
+           ("warn10.wav", 659)]
 SECONDS = 0.6
 
 
