@@ -2,7 +2,7 @@
 // start camera's dolly shot has handed over to the machine-following camera. Two frames of
 // the same still moment (objects and cameras stopped), with the machine drawn and with it
 // hidden, give the pixels the machine changes (its model and its shadow); an independent
-// Pillow check finds them in the middle of the view, below its centre line, with the ground
+// Pillow check finds them drawn lit in the middle of the view, below its centre line, with the ground
 // around them, not the sky.
 #include "D3DCore8/Screenshot.h"
 #include "Fenwold/AnimalVadad.h"
@@ -15,10 +15,12 @@
 #include "GameManagement/GameObjectManager.h"
 #include "LevelLoadFixture.h"
 #include "R3Adudez/SceneCore.h"
+#include "ai/WorldMgr.h"
 #include "platform/win32/Win32Clock.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -75,20 +77,27 @@ TEST_F(FollowViewShotTest, TheFollowCameraLooksAtTheMachineWithTheGroundInView) 
 #ifndef QUARNEL_HUD_SHOT_PYTHON
   GTEST_SKIP() << "no Python with Pillow and numpy";
 #else
-  // Known wrong (the README's "Not yet"): since the walker's animations run, its model is drawn
-  // as one large black shape high in the frame, the view looking steeply down past it.
-  GTEST_SKIP() << "the follow view does not show the walker model right yet";
   platform::setClock(&clock);
   resetInGameFrameState();
   CGlobal* proj = getProjData();
   proj->variableUpdate = 0;
   ASSERT_TRUE(LoadLevel());
+  // The in-game front end switches the sun on as play starts; this test loads the level
+  // itself, and without the sun every lit model is black.
+  proj->peekWorldMgr()->enableSunLight();
   ASSERT_TRUE(surface = createScreenshotSurface());
   proj->realClock.start();
   ASSERT_NE(camera(), nullptr);
   ASSERT_NE(camera()->m_pMyVadad, nullptr);
   const bool following = runUntilFollowing(1500);
   ASSERT_TRUE(following) << "the start camera never handed over to a settled follow";
+
+  // The follow camera looks out at the machine's aim point, not down at the machine: its view
+  // direction lies within half the view's height of level, so the horizon is in the frame.
+  const CMechCameraState* record = mechRecord();
+  const float halfHeight = std::atan2(record->nearPlaneHeight * 0.5f, proj->nearZ);
+  EXPECT_LT(std::fabs(camera()->m_orientation.getRow(0).z), std::sin(halfHeight))
+      << "the view looks too steeply up or down";
 
   // The same still moment with the machine and without it.
   proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
