@@ -171,8 +171,7 @@ void CVadadMotion::refreshModelOffset(std::int32_t animId) {
     return;
   }
   // The root element's bounds of the animation's model: the body reference point sits at their
-  // centre. (A boned group has no bounding sphere of its own to ask: its answer is always no,
-  // which left the walker's body at its feet and the follow camera looking at the ground.)
+  // centre. The element is asked directly: a boned group has no bounding sphere to give.
   if (const CModelElement* root = legsRootElement(d_pAnimInstance, animId)) {
     modelOffset = root->boundsCentre;
     modelRadius = root->boundsRadius;
