@@ -70,6 +70,7 @@ struct Rig {
     }
     motion->d_physical.position = Vector3(3000.0f, 2500.0f, 100.0f);
     motion->inertiaMovement.setPosition(Vector3(3000.0f, 2500.0f, 160.0f));
+    motion->freeAimMovement.setPosition(Vector3(3000.0f, 2500.0f, 160.0f));  // the look target
     for (int i = 0; i < 60; ++i) step();  // past the start and its blend: steady walker follow
   }
   ~Rig() {

@@ -17,7 +17,9 @@ bool readCameraMachine(AnimalVadad* machine, TCameraMachineView& out) {
   out.actuation = brain->d_pActuator ? brain->d_pActuator->actuationState : 0;
   out.modelOrientation = motion->d_physical.orientation;
   out.modelPosition = motion->d_physical.position;
-  out.steeringPosition = motion->inertiaMovement.getPosition();
+  // The steering body is the free-aim body: its position is the aim point out ahead, where
+  // the player looks, which the camera looks towards.
+  out.steeringPosition = motion->freeAimMovement.getPosition();
   out.aimLockShown = machine->isAimLockShown();
   out.cameraZoom = machine->getCameraZoom();
   return true;

@@ -150,19 +150,31 @@ void CVadadMotion::placeAt(const Vector3& position, const Vector3& angles, const
   d_physical.scale = scale;
 }
 
+namespace {
+// The root element of the model that the legs' animation `animId` draws, or null.
+const CModelElement* legsRootElement(CAnimInstance* legs, std::int32_t animId) {
+  auto* boned = dynamic_cast<CBonedAnimInstance*>(legs);
+  CBonedAnimGroup* group = boned && boned->d_pMyGroup ? boned->group() : nullptr;
+  const std::int32_t position = group ? group->findAnimation(animId) : -1;
+  CBonedAnim* anim = position == -1 ? nullptr : group->anims[position];
+  const CModel* model = anim && anim->modelInst ? anim->modelInst->GetModel() : nullptr;
+  const CModelElement* root = model ? model->GetRootLodModel(0) : nullptr;
+  ASSERT_TEXT(!model || root, "mechRoot");
+  return root;
+}
+}  // namespace
+
 void CVadadMotion::refreshModelOffset(std::int32_t animId) {
   if (moveMode == MOVE_PLANE) {
     if (planeModel && planeModel->model) modelRadius = planeModel->model->radius;
     modelOffset = Vector3{0.0f, 0.0f, 0.0f};
     return;
   }
-  Vector3 centre;
-  float radius = 0.0f;
-  // The root's bounds of the animation's model: the body reference point sits at their centre.
-  if (d_pAnimInstance && d_pAnimInstance->d_pMyGroup &&
-      d_pAnimInstance->d_pMyGroup->getBoundingSphere(animId, 0, &centre, &radius)) {
-    modelOffset = centre;
-    modelRadius = radius;
+  // The root element's bounds of the animation's model: the body reference point sits at their
+  // centre. The element is asked directly: a boned group has no bounding sphere to give.
+  if (const CModelElement* root = legsRootElement(d_pAnimInstance, animId)) {
+    modelOffset = root->boundsCentre;
+    modelRadius = root->boundsRadius;
   }
 }
 

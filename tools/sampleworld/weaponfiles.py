@@ -256,6 +256,28 @@ ChargingSFX
 """ % (EXPLOSION_LIGHT, sound("explosion"), sound("impact"), sound("charging", True))
 
 
+# The beam and the rocket are also the level's pickups, which a player machine carries: a
+# player's weapon needs the auto-aim block (the units' reader passes over it).
+PICKUP_AUTO_AIM = """AutoAim
+{
+MoveOntoTargetDelay 0.2
+MoveOffTargetDelay 0.4
+HorizontalThreshold 0.2
+VerticalThreshold 0.15
+MinDistance 40.0
+MaxDistance 4000.0
+PitchSpeed 1.5
+DoLOS 1
+}
+"""
+
+
+def with_auto_aim(text, name):
+    line = "Name %s\n" % name
+    return text.replace(line, line + PICKUP_AUTO_AIM, 1)
+
+
 def add(out):
-    for name, text in (("beam", BEAM), ("rocket", ROCKET), ("grenade", GRENADE)):
+    for name, text in (("beam", with_auto_aim(BEAM, "SampleBeam")), ("rocket", with_auto_aim(ROCKET, "SampleRocket")),
+                       ("grenade", GRENADE)):
         out.text("data/weapons/%s.txt" % name, text.replace("\n", "\r\n"))

@@ -69,7 +69,8 @@ class CameraFixture : public ::testing::Test {
     loadCameraSetupFrom("empty_block.txt");
   }
 
-  // The machine at p, heading yaw radians from +x, level; its steering body at p too.
+  // The machine at p, heading yaw radians from +x, level; its body and its aim point (the
+  // camera's look target) at p too.
   void placeMachine(const Vector3& p, float yaw = 0.0f, float pitch = 0.0f) {
     const float c = std::cos(yaw), s = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
     Matrix3x3 m;
@@ -77,6 +78,7 @@ class CameraFixture : public ::testing::Test {
     motion->d_physical.orientation = m;
     motion->d_physical.position = p;
     motion->inertiaMovement.setPosition(p);
+    motion->freeAimMovement.setPosition(p);
   }
 
   // A new game camera following the machine.

@@ -79,7 +79,8 @@ class GameCameraTraceTest : public CameraFixture {
       }
       brain->d_pActuator->actuationState = s.actuation;
       const float nan = std::nanf("");
-      motion->inertiaMovement.setPosition(s.nanTarget ? Vector3(nan, nan, nan) : s.position + Vector3(0, 0, 60));
+      // The look target: the machine's aim point (its free-aim body).
+      motion->freeAimMovement.setPosition(s.nanTarget ? Vector3(nan, nan, nan) : s.position + Vector3(0, 0, 60));
       brain->moveMode = s.moveMode;
       showAimLock(s.aim != 0);
       weapons->cameraZoom = s.zoom;

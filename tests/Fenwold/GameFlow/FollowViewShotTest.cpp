@@ -2,23 +2,28 @@
 // start camera's dolly shot has handed over to the machine-following camera. Two frames of
 // the same still moment (objects and cameras stopped), with the machine drawn and with it
 // hidden, give the pixels the machine changes (its model and its shadow); an independent
-// Pillow check finds them in the middle of the view, below its centre line, with the ground
+// Pillow check finds them drawn lit in the middle of the view, below its centre line, with the ground
 // around them, not the sky.
 #include "D3DCore8/Screenshot.h"
 #include "Fenwold/AnimalVadad.h"
+#include "Fenwold/CameraSetup.h"
 #include "Fenwold/GameCamera.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/InGameFrame.h"
 #include "Fenwold/MechCameraState.h"
 #include "Fenwold/VadadBrain.h"
+#include "Fenwold/VadadControls.h"
 #include "Fenwold/VadadMotion.h"
+#include "Fenwold/VadadTorsoActuator.h"
 #include "GameManagement/GameObjectManager.h"
 #include "LevelLoadFixture.h"
 #include "R3Adudez/SceneCore.h"
+#include "ai/WorldMgr.h"
 #include "platform/win32/Win32Clock.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -65,6 +70,53 @@ class FollowViewShotTest : public EglLevelLoadTest {
     return dir.path() + "/" + name;
   }
 
+  // The level loaded and played until the follow camera has settled behind the machine.
+  void startFollowing() {
+    platform::setClock(&clock);
+    resetInGameFrameState();
+    CGlobal* proj = getProjData();
+    proj->variableUpdate = 0;
+    ASSERT_TRUE(LoadLevel());
+    // The in-game front end switches the sun on as play starts; this test loads the level
+    // itself, and without the sun every lit model is black.
+    proj->peekWorldMgr()->enableSunLight();
+    ASSERT_TRUE(surface = createScreenshotSurface());
+    proj->realClock.start();
+    ASSERT_NE(camera(), nullptr);
+    ASSERT_NE(camera()->m_pMyVadad, nullptr);
+    const bool following = runUntilFollowing(1500);
+    ASSERT_TRUE(following) << "the start camera never handed over to a settled follow";
+  }
+
+  // The view looks out over the land, not down at the machine: its direction lies within half
+  // the view's height of level, so the horizon is in the frame.
+  void expectHorizonInView() {
+    const float halfHeight = std::atan2(mechRecord()->nearPlaneHeight * 0.5f, getProjData()->nearZ);
+    EXPECT_LT(std::fabs(camera()->m_orientation.getRow(0).z), std::sin(halfHeight))
+        << "the view looks too steeply up or down";
+  }
+
+  // The same still moment with the machine and without it, checked by the Pillow script.
+  void expectMachineInLowerMiddle() {
+    CGlobal* proj = getProjData();
+    proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
+    proj->getGameLogic()->theObjectManager->m_camerasRunning = false;
+    D3DCore.FreezeAnimTime = 1;
+    CVadadBrain* brain = camera()->m_pMyVadad->GetVadadBrain();
+    const std::string with = shot();
+    brain->hideModel = 1;
+    const std::string without = shot();
+    brain->hideModel = 0;
+    releaseScreenshotSurface();
+    surface = false;
+#ifdef QUARNEL_HUD_SHOT_PYTHON
+    const std::string command = std::string(QUARNEL_HUD_SHOT_PYTHON) + " " + QUARNEL_FOLLOW_SHOT_CHECK + " " +
+                                without + " " + with + " " + std::to_string(GetScreenWidth()) + " " +
+                                std::to_string(GetScreenHeight());
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+#endif
+  }
+
   std::uint32_t settled = 0;
   bool surface = false;
   std::uint32_t shots = 0;
@@ -75,37 +127,52 @@ TEST_F(FollowViewShotTest, TheFollowCameraLooksAtTheMachineWithTheGroundInView) 
 #ifndef QUARNEL_HUD_SHOT_PYTHON
   GTEST_SKIP() << "no Python with Pillow and numpy";
 #else
-  // Known wrong (the README's "Not yet"): since the walker's animations run, its model is drawn
-  // as one large black shape high in the frame, the view looking steeply down past it.
-  GTEST_SKIP() << "the follow view does not show the walker model right yet";
-  platform::setClock(&clock);
-  resetInGameFrameState();
-  CGlobal* proj = getProjData();
-  proj->variableUpdate = 0;
-  ASSERT_TRUE(LoadLevel());
-  ASSERT_TRUE(surface = createScreenshotSurface());
-  proj->realClock.start();
-  ASSERT_NE(camera(), nullptr);
-  ASSERT_NE(camera()->m_pMyVadad, nullptr);
-  const bool following = runUntilFollowing(1500);
-  ASSERT_TRUE(following) << "the start camera never handed over to a settled follow";
+  startFollowing();
+  if (HasFatalFailure()) return;
+  expectHorizonInView();
+  expectMachineInLowerMiddle();
+  UnloadLevel();
+#endif
+}
 
-  // The same still moment with the machine and without it.
-  proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
-  proj->getGameLogic()->theObjectManager->m_camerasRunning = false;
-  D3DCore.FreezeAnimTime = 1;
-  CVadadBrain* brain = camera()->m_pMyVadad->GetVadadBrain();
-  const std::string with = shot();
-  brain->hideModel = 1;
-  const std::string without = shot();
-  brain->hideModel = 0;
-  releaseScreenshotSurface();
-  surface = false;
+// Aiming freely blends the camera over to the free-aim place (closer behind the machine, to
+// its side and higher) within the blend's time, still looking out over the land.
+TEST_F(FollowViewShotTest, FreeAimMovesTheCameraToTheFreeAimPlace) {
+#ifndef QUARNEL_HUD_SHOT_PYTHON
+  GTEST_SKIP() << "no Python with Pillow and numpy";
+#else
+  startFollowing();
+  if (HasFatalFailure()) return;
+  AnimalVadad* machine = camera()->m_pMyVadad;
+  CVadadBrain* brain = machine->GetVadadBrain();
+  brain->d_controlStyle = VADAD_STYLE_SINGLE_STICK;
+  // The aim held: half a second of blend (a 33 ms step) and the smoothing's settling after it.
+  std::uint32_t frames = 0, blended = 0;
+  for (; frames < 120 && blended < 30; ++frames) {
+    brain->d_pTorsoActuator->beginFreeAim();
+    ASSERT_TRUE(InGameFrame());
+    const CMechCameraState* r = mechRecord();
+    if (r->walkPlacement == CMechCameraState::WALK_FREE_AIM && r->freeAimBlend >= 1.0f) ++blended;
+  }
+  ASSERT_EQ(blended, 30u) << "free aim never took the camera over";
+  EXPECT_TRUE(machine->isAimLockShown());
 
-  const std::string command = std::string(QUARNEL_HUD_SHOT_PYTHON) + " " + QUARNEL_FOLLOW_SHOT_CHECK + " " + without +
-                              " " + with + " " + std::to_string(GetScreenWidth()) + " " +
-                              std::to_string(GetScreenHeight());
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  // Where the free-aim placement puts the camera, in the machine's own frame (front, side,
+  // up): its place P, drawn in toward its collision point L by the pull-in when something
+  // near the camera blocks it.
+  const TCameraSetup& s = cameraSetup();
+  CVadadMotion* motion = brain->motion;
+  const Vector3 d = camera()->m_position - motion->worldPos();
+  const Matrix3x3& O = motion->d_physical.orientation;
+  const Vector3 P(-s.freeAimDistance, s.freeaimoffset, s.freeaimheight);
+  const Vector3 L(-s.walkercollisiondistance, s.walkercollisionoffset, s.walkercollisionheight);
+  const Vector3 want = L + (P - L) * (1.0f - mechRecord()->pullIn);
+  EXPECT_NEAR(d.dot(O.getRow(0)), want.x, 10.0f);
+  EXPECT_NEAR(d.dot(O.getRow(1)), want.y, 10.0f);
+  EXPECT_NEAR(d.dot(O.getRow(2)), want.z, 10.0f);
+  expectHorizonInView();
+  brain->d_pTorsoActuator->beginFreeAim();
+  expectMachineInLowerMiddle();
   UnloadLevel();
 #endif
 }

@@ -6,9 +6,10 @@ Usage: follow_shot_check.py WITHOUT.tga WITH.tga WIDTH HEIGHT
 
 Only the top-left WIDTH x HEIGHT of the shots is the view (the screenshot surface may be
 larger). The machine's pixels are those that differ (its model and its shadow). They must be
-there (a few hundred at least); the follow camera looks at the machine's base, so their centre
-must lie in the middle third across the view and between 35 % and 90 % of its height from the
-top; and the machine must not fill the view. Around it the ground must be in view: most of the
+there (a few hundred at least); the follow camera looks past the machine at its aim point from
+behind and above it, so their centre must lie in the middle third across the view and between
+50 % and 90 % of its height from the top (the lower middle); the machine must not fill the
+view, and its pixels must not be black (drawn lit). Around it the ground must be in view: most of the
 view's bottom fifth must differ from the mean colour of its top tenth (the sky when the camera
 looks level). Prints "ok" or why not; exit code 0 or 1.
 """
@@ -18,6 +19,7 @@ import numpy as np
 from PIL import Image
 
 MIN_PIXELS = 300
+MIN_BRIGHTNESS = 48
 
 
 def main():
@@ -45,11 +47,17 @@ def main():
     if not (1.0 / 3.0 <= cx <= 2.0 / 3.0):
         print("the machine is not in the middle third across: centre x %.3f" % cx)
         ok = False
-    if not (0.35 <= cy <= 0.9):
-        print("the machine is not at or below the middle of the view: centre y %.3f" % cy)
+    if not (0.5 <= cy <= 0.9):
+        print("the machine is not in the lower middle of the view: centre y %.3f" % cy)
         ok = False
     if len(xs) > 0.5 * w * h:
         print("the machine fills the frame")
+        ok = False
+    # Drawn lit: its pixels are not black (an unlit model, or one seen only from its dark side).
+    brightness = with_machine[ys, xs].max(axis=1).mean()
+    print("machine brightness %.1f" % brightness)
+    if brightness < MIN_BRIGHTNESS:
+        print("the machine is drawn black")
         ok = False
     # The sky: the mean colour of the top rows; the ground: the bottom fifth without the machine.
     top = without[: h // 10].reshape(-1, 3).mean(axis=0)
