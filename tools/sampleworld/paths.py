@@ -39,6 +39,10 @@ def path_block():
               ((3600.0, 3600.0, 5.0), 60.0, ()), ((2400.0, 3600.0, 5.0), 60.0, ("Can_fire",))]
     rounds = [((2800.0, 1000.0, 5.0), 60.0, ()), ((3400.0, 1000.0, 5.0), 60.0, ("Can_fire",)),
               ((3400.0, 1800.0, 5.0), 60.0, ()), ((2800.0, 1800.0, 5.0), 60.0, ("Can_fire",))]
+    # The allied carrier's haul, north of the spawn points: a rock that rolls over a standing
+    # machine crushes it, so it keeps clear of where the players come into the level.
+    haul = [((2800.0, 4300.0, 5.0), 60.0, ()), ((3600.0, 4300.0, 5.0), 60.0, ("Can_fire",)),
+            ((3600.0, 5000.0, 5.0), 60.0, ()), ((2800.0, 5000.0, 5.0), 60.0, ("Can_fire",))]
     crossing = [((0.0, -150.0, 20.0), 25.0, ("Follow_only",)), ((0.0, 150.0, 20.0), 25.0, ("Follow_only",))]
     # The level's start shot (cameras.py): the camera comes down toward the mission's target
     # while it looks from the windmill to the machine.
@@ -48,6 +52,7 @@ def path_block():
     return lambda d: block("class_super_path", [], [
         path("vale_patrol", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, patrol),
         path("vale_rounds", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, rounds),
+        path("vale_haul", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, haul),
         path("ferry_deck", "ferry", (0.0, 0.0, 10.0), 0, 0, crossing),
         path("camera_dolly", "SYS_NONE", (0.0, 0.0, 0.0), 0, 0, dolly),
         path("camera_target", "SYS_NONE", (0.0, 0.0, 0.0), 0, 0, target),
