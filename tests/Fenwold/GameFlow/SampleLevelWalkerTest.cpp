@@ -3,6 +3,8 @@
 // machine reads that map as it would a player's pad.
 #include "Fenwold/AnimalVadad.h"
 #include "Fenwold/GameLogic.h"
+#include "Fenwold/GameStartup.h"
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/VadadBrain.h"
 #include "Fenwold/VadadMotion.h"
 #include "Fenwold/VadadWeaponSet.h"
@@ -19,6 +21,7 @@
 #include "ai/WorldMgr.h"
 #include "weapons/WeaponDesc.h"
 #include "weapons/WeaponElementDef.h"
+#include "utility/blockFile.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +217,59 @@ TEST_F(SampleLevelWalkerTest, TheMachineTurnsTowardAndWalksToItsWaypoints) {
   // Turn inertia lags a reversal of the stick by a step or two, no more.
   EXPECT_GT(turnedTheStickWay, turnSteps * 9 / 10) << turnSteps;
   EXPECT_GT(alignedRequests, 0);
+  expectOnlyKnownReports(asserts);
+}
+
+// The AI's shot on the level's machine: a step whose attack request presses the fire button
+// fires the machine's gun, within that step, at the enemy its AI holds as its target; the
+// press lasts that one step.
+TEST_F(SampleLevelWalkerTest, TheMachinesGunFiresAtItsAIsTargetInTheStepTheAIPressesFire) {
+  AssertCapture asserts;
+  // The machines' settings as start-up reads them without the front end, with the gun the
+  // armoury would have listed.
+  CFEGameLink& link = feLink();
+  delete link.FELinkBlock;
+  link.FELinkBlock = nullptr;
+  ASSERT_TRUE(loadFirstBlock(GAMECONFIG_FILE, &link.FELinkBlock, 8));
+  CBlock* guns = nullptr;
+  ASSERT_TRUE(link.FELinkBlock->findSubBlock("MechWeapons", &guns));
+  ASSERT_TRUE(guns->addString("MechWeapon1", "data\\weapons\\player_lancer.txt"));
+  loadLevel();
+  AnimalVadad* machine = spawnWalker();
+  CMechActuator* driver = driverOf(machine);
+  ASSERT_NE(driver, nullptr);
+  CVadadBrain* walker = brain(machine);
+  CWorldState* world = walker->pMechAIBrain->getWorldState();
+  ASSERT_NE(world, nullptr);
+  // Out on its rounds until its senses hold an enemy.
+  for (int step = 0; step < 100 && !world->getTarget(); ++step) stepLevel();
+  const TSensedObject* target = world->getTarget();
+  ASSERT_NE(target, nullptr);
+  WeaponDesc* gun = walker->d_pWeaponSet ? walker->d_pWeaponSet->currentMechWeapon() : nullptr;
+  ASSERT_NE(walker->d_pWeaponSet, nullptr);
+  ASSERT_NE(gun, nullptr);
+  WeaponElementDef* element = gun->getElement(0);
+  ASSERT_NE(element, nullptr);
+  element->targetHandle = 0;
+
+  // An attack aimed already: the next step presses the fire button.
+  driver->d_state = ACT_ATTACK;
+  driver->d_aimPending = false;
+  driver->d_fired = false;
+  driver->d_target = *target;
+  const std::uint32_t fire = driver->d_inputMap.getButtonBitTable()[CMechActuator::FIRE_BUTTON];
+  stepLevel();
+  std::uint32_t pressed = 0, held = 0;
+  driver->d_inputMap.getActionBits(&pressed, &held);
+  ASSERT_EQ(pressed & fire, fire);
+  EXPECT_TRUE(walker->d_controls.active6(walker->stepInputMap()));
+  EXPECT_NE(world->d_targetHandle, 0u);
+  EXPECT_EQ(element->targetHandle, world->d_targetHandle);
+
+  stepLevel();
+  driver->d_inputMap.getActionBits(&pressed, &held);
+  EXPECT_EQ(pressed & fire, 0u);
+  EXPECT_FALSE(walker->d_controls.active6(walker->stepInputMap()));
   expectOnlyKnownReports(asserts);
 }
 
