@@ -12,7 +12,8 @@ TMouseInput g_mouseInput;
 namespace {
 // Input-table entries of the samplers.
 enum : std::uint32_t {
-  LSTICK_X_NEG = 16, LSTICK_X_POS = 17, LSTICK_Y_NEG = 18, LSTICK_Y_POS = 19,
+  LSTICK_X_NEG = CInputMap::LSTICK_LEFT, LSTICK_X_POS = CInputMap::LSTICK_RIGHT,
+  LSTICK_Y_NEG = CInputMap::LSTICK_UP, LSTICK_Y_POS = CInputMap::LSTICK_DOWN,
   RSTICK_X_NEG = 20, RSTICK_X_POS = 21, RSTICK_Y_NEG = 22, RSTICK_Y_POS = 23,
   MOUSE_Y_POS = 28, MOUSE_Y_NEG = 29, MOUSE_X_NEG = 30, MOUSE_X_POS = 31,
   MOUSE_BUTTON_0 = 32,
@@ -23,6 +24,7 @@ enum : std::uint32_t { PRESS_MOUSE_Y_POS = 24, PRESS_MOUSE_Y_NEG, PRESS_MOUSE_X_
 constexpr float kDeadZone = 130.0f;
 constexpr float kDeadZoneScale = 1.3513514f;  // 500 / 370
 constexpr float kPressureScale = 3.90625f;    // 128 -> 500
+constexpr float kFullStrength = 500.0f;       // a button pushed all the way, a key
 constexpr float kMouseSensitivity[11] = {0.25f, 0.4f, 0.55f, 0.7f, 0.85f, 1.0f, 1.6f, 2.2f, 2.8f, 3.4f, 4.0f};
 }  // namespace
 
@@ -205,6 +207,15 @@ void CInputMap::samplePad(const TPadRecord& pad, std::uint32_t now) {
   axis1(m_z, 2, 0);
   axis1(m_zRotation, 3, 1);
 
+  activateSticks(now);
+
+  for (std::uint32_t b = 0; b < 16; ++b) {
+    if (pad.rgbButtons[b] != 0)
+      activate0(m_inputTable[b], static_cast<float>(pad.rgbButtons[b]) * kPressureScale, &m_lastPress[b], now);
+  }
+}
+
+void CInputMap::activateSticks(std::uint32_t now) {
   const auto stick = [this, now](float value, std::uint32_t positiveEntry, std::uint32_t negativeEntry) {
     if (value > 0.0f) activate0(m_inputTable[positiveEntry], value, &m_lastPress[positiveEntry], now);
     if (value < 0.0f) activate0(m_inputTable[negativeEntry], value, &m_lastPress[negativeEntry], now);
@@ -213,11 +224,49 @@ void CInputMap::samplePad(const TPadRecord& pad, std::uint32_t now) {
   stick(m_yRotation, RSTICK_Y_POS, RSTICK_Y_NEG);
   stick(m_x, LSTICK_X_POS, LSTICK_X_NEG);
   stick(m_y, LSTICK_Y_POS, LSTICK_Y_NEG);
+}
 
-  for (std::uint32_t b = 0; b < 16; ++b) {
-    if (pad.rgbButtons[b] != 0)
-      activate0(m_inputTable[b], static_cast<float>(pad.rgbButtons[b]) * kPressureScale, &m_lastPress[b], now);
+void CInputMap::sampleWritten(const CInputMap& written, std::uint32_t now) {
+  m_pressed0 = m_held0 = m_doubleTap0 = 0;
+  m_pressed1 = m_held1 = 0;
+  for (float& v : m_analog0) v = 0.0f;
+  for (float& v : m_analog1) v = 0.0f;
+  m_previousXRotation = m_xRotation;
+  m_previousYRotation = m_yRotation;
+  // The writer's values already stand where a pad's do after the dead zone.
+  m_x = written.m_x;
+  m_y = written.m_y;
+  m_xRotation = written.m_xRotation;
+  m_yRotation = written.m_yRotation;
+  m_slider0 = written.m_slider0;
+  m_slider1 = written.m_slider1;
+  m_z = written.m_z;
+  m_zRotation = written.m_zRotation;
+  m_rawButton6 = written.m_rawButton6;
+  m_rawButton7 = written.m_rawButton7;
+  activateSticks(now);
+
+  // A written action is a button: a pad input's own press time where one has the bit (so a
+  // quick second press double-taps as a player's would), full strength unless written.
+  const std::uint32_t bits0 = written.m_pressed0 | written.m_held0;
+  for (std::uint32_t b = 0; b < 31; ++b) {
+    const std::uint32_t code = 1u << b;
+    if (!(bits0 & code)) continue;
+    std::uint32_t unpaired = NEVER_PRESSED;
+    std::uint32_t* lastPress = &unpaired;
+    for (std::uint32_t entry = 0; entry <= RSTICK_Y_POS; ++entry)
+      if (m_inputTable[entry] == code) lastPress = &m_lastPress[entry];
+    const float value = written.m_analog0[b];
+    activate0(code, value != 0.0f ? value : kFullStrength, lastPress, now);
   }
+  const std::uint32_t bits1 = written.m_pressed1 | written.m_held1;
+  for (std::uint32_t b = 0; b < 32; ++b) {
+    if (!(bits1 & (1u << b))) continue;
+    const float value = written.m_analog1[b];
+    activate1(BANK1 | (1u << b), value != 0.0f ? value : kFullStrength);
+  }
+  m_previous0 = m_pressed0 | m_held0;
+  m_previous1 = m_pressed1 | m_held1;
 }
 
 void CInputMap::sampleKeyboardMouse(std::uint32_t now) {
@@ -239,16 +288,16 @@ void CInputMap::sampleKeyboardMouse(std::uint32_t now) {
     if (!flags[i]) continue;
     const std::uint32_t code = m_inputTable[MOUSE_BUTTON_0 + i];
     if (code & BANK1)
-      activate1(code, 500.0f);
+      activate1(code, kFullStrength);
     else
-      activate0(code, 500.0f, &m_lastPress[PRESS_MOUSE_BUTTON_0 + i], now);
+      activate0(code, kFullStrength, &m_lastPress[PRESS_MOUSE_BUTTON_0 + i], now);
   }
 
   for (std::uint32_t key = 255; key >= 1; --key) {
     const std::uint32_t bits = m_keyTable[key];
     if (bits == 0 || !keyboardIsKeyDown(static_cast<int>(key), false)) continue;
     for (std::uint32_t b = 0; b < 31; ++b)
-      if (bits & (1u << b)) activate0(1u << b, 500.0f, &m_keyPress[key], now);
+      if (bits & (1u << b)) activate0(1u << b, kFullStrength, &m_keyPress[key], now);
   }
 }
 

@@ -29,6 +29,8 @@ class CInputMap {
   static constexpr std::uint32_t MAX_BUTTONS_USED = 32;
   static constexpr std::uint32_t BANK1 = 0x80000000u;
   static constexpr std::uint32_t NUM_INPUTS = 41;
+  // Input-table entries of the left stick's four directions (up is a negative Y).
+  static constexpr std::uint32_t LSTICK_LEFT = 16, LSTICK_RIGHT = 17, LSTICK_UP = 18, LSTICK_DOWN = 19;
   static constexpr std::uint32_t NUM_PRESS_TIMES = 31;
   // Last-press times start here: no first press counts as a double tap.
   static constexpr std::uint32_t NEVER_PRESSED = 0xFFFFFFFFu;
@@ -39,6 +41,13 @@ class CInputMap {
   // stay, so a button held through a restart is not pressed again.
   void reset();
   void sample(const TPadRecord& pad, std::uint32_t now, bool keyboardMouse);
+  // One sample of what a program wrote into another map for this step (a computer-driven
+  // machine's driver): its stick and pad axes are taken as they stand, past any dead zone,
+  // and press the input table's stick actions as a pad's sticks do; each action bit it set
+  // is a button pushed with the strength written (all the way when none was). So the
+  // bindings that read a player's pad read the written map the same way, pressed on the
+  // first step and held on the next.
+  void sampleWritten(const CInputMap& written, std::uint32_t now);
 
   bool isActionPressed(std::uint32_t code) const;
   bool isActionHeld(std::uint32_t code) const;
@@ -83,6 +92,8 @@ class CInputMap {
   void setInputTable();
   void samplePad(const TPadRecord& pad, std::uint32_t now);
   void sampleKeyboardMouse(std::uint32_t now);
+  // The sticks' current values through the input table's stick entries.
+  void activateSticks(std::uint32_t now);
   void activate0(std::uint32_t code, float value, std::uint32_t* lastPress, std::uint32_t now);
   void activate1(std::uint32_t code, float value);
 };

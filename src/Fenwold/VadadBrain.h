@@ -12,8 +12,9 @@
 //   every logic step: brain->updateAI();   ...   brain->updateActuators();
 //   delete brain;                       // states, motion, actuator and effects go with it
 //
-// An AI-driven machine is given pMechAIBrain by the animal manager: its actuator writes the
-// input the machine's states read, as a player's pad would.
+// An AI-driven machine is given pMechAIBrain by the animal manager: its actuator writes a map
+// each step that the machine samples as a player's pad, through controls of its own (the
+// left stick turns and walks, pad button 3 fires).
 // ===========================================================================================
 #include "Fenwold/InputMap.h"
 #include "Fenwold/Rumble.h"
@@ -179,8 +180,8 @@ class CVadadBrain : public CBrain {
   bool readControlBinding(CBlock* block, const char* action, std::uint32_t* binding, std::int32_t kind);
   // The style, the invert-aim setting and d_controls from the player's settings and bindings.
   void applyControlStyle();
-  // The input the states read: this step's copy while the brain updates, else d_inputMap
-  // when set, else the machine's player record's map.
+  // The input the states read: this step's copy while the brain updates (and after it for an
+  // AI-driven machine), else d_inputMap when set, else the machine's player record's map.
   CInputMap* playerInputMap();
 
   // The direct-walk planner's start: the brain and the masks it will press (forward,
@@ -311,4 +312,6 @@ class CVadadBrain : public CBrain {
   // This step's input with the vertical axis inverted as the style asks, for the states.
   CInputMap stepInput;
   bool stepInputActive = false;
+  // An AI-driven machine's pad: its driver's map of each step sampled onto it.
+  CInputMap driverPad;
 };

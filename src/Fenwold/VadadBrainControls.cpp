@@ -1,9 +1,10 @@
 // The player machine brain's control set-up: the developer's control file and the masks
-// of the player's control style.
+// of the player's control style, or of the AI that drives the machine.
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/InputMap.h"
 #include "Fenwold/VadadBrain.h"
+#include "ai/WalkerActuator.h"
 #include "global/ProjectData.h"
 #include "utility/blockFile.h"
 
@@ -37,15 +38,22 @@ bool CVadadBrain::readControlBinding(CBlock* block, const char* action, std::uin
 }
 
 void CVadadBrain::applyControlStyle() {
-  CFEGameLink& link = feLink();
-  d_invertAim = playerSetting(link.PlayerInvertAim, d_playerIndex);
-  ResolveKeyBindings();
-  // In a multiplayer game the styles of the player slots start one further on.
-  const std::int32_t slot = link.gametype == 0 ? d_playerIndex : d_playerIndex + 1;
-  const std::int32_t mapped = mapControlStyleId(playerSetting(link.PlayerControlStyle, slot), true);
-  if (mapped == VADAD_STYLE_KEYBOARD_MOUSE) d_autoAimEnabled = 0;
-  else d_invertAim = 0;  // invert aim only acts on the mouse
-  fillVadadControls(mapped, getProjData()->resolvedBindings, playerInputMap(), &d_controls, &d_controlStyle);
+  if (const CInputMap* driver = aiInputMap()) {
+    // A driven machine answers its driver's stick and fire button, whatever the player who
+    // shares its index has chosen.
+    d_invertAim = 0;
+    fillDrivenControls(driver->getButtonBitTable(), CMechActuator::FIRE_BUTTON, &d_controls, &d_controlStyle);
+  } else {
+    CFEGameLink& link = feLink();
+    d_invertAim = playerSetting(link.PlayerInvertAim, d_playerIndex);
+    ResolveKeyBindings();
+    // In a multiplayer game the styles of the player slots start one further on.
+    const std::int32_t slot = link.gametype == 0 ? d_playerIndex : d_playerIndex + 1;
+    const std::int32_t mapped = mapControlStyleId(playerSetting(link.PlayerControlStyle, slot), true);
+    if (mapped == VADAD_STYLE_KEYBOARD_MOUSE) d_autoAimEnabled = 0;
+    else d_invertAim = 0;  // invert aim only acts on the mouse
+    fillVadadControls(mapped, getProjData()->resolvedBindings, playerInputMap(), &d_controls, &d_controlStyle);
+  }
   // Last, in every style: the direct-walk planner presses the masks just made.
   const std::uint32_t* m = d_controls.mask;
   const std::uint32_t walk[6] = {m[VC_MOVE_FORWARD], m[VC_MOVE_BACKWARD],   m[VC_TURN_LEFT],

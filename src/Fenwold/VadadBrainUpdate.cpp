@@ -10,6 +10,7 @@
 #include "Fenwold/VadadWeaponSet.h"
 #include "GameObjects/CollisionCylinder.h"
 #include "GameObjects/GameObjectBase.h"
+#include "ai/PathFollower.h"
 #include "global/ProjectData.h"
 
 #include <algorithm>
@@ -53,7 +54,8 @@ CVadadBrain::TCylinder CVadadBrain::stepCylinderBlend(std::uint32_t stepMs) {
 }
 
 CInputMap* CVadadBrain::playerInputMap() {
-  if (stepInputActive) return &stepInput;
+  // A driven machine has no player's record to fall back on: what it read last stands.
+  if (stepInputActive || aiInputMap()) return &stepInput;
   if (d_inputMap) return d_inputMap;
   CGameLogic* logic = getProjData()->getGameLogic();
   if (!logic || d_playerIndex < 0 || d_playerIndex >= static_cast<std::int32_t>(CGameLogic::MAX_PLAYERS)) return nullptr;
@@ -71,9 +73,19 @@ void CVadadBrain::updateAI() {
     if (motion && pMechAIBrain->d_pMotion) pMechAIBrain->d_pMotion->d_physical = motion->d_physical;
     pMechAIBrain->updateAI();
     pMechAIBrain->actuate();
+    // Its route moves on as an AI unit's does, while its AI thinks.
+    CGameObject* body = getOurGameObject();
+    if (CPathFollower* route = body ? body->getPathFollower() : nullptr; route && pMechAIBrain->isOn()) route->update();
   }
-  const CInputMap* source = aiInputMap();
-  if (!source) source = playerInputMap();
+  // The driver's map is sampled like a pad, so its stick and fire button reach the controls
+  // through the same bindings as a player's, pressed on the first step and held after.
+  const CInputMap* source = nullptr;
+  if (const CInputMap* driver = aiInputMap()) {
+    driverPad.sampleWritten(*driver, proj->getTime());
+    source = &driverPad;
+  } else {
+    source = playerInputMap();
+  }
   // The states read a copy: inverting the player's own record in place would flip it back
   // on a step that brings no fresh sample.
   stepInput = source ? *source : CInputMap();

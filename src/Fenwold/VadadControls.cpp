@@ -234,3 +234,15 @@ void fillVadadControls(std::int32_t mappedStyle, const std::uint32_t resolved[34
     fillSticks(single, resolved, controls->mask);
   }
 }
+
+void fillDrivenControls(const std::uint32_t* inputTable, std::uint32_t fireEntry, CVadadControls* controls,
+                        std::int32_t* brainStyle) {
+  *brainStyle = VADAD_STYLE_SINGLE_STICK;
+  std::uint32_t* m = controls->mask;
+  for (std::int32_t slot = 0; slot < VC_SLOTS; ++slot) m[slot] = 0;
+  m[VC_TURN_LEFT] = inputTable[CInputMap::LSTICK_LEFT];
+  m[VC_TURN_RIGHT] = inputTable[CInputMap::LSTICK_RIGHT];
+  m[VC_MOVE_FORWARD] = inputTable[CInputMap::LSTICK_UP];
+  m[VC_MOVE_BACKWARD] = inputTable[CInputMap::LSTICK_DOWN];
+  m[VC_FIRE_PRIMARY] = inputTable[fireEntry];
+}

@@ -109,3 +109,11 @@ bool readControlConfigKey(CBlock* block, const char* action, std::uint32_t* bind
 // same, no key entry is written). brainStyle gets 0, 1 or 5.
 void fillVadadControls(std::int32_t mappedStyle, const std::uint32_t resolved[34], CInputMap* map,
                        CVadadControls* controls, std::int32_t* brainStyle);
+
+// The masks of a machine that a program drives by writing an input map (a computer-driven
+// walker): the single-stick style over the pad's left stick, X turning and Y walking, and the
+// one pad button the driver presses to fire its primary weapon (fireEntry of the map's input
+// table). Nothing else is bound: a driver never strafes, jumps, transforms or changes weapons.
+// brainStyle gets the single-stick style.
+void fillDrivenControls(const std::uint32_t* inputTable, std::uint32_t fireEntry, CVadadControls* controls,
+                        std::int32_t* brainStyle);

@@ -12,11 +12,26 @@
 #include "Fenwold/VadadSfxRegistry.h"
 #include "Fenwold/VadadTorsoActuator.h"
 #include "R3Adudez/Model.h"
+#include "ai/WorldState.h"
 #include "R3Adudez/ModelElement.h"
 #include "R3Adudez/ModelInst.h"
 #include "animation/BonedAnim.h"
 #include "global/ProjectData.h"
 #include "weapons/WeaponDesc.h"
+
+void CVadadBrainWeaponMachine::readDriver(TVadadWeaponPose* out) const {
+  CBrain* ai = brain->pMechAIBrain;
+  if (!ai) return;
+  // An AI-driven machine aims and fires at what its AI has chosen to fight.
+  out->aiDriven = true;
+  CWorldState* world = ai->getWorldState();
+  out->aiHasWorldState = world != nullptr;
+  const TSensedObject* entry = world ? world->getTarget() : nullptr;
+  CGameObject* target = entry ? entry->getGameObject() : nullptr;
+  if (!target || !target->GetCurrentPosition(out->aiTargetPosition)) return;
+  out->aiHasTarget = true;
+  out->aiTargetHandle = entry->d_handle;
+}
 
 void CVadadBrainWeaponMachine::readPose(TVadadWeaponPose* out) {
   *out = TVadadWeaponPose{};
@@ -32,6 +47,7 @@ void CVadadBrainWeaponMachine::readPose(TVadadWeaponPose* out) {
   out->linkControlStyle = player >= 0 && player < 4 ? feLink().PlayerControlStyle[player] : 0;
   out->input = brain->playerInputMap();
   out->controls = &b.d_controls;
+  readDriver(out);
   out->radar = b.worldObjects;
   out->frameTimeMs = getProjData()->getFrameTime();
   if (b.d_pTorsoActuator) out->aimPoint = b.d_pTorsoActuator->aimPoint;

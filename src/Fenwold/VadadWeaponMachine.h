@@ -125,6 +125,8 @@ class CVadadBrainWeaponMachine : public CVadadWeaponMachine {
   void setContactWeapons(WeaponDesc* jet, WeaponDesc* gso) override;
   void placeWeaponMounts() override;
   bool findHandFromAim(const CVadadMotion& m);
+  // An AI-driven machine's fields of the pose: its AI's world state and the target it holds.
+  void readDriver(TVadadWeaponPose* out) const;
 
   CVadadBrain* brain;
   // The walker model's aim dummy (the right gun) and hand dummy (the left hand), and the

@@ -8,6 +8,7 @@
 #include "ai/AnimMgr.h"
 #include "ai/Animal.h"
 #include "ai/Herd.h"
+#include "ai/PathFollower.h"
 #include "Fenwold/AnimalVadad.h"
 #include "Fenwold/VadadBrain.h"
 #include "ai/WorldMgr.h"
@@ -231,6 +232,13 @@ CGameObject* CAnimalMgr::spawnAnimal(std::uint32_t defIndex, const Vector3* posi
       brain->pMechAIBrain = new CBrain(object);
       brain->pMechAIBrain->init(MOTION_NONE, typeId, defIndex);
       brain->d_aiDriven = true;
+      // The machine's controls now answer the AI's map instead of a player's settings.
+      machine->applyControlConfig();
+      // Its follower takes the route a spawner sends it on. The machine's position stands
+      // well above its feet, so like every other walking unit it measures waypoints flat.
+      delete machine->d_pPathFollower;
+      machine->d_pPathFollower = new CPathFollower(machine);
+      machine->d_pPathFollower->d_flat = 1;
     }
     object->d_team = typeId == ANIMAL_ISCVADAD ? UNIT_TEAM_ISC : UNIT_TEAM_EF;
   } else if (typeId != PICKUP_TYPE_ID) {

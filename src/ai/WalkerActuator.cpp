@@ -61,7 +61,10 @@ void CMechActuator::actuate() {
   switch (d_state) {
     case ACT_MOVE:
       if (now() > d_orderTime) d_state = ACT_NONE;
-      else headingStep();
+      // Aligned in this step: the cleared map holds no stick from the last one, so the machine
+      // walks on at once, as a body keeping its pace would. Without it a move renewed every
+      // step (avoiding) would turn the machine and then hold it still for good.
+      else if (headingStep() == 1.0f) speedStep(1.0f);
       break;
     case ACT_MOVE_DIRECT: goalStep(); break;
     case ACT_LOOK:

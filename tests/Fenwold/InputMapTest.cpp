@@ -196,4 +196,47 @@ TEST_F(InputMapTest, AiDrivenValuesSetPressedAndHeldInTheirBank) {
   EXPECT_EQ(map.getButtonBitTable()[40], 0x84000000u);
 }
 
+// A map a program wrote for one step, sampled as a pad: the written stick is taken past the
+// dead zone (a pad's 200 would give about 95) and presses the stick's actions; a written bit
+// is a button at full strength unless a strength was written with it; a bit written on two
+// steps running is held on the second, and gone on the step nothing is written.
+TEST_F(InputMapTest, AWrittenMapSamplesAsAPadWithoutTheDeadZone) {
+  CInputMap written, pad;
+  const std::uint32_t* table = written.getButtonBitTable();
+  written.setAxisX(500.0f);
+  written.setAxisY(-200.0f);
+  written.setPressedBits(table[3]);
+  written.setActionValue(250.0f, CInputMap::BANK1 | 0x10);
+  pad.sampleWritten(written, 1000);
+  EXPECT_EQ(pad.m_x, 500.0f);
+  EXPECT_EQ(pad.m_y, -200.0f);
+  struct Expect {
+    std::uint32_t code;
+    float value;
+  };
+  for (const Expect& e : {Expect{table[CInputMap::LSTICK_RIGHT], 500.0f}, Expect{table[CInputMap::LSTICK_UP], 200.0f},
+                          Expect{table[3], 500.0f}, Expect{CInputMap::BANK1 | 0x10, 250.0f}}) {
+    EXPECT_TRUE(pad.isActionPressed(e.code)) << std::hex << e.code;
+    EXPECT_FALSE(pad.isActionHeld(e.code)) << std::hex << e.code;
+    EXPECT_EQ(pad.getActionValue(e.code), e.value) << std::hex << e.code;
+  }
+  EXPECT_FALSE(pad.isActionPressed(table[CInputMap::LSTICK_LEFT]));
+  EXPECT_FALSE(pad.isActionPressed(table[CInputMap::LSTICK_DOWN]));
+
+  pad.sampleWritten(written, 1016);
+  EXPECT_TRUE(pad.isActionHeld(table[3]));
+  EXPECT_FALSE(pad.isActionPressed(table[3]));
+  EXPECT_TRUE(pad.isActionHeld(table[CInputMap::LSTICK_UP]));
+
+  written.reset();
+  pad.sampleWritten(written, 1032);
+  std::uint32_t pressed = 0, held = 0;
+  pad.getActionBits(&pressed, &held);
+  EXPECT_EQ(pressed | held, 0u);
+  EXPECT_EQ(pad.m_x, 0.0f);
+  written.setPressedBits(table[3]);
+  pad.sampleWritten(written, 1048);
+  EXPECT_TRUE(pad.isActionPressed(table[3]));
+}
+
 }  // namespace

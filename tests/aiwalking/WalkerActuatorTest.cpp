@@ -50,11 +50,16 @@ TEST_F(WalkerActuatorTest, AMovePushesTheStickToTurnThenForwardByPace) {
     EXPECT_EQ(y(), row.turnY) << row.heading;
     EXPECT_EQ(body->d_physical.yawRate, 0.0f);
     body->face(row.heading);
-    a->actuate();  // aligned: the turn is done and nothing is pressed this step
+    a->actuate();  // aligned: the turn is done and the stick goes forward in the same step
     EXPECT_TRUE(a->d_turnDone) << row.heading;
     EXPECT_EQ(x(), 0.0f);
-    EXPECT_EQ(y(), 0.0f);
+    EXPECT_EQ(y(), row.walkY) << row.heading;
     a->actuate();
+    EXPECT_EQ(y(), row.walkY) << row.heading;
+    // A move renewed every step (as avoiding renews it) still walks once aligned.
+    a->moveTo(groundDirection(row.heading), 5000, row.pace);
+    a->actuate();
+    EXPECT_EQ(x(), 0.0f);
     EXPECT_EQ(y(), row.walkY) << row.heading;
   }
   step(5001);

@@ -249,4 +249,52 @@ TEST_F(VadadControlsTest, AMissingOrEmptyControlFileChangesNothing) {
   }
 }
 
+// A machine a program drives: its driver writes a fresh map each step (stick X to turn, stick
+// Y up to walk, pad button 3 to fire) and the machine samples it as a pad through the driven
+// masks. Each row is one step of the driver; the fire button counts on the step it is written.
+TEST(VadadDrivenControlsTest, TheDriversStickTurnsAndWalksAndItsButtonFires) {
+  CInputMap written, pad;
+  CVadadControls c;
+  std::int32_t style = -1;
+  fillDrivenControls(written.getButtonBitTable(), 3, &c, &style);
+  EXPECT_EQ(style, VADAD_STYLE_SINGLE_STICK);
+  struct Row {
+    const char* what;
+    float x, y;
+    bool fire;
+    float turn, move;
+    bool walks, fires;
+  };
+  const Row rows[] = {
+      {"nothing written", 0, 0, false, 0, 0, false, false},
+      {"stick right: a full turn clockwise", 500, 0, false, 500, 0, false, false},
+      {"stick left: a full turn the other way", -500, 0, false, -500, 0, false, false},
+      {"stick up at 500: walks forward", 0, -500, false, 0, -500, true, false},
+      {"stick up at 200: goes forward at 200", 0, -200, false, 0, -200, true, false},
+      {"turning while walking", 500, -500, false, 500, -500, true, false},
+      {"the fire button", 0, 0, true, 0, 0, false, true},
+      {"fire while turning", -500, 0, true, -500, 0, false, true},
+      {"the next step without it", 0, 0, false, 0, 0, false, false},
+  };
+  std::uint32_t now = 1000;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    written.reset();
+    written.setAxisX(r.x);
+    written.setAxisY(r.y);
+    if (r.fire) written.setPressedBits(written.getButtonBitTable()[3]);
+    pad.sampleWritten(written, now += 16);
+    EXPECT_EQ(c.curvedAxis0(pad), r.turn);
+    EXPECT_EQ(c.linearAxis10(pad), r.move);
+    EXPECT_EQ(c.anyPositive10(pad), r.walks);
+    EXPECT_EQ(c.bothBelow25(pad), !r.walks);
+    EXPECT_EQ(c.active6(pad), r.fires);
+    // Nothing else answers a driver: no strafe, jump, transform, free aim or weapon change.
+    EXPECT_EQ(c.linearAxis4(pad), 0.0f);
+    EXPECT_EQ(c.curvedAxis16(pad), 0.0f);
+    EXPECT_FALSE(c.held3(pad) || c.active23(pad) || c.pressed28(pad) || c.active7(pad) || c.pressed26(pad));
+    EXPECT_FALSE(c.anySelection(pad) || c.forwardFirm(pad));
+  }
+}
+
 }  // namespace
