@@ -85,18 +85,20 @@ TEST_F(LandHostileFileTest, TheGoodFileLoads) {
   EXPECT_GT(u32At(good, at.numLeaves), 1u);
 }
 
-// Every truncation, dealt into four interleaved quarters so that test shards share the work.
+// Every truncation, dealt into eight interleaved parts so that test shards share the work:
+// each truncated load draws the loading screen, so the whole sweep is among the longest cases.
+constexpr int kTruncationParts = 8;
 class LandHostileTruncationTest : public LandHostileFileTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LandHostileTruncationTest, EveryTruncationStops) {
   std::size_t step = 0;
   for (std::size_t length = 0; length < good.size(); length += (length < at.record ? 97 : 1), ++step) {
-    if (step % 4 != static_cast<std::size_t>(GetParam())) continue;
+    if (step % kTruncationParts != static_cast<std::size_t>(GetParam())) continue;
     std::vector<char> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
     EXPECT_EQ(loadBytes(cut), "\nfailed loading land") << length;
   }
 }
-INSTANTIATE_TEST_SUITE_P(Quarters, LandHostileTruncationTest, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Eighths, LandHostileTruncationTest, ::testing::Range(0, kTruncationParts));
 
 TEST_F(LandHostileFileTest, LyingCountsIndicesAndLinksStop) {
   using Edit = std::function<void(std::vector<char>&)>;

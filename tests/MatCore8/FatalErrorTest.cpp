@@ -20,8 +20,9 @@ class FatalTest : public MatCoreTest {
   }
 };
 
-// Each case forks a process: the table is dealt into four interleaved quarters so that
-// test shards share it.
+// Each case forks a process, and each child's exit under the sanitizers scans its heap for
+// leaks: the table is dealt into eight interleaved parts so that test shards share it.
+constexpr int kFatalTableParts = 8;
 class FatalTableTest : public FatalTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FatalTableTest, StructureAndClassErrorsEndTheProgramWithTheirText) {
@@ -73,10 +74,10 @@ TEST_P(FatalTableTest, StructureAndClassErrorsEndTheProgramWithTheirText) {
       {simpleMaterial("", "stageid 0 x\nstageid 0 y\n"), "StageID already in use"},
       {simpleMaterial("", "settexture 1 0\n"), "Invalid stage for SETTEXTURE"},
   };
-  for (std::size_t i = static_cast<std::size_t>(GetParam()); i < std::size(cases); i += 4)
+  for (std::size_t i = static_cast<std::size_t>(GetParam()); i < std::size(cases); i += kFatalTableParts)
     expectFatal(cases[i].text, cases[i].message);
 }
-INSTANTIATE_TEST_SUITE_P(Quarters, FatalTableTest, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Eighths, FatalTableTest, ::testing::Range(0, kFatalTableParts));
 
 TEST_F(FatalTest, TheTextureFactorIsKeptOutOfThePassStates) {
   const Result r = compile(simpleMaterial("", "setrenderstate TEXTUREFACTOR 0x40302010\n"));

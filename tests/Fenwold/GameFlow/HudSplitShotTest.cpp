@@ -19,7 +19,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -63,57 +62,63 @@ std::string layoutRecord(const ViewportInfo& v, float globalScale, float sharedS
   return line.str();
 }
 
-TEST_F(HudSplitShotTest, TheMessageBarSitsAtTheLastHudsMessageAnchorInEverySplit) {
+struct SplitCase {
+  std::int32_t players, split;
+};
+
+// One case per split: each loads the whole level and takes three shots, and the five splits
+// in one case made it the longest in the suite.
+class HudSplitMessageBarTest : public HudSplitShotTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(HudSplitMessageBarTest, TheMessageBarSitsAtTheLastHudsMessageAnchor) {
 #ifndef QUARNEL_HUD_SHOT_PYTHON
   GTEST_SKIP() << "no Python with Pillow and numpy";
 #else
-  struct Case {
-    std::int32_t players, split;
-  };
-  const std::vector<Case> cases = {{1, 0}, {2, 0}, {2, 1}, {3, 0}, {4, 0}};
+  const SplitCase& c = GetParam();
   int shot = 0;
-  for (const Case& c : cases) {
-    CFEGameLink& link = feLink();
-    link.numplayers = c.players;
-    link.gametype = c.players > 1 ? 1 : 0;
-    link.TwoPlayerSplit = c.split;
-    resetInGameFrameState();
-    ASSERT_TRUE(LoadLevel());
-    CGlobal* proj = getProjData();
-    ASSERT_TRUE(createScreenshotSurface());
-    for (int p = 0; p < 4; ++p) {
-      proj->getGameLogic()->players[p].overviewCamera = Vector3(3200.0f, -500.0f, 1900.0f);
-      proj->getGameLogic()->players[p].overviewTarget = Vector3(3200.0f, 3000.0f, 900.0f);
-    }
-    // A first frame lays out the HUDs over their viewports; then the world stands still.
-    (void)stillShot(shot++);
-    proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
-    proj->getGameLogic()->theObjectManager->m_camerasRunning = false;  // the view holds still too
-    D3DCore.FreezeAnimTime = 1;
-    HudTextRecord record;
-    record.flags = 5;
-    HudGetMessageBar()->show(u"Hold the ridge and watch the river crossing.", &record);
-    proj->setTime(proj->getTime() + 1000);  // past the text's fade-in
-    // The same moment with the message and without it.
-    const std::string with = stillShot(shot++);
-    ASSERT_TRUE(HudGetMessageBar()->isPaging());
-    HudGetMessageBar()->expire();
-    const std::string without = stillShot(shot++);
-    releaseScreenshotSurface();
-    D3DCore.FreezeAnimTime = 0;
-
-    const std::uint32_t last = static_cast<std::uint32_t>(proj->getGameLogic()->numPlayers) - 1;
-    const std::string records = dir.path() + "/record.txt";
-    std::ofstream(records) << layoutRecord(HudGetViewport(last), hudGlobalScale(), hudSharedFrame()->scale,
-                                           hudAt(last)->frame.scale)
-                           << '\n';
-    const std::string command = std::string(QUARNEL_HUD_SHOT_PYTHON) + " " + QUARNEL_HUD_SHOT_CHECK + " " + without + " " +
-                                with + " " + records + " " + dir.path() + "/data/hudii/english/cursor.txt " +
-                                dir.path() + "/data/hudii/fonts/reserve13.txt";
-    EXPECT_EQ(std::system(command.c_str()), 0) << c.players << " players, split " << c.split << ": " << command;
-    UnloadLevel();
+  CFEGameLink& link = feLink();
+  link.numplayers = c.players;
+  link.gametype = c.players > 1 ? 1 : 0;
+  link.TwoPlayerSplit = c.split;
+  resetInGameFrameState();
+  ASSERT_TRUE(LoadLevel());
+  CGlobal* proj = getProjData();
+  ASSERT_TRUE(createScreenshotSurface());
+  for (int p = 0; p < 4; ++p) {
+    proj->getGameLogic()->players[p].overviewCamera = Vector3(3200.0f, -500.0f, 1900.0f);
+    proj->getGameLogic()->players[p].overviewTarget = Vector3(3200.0f, 3000.0f, 900.0f);
   }
+  // A first frame lays out the HUDs over their viewports; then the world stands still.
+  (void)stillShot(shot++);
+  proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
+  proj->getGameLogic()->theObjectManager->m_camerasRunning = false;  // the view holds still too
+  D3DCore.FreezeAnimTime = 1;
+  HudTextRecord record;
+  record.flags = 5;
+  HudGetMessageBar()->show(u"Hold the ridge and watch the river crossing.", &record);
+  proj->setTime(proj->getTime() + 1000);  // past the text's fade-in
+  // The same moment with the message and without it.
+  const std::string with = stillShot(shot++);
+  ASSERT_TRUE(HudGetMessageBar()->isPaging());
+  HudGetMessageBar()->expire();
+  const std::string without = stillShot(shot++);
+  releaseScreenshotSurface();
+  D3DCore.FreezeAnimTime = 0;
+
+  const std::uint32_t last = static_cast<std::uint32_t>(proj->getGameLogic()->numPlayers) - 1;
+  const std::string records = dir.path() + "/record.txt";
+  std::ofstream(records) << layoutRecord(HudGetViewport(last), hudGlobalScale(), hudSharedFrame()->scale,
+                                         hudAt(last)->frame.scale)
+                         << '\n';
+  const std::string command = std::string(QUARNEL_HUD_SHOT_PYTHON) + " " + QUARNEL_HUD_SHOT_CHECK + " " + without + " " +
+                              with + " " + records + " " + dir.path() + "/data/hudii/english/cursor.txt " +
+                              dir.path() + "/data/hudii/fonts/reserve13.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0) << c.players << " players, split " << c.split << ": " << command;
+  UnloadLevel();
 #endif
 }
+INSTANTIATE_TEST_SUITE_P(Splits, HudSplitMessageBarTest,
+                         ::testing::Values(SplitCase{1, 0}, SplitCase{2, 0}, SplitCase{2, 1}, SplitCase{3, 0},
+                                           SplitCase{4, 0}));
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <cstdint>
 
 namespace {
 
@@ -88,29 +88,34 @@ TEST_F(LevelLoadTest, ASecondLoadIsReportedAndBuildsNothingOverTheLiveLevel) {
   EXPECT_NE(objects->findInNameTable("vale test drop"), nullptr);
 }
 
-TEST_F(LevelLoadTest, DrawDistanceSettingSetsTheVisibilityLimits) {
-  struct Case {
-    std::int32_t setting;
-    bool limitOn;
-    float fade, draw;
-    bool reported;
-  };
-  const std::vector<Case> cases = {{0, true, 13000.0f, 15000.0f, false},
-                                   {1, true, 22000.0f, 25000.0f, false},
-                                   {2, false, 8000.0f, 10000.0f, false},
-                                   {3, false, 8000.0f, 10000.0f, true}};
-  for (const Case& c : cases) {
-    feLink().DrawDistance = c.setting;
-    AssertCapture asserts;
-    ASSERT_TRUE(LoadLevel());
-    const CVisMgr* vis = getProjData()->peekWorldMgr()->d_pVisMgr;
-    EXPECT_EQ(vis->d_limitOn, c.limitOn) << c.setting;
-    EXPECT_EQ(vis->d_fadeLimit, c.fade) << c.setting;
-    EXPECT_EQ(vis->d_drawLimit, c.draw) << c.setting;
-    EXPECT_EQ(asserts.sawMessage("Invalid FELink draw distance setting"), c.reported) << c.setting;
-    UnloadLevel();
-  }
+struct DrawDistanceCase {
+  std::int32_t setting;
+  bool limitOn;
+  float fade, draw;
+  bool reported;
+};
+
+// One case per setting: each loads the whole level, and four loads in one case made it one
+// of the longest in the suite.
+class DrawDistanceTest : public LevelLoadTest, public ::testing::WithParamInterface<DrawDistanceCase> {};
+
+TEST_P(DrawDistanceTest, SettingSetsTheVisibilityLimits) {
+  const DrawDistanceCase& c = GetParam();
+  feLink().DrawDistance = c.setting;
+  AssertCapture asserts;
+  ASSERT_TRUE(LoadLevel());
+  const CVisMgr* vis = getProjData()->peekWorldMgr()->d_pVisMgr;
+  EXPECT_EQ(vis->d_limitOn, c.limitOn);
+  EXPECT_EQ(vis->d_fadeLimit, c.fade);
+  EXPECT_EQ(vis->d_drawLimit, c.draw);
+  EXPECT_EQ(asserts.sawMessage("Invalid FELink draw distance setting"), c.reported);
+  UnloadLevel();
 }
+INSTANTIATE_TEST_SUITE_P(Settings, DrawDistanceTest,
+                         ::testing::Values(DrawDistanceCase{0, true, 13000.0f, 15000.0f, false},
+                                           DrawDistanceCase{1, true, 22000.0f, 25000.0f, false},
+                                           DrawDistanceCase{2, false, 8000.0f, 10000.0f, false},
+                                           DrawDistanceCase{3, false, 8000.0f, 10000.0f, true}));
 
 TEST_F(LevelLoadTest, RecordAndPlayTogetherClearBothSwitchesAndRecord) {
   CGlobal* proj = getProjData();
