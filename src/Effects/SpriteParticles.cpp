@@ -242,11 +242,11 @@ void SpriteParticles::fillRecord(std::int32_t i, float t, const FrameConstants& 
 
   if (d.orient_to_travel) {
     // Only the travel direction reads the screen position: the projection is costly per sprite.
-    screenPosition(W, record->screenPosition);
-    float ahead[4];
+    float here[4], ahead[4];
+    screenPosition(W, here);
     screenPosition(positions[i] + velocities[i], ahead);
-    const float dx = ahead[0] - record->screenPosition[0];
-    const float dy = ahead[1] - record->screenPosition[1];
+    const float dx = ahead[0] - here[0];
+    const float dy = ahead[1] - here[1];
     record->angle = dx == 0.0f || dy == 0.0f ? 0.0f : std::atan2(-dx, dy) + 3.14159265358979f;
   } else {
     const float keyed = d.angleByAge.at(d.angleKeys, age);

@@ -10,9 +10,8 @@
 struct TSpriteData {
   std::uint8_t used = 0;
   Vector3 worldPosition;
-  float screenPosition[4] = {};  // x, y in pixels; z / w; w
-  float distance = 0.0f;         // squared distance from the camera: the sort key
-  std::uint32_t colour = 0;      // A8R8G8B8
+  float distance = 0.0f;     // squared distance from the camera: the sort key
+  std::uint32_t colour = 0;  // A8R8G8B8
   float size = 0.0f;
   float angle = 0.0f;
   float uL = 0.0f, vT = 0.0f, uR = 0.0f, vB = 0.0f;

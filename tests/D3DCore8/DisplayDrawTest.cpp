@@ -366,3 +366,45 @@ TEST_F(DrawTest, WorldTransformTurnsScalesAndPlaces) {
   EXPECT_EQ(D3DCore.WorldMatrix(3, 0), 1.0f);
   EXPECT_EQ(D3DCore.WorldMatrix(3, 2), 3.0f);
 }
+
+// A texture matrix or a bump light on the second pass alone is set for that pass and no
+// other, even though the first pass has nothing of the kind to set.
+TEST_F(DrawTest, PassSettingsOfTheSecondPassAloneAreAppliedWithIt) {
+  const std::string bumpFactor = "SetRenderState 60 " + std::to_string(0xFF7F7F00u);  // light along -Z
+  struct Case {
+    const char* name;
+    bool matrix, bump;
+    std::vector<std::string> secondPass;
+  };
+  const Case cases[] = {
+      {"matrix", true, false,
+       {"SetTextureStageState 0 24 2", "SetTransform 16", "SetRenderState 24 11", "DrawPrimitive 4 0 1",
+        "SetTextureStageState 0 24 0"}},
+      {"bump", false, true, {bumpFactor, "SetRenderState 24 11", "DrawPrimitive 4 0 1"}},
+  };
+  recorder->recordStates = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint32_t h = material(c.name, SORT_NONE, 2);
+    GMaterial* gm = materials::material(h);
+    for (int pass = 0; pass < 2; ++pass) materials::recordRenderState(gm, pass, D3DRS_ALPHAREF, 10 + pass);
+    if (c.matrix) {
+      gm->NumTexMatrices = 1;
+      gm->TexMatrix[1][0] = new Matrix4x4;
+    }
+    if (c.bump) gm->BumpMapType[1] = BUMP_DOT3TFACTOR;
+    MultiBlock b;
+    block(b, {h});
+    DisplayList* dl = newList();
+    ASSERT_NE(addTriangles(dl, b, 1, at(0)), nullptr);
+    D3DCore.BeginScene(false, false);
+    calls().clear();
+    AssertCapture asserts;  // the bump light's stand-in direction is reported
+    D3DCore.DrawDisplayList(dl, 0);
+    D3DCore.EndScene(true);
+    std::vector<std::string> expected = {"SetRenderState 24 10", "DrawPrimitive 4 0 1"};
+    expected.insert(expected.end(), c.secondPass.begin(), c.secondPass.end());
+    EXPECT_EQ(only({"SetRenderState 24", bumpFactor.c_str(), "SetTransform 16", "SetTextureStageState 0 24", "Draw"}),
+              expected);
+  }
+}
