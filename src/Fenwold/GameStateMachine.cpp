@@ -282,9 +282,6 @@ bool levelReady() {
   destroyFrontendLight();
   unloadLoadingFrontend();
   startInGameMusic();
-  // The menus read keys as window messages and leave the keyboard's buffer full of them: the
-  // letters of a typed name would reach the machine as presses (E turns it into the jet).
-  keyboardDiscardBuffer();
   g_flow.state = GAMESTATE_IN_GAME;
   doorsGotoStart();
   g_flow.doorClosing = false;
@@ -366,7 +363,6 @@ bool inGameMenu() {
     case 3:
       if (a) a->resumeCategoryEffects(EFFECTS_CATEGORY);
       resumeInGameMusic();
-      keyboardDiscardBuffer();  // the in-game menu's keys are not the machine's
       g_flow.state = GAMESTATE_IN_GAME;
       g_flow.missionStartTime += timeGetTime() - g_flow.pauseStartTime;
       proj->realClock.resume();

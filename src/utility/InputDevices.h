@@ -78,9 +78,6 @@ bool keyboardGetState(BYTE keys[KEYBOARD_KEYS]);
 bool keyboardIsKeyDown(int code, bool refresh);
 // Marks every key that went down since the last read as down in keys.
 bool keyboardReadBuffer(BYTE keys[KEYBOARD_KEYS]);
-// Drops the presses buffered since the last read unseen: keys pressed where nothing read the
-// buffer (the menus) are no presses for whatever reads it next.
-bool keyboardDiscardBuffer();
 bool keyboardAcquire();
 bool keyboardUnacquire();
 void keyboardShutdown();

@@ -75,21 +75,6 @@ TEST_F(InputKeyboardTest, BufferMergesPressesOnlyAndKeepsDownBytes) {
   EXPECT_FALSE(keyboardReadBuffer(nullptr));
 }
 
-TEST_F(InputKeyboardTest, DiscardedPressesAreNeverSeenButHeldKeysStay) {
-  EXPECT_FALSE(keyboardDiscardBuffer());  // no keyboard yet
-  start();
-  const BYTE taps[] = {DIK_V, DIK_A, DIK_L, DIK_E, DIK_RETURN, DIK_1, DIK_2, DIK_3};
-  for (BYTE key : taps) input().tapKey(key);  // more records than the buffer holds
-  input().pressKey(DIK_W);
-  ASSERT_TRUE(keyboardDiscardBuffer());
-  EXPECT_FALSE(keyboardIsKeyDown(0, true));
-  for (BYTE key : taps) EXPECT_FALSE(keyboardIsKeyDown(key, false)) << static_cast<int>(key);
-  EXPECT_TRUE(keyboardIsKeyDown(DIK_W, false));  // still held: the state, not the buffer
-  input().tapKey(DIK_E);  // a press after the discard counts again
-  EXPECT_FALSE(keyboardIsKeyDown(DIK_E, true));
-  EXPECT_TRUE(keyboardIsKeyDown(DIK_E, false));
-}
-
 TEST_F(InputKeyboardTest, OverflowingBufferStillCountsAsARead) {
   start();
   const BYTE taps[] = {DIK_1, DIK_2, DIK_3, DIK_4, DIK_5, DIK_6, DIK_7, DIK_8};
