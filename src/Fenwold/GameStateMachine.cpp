@@ -487,6 +487,11 @@ bool menuMovieExit() {
 }
 
 bool dispatch() {
+  const bool enteringLevel = g_flow.state == GAMESTATE_IN_GAME && !g_flow.inGameLastPass;
+  g_flow.inGameLastPass = g_flow.state == GAMESTATE_IN_GAME;
+  // Keys typed into the menus before (a player's name, a menu's keys) are still buffered:
+  // the level's first read would take them as its own presses.
+  if (enteringLevel) keyboardDiscardBuffer();
   switch (g_flow.state) {
     case GAMESTATE_DISCLAIMER_LOAD:
       feLink().LoadDisclaimer();

@@ -45,6 +45,8 @@ struct GameFlowState {
   bool doorOpening = false;
   bool doorClosing = false;
   bool widescreenMovies = false;
+  // The last pass ran the level (not a menu, a movie or the loading screen).
+  bool inGameLastPass = false;
 };
 GameFlowState& gameFlowState();
 // Back to the first state with every flag clear (test fixtures).

@@ -489,13 +489,20 @@ void CGenericStaticObject::onContact(CGameObject* other) {
   float time = 0.0f;
   const bool hit = d_pCollisionObject->intersectTemporal(other->d_pCollisionObject, &ownMotion, &otherMotion, &point,
                                                          &normal, &time, &intersections);
-  deleteIntersectionList(&intersections);
-  if (!hit) return;
+  if (!hit) {
+    deleteIntersectionList(&intersections);
+    return;
+  }
   if (other->GetType() == WEAPON_ELEMENT_TYPE) {
+    deleteIntersectionList(&intersections);
     weaponHit(other);
     return;
   }
   solveObjectInteraction(this, other, point, normal, time);
+  // A machine learns of a contact only from whoever found it. Untold, the walker would walk
+  // and the jet fly on through this object, hurt by the solver again at every step inside.
+  if (other->GetType() == PLAYER_MACHINE_TYPE) other->onCollision(this, point, normal, &intersections);
+  deleteIntersectionList(&intersections);
   if (d_hurtMechOnCollide && other->GetType() == PLAYER_MACHINE_TYPE)
     other->takeDamage(static_cast<float>(d_damagePerFrame), this);
 }

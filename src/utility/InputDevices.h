@@ -78,6 +78,9 @@ bool keyboardGetState(BYTE keys[KEYBOARD_KEYS]);
 bool keyboardIsKeyDown(int code, bool refresh);
 // Marks every key that went down since the last read as down in keys.
 bool keyboardReadBuffer(BYTE keys[KEYBOARD_KEYS]);
+// Drops every press still buffered, so presses made while something else (a menu) read the
+// keyboard never reach the next keyboardIsKeyDown or keyboardReadBuffer.
+bool keyboardDiscardBuffer();
 bool keyboardAcquire();
 bool keyboardUnacquire();
 void keyboardShutdown();

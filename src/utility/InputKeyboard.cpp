@@ -140,6 +140,13 @@ bool keyboardReadBuffer(BYTE keys[KEYBOARD_KEYS]) {
   return false;
 }
 
+bool keyboardDiscardBuffer() {
+  if (keyboardDisabled || s_bufferCount == 0 || s_pKeyboard == nullptr) return false;
+  DWORD count = INFINITE;  // no records wanted: every buffered one is dropped
+  const HRESULT result = s_pKeyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), nullptr, &count, 0);
+  return result == DI_OK || result == DI_BUFFEROVERFLOW;
+}
+
 bool keyboardAcquire() {
   if (keyboardDisabled || s_pKeyboard == nullptr) return false;
   s_pKeyboard->Acquire();

@@ -3,6 +3,7 @@
 // collision rules, the cached direction and speed, and how their senses sort what they see.
 #include "StaticObjectFixture.h"
 #include "Fenwold/GameLogic.h"
+#include "GameObjects/CollisionSphere.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/AnimalClasses.h"
 #include "ai/PathFollower.h"
@@ -36,6 +37,21 @@ class Hitter : public CInertGameObject {
   void takeDamage(float amount, CGameObject*) override { taken += amount; }
   float damage;
   float taken = 0.0f;
+};
+
+// An object that notes the contacts others tell it of.
+class ContactRecorder : public CInertGameObject {
+ public:
+  using CInertGameObject::CInertGameObject;
+  const char* getTypeName() const override { return "ContactRecorder"; }
+  void onCollision(CGameObject* other, const Vector3& point, const Vector3&, LList*) override {
+    ++told;
+    by = other;
+    at = point;
+  }
+  int told = 0;
+  CGameObject* by = nullptr;
+  Vector3 at;
 };
 
 }  // namespace
@@ -515,4 +531,56 @@ TEST_F(GenericStaticObjectTest, SensesSortByTeamAndStopAtACloseEnemy) {
       EXPECT_TRUE(senses->notice(other->getResourceHandle(), 700u * 700u, &direction));
     }
   }
+}
+
+// A player machine that runs into the object is told of the contact, as every other solid
+// body tells it: untold, its walker would walk and its jet fly
+// on through the object, hurt by the interaction solver at every step inside. Other objects
+// are only pushed and hurt by the solver, as before.
+TEST_F(GenericStaticObjectTest, AMachineThatRunsIntoItIsToldOfTheContact) {
+  GsoKeys k;
+  k.set("instancename", "mast").set("Activation_Range", "500").set("Shutdown_Range", "500");
+  CGenericStaticObject* g = gso(k);
+  ASSERT_TRUE(g);
+  auto sphere = [&](Vector3* at, float radius) {
+    std::uint32_t handle = 0;
+    CResource* resource = nullptr;
+    if (!objects->instantiateByTypeId(0x81000000, CCollisionObject::COLLISION_SPHERE, &handle) ||
+        !objects->acquireResource(handle, &resource))
+      return static_cast<CCollisionSphere*>(nullptr);
+    auto* s = static_cast<CCollisionSphere*>(resource);
+    s->position = at;
+    s->radius = radius;
+    return s;
+  };
+  Vector3 mastAt(0.0f, 0.0f, 0.0f), otherAt;
+  CCollisionObject* own = g->d_pCollisionObject;
+  g->d_pCollisionObject = sphere(&mastAt, 50.0f);
+  ASSERT_TRUE(g->d_pCollisionObject);
+
+  struct Case {
+    std::uint32_t type;
+    float x;
+    int told;
+  } cases[] = {{CGenericStaticObject::PLAYER_MACHINE_TYPE, 60.0f, 1},
+               {CGenericStaticObject::PLAYER_MACHINE_TYPE, 300.0f, 0},
+               {0x01000001, 60.0f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.type << std::dec << " at " << c.x);
+    ContactRecorder other(c.type);
+    other.d_team = 3;
+    otherAt = Vector3(c.x, 0.0f, 0.0f);
+    other.d_pCollisionObject = sphere(&otherAt, 20.0f);
+    ASSERT_TRUE(other.d_pCollisionObject);
+    g->onContact(&other);
+    EXPECT_EQ(other.told, c.told);
+    if (c.told) {
+      EXPECT_EQ(other.by, g);
+      EXPECT_NEAR(other.at.x, 50.0f, 20.0f);  // on the surfaces between the two
+    }
+    objects->releaseResource(other.d_pCollisionObject->getResourceHandle());
+    other.d_pCollisionObject = nullptr;
+  }
+  objects->releaseResource(g->d_pCollisionObject->getResourceHandle());
+  g->d_pCollisionObject = own;
 }

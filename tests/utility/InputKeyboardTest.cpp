@@ -86,6 +86,20 @@ TEST_F(InputKeyboardTest, OverflowingBufferStillCountsAsARead) {
   EXPECT_EQ(keys[DIK_8], 0x80);
 }
 
+TEST_F(InputKeyboardTest, DiscardedPressesAreGoneButHeldKeysAndLaterPressesCount) {
+  EXPECT_FALSE(keyboardDiscardBuffer());  // no keyboard yet
+  start();
+  for (BYTE key : {DIK_1, DIK_2, DIK_3, DIK_4, DIK_5, DIK_E}) input().tapKey(key);  // overflowing too
+  input().pressKey(DIK_W);
+  ASSERT_TRUE(keyboardDiscardBuffer());
+  EXPECT_FALSE(keyboardIsKeyDown(DIK_E, true));
+  EXPECT_FALSE(keyboardIsKeyDown(DIK_E, false));
+  EXPECT_TRUE(keyboardIsKeyDown(DIK_W, false));  // still held: its state is not a buffered press
+  input().tapKey(DIK_Q);
+  EXPECT_FALSE(keyboardIsKeyDown(DIK_Q, true));
+  EXPECT_TRUE(keyboardIsKeyDown(DIK_Q, false));
+}
+
 TEST_F(InputKeyboardTest, LostKeyboardIsReacquiredAndTheFailedReadClearsKeys) {
   start();
   input().pressKey(DIK_W);

@@ -339,3 +339,57 @@ TEST_F(GameStateTest, AltF4ClosesTheWindowExceptWhileLoading) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys typed while the menus or the loading screen read the keyboard (a player's name with
+// an E in it) stay in the keyboard's buffer; the level must not take them as its own presses
+// when it starts or resumes. A press made while the level runs is the level's.
+TEST_F(GameStateTest, KeysPressedOutsideTheLevelNeverReachIt) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  platform::dinput::HeadlessInput& keys = platform::dinput::headlessInput();
+  keys.reset();
+  HWND window;
+  WinCore::getHandles(&window, nullptr);
+  ASSERT_TRUE(keyboardInit(window, 10, nullptr));
+  ASSERT_TRUE(keyboardAcquire());
+  // What the level's next read of the buffer would see of a key, then nothing more.
+  auto buffered = [](BYTE code) {
+    BYTE state[256] = {};
+    keyboardReadBuffer(state);
+    return (state[code] & 0x80) != 0;
+  };
+
+  FrontEndScript& fe = frontEndScript();
+  gameFlowState().state = GAMESTATE_LEVEL_PREPARE;
+  keys.tapKey(DIK_E);
+  // The level's first pass opens the menu before its frame reads any input.
+  fe.ingameFrontend = {true};
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME_MENU));
+  EXPECT_FALSE(buffered(DIK_E)) << "typed before the level started";
+
+  keys.tapKey(DIK_A);
+  fe.ingameState = {3};  // resume
+  fe.ingameFrontend = {true};
+  GameFrame();
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
+  GameFrame();
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME_MENU);
+  EXPECT_FALSE(buffered(DIK_A)) << "typed in the paused level's menu";
+
+  fe.ingameState = {3};
+  fe.ingameFrontend = {false, true};
+  GameFrame();
+  GameFrame();  // a frame of play
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
+  keys.tapKey(DIK_D);
+  GameFrame();
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME_MENU);
+  EXPECT_TRUE(buffered(DIK_D)) << "pressed while the level ran";
+
+  keyboardShutdown();
+  keys.reset();
+  CoUninitialize();
+}
+
+}  // namespace
