@@ -25,6 +25,7 @@
 #include "global/MultiplayerInfo.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 #include "utility/intersection.h"
 #include "weapons/WeaponElement.h"
 
@@ -69,6 +70,22 @@ CGameObject* ownerObject(std::uint32_t handle) {
   return isObject ? static_cast<CGameObject*>(resource) : nullptr;
 }
 
+// QUARNEL_TRACE names what hurts the machine (the damage line follows): a shot by its shooter,
+// anything else by itself, so that a headless run can tell an enemy's fire from falls and
+// crashes. A shooter gone by the time its shot lands is named by nothing.
+void traceHurtBy(CGameObject* source) {
+  if (!traceEnabled()) return;
+  CGameObject* named = source;
+  if (source && source->GetType() == WeaponElement::TYPE_ID) {
+    CResource* resource = nullptr;
+    const bool found = theObjectManager && theObjectManager->acquireResource(source->d_ownerHandle, &resource) &&
+                       resource && resource->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT;
+    named = found ? static_cast<CGameObject*>(resource) : nullptr;
+  }
+  const char* name = named ? named->getInstanceName() : nullptr;
+  trace("hurt by %s", name ? name : "");
+}
+
 Vector3 travel(CGameObject* object) {
   Vector3 direction(1.0f, 0.0f, 0.0f);
   float speed = 0.0f;
@@ -109,6 +126,7 @@ bool damageEffectRuns(std::int32_t size, std::int32_t healthPercent) {
 void AnimalVadad::takeDamage(float amount, CGameObject* source) {
   Vector3 direction(1.0f, 0.0f, 0.0f);
   if (source) source->GetCurrentDirection(direction);
+  if (amount > 0.0f) traceHurtBy(source);
   takeHit(amount, direction);
 }
 
@@ -209,6 +227,7 @@ void AnimalVadad::contactWeaponElement(CGameObject* other, const Vector3& hitDir
   if (element && element->canDamage(getResourceHandle())) {
     const float damage = world && !world->isDamageEnabled() ? 0.0f : static_cast<float>(element->getContactDamage());
     if (CVadadBrain* b = brain()) b->damageTaken += damage;
+    if (damage > 0.0f) traceHurtBy(other);
     takeHit(damage, hitDirection);
   }
   creditKill(other->d_ownerHandle, before);

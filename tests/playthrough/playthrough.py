@@ -8,8 +8,11 @@ The road: the disclaimer and the movies, the title, a new game with a typed name
 mission, the armoury's launch, the loading screen, the level; there the machine walks, jumps,
 turns into the jet and flies, rolls, turns back into the walker and fires (the keyboard and
 mouse style's keys W, space, E, A and the left mouse button, held down and let go); the
-in-game menu (Escape) and back, the mission ended as won by the debug keys, the GameOver
-screen with its time, back to the main menu, and Alt+F4, which ends the program with code 0.
+in-game menu (Escape) and back; the machine fires at the mission's target, which it faces at
+the start, and the mission ends as won (by the debug keys, said on stderr, while the shots do
+not yet bring the target down); the GameOver screen with its time, back to the main menu, and
+Alt+F4, which ends the program with code 0. What hurt the machine before the end comes from
+the trace and is printed; some damage must be there.
 The screens, the machine's states (walking in move mode 0, then modes 1, 3, 2 and 0 again),
 its shots and the mission's end come from the trace (QUARNEL_TRACE=1) in quarnel.log and must follow in this order;
 screenshots of the root window (ImageMagick's import) at the title, the armoury, in the
@@ -52,7 +55,7 @@ ROAD = [
     ("doorsgame.fe", "Doors"),          # the doors open over the level
     "LEGS",                             # the machine's legs in the level (LEGS below)
     ("ig_frontend.fe", "MainMenu"),     # Escape, then resume
-    "mission won",
+    "WIN",                              # fire at the target, the mission won (WIN below)
     ("ig_frontend.fe", "GameOver"),     # the mission won
     ("doorsmain.fe", "Doors"),          # back to the main front end
 ]
@@ -383,11 +386,26 @@ def in_order(seen, road):
     return i == len(road), (road[i] if i < len(road) else None)
 
 
+def hurt_by(events):
+    """What hurt the machine before the mission's end, as the trace names it ("hurt by", then a
+    damage line): {name: hits}."""
+    ends = [i for i, e in enumerate(events) if e in ("mission won", "mission failed")]
+    end = ends[0] if ends else len(events)
+    hits = {}
+    for i, event in enumerate(events[:end - 1]):
+        if isinstance(event, str) and event.startswith("hurt by ") and str(events[i + 1]).startswith("damage "):
+            name = event[len("hurt by "):] or "(gone)"
+            hits[name] = hits.get(name, 0) + 1
+    return hits
+
+
 def full_road(legs):
     road = []
     for step in ROAD:
         if step == "LEGS":
             road += LEGS if legs else []
+        elif step == "WIN":
+            road += ["mission won"] if legs else WIN  # the legs' end does not fire at the target yet
         else:
             road.append(step)
     return road
@@ -398,6 +416,14 @@ def full_road(legs):
 # and fires.
 LEGS = ["state walk", "state jump", "move mode 1", "move mode 3", "state flying", "state roll left",
         "move mode 2", "move mode 0", "weapon firePrimary"]
+
+
+# The mission's target, and how long the machine fires at it from the start before the
+# debug keys end the mission instead.
+TARGET = "vale beacon"
+FIRING_SECONDS = 4
+# The machine fires, then the mission is won.
+WIN = ["weapon firePrimary", "mission won"]
 
 
 def seen_after(game, text, start):
@@ -492,6 +518,64 @@ def play_level(game, shoot):
     leg(game, "weapon firePrimary", lambda: game.click(1))
 
 
+def resume(game, tries=3, seconds=8.0):
+    """Return on the in-game menu's Resume, again while the level stays paused: a press made
+    while the menu is still opening is lost. The running level writes its world digest every
+    few dozen steps; a paused one writes none."""
+    for _ in range(tries):
+        before = game.log().count("world digest")
+        game.key("Return")
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if game.log().count("world digest") > before:
+                return
+            if game.proc.poll() is not None:
+                fail("the program ended (code %d) on the way out of the in-game menu" % game.proc.returncode)
+            time.sleep(0.2)
+    fail("the level stayed paused after %d presses of Resume" % tries)
+
+
+def won(game):
+    return "trace: mission won" in game.log()
+
+
+def fire_at_target(game, seconds):
+    """Holds the trigger (it locks on and fires again and again) at what the machine faces for
+    up to `seconds`, and tells whether the mission was won by it."""
+    game.xdotool("mousemove", "--window", game.window, "400", "300")  # centred: no mouse turn
+    game.xdotool("mousedown", "--window", game.window, "1")
+    deadline = time.time() + seconds
+    try:
+        while time.time() < deadline and not won(game):
+            if game.proc.poll() is not None:
+                fail("the program ended (code %d) while firing at %s" % (game.proc.returncode, TARGET))
+            time.sleep(0.1)
+    finally:
+        game.xdotool("mouseup", "--window", game.window, "1")
+    return won(game)
+
+
+def end_by_debug_keys(game, over):
+    """The debug keys (AllowConfig): "=" switches them on, "E" ends the mission as won. A press
+    made while the menu is still closing is the menu's: each round presses both again ("="
+    toggles, so a round after a lost "E" switches the keys off and the next on)."""
+    count = len(game.screens())
+    for _ in range(6):
+        if "trace: mission failed" in game.log():
+            fail("the machine was destroyed before the mission's end; hurt by %s" % hurt_by(game.events()))
+        game.key("equal")
+        game.key("e")
+        # The mission's end takes a few seconds to show its screen.
+        deadline = time.time() + 12.0
+        while time.time() < deadline and over not in game.screens()[count:]:
+            if game.proc.poll() is not None:
+                fail("the program ended (code %d) on the way to %s" % (game.proc.returncode, over))
+            time.sleep(0.1)
+        if over in game.screens()[count:]:
+            return
+    fail("no %s after the debug keys; screens: %s" % (over, game.screens()[-4:]))
+
+
 def play(game, kill_in_autosave=False, legs=False):
     shots = {}
     game.wait_for_screens(1, "the disclaimer")
@@ -561,29 +645,31 @@ def play(game, kill_in_autosave=False, legs=False):
     step("Escape", ("ig_frontend.fe", "MainMenu"), seconds=60, again=3.0)
     time.sleep(0.5)
     shoot("menu", ("ig_frontend.fe", "MainMenu"))
-    game.key("Return")  # Resume
-    time.sleep(1.5)
-    # The debug keys (AllowConfig): "=" switches them on, "E" ends the mission as won.
-    # A press made while the menu is still closing is the menu's: each round presses both
-    # again ("=" toggles, so a round after a lost "E" switches the keys off and the next on).
+    resume(game)
     over = ("ig_frontend.fe", "GameOver")
-    count = len(game.screens())
-    for _ in range(6):
-        game.key("equal")
-        game.key("e")
-        # The mission's end takes a few seconds to show its screen.
-        deadline = time.time() + 12.0
-        while time.time() < deadline and over not in game.screens()[count:]:
+    if legs and not kill_in_autosave:
+        # The legs turned the machine away from the target and carried it off: nothing here
+        # finds the target again yet.
+        shot_down = False
+    else:
+        # The machine starts facing the target, well within the gun's reach.
+        shot_down = fire_at_target(game, FIRING_SECONDS)
+    if shot_down:
+        deadline = time.time() + 30.0  # the mission's end takes a few seconds to show its screen
+        while over not in game.screens()[mark[0]:]:
+            if time.time() > deadline:
+                fail("no %s after the mission was won; screens: %s" % (over, game.screens()[-4:]))
             if game.proc.poll() is not None:
                 fail("the program ended (code %d) on the way to %s" % (game.proc.returncode, over))
             time.sleep(0.1)
-        if over in game.screens()[count:]:
-            break
     else:
-        fail("no %s after the debug keys; screens: %s" % (over, game.screens()[-4:]))
+        # Not yet won by play (the README's "Not yet"): said, then ended by the debug keys.
+        print("playthrough: note: the target still stands after %s; the mission is ended by the debug keys"
+              % ("the legs" if legs and not kill_in_autosave else "%d s of fire" % FIRING_SECONDS), file=sys.stderr)
+        end_by_debug_keys(game, over)
     mark[0] = len(game.screens())
-    if "trace: mission won" not in game.log():
-        fail("the mission end is not in the trace")
+    if not won(game):
+        fail("the mission end is not in the trace (hurt by %s)" % hurt_by(game.events()))
     time.sleep(0.5)
     shoot("gameover", ("ig_frontend.fe", "GameOver"))
     # The won mission's entry leads on to the next mission.
@@ -634,6 +720,9 @@ def main():
         if not ok:
             fail("the trace is out of order at %s: %s" % (missing, [e for e in game.events()
                                                                    if not str(e).startswith("unit ")]))
+        hurt = hurt_by(game.events())
+        if not hurt:
+            fail("the machine took no damage before the mission's end")
         for name, path in shots.items():
             if colours(path) < BLANK_COLOURS:
                 fail("the %s screenshot %s is blank" % (name, path))
@@ -651,10 +740,10 @@ def main():
         mid = play(game, kill_in_autosave=True)
         done = check_save(read_saves(again), PLAYER_NAME, [0, 1])
         check_settings_whole(again)
-        print("playthrough: %d screens and %d legs in the level in order, %d screenshots; killed %s the autosave, "
-              "the save whole with %d missions done; %.0f s" % (screens, len(LEGS) if args.legs else 0, len(shots),
-                                                                 "during" if mid else "after", done,
-                                          time.time() - started))
+        print("playthrough: %d screens and %d legs in the level in order, %d screenshots; hurt by %s; killed %s "
+              "the autosave, the save whole with %d missions done; %.0f s"
+              % (screens, len(LEGS) if args.legs else 0, len(shots), hurt, "during" if mid else "after", done,
+                 time.time() - started))
     finally:
         if game and game.proc.poll() is None:
             game.proc.send_signal(signal.SIGKILL)

@@ -259,6 +259,34 @@ TEST_F(VadadDamageTest, EveryHitLeavesOneTraceLineEvenWithoutAShield) {
   EXPECT_EQ(log.find("trace: damage"), log.rfind("trace: damage")) << log;
 }
 
+TEST_F(VadadDamageTest, TheTraceNamesTheShooterOfAShotAndWhateverElseHurtsTheMachine) {
+  Machine* victim = machine(UNIT_TEAM_PLAYER, 0);
+  Machine* gun = machine(UNIT_TEAM_EF, 1);
+  Machine* rock = machine(UNIT_TEAM_EF, 2);
+  char gunName[] = "vale gun", rockName[] = "vale carrier";
+  gun->pInstanceName = gunName;
+  rock->pInstanceName = rockName;
+  keepLogInMemory(true);
+  setenv("QUARNEL_TRACE", "1", 1);
+  Shot shot(40, UNIT_TEAM_EF, gun->getResourceHandle());
+  victim->onCollision(&shot, Vector3(), Vector3(-1.0f, 0.0f, 0.0f), nullptr);
+  victim->takeDamage(25.0f, rock);
+  victim->takeDamage(0.0f, rock);  // no hit, no line
+  unsetenv("QUARNEL_TRACE");
+  const std::string log = memoryLogContents();
+  resetLog();
+  gun->pInstanceName = rock->pInstanceName = nullptr;
+  const std::size_t first = log.find("trace: hurt by vale gun");
+  const std::size_t second = log.find("trace: hurt by vale carrier");
+  ASSERT_NE(first, std::string::npos) << log;
+  ASSERT_NE(second, std::string::npos) << log;
+  // Each names the hit whose damage line follows it.
+  EXPECT_LT(first, log.find("trace: damage 40 ")) << log;
+  EXPECT_LT(log.find("trace: damage 40 "), second) << log;
+  EXPECT_LT(second, log.find("trace: damage 25 ")) << log;
+  EXPECT_EQ(log.find("trace: hurt by vale carrier"), log.rfind("trace: hurt by vale carrier")) << log;
+}
+
 TEST_F(VadadDamageTest, NothingHurtsADeadOrProtectedMachineAndHealthStopsAtZero) {
   Machine* m = machine();
   m->takeHit(5000.0f, Vector3(1.0f, 0.0f, 0.0f));
