@@ -724,9 +724,10 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
   CPathMgr* paths = getWorldMgr()->getPathMgr();
   EXPECT_TRUE(paths->loadPaths(pathBlock));
   delete pathBlock;
-  ASSERT_EQ(paths->getNumPaths(), 5u);
-  // The patrol round the hut and the rounds along the valley floor stand on the ground.
-  for (const char* name : {"vale_patrol", "vale_rounds"}) {
+  ASSERT_EQ(paths->getNumPaths(), 6u);
+  // The patrol round the hut, the rounds along the valley floor and the carrier's haul stand
+  // on the ground.
+  for (const char* name : {"vale_patrol", "vale_rounds", "vale_haul"}) {
     const CPath* patrol = paths->getPath(paths->getPathIndex(name));
     ASSERT_EQ(patrol->numWaypoints, 4u) << name;
     for (std::uint32_t j = 0; j < patrol->numWaypoints; ++j) {

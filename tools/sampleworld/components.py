@@ -82,7 +82,7 @@ def script_blocks():
     bunker, bunker_children = _scenery(
         "gunturret.rsm", 400, 1200, 1800, units.WEAPONS_GAME + "cannon.txt", 0, "1800, 3200, 0", extra=TURRET)
     reenergiser, reenergiser_children = _scenery(
-        "hut.rsm", 1000, 0, 0, "SYS_NONE", 1, "3300, 1600, 0",
+        "hut.rsm", 1000, 0, 0, "SYS_NONE", 1, "3900, 1400, 0",
         extra=[("Is_reenergiser", 1), ("Can_Regen_0", 3)] +
               [("%s_matID_%d" % (kind, i), "SYS_NONE") for i in (1, 2, 3) for kind in ("OnOff", "Variable")])
     carrier, carrier_children = _scenery("rock.rsm", 800, 0, 1500, "SYS_NONE", 1, "2800, 4300, 0",
