@@ -108,11 +108,7 @@ void D3DCore::DrawEntryNow(DisplayListEntry* p, StateBlock* SB) {
   if (RenderStateCache[D3DRS_TEXTUREFACTOR] != c) SetRenderState(D3DRS_TEXTUREFACTOR, c);
   const std::uint32_t passes = std::min(GM->Passes, MAXPASSES);
   for (std::uint32_t pass = 0; pass < passes; ++pass) {
-    // Most passes have no texture matrix, bump light or stage animation to set.
-    if (GM->NumTexMatrices != 0 || GM->BumpMapType[pass] != BUMP_NONE || (pass == 0 && anyAnimation(GM)))
-      ApplyTextureMatrices(SB, pass);
-    else
-      StageAnimationActive = 0;
+    ApplyTextureMatrices(SB, pass);
     ApplyStateBlock(SB, pass, p->FirstList ? p->FirstList->FVF : 0);
     for (VertexList* v = p->FirstList; v != nullptr; v = v->Next) {
       ASSERT(!v->VBLocked);
