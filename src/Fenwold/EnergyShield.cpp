@@ -78,7 +78,7 @@ bool CEnergyShield::readSettings(const char* configFile, const Vector3& effectPo
   if (energyOverride >= 0.0f) fullEnergy = energyOverride;
   if (rateOverride >= 0.0f) rate = rateOverride;
   // The meter runs on the shield's own clock, which every refill compares against.
-  energy.init(0.0f, fullEnergy, rate, clock);
+  energy.init(0.0f, fullEnergy, rate, static_cast<std::uint32_t>(clock));
   if (!effect && effectName[0]) effect = startNamedEffect(effectName, effectPosition, effectOrientation);
   hitShown = 0;
   brokenThisHit = 0;
@@ -129,21 +129,21 @@ bool CEnergyShield::updateArmourEnergy(std::int32_t elapsedMs, std::uint32_t own
       fed = true;
     }
   } else {
-    const bool full = energy.value() >= energy.maximum();
+    const bool full = energy.m_value >= energy.m_maximum;
     if (!regenerator) {
-      energy.setLastUpdateTime(clock);
+      energy.m_lastTime = static_cast<std::uint32_t>(clock);
       showEffect(effectPosition, true);
     } else {
       showEffect(effectPosition, full);
-      energy.replenishTo(clock);
+      energy.replenish(static_cast<std::uint32_t>(clock));
       regenerator->regenerationLeft = std::max(0, regenerator->regenerationLeft - elapsedMs);
       fed = true;
     }
   }
   if (sinceHit < pauseReplenishTime)
-    energy.setLastUpdateTime(clock);
+    energy.m_lastTime = static_cast<std::uint32_t>(clock);
   else
-    energy.replenishTo(clock);
+    energy.replenish(static_cast<std::uint32_t>(clock));
   sinceHit += elapsedMs;
   return fed;
 }
@@ -156,10 +156,10 @@ float CEnergyShield::absorbDamage(float damage, bool bypass) {
     sinceHit = 0;
   }
   float through = damage;
-  const float before = energy.value();
+  const float before = energy.m_value;
   if (!bypass && before > 0.0f) {
-    if (damage > 0.0f) energy.subtract(damage);
-    if (energy.value() > 0.0f) {
+    if (damage > 0.0f) energy.drain(damage);
+    if (energy.m_value > 0.0f) {
       through = 0.0f;
     } else {
       through = std::max(0.0f, damage - before);

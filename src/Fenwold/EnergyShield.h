@@ -13,7 +13,7 @@
 //
 // With QUARNEL_TRACE=1 every absorbed hit is logged as "trace: damage <amount> through <rest>".
 // ===========================================================================================
-#include "Fenwold/VadadMachineStandIn.h"
+#include "Fenwold/BehaveBody.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>
@@ -42,11 +42,11 @@ class CEnergyShield {
   void turnOnEffect();
   void releaseEffect();
 
-  float getEnergy() const { return energy.value(); }
-  float getMaxEnergy() const { return energy.maximum(); }
+  float getEnergy() const { return energy.m_value; }
+  float getMaxEnergy() const { return energy.m_maximum; }
 
   CGameObject* owner = nullptr;
-  CReplenishMeter energy;
+  CMeter energy;
   std::int32_t clock = 0;
   float radius = 0.0f;
   CGenericStaticObject* regenerator = nullptr;
