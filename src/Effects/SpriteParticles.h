@@ -94,6 +94,8 @@ class SpriteParticles : public Particles {
   const TSpriteData* GetSprites() const { return m_pSpriteData; }
   float GetSpinRate(std::int32_t i) const { return spinRate[i]; }
   float GetSizeVariation(std::int32_t i) const { return sizeVariation[i]; }
+  float GetSpin(std::int32_t i) const { return spin[i]; }
+  float GetPreviousSpin(std::int32_t i) const { return previousSpin[i]; }
 
  private:
   // What every record of one render reads from the effect.
