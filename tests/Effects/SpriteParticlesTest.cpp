@@ -321,9 +321,9 @@ TEST_F(SpriteParticlesTest, VertexStreamMatchesTheNumpyReference) {
 }
 #endif
 
-// The tracks' values and sheet cells listed by age, and the cells' corners listed once, must
-// draw the bytes the tracks and the cell arithmetic give, at every kind of age: before birth,
-// on and between keys, past the listed ages, past the last key.
+// The rows listed by age (track values, colour bytes, cell corners) must draw the bytes the
+// tracks and the cell arithmetic give, at every kind of age: before birth, on and between
+// keys, past the listed ages, past the last key.
 TEST_F(SpriteParticlesTest, ListedAgesAndCellsDrawTheBytesWorkedOutOnes) {
   auto track = [](const char* name, const char* key, const char* a, const char* b, const char* c, const char* d) {
     return std::string("    ") + name + "\n    {\n      a\n      {\n        " + key + " " + a + "\n      }\n" +
@@ -346,10 +346,7 @@ TEST_F(SpriteParticlesTest, ListedAgesAndCellsDrawTheBytesWorkedOutOnes) {
   }
   auto* data = const_cast<SpriteParticlesData*>(static_cast<const SpriteParticlesData*>(
       static_cast<const ParticleSystemData*>(manager->FindDefinition("sys")->data)->particleData));
-  EXPECT_EQ(data->sizeByAge.values.size(), 1024u);
-  EXPECT_EQ(data->colourByAge.values.size(), 1024u);
-  EXPECT_EQ(data->cellCoordinates.size(), 12u);
-  EXPECT_EQ(data->cellByAge.size(), 1024u);
+  EXPECT_EQ(data->ageRows.size(), 1024u);
 
   AssertCapture asserts;  // ages past the last key are reported, by both ways alike
   auto drawn = [&] {
@@ -362,10 +359,7 @@ TEST_F(SpriteParticlesTest, ListedAgesAndCellsDrawTheBytesWorkedOutOnes) {
   };
   const std::vector<unsigned char> listed = drawn();
   const std::size_t listedReports = asserts.count();
-  for (auto* byAge : {&data->alphaByAge, &data->sizeByAge, &data->angleByAge}) byAge->values.clear();
-  data->colourByAge.values.clear();
-  data->cellCoordinates.clear();
-  data->cellByAge.clear();
+  data->ageRows.clear();
   const std::vector<unsigned char> workedOut = drawn();
   ASSERT_EQ(listed.size(), static_cast<std::size_t>(N) * 6 * sizeof(SpriteVertex));
   EXPECT_TRUE(listed == workedOut);
