@@ -230,10 +230,11 @@ void SpriteParticles::Render(std::int32_t pass, float t) {
   frame.p03 = P(0, 3);
   frame.p23 = P(2, 3);
   frame.p33 = P(3, 3);
-  m_nextSprite = fillRecords(t, frame);
+  m_nextSprite = spriteData->orient_to_travel ? fillRecords<true>(t, frame) : fillRecords<false>(t, frame);
   draw();
 }
 
+template <bool ORIENT_TO_TRAVEL>
 std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constants) {
   const SpriteParticlesData& d = *spriteData;
   const FrameConstants frame = constants;
@@ -248,8 +249,9 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
   const float* const spinBefore = previousSpin;
   const SpriteAgeRow* const rows = d.ageRows.data();
   const auto listedAges = static_cast<std::uint32_t>(d.ageRows.size());
-  const bool orientToTravel = d.orient_to_travel;
   const float sizecap = d.sizecap;
+  // Only the sort reads the distance.
+  const bool sorted = d.sort_particles;
   // The fade-frames ramp is the alpha itself; a keyed alpha is scaled by the effect's fade.
   const float alphaScale = d.fade_frames ? 1.0f : frame.fade;
   const Matrix3x3 M = frame.offsetOrientation;
@@ -262,14 +264,20 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
   for (std::int32_t i = 0; i < n; ++i) {
     if (state[i] != ParticleState::ALIVE || previousState[i] != ParticleState::ALIVE) continue;
     const std::int32_t a = age[i];
-    const SpriteAgeRow row = static_cast<std::uint32_t>(a) < listedAges ? rows[a] : WorkOutSpriteAgeRow(d, a);
+    SpriteAgeRow row;
+    if (static_cast<std::uint32_t>(a) < listedAges) [[likely]]
+      row = rows[a];
+    else
+      row = WorkOutSpriteAgeRow(d, a);
     TSpriteData r;
     r.used = 1;
     const Vector3 p = position[i] * t + previousPosition[i] * u;
     const Vector3 W = M.transformRowVector(p) + T;
     r.worldPosition = W;
-    const Vector3 toCamera = W - frame.cameraPosition;
-    r.distance = toCamera.dot(toCamera);
+    if (sorted) {
+      const Vector3 toCamera = W - frame.cameraPosition;
+      r.distance = toCamera.dot(toCamera);
+    }
     r.colour = TruncatedLowByte(row.alpha * alphaScale) << 24 | row.rgb;
 
     // The on-screen size cap, measured at the effect's own depth.
@@ -280,7 +288,7 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
     const float w = size * frame.p03 + z * frame.p23 + frame.p33;
     r.size = CapSpriteSize(size, X, w, sizecap);
 
-    if (orientToTravel) {
+    if constexpr (ORIENT_TO_TRAVEL) {
       r.angle = travelAngle(W, position[i] + velocities[i]);
     } else {
       r.angle = row.angle + t * spinNow[i] + u * spinBefore[i];
@@ -322,7 +330,19 @@ void SpriteParticles::draw() {
     const std::int32_t batch = std::min(sprites - first, perLock);
     auto* v = static_cast<SpriteVertex*>(buffer->Lock(6 * static_cast<std::uint32_t>(batch)));
     if (!v) return;
-    for (std::int32_t k = 0; k < batch; ++k) WriteSpriteQuad(records[first + k], L, U0, v + 6 * k);
+    // The angles' cosines and sines go first, a run at a time, so that no call comes between
+    // the quads (each would spill the camera axes).
+    constexpr std::int32_t RUN = 64;
+    float cs[RUN], sn[RUN];
+    for (std::int32_t run = 0; run < batch; run += RUN) {
+      const TSpriteData* const r = records + first + run;
+      const std::int32_t m = std::min(RUN, batch - run);
+      for (std::int32_t k = 0; k < m; ++k) {
+        cs[k] = std::cos(r[k].angle);
+        sn[k] = std::sin(r[k].angle);
+      }
+      for (std::int32_t k = 0; k < m; ++k) WriteSpriteQuad(r[k], cs[k], sn[k], L, U0, v + 6 * (run + k));
+    }
     buffer->Unlock();
     buffer->DrawTriList(6 * batch);
     first += batch;

@@ -87,6 +87,7 @@ class SpriteParticles : public Particles {
     float p00, p20, p30, p03, p23, p33;
   };
   // The records of the particles alive now and at the last update; their number.
+  template <bool ORIENT_TO_TRAVEL>
   std::int32_t fillRecords(float t, const FrameConstants& constants);
   void draw();
 

@@ -4,7 +4,6 @@
 #include "Effects/SpriteSort.h"
 #include "utility/vectormath.h"
 
-#include <cmath>
 #include <cstdint>
 
 // The sprites' vertex format: position, diffuse colour, one texture coordinate pair.
@@ -17,12 +16,12 @@ struct SpriteVertex {
 };
 static_assert(sizeof(SpriteVertex) == 24);
 
-// L and U0: the camera's left and up axes in world coordinates.
-inline void WriteSpriteQuad(const TSpriteData& record, const Vector3& L, const Vector3& U0, SpriteVertex* out) {
+// cs and sn: the cosine and sine of the record's angle; L and U0: the camera's left and up
+// axes in world coordinates.
+inline void WriteSpriteQuad(const TSpriteData& record, float cs, float sn, const Vector3& L, const Vector3& U0,
+                            SpriteVertex* out) {
   // A copy, so that the vertex stores cannot be taken to change the record being read.
   const TSpriteData r = record;
-  const float cs = std::cos(r.angle);
-  const float sn = std::sin(r.angle);
   const Vector3 U = L * -sn + U0 * cs;
   const Vector3 V = L * cs + U0 * sn;
   const float h = r.size * 0.5f;
