@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -326,20 +327,29 @@ void SpriteParticles::draw() {
     D3DCore.CurrentVertexShader = SPRITE_FVF;
   }
   const TSpriteData* const records = m_pSpriteData;
+  float heldAngle = 0.0f;
+  float heldCos = std::cos(heldAngle);
+  float heldSin = std::sin(heldAngle);
   for (std::int32_t first = 0; first < sprites;) {
     const std::int32_t batch = std::min(sprites - first, perLock);
     auto* v = static_cast<SpriteVertex*>(buffer->Lock(6 * static_cast<std::uint32_t>(batch)));
     if (!v) return;
     // The angles' cosines and sines go first, a run at a time, so that no call comes between
-    // the quads (each would spill the camera axes).
+    // the quads (each would spill the camera axes). Sprites that do not turn share an angle,
+    // whose cosine and sine are then taken once.
     constexpr std::int32_t RUN = 64;
     float cs[RUN], sn[RUN];
     for (std::int32_t run = 0; run < batch; run += RUN) {
       const TSpriteData* const r = records + first + run;
       const std::int32_t m = std::min(RUN, batch - run);
       for (std::int32_t k = 0; k < m; ++k) {
-        cs[k] = std::cos(r[k].angle);
-        sn[k] = std::sin(r[k].angle);
+        if (std::bit_cast<std::uint32_t>(r[k].angle) != std::bit_cast<std::uint32_t>(heldAngle)) {
+          heldAngle = r[k].angle;
+          heldCos = std::cos(heldAngle);
+          heldSin = std::sin(heldAngle);
+        }
+        cs[k] = heldCos;
+        sn[k] = heldSin;
       }
       for (std::int32_t k = 0; k < m; ++k) WriteSpriteQuad(r[k], cs[k], sn[k], L, U0, v + 6 * (run + k));
     }
