@@ -159,10 +159,11 @@ bool LoadSpriteParticles(const CBlock* block, ParticleData** data) {
   d->fade_frames = readFlag(block, "fade_frames");
   d->fixedRadius = block->parseFloat("collisionradius", &d->collisionradius);
   d->ageRows.clear();
-  const std::int64_t listedAges = std::min({std::int64_t{SpriteParticlesData::MAX_LISTED_AGES}, agesWithinKeys(d->sizeKeys),
-                                            agesWithinKeys(d->colourKeys),
+  // Rows for the ages that every track the drawing reads gives without passing its last key.
+  const std::int64_t withinKeys = std::min({agesWithinKeys(d->sizeKeys), agesWithinKeys(d->colourKeys),
                                             d->fade_frames ? INT64_MAX : agesWithinKeys(d->alphaKeys),
                                             d->orient_to_travel ? INT64_MAX : agesWithinKeys(d->angleKeys)});
+  const std::int64_t listedAges = std::min<std::int64_t>(withinKeys, SpriteParticlesData::MAX_LISTED_AGES);
   for (std::int32_t age = 0; age < listedAges; ++age) d->ageRows.push_back(WorkOutSpriteAgeRow(*d, age));
   d->material = loadSpriteMaterial(block);
   d->vertexBuffer = D3DCore.GetDynamicVB(SPRITE_FVF);
@@ -318,7 +319,7 @@ void SpriteParticles::draw() {
   const Vector3 U0(camera(0, 2), camera(1, 2), camera(2, 2));
 
   // One lock may take a third of the buffer: more sprites go out in batches of whole ones.
-  const std::int32_t perLock = static_cast<std::int32_t>(std::min<std::uint32_t>(buffer->MaxVertices / 3 / 6, INT32_MAX));
+  const auto perLock = static_cast<std::int32_t>(std::min<std::uint32_t>(buffer->MaxVertices / 3 / 6, INT32_MAX));
   if (perLock <= 0) return;
   D3DCore.SetWorldMatrix(Matrix4x4());
   D3DCore.ApplyStateBlock(SB, 0, 0);
