@@ -1,5 +1,5 @@
 // Sprite particles drawn per frame (10,000 and 100,000 alive sprites, with and without the
-// nearest-first sort) beside a plain write of the same vertex bytes and std::sort of the same
+// nearest-first sort, at angle 0 and turning) beside a plain write of the same vertex bytes and std::sort of the same
 // distance keys. The device's back end only counts draws: the figures are the sprites' own work,
 // not a recording of each draw.
 #include "D3DCore8/D3DCore.h"
@@ -95,6 +95,22 @@ void BM_SpriteRender(benchmark::State& state) {
 }
 BENCHMARK(BM_SpriteRender)->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMicrosecond);
 
+// The same unsorted sprites turning, each at its own rate: every sprite's angle then costs a
+// sine and a cosine, which still sprites (all at angle 0) share.
+void BM_TurningSpriteRender(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  SpriteParticles* kind = spriteSystem(count, false);
+  for (int update = 0; update < 3; ++update) kind->Update(nullptr, nullptr);
+  DXInterface.ID3DDevice->BeginScene();
+  for (auto _ : state) {
+    kind->Render(0, 0.5f);
+    benchmark::ClobberMemory();
+  }
+  DXInterface.ID3DDevice->EndScene();
+  state.SetItemsProcessed(state.iterations() * count * 6);
+}
+BENCHMARK(BM_TurningSpriteRender)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 // The floor: the same vertex bytes written to memory once.
 void BM_VertexWrite(benchmark::State& state) {
   const std::size_t n = static_cast<std::size_t>(state.range(0)) * 6;
@@ -150,6 +166,8 @@ int main(int argc, char** argv) {
   // Records, keyed values and six vertices per sprite against the bare vertex write.
   bench_support::addRatio("BM_SpriteRender/10000/0", "BM_VertexWrite/10000", 0.15);
   bench_support::addRatio("BM_SpriteRender/100000/0", "BM_VertexWrite/100000", 0.15);
+  bench_support::addRatio("BM_TurningSpriteRender/10000", "BM_VertexWrite/10000", 0.15);
+  bench_support::addRatio("BM_TurningSpriteRender/100000", "BM_VertexWrite/100000", 0.15);
   // The sort's share (the sorted draw less the unsorted one) against the library sort.
   bench_support::addShareRatio("BM_SpriteRender/10000/1", "BM_SpriteRender/10000/0", "BM_StdSortKeys/10000", 0.2);
   bench_support::addShareRatio("BM_SpriteRender/100000/1", "BM_SpriteRender/100000/0", "BM_StdSortKeys/100000", 0.2);

@@ -10,6 +10,8 @@
 #include "utility/blockFile.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +64,16 @@ void screenPosition(const Vector3& world, float out[4]) {
   out[3] = clip[3];
 }
 
+// The angle that turns a sprite at `here` along its screen motion towards `ahead`.
+float travelAngle(const Vector3& here, const Vector3& ahead) {
+  float from[4], to[4];
+  screenPosition(here, from);
+  screenPosition(ahead, to);
+  const float dx = to[0] - from[0];
+  const float dy = to[1] - from[1];
+  return dx == 0.0f || dy == 0.0f ? 0.0f : std::atan2(-dx, dy) + 3.14159265358979f;
+}
+
 // uL, uR, vT, vB of a cell of the sheet.
 std::array<float, 4> cellCoordinatesOf(const SpriteParticlesData& d, std::int32_t cell) {
   const float columns = static_cast<float>(d.x_frames);
@@ -71,6 +83,13 @@ std::array<float, 4> cellCoordinatesOf(const SpriteParticlesData& d, std::int32_
   return {column / columns, (column + 1.0f) / columns, row / rows, (row + 1.0f) / rows};
 }
 
+// How many ages from 0 the track gives without passing its last key.
+template <typename Value>
+std::int64_t agesWithinKeys(const KeyFrames<Value>* keys) {
+  if (keys->GetNumFrames() <= 0) return 0;
+  return std::max<std::int64_t>(0, std::int64_t{keys->GetFrame(keys->GetNumFrames() - 1)} + 1);
+}
+
 }  // namespace
 
 std::int32_t SpriteSheetCell(const SpriteParticlesData& d, std::int32_t age) {
@@ -78,6 +97,27 @@ std::int32_t SpriteSheetCell(const SpriteParticlesData& d, std::int32_t age) {
   const float cellPosition = static_cast<float>(age) / static_cast<float>(d.lifespan) *
                              static_cast<float>(d.anim_count) * static_cast<float>(n);
   return TruncateToInt(cellPosition) % n;
+}
+
+SpriteAgeRow WorkOutSpriteAgeRow(const SpriteParticlesData& d, std::int32_t age) {
+  SpriteAgeRow row;
+  row.size = d.sizeKeys->GetValue(age);
+  const Vector3 colour = d.colourKeys->GetValue(age);
+  row.rgb = TruncatedLowByte(colour.x) << 16 | TruncatedLowByte(colour.y) << 8 | TruncatedLowByte(colour.z);
+  const std::int32_t cell = SpriteSheetCell(d, age);
+  if (d.fade_frames) {
+    row.alpha = 255.0f * (static_cast<float>(d.cells) * static_cast<float>(age) / static_cast<float>(d.lifespan) -
+                          static_cast<float>(cell));
+  } else {
+    row.alpha = d.alphaKeys->GetValue(age);
+  }
+  if (!d.orient_to_travel) row.angle = d.angleKeys->GetValue(age);
+  const std::array<float, 4> uv = cellCoordinatesOf(d, cell);
+  row.uL = uv[0];
+  row.uR = uv[1];
+  row.vT = uv[2];
+  row.vB = uv[3];
+  return row;
 }
 
 SpriteParticlesData::~SpriteParticlesData() {
@@ -98,10 +138,6 @@ bool LoadSpriteParticles(const CBlock* block, ParticleData** data) {
   d->alphaKeys = ReadScalarTrack(block, "alphakeys", "alpha", lifespan, 255.0f);
   d->sizeKeys = ReadScalarTrack(block, "sizekeys", "size", lifespan, 100.0f);
   d->angleKeys = ReadScalarTrack(block, "anglekeys", "angle", lifespan, 0.0f, KeyValueForm::Degrees);
-  d->colourByAge.build(d->colourKeys);
-  d->alphaByAge.build(d->alphaKeys);
-  d->sizeByAge.build(d->sizeKeys);
-  d->angleByAge.build(d->angleKeys);
   block->parseInt("x_frames", &d->x_frames);
   block->parseInt("y_frames", &d->y_frames);
   // A sheet of no columns or rows would divide by zero when picking a cell: one cell then.
@@ -109,13 +145,7 @@ bool LoadSpriteParticles(const CBlock* block, ParticleData** data) {
   if (d->y_frames <= 0) d->y_frames = 1;
   // Held within the integer range; a real sheet is far smaller.
   d->cells = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{d->x_frames} * d->y_frames, INT32_MAX));
-  d->cellCoordinates.clear();
-  if (d->cells <= SpriteParticlesData::MAX_LISTED_CELLS)
-    for (std::int32_t cell = 0; cell < d->cells; ++cell) d->cellCoordinates.push_back(cellCoordinatesOf(*d, cell));
   block->parseInt("anim_count", &d->anim_count);
-  d->cellByAge.clear();
-  const std::int32_t listedAges = lifespan < 0 ? 0 : std::min(lifespan, KeyFramesByAge<float>::MAX_AGES - 1) + 1;
-  for (std::int32_t age = 0; age < listedAges; ++age) d->cellByAge.push_back(SpriteSheetCell(*d, age));
   if (block->parseFloat("rotation", &d->rotation)) d->rotation *= PARTICLE_DEGREES_TO_RADIANS;
   block->parseFloat("size_variation", &d->size_variation);
   float percent = 100.0f;
@@ -128,6 +158,13 @@ bool LoadSpriteParticles(const CBlock* block, ParticleData** data) {
   d->sort_particles = readFlag(block, "sort_particles");
   d->fade_frames = readFlag(block, "fade_frames");
   d->fixedRadius = block->parseFloat("collisionradius", &d->collisionradius);
+  d->ageRows.clear();
+  // Rows for the ages that every track the drawing reads gives without passing its last key.
+  const std::int64_t withinKeys = std::min({agesWithinKeys(d->sizeKeys), agesWithinKeys(d->colourKeys),
+                                            d->fade_frames ? INT64_MAX : agesWithinKeys(d->alphaKeys),
+                                            d->orient_to_travel ? INT64_MAX : agesWithinKeys(d->angleKeys)});
+  const std::int64_t listedAges = std::min<std::int64_t>(withinKeys, SpriteParticlesData::MAX_LISTED_AGES);
+  for (std::int32_t age = 0; age < listedAges; ++age) d->ageRows.push_back(WorkOutSpriteAgeRow(*d, age));
   d->material = loadSpriteMaterial(block);
   d->vertexBuffer = D3DCore.GetDynamicVB(SPRITE_FVF);
   return true;
@@ -181,8 +218,6 @@ void SpriteParticles::OnRespawn(std::int32_t i) {
 
 void SpriteParticles::Render(std::int32_t pass, float t) {
   if (pass != spriteData->renderPass) return;
-  m_nextSprite = 0;
-  std::int32_t visible = 0;
   FrameConstants frame;
   system->GetOffset(&frame.offset, &frame.offsetOrientation);
   frame.orientedOffset = system->GetOrientation()->transformRowVector(frame.offset);
@@ -197,76 +232,83 @@ void SpriteParticles::Render(std::int32_t pass, float t) {
   frame.p03 = P(0, 3);
   frame.p23 = P(2, 3);
   frame.p33 = P(3, 3);
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (states[i] != ParticleState::ALIVE || previousStates[i] != ParticleState::ALIVE) continue;
-    fillRecord(i, t, frame, &m_pSpriteData[m_nextSprite]);
-    ++visible;
-    ++m_nextSprite;
-  }
-  draw(visible);
+  m_nextSprite = spriteData->orient_to_travel ? fillRecords<true>(t, frame) : fillRecords<false>(t, frame);
+  draw();
 }
 
-void SpriteParticles::fillRecord(std::int32_t i, float t, const FrameConstants& frame, TSpriteData* record) {
+template <bool ORIENT_TO_TRAVEL>
+std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constants) {
   const SpriteParticlesData& d = *spriteData;
-  const std::int32_t age = ages[i];
-  const Vector3 p = positions[i] * t + previousPositions[i] * (1.0f - t);
-  const Vector3 W = frame.offsetOrientation.transformRowVector(p) + frame.offset;
-  record->used = 1;
-  record->worldPosition = W;
-  const Vector3 toCamera = W - frame.cameraPosition;
-  record->distance = toCamera.dot(toCamera);
+  const FrameConstants frame = constants;
+  // Everything the loop reads, in locals: the records' stores cannot be taken to change them.
+  const std::int32_t* const state = states;
+  const std::int32_t* const previousState = previousStates;
+  const std::int32_t* const age = ages;
+  const Vector3* const position = positions;
+  const Vector3* const previousPosition = previousPositions;
+  const float* const variation = sizeVariation;
+  const float* const spinNow = spin;
+  const float* const spinBefore = previousSpin;
+  const SpriteAgeRow* const rows = d.ageRows.data();
+  const auto listedAges = static_cast<std::uint32_t>(d.ageRows.size());
+  const float sizecap = d.sizecap;
+  // Only the sort reads the distance.
+  const bool sorted = d.sort_particles;
+  // The fade-frames ramp is the alpha itself; a keyed alpha is scaled by the effect's fade.
+  const float alphaScale = d.fade_frames ? 1.0f : frame.fade;
+  const Matrix3x3 M = frame.offsetOrientation;
+  const Vector3 T = frame.offset;
+  const float u = 1.0f - t;
+  TSpriteData* const records = m_pSpriteData;
+  const std::int32_t n = count;
 
-  float size = d.sizeByAge.at(d.sizeKeys, age) + sizeVariation[i];
-  const Vector3 colour = d.colourByAge.at(d.colourKeys, age);
+  std::int32_t filled = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (state[i] != ParticleState::ALIVE || previousState[i] != ParticleState::ALIVE) continue;
+    const std::int32_t a = age[i];
+    SpriteAgeRow row;
+    if (static_cast<std::uint32_t>(a) < listedAges) [[likely]]
+      row = rows[a];
+    else
+      row = WorkOutSpriteAgeRow(d, a);
+    TSpriteData r;
+    r.used = 1;
+    const Vector3 p = position[i] * t + previousPosition[i] * u;
+    const Vector3 W = M.transformRowVector(p) + T;
+    r.worldPosition = W;
+    if (sorted) {
+      const Vector3 toCamera = W - frame.cameraPosition;
+      r.distance = toCamera.dot(toCamera);
+    }
+    r.colour = TruncatedLowByte(row.alpha * alphaScale) << 24 | row.rgb;
 
-  const std::int32_t cell = age >= 0 && age < static_cast<std::int32_t>(d.cellByAge.size())
-                                ? d.cellByAge[static_cast<std::size_t>(age)]
-                                : SpriteSheetCell(d, age);
-  float alpha;
-  if (d.fade_frames) {
-    alpha = 255.0f * (static_cast<float>(d.cells) * static_cast<float>(age) / static_cast<float>(d.lifespan) -
-                      static_cast<float>(cell));
-  } else {
-    alpha = d.alphaByAge.at(d.alphaKeys, age) * frame.fade;
+    // The on-screen size cap, measured at the effect's own depth.
+    const float size = row.size + variation[i];
+    const Vector3 Q = frame.orientedOffset + W;
+    const float z = Q.x * frame.viewDepth[0] + Q.y * frame.viewDepth[1] + Q.z * frame.viewDepth[2] + frame.viewDepth[3];
+    const float X = size * frame.p00 + z * frame.p20 + frame.p30;
+    const float w = size * frame.p03 + z * frame.p23 + frame.p33;
+    r.size = CapSpriteSize(size, X, w, sizecap);
+
+    if constexpr (ORIENT_TO_TRAVEL) {
+      r.angle = travelAngle(W, position[i] + velocities[i]);
+    } else {
+      r.angle = row.angle + t * spinNow[i] + u * spinBefore[i];
+      ASSERT_TEXT(!std::isnan(row.angle) && !std::isnan(r.angle), "!_isnan(m_pSpriteData[m_nextSprite].angle)");
+    }
+    r.uL = row.uL;
+    r.uR = row.uR;
+    r.vT = row.vT;
+    r.vB = row.vB;
+    records[filled++] = r;
   }
-  record->colour = TruncatedLowByte(alpha) << 24 | TruncatedLowByte(colour.x) << 16 |
-                   TruncatedLowByte(colour.y) << 8 | TruncatedLowByte(colour.z);
-
-  // The on-screen size cap, measured at the effect's own depth.
-  const Vector3 Q = frame.orientedOffset + W;
-  const float z = Q.x * frame.viewDepth[0] + Q.y * frame.viewDepth[1] + Q.z * frame.viewDepth[2] + frame.viewDepth[3];
-  const float X = size * frame.p00 + z * frame.p20 + frame.p30;
-  const float w = size * frame.p03 + z * frame.p23 + frame.p33;
-  size = CapSpriteSize(size, X, w, d.sizecap);
-  record->size = size;
-
-  if (d.orient_to_travel) {
-    // Only the travel direction reads the screen position: the projection is costly per sprite.
-    float here[4], ahead[4];
-    screenPosition(W, here);
-    screenPosition(positions[i] + velocities[i], ahead);
-    const float dx = ahead[0] - here[0];
-    const float dy = ahead[1] - here[1];
-    record->angle = dx == 0.0f || dy == 0.0f ? 0.0f : std::atan2(-dx, dy) + 3.14159265358979f;
-  } else {
-    const float keyed = d.angleByAge.at(d.angleKeys, age);
-    record->angle = keyed + t * spin[i] + (1.0f - t) * previousSpin[i];
-    ASSERT_TEXT(!std::isnan(keyed) && !std::isnan(record->angle), "!_isnan(m_pSpriteData[m_nextSprite].angle)");
-  }
-
-  // A cell before the first (from a negative age or play count) is worked out like a large sheet's.
-  const std::array<float, 4> uv = cell >= 0 && cell < static_cast<std::int32_t>(d.cellCoordinates.size())
-                                      ? d.cellCoordinates[static_cast<std::size_t>(cell)]
-                                      : cellCoordinatesOf(d, cell);
-  record->uL = uv[0];
-  record->uR = uv[1];
-  record->vT = uv[2];
-  record->vB = uv[3];
+  return filled;
 }
 
-void SpriteParticles::draw(std::int32_t sprites) {
-  if (m_nextSprite == 0 || sprites == 0) return;
-  if (spriteData->sort_particles) SortSprites(m_pSpriteData, 0, m_nextSprite - 1);
+void SpriteParticles::draw() {
+  const std::int32_t sprites = m_nextSprite;
+  if (sprites == 0) return;
+  if (spriteData->sort_particles) SortSprites(m_pSpriteData, 0, sprites - 1);
   StateBlock* SB = spriteData->material == NO_STATEBLOCK_HANDLE ? nullptr : GetSB(spriteData->material);
   DynamicVB* buffer = D3DCore.DynamicVBFor(spriteData->vertexBuffer);
   // Without a material or a buffer there is nothing to draw with.
@@ -277,7 +319,7 @@ void SpriteParticles::draw(std::int32_t sprites) {
   const Vector3 U0(camera(0, 2), camera(1, 2), camera(2, 2));
 
   // One lock may take a third of the buffer: more sprites go out in batches of whole ones.
-  const std::int64_t perLock = static_cast<std::int64_t>(buffer->MaxVertices / 3) / 6;
+  const auto perLock = static_cast<std::int32_t>(std::min<std::uint32_t>(buffer->MaxVertices / 3 / 6, INT32_MAX));
   if (perLock <= 0) return;
   D3DCore.SetWorldMatrix(Matrix4x4());
   D3DCore.ApplyStateBlock(SB, 0, 0);
@@ -285,37 +327,35 @@ void SpriteParticles::draw(std::int32_t sprites) {
     DXInterface.ID3DDevice->SetVertexShader(SPRITE_FVF);
     D3DCore.CurrentVertexShader = SPRITE_FVF;
   }
-  std::int32_t next = 0;
-  std::int64_t left = sprites;
-  while (left > 0) {
-    const auto batch = static_cast<std::uint32_t>(std::min(left, perLock));
-    auto* v = static_cast<SpriteVertex*>(buffer->Lock(6 * batch));
+  const TSpriteData* const records = m_pSpriteData;
+  float heldAngle = 0.0f;
+  float heldCos = std::cos(heldAngle);
+  float heldSin = std::sin(heldAngle);
+  for (std::int32_t first = 0; first < sprites;) {
+    const std::int32_t batch = std::min(sprites - first, perLock);
+    auto* v = static_cast<SpriteVertex*>(buffer->Lock(6 * static_cast<std::uint32_t>(batch)));
     if (!v) return;
-    std::uint32_t written = 0;
-    for (; written < batch && next < m_nextSprite; ++next) {
-      const TSpriteData& r = m_pSpriteData[next];
-      if (!r.used) continue;
-      const float cs = std::cos(r.angle);
-      const float sn = std::sin(r.angle);
-      const Vector3 U = L * -sn + U0 * cs;
-      const Vector3 V = L * cs + U0 * sn;
-      const float h = r.size * 0.5f;
-      const Vector3 P0 = r.worldPosition - V * h - U * h;
-      const Vector3 P1 = r.worldPosition + V * h - U * h;
-      const Vector3 P2 = r.worldPosition - V * h + U * h;
-      const Vector3 P3 = r.worldPosition + V * h + U * h;
-      const SpriteVertex quad[6] = {
-          {P0.x, P0.y, P0.z, r.colour, r.uR, r.vB}, {P1.x, P1.y, P1.z, r.colour, r.uL, r.vB},
-          {P2.x, P2.y, P2.z, r.colour, r.uR, r.vT}, {P3.x, P3.y, P3.z, r.colour, r.uL, r.vT},
-          {P2.x, P2.y, P2.z, r.colour, r.uR, r.vT}, {P1.x, P1.y, P1.z, r.colour, r.uL, r.vB},
-      };
-      std::memcpy(v + 6 * written, quad, sizeof(quad));
-      ++written;
+    // The angles' cosines and sines go first, a run at a time, so that no call comes between
+    // the quads (each would spill the camera axes). Sprites that do not turn share an angle,
+    // whose cosine and sine are then taken once.
+    constexpr std::int32_t RUN = 64;
+    float cs[RUN], sn[RUN];
+    for (std::int32_t run = 0; run < batch; run += RUN) {
+      const TSpriteData* const r = records + first + run;
+      const std::int32_t m = std::min(RUN, batch - run);
+      for (std::int32_t k = 0; k < m; ++k) {
+        if (std::bit_cast<std::uint32_t>(r[k].angle) != std::bit_cast<std::uint32_t>(heldAngle)) {
+          heldAngle = r[k].angle;
+          heldCos = std::cos(heldAngle);
+          heldSin = std::sin(heldAngle);
+        }
+        cs[k] = heldCos;
+        sn[k] = heldSin;
+      }
+      for (std::int32_t k = 0; k < m; ++k) WriteSpriteQuad(r[k], cs[k], sn[k], L, U0, v + 6 * (run + k));
     }
-    // Records not marked used leave their places unwritten: draw only what was written.
     buffer->Unlock();
-    if (written > 0) buffer->DrawTriList(static_cast<std::int32_t>(6 * written));
-    left -= batch;
-    if (written < batch) break;
+    buffer->DrawTriList(6 * batch);
+    first += batch;
   }
 }

@@ -5,43 +5,23 @@
 // nearest-first order. All sprites of one system go out as one triangle list.
 #include "Effects/KeyFrames.h"
 #include "Effects/Particles.h"
+#include "Effects/SpriteQuad.h"
 #include "Effects/SpriteSort.h"
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 class CBlock;
 
-// The sprites' vertex format: position, diffuse colour, one texture coordinate pair.
-constexpr std::uint32_t SPRITE_FVF = 0x142;
-
-struct SpriteVertex {
-  float x, y, z;
-  std::uint32_t colour;  // A8R8G8B8
-  float u, v;
-};
-static_assert(sizeof(SpriteVertex) == 24);
-
-// A track's values at each age from 0 to its last key (at most MAX_AGES of them), read
-// instead of worked out for every drawn sprite; other ages go to the track itself, which
-// reports those past its last key.
-template <typename Value>
-struct KeyFramesByAge {
-  static constexpr std::int32_t MAX_AGES = 1024;
-  std::vector<Value> values;
-
-  void build(const KeyFrames<Value>* keys) {
-    values.clear();
-    if (keys == nullptr || keys->GetNumFrames() <= 0) return;
-    const std::int32_t last = keys->GetFrame(keys->GetNumFrames() - 1);
-    for (std::int32_t age = 0; age <= last && age < MAX_AGES; ++age) values.push_back(keys->GetValue(age));
-  }
-  Value at(const KeyFrames<Value>* keys, std::int32_t age) const {
-    return age >= 0 && age < static_cast<std::int32_t>(values.size()) ? values[static_cast<std::size_t>(age)]
-                                                                       : keys->GetValue(age);
-  }
+// What a sprite shows at one age, from the definition alone: the keyed size and angle, the
+// keyed alpha (or the fade-frames ramp), the colour's bytes and its sheet cell's corners.
+struct SpriteAgeRow {
+  float size = 0.0f;
+  float alpha = 0.0f;    // a keyed alpha is scaled by the effect's fade as it is drawn
+  float angle = 0.0f;    // unused when the sprites turn to their travel
+  std::uint32_t rgb = 0;  // R << 16 | G << 8 | B
+  float uL = 0.0f, uR = 0.0f, vT = 0.0f, vB = 0.0f;
 };
 
 struct SpriteParticlesData : ParticleData {
@@ -67,15 +47,11 @@ struct SpriteParticlesData : ParticleData {
   float collisionradius = 0.0f;
   std::uint32_t material = 0xFFFFFFFFu;  // state-block handle; none when it did not load
   std::int32_t vertexBuffer = -1;        // the render core's dynamic buffer for SPRITE_FVF
-  // uL, uR, vT, vB of each cell of a sheet of at most MAX_LISTED_CELLS cells, worked out once
-  // (larger sheets work each drawn cell out as it comes).
-  static constexpr std::int32_t MAX_LISTED_CELLS = 4096;
-  std::vector<std::array<float, 4>> cellCoordinates;
-  // The sheet cell at each age from 0 to the lifespan (at most MAX_AGES of them); other ages
-  // work theirs out.
-  std::vector<std::int32_t> cellByAge;
-  KeyFramesByAge<Vector3> colourByAge;
-  KeyFramesByAge<float> alphaByAge, sizeByAge, angleByAge;
+  // The row of each age from 0 while the ages are within every track's keys (at most
+  // MAX_LISTED_AGES of them): a drawn sprite reads its row instead of working it out. Other
+  // ages work theirs out, the tracks reporting those past their last key.
+  static constexpr std::int32_t MAX_LISTED_AGES = 1024;
+  std::vector<SpriteAgeRow> ageRows;
 };
 
 class SpriteParticles : public Particles {
@@ -94,6 +70,8 @@ class SpriteParticles : public Particles {
   const TSpriteData* GetSprites() const { return m_pSpriteData; }
   float GetSpinRate(std::int32_t i) const { return spinRate[i]; }
   float GetSizeVariation(std::int32_t i) const { return sizeVariation[i]; }
+  float GetSpin(std::int32_t i) const { return spin[i]; }
+  float GetPreviousSpin(std::int32_t i) const { return previousSpin[i]; }
 
  private:
   // What every record of one render reads from the effect.
@@ -108,8 +86,10 @@ class SpriteParticles : public Particles {
     float viewDepth[4];
     float p00, p20, p30, p03, p23, p33;
   };
-  void fillRecord(std::int32_t i, float t, const FrameConstants& frame, TSpriteData* record);
-  void draw(std::int32_t sprites);
+  // The records of the particles alive now and at the last update; their number.
+  template <bool ORIENT_TO_TRAVEL>
+  std::int32_t fillRecords(float t, const FrameConstants& constants);
+  void draw();
 
   std::int32_t m_nextSprite = 0;
   SpriteParticlesData* spriteData;
@@ -123,6 +103,11 @@ class SpriteParticles : public Particles {
 // The sheet cell a sprite of `age` shows: how far through the life, times the plays, in
 // cells, wrapped to the sheet.
 std::int32_t SpriteSheetCell(const SpriteParticlesData& d, std::int32_t age);
+
+// The row of `age` worked out from the tracks and the sheet, reading only the tracks a
+// sprite's drawing reads (not the alpha track with fade_frames, not the angle track with
+// orient_to_travel), in the order size, colour, alpha, angle.
+SpriteAgeRow WorkOutSpriteAgeRow(const SpriteParticlesData& d, std::int32_t age);
 
 // `size` reduced so that its half width on screen, |0.5 X / w| (X and w: the size's projected
 // x and w), stays within `sizecap`.

@@ -10,7 +10,7 @@
 struct TSpriteData {
   std::uint8_t used = 0;
   Vector3 worldPosition;
-  float distance = 0.0f;     // squared distance from the camera: the sort key
+  float distance = 0.0f;     // squared distance from the camera: the sort key (only when sorted)
   std::uint32_t colour = 0;  // A8R8G8B8
   float size = 0.0f;
   float angle = 0.0f;

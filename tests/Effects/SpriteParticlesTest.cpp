@@ -4,7 +4,7 @@
 #include "D3DCore8/DynamicBuffers.h"
 #include "Effects/ParticleKindRead.h"
 #include "Effects/SpriteParticles.h"
-#include "ParticleFixture.h"
+#include "SpriteFixture.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -13,57 +13,6 @@
 #include <sstream>
 
 using testing_support::AssertCapture;
-
-class SpriteParticlesTest : public ParticleTest {
- protected:
-  void SetUp() override {
-    ParticleTest::SetUp();
-    ResetParticleKinds();  // the program's own sprite kind, not the stub
-    ASSERT_EQ(DXInterface.ID3DDevice->BeginScene(), D3D_OK);
-  }
-  void TearDown() override {
-    DXInterface.ID3DDevice->EndScene();
-    ParticleTest::TearDown();
-  }
-
-  static std::string sprites(const std::string& keys) {
-    return system("sys", "",
-                  block("spriteparticles", "    render_type 0\n    material data\\materials\\trail.mtl\n"
-                                           "    texture streak.tga\n" + keys),
-                  block("gravitycontrollernocollision", "    gravity 0, 0, 0\n"),
-                  block("pointemitter", "    power 0\n    variation 0\n"));
-  }
-
-  // A system whose particles are placed by hand: all alive since the last update.
-  SpriteParticles* make(const std::string& keys) {
-    openDefinitions(sprites(keys));
-    if (!manager->PrecacheEffect("sys")) return nullptr;
-    ParticleSystem* system = createSystem("sys");
-    if (!system) return nullptr;
-    auto* kind = static_cast<SpriteParticles*>(system->GetParticles());
-    for (std::int32_t i = 0; i < kind->GetCount(); ++i) {
-      kind->states[i] = kind->previousStates[i] = ParticleState::ALIVE;
-      kind->positions[i] = kind->previousPositions[i] = Vector3(100.0f, 0.0f, 0.0f);
-      kind->ages[i] = 0;
-    }
-    return kind;
-  }
-
-  std::vector<SpriteVertex> drawnVertices() {
-    std::vector<SpriteVertex> all;
-    for (const d3d8::RecordedDraw& d : device()->draws()) {
-      EXPECT_EQ(d.call.type, D3DPT_TRIANGLELIST);
-      EXPECT_EQ(d.state.vertexShader, SPRITE_FVF);
-      const d3d8::StreamBinding& s = d.state.streams[0];
-      EXPECT_EQ(s.stride, sizeof(SpriteVertex));
-      const std::size_t first = all.size();
-      all.resize(first + 3 * d.call.primitiveCount);
-      std::memcpy(all.data() + first, s.data + static_cast<std::size_t>(d.call.startVertex) * s.stride,
-                  3 * d.call.primitiveCount * sizeof(SpriteVertex));
-    }
-    return all;
-  }
-};
 
 TEST_F(SpriteParticlesTest, DefinitionKeysAndTheirChecks) {
   openDefinitions(sprites("    count 2\n    x_frames 0\n    y_frames -3\n    rotation 90\n    sizecap 50\n"
@@ -372,9 +321,9 @@ TEST_F(SpriteParticlesTest, VertexStreamMatchesTheNumpyReference) {
 }
 #endif
 
-// The tracks' values and sheet cells listed by age, and the cells' corners listed once, must
-// draw the bytes the tracks and the cell arithmetic give, at every kind of age: before birth,
-// on and between keys, past the listed ages, past the last key.
+// The rows listed by age (track values, colour bytes, cell corners) must draw the bytes the
+// tracks and the cell arithmetic give, at every kind of age: before birth, on and between
+// keys, past the listed ages, past the last key.
 TEST_F(SpriteParticlesTest, ListedAgesAndCellsDrawTheBytesWorkedOutOnes) {
   auto track = [](const char* name, const char* key, const char* a, const char* b, const char* c, const char* d) {
     return std::string("    ") + name + "\n    {\n      a\n      {\n        " + key + " " + a + "\n      }\n" +
@@ -397,10 +346,7 @@ TEST_F(SpriteParticlesTest, ListedAgesAndCellsDrawTheBytesWorkedOutOnes) {
   }
   auto* data = const_cast<SpriteParticlesData*>(static_cast<const SpriteParticlesData*>(
       static_cast<const ParticleSystemData*>(manager->FindDefinition("sys")->data)->particleData));
-  EXPECT_EQ(data->sizeByAge.values.size(), 1024u);
-  EXPECT_EQ(data->colourByAge.values.size(), 1024u);
-  EXPECT_EQ(data->cellCoordinates.size(), 12u);
-  EXPECT_EQ(data->cellByAge.size(), 1024u);
+  EXPECT_EQ(data->ageRows.size(), 1024u);
 
   AssertCapture asserts;  // ages past the last key are reported, by both ways alike
   auto drawn = [&] {
@@ -413,10 +359,7 @@ TEST_F(SpriteParticlesTest, ListedAgesAndCellsDrawTheBytesWorkedOutOnes) {
   };
   const std::vector<unsigned char> listed = drawn();
   const std::size_t listedReports = asserts.count();
-  for (auto* byAge : {&data->alphaByAge, &data->sizeByAge, &data->angleByAge}) byAge->values.clear();
-  data->colourByAge.values.clear();
-  data->cellCoordinates.clear();
-  data->cellByAge.clear();
+  data->ageRows.clear();
   const std::vector<unsigned char> workedOut = drawn();
   ASSERT_EQ(listed.size(), static_cast<std::size_t>(N) * 6 * sizeof(SpriteVertex));
   EXPECT_TRUE(listed == workedOut);
