@@ -91,6 +91,9 @@ class SampleLevelWalkerTest : public LevelLoadTest {
 TEST_F(SampleLevelWalkerTest, TheSpawnerReleasesAWalkerWhoseMachineReadsItsAIsInputMap) {
   AssertCapture asserts;
   loadLevel();
+  // The hunter shares the rounds and, as the fights about the level go, may ram the walker
+  // into the re-energiser's hut, whose impact ends it before the run does.
+  setAside("vale hunter", Vector3(500.0f, 5000.0f, 0.0f));
   EXPECT_TRUE(mgr->d_def.d_animalDef[WALKER_SLOT].units.empty());
   auto* spawner = dynamic_cast<CSpawner*>(objects->findInNameTable("vale walker spawner"));
   ASSERT_NE(spawner, nullptr);
