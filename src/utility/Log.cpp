@@ -42,7 +42,7 @@ std::string withCrLf(const char* text) {
 
 // While fuzzing, entries go to a buffer in memory instead of the file.
 std::mutex g_memoryLock;
-// One writer at a time replaces the file, so that no entry is lost between a read and a rename.
+// One writer at a time rewrites the file, so that no entry is lost between a read and a write.
 std::mutex g_fileLock;
 bool g_inMemory = false;
 std::string g_memoryLog;
@@ -89,10 +89,11 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// The last LOG_MAX_SIZE bytes of the log followed by `entry`, written beside it and renamed
-// over it, so that a reader sees the old log or the new one, never a part. When the new file
-// cannot be made the entry is appended instead: a longer log beats a lost entry.
-bool replaceWithTail(int log, std::uint64_t size, const std::string& host, const std::string& entry) {
+// Rewrites the log in place as its last LOG_MAX_SIZE bytes followed by `entry`. In place,
+// not through a new file renamed over it: on a busy disk a new inode per entry costs more than
+// the rest of the write. When the tail cannot be read the entry is appended instead: a longer
+// log beats a lost entry.
+bool replaceWithTail(int log, std::uint64_t size, const std::string& entry) {
   const std::size_t fromEntry = std::min<std::size_t>(entry.size(), LOG_MAX_SIZE);
   const std::size_t fromLog = static_cast<std::size_t>(std::min<std::uint64_t>(size, LOG_MAX_SIZE - fromEntry));
   std::string tail;
@@ -106,14 +107,17 @@ bool replaceWithTail(int log, std::uint64_t size, const std::string& host, const
     got += static_cast<std::size_t>(n);
   }
   tail.append(entry, entry.size() - fromEntry, fromEntry);
-  const std::string temporary = host + ".tmp";
-  int next = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
-  if (next < 0) return writeAll(log, entry);
-  const bool whole = writeAll(next, tail);
-  ::close(next);
-  if (whole && ::rename(temporary.c_str(), host.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
-  return writeAll(log, entry);
+  // pwrite on a descriptor opened for appending would append: the flag goes for this write.
+  const int flags = ::fcntl(log, F_GETFL);
+  if (flags < 0 || ::fcntl(log, F_SETFL, flags & ~O_APPEND) != 0) return writeAll(log, entry);
+  std::size_t done = 0;
+  while (done < tail.size()) {
+    ssize_t n = ::pwrite(log, tail.data() + done, tail.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::ftruncate(log, static_cast<off_t>(tail.size())) == 0;
 }
 
 void openDebugFile() {
@@ -162,10 +166,10 @@ void writeLogEntry(const char* text) {
   struct stat st;
   const bool full = !traceEnabled() && ::fstat(file, &st) == 0 &&
                     static_cast<std::uint64_t>(st.st_size) + bytes.size() > LOG_MAX_SIZE;
-  // A full log is replaced by its new tail in one step (a read, a write beside it and a
-  // rename), not appended to and then trimmed: a run that asserts often writes thousands of
-  // entries, and every one of them past the limit pays for this.
-  bool written = full ? replaceWithTail(file, static_cast<std::uint64_t>(st.st_size), host, bytes)
+  // A full log is rewritten with its new tail in one step (a read, a write and a truncation),
+  // not appended to and then trimmed through a copy: a run that asserts often writes
+  // thousands of entries, and every one of them past the limit pays for this.
+  bool written = full ? replaceWithTail(file, static_cast<std::uint64_t>(st.st_size), bytes)
                       : writeAll(file, bytes);
   int error = errno;
   ::close(file);
