@@ -40,6 +40,8 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 // The sample level's landscape as its first load builds it (the trees from the terrain meshes
 // and the AI height maps), kept for the rest of the program: every load in a fresh copy of the
 // game folder would build it again, the costliest part of a load under the sanitizers. The
@@ -55,9 +57,15 @@ class BuiltLandscapeCache {
   // older than them and count as up to date); false when nothing is kept yet.
   bool placeInto(const std::string& folder) const {
     if (kept_.empty()) return false;
-    for (const char* file : BUILT)
+    std::error_code error;
+    for (const char* file : BUILT) {
       std::filesystem::copy_file(kept_ + "/" + file, folder + "/" + file,
-                                 std::filesystem::copy_options::overwrite_existing);
+                                 std::filesystem::copy_options::overwrite_existing, error);
+      if (error) {
+        ADD_FAILURE() << "the kept landscape file " << file << " cannot be copied: " << error.message();
+        return false;
+      }
+    }
     return true;
   }
   // Keeps the files a load built in `folder`, once.
@@ -70,16 +78,23 @@ class BuiltLandscapeCache {
       if (contents(folder + "/" + file) != contents(std::string(QUARNEL_GAME_FOLDER) + "/" + file)) return;
     std::string pattern = (fs::temp_directory_path() / "quarnel-landscape-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) return;
+    std::error_code error;
     for (const char* file : BUILT) {
       const fs::path to = fs::path(pattern) / file;
-      fs::create_directories(to.parent_path());
-      fs::copy_file(folder + "/" + file, to);
+      fs::create_directories(to.parent_path(), error);
+      if (!error) fs::copy_file(folder + "/" + file, to, error);
+      if (error) {  // nothing kept: the next load builds its own
+        fs::remove_all(pattern, error);
+        return;
+      }
     }
     kept_ = pattern;
+    owner_ = ::getpid();
   }
+  // Only by the process that made it: a death test's child exits through here too.
   ~BuiltLandscapeCache() {
     std::error_code ignored;
-    if (!kept_.empty()) std::filesystem::remove_all(kept_, ignored);
+    if (!kept_.empty() && ::getpid() == owner_) std::filesystem::remove_all(kept_, ignored);
   }
 
  private:
@@ -94,6 +109,7 @@ class BuiltLandscapeCache {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::string kept_;
+  pid_t owner_ = 0;
 };
 
 class LevelLoadTest : public MatCoreTest {
