@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -41,6 +42,8 @@ std::string withCrLf(const char* text) {
 
 // While fuzzing, entries go to a buffer in memory instead of the file.
 std::mutex g_memoryLock;
+// One writer at a time rewrites the file, so that no entry is lost between a read and a write.
+std::mutex g_fileLock;
 bool g_inMemory = false;
 std::string g_memoryLog;
 
@@ -57,11 +60,11 @@ bool isRegularFile(const std::string& host) {
   return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Opens the log for appending, creating it when missing. Only a regular file is taken:
-// opening a named pipe or a device could block the program or write somewhere else.
-int openLogForAppend() {
-  const std::string host = platform::hostPath(LOG_FILE_NAME);
-  int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+// Opens the log for appending (and reading its tail), creating it when missing. Only a
+// regular file is taken: opening a named pipe or a device could block the program or write
+// somewhere else.
+int openLogForAppend(const std::string& host) {
+  int fd = ::open(host.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
   if (fd < 0) {
     reportLoggingOff(std::strerror(errno));
     return -1;
@@ -84,6 +87,37 @@ bool writeAll(int fd, const std::string& bytes) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// Rewrites the log in place as its last LOG_MAX_SIZE bytes followed by `entry`. In place,
+// not through a new file renamed over it: on a busy disk a new inode per entry costs more than
+// the rest of the write. When the tail cannot be read the entry is appended instead: a longer
+// log beats a lost entry.
+bool replaceWithTail(int log, std::uint64_t size, const std::string& entry) {
+  const std::size_t fromEntry = std::min<std::size_t>(entry.size(), LOG_MAX_SIZE);
+  const std::size_t fromLog = static_cast<std::size_t>(std::min<std::uint64_t>(size, LOG_MAX_SIZE - fromEntry));
+  std::string tail;
+  tail.reserve(fromLog + fromEntry);
+  tail.resize(fromLog);
+  std::size_t got = 0;
+  while (got < fromLog) {
+    ssize_t n = ::pread(log, tail.data() + got, fromLog - got, static_cast<off_t>(size - fromLog + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return writeAll(log, entry);
+    got += static_cast<std::size_t>(n);
+  }
+  tail.append(entry, entry.size() - fromEntry, fromEntry);
+  // pwrite on a descriptor opened for appending would append: the flag goes for this write.
+  const int flags = ::fcntl(log, F_GETFL);
+  if (flags < 0 || ::fcntl(log, F_SETFL, flags & ~O_APPEND) != 0) return writeAll(log, entry);
+  std::size_t done = 0;
+  while (done < tail.size()) {
+    ssize_t n = ::pwrite(log, tail.data() + done, tail.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::ftruncate(log, static_cast<off_t>(tail.size())) == 0;
 }
 
 void openDebugFile() {
@@ -125,16 +159,21 @@ void writeLogEntry(const char* text) {
       return;
     }
   }
-  int file = openLogForAppend();
+  std::lock_guard<std::mutex> guard(g_fileLock);
+  const std::string host = platform::hostPath(LOG_FILE_NAME);
+  int file = openLogForAppend(host);
   if (file < 0) return;
-  bool written = writeAll(file, bytes);
+  struct stat st;
+  const bool full = !traceEnabled() && ::fstat(file, &st) == 0 &&
+                    static_cast<std::uint64_t>(st.st_size) + bytes.size() > LOG_MAX_SIZE;
+  // A full log is rewritten with its new tail in one step (a read, a write and a truncation),
+  // not appended to and then trimmed through a copy: a run that asserts often writes
+  // thousands of entries, and every one of them past the limit pays for this.
+  bool written = full ? replaceWithTail(file, static_cast<std::uint64_t>(st.st_size), bytes)
+                      : writeAll(file, bytes);
   int error = errno;
   ::close(file);
-  if (!written) {
-    reportLoggingOff(std::strerror(error));
-    return;
-  }
-  if (!traceEnabled()) trimLogFile(LOG_FILE_NAME, LOG_MAX_SIZE);
+  if (!written) reportLoggingOff(std::strerror(error));
 }
 
 void trace(const char* format, ...) {

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +41,31 @@ TEST(Log, StaysWithinTheLimitAndEndsWithTheNewestEntry) {
   const std::string newest = "entry number 399\r\n";
   EXPECT_EQ(log.substr(log.size() - newest.size()), newest);
   EXPECT_FALSE(dir.exists("temp.tmp"));
+}
+
+TEST(Log, EveryWriteLeavesTheLastBytesOfTheOldLogAndTheEntry) {
+  // Starts over the limit, as a traced run leaves the log, and writes entries of many
+  // lengths: after each one the file is exactly the limit's worth of old log plus entry.
+  ScratchDir dir;
+  std::string expected;
+  for (int i = 0; expected.size() < LOG_MAX_SIZE + 5000; ++i) expected += "old line " + std::to_string(i) + "\r\n";
+  dir.writeFile("quarnel.log", expected);
+  for (int i = 0; i < 60; ++i) {
+    const std::string text = std::string(static_cast<std::size_t>(i * 37 % 400), 'a' + i % 26) + "\nline two";
+    writeLogEntry(text.c_str());
+    const std::string log = dir.readFile("quarnel.log");
+    const std::size_t entry = log.rfind("Time: ");
+    ASSERT_NE(entry, std::string::npos);
+    const std::string end = "\r\nline two\r\n";
+    ASSERT_EQ(log.substr(log.size() - end.size()), end);
+    expected += log.substr(entry);
+    expected.erase(0, expected.size() - std::min<std::size_t>(expected.size(), LOG_MAX_SIZE));
+    ASSERT_EQ(log, expected) << "after entry " << i;
+  }
+  // Nothing is left beside it.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"quarnel.log"});
 }
 
 TEST(Log, SmallLogIsNotTrimmed) {

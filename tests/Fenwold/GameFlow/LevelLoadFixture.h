@@ -32,8 +32,85 @@
 #include "utility/LList.h"
 #include "utility/iniManager.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include <unistd.h>
+
+// The sample level's landscape as its first load builds it (the trees from the terrain meshes
+// and the AI height maps), kept for the rest of the program: every load in a fresh copy of the
+// game folder would build it again, the costliest part of a load under the sanitizers. The
+// files are deterministic for the same meshes, and they are taken only from a copy whose
+// meshes are still the game folder's.
+class BuiltLandscapeCache {
+ public:
+  static BuiltLandscapeCache& instance() {
+    static BuiltLandscapeCache cache;
+    return cache;
+  }
+  // Copies the kept files into a fresh game folder (after its meshes, so that they are not
+  // older than them and count as up to date); false when nothing is kept yet.
+  bool placeInto(const std::string& folder) const {
+    if (kept_.empty()) return false;
+    std::error_code error;
+    for (const char* file : BUILT) {
+      std::filesystem::copy_file(kept_ + "/" + file, folder + "/" + file,
+                                 std::filesystem::copy_options::overwrite_existing, error);
+      if (error) {
+        ADD_FAILURE() << "the kept landscape file " << file << " cannot be copied: " << error.message();
+        return false;
+      }
+    }
+    return true;
+  }
+  // Keeps the files a load built in `folder`, once.
+  void keepFrom(const std::string& folder) {
+    namespace fs = std::filesystem;
+    if (!kept_.empty()) return;
+    for (const char* file : BUILT)
+      if (!fs::is_regular_file(folder + "/" + file)) return;
+    for (const char* file : SOURCES)
+      if (contents(folder + "/" + file) != contents(std::string(QUARNEL_GAME_FOLDER) + "/" + file)) return;
+    std::string pattern = (fs::temp_directory_path() / "quarnel-landscape-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return;
+    std::error_code error;
+    for (const char* file : BUILT) {
+      const fs::path to = fs::path(pattern) / file;
+      fs::create_directories(to.parent_path(), error);
+      if (!error) fs::copy_file(folder + "/" + file, to, error);
+      if (error) {  // nothing kept: the next load builds its own
+        fs::remove_all(pattern, error);
+        return;
+      }
+    }
+    kept_ = pattern;
+    owner_ = ::getpid();
+  }
+  // Only by the process that made it: a death test's child exits through here too.
+  ~BuiltLandscapeCache() {
+    std::error_code ignored;
+    if (!kept_.empty() && ::getpid() == owner_) std::filesystem::remove_all(kept_, ignored);
+  }
+
+ private:
+  static constexpr const char* BUILT[] = {
+      "data/sampleworld/vale/landscape/land.FEZ", "data/sampleworld/vale/landscape/high/land.FEZ",
+      "data/sampleworld/vale/heightmap.dat", "data/sampleworld/vale/heightmap_hi.dat"};
+  static constexpr const char* SOURCES[] = {"data/sampleworld/vale/level.scr",
+                                            "data/sampleworld/vale/landscape/land.rsm",
+                                            "data/sampleworld/vale/landscape/high/land.rsm"};
+  static std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string kept_;
+  pid_t owner_ = 0;
+};
 
 class LevelLoadTest : public MatCoreTest {
  protected:
@@ -43,6 +120,9 @@ class LevelLoadTest : public MatCoreTest {
     const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
     for (const char* part : {"data", "classdef", "Particles", "models"})
       fs::copy(fs::path(QUARNEL_GAME_FOLDER) / part, fs::path(dir.path()) / part, options);
+    // The level-load tests themselves load as a first run does, building the landscape.
+    if (std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) != "LevelLoadTest")
+      BuiltLandscapeCache::instance().placeInto(dir.path());
     D3DCore.Loading.LoadingScreenOn = 0;
     // The debug font, as start-up loads it: the in-game frame prints its debug text.
     MatCore.PageMaterialLoader = [](const char* material, const TextureNames& names, std::uint32_t* handle) {
@@ -93,6 +173,7 @@ class LevelLoadTest : public MatCoreTest {
 
   void TearDown() override {
     UnloadLevel();
+    BuiltLandscapeCache::instance().keepFrom(dir.path());
     ShutdownComs();
     resetComsManager();
     CSampleObjectResourceManager::resetConstructors();
