@@ -1,5 +1,6 @@
 // The sample level's spawn points as its first mission needs them: wherever a machine starts,
-// the mission's target (the signal mast) stands on ground about as high as the machine's,
+// it stands on level ground (on the hillside it would slide away from where the point turned
+// it), the mission's target (the signal mast) stands on ground about as high as the machine's,
 // within the reach of its guns, and no land rises into the line from the machine to the mast.
 // A point on the valley side below the mast sees only the hillside, and its shots hit the
 // ground short of the target.
@@ -30,6 +31,8 @@ constexpr float MAST_MIDDLE = 150.0f;
 constexpr float MAST_RADIUS = 60.0f;
 // Level enough that a walker aiming straight ahead hits the mast's lower half.
 constexpr float LEVEL_GROUND = 60.0f;
+// The ground under a point: within about two degrees of level, where a walker stands still.
+constexpr float LEVEL_NORMAL_Z = 0.999f;
 
 class SpawnSightTest : public LevelLoadTest {
  public:
@@ -51,7 +54,7 @@ class SpawnSightTest : public LevelLoadTest {
   platform::VirtualClock clock{100000};
 };
 
-TEST_F(SpawnSightTest, EverySpawnPointSeesTheTargetStraightOverLevelGround) {
+TEST_F(SpawnSightTest, EverySpawnPointIsLevelAndSeesTheTargetOverTheGround) {
   CGlobal* proj = getProjData();
   CGameLogic* logic = proj->getGameLogic();
   const CAIMap* map = proj->peekWorldMgr()->getAIMap();
@@ -67,7 +70,9 @@ TEST_F(SpawnSightTest, EverySpawnPointSeesTheTargetStraightOverLevelGround) {
   for (std::uint32_t i = 0; i < rules.getNumSpawnPoints(); ++i) {
     const TSpawnPoint& point = rules.getSpawnPoint(i);
     const float x = static_cast<float>(point.x), y = static_cast<float>(point.y);
-    const float ground = map->getGroundHeight(x, y, nullptr);
+    Vector3 up;
+    const float ground = map->getGroundHeight(x, y, &up);
+    EXPECT_GT(up.z, LEVEL_NORMAL_Z) << "point " << i << " at " << x << ", " << y;
     EXPECT_NEAR(ground, foot, LEVEL_GROUND) << "point " << i << " at " << x << ", " << y;
 
     const Vector3 from(x, y, ground + GUN_HEIGHT);
