@@ -336,6 +336,10 @@ void AnimalVadad::onContact(CGameObject* other) {
       Vector3 direction(1.0f, 0.0f, 0.0f);
       other->GetCurrentDirection(direction);
       contactWeaponElement(other, direction);
+      // The element learns of the hit as it does when it finds the contact itself: a shot
+      // that stops on contact stops here, and does not fly on through the machine, hurting
+      // it again at every step inside.
+      other->onCollision(this, point, normal, nullptr);
       return;
     }
     case MELEE_WEAPON: {

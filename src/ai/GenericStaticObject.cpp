@@ -179,7 +179,11 @@ void CGenericStaticObject::wakeUp(bool force) {
 void CGenericStaticObject::weaponStep() {
   if (!d_pBrain || !d_pWeapons) return;
   const std::uint32_t t = now();
-  d_pWeapons->update(t - d_lastWeaponUpdate);
+  // A brain of the object's own has just brought this weapon up to now (its updateWeapon);
+  // the brain of a driven unit updates the unit's weapon instead. Counted twice, the time
+  // would halve every recoil and reload of the scenery's guns.
+  const bool brainUpdatedIt = d_pBrain->getOurGameObject() == this;
+  d_pWeapons->update(brainUpdatedIt ? 0 : t - d_lastWeaponUpdate);
   if (d_pTurretController) {
     CWorldState* ws = d_pBrain->d_pWorldState;
     if (ws && ws->d_pClosestEnemy)

@@ -39,8 +39,13 @@ bool CStaticObjectAI::notice(std::uint32_t handle, std::uint32_t squaredDistance
     category = CATEGORY_FRIEND;
   } else if (team == mine) {
     return true;
-  } else if (std::find(owner->d_rememberedTargets.begin(), owner->d_rememberedTargets.end(), handle) !=
-             owner->d_rememberedTargets.end()) {
+  } else if (handle != d_pWorldState->d_targetHandle &&
+             std::find(owner->d_rememberedTargets.begin(), owner->d_rememberedTargets.end(), handle) !=
+                 owner->d_rememberedTargets.end()) {
+    // A target the turret has turned away from waits until it is forgotten, so that the gun
+    // does not swing back and forth between two enemies. The target it holds stays an enemy:
+    // passed over as well, it would be dropped one sensing after it was taken, and a gun
+    // with the player alone in range would swing back to rest and never fire.
     category = CATEGORY_NEUTRAL;
   }
   const std::uint32_t before = d_pWorldState->d_numEnemies;

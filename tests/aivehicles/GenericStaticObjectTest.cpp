@@ -338,6 +338,37 @@ TEST_F(GenericStaticObjectTest, AGunOnACarrierShootsForTheCarrierInTheFirstTenUp
   EXPECT_EQ(gun->d_pWeapons->owner, gun->getResourceHandle());
 }
 
+// The gun's own brain and its weapon step both run each update: the weapon's timers still
+// move on by the game time that passed, once, so that a recoil lasts as long as its weapons
+// file says. A gun on a carrier, whose brain is the driven unit's, is aged by its step alone.
+TEST_F(GenericStaticObjectTest, AGunsWeaponAgesByTheGameTimeOnce) {
+  auto [carrier, gunOnCarrier] = bunkerWithChild(500, 800);
+  GsoKeys k;
+  k.set("instancename", "gun").set("Activation_Range", "500").set("Shutdown_Range", "800");
+  CGenericStaticObject* standing = gso(k);
+  ASSERT_TRUE(carrier && standing && standing->d_pBrain);
+  CAnimal* unit = make(TANK, Vector3(2000.0f, 0.0f, 0.0f));
+  ASSERT_TRUE(unit && unit->getBrain());
+  // The carrier's gun thinks with the unit's brain, as a driven unit's objects do.
+  CBrain* own = gunOnCarrier->d_pBrain;
+  gunOnCarrier->d_pBrain = unit->getBrain();
+  for (CGenericStaticObject* g : {standing, gunOnCarrier}) {
+    SCOPED_TRACE(g == standing ? "standing" : "on the carrier");
+    g->d_pWeapons = makeWeapon();
+    ASSERT_TRUE(g->d_pWeapons);
+    Element_PROJECTILE* e = element(0.0f, 1000.0f);
+    g->d_pWeapons->elements[0] = e;
+    g->update(33);  // the clocks start together
+    e->recoilTimer = 0;
+    for (int i = 0; i < 30; ++i) {
+      getProjData()->setTime(getProjData()->getGameTime() + 33);
+      g->update(33);
+    }
+    EXPECT_EQ(e->recoilTimer, 30u * 33u);
+  }
+  gunOnCarrier->d_pBrain = own;
+}
+
 TEST_F(GenericStaticObjectTest, HitsWithinTwoUpdatesHighlightOnce) {
   GsoKeys k;
   k.set("Team", "0");
@@ -500,17 +531,20 @@ TEST_F(GenericStaticObjectTest, SensesSortByTeamAndStopAtACloseEnemy) {
     int ownerTeam, otherTeam;
     bool remembered;
     const char* table;  // "enemy", "friend", "neutral" or "none"
+    bool held = false;  // the target of the last sensing
   };
+  // A remembered target waits, unless it is the one the gun holds: dropped as well, a lone
+  // enemy would be let go one sensing after it was taken, and the gun would never fire.
   const Case cases[] = {
       {1, 7, false, "neutral"}, {1, 2, false, "neutral"}, {1, 1, false, "friend"},  {1, 3, false, "friend"},
       {1, 6, false, "friend"},  {1, 0, false, "enemy"},   {0, 0, false, "friend"},  {0, 3, false, "enemy"},
-      {5, 5, false, "none"},    {1, 0, true, "neutral"},
+      {5, 5, false, "none"},    {1, 0, true, "neutral"},  {1, 0, true, "enemy", true}, {0, 3, true, "enemy", true},
   };
   CAnimal* other = make(TANK, Vector3(100.0f, 0.0f, 0.0f));
   ASSERT_TRUE(other);
   int n = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "owner " << c.ownerTeam << " other " << c.otherTeam);
+    SCOPED_TRACE(testing::Message() << "owner " << c.ownerTeam << " other " << c.otherTeam << " held " << c.held);
     GsoKeys k;
     k.set("instancename", "e" + std::to_string(n++)).set("Team", std::to_string(c.ownerTeam));
     k.set("Activation_Range", "400").set("Shutdown_Range", "600");
@@ -520,6 +554,7 @@ TEST_F(GenericStaticObjectTest, SensesSortByTeamAndStopAtACloseEnemy) {
     g->d_rememberedTargets.clear();
     if (c.remembered) g->d_rememberedTargets.push_back(other->getResourceHandle());
     CWorldState& ws = *g->d_pBrain->d_pWorldState;
+    ws.d_targetHandle = c.held ? other->getResourceHandle() : 0;
     auto* senses = g->d_pBrain->getSenses();
     const Vector3 direction(1.0f, 0.0f, 0.0f);
     const bool goOn = senses->notice(other->getResourceHandle(), 100u * 100u, &direction);

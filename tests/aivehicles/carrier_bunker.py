@@ -32,10 +32,10 @@ shutdown range (when engaged before) or of the activation range (otherwise); a d
 seen no more. Engaged, it pulls its gun's trigger. When the shells leave is the gun's own
 business (its trigger and recoil); the model takes the shot count from the program and checks
 it: a shell leaves only while the bunker is engaged or was at the step before, the first at
-once, and the next as soon as the recoil allows: the gun's timers advance twice per update (by
-the time since the brain's last weapon update and since the object's own), so with RecoilTime
-1000 ms a shell follows 15 or 16 steps after the last while the engagement lasts, and at once
-when the bunker engages again after a longer pause.
+once, and the next as soon as the recoil allows: the gun's timers advance by the game time of
+each update, once (its brain's weapon update and the object's weapon step share it), so with
+RecoilTime 1000 ms a shell follows 30 or 31 steps after the last while the engagement lasts,
+and at once when the bunker engages again after a longer pause.
 
 Trace: per step "i waypoint remaining listed onRoute0 onRoute1 hold engaged shots enemyHealth".
 """
@@ -147,9 +147,9 @@ def model(program_shots):
             return "step %d: %d shells in one step" % (step, fired)
         if fired and not (engaged or was_engaged):
             return "step %d: a shell while not engaged" % step
-        if fired and last_shot is not None and steady and not 15 <= step - last_shot <= 16:
+        if fired and last_shot is not None and steady and not 30 <= step - last_shot <= 31:
             return "step %d: a shell %d steps after the last" % (step, step - last_shot)
-        if not fired and engaged and (last_shot is None or not steady or step - last_shot >= 16):
+        if not fired and engaged and (last_shot is None or not steady or step - last_shot >= 31):
             return "step %d: the gun was ready but no shell left" % step
         if fired:
             shots += 1

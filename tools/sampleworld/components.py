@@ -4,7 +4,8 @@ re-energiser for the players beside the hut, and an allied carrier that drives a
 the allied definition (slot 2) along its haul north of the spawn points with a spawner riding
 on it, whose two records release allied infantry in bursts at the haul's firing points. The first
 mission adds its target, an enemy signal mast whose OnDeath output names the level script's
-winning stop object, and a second enemy gun turret beside the spawn points."""
+winning stop object, and a second enemy gun turret among the spawn points that fires at the
+players alone, with a field gun of its own (data\\weapons\\fieldgun.txt, written by `add`)."""
 import blockscript
 import units
 
@@ -55,12 +56,75 @@ TURRET = [("Pitch_speed", 40.0), ("Yaw_speed", 60.0), ("Default_pitch", 0.0), ("
 
 # The first mission: the signal mast that every spawn point of the level script faces, a
 # short walk ahead and well inside the lancer's reach with no tree in between; its death is
-# the level's win. The gun stands south of the spawn points (it faces +x, where they are),
-# near enough to wake while the machine stands at its start.
+# the level's win.
 BEACON_POSITION = (2800.0, 2800.0)
 BEACON_HEALTH = 250
 BEACON_DEATH = "vale won"
-GUN_POSITION = (2950.0, 2150.0)
+# The gun stands among the spawn points, east of the mast and off the lines from the points
+# to it, 400 to 920 from each point with the ground clear between (from its first site, south
+# of the points, two of them lay behind the hill). It watches the players alone (neither units
+# nor scenery): the units that pass the points would otherwise hold its barrel. Its barrel
+# dips to 20 degrees, down to the two points below its muzzle.
+GUN_POSITION = (3000.0, 3000.0)
+GUN_TURRET = [(k, -20.0 if k == "Min_pitch" else v) for k, v in TURRET]
+# Its field gun: a fast shell that bursts small where it strikes (a machine idle on a slope
+# slides, and a slow shell passes behind it). A machine standing in its fire for twenty
+# seconds is hurt, not ended: a player who fights has the time to destroy the mast.
+GUN_WEAPON_FILE = "data/weapons/fieldgun.txt"
+GUN_WEAPON = """Weapon
+{
+Name SampleFieldGun
+ElementOne
+{
+Element_PROJECTILE
+{
+ExpireOnTimeMin 1800
+ExpireOnTimeMax 1800
+OnExpire
+{
+Explode
+{
+MaxRadius 40.0
+TimeToMaxRadius 200
+}
+ExpireOnContact YES
+ExpireParticleEffects
+{
+EffectName1 smoke
+EffectDuration1 800
+}
+}
+CollisionPrimitive SPHERE
+CollisionRadius 8.0
+Controller_LINEAR
+{
+InitSpeed 1200.0
+Acceleration 0.0
+MaxSpeed 1200.0
+}
+Targeting_SETDIRECTION
+{
+MaxRange 1800.0
+MinRange 150.0
+}
+Damage
+{
+MaxDamageValue 6.0
+ImpactDamage 30.0
+}
+}
+RecoilTime 2500
+ReloadTime 4000
+TotalMagazines 5
+ShotsPerMagazine 4
+Accuracy 0.85
+FireDelay 0
+NumberElementsPerShot 1
+DelayIntervalStart 0
+DelayIntervalEnd 0
+}
+}
+"""
 
 
 def _script_inputs():
@@ -92,8 +156,8 @@ def script_blocks():
         (lambda i, r: lambda dd: blockscript.block("Resources%d" % i, r, depth=dd))(i, r)
         for i, r in enumerate(records)], depth=d)
     spawner = _common("0, 0, 40", parent="vale carrier") + [("Route%d" % r, "SYS_NONE") for r in range(4)]
-    gun, gun_children = _scenery("gunturret.rsm", 400, 1200, 1800, units.WEAPONS_GAME + "cannon.txt", 0,
-                                 "%g, %g, 0" % GUN_POSITION[:2], extra=TURRET)
+    gun, gun_children = _scenery("gunturret.rsm", 400, 1200, 1800, GUN_WEAPON_FILE.replace("/", "\\"), 0,
+                                 "%g, %g, 0" % GUN_POSITION[:2], extra=GUN_TURRET + [("shoot_units", 0)])
     beacon, beacon_children = _scenery("beacon.rsm", BEACON_HEALTH, 0, 0, "SYS_NONE", 0,
                                        "%g, %g, 0" % BEACON_POSITION[:2], extra=_script_inputs())
     return [
@@ -104,3 +168,8 @@ def script_blocks():
         _obj("Generic_Static_Object", "vale carrier", carrier, carrier_children),
         _obj("Spawner", "vale carrier spawner", spawner + [("Kill_on_death", 1)], _events() + [resources]),
     ]
+
+
+def add(out):
+    """The weapons file of the gun among the spawn points."""
+    out.text(GUN_WEAPON_FILE, GUN_WEAPON.replace("\n", "\r\n"))

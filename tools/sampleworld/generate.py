@@ -49,6 +49,7 @@ import controls  # noqa: E402
 import campaigntables  # noqa: E402
 import gameside  # noqa: E402
 import cameras  # noqa: E402
+import components  # noqa: E402
 import hud  # noqa: E402
 import hudshield  # noqa: E402
 import hudtargets  # noqa: E402
@@ -92,6 +93,7 @@ def collect():
     weaponsounds.add(out)
     weaponeffects.add(out)
     weaponfiles.add(out)
+    components.add(out)
     water.add(out)
     pickups.add(out)
     playerweapons.add(out)

@@ -1,6 +1,6 @@
 // The sample level as its first mission: the signal mast ahead of the machine's spawn is the
 // target whose death the level's script turns into a won mission (the GameOver screen), and
-// the gun beside the spawn fires at the machine while it stands there.
+// the gun beside the spawn points hits the machine while it stands at any of them.
 #include "LevelLoadFixture.h"
 
 #include "Fenwold/AnimalVadad.h"
@@ -10,9 +10,11 @@
 #include "Fenwold/IngameFE.h"
 #include "Fenwold/LoadingFE.h"
 #include "GameManagement/GameObjectManager.h"
+#include "ai/AnimalTypes.h"
 #include "ai/Brain.h"
 #include "ai/GenericStaticObject.h"
 #include "ai/WorldState.h"
+#include "global/MultiplayerInfo.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Clock.h"
 
@@ -22,7 +24,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using testing_support::AssertCapture;
 
@@ -58,6 +63,7 @@ class FirstMissionTest : public LevelLoadTest {
     ASSERT_NE(beacon, nullptr);
   }
   void TearDown() override {
+    unsetenv("QUARNEL_TRACE");  // a test stopped by a failed assertion leaves it set
     if (logic && original) logic->viewRunner.setCurrent(original);
     resetIngameFrontendState();
     resetLoadingFrontendState();
@@ -153,24 +159,110 @@ TEST_F(FirstMissionTest, DestroyingTheTargetWinsTheMissionAndShowsGameOver) {
   EXPECT_NE(dir.readFile("quarnel.log").find("trace: mission won"), std::string::npos);
 }
 
-TEST_F(FirstMissionTest, TheGunBesideTheSpawnFiresAtTheStandingMachine) {
+// What the trace of the machine's damage credits to one attacker: its hits (the "hurt by"
+// lines naming it exactly: "vale gun" is not "vale gunship") and the damage of the "damage"
+// lines that follow them (a hit on a dead machine has none).
+struct Credited {
+  int hits = 0;
+  float damage = 0.0f;
+};
+
+Credited creditedTo(const std::string& log, const std::string& attacker) {
+  Credited credited;
+  bool theirs = false;
+  std::istringstream lines(log);
+  for (std::string text; std::getline(lines, text);) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.rfind("trace: hurt by ", 0) == 0) {
+      theirs = text == "trace: hurt by " + attacker;
+      credited.hits += theirs;
+    } else if (theirs && text.rfind("trace: damage ", 0) == 0) {
+      credited.damage += std::stof(text.substr(14));
+      theirs = false;
+    }
+  }
+  return credited;
+}
+
+// A spawn point of the level script, by where it lies.
+struct SpawnCase {
+  std::int32_t x, y;
+};
+
+std::ostream& operator<<(std::ostream& out, const SpawnCase& c) { return out << "(" << c.x << ", " << c.y << ")"; }
+
+class FirstMissionGunTest : public FirstMissionTest, public testing::WithParamInterface<SpawnCase> {
+ protected:
+  // The machine comes into the level again at the point, as a dead player's machine does:
+  // the old one goes and the next spawn point is the one asked for.
+  void spawnAt(const SpawnCase& at) {
+    CMultiplayerInfo& rules = logic->multiplayerInfo;
+    std::uint32_t index = rules.getNumSpawnPoints();
+    for (std::uint32_t i = 0; i < rules.getNumSpawnPoints(); ++i)
+      if (rules.getSpawnPoint(i).x == at.x && rules.getSpawnPoint(i).y == at.y) index = i;
+    ASSERT_LT(index, rules.getNumSpawnPoints()) << "no spawn point at " << at;
+    logic->theObjectManager->queueDelete(machine);
+    logic->theObjectManager->update();
+    rules.nextSpawn = index;
+    logic->spawnPlayerMachine(0);
+    machine = logic->playerMachine(0);
+    ASSERT_NE(machine, nullptr);
+    Vector3 placed;
+    ASSERT_TRUE(machine->GetCurrentPosition(placed));
+    ASSERT_NEAR(placed.x, static_cast<float>(at.x), 1.0f);
+    ASSERT_NEAR(placed.y, static_cast<float>(at.y), 1.0f);
+  }
+  // Every unit but the machine goes (the carriers' driven units stay with their carriers).
+  void removeUnits() {
+    CGameObjectManager& objects = *logic->theObjectManager;
+    std::vector<CGameObject*> units;
+    for (std::uint32_t i = 0; i < objects.GetNumObjects(); ++i) {
+      CGameObject* object = objects.getObject(i);
+      if (!object || object == machine || !isAnimalType(object->GetType())) continue;
+      CResource* owner = nullptr;
+      std::uint32_t ownerHandle = object->d_ownerHandle;
+      const bool driven = ownerHandle && objects.acquireResource(ownerHandle, &owner) && owner &&
+                          owner->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT &&
+                          CGenericStaticObject::from(static_cast<CGameObject*>(owner)) &&
+                          CGenericStaticObject::from(static_cast<CGameObject*>(owner))->d_pVehicle == object;
+      if (!driven) units.push_back(object);
+    }
+    for (CGameObject* unit : units) objects.queueDelete(unit);
+  }
+};
+
+// The gun wakes for a machine standing at any of the points, turns to it, holds it and lands
+// shots that the trace credits to the gun itself. The level's units go as they appear: they
+// push the machine about and hurt it, and the question here is the gun's alone. A machine
+// that stands in the gun's fire for twenty seconds is hurt, not ended (the gun's part of the
+// mission stays survivable).
+TEST_P(FirstMissionGunTest, TheGunBesideTheSpawnHitsTheStandingMachine) {
+  ASSERT_NO_FATAL_FAILURE(spawnAt(GetParam()));
   auto* gun = CGenericStaticObject::from(logic->theObjectManager->findInNameTable("vale gun"));
   ASSERT_TRUE(gun && gun->getBrain() && gun->getBrain()->d_pWorldState);
   const CWorldState& seen = *gun->getBrain()->d_pWorldState;
-  const float before = static_cast<float>(machine->d_health) + machine->getShieldMeter();
+  const float whole = static_cast<float>(machine->d_maxHealth) + machine->getShieldMeter();
   bool targeted = false;
-  // The shield refills between shots: the lowest point of the run tells whether they hit.
-  float lowest = before;
-  // Twenty seconds with nobody at the controls.
+  setenv("QUARNEL_TRACE", "1", 1);
+  // Twenty seconds.
   for (int i = 0; i < 600; ++i) {
+    removeUnits();
     step();
     targeted = targeted || (seen.d_pClosestEnemy && seen.d_pClosestEnemy->d_handle == machine->getResourceHandle());
-    lowest = std::min(lowest, static_cast<float>(machine->d_health) + machine->getShieldMeter());
     ASSERT_FALSE(world()->d_levelOver) << "step " << i;  // the target still stands
   }
+  unsetenv("QUARNEL_TRACE");
   EXPECT_TRUE(targeted);
-  EXPECT_LT(lowest, before);
+  const Credited byGun = creditedTo(dir.readFile("quarnel.log"), "vale gun");
+  EXPECT_GT(byGun.hits, 0);
+  EXPECT_GT(byGun.damage, 0.0f);
+  EXPECT_LT(byGun.damage, whole / 2.0f);
+  EXPECT_FALSE(machine->isDead());
   EXPECT_GT(beacon->d_health, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySpawnPoint, FirstMissionGunTest,
+                         testing::Values(SpawnCase{2200, 3000}, SpawnCase{2400, 2000}, SpawnCase{2200, 3400},
+                                         SpawnCase{2600, 2300}));
 
 }  // namespace

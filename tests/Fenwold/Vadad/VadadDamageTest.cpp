@@ -85,7 +85,13 @@ class Shot final : public WeaponElement {
     out = Vector3(-1.0f, 0.0f, 0.0f);
     return true;
   }
+  // The hits others tell it of (a real element stops on them when its definition says so).
+  void onCollision(CGameObject* other, const Vector3& point, const Vector3& normal, LList* list) override {
+    ++told;
+    WeaponElement::onCollision(other, point, normal, list);
+  }
   Vector3 position;
+  int told = 0;
   CCollisionSphere sphere;
   alignas(Element_PROJECTILE) unsigned char kindBlock[sizeof(Element_PROJECTILE)];
   Element_PROJECTILE* kind;
@@ -376,6 +382,8 @@ TEST_F(VadadDamageTest, ShotsHurtOnlyWhereTheirDefinitionAllowsAndCountAsDamageT
   }
 
   // The contact test of its own: a shot touching the machine's sphere hurts, one beyond it not.
+  // The shot that touches is told of the hit, as when it finds the contact itself: a shell
+  // that stops on contact must not fly on through the machine, hurting it at every step.
   Vector3 at;
   CCollisionSphere body(&at, 50.0f);
   victim->d_pCollisionObject = &body;
@@ -383,10 +391,12 @@ TEST_F(VadadDamageTest, ShotsHurtOnlyWhereTheirDefinitionAllowsAndCountAsDamageT
   Shot near(40, UNIT_TEAM_EF, ally);
   victim->onContact(&near);
   EXPECT_EQ(victim->d_health, FULL - 40);
+  EXPECT_EQ(near.told, 1);
   Shot far(40, UNIT_TEAM_EF, ally);
   far.position = Vector3(1000.0f, 0.0f, 0.0f);
   victim->onContact(&far);
   EXPECT_EQ(victim->d_health, FULL - 40);
+  EXPECT_EQ(far.told, 0);
   victim->d_pCollisionObject = nullptr;
 }
 
