@@ -671,7 +671,7 @@ def walk_to(game, spot, within=60.0, seconds=20):
                 fail("the program ended (code %d) while the machine walked" % game.proc.returncode)
             if abs(off_by(at[3], bearing(at, spot))) > 15.0:
                 game.release("w")
-                turn_to(game, bearing(at, spot))
+                turn_to(game, bearing(at, spot), seconds=seconds)
             else:
                 game.hold("w")
             time.sleep(0.2)
@@ -690,10 +690,13 @@ def fire_at_target(game, seconds):
     if at is None:
         fail("no pose of the machine in the trace")
     spot = min(FIRING_SPOTS, key=lambda s: distance(at, s))
+    def left():
+        return max(1.0, deadline - time.time())
+
     while time.time() < deadline and not won(game):
-        if not walk_to(game, spot):
+        if not walk_to(game, spot, seconds=min(20.0, left())):
             spot = pose(game)[:2]
-        turn_to(game, bearing(pose(game), TARGET_AT))
+        turn_to(game, bearing(pose(game), TARGET_AT), seconds=left())
         game.xdotool("mousedown", "--window", game.window, "1")
         try:
             while time.time() < deadline and not won(game):
@@ -703,7 +706,7 @@ def fire_at_target(game, seconds):
                 if distance(at, spot) > 150.0:
                     break
                 if abs(off_by(at[3], bearing(at, TARGET_AT))) > 2 * TURN_TOLERANCE:
-                    turn_to(game, bearing(at, TARGET_AT))
+                    turn_to(game, bearing(at, TARGET_AT), seconds=left())
                 time.sleep(0.2)
         finally:
             game.xdotool("mouseup", "--window", game.window, "1")
