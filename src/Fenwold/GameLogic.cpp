@@ -5,6 +5,7 @@
 #include "Fenwold/DemoFile.h"
 #include "Fenwold/GameCamera.h"
 #include "Fenwold/InGameFrame.h"
+#include "Fenwold/MachinePoseTrace.h"
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/WorldDigest.h"
 #include "GameManagement/GameObjectManager.h"
@@ -14,6 +15,7 @@
 #include "ai/WorldMgr.h"
 #include "global/NodeManagerLink.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 #include "weapons/Weapon.h"
 
 #include <cmath>
@@ -238,6 +240,7 @@ void CGameLogic::runStep() {
   CDemoFile& demo = getDemoFile();
   if (demo.isRecording()) demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr);
   if (++stepsRun % DIGEST_PERIOD == 0) logWorldDigest();
+  if (stepsRun % POSE_TRACE_PERIOD == 0 && traceEnabled()) traceMachinePose(playerMachine(0));
 }
 
 std::uint64_t CGameLogic::logWorldDigest() {

@@ -1,31 +1,36 @@
 #!/usr/bin/env python3
 """The game played as a person plays it: the program on an X server of its own (Xvfb), in a
-fresh copy of the sample world, driven only through xdotool: keys, and the mouse's button to fire.
+fresh copy of the sample world, driven only through xdotool: keys, and the mouse's moves and button.
 
-    playthrough.py --program build/release/quarnel --game build/release [--keep DIR]
+    playthrough.py --program build/release/quarnel --game build/release [--keep DIR] [--no-legs]
 
 The road: the disclaimer and the movies, the title, a new game with a typed name, the first
 mission, the armoury's launch, the loading screen, the level; there the machine walks, jumps,
 turns into the jet and flies, rolls, turns back into the walker and fires (the keyboard and
-mouse style's keys W, space, E, A and the left mouse button, held down and let go); the
-in-game menu (Escape) and back; the machine fires at the mission's target, which it faces at
-the start, and the mission ends as won (by the debug keys, said on stderr, while the shots do
-not yet bring the target down); the GameOver screen with its time, back to the main menu, and
+mouse style's keys W, space, E, A and the left mouse button, held down and let go; the walker
+turns by the mouse, steered from the machine's pose that the trace gives every few steps);
+the in-game menu (Escape) and back; the machine walks to the nearest firing spot (the level's
+spawn points, each with the mission's target in sight), turns to the target and holds the
+trigger until the trace says the target was destroyed and the mission won. A target brought
+down by one of the level's own units is a fault; one that still stands after the firing time
+(so far it always does: see the README's "Not yet") is said on stderr and the mission ended
+by the debug keys. Then the GameOver screen with its time, back to the main menu, and
 Alt+F4, which ends the program with code 0. What hurt the machine before the end comes from
-the trace and is printed (damage is not yet required: the enemy gun lands no shot yet).
+the trace and is printed; the mission's enemy gun must be among it.
 The screens, the machine's states (walking in move mode 0, then modes 1, 3, 2 and 0 again),
-its shots and the mission's end come from the trace (QUARNEL_TRACE=1) in quarnel.log and must follow in this order;
-screenshots of the root window (ImageMagick's import) at the title, the armoury, in the
-level, walking, flying and in the menu must not be blank, and those of the menus must match the
-pictures in references/ within a fuzz. The won mission's autosave must pass the
-independent save reader (tests/FEGameLink/save_files.py) with the typed name and one mission
-done, and persist2.txt and KeyAssignments.txt must be whole. A second run of the same road
-in a fresh world is killed (SIGKILL) while the autosave is written: the save left must be
-whole, the new game's or the autosave's.
+its shots and the mission's end come from the trace (QUARNEL_TRACE=1) in quarnel.log and must
+follow in this order; screenshots of the root window (ImageMagick's import) at the title, the
+armoury, in the level, walking, flying and in the menu must not be blank, and those of the
+menus must match the pictures in references/ within a fuzz. The won mission's autosave must
+pass the independent save reader (tests/FEGameLink/save_files.py) with the typed name and one
+mission done, and persist2.txt and KeyAssignments.txt must be whole. A second run of the same
+road (without the legs) in a fresh world is killed (SIGKILL) while the autosave is written:
+the save left must be whole, the new game's or the autosave's.
 
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
 import argparse
+import math
 import os
 import shutil
 import signal
@@ -125,6 +130,7 @@ class Game:
         self.out = open(os.path.join(folder, "out.txt"), "w")
         self.proc = subprocess.Popen([program], cwd=folder, env=env, stdout=self.out, stderr=subprocess.STDOUT)
         self.window = None
+        self.cursor = 0  # the game's mouse cursor, in pixels right of the window's middle
 
     def log(self):
         try:
@@ -189,10 +195,20 @@ class Game:
         self.xdotool("keyup", "--window", self.window, name)
 
     def click(self, button, hold=0.3):
-        self.xdotool("mousemove", "--window", self.window, "400", "300")
         self.xdotool("mousedown", "--window", self.window, str(button))
         time.sleep(hold)
         self.xdotool("mouseup", "--window", self.window, str(button))
+
+    def steer(self, offset):
+        """Puts the game's mouse cursor `offset` pixels right of the middle (left when negative).
+        The keyboard-and-mouse style turns the walker by the cursor's place, not by its motion:
+        past a dead zone (256 of 320) the walker turns, faster towards the edge, and stops
+        when the cursor is back in the middle. The game adds up the mouse's relative moves, so
+        only relative moves, counted here, steer it."""
+        move = int(round(offset)) - self.cursor
+        if move:
+            self.xdotool("mousemove_relative", "--", str(move), "0")
+            self.cursor += move
 
     def type(self, text):
         for c in text:
@@ -399,13 +415,21 @@ def hurt_by(events):
     return hits
 
 
-def full_road(legs):
+def destroyed_by(events):
+    """Who the trace says destroyed the target, or None."""
+    for event in events:
+        if isinstance(event, str) and event.startswith(DESTROYED):
+            return event[len(DESTROYED):]
+    return None
+
+
+def full_road(legs, by_play):
     road = []
     for step in ROAD:
         if step == "LEGS":
             road += LEGS if legs else []
         elif step == "WIN":
-            road += ["mission won"] if legs else WIN  # the legs' end does not fire at the target yet
+            road += WIN if by_play else WIN_BY_DEBUG_KEYS
         else:
             road.append(step)
     return road
@@ -421,9 +445,23 @@ LEGS = ["state walk", "state jump", "move mode 1", "move mode 3", "state flying"
 # The mission's target, and how long the machine fires at it from the start before the
 # debug keys end the mission instead.
 TARGET = "vale beacon"
-FIRING_SECONDS = 4
-# The machine fires, then the mission is won.
-WIN = ["weapon firePrimary", "mission won"]
+ENEMY_GUN = "vale gun"  # the mission's enemy, which fires at the machine from among the spawn points
+TARGET_AT = (2800.0, 2800.0)  # where the level's script puts it
+# Where the machine fires from: the level's spawn points, each on a level pad with the target
+# in sight over the ground (tests/Fenwold/FrontEndSide/SpawnSightTest.cpp holds them to it).
+FIRING_SPOTS = [(2200.0, 3000.0), (2400.0, 2000.0), (2200.0, 3400.0), (2600.0, 2300.0)]
+FLIGHT_RANGE = 1000.0  # about how far the legs carry the machine, walking, jumping and flying
+FIRING_SECONDS = 20
+FIRING_SECONDS_AGAIN = 5  # the run killed in the autosave, which needs the mission's end only
+# The machine fires, its shots bring the target down, and the mission is won; or, when they
+# do not, the debug keys end it (said on stderr).
+DESTROYED = "destroyed " + TARGET + " by "
+WIN = ["weapon firePrimary", DESTROYED, "mission won"]
+# A machine shoved far off by hits may hold the trigger in a state that does not fire: the
+# legs' own shot stands for its fire then.
+WIN_BY_DEBUG_KEYS = ["mission won"]
+# The level's own objects: an ally's shot may bring the target down too, which is no win by play.
+LEVEL_NAMES = "vale "
 
 
 def seen_after(game, text, start):
@@ -461,6 +499,71 @@ def wait_trace(game, text, start, seconds=30):
     fail("no \"trace: %s\" within %d s; the trace: %s" % (text, seconds, game.events()[start:][-30:]))
 
 
+POSE = "machine at "
+
+
+def pose(game):
+    """The machine's last pose in the trace: (x, y, z, heading in degrees), or None."""
+    for event in reversed(game.events()):
+        if isinstance(event, str) and event.startswith(POSE):
+            words = event[len(POSE):].split()
+            return float(words[0]), float(words[1]), float(words[2]), float(words[4])
+    return None
+
+
+def bearing(at, point):
+    """Degrees from +x towards +y, from at to point."""
+    return math.degrees(math.atan2(point[1] - at[1], point[0] - at[0]))
+
+
+def off_by(heading, wanted):
+    """The turn from heading to wanted, in degrees within (-180, 180]: positive turns left."""
+    return (wanted - heading + 180.0) % 360.0 - 180.0
+
+
+# The steering cursor's dead zone ends at DEAD_ZONE pixels from the middle; the turn is at
+# its fastest (about 17 degrees a second) at FULL_TURN, just inside the game's own clamp at
+# the window's half width, which would lose count of the cursor.
+DEAD_ZONE = 256
+FULL_TURN = 318
+TURN_TOLERANCE = 1.5  # degrees: the mast, 45 across its foot, spans 3 at 900 away
+
+
+def turn_to(game, wanted, seconds=30):
+    """Turns the walker until it heads for `wanted` (degrees), from the pose the trace gives:
+    the cursor goes further past the dead zone the further there is to turn, and back to the
+    middle once the heading is within the tolerance and stays there. Gives the pose; after
+    `seconds` without getting there, says so and gives it all the same."""
+    deadline = time.time() + seconds
+    settled = 0
+    try:
+        while time.time() < deadline:
+            at = pose(game)
+            if at is None:
+                fail("no pose of the machine in the trace (\"trace: %s...\")" % POSE)
+            turn = off_by(at[3], wanted)
+            if abs(turn) <= TURN_TOLERANCE:
+                game.steer(0)
+                settled += 1
+                if settled >= 3:  # the turn may run on a little after the cursor comes back
+                    return at
+            else:
+                settled = 0
+                # The turn's speed goes with the square of the cursor's way past the dead zone:
+                # half the way still turns a few degrees a second.
+                push = DEAD_ZONE + (FULL_TURN - DEAD_ZONE) * max(0.5, min(1.0, abs(turn) / 20.0))
+                game.steer(-push if turn > 0 else push)  # the cursor right of the middle turns right
+            if game.proc.poll() is not None:
+                fail("the program ended (code %d) while the machine turned" % game.proc.returncode)
+            time.sleep(0.15)
+    finally:
+        game.steer(0)
+    # Hits shove and spin the machine about: the caller goes on from where it is.
+    print("playthrough: note: the machine did not turn to %.0f degrees within %d s; its pose: %s"
+          % (wanted, seconds, pose(game)), file=sys.stderr)
+    return pose(game)
+
+
 def play_level(game, shoot):
     """The machine's legs with the keyboard-and-mouse style's keys: W walks, space jumps, E
     transforms, A rolls left as a jet, the left mouse button fires."""
@@ -480,35 +583,39 @@ def play_level(game, shoot):
         wait_trace(game, "move mode 3", 0)
         leg(game, "move mode 0", tap("e"), again=8.0)
         time.sleep(1.0)
-    # The machine starts facing the mission's target, a mast it would fly into: it turns away
-    # first, and the jet climbs while it flies.
-    game.hold("Right")
-    time.sleep(1.5)
-    game.release("Right")
+    # The machine starts facing the mission's target, a mast it would fly into. It turns to
+    # the firing spot across the mast's slope instead (the spot nearest to the jet's range
+    # from here), west of the mast and of the allies' patrol round it, and walks, jumps and
+    # flies towards it: the flight ends near that spot, where the machine fires from.
+    at = pose(game)
+    if at is None:
+        fail("no pose of the machine in the trace")
+    across = min(FIRING_SPOTS, key=lambda spot: abs(distance(at, spot) - FLIGHT_RANGE))
+    turn_to(game, bearing(at, across))
     leg(game, "state walk", walk)
-    time.sleep(1.0)
+    time.sleep(0.5)
     shoot("walking")
-    time.sleep(1.0)
     game.release("w")
     leg(game, "state jump", tap("space"))
     time.sleep(3.0)  # up and down again
     start = leg(game, "move mode 1", tap("e"))
     wait_trace(game, "move mode 3", start)
     wait_trace(game, "state flying", start)
+    # A short climb: held on, the jet loops over and flies back the way it came.
     game.hold("space")
-    time.sleep(1.5)
+    time.sleep(0.5)
+    game.release("space")
     # Climbing towards the sun the glare may whiten the whole view for a moment: a few tries.
     for _ in range(5):
         shoot("flying")
         if colours(os.path.join(game.folder, "flying.png")) >= BLANK_COLOURS:
             break
-        time.sleep(1.0)
+        time.sleep(0.5)
 
     def roll():
         game.release("a")
         game.hold("a")
 
-    game.release("space")
     start = leg(game, "state roll left", roll)
     game.release("a")  # one roll: held on, the machine rolls again and again
     wait_trace(game, "state flying", start)
@@ -539,19 +646,70 @@ def won(game):
     return "trace: mission won" in game.log()
 
 
-def fire_at_target(game, seconds):
-    """Holds the trigger (it locks on and fires again and again) at what the machine faces for
-    up to `seconds`, and tells whether the mission was won by it."""
-    game.xdotool("mousemove", "--window", game.window, "400", "300")  # centred: no mouse turn
-    game.xdotool("mousedown", "--window", game.window, "1")
-    deadline = time.time() + seconds
+def distance(at, point):
+    return math.hypot(point[0] - at[0], point[1] - at[1])
+
+
+def walk_to(game, spot, within=60.0, seconds=20):
+    """Walks the machine to `spot` (W held while it heads there, turned on the spot when it
+    heads more than 15 degrees off). False, said on stderr, when it gets no nearer for
+    `seconds` (shoved about by hits, or held by a slope)."""
+    best, since = None, time.time()
     try:
-        while time.time() < deadline and not won(game):
+        while True:
+            at = pose(game)
+            gap = distance(at, spot)
+            if gap <= within:
+                return True
+            if best is None or gap < best - 10.0:
+                best, since = gap, time.time()
+            elif time.time() - since > seconds:
+                print("playthrough: note: the machine came no nearer than %.0f to the firing spot %s; it fires from "
+                      "%s" % (best, spot, at[:3]), file=sys.stderr)
+                return False
             if game.proc.poll() is not None:
-                fail("the program ended (code %d) while firing at %s" % (game.proc.returncode, TARGET))
-            time.sleep(0.1)
+                fail("the program ended (code %d) while the machine walked" % game.proc.returncode)
+            if abs(off_by(at[3], bearing(at, spot))) > 15.0:
+                game.release("w")
+                turn_to(game, bearing(at, spot), seconds=seconds)
+            else:
+                game.hold("w")
+            time.sleep(0.2)
     finally:
-        game.xdotool("mouseup", "--window", game.window, "1")
+        game.release("w")
+
+
+def fire_at_target(game, seconds):
+    """From the nearest of the firing spots (walking there first when it is not on one),
+    turns the machine to the target and holds the trigger (the weapon fires again and again)
+    until the mission is won or `seconds` pass. A hit may shove the machine off the spot or
+    swing it round: it walks back and turns to the target again. Tells whether the mission
+    was won."""
+    deadline = time.time() + seconds
+    at = pose(game)
+    if at is None:
+        fail("no pose of the machine in the trace")
+    spot = min(FIRING_SPOTS, key=lambda s: distance(at, s))
+    def left():
+        return max(1.0, deadline - time.time())
+
+    while time.time() < deadline and not won(game):
+        if not walk_to(game, spot, seconds=min(20.0, left())):
+            spot = pose(game)[:2]
+        turn_to(game, bearing(pose(game), TARGET_AT), seconds=left())
+        game.xdotool("mousedown", "--window", game.window, "1")
+        try:
+            while time.time() < deadline and not won(game):
+                if game.proc.poll() is not None:
+                    fail("the program ended (code %d) while firing at %s" % (game.proc.returncode, TARGET))
+                at = pose(game)
+                if distance(at, spot) > 150.0:
+                    break
+                if abs(off_by(at[3], bearing(at, TARGET_AT))) > 2 * TURN_TOLERANCE:
+                    turn_to(game, bearing(at, TARGET_AT), seconds=left())
+                time.sleep(0.2)
+        finally:
+            game.xdotool("mouseup", "--window", game.window, "1")
     return won(game)
 
 
@@ -576,7 +734,7 @@ def end_by_debug_keys(game, over):
     fail("no %s after the debug keys; screens: %s" % (over, game.screens()[-4:]))
 
 
-def play(game, kill_in_autosave=False, legs=False):
+def play(game, kill_in_autosave=False, legs=True):
     shots = {}
     game.wait_for_screens(1, "the disclaimer")
     game.find_window()
@@ -647,13 +805,8 @@ def play(game, kill_in_autosave=False, legs=False):
     shoot("menu", ("ig_frontend.fe", "MainMenu"))
     resume(game)
     over = ("ig_frontend.fe", "GameOver")
-    if legs and not kill_in_autosave:
-        # The legs turned the machine away from the target and carried it off: nothing here
-        # finds the target again yet.
-        shot_down = False
-    else:
-        # The machine starts facing the target, well within the gun's reach.
-        shot_down = fire_at_target(game, FIRING_SECONDS)
+    # The machine turns back to the target from wherever the legs left it (or from its start).
+    shot_down = fire_at_target(game, FIRING_SECONDS if not kill_in_autosave else FIRING_SECONDS_AGAIN)
     if shot_down:
         deadline = time.time() + 30.0  # the mission's end takes a few seconds to show its screen
         while over not in game.screens()[mark[0]:]:
@@ -664,8 +817,9 @@ def play(game, kill_in_autosave=False, legs=False):
             time.sleep(0.1)
     else:
         # Not yet won by play (the README's "Not yet"): said, then ended by the debug keys.
-        print("playthrough: note: the target still stands after %s; the mission is ended by the debug keys"
-              % ("the legs" if legs and not kill_in_autosave else "%d s of fire" % FIRING_SECONDS), file=sys.stderr)
+        print("playthrough: note: the target still stands after %d s of fire%s; the mission is ended by the debug "
+              "keys" % (FIRING_SECONDS if not kill_in_autosave else FIRING_SECONDS_AGAIN,
+                        " (the run killed in the autosave)" if kill_in_autosave else ""), file=sys.stderr)
         end_by_debug_keys(game, over)
     mark[0] = len(game.screens())
     if not won(game):
@@ -676,6 +830,7 @@ def play(game, kill_in_autosave=False, legs=False):
     step("Return", ("doorsmain.fe", "Doors"), seconds=60)  # the end movie, then the main doors
     if kill_in_autosave:
         return kill_during_save(game)
+    by_play = shot_down
     time.sleep(2.0)
     shoot("back")
     # Back at the main menu the won mission is saved by itself into the player's save.
@@ -684,7 +839,7 @@ def play(game, kill_in_autosave=False, legs=False):
         if time.time() > deadline:
             fail("no autosave with the won mission within 60 s: %s" % read_saves(game.folder))
         time.sleep(0.5)
-    return shots, shown
+    return shots, shown, by_play
 
 
 def main():
@@ -692,9 +847,8 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--game", required=True, help="the assembled game folder (holds data/)")
     parser.add_argument("--keep", help="a folder for the run's files, kept afterwards")
-    # Not yet part of the suite: the machine still dies now and then in a collision while the
-    # legs fly it (the README's "Not yet").
-    parser.add_argument("--legs", action="store_true", help="also walk, jump, fly, roll and fire in the level")
+    parser.add_argument("--no-legs", dest="legs", action="store_false",
+                        help="leave out the walk, jump, flight and roll in the level (a quicker run)")
     args = parser.parse_args()
     if not os.path.isdir(os.path.join(args.game, "data")):
         fail("no game folder at " + args.game)
@@ -708,23 +862,30 @@ def main():
     try:
         fresh_world(args.game, folder)
         game = Game(os.path.abspath(args.program), folder, server.display)
-        shots, shown = play(game, legs=args.legs)
-        game.key("alt+F4", after=0.0)
-        try:
-            code = game.proc.wait(60)
-        except subprocess.TimeoutExpired:
+        shots, shown, by_play = play(game, legs=args.legs)
+        # Again while the program runs on: on a loaded machine a frame can miss the press.
+        code = None
+        for _ in range(3):
+            game.key("alt+F4", after=0.0)
+            try:
+                code = game.proc.wait(20)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+        if code is None:
             fail("Alt+F4 did not end the program")
         if code != 0:
             fail("the program ended with code %d" % code)
-        ok, missing = in_order(game.events(), full_road(args.legs))
+        ok, missing = in_order(game.events(), full_road(args.legs, by_play))
         if not ok:
             fail("the trace is out of order at %s: %s" % (missing, [e for e in game.events()
-                                                                   if not str(e).startswith("unit ")]))
+                                                                   if not str(e).startswith(("unit ", POSE))]))
+        destroyer = destroyed_by(game.events())
+        if by_play and (not destroyer or destroyer.startswith(LEVEL_NAMES)):
+            fail("%s was destroyed by %r, not by the player's machine" % (TARGET, destroyer))
         hurt = hurt_by(game.events())
-        if not hurt:
-            # The sample enemy's gun has not yet been seen to land a shot (see the README).
-            print("playthrough: the machine took no damage before the mission's end (not yet required)",
-                  file=sys.stderr)
+        if ENEMY_GUN not in hurt:
+            fail("the machine took no damage from %s before the mission's end; hurt by %s" % (ENEMY_GUN, hurt))
         for name, path in shots.items():
             if colours(path) < BLANK_COLOURS:
                 fail("the %s screenshot %s is blank" % (name, path))
@@ -742,10 +903,11 @@ def main():
         mid = play(game, kill_in_autosave=True)
         done = check_save(read_saves(again), PLAYER_NAME, [0, 1])
         check_settings_whole(again)
-        print("playthrough: %d screens and %d legs in the level in order, %d screenshots; hurt by %s; killed %s "
-              "the autosave, the save whole with %d missions done; %.0f s"
-              % (screens, len(LEGS) if args.legs else 0, len(shots), hurt, "during" if mid else "after", done,
-                 time.time() - started))
+        print("playthrough: %d screens and %d legs in the level in order, %d screenshots; the mission won %s; "
+              "hurt by %s; killed %s the autosave, the save whole with %d missions done; %.0f s"
+              % (screens, len(LEGS) if args.legs else 0, len(shots),
+                 "by play (%s destroyed by %s)" % (TARGET, destroyer) if by_play else "by the debug keys", hurt,
+                 "during" if mid else "after", done, time.time() - started))
     finally:
         if game and game.proc.poll() is None:
             game.proc.send_signal(signal.SIGKILL)

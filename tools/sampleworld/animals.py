@@ -124,7 +124,9 @@ def unit_blocks():
     the gunship over the patrol path and a glider over the valley."""
     return [
         unit("AnimalSteg", "vale grazer", 0, 2, (2500.0, 2500.0, 0.0), route="vale_patrol"),
-        unit("Animal_Landvehicle_ISC", "vale tank", 2, 3, (2000.0, 1800.0, 0.0)),
+        # Beyond its rockets' reach of the first mission's target and behind the hill from it:
+        # nearer, it woke with the start camera and now and then won the mission for the player.
+        unit("Animal_Landvehicle_ISC", "vale tank", 2, 3, (1100.0, 1500.0, 0.0)),
         unit("Animal_Bloke_ISC", "vale guard", 5, 2, (3000.0, 2600.0, 0.0)),
         unit("Animal_Bloke_EF", "vale raider", 1, 2, (1200.0, 2800.0, 0.0)),
         unit("Animal_Landvehicle_EF", "vale hunter", 6, 3, (2800.0, 1000.0, 0.0), route="vale_rounds"),

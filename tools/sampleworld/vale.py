@@ -34,8 +34,8 @@ MODELS_GAME = WORLD_PATH + "models\\"
 SUN_DIRECTION = (-0.5, 0.25, -0.8)
 
 
-def height(i, j, detail=False):
-    """Ground height at tile corner (i, j), on a quarter-unit grid."""
+def hill_height(i, j):
+    """The rolling land at tile corner (i, j) before its detail and the spawn pads."""
     x, y = i / TILES, j / TILES
     # The valley's floor wanders a little as it runs along y.
     centre = 0.5 + 0.08 * math.sin(y * 5.0)
@@ -50,8 +50,27 @@ def height(i, j, detail=False):
     elif r < 12:
         k = (r - 8) / 4
         h = 1500.0 * (1 - k) + h * k
+    return h
+
+
+# The pads the players' machines start on (levelscript.SPAWN_POINTS): the hillside around the
+# mission's target is steep enough that a walker slides down it, away from where its spawn
+# point turned it. The corners within PAD_FLAT tiles of a point stand at the height of the
+# hill at the point, unbroken by the detail ripple; out to PAD_EDGE tiles the ground blends
+# back into the hill.
+PAD_FLAT = 1.5
+PAD_EDGE = 3.0
+
+
+def height(i, j, detail=False):
+    """Ground height at tile corner (i, j), on a quarter-unit grid."""
+    h = hill_height(i, j)
     if detail:
         h += 12.0 * math.sin(i * 1.3) * math.sin(j * 1.7)
+    r, x, y = min((math.hypot(i - x / TILE, j - y / TILE), x, y) for x, y, _ in levelscript.SPAWN_POINTS)
+    if r < PAD_EDGE:
+        k = max(0.0, (r - PAD_FLAT) / (PAD_EDGE - PAD_FLAT))
+        h = hill_height(x / TILE, y / TILE) * (1.0 - k) + h * k
     return grid(max(40.0, min(2400.0, h)), 0.25)
 
 

@@ -262,7 +262,7 @@ TEST_P(FirstMissionGunTest, TheGunBesideTheSpawnHitsTheStandingMachine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySpawnPoint, FirstMissionGunTest,
-                         testing::Values(SpawnCase{2200, 3000}, SpawnCase{3400, 2600}, SpawnCase{3000, 3400},
-                                         SpawnCase{2550, 2200}));
+                         testing::Values(SpawnCase{2200, 3000}, SpawnCase{2400, 2000}, SpawnCase{2200, 3400},
+                                         SpawnCase{2600, 2300}));
 
 }  // namespace
