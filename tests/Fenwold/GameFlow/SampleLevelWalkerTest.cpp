@@ -208,10 +208,15 @@ TEST_F(SampleLevelWalkerTest, TheMachineTurnsTowardAndWalksToItsWaypoints) {
       ++turnSteps;
       turnedTheStickWay += (stick > 0.0f) == (crossZ < 0.0f);
     }
-    // A MOVE whose turn is done: the machine's heading is the one the AI asked for.
+    // A MOVE whose turn is done: the machine's heading is the one the AI asked for, seen from
+    // above (near a waypoint up a slope the AI's heading also points steeply up).
     if (driver->d_state == ACT_MOVE && driver->d_turnDone) {
       ++alignedRequests;
-      EXPECT_GT(forward.dot(driver->d_heading), 0.95f) << step;
+      const float wanted = std::hypot(driver->d_heading.x, driver->d_heading.y);
+      const float facing = std::hypot(forward.x, forward.y);
+      ASSERT_GT(wanted * facing, 0.0f) << step;
+      EXPECT_GT((forward.x * driver->d_heading.x + forward.y * driver->d_heading.y) / (wanted * facing), 0.95f)
+          << step;
     }
   }
   EXPECT_GT(reachedStep[0], 0u) << "closest to the second waypoint: " << closest[0];
