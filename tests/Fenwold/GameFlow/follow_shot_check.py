@@ -19,7 +19,8 @@ import numpy as np
 from PIL import Image
 
 MIN_PIXELS = 300
-MIN_BRIGHTNESS = 48
+# Seen from its shaded side with its shadow beside it, a lit machine averages in the 40s.
+MIN_BRIGHTNESS = 40
 
 
 def main():
