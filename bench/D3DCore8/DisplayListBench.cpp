@@ -186,7 +186,9 @@ BENCHMARK(BM_SortedPolyObject2048Triangles)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Above 1 the wrapper beats the straight calls; it applies a whole pass per entry.
+  // Above 1 the wrapper beats the straight calls. The ten materials leave the same states,
+  // so after the first frame each entry finds its pass still in effect and applies nothing;
+  // the anchor sends its one state per entry.
   bench_support::addRatio("BM_FrameOfDisplayLists", "BM_FrameStraightToTheDevice", 0.8);
   bench_support::addTiming("BM_SortedObjects2048", "2,048 delayed objects sorted and drawn");
   bench_support::addTiming("BM_SortedPolyObject2048Triangles", "2,048 polygon-sorted triangles sorted and drawn");

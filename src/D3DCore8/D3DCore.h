@@ -268,6 +268,9 @@ class D3DCore {
   void ApplyStateList(const StateRecord* record);
   // Whether applying the list now would leave every cache as it is (nothing sent).
   bool ListSendsNothing(const StateRecord* record) const;
+  // Whether the pass is still in effect as its last application left it (applying it
+  // again would send nothing and change no cache); if so, notes it applied (PassInEffect.h).
+  inline bool TakePassInEffect(StateBlock& SB, const GMaterial& GM, std::uint32_t Pass, std::uint32_t FVF);
   // The end states of the material whose pass 0 was applied last, if any; afterwards
   // nothing is outstanding and the next application sends its states again.
   void ApplyOutstandingEndStates();
@@ -289,6 +292,8 @@ class D3DCore {
   void DrawDisplayList(DisplayList* List, std::uint32_t Unique);
   void DrawSortedObjects();
   void ApplyTextureMatrices(StateBlock* SB, std::uint32_t Pass);
+  void SetPassTextureMatrices(const GMaterial& GM, std::uint32_t Pass);
+  void ApplyStageAnimations(GMaterial* GM);  // every animated stage (pass 0)
   void ResetTextureMatrices(StateBlock* SB, std::uint32_t Pass);
   void ApplyStageAnimation(GMaterial* GM, std::uint32_t Stage);
   void SetMaterialColours(StateBlock* SB);
@@ -430,11 +435,15 @@ class D3DCore {
   float PShaderConst[8][4] = {};
   std::int32_t MinUpdatedPShaderConst = 1000, MaxUpdatedPShaderConst = -1000;
   std::uint32_t StateChangeCount = 0;
-  // Moves on whenever a cached render or stage state changes value and whenever a state
-  // list is recorded or freed: a pass whose lists were found to send nothing at one value
-  // send nothing again while it stands, so they are not walked (see ApplyStateBlock).
+  // Moves on whenever a cached render or stage state changes value, the current palette
+  // or a texture's palette changes, and a state list is recorded or freed: a pass whose
+  // lists were found to send nothing at one value send nothing again while it stands, so
+  // they are not walked (see ApplyStateBlock and PassInEffect).
   std::uint64_t StateSerial = 1;
   void NoteStateChange() { ++StateSerial; }
+  // Cleared, every pass is applied in full, as if something had changed since (tests
+  // compare the two).
+  bool SkipPassesInEffect = true;
   // Of the object being drawn: its index into the random tables and its packed
   // prominent-light direction (bytes X, Y, Z), read by the stage programs.
   std::uint32_t UniqueIndex = 0;
@@ -518,6 +527,16 @@ class D3DCore {
 };
 
 extern class D3DCore D3DCore;
+
+// Inline: every drawn pass asks, and most have no matrix, bump light or animation.
+inline void D3DCore::ApplyTextureMatrices(StateBlock* SB, std::uint32_t Pass) {
+  GMaterial* GM = SB->GMaterial;
+  if (Pass >= MAXPASSES) return;
+  if (GM->NumTexMatrices != 0) SetPassTextureMatrices(*GM, Pass);
+  if (GM->BumpMapType[Pass] != BUMP_NONE) PackProminentLight(GM->BumpMapType[Pass]);
+  StageAnimationActive = 0;
+  if (Pass == 0 && GM->AnimatesAnyStage()) ApplyStageAnimations(GM);
+}
 
 // Whether every pass of a freshly compiled material can be drawn on the device (with
 // ForceValidate set: yes, without asking it). Passes gets the material's pass count,

@@ -268,6 +268,7 @@ void D3DCore::LoadDefaultPalette() {
   Err = DXInterface.ID3DDevice->SetCurrentTexturePalette(0);
   ASSERT(Err == D3D_OK);
   CurrentPalette = 0;
+  NoteStateChange();
 }
 
 void D3DCore::ReleaseDevice() {

@@ -127,6 +127,7 @@ void D3DCore::RestoreDeviceResources() {
   if (Textures.ReloadPalettes(&last)) {
     DXInterface.ID3DDevice->SetCurrentTexturePalette(static_cast<UINT>(last));
     CurrentPalette = last;
+    NoteStateChange();
   } else {
     LoadDefaultPalette();
   }

@@ -3,6 +3,7 @@
 // the others are kept as delayed objects for the end of the scene.
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/DisplayList.h"
+#include "D3DCore8/PassInEffect.h"
 #include "D3DCore8/SortedObjects.h"
 #include "D3DCore8/StageAnimation.h"
 
@@ -32,13 +33,6 @@ void reportSingleChoice(const DisplayListEntry* p) {
     }
   }
   assertFailedMsg(text.c_str(), "p->MultiBlock.Blocks > 1", __FILE__, __LINE__);
-}
-
-// Most materials animate no stage: one test of all the slots instead of one per slot.
-bool anyAnimation(const GMaterial* GM) {
-  std::uintptr_t any = 0;
-  for (const StageAnimation* a : GM->Animation) any |= reinterpret_cast<std::uintptr_t>(a);
-  return any != 0;
 }
 
 }  // namespace
@@ -107,9 +101,10 @@ void D3DCore::DrawEntryNow(DisplayListEntry* p, StateBlock* SB) {
   // The cache's own test, here to spare a call per entry.
   if (RenderStateCache[D3DRS_TEXTUREFACTOR] != c) SetRenderState(D3DRS_TEXTUREFACTOR, c);
   const std::uint32_t passes = std::min(GM->Passes, MAXPASSES);
+  const std::uint32_t fvf = p->FirstList ? p->FirstList->FVF : 0;
   for (std::uint32_t pass = 0; pass < passes; ++pass) {
     ApplyTextureMatrices(SB, pass);
-    ApplyStateBlock(SB, pass, p->FirstList ? p->FirstList->FVF : 0);
+    if (!TakePassInEffect(*SB, *GM, pass, fvf)) ApplyStateBlock(SB, pass, fvf);
     for (VertexList* v = p->FirstList; v != nullptr; v = v->Next) {
       ASSERT(!v->VBLocked);
       ASSERT(!v->IBLocked);
@@ -251,23 +246,20 @@ void D3DCore::SetTextureTransform(std::uint32_t stage, const Matrix4x4& m, DWORD
   SetDeviceTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + stage), m);
 }
 
-void D3DCore::ApplyTextureMatrices(StateBlock* SB, std::uint32_t Pass) {
-  GMaterial* GM = SB->GMaterial;
-  if (Pass >= MAXPASSES) return;
-  if (GM->NumTexMatrices != 0)
-    for (std::uint32_t stage = 0; stage < MAXSTAGES; ++stage)
-      if (GM->TexMatrix[Pass][stage]) {
-        SetTextureTransform(stage, *GM->TexMatrix[Pass][stage], D3DTTFF_COUNT2);
-        ++Counters.MaterialChanges;
-      }
-  if (GM->BumpMapType[Pass] != BUMP_NONE) PackProminentLight(GM->BumpMapType[Pass]);
-  StageAnimationActive = 0;
-  if (Pass == 0 && anyAnimation(GM))
-    for (std::uint32_t stage = 0; stage < MAXSTAGES; ++stage)
-      if (GM->Animation[stage]) {
-        ApplyStageAnimation(GM, stage);
-        StageAnimationActive = 1;
-      }
+void D3DCore::SetPassTextureMatrices(const GMaterial& GM, std::uint32_t Pass) {
+  for (std::uint32_t stage = 0; stage < MAXSTAGES; ++stage)
+    if (GM.TexMatrix[Pass][stage]) {
+      SetTextureTransform(stage, *GM.TexMatrix[Pass][stage], D3DTTFF_COUNT2);
+      ++Counters.MaterialChanges;
+    }
+}
+
+void D3DCore::ApplyStageAnimations(GMaterial* GM) {
+  for (std::uint32_t stage = 0; stage < MAXSTAGES; ++stage)
+    if (GM->Animation[stage]) {
+      ApplyStageAnimation(GM, stage);
+      StageAnimationActive = 1;
+    }
 }
 
 void D3DCore::PackProminentLight(std::uint32_t BumpMapType) {

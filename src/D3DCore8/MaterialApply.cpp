@@ -2,6 +2,7 @@
 // and texture bindings through the caches, the pass's recorded states only when another
 // pass was applied since, constants as one dirty range per shader type.
 #include "D3DCore8/D3DCore.h"
+#include "D3DCore8/PassInEffect.h"
 #include "D3DCore8/StateBlocks.h"
 #include "utility/Assert.h"
 
@@ -58,6 +59,9 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
   if (Pass >= GM->Passes || Pass >= MAXPASSES) return;
   IDirect3DDevice8* d = device();
   if (d == nullptr) return;
+
+  if (TakePassInEffect(*SB, *GM, Pass, FVF)) return;
+  const StateList* states = &GM->PassStates[Pass];
 
   if (GM->TextureFactorUsed && RenderStateCache[D3DRS_TEXTUREFACTOR] != GM->TextureFactor)
     SetRenderState(D3DRS_TEXTUREFACTOR, GM->TextureFactor);
@@ -174,7 +178,6 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
     for (DWORD s = 0; s < MAXSTAGES; ++s)
       if (TextureCache[s] != SB->Texture[Pass][s]) SetTexture(s, SB->Texture[Pass][s]);
 
-  const StateList* states = &GM->PassStates[Pass];
   if (LastPassStates == states) return;
 
   for (std::uint32_t s = 0; s < GM->Stages[Pass] && s < MAXSTAGES; ++s) {
@@ -183,6 +186,7 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
     if (texture == nullptr || texture->Palette < 0) continue;
     if (texture->Palette != CurrentPalette) {
       CurrentPalette = texture->Palette;
+      NoteStateChange();
       d->SetCurrentTexturePalette(static_cast<UINT>(CurrentPalette));
     }
     break;
@@ -229,10 +233,16 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
 
   LastPassStates = states;
   ActiveStages = GM->Stages[Pass];
-  if (Pass == 0) LastStateBlock = SB;
+  const bool ownEndStates = Pass == 0 && GM->EndStates.First != nullptr;
+  if (Pass == 0) {
+    // End states now outstanding keep every other pass 0 from being taken as in effect.
+    if (ownEndStates) NoteStateChange();
+    LastStateBlock = SB;
+  }
   applied.States = states;
   applied.Records = records;
-  applied.Serial = ListSendsNothing(states->First) ? StateSerial : 0;
+  // A pass 0 whose own end states stay outstanding is walked again after another pass.
+  applied.Serial = SkipPassesInEffect && !ownEndStates && ListSendsNothing(states->First) ? StateSerial : 0;
 }
 
 bool D3DCore::ListSendsNothing(const StateRecord* record) const {

@@ -27,6 +27,7 @@ bool ValidateMaterial(GMaterial* GM, std::uint32_t* Passes, std::uint32_t* Devic
     }
     *DevicePassCount = total;
     core.CurrentPalette = -1;
+  core.NoteStateChange();
     return true;
   }
 
@@ -80,6 +81,7 @@ bool ValidateMaterial(GMaterial* GM, std::uint32_t* Passes, std::uint32_t* Devic
   if (Success) *DevicePassCount = total;
 
   core.CurrentPalette = -1;
+  core.NoteStateChange();
   // The probes were bound behind the texture cache: the device gets back what the cache
   // says it holds before they go.
   if (d)

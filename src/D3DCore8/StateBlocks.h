@@ -66,6 +66,12 @@ class GMaterial {
   void FreeContents();
   void Reset();
   void NewAnimation(std::uint32_t Stage);
+  // Most materials animate no stage: one test of all the slots instead of one per slot.
+  bool AnimatesAnyStage() const {
+    std::uintptr_t any = 0;
+    for (const StageAnimation* a : Animation) any |= reinterpret_cast<std::uintptr_t>(a);
+    return any != 0;
+  }
 
   char* Name;
   char* MatID;

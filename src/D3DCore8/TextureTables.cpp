@@ -191,6 +191,7 @@ bool Textures::ReleaseTexture(std::uint32_t Handle) {
     ASSERT_TEXT(inRange && PaletteUsed[entry.Palette], "Palette[HWTexture[Handle].Palette]");
     if (inRange) PaletteUsed[entry.Palette] = 0;
     entry.Palette = -1;
+    D3DCore.NoteStateChange();  // a pass drawn with it no longer chooses its palette
   }
   if (entry.DiskTexture != NO_TEXTURE) ReleaseDiskTexture(entry.DiskTexture);
   entry.DiskTexture = NO_TEXTURE;
@@ -222,6 +223,7 @@ void Textures::AllocatePalette(std::uint32_t Handle, const PALETTEENTRY* entries
     if (PaletteUsed[slot]) continue;
     PaletteUsed[slot] = 1;
     entry->Palette = static_cast<std::int32_t>(slot);
+    D3DCore.NoteStateChange();  // a pass drawn with it now chooses this palette
     std::memcpy(Palettes[slot], entries, sizeof Palettes[slot]);
     if (DXInterface.ID3DDevice) {
       const HRESULT Err = DXInterface.ID3DDevice->SetPaletteEntries(slot, Palettes[slot]);
