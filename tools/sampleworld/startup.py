@@ -2,6 +2,7 @@
 bypassed front end takes its level and player weapons from) and the damage material
 data\\materials\\damage_base.mtl. `add(out)` hands each file to the collector."""
 import material
+import vadadweapons
 
 LEVEL_PATH = "data\\sampleworld\\vale\\"
 WORLD_PATH = "data\\sampleworld\\"
@@ -47,8 +48,9 @@ def gameconfig(out):
                                          for k in ("Player", "Score", "Deaths")]),
         ("FEWeapons", [("plane1index", 0), ("plane2index", 1), ("plane3index", 2), ("mech1index", 0),
                        ("mech2index", 1), ("mech3index", 2), ("mech4index", 3)]),
-        ("PlaneWeapons", [("primary", "cannon"), ("secondary", "rockets")]),
-        ("MechWeapons", [("primary", "cannon"), ("secondary", "mortar")]),
+        # The machine's weapon lists outside a level build: the same as its weapons file's.
+        ("PlaneWeapons", vadadweapons.PLANE_WEAPONS),
+        ("MechWeapons", vadadweapons.MECH_WEAPONS),
     ])
     out.text("data/gameconfig.txt", "// The sample world's default settings: one player in the vale.\r\n" +
              "\r\n".join(settings) + "\r\n")

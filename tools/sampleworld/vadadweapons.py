@@ -10,21 +10,28 @@ import blockscript
 
 FILE = "data/vadad/weapons.txt"
 
+# The walker's and the plane's lists, also the settings block's (gameconfig.txt), from which
+# the machine loads them outside a level build.
+MECH_WEAPONS = [
+    ("MechWeapon1", "data\\weapons\\player_lancer.txt"),
+    ("MechWeapon2", "data\\weapons\\player_swarm.txt"),
+    ("MechWeapon3", "MELEE data\\weapons\\player_blade.txt"),
+]
+PLANE_WEAPONS = [
+    ("PlaneWeapon1", "data\\weapons\\player_seeker.txt"),
+    ("PlaneWeapon2", "data\\weapons\\player_swarm.txt"),
+]
+
 
 def weapons_text():
     return blockscript.script([
         lambda d: blockscript.block("VadadWeapons", [
             ("VadadJetContactWeapon", "data\\weapons\\player_ram.txt"),
         ], children=[
-            lambda d: blockscript.block("MechWeapons", [
-                ("MechWeapon1", "data\\weapons\\player_lancer.txt"),
-                ("MechWeapon2", "data\\weapons\\player_swarm.txt"),
-                ("MechWeapon3", "MELEE data\\weapons\\player_blade.txt"),
+            lambda d: blockscript.block("MechWeapons", MECH_WEAPONS + [
                 ("MechSecondaryWeapon", "data\\weapons\\player_swarm.txt"),
             ], depth=d),
-            lambda d: blockscript.block("PlaneWeapons", [
-                ("PlaneWeapon1", "data\\weapons\\player_seeker.txt"),
-                ("PlaneWeapon2", "data\\weapons\\player_swarm.txt"),
+            lambda d: blockscript.block("PlaneWeapons", PLANE_WEAPONS + [
                 ("PlaneSecondaryWeapon", "data\\weapons\\player_swarm.txt"),
             ], depth=d),
             lambda d: blockscript.block("MechDeathWeapons", [

@@ -7,8 +7,11 @@
 #include "Fenwold/GameCameraMachine.h"
 #include "Fenwold/GameLogic.h"
 #include "Fenwold/GameStates.h"
+#include "Fenwold/InputMap.h"
 #include "Fenwold/IngameFE.h"
 #include "Fenwold/LoadingFE.h"
+#include "Fenwold/VadadBrain.h"
+#include "Fenwold/VadadControls.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/AnimalTypes.h"
 #include "ai/Brain.h"
@@ -17,6 +20,7 @@
 #include "global/MultiplayerInfo.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Clock.h"
+#include "weapons/WeaponElement.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +39,13 @@ namespace {
 
 // The lancer, the machine's primary weapon, locks on out to this range.
 constexpr float LANCER_RANGE = 3000.0f;
+
+// A spawn point of the level script, by where it lies.
+struct SpawnCase {
+  std::int32_t x, y;
+};
+
+std::ostream& operator<<(std::ostream& out, const SpawnCase& c) { return out << "(" << c.x << ", " << c.y << ")"; }
 
 class FirstMissionTest : public LevelLoadTest {
  public:
@@ -81,6 +92,43 @@ class FirstMissionTest : public LevelLoadTest {
     logic->update();
   }
   CWorldMgr* world() { return proj->peekWorldMgr(); }
+  // The machine comes into the level again at the point, as a dead player's machine does:
+  // the old one goes and the next spawn point is the one asked for.
+  void spawnAt(const SpawnCase& at) {
+    CMultiplayerInfo& rules = logic->multiplayerInfo;
+    std::uint32_t index = rules.getNumSpawnPoints();
+    for (std::uint32_t i = 0; i < rules.getNumSpawnPoints(); ++i)
+      if (rules.getSpawnPoint(i).x == at.x && rules.getSpawnPoint(i).y == at.y) index = i;
+    ASSERT_LT(index, rules.getNumSpawnPoints()) << "no spawn point at " << at;
+    logic->theObjectManager->queueDelete(machine);
+    logic->theObjectManager->update();
+    rules.nextSpawn = index;
+    logic->spawnPlayerMachine(0);
+    machine = logic->playerMachine(0);
+    ASSERT_NE(machine, nullptr);
+    Vector3 placed;
+    ASSERT_TRUE(machine->GetCurrentPosition(placed));
+    ASSERT_NEAR(placed.x, static_cast<float>(at.x), 1.0f);
+    ASSERT_NEAR(placed.y, static_cast<float>(at.y), 1.0f);
+  }
+  // Every unit but the machine goes (the carriers' driven units stay with their carriers).
+  void removeUnits() {
+    CGameObjectManager& objects = *logic->theObjectManager;
+    std::vector<CGameObject*> units;
+    for (std::uint32_t i = 0; i < objects.GetNumObjects(); ++i) {
+      CGameObject* object = objects.getObject(i);
+      if (!object || object == machine || !isAnimalType(object->GetType())) continue;
+      CResource* owner = nullptr;
+      std::uint32_t ownerHandle = object->d_ownerHandle;
+      const bool driven = ownerHandle && objects.acquireResource(ownerHandle, &owner) && owner &&
+                          owner->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT &&
+                          CGenericStaticObject::from(static_cast<CGameObject*>(owner)) &&
+                          CGenericStaticObject::from(static_cast<CGameObject*>(owner))->d_pVehicle == object;
+      if (!driven) units.push_back(object);
+    }
+    for (CGameObject* unit : units) objects.queueDelete(unit);
+  }
+
   bool paused() {
     bool finished = false;
     return updateIngameFrontend(&finished);
@@ -184,52 +232,17 @@ Credited creditedTo(const std::string& log, const std::string& attacker) {
   return credited;
 }
 
-// A spawn point of the level script, by where it lies.
-struct SpawnCase {
-  std::int32_t x, y;
-};
-
-std::ostream& operator<<(std::ostream& out, const SpawnCase& c) { return out << "(" << c.x << ", " << c.y << ")"; }
-
-class FirstMissionGunTest : public FirstMissionTest, public testing::WithParamInterface<SpawnCase> {
- protected:
-  // The machine comes into the level again at the point, as a dead player's machine does:
-  // the old one goes and the next spawn point is the one asked for.
-  void spawnAt(const SpawnCase& at) {
-    CMultiplayerInfo& rules = logic->multiplayerInfo;
-    std::uint32_t index = rules.getNumSpawnPoints();
-    for (std::uint32_t i = 0; i < rules.getNumSpawnPoints(); ++i)
-      if (rules.getSpawnPoint(i).x == at.x && rules.getSpawnPoint(i).y == at.y) index = i;
-    ASSERT_LT(index, rules.getNumSpawnPoints()) << "no spawn point at " << at;
-    logic->theObjectManager->queueDelete(machine);
-    logic->theObjectManager->update();
-    rules.nextSpawn = index;
-    logic->spawnPlayerMachine(0);
-    machine = logic->playerMachine(0);
-    ASSERT_NE(machine, nullptr);
-    Vector3 placed;
-    ASSERT_TRUE(machine->GetCurrentPosition(placed));
-    ASSERT_NEAR(placed.x, static_cast<float>(at.x), 1.0f);
-    ASSERT_NEAR(placed.y, static_cast<float>(at.y), 1.0f);
+// Whether the log holds the line, whole.
+bool hasLine(const std::string& log, const std::string& line) {
+  std::istringstream lines(log);
+  for (std::string text; std::getline(lines, text);) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text == line) return true;
   }
-  // Every unit but the machine goes (the carriers' driven units stay with their carriers).
-  void removeUnits() {
-    CGameObjectManager& objects = *logic->theObjectManager;
-    std::vector<CGameObject*> units;
-    for (std::uint32_t i = 0; i < objects.GetNumObjects(); ++i) {
-      CGameObject* object = objects.getObject(i);
-      if (!object || object == machine || !isAnimalType(object->GetType())) continue;
-      CResource* owner = nullptr;
-      std::uint32_t ownerHandle = object->d_ownerHandle;
-      const bool driven = ownerHandle && objects.acquireResource(ownerHandle, &owner) && owner &&
-                          owner->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT &&
-                          CGenericStaticObject::from(static_cast<CGameObject*>(owner)) &&
-                          CGenericStaticObject::from(static_cast<CGameObject*>(owner))->d_pVehicle == object;
-      if (!driven) units.push_back(object);
-    }
-    for (CGameObject* unit : units) objects.queueDelete(unit);
-  }
-};
+  return false;
+}
+
+class FirstMissionGunTest : public FirstMissionTest, public testing::WithParamInterface<SpawnCase> {};
 
 // The gun wakes for a machine standing at any of the points, turns to it, holds it and lands
 // shots that the trace credits to the gun itself. The level's units go as they appear: they
@@ -261,8 +274,74 @@ TEST_P(FirstMissionGunTest, TheGunBesideTheSpawnHitsTheStandingMachine) {
   EXPECT_GT(beacon->d_health, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySpawnPoint, FirstMissionGunTest,
-                         testing::Values(SpawnCase{2200, 3000}, SpawnCase{2400, 2000}, SpawnCase{2200, 3400},
-                                         SpawnCase{2600, 2300}));
+// The level script's spawn points as they stand now.
+const SpawnCase SPAWN_POINTS[] = {{2200, 3000}, {2400, 2000}, {2200, 3400}, {2600, 2300}};
+
+INSTANTIATE_TEST_SUITE_P(EverySpawnPoint, FirstMissionGunTest, testing::ValuesIn(SPAWN_POINTS));
+
+class FirstMissionFireTest : public FirstMissionTest, public testing::WithParamInterface<SpawnCase> {
+ protected:
+  // One logic step with the machine's primary trigger held through its brain's input map (the
+  // map a player's pad or mouse fills), then the view placed at the player's camera as the
+  // in-game frame's draw places it: the machine aims along the ray through the screen centre.
+  void stepFiring(bool first) {
+    trigger.m_pressed0 = first ? fireMask : 0;
+    trigger.m_held0 = first ? 0 : fireMask;
+    step();
+    logic->applyCurrentPlayerCamera();
+  }
+
+  CInputMap trigger;
+  std::uint32_t fireMask = 0;
+};
+
+// The machine at any spawn point, turned to the mast as the point turns it, holds its primary
+// trigger: its shots leave from the machine towards the mast, hit it and bring it down within
+// a few seconds, the trace credits the machine with it and the mission is won. None of its
+// own shots hurts the machine. The level's units go as they appear: they push the machine
+// about and hurt it, and the question here is the machine's fire alone.
+TEST_P(FirstMissionFireTest, HoldingPrimaryFireAtTheMastDestroysItAndWinsTheMission) {
+  ASSERT_NO_FATAL_FAILURE(spawnAt(GetParam()));
+  CVadadBrain* brain = machine->GetVadadBrain();
+  ASSERT_NE(brain, nullptr);
+  fireMask = brain->d_controls.mask[VC_FIRE_PRIMARY];
+  ASSERT_NE(fireMask, 0u);
+  brain->d_inputMap = &trigger;
+  // The player's machine has no instance name: the trace names it by an empty name.
+  const std::string name = machine->getInstanceName() ? machine->getInstanceName() : "";
+
+  setenv("QUARNEL_TRACE", "1", 1);
+  bool shotSeen = false;
+  int steps = 0;
+  // Ten seconds at most.
+  for (; steps < 300 && !world()->d_levelOver; ++steps) {
+    removeUnits();
+    stepFiring(steps == 0);
+    CGameObjectManager& objects = *logic->theObjectManager;
+    for (std::uint32_t k = 0; k < objects.GetNumObjects() && !shotSeen; ++k) {
+      CGameObject* object = objects.getObject(k);
+      shotSeen = object && object->GetType() == WeaponElement::TYPE_ID &&
+                 object->d_ownerHandle == machine->getResourceHandle() && object->d_team == machine->d_team;
+    }
+  }
+  const bool pausedNow = paused();
+  unsetenv("QUARNEL_TRACE");
+  brain->d_inputMap = nullptr;
+
+  EXPECT_TRUE(shotSeen);
+  ASSERT_TRUE(world()->d_levelOver) << "the mast still stands after " << steps << " steps of fire";
+  EXPECT_FALSE(world()->d_levelFailed);
+  EXPECT_TRUE(pausedNow);
+  EXPECT_EQ(screen(), "GameOver");
+  const std::string log = dir.readFile("quarnel.log");
+  EXPECT_TRUE(hasLine(log, "trace: destroyed vale beacon by " + name));
+  EXPECT_NE(log.find("trace: mission won"), std::string::npos);
+  const Credited bySelf = creditedTo(log, name);
+  EXPECT_EQ(bySelf.hits, 0);
+  EXPECT_EQ(bySelf.damage, 0.0f);
+  EXPECT_FALSE(machine->isDead());
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySpawnPoint, FirstMissionFireTest, testing::ValuesIn(SPAWN_POINTS));
 
 }  // namespace
