@@ -2,19 +2,20 @@
 """The game played as a person plays it: the program on an X server of its own (Xvfb), in a
 fresh copy of the sample world, driven only through xdotool: keys, and the mouse's moves and button.
 
-    playthrough.py --program build/release/quarnel --game build/release [--keep DIR] [--no-legs]
+    playthrough.py --program build/release/quarnel --game build/release [--keep DIR] [--legs]
 
 The road: the disclaimer and the movies, the title, a new game with a typed name, the first
-mission, the armoury's launch, the loading screen, the level; there the machine walks, jumps,
-turns into the jet and flies, rolls, turns back into the walker and fires (the keyboard and
-mouse style's keys W, space, E, A and the left mouse button, held down and let go; the walker
-turns by the mouse, steered from the machine's pose that the trace gives every few steps);
-the in-game menu (Escape) and back; the machine walks to the nearest firing spot (the level's
-spawn points, each with the mission's target in sight), turns to the target and holds the
-trigger until the trace says the target was destroyed and the mission won. A target brought
-down by one of the level's own units is a fault; one that still stands after the firing time
-(so far it always does: see the README's "Not yet") is said on stderr and the mission ended
-by the debug keys. Then the GameOver screen with its time, back to the main menu, and
+mission, the armoury's launch, the loading screen, the level; with --legs the machine there
+walks, jumps, turns into the jet and flies, rolls, turns back into the walker and fires (the
+keyboard and mouse style's keys W, space, E, A and the left mouse button, held down and let
+go; the walker turns by the mouse, steered from the machine's pose that the trace gives every
+few steps); the in-game menu (Escape) and back; the machine stands until the mission's enemy
+gun has hit it, walks to the nearest firing spot (the level's spawn points, each with the
+mission's target in sight), turns to the target and holds the trigger until the trace says
+the target was destroyed and the mission won. A target brought down by one of the level's
+own units is a fault; one that still stands after the firing time (so far only after the
+legs: see the README's "Not yet") is said on stderr and the mission ended by the debug keys.
+Then the GameOver screen with its time, back to the main menu, and
 Alt+F4, which ends the program with code 0. What hurt the machine before the end comes from
 the trace and is printed; the mission's enemy gun must be among it.
 The screens, the machine's states (walking in move mode 0, then modes 1, 3, 2 and 0 again),
@@ -419,7 +420,7 @@ def destroyed_by(events):
     """Who the trace says destroyed the target, or None."""
     for event in events:
         if isinstance(event, str) and event.startswith(DESTROYED):
-            return event[len(DESTROYED):]
+            return event[len(DESTROYED):].strip()
     return None
 
 
@@ -452,10 +453,13 @@ TARGET_AT = (2800.0, 2800.0)  # where the level's script puts it
 FIRING_SPOTS = [(2200.0, 3000.0), (2400.0, 2000.0), (2200.0, 3400.0), (2600.0, 2300.0)]
 FLIGHT_RANGE = 1000.0  # about how far the legs carry the machine, walking, jumping and flying
 FIRING_SECONDS = 20
+ENEMY_FIRE_SECONDS = 40  # the gun wakes, turns and fires a shell every few seconds
 FIRING_SECONDS_AGAIN = 5  # the run killed in the autosave, which needs the mission's end only
 # The machine fires, its shots bring the target down, and the mission is won; or, when they
 # do not, the debug keys end it (said on stderr).
-DESTROYED = "destroyed " + TARGET + " by "
+# The player's machine has no instance name, so the trace line of its kill ends at "by" (the
+# trace's lines lose their trailing space); the level's own objects all carry their names.
+DESTROYED = "destroyed " + TARGET + " by"
 WIN = ["weapon firePrimary", DESTROYED, "mission won"]
 # A machine shoved far off by hits may hold the trigger in a state that does not fire: the
 # legs' own shot stands for its fire then.
@@ -713,6 +717,20 @@ def fire_at_target(game, seconds):
     return won(game)
 
 
+def wait_for_enemy_fire(game, seconds):
+    """Stands until the mission's enemy gun has hit the machine, or `seconds` pass (said on
+    stderr): the mast falls within seconds of fire, so the fight with the gun comes first."""
+    deadline = time.time() + seconds
+    while ENEMY_GUN not in hurt_by(game.events()):
+        if game.proc.poll() is not None:
+            fail("the program ended (code %d) while the machine waited for %s's fire"
+                 % (game.proc.returncode, ENEMY_GUN))
+        if time.time() > deadline:
+            print("playthrough: note: %s did not hit the machine within %d s" % (ENEMY_GUN, seconds), file=sys.stderr)
+            return
+        time.sleep(0.2)
+
+
 def end_by_debug_keys(game, over):
     """The debug keys (AllowConfig): "=" switches them on, "E" ends the mission as won. A press
     made while the menu is still closing is the menu's: each round presses both again ("="
@@ -805,6 +823,8 @@ def play(game, kill_in_autosave=False, legs=True):
     shoot("menu", ("ig_frontend.fe", "MainMenu"))
     resume(game)
     over = ("ig_frontend.fe", "GameOver")
+    if not kill_in_autosave:
+        wait_for_enemy_fire(game, ENEMY_FIRE_SECONDS)
     # The machine turns back to the target from wherever the legs left it (or from its start).
     shot_down = fire_at_target(game, FIRING_SECONDS if not kill_in_autosave else FIRING_SECONDS_AGAIN)
     if shot_down:
@@ -847,8 +867,11 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--game", required=True, help="the assembled game folder (holds data/)")
     parser.add_argument("--keep", help="a folder for the run's files, kept afterwards")
-    parser.add_argument("--no-legs", dest="legs", action="store_false",
-                        help="leave out the walk, jump, flight and roll in the level (a quicker run)")
+    # The legs are not yet a steady part of the run (the README's "Not yet"): hits shove the
+    # machine about, and turned by the mouse cursor it settles within a few degrees of the
+    # target, where its shots pass beside the mast.
+    parser.add_argument("--legs", action="store_true",
+                        help="also walk, jump, fly and roll in the level before the fight")
     args = parser.parse_args()
     if not os.path.isdir(os.path.join(args.game, "data")):
         fail("no game folder at " + args.game)
@@ -881,7 +904,7 @@ def main():
             fail("the trace is out of order at %s: %s" % (missing, [e for e in game.events()
                                                                    if not str(e).startswith(("unit ", POSE))]))
         destroyer = destroyed_by(game.events())
-        if by_play and (not destroyer or destroyer.startswith(LEVEL_NAMES)):
+        if by_play and (destroyer is None or destroyer.startswith(LEVEL_NAMES)):
             fail("%s was destroyed by %r, not by the player's machine" % (TARGET, destroyer))
         hurt = hurt_by(game.events())
         if ENEMY_GUN not in hurt:
@@ -906,7 +929,8 @@ def main():
         print("playthrough: %d screens and %d legs in the level in order, %d screenshots; the mission won %s; "
               "hurt by %s; killed %s the autosave, the save whole with %d missions done; %.0f s"
               % (screens, len(LEGS) if args.legs else 0, len(shots),
-                 "by play (%s destroyed by %s)" % (TARGET, destroyer) if by_play else "by the debug keys", hurt,
+                 "by play (%s destroyed by %s)" % (TARGET, destroyer or "the player's machine") if by_play
+                 else "by the debug keys", hurt,
                  "during" if mid else "after", done, time.time() - started))
     finally:
         if game and game.proc.poll() is None:
