@@ -1,7 +1,7 @@
 // The sample level as its first mission: the signal mast ahead of the machine's spawn is the
 // target whose death the level's script turns into a won mission (the GameOver screen), and
 // the gun beside the spawn points hits the machine while it stands at any of them.
-#include "LevelLoadFixture.h"
+#include "SampleLevelFixture.h"
 
 #include "Fenwold/AnimalVadad.h"
 #include "Fenwold/GameCameraMachine.h"
@@ -47,22 +47,14 @@ struct SpawnCase {
 
 std::ostream& operator<<(std::ostream& out, const SpawnCase& c) { return out << "(" << c.x << ", " << c.y << ")"; }
 
-class FirstMissionTest : public LevelLoadTest {
+class FirstMissionTest : public SampleLevelTest {
  public:
   void SetUp() override {
-    LevelLoadTest::SetUp();
+    SampleLevelTest::SetUp();
     if (HasFatalFailure()) return;
-    platform::setClock(&clock);
-    resetGameFlowState();
-    resetIngameFrontendState();
     link = &feLink();
-    link->LoadSettingsFiles(0);
-    crt::srand(0);  // as the game seeds it before each level load
-    ASSERT_TRUE(LoadLevel());
     loadIngameFrontend();
     ASSERT_TRUE(IngameFE.IsInitialised());
-    proj = getProjData();
-    logic = proj->getGameLogic();
     original = logic->viewRunner.getCurrent();
     logic->viewRunner.setCurrent(&play);
     link->ActiveController = 0;
@@ -74,22 +66,11 @@ class FirstMissionTest : public LevelLoadTest {
     ASSERT_NE(beacon, nullptr);
   }
   void TearDown() override {
-    unsetenv("QUARNEL_TRACE");  // a test stopped by a failed assertion leaves it set
     if (logic && original) logic->viewRunner.setCurrent(original);
-    resetIngameFrontendState();
+    resetIngameFrontendState();  // before the engines it holds go
     resetLoadingFrontendState();
     unloadFrontEndEngines();
-    resetGameFlowState();
-    platform::resetClock();
-    LevelLoadTest::TearDown();
-  }
-
-  // One logic step as the in-game frame runs it, the machine left alone.
-  void step() {
-    clock.advance(proj->getFrameTime());
-    proj->advanceGameTime();
-    world()->update();
-    logic->update();
+    SampleLevelTest::TearDown();
   }
   CWorldMgr* world() { return proj->peekWorldMgr(); }
   // The machine comes into the level again at the point, as a dead player's machine does:
@@ -137,10 +118,7 @@ class FirstMissionTest : public LevelLoadTest {
     return IngameFE.CurrentScreen < 0 ? "" : IngameFE.GetScreen(IngameFE.CurrentScreen)->IDString;
   }
 
-  platform::VirtualClock clock{100000};
   CFEGameLink* link = nullptr;
-  CGlobal* proj = nullptr;
-  CGameLogic* logic = nullptr;
   CStateChain* original = nullptr;
   CStateChain play{VIEW_PLAY};
   AnimalVadad* machine = nullptr;

@@ -1,7 +1,7 @@
 // The machine's pose line of the trace, which a driver outside the program reads to steer the
 // machine: written every few logic steps while tracing, it gives where the machine stands and
 // where it heads, and nothing while the trace is off.
-#include "LevelLoadFixture.h"
+#include "SampleLevelFixture.h"
 
 #include "Fenwold/AnimalVadad.h"
 #include "Fenwold/GameLogic.h"
@@ -22,32 +22,10 @@
 
 namespace {
 
-class MachinePoseTraceTest : public LevelLoadTest {
+class MachinePoseTraceTest : public SampleLevelTest {
  public:
-  void SetUp() override {
-    LevelLoadTest::SetUp();
-    if (HasFatalFailure()) return;
-    platform::setClock(&clock);
-    resetGameFlowState();
-    feLink().LoadSettingsFiles(0);
-    crt::srand(0);
-    ASSERT_TRUE(LoadLevel());
-    proj = getProjData();
-    logic = proj->getGameLogic();
-  }
-  void TearDown() override {
-    unsetenv("QUARNEL_TRACE");
-    resetGameFlowState();
-    platform::resetClock();
-    LevelLoadTest::TearDown();
-  }
   void steps(std::uint32_t n) {
-    for (std::uint32_t i = 0; i < n; ++i) {
-      clock.advance(proj->getFrameTime());
-      proj->advanceGameTime();
-      proj->peekWorldMgr()->update();
-      logic->update();
-    }
+    for (std::uint32_t i = 0; i < n; ++i) step();
   }
   // The pose lines of the log: x, y, z, heading.
   std::vector<std::vector<double>> poses() {
@@ -60,10 +38,6 @@ class MachinePoseTraceTest : public LevelLoadTest {
     }
     return out;
   }
-
-  platform::VirtualClock clock{100000};
-  CGlobal* proj = nullptr;
-  CGameLogic* logic = nullptr;
 };
 
 TEST_F(MachinePoseTraceTest, TracedStepsGiveWhereTheMachineStandsAndHeads) {

@@ -4,7 +4,7 @@
 // within the reach of its guns, and no land rises into the line from the machine to the mast.
 // A point on the valley side below the mast sees only the hillside, and its shots hit the
 // ground short of the target.
-#include "LevelLoadFixture.h"
+#include "SampleLevelFixture.h"
 
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/GameLogic.h"
@@ -34,29 +34,9 @@ constexpr float LEVEL_GROUND = 60.0f;
 // The ground under a point: within about two degrees of level, where a walker stands still.
 constexpr float LEVEL_NORMAL_Z = 0.999f;
 
-class SpawnSightTest : public LevelLoadTest {
- public:
-  void SetUp() override {
-    LevelLoadTest::SetUp();
-    if (HasFatalFailure()) return;
-    platform::setClock(&clock);
-    resetGameFlowState();
-    feLink().LoadSettingsFiles(0);
-    crt::srand(0);
-    ASSERT_TRUE(LoadLevel());
-  }
-  void TearDown() override {
-    resetGameFlowState();
-    platform::resetClock();
-    LevelLoadTest::TearDown();
-  }
-
-  platform::VirtualClock clock{100000};
-};
+class SpawnSightTest : public SampleLevelTest {};
 
 TEST_F(SpawnSightTest, EverySpawnPointIsLevelAndSeesTheTargetOverTheGround) {
-  CGlobal* proj = getProjData();
-  CGameLogic* logic = proj->getGameLogic();
   const CAIMap* map = proj->peekWorldMgr()->getAIMap();
   ASSERT_NE(map, nullptr);
   auto* beacon = CGenericStaticObject::from(logic->theObjectManager->findInNameTable("vale beacon"));
