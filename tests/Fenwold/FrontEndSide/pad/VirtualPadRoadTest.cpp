@@ -165,7 +165,12 @@ TEST_F(VirtualPadRoadTest, ThePadsButtonWalksFromTheTitleToTheLaunch) {
   pressA();  // OK
   ASSERT_TRUE(runUntilScreen("MainMenu", 60)) << screenName();
   EXPECT_EQ(std::u16string(link->SaveGameName), u"VALE");
-  pressA();  // Main game
+  // Main game. A press that comes while the menu is still coming in is dropped, as a
+  // person's is: pressed again while the menu still shows.
+  for (int tries = 0; tries < 3 && screenName() == "MainMenu"; ++tries) {
+    pressA();
+    if (runUntilScreen("NewMissionSelect", 10)) break;
+  }
   ASSERT_TRUE(runUntilScreen("NewMissionSelect")) << screenName();
   pressA();  // the first mission
   ASSERT_TRUE(runUntilScreen("Armoury")) << screenName();
