@@ -167,7 +167,7 @@ TEST_F(LandHostileFileTest, ALevelPathTooLongForTheGroundCloudsIsRefusedLikeAFai
 using LandHostileFileDeathTest = LandHostileFileTest;
 
 TEST_F(LandHostileFileDeathTest, AFatalStopExitsWithAFailureCode) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");
   land::setFatalHandler(nullptr);
   std::vector<char> bytes = good;
   putU32(bytes, at.indices, u32At(good, at.numMap) + 3);

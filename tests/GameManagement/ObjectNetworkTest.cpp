@@ -98,7 +98,7 @@ TEST_F(NetworkTest, TheGameInfoObjectGoesToTheGameLogic) {
 }
 
 TEST_F(NetworkTest, NetworkCreationErrorsStopWithAFailureCode) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(
       {
         getProjData()->setNetwork(true, true, nullptr);

@@ -25,7 +25,7 @@ int g_module;
 }
 
 TEST(StartupInputFailure, NoKeyboardOrMouseStopsWithTheMessageAndCodeOne) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");
   testing_support::ScratchDir dir;
   std::filesystem::create_directories(dir.path() + "/locks");
   testing_support::copyGameData(dir.path());

@@ -195,7 +195,7 @@ TEST_F(WorldMgrTest, AStringTooLongForItsFieldKeepsItsDefaultAndIsReported) {
 using WorldMgrDeathTest = WorldMgrTest;
 
 TEST_F(WorldMgrDeathTest, UnusableLevelFilesStopTheLoadWithAReason) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");
   const struct {
     const char* file;  // null: none written
     const char* reason;

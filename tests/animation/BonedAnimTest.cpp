@@ -277,7 +277,7 @@ TEST_F(BonedAnimTest, MissingModelIsReported) {
 using BonedAnimDeathTest = BonedAnimTest;
 
 TEST_F(BonedAnimDeathTest, UnknownIdStopsWithAFailure) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");
   CBonedAnimInstance* inst = makeGroup(1);
   EXPECT_EXIT(inst->playOnce(5), testing::ExitedWithCode(1), "");
   EXPECT_EXIT(inst->GetAnimDuration(-1), testing::ExitedWithCode(1), "");
