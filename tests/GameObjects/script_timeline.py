@@ -4,7 +4,10 @@ class (with the sample world's block writer), runs each for a number of logic st
 script_timeline, parses the category-0x800 lines of its debug file and the world flags, and
 checks them against the timelines the level logic promises.
 
-    script_timeline.py <script_timeline program> <work folder>
+    script_timeline.py <script_timeline program> <work folder> [<part>/<parts>]
+
+With a part, only every parts-th scenario from the part-th (counted from 0) runs: CTest
+runs the parts as entries side by side, and together they run every scenario.
 
 Steps are 100 ms, so the 500 ms polls come at steps 6, 12, 18, ... (a poll runs once more
 than 500 ms have passed since the previous one, the first counted from time 0). The world
@@ -406,12 +409,19 @@ def emitter(program, work):
     check(el[2] != -1 and el[7] == el[2], "emitter: a looping sound is still playing %s" % el)
 
 
+SCENARIOS = (timer, counter, start_and, filters, stopgo, stop_end, stop_wait, bonus, message, containers, emitter)
+
+
 def main():
+    if len(sys.argv) not in (3, 4):
+        raise SystemExit(__doc__)
     program, work = sys.argv[1], sys.argv[2]
+    part, parts = (int(n) for n in sys.argv[3].split("/")) if len(sys.argv) == 4 else (0, 1)
+    if not 0 <= part < parts:
+        raise SystemExit("no part %d of %d" % (part, parts))
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    for scenario in (timer, counter, start_and, filters, stopgo, stop_end, stop_wait, bonus, message, containers,
-                     emitter):
+    for scenario in SCENARIOS[part::parts]:
         scenario(program, work)
     for failure in FAILURES:
         print("FAILED:", failure)

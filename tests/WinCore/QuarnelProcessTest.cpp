@@ -177,25 +177,28 @@ TEST(QuarnelProcess, SecondInstanceExitsWithCodeZeroWhileTheFirstHoldsItsWindow)
   platform::setWindowLockFolder(nullptr);
 }
 
-TEST(QuarnelProcess, TerminationSignalsShutTheProgramDownWithCodeZero) {
-  // `kill`, Ctrl-C and a closed terminal all end the game through its normal shut-down.
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal));
-    ScratchDir dir;
-    testing_support::copyGameData(dir.path());
-    pid_t program = startProgram(dir.path());
-    ASSERT_GT(program, 0);
-    // Wait until it runs its passes (it logs its start), then send the signal.
-    bool started = false;
-    for (int waited = 0; waited < 60000 && !started; waited += 20) {
-      started = dir.readFile("quarnel.log").find("started") != std::string::npos;
-      if (!started) Sleep(20);
-    }
-    ASSERT_TRUE(started);
-    kill(program, signal);
-    EXPECT_EQ(waitForExit(program, 60000), 0);
-    EXPECT_NE(dir.readFile("quarnel.log").find("shut down"), std::string::npos);
+// `kill`, Ctrl-C and a closed terminal all end the game through its normal shut-down. One
+// case per signal: each starts the program, and shards spread the starts over the cores.
+class TerminationSignal : public testing::TestWithParam<int> {};
+
+TEST_P(TerminationSignal, ShutsTheProgramDownWithCodeZero) {
+  ScratchDir dir;
+  testing_support::copyGameData(dir.path());
+  pid_t program = startProgram(dir.path());
+  ASSERT_GT(program, 0);
+  // Wait until it runs its passes (it logs its start), then send the signal.
+  bool started = false;
+  for (int waited = 0; waited < 60000 && !started; waited += 20) {
+    started = dir.readFile("quarnel.log").find("started") != std::string::npos;
+    if (!started) Sleep(20);
   }
+  ASSERT_TRUE(started);
+  kill(program, GetParam());
+  EXPECT_EQ(waitForExit(program, 60000), 0);
+  EXPECT_NE(dir.readFile("quarnel.log").find("shut down"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(QuarnelProcess, TerminationSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace

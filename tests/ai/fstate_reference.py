@@ -8,7 +8,9 @@ against the C++ machine through the fstate_trace tool:
   2. 10, 100 and 1000 machines of the eight scenario states stepped 500 updates must give
      the same state traces.
 
-usage: fstate_reference.py FSTATE_TRACE_BINARY   (exit 77 when hypothesis is missing)
+usage: fstate_reference.py FSTATE_TRACE_BINARY [tables|scenario]   (exit 77 when hypothesis is missing)
+
+With a part named only that part runs (CTest runs the two side by side); without, both.
 """
 import os
 import subprocess
@@ -255,7 +257,8 @@ def check_scenario(binary, workdir, machines, updates):
 
 
 def main():
-    if len(sys.argv) != 2:
+    parts = sys.argv[2:] or ["tables", "scenario"]
+    if len(sys.argv) not in (2, 3) or not set(parts) <= {"tables", "scenario"}:
         print(__doc__)
         return 2
     try:
@@ -265,9 +268,11 @@ def main():
         return 77
     binary = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as workdir:  # the machine's log goes here
-        check_tables(binary, workdir)
-        for machines in (10, 100, 1000):
-            check_scenario(binary, workdir, machines, 500)
+        if "tables" in parts:
+            check_tables(binary, workdir)
+        if "scenario" in parts:
+            for machines in (10, 100, 1000):
+                check_scenario(binary, workdir, machines, 500)
     return 0
 
 
