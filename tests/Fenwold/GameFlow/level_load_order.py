@@ -41,9 +41,11 @@ def trace(program):
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, "trace.txt")
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")  # LeakSanitizer cannot run under ptrace
-        run = subprocess.run(["strace", "-f", "-e", "trace=openat,unlink,unlinkat", "-o", out, program,
-                              "--gtest_filter=" + TEST], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                             text=True)
+        # --seccomp-bpf: the program stops only at the traced calls, not at each of the
+        # sanitizers' many others; the sanitised run took twice as long without it.
+        run = subprocess.run(["strace", "-f", "--seccomp-bpf", "-e", "trace=openat,unlink,unlinkat", "-o", out,
+                              program, "--gtest_filter=" + TEST], env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True)
         if run.returncode != 0 or "[  PASSED  ] 1 test" not in run.stdout:
             sys.exit("the traced test failed:\n" + run.stdout)
         calls = []
