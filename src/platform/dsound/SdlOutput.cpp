@@ -1,8 +1,9 @@
 #include "platform/dsound/SdlOutput.h"
 
 #include "platform/dsound/Mixer.h"
+#include "platform/sdl/SdlLibrary.h"
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 
 namespace platform::dsound {
 
@@ -17,7 +18,7 @@ void pull(void*, Uint8* stream, int length) {
 
 bool SdlOutput::open() {
   if (device_ != 0) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!sdl::sdlAvailable() || sdl::libSdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec wanted{};
   wanted.freq = OUTPUT_RATE;
   wanted.format = AUDIO_S16SYS;
@@ -26,20 +27,20 @@ bool SdlOutput::open() {
   wanted.callback = pull;
   SDL_AudioSpec obtained{};
   // No changes allowed: SDL converts to whatever the device takes.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  device_ = sdl::libSdl().SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (device_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl::libSdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  SDL_PauseAudioDevice(device_, 0);
+  sdl::libSdl().SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
 void SdlOutput::close() {
   if (device_ == 0) return;
-  SDL_CloseAudioDevice(device_);
+  sdl::libSdl().SDL_CloseAudioDevice(device_);
   device_ = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl::libSdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace platform::dsound

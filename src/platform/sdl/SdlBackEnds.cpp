@@ -4,6 +4,7 @@
 #include "platform/dinput/InputBackend.h"
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/SdlInput.h"
+#include "platform/sdl/SdlLibrary.h"
 #include "platform/sdl/SdlWindowBackend.h"
 #include "platform/sdl/SdlWindowHook.h"
 #include "platform/win32/WindowBackend.h"
@@ -45,16 +46,18 @@ WindowBackEndChoice startSdl(const char* request) {
   if (!forced && !wanted.empty() && wanted != "auto")
     return headless("window and input back end: headless (unknown request \"" + wanted + "\")");
 
+  if (!sdlAvailable()) return headless("window and input back end: headless (SDL cannot be loaded)");
   // The program's own handlers turn Ctrl-C and SIGTERM into a closed window.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  libSdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Pads report whatever the focus; DirectInput's cooperative levels decide who listens.
-  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
-    return headless(std::string("window and input back end: headless (SDL did not start: ") + SDL_GetError() + ")");
-  const char* driver = SDL_GetCurrentVideoDriver();
+  libSdl().SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  if (libSdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
+    return headless(std::string("window and input back end: headless (SDL did not start: ") +
+                    libSdl().SDL_GetError() + ")");
+  const char* driver = libSdl().SDL_GetCurrentVideoDriver();
   if (!forced && !reachesScreen(driver)) {
     const std::string name = driver ? driver : "none";
-    SDL_Quit();
+    libSdl().SDL_Quit();
     return headless("window and input back end: headless (SDL video driver \"" + name + "\" shows nothing)");
   }
 
@@ -102,7 +105,7 @@ void stopSdl() {
   forgetGlRequest();
   if (!g_sdlStarted) return;
   g_sdlStarted = false;
-  SDL_Quit();
+  libSdl().SDL_Quit();
 }
 
 void stopWindowBackEnds() { stopSdl(); }

@@ -1,5 +1,7 @@
 #include "platform/sdl/SdlDisplay.h"
 
+#include "platform/sdl/SdlLibrary.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -103,14 +105,15 @@ const d3d8::AdapterDescription& SdlDisplaySystem::adapter(UINT ordinal) {
   if (adapters_.size() <= ordinal) adapters_.resize(ordinal + 1);
   d3d8::AdapterDescription& description = adapters_[ordinal];
   description = inner_.adapter(ordinal);
-  if (static_cast<int>(ordinal) >= SDL_GetNumVideoDisplays()) return description;
+  if (static_cast<int>(ordinal) >= libSdl().SDL_GetNumVideoDisplays()) return description;
   SDL_DisplayMode desktop;
-  if (SDL_GetDesktopDisplayMode(static_cast<int>(ordinal), &desktop) != 0 || displayFormat(desktop.format) == D3DFMT_UNKNOWN)
+  if (libSdl().SDL_GetDesktopDisplayMode(static_cast<int>(ordinal), &desktop) != 0 ||
+      displayFormat(desktop.format) == D3DFMT_UNKNOWN)
     return description;
   std::vector<SDL_DisplayMode> displayModes;
-  for (int i = 0; i < SDL_GetNumDisplayModes(static_cast<int>(ordinal)); ++i) {
+  for (int i = 0; i < libSdl().SDL_GetNumDisplayModes(static_cast<int>(ordinal)); ++i) {
     SDL_DisplayMode mode;
-    if (SDL_GetDisplayMode(static_cast<int>(ordinal), i, &mode) == 0) displayModes.push_back(mode);
+    if (libSdl().SDL_GetDisplayMode(static_cast<int>(ordinal), i, &mode) == 0) displayModes.push_back(mode);
   }
   description.modes = adapterModes(displayModes, desktop);
   description.desktop = D3DDISPLAYMODE{static_cast<UINT>(desktop.w), static_cast<UINT>(desktop.h),

@@ -2,6 +2,7 @@
 
 #include "platform/dinput/DInputTypes.h"
 #include "platform/sdl/SdlKeyMap.h"
+#include "platform/sdl/SdlLibrary.h"
 #include "platform/win32/Win32Kernel.h"
 
 #include <SDL2/SDL.h>
@@ -80,15 +81,15 @@ int mouseButtonIndex(int sdlButton) {
 
 SdlInput::SdlInput() {
   EventPump::instance().setInputSink(this);
-  for (int i = 0; i < SDL_NumJoysticks(); ++i)
-    if (SDL_IsGameController(i)) openPad(i);
+  for (int i = 0; i < libSdl().SDL_NumJoysticks(); ++i)
+    if (libSdl().SDL_IsGameController(i)) openPad(i);
   rebuildList();
 }
 
 SdlInput::~SdlInput() {
   EventPump::instance().setInputSink(nullptr);
-  if (relativeMouse_) SDL_SetRelativeMouseMode(SDL_FALSE);
-  for (auto& pad : pads_) SDL_GameControllerClose(pad->controller);
+  if (relativeMouse_) libSdl().SDL_SetRelativeMouseMode(SDL_FALSE);
+  for (auto& pad : pads_) libSdl().SDL_GameControllerClose(pad->controller);
 }
 
 void SdlInput::rebuildList() {
@@ -121,7 +122,7 @@ dinput::AcquireVerdict SdlInput::acquire(std::uint32_t device, bool exclusive) {
   if (!known) return dinput::AcquireVerdict::Unavailable;
   // An exclusive mouse is the game's alone: the cursor is hidden and held, motion is relative.
   if (device == kMouseId && exclusive && !relativeMouse_) {
-    SDL_SetRelativeMouseMode(SDL_TRUE);
+    libSdl().SDL_SetRelativeMouseMode(SDL_TRUE);
     relativeMouse_ = true;
   }
   return dinput::AcquireVerdict::Granted;
@@ -129,7 +130,7 @@ dinput::AcquireVerdict SdlInput::acquire(std::uint32_t device, bool exclusive) {
 
 void SdlInput::unacquire(std::uint32_t device) {
   if (device == kMouseId && relativeMouse_) {
-    SDL_SetRelativeMouseMode(SDL_FALSE);
+    libSdl().SDL_SetRelativeMouseMode(SDL_FALSE);
     relativeMouse_ = false;
   }
 }
@@ -140,8 +141,8 @@ void SdlInput::rumble(std::uint32_t device, float left, float right) {
   auto motor = [](float level) { return static_cast<Uint16>(std::clamp(level, 0.0f, 1.0f) * 65535.0f + 0.5f); };
   for (const auto& pad : pads_) {
     if (pad->device.id != device) continue;
-    if (SDL_GameControllerHasRumble(pad->controller)) {
-      SDL_GameControllerRumble(pad->controller, motor(left), motor(right), kHoldMs);
+    if (libSdl().SDL_GameControllerHasRumble(pad->controller)) {
+      libSdl().SDL_GameControllerRumble(pad->controller, motor(left), motor(right), kHoldMs);
     }
     return;
   }
@@ -153,9 +154,9 @@ void SdlInput::post(BackendEventType type, std::uint32_t device, std::uint32_t i
 
 void SdlInput::openPad(int deviceIndex) {
   if (static_cast<int>(pads_.size()) >= kMaxPads) return;
-  const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  const SDL_JoystickID instance = libSdl().SDL_JoystickGetDeviceInstanceID(deviceIndex);
   if (instance < 0 || padOf(instance)) return;  // the added event of a pad opened at start
-  SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+  SDL_GameController* controller = libSdl().SDL_GameControllerOpen(deviceIndex);
   if (!controller) return;
   auto pad = std::make_unique<Pad>();
   pad->controller = controller;
@@ -163,15 +164,15 @@ void SdlInput::openPad(int deviceIndex) {
   BackendDevice& device = pad->device;
   device.id = nextPadId_++;
   device.type = BackendDeviceType::Joystick;
-  const Uint16 vendor = SDL_GameControllerGetVendor(controller);
-  const Uint16 product = SDL_GameControllerGetProduct(controller);
+  const Uint16 vendor = libSdl().SDL_GameControllerGetVendor(controller);
+  const Uint16 product = libSdl().SDL_GameControllerGetProduct(controller);
   // DirectInput's product id of a HID device: product and vendor, then "PIDVID".
   device.productGuid = GUID{static_cast<DWORD>(product) << 16 | vendor, 0, 0, {0, 0, 'P', 'I', 'D', 'V', 'I', 'D'}};
   // The instance id only has to be distinct while the program runs.
   device.instanceGuid = GUID{device.id, static_cast<WORD>(vendor), static_cast<WORD>(product),
                              {0x80, 0x00, 'S', 'D', 'L', 'P', 'A', 'D'}};
-  const char* name = SDL_GameControllerName(controller);
-  const char* joystickName = SDL_JoystickName(SDL_GameControllerGetJoystick(controller));
+  const char* name = libSdl().SDL_GameControllerName(controller);
+  const char* joystickName = libSdl().SDL_JoystickName(libSdl().SDL_GameControllerGetJoystick(controller));
   device.instanceName = name ? name : "Game controller";
   device.productName = joystickName ? joystickName : device.instanceName;
   device.axes = kPadAxes;
@@ -182,22 +183,22 @@ void SdlInput::openPad(int deviceIndex) {
   rebuildList();
   // The position the pad is in now, for readers that come before its first change.
   for (int axis = 0; axis < SDL_CONTROLLER_AXIS_MAX; ++axis)
-    padAxis(added, axis, SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(axis)));
+    padAxis(added, axis, libSdl().SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(axis)));
   for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button)
     padButton(added, button,
-              SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(button)) != 0);
+              libSdl().SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(button)) != 0);
 }
 
 void SdlInput::closePad(SDL_JoystickID instance) {
   auto it = std::find_if(pads_.begin(), pads_.end(), [instance](const auto& pad) { return pad->instance == instance; });
   if (it == pads_.end()) return;
   post(BackendEventType::Lost, (*it)->device.id, 0, 0);
-  SDL_GameControllerClose((*it)->controller);
+  libSdl().SDL_GameControllerClose((*it)->controller);
   pads_.erase(it);
   rebuildList();
   // A pad that found the four places taken gets the free one.
-  for (int i = 0; i < SDL_NumJoysticks(); ++i)
-    if (SDL_IsGameController(i)) openPad(i);
+  for (int i = 0; i < libSdl().SDL_NumJoysticks(); ++i)
+    if (libSdl().SDL_IsGameController(i)) openPad(i);
 }
 
 SdlInput::Pad* SdlInput::padOf(SDL_JoystickID instance) {

@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlWindowBackend.h"
 
 #include "platform/sdl/SdlKeyMap.h"
+#include "platform/sdl/SdlLibrary.h"
 #include "platform/sdl/SdlWindowHook.h"
 #include "platform/win32/Win32UserEvents.h"
 
@@ -94,14 +95,14 @@ SdlWindowBackend::SdlWindowBackend() {
   EventPump::instance().setWindowSink(this);
   // Printable characters come from SDL's text events, which know the keyboard layout.
   setCharactersFromNativeText(true);
-  SDL_StartTextInput();
+  libSdl().SDL_StartTextInput();
 }
 
 SdlWindowBackend::~SdlWindowBackend() {
   setCharactersFromNativeText(false);
   EventPump::instance().setWindowSink(nullptr);
   for (auto& [handle, shown] : windows_)
-    if (shown.window) SDL_DestroyWindow(shown.window);
+    if (shown.window) libSdl().SDL_DestroyWindow(shown.window);
   if (g_current == this) g_current = nullptr;
 }
 
@@ -112,7 +113,7 @@ void SdlWindowBackend::windowCreated(HWND window, const char* title, const RECT&
 void SdlWindowBackend::windowDestroyed(HWND window) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
-  if (it->second.window) SDL_DestroyWindow(it->second.window);
+  if (it->second.window) libSdl().SDL_DestroyWindow(it->second.window);
   windows_.erase(it);
   record_.windowDestroyed(window);
 }
@@ -124,11 +125,11 @@ void SdlWindowBackend::makeSdlWindow(HWND handle, Shown& shown) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (gl_) {
     flags |= SDL_WINDOW_OPENGL;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, glMajor_);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, glMinor_);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, glCore_ ? SDL_GL_CONTEXT_PROFILE_CORE : 0);
+    libSdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, glMajor_);
+    libSdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, glMinor_);
+    libSdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, glCore_ ? SDL_GL_CONTEXT_PROFILE_CORE : 0);
   }
-  shown.window = SDL_CreateWindow(shown.title.c_str(), client.left, client.top, width, height, flags);
+  shown.window = libSdl().SDL_CreateWindow(shown.title.c_str(), client.left, client.top, width, height, flags);
 }
 
 void SdlWindowBackend::windowShown(HWND window, bool visible) {
@@ -138,50 +139,50 @@ void SdlWindowBackend::windowShown(HWND window, bool visible) {
   if (visible && !shown.window) makeSdlWindow(window, shown);
   if (!shown.window) return;
   if (visible)
-    SDL_ShowWindow(shown.window);
+    libSdl().SDL_ShowWindow(shown.window);
   else
-    SDL_HideWindow(shown.window);
+    libSdl().SDL_HideWindow(shown.window);
 }
 
 void SdlWindowBackend::windowPlaced(HWND window, const RECT&) {
   SDL_Window* sdl = sdlWindow(window);
-  if (!sdl || (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN)) return;
+  if (!sdl || (libSdl().SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN)) return;
   const RECT client = clientOnScreen(window);
-  SDL_SetWindowPosition(sdl, client.left, client.top);
+  libSdl().SDL_SetWindowPosition(sdl, client.left, client.top);
   if (client.right > client.left && client.bottom > client.top)
-    SDL_SetWindowSize(sdl, client.right - client.left, client.bottom - client.top);
+    libSdl().SDL_SetWindowSize(sdl, client.right - client.left, client.bottom - client.top);
 }
 
 void SdlWindowBackend::windowRetitled(HWND window, const char* title) {
   auto found = windows_.find(window);
   if (found == windows_.end()) return;
   found->second.title = title ? title : "";
-  if (found->second.window) SDL_SetWindowTitle(found->second.window, found->second.title.c_str());
+  if (found->second.window) libSdl().SDL_SetWindowTitle(found->second.window, found->second.title.c_str());
 }
 
 RECT SdlWindowBackend::frameInsets(DWORD style, bool hasMenu) const { return record_.frameInsets(style, hasMenu); }
 
 void SdlWindowBackend::cursorChanged(bool visible) {
   record_.cursorChanged(visible);
-  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  libSdl().SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void SdlWindowBackend::paint(HWND handle, const RECT& rect, COLORREF colour) {
   // A GL window is drawn by its renderer only; others show GDI output on their surface.
   SDL_Window* sdl = sdlWindow(handle);
-  if (!sdl || (SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL)) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(sdl);
+  if (!sdl || (libSdl().SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL)) return;
+  SDL_Surface* surface = libSdl().SDL_GetWindowSurface(sdl);
   if (!surface) return;
   SDL_Rect area{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-  SDL_FillRect(surface, &area,
-               SDL_MapRGB(surface->format, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+  libSdl().SDL_FillRect(surface, &area,
+               libSdl().SDL_MapRGB(surface->format, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
 }
 
 void SdlWindowBackend::fillRect(HWND window, const RECT& rect, COLORREF colour) {
   record_.fillRect(window, rect, colour);
   paint(window, rect, colour);
   if (SDL_Window* sdl = sdlWindow(window)) {
-    if (!(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL)) SDL_UpdateWindowSurface(sdl);
+    if (!(libSdl().SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL)) libSdl().SDL_UpdateWindowSurface(sdl);
   }
 }
 
@@ -205,7 +206,7 @@ void SdlWindowBackend::drawLine(HWND window, POINT from, POINT to, COLORREF colo
     }
   }
   if (SDL_Window* sdl = sdlWindow(window)) {
-    if (!(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL)) SDL_UpdateWindowSurface(sdl);
+    if (!(libSdl().SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL)) libSdl().SDL_UpdateWindowSurface(sdl);
   }
 }
 
@@ -218,7 +219,7 @@ SDL_Window* SdlWindowBackend::sdlWindow(HWND window) const {
 
 HWND SdlWindowBackend::windowOf(std::uint32_t sdlWindowId) const {
   for (const auto& [handle, shown] : windows_)
-    if (shown.window && SDL_GetWindowID(shown.window) == sdlWindowId) return handle;
+    if (shown.window && libSdl().SDL_GetWindowID(shown.window) == sdlWindowId) return handle;
   return nullptr;
 }
 
@@ -233,22 +234,22 @@ void SdlWindowBackend::presentationChanged(HWND window, bool fullScreen, UINT wi
   SDL_Window* sdl = sdlWindow(window);
   if (!sdl) return;
   if (!fullScreen) {
-    SDL_SetWindowFullscreen(sdl, 0);
+    libSdl().SDL_SetWindowFullscreen(sdl, 0);
     return;
   }
-  const int display = SDL_GetWindowDisplayIndex(sdl) >= 0 ? SDL_GetWindowDisplayIndex(sdl) : 0;
-  for (int i = 0; i < SDL_GetNumDisplayModes(display); ++i) {
+  const int display = libSdl().SDL_GetWindowDisplayIndex(sdl) >= 0 ? libSdl().SDL_GetWindowDisplayIndex(sdl) : 0;
+  for (int i = 0; i < libSdl().SDL_GetNumDisplayModes(display); ++i) {
     SDL_DisplayMode mode;
-    if (SDL_GetDisplayMode(display, i, &mode) != 0) continue;
+    if (libSdl().SDL_GetDisplayMode(display, i, &mode) != 0) continue;
     if (mode.w != static_cast<int>(width) || mode.h != static_cast<int>(height)) continue;
     if (refreshRate != 0 && mode.refresh_rate != static_cast<int>(refreshRate)) continue;
-    SDL_SetWindowDisplayMode(sdl, &mode);
-    SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN);
+    libSdl().SDL_SetWindowDisplayMode(sdl, &mode);
+    libSdl().SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN);
     return;
   }
   // A size the display does not have: the desktop mode, the picture scaled by the renderer.
-  SDL_SetWindowSize(sdl, static_cast<int>(width), static_cast<int>(height));
-  SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  libSdl().SDL_SetWindowSize(sdl, static_cast<int>(width), static_cast<int>(height));
+  libSdl().SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void SdlWindowBackend::requestGl(int major, int minor, bool coreProfile) {
@@ -260,10 +261,10 @@ void SdlWindowBackend::requestGl(int major, int minor, bool coreProfile) {
   if (!changed) return;
   for (auto& [handle, shown] : windows_) {
     if (!shown.window) continue;
-    const bool visible = (SDL_GetWindowFlags(shown.window) & SDL_WINDOW_SHOWN) != 0;
-    SDL_DestroyWindow(shown.window);
+    const bool visible = (libSdl().SDL_GetWindowFlags(shown.window) & SDL_WINDOW_SHOWN) != 0;
+    libSdl().SDL_DestroyWindow(shown.window);
     makeSdlWindow(handle, shown);
-    if (visible && shown.window) SDL_ShowWindow(shown.window);
+    if (visible && shown.window) libSdl().SDL_ShowWindow(shown.window);
   }
 }
 
@@ -323,7 +324,7 @@ void SdlWindowBackend::handleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED: {
       int width = 0, height = 0;
-      SDL_GetWindowSize(sdlWindow(handle), &width, &height);
+      libSdl().SDL_GetWindowSize(sdlWindow(handle), &width, &height);
       nativeSize(handle, event.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED, width, height);
       break;
     }

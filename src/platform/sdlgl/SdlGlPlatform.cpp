@@ -1,6 +1,7 @@
 #include "platform/sdlgl/SdlGlPlatform.h"
 
 #include "platform/d3d8gl/GlLog.h"
+#include "platform/sdl/SdlLibrary.h"
 #include "platform/sdl/SdlWindowHook.h"
 
 #include <SDL2/SDL.h>
@@ -48,18 +49,18 @@ std::unique_ptr<d3d8gl::GlPlatform> SdlGlPlatform::make(std::string* whyNot) {
 
 bool SdlGlPlatform::open(std::string* whyNot) {
   auto fail = [whyNot](const std::string& reason) {
-    if (whyNot) *whyNot = reason + ": " + SDL_GetError();
+    if (whyNot) *whyNot = reason + ": " + libSdl().SDL_GetError();
     return false;
   };
   // The windows shown later get these attributes too, so the context can be current in them.
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  home_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  libSdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  libSdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  libSdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  libSdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  home_ = libSdl().SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!home_) return fail("SDL cannot make an OpenGL window");
   d3d8gl::releaseOtherPlatform(this);
-  context_ = SDL_GL_CreateContext(home_);
+  context_ = libSdl().SDL_GL_CreateContext(home_);
   if (!context_) return fail("SDL cannot make an OpenGL 3.3 core context");
   d3d8gl::setCurrentPlatform(this);
   if (epoxy_gl_version() < 33) {
@@ -71,36 +72,37 @@ bool SdlGlPlatform::open(std::string* whyNot) {
 
 SdlGlPlatform::~SdlGlPlatform() {
   if (context_) {
-    if (readFramebuffer_ && SDL_GL_MakeCurrent(home_, context_) == 0) glDeleteFramebuffers(1, &readFramebuffer_);
-    SDL_GL_MakeCurrent(home_, nullptr);
-    SDL_GL_DeleteContext(context_);
+    if (readFramebuffer_ && libSdl().SDL_GL_MakeCurrent(home_, context_) == 0)
+      glDeleteFramebuffers(1, &readFramebuffer_);
+    libSdl().SDL_GL_MakeCurrent(home_, nullptr);
+    libSdl().SDL_GL_DeleteContext(context_);
   }
   if (d3d8gl::currentPlatform() == this) d3d8gl::setCurrentPlatform(nullptr);
-  if (home_) SDL_DestroyWindow(home_);
+  if (home_) libSdl().SDL_DestroyWindow(home_);
   forgetGlRequest();
 }
 
 // SDL takes the context from a window it destroys, so its own answer is asked as well.
 bool SdlGlPlatform::makeCurrent() {
-  const bool current = SDL_GL_GetCurrentContext() == context_;
+  const bool current = libSdl().SDL_GL_GetCurrentContext() == context_;
   if (current && d3d8gl::currentPlatform() == this) return true;
   if (!current) {
     d3d8gl::releaseOtherPlatform(this);
-    if (SDL_GL_MakeCurrent(home_, context_) != 0) return false;
+    if (libSdl().SDL_GL_MakeCurrent(home_, context_) != 0) return false;
   }
   d3d8gl::setCurrentPlatform(this);
   return true;
 }
 
 void SdlGlPlatform::release() {
-  if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(home_, nullptr);
+  if (libSdl().SDL_GL_GetCurrentContext() == context_) libSdl().SDL_GL_MakeCurrent(home_, nullptr);
   if (d3d8gl::currentPlatform() == this) d3d8gl::setCurrentPlatform(nullptr);
 }
 
 bool SdlGlPlatform::moveTo(SDL_Window* window) {
-  if (SDL_GL_GetCurrentContext() == context_ && SDL_GL_GetCurrentWindow() == window) return true;
+  if (libSdl().SDL_GL_GetCurrentContext() == context_ && libSdl().SDL_GL_GetCurrentWindow() == window) return true;
   d3d8gl::releaseOtherPlatform(this);
-  if (SDL_GL_MakeCurrent(window, context_) != 0) return false;
+  if (libSdl().SDL_GL_MakeCurrent(window, context_) != 0) return false;
   d3d8gl::setCurrentPlatform(this);
   interval_ = -1;  // the swap interval belongs to the window's drawable
   return true;
@@ -109,24 +111,24 @@ bool SdlGlPlatform::moveTo(SDL_Window* window) {
 void SdlGlPlatform::setSwapInterval(int interval) {
   if (interval == interval_) return;
   interval_ = interval;
-  if (SDL_GL_SetSwapInterval(interval) == 0) return;
-  if (interval > 1 && SDL_GL_SetSwapInterval(1) == 0) return;  // at least the next blank
+  if (libSdl().SDL_GL_SetSwapInterval(interval) == 0) return;
+  if (interval > 1 && libSdl().SDL_GL_SetSwapInterval(1) == 0) return;  // at least the next blank
   if (interval == 0 || intervalWarned_) return;
   intervalWarned_ = true;
-  d3d8gl::logLine(std::string("The window cannot wait for the vertical blank (") + SDL_GetError() +
+  d3d8gl::logLine(std::string("The window cannot wait for the vertical blank (") + libSdl().SDL_GetError() +
                   "); frames are shown at once");
 }
 
 void SdlGlPlatform::showFrame(const d3d8gl::PresentedFrame& frame) {
   SDL_Window* window = sdlWindowOf(frame.window);
   if (!window || frame.width == 0 || frame.height == 0) return;
-  const Uint32 flags = SDL_GetWindowFlags(window);
+  const Uint32 flags = libSdl().SDL_GetWindowFlags(window);
   if (!(flags & SDL_WINDOW_OPENGL) || (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) return;
   if (!moveTo(window)) return;
   setSwapInterval(frame.swapInterval);
 
   int width = 0, height = 0;
-  SDL_GL_GetDrawableSize(window, &width, &height);
+  libSdl().SDL_GL_GetDrawableSize(window, &width, &height);
   if (width <= 0 || height <= 0) return;
   GLint drawBinding = 0, readBinding = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
@@ -147,7 +149,7 @@ void SdlGlPlatform::showFrame(const d3d8gl::PresentedFrame& frame) {
   // The texture's first row is the top one; the window's is the bottom one.
   glBlitFramebuffer(0, 0, w, h, area.x, area.y + area.height, area.x + area.width, area.y, GL_COLOR_BUFFER_BIT,
                     sameSize ? GL_NEAREST : GL_LINEAR);
-  SDL_GL_SwapWindow(window);
+  libSdl().SDL_GL_SwapWindow(window);
   ++swaps_;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBinding));
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBinding));
@@ -156,7 +158,7 @@ void SdlGlPlatform::showFrame(const d3d8gl::PresentedFrame& frame) {
 std::string SdlGlPlatform::describe() const {
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = libSdl().SDL_GetCurrentVideoDriver();
   return std::string("SDL window on ") + (driver ? driver : "?") + ", " + (renderer ? renderer : "?") + ", OpenGL " +
          (version ? version : "?");
 }
