@@ -78,7 +78,9 @@ TEST(PathMap, AFolderTooLargeForOneReadIsSearchedToItsEnd) {
   dir.writeFile("big/Last.Dat", "");
   dir.writeFile("big/LAST.dat", "");
   EXPECT_EQ(platform::hostPath("BIG\\last.DAT"), "big/LAST.dat");
-  for (int i = 0; i < 400; ++i)
-    ASSERT_EQ(platform::hostPath("big/" + upperStem + std::to_string(i) + ".DAT"), "big/" + stem + std::to_string(i) + ".dat");
+  for (int i = 0; i < 400; ++i) {
+    const std::string number = std::to_string(i);
+    ASSERT_EQ(platform::hostPath("big/" + upperStem + number + ".DAT"), "big/" + stem + number + ".dat");
+  }
   EXPECT_EQ(platform::hostPath("big/" + upperStem + "400.dat"), "big/" + upperStem + "400.dat");
 }
