@@ -368,9 +368,8 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
   CIniItem* binding = createBinding(tagType, *registeredItem);
   if (acceptTag(tagType, *registeredItem, key) && (!strictValues || acceptsValue(tagType, *registeredItem, key, value)))
     binding->assign(key.c_str(), value.c_str());
-  section.keys.insert(foldedKey);
   section.bindings.push_back(binding);
-  registeredSection->items.erase(foldedKey);  // registeredItem is gone from here on
+  section.keys.insert(registeredSection->items.extract(foldedKey));  // registeredItem moves with it
   if (restOfLineIgnored) p = skipLine(p);
   return true;
 }
@@ -397,7 +396,7 @@ void CIniManager::recordUnloadedItems() {
       target = &loaded.back();
     }
     // Recorded as met, so that a later load of this manager takes them for repeats.
-    for (const auto& [foldedName, item] : s.items) target->keys.insert(foldedName);
-    s.items.clear();
+    target->keys.merge(s.items);
+    s.items.clear();  // keys bound again since they were met
   }
 }

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 constexpr std::uint32_t INITYPE_INT = 1;
@@ -126,8 +125,9 @@ class CIniManager {
   };
   struct LoadedSection {
     std::string name;
-    std::unordered_set<std::string> keys;  // in lower case: met in the file, or bound and lacking from it
-    std::vector<CIniItem*> bindings;       // of the keys assigned
+    // Bound keys met in the file or lacking from it, moved here from their registered section.
+    std::unordered_map<std::string, RegisteredItem> keys;
+    std::vector<CIniItem*> bindings;  // of the keys assigned
   };
 
   bool parseSection(const char*& p);
