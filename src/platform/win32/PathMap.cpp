@@ -19,13 +19,15 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Finds the entry of folder `dir` that equals `name` ignoring ASCII case.
+int openFolder(const std::string& dir) {
+  return ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Finds the entry of the open folder that equals `name` ignoring ASCII case, and closes it.
 // Several matches: the smallest name in byte order, so the choice is stable.
 // The entries are read straight into a buffer on the stack: a level load looks up thousands
 // of names that are not there, and opendir would take a 32 KB heap buffer for each.
-bool findIgnoringCase(const std::string& dir, const std::string& name, std::string& found) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+bool searchFolder(int fd, const std::string& name, std::string& found) {
   alignas(dirent64) char entries[8192];
   bool any = false;
   for (;;) {
@@ -46,6 +48,11 @@ bool findIgnoringCase(const std::string& dir, const std::string& name, std::stri
   return any;
 }
 
+bool findIgnoringCase(const std::string& dir, const std::string& name, std::string& found) {
+  const int fd = openFolder(dir);
+  return fd >= 0 && searchFolder(fd, name, found);
+}
+
 }  // namespace
 
 std::string hostPath(std::string_view gamePath) {
@@ -59,10 +66,11 @@ std::string hostPath(std::string_view gamePath) {
   const std::size_t lastSlash = path.rfind('/');
   if (lastSlash != std::string::npos && lastSlash > 0 && lastSlash + 1 < path.size()) {
     const std::string_view last = std::string_view(path).substr(lastSlash + 1);
-    if (last != "." && last != ".." && exists(path.substr(0, lastSlash))) {
-      std::string folder = path.substr(0, lastSlash + 1);
+    std::string folder = path.substr(0, lastSlash + 1);
+    const int fd = last != "." && last != ".." ? openFolder(folder) : -1;
+    if (fd >= 0) {
       std::string found;
-      return findIgnoringCase(folder, std::string(last), found) ? folder + found : path;
+      return searchFolder(fd, std::string(last), found) ? folder + found : path;
     }
   }
 
