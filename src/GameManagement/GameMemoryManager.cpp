@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -38,6 +40,52 @@ unsigned char* readLink(const unsigned char* p) {
   std::memcpy(&next, p, sizeof next);
   return next;
 }
+
+// Slot memory given back by pools that keep it, for the next pools made. A few blocks only:
+// the pools that ask are remade at every level load with the same sizes.
+class SpareSlotMemory {
+ public:
+  struct Block {
+    unsigned char* memory = nullptr;
+    std::size_t bytes = 0;
+  };
+  // Never destroyed: a pool released by another static's destructor at exit still finds it.
+  static SpareSlotMemory& instance() {
+    static SpareSlotMemory* spares = new SpareSlotMemory;
+    return *spares;
+  }
+  // The smallest kept block of at least `bytes`, unpoisoned; none when nothing fits.
+  Block take(std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto best = blocks_.end();
+    for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
+      if (it->bytes >= bytes && (best == blocks_.end() || it->bytes < best->bytes)) best = it;
+    if (best == blocks_.end()) return {};
+    Block block = *best;
+    blocks_.erase(best);
+    UNPOISON_REGION(block.memory, block.bytes);
+    return block;
+  }
+  // Keeps the block, poisoned so that a record used after its pool was released is caught;
+  // when full, the smallest block goes back to the heap.
+  void keep(Block block) {
+    POISON_REGION(block.memory, block.bytes);
+    std::lock_guard<std::mutex> lock(mutex_);
+    blocks_.push_back(block);
+    if (blocks_.size() <= MAX_BLOCKS) return;
+    auto smallest = blocks_.begin();
+    for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
+      if (it->bytes < smallest->bytes) smallest = it;
+    UNPOISON_REGION(smallest->memory, smallest->bytes);
+    std::free(smallest->memory);
+    blocks_.erase(smallest);
+  }
+
+ private:
+  static constexpr std::size_t MAX_BLOCKS = 8;
+  std::mutex mutex_;
+  std::vector<Block> blocks_;
+};
 }  // namespace
 
 CGameMemoryManager::CGameMemoryManager() = default;
@@ -79,18 +127,24 @@ bool CGameMemoryManager::initialiseMemory(std::uint32_t count, bool guards) {
   m_stride = roundUp(m_linkOffset + sizeof(unsigned char*), SLOT_ALIGNMENT);
 
   std::size_t total = m_stride * count;
-  m_pMemory = static_cast<unsigned char*>(std::aligned_alloc(SLOT_ALIGNMENT, total));
+  m_memoryBytes = total;
+  if (m_keepReleased) {
+    SpareSlotMemory::Block kept = SpareSlotMemory::instance().take(total);
+    m_pMemory = kept.memory;
+    if (m_pMemory) m_memoryBytes = kept.bytes;
+  }
+  if (!m_pMemory) m_pMemory = static_cast<unsigned char*>(std::aligned_alloc(SLOT_ALIGNMENT, total));
   m_pInUse = new (std::nothrow) bool[count]();
   ASSERT(m_pMemory);
   if (!m_pMemory || !m_pInUse) {
-    std::free(m_pMemory);
-    m_pMemory = nullptr;
+    releaseSlotMemory();
     delete[] m_pInUse;
     m_pInUse = nullptr;
     return false;
   }
   m_slotCount = count;
-  std::memset(m_pMemory, FILL_ALLOCATED, total);
+  // No fill: a slot's data is filled when it is handed out, and the pool reads only its
+  // guard and link words, written below.
 
   // Walking up through memory and pushing each slot makes the highest slot the
   // head, so slots are handed out in descending address order.
@@ -176,10 +230,20 @@ void CGameMemoryManager::freeTypeList() {
   m_numTypes = 0;
 }
 
-void CGameMemoryManager::releaseMemory() {
-  if (m_pMemory && m_poisonFreed) UNPOISON_REGION(m_pMemory, m_stride * m_slotCount);
-  std::free(m_pMemory);
+void CGameMemoryManager::releaseSlotMemory() {
+  if (!m_pMemory) return;
+  if (m_keepReleased) {
+    SpareSlotMemory::instance().keep({m_pMemory, m_memoryBytes});
+  } else {
+    if (m_poisonFreed) UNPOISON_REGION(m_pMemory, m_memoryBytes);
+    std::free(m_pMemory);
+  }
   m_pMemory = nullptr;
+  m_memoryBytes = 0;
+}
+
+void CGameMemoryManager::releaseMemory() {
+  releaseSlotMemory();
   delete[] m_pInUse;
   m_pInUse = nullptr;
   m_pFreeHead = nullptr;

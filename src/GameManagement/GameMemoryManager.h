@@ -41,6 +41,11 @@ class CGameMemoryManager {
   // Under the address sanitizer the data of every free slot is poisoned, so a block used
   // after its free is caught. Set before initialiseMemory.
   void setPoisonFreedSlots(bool on) { m_poisonFreed = on; }
+  // Off by default. On, the slot memory is kept when the pool is released (poisoned for the
+  // address sanitizer) and taken by the next pool that asks for no more than it holds: a pool
+  // made at every level load then takes no fresh pages from the system. Set before
+  // initialiseMemory.
+  void setKeepReleasedMemory(bool on) { m_keepReleased = on; }
   // The type id and size select nothing: every slot fits every registered kind.
   bool allocate(std::uint32_t typeId, std::uint32_t size, void** ppBlock);
   bool free(std::uint32_t typeId, std::uint32_t size, void* pBlock);
@@ -69,6 +74,8 @@ class CGameMemoryManager {
   unsigned char* slotStart(std::uint32_t index) const { return m_pMemory + index * m_stride; }
   unsigned char* linkOf(unsigned char* slot) const { return slot + m_linkOffset; }
   void freeTypeList();
+  // Gives the slot memory back to the heap, or to the kept blocks when the pool keeps it.
+  void releaseSlotMemory();
 
   std::uint32_t m_numTypes = 0;
   TypeEntry* m_pTypes = nullptr;
@@ -78,8 +85,10 @@ class CGameMemoryManager {
   std::uint32_t m_dataSize = 0;
   bool m_guards = false;
   bool m_poisonFreed = false;
+  bool m_keepReleased = false;
   bool m_initialised = false;
   std::uint32_t m_slotCount = 0;
+  std::size_t m_memoryBytes = 0;  // what m_pMemory holds, at least m_stride * m_slotCount
 
   std::size_t m_stride = 0;
   std::size_t m_dataOffset = 0;

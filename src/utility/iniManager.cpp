@@ -39,6 +39,14 @@ const char* readRun(const char* p, std::string& out, std::size_t limit, bool* cu
 
 bool equalsIgnoringCase(const std::string& a, const char* b) { return crt::stricmp(a.c_str(), b) == 0; }
 
+// The key under which names equal ignoring (ASCII) case meet.
+std::string folded(const char* name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
+}
+
 struct TypeTag {
   const char* text;
   std::uint32_t type;
@@ -179,7 +187,7 @@ void CIniCharItem::assign(const char* key, const char* text) const {
 
 CIniManager::~CIniManager() {
   for (LoadedSection& section : loaded) {
-    for (LoadedItem& item : section.items) item.binding->destroy();
+    for (CIniItem* binding : section.bindings) binding->destroy();
   }
 }
 
@@ -197,10 +205,8 @@ bool CIniManager::registerItem(const char* section, const char* itemName, void* 
 
   for (RegisteredSection& s : registered) {
     if (s.name != section) continue;
-    for (const RegisteredItem& item : s.items) {
-      if (equalsIgnoringCase(item.itemName, itemName)) return true;  // the first binding stays
-    }
-    s.items.insert(s.items.begin(), RegisteredItem{itemName, type, pVariable, variableSize});
+    // The first binding of a key stays.
+    s.items.try_emplace(folded(itemName), RegisteredItem{itemName, type, pVariable, variableSize});
     return true;
   }
   return false;
@@ -295,7 +301,7 @@ bool CIniManager::parseSection(const char*& p) {
       return true;
     }
   }
-  loaded.push_back(LoadedSection{name, {}});
+  loaded.push_back(LoadedSection{name, {}, {}});
   while (parseItem(p, loaded.back())) {
   }
   for (auto it = registered.begin(); it != registered.end(); ++it) {
@@ -327,11 +333,10 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
     p = skipLine(afterKey);
     return true;
   }
-  for (const LoadedItem& item : section.items) {
-    if (equalsIgnoringCase(item.name, key.c_str())) {  // a repeated key: the first value stays
-      p = skipLine(p);
-      return true;
-    }
+  const std::string foldedKey = folded(key.c_str());
+  if (section.keys.count(foldedKey)) {  // a repeated key: the first value stays
+    p = skipLine(p);
+    return true;
   }
 
   p = skipBlanks(p + 1);
@@ -354,7 +359,7 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
   for (RegisteredSection& s : registered) {
     if (s.name == section.name) registeredSection = &s;
   }
-  const RegisteredItem* registeredItem = registeredSection ? findItem(*registeredSection, key) : nullptr;
+  const RegisteredItem* registeredItem = registeredSection ? findItem(*registeredSection, key, foldedKey) : nullptr;
   if (!registeredItem) {
     p = skipLine(afterValue);
     return true;
@@ -363,22 +368,16 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
   CIniItem* binding = createBinding(tagType, *registeredItem);
   if (acceptTag(tagType, *registeredItem, key) && (!strictValues || acceptsValue(tagType, *registeredItem, key, value)))
     binding->assign(key.c_str(), value.c_str());
-  section.items.push_back(LoadedItem{key, binding});
-  auto& items = registeredSection->items;
-  for (auto it = items.begin(); it != items.end(); ++it) {
-    if (equalsIgnoringCase(it->itemName, key.c_str())) {
-      items.erase(it);
-      break;
-    }
-  }
+  section.bindings.push_back(binding);
+  section.keys.insert(registeredSection->items.extract(foldedKey));  // registeredItem moves with it
   if (restOfLineIgnored) p = skipLine(p);
   return true;
 }
 
-const CIniManager::RegisteredItem* CIniManager::findItem(const RegisteredSection& section, const std::string& key) {
-  for (const RegisteredItem& item : section.items)
-    if (item.itemName == key) return &item;
-  return nullptr;
+const CIniManager::RegisteredItem* CIniManager::findItem(const RegisteredSection& section, const std::string& key,
+                                                         const std::string& foldedKey) {
+  auto it = section.items.find(foldedKey);
+  return it != section.items.end() && it->second.itemName == key ? &it->second : nullptr;
 }
 
 void CIniManager::recordUnloadedItems() {
@@ -393,12 +392,11 @@ void CIniManager::recordUnloadedItems() {
       if (!target && equalsIgnoringCase(l.name, s.name.c_str())) target = &l;
     }
     if (!target) {
-      loaded.push_back(LoadedSection{s.name, {}});
+      loaded.push_back(LoadedSection{s.name, {}, {}});
       target = &loaded.back();
     }
-    for (const RegisteredItem& item : s.items) {
-      target->items.push_back(LoadedItem{item.itemName, createBinding(item.type, item)});
-    }
-    s.items.clear();
+    // Recorded as met, so that a later load of this manager takes them for repeats.
+    target->keys.merge(s.items);
+    s.items.clear();  // keys bound again since they were met
   }
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 constexpr std::uint32_t INITYPE_INT = 1;
@@ -118,21 +119,23 @@ class CIniManager {
   };
   struct RegisteredSection {
     std::string name;
-    std::vector<RegisteredItem> items;  // newest first
-  };
-  struct LoadedItem {
-    std::string name;
-    CIniItem* binding;
+    // Bound and not loaded yet, by name in lower case (names that differ only in capitals are
+    // one key): scripts bind hundreds of keys, of which a file sets a few.
+    std::unordered_map<std::string, RegisteredItem> items;
   };
   struct LoadedSection {
     std::string name;
-    std::vector<LoadedItem> items;
+    // Bound keys met in the file or lacking from it, moved here from their registered section.
+    std::unordered_map<std::string, RegisteredItem> keys;
+    std::vector<CIniItem*> bindings;  // of the keys assigned
   };
 
   bool parseSection(const char*& p);
   bool parseItem(const char*& p, LoadedSection& section);
   void recordUnloadedItems();
-  static const RegisteredItem* findItem(const RegisteredSection& section, const std::string& key);
+  // The item bound to this very spelling of the key.
+  static const RegisteredItem* findItem(const RegisteredSection& section, const std::string& key,
+                                        const std::string& foldedKey);
   CIniItem* createBinding(std::uint32_t tagType, const RegisteredItem& item) const;
   // False when the tagged value must not reach the variable (text into a number).
   bool acceptTag(std::uint32_t tagType, const RegisteredItem& item, const std::string& key) const;

@@ -68,6 +68,9 @@ CGameMemoryManager* makePool(const TTypeSize (&types)[N], std::uint32_t slots) {
   for (const TTypeSize& t : types) pool->registerType(t.type, t.size);
   // A freed slot is poisoned for the address sanitizer, so a record used after its free is caught.
   pool->setPoisonFreedSlots(true);
+  // The pools are remade at every level load: their megabytes are kept rather than faulted
+  // in afresh each time.
+  pool->setKeepReleasedMemory(true);
   if (!pool->initialiseMemory(slots, true)) {
     delete pool;
     return nullptr;

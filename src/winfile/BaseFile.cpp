@@ -104,10 +104,6 @@ bool CBaseFile::Open(const char* pFilenameIn, std::uint32_t flags) {
     return false;
   };
 
-  if ((flags & FILE_BUFFERED) && readMode) {
-    if (!AllocateReadBuffer(readBufferWanted)) return fail();
-  }
-
   std::memcpy(fileName, pFilenameIn, std::strlen(pFilenameIn) + 1);
 
   if (s_packMode == PACKMODE_READ && readMode && !bypassPack) {
@@ -129,6 +125,12 @@ bool CBaseFile::Open(const char* pFilenameIn, std::uint32_t flags) {
       }
     }
     size = GetFileSize(hFile, nullptr);
+  }
+  // The buffer is made once the file is found: a search tries many names that are not there.
+  if ((flags & FILE_BUFFERED) && readMode && !AllocateReadBuffer(readBufferSizeFor(size))) {
+    if (hFile) CloseHandle(hFile);
+    hFile = nullptr;
+    return fail();
   }
 
   isOpen = true;
@@ -313,7 +315,7 @@ std::uint32_t CBaseFile::WriteText(const char* text, bool newline) {
 
 char* CBaseFile::ReadLine(char* buffer, std::int32_t max, std::uint32_t* count) {
   if (max < 2) return nullptr;
-  if (!isBuffered && !AllocateReadBuffer(readBufferWanted)) return nullptr;
+  if (!isBuffered && !AllocateReadBuffer(readBufferSizeFor(size))) return nullptr;
   // Bytes already in the buffer window are scanned and copied a stretch at a
   // time; a refill or the end of the file goes through Read one byte, as it
   // always has, so positions, refills and stops are those of a byte-wise read.
@@ -379,6 +381,11 @@ bool CBaseFile::RemoveFile(const char* name) { return name && DeleteFileA(name) 
 void CBaseFile::SetBypassPackFile(bool on) { s_bypassPack = on; }
 
 void CBaseFile::SetOpenObserver(OpenObserver observer) { g_openObserver = observer; }
+
+std::uint32_t CBaseFile::readBufferSizeFor(std::uint32_t fileSize) const {
+  // No larger than the file: most files the game reads are a few kilobytes.
+  return std::clamp<std::uint32_t>(fileSize, 1, readBufferWanted);
+}
 
 bool CBaseFile::AllocateReadBuffer(std::uint32_t bytes) {
   if (pReadBuffer) return false;

@@ -79,6 +79,7 @@ class CBaseFile {
   static bool s_bypassPack;
 
  private:
+  std::uint32_t readBufferSizeFor(std::uint32_t fileSize) const;
   bool AllocateReadBuffer(std::uint32_t bytes);
   void FreeReadBuffer();
   bool FillReadBuffer();

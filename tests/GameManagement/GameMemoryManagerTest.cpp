@@ -10,6 +10,18 @@
 #include <set>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GAME_MEMORY_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define GAME_MEMORY_TEST_ASAN 1
+#endif
+#ifdef GAME_MEMORY_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -230,4 +242,53 @@ TEST_F(GameMemoryManagerTest, ReleaseEmptiesThePool) {
   EXPECT_FALSE(pool.isInitialised());
   void* p = nullptr;
   EXPECT_FALSE(pool.allocate(0, 20, &p));
+}
+
+TEST_F(GameMemoryManagerTest, KeptMemoryGoesToTheNextPoolAsFreshAsNewMemory) {
+  AssertCapture asserts;
+  // A size no other test keeps, so that the second pool takes this block and no other.
+  constexpr std::uint32_t KIND_SIZE = 1013;
+  constexpr std::uint32_t SLOTS = 7;
+  auto makePool = [](CGameMemoryManager& pool) {
+    pool.registerType(0, KIND_SIZE);
+    pool.setPoisonFreedSlots(true);
+    pool.setKeepReleasedMemory(true);
+    return pool.initialiseMemory(SLOTS, true);
+  };
+
+  std::vector<void*> first;
+  {
+    CGameMemoryManager pool;
+    ASSERT_TRUE(makePool(pool));
+    first = takeAll(pool);
+    // Leave it dirty: records written, a guard broken, two slots still taken at release.
+    for (void* b : first) std::memset(b, 0x11, KIND_SIZE);
+    static_cast<unsigned char*>(first[3])[KIND_SIZE] = 0;
+    pool.free(0, KIND_SIZE, first[0]);
+  }
+  ASSERT_EQ(first.size(), SLOTS);
+#ifdef GAME_MEMORY_TEST_ASAN
+  // Kept, not given back to the heap: a record used after its pool is gone is still caught.
+  for (void* b : first) EXPECT_TRUE(__asan_address_is_poisoned(b));
+#endif
+
+  {
+    CGameMemoryManager pool;
+    ASSERT_TRUE(makePool(pool));
+    EXPECT_TRUE(pool.ownsBlock(first[0])) << "the kept block is taken again";
+    EXPECT_EQ(pool.getNumFree(), SLOTS);
+    pool.validateMemory();
+    EXPECT_EQ(asserts.count(), 0u) << "every guard written afresh";
+    std::vector<void*> second = takeAll(pool);
+    EXPECT_EQ(second, first) << "handed out highest address first, as from new memory";
+    for (void* b : second) EXPECT_TRUE(allBytes(b, KIND_SIZE, CGameMemoryManager::FILL_ALLOCATED));
+  }
+
+  // A larger pool does not fit in the kept block and gets memory of its own.
+  CGameMemoryManager larger;
+  larger.registerType(0, KIND_SIZE);
+  larger.setKeepReleasedMemory(true);
+  ASSERT_TRUE(larger.initialiseMemory(SLOTS + 1, true));
+  EXPECT_FALSE(larger.ownsBlock(first[0]));
+  EXPECT_EQ(takeAll(larger).size(), SLOTS + 1);
 }

@@ -182,6 +182,39 @@ TEST(IniManager, MissingFileAndSecondLoad) {
   EXPECT_EQ(lacked, 0);  // recorded as lacking by the first load, a repeat in the second
 }
 
+TEST(IniManager, ManyBoundKeysOfWhichTheFileSetsAFew) {
+  // As an animation script binds them: hundreds of keys, a handful in the file, one of them
+  // spelled with other capitals (not bound), one repeated with other capitals (a repeat).
+  ScratchDir dir;
+  dir.writeFile("one.ini",
+                "[Block]\nk0 = <int> 10\nk150 = <int> 11\nK299 = <int> 12\nk7 = <int> 13\nK7 = <int> 14\n");
+  dir.writeFile("two.ini", "[BLOCK]\nk1 = <int> 20\nK299 = <int> 21\nlate = <int> 22\nlater = <int> 23\n");
+  CIniManager ini;
+  std::int32_t values[300];
+  for (std::int32_t& v : values) v = -1;
+  for (int i = 0; i < 300; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    ASSERT_TRUE(ini.registerItem("Block", key.c_str(), &values[i], INITYPE_INT));
+  }
+  std::int32_t duplicate = -1;
+  EXPECT_TRUE(ini.registerItem("Block", "K150", &duplicate, INITYPE_INT));  // the first binding stays
+  ASSERT_TRUE(ini.load("one.ini"));
+  for (int i = 0; i < 300; ++i) {
+    const std::int32_t want = i == 0 ? 10 : i == 150 ? 11 : i == 7 ? 13 : -1;
+    EXPECT_EQ(values[i], want) << i;
+  }
+  EXPECT_EQ(duplicate, -1);
+
+  // A second load assigns only keys bound since the first: the others were met or lacking.
+  std::int32_t late = -1;
+  EXPECT_TRUE(ini.registerItem("Block", "late", &late, INITYPE_INT));
+  EXPECT_TRUE(ini.registerItem("Block", "k299", &values[299], INITYPE_INT));
+  ASSERT_TRUE(ini.load("two.ini"));
+  EXPECT_EQ(values[1], -1);
+  EXPECT_EQ(values[299], -1) << "K299 is another spelling of a key the first load recorded as lacking";
+  EXPECT_EQ(late, 22);
+}
+
 TEST(IniManager, NeverWritesPastTheBoundVariable) {
   ScratchDir dir;
   AssertCapture capture;

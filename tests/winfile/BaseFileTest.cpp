@@ -79,6 +79,33 @@ TEST(BaseFileRead, WholeFileReadsBackIdenticallyBufferedOrNot) {
   }
 }
 
+TEST(BaseFileRead, TheBufferFollowsTheFileSizeAndAMissingFileLeavesTheObjectReusable) {
+  ScratchDir dir;
+  for (std::uint32_t size : {0u, 1u, 4095u, DEFAULT_READ_BUFFER - 1, DEFAULT_READ_BUFFER, DEFAULT_READ_BUFFER + 1}) {
+    SCOPED_TRACE(size);
+    std::string data = patterned(size, size);
+    for (char& c : data)
+      if (c == '\0') c = '\n';  // a zero byte would end the line reading below
+    dir.writeFile("sized.bin", data);
+    CBaseFile f;
+    EXPECT_FALSE(f.Open("missing.bin", FILE_READ | FILE_BUFFERED));
+    ASSERT_TRUE(f.Open("sized.bin", FILE_READ | FILE_BUFFERED));
+    std::string back(size + 1, '\0');
+    std::uint32_t got = 0, total = 0;
+    while (f.Read(back.data() + total, 4093, &got)) total += got;
+    EXPECT_EQ(total, size);
+    EXPECT_TRUE(back.substr(0, size) == data);
+    f.Close();
+    // The same object reading lines (its buffer made by the first line) gets every byte too.
+    ASSERT_TRUE(f.Open("sized.bin", FILE_READ));
+    std::string lines;
+    char line[512];
+    std::uint32_t length = 0;
+    while (f.ReadLine(line, sizeof line, &length)) lines.append(line, length);
+    EXPECT_TRUE(lines == data);
+  }
+}
+
 TEST(BaseFileSeek, BoundsAndOrigins) {
   ScratchDir dir;
   dir.writeFile("s.bin", "0123456789");

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 using testing_support::ScratchDir;
 
 TEST(PathMap, ResolvesBackslashesAndCase) {
@@ -41,4 +44,43 @@ TEST(PathMap, ExactMatchWinsOverOtherCasings) {
   EXPECT_EQ(platform::hostPath("foo.txt"), "foo.txt");
   EXPECT_EQ(platform::hostPath("Foo.txt"), "Foo.txt");
   EXPECT_EQ(platform::hostPath("FOO.TXT"), "Foo.txt");  // stable choice: smallest name
+}
+
+TEST(PathMap, NamesInAFolderSpelledRightOrWrong) {
+  ScratchDir dir;
+  dir.writeFile("data/levels/Init.ini", "x");
+  dir.writeFile("data/plain.txt", "x");
+  struct Case {
+    const char* game;
+    const char* host;
+  };
+  for (const Case& c : {Case{"data\\levels\\INIT.INI", "data/levels/Init.ini"},
+                        Case{"data\\levels\\missing.ini", "data/levels/missing.ini"},
+                        Case{"data\\LEVELS\\init.ini", "data/levels/Init.ini"},
+                        Case{"data\\\\levels\\init.INI", "data//levels/Init.ini"},
+                        Case{"data/plain.txt/Inside", "data/plain.txt/Inside"},
+                        Case{"data/Levels/..", "data/levels/.."},
+                        Case{"data/levels/", "data/levels/"},
+                        Case{"DATA/", "data/"}}) {
+    SCOPED_TRACE(c.game);
+    EXPECT_EQ(platform::hostPath(c.game), c.host);
+  }
+}
+
+TEST(PathMap, AFolderTooLargeForOneReadIsSearchedToItsEnd) {
+  ScratchDir dir;
+  // About 35 KB of entries: the folder is read in several batches, and a name or its other
+  // casings may sit in any of them.
+  const std::string stem = "entry_with_a_name_long_enough_to_fill_the_batches_";
+  std::string upperStem = stem;
+  for (char& c : upperStem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (int i = 0; i < 400; ++i) dir.writeFile("big/" + stem + std::to_string(i) + ".dat", "");
+  dir.writeFile("big/Last.Dat", "");
+  dir.writeFile("big/LAST.dat", "");
+  EXPECT_EQ(platform::hostPath("BIG\\last.DAT"), "big/LAST.dat");
+  for (int i = 0; i < 400; ++i) {
+    const std::string number = std::to_string(i);
+    ASSERT_EQ(platform::hostPath("big/" + upperStem + number + ".DAT"), "big/" + stem + number + ".dat");
+  }
+  EXPECT_EQ(platform::hostPath("big/" + upperStem + "400.dat"), "big/" + upperStem + "400.dat");
 }
