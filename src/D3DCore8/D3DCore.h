@@ -19,6 +19,7 @@
 #include "DXSetup8/DXSetup.h"
 #include "WinCore/WinCore.h"
 #include "platform/d3d8/D3D8.h"
+#include "utility/Assert.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>
@@ -514,9 +515,16 @@ class D3DCore {
   bool WaitOutLostDevice();
   void DrawLoadingScreen(const char* title);
   void ClearDepthFlags(DWORD* flags) const;
+  // The general step of an entry drawn now: its pass loop with everything a material may
+  // set per entry; DrawEntryInEffect the common case without it (false: not that case,
+  // nothing done).
   void DrawEntryNow(DisplayListEntry* p, StateBlock* SB);
+  bool DrawEntryInEffect(DisplayListEntry* p, StateBlock& SB, const GMaterial& GM);
+  void DrawEntriesInPlaceOfTheirOwn(DisplayList* List);
+  // The entry's lists drawn and counted in the frame statistics.
+  void DrawEntryLists(DisplayListEntry* p, const GMaterial& GM);
   // Binds and draws one list; false when it is not drawn (still locked, no buffers yet).
-  bool DrawVertexList(VertexList* v, GMaterial* GM);
+  bool DrawVertexList(VertexList* v, const GMaterial& GM);
   void SetTextureTransform(std::uint32_t stage, const Matrix4x4& m, DWORD flags);
   // The texture matrices a delayed object saved for a pass, switched on or off.
   void SetSavedTextureMatrices(const struct DelayedObject& o, std::uint32_t pass, bool on);
@@ -536,6 +544,17 @@ inline void D3DCore::ApplyTextureMatrices(StateBlock* SB, std::uint32_t Pass) {
   if (GM->BumpMapType[Pass] != BUMP_NONE) PackProminentLight(GM->BumpMapType[Pass]);
   StageAnimationActive = 0;
   if (Pass == 0 && GM->AnimatesAnyStage()) ApplyStageAnimations(GM);
+}
+
+// Inline: every drawn list binds its buffers through it.
+inline void D3DCore::BindStream(UINT Stream, IDirect3DVertexBuffer8* buffer, UINT stride) {
+  ASSERT(Stream <= 15);
+  if (Stream > 15 || CurrentStreams[Stream] == buffer) return;
+  CurrentStreams[Stream] = buffer;
+  ++Counters.StreamChanges;
+  if (DXInterface.ID3DDevice == nullptr) return;
+  const HRESULT Err = DXInterface.ID3DDevice->SetStreamSource(Stream, buffer, stride);
+  ASSERT(Err == D3D_OK);
 }
 
 // Whether every pass of a freshly compiled material can be drawn on the device (with
