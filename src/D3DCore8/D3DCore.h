@@ -348,6 +348,8 @@ class D3DCore {
   D3DPRESENT_PARAMETERS PresentParams{};
   Matrix4x4 WorldMatrix, CameraRotation, ProjectionMatrix, ViewProjectionMatrix;
   IDirect3DVertexBuffer8* CurrentStreams[16] = {};
+  // Written through NoteVertexShader and NotePixelShader (TextureCache through SetTexture),
+  // which move BindingSerial.
   std::uint32_t CurrentVertexShader = 0;
   std::uint32_t CurrentPixelShader = 0;
   std::uint32_t RenderStateCache[CACHED_RENDERSTATES];
@@ -416,7 +418,7 @@ class D3DCore {
   float RandomFloats[RANDOM_TABLE_SIZE] = {};
   std::uint8_t RandomBytes[4][RANDOM_TABLE_SIZE] = {};
   std::uint8_t ForceValidate = 0;
-  std::uint8_t MixedVertexProcessing = 0;
+  std::uint8_t MixedVertexProcessing = 0;  // both written through NoteVertexProcessing
   std::uint8_t HardwareVertexProcessing = 0, ShaderTexCoordsSet = 0;
   std::uint8_t SuppressSceneCallbacks = 0;
   std::uint8_t VSync = 0;
@@ -442,6 +444,36 @@ class D3DCore {
   // they are not walked (see ApplyStateBlock and PassInEffect).
   std::uint64_t StateSerial = 1;
   void NoteStateChange() { ++StateSerial; }
+  // Moves on whenever what a pass binds besides its states may have changed: the bound
+  // vertex format or shader, the pixel shader, the processing mode, the device, a bound
+  // texture or a state block's texture. So every write of CurrentVertexShader,
+  // CurrentPixelShader, the processing flags, TextureCache or StateBlock::Texture goes
+  // through the setters below (or moves it itself): a pass whose bindings were in place at
+  // one value still has them while it stands (see PassInEffect).
+  std::uint64_t BindingSerial = 1;
+  void NoteBindingChange() { ++BindingSerial; }
+  // What drawing outside the wrapper bound on the device itself.
+  void NoteVertexShader(std::uint32_t handle) {
+    CurrentVertexShader = handle;
+    NoteBindingChange();
+  }
+  void NotePixelShader(std::uint32_t handle) {
+    CurrentPixelShader = handle;
+    NoteBindingChange();
+  }
+  void NoteVertexProcessing(std::uint8_t mixed, std::uint8_t hardware) {
+    MixedVertexProcessing = mixed;
+    HardwareVertexProcessing = hardware;
+    NoteBindingChange();
+  }
+  void SetBlockTexture(StateBlock& SB, std::uint32_t Pass, std::uint32_t Stage, IDirect3DBaseTexture8* texture) {
+    if (Pass >= MAXPASSES || Stage >= MAXSTAGES) return;
+    SB.Texture[Pass][Stage] = texture;
+    NoteBindingChange();
+  }
+  // Whether the format, shaders, processing mode and textures the pass binds are bound
+  // now, compared one by one.
+  bool BindingsInPlace(const StateBlock& SB, const GMaterial& GM, std::uint32_t Pass, std::uint32_t FVF) const;
   // Cleared, every pass is applied in full, as if something had changed since (tests
   // compare the two).
   bool SkipPassesInEffect = true;
