@@ -19,6 +19,7 @@
 #include "DXSetup8/DXSetup.h"
 #include "WinCore/WinCore.h"
 #include "platform/d3d8/D3D8.h"
+#include "utility/Assert.h"
 #include "utility/vectormath.h"
 
 #include <cstdint>
@@ -347,6 +348,8 @@ class D3DCore {
   D3DPRESENT_PARAMETERS PresentParams{};
   Matrix4x4 WorldMatrix, CameraRotation, ProjectionMatrix, ViewProjectionMatrix;
   IDirect3DVertexBuffer8* CurrentStreams[16] = {};
+  // Written through NoteVertexShader and NotePixelShader (TextureCache through SetTexture),
+  // which move BindingSerial.
   std::uint32_t CurrentVertexShader = 0;
   std::uint32_t CurrentPixelShader = 0;
   std::uint32_t RenderStateCache[CACHED_RENDERSTATES];
@@ -415,7 +418,7 @@ class D3DCore {
   float RandomFloats[RANDOM_TABLE_SIZE] = {};
   std::uint8_t RandomBytes[4][RANDOM_TABLE_SIZE] = {};
   std::uint8_t ForceValidate = 0;
-  std::uint8_t MixedVertexProcessing = 0;
+  std::uint8_t MixedVertexProcessing = 0;  // both written through NoteVertexProcessing
   std::uint8_t HardwareVertexProcessing = 0, ShaderTexCoordsSet = 0;
   std::uint8_t SuppressSceneCallbacks = 0;
   std::uint8_t VSync = 0;
@@ -441,6 +444,36 @@ class D3DCore {
   // they are not walked (see ApplyStateBlock and PassInEffect).
   std::uint64_t StateSerial = 1;
   void NoteStateChange() { ++StateSerial; }
+  // Moves on whenever what a pass binds besides its states may have changed: the bound
+  // vertex format or shader, the pixel shader, the processing mode, the device, a bound
+  // texture or a state block's texture. So every write of CurrentVertexShader,
+  // CurrentPixelShader, the processing flags, TextureCache or StateBlock::Texture goes
+  // through the setters below (or moves it itself): a pass whose bindings were in place at
+  // one value still has them while it stands (see PassInEffect).
+  std::uint64_t BindingSerial = 1;
+  void NoteBindingChange() { ++BindingSerial; }
+  // What drawing outside the wrapper bound on the device itself.
+  void NoteVertexShader(std::uint32_t handle) {
+    CurrentVertexShader = handle;
+    NoteBindingChange();
+  }
+  void NotePixelShader(std::uint32_t handle) {
+    CurrentPixelShader = handle;
+    NoteBindingChange();
+  }
+  void NoteVertexProcessing(std::uint8_t mixed, std::uint8_t hardware) {
+    MixedVertexProcessing = mixed;
+    HardwareVertexProcessing = hardware;
+    NoteBindingChange();
+  }
+  void SetBlockTexture(StateBlock& SB, std::uint32_t Pass, std::uint32_t Stage, IDirect3DBaseTexture8* texture) {
+    if (Pass >= MAXPASSES || Stage >= MAXSTAGES) return;
+    SB.Texture[Pass][Stage] = texture;
+    NoteBindingChange();
+  }
+  // Whether the format, shaders, processing mode and textures the pass binds are bound
+  // now, compared one by one.
+  bool BindingsInPlace(const StateBlock& SB, const GMaterial& GM, std::uint32_t Pass, std::uint32_t FVF) const;
   // Cleared, every pass is applied in full, as if something had changed since (tests
   // compare the two).
   bool SkipPassesInEffect = true;
@@ -514,9 +547,16 @@ class D3DCore {
   bool WaitOutLostDevice();
   void DrawLoadingScreen(const char* title);
   void ClearDepthFlags(DWORD* flags) const;
+  // The general step of an entry drawn now: its pass loop with everything a material may
+  // set per entry; DrawEntryInEffect the common case without it (false: not that case,
+  // nothing done).
   void DrawEntryNow(DisplayListEntry* p, StateBlock* SB);
+  bool DrawEntryInEffect(DisplayListEntry* p, StateBlock& SB, const GMaterial& GM);
+  void DrawEntriesInPlaceOfTheirOwn(DisplayList* List);
+  // The entry's lists drawn and counted in the frame statistics.
+  void DrawEntryLists(DisplayListEntry* p, const GMaterial& GM);
   // Binds and draws one list; false when it is not drawn (still locked, no buffers yet).
-  bool DrawVertexList(VertexList* v, GMaterial* GM);
+  bool DrawVertexList(VertexList* v, const GMaterial& GM);
   void SetTextureTransform(std::uint32_t stage, const Matrix4x4& m, DWORD flags);
   // The texture matrices a delayed object saved for a pass, switched on or off.
   void SetSavedTextureMatrices(const struct DelayedObject& o, std::uint32_t pass, bool on);
@@ -536,6 +576,17 @@ inline void D3DCore::ApplyTextureMatrices(StateBlock* SB, std::uint32_t Pass) {
   if (GM->BumpMapType[Pass] != BUMP_NONE) PackProminentLight(GM->BumpMapType[Pass]);
   StageAnimationActive = 0;
   if (Pass == 0 && GM->AnimatesAnyStage()) ApplyStageAnimations(GM);
+}
+
+// Inline: every drawn list binds its buffers through it.
+inline void D3DCore::BindStream(UINT Stream, IDirect3DVertexBuffer8* buffer, UINT stride) {
+  ASSERT(Stream <= 15);
+  if (Stream > 15 || CurrentStreams[Stream] == buffer) return;
+  CurrentStreams[Stream] = buffer;
+  ++Counters.StreamChanges;
+  if (DXInterface.ID3DDevice == nullptr) return;
+  const HRESULT Err = DXInterface.ID3DDevice->SetStreamSource(Stream, buffer, stride);
+  ASSERT(Err == D3D_OK);
 }
 
 // Whether every pass of a freshly compiled material can be drawn on the device (with

@@ -126,7 +126,7 @@ bool D3DCore::CreateDevice(bool multithreaded, bool vsync, std::uint32_t interva
   PresentParams = pp;
   DXInterface.ID3DDevice->SetPixelShader(0);
   DeviceActive = 1;
-  HardwareVertexProcessing = 1;
+  NoteVertexProcessing(MixedVertexProcessing, 1);
   ShaderTexCoordsSet = 0;
   EmptyShaderConstRanges();
   BufferSizes.ReadBufferConfig("data\\VBIBConfig.txt");
@@ -194,6 +194,7 @@ void D3DCore::ChooseVertexProcessing(const Device& device) {
   } else {
     BehaviourFlags = D3DCREATE_HARDWARE_VERTEXPROCESSING;
   }
+  NoteBindingChange();
 }
 
 HRESULT D3DCore::CreateWithDepthFallback(D3DPRESENT_PARAMETERS& pp, DWORD flags) {
@@ -220,6 +221,7 @@ void D3DCore::AdoptSelection() {
   CurrentRefreshRate = Selection.SRefreshRate;
   CurrentZBuffer = Selection.SZBuffer;
   FullScreen = Selection.RFullScreen;
+  NoteBindingChange();
 }
 
 void D3DCore::ShowDeviceWindow() {
@@ -238,6 +240,7 @@ void D3DCore::ResetFrameState() {
   for (auto& stream : CurrentStreams) stream = nullptr;
   CurrentVertexShader = 0;
   CurrentPixelShader = 0;
+  NoteBindingChange();
   SetWorldMatrix(IdentityMatrix);
   LoadDefaultPalette();
   Counters = FrameCounters{};
@@ -288,6 +291,7 @@ void D3DCore::ReleaseDevice() {
   CurrentZBuffer = nullptr;
   ActualZFormat = nullptr;
   DeviceActive = 0;
+  NoteBindingChange();
   // A released device is not lost any more: the window must not keep waiting for it.
   DeviceLost = 0;
   ResourcesReleased = 0;

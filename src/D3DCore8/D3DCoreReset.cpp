@@ -122,6 +122,7 @@ void D3DCore::RestoreDeviceResources() {
   for (auto& texture : TextureCache) texture = nullptr;
   CurrentVertexShader = 0;
   CurrentPixelShader = 0;
+  NoteBindingChange();
   LastPassStates = nullptr;
   std::int32_t last = -1;
   if (Textures.ReloadPalettes(&last)) {

@@ -60,10 +60,97 @@ std::uint32_t TransparentChoice(const DisplayListEntry* p) {
   return t;
 }
 
+namespace {
+
+// Binds and draws one list; false when it is not drawn (still locked, no buffers yet).
+// Always inline: every entry of a frame draws its lists through it.
+[[gnu::always_inline]] inline bool bindAndDraw(class D3DCore& core, VertexList* v, const GMaterial& GM) {
+  // A list still being written, or whose buffers wait for a reset, is not drawn.
+  if (v->VBLocked || v->IBLocked || v->VertexBuffer == nullptr || v->VertexBuffer[0] == nullptr) return false;
+  if (v->Prims == 0) return false;
+  HRESULT err = D3D_OK;
+  if (v->Streams == 0) {
+    core.BindStream(0, v->VertexBuffer[0], v->FVFSize);
+  } else {
+    for (std::uint32_t s = 0; s < v->Streams; ++s) {
+      ASSERT(v->VertexBuffer[s] != NULL);
+      const std::uint32_t stride = GM.StreamVertexSize && s < GM.Streams ? GM.StreamVertexSize[s] : 0;
+      ASSERT_TEXT(stride != 0, "GM->StreamVertexSize[s] != 0");
+      if (v->VertexBuffer[s] == nullptr || stride == 0) return false;
+      if (!v->Indexed && s > 0) break;
+      core.BindStream(s, v->VertexBuffer[s], stride);
+    }
+  }
+  if (v->Indexed) {
+    if (v->IndexBuffer == nullptr) return false;
+    err = device()->SetIndices(v->IndexBuffer, 0);
+    ASSERT(err == D3D_OK);
+    err = device()->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(v->ListType), 0, v->Vertices, 0, v->Prims);
+  } else {
+    err = device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(v->ListType), 0, v->Prims);
+  }
+  ASSERT(err == D3D_OK);
+  return true;
+}
+
+}  // namespace
+
+bool D3DCore::DrawVertexList(VertexList* v, const GMaterial& GM) { return bindAndDraw(*this, v, GM); }
+
+// Always inline: the common entry draws its lists here too.
+[[gnu::always_inline]] inline void D3DCore::DrawEntryLists(DisplayListEntry* p, const GMaterial& GM) {
+  for (VertexList* v = p->FirstList; v != nullptr; v = v->Next) {
+    ASSERT(!v->VBLocked);
+    ASSERT(!v->IBLocked);
+    const std::uint32_t n = v->Indices ? v->Indices : v->Vertices;
+    const std::uint32_t joined = n >= 2 ? n - 2 : 0;  // strip and fan triangles
+    // Lists first: most geometry is drawn as lists.
+    if (v->ListType == D3DPT_TRIANGLELIST) {
+      Counters.Triangles += n / 3;
+      Counters.ListTriangles += n / 3;
+      Counters.Vertices += v->Vertices;
+    } else if (v->ListType == D3DPT_TRIANGLESTRIP) {
+      Counters.Triangles += joined;
+      Counters.StripTriangles += joined;
+      Counters.Blocks += v->Strips;
+      Counters.Vertices += v->Vertices;
+    } else if (v->ListType == D3DPT_TRIANGLEFAN) {
+      Counters.Triangles += joined;
+      Counters.FanTriangles += joined;
+      Counters.Vertices += v->Vertices;
+    } else if (v->ListType != D3DPT_LINELIST) {
+      ASSERT(false);
+    }
+    if (!bindAndDraw(*this, v, GM)) continue;
+    ++Counters.DrawCalls;
+    if (v->FVF != Counters.LastFVF) ++Counters.FVFChanges;
+    Counters.LastFVF = v->FVF;
+  }
+}
+
 void D3DCore::DrawDisplayList(DisplayList* List, std::uint32_t Unique) {
   ASSERT_TEXT(List != nullptr, "DisplayList");
   if (List == nullptr || !DeviceActive || device() == nullptr) return;
   UniqueIndex = Unique & 511;
+  // Nothing an entry's drawing does switches global alpha or the highlight.
+  if (GlobalAlphaEnabled || HighlightEnabled) {
+    DrawEntriesInPlaceOfTheirOwn(List);
+    return;
+  }
+  for (DisplayListEntry* p = List->First; p != nullptr; p = p->Next) {
+    StateBlock* SB = StateBlocks.Get(p->StateBlock);
+    if (SB == nullptr || SB->GMaterial == nullptr) continue;
+    if (SB->GMaterial->DelayedSort != SORT_NONE) {
+      DelayEntry(p, p->StateBlock);
+      continue;
+    }
+    if (!DrawEntryInEffect(p, *SB, *SB->GMaterial)) DrawEntryNow(p, SB);
+  }
+}
+
+// Under global alpha an entry is drawn with its transparent choice, under the highlight
+// with the highlight's block.
+void D3DCore::DrawEntriesInPlaceOfTheirOwn(DisplayList* List) {
   for (DisplayListEntry* p = List->First; p != nullptr; p = p->Next) {
     std::uint32_t handle = p->StateBlock;
     if (GlobalAlphaEnabled) {
@@ -90,6 +177,21 @@ void D3DCore::DrawDisplayList(DisplayList* List, std::uint32_t Unique) {
   }
 }
 
+// Most entries of a running level: one pass of a material that sets nothing of its own
+// per entry (no lighting colours, black fog, fade, texture matrix, bump light or stage
+// animation), with its texture factor in place and its pass still in effect. Drawn here
+// without the general step's pass loop; any other entry is left untouched for it.
+inline bool D3DCore::DrawEntryInEffect(DisplayListEntry* p, StateBlock& SB, const GMaterial& GM) {
+  if (GM.Passes != 1 || (GM.Lighting | GM.BlackFog | GM.AddFade | GM.AddFadeModulate) != 0 ||
+      GM.NumTexMatrices != 0 || GM.BumpMapType[0] != BUMP_NONE || GM.AnimatesAnyStage() ||
+      RenderStateCache[D3DRS_TEXTUREFACTOR] != GM.TextureFactor)
+    return false;
+  if (!TakePassInEffect(SB, GM, 0, p->FirstList ? p->FirstList->FVF : 0)) return false;
+  StageAnimationActive = 0;
+  DrawEntryLists(p, GM);
+  return true;
+}
+
 void D3DCore::DrawEntryNow(DisplayListEntry* p, StateBlock* SB) {
   GMaterial* GM = SB->GMaterial;
   if (GM->Lighting) SetMaterialColours(SB);
@@ -105,71 +207,13 @@ void D3DCore::DrawEntryNow(DisplayListEntry* p, StateBlock* SB) {
   for (std::uint32_t pass = 0; pass < passes; ++pass) {
     ApplyTextureMatrices(SB, pass);
     if (!TakePassInEffect(*SB, *GM, pass, fvf)) ApplyStateBlock(SB, pass, fvf);
-    for (VertexList* v = p->FirstList; v != nullptr; v = v->Next) {
-      ASSERT(!v->VBLocked);
-      ASSERT(!v->IBLocked);
-      const std::uint32_t n = v->Indices ? v->Indices : v->Vertices;
-      const std::uint32_t joined = n >= 2 ? n - 2 : 0;  // strip and fan triangles
-      switch (v->ListType) {
-        case D3DPT_TRIANGLELIST:
-          Counters.Triangles += n / 3;
-          Counters.ListTriangles += n / 3;
-          Counters.Vertices += v->Vertices;
-          break;
-        case D3DPT_TRIANGLESTRIP:
-          Counters.Triangles += joined;
-          Counters.StripTriangles += joined;
-          Counters.Blocks += v->Strips;
-          Counters.Vertices += v->Vertices;
-          break;
-        case D3DPT_TRIANGLEFAN:
-          Counters.Triangles += joined;
-          Counters.FanTriangles += joined;
-          Counters.Vertices += v->Vertices;
-          break;
-        case D3DPT_LINELIST: break;
-        default: ASSERT(false);
-      }
-      if (!DrawVertexList(v, GM)) continue;
-      ++Counters.DrawCalls;
-      if (v->FVF != Counters.LastFVF) ++Counters.FVFChanges;
-      Counters.LastFVF = v->FVF;
-    }
+    DrawEntryLists(p, *GM);
     if (GM->BlackFog)
       SetRenderState(D3DRS_FOGCOLOR, 0xFF000000u | (FogColour[0] & 255) << 16 | (FogColour[1] & 255) << 8 |
                                          (FogColour[2] & 255));
     // Only texture matrices and stage animations leave anything to undo.
     if (StageAnimationActive || GM->NumTexMatrices != 0) ResetTextureMatrices(SB, pass);
   }
-}
-
-bool D3DCore::DrawVertexList(VertexList* v, GMaterial* GM) {
-  // A list still being written, or whose buffers wait for a reset, is not drawn.
-  if (v->VBLocked || v->IBLocked || v->VertexBuffer == nullptr || v->VertexBuffer[0] == nullptr) return false;
-  if (v->Prims == 0) return false;
-  HRESULT err = D3D_OK;
-  if (v->Streams == 0) {
-    BindStream(0, v->VertexBuffer[0], v->FVFSize);
-  } else {
-    for (std::uint32_t s = 0; s < v->Streams; ++s) {
-      ASSERT(v->VertexBuffer[s] != NULL);
-      const std::uint32_t stride = GM->StreamVertexSize && s < GM->Streams ? GM->StreamVertexSize[s] : 0;
-      ASSERT_TEXT(stride != 0, "GM->StreamVertexSize[s] != 0");
-      if (v->VertexBuffer[s] == nullptr || stride == 0) return false;
-      if (!v->Indexed && s > 0) break;
-      BindStream(s, v->VertexBuffer[s], stride);
-    }
-  }
-  if (v->Indexed) {
-    if (v->IndexBuffer == nullptr) return false;
-    err = device()->SetIndices(v->IndexBuffer, 0);
-    ASSERT(err == D3D_OK);
-    err = device()->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(v->ListType), 0, v->Vertices, 0, v->Prims);
-  } else {
-    err = device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(v->ListType), 0, v->Prims);
-  }
-  ASSERT(err == D3D_OK);
-  return true;
 }
 
 void D3DCore::DelayEntry(DisplayListEntry* p, std::uint32_t handle) {

@@ -172,13 +172,3 @@ DynamicVB* D3DCore::DynamicVBFor(std::int32_t Handle) {
   }
   return &DynamicVertexBuffer8[Handle];
 }
-
-void D3DCore::BindStream(UINT Stream, IDirect3DVertexBuffer8* buffer, UINT stride) {
-  ASSERT(Stream <= 15);
-  if (Stream > 15 || CurrentStreams[Stream] == buffer) return;
-  CurrentStreams[Stream] = buffer;
-  ++Counters.StreamChanges;
-  if (DXInterface.ID3DDevice == nullptr) return;
-  const HRESULT Err = DXInterface.ID3DDevice->SetStreamSource(Stream, buffer, stride);
-  ASSERT(Err == D3D_OK);
-}

@@ -22,14 +22,14 @@ IDirect3DDevice8* device() { return DXInterface.ID3DDevice; }
 
 void useVertexShader(class D3DCore& core, DWORD shader) {
   if (core.CurrentVertexShader == shader || device() == nullptr) return;
-  core.CurrentVertexShader = shader;
+  core.NoteVertexShader(shader);
   const HRESULT Err = device()->SetVertexShader(shader);
   ASSERT(Err == D3D_OK);
 }
 
 void usePixelShader(class D3DCore& core, DWORD shader) {
   if (core.CurrentPixelShader == shader || device() == nullptr) return;
-  core.CurrentPixelShader = shader;
+  core.NotePixelShader(shader);
   const HRESULT Err = device()->SetPixelShader(shader);
   ASSERT(Err == D3D_OK);
 }

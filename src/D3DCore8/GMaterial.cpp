@@ -15,6 +15,7 @@ GMaterial::GMaterial() {
   for (auto& pass : StageID)
     for (auto& id : pass) id = nullptr;
   for (auto& a : Animation) a = nullptr;
+  AnimatedStages = 0;
   for (auto& pass : TexMatrix)
     for (auto& m : pass) m = nullptr;
   ShaderUsed = 0;
@@ -59,6 +60,7 @@ void GMaterial::FreeContents() {
     delete a;
     a = nullptr;
   }
+  AnimatedStages = 0;
   for (std::uint32_t p = 0; p < MAXPASSES; ++p)
     for (std::uint32_t s = 0; s < MAXSTAGES; ++s) {
       delete[] StageID[p][s];
@@ -101,6 +103,7 @@ void GMaterial::Reset() {
   for (auto& pass : StageID)
     for (auto& id : pass) id = nullptr;
   for (auto& a : Animation) a = nullptr;
+  AnimatedStages = 0;
   for (auto& r : TMatrixRegister) r = -1;
   for (auto& pass : TexMatrix)
     for (auto& m : pass) m = nullptr;
@@ -118,6 +121,7 @@ void GMaterial::NewAnimation(std::uint32_t Stage) {
   if (Stage >= MAXSTAGES) return;
   delete Animation[Stage];
   Animation[Stage] = new StageAnimation;
+  AnimatedStages |= static_cast<std::uint8_t>(1u << Stage);
 }
 
 void StateBlock::SetTextureMatrix(std::uint32_t IDHandle, const Matrix3x3& M) {

@@ -70,7 +70,7 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
     const DWORD handle = shaderHandle(PixelShaderTable, GM->PixelShader);
     if (handle != CurrentPixelShader) {
       d->SetPixelShader(handle);
-      CurrentPixelShader = handle;
+      NotePixelShader(handle);
     }
   }
 
@@ -94,7 +94,7 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
         CurrentVertexShader = 0;
         CurrentPixelShader = 0;
       }
-      HardwareVertexProcessing = 0;
+      NoteVertexProcessing(MixedVertexProcessing, 0);
     }
     if (!ShaderTexCoordsSet) {
       const std::uint32_t stages = CurrentDevice ? CurrentDevice->Stages : 0;
@@ -151,7 +151,7 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
     if (handle != CurrentVertexShader) {
       const HRESULT err = d->SetVertexShader(handle);
       ASSERTMSG(err == D3D_OK, "Failed to set vertex shader");
-      CurrentVertexShader = handle;
+      NoteVertexShader(handle);
     }
   } else {
     if (MixedVertexProcessing) {
@@ -161,13 +161,13 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
         CurrentVertexShader = 0;
         CurrentPixelShader = 0;
       }
-      HardwareVertexProcessing = 1;
+      NoteVertexProcessing(MixedVertexProcessing, 1);
     }
     const DWORD fvf = FVF != 0 ? FVF : GM->FVFFormat.D3DFlags;
     if (fvf != CurrentVertexShader) {
       const HRESULT err = d->SetVertexShader(fvf);
       if (err != D3D_OK) ReportDXError(err);
-      CurrentVertexShader = fvf;
+      NoteVertexShader(fvf);
     }
     ShaderTexCoordsSet = 0;
   }
@@ -177,6 +177,10 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
   if (std::memcmp(TextureCache, SB->Texture[Pass], sizeof SB->Texture[Pass]) != 0)
     for (DWORD s = 0; s < MAXSTAGES; ++s)
       if (TextureCache[s] != SB->Texture[Pass][s]) SetTexture(s, SB->Texture[Pass][s]);
+  StateBlock::AppliedPass& applied = SB->Applied[Pass];
+  applied.FVF = FVF != 0 ? FVF : GM->FVFFormat.D3DFlags;
+  applied.PixelShader = GM->PixelShader;
+  applied.Bindings = BindingsInPlace(*SB, *GM, Pass, FVF) ? BindingSerial : 0;
 
   if (LastPassStates == states) return;
 
@@ -196,7 +200,6 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
   // Another pass came between, but no cached state changed and no list was recorded since
   // this list was found to send nothing: walking it again would send nothing. The skip
   // holds only when no end states are outstanding and no stage is left to switch off.
-  StateBlock::AppliedPass& applied = SB->Applied[Pass];
   const bool endStatesOutstanding =
       Pass == 0 && LastStateBlock && LastStateBlock->GMaterial && LastStateBlock->GMaterial->EndStates.First;
   if (applied.Serial == StateSerial && applied.States == states && !endStatesOutstanding &&
@@ -243,6 +246,15 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
   applied.Records = records;
   // A pass 0 whose own end states stay outstanding is walked again after another pass.
   applied.Serial = SkipPassesInEffect && !ownEndStates && ListSendsNothing(states->First) ? StateSerial : 0;
+}
+
+bool D3DCore::BindingsInPlace(const StateBlock& SB, const GMaterial& GM, std::uint32_t Pass, std::uint32_t FVF) const {
+  if (Pass >= MAXPASSES) return false;
+  if (CurrentDevice && CurrentDevice->PixelShaders && shaderHandle(PixelShaderTable, GM.PixelShader) != CurrentPixelShader)
+    return false;
+  if (MixedVertexProcessing && !HardwareVertexProcessing) return false;
+  if ((FVF != 0 ? FVF : GM.FVFFormat.D3DFlags) != CurrentVertexShader) return false;
+  return std::memcmp(TextureCache, SB.Texture[Pass], sizeof SB.Texture[Pass]) == 0;
 }
 
 bool D3DCore::ListSendsNothing(const StateRecord* record) const {

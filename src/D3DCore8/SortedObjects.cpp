@@ -232,7 +232,7 @@ SortNode* D3DCore::DrawSortedNode(SortNode* node, const DelayedObject*& previous
     }
     SetSavedTextureMatrices(o, pass, true);
     ApplyStateBlock(SB, pass, v->FVF);
-    DrawVertexList(v, GM);
+    DrawVertexList(v, *GM);
     if (GM->BlackFog)
       SetRenderState(D3DRS_FOGCOLOR, 0xFF000000u | (FogColour[0] & 255) << 16 | (FogColour[1] & 255) << 8 |
                                          (FogColour[2] & 255));

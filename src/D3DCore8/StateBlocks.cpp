@@ -177,6 +177,7 @@ bool StateBlocks::Release(std::uint32_t Handle) {
     }
     sb.NumDiskTextures = 0;
     for (auto& applied : sb.Applied) applied = StateBlock::AppliedPass{};
+    D3DCore.NoteBindingChange();
   }
   if (sb.RefCount != 0) return true;
 

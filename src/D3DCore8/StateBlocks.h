@@ -66,12 +66,8 @@ class GMaterial {
   void FreeContents();
   void Reset();
   void NewAnimation(std::uint32_t Stage);
-  // Most materials animate no stage: one test of all the slots instead of one per slot.
-  bool AnimatesAnyStage() const {
-    std::uintptr_t any = 0;
-    for (const StageAnimation* a : Animation) any |= reinterpret_cast<std::uintptr_t>(a);
-    return any != 0;
-  }
+  // Most materials animate no stage: one test instead of one per slot.
+  bool AnimatesAnyStage() const { return AnimatedStages != 0; }
 
   char* Name;
   char* MatID;
@@ -104,7 +100,8 @@ class GMaterial {
   std::int32_t RefCount;
   std::uint32_t TextureFactor;
   char* StageID[MAXPASSES][MAXSTAGES];
-  StageAnimation* Animation[MAXSTAGES];
+  StageAnimation* Animation[MAXSTAGES];  // made and freed only by the methods above
+  std::uint8_t AnimatedStages;           // bit s: Animation[s] is set
   std::int32_t TMatrixRegister[MAXSTAGES];
   Matrix4x4* TexMatrix[MAXPASSES][MAXSTAGES];
   std::int32_t TextureIndex[MAXPASSES][MAXSTAGES];
@@ -121,6 +118,7 @@ struct StateBlock {
   std::uint32_t TextureHandle[MAXPASSES][MAXSTAGES];
   std::uint32_t RefCount = 0;
   class GMaterial* GMaterial = nullptr;
+  // Written through D3DCore::SetBlockTexture, which moves the binding serial.
   IDirect3DBaseTexture8* Texture[MAXPASSES][MAXSTAGES] = {};
   // The colour factors this user asked for. They live here, not in the shared material,
   // because one material serves users of different colours; a lit material that takes a
@@ -129,10 +127,16 @@ struct StateBlock {
   // Each pass as its last full application left it: the list it walked, the state serial
   // once its states were all in the caches, and how many records it counted. While the
   // serial stands, walking that list again sends nothing (see D3DCore::ApplyStateBlock).
+  // Its last application of any kind also notes the binding serial once the format, the
+  // shaders, the processing mode and the textures were all in place, with the format and
+  // pixel-shader slot it bound: while that serial stands they are still bound.
   struct AppliedPass {
     const StateList* States = nullptr;
     std::uint64_t Serial = 0;
     std::uint32_t Records = 0;
+    std::uint32_t FVF = 0;
+    std::uint32_t PixelShader = 0;
+    std::uint64_t Bindings = 0;
   };
   AppliedPass Applied[MAXPASSES];
 

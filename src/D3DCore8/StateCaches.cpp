@@ -43,6 +43,7 @@ HRESULT D3DCore::SetTexture(DWORD Stage, IDirect3DBaseTexture8* texture) {
   }
   if (TextureCache[Stage] == texture) return D3D_OK;
   TextureCache[Stage] = texture;
+  NoteBindingChange();
   return DXInterface.ID3DDevice ? DXInterface.ID3DDevice->SetTexture(Stage, texture) : D3DERR_INVALIDCALL;
 }
 
@@ -83,6 +84,7 @@ void forgetBindings(class D3DCore& core) {
   for (auto& stream : core.CurrentStreams) stream = nullptr;
   core.CurrentVertexShader = 0;
   core.CurrentPixelShader = 0;
+  core.NoteBindingChange();
 }
 
 void D3DCore::RestoreRenderStates() { ReapplyForcedStates(false); }

@@ -325,7 +325,7 @@ void SpriteParticles::draw() {
   D3DCore.ApplyStateBlock(SB, 0, 0);
   if (D3DCore.CurrentVertexShader != SPRITE_FVF && DXInterface.ID3DDevice) {
     DXInterface.ID3DDevice->SetVertexShader(SPRITE_FVF);
-    D3DCore.CurrentVertexShader = SPRITE_FVF;
+    D3DCore.NoteVertexShader(SPRITE_FVF);
   }
   const TSpriteData* const records = m_pSpriteData;
   float heldAngle = 0.0f;

@@ -10,7 +10,7 @@ StateBlock* BeginTrailDraw(std::uint32_t material) {
   D3DCore.ApplyStateBlock(SB, 0, 0);
   if (D3DCore.CurrentVertexShader != TRAIL_FVF && DXInterface.ID3DDevice) {
     DXInterface.ID3DDevice->SetVertexShader(TRAIL_FVF);
-    D3DCore.CurrentVertexShader = TRAIL_FVF;
+    D3DCore.NoteVertexShader(TRAIL_FVF);
   }
   return SB;
 }

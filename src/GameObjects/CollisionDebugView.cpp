@@ -81,7 +81,7 @@ void renderDebugLine(const Vector3& start, const Vector3& direction, int colourI
   D3DCore.SetWorldTransform(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
   if (D3DCore.CurrentVertexShader != DEBUG_LINE_FVF) {
     device->SetVertexShader(DEBUG_LINE_FVF);
-    D3DCore.CurrentVertexShader = DEBUG_LINE_FVF;
+    D3DCore.NoteVertexShader(DEBUG_LINE_FVF);
   }
   TDebugLineVertex line[2];
   makeDebugLine(start, direction, colourIndex, line, length);

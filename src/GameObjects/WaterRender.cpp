@@ -23,5 +23,5 @@ void CWater::render() {
   D3DCore.GlobalAlphaEnabled = 1;
   // The next draw selects its pass and vertex format again.
   D3DCore.LastPassStates = nullptr;
-  D3DCore.CurrentVertexShader = 0;
+  D3DCore.NoteVertexShader(0);
 }

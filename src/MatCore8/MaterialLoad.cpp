@@ -70,7 +70,7 @@ void bindTextures(StateBlock* SB, const TextureNames& TexNames, const char* mate
       if (!added || VidHandle == NO_TEXTURE) continue;
       D3DCore.Textures.LoadTexture(VidHandle);
       HWTexture* hw = D3DCore.Textures.GetHWTexture(VidHandle);
-      SB->Texture[Pass][Stage] = hw ? hw->ITexture : nullptr;
+      D3DCore.SetBlockTexture(*SB, Pass, Stage, hw ? hw->ITexture : nullptr);
       SB->TextureHandle[Pass][Stage] = VidHandle;
       ASSERT_TEXT(SB->Texture[Pass][Stage] != NULL, "SB->Texture[Pass][Stage] != NULL");
     }

@@ -137,6 +137,6 @@ void MatCore::ApplyRenderDefaults() {
       core.ForceTextureStageState(s, static_cast<D3DTEXTURESTAGESTATETYPE>(m.Value), m.Default);
   }
   core.ShaderTexCoordsSet = 0;
-  core.HardwareVertexProcessing = 1;
+  core.NoteVertexProcessing(core.MixedVertexProcessing, 1);
   core.SaveRenderStates();
 }

@@ -181,7 +181,7 @@ void CVideoTexture::Draw(std::int32_t left, std::int32_t top, std::int32_t right
   if (SB) D3DCore.ApplyStateBlock(SB, 0, 0);
   if (IDirect3DTexture8* texture = renderer.GetTexture()) D3DCore.SetTexture(0, texture);
   if (D3DCore.CurrentVertexShader != VIDEOTEXTURE_FVF && DXInterface.ID3DDevice) {
-    D3DCore.CurrentVertexShader = VIDEOTEXTURE_FVF;
+    D3DCore.NoteVertexShader(VIDEOTEXTURE_FVF);
     DXInterface.ID3DDevice->SetVertexShader(VIDEOTEXTURE_FVF);
   }
   vb->DrawTriStrip(-1);

@@ -23,7 +23,7 @@ class ListTest : public FrameTest {
     if (D3DCore.BegunScene) D3DCore.EndScene(false);
     for (DisplayList* dl : lists) D3DCore.DeleteDisplayList(dl);
     lists.clear();
-    D3DCore.MixedVertexProcessing = 0;
+    D3DCore.NoteVertexProcessing(0, D3DCore.HardwareVertexProcessing);
     D3DCore.HighlightEnabled = 0;
     D3DCore.GlobalAlphaEnabled = 0;
     D3DCore.GlobalAlpha = 255;

@@ -49,7 +49,7 @@ TEST_F(ListTest, BuffersTakeThePoolAndUsageTheirUseAsksFor) {
   AssertCapture asserts;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    D3DCore.MixedVertexProcessing = 1;
+    D3DCore.NoteVertexProcessing(1, D3DCore.HardwareVertexProcessing);
     MultiBlock b;
     block(b, {row.shaderOnMixed ? shader : plain});
     AddTrisConfig c;

@@ -65,7 +65,7 @@ TEST_F(FrameSequenceTest, AFrameRunsBeginClearDrawsEndCallbacksOverlaysPresent) 
   vb->Unlock();
   vb->DrawTriList(-1);
   D3DCore.SetTexture(0, texture);
-  D3DCore.CurrentPixelShader = 5;  // as a material would leave it
+  D3DCore.NotePixelShader(5);  // as a material would leave it
   D3DCore.EndScene(true);
   D3DCore.Present(true);
 
@@ -116,7 +116,7 @@ TEST_F(FrameSequenceTest, HeldBackCallbacksSkipTheSceneWorkAndTheOverlays) {
 
 TEST_F(FrameSequenceTest, EndWithoutASceneStillUnbinds) {
   D3DCore.BindStream(0, D3DCore.DynamicVertexBuffer8[0].VB, 24);
-  D3DCore.CurrentPixelShader = 3;
+  D3DCore.NotePixelShader(3);
   calls().clear();
   D3DCore.EndScene(true);
   EXPECT_EQ(calls(), (std::vector<std::string>{"SetStreamSource 0 null", "SetPixelShader 0"}));

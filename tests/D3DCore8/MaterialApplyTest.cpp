@@ -63,7 +63,7 @@ class ApplyTest : public FrameTest {
   void TearDown() override {
     D3DCore.LastStateBlock = nullptr;
     D3DCore.LastPassStates = nullptr;
-    D3DCore.MixedVertexProcessing = 0;
+    D3DCore.NoteVertexProcessing(0, D3DCore.HardwareVertexProcessing);
     D3DCore.ForceValidate = 0;
     std::memset(D3DCore.ForcedStageStates, 0, sizeof D3DCore.ForcedStageStates);
     materials::releaseAll();
@@ -94,7 +94,7 @@ TEST_F(ApplyTest, TheSamePassTwiceSendsItsStatesOnce) {
   record(materials::material(a), {rs(0, D3DRS_ALPHABLENDENABLE, 1), tss(0, 0, D3DTSS_COLOROP, D3DTOP_MODULATE)});
   IDirect3DTexture8* texture = nullptr;
   ASSERT_EQ(D3DCore.CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
-  GetSB(a)->Texture[0][0] = texture;
+  D3DCore.SetBlockTexture(*GetSB(a), 0, 0, texture);
 
   calls().clear();
   apply(a);
@@ -113,7 +113,7 @@ TEST_F(ApplyTest, TheSamePassTwiceSendsItsStatesOnce) {
   EXPECT_EQ(D3DCore.StateChangeCount, changes);
   EXPECT_EQ(D3DCore.LastPassStates, &materials::material(a)->PassStates[0]);
 
-  GetSB(a)->Texture[0][0] = nullptr;
+  D3DCore.SetBlockTexture(*GetSB(a), 0, 0, nullptr);
   D3DCore.SetTexture(0, nullptr);
   texture->Release();
 
@@ -163,8 +163,7 @@ TEST_F(ApplyTest, EndStatesOfTheLastMaterialComeBeforeTheNextOnesPassZero) {
 }
 
 TEST_F(ApplyTest, AMixedDeviceSwitchesProcessingOnlyWhenTheMaterialClassChanges) {
-  D3DCore.MixedVertexProcessing = 1;
-  D3DCore.HardwareVertexProcessing = 1;
+  D3DCore.NoteVertexProcessing(1, 1);
   const std::uint32_t shaded = shaderMaterial("shaded");
   const std::uint32_t shaded2 = shaderMaterial("shaded2");
   const std::uint32_t fixed = materials::acquire("fixed");
@@ -505,7 +504,7 @@ TEST_F(ApplyTest, SkippingListsThatSendNothingChangesNoCallOrCount) {
   record(materials::material(twoPass), {rs(0, D3DRS_ZWRITEENABLE, 0), tss(0, 1, D3DTSS_COLOROP, D3DTOP_MODULATE),
                                         rs(1, D3DRS_ZWRITEENABLE, 1)});
   record(materials::material(twice), {rs(0, D3DRS_ALPHABLENDENABLE, 1), rs(0, D3DRS_ALPHABLENDENABLE, 0)});
-  GetSB(blend)->Texture[0][0] = texture;
+  D3DCore.SetBlockTexture(*GetSB(blend), 0, 0, texture);
   materials::material(twoPass)->TextureFactorUsed = 1;
   const std::uint32_t blocks[] = {blend, fog, twoPass, twice, bare};
 
@@ -515,7 +514,8 @@ TEST_F(ApplyTest, SkippingListsThatSendNothingChangesNoCallOrCount) {
     D3DCore.LastPassStates = nullptr;
     D3DCore.LastStateBlock = nullptr;
     D3DCore.ActiveStages = 0;
-    D3DCore.CurrentVertexShader = D3DCore.CurrentPixelShader = 0;
+    D3DCore.NoteVertexShader(0);
+    D3DCore.NotePixelShader(0);
     D3DCore.CurrentPalette = -1;
     materials::material(twoPass)->TextureFactor = 0x10203040;
     const std::uint32_t changesBefore = D3DCore.StateChangeCount;
@@ -549,7 +549,7 @@ TEST_F(ApplyTest, SkippingListsThatSendNothingChangesNoCallOrCount) {
       } else if (op < 95) {
         materials::material(twoPass)->TextureFactor = 0x10203040u + next(3);
       } else {
-        D3DCore.CurrentVertexShader = 0;
+        D3DCore.NoteVertexShader(0);
       }
       char line[160];
       std::snprintf(line, sizeof line, "%d: calls %zu, list %p, block %p, stages %u, counted %u", step,
@@ -568,7 +568,7 @@ TEST_F(ApplyTest, SkippingListsThatSendNothingChangesNoCallOrCount) {
     ASSERT_EQ(skipped, walked) << "seed " << seed;
   }
 
-  GetSB(blend)->Texture[0][0] = nullptr;
+  D3DCore.SetBlockTexture(*GetSB(blend), 0, 0, nullptr);
   D3DCore.SetTexture(0, nullptr);
   texture->Release();
 }

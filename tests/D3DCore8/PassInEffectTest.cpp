@@ -100,6 +100,7 @@ class PassInEffectTest : public ListTest {
   }
 
   void forgetScene() {
+    D3DCore.HighlightEnabled = 0;
     D3DCore.LastStateBlock = nullptr;
     D3DCore.LastPassStates = nullptr;
     for (DisplayList* dl : lists) D3DCore.DeleteDisplayList(dl);
@@ -120,7 +121,8 @@ class PassInEffectTest : public ListTest {
     D3DCore.LastPassStates = nullptr;
     D3DCore.LastStateBlock = nullptr;
     D3DCore.ActiveStages = 0;
-    D3DCore.CurrentVertexShader = D3DCore.CurrentPixelShader = 0;
+    D3DCore.NoteVertexShader(0);
+    D3DCore.NotePixelShader(0);
     D3DCore.CurrentPalette = -1;
     D3DCore.EmptyShaderConstRanges();
     DisplayList* drawn = sc.*list;
@@ -162,7 +164,7 @@ TEST_F(PassInEffectTest, SkippingPassesInEffectSendsTheSameCallsWhateverChangedB
       {"another vertex format bound by other drawing",
        [](Scene&) {
          DXInterface.ID3DDevice->SetVertexShader(D3DFVF_XYZRHW);
-         D3DCore.CurrentVertexShader = D3DFVF_XYZRHW;
+         D3DCore.NoteVertexShader(D3DFVF_XYZRHW);
        }},
       {"the caches forgotten", [](Scene&) { D3DCore.InvalidateStateCaches(); }},
       {"the forced states put back after a reset", [](Scene&) { D3DCore.ForceRestoreRenderStates(); }},
@@ -173,16 +175,29 @@ TEST_F(PassInEffectTest, SkippingPassesInEffectSendsTheSameCallsWhateverChangedB
          D3DCore.RestoreDeviceResources();
        }},
       {"the processing switched to software",
-       [](Scene&) {
-         D3DCore.MixedVertexProcessing = 1;
-         D3DCore.HardwareVertexProcessing = 0;
-       }},
+       [](Scene&) { D3DCore.NoteVertexProcessing(1, 0); }},
       {"another block drawn", [](Scene& sc) { D3DCore.DrawDisplayList(sc.other, 0); }},
       {"a block with end states drawn", [](Scene& sc) { D3DCore.DrawDisplayList(sc.ending, 0); }},
       {"the end states applied", [](Scene&) { D3DCore.ApplyOutstandingEndStates(); }},
       {"a list recorded into a drawn material",
        [](Scene& sc) { materials::recordRenderState(materials::material(sc.b), 0, D3DRS_ZWRITEENABLE, 0); }},
-      {"a texture given to a material", [t](Scene& sc) { GetSB(sc.a)->Texture[0][0] = t; }},
+      {"a texture given to a material", [t](Scene& sc) { D3DCore.SetBlockTexture(*GetSB(sc.a), 0, 0, t); }},
+      {"a material's texture given again", [](Scene& sc) { D3DCore.SetBlockTexture(*GetSB(sc.a), 0, 0, nullptr); }},
+      {"a texture bound and the binding put back",
+       [t](Scene&) {
+         D3DCore.SetTexture(0, t);
+         D3DCore.SetTexture(0, nullptr);
+       }},
+      {"a pixel shader bound by other drawing", [](Scene&) { D3DCore.NotePixelShader(0x5A5A); }},
+      {"the texture factor set by other drawing",
+       [](Scene&) { D3DCore.SetRenderState(D3DRS_TEXTUREFACTOR, 0x11223344); }},
+      {"a material's fog made black", [](Scene& sc) { materials::material(sc.a)->BlackFog = 1; }},
+      {"a material lit", [](Scene& sc) { materials::material(sc.b)->Lighting = 1; }},
+      {"the highlight switched on",
+       [](Scene& sc) {
+         D3DCore.HighlightEnabled = 1;
+         D3DCore.HighlightBlock = sc.c;
+       }},
       {"a material's texture factor switched on",
        [](Scene& sc) {
          materials::material(sc.b)->TextureFactorUsed = 1;
@@ -191,7 +206,7 @@ TEST_F(PassInEffectTest, SkippingPassesInEffectSendsTheSameCallsWhateverChangedB
       {"a material's stage count raised", [](Scene& sc) { materials::material(sc.a)->Stages[0] = 2; }},
       {"the stages left on by other drawing", [](Scene&) { D3DCore.ActiveStages = 3; }},
       {"nothing, with a pixel shader", [](Scene&) {}, &Scene::shaded},
-      {"no pixel shader bound", [](Scene&) { D3DCore.CurrentPixelShader = 0; }, &Scene::shaded},
+      {"no pixel shader bound", [](Scene&) { D3DCore.NotePixelShader(0); }, &Scene::shaded},
       {"the pixel shader taken from the material", [](Scene& sc) { materials::material(sc.s)->PixelShader = 0; },
        &Scene::shaded},
       {"a pixel-shader constant written", [](Scene&) { D3DCore.SetPShaderConst(2, 1, 2, 3, 4); },

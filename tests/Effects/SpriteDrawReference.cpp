@@ -119,7 +119,7 @@ void DrawSpritesTheReferenceWay(SpriteParticles& kind, float t) {
   D3DCore.ApplyStateBlock(SB, 0, 0);
   if (D3DCore.CurrentVertexShader != SPRITE_FVF && DXInterface.ID3DDevice) {
     DXInterface.ID3DDevice->SetVertexShader(SPRITE_FVF);
-    D3DCore.CurrentVertexShader = SPRITE_FVF;
+    D3DCore.NoteVertexShader(SPRITE_FVF);
   }
   std::size_t next = 0;
   while (next < records.size()) {

@@ -93,7 +93,7 @@ void StubEffect::Render(std::int32_t pass, float t) {
     constexpr DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
     std::vector<Vertex> vertices(3 * static_cast<std::size_t>(pass + 1), Vertex{position.x, 0, 0, 0xFFFFFFFF});
     DXInterface.ID3DDevice->SetVertexShader(fvf);
-    D3DCore.CurrentVertexShader = fvf;
+    D3DCore.NoteVertexShader(fvf);
     DXInterface.ID3DDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(pass + 1), vertices.data(),
                                             sizeof(Vertex));
   }

@@ -150,7 +150,7 @@ TEST_F(RenderDefaultsTest, ApplyingForcesEveryDefaultOntoTheDevice) {
   d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   d->SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678);
   d->SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  D3DCore.HardwareVertexProcessing = 0;
+  D3DCore.NoteVertexProcessing(D3DCore.MixedVertexProcessing, 0);
   D3DCore.ShaderTexCoordsSet = 1;
   MatCore.ApplyRenderDefaults();
   DWORD v = 0;
