@@ -72,9 +72,10 @@ CGameObject* ownerObject(std::uint32_t handle) {
 
 // QUARNEL_TRACE names what hurts the machine (the damage line follows): a shot by its shooter,
 // anything else by itself, so that a headless run can tell an enemy's fire from falls and
-// crashes. A shooter gone by the time its shot lands is named by nothing.
-void traceHurtBy(CGameObject* source) {
-  if (!traceEnabled()) return;
+// crashes. A shooter gone by the time its shot lands is named by nothing. Only a player's
+// machine is traced (CVadadBrain::tracesPlay).
+void traceHurtBy(const CVadadBrain* victim, CGameObject* source) {
+  if (!traceEnabled() || (victim && !victim->tracesPlay())) return;
   CGameObject* named = source;
   if (source && source->GetType() == WeaponElement::TYPE_ID) {
     CResource* resource = nullptr;
@@ -126,7 +127,7 @@ bool damageEffectRuns(std::int32_t size, std::int32_t healthPercent) {
 void AnimalVadad::takeDamage(float amount, CGameObject* source) {
   Vector3 direction(1.0f, 0.0f, 0.0f);
   if (source) source->GetCurrentDirection(direction);
-  if (amount > 0.0f) traceHurtBy(source);
+  if (amount > 0.0f) traceHurtBy(brain(), source);
   takeHit(amount, direction);
 }
 
@@ -227,7 +228,7 @@ void AnimalVadad::contactWeaponElement(CGameObject* other, const Vector3& hitDir
   if (element && element->canDamage(getResourceHandle())) {
     const float damage = world && !world->isDamageEnabled() ? 0.0f : static_cast<float>(element->getContactDamage());
     if (CVadadBrain* b = brain()) b->damageTaken += damage;
-    if (damage > 0.0f) traceHurtBy(other);
+    if (damage > 0.0f) traceHurtBy(brain(), other);
     takeHit(damage, hitDirection);
   }
   creditKill(other->d_ownerHandle, before);

@@ -215,6 +215,10 @@ class CVadadBrain : public CBrain {
   // The input the driving AI wrote this step; null for a player's machine or an AI without
   // its walker actuator.
   const CInputMap* aiInputMap() const;
+  // Whether the machine's states, shots, move modes and hurts go to the trace (QUARNEL_TRACE):
+  // a player's machine only. The trace tells a run what its player did; lines alike from the
+  // machines the AI drives made the computer's walker's shots and walks pass for the player's.
+  bool tracesPlay() const { return pMechAIBrain == nullptr; }
 
   // --- fields ---
   std::int32_t d_playerIndex = 0;

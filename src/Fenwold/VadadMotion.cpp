@@ -41,13 +41,13 @@ constexpr float LEVEL_OFF_LIMIT = -0.62831855f;
 constexpr float TRANSFORM_LIFT = 45.0f;
 }  // namespace
 
-void traceMoveMode(std::int32_t mode) {
-  trace("move mode %d", static_cast<int>(mode));
+void traceMoveMode(const CVadadBrain* brain, std::int32_t mode) {
+  if (!brain || brain->tracesPlay()) trace("move mode %d", static_cast<int>(mode));
 }
 
 void CVadadBrain::setMoveMode(std::int32_t mode) {
   // After event 0x83 the motion object is in the walker mode already and has said so.
-  if (mode != moveMode && !(motion && motion->moveMode == mode)) traceMoveMode(mode);
+  if (mode != moveMode && !(motion && motion->moveMode == mode)) traceMoveMode(this, mode);
   moveMode = mode;
   if (motion) motion->moveMode = mode;
 }
@@ -477,7 +477,7 @@ void CVadadMotion::onAnimEvent(std::int32_t eventId) {
       break;
     case 0x83:
       if (animLink) animLink->flags[3] = 1;
-      if (moveMode != MOVE_WALKER) traceMoveMode(MOVE_WALKER);
+      if (moveMode != MOVE_WALKER) traceMoveMode(brain, MOVE_WALKER);
       moveMode = MOVE_WALKER;  // the brain keeps its mode until it sets it again
       break;
     case 0x84:

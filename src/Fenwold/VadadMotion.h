@@ -249,5 +249,6 @@ class CVadadMotion : public CObjAnimInstance {
   void clampWalker(Vector3& p) const;
 };
 
-// The move-mode trace line, written when QUARNEL_TRACE=1.
-void traceMoveMode(std::int32_t mode);
+// The move-mode trace line, written when QUARNEL_TRACE=1 for a machine without a brain or one
+// whose brain traces its play.
+void traceMoveMode(const CVadadBrain* brain, std::int32_t mode);

@@ -43,12 +43,12 @@ bool CVadadState::twinOrMouseStyle() const {
   return brain->d_controlStyle == VADAD_STYLE_TWIN_STICK || brain->d_controlStyle == VADAD_STYLE_KEYBOARD_MOUSE;
 }
 
-void CVadadState::traceEntry(const char* name) {
-  trace("state %s", name);
+void CVadadState::traceEntry(const char* name) const {
+  if (brain->tracesPlay()) trace("state %s", name);
 }
 
-void CVadadState::traceWeapon(const char* control) {
-  trace("weapon %s", control);
+void CVadadState::traceWeapon(const char* control) const {
+  if (brain->tracesPlay()) trace("weapon %s", control);
 }
 
 std::uint32_t CVadadState::frameMs() const { return getProjData()->getFrameTime(); }

@@ -47,10 +47,10 @@ class CVadadState : public CFState {
   const CInputMap& input() const;
   bool twinOrMouseStyle() const;
   std::uint32_t frameMs() const;
-  // "trace: state <name>" when QUARNEL_TRACE=1.
-  static void traceEntry(const char* name);
-  // "trace: weapon <control>" when QUARNEL_TRACE=1.
-  static void traceWeapon(const char* control);
+  // "trace: state <name>" when QUARNEL_TRACE=1 and the brain traces its play.
+  void traceEntry(const char* name) const;
+  // "trace: weapon <control>" when QUARNEL_TRACE=1 and the brain traces its play.
+  void traceWeapon(const char* control) const;
 
   // Yaw rate of the walker steering (twin stick and keyboard and mouse), with the aim pitch
   // sent to the free-aim body while auto-aim is off. mouseYawAlways applies the mouse yaw

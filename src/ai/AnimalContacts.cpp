@@ -46,7 +46,10 @@ void contact(CAnimal* unit, CGameObject* other, ContactForm form) {
   Vector3 ownMotion, otherMotion;
   unit->GetCurrentVelocity(ownMotion);
   if (other->GetType() == ANIMAL_VADAD) {
-    if (auto* machine = dynamic_cast<AnimalVadad*>(other)) otherMotion = machine->getAimPoint();
+    // The machine's motion this step, like the unit's own: its aim point is a place, not a
+    // motion, and swept as one it reached units a thousand units off, crushing soldiers and
+    // knocking the machine about from afar.
+    if (auto* machine = dynamic_cast<AnimalVadad*>(other)) otherMotion = machine->getStepDisplacement();
   } else {
     other->GetCurrentVelocity(otherMotion);
   }

@@ -89,6 +89,41 @@ TEST_F(AnimalContactTest, ThePlayerMachineCrushesWalkersAndMeetsMachinesWithTheI
   EXPECT_FALSE(tank->isDead());
 }
 
+// A unit meets the machine where the machine is and where this step takes it: a machine standing
+// on the spot reaches no unit beyond its own shape, however far ahead it faces.
+TEST_F(AnimalContactTest, AStandingMachineMeetsOnlyTheUnitsItTouches) {
+  const Vector3 at(2000.0f, 0.0f, 0.0f);
+  AnimalVadad* vadad = machine(at);
+  ASSERT_TRUE(vadad);
+  ASSERT_TRUE(vadad->motion());
+  vadad->motion()->d_physical.position = at;
+  vadad->motion()->d_physical.heading = Vector3(1.0f, 0.0f, 0.0f);
+  CVadadMotion& motion = *vadad->GetVadadBrain()->motion;
+  struct Case {
+    std::uint32_t def;
+    Vector3 where;
+    bool met;
+  };
+  const Case cases[] = {
+      {0, at + Vector3(30.0f, 0.0f, 0.0f), true},     // a soldier inside the machine's shape
+      {0, at + Vector3(600.0f, 0.0f, 0.0f), false},   // one in front, well clear
+      {0, at + Vector3(2500.0f, 0.0f, 0.0f), false},  // one far beyond its aim
+      {2, at + Vector3(900.0f, 0.0f, 0.0f), false},   // a tank in front, well clear
+  };
+  for (const Case& c : cases) {
+    CAnimal* unit = make(c.def, c.where);
+    ASSERT_TRUE(unit && unit->d_pCollisionObject);
+    motion.OISVelocity = Vector3(0.0f, 0.0f, 0.0f);
+    unit->onContact(vadad);
+    const bool met = unit->isDead() || sensesOf(unit)->hits > 0;
+    EXPECT_EQ(met, c.met) << c.def << " at " << c.where.x;
+    if (!c.met) {
+      EXPECT_EQ(motion.OISVelocity.lengthSquared(), 0.0f) << "the machine was knocked by a unit " << c.where.x - at.x
+                                                         << " away";
+    }
+  }
+}
+
 TEST_F(AnimalContactTest, RefusedShotsChangeNothing) {
   CAnimal* bloke = make(0);
   CAnimal* tank = make(2);

@@ -2,31 +2,29 @@
 """The game played as a person plays it: the program on an X server of its own (Xvfb), in a
 fresh copy of the sample world, driven only through xdotool: keys, and the mouse's moves and button.
 
-    playthrough.py --program build/release/quarnel --game build/release [--keep DIR] [--legs]
+    playthrough.py --program build/release/quarnel --game build/release [--keep DIR]
 
 The road: the disclaimer and the movies, the title, a new game with a typed name, the first
-mission, the armoury's launch, the loading screen, the level; with --legs the machine there
-walks, jumps, turns into the jet and flies, rolls, turns back into the walker and fires (the
-keyboard and mouse style's keys W, space, E, A and the left mouse button, held down and let
-go; the walker turns by the mouse, steered from the machine's pose that the trace gives every
-few steps); the in-game menu (Escape) and back; the machine stands until the mission's enemy
-gun has hit it, walks to the nearest firing spot (the level's spawn points, each with the
-mission's target in sight), turns to the target and holds the trigger until the trace says
-the target was destroyed and the mission won. A target brought down by one of the level's
-own units is a fault; one that still stands after the firing time (so far only after the
-legs: see the README's "Not yet") is said on stderr and the mission ended by the debug keys.
-Then the GameOver screen with its time, back to the main menu, and
-Alt+F4, which ends the program with code 0. What hurt the machine before the end comes from
-the trace and is printed; the mission's enemy gun must be among it.
+mission, the armoury's launch, the loading screen, the level and its in-game menu (Escape)
+and back. There the machine walks (backwards, across its start pad), jumps, turns into the
+jet and flies, rolls, and turns back into the walker, which comes down near the pad (the
+keyboard and mouse style's keys S, space, E, A, held down and let go). It stands until the
+mission's enemy gun has hit it, walks to the nearest firing spot (the level's spawn points,
+each with the mission's target in sight), turns to the target and holds the trigger (the
+left mouse button) until the trace says the target was destroyed by the player's machine
+and the mission won. The walker turns by the mouse cursor, steered from the machine's pose
+that the trace gives every few steps. Then the GameOver screen with its time, back to the
+main menu, and Alt+F4, which ends the program with code 0. What hurt the machine before the
+end comes from the trace and is printed; the mission's enemy gun must be among it.
 The screens, the machine's states (walking in move mode 0, then modes 1, 3, 2 and 0 again),
 its shots and the mission's end come from the trace (QUARNEL_TRACE=1) in quarnel.log and must
 follow in this order; screenshots of the root window (ImageMagick's import) at the title, the
 armoury, in the level, walking, flying and in the menu must not be blank, and those of the
 menus must match the pictures in references/ within a fuzz. The won mission's autosave must
 pass the independent save reader (tests/FEGameLink/save_files.py) with the typed name and one
-mission done, and persist2.txt and KeyAssignments.txt must be whole. A second run of the same
-road (without the legs) in a fresh world is killed (SIGKILL) while the autosave is written:
-the save left must be whole, the new game's or the autosave's.
+mission done, and persist2.txt and KeyAssignments.txt must be whole. A second run of the road
+(without the legs, firing from the start) in a fresh world is killed (SIGKILL) while the
+autosave is written: the save left must be whole, the new game's or the autosave's.
 
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
@@ -59,8 +57,8 @@ ROAD = [
     ("frontend01.fe", "MissionScreen"),
     ("ig_frontend.fe", "MainMenu"),     # the in-game script is ready once the level is in
     ("doorsgame.fe", "Doors"),          # the doors open over the level
-    "LEGS",                             # the machine's legs in the level (LEGS below)
     ("ig_frontend.fe", "MainMenu"),     # Escape, then resume
+    "LEGS",                             # the machine's legs in the level (LEGS below)
     "WIN",                              # fire at the target, the mission won (WIN below)
     ("ig_frontend.fe", "GameOver"),     # the mission won
     ("doorsmain.fe", "Doors"),          # back to the main front end
@@ -424,46 +422,35 @@ def destroyed_by(events):
     return None
 
 
-def full_road(legs, by_play):
+def full_road():
     road = []
     for step in ROAD:
-        if step == "LEGS":
-            road += LEGS if legs else []
-        elif step == "WIN":
-            road += WIN if by_play else WIN_BY_DEBUG_KEYS
-        else:
-            road.append(step)
+        road += LEGS if step == "LEGS" else WIN if step == "WIN" else [step]
     return road
 
 
 # What the machine does in the level, in the trace's words, in order: it walks, jumps, turns
-# into the jet (move modes 1 then 3) and flies, rolls, turns back into the walker (2 then 0)
-# and fires.
+# into the jet (move modes 1 then 3) and flies, rolls and turns back into the walker (2 then
+# 0); its fire at the target follows (WIN).
 LEGS = ["state walk", "state jump", "move mode 1", "move mode 3", "state flying", "state roll left",
-        "move mode 2", "move mode 0", "weapon firePrimary"]
+        "move mode 2", "move mode 0"]
 
 
-# The mission's target, and how long the machine fires at it from the start before the
-# debug keys end the mission instead.
+# The mission's target, and where the machine fires at it from.
 TARGET = "vale beacon"
 ENEMY_GUN = "vale gun"  # the mission's enemy, which fires at the machine from among the spawn points
 TARGET_AT = (2800.0, 2800.0)  # where the level's script puts it
 # Where the machine fires from: the level's spawn points, each on a level pad with the target
 # in sight over the ground (tests/Fenwold/FrontEndSide/SpawnSightTest.cpp holds them to it).
 FIRING_SPOTS = [(2200.0, 3000.0), (2400.0, 2000.0), (2200.0, 3400.0), (2600.0, 2300.0)]
-FLIGHT_RANGE = 1000.0  # about how far the legs carry the machine, walking, jumping and flying
-FIRING_SECONDS = 20
+FIRING_SECONDS = 60  # the walk back to a firing spot from where the legs ended too
 ENEMY_FIRE_SECONDS = 40  # the gun wakes, turns and fires a shell every few seconds
 FIRING_SECONDS_AGAIN = 5  # the run killed in the autosave, which needs the mission's end only
-# The machine fires, its shots bring the target down, and the mission is won; or, when they
-# do not, the debug keys end it (said on stderr).
+# The machine fires, its shots bring the target down, and the mission is won.
 # The player's machine has no instance name, so the trace line of its kill ends at "by" (the
 # trace's lines lose their trailing space); the level's own objects all carry their names.
 DESTROYED = "destroyed " + TARGET + " by"
 WIN = ["weapon firePrimary", DESTROYED, "mission won"]
-# A machine shoved far off by hits may hold the trigger in a state that does not fire: the
-# legs' own shot stands for its fire then.
-WIN_BY_DEBUG_KEYS = ["mission won"]
 # The level's own objects: an ally's shot may bring the target down too, which is no win by play.
 LEVEL_NAMES = "vale "
 
@@ -525,15 +512,20 @@ def off_by(heading, wanted):
     return (wanted - heading + 180.0) % 360.0 - 180.0
 
 
-# The steering cursor's dead zone ends at DEAD_ZONE pixels from the middle; the turn is at
-# its fastest (about 17 degrees a second) at FULL_TURN, just inside the game's own clamp at
-# the window's half width, which would lose count of the cursor.
+# The steering cursor's dead zone ends at DEAD_ZONE pixels from the middle of the 640-wide
+# window and its band at FULL_TURN, the game's own clamp at the window's half width. The turn
+# goes with the square of the cursor's share of the band: at full about 12 degrees a second.
 DEAD_ZONE = 256
-FULL_TURN = 318
-TURN_TOLERANCE = 1.5  # degrees: the mast, 45 across its foot, spans 3 at 900 away
+FULL_TURN = 320
+FULL_TURN_FROM = 20.0  # degrees still to turn from which the cursor goes to the band's end
+# The turn's speed goes as the square of the cursor's share of the band: the share goes as the
+# square root of what is left to turn, so that the speed is in proportion to it and the
+# heading closes in without overshooting; no less than this share, which still turns.
+LEAST_SHARE = 0.2
+TURN_TOLERANCE = 0.5  # degrees: the mast, 45 across its foot, spans 3 at 900 away
 
 
-def turn_to(game, wanted, seconds=30):
+def turn_to(game, wanted, seconds=40):
     """Turns the walker until it heads for `wanted` (degrees), from the pose the trace gives:
     the cursor goes further past the dead zone the further there is to turn, and back to the
     middle once the heading is within the tolerance and stays there. Gives the pose; after
@@ -542,6 +534,8 @@ def turn_to(game, wanted, seconds=30):
     settled = 0
     try:
         while time.time() < deadline:
+            if won(game):  # the fire on the way round brought the target down: no more poses come
+                return pose(game)
             at = pose(game)
             if at is None:
                 fail("no pose of the machine in the trace (\"trace: %s...\")" % POSE)
@@ -553,30 +547,63 @@ def turn_to(game, wanted, seconds=30):
                     return at
             else:
                 settled = 0
-                # The turn's speed goes with the square of the cursor's way past the dead zone:
-                # half the way still turns a few degrees a second.
-                push = DEAD_ZONE + (FULL_TURN - DEAD_ZONE) * max(0.5, min(1.0, abs(turn) / 20.0))
+                share = max(LEAST_SHARE, min(1.0, math.sqrt(abs(turn) / FULL_TURN_FROM)))
+                push = DEAD_ZONE + (FULL_TURN - DEAD_ZONE) * share
                 game.steer(-push if turn > 0 else push)  # the cursor right of the middle turns right
             if game.proc.poll() is not None:
                 fail("the program ended (code %d) while the machine turned" % game.proc.returncode)
-            time.sleep(0.15)
+            time.sleep(0.1)
     finally:
         game.steer(0)
     # Hits shove and spin the machine about: the caller goes on from where it is.
-    print("playthrough: note: the machine did not turn to %.0f degrees within %d s; its pose: %s"
+    print("playthrough: note: the machine did not turn to %.1f degrees within %d s; its pose: %s"
           % (wanted, seconds, pose(game)), file=sys.stderr)
     return pose(game)
 
 
+def wait_moved(game, since, far, seconds=20):
+    """Until the machine stands `far` units or more (across the ground) from `since`."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        at = pose(game)
+        if at and distance(at, since) >= far:
+            return at
+        if game.proc.poll() is not None:
+            fail("the program ended (code %d) while the machine moved" % game.proc.returncode)
+        time.sleep(0.1)
+    fail("the machine moved less than %.0f from %s within %d s; it is at %s" % (far, since[:3], seconds, pose(game)))
+
+
+def wait_still(game, seconds=20):
+    """Until the pose stays the same (within a few units) for a second: the machine has come
+    down and stopped. Said on stderr when it goes on moving (shoved about by hits)."""
+    deadline = time.time() + seconds
+    last, since = None, time.time()
+    while time.time() < deadline:
+        at = pose(game)
+        if last is None or distance(at, last) > 3.0 or abs(at[2] - last[2]) > 3.0:
+            last, since = at, time.time()
+        elif time.time() - since >= 1.0:
+            return at
+        time.sleep(0.1)
+    print("playthrough: note: the machine did not come to rest within %d s; it is at %s" % (seconds, pose(game)),
+          file=sys.stderr)
+    return pose(game)
+
+
+BACK_UP = 250.0  # how far the machine backs from its start before it jumps, up the slope behind the pad
+
+
 def play_level(game, shoot):
-    """The machine's legs with the keyboard-and-mouse style's keys: W walks, space jumps, E
-    transforms, A rolls left as a jet, the left mouse button fires."""
+    """The machine's legs with the keyboard-and-mouse style's keys: S walks backwards (and
+    brakes the jet), space jumps, E transforms, A rolls left as a jet. The machine starts on
+    a level pad facing the mast; the hillside falls away steeply east of the pad, and the
+    level's units go their rounds south-east of it and their patrol north-east. So it backs
+    up the slope behind the pad, and the jet, braked and rolling from its first steps and
+    turned back into the walker as soon as it rolls, flies forward over the pad: the walker
+    comes down on it or on the slope north-west of it, which leads back down onto it."""
     def tap(name):
         return lambda: game.key(name, hold=0.3, after=0.0)
-
-    def walk():
-        game.release("w")
-        game.hold("w")
 
     if any(isinstance(e, str) and e.startswith("state transform to plane") for e in game.events()):
         # Seen now and then on a loaded machine, cause not yet found: the machine turns into
@@ -586,47 +613,41 @@ def play_level(game, shoot):
               file=sys.stderr)
         wait_trace(game, "move mode 3", 0)
         leg(game, "move mode 0", tap("e"), again=8.0)
-        time.sleep(1.0)
-    # The machine starts facing the mission's target, a mast it would fly into. It turns to
-    # the firing spot across the mast's slope instead (the spot nearest to the jet's range
-    # from here), west of the mast and of the allies' patrol round it, and walks, jumps and
-    # flies towards it: the flight ends near that spot, where the machine fires from.
+        wait_still(game)
     at = pose(game)
     if at is None:
         fail("no pose of the machine in the trace")
-    across = min(FIRING_SPOTS, key=lambda spot: abs(distance(at, spot) - FLIGHT_RANGE))
-    turn_to(game, bearing(at, across))
-    leg(game, "state walk", walk)
-    time.sleep(0.5)
-    shoot("walking")
-    game.release("w")
+    start = len(game.events())
+    game.hold("s")
+    try:
+        wait_moved(game, at, BACK_UP / 2)
+        shoot("walking")
+        wait_moved(game, at, BACK_UP)
+    finally:
+        game.release("s")
+    wait_trace(game, "state walk", start)
+    wait_still(game)
     leg(game, "state jump", tap("space"))
-    time.sleep(3.0)  # up and down again
+    time.sleep(1.0)  # the crouch before the leap holds the pose a moment
+    wait_still(game)
     start = leg(game, "move mode 1", tap("e"))
     wait_trace(game, "move mode 3", start)
-    wait_trace(game, "state flying", start)
-    # A short climb: held on, the jet loops over and flies back the way it came.
-    game.hold("space")
-    time.sleep(0.5)
-    game.release("space")
-    # Climbing towards the sun the glare may whiten the whole view for a moment: a few tries.
-    for _ in range(5):
+    # Held from the jet's first steps, the roll (A) comes at once, and the turn back into the
+    # walker as soon as it has begun; the brake (S) halves the jet's speed. The jet goes a few
+    # hundred units.
+    game.hold("a")
+    game.hold("s")
+    try:
+        wait_trace(game, "state flying", start, seconds=10)
         shoot("flying")
-        if colours(os.path.join(game.folder, "flying.png")) >= BLANK_COLOURS:
-            break
-        time.sleep(0.5)
-
-    def roll():
+        wait_trace(game, "state roll left", start, seconds=10)
+        game.release("a")  # one roll: held on, the machine rolls again and again
+        start = leg(game, "move mode 2", tap("e"))
+    finally:
         game.release("a")
-        game.hold("a")
-
-    start = leg(game, "state roll left", roll)
-    game.release("a")  # one roll: held on, the machine rolls again and again
-    wait_trace(game, "state flying", start)
-    start = leg(game, "move mode 2", tap("e"))
+        game.release("s")
     wait_trace(game, "move mode 0", start)
-    time.sleep(1.0)
-    leg(game, "weapon firePrimary", lambda: game.click(1))
+    wait_still(game)
 
 
 def resume(game, tries=3, seconds=8.0):
@@ -655,15 +676,19 @@ def distance(at, point):
 
 
 def walk_to(game, spot, within=60.0, seconds=20):
-    """Walks the machine to `spot` (W held while it heads there, turned on the spot when it
-    heads more than 15 degrees off). False, said on stderr, when it gets no nearer for
-    `seconds` (shoved about by hits, or held by a slope)."""
+    """Walks the machine to `spot`: forwards (W) when the spot lies ahead of it, backwards (S)
+    when it lies behind, so that it keeps facing about the way it faced; turned on the spot
+    when its way heads more than 15 degrees off. False, said on stderr, when it gets no nearer
+    for `seconds` (shoved about by hits, or held by a slope)."""
     best, since = None, time.time()
+    held = None
     try:
         while True:
             at = pose(game)
+            if at is None:
+                fail("no pose of the machine in the trace")
             gap = distance(at, spot)
-            if gap <= within:
+            if gap <= within or won(game):
                 return True
             if best is None or gap < best - 10.0:
                 best, since = gap, time.time()
@@ -673,14 +698,23 @@ def walk_to(game, spot, within=60.0, seconds=20):
                 return False
             if game.proc.poll() is not None:
                 fail("the program ended (code %d) while the machine walked" % game.proc.returncode)
-            if abs(off_by(at[3], bearing(at, spot))) > 15.0:
-                game.release("w")
-                turn_to(game, bearing(at, spot), seconds=seconds)
-            else:
-                game.hold("w")
+            way = bearing(at, spot)
+            key, facing = ("w", way) if abs(off_by(at[3], way)) <= 90.0 else ("s", way + 180.0)
+            if held and held != key:
+                game.release(held)
+                held = None
+            if abs(off_by(at[3], facing)) > 15.0:
+                if held:
+                    game.release(held)
+                    held = None
+                turn_to(game, facing, seconds=seconds)
+            elif not held:
+                game.hold(key)
+                held = key
             time.sleep(0.2)
     finally:
-        game.release("w")
+        if held:
+            game.release(held)
 
 
 def fire_at_target(game, seconds):
@@ -816,16 +850,17 @@ def play(game, kill_in_autosave=False, legs=True):
     step("Return", ("doorsgame.fe", "Doors"), seconds=30)  # the loading screen's start
     time.sleep(3.0)
     shoot("level")
-    if legs and not kill_in_autosave:
-        play_level(game, shoot)
     step("Escape", ("ig_frontend.fe", "MainMenu"), seconds=60, again=3.0)
     time.sleep(0.5)
     shoot("menu", ("ig_frontend.fe", "MainMenu"))
     resume(game)
+    if legs and not kill_in_autosave:
+        play_level(game, shoot)
     over = ("ig_frontend.fe", "GameOver")
     if not kill_in_autosave:
         wait_for_enemy_fire(game, ENEMY_FIRE_SECONDS)
-    # The machine turns back to the target from wherever the legs left it (or from its start).
+    # The machine walks back to a firing spot from wherever the legs left it, turns to the
+    # target and fires: the shots end the legs.
     shot_down = fire_at_target(game, FIRING_SECONDS if not kill_in_autosave else FIRING_SECONDS_AGAIN)
     if shot_down:
         deadline = time.time() + 30.0  # the mission's end takes a few seconds to show its screen
@@ -835,11 +870,14 @@ def play(game, kill_in_autosave=False, legs=True):
             if game.proc.poll() is not None:
                 fail("the program ended (code %d) on the way to %s" % (game.proc.returncode, over))
             time.sleep(0.1)
+    elif not kill_in_autosave:
+        fail("the target still stands after %d s of the machine's fire from %s; hurt by %s"
+             % (FIRING_SECONDS, pose(game), hurt_by(game.events())))
     else:
-        # Not yet won by play (the README's "Not yet"): said, then ended by the debug keys.
-        print("playthrough: note: the target still stands after %d s of fire%s; the mission is ended by the debug "
-              "keys" % (FIRING_SECONDS if not kill_in_autosave else FIRING_SECONDS_AGAIN,
-                        " (the run killed in the autosave)" if kill_in_autosave else ""), file=sys.stderr)
+        # That run needs the mission's end only: when the mast stands after a few seconds'
+        # fire, the debug keys end it.
+        print("playthrough: note: the target still stands after %d s of fire (the run killed in the autosave); the "
+              "mission is ended by the debug keys" % FIRING_SECONDS_AGAIN, file=sys.stderr)
         end_by_debug_keys(game, over)
     mark[0] = len(game.screens())
     if not won(game):
@@ -850,7 +888,6 @@ def play(game, kill_in_autosave=False, legs=True):
     step("Return", ("doorsmain.fe", "Doors"), seconds=60)  # the end movie, then the main doors
     if kill_in_autosave:
         return kill_during_save(game)
-    by_play = shot_down
     time.sleep(2.0)
     shoot("back")
     # Back at the main menu the won mission is saved by itself into the player's save.
@@ -859,7 +896,7 @@ def play(game, kill_in_autosave=False, legs=True):
         if time.time() > deadline:
             fail("no autosave with the won mission within 60 s: %s" % read_saves(game.folder))
         time.sleep(0.5)
-    return shots, shown, by_play
+    return shots, shown
 
 
 def main():
@@ -867,11 +904,6 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--game", required=True, help="the assembled game folder (holds data/)")
     parser.add_argument("--keep", help="a folder for the run's files, kept afterwards")
-    # The legs are not yet a steady part of the run (the README's "Not yet"): hits shove the
-    # machine about, and turned by the mouse cursor it settles within a few degrees of the
-    # target, where its shots pass beside the mast.
-    parser.add_argument("--legs", action="store_true",
-                        help="also walk, jump, fly and roll in the level before the fight")
     args = parser.parse_args()
     if not os.path.isdir(os.path.join(args.game, "data")):
         fail("no game folder at " + args.game)
@@ -885,7 +917,7 @@ def main():
     try:
         fresh_world(args.game, folder)
         game = Game(os.path.abspath(args.program), folder, server.display)
-        shots, shown, by_play = play(game, legs=args.legs)
+        shots, shown = play(game)
         # Again while the program runs on: on a loaded machine a frame can miss the press.
         code = None
         for _ in range(3):
@@ -899,12 +931,12 @@ def main():
             fail("Alt+F4 did not end the program")
         if code != 0:
             fail("the program ended with code %d" % code)
-        ok, missing = in_order(game.events(), full_road(args.legs, by_play))
+        ok, missing = in_order(game.events(), full_road())
         if not ok:
             fail("the trace is out of order at %s: %s" % (missing, [e for e in game.events()
                                                                    if not str(e).startswith(("unit ", POSE))]))
         destroyer = destroyed_by(game.events())
-        if by_play and (destroyer is None or destroyer.startswith(LEVEL_NAMES)):
+        if destroyer is None or destroyer.startswith(LEVEL_NAMES):
             fail("%s was destroyed by %r, not by the player's machine" % (TARGET, destroyer))
         hurt = hurt_by(game.events())
         if ENEMY_GUN not in hurt:
@@ -926,11 +958,9 @@ def main():
         mid = play(game, kill_in_autosave=True)
         done = check_save(read_saves(again), PLAYER_NAME, [0, 1])
         check_settings_whole(again)
-        print("playthrough: %d screens and %d legs in the level in order, %d screenshots; the mission won %s; "
-              "hurt by %s; killed %s the autosave, the save whole with %d missions done; %.0f s"
-              % (screens, len(LEGS) if args.legs else 0, len(shots),
-                 "by play (%s destroyed by %s)" % (TARGET, destroyer or "the player's machine") if by_play
-                 else "by the debug keys", hurt,
+        print("playthrough: %d screens and %d legs in the level in order, %d screenshots; the mission won by play (%s "
+              "destroyed by %s); hurt by %s; killed %s the autosave, the save whole with %d missions done; %.0f s"
+              % (screens, len(LEGS), len(shots), TARGET, destroyer or "the player's machine", hurt,
                  "during" if mid else "after", done, time.time() - started))
     finally:
         if game and game.proc.poll() is None:

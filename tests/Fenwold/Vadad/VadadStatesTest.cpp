@@ -1,5 +1,6 @@
 // The walker's ground states on a main machine, driven by scripted controls on the input map.
 #include "Fenwold/InputMap.h"
+#include "ai/Brain.h"
 #include "Fenwold/VadadTorsoActuator.h"
 #include "CountingWeaponSet.h"
 #include "Fenwold/VadadStates.h"
@@ -339,6 +340,19 @@ TEST_F(VadadStatesTest, TraceNamesEachStateEntryAndWeaponControl) {
             "trace: state aim idle\n"
             "trace: state walk\n"
             "trace: weapon firePrimary\n");
+}
+
+// The trace is the player's: a machine the AI drives walks, fires and transforms in silence.
+TEST_F(VadadStatesTest, AMachineTheAIDrivesLeavesNoTrace) {
+  brain.pMechAIBrain = new CBrain(nullptr);  // the brain owns it
+  testing_support::TraceCapture capture;
+  controls(0);
+  update();
+  controls(FWD | FIRE_1);
+  update();
+  brain.setMoveMode(CVadadMotion::MOVE_PLANE);
+  EXPECT_EQ(capture.lines(), "");
+  EXPECT_EQ(brain.moveMode, CVadadMotion::MOVE_PLANE);
 }
 
 struct DeathCase {
