@@ -244,7 +244,8 @@ class CAnimationFileReader {
       const char* open = std::strchr(p, '[');
       const char* close = open ? std::strchr(open, ']') : nullptr;
       if (!close) break;
-      const std::string values(open + 1, close);
+      std::string& values = keyText;
+      values.assign(open + 1, close);
       p = close + 1;
       if (kind == TrackKind::Rotation) {
         Quaternion* key = c->RotationData.NextFree();
@@ -282,7 +283,9 @@ class CAnimationFileReader {
       const char* close = open ? std::strchr(open, ']') : nullptr;
       if (!close) break;
       // The time is everything before the bracket, read together with the values.
-      const std::string text = std::string(p, open) + std::string(open + 1, close);
+      std::string& text = keyText;
+      text.assign(p, open);
+      text.append(open + 1, close);
       p = close + 1;
       if (*p) ++p;  // one separator
       float time = 0.0f;
@@ -308,6 +311,7 @@ class CAnimationFileReader {
   CAnimation& anim;
   CBaseFile file;
   std::unique_ptr<char[]> line;
+  std::string keyText;  // one key's text, reused: files hold thousands of keys
 };
 
 std::uint32_t CAnimation::Load(const char* fileName) {

@@ -5,7 +5,9 @@
 #include "utility/Strings.h"
 #include "winfile/BaseFile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -38,14 +40,6 @@ const char* readRun(const char* p, std::string& out, std::size_t limit, bool* cu
 }
 
 bool equalsIgnoringCase(const std::string& a, const char* b) { return crt::stricmp(a.c_str(), b) == 0; }
-
-// The key under which names equal ignoring (ASCII) case meet.
-std::string folded(const char* name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
-}
 
 struct TypeTag {
   const char* text;
@@ -205,8 +199,8 @@ bool CIniManager::registerItem(const char* section, const char* itemName, void* 
 
   for (RegisteredSection& s : registered) {
     if (s.name != section) continue;
-    // The first binding of a key stays.
-    s.items.try_emplace(folded(itemName), RegisteredItem{itemName, type, pVariable, variableSize});
+    // A second binding of a key lands behind the first, where no lookup reaches it.
+    s.items.push_back(RegisteredItem{itemName, type, pVariable, variableSize});
     return true;
   }
   return false;
@@ -333,8 +327,7 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
     p = skipLine(afterKey);
     return true;
   }
-  const std::string foldedKey = folded(key.c_str());
-  if (section.keys.count(foldedKey)) {  // a repeated key: the first value stays
+  if (firstBinding(section.keys, key) != section.keys.end()) {  // a repeated key: the first value stays
     p = skipLine(p);
     return true;
   }
@@ -359,7 +352,13 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
   for (RegisteredSection& s : registered) {
     if (s.name == section.name) registeredSection = &s;
   }
-  const RegisteredItem* registeredItem = registeredSection ? findItem(*registeredSection, key, foldedKey) : nullptr;
+  const RegisteredItem* registeredItem = nullptr;
+  std::vector<RegisteredItem>::iterator bound;
+  if (registeredSection) {
+    bound = firstBinding(registeredSection->items, key);
+    // Bound only to this very spelling of the key.
+    if (bound != registeredSection->items.end() && bound->itemName == key) registeredItem = &*bound;
+  }
   if (!registeredItem) {
     p = skipLine(afterValue);
     return true;
@@ -369,15 +368,16 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
   if (acceptTag(tagType, *registeredItem, key) && (!strictValues || acceptsValue(tagType, *registeredItem, key, value)))
     binding->assign(key.c_str(), value.c_str());
   section.bindings.push_back(binding);
-  section.keys.insert(registeredSection->items.extract(foldedKey));  // registeredItem moves with it
+  section.keys.push_back(std::move(*bound));  // registeredItem is gone from here on
+  registeredSection->items.erase(bound);
   if (restOfLineIgnored) p = skipLine(p);
   return true;
 }
 
-const CIniManager::RegisteredItem* CIniManager::findItem(const RegisteredSection& section, const std::string& key,
-                                                         const std::string& foldedKey) {
-  auto it = section.items.find(foldedKey);
-  return it != section.items.end() && it->second.itemName == key ? &it->second : nullptr;
+std::vector<CIniManager::RegisteredItem>::iterator CIniManager::firstBinding(std::vector<RegisteredItem>& items,
+                                                                            const std::string& key) {
+  return std::find_if(items.begin(), items.end(),
+                      [&](const RegisteredItem& item) { return equalsIgnoringCase(item.itemName, key.c_str()); });
 }
 
 void CIniManager::recordUnloadedItems() {
@@ -396,7 +396,12 @@ void CIniManager::recordUnloadedItems() {
       target = &loaded.back();
     }
     // Recorded as met, so that a later load of this manager takes them for repeats.
-    target->keys.merge(s.items);
-    s.items.clear();  // keys bound again since they were met
+    if (target->keys.empty()) {
+      target->keys = std::move(s.items);
+    } else {
+      target->keys.insert(target->keys.end(), std::make_move_iterator(s.items.begin()),
+                          std::make_move_iterator(s.items.end()));
+    }
+    s.items.clear();
   }
 }

@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 constexpr std::uint32_t INITYPE_INT = 1;
@@ -119,23 +118,24 @@ class CIniManager {
   };
   struct RegisteredSection {
     std::string name;
-    // Bound and not loaded yet, by name in lower case (names that differ only in capitals are
-    // one key): scripts bind hundreds of keys, of which a file sets a few.
-    std::unordered_map<std::string, RegisteredItem> items;
+    // Bound and not loaded yet, in binding order. Of names that differ only in capitals the
+    // first is the binding and the later ones are never found: binding only appends, as
+    // scripts bind hundreds of keys of which a file sets a few.
+    std::vector<RegisteredItem> items;
   };
   struct LoadedSection {
     std::string name;
     // Bound keys met in the file or lacking from it, moved here from their registered section.
-    std::unordered_map<std::string, RegisteredItem> keys;
+    std::vector<RegisteredItem> keys;
     std::vector<CIniItem*> bindings;  // of the keys assigned
   };
 
   bool parseSection(const char*& p);
   bool parseItem(const char*& p, LoadedSection& section);
   void recordUnloadedItems();
-  // The item bound to this very spelling of the key.
-  static const RegisteredItem* findItem(const RegisteredSection& section, const std::string& key,
-                                        const std::string& foldedKey);
+  // The first item bound under the key's name in any capitals (end when none).
+  static std::vector<RegisteredItem>::iterator firstBinding(std::vector<RegisteredItem>& items,
+                                                            const std::string& key);
   CIniItem* createBinding(std::uint32_t tagType, const RegisteredItem& item) const;
   // False when the tagged value must not reach the variable (text into a number).
   bool acceptTag(std::uint32_t tagType, const RegisteredItem& item, const std::string& key) const;

@@ -52,9 +52,17 @@ inline const std::map<std::string, std::vector<std::string>> MULTITEXT_LINES = {
     {"MainMenu.helptext", {"HELP"}},
 };
 
-inline std::string indirector(const std::string& id, int states, int initial = 0) {
+// Every state names the element's own screen: a state without its screen is reported at
+// each load, and nothing in these tests goes through an indirector to a screen.
+inline std::string screenIds(const std::string& screen, int states) {
+  std::string out;
+  for (int i = 0; i < states; ++i) out += "\t\t\tScreenID" + std::to_string(i) + "\t" + screen + "\n";
+  return out;
+}
+inline std::string indirector(const std::string& screen, const std::string& id, int states, int initial = 0) {
   return "\t\tElement\n\t\t{\n\t\t\tID\t" + id + "\n\t\t\tType\tindirector\n\t\t\tstates\t" +
-         std::to_string(states) + "\n\t\t\tdefaultstate\t" + std::to_string(initial) + "\n\t\t}\n";
+         std::to_string(states) + "\n\t\t\tdefaultstate\t" + std::to_string(initial) + "\n" +
+         screenIds(screen, states) + "\t\t}\n";
 }
 inline std::string stateElement(const std::string& id, const char* type, int states) {
   std::string out = "\t\tElement\n\t\t{\n\t\t\tID\t" + id + "\n\t\t\tType\t" + type +
@@ -75,34 +83,34 @@ inline std::string drivenElement(const std::string& screen, const std::string& e
   if (screen == "Armoury") {
     if (endsWith(e, "Choice")) return stateElement(e, "multitext", 4);
     if (endsWith(e, "Value")) return stateElement(e, "valueimage", 20);
-    if (endsWith(e, "Save") || endsWith(e, "Icon")) return indirector(e, 3);
-    if (e == "ArmouryGroup") return indirector(e, 11, 1);
+    if (endsWith(e, "Save") || endsWith(e, "Icon")) return indirector(screen, e, 3);
+    if (e == "ArmouryGroup") return indirector(screen, e, 11, 1);
   }
-  if (key == "ArmouryIndirector.ArmouryIndirector") return indirector(e, 2);
-  if (screen == "NewWeapon" && e != "HelpText") return indirector(e, 20);
+  if (key == "ArmouryIndirector.ArmouryIndirector") return indirector(screen, e, 2);
+  if (screen == "NewWeapon" && e != "HelpText") return indirector(screen, e, 20);
   if (screen == "NewMissionSelect") {
     if (e == "MissionNames" || e == "MissionLocations") return stateElement(e, "multitext", 21);
-    if (e == "SmallPlanet") return indirector(e, 21);
-    if (e == "LeftArrow" || e == "RightArrow") return indirector(e, 3);
-    if (e.rfind("Mission", 0) == 0 && endsWith(e, "Image")) return indirector(e, 1);
+    if (e == "SmallPlanet") return indirector(screen, e, 21);
+    if (e == "LeftArrow" || e == "RightArrow") return indirector(screen, e, 3);
+    if (e.rfind("Mission", 0) == 0 && endsWith(e, "Image")) return indirector(screen, e, 1);
     if (e == "CompletionTime") return "\t\tElement\n\t\t{\n\t\t\tID\tCompletionTime\n\t\t\tType\ttext\n\t\t\ttext\t-\n\t\t}\n";
   }
   if (screen == "Save" && (e == "WorldPath" || e == "GameMusic" || e == "GameType" || e.rfind("Player", 0) == 0))
-    return indirector(e, 21);
+    return indirector(screen, e, 21);
   if (screen == "LoadScreen") {
     if (e.rfind("Slot", 0) == 0 && endsWith(e, "Text") && e.size() == 9) return stateElement(e, "multitext", 2);
     if (e.rfind("Slot", 0) == 0 && endsWith(e, "Time") && e.size() == 9) return stateElement(e, "multitext", 1);
-    if (e == "Port") return indirector(e, 5, 4);
-    if (e == "Slot") return indirector(e, 2);
-    if (e == "SaveSlot") return indirector(e, 7);
-    if (e == "SaveGameImage") return indirector(e, 21);
-    if (e == "TopText") return indirector(e, 4);
-    if (e == "Indirector") return indirector(e, 2);
+    if (e == "Port") return indirector(screen, e, 5, 4);
+    if (e == "Slot") return indirector(screen, e, 2);
+    if (e == "SaveSlot") return indirector(screen, e, 7);
+    if (e == "SaveGameImage") return indirector(screen, e, 21);
+    if (e == "TopText") return indirector(screen, e, 4);
+    if (e == "Indirector") return indirector(screen, e, 2);
   }
   if (key == "IDEntry.TextBox")
     return "\t\tElement\n\t\t{\n\t\t\tID\tTextBox\n\t\t\tType\ttext\n\t\t\ttext\tX\n\t\t\tmaxlength\t40\n\t\t}\n";
-  if (key == "IDEntry.OKImage" || key == "IDEntry.OKText") return indirector(e, 4);
-  if (key == "MainMenu.MainMenuIndirector" || key == "MainMenu.mainmenubackindirector") return indirector(e, 2);
+  if (key == "IDEntry.OKImage" || key == "IDEntry.OKText") return indirector(screen, e, 4);
+  if (key == "MainMenu.MainMenuIndirector" || key == "MainMenu.mainmenubackindirector") return indirector(screen, e, 2);
   return "";
 }
 
@@ -183,7 +191,8 @@ inline std::string mainScript(const ScriptShape& shape) {
         out += textElement(e, TEXTS.at(key));
       } else if (key == "NewMissionSelect.TotalMissions") {
         out += "\t\tElement\n\t\t{\n\t\t\tID\tTotalMissions\n\t\t\tType\tindirector\n\t\t\tstates\t40\n"
-               "\t\t\tdefaultstate\t" + std::to_string(shape.totalMissions) + "\n\t\t\tclamp\tFALSE\n\t\t}\n";
+               "\t\t\tdefaultstate\t" + std::to_string(shape.totalMissions) + "\n\t\t\tclamp\tFALSE\n" +
+               screenIds(name, 40) + "\t\t}\n";
       } else if (!drivenElement(name, e).empty()) {
         out += drivenElement(name, e);
       } else if (MULTITEXT_LINES.count(key)) {
