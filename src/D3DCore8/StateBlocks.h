@@ -112,7 +112,8 @@ class GMaterial {
 
 struct IDirect3DBaseTexture8;
 
-struct StateBlock {
+// Cache-line aligned: every drawn entry reads its block.
+struct alignas(64) StateBlock {
   std::uint32_t NumDiskTextures = 0;
   std::uint32_t DiskTextures[MAXMATERIALTEXTURES];
   std::uint32_t TextureHandle[MAXPASSES][MAXSTAGES];
