@@ -54,6 +54,19 @@ class FrameTest : public CoreTest {
 
   std::vector<std::string>& calls() { return recorder->calls; }
 
+  // Caches unknown and nothing bound, as before a frame's first pass: a run starting from
+  // here sends every state and binding it needs.
+  static void startWithNothingBound() {
+    D3DCore.InvalidateStateCaches();
+    for (DWORD s = 0; s < MAXSTAGES; ++s) D3DCore.SetTexture(s, nullptr);
+    D3DCore.LastPassStates = nullptr;
+    D3DCore.LastStateBlock = nullptr;
+    D3DCore.ActiveStages = 0;
+    D3DCore.NoteVertexShader(0);
+    D3DCore.NotePixelShader(0);
+    D3DCore.CurrentPalette = -1;
+  }
+
   // The recorded calls that begin with one of the prefixes, in order.
   std::vector<std::string> only(std::initializer_list<const char*> prefixes) {
     std::vector<std::string> out;

@@ -509,14 +509,7 @@ TEST_F(ApplyTest, SkippingListsThatSendNothingChangesNoCallOrCount) {
   const std::uint32_t blocks[] = {blend, fog, twoPass, twice, bare};
 
   auto run = [&](std::uint32_t seed, bool walkEveryList) {
-    D3DCore.InvalidateStateCaches();
-    for (DWORD s = 0; s < MAXSTAGES; ++s) D3DCore.SetTexture(s, nullptr);
-    D3DCore.LastPassStates = nullptr;
-    D3DCore.LastStateBlock = nullptr;
-    D3DCore.ActiveStages = 0;
-    D3DCore.NoteVertexShader(0);
-    D3DCore.NotePixelShader(0);
-    D3DCore.CurrentPalette = -1;
+    startWithNothingBound();
     materials::material(twoPass)->TextureFactor = 0x10203040;
     const std::uint32_t changesBefore = D3DCore.StateChangeCount;
     calls().clear();

@@ -116,14 +116,7 @@ class PassInEffectTest : public ListTest {
                                DisplayList* Scene::*list = &Scene::alternating) {
     D3DCore.SkipPassesInEffect = skip;
     Scene sc = makeScene();
-    D3DCore.InvalidateStateCaches();
-    for (DWORD s = 0; s < MAXSTAGES; ++s) D3DCore.SetTexture(s, nullptr);
-    D3DCore.LastPassStates = nullptr;
-    D3DCore.LastStateBlock = nullptr;
-    D3DCore.ActiveStages = 0;
-    D3DCore.NoteVertexShader(0);
-    D3DCore.NotePixelShader(0);
-    D3DCore.CurrentPalette = -1;
+    startWithNothingBound();
     D3DCore.EmptyShaderConstRanges();
     DisplayList* drawn = sc.*list;
     D3DCore.BeginScene(false, false);
