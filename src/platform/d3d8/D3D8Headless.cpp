@@ -148,23 +148,22 @@ HRESULT HeadlessDevice::reset(const D3DPRESENT_PARAMETERS& params, const D3DDISP
 void HeadlessDevice::clear(const ClearCall& call) {
   ++clears_;
   for (const RECT& r : call.rects) {
+    if (r.right <= r.left) continue;
+    const std::size_t count = static_cast<std::size_t>(r.right - r.left);
     for (LONG y = r.top; y < r.bottom; ++y) {
-      const std::size_t row = static_cast<std::size_t>(y) * width_;
-      for (LONG x = r.left; x < r.right; ++x) {
-        if (call.flags & D3DCLEAR_TARGET) back_[row + x] = call.colour;
-        if (call.flags & D3DCLEAR_ZBUFFER) depth_[row + x] = call.z;
-        if (call.flags & D3DCLEAR_STENCIL) stencil_[row + x] = static_cast<BYTE>(call.stencil);
-      }
+      const std::size_t at = static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(r.left);
+      if (call.flags & D3DCLEAR_TARGET) std::fill_n(back_.begin() + at, count, call.colour);
+      if (call.flags & D3DCLEAR_ZBUFFER) std::fill_n(depth_.begin() + at, count, call.z);
+      if (call.flags & D3DCLEAR_STENCIL) std::fill_n(stencil_.begin() + at, count, static_cast<BYTE>(call.stencil));
     }
   }
 }
 
 void HeadlessDevice::draw(const DrawCall& call) {
-  if (draws_.size() >= MAX_RECORDED_DRAWS) draws_.pop_front();
-  draws_.emplace_back(call, *call.state);
+  RecordedDraw& recorded = draws_.record(call, *call.state);
   // The records own no vertex memory: UP pointers are only valid during the call.
-  draws_.back().call.userVertices = nullptr;
-  draws_.back().call.userIndices = nullptr;
+  recorded.call.userVertices = nullptr;
+  recorded.call.userIndices = nullptr;
 }
 
 void HeadlessDevice::present() {

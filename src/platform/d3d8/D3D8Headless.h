@@ -6,9 +6,9 @@
 // Tests reach it through headless(): they may change the adapter description (take a
 // capability or a format away), inject failures and look at what a device drew.
 #include "platform/d3d8/D3D8BackEnd.h"
+#include "platform/d3d8/RecentRecords.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -80,7 +80,7 @@ class HeadlessDevice final : public DeviceBackEnd {
   std::uint32_t frontPixel(UINT x, UINT y) const { return front_[y * frontWidth_ + x]; }
   float depth(UINT x, UINT y) const { return depth_[y * width_ + x]; }
   BYTE stencil(UINT x, UINT y) const { return stencil_[y * width_ + x]; }
-  const std::deque<RecordedDraw>& draws() const { return draws_; }
+  const RecentRecords<RecordedDraw>& draws() const { return draws_; }
   void clearRecords() { draws_.clear(); }
   int presentCount() const { return presents_; }
   int clearCount() const { return clears_; }
@@ -99,8 +99,7 @@ class HeadlessDevice final : public DeviceBackEnd {
   std::vector<std::uint32_t> back_, front_;
   std::vector<float> depth_;
   std::vector<BYTE> stencil_;
-  // A deque: recording a draw or dropping the oldest moves no other record.
-  std::deque<RecordedDraw> draws_;
+  RecentRecords<RecordedDraw> draws_{MAX_RECORDED_DRAWS};
   D3DGAMMARAMP gamma_{};
   Phase phase_ = Phase::Ok;
   int lostChecks_ = 0;

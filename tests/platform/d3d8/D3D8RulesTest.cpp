@@ -343,6 +343,21 @@ TEST_F(HeadlessDeviceTest, RecordsKeepTheirOwnStateAcrossManyDraws) {
   }
   const d3d8::RecordedDraw copy = draws.back();
   EXPECT_EQ(copy.call.state, &copy.state);
+
+  // Cleared after wrapping round, the records start again from the newest draw.
+  backEnd->clearRecords();
+  EXPECT_TRUE(draws.empty());
+  device->BeginScene();
+  for (DWORD i = 0; i < 3; ++i) {
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 7000 + i);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, 20);
+  }
+  device->EndScene();
+  const std::vector<d3d8::RecordedDraw> again(draws.begin(), draws.end());
+  ASSERT_EQ(again.size(), 3u);
+  for (DWORD i = 0; i < 3; ++i) EXPECT_EQ(again[i].state.renderStates[D3DRS_TEXTUREFACTOR], 7000 + i);
+  EXPECT_EQ(&draws.front(), &*draws.begin());
+  EXPECT_EQ(draws.back().state.renderStates[D3DRS_TEXTUREFACTOR], 7002u);
 }
 
 TEST_F(HeadlessDeviceTest, ShaderHandlesNeverLookLikeFVFCodes) {
