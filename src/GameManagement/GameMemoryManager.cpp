@@ -143,32 +143,51 @@ bool CGameMemoryManager::initialiseMemory(std::uint32_t count, bool guards) {
     return false;
   }
   m_slotCount = count;
-  // No fill: a slot's data is filled when it is handed out, and the pool reads only its
-  // guard and link words, written below.
-
-  // Walking up through memory and pushing each slot makes the highest slot the
-  // head, so slots are handed out in descending address order.
   m_pFreeHead = nullptr;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    unsigned char* slot = slotStart(i);
-    if (guards) {
-      writeWord(slot, GUARD_BYTES_START);
-      writeWord(slot + m_endGuardOffset, GUARD_BYTES_END);
-    }
-    writeLink(linkOf(slot), m_pFreeHead);
-    m_pFreeHead = slot;
-  }
   m_numFree = count;
   m_initialised = true;
-  if (m_poisonFreed)
-    for (std::uint32_t i = 0; i < count; ++i) POISON_REGION(slotStart(i) + m_dataOffset, m_dataSize);
+  // Slots are laid out when first handed out, from the top down, after any returned slot:
+  // the order a list threaded through every slot up front would give, without touching
+  // pages that a pool of thousands of slots mostly never uses. The data is not filled: a
+  // slot's data is filled when it is handed out.
+  m_untouched = count;
+  if (m_poisonFreed) POISON_REGION(m_pMemory, total);
+  if (guards) {
+    // Guarded pools are laid out at once, so that validateMemory checks every slot.
+    // Walking up through memory and pushing each slot makes the highest slot the head.
+    for (std::uint32_t i = 0; i < count; ++i) {
+      unsigned char* slot = slotStart(i);
+      layOut(slot);
+      writeLink(linkOf(slot), m_pFreeHead);
+      m_pFreeHead = slot;
+    }
+    m_untouched = 0;
+  }
   return true;
 }
 
+void CGameMemoryManager::layOut(unsigned char* slot) {
+  if (m_poisonFreed) {
+    UNPOISON_REGION(slot, m_stride);
+    POISON_REGION(slot + m_dataOffset, m_dataSize);
+  }
+  if (m_guards) {
+    writeWord(slot, GUARD_BYTES_START);
+    writeWord(slot + m_endGuardOffset, GUARD_BYTES_END);
+  }
+}
+
 bool CGameMemoryManager::allocate(std::uint32_t, std::uint32_t, void** ppBlock) {
-  if (!m_initialised || !m_pFreeHead) return false;
+  if (!m_initialised) return false;
   unsigned char* slot = m_pFreeHead;
-  m_pFreeHead = readLink(linkOf(slot));
+  if (slot) {
+    m_pFreeHead = readLink(linkOf(slot));
+  } else if (m_untouched > 0) {
+    slot = slotStart(--m_untouched);
+    layOut(slot);
+  } else {
+    return false;
+  }
   unsigned char* data = slot + m_dataOffset;
   if (m_poisonFreed) UNPOISON_REGION(data, m_dataSize);
   std::memset(data, FILL_ALLOCATED, m_dataSize);
@@ -209,7 +228,7 @@ bool CGameMemoryManager::free(std::uint32_t, std::uint32_t, void* pBlock) {
 
 bool CGameMemoryManager::validateMemory() {
   if (!m_initialised || !m_guards) return false;
-  for (std::uint32_t i = 0; i < m_slotCount; ++i) {
+  for (std::uint32_t i = m_untouched; i < m_slotCount; ++i) {  // a guarded pool has none untouched
     const unsigned char* slot = slotStart(i);
     // The expression texts describe 32-bit slots, so the log reads the same
     // whatever the slot layout of this build.
@@ -247,6 +266,7 @@ void CGameMemoryManager::releaseMemory() {
   delete[] m_pInUse;
   m_pInUse = nullptr;
   m_pFreeHead = nullptr;
+  m_untouched = 0;
   m_initialised = false;
   m_slotCount = 0;
   m_numFree = 0;

@@ -73,6 +73,8 @@ class CGameMemoryManager {
 
   unsigned char* slotStart(std::uint32_t index) const { return m_pMemory + index * m_stride; }
   unsigned char* linkOf(unsigned char* slot) const { return slot + m_linkOffset; }
+  // Writes the guard words of a slot handed out for the first time, and poisons only its data.
+  void layOut(unsigned char* slot);
   void freeTypeList();
   // Gives the slot memory back to the heap, or to the kept blocks when the pool keeps it.
   void releaseSlotMemory();
@@ -95,6 +97,8 @@ class CGameMemoryManager {
   std::size_t m_endGuardOffset = 0;
   std::size_t m_linkOffset = 0;
   std::uint32_t m_numFree = 0;
+  // Slots below this index were never handed out; they follow the free list, top down.
+  std::uint32_t m_untouched = 0;
   // One flag per slot so that a foreign or repeated free is refused instead of
   // linking a slot into the free list twice.
   bool* m_pInUse = nullptr;

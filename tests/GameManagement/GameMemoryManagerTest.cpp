@@ -133,6 +133,24 @@ TEST_F(GameMemoryManagerTest, HandsOutHighestAddressFirstAndReusesTheLastFreed) 
   ASSERT_TRUE(pool.allocate(0, 24, &p));
   EXPECT_EQ(p, blocks[2]);
   EXPECT_FALSE(pool.allocate(0, 24, &p));
+
+  // Half used: returned slots come back last-freed first, then the rest, still top down.
+  CGameMemoryManager half;
+  half.registerType(0, 24);
+  ASSERT_TRUE(half.initialiseMemory(5));
+  void* a = nullptr;
+  void* b = nullptr;
+  ASSERT_TRUE(half.allocate(0, 24, &a));
+  ASSERT_TRUE(half.allocate(0, 24, &b));
+  ASSERT_TRUE(half.free(0, 24, a));
+  ASSERT_TRUE(half.free(0, 24, b));
+  std::vector<void*> order = takeAll(half);
+  ASSERT_EQ(order.size(), 5u);
+  EXPECT_EQ(order[0], b);
+  EXPECT_EQ(order[1], a);
+  for (std::size_t i = 2; i < order.size(); ++i)
+    EXPECT_EQ(static_cast<char*>(order[i - 1]) - static_cast<char*>(order[i]),
+              static_cast<std::ptrdiff_t>(i == 2 ? 2 * half.getStride() : half.getStride()));
 }
 
 TEST_F(GameMemoryManagerTest, RegisteringAfterInitialisationIsRefused) {
@@ -292,3 +310,27 @@ TEST_F(GameMemoryManagerTest, KeptMemoryGoesToTheNextPoolAsFreshAsNewMemory) {
   EXPECT_FALSE(larger.ownsBlock(first[0]));
   EXPECT_EQ(takeAll(larger).size(), SLOTS + 1);
 }
+
+#ifdef GAME_MEMORY_TEST_ASAN
+// Without guards the slots are laid out as they are first handed out: until then the data of
+// every slot is poisoned like a freed slot's, and the pool's own words come to life with it.
+TEST_F(GameMemoryManagerTest, UnusedSlotsOfAPoisonedPoolAreCaughtUntilHandedOut) {
+  CGameMemoryManager pool;
+  pool.registerType(0, 40);
+  pool.setPoisonFreedSlots(true);
+  ASSERT_TRUE(pool.initialiseMemory(4, false));
+  void* first = nullptr;
+  ASSERT_TRUE(pool.allocate(0, 40, &first));
+  unsigned char* below = static_cast<unsigned char*>(first) - pool.getStride();  // not handed out yet
+  EXPECT_TRUE(__asan_address_is_poisoned(below));
+  EXPECT_FALSE(__asan_address_is_poisoned(first));
+  void* second = nullptr;
+  ASSERT_TRUE(pool.allocate(0, 40, &second));
+  EXPECT_EQ(second, below);
+  EXPECT_TRUE(allBytes(second, 40, CGameMemoryManager::FILL_ALLOCATED));
+  ASSERT_TRUE(pool.free(0, 40, first));
+  ASSERT_TRUE(pool.free(0, 40, second));
+  EXPECT_TRUE(__asan_address_is_poisoned(first));
+  EXPECT_EQ(takeAll(pool).size(), 4u);
+}
+#endif
