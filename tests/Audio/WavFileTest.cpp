@@ -2,6 +2,7 @@
 #include "winfile/PackFile.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,8 @@ namespace {
 std::string fixture(const std::string& name) { return std::string(AUDIO_FIXTURE_DIR) + "/" + name; }
 
 std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  EXPECT_TRUE(std::ifstream(path, std::ios::binary)) << path;
+  return testing_support::fileContents(path);
 }
 
 std::string readInBlocks(CWavFile& wav, std::uint32_t block) {

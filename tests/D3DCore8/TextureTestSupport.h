@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the texture tests: TGA files made in memory, the committed fixtures, and the
 // independent Python oracle (Pillow and numpy) when it is installed.
+#include "support/FileContents.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -59,10 +61,7 @@ inline std::vector<std::uint8_t> pattern(std::uint32_t w, std::uint32_t h, std::
   return pixels;
 }
 
-inline std::string readBinary(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string readBinary(const std::string& path) { return testing_support::fileContents(path); }
 
 inline std::string fixture(const std::string& name) { return std::string(QUARNEL_TEXTURE_FIXTURES) + "/" + name; }
 

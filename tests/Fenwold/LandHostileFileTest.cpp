@@ -2,6 +2,7 @@
 // carry stops with the landscape-data message (a non-zero exit in the program), never an
 // access out of range.
 #include "LandDeviceFixture.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,8 @@ class LandHostileFileTest : public LandDeviceTest {
     g.tiles = 8;
     g.height = [](std::uint32_t i, std::uint32_t j) { return static_cast<float>(i * 31 + j * 17); };
     saveGrid(g, "good.FEZ");
-    std::ifstream in("good.FEZ", std::ios::binary);
-    good.assign(std::istreambuf_iterator<char>(in), {});
+    const std::string read = testing_support::fileContents("good.FEZ");
+    good.assign(read.begin(), read.end());
     at = layoutOf(good);
     land::setFatalHandler([](const char* reason) { throw std::runtime_error(reason); });
   }

@@ -11,6 +11,7 @@
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 #include "ai/WorldMgr.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -116,8 +117,7 @@ TEST_F(LandImportTest, BrokenMeshesAreRefused) {
   for (const char* name : {"bad_eleven_materials", "bad_index16", "bad_index32", "bad_wrong_version",
                            "bad_height", "bad_vertex_size", "bad_truncated", "bad_node"}) {
     SCOPED_TRACE(name);
-    std::ifstream reasonFile(dir.path() + "/data/levels/test/" + name + ".reason");
-    std::string reason((std::istreambuf_iterator<char>(reasonFile)), {});
+    std::string reason = testing_support::fileContents(dir.path() + "/data/levels/test/" + name + ".reason");
     CLandImport imp;
     try {
       imp.load(path(name).c_str());

@@ -7,6 +7,7 @@
 #include "support/AssertCapture.h"
 #include "support/VertexListBytes.h"
 #include "winfile/BaseFile.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,7 @@ inline const std::string& casesDir() {
   return dir;
 }
 
-inline std::string readCase(const std::string& name) {
-  std::ifstream in(casesDir() + "/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string readCase(const std::string& name) { return testing_support::fileContents(casesDir() + "/" + name); }
 
 inline bool caseExists(const std::string& name) { return std::filesystem::exists(casesDir() + "/" + name); }
 

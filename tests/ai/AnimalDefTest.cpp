@@ -4,6 +4,7 @@
 #include "PathWorldFixture.h"
 #include "ai/AnimalDefReader.h"
 #include "support/AssertCapture.h"
+#include "support/FileContents.h"
 
 #include <cstdio>
 #include <fstream>
@@ -225,10 +226,7 @@ TEST_F(AnimalDefTest, SamplesLoadAsThreeDInTheirOrderAndAreReleasedWithTheDefini
   CAudioManager audio;
   RecordingBackEnd* backEnd = RecordingBackEnd::install(audio);
   getProjData()->setAudioManager(&audio);
-  const std::string wave = [] {
-    std::ifstream in(std::string(QUARNEL_AUDIO_FIXTURES) + "/sox-mono8.wav", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
+  const std::string wave = testing_support::fileContents(std::string(QUARNEL_AUDIO_FIXTURES) + "/sox-mono8.wav");
   for (const char* name : {"die", "gib", "eat", "pain"}) scratch.writeFile(std::string("s/") + name + ".wav", wave);
   scratch.writeFile("def.ini", "[AI_MOVEMENT]\nwalkspeed = <int> 5\nrunspeed = <int> 9\n"
                                "[SOUND]\npain = <string> \"s\\pain.wav\"\nfeeding = <string> \"s\\eat.wav\"\n"

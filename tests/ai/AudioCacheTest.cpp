@@ -6,6 +6,7 @@
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 #include "winfile/PackFile.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,7 @@ class AudioCacheTest : public ::testing::Test {
     CAudioCache::reset();
     getProjData()->setAudioManager(nullptr);
   }
-  static std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string readFile(const std::string& path) { return testing_support::fileContents(path); }
 
   testing_support::ScratchDir dir;
   CAudioManager audio;

@@ -1,4 +1,5 @@
 #include "WaveFiles.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,8 @@ namespace transv_test {
 std::string fixturePath(const std::string& name) { return std::string(TRANSV_FIXTURE_DIR) + "/" + name; }
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "cannot read " << path;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(std::ifstream(path, std::ios::binary).good()) << "cannot read " << path;
+  return testing_support::fileContents(path);
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

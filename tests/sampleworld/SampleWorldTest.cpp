@@ -114,6 +114,7 @@
 #include "platform/win32/PathMap.h"
 #include "utility/iniManager.h"
 #include "winfile/BaseFile.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -751,10 +752,7 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
   for (const char* model : {"data\\sampleworld\\models\\hut.rsm", "data\\sampleworld\\models\\rock.rsm"})
     EXPECT_TRUE(CWreckMgr::Instance()->precacheWreck(model, nullptr));
   CWreckMgr::destroyInstance();
-  auto bytes = [](const char* name) {
-    std::ifstream in(platform::hostPath(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
+  auto bytes = [](const char* name) { return testing_support::fileContents(platform::hostPath(name)); };
   EXPECT_EQ(bytes("data\\sampleworld\\vale\\wreckcache_written.txt"), bytes("data\\sampleworld\\vale\\wreckcache.txt"));
   paths->release();
 }
@@ -988,8 +986,7 @@ struct Picture {
 };
 
 Picture readScreenshot(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<unsigned char> bytes = testing_support::fileBytes(path);
   Picture p;
   if (bytes.size() < 18 || bytes[2] != 2 || bytes[16] != 32) return p;
   p.width = bytes[12] | bytes[13] << 8;
@@ -2373,8 +2370,7 @@ TEST_P(SampleWorldTest, ThePlayerMachinesRadioLinesHaveTheirSpeechAndTexts) {
     EXPECT_EQ(wave.GetBitsPerSample(), 16u);
     EXPECT_EQ(wave.GetDataLength() / 2, manifest.at(sampleworld_test::diskPath(file)).samples) << file;
   }
-  std::ifstream in(platform::hostPath("data\\coms\\english\\text.txt"), std::ios::binary);
-  const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string table = testing_support::fileContents(platform::hostPath("data\\coms\\english\\text.txt"));
   for (int id : {161, 162, 163, 164, 167, 168})
     EXPECT_NE(table.find("COMSTEXTID_" + std::to_string(id) + " \""), std::string::npos) << id;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Test movies made by ffmpeg's test source in the working folder, and ffmpeg's own
 // decode of them as the reference: top-down rows of blue, green, red without padding.
+#include "support/FileContents.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,8 +38,7 @@ inline std::vector<std::uint8_t> referenceFrames(const std::string& name) {
   const std::string raw = name + ".bgr24";
   const std::string command = "ffmpeg -v error -nostdin -y -i '" + name + "' -f rawvideo -pix_fmt bgr24 '" + raw + "'";
   if (std::system(command.c_str()) != 0) return {};
-  std::ifstream in(raw, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return testing_support::fileBytes(raw);
 }
 
 }  // namespace testing_support

@@ -18,6 +18,7 @@
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 #include "utility/InputFixture.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -271,8 +272,7 @@ TEST_F(GameLogicTest, ARecordedStepEndsWith254AndEveryFiftiethStepLogsADigest) {
   ASSERT_TRUE(demo.openForRecording(false));
   for (int i = 0; i < 50; ++i) step();
   demo.close();
-  std::ifstream in(proj->demoFileName, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = testing_support::fileContents(proj->demoFileName);
   ASSERT_GE(bytes.size(), 4u + 40u + 50u);
   std::size_t ends = 0;
   for (std::size_t i = 44; i < bytes.size(); ++i) ends += static_cast<unsigned char>(bytes[i]) == 254;

@@ -31,6 +31,7 @@
 #include "support/AssertCapture.h"
 #include "utility/LList.h"
 #include "utility/iniManager.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -104,10 +105,7 @@ class BuiltLandscapeCache {
   static constexpr const char* SOURCES[] = {"data/sampleworld/vale/level.scr",
                                             "data/sampleworld/vale/landscape/land.rsm",
                                             "data/sampleworld/vale/landscape/high/land.rsm"};
-  static std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string contents(const std::string& path) { return testing_support::fileContents(path); }
   std::string kept_;
   pid_t owner_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "platform/dsound/HeadlessOutput.h"
 #include "platform/dsound/SdlOutput.h"
 #include "support/ScratchDir.h"
+#include "support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +88,7 @@ TEST(SdlOutput, TheDiskDriverWritesTheSameMixAsTheHeadlessOutput) {
     dsound::resetDirectSound();  // closes the SDL device
   }
   unsetenv("SDL_AUDIODRIVER");
-  std::ifstream file("mix.raw", std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string bytes = testing_support::fileContents("mix.raw");
   ASSERT_GE(bytes.size(), expected.size() * 2);
   std::size_t differing = 0;
   for (std::size_t i = 0; i < expected.size(); ++i) {
