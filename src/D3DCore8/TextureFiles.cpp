@@ -16,10 +16,6 @@ const D3DCUBEMAP_FACES CubeFaceOrder[CUBEMAP_FACES] = {D3DCUBEMAP_FACE_POSITIVE_
                                                        D3DCUBEMAP_FACE_NEGATIVE_X, D3DCUBEMAP_FACE_POSITIVE_X,
                                                        D3DCUBEMAP_FACE_NEGATIVE_Z, D3DCUBEMAP_FACE_POSITIVE_Z};
 
-namespace {
-
-}  // namespace
-
 void GetMipMapFileName(const char* name, std::uint32_t level, std::uint32_t genType, char* out,
                        D3DFORMAT format) {
   if (level == 0) {
@@ -85,19 +81,14 @@ bool ChooseTextureFile(const char* name, const char* root, char* out) {
 
   char ximFound[GAMEPATH_SIZE] = {};
   char tgaFound[GAMEPATH_SIZE] = {};
-  bool haveXim = false, haveTga = false;
-  {
-    CBaseFile probe;
-    haveXim = D3DCore.FindOnGamePath(&probe, ximName, root, "Textures", FILE_READ, ximFound, true);
-  }
-  {
-    CBaseFile probe;
-    haveTga = D3DCore.FindOnGamePath(&probe, tgaName, root, "Textures", FILE_READ, tgaFound, true);
-  }
+  // The files stay open until their times are compared: opening a name again means
+  // another search of the folders on the way.
+  CBaseFile ximFile, tgaFile;
+  const bool haveXim = D3DCore.FindOnGamePath(&ximFile, ximName, root, "Textures", FILE_READ, ximFound, true);
+  const bool haveTga = D3DCore.FindOnGamePath(&tgaFile, tgaName, root, "Textures", FILE_READ, tgaFound, true);
   if (haveXim && haveTga) {
     FILETIME ximTime{}, tgaTime{};
-    const bool same = GetTextureFileTime(ximFound, &ximTime) && GetTextureFileTime(tgaFound, &tgaTime) &&
-                      SameFileTime(ximTime, tgaTime);
+    const bool same = ximFile.GetFileTime(&ximTime) && tgaFile.GetFileTime(&tgaTime) && SameFileTime(ximTime, tgaTime);
     boundedCopy(out, MIPNAME_SIZE, same ? ximFound : tgaFound);
     return true;
   }
