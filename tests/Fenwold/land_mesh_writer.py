@@ -11,6 +11,7 @@ NAME.expect: "M <count>" and the material paths, "V <count>" and per vertex
 Vertex x and y are what the import keeps: rounded half away from zero, then reduced by
 their remainder of the division by the tile length (100).
 """
+from array import array
 import math
 import os
 import struct
@@ -29,6 +30,11 @@ def f32(v):
     return struct.unpack("<f", struct.pack("<f", v))[0]
 
 
+def f32s(values):
+    """f32 of each value: an array of C floats rounds each the same way."""
+    return array("f", values).tolist()
+
+
 def snap(c):
     r = int(math.floor(abs(c) + 0.5)) * (1 if c >= 0 else -1)
     return r - int(math.fmod(r, T))
@@ -37,30 +43,41 @@ def snap(c):
 def grid_chunks(tiles, height, bands=1, materials=("ground.mtl",), material_of=None, jitter=None):
     """The grid in `bands` row bands, one chunk per band and material (a band's rows of
     corner vertices repeated in every chunk that needs them)."""
+    made = {}  # a corner's vertex is the same in every chunk that repeats it
+
+    def vertex(ci, cj):
+        dx, dy = jitter(ci, cj) if jitter else (0.0, 0.0)
+        return ((ci * T + dx, cj * T + dy, height(ci, cj)),
+                (1.0, (ci % 5) / 5.0, 0.5, (cj % 3) / 3.0),
+                ((ci * 0.25, cj * 0.25), (ci / tiles, cj / tiles)))
+
     chunks = []
     rows_per = max(1, tiles // bands)
     for b in range(bands):
         j0, j1 = b * rows_per, tiles if b == bands - 1 else (b + 1) * rows_per
         for m, name in enumerate(materials):
             c = Chunk(name, textures=["ground%d.tga" % m, "detail.tga"])
-            index = {}
-            for j in range(j0, j1):
-                for i in range(tiles):
-                    if material_of and material_of(i, j) != m:
-                        continue
-                    if not material_of and m != 0:
-                        continue
-                    corners = []
-                    for (ci, cj) in ((i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1)):
-                        if (ci, cj) not in index:
-                            index[(ci, cj)] = len(c.verts)
-                            dx, dy = jitter(ci, cj) if jitter else (0.0, 0.0)
-                            c.verts.append(((ci * T + dx, cj * T + dy, height(ci, cj)),
-                                            (1.0, (ci % 5) / 5.0, 0.5, (cj % 3) / 3.0),
-                                            ((ci * 0.25, cj * 0.25), (ci / tiles, cj / tiles))))
-                        corners.append(index[(ci, cj)])
-                    a, bb, cc, d = corners
-                    c.tris += [(a, bb, cc), (a, cc, d)]
+            # Without a material map every tile is the first material's.
+            if material_of or m == 0:
+                index, verts, tris = {}, c.verts, c.tris
+                for j in range(j0, j1):
+                    for i in range(tiles):
+                        if material_of and material_of(i, j) != m:
+                            continue
+                        # A chunk's vertices in the order its tiles first use them.
+                        corners = []
+                        for key in ((i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1)):
+                            k = index.get(key)
+                            if k is None:
+                                k = index[key] = len(verts)
+                                v = made.get(key)
+                                if v is None:
+                                    v = made[key] = vertex(*key)
+                                verts.append(v)
+                            corners.append(k)
+                        a, bb, cc, d = corners
+                        tris.append((a, bb, cc))
+                        tris.append((a, cc, d))
             if c.tris:
                 chunks.append(c)
     return chunks
@@ -84,19 +101,24 @@ def write(path, chunks, version, fvf=0, index_size=4, base="data\\levels\\test\\
         material_index.append(names.index(p))
     lines = ["M %d" % len(names)] + names
     verts, faces = [], []
+    colour_texts = {}  # a landscape has few distinct vertex colours: each is formatted once
     for ci, c in enumerate(chunks):
         first = len(verts)
-        for k, (p, col, uv) in enumerate(c.verts):
-            if fvf == 0:
-                colour = [f32(v) for v in col]
-            else:
-                packed = mb.pack_colour(col)
-                colour = [f32(((packed >> s) & 255) / 255.0) for s in (24, 16, 8, 0)]
-            verts.append("%d %d %.9g %s %s %d" % (snap(f32(p[0])), snap(f32(p[1])), f32(p[2]),
-                                                 " ".join("%.9g" % v for v in colour),
-                                                 " ".join("%.9g" % f32(v) for pair in uv for v in pair), k))
-        for t in c.tris:
-            faces.append("%d %d %d %d" % (t[0] + first, t[1] + first, t[2] + first, material_index[ci]))
+        # The positions and texture coordinates as the file's 32-bit floats, all at once.
+        xyz = f32s(v for p, _, _ in c.verts for v in p)
+        uvs = f32s(v for _, _, uv in c.verts for pair in uv for v in pair)
+        for k, (_, col, _) in enumerate(c.verts):
+            text = colour_texts.get(col)
+            if text is None:
+                if fvf == 0:
+                    colour = [f32(v) for v in col]
+                else:
+                    packed = mb.pack_colour(col)
+                    colour = [f32(((packed >> s) & 255) / 255.0) for s in (24, 16, 8, 0)]
+                text = colour_texts[col] = " ".join("%.9g" % v for v in colour)
+            verts.append("%d %d %.9g %s %.9g %.9g %.9g %.9g %d" % (
+                snap(xyz[3 * k]), snap(xyz[3 * k + 1]), xyz[3 * k + 2], text, *uvs[4 * k:4 * k + 4], k))
+        faces += ["%d %d %d %d" % (t[0] + first, t[1] + first, t[2] + first, material_index[ci]) for t in c.tris]
     lines += ["V %d" % len(verts)] + verts + ["F %d" % len(faces)] + faces
     with open(path[:-4] + ".expect", "w") as f:
         f.write("\n".join(lines) + "\n")

@@ -30,20 +30,26 @@ def read_mesh(path):
         lines = f.read().split("\n")
     _, T, tiles = lines[0].split()
     nv = int(lines[1].split()[1])
-    verts = []
+    xs, ys, floats = [], [], []
     for line in lines[2:2 + nv]:
         x, y, z, u, v = line.split()
-        verts.append((int(x), int(y), F(float(z)), F(float(u)), F(float(v))))
+        xs.append(int(x))
+        ys.append(int(y))
+        floats += (float(z), float(u), float(v))
+    # The float32 roundings all at once (each the same as one float32 of each value).
+    zuv = list(np.array(floats, dtype=np.float64).astype(F))
+    verts = list(zip(xs, ys, zuv[0::3], zuv[1::3], zuv[2::3]))
     nf = int(lines[2 + nv].split()[1])
     faces = []
     for line in lines[3 + nv:3 + nv + nf]:
-        a, b, c, m = (int(t) for t in line.split())
+        a, b, c, m = map(int, line.split())
         faces.append(((a, b, c), m))
     return int(T), int(tiles), verts, faces
 
 
 def trunc_div3(s):
-    return -((-s) // 3) if s < 0 else s // 3
+    """Division by 3 rounding toward zero, of each of an array of integers."""
+    return np.where(s < 0, -((-s) // 3), s // 3)
 
 
 class Leaf:
@@ -62,31 +68,41 @@ def quadrant(q, x, y, h):
 class Tree:
     def __init__(self, T, tiles, verts, faces):
         self.T, self.verts, self.faces = T, verts, faces
+        # Per face: its corners' vertex numbers, its centre (the corners' sum divided by 3,
+        # truncated) and its bounding box, as arrays so a leaf sorts all its faces at once.
+        self.corners = np.array([f[0] for f in faces], dtype=np.int64).reshape(-1, 3)
+        self.vx = np.array([v[0] for v in verts], dtype=np.int64)
+        self.vy = np.array([v[1] for v in verts], dtype=np.int64)
+        self.vz = np.array([v[2] for v in verts], dtype=F)
+        xs, ys = self.vx[self.corners], self.vy[self.corners]
+        self.centre_x, self.centre_y = trunc_div3(xs.sum(axis=1)), trunc_div3(ys.sum(axis=1))
+        self.min_x, self.max_x = xs.min(axis=1), xs.max(axis=1)
+        self.min_y, self.max_y = ys.min(axis=1), ys.max(axis=1)
         self.leaves = [Leaf()]
         self.deepest = 0
         self.display_leaves = 0
         root = self.leaves[0]
         root.parent, root.size = 0xFFFF, tiles
-        root.display = list(range(len(faces)))
+        root.display = np.arange(len(faces))
         self.display_split(0, 0, 0, 0, 0)
         self.after_display = len(self.leaves)
-        root.collision = list(range(len(faces)))
+        root.collision = np.arange(len(faces))
         self.collision_split(0, 0, 0, 0, 0)
+        # The lists as plain lists of numbers, for comparing with the build lists.
+        for leaf in self.leaves:
+            leaf.display, leaf.collision = np.asarray(leaf.display).tolist(), np.asarray(leaf.collision).tolist()
 
     def fits(self, f, x, y, s):
-        idx = self.faces[f][0]
-        cx = trunc_div3(sum(self.verts[i][0] for i in idx))
-        cy = trunc_div3(sum(self.verts[i][1] for i in idx))
+        """Which of the faces f have their centre in the square."""
         T = self.T
-        return x * T <= cx <= (x + s) * T and y * T <= cy <= (y + s) * T
+        return ((x * T <= self.centre_x[f]) & (self.centre_x[f] <= (x + s) * T) &
+                (y * T <= self.centre_y[f]) & (self.centre_y[f] <= (y + s) * T))
 
     def touches(self, f, x, y, s):
-        idx = self.faces[f][0]
-        xs = [self.verts[i][0] for i in idx]
-        ys = [self.verts[i][1] for i in idx]
+        """Which of the faces f have a bounding box within 1 of the square."""
         T = self.T
-        return min(xs) - 1 <= (x + s) * T and x * T <= max(xs) + 1 and \
-            min(ys) - 1 <= (y + s) * T and y * T <= max(ys) + 1
+        return ((self.min_x[f] - 1 <= (x + s) * T) & (x * T <= self.max_x[f] + 1) &
+                (self.min_y[f] - 1 <= (y + s) * T) & (y * T <= self.max_y[f] + 1))
 
     def set_up(self, i, parent, x, y, depth):
         leaf = self.leaves[i]
@@ -95,12 +111,17 @@ class Tree:
             leaf.x, leaf.y, leaf.depth = x, y, depth
         self.deepest = max(self.deepest, leaf.depth)
 
-    def child(self, i, q):
+    def hand_out(self, i, faces, takes, field):
+        """Gives each quadrant the faces it takes (in face order), making the quadrants' leaves
+        in the order a face first lands in them (quadrant order within one face)."""
         leaf = self.leaves[i]
-        if leaf.children[q] == 0:
-            leaf.children[q] = len(self.leaves)
-            self.leaves.append(Leaf())
-        return leaf.children[q]
+        firsts = sorted((int(np.argmax(t)), q) for q, t in enumerate(takes) if t.any())
+        for _, q in firsts:
+            if leaf.children[q] == 0:
+                leaf.children[q] = len(self.leaves)
+                self.leaves.append(Leaf())
+            child = self.leaves[leaf.children[q]]
+            setattr(child, field, faces[takes[q]])
 
     def display_split(self, i, parent, x, y, depth):
         self.set_up(i, parent, x, y, depth)
@@ -110,12 +131,15 @@ class Tree:
             return
         h = leaf.size // 2
         faces, leaf.display = leaf.display, []
-        for f in faces:
-            for q in range(4):
-                qx, qy = quadrant(q, leaf.x, leaf.y, h)
-                if self.fits(f, qx, qy, h):
-                    self.leaves[self.child(i, q)].display.append(f)
-                    break
+        # A face goes to the first quadrant its centre lies in (to none if it lies in none).
+        taken = np.zeros(len(faces), dtype=bool)
+        takes = []
+        for q in range(4):
+            qx, qy = quadrant(q, leaf.x, leaf.y, h)
+            fit = self.fits(faces, qx, qy, h) & ~taken
+            taken |= fit
+            takes.append(fit)
+        self.hand_out(i, faces, takes, "display")
         for q in range(4):
             if leaf.children[q]:
                 qx, qy = quadrant(q, leaf.x, leaf.y, h)
@@ -126,34 +150,32 @@ class Tree:
         leaf = self.leaves[i]
         self.volume(leaf)
         h = leaf.size // 2
-        if leaf.depth >= 7 or not leaf.collision or h < 2:
+        if leaf.depth >= 7 or not len(leaf.collision) or h < 2:
             return
         faces, leaf.collision = leaf.collision, []
-        for f in faces:
-            for q in range(4):
-                qx, qy = quadrant(q, leaf.x, leaf.y, h)
-                if self.touches(f, qx, qy, h):
-                    self.leaves[self.child(i, q)].collision.append(f)
+        # A face goes to every quadrant it touches.
+        takes = [self.touches(faces, *quadrant(q, leaf.x, leaf.y, h), h) for q in range(4)]
+        self.hand_out(i, faces, takes, "collision")
         for q in range(4):
             if leaf.children[q]:
                 qx, qy = quadrant(q, leaf.x, leaf.y, h)
                 self.collision_split(leaf.children[q], i, qx, qy, depth + 1)
 
     def volume(self, leaf):
-        faces = leaf.display if leaf.display else leaf.collision
-        corners = [self.verts[i] for f in faces for i in self.faces[f][0]]
-        zs = [c[2] for c in corners]
-        lo, hi = min(zs), max(zs)
+        faces = leaf.display if len(leaf.display) else leaf.collision
+        corners = self.corners[np.asarray(faces, dtype=np.int64)].ravel()
+        zs = self.vz[corners]
+        lo, hi = zs.min(), zs.max()
         rng = F(hi - lo)
         leaf.volume_height = int(rng) + 2
         leaf.max_z = hi
         T = F(self.T)
         cx, cy = F(leaf.x + leaf.size // 2), F(leaf.y + leaf.size // 2)
         cz = F(F(F(rng / F(2)) + lo) / T)
-        largest = 0
-        for (x, y, z, _, _) in corners:
-            d = [F(F(F(x) / T) - cx), F(F(F(y) / T) - cy), F(F(z / T) - cz)]
-            largest = max(largest, sum(int(F(e * e)) for e in d))
+        # Each corner's offset from the centre in tiles, in float32 like the game, and the
+        # largest sum of the offsets' squares each truncated to an integer.
+        d = [self.vx[corners].astype(F) / T - cx, self.vy[corners].astype(F) / T - cy, zs / T - cz]
+        largest = max(0, int(sum(np.trunc(e * e).astype(np.int64) for e in d).max()))
         leaf.radius = F(np.sqrt(F(largest)) * T)
 
 
@@ -171,6 +193,15 @@ class Reader:
         self.at += size
         return values
 
+    def take_all(self, fmt, count):
+        """count items in a row, unpacked in one go where the file holds them all."""
+        size = struct.calcsize("<" + fmt)
+        if self.at + size * count > len(self.data):
+            return [self.take(fmt) for _ in range(count)]  # names the item the file ends in
+        items = list(struct.iter_unpack("<" + fmt, memoryview(self.data)[self.at:self.at + size * count]))
+        self.at += size * count
+        return items
+
     def u32(self):
         return self.take("I")[0]
 
@@ -187,9 +218,9 @@ def read_fez(path):
         textures = [t.split(b"\0")[0].decode() for t in r.take("256s" * 8)[:count]]
         out["materials"].append((name, textures))
     nv = r.u32()
-    out["vertices"] = [r.take("2i12fI") for _ in range(nv)]
+    out["vertices"] = r.take_all("2i12fI", nv)
     nl = r.u32()
-    out["leaves"] = [r.take("16H2f") for _ in range(nl)]
+    out["leaves"] = r.take_all("16H2f", nl)
     nd = r.u32()
     out["strip_flag"] = r.u32()
     out["display"] = []
@@ -201,7 +232,7 @@ def read_fez(path):
             mat, figure, ni = r.u32(), r.u32(), r.u32()
             idx = list(r.take("%dI" % ni))
             nk = r.u32()
-            vmap = [r.take("2I") for _ in range(nk)]
+            vmap = r.take_all("2I", nk)
             mats.append((mat, figure, idx, vmap))
         out["display"].append((leaf, tris, uoff, voff, mats))
     if r.at != len(r.data):

@@ -14,10 +14,12 @@ than 500 ms have passed since the previous one, the first counted from time 0). 
 manager's first-step start event goes out in the second step, whose world update runs with
 the step counter at 1. Exit status 0 when every check holds; each failed check is printed.
 """
+import concurrent.futures
 import os
 import shutil
 import subprocess
 import sys
+import threading
 import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -26,12 +28,13 @@ from blockscript import block, script  # noqa: E402
 
 STEP_MS = 100
 POLLS = list(range(6, 400, 6))
-FAILURES = []
+# Each scenario runs on a thread of its own and keeps its own failed checks.
+SCENARIO = threading.local()
 
 
 def check(condition, what):
     if not condition:
-        FAILURES.append(what)
+        SCENARIO.failures.append(what)
 
 
 # --- block writer --------------------------------------------------------------------------
@@ -131,6 +134,14 @@ class Run:
                 if line.startswith("coms ")]
 
 
+class ProgramStop(Exception):
+    """A run of script_timeline that failed: what it wrote to stderr, and why it stopped."""
+
+    def __init__(self, stderr, reason):
+        super().__init__(reason)
+        self.stderr, self.reason = stderr, reason
+
+
 def run(program, work, name, blocks, schedule, steps):
     folder = os.path.join(work, name)
     os.makedirs(folder, exist_ok=True)
@@ -144,8 +155,7 @@ def run(program, work, name, blocks, schedule, steps):
     result = subprocess.run([program, script_path, schedule_path, debug, str(steps), str(STEP_MS)],
                             capture_output=True, text=True, timeout=240)
     if result.returncode != 0:
-        sys.stderr.write(result.stderr)
-        raise SystemExit("%s: script_timeline ended with %d" % (name, result.returncode))
+        raise ProgramStop(result.stderr, "%s: script_timeline ended with %d" % (name, result.returncode))
     with open(debug, encoding="latin-1") as f:
         return Run(f.read().splitlines())
 
@@ -421,12 +431,29 @@ def main():
         raise SystemExit("no part %d of %d" % (part, parts))
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    for scenario in SCENARIOS[part::parts]:
-        scenario(program, work)
-    for failure in FAILURES:
+    # The scenarios' programs run side by side (most of the time is theirs); their results
+    # are taken in scenario order, so the output is the same as one after the other.
+    scenarios = SCENARIOS[part::parts]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, len(scenarios))) as pool:
+        outcomes = [pool.submit(run_scenario, scenario, program, work) for scenario in scenarios]
+    failures = []
+    for outcome in outcomes:
+        try:
+            failures += outcome.result()
+        except ProgramStop as stop:
+            sys.stderr.write(stop.stderr)
+            raise SystemExit(stop.reason)
+    for failure in failures:
         print("FAILED:", failure)
-    print("%d checks failed" % len(FAILURES))
-    return 1 if FAILURES else 0
+    print("%d checks failed" % len(failures))
+    return 1 if failures else 0
+
+
+def run_scenario(scenario, program, work):
+    """One scenario on the calling thread: its failed checks."""
+    SCENARIO.failures = []
+    scenario(program, work)
+    return SCENARIO.failures
 
 
 if __name__ == "__main__":

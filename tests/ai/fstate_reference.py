@@ -231,29 +231,49 @@ class ScenarioState:
         return stop
 
 
-def check_scenario(binary, workdir, machines, updates):
-    states = [ScenarioState(i) for i in range(NUM_STATES)]
-    expected = []
-    for machine in range(machines):
-        m, data, trace = Machine(states, states[-1]), ScenarioData((machine * 7919 + 1) & MASK), []
-        for _ in range(updates):
-            data.step += 1
-            reported = []
-            update(m, data, reported)
-            assert not reported, "the reference reports an assertion in machine %d" % machine
-            trace.append("%d/%d" % (m.current.index if m.current else -1, data.type))
-        expected.append(" ".join(trace))
-    done = subprocess.run([binary, "scenario", str(machines), str(updates)], capture_output=True, text=True,
-                          cwd=workdir, check=True)
-    got = done.stdout.splitlines()
-    assert got and got[-1] == "assertions 0", "the scenario should run without assertions: " + got[-1]
-    got = got[:-1]
-    assert len(got) == machines, "%d lines for %d machines" % (len(got), machines)
-    for machine, (line, want) in enumerate(zip(got, expected)):
-        assert line == want, "machine %d differs:\nC++:       %s\nreference: %s" % (machine, line[:300], want[:300])
-    visited = {token.split("/")[0] for line in expected for token in line.split()}
-    assert len(visited) == NUM_STATES, "the scenario should visit every state, saw %s" % sorted(visited)
-    print("scenario: %d machines x %d updates agree" % (machines, updates))
+def machine_trace(states, machine, updates):
+    """One machine's state trace: "state/type" after each update."""
+    m, data, trace = Machine(states, states[-1]), ScenarioData((machine * 7919 + 1) & MASK), []
+    for _ in range(updates):
+        data.step += 1
+        reported = []
+        update(m, data, reported)
+        assert not reported, "the reference reports an assertion in machine %d" % machine
+        trace.append("%d/%d" % (m.current.index if m.current else -1, data.type))
+    return " ".join(trace)
+
+
+def check_scenario(binary, workdir, sizes, updates):
+    """The program's runs of each number of machines against the reference, in turn."""
+    # The runs go on beside the reference's work, neither waiting for the other.
+    runs = [subprocess.Popen([binary, "scenario", str(machines), str(updates)], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, cwd=workdir) for machines in sizes]
+    try:
+        states = [ScenarioState(i) for i in range(NUM_STATES)]
+        # A machine's trace depends on its number alone: the smaller runs' machines are the
+        # first ones of the larger runs.
+        traces = []
+        for machines, run in zip(sizes, runs):
+            traces += [machine_trace(states, machine, updates) for machine in range(len(traces), machines)]
+            expected = traces[:machines]
+            stdout, stderr = run.communicate()
+            if run.returncode:
+                raise subprocess.CalledProcessError(run.returncode, run.args, stdout, stderr)
+            got = stdout.splitlines()
+            assert got and got[-1] == "assertions 0", "the scenario should run without assertions: " + got[-1]
+            got = got[:-1]
+            assert len(got) == machines, "%d lines for %d machines" % (len(got), machines)
+            for machine, (line, want) in enumerate(zip(got, expected)):
+                assert line == want, "machine %d differs:\nC++:       %s\nreference: %s" % (
+                    machine, line[:300], want[:300])
+            visited = {token.split("/")[0] for line in expected for token in line.split()}
+            assert len(visited) == NUM_STATES, "the scenario should visit every state, saw %s" % sorted(visited)
+            print("scenario: %d machines x %d updates agree" % (machines, updates))
+    finally:
+        for run in runs:
+            if run.poll() is None:
+                run.kill()
+                run.communicate()
 
 
 def main():
@@ -271,8 +291,7 @@ def main():
         if "tables" in parts:
             check_tables(binary, workdir)
         if "scenario" in parts:
-            for machines in (10, 100, 1000):
-                check_scenario(binary, workdir, machines, 500)
+            check_scenario(binary, workdir, (10, 100, 1000), 500)
     return 0
 
 

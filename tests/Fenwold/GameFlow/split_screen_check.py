@@ -38,7 +38,9 @@ def main():
     w, h = int(sys.argv[4]), int(sys.argv[5])
     parts = [crop(shot, r) for r in viewports(players, split, w, h)]
     for i, part in enumerate(parts):
-        colours = part.getcolors(maxcolors=1 << 20)
+        # Pillow stops counting past maxcolors (and answers None): the check only needs to
+        # know whether there are fewer than 4.
+        colours = part.getcolors(maxcolors=3)
         if colours is not None and len(colours) < 4:
             print("viewport %d not drawn (%d colours)" % (i, len(colours)))
             return 1
@@ -50,7 +52,7 @@ def main():
                 return 1
     if players == 3:
         for rect in ((0, 0, w // 4, h // 2), (w - w // 4, 0, w // 4, h // 2)):
-            colours = crop(shot, rect).getcolors(maxcolors=1 << 20)
+            colours = crop(shot, rect).getcolors(maxcolors=1)
             if colours is None or len(colours) != 1:
                 print("a top corner is not cleared")
                 return 1
