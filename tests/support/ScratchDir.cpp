@@ -1,10 +1,11 @@
 #include "support/ScratchDir.h"
 
+#include "support/FileContents.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -34,10 +35,7 @@ void ScratchDir::writeFile(const std::string& relative, const std::string& conte
 }
 
 std::string ScratchDir::readFile(const std::string& relative) const {
-  std::ifstream in(fs::path(path_) / relative, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return fileContents((fs::path(path_) / relative).string());
 }
 
 bool ScratchDir::exists(const std::string& relative) const { return fs::exists(fs::path(path_) / relative); }
