@@ -6,7 +6,7 @@
 #include "Effects/EffectTypes.h"
 #include "R3Adudez/SceneCore.h"
 #include "global/ProjectData.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"

@@ -2,9 +2,9 @@
 // tracker's target choice with and without its terrain line of sight, and the torso
 // actuator's aim ray; each beside a plain loop making the same tests over the same spheres
 // (and terrain), without the handle look-ups and filters.
-#include "Fenwold/AutoAimTracker.h"
-#include "Fenwold/VadadBrain.h"
-#include "Fenwold/VadadTorsoActuator.h"
+#include "Fenwold/vadad/weapons/AutoAimTracker.h"
+#include "Fenwold/vadad/VadadBrain.h"
+#include "Fenwold/vadad/weapons/VadadTorsoActuator.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionRay.h"

@@ -2,13 +2,13 @@
 // smoothing, pull-in and its occluder tests) with 0, 10 and 100 occluders beside the same
 // sphere and probe-cylinder tests against those occluders in a plain loop. What the step adds
 // on top of the tests is the placement and bookkeeping, the same for any number of occluders.
-#include "Fenwold/AnimalVadad.h"
-#include "Fenwold/CameraManager.h"
-#include "Fenwold/CameraSetup.h"
-#include "Fenwold/GameCamera.h"
-#include "Fenwold/VadadBrain.h"
-#include "Fenwold/VadadMotion.h"
-#include "Fenwold/VadadMotionActuator.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/camera/CameraManager.h"
+#include "Fenwold/camera/CameraSetup.h"
+#include "Fenwold/camera/GameCamera.h"
+#include "Fenwold/vadad/VadadBrain.h"
+#include "Fenwold/vadad/VadadMotion.h"
+#include "Fenwold/vadad/VadadMotionActuator.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionCylinder.h"
 #include "GameObjects/CollisionObjectResourceManager.h"

@@ -2,7 +2,7 @@
 //   CDemoFile::writeFrame (the frame opcode and its 260 bytes), with the file kept open and
 //   with it closed and reopened after every record (flush after frame)
 //   vs  fwrite of the same 261 bytes to an open stdio file
-#include "Fenwold/DemoFile.h"
+#include "Fenwold/flow/DemoFile.h"
 #include "global/ProjectData.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"

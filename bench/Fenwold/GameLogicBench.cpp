@@ -2,7 +2,7 @@
 // input frame and each running its camera rig, beside its anchor: the object manager's
 // update alone over the same objects.
 #include "FEGameLink/FEGameLink.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "global/ProjectData.h"

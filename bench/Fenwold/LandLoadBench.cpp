@@ -2,8 +2,8 @@
 // land materials) into device display lists on the headless device, in MB/s, beside a
 // plain read of the same file in 64 KB blocks. Counters: mb_s, anchor_mb_s, ratio, file_mb.
 #include "D3DCore8/D3DCore.h"
-#include "Fenwold/LandTileLength.h"
-#include "Fenwold/Tree.h"
+#include "Fenwold/landscape/LandTileLength.h"
+#include "Fenwold/landscape/Tree.h"
 #include "MatCore8/MatCore.h"
 #include "global/ProjectData.h"
 #include "support/HeadlessDevice.h"

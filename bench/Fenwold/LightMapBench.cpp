@@ -3,7 +3,7 @@
 //   the dynamic buffers, its material applied and drawn)
 //   vs  the same patches' vertices and indices written in a plain loop into memory
 #include "D3DCore8/D3DCore.h"
-#include "Fenwold/LightEffects.h"
+#include "Fenwold/lights/LightEffects.h"
 #include "MatCore8/MatCore.h"
 #include "R3Adudez/LightManager.h"
 #include "ai/WorldMgr.h"

@@ -4,7 +4,7 @@
 // filtered, beside a plain scan of the same objects through a pointer array with a bare
 // health and team test. The ratio shows what the handle look-up and the kind rules cost
 // per entry. Counter: contacts per buffer.
-#include "Fenwold/VadadRadarList.h"
+#include "Fenwold/vadad/VadadRadarList.h"
 
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectServicesStandIn.h"

@@ -2,11 +2,11 @@
 // regenerator for the machine (so the search visits every one), beside the landscape's bare
 // forEachObjectNear over the same objects with a callback that only counts. The shield's
 // share on top of the query is its acquire and test of each object, the effect and the meter.
-#include "Fenwold/AnimalVadad.h"
-#include "Fenwold/EnergyShield.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/vadad/weapons/EnergyShield.h"
 #include "ai/GenericStaticObject.h"
-#include "Fenwold/Tree.h"
-#include "Fenwold/TreeObjectsFixture.h"
+#include "Fenwold/landscape/Tree.h"
+#include "Fenwold/landscape/TreeObjectsFixture.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "global/ProjectData.h"
 #include "support/FollowingSphere.h"

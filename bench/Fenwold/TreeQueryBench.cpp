@@ -6,8 +6,8 @@
 //   a scan of all objects (the floor any index must beat).
 // A query box that straddles a quadrant line starts at a large leaf and walks all of it, so
 // wide radii gain less.
-#include "Fenwold/Tree.h"
-#include "Fenwold/TreeObjectsFixture.h"
+#include "Fenwold/landscape/Tree.h"
+#include "Fenwold/landscape/TreeObjectsFixture.h"
 #include "support/RatioReport.h"
 
 #include <benchmark/benchmark.h>

@@ -5,8 +5,8 @@
 //   vs  the bare channel calls such a frame makes: the speed, direction and blend of the walk,
 //   a play on each channel and a current-animation read for each of ten watchers
 // The aim is a budget: a machine must stay well under 10 us a frame (addTiming prints it).
-#include "Fenwold/AnimAccess.h"
-#include "Fenwold/VadadAnimControl.h"
+#include "Fenwold/vadad/AnimAccess.h"
+#include "Fenwold/vadad/VadadAnimControl.h"
 #include "support/RatioReport.h"
 
 #include <benchmark/benchmark.h>

@@ -5,8 +5,8 @@
 //   vs  CBehaveBody::step three times on 4 bare bodies
 // The aim is a budget: 4 machines must stay well under 1 ms a step (addTiming prints it).
 #include "support/BrainBody.h"
-#include "Fenwold/VadadBrain.h"
-#include "Fenwold/VadadMotion.h"
+#include "Fenwold/vadad/VadadBrain.h"
+#include "Fenwold/vadad/VadadMotion.h"
 #include "support/NullTree.h"
 #include "GameObjects/PhysicsObject.h"
 #include "global/ProjectData.h"

@@ -8,7 +8,7 @@
 // Run with
 //   make bench && build/bench/bench/Fenwold/fenwold_bench
 #include "D3DCore8/D3DCore.h"
-#include "Fenwold/Volume.h"
+#include "Fenwold/lights/Volume.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelClass.h"
 #include "R3Adudez/ModelManager.h"

@@ -1,8 +1,8 @@
 // The world-object buffer's rebuild through the landscape tree with 1000 objects in range
 // (of 5000 on a 6400-unit map), beside a brute-force scan of all objects that makes the same
 // distance, activity and health tests. Counter: entries per rebuild.
-#include "Fenwold/Tree.h"
-#include "Fenwold/TreeObjectsFixture.h"
+#include "Fenwold/landscape/Tree.h"
+#include "Fenwold/landscape/TreeObjectsFixture.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "global/ProjectData.h"

@@ -4,8 +4,8 @@
 // filed by centre, pairs from an object's cell and its neighbours whose bounds overlap, each given the
 // same pair work (the collidable and moving checks, then the contact call), and the same
 // movement with refiling when an object changes cells. The contacts per step are counted.
-#include "Fenwold/Tree.h"
-#include "Fenwold/TreeObjectsFixture.h"
+#include "Fenwold/landscape/Tree.h"
+#include "Fenwold/landscape/TreeObjectsFixture.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "support/RatioReport.h"

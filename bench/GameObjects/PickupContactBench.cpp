@@ -3,9 +3,9 @@
 // radius: the type check and one sphere test per pickup. The ratio is what a pickup adds to
 // a contact: the contact pair, availability, its simple hierarchy (root sphere through the
 // hierarchy's dispatch) and collection. Models come from the tests' writer. Counters: pickups/s.
-#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/vadad/AnimalVadad.h"
 #include "D3DCore8/D3DCore.h"
-#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/vadad/AnimalVadad.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSphere.h"

@@ -1,7 +1,7 @@
 // One smoothed step (speed and steering demands, integration, the four-corner fit to the AI
 // height map, the slerp and the lean) of 500 vehicles, beside a plain loop of the same
 // arithmetic in flat arrays that reads no map: its corners stand on ground at height 0.
-#include "Fenwold/LandTileLength.h"
+#include "Fenwold/landscape/LandTileLength.h"
 #include "Physics/VehiclePhysics.h"
 #include "ai/WorldMgr.h"
 #include "utility/vectormath.h"

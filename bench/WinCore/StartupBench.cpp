@@ -7,7 +7,7 @@
 //   the core's own share (list pool, window, key stacks).
 // The list pool's set-up and release alone are timed beside them. The ratio and the times
 // are printed at the end.
-#include "Fenwold/GameFlow.h"
+#include "Fenwold/flow/GameFlow.h"
 #include "WinCore/WinCore.h"
 #include "platform/win32/Win32Kernel.h"
 #include "platform/win32/Win32UserEvents.h"

@@ -1,5 +1,5 @@
 // The AI height map's queries and build, each beside an anchor doing the plain work.
-#include "Fenwold/LandValidate.h"
+#include "Fenwold/landscape/LandValidate.h"
 #include "ai/AIMapImporter.h"
 #include "utility/collision.h"
 

@@ -1,7 +1,7 @@
 // One update of 10, 100 and 1000 bodies of each motion-controller kind over a sinusoid AI
 // height map, beside a bare loop that only moves positions along their forward vectors.
-#include "Fenwold/LandTileLength.h"
-#include "Fenwold/LandValidate.h"
+#include "Fenwold/landscape/LandTileLength.h"
+#include "Fenwold/landscape/LandValidate.h"
 #include "Physics/VehiclePhysics.h"
 #include "ai/AIMap.h"
 #include "ai/FlightMotion.h"

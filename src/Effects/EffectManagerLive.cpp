@@ -2,7 +2,7 @@
 #include "Effects/CEffectManager.h"
 
 #include "global/ProjectData.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "utility/Assert.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "GameManagement/ResourceManager.h"
 #include "GameObjects/GameObjectBase.h"
 #include "global/ProjectData.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "global/GameInfo.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"

@@ -5,7 +5,7 @@
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/GameObjectBase.h"
 #include "global/ProjectData.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "global/GameInfo.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"

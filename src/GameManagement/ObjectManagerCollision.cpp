@@ -2,7 +2,7 @@
 // landscape tree's object lists, and the movement that keeps objects filed in the tree.
 // Pairs are only looked for inside one dynamic leaf list and along an object's tree path,
 // never over all pairs.
-#include "Fenwold/Tree.h"
+#include "Fenwold/landscape/Tree.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/CollisionObject.h"

@@ -6,7 +6,7 @@
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/GameObjectBase.h"
 #include "global/ProjectData.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "global/NodeManagerLink.h"
 #include "utility/Assert.h"
 

@@ -4,7 +4,7 @@
 #include "GameObjects/ClumpManager.h"
 #include "GameObjects/GameClump.h"
 
-#include "Fenwold/LightEffects.h"
+#include "Fenwold/lights/LightEffects.h"
 #include "MatCore8/HWDynamicMeshObject.h"
 #include "MatCore8/MeshMaterials.h"
 #include "R3Adudez/Model.h"

@@ -2,7 +2,7 @@
 #include "GameObjects/ScriptMissionObjects.h"
 
 #include "ai/WorldMgr.h"
-#include "Fenwold/ComsManager.h"
+#include "Fenwold/hud/ComsManager.h"
 #include "global/ProjectData.h"
 #include "utility/blockFile.h"
 

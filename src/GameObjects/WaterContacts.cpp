@@ -3,7 +3,7 @@
 #include "GameObjects/Water.h"
 
 #include "Audio/AudioManager.h"
-#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/vadad/AnimalVadad.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameEffect.h"

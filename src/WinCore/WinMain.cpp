@@ -1,6 +1,6 @@
 #include "WinCore/WinCore.h"
 
-#include "Fenwold/GameFlow.h"
+#include "Fenwold/flow/GameFlow.h"
 #include "platform/win32/Win32UserEvents.h"
 #include "utility/Assert.h"
 #include "utility/LList.h"

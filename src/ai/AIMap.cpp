@@ -1,7 +1,7 @@
 // The AI height map's queries and line walks (see the header).
 #include "ai/AIMap.h"
 
-#include "Fenwold/LandTileLength.h"
+#include "Fenwold/landscape/LandTileLength.h"
 #include "utility/Assert.h"
 #include "utility/collision.h"
 

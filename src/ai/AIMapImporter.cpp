@@ -1,8 +1,8 @@
 // Loading, building and caching the AI height map (see the header).
 #include "ai/AIMapImporter.h"
 
-#include "Fenwold/LandTileLength.h"
-#include "Fenwold/LandValidate.h"
+#include "Fenwold/landscape/LandTileLength.h"
+#include "Fenwold/landscape/LandValidate.h"
 #include "MatCore8/MatCore.h"
 #include "ai/WorldMgr.h"
 #include "utility/vectormath.h"

@@ -11,7 +11,7 @@
 #include "ai/Senses.h"
 #include "ai/WorldState.h"
 #include "ai/WreckMgr.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"

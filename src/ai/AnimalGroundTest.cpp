@@ -1,12 +1,12 @@
 // The animal manager's ground-unit test (see AnimalMgr.h).
 #include "ai/AnimalMgr.h"
 
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/Animal.h"
 #include "ai/AnimalTypes.h"
-#include "Fenwold/AnimalVadad.h"
-#include "Fenwold/VadadBrain.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/vadad/VadadBrain.h"
 #include "global/ProjectData.h"
 
 #include <iterator>

@@ -2,8 +2,8 @@
 #include "ai/AnimalResourceManager.h"
 
 #include "ai/AnimalClasses.h"
-#include "Fenwold/AnimalVadad.h"
-#include "Fenwold/VadadBrain.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/vadad/VadadBrain.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 

@@ -5,7 +5,7 @@
 
 #include "ai/GenericStaticObject.h"
 
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "GameObjects/GameObjectBase.h"
 #include "ai/AIWeapon.h"
 #include "ai/Actuator.h"

@@ -4,9 +4,9 @@
 #include "ai/Brain.h"
 
 #include "GameManagement/GameObjectManager.h"
-#include "Fenwold/AnimalVadad.h"
-#include "Fenwold/VadadBrain.h"
-#include "Fenwold/VadadWeaponSet.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/vadad/VadadBrain.h"
+#include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 #include "weapons/WeaponDesc.h"
 #include "GameObjects/ModelObjectSetUp.h"
 #include "ai/AIWeapon.h"

@@ -13,7 +13,7 @@
 #include "ai/WorldMgr.h"
 #include "utility/vectormath.h"
 #include "global/ProjectData.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "global/DebugText.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"

@@ -3,7 +3,7 @@
 
 #include "ai/VisMgr.h"
 #include "ai/WorldMgr.h"
-#include "Fenwold/LandValidate.h"
+#include "Fenwold/landscape/LandValidate.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
 #include "R3Adudez/Model.h"

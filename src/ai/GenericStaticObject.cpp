@@ -4,7 +4,7 @@
 #include "ai/GenericStaticObject.h"
 
 #include "Audio/AudioManager.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/InteractionSolver.h"
 #include "GameObjects/CollisionObject.h"

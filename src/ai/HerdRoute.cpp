@@ -1,6 +1,6 @@
 #include "ai/HerdRoute.h"
 
-#include "Fenwold/LandValidate.h"
+#include "Fenwold/landscape/LandValidate.h"
 #include "GameManagement/TreeInterface.h"
 #include "ai/WorldMgr.h"
 #include "utility/Assert.h"

@@ -4,7 +4,7 @@
 #include "ai/WorldMgr.h"
 
 #include "GameObjects/GameObjectBase.h"
-#include "Fenwold/ComsManager.h"
+#include "Fenwold/hud/ComsManager.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
 

@@ -9,7 +9,7 @@
 //   sky.load(); sun.load(); mist.load();                // load part 2
 //   sky.drawSkyDome(); ... sky.drawSkyLayers(false);    // each rendered view
 //   sky.free(); mist.free(); sun.free();                // unload
-#include "Fenwold/LightEffects.h"
+#include "Fenwold/lights/LightEffects.h"
 #include "utility/vectormath.h"
 
 #include <cstddef>

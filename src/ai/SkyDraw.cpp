@@ -6,7 +6,7 @@
 #include "R3Adudez/ModelInst.h"
 #include "R3Adudez/SceneCore.h"
 #include "global/ProjectData.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "utility/Assert.h"
 
 #include <cmath>

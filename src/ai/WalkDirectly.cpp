@@ -1,6 +1,6 @@
 #include "ai/WalkDirectly.h"
 
-#include "Fenwold/InputMap.h"
+#include "Fenwold/flow/InputMap.h"
 #include "ai/AIBase.h"
 #include "ai/ObjAnim.h"
 #include "utility/Log.h"

@@ -1,6 +1,6 @@
 #include "ai/WalkerActuator.h"
 
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "GameObjects/GameObjectBase.h"
 #include "ai/AIBase.h"
 #include "ai/AIWeapon.h"

@@ -8,7 +8,7 @@
 //   actuator->moveTo(direction, 3000, 1);
 //   every logic step: actuator->actuate();
 //   const CInputMap& input = actuator->d_inputMap;   // read by the machine's controls
-#include "Fenwold/InputMap.h"
+#include "Fenwold/flow/InputMap.h"
 #include "ai/WalkingActuator.h"
 
 class CMechActuator : public CWalkingActuator {

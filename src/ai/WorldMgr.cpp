@@ -7,7 +7,7 @@
 #include "ai/Events.h"
 #include "ai/LevelKeys.h"
 
-#include "Fenwold/Tree.h"
+#include "Fenwold/landscape/Tree.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
 #include "MatCore8/MatCore.h"

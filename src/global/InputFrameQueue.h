@@ -2,7 +2,7 @@
 // The project data's queue of sampled input frames: the demo input samples the pads into
 // one record per logic step and the game logic takes them oldest first. Kept short (the
 // newest few) so that a slow frame does not leave the controls lagging behind.
-#include "Fenwold/InputFrame.h"
+#include "Fenwold/flow/InputFrame.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The multiplayer rules: set-up, pickup types and points, spawn points, timer, scoring.
 #include "global/MultiplayerInfo.h"
 
-#include "Fenwold/AnimalVadad.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"

@@ -8,7 +8,7 @@
 #include "FEGameLink/FEGameLink.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectMaths.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "global/DebugText.h"
 #include "global/NodeManagerLink.h"
 #include "network/NetworkSession.h"

@@ -4,7 +4,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/ObjectManagerInterface.h"
 #include "global/ProjectData.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "network/NetFatal.h"
 #include "utility/Log.h"
 

@@ -2,7 +2,7 @@
 // TERRAIN and the bouncing physics particle of PARTICLE. Positions and directions live in the
 // element's draw data; the ground is the level's AI height map.
 #include "weapons/ElementController.h"
-#include "Fenwold/Orientation.h"
+#include "Fenwold/kinematics/Orientation.h"
 
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObject.h"

@@ -1,7 +1,7 @@
 // The targeting base, set-direction steering, the beam's nearest target and the steering
 // seam the fired elements call.
 #include "weapons/ElementTargeting.h"
-#include "Fenwold/Orientation.h"
+#include "Fenwold/kinematics/Orientation.h"
 
 #include "GameObjects/CollisionRay.h"
 #include "GameObjects/GameObjectBase.h"

@@ -2,8 +2,8 @@
 // What a fired projectile does when it expires: which contacts end it, whether it halts or
 // may hurt its shooter, the effects at the expiry point and, for explosions, the sphere
 // that grows there (ExpireEffect.cpp runs them on the element's draw data).
-#include "Fenwold/Orientation.h"
-#include "Fenwold/Rumble.h"
+#include "Fenwold/kinematics/Orientation.h"
+#include "Fenwold/vadad/Rumble.h"
 #include "weapons/WeaponMemory.h"
 #include "weapons/WeaponParticles.h"
 

@@ -1,7 +1,7 @@
 // Element_INSTANT on a fired element: a beam (finite ray) or a cylinder from the launch point,
 // cut short where it meets the ground or the nearest object, fading out over its burst.
 #include "weapons/ElementKinds.h"
-#include "Fenwold/Orientation.h"
+#include "Fenwold/kinematics/Orientation.h"
 
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionCylinder.h"

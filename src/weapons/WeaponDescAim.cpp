@@ -3,7 +3,7 @@
 // bookkeeping and firing.
 #include "weapons/WeaponDesc.h"
 
-#include "Fenwold/HudTargetCursors.h"
+#include "Fenwold/hud/HudTargetCursors.h"
 #include "weapons/ElementController.h"
 #include "weapons/ElementTargeting.h"
 

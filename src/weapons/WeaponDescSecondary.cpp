@@ -4,7 +4,7 @@
 // element can fire again.
 #include "weapons/WeaponDesc.h"
 
-#include "Fenwold/HudTargetCursors.h"
+#include "Fenwold/hud/HudTargetCursors.h"
 #include "weapons/ElementController.h"
 #include "weapons/ElementTargeting.h"
 

@@ -1,6 +1,6 @@
 // WeaponElementDef: shot records, and the placing and aiming of each shot at launch.
 #include "weapons/WeaponElementDef.h"
-#include "Fenwold/Orientation.h"
+#include "Fenwold/kinematics/Orientation.h"
 
 #include "GameManagement/GameObjectManager.h"
 #include "R3Adudez/ModelInst.h"

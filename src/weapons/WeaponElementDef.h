@@ -9,8 +9,8 @@
 // A frame of the owning weapon: updateTimers, the launch effects, the trigger's update; when
 // the trigger signals and no request stands, the weapon sets fireRequested and zeroes shot
 // 0's timer; then, while the signal or the request stands, fire.
-#include "Fenwold/Orientation.h"
-#include "Fenwold/Rumble.h"
+#include "Fenwold/kinematics/Orientation.h"
+#include "Fenwold/vadad/Rumble.h"
 #include "utility/vectormath.h"
 #include "weapons/ElementTrigger.h"
 #include "weapons/WeaponLimits.h"

@@ -3,7 +3,7 @@
 #include "FEGameLink/FEGameLink.h"
 #include "GameManagement/GameMemoryManager.h"
 #include "global/ProjectData.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "utility/Assert.h"
 #include "weapons/ElementController.h"
 #include "weapons/ElementDrawData.h"

@@ -1,14 +1,14 @@
 // Running a weapon element's launch and contact effects through effect objects, lights and
 // sounds, and choosing the contact surface a fired element touched.
 #include "Effects/CEffect.h"
-#include "Fenwold/Orientation.h"
+#include "Fenwold/kinematics/Orientation.h"
 #include "Effects/EffectTypes.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameEffect.h"
 #include "GameObjects/GameObjectBase.h"
 #include "ai/AnimalTypes.h"
 #include "ai/Component.h"
-#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/vadad/AnimalVadad.h"
 #include "utility/vectormath.h"
 #include "utility/Log.h"
 #include "weapons/ElementController.h"

@@ -1,5 +1,5 @@
 #include "weapons/WeaponParticles.h"
-#include "Fenwold/Orientation.h"
+#include "Fenwold/kinematics/Orientation.h"
 
 #include "GameManagement/GameObjectManager.h"
 #include "utility/Assert.h"

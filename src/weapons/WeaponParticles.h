@@ -4,7 +4,7 @@
 // Effect and light records come from the element pool; a table holds at most 18 of each.
 // Here: the table, its records, adding and clearing; running the effects belongs to the
 // particle files.
-#include "Fenwold/LightEffects.h"
+#include "Fenwold/lights/LightEffects.h"
 #include "utility/vectormath.h"
 #include "weapons/WeaponLimits.h"
 #include "weapons/WeaponMemory.h"

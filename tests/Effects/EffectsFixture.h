@@ -11,7 +11,7 @@
 #include "R3Adudez/SceneCore.h"
 #include "StubEffect.h"
 #include "global/ProjectData.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "support/SmallTga.h"
 #include "utility/LList.h"
 

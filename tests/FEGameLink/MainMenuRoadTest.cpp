@@ -6,7 +6,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "FEGameLink/FEGameLink.h"
 #include "FEGameLink/PadReader.h"
-#include "Fenwold/IngameFE.h"
+#include "Fenwold/flow/IngameFE.h"
 #include "FrontEnd/FEText.h"
 #include "WinCore/WinCore.h"
 #include "platform/dinput/DInputKeys.h"

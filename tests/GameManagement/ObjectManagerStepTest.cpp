@@ -1,6 +1,6 @@
 // The object manager's step over a real landscape tree: contact pairs, movement and
 // filing, activation, destruction; the per-frame pass and keyed rendering.
-#include "Fenwold/TreeObjectsFixture.h"
+#include "Fenwold/landscape/TreeObjectsFixture.h"
 #include "ObjectManagerFixture.h"
 #include "utility/collision.h"
 #include "utility/intersection.h"

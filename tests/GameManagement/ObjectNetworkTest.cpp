@@ -1,5 +1,5 @@
 // The network creation interface, network lookups and the near-query hand-over.
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "ObjectManagerFixture.h"
 #include "ai/Senses.h"
 #include "utility/FatalStop.h"

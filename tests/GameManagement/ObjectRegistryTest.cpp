@@ -1,7 +1,7 @@
 // The object manager's registry: registration, initialisation order and the routing
 // of handles to their managers.
-#include "Fenwold/AnimalVadad.h"
-#include "Fenwold/CameraManager.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/camera/CameraManager.h"
 #include "ObjectManagerFixture.h"
 #include "utility/intersection.h"
 

@@ -2,7 +2,7 @@
 // models, the light-effect tint, the sway shear by depth, and when near models are drawn.
 #include "ClumpFixture.h"
 
-#include "Fenwold/LightEffects.h"
+#include "Fenwold/lights/LightEffects.h"
 #include "GameObjects/GameClump.h"
 #include "ai/LevelEnvironment.h"
 #include "ai/WorldMgr.h"

@@ -4,8 +4,8 @@
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "EffectObjectsFixture.h"
 
-#include "Fenwold/AnimalVadad.h"
-#include "Fenwold/CameraManager.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/camera/CameraManager.h"
 #include "GameObjects/BlockFileResourceManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/ModelObjectResourceManager.h"

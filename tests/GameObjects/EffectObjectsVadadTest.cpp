@@ -2,7 +2,7 @@
 // fixed live slots of each identifier, and stopping that lets an effect play out.
 #include "EffectObjectsFixture.h"
 
-#include "Fenwold/VadadParticles.h"
+#include "Fenwold/vadad/VadadParticles.h"
 #include "utility/blockFile.h"
 
 using testing_support::AssertCapture;

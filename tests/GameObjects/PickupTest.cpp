@@ -5,7 +5,7 @@
 #include "PickupWreckFixture.h"
 
 #include "GameObjects/CollisionSimpleHierarchy.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "ai/AnimalMgr.h"
 #include "animation/ModelAnim.h"
 #include "utility/blockFile.h"

@@ -6,9 +6,9 @@
 // captured; tests that expect none check `reports()`.
 #include "MatCoreFixture.h"
 
-#include "Fenwold/AnimalVadad.h"
-#include "Fenwold/CameraManager.h"
-#include "Fenwold/GameCamera.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/camera/CameraManager.h"
+#include "Fenwold/camera/GameCamera.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSphere.h"
@@ -33,7 +33,7 @@
 #include "support/NullTree.h"
 #include "utility/LList.h"
 #include "support/BareVadad.h"
-#include "Fenwold/VadadBrain.h"
+#include "Fenwold/vadad/VadadBrain.h"
 #include "support/RecordingWeaponSet.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 

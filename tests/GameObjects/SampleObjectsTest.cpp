@@ -11,7 +11,7 @@
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "GameObjects/SampleObjects.h"
-#include "Fenwold/LandTileLength.h"
+#include "Fenwold/landscape/LandTileLength.h"
 #include "R3Adudez/ModelInst.h"
 #include "ai/Events.h"
 #include "ai/AnimalTypes.h"

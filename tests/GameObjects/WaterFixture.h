@@ -10,7 +10,7 @@
 #include "Audio/NullAudioResourceManager.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/EffectTypes.h"
-#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/vadad/AnimalVadad.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionRay.h"

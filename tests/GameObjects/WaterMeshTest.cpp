@@ -1,7 +1,7 @@
 // The water surface's mesh, bounding sphere, vertex colours and texture coordinates.
 #include "GameObjects/WaterMesh.h"
 
-#include "Fenwold/LandTileLength.h"
+#include "Fenwold/landscape/LandTileLength.h"
 #include "ai/AIMap.h"
 #include "platform/crt/Crt.h"
 #include "support/AssertCapture.h"

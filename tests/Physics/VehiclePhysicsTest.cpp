@@ -2,7 +2,7 @@
 // bad positions; whole runs on analytic terrains against an independent numpy simulation.
 #include "Physics/VehiclePhysics.h"
 
-#include "Fenwold/LandTileLength.h"
+#include "Fenwold/landscape/LandTileLength.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/WorldMgr.h"
 #include "utility/vectormath.h"

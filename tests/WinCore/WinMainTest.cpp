@@ -1,6 +1,6 @@
 // WinMain over game-flow doubles: each test scripts what the start-up and frame functions
 // do and reads back the order in which WinMain called them.
-#include "Fenwold/GameFlow.h"
+#include "Fenwold/flow/GameFlow.h"
 #include "WinCore/WinCore.h"
 
 #include "platform/win32/Win32UserEvents.h"

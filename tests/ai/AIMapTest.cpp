@@ -1,7 +1,7 @@
 // The AI height map's queries: ground height and its triangles, the two line walks, line
 // clearance, and ray hits against a numpy brute force over every cell.
 #include "ai/AIMap.h"
-#include "Fenwold/LandTileLength.h"
+#include "Fenwold/landscape/LandTileLength.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
 

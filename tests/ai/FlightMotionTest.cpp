@@ -3,7 +3,7 @@
 // rules, and the rules a caller relies on checked directly.
 #include "MotionFixture.h"
 #include "ai/FlightMotion.h"
-#include "Fenwold/LandValidate.h"
+#include "Fenwold/landscape/LandValidate.h"
 #include "support/AssertCapture.h"
 #include "support/NullTree.h"
 

@@ -2,7 +2,7 @@
 // timer, the ambient sounds' height gain on a recording audio back end, the sun's sunlight
 // of drawn models, and the sky's turn and placement rules.
 #include "../Audio/RecordingBackEnd.h"
-#include "Fenwold/LandTileLength.h"
+#include "Fenwold/landscape/LandTileLength.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/WorldMgr.h"
 #include "support/ComsRecorder.h"

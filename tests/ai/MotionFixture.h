@@ -5,7 +5,7 @@
 #include "ai/Motion.h"
 #include "ai/ObjAnim.h"
 #include "ai/WorldMgr.h"
-#include "Fenwold/LandTileLength.h"
+#include "Fenwold/landscape/LandTileLength.h"
 #include "MatCore8/HWBaseObject.h"
 #include "global/ProjectData.h"
 #include "support/ScratchDir.h"

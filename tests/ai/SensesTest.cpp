@@ -1,7 +1,7 @@
 // The world state and the default senses: a moving scene against a scipy cKDTree
 // reference, full tables, tie order, seen and heard, clear lines, hits, civilians, return
 // fire and a herd's shared danger.
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "PathWorldFixture.h"
 #include "ai/DefaultAI.h"
 #include "ai/Herd.h"

@@ -11,7 +11,7 @@
 #include "utility/LList.h"
 #include "support/ComsRecorder.h"
 #include "global/ProjectData.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "global/MultiplayerInfo.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"

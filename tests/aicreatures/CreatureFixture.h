@@ -12,7 +12,7 @@
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "GameObjects/InertGameObject.h"
 #include "support/AssertCapture.h"
-#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/vadad/AnimalVadad.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // test's conditions; the refused requests; death).
 #include "CreatureFixture.h"
 
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "R3Adudez/ModelInst.h"
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"

@@ -4,7 +4,7 @@
 #include "AnimalFixture.h"
 #include "GameObjects/CollisionSphere.h"
 #include "ai/AnimalClasses.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "support/AssertCapture.h"
 #include "utility/intersection.h"
 #include "weapons/WeaponElement.h"

@@ -2,7 +2,7 @@
 // the definitions they load, the roaming animals placed at level load (against a configparser
 // reading of the same file), spawned units and the player machines.
 #include "AnimalFixture.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "support/AssertCapture.h"
 #include "ai/WorldMgr.h"
 #include "ai/AnimalTypes.h"

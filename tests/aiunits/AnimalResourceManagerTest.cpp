@@ -2,7 +2,7 @@
 // and the classes built for each type id.
 #include "AnimalFixture.h"
 #include "ai/AnimalClasses.h"
-#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/vadad/AnimalVadad.h"
 #include "support/AssertCapture.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // by the players' distance.
 #include "AnimalFixture.h"
 
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "ai/AIWeapon.h"
 #include "ai/BehaviourStates.h"
 #include "ai/Brain.h"

@@ -8,13 +8,13 @@
 //
 // After an intended change of the units' behaviour, rerun with
 // QUARNEL_RECORD_LEVEL_SCENARIO=1 to rewrite the recorded trace, and read its difference.
-#include "Fenwold/AnimalVadad.h"
-#include "Fenwold/VadadBrain.h"
-#include "Fenwold/VadadMotion.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/vadad/VadadBrain.h"
+#include "Fenwold/vadad/VadadMotion.h"
 #include "support/BareVadad.h"
 #include "AnimalFixture.h"
 
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "GameObjects/GameObjectServicesStandIn.h"
 #include "R3Adudez/Model.h"
 #include "ai/AIMap.h"
@@ -25,7 +25,7 @@
 #include "ai/ModelSetHandler.h"
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
-#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/vadad/AnimalVadad.h"
 #include "ai/Senses.h"
 #include "ai/WorldMgr.h"
 #include "support/AssertCapture.h"

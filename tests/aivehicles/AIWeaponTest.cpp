@@ -1,12 +1,12 @@
 // The AI weapon record and its element choice, readiness and fire range, and the direct walk.
 #include "VehicleFixture.h"
 
-#include "Fenwold/GameLogic.h"
-#include "Fenwold/InputMap.h"
+#include "Fenwold/flow/GameLogic.h"
+#include "Fenwold/flow/InputMap.h"
 #include "ai/PathFollower.h"
-#include "Fenwold/VadadBrain.h"
+#include "Fenwold/vadad/VadadBrain.h"
 #include "ai/WalkDirectly.h"
-#include "Fenwold/LandValidate.h"
+#include "Fenwold/landscape/LandValidate.h"
 #include "ai/AnimalTypes.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // what they do each update: engagement hysteresis, the carrier's credit, hit highlights,
 // collision rules, the cached direction and speed, and how their senses sort what they see.
 #include "StaticObjectFixture.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "GameObjects/CollisionSphere.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/AnimalClasses.h"

@@ -1,11 +1,11 @@
 // A unit whose model is a gun turret gets a turret controller that follows its closest enemy;
 // a computer-driven player machine's brain fires the gun its gun actuator holds.
-#include "Fenwold/AnimalVadad.h"
-#include "Fenwold/VadadBrain.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/vadad/VadadBrain.h"
 #include "support/RecordingWeaponSet.h"
 #include "support/BareVadad.h"
 #include "StaticObjectFixture.h"
-#include "Fenwold/AnimalVadad.h"
+#include "Fenwold/vadad/AnimalVadad.h"
 #include "ai/TurretController.h"
 #include "ai/WorldState.h"
 #include "support/AssertCapture.h"

@@ -3,7 +3,7 @@
 // controller's turn rates.
 #include "WalkingFixture.h"
 
-#include "Fenwold/VadadBrain.h"
+#include "Fenwold/vadad/VadadBrain.h"
 #include "global/DebugText.h"
 
 namespace walking_fixture {

@@ -2,9 +2,9 @@
 // A player machine made without its spawn (no level definition, mech data or models): its
 // brain gets the parts a spawn would make, with a motion object that has no animation. For
 // tests of what meets the machine: set its values through the brain and the motion object.
-#include "Fenwold/AnimalVadad.h"
-#include "Fenwold/VadadBrain.h"
-#include "Fenwold/VadadMotion.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/vadad/VadadBrain.h"
+#include "Fenwold/vadad/VadadMotion.h"
 
 inline CVadadBrain* giveBareBrain(AnimalVadad* machine) {
   auto* brain = new CVadadBrain(machine);

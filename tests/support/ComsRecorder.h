@@ -4,7 +4,7 @@
 // instead of queuing it, and a FindScriptWavId over a WAVID table the test fills. A test ends
 // a recorded message's speech with finishMessage, which calls the request's callback as the
 // coms manager does when the speech stops.
-#include "Fenwold/ComsManager.h"
+#include "Fenwold/hud/ComsManager.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // A recorder in place of the HUDs' target-cursor registrations for tests of the weapons: a
 // program that links HudCursorRecorder.cpp gets its own AddTargetCursorTo... and
 // RemoveTargetCursorFrom... functions, which record each call with its object handle.
-#include "Fenwold/HudTargetCursors.h"
+#include "Fenwold/hud/HudTargetCursors.h"
 
 #include <cstdint>
 #include <vector>

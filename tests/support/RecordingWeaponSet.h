@@ -2,8 +2,8 @@
 // A weapon set that keeps what pickups, the camera and a computer driver ask of a machine's
 // weapons, for tests of what meets the machine: giveRecordingWeaponSet puts one in a brain in
 // place of its own.
-#include "Fenwold/VadadBrain.h"
-#include "Fenwold/VadadWeaponSet.h"
+#include "Fenwold/vadad/VadadBrain.h"
+#include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 #include "global/MultiplayerInfo.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 // The three weapon pools: sizes, routing by record type, exhaustion, release and the
 // sanitizer's view of freed slots.
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "WeaponFixture.h"
 
 #include "weapons/ElementDrawData.h"

@@ -2,8 +2,8 @@
 // initialises it on a channel of animations 0..42 that loops through its current animation,
 // then runs program calls 1 to 12 over many frames. Bad scripts are reported, never fatal;
 // no state may ever play an animation the channel lacks.
-#include "Fenwold/AnimAccess.h"
-#include "Fenwold/AnimScheduleManager.h"
+#include "Fenwold/vadad/AnimAccess.h"
+#include "Fenwold/vadad/AnimScheduleManager.h"
 #include "FuzzScratch.h"
 #include "utility/Assert.h"
 

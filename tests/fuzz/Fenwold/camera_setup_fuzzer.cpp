@@ -1,7 +1,7 @@
 // The camera settings file: any data\camera_setup.txt must load without a crash, read twice
 // in a row to the same settings, and leave the blend rate set.
 #include "FuzzScratch.h"
-#include "Fenwold/CameraSetup.h"
+#include "Fenwold/camera/CameraSetup.h"
 #include "global/ProjectData.h"
 
 #include <cstdint>

@@ -3,10 +3,10 @@
 // manager reads the first two and serves every message of the table through its channels;
 // the text is paged through a message bar measuring with a font of varied widths. Lines stay
 // within 127 characters and paging always ends.
-#include "Fenwold/ComsManager.h"
-#include "Fenwold/HudFrame.h"
-#include "Fenwold/HudManager.h"
-#include "Fenwold/MessageBar.h"
+#include "Fenwold/hud/ComsManager.h"
+#include "Fenwold/hud/HudFrame.h"
+#include "Fenwold/hud/HudManager.h"
+#include "Fenwold/hud/MessageBar.h"
 #include "FuzzScratch.h"
 #include "MatCore8/MatCore.h"
 #include "TextDatabase/TextDB.h"

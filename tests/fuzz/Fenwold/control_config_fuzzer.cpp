@@ -2,8 +2,8 @@
 // front end bypassed, then the masks of the style built from it; the style id comes from the
 // input as well, hostile ones included. The brain's style is always 0, 1 or 5.
 #include "FEGameLink/FEGameLink.h"
-#include "Fenwold/InputMap.h"
-#include "Fenwold/VadadBrain.h"
+#include "Fenwold/flow/InputMap.h"
+#include "Fenwold/vadad/VadadBrain.h"
 #include "GameObjects/InertGameObject.h"
 #include "FuzzScratch.h"
 #include "global/ProjectData.h"

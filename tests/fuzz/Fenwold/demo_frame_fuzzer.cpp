@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the demo reader as the demo file and plays it to its end: the
 // header test, then readFrame until it stops, each frame checked to be a whole record. A
 // reader that ran on forever or read past its record would show here.
-#include "Fenwold/DemoFile.h"
+#include "Fenwold/flow/DemoFile.h"
 #include "FuzzScratch.h"
 #include "global/ProjectData.h"
 

@@ -1,8 +1,8 @@
 // Arbitrary text as the HUD's settings file: the three readers either take their keys or say
 // no, and whatever they keep is what the file said or their defaults.
-#include "Fenwold/HudRedOut.h"
-#include "Fenwold/HudHealthBar.h"
-#include "Fenwold/HudRadar.h"
+#include "Fenwold/hud/HudRedOut.h"
+#include "Fenwold/hud/HudHealthBar.h"
+#include "Fenwold/hud/HudRadar.h"
 #include "FuzzScratch.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"

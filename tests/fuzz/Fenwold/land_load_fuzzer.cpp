@@ -2,10 +2,10 @@
 // existing land materials: every input either loads or stops with a landscape-data (or
 // material) fatal stop, which returns here instead of ending the process. Every landscape
 // that loads then files a few objects and answers the near-queries about them.
-#include "Fenwold/LandFatal.h"
-#include "Fenwold/Tree.h"
+#include "Fenwold/landscape/LandFatal.h"
+#include "Fenwold/landscape/Tree.h"
 #include "ai/Senses.h"
-#include "Fenwold/TreeObjectsFixture.h"
+#include "Fenwold/landscape/TreeObjectsFixture.h"
 #include "GameManagement/GameObjectManager.h"
 #include "MatCoreFuzz.h"
 #include "global/ProjectData.h"

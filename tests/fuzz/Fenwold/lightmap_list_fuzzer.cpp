@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the lightmap list reader as "data\lights\lightmaps.txt" and
 // checks what it hands over: one declared count within the limit, then entries with rising
 // indices below it, each with both paths under "data\lights\" and terminated in bounds.
-#include "Fenwold/LightMapList.h"
+#include "Fenwold/lights/LightMapList.h"
 #include "FuzzScratch.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Arbitrary text as a mech data file, loaded twice into one record: every text field stays
 // ended inside its size, and the scale is never left at 0 or below after a load that read it.
-#include "Fenwold/MechData.h"
+#include "Fenwold/vadad/MechData.h"
 #include "FuzzScratch.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Arbitrary text as a mech configuration file for the radar: the settings either give a
 // range or report, and a gather over an empty buffer holds no contacts.
-#include "Fenwold/VadadRadarList.h"
+#include "Fenwold/vadad/VadadRadarList.h"
 #include "FuzzScratch.h"
 
 #include <cstdint>

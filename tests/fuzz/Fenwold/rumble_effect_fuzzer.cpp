@@ -1,7 +1,7 @@
 // Arbitrary text as a block file of rumble effects: every top-level block is read as an
 // effect for a player of the input's choosing, and the effects are played through many
 // frames. Stage ends never fall below the pause, and no level is NaN from finite settings.
-#include "Fenwold/Rumble.h"
+#include "Fenwold/vadad/Rumble.h"
 #include "FuzzScratch.h"
 #include "global/ProjectData.h"
 #include "utility/SimpleList.h"

@@ -2,7 +2,7 @@
 // being built and while none is: the device keeps at most its six paths, each a terminated
 // string that fits its slot, and the build adds the other variant without harm.
 #include "D3DCore8/D3DCore.h"
-#include "Fenwold/LevelSearchPaths.h"
+#include "Fenwold/flow/LevelSearchPaths.h"
 #include "FuzzScratch.h"
 #include "winfile/BaseFile.h"
 #include "winfile/PackFile.h"

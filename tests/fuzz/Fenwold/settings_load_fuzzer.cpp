@@ -2,7 +2,7 @@
 // every text setting terminated, and leave the derived codes in their ranges.
 #include "FuzzScratch.h"
 #include "FEGameLink/FEGameLink.h"
-#include "Fenwold/SettingsFiles.h"
+#include "Fenwold/flow/SettingsFiles.h"
 #include "global/ProjectData.h"
 #include "utility/iniManager.h"
 

@@ -1,8 +1,8 @@
 // Arbitrary text as a mech configuration file for the player machine's sound registry and
 // as its VadadParticleEffects block: every sound either registers or is reported with the
 // file, and only registered records play.
-#include "Fenwold/VadadParticles.h"
-#include "Fenwold/VadadSfxRegistry.h"
+#include "Fenwold/vadad/VadadParticles.h"
+#include "Fenwold/vadad/VadadSfxRegistry.h"
 #include "FuzzScratch.h"
 #include "utility/SimpleList.h"
 #include "utility/blockFile.h"

@@ -1,8 +1,8 @@
 // Arbitrary bytes as a mech configuration file for the energy shield and as a weapons file
 // for the Grisk meter: the shield's energy stays within 0 and its maximum under hits, and
 // the meter's value within 0 and its maximum whatever its block sizes.
-#include "Fenwold/EnergyShield.h"
-#include "Fenwold/GriskMeter.h"
+#include "Fenwold/vadad/weapons/EnergyShield.h"
+#include "Fenwold/vadad/weapons/GriskMeter.h"
 #include "FuzzScratch.h"
 
 #include <cstdint>

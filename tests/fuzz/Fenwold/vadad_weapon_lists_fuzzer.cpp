@@ -2,8 +2,8 @@
 // their reloads, with a creation that makes a bare weapon per name (and fails names holding
 // "fail"). Every list stays within its 20 weapons, counts what it holds, and gives every
 // weapon back to the pool when cleared.
-#include "Fenwold/GriskMeter.h"
-#include "Fenwold/VadadWeaponList.h"
+#include "Fenwold/vadad/weapons/GriskMeter.h"
+#include "Fenwold/vadad/weapons/VadadWeaponList.h"
 #include "FuzzScratch.h"
 #include "GameManagement/GameMemoryManager.h"
 #include "GameManagement/GameObjectManager.h"

@@ -3,8 +3,8 @@
 // move mode with every request posted, the death weapons fired and a pickup given. Weapons are
 // bare ones per name (names holding "fail" cannot be made); every weapon goes back to the pool
 // with the weapon set.
-#include "Fenwold/MechData.h"
-#include "Fenwold/VadadWeaponSet.h"
+#include "Fenwold/vadad/MechData.h"
+#include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 #include "FuzzScratch.h"
 #include "GameManagement/GameMemoryManager.h"
 #include "GameManagement/GameObjectManager.h"

@@ -3,7 +3,7 @@
 // model, instance, element or array behind in the model manager. The clock moves on a millisecond each time it is read,
 // so that a placement that cannot succeed gives up after ten draws.
 #include "D3DCore8/D3DCore.h"
-#include "Fenwold/Volume.h"
+#include "Fenwold/lights/Volume.h"
 #include "../../Fenwold/NodeModelFile.h"
 #include "FuzzScratch.h"
 #include "R3Adudez/ModelClass.h"

@@ -4,7 +4,7 @@
 // script connections go into the event table; every record then sends each event id and
 // the table runs a few polled steps, so that names read from the script are resolved and
 // delivered to.
-#include "Fenwold/CameraManager.h"
+#include "Fenwold/camera/CameraManager.h"
 #include "FuzzScratch.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/ScriptObjectResourceManager.h"

@@ -3,7 +3,7 @@
 // all cells are there (trailing bytes are ignored), else it refuses the file; the
 // queries then stay on the grid.
 #include "FuzzScratch.h"
-#include "Fenwold/LandValidate.h"
+#include "Fenwold/landscape/LandValidate.h"
 #include "ai/AIMapImporter.h"
 
 #include <cstdint>

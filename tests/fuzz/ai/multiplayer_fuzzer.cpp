@@ -3,7 +3,7 @@
 // a pickup-points block. Whatever is read, the types stay within their table with terminated
 // names, a refused file or block leaves nothing behind, and a spawn point is always chosen.
 #include "FuzzLevel.h"
-#include "Fenwold/GameLogic.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "global/MultiplayerInfo.h"
 #include "utility/blockFile.h"
 

@@ -2,7 +2,7 @@
 // SDL window reaches the main loop as it would on Windows.
 #include "SdlFixture.h"
 
-#include "Fenwold/GameFlow.h"
+#include "Fenwold/flow/GameFlow.h"
 #include "WinCore/WinCore.h"
 #include "platform/win32/Win32Kernel.h"
 

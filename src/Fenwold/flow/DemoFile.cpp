@@ -1,0 +1,253 @@
+#include "Fenwold/flow/DemoFile.h"
+
+#include "FEGameLink/FEGameLink.h"
+#include "GameManagement/GameObjectManager.h"
+#include "ai/WorldMgr.h"
+#include "global/ProjectData.h"
+#include "utility/Assert.h"
+
+#include <cstdio>
+#include <cstring>
+
+TInputFrame g_livePads{};
+
+namespace {
+constexpr std::uint32_t OPEN_PLAYBACK = FILE_READ | FILE_NOPACK;    // 0x41
+constexpr std::uint32_t OPEN_RECORDING = FILE_WRITE | FILE_NOPACK;  // 0x42
+constexpr std::uint32_t OPEN_APPEND = FILE_WRITE | FILE_APPEND;     // 0x06
+constexpr std::uint32_t MAX_DEMO_NAME = 284;
+constexpr std::uint32_t FRAME_QUEUE_LIMIT = 5;
+constexpr int KEY_ESCAPE = 0x01;
+
+// The mission ends as won.
+void endLevelAsWon() { getProjData()->getWorldMgr()->requestLevelEnd(false); }
+}  // namespace
+
+CDemoFile& getDemoFile() {
+  static CDemoFile demo;
+  return demo;
+}
+
+CDemoFile::CDemoFile() = default;
+
+CDemoFile::~CDemoFile() {
+  if (m_file.IsOpen()) m_file.Close();
+}
+
+bool CDemoFile::openForPlayback() {
+  ASSERT_TEXT(!m_playingInputStream && !m_writingInputStream, "!m_playingInputStream && !m_writingInputStream");
+  if (m_playingInputStream || m_writingInputStream) return false;
+  const char* name = getProjData()->demoFileName;
+  if (name[0] == '\0' || !m_file.Open(name, OPEN_PLAYBACK)) return false;
+  std::uint32_t id = 0, read = 0;
+  const bool ok = m_file.Read(&id, 4, &read);
+  ASSERT_TEXT(ok && read == 4, "OK && BytesRead == 4");
+  // A file that is not a demo is not played.
+  if (ok && read == 4 && id != DEMOID) assertFailedMsg("Invalid Demo ID", "DemoID == DEMOID", __FILE__, __LINE__);
+  if (!ok || read != 4 || id != DEMOID) {
+    m_file.Close();
+    return false;
+  }
+  const bool skipped = m_file.Seek(1, NUM_OPTION_WORDS * 4);
+  ASSERT_TEXT(skipped, "OK");
+  if (!skipped) {
+    m_file.Close();
+    return false;
+  }
+  m_playingInputStream = true;
+  return true;
+}
+
+bool CDemoFile::openForRecording(bool flushAfterFrame) {
+  ASSERT_TEXT(!m_playingInputStream && !m_writingInputStream, "!m_playingInputStream && !m_writingInputStream");
+  if (m_playingInputStream || m_writingInputStream) return false;
+  m_flushAfterFrame = flushAfterFrame;
+  const char* name = getProjData()->demoFileName;
+  const std::size_t length = std::strlen(name);
+  // The files of the game have names of at most FILE_NAME_SIZE - 1 characters.
+  if (length == 0 || length >= sizeof m_demoName) return false;
+  std::memcpy(m_demoName, name, length + 1);
+  if (!makeTemporaryPath(m_demoName, m_temporaryName)) return false;
+  if (!m_file.Open(m_temporaryName, OPEN_RECORDING)) return false;
+  bool ok = m_file.WriteU32(DEMOID);
+  const CFEGameLink& link = feLink();
+  for (std::uint32_t i = 0; i < NUM_OPTION_WORDS; ++i) {
+    const bool written = m_file.WriteU32(link.gameOptions[i]);
+    ASSERT_TEXT(written, "OK && BytesWritten == 4");
+    ok = ok && written;
+  }
+  if (!ok) {
+    m_file.Close();
+    CBaseFile::RemoveFile(m_temporaryName);
+    return false;
+  }
+  if (m_flushAfterFrame) m_file.Close();
+  m_writingInputStream = true;
+  return true;
+}
+
+bool CDemoFile::reopenForAppend() {
+  if (!m_flushAfterFrame) return true;
+  return m_file.Open(m_temporaryName, OPEN_APPEND);
+}
+
+void CDemoFile::closeAfterRecord() {
+  if (m_flushAfterFrame && m_file.IsOpen()) m_file.Close();
+}
+
+bool CDemoFile::writeBytes(const void* bytes, std::uint32_t count) {
+  std::uint32_t written = 0;
+  return m_file.Write(bytes, count, &written) && written == count;
+}
+
+bool CDemoFile::readBytes(void* bytes, std::uint32_t count) {
+  std::uint32_t read = 0;
+  return m_file.Read(bytes, count, &read) && read == count;
+}
+
+bool CDemoFile::writeFrame(const TInputFrame& frame) {
+  if (!m_writingInputStream) return false;
+  if (!reopenForAppend()) return false;
+  const std::uint8_t opcode = OP_FRAME;
+  const bool ok = writeBytes(&opcode, 1) && writeBytes(&frame, sizeof frame);
+  closeAfterRecord();
+  return ok;
+}
+
+bool CDemoFile::writeOpcode(std::uint8_t opcode, const void* payload) {
+  if (!m_writingInputStream) return false;
+  if (!reopenForAppend()) return false;
+  bool ok = writeBytes(&opcode, 1);
+  if (ok && opcode < NUM_OPCODES) {
+    const std::uint32_t size = opcodes[opcode].size & ~OBJECT_HANDLER;
+    if (size != 0) ok = payload != nullptr && writeBytes(payload, size);
+  }
+  closeAfterRecord();
+  return ok;
+}
+
+void CDemoFile::close() {
+  if (m_writingInputStream) {
+    bool ok = reopenForAppend();
+    const std::uint8_t end = OP_END_OF_DEMO;
+    ok = ok && writeBytes(&end, 1);
+    if (m_file.IsOpen()) m_file.Close();
+    // Only a whole recording replaces the previous demo.
+    if (ok) ok = MoveFileExA(m_temporaryName, m_demoName, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (!ok) CBaseFile::RemoveFile(m_temporaryName);
+  } else if (m_file.IsOpen()) {
+    m_file.Close();
+  }
+  m_playingInputStream = false;
+  m_writingInputStream = false;
+}
+
+void CDemoFile::stopPlayback() {
+  m_playingInputStream = false;
+  if (m_file.IsOpen()) m_file.Close();
+}
+
+bool CDemoFile::readFrame(TInputFrame* frame) {
+  if (!m_playingInputStream) return false;
+  std::uint8_t opcode = 0;
+  if (!readBytes(&opcode, 1)) return false;
+  if (opcode == OP_END_OF_DEMO) {
+    endLevelAsWon();
+    return true;
+  }
+  if (opcode == OP_END_OF_FRAME) {
+    // A step in which no pad was sampled.
+    std::memset(frame, 0, sizeof *frame);
+    return true;
+  }
+  if (opcode != OP_FRAME) return false;
+  if (!readBytes(frame, sizeof *frame)) return false;
+  for (;;) {
+    if (!readBytes(&opcode, 1)) return false;
+    if (opcode == OP_END_OF_FRAME) return true;
+    if (opcode == OP_END_OF_DEMO) {
+      endLevelAsWon();
+      return true;
+    }
+    // No event opcodes are registered: anything else is not a demo this game wrote.
+    if (opcode >= NUM_OPCODES || opcodes[opcode].pFn == nullptr) {
+      ASSERT_TEXT(opcode >= NUM_OPCODES || opcodes[opcode].pFn != nullptr, "opcodes[opcode].pFn");
+      return false;
+    }
+    const std::uint32_t size = opcodes[opcode].size & ~OBJECT_HANDLER;
+    if (size != 0 && (m_payload == nullptr || !readBytes(m_payload, size))) return false;
+    opcodes[opcode].pFn(opcode, size != 0 ? m_payload : nullptr);
+  }
+}
+
+void DemoInputFrame() {
+  CGlobal* proj = getProjData();
+  TInputFrame frame{};
+  bool sampled = false;
+  for (std::uint32_t i = 0; i < TInputFrame::NUM_PADS; ++i) {
+    if (proj->controllerPlayer[i] == 0x7FFF) continue;
+    if (joystickPoll(static_cast<int>(i), &frame.pads[i])) {
+      frame.present[i] = 1;
+      sampled = true;
+    } else {
+      std::memset(&frame.pads[i], 0, sizeof frame.pads[i]);
+    }
+  }
+  g_livePads = frame;
+  if (theObjectManager == nullptr || !(theObjectManager->m_objectsRunning || theObjectManager->m_objectsStep)) return;
+
+  CDemoFile& demo = getDemoFile();
+  if (demo.isPlaying()) {
+    if (!demo.readFrame(&frame)) demo.close();
+    BYTE keys[KEYBOARD_KEYS];
+    if (keyboardGetState(keys) && (keys[KEY_ESCAPE] & 0x80)) {
+      demo.close();
+      endLevelAsWon();
+    }
+    proj->queueFrame(frame);
+    return;
+  }
+  if (proj->getFrameQueueCount() >= FRAME_QUEUE_LIMIT) return;
+  bool queue = sampled;
+  if (!joystickPresent) {
+    BYTE keys[KEYBOARD_KEYS];
+    if (keyboardGetState(keys)) {
+      JoystickState& pad = frame.pads[0];
+      std::memset(&pad, 0, sizeof pad);
+      // Hats centred: an emulated pad has none pushed.
+      for (DWORD& hat : pad.rgdwPOV) hat = 0xFFFFFFFFu;
+      auto down = [&](int key) { return (keys[key] & 0x80) != 0; };
+      if (down(0x48)) pad.lY = -500;
+      if (down(0x4C)) pad.lY = 500;
+      if (down(0x4B)) pad.lX = -500;
+      if (down(0x4D)) pad.lX = 500;
+      const int buttons[][2] = {{0x47, 0}, {0x50, 1}, {0x49, 3}, {0x4E, 4}, {0x51, 6}, {0x4F, 7}, {0x52, 8}};
+      for (const auto& b : buttons)
+        if (down(b[0])) pad.rgbButtons[b[1]] = 1;
+      frame.present[0] = 1;
+    }
+    queue = true;
+  }
+  // While recording every step has its frame, sampled or not, so playback keeps step.
+  if (demo.isRecording() && !demo.writeFrame(frame)) {
+    demo.close();
+    ASSERTMSG(false, "Failed to write demo frame");
+  }
+  if (queue) proj->queueFrame(frame);
+}
+
+void MakeDemoFileName() {
+  CGlobal* proj = getProjData();
+  const bool high = feLink().TerrainDetail == 1;
+  char name[sizeof proj->demoFileName + 64];
+  const int length = std::snprintf(name, sizeof name, "%sdemo%s%03d_%s.dmo", proj->getCurrentLevelPath(),
+                                    proj->missionExtension, proj->currentDemoIdx, high ? "HI" : "LO");
+  const bool fits = length >= 0 && static_cast<std::uint32_t>(length) <= MAX_DEMO_NAME;
+  ASSERT_TEXT(fits, "strlen( demoFileName ) <= 284");
+  // A name that does not fit is no name: nothing is recorded or played under a cut one.
+  if (!fits) {
+    proj->demoFileName[0] = '\0';
+    return;
+  }
+  std::memcpy(proj->demoFileName, name, static_cast<std::size_t>(length) + 1);
+}

@@ -1,0 +1,579 @@
+// GameFrame: one pass of the game-state machine.
+//
+// The machine keeps no game rules: it sequences the front end, the level pack, level load,
+// the in-game frame and the music, and reads their results to choose the next state. An
+// answer a state does not expect is reported and the state stays, so the same step runs
+// again next pass.
+#include "Audio/AudioManager.h"
+#include "FEGameLink/FEGameLink.h"
+#include "FEGameLink/PadReader.h"
+#include "FEGameLink/Relaunch.h"
+#include "Fenwold/flow/GameFlow.h"
+#include "Fenwold/flow/DemoFile.h"
+#include "Fenwold/vadad/Rumble.h"
+#include "Fenwold/hud/ComsManager.h"
+#include "Fenwold/lights/LensFlare.h"
+#include "Fenwold/flow/DoorsMovieSteps.h"
+#include "Fenwold/flow/FrontEndMovies.h"
+#include "Fenwold/flow/GameStates.h"
+#include "Fenwold/flow/IngameFE.h"
+#include "Fenwold/flow/LoadingFE.h"
+#include "Fenwold/flow/InGameFrame.h"
+#include "Fenwold/flow/LevelLoad.h"
+#include "Fenwold/flow/LevelPack.h"
+#include "D3DCore8/D3DCore.h"
+#include "R3Adudez/SceneCore.h"
+#include "WinCore/WinCore.h"
+#include "ai/WorldMgr.h"
+#include "global/ProjectData.h"
+#include "Fenwold/flow/GameLogic.h"
+#include "platform/crt/Crt.h"
+#include "platform/win32/Win32Kernel.h"
+#include "utility/Assert.h"
+#include "utility/InputSetup.h"
+
+#include <string>
+
+namespace {
+
+GameFlowState g_flow;
+
+// The main script goes into IngameFE, the in-game menus' engine, which is free while no
+// level runs; the options screens follow the settings and the hardware class.
+void loadLinkMainMenu() {
+  CFEGameLink& link = feLink();
+  if (!link.SetupMainFrontEnd(&IngameFE)) return;
+  link.ApplyGraphicsClassDefaults(&IngameFE);
+  link.ShowResolution(&IngameFE);
+  link.IdleStartTime = timeGetTime();
+}
+
+// Without a loaded script (it failed to load) the menu cannot be left by the player: leave.
+std::int32_t stepLinkMainMenu() {
+  if (!IngameFE.IsInitialised()) return 0;
+  return feLink().UpdateMainMenu(&IngameFE, false);
+}
+
+constexpr MainMenuOps LINK_MAIN_MENU = {loadLinkMainMenu, stepLinkMainMenu};
+MainMenuOps g_mainMenu = LINK_MAIN_MENU;
+
+constexpr DWORD FRONTEND_SLEEP_MS = 25;
+constexpr std::int32_t EFFECTS_CATEGORY = 1;
+constexpr const char* CG_MOVIE = "data\\frontend\\cgplayed_01.wmv";
+
+bool exiting() {
+  ASSERTMSG(false, "Exiting");
+  return false;
+}
+
+void unexpected() { ASSERTMSG(false, "false"); }
+
+// A game has just ended (in this run, or in the run before a relaunch): no logo or intro.
+bool gameJustEnded() {
+  const std::int32_t code = feLink().FrontEndReturnCode;
+  return code == 1 || code == 2 || code == 4 || code == 5;
+}
+
+constexpr const char* MAIN_DOORS = "data\\frontend\\main_frontend\\doorsmain.fe";
+constexpr const char* GAME_DOORS = "data\\frontend\\loading_frontend\\doorsgame.fe";
+
+void loadMainDoors() {
+  CFEGameLink& link = feLink();
+  link.LoadSettingsFiles(0);
+  link.InitLoadingDoors(MAIN_DOORS, &link, &DoorsFE, false);
+}
+
+void doorsGotoStart() { DoorsFE.GotoScreen(-1); }
+
+std::int32_t doorsStep() { return feLink().UpdateUntilExitMessage(&DoorsFE, false, false); }
+
+std::string movieName(const char* stem) {
+  const bool ws = feLink().DisplayType != 0 || g_flow.widescreenMovies;
+  return std::string("data\\frontend\\") + stem + (ws ? "ws" : "ps") + ".wmv";
+}
+
+void startMovie(const std::string& name, std::int32_t cut) {
+  const std::int32_t length = startFrontendVideo(name.c_str(), false, cut, 0);
+  g_flow.movieCut = length > 0 ? static_cast<std::uint32_t>(length) : 0;
+  setFrontendVideoVolume(feLink().MusicVolume);
+}
+
+// One frame of the running movie; true while it plays.
+bool movieFrame() {
+  L3BeginScene(false);
+  const bool playing = updateFrontendVideo();
+  L3EndScene();
+  L3Present(true);
+  Sleep(FRONTEND_SLEEP_MS);
+  return playing;
+}
+
+// A movie goes on while it plays, has not reached its cut and no key ends it; a key held
+// when it started must be let go before a press counts.
+bool movieGoesOn(bool playing) {
+  const bool key = feLink().anyKeyPressed();
+  if (!g_flow.keyReleaseLatch && key) return false;
+  if (g_flow.keyReleaseLatch && !key) g_flow.keyReleaseLatch = false;
+  return playing && static_cast<std::uint32_t>(getFrontendVideoPosition()) < g_flow.movieCut && !feLink().AutoPack;
+}
+
+CAudioManager* audio() { return getProjData()->getAudioManager(); }
+
+void stopAllEffects() {
+  if (CAudioManager* a = audio()) a->stopAllEffects();
+}
+
+void restartClockAndMusic() {
+  g_flow.missionStartTime = timeGetTime();
+  getProjData()->realClock.start();
+}
+
+bool frontendStart() {
+  if (gameJustEnded()) {
+    feLink().ApplyBrightness(0);
+    g_flow.state = GAMESTATE_FRONTEND_RETURN;
+    return true;
+  }
+  loadMainDoors();
+  startMovie(CG_MOVIE, 0);
+  feLink().ApplyBrightness(0);
+  feLink().clearKeyPresses();
+  g_flow.keyReleaseLatch = false;
+  g_flow.state = GAMESTATE_LOGO_MOVIE;
+  return true;
+}
+
+bool logoMovie() {
+  const bool playing = movieFrame();
+  const bool skipped = feLink().LogoSkip && feLink().anyKeyPressed();
+  if (playing && !feLink().AutoPack && !skipped) return true;
+  ResetPadInput();
+  stopFrontendVideo();
+  startMovie(movieName("intro1_"), 2000);
+  g_flow.keyReleaseLatch = true;
+  g_flow.state = GAMESTATE_INTRO1_MOVIE;
+  return true;
+}
+
+bool introMovie(bool first) {
+  if (movieGoesOn(movieFrame())) return true;
+  if (first) {
+    ResetPadInput();
+    stopFrontendVideo();
+    startMovie(movieName("intro2_"), 2000);
+    g_flow.keyReleaseLatch = true;
+    g_flow.state = GAMESTATE_INTRO2_MOVIE;
+    return true;
+  }
+  g_flow.keyReleaseLatch = false;
+  setFrontendVideoVolume(0);
+  ResetPadInput();
+  doorsGotoStart();
+  g_flow.state = GAMESTATE_DOORS_OPEN;
+  return true;
+}
+
+bool doorsOpen() {
+  L3BeginScene(false);
+  updateFrontendVideo();
+  L3EndScene();
+  const std::int32_t result = doorsStep();
+  L3Present(true);
+  Sleep(FRONTEND_SLEEP_MS);
+  if (result == 2) {
+    stopFrontendVideo();
+    g_flow.state = GAMESTATE_MAIN_MENU_LOAD;
+  }
+  return true;
+}
+
+void startOutro() {
+  feLink().OpenMainFEPack();
+  startMovie(movieName("outro_"), 2000);
+  feLink().CloseMainFEPack();
+}
+
+bool mainMenu() {
+  const std::int32_t result = g_mainMenu.step();
+  D3DCore.Present(true);
+  switch (result) {
+    case 0:
+      return exiting();
+    case 1:
+      return true;
+    case 2:
+      if (feLink().Reboot) {
+        feLink().FrontEndReturnCode = LAUNCH_LEVEL_START;
+        feLink().SaveSettings();
+        g_flow.relaunchRequest = true;
+        RelaunchRequested = true;
+        return exiting();
+      }
+      g_flow.state = GAMESTATE_LEVEL_PREPARE;
+      return true;
+    case 8:
+      feLink().StopMusicStream();
+      startOutro();
+      doorsGotoMovieScreen();
+      g_flow.doorsScreenActive = true;
+      g_flow.keySeen = false;
+      feLink().clearKeyPresses();
+      g_flow.state = GAMESTATE_MENU_MOVIE;
+      return true;
+    default:
+      unexpected();
+      return true;
+  }
+}
+
+bool levelPrepare() {
+  if (!feLink().Reboot) {
+    D3DCore.ClearMBlocks();
+    OpenLevelPack();
+  }
+  CFEGameLink& link = feLink();
+  link.InitLoadingDoors(GAME_DOORS, &link, &DoorsFE, true);
+  link.QuitKeyLocked = 1;
+  link.ApplyBrightness(0);
+  initLoadingFrontend();
+  g_flow.loading = true;
+  g_flow.state = GAMESTATE_LOADING_SCREEN;
+  return true;
+}
+
+bool loadingScreen() {
+  feLink().ApplyBrightness(0);
+  const std::int32_t result = updateLoadingFrontend(0);
+  if (result == 2) g_flow.state = GAMESTATE_LEVEL_LOAD;
+  else if (result != 1) unexpected();
+  return true;
+}
+
+bool levelLoad() {
+  crt::srand(0);  // a recorded demo replays identically
+  MakeDemoFileName();
+  g_flow.inLevel = true;
+  feLink().ApplyBrightness(0);
+  const bool OK = LoadLevel();
+  ASSERTMSG(OK, "OK");
+  loadIngameFrontend();
+  CloseLevelPack();
+  feLink().OpenComsPack();
+  if (CAudioManager* a = audio()) a->ErrorOnAudioLoad = true;
+  resetIngameFrontendElements();
+  LoadingModelLastCall = 0;  // the model's turn starts from zero once the level is in
+  g_flow.state = GAMESTATE_LEVEL_READY;
+  return true;
+}
+
+bool levelReady() {
+  g_flow.loading = false;
+  if (!feLink().AutoPack) {
+    const std::int32_t result = updateLoadingFrontend(1);
+    if (result == 1) {
+      g_flow.loading = true;  // still waiting for the player: Alt+F4 stays ignored
+      return true;
+    }
+    if (result != 2) {
+      unexpected();
+      return true;
+    }
+  }
+  destroyFrontendLight();
+  unloadLoadingFrontend();
+  startInGameMusic();
+  g_flow.state = GAMESTATE_IN_GAME;
+  doorsGotoStart();
+  g_flow.doorClosing = false;
+  g_flow.doorOpening = true;
+  if (CAudioManager* a = audio()) a->setCategoryVolume(EFFECTS_CATEGORY, feLink().EffectsVolume * 0.1f);
+  if (!getProjData()->playDemo) resumeRumble();
+  feLink().TimeInvalid = false;
+  restartClockAndMusic();
+  return true;
+}
+
+void pauseForMenu() {
+  if (CAudioManager* a = audio()) a->pauseCategoryEffects(EFFECTS_CATEGORY);
+  pauseInGameMusic();
+  g_flow.state = GAMESTATE_IN_GAME_MENU;
+  g_flow.pauseStartTime = timeGetTime();
+}
+
+// Leaves the level for the main front end; the answer picks the state after it.
+bool leaveLevel(std::int32_t nextState) {
+  if (!feLink().Reboot) feLink().OpenMainFEPack();
+  switch (returnToMainFrontend()) {
+    case 0:
+    case 7:
+      return exiting();
+    case 2:
+      g_flow.state = nextState;
+      return true;
+    default:
+      unexpected();
+      return true;
+  }
+}
+
+bool inGame() {
+  if (D3DCore.DeviceLost) return true;
+  bool campaignFinished = false;
+  if (updateIngameFrontend(&campaignFinished)) {
+    pauseForMenu();
+    feLink().ApplyBrightness(0);
+    return true;
+  }
+  if (D3DCore.DeviceLost) return true;
+  if (InGameFrame()) {
+    UpdateSunGlare();
+    return true;
+  }
+  if (getProjData()->getGameLogic()->multiplayerInfo.gameType != 0) {
+    if (openIngameMenu()) pauseForMenu();
+    return true;
+  }
+  stopAllEffects();
+  stopInGameMusic();
+  return leaveLevel(GAMESTATE_MAIN_MENU_LOAD);
+}
+
+void reopenAroundRestart() {
+  OpenLevelPack();
+  if (CWorldMgr* world = getProjData()->peekWorldMgr()) world->restartLevel();
+  CloseLevelPack();
+}
+
+bool inGameMenu() {
+  pauseRumble();
+  PauseComs();
+  CGlobal* proj = getProjData();
+  proj->realClock.pause();
+  std::int32_t result;
+  if (g_flow.missionEndPhase == 2) {
+    g_flow.missionEndPhase = 0;
+    result = 5;
+  } else {
+    result = updateIngameState();
+  }
+  CAudioManager* a = audio();
+  switch (result) {
+    case 1:
+      return true;
+    case 3:
+      if (a) a->resumeCategoryEffects(EFFECTS_CATEGORY);
+      resumeInGameMusic();
+      g_flow.state = GAMESTATE_IN_GAME;
+      g_flow.missionStartTime += timeGetTime() - g_flow.pauseStartTime;
+      proj->realClock.resume();
+      resumeRumble();
+      ResumeComs();
+      // The menu may have changed the keys or the control style.
+      if (CGameLogic* logic = proj->getGameLogic()) logic->applyPlayerControlConfig();
+      return true;
+    case 4:
+      stopAllEffects();
+      g_playingDemo = false;
+      getDemoFile().close();
+      if (a) a->ErrorOnAudioLoad = false;
+      if (a) a->closeAllStreams();
+      feLink().CloseComsPack();
+      stopInGameMusic();
+      FlushComsMessages();
+      reopenAroundRestart();
+      feLink().OpenComsPack();
+      if (a) a->ErrorOnAudioLoad = true;
+      crt::srand(0);
+      g_flow.state = GAMESTATE_IN_GAME;
+      doorsGotoStart();
+      g_flow.doorOpening = true;
+      g_flow.doorClosing = false;
+      restartClockAndMusic();
+      startInGameMusic();
+      resumeRumble();
+      return true;
+    case 5:
+      stopAllEffects();
+      stopInGameMusic();
+      if (a) a->closeAllStreams();
+      feLink().CloseComsPack();
+      return leaveLevel(GAMESTATE_END_MOVIE_START);
+    case 6: {
+      stopAllEffects();
+      g_playingDemo = false;
+      getDemoFile().close();
+      MakeDemoFileName();
+      g_playingDemo = getDemoFile().openForPlayback();
+      ASSERTMSG(g_playingDemo, "playingInputStream");
+      FlushComsMessages();
+      if (a) a->ErrorOnAudioLoad = false;
+      reopenAroundRestart();
+      if (a) a->ErrorOnAudioLoad = true;
+      crt::srand(0);
+      g_flow.state = GAMESTATE_IN_GAME;
+      return true;
+    }
+    case 10:
+      stopAllEffects();
+      stopInGameMusic();
+      if (a) a->closeAllStreams();
+      feLink().CloseComsPack();
+      startOutro();
+      feLink().SetDoorsSequence(0, &DoorsFE);
+      doorsGotoStart();
+      g_flow.keySeen = false;
+      g_flow.doorsScreenActive = true;
+      g_flow.state = GAMESTATE_MENU_MOVIE;
+      return true;
+    default:
+      unexpected();
+      return true;
+  }
+}
+
+bool endMovie() {
+  if (movieGoesOn(movieFrame())) return true;
+  g_flow.keyReleaseLatch = false;
+  setFrontendVideoVolume(0);
+  ResetPadInput();
+  stopFrontendVideo();
+  g_flow.state = GAMESTATE_MAIN_MENU_LOAD;
+  return true;
+}
+
+bool menuMovie() {
+  L3BeginScene(false);
+  const bool playing = updateFrontendVideo();
+  L3EndScene();
+  if (g_flow.doorsScreenActive && doorsStep() == 2) g_flow.doorsScreenActive = false;
+  L3Present(true);
+  Sleep(FRONTEND_SLEEP_MS);
+  if (!g_flow.keySeen) g_flow.keySeen = feLink().anyKeyPressed();
+  const bool over = g_flow.keySeen || !playing || static_cast<std::uint32_t>(getFrontendVideoPosition()) >= g_flow.movieCut ||
+                    feLink().AutoPack;
+  if (g_flow.doorsScreenActive || !over) return true;
+  setFrontendVideoVolume(0);
+  ResetPadInput();
+  if (g_flow.missionEndPhase == 0) {
+    doorsGotoMovieScreen();
+  } else {
+    doorsCloseContinue();
+    feLink().SetDoorsSequence(1, &DoorsFE);
+  }
+  doorsGotoStart();
+  g_flow.state = GAMESTATE_MENU_MOVIE_EXIT;
+  return true;
+}
+
+bool menuMovieExit() {
+  L3BeginScene(false);
+  updateFrontendVideo();
+  L3EndScene();
+  if (doorsStep() == 2) {
+    stopFrontendVideo();
+    if (g_flow.missionEndPhase == 0) {
+      feLink().StartMusicStream();
+      ResetPadInput();
+    } else {
+      g_flow.missionEndPhase = 2;
+      doorsSetContinue(0);
+      doorsStep();
+    }
+    g_flow.state = g_flow.missionEndPhase == 2 ? GAMESTATE_IN_GAME_MENU : GAMESTATE_MAIN_MENU;
+  }
+  L3Present(true);
+  Sleep(FRONTEND_SLEEP_MS);
+  return true;
+}
+
+bool dispatch() {
+  const bool enteringLevel = g_flow.state == GAMESTATE_IN_GAME && !g_flow.inGameLastPass;
+  g_flow.inGameLastPass = g_flow.state == GAMESTATE_IN_GAME;
+  // Keys typed into the menus before (a player's name, a menu's keys) are still buffered:
+  // the level's first read would take them as its own presses.
+  if (enteringLevel) keyboardDiscardBuffer();
+  switch (g_flow.state) {
+    case GAMESTATE_DISCLAIMER_LOAD:
+      feLink().LoadDisclaimer();
+      feLink().OwnFE.GotoScreen(-1);
+      g_flow.state = GAMESTATE_DISCLAIMER;
+      return true;
+    case GAMESTATE_DISCLAIMER:
+      if (feLink().UpdateUntilExitMessage(&feLink().OwnFE, true, true) == 2) g_flow.state = GAMESTATE_FRONTEND_START;
+      return true;
+    case GAMESTATE_FRONTEND_START:
+      return frontendStart();
+    case GAMESTATE_LOGO_MOVIE:
+      return logoMovie();
+    case GAMESTATE_INTRO1_MOVIE:
+      return introMovie(true);
+    case GAMESTATE_INTRO2_MOVIE:
+      return introMovie(false);
+    case GAMESTATE_FRONTEND_RETURN:
+      loadMainDoors();
+      g_flow.state = gameJustEnded() ? GAMESTATE_MAIN_MENU_LOAD : GAMESTATE_DOORS_OPEN;
+      return true;
+    case GAMESTATE_DOORS_OPEN:
+      return doorsOpen();
+    case GAMESTATE_MAIN_MENU_LOAD:
+      g_flow.inLevel = false;
+      g_mainMenu.load();
+      g_flow.state = GAMESTATE_MAIN_MENU;
+      return true;
+    case GAMESTATE_MAIN_MENU:
+      return mainMenu();
+    case GAMESTATE_LEVEL_PREPARE:
+      return levelPrepare();
+    case GAMESTATE_LOADING_SCREEN:
+      return loadingScreen();
+    case GAMESTATE_LEVEL_LOAD:
+      return levelLoad();
+    case GAMESTATE_IN_GAME:
+      return inGame();
+    case GAMESTATE_LEVEL_READY:
+      return levelReady();
+    case GAMESTATE_IN_GAME_MENU:
+      return inGameMenu();
+    case GAMESTATE_END_MOVIE_START:
+      ResetPadInput();
+      startMovie(CG_MOVIE, 500);
+      g_flow.keyReleaseLatch = true;
+      g_flow.state = GAMESTATE_END_MOVIE;
+      return true;
+    case GAMESTATE_END_MOVIE:
+      return endMovie();
+    case GAMESTATE_MENU_MOVIE:
+      return menuMovie();
+    case GAMESTATE_MENU_MOVIE_EXIT:
+      return menuMovieExit();
+    default:
+      return exiting();
+  }
+}
+
+}  // namespace
+
+GameFlowState& gameFlowState() { return g_flow; }
+
+void resetGameFlowState() { g_flow = GameFlowState{}; }
+
+void setMainMenuOps(const MainMenuOps& ops) { g_mainMenu = ops; }
+void resetMainMenuOps() { g_mainMenu = LINK_MAIN_MENU; }
+
+void chooseFirstGameState() {
+  const bool straightToLevel = getProjData()->BypassFrontEnd || feLink().FrontEndReturnCode == LAUNCH_LEVEL_START;
+  g_flow.state = straightToLevel ? GAMESTATE_LEVEL_PREPARE : GAMESTATE_DISCLAIMER_LOAD;
+}
+
+bool GameFrame() {
+  // Left Alt + F4 closes the window, except while a level loads.
+  std::uint8_t* keys = feLink().KeyState;
+  if (keyboardGetState(keys) && !g_flow.loading && (keys[DIK_LMENU] & 0x80) && (keys[DIK_F4] & 0x80)) {
+    HWND window;
+    WinCore::getHandles(&window, nullptr);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+  }
+  if (CAudioManager* a = audio()) a->update();
+  feLink().updateFrontEndAudio();
+  return dispatch();
+}

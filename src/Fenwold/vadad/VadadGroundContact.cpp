@@ -1,0 +1,135 @@
+// The walker's ground, walls and walkable planes from the contacts of a step.
+#include "Fenwold/vadad/VadadGroundContact.h"
+
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/GameObjectBase.h"
+#include "utility/Assert.h"
+
+void CVadadGroundContact::reset() {
+  state = 0;
+  blocked = 0;
+  objectHeight = NO_OBJECT_HEIGHT;
+  objectNormal = Vector3{0.0f, 0.0f, 1.0f};
+  wallNormal = Vector3{0.0f, 0.0f, 0.0f};
+  standOn = 0;
+  NumCollisions = NumWalkable = NumWalls = 0;
+  NumSavedContactPoints = NumSavedWalkablePoints = 0;
+}
+
+bool CVadadGroundContact::addCollision(std::uint32_t handle, const Vector3& point, const Vector3& normal,
+                                       std::int32_t type, const Vector3& velocity, float time) {
+  if (NumCollisions >= MAX_NUM_SIMULTANEOUS_COLLISIONS) {
+    assertFailedMsg("Too many simultaneous collisions", "this->NumCollisions < MAX_NUM_SIMULTANEOUS_COLLISIONS",
+                    __FILE__, __LINE__);
+    return false;
+  }
+  Contact& c = contacts[NumCollisions++];
+  c.handle = handle;
+  c.point = point;
+  c.normal = normal;
+  c.type = type;
+  c.velocity = velocity;
+  c.time = time;
+  return true;
+}
+
+Vector3 CVadadGroundContact::refineHullPoint(const Contact& c) {
+  for (int i = 0; i < NumSavedContactPoints; ++i) {
+    SavedPoint& saved = savedContactPoints[i];
+    if (saved.handle != c.handle) continue;
+    saved.point += c.point;
+    saved.count += 1.0f;
+    return saved.point * (1.0f / saved.count);
+  }
+  if (NumSavedContactPoints >= MAX_NUM_SIMULTANEOUS_HULLS) {
+    assertFailedMsg("Too many hulls for contact points buffer",
+                    "this->NumSavedContactPoints < MAX_NUM_SIMULTANEOUS_HULLS", __FILE__, __LINE__);
+    return c.point;
+  }
+  savedContactPoints[NumSavedContactPoints++] = SavedPoint{c.handle, c.point, 1.0f};
+  return c.point;
+}
+
+void CVadadGroundContact::process(const Vector3& position, std::uint32_t elapsedMs) {
+  clock += elapsedMs;
+  const std::int32_t gathered = NumCollisions;
+  // The contacts stay for this step's readers; only the results start afresh.
+  state = 0;
+  blocked = 0;
+  NumWalkable = NumWalls = 0;
+  NumSavedContactPoints = NumSavedWalkablePoints = 0;
+  standOn = 0;
+
+  for (int i = 0; i < gathered; ++i) {
+    Contact& c = contacts[i];
+    if (c.normal.z > WALKABLE_NORMAL_Z) {
+      walkable[NumWalkable++] = i;
+      continue;
+    }
+    Vector3 point = c.point;
+    if (static_cast<std::uint32_t>(c.type) == COLLISION_CONVEX_HULL) point = refineHullPoint(c);
+    const Vector3 toMachine = position - point;
+    if (toMachine.dot(c.normal) < 0.0f) {
+      blocked = 1;
+      wallNormal = c.normal;
+      if (NumWalls >= MAX_NUM_SIMULTANEOUS_COLLISIONS - 1) {
+        assertFailedMsg("Too many simultaneous collisions", "m< MAX_NUM_SIMULTANEOUS_COLLISIONS", __FILE__, __LINE__);
+        continue;
+      }
+      walls[NumWalls++] = i;
+    }
+  }
+
+  objectHeight = NO_OBJECT_HEIGHT;
+  float best = -NO_OBJECT_HEIGHT;
+  int bestIndex = -1;
+  Vector3 bestPoint;
+  for (int k = 0; k < NumWalkable; ++k) {
+    const Contact& c = contacts[walkable[k]];
+    Vector3 support = c.point;
+    if (NumWalls > 0) {
+      // Against a wall the foot is taken in from the edge, back toward the machine.
+      Vector3 in = position - c.point;
+      in = in - c.normal * in.dot(c.normal);
+      if (in.lengthSquared() > 1e-6f) support += in.normalise() * (0.8f * size[0]);
+    }
+    if (NumSavedWalkablePoints >= MAX_NUM_WALKABLE_PLANES) {
+      assertFailedMsg("Too many hulls for contact points buffer",
+                      "this->NumSavedWalkablePoints < MAX_NUM_WALKABLE_PLANES", __FILE__, __LINE__);
+    } else {
+      savedWalkablePoints[NumSavedWalkablePoints++] = SavedPoint{c.handle, support, 1.0f};
+    }
+    if (support.z > best) {
+      best = support.z;
+      bestIndex = walkable[k];
+      bestPoint = support;
+    }
+  }
+  if (bestIndex < 0) return;
+  const Contact& top = contacts[bestIndex];
+  state = 1;
+  objectHeight = bestPoint.z;
+  objectNormal = top.normal;
+  standOn = top.handle;
+  carriedVelocity = top.velocity;
+  localContactPoint = bestPoint;
+  localDirection = Vector3{1.0f, 0.0f, 0.0f};
+  // In the object's own frame when it can still be reached, so the machine rides it.
+  CResource* r = nullptr;
+  if (theObjectManager && top.handle && theObjectManager->acquireResource(standOn, &r) && r) {
+    if (auto* object = dynamic_cast<CGameObject*>(r)) {
+      Vector3 origin;
+      if (object->GetCurrentPosition(origin)) localContactPoint = bestPoint - origin;
+    }
+  }
+}
+
+bool CVadadGroundContact::surfaceTest(const Vector3& direction, Vector3* outNormal, Vector3* outDirection) const {
+  if (state != 1) return false;
+  const Vector3 n = objectNormal;
+  const Vector3 along = direction - n * direction.dot(n);
+  if (along.lengthSquared() <= 1e-12f) return false;
+  *outNormal = n;
+  if (outDirection) *outDirection = along;
+  return true;
+}

@@ -1,0 +1,180 @@
+// What a player sees once the level has started: the sample level drawn through EGL after the
+// start camera's dolly shot has handed over to the machine-following camera. Two frames of
+// the same still moment (objects and cameras stopped), with the machine drawn and with it
+// hidden, give the pixels the machine changes (its model and its shadow); an independent
+// Pillow check finds them drawn lit in the middle of the view, below its centre line, with the ground
+// around them, not the sky.
+#include "D3DCore8/Screenshot.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/camera/CameraSetup.h"
+#include "Fenwold/camera/GameCamera.h"
+#include "Fenwold/flow/GameLogic.h"
+#include "Fenwold/flow/InGameFrame.h"
+#include "Fenwold/camera/MechCameraState.h"
+#include "Fenwold/vadad/VadadBrain.h"
+#include "Fenwold/vadad/VadadControls.h"
+#include "Fenwold/vadad/VadadMotion.h"
+#include "Fenwold/vadad/weapons/VadadTorsoActuator.h"
+#include "GameManagement/GameObjectManager.h"
+#include "LevelLoadFixture.h"
+#include "R3Adudez/SceneCore.h"
+#include "ai/WorldMgr.h"
+#include "platform/win32/Win32Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class FollowViewShotTest : public EglLevelLoadTest {
+ protected:
+  void TearDown() override {
+    if (surface) releaseScreenshotSurface();
+    D3DCore.FreezeAnimTime = 0;
+    platform::resetClock();
+    EglLevelLoadTest::TearDown();
+  }
+
+  static CGameCamera* camera() { return getProjData()->getGameLogic()->players[0].gameCamera; }
+  static CMechCameraState* mechRecord() {
+    TCameraStateEntry* e = camera() ? camera()->currentEntry() : nullptr;
+    return e && e->pState && e->pState->GetType() == CCameraState::CAMSTATE_MECH
+               ? static_cast<CMechCameraState*>(e->pState)
+               : nullptr;
+  }
+
+  // Frames until the follow camera has settled behind the walking machine (or the cap).
+  bool runUntilFollowing(std::uint32_t maxFrames) {
+    for (std::uint32_t i = 0; i < maxFrames; ++i) {
+      if (!InGameFrame()) return false;
+      const CMechCameraState* r = mechRecord();
+      if (r && !r->startSpin && r->mode == CMechCameraState::MODE_WALKER && r->modeBlend >= 1.0f &&
+          !camera()->m_holdsControl && r->walkPlacement == CMechCameraState::WALK_FOLLOW && r->freeAimBlend <= 0.0f)
+        ++settled;
+      if (settled > 20) return true;
+    }
+    return false;
+  }
+
+  // One frame of the world held still; the file it was written to.
+  std::string shot() {
+    const std::uint32_t before = shots++;
+    getProjData()->dumpDemoAnim = 1;
+    EXPECT_TRUE(InGameFrame());
+    getProjData()->dumpDemoAnim = 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "Quarnel_%05u.tga", before);
+    return dir.path() + "/" + name;
+  }
+
+  // The level loaded and played until the follow camera has settled behind the machine.
+  void startFollowing() {
+    platform::setClock(&clock);
+    resetInGameFrameState();
+    CGlobal* proj = getProjData();
+    proj->variableUpdate = 0;
+    ASSERT_TRUE(LoadLevel());
+    // The in-game front end switches the sun on as play starts; this test loads the level
+    // itself, and without the sun every lit model is black.
+    proj->peekWorldMgr()->enableSunLight();
+    ASSERT_TRUE(surface = createScreenshotSurface());
+    proj->realClock.start();
+    ASSERT_NE(camera(), nullptr);
+    ASSERT_NE(camera()->m_pMyVadad, nullptr);
+    const bool following = runUntilFollowing(1500);
+    ASSERT_TRUE(following) << "the start camera never handed over to a settled follow";
+  }
+
+  // The view looks out over the land, not down at the machine: its direction lies within half
+  // the view's height of level, so the horizon is in the frame.
+  void expectHorizonInView() {
+    const float halfHeight = std::atan2(mechRecord()->nearPlaneHeight * 0.5f, getProjData()->nearZ);
+    EXPECT_LT(std::fabs(camera()->m_orientation.getRow(0).z), std::sin(halfHeight))
+        << "the view looks too steeply up or down";
+  }
+
+  // The same still moment with the machine and without it, checked by the Pillow script.
+  void expectMachineInLowerMiddle() {
+    CGlobal* proj = getProjData();
+    proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
+    proj->getGameLogic()->theObjectManager->m_camerasRunning = false;
+    D3DCore.FreezeAnimTime = 1;
+    CVadadBrain* brain = camera()->m_pMyVadad->GetVadadBrain();
+    const std::string with = shot();
+    brain->hideModel = 1;
+    const std::string without = shot();
+    brain->hideModel = 0;
+    releaseScreenshotSurface();
+    surface = false;
+#ifdef QUARNEL_HUD_SHOT_PYTHON
+    const std::string command = std::string(QUARNEL_HUD_SHOT_PYTHON) + " " + QUARNEL_FOLLOW_SHOT_CHECK + " " +
+                                without + " " + with + " " + std::to_string(GetScreenWidth()) + " " +
+                                std::to_string(GetScreenHeight());
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+#endif
+  }
+
+  std::uint32_t settled = 0;
+  bool surface = false;
+  std::uint32_t shots = 0;
+  platform::VirtualClock clock{5000};
+};
+
+TEST_F(FollowViewShotTest, TheFollowCameraLooksAtTheMachineWithTheGroundInView) {
+#ifndef QUARNEL_HUD_SHOT_PYTHON
+  GTEST_SKIP() << "no Python with Pillow and numpy";
+#else
+  startFollowing();
+  if (HasFatalFailure()) return;
+  expectHorizonInView();
+  expectMachineInLowerMiddle();
+  UnloadLevel();
+#endif
+}
+
+// Aiming freely blends the camera over to the free-aim place (closer behind the machine, to
+// its side and higher) within the blend's time, still looking out over the land.
+TEST_F(FollowViewShotTest, FreeAimMovesTheCameraToTheFreeAimPlace) {
+#ifndef QUARNEL_HUD_SHOT_PYTHON
+  GTEST_SKIP() << "no Python with Pillow and numpy";
+#else
+  startFollowing();
+  if (HasFatalFailure()) return;
+  AnimalVadad* machine = camera()->m_pMyVadad;
+  CVadadBrain* brain = machine->GetVadadBrain();
+  brain->d_controlStyle = VADAD_STYLE_SINGLE_STICK;
+  // The aim held: half a second of blend (a 33 ms step) and the smoothing's settling after it.
+  std::uint32_t frames = 0, blended = 0;
+  for (; frames < 120 && blended < 30; ++frames) {
+    brain->d_pTorsoActuator->beginFreeAim();
+    ASSERT_TRUE(InGameFrame());
+    const CMechCameraState* r = mechRecord();
+    if (r->walkPlacement == CMechCameraState::WALK_FREE_AIM && r->freeAimBlend >= 1.0f) ++blended;
+  }
+  ASSERT_EQ(blended, 30u) << "free aim never took the camera over";
+  EXPECT_TRUE(machine->isAimLockShown());
+
+  // Where the free-aim placement puts the camera, in the machine's own frame (front, side,
+  // up): its place P, drawn in toward its collision point L by the pull-in when something
+  // near the camera blocks it.
+  const TCameraSetup& s = cameraSetup();
+  CVadadMotion* motion = brain->motion;
+  const Vector3 d = camera()->m_position - motion->worldPos();
+  const Matrix3x3& O = motion->d_physical.orientation;
+  const Vector3 P(-s.freeAimDistance, s.freeaimoffset, s.freeaimheight);
+  const Vector3 L(-s.walkercollisiondistance, s.walkercollisionoffset, s.walkercollisionheight);
+  const Vector3 want = L + (P - L) * (1.0f - mechRecord()->pullIn);
+  EXPECT_NEAR(d.dot(O.getRow(0)), want.x, 10.0f);
+  EXPECT_NEAR(d.dot(O.getRow(1)), want.y, 10.0f);
+  EXPECT_NEAR(d.dot(O.getRow(2)), want.z, 10.0f);
+  expectHorizonInView();
+  brain->d_pTorsoActuator->beginFreeAim();
+  expectMachineInLowerMiddle();
+  UnloadLevel();
+#endif
+}
+
+}  // namespace

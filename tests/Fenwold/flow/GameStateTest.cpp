@@ -1,0 +1,395 @@
+// The game-state machine driven pass by pass with a scripted front end: the states it walks
+// through, the movies it skips or lets keys end, the relaunch with Reboot, the pause of the
+// mission timer, the random seed of restarts and the answers it does not expect.
+#include "FEGameLink/Relaunch.h"
+#include "Fenwold/flow/FrontEndMovies.h"
+#include "Fenwold/flow/GameFlow.h"
+#include "Fenwold/flow/GameStates.h"
+#include "Fenwold/flow/InGameFrame.h"
+#include "LevelLoadFixture.h"
+#include "ScriptedFrontEnd.h"
+#include "WinCore/WinCore.h"
+#include "platform/com/Com.h"
+#include "platform/crt/Crt.h"
+#include "platform/dinput/HeadlessInput.h"
+#include "utility/InputDevices.h"
+#include "utility/InputSetup.h"
+#include "platform/win32/Win32Clock.h"
+#include "platform/win32/Win32Kernel.h"
+#include "utility/CpuInfo.h"
+#include "ai/WorldMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+namespace {
+
+using testing_support::AssertCapture;
+
+// The frame clock (and so the front-end scripts' waits) on the test's virtual clock: a
+// counter of milliseconds, calibrated by a timer that moves the clock on as it is read.
+ProcessorAccess virtualProcessor() {
+  ProcessorAccess access{};
+  access.hasCpuid = [] { return true; };
+  access.cpuid = [](std::uint32_t, CpuidRegisters& out) { out = CpuidRegisters{}; };
+  access.readCounter = [] { return static_cast<std::uint64_t>(timeGetTime()); };
+  access.readTimer = [] {
+    Sleep(1);
+    return timeGetTime();
+  };
+  return access;
+}
+
+// The main menu's answers, one a pass; 1 (stay) once they run out.
+std::deque<std::int32_t> g_menuAnswers;
+const MainMenuOps SCRIPTED_MENU = {[] {}, [] {
+                                     if (g_menuAnswers.empty()) return 1;
+                                     const std::int32_t answer = g_menuAnswers.front();
+                                     g_menuAnswers.pop_front();
+                                     return answer;
+                                   }};
+
+class GameStateTest : public LevelLoadTest {
+ protected:
+  void SetUp() override {
+    LevelLoadTest::SetUp();
+    platform::setClock(&clock);
+    detectCPUWith(virtualProcessor());
+    // The device started its frame clock on the real counter: restart it on the virtual one.
+    readTimeStampCounter(D3DCore.TimeStampStart);
+    D3DCore.UpdateAnimTime();
+    resetGameFlowState();
+    resetFrontEndScript();
+    resetInGameFrameState();
+    g_menuAnswers.clear();
+    setMainMenuOps(SCRIPTED_MENU);
+  }
+  void TearDown() override {
+    // The engines the link loaded hold device resources; shut-down unloads them likewise.
+    unloadFrontEndEngines();
+    resetCPUInfo();
+    readTimeStampCounter(D3DCore.TimeStampStart);
+    platform::resetClock();
+    resetGameFlowState();
+    resetFrontEndScript();
+    resetInGameFrameState();
+    resetMainMenuOps();
+    g_menuAnswers.clear();
+    LevelLoadTest::TearDown();
+  }
+
+  // Runs passes until the machine exits or maxPasses; the states seen, each once per stay.
+  std::vector<std::int32_t> run(int maxPasses, bool* exited = nullptr) {
+    std::vector<std::int32_t> seen = {gameFlowState().state};
+    bool stayed = true;
+    for (int i = 0; i < maxPasses && stayed; ++i) {
+      clock.advance(FRAME_MS);
+      stayed = GameFrame();
+      if (gameFlowState().state != seen.back()) seen.push_back(gameFlowState().state);
+    }
+    if (exited) *exited = !stayed;
+    return seen;
+  }
+
+  // Passes until the state is reached (or maxPasses); true when it was.
+  bool runUntil(std::int32_t state, int maxPasses = 2000) {
+    for (int i = 0; i < maxPasses; ++i) {
+      if (gameFlowState().state == state) return true;
+      clock.advance(FRAME_MS);
+      if (!GameFrame()) return false;
+    }
+    return gameFlowState().state == state;
+  }
+
+  static constexpr DWORD FRAME_MS = 16;
+  // The sample disclaimer shows for six seconds, unless a key is pressed.
+  static constexpr int DISCLAIMER_PASSES = 6000 / FRAME_MS + 50;
+
+  // The main doors as the front-end start loads them, for tests that begin past it.
+  void loadMainDoors() {
+    CFEGameLink& link = feLink();
+    link.LoadSettingsFiles(0);
+    link.InitLoadingDoors("data\\frontend\\main_frontend\\doorsmain.fe", &link, &DoorsFE, false);
+  }
+  platform::VirtualClock clock{1000};
+};
+
+TEST_F(GameStateTest, FrontEndRoadThroughALevelAndBackToTheMainMenu) {
+  FrontEndScript& fe = frontEndScript();
+  fe.movieLengthMs = 300;
+  g_menuAnswers = {1, 2, 0};
+  fe.ingameFrontend = {false, false, true};  // two passes of play, then the menu
+  fe.ingameState = {1, 5};
+  bool exited = false;
+  const std::vector<std::int32_t> road = run(5000, &exited);
+  const std::vector<std::int32_t> expected = {0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 12, 13, 15, 14, 16, 17, 18, 9, 10};
+  EXPECT_EQ(road, expected);
+  EXPECT_TRUE(exited);  // the main menu's 0
+  EXPECT_EQ(inGameFrameState().passes, 2u);
+  EXPECT_FALSE(getProjData()->LevelLoaded);  // left for the main menu
+}
+
+TEST_F(GameStateTest, TheMainMenuIsTheLinksMainScriptInTheInGameEngine) {
+  resetMainMenuOps();
+  loadMainDoors();
+  gameFlowState().state = GAMESTATE_MAIN_MENU_LOAD;
+  EXPECT_EQ(run(20), (std::vector<std::int32_t>{9, 10}));
+  EXPECT_TRUE(IngameFE.IsInitialised());
+  EXPECT_EQ(feLink().MainEngine, &IngameFE);
+  std::int32_t title = -1;
+  ASSERT_TRUE(IngameFE.FindScreen("GameStart", &title));
+  EXPECT_EQ(IngameFE.CurrentScreen, title);
+}
+
+TEST_F(GameStateTest, OutrosFromTheMainMenuAndFromTheEndOfTheCampaign) {
+  FrontEndScript& fe = frontEndScript();
+  loadMainDoors();
+  gameFlowState().state = GAMESTATE_MAIN_MENU;
+  g_menuAnswers = {8};
+  std::vector<std::int32_t> road = run(400);
+  EXPECT_EQ(road, (std::vector<std::int32_t>{10, 19, 20, 10}));
+
+  resetGameFlowState();
+  gameFlowState().state = GAMESTATE_IN_GAME_MENU;
+  gameFlowState().missionEndPhase = 1;  // the in-game front end shows the results
+  fe.ingameState = {10, 1, 1};
+  road.clear();
+  road.push_back(gameFlowState().state);
+  for (int i = 0; i < 400 && road.size() < 4; ++i) {
+    clock.advance(FRAME_MS);
+    GameFrame();
+    if (gameFlowState().state != road.back()) road.push_back(gameFlowState().state);
+  }
+  EXPECT_EQ(road, (std::vector<std::int32_t>{16, 19, 20, 16}));
+  EXPECT_EQ(gameFlowState().missionEndPhase, 2);
+}
+
+TEST_F(GameStateTest, LaunchModesOfALeftLevelSkipTheMovies) {
+  for (std::int32_t mode : {1, 2, 4, 5}) {
+    resetGameFlowState();
+    resetFrontEndScript();
+    resetFELink();
+    feLink().FrontEndReturnCode = mode;
+    g_menuAnswers = {0};
+    gameFlowState().state = GAMESTATE_FRONTEND_START;  // past the disclaimer
+    EXPECT_EQ(run(50), (std::vector<std::int32_t>{2, 7, 9, 10})) << mode;
+    for (const std::string& call : frontEndScript().trace)
+      EXPECT_EQ(call.find("startFrontendVideo"), std::string::npos) << mode << " " << call;
+  }
+}
+
+TEST_F(GameStateTest, AKeyHeldWhenAnIntroStartsDoesNotSkipItButANewPressDoes) {
+  FrontEndScript& fe = frontEndScript();
+  fe.movieLengthMs = 100000;
+  // The logo movie ends with a key held: the first intro starts with the latch set.
+  gameFlowState().state = GAMESTATE_LOGO_MOVIE;
+  feLink().LogoSkip = 1;
+  startFrontendVideo("data\\frontend\\cgplayed_01.wmv", false, 0, 0);
+  const auto frameWithKey = [](bool down) {
+    if (down) ++WinCore.charCounts['x'];
+    GameFrame();
+  };
+  frameWithKey(true);
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_INTRO1_MOVIE);
+  EXPECT_TRUE(gameFlowState().keyReleaseLatch);
+  for (int i = 0; i < 3; ++i) frameWithKey(true);
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_INTRO1_MOVIE);  // still the same press
+  frameWithKey(false);  // let go
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_INTRO1_MOVIE);
+  frameWithKey(true);  // pressed again
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_INTRO2_MOVIE);
+}
+
+TEST_F(GameStateTest, AutoPackEndsEveryMovieOnItsFirstPass) {
+  feLink().AutoPack = 1;
+  frontEndScript().movieLengthMs = 100000;
+  g_menuAnswers = {0};
+  EXPECT_EQ(run(DISCLAIMER_PASSES + 50), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 6, 8, 9, 10}));
+}
+
+TEST_F(GameStateTest, StartingALevelWithRebootCarriesReturnCodeThreeIntoTheRelaunchedRunOnce) {
+  feLink().LoadSettingsFiles(0);
+  gameFlowState().state = GAMESTATE_MAIN_MENU;
+  feLink().Reboot = 1;
+  g_menuAnswers = {2};
+  AssertCapture asserts;
+  EXPECT_FALSE(GameFrame());
+  EXPECT_TRUE(asserts.sawMessage("Exiting"));
+  EXPECT_TRUE(gameFlowState().relaunchRequest);
+  EXPECT_TRUE(RelaunchRequested);
+  EXPECT_NE(dir.readFile("data/persist2.txt").find("FrontEndReturnCode"), std::string::npos);
+
+  // The relaunched run: a new link reads the settings back and starts with the level.
+  const auto nextRun = [] {
+    resetFELink();
+    resetGameFlowState();
+    feLink().LoadSettingsFiles(0);
+    feLink().TakeSavedReturnCode();
+    chooseFirstGameState();
+  };
+  nextRun();
+  EXPECT_EQ(feLink().FrontEndReturnCode, LAUNCH_LEVEL_START);
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_LEVEL_PREPARE);
+  // Taken once: the file holds the user's settings alone and the run after starts as usual.
+  EXPECT_EQ(dir.readFile("data/persist2.txt").find("FrontEndReturnCode"), std::string::npos);
+  nextRun();
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_DISCLAIMER_LOAD);
+}
+
+TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePauseAndRestartsReseedRand) {
+  FrontEndScript& fe = frontEndScript();
+  gameFlowState().state = GAMESTATE_LEVEL_PREPARE;
+  fe.ingameFrontend = {true};
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME_MENU));
+  const std::uint32_t started = gameFlowState().missionStartTime;
+  clock.advance(5000);
+  fe.ingameState = {1, 3};
+  GameFrame();
+  GameFrame();
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
+  EXPECT_EQ(gameFlowState().missionStartTime, started + 5000);
+
+  crt::srand(0);
+  const int first = crt::rand();
+  for (std::int32_t result : {4, 6}) {
+    gameFlowState().state = GAMESTATE_IN_GAME_MENU;
+    fe.ingameState = {result};
+    crt::rand();
+    crt::rand();
+    GameFrame();
+    EXPECT_EQ(gameFlowState().state, GAMESTATE_IN_GAME) << result;
+    EXPECT_EQ(crt::rand(), first) << result;
+  }
+}
+
+TEST_F(GameStateTest, AnUnexpectedAnswerIsReportedAndTheStateStays) {
+  struct Case {
+    std::int32_t state;
+    void (*script)(FrontEndScript&);
+  };
+  const std::vector<Case> cases = {
+      {GAMESTATE_MAIN_MENU, [](FrontEndScript&) { g_menuAnswers = {5}; }},
+      {GAMESTATE_LOADING_SCREEN, [](FrontEndScript& fe) { fe.loading = {3}; }},
+      {GAMESTATE_IN_GAME_MENU, [](FrontEndScript& fe) { fe.ingameState = {2}; }},
+  };
+  for (const Case& c : cases) {
+    resetGameFlowState();
+    resetFrontEndScript();
+    gameFlowState().state = c.state;
+    c.script(frontEndScript());
+    AssertCapture asserts;
+    EXPECT_TRUE(GameFrame()) << c.state;
+    EXPECT_TRUE(asserts.sawExpression("false")) << c.state;
+    EXPECT_EQ(gameFlowState().state, c.state);
+  }
+  resetGameFlowState();
+  gameFlowState().state = 21;
+  AssertCapture asserts;
+  EXPECT_FALSE(GameFrame());
+  EXPECT_TRUE(asserts.sawMessage("Exiting"));
+}
+
+TEST_F(GameStateTest, BypassFrontEndLoadsPlaysAndEndsWithTheLevel) {
+  getProjData()->BypassFrontEnd = 1;
+  chooseFirstGameState();
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(GameFrame());
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
+  getProjData()->peekWorldMgr()->requestLevelEnd(false);
+  bool exited = false;
+  const std::vector<std::int32_t> road = run(10, &exited);
+  EXPECT_EQ(road, (std::vector<std::int32_t>{14, 16}));
+  EXPECT_TRUE(exited);
+}
+
+}  // namespace
+
+namespace {
+
+// Alt+F4 asks the window to close in every state but while a level loads.
+TEST_F(GameStateTest, AltF4ClosesTheWindowExceptWhileLoading) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  platform::dinput::headlessInput().reset();
+  HWND window;
+  WinCore::getHandles(&window, nullptr);
+  ASSERT_TRUE(keyboardInit(window, 10, nullptr));
+  ASSERT_TRUE(keyboardAcquire());
+  platform::dinput::headlessInput().pressKey(DIK_LMENU);
+  platform::dinput::headlessInput().pressKey(DIK_F4);
+  WinCore.allowClose = false;  // the request is what is looked at; the window stays for the fixture
+
+  gameFlowState().state = GAMESTATE_LOADING_SCREEN;
+  gameFlowState().loading = true;
+  frontEndScript().loading = {1};
+  WinCore.closeRequested = false;
+  GameFrame();
+  EXPECT_FALSE(WinCore.closeRequested);
+
+  gameFlowState().state = GAMESTATE_MAIN_MENU;
+  gameFlowState().loading = false;
+  GameFrame();
+  EXPECT_TRUE(WinCore.closeRequested);
+
+  keyboardShutdown();
+  platform::dinput::headlessInput().reset();
+  WinCore.closeRequested = false;
+  CoUninitialize();
+}
+
+}  // namespace
+
+namespace {
+
+// Keys typed while the menus or the loading screen read the keyboard (a player's name with
+// an E in it) stay in the keyboard's buffer; the level must not take them as its own presses
+// when it starts or resumes. A press made while the level runs is the level's.
+TEST_F(GameStateTest, KeysPressedOutsideTheLevelNeverReachIt) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  platform::dinput::HeadlessInput& keys = platform::dinput::headlessInput();
+  keys.reset();
+  HWND window;
+  WinCore::getHandles(&window, nullptr);
+  ASSERT_TRUE(keyboardInit(window, 10, nullptr));
+  ASSERT_TRUE(keyboardAcquire());
+  // What the level's next read of the buffer would see of a key, then nothing more.
+  auto buffered = [](BYTE code) {
+    BYTE state[256] = {};
+    keyboardReadBuffer(state);
+    return (state[code] & 0x80) != 0;
+  };
+
+  FrontEndScript& fe = frontEndScript();
+  gameFlowState().state = GAMESTATE_LEVEL_PREPARE;
+  keys.tapKey(DIK_E);
+  // The level's first pass opens the menu before its frame reads any input.
+  fe.ingameFrontend = {true};
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME_MENU));
+  EXPECT_FALSE(buffered(DIK_E)) << "typed before the level started";
+
+  keys.tapKey(DIK_A);
+  fe.ingameState = {3};  // resume
+  fe.ingameFrontend = {true};
+  GameFrame();
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
+  GameFrame();
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME_MENU);
+  EXPECT_FALSE(buffered(DIK_A)) << "typed in the paused level's menu";
+
+  fe.ingameState = {3};
+  fe.ingameFrontend = {false, true};
+  GameFrame();
+  GameFrame();  // a frame of play
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
+  keys.tapKey(DIK_D);
+  GameFrame();
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME_MENU);
+  EXPECT_TRUE(buffered(DIK_D)) << "pressed while the level ran";
+
+  keyboardShutdown();
+  keys.reset();
+  CoUninitialize();
+}
+
+}  // namespace

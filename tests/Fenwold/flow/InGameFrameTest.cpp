@@ -1,0 +1,292 @@
+// The in-game frame over the loaded sample level on a virtual clock: the catch-up steps and
+// the dropped time, passes that step nothing, skipped renders with every-pass screenshots,
+// the typed debug keys, the player viewports and the listener's fallback.
+#include "Fenwold/camera/CameraSetup.h"
+#include "FEGameLink/FEGameLink.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/flow/GameLogic.h"
+#include "D3DCore8/D3DCore.h"
+#include "D3DCore8/Screenshot.h"
+#include "Fenwold/flow/InGameDebug.h"
+#include "Fenwold/flow/InGameFrame.h"
+#include "Fenwold/flow/SettingsFiles.h"
+#include "GameManagement/GameObjectManager.h"
+#include "LevelLoadFixture.h"
+#include "WinCore/WinCore.h"
+#include "platform/win32/Win32Clock.h"
+#include "utility/InputDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using testing_support::AssertCapture;
+
+class InGameFrameTest : public LevelLoadTest {
+ protected:
+  void SetUp() override {
+    LevelLoadTest::SetUp();
+    platform::setClock(&clock);
+    resetInGameFrameState();
+    ASSERT_TRUE(LoadLevel());
+    proj = getProjData();
+    proj->realClock.start();
+    WinCore.pWinKeyStack = &keys;
+  }
+  void TearDown() override {
+    WinCore.pWinKeyStack = nullptr;
+    platform::resetClock();
+    resetInGameFrameState();
+    LevelLoadTest::TearDown();
+  }
+  void type(const char* text) {
+    for (; *text; ++text) keys.push(static_cast<BYTE>(*text));
+  }
+  // Player 0 without a machine: the level's own machine goes, and the view falls back to
+  // the overview camera.
+  void dropPlayerMachine() {
+    CGameLogic* logic = proj->getGameLogic();
+    if (AnimalVadad* machine = logic->playerMachine(0)) logic->theObjectManager->queueDelete(machine);
+    logic->players[0].vadadHandle = 0;
+    logic->theObjectManager->update();
+  }
+
+  platform::VirtualClock clock{5000};
+  BYTE keyBytes[KeyStack::CAPACITY] = {};
+  KeyStack keys{keyBytes, 0, KeyStack::CAPACITY};
+  CGlobal* proj = nullptr;
+};
+
+TEST_F(InGameFrameTest, CatchUpRunsAtMostThreeStepsAndDropsTheRest) {
+  proj->variableUpdate = 1;
+  proj->variableUpdateTime = 33;
+  const std::uint32_t gameTime = proj->getTime();
+  clock.advance(200);
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(inGameFrameState().stepsRun, 3u);
+  EXPECT_EQ(proj->getTime(), gameTime + 99);
+  EXPECT_EQ(proj->realClock.elapsed, gameTime + 99);  // the other 101 ms are not owed any more
+
+  // Earlier than one step after: no step, but the objects' pass and the picture still run.
+  const std::uint32_t logicTime = proj->getGameLogic()->logicTime;
+  clock.advance(10);
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(inGameFrameState().stepsRun, 3u);
+  EXPECT_EQ(proj->getGameLogic()->logicTime, logicTime);
+  EXPECT_EQ(inGameFrameState().passesRendered, 2u);
+}
+
+TEST_F(InGameFrameTest, SkipFramesRendersEveryThirdPassWhileDumpingShootsEveryPass) {
+  ASSERT_TRUE(createScreenshotSurface());
+  moduleSettings().skipFrames = 3;
+  proj->dumpDemoAnim = 1;
+  std::vector<std::uint32_t> rendered;
+  for (std::uint32_t pass = 1; pass <= 7; ++pass) {
+    const std::uint32_t before = inGameFrameState().passesRendered;
+    clock.advance(33);
+    ASSERT_TRUE(InGameFrame());
+    if (inGameFrameState().passesRendered != before) rendered.push_back(pass);
+  }
+  releaseScreenshotSurface();
+  EXPECT_EQ(rendered, (std::vector<std::uint32_t>{1, 4, 7}));
+  EXPECT_EQ(inGameFrameState().screenshots, 7u);
+  EXPECT_TRUE(dir.exists("Quarnel_00006.tga"));
+}
+
+TEST_F(InGameFrameTest, TypedKeysAreTakenNewestFirstAndOnlyWithAllowConfig) {
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+  type("+0");  // newest first: "0" while the mode is still off, then "+" turns it on
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(keys.count, 0u);
+  EXPECT_FALSE(inGameFrameState().debugKeyMode);  // AllowConfig off: all thrown away
+  EXPECT_TRUE(objects->m_objectsRunning);
+
+  feLink().AllowConfig = 1;
+  type("+0");
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_TRUE(inGameFrameState().debugKeyMode);
+  EXPECT_TRUE(objects->m_objectsRunning);
+  type("0g");
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_FALSE(objects->m_objectsRunning);
+  EXPECT_FALSE(inGameFrameState().drawObjects);  // lower case taken as upper
+  type("\x1b");
+  EXPECT_FALSE(InGameFrame());  // Escape leaves the level
+}
+
+TEST_F(InGameFrameTest, DebugToolKeysReachTheirTools) {
+  feLink().AllowConfig = 1;
+  type("=");
+  ASSERT_TRUE(InGameFrame());
+  ASSERT_TRUE(inGameFrameState().debugKeyMode);
+  {
+    // The count is logged by the pass after the key's, once.
+    AssertCapture asserts;
+    type(",");
+    ASSERT_TRUE(InGameFrame());
+    EXPECT_EQ(asserts.count(), 0u);
+    ASSERT_TRUE(InGameFrame());
+    ASSERT_TRUE(InGameFrame());
+    ASSERT_EQ(asserts.count(), 1u);
+    EXPECT_EQ(asserts.failures()[0].message.rfind("Num Allocated collision objects = ", 0), 0u);
+    EXPECT_NE(asserts.failures()[0].message, "Num Allocated collision objects = 0");
+  }
+  // The camera keys: the settings are read again (the god and machine camera keys find no
+  // game camera here and change nothing).
+  resetCameraSetup();
+  type("#875X");
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(cameraSetup().modeBlendRate, 0.002f);
+  EXPECT_FALSE(inGameFrameState().godCamFreeFly);
+  EXPECT_TRUE(mouseDisabled);
+  mouseDisabled = false;
+
+  // The wreck key needs the player's machine: without one it is reported and drops nothing.
+  dropPlayerMachine();
+  CWreckMgr* wrecks = CWreckMgr::Instance();
+  const std::uint32_t before = wrecks->getNumWrecks(0);
+  {
+    AssertCapture asserts;
+    type("z");
+    ASSERT_TRUE(InGameFrame());
+    EXPECT_TRUE(asserts.sawExpression("pResource"));
+    EXPECT_EQ(wrecks->getNumWrecks(0), before);
+  }
+  namespace fs = std::filesystem;
+  const std::string wreckFolder = dir.path() + "/data/models/ef/ef_doodlebug1/wreck/";
+  fs::create_directories(wreckFolder);
+  fs::copy_file(dir.path() + "/data/sphere.rsm", wreckFolder + "ef_doodlebug_wreck.rsm");
+  for (const char* file : {"sphere.mtl", "sphere.tga"}) fs::copy_file(dir.path() + "/data/" + file, wreckFolder + file);
+  CGameObject* stand = proj->getGameLogic()->theObjectManager->findInNameTable("vale target");
+  ASSERT_NE(stand, nullptr);
+  proj->getGameLogic()->players[0].vadadHandle = stand->getResourceHandle();
+  type("z");
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(wrecks->getNumWrecks(0), before + 1);
+  proj->getGameLogic()->players[0].vadadHandle = 0;
+}
+
+TEST_F(InGameFrameTest, BrainDebugPicksTheObjectInViewAndLetsItGoWhenItGoes) {
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+  CGameObject* target = objects->findInNameTable("vale target");
+  ASSERT_NE(target, nullptr);
+  Vector3 at;
+  ASSERT_TRUE(target->GetCurrentPosition(at));
+  dropPlayerMachine();
+  CGamePlayer& player = proj->getGameLogic()->players[0];
+  player.overviewCamera = at + Vector3(0.0f, -1500.0f, 0.0f);
+  player.overviewTarget = at;
+  feLink().AllowConfig = 1;
+  type("d=");
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(brainDebugPickedHandle(), target->getResourceHandle());
+  // The display is done at once with an object that is not a unit: the key is off again,
+  // and the picked object stays shown while it exists.
+  EXPECT_FALSE(inGameFrameState().brainDebug);
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(brainDebugPickedHandle(), target->getResourceHandle());
+  objects->queueDelete(target);
+  ASSERT_TRUE(InGameFrame());
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(brainDebugPickedHandle(), 0u);
+}
+
+TEST_F(InGameFrameTest, CollisionDrawingNeedsBothTheSettingAndTheKey) {
+  // The collision manager loads its debug models only when the setting is on at level load.
+  UnloadLevel();
+  proj->ShowCollisionSpheres = 1;
+  ASSERT_TRUE(LoadLevel());
+  dropPlayerMachine();  // the overview camera's view of the level
+  // Draw calls of one pass (the clock stands still, so the second's sums keep growing).
+  auto drawsOfAPass = [&] {
+    const std::uint32_t before = D3DCore.StatSums.DrawCalls;
+    EXPECT_TRUE(InGameFrame());
+    return D3DCore.StatSums.DrawCalls - before;
+  };
+  feLink().AllowConfig = 1;
+  type("=");
+  drawsOfAPass();
+  const std::uint32_t plain = drawsOfAPass();
+  type("c");
+  EXPECT_GT(drawsOfAPass(), plain);
+  proj->ShowCollisionSpheres = 0;  // the key alone draws nothing
+  EXPECT_EQ(drawsOfAPass(), plain);
+}
+
+TEST_F(InGameFrameTest, PlayerViewportsFollowThePlayerCountAndSplit) {
+  struct Rect {
+    std::uint32_t x, y, w, h;
+  };
+  struct Case {
+    std::uint32_t players;
+    std::int32_t split;
+    std::vector<Rect> rects;
+  };
+  const std::uint32_t W = GetScreenWidth(), H = GetScreenHeight();
+  const std::vector<Case> cases = {
+      {1, 0, {{0, 0, W, H}}},
+      {2, 0, {{0, 0, W, H / 2}, {0, H / 2, W, H / 2}}},
+      {2, 1, {{0, 0, W / 2, H}, {W / 2, 0, W / 2, H}}},
+      {3, 0, {{W / 4, 0, W / 2, H / 2}, {0, H / 2, W / 2, H / 2}, {W / 2, H / 2, W / 2, H / 2}}},
+      {4, 0, {{0, 0, W / 2, H / 2}, {W / 2, 0, W / 2, H / 2}, {0, H / 2, W / 2, H / 2}, {W / 2, H / 2, W / 2, H / 2}}},
+  };
+  for (const Case& c : cases) {
+    feLink().TwoPlayerSplit = c.split;
+    for (std::uint32_t p = 0; p < c.players; ++p) {
+      SetPlayerViewport(p, c.players);
+      EXPECT_EQ(mainViewport.x, c.rects[p].x) << c.players << " " << p;
+      EXPECT_EQ(mainViewport.y, c.rects[p].y) << c.players << " " << p;
+      EXPECT_EQ(mainViewport.width, c.rects[p].w) << c.players << " " << p;
+      EXPECT_EQ(mainViewport.height, c.rects[p].h) << c.players << " " << p;
+    }
+  }
+}
+
+TEST_F(InGameFrameTest, ABrokenCameraGivesTheListenerAnUprightOrientation) {
+  Matrix4x4 view;
+  float front[3], top[3];
+  listenerOrientationFromView(view, front, top);
+  EXPECT_EQ(front[0], 1.0f);
+  EXPECT_EQ(top[2], 1.0f);
+  view.M[9] = std::numeric_limits<float>::quiet_NaN();
+  listenerOrientationFromView(view, front, top);
+  EXPECT_EQ(front[2], 1.0f);
+  EXPECT_EQ(front[0], 0.0f);
+  EXPECT_EQ(top[1], 1.0f);
+  EXPECT_EQ(top[2], 0.0f);
+
+  // A whole pass with a camera standing on a NaN position draws and goes on.
+  proj->getGameLogic()->players[0].overviewCamera = Vector3(std::nanf(""), 0.0f, 0.0f);
+  EXPECT_TRUE(InGameFrame());
+}
+
+TEST_F(InGameFrameTest, APadChoiceOutsideTheFourSlotsLeavesTheControllerTablesAlone) {
+  feLink().PlayerController[0] = 2;
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(proj->playerController[0], 2);
+  EXPECT_EQ(proj->controllerPlayer[2], 0);
+  EXPECT_EQ(proj->controllerPlayer[0], 0x7FFF);
+
+  feLink().PlayerController[0] = 6;
+  testing_support::AssertCapture asserts;
+  clock.advance(33);
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_TRUE(asserts.sawMessage("(player0Stick >= 0) && (player0Stick < 4)"));
+  EXPECT_EQ(proj->playerController[0], 2);
+  EXPECT_EQ(proj->controllerPlayer[2], 0);
+}
+
+TEST_F(InGameFrameTest, ALostDeviceEndsTheBegunSceneAndLeavesNoCurrentPlayer) {
+  D3DCore.DeviceLost = 1;
+  EXPECT_TRUE(InGameFrame());
+  D3DCore.DeviceLost = 0;
+  EXPECT_EQ(proj->getGameLogic()->currentPlayer, 0xFFFF);
+  EXPECT_TRUE(InGameFrame());  // the next pass begins its scenes afresh
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// LoadLevel and UnloadLevel over the sample level on the headless device: the managers
+// registered, the level's pieces in place and gone again, the refused second load, the draw
+// distance choices, the demo switches and the music switch.
+#include "FEGameLink/FEGameLink.h"
+#include "Fenwold/hud/ComsManager.h"
+#include "Fenwold/flow/GameLogic.h"
+#include "Fenwold/hud/HudManager.h"
+#include "Fenwold/hud/MessageBar.h"
+#include "LevelLoadFixture.h"
+
+#include "GameManagement/GameObjectManager.h"
+#include "Profiler/Profiler.h"
+#include "ai/VisMgr.h"
+#include "ai/WorldMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+using testing_support::AssertCapture;
+
+TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
+  AssertCapture asserts;
+  EXPECT_TRUE(LoadLevel());
+  // Anything reported is a piece of the sample level the load could not find or build.
+  for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
+  CGlobal* proj = getProjData();
+  EXPECT_TRUE(proj->LevelLoaded);
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+  ASSERT_NE(objects, nullptr);
+  for (std::uint32_t id : {0x01000000u, 0x82000000u, 0x81000000u, 0x02000000u, 0x03000000u, 0x83000000u,
+                           0x04000000u, 0x06000000u, 0x05000000u, 0x84000000u, 0x07000000u})
+    EXPECT_NE(objects->getResourceManager(id), nullptr) << std::hex << id;
+  EXPECT_NE(objects->findInNameTable("vale test drop"), nullptr);
+  CWorldMgr* world = proj->peekWorldMgr();
+  ASSERT_NE(world, nullptr);
+  EXPECT_TRUE(world->d_playerActive);
+  // One HUD for the one player; the coms tables of the level's first mission.
+  EXPECT_EQ(hudCount(), 1u);
+  EXPECT_NE(HudGetMessageBar()->smallFontPage(), -1);
+  EXPECT_STREQ(comsState().missionPath, "data\\sampleworld\\vale\\mission1");
+  // The ten flare sprites, pre-transformed with one texture, and the buffer they are drawn from.
+  for (std::uint32_t m : lensFlareState().materials) {
+    ASSERT_NE(m, NO_STATEBLOCK_HANDLE);
+    EXPECT_EQ(GetSB(m)->GMaterial->FVFFormat.D3DFlags, LENS_FLARE_FVF);
+  }
+  EXPECT_NE(D3DCore.DynamicVBFor(lensFlareState().vertexBuffer), nullptr);
+  EXPECT_EQ(proj->getGameLogic()->players[3].cameraRig.getFreeFlyMode()->m_savedPosition.z, 4000.0f);
+  EXPECT_TRUE(CLightManager::GetInstance()->IsLightingEnabled());
+  EXPECT_TRUE(theProfiler.isStarted());
+  // The pond's material is the level's scrolling water, and the level's folder is searched
+  // first for textures.
+  const RiverMaterial& river = riverMaterial();
+  EXPECT_NE(river.stateBlock, 0xFFFFFFFFu);
+  EXPECT_EQ(river.layer[0], 0x000u);
+  EXPECT_EQ(river.layer[1], 0x001u);
+  EXPECT_STREQ(D3DCore.OverridePaths[0], "data\\sampleworld\\vale\\");
+  EXPECT_STREQ(D3DCore.OverridePaths[1], "");
+
+  UnloadLevel();
+  for (std::uint32_t m : lensFlareState().materials) EXPECT_EQ(m, NO_STATEBLOCK_HANDLE);
+  EXPECT_FALSE(proj->LevelLoaded);
+  EXPECT_EQ(proj->peekWorldMgr(), nullptr);
+  EXPECT_EQ(proj->getGameLogic()->theObjectManager, nullptr);
+  EXPECT_FALSE(CLightManager::GetInstance()->IsLightingEnabled());
+  EXPECT_FALSE(theProfiler.isStarted());
+  EXPECT_EQ(HudGetMessageBar()->smallFontPage(), -1);  // the HUD's pages are freed
+
+  // A second round: nothing of the first stands in the way (ASan sees any leak).
+  EXPECT_TRUE(LoadLevel());
+  UnloadLevel();
+  UnloadLevel();  // nothing loaded: nothing happens
+  EXPECT_EQ(HudGetMessageBar()->smallFontPage(), -1);
+}
+
+TEST_F(LevelLoadTest, ASecondLoadIsReportedAndBuildsNothingOverTheLiveLevel) {
+  ASSERT_TRUE(LoadLevel());
+  CGlobal* proj = getProjData();
+  CWorldMgr* world = proj->peekWorldMgr();
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+  AssertCapture asserts;
+  EXPECT_FALSE(LoadLevel());
+  EXPECT_TRUE(asserts.sawMessage("getProjData().LevelLoaded == false"));
+  EXPECT_EQ(proj->peekWorldMgr(), world);
+  EXPECT_EQ(proj->getGameLogic()->theObjectManager, objects);
+  EXPECT_NE(objects->findInNameTable("vale test drop"), nullptr);
+}
+
+struct DrawDistanceCase {
+  std::int32_t setting;
+  bool limitOn;
+  float fade, draw;
+  bool reported;
+};
+
+// One case per setting: each loads the whole level, and four loads in one case made it one
+// of the longest in the suite.
+class DrawDistanceTest : public LevelLoadTest, public ::testing::WithParamInterface<DrawDistanceCase> {};
+
+TEST_P(DrawDistanceTest, SettingSetsTheVisibilityLimits) {
+  const DrawDistanceCase& c = GetParam();
+  feLink().DrawDistance = c.setting;
+  AssertCapture asserts;
+  ASSERT_TRUE(LoadLevel());
+  const CVisMgr* vis = getProjData()->peekWorldMgr()->d_pVisMgr;
+  EXPECT_EQ(vis->d_limitOn, c.limitOn);
+  EXPECT_EQ(vis->d_fadeLimit, c.fade);
+  EXPECT_EQ(vis->d_drawLimit, c.draw);
+  EXPECT_EQ(asserts.sawMessage("Invalid FELink draw distance setting"), c.reported);
+  UnloadLevel();
+}
+INSTANTIATE_TEST_SUITE_P(Settings, DrawDistanceTest,
+                         ::testing::Values(DrawDistanceCase{0, true, 13000.0f, 15000.0f, false},
+                                           DrawDistanceCase{1, true, 22000.0f, 25000.0f, false},
+                                           DrawDistanceCase{2, false, 8000.0f, 10000.0f, false},
+                                           DrawDistanceCase{3, false, 8000.0f, 10000.0f, true}));
+
+TEST_F(LevelLoadTest, RecordAndPlayTogetherClearBothSwitchesAndRecord) {
+  CGlobal* proj = getProjData();
+  proj->recordDemo = 1;
+  proj->playDemo = 1;
+  std::snprintf(proj->demoFileName, sizeof proj->demoFileName, "%s", "data\\demos\\demo0.dmo");
+  AssertCapture asserts;
+  ASSERT_TRUE(LoadLevel());
+  EXPECT_TRUE(asserts.sawExpression("0"));
+  EXPECT_EQ(proj->recordDemo, 0);
+  EXPECT_EQ(proj->playDemo, 0);
+  EXPECT_TRUE(g_writingDemo);
+  EXPECT_FALSE(g_playingDemo);
+  UnloadLevel();
+  EXPECT_FALSE(g_writingDemo);
+}
+
+TEST_F(LevelLoadTest, InGameMusicFollowsPlayMusic) {
+  CFEGameLink& link = feLink();
+  link.InGameMusic = "data\\sampleworld\\vale\\wind.wav";
+  getProjData()->PlayMusic = 0;
+  startInGameMusic();
+  pauseInGameMusic();
+  EXPECT_EQ(link.musicKind, 0);
+  EXPECT_EQ(link.musicHandle, -1);
+
+  getProjData()->PlayMusic = 1;
+  startInGameMusic();
+  EXPECT_EQ(link.musicKind, 1);
+  pauseInGameMusic();
+  resumeInGameMusic();
+  stopInGameMusic();
+  EXPECT_EQ(link.musicKind, 0);
+  EXPECT_EQ(link.musicHandle, -1);
+
+  AssertCapture asserts;
+  link.SoundtrackIndex = 2;
+  startInGameMusic();
+  EXPECT_TRUE(asserts.sawExpression("false"));
+}
+
+}  // namespace
+
+namespace {
+
+// One load of an auto-pack run's first step, recording a demo: the run that level_load_order.py
+// traces (every file opened or removed, in order). On its own it checks what the trace needs.
+TEST_F(LevelLoadTest, AutoPackFirstStepWhileRecordingRemovesTheLimitsFileAndOpensTheDemo) {
+  CFEGameLink& link = feLink();
+  link.AutoPack = 1;
+  link.autoPackPasses = 2;
+  link.currentAutoPackStep = 1;
+  CGlobal* proj = getProjData();
+  proj->recordDemo = 1;
+  std::snprintf(proj->demoFileName, sizeof proj->demoFileName, "%s", "data\\demos\\order.dmo");
+  ASSERT_TRUE(dir.exists("data/sampleworld/vale/collision_init_.txt"));
+  ASSERT_TRUE(LoadLevel());
+  EXPECT_EQ(link.TerrainDetail, 0);
+  EXPECT_TRUE(g_writingDemo);
+  UnloadLevel();
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The sample level's computer-driven walker: the level's walker spawner releases one machine
+// of the walker's slot onto the rounds, its AI writes an input map every step, and the
+// machine reads that map as it would a player's pad.
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/flow/GameLogic.h"
+#include "Fenwold/flow/GameStartup.h"
+#include "FEGameLink/FEGameLink.h"
+#include "Fenwold/vadad/VadadBrain.h"
+#include "Fenwold/vadad/VadadMotion.h"
+#include "Fenwold/vadad/weapons/VadadWeaponSet.h"
+#include "LevelLoadFixture.h"
+
+#include "GameManagement/GameObjectManager.h"
+#include "ai/Animal.h"
+#include "ai/AnimalMgr.h"
+#include "ai/ObjAnim.h"
+#include "ai/Spawner.h"
+#include "ai/WalkerActuator.h"
+#include "ai/WorldState.h"
+#include "platform/crt/Crt.h"
+#include "ai/WorldMgr.h"
+#include "weapons/WeaponDesc.h"
+#include "weapons/WeaponElementDef.h"
+#include "utility/blockFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using testing_support::AssertCapture;
+
+constexpr std::uint32_t WALKER_SLOT = 26;
+
+class SampleLevelWalkerTest : public LevelLoadTest {
+ protected:
+  void loadLevel() {
+    crt::srand(1);  // the roaming units' places are drawn with rand()
+    ASSERT_TRUE(LoadLevel());
+    proj = getProjData();
+    mgr = proj->peekWorldMgr()->d_pAnimalMgr;
+    objects = proj->getGameLogic()->theObjectManager;
+    ASSERT_NE(mgr, nullptr);
+  }
+  // One logic step as the in-game frame runs it: the world manager (which counts the steps
+  // the spawner waits for), then the objects.
+  void stepLevel() {
+    proj->advanceGameTime();
+    proj->peekWorldMgr()->update();
+    objects->update();
+  }
+  // Steps the level until the spawner has released its machine (it spawns nothing before the
+  // world's tenth update); null when none came.
+  AnimalVadad* spawnWalker() {
+    for (int step = 0; step < 40; ++step) {
+      stepLevel();
+      const auto& units = mgr->d_def.d_animalDef[WALKER_SLOT].units;
+      if (!units.empty()) return dynamic_cast<AnimalVadad*>(units.front());
+    }
+    return nullptr;
+  }
+  // Reports the level's other parts give once the walker walks among them, none about its
+  // controls, tolerated here: the weapons fire state asks for a weapon element with no enemy
+  // about ("pTgt"), and a gun's target search meets a radar entry whose object has gone
+  // ("pResource"). Any other report fails the test.
+  static void expectOnlyKnownReports(const AssertCapture& asserts) {
+    for (const auto& f : asserts.failures())
+      if (f.expression != "pTgt" && f.expression != "pResource") ADD_FAILURE() << f.expression << " " << f.message;
+  }
+  // Takes a unit out of the level's play: asleep and far from the rounds.
+  void setAside(const char* name, const Vector3& at) {
+    auto* unit = dynamic_cast<CAnimal*>(objects->findInNameTable(name));
+    ASSERT_NE(unit, nullptr) << name;
+    unit->hide(nullptr);
+    if (CObjAnimInstance* m = unit->motion()) m->d_physical.position = at;
+  }
+  static CVadadBrain* brain(AnimalVadad* machine) { return machine ? machine->brain() : nullptr; }
+  static CMechActuator* driverOf(AnimalVadad* machine) {
+    CVadadBrain* brain = machine ? machine->brain() : nullptr;
+    return brain && brain->pMechAIBrain ? dynamic_cast<CMechActuator*>(brain->pMechAIBrain->d_pActuator) : nullptr;
+  }
+
+  CGlobal* proj = nullptr;
+  CAnimalMgr* mgr = nullptr;
+  CGameObjectManager* objects = nullptr;
+};
+
+TEST_F(SampleLevelWalkerTest, TheSpawnerReleasesAWalkerWhoseMachineReadsItsAIsInputMap) {
+  AssertCapture asserts;
+  loadLevel();
+  // The hunter shares the rounds and, as the fights about the level go, may ram the walker
+  // into the re-energiser's hut, whose impact ends it before the run does.
+  setAside("vale hunter", Vector3(500.0f, 5000.0f, 0.0f));
+  EXPECT_TRUE(mgr->d_def.d_animalDef[WALKER_SLOT].units.empty());
+  auto* spawner = dynamic_cast<CSpawner*>(objects->findInNameTable("vale walker spawner"));
+  ASSERT_NE(spawner, nullptr);
+  EXPECT_EQ(spawner->d_totalResources, 1);
+
+  AnimalVadad* machine = spawnWalker();
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(objects->findInNameTable("sp-ef vadad"), machine);
+  EXPECT_EQ(machine->animalKind(), ANIMAL_EFVADAD);
+  EXPECT_EQ(machine->d_team, static_cast<std::uint32_t>(UNIT_TEAM_EF));
+  CVadadBrain* brain = machine->brain();
+  CMechActuator* driver = driverOf(machine);
+  ASSERT_NE(driver, nullptr);
+  ASSERT_EQ(brain->aiInputMap(), &driver->d_inputMap);
+  // Out at the first waypoint of the rounds, its exit route.
+  Vector3 start;
+  ASSERT_TRUE(machine->GetCurrentPosition(start));
+  EXPECT_LT(std::hypot(start.x - 2800.0f, start.y - 1000.0f), 1.0f);
+
+  std::uint32_t handle = machine->getResourceHandle();
+  int steered = 0, pushedForward = 0;
+  for (int step = 0; step < 600; ++step) {
+    stepLevel();
+    CResource* resource = nullptr;
+    ASSERT_TRUE(objects->acquireResource(handle, &resource)) << step;
+    // What the states read this step is what the AI wrote.
+    const CInputMap& read = brain->stepInputMap();
+    EXPECT_EQ(read.m_x, driver->d_inputMap.m_x) << step;
+    EXPECT_EQ(read.m_y, driver->d_inputMap.m_y) << step;
+    steered += read.m_x != 0.0f;
+    pushedForward += read.m_y < 0.0f;
+  }
+  // The AI steers (stick X) and walks on (stick Y) by the rounds' waypoints.
+  EXPECT_GT(steered, 0);
+  EXPECT_GT(pushedForward, 0);
+  expectOnlyKnownReports(asserts);
+}
+
+// The walker's short requests on the level's machine: a shot presses the fire button in one
+// step's map only, and a death ends on the next step.
+TEST_F(SampleLevelWalkerTest, TheWalkersFireLastsOneStepAndItsDeathEndsOnTheNext) {
+  AssertCapture asserts;
+  loadLevel();
+  AnimalVadad* machine = spawnWalker();
+  CMechActuator* driver = driverOf(machine);
+  ASSERT_NE(driver, nullptr);
+  // Its brain switches on at its first step.
+  stepLevel();
+  ASSERT_TRUE(machine->brain()->pMechAIBrain->isOn());
+  CGameObject* target = objects->findInNameTable("vale sentry");
+  ASSERT_NE(target, nullptr);
+
+  // A shot already aimed at the allied sentry.
+  driver->d_state = ACT_ATTACK;
+  driver->d_aimPending = false;
+  driver->d_fired = false;
+  driver->d_target = TSensedObject{};
+  driver->d_target.d_handle = target->getResourceHandle();
+  const std::uint32_t fire = driver->d_inputMap.getButtonBitTable()[CMechActuator::FIRE_BUTTON];
+  ASSERT_NE(fire, 0u);
+  std::uint32_t pressed = 0, held = 0;
+  driver->actuate();
+  driver->d_inputMap.getActionBits(&pressed, &held);
+  EXPECT_EQ(pressed, fire);
+  EXPECT_TRUE(driver->d_fired);
+  driver->actuate();
+  driver->d_inputMap.getActionBits(&pressed, &held);
+  EXPECT_EQ(pressed, 0u);
+
+  driver->die();
+  EXPECT_EQ(driver->d_state, ACT_DIE);
+  driver->actuate();
+  EXPECT_EQ(driver->d_state, ACT_NONE);
+  for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
+}
+
+// The machine under its AI on the rounds: it comes out at the first waypoint and the AI walks
+// it by stick alone to the second (east) and, after a quarter turn, towards the third
+// (north). While the AI pushes the stick sideways the machine turns that way, and it ends
+// facing where the AI wanted it to go.
+TEST_F(SampleLevelWalkerTest, TheMachineTurnsTowardAndWalksToItsWaypoints) {
+  AssertCapture asserts;
+  loadLevel();
+  // The rounds' other units (the hunter comes out where the walker does) would have it
+  // stepping aside from them instead of walking the rounds.
+  setAside("vale hunter", Vector3(500.0f, 5000.0f, 0.0f));
+  setAside("vale sentry", Vector3(800.0f, 5000.0f, 0.0f));
+  AnimalVadad* machine = spawnWalker();
+  CMechActuator* driver = driverOf(machine);
+  ASSERT_NE(driver, nullptr);
+  CVadadBrain* brain = machine->brain();
+  ASSERT_NE(brain->motion, nullptr);
+  const Vector3& forward = brain->motion->d_physical.forward;
+  const Vector3 waypoints[2] = {Vector3(3400.0f, 1000.0f, 0.0f), Vector3(3400.0f, 1800.0f, 0.0f)};
+  float closest[2] = {1e9f, 1e9f};
+  std::uint32_t reachedStep[2] = {0, 0};
+  int turnSteps = 0, turnedTheStickWay = 0, alignedRequests = 0;
+  for (std::uint32_t step = 1; step <= 1500; ++step) {
+    const Vector3 before = forward;
+    stepLevel();
+    Vector3 at;
+    ASSERT_TRUE(machine->GetCurrentPosition(at));
+    for (int w = 0; w < 2; ++w) {
+      const float d = std::hypot(at.x - waypoints[w].x, at.y - waypoints[w].y);
+      if (d < closest[w]) closest[w] = d;
+      if (!reachedStep[w] && d < 150.0f) reachedStep[w] = step;
+    }
+    const float stick = brain->stepInputMap().m_x;
+    // Seen from above a clockwise turn takes the forward vector's cross product down.
+    const float crossZ = before.x * forward.y - before.y * forward.x;
+    if (stick != 0.0f && std::fabs(crossZ) > 1e-6f) {
+      ++turnSteps;
+      turnedTheStickWay += (stick > 0.0f) == (crossZ < 0.0f);
+    }
+    // A MOVE whose turn is done: the machine's heading is the one the AI asked for, seen from
+    // above (near a waypoint up a slope the AI's heading also points steeply up).
+    if (driver->d_state == ACT_MOVE && driver->d_turnDone) {
+      ++alignedRequests;
+      const float wanted = std::hypot(driver->d_heading.x, driver->d_heading.y);
+      const float facing = std::hypot(forward.x, forward.y);
+      ASSERT_GT(wanted * facing, 0.0f) << step;
+      EXPECT_GT((forward.x * driver->d_heading.x + forward.y * driver->d_heading.y) / (wanted * facing), 0.95f)
+          << step;
+    }
+  }
+  EXPECT_GT(reachedStep[0], 0u) << "closest to the second waypoint: " << closest[0];
+  EXPECT_GT(reachedStep[1], reachedStep[0]) << "closest to the third waypoint: " << closest[1];
+  EXPECT_GT(turnSteps, 10);
+  // Turn inertia lags a reversal of the stick by a step or two, no more.
+  EXPECT_GT(turnedTheStickWay, turnSteps * 9 / 10) << turnSteps;
+  EXPECT_GT(alignedRequests, 0);
+  expectOnlyKnownReports(asserts);
+}
+
+// The AI's shot on the level's machine: a step whose attack request presses the fire button
+// fires the machine's gun, within that step, at the enemy its AI holds as its target; the
+// press lasts that one step.
+TEST_F(SampleLevelWalkerTest, TheMachinesGunFiresAtItsAIsTargetInTheStepTheAIPressesFire) {
+  AssertCapture asserts;
+  // The machines' settings as start-up reads them without the front end, with the gun the
+  // armoury would have listed.
+  CFEGameLink& link = feLink();
+  delete link.FELinkBlock;
+  link.FELinkBlock = nullptr;
+  ASSERT_TRUE(loadFirstBlock(GAMECONFIG_FILE, &link.FELinkBlock, 8));
+  CBlock* guns = nullptr;
+  ASSERT_TRUE(link.FELinkBlock->findSubBlock("MechWeapons", &guns));
+  ASSERT_TRUE(guns->addString("MechWeapon1", "data\\weapons\\player_lancer.txt"));
+  loadLevel();
+  AnimalVadad* machine = spawnWalker();
+  CMechActuator* driver = driverOf(machine);
+  ASSERT_NE(driver, nullptr);
+  CVadadBrain* walker = brain(machine);
+  CWorldState* world = walker->pMechAIBrain->getWorldState();
+  ASSERT_NE(world, nullptr);
+  // Out on its rounds until its senses hold an enemy.
+  for (int step = 0; step < 100 && !world->getTarget(); ++step) stepLevel();
+  const TSensedObject* target = world->getTarget();
+  ASSERT_NE(target, nullptr);
+  WeaponDesc* gun = walker->d_pWeaponSet ? walker->d_pWeaponSet->currentMechWeapon() : nullptr;
+  ASSERT_NE(walker->d_pWeaponSet, nullptr);
+  ASSERT_NE(gun, nullptr);
+  WeaponElementDef* element = gun->getElement(0);
+  ASSERT_NE(element, nullptr);
+  element->targetHandle = 0;
+
+  // An attack aimed already: the next step presses the fire button.
+  driver->d_state = ACT_ATTACK;
+  driver->d_aimPending = false;
+  driver->d_fired = false;
+  driver->d_target = *target;
+  const std::uint32_t fire = driver->d_inputMap.getButtonBitTable()[CMechActuator::FIRE_BUTTON];
+  stepLevel();
+  std::uint32_t pressed = 0, held = 0;
+  driver->d_inputMap.getActionBits(&pressed, &held);
+  ASSERT_EQ(pressed & fire, fire);
+  EXPECT_TRUE(walker->d_controls.active6(walker->stepInputMap()));
+  EXPECT_NE(world->d_targetHandle, 0u);
+  EXPECT_EQ(element->targetHandle, world->d_targetHandle);
+
+  stepLevel();
+  driver->d_inputMap.getActionBits(&pressed, &held);
+  EXPECT_EQ(pressed & fire, 0u);
+  EXPECT_FALSE(walker->d_controls.active6(walker->stepInputMap()));
+  expectOnlyKnownReports(asserts);
+}
+
+}  // namespace

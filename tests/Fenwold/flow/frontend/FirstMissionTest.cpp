@@ -1,0 +1,325 @@
+// The sample level as its first mission: the signal mast ahead of the machine's spawn is the
+// target whose death the level's script turns into a won mission (the GameOver screen), and
+// the gun beside the spawn points hits the machine while it stands at any of them.
+#include "SampleLevelFixture.h"
+
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/camera/GameCameraMachine.h"
+#include "Fenwold/flow/GameLogic.h"
+#include "Fenwold/flow/GameStates.h"
+#include "Fenwold/flow/InputMap.h"
+#include "Fenwold/flow/IngameFE.h"
+#include "Fenwold/flow/LoadingFE.h"
+#include "Fenwold/vadad/VadadBrain.h"
+#include "Fenwold/vadad/VadadControls.h"
+#include "GameManagement/GameObjectManager.h"
+#include "ai/AnimalTypes.h"
+#include "ai/Brain.h"
+#include "ai/GenericStaticObject.h"
+#include "ai/WorldState.h"
+#include "global/MultiplayerInfo.h"
+#include "platform/crt/Crt.h"
+#include "platform/win32/Win32Clock.h"
+#include "weapons/WeaponElement.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using testing_support::AssertCapture;
+
+namespace {
+
+// The lancer, the machine's primary weapon, locks on out to this range.
+constexpr float LANCER_RANGE = 3000.0f;
+
+// A spawn point of the level script, by where it lies.
+struct SpawnCase {
+  std::int32_t x, y;
+};
+
+std::ostream& operator<<(std::ostream& out, const SpawnCase& c) { return out << "(" << c.x << ", " << c.y << ")"; }
+
+class FirstMissionTest : public SampleLevelTest {
+ public:
+  void SetUp() override {
+    SampleLevelTest::SetUp();
+    if (HasFatalFailure()) return;
+    link = &feLink();
+    loadIngameFrontend();
+    ASSERT_TRUE(IngameFE.IsInitialised());
+    original = logic->viewRunner.getCurrent();
+    logic->viewRunner.setCurrent(&play);
+    link->ActiveController = 0;
+    link->Semi.TotalMissions = 2;
+    link->Semi.CurrentGame.BestTime[0] = NO_BEST_TIME;
+    machine = logic->playerMachine(0);
+    ASSERT_NE(machine, nullptr);
+    beacon = CGenericStaticObject::from(logic->theObjectManager->findInNameTable("vale beacon"));
+    ASSERT_NE(beacon, nullptr);
+  }
+  void TearDown() override {
+    if (logic && original) logic->viewRunner.setCurrent(original);
+    resetIngameFrontendState();  // before the engines it holds go
+    resetLoadingFrontendState();
+    unloadFrontEndEngines();
+    SampleLevelTest::TearDown();
+  }
+  CWorldMgr* world() { return proj->peekWorldMgr(); }
+  // The machine comes into the level again at the point, as a dead player's machine does:
+  // the old one goes and the next spawn point is the one asked for.
+  void spawnAt(const SpawnCase& at) {
+    CMultiplayerInfo& rules = logic->multiplayerInfo;
+    std::uint32_t index = rules.getNumSpawnPoints();
+    for (std::uint32_t i = 0; i < rules.getNumSpawnPoints(); ++i)
+      if (rules.getSpawnPoint(i).x == at.x && rules.getSpawnPoint(i).y == at.y) index = i;
+    ASSERT_LT(index, rules.getNumSpawnPoints()) << "no spawn point at " << at;
+    logic->theObjectManager->queueDelete(machine);
+    logic->theObjectManager->update();
+    rules.nextSpawn = index;
+    logic->spawnPlayerMachine(0);
+    machine = logic->playerMachine(0);
+    ASSERT_NE(machine, nullptr);
+    Vector3 placed;
+    ASSERT_TRUE(machine->GetCurrentPosition(placed));
+    ASSERT_NEAR(placed.x, static_cast<float>(at.x), 1.0f);
+    ASSERT_NEAR(placed.y, static_cast<float>(at.y), 1.0f);
+  }
+  // Every unit but the machine goes (the carriers' driven units stay with their carriers).
+  void removeUnits() {
+    CGameObjectManager& objects = *logic->theObjectManager;
+    std::vector<CGameObject*> units;
+    for (std::uint32_t i = 0; i < objects.GetNumObjects(); ++i) {
+      CGameObject* object = objects.getObject(i);
+      if (!object || object == machine || !isAnimalType(object->GetType())) continue;
+      CResource* owner = nullptr;
+      std::uint32_t ownerHandle = object->d_ownerHandle;
+      const bool driven = ownerHandle && objects.acquireResource(ownerHandle, &owner) && owner &&
+                          owner->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT &&
+                          CGenericStaticObject::from(static_cast<CGameObject*>(owner)) &&
+                          CGenericStaticObject::from(static_cast<CGameObject*>(owner))->d_pVehicle == object;
+      if (!driven) units.push_back(object);
+    }
+    for (CGameObject* unit : units) objects.queueDelete(unit);
+  }
+
+  bool paused() {
+    bool finished = false;
+    return updateIngameFrontend(&finished);
+  }
+  std::string screen() const {
+    return IngameFE.CurrentScreen < 0 ? "" : IngameFE.GetScreen(IngameFE.CurrentScreen)->IDString;
+  }
+
+  CFEGameLink* link = nullptr;
+  CStateChain* original = nullptr;
+  CStateChain play{VIEW_PLAY};
+  AnimalVadad* machine = nullptr;
+  CGenericStaticObject* beacon = nullptr;
+};
+
+// The machine's front as its model is drawn (and its camera follows it).
+Vector3 machineFront(AnimalVadad* machine) {
+  TCameraMachineView view;
+  if (!readCameraMachine(machine, view)) return Vector3();
+  return Vector3(view.modelOrientation(0, 0), view.modelOrientation(0, 1), 0.0f);
+}
+
+Vector3 flat(const Vector3& v) { return Vector3(v.x, v.y, 0.0f); }
+
+TEST_F(FirstMissionTest, EverySpawnPointFacesTheTargetWithinTheLancersReach) {
+  Vector3 target;
+  ASSERT_TRUE(beacon->GetCurrentPosition(target));
+  EXPECT_EQ(beacon->d_team, 0);  // the enemy side: the machine's shots hurt it
+  EXPECT_GT(beacon->d_health, 0);
+  const CMultiplayerInfo& rules = logic->multiplayerInfo;
+  ASSERT_EQ(rules.getNumSpawnPoints(), 4u);
+  for (std::uint32_t i = 0; i < rules.getNumSpawnPoints(); ++i) {
+    const TSpawnPoint& point = rules.getSpawnPoint(i);
+    const Vector3 to = flat(target) - Vector3(static_cast<float>(point.x), static_cast<float>(point.y), 0.0f);
+    EXPECT_NEAR(std::atan2(to.y, to.x), point.heading, 0.01) << i;
+    EXPECT_GT(to.length(), 300.0f) << i;
+    EXPECT_LT(to.length(), LANCER_RANGE / 2.0f) << i;
+  }
+
+  // The machine of this run stands at its point turned as the point says: the target lies
+  // straight ahead of its model and its camera.
+  step();
+  Vector3 at;
+  ASSERT_TRUE(machine->GetCurrentPosition(at));
+  Vector3 to = flat(target - at);
+  const float distance = to.length();
+  to = to * (1.0f / distance);
+  const Vector3 front = machineFront(machine);
+  EXPECT_GT(front.dot(to), std::cos(2.0f * 3.14159265f / 180.0f)) << front.x << " " << front.y;
+  EXPECT_LT(distance, LANCER_RANGE);
+}
+
+TEST_F(FirstMissionTest, DestroyingTheTargetWinsTheMissionAndShowsGameOver) {
+  for (int i = 0; i < 30; ++i) step();
+  // Hurt but standing, the target leaves the mission running.
+  const std::int32_t health = beacon->d_health;
+  beacon->takeDamage(static_cast<float>(health - 1), machine);
+  step();
+  EXPECT_EQ(beacon->d_health, 1);
+  EXPECT_FALSE(world()->d_levelOver);
+  EXPECT_FALSE(paused());
+
+  setenv("QUARNEL_TRACE", "1", 1);
+  beacon->takeDamage(80.0f, machine);  // a lancer shot
+  step();
+  EXPECT_TRUE(world()->d_levelOver);
+  EXPECT_FALSE(world()->d_levelFailed);
+  const bool pausedNow = paused();
+  unsetenv("QUARNEL_TRACE");
+  EXPECT_TRUE(pausedNow);
+  EXPECT_EQ(screen(), "GameOver");
+  EXPECT_TRUE(MissionWon);
+  EXPECT_NE(dir.readFile("quarnel.log").find("trace: mission won"), std::string::npos);
+}
+
+// What the trace of the machine's damage credits to one attacker: its hits (the "hurt by"
+// lines naming it exactly: "vale gun" is not "vale gunship") and the damage of the "damage"
+// lines that follow them (a hit on a dead machine has none).
+struct Credited {
+  int hits = 0;
+  float damage = 0.0f;
+};
+
+Credited creditedTo(const std::string& log, const std::string& attacker) {
+  Credited credited;
+  bool theirs = false;
+  std::istringstream lines(log);
+  for (std::string text; std::getline(lines, text);) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.rfind("trace: hurt by ", 0) == 0) {
+      theirs = text == "trace: hurt by " + attacker;
+      credited.hits += theirs;
+    } else if (theirs && text.rfind("trace: damage ", 0) == 0) {
+      credited.damage += std::stof(text.substr(14));
+      theirs = false;
+    }
+  }
+  return credited;
+}
+
+// Whether the log holds the line, whole.
+bool hasLine(const std::string& log, const std::string& line) {
+  std::istringstream lines(log);
+  for (std::string text; std::getline(lines, text);) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text == line) return true;
+  }
+  return false;
+}
+
+class FirstMissionGunTest : public FirstMissionTest, public testing::WithParamInterface<SpawnCase> {};
+
+// The gun wakes for a machine standing at any of the points, turns to it, holds it and lands
+// shots that the trace credits to the gun itself. The level's units go as they appear: they
+// push the machine about and hurt it, and the question here is the gun's alone. A machine
+// that stands in the gun's fire for twenty seconds is hurt, not ended (the gun's part of the
+// mission stays survivable).
+TEST_P(FirstMissionGunTest, TheGunBesideTheSpawnHitsTheStandingMachine) {
+  ASSERT_NO_FATAL_FAILURE(spawnAt(GetParam()));
+  auto* gun = CGenericStaticObject::from(logic->theObjectManager->findInNameTable("vale gun"));
+  ASSERT_TRUE(gun && gun->getBrain() && gun->getBrain()->d_pWorldState);
+  const CWorldState& seen = *gun->getBrain()->d_pWorldState;
+  const float whole = static_cast<float>(machine->d_maxHealth) + machine->getShieldMeter();
+  bool targeted = false;
+  setenv("QUARNEL_TRACE", "1", 1);
+  // Twenty seconds.
+  for (int i = 0; i < 600; ++i) {
+    removeUnits();
+    step();
+    targeted = targeted || (seen.d_pClosestEnemy && seen.d_pClosestEnemy->d_handle == machine->getResourceHandle());
+    ASSERT_FALSE(world()->d_levelOver) << "step " << i;  // the target still stands
+  }
+  unsetenv("QUARNEL_TRACE");
+  EXPECT_TRUE(targeted);
+  const Credited byGun = creditedTo(dir.readFile("quarnel.log"), "vale gun");
+  EXPECT_GT(byGun.hits, 0);
+  EXPECT_GT(byGun.damage, 0.0f);
+  EXPECT_LT(byGun.damage, whole / 2.0f);
+  EXPECT_FALSE(machine->isDead());
+  EXPECT_GT(beacon->d_health, 0);
+}
+
+// The level script's spawn points as they stand now.
+const SpawnCase SPAWN_POINTS[] = {{2200, 3000}, {2400, 2000}, {2200, 3400}, {2600, 2300}};
+
+INSTANTIATE_TEST_SUITE_P(EverySpawnPoint, FirstMissionGunTest, testing::ValuesIn(SPAWN_POINTS));
+
+class FirstMissionFireTest : public FirstMissionTest, public testing::WithParamInterface<SpawnCase> {
+ protected:
+  // One logic step with the machine's primary trigger held through its brain's input map (the
+  // map a player's pad or mouse fills), then the view placed at the player's camera as the
+  // in-game frame's draw places it: the machine aims along the ray through the screen centre.
+  void stepFiring(bool first) {
+    trigger.m_pressed0 = first ? fireMask : 0;
+    trigger.m_held0 = first ? 0 : fireMask;
+    step();
+    logic->applyCurrentPlayerCamera();
+  }
+
+  CInputMap trigger;
+  std::uint32_t fireMask = 0;
+};
+
+// The machine at any spawn point, turned to the mast as the point turns it, holds its primary
+// trigger: its shots leave from the machine towards the mast, hit it and bring it down within
+// a few seconds, the trace credits the machine with it and the mission is won. None of its
+// own shots hurts the machine. The level's units go as they appear: they push the machine
+// about and hurt it, and the question here is the machine's fire alone.
+TEST_P(FirstMissionFireTest, HoldingPrimaryFireAtTheMastDestroysItAndWinsTheMission) {
+  ASSERT_NO_FATAL_FAILURE(spawnAt(GetParam()));
+  CVadadBrain* brain = machine->GetVadadBrain();
+  ASSERT_NE(brain, nullptr);
+  fireMask = brain->d_controls.mask[VC_FIRE_PRIMARY];
+  ASSERT_NE(fireMask, 0u);
+  brain->d_inputMap = &trigger;
+  // The player's machine has no instance name: the trace names it by an empty name.
+  const std::string name = machine->getInstanceName() ? machine->getInstanceName() : "";
+
+  setenv("QUARNEL_TRACE", "1", 1);
+  bool shotSeen = false;
+  int steps = 0;
+  // Ten seconds at most.
+  for (; steps < 300 && !world()->d_levelOver; ++steps) {
+    removeUnits();
+    stepFiring(steps == 0);
+    CGameObjectManager& objects = *logic->theObjectManager;
+    for (std::uint32_t k = 0; k < objects.GetNumObjects() && !shotSeen; ++k) {
+      CGameObject* object = objects.getObject(k);
+      shotSeen = object && object->GetType() == WeaponElement::TYPE_ID &&
+                 object->d_ownerHandle == machine->getResourceHandle() && object->d_team == machine->d_team;
+    }
+  }
+  const bool pausedNow = paused();
+  unsetenv("QUARNEL_TRACE");
+  brain->d_inputMap = nullptr;
+
+  EXPECT_TRUE(shotSeen);
+  ASSERT_TRUE(world()->d_levelOver) << "the mast still stands after " << steps << " steps of fire";
+  EXPECT_FALSE(world()->d_levelFailed);
+  EXPECT_TRUE(pausedNow);
+  EXPECT_EQ(screen(), "GameOver");
+  const std::string log = dir.readFile("quarnel.log");
+  EXPECT_TRUE(hasLine(log, "trace: destroyed vale beacon by " + name));
+  EXPECT_NE(log.find("trace: mission won"), std::string::npos);
+  const Credited bySelf = creditedTo(log, name);
+  EXPECT_EQ(bySelf.hits, 0);
+  EXPECT_EQ(bySelf.damage, 0.0f);
+  EXPECT_FALSE(machine->isDead());
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySpawnPoint, FirstMissionFireTest, testing::ValuesIn(SPAWN_POINTS));
+
+}  // namespace

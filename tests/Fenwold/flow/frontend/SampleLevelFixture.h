@@ -1,0 +1,50 @@
+#pragma once
+// The sample level loaded as the game loads it for a mission: on the virtual clock, with the
+// game flow and the in-game front end fresh, the settings files read and the C runtime's
+// generator seeded as the game seeds it before each level load (the spawn points are
+// shuffled by it). `step` runs one logic step as the in-game frame runs it.
+#include "LevelLoadFixture.h"
+
+#include "FEGameLink/FEGameLink.h"
+#include "Fenwold/flow/GameLogic.h"
+#include "Fenwold/flow/GameStates.h"
+#include "Fenwold/flow/IngameFE.h"
+#include "platform/crt/Crt.h"
+#include "platform/win32/Win32Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+class SampleLevelTest : public LevelLoadTest {
+ protected:
+  void SetUp() override {
+    LevelLoadTest::SetUp();
+    if (HasFatalFailure()) return;
+    platform::setClock(&clock);
+    resetGameFlowState();
+    resetIngameFrontendState();
+    feLink().LoadSettingsFiles(0);
+    crt::srand(0);
+    ASSERT_TRUE(LoadLevel());
+    proj = getProjData();
+    logic = proj->getGameLogic();
+  }
+  void TearDown() override {
+    unsetenv("QUARNEL_TRACE");  // a test stopped by a failed assertion leaves it set
+    resetIngameFrontendState();
+    resetGameFlowState();
+    platform::resetClock();
+    LevelLoadTest::TearDown();
+  }
+  void step() {
+    clock.advance(proj->getFrameTime());
+    proj->advanceGameTime();
+    proj->peekWorldMgr()->update();
+    logic->update();
+  }
+
+  platform::VirtualClock clock{100000};
+  CGlobal* proj = nullptr;
+  CGameLogic* logic = nullptr;
+};

@@ -1,0 +1,72 @@
+// The sample level's spawn points as its first mission needs them: wherever a machine starts,
+// it stands on level ground (on the hillside it would slide away from where the point turned
+// it), the mission's target (the signal mast) stands on ground about as high as the machine's,
+// within the reach of its guns, and no land rises into the line from the machine to the mast.
+// A point on the valley side below the mast sees only the hillside, and its shots hit the
+// ground short of the target.
+#include "SampleLevelFixture.h"
+
+#include "FEGameLink/FEGameLink.h"
+#include "Fenwold/flow/GameLogic.h"
+#include "Fenwold/flow/GameStates.h"
+#include "GameManagement/GameObjectManager.h"
+#include "ai/AIMap.h"
+#include "ai/GenericStaticObject.h"
+#include "global/MultiplayerInfo.h"
+#include "platform/crt/Crt.h"
+#include "platform/win32/Win32Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+// The lancer, the machine's primary weapon, locks on out to this range.
+constexpr float LANCER_RANGE = 3000.0f;
+// A walker's guns, above the ground it stands on.
+constexpr float GUN_HEIGHT = 40.0f;
+// The mast: its middle above its foot, and its radius (the line ends at its side).
+constexpr float MAST_MIDDLE = 150.0f;
+constexpr float MAST_RADIUS = 60.0f;
+// Level enough that a walker aiming straight ahead hits the mast's lower half.
+constexpr float LEVEL_GROUND = 60.0f;
+// The ground under a point: within about two degrees of level, where a walker stands still.
+constexpr float LEVEL_NORMAL_Z = 0.999f;
+
+class SpawnSightTest : public SampleLevelTest {};
+
+TEST_F(SpawnSightTest, EverySpawnPointIsLevelAndSeesTheTargetOverTheGround) {
+  const CAIMap* map = proj->peekWorldMgr()->getAIMap();
+  ASSERT_NE(map, nullptr);
+  auto* beacon = CGenericStaticObject::from(logic->theObjectManager->findInNameTable("vale beacon"));
+  ASSERT_NE(beacon, nullptr);
+  Vector3 mast;
+  ASSERT_TRUE(beacon->GetCurrentPosition(mast));
+  const float foot = map->getGroundHeight(mast.x, mast.y, nullptr);
+
+  const CMultiplayerInfo& rules = logic->multiplayerInfo;
+  ASSERT_EQ(rules.getNumSpawnPoints(), 4u);
+  for (std::uint32_t i = 0; i < rules.getNumSpawnPoints(); ++i) {
+    const TSpawnPoint& point = rules.getSpawnPoint(i);
+    const float x = static_cast<float>(point.x), y = static_cast<float>(point.y);
+    Vector3 up;
+    const float ground = map->getGroundHeight(x, y, &up);
+    EXPECT_GT(up.z, LEVEL_NORMAL_Z) << "point " << i << " at " << x << ", " << y;
+    EXPECT_NEAR(ground, foot, LEVEL_GROUND) << "point " << i << " at " << x << ", " << y;
+
+    const Vector3 from(x, y, ground + GUN_HEIGHT);
+    Vector3 along = Vector3(mast.x, mast.y, foot + MAST_MIDDLE) - from;
+    const float distance = along.length();
+    EXPECT_LT(distance, LANCER_RANGE / 2.0f) << "point " << i;
+    along = along * (1.0f / distance);
+    Vector3 hit, normal;
+    std::int32_t hitDistance = -1;
+    EXPECT_FALSE(map->intersectRay(from, along, static_cast<std::int32_t>(distance - MAST_RADIUS), &hit, &normal,
+                                   &hitDistance))
+        << "from point " << i << " at " << x << ", " << y << " the land at " << hit.x << ", " << hit.y << ", " << hit.z
+        << " stands between the machine and the mast";
+  }
+}
+
+}  // namespace

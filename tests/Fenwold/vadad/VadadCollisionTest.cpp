@@ -1,0 +1,187 @@
+// The player machine's collision gathering: the plane's contacts, dummies and response, and
+// the walker's ground, walls and walkable planes.
+#include "Fenwold/vadad/VadadGroundContact.h"
+#include "Fenwold/vadad/VadadPlaneCollision.h"
+
+#include "GameObjects/PhysicsObject.h"
+#include "global/ProjectData.h"
+#include "support/AssertCapture.h"
+#include "support/NullTree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::AssertCapture;
+
+// Flat ground at a fixed height.
+class FlatTree : public testing_support::NullTree {
+ public:
+  explicit FlatTree(float h) : height(h) {}
+  float getGroundHeight(const Vector3*, std::uint32_t, Vector3* normal) override {
+    if (normal) *normal = Vector3{0.0f, 0.0f, 1.0f};
+    return height;
+  }
+  float height;
+};
+
+class VadadCollisionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetProjData(); }
+  void TearDown() override { resetProjData(); }
+};
+
+void expectNear(const Vector3& a, const Vector3& b, float tol = 1e-5f) {
+  EXPECT_NEAR(a.x, b.x, tol);
+  EXPECT_NEAR(a.y, b.y, tol);
+  EXPECT_NEAR(a.z, b.z, tol);
+}
+
+TEST_F(VadadCollisionTest, UpwardNormalIsWalkableForBothAndSideNormalIsAWallOrASlideSource) {
+  CVadadPlaneCollision plane;
+  Vector3 out;
+  EXPECT_FALSE(plane.walkableNormal(&out));
+  EXPECT_FALSE(plane.meanNormal(&out));
+  plane.addCollision(7, Vector3{0.0f, 0.0f, 1.0f}, 0);
+  plane.addCollision(8, Vector3{1.0f, 0.0f, 0.0f}, 0);
+  ASSERT_TRUE(plane.walkableNormal(&out));
+  expectNear(out, Vector3{0.0f, 0.0f, 1.0f});  // the side normal does not face up
+  ASSERT_TRUE(plane.meanNormal(&out));
+  expectNear(out, Vector3{0.5f, 0.0f, 0.5f});
+
+  CVadadGroundContact ground;
+  ground.addCollision(7, Vector3{0.0f, 0.0f, 10.0f}, Vector3{0.0f, 0.0f, 1.0f}, 0, Vector3{}, 0.0f);
+  ground.addCollision(8, Vector3{10.0f, 0.0f, 50.0f}, Vector3{1.0f, 0.0f, 0.0f}, 0, Vector3{}, 0.0f);
+  ground.process(Vector3{0.0f, 0.0f, 50.0f}, 33);
+  EXPECT_EQ(ground.getState(), 1);
+  EXPECT_EQ(ground.getStandOn(), 7u);
+  EXPECT_FLOAT_EQ(ground.getHeight(), 10.0f);
+  EXPECT_EQ(ground.getNumWalkable(), 1);
+  EXPECT_TRUE(ground.isBlocked());
+  expectNear(ground.getWallNormal(), Vector3{1.0f, 0.0f, 0.0f});
+  EXPECT_EQ(ground.getClock(), 33u);
+}
+
+TEST_F(VadadCollisionTest, WithoutObjectsTheGroundIsTheTerrain) {
+  CVadadGroundContact ground;
+  ground.setTerrainHeight(120.0f);
+  ground.setTerrainNormal(Vector3{0.0f, 0.6f, 0.8f});
+  ground.process(Vector3{0.0f, 0.0f, 200.0f}, 30);
+  EXPECT_EQ(ground.getState(), 0);
+  EXPECT_EQ(ground.getStandOn(), 0u);
+  EXPECT_FLOAT_EQ(ground.getHeight(), 120.0f);
+  expectNear(ground.getNormal(), Vector3{0.0f, 0.6f, 0.8f});
+  Vector3 n;
+  EXPECT_FALSE(ground.surfaceTest(Vector3{1.0f, 0.0f, 0.0f}, &n));
+}
+
+TEST_F(VadadCollisionTest, SlidesAlongASideContactInTheDirectionOfTravel) {
+  FlatTree tree(-1000.0f);
+  getProjData()->setTree(&tree);
+  CVadadPlaneCollision plane;
+  plane.addOffset(Vector3{0.0f, 0.0f, 0.0f});
+  CPhysicsParticle body;
+  // A wall whose normal faces along -x while the plane flies into it along +x and +y.
+  plane.addCollision(1, Vector3{-1.0f, 0.0f, 0.0f}, 1);
+  Vector3 n, p;
+  bool recovering = false, flagged = false;
+  const Vector3 v{3.0f, 4.0f, 0.0f};
+  body.velocity = v;
+  ASSERT_TRUE(plane.respond(&body, Vector3{0.0f, 0.0f, 100.0f}, v, &n, Matrix3x3(), false, &p, &recovering, &flagged));
+  EXPECT_TRUE(flagged);
+  EXPECT_TRUE(recovering);  // no dummy went under: the mean normal answers
+  expectNear(n, Vector3{-1.0f, 0.0f, 0.0f});
+}
+
+TEST_F(VadadCollisionTest, AWedgedPlaneBouncesBack) {
+  FlatTree tree(-1000.0f);
+  getProjData()->setTree(&tree);
+  CVadadPlaneCollision plane;
+  CPhysicsParticle body;
+  // A wall first (the slide source), then a floor and a ceiling: no slide clears all three.
+  plane.addCollision(1, Vector3{-1.0f, 0.0f, 0.0f}, 0);
+  plane.addCollision(2, Vector3{0.0f, 0.0f, 1.0f}, 0);
+  plane.addCollision(3, Vector3{0.0f, 0.0f, -1.0f}, 0);
+  plane.addCollision(4, Vector3{0.0f, -1.0f, 0.0f}, 0);
+  const Vector3 v{10.0f, 20.0f, 30.0f};
+  Vector3 n, p;
+  bool recovering = false, flagged = false;
+  ASSERT_TRUE(plane.respond(&body, Vector3{}, v, &n, Matrix3x3(), false, &p, &recovering, &flagged));
+  expectNear(body.velocity, Vector3{-8.0f, -14.0f, -27.0f});
+  EXPECT_FALSE(recovering);
+}
+
+TEST_F(VadadCollisionTest, ADummyBelowTheGroundGivesItsPointAndTheGroundNormal) {
+  FlatTree tree(50.0f);
+  getProjData()->setTree(&tree);
+  CVadadPlaneCollision plane;
+  plane.addOffset(Vector3{0.0f, 0.0f, 100.0f});
+  plane.addOffset(Vector3{0.0f, 0.0f, -100.0f});
+  Vector3 n, p;
+  ASSERT_TRUE(plane.offsetsBelowGround(Vector3{10.0f, 0.0f, 120.0f}, Matrix3x3(), &n, &p));
+  expectNear(p, Vector3{10.0f, 0.0f, 20.0f});
+  expectNear(n, Vector3{0.0f, 0.0f, 1.0f});
+  EXPECT_FALSE(plane.offsetsBelowGround(Vector3{10.0f, 0.0f, 200.0f}, Matrix3x3(), &n, &p));
+
+  // A dive into the ground with nothing gathered bounces off it.
+  CPhysicsParticle body;
+  body.tangentialFactor = body.bounceFactor = 1.0f;
+  bool recovering = false, flagged = false;
+  const Vector3 v{0.0f, 0.0f, -40.0f};
+  EXPECT_TRUE(plane.respond(&body, Vector3{0.0f, 0.0f, 120.0f}, v, &n, Matrix3x3(), false, &p, &recovering, &flagged));
+  EXPECT_NEAR(body.velocity.z, 40.0f, 1e-4f);
+}
+
+TEST_F(VadadCollisionTest, ListsRefuseTheirExtraEntryWithItsMessage) {
+  AssertCapture capture;
+  CVadadPlaneCollision plane;
+  for (int i = 0; i < 9; ++i) EXPECT_TRUE(plane.addOffset(Vector3{static_cast<float>(i), 0.0f, 0.0f}));
+  EXPECT_EQ(capture.count(), 0u);
+  EXPECT_FALSE(plane.addOffset(Vector3{99.0f, 0.0f, 0.0f}));
+  EXPECT_TRUE(capture.sawMessage("Too many collision dummies found"));
+  EXPECT_EQ(plane.getNumOffsets(), 9);
+  EXPECT_FLOAT_EQ(plane.getOffset(8).x, 8.0f);
+
+  capture.clear();
+  for (int i = 0; i < 200; ++i) EXPECT_TRUE(plane.addCollision(i, Vector3{0.0f, 0.0f, 1.0f}, 0));
+  EXPECT_FALSE(plane.addCollision(200, Vector3{0.0f, 0.0f, 1.0f}, 0));
+  EXPECT_TRUE(capture.sawExpression("this->NumCollisions<MAX_NUM_SIMULTANEOUS_COLLISIONS"));
+  EXPECT_EQ(plane.getNumCommitted(), 200);
+  plane.beginGathering();
+  EXPECT_EQ(plane.getNumCollisions(), 0);
+  EXPECT_EQ(plane.getNumCommitted(), 200);  // read until the frame clears it
+  plane.clearCommitted();
+  EXPECT_EQ(plane.getNumCommitted(), 0);
+
+  capture.clear();
+  CVadadGroundContact ground;
+  for (int i = 0; i < 100; ++i)
+    EXPECT_TRUE(ground.addCollision(i, Vector3{}, Vector3{0.0f, 0.0f, 1.0f}, 0, Vector3{}, 0.0f));
+  EXPECT_FALSE(ground.addCollision(100, Vector3{}, Vector3{0.0f, 0.0f, 1.0f}, 0, Vector3{}, 0.0f));
+  EXPECT_TRUE(capture.sawExpression("this->NumCollisions < MAX_NUM_SIMULTANEOUS_COLLISIONS"));
+  capture.clear();
+  ground.process(Vector3{}, 30);  // 100 walkable planes: only 20 support points are kept
+  EXPECT_TRUE(capture.sawExpression("this->NumSavedWalkablePoints < MAX_NUM_WALKABLE_PLANES"));
+  EXPECT_EQ(ground.getState(), 1);
+}
+
+TEST_F(VadadCollisionTest, HullContactsAreAveragedAndWallsMoveTheSupportInward) {
+  CVadadGroundContact ground;
+  ground.setSizes(10.0f, 10.0f);
+  // A hull touched at two points beside the machine, and a ledge to stand on.
+  ground.addCollision(5, Vector3{20.0f, -2.0f, 0.0f}, Vector3{1.0f, 0.0f, 0.0f}, 0x81000009, Vector3{}, 0.0f);
+  ground.addCollision(5, Vector3{20.0f, 2.0f, 0.0f}, Vector3{1.0f, 0.0f, 0.0f}, 0x81000009, Vector3{}, 0.0f);
+  ground.addCollision(6, Vector3{0.0f, 10.0f, 40.0f}, Vector3{0.0f, 0.0f, 1.0f}, 0, Vector3{1.0f, 2.0f, 0.0f}, 0.0f);
+  ground.process(Vector3{0.0f, 0.0f, 40.0f}, 30);
+  EXPECT_EQ(ground.getNumWalls(), 2);
+  EXPECT_EQ(ground.getState(), 1);
+  EXPECT_FLOAT_EQ(ground.getHeight(), 40.0f);
+  expectNear(ground.getCarriedVelocity(), Vector3{1.0f, 2.0f, 0.0f});
+  // The support point moved 0.8 x the size back toward the machine.
+  expectNear(ground.getLocalContactPoint(), Vector3{0.0f, 2.0f, 40.0f});
+  Vector3 n, along;
+  ASSERT_TRUE(ground.surfaceTest(Vector3{1.0f, 0.0f, -1.0f}, &n, &along));
+  expectNear(along, Vector3{1.0f, 0.0f, 0.0f});
+}
+
+}  // namespace

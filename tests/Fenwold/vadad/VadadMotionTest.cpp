@@ -1,0 +1,428 @@
+// The player machine's motion object: set-up, impulses, torso twist, animation events,
+// secondary-weapon flaps, drawing, and the walking, hovering and flying steps on a flat
+// landscape.
+#include "VadadMotionFixture.h"
+
+#include "Fenwold/vadad/Rumble.h"
+#include "Fenwold/vadad/VadadAnimLink.h"
+#include "MatCore8/HWBaseObject.h"
+#include "ai/Animal.h"
+#include "ai/AnimalResourceManager.h"
+#include "ai/AnimalTypes.h"
+#include "support/AssertCapture.h"
+#include "support/PlainComponent.h"
+#include "support/TraceCapture.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <numbers>
+
+namespace {
+
+using testing_support::AssertCapture;
+constexpr float PI = std::numbers::pi_v<float>;
+
+TEST_F(VadadMotionTest, SetUpHalvesTheAimLimitsAndFillsTheWreckAndWaterGroundTypes) {
+  EXPECT_FLOAT_EQ(motion->record.FreeAimYawMax, 1.0f);
+  EXPECT_FLOAT_EQ(motion->record.FreeAimPitchMax, 0.5f);
+  EXPECT_FLOAT_EQ(motion->inertiaMovement.m_timeScale, 8.0f);
+  EXPECT_FLOAT_EQ(motion->inertiaMovement.m_drift.z, 9.8f);
+  struct Case {
+    int type, mode;
+    float factor;
+  };
+  for (const Case c : {Case{0, 0, 1.0f}, Case{1, 0, 0.5f}, Case{1, 1, 0.25f}, Case{1, 2, 0.75f}, Case{2, 0, 0.4f},
+                       Case{2, 1, 0.25f}, Case{2, 2, 0.75f}}) {
+    motion->groundTypes.setGroundType(c.type);
+    EXPECT_FLOAT_EQ(motion->groundTypes.getFactor(c.mode), c.factor) << c.type << " " << c.mode;
+  }
+  EXPECT_EQ(motion->secondaryWeaponState, CVadadMotion::FLAPS_AT_REST);
+  EXPECT_EQ(motion->jetSound, -1);
+  EXPECT_EQ(motion->hoverSound, -1);
+  EXPECT_EQ(motion->onTerrain, 1);
+}
+
+TEST_F(VadadMotionTest, ImpulsesNeverPushDownAndKeepTheirStrength) {
+  motion->addVelocityChange(Vector3(0, 0, -5));
+  EXPECT_FLOAT_EQ(motion->OISVelocity.length(), 0.0f);
+  motion->addVelocityChange(Vector3(3, 4, -12));
+  EXPECT_NEAR(motion->OISVelocity.x, 3.0f * 13.0f / 5.0f, 1e-4f);
+  EXPECT_NEAR(motion->OISVelocity.y, 4.0f * 13.0f / 5.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(motion->OISVelocity.z, 0.0f);
+  EXPECT_NEAR(motion->velocityChange.length(), 13.0f, 1e-4f);
+  // A component no vehicle carries undoes the last impulse; anything else keeps it.
+  PlainComponent root, part;
+  part.d_pParent = &root;
+  std::unique_ptr<CAnimal> vehicle(CAnimalResourceManager::createAnimal(ANIMAL_LANDVEHICLE_EF));
+  ASSERT_NE(vehicle, nullptr);
+  struct Case {
+    const char* what;
+    CGameObject* other;
+    CAnimal *partVehicle, *rootVehicle;
+    bool undone;
+  };
+  const Case cases[] = {
+      {"nothing touched", nullptr, nullptr, nullptr, false},
+      {"a unit is no component", vehicle.get(), nullptr, nullptr, false},
+      {"a component and its root on a vehicle", &part, vehicle.get(), vehicle.get(), false},
+      {"a loose component", &part, nullptr, nullptr, true},
+      {"on a vehicle whose tree's root rides none", &part, vehicle.get(), nullptr, true},
+      {"the root alone on a vehicle", &part, nullptr, vehicle.get(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    motion->OISVelocity = motion->velocityChange = Vector3(12, 5, 0);
+    part.d_pVehicle = c.partVehicle;
+    root.d_pVehicle = c.rootVehicle;
+    motion->cancelContactImpulse(c.other);
+    EXPECT_NEAR(motion->OISVelocity.length(), c.undone ? 0.0f : 13.0f, 1e-4f);
+  }
+  part.d_pVehicle = root.d_pVehicle = nullptr;
+  part.d_pParent = nullptr;
+  AssertCapture capture;
+  motion->setOISVelocity(Vector3(NAN, 0, 0));
+  EXPECT_EQ(capture.count(), 1u);
+}
+
+TEST_F(VadadMotionTest, TorsoTwistConvergesInFrontAndHoldsBehind) {
+  TCascadedNode nodes[3];
+  motion->inertiaMovement.setYaw(0.0f);
+  // A target a little to the side in front: d = 0.5.
+  brain.aimTarget = Vector3(std::cos(0.5f) * 100.0f, -std::sin(0.5f) * 100.0f, 0.0f);
+  float previousGap = 0.5f;
+  for (int frame = 0; frame < 10; ++frame) {
+    motion->updateTorsoAim(nodes, 3);
+    const float gap = 0.5f - motion->torsoAimYaw;
+    EXPECT_NEAR(gap, previousGap * 0.8f, 1e-5f) << frame;
+    previousGap = gap;
+  }
+  const float held = motion->torsoAimYaw;
+  // Straight behind: the twist keeps its value.
+  brain.aimTarget = Vector3(-100.0f, 0.0f, 0.0f);
+  motion->updateTorsoAim(nodes, 3);
+  EXPECT_FLOAT_EQ(motion->torsoAimYaw, held);
+  // The node turns by the twist; a model with fewer than three nodes is left alone.
+  Matrix3x3 expected;
+  eulerZYXToMatrix(motion->torsoAimYaw, motion->torsoAimPitch, 0.0f, expected);
+  TCascadedNode one[2];
+  motion->updateTorsoAim(one, 2);
+  for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(one[1].rotation.M[i], Matrix3x3().M[i]);
+  TCascadedNode fresh[3];
+  motion->updateTorsoAim(fresh, 3);
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(fresh[2].rotation.M[i], expected.M[i], 1e-6f);
+}
+
+TEST_F(VadadMotionTest, AnimationEventsSwitchModesPlaySoundsAndRestartFootstepRumbles) {
+  CRumbleEffect left, right;
+  left.left.elapsed = right.right.elapsed = 500;
+  brain.footstepRumble[0] = &left;
+  brain.footstepRumble[1] = &right;
+  standAt(Vector3(10000, 10000, 0));
+
+  motion->onAnimEvent(0x80);
+  EXPECT_EQ(brain.moveMode, CVadadMotion::MOVE_TO_PLANE);
+  EXPECT_EQ(motion->moveMode, CVadadMotion::MOVE_TO_PLANE);
+  motion->onAnimEvent(0x82);
+  EXPECT_EQ(brain.moveMode, CVadadMotion::MOVE_PLANE);
+  EXPECT_FLOAT_EQ(motion->worldPos().z, 45.0f);
+  EXPECT_FLOAT_EQ(motion->inertiaMovement.getPosition().z, 45.0f);
+  EXPECT_FLOAT_EQ(brain.planeWeaponPosition.z, 45.0f);
+  EXPECT_EQ(motion->animLink->flags[2], 1);
+  // 0x83 changes only the motion object's mode.
+  motion->onAnimEvent(0x83);
+  EXPECT_EQ(motion->moveMode, CVadadMotion::MOVE_WALKER);
+  EXPECT_EQ(brain.moveMode, CVadadMotion::MOVE_PLANE);
+  EXPECT_EQ(motion->animLink->flags[3], 1);
+  motion->onAnimEvent(0x84);
+  EXPECT_EQ(left.left.elapsed, 0);
+  EXPECT_EQ(right.right.elapsed, 500);
+  motion->onAnimEvent(0x86);
+  EXPECT_EQ(right.right.elapsed, 0);
+  motion->onAnimEvent(8);
+  EXPECT_EQ(brain.weaponFlag, 1);
+  motion->onAnimEvent(1);
+  motion->onAnimEvent(5);
+  EXPECT_EQ(motion->animLink->flags[0], 1);
+  EXPECT_EQ(motion->animLink->flags[1], 1);
+  // Without a sound registry the sounds are skipped; 0x85 leaves no jet sound.
+  motion->onAnimEvent(0x85);
+  EXPECT_EQ(motion->jetSound, -1);
+  motion->onAnimEvent(0x99);  // ignored
+  brain.setMoveMode(CVadadMotion::MOVE_TO_WALKER);
+  EXPECT_EQ(motion->moveMode, CVadadMotion::MOVE_TO_WALKER);
+}
+
+TEST_F(VadadMotionTest, EachMoveModeChangeIsTracedWhenAsked) {
+  {
+    testing_support::TraceCapture capture;
+    brain.setMoveMode(CVadadMotion::MOVE_TO_PLANE);
+    brain.setMoveMode(CVadadMotion::MOVE_TO_PLANE);  // no change, no line
+    motion->onAnimEvent(0x82);
+    motion->onAnimEvent(0x83);
+    EXPECT_EQ(capture.lines(), "trace: move mode 1\ntrace: move mode 3\ntrace: move mode 0\n");
+  }
+  testing_support::TraceCapture switchedOff;
+  unsetenv("QUARNEL_TRACE");
+  brain.setMoveMode(CVadadMotion::MOVE_WALKER);
+  EXPECT_EQ(switchedOff.lines(), "");
+}
+
+TEST_F(VadadMotionTest, SecondaryWeaponFlapsOpenCountDownAndClose) {
+  motion->closeSecondaryWeaponNow();
+  EXPECT_EQ(motion->secondaryWeaponState, CVadadMotion::FLAPS_AT_REST);
+  motion->openSecondaryWeapon();
+  EXPECT_EQ(motion->secondaryWeaponState, CVadadMotion::FLAPS_OPENING);
+  EXPECT_EQ(motion->secondaryWeaponTimer, 100);
+  motion->openSecondaryWeapon();  // only from rest
+  motion->startSecondaryWeaponCloseTimer();
+  motion->updateSecondaryWeaponAnim(60);
+  EXPECT_EQ(motion->secondaryWeaponState, CVadadMotion::FLAPS_CLOSE_COUNTDOWN);
+  motion->updateSecondaryWeaponAnim(40);
+  EXPECT_EQ(motion->secondaryWeaponState, CVadadMotion::FLAPS_CLOSING);
+  motion->updateSecondaryWeaponAnim(16);  // no flap animation: closed at once
+  EXPECT_EQ(motion->secondaryWeaponState, CVadadMotion::FLAPS_AT_REST);
+  motion->openSecondaryWeapon();
+  motion->closeSecondaryWeaponNow();
+  EXPECT_EQ(motion->secondaryWeaponTimer, 0);
+  motion->updateSecondaryWeaponAnim(1);
+  EXPECT_EQ(motion->secondaryWeaponState, CVadadMotion::FLAPS_CLOSING);
+}
+
+TEST_F(VadadMotionTest, TheHideFlagDrawsNothingAndKeepsTheDummies) {
+  motion->aimDummyPosition = Vector3(1, 2, 3);
+  brain.hideModel = 1;
+  motion->prepareRender();
+  EXPECT_EQ(motion->modelsDrawn, 0u);
+  EXPECT_FLOAT_EQ(motion->aimDummyPosition.y, 2.0f);
+  brain.hideModel = 0;
+  motion->prepareRender();
+  // No mech model elements: the dummies fall back to the origin.
+  EXPECT_FLOAT_EQ(motion->aimDummyPosition.y, 0.0f);
+  Vector3 out;
+  EXPECT_FALSE(motion->getAimDummyPosition(&out));
+  EXPECT_FALSE(motion->getElement0Position(&out));
+}
+
+// --- walking ---
+
+TEST_F(VadadMotionTest, TheWalkerIsKeptInsideItsBounds) {
+  struct Case {
+    Vector3 start;
+    Vector3 expected;
+  };
+  const Case cases[] = {
+      {{5000, 30000, 0}, {6000, 30000, 0}},
+      {{72800, 30000, 0}, {70800, 30000, 0}},
+      {{30000, -100, 0}, {30000, 6000, 0}},
+  };
+  for (const Case& c : cases) {
+    standAt(c.start);
+    motion->walkUpdate();
+    const Vector3 p = motion->inertiaMovement.getPosition();
+    EXPECT_FLOAT_EQ(p.x, c.expected.x);
+    EXPECT_FLOAT_EQ(p.y, c.expected.y);
+  }
+  standAt(Vector3(30000, 30000, 9000));
+  for (int i = 0; i < 3; ++i) {
+    motion->walkUpdate();
+    EXPECT_LE(motion->inertiaMovement.getPosition().z, 6576.0f);
+  }
+}
+
+TEST_F(VadadMotionTest, AtRestOnLevelGroundNothingMoves) {
+  const Vector3 start(30000, 30000, 0);
+  standAt(start);
+  for (int i = 0; i < 1000; ++i) {
+    motion->walkUpdate();
+    motion->updatePhysicalParams(false);
+  }
+  const Vector3 p = motion->inertiaMovement.getPosition();
+  EXPECT_FLOAT_EQ(p.x, start.x);
+  EXPECT_FLOAT_EQ(p.y, start.y);
+  EXPECT_FLOAT_EQ(p.z, start.z);
+  EXPECT_FLOAT_EQ(motion->inertiaMovement.m_drift.x, 0.0f);
+  EXPECT_FLOAT_EQ(motion->inertiaMovement.m_drift.y, 0.0f);
+  EXPECT_FLOAT_EQ(motion->downhill.z, -1.0f);
+  EXPECT_FLOAT_EQ(motion->inertiaMovement.m_axisDamping.x, 1.0f);
+  EXPECT_FLOAT_EQ(motion->d_physical.currentSpeed, 0.0f);
+}
+
+TEST_F(VadadMotionTest, SlideFrictionStopsAtZeroInsteadOfReversing) {
+  struct Case {
+    float v, friction, expected;
+  };
+  const Case cases[] = {
+      {100.0f, 0.1f, 89.0f},   {-100.0f, 0.1f, -89.0f}, {5.0f, 0.5f, 0.0f},
+      {-5.0f, 0.5f, 0.0f},     {0.0f, 0.3f, 0.0f},      {1.0f, 0.0f, 1.0f},
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(CVadadMotion::slideFriction(c.v, c.friction), c.expected) << c.v;
+}
+
+TEST_F(VadadMotionTest, ImpulsesFadeAndCarriedVelocityFadesUntilNearTheGround) {
+  standAt(Vector3(30000, 30000, 0));
+  motion->setOISVelocity(Vector3(10, 0, 0));
+  motion->walkUpdate();
+  EXPECT_NEAR(motion->OISVelocity.x, 8.8f, 1e-5f);
+  motion->walkUpdate();
+  EXPECT_NEAR(motion->OISVelocity.x, 8.8f * 0.88f, 1e-5f);
+
+  // High above the ground the carried velocity fades by 0.99 a step.
+  standAt(Vector3(30000, 30000, 1000));
+  motion->groundContact.setTerrainHeight(0.0f);
+  motion->externalVelocity = Vector3(4, 0, 0);
+  motion->walkUpdate();
+  EXPECT_NEAR(motion->externalVelocity.x, 3.96f, 1e-5f);
+  // Near the ground it is dropped.
+  standAt(Vector3(30000, 30000, 2));
+  motion->walkUpdate();
+  EXPECT_FLOAT_EQ(motion->externalVelocity.x, 0.0f);
+}
+
+// --- hovering ---
+
+TEST_F(VadadMotionTest, AboveTheHoverCeilingTheRiseIsScaledAwayWithin100Metres) {
+  motion->jetBody.m_burning = 1;  // no gravity pull: only the ceiling acts
+  const float ceiling = 100.0f * 8.0f;
+  struct Case {
+    float above;  // world units above the ceiling
+    float k;
+  };
+  for (const Case c : {Case{400.0f, 0.5f}, Case{800.0f, 0.0f}, Case{1200.0f, 0.0f}, Case{-10.0f, 1.0f}}) {
+    motion->worldPos() = Vector3(30000, 30000, ceiling + c.above);
+    particle.velocity = Vector3(0, 0, 40);
+    motion->hoverUpdate();
+    EXPECT_NEAR(particle.velocity.z, 40.0f * c.k * CPhysicsObject::VELOCITY_DAMPING, 1e-3f) << c.above;
+  }
+}
+
+TEST_F(VadadMotionTest, HoverSpeedIsLimitedAndFallingIsCapped) {
+  motion->record.HoveringJetMaxSpeed = 10.0f;  // 80 units per second
+  motion->worldPos() = Vector3(30000, 30000, 100);
+  particle.velocity = Vector3(300, 400, 0);
+  motion->jetBody.m_burning = 1;
+  motion->hoverUpdate();
+  EXPECT_NEAR(particle.velocity.length(), 80.0f * CPhysicsObject::VELOCITY_DAMPING, 1e-2f);
+  motion->jetBody.m_burning = 0;
+  particle.velocity = Vector3(0, 0, -1000);
+  motion->record.HoveringJetMaxSpeed = 1000.0f;
+  motion->hoverUpdate();
+  // Capped at 20 m/s before the gravity of this step is integrated.
+  EXPECT_GT(particle.velocity.z, -160.0f - 9.8f * 8.0f * 0.1f * 10.0f * 0.033f - 1e-3f);
+}
+
+// --- flying ---
+
+TEST_F(VadadMotionTest, AStraightDiveIsCappedAtTheTopSpeed) {
+  motion->moveMode = CVadadMotion::MOVE_PLANE;
+  motion->worldPos() = Vector3(30000, 30000, 3000);
+  CBehaveBody& body = motion->inertiaMovement;
+  body.setPitch(PI * 0.5f);  // nose straight down
+  body.updateVectors();
+  body.setForwardSpeed(10.0f);
+  float lastBoost = 0.0f;
+  for (int i = 0; i < 20; ++i) {
+    const float before = motion->speedBoost;
+    motion->flyUpdate();
+    // Each step adds 5 until 10 + boost would pass 50; from then on the boost holds.
+    const float expected = 10.0f + before + 5.0f > 50.0f ? before : before + 5.0f;
+    EXPECT_NEAR(motion->speedBoost, expected, 1e-4f) << i;
+    lastBoost = motion->speedBoost;
+    EXPECT_LE(particle.velocity.length(), 50.0f * 8.0f * 1.0001f);
+  }
+  EXPECT_FLOAT_EQ(lastBoost, 40.0f);
+}
+
+TEST_F(VadadMotionTest, ThePlaneIsKeptInsideItsWiderBounds) {
+  motion->moveMode = CVadadMotion::MOVE_PLANE;
+  motion->inertiaMovement.setForwardSpeed(10.0f);
+  motion->worldPos() = Vector3(72900, 3000, 9000);
+  motion->flyUpdate();
+  EXPECT_FLOAT_EQ(motion->worldPos().x, 72800.0f);
+  EXPECT_FLOAT_EQ(motion->worldPos().y, 4000.0f);
+  EXPECT_FLOAT_EQ(motion->worldPos().z, 6576.0f);
+}
+
+TEST_F(VadadMotionTest, AboveTheCeilingTheNoseIsPushedDownAndTheSpeedBrakes) {
+  motion->moveMode = CVadadMotion::MOVE_PLANE;
+  CBehaveBody& body = motion->inertiaMovement;
+  body.setPitch(-0.3f);  // nose up
+  body.setForwardSpeed(100.0f);
+  float previousPush = 0.0f;
+  float pitch = body.getPitch();
+  for (int i = 0; i < 5; ++i) {
+    motion->worldPos() = Vector3(30000, 30000, 5000);
+    motion->levelOffAtCeiling();
+    const float push = body.getPitch() - pitch;
+    EXPECT_GT(push, previousPush) << i;  // a growing amount each step
+    previousPush = push;
+    pitch = body.getPitch();
+    EXPECT_NEAR(body.m_forwardSpeed, 100.0f - 220.0f * 0.033f * static_cast<float>(i + 1), 1e-3f);
+  }
+  EXPECT_NEAR(pitch, -0.3f + 0.010471975f * 0.033f * (1 + 2 + 3 + 4 + 5), 1e-6f);
+  // Below the ceiling nothing changes.
+  motion->worldPos() = Vector3(30000, 30000, 1000);
+  motion->levelOffAtCeiling();
+  EXPECT_FLOAT_EQ(body.getPitch(), pitch);
+}
+
+TEST_F(VadadMotionTest, UpsideDownTheSameTurnBanksTheOtherWay) {
+  CBehaveBody& body = motion->inertiaMovement;
+  body.setYawRate(1.0f);
+  body.setPitch(0.0f);
+  motion->updateBank();
+  const float upright = motion->bankTarget;
+  EXPECT_NE(upright, 0.0f);
+  motion->clearBank();
+  body.setPitch(3.0f);
+  motion->updateBank();
+  EXPECT_FLOAT_EQ(motion->bankTarget, -upright);
+  // An impulse counts once and only when none is pending.
+  motion->addBankImpulse(0.3f);
+  motion->addBankImpulse(0.7f);
+  EXPECT_FLOAT_EQ(motion->bankImpulse, 0.3f);
+}
+
+TEST_F(VadadMotionTest, AfterAHitThePlaneRecoversAlongTheBounceAndConverges) {
+  brain.setMoveMode(CVadadMotion::MOVE_PLANE);
+  motion->worldPos() = Vector3(30000, 30000, 3000);
+  CBehaveBody& body = motion->inertiaMovement;
+  body.setForwardSpeed(30.0f);
+  body.updateVectors();
+  // A wall met at 45 degrees, reported by the collision system during the step.
+  const float h = std::sqrt(0.5f);
+  motion->gatherCollisions(1, 42, Vector3(), Vector3(-h, -h, 0.0f), 0, Vector3(), 0.0f, 0);
+  motion->flyUpdate();
+  EXPECT_EQ(motion->recovering, 1);
+  EXPECT_FLOAT_EQ(motion->impactDamage, 3.0f);  // an object, not the ground
+  EXPECT_EQ(brain.lastImpactSound, 10);          // faster than half the top speed
+  EXPECT_FLOAT_EQ(motion->bankTarget, -PI * 0.5f);
+  float gap = (motion->recoveryDirection - motion->recoveryTarget).length();
+  EXPECT_EQ(motion->onTerrain, 0);
+  motion->collisionSet.clearCommitted();
+  motion->collisionSet.beginGathering();
+  int steps = 1;
+  while (motion->recovering && steps < 200) {
+    motion->flyUpdate();
+    const float next = (motion->recoveryDirection - motion->recoveryTarget).length();
+    EXPECT_LT(next, gap);  // the bounce direction turns toward the flight direction
+    gap = next;
+    ++steps;
+  }
+  EXPECT_LE(gap, 0.1f);
+  EXPECT_EQ(motion->recovering, 0);
+  EXPECT_LT(steps, 60);
+  EXPECT_FLOAT_EQ(motion->impactDamage, 0.0f);
+}
+
+TEST_F(VadadMotionTest, ApproachSpeedRisesByTheInertiaAndFallsByTheDeceleration) {
+  // 2 x 40 / 2 x 0.033 = 1.32 per step upward; 220 x 0.033 = 7.26 downward.
+  EXPECT_NEAR(motion->approachSpeed(10.0f, 40.0f, 220.0f), 11.32f, 1e-5f);
+  EXPECT_FLOAT_EQ(motion->approachSpeed(39.9f, 40.0f, 220.0f), 40.0f);
+  EXPECT_NEAR(motion->approachSpeed(50.0f, 40.0f, 220.0f), 42.74f, 1e-4f);
+  EXPECT_FLOAT_EQ(motion->approachSpeed(41.0f, 40.0f, 220.0f), 40.0f);
+  EXPECT_FLOAT_EQ(motion->approachedSpeed, 40.0f);
+}
+
+}  // namespace
