@@ -6,7 +6,7 @@ RELEASE_TEST_DIR := build/test-release
 RELEASE_TEST_PROGRAMS := Fenwold_tests
 RELEASE_DIR := build/release
 
-.PHONY: test test-release run deps build-test build-release bench clean
+.PHONY: test test-release run deps build-test build-release bench screenshot clean
 
 deps:
 	@tools/install-deps.sh
@@ -30,6 +30,10 @@ build-release: deps
 
 run: build-release
 	cd $(RELEASE_DIR) && ./quarnel
+
+# The README's picture of the sample level, made from the release program on Xvfb.
+screenshot: build-release
+	python3 tools/screenshot.py $(RELEASE_DIR)/quarnel docs/images/level.png
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF -DQUARNEL_BENCH=ON

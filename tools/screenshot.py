@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""A picture of the sample level from the real program, for the README.
+
+Runs the program on an X server of its own (Xvfb, the size of the game's window) in a fresh
+copy of its game folder, set to go straight into the level, presses Return until the level
+runs (the loading screen waits for it), lets it play a few seconds and saves the screen.
+
+    tools/screenshot.py build/release/quarnel docs/images/level.png [--seconds 4]
+    tools/screenshot.py PROGRAM OUT.png --compare docs/images/level.png
+
+With --compare the new picture is also held against a committed one: same size, and close
+on average over a coarse grid (the units move, so pixels alone may differ). Exit 0 when the
+picture was made (and matched), 1 on a fault said on stderr, 77 when Xvfb cannot start."""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+WIDTH, HEIGHT = 640, 480
+
+
+def fail(message):
+    sys.stderr.write("screenshot: " + message + "\n")
+    sys.exit(1)
+
+
+def start_xvfb():
+    if not shutil.which("Xvfb") or not shutil.which("xdotool") or not shutil.which("import"):
+        print("screenshot: skipped: Xvfb, xdotool or ImageMagick's import is missing")
+        sys.exit(SKIP)
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT),
+                             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.time() + 20
+    while time.time() < deadline and not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.strip():
+        proc.kill()
+        print("screenshot: skipped: Xvfb did not start")
+        sys.exit(SKIP)
+    return proc, ":" + number.decode().strip()
+
+
+def game_folder(program, scratch):
+    """A copy of the program's data folder, set to bypass the front end."""
+    source = os.path.join(os.path.dirname(os.path.abspath(program)), "data")
+    if not os.path.isdir(source):
+        fail("no data folder beside %s" % program)
+    shutil.copytree(source, os.path.join(scratch, "data"))
+    settings = os.path.join(scratch, "data", "gamevars.ini")
+    with open(settings, "rb") as f:
+        text = f.read().decode("latin-1")
+    text = re.sub(r"(?m)^(\s*BypassFrontEnd\s*=\s*)\S+", r"\g<1>1", text)
+    with open(settings, "wb") as f:
+        f.write(text.encode("latin-1"))
+    return scratch
+
+
+def log_of(folder):
+    try:
+        with open(os.path.join(folder, "quarnel.log"), "rb") as f:
+            return f.read().decode("latin-1")
+    except OSError:
+        return ""
+
+
+def shoot(program, out, seconds):
+    xvfb, display = start_xvfb()
+    scratch = tempfile.mkdtemp(prefix="quarnel-shot-")
+    game = None
+    try:
+        folder = game_folder(program, scratch)
+        env = dict(os.environ)
+        for name in ("SDL_VIDEODRIVER", "QUARNEL_RENDERER", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        env.update({"DISPLAY": display, "QUARNEL_WINDOW": "sdl", "QUARNEL_AUDIO": "headless", "QUARNEL_TRACE": "1",
+                    "QUARNEL_LOCK_DIR": folder, "XDG_RUNTIME_DIR": folder, "ASAN_OPTIONS": "detect_leaks=0"})
+        with open(os.path.join(folder, "out.txt"), "w") as output:
+            game = subprocess.Popen([os.path.abspath(program)], cwd=folder, env=env, stdout=output,
+                                    stderr=subprocess.STDOUT)
+        xenv = dict(os.environ, DISPLAY=display)
+        deadline = time.time() + 240
+        while "trace: machine at" not in log_of(folder):
+            if game.poll() is not None:
+                fail("the program ended (code %d) before the level ran" % game.returncode)
+            if time.time() > deadline:
+                fail("the level did not start within 240 s")
+            # Return goes on from the loading screen; held long enough for a slow frame to see it.
+            subprocess.run(["xdotool", "keydown", "Return"], env=xenv, check=False)
+            time.sleep(0.1)
+            subprocess.run(["xdotool", "keyup", "Return"], env=xenv, check=False)
+            time.sleep(1.0)
+        time.sleep(seconds)
+        if game.poll() is not None:
+            fail("the program ended (code %d) in the level" % game.returncode)
+        os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
+        subprocess.run(["import", "-window", "root", out], env=xenv, check=True)
+    finally:
+        if game and game.poll() is None:
+            game.terminate()
+            try:
+                game.wait(30)
+            except subprocess.TimeoutExpired:
+                game.kill()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def compare(made, reference):
+    from PIL import Image
+    a, b = Image.open(made).convert("RGB"), Image.open(reference).convert("RGB")
+    if a.size != b.size:
+        fail("%s is %dx%d, %s is %dx%d" % (made, a.size[0], a.size[1], reference, b.size[0], b.size[1]))
+    # Averages over 16 x 12 cells: the sky, the ground and the HUD keep their places and
+    # colours; a unit or a shot crossing one cell moves its average only a little.
+    grid = (16, 12)
+    a, b = a.resize(grid, Image.BOX), b.resize(grid, Image.BOX)
+    worst = max(max(abs(x - y) for x, y in zip(p, q)) for p, q in zip(a.getdata(), b.getdata()))
+    if worst > 60:
+        fail("%s differs from %s by up to %d in a cell's average colour: remake the picture with "
+             "tools/screenshot.py if the change is meant" % (made, reference, worst))
+    print("screenshot: %s matches %s (largest cell difference %d)" % (made, reference, worst))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("out")
+    parser.add_argument("--seconds", type=float, default=4.0)
+    parser.add_argument("--compare")
+    args = parser.parse_args()
+    shoot(args.program, args.out, args.seconds)
+    print("screenshot: " + args.out)
+    if args.compare:
+        compare(args.out, args.compare)
+
+
+if __name__ == "__main__":
+    main()
