@@ -3,10 +3,12 @@
 // loading the level or playing it. Each case starts the real program and sends SIGTERM at a
 // random moment of its own half-second slot of the first ten seconds (so the twenty slots
 // cover start-up, device creation, the level load and play on a fast machine and a slow one
-// alike), or at a random moment after the level load began. Even cases draw with SDL on an
-// X server of their own, odd ones on the headless back ends. The moments come from a seed
-// printed with every failure; QUARNEL_SIGNAL_SEED=<seed> repeats them.
-#include "platform/sdl/XServer.h"
+// alike), or at a random moment after the loading screen showed. The runs use the headless
+// back ends (SDL on an X server is covered by tests/platform/sdl). The moments come from a
+// seed printed with every failure; QUARNEL_SIGNAL_SEED=<seed> repeats them.
+// A moment that comes before the program has caught the signals at all (the dynamic loader
+// and the sanitizers' start, before any of the program's code has run) is moved to the
+// first moment it has: until then nothing of the program could take the signal.
 #include "platform/win32/Win32Kernel.h"
 #include "support/GameData.h"
 #include "support/ScratchDir.h"
@@ -20,24 +22,22 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <cstdlib>
-#include <memory>
-#include <optional>
 #include <random>
 #include <string>
 
 using testing_support::ScratchDir;
-using testing_support::XServer;
 
 namespace {
 
 constexpr int SLOTS = 20;                 // in the first ten seconds
 constexpr int SLOT_MS = 10000 / SLOTS;
 constexpr int LOAD_CASES = 4;             // after the level load began
-constexpr int LOAD_WINDOW_MS = 1500;      // how long after its first line the signal may come
+constexpr int LOAD_WINDOW_MS = 1500;      // how long after the loading screen the signal may come
 
 std::uint64_t seed() {
-  static const std::uint64_t value = [] {
+  static const std::uint64_t value = []() -> std::uint64_t {
     if (const char* given = std::getenv("QUARNEL_SIGNAL_SEED")) return std::strtoull(given, nullptr, 10);
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   }();
@@ -45,7 +45,7 @@ std::uint64_t seed() {
 }
 
 // The case's moment in milliseconds: within its slot, or (for the level-load cases) after
-// the first line of the level load.
+// the loading screen showed (the level load follows it at once).
 int momentMs(int index) {
   std::mt19937_64 random(seed() ^ (0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(index + 1)));
   if (index < SLOTS) return index * SLOT_MS + static_cast<int>(random() % SLOT_MS);
@@ -53,7 +53,7 @@ int momentMs(int index) {
 }
 
 // The program in a game folder of its own; both output streams go to "out.txt".
-pid_t startProgram(const ScratchDir& dir, int display) {
+pid_t startProgram(const ScratchDir& dir) {
   dir.writeFile("lsan.supp", "leak:libdbus-1.so\nleak:swrast_dri.so\nleak:libgallium\nleak:libLLVM\n");
   const std::string runtime = dir.path() + "/runtime";
   mkdir(runtime.c_str(), 0700);
@@ -65,18 +65,10 @@ pid_t startProgram(const ScratchDir& dir, int display) {
     setenv("QUARNEL_LOCK_DIR", dir.path().c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("LSAN_OPTIONS", ("suppressions=" + dir.path() + "/lsan.supp").c_str(), 1);
-    setenv("QUARNEL_TRACE", "1", 1);  // the level load's lines
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QUARNEL_RENDERER");
-    if (display >= 0) {
-      setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-      unsetenv("QUARNEL_WINDOW");
-    } else {
-      unsetenv("DISPLAY");
-      setenv("QUARNEL_WINDOW", "headless", 1);
-      setenv("QUARNEL_AUDIO", "headless", 1);
-    }
+    setenv("QUARNEL_TRACE", "1", 1);  // the loading screen's line
+    setenv("QUARNEL_WINDOW", "headless", 1);
+    setenv("QUARNEL_RENDERER", "headless", 1);
+    setenv("QUARNEL_AUDIO", "headless", 1);
     execl(QUARNEL_PROGRAM, QUARNEL_PROGRAM, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -97,6 +89,14 @@ int waitForExit(pid_t child, int limitMs) {
   return -1;
 }
 
+// Whether the process has a handler for `signal` yet (its caught-signals mask).
+bool catches(pid_t child, int signal) {
+  std::ifstream status("/proc/" + std::to_string(child) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+  return true;  // no such file: nothing to wait for
+}
+
 // Whether the program ended by itself (its code in `code`) before the moment came.
 bool endedBy(pid_t child, int* code) {
   int status = 0;
@@ -112,16 +112,11 @@ TEST_P(SignalAtAnyMoment, EndsThroughTheNormalShutDownWithCodeZero) {
   const bool atLevelLoad = index >= SLOTS;
   const int moment = momentMs(index);
   SCOPED_TRACE("QUARNEL_SIGNAL_SEED=" + std::to_string(seed()) + ": SIGTERM " + std::to_string(moment) + " ms after " +
-               (atLevelLoad ? "the level load began" : "the start"));
+               (atLevelLoad ? "the loading screen showed" : "the start"));
 
-  std::unique_ptr<XServer> server;
-  if (index % 2 == 0) {
-    server = std::make_unique<XServer>();
-    if (server->display() < 0) server.reset();  // no Xvfb: headless instead
-  }
   ScratchDir dir;
   testing_support::copyGameData(dir.path());
-  const pid_t program = startProgram(dir, server ? server->display() : -1);
+  const pid_t program = startProgram(dir);
   ASSERT_GT(program, 0);
 
   int code = 0;
@@ -133,15 +128,21 @@ TEST_P(SignalAtAnyMoment, EndsThroughTheNormalShutDownWithCodeZero) {
   if (atLevelLoad) {
     bool loading = false;
     while (!loading && since(start) < 120000 && !(endedEarly = endedBy(program, &code))) {
-      loading = dir.readFile("quarnel.log").find("Loading terrain") != std::string::npos;
+      loading = dir.readFile("quarnel.log").find("loading_frontend\\frontend01.fe MissionScreen") != std::string::npos;
       if (!loading) Sleep(5);
     }
-    if (!endedEarly) ASSERT_TRUE(loading) << dir.readFile("quarnel.log");
+    if (!endedEarly) {
+      ASSERT_TRUE(loading) << dir.readFile("quarnel.log");
+    }
   }
   const auto from = std::chrono::steady_clock::now();
   while (!endedEarly && since(from) < moment) {
     endedEarly = endedBy(program, &code);
     if (!endedEarly) Sleep(2);
+  }
+  while (!endedEarly && !catches(program, SIGTERM) && since(start) < 60000) {
+    endedEarly = endedBy(program, &code);
+    if (!endedEarly) Sleep(1);
   }
   ASSERT_FALSE(endedEarly) << "ended by itself with " << code << " before the signal\n"
                            << dir.readFile("out.txt");
