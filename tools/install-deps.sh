@@ -56,5 +56,26 @@ fi
 echo "Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-$SUDO apt-get update -q
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# Another apt-get or dpkg (an unattended upgrade, another build's install) may hold the
+# package manager's lock: wait for it rather than fail at once, and say so.
+LOCK_WAIT_SECONDS=${QUARNEL_APT_LOCK_WAIT:-600}
+lock_held() {
+  command -v fuser >/dev/null 2>&1 || return 1
+  $SUDO fuser /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock >/dev/null 2>&1
+}
+if lock_held; then
+  echo "install-deps: another package manager holds the dpkg/apt lock; waiting up to ${LOCK_WAIT_SECONDS} s for it"
+fi
+apt_get() {
+  if ! DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT_SECONDS" "$@"; then
+    if lock_held; then
+      echo "install-deps: could not get the dpkg/apt lock within ${LOCK_WAIT_SECONDS} s (another apt-get or dpkg still runs); try again when it has finished" >&2
+    else
+      echo "install-deps: apt-get $1 failed; the packages above are still missing" >&2
+    fi
+    exit 1
+  fi
+}
+apt_get update -q
+apt_get install -y -q --no-install-recommends "${missing[@]}"

@@ -15,7 +15,13 @@
 namespace {
 // Stands in for the module handle Windows passes; only compared with null.
 int g_module;
-}
+
+// Ctrl-C and `kill` close the window, so the normal shut-down runs. Caught before any of the
+// game's static objects are made (the first constructor priority a program may use): a
+// signal that comes while the program is still starting takes the same path, once there is
+// a window to close.
+__attribute__((constructor(101))) void catchTerminationSignals() { platform::closeMainWindowOnSignals(); }
+}  // namespace
 
 int main(int argc, char** argv) {
   // First of all: the game names its files relative to its folder, the log included.
@@ -24,8 +30,6 @@ int main(int argc, char** argv) {
   writeLogEntry(gameFolder.c_str());
   // Message boxes never block here; their texts also go to the log.
   platform::setMessageBoxSink(writeLogEntry);
-  // Ctrl-C and `kill` close the window, so the normal shut-down runs.
-  platform::closeMainWindowOnSignals();
   // The window, the input and the picture: SDL and its window's GL context on a screen,
   // EGL offscreen and headless windows without one, nothing drawn when neither works.
   // Said in the log and on the terminal, with how to change it and how to stop.

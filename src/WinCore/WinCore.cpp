@@ -17,6 +17,7 @@ void WinCore::setAppName(const char* name) {
 }
 
 bool WinCore::processMessages(bool allowClose) {
+  allowClose = allowClose && !starting;
   this->allowClose = allowClose;
   MSG msg{};
   auto handle = [&]() {

@@ -72,6 +72,9 @@ class WinCore {
   bool allowClose = true;
   bool closeRequested = false;
   bool closeHeld = false;  // a close reported while closing was not allowed, honoured by the next pump that allows it
+  // While the game starts up, every pump holds a close (a termination signal, the close box)
+  // for the main loop: start-up goes on with its window, then the normal shut-down runs.
+  bool starting = false;
   bool noWait = false;
   WinCoreCallback altEnterCallback = nullptr;
   bool inUpdate = false;  // inside GameFrame: window callbacks are skipped

@@ -80,7 +80,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
   WinCore.pWinExtendedKeyStack = createKeyStack();
   ASSERT(WinCore.pWinExtendedKeyStack);
 
+  // Device creation pumps messages; a close taken there would leave start-up without its
+  // window (and end it as a failed start).
+  WinCore.starting = true;
   bool startupFailed = !GameStartup();
+  WinCore.starting = false;
   if (startupFailed) {
     SendMessageA(window, WM_CLOSE, 0, 0);
     WinCore.stopFrames = true;
