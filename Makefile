@@ -6,7 +6,7 @@ RELEASE_TEST_DIR := build/test-release
 RELEASE_TEST_PROGRAMS := Fenwold_tests
 RELEASE_DIR := build/release
 
-.PHONY: test test-release run deps build-test build-release bench screenshot clean
+.PHONY: test test-release run run-level deps build-test build-release bench screenshot clean
 
 deps:
 	@tools/install-deps.sh
@@ -28,7 +28,18 @@ build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# The sample world's settings skip the front end (its tests load the level straight away):
+# `make run` starts the game as a player meets it (disclaimer, title, menus, the mission
+# chosen), `make run-level` straight in the level. The switch is [FrontEnd] BypassFrontEnd
+# in the game folder's data/gamevars.ini.
+GAMEVARS := $(RELEASE_DIR)/data/gamevars.ini
+
 run: build-release
+	sed -i 's/BypassFrontEnd = <int> 1/BypassFrontEnd = <int> 0/' $(GAMEVARS)
+	cd $(RELEASE_DIR) && ./quarnel
+
+run-level: build-release
+	sed -i 's/BypassFrontEnd = <int> 0/BypassFrontEnd = <int> 1/' $(GAMEVARS)
 	cd $(RELEASE_DIR) && ./quarnel
 
 # The README's picture of the sample level, made from the release program on Xvfb.

@@ -79,7 +79,10 @@ void CFEGameLink::UpdateFrontEnd(CFrontEnd* engine, bool processInput, bool show
   D3DCore.FogEnabled = 0;
   D3DCore.SetClearColour(false, 0, 0, 0);
   if (processInput) {
-    if (engine->NoSkip && !engine->AllowSkip) ResetPadInput();
+    // A screen opened since the last frame's presses starts with every key that is down
+    // counted as held: the press that opened it (or a repeat of it) does not act on it too.
+    const bool newScreen = padInputGoesToNewScreen(engine, engine->CurrentScreen);
+    if ((engine->NoSkip && !engine->AllowSkip) || newScreen) ResetPadInput();
     UpdatePadData(ActiveController);
     if (SaveDialogueState == 0) {
       std::int32_t button = 0;

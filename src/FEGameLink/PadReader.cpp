@@ -10,7 +10,13 @@
 
 namespace {
 
-bool readRealKeyboard(std::uint8_t keys[256]) { return keyboardGetState(keys); }
+// The keys down now, and those pressed since the last read even if already let go: a tap
+// shorter than a frame still reaches the menu, once.
+bool readRealKeyboard(std::uint8_t keys[256]) {
+  if (!keyboardGetState(keys)) return false;
+  keyboardReadBuffer(keys);
+  return true;
+}
 
 const PadReaderDevices REAL_DEVICES = {readRealKeyboard, joystickPoll};
 
@@ -26,6 +32,8 @@ struct PadReaderState {
   std::int32_t firstPad = 0, lastPad = PAD_COUNT - 1;
   std::int32_t cursorPad = 0, cursorButton = 0;
   bool invalid = false;
+  const void* inputEngine = nullptr;
+  std::int32_t inputScreen = -1;
 };
 
 PadReaderState g_pads;
@@ -53,17 +61,19 @@ void updatePadButton(std::uint32_t now, std::int32_t pad, std::int32_t button, b
 
 bool keyDown(std::int32_t code) { return (g_pads.keys[code] & 0x80) != 0; }
 
-// The 24 button states of a pad record with the keyboard's keys added.
-void buttonStates(const JoystickState& record, bool out[PAD_BUTTONS]) {
+// The 24 button states of a pad record, with the keyboard's keys added when asked.
+void buttonStates(const JoystickState& record, bool withKeyboard, bool out[PAD_BUTTONS]) {
   for (std::int32_t b = 0; b < 16; ++b) out[b] = (record.rgbButtons[b] & 0x80) != 0;
-  out[0] = out[0] || keyDown(DIK_RETURN);
-  out[1] = out[1] || keyDown(DIK_ESCAPE);
-  out[6] = out[6] || keyDown(DIK_1);
-  out[7] = out[7] || keyDown(DIK_2);
-  out[10] = out[10] || keyDown(DIK_UP);
-  out[11] = out[11] || keyDown(DIK_DOWN);
-  out[12] = out[12] || keyDown(DIK_LEFT);
-  out[13] = out[13] || keyDown(DIK_RIGHT);
+  if (withKeyboard) {
+    out[0] = out[0] || keyDown(DIK_RETURN);
+    out[1] = out[1] || keyDown(DIK_ESCAPE);
+    out[6] = out[6] || keyDown(DIK_1);
+    out[7] = out[7] || keyDown(DIK_2);
+    out[10] = out[10] || keyDown(DIK_UP);
+    out[11] = out[11] || keyDown(DIK_DOWN);
+    out[12] = out[12] || keyDown(DIK_LEFT);
+    out[13] = out[13] || keyDown(DIK_RIGHT);
+  }
   const LONG axes[4] = {record.lX, record.lY, record.lRx, record.lRy};
   for (std::int32_t a = 0; a < 4; ++a) {
     out[16 + 2 * a] = axes[a] < -PAD_AXIS_THRESHOLD;
@@ -78,6 +88,13 @@ void setPadReaderDevices(const PadReaderDevices& devices) { g_pads.devices = dev
 void resetPadReader() { g_pads = PadReaderState{}; }
 
 bool padReadInvalid() { return g_pads.invalid; }
+
+bool padInputGoesToNewScreen(const void* engine, std::int32_t screen) {
+  const bool changed = engine != g_pads.inputEngine || screen != g_pads.inputScreen;
+  g_pads.inputEngine = engine;
+  g_pads.inputScreen = screen;
+  return changed;
+}
 
 void UpdatePadData(std::int32_t pad) {
   PadReaderState& s = g_pads;
@@ -96,8 +113,10 @@ void UpdatePadData(std::int32_t pad) {
     // A pad that does not answer is neutral: what a failed poll leaves in the record is
     // not a reading, and would otherwise hold buttons or axes down.
     if (!s.connected[p]) record = JoystickState{};
+    // One keyboard is one pad, the first read: counted for every pad, one key press would
+    // reach the menu once per pad, each acting on the screen the one before opened.
     bool down[PAD_BUTTONS];
-    buttonStates(record, down);
+    buttonStates(record, p == s.firstPad, down);
     for (std::int32_t b = 0; b < PAD_BUTTONS; ++b) updatePadButton(now, p, b, down[b]);
   }
   s.cursorPad = s.firstPad;

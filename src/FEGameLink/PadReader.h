@@ -1,6 +1,7 @@
 #pragma once
 // The front end's own pad reader. Menus do not go through the game's input map: once per
-// frame UpdatePadData reads the keyboard and up to four pads into 24 buttons per pad with
+// frame UpdatePadData reads the keyboard (its keys down and its buffered presses, so a tap
+// between two frames counts once) and up to four pads into 24 buttons per pad with
 // a menu repeat (a press, a first repeat after 300 ms, then one every 100 ms, only the
 // button pressed last repeats), and ReadPad hands the new presses out one at a time.
 //
@@ -26,12 +27,17 @@ bool ReadPad(std::int32_t* button, std::int32_t* pad);
 void ResetPadInput();
 // True between ResetPadInput and the next UpdatePadData.
 bool padReadInvalid();
+// Notes the engine and screen that this frame's presses go to; true when either differs
+// from the last call's (a new screen, which should start with ResetPadInput).
+bool padInputGoesToNewScreen(const void* engine, std::int32_t screen);
 
 // The engine input of a pad button (FEINPUT_...), or -1 for a button that gives none.
 std::int32_t MapPadButtonToInput(std::int32_t button);
 
-// Where the reader's devices come from; tests script them. Defaults: keyboardGetState and
-// joystickPoll.
+// The keyboard's keys count for the first pad read only (pad 0 when all are read).
+//
+// Where the reader's devices come from; tests script them. Defaults: keyboardGetState with
+// keyboardReadBuffer's presses added, and joystickPoll.
 struct PadReaderDevices {
   bool (*readKeyboard)(std::uint8_t keys[256]);
   bool (*pollPad)(int index, JoystickState* state);

@@ -2,6 +2,7 @@
 #include "WinCore/WinCore.h"
 
 #include "platform/d3d8gl/GlLog.h"
+#include "platform/dsound/Mixer.h"
 #include "platform/sdlgl/BackEndChoice.h"
 #include "platform/win32/GameFolder.h"
 #include "platform/win32/Win32Kernel.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   // EGL offscreen and headless windows without one, nothing drawn when neither works.
   // Said in the log and on the terminal, with how to change it and how to stop.
   d3d8gl::setLogSink(writeLogEntry);
+  platform::dsound::setSoundLogSink(writeLogEntry);
   const platform::BackEndChoice backEnds =
       platform::startBackEnds(std::getenv(platform::kWindowVariable), std::getenv(d3d8gl::kRendererVariable));
   for (const std::string& line : backEnds.lines) {

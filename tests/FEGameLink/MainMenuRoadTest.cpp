@@ -17,7 +17,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace fe_test;
 
@@ -172,6 +175,29 @@ TEST_F(MainMenuRoadTest, FromTheTitleThroughANewCampaignToTheLaunchAndTheWonMiss
   EXPECT_FALSE(link->SaveUnusable[saveCell(DISK_PORT, 0, 0)]);
   EXPECT_EQ(link->SaveMissionsComplete[saveCell(DISK_PORT, 0, 0)], 1);
   EXPECT_EQ(std::u16string(link->SaveName[saveCell(DISK_PORT, 0, 0)]), u"VALE");
+}
+
+// A press acts once: Return held for a tap's 100 ms (five frames) moves the road one screen on
+// and no further, also where every pad is read (the title, the save list) and on the frames
+// after the new screen opened with the key still down.
+TEST_F(MainMenuRoadTest, OneTapOfReturnMovesOneScreenOn) {
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  const char* road[] = {"GameStart", "SelectGame", "LoadScreen", "IDEntry"};
+  for (std::size_t i = 0; i + 1 < std::size(road); ++i) {
+    ASSERT_TRUE(runUntilScreen(road[i])) << screenName();
+    for (int f = 0; f < 25; ++f) step();  // the screen's own wait before it takes input
+    std::vector<std::string> seen;
+    auto frame = [&] {
+      step();
+      if (seen.empty() || seen.back() != screenName()) seen.push_back(screenName());
+    };
+    g_keys[DIK_RETURN] = 0x80;
+    for (int f = 0; f < 5; ++f) frame();
+    g_keys[DIK_RETURN] = 0;
+    for (int f = 0; f < 60; ++f) frame();
+    if (seen.front() == road[i]) seen.erase(seen.begin());
+    EXPECT_EQ(seen, std::vector<std::string>{road[i + 1]}) << "Return on " << road[i];
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The front end's pad reader on scripted devices and a virtual clock: presses and the menu
 // repeat, the reset that silences held buttons, one pad or all, the axes as buttons, and
-// pads that do not answer.
+// pads that do not answer; on the real keyboard device (headless), taps between two reads.
 #include "FEGameLink/PadReader.h"
 #include "FrontEnd/FEMessages.h"
+#include "platform/com/Com.h"
 #include "platform/dinput/DInputKeys.h"
+#include "platform/dinput/HeadlessInput.h"
 #include "platform/win32/Win32Clock.h"
 #include "support/AssertCapture.h"
 #include "utility/InputDevices.h"
@@ -124,8 +126,8 @@ TEST_F(PadReaderTest, OnePadReadsOnlyThatPadWithTheKeyboardAsThatPad) {
   EXPECT_EQ(update(2), (Presses{{4, 2}, {10, 2}}));
   resetPadReader();
   setPadReaderDevices({scriptedKeyboard, scriptedPad});
-  // All pads: the keyboard counts for each of them.
-  EXPECT_EQ(update(-1), (Presses{{5, 0}, {10, 0}, {10, 1}, {4, 2}, {10, 2}, {10, 3}}));
+  // All pads: the keyboard is the first of them only, so one key press is one press.
+  EXPECT_EQ(update(-1), (Presses{{5, 0}, {10, 0}, {4, 2}}));
 }
 
 TEST_F(PadReaderTest, AxesBeyond250AreButtonsThatRepeat) {
@@ -155,6 +157,43 @@ TEST_F(PadReaderTest, APadThatDoesNotAnswerIsNeutralAndAFailedKeyboardReadIsAllU
   g_devices.padAnswers[1] = false;
   g_devices.keyboardAnswers = false;
   EXPECT_EQ(update(-1), Presses{});
+}
+
+// The keyboard itself, through the input layer: a key pressed and let go between two reads
+// (a tap shorter than a frame) is one press, a key held over many reads is one press, and
+// nothing more follows either.
+TEST(PadReaderKeyboard, ATapBetweenTwoReadsAndAHeldKeyPressOnce) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  platform::dinput::HeadlessInput& keys = platform::dinput::headlessInput();
+  keys.reset();
+  resetPadReader();
+  const HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000));  // only passed on
+  ASSERT_TRUE(keyboardInit(window, 10, nullptr));
+  ASSERT_TRUE(keyboardAcquire());
+  auto presses = [] {
+    UpdatePadData(-1);
+    Presses out;
+    std::int32_t b = 0, p = 0;
+    while (ReadPad(&b, &p)) out.emplace_back(b, p);
+    return out;
+  };
+  EXPECT_EQ(presses(), Presses{});
+  keys.tapKey(DIK_DOWN);
+  EXPECT_EQ(presses(), (Presses{{11, 0}}));
+  EXPECT_EQ(presses(), Presses{});
+  keys.pressKey(DIK_RETURN);
+  EXPECT_EQ(presses(), (Presses{{0, 0}}));
+  EXPECT_EQ(presses(), Presses{});
+  keys.releaseKey(DIK_RETURN);
+  EXPECT_EQ(presses(), Presses{});
+  // Two taps of different keys between two reads: one press each.
+  keys.tapKey(DIK_UP);
+  keys.tapKey(DIK_ESCAPE);
+  EXPECT_EQ(presses(), (Presses{{1, 0}, {10, 0}}));
+  keyboardShutdown();
+  keys.reset();
+  resetPadReader();
+  CoUninitialize();
 }
 
 TEST(PadButtonMap, ButtonsToEngineInputs) {

@@ -14,9 +14,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using testing_support::ScratchDir;
 
@@ -81,6 +84,12 @@ class GameFolderRun : public testing::Test {
       setenv("QUARNEL_WINDOW", "headless", 1);
       setenv("QUARNEL_RENDERER", "headless", 1);
       setenv("QUARNEL_AUDIO", "headless", 1);
+      for (const auto& [name, value] : env) {
+        if (value.empty())
+          unsetenv(name.c_str());
+        else
+          setenv(name.c_str(), value.c_str(), 1);
+      }
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -96,6 +105,8 @@ class GameFolderRun : public testing::Test {
   }
 
   ScratchDir dir;
+  // Set (or, when empty, removed) in the program's environment after the defaults above.
+  std::vector<std::pair<std::string, std::string>> env;
 };
 
 TEST_F(GameFolderRun, StartedFromAnEmptyFolderItRunsInItsOwnFolderAndEndsWithZeroOnSigterm) {
@@ -130,6 +141,41 @@ TEST_F(GameFolderRun, TheSampleLevelAndItsMenuLoadWithoutAnAssertion) {
   const std::string log = dir.readFile("game/quarnel.log");
   ASSERT_TRUE(menuLoaded) << log;
   EXPECT_EQ(log.find("Assertion Failed"), std::string::npos) << log;
+}
+
+// Which sound output the program took is said in one line on the terminal and in the log;
+// the sound library's own complaints (ALSA's, when it finds no sound card) stay in the log.
+TEST_F(GameFolderRun, TheSoundOutputIsSaidInOneLineAndTheSoundLibrarysNoiseStaysOffTheTerminal) {
+  struct Case {
+    const char* audio;   // QUARNEL_AUDIO, "" unset
+    const char* driver;  // SDL_AUDIODRIVER, "" unset
+    const char* line;    // what the line starts with
+  };
+  const Case cases[] = {
+      {"headless", "", "quarnel: sound: silent (no audio device: QUARNEL_AUDIO=headless)"},
+      {"", "no-such-driver", "quarnel: sound: silent (no audio device: "},
+      {"", "alsa", "quarnel: sound: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.audio) + " / " + c.driver);
+    env = {{"QUARNEL_AUDIO", c.audio}, {"SDL_AUDIODRIVER", c.driver}};
+    std::filesystem::remove(game() + "/quarnel.log");
+    pid_t program = run("err.txt");
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(waitUntilStarted()) << dir.readFile("err.txt");
+    kill(program, SIGTERM);
+    EXPECT_EQ(waitForExit(program, 60000), 0);
+    const std::string err = dir.readFile("err.txt");
+    std::vector<std::string> sound;
+    std::istringstream lines(err);
+    for (std::string l; std::getline(lines, l);)
+      if (l.rfind("quarnel: sound: ", 0) == 0) sound.push_back(l);
+    ASSERT_EQ(sound.size(), 1u) << err;
+    EXPECT_EQ(sound[0].rfind(c.line, 0), 0u) << sound[0];
+    EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+    EXPECT_NE(dir.readFile("game/quarnel.log").find(sound[0].substr(std::string("quarnel: ").size())),
+              std::string::npos);
+  }
 }
 
 TEST_F(GameFolderRun, WithoutTheRenderDefaultsItEndsAtOnceNamingTheFile) {

@@ -181,7 +181,8 @@ class Game:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def key(self, name, hold=0.08, after=0.6):
-        """Held long enough that a frame sees it down, and let go before the next key."""
+        """A tap as a person makes it (80 ms, shorter than a slow frame: the game keeps the
+        press until it has read it), and a pause before the next key."""
         self.xdotool("keydown", "--window", self.window, name)
         time.sleep(hold)
         self.xdotool("keyup", "--window", self.window, name)
@@ -241,10 +242,8 @@ def differing_pixels(path, reference):
         return None
 
 
-def check_references(shots, shown):
+def check_references(shots):
     for name, path in shots.items():
-        if name not in shown:
-            continue  # a press that ran on past the screen left no picture of it
         reference = os.path.join(HERE, "references", name + ".png")
         if not os.path.exists(reference):
             continue
@@ -796,27 +795,24 @@ def play(game, kill_in_autosave=False, legs=True):
         if time.time() > deadline or game.proc.poll() is not None:
             fail("no title; screens: %s" % game.screens())
         time.sleep(0.2)
-    shown = set()  # the shots taken while their screen was the last one shown
-
     def shoot(name, screen=None):
         shots[name] = game.screenshot(name)
-        if screen and game.screens()[-1] == screen:
-            shown.add(name)
+        if screen and game.screens()[-1] != screen:
+            fail("the %s shot was taken on %s, not on %s" % (name, game.screens()[-1], screen))
 
     time.sleep(1.0)
     shoot("title", ("DE5frontend.fe", "GameStart"))
 
     mark = [len(game.screens())]  # just past the screen the last step reached
 
-    def step(key, screen, seconds=30, again=10.0):
-        """Presses key until screen shows, again every `again` seconds: on a loaded machine a
-        frame can miss a press, and the doors' opening holds the in-game menu back."""
+    def step(key, screen, seconds=30, again=None, stays=True):
+        """One tap of key (as a person taps, well under a tenth of a second) leads to screen,
+        and, where the road waits there for the player (`stays`), no further: a press acts
+        once. Only where the game rightly ignores a press for a while (the doors' opening
+        holds the in-game menu back) is it pressed again, every `again` seconds."""
         seen = game.screens()
         if screen in seen[mark[0]:]:
-            # On a loaded machine one press can carry on through the next screens; the road
-            # is already where this key would have led.
-            mark[0] += seen[mark[0]:].index(screen) + 1
-            return
+            fail("%s showed before its key %s was pressed; screens: %s" % (screen, key, seen[mark[0] - 1:]))
         count = len(seen)
         game.key(key)
         pressed = time.time()
@@ -825,6 +821,11 @@ def play(game, kill_in_autosave=False, legs=True):
             later = game.screens()[count:]
             if screen in later:
                 mark[0] = count + later.index(screen) + 1
+                if stays:
+                    time.sleep(0.8)
+                    after = game.screens()[mark[0]:]
+                    if after:
+                        fail("one %s went on past %s to %s" % (key, screen, after))
                 return
             if again and time.time() - pressed > again:
                 game.key(key)
@@ -843,11 +844,12 @@ def play(game, kill_in_autosave=False, legs=True):
     step("Return", ("DE5frontend.fe", "Armoury"))
     time.sleep(0.5)
     shoot("armoury", ("DE5frontend.fe", "Armoury"))
-    step("Return", ("frontend01.fe", "MissionScreen"))
+    step("Return", ("frontend01.fe", "MissionScreen"), stays=False)  # the level loads behind it
     # The level loads behind the loading screen; the in-game script is loaded after it.
     game.wait_for_screens(len(game.screens()) + 1, "the level", seconds=120)
     time.sleep(1.0)
-    step("Return", ("doorsgame.fe", "Doors"), seconds=30)  # the loading screen's start
+    # The loading screen's start, taken once the level is in.
+    step("Return", ("doorsgame.fe", "Doors"), seconds=30, again=10.0, stays=False)
     time.sleep(3.0)
     shoot("level")
     step("Escape", ("ig_frontend.fe", "MainMenu"), seconds=60, again=3.0)
@@ -885,7 +887,7 @@ def play(game, kill_in_autosave=False, legs=True):
     time.sleep(0.5)
     shoot("gameover", ("ig_frontend.fe", "GameOver"))
     # The won mission's entry leads on to the next mission.
-    step("Return", ("doorsmain.fe", "Doors"), seconds=60)  # the end movie, then the main doors
+    step("Return", ("doorsmain.fe", "Doors"), seconds=60, stays=False)  # the end movie, then the main doors
     if kill_in_autosave:
         return kill_during_save(game)
     time.sleep(2.0)
@@ -896,7 +898,7 @@ def play(game, kill_in_autosave=False, legs=True):
         if time.time() > deadline:
             fail("no autosave with the won mission within 60 s: %s" % read_saves(game.folder))
         time.sleep(0.5)
-    return shots, shown
+    return shots
 
 
 def main():
@@ -917,7 +919,7 @@ def main():
     try:
         fresh_world(args.game, folder)
         game = Game(os.path.abspath(args.program), folder, server.display)
-        shots, shown = play(game)
+        shots = play(game)
         # Again while the program runs on: on a loaded machine a frame can miss the press.
         code = None
         for _ in range(3):
@@ -944,7 +946,7 @@ def main():
         for name, path in shots.items():
             if colours(path) < BLANK_COLOURS:
                 fail("the %s screenshot %s is blank" % (name, path))
-        check_references(shots, shown)
+        check_references(shots)
         check_save(read_saves(folder), PLAYER_NAME, [1])
         check_settings_whole(folder)
         screens = len(game.screens())

@@ -43,14 +43,37 @@ def level_sections():
 
 
 def flat_material(name, colour, comment):
+    # The texture gives colour and cover; blended over what is behind by its alpha (the
+    # default blend, one and zero, would paint the layer opaque over the whole dome).
     return material.material("xyz|normal|diffuse|tex1", [[
         "settexture 0 0",
         "setrenderstate alphablendenable true",
+        "setrenderstate srcblend srcalpha",
+        "setrenderstate destblend invsrcalpha",
         "setrenderstate zwriteenable false",
         "setrenderstate cullmode none",
         "settexturestagestate 0 colorop selectarg1",
-        "settexturestagestate 0 colorarg1 diffuse",
+        "settexturestagestate 0 colorarg1 texture",
     ]], textures=1, comment=comment)
+
+
+def cloud_pixels(colour, size=32, seed=0x434C4F55):
+    """Patches of thin cloud over clear sky: a coarse random grid, smoothed, of which the
+    upper part shows, at most about 60 % opaque."""
+    rng = Rng(seed)
+    coarse = 8
+    grid_values = [[rng.below(256) for _ in range(coarse)] for _ in range(coarse)]
+    cell = size // coarse
+    pixels = []
+    for y in range(size):
+        for x in range(size):
+            total = 0
+            for dy in (-1, 0, 1):
+                for dx in (-1, 0, 1):
+                    total += grid_values[(y // cell + dy) % coarse][(x // cell + dx) % coarse]
+            cover = min(150, max(0, (total // 9 - 135) * 2))
+            pixels.append(colour + (cover,))
+    return pixels
 
 
 def model(out, name, mesh, mtl):
@@ -80,8 +103,11 @@ def add(out):
     model(out, "rim", geometry.cone(45000.0, -3000.0, 2500.0, 24, top_radius=45000.0), "rim.mtl")
     model(out, "mist", geometry.sphere(180.0, 4, 8), "mist.mtl")
     for name, colour in (("cloud", (240, 240, 245)), ("rim", (150, 160, 175)), ("mist", (220, 225, 230))):
-        out.text(MODELS + name + ".mtl", flat_material(name, colour, "The vale's %s: vertex colour, blended." % name))
-        out.picture(MODELS + name + ".tga", 8, [colour + (200,)] * 64)
+        out.text(MODELS + name + ".mtl", flat_material(name, colour, "The vale's %s: its texture, blended." % name))
+        if name == "cloud":
+            out.picture(MODELS + name + ".tga", 32, cloud_pixels(colour))
+        else:
+            out.picture(MODELS + name + ".tga", 8, [colour + (200,)] * 64)
     for i, (name, _, _) in enumerate(AMBIENT):
         samples = tone_loop(0x414D4230 + i, 40 + 30 * i)
         out.binary(SOUNDS + name + ".wav", wavefile.pcm16_file(samples, 22050), samples=len(samples))

@@ -90,6 +90,53 @@ def element(ident, kind, params=(), children=()):
     return lambda depth: block("Element", [("ID", ident), ("Type", kind)] + list(params), children, depth)
 
 
+# ---- the chosen row of a menu ----
+# Buttons draw nothing: a menu shows which row is chosen by a mark left of that row, a
+# two-state text ("mark_" + the row's button) that each row button's Select list sets, its
+# own to 1 and the others to 0, so that exactly one shows whichever way the row was reached.
+
+MARK_WIDTH = 20
+
+
+def row_marks(rows):
+    """rows: (button ident, left, top, bottom) of each choosable row; the mark elements."""
+    return [element("mark_" + ident, "multitext",
+                    # A length to keep: the hidden state's text is blank.
+                    text_keys([("states", "2"), ("default", "0"), ("alignment", "left"), ("maxlength", "2"),
+                               ("position", "%d, %d, %d, %d" % (left - MARK_WIDTH - 2, top, left - 2, bottom))]),
+                    [sub("state0", [("text", " ")]), sub("state1", [("text", ">")])])
+            for ident, left, top, bottom in rows]
+
+
+MAX_VALUE = 256  # the longest value a script line may hold
+
+
+def command_keys(name, commands):
+    """A command list as script keys: the list split between commands over the key and its
+    numbered follow-ons (name, name1 .. name9), each line within the longest value."""
+    lines, line = [], ""
+    for command in commands.replace(") ", ")\n").split("\n"):
+        if line and len(line) + 1 + len(command) > MAX_VALUE:
+            lines.append(line)
+            line = command
+        else:
+            line = (line + " " + command) if line else command
+    lines.append(line)
+    assert len(lines) <= 10, name
+    return [(name + ("" if i == 0 else str(i)), text) for i, text in enumerate(lines)]
+
+
+def button_keys(events):
+    """A button's event keys, long command lists spread over numbered keys."""
+    return [key for name, commands in events for key in command_keys(name, commands)]
+
+
+def mark_select(rows, ident, then=None):
+    """The Select list of the row button ident: its mark on, the others off, then its own list."""
+    sets = " ".join("Set(mark_%s, %d)" % (row[0], 1 if row[0] == ident else 0) for row in rows)
+    return sets + (" " + then if then else "")
+
+
 def sub(name, params):
     return lambda depth: block(name, list(params), (), depth)
 

@@ -23,7 +23,8 @@ import material
 import optionscreens
 import tga
 from fescript import fe_script, screen
-from frontend import add_font, element, image_keys, picture_material, sub, text_keys, volume_picture, panel
+from frontend import (add_font, button_keys, element, image_keys, mark_select, picture_material, row_marks, sub, text_keys,
+                      volume_picture, panel)
 from languagetext import language_text
 from positions import positions
 
@@ -44,7 +45,7 @@ def multitext(ident, box, lines, default=0, extra=()):
 
 
 def button(ident, message=False, **events):
-    return element(ident, "button", list(events.items()) + ([("Message", "true")] if message else []))
+    return element(ident, "button", button_keys(events.items()) + ([("Message", "true")] if message else []))
 
 
 def picture(ident, box, extra=()):
@@ -107,6 +108,11 @@ def menu_rows(entries, top=140, step=40):
             for i, (ident, words) in enumerate(entries)]
 
 
+def row_places(buttons, top=140, step=40):
+    """The chosen-row marks' places of the rows menu_rows lays out, by their buttons."""
+    return [(b, 100, top + i * step, top + i * step + 26) for i, b in enumerate(buttons)]
+
+
 def main_menu():
     rows = [("ResumeButton", "Resume"), ("RestartMissionButton", "Restart mission"),
             ("OptionsButton", "Options"), ("QuitMissionButton", "Quit mission")]
@@ -115,22 +121,30 @@ def main_menu():
     def nav(i):
         return {"Up": "Goto(%s)" % names[(i - 1) % len(names)], "Down": "Goto(%s)" % names[(i + 1) % len(names)]}
 
-    elements = frame("Paused") + menu_rows(rows) + [
+    marks = row_places(names)
+    elements = frame("Paused") + menu_rows(rows) + row_marks(marks) + [
         multitext(ACTION_LINK, "0, 0, 10, 10", tuple(str(a) for a in range(8)),
                   extra=[("savestateindex", "IGFrontEnd (Action)"), ("Invisible", "true")]),
-        button("ResumeButton", True, Press=choose(0), **nav(0)),
-        button("RestartMissionButton", True, Press="GotoScreen(Confirm)", **nav(1)),
-        button("OptionsButton", True, Press="GotoScreen(Options)", **nav(2)),
-        button("QuitMissionButton", True, Press="GotoScreen(Confirm)", **nav(3)),
+        button("ResumeButton", True, Press=choose(0), Select=mark_select(marks, "ResumeButton"), **nav(0)),
+        button("RestartMissionButton", True, Press="GotoScreen(Confirm)",
+               Select=mark_select(marks, "RestartMissionButton"), **nav(1)),
+        button("OptionsButton", True, Press="GotoScreen(Options)", Select=mark_select(marks, "OptionsButton"),
+               **nav(2)),
+        button("QuitMissionButton", True, Press="GotoScreen(Confirm)", Select=mark_select(marks, "QuitMissionButton"),
+               **nav(3)),
         button("Entry", Select="SetFull(MainMenu, %s, 0) Goto(ResumeButton)" % ACTION_LINK),
     ]
     return screen("MainMenu", "Entry", elements, [("backgroundrgb", "8, 12, 24")])
 
 
 def confirm():
-    return screen("Confirm", "NoButton", frame("Quit the mission?") + menu_rows([("yes", "Yes"), ("no", "No")]) + [
-        button("YesButton", True, Press=choose(3), Up="Goto(NoButton)", Down="Goto(NoButton)"),
-        button("NoButton", True, Press="GotoScreen(MainMenu)", Up="Goto(YesButton)", Down="Goto(YesButton)"),
+    marks = row_places(["YesButton", "NoButton"])
+    return screen("Confirm", "NoButton", frame("Quit the mission?") + menu_rows([("yes", "Yes"), ("no", "No")]) +
+                  row_marks(marks) + [
+        button("YesButton", True, Press=choose(3), Up="Goto(NoButton)", Down="Goto(NoButton)",
+               Select=mark_select(marks, "YesButton")),
+        button("NoButton", True, Press="GotoScreen(MainMenu)", Up="Goto(YesButton)", Down="Goto(YesButton)",
+               Select=mark_select(marks, "NoButton")),
     ], [("backgroundrgb", "8, 12, 24")])
 
 
@@ -138,7 +152,8 @@ def game_over():
     """The mission's result. PreStartButton's Select leads to the restart or the quit entry
     (the game retargets it); the Press of RestartMissionButton and QuitMissionButton leads to
     a confirmation the game chooses."""
-    elements = frame("Mission over") + [
+    marks = [("RestartMissionButton", 100, 310, 336), ("QuitMissionButton", 320, 310, 336)]
+    elements = frame("Mission over") + row_marks(marks) + [
         multitext("MissionStatus", "80, 110, 560, 136", ("Mission report",)),
         multitext("TopText", "80, 150, 560, 176", ("Mission complete", "Mission failed")),
         multitext("TickImage", "80, 190, 200, 216", ("[won]", "[lost]")),
@@ -154,9 +169,10 @@ def game_over():
         button("RestartMissionIndButton", Select="Goto(RestartMissionButton)"),
         button("QuitMissionIndButton", Select="Goto(QuitMissionButton)"),
         button("RestartMissionButton", True, Press="Wait(0.1) Goto(RestartConfirm)", Right="Goto(QuitMissionButton)",
-               Left="Goto(QuitMissionButton)"),
+               Left="Goto(QuitMissionButton)", Select=mark_select(marks, "RestartMissionButton")),
         button("QuitMissionButton", True, Press="Wait(0.1) Goto(QuitMissionConfirm)",
-               Right="Goto(RestartMissionButton)", Left="Goto(RestartMissionButton)"),
+               Right="Goto(RestartMissionButton)", Left="Goto(RestartMissionButton)",
+               Select=mark_select(marks, "QuitMissionButton")),
         button("RestartDirect", True, Select=choose(1)),
         button("RestartConfirm", Select="GotoScreen(GameOverConfirm)"),
         button("NextMissionConfirm", Select=choose(3)),
@@ -166,9 +182,13 @@ def game_over():
 
 
 def game_over_confirm():
-    return screen("GameOverConfirm", "NoButton", frame("Are you sure?") + menu_rows([("yes", "Yes"), ("no", "No")]) + [
-        button("YesButton", True, Press=choose(3), Up="Goto(NoButton)", Down="Goto(NoButton)"),
-        button("NoButton", True, Press="GotoScreen(GameOver)", Up="Goto(YesButton)", Down="Goto(YesButton)"),
+    marks = row_places(["YesButton", "NoButton"])
+    return screen("GameOverConfirm", "NoButton", frame("Are you sure?") + menu_rows([("yes", "Yes"), ("no", "No")]) +
+                  row_marks(marks) + [
+        button("YesButton", True, Press=choose(3), Up="Goto(NoButton)", Down="Goto(NoButton)",
+               Select=mark_select(marks, "YesButton")),
+        button("NoButton", True, Press="GotoScreen(GameOver)", Up="Goto(YesButton)", Down="Goto(YesButton)",
+               Select=mark_select(marks, "NoButton")),
     ], [("backgroundrgb", "8, 12, 24")])
 
 
@@ -189,9 +209,11 @@ def options():
             ("ToControlsMP", "Players")]
     targets = ["Control", "Control2", "Video", "Audio", "ControlsMP"]
     names = [r[0] for r in rows]
+    marks = row_places(names)
     buttons = [button(n, Press="GotoScreen(%s)" % t, Up="Goto(%s)" % names[(i - 1) % len(names)],
-                      Down="Goto(%s)" % names[(i + 1) % len(names)]) for i, (n, t) in enumerate(zip(names, targets))]
-    elements = frame("Options") + menu_rows(rows) + buttons + [
+                      Down="Goto(%s)" % names[(i + 1) % len(names)], Select=mark_select(marks, n))
+               for i, (n, t) in enumerate(zip(names, targets))]
+    elements = frame("Options") + menu_rows(rows) + row_marks(marks) + buttons + [
         element("ControlsIndirector", "indirector", [("states", "2"), ("defaultstate", "0"), ("ScreenID0", "Control"),
                                                      ("ScreenID1", "ControlsMP")]),
         button("SysBackButton", True, Press="GotoScreen(MainMenu)"),
@@ -200,8 +222,10 @@ def options():
 
 
 def audio():
-    elements = frame("Audio")
-    for i, name in enumerate(("MusicVolumeValue", "SpeechVolumeValue", "EffectsVolumeValue")):
+    values = ("MusicVolumeValue", "SpeechVolumeValue", "EffectsVolumeValue")
+    marks = [("%sButton" % name, 300, 140 + i * 80 + 22, 140 + i * 80 + 42) for i, name in enumerate(values)]
+    elements = frame("Audio") + row_marks(marks)
+    for i, name in enumerate(values):
         top = 140 + i * 80
         elements.append(element(name, "valueimage", image_keys("volume.tga", [
             ("states", "11"), ("default", "7"), ("position", "300, %d, 364, %d" % (top, top + 64)),
@@ -209,6 +233,7 @@ def audio():
             ("savestateindex", "audio (%s)" % name[:-len("Value")]),
             ("loadstateindex", "audio (%s)" % name[:-len("Value")])])))
         elements.append(button("%sButton" % name, Left="Dec(%s)" % name, Right="Inc(%s)" % name,
+                               Select=mark_select(marks, "%sButton" % name),
                                Up="Goto(%sButton)" % ("MusicVolumeValue", "SpeechVolumeValue",
                                                       "EffectsVolumeValue")[(i - 1) % 3],
                                Down="Goto(%sButton)" % ("MusicVolumeValue", "SpeechVolumeValue",

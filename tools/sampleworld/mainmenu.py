@@ -13,7 +13,7 @@ message's handler retargets waits a tenth of a second before its Goto, so that t
 The new-game road: Return on the title (OptionsButton) -> SelectGame's New game -> the
 first empty slot -> IDEntry (type a name, OK) -> the save worker -> MainMenu -> Main game ->
 NewMissionSelect -> Armoury -> Launch, which leaves the front end."""
-from frontend import element, image_keys, sub, text_keys
+from frontend import button_keys, element, image_keys, mark_select, row_marks, sub, text_keys
 from fescript import screen
 
 MISSIONS = 2         # the campaign's missions; the list has one more entry, the campaign
@@ -48,7 +48,7 @@ def indirector(ident, states, default=0, screens=()):
 
 
 def button(ident, message=False, **events):
-    keys = [(name, value) for name, value in events.items()]
+    keys = button_keys(events.items())
     return element(ident, "button", keys + ([("Message", "true")] if message else []))
 
 
@@ -65,6 +65,11 @@ def menu_column(entries, top=140, step=34):
     """Visible labels of a vertical menu."""
     return [text("label_" + ident, "80, %d, 560, %d" % (top + i * step, top + i * step + 26), words)
             for i, (ident, words) in enumerate(entries)]
+
+
+def column_places(buttons, top=140, step=34):
+    """The chosen-row marks' places of the rows menu_column lays out, by their buttons."""
+    return [(b, 80, top + i * step, top + i * step + 26) for i, b in enumerate(buttons)]
 
 
 def look(title):
@@ -89,17 +94,18 @@ def game_start():
 
 
 def select_game():
+    marks = column_places(["NewGameButton", "LoadGameButton", "DeleteGameButton"])
     elements = look("Campaign") + menu_column([("new", "New game"), ("load", "Load game"),
-                                               ("delete", "Delete game")]) + [
+                                               ("delete", "Delete game")]) + row_marks(marks) + [
         button("PreStartButtonNew", Select="Goto(NewGameButton)"),
         button("PreStartButtonLoad", Select="Goto(LoadGameButton)"),
         button("PreStartButtonDelete", Select="Goto(DeleteGameButton)"),
         button("NewGameButton", True, Press="Wait(0.1) GotoScreen(LoadScreen)", Down="Goto(LoadGameButton)",
-               Up="Goto(DeleteGameButton)"),
+               Up="Goto(DeleteGameButton)", Select=mark_select(marks, "NewGameButton")),
         button("LoadGameButton", True, Press="Wait(0.1) Goto(LoadDummy1)", Down="Goto(DeleteGameButton)",
-               Up="Goto(NewGameButton)"),
+               Up="Goto(NewGameButton)", Select=mark_select(marks, "LoadGameButton")),
         button("DeleteGameButton", True, Press="Wait(0.1) Goto(DeleteDummy1)", Down="Goto(NewGameButton)",
-               Up="Goto(LoadGameButton)"),
+               Up="Goto(LoadGameButton)", Select=mark_select(marks, "DeleteGameButton")),
         button("LoadDummy1", Select="GotoScreen(LoadScreen)"),
         button("DeleteDummy1", Select="GotoScreen(LoadScreen)"),
         button("NoSaves", Select="Goto(OKButton)"),
@@ -110,14 +116,16 @@ def select_game():
 
 
 def load_screen():
-    slots = []
+    marks = [("Slot%dButton" % n, 80, 120 + (n - 1) * 36, 146 + (n - 1) * 36) for n in range(1, SAVES + 1)]
+    slots = row_marks(marks)
     for n in range(1, SAVES + 1):
         top = 120 + (n - 1) * 36
         slots += [
             multitext("Slot%dText" % n, "80, %d, 380, %d" % (top, top + 26), ("Saved game", "Empty")),
             multitext("Slot%dTime" % n, "390, %d, 600, %d" % (top, top + 26), ("--",)),
             button("Slot%dToLoad" % n),
-            button("Slot%dButton" % n, True, Select="Set(SaveSlot, %d)" % (n - 1), Press="Goto(ImmediateLoad)",
+            button("Slot%dButton" % n, True, Select=mark_select(marks, "Slot%dButton" % n, "Set(SaveSlot, %d)" % (n - 1)),
+                   Press="Goto(ImmediateLoad)",
                    Up="Goto(Slot%dButton)" % (n - 1 if n > 1 else SAVES),
                    Down="Goto(Slot%dButton)" % (n + 1 if n < SAVES else 1)),
         ]
@@ -162,15 +170,17 @@ def load_screen():
 
 
 def id_entry():
-    elements = look("Name your campaign") + [
+    marks = [("CaseButton", 80, 200, 230), ("OKButton", 80, 240, 270)]
+    elements = look("Name your campaign") + row_marks(marks) + [
         element("TextBox", "text", text_keys([("position", "80, 160, 560, 190"), ("alignment", "left"),
                                               ("text", "Base"), ("maxlength", "40")])),
         multitext("OKText", "80, 240, 300, 270", ("OK", "OK", "OK", "-")),
         indirector("OKImage", 4),
         text("label_case", "80, 200, 300, 230", "Type a name"),
         button("prestartbutton", True, Select="Goto(CaseButton)"),
-        button("CaseButton", Down="Goto(OKButton)", Up="Goto(OKButton)"),
-        button("OKButton", Press="Goto(IDExit)", Up="Goto(CaseButton)", Down="Goto(CaseButton)"),
+        button("CaseButton", Down="Goto(OKButton)", Up="Goto(OKButton)", Select=mark_select(marks, "CaseButton")),
+        button("OKButton", Press="Goto(IDExit)", Up="Goto(CaseButton)", Down="Goto(CaseButton)",
+               Select=mark_select(marks, "OKButton")),
         button("IDExit", True, Select="Wait(0.1) Goto(SaveMU)"),
         button("SaveHD", Select="Set(OKText, 3)"),
         button("ToMainMenu", Select="GotoScreen(MainMenu)"),
@@ -181,15 +191,18 @@ def id_entry():
 
 
 def main_menu():
-    elements = look("Main menu") + menu_column([("main", "Main game"), ("multi", "Multiplayer")]) + [
+    marks = column_places(["MainGameButton", "MultiPlayerButton"])
+    elements = look("Main menu") + menu_column([("main", "Main game"), ("multi", "Multiplayer")]) + row_marks(marks) + [
         multitext("helptext", "60, 430, 600, 460", ("Return chooses",)),
         hidden_text("Quarnel", "Base"), hidden_text("UnusableGame", "Damaged save"),
         indirector("MainMenuIndirector", 2, 0, ("NewMissionSelect", "NewMissionSelect")),
         indirector("mainmenubackindirector", 2),
         button("prestartbutton", True, Select="Goto(MainGameButton)"),
         button("MainGameButton", True, Press="Wait(0.1) GotoScreenIndirect(MainMenuIndirector)",
-               Down="Goto(MultiPlayerButton)", Up="Goto(MultiPlayerButton)"),
-        button("MultiPlayerButton", True, Up="Goto(MainGameButton)", Down="Goto(MainGameButton)"),
+               Down="Goto(MultiPlayerButton)", Up="Goto(MultiPlayerButton)",
+               Select=mark_select(marks, "MainGameButton")),
+        button("MultiPlayerButton", True, Up="Goto(MainGameButton)", Down="Goto(MainGameButton)",
+               Select=mark_select(marks, "MultiPlayerButton")),
         button("yesbutton", True, Press="GotoScreen(GameStart)"),
     ]
     return screen("MainMenu", "prestartbutton", elements, [("backgroundrgb", "8, 12, 24")])
@@ -225,7 +238,8 @@ def mission_select():
 
 
 def armoury():
-    groups = []
+    marks = [("Armoury%dButton" % g, 80, 100 + (g - 1) * 28, 124 + (g - 1) * 28) for g in range(1, WEAPON_GROUPS + 1)]
+    groups = row_marks(marks)
     weapons = WEAPON_GROUPS * GROUP_WEAPONS
     for g in range(1, WEAPON_GROUPS + 1):
         top = 100 + (g - 1) * 28
@@ -237,7 +251,8 @@ def armoury():
             indirector("Armoury%dIcon" % g, GROUP_WEAPONS + 1),
             button("Armoury%dButton" % g, Left="Dec(Armoury%dChoice)" % g, Right="Inc(Armoury%dChoice)" % g,
                    Up="Goto(Armoury%dButton)" % (g - 1 if g > 1 else WEAPON_GROUPS),
-                   Down="Goto(Armoury%dButton)" % (g + 1 if g < WEAPON_GROUPS else 1), Press="Goto(LaunchButton)"),
+                   Down="Goto(Armoury%dButton)" % (g + 1 if g < WEAPON_GROUPS else 1), Press="Goto(LaunchButton)",
+                   Select=mark_select(marks, "Armoury%dButton" % g)),
             button("Armoury%dEntry" % g, Select="Goto(Armoury%dButton)" % g),
             button("Armoury%dImage" % g),
         ]

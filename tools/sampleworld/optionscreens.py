@@ -5,7 +5,7 @@ quality, multisample type, colour depth and aspect ratio). The link finds their 
 by name and answers their messages; `screens()`, `position_entries()` and `texts()` are
 joined into the main script, its positions file and its language file."""
 import controls
-from frontend import element, image_keys, sub, text_keys
+from frontend import button_keys, element, image_keys, mark_select, row_marks, sub, text_keys
 from fescript import screen
 
 ROWS = 18
@@ -48,14 +48,25 @@ def picture(ident, position, extra=()):
 
 
 def button(ident, keys, message=False):
-    return element(ident, "button", list(keys) + ([("Message", "true")] if message else []))
+    return element(ident, "button", button_keys(keys) + ([("Message", "true")] if message else []))
 
 
 def stored(block_key):
     return [("savestateindex", block_key), ("loadstateindex", block_key), ("Message", "true")]
 
 
+def mark_rows(rows):
+    """The chosen-row marks of rows (button, box name), left of each box; and a function giving
+    a row button's Select key."""
+    boxes = dict(position_entries())
+    marks = [(ident, boxes[box][0], boxes[box][1], boxes[box][3]) for ident, box in rows]
+    return marks, lambda ident: [("Select", mark_select(marks, ident))]
+
+
 def control_screen():
+    marks, chosen = mark_rows([("StyleButton", "StyleBox"), ("GameStyleButton", "GameStyleBox"),
+                               ("SensitivityButton", "SensitivityLabel"), ("KeysButton", "KeysLabelBox"),
+                               ("BackButton", "BackLabelBox")])
     elements = [
         multitext("HelpText", "HelpBox", ("PC_HELP_CONTROL", "PC_HELP_CONTROL", "PC_HELP_CONTROL", "PC_HELP_CONTROL")),
         multitext("ControlStyleChoice", "StyleBox", ["PC_STYLE%d" % i for i in range(3)],
@@ -67,17 +78,21 @@ def control_screen():
             stored("gameinfo (mousesensitivity)"))),
         multitext("ShowSensitivity", "SensitivityLabel", ("PC_SENSITIVITY",), [("change", "Sample(click)")]),
         multitext("HideSensitivity", "SensitivityLabel", ("blank",), [("change", "Sample(click)")]),
+        text("KeysLabel", "KeysLabelBox", [("textid", "PC_KEYS")]),
+        text("BackLabel", "BackLabelBox", [("textid", "PC_BACK")]),
         button("StyleButton", [("Left", "Dec(ControlStyleChoice)"), ("Right", "Inc(ControlStyleChoice)"),
-                               ("Up", "Goto(BackButton)"), ("Down", "Goto(GameStyleButton)")]),
+                               ("Up", "Goto(BackButton)"), ("Down", "Goto(GameStyleButton)")] + chosen("StyleButton")),
         button("GameStyleButton", [("Left", "Dec(ControlStyleGame)"), ("Right", "Inc(ControlStyleGame)"),
-                                   ("Up", "Goto(StyleButton)"), ("Down", "Goto(SensitivityButton)")]),
+                                   ("Up", "Goto(StyleButton)"), ("Down", "Goto(SensitivityButton)")] +
+               chosen("GameStyleButton")),
         button("SensitivityButton", [("Left", "Dec(SensitivityValue)"), ("Right", "Inc(SensitivityValue)"),
-                                     ("Up", "Goto(GameStyleButton)"), ("Down", "Goto(KeysButton)")]),
+                                     ("Up", "Goto(GameStyleButton)"), ("Down", "Goto(KeysButton)")] +
+               chosen("SensitivityButton")),
         button("KeysButton", [("Press", "GotoScreen(Control2)"), ("Up", "Goto(SensitivityButton)"),
-                              ("Down", "Goto(BackButton)")]),
+                              ("Down", "Goto(BackButton)")] + chosen("KeysButton")),
         button("BackButton", [("Press", "GotoScreen(Title)"), ("Up", "Goto(KeysButton)"),
-                              ("Down", "Goto(StyleButton)")]),
-    ]
+                              ("Down", "Goto(StyleButton)")] + chosen("BackButton")),
+    ] + row_marks(marks)
     return screen("Control", "StyleButton", elements, [("backgroundrgb", "8, 12, 24")])
 
 
@@ -86,7 +101,12 @@ def row_name(kind, row):
 
 
 def control2_screen():
+    rows = [("InvertVerticalAimButton", "InvertTextBox")]
+    for row in range(1, ROWS + 1):
+        rows += [(row_name("Suit", row), "SuitKey%02dBox" % row), (row_name("Jet", row), "JetKey%02dBox" % row)]
+    marks, chosen = mark_rows(rows + [("YesButton", "DoneLabelBox")])
     elements = [
+        text("DoneLabel", "DoneLabelBox", [("textid", "PC_DONE")]),
         multitext("HelpText", "HelpBox", ("PC_HELP_KEYS", "PC_HELP_KEYS", "PC_CONFIGURE", "PC_KEYSET")),
         multitext("InvertChoice", "InvertBox", ("PC_INVERT_OFF", "PC_INVERT_ON"),
                   [("clamp", "true")] + stored("gameinfo (Player0InvertAim)")),
@@ -96,7 +116,8 @@ def control2_screen():
         picture("InvertLeftArrow", "InvertLeftBox"),
         picture("InvertRightArrow", "InvertRightBox"),
         button("InvertVerticalAimButton", [("Left", "Dec(InvertChoice)"), ("Right", "Inc(InvertChoice)"),
-                                           ("Up", "Goto(YesButton)"), ("Down", "Goto(Suit01Button)")]),
+                                           ("Up", "Goto(YesButton)"), ("Down", "Goto(Suit01Button)")] +
+               chosen("InvertVerticalAimButton")),
     ]
     for row in range(1, ROWS + 1):
         up = "Goto(%s)" % ("InvertVerticalAimButton" if row == 1 else row_name("Suit", row - 1))
@@ -105,18 +126,19 @@ def control2_screen():
         jet_down = "Goto(%s)" % ("YesButton" if row == ROWS else row_name("Jet", row + 1))
         elements += [
             button(row_name("Suit", row), [("Left", "Goto(%s)" % row_name("Jet", row)),
-                                           ("Right", "Goto(%s)" % row_name("Jet", row)), ("Up", up), ("Down", down)],
-                   message=True),
+                                           ("Right", "Goto(%s)" % row_name("Jet", row)), ("Up", up), ("Down", down)] +
+                   chosen(row_name("Suit", row)), message=True),
             button(row_name("Jet", row), [("Left", "Goto(%s)" % row_name("Suit", row)),
                                           ("Right", "Goto(%s)" % row_name("Suit", row)), ("Up", jet_up),
-                                          ("Down", jet_down)], message=True),
+                                          ("Down", jet_down)] + chosen(row_name("Jet", row)), message=True),
             multitext("Desc%02d" % row, "Desc%02dBox" % row,
                       ["PC_%02d_%d%s" % (row, style + 1, column) for style in range(3) for column in "ABC"]),
             text("SuitKey%02d" % row, "SuitKey%02dBox" % row, [("maxlength", "24"), ("textid", "PC_KEY137")]),
             text("JetKey%02d" % row, "JetKey%02dBox" % row, [("maxlength", "24"), ("textid", "PC_KEY137")]),
         ]
     elements.append(button("YesButton", [("Up", "Goto(Suit18Button)"), ("Down", "Goto(InvertVerticalAimButton)"),
-                                         ("Left", "GotoScreen(Control)")], message=True))
+                                         ("Left", "GotoScreen(Control)")] + chosen("YesButton"), message=True))
+    elements += row_marks(marks)  # drawn last, over the invert row's pictures
     return screen("Control2", "Suit01Button", elements, [("backgroundrgb", "8, 12, 24")])
 
 
@@ -134,7 +156,14 @@ def video_screen():
         multitext("AspectRatioChoice", "AspectBox", ("PC_ASPECT0", "PC_ASPECT1", "PC_ASPECT2"),
                   [("clamp", "true")] + stored("video (AspectRatio)")),
         text("None", "HelpBox", [("textid", "PC_NONE"), ("Invisible", "true")]),
+        text("BrightnessLabel", "BrightnessLabelBox", [("textid", "PC_BRIGHTNESS")]),
+        text("VideoBackLabel", "VideoBackLabelBox", [("textid", "PC_BACK")]),
     ]
+    marks, chosen = mark_rows([("BrightnessButton", "BrightnessLabelBox"), ("ResolutionButton", "ResolutionBox"),
+                               ("VideoQualityButton", "QualityBox"), ("AntialiasingButton", "AntialiasingBox"),
+                               ("BitDepthButton", "BitDepthBox"), ("AspectRatioButton", "AspectBox"),
+                               ("BackButton", "VideoBackLabelBox")])
+    elements += row_marks(marks)
     order = ["BrightnessButton", "ResolutionButton", "VideoQualityButton", "AntialiasingButton", "BitDepthButton",
              "AspectRatioButton", "BackButton"]
     keys = {
@@ -147,7 +176,7 @@ def video_screen():
     for i, name in enumerate(order):
         links = [("Up", "Goto(%s)" % order[i - 1]), ("Down", "Goto(%s)" % order[(i + 1) % len(order)])]
         message = name in ("ResolutionButton", "VideoQualityButton", "AntialiasingButton")
-        elements.append(button(name, keys[name] + links, message=message))
+        elements.append(button(name, keys[name] + links + chosen(name), message=message))
     return screen("Video", "BrightnessButton", elements, [("backgroundrgb", "8, 12, 24")])
 
 
@@ -156,7 +185,9 @@ def screens():
 
 
 def position_entries():
-    entries = [("HelpBox", (24, 420, 616, 470)), ("StyleBox", (48, 100, 400, 124)), ("GameStyleBox", (48, 130, 400, 154)),
+    entries = [("HelpBox", (24, 432, 616, 470)), ("KeysLabelBox", (48, 240, 290, 264)),
+               ("BackLabelBox", (48, 280, 290, 304)), ("DoneLabelBox", (48, 410, 290, 430)),
+               ("BrightnessLabelBox", (48, 80, 290, 104)), ("VideoBackLabelBox", (48, 340, 290, 364)), ("StyleBox", (48, 100, 400, 124)), ("GameStyleBox", (48, 130, 400, 154)),
                ("SensitivityBox", (300, 160, 364, 224)), ("SensitivityLabel", (48, 180, 290, 204)),
                ("InvertBox", (360, 48, 600, 72)), ("InvertImageBox", (24, 44, 620, 76)),
                ("InvertTextBox", (48, 48, 340, 72)), ("InvertFlasherBox", (350, 46, 604, 74)),
@@ -166,8 +197,9 @@ def position_entries():
                ("BitDepthBox", (48, 260, 400, 284)), ("AspectBox", (48, 300, 400, 324))]
     for row in range(1, ROWS + 1):
         top = ROW_TOP + (row - 1) * ROW_STEP
-        entries += [("Desc%02dBox" % row, (24, top, 300, top + ROW_STEP)),
-                    ("SuitKey%02dBox" % row, (310, top, 460, top + ROW_STEP)),
+        # Room left of each key box for its chosen-row mark.
+        entries += [("Desc%02dBox" % row, (24, top, 284, top + ROW_STEP)),
+                    ("SuitKey%02dBox" % row, (310, top, 444, top + ROW_STEP)),
                     ("JetKey%02dBox" % row, (470, top, 620, top + ROW_STEP))]
     return entries
 
@@ -179,7 +211,8 @@ def texts():
            ("PC_INVERT_OFF", "Off"), ("PC_INVERT_ON", "On"), ("PC_SENSITIVITY", "Mouse sensitivity"),
            ("PC_QUALITY_LOW", "Quality: fast"), ("PC_QUALITY_HIGH", "Quality: best"), ("PC_DEPTH0", "16-bit colour"),
            ("PC_DEPTH1", "32-bit colour"), ("PC_ASPECT0", "Automatic"), ("PC_ASPECT1", "4:3"),
-           ("PC_ASPECT2", "16:9"), ("PC_NONE", "None")]
+           ("PC_ASPECT2", "16:9"), ("PC_NONE", "None"), ("PC_KEYS", "Keys"), ("PC_BACK", "Back"),
+           ("PC_DONE", "Done"), ("PC_BRIGHTNESS", "Brightness")]
     out += [("PC_STYLE%d" % i, name) for i, name in enumerate(STYLE_NAMES)]
     out += [("PC_GAMESTYLE%d" % i, name) for i, name in enumerate(GAME_STYLE_NAMES)]
     for style, (suit, jet) in enumerate(ROW_ACTIONS):

@@ -10,6 +10,7 @@
 #include "FEGameLink/Relaunch.h"
 #include "Fenwold/flow/GameFlow.h"
 #include "Fenwold/flow/DemoFile.h"
+#include "Fenwold/hud/HudManager.h"
 #include "Fenwold/vadad/Rumble.h"
 #include "Fenwold/hud/ComsManager.h"
 #include "Fenwold/lights/LensFlare.h"
@@ -294,6 +295,7 @@ bool levelReady() {
 }
 
 void pauseForMenu() {
+  HudSetMenuShown(true);
   if (CAudioManager* a = audio()) a->pauseCategoryEffects(EFFECTS_CATEGORY);
   pauseInGameMusic();
   g_flow.state = GAMESTATE_IN_GAME_MENU;
@@ -317,6 +319,7 @@ bool leaveLevel(std::int32_t nextState) {
 }
 
 bool inGame() {
+  HudSetMenuShown(false);
   if (D3DCore.DeviceLost) return true;
   bool campaignFinished = false;
   if (updateIngameFrontend(&campaignFinished)) {
@@ -345,6 +348,7 @@ void reopenAroundRestart() {
 }
 
 bool inGameMenu() {
+  HudSetMenuShown(true);
   pauseRumble();
   PauseComs();
   CGlobal* proj = getProjData();

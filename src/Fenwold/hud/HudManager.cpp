@@ -24,6 +24,7 @@ struct HudModule {
   D3DCoreHandle pass{D3DCORE_OVERLAY, -1};
   bool registerPass = true;
   bool drawSwitch = true;
+  bool menuShown = false;
   bool inhibit = false;
   std::uint32_t lastTime = 0, currentTime = 0, frameTime = 0;
   HudMessagePool pool;
@@ -77,11 +78,16 @@ void HudClearInhibit() { hud().inhibit = false; }
 bool HudIsInhibited() { return hud().inhibit; }
 void HudToggleDrawSwitch() { hud().drawSwitch = !hud().drawSwitch; }
 
+void HudSetMenuShown(bool shown) { hud().menuShown = shown; }
+
+bool HudMenuShown() { return hud().menuShown; }
+
 void HudLevelInit(std::uint32_t numHuds, const std::uint32_t* const* machineReferences) {
   HudModule& m = hud();
   ASSERTMSG(numHuds <= MAX_NUM_HUDS, "nhuds <= MAX_NUM_HUDS");
   if (numHuds > MAX_NUM_HUDS) numHuds = MAX_NUM_HUDS;
   m.inhibit = false;
+  m.menuShown = false;
   // Set at every level, so a single-player level after a multiplayer one draws at full size.
   m.globalScale = hudIsMultiplayerGame() ? 0.5f : 1.0f;
   m.numHuds = numHuds;
@@ -140,7 +146,7 @@ ViewportInfo HudGetViewport(std::uint32_t playerId) {
 
 void HudRenderPass() {
   HudModule& m = hud();
-  if (!m.drawSwitch) return;
+  if (!m.drawSwitch || m.menuShown) return;
   const float W = static_cast<float>(GetScreenWidth()), H = static_cast<float>(GetScreenHeight());
   for (std::uint32_t i = 0; i < m.numHuds; ++i) {
     const ViewportInfo& v = m.viewports[i];
@@ -177,6 +183,7 @@ void HudFree() {
   m.registerPass = true;
   m.lastTime = m.frameTime = 0;
   m.drawSwitch = true;
+  m.menuShown = false;
 }
 
 void HudFadeOut(std::uint32_t hudId) {

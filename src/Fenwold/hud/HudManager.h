@@ -43,6 +43,11 @@ HudMessagePool* HudGetMessagePool();
 HudScrollingBar* HudGetScrollingBar();
 // The debug key's switch: the overlay pass draws nothing while it is off.
 void HudToggleDrawSwitch();
+// The in-game menu's screens show over the level without the HUD: the overlay pass draws
+// nothing while a menu is shown. The game flow sets it each frame of its menu state and
+// clears it each frame of play; a level's start and HudFree clear it.
+void HudSetMenuShown(bool shown);
+bool HudMenuShown();
 
 // Read by the elements and the text displays.
 float hudGlobalScale();

@@ -299,6 +299,18 @@ void CVadadMotion::hoverUpdate() {
   P->integrateVelocity(ms);
   P->scaleVelocity(groundTypes.getFactor(1));
   P->integratePosition(ms);
+
+  // The land under the machine where it has drifted to: the hover ends, and the landing
+  // touches down, near it (isNearGround). Left at the height of where the machine last
+  // walked or flew, a hover that drifted over higher ground would rest on the land and
+  // never count as down.
+  if (CTreeInterface* tree = getProjData()->getTree()) {
+    const Vector3 at = worldPos();
+    const Vector3 probe{at.x, at.y, PROBE_HEIGHT};
+    Vector3 n{0.0f, 0.0f, 1.0f};
+    groundContact.setTerrainHeight(tree->getHeightBelow(&probe, &n) + PROBE_HEIGHT);
+    groundContact.setTerrainNormal(n);
+  }
 }
 
 void CVadadMotion::enterHover() {

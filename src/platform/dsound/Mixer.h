@@ -100,6 +100,14 @@ float volumeToLinear(LONG hundredthsOfDecibel);
 // environment variable QUARNEL_AUDIO is "sdl" or unset and a device opens; the
 // clock-driven headless output when it is "headless" or SDL fails while unset. Null when
 // "sdl" was forced and fails.
+// The output chosen is said in one line, "sound: SDL (<driver>)" or "sound: silent (no
+// audio device: <reason>)", on stderr as "quarnel: <line>" and to the sound log.
 std::unique_ptr<AudioOutput> chooseOutput();
+
+// Where the sound side's log lines go (the sound library's own messages among them); by
+// default nowhere. The program points it at its log.
+using SoundLogSink = void (*)(const char* line);
+void setSoundLogSink(SoundLogSink sink);
+void soundLog(const char* line);
 
 }  // namespace platform::dsound

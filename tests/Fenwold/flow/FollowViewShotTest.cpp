@@ -20,6 +20,7 @@
 #include "R3Adudez/SceneCore.h"
 #include "ai/WorldMgr.h"
 #include "platform/win32/Win32Clock.h"
+#include "support/TgaPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,40 @@ TEST_F(FollowViewShotTest, TheFollowCameraLooksAtTheMachineWithTheGroundInView) 
   expectMachineInLowerMiddle();
   UnloadLevel();
 #endif
+}
+
+// The sky above the land is the dome's blue, seen through the thin cloud layer: the top tenth
+// of the view (the camera looks level, so that is sky) holds the dome's colours, bluer than
+// red by a margin at every height of its gradient, and nothing there is plain white.
+TEST_F(FollowViewShotTest, TheSkyAboveTheLandIsTheDomesBlue) {
+  startFollowing();
+  if (HasFatalFailure()) return;
+  expectHorizonInView();
+  CGlobal* proj = getProjData();
+  proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
+  proj->getGameLogic()->theObjectManager->m_camerasRunning = false;
+  D3DCore.FreezeAnimTime = 1;
+  // The debug text's boxes off, as the game runs without debug output.
+  const std::uint32_t textMode = D3DCore.TextMode;
+  D3DCore.SetTextMode(2);
+  const testing_support::TgaPixels picture = testing_support::readTga(shot());
+  D3DCore.SetTextMode(textMode);
+  ASSERT_TRUE(picture.ok());
+  const int w = static_cast<int>(GetScreenWidth()), h = static_cast<int>(GetScreenHeight());
+  ASSERT_GE(picture.width, w);
+  ASSERT_GE(picture.height, h);
+  int blue = 0, white = 0, all = 0;
+  for (int y = 0; y < h / 10; ++y)
+    for (int x = 0; x < w; ++x) {
+      const testing_support::Rgb& p = picture.at(x, y);
+      ++all;
+      if (p.b >= p.r + 20 && p.b >= p.g) ++blue;
+      if (p.r > 250 && p.g > 250 && p.b > 250) ++white;
+    }
+  // The HUD's panels may cover a little of it.
+  EXPECT_GE(blue, all * 8 / 10) << "of " << all << " sky pixels, " << white << " white";
+  EXPECT_LE(white, all / 100);
+  UnloadLevel();
 }
 
 // Aiming freely blends the camera over to the free-aim place (closer behind the machine, to

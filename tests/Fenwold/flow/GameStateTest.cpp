@@ -5,6 +5,7 @@
 #include "Fenwold/flow/FrontEndMovies.h"
 #include "Fenwold/flow/GameFlow.h"
 #include "Fenwold/flow/GameStates.h"
+#include "Fenwold/hud/HudManager.h"
 #include "Fenwold/flow/InGameFrame.h"
 #include "LevelLoadFixture.h"
 #include "ScriptedFrontEnd.h"
@@ -341,6 +342,26 @@ TEST_F(GameStateTest, AltF4ClosesTheWindowExceptWhileLoading) {
 }  // namespace
 
 namespace {
+
+// The in-game menu shows over the level without the HUD: the HUD's overlay pass is held off
+// from the frame the menu opens until play resumes.
+TEST_F(GameStateTest, TheHudIsHeldOffWhileTheInGameMenuShows) {
+  FrontEndScript& fe = frontEndScript();
+  gameFlowState().state = GAMESTATE_LEVEL_PREPARE;
+  fe.ingameFrontend = {true};
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME_MENU));
+  EXPECT_TRUE(HudMenuShown());
+  fe.ingameState = {1, 3};  // a frame of the menu, then resume
+  fe.ingameFrontend = {false, false};
+  GameFrame();
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME_MENU);
+  EXPECT_TRUE(HudMenuShown());
+  GameFrame();
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
+  GameFrame();
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
+  EXPECT_FALSE(HudMenuShown());
+}
 
 // Keys typed while the menus or the loading screen read the keyboard (a player's name with
 // an E in it) stay in the keyboard's buffer; the level must not take them as its own presses

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -73,6 +74,25 @@ TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
   UnloadLevel();
   UnloadLevel();  // nothing loaded: nothing happens
   EXPECT_EQ(HudGetMessageBar()->smallFontPage(), -1);
+}
+
+// The machine's radio lines (the hints, the auto-aim announcements, the low-health warning)
+// are in memory once the level is in: asked for as the coms manager asks for a vital
+// message's sample while the level plays (disk loads refused then), each is found, none read.
+TEST_F(LevelLoadTest, TheMachinesRadioLinesArePrecachedWithTheLevel) {
+  ASSERT_TRUE(LoadLevel());
+  audio.ErrorOnAudioLoad = true;
+  for (const char* name : {"UseReEnergiser.wav", "UsePickups.wav", "UseSecondaries.wav", "UseManoeuvre.wav",
+                           "AutoAimOn.wav", "AutoAimOff.wav", "warn10.wav"}) {
+    AssertCapture asserts;
+    const std::string path = std::string("data\\coms\\samples\\english\\") + name;
+    const AudioFileHandle h = audio.loadSample(path.c_str(), 1);
+    EXPECT_NE(h, INVALID_AUDIO_MANAGER_FILE_HANDLE) << name;
+    EXPECT_FALSE(asserts.sawExpression("!ErrorOnAudioLoad")) << name << " was read from disk during play";
+    if (h != INVALID_AUDIO_MANAGER_FILE_HANDLE) audio.releaseSample(h);
+  }
+  audio.ErrorOnAudioLoad = false;
+  UnloadLevel();
 }
 
 TEST_F(LevelLoadTest, ASecondLoadIsReportedAndBuildsNothingOverTheLiveLevel) {

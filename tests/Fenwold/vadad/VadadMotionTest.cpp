@@ -312,6 +312,24 @@ TEST_F(VadadMotionTest, HoverSpeedIsLimitedAndFallingIsCapped) {
   EXPECT_GT(particle.velocity.z, -160.0f - 9.8f * 8.0f * 0.1f * 10.0f * 0.033f - 1e-3f);
 }
 
+// A hover that drifts from low ground over higher ground and settles on it is down there:
+// the ground it is measured against is the land under it now, not where it took off.
+TEST_F(VadadMotionTest, AHoverSettledOnHigherGroundIsNearTheGround) {
+  tree.height = 200.0f;
+  motion->worldPos() = Vector3(30000, 30000, 1000);
+  particle.velocity = Vector3(0, 0, 0);
+  motion->hoverUpdate();
+  EXPECT_FLOAT_EQ(motion->groundContact.getHeight(), 200.0f);
+  EXPECT_FALSE(motion->isNearGround());
+  // Over a plateau at 690 the machine comes to rest on the land.
+  tree.height = 690.0f;
+  motion->worldPos() = Vector3(31000, 30000, 690.0f + motion->rotatedModelOffset().z);
+  particle.velocity = Vector3(0, 0, 0);
+  motion->hoverUpdate();
+  EXPECT_FLOAT_EQ(motion->groundContact.getHeight(), 690.0f);
+  EXPECT_TRUE(motion->isNearGround());
+}
+
 // --- flying ---
 
 TEST_F(VadadMotionTest, AStraightDiveIsCappedAtTheTopSpeed) {
