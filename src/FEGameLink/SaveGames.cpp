@@ -146,11 +146,15 @@ void CFEGameLink::ScanSaveSlots(std::int32_t port, std::int32_t slot) {
     char name[FILE_NAME_SIZE];
     saveFileName(SAVE_READ_NAME, n, name);
     CBaseFile file;
-    if (!file.Open(name, FILE_READ | FILE_NOPACK)) continue;
+    // Something that is not a file in a slot's place (a pipe, a device) is refused by the file
+    // layer: the slot shows it as an unusable save rather than as free.
+    const bool opened = file.Open(name, FILE_READ | FILE_NOPACK);
+    if (!opened && GetLastError() != ERROR_BAD_FILE_TYPE) continue;
     char16_t storedName[SAVE_NAME_UNITS];
     SYSTEMTIME local{};
     TCampaignGame game{};
-    const bool valid = file.GetSize() == GAMESAVESIZE && ReadSaveHeader(&file, storedName, nullptr, &local, &game, nullptr);
+    const bool valid =
+        opened && file.GetSize() == GAMESAVESIZE && ReadSaveHeader(&file, storedName, nullptr, &local, &game, nullptr);
     file.Close();
     SaveListed[cell] = true;
     if (!valid) {

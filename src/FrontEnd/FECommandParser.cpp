@@ -60,8 +60,9 @@ const CommandSpec COMMANDS[] = {
      "Frontend Script: Error in SetFull() Element <", "Frontend Script: Set not supported by element<", "disable",
      nullptr},
     {"Wait", FE_WAIT, Form::Seconds, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"Goto", FE_GOTO, Form::Element, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"Switch", FE_SWITCH, Form::Element, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"Goto", FE_GOTO, Form::Element, nullptr, "Frontend Script: Error in Goto() Element <", nullptr, nullptr, nullptr},
+    {"Switch", FE_SWITCH, Form::Element, nullptr, "Frontend Script: Error in Switch() Element <", nullptr, nullptr,
+     nullptr},
     {"GotoScreen", FE_GOTOSCREEN, Form::Screen, "Frontend Script: Error in GotoScreen() Screen <", nullptr, nullptr,
      nullptr, nullptr},
     {"SwitchScreen", FE_SWITCHSCREEN, Form::Screen, "Frontend Script: Error in SwitchScreen() Screen <", nullptr,
@@ -344,6 +345,7 @@ class ListParser {
     if (!findElement(ownScreen_, name, &c->ID)) {
       feReport("Frontend Script: Undefined button <" + name + (isGoto ? "> in goto command" : "> in switch command") +
                " in commandlist <" + listName_ + ">" + where(true));
+      notFound(spec.elementMissing, name);
       parameterError(spec);
       return false;
     }

@@ -3,6 +3,7 @@
 // wait and expiry callback, explosion damage and the model's fade.
 #include "weapons/ElementKinds.h"
 
+#include "Fenwold/hud/HudTargetCursors.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/CollisionCylinder.h"
@@ -249,6 +250,11 @@ bool Element_PROJECTILE::isExpired(std::uint32_t age, ElementDrawData* d) {
       if (expireEffect->hasRumble) addActiveRumble(&expireEffect->rumble);
     }
     d->expireEffectsFinished = false;
+    // The lock on a target that survives the hit would otherwise stay on the HUD.
+    if (d->targetHandle) {
+      RemoveTargetCursorFromMainHud(d->targetHandle);
+      RemoveTargetCursorFromAllHuds(d->targetHandle);
+    }
   }
   if (d->soundHandle) flightSound.stop(d->soundHandle);
   d->soundHandle = 0;

@@ -3,6 +3,7 @@
 #include "weapons/WeaponElement.h"
 
 #include "Effects/CEffect.h"
+#include "Fenwold/hud/HudTargetCursors.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameEffect.h"
@@ -18,6 +19,7 @@
 #include "utility/Assert.h"
 #include "weapons/ElementController.h"
 #include "weapons/ElementDrawData.h"
+#include "weapons/ElementTargeting.h"
 #include "weapons/ExpireEffect.h"
 #include "weapons/WeaponEffectObjects.h"
 #include "weapons/WeaponElementDef.h"
@@ -108,6 +110,12 @@ bool WeaponElement::initialise(std::uint32_t ownerHandle, std::va_list* args) {
 }
 
 WeaponElement::~WeaponElement() {
+  if (drawData && drawData->targetHandle && definition && definition->getTargeting() &&
+      definition->getTargeting()->kind == ElementTargeting::Targeting_GAMEOBJECT) {
+    // Its lock ends with the element.
+    RemoveTargetCursorFromMainHud(drawData->targetHandle);
+    RemoveTargetCursorFromAllHuds(drawData->targetHandle);
+  }
   getWorldMgr()->d_totalWeaponElementCost -= resourceCost;
   resourceCost = 0;
   ElementDrawData* d = drawData;

@@ -155,12 +155,8 @@ void readEffectList(const CBlock* block, WeaponParticles* table, ListKind kind) 
     std::snprintf(key, sizeof key, "SFX%d", n);
     if (block->findSubBlock(key, &sub)) hasSound = readSound(sub, &sound);
     const std::int32_t index = table->TotalEffects;
-    // A trail of 8 or more points would overrun the element's trail buffer.
-    const bool added = trail < static_cast<std::uint32_t>(MAX_TRAIL_POINTS) &&
-                       table->addEffect(name, offset, orientation, duration, light, hasSound ? &sound : nullptr, trail);
-    if (!added) {
-      if (trail >= static_cast<std::uint32_t>(MAX_TRAIL_POINTS))
-        report("Too many trail points specified", "NumTrailPoints < MAX_TRAIL_POINTS");
+    // A trail of 8 or more points is reported and cut to the buffer by the table: the effect stays.
+    if (!table->addEffect(name, offset, orientation, duration, light, hasSound ? &sound : nullptr, trail)) {
       report(withFile(kind == ListKind::ELEMENT  ? "failed to create element particles for weapon %s"
                       : kind == ListKind::LAUNCH ? "failed to create launch particles for weapon %s"
                                                  : "failed to create expire particles for weapon %s"),
@@ -581,17 +577,19 @@ void readSoundBlock(const CBlock* block, const char* name, WeaponSoundHolder* ho
   holder->load(sound);
 }
 
-// The firing keys and everything after them; a missing stop key ends the reading.
-void readFiring(const CBlock* block, WeaponElementDef* e, bool reuse) {
+// The firing keys and everything after them; a missing stop key ends the reading and keeps
+// the element. False only when the shot records cannot all be made: an element with part of
+// its burst would fire once and jam.
+bool readFiring(const CBlock* block, WeaponElementDef* e, bool reuse) {
   e->AICheckLineOfSight = true;
-  if (!readStop(block, "RecoilTime", &e->RecoilTime)) return;
-  if (!readStop(block, "ReloadTime", &e->ReloadTime)) return;
-  if (!readStop(block, "TotalMagazines", &e->TotalMagazines)) return;
+  if (!readStop(block, "RecoilTime", &e->RecoilTime)) return true;
+  if (!readStop(block, "ReloadTime", &e->ReloadTime)) return true;
+  if (!readStop(block, "TotalMagazines", &e->TotalMagazines)) return true;
   e->spareMagazines = e->TotalMagazines;
-  if (!readStop(block, "ShotsPerMagazine", &e->ShotsPerMagazine)) return;
-  if (!readStop(block, "Accuracy", &e->Accuracy)) return;
-  if (!readStop(block, "FireDelay", &e->FireDelay)) return;
-  if (!readStop(block, "NumberElementsPerShot", &e->NumberElementsPerShot)) return;
+  if (!readStop(block, "ShotsPerMagazine", &e->ShotsPerMagazine)) return true;
+  if (!readStop(block, "Accuracy", &e->Accuracy)) return true;
+  if (!readStop(block, "FireDelay", &e->FireDelay)) return true;
+  if (!readStop(block, "NumberElementsPerShot", &e->NumberElementsPerShot)) return true;
   block->parseFloat("ShotDisplayModifier", &e->ShotDisplayModifier);
   block->parseInt("RecoilAnimType", &e->RecoilAnimType);
   block->parseInt("AirTargetsPreferred", &e->AirTargetsPreferred);
@@ -601,14 +599,17 @@ void readFiring(const CBlock* block, WeaponElementDef* e, bool reuse) {
   if (!block->parseInt("ElementResourceCost", &e->ElementResourceCost) && reuse) e->ElementResourceCost = 0;
   std::int32_t value = 0;
   if (block->parseInt("ApplyRandomSpin", &value)) e->ApplyRandomSpin = value != 0;
-  if (!readStop(block, "DelayIntervalStart", &e->DelayIntervalStart)) return;
-  if (!readStop(block, "DelayIntervalEnd", &e->DelayIntervalEnd)) return;
+  if (!readStop(block, "DelayIntervalStart", &e->DelayIntervalStart)) return true;
+  if (!readStop(block, "DelayIntervalEnd", &e->DelayIntervalEnd)) return true;
   e->UsePrediction = isYes(block, "UsePrediction");
   e->UsePredictionSlowPath = isYes(block, "UsePredictionSlowPath");
   block->parseFloat("VadadDamageModifier", &e->VadadDamageModifier);
   if (isNo(block, "AICheckLineOfSight")) e->AICheckLineOfSight = false;
 
-  e->createShotRecords();
+  if (!e->createShotRecords()) {
+    report(withFile("Failed to create the shot records of an element: element refused in weapon %s"), "0");
+    return false;
+  }
   CBlock* sub = nullptr;
   if (block->findSubBlock("ElementParticleEffects", &sub)) readEffectList(sub, &e->elementParticles, ListKind::ELEMENT);
   if (block->findSubBlock("LaunchParticleEffects", &sub)) readEffectList(sub, &e->launchParticles, ListKind::LAUNCH);
@@ -627,6 +628,7 @@ void readFiring(const CBlock* block, WeaponElementDef* e, bool reuse) {
     readRumble(sub, &e->LaunchRumble);
     e->hasLaunchRumble = true;
   }
+  return true;
 }
 
 }  // namespace
@@ -675,7 +677,12 @@ bool weapons_reader::readElement(CBlock* block, WeaponElementDef** slot, bool re
   }
   e->expiryCallback = weapons_reader::expiryCallback();
   e->expiryCallbackValue = weapons_reader::expiryCallbackValue();
-  readFiring(block, e, reuse && !made);
+  if (!readFiring(block, e, reuse && !made)) {
+    // Refused like a failed kind block; a re-read element goes too, its burst being broken.
+    e->release();
+    *slot = nullptr;
+    return false;
+  }
   *slot = e;
   return true;
 }

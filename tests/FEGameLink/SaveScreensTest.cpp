@@ -9,6 +9,7 @@
 #include "FrontEnd/FEText.h"
 #include "WinCore/WinCore.h"
 #include "platform/dinput/DInputKeys.h"
+#include "support/PipeWatchdog.h"
 
 #include <chrono>
 #include <thread>
@@ -237,6 +238,24 @@ TEST_F(SaveScreensTest, AnUnusableSaveShowsTheCorruptPanelUntilAConfirmPress) {
   EXPECT_EQ(link->SaveDialogueState, 0);
   EXPECT_EQ(currentOf("LoadScreen"), "ToNextScreen");
   EXPECT_EQ(std::u16string(link->SaveGameName), u"Base 0");
+}
+
+// A named pipe in a slot's place: the scan that opens the load screen does not wait on it, it
+// is reported by name, and the slot shows it as an unusable save.
+TEST_F(SaveScreensTest, APipeInASlotsPlaceShowsAsUnusableWithoutHoldingTheScan) {
+  ASSERT_TRUE(setUp()) << reports();
+  writeSaves({0});
+  testing_support::PipeWatchdog pipe(dir.path() + "/data/savedgames/5");
+  ASSERT_TRUE(pipe.made());
+  capture.clear();
+  link->RefreshSaves(DISK_PORT, 0, &main);
+  link->ShowSaveSlots(&main);
+  EXPECT_TRUE(pipe.stop()) << "the scan waited on the pipe";
+  EXPECT_TRUE(capture.sawMessage("Can't open <data\\savedgames\\5> - not a regular file")) << reports();
+  EXPECT_EQ(slotText(0), "Base 0");
+  EXPECT_EQ(slotText(5), "BAD");
+  EXPECT_EQ(slotText(4), "EMPTY");
+  EXPECT_TRUE(link->SaveUnusable[saveCell(DISK_PORT, 0, 5)]);
 }
 
 TEST_F(SaveScreensTest, YesOnTheDeletePanelDeletesTheChosenSave) {

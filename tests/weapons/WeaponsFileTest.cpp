@@ -159,7 +159,8 @@ TEST_F(WeaponsFileTest, InstantDamageIsSpreadOverTheCollisionTime) {
 
 TEST_F(WeaponsFileTest, EffectListsStopAtTheFirstMissingNumber) {
   const std::string lists =
-      "ElementParticleEffects\n{\nEffectName1 smoke\nEffectName2 trail\nNumTrailPointsInModel2 4\nEffectName4 x\n}\n"
+      "ElementParticleEffects\n{\nEffectName1 smoke\nEffectName2 trail\nNumTrailPointsInModel2 4\nEffectName3 comet\n"
+      "NumTrailPointsInModel3 8\nEffectName5 x\n}\n"
       "LaunchParticleEffects\n{\nEffectName1 flash\nNumTrailPointsInModel1 9\nParticleLight1\n{\nEffects D3DLIGHT "
       "LIGHTMAP\nType spot\nRange 10.0\n}\n}\n"
       "ContactObjectParticleEffects\n{\nGROUND_Particle\n{\nEffectName dust\nUseObjectNormal YES\n}\n"
@@ -168,8 +169,11 @@ TEST_F(WeaponsFileTest, EffectListsStopAtTheFirstMissingNumber) {
   Weapon* w = ai("effects.txt", "Name e\nElementOne\n{\n" + projectile("", lists) + "}\n");
   ASSERT_EQ(w->getNumElements(), 1);
   WeaponElementDef* e = w->elements[0];
-  EXPECT_EQ(e->elementParticles.TotalEffects, 2);
+  EXPECT_EQ(e->elementParticles.TotalEffects, 3);
   EXPECT_EQ(e->elementParticles.findEffect(1)->trailPoints, 4u);
+  // A trail longer than the element's buffer is reported and cut to it; the effect stays.
+  EXPECT_EQ(e->elementParticles.findEffect(2)->trailPoints, 7u);
+  EXPECT_TRUE(asserts.sawMessage("Too many trail points specified"));
   EXPECT_EQ(e->launchParticles.TotalEffects, 1);  // the light one; trail points are element effects' only
   LightEffectProperties light;
   ASSERT_TRUE(e->launchParticles.getLight(0, &light));
@@ -314,6 +318,50 @@ TEST_F(WeaponsFileTest, MalformedElementsAreRefusedWithoutLeaks) {
   EXPECT_EQ(none->getNumElements(), 0);
   EXPECT_TRUE(missing.sawMessage("Failed to create weapon " + scratch.path() + "/absent.txt"));
   destroy(none);
+  expectPoolsBack();
+}
+
+// With the element pool nearly full, an element either gets every shot record of its burst or
+// is refused whole: never a part of its burst, which would fire once and jam.
+TEST_F(WeaponsFileTest, AnElementWithoutRoomForItsWholeBurstIsRefused) {
+  CGameMemoryManager* pool = WeaponSystemMemoryManager::ElementManagedMemory;
+  std::vector<void*> taken;
+  while (pool->getNumFree() > 12) taken.push_back(WeaponSystemMemoryManager::allocate(weapon_memory::SHOT_RECORD, sizeof(ShotRecord)));
+  std::string burst = projectile();
+  burst.replace(burst.find("NumberElementsPerShot 1"), 23, "NumberElementsPerShot 3");
+  bool sawRefused = false, sawWhole = false;
+  for (std::uint32_t room = 4; room <= 12; ++room) {
+    SCOPED_TRACE(room);
+    std::vector<void*> more;
+    while (pool->getNumFree() > room) more.push_back(WeaponSystemMemoryManager::allocate(weapon_memory::SHOT_RECORD, sizeof(ShotRecord)));
+    AssertCapture asserts;  // the full pool reports each refused record
+    Weapon* w = ai("burst.txt", "Name b\nElementOne\n{\n" + burst + "}\n");
+    ASSERT_NE(w, nullptr);
+    if (w->getNumElements() == 0) {
+      sawRefused = true;
+      EXPECT_EQ(w->elements[0], nullptr);
+    } else {
+      sawWhole = true;
+      WeaponElementDef* e = w->elements[0];
+      for (std::int32_t i = 0; i < 3; ++i) EXPECT_NE(e->shots[i], nullptr) << i;
+      // Its burst launches all three shots, and the next burst can start.
+      Vector3 at;
+      std::uint8_t fired = 0;
+      e->fireRequested = true;
+      for (int step = 0; step < 5; ++step) e->fire(at, false, 0, 0.0f, &fired);
+      EXPECT_EQ(created().size(), 3u);
+      EXPECT_EQ(e->shotsLeft, 7);
+      EXPECT_FALSE(e->fireRequested);
+      created().clear();
+    }
+    destroy(w);
+    objects->releaseAllObjects();  // the shots' references on the element
+    EXPECT_EQ(pool->getNumFree(), room);  // a refused element gives back what it took
+    for (void* block : more) WeaponSystemMemoryManager::free(weapon_memory::SHOT_RECORD, sizeof(ShotRecord), block);
+  }
+  EXPECT_TRUE(sawRefused);
+  EXPECT_TRUE(sawWhole);
+  for (void* block : taken) WeaponSystemMemoryManager::free(weapon_memory::SHOT_RECORD, sizeof(ShotRecord), block);
   expectPoolsBack();
 }
 

@@ -145,7 +145,7 @@ def effect_list(block, scale, element):
             break
         trail = (block.int(f"NumTrailPointsInModel{n}") or 0) if element else 0
         if trail >= MAX_TRAIL_POINTS:
-            continue  # refused, reported
+            trail = MAX_TRAIL_POINTS - 1  # reported, cut to the trail buffer
         offset = block.vector(f"Offset{n}") or [0.0, 0.0, 0.0]
         effects.append({"trail": trail, "offset": [c * scale for c in offset],
                         "duration": block.int(f"EffectDuration{n}") or 0,

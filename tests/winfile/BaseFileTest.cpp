@@ -1,6 +1,7 @@
 #include "winfile/BaseFile.h"
 
 #include "support/AssertCapture.h"
+#include "support/PipeWatchdog.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,48 @@ TEST(BaseFileOpen, OverlongAndEmptyNamesAreRefusedSafely) {
   EXPECT_FALSE(f.Open("", FILE_READ));
   EXPECT_FALSE(f.Open(nullptr, FILE_READ));
   EXPECT_TRUE(capture.sawExpression("pFilenameIn"));
+}
+
+// A named pipe where a file should be is refused at once, for reading and for writing, with a
+// report that names it, like a missing file; a folder is refused quietly as before.
+TEST(BaseFileOpen, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.path() + "/data/folder");
+  testing_support::PipeWatchdog pipe(dir.path() + "/data/pipe.txt");
+  ASSERT_TRUE(pipe.made());
+  const struct {
+    const char* name;
+    std::uint32_t flags;
+    const char* report;
+  } cases[] = {
+      {"data\\pipe.txt", FILE_READ, "Can't open <data\\pipe.txt> - not a regular file"},
+      {"data\\pipe.txt", FILE_READ | FILE_BUFFERED, "Can't open <data\\pipe.txt> - not a regular file"},
+      {"data\\pipe.txt", FILE_WRITE, "Can't open <data\\pipe.txt> - not a regular file"},
+      {"data\\folder", FILE_READ, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.flags));
+    AssertCapture capture;
+    CBaseFile f;
+    EXPECT_FALSE(f.Open(c.name, c.flags));
+    EXPECT_FALSE(f.IsOpen());
+    if (c.report) {
+      EXPECT_TRUE(capture.sawMessage(c.report));
+      EXPECT_EQ(GetLastError(), ERROR_BAD_FILE_TYPE);
+    } else {
+      EXPECT_EQ(capture.count(), 0u);
+    }
+  }
+  EXPECT_TRUE(pipe.stop()) << "an open waited on the pipe";
+  // A regular file still reads whole after the non-blocking open.
+  dir.writeFile("data/plain.txt", patterned(70000));
+  CBaseFile f;
+  ASSERT_TRUE(f.Open("data\\plain.txt", FILE_READ));
+  std::string back(70000, '\0');
+  std::uint32_t got = 0;
+  EXPECT_TRUE(f.Read(back.data(), 70000, &got));
+  EXPECT_EQ(got, 70000u);
+  EXPECT_EQ(back, patterned(70000));
 }
 
 TEST(BaseFileWrite, MissingFoldersAreCreatedWithoutChangingDirectory) {

@@ -5,6 +5,7 @@
 #include "utility/Log.h"
 #include "utility/SimpleList.h"
 #include "utility/blockFile.h"
+#include "winfile/BaseFile.h"
 
 #include <cstdio>
 
@@ -89,6 +90,12 @@ float perMillisecond(float value, std::uint32_t stepMs) {
   return stepMs == 0 ? value : value / static_cast<float>(stepMs);
 }
 
+// An empty file counts as no file; one that holds only comments is read (and changes nothing).
+bool hasContent(const char* path) {
+  CBaseFile file;
+  return file.Open(path, FILE_READ) && file.GetSize() > 0;
+}
+
 void readBlock(const CBlock* b, TCameraSetup& s) {
   s.firstpersonfreeaim = readInt(b, "firstpersonfreeaim", 0) != 0 ? 1 : 0;
   s.freeAimDistance = readFloat(b, "freeAimDistance", 150.0f);
@@ -151,7 +158,7 @@ void loadCameraSetup() { loadCameraSetupFrom(CAMERA_SETUP_FILE); }
 void loadCameraSetupFrom(const char* path) {
   g_setup.modeBlendRate = 0.002f;
   SimpleList<CBlock*> blocks;
-  if (!loadBlockFile(path, blocks, BLOCK_NESTING)) {
+  if (!hasContent(path) || !loadBlockFile(path, blocks, BLOCK_NESTING)) {
     char text[320];
     std::snprintf(text, sizeof text, "Camera settings file %s not read: built-in camera settings used", path);
     writeLogEntry(text);

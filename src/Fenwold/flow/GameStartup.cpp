@@ -24,6 +24,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/Screenshot.h"
 #include "DXSetup8/DXSetup.h"
+#include "DXSetup8/FourCCFile.h"
 #include "GameObjects/PhysicsObject.h"
 #include "MatCore8/MatCore.h"
 #include "WinCore/WinCore.h"
@@ -44,6 +45,7 @@
 #include "utility/vectormath.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 // Until start-up fills it from the settings: a 640 x 480 view, 24 units high at its near
@@ -207,7 +209,12 @@ bool GameStartup() {
 
   EnumFilter filter = gameEnumFilter();
   DXSetup.SetEnumFilter(filter);
-  if (!R3AdudezInit()) return startupFailed("start-up failed: the material system could not start (see quarnel.log)");
+  if (!R3AdudezInit()) {
+    // A damaged codes file leaves no card with the formats the game needs: name the file.
+    const std::string fourCC = fourCCFileFault();
+    if (!fourCC.empty()) return startupFailed(("start-up failed: " + fourCC + " (see quarnel.log)").c_str());
+    return startupFailed("start-up failed: the material system could not start (see quarnel.log)");
+  }
   g_sceneStarted = true;
   link->DetectGraphicsClass();
   if (!global.BypassFrontEnd) clampVideoSettings(*link);

@@ -19,6 +19,8 @@ constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+// A name that is not a regular file (a named pipe, a device, a socket).
+constexpr DWORD ERROR_BAD_FILE_TYPE = 222;
 
 // CreateFileA.
 constexpr DWORD GENERIC_READ = 0x80000000u;

@@ -114,6 +114,20 @@ TEST_F(CameraSetupTest, NoFileAndAFileWithoutKeysGiveTheirColumns) {
   EXPECT_FLOAT_EQ(keyMissing.modeBlendRate, 0.002f);
 }
 
+// A file of no bytes is as good as none: the camera gets the no-file column, not zeros.
+TEST_F(CameraSetupTest, AnEmptyFileGivesTheNoFileColumn) {
+  loadCameraSetupFrom("all.txt");
+  dir.writeFile("zero.txt", "");
+  loadCameraSetupFrom("zero.txt");
+  const TCameraSetup& s = cameraSetup();
+  for (const FloatColumn& c : FLOAT_COLUMNS) EXPECT_FLOAT_EQ(s.*c.member, c.noFile) << c.key;
+  EXPECT_EQ(s.firstpersonfreeaim, 1);
+  EXPECT_EQ(s.planecamerabanking, 1);
+  EXPECT_EQ(s.deathcamshudderpause, 500);
+  EXPECT_FLOAT_EQ(s.planecameramaxroll, 0.52359879f);
+  EXPECT_FLOAT_EQ(s.deathcamshudderspeed, 1.2f);
+}
+
 TEST_F(CameraSetupTest, EveryKeyPresentIsReadAndConverted) {
   loadCameraSetupFrom("all.txt");
   const TCameraSetup& s = cameraSetup();

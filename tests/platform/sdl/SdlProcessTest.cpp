@@ -126,4 +126,19 @@ TEST(SdlProcess, WithTheFrontEndAFirstRunReachesTheTitleScreen) {
   EXPECT_EQ(dir.readFile("out.txt").find("start-up failed"), std::string::npos) << dir.readFile("out.txt");
 }
 
+// A damaged codes file stops the start-up; the one line on stderr names the file and what is
+// wrong with it, as the log does.
+TEST(SdlProcess, ADamagedFourCCFileEndsTheStartUpNamingTheFile) {
+  ScratchDir dir;
+  testing_support::copyGameData(dir.path());
+  dir.writeFile("data/4CC.txt", "DXT1\nDXT5\n");
+  ProgramRun program(dir, -1);
+  ASSERT_GT(program.pid(), 0);
+  EXPECT_NE(waitForExit(program.pid(), 60000), 0);
+  const std::string out = dir.readFile("out.txt");
+  EXPECT_NE(out.find("quarnel: start-up failed: data\\4CC.txt is unreadable (the count line is not a number)"),
+            std::string::npos)
+      << out;
+}
+
 }  // namespace
