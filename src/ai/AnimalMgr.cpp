@@ -110,6 +110,9 @@ bool CAnimalMgr::loadDefinitions(const char* levelFile, CAnimMgrInterface* animM
     } else if (ok) {
       ok = s.aiDef.read(s.script);
       CIniManager turretIni;
+      // A turret value that does not read as its number keeps its default, with a report naming
+      // the file and the key, rather than turning silently into 0.
+      turretIni.setStrictValues(true);
       s.turretDef.registerItems(&turretIni);
       ok = ok && turretIni.load(s.script);
       if (ok) s.turretDef.validate();

@@ -116,6 +116,16 @@ TEST_F(DamagedAIFilesTest, AMissingAnimationClipNamesTheScriptAndItsKey) {
   EXPECT_TRUE(reported(reports, GRAZER, "[ANIMATION] script0 "));
 }
 
+TEST_F(DamagedAIFilesTest, AnUnreadableTurretValueKeepsItsDefaultAndNamesFileAndKey) {
+  const char* const TANK = "data\\sampleworld\\units\\tank.txt";
+  damage(TANK, "minpitch = <float> 350.0", "minpitch = <float> abc");
+  AssertCapture reports;
+  EXPECT_FALSE(loadedKinds().empty());
+  EXPECT_TRUE(reported(reports, TANK, "minpitch ")) << reports.count();
+  for (const TAnimalDefSlot& s : mgr->d_def.d_animalDef)
+    if (s.active && std::string(s.script) == TANK) EXPECT_EQ(s.turretDef.d_minPitch, CTurretDef().d_minPitch);
+}
+
 TEST_F(DamagedAIFilesTest, ProportionsThatDoNotAddUpNameTheLevelFile) {
   damage(LEVEL, "typeproportion0 = <float> 0.3", "typeproportion0 = <float> 0.9");
   AssertCapture reports;
