@@ -94,13 +94,19 @@ bool CAnimScriptReader::loadAnimGroup(const char* scriptFile, CObjAnimGroup** gr
   if (!d_pAnimMgr) return false;
   CObjAnimGroup* made = d_pAnimMgr->createAnimGroup(d_animType);
   if (group) *group = made;
-  if (!made) return false;
+  if (!made) {
+    const std::string text = std::string(scriptFile) + ": [ANIMATION] animtype " + std::to_string(d_animType) +
+                             ": no animation group of this type (0 boned, 1 flip) can be made";
+    assertFailedMsg(text.c_str(), "0", __FILE__, __LINE__);
+    return false;
+  }
   CScriptReader::readScript(&made->d_staticPhysical, scriptFile);
 
   char folder[FLIP_NAME_LIMIT];
   flipFolderOf(scriptFile, folder, sizeof folder);
   for (const TEntry& entry : d_entries) {
     if (!entry.used) continue;
+    const auto slot = static_cast<int>(&entry - d_entries);
     char name[FLIP_NAME_LIMIT];
     if (std::strstr(entry.script, "models") || std::strstr(entry.script, "Models")) {
       const std::size_t length = std::strlen(entry.script);
@@ -113,7 +119,11 @@ bool CAnimScriptReader::loadAnimGroup(const char* scriptFile, CObjAnimGroup** gr
       ASSERT_TEXT(false, "s<256");
       continue;  // refused rather than cut to another file's name
     }
-    made->addAnimation(name, entry.id, entry.tweenTime);
+    if (!made->addAnimation(name, entry.id, entry.tweenTime)) {
+      const std::string text = std::string(scriptFile) + ": [ANIMATION] script" + std::to_string(slot) + " " + name +
+                               ": the animation does not load";
+      assertFailedMsg(text.c_str(), "0", __FILE__, __LINE__);
+    }
   }
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 CAnimScriptDef::CAnimScriptDef() {
   for (std::uint32_t i = 0; i < MAX_DEFS; ++i) d_animalDef[i].index = i;
@@ -83,13 +84,21 @@ void CAnimScriptDef::finish() {
   float sum = 0.0f;
   for (const TAnimalDefSlot& s : d_animalDef)
     if (s.active) sum += s.proportion;
-  ASSERTMSG(!(sum > 0.0f && std::fabs(sum - 1.0f) > 0.01f), "animal type proportions do not add up to 1");
+  if (sum > 0.0f && std::fabs(sum - 1.0f) > 0.01f) {
+    const std::string message =
+        d_fileName + ": [ANIMALS] typeproportion: the proportions add up to " + std::to_string(sum) + ", not 1";
+    assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
+  }
   d_numPlaces = 0;
   for (TAnimalPlacement& p : d_places) {
     if (!p.use) continue;
     p.hasRoute = p.herdRoute < NO_HERD_ROUTE;
     p.areaValid = parseArea(p.randomArea, p.area);
-    ASSERTMSG(p.areaValid, "random area is not four numbers x1,y1,x2,y2");
+    if (!p.areaValid) {
+      const std::string message = d_fileName + ": [ANIMAL_PLACEMENT] randomarea" +
+                                  std::to_string(&p - d_places) + ": not four numbers x1,y1,x2,y2";
+      assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
+    }
     ++d_numPlaces;
   }
 }

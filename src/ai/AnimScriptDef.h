@@ -14,6 +14,7 @@
 #include "animation/ScriptReader.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CGameObject;
@@ -81,6 +82,8 @@ class CAnimScriptDef : public CScriptReader {
   TAnimalDefSlot d_animalDef[MAX_DEFS];
   TAnimalPlacement d_places[MAX_PLACES];
   std::int32_t d_numPlaces = 0;
+  // The level file the lists were read from (for reports).
+  std::string d_fileName;
   std::int32_t d_numTypes = 0;
   std::int32_t d_totalInLevel = 0;
 };

@@ -3,12 +3,15 @@
 #include "Audio/AudioManager.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
+#include "ai/Brain.h"
 #include "ai/WorldMgr.h"
 #include "ai/WreckMgr.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/iniManager.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -235,18 +238,69 @@ void CAnimalDefReader::attach(CIniManager* ini) {
   }
 }
 
+bool CAnimalDefReader::read(const char* fileName) {
+  d_fileName = fileName ? fileName : "";
+  return readScript(this, fileName);
+}
+
+void CAnimalDefReader::report(const char* section, const char* key, const std::string& problem) const {
+  const std::string message = (d_fileName.empty() ? std::string("unit definition") : d_fileName) + ": [" +
+                              section + "] " + key + ": " + problem;
+  assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
+}
+
+void CAnimalDefReader::checkDistances() {
+  constexpr std::uint32_t WIDE = static_cast<std::uint32_t>(INT32_MAX);
+  const struct {
+    const char* section;
+    const char* key;
+    float* value;
+    float byDefault;
+    std::uint32_t limit;
+  } distances[] = {{SENSES, "sightrange", &d_sightRange, 0.0f, WIDE},
+                   {SENSES, "hearrange", &d_hearRange, 0.0f, WIDE},
+                   {MOVEMENT, "maxseperationownkind", &d_maxSeparationOwnKind, 0.0f, CBrain::MAX_SQUARED_RANGE},
+                   {MOVEMENT, "minseperationownkind", &d_minSeparationOwnKind, 0.0f, CBrain::MAX_SQUARED_RANGE},
+                   {MOVEMENT, "collseperation", &d_collSeparation, 0.0f, CBrain::MAX_SQUARED_RANGE},
+                   {MOVEMENT, "maxherdseperation", &d_maxHerdSeparation, 0.0f, CBrain::MAX_SQUARED_RANGE},
+                   {MOVEMENT, "herdpostolerance", &d_herdPosTolerance, 0.0f, WIDE},
+                   {VISIBILITY, "fadedistance", &d_fadeDistance, -1.0f, WIDE},
+                   {VISIBILITY, "drawdistance", &d_drawDistance, -1.0f, CBrain::MAX_SQUARED_RANGE}};
+  for (const auto& d : distances) {
+    if (!std::isfinite(*d.value)) {
+      report(d.section, d.key, "not a finite number; the default is kept");
+      *d.value = d.byDefault;
+    } else if (*d.value < 0.0f && d.byDefault == 0.0f) {  // a negative visibility distance means "none given"
+      report(d.section, d.key, std::to_string(*d.value) + " is below 0; taken as 0");
+      *d.value = 0.0f;
+    } else if (static_cast<double>(*d.value) > static_cast<double>(d.limit)) {
+      report(d.section, d.key, std::to_string(*d.value) + " is above " + std::to_string(d.limit) + "; taken as " +
+                                   std::to_string(d.limit));
+      *d.value = static_cast<float>(d.limit);
+    }
+  }
+}
+
 void CAnimalDefReader::finish() {
-  ASSERT_TEXT(d_fullScale > 0.0f && d_fullScale < 1000.0f, "d_fullScale>0.0f && d_fullScale<1000.0f");
-  ASSERT_TEXT(d_scaleRange >= 0.0f && d_scaleRange <= 100.0f, "d_scaleRange>=0.0f && d_scaleRange<=100.0f");
-  ASSERT_TEXT(d_walkSpeed > 1 && d_walkSpeed < 1000, "d_walkSpeed>1 && d_walkSpeed<1000");
-  ASSERT_TEXT(d_runSpeed > 1 && d_runSpeed < 1000, "d_runSpeed>1 && d_runSpeed<1000");
-  ASSERT_TEXT(d_maxVerticalSpeed >= 0.0f, "d_maxVerticalSpeed >= 0.0f");
-  ASSERT_TEXT(d_maxVerticalAcceleration >= 0.0f, "d_maxVerticalAcceleration >= 0.0f");
+  // Each check names the file and the key, and the value stays as read (as the game took it).
+  if (!(d_fullScale > 0.0f && d_fullScale < 1000.0f))
+    report(GROWTH, "fullscale", "outside (0, 1000): d_fullScale>0.0f && d_fullScale<1000.0f");
+  if (!(d_scaleRange >= 0.0f && d_scaleRange <= 100.0f))
+    report(GROWTH, "scalerangepcnt", "outside [0, 100]: d_scaleRange>=0.0f && d_scaleRange<=100.0f");
+  if (!(d_walkSpeed > 1 && d_walkSpeed < 1000))
+    report(MOVEMENT, "walkspeed", "outside 2 to 999: d_walkSpeed>1 && d_walkSpeed<1000");
+  if (!(d_runSpeed > 1 && d_runSpeed < 1000))
+    report(MOVEMENT, "runspeed", "outside 2 to 999: d_runSpeed>1 && d_runSpeed<1000");
+  if (!(d_maxVerticalSpeed >= 0.0f)) report(VEHICLE, "maxverticalspeed", "below 0: d_maxVerticalSpeed >= 0.0f");
+  if (!(d_maxVerticalAcceleration >= 0.0f))
+    report(VEHICLE, "maxverticalacceleration", "below 0: d_maxVerticalAcceleration >= 0.0f");
+  checkDistances();
   precache();
-  ASSERT_TEXT(d_passThru == CGameObject::PENETRABLE_YES || d_passThru == CGameObject::PENETRABLE_SLOWED ||
-                  d_passThru == CGameObject::PENETRABLE_NO,
-              "(d_passThru == CGameObject::PENETRABLE_YES) || (d_passThru == CGameObject::PENETRABLE_SLOWED) || "
-              "(d_passThru == CGameObject::PENETRABLE_NO)");
+  if (!(d_passThru == CGameObject::PENETRABLE_YES || d_passThru == CGameObject::PENETRABLE_SLOWED ||
+        d_passThru == CGameObject::PENETRABLE_NO))
+    report(INTERACTION, "passthru", "not one of the penetrability values: (d_passThru == CGameObject::PENETRABLE_YES) || "
+                                    "(d_passThru == CGameObject::PENETRABLE_SLOWED) || "
+                                    "(d_passThru == CGameObject::PENETRABLE_NO)");
   loadSamples();
   d_numAttachedEffects = 0;
   for (const TAttachedEffectDef& e : d_attachedEffects)

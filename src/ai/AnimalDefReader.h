@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct TAttachedEffectDef {
   char d_name[64] = {};  // empty: the record is not in use
@@ -53,8 +54,9 @@ class CAnimalDefReader : public CScriptReader {
   void attach(CIniManager* iniManager) override;
   void finish() override;
 
-  // The definition file through a fresh ini manager; false when it does not load.
-  bool read(const char* fileName) { return readScript(this, fileName); }
+  // The definition file through a fresh ini manager; false when it does not load. Values out
+  // of their range are reported with the file's name and their section and key.
+  bool read(const char* fileName);
 
   // AI_GROWTH
   float d_fullScale = 1.0f;
@@ -132,8 +134,16 @@ class CAnimalDefReader : public CScriptReader {
   std::int32_t d_numAttachedEffects = 0;
   TAttachedEffectDef d_attachedEffects[MAX_ATTACHED_EFFECTS];
 
+  // The file the definition was read from (for reports); empty when set up in code.
+  std::string d_fileName;
+
  private:
   void setFlightDefaults();
+  // Reports "file: [section] key: problem".
+  void report(const char* section, const char* key, const std::string& problem) const;
+  // Distances the brain turns into whole units: not finite keeps the default, outside
+  // [0, limit] is held to it; each with a report.
+  void checkDistances();
   void precache();
   void loadSamples();
 };

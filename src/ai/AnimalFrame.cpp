@@ -9,6 +9,7 @@
 #include "ai/AttachedEffects.h"
 #include "ai/ObjAnim.h"
 #include "ai/PathFollower.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 
 #include <cmath>
@@ -73,11 +74,15 @@ bool CAnimal::animate(std::uint32_t stepMs) {
   if (!m) return false;
   m->frameStart();
   // The unit drives on to the waypoint it heads for and holds once the follower moves past it.
+  // Without a stop request it holds while units may not move: until the player's machine is
+  // built, and again during the camera sequence that clears the switch.
   bool held = false;
   if (d_stopRequested) {
     if (d_stopWaypoint != -1)
       ASSERT_TEXT(d_pPathFollower && d_pPathFollower->isPathActive(), "pathFollower");
     held = d_stopWaypoint == -1 || !d_pPathFollower || d_pPathFollower->d_targetWayPoint != d_stopWaypoint;
+  } else {
+    held = getProjData()->d_unitsMayMove == 0;
   }
   if (d_knockback) {
     if (d_pPathFollower && d_pPathFollower->isPathActive() && d_pPathFollower->d_outside) {

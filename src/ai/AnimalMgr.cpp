@@ -84,6 +84,7 @@ CAnimalMgr::~CAnimalMgr() {
 }
 
 bool CAnimalMgr::loadDefinitions(const char* levelFile, CAnimMgrInterface* animMgr) {
+  d_def.d_fileName = levelFile ? levelFile : "";
   if (!CScriptReader::readScript(&d_def, levelFile)) return false;
   if (d_def.d_totalInLevel == 0 && !d_def.d_animalDef[9].active) {
     d_enabled = false;
@@ -102,17 +103,35 @@ bool CAnimalMgr::loadDefinitions(const char* levelFile, CAnimMgrInterface* animM
   std::int32_t loaded = 0;
   for (TAnimalDefSlot& s : d_def.d_animalDef) {
     if (!s.active) continue;
-    if (!d_pAnimScriptReader->loadAnimGroup(s.script, &s.animGroups[0])) return false;
-    if (CAnimScriptDef::isPlayerSlot(s.index)) {
-      if (!d_pAnimScriptReader->loadAnimGroup(s.torsoScript, &s.animGroups[1]) || !s.animGroups[1]) return false;
-    } else {
-      if (!s.aiDef.read(s.script)) return false;
+    const bool player = CAnimScriptDef::isPlayerSlot(s.index);
+    bool ok = d_pAnimScriptReader->loadAnimGroup(s.script, &s.animGroups[0]);
+    if (ok && player) {
+      ok = d_pAnimScriptReader->loadAnimGroup(s.torsoScript, &s.animGroups[1]) && s.animGroups[1];
+    } else if (ok) {
+      ok = s.aiDef.read(s.script);
       CIniManager turretIni;
+      // A turret value that does not read as its number keeps its default, with a report naming
+      // the file and the key, rather than turning silently into 0.
+      turretIni.setStrictValues(true);
       s.turretDef.registerItems(&turretIni);
-      if (!turretIni.load(s.script)) return false;
-      s.turretDef.validate();
+      ok = ok && turretIni.load(s.script);
+      if (ok) s.turretDef.validate();
     }
-    ++loaded;
+    if (ok) {
+      ++loaded;
+      continue;
+    }
+    // The player's machine cannot be left out; a unit kind can, and the kinds after it still load.
+    if (player) return false;
+    const std::string message = d_def.d_fileName + ": [ANIMALS] typescript" + std::to_string(s.index) + " " +
+                                s.script + ": the definition or its animations do not load; the kind is left out";
+    assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
+    s.active = 0;
+    --d_def.d_numTypes;
+  }
+  if (loaded == 0) {
+    d_enabled = false;
+    return false;
   }
   ASSERT_TEXT(loaded == d_def.d_numTypes, "numTypes==d_def.d_numTypes");
   return true;

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -297,7 +298,9 @@ void CAnimal::createTurret() {
   auto* turret = new CTurretController;
   ASSERT_TEXT(turret, "d_pTurretController");
   if (!turret->init(&d_pDef->turretDef) || !turret->setGunModel(model)) {
-    ASSERTMSG(0, "Turret init failed");
+    const std::string message =
+        std::string(d_pDef->script) + ": [TURRET]: Turret init failed; the unit has no turret";
+    assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
     delete turret;
     return;
   }

@@ -141,8 +141,8 @@ class CAvoidingState : public CBehaviourState {
   const char* name() const override { return "Avoiding State"; }
   std::int32_t debugText(std::int32_t x, std::int32_t y) override;
 
-  // The direction that passes the other object with a margin; false when there is none (the
-  // object is not ahead, or a query failed).
+  // The direction that passes the other object with a margin when it is ahead, or veers away
+  // from it over the ground when it is beside or behind; false when a query failed.
   bool avoidingDirection(CGameObject* other, Vector3* out) const;
 
   std::uint32_t d_word = 0;

@@ -77,7 +77,21 @@ bool CAvoidingState::avoidingDirection(CGameObject* other, Vector3* out) const {
   const Vector3 toOther = cO - cB;
   Vector3 v = toOther;
   v.normalise();
-  if (d.dot(v) <= 0.0f) return false;  // not ahead
+  if (d.dot(v) <= 0.0f) {
+    // Not ahead: beside or behind. Walking straight on would keep two mates side by side for
+    // good, so veer away from it over the ground, halfway between ahead and straight away
+    // (straight on when it is right behind).
+    Vector3 away(-v.x, -v.y, 0.0f);
+    Vector3 ahead(d.x, d.y, 0.0f);
+    if (!(away.lengthSquared() > 1e-12f) || !(ahead.lengthSquared() > 1e-12f)) return false;
+    away.normalise();
+    ahead.normalise();
+    Vector3 veer = ahead + away;
+    if (!(veer.lengthSquared() > 1e-12f)) return false;
+    veer.normalise();
+    *out = veer;
+    return true;
+  }
   const Vector3 foot = cB + d * d.dot(toOther);
   Vector3 a = foot - cO;
   a.normalise();

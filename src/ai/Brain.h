@@ -62,6 +62,10 @@ class CBrain : public CAIBase, public CFStateMgr {
   void reevaluate();
   // Whether a player is near enough to the object for its brain to be on.
   static bool isInActivationRange(CGameObject* pGObj, float rangeSq);
+  // The largest range whose square a 32-bit unsigned holds.
+  static constexpr std::uint32_t MAX_SQUARED_RANGE = 65535;
+  // The whole part of a level-data distance, held to [0, limit]; not a number gives 0.
+  static std::uint32_t wholeUnits(float value, std::uint32_t limit);
 
   CSenses* getSenses() const { return d_pSenses; }
   CHerd* getMyHerd() const { return d_pMyHerd; }

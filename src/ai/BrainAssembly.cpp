@@ -30,6 +30,7 @@
 #include "weapons/Weapon.h"
 #include "weapons/WeaponLimits.h"
 
+#include <cstdint>
 
 namespace {
 
@@ -214,18 +215,22 @@ void CBrain::applySenseParameters(std::uint32_t typeId, std::uint32_t defIndex) 
   if (!slot) return;
   if (d_pMotion && d_pMotion->d_physical.scale.x != 0.0f) setScale(d_pMotion->d_physical.scale.x);
   const CAnimalDefReader& def = slot->aiDef;
-  auto whole = [](float f) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(f)); };
+  // The definition reader reports values out of these ranges with their file and key.
+  auto whole = [](float f) { return wholeUnits(f, static_cast<std::uint32_t>(INT32_MAX)); };
+  auto separation = [](float f) { return wholeUnits(f, MAX_SQUARED_RANGE); };
   if (senses) {
     senses->d_sightRange = whole(def.d_sightRange);
     senses->d_hearRange = whole(def.d_hearRange);
     senses->d_communicateDangerDelay = def.d_communicateDangerDelay;
-    senses->d_collSeparationSq = whole(def.d_collSeparation) * whole(def.d_collSeparation);
-    *senses->getMaxSeparationOwnKindSq() = whole(def.d_maxSeparationOwnKind) * whole(def.d_maxSeparationOwnKind);
-    *senses->getMinSeparationOwnKind() = whole(def.d_minSeparationOwnKind);
-    *senses->getMinSeparationOwnKindSq() = whole(def.d_minSeparationOwnKind) * whole(def.d_minSeparationOwnKind);
+    senses->d_collSeparationSq = separation(def.d_collSeparation) * separation(def.d_collSeparation);
+    *senses->getMaxSeparationOwnKindSq() =
+        separation(def.d_maxSeparationOwnKind) * separation(def.d_maxSeparationOwnKind);
+    *senses->getMinSeparationOwnKind() = separation(def.d_minSeparationOwnKind);
+    *senses->getMinSeparationOwnKindSq() =
+        separation(def.d_minSeparationOwnKind) * separation(def.d_minSeparationOwnKind);
     if (d_pMyHerd) {
       d_pMyHerd->d_posTolerance = def.d_herdPosTolerance;
-      *senses->getMaxHerdSeparationSq() = whole(def.d_maxHerdSeparation) * whole(def.d_maxHerdSeparation);
+      *senses->getMaxHerdSeparationSq() = separation(def.d_maxHerdSeparation) * separation(def.d_maxHerdSeparation);
     }
   }
   if (weapon) {
@@ -252,9 +257,17 @@ void CBrain::takeActivationRange(std::uint32_t atLeast) {
   float draw = d_pGameObj->getDrawDistance();
   if (CVisMgr* vis = getWorldMgr()->d_pVisMgr) vis->computeDistances(fade, draw, &fade, &draw);
   ASSERT_TEXT(draw > 0.0f, "actualDraw>0");
-  std::uint32_t range = draw > 0.0f ? static_cast<std::uint32_t>(static_cast<std::int32_t>(draw)) : 0;
+  std::uint32_t range = wholeUnits(draw, MAX_SQUARED_RANGE);
   if (range < atLeast) range = atLeast;
+  // A larger range would wrap its square into a small one.
+  if (range > MAX_SQUARED_RANGE) range = MAX_SQUARED_RANGE;
   d_activationRangeSq = range * range;
+}
+
+std::uint32_t CBrain::wholeUnits(float value, std::uint32_t limit) {
+  if (!(value > 0.0f)) return 0;  // negative, zero or not a number
+  if (!(static_cast<double>(value) < static_cast<double>(limit))) return limit;
+  return static_cast<std::uint32_t>(value);
 }
 
 void CBrain::initForStaticObject(std::uint32_t range) {

@@ -30,8 +30,10 @@
 #include "weapons/Weapon.h"
 #include "weapons/WeaponsCreator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -178,7 +180,9 @@ void CGenericStaticObject::readTurretOrAnimation(CBlock* block) {
   if (d_pModelInst && CTurretController::isTurretModel(d_pModelInst)) {
     d_pTurretController = new CTurretController;
     if (!d_pTurretController->initFromParameters(block)) {
-      ASSERTMSG(0, "Turret init failed");
+      const std::string message = std::string(getInstanceName() ? getInstanceName() : "") +
+                                  ": turret keys: Turret init failed; the object has no turret";
+      assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
       delete d_pTurretController;
       d_pTurretController = nullptr;
     } else if (!d_pTurretController->setGunModel(d_pModelInst)) {
@@ -338,6 +342,17 @@ bool CGenericStaticObject::readParameters(CBlock* block, std::uint32_t ownerHand
   d_maxHealth = d_health;
   if (!block->parseInt("Activation_Range", &d_activationRange)) return false;
   if (!block->parseInt("Shutdown_Range", &d_shutdownRange)) return false;
+  // Both are squared in 32 bits (and a negative one would read as a huge unsigned range).
+  for (const auto& range : {std::pair<const char*, std::int32_t*>{"Activation_Range", &d_activationRange},
+                            std::pair<const char*, std::int32_t*>{"Shutdown_Range", &d_shutdownRange}}) {
+    const std::int32_t held = std::clamp<std::int32_t>(*range.second, 0, CBrain::MAX_SQUARED_RANGE);
+    if (held == *range.second) continue;
+    const std::string message = std::string(getInstanceName() ? getInstanceName() : "") + ": " + range.first +
+                                " " + std::to_string(*range.second) + " is outside 0 to " +
+                                std::to_string(CBrain::MAX_SQUARED_RANGE) + "; taken as " + std::to_string(held);
+    assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
+    *range.second = held;
+  }
   if (!readWeapons(block)) return false;
   readTurretOrAnimation(block);
   if (!readMotion(block)) return false;

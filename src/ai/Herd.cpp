@@ -76,6 +76,31 @@ void CHerd::updateCentre() {
   float largest = 0.0f;
   for (const Vector3& p : positions) largest = std::max(largest, (p - d_centre).lengthSquared());
   d_radius = std::sqrt(largest);
+  moveRouteOn();
+}
+
+void CHerd::moveRouteOn() {
+  CHerdRoute* route = d_pRoute.get();
+  if (!route || route->d_numSteps == 0) return;
+  const std::uint32_t current = std::min(route->d_currentStep, route->d_numSteps - 1);
+  const CHerdRoute::Step& step = route->d_steps[current];
+  // Reached as a path follower reaches a waypoint: the centre inside the herd's tolerance
+  // (over the ground; steps have no height).
+  const float dx = d_centre.x - step.x, dy = d_centre.y - step.y;
+  if (!(dx * dx + dy * dy < d_posTolerance * d_posTolerance)) return;
+  // The herd grazes first: the first activity naming another step decides where it goes;
+  // a step naming none leads on to the next step of the list, round to the first.
+  static constexpr CHerdRoute::Activity PREFERENCE[] = {CHerdRoute::GRASS, CHerdRoute::TREES, CHerdRoute::WATER,
+                                                        CHerdRoute::REST0, CHerdRoute::REST1};
+  std::uint32_t next = (current + 1) % route->d_numSteps;
+  for (CHerdRoute::Activity activity : PREFERENCE) {
+    const std::uint16_t named = step.next[activity];
+    if (named != CHerdRoute::NO_STEP && named < route->d_numSteps && named != current) {
+      next = named;
+      break;
+    }
+  }
+  route->d_currentStep = next;
 }
 
 void CHerd::getTargetPosition(Vector3& out) const {

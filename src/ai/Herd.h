@@ -48,7 +48,12 @@ class CHerd : public CLocalGameObject {
   void addAnimal(CGameObject* unit);
   // Not a member: fatal. The danger it reported goes with it.
   void removeAnimal(CGameObject* unit);
+  // The members' centre, direction and radius; then the route moves on once the centre has
+  // come within the position tolerance of its current step.
   void updateCentre();
+  // The route's next step after an arrival: the step its grazing names (else trees, water,
+  // rest), or the following one of the list.
+  void moveRouteOn();
   // The current route step (z 0), or the centre without a route.
   void getTargetPosition(Vector3& out) const;
   void reportDanger(std::uint32_t handle, CGameObject* reporter);

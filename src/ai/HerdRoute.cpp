@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -85,23 +86,29 @@ bool CHerdRouteImporter::buildRoute(std::uint32_t idx, CHerdRoute& route, float 
   if (idx >= MAX_ROUTES) return false;
   const RouteData& data = d_data[idx];
   if (!data.id || !data.mapPos[0]) return false;
+  // Every report names the level file and the route's key.
+  auto report = [&](const char* key, const std::string& problem) {
+    const std::string message = (d_fileName.empty() ? std::string("level file") : d_fileName) + ": [HERD_ROUTES] " +
+                                key + std::to_string(idx) + ": " + problem;
+    assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
+  };
 
   std::vector<std::int32_t> numbers;
   if (!parseNumbers(data.mapPos, numbers)) {
-    ASSERTMSG(0, concatStrings("Bad herd route map positions: ", data.mapPos));
+    report("mappos", std::string("Bad herd route map positions: ") + data.mapPos);
     return false;
   }
   if (numbers.size() % 2 != 0) {
-    ASSERT_TEXT(0, "numNum%2==0");
+    report("mappos", "an odd count of numbers: numNum%2==0");
     return false;
   }
   const std::size_t pairs = numbers.size() / 2;
   if (pairs < 2) {
-    ASSERT_TEXT(0, "step>1");
+    report("mappos", "fewer than 2 steps: step>1");
     return false;
   }
   if (pairs >= CHerdRoute::MAX_STEPS) {
-    ASSERT_TEXT(0, "route.d_numSteps<CHerdRoute::MAX_STEPS");
+    report("mappos", "more than 9 steps: route.d_numSteps<CHerdRoute::MAX_STEPS");
     return false;
   }
   CHerdRoute built;
@@ -120,29 +127,30 @@ bool CHerdRouteImporter::buildRoute(std::uint32_t idx, CHerdRoute& route, float 
 
   const char* activities[CHerdRoute::NUM_ACTIVITIES] = {data.rest0Route, data.rest1Route, data.treeRoute,
                                                          data.waterRoute, data.grassRoute};
+  const char* keys[CHerdRoute::NUM_ACTIVITIES] = {"rest0pos", "rest1pos", "tree", "water", "grass"};
   for (std::uint32_t a = 0; a < CHerdRoute::NUM_ACTIVITIES; ++a) {
     const char* text = activities[a];
     if (!text[0]) continue;  // every step keeps NO_STEP for this activity
     if (!parseNumbers(text, numbers)) {
-      ASSERTMSG(0, concatStrings("Bad herd route steps: ", text));
+      report(keys[a], std::string("Bad herd route steps: ") + text);
       return false;
     }
     if (numbers.size() % 2 != 0) {
-      ASSERT_TEXT(0, "numNum%2==0");
+      report(keys[a], "an odd count of numbers: numNum%2==0");
       return false;
     }
     if (numbers.size() / 2 != built.d_numSteps) {
-      ASSERT_TEXT(0, "route.d_numSteps==step");
+      report(keys[a], "not one pair per step: route.d_numSteps==step");
       return false;
     }
     for (std::uint32_t step = 0; step < built.d_numSteps; ++step) {
       const std::int32_t named = numbers[2 * step], target = numbers[2 * step + 1];
       if (named != static_cast<std::int32_t>(step)) {
-        ASSERT_TEXT(0, "tempPos[id]==(int)step");
+        report(keys[a], "a pair out of step order: tempPos[id]==(int)step");
         return false;
       }
       if (target < 0 || target >= static_cast<std::int32_t>(built.d_numSteps)) {
-        ASSERT_TEXT(0, "tempPos[id]>=0 && tempPos[id]<(int)route.d_numSteps");
+        report(keys[a], "a step the route does not have: tempPos[id]>=0 && tempPos[id]<(int)route.d_numSteps");
         return false;
       }
       built.d_steps[step].next[a] = static_cast<std::uint16_t>(target);

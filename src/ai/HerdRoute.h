@@ -12,6 +12,7 @@
 // The world manager owns the importer and binds it with the level file's sections; the
 // animal manager builds a herd's route from it when it creates the level's herds.
 #include <cstdint>
+#include <string>
 
 class CIniManager;
 
@@ -59,6 +60,8 @@ class CHerdRouteImporter {
   // The same with the landscape of the world manager's tree; false without one.
   bool buildRoute(std::uint32_t idx, CHerdRoute& route) const;
 
+  // The level file the routes were read from (for reports).
+  std::string d_fileName;
   std::int32_t d_invertY = 0;
   std::int32_t d_addRimOffset = 0;
   RouteData d_data[MAX_ROUTES];

@@ -61,20 +61,21 @@ float pathGroundHeight(float x, float y) {
   return tree->getGroundHeight(&probe, 0, nullptr);
 }
 
-bool CPathMgr::readPath(CBlock* pUnitBlock, CPath* pP) {
+const char* CPathMgr::readPath(CBlock* pUnitBlock, CPath* pP) {
+  static char waypointKey[32];
   std::uint32_t flags = 0;
   std::int32_t groundRelative = 0;
-  if (!readName(pUnitBlock, "instancename", pP->name)) return false;
-  if (!readName(pUnitBlock, "Position_Parent", pP->parentName)) return false;
-  if (!pUnitBlock->parseVector("Position", &pP->position)) return false;
-  if (!pUnitBlock->parseVector("Orientation", &pP->orientation)) return false;
-  if (!pUnitBlock->parseInt("Ground_Relative_Waypoints", &groundRelative)) return false;
+  if (!readName(pUnitBlock, "instancename", pP->name)) return "instancename";
+  if (!readName(pUnitBlock, "Position_Parent", pP->parentName)) return "Position_Parent";
+  if (!pUnitBlock->parseVector("Position", &pP->position)) return "Position";
+  if (!pUnitBlock->parseVector("Orientation", &pP->orientation)) return "Orientation";
+  if (!pUnitBlock->parseInt("Ground_Relative_Waypoints", &groundRelative)) return "Ground_Relative_Waypoints";
   pP->groundRelative = groundRelative == 1;
-  if (!readSwitch(pUnitBlock, "Positive_steps", PATH_POSITIVE_STEPS, &flags)) return false;
-  if (!readSelector(pUnitBlock, "Path_params", PATH_PARAMS_0, 5, &flags)) return false;
-  if (!readSwitch(pUnitBlock, "Stop_moving", PATH_STOP_MOVING, &flags)) return false;
-  if (!readSwitch(pUnitBlock, "Stop_turning", PATH_STOP_TURNING, &flags)) return false;
-  if (!readSwitch(pUnitBlock, "Full_death", PATH_FULL_DEATH, &flags)) return false;
+  if (!readSwitch(pUnitBlock, "Positive_steps", PATH_POSITIVE_STEPS, &flags)) return "Positive_steps";
+  if (!readSelector(pUnitBlock, "Path_params", PATH_PARAMS_0, 5, &flags)) return "Path_params";
+  if (!readSwitch(pUnitBlock, "Stop_moving", PATH_STOP_MOVING, &flags)) return "Stop_moving";
+  if (!readSwitch(pUnitBlock, "Stop_turning", PATH_STOP_TURNING, &flags)) return "Stop_turning";
+  if (!readSwitch(pUnitBlock, "Full_death", PATH_FULL_DEATH, &flags)) return "Full_death";
   pP->pFlags = std::make_unique<CBitSet>(32);
   pP->pFlags->clearAll();
   for (int bit = 0; bit < 32; ++bit)
@@ -82,30 +83,33 @@ bool CPathMgr::readPath(CBlock* pUnitBlock, CPath* pP) {
 
   // A waypoint count the block cannot back is refused rather than read past.
   CBlock* pPointsBlock = nullptr;
-  if (!pUnitBlock->findSubBlock("Waypoints", &pPointsBlock) || !pPointsBlock) return false;
+  if (!pUnitBlock->findSubBlock("Waypoints", &pPointsBlock) || !pPointsBlock) return "Waypoints";
   std::int32_t count = 0;
-  if (!pPointsBlock->parseInt("num_array_items", &count)) return false;
-  if (count < 2 || static_cast<std::uint32_t>(count) > pPointsBlock->getNumParameters()) return false;
+  if (!pPointsBlock->parseInt("num_array_items", &count)) return "num_array_items";
+  if (count < 2 || static_cast<std::uint32_t>(count) > pPointsBlock->getNumParameters()) return "num_array_items";
   const auto n = static_cast<std::uint32_t>(count);
   const bool parented = pP->parentName[0] != '\0' && std::strncmp(pP->parentName, NO_PARENT, CPath::NAME_SIZE) != 0;
   auto waypoints = std::make_unique<TWaypoint[]>(n);
   auto data = std::make_unique<TWaypointData[]>(n);
   for (std::uint32_t j = 0; j < n; ++j) {
-    char key[32];
+    char key[sizeof waypointKey];
     std::snprintf(key, sizeof key, "Waypoints%u", j);
     CBlock* pOnePoint = nullptr;
-    if (!pPointsBlock->findSubBlock(key, &pOnePoint) || !pOnePoint) return false;
-    if (!pOnePoint->parseVector("Position", &waypoints[j].position)) return false;
-    if (!pOnePoint->parseVector("Orientation", &waypoints[j].orientation)) return false;
-    if (!pOnePoint->parseFloat("Radius", &data[j].radius)) return false;
+    if (!pPointsBlock->findSubBlock(key, &pOnePoint) || !pOnePoint) {
+      std::snprintf(waypointKey, sizeof waypointKey, "%s", key);
+      return waypointKey;
+    }
+    if (!pOnePoint->parseVector("Position", &waypoints[j].position)) return "Position";
+    if (!pOnePoint->parseVector("Orientation", &waypoints[j].orientation)) return "Orientation";
+    if (!pOnePoint->parseFloat("Radius", &data[j].radius)) return "Radius";
     std::uint32_t wpFlags = 0;
-    if (!readSwitch(pOnePoint, "Can_fire", WAYPOINT_CAN_FIRE, &wpFlags)) return false;
-    if (!readSwitch(pOnePoint, "Slave_all_guns", WAYPOINT_SLAVE_ALL_GUNS, &wpFlags)) return false;
-    if (!readSwitch(pOnePoint, "Follow_only", WAYPOINT_FOLLOW_ONLY, &wpFlags)) return false;
-    if (!readSelector(pOnePoint, "Speed", WAYPOINT_SPEED_0, 3, &wpFlags)) return false;
-    if (!readSwitch(pOnePoint, "Can_Spawn_air", WAYPOINT_CAN_SPAWN_AIR, &wpFlags)) return false;
-    if (!readSwitch(pOnePoint, "Can_Spawn_ground", WAYPOINT_CAN_SPAWN_GROUND, &wpFlags)) return false;
-    if (!readSwitch(pOnePoint, "Stop_to_spawn", WAYPOINT_STOP_TO_SPAWN, &wpFlags)) return false;
+    if (!readSwitch(pOnePoint, "Can_fire", WAYPOINT_CAN_FIRE, &wpFlags)) return "Can_fire";
+    if (!readSwitch(pOnePoint, "Slave_all_guns", WAYPOINT_SLAVE_ALL_GUNS, &wpFlags)) return "Slave_all_guns";
+    if (!readSwitch(pOnePoint, "Follow_only", WAYPOINT_FOLLOW_ONLY, &wpFlags)) return "Follow_only";
+    if (!readSelector(pOnePoint, "Speed", WAYPOINT_SPEED_0, 3, &wpFlags)) return "Speed";
+    if (!readSwitch(pOnePoint, "Can_Spawn_air", WAYPOINT_CAN_SPAWN_AIR, &wpFlags)) return "Can_Spawn_air";
+    if (!readSwitch(pOnePoint, "Can_Spawn_ground", WAYPOINT_CAN_SPAWN_GROUND, &wpFlags)) return "Can_Spawn_ground";
+    if (!readSwitch(pOnePoint, "Stop_to_spawn", WAYPOINT_STOP_TO_SPAWN, &wpFlags)) return "Stop_to_spawn";
     std::int32_t alwaysWreck = 0;
     if (pOnePoint->parseInt("Always_wreck", &alwaysWreck) && alwaysWreck == 1) wpFlags |= WAYPOINT_ALWAYS_WRECK;
     data[j].flags = wpFlags;
@@ -117,10 +121,10 @@ bool CPathMgr::readPath(CBlock* pUnitBlock, CPath* pP) {
   }
   pP->pWaypoints = std::move(waypoints);
   pP->pWaypointData = std::move(data);
-  return true;
+  return nullptr;
 }
 
-bool CPathMgr::loadPaths(CBlock* pPathBlock) {
+bool CPathMgr::loadPaths(CBlock* pPathBlock, const char* fileName) {
   ASSERT_TEXT(pPathBlock, "pPathBlock");
   if (!pPathBlock) return false;
   release();
@@ -131,18 +135,24 @@ bool CPathMgr::loadPaths(CBlock* pPathBlock) {
   if (numPaths == 0) return false;
   d_pPaths = std::make_unique<CPath[]>(numPaths);
   d_pPathUserLists = std::make_unique<std::vector<std::uint32_t>[]>(numPaths);
-  // Paths count as they are read whole, so a refusal keeps the good ones before it.
+  // A damaged path is skipped with a report: the routes after it are still wanted.
+  bool allRead = true;
   std::uint32_t i = 0;
   for (auto* node = pPathBlock->getChildren().head; node && i < numPaths; node = node->next) {
     if (!node->value || node->value->getType() != PARAMETER_BLOCK) continue;
     auto* pUnitBlock = static_cast<CBlock*>(node->value);
-    if (!readPath(pUnitBlock, &d_pPaths[i])) {
+    if (const char* badKey = readPath(pUnitBlock, &d_pPaths[i])) {
+      const char* name = d_pPaths[i].name[0] ? d_pPaths[i].name : pUnitBlock->getName();
+      const std::string message = std::string(fileName ? fileName : "path block") + ": path " +
+                                  (name ? name : "") + ": key " + badKey + " missing or bad; the path is skipped";
+      assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
       d_pPaths[i] = CPath();
-      return false;
+      allRead = false;
+      continue;
     }
     d_numPaths = ++i;
   }
-  return true;
+  return allRead;
 }
 
 std::int32_t CPathMgr::getPathIndex(const char* name) {

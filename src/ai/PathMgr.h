@@ -80,10 +80,11 @@ class CPathMgr {
   CPathMgr(const CPathMgr&) = delete;
   CPathMgr& operator=(const CPathMgr&) = delete;
 
-  // Reads every path of the block. False at a missing required key or sub-block, a name of 32
-  // characters or more, or a waypoint count the block does not hold; the paths read before
-  // stay. A later call replaces what an earlier one read.
-  bool loadPaths(CBlock* pPathBlock);
+  // Reads every path of the block. A path with a missing required key or sub-block, a name of
+  // 32 characters or more, or a waypoint count the block does not hold is skipped with a report
+  // naming the file, the path and the key; the others are read. False when a path was skipped.
+  // A later call replaces what an earlier one read.
+  bool loadPaths(CBlock* pPathBlock, const char* fileName = nullptr);
   // Index of the path with that name (compared with case over 32 characters); -1 when none
   // has it, which is reported.
   std::int32_t getPathIndex(const char* name);
@@ -104,7 +105,8 @@ class CPathMgr {
   std::uint32_t getConversions() const { return d_conversions; }
 
  private:
-  bool readPath(CBlock* pUnitBlock, CPath* pP);
+  // Reads one path; the key it could not read, or null.
+  const char* readPath(CBlock* pUnitBlock, CPath* pP);
   void convertParented(CPath* pP, bool first);
   void convertUnparented(CPath* pP);
 

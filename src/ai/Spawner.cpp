@@ -65,6 +65,13 @@ CBrain* brainOf(CGameObject* unit) {
   return owner ? owner->getBrain() : nullptr;
 }
 
+// The follower settings a spawner hands its units: out along an exit route towards its
+// higher waypoints; back along an enter route towards waypoint 0, where the unit is taken away.
+constexpr std::uint32_t FORWARD_MASK = PATH_POSITIVE_STEPS;
+constexpr std::uint32_t FORWARD_VALUES = PATH_POSITIVE_STEPS;
+constexpr std::uint32_t RETURNING_MASK = PATH_POSITIVE_STEPS | PATH_REMOVE;
+constexpr std::uint32_t RETURNING_VALUES = PATH_REMOVE;
+
 }  // namespace
 
 std::int32_t CSpawner::TResource::liveCount() const {
@@ -122,7 +129,10 @@ bool CSpawner::readResource(CBlock* b, TResource& r) {
     if (!b->parseInt(n.key, n.to)) return false;
   // The type indexes the 51 unit definitions: anything else could spawn no unit.
   if (r.type < 0 || r.type >= static_cast<std::int32_t>(CAnimScriptDef::MAX_DEFS)) {
-    ASSERT_TEXT(0, "bad unit type");
+    const std::string message = std::string("Spawner ") + (getInstanceName() ? getInstanceName() : "") +
+                                ": Resources" + std::to_string(&r - d_resourceDef) + " Type " +
+                                std::to_string(r.type) + ": bad unit type, no unit definition has it";
+    assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
     return false;
   }
   r.remaining = r.maxUnits;
@@ -373,6 +383,19 @@ void CSpawner::checkFinished() {
   if (d_isDestroyed && theObjectManager) theObjectManager->queueDelete(this);
 }
 
+bool CSpawner::cameHome(TUnitRecord* u, CGameObject* unit) {
+  if (!u->returning) return false;
+  if (unit && unit->d_health <= 0) {
+    u->returning = false;  // killed on the way: it is not coming back
+    return false;
+  }
+  if (!unit || unit->d_queuedForDeletion) return true;
+  if (unit->d_pPathFollower && unit->d_pPathFollower->isPathActive()) return false;
+  // Off its enter route: it reached the end (or could not take the route) and goes in.
+  if (theObjectManager) theObjectManager->queueDelete(unit);
+  return true;
+}
+
 bool CSpawner::recall() {
   bool keepUpdating = false;
   for (std::int32_t i = 0; i < d_totalResources; ++i) {
@@ -380,6 +403,12 @@ bool CSpawner::recall() {
     TUnitRecord* prev = nullptr;
     for (TUnitRecord* u = r.units; u;) {
       CGameObject* unit = liveObject(u->handle);
+      if (cameHome(u, unit)) {
+        u = dropUnit(r, prev, u);
+        ++r.remaining;
+        keepUpdating = true;
+        continue;
+      }
       if (!unit) {
         u = dropUnit(r, prev, u);
         continue;
@@ -401,11 +430,13 @@ bool CSpawner::recall() {
           ASSERT_TEXT(path, "pPath");
           if (path && unit->d_pPathFollower) {
             const auto last = static_cast<std::int32_t>(path->numWaypoints) - 1;
+            unit->d_pPathFollower->setOverrides(RETURNING_MASK, RETURNING_VALUES);
             unit->d_pPathFollower->followPath(d_pathIdxs[e], last, -1);
           }
           u->returning = true;
-          keepUpdating = true;
         }
+        // Updated until it is home, so that it goes back into stock.
+        keepUpdating = true;
       } else {
         if (theObjectManager) theObjectManager->queueDelete(unit);
         u = dropUnit(r, prev, u);
@@ -470,7 +501,10 @@ void CSpawner::update(std::uint32_t) {
     TUnitRecord* prev = nullptr;
     for (TUnitRecord* u = r.units; u;) {
       CGameObject* unit = liveObject(u->handle);
-      if (!unit || unit->d_health <= 0) {
+      if (cameHome(u, unit)) {
+        u = dropUnit(r, prev, u);
+        ++r.remaining;  // called back before this wake, it is in stock again
+      } else if (!unit || unit->d_health <= 0) {
         u = dropUnit(r, prev, u);
       } else {
         prev = u;
@@ -531,7 +565,9 @@ void CSpawner::spawnFrom(std::int32_t resIdx, std::uint32_t now) {
       ASSERT_TEXT(handOff < MAX_ROUTES, "handOffI<MAX_ROUTES");
       if (handOff < MAX_ROUTES) next = d_pathIdxs[handOff];
     }
+    unit->d_pPathFollower->setOverrides(FORWARD_MASK, FORWARD_VALUES);
     unit->d_pPathFollower->followPath(d_pathIdxs[e], 0, next);
+    unit->d_pPathFollower->update();
   }
   auto* animal = dynamic_cast<CAnimal*>(unit);
   if (animal && d_keepAwake) animal->d_permanentlyActive = true;

@@ -109,6 +109,9 @@ class CSpawner : public CComponent {
   void checkFinished();
   // Asleep: calls units back; answers whether the spawner still has to be updated.
   bool recall();
+  // Whether a called-back unit (gone, or its record's object) has reached the end of its
+  // enter route; such a unit is taken away and counts as stock again.
+  bool cameHome(TUnitRecord* u, CGameObject* unit);
   // Which kinds may spawn under the carrier at the root of the tree.
   void spawnPermission(bool* ground, bool* air);
   void spawnFrom(std::int32_t resIdx, std::uint32_t now);

@@ -241,6 +241,7 @@ bool CWorldMgr::loadLevelPart2(const char* levelFile) {
 
 void CWorldMgr::readHerdRoutes(const char* levelFile) {
   d_pHerdRouteImporter = std::make_unique<CHerdRouteImporter>();
+  d_pHerdRouteImporter->d_fileName = levelFile ? levelFile : "";
   CIniManager ini;
   d_pHerdRouteImporter->registerItems(&ini);
   // Part 1 has read the file already; a level without the section has no routes.
@@ -298,7 +299,8 @@ bool CWorldMgr::readInstantiationScript(const char* pScriptFilename, bool readSu
         break;
       }
       if (kind.pending == &pathsPending) {
-        if (!d_pathMgr.loadPaths(block)) ASSERTMSG(0, "Pathmgr failed to load instantiation script");
+        // Each skipped path is reported with the file; the rest of the level's paths work.
+        d_pathMgr.loadPaths(block, pScriptFilename);
         pathsPending = false;
       } else if (kind.pending == &spawnsPending) {
         if (rules.LoadSpawnPoints(block)) spawnsPending = false;

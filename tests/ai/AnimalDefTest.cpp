@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 using namespace path_world;
 using testing_support::AssertCapture;
@@ -169,9 +170,13 @@ TEST_F(AnimalDefTest, FieldsMatchTheConfigparserWritersExpectation) {
     ASSERT_EQ(got.size(), fields.size());
     for (const auto& [field, value] : fields) EXPECT_EQ(got.at(field), value) << field;
     if (file == "ranges") {
-      EXPECT_TRUE(asserts.sawExpression("d_fullScale>0.0f && d_fullScale<1000.0f"));
-      EXPECT_TRUE(asserts.sawExpression("d_walkSpeed>1 && d_walkSpeed<1000"));
-      EXPECT_EQ(asserts.count(), 2u);
+      // Each report names the file, the section and the key.
+      const std::string path = scratch.path() + "/ranges.ini";
+      ASSERT_EQ(asserts.count(), 2u);
+      EXPECT_EQ(asserts.failures()[0].message.rfind(path + ": [AI_GROWTH] fullscale: ", 0), 0u)
+          << asserts.failures()[0].message;
+      EXPECT_EQ(asserts.failures()[1].message.rfind(path + ": [AI_MOVEMENT] walkspeed: ", 0), 0u)
+          << asserts.failures()[1].message;
     } else if (file == "effects03") {
       EXPECT_EQ(def.d_numAttachedEffects, 2);
     } else if (file == "nowreck") {
@@ -220,6 +225,26 @@ TEST_F(AnimalDefTest, OverlongNamesAreRefusedAndReported) {
   EXPECT_STREQ(def.d_painParticle, "");
   EXPECT_EQ(std::string(def.d_gibParticle), std::string(63, 'g'));
   EXPECT_EQ(asserts.count(), 2u);
+}
+
+TEST_F(AnimalDefTest, DistancesBeyondWhatTheBrainHoldsAreHeldAndReportedWithFileAndKey) {
+  scratch.writeFile("far.ini", "[AI_MOVEMENT]\nwalkspeed = <int> 5\nrunspeed = <int> 9\n"
+                               "maxseperationownkind = <float> 70000\ncollseperation = <float> 150\n"
+                               "[AI_SENSES]\nhearrange = <float> -20\nsightrange = <float> 3000000000\n"
+                               "[VISIBILITY]\ndrawdistance = <float> 70000\n");
+  AssertCapture asserts;
+  CAnimalDefReader def;
+  ASSERT_TRUE(def.read("far.ini"));
+  EXPECT_FLOAT_EQ(def.d_maxSeparationOwnKind, 65535.0f);
+  EXPECT_FLOAT_EQ(def.d_collSeparation, 150.0f);
+  EXPECT_FLOAT_EQ(def.d_hearRange, 0.0f);
+  EXPECT_FLOAT_EQ(def.d_sightRange, static_cast<float>(INT32_MAX));
+  EXPECT_FLOAT_EQ(def.d_drawDistance, 65535.0f);
+  std::vector<std::string> heads;
+  for (const auto& f : asserts.failures()) heads.push_back(f.message.substr(0, f.message.find(':', 8)));
+  EXPECT_EQ(heads, (std::vector<std::string>{"far.ini: [AI_SENSES] sightrange", "far.ini: [AI_SENSES] hearrange",
+                                             "far.ini: [AI_MOVEMENT] maxseperationownkind",
+                                             "far.ini: [VISIBILITY] drawdistance"}));
 }
 
 TEST_F(AnimalDefTest, SamplesLoadAsThreeDInTheirOrderAndAreReleasedWithTheDefinition) {

@@ -5,6 +5,7 @@
 #include "support/AssertCapture.h"
 #include "utility/iniManager.h"
 
+#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -16,6 +17,7 @@ namespace {
 
 CHerdRouteImporter readRoutes(const std::string& file) {
   CHerdRouteImporter importer;
+  importer.d_fileName = file;  // as the world manager names its level file
   CIniManager ini;
   importer.registerItems(&ini);
   EXPECT_TRUE(ini.load(file.c_str())) << file;
@@ -102,21 +104,22 @@ TEST_F(HerdTest, RouteEdgeCases) {
   struct Case {
     const char* name;
     const char* keys;     // HERD_ROUTES lines besides route0
-    const char* report;   // expected assertion, or null for a built route
+    const char* key;      // the key the report names (with the file)
+    const char* report;   // the check it reports
   };
   const Case cases[] = {
-      {"three numbers", "mappos0 = <string> \"1,2,3\"\n", "numNum%2==0"},
-      {"one step", "mappos0 = <string> \"1,2\"\ngrass0 = <string> \"0,0\"\n", "step>1"},
-      {"ten steps", "mappos0 = <string> \"1,1,2,2,3,3,4,4,5,5,6,6,7,7,8,8,9,9,10,10\"\n",
+      {"three numbers", "mappos0 = <string> \"1,2,3\"\n", "mappos0", "numNum%2==0"},
+      {"one step", "mappos0 = <string> \"1,2\"\ngrass0 = <string> \"0,0\"\n", "mappos0", "step>1"},
+      {"ten steps", "mappos0 = <string> \"1,1,2,2,3,3,4,4,5,5,6,6,7,7,8,8,9,9,10,10\"\n", "mappos0",
        "route.d_numSteps<CHerdRoute::MAX_STEPS"},
-      {"target past the steps", "mappos0 = <string> \"1,1,2,2\"\ngrass0 = <string> \"0,1,1,9\"\n",
+      {"target past the steps", "mappos0 = <string> \"1,1,2,2\"\ngrass0 = <string> \"0,1,1,9\"\n", "grass0",
        "tempPos[id]>=0 && tempPos[id]<(int)route.d_numSteps"},
-      {"steps out of order", "mappos0 = <string> \"1,1,2,2\"\nwater0 = <string> \"1,0,0,1\"\n",
+      {"steps out of order", "mappos0 = <string> \"1,1,2,2\"\nwater0 = <string> \"1,0,0,1\"\n", "water0",
        "tempPos[id]==(int)step"},
-      {"more targets than steps", "mappos0 = <string> \"1,1,2,2\"\ntree0 = <string> \"0,1,1,0,2,0\"\n",
+      {"more targets than steps", "mappos0 = <string> \"1,1,2,2\"\ntree0 = <string> \"0,1,1,0,2,0\"\n", "tree0",
        "route.d_numSteps==step"},
-      {"a word among the numbers", "mappos0 = <string> \"1,1,two,2\"\n", "0"},
-      {"a negative cell", "mappos0 = <string> \"1,1,-2,2\"\n", "0"},
+      {"a word among the numbers", "mappos0 = <string> \"1,1,two,2\"\n", "mappos0", "Bad herd route"},
+      {"a negative cell", "mappos0 = <string> \"1,1,-2,2\"\n", "mappos0", "Bad herd route"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,10 +130,10 @@ TEST_F(HerdTest, RouteEdgeCases) {
     route.d_numSteps = 77;
     EXPECT_FALSE(importer.buildRoute(0, route, 600.0f, 100.0f));
     EXPECT_EQ(route.d_numSteps, 77u);  // a refused route is left as it was
-    if (std::string(c.report) == "0")
-      EXPECT_EQ(asserts.count(), 1u);
-    else
-      EXPECT_TRUE(asserts.sawExpression(c.report));
+    ASSERT_EQ(asserts.count(), 1u);
+    const std::string& message = asserts.failures()[0].message;
+    EXPECT_EQ(message.rfind(std::string("level.scr: [HERD_ROUTES] ") + c.key + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find(c.report), std::string::npos) << message;
   }
 
   // Cell (1, 1) with spacing 100 in a 600 landscape, rim offset and y mirrored; empty grass.
@@ -220,6 +223,42 @@ TEST_F(HerdTest, TheObjectManagersStepMovesTheCentreWithTheMembers) {
   EXPECT_EQ(acquire<CHerd>(handle), herd);
   herd->removeAnimal(&a);
   herd->removeAnimal(&b);
+}
+
+// A herd walks its route: once its centre comes within the position tolerance of the current
+// step, the route moves on to the step grazing names there, or to the list's next step.
+TEST_F(HerdTest, TheRouteMovesOnWhenTheHerdReachesItsStep) {
+  CHerd herd;
+  auto route = std::make_unique<CHerdRoute>();
+  route->d_numSteps = 3;
+  const float xs[3] = {0.0f, 5000.0f, 10000.0f};
+  for (std::uint32_t i = 0; i < 3; ++i) route->d_steps[i].x = xs[i];
+  route->d_steps[0].next[CHerdRoute::GRASS] = 2;  // grazing leads from step 0 to step 2
+  route->d_steps[2].next[CHerdRoute::WATER] = 2;  // names only itself: on to the list's next
+  herd.setRoute(std::move(route));
+  herd.d_posTolerance = 300.0f;
+  Member a(Vector3(-100, 0, 0), Vector3(1, 0, 0)), b(Vector3(100, 250, 0), Vector3(1, 0, 0));
+  herd.addAnimal(&a);
+  herd.addAnimal(&b);
+  auto steps = [&](const std::vector<float>& centreXs) {
+    std::vector<std::uint32_t> out;
+    for (float x : centreXs) {
+      a.position.x = x - 100.0f;
+      b.position.x = x + 100.0f;
+      herd.updateCentre();
+      out.push_back(herd.getRoute()->d_currentStep);
+    }
+    return out;
+  };
+  // Centre (0, 125): inside 300 of step 0. At 9700 the centre is just outside 300 of step 2
+  // (300 along x, 125 across), at 9800 inside; step 0 is reached again at 200.
+  EXPECT_EQ(steps({0.0f, 3000.0f, 9700.0f, 9800.0f, 9900.0f, 200.0f}),
+            (std::vector<std::uint32_t>{2, 2, 2, 0, 0, 2}));
+  Vector3 target;
+  herd.getTargetPosition(target);
+  EXPECT_EQ(target.x, 10000.0f);
+  herd.removeAnimal(&a);
+  herd.removeAnimal(&b);
 }
 
 TEST_F(HerdTest, CentreDirectionRadiusAndDanger) {

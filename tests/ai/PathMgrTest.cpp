@@ -98,7 +98,7 @@ TEST_F(PathWorld, AMotionlessParentIsConvertedOnlyTheFirstTime) {
   EXPECT_EQ(paths()->getConversions(), 1u);
 }
 
-TEST_F(PathWorld, RefusedPathBlocksKeepThePathsReadBefore) {
+TEST_F(PathWorld, ADamagedPathIsSkippedWithAReportAndThePathsAfterItAreRead) {
   const std::string good = pathText("good", LINE);
   std::string noWaypoints = pathText("bad", LINE);
   noWaypoints.replace(noWaypoints.find("Waypoints\n{"), 9, "Elsewhere");
@@ -111,18 +111,24 @@ TEST_F(PathWorld, RefusedPathBlocksKeepThePathsReadBefore) {
   struct Case {
     const char* name;
     std::string path;
+    const char* report;  // what the report names: the path and the key
   } cases[] = {
-      {"no Waypoints sub-block", noWaypoints},
-      {"a waypoint sub-block missing", missingPoint},
-      {"a count above what the block holds", countTooHigh},
-      {"a count of one", pathText("bad", {{0, 0, 0, 10, ""}})},
-      {"a name of 32 characters", pathText(std::string(32, 'n'), LINE)},
-      {"a missing required key", missingRadius},
+      {"no Waypoints sub-block", noWaypoints, "path bad: key Waypoints "},
+      {"a waypoint sub-block missing", missingPoint, "path bad: key Waypoints1 "},
+      {"a count above what the block holds", countTooHigh, "path bad: key num_array_items "},
+      {"a count of one", pathText("bad", {{0, 0, 0, 10, ""}}), "path bad: key num_array_items "},
+      {"a name of 32 characters", pathText(std::string(32, 'n'), LINE), "key instancename "},
+      {"a missing required key", missingRadius, "path bad: key Radius "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(loadPathText(pathsText({good, c.path})));
-    EXPECT_EQ(paths()->getNumPaths(), 1u);
+    AssertCapture reports;
+    EXPECT_FALSE(loadPathText(pathsText({good, c.path, pathText("after", LINE)})));
+    ASSERT_EQ(paths()->getNumPaths(), 2u);
+    EXPECT_EQ(paths()->getPathIndex("after"), 1);
+    EXPECT_EQ(paths()->getPath(1)->numWaypoints, 3u);
+    ASSERT_EQ(reports.count(), 1u);
+    EXPECT_NE(reports.failures()[0].message.find(c.report), std::string::npos) << reports.failures()[0].message;
   }
   EXPECT_TRUE(loadPathText(pathsText({good, pathText(std::string(31, 'n'), LINE)})));
   EXPECT_EQ(paths()->getNumPaths(), 2u);

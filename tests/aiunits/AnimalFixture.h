@@ -117,6 +117,8 @@ class AnimalWorld : public ::testing::Test {
     resetFELink();
     crt::srand(1);
     getProjData()->setFrameTime(STEP_MS);
+    // Units hold still until a player machine is built; these worlds have none.
+    getProjData()->d_unitsMayMove = 1;
     CBrain::s_giveParts = giveParts;
     objects = new CGameObjectManager;
     ASSERT_TRUE(objects->registerResourceManager(animals = new CAnimalResourceManager));

@@ -90,7 +90,7 @@ TEST_F(AnimalListsTest, PlacementsMatchTheConfigparserReading) {
   {
     AssertCapture capture;
     ASSERT_TRUE(mgr->loadDefinitions(level.c_str(), &animMgr));
-    EXPECT_TRUE(capture.sawMessage("random area is not four numbers x1,y1,x2,y2"));
+    EXPECT_TRUE(capture.sawMessage(level + ": [ANIMAL_PLACEMENT] randomarea2: not four numbers x1,y1,x2,y2"));
   }
   EXPECT_TRUE(mgr->d_enabled);
   EXPECT_EQ(mgr->d_def.d_numTypes, 2);

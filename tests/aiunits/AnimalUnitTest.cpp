@@ -262,6 +262,26 @@ TEST_F(AnimalUnitTest, AStopAtAWaypointHoldsOnceTheFollowerMovesOnAndGoReleasesI
   EXPECT_EQ(unit->d_stopWaypoint, -1);
 }
 
+// Until a player machine sets the switch (and after the camera sequence that clears it) a
+// unit without a stop request holds: its actuator is stopped and its follower does not move on.
+TEST_F(AnimalUnitTest, UnitsHoldWhileTheyMayNotMove) {
+  define(0, ANIMAL_BLOKE_ISC);
+  CAnimal* unit = make(0);
+  ASSERT_TRUE(unit && unit->getBrain());
+  auto* actuator = static_cast<CountingActuator*>(unit->getBrain()->d_pActuator);
+  struct Case {
+    std::uint8_t mayMove;
+    bool moves;
+  };
+  for (const Case& c : {Case{0, false}, Case{1, true}, Case{0, false}}) {
+    getProjData()->d_unitsMayMove = c.mayMove;
+    const int stopsBefore = actuator->stops;
+    EXPECT_EQ(unit->animate(STEP_MS), c.moves) << int(c.mayMove);
+    EXPECT_EQ(actuator->stops - stopsBefore, c.moves ? 0 : 1) << int(c.mayMove);
+  }
+  EXPECT_FALSE(unit->isHeld());  // the switch is no stop request
+}
+
 TEST_F(AnimalUnitTest, DefinitionIndexesOutsideTheTableOrInactiveAreRefused) {
   define(0, ANIMAL_STEG);
   for (std::uint32_t index : {1u, 50u, 51u, 0xFFFFFFFFu}) {

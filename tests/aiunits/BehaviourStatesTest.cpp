@@ -280,6 +280,29 @@ TEST_F(BehaviourStatesTest, AvoidingSkipsMuchLighterMovableObjects) {
   EXPECT_EQ(ws->d_separation, CWorldState::SEPARATION_NONE);
 }
 
+// Two mates side by side, facing the same way, steer apart (each away from the other) rather
+// than walking on side by side; one right behind leaves the body walking straight on.
+TEST_F(BehaviourStatesTest, MatesSideBySideSteerApart) {
+  CAnimal* mate = make(STEG, Vector3(0, 100, 0));
+  ASSERT_TRUE(mate && mate->getBrain() && unit->d_pCollisionObject && mate->d_pCollisionObject);
+  CAvoidingState mine(brain), theirs(mate->getBrain());
+  unit->motion()->d_physical.forward = mate->motion()->d_physical.forward = Vector3(1, 0, 0);
+  unit->d_centre = Vector3(0, 0, 0);
+  mate->d_centre = Vector3(0, 100, 0);
+  Vector3 dMine, dTheirs;
+  ASSERT_TRUE(mine.avoidingDirection(mate, &dMine));
+  ASSERT_TRUE(theirs.avoidingDirection(unit, &dTheirs));
+  const float half = std::sqrt(0.5f);
+  EXPECT_NEAR(dMine.x, half, 1e-5f);
+  EXPECT_NEAR(dMine.y, -half, 1e-5f);
+  EXPECT_NEAR(dTheirs.x, half, 1e-5f);
+  EXPECT_NEAR(dTheirs.y, half, 1e-5f);
+  mate->d_centre = Vector3(-100, 0, 0);
+  ASSERT_TRUE(mine.avoidingDirection(mate, &dMine));
+  EXPECT_NEAR(dMine.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(dMine.y, 0.0f, 1e-5f);
+}
+
 // Beginning to avoid with no closest entry left ends the state without steering anywhere.
 TEST_F(BehaviourStatesTest, AvoidingWithNothingClosestEndsAtOnce) {
   CAvoidingState avoid(brain);

@@ -14,6 +14,7 @@
 #include "ai/WorldMgr.h"
 #include "ai/AnimalTypes.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,45 @@ TEST_F(BrainTest, ALandVehicleGetsItsKindsPartsAndTheDefinitionsValues) {
   brain->setScale(2.0f);
   EXPECT_FLOAT_EQ(actuator->d_runSpeed, 80.0f);
   EXPECT_FLOAT_EQ(actuator->d_turnSpeed, 4.0f);
+}
+
+// Level-data distances become whole units the senses' types hold: squared ones at most 65535
+// (whose square still fits), none negative, not-a-number none at all.
+TEST_F(BrainTest, DistancesBecomeWholeUnitsHeldToWhatTheirTypesHold) {
+  const std::uint32_t WIDE = static_cast<std::uint32_t>(INT32_MAX);
+  const struct {
+    float value;
+    std::uint32_t limit;
+    std::uint32_t whole;
+  } cases[] = {
+      {2400.7f, WIDE, 2400u},
+      {0.0f, WIDE, 0u},
+      {-5.5f, WIDE, 0u},
+      {std::nanf(""), WIDE, 0u},
+      {INFINITY, WIDE, WIDE},
+      {-INFINITY, WIDE, 0u},
+      {3e9f, WIDE, WIDE},
+      {65535.9f, CBrain::MAX_SQUARED_RANGE, 65535u},
+      {70000.0f, CBrain::MAX_SQUARED_RANGE, 65535u},
+      {1e30f, CBrain::MAX_SQUARED_RANGE, 65535u},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CBrain::wholeUnits(c.value, c.limit), c.whole) << c.value;
+
+  // Through the assembly: a square never wraps into a small range.
+  TAnimalDefSlot& tank = mgr->d_def.d_animalDef[TANK];
+  tank.aiDef.d_sightRange = 3e9f;
+  tank.aiDef.d_collSeparation = 70000.0f;
+  tank.aiDef.d_minSeparationOwnKind = -300.0f;
+  tank.aiDef.d_drawDistance = 70000.0f;
+  CAnimal* unit = make(TANK, Vector3(100, 100, 0));
+  ASSERT_TRUE(unit && unit->getBrain());
+  CBrain* brain = unit->getBrain();
+  CSenses* senses = brain->getSenses();
+  ASSERT_TRUE(senses);
+  EXPECT_EQ(senses->d_sightRange, WIDE);
+  EXPECT_EQ(senses->d_collSeparationSq, 65535u * 65535u);
+  EXPECT_EQ(*senses->getMinSeparationOwnKindSq(), 0u);
+  EXPECT_EQ(brain->d_activationRangeSq, 65535u * 65535u);
 }
 
 // A civilian's animation: made from its definition's group, visible, worn with one of the

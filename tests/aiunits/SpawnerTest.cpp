@@ -85,6 +85,9 @@ TEST_F(SpawnerTest, ARecordsTypeMustNameOneOfTheDefinitions) {
     k.resources = {resource(type, 1, 1, 0, 0)};
     AssertCapture capture;
     EXPECT_EQ(spawner(k) != nullptr, type == 50) << type;
+    if (type != 50)  // the report names the spawner, the record and the key
+      EXPECT_TRUE(capture.sawMessage("Spawner " + k.name + ": Resources0 Type " + std::to_string(type) +
+                                     ": bad unit type, no unit definition has it"));
   }
 }
 
@@ -307,6 +310,73 @@ TEST_F(SpawnerTest, AsleepItTakesBackUnitsWhoseBrainIsOffAndThenStopsUpdating) {
   step(100);
   EXPECT_FALSE(selfUpdateFlag(*s));  // nothing left to call back
   EXPECT_FALSE(s->isBusy());
+}
+
+// A path of the fixture's shape with its direction and end mode changed.
+std::string pathWith(const std::string& name, int positiveSteps, int pathParams) {
+  std::string t = pathText(name, {"", "", "", ""});
+  auto set = [&t](const std::string& key, int value) {
+    const std::size_t at = t.find(key + "\t");
+    t.replace(at, key.size() + 2, key + "\t" + std::to_string(value));
+  };
+  set("Positive_steps", positiveSteps);
+  set("Path_params", pathParams);
+  return t;
+}
+
+TEST_F(SpawnerTest, UnitsGoOutUpTheirExitRouteAndComeBackDownTheEnterRouteIntoStock) {
+  // Both routes are written the other way round (down, wrapping or turning back at the
+  // ends): the spawner's settings must decide the direction and the end.
+  ASSERT_TRUE(loadPaths({pathWith("out", 0, 3), pathWith("home", 1, 0)}));
+  SpawnerKeys k;
+  k.routes[0] = "out";
+  k.routes[1] = "home";
+  k.permanentlyActive = 0;
+  k.inputWakeup = 1;
+  k.resources = {resource(GROUND_DEF, 1, 1, 0, 0, 1, 0, 0, "Exit_route0 Enter_route1 ")};
+  CSpawner* s = spawner(k);
+  ASSERT_NE(s, nullptr);
+  static_cast<CGameObject*>(s)->wakeUp(nullptr);
+  for (int i = 0; i < 11 && !s->d_resourceDef[0].units; ++i) step(100);
+  ASSERT_NE(s->d_resourceDef[0].units, nullptr);
+  std::uint32_t handle = s->d_resourceDef[0].units->handle;
+  CResource* resource = nullptr;
+  ASSERT_TRUE(objects->acquireResource(handle, &resource));
+  auto* unit = dynamic_cast<CAnimal*>(static_cast<CGameObject*>(resource));
+  ASSERT_TRUE(unit && unit->d_pPathFollower && unit->motion());
+  CPathFollower* follower = unit->d_pPathFollower;
+  EXPECT_EQ(s->d_resourceDef[0].remaining, 0);
+
+  // Walks the unit onto each waypoint it heads for, noting the targets.
+  auto walk = [&](int steps) {
+    std::vector<std::int32_t> targets;
+    for (int i = 0; i < steps && follower->isPathActive(); ++i) {
+      targets.push_back(follower->d_targetWayPoint);
+      unit->motion()->d_physical.position = *follower->getWaypointPosition(follower->d_targetWayPoint);
+      step(100);
+      if (!objects->acquireResource(handle, &resource)) break;
+    }
+    return targets;
+  };
+  EXPECT_EQ(walk(3), (std::vector<std::int32_t>{1, 2, 3}));  // started at waypoint 0, going up
+
+  // Standing on the enter route's last waypoint (both routes share their waypoints), it is
+  // called back from there: down the route, gone at waypoint 0.
+  static_cast<CGameObject*>(s)->goToSleep(nullptr);
+  step(100);
+  ASSERT_EQ(follower->d_pathIdx, s->d_pathIdxs[1]);
+  const std::vector<std::int32_t> back = walk(8);
+  const std::vector<std::int32_t> down = {3, 2, 1, 0};
+  ASSERT_GE(back.size(), 3u);
+  ASSERT_LE(back.size(), down.size()) << ::testing::PrintToString(back);  // never turned back
+  EXPECT_TRUE(std::equal(back.rbegin(), back.rend(), down.rbegin())) << ::testing::PrintToString(back);
+  for (int i = 0; i < 3; ++i) step(100);
+  EXPECT_FALSE(objects->acquireResource(handle, &resource));  // taken away at waypoint 0
+  EXPECT_EQ(s->d_resourceDef[0].liveCount(), 0);
+  EXPECT_EQ(s->d_resourceDef[0].remaining, 1);  // back in stock
+  EXPECT_EQ(s->d_unitsOnPaths[0], 0);
+  step(100);
+  EXPECT_FALSE(selfUpdateFlag(*s));  // nothing left to call back
 }
 
 TEST_F(SpawnerTest, TheAILoadGoesBackByWhatWasAdded) {

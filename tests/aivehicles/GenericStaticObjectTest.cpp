@@ -219,6 +219,38 @@ TEST_F(GenericStaticObjectTest, AILoadComesOffExactlyAsItWentOn) {
   }
 }
 
+// Ranges are squared in 32 bits: one beyond 65535 is held there (a range of 70000 must not
+// wrap into one of about 24,600), a negative one at 0; both reported with the object and key.
+TEST_F(GenericStaticObjectTest, RangesAreHeldToWhatTheirSquaresHold) {
+  const struct {
+    const char* activation;
+    const char* shutdown;
+    std::int32_t heldActivation, heldShutdown;
+    std::uint32_t rangeSq;
+    std::size_t reports;
+  } cases[] = {{"800", "1000", 800, 1000, 1000u * 1000u, 0},
+               {"70000", "1000", 65535, 1000, 65535u * 65535u, 1},
+               {"500", "-20", 500, 0, 500u * 500u, 1}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.activation) + " " + c.shutdown);
+    GsoKeys k;
+    const std::string name = "ranged" + std::to_string(n++);
+    k.set("instancename", name).set("Activation_Range", c.activation).set("Shutdown_Range", c.shutdown);
+    AssertCapture asserts;
+    CGenericStaticObject* g = gso(k);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->d_activationRange, c.heldActivation);
+    EXPECT_EQ(g->d_shutdownRange, c.heldShutdown);
+    ASSERT_TRUE(g->d_pBrain);
+    EXPECT_EQ(g->d_pBrain->d_activationRangeSq, c.rangeSq);
+    std::size_t named = 0;
+    for (const auto& f : asserts.failures()) named += f.message.rfind(name + ": ", 0) == 0;
+    EXPECT_EQ(named, c.reports);
+    remove(g);
+  }
+}
+
 TEST_F(GenericStaticObjectTest, AMovingObjectDrivesOneUnitAlongItsRouteAndTakesItAway) {
   ASSERT_TRUE(loadPaths({component_fixture::pathText("route", {"", "", ""})}));
   GsoKeys k;

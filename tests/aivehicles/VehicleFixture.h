@@ -34,6 +34,8 @@ class VehicleWorld : public ::testing::Test {
     resetFELink();
     crt::srand(1);
     getProjData()->setFrameTime(33);
+    // Units hold still until a player machine is built; these worlds have none.
+    getProjData()->d_unitsMayMove = 1;
     CBrain::s_giveParts = animal_fixture::giveParts;
     RecordedElement::created().clear();
     CSampleObjectResourceManager::resetConstructors();
