@@ -2,6 +2,7 @@
 #include "WinCore/WinCore.h"
 
 #include "platform/d3d8gl/GlLog.h"
+#include "platform/d3d8gl/GlPrograms.h"
 #include "platform/sdlgl/BackEndChoice.h"
 #include "platform/win32/GameFolder.h"
 #include "platform/win32/Win32Kernel.h"
@@ -15,6 +16,8 @@
 namespace {
 // Stands in for the module handle Windows passes; only compared with null.
 int g_module;
+// In the game folder, beside the log.
+constexpr const char* kGlProgramStore = "quarnel-programs.gl";
 }
 
 int main(int argc, char** argv) {
@@ -30,6 +33,9 @@ int main(int argc, char** argv) {
   // EGL offscreen and headless windows without one, nothing drawn when neither works.
   // Said in the log and on the terminal, with how to change it and how to stop.
   d3d8gl::setLogSink(writeLogEntry);
+  // The GL programs this run links are kept for the next one, which links them while it
+  // starts instead of at their first draw in play.
+  d3d8gl::setProgramStore(kGlProgramStore);
   const platform::BackEndChoice backEnds =
       platform::startBackEnds(std::getenv(platform::kWindowVariable), std::getenv(d3d8gl::kRendererVariable));
   for (const std::string& line : backEnds.lines) {
