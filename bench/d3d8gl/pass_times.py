@@ -192,6 +192,8 @@ def main():
                    p99 / max(p50, 1), AIM_RATIO, "met" if ok else "NOT met"))
             print("  processor time: %d ms over %d ms of passes" % (starts[-1][1] - starts[0][1],
                                                                    starts[-1][0] - starts[0][0]))
+            longest = sorted(zip(starts, starts[1:]), key=lambda p: p[0][0] - p[1][0])[:5]
+            print("  longest passes: " + ", ".join("%d ms (cpu %d)" % (b[0] - a[0], b[1] - a[1]) for a, b in longest))
     finally:
         xserver.terminate()
         xserver.wait(10)

@@ -58,6 +58,10 @@ constexpr MainMenuOps LINK_MAIN_MENU = {loadLinkMainMenu, stepLinkMainMenu};
 MainMenuOps g_mainMenu = LINK_MAIN_MENU;
 
 constexpr DWORD FRONTEND_SLEEP_MS = 25;
+// The loading screen's frame while it waits for the player: the turning model needs no
+// more than 20 pictures a second, and the rest of the time the core sleeps instead of
+// drawing the same screen again and again.
+constexpr DWORD LOADING_WAIT_FRAME_MS = 50;
 constexpr std::int32_t EFFECTS_CATEGORY = 1;
 constexpr const char* CG_MOVIE = "data\\frontend\\cgplayed_01.wmv";
 
@@ -241,11 +245,19 @@ bool levelPrepare() {
   return true;
 }
 
+// Sleeps out the rest of a waiting loading screen's frame that began at `start`.
+void sleepRestOfLoadingFrame(DWORD start) {
+  const DWORD spent = timeGetTime() - start;
+  Sleep(spent < LOADING_WAIT_FRAME_MS ? LOADING_WAIT_FRAME_MS - spent : 1);
+}
+
 bool loadingScreen() {
+  const DWORD start = timeGetTime();
   feLink().ApplyBrightness(0);
   const std::int32_t result = updateLoadingFrontend(0);
   if (result == 2) g_flow.state = GAMESTATE_LEVEL_LOAD;
   else if (result != 1) unexpected();
+  else sleepRestOfLoadingFrame(start);
   return true;
 }
 
@@ -269,9 +281,11 @@ bool levelLoad() {
 bool levelReady() {
   g_flow.loading = false;
   if (!feLink().AutoPack) {
+    const DWORD start = timeGetTime();
     const std::int32_t result = updateLoadingFrontend(1);
     if (result == 1) {
       g_flow.loading = true;  // still waiting for the player: Alt+F4 stays ignored
+      sleepRestOfLoadingFrame(start);
       return true;
     }
     if (result != 2) {
