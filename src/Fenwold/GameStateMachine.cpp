@@ -18,6 +18,7 @@
 #include "Fenwold/GameStates.h"
 #include "Fenwold/IngameFE.h"
 #include "Fenwold/LoadingFE.h"
+#include "D3DCore8/TextureFiles.h"
 #include "Fenwold/InGameFrame.h"
 #include "Fenwold/LevelLoad.h"
 #include "Fenwold/LevelPack.h"
@@ -266,9 +267,13 @@ bool levelLoad() {
   MakeDemoFileName();
   g_flow.inLevel = true;
   feLink().ApplyBrightness(0);
-  const bool OK = LoadLevel();
-  ASSERTMSG(OK, "OK");
-  loadIngameFrontend();
+  {
+    // The level's files stay as they are until its pack closes: each texture is looked for once.
+    TextureChoiceMemory textureChoices;
+    const bool OK = LoadLevel();
+    ASSERTMSG(OK, "OK");
+    loadIngameFrontend();
+  }
   CloseLevelPack();
   feLink().OpenComsPack();
   if (CAudioManager* a = audio()) a->ErrorOnAudioLoad = true;
