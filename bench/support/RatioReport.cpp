@@ -49,6 +49,11 @@ std::map<std::string, SameCounts>& sameCounts() {
   return bySubject;
 }
 
+std::map<std::pair<std::string, std::string>, std::string>& refusals() {
+  static std::map<std::pair<std::string, std::string>, std::string> reasons;
+  return reasons;
+}
+
 std::vector<Figure>& figures() {
   static std::vector<Figure> list;
   return list;
@@ -137,6 +142,10 @@ void requireSameCounts(const std::string& subject, const std::vector<std::string
   sameCounts()[subject] = SameCounts{counters, tolerance};
 }
 
+void refuseRatio(const std::string& subject, const std::string& anchor, const std::string& reason) {
+  refusals()[{subject, anchor}] = reason;
+}
+
 void addShareRatio(const std::string& whole, const std::string& rest, const std::string& anchor, double aim) {
   ratios().push_back({whole, anchor, aim, rest});
 }
@@ -169,7 +178,10 @@ int runWithRatios(int argc, char** argv) {
                   a == reporter.best.end() ? "missing" : timeText(a->second).c_str(), "-", "-", r.aim);
       continue;
     }
-    if (const std::string differ = differingCounts(reporter, r.subject, r.anchor); !differ.empty()) {
+    std::string differ = differingCounts(reporter, r.subject, r.anchor);
+    if (auto refused = refusals().find({r.subject, r.anchor}); refused != refusals().end())
+      differ += (differ.empty() ? "" : "; ") + refused->second;
+    if (!differ.empty()) {
       std::printf("%-44s %-40s %12s %12s %8s %8s %6.2f  refused: unequal work (%s)\n", name.c_str(), r.anchor.c_str(),
                   timeText(s->second).c_str(), timeText(a->second).c_str(), "-", "-", r.aim, differ.c_str());
       continue;

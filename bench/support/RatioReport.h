@@ -20,6 +20,10 @@ void addRatio(const std::string& subject, const std::string& anchor, double aim)
 // means nothing.
 void requireSameCounts(const std::string& subject, const std::vector<std::string>& counters, double tolerance = 0.0);
 
+// Marks the ratios of `subject` against `anchor` as comparing unequal work: the table prints
+// the reason instead of a ratio.
+void refuseRatio(const std::string& subject, const std::string& anchor, const std::string& reason);
+
 // The ratio of a share of the work: anchor time / (`whole` time - `rest` time), for a
 // subject measured as the difference of two runs (e.g. a sorted draw less the unsorted one
 // is the sort's share). Listed as "whole - rest" in the table.
