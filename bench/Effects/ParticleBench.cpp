@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,8 +98,26 @@ BENCHMARK(BM_ArrayFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
 
 }  // namespace
 
+// The manager's cull-sphere model (data\sphere.rsm with its material and texture), from the
+// game folder's sample world; the manager loads it when it is made.
+bool copySphereModel() {
+  std::error_code failed;
+  std::filesystem::create_directories("data", failed);
+  for (const char* name : {"sphere.rsm", "sphere.mtl", "sphere.tga"}) {
+    std::filesystem::copy_file(std::string(QUARNEL_GAME_FOLDER) + "/data/" + name, std::string("data/") + name,
+                               std::filesystem::copy_options::overwrite_existing, failed);
+    if (failed) {
+      std::fprintf(stderr, "particles_bench: no %s in the game folder %s/data: %s\n", name, QUARNEL_GAME_FOLDER,
+                   failed.message().c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   const std::string folder = bench_support::enterScratchFolder("/tmp/quarnel-particle-bench-XXXXXX");
+  if (!copySphereModel()) return 1;
   bench_support::createHeadlessDevice("ParticleBench", folder);
   initListElementPool();
   writeDefinitions();

@@ -3,7 +3,8 @@
 // a uniform-grid broad phase as the anchor: cells as wide as the largest sphere, objects
 // filed by centre, pairs from an object's cell and its neighbours whose bounds overlap, each given the
 // same pair work (the collidable and moving checks, then the contact call), and the same
-// movement with refiling when an object changes cells. The contacts per step are counted.
+// movement with refiling when an object changes cells. The contact calls per step and the
+// touching pairs among them are counted; the ratio needs equal touching pairs.
 #include "Fenwold/landscape/Tree.h"
 #include "Fenwold/landscape/TreeObjectsFixture.h"
 #include "GameManagement/GameObjectManager.h"
@@ -28,7 +29,15 @@ class Mover : public SphereObject {
  public:
   explicit Mover(std::uint32_t typeId) : SphereObject(typeId, Vector3(), 10.0f, false) {}
   const char* getTypeName() const override { return "Mover"; }
-  void onContact(CGameObject*) override { ++s_contacts; }
+  // Each side hands its candidate pairs to the contact call, which tests the spheres as
+  // the game's objects do: the touching pairs are the answer both sides must agree on.
+  void onContact(CGameObject* other) override {
+    ++s_contacts;
+    const auto* o = static_cast<const Mover*>(other);
+    const float dx = position.x - o->position.x, dy = position.y - o->position.y, dz = position.z - o->position.z;
+    const float reach = sphere.radius + o->sphere.radius;
+    if (dx * dx + dy * dy + dz * dz <= reach * reach) ++s_touching;
+  }
   // Wanders back and forth so that some objects change leaves every step.
   bool animate(std::uint32_t) override {
     phase = -phase;
@@ -36,9 +45,10 @@ class Mover : public SphereObject {
     return true;
   }
   float phase = 3.0f;
-  static std::uint64_t s_contacts;
+  static std::uint64_t s_contacts, s_touching;
 };
 std::uint64_t Mover::s_contacts = 0;
+std::uint64_t Mover::s_touching = 0;
 
 CResource* makeMover(std::uint32_t typeId) { return new (std::nothrow) Mover(typeId); }
 
@@ -84,14 +94,22 @@ struct Scene {
   std::vector<Mover*> movers;
 };
 
-void contactsPerStep(benchmark::State& state, std::uint64_t before) {
-  state.counters["contacts"] = static_cast<double>(Mover::s_contacts - before) /
-                               static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+struct Counts {
+  std::uint64_t contacts = Mover::s_contacts, touching = Mover::s_touching;
+};
+
+// Contact calls and touching pairs per step. The calls differ by design: the manager hands
+// every pair of a leaf list (and of the lists above it) to the contact call, the grid only
+// pairs whose bounds overlap; the touching pairs are the same.
+void contactsPerStep(benchmark::State& state, const Counts& before) {
+  const double steps = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["contacts"] = static_cast<double>(Mover::s_contacts - before.contacts) / steps;
+  state.counters["touching"] = static_cast<double>(Mover::s_touching - before.touching) / steps;
 }
 
 void BM_UpdateStep(benchmark::State& state) {
   Scene scene(static_cast<int>(state.range(0)));
-  const std::uint64_t before = Mover::s_contacts;
+  const Counts before;
   for (auto _ : state) scene.manager->update();
   contactsPerStep(state, before);
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -159,7 +177,7 @@ bool collidable(const CGameObject* o) { return o->d_enabled && o->d_collisionFla
 void BM_UniformGridStep(benchmark::State& state) {
   Scene scene(static_cast<int>(state.range(0)));
   UniformGrid grid(scene.movers, 16 * TILE);
-  const std::uint64_t before = Mover::s_contacts;
+  const Counts before;
   for (auto _ : state) {
     for (Mover* m : scene.movers)
       if (m->d_enabled && m->d_collisionFlags.d_updateWhenActive) m->update(0);
@@ -182,7 +200,9 @@ BENCHMARK(BM_UniformGridStep)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const char* n : {"200", "2000", "20000"})
+  for (const char* n : {"200", "2000", "20000"}) {
     bench_support::addRatio(std::string("BM_UpdateStep/") + n, std::string("BM_UniformGridStep/") + n, 0.5);
+    bench_support::requireSameCounts(std::string("BM_UpdateStep/") + n, {"touching"});
+  }
   return bench_support::runWithRatios(argc, argv);
 }

@@ -27,10 +27,14 @@
 #include <fcl/narrowphase/collision.h>
 #include <fcl/narrowphase/collision_object.h>
 #include <fcl/narrowphase/continuous_collision.h>
+#include <fcl/narrowphase/distance.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <memory>
 #include <random>
 #include <vector>
@@ -425,24 +429,73 @@ void BM_SweptCylinderHullBullet(benchmark::State& state) {
 }
 BENCHMARK(BM_SweptCylinderHullBullet);
 
-// How many of the poses each library finds touching: the three do the same work only where
-// they give the same answers (ours may add a few contacts at edges and rims).
-void addContactCounts() {
+// Which poses each library finds touching, compared pose by pose: the three do the same work
+// only where they give the same answers. Ours answer the game's way, which is coarser at edges
+// and rims: the cylinder pair test looks for a separating direction among the six axes of the
+// two cylinders' frames only, so pairs whose gap lies along another direction (rim against rim
+// or side) count as touching; the sphere-hull test compares the sphere with each face plane,
+// so a sphere off an edge or corner within its radius of every plane counts as touching; the
+// swept test spans the cylinder on each plane with a blended radius. Those extra poses are
+// listed with their true gap (FCL's distance) where there is one; the two references disagree
+// between themselves on the sweep. A pose a reference finds touching and ours does not is a
+// miss: then that ratio is refused.
+struct Answers {
+  std::vector<bool> touching;
+  int count() const { return static_cast<int>(std::count(touching.begin(), touching.end(), true)); }
+};
+
+std::string compareAnswers(const char* test, const char* library, const Answers& ours, const Answers& theirs,
+                           const std::function<double(int)>& gap, int* missed) {
+  std::vector<int> extra, miss;
+  for (int i = 0; i < POSES; ++i) {
+    if (ours.touching[i] && !theirs.touching[i]) extra.push_back(i);
+    if (!ours.touching[i] && theirs.touching[i]) miss.push_back(i);
+  }
+  double largestGap = 0.0;
+  if (gap)
+    for (int i : extra) largestGap = std::max(largestGap, gap(i));
+  char text[256];
+  std::snprintf(text, sizeof text, "%s: ours %d, %s %d; ours adds %zu", test, ours.count(), library, theirs.count(),
+                extra.size());
+  std::string line = text;
+  if (gap && !extra.empty()) {
+    std::snprintf(text, sizeof text, " (true gaps up to %.3f)", largestGap);
+    line += text;
+  }
+  std::snprintf(text, sizeof text, ", misses %zu", miss.size());
+  line += text;
+  if (!miss.empty()) {
+    line += " (poses";
+    for (std::size_t k = 0; k < miss.size() && k < 8; ++k) {
+      std::snprintf(text, sizeof text, " %d", miss[k]);
+      line += text;
+    }
+    line += miss.size() > 8 ? " ...)" : ")";
+  }
+  *missed = static_cast<int>(miss.size());
+  return line;
+}
+
+void compareContacts() {
   OurShapes shapes;
   const Poses& p = poses();
   const auto fHull = fclHull();
   const auto bHull = btHull();
   const Vector3 still(0, 0, 0);
-  int ours[3] = {}, fcl[3] = {}, bullet[3] = {};
+  Answers ours[3], fcl[3], bullet[3];
+  for (int k = 0; k < 3; ++k) ours[k].touching = fcl[k].touching = bullet[k].touching = std::vector<bool>(POSES);
+  std::vector<double> cylinderGap(POSES), hullGap(POSES);
   fcl::CollisionRequestd request;
   fcl::ContinuousCollisionRequestd sweep(10, 1e-4, fcl::CCDM_TRANS, fcl::GST_LIBCCD, fcl::CCDC_CONSERVATIVE_ADVANCEMENT);
+  fcl::DistanceRequestd distance;
   for (int i = 0; i < POSES; ++i) {
     getWorldMgr()->setFrameCount(static_cast<std::uint32_t>(i + 2));
     Vector3 point, normal;
     float time = 0;
-    ours[0] += shapes.a[i]->intersect(shapes.b[i], &point, &normal, nullptr);
-    ours[1] += shapes.s[i]->intersect(shapes.h[i], &point, &normal, nullptr);
-    ours[2] += shapes.a[i]->intersectTemporal(shapes.h[i], &p.motion[i], &still, &point, &normal, &time, nullptr);
+    ours[0].touching[i] = shapes.a[i]->intersect(shapes.b[i], &point, &normal, nullptr);
+    ours[1].touching[i] = shapes.s[i]->intersect(shapes.h[i], &point, &normal, nullptr);
+    ours[2].touching[i] =
+        shapes.a[i]->intersectTemporal(shapes.h[i], &p.motion[i], &still, &point, &normal, &time, nullptr);
 
     const Vector3 ca = cylinderCentre(p.ca[i], p.ta[i], p.ha[i]), cb = cylinderCentre(p.cb[i], p.tb[i], p.hb[i]);
     auto fa = std::make_shared<fcl::Cylinderd>(p.ra[i], p.ha[i]);
@@ -453,31 +506,47 @@ void addContactCounts() {
     fcl::CollisionObjectd os(std::make_shared<fcl::Sphered>(p.rs[i]), sphereAt);
     fcl::CollisionObjectd oh(fHull, fclPose(p.th[i], p.h[i], false));
     fcl::CollisionResultd r0, r1;
-    fcl[0] += fcl::collide(&oa, &ob, request, r0) > 0;
-    fcl[1] += fcl::collide(&os, &oh, request, r1) > 0;
+    fcl[0].touching[i] = fcl::collide(&oa, &ob, request, r0) > 0;
+    fcl[1].touching[i] = fcl::collide(&os, &oh, request, r1) > 0;
+    fcl::DistanceResultd d0, d1;
+    fcl::distance(&oa, &ob, distance, d0);
+    fcl::distance(&os, &oh, distance, d1);
+    cylinderGap[i] = d0.min_distance;
+    hullGap[i] = d1.min_distance;
     fcl::ContinuousCollisionResultd r2;
     fcl::continuousCollide(fa.get(), fclPose(p.ta[i], ca, true), fclPose(p.ta[i], ca + p.motion[i], true), fHull.get(),
                            fclPose(p.th[i], p.h[i], false), fclPose(p.th[i], p.h[i], false), sweep, r2);
-    fcl[2] += r2.is_collide;
+    fcl[2].touching[i] = r2.is_collide;
 
     const auto sa = btCylinder(p.ra[i], p.ha[i]), sb = btCylinder(p.rb[i], p.hb[i]);
     btSphereShape ball(p.rs[i]);
-    bullet[0] += bulletContact(*sa, btPose(p.ta[i], ca), *sb, btPose(p.tb[i], cb));
-    bullet[1] += bulletContact(ball, btTransform(btMatrix3x3::getIdentity(), btVector3(p.s[i].x, p.s[i].y, p.s[i].z)),
-                               *bHull, btPose(p.th[i], p.h[i]));
+    bullet[0].touching[i] = bulletContact(*sa, btPose(p.ta[i], ca), *sb, btPose(p.tb[i], cb));
+    bullet[1].touching[i] = bulletContact(
+        ball, btTransform(btMatrix3x3::getIdentity(), btVector3(p.s[i].x, p.s[i].y, p.s[i].z)), *bHull,
+        btPose(p.th[i], p.h[i]));
     btVoronoiSimplexSolver simplex;
     btGjkEpaPenetrationDepthSolver epa;
     btContinuousConvexCollision cast(sa.get(), bHull.get(), &simplex, &epa);
     btConvexCast::CastResult result;
     const btTransform at = btPose(p.th[i], p.h[i]);
-    bullet[2] += cast.calcTimeOfImpact(btPose(p.ta[i], ca), btPose(p.ta[i], ca + p.motion[i]), at, at, result);
+    bullet[2].touching[i] =
+        cast.calcTimeOfImpact(btPose(p.ta[i], ca), btPose(p.ta[i], ca + p.motion[i]), at, at, result);
   }
   const char* names[3] = {"cylinder pairs", "sphere-hull", "swept cylinder-hull"};
+  const char* subjects[3] = {"BM_CylinderPairsDispatched", "BM_SphereHullDispatched", "BM_SweptCylinderHullDispatched"};
+  const char* fclAnchors[3] = {"BM_CylinderPairsFCL", "BM_SphereHullFCL", "BM_SweptCylinderHullFCL"};
+  const char* bulletAnchors[3] = {"BM_CylinderPairsBullet", "BM_SphereHullBullet", "BM_SweptCylinderHullBullet"};
+  const std::function<double(int)> gaps[3] = {[&](int i) { return cylinderGap[i]; }, [&](int i) { return hullGap[i]; },
+                                              nullptr};
   for (int k = 0; k < 3; ++k) {
-    const std::string name = std::string(names[k]) + " touching of " + std::to_string(POSES);
-    bench_support::addFigure(name + " (ours)", ours[k], "poses", "");
-    bench_support::addFigure(name + " (FCL)", fcl[k], "poses", "");
-    bench_support::addFigure(name + " (Bullet)", bullet[k], "poses", "");
+    int missed = 0;
+    std::string line = compareAnswers(names[k], "FCL", ours[k], fcl[k], gaps[k], &missed);
+    std::printf("%s\n", line.c_str());
+    if (missed > 0) bench_support::refuseRatio(subjects[k], fclAnchors[k], "ours misses poses FCL finds touching");
+    line = compareAnswers(names[k], "Bullet", ours[k], bullet[k], gaps[k], &missed);
+    std::printf("%s\n", line.c_str());
+    if (missed > 0)
+      bench_support::refuseRatio(subjects[k], bulletAnchors[k], "ours misses poses Bullet finds touching");
   }
 }
 
@@ -485,7 +554,7 @@ void addContactCounts() {
 
 int main(int argc, char** argv) {
   initListElementPool();
-  addContactCounts();
+  compareContacts();
   bench_support::addRatio("BM_CylinderPairsDispatched", "BM_CylinderPairsFCL", 1.0);
   bench_support::addRatio("BM_CylinderPairsDispatched", "BM_CylinderPairsBullet", 1.0);
   bench_support::addRatio("BM_SphereHullDispatched", "BM_SphereHullFCL", 1.0);

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -38,6 +39,21 @@ std::vector<Timing>& timings() {
   return list;
 }
 
+struct SameCounts {
+  std::vector<std::string> counters;
+  double tolerance;
+};
+
+std::map<std::string, SameCounts>& sameCounts() {
+  static std::map<std::string, SameCounts> bySubject;
+  return bySubject;
+}
+
+std::map<std::pair<std::string, std::string>, std::string>& refusals() {
+  static std::map<std::pair<std::string, std::string>, std::string> reasons;
+  return reasons;
+}
+
 std::vector<Figure>& figures() {
   static std::vector<Figure> list;
   return list;
@@ -52,12 +68,14 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
       keepSmaller(best, run.benchmark_name(), run.real_accumulated_time / static_cast<double>(run.iterations));
       keepSmaller(bestCpu, run.benchmark_name(), run.cpu_accumulated_time / static_cast<double>(run.iterations));
+      for (const auto& [name, counter] : run.counters) counters[run.benchmark_name()][name] = counter.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   std::map<std::string, double> best;
   std::map<std::string, double> bestCpu;
+  std::map<std::string, std::map<std::string, double>> counters;
 
  private:
   static void keepSmaller(std::map<std::string, double>& times, const std::string& name, double seconds) {
@@ -85,10 +103,47 @@ std::string timeText(double seconds) {
   return text;
 }
 
+// The counters required equal on both sides that are not, as "name subject vs anchor";
+// empty when they agree (or none is required).
+std::string differingCounts(const CollectingReporter& reporter, const std::string& subject, const std::string& anchor) {
+  auto required = sameCounts().find(subject);
+  if (required == sameCounts().end()) return {};
+  std::string differ;
+  auto valueOf = [&](const std::string& benchmark, const std::string& counter, double* value) {
+    auto b = reporter.counters.find(benchmark);
+    if (b == reporter.counters.end()) return false;
+    auto c = b->second.find(counter);
+    if (c == b->second.end()) return false;
+    *value = c->second;
+    return true;
+  };
+  for (const std::string& counter : required->second.counters) {
+    double mine = 0.0, theirs = 0.0;
+    const bool both = valueOf(subject, counter, &mine) && valueOf(anchor, counter, &theirs);
+    const double allowed = required->second.tolerance * std::fabs(theirs);
+    if (both && std::fabs(mine - theirs) <= allowed) continue;
+    char text[160];
+    if (both)
+      std::snprintf(text, sizeof text, "%s%s %.6g vs %.6g", differ.empty() ? "" : "; ", counter.c_str(), mine, theirs);
+    else
+      std::snprintf(text, sizeof text, "%s%s not counted on both sides", differ.empty() ? "" : "; ", counter.c_str());
+    differ += text;
+  }
+  return differ;
+}
+
 }  // namespace
 
 void addRatio(const std::string& subject, const std::string& anchor, double aim) {
   ratios().push_back({subject, anchor, aim, ""});
+}
+
+void requireSameCounts(const std::string& subject, const std::vector<std::string>& counters, double tolerance) {
+  sameCounts()[subject] = SameCounts{counters, tolerance};
+}
+
+void refuseRatio(const std::string& subject, const std::string& anchor, const std::string& reason) {
+  refusals()[{subject, anchor}] = reason;
 }
 
 void addShareRatio(const std::string& whole, const std::string& rest, const std::string& anchor, double aim) {
@@ -121,6 +176,14 @@ int runWithRatios(int argc, char** argv) {
       std::printf("%-44s %-40s %12s %12s %8s %8s %6.2f\n", name.c_str(), r.anchor.c_str(),
                   s == reporter.best.end() ? "missing" : timeText(s->second).c_str(),
                   a == reporter.best.end() ? "missing" : timeText(a->second).c_str(), "-", "-", r.aim);
+      continue;
+    }
+    std::string differ = differingCounts(reporter, r.subject, r.anchor);
+    if (auto refused = refusals().find({r.subject, r.anchor}); refused != refusals().end())
+      differ += (differ.empty() ? "" : "; ") + refused->second;
+    if (!differ.empty()) {
+      std::printf("%-44s %-40s %12s %12s %8s %8s %6.2f  refused: unequal work (%s)\n", name.c_str(), r.anchor.c_str(),
+                  timeText(s->second).c_str(), timeText(a->second).c_str(), "-", "-", r.aim, differ.c_str());
       continue;
     }
     const double subject = r.rest.empty() ? s->second : s->second - rest->second;

@@ -2,6 +2,7 @@
 // Ratios of a measured path to its anchor, printed as a table at the end of a
 // benchmark run so that both sides come from the same run on the same machine.
 #include <string>
+#include <vector>
 
 namespace bench_support {
 
@@ -12,6 +13,16 @@ namespace bench_support {
 // reported (e.g. "BM_Decode/1024"); a pair with a side that did not run is
 // listed as missing.
 void addRatio(const std::string& subject, const std::string& anchor, double aim);
+
+// Both sides of the ratios of `subject` must report the same value of each of `counters`
+// (benchmark counters, within `tolerance` as a share of the anchor's value): otherwise the
+// table prints no ratio for them but the counts that differ, since a ratio of unequal work
+// means nothing.
+void requireSameCounts(const std::string& subject, const std::vector<std::string>& counters, double tolerance = 0.0);
+
+// Marks the ratios of `subject` against `anchor` as comparing unequal work: the table prints
+// the reason instead of a ratio.
+void refuseRatio(const std::string& subject, const std::string& anchor, const std::string& reason);
 
 // The ratio of a share of the work: anchor time / (`whole` time - `rest` time), for a
 // subject measured as the difference of two runs (e.g. a sorted draw less the unsorted one

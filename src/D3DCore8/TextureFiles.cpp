@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 const char* const CubeFaceLetters[CUBEMAP_FACES] = {"UP", "DN", "LF", "RT", "FR", "BK"};
 const D3DCUBEMAP_FACES CubeFaceOrder[CUBEMAP_FACES] = {D3DCUBEMAP_FACE_POSITIVE_Y, D3DCUBEMAP_FACE_NEGATIVE_Y,
@@ -72,7 +73,50 @@ void WarnBitDepth(const char* fileName) {
   D3DCore.AddLoadingLine(line);
 }
 
+namespace {
+
+struct Choice {
+  bool found;
+  std::string file;
+};
+
+int g_memoryDepth = 0;
+
+std::unordered_map<std::string, Choice>& rememberedChoices() {
+  static std::unordered_map<std::string, Choice> choices;
+  return choices;
+}
+
+bool searchTextureFile(const char* name, const char* root, char* out);
+
+}  // namespace
+
+TextureChoiceMemory::TextureChoiceMemory() { ++g_memoryDepth; }
+
+TextureChoiceMemory::~TextureChoiceMemory() {
+  if (--g_memoryDepth == 0) rememberedChoices().clear();
+}
+
 bool ChooseTextureFile(const char* name, const char* root, char* out) {
+  if (g_memoryDepth == 0) return searchTextureFile(name, root, out);
+  std::string key = std::string(root) + '\n' + name;
+  lowerCase(key.data());
+  auto& choices = rememberedChoices();
+  if (auto at = choices.find(key); at != choices.end()) {
+    boundedCopy(out, MIPNAME_SIZE, at->second.file.c_str());
+    return at->second.found;
+  }
+  const bool found = searchTextureFile(name, root, out);
+  // Only a .xim is final: the first load of a texture without one makes it, and the next
+  // request must find it rather than convert the picture again.
+  const std::size_t length = std::strlen(out);
+  if (found && length >= 4 && std::strcmp(out + length - 4, ".xim") == 0) choices.emplace(std::move(key), Choice{found, out});
+  return found;
+}
+
+namespace {
+
+bool searchTextureFile(const char* name, const char* root, char* out) {
   char ximName[MIPNAME_SIZE];
   char tgaName[MIPNAME_SIZE];
   GetMipMapFileName(name, 0, MGT_XIM, ximName, D3DFMT_UNKNOWN);
@@ -99,3 +143,5 @@ bool ChooseTextureFile(const char* name, const char* root, char* out) {
   boundedCopy(out, MIPNAME_SIZE, haveTga ? tgaFound : tgaName);
   return haveTga;
 }
+
+}  // namespace

@@ -37,3 +37,16 @@ void WarnBitDepth(const char* fileName);
 // time, else the name itself. `root` is the game path; out holds MIPNAME_SIZE bytes.
 // False (out = the name itself) when neither file is found.
 bool ChooseTextureFile(const char* name, const char* root, char* out);
+
+// While one lives (they nest), ChooseTextureFile answers a name it has answered before from
+// memory instead of searching and opening the files again: a level load asks for the same
+// textures over and over (every landscape block's material names the detail map), and its
+// files and packs do not change while it runs. Only a .xim answer is kept: a texture without
+// one gets it at its first load, and the requests after that find it.
+class TextureChoiceMemory {
+ public:
+  TextureChoiceMemory();
+  ~TextureChoiceMemory();
+  TextureChoiceMemory(const TextureChoiceMemory&) = delete;
+  TextureChoiceMemory& operator=(const TextureChoiceMemory&) = delete;
+};

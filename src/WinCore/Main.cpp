@@ -2,7 +2,7 @@
 #include "WinCore/WinCore.h"
 
 #include "platform/d3d8gl/GlLog.h"
-#include "platform/dsound/Mixer.h"
+#include "platform/d3d8gl/GlPrograms.h"
 #include "platform/sdlgl/BackEndChoice.h"
 #include "platform/win32/GameFolder.h"
 #include "platform/win32/Win32Kernel.h"
@@ -16,6 +16,8 @@
 namespace {
 // Stands in for the module handle Windows passes; only compared with null.
 int g_module;
+// In the game folder, beside the log.
+constexpr const char* kGlProgramStore = "quarnel-programs.gl";
 
 // Ctrl-C and `kill` close the window, so the normal shut-down runs. Caught before any of the
 // game's static objects are made (the first constructor priority a program may use): a
@@ -36,6 +38,9 @@ int main(int argc, char** argv) {
   // Said in the log and on the terminal, with how to change it and how to stop.
   d3d8gl::setLogSink(writeLogEntry);
   platform::dsound::setSoundLogSink(writeLogEntry);
+  // The GL programs this run links are kept for the next one, which links them while it
+  // starts instead of at their first draw in play.
+  d3d8gl::setProgramStore(kGlProgramStore);
   const platform::BackEndChoice backEnds =
       platform::startBackEnds(std::getenv(platform::kWindowVariable), std::getenv(d3d8gl::kRendererVariable));
   for (const std::string& line : backEnds.lines) {

@@ -370,6 +370,39 @@ TEST_F(TextureLoad, TheCacheIsChosenOnlyWhenItCarriesItsSourcesTime) {
   }
 }
 
+// During a level load a texture asked for again opens no file: its .xim answer is kept. A
+// .tga answer is searched again, so the .xim its first load made is found next time.
+TEST_F(TextureLoad, WhileALoadRemembersATextureAskedAgainOpensNothing) {
+  writeTGA("data/textures/rock.tga", 16, 16, pattern(16, 16));
+  dir.writeFile("data/textures/cached.tga", "t");
+  dir.writeFile("data/textures/cached.xim", "x");
+  const FILETIME stamp{100, 0x01D00000};
+  ASSERT_TRUE(SetTextureFileTime("data\\textures\\cached.tga", stamp));
+  ASSERT_TRUE(SetTextureFileTime("data\\textures\\cached.xim", stamp));
+  CBaseFile::SetOpenObserver(noteOpen);
+  char chosen[MIPNAME_SIZE];
+  {
+    TextureChoiceMemory memory;
+    for (int ask = 0; ask < 3; ++ask) {
+      g_opened.clear();
+      EXPECT_TRUE(ChooseTextureFile("textures\\Cached.tga", "data", chosen));
+      EXPECT_STREQ(chosen, "data\\textures\\cached.xim");
+      if (ask > 0) {
+        EXPECT_TRUE(g_opened.empty()) << ask;
+      }
+    }
+    EXPECT_TRUE(ChooseTextureFile("textures\\rock.tga", "data", chosen));
+    EXPECT_STREQ(chosen, "data\\textures\\rock.tga");
+    request(chosen, D3DFMT_A8R8G8B8, 0);  // the first load writes rock.xim with the source's time
+    EXPECT_TRUE(ChooseTextureFile("textures\\rock.tga", "data", chosen));
+    EXPECT_STREQ(chosen, "data\\textures\\rock.xim");
+  }
+  // Past the load every request searches again.
+  g_opened.clear();
+  EXPECT_TRUE(ChooseTextureFile("textures\\cached.tga", "data", chosen));
+  EXPECT_FALSE(g_opened.empty());
+}
+
 TEST_F(TextureLoad, ASourceLargerThanTheDeviceAllowsIsFittedByEveryPath) {
   D3DCore.CurrentDevice->MaxTextureWidth = D3DCore.CurrentDevice->MaxTextureHeight = 16;
   writeTGA("data/textures/wide.tga", 32, 32, pattern(32, 32));

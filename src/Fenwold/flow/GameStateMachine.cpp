@@ -10,7 +10,6 @@
 #include "FEGameLink/Relaunch.h"
 #include "Fenwold/flow/GameFlow.h"
 #include "Fenwold/flow/DemoFile.h"
-#include "Fenwold/hud/HudManager.h"
 #include "Fenwold/vadad/Rumble.h"
 #include "Fenwold/hud/ComsManager.h"
 #include "Fenwold/lights/LensFlare.h"
@@ -19,6 +18,7 @@
 #include "Fenwold/flow/GameStates.h"
 #include "Fenwold/flow/IngameFE.h"
 #include "Fenwold/flow/LoadingFE.h"
+#include "D3DCore8/TextureFiles.h"
 #include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/flow/LevelLoad.h"
 #include "Fenwold/flow/LevelPack.h"
@@ -59,6 +59,10 @@ constexpr MainMenuOps LINK_MAIN_MENU = {loadLinkMainMenu, stepLinkMainMenu};
 MainMenuOps g_mainMenu = LINK_MAIN_MENU;
 
 constexpr DWORD FRONTEND_SLEEP_MS = 25;
+// The loading screen's frame while it waits for the player: the turning model needs no
+// more than 20 pictures a second, and the rest of the time the core sleeps instead of
+// drawing the same screen again and again.
+constexpr DWORD LOADING_WAIT_FRAME_MS = 50;
 constexpr std::int32_t EFFECTS_CATEGORY = 1;
 constexpr const char* CG_MOVIE = "data\\frontend\\cgplayed_01.wmv";
 
@@ -242,11 +246,19 @@ bool levelPrepare() {
   return true;
 }
 
+// Sleeps out the rest of a waiting loading screen's frame that began at `start`.
+void sleepRestOfLoadingFrame(DWORD start) {
+  const DWORD spent = timeGetTime() - start;
+  Sleep(spent < LOADING_WAIT_FRAME_MS ? LOADING_WAIT_FRAME_MS - spent : 1);
+}
+
 bool loadingScreen() {
+  const DWORD start = timeGetTime();
   feLink().ApplyBrightness(0);
   const std::int32_t result = updateLoadingFrontend(0);
   if (result == 2) g_flow.state = GAMESTATE_LEVEL_LOAD;
   else if (result != 1) unexpected();
+  else sleepRestOfLoadingFrame(start);
   return true;
 }
 
@@ -255,9 +267,13 @@ bool levelLoad() {
   MakeDemoFileName();
   g_flow.inLevel = true;
   feLink().ApplyBrightness(0);
-  const bool OK = LoadLevel();
-  ASSERTMSG(OK, "OK");
-  loadIngameFrontend();
+  {
+    // The level's files stay as they are until its pack closes: each texture is looked for once.
+    TextureChoiceMemory textureChoices;
+    const bool OK = LoadLevel();
+    ASSERTMSG(OK, "OK");
+    loadIngameFrontend();
+  }
   CloseLevelPack();
   feLink().OpenComsPack();
   if (CAudioManager* a = audio()) a->ErrorOnAudioLoad = true;
@@ -270,9 +286,11 @@ bool levelLoad() {
 bool levelReady() {
   g_flow.loading = false;
   if (!feLink().AutoPack) {
+    const DWORD start = timeGetTime();
     const std::int32_t result = updateLoadingFrontend(1);
     if (result == 1) {
       g_flow.loading = true;  // still waiting for the player: Alt+F4 stays ignored
+      sleepRestOfLoadingFrame(start);
       return true;
     }
     if (result != 2) {

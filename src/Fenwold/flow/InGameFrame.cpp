@@ -35,8 +35,10 @@
 #include "Fenwold/flow/GameLogic.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 
 
@@ -463,6 +465,11 @@ bool InGameFrame() {
   }
   const DWORD passStart = timeGetTime();
   ++g_frame.passes;
+  // When each pass began, and the processor time the program had used by then (its drawing
+  // threads too): bench/d3d8gl/pass_times.py tells the passes' own stalls from a busy machine's.
+  if (traceEnabled())
+    trace("pass %u at %u cpu %ld", g_frame.passes, static_cast<unsigned>(passStart),
+          static_cast<long>(std::clock() / (CLOCKS_PER_SEC / 1000)));
   if (!readDebugKeys()) return false;
 
   proj->realClock.update();

@@ -258,10 +258,15 @@ HRESULT GlDevice::open(const D3DPRESENT_PARAMETERS& params, const D3DDISPLAYMODE
   if (!platform_.makeCurrent()) return D3DERR_NOTAVAILABLE;
   s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
   resources_ = std::make_unique<GlResources>(s3tc_);
-  programs_ = std::make_unique<ProgramCache>();
+  programs_ = std::make_unique<ProgramCache>(programStore());
   states_ = std::make_unique<GlRenderStates>();
   g_boundBy = this;
   makeStreamBuffers();
+  // The programs of earlier runs are linked now, while the game starts, rather than at
+  // their first draw in the middle of play.
+  if (const int warmed = programs_->warm(); warmed > 0)
+    logLine("GL programs: " + std::to_string(warmed) + " linked before drawing (" +
+            std::to_string(programs_->fromBinaryCount()) + " from the driver's binaries)");
   if (!makeTargets(params, desktop)) return D3DERR_NOTAVAILABLE;
   return D3D_OK;
 }

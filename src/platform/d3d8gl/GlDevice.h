@@ -47,6 +47,7 @@ class GlDevice final : public d3d8::DeviceBackEnd {
 
   // For tests and the benchmark.
   int programsCompiled() const { return programs_ ? programs_->compiledCount() : 0; }
+  int programsWarmed() const { return programs_ ? programs_->warmedCount() : 0; }
   int uploadCount() const { return resources_ ? resources_->uploadCount() : 0; }
   int drawsSkipped() const { return drawsSkipped_; }
   // Draws that had to bind their program, uniforms, textures and vertex layout.

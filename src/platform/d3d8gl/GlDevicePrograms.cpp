@@ -93,7 +93,7 @@ const Program* GlDevice::programFor(const DeviceState& state, const std::array<T
       sources.pixel = fixedPixelShader(ff);
     }
     return sources;
-  });
+  }, /*keep=*/vs == nullptr && ps == nullptr);  // a shader's handle is no name across runs
   if (program == nullptr) logLine("GL program failed: " + programs_->lastError());
   return program;
 }

@@ -1,10 +1,12 @@
 #include "platform/d3d8gl/GlPrograms.h"
 
+#include "platform/d3d8gl/ProgramStore.h"
 #include "platform/d3d8gl/ShaderInterface.h"
 
 #include <epoxy/gl.h>
 
 #include <string>
+#include <utility>
 
 namespace d3d8gl {
 
@@ -17,7 +19,22 @@ const char* const kUniformNames[kUniformCount] = {
     "uLightSpot", "uFog", "uPointSize", "uTextureFactor", "uFogColour", "uAlphaReference", "uBumpMatrix",
     "uBumpLuminance", "uVertexConstants", "uPixelConstants"};
 
+std::string& storePath() {
+  static std::string path;
+  return path;
+}
+
 }  // namespace
+
+void setProgramStore(const std::string& path) { storePath() = path; }
+const std::string& programStore() { return storePath(); }
+
+ProgramCache::ProgramCache(std::string store) : store_(std::move(store)) {
+  if (store_.empty()) return;
+  GLint formats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  binaries_ = formats > 0;
+}
 
 ProgramCache::~ProgramCache() {
   for (auto& [key, program] : programs_) glDeleteProgram(program.name);
@@ -38,19 +55,27 @@ unsigned ProgramCache::compile(unsigned stage, const std::string& source, std::s
   return 0;
 }
 
-const Program* ProgramCache::get(const std::string& key, const std::function<ProgramSources()>& sources) {
+const Program* ProgramCache::get(const std::string& key, const std::function<ProgramSources()>& sources,
+                                 bool keepIt) {
   auto it = programs_.find(key);
   if (it != programs_.end()) return it->second.name ? &it->second : nullptr;
   Program& program = programs_[key];
   const ProgramSources text = sources();
   ++compiled_;
+  if (!link(program, text)) return nullptr;
+  if (keepIt) keep(key, text, program.name);
+  return &program;
+}
+
+bool ProgramCache::link(Program& program, const ProgramSources& text) {
   const GLuint vs = compile(GL_VERTEX_SHADER, text.vertex, &lastError_);
   const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, text.pixel, &lastError_) : 0;
   if (vs == 0 || fs == 0) {
     if (vs) glDeleteShader(vs);
-    return nullptr;
+    return false;
   }
   const GLuint p = glCreateProgram();
+  if (binaries_) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glAttachShader(p, vs);
   glAttachShader(p, fs);
   glLinkProgram(p);
@@ -63,9 +88,15 @@ const Program* ProgramCache::get(const std::string& key, const std::function<Pro
     glGetProgramInfoLog(p, sizeof log, nullptr, log);
     lastError_ = log;
     glDeleteProgram(p);
-    return nullptr;
+    return false;
   }
   program.name = p;
+  finish(program);
+  return true;
+}
+
+void ProgramCache::finish(Program& program) {
+  const GLuint p = program.name;
   for (unsigned u = 0; u < kUniformCount; ++u) program.uniforms[u] = glGetUniformLocation(p, kUniformNames[u]);
   // Samplers sit on fixed units: stage n on unit n, the palette after them.
   glUseProgram(p);
@@ -75,7 +106,57 @@ const Program* ProgramCache::get(const std::string& key, const std::function<Pro
     if (at >= 0) glUniform1i(at, stage);
   }
   if (GLint at = glGetUniformLocation(p, "uPalette"); at >= 0) glUniform1i(at, static_cast<GLint>(kPaletteUnit));
-  return &program;
+}
+
+void ProgramCache::keep(const std::string& key, const ProgramSources& text, unsigned name) {
+  if (store_.empty()) return;
+  StoredProgram stored{key, text.vertex, text.pixel, 0, {}};
+  if (binaries_) {
+    GLint length = 0;
+    glGetProgramiv(name, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length > 0) {
+      stored.binary.resize(static_cast<std::size_t>(length));
+      GLsizei written = 0;
+      GLenum format = 0;
+      glGetProgramBinary(name, length, &written, &format, stored.binary.data());
+      stored.binary.resize(static_cast<std::size_t>(written));
+      stored.binaryFormat = format;
+    }
+  }
+  appendProgramStore(store_, stored);
+}
+
+int ProgramCache::warm() {
+  int linked = 0;
+  for (const StoredProgram& stored : readProgramStore(store_)) {
+    if (programs_.count(stored.key)) continue;
+    Program program;
+    bool ok = false;
+    if (binaries_ && !stored.binary.empty()) {
+      const GLuint p = glCreateProgram();
+      glProgramBinary(p, stored.binaryFormat, stored.binary.data(), static_cast<GLsizei>(stored.binary.size()));
+      GLint status = GL_FALSE;
+      glGetProgramiv(p, GL_LINK_STATUS, &status);
+      if (status) {
+        program.name = p;
+        finish(program);
+        ok = true;
+        ++fromBinary_;
+      } else {
+        glDeleteProgram(p);  // another driver or version: the sources still serve
+      }
+    }
+    if (!ok) {
+      ok = link(program, ProgramSources{stored.vertex, stored.pixel});
+      // Its binary for this driver replaces the one it no longer takes.
+      if (ok && binaries_) keep(stored.key, ProgramSources{stored.vertex, stored.pixel}, program.name);
+    }
+    if (!ok) continue;  // a failing program stays out: its draw reports it as before
+    programs_.emplace(stored.key, program);
+    ++warmed_;
+    ++linked;
+  }
+  return linked;
 }
 
 }  // namespace d3d8gl

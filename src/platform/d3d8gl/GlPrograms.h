@@ -27,26 +27,47 @@ struct ProgramSources {
   std::string pixel;
 };
 
+// The file where the program (not the tests) keeps the programs its devices linked, so that
+// the next run links them before the first draw instead of in the middle of play; empty
+// (the default) keeps nothing.
+void setProgramStore(const std::string& path);
+const std::string& programStore();
+
 class ProgramCache {
  public:
-  ProgramCache() = default;
+  // `store`: the file of programs kept between runs (ProgramStore.h), empty for none.
+  explicit ProgramCache(std::string store = {});
   ~ProgramCache();  // the context must be current
   ProgramCache(const ProgramCache&) = delete;
   ProgramCache& operator=(const ProgramCache&) = delete;
 
   // The program of `key`, built from `sources()` the first time; null when it fails
-  // to compile or link (the log is in lastError()).
-  const Program* get(const std::string& key, const std::function<ProgramSources()>& sources);
-  // Programs compiled and linked since the device was made.
+  // to compile or link (the log is in lastError()). `keep`: the sources depend on the key
+  // alone, so the program may go to the store for the next run.
+  const Program* get(const std::string& key, const std::function<ProgramSources()>& sources, bool keep = false);
+  // Links every program of the store not linked yet, from the driver's binary where it
+  // still takes it, else from the sources; gives how many it linked.
+  int warm();
+  // Programs compiled and linked at a draw since the device was made.
   int compiledCount() const { return compiled_; }
+  // Programs linked by warm(), and of those the ones the driver took as binaries.
+  int warmedCount() const { return warmed_; }
+  int fromBinaryCount() const { return fromBinary_; }
   const std::string& lastError() const { return lastError_; }
 
   // Compiles one shader stage; 0 with the log in `error` when it fails.
   static unsigned compile(unsigned stage, const std::string& source, std::string* error);
 
  private:
+  // Links the two stages into `program`; false with the log in lastError_.
+  bool link(Program& program, const ProgramSources& text);
+  void finish(Program& program);
+  void keep(const std::string& key, const ProgramSources& text, unsigned name);
+
   std::unordered_map<std::string, Program> programs_;
-  int compiled_ = 0;
+  std::string store_;
+  bool binaries_ = false;  // the driver hands out program binaries
+  int compiled_ = 0, warmed_ = 0, fromBinary_ = 0;
   std::string lastError_;
 };
 

@@ -292,6 +292,34 @@ TEST_F(GameStateTest, AnUnexpectedAnswerIsReportedAndTheStateStays) {
   EXPECT_TRUE(asserts.sawMessage("Exiting"));
 }
 
+// A loading screen that waits (for the script's go, or for the player once the level is in)
+// sleeps out the rest of a 50 ms frame instead of drawing again at once; the pass that goes on
+// does not wait.
+TEST_F(GameStateTest, AWaitingLoadingScreenSleepsOutItsFrame) {
+  for (const std::int32_t state : {GAMESTATE_LOADING_SCREEN, GAMESTATE_LEVEL_READY}) {
+    SCOPED_TRACE(state);
+    resetGameFlowState();
+    resetFrontEndScript();
+    feLink().AutoPack = 0;
+    gameFlowState().state = state;
+    frontEndScript().loading = {1, 1, 1};
+    for (int pass = 0; pass < 3; ++pass) {
+      const DWORD start = timeGetTime();
+      ASSERT_TRUE(GameFrame());
+      EXPECT_GE(timeGetTime() - start, 50u) << pass;
+      EXPECT_EQ(gameFlowState().state, state);
+    }
+  }
+  resetGameFlowState();
+  resetFrontEndScript();
+  gameFlowState().state = GAMESTATE_LOADING_SCREEN;
+  frontEndScript().loading = {2};
+  const DWORD start = timeGetTime();
+  ASSERT_TRUE(GameFrame());
+  EXPECT_LT(timeGetTime() - start, 50u);
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_LEVEL_LOAD);
+}
+
 TEST_F(GameStateTest, BypassFrontEndLoadsPlaysAndEndsWithTheLevel) {
   getProjData()->BypassFrontEnd = 1;
   chooseFirstGameState();

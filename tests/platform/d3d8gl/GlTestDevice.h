@@ -45,6 +45,19 @@ class GlDeviceTest : public ::testing::Test {
     d3d8::installSystemBackEnd(system_.get());
     d3d = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
+    openDevice();
+  }
+
+  // Releases the device and makes a new one with the same parameters, as a new run would.
+  void reopen() {
+    if (front_) front_->Release();
+    front_ = nullptr;
+    ASSERT_EQ(device->Release(), 0u);
+    device = nullptr;
+    openDevice();
+  }
+
+  void openDevice() {
     D3DPRESENT_PARAMETERS p = params();
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device), D3D_OK);
     backEnd = system_->lastDevice();

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Files a start of the sample level opens, counted with strace: the program on an X server of
+its own (headless renderer), in a fresh copy of the game folder, started twice; the second
+start is the warm one (the .xim caches and generated levels made by the first). Each start runs
+until the level is in (the trace shows the in-game script) and is then ended. Counted: the
+openat calls that opened a file (folders and failed opens left out, the log too) from the
+program's start to the level being in.
+
+    level_load_opens.py --program build/release/quarnel --game build/release [--top 15]
+
+Prints, per start, the opens and the distinct files, and the files of the warm start opened
+more than once. Exit 0 always (a measure, not a check), 77 without Xvfb or strace.
+"""
+import argparse
+import collections
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+LOADED = "ig_frontend.fe MainMenu"
+OPEN = re.compile(r'openat\([^"]*"([^"]*)", ([^)]*)\) = (-?\d+)')
+
+
+def start_x():
+    if not shutil.which("Xvfb") or not shutil.which("strace"):
+        print("level_load_opens: skipped: no Xvfb or strace")
+        sys.exit(SKIP)
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.time() + 20
+    while time.time() < deadline and not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.strip():
+        proc.kill()
+        print("level_load_opens: skipped: Xvfb did not start")
+        sys.exit(SKIP)
+    return proc, ":" + number.decode().strip()
+
+
+def one_start(program, folder, display, run):
+    log = os.path.join(folder, "quarnel.log")
+    if os.path.exists(log):
+        os.remove(log)
+    trace = os.path.join(folder, "strace%d.txt" % run)
+    env = dict(os.environ)
+    for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    env.update({"DISPLAY": display, "QUARNEL_WINDOW": "sdl", "QUARNEL_RENDERER": "headless", "QUARNEL_TRACE": "1",
+                "QUARNEL_LOCK_DIR": folder, "XDG_RUNTIME_DIR": os.path.join(folder, "runtime"),
+                "SDL_AUDIODRIVER": "dummy", "QUARNEL_AUDIO": "headless"})
+    with open(os.path.join(folder, "out.txt"), "w") as out:
+        proc = subprocess.Popen([program], cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT)
+    tracer = subprocess.Popen(["strace", "-f", "-e", "trace=openat", "-o", trace, "-p", str(proc.pid)],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.time() + 300
+        while True:
+            if proc.poll() is not None:
+                sys.exit("level_load_opens: the program ended (code %d) before the level was in" % proc.returncode)
+            if time.time() > deadline:
+                sys.exit("level_load_opens: the level was not in within 300 s")
+            try:
+                with open(log, "rb") as f:
+                    if LOADED.encode() in f.read():
+                        break
+            except OSError:
+                pass
+            time.sleep(0.2)
+    finally:
+        tracer.send_signal(signal.SIGINT)
+        tracer.wait(30)
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    opened = []
+    with open(trace, errors="replace") as f:
+        for line in f:
+            m = OPEN.search(line)
+            if not m or int(m.group(3)) < 0 or "O_DIRECTORY" in m.group(2):
+                continue
+            name = m.group(1)
+            if name.startswith("/") or name in ("quarnel.log", "temp.tmp"):
+                continue
+            opened.append(name)
+    return opened
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--game", required=True, help="the game folder whose data/ is copied")
+    parser.add_argument("--top", type=int, default=15)
+    args = parser.parse_args()
+    xserver, display = start_x()
+    folder = tempfile.mkdtemp(prefix="level_load_opens.")
+    try:
+        shutil.copytree(os.path.join(args.game, "data"), os.path.join(folder, "data"))
+        os.makedirs(os.path.join(folder, "runtime"), mode=0o700)
+        for run, what in ((1, "first start"), (2, "warm start")):
+            opened = one_start(os.path.abspath(args.program), folder, display, run)
+            print("%s: %d opens of %d files" % (what, len(opened), len(set(opened))))
+        repeated = [(n, f) for f, n in collections.Counter(opened).most_common() if n > 1]
+        print("files the warm start opened more than once: %d" % len(repeated))
+        for n, f in repeated[:args.top]:
+            print("  %4d  %s" % (n, f))
+    finally:
+        xserver.terminate()
+        xserver.wait(10)
+        shutil.rmtree(folder, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Processor use of the loading screen while it waits for the player: the program on an X
+server of its own, in a fresh copy of the game folder, left on the mission's loading screen
+once the level has loaded (the trace shows the in-game script), its processor time read from
+/proc over a while (10 s by default). Nothing is pressed.
+
+    loading_wait_cpu.py --program build/release/quarnel --game build/release [--seconds 10] [--renderer auto]
+
+Prints the share of one core used while waiting and the machine's load average. Exit 0 when it
+is under the aim (5 % of a core), 1 when not, 77 when Xvfb cannot start.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+AIM = 0.05
+LOADED = "ig_frontend.fe MainMenu"  # the in-game script is read once the level is in
+
+
+def start_x():
+    if not shutil.which("Xvfb"):
+        print("loading_wait_cpu: skipped: no Xvfb")
+        sys.exit(SKIP)
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.time() + 20
+    while time.time() < deadline and not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.strip():
+        proc.kill()
+        print("loading_wait_cpu: skipped: Xvfb did not start")
+        sys.exit(SKIP)
+    return proc, ":" + number.decode().strip()
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--game", required=True, help="the game folder whose data/ is copied")
+    parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--renderer", default="auto", help="QUARNEL_RENDERER: auto, window, egl or headless")
+    args = parser.parse_args()
+
+    xserver, display = start_x()
+    folder = tempfile.mkdtemp(prefix="loading_wait_cpu.")
+    proc = None
+    try:
+        shutil.copytree(os.path.join(args.game, "data"), os.path.join(folder, "data"))
+        runtime = os.path.join(folder, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        env = dict(os.environ)
+        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        env.update({"DISPLAY": display, "QUARNEL_WINDOW": "sdl", "QUARNEL_RENDERER": args.renderer,
+                    "QUARNEL_TRACE": "1", "QUARNEL_LOCK_DIR": folder, "XDG_RUNTIME_DIR": runtime,
+                    "SDL_AUDIODRIVER": "dummy", "QUARNEL_AUDIO": "headless"})
+        with open(os.path.join(folder, "out.txt"), "w") as out:
+            proc = subprocess.Popen([os.path.abspath(args.program)], cwd=folder, env=env, stdout=out,
+                                    stderr=subprocess.STDOUT)
+        log = os.path.join(folder, "quarnel.log")
+        deadline = time.time() + 300
+        while True:
+            if proc.poll() is not None:
+                sys.exit("loading_wait_cpu: the program ended (code %d) before the level was in" % proc.returncode)
+            if time.time() > deadline:
+                sys.exit("loading_wait_cpu: the level was not in within 300 s")
+            try:
+                with open(log, "rb") as f:
+                    if LOADED.encode() in f.read():
+                        break
+            except OSError:
+                pass
+            time.sleep(0.5)
+        time.sleep(2.0)  # the last of the load
+        load = os.getloadavg()[0]
+        before, started = cpu_seconds(proc.pid), time.time()
+        time.sleep(args.seconds)
+        used = (cpu_seconds(proc.pid) - before) / (time.time() - started)
+        print("loading screen waiting for Return (%s renderer): %.1f %% of one core over %.0f s "
+              "(aim under %.0f %%); load average %.1f on %d cores" %
+              (args.renderer, 100 * used, args.seconds, 100 * AIM, load, os.cpu_count()))
+        return 0 if used < AIM else 1
+    finally:
+        if proc and proc.poll() is None:
+            proc.send_signal(signal.SIGTERM)
+            try:
+                proc.wait(30)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        xserver.terminate()
+        xserver.wait(10)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

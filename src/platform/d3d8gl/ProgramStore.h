@@ -1,0 +1,27 @@
+#pragma once
+// The file of linked programs kept between runs: for each program its cache key, its two
+// sources and, where the driver hands them out, its binary with the driver's format. A
+// record is only appended; one cut short (a run that ended while writing) ends the list,
+// and a later record of the same key replaces an earlier one.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace d3d8gl {
+
+struct StoredProgram {
+  std::string key;
+  std::string vertex;
+  std::string pixel;
+  std::uint32_t binaryFormat = 0;
+  std::string binary;  // empty when the driver gave none
+};
+
+// The programs of the file, in the order first stored, each key once with its last record;
+// empty when the file is missing or is not a store.
+std::vector<StoredProgram> readProgramStore(const std::string& path);
+// Appends one record, starting the file (or a new one in place of what is not a store);
+// false when it cannot be written.
+bool appendProgramStore(const std::string& path, const StoredProgram& program);
+
+}  // namespace d3d8gl

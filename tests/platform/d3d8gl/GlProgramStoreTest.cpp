@@ -1,0 +1,133 @@
+// The programs kept between runs: the store file's records, and a device that links the
+// programs of an earlier one before its first draw.
+#include "GlTestDevice.h"
+
+#include "platform/d3d8gl/GlPrograms.h"
+#include "platform/d3d8gl/ProgramStore.h"
+#include "support/ScratchDir.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using d3d8gl::StoredProgram;
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(ProgramStoreTest, RecordsReadBackInOrderWithTheLastOfEachKey) {
+  testing_support::ScratchDir scratch;
+  const std::string path = "programs.gl";
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"a", "vs a", "ps a", 7, std::string("\0\1\2", 3)}));
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"b", "vs b", "ps b", 0, ""}));
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"a", "vs a", "ps a", 9, "new"}));
+  const std::vector<StoredProgram> read = d3d8gl::readProgramStore(path);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].key, "a");
+  EXPECT_EQ(read[0].binaryFormat, 9u);
+  EXPECT_EQ(read[0].binary, "new");
+  EXPECT_EQ(read[1].key, "b");
+  EXPECT_EQ(read[1].vertex, "vs b");
+  EXPECT_EQ(read[1].pixel, "ps b");
+  EXPECT_TRUE(read[1].binary.empty());
+}
+
+TEST(ProgramStoreTest, DamagedOrForeignFilesLoseOnlyWhatIsDamaged) {
+  testing_support::ScratchDir scratch;
+  const std::string path = "programs.gl";
+  EXPECT_TRUE(d3d8gl::readProgramStore(path).empty());  // none yet
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"a", "vs", "ps", 0, ""}));
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"b", "vs", "ps", 0, "binary"}));
+  const std::string whole = fileBytes(path);
+  // A run that ended while writing its last record: the records before it stay.
+  for (std::size_t cut = 1; cut < 20 + 1 + 2 + 2 + 6; ++cut) {
+    writeBytes(path, whole.substr(0, whole.size() - cut));
+    const std::vector<StoredProgram> read = d3d8gl::readProgramStore(path);
+    ASSERT_EQ(read.size(), 1u) << cut;
+    EXPECT_EQ(read[0].key, "a");
+  }
+  // A length past any program's is damage: nothing from there on.
+  std::string huge = whole;
+  huge[8 + 3] = '\x7f';
+  writeBytes(path, huge);
+  EXPECT_TRUE(d3d8gl::readProgramStore(path).empty());
+  // Another file under the name is no store; the next record starts a store in its place.
+  writeBytes(path, "not a store at all, but long enough to hold a header");
+  EXPECT_TRUE(d3d8gl::readProgramStore(path).empty());
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"c", "vs", "ps", 0, ""}));
+  const std::vector<StoredProgram> read = d3d8gl::readProgramStore(path);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].key, "c");
+}
+
+class GlProgramStoreTest : public testing_support::GlDeviceTest {
+ protected:
+  void SetUp() override {
+    d3d8gl::setProgramStore("programs.gl");
+    GlDeviceTest::SetUp();
+  }
+  void TearDown() override {
+    GlDeviceTest::TearDown();
+    d3d8gl::setProgramStore("");
+  }
+
+  testing_support::ScratchDir scratch_;
+
+  // Two fixed-function states: the vertex colour alone, and the same with alpha testing.
+  void drawBoth() {
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    clear(0xFF000000);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    drawQuad(0, 0, 8, 8, 0xFF00FF00);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    drawQuad(8, 8, 16, 16, 0xFFFF0000);  // passes the test
+    drawQuad(16, 16, 24, 24, 0x400000FF);  // fails it
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    presentAndRead();
+    EXPECT_TRUE(testing_support::near(rgba(4, 4), {0, 255, 0, 255}, 0));
+    EXPECT_TRUE(testing_support::near(rgba(12, 12), {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(testing_support::near(rgba(20, 20), {0, 0, 0, 255}, 0));
+  }
+};
+
+TEST_F(GlProgramStoreTest, ANewDeviceLinksTheProgramsOfTheLastBeforeItsFirstDraw) {
+  EXPECT_EQ(backEnd->programsWarmed(), 0);
+  drawBoth();
+  const int compiled = backEnd->programsCompiled();
+  EXPECT_EQ(compiled, 2);
+  EXPECT_EQ(d3d8gl::readProgramStore("programs.gl").size(), 2u);
+
+  reopen();
+  EXPECT_EQ(backEnd->programsWarmed(), compiled);
+  drawBoth();  // the same pictures from the warmed programs
+  EXPECT_EQ(backEnd->programsCompiled(), 0);
+
+  // A store the driver no longer takes binaries from still serves through its sources.
+  std::vector<StoredProgram> stored = d3d8gl::readProgramStore("programs.gl");
+  std::remove("programs.gl");
+  for (StoredProgram& p : stored) {
+    p.binaryFormat = 0xDEAD;
+    if (p.binary.empty()) p.binary = "stale";
+    ASSERT_TRUE(d3d8gl::appendProgramStore("programs.gl", p));
+  }
+  reopen();
+  EXPECT_EQ(backEnd->programsWarmed(), compiled);
+  drawBoth();
+  EXPECT_EQ(backEnd->programsCompiled(), 0);
+}
+
+}  // namespace
