@@ -62,7 +62,10 @@ def game_folder(program, scratch):
     settings = os.path.join(scratch, "data", "gamevars.ini")
     with open(settings, "rb") as f:
         text = f.read().decode("latin-1")
-    text = re.sub(r"(?m)^(\s*BypassFrontEnd\s*=\s*)\S+", r"\g<1>1", text)
+    # "BypassFrontEnd = <int> 0" -> 1
+    text, count = re.subn(r"(?m)^(\s*BypassFrontEnd\s*=\s*(?:<int>\s*)?)\d+", r"\g<1>1", text)
+    if count != 1:
+        fail("no BypassFrontEnd setting in %s" % settings)
     with open(settings, "wb") as f:
         f.write(text.encode("latin-1"))
     return scratch
