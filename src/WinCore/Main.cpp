@@ -3,6 +3,7 @@
 
 #include "platform/d3d8gl/GlLog.h"
 #include "platform/d3d8gl/GlPrograms.h"
+#include "platform/dsound/Mixer.h"
 #include "platform/sdlgl/BackEndChoice.h"
 #include "platform/win32/GameFolder.h"
 #include "platform/win32/Win32Kernel.h"
