@@ -5,7 +5,8 @@
 //   query box widened by the largest bound covers (the usual alternative to a quadtree);
 //   a scan of all objects (the floor any index must beat).
 // A query box that straddles a quadrant line starts at a large leaf and walks all of it, so
-// wide radii gain less.
+// wide radii gain less. Before timing, the program checks that every object is filed and that
+// the three sides find the same objects for every query; otherwise it fails without ratios.
 #include "Fenwold/landscape/Tree.h"
 #include "Fenwold/landscape/TreeObjectsFixture.h"
 #include "support/RatioReport.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -150,7 +152,40 @@ BENCHMARK(BM_ScanAllObjects)->Arg(50)->Arg(300);
 
 }  // namespace
 
+// The three sides must give the same answers for their times to be compared: every object
+// filed, and for every object as the query and both radii the same number found by each.
+bool sidesAgree() {
+  Scene scene;
+  UniformGrid grid;
+  for (auto& o : scene.world.objects) grid.add(o.get());
+  std::size_t unfiled = 0;
+  for (auto& o : scene.world.objects) unfiled += o->d_leafIndex == 0xFFFF;
+  if (unfiled != 0) {
+    std::fprintf(stderr, "tree_query_bench: %zu of %d objects are not filed in the tree\n", unfiled, NUM_OBJECTS);
+    return false;
+  }
+  for (const float radius : {50.0f, 300.0f}) {
+    std::uint64_t tree = 0, gridFound = 0, scan = 0;
+    for (auto& self : scene.world.objects) {
+      Vector3 p;
+      if (!self->GetCurrentPosition(p)) continue;
+      scene.tree.forEachObjectNear(scene.world.manager.get(), self.get(), radius, count, &tree);
+      grid.query(self.get(), p, radius, &gridFound);
+      for (auto& o : scene.world.objects) testObject(o.get(), self.get(), p, radius, &scan);
+    }
+    std::printf("radius %.0f: found %llu (tree), %llu (grid), %llu (scan) over %d queries\n",
+                static_cast<double>(radius), static_cast<unsigned long long>(tree),
+                static_cast<unsigned long long>(gridFound), static_cast<unsigned long long>(scan), NUM_OBJECTS);
+    if (tree != scan || gridFound != scan) {
+      std::fprintf(stderr, "tree_query_bench: the sides found different objects; no ratio is printed\n");
+      return false;
+    }
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
+  if (!sidesAgree()) return 1;
   for (const char* r : {"50", "300"}) {
     bench_support::addRatio(std::string("BM_ForEachObjectNear/") + r, std::string("BM_UniformGrid/") + r, 0.8);
     bench_support::addRatio(std::string("BM_ForEachObjectNear/") + r, std::string("BM_ScanAllObjects/") + r, 1.0);

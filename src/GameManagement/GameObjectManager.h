@@ -3,7 +3,8 @@
 // resource managers (by id, visited in ascending order) and routes every handle to
 // its manager, creates objects by type id or definition name and files them into
 // lists by state, deletes them deferred, finds them by instance name or network key,
-// lends the landscape its 1023 + 1023 leaf object lists and keeps the game cameras.
+// lends the landscape its leaf object lists (dynamic and static, grown by blocks as the
+// level's leaves need them) and keeps the game cameras.
 //
 // An object's life: created and filed -> pending activation -> active (or partial,
 // script, sleeping) -> queued for deletion -> destroyed by the next update.
@@ -29,7 +30,10 @@ class CTreeInterface;
 
 class CGameObjectManager final : public CObjectManagerInterface, public CNetworkObjectFactory {
  public:
-  static constexpr std::uint32_t NUM_LEAF_LISTS = 1024;  // index 0 is never handed out
+  // The leaf lists come in blocks of this many, as the level's leaves ask for them, up to
+  // the largest 16-bit index; index 0 is never handed out.
+  static constexpr std::uint32_t LEAF_LIST_BLOCK = 1024;
+  static constexpr std::uint32_t MAX_LEAF_LISTS = 65536;
   static constexpr std::uint32_t NAME_TABLE_SIZE = 256;
   static constexpr std::uint32_t MAX_GAME_CAMERAS = 4;
   static constexpr std::uint32_t GAME_CAMERA_TYPE = 0x06000006;
@@ -143,12 +147,18 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   // folded to lower case, which answers as the walk of the name's bucket does and also
   // finds objects filed under the name in other letter case.
   CGameObject* findInNameTable(const char* name);
+  // The first object of that name in activeObjects, partialObjects and scriptObjects, in
+  // that order: the look-up behind the table, which also finds objects queued for deletion.
+  CGameObject* findInListsByName(const char* name);
   // The walk of the name's own bucket alone, against which the side index is checked.
   CGameObject* walkNameBucket(const char* name);
   // Moving: always moving, or a successful speed query above 0.
   static bool isMoving(CGameObject* object);
-  std::uint32_t getNumFreeDynamicLists() const { return m_numFreeDynamic; }
-  std::uint32_t getNumFreeStaticLists() const { return m_numFreeStatic; }
+  // Free indices among the lists made so far, and the number made (index 0 included).
+  std::uint32_t getNumFreeDynamicLists() const { return m_dynamicPool.numFree(); }
+  std::uint32_t getNumFreeStaticLists() const { return m_staticPool.numFree(); }
+  std::uint32_t getNumDynamicListsMade() const { return m_dynamicPool.size(); }
+  std::uint32_t getNumStaticListsMade() const { return m_staticPool.size(); }
   LList& getNameBucket(std::uint32_t bucket) { return m_nameTable[bucket & 0xFF]; }
   CSimpleFifo& getDeletionRecord() { return m_deletionRecord; }
   LList& getPendingActivations() { return m_pendingActivations; }
@@ -207,8 +217,6 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   void destroyObject(CGameObject* object, bool notifyNode);
   static CGameObject* findInListByNetworkKey(LList* list, std::uint32_t networkKey);
   [[noreturn]] void fatalNetworkError(const char* debugLine);
-  bool allocList(std::uint16_t* freeStack, std::uint32_t* numFree, bool* inUse, std::uint16_t* outIndex);
-  void freeList(std::uint16_t* freeStack, std::uint32_t* numFree, bool* inUse, LList* lists, std::uint16_t index);
   CTreeInterface* tree();
   // The step's collision pairs: within each dynamic leaf list and along each object's tree path.
   void runCollisionPairs(CTreeInterface* theTree);
@@ -220,15 +228,34 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   void animateAndFile(CGameObject* object, std::uint32_t step);
 
   std::map<std::uint32_t, TRegistryEntry> m_registry;
-  LList m_dynamicLists[NUM_LEAF_LISTS];
-  LList m_staticLists[NUM_LEAF_LISTS];
-  std::uint16_t m_freeDynamic[NUM_LEAF_LISTS - 1];
-  std::uint32_t m_numFreeDynamic = 0;
-  std::uint16_t m_freeStatic[NUM_LEAF_LISTS - 1];
-  std::uint32_t m_numFreeStatic = 0;
-  // Guards against freeing an index twice or one that was never handed out.
-  bool m_dynamicInUse[NUM_LEAF_LISTS] = {};
-  bool m_staticInUse[NUM_LEAF_LISTS] = {};
+  // One kind of leaf list: lists that stay where they are as the pool grows, the free
+  // indices (lowest handed out first) and which are handed out.
+  class TLeafListPool {
+   public:
+    explicit TLeafListPool(const char* kind);
+    bool alloc(std::uint16_t* outIndex);
+    void release(std::uint16_t index);
+    // An index out of range asserts and falls back to list 0, which stays empty.
+    LList& get(std::uint16_t index);
+    std::uint32_t numFree() const { return static_cast<std::uint32_t>(m_free.size()); }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(m_lists.size()); }
+    // By index: a visit that files an object may grow the pool (the lists stay put).
+    template <typename Visit>
+    void forEach(Visit visit) {
+      for (std::size_t i = 0; i < m_lists.size(); ++i) visit(m_lists[i]);
+    }
+
+   private:
+    bool grow();
+    const char* m_kind;
+    std::deque<LList> m_lists;
+    std::vector<std::uint16_t> m_free;  // a stack: the back is handed out next
+    // Guards against freeing an index twice or one that was never handed out.
+    std::vector<bool> m_inUse;
+    bool m_reportedFull = false;
+  };
+  TLeafListPool m_dynamicPool{"dynamic"};
+  TLeafListPool m_staticPool{"static"};
   LList m_renderList;
   LList m_pGameCameras;
   LList m_nameTable[NAME_TABLE_SIZE];

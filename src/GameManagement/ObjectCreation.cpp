@@ -17,13 +17,6 @@ CGameObjectManager::CGameObjectManager()
       scriptObjects(&m_stateLists[5]),
       postCollisionObjects(&m_stateLists[6]),
       newRenderObjects(&m_stateLists[7]) {
-  // Handed out from the top of the stack: 1 first, 1023 last; 0 means no list.
-  for (std::uint32_t i = 0; i < NUM_LEAF_LISTS - 1; ++i) {
-    m_freeDynamic[i] = static_cast<std::uint16_t>(NUM_LEAF_LISTS - 1 - i);
-    m_freeStatic[i] = static_cast<std::uint16_t>(NUM_LEAF_LISTS - 1 - i);
-  }
-  m_numFreeDynamic = NUM_LEAF_LISTS - 1;
-  m_numFreeStatic = NUM_LEAF_LISTS - 1;
   theObjectManager = this;
   // From here on game objects meet in the collision tests: objects trapped in each other
   // are settled by the crush rule.

@@ -12,6 +12,7 @@
 #include "utility/Log.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -190,12 +191,25 @@ CGameObject* CGameObjectManager::walkNameBucket(const char* name) {
 
 bool CGameObjectManager::findHandleByName(const char* name, std::uint32_t* outHandle) {
   if (!name) return false;
-  // Every listed object with a name is in the table (named at creation or through
-  // renameObject), whatever its letter case, so a miss needs no walk of the lists.
   CGameObject* object = findInNameTable(name);
+  // An object queued for deletion has left the table but stays in its list until the next
+  // update: a script step or saved state that names it in that step still finds it.
+  if (!object) object = findInListsByName(name);
   if (!object) return false;
   *outHandle = object->getResourceHandle();
   return true;
+}
+
+CGameObject* CGameObjectManager::findInListsByName(const char* name) {
+  for (LList* list : {activeObjects, partialObjects, scriptObjects}) {
+    if (!list) continue;
+    for (LListElement* e = list->pHead; e; e = e->next) {
+      auto* object = static_cast<CGameObject*>(e->pData);
+      const char* own = object ? object->getInstanceName() : nullptr;
+      if (own && crt::stricmp(own, name) == 0) return object;
+    }
+  }
+  return nullptr;
 }
 
 bool CGameObjectManager::resolveNameList(LList* names) {
@@ -254,59 +268,66 @@ LList* CGameObjectManager::getActiveObjects() {
 
 // --- leaf lists ---
 
-namespace {
+CGameObjectManager::TLeafListPool::TLeafListPool(const char* kind) : m_kind(kind) { grow(); }
 
-// Both pools' lookup: an index out of range asserts and falls back to list 0.
-LList& leafList(LList* lists, std::uint16_t index) {
-  constexpr std::uint32_t NUM_LEAF_LISTS = CGameObjectManager::NUM_LEAF_LISTS;
-  ASSERT(index < NUM_LEAF_LISTS);
-  return lists[index < NUM_LEAF_LISTS ? index : 0];
+bool CGameObjectManager::TLeafListPool::grow() {
+  const std::uint32_t first = size();
+  if (first >= MAX_LEAF_LISTS) return false;
+  const std::uint32_t end = std::min(first + LEAF_LIST_BLOCK, MAX_LEAF_LISTS);
+  while (m_lists.size() < end) m_lists.emplace_back();
+  m_inUse.resize(end, false);
+  // Handed out from the top of the stack: the lowest new index first; 0 means no list.
+  for (std::uint32_t i = end; i-- > first;)
+    if (i != 0) m_free.push_back(static_cast<std::uint16_t>(i));
+  return true;
 }
 
-}  // namespace
-
-bool CGameObjectManager::allocList(std::uint16_t* freeStack, std::uint32_t* numFree, bool* inUse,
-                                   std::uint16_t* outIndex) {
-  if (*numFree == 0) {
-    ASSERT_TEXT(false, "0");
+bool CGameObjectManager::TLeafListPool::alloc(std::uint16_t* outIndex) {
+  if (m_free.empty() && !grow()) {
+    // Every 16-bit index is in use. Said once, with the counts; the tree keeps the object
+    // in an ancestor's list, so it stays findable.
+    if (!m_reportedFull) {
+      m_reportedFull = true;
+      char message[160];
+      std::snprintf(message, sizeof message, "All %u %s leaf lists are in use: objects go to their leaves' ancestors",
+                    static_cast<unsigned>(size() - 1), m_kind);
+      assertFailedMsg(message, "0", __FILE__, __LINE__);
+    }
     return false;
   }
-  const std::uint16_t index = freeStack[--*numFree];
-  inUse[index] = true;
+  const std::uint16_t index = m_free.back();
+  m_free.pop_back();
+  m_inUse[index] = true;
   *outIndex = index;
   return true;
 }
 
-void CGameObjectManager::freeList(std::uint16_t* freeStack, std::uint32_t* numFree, bool* inUse, LList* lists,
-                                  std::uint16_t index) {
+void CGameObjectManager::TLeafListPool::release(std::uint16_t index) {
   // Index 0, an index out of range or one already free would corrupt the free stack.
-  const bool handedOut = index > 0 && index < NUM_LEAF_LISTS && inUse[index];
+  const bool handedOut = index > 0 && index < size() && m_inUse[index];
   ASSERT_TEXT(handedOut, "index handed out");
   if (!handedOut) return;
-  inUse[index] = false;
-  lists[index].removeAllListElements();
-  freeStack[(*numFree)++] = index;
+  m_inUse[index] = false;
+  m_lists[index].removeAllListElements();
+  m_free.push_back(index);
 }
 
-bool CGameObjectManager::allocDynamicList(std::uint16_t* outIndex) {
-  return allocList(m_freeDynamic, &m_numFreeDynamic, m_dynamicInUse, outIndex);
+LList& CGameObjectManager::TLeafListPool::get(std::uint16_t index) {
+  ASSERT(index < size());
+  return m_lists[index < size() ? index : 0];
 }
 
-LList& CGameObjectManager::getDynamicList(std::uint16_t& index) { return leafList(m_dynamicLists, index); }
+bool CGameObjectManager::allocDynamicList(std::uint16_t* outIndex) { return m_dynamicPool.alloc(outIndex); }
 
-void CGameObjectManager::freeDynamicList(std::uint16_t index) {
-  freeList(m_freeDynamic, &m_numFreeDynamic, m_dynamicInUse, m_dynamicLists, index);
-}
+LList& CGameObjectManager::getDynamicList(std::uint16_t& index) { return m_dynamicPool.get(index); }
 
-bool CGameObjectManager::allocStaticList(std::uint16_t* outIndex) {
-  return allocList(m_freeStatic, &m_numFreeStatic, m_staticInUse, outIndex);
-}
+void CGameObjectManager::freeDynamicList(std::uint16_t index) { m_dynamicPool.release(index); }
 
-LList& CGameObjectManager::getStaticList(std::uint16_t& index) { return leafList(m_staticLists, index); }
+bool CGameObjectManager::allocStaticList(std::uint16_t* outIndex) { return m_staticPool.alloc(outIndex); }
 
-void CGameObjectManager::freeStaticList(std::uint16_t index) {
-  freeList(m_freeStatic, &m_numFreeStatic, m_staticInUse, m_staticLists, index);
-}
+LList& CGameObjectManager::getStaticList(std::uint16_t& index) { return m_staticPool.get(index); }
+
+void CGameObjectManager::freeStaticList(std::uint16_t index) { m_staticPool.release(index); }
 
 void CGameObjectManager::addToTree(CGameObject* object) {
   debugPrintf(0x80, "Adding object %x to tree of type %x\n", addressOf(object), object->GetType());

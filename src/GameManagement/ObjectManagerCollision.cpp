@@ -83,8 +83,7 @@ void CGameObjectManager::testAgainstTree(CTreeInterface* theTree, CGameObject* x
 }
 
 void CGameObjectManager::runCollisionPairs(CTreeInterface* theTree) {
-  for (std::uint32_t i = 0; i < NUM_LEAF_LISTS; ++i) {
-    LList& list = m_dynamicLists[i];
+  m_dynamicPool.forEach([&](LList& list) {
     for (LListElement* e = list.pHead; e; e = e->next) {
       auto* x = static_cast<CGameObject*>(e->pData);
       if (!x || !collidable(x)) continue;
@@ -95,7 +94,7 @@ void CGameObjectManager::runCollisionPairs(CTreeInterface* theTree) {
         if (y && collidable(y) && (xMoving || isMoving(y))) contact(x, y);
       }
     }
-  }
+  });
 }
 
 void CGameObjectManager::animateAndFile(CGameObject* object, std::uint32_t step) {

@@ -112,7 +112,7 @@ bool CCollisionCylinder::intersectSphere(CCollisionObject* other, Vector3* point
   auto* sphere = static_cast<CCollisionSphere*>(other);
   updateWorldTransform();
   sphere->updateWorldTransform();
-  if (!intersectSphereCylinder(sphere->worldCentre, sphere->radius, worldBase, axis(), radius, height, *point,
+  if (!intersectSphereCylinder(sphere->worldCentre, sphere->radius, worldBase, worldOrientation, radius, height, *point,
                                *normal))
     return false;
   if (list) appendIntersection(list, *point, *normal, this, sphere);
@@ -179,8 +179,8 @@ bool CCollisionCylinder::intersectTemporalSphere(CCollisionObject* other, const 
   auto* sphere = static_cast<CCollisionSphere*>(other);
   updateWorldTransform();
   sphere->updateWorldTransform();
-  if (!sweptSphereCylinder(sphere->worldCentre, sphere->radius, worldBase, axis(), height, radius, *otherMotion,
-                           *thisMotion, *point, *normal, *time))
+  if (!sweptSphereCylinder(sphere->worldCentre, sphere->radius, worldBase, worldOrientation, height, radius,
+                           *otherMotion, *thisMotion, *point, *normal, *time))
     return false;
   if (list) appendIntersection(list, *point, *normal, this, sphere);
   return true;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -16,6 +17,9 @@
 namespace {
 
 float distanceBetween(const Vector3& a, const Vector3& b) { return (a - b).length(); }
+
+// Positions and radii a level can hold, with room to square sums of them in a float.
+constexpr float MAX_REACH = 1.0e7f;
 
 struct TEntry {
   std::uint32_t index;  // in pObjects
@@ -222,8 +226,17 @@ CCollisionHierarchy* CCollisionHierarchy::buildWithOrder(CCollisionObject** pObj
       refuse("an object has no position or radius", "getPosition && getBoundingRadius");
       return nullptr;
     }
-    if (!isValidFloat(p.x) || !isValidFloat(p.y) || !isValidFloat(p.z) || !isValidFloat(r)) {
-      refuse("an object's position or radius is not finite", "isValidFloat(position) && isValidFloat(radius)");
+    // Far beyond any level, a position makes the enclosing spheres' squared reach
+    // overflow: the tree would then miss every test silently.
+    const bool finite = isValidFloat(p.x) && isValidFloat(p.y) && isValidFloat(p.z) && isValidFloat(r);
+    if (!finite || std::fabs(p.x) > MAX_REACH || std::fabs(p.y) > MAX_REACH || std::fabs(p.z) > MAX_REACH ||
+        !(r >= 0.0f && r <= MAX_REACH)) {
+      char why[200];
+      std::snprintf(why, sizeof why, "object %u (%s) lies at (%g, %g, %g) with radius %g, %s", i,
+                    pObjects[i]->getTypeName(), static_cast<double>(p.x), static_cast<double>(p.y),
+                    static_cast<double>(p.z), static_cast<double>(r),
+                    finite ? "beyond any level" : "which is not finite");
+      refuse(why, "isValidFloat(position) && isValidFloat(radius) && within MAX_REACH");
       return nullptr;
     }
   }

@@ -24,12 +24,13 @@ class CCollisionRay : public CCollisionInert {
       ASSERT(isValidFloat(direction->x) && isValidFloat(direction->y) && isValidFloat(direction->z));
   }
 
-  // The midpoint, and the start: the landscape files a ray by the middle of its reach.
-  bool getCentre(Vector3* out) override {
+  // The position is the midpoint, so that with half the length as bounding radius it
+  // covers the whole segment (the landscape's near-queries read it so); the centre is the start.
+  bool getPosition(Vector3* out) override {
     *out = *position + *direction * (length * 0.5f);
     return true;
   }
-  bool getPosition(Vector3* out) override {
+  bool getCentre(Vector3* out) override {
     *out = *position;
     return true;
   }

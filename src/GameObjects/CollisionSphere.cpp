@@ -75,7 +75,7 @@ bool CCollisionSphere::intersectCylinder(CCollisionObject* other, Vector3* point
   auto* cylinder = static_cast<CCollisionCylinder*>(other);
   updateWorldTransform();
   cylinder->updateWorldTransform();
-  if (!intersectSphereCylinder(worldCentre, radius, cylinder->worldBase, cylinder->axis(), cylinder->radius,
+  if (!intersectSphereCylinder(worldCentre, radius, cylinder->worldBase, cylinder->worldOrientation, cylinder->radius,
                                cylinder->height, *point, *normal))
     return false;
   *normal = -*normal;
@@ -159,7 +159,7 @@ bool CCollisionSphere::intersectTemporalCylinder(CCollisionObject* other, const 
   auto* cylinder = static_cast<CCollisionCylinder*>(other);
   updateWorldTransform();
   cylinder->updateWorldTransform();
-  if (!sweptSphereCylinder(worldCentre, radius, cylinder->worldBase, cylinder->axis(), cylinder->height,
+  if (!sweptSphereCylinder(worldCentre, radius, cylinder->worldBase, cylinder->worldOrientation, cylinder->height,
                            cylinder->radius, *thisMotion, *otherMotion, *point, *normal, *time))
     return false;
   if (list)

@@ -75,7 +75,9 @@ bool intersectFiniteRaySphere(const Vector3& start, const Vector3& direction, co
   if (radius * radius > L.dot(L)) {
     t = 0.0f;
     point = start;
-    normal = (start - centre).normalise();
+    // From the very centre there is no outward direction: the one the ray came from.
+    const float l2 = L.dot(L);
+    normal = l2 > 1e-12f ? (start - centre) * (1.0f / std::sqrt(l2)) : -direction;
     return true;
   }
   return raySphereFromOutsideOrInside(start, direction, centre, radius, t, point, normal);

@@ -83,38 +83,49 @@ bool sweptSphereSphere(const Vector3& staticCentre, float staticRadius, const Ve
   return true;
 }
 
-bool sweptSphereCylinder(const Vector3& centre, float sphereRadius, const Vector3& base, const Vector3& axis,
+bool sweptSphereCylinder(const Vector3& centre, float sphereRadius, const Vector3& base, const Matrix3x3& orientation,
                          float height, float cylinderRadius, const Vector3& motionEnd, const Vector3& motionStart,
                          Vector3& point, Vector3& normal, float& time) {
   Vector3 M = motionEnd - motionStart;
   float m2 = M.dot(M);
   if (m2 < NEGLIGIBLE_MOTION) {
-    if (!intersectSphereCylinder(centre, sphereRadius, base, axis, cylinderRadius, height, point, normal)) return false;
+    if (!intersectSphereCylinder(centre, sphereRadius, base, orientation, cylinderRadius, height, point, normal))
+      return false;
     time = 0.0f;
     return true;
   }
+  const Vector3 axis = orientation.getRow(0);
   float len = fastSqrt(m2);
   Vector3 dir = M * (1.0f / len);
   // The sphere's centre against the cylinder grown by the sphere's radius.
   float R = cylinderRadius + sphereRadius;
   Vector3 grownBase = base - axis * sphereRadius;
   float grownHeight = height + 2.0f * sphereRadius;
-  float t;
-  Vector3 p, n;
-  if (!intersectRayCylinder(centre, dir, grownBase, withAxis(axis), R, grownHeight, t, p, n)) return false;
-  // Struck behind the start with the centre within reach of the axis: the
-  // bodies overlap already.
-  if (t < 0.0f && pointLineDistanceSquared(centre, grownBase, axis) < R * R) {
+  // A centre already inside the grown cylinder: the bodies overlap at the start. The ray
+  // test reports such a start at t = 0 with the exit face's point, which lies behind the
+  // sphere, so this is decided here from the start position itself.
+  const float along = (centre - grownBase).dot(axis);
+  if (along > 0.0f && along < grownHeight && pointLineDistanceSquared(centre, grownBase, axis) < R * R) {
     normal = -dir;
     point = centre;
     time = 0.0f;
     return true;
   }
+  float t;
+  Vector3 p, n;
+  if (!intersectRayCylinder(centre, dir, grownBase, withAxis(axis), R, grownHeight, t, p, n)) return false;
   if (std::fabs(t) > len) return false;
   point = p - n * sphereRadius;
   normal = n;
   time = t / len;
   return true;
+}
+
+bool sweptSphereCylinder(const Vector3& centre, float sphereRadius, const Vector3& base, const Vector3& axis,
+                         float height, float cylinderRadius, const Vector3& motionEnd, const Vector3& motionStart,
+                         Vector3& point, Vector3& normal, float& time) {
+  return sweptSphereCylinder(centre, sphereRadius, base, cylinderFrame(axis), height, cylinderRadius, motionEnd,
+                             motionStart, point, normal, time);
 }
 
 bool sweptSphereConvexHull(const Vector3& centre, float radius, const Vector3& hullPosition,
@@ -177,10 +188,11 @@ bool sweptSphereConvexHull(const Vector3& centre, float radius, const Vector3& h
   }
 
   if (!startsOutside) {
-    // Overlapping already: the face (or faces) it came in through, as summed;
-    // zero when it faces none of them.
+    // Overlapping already: the direction of the face (or faces) it came in through; against
+    // the motion when it faces none of them. Faces sharing a plane sum to more than a unit.
     time = 0.0f;
     point = centre;
+    N = N.lengthSquared() > 1e-6f ? N * (1.0f / std::sqrt(N.lengthSquared())) : -d;
     normal = toWorldNormal(N);
     return true;
   }

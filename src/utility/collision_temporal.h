@@ -32,12 +32,19 @@ bool sweptRayConvexHull(const Vector3& start, const Vector3& direction, float le
 bool sweptSphereSphere(const Vector3& staticCentre, float staticRadius, const Vector3& movingCentre,
                        float movingRadius, const Vector3& motionStart, const Vector3& motionEnd, Vector3& point,
                        Vector3& normal, float& time);
+// The cylinder's axis is row 0 of its orientation; row 1 is the sideways normal for a
+// sphere centred on the axis. A sphere that overlaps the cylinder (grown by the sphere's
+// radius) at the start reports time 0, its own centre and the normal against its motion.
+bool sweptSphereCylinder(const Vector3& centre, float sphereRadius, const Vector3& base, const Matrix3x3& orientation,
+                         float height, float cylinderRadius, const Vector3& motionEnd, const Vector3& motionStart,
+                         Vector3& point, Vector3& normal, float& time);
+// The same with a frame of cylinderFrame(axis).
 bool sweptSphereCylinder(const Vector3& centre, float sphereRadius, const Vector3& base, const Vector3& axis,
                          float height, float cylinderRadius, const Vector3& motionEnd, const Vector3& motionStart,
                          Vector3& point, Vector3& normal, float& time);
 // Records hold where the sphere touches each entered face. A sphere already
-// overlapping the hull reports time 0, its centre, and the sum of the normals
-// of the faces it came in through (zero when it faces none); normals are in
+// overlapping the hull reports time 0, its centre, and the unit sum of the normals
+// of the faces it came in through (against its motion when it faces none); normals are in
 // world space and negated with flip on every path.
 bool sweptSphereConvexHull(const Vector3& centre, float radius, const Vector3& hullPosition,
                            const Matrix3x3& hullOrientation, std::uint32_t numPlanes, const Vector3* normals,

@@ -428,7 +428,8 @@ bool intersectSphereCylinder(const Vector3& centre, float sphereRadius, const Ve
     } else {
       out.normalise();
       point = disc + out * cylinderRadius;
-      normal = out + capNormal;
+      // Half way between the side and the end: a contact normal is a unit direction.
+      normal = (out + capNormal) * 0.70710678f;
     }
     return true;
   }
@@ -439,14 +440,19 @@ bool intersectSphereCylinder(const Vector3& centre, float sphereRadius, const Ve
   return true;
 }
 
-bool intersectSphereCylinder(const Vector3& centre, float sphereRadius, const Vector3& base, const Vector3& axis,
-                             float cylinderRadius, float height, Vector3& point, Vector3& normal) {
+Matrix3x3 cylinderFrame(const Vector3& axis) {
   Matrix3x3 m;
   Vector3 side = perpendicularTo(axis);
   m.setRow(0, axis);
   m.setRow(1, side);
   m.setRow(2, axis.cross(side));
-  return intersectSphereCylinder(centre, sphereRadius, base, m, cylinderRadius, height, point, normal);
+  return m;
+}
+
+bool intersectSphereCylinder(const Vector3& centre, float sphereRadius, const Vector3& base, const Vector3& axis,
+                             float cylinderRadius, float height, Vector3& point, Vector3& normal) {
+  return intersectSphereCylinder(centre, sphereRadius, base, cylinderFrame(axis), cylinderRadius, height, point,
+                                 normal);
 }
 
 bool intersectThreePlanes(const Vector3& P, float dP, const Vector3& Q, float dQ, const Vector3& R, float dR,

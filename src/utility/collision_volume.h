@@ -67,7 +67,8 @@ bool intersectSphereConvexHull(const Vector3& centre, float radius, const Vector
                                const float* distances, Vector3& point, Vector3& normal, bool flip,
                                CCollisionObject* objectA, CCollisionObject* objectB, LList* list);
 
-// The normal points out of the cylinder toward the sphere. The orientation form
+// The normal points out of the cylinder toward the sphere and is unit length (at a rim,
+// half way between the side and the end). The orientation form
 // uses row 1 as the outward direction for a centre on the axis; the axis form
 // picks a perpendicular of its own.
 bool intersectSphereCylinder(const Vector3& centre, float sphereRadius, const Vector3& base,
@@ -75,6 +76,8 @@ bool intersectSphereCylinder(const Vector3& centre, float sphereRadius, const Ve
                              Vector3& normal);
 bool intersectSphereCylinder(const Vector3& centre, float sphereRadius, const Vector3& base, const Vector3& axis,
                              float cylinderRadius, float height, Vector3& point, Vector3& normal);
+// A right-handed frame whose row 0 is the unit axis, for callers that know only the axis.
+Matrix3x3 cylinderFrame(const Vector3& axis);
 
 // Separating directions: each cylinder's axis and two side directions, and
 // the common perpendicular of the axes. The point is the middle of the overlap

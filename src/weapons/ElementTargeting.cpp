@@ -53,7 +53,7 @@ bool ElementTargeting::findNearestRayHit(CCollisionObject* ray, float* outDistan
   const float savedLength = finite->length;
   finite->length = length;
   Vector3 start;
-  finite->getPosition(&start);
+  finite->getCentre(&start);
   float best = std::numeric_limits<float>::max();
   for (std::int32_t i = 0; i < targetBuffer->count; ++i) {
     ASSERT_TEXT(i < MAX_TARGET_OBJECTS_BUFFER, "i< MAX_TARGET_OBJECTS_BUFFER");

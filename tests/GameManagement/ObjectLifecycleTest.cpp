@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <string>
 
 using namespace object_manager_test;
 using testing_support::AssertCapture;
@@ -152,6 +153,44 @@ TEST_F(ObjectManagerTest, QueueDeleteAppendsOnceAndTakesTheNameOut) {
   EXPECT_FALSE(holds(manager->activeObjects, crate));
   EXPECT_EQ(sample->getNumLive(), 0u);
   EXPECT_TRUE(manager->newRenderObjects->Empty());
+}
+
+// In the step an object was queued for deletion it is still in its list, and a script or
+// saved-state step that names it then still finds it; after the update it is gone.
+TEST_F(ObjectManagerTest, AnObjectQueuedForDeletionIsFoundByNameUntilTheUpdate) {
+  const std::uint32_t activeKind = addSampleKind("active", 0x20, {true, true, false, false, false});
+  const std::uint32_t partialKind = addSampleKind("partial", 0x21, {false, true, false, false, false});
+  const std::uint32_t scriptKind = addSampleKind("script", 0x22, {false, false, false, false, false});
+  const struct {
+    const char* name;
+    std::uint32_t kind;
+    LList* list;
+  } cases[] = {{"Tower", activeKind, manager->activeObjects},
+               {"Bridge", partialKind, manager->partialObjects},
+               {"Gate", scriptKind, manager->scriptObjects}};
+  for (const auto& c : cases) {
+    CBlock block("x");
+    block.addString("instancename", c.name);
+    ASSERT_TRUE(manager->createObjectOfTypeFromBlock(c.kind, &block, 0));
+  }
+  manager->update();  // the active one enters activeObjects
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint32_t handle = 0;
+    ASSERT_TRUE(manager->findHandleByName(c.name, &handle));
+    TestObject* o = object(handle);
+    ASSERT_TRUE(holds(c.list, o));
+    manager->queueDelete(o);
+    std::uint32_t found = 0;
+    std::string lower(c.name);
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    ASSERT_TRUE(manager->findHandleByName(lower.c_str(), &found));
+    EXPECT_EQ(found, handle);
+  }
+  manager->update();
+  std::uint32_t found = 0;
+  EXPECT_FALSE(manager->findHandleByName("Tower", &found));
+  EXPECT_FALSE(manager->findHandleByName("nobody", &found));
 }
 
 TEST_F(ObjectManagerTest, DeletionTrackingRecordsOnlyTrackedNamedObjects) {
@@ -391,61 +430,79 @@ TEST_F(ObjectManagerTest, ResolveNameListKeepsTheHandlesOfKnownNamesAndFreesEver
   EXPECT_FALSE(manager->resolveNameList(&unknown));
 }
 
-TEST_F(ObjectManagerTest, LeafListPoolsHandOut1023IndicesAndNeverZero) {
+// The pools start with a block of lists and grow by blocks as a level's leaves ask for
+// more, up to every 16-bit index but 0; then one report names the count and each further
+// request is refused quietly.
+TEST_F(ObjectManagerTest, LeafListPoolsGrowByBlocksUpToEverySixteenBitIndex) {
   struct Pool {
     const char* name;
     std::function<bool(std::uint16_t*)> alloc;
     std::function<void(std::uint16_t)> release;
     std::function<LList&(std::uint16_t&)> get;
+    std::function<std::uint32_t()> made;
+    const char* fullMessage;
   };
   const Pool pools[] = {
       {"dynamic", [&](std::uint16_t* i) { return manager->allocDynamicList(i); },
        [&](std::uint16_t i) { manager->freeDynamicList(i); },
-       [&](std::uint16_t& i) -> LList& { return manager->getDynamicList(i); }},
+       [&](std::uint16_t& i) -> LList& { return manager->getDynamicList(i); },
+       [&] { return manager->getNumDynamicListsMade(); },
+       "All 65535 dynamic leaf lists are in use: objects go to their leaves' ancestors"},
       {"static", [&](std::uint16_t* i) { return manager->allocStaticList(i); },
        [&](std::uint16_t i) { manager->freeStaticList(i); },
-       [&](std::uint16_t& i) -> LList& { return manager->getStaticList(i); }},
+       [&](std::uint16_t& i) -> LList& { return manager->getStaticList(i); },
+       [&] { return manager->getNumStaticListsMade(); },
+       "All 65535 static leaf lists are in use: objects go to their leaves' ancestors"},
   };
   for (const Pool& pool : pools) {
     SCOPED_TRACE(pool.name);
-    std::vector<bool> seen(1024, false);
-    for (int n = 0; n < 1023; ++n) {
+    EXPECT_EQ(pool.made(), CGameObjectManager::LEAF_LIST_BLOCK);
+    std::vector<bool> seen(65536, false);
+    std::vector<int> items(65536);
+    for (std::uint32_t n = 1; n <= 65535; ++n) {
       std::uint16_t index = 0;
-      ASSERT_TRUE(pool.alloc(&index));
-      ASSERT_GT(index, 0);
-      ASSERT_LT(index, 1024);
-      EXPECT_FALSE(seen[index]);
+      ASSERT_TRUE(pool.alloc(&index)) << n;
+      ASSERT_EQ(index, n);  // lowest first, never 0
+      ASSERT_FALSE(seen[index]);
       seen[index] = true;
+      // Lists handed out earlier stay where they are as the pool grows.
+      if (n == 1 || n == 1024 || n == 1025) pool.get(index).insertAfterCurrent(&items[n]);
+      if (n == 1025) {
+        EXPECT_EQ(pool.made(), 2 * CGameObjectManager::LEAF_LIST_BLOCK);
+      }
+    }
+    for (std::uint16_t n : {1, 1024, 1025}) {
+      std::uint16_t index = n;
+      ASSERT_EQ(pool.get(index).getNumItems(), 1u);
+      EXPECT_EQ(pool.get(index).pHead->pData, &items[n]);
     }
     {
       AssertCapture asserts;
       std::uint16_t index = 77;
       EXPECT_FALSE(pool.alloc(&index));
-      EXPECT_TRUE(asserts.sawExpression("0"));
+      EXPECT_FALSE(pool.alloc(&index));
+      EXPECT_EQ(asserts.count(), 1u);
+      EXPECT_TRUE(asserts.sawMessage(pool.fullMessage));
       EXPECT_EQ(index, 77);
     }
     // A list given back comes out again, emptied.
-    std::uint16_t index = 500;
-    int item = 0;
-    pool.get(index).insertAfterCurrent(&item);
     pool.release(500);
+    pool.release(1025);
     std::uint16_t again = 0;
     ASSERT_TRUE(pool.alloc(&again));
-    EXPECT_EQ(again, 500);
+    EXPECT_EQ(again, 1025);
     EXPECT_TRUE(pool.get(again).Empty());
-    // Index 0, a second release or an index past the pool would corrupt it: reported and ignored.
+    // Index 0 and a second release would corrupt the free stack: reported and ignored.
     AssertCapture asserts;
     pool.release(0);
-    pool.release(1);
-    pool.release(1);
-    pool.release(1024);
-    EXPECT_EQ(asserts.count(), 3u);
-    std::uint16_t outside = 5000;
-    EXPECT_EQ(&pool.get(outside), &pool.get(index = 0));
-    EXPECT_EQ(asserts.count(), 4u);
+    pool.release(500);
+    EXPECT_EQ(asserts.count(), 2u);
+    for (std::uint32_t n = 1; n <= 65535; ++n)
+      if (n != 500) pool.release(static_cast<std::uint16_t>(n));
+    EXPECT_EQ(asserts.count(), 2u);
   }
-  EXPECT_EQ(manager->getNumFreeDynamicLists(), 1u);
-  EXPECT_EQ(manager->getNumFreeStaticLists(), 1u);
+  EXPECT_EQ(manager->getNumFreeDynamicLists(), 65535u);
+  EXPECT_EQ(manager->getNumFreeStaticLists(), 65535u);
 }
 
 TEST_F(ObjectManagerTest, AtMostFourGameCamerasEachOnce) {

@@ -250,8 +250,8 @@ TEST_F(ObjectStepTest, DestructionTakesTheObjectOutOfTheTreeAndReleasesIt) {
   EXPECT_EQ(tree.getLeaf(0)->staticCount, 0);
   EXPECT_EQ(physics->getNumLive(), 0u);
   EXPECT_TRUE(manager->deletedObjects->Empty());
-  EXPECT_EQ(manager->getNumFreeDynamicLists(), CGameObjectManager::NUM_LEAF_LISTS - 1);
-  EXPECT_EQ(manager->getNumFreeStaticLists(), CGameObjectManager::NUM_LEAF_LISTS - 1);
+  EXPECT_EQ(manager->getNumFreeDynamicLists(), manager->getNumDynamicListsMade() - 1);
+  EXPECT_EQ(manager->getNumFreeStaticLists(), manager->getNumStaticListsMade() - 1);
 }
 
 TEST_F(ObjectStepTest, PerFrameUpdatePassesFramesSinceTheStep) {

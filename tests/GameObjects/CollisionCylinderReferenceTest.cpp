@@ -131,3 +131,55 @@ TEST_F(CollisionTest, CylindersAndHullsAgreeWithFCL) {
     std::printf("%s: %d poses compared, %d touching, %d extra contacts\n", names[k], compared[k], hits[k], extra[k]);
   }
 }
+
+// A sphere that FCL sees touching a cylinder where its sweep starts overlaps already: the
+// sweep reports time 0, the sphere's own centre and the normal against its motion. Every
+// contact normal, swept or static, is a unit direction.
+TEST_F(CollisionTest, SweptSphereCylinderStartsFromTheOverlapFCLSees) {
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<float> place(-3.0f, 3.0f), size(0.3f, 2.0f), step(-6.0f, 6.0f);
+  Matrix3x3 turn;
+  Vector3 base, centre;
+  auto* c = cylinder(&base, Vector3(1, 0, 0), 1, 1);
+  c->orientation = &turn;
+  auto* s = sphere(&centre, 1);
+  const Vector3 still(0, 0, 0);
+  int overlapping = 0, hits = 0;
+  for (int i = 0; i < 3000; ++i) {
+    nextFrame();
+    base = Vector3(place(rng), place(rng), place(rng));
+    centre = Vector3(place(rng), place(rng), place(rng));
+    turn = randomTurn(rng);
+    c->radius = size(rng), c->height = 2 * size(rng);
+    s->radius = size(rng);
+    Vector3 motion(step(rng), step(rng), step(rng));
+    if (motion.lengthSquared() < 0.01f) continue;
+    c->updateWorldTransform();
+    s->updateWorldTransform();
+    auto objC = [&](double grow) { return fcl::CollisionObjectd(fclCylinder(c, grow), cylinderPose(c)); };
+    auto objS = [&](double grow) {
+      fcl::Transform3d t = fcl::Transform3d::Identity();
+      t.translate(Eigen::Vector3d(centre.x, centre.y, centre.z));
+      return fcl::CollisionObjectd(std::make_shared<fcl::Sphered>(s->radius + grow), t);
+    };
+    const bool startsTouching = reference(objS, objC) > 0;
+    Vector3 p, n;
+    float t = -1;
+    const bool hit = s->intersectTemporal(c, &motion, &still, &p, &n, &t, nullptr);
+    if (hit) {
+      ++hits;
+      EXPECT_NEAR(n.length(), 1.0f, 1e-3f) << "sweep " << i;
+    }
+    if (startsTouching) {
+      ++overlapping;
+      ASSERT_TRUE(hit) << "sweep " << i;
+      EXPECT_EQ(t, 0.0f) << "sweep " << i;
+      EXPECT_NEAR((p - centre).length(), 0.0f, 1e-4f) << "sweep " << i;
+      EXPECT_NEAR(n.dot(unit(motion)), -1.0f, 1e-4f) << "sweep " << i;
+      ASSERT_TRUE(s->intersect(c, &p, &n, nullptr)) << "pose " << i;
+      EXPECT_NEAR(n.length(), 1.0f, 1e-3f) << "pose " << i;
+    }
+  }
+  EXPECT_GT(overlapping, 200);
+  std::printf("swept sphere-cylinder: %d sweeps start overlapping, %d hits\n", overlapping, hits);
+}

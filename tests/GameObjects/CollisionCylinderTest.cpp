@@ -224,3 +224,48 @@ TEST_F(CollisionTest, CylinderAgainstRaysAndSpheres) {
   ASSERT_TRUE(c->intersectTemporal(s, &still, &towards, &p, &n, &t, nullptr));
   EXPECT_NEAR(t, 0.5f, 1e-3f);
 }
+
+// Contacts whose normal a caller pushes, bounces or aims along: each a unit direction, taken
+// from the cylinder's own frame on its axis, and against the motion for a sphere that
+// already overlaps when its sweep starts (not a point behind it on the exit face).
+TEST_F(CollisionTest, SphereCylinderContactsAreUnitAndComeFromTheCylindersFrame) {
+  // Upright at the origin, radius 1, height 2; row 1 of its frame is +x.
+  Vector3 base(0, 0, 0), centre;
+  CCollisionCylinder* c = cylinder(&base, Vector3(0, 0, 1), 1, 2);
+  c->localOrientation.set(0, 0, 1, 1, 0, 0, 0, 1, 0);
+  CCollisionSphere* s = sphere(&centre, 0.5f);
+  const Vector3 still(0, 0, 0);
+  const float R = ROOT_HALF;
+  struct Case {
+    const char* what;
+    Vector3 centre;
+    float radius;
+    Vector3 motion;
+    Vector3 point, normal;  // from the cylinder's side
+  } cases[] = {
+      {"overlapping at the start of a sweep", {0.5f, 0, 1}, 0.5f, {0, 10, 0}, {0.5f, 0, 1}, {0, -1, 0}},
+      {"overlapping a cap at the start", {0.2f, 0, 2.3f}, 0.5f, {0, 0, -1}, {0.2f, 0, 2.3f}, {0, 0, 1}},
+      {"centred on the axis", {0, 0, 1}, 1.0f, still, {1, 0, 1}, {1, 0, 0}},
+      {"at the top rim", {1.3f, 0, 2.3f}, 0.5f, still, {1, 0, 2}, {R, 0, R}},
+      {"at the bottom rim", {0, -1.3f, -0.3f}, 0.5f, still, {0, -1, 0}, {0, -R, -R}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    nextFrame();
+    centre = k.centre;
+    s->radius = k.radius;
+    Vector3 p, n;
+    float t = -1;
+    ASSERT_TRUE(s->intersectTemporal(c, &k.motion, &still, &p, &n, &t, nullptr));
+    EXPECT_EQ(t, 0.0f);
+    expectNear(p, k.point);
+    expectNear(n, k.normal);
+    if (k.motion.lengthSquared() == 0.0f) {
+      // a->intersect(b) is b's test of a: the cylinder's own normal, then the sphere's.
+      ASSERT_TRUE(s->intersect(c, &p, &n, nullptr));
+      expectNear(n, k.normal);
+      ASSERT_TRUE(c->intersect(s, &p, &n, nullptr));
+      expectNear(n, -k.normal);  // from the sphere's side
+    }
+  }
+}

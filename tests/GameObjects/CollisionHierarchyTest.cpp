@@ -170,18 +170,25 @@ TEST_F(CollisionHierarchyTest, RefusedBuildsReportKeepNothingAndLeaveTheArrayAsG
     std::uint32_t maxChildren;
     bool withShapeless;
     const char* words;
+    Vector3 odd = Vector3(1.0f, 2.0f, 3.0f);  // where object 3 lies
   } cases[] = {
       {"no objects", 0, 10, false, "1 to 4095 objects"},
       {"MAX_OBJ objects", 4096, 10, false, "1 to 4095 objects"},
       {"one child per node", 5, 1, false, "two children"},
       {"more nodes than the visited bits", 3700, 10, false, "more nodes than the visited bits"},
       {"a shape without position or radius", 5, 10, true, "no position or radius"},
+      {"an object far beyond any level", 5, 10, false, "object 3 (CollisionSphere) lies at (1e+38, 2, 3)",
+       Vector3(1e38f, 2.0f, 3.0f)},
+      {"an object at infinity", 5, 10, false, "object 3 (CollisionSphere) lies at (1, inf, 3)",
+       Vector3(1.0f, floatPositiveInfinity, 3.0f)},
+      {"an object at no number", 5, 10, false, "which is not finite", Vector3(1.0f, 2.0f, std::nanf(""))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // At least one sphere, so that the array is there even when none is handed over.
     const std::uint32_t made = std::max(c.count, 1u);
     std::vector<Vector3> at(made, Vector3(1.0f, 2.0f, 3.0f));
+    if (made > 3) at[3] = c.odd;
     std::vector<CCollisionObject*> objects = spheres(at, std::vector<float>(made, 1.0f));
     if (c.withShapeless) objects[2] = none;
     const std::vector<CCollisionObject*> given = objects;

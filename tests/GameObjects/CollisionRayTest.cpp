@@ -28,8 +28,9 @@ TEST(CollisionRay, ReportsItsSegment) {
   EXPECT_TRUE(ray.getCentre(&centre));
   EXPECT_TRUE(ray.getPosition(&position));
   EXPECT_TRUE(ray.getBoundingRadius(&radius));
-  expectVector(centre, 1.0f, 2.0f, 8.0f);
-  expectVector(position, 1.0f, 2.0f, 3.0f);
+  // The position is the midpoint (with the radius it covers the segment), the centre the start.
+  expectVector(position, 1.0f, 2.0f, 8.0f);
+  expectVector(centre, 1.0f, 2.0f, 3.0f);
   EXPECT_EQ(radius, 5.0f);
   EXPECT_EQ(ray.getType(), 0x81000003u);
   EXPECT_STREQ(ray.getTypeName(), "CollisionFiniteRay");
@@ -37,8 +38,8 @@ TEST(CollisionRay, ReportsItsSegment) {
 
   // The position is followed, not copied.
   start = Vector3(0.0f, 0.0f, 0.0f);
-  ray.getCentre(&centre);
-  expectVector(centre, 0.0f, 0.0f, 5.0f);
+  ray.getPosition(&position);
+  expectVector(position, 0.0f, 0.0f, 5.0f);
 
   Vector3 vector(9.0f, 9.0f, 9.0f);
   EXPECT_EQ(ray.getOffset(&vector), &vector);

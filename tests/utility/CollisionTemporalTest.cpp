@@ -71,6 +71,63 @@ TEST_F(TemporalTests, RayTestsHaveTimeZeroAndALength) {
   EXPECT_TRUE(asserts.sawExpression("numHullPlanes < 256"));
 }
 
+// Where the contact formulas give no direction, or more than a unit, callers still get a
+// unit normal: against the motion, or the faces' common direction.
+TEST_F(TemporalTests, ContactNormalsAreUnitWhereTheFormulasGiveNone) {
+  Vector3 point, normal;
+  float time = -1, t = -1;
+  struct Case {
+    const char* what;
+    std::function<bool()> test;
+    Vector3 normal;
+  };
+  BoxHull box(1, 1, 1);
+  // A box whose +z face is listed twice.
+  std::vector<Vector3> twiceNormals = box.normals;
+  std::vector<float> twiceDistances = box.distances;
+  twiceNormals.push_back(Vector3(0, 0, -1));
+  twiceDistances.push_back(-1.0f);
+  const Case cases[] = {
+      {"finite ray from a sphere's centre",
+       [&] {
+         return intersectFiniteRaySphere(Vector3(2, 3, 4), Vector3(0, 1, 0), Vector3(2, 3, 4), 1, t, point, normal);
+       },
+       {0, -1, 0}},
+      {"swept ray from a sphere's centre",
+       [&] {
+         return sweptRaySphere(Vector3(), Vector3(1, 0, 0), 5, Vector3(), 1, Vector3(), Vector3(), point, normal, time);
+       },
+       {-1, 0, 0}},
+      {"sphere swept from the other's centre",
+       [&] {
+         return sweptSphereSphere(Vector3(1, 1, 1), 1, Vector3(1, 1, 1), 0.5f, Vector3(), Vector3(0, 0, 3), point,
+                                  normal, time);
+       },
+       {0, 0, -1}},
+      {"sphere resting on the other's centre",
+       [&] {
+         return sweptSphereSphere(Vector3(1, 1, 1), 1, Vector3(1, 1, 1), 0.5f, Vector3(), Vector3(), point, normal,
+                                  time);
+       },
+       {0, 1, 0}},
+      {"sphere inside a hull entering through a face listed twice",
+       [&] {
+         return sweptSphereConvexHull(Vector3(0, 0, 1.5f), 1, Vector3(), kIdentity, std::uint32_t(twiceNormals.size()),
+                                      twiceNormals.data(), twiceDistances.data(), Vector3(0, 0, 2), Vector3(), point,
+                                      normal, time, false, nullptr, nullptr, nullptr);
+       },
+       {0, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    normal = Vector3(9, 9, 9);
+    ASSERT_TRUE(c.test());
+    EXPECT_NEAR(normal.x, c.normal.x, 1e-5f);
+    EXPECT_NEAR(normal.y, c.normal.y, 1e-5f);
+    EXPECT_NEAR(normal.z, c.normal.z, 1e-5f);
+  }
+}
+
 TEST_F(TemporalTests, IntervalOverlapTimes) {
   float tIn, tOut;
   int side;
@@ -296,12 +353,12 @@ TEST_F(TemporalTests, SphereCylinderOverlappingAtTheStart) {
   Vector3 point, normal;
   float time = -1;
   // Sphere (radius 0.5) 0.3 into the side of a unit cylinder, moving in: time
-  // 0, the contact on the side it came from.
+  // 0 at its own centre, the normal against its motion.
   ASSERT_TRUE(sweptSphereCylinder(Vector3(1.2f, 0, 2), 0.5f, Vector3(), up, 4, 1, Vector3(-1, 0, 0), Vector3(), point,
                                   normal, time));
   EXPECT_EQ(time, 0.0f);
   EXPECT_NEAR(normal.x, 1.0f, 1e-5f);
-  EXPECT_NEAR(point.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(point.x, 1.2f, 1e-5f);
   EXPECT_NEAR(point.z, 2.0f, 1e-5f);
   // Sinking into the top along the axis: the cap struck at the start.
   ASSERT_TRUE(sweptSphereCylinder(Vector3(0.2f, 0, 4.3f), 0.5f, Vector3(), up, 4, 1, Vector3(0, 0, -1), Vector3(),

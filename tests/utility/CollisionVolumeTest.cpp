@@ -176,8 +176,8 @@ TEST_F(VolumeTests, SphereAgainstCylinderCases) {
   EXPECT_NEAR(point.z, 0.0f, 1e-6f);
   ASSERT_TRUE(intersectSphereCylinder(Vector3(1.4f, 0, -0.4f), 1, Vector3(), m, 1, 4, point, normal));
   EXPECT_NEAR(point.x, 1.0f, 1e-6f);
-  EXPECT_NEAR(normal.x, 1.0f, 1e-6f);
-  EXPECT_NEAR(normal.z, -1.0f, 1e-6f);
+  EXPECT_NEAR(normal.x, std::sqrt(0.5f), 1e-6f);  // half way between side and end, unit length
+  EXPECT_NEAR(normal.z, -std::sqrt(0.5f), 1e-6f);
   ASSERT_TRUE(intersectSphereCylinder(Vector3(0, 0, 2), 1, Vector3(), m, 1, 4, point, normal));  // on the axis
   EXPECT_NEAR(normal.x, 1.0f, 1e-6f);  // row 1
   EXPECT_FALSE(intersectSphereCylinder(Vector3(2.1f, 0, 2), 1, Vector3(), m, 1, 4, point, normal));

@@ -367,6 +367,7 @@ bool CTree::readFile(CLandReader& in, const char* /*fileName*/) {
   showLoading("Allocating leaves");
   ASSERT_TEXT(d_tDefs.numLeaves > 0 && d_tDefs.numLeaves < 65535, "d_tDefs.numLeaves>0 && d_tDefs.numLeaves<65535");
   d_pLeaves = std::make_unique<CLeaf[]>(d_tDefs.numLeaves);
+  d_filedExtents.assign(d_tDefs.numLeaves, TFiledExtent{});
   debugPrintf(8, "\nallocated %i of permanent leaf memory", static_cast<std::int32_t>(d_tDefs.numLeaves * 40));
   std::uint32_t numLeaves = 0;
   if (!in.readU32(&numLeaves) || numLeaves != d_tDefs.numLeaves) return landDataFatal("leaf count mismatch");

@@ -8,13 +8,15 @@
 #include "utility/Assert.h"
 #include "utility/Log.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
 
 constexpr std::uint16_t NO_LEAF = 0xFFFF;
-// The height of the box that dynamic objects must fit in.
-constexpr float DYNAMIC_BOX_HEIGHT = 120.0f;
+// A dynamic object goes into a leaf only when its volume lies this far inside the leaf's
+// square, so one that moves a little stays where it is; near a line it is filed higher up.
+constexpr float DYNAMIC_BOX_MARGIN = 120.0f;
 
 unsigned addressOf(const void* p) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p)); }
 
@@ -102,16 +104,26 @@ void CTree::setLeaves(std::unique_ptr<CLeaf[]> leaves, std::uint32_t numLeaves, 
   d_pLeaves = std::move(leaves);
   d_tDefs.numLeaves = numLeaves;
   d_tileLength = tileLength;
+  d_filedExtents.assign(numLeaves, TFiledExtent{});
 }
 
 void CTree::addToStaticCounts(std::uint16_t leaf, int delta) {
-  for (std::uint16_t i = leaf; i != NO_LEAF; i = d_pLeaves[i].parent)
+  for (std::uint16_t i = leaf; i != NO_LEAF; i = d_pLeaves[i].parent) {
     d_pLeaves[i].staticCount = static_cast<std::uint16_t>(d_pLeaves[i].staticCount + delta);
+    forgetEmptyExtent(i);
+  }
 }
 
 void CTree::addToDynamicCounts(std::uint16_t leaf, int delta) {
-  for (std::uint16_t i = leaf; i != NO_LEAF; i = d_pLeaves[i].parent)
+  for (std::uint16_t i = leaf; i != NO_LEAF; i = d_pLeaves[i].parent) {
     d_pLeaves[i].dynamicCount = static_cast<std::uint16_t>(d_pLeaves[i].dynamicCount + delta);
+    forgetEmptyExtent(i);
+  }
+}
+
+void CTree::forgetEmptyExtent(std::uint16_t leaf) {
+  if (leaf < d_filedExtents.size() && d_pLeaves[leaf].staticCount == 0 && d_pLeaves[leaf].dynamicCount == 0)
+    d_filedExtents[leaf] = TFiledExtent{};
 }
 
 bool CTree::insideLeafBox(CGameObject* object, std::uint16_t leaf, float height) {
@@ -121,6 +133,56 @@ bool CTree::insideLeafBox(CGameObject* object, std::uint16_t leaf, float height)
   const Vector3 hi((l.x + l.size) * L, (l.y + l.size) * L, 0.0f);
   CCollisionObject* shape = object->d_pCollisionObject;
   return shape && shape->isInsideRectCorners(&lo, &hi, height);
+}
+
+bool CTree::insideMap(CGameObject* object) {
+  Vector3 p;
+  if (!object->GetCurrentPosition(p)) {
+    CCollisionObject* shape = object->d_pCollisionObject;
+    if (!shape || !shape->getPosition(&p)) return false;
+  }
+  const CLeaf& root = d_pLeaves[0];
+  const float L = d_tileLength;
+  return p.x >= root.x * L && p.x <= (root.x + root.size) * L && p.y >= root.y * L && p.y <= (root.y + root.size) * L;
+}
+
+bool CTree::holdsDynamic(CGameObject* object, std::uint16_t leaf) {
+  if (insideLeafBox(object, leaf, DYNAMIC_BOX_MARGIN)) return true;
+  // The root holds whatever is on the map: the margin keeps objects clear of its children's
+  // lines, not of the map's edge, and an object on the map has not left it.
+  return leaf == 0 && insideMap(object);
+}
+
+std::uint16_t CTree::fileDynamic(CGameObjectManager* manager, CGameObject* object, std::uint16_t leaf) {
+  if (d_pLeaves[leaf].addDynamicObject(manager, object)) return leaf;
+  // No list to be had for this leaf: an ancestor that has one holds the object as well (its
+  // square holds the leaf's), and every walk that reaches the leaf visits its ancestors.
+  for (std::uint16_t a = d_pLeaves[leaf].parent; a != NO_LEAF; a = d_pLeaves[a].parent) {
+    if (d_pLeaves[a].dynamicGameObjIdx != 0 && d_pLeaves[a].addDynamicObject(manager, object)) return a;
+  }
+  return NO_LEAF;
+}
+
+void CTree::growFiledExtent(std::uint16_t leaf, CGameObject* object) {
+  TFiledExtent e;
+  Vector3 q;
+  float bound = 0.0f;
+  CCollisionObject* shape = object->d_pCollisionObject;
+  if (object->GetCurrentPosition(q) && shape && shape->getBoundingRadius(&bound) && isValidFloat(q.x) &&
+      isValidFloat(q.y) && isValidFloat(bound)) {
+    // A little wider than the bound, so that float rounding in the queries' distance test
+    // cannot reach an object the box rules out.
+    const float reach = bound + 1.0e-3f + 1.0e-5f * (std::fabs(q.x) + std::fabs(q.y) + bound);
+    e = TFiledExtent{q.x - reach, q.x + reach, q.y - reach, q.y + reach};
+  } else {
+    // Where the near-queries cannot place it, nothing may be pruned above it.
+    e = TFiledExtent::everywhere();
+  }
+  for (std::uint16_t i = leaf; i != NO_LEAF; i = d_pLeaves[i].parent) d_filedExtents[i].grow(e);
+}
+
+void CTree::refiled(std::uint16_t leaf, CGameObject* object) {
+  if (leaf < d_filedExtents.size()) growFiledExtent(leaf, object);
 }
 
 // --- static objects ---
@@ -149,6 +211,7 @@ bool CTree::addStaticObject(CGameObjectManager* manager, CGameObject* object) {
   if (!leafTakesStatic(manager, object, 0, &taker)) return false;
   object->d_leafIndex = taker;
   addToStaticCounts(taker, +1);
+  refiled(taker, object);
   return true;
 }
 
@@ -160,6 +223,7 @@ bool CTree::addStaticObjectToRoot(CGameObjectManager* manager, CGameObject* obje
   }
   object->d_leafIndex = 0;
   addToStaticCounts(0, +1);
+  refiled(0, object);
   return true;
 }
 
@@ -179,7 +243,7 @@ bool CTree::findLeafForObject(CGameObjectManager* /*manager*/, CGameObject* obje
   if (currentNode == NO_LEAF || !d_pLeaves) return false;
   CLeaf* current = &d_pLeaves[currentNode];
   ASSERT(current);
-  if (!insideLeafBox(object, currentNode, DYNAMIC_BOX_HEIGHT)) return false;
+  if (!holdsDynamic(object, currentNode)) return false;
   *out = currentNode;
   for (std::uint16_t child : current->childLeafIdxs) {
     if (child != 0 && findLeafForObject(nullptr, object, child, out)) break;
@@ -197,9 +261,11 @@ void CTree::unregisterDynamic(CGameObjectManager* manager, CGameObject* object) 
 
 bool CTree::moveDynamicObject(CGameObjectManager* manager, CGameObject* object, std::uint16_t leaf) {
   unregisterDynamic(manager, object);
-  if (!d_pLeaves[leaf].addDynamicObject(manager, object)) return false;
-  object->d_leafIndex = leaf;
-  addToDynamicCounts(leaf, +1);
+  const std::uint16_t taker = fileDynamic(manager, object, leaf);
+  if (taker == NO_LEAF) return false;
+  object->d_leafIndex = taker;
+  addToDynamicCounts(taker, +1);
+  refiled(taker, object);
   return true;
 }
 
@@ -211,21 +277,28 @@ bool CTree::updateDynamicObject(CGameObjectManager* manager, CGameObject* object
   if (current == NO_LEAF) {
     std::uint16_t leaf = NO_LEAF;
     if (!findLeafForObject(manager, object, 0, &leaf)) return false;
-    // Without a free list the object stays unfiled (a leaf index and counts without a
-    // list entry would leave nothing to remove it from later) and is filed again next
-    // step; it is still on the landscape.
-    if (!d_pLeaves[leaf].addDynamicObject(manager, object)) return true;
-    object->d_leafIndex = leaf;
-    addToDynamicCounts(leaf, +1);
-    debugPrintf(0x80, "object %x initially inserted into leaf %d\n", addressOf(object), leaf);
+    // Without a list for it or any ancestor the object stays unfiled (a leaf index and
+    // counts without a list entry would leave nothing to remove it from later) and is
+    // filed again next step; it is still on the landscape.
+    const std::uint16_t taker = fileDynamic(manager, object, leaf);
+    if (taker == NO_LEAF) return true;
+    object->d_leafIndex = taker;
+    addToDynamicCounts(taker, +1);
+    refiled(taker, object);
+    debugPrintf(0x80, "object %x initially inserted into leaf %d\n", addressOf(object), taker);
     return true;
   }
 
-  if (insideLeafBox(object, current, DYNAMIC_BOX_HEIGHT)) {
+  if (holdsDynamic(object, current)) {
     std::uint16_t leaf = current;
     const bool found = findLeafForObject(manager, object, current, &leaf);
     ASSERT(found);
-    if (!found || leaf == current) return true;
+    // Staying put, it may still have moved within its leaf: the near-queries prune by
+    // where the filed objects lie now.
+    if (!found || leaf == current) {
+      refiled(current, object);
+      return true;
+    }
     // Moving down: a failed add leaves it unfiled until a later step finds a free list.
     moveDynamicObject(manager, object, leaf);
     return true;
@@ -241,7 +314,7 @@ bool CTree::updateDynamicObject(CGameObjectManager* manager, CGameObject* object
     ASSERT(parentIdx != NO_LEAF);
     if (parentIdx == NO_LEAF) break;
     CLeaf* parent = &d_pLeaves[parentIdx];
-    if (insideLeafBox(object, parentIdx, DYNAMIC_BOX_HEIGHT)) {
+    if (holdsDynamic(object, parentIdx)) {
       for (std::uint16_t child : parent->childLeafIdxs) {
         if (child == 0 || child == ignoreLeaf) continue;
         std::uint16_t leaf = NO_LEAF;
@@ -252,9 +325,9 @@ bool CTree::updateDynamicObject(CGameObjectManager* manager, CGameObject* object
     ignoreLeaf = parentIdx;
   }
   unregisterDynamic(manager, object);
-  // Only an object outside the root has left the landscape; one inside it found no
-  // free list and stays unfiled until a later step.
-  return insideLeafBox(object, 0, DYNAMIC_BOX_HEIGHT);
+  // Only an object off the map has left the landscape; one on it found no free list and
+  // stays unfiled until a later step.
+  return insideMap(object);
 }
 
 void CTree::removeDynamicObject(CGameObjectManager* manager, CGameObject* object) {
@@ -273,5 +346,6 @@ bool CTree::addDynamicObjectToRoot(CGameObjectManager* manager, CGameObject* obj
     return false;
   }
   addToDynamicCounts(0, +1);
+  refiled(0, object);
   return true;
 }

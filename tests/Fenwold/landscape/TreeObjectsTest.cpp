@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -59,12 +60,26 @@ class TreeObjectsTest : public ::testing::Test {
       const int times = seen.count(o.get()) ? seen[o.get()] : 0;
       ASSERT_EQ(times, o->d_leafIndex == 0xFFFF ? 0 : 1) << when;
       if (o->d_leafIndex == 0xFFFF) continue;
-      // Filed in the deepest leaf that holds it.
+      // Filed in the deepest leaf that holds it, or (where that leaf could get no list)
+      // in an ancestor of it.
       std::uint16_t expected = 0xFFFF;
       ASSERT_TRUE(tree.findLeafForObject(world.manager.get(), o.get(), 0, &expected)) << when;
-      ASSERT_EQ(o->d_leafIndex, expected) << when;
+      if (!allowAncestors) {
+        ASSERT_EQ(o->d_leafIndex, expected) << when;
+        continue;
+      }
+      std::uint16_t a = expected;
+      while (a != 0xFFFF && a != o->d_leafIndex) a = leaves[a].parent;
+      ASSERT_EQ(a, o->d_leafIndex) << when << ": filed outside the path of its leaf";
     }
   }
+
+  // Whether the object is on the map: its position inside the root's square.
+  bool onMap(const SphereObject* o) const {
+    return o->position.x >= 0.0f && o->position.x <= 16 * L && o->position.y >= 0.0f && o->position.y <= 16 * L;
+  }
+
+  bool allowAncestors = false;
 
   std::vector<CLeaf> leaves;
   CTree tree;
@@ -92,8 +107,8 @@ TEST_F(TreeObjectsTest, RandomObjectsKeepTheIndexConsistentForManySteps) {
       }
       const bool filed = tree.updateDynamicObject(world.manager.get(), o.get());
       ASSERT_EQ(filed, o->d_leafIndex != 0xFFFF);
-      // Moving objects are filed by the root's square less the 120 margin.
-      ASSERT_EQ(filed, o->sphere.isInsideRect(0.0f, 0.0f, 16 * L, 16 * L, 120.0f));
+      // Moving objects stay filed while their position is on the map, however near its edge.
+      ASSERT_EQ(filed, onMap(o.get()));
     }
     if (t % 10 == 0 || t < 50) {
       checkInvariants("step");
@@ -111,7 +126,7 @@ TEST_F(TreeObjectsTest, RandomObjectsKeepTheIndexConsistentForManySteps) {
     EXPECT_EQ(tree.getLeaf(static_cast<std::uint16_t>(i))->dynamicCount, 0u);
     EXPECT_EQ(tree.getLeaf(static_cast<std::uint16_t>(i))->dynamicGameObjIdx, 0u);
   }
-  EXPECT_EQ(world.manager->getNumFreeDynamicLists(), CGameObjectManager::NUM_LEAF_LISTS - 1);
+  EXPECT_EQ(world.manager->getNumFreeDynamicLists(), world.manager->getNumDynamicListsMade() - 1);
 }
 
 TEST_F(TreeObjectsTest, ObjectsAreFiledByWhereTheirVolumeFits) {
@@ -130,6 +145,29 @@ TEST_F(TreeObjectsTest, ObjectsAreFiledByWhereTheirVolumeFits) {
   crossing->position = Vector3(-500.0f, 150.0f, 0.0f);
   EXPECT_FALSE(tree.updateDynamicObject(m, crossing));
   EXPECT_EQ(crossing->d_leafIndex, 0xFFFF);
+  EXPECT_EQ(tree.getLeaf(0)->dynamicCount, 0);
+
+  // Near the map's edge, closer than the filing margin, or on it: still on the landscape,
+  // held by the root; only a position past the edge has left it.
+  const struct {
+    Vector3 at;
+    bool onLandscape;
+  } edges[] = {{{50.0f, 800.0f, 0.0f}, true},   {{1590.0f, 1590.0f, 0.0f}, true}, {{800.0f, 0.0f, 0.0f}, true},
+               {{1600.0f, 800.0f, 0.0f}, true}, {{1600.5f, 800.0f, 0.0f}, false}, {{800.0f, -0.5f, 0.0f}, false}};
+  for (const auto& e : edges) {
+    SCOPED_TRACE(testing::Message() << e.at.x << ", " << e.at.y);
+    for (bool moving : {false, true}) {
+      SphereObject* o = world.add(0x01000001, moving ? Vector3(800.0f, 300.0f, 0.0f) : e.at, 10.0f, false);
+      if (moving) {
+        ASSERT_TRUE(tree.updateDynamicObject(m, o));
+        o->position = e.at;
+      }
+      EXPECT_EQ(tree.updateDynamicObject(m, o), e.onLandscape);
+      EXPECT_EQ(o->d_leafIndex, e.onLandscape ? 0 : 0xFFFF);
+      if (o->d_leafIndex != 0xFFFF) tree.removeDynamicObject(m, o);
+      o->d_leafIndex = 0xFFFF;
+    }
+  }
   EXPECT_EQ(tree.getLeaf(0)->dynamicCount, 0);
 
   // Static objects: the deepest leaf whose square holds them; removal keeps the index.
@@ -155,9 +193,13 @@ TEST_F(TreeObjectsTest, ObjectsAreFiledByWhereTheirVolumeFits) {
   EXPECT_EQ(tree.getLeaf(0)->dynamicCount, 1);
 }
 
-TEST_F(TreeObjectsTest, WithoutAFreeListAnObjectStaysUnfiledOnTheLandscapeUntilAListComesFree) {
+// With every list in use, an object whose leaf can get none goes into the nearest ancestor
+// that has one, where every walk through its leaf finds it; with none on its path it stays
+// unfiled until a list comes free, but has not left the landscape.
+TEST_F(TreeObjectsTest, WithoutAFreeListAnObjectGoesToAnAncestorAndStaysFindable) {
   CGameObjectManager* m = world.manager.get();
   getProjData()->setTree(&tree);  // the manager's own filing, on the authoritative machine
+  allowAncestors = true;
   SphereObject* mover = world.add(0x01000001, Vector3(800.0f, 800.0f, 0.0f), 10.0f, false);
   SphereObject* anchor = world.add(0x01000001, Vector3(800.0f, 800.0f, 0.0f), 10.0f, false);
   SphereObject* pair[2] = {world.add(0x01000001, Vector3(1250.0f, 1250.0f, 0.0f), 10.0f, false),
@@ -165,44 +207,63 @@ TEST_F(TreeObjectsTest, WithoutAFreeListAnObjectStaysUnfiledOnTheLandscapeUntilA
   ASSERT_TRUE(tree.updateDynamicObject(m, mover));   // the root, across all four quadrants
   ASSERT_TRUE(tree.updateDynamicObject(m, anchor));  // keeps the root's list in use
   for (SphereObject* o : pair) ASSERT_TRUE(tree.updateDynamicObject(m, o));  // share a one-tile leaf
+  const std::uint16_t pairLeaf = pair[0]->d_leafIndex;
   std::vector<std::uint16_t> taken;
   {
-    testing_support::AssertCapture capture;  // the pool asserts when it runs dry
+    testing_support::AssertCapture capture;  // the pool says once that it is full
     for (std::uint16_t idx = 0; m->allocDynamicList(&idx);) taken.push_back(idx);
+    EXPECT_EQ(capture.count(), 1u);
   }
+  EXPECT_EQ(taken.size() + 2, CGameObjectManager::MAX_LEAF_LISTS - 1);  // the root's, the pair's leaf's
 
+  auto found = [&](SphereObject* o) {
+    std::vector<std::uint32_t> handles;
+    SphereObject* probe = world.add(0x01000001, o->position, 1.0f, false);
+    tree.forEachObjectNear(
+        m, probe, 5.0f,
+        [](std::uint32_t h, std::int32_t, Vector3, void* c) {
+          static_cast<std::vector<std::uint32_t>*>(c)->push_back(h);
+          return true;
+        },
+        &handles);
+    return std::count(handles.begin(), handles.end(), o->getResourceHandle()) == 1;
+  };
   // First filing, a move down and a move sideways, each into a leaf without a list: the
-  // object is unfiled and the counts are as if it were not there, but it has not left the
-  // landscape, so the manager neither deletes nor disables it.
-  auto staysUnfiled = [&](SphereObject* o) {
+  // root's list takes them.
+  SphereObject* late = world.add(0x01000001, Vector3(150.0f, 150.0f, 0.0f), 10.0f, false);
+  mover->position = Vector3(150.0f, 150.0f, 0.0f);
+  pair[0]->position = Vector3(1250.0f, 150.0f, 0.0f);
+  for (SphereObject* o : {late, mover, pair[0]}) {
     testing_support::AssertCapture capture;
     EXPECT_TRUE(tree.updateDynamicObject(m, o));
-    EXPECT_EQ(o->d_leafIndex, 0xFFFF);
-    m->updateTreePosition(o);
-    EXPECT_TRUE(o->d_enabled);
-    EXPECT_FALSE(o->d_queuedForDeletion);
-  };
-  SphereObject* late = world.add(0x01000001, Vector3(150.0f, 150.0f, 0.0f), 10.0f, false);
-  staysUnfiled(late);
-  mover->position = Vector3(150.0f, 150.0f, 0.0f);
-  staysUnfiled(mover);
-  // The anchor moves down into the root's list as it is given back, so the upward search
-  // finds no list on its way either.
-  anchor->position = Vector3(150.0f, 1250.0f, 0.0f);
-  ASSERT_TRUE(tree.updateDynamicObject(m, anchor));
-  ASSERT_EQ(tree.getLeaf(0)->dynamicGameObjIdx, 0);
-  pair[0]->position = Vector3(1250.0f, 150.0f, 0.0f);
-  staysUnfiled(pair[0]);
-  EXPECT_EQ(tree.getLeaf(0)->dynamicCount, 2);
+    EXPECT_EQ(o->d_leafIndex, 0);
+    EXPECT_EQ(capture.count(), 0u);
+    EXPECT_TRUE(found(o));
+  }
+  EXPECT_EQ(pair[1]->d_leafIndex, pairLeaf);
   checkInvariants("after failed adds");
 
+  // No list anywhere on its path: unfiled, not deleted, not disabled.
+  for (SphereObject* o : {mover, anchor, late, pair[0]}) tree.removeDynamicObject(m, o);
+  for (SphereObject* o : {mover, anchor, late, pair[0]}) o->d_leafIndex = 0xFFFF;
+  ASSERT_EQ(tree.getLeaf(0)->dynamicGameObjIdx, 0);
+  {
+    testing_support::AssertCapture capture;
+    for (std::uint16_t idx = 0; m->allocDynamicList(&idx);) taken.push_back(idx);  // the root's, given back
+    EXPECT_EQ(capture.count(), 0u);                                                // said once already
+  }
+  m->updateTreePosition(late);
+  EXPECT_EQ(late->d_leafIndex, 0xFFFF);
+  EXPECT_TRUE(late->d_enabled);
+  EXPECT_FALSE(late->d_queuedForDeletion);
   // Unfiled and then outside the landscape: that is leaving it.
-  pair[0]->position = Vector3(-500.0f, 150.0f, 0.0f);
-  EXPECT_FALSE(tree.updateDynamicObject(m, pair[0]));
+  mover->position = Vector3(-500.0f, 150.0f, 0.0f);
+  EXPECT_FALSE(tree.updateDynamicObject(m, mover));
 
-  // Filed by the next step once lists are free again.
+  // Filed in its own leaf by the next step once lists are free again.
   for (std::uint16_t idx : taken) m->freeDynamicList(idx);
-  for (SphereObject* o : {late, mover}) {
+  allowAncestors = false;
+  for (SphereObject* o : {late, anchor}) {
     m->updateTreePosition(o);
     EXPECT_NE(o->d_leafIndex, 0xFFFF);
   }

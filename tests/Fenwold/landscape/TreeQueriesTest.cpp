@@ -58,15 +58,17 @@ class TreeQueriesTest : public ::testing::Test {
   }
   CGameObjectManager* m() { return world.manager.get(); }
 
-  // Random statics and movers; `maxBound` is the largest collision radius.
-  void scatter(std::mt19937& rng, int count, float maxBound) {
-    std::uniform_real_distribution<float> pos(0.0f, 1600.0f), bound(0.0f, maxBound);
+  // Random statics and movers; `maxBound` is the largest collision radius, `maxOffset` the
+  // farthest a collision sphere lies from its object's position on each axis.
+  void scatter(std::mt19937& rng, int count, float maxBound, float maxOffset = 0.0f) {
+    std::uniform_real_distribution<float> pos(0.0f, 1600.0f), bound(0.0f, maxBound), offset(-maxOffset, maxOffset);
     std::uniform_int_distribution<int> kind(0, 9);
     for (int i = 0; i < count; ++i) {
       const int k = kind(rng);
       const bool isStatic = k < 4;
       const std::uint32_t type = k == 0 ? TREE_CLUMP : (k == 9 ? TREE_CLUMP : 0x01000001);
       SphereObject* o = world.add(type, Vector3(pos(rng), pos(rng), 0.0f), bound(rng), isStatic);
+      o->sphere.offset = Vector3(offset(rng), offset(rng), 0.0f);
       if (isStatic) {
         if (!tree.addStaticObject(m(), o)) tree.addStaticObjectToRoot(m(), o);
       } else {
@@ -219,6 +221,51 @@ TEST_F(TreeQueriesTest, ForEachObjectNearSkipsOnlySquaresWithNothingInReach) {
         EXPECT_EQ(pruned.found[i].handle, expected[i].handle) << "seed " << seed << " query " << q << " #" << i;
         EXPECT_EQ(pruned.found[i].squared, expected[i].squared);
         EXPECT_EQ(std::memcmp(&pruned.found[i].direction, &expected[i].direction, sizeof(Vector3)), 0);
+      }
+    }
+  }
+}
+
+// An object is filed by its collision volume but found by its position: where the two lie
+// far apart (a volume offset from its owner), the walk still finds it in reach exactly as
+// the walk of every leaf below the start does, with movers refiled as they move.
+TEST_F(TreeQueriesTest, ForEachObjectNearFindsObjectsWhoseVolumeLiesAwayFromTheirPosition) {
+  // One by hand: a mover at (810, 150) whose sphere lies at (1250, 1250), filed in the
+  // north-east quadrant; a query from (800, 150) straddles the line x = 800, so it starts
+  // at the root, and reaches the mover's position.
+  SphereObject* offsetOne = world.add(0x01000001, Vector3(810.0f, 150.0f, 0.0f), 10.0f, false);
+  offsetOne->sphere.offset = Vector3(440.0f, 1100.0f, 0.0f);
+  ASSERT_TRUE(tree.updateDynamicObject(m(), offsetOne));
+  ASSERT_EQ(tree.getLeaf(offsetOne->d_leafIndex)->x, 8);
+  ASSERT_EQ(tree.getLeaf(offsetOne->d_leafIndex)->y, 8);
+  SphereObject* self = world.add(0x01000001, Vector3(800.0f, 150.0f, 0.0f), 1.0f, false);
+  ASSERT_TRUE(tree.updateDynamicObject(m(), self));
+  Recorder one;
+  tree.forEachObjectNear(m(), self, 5.0f, Recorder::callback, &one);
+  ASSERT_EQ(one.found.size(), 1u);
+  EXPECT_EQ(one.found[0].handle, offsetOne->getResourceHandle());
+
+  for (std::uint32_t seed : {5u, 61u, 777u}) {
+    std::mt19937 rng(seed);
+    scatter(rng, 500, 60.0f, 400.0f);
+    std::uniform_int_distribution<std::size_t> who(0, world.objects.size() - 1);
+    std::uniform_real_distribution<float> radius(0.0f, 300.0f), step(-80.0f, 80.0f);
+    for (int round = 0; round < 4; ++round) {
+      for (int q = 0; q < 250; ++q) {
+        SphereObject* querier = world.objects[who(rng)].get();
+        const float r = radius(rng);
+        Recorder pruned;
+        tree.forEachObjectNear(m(), querier, r, Recorder::callback, &pruned);
+        const std::vector<Found> expected = unprunedWalk(tree, m(), querier, r);
+        ASSERT_EQ(pruned.found.size(), expected.size()) << "seed " << seed << " round " << round << " query " << q;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+          ASSERT_EQ(pruned.found[i].handle, expected[i].handle) << "seed " << seed << " query " << q << " #" << i;
+      }
+      // The movers move and are filed again, as each step does.
+      for (auto& o : world.objects) {
+        if (o->staticObject || o->d_leafIndex == 0xFFFF) continue;
+        o->position = Vector3(o->position.x + step(rng), o->position.y + step(rng), 0.0f);
+        if (!tree.updateDynamicObject(m(), o.get())) o->d_leafIndex = 0xFFFF;
       }
     }
   }
