@@ -5,8 +5,11 @@ TEST_DIR := build/test
 RELEASE_TEST_DIR := build/test-release
 RELEASE_TEST_PROGRAMS := Fenwold_tests
 RELEASE_DIR := build/release
+# The libFuzzer targets: clang, sanitizers, no test programs.
+FUZZ_DIR := build/fuzz
+SECONDS ?= 10
 
-.PHONY: test test-release run run-level deps build-test build-release bench screenshot clean
+.PHONY: test test-release run run-level deps build-test build-release bench screenshot fuzz fuzz-run clean
 
 deps:
 	@tools/install-deps.sh
@@ -49,6 +52,14 @@ screenshot: build-release
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF -DQUARNEL_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DQUARNEL_FUZZ=ON -DQUARNEL_SANITIZE=ON -DQUARNEL_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# Every fuzz target for SECONDS seconds on a copy of its seeds, JOBS at a time.
+fuzz-run: fuzz
+	tools/fuzz_run.py $(FUZZ_DIR) $(SECONDS) -j $(JOBS)
 
 clean:
 	rm -rf build

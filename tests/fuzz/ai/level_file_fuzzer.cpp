@@ -3,7 +3,9 @@
 // spawn points and pickup points. Every bound text stays terminated inside its field, the
 // mist's count is clamped when its models load, and the scan always leaves spawn points.
 #include "FuzzLevel.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "ai/WorldMgr.h"
+#include "global/MultiplayerInfo.h"
 
 #include <cstdint>
 #include <cstdlib>
