@@ -5,6 +5,7 @@
 #include "D3DCore8/FVFFormat.h"
 #include "utility/CpuInfo.h"
 #include "utility/Assert.h"
+#include "utility/FatalStop.h"
 #include "utility/Strings.h"
 #include "platform/win32/Win32Kernel.h"
 
@@ -64,7 +65,8 @@ void D3DCore::SelectDevice(std::int32_t RAdapter, std::int32_t RDevice, std::int
     ::ModeType& Desktop = Device->DesktopMode;
     if (Desktop.ZBuffers.Objects == 0 || Desktop.TextureFormats.Objects == 0) {
       ReportDXError(D3DCORE_E_DESKTOP);
-      ExitProcess(1);
+      fatalStop("The desktop mode offers no depth buffer or texture format for a windowed device",
+                FatalLog::alreadyWritten);
     }
     ASSERT_TEXT(RZBuf >= 0 && RZBuf < static_cast<std::int32_t>(Device->DesktopMode.ZBuffers.Objects),
                 "RZBuf >= 0 && RZBuf < Device->DesktopMode.ZBuffers.Objects");

@@ -5,6 +5,7 @@
 #include "platform/win32/PathMap.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
+#include "utility/FatalStop.h"
 #include "winfile/BaseFile.h"
 
 #include <cstdio>
@@ -134,7 +135,7 @@ std::uint32_t LoadTGA(const char* name, bool toSurface, std::uint8_t** memory, I
     char message[400];
     std::snprintf(message, sizeof message, "Can't open file %s", name);
     report("false", message);
-    ExitProcess(1);
+    fatalStop(message, FatalLog::alreadyWritten);  // the assertion logged it
   }
 
   std::uint8_t raw[TGA_HEADER_SIZE];

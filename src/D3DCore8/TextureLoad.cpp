@@ -9,11 +9,13 @@
 #include "D3DCore8/XimFile.h"
 #include "platform/d3dx8/D3DX8.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 #include "utility/Strings.h"
 #include "winfile/BaseFile.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -200,10 +202,15 @@ class TextureLoader {
                         __FILE__, __LINE__);
     }
     if (entry_.CubeMap && !hasUpFace()) return finish(false);
-    if (entry_.GenType != MGT_NONE)
+    if (entry_.GenType == MGT_MANUAL) {
       LoadMipFiles();
-    else
+    } else if (entry_.GenType == MGT_GENERATED) {
+      LoadMipFiles();
+      // Generated levels are the program's own cache: levels that do not load are made again.
+      if (!whole_ || entry_.ITexture == nullptr) regenerate();
+    } else {
       Generate();
+    }
     if (entry_.ITexture == nullptr) return finish(false);
     finish(true);
     if (whole_ && haveTime_) WriteBack();
@@ -264,6 +271,8 @@ class TextureLoader {
     if (result == XimRead::Damaged || result == XimRead::Failed) {
       const std::string message = std::string("Failed to read ") + disk_.Name + ". Try deleting this xim!!";
       assertFailedMsg(message.c_str(), failedCheck, __FILE__, __LINE__);
+      // Logged above; the terminal hears it too, since the cache is made again from its .tga.
+      std::fprintf(stderr, "quarnel: texture cache %s does not load: making it again from its .tga\n", disk_.Name);
     }
     if (result != XimRead::Loaded) {
       SafeRelease(&entry_.ITexture);
@@ -291,6 +300,14 @@ class TextureLoader {
     return entry_.CreateBaseTexture();
   }
 
+  void regenerate() {
+    sayAndLog((std::string("generated mip-maps of ") + disk_.Name + " do not load: making them again").c_str());
+    SafeRelease(&entry_.ITexture);
+    disk_.SizeX = disk_.SizeY = disk_.BitDepth = 0;
+    whole_ = true;
+    Generate();
+  }
+
   // Level files larger than the device allows: the texture's top level takes the first
   // file of its own size, so every level keeps its own file.
   void LoadMipFiles() {
@@ -300,6 +317,11 @@ class TextureLoader {
     for (std::uint32_t level = 0; level < levels; ++level) {
       for (std::uint32_t face = 0; face < faces(); ++face) {
         const std::string file = levelFile(level + skip, entry_.GenType, face);
+        // A generated level that is gone is made again by the caller, never a fatal stop.
+        if (entry_.GenType == MGT_GENERATED && !CBaseFile::FileExists(file.c_str(), FILE_READ)) {
+          whole_ = false;
+          return;
+        }
         std::uint8_t* memory = nullptr;
         IDirect3DSurface8* loaded = nullptr;
         std::uint32_t w = 0, h = 0;

@@ -196,6 +196,12 @@ void LoadTextAtom(frontendelement* element, CBlock* block, FETextAtom* atom, CBl
   }
   lookupInt(block, defaults, "maxlength", &atom->MaxLength);
   if (atom->MaxLength < 0) atom->MaxLength = 0;
+  // Every line is kept at least maxlength characters long: a text holds no more than this.
+  if (atom->MaxLength > static_cast<std::int32_t>(FE_MAX_TEXT_CHARS)) {
+    feReport("Frontend Script: maxlength " + std::to_string(atom->MaxLength) + " is more than a text holds" +
+             fe->WhereText());
+    atom->MaxLength = static_cast<std::int32_t>(FE_MAX_TEXT_CHARS);
+  }
 
   // The text: as written, or by id from the language file.
   std::string text;

@@ -21,7 +21,7 @@ std::string where(frontendelement* element) {
 void LoadStateRange(frontendelement* element, CBlock* block, const char* defaultKey, bool clampRange,
                     FEStateRange* out) {
   std::int32_t states = 0;
-  if (!block->parseInt("states", &states) || states < 1) {
+  if (!block->parseInt("states", &states) || states < 1 || states > FE_MAX_STATES) {
     feReport("FrontEnd Script: Error reading states number" + where(element));
     states = 1;
   }

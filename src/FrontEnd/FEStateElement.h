@@ -15,6 +15,10 @@
 
 class CBlock;
 
+// A saved state index is one byte, and each state costs its element memory and, for most
+// kinds, a block of its own: a count above this is a damaged file, refused like a missing one.
+constexpr std::int32_t FE_MAX_STATES = 256;
+
 // The keys "states", the default-state key, and optionally "minclamp" and "maxclamp".
 struct FEStateRange {
   std::int32_t NumStates = 1;
@@ -22,8 +26,8 @@ struct FEStateRange {
   std::int32_t MinClamp = 0;
   std::int32_t MaxClamp = 0;
 };
-// Reads them; faults are reported and leave a usable range (at least one state, a default
-// within it, clamps within it).
+// Reads them; faults are reported and leave a usable range (1 .. FE_MAX_STATES states, a
+// default within it, clamps within it).
 void LoadStateRange(frontendelement* element, CBlock* block, const char* defaultKey, bool clampRange,
                     FEStateRange* out);
 

@@ -11,7 +11,6 @@
 #include "utility/Log.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -65,15 +64,13 @@ void MatCore::Error(const char* text) {
     seen = waitForKey() && D3DCore.Loading.LoadingScreenOn;
   }
   if (!seen) writeLogEntry(text ? text : "");
-  if (fatalHandler) fatalHandler(text ? text : "");
-  sayFatalReason(text ? text : "");  // after the handler: tests and fuzz targets unwind there
-  std::exit(FATAL_EXIT_CODE);
+  if (fatalHandler) fatalHandler(text ? text : "");  // tests and fuzz targets unwind there
+  fatalStop(text ? text : "", FatalLog::alreadyWritten);
 }
 
 // The render defaults cannot be read: logged, then the same end as any fatal error.
 [[noreturn]] void matCoreFatalLogged(const char* text) {
   writeLogEntry(text);
   if (fatalHandler) fatalHandler(text);
-  sayFatalReason(text);
-  std::exit(FATAL_EXIT_CODE);
+  fatalStop(text, FatalLog::alreadyWritten);
 }

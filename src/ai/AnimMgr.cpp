@@ -86,6 +86,7 @@ bool CAnimScriptReader::loadAnimGroup(const char* scriptFile, CObjAnimGroup** gr
   const bool named = scriptFile && std::strlen(scriptFile) < FLIP_NAME_LIMIT;
   ASSERT_TEXT(named, "l<256");
   if (!named) return true;  // a name the game cannot hold names no script: the type has no group
+  const anim::FileScope reading(scriptFile);  // its tween lists and ids are named with it
   if (!CScriptReader::readScript(this, scriptFile)) {
     const std::string text = std::string("couldn't load script file <") + scriptFile + ">";
     assertFailedMsg(text.c_str(), "0", __FILE__, __LINE__);

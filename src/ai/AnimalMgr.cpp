@@ -65,11 +65,7 @@ float groundHeightAt(float x, float y) {
 
 }  // namespace
 
-void animalLevelStop(int code, const char* why) {
-  writeLogEntry(why);
-  sayFatalReason(why);
-  std::exit(code);
-}
+void animalLevelStop(int code, const char* why) { fatalStop(why, FatalLog::write, code); }
 
 CAnimalMgr::CAnimalMgr() { s_numActiveBrains = 0; }
 

@@ -118,7 +118,7 @@ void CFlipAnimScript::attach(CIniManager* iniManager) {
 }
 
 void CFlipAnimScript::finish() {
-  const bool valid = d_numFrames > 0 && d_time > 0.0f && d_transitionFrame >= 0 && d_transitionFrame <= d_numFrames - 1;
+  const bool valid = d_numFrames > 0 && d_numFrames <= MAX_FLIP_FRAMES && d_time > 0.0f && d_transitionFrame >= 0 && d_transitionFrame <= d_numFrames - 1;
   if (!valid) {
     char text[160];
     std::snprintf(text, sizeof text, "MODEL_ANIM with numframes %d, transitionframe %d and time %g is not an animation",

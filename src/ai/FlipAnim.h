@@ -22,6 +22,9 @@ class CModelSetHandler;
 
 constexpr std::int32_t MAX_FLIP_ANIMS = 51;
 constexpr std::int32_t MAX_FLIP_COLLISION_OFFSETS = 64;
+// Each frame costs a vertex buffer set of the morph model before its file is even read: a
+// count above this is a damaged script, not an animation.
+constexpr std::int32_t MAX_FLIP_FRAMES = 1024;
 // Longest file or model name an animation takes, terminator excluded: 255.
 constexpr std::uint32_t FLIP_NAME_LIMIT = 256;
 constexpr std::uint32_t MAT_NAME_LENGTH = 32;

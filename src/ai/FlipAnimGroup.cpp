@@ -5,6 +5,7 @@
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelInst.h"
 #include "R3Adudez/SceneCore.h"
+#include "ai/AnimStop.h"
 #include "ai/ModelSetHandler.h"
 #include "ai/VisMgr.h"
 #include "ai/WorldMgr.h"
@@ -36,7 +37,12 @@ bool CFlipAnimGroup::addAnimation(const char* file, std::int32_t id, const char*
   if (l >= FLIP_NAME_LIMIT) return false;  // the name would be cut to another file's
   char folder[FLIP_NAME_LIMIT];
   flipFolderOf(file, folder, sizeof folder);
-  if (!CScriptReader::readScript(&d_script, file)) {
+  bool read = false;
+  {
+    const anim::FileScope reading(file);  // a MODEL_ANIM that is no animation names its file
+    read = CScriptReader::readScript(&d_script, file);
+  }
+  if (!read) {
     char text[300];
     std::snprintf(text, sizeof text, "couldn't load flip animation file <%s>", file);
     assertFailedMsg(text, "0", __FILE__, __LINE__);

@@ -25,6 +25,10 @@ void CFlipAnimInstance::playOnce(std::int32_t id) {
     char text[64];
     std::snprintf(text, sizeof text, "Asked to play bad animId %d", id);
     assertFailedMsg(text, "0", __FILE__, __LINE__);
+    // Not taken: no state of the group would accept it, and the one that began in its place
+    // would stop the program. It is missing because its file was refused at load (reported
+    // there); the animation playing now goes on.
+    return;
   }
   d_animationParam.desiredAnimId = id;
   ASSERT_TEXT(d_animationParam.desiredAnimId >= 0, "d_animationParam.desiredAnimId>=0");

@@ -16,6 +16,7 @@
 #include "ai/WreckMgr.h"
 
 #include "Audio/AudioManager.h"
+#include "Fenwold/landscape/LandFatal.h"
 #include "Fenwold/landscape/LandTileLength.h"
 #include "Fenwold/landscape/Tree.h"
 #include "Fenwold/lights/Volume.h"
@@ -152,6 +153,7 @@ bool CWorldMgr::loadLevelPart1(const char* levelFile) {
 
 void CWorldMgr::loadLandscape() {
   const CGlobal& proj = *getProjData();
+  const bool highDetail = proj.terrainDetail == 1;
   if (proj.packMode != PACK_READ) {
     struct TVariant {
       const char* source;
@@ -179,15 +181,32 @@ void CWorldMgr::loadLandscape() {
       std::snprintf(other, sizeof other, "%slandscape\\terrain.xim", proj.getCurrentLevelPath());
       PackFile::AddFile(other);
     }
-    d_pTree->load(d_fezFileHi);
   } else {
     if (proj.packMode == PACK_WRITE) {
       PackFile::AddFile(d_fezFileHi);
       std::snprintf(other, sizeof other, "%slandscape\\high\\terrain.xim", proj.getCurrentLevelPath());
       PackFile::AddFile(other);
     }
-    d_pTree->load(d_fezFile);
   }
+  const char* tree = highDetail ? d_fezFileHi : d_fezFile;
+  if (proj.packMode == PACK_READ) {
+    d_pTree->load(tree);  // shipped in the pack, with no source to rebuild it from
+    return;
+  }
+  // The landscape file is the program's own cache of the mesh: one that does not load
+  // (cut, damaged, of another version) is rebuilt like a missing one.
+  std::string why;
+  {
+    land::FaultCollector faults;
+    if (d_pTree->load(tree) && !faults.failed()) return;
+    why = faults.failed() ? faults.reason() : std::string("unreadable");
+  }
+  const char* source = highDetail ? d_rsmFileHi : d_rsmFile;
+  const std::string line = std::string("landscape cache ") + tree + " does not load (" + why + "): rebuilding it from " + source;
+  sayAndLog(line.c_str());
+  d_pTree = std::make_unique<CTree>();  // nothing of the failed load is kept
+  if (!d_pTree->rebuild(source, d_aiMapDirectory, highDetail)) return;
+  d_pTree->load(tree);  // a rebuilt file that still does not load stops, naming it
 }
 
 bool CWorldMgr::loadLevelPart2(const char* levelFile) {

@@ -4,12 +4,21 @@
 // the process exits with a non-zero code so that whatever started it sees a failure.
 //
 //   if (header->type != EXPECTED) fatalStop("message of the wrong type");
+//
+// The stop may come half-way through loading a level: nothing is torn down on the way
+// out (no static destructors, no atexit handlers), since tearing down half-built objects
+// is what would crash. Streams are flushed and the process ends with _exit.
 
 constexpr int FATAL_EXIT_CODE = 1;
 
+// Whether the reason still has to go to the log (a reason the player was shown on the
+// loading screen, or one a caller logged with more detail, is not written twice).
+enum class FatalLog { write, alreadyWritten };
+
 // Writes message as one log entry (a null message writes a fixed text), says it on
-// stderr and exits with FATAL_EXIT_CODE. Does not return.
-[[noreturn]] void fatalStop(const char* message);
+// stderr in one line and ends the process with code (FATAL_EXIT_CODE unless a caller
+// has a documented code of its own; 0 is never used). Does not return.
+[[noreturn]] void fatalStop(const char* message, FatalLog log = FatalLog::write, int code = FATAL_EXIT_CODE);
 
 // Says why the program stops as one line on stderr, "quarnel: <message>" with its line
 // breaks turned into spaces: the log may be far away (or unwritable), the terminal is not.

@@ -138,6 +138,12 @@ void closeDebugFile() {
 
 }  // namespace
 
+void sayAndLog(const char* line) {
+  writeLogEntry(line);
+  std::fprintf(stderr, "quarnel: %s\n", line);
+  std::fflush(stderr);
+}
+
 void writeLogEntry(const char* text) {
   SYSTEMTIME now;
   GetSystemTime(&now);

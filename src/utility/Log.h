@@ -13,6 +13,9 @@ constexpr std::size_t LOG_ENTRY_SIZE = 512;  // header, text, newline and termin
 // Only a regular file is written; when the log cannot be written, stderr says once that
 // logging is off.
 void writeLogEntry(const char* text);
+// Something a player should know about without reading the log (a damaged cache made
+// again): one log entry and the same text as one "quarnel: <line>" on stderr.
+void sayAndLog(const char* line);
 // QUARNEL_TRACE=1 asks for "trace: ..." lines, for following a run from its log; read at each
 // call, since tests switch it on and off.
 bool traceEnabled();

@@ -2,10 +2,12 @@
 
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
+#include "utility/FatalStop.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 const TMemDef memDef = {
     {
@@ -34,10 +36,9 @@ void setLink(void* block, void* next) { std::memcpy(block, &next, sizeof next); 
 
 // Misuse of a stack cannot be recovered from: the assertion is logged first, and the
 // program ends with a failure code rather than pretending all went well.
-[[noreturn]] void fatalStop(const char* why) {
+[[noreturn]] void stackMisuse(const char* why) {
   ASSERT(0);
-  std::fprintf(stderr, "Memory stack error: %s\n", why);
-  ExitProcess(1);
+  fatalStop((std::string("Memory stack error: ") + why).c_str());
 }
 
 bool lockedRow(std::uint32_t index) { return memDef.rows[index].useLock == 1; }
@@ -46,7 +47,7 @@ bool lockedRow(std::uint32_t index) { return memDef.rows[index].useLock == 1; }
 TMemStack* stackFor(std::uint32_t index) {
   if (index >= TMemDef::MAX_MEM_STACKS || index >= static_cast<std::uint32_t>(memDef.d_numDefinitions) ||
       !pStacks[index])
-    fatalStop("bad stack index");
+    stackMisuse("bad stack index");
   return pStacks[index];
 }
 
@@ -54,7 +55,7 @@ TMemStack* stackFor(std::uint32_t index) {
 void checkSize(const TMemStack* stack, std::uint32_t size, std::uint32_t index) {
   if (size > memDef.rows[index].blockSize || size > stack->blockSize) {
     if (lockedRow(index)) LeaveCriticalSection(&g_locks[index]);
-    fatalStop("request larger than the stack's blocks");
+    stackMisuse("request larger than the stack's blocks");
   }
 }
 
@@ -67,7 +68,7 @@ void initMemStacks() {
     ASSERT(!pStacks[i]);
     if (pStacks[i]) continue;
     const TMemDef::Row& row = memDef.rows[i];
-    if (row.blockSize < LINK_SIZE) fatalStop("block too small for its free-chain link");
+    if (row.blockSize < LINK_SIZE) stackMisuse("block too small for its free-chain link");
     auto* stack = new (std::nothrow) TMemStack{};
     pStacks[i] = stack;
     ASSERT(pStacks[i]);

@@ -327,3 +327,37 @@ TEST_F(StateKindsTest, MultiImageFollowsTheWideScreenSelectionAndPostsEqualState
   EXPECT_EQ(send("miws", FE_WIDESCREEN, 0), 1);
   EXPECT_EQ(miws->CurrentState, 0);
 }
+
+// A state count is read from the script: one past what a saved byte index can address
+// (or a huge one, which would allocate gigabytes of records and report each missing
+// state block) is refused like a missing count, leaving one state.
+TEST_F(StateElementTest, AStateCountAbove256IsRefusedLikeAMissingOne) {
+  struct Case {
+    const char* kind;
+    const char* keys;
+  };
+  const Case kinds[] = {
+      {"indirector", "\t\t\tdefaultstate\t0\n"},
+      {"multitext", "\t\t\tInvisible\ttrue\n\t\t\tdefault\t0\n"},
+      {"valueimage", "\t\t\tInvisible\ttrue\n\t\t\tdefault\t0\n"},
+      {"multiimage", "\t\t\tInvisible\ttrue\n\t\t\tdefault\t0\n"},
+  };
+  const struct {
+    const char* count;
+    std::int32_t states;
+  } counts[] = {{"256", 256}, {"257", 1}, {"3000000", 1}, {"2147483647", 1}};
+  for (const Case& k : kinds) {
+    for (const auto& c : counts) {
+      if (fe.IsInitialised()) fe.Unload();
+      capture.clear();
+      const std::string screens = "\tScreen\n\t{\n\t\tID\tMain\n\t\tstartelement\te\n\t\tElement\n\t\t{\n\t\t\tID\te\n"
+                                  "\t\t\tType\t" + std::string(k.kind) + "\n\t\t\tstates\t" + c.count + "\n" + k.keys +
+                                  "\t\t}\n\t}\n";
+      ASSERT_TRUE(loadScript(screens)) << k.kind << " " << c.count << reports();
+      frontendelement* e = element("e");
+      ASSERT_NE(e, nullptr) << k.kind << " " << c.count;
+      EXPECT_EQ(e->GetNumStates(), c.states) << k.kind << " " << c.count;
+      EXPECT_EQ(reported("FrontEnd Script: Error reading states number"), c.states == 1) << k.kind << " " << c.count;
+    }
+  }
+}

@@ -162,7 +162,9 @@ TEST_F(AnimMgrTest, DuplicateIdsStopTheProgram) {
   RecordingMgr mgr;
   CAnimScriptReader reader(&mgr);
   CObjAnimGroup* group = nullptr;
-  EXPECT_EXIT(reader.loadAnimGroup("dup.txt", &group), testing::ExitedWithCode(1), "lists id 3 twice");
+  // One stderr line, naming the script.
+  EXPECT_EXIT(reader.loadAnimGroup("dup.txt", &group), testing::ExitedWithCode(1),
+              "quarnel: dup.txt: Animation script lists id 3 twice \\(script0 and script7\\)\n");
 }
 
 TEST_F(AnimMgrTest, EntriesReachTheGroupInNumberOrderWithTheirFolder) {

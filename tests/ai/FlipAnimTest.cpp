@@ -139,11 +139,13 @@ TEST_F(FlipAnimTest, InvalidAnimationFilesAndTweenListsStopTheProgram) {
     int frames;
     float seconds;
     int transition;
-  } bad[] = {{0, 1.0f, 0}, {4, 0.0f, 0}, {4, 1.0f, 4}, {4, 1.0f, -1}};
+  } bad[] = {{0, 1.0f, 0}, {4, 0.0f, 0}, {4, 1.0f, 4}, {4, 1.0f, -1}, {1025, 1.0f, 0}, {2147483647, 1.0f, 0}};
   for (const auto& c : bad) {
     SCOPED_TRACE(c.frames);
     const std::string file = animFile("bad", c.frames, c.seconds, c.transition);
-    EXPECT_EXIT(group->addAnimation(file.c_str(), 0, ""), testing::ExitedWithCode(1), "not an animation");
+    // One line on stderr, naming the file first.
+    EXPECT_EXIT(group->addAnimation(file.c_str(), 0, ""), testing::ExitedWithCode(1),
+                "quarnel: data.anims.unit.bad.txt: MODEL_ANIM with numframes [-0-9]+, .* is not an animation\n");
   }
   const std::string walk = animFile("walk", 4, 1.0f);
   for (const char* tween : {"1,,2", "abc", "1;2", "1,"}) {
@@ -360,14 +362,21 @@ TEST_F(FlipAnimTest, HoldNowStopsAtOnceAndTheNextAnimationNeedNotFinish) {
   EXPECT_FLOAT_EQ(p.currentFrame, 6.0f);
 }
 
-TEST_F(FlipAnimTest, AskingForAnUnknownAnimationIsReportedAndStored) {
+// An animation whose file was refused at load (missing, cut) is asked for later: reported,
+// and the animation playing goes on rather than a state beginning that stops the program.
+TEST_F(FlipAnimTest, AskingForAnUnknownAnimationIsReportedAndIgnored) {
   ASSERT_TRUE(group->addAnimation(animFile("loop", 10, 1.0f).c_str(), 0, ""));
   CFlipAnimInstance* inst = instance();
+  inst->playLoop(0);
+  inst->animate();
   AssertCapture asserts;
   inst->playOnce(9);
   EXPECT_TRUE(asserts.sawMessage("Asked to play bad animId 9"));
-  EXPECT_EQ(inst->d_animationParam.desiredAnimId, 9);
-  EXPECT_EQ(inst->d_animationParam.desiredAnimState, 4);
+  EXPECT_EQ(inst->d_animationParam.desiredAnimId, 0);
+  EXPECT_EQ(inst->d_animationParam.desiredAnimState, 3);
+  advance(250);
+  inst->animate();  // still looping animation 0, no stop
+  EXPECT_EQ(inst->d_animationParam.currentAnimId, 0);
 }
 
 TEST_F(FlipAnimTest, NothingIsDrawnWhileRenderingIsSuppressedOrBeforeAnAnimationBegan) {

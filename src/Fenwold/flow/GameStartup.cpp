@@ -187,6 +187,7 @@ bool GameStartup() {
   CIniManager& ini = *global.getIniManager();
   registerInitSettings(ini, global, *link);
   loadInitSettings(ini);
+  refuseOutOfRangePackSettings(*link);
   registerGameVarsSettings(ini, global, *link);
   link->brightnessGamma = 1.0f;
   link->brightnessRange = 255.0f;
@@ -202,6 +203,7 @@ bool GameStartup() {
     if (link->FELinkBlock) global.readLevelSettings(link->FELinkBlock);
   }
   link->ReadLanguages(global.Language);
+  adoptListedLanguage(global, *link);
   deriveSettings(global);
   const TModuleSettings& module = moduleSettings();
   setGlobalGravity(Vector3(module.GravityX, module.GravityY, module.GravityZ));

@@ -8,6 +8,7 @@
 #include "FEGameLink/FEGameLink.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
+#include "utility/FatalStop.h"
 #include "utility/Log.h"
 #include "utility/Strings.h"
 #include "winfile/BaseFile.h"
@@ -47,8 +48,7 @@ void advanceAutoPack(CFEGameLink& link) {
 void finishAutoPackRun() {
   MessageBoxA(nullptr, "Finished building pack-files", "Quarnel", MB_OK);
   ASSERTMSG(false, "FINISHED BUILDING PACKFILES");
-  writeLogEntry("auto-pack run finished");
-  ExitProcess(1);
+  fatalStop("auto-pack run finished");
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 #include "utility/Strings.h"
 #include "utility/iniManager.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -60,6 +62,32 @@ bool loadInitSettings(CIniManager& ini) {
   const bool loaded = ini.load(INIT_INI_PATH);
   if (!loaded) assertFailedMsg("init.ini missing", "false", __FILE__, __LINE__);
   return loaded;
+}
+
+void refuseOutOfRangePackSettings(CFEGameLink& link) {
+  struct Setting {
+    const char* key;
+    std::int32_t& value;
+    std::int32_t highest;  // the pack modes: 0 loose files, 1 read packs, 2 write them
+  };
+  const Setting settings[] = {{"Init", link.Init, 2},           {"FrontEnd", link.FrontEnd, 2},
+                              {"Level", link.Level, 2},         {"Coms", link.Coms, 2},
+                              {"AutoPack", link.AutoPack, 1},   {"UseCompositeLevelPack", link.UseCompositeLevelPack, 1}};
+  for (const Setting& s : settings) {
+    if (s.value >= 0 && s.value <= s.highest) continue;
+    const std::string text = std::string(INIT_INI_PATH) + ": PackFile " + s.key + " " + std::to_string(s.value) +
+                             " is not 0 .. " + std::to_string(s.highest) + ", 0 kept";
+    assertFailedMsg(text.c_str(), "0", __FILE__, __LINE__);
+    s.value = 0;
+  }
+}
+
+void adoptListedLanguage(CGlobal& global, const CFEGameLink& link) {
+  if (!link.Language[0] || crt::stricmp(global.Language, link.Language) == 0) return;
+  const std::string line = std::string("data\\init.ini gives language \"") + global.Language +
+                           "\", which data\\languages.txt does not list: using its first, \"" + link.Language + "\"";
+  writeLogEntry(line.c_str());
+  setText(global.Language, link.Language);
 }
 
 void registerGameVarsSettings(CIniManager& ini, CGlobal& global, CFEGameLink& link) {

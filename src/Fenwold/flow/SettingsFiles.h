@@ -33,6 +33,17 @@ void registerInitSettings(CIniManager& ini, CGlobal& global, CFEGameLink& link);
 // False (reported as "init.ini missing") when the file cannot be read; defaults stand.
 bool loadInitSettings(CIniManager& ini);
 
+// After loadInitSettings: a pack mode outside 0 .. 2 (AutoPack and UseCompositeLevelPack
+// outside 0 .. 1) is reported with the file and key and read as 0, loose files. Taken as
+// it stands, a damaged value would start an automatic pack run that ends the program.
+void refuseOutOfRangePackSettings(CFEGameLink& link);
+
+// After link.ReadLanguages(global.Language): a language init.ini does not give (the file
+// missing or damaged, or a name data\languages.txt does not list) would send every
+// language path to a folder that is not there; the link's stand-in (the list's first
+// language) is taken instead, and the log says so.
+void adoptListedLanguage(CGlobal& global, const CFEGameLink& link);
+
 // Binds every gamevars.ini key with its default, and clears the demo file name.
 void registerGameVarsSettings(CIniManager& ini, CGlobal& global, CFEGameLink& link);
 // False (reported with the file's name) when the file cannot be read; defaults stand.

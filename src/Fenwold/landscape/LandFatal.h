@@ -3,6 +3,8 @@
 // goes to the landscape debug output (category 8) and the process stops through fatalStop
 // (non-zero exit). A fuzz harness installs a handler that records the stop and returns;
 // every caller then abandons what it was doing, so the code after a stop must be safe.
+#include <string>
+
 namespace land {
 
 using FatalHandler = void (*)(const char* reason);
@@ -10,5 +12,26 @@ using FatalHandler = void (*)(const char* reason);
 void landFatal(const char* reason);
 // Null restores the stopping behaviour.
 void setFatalHandler(FatalHandler handler);
+
+// While one is alive, a landscape fault does not stop the program: the first reason is kept
+// and the caller abandons the load (the code after a stop is safe, see above). The level
+// load tries its landscape cache this way, since a cache that does not load is rebuilt.
+class FaultCollector {
+ public:
+  FaultCollector();
+  ~FaultCollector();
+  FaultCollector(const FaultCollector&) = delete;
+  FaultCollector& operator=(const FaultCollector&) = delete;
+
+  bool failed() const { return d_failed; }
+  // The first fault's reason, without the line breaks of the debug output.
+  const std::string& reason() const { return d_reason; }
+
+ private:
+  friend void landFatal(const char* reason);
+  FaultCollector* d_outer;
+  bool d_failed = false;
+  std::string d_reason;
+};
 
 }  // namespace land

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,9 +44,13 @@ struct ScratchRelease {
 
 void showLoading(const char* text) { D3DCore.UpdateLoadingScreen(text, false); }
 
+// The landscape file being read, named by a fault in its data.
+const char* s_loadingFile = "";
+
 bool landDataFatal(const char* why) {
   debugPrintf(8, "\n%s", why);
-  land::landFatal("\nfailed loading land");
+  const std::string message = std::string("\nfailed loading land from ") + s_loadingFile + ": " + why;
+  land::landFatal(message.c_str());
   return false;
 }
 
@@ -304,13 +309,16 @@ bool CTree::load(const char* fileName) {
   std::FILE* f = std::fopen(platform::hostPath(fileName).c_str(), "rb");
   if (!f) {
     debugPrintf(8, "\nfailed opening file");
-    land::landFatal("\nfailed opening file");
+    land::landFatal((std::string("\nfailed opening landscape file ") + fileName).c_str());
     return false;
   }
   FileCloser closer(f);
   ScratchRelease scratch;
   CLandReader in(f);
-  return readFile(in, fileName);
+  s_loadingFile = fileName;
+  const bool read = readFile(in, fileName);
+  s_loadingFile = "";
+  return read;
 }
 
 bool CTree::readFile(CLandReader& in, const char* /*fileName*/) {

@@ -229,3 +229,57 @@ TEST_F(SettingsFilesTest, InitIniSetsTheLanguageAndPackModes) {
   EXPECT_EQ(link.AutoPack, 1);
   EXPECT_EQ(link.UseCompositeLevelPack, 1);
 }
+
+// Without a language init.ini gives, every language path of the level would name no file
+// (data\hudii\\hud1.tga): the first of data\languages.txt stands in, and the log says so.
+TEST_F(SettingsFilesTest, ALanguageInitIniDoesNotGiveFallsBackToTheFirstListed) {
+  dir.writeFile("data/languages.txt", "2\nfrench\nenglish\nend\n");
+  struct Case {
+    const char* initIni;  // null: no file
+    const char* language;
+  };
+  const Case cases[] = {
+      {nullptr, "french"},
+      {"", "french"},
+      {"[Language]\nLanguage = <string> \"Klingon\"\n", "french"},
+      {"[Language]\nLanguage = <int> 7\n", "french"},
+      {"[Language]\nLanguage = <string> \"English\"\n", "English"},
+  };
+  for (const Case& c : cases) {
+    std::remove("data/init.ini");
+    std::remove("quarnel.log");
+    if (c.initIni) dir.writeFile("data/init.ini", c.initIni);
+    AssertCapture asserts;
+    CIniManager ini;
+    registerInitSettings(ini, *global, link);
+    loadInitSettings(ini);
+    const std::string given = global->Language;
+    link.ReadLanguages(global->Language);
+    adoptListedLanguage(*global, link);
+    EXPECT_STREQ(global->Language, c.language) << (c.initIni ? c.initIni : "no init.ini");
+    const std::string log = dir.readFile("quarnel.log");
+    const bool said = log.find("data\\languages.txt does not list: using its first, \"french\"") != std::string::npos;
+    EXPECT_EQ(said, given != c.language) << (c.initIni ? c.initIni : "no init.ini") << log;
+  }
+}
+
+TEST_F(SettingsFilesTest, PackModesOutOfRangeAreReportedAndReadAsLooseFiles) {
+  dir.writeFile("data/init.ini",
+                "[PackFile]\nInit = <int> 2147483647\nFrontEnd = <int> 2\nLevel = <int> -1\nComs = <int> 3\n"
+                "AutoPack = <int> 2\nUseCompositeLevelPack = <int> 1\n");
+  CIniManager& ini = *global->getIniManager();
+  registerInitSettings(ini, *global, link);
+  ASSERT_TRUE(loadInitSettings(ini));
+  AssertCapture asserts;
+  refuseOutOfRangePackSettings(link);
+  EXPECT_EQ(link.Init, 0);
+  EXPECT_EQ(link.FrontEnd, 2);
+  EXPECT_EQ(link.Level, 0);
+  EXPECT_EQ(link.Coms, 0);
+  EXPECT_EQ(link.AutoPack, 0);
+  EXPECT_EQ(link.UseCompositeLevelPack, 1);
+  EXPECT_TRUE(asserts.sawMessage("data\\init.ini: PackFile Init 2147483647 is not 0 .. 2, 0 kept"));
+  EXPECT_TRUE(asserts.sawMessage("data\\init.ini: PackFile Level -1 is not 0 .. 2, 0 kept"));
+  EXPECT_TRUE(asserts.sawMessage("data\\init.ini: PackFile AutoPack 2 is not 0 .. 1, 0 kept"));
+  EXPECT_EQ(asserts.count(), 4u);
+}

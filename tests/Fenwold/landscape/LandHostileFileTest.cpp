@@ -29,6 +29,9 @@ std::uint32_t u32At(const std::vector<char>& b, std::size_t at) {
 }
 void putU32(std::vector<char>& b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
+// A data fault names the file it was read from, then what was wrong.
+bool stopNamesTheFile(const std::string& reason) { return reason.rfind("\nfailed loading land from bad.FEZ: ", 0) == 0; }
+
 Layout layoutOf(const std::vector<char>& b) {
   Layout l;
   l.numVertices = l.materials + 2308 * u32At(b, l.numMaterials);
@@ -96,7 +99,7 @@ TEST_P(LandHostileTruncationTest, EveryTruncationStops) {
   for (std::size_t length = 0; length < good.size(); length += (length < at.record ? 97 : 1), ++step) {
     if (step % kTruncationParts != static_cast<std::size_t>(GetParam())) continue;
     std::vector<char> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
-    EXPECT_EQ(loadBytes(cut), "\nfailed loading land") << length;
+    EXPECT_PRED1(stopNamesTheFile, loadBytes(cut)) << length;
   }
 }
 INSTANTIATE_TEST_SUITE_P(Eighths, LandHostileTruncationTest, ::testing::Range(0, kTruncationParts));
@@ -146,7 +149,7 @@ TEST_F(LandHostileFileTest, LyingCountsIndicesAndLinksStop) {
   for (const Case& c : cases) {
     std::vector<char> bytes = good;
     c.edit(bytes);
-    EXPECT_EQ(loadBytes(bytes), "\nfailed loading land") << c.what;
+    EXPECT_PRED1(stopNamesTheFile, loadBytes(bytes)) << c.what;
   }
 }
 
@@ -181,13 +184,13 @@ TEST_F(LandHostileFileDeathTest, AFatalStopExitsWithAFailureCode) {
         CTree tree;
         tree.load("bad.FEZ");
       },
-      ::testing::ExitedWithCode(1), "");
+      ::testing::ExitedWithCode(1), "quarnel: failed loading land from bad.FEZ: index beyond the vertex map\n");
   EXPECT_EXIT(
       {
         CTree tree;
         tree.load("missing.FEZ");
       },
-      ::testing::ExitedWithCode(1), "");
+      ::testing::ExitedWithCode(1), "quarnel: failed opening landscape file missing.FEZ\n");
 }
 
 }  // namespace

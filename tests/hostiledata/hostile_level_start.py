@@ -1,0 +1,374 @@
+#!/usr/bin/env python3
+"""The release program started on damaged copies of the files a level start reads.
+
+    hostile_level_start.py --program build/test-release/quarnel --game build/test-release
+                           [--jobs N] [--only SUBSTRING] [--keep DIR]
+
+Each case is a fresh copy of the game folder (the sample world) with one file damaged in
+one way: missing, empty, cut in half, bytes flipped, every number made huge, a binary
+header's version changed. The program runs headless (BypassFrontEnd goes straight into the
+sample level) and each case must end one of two ways:
+
+  - the level goes on: Return on the loading screen (xdotool, on an Xvfb of the case's
+    own) starts it (the doors open over it), and a second later SIGTERM ends the program
+    with code 0 (a gamevars.ini without BypassFrontEnd goes to the title menu instead,
+    which counts the same);
+  - a fatal stop: exit code 1, and the last line on stderr is "quarnel: ..." naming the
+    damaged file.
+
+Never a signal, a hang, a sanitizer report or an exit without a word. The caches the
+program makes itself (the landscape file, the AI height map, texture caches, generated
+mip-maps) must always let the level go on: they are rebuilt. A first run on the
+undamaged copy must reach the level, or nothing else is meaningful.
+
+Exit 0 when every case behaves, 1 otherwise (each fault said on stderr).
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+# Every file kind a start of the sample level reads (the game's own names, under the game
+# folder), and whether the program made it itself (a cache it must rebuild).
+LEVEL = "data/sampleworld/vale/"
+FILES = [
+    # (path, derived)
+    ("data/init.ini", False),                                  # start-up settings
+    ("data/gamevars.ini", False),
+    ("data/languages.txt", False),                             # front-end tables
+    ("data/renderdefault.txt", False),                         # render settings
+    ("data/ControlConfig.txt", False),                         # controls
+    ("data/camera_setup.txt", False),                          # game camera
+    (LEVEL + "level.scr", False),                              # the level file
+    (LEVEL + "instancescript1.txt", False),                    # objects, paths, scripts
+    (LEVEL + "SearchPaths_hi.txt", False),                     # model search paths
+    (LEVEL + "trees.cgn", False),                              # tree clumps
+    (LEVEL + "water.mtl", False),                              # a material
+    (LEVEL + "water.tga", False),                              # a texture
+    (LEVEL + "water.txt", False),                              # the water surface
+    ("data/sampleworld/units/infantry.txt", False),            # a unit definition
+    ("data/anims/infantry.txt", False),                        # an animation script
+    ("data/models/infantry/walk.txt", False),                  # a flip animation
+    ("data/models/infantry/morph.rsm", False),                 # a model
+    ("data/models/infantry/morph.vsh", False),                 # a vertex shader
+    ("data/particles/smoke.ps_", False),                       # a particle system
+    ("data/frontend/ig_frontend/ig_frontend.fe", False),       # a front-end script
+    ("data/frontend/ig_frontend/ingame.pos", False),           # its positions
+    ("data/hudii/hud.ini", False),                             # the HUD
+    ("data/coms/english/text.txt", False),                     # a text table
+    ("data/sounds/vadad/jumpstart.wav", False),                # a sound
+    (LEVEL + "landscape/high/land.FEZ", True),                 # the landscape cache
+    (LEVEL + "heightmap_hi.dat", True),                        # the AI height-map cache
+    (LEVEL + "water.xim", True),                               # a texture cache
+]
+# Added per file by what it is: a version only where a binary header has one.
+TEXT_DAMAGES = ["missing", "empty", "cut", "flipped", "huge"]
+BINARY_DAMAGES = ["missing", "empty", "cut", "flipped", "huge", "version"]
+
+
+def cut_before_frames(data):
+    """A flip animation's MODEL_ANIM cut before its frame count: no animation at all."""
+    return data[: data.index(b"numframes")]
+
+
+def malformed_tween(data):
+    """A unit's first tween list with an empty entry and a word in it."""
+    return re.sub(rb'(tweentime0 = <string> ")[^"]*"', rb'\g<1>150,,abc"', data, count=1)
+
+
+# Damaged files that are no plain damage kind: (name, path, damage of its bytes).
+CRAFTED = [
+    ("flip animation cut short", "data/models/infantry/walk.txt", cut_before_frames),
+    ("malformed tween list", "data/sampleworld/units/infantry.txt", malformed_tween),
+]
+
+def is_text(data):
+    if b"\0" in data:
+        return False
+    printable = sum(1 for b in data if b in (9, 10, 13) or 32 <= b < 127)
+    return not data or printable >= 0.95 * len(data)
+
+
+def damaged(kind, data, text):
+    if kind == "empty":
+        return b""
+    if kind == "cut":
+        return data[: len(data) // 2]
+    if kind == "flipped":
+        out = bytearray(data)
+        step = max(1, len(out) // 16)
+        for i in range(step // 2, len(out), step):
+            out[i] ^= 0xFF
+        return bytes(out)
+    if kind == "huge":
+        if text:
+            return re.sub(rb"\d+", b"2147483647", data)
+        out = bytearray(data)
+        for i in range(0, len(out) - 3, 4):
+            value = int.from_bytes(out[i : i + 4], "little")
+            if 0 < value <= 4096:
+                out[i : i + 4] = (0x7FFFFFFF).to_bytes(4, "little")
+        return bytes(out)
+    if kind == "version":
+        out = bytearray(data)
+        value = int.from_bytes(out[0:4], "little")
+        out[0:4] = ((value + 1) & 0xFFFFFFFF).to_bytes(4, "little")
+        return bytes(out)
+    raise ValueError(kind)
+
+
+def game_name(path):
+    """The game's name for a file: backslashes, as its messages say it."""
+    return path.replace("/", "\\")
+
+
+def names_file(line, path):
+    lowered = line.lower()
+    return game_name(path).lower() in lowered or path.lower() in lowered or os.path.basename(path).lower() in lowered
+
+
+class Case:
+    def __init__(self, name, path, derived, make):
+        self.name = name
+        self.path = path
+        self.derived = derived
+        self.make = make  # bytes of the damaged file, or None for a missing one
+
+
+def cases(game):
+    out = []
+    for path, derived in FILES:
+        full = os.path.join(game, path)
+        if not os.path.isfile(full):
+            raise SystemExit("hostile_level_start: the sample world has no " + path)
+        with open(full, "rb") as f:
+            data = f.read()
+        text = is_text(data)
+        for kind in TEXT_DAMAGES if text else BINARY_DAMAGES:
+            make = None if kind == "missing" else damaged(kind, data, text)
+            out.append(Case(kind + " " + path, path, derived, make))
+    for name, path, damage in CRAFTED:
+        with open(os.path.join(game, path), "rb") as f:
+            data = f.read()
+        made = damage(data)
+        if made == data:
+            raise SystemExit("hostile_level_start: %s left %s as it was" % (name, path))
+        out.append(Case(name, path, False, made))
+    return out
+
+
+SANITIZER = re.compile(r"(AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:)")
+LOADING = b"trace: screen data\\frontend\\loading_frontend\\frontend01.fe MissionScreen"  # the loading screen
+LOADED = b"trace: screen data\\frontend\\ig_frontend\\ig_frontend.fe "  # the in-game script follows the level
+STARTED_DOORS = b"doorsgame.fe Doors"  # shown once before the load and once as the level starts
+TITLE = b"DE5frontend.fe GameStart"  # the title menu: gamevars.ini without BypassFrontEnd
+RUN_SECONDS = 1.0  # how long the level runs before SIGTERM
+START_TIMEOUT = 60.0  # seconds until the level runs or the program has stopped
+STOP_TIMEOUT = 20.0  # seconds for SIGTERM to end it
+
+
+class Xserver:
+    """An X server of the case's own: the loading screen waits for Return, typed by xdotool."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
+                                      "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip() if number.strip() else None
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + list(args), env=dict(os.environ, DISPLAY=self.display),
+                              capture_output=True, text=True, check=False).stdout
+
+    def press_return(self):
+        windows = self.xdotool("search", "--onlyvisible", "--name", ".").split()
+        if not windows:
+            return
+        self.xdotool("keydown", "--window", windows[0], "Return")
+        time.sleep(0.08)  # held long enough that a frame sees it
+        self.xdotool("keyup", "--window", windows[0], "Return")
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def have_x():
+    return shutil.which("Xvfb") is not None and shutil.which("xdotool") is not None
+
+
+def run(program, folder, use_x):
+    """Runs the program in folder: ("level", code), ("exit", code) or ("hang", None). Without
+    an X server the level cannot be started from its loading screen: a loaded level counts."""
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+        env.pop(name, None)
+    env.update({"QUARNEL_RENDERER": "headless", "QUARNEL_AUDIO": "headless", "QUARNEL_TRACE": "1",
+                "QUARNEL_LOCK_DIR": folder, "QUARNEL_WINDOW": "headless", "ASAN_OPTIONS": "detect_leaks=0"})
+    xserver = Xserver() if use_x else None
+    if xserver and xserver.display:
+        runtime = os.path.join(folder, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env.update({"DISPLAY": xserver.display, "QUARNEL_WINDOW": "sdl", "XDG_RUNTIME_DIR": runtime,
+                    "SDL_AUDIODRIVER": "dummy"})
+    elif xserver:
+        xserver.stop()
+        xserver = None
+    log = os.path.join(folder, "quarnel.log")
+    try:
+        with open(os.path.join(folder, "stderr.txt"), "wb") as err:
+            process = subprocess.Popen([program], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=err)
+            deadline = time.monotonic() + START_TIMEOUT
+            pressed = 0.0
+            running = None
+            while time.monotonic() < deadline:
+                code = process.poll()
+                if code is not None:
+                    return "exit", code
+                try:
+                    with open(log, "rb") as f:
+                        text = f.read()
+                except OSError:
+                    text = b""
+                started = text.count(STARTED_DOORS) >= 2
+                if running is None and (started or TITLE in text or (LOADED in text and xserver is None)):
+                    running = time.monotonic()
+                if running is not None and time.monotonic() - running >= RUN_SECONDS:
+                    process.send_signal(signal.SIGTERM)
+                    try:
+                        return "level", process.wait(STOP_TIMEOUT)
+                    except subprocess.TimeoutExpired:
+                        process.kill()
+                        process.wait()
+                        return "hang", None
+                if xserver and LOADING in text and not started and time.monotonic() - pressed > 2.0:
+                    # Again every while: a press made while the level loads, or in a busy
+                    # frame, can go unseen.
+                    xserver.press_return()
+                    pressed = time.monotonic()
+                time.sleep(0.1)
+            process.kill()
+            process.wait()
+            return "hang", None
+    finally:
+        if xserver:
+            xserver.stop()
+
+
+def judge(case, outcome, code, stderr):
+    """The fault of one run, or None when it behaved."""
+    if SANITIZER.search(stderr):
+        return "a sanitizer report:\n" + stderr
+    if outcome == "hang":
+        return "neither reached the level nor stopped (a hang)"
+    if code is not None and code < 0:
+        return "ended by signal %d" % -code
+    if outcome == "level":
+        return None if code == 0 else "the level went on but SIGTERM ended it with code %d" % code
+    lines = [l for l in stderr.splitlines() if l.strip()]
+    if case.derived:
+        return "a cache the program makes stopped it (code %d) instead of being rebuilt: %s" % (
+            code, lines[-1] if lines else "")
+    if code == 0:
+        return "a silent exit with code 0 before the level"
+    if code != 1:
+        return "exit code %d, not 1" % code
+    last = lines[-1] if lines else ""
+    if not last.startswith("quarnel: "):
+        return "the last stderr line is no fatal stop's: " + repr(last)
+    if not names_file(last, case.path):
+        return "the fatal line does not name %s: %s" % (game_name(case.path), last)
+    return None
+
+
+# What of a build folder is no part of the game folder.
+NOT_GAME = shutil.ignore_patterns("CMakeFiles", "src", "tests", "bench", "tools", "Testing", "*.ninja", "CMakeCache.txt",
+                                  "cmake_install.cmake", "CTestTestfile.cmake", "compile_commands.json", "quarnel",
+                                  "quarnel.log", "stderr.txt", ".ninja_*")
+
+
+def attempt(program, base, scratch, index, case, use_x):
+    folder = os.path.join(scratch, "case%03d" % index)
+    shutil.copytree(base, folder, symlinks=True, ignore=NOT_GAME)
+    if case is not None:
+        target = os.path.join(folder, case.path)
+        if case.make is None:
+            os.remove(target)
+        else:
+            with open(target, "wb") as f:
+                f.write(case.make)
+    outcome, code = run(program, folder, use_x)
+    with open(os.path.join(folder, "stderr.txt"), "r", errors="replace") as f:
+        stderr = f.read()
+    return folder, outcome, code, stderr
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--game", required=True, help="the game folder holding data/")
+    parser.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 2))
+    parser.add_argument("--only", default="", help="run only the cases whose name holds this")
+    parser.add_argument("--keep", help="keep each case's folder under DIR")
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    game = os.path.abspath(args.game)
+    scratch = args.keep or tempfile.mkdtemp(prefix="hostile-level-")
+    os.makedirs(scratch, exist_ok=True)
+    try:
+        # The undamaged start, which also makes the caches every case starts from.
+        use_x = have_x()
+        if not use_x:
+            print("hostile_level_start: no Xvfb or xdotool: a level that loads counts as going on")
+        base, outcome, code, stderr = attempt(program, game, scratch, 0, None, use_x)
+        if outcome != "level" or code != 0:
+            sys.stderr.write("hostile_level_start: the undamaged level did not start (%s, code %s):\n%s" % (
+                outcome, code, stderr))
+            return 1
+        todo = [c for c in cases(base) if args.only in c.name]
+        faults = 0
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            futures = {pool.submit(attempt, program, base, scratch, i + 1, c, use_x): c for i, c in enumerate(todo)}
+            for future in concurrent.futures.as_completed(futures):
+                case = futures[future]
+                folder, outcome, code, stderr = future.result()
+                fault = judge(case, outcome, code, stderr)
+                lines = [l for l in stderr.splitlines() if l.strip()]
+                said = lines[-1] if outcome == "exit" and lines else ""
+                print("%-4s %-48s %s %s %s" % ("ok" if fault is None else "FAIL", case.name, outcome,
+                                              "" if code is None else code, said), flush=True)
+                if fault is not None:
+                    faults += 1
+                    sys.stderr.write("hostile_level_start: %s: %s\n" % (case.name, fault))
+                elif not args.keep:
+                    shutil.rmtree(folder, ignore_errors=True)
+        print("%d cases, %d faults" % (len(todo), faults))
+        return 1 if faults else 0
+    finally:
+        if not args.keep:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
