@@ -9,6 +9,7 @@
 #include "FEGameLink/PadReader.h"
 #include "FEGameLink/Relaunch.h"
 #include "Fenwold/flow/GameFlow.h"
+#include "Fenwold/hud/HudManager.h"
 #include "Fenwold/flow/DemoFile.h"
 #include "Fenwold/vadad/Rumble.h"
 #include "Fenwold/hud/ComsManager.h"
