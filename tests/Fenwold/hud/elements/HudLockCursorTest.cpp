@@ -1,7 +1,7 @@
 // A weapon's lock-on cursors on the real HUD: a player weapon locks a target and fires, the
 // cursor of the lock goes up on the HUD, and it comes down when the shot that carried the
 // lock ends, though the target lives on.
-#include "../../weapons/ElementFlightFixture.h"
+#include "weapons/ElementFlightFixture.h"
 
 #include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/hud/Hud.h"
