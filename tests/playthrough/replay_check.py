@@ -127,7 +127,7 @@ def run_until_step(program, folder, env, last_step, seconds=RUN_SECONDS):
         try:
             while proc.poll() is None and time.time() < deadline:
                 found = digests(folder)
-                if found and found[-1][0] >= last_step:
+                if (found and found[-1][0] >= last_step) or MISSION_END in read_log(folder):
                     break
                 time.sleep(0.2)
         finally:
@@ -310,7 +310,9 @@ def hand_recorded_replays(program, game, work, display):
     steps = parse_demo(demo)
     if steps is None or steps < 50:
         fail("the hand-recorded demo holds %s steps" % steps)
-    recording = [d for d in digests(recorded) if d[0] <= steps]
+    # The periodic lines: the recorder's last one is its unload's, which a replay logs only when
+    # it is closed.
+    recording = [d for d in digests(recorded) if d[0] <= steps and d[0] % DIGEST_PERIOD == 0]
     keyboard_steps = sum(1 for line in demo_lines(demo) if " keys " in line)
     if keyboard_steps < steps:
         fail("only %d of the hand-recorded demo's %d steps carry the keyboard and mouse" % (keyboard_steps, steps))
@@ -321,7 +323,7 @@ def hand_recorded_replays(program, game, work, display):
         fresh_world(game, folder, {"Demo": [("playDemo", 1)]})
         shutil.copy2(demo, os.path.join(folder, DEMO))
         run_until_step(program, folder, environment(folder, renderer=renderer), last)
-        results[name] = ([d for d in digests(folder) if d[0] <= last], poses(folder))
+        results[name] = ([d for d in digests(folder) if d[0] <= last and d[0] % DIGEST_PERIOD == 0], poses(folder))
     moved = results["recording"][1]
     if len(moved) < 2 or abs(moved[-1][0] - moved[0][0]) + abs(moved[-1][1] - moved[0][1]) < 50.0:
         fail("the hand-recorded machine did not move: %s" % (moved[:1] + moved[-1:]))
