@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A picture of the sample level from the real program, for the README.
 
-Runs the program on an X server of its own (Xvfb, the size of the game's window) in a fresh
+Runs the program on an X server of its own (Xvfb) in a fresh
 copy of its game folder, set to go straight into the level, presses Return until the level
 runs (the loading screen waits for it), lets it play a few seconds and saves the screen.
 
@@ -21,7 +21,7 @@ import tempfile
 import time
 
 SKIP = 77
-WIDTH, HEIGHT = 640, 480
+WIDTH, HEIGHT = 1024, 768  # the screen; the game's window is 640 x 480 somewhere on it
 
 
 def fail(message):
@@ -109,7 +109,11 @@ def shoot(program, out, seconds):
         if game.poll() is not None:
             fail("the program ended (code %d) in the level" % game.returncode)
         os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
-        subprocess.run(["import", "-window", "root", out], env=xenv, check=True)
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=xenv,
+                               capture_output=True, text=True)
+        if not found.stdout.split():
+            fail("the program's window is not on the screen")
+        subprocess.run(["import", "-window", found.stdout.split()[0], out], env=xenv, check=True)
     finally:
         if game and game.poll() is None:
             game.terminate()
