@@ -33,6 +33,8 @@ import subprocess
 import sys
 import tempfile
 import time
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import xvfb  # noqa: E402  the X server of a run's own
 
 # Every file kind a start of the sample level reads (the game's own names, under the game
 # folder), and whether the program made it itself (a cache it must rebuild).
@@ -173,24 +175,8 @@ START_TIMEOUT = 60.0  # seconds until the level runs or the program has stopped
 STOP_TIMEOUT = 20.0  # seconds for SIGTERM to end it
 
 
-class Xserver:
+class Xserver(xvfb.Xvfb):
     """An X server of the case's own: the loading screen waits for Return, typed by xdotool."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
-                                      "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline and not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip() if number.strip() else None
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool"] + list(args), env=dict(os.environ, DISPLAY=self.display),
@@ -203,14 +189,6 @@ class Xserver:
         self.xdotool("keydown", "--window", windows[0], "Return")
         time.sleep(0.08)  # held long enough that a frame sees it
         self.xdotool("keyup", "--window", windows[0], "Return")
-
-    def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
 
 
 def have_x():

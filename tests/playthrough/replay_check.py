@@ -19,7 +19,7 @@ EGL: the replays' digests equal the recording's, and the recorded machine moved.
 The kill test (on the same X server, where Return starts each recording's level): recording
 with `flushDemoFileAfterFrame 1`, the program is killed (SIGKILL) at random moments, in the
 load or at a random step; each time the demo under its own name must read back (by the
-independent reader tests/Fenwold/demo_file.py) with every step the recorder's log had
+independent reader tests/Fenwold/flow/demo_file.py) with every step the recorder's log had
 finished.
 
     replay_check.py --program build/test-release/quarnel --game build/test-release [--keep DIR]
@@ -37,9 +37,11 @@ import subprocess
 import sys
 import tempfile
 import time
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import xvfb  # noqa: E402  the X server of a run's own
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEMO_READER = os.path.join(HERE, "..", "Fenwold", "demo_file.py")
+DEMO_READER = os.path.join(HERE, "..", "Fenwold", "flow", "demo_file.py")
 DEMO = os.path.join("data", "sampleworld", "vale", "demo000_HI.dmo")
 DIGEST = re.compile(r"world digest ([0-9a-f]{16}) at step (\d+)")
 POSE = re.compile(r"trace: machine at (-?\d+) (-?\d+) (-?\d+) heading (-?[\d.]+)")
@@ -215,33 +217,8 @@ def check_sample_demo_play(poses_found, log):
     return walked, turned
 
 
-class Xserver:
+class Xserver(xvfb.Xvfb):
     """An X server of its own (Xvfb -displayfd); None when Xvfb cannot start."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
-                                      "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.time() + 20
-        while time.time() < deadline and not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip() if number.strip() else None
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
 
 
 def xdotool(display, *args):

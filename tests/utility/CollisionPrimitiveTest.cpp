@@ -22,12 +22,13 @@ TEST_F(PrimitiveTests, RaySphereCases) {
   ASSERT_TRUE(intersectInfiniteRaySphere(Vector3(-10, 0, 0), Vector3(1, 0, 0), Vector3(), 1, point, normal));
   expectVec(point, -1, 0, 0);
   expectVec(normal, -1, 0, 0);
-  // From the centre: the infinite ray reports the exit, the finite one its start.
+  // From the centre: the infinite ray reports the exit, the finite one its start, with the
+  // normal against the ray (the surface formula gives none there).
   ASSERT_TRUE(intersectInfiniteRaySphere(Vector3(), Vector3(1, 0, 0), Vector3(), 1, point, normal));
   expectVec(point, 1, 0, 0);
   ASSERT_TRUE(intersectFiniteRaySphere(Vector3(), Vector3(1, 0, 0), Vector3(), 1, t, point, normal));
   EXPECT_EQ(t, 0.0f);
-  expectVec(normal, 0, 0, 0);
+  expectVec(normal, -1, 0, 0);
   ASSERT_TRUE(intersectFiniteRaySphere(Vector3(0.5f, 0, 0), Vector3(0, 1, 0), Vector3(), 1, t, point, normal));
   expectVec(normal, 1, 0, 0);
   // Closest approach equal to the radius is a grazing miss; behind the origin misses.
