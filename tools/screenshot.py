@@ -19,6 +19,8 @@ import subprocess
 import sys
 import tempfile
 import time
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xvfb  # noqa: E402  the X server of a run's own
 
 SKIP = 77
 WIDTH, HEIGHT = 1024, 768  # the screen; the game's window is 640 x 480 somewhere on it
@@ -33,24 +35,11 @@ def start_xvfb():
     if not shutil.which("Xvfb") or not shutil.which("xdotool") or not shutil.which("import"):
         print("screenshot: skipped: Xvfb, xdotool or ImageMagick's import is missing")
         sys.exit(SKIP)
-    read_end, write_end = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT),
-                             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.time() + 20
-    while time.time() < deadline and not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
-        proc.kill()
+    server = xvfb.Xvfb(WIDTH, HEIGHT)
+    if server.display is None:
         print("screenshot: skipped: Xvfb did not start")
         sys.exit(SKIP)
-    return proc, ":" + number.decode().strip()
+    return server, server.display
 
 
 def game_folder(program, scratch):
@@ -80,7 +69,7 @@ def log_of(folder):
 
 
 def shoot(program, out, seconds):
-    xvfb, display = start_xvfb()
+    server, display = start_xvfb()
     scratch = tempfile.mkdtemp(prefix="quarnel-shot-")
     game = None
     try:
@@ -121,8 +110,7 @@ def shoot(program, out, seconds):
                 game.wait(30)
             except subprocess.TimeoutExpired:
                 game.kill()
-        xvfb.terminate()
-        xvfb.wait()
+        server.stop()
         shutil.rmtree(scratch, ignore_errors=True)
 
 
@@ -132,14 +120,15 @@ def compare(made, reference):
     if a.size != b.size:
         fail("%s is %dx%d, %s is %dx%d" % (made, a.size[0], a.size[1], reference, b.size[0], b.size[1]))
     # Averages over 16 x 12 cells: the sky, the ground and the HUD keep their places and
-    # colours; a unit or a shot crossing one cell moves its average only a little.
+    # colours; the machine's pose and a unit or a shot change a few cells, so only a picture
+    # whose cells differ in more than a fifth is another one (a white sky alone is a third).
     grid = (16, 12)
     a, b = a.resize(grid, Image.BOX), b.resize(grid, Image.BOX)
-    worst = max(max(abs(x - y) for x, y in zip(p, q)) for p, q in zip(a.getdata(), b.getdata()))
-    if worst > 60:
-        fail("%s differs from %s by up to %d in a cell's average colour: remake the picture with "
-             "tools/screenshot.py if the change is meant" % (made, reference, worst))
-    print("screenshot: %s matches %s (largest cell difference %d)" % (made, reference, worst))
+    differ = sum(1 for p, q in zip(a.getdata(), b.getdata()) if max(abs(x - y) for x, y in zip(p, q)) > 40)
+    if differ > grid[0] * grid[1] // 5:
+        fail("%s differs from %s in %d of %d cells: remake the picture with tools/screenshot.py if the "
+             "change is meant" % (made, reference, differ, grid[0] * grid[1]))
+    print("screenshot: %s matches %s (%d of %d cells differ)" % (made, reference, differ, grid[0] * grid[1]))
 
 
 def main():

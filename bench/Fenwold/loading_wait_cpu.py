@@ -17,6 +17,8 @@ import subprocess
 import sys
 import tempfile
 import time
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import xvfb  # noqa: E402  the X server of a run's own
 
 SKIP = 77
 AIM = 0.05
@@ -27,23 +29,11 @@ def start_x():
     if not shutil.which("Xvfb"):
         print("loading_wait_cpu: skipped: no Xvfb")
         sys.exit(SKIP)
-    read_end, write_end = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.time() + 20
-    while time.time() < deadline and not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
-        proc.kill()
+    server = xvfb.Xvfb()
+    if server.display is None:
         print("loading_wait_cpu: skipped: Xvfb did not start")
         sys.exit(SKIP)
-    return proc, ":" + number.decode().strip()
+    return server, server.display
 
 
 def cpu_seconds(pid):
@@ -107,8 +97,7 @@ def main():
             except subprocess.TimeoutExpired:
                 proc.kill()
                 proc.wait()
-        xserver.terminate()
-        xserver.wait(10)
+        xserver.stop()
         shutil.rmtree(folder, ignore_errors=True)
 
 

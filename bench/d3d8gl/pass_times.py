@@ -25,6 +25,8 @@ import subprocess
 import sys
 import tempfile
 import time
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import xvfb  # noqa: E402  the X server of a run's own
 
 SKIP = 77
 PASS = "trace: pass "
@@ -37,23 +39,11 @@ def start_x():
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         print("pass_times: skipped: no Xvfb or xdotool")
         sys.exit(SKIP)
-    read_end, write_end = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.time() + 20
-    while time.time() < deadline and not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
-        proc.kill()
+    server = xvfb.Xvfb()
+    if server.display is None:
         print("pass_times: skipped: Xvfb did not start")
         sys.exit(SKIP)
-    return proc, ":" + number.decode().strip()
+    return server, server.display
 
 
 def set_demo(folder):
@@ -195,8 +185,7 @@ def main():
             longest = sorted(zip(starts, starts[1:]), key=lambda p: p[0][0] - p[1][0])[:5]
             print("  longest passes: " + ", ".join("%d ms (cpu %d)" % (b[0] - a[0], b[1] - a[1]) for a, b in longest))
     finally:
-        xserver.terminate()
-        xserver.wait(10)
+        xserver.stop()
         if args.keep:
             print("kept " + folder)
         else:
