@@ -1,5 +1,4 @@
 #include "platform/crt/Crt.h"
-#include "platform/crt/RandSequence.h"
 
 #include <cctype>
 #include <charconv>
@@ -11,16 +10,19 @@
 namespace crt {
 
 namespace {
-RandSequence g_rand;
+std::uint32_t g_randState = 1;
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 int foldCase(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 }  // namespace
 
-void srand(unsigned int seed) { g_rand.seed(seed); }
+void srand(unsigned int seed) { g_randState = seed; }
 
-int rand() { return g_rand.next(); }
+int rand() {
+  g_randState = g_randState * 214013u + 2531011u;
+  return static_cast<int>((g_randState >> 16) & 0x7FFF);
+}
 
 double strtod(const char* text, char** end) {
   const char* p = text;
