@@ -405,6 +405,9 @@ bool CGenericStaticObject::animate(std::uint32_t stepMs) {
 // --- render ---------------------------------------------------------------------------------
 
 void CGenericStaticObject::render() {
+  // The driven unit may have been destroyed by the object manager's update after this
+  // object's own update in the same pass.
+  dropDestroyedVehicle();
   d_highlightShown = false;
   if (!d_enabled || !d_pModelInst) return;
   if (d_kind == KIND_REENERGISER && d_pEnergyMats) {

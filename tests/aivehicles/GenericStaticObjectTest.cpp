@@ -558,6 +558,25 @@ TEST_F(GenericStaticObjectTest, ADrivenUnitDestroyedOnItsOwnIsLetGo) {
   g->d_pBrain = own;
 }
 
+// The object manager's update can destroy the unit after the object's own update of the
+// pass: the object lets it go before it is drawn, too.
+TEST_F(GenericStaticObjectTest, ADrivenUnitDestroyedAfterTheObjectsUpdateIsLetGoBeforeItIsDrawn) {
+  CGenericStaticObject* g = gso(GsoKeys());
+  CAnimal* unit = make(TANK);
+  ASSERT_TRUE(g && unit);
+  CBrain* own = g->d_pBrain;
+  g->d_pVehicle = unit;
+  g->d_vehicleHandle = unit->getResourceHandle();
+  g->d_pBrain = unit->getBrain();
+  g->update(33);
+  objects->queueDelete(unit);
+  objects->update();
+  g->render();
+  EXPECT_EQ(g->d_pVehicle, nullptr);
+  EXPECT_EQ(g->d_pBrain, nullptr);
+  g->d_pBrain = own;
+}
+
 TEST_F(GenericStaticObjectTest, SensesSortByTeamAndStopAtACloseEnemy) {
   struct Case {
     int ownerTeam, otherTeam;
