@@ -5,7 +5,6 @@
 // hierarchy's dispatch) and collection. Models come from the tests' writer. Counters: pickups/s.
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "D3DCore8/D3DCore.h"
-#include "Fenwold/vadad/AnimalVadad.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSphere.h"

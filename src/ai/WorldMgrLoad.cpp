@@ -12,7 +12,6 @@
 #include "ai/VertexModelSet.h"
 #include "ai/WorldMgr.h"
 
-#include "ai/HerdRoute.h"
 #include "ai/WreckMgr.h"
 
 #include "Audio/AudioManager.h"

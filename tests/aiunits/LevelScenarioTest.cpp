@@ -25,7 +25,6 @@
 #include "ai/ModelSetHandler.h"
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
-#include "Fenwold/vadad/AnimalVadad.h"
 #include "ai/Senses.h"
 #include "ai/WorldMgr.h"
 #include "support/AssertCapture.h"

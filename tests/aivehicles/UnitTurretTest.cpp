@@ -5,7 +5,6 @@
 #include "support/RecordingWeaponSet.h"
 #include "support/BareVadad.h"
 #include "StaticObjectFixture.h"
-#include "Fenwold/vadad/AnimalVadad.h"
 #include "ai/TurretController.h"
 #include "ai/WorldState.h"
 #include "support/AssertCapture.h"

@@ -60,7 +60,6 @@
 #include "Fenwold/vadad/weapons/VadadWeaponList.h"
 #include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 #include "weapons/WeaponDesc.h"
-#include "weapons/WeaponDesc.h"
 #include "GameObjects/CollisionDebugView.h"
 #include "GameObjects/CollisionHierarchy.h"
 #include "GameObjects/CollisionHierarchyBuilder.h"
@@ -99,7 +98,6 @@
 #include "ai/FlightMotion.h"
 #include "ai/Motion.h"
 #include "support/NullTree.h"
-#include "ai/Events.h"
 #include "ai/FlipAnim.h"
 #include "ai/ModelListSet.h"
 #include "ai/VShaderModelSet.h"
@@ -122,7 +120,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>

@@ -8,7 +8,6 @@
 #include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/vadad/VadadBrain.h"
 #include "Fenwold/vadad/VadadControls.h"
-#include "Fenwold/vadad/VadadControls.h"
 #include "Fenwold/vadad/VadadMotion.h"
 #include "Fenwold/vadad/VadadMotionActuator.h"
 #include "GameManagement/GameObjectManager.h"
