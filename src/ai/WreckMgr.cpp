@@ -5,7 +5,10 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/CollisionObject.h"
+#include "Effects/DynamicMeshParticles.h"
+#include "Effects/ParticleSystem.h"
 #include "GameObjects/GameEffect.h"
+#include "GameObjects/ModelObjectResourceManager.h"
 #include "GameObjects/Wreck.h"
 #include "ai/AnimalTypes.h"
 #include "ai/WorldMgr.h"
@@ -218,7 +221,7 @@ bool CWreckMgr::spawnWreck(const Vector3& position, const Matrix3x3& orientation
 // --- effects ---
 
 std::uint32_t CWreckMgr::startEffect(std::uint32_t typeId, const Vector3& position, const Matrix3x3& orientation,
-                                     const char* instantiateFailure) {
+                                     const char* instantiateFailure, void* extra) {
   std::uint32_t handle = 0;
   if (!theObjectManager || !theObjectManager->instantiateByTypeId(EFFECT_MANAGER_ID, typeId, &handle)) {
     report(instantiateFailure);
@@ -229,7 +232,8 @@ std::uint32_t CWreckMgr::startEffect(std::uint32_t typeId, const Vector3& positi
     theObjectManager->releaseResource(handle);
     return 0;
   }
-  if (auto* effect = dynamic_cast<CGameEffect*>(resource)) effect->start(position, orientation, nullptr);
+  ASSERT_TEXT(dynamic_cast<CGameEffect*>(resource) != nullptr, "pEffectResource");
+  if (auto* effect = dynamic_cast<CGameEffect*>(resource)) effect->start(position, orientation, extra);
   return handle;
 }
 
@@ -319,18 +323,37 @@ void CWreckMgr::registerCorpseModel(const char* pModelName, std::uint32_t* outCo
 }
 
 bool CWreckMgr::spawnCorpse(std::uint32_t corpseId, const Vector3& position, const Matrix3x3& orientation,
-                            float /*scale*/, float /*radius*/) {
+                            float scale, float /*radius*/) {
   if (corpseId == NO_CORPSE) return false;
   if (corpseId >= d_numCorpseTypes) {
     assertFailedMsg("Invalid corpse ID", "corpseId < d_numCorpseTypes", __FILE__, __LINE__);
     return false;
   }
   if (d_fadingCorpseType == 0xffffffff) return false;
+  // The effect draws the body's corpse model, turned and sized as the body was; the
+  // model-object manager keeps the model loaded while its corpse type stands.
+  auto* models = theObjectManager ? dynamic_cast<CModelObjectResourceManager*>(theObjectManager->getResourceManager(
+                                        CModelObjectResourceManager::MANAGER_ID))
+                                  : nullptr;
+  DynamicMeshParticlesExtra corpse;
+  corpse.model = models ? models->getModel(d_corpseTypes[corpseId]) : nullptr;
+  corpse.orientation = &orientation;
+  corpse.scale = scale;
+  ParticleSystemExtra extra;
+  extra.particleExtra = &corpse;
   const std::uint32_t handle =
-      startEffect(d_fadingCorpseType, position, orientation, "Failed to instantiate effect: fadingcorpse");
+      startEffect(d_fadingCorpseType, position, orientation, "Failed to instantiate effect: fadingcorpse", &extra);
   if (!handle) return false;
-  // The corpse fades by itself; the manager keeps nothing of it.
-  theObjectManager->releaseResource(handle);
+  // The corpse fades by itself; the manager keeps nothing of it. The effect object is given
+  // up, not deleted: deleting it would stop the live effect before it was ever drawn.
+  CResource* resource = nullptr;
+  std::uint32_t h = handle;
+  auto* effect = theObjectManager->acquireResource(h, &resource) ? dynamic_cast<CParticleSystemEffect*>(resource)
+                                                                  : nullptr;
+  if (effect)
+    effect->release();
+  else
+    theObjectManager->releaseResource(handle);
   return true;
 }
 

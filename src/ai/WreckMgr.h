@@ -154,9 +154,10 @@ class CWreckMgr {
   void releaseEffects();
   void removeWrecks();
   bool appendToCacheScript(const char* pModelFile);
-  // Creates, acquires and starts an effect of the type; its handle (0 on failure).
+  // Creates, acquires and starts an effect of the type with its creation record (may be
+  // null); its handle (0 on failure).
   std::uint32_t startEffect(std::uint32_t typeId, const Vector3& position, const Matrix3x3& orientation,
-                            const char* instantiateFailure);
+                            const char* instantiateFailure, void* extra = nullptr);
 
   std::uint8_t d_placeable = 1;
   Vector3 d_queryPosition{0.0f, 0.0f, 0.0f};

@@ -62,6 +62,8 @@ bool WeaponElement::registersHitsOn(std::uint32_t type) {
 
 bool WeaponElement::isStopped() const { return drawData && drawData->stopped; }
 
+bool WeaponElement::showsOnRadar() const { return definition && definition->ShowOnRadar != 0; }
+
 // --- life cycle ---
 
 bool WeaponElement::initialise(std::uint32_t ownerHandle, std::va_list* args) {

@@ -59,6 +59,8 @@ class WeaponElement : public CLocalGameObject {
 
   ElementDrawData* getDrawData() const { return drawData; }
   WeaponElementDef* getDefinition() const { return definition; }
+  // Whether radars show this element (its definition's radar flag).
+  bool showsOnRadar() const;
   std::uint32_t getAge() const { return age; }
 
   // The object types whose contacts register as hits.

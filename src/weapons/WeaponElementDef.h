@@ -211,6 +211,8 @@ class WeaponElementDef {
   bool UsePredictionSlowPath = false;
   float VadadDamageModifier = 1.0f;
   bool AICheckLineOfSight = true;
+  // Non-zero: the fired elements show on the player machines' radars (a missile closing in).
+  std::int32_t ShowOnRadar = 0;
   Vector3 OffsetOrientationMultiplier{1.0f, 1.0f, 1.0f};
   CRumbleEffect LaunchRumble;
   bool hasLaunchRumble = false;

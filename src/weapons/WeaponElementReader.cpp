@@ -582,6 +582,7 @@ void readSoundBlock(const CBlock* block, const char* name, WeaponSoundHolder* ho
 // its burst would fire once and jam.
 bool readFiring(const CBlock* block, WeaponElementDef* e, bool reuse) {
   e->AICheckLineOfSight = true;
+  e->ShowOnRadar = 0;  // a re-read without the key hides the elements again
   if (!readStop(block, "RecoilTime", &e->RecoilTime)) return true;
   if (!readStop(block, "ReloadTime", &e->ReloadTime)) return true;
   if (!readStop(block, "TotalMagazines", &e->TotalMagazines)) return true;
@@ -605,6 +606,7 @@ bool readFiring(const CBlock* block, WeaponElementDef* e, bool reuse) {
   e->UsePredictionSlowPath = isYes(block, "UsePredictionSlowPath");
   block->parseFloat("VadadDamageModifier", &e->VadadDamageModifier);
   if (isNo(block, "AICheckLineOfSight")) e->AICheckLineOfSight = false;
+  block->parseInt("ShowOnRadar", &e->ShowOnRadar);
 
   if (!e->createShotRecords()) {
     report(withFile("Failed to create the shot records of an element: element refused in weapon %s"), "0");

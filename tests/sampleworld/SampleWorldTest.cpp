@@ -21,6 +21,7 @@
 #include "Audio/NullAudioResourceManager.h"
 #include "Audio/WavFile.h"
 #include "Effects/CEffectManager.h"
+#include "Effects/DynamicMeshParticles.h"
 #include "Effects/EffectTypes.h"
 #include "Effects/ParticleComponents.h"
 #include "Effects/ParticleSystem.h"
@@ -865,11 +866,16 @@ TEST_P(SampleWorldTest, EffectListsAndTheBulletLoadThroughTheirManagers) {
                            "data/particles/particlesystem_precache.psp"})
     EXPECT_NO_THROW(manifest.at(list)) << list;
   getProjData()->setTime(1000);
+  // The fading corpse draws the model the wreck manager hands it with its start.
+  DynamicMeshParticlesExtra corpse;
+  ParticleSystemExtra corpseStart;
+  corpseStart.particleExtra = &corpse;
   for (const char* name : rows) {
     SCOPED_TRACE(name);
     CParticleSystemEffect* effect = effectObject(name);
     ASSERT_NE(effect, nullptr);
-    ASSERT_TRUE(effect->start(Vector3(300.0f, 0.0f, 0.0f), getProjData()->m3Ident, nullptr));
+    void* extra = std::string(name) == "fadingcorpse" ? &corpseStart : nullptr;
+    ASSERT_TRUE(effect->start(Vector3(300.0f, 0.0f, 0.0f), getProjData()->m3Ident, extra));
   }
   for (int i = 0; i < 10; ++i) {
     getProjData()->setTime(1000 + 33 * (i + 1));

@@ -118,6 +118,7 @@ void dumpElement(Dump& d, const std::string& k, WeaponElementDef* e) {
   d.number(f + "UsePrediction", e->UsePrediction);
   d.number(f + "VadadDamageModifier", e->VadadDamageModifier);
   d.number(f + "AICheckLineOfSight", e->AICheckLineOfSight);
+  d.number(f + "ShowOnRadar", e->ShowOnRadar);
   d.effects(k + ".elementEffects", e->elementParticles);
   d.effects(k + ".launchEffects", e->launchParticles);
   const ContactObjectParticleEffects& contact = e->contactParticles;

@@ -272,7 +272,7 @@ def element(block, scale, step):
     fields = {key: default for key, _, default in FIRING}
     fields.update({"DelayIntervalStart": 0, "DelayIntervalEnd": 0, "ElementResourceCost": 0,
                    "AICheckLineOfSight": 1, "UsePrediction": 0, "VadadDamageModifier": 1.0,
-                   "AnyTargetsOK": 1})
+                   "AnyTargetsOK": 1, "ShowOnRadar": 0})
     e["fields"] = fields
     e["elementEffects"], e["launchEffects"], e["contact"], e["shots"] = [], [], [], []
     e["trigger"] = {"press": 1, "release": 0, "autoRepeat": 0, "repeatDelay": 0}
@@ -291,6 +291,8 @@ def element(block, scale, step):
     if block.float("VadadDamageModifier") is not None:
         fields["VadadDamageModifier"] = block.float("VadadDamageModifier")
     fields["AICheckLineOfSight"] = 0 if block.no("AICheckLineOfSight") else 1
+    if block.int("ShowOnRadar") is not None:
+        fields["ShowOnRadar"] = block.int("ShowOnRadar")
     e["elementEffects"] = effect_list(block.sub("ElementParticleEffects"), scale, True)
     e["launchEffects"] = effect_list(block.sub("LaunchParticleEffects"), scale, False)
     contact = block.sub("ContactObjectParticleEffects")

@@ -1,5 +1,5 @@
 """The vale's components, as blocks of its instantiation script: an enemy gun bunker (the
-gun turret model, a cannon, waking within 1200 and following a target out to 1800), a
+gun turret model, a homing missile launcher, waking within 1200 and following a target out to 1800), a
 re-energiser for the players beside the hut, and an allied carrier that drives a tank of
 the allied definition (slot 2) along its haul north of the spawn points with a spawner riding
 on it, whose two records release allied infantry in bursts at the haul's firing points. The first
@@ -144,7 +144,7 @@ def _script_outputs(on_death=()):
 
 def script_blocks():
     bunker, bunker_children = _scenery(
-        "gunturret.rsm", 400, 1200, 1800, units.WEAPONS_GAME + "cannon.txt", 0, "1800, 3200, 0", extra=TURRET)
+        "gunturret.rsm", 400, 1200, 1800, units.WEAPONS_GAME + "missile.txt", 0, "1800, 3200, 0", extra=TURRET)
     reenergiser, reenergiser_children = _scenery(
         "hut.rsm", 1000, 0, 0, "SYS_NONE", 1, "3900, 1400, 0",
         extra=[("Is_reenergiser", 1), ("Can_Regen_0", 3)] +

@@ -43,6 +43,17 @@ def sprites(name, count, lifespan, colours, alphas, sizes, gravity, emitter):
     return particles.particle_system(name, kind, controller, ("pointemitter", emitter))
 
 
+def fading_corpse():
+    kind = ("dynamicmeshparticles", [
+        "count 1",
+        "lifespan 150",
+        "render_type 0",
+    ] + ["  " + x for x in particles.keys_block("alphakeys", "alpha", [("0", "255"), ("0.6", "255"), ("1", "0")], 2)])
+    controller = ("gravitycontrollernocollision", ["gravity 0, 0, 0", "respawn 0"])
+    emitter = ("pointemitter", ["power 0", "variation 0", "spread 0", "initial_velocity 0, 0, 0"])
+    return particles.particle_system("fadingcorpse", kind, controller, emitter)
+
+
 def effects(out):
     # The level's own: smoke from the hut's chimney.
     out.text("data/particles/chimney.ps_", sprites(
@@ -59,11 +70,9 @@ def effects(out):
         "sparks", 20, 12, [("0", "255, 230, 160"), ("1", "255, 120, 40")], [("0", "255"), ("1", "0")],
         [("0", "6"), ("1", "2")], "0, 0, -0.4", ["power 4", "variation 0.5", "spread 1",
                                                 "initial_velocity 0, 0, 3"]), elements=1)
-    # Where a body is left to fade: dark dust settling over the spot.
-    out.text("data/particles/fadingcorpse.ps_", sprites(
-        "fadingcorpse", 10, 60, [("0", "70, 64, 58"), ("1", "40, 38, 36")], [("0", "90"), ("1", "0")],
-        [("0", "30"), ("1", "90")], "0, 0, -0.01", ["power 0.3", "variation 0.4", "spread 1",
-                                                   "initial_velocity 0, 0, 0.4"]), elements=1)
+    # Where a body is left to fade: the unit's corpse model, which the wreck manager hands
+    # the effect, lying still and fading out once (no rebirth).
+    out.text("data/particles/fadingcorpse.ps_", fading_corpse(), elements=1)
     out.text(world.LEVEL_PATH.replace("\\", "/") + PRECACHE_LIST,
              precache_list([("Level", [("Chimney", "data\\particles\\chimney.ps_", ["chimney"])])]), elements=1)
     out.text(world.WORLD_PATH.replace("\\", "/") + PRECACHE_LIST,

@@ -1,6 +1,6 @@
 """Weapons files of the sample level's units and scenery (block files read through the
-block-file manager): an instant beam, a projectile that explodes and a bouncing particle
-grenade. Their launch, flight, contact and expire effects, lights and sounds are those of
+block-file manager): an instant beam, a rocket that explodes, a bouncing particle grenade and
+the enemy bunker's homing missile (rockets and missiles show on the players' radars). Their launch, flight, contact and expire effects, lights and sounds are those of
 `weaponeffects.py`, with the world's smoke and sparks and the weapon sounds of
 `weaponsounds.py`. Effects are named as the effect-object manager knows them: the name of
 a definition file data\\particles\\NAME.ps_."""
@@ -146,6 +146,7 @@ NumberElementsPerShot 2
 DelayIntervalStart 150
 DelayIntervalEnd 250
 UsePrediction YES
+ShowOnRadar 1
 LaunchParticleEffects
 {
 EffectName1 muzzleflash
@@ -168,6 +169,81 @@ LockedOnSFX
 }
 }
 """ % (EXPLOSION_LIGHT, sound("explosion"), sound("flight", True), MUZZLE_LIGHT, TRAIL_LIGHT, sound("lockedon"))
+
+# The enemy bunker's launcher: a slow missile that locks on the object it is fired at and shows
+# on the players' radars, so a machine it homes in on is warned in time to manoeuvre.
+MISSILE = """Weapon
+{
+Name SampleMissile
+ElementOne
+{
+Element_PROJECTILE
+{
+ExpireOnTimeMin 6000
+ExpireOnTimeMax 6000
+OnExpire
+{
+Explode
+{
+MaxRadius 50.0
+TimeToMaxRadius 300
+}
+ExpireOnContact YES
+ExpireParticleEffects
+{
+EffectName1 explosion
+EffectDuration1 600
+SFX1
+{
+%s}
+EffectName2 smoke
+EffectDuration2 1200
+}
+}
+CollisionPrimitive SPHERE
+CollisionRadius 5.0
+Controller_LINEAR
+{
+InitSpeed 250.0
+Acceleration 150.0
+MaxSpeed 500.0
+}
+Targeting_GAMEOBJECT
+{
+TimeToDetect 500
+NumberOfTargets 1
+TargetOnLOS YES
+HitDetectionRadius 20.0
+MaxRange 1800.0
+MinRange 150.0
+}
+Damage
+{
+MaxDamageValue 60.0
+ImpactDamage 30.0
+}
+SFX
+{
+%s}
+}
+RecoilTime 4000
+ReloadTime 6000
+TotalMagazines 5
+ShotsPerMagazine 2
+Accuracy 0.9
+FireDelay 0
+NumberElementsPerShot 1
+DelayIntervalStart 0
+DelayIntervalEnd 0
+ShowOnRadar 1
+ElementParticleEffects
+{
+EffectName1 rockettrail
+NumTrailPointsInModel1 4
+}
+}
+}
+""" % (sound("explosion"), sound("flight", True))
 
 GRENADE = """Weapon
 {
@@ -279,5 +355,5 @@ def with_auto_aim(text, name):
 
 def add(out):
     for name, text in (("beam", with_auto_aim(BEAM, "SampleBeam")), ("rocket", with_auto_aim(ROCKET, "SampleRocket")),
-                       ("grenade", GRENADE)):
+                       ("grenade", GRENADE), ("missile", MISSILE)):
         out.text("data/weapons/%s.txt" % name, text.replace("\n", "\r\n"))

@@ -9,6 +9,7 @@
 #include "utility/Assert.h"
 #include "utility/Strings.h"
 #include "utility/blockFile.h"
+#include "weapons/WeaponElement.h"
 
 #include <memory>
 
@@ -58,7 +59,11 @@ std::int32_t rulesMet(CGameObject* object) {
   } else if (object->d_health <= 0) {
     return 0;
   }
-  // Fired elements: no element definition carries a radar flag, so they show through their team alone.
+  // Fired elements whose definition asks for it (missiles), whatever their team.
+  if (type == WEAPON_ELEMENT_TYPE) {
+    auto* element = dynamic_cast<WeaponElement*>(object);
+    if (element && element->showsOnRadar()) ++n;
+  }
   const std::int32_t team = object->d_team;
   const bool animal = isAnimalType(type);
   const bool component = !animal && type != WEAPON_ELEMENT_TYPE && CComponent::isComponent(type);

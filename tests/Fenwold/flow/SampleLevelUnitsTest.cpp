@@ -1,10 +1,18 @@
 // The sample level's units: the definitions load with the level, the roaming animals and the
-// instance script's units stand in the animal manager's lists, and the level's step moves
-// them once something asks them to move.
+// instance script's units stand in the animal manager's lists, the level's step moves them
+// once something asks them to move, and a soldier shot dead leaves its corpse fading.
 #include "Fenwold/flow/GameLogic.h"
 #include "LevelLoadFixture.h"
 
+#include "Effects/CEffectManager.h"
+#include "Effects/DynamicMeshParticles.h"
+#include "Effects/EffectSort.h"
+#include "Effects/ParticleSystem.h"
 #include "GameManagement/GameObjectManager.h"
+#include "GameObjects/ModelObjectResourceManager.h"
+#include "R3Adudez/ModelInst.h"
+#include "ai/AnimalDefReader.h"
+#include "ai/WreckMgr.h"
 #include "GameObjects/CollisionObject.h"
 #include "ai/Animal.h"
 #include "ai/AnimalMgr.h"
@@ -211,6 +219,63 @@ TEST_F(LevelLoadTest, SampleLevelUnitsThinkAndWalkByTheirAnimations) {
     if (unit && unit->GetCurrentPosition(now) && (now - start.at).length() > 50.0f) ++moved;
   }
   EXPECT_GE(moved, 5);
+  for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
+}
+
+}  // namespace
+
+namespace {
+
+// The fading-corpse effects alive in the effect manager: particle systems of model pieces.
+std::vector<DynamicMeshParticles*> fadingCorpses() {
+  std::vector<DynamicMeshParticles*> found;
+  if (!pTheEffectManager) return found;
+  const EffectSortEntry* entries = pTheEffectManager->GetSortArray();
+  for (std::uint32_t i = 0; i < pTheEffectManager->GetLiveEffectCount(); ++i) {
+    auto* system = dynamic_cast<ParticleSystem*>(entries[i].effect);
+    auto* pieces = system ? dynamic_cast<DynamicMeshParticles*>(system->GetParticles()) : nullptr;
+    if (pieces) found.push_back(pieces);
+  }
+  return found;
+}
+
+// A soldier shot dead (not blown apart) lies still for its corpse delay, then goes and leaves
+// its corpse model fading where it lay, once.
+TEST_F(LevelLoadTest, AShotSoldierLeavesItsCorpseModelFading) {
+  AssertCapture asserts;
+  ASSERT_TRUE(LoadLevel());
+  CGlobal* proj = getProjData();
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+  CAnimal* guard = unitNamed(objects, "vale guard");
+  ASSERT_NE(guard, nullptr);
+  const std::uint32_t corpseId = guard->d_pDef->aiDef.d_corpseWreckId;
+  ASSERT_LT(corpseId, CWreckMgr::Instance()->getNumCorpseTypes()) << "the soldier's corpsemodelfile";
+  auto* models = dynamic_cast<CModelObjectResourceManager*>(
+      objects->getResourceManager(CModelObjectResourceManager::MANAGER_ID));
+  ASSERT_NE(models, nullptr);
+  CModel* corpseModel = models->getModel(CWreckMgr::Instance()->getCorpseType(corpseId));
+  ASSERT_NE(corpseModel, nullptr);
+  EXPECT_TRUE(fadingCorpses().empty());
+
+  const std::uint32_t handle = guard->getResourceHandle();
+  guard->takeDamage(150.0f, nullptr);  // above its health, below the gibbing threshold
+  ASSERT_TRUE(guard->isDead());
+  bool gone = false;
+  for (int step = 0; step < 600 && !gone; ++step) {
+    proj->advanceGameTime();
+    objects->update();
+    CResource* resource = nullptr;
+    std::uint32_t h = handle;
+    gone = !objects->acquireResource(h, &resource) || !resource;
+  }
+  ASSERT_TRUE(gone) << "the body is removed after its corpse delay";
+  const std::vector<DynamicMeshParticles*> corpses = fadingCorpses();
+  ASSERT_EQ(corpses.size(), 1u);
+  ASSERT_NE(corpses[0]->GetInstance(0), nullptr) << "the corpse effect draws a model";
+  EXPECT_EQ(corpses[0]->GetInstance(0)->GetModel(), corpseModel);
+  // It fades once and is gone, not born again.
+  for (int step = 0; step < 400 && !fadingCorpses().empty(); ++step) pTheEffectManager->Update();
+  EXPECT_TRUE(fadingCorpses().empty());
   for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
 }
 
