@@ -185,6 +185,9 @@ bool CWeaponsFireState::test(CFStateData*) {
     return false;
   }
   ASSERT_TEXT(d_pBrain, "d_pBrain");
+  // Flags left from an earlier look with no enemy entry behind them: nothing to aim at, and
+  // no element to choose for it.
+  if (!ws->d_pClosestEnemy) return false;
   const CActuator* a = actuator();
   const std::int32_t element = chooseElement(ws->d_pClosestEnemy, a->d_pWeapon, false, body(), nullptr);
   if (element == AI_WEAPON_NO_ELEMENT) return false;

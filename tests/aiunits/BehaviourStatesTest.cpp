@@ -13,6 +13,7 @@
 #include "utility/blockFile.h"
 #include "ai/WorldMgr.h"
 #include "ai/AnimalTypes.h"
+#include "support/AssertCapture.h"
 
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <vector>
 
 using namespace animal_fixture;
+using testing_support::AssertCapture;
 
 namespace {
 
@@ -73,16 +75,16 @@ void scriptedParts(CBrain* brain) {
   brain->d_pStateData = &brain->d_pWorldState->d_stateData;
 }
 
-// One straight path of three waypoints along x, 100 wide.
-std::string straightPath() {
+// One straight path of three waypoints along x, 100 wide; canFire: the units on it may fire.
+std::string straightPath(bool canFire = false) {
   std::string t = "class_super_path\n{\nroad\n{\ninstancename\troad\nPosition_Parent\tSYS_NONE\n"
                   "Position\t0, 0, 0\nOrientation\t0, 0, 0\nGround_Relative_Waypoints\t0\nPositive_steps\t1\n"
                   "Path_params\t0\nStop_moving\t0\nStop_turning\t0\nFull_death\t0\nWaypoints\n{\nnum_array_items\t3\n";
   for (int j = 0; j < 3; ++j) {
     t += "Waypoints" + std::to_string(j) + "\n{\nPosition\t" + std::to_string(j * 1000) +
          ", 0, 0\nOrientation\t0, 0, 0\nRadius\t100\n";
-    for (const char* key : {"Can_fire", "Slave_all_guns", "Follow_only", "Can_Spawn_air", "Can_Spawn_ground",
-                            "Stop_to_spawn"})
+    t += std::string("Can_fire\t") + (canFire ? "1" : "0") + "\n";
+    for (const char* key : {"Slave_all_guns", "Follow_only", "Can_Spawn_air", "Can_Spawn_ground", "Stop_to_spawn"})
       t += std::string(key) + "\t0\n";
     t += "Speed\t0\n}\n";
   }
@@ -109,8 +111,8 @@ class BehaviourStatesTest : public AnimalWorld {
   void at(std::uint32_t ms) { getProjData()->gameTime = ms; }
 
   // The unit follows the straight path, inside or outside its corridor.
-  void onPath(bool outside) {
-    std::string text = straightPath();
+  void onPath(bool outside, bool canFire = false) {
+    std::string text = straightPath(canFire);
     char* cursor = text.data();
     CBlock* block = nullptr;
     ASSERT_TRUE(parseBlock(&cursor, &block, 0, 16) && block);
@@ -236,6 +238,24 @@ TEST_F(BehaviourStatesTest, TheWeaponsFireStateHoldsFireAfterAnOldVolley) {
   fire.d_firedStamp = 1;
   EXPECT_FALSE(fire.test(data));
   EXPECT_EQ(fire.d_firedStamp, 1u);
+}
+
+// On a waypoint where it may fire, a unit whose enemy flags outlive the enemy entry (no enemy
+// about any more) does not fire and asks for no element to fire at nothing.
+TEST_F(BehaviourStatesTest, TheWeaponsFireStateWithNoEnemyEntryHoldsFireQuietly) {
+  onPath(false, true);
+  const TWaypointData* next = unit->getPathFollower()->getNextWaypointData();
+  ASSERT_TRUE(next && (next->flags & 0x02)) << "a Can_fire waypoint ahead";
+  CWeaponsFireState fire(brain);
+  AssertCapture asserts;
+  for (const bool seen : {true, false}) {
+    ws->d_enemySeen = seen;
+    ws->d_enemyHeard = !seen;
+    ws->d_pClosestEnemy = nullptr;
+    EXPECT_FALSE(fire.test(data)) << seen;
+  }
+  EXPECT_FALSE(asserts.sawExpression("pTgt"));
+  EXPECT_TRUE(asserts.failures().empty());
 }
 
 // The attack's end stamps the volley when the actuator fired, and clears it when it did not.

@@ -68,7 +68,7 @@ class SampleLevelWalkerTest : public LevelLoadTest {
   // ("pResource"). Any other report fails the test.
   static void expectOnlyKnownReports(const AssertCapture& asserts) {
     for (const auto& f : asserts.failures())
-      if (f.expression != "pTgt" && f.expression != "pResource") ADD_FAILURE() << f.expression << " " << f.message;
+      if (f.expression != "pResource") ADD_FAILURE() << f.expression << " " << f.message;
   }
   // Takes a unit out of the level's play: asleep and far from the rounds.
   void setAside(const char* name, const Vector3& at) {
