@@ -123,7 +123,9 @@ TEST_F(DamagedAIFilesTest, AnUnreadableTurretValueKeepsItsDefaultAndNamesFileAnd
   EXPECT_FALSE(loadedKinds().empty());
   EXPECT_TRUE(reported(reports, TANK, "minpitch ")) << reports.count();
   for (const TAnimalDefSlot& s : mgr->d_def.d_animalDef)
-    if (s.active && std::string(s.script) == TANK) EXPECT_EQ(s.turretDef.d_minPitch, CTurretDef().d_minPitch);
+    if (s.active && std::string(s.script) == TANK) {
+      EXPECT_EQ(s.turretDef.d_minPitch, CTurretDef().d_minPitch);
+    }
 }
 
 TEST_F(DamagedAIFilesTest, ProportionsThatDoNotAddUpNameTheLevelFile) {
@@ -146,6 +148,8 @@ TEST_F(DamagedAIFilesTest, ADamagedPathIsNamedAndThePathsAfterItStillWork) {
   for (const char* later : {"vale_rounds", "vale_haul", "camera_dolly", "camera_target"}) {
     const std::int32_t index = paths->getPathIndex(later);
     EXPECT_GE(index, 0) << later;
-    if (index >= 0) EXPECT_GE(paths->getPath(index)->numWaypoints, 2u) << later;
+    if (index >= 0) {
+      EXPECT_GE(paths->getPath(index)->numWaypoints, 2u) << later;
+    }
   }
 }

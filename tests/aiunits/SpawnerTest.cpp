@@ -85,9 +85,10 @@ TEST_F(SpawnerTest, ARecordsTypeMustNameOneOfTheDefinitions) {
     k.resources = {resource(type, 1, 1, 0, 0)};
     AssertCapture capture;
     EXPECT_EQ(spawner(k) != nullptr, type == 50) << type;
-    if (type != 50)  // the report names the spawner, the record and the key
+    if (type != 50) {  // the report names the spawner, the record and the key
       EXPECT_TRUE(capture.sawMessage("Spawner " + k.name + ": Resources0 Type " + std::to_string(type) +
                                      ": bad unit type, no unit definition has it"));
+    }
   }
 }
 
