@@ -121,6 +121,32 @@ bool CVadadAnimControl::actionRunning() {
   return true;
 }
 
+void CVadadAnimControl::playTorsoAction(std::int32_t id) {
+  CAnimAccess* t = torso();
+  if (!t) return;
+  if (!(torsoMode == 4 && torsoActionAnim == id && t->currentAnimId() == id)) {
+    t->SetAnimTimeMs(id, 0.0f);
+    t->play(id);
+  }
+  torsoActionAnim = id;
+  torsoMode = 4;
+}
+
+void CVadadAnimControl::playLegsAction(std::int32_t id) {
+  CAnimAccess* l = legs();
+  if (!l) return;
+  if (!(requestCode == REQUEST_ACTION && legsActionAnim == id && l->currentAnimId() == id)) {
+    l->SetAnimTimeMs(id, 0.0f);
+    l->play(id);
+  }
+  legsActionAnim = id;
+  requestCode = REQUEST_ACTION;
+}
+
+bool CVadadAnimControl::isTorsoActionPlaying(std::int32_t id) {
+  return torsoActionAnim == id && isPlaying(id, CHANNEL_TORSO) && actionRunning();
+}
+
 bool CVadadAnimControl::isPlaying(std::int32_t id, std::int32_t which) {
   CAnimAccess* instance = channel(which).instance;
   return instance && instance->currentAnimId() == id;

@@ -65,6 +65,14 @@ class CVadadAnimControl {
   bool requestProgramBoth();
   void requestSlowTorsoProgram(float verticalSpeed, float height);
   void playActionPair(std::int32_t kind, std::int32_t playTimeMs, bool keep);
+  // An animation the machine asks for by its id (a blow of the hand weapon, the guard, the
+  // legs' part of a blow or of the leap attack), started from its beginning on its channel
+  // unless that channel plays it already. The torso holds it over the legs' idle and walk
+  // until it nears its end; the legs hold it until the next request for them.
+  void playTorsoAction(std::int32_t id);
+  void playLegsAction(std::int32_t id);
+  // The torso shows animation id as its action and has not yet neared its end.
+  bool isTorsoActionPlaying(std::int32_t id);
   // The crouched stance plays the torso's crouched cycle (11).
   void requestWalk(float speed, bool crouchedStance = false);
   void requestStrafe(float speed, bool crouchedStance = false);

@@ -365,7 +365,20 @@ bool CVadadLandingState::test(CFStateData*) {
 
 float CVadadLandingState::currentFallSpeed() const {
   const TPhysicalRecord& p = motion()->d_physical;
-  return -(p.currentSpeed * p.moveDirection.z);
+  // The record's speed is the distance of the last step; the threshold it is held against is
+  // a speed per second, so the step's distance is taken per second.
+  const float seconds = stepSeconds();
+  return seconds > 0.0f ? -(p.currentSpeed * p.moveDirection.z) / seconds : 0.0f;
+}
+
+float CVadadLandingState::fallDamage(const CMechData& r, float fallSpeed) {
+  const float unitsPerMetre = r.WorldUnitsPerMeter;
+  if (!(fallSpeed > unitsPerMetre * r.CrashingFallingVelocityDamageThreshold) || !(unitsPerMetre > 0.0f)) return 0.0f;
+  return std::trunc(r.CrashingFallingVelocityDamageModifier * fallSpeed / unitsPerMetre);
+}
+
+float CVadadLandingState::landingAllowance(const CMechData& r) {
+  return std::max(0.0f, std::trunc(r.CrashingFallingVelocityDamageModifier * r.CrashingFallingVelocityDamageThreshold));
 }
 
 bool CVadadLandingState::begin(CFStateData* data) {
@@ -402,10 +415,14 @@ bool CVadadLandingState::sharedDefault(CFStateData*) {
     timerMs = countDown(timerMs, frameMs());
     CVadadMotion* m = motion();
     const CMechData& r = m->record;
-    // The fall hurts once per landing, however long the lock-out lasts.
-    if (!damageDealt && fallSpeed > r.WorldUnitsPerMeter * r.CrashingFallingVelocityDamageThreshold) {
-      m->impactDamage = std::trunc(r.CrashingFallingVelocityDamageModifier * fallSpeed);
-      damageDealt = 1;
+    // The fall hurts once per landing, however long the lock-out lasts; the machine takes the
+    // pending fall damage in its own update.
+    if (!damageDealt) {
+      const float damage = fallDamage(r, fallSpeed);
+      if (damage > 0.0f) {
+        m->pendingFallDamage = damage;
+        damageDealt = 1;
+      }
     }
   } else if (controls().pressed28(input())) {
     return false;
@@ -461,6 +478,7 @@ bool CVadadLandingState::during(CFStateData* data) {
     a->rampTorso(frameMs(), CVadadMotionActuator::RAMP_PITCH);
   }
   const bool wasDown = touchedDown != 0;
+  m->justLanded = 0;
   if (nearGround()) {
     touchedDown = 1;
     m->requestAnim(7);
@@ -468,7 +486,13 @@ bool CVadadLandingState::during(CFStateData* data) {
     fallSpeed = currentFallSpeed();
   }
   launchSteering();
-  if (touchedDown && !wasDown) timeTheLockout();
+  if (touchedDown && !wasDown) {
+    // The step it touches down: the knocks of this frame's contacts are the landing's own,
+    // up to what a fall at the threshold would cost.
+    m->justLanded = 1;
+    m->landingAllowance = landingAllowance(m->record);
+    timeTheLockout();
+  }
   walkerWeaponControls(true);
   if (fromHover) {
     body.setForwardSpeed(targetForwardSpeed);
@@ -485,6 +509,7 @@ bool CVadadLandingState::end(CFStateData* data) {
   playSound(CVadadSfxRegistry::SFX_JUMP_LAND);
   startRumble(brain->landRumble);
   motion()->stopFlag = 0;
+  motion()->justLanded = 0;
   data->type = CFStateData::SELECT;
   return false;
 }

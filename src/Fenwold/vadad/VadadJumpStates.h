@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class CMechData;
+
 // Milliseconds from a mech data value: truncated, and held to 0..2^31-1 so that a huge,
 // negative or undefined value cannot overflow the timers (a value outside is reported).
 std::int32_t vadadMillisecondsFromData(double ms, const char* what);
@@ -116,7 +118,14 @@ class CVadadLandingState : public CVadadAirborneState {
   float targetForwardSpeed = 0.0f;
   std::uint8_t fromHover = 0;
   std::uint8_t damageDealt = 0;
-  float fallSpeed = 0.0f;
+  float fallSpeed = 0.0f;  // world units per second, downwards
+
+  // What a fall at this speed (world units per second) takes from the machine: nothing up to
+  // the mech data's threshold, else CrashingFallingVelocityDamageModifier per metre per
+  // second of the fall, truncated.
+  static float fallDamage(const CMechData& r, float fallSpeed);
+  // The impact damage a landing takes for free: that of a fall just at the threshold.
+  static float landingAllowance(const CMechData& r);
 
  private:
   float currentFallSpeed() const;

@@ -7,6 +7,7 @@
 #include "Fenwold/kinematics/Orientation.h"
 #include "Fenwold/vadad/Rumble.h"
 #include "Fenwold/lights/Shadow.h"
+#include "Fenwold/vadad/VadadAnimControl.h"
 #include "Fenwold/vadad/VadadAnimLink.h"
 #include "Fenwold/vadad/VadadBrain.h"
 #include "Fenwold/vadad/VadadSfxRegistry.h"
@@ -405,6 +406,25 @@ void CVadadMotion::updateAimPoints() {
 // --- animation ---
 
 bool CVadadMotion::requestAnim(std::int32_t id) { return animLink ? animLink->request(id) : false; }
+
+void CVadadMotion::requestAnimState(std::int32_t id) {
+  CVadadAnimControl* control = animLink ? animLink->control() : nullptr;
+  if (!control) return;
+  if (id == LEGS_ANIM_STATE)
+    control->playLegsAction(id);
+  else
+    control->playTorsoAction(id);
+}
+
+bool CVadadMotion::torsoPlays(std::int32_t id) const {
+  CVadadAnimControl* control = animLink ? animLink->control() : nullptr;
+  return control && control->isTorsoActionPlaying(id);
+}
+
+bool CVadadMotion::legsPlay(std::int32_t id) const {
+  CVadadAnimControl* control = animLink ? animLink->control() : nullptr;
+  return control && control->isPlaying(id, CVadadAnimControl::CHANNEL_LEGS);
+}
 
 void CVadadMotion::playLegsAnim(std::int32_t id) {
   if (d_pAnimInstance) d_pAnimInstance->playOnce(id);

@@ -126,6 +126,15 @@ class CVadadMotion : public CObjAnimInstance {
 
   // --- animation ---
   bool requestAnim(std::int32_t id);
+  // An animation state of the machine's own, beside the link's requests: the legs take
+  // LEGS_ANIM_STATE (their part of the third blow and of the leap attack), the torso every
+  // other id (the hand weapon's blows, the guard, the leap's swing).
+  static constexpr std::int32_t LEGS_ANIM_STATE = 9;
+  void requestAnimState(std::int32_t id);
+  // Whether the torso plays animation id as its action, short of the action's end.
+  bool torsoPlays(std::int32_t id) const;
+  // Whether the legs show animation id now.
+  bool legsPlay(std::int32_t id) const;
   void playLegsAnim(std::int32_t id);
   void blendLegsAnim(std::int32_t id);
   void playTorsoAnim(std::int32_t id, std::int32_t mode);
@@ -211,7 +220,8 @@ class CVadadMotion : public CObjAnimInstance {
   float impactDamage = 0.0f;
   // What a landing leaves for the machine's damage: the fall damage still to be taken, the
   // landed flag of the step it touched down and the impact damage a landing may take for
-  // free. Nothing sets them yet; the machine reads and clears them.
+  // free. The landing state sets them; the machine takes and clears the fall damage in its
+  // update and reads the other two after the frame's collisions.
   float pendingFallDamage = 0.0f;
   std::uint8_t justLanded = 0;
   float landingAllowance = 0.0f;

@@ -140,4 +140,6 @@ class CVadadMotionActuator {
   void moveBoostSound();
   void mechStep();
   void jetStep();
+  // The legs' and torso's animations of the actuation state, each update.
+  void requestOwnAnimations();
 };

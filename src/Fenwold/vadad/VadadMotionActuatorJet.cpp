@@ -72,7 +72,11 @@ void CVadadMotionActuator::startBoostEffects() {
       boostSound = sfx->play(CVadadSfxRegistry::SFX_JET_BOOST, motion->worldPos());
     }
   }
-  if (brain) brain->startVadadParticle(JET_BOOST_PARTICLE);
+  if (brain) {
+    // Each new boost shakes the pad from the start of its envelope.
+    brain->rumbles[CVadadBrain::JET_BOOST].start();
+    brain->startVadadParticle(JET_BOOST_PARTICLE);
+  }
 }
 
 void CVadadMotionActuator::moveBoostSound() {

@@ -530,29 +530,43 @@ TEST_F(VadadLandingTest, LockOutAfterTheChangeToWalkerFollowsTheHeldSpeedRange) 
   }
 }
 
-TEST_F(VadadLandingTest, FallDamageOnceAboveTheThreshold) {
+TEST_F(VadadLandingTest, FallDamageOnceAboveTheThresholdWithTheLandedFlagOnTouchdown) {
+  getProjData()->setFrameTime(20);
   struct Row {
     const char* what;
-    float fallSpeed;  // threshold 2 m/s x 8
-    float damage;
+    float fallSpeed;  // world units per second; the threshold is 2 m/s x 8
+    float damage;     // 1.5 per metre per second, truncated
   };
-  const Row rows[] = {{"hard landing", 20.5f, 30.0f}, {"at the threshold", 16.0f, 0.0f}, {"soft", 4.0f, 0.0f}};
+  const Row rows[] = {{"hard landing", 40.0f, 7.0f}, {"just past the threshold", 16.5f, 3.0f},
+                      {"just below it", 15.5f, 0.0f}, {"soft", 4.0f, 0.0f}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    hoverDown(Vector3{8.0f, 0.0f, 0.0f}, row.fallSpeed);
-    int dealt = 0;
+    // The motion record holds the distance of the last step.
+    hoverDown(Vector3{8.0f, 0.0f, 0.0f}, row.fallSpeed * 0.02f);
+    int dealt = 0, landed = 0;
+    auto observe = [&] {
+      if (motion->justLanded) {
+        ++landed;
+        EXPECT_TRUE(landing().touchedDown);
+        EXPECT_FLOAT_EQ(motion->landingAllowance, 3.0f);  // a fall at the threshold
+      }
+      if (motion->pendingFallDamage != 0.0f) {
+        ++dealt;
+        EXPECT_FLOAT_EQ(motion->pendingFallDamage, row.damage);
+      }
+      motion->pendingFallDamage = 0.0f;  // taken by the machine's damage each update
+    };
+    observe();  // the update that began the landing touched down already
     for (int i = 0; i < 5; ++i) {
-      motion->impactDamage = 0.0f;  // taken by the machine's damage each update
       main.update();
       ASSERT_EQ(current(), CVadadState::LANDING);
-      if (motion->impactDamage != 0.0f) {
-        ++dealt;
-        EXPECT_FLOAT_EQ(motion->impactDamage, row.damage);
-      }
+      observe();
     }
+    EXPECT_EQ(landed, 1);
     EXPECT_EQ(dealt, row.damage != 0.0f ? 1 : 0);
     landing().timerMs = -1;
     main.update();
+    EXPECT_EQ(motion->justLanded, 0);
   }
 }
 

@@ -1,11 +1,15 @@
 // The player machine's motion actuator: boost, air brake, hover fuel and ramps against an
 // independent Python model over a long random script; the self-right timer's inputs; the
-// step the update runs for the actuation state.
+// boost's rumble; the step the update runs and the animations it asks for by actuation state.
+#include "ScriptedAnimChannel.h"
 #include "VadadMotionFixture.h"
 
 #include "Audio/AudioManager.h"
 #include "Fenwold/flow/InputMap.h"
+#include "Fenwold/vadad/VadadAnimControl.h"
+#include "Fenwold/vadad/VadadAnimLink.h"
 #include "Fenwold/vadad/VadadMotionActuator.h"
+#include "Fenwold/vadad/weapons/VadadWeaponMachine.h"
 #include "Fenwold/vadad/VadadSfxRegistry.h"
 #include "platform/dsound/DSoundControl.h"
 #include "platform/win32/Win32Clock.h"
@@ -15,9 +19,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -254,6 +260,39 @@ TEST_F(VadadMotionActuatorTest, APressStartsTheBoostSoundOrRewindsTheOneStillPla
   platform::setClock(nullptr);
 }
 
+TEST_F(VadadMotionActuatorTest, EachNewBoostRestartsTheJetBoostRumble) {
+  CRumbleEffect& rumble = brain.rumbles[CVadadBrain::JET_BOOST];
+  motion->inertiaMovement.setPitch(0.0f);
+  std::uint32_t now = 0;
+  auto step = [&](std::uint32_t bits) {
+    now += 33;
+    getProjData()->setTime(now);
+    hold(bits);
+    actuator.planeControls();
+  };
+  auto playedOn = [&] { rumble.left.elapsed = rumble.right.elapsed = 400; };
+  ASSERT_EQ(rumble.left.elapsed, RUMBLE_IDLE_ELAPSED);
+  step(BOOST);
+  EXPECT_EQ(rumble.left.elapsed, 0);
+  EXPECT_EQ(rumble.right.elapsed, 0);
+  playedOn();
+  step(BOOST);  // held: the same boost, the envelope plays on
+  EXPECT_EQ(rumble.left.elapsed, 400);
+  step(0);
+  step(BOOST);  // a new press: from the start again
+  EXPECT_EQ(rumble.left.elapsed, 0);
+  EXPECT_EQ(rumble.right.elapsed, 0);
+
+  // A dry meter cuts the boost; held on, nothing restarts until the meter allows it again.
+  actuator.boostMeter.m_value = 5.0f;
+  step(BOOST);
+  EXPECT_EQ(actuator.boostActive, 0);
+  playedOn();
+  step(BOOST);
+  EXPECT_EQ(actuator.boostActive, 0);
+  EXPECT_EQ(rumble.left.elapsed, 400);
+}
+
 TEST_F(VadadMotionActuatorTest, ZeroTimesAndCostsGiveNoRate) {
   // The mech data may give 0: no rate at all, never an infinite or NaN one.
   CMechData& r = motion->record;
@@ -341,6 +380,77 @@ TEST_F(VadadMotionActuatorTest, TheUpdateRunsTheStepOfItsStateOnlyWithAModel) {
   actuator.actuationState = 5;
   actuator.update();
   EXPECT_EQ(motion->worldPos().x, held.x);
+}
+
+TEST_F(VadadMotionActuatorTest, TheUpdateAsksForTheAnimationsOfItsState) {
+  ScriptedAnimChannel legs, torso;
+  legs.show(0);
+  torso.show(0);
+  std::unique_ptr<CVadadAnimLink> link;
+  {
+    testing_support::AssertCapture noScripts;  // the channels here run no anim-state script
+    link = std::make_unique<CVadadAnimLink>(motion, static_cast<CAnimAccess*>(&torso), static_cast<CAnimAccess*>(&legs),
+                                            &CVadadMotion::animEventCallback);
+  }
+  CVadadAnimControl& control = *link->control();
+  CVadadAnimLink* own = motion->animLink;  // over the motion object's empty instances
+  motion->animLink = link.get();
+  StillLegs model;
+  motion->d_pAnimInstance = &model;
+  standAt(Vector3{20000.0f, 20000.0f, 3000.0f});
+  auto fresh = [&] {
+    legs.calls.clear();
+    torso.calls.clear();
+  };
+
+  // Standing: the idle pose.
+  actuator.enterIdle();
+  fresh();
+  actuator.update();
+  EXPECT_EQ(legs.ids("blend"), std::vector<std::int32_t>{0});
+
+  // A third blow of the hand weapon, asked for as the weapon set asks: the torso swings it
+  // (not a change into the jet), standing waits for it and the legs join in, once.
+  CVadadBrainWeaponMachine weaponMachine(&brain);
+  weaponMachine.requestMeleeAnimation(6, false);
+  EXPECT_EQ(torso.ids("play"), std::vector<std::int32_t>{6});
+  EXPECT_NE(control.requestCode, CVadadAnimControl::REQUEST_TO_PLANE);
+  torso.show(6);
+  fresh();
+  actuator.update();
+  EXPECT_EQ(legs.ids("play"), std::vector<std::int32_t>{9});
+  EXPECT_TRUE(legs.ids("blend").empty());
+  legs.show(9);
+  fresh();
+  weaponMachine.requestMeleeAnimation(6, false);  // asked again each update: it plays on
+  weaponMachine.requestMeleeAnimation(7, true);   // the pause between blows asks for nothing
+  actuator.update();
+  EXPECT_TRUE(torso.ids("play").empty());
+  EXPECT_TRUE(legs.ids("play").empty());
+
+  // The blow over, standing takes the legs back.
+  torso.show(6, 0.96f);
+  fresh();
+  actuator.update();
+  EXPECT_EQ(legs.ids("blend"), std::vector<std::int32_t>{0});
+
+  // The leap attack: the legs' and the torso's part, both over its animation time.
+  motion->record.MeleeJumpAttackAnimationDuration = 600;
+  actuator.enterLeapAttack();
+  fresh();
+  actuator.update();
+  EXPECT_TRUE(legs.called("playtime 9 600"));
+  EXPECT_TRUE(torso.called("playtime 10 600"));
+  EXPECT_EQ(legs.ids("play"), std::vector<std::int32_t>{9});
+  EXPECT_EQ(torso.ids("play"), std::vector<std::int32_t>{10});
+
+  // The guard: raised on the torso.
+  actuator.enterGuard();
+  fresh();
+  actuator.update();
+  EXPECT_EQ(torso.ids("play"), std::vector<std::int32_t>{12});
+
+  motion->animLink = own;
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ class MeleeWeapon : public CLocalGameObject {
   void update(std::int32_t elapsedMs, const Vector3& hand, const Vector3& tip, bool held);
 
   std::uint32_t owner = 0;
-  // What one touch of the blade takes from a player machine (0 until a weapon file gives it).
+  // What one touch of the blade takes from a player machine: the weapon set gives it the
+  // impact damage of its hand weapon's file (0 while it has none).
   std::int32_t damage = 0;
   CMeleeAttackSequencer sequencer;
   // Set by the weapon set while the melee weapon is in hand.

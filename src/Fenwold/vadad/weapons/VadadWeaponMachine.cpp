@@ -102,8 +102,11 @@ void CVadadBrainWeaponMachine::raiseAnimationEvent(std::int32_t id) {
   if (brain && brain->motion) brain->motion->requestAnim(id);
 }
 
-void CVadadBrainWeaponMachine::requestMeleeAnimation(std::int32_t state, bool) {
-  if (brain && brain->motion) brain->motion->requestAnim(state);
+void CVadadBrainWeaponMachine::requestMeleeAnimation(std::int32_t state, bool hold) {
+  // The blows are animation states of their own, not the link's requests (whose numbers
+  // mean the walk, the changes to jet and back, the hover); between blows (hold) the torso
+  // plays its last one out.
+  if (!hold && brain && brain->motion) brain->motion->requestAnimState(state);
 }
 
 void CVadadBrainWeaponMachine::startSecondaryWeaponAction() {

@@ -74,7 +74,8 @@ class CVadadWeaponMachine {
 
   // --- the motion object ---
   virtual void raiseAnimationEvent(std::int32_t id) = 0;
-  // A melee animation state; restart asks to play it again when it already runs.
+  // A melee animation state (a blow, or with hold the pause between blows); a blow already
+  // shown plays on.
   virtual void requestMeleeAnimation(std::int32_t state, bool hold) = 0;
   virtual void startSecondaryWeaponAction() = 0;
   // The fire callback of the mech weapons: the recoil's value and flag.

@@ -15,6 +15,7 @@
 #include "utility/SimpleList.h"
 #include "utility/blockFile.h"
 #include "weapons/WeaponDesc.h"
+#include "weapons/WeaponElementDef.h"
 
 #include <algorithm>
 #include <vector>
@@ -69,6 +70,16 @@ std::int32_t secondaryAmmunition(bool plane) {
 void applySecondaryAmmunition(WeaponDesc* weapon, bool plane) {
   const std::int32_t shots = secondaryAmmunition(plane);
   if (weapon && shots > 0) weapon->setShotsPerMagazine(shots);
+}
+
+// What one touch of the blade takes: the impact damage its weapon file gives the hand
+// weapon's first element, per logic step as an uncharged shot of that element deals it.
+// 0 without a hand weapon.
+std::int32_t bladeDamage(const CVadadWeaponList& list) {
+  if (list.meleeIndex < 0 || list.meleeIndex >= list.count) return 0;
+  const WeaponDesc* weapon = list.weapons[list.meleeIndex];
+  const WeaponElementDef* element = weapon ? weapon->getElement(0) : nullptr;
+  return element ? static_cast<std::int32_t>(element->damage.ImpactDamage) : 0;
 }
 
 }  // namespace
@@ -205,8 +216,9 @@ void CVadadWeaponSet::loadWeapons() {
   MeleeWeapon* melee = nullptr;
   if (!acquireMeleeObject(meleeObject, &melee)) {
     ASSERT_TEXT(false, "ret");
-  } else if (pose.mechData) {
-    melee->setTimings(*pose.mechData);
+  } else {
+    if (pose.mechData) melee->setTimings(*pose.mechData);
+    melee->damage = bladeDamage(mechList);
   }
   debugPrintf(0xFFFFFFFF, "end load weapons\n");
   blocks.deleteAllItems();
@@ -247,8 +259,9 @@ void CVadadWeaponSet::reloadWeaponLists() {
   MeleeWeapon* melee = nullptr;
   if (!acquireMeleeObject(meleeObject, &melee)) {
     ASSERT_TEXT(false, "ret");
-  } else if (pose.mechData) {
-    melee->setTimings(*pose.mechData);
+  } else {
+    if (pose.mechData) melee->setTimings(*pose.mechData);
+    melee->damage = bladeDamage(mechList);
   }
   planeList.reloadWeaponsFromBlock(project->playerWeaponsBlock(true), "PlaneWeapon", args);
 
