@@ -2,6 +2,8 @@
 #include "Fenwold/flow/GameLogic.h"
 
 #include "GameManagement/GameObjectManager.h"
+#include "ai/Animal.h"
+#include "ai/ObjAnim.h"
 #include "global/DebugText.h"
 
 namespace {
@@ -43,12 +45,15 @@ std::int32_t CPlayViewState::update(std::intptr_t input, std::intptr_t context) 
     if (handle != 0 && logic->theObjectManager && logic->theObjectManager->acquireResource(handle, &resource)) {
       ASSERTMSG(resource, "pResource");
       if (auto* machine = static_cast<CGameObject*>(resource)) {
-        // The rig looks at the machine and stands behind it along its heading; until the
-        // machine gives its own look point, a point one unit ahead of it stands for that.
-        Vector3 position, direction(1.0f, 0.0f, 0.0f);
+        // The rig looks at the machine and stands behind it along its facing (not its travel:
+        // a machine walking backwards keeps the rig behind it); until the machine gives its
+        // own look point, a point one unit ahead of it stands for that.
+        Vector3 position, facing(1.0f, 0.0f, 0.0f);
         machine->GetCurrentPosition(position);
-        machine->GetCurrentDirection(direction);
-        player.cameraRig.setAnchorPoints(position, position + direction);
+        const auto* animal = dynamic_cast<const CAnimal*>(machine);
+        if (animal && animal->motion()) facing = animal->motion()->d_physical.forward;
+        else machine->GetCurrentDirection(facing);
+        player.cameraRig.setAnchorPoints(position, position + facing);
       }
     }
     player.cameraRig.m_step = proj->getFrameTime();

@@ -103,6 +103,20 @@ bool AnimalVadad::isTrackable() {
   return s != CVadadMotionActuator::ROLL && s != CVadadMotionActuator::CLIMB && s != CVadadMotionActuator::DIVE;
 }
 
+bool AnimalVadad::GetCurrentDirection(Vector3& out) {
+  const CObjAnimInstance* m = motion();
+  if (!m) return false;
+  out = m->d_physical.moveDirection;
+  return true;
+}
+
+bool AnimalVadad::GetCurrentSpeed(float& out) {
+  const CObjAnimInstance* m = motion();
+  if (!m) return false;
+  out = m->d_physical.currentSpeed;
+  return true;
+}
+
 bool AnimalVadad::areWeaponsFull() const {
   const CVadadBrain* b = brain();
   return b && b->d_pWeaponSet && b->d_pWeaponSet->areWeaponsFull();

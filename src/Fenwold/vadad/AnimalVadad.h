@@ -93,6 +93,11 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   bool isDead() override;
   // Alive and not manoeuvring (a roll, climb or dive): homing shots lose a manoeuvring machine.
   bool isTrackable() override;
+  // The machine's travel (direction of motion and distance per logic step), not its facing:
+  // what aimers lead and what a landing's fall speed is read from. Walking backwards travels
+  // against the facing; standing still the direction is the facing.
+  bool GetCurrentDirection(Vector3& out) override;
+  bool GetCurrentSpeed(float& out) override;
 
   // --- what others read ---
   CVadadBrain* brain() const;
