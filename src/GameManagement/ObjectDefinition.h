@@ -16,3 +16,8 @@ struct TObjectDefinition {
   // Compares over at most 96 characters, as every lookup by name does.
   bool nameMatches(const char* other) const;
 };
+
+// The one rule for definition names (instantiation-script class names, model and effect
+// names): at most 96 characters, ASCII letters without regard to case, so a script's
+// "filter_death" finds "Filter_Death" whichever manager is asked.
+bool definitionNamesMatch(const char* a, const char* b);

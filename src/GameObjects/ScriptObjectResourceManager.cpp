@@ -8,8 +8,6 @@
 #include "GameObjects/ScriptPositionalObjects.h"
 #include "utility/Assert.h"
 
-#include <strings.h>
-
 CGameMemoryManager* scriptObjectMemoryManager = nullptr;
 
 namespace {
@@ -166,7 +164,7 @@ TObjectDefinition* CScriptObjectResourceManager::getDefinition(TObjectDefinition
 bool CScriptObjectResourceManager::getTypeIdByName(const char* name, std::uint32_t* outTypeId) {
   if (!name) return false;
   for (const TScriptDefinition& definition : DEFINITIONS) {
-    if (strncasecmp(name, definition.name, OBJECT_DEFINITION_NAME_SIZE) == 0) {
+    if (definitionNamesMatch(name, definition.name)) {
       *outTypeId = definition.typeId;
       return true;
     }

@@ -3,6 +3,7 @@
 #include "ai/VisMgr.h"
 #include "ai/WorldMgr.h"
 
+#include "D3DCore8/D3DCore.h"
 #include "R3Adudez/ModelInst.h"
 #include "R3Adudez/SceneCore.h"
 #include "global/ProjectData.h"
@@ -15,6 +16,22 @@ namespace {
 
 // Far enough for the dome and the sky objects around any eye.
 constexpr float SKY_FAR_CLIP = 800000.0f;
+// The aspect setting that lets the viewport's own shape decide.
+constexpr std::int32_t AUTOMATIC_ASPECT = 6;
+
+// The sky's projection: the picture's aspect (the setting's, or the viewport's shape when
+// automatic) over the view's near-plane height, out to the sky's far clip. Without it a
+// view whose projection another viewport or screen left behind would stretch the dome.
+void setSkyProjection() {
+  const CGlobal* proj = getProjData();
+  const float aspect = proj->aspectCode == AUTOMATIC_ASPECT
+                           ? GetViewportAspect(static_cast<std::uint32_t>(proj->displayType), D3DCore.LastViewPort.Width,
+                                               D3DCore.LastViewPort.Height)
+                           : GetAspectRatioValue(static_cast<std::uint32_t>(proj->aspectCode));
+  // No view set up yet (nothing drawn before): only the far clip is the sky's.
+  if (Scene.nearZ <= 0.0f || Scene.viewHeight <= 0.0f || !(aspect > 0.0f)) return SetFarPlane(SKY_FAR_CLIP);
+  SetProjection(Scene.nearZ, SKY_FAR_CLIP, aspect * Scene.viewHeight, Scene.viewHeight);
+}
 
 CVisMgr* visMgr() {
   CWorldMgr* world = getWorldMgr();
@@ -84,7 +101,7 @@ void CSky::drawSkyObjects(const Vector3& eyePos, std::int32_t afterclouds) {
 void CSky::drawSkyDome() {
   fogOff();
   const Vector3 at = eye();
-  SetFarPlane(SKY_FAR_CLIP);
+  setSkyProjection();
   drawLayer(d_dome.pModelInst, at, 0.0f, d_domeRPM);
   drawSkyObjects(at, 0);
   SetFarPlane(getProjData()->farDistance);
@@ -93,7 +110,7 @@ void CSky::drawSkyDome() {
 void CSky::drawSkyLayers(bool onlyBelowClouds) {
   if (CVisMgr* vis = visMgr()) vis->applyCloudFog();
   const Vector3 at = eye();
-  SetFarPlane(SKY_FAR_CLIP);
+  setSkyProjection();
   if (d_rim.pModelInst) {
     d_rim.pModelInst->transform.translation.set(at.x, at.y, d_cloudHeight);
     d_rim.pModelInst->Render();

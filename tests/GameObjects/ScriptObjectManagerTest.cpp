@@ -59,6 +59,16 @@ TEST(ScriptObjectManager, DefinitionsAreTheTwentyTwoNamesMatchedWithoutRegardToC
   ASSERT_NE(filter, nullptr);
   EXPECT_EQ(filter->GetType(), M::SCRIPT_TYPE_FILTER);
   EXPECT_STREQ(filter->getTypeName(), "ScriptTypeFilter");
+  // The object manager finds the script's class the same way: a block named in other letter
+  // case is made, not reported as an unknown class.
+  std::uint32_t viaObjects = 0;
+  EXPECT_TRUE(level.manager->getTypeIdByName("stopgo_OBJ", &viaObjects));
+  EXPECT_EQ(viaObjects, M::SCRIPT_STOPGO);
+  ASSERT_TRUE(level.load("filter_death\n{\n\tinstancename\tlower\n\tInput_Default\t1\n\tInput_OnOn\t0\n"
+                         "\tInput_OnOff\t0\n\tOnDeath\n\t{\n\t\tnum_array_items\t0\n\t}\n}\n"));
+  CGameObject* lower = level.find("lower");
+  ASSERT_NE(lower, nullptr);
+  EXPECT_EQ(lower->GetType(), M::SCRIPT_TYPE_FILTER);
 }
 
 TEST(ScriptObjectManager, TheSixHundredAndFirstObjectIsRefused) {

@@ -383,11 +383,13 @@ TEST_F(WaterTest, TheObjectManagerMakesTheWaterFromItsBlockByName) {
 namespace water_test {
 namespace {
 
-// The sample world's pond, from the assembled game folder: it loads cleanly, its shape holds
-// exactly the rows' wet tiles, and a shot in its middle splashes there.
+// The sample world's pond, from the assembled game folder: its block is one of the level's
+// instantiation script (no file of its own), it loads cleanly, its shape holds exactly the
+// rows' wet tiles, and a shot in its middle splashes there.
 TEST_F(WaterTest, TheSampleWorldsPondLoadsAndSplashes) {
   const std::string game = QUARNEL_GAME_FOLDER;
-  const char* const files[] = {"data/sampleworld/vale/water.txt", "data/sampleworld/vale/water.mtl",
+  EXPECT_FALSE(std::ifstream(game + "/data/sampleworld/vale/water.txt"));
+  const char* const files[] = {"data/sampleworld/vale/instancescript1.txt", "data/sampleworld/vale/water.mtl",
                                "data/sampleworld/vale/water.tga", "data/sounds/water/splash_small.wav",
                                "data/sounds/water/splash_medium.wav", "data/sounds/water/splash_large.wav",
                                "data/sounds/water/ripple.wav", "data/particles/splash_small.ps_",
@@ -400,7 +402,16 @@ TEST_F(WaterTest, TheSampleWorldsPondLoadsAndSplashes) {
     bytes << in.rdbuf();
     dir.writeFile(file, bytes.str());
   }
-  const std::string text = dir.readFile("data/sampleworld/vale/water.txt");
+  // The script's top-level blocks close with a brace at the start of a line (line ends
+  // made plain first: the script has CR LF).
+  std::string script = dir.readFile("data/sampleworld/vale/instancescript1.txt");
+  script.erase(std::remove(script.begin(), script.end(), '\r'), script.end());
+  const std::size_t from = script.find("\nWater\n{\n");
+  ASSERT_NE(from, std::string::npos);
+  const std::size_t to = script.find("\n}\n", from + 1);
+  ASSERT_NE(to, std::string::npos);
+  const std::string text = script.substr(from + 1, to + 3 - (from + 1));
+  EXPECT_EQ(script.find("\nWater\n{\n", to), std::string::npos);  // one pond
   testing_support::AssertCapture asserts;
   CWater* pond = load(text);
   ASSERT_NE(pond, nullptr);

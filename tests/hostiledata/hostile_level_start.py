@@ -53,7 +53,6 @@ FILES = [
     (LEVEL + "trees.cgn", False),                              # tree clumps
     (LEVEL + "water.mtl", False),                              # a material
     (LEVEL + "water.tga", False),                              # a texture
-    (LEVEL + "water.txt", False),                              # the water surface
     ("data/sampleworld/units/infantry.txt", False),            # a unit definition
     ("data/anims/infantry.txt", False),                        # an animation script
     ("data/models/infantry/walk.txt", False),                  # a flip animation

@@ -592,6 +592,36 @@ TEST_P(SampleWorldTest, WorldManagerLoadsTheLevelInTwoPartsRestartsAndUnloadsIt)
     }
     world->d_sky.d_farRimIndex = -1;
     getProjData()->farRimSky = 1;
+    // Both passes leave the view with the picture's aspect (the setting's, or the viewport's
+    // shape when automatic) whatever projection came before, and the game's own far clip.
+    CGlobal* proj = getProjData();
+    const std::int32_t aspectCode = proj->aspectCode;
+    const float nearHeight = Scene.viewHeight, nearZ = Scene.nearZ;
+    const struct {
+      std::int32_t code;
+      float aspect;
+    } aspects[] = {{2, GetAspectRatioValue(2)},
+                   {5, GetAspectRatioValue(5)},
+                   {6, GetViewportAspect(static_cast<std::uint32_t>(proj->displayType), D3DCore.LastViewPort.Width,
+                                         D3DCore.LastViewPort.Height)}};
+    for (const auto& a : aspects) {
+      proj->aspectCode = a.code;
+      for (bool layers : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "aspect setting " << a.code << (layers ? ", layers" : ", dome"));
+        SetProjection(nearZ, proj->farDistance, nearHeight, nearHeight);  // a square view before
+        const auto loadingScreen = D3DCore.Loading.LoadingScreenOn;
+        D3DCore.Loading.LoadingScreenOn = 0;
+        D3DCore.BeginScene(true, false);
+        layers ? world->d_sky.drawSkyLayers(false) : world->d_sky.drawSkyDome();
+        D3DCore.EndScene(true);
+        D3DCore.Present(false);
+        D3DCore.Loading.LoadingScreenOn = loadingScreen;
+        EXPECT_NEAR(Scene.viewWidth / Scene.viewHeight, a.aspect, 1e-5f);
+        EXPECT_FLOAT_EQ(Scene.viewHeight, nearHeight);
+        EXPECT_FLOAT_EQ(Scene.farZ, proj->farDistance);
+      }
+    }
+    proj->aspectCode = aspectCode;
   }
   // On EGL the dome fills the sky of a picture taken from above the vale.
   if (egl) {

@@ -1,6 +1,6 @@
-"""The vale's pond: the water object's block data\\sampleworld\\vale\\water.txt (a "Water"
-block of the instantiation-script format: 12 x 8 tiles of 50 whose Tile_Mask rows draw an
-irregular pond, three layers, every splash set), its see-through material and rippled
+"""The vale's pond: the water object's "Water" block, which the level's instantiation script
+(levelscript.py) holds like every other object's (12 x 8 tiles of 50 whose Tile_Mask rows draw
+an irregular pond, three layers, every splash set), its see-through material and rippled
 texture, the splash and wading sounds under data\\sounds\\water\\ and the splash and ripple
 effects data\\particles\\splash_small.ps_ ... ripple.ps_ (loaded by name when the block names
 them)."""
@@ -143,7 +143,6 @@ def river_material():
 
 
 def add(out):
-    out.text(LEVEL + "water.txt", block(), elements=1)
     out.text(LEVEL + "water.mtl", river_material())
     out.picture(LEVEL + "water.tga", 32, tga.textured(32, (200, 220, 235), (40, 30, 20), 0x57415452))
     sounds = (("splash_small", splash_sound(0.25, 0x53504C31, 96)), ("splash_medium", splash_sound(0.45, 0x53504C32, 64)),

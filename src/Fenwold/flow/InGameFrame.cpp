@@ -29,6 +29,7 @@
 #include "MatCore8/MatCore.h"
 #include "WinCore/WinCore.h"
 #include "ai/AmbientSounds.h"
+#include "ai/Events.h"
 #include "ai/VisMgr.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
@@ -266,6 +267,8 @@ void logicStep(CGlobal* proj) {
   if (running) {
     if (CWorldMgr* world = proj->peekWorldMgr()) {
       world->update();
+      // The level script's timers, stop objects and other polled connections fire here.
+      CEvents::updateTimed();
       if (!g_frame.lightEffectsTimed) {
         g_frame.lastLightEffectsTime = proj->getTime();
         g_frame.lightEffectsTimed = true;

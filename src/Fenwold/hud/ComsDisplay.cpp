@@ -8,6 +8,7 @@
 #include "utility/Log.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -112,6 +113,16 @@ bool vitalInterruptStep(ComsManagerState& m) {
   return false;
 }
 
+// QUARNEL_TRACE: what the main channel put on the message bar and which speech it started,
+// so that a run can tell when a radio message reached the player.
+void traceMainMessage(const ComsDisplay& d) {
+  if (!traceEnabled()) return;
+  std::string shown;
+  if (d.bar->isActive())
+    for (char16_t c : d.mainMessage.text) shown += static_cast<char>(c < 0x80 ? c : '?');
+  trace("coms: bar \"%s\" speech \"%s\" stream %d", shown.c_str(), d.mainMessage.samplePath, d.mainStream);
+}
+
 void serveMainChannel(ComsManagerState& m, std::deque<ComsMessage>& queue) {
   ComsDisplay& d = m.display;
   CAudioManager* a = comsAudio();
@@ -139,6 +150,7 @@ void serveMainChannel(ComsManagerState& m, std::deque<ComsMessage>& queue) {
   }
   if (canStream(d.mainMessage)) d.mainStream = openSpeech(d.mainMessage);
   debugPrintf(COMS_DEBUG, "COMS: start handle %d\n", d.mainStream);
+  traceMainMessage(d);
 }
 
 void serveVitalQueue(ComsManagerState& m) {

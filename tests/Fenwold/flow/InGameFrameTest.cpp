@@ -10,7 +10,9 @@
 #include "Fenwold/flow/InGameDebug.h"
 #include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/flow/SettingsFiles.h"
+#include "Fenwold/hud/ComsManager.h"
 #include "GameManagement/GameObjectManager.h"
+#include "GameObjects/ScriptMissionObjects.h"
 #include "LevelLoadFixture.h"
 #include "WinCore/WinCore.h"
 #include "platform/win32/Win32Clock.h"
@@ -79,6 +81,30 @@ TEST_F(InGameFrameTest, CatchUpRunsAtMostThreeStepsAndDropsTheRest) {
   EXPECT_EQ(inGameFrameState().stepsRun, 3u);
   EXPECT_EQ(proj->getGameLogic()->logicTime, logicTime);
   EXPECT_EQ(inGameFrameState().passesRendered, 2u);
+}
+
+// The level script's timed connections fire from the frame's steps: the timer three seconds
+// in sends the radio message (the coms' main channel takes it), and nothing goes before.
+TEST_F(InGameFrameTest, TheLevelScriptsTimerSendsTheRadioMessageThreeSecondsIn) {
+  proj->variableUpdate = 1;
+  proj->variableUpdateTime = 33;
+  moduleSettings().skipFrames = 16;  // the steps matter here, not the pictures
+  feLink().Subtitles = 1;
+  auto* radio = dynamic_cast<CScriptMssg*>(proj->getGameLogic()->theObjectManager->findInNameTable("vale radio"));
+  ASSERT_NE(radio, nullptr);
+  const std::uint32_t start = proj->getTime();
+  auto playUntil = [&](std::uint32_t ms) {
+    while (proj->getTime() - start < ms) {
+      clock.advance(33);
+      ASSERT_TRUE(InGameFrame());
+    }
+  };
+  playUntil(2800);
+  EXPECT_EQ(radio->d_played, 0);
+  EXPECT_FALSE(comsState().mainBusy);
+  playUntil(3600);
+  EXPECT_EQ(radio->d_played, 1);
+  EXPECT_TRUE(comsState().mainBusy);
 }
 
 TEST_F(InGameFrameTest, SkipFramesRendersEveryThirdPassWhileDumpingShootsEveryPass) {

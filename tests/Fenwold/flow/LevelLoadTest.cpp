@@ -9,6 +9,7 @@
 #include "LevelLoadFixture.h"
 
 #include "GameManagement/GameObjectManager.h"
+#include "GameObjects/Water.h"
 #include "Profiler/Profiler.h"
 #include "ai/VisMgr.h"
 #include "ai/WorldMgr.h"
@@ -35,6 +36,11 @@ TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
                            0x04000000u, 0x06000000u, 0x05000000u, 0x84000000u, 0x07000000u})
     EXPECT_NE(objects->getResourceManager(id), nullptr) << std::hex << id;
   EXPECT_NE(objects->findInNameTable("vale test drop"), nullptr);
+  // The pond comes from the script's Water block through the classes start-up registers.
+  auto* pond = dynamic_cast<CWater*>(objects->findInNameTable("pond"));
+  ASSERT_NE(pond, nullptr);
+  EXPECT_EQ(pond->numLayers, 3);
+  EXPECT_NE(pond->surfaceDisplayList, nullptr);
   CWorldMgr* world = proj->peekWorldMgr();
   ASSERT_NE(world, nullptr);
   EXPECT_TRUE(world->d_playerActive);
