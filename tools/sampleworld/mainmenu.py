@@ -332,14 +332,16 @@ def armoury():
                       ["Weapon %d%s" % (g, "ab"[w]) for w in range(GROUP_WEAPONS)] + ["None"]),
             indirector("Armoury%dValue" % g, weapons + 1),
             indirector("Armoury%dSave" % g, GROUP_WEAPONS + 1),
-            weapon_icon("Armoury%dIcon" % g, "410, %d, 434, %d" % (top, top + 24),
-                        [(g - 1) * GROUP_WEAPONS + w for w in range(GROUP_WEAPONS)]),
+
             button("Armoury%dButton" % g, Left="Dec(Armoury%dChoice)" % g, Right="Inc(Armoury%dChoice)" % g,
                    Up="Goto(Armoury%dButton)" % (g - 1 if g > 1 else WEAPON_GROUPS),
                    Down="Goto(Armoury%dButton)" % (g + 1 if g < WEAPON_GROUPS else 1), Press="Goto(LaunchButton)",
                    Select=mark_select(marks, "Armoury%dButton" % g)),
             button("Armoury%dEntry" % g, Select="Goto(Armoury%dButton)" % g),
+            # The icon's frame, then the icon of the group's chosen weapon over it.
             picture("Armoury%dImage" % g, "404, %d, 440, %d" % (top - 2, top + 26)),
+            weapon_icon("Armoury%dIcon" % g, "410, %d, 434, %d" % (top, top + 24),
+                        [(g - 1) * GROUP_WEAPONS + w for w in range(GROUP_WEAPONS)]),
         ]
     elements = look("Armoury") + [
         text("label_launch", "420, 380, 600, 406", "Return: launch"),

@@ -35,7 +35,7 @@ def weapon_icons(weapons):
                 px.append((200, 60, 50, 255) if cross or edge else (30, 30, 36, 220))
             elif i < weapons:
                 group, second = i // 2, i % 2
-                hue = ((group * 97) % 200 + 55, (group * 53) % 180 + 60, (group * 31) % 160 + 80)
+                hue = ((group * 97) % 120 + 135, (group * 53) % 120 + 135, (group * 31) % 120 + 135)
                 length = 6 + (group % 5) * 2 + second * 2
                 barrel = cell // 2 - 2 <= cy <= cell // 2 + 1 and 2 <= cx <= 2 + length
                 grip = cell // 2 + 1 <= cy <= cell - 4 and 3 <= cx <= 5
