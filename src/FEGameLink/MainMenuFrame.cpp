@@ -169,7 +169,10 @@ std::int32_t CFEGameLink::UpdateMainMenu(CFrontEnd* engine, bool present) {
     OnOptionsMessage(engine, m);
   }
   if (leave) {
-    if (Semi.CurrentGame.NextMission == Semi.TotalMissions) return 8;
+    // The campaign's end plays only on the way into a campaign game: a multiplayer match
+    // (the Save screen's game type) started after the last mission is still a match.
+    const bool multiplayer = MainState(engine, "Save", "GameType", 0) != 0;
+    if (Semi.CurrentGame.NextMission == Semi.TotalMissions && !multiplayer) return 8;
     LeaveFrontEnd(engine);
     if (DoorsFE.IsInitialised()) DoorsFE.Unload();
     return 2;

@@ -291,10 +291,13 @@ TEST_F(MainMenuRoadTest, TheAudioAndAdvancedPagesApplyAndStoreEachChange) {
 }
 
 // The main menu's Multiplayer row leads to a page where three players start a deathmatch in
-// the vale: the settings the level reads say so; the next campaign mission is single-player
-// again.
+// the vale, also after the campaign's last mission (no ending plays): the settings the level
+// reads say so; the next campaign mission is single-player again.
 TEST_F(MainMenuRoadTest, TheMultiplayerPageStartsASplitScreenMatchAndTheCampaignStaysSinglePlayer) {
   ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  // A finished campaign: the next mission lies past the last, yet a match is no campaign end.
+  link->Semi.CurrentGame.TotalMissionsCompleted = link->Semi.TotalMissions;
+  link->Semi.CurrentGame.NextMission = link->Semi.TotalMissions;
   ASSERT_TRUE(open("MainMenu")) << screenName();
   press(DIK_DOWN);
   press(DIK_RETURN);
@@ -323,6 +326,8 @@ TEST_F(MainMenuRoadTest, TheMultiplayerPageStartsASplitScreenMatchAndTheCampaign
   ASSERT_TRUE(levelBlock->parseString("currentlevelpath", level, sizeof level));
   EXPECT_STREQ(level, "data\\sampleworld\\vale\\");
 
+  link->Semi.CurrentGame.TotalMissionsCompleted = 0;
+  link->Semi.CurrentGame.NextMission = 0;
   ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
   ASSERT_TRUE(open("MainMenu")) << screenName();
   press(DIK_RETURN);  // Main game
