@@ -210,7 +210,12 @@ class CFEGameLink {
   // rolling one, the missile allowance of the mission about to start.
   void StartDemoGame(CFrontEnd* engine, const FEGameMessage& message, bool rolling);
   bool ChooseAutoPackLevel(CFrontEnd* engine);
+  // The end of a rolling demo: the player's style-2 keys and style index come back and the
+  // bindings follow them. Nothing happens when no rolling demo runs.
+  void EndRollingDemo();
+  // The player's own style-2 keys and style index while a rolling demo plays with its own.
   std::uint32_t SavedDemoKeyTable[2][18] = {};
+  std::int32_t SavedDemoStyleIdx = 0;
   // Stores the weapon choices and the settings and unloads the script before a mission.
   void LeaveFrontEnd(CFrontEnd* engine);
   void StartMusicStream();

@@ -6,6 +6,7 @@
 #include "utility/blockFile.h"
 #include "winfile/BaseFile.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,11 @@ void CFEGameLink::LoadKeyAssignments() {
 }
 
 bool CFEGameLink::SaveKeyAssignments() {
-  const std::string text = keyAssignmentFileText(KeyTable);
+  // While a rolling demo plays with its own style-2 keys, the file keeps the player's.
+  std::uint32_t table[KEY_STYLES][KEY_COLUMNS][KEY_ROWS];
+  std::copy(&KeyTable[0][0][0], &KeyTable[0][0][0] + KEY_STYLES * KEY_COLUMNS * KEY_ROWS, &table[0][0][0]);
+  if (RollingDemo) std::copy(&SavedDemoKeyTable[0][0], &SavedDemoKeyTable[0][0] + KEY_COLUMNS * KEY_ROWS, &table[2][0][0]);
+  const std::string text = keyAssignmentFileText(table);
   CBaseFile::SetPackFileMode(true);
   const bool written = writeBytesToFile(USER_KEYS_FILE, text.data(), static_cast<std::uint32_t>(text.size()));
   CBaseFile::SetPackFileMode(false);

@@ -159,6 +159,7 @@ bool CFEGameLink::SetupMainFrontEnd(CFrontEnd* engine) {
   if (!engine) return false;
   PreloadFrontEndFallbackMaterials();
   MainEngine = engine;
+  EndRollingDemo();  // a demo that ended on a way the game side did not see
 
   PackFile::SetAddCallback(MAIN_LANGUAGES, reinterpret_cast<std::uintptr_t>(this), &CFEGameLink::AddLanguageVariants);
   readMPLevelsTable();

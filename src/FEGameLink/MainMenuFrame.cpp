@@ -169,7 +169,10 @@ std::int32_t CFEGameLink::UpdateMainMenu(CFrontEnd* engine, bool present) {
     OnOptionsMessage(engine, m);
   }
   if (leave) {
-    if (Semi.CurrentGame.NextMission == Semi.TotalMissions) return 8;
+    // The campaign's end plays only on the way into a campaign game: a multiplayer match
+    // (the Save screen's game type) started after the last mission is still a match.
+    const bool multiplayer = MainState(engine, "Save", "GameType", 0) != 0;
+    if (Semi.CurrentGame.NextMission == Semi.TotalMissions && !multiplayer) return 8;
     LeaveFrontEnd(engine);
     if (DoorsFE.IsInitialised()) DoorsFE.Unload();
     return 2;
@@ -195,12 +198,13 @@ void CFEGameLink::StartDemoGame(CFrontEnd* engine, const FEGameMessage& m, bool 
   if (rolling) {
     LoadDemoSettings(engine);
     // The recorded demo was played with the fourth default keys in style 2; the player's own
-    // style-2 keys are kept aside.
+    // style-2 keys and style are kept aside until the demo ends.
     std::copy(&KeyTable[2][0][0], &KeyTable[2][0][0] + std::size(KeyTable[2]) * std::size(KeyTable[2][0]),
               &SavedDemoKeyTable[0][0]);
     std::copy(&DefaultKeyTable[3][0][0], &DefaultKeyTable[3][0][0] + std::size(KeyTable[2]) * std::size(KeyTable[2][0]),
               &KeyTable[2][0][0]);
-    PlayerControlStyle[0] = 2;
+    SavedDemoStyleIdx = Player0ControlStyleIdx;
+    Player0ControlStyleIdx = 2;
   }
   BuildBindings();
   SetMainState(engine, "Save", "Player0Controller", m.Value);
@@ -212,6 +216,15 @@ void CFEGameLink::StartDemoGame(CFrontEnd* engine, const FEGameMessage& m, bool 
     MissileAllowance[1] = MissionMissiles[mission][1];
   }
   if (getProjData()->recordDemo) WriteDemoSettings(engine);
+}
+
+void CFEGameLink::EndRollingDemo() {
+  if (!RollingDemo) return;
+  std::copy(&SavedDemoKeyTable[0][0], &SavedDemoKeyTable[0][0] + std::size(KeyTable[2]) * std::size(KeyTable[2][0]),
+            &KeyTable[2][0][0]);
+  Player0ControlStyleIdx = SavedDemoStyleIdx;
+  RollingDemo = false;
+  BuildBindings();
 }
 
 void CFEGameLink::LeaveFrontEnd(CFrontEnd* engine) {

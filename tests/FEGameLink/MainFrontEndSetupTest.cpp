@@ -3,6 +3,11 @@
 // from the script, the mission families sized by the script, and the autosave redirect.
 #include "MainScriptFixture.h"
 
+#include "FEGameLink/KeyAssignments.h"
+
+#include <algorithm>
+#include <iterator>
+
 using namespace fe_test;
 using namespace main_script;
 
@@ -354,10 +359,47 @@ TEST_F(MainFrontEndSetupTest, DemoGamesStartAFreshCampaignWithTheMissionsAllowan
   post("GameStart", "RollingButton", FE_PRESS, 1);
   link->UpdateMainMenu(&main, false);
   EXPECT_TRUE(link->RollingDemo);
-  EXPECT_EQ(link->PlayerControlStyle[0], 2);
+  EXPECT_EQ(link->Player0ControlStyleIdx, 2);
   EXPECT_EQ(link->KeyTable[2][0][5], 205u);  // the recording's keys, the player's kept aside
   EXPECT_EQ(link->SavedDemoKeyTable[0][5], 105u);
   EXPECT_TRUE(reported("No demo recorded for this level")) << reports();
+}
+
+// A rolling demo plays with the recording's style-2 keys; the player's own keys stay in the
+// key file meanwhile (a key chosen in the demo's menu saves the file) and come back, with the
+// player's style, when the demo ends.
+TEST_F(MainFrontEndSetupTest, ARollingDemoPlaysWithItsKeysAndGivesThePlayersBack) {
+  ASSERT_TRUE(setUp()) << reports();
+  for (std::int32_t c = 0; c < 2; ++c)
+    for (std::int32_t k = 0; k < 18; ++k) {
+      link->KeyTable[2][c][k] = 0x10 + k;
+      link->DefaultKeyTable[3][c][k] = 0x40 + k;
+    }
+  link->Player0ControlStyleIdx = 0;
+  post("GameStart", "RollingButton", FE_PRESS, 0);
+  link->UpdateMainMenu(&main, false);
+  ASSERT_TRUE(link->RollingDemo);
+  ASSERT_EQ(link->Player0ControlStyleIdx, 2);
+  std::uint32_t demo[KEY_BINDINGS] = {}, player[KEY_BINDINGS] = {};
+  buildKeyBindings(2, link->DefaultKeyTable[3], demo);
+  buildKeyBindings(0, link->KeyTable[0], player);
+  EXPECT_TRUE(std::equal(std::begin(demo), std::end(demo), link->Binding)) << "the demo plays with its own keys";
+
+  std::uint32_t players[KEY_STYLES][KEY_COLUMNS][KEY_ROWS];
+  std::copy(&link->KeyTable[0][0][0], &link->KeyTable[0][0][0] + KEY_STYLES * KEY_COLUMNS * KEY_ROWS, &players[0][0][0]);
+  for (std::int32_t c = 0; c < 2; ++c)
+    for (std::int32_t k = 0; k < 18; ++k) players[2][c][k] = 0x10 + k;
+  ASSERT_TRUE(link->SaveKeyAssignments());
+  EXPECT_EQ(dir.readFile("data/KeyAssignments.txt"), keyAssignmentFileText(players)) << "the file got the demo's keys";
+
+  link->EndRollingDemo();
+  EXPECT_FALSE(link->RollingDemo);
+  EXPECT_EQ(link->Player0ControlStyleIdx, 0);
+  for (std::int32_t c = 0; c < 2; ++c)
+    for (std::int32_t k = 0; k < 18; ++k) EXPECT_EQ(link->KeyTable[2][c][k], 0x10u + k) << c << " " << k;
+  EXPECT_TRUE(std::equal(std::begin(player), std::end(player), link->Binding)) << "the player's bindings are back";
+  link->EndRollingDemo();  // once only: a second end changes nothing
+  EXPECT_EQ(link->KeyTable[2][0][0], 0x10u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The sample world's main front end driven as a player would, headless: Return on the title,
 // a new game in the first empty slot, a typed name, the save worker, the main menu, mission
-// select and the armoury's launch, after which the main menu answers 2 (start the mission).
+// select and the armoury's launch, after which the main menu answers 2 (start the mission);
+// the options pages and the multiplayer page reached from the main menu.
 #include "../FrontEnd/SampleScriptFixture.h"
 
 #include "D3DCore8/D3DCore.h"
@@ -8,6 +9,7 @@
 #include "FEGameLink/PadReader.h"
 #include "Fenwold/flow/IngameFE.h"
 #include "FrontEnd/FEText.h"
+#include "utility/blockFile.h"
 #include "WinCore/WinCore.h"
 #include "platform/dinput/DInputKeys.h"
 #include "platform/win32/Win32Clock.h"
@@ -117,6 +119,23 @@ class MainMenuRoadTest : public SampleScriptTest {
     for (int i = 0; i < 10; ++i) step();
   }
 
+  // The screen opened the way its menu row opens it, its start sequence run.
+  bool open(const char* name) {
+    std::int32_t s = -1;
+    if (!IngameFE.FindScreen(name, &s)) return false;
+    IngameFE.GotoScreen(s);
+    for (int i = 0; i < 25; ++i) step();
+    return screenName() == name;
+  }
+  std::string chosenElement() {
+    CFEScreen* screen = IngameFE.GetScreen(IngameFE.CurrentScreen);
+    frontendelement* e = screen->GetElement(screen->CurrentElement);
+    return e ? e->GetName() : "";
+  }
+  void pressTimes(BYTE key, int times) {
+    for (int i = 0; i < times; ++i) press(key);
+  }
+
   CFEGameLink* link = nullptr;
   platform::VirtualClock clock{100000};
   std::int32_t last = 1;
@@ -198,6 +217,131 @@ TEST_F(MainMenuRoadTest, OneTapOfReturnMovesOneScreenOn) {
     if (seen.front() == road[i]) seen.erase(seen.begin());
     EXPECT_EQ(seen, std::vector<std::string>{road[i + 1]}) << "Return on " << road[i];
   }
+}
+
+// Every options page opens from the main menu's Options row by its own row and goes back to
+// the options page by Escape; the controls and video pages also by their Back row.
+TEST_F(MainMenuRoadTest, EveryOptionsPageOpensFromTheMainMenuAndEscapeLeadsBack) {
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  ASSERT_TRUE(open("MainMenu")) << screenName();
+  pressTimes(DIK_DOWN, 2);
+  EXPECT_EQ(chosenElement(), "ToOptions");
+  press(DIK_RETURN);
+  ASSERT_TRUE(runUntilScreen("options")) << screenName();
+  const char* pages[] = {"Control", "Control2", "Video", "Audio", "advancedsettings"};
+  for (int row = 0; row < static_cast<int>(std::size(pages)); ++row) {
+    SCOPED_TRACE(pages[row]);
+    ASSERT_TRUE(runUntilScreen("options")) << screenName();
+    for (int f = 0; f < 10; ++f) step();
+    pressTimes(DIK_DOWN, row);
+    press(DIK_RETURN);
+    ASSERT_TRUE(runUntilScreen(pages[row])) << screenName();
+    press(DIK_ESCAPE);
+    const char* back = row == 1 ? "Control" : "options";  // the keys page is below the controls page
+    ASSERT_TRUE(runUntilScreen(back)) << screenName();
+    if (row == 1) {
+      press(DIK_ESCAPE);
+      ASSERT_TRUE(runUntilScreen("options")) << screenName();
+    }
+  }
+  for (const char* page : {"Control", "Video"}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(open(page));
+    press(DIK_UP);  // from the first row round to Back
+    EXPECT_EQ(chosenElement(), "BackButton");
+    press(DIK_RETURN);
+    EXPECT_TRUE(runUntilScreen("options")) << screenName();
+  }
+  press(DIK_ESCAPE);
+  EXPECT_TRUE(runUntilScreen("MainMenu")) << screenName();
+  EXPECT_EQ(capture.count(), 0u) << reports();
+}
+
+// The audio and advanced-settings pages change the link's settings as the player moves a
+// value, and the settings file keeps them.
+TEST_F(MainMenuRoadTest, TheAudioAndAdvancedPagesApplyAndStoreEachChange) {
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  ASSERT_TRUE(open("Audio")) << screenName();
+  const std::int32_t music = link->MusicVolume, speech = link->SpeechVolume;
+  press(DIK_RIGHT);
+  EXPECT_EQ(link->MusicVolume, music + 1);
+  press(DIK_DOWN);
+  press(DIK_LEFT);
+  press(DIK_LEFT);
+  EXPECT_EQ(link->SpeechVolume, speech - 2);
+
+  ASSERT_TRUE(open("advancedsettings")) << screenName();
+  const std::int32_t terrain = link->TerrainDetail, distance = link->DrawDistance;
+  press(terrain == 0 ? DIK_RIGHT : DIK_LEFT);
+  EXPECT_EQ(link->TerrainDetail, 1 - terrain);
+  press(DIK_DOWN);
+  press(distance == 0 ? DIK_RIGHT : DIK_LEFT);
+  EXPECT_EQ(link->DrawDistance, distance == 0 ? 1 : distance - 1);
+
+  // What the settings file holds now is what a fresh run reads.
+  const std::int32_t stored[] = {link->MusicVolume, link->SpeechVolume, link->TerrainDetail, link->DrawDistance};
+  IngameFE.Unload();
+  resetFELink();
+  link = &feLink();
+  link->LoadSettingsFiles(0);
+  EXPECT_EQ(link->MusicVolume, stored[0]);
+  EXPECT_EQ(link->SpeechVolume, stored[1]);
+  EXPECT_EQ(link->TerrainDetail, stored[2]);
+  EXPECT_EQ(link->DrawDistance, stored[3]);
+}
+
+// The main menu's Multiplayer row leads to a page where three players start a deathmatch in
+// the vale, also after the campaign's last mission (no ending plays): the settings the level
+// reads say so; the next campaign mission is single-player again.
+TEST_F(MainMenuRoadTest, TheMultiplayerPageStartsASplitScreenMatchAndTheCampaignStaysSinglePlayer) {
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  // A finished campaign: the next mission lies past the last, yet a match is no campaign end.
+  link->Semi.CurrentGame.TotalMissionsCompleted = link->Semi.TotalMissions;
+  link->Semi.CurrentGame.NextMission = link->Semi.TotalMissions;
+  ASSERT_TRUE(open("MainMenu")) << screenName();
+  press(DIK_DOWN);
+  press(DIK_RETURN);
+  ASSERT_TRUE(runUntilScreen("MultiPlayer")) << screenName();
+  for (int f = 0; f < 10; ++f) step();
+  EXPECT_EQ(chosenElement(), "Players2Button");
+  pressTimes(DIK_DOWN, 3);  // the time limit
+  press(DIK_LEFT);
+  const std::int32_t minutes = link->timelimit;
+  pressTimes(DIK_UP, 2);
+  EXPECT_EQ(chosenElement(), "Players3Button");
+  step();
+  g_keys[DIK_RETURN] = 0x80;
+  step();
+  g_keys[DIK_RETURN] = 0;
+  for (int i = 0; i < 50 && last == 1; ++i) step();
+  ASSERT_EQ(last, 2);
+  EXPECT_EQ(link->gametype, 1);
+  EXPECT_EQ(link->numplayers, 3);
+  for (std::int32_t p = 0; p < 4; ++p) EXPECT_EQ(link->PlayerController[p], p) << "player " << p << "'s pad";
+  EXPECT_EQ(link->timelimit, minutes - 1 >= 0 ? minutes - 1 : 0);
+  EXPECT_GT(link->timelimit + link->fraglimit, 0) << "a match that never ends";
+  char level[256] = {};
+  CBlock* levelBlock = nullptr;
+  ASSERT_TRUE(link->FELinkBlock->findSubBlock("level", &levelBlock));
+  ASSERT_TRUE(levelBlock->parseString("currentlevelpath", level, sizeof level));
+  EXPECT_STREQ(level, "data\\sampleworld\\vale\\");
+
+  link->Semi.CurrentGame.TotalMissionsCompleted = 0;
+  link->Semi.CurrentGame.NextMission = 0;
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  ASSERT_TRUE(open("MainMenu")) << screenName();
+  press(DIK_RETURN);  // Main game
+  ASSERT_TRUE(runUntilScreen("NewMissionSelect")) << screenName();
+  press(DIK_RETURN);
+  ASSERT_TRUE(runUntilScreen("Armoury")) << screenName();
+  step();
+  g_keys[DIK_RETURN] = 0x80;
+  step();
+  g_keys[DIK_RETURN] = 0;
+  last = 1;
+  for (int i = 0; i < 50 && last == 1; ++i) step();
+  ASSERT_EQ(last, 2);
+  EXPECT_EQ(link->gametype, 0);
 }
 
 }  // namespace

@@ -311,7 +311,7 @@ def title_screen():
 def add_main(out):
     folder = "data/frontend/main_frontend/"
     out.text(folder + "DE5frontend.fe", fe_script("GameStart", "main.txt", "data\\frontend\\main_frontend\\main.pos",
-                                                  [title_screen()] + mainmenu.screens() + optionscreens.screens(),
+                                                  [title_screen()] + mainmenu.screens() + optionscreens.screens("options"),
                                                   samples=[("click", "data\\frontend\\disclaimer\\click.wav")],
                                                   params=[("errorsample", "NONE")]))
     out.text(folder + "main.pos", positions([
@@ -325,10 +325,15 @@ def add_main(out):
     ] + optionscreens.texts()))
     out.picture(folder + "panel.tga", 64, panel(64, (40, 60, 110), (10, 16, 40), (150, 170, 220, 255)))
     out.picture(folder + "volume.tga", 64, volume_picture())
+    out.picture(folder + "weapons.tga", menupictures.ICON_SIZE, menupictures.weapon_icons(
+        mainmenu.WEAPON_GROUPS * mainmenu.GROUP_WEAPONS))
+    out.picture(folder + "missions.tga", menupictures.MISSION_SIZE, menupictures.mission_views())
+    out.picture(folder + "alert.tga", menupictures.ALERT_SIZE, menupictures.alert_panel())
     vadad(out, folder)
 
 
 import mainmenu  # noqa: E402  (it builds on the element helpers above)
+import menupictures  # noqa: E402
 import optionscreens  # noqa: E402
 
 

@@ -10,11 +10,19 @@ start with, selects the hidden sequence buttons and sets the states. A list that
 message's handler retargets waits a tenth of a second before its Goto, so that the handler
 (run after the frame that queued the list) changes it in time.
 
+Beside the road: MainMenu's Options row leads to the options page (controls, keys,
+video, audio, advanced settings, each Back returning there), its Multiplayer row to the
+MultiPlayer page, where two, three or four players start a deathmatch in the vale on split
+screens. The armoury shows each group's weapon icon, the new-weapon screen the icon of the
+weapon presented, mission select the chosen mission's view; the save list's memory-unit
+and disk messages show on an alert panel that OK clears.
+
 The new-game road: Return on the title (OptionsButton) -> SelectGame's New game -> the
 first empty slot -> IDEntry (type a name, OK) -> the save worker -> MainMenu -> Main game ->
 NewMissionSelect -> Armoury -> Launch, which leaves the front end."""
 from frontend import button_keys, element, image_keys, mark_select, row_marks, sub, text_keys
 from fescript import screen
+import menupictures
 
 MISSIONS = 2         # the campaign's missions; the list has one more entry, the campaign
 WEAPON_GROUPS = 10
@@ -33,8 +41,8 @@ def hidden_text(ident, words):
     return element(ident, "text", text_keys([("position", "0, 0, 10, 10"), ("text", words), ("Invisible", "true")]))
 
 
-def multitext(ident, box, lines, extra=(), hidden=False):
-    keys = [("states", str(len(lines))), ("default", "0"), ("position", box), ("alignment", "left")]
+def multitext(ident, box, lines, extra=(), hidden=False, default=0):
+    keys = [("states", str(len(lines))), ("default", str(default)), ("position", box), ("alignment", "left")]
     keys += [("Invisible", "true")] if hidden else []
     return element(ident, "multitext", text_keys(keys + list(extra)),
                    [sub("state%d" % i, [("text", t)]) for i, t in enumerate(lines)])
@@ -59,6 +67,19 @@ def plain(*names):
 def picture(ident, box, hidden=False):
     return element(ident, "image", image_keys("panel.tga", [("position", box), ("uvset0", "0, 0, 256, 256")] +
                                               ([("Invisible", "true")] if hidden else [])))
+
+
+def atlas_image(ident, box, texture, uvs, default=0, extra=()):
+    """A multi-image: state i shows uv set uvs[i] of the texture."""
+    return element(ident, "multiimage", [("states", str(len(uvs))), ("default", str(default)), ("clamp", "true"),
+                                         ("position", box)] + image_keys(texture, list(extra)),
+                   [sub("state%d" % i, [("uvset0", uv)]) for i, uv in enumerate(uvs)])
+
+
+def weapon_icon(ident, box, weapons, extra=()):
+    """The weapons' icons by weapon number, the last state no weapon."""
+    uvs = [menupictures.icon_uv(w) for w in weapons] + [menupictures.icon_uv(menupictures.NO_WEAPON_ICON)]
+    return atlas_image(ident, box, "weapons.tga", uvs, extra=extra)
 
 
 def menu_column(entries, top=140, step=34):
@@ -115,6 +136,12 @@ def select_game():
     return screen("SelectGame", "PreStartButtonLoad", elements, [("backgroundrgb", "8, 12, 24")])
 
 
+# The panels the save dialogue selects for a memory unit or the disk, with their messages.
+MU_PANELS = ("LocationToFull", "LocationToDamaged", "SlotToMoreSpaceMU", "SlotToMoreSpaceHD")
+MU_MESSAGES = (" ", "The memory unit is full", "The memory unit is damaged", "Not enough room on the memory unit",
+               "Not enough room on the disk", "The memory unit was taken out")
+
+
 def load_screen():
     marks = [("Slot%dButton" % n, 80, 120 + (n - 1) * 36, 146 + (n - 1) * 36) for n in range(1, SAVES + 1)]
     slots = row_marks(marks)
@@ -149,9 +176,16 @@ def load_screen():
         button("SlotToMUSequence", Select="Goto(SysBackButton2)"),
         button("SysBackButton2", Select="GotoScreen(SelectGame)"),
         button("LocationToNoSaves", True, Select="Goto(OKButton)"),
-        button("LocationToFull", True), button("LocationToDamaged", True),
-        button("SlotToMoreSpaceHD", True), button("SlotToMoreSpaceMU", True),
-        button("OKButton", True, Press="Wait(0.1) Goto(LoadToSlotSequence)"),
+        # The memory-unit and disk messages: the alert panel with its text until OK.
+        atlas_image("MUAlert", "70, 330, 610, 420", "alert.tga",
+                    [menupictures.ALERT_CLEAR_UV, menupictures.ALERT_PANEL_UV]),
+        multitext("MUPanel", "90, 360, 590, 390", MU_MESSAGES, [("maxlength", "48")]),
+    ] + [button(name, True, Select="Set(MUAlert, 1) Set(MUPanel, %d) Goto(OKButton)" % (i + 1))
+         for i, name in enumerate(MU_PANELS)] + [
+        # A unit taken out under the list: the message for two seconds, then back to the choice of game.
+        button("MUOutSequence", Select="Set(MUAlert, 1) Set(MUPanel, 5) Wait(2) Set(MUAlert, 0) Set(MUPanel, 0) "
+                                       "Goto(SysBackButton2)"),
+        button("OKButton", True, Press="Set(MUAlert, 0) Set(MUPanel, 0) Wait(0.1) Goto(LoadToSlotSequence)"),
         button("ToNextScreen", Select="GotoScreen(MainMenu)"),
         button("ToSelectGame", Select="GotoScreen(SelectGame)"),
         button("ToLoadError", Select="Set(Alert, 1)"),
@@ -163,7 +197,7 @@ def load_screen():
         hidden_text("EmptySlotText", "Empty"), hidden_text("SaveEmptySlotText", " "),
         hidden_text("BlocksPre", " "), hidden_text("BlocksPost", " "),
         hidden_text("MU_Full_Brief", "Full"), hidden_text("MU_Damaged_Brief", "Damaged"),
-    ] + plain("DelayedBackButton", "ScreenSelectionArea", "MUOutSequence", "EraseButton", "LoadButton",
+    ] + plain("DelayedBackButton", "ScreenSelectionArea", "EraseButton", "LoadButton",
               "OKConfirmationText", "AlertDeleteFailed", "FadeOut", "ClearAlerts1", "ClearAlerts2", "Red4Line1Text",
               "Blue4Line2Text", "LoadMU", "LoadHD", "SaveMU", "SaveHD", "ResetScreenButton") + slots
     return screen("LoadScreen", "PreStartButton", elements, [("backgroundrgb", "8, 12, 24")])
@@ -191,21 +225,69 @@ def id_entry():
 
 
 def main_menu():
-    marks = column_places(["MainGameButton", "MultiPlayerButton"])
-    elements = look("Main menu") + menu_column([("main", "Main game"), ("multi", "Multiplayer")]) + row_marks(marks) + [
+    marks = column_places(["MainGameButton", "MultiPlayerButton", "ToOptions"])
+    elements = look("Main menu") + menu_column([("main", "Main game"), ("multi", "Multiplayer"),
+                                                ("options", "Options")]) + row_marks(marks) + [
         multitext("helptext", "60, 430, 600, 460", ("Return chooses",)),
         hidden_text("Quarnel", "Base"), hidden_text("UnusableGame", "Damaged save"),
         indirector("MainMenuIndirector", 2, 0, ("NewMissionSelect", "NewMissionSelect")),
         indirector("mainmenubackindirector", 2),
         button("prestartbutton", True, Select="Goto(MainGameButton)"),
-        button("MainGameButton", True, Press="Wait(0.1) GotoScreenIndirect(MainMenuIndirector)",
-               Down="Goto(MultiPlayerButton)", Up="Goto(MultiPlayerButton)",
+        # A campaign's mission is a single-player game, whatever the last game was.
+        button("MainGameButton", True, Press="SetFull(Save, GameType, 0) Wait(0.1) GotoScreenIndirect(MainMenuIndirector)",
+               Down="Goto(MultiPlayerButton)", Up="Goto(ToOptions)",
                Select=mark_select(marks, "MainGameButton")),
-        button("MultiPlayerButton", True, Up="Goto(MainGameButton)", Down="Goto(MainGameButton)",
-               Select=mark_select(marks, "MultiPlayerButton")),
+        button("MultiPlayerButton", True, Press="GotoScreen(MultiPlayer)", Up="Goto(MainGameButton)",
+               Down="Goto(ToOptions)", Select=mark_select(marks, "MultiPlayerButton")),
+        button("ToOptions", Press="GotoScreen(options)", Up="Goto(MultiPlayerButton)", Down="Goto(MainGameButton)",
+               Select=mark_select(marks, "ToOptions")),
         button("yesbutton", True, Press="GotoScreen(GameStart)"),
     ]
     return screen("MainMenu", "prestartbutton", elements, [("backgroundrgb", "8, 12, 24")])
+
+
+MP_PLAYERS = (2, 3, 4)
+MP_TIME_LIMITS = 6       # states 0 (none) to 5 minutes
+MP_KILL_LIMITS = 11      # states 0 (none) to 10 kills
+
+
+def multiplayer():
+    """A deathmatch in the vale on split screens: the rows of two, three and four players
+    start it; the time and kill limits go with it. Player n plays from pad n (the keyboard
+    counts as every pad). The hidden choices carry the game into the settings block."""
+    starts = ["Players%dButton" % n for n in MP_PLAYERS]
+    rows = starts + ["TimeButton", "KillsButton"]
+    marks = column_places(rows)
+    order = rows + [rows[0]]
+    vale = " ".join("SetFull(Save, %s, 0)" % name for name in ("LevelPath", "WorldPath", "Mission", "GameMusic",
+                                                               "LocationIdx", "SubMissionIdx"))
+    elements = look("Multiplayer") + menu_column([("p%d" % n, "%d players" % n) for n in MP_PLAYERS]) + [
+        multitext("TimeChoice", "80, %d, 560, %d" % (140 + 3 * 34, 166 + 3 * 34),
+                  ["No time limit"] + ["Time limit: %d min" % m for m in range(1, MP_TIME_LIMITS)],
+                  [("clamp", "true"), ("savestateindex", "gameinfo (timelimit)"),
+                   ("loadstateindex", "gameinfo (timelimit)")]),
+        multitext("KillsChoice", "80, %d, 560, %d" % (140 + 4 * 34, 166 + 4 * 34),
+                  ["No kill limit"] + ["Kill limit: %d" % k for k in range(1, MP_KILL_LIMITS)],
+                  [("clamp", "true"), ("savestateindex", "gameinfo (fraglimit)"),
+                   ("loadstateindex", "gameinfo (fraglimit)")]),
+        multitext("helptext", "60, 430, 600, 460", ("Return starts the match, Escape goes back",)),
+        # Exported only: the next script load starts them from their defaults again.
+        multitext("PlayersChoice", "0, 0, 10, 10", [str(n) for n in range(5)],
+                  [("savestateindex", "gameinfo (numplayers)")], hidden=True, default=1),
+    ] + [multitext("Player%dPad" % p, "0, 0, 10, 10", [str(n) for n in range(4)],
+                   [("savestateindex", "gameinfo (Player%dController)" % p)], hidden=True, default=p)
+         for p in range(4)] + row_marks(marks) + [
+        button("PreStartButton", Select="Goto(Players2Button)"),
+        button("SysBackButton", True, Press="GotoScreen(MainMenu)"),
+        button("TimeButton", Left="Dec(TimeChoice)", Right="Inc(TimeChoice)", Up="Goto(%s)" % starts[-1],
+               Down="Goto(KillsButton)", Select=mark_select(marks, "TimeButton")),
+        button("KillsButton", Left="Dec(KillsChoice)", Right="Inc(KillsChoice)", Up="Goto(TimeButton)",
+               Down="Goto(%s)" % starts[0], Select=mark_select(marks, "KillsButton")),
+    ] + [button(name, Press="Set(PlayersChoice, %d) SetFull(Save, GameType, 1) %s Wait(0.2) ExitFrontEnd" % (n, vale),
+                Up="Goto(%s)" % order[(i - 1) % len(rows)], Down="Goto(%s)" % order[i + 1],
+                Select=mark_select(marks, name))
+         for i, (n, name) in enumerate(zip(MP_PLAYERS, starts))]
+    return screen("MultiPlayer", "PreStartButton", elements, [("backgroundrgb", "8, 12, 24")])
 
 
 def mission_select():
@@ -216,13 +298,15 @@ def mission_select():
             button("Mission%dButton" % n, True, Select="Set(MissionNames, %d)" % (n - 1),
                    Press="Wait(0.1) GotoScreen(Armoury)",
                    Left="Goto(Mission%dButton)" % max(n - 1, 1), Right="Goto(Mission%dButton)" % min(n + 1, MISSIONS + 1)),
-            indirector("Mission%dImage" % n, 1),
+            # The chosen mission's view beside its name; the others' are hidden (state -1).
+            atlas_image("Mission%dImage" % n, "420, 110, 560, 250", "missions.tga", [menupictures.mission_uv(n - 1)]),
         ]
     elements = look("Missions") + [
         indirector("TotalMissions", 20, MISSIONS),
         multitext("MissionNames", "80, 140, 560, 170", names),
         multitext("MissionLocations", "80, 180, 560, 210", ("Vale", "Vale", "Every mission")),
-        indirector("SmallPlanet", MISSIONS + 1),
+        atlas_image("SmallPlanet", "470, 300, 560, 390", "missions.tga",
+                    [menupictures.mission_uv(m) for m in range(MISSIONS + 1)]),
         text("CompletionTime", "300, 260, 560, 290", "--:--", [("maxlength", "16")]),
         text("CompletedText", "80, 260, 290, 290", "Best time"),
         text("MissionText", "80, 110, 300, 136", "Mission"),
@@ -248,13 +332,16 @@ def armoury():
                       ["Weapon %d%s" % (g, "ab"[w]) for w in range(GROUP_WEAPONS)] + ["None"]),
             indirector("Armoury%dValue" % g, weapons + 1),
             indirector("Armoury%dSave" % g, GROUP_WEAPONS + 1),
-            indirector("Armoury%dIcon" % g, GROUP_WEAPONS + 1),
+
             button("Armoury%dButton" % g, Left="Dec(Armoury%dChoice)" % g, Right="Inc(Armoury%dChoice)" % g,
                    Up="Goto(Armoury%dButton)" % (g - 1 if g > 1 else WEAPON_GROUPS),
                    Down="Goto(Armoury%dButton)" % (g + 1 if g < WEAPON_GROUPS else 1), Press="Goto(LaunchButton)",
                    Select=mark_select(marks, "Armoury%dButton" % g)),
             button("Armoury%dEntry" % g, Select="Goto(Armoury%dButton)" % g),
-            button("Armoury%dImage" % g),
+            # The icon's frame, then the icon of the group's chosen weapon over it.
+            picture("Armoury%dImage" % g, "404, %d, 440, %d" % (top - 2, top + 26)),
+            weapon_icon("Armoury%dIcon" % g, "410, %d, 434, %d" % (top, top + 24),
+                        [(g - 1) * GROUP_WEAPONS + w for w in range(GROUP_WEAPONS)]),
         ]
     elements = look("Armoury") + [
         text("label_launch", "420, 380, 600, 406", "Return: launch"),
@@ -269,9 +356,12 @@ def armoury():
 
 def new_weapon():
     weapons = WEAPON_GROUPS * GROUP_WEAPONS
+    names = ["Weapon %d%s" % (w // GROUP_WEAPONS + 1, "ab"[w % GROUP_WEAPONS]) for w in range(weapons)]
     elements = look("New weapon") + [
-        indirector("CurrentWeapon", weapons), indirector("CurrentWeaponIcon", weapons),
-        indirector("CurrentWeaponDesc", weapons), indirector("CurrentWeaponRSM", weapons),
+        indirector("CurrentWeapon", weapons), indirector("CurrentWeaponRSM", weapons),
+        picture("CurrentWeaponFrame", "80, 150, 208, 278"),
+        weapon_icon("CurrentWeaponIcon", "96, 166, 192, 262", range(weapons)),
+        multitext("CurrentWeaponDesc", "240, 180, 600, 210", names),
         multitext("TopText", "60, 100, 600, 130", ("A new weapon", "And another")),
         indirector("WeaponIndirector", 2),
         multitext("HelpText", "60, 430, 600, 460", ("Return goes on",)),
@@ -295,7 +385,8 @@ def save_data():
         column("LocationIdx", ["0", "0", "0"]),
         column("SubMissionIdx", ["0", "1", "1"]),
         column("Persistent", ["0", "1", "1"]),
-        indirector("GameType", 2),
+        # The game type goes into the settings: 0 unless the multiplayer page starts a match.
+        multitext("GameType", "0, 0, 10, 10", ["0", "1"], [("savestateindex", "gameinfo (gametype)")], hidden=True),
     ] + [indirector("Player%dController" % p, 4) for p in range(5)])
 
 
@@ -315,21 +406,90 @@ def autosave():
     ] + plain("SaveMU", "Blue4Line2Text", "Red4Line1Text", "ToSaveError", "ToSaveErrorMissing"))
 
 
+ADVANCED = (("Terrain", "TerrainDetail", ("Terrain: low", "Terrain: high")),
+            ("Distance", "DrawDistance", ("Draw distance: near", "Draw distance: middle", "Draw distance: far")),
+            ("Shadows", "CloudShadows", ("Cloud shadows: off", "Cloud shadows: on")),
+            ("Flare", "LensFlare", ("Lens flare: off", "Lens flare: on")),
+            ("Glare", "SunGlare", ("Sun glare: off", "Sun glare: on")))
+VOLUMES = (("Music", "MusicVolume"), ("Speech", "SpeechVolume"), ("Effects", "EffectsVolume"))
+OPTION_PAGES = (("ToControl", "Controls", "Control"), ("ToKeys", "Keys", "Control2"), ("ToVideo", "Video", "Video"),
+                ("ToAudio", "Audio", "Audio"), ("ToAdvanced", "Advanced settings", "advancedsettings"))
+
+
+def row_links(names, name):
+    i = names.index(name)
+    return {"Up": "Goto(%s)" % names[i - 1], "Down": "Goto(%s)" % names[(i + 1) % len(names)]}
+
+
+def options_page():
+    """The options reached from the main menu: a row per page, each page's Back returning here."""
+    names = [ident for ident, _, _ in OPTION_PAGES] + ["OptionsBack"]
+    marks = column_places(names)
+    elements = look("Options") + menu_column([(ident, words) for ident, words, _ in OPTION_PAGES] +
+                                             [("back", "Back")]) + row_marks(marks) + [
+        multitext("HelpText", "60, 430, 600, 460", ("Return opens a page",)),
+        button("PreStartButton", Select="Goto(ToControl)"),
+        button("SysBackButton", True, Press="GotoScreen(MainMenu)"),
+        button("OptionsBack", Press="GotoScreen(MainMenu)", Select=mark_select(marks, "OptionsBack"),
+               **row_links(names, "OptionsBack")),
+    ] + [button(ident, Press="GotoScreen(%s)" % page, Select=mark_select(marks, ident), **row_links(names, ident))
+         for ident, _, page in OPTION_PAGES]
+    return screen("options", "PreStartButton", elements, [("backgroundrgb", "8, 12, 24")])
+
+
+def advanced_settings():
+    """The graphics choices a first run sets from the hardware class; Left and Right change
+    one, and every change is stored in the settings at once."""
+    names = ["%sButton" % row for row, _, _ in ADVANCED] + ["AdvancedBack"]
+    marks = column_places(names)
+    elements = look("Advanced settings") + row_marks(marks) + [
+        multitext("HelpText", "60, 430, 600, 460", ("Left and right change a setting",)),
+        text("label_back", "80, %d, 560, %d" % (140 + len(ADVANCED) * 34, 166 + len(ADVANCED) * 34), "Back"),
+        button("SysBackButton", True, Press="GotoScreen(options)"),
+        button("AdvancedBack", Press="GotoScreen(options)", Select=mark_select(marks, "AdvancedBack"),
+               **row_links(names, "AdvancedBack")),
+    ]
+    for i, (row, key, lines) in enumerate(ADVANCED):
+        top = 140 + i * 34
+        elements += [
+            multitext("%sChoice" % row, "80, %d, 560, %d" % (top, top + 26), lines,
+                      [("clamp", "true"), ("Message", "true"), ("savestateindex", "video (%s)" % key),
+                       ("loadstateindex", "video (%s)" % key)]),
+            button("%sButton" % row, Left="Dec(%sChoice)" % row, Right="Inc(%sChoice)" % row,
+                   Select=mark_select(marks, "%sButton" % row), **row_links(names, "%sButton" % row)),
+        ]
+    return screen("advancedsettings", "TerrainButton", elements, [("backgroundrgb", "8, 12, 24")])
+
+
+def audio_page():
+    """The three volumes, 0 to 10, each change stored and applied at once."""
+    names = ["%sButton" % row for row, _ in VOLUMES] + ["AudioBack"]
+    marks = column_places(names, top=140, step=70)
+    elements = look("Audio") + row_marks(marks) + [
+        multitext("HelpText", "60, 430, 600, 460", ("Left and right change a volume",)),
+        text("label_back", "80, %d, 560, %d" % (140 + 3 * 70, 166 + 3 * 70), "Back"),
+        button("PreStartButton", Select="Goto(MusicButton)"),
+        button("SysBackButton", True, Press="GotoScreen(options)"),
+        button("AudioBack", Press="GotoScreen(options)", Select=mark_select(marks, "AudioBack"),
+               **row_links(names, "AudioBack")),
+    ]
+    for i, (row, key) in enumerate(VOLUMES):
+        top = 140 + i * 70
+        elements += [
+            text("label_%s" % row, "80, %d, 290, %d" % (top, top + 26), row),
+            element("%sVolumeValue" % row, "valueimage", image_keys("volume.tga", [
+                ("states", "11"), ("default", "7"), ("position", "300, %d, 364, %d" % (top - 20, top + 44)),
+                ("uvset0", "0, 0, 256, 256"), ("Message", "true"), ("savestateindex", "audio (%s)" % key),
+                ("loadstateindex", "audio (%s)" % key)])),
+            button("%sButton" % row, Left="Dec(%sVolumeValue)" % row, Right="Inc(%sVolumeValue)" % row,
+                   Select=mark_select(marks, "%sButton" % row), **row_links(names, "%sButton" % row)),
+        ]
+    return screen("Audio", "PreStartButton", elements, [("backgroundrgb", "8, 12, 24")])
+
+
 def settings_screens():
-    """advancedsettings, options and Audio: the lookups' names; the sample has no such pages."""
     return [
-        # The graphics-class defaults of a first run set these choices' states.
-        screen("advancedsettings", "here", [multitext("HelpText", "60, 430, 600, 460", ("Settings",)), button("here")] +
-               [multitext(name, "300, %d, 600, %d" % (100 + 40 * i, 130 + 40 * i), lines)
-                for i, (name, lines) in enumerate((("TerrainChoice", ("Low", "High")),
-                                                   ("DistanceChoice", ("Near", "Middle", "Far")),
-                                                   ("ShadowsChoice", ("Off", "On")), ("FlareChoice", ("Off", "On")),
-                                                   ("GlareChoice", ("Off", "On"))))]),
-        screen("options", "PreStartButton", [multitext("HelpText", "60, 430, 600, 460", ("Options",)),
-                                             button("PreStartButton")]),
-        screen("Audio", "PreStartButton", [multitext("HelpText", "60, 430, 600, 460", ("Audio",))] +
-               [indirector(n, 11, 7) for n in ("MusicVolumeValue", "SpeechVolumeValue", "EffectsVolumeValue")] +
-               plain("PreStartButton", "SysBackButton")),
+        advanced_settings(), options_page(), audio_page(),
         screen("InsertController", "Red2Line1Text", plain("Red2Line1Text")),
         screen("ArmouryIndirector", "ArmouryIndirector",
                [indirector("ArmouryIndirector", 2, 0, ("Armoury", "NewWeapon"))]),
@@ -339,5 +499,5 @@ def settings_screens():
 def screens():
     return ([game_start()] + settings_screens() + screens_only("GameStartInScreen", "MSInScreen", "ArmouryInScreen",
                                                                  "SaveInScreen") +
-            [select_game(), load_screen(), id_entry(), main_menu(), mission_select(), armoury(), new_weapon(),
-             save_data(), autosave()])
+            [select_game(), load_screen(), id_entry(), main_menu(), multiplayer(), mission_select(), armoury(),
+             new_weapon(), save_data(), autosave()])

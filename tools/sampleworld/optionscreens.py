@@ -63,7 +63,7 @@ def mark_rows(rows):
     return marks, lambda ident: [("Select", mark_select(marks, ident))]
 
 
-def control_screen():
+def control_screen(back):
     marks, chosen = mark_rows([("StyleButton", "StyleBox"), ("GameStyleButton", "GameStyleBox"),
                                ("SensitivityButton", "SensitivityLabel"), ("KeysButton", "KeysLabelBox"),
                                ("BackButton", "BackLabelBox")])
@@ -90,8 +90,9 @@ def control_screen():
                chosen("SensitivityButton")),
         button("KeysButton", [("Press", "GotoScreen(Control2)"), ("Up", "Goto(SensitivityButton)"),
                               ("Down", "Goto(BackButton)")] + chosen("KeysButton")),
-        button("BackButton", [("Press", "GotoScreen(Title)"), ("Up", "Goto(KeysButton)"),
+        button("BackButton", [("Press", "GotoScreen(%s)" % back), ("Up", "Goto(KeysButton)"),
                               ("Down", "Goto(StyleButton)")] + chosen("BackButton")),
+        button("SysBackButton", [("Press", "GotoScreen(%s)" % back)]),  # Escape
     ] + row_marks(marks)
     return screen("Control", "StyleButton", elements, [("backgroundrgb", "8, 12, 24")])
 
@@ -138,11 +139,12 @@ def control2_screen():
         ]
     elements.append(button("YesButton", [("Up", "Goto(Suit18Button)"), ("Down", "Goto(InvertVerticalAimButton)"),
                                          ("Left", "GotoScreen(Control)")] + chosen("YesButton"), message=True))
+    elements.append(button("SysBackButton", [("Press", "GotoScreen(Control)")]))  # Escape
     elements += row_marks(marks)  # drawn last, over the invert row's pictures
     return screen("Control2", "Suit01Button", elements, [("backgroundrgb", "8, 12, 24")])
 
 
-def video_screen():
+def video_screen(back):
     elements = [
         element("BrightnessValue", "valueimage", image_keys("volume.tga", [
             ("states", "11"), ("default", "5"), ("positionid", "BrightnessBox"), ("uvset0", "0, 0, 256, 256")] +
@@ -171,17 +173,19 @@ def video_screen():
         "ResolutionButton": [], "VideoQualityButton": [], "AntialiasingButton": [],
         "BitDepthButton": [("Left", "Dec(BitDepthChoice)"), ("Right", "Inc(BitDepthChoice)")],
         "AspectRatioButton": [("Left", "Dec(AspectRatioChoice)"), ("Right", "Inc(AspectRatioChoice)")],
-        "BackButton": [("Press", "GotoScreen(Title)")],
+        "BackButton": [("Press", "GotoScreen(%s)" % back)],
     }
     for i, name in enumerate(order):
         links = [("Up", "Goto(%s)" % order[i - 1]), ("Down", "Goto(%s)" % order[(i + 1) % len(order)])]
         message = name in ("ResolutionButton", "VideoQualityButton", "AntialiasingButton")
         elements.append(button(name, keys[name] + links + chosen(name), message=message))
+    elements.append(button("SysBackButton", [("Press", "GotoScreen(%s)" % back)]))  # Escape
     return screen("Video", "BrightnessButton", elements, [("backgroundrgb", "8, 12, 24")])
 
 
-def screens():
-    return [control_screen(), control2_screen(), video_screen()]
+def screens(back="Title"):
+    """back: the screen the Back rows lead to (the in-game script's Title forwards to its options)."""
+    return [control_screen(back), control2_screen(), video_screen(back)]
 
 
 def position_entries():

@@ -497,6 +497,7 @@ std::int32_t returnToMainFrontend() {
     IngameFE.Unload();
   }
   link.IngameActive = false;
+  link.EndRollingDemo();
   FlushComsMessages();
   setObjectUpdates(true);
   if (DoorsFE.IsInitialised()) DoorsFE.Unload();

@@ -323,7 +323,16 @@ TEST_F(IngameFrontEndTest, ReturningToTheMainFrontEnd) {
     getProjData()->BypassFrontEnd = c.bypass ? 1 : 0;
     link->Reboot = c.reboot ? 1 : 0;
     RelaunchRequested = false;
+    // A rolling demo ending here: the player's own style-2 keys and style come back.
+    link->RollingDemo = true;
+    link->SavedDemoStyleIdx = 1;
+    link->Player0ControlStyleIdx = 2;
+    link->KeyTable[2][1][3] = 0x40;
+    link->SavedDemoKeyTable[1][3] = 0x13;
     EXPECT_EQ(returnToMainFrontend(), c.result);
+    EXPECT_FALSE(link->RollingDemo);
+    EXPECT_EQ(link->KeyTable[2][1][3], 0x13u);
+    EXPECT_EQ(link->Player0ControlStyleIdx, 1);
     EXPECT_FALSE(IngameFE.IsInitialised());
     EXPECT_EQ(getProjData()->LevelLoaded, c.bypass);
     EXPECT_EQ(DoorsFE.IsInitialised(), !c.bypass);
