@@ -6,10 +6,12 @@ until the level is in (the trace shows the in-game script) and is then ended. Co
 openat calls that opened a file (folders and failed opens left out, the log too) from the
 program's start to the level being in.
 
-    level_load_opens.py --program build/release/quarnel --game build/release [--top 15]
+    level_load_opens.py --program build/release/quarnel --game build/release [--top 15] [--check]
 
 Prints, per start, the opens and the distinct files, and the files of the warm start opened
-more than once. Exit 0 always (a measure, not a check), 77 without Xvfb or strace.
+more than once. Exit 0 (a measure), 77 without Xvfb or strace. With --check (the test suite's
+level_load_opens) exit 1 when the warm start opens a file more than once, save the files of
+REOPENED below, which are opened again on purpose.
 """
 import argparse
 import collections
@@ -26,6 +28,9 @@ import xvfb  # noqa: E402  the X server of a run's own
 
 SKIP = 77
 LOADED = "ig_frontend.fe MainMenu"
+# Files a level start opens more than once on purpose, with how often: none today (a level
+# load and a front-end screen read each file once, FileMemory.h).
+REOPENED = {}
 OPEN = re.compile(r'openat\([^"]*"([^"]*)", ([^)]*)\) = (-?\d+)')
 
 
@@ -96,7 +101,9 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--game", required=True, help="the game folder whose data/ is copied")
     parser.add_argument("--top", type=int, default=15)
+    parser.add_argument("--check", action="store_true", help="fail on a file the warm start opens again")
     args = parser.parse_args()
+    failed = False
     xserver, display = start_x()
     folder = tempfile.mkdtemp(prefix="level_load_opens.")
     try:
@@ -109,10 +116,15 @@ def main():
         print("files the warm start opened more than once: %d" % len(repeated))
         for n, f in repeated[:args.top]:
             print("  %4d  %s" % (n, f))
+        unexpected = [(n, f) for n, f in repeated if n > REOPENED.get(f, 1)]
+        if args.check and unexpected:
+            failed = True
+            print("level_load_opens: %d files opened more often than once (or than named): %s" %
+                  (len(unexpected), ", ".join("%s %d times" % (f, n) for n, f in unexpected)))
     finally:
         xserver.stop()
         shutil.rmtree(folder, ignore_errors=True)
-    return 0
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

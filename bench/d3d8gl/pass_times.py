@@ -5,7 +5,8 @@ play the level's recorded demo, Return pressed on the loading screen, then the p
 level until the demo ends the mission (about 300 passes) or the time is up (60 s). Each
 pass's start comes from the trace (QUARNEL_TRACE=1, "trace: pass N at T cpu C"); a pass's time is
 the time from its start to the next one's, its processor time the growth of C (the program's,
-drawing threads included) over it.
+drawing threads included) over it. The GL programs linked at a draw (traced too) are counted
+per pass, so a long pass shows whether a link made it long.
 
     pass_times.py --program build/release/quarnel --game build/release [--seconds 60] [--runs 2] [--keep]
 
@@ -30,6 +31,7 @@ import xvfb  # noqa: E402  the X server of a run's own
 
 SKIP = 77
 PASS = "trace: pass "
+LINKED = "trace: GL program linked at a draw in "
 AIM_RATIO = 2.0
 AIM_LONGEST_MS = 250
 SETTLE_MS = 1000
@@ -67,7 +69,12 @@ def pass_starts(folder):
         if line.startswith(PASS):
             words = line[len(PASS):].split()
             if len(words) == 5 and words[1] == "at" and words[3] == "cpu":
-                starts.append((int(words[2]), int(words[4])))
+                starts.append([int(words[2]), int(words[4]), 0, 0])
+        elif line.startswith(LINKED) and starts:
+            # A program linked in the middle of the pass that began last.
+            words = line[len(LINKED):].split()
+            starts[-1][2] += 1
+            starts[-1][3] += int(words[0]) if words and words[0].isdigit() else 0
     return starts
 
 
@@ -164,7 +171,8 @@ def main():
             settled = [b[0] - a[0] for a, b in zip(starts, starts[1:]) if a[0] - starts[0][0] >= SETTLE_MS]
             # The processor time of the passes over the aim: near their length, the program
             # worked (a stall of its own); far below it, it waited for a core.
-            long_ones = ["%d ms (cpu %d)" % (b[0] - a[0], b[1] - a[1]) for a, b in zip(starts, starts[1:])
+            long_ones = ["%d ms (cpu %d, %d programs linked in %d ms)" % (b[0] - a[0], b[1] - a[1], a[2], a[3])
+                         for a, b in zip(starts, starts[1:])
                          if a[0] - starts[0][0] >= SETTLE_MS and b[0] - a[0] > AIM_LONGEST_MS]
             over = len(long_ones)
             p50, p99 = percentile(settled, 0.50), percentile(settled, 0.99)
@@ -183,7 +191,11 @@ def main():
             print("  processor time: %d ms over %d ms of passes" % (starts[-1][1] - starts[0][1],
                                                                    starts[-1][0] - starts[0][0]))
             longest = sorted(zip(starts, starts[1:]), key=lambda p: p[0][0] - p[1][0])[:5]
-            print("  longest passes: " + ", ".join("%d ms (cpu %d)" % (b[0] - a[0], b[1] - a[1]) for a, b in longest))
+            print("  longest passes: " + ", ".join("%d ms (cpu %d, %d linked in %d ms)" %
+                                                   (b[0] - a[0], b[1] - a[1], a[2], a[3]) for a, b in longest))
+            print("  programs linked at draws: %d in %d ms (after the 1st second: %d)" %
+                  (sum(a[2] for a in starts), sum(a[3] for a in starts),
+                   sum(a[2] for a in starts if a[0] - starts[0][0] >= SETTLE_MS)))
     finally:
         xserver.stop()
         if args.keep:

@@ -262,6 +262,7 @@ bool WriteXim(const char* name, D3DFORMAT format, std::uint32_t sourceSize, IDir
       return false;
     }
   }
+  FileMemory::Forget(name);
   if (!SetTextureFileTime(temporary.c_str(), stamp) ||
       !MoveFileExA(temporary.c_str(), name, MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileA(temporary.c_str());

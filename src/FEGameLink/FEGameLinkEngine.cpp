@@ -5,6 +5,7 @@
 
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/StateBlocks.h"
+#include "D3DCore8/TextureFiles.h"
 #include "FEGameLink/PadReader.h"
 #include "FrontEnd/FEButton.h"
 #include "FrontEnd/FEMessages.h"
@@ -14,6 +15,7 @@
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
+#include "winfile/FileMemory.h"
 #include "winfile/PackFile.h"
 
 #include <cstdio>
@@ -58,7 +60,13 @@ bool loadWithLanguageVariants(CFEGameLink* link, CFrontEnd* engine, const char* 
 bool CFEGameLink::LoadFrontEndScript(CFrontEnd* engine, const char* path) {
   if (MenuSkip) engine->AllowSkip = true;
   engine->SetLanguage(Language);
-  engine->Load(path, AudioManager);
+  {
+    // A screen's elements name the same fonts and pictures over and over: each is looked for
+    // and read once.
+    TextureChoiceMemory textureChoices;
+    FileMemory files;
+    engine->Load(path, AudioManager);
+  }
   TViewportSetup view{};
   view.displayType = 0;
   view.aspectRatio = GetAspectRatioValue(0);

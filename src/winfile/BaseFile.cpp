@@ -100,6 +100,7 @@ bool CBaseFile::Open(const char* pFilenameIn, std::uint32_t flags) {
 
   auto fail = [this]() {
     FreeReadBuffer();
+    kept.reset();
     readMode = writeMode = false;
     return false;
   };
@@ -109,12 +110,20 @@ bool CBaseFile::Open(const char* pFilenameIn, std::uint32_t flags) {
   if (s_packMode == PACKMODE_READ && readMode && !bypassPack) {
     inPack = true;
     hFile = nullptr;
+    kept.reset();
     packIndex = PackFile::FindFile(pFilenameIn);
     if (packIndex < 0) return fail();
     size = PackFile::EntrySize(packIndex);
   } else {
     inPack = false;
     packIndex = -1;
+    if (writeMode) FileMemory::Forget(pFilenameIn);
+    kept = readMode ? FileMemory::Find(pFilenameIn) : nullptr;
+  }
+  if (kept) {
+    hFile = nullptr;
+    size = static_cast<std::uint32_t>(kept->bytes.size());
+  } else if (!inPack) {
     hFile = CreateFileA(pFilenameIn, access, share, nullptr, disposition, attributes, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
       bool retry = GetLastError() == ERROR_PATH_NOT_FOUND && writeMode && createPathForFile(pFilenameIn);
@@ -132,6 +141,13 @@ bool CBaseFile::Open(const char* pFilenameIn, std::uint32_t flags) {
       }
     }
     size = GetFileSize(hFile, nullptr);
+    if (readMode && FileMemory::Active()) {
+      kept = FileMemory::Keep(pFilenameIn, hFile, size);
+      if (kept) {
+        CloseHandle(hFile);
+        hFile = nullptr;
+      }
+    }
   }
   // The buffer is made once the file is found: a search tries many names that are not there.
   if ((flags & FILE_BUFFERED) && readMode && !AllocateReadBuffer(readBufferSizeFor(size))) {
@@ -151,6 +167,7 @@ bool CBaseFile::Open(const char* pFilenameIn, std::uint32_t flags) {
 void CBaseFile::Close() {
   if (!isOpen) return;
   if (hFile && !inPack) CloseHandle(hFile);
+  kept.reset();
   isOpen = false;
   hFile = nullptr;
   readMode = writeMode = false;
@@ -173,7 +190,7 @@ bool CBaseFile::Seek(std::uint32_t origin, std::int32_t offset) {
     if (!(bufferValid && t >= bufferStart && t - bufferStart < bufferFilled)) bufferValid = false;
     return true;
   }
-  if (!inPack && !MoveDiskPointer(t)) return false;
+  if (!inPack && !kept && !MoveDiskPointer(t)) return false;
   filePos = pos = t;
   return true;
 }
@@ -216,7 +233,7 @@ bool CBaseFile::FillReadBuffer() {
   bufferValid = false;
   bufferFilled = 0;
   if (pos != filePos) {
-    if (!inPack && !MoveDiskPointer(pos)) return false;
+    if (!inPack && !kept && !MoveDiskPointer(pos)) return false;
     filePos = pos;
   }
   std::uint32_t got = 0;
@@ -236,7 +253,12 @@ bool CBaseFile::RawRead(void* buffer, std::uint32_t count, std::uint32_t* got) {
   *got = 0;
   OfferToPackBuild();
 
-  if (inPack) {
+  if (kept) {
+    const std::size_t held = kept->bytes.size();
+    const std::size_t from = std::min<std::size_t>(filePos, held);
+    *got = static_cast<std::uint32_t>(std::min<std::size_t>(count, held - from));
+    if (*got != 0) std::memcpy(buffer, kept->bytes.data() + from, *got);
+  } else if (inPack) {
     if (!PackFile::ReadEntry(packIndex, filePos, buffer, count, got)) return false;
   } else {
     DWORD n = 0;
@@ -365,6 +387,10 @@ char* CBaseFile::ReadLine(char* buffer, std::int32_t max, std::uint32_t* count) 
 
 bool CBaseFile::GetFileTime(FILETIME* lastWrite) {
   ASSERT(isOpen);
+  if (isOpen && kept) {
+    *lastWrite = kept->lastWrite;
+    return true;
+  }
   if (!isOpen || inPack || !hFile) return false;
   return ::GetFileTime(hFile, nullptr, nullptr, lastWrite) != FALSE;
 }
@@ -383,7 +409,11 @@ bool CBaseFile::FileExists(const char* name, std::uint32_t flags) {
   return probe.Open(name, flags | FILE_READ);
 }
 
-bool CBaseFile::RemoveFile(const char* name) { return name && DeleteFileA(name) != FALSE; }
+bool CBaseFile::RemoveFile(const char* name) {
+  if (!name) return false;
+  FileMemory::Forget(name);
+  return DeleteFileA(name) != FALSE;
+}
 
 void CBaseFile::SetBypassPackFile(bool on) { s_bypassPack = on; }
 

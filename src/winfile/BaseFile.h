@@ -4,10 +4,13 @@
 //
 // A static pack mode decides where files opened for reading come from: the disk, or the
 // pack file opened by PackFile. While a pack is being built, every file read from disk
-// is offered to the builder on its first read.
+// is offered to the builder on its first read. While a FileMemory lives, files read from
+// disk come from memory after their first open (FileMemory.h).
 #include "platform/win32/Win32Kernel.h"
+#include "winfile/FileMemory.h"
 
 #include <cstdint>
+#include <memory>
 
 // Open flags (second argument of CBaseFile::Open).
 constexpr std::uint32_t FILE_READ = 0x1;
@@ -106,6 +109,7 @@ class CBaseFile {
   std::uint32_t pos;
   std::uint32_t size;
   std::int32_t packIndex;
+  std::shared_ptr<const FileMemory::Kept> kept;  // the contents served instead of the disk
 };
 
 // Reports what the name rules of CBaseFile::Open find wrong with name (it opens regardless);

@@ -21,6 +21,7 @@ bool writeThroughTemporary(const char* target, std::uint32_t flags, Write write)
     file.Close();
   }
   if (ok) ok = MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING) != FALSE;
+  FileMemory::Forget(target);
   if (!ok) CBaseFile::RemoveFile(temporary);
   return ok;
 }

@@ -33,6 +33,7 @@
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
 #include "utility/InputSetup.h"
+#include "winfile/FileMemory.h"
 
 #include <string>
 
@@ -269,8 +270,10 @@ bool levelLoad() {
   g_flow.inLevel = true;
   feLink().ApplyBrightness(0);
   {
-    // The level's files stay as they are until its pack closes: each texture is looked for once.
+    // The level's files stay as they are until its pack closes: each texture is looked for
+    // once, each file read from disk once.
     TextureChoiceMemory textureChoices;
+    FileMemory files;
     const bool OK = LoadLevel();
     ASSERTMSG(OK, "OK");
     loadIngameFrontend();

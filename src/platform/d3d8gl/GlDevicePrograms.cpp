@@ -4,11 +4,24 @@
 #include "platform/d3d8gl/GlSystem.h"
 #include "platform/d3d8gl/ShaderInterface.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 namespace d3d8gl {
 
 using d3d8::DeviceState;
 
 namespace {
+
+bool tracing() {
+  static const bool on = [] {
+    const char* v = std::getenv("QUARNEL_TRACE");
+    return v && std::strcmp(v, "1") == 0;
+  }();
+  return on;
+}
 
 std::string samplerDeclarations(const std::array<TextureKind, D3D8_STAGE_COUNT>& kinds, unsigned stages) {
   std::string c;
@@ -78,6 +91,8 @@ const Program* GlDevice::programFor(const DeviceState& state, const std::array<T
     key += 'F';
     appendPixelKey(ff, key);
   }
+  const int compiledBefore = programs_->compiledCount();
+  const auto linkStart = std::chrono::steady_clock::now();
   const Program* program = programs_->get(key, [&]() {
     ProgramSources sources;
     if (vs)
@@ -95,6 +110,11 @@ const Program* GlDevice::programFor(const DeviceState& state, const std::array<T
     return sources;
   }, /*keep=*/vs == nullptr && ps == nullptr);  // a shader's handle is no name across runs
   if (program == nullptr) logLine("GL program failed: " + programs_->lastError());
+  // Traced, so that a long pass can be told apart as a program linked in the middle of play.
+  if (programs_->compiledCount() != compiledBefore && tracing()) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - linkStart);
+    logLine("trace: GL program linked at a draw in " + std::to_string(ms.count()) + " ms");
+  }
   return program;
 }
 

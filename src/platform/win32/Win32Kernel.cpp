@@ -358,6 +358,22 @@ DWORD GetFileAttributesA(LPCSTR fileName) {
   return attributes;
 }
 
+BOOL GetFileAttributesExA(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+  if (!fileName || level != GetFileExInfoStandard || !information) return fail(ERROR_INVALID_PARAMETER);
+  std::string host = platform::hostPath(fileName);
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return fail(lastErrorFor(errno, host));
+  auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
+  data->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  data->ftCreationTime = toFileTime(st.st_ctim);
+  data->ftLastAccessTime = toFileTime(st.st_atim);
+  data->ftLastWriteTime = toFileTime(st.st_mtim);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  data->nFileSizeLow = static_cast<DWORD>(size);
+  return TRUE;
+}
+
 BOOL CreateDirectoryA(LPCSTR pathName, SECURITY_ATTRIBUTES*) {
   if (!pathName) return fail(ERROR_INVALID_PARAMETER);
   std::string host = platform::hostPath(pathName);

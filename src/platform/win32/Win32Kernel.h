@@ -88,6 +88,17 @@ constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 BOOL MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags);
 BOOL CopyFileA(LPCSTR existingName, LPCSTR newName, BOOL failIfExists);
 DWORD GetFileAttributesA(LPCSTR fileName);
+// A file's size and times without opening it (GetFileExInfoStandard only).
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard };
+struct WIN32_FILE_ATTRIBUTE_DATA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+};
+BOOL GetFileAttributesExA(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID information);
 BOOL CreateDirectoryA(LPCSTR pathName, SECURITY_ATTRIBUTES* security);
 BOOL RemoveDirectoryA(LPCSTR pathName);
 

@@ -53,6 +53,25 @@ TEST(Win32Files, ErrorsForMissingFilesAndFolders) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// The size and last-write time without an open are those an open handle gives.
+TEST(Win32Files, AttributesWithoutOpeningMatchTheOpenFile) {
+  ScratchDir dir;
+  dir.writeFile("sized.txt", "twelve bytes");
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExA("SIZED.TXT", GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(data.nFileSizeHigh, 0u);
+  EXPECT_EQ(data.nFileSizeLow, 12u);
+  HANDLE h = openRead("sized.txt");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME written{};
+  ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &written));
+  CloseHandle(h);
+  EXPECT_EQ(CompareFileTime(&written, &data.ftLastWriteTime), 0);
+  EXPECT_FALSE(GetFileAttributesExA("missing.txt", GetFileExInfoStandard, &data));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST(Win32Files, DispositionsBehaveAsOnWindows) {
   ScratchDir dir;
   dir.writeFile("a.txt", "abc");
