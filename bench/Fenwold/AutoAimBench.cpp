@@ -9,7 +9,7 @@
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionRay.h"
 #include "GameObjects/CollisionSphere.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "support/BrainBody.h"
 #include "ai/AIMap.h"
@@ -51,7 +51,7 @@ struct World {
     getWorldMgr()->setAIMap(std::move(map));
     objects = new CGameObjectManager;
     objects->registerResourceManager(new CCollisionObjectResourceManager);
-    auto* bodies = new CStandInResourceManager(0x02000000, OBJECTS + 16, false);
+    auto* bodies = new CTestResourceManager(0x02000000, OBJECTS + 16, false);
     bodies->addKind("body", 4, Sphere::factory);
     objects->registerResourceManager(bodies);
     objects->initialiseResourceManagers();

@@ -12,7 +12,7 @@
 #include "Fenwold/hud/HudMessagePool.h"
 #include "Fenwold/hud/HudRadar.h"
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "Fenwold/hud/MessageBar.h"
 #include "MatCore8/MatCore.h"
 #include "global/ProjectData.h"
@@ -185,7 +185,7 @@ struct RadarScene {
     prepare();
     resetHudModule();
     objects = std::make_unique<CGameObjectManager>();
-    auto* kinds = new CStandInResourceManager(0x02000000, CONTACTS + 8, false);
+    auto* kinds = new CTestResourceManager(0x02000000, CONTACTS + 8, false);
     kinds->addKind("vehicle", 6, [](std::uint32_t t) -> CResource* { return new RadarContact(t); });
     objects->registerResourceManager(kinds);
     objects->initialiseResourceManagers();

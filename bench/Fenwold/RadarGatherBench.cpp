@@ -7,7 +7,7 @@
 #include "Fenwold/vadad/VadadRadarList.h"
 
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/Component.h"
 #include "global/ProjectData.h"
@@ -51,14 +51,14 @@ struct World {
   World() {
     if (!pElementMem) initListElementPool();
     manager = std::make_unique<CGameObjectManager>();
-    auto* objects = new CStandInResourceManager(0x01000000, kBuffers * kPerBuffer, false);
-    auto* animals = new CStandInResourceManager(0x02000000, kBuffers * kPerBuffer, false);
-    auto* components = new CStandInResourceManager(0x04000000, kBuffers * kPerBuffer, false);
+    auto* objects = new CTestResourceManager(0x01000000, kBuffers * kPerBuffer, false);
+    auto* animals = new CTestResourceManager(0x02000000, kBuffers * kPerBuffer, false);
+    auto* components = new CTestResourceManager(0x04000000, kBuffers * kPerBuffer, false);
     for (std::uint32_t n : {0x01u, 0x0Bu}) objects->addKind("O", n, [](std::uint32_t t) -> CResource* { return new BenchObject(t); });
     for (std::uint32_t n = 0; n <= 13; ++n) animals->addKind("A", n, [](std::uint32_t t) -> CResource* { return new BenchObject(t); });
     components->addKind("C", 0, [](std::uint32_t t) -> CResource* { return new BenchComponent(t); });
     managers = {objects, animals, components};
-    for (CStandInResourceManager* m : managers) manager->registerResourceManager(m);
+    for (CTestResourceManager* m : managers) manager->registerResourceManager(m);
     manager->initialiseResourceManagers();
 
     std::mt19937 rng(85);
@@ -67,7 +67,7 @@ struct World {
     for (int b = 0; b < kBuffers; ++b) {
       for (int i = 0; i < kPerBuffer; ++i) {
         const std::uint32_t type = types[rng() % 8];
-        CStandInResourceManager* m = managers[(type >> 24) == 1 ? 0 : (type >> 24) == 2 ? 1 : 2];
+        CTestResourceManager* m = managers[(type >> 24) == 1 ? 0 : (type >> 24) == 2 ? 1 : 2];
         std::uint32_t handle = 0;
         m->instantiateResource(type, &handle, 0);
         CResource* resource = nullptr;
@@ -87,7 +87,7 @@ struct World {
   ~World() { manager->releaseAllObjects(); }
 
   std::unique_ptr<CGameObjectManager> manager;
-  std::array<CStandInResourceManager*, 3> managers{};
+  std::array<CTestResourceManager*, 3> managers{};
   std::array<CWorldObjectBuffer, kBuffers> buffers;
   std::vector<CGameObject*> plain;
 };

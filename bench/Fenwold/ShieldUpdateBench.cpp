@@ -7,7 +7,7 @@
 #include "ai/GenericStaticObject.h"
 #include "Fenwold/landscape/Tree.h"
 #include "Fenwold/landscape/TreeObjectsFixture.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "global/ProjectData.h"
 #include "support/FollowingSphere.h"
 #include "support/RatioReport.h"
@@ -49,9 +49,9 @@ struct Scene {
     std::vector<CLeaf> leaves;
     tree_objects_test::buildLeaves(leaves, 16, 5);
     tree_objects_test::installLeaves(tree, leaves, TILE);
-    auto* structures = new CStandInResourceManager(CGenericStaticObject::TYPE_ID, NUM_STRUCTURES + 8, false);
+    auto* structures = new CTestResourceManager(CGenericStaticObject::TYPE_ID, NUM_STRUCTURES + 8, false);
     structures->addKind("Generic_Static_Object", 0, [](std::uint32_t) -> CResource* { return new Structure; });
-    auto* machines = new CStandInResourceManager(0x02000000, 8, false);
+    auto* machines = new CTestResourceManager(0x02000000, 8, false);
     machines->addKind("AnimalVadad", 2, [](std::uint32_t) -> CResource* { return new Machine; });
     CGameObjectManager* manager = world.manager.get();
     if (!manager->registerResourceManager(structures) || !manager->registerResourceManager(machines)) std::abort();

@@ -4,7 +4,7 @@
 #include "Fenwold/landscape/Tree.h"
 #include "Fenwold/landscape/TreeObjectsFixture.h"
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "global/ProjectData.h"
 #include "global/WorldObjectBuffer.h"
 #include "support/RatioReport.h"
@@ -31,7 +31,7 @@ struct Scene {
     tree_objects_test::buildLeaves(leaves, 16, 5);
     tree_objects_test::installLeaves(tree, leaves, TILE);
     // The buffer acquires what the tree reports: the objects come from a manager of the world's.
-    auto* kinds = new CStandInResourceManager(0x01000000, NUM_OBJECTS + 8, false);
+    auto* kinds = new CTestResourceManager(0x01000000, NUM_OBJECTS + 8, false);
     kinds->addKind("sphere", 1, [](std::uint32_t t) -> CResource* { return new SphereObject(t, Vector3(), 10.0f, false); });
     world.manager->registerResourceManager(kinds);
     world.manager->initialiseResourceManagers();

@@ -4,7 +4,7 @@
 // first) and absent names. The ratio table at the end gives anchor time / look-up time; the
 // aim is 0.25 or more.
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "global/ProjectData.h"
 #include "support/RatioReport.h"
@@ -41,7 +41,7 @@ CGameObjectManager* world() {
   static CGameObjectManager* manager = [] {
     initListElementPool();
     auto* m = new CGameObjectManager;
-    auto* kinds = new CStandInResourceManager(0x01000000, NUM_OBJECTS, false);
+    auto* kinds = new CTestResourceManager(0x01000000, NUM_OBJECTS, false);
     kinds->addKind("Named", 1, makeNamed);
     m->registerResourceManager(kinds);
     m->initialiseResourceManagers();

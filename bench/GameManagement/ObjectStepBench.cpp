@@ -8,7 +8,7 @@
 #include "Fenwold/landscape/Tree.h"
 #include "Fenwold/landscape/TreeObjectsFixture.h"
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "support/RatioReport.h"
 #include "global/ProjectData.h"
 
@@ -59,7 +59,7 @@ struct Scene {
     if (!pElementMem) initListElementPool();
     resetProjData();
     manager = std::make_unique<CGameObjectManager>();
-    auto* kinds = new CStandInResourceManager(0x82000000, static_cast<std::uint32_t>(count) + 1, false);
+    auto* kinds = new CTestResourceManager(0x82000000, static_cast<std::uint32_t>(count) + 1, false);
     kinds->addKind("Mover", 1, makeMover);
     manager->registerResourceManager(kinds);
     manager->initialiseResourceManagers();

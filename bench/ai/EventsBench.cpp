@@ -3,7 +3,7 @@
 // same records that asks the same tests and calls the same handlers through pointers
 // resolved beforehand.
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/Events.h"
 #include "global/ProjectData.h"
@@ -42,7 +42,7 @@ struct Level {
     keepLogInMemory(true);  // the last record of a full table is reported
     resetProjData();
     manager = new CGameObjectManager;
-    auto* kinds = new CStandInResourceManager(MANAGER_ID, NUM_RECORDS + 1, false);
+    auto* kinds = new CTestResourceManager(MANAGER_ID, NUM_RECORDS + 1, false);
     kinds->addKind("Listener", 1, [](std::uint32_t typeId) -> CResource* { return new Listener(typeId); });
     manager->registerResourceManager(kinds);
     manager->initialiseResourceManagers();

@@ -3,7 +3,7 @@
 // test over the AI height map beside a plain cell-by-cell walk of the same line.
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionSphere.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "ai/AIMap.h"
 #include "ai/DefaultAI.h"
 #include "ai/Brain.h"
@@ -79,7 +79,7 @@ struct Scene {
   Scene() {
     if (!pElementMem) initListElementPool();
     manager = std::make_unique<CGameObjectManager>();
-    critters = new CStandInResourceManager(0x7E000000, 60000, false);
+    critters = new CTestResourceManager(0x7E000000, 60000, false);
     critters->addKind("Critter", 1, makeCritter);
     manager->registerResourceManager(critters);
     manager->initialiseResourceManagers();
@@ -119,7 +119,7 @@ struct Scene {
     }
   }
   std::unique_ptr<CGameObjectManager> manager;
-  CStandInResourceManager* critters = nullptr;
+  CTestResourceManager* critters = nullptr;
   ClusterTree tree;
   std::vector<std::unique_ptr<CBrain>> bodies;
 };

@@ -4,7 +4,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/GameEffect.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "R3Adudez/ModelInst.h"
@@ -42,10 +42,10 @@ void BM_ElementStep(benchmark::State& state) {
   objects->registerResourceManager(new CSampleObjectResourceManager);
   objects->registerResourceManager(new CPhysicsObjectResourceManager);
   objects->registerResourceManager(new CCollisionObjectResourceManager);
-  auto* effects = new CStandInResourceManager(0x05000000, ELEMENTS * EFFECTS + 16, true);
+  auto* effects = new CTestResourceManager(0x05000000, ELEMENTS * EFFECTS + 16, true);
   effects->addKind("trail", 1, blankEffect);
   objects->registerResourceManager(effects);
-  auto* models = new CStandInResourceManager(0x83000000, ELEMENTS + 16, true);
+  auto* models = new CTestResourceManager(0x83000000, ELEMENTS + 16, true);
   models->addKind("shell", 1, modelInstance);
   objects->registerResourceManager(models);
   objects->initialiseResourceManagers();

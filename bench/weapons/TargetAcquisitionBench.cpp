@@ -6,7 +6,7 @@
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionRay.h"
 #include "GameObjects/CollisionSphere.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
@@ -64,7 +64,7 @@ struct World {
     objects->registerResourceManager(new CSampleObjectResourceManager);
     objects->registerResourceManager(new CPhysicsObjectResourceManager);
     objects->registerResourceManager(new CCollisionObjectResourceManager);
-    auto* bodies = new CStandInResourceManager(0x02000000, RADAR + 16, false);
+    auto* bodies = new CTestResourceManager(0x02000000, RADAR + 16, false);
     bodies->addKind("body", 4, Sphere::factory);
     objects->registerResourceManager(bodies);
     objects->initialiseResourceManagers();

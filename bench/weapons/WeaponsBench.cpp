@@ -3,7 +3,7 @@
 // from the element pool beside malloc and free of the same size.
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/BlockFileResourceManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "global/ProjectData.h"
 #include "utility/LList.h"
@@ -151,7 +151,7 @@ void BM_ReadWeaponFiles(benchmark::State& state) {
     auto* objects = new CGameObjectManager;
     objects->registerResourceManager(new CPhysicsObjectResourceManager);
     objects->registerResourceManager(new CBlockFileResourceManager);
-    auto* effects = new CStandInResourceManager(0x05000000, 64, true);
+    auto* effects = new CTestResourceManager(0x05000000, 64, true);
     effects->setRuntimeFactory(testing_support::RecordingEffect::factory);
     objects->registerResourceManager(effects);
     objects->initialiseResourceManagers();

@@ -9,7 +9,7 @@
 #include "weapons/ElementTargeting.h"
 #include "weapons/ShotRecord.h"
 #include "weapons/WeaponMemory.h"
-#include "weapons/MuzzleDummyStandIn.h"
+#include "weapons/MuzzleDummy.h"
 
 #include <cmath>
 #include <cstdio>

@@ -337,7 +337,7 @@ TEST_F(ObjectManagerTest, APendingObjectIsFoundByItsNameInOtherLetters) {
 TEST_F(ObjectManagerTest, TheNameSideIndexAnswersAsTheBucketWalk) {
   // A manager big enough for a few hundred objects, beside the fixture's small ones.
   constexpr std::uint32_t MANY = 0x02000000;
-  auto* many = new CStandInResourceManager(MANY, 1024, false);
+  auto* many = new CTestResourceManager(MANY, 1024, false);
   kindTable()[MANY | 1] = KindFlags{};
   many->addKind("Many", 1, makeTestObject);
   ASSERT_TRUE(manager->registerResourceManager(many));

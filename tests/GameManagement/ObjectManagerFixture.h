@@ -7,7 +7,7 @@
 #include "GameObjects/InertGameObject.h"
 #include "GameObjects/CollisionSimpleShapes.h"
 #include "GameObjects/CollisionSphere.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "ai/Events.h"
 #include "utility/vectormath.h"
 #include "global/ProjectData.h"
@@ -153,9 +153,9 @@ class ObjectManagerTest : public ::testing::Test {
     kindTable()[SCRIPT_TIMER] = KindFlags{false, false};
     TestObject::s_destroyed = 0;
     manager = new CGameObjectManager;
-    sample = new CStandInResourceManager(0x01000000, 64, false);
+    sample = new CTestResourceManager(0x01000000, 64, false);
     sample->addKind("Plain", 1, makeTestObject);
-    script = new CStandInResourceManager(0x84000000, 64, false);
+    script = new CTestResourceManager(0x84000000, 64, false);
     script->addKind("Timer", 1, makeTestObject);
     ASSERT_TRUE(manager->registerResourceManager(sample));
     ASSERT_TRUE(manager->registerResourceManager(script));
@@ -195,8 +195,8 @@ class ObjectManagerTest : public ::testing::Test {
 
   testing_support::ScratchDir scratch;
   CGameObjectManager* manager = nullptr;
-  CStandInResourceManager* sample = nullptr;
-  CStandInResourceManager* script = nullptr;  // test kinds under the script objects' id
+  CTestResourceManager* sample = nullptr;
+  CTestResourceManager* script = nullptr;  // test kinds under the script objects' id
 };
 
 }  // namespace object_manager_test

@@ -41,7 +41,7 @@ class ObjectStepTest : public ObjectManagerTest {
  protected:
   void SetUp() override {
     ObjectManagerTest::SetUp();
-    physics = new CStandInResourceManager(0x82000000, 512, false);
+    physics = new CTestResourceManager(0x82000000, 512, false);
     physics->addKind("Ball", 1, makeBall);
     ASSERT_TRUE(manager->registerResourceManager(physics));
     manager->reloadDefinitions(0x82000000);
@@ -100,7 +100,7 @@ class ObjectStepTest : public ObjectManagerTest {
     return out;
   }
 
-  CStandInResourceManager* physics = nullptr;
+  CTestResourceManager* physics = nullptr;
   std::vector<CLeaf> leaves;
   CTree tree;
 };

@@ -9,7 +9,7 @@ using namespace object_manager_test;
 using testing_support::AssertCapture;
 
 TEST_F(ObjectManagerTest, ASecondManagerOfAnIdIsRefusedAndTheFirstStays) {
-  auto* second = new CStandInResourceManager(0x01000000, 64, false);
+  auto* second = new CTestResourceManager(0x01000000, 64, false);
   second->addKind("Other", 7, makeTestObject);
   EXPECT_FALSE(manager->registerResourceManager(second));
   EXPECT_EQ(manager->getResourceManager(0x01000000), sample);
@@ -26,23 +26,23 @@ TEST(ObjectRegistry, ManagersAreInitialisedInAscendingIdOrderWhateverTheRegistra
   // The order in which a level load registers them.
   // Collision objects, animals, herds, components, cameras, effect and script objects: plain stand-in managers of
   // their ids.
-  std::vector<CStandInResourceManager*> managers = {new CStandInResourceManager(0x01000000, 64, false),
-                                                    new CStandInResourceManager(0x82000000, 4, false),
-                                                    new CStandInResourceManager(0x81000000, 4, true),
-                                                    new CStandInResourceManager(0x02000000, 4, false),
-                                                    new CStandInResourceManager(0x03000000, 4, false),
-                                                    new CStandInResourceManager(0x83000000, 4, false),
-                                                    new CStandInResourceManager(0x04000000, 4, false),
-                                                    new CStandInResourceManager(0x06000000, 4, false),
-                                                    new CStandInResourceManager(0x05000000, 4, true),
-                                                    new CStandInResourceManager(0x84000000, 4, false),
-                                                    new CStandInResourceManager(0x07000000, 4, false)};
-  for (CStandInResourceManager* m : managers) ASSERT_TRUE(objectManager->registerResourceManager(m));
-  CStandInResourceManager::s_initialiseCounter = 0;
+  std::vector<CTestResourceManager*> managers = {new CTestResourceManager(0x01000000, 64, false),
+                                                    new CTestResourceManager(0x82000000, 4, false),
+                                                    new CTestResourceManager(0x81000000, 4, true),
+                                                    new CTestResourceManager(0x02000000, 4, false),
+                                                    new CTestResourceManager(0x03000000, 4, false),
+                                                    new CTestResourceManager(0x83000000, 4, false),
+                                                    new CTestResourceManager(0x04000000, 4, false),
+                                                    new CTestResourceManager(0x06000000, 4, false),
+                                                    new CTestResourceManager(0x05000000, 4, true),
+                                                    new CTestResourceManager(0x84000000, 4, false),
+                                                    new CTestResourceManager(0x07000000, 4, false)};
+  for (CTestResourceManager* m : managers) ASSERT_TRUE(objectManager->registerResourceManager(m));
+  CTestResourceManager::s_initialiseCounter = 0;
   objectManager->initialiseResourceManagers();
 
   std::vector<std::pair<std::uint32_t, std::uint32_t>> idAndOrder;
-  for (CStandInResourceManager* m : managers) {
+  for (CTestResourceManager* m : managers) {
     EXPECT_EQ(m->getInitialisedWith(), objectManager);
     idAndOrder.emplace_back(m->getResourceManagerId(), m->getInitialiseOrder());
   }

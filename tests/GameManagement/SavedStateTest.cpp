@@ -50,10 +50,10 @@ class SavedStateTest : public ObjectManagerTest {
     kindTable()[KEEPER] = KindFlags{};
     sample->addKind("Keeper", 2, makeKeeper);
     sample->addKind("Wreck", 9, makeWreck);
-    auto* models = new CStandInResourceManager(0x83000000, 4, false);
+    auto* models = new CTestResourceManager(0x83000000, 4, false);
     models->addKind("models\\hulk.rsm", 1, nullptr);
     ASSERT_TRUE(manager->registerResourceManager(models));
-    auto* effects = new CStandInResourceManager(0x05000000, 4, true);
+    auto* effects = new CTestResourceManager(0x05000000, 4, true);
     effects->addKind("fadingcorpse", 1, testing_support::RecordingEffect::factory);
     ASSERT_TRUE(manager->registerResourceManager(effects));
     manager->reloadDefinitions(0x01000000);

@@ -1,7 +1,7 @@
 // Effect objects and their manager: definitions from the three precache lists and on
 // request, the blank object, handles with generations, the end of a live effect, reload,
 // and the freeze and hide switches.
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "EffectObjectsFixture.h"
 
 #include "Fenwold/vadad/AnimalVadad.h"
@@ -348,10 +348,10 @@ TEST_F(EffectObjectsTest, TheLevelsManagersInLoadLevelOrder) {
   CResourceManager* inOrder[] = {factory,
                                  physics,
                                  new CCollisionObjectResourceManager,
-                                 new CStandInResourceManager(0x02000000, 4, false),  // animals
-                                 new CStandInResourceManager(0x03000000, 4, false),  // herds
+                                 new CTestResourceManager(0x02000000, 4, false),  // animals
+                                 new CTestResourceManager(0x03000000, 4, false),  // herds
                                  models,
-                                 new CStandInResourceManager(0x04000000, 4, false),  // components
+                                 new CTestResourceManager(0x04000000, 4, false),  // components
                                  new CCameraManager,
                                  effects,
                                  new CScriptObjectResourceManager,

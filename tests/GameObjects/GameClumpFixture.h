@@ -10,7 +10,7 @@
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionHierarchy.h"
 #include "GameObjects/CollisionSphere.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "platform/crt/Crt.h"
 
 #include <cstdio>
@@ -69,7 +69,7 @@ class GameClumpTest : public ClumpTest {
     ClumpTest::SetUp();
     resetGameClumpModule();
     crt::srand(1);
-    sample = new CStandInResourceManager(0x01000000, 64, false);
+    sample = new CTestResourceManager(0x01000000, 64, false);
     sample->addKind("TreeClump", 3, CGameClump::factory);
     ASSERT_TRUE(objects->registerResourceManager(sample));
     // The collision limits file of the level lives in the scratch folder.
@@ -167,7 +167,7 @@ class GameClumpTest : public ClumpTest {
 
   void advance(std::uint32_t ms) { getProjData()->setTime(getProjData()->getTime() + ms); }
 
-  CStandInResourceManager* sample = nullptr;
+  CTestResourceManager* sample = nullptr;
   CCollisionObjectResourceManager* collision = nullptr;
   std::vector<std::unique_ptr<CGameObject>> others;
 };

@@ -36,7 +36,7 @@ class PickupTest : public Level {
   // a pickup's weapon; the object manager deletes it.
   Machine& seat(std::uint32_t player) {
     if (!seats) {
-      seats = new CStandInResourceManager(0x02000000, 8, false);
+      seats = new CTestResourceManager(0x02000000, 8, false);
       seats->addKind("vadad", 2, [](std::uint32_t) -> CResource* { return new Machine; });
       EXPECT_TRUE(objects->registerResourceManager(seats));
     }
@@ -53,7 +53,7 @@ class PickupTest : public Level {
   }
 
   CMultiplayerInfo* rules = nullptr;
-  CStandInResourceManager* seats = nullptr;
+  CTestResourceManager* seats = nullptr;
 };
 
 // Reads the oracle's output lines.

@@ -35,7 +35,7 @@
 #include "support/BareVadad.h"
 #include "Fenwold/vadad/VadadBrain.h"
 #include "support/RecordingWeaponSet.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // handles it reuses and the ids it caches for the sample objects.
 #include "GameManagement/GameMemoryManager.h"
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
@@ -47,9 +47,9 @@ class SampleObjectFactoryTest : public ::testing::Test {
     objects = new CGameObjectManager;
     // The level loader's order: factory, physics, collision, ..., models.
     factory = new CSampleObjectResourceManager;
-    auto* collision = new CStandInResourceManager(0x81000000, 4, true);
+    auto* collision = new CTestResourceManager(0x81000000, 4, true);
     collision->addKind("CollisionFiniteRay", 3, nullptr);
-    auto* models = new CStandInResourceManager(0x83000000, 4, false);
+    auto* models = new CTestResourceManager(0x83000000, 4, false);
     models->addKind("data\\models\\dressing\\bullet\\bullet.rsm", 5, nullptr);
     ASSERT_TRUE(objects->registerResourceManager(factory));
     ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));

@@ -6,7 +6,7 @@
 #include "GameObjects/CollisionObjectResourceManager.h"
 #include "GameObjects/CollisionSphere.h"
 #include "GameObjects/CollisionTestObject.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
@@ -149,7 +149,7 @@ class SampleObjectsTest : public ::testing::Test {
     factory = new CSampleObjectResourceManager;
     physics = new CPhysicsObjectResourceManager;
     collision = new CCollisionObjectResourceManager;
-    models = new CStandInResourceManager(0x83000000, 64, false);
+    models = new CTestResourceManager(0x83000000, 64, false);
     auto makeInstance = [](std::uint32_t) -> CResource* { return new CModelInst; };
     models->addKind(BULLET_MODEL, 0, makeInstance);
     if (withTargetModel) models->addKind(TARGET_MODEL, 1, makeInstance);
@@ -231,7 +231,7 @@ class SampleObjectsTest : public ::testing::Test {
   CSampleObjectResourceManager* factory = nullptr;
   CPhysicsObjectResourceManager* physics = nullptr;
   CCollisionObjectResourceManager* collision = nullptr;
-  CStandInResourceManager* models = nullptr;
+  CTestResourceManager* models = nullptr;
   std::vector<std::uint32_t> props;
   std::vector<std::unique_ptr<Prop>> propObjects;
 };

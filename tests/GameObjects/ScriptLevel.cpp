@@ -1,7 +1,7 @@
 #include "ScriptLevel.h"
 
 #include "Audio/AudioManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/ScriptObjectResourceManager.h"
 #include "ai/Events.h"
 #include "platform/dsound/AudioOutput.h"
@@ -112,10 +112,10 @@ Level::Level() {
   CEvents::initialise(CEvents::DEFAULT_MAX_HANDLERS);
   manager = new CGameObjectManager;
   scripts = new CScriptObjectResourceManager;
-  auto* units = new CStandInResourceManager(0x01000000, 64, false);
+  auto* units = new CTestResourceManager(0x01000000, 64, false);
   units->addKind("Unit", 1, &makeUnit);
   units->addKind("WeaponElement", 4, &makeUnit);
-  auto* animals = new CStandInResourceManager(0x02000000, 64, false);
+  auto* animals = new CTestResourceManager(0x02000000, 64, false);
   animals->addKind("Steg", 0, &makeUnit);
   animals->addKind("Vadad", 2, &makeUnit);
   manager->registerResourceManager(units);

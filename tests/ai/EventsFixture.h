@@ -4,7 +4,7 @@
 //   "recv <label> <handler's event id> <value>", "test <label>" for each polled test.
 // The value function of a sender counts up from 1 on each call.
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/Events.h"
 #include "global/ProjectData.h"
@@ -97,7 +97,7 @@ class EventsFixture : public ::testing::Test {
     CEvents::initialise(CEvents::DEFAULT_MAX_HANDLERS);
     trace().clear();
     manager = new CGameObjectManager;
-    auto* kinds = new CStandInResourceManager(EVENT_OBJECT & 0xFF000000, SLOTS, false);
+    auto* kinds = new CTestResourceManager(EVENT_OBJECT & 0xFF000000, SLOTS, false);
     kinds->addKind("EventObject", 1, [](std::uint32_t typeId) -> CResource* { return new EventObject(typeId); });
     manager->registerResourceManager(kinds);
     manager->initialiseResourceManagers();

@@ -7,7 +7,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/CollisionSphere.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "support/PlainComponent.h"
 #include "support/PlainWreck.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
@@ -140,16 +140,16 @@ class PathWorld : public ::testing::Test {
     CSampleObjectResourceManager::setConstructor(TREE_CLUMP, sizeof(Mover), constructMover);
     CSampleObjectResourceManager::setConstructor(CWreckMgr::WRECK_TYPE_ID, sizeof(TestWreck), constructWreck);
     manager = new CGameObjectManager;
-    auto* collision = new CStandInResourceManager(0x81000000, 4, true);
+    auto* collision = new CTestResourceManager(0x81000000, 4, true);
     collision->addKind("CollisionFiniteRay", 3, nullptr);
-    models = new CStandInResourceManager(0x83000000, 4, false);
+    models = new CTestResourceManager(0x83000000, 4, false);
     models->setRuntimeFactory(makeMover);
-    units = new CStandInResourceManager(0x02000000, 64, false);
+    units = new CTestResourceManager(0x02000000, 64, false);
     units->addKind("Unit", UNIT & 0xffffff, makeMover);
     units->addKind("Machine", ANIMAL_VADAD & 0xffffff, makeMover);
-    components = new CStandInResourceManager(0x04000000, 64, false);
+    components = new CTestResourceManager(0x04000000, 64, false);
     components->addKind("GenericStatic", 0, makeMover);
-    effects = new CStandInResourceManager(0x05000000, 64, true);
+    effects = new CTestResourceManager(0x05000000, 64, true);
     effects->addKind("wrecksmoke", 1, testing_support::RecordingEffect::factory);
     effects->addKind("fadingcorpse", 2, testing_support::RecordingEffect::factory);
     effects->addKind("gibs", 3, testing_support::RecordingEffect::factory);
@@ -254,10 +254,10 @@ class PathWorld : public ::testing::Test {
   testing_support::ScratchDir scratch;
   Landscape landscape;
   CGameObjectManager* manager = nullptr;
-  CStandInResourceManager* models = nullptr;
-  CStandInResourceManager* units = nullptr;
-  CStandInResourceManager* components = nullptr;
-  CStandInResourceManager* effects = nullptr;
+  CTestResourceManager* models = nullptr;
+  CTestResourceManager* units = nullptr;
+  CTestResourceManager* components = nullptr;
+  CTestResourceManager* effects = nullptr;
 };
 
 // Block text of one path for tests that build paths in code: waypoints as (x, y, z, radius,

@@ -95,7 +95,7 @@ class SensesTest : public PathWorld {
  protected:
   void SetUp() override {
     PathWorld::SetUp();
-    critters = new CStandInResourceManager(0x7E000000, 512, false);
+    critters = new CTestResourceManager(0x7E000000, 512, false);
     critters->addKind("Critter", 1, makeCritter);
     ASSERT_TRUE(manager->registerResourceManager(critters));
     getProjData()->setTree(&tree);
@@ -134,7 +134,7 @@ class SensesTest : public PathWorld {
   }
 
   SenseTree tree;
-  CStandInResourceManager* critters = nullptr;
+  CTestResourceManager* critters = nullptr;
   Critter* me = nullptr;
   std::unique_ptr<CBrain> brain;
   TestSenses* senses = nullptr;

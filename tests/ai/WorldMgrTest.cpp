@@ -4,7 +4,7 @@
 // table's size rule.
 #include "../Audio/RecordingBackEnd.h"
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "ai/AudioCache.h"
 #include "ai/Events.h"
 #include "ai/WorldMgr.h"
@@ -399,9 +399,9 @@ TEST_F(WorldMgrTest, WeaponsFilePrecachesItsSamplesAndModelsOnce) {
   getProjData()->setAudioManager(&audio);
   if (!pElementMem) initListElementPool();
   auto* objects = new CGameObjectManager;
-  auto* weapons = new CStandInResourceManager(0x07000000, 8, false);
+  auto* weapons = new CTestResourceManager(0x07000000, 8, false);
   weapons->setRuntimeFactory(makeDefinition);
-  auto* models = new CStandInResourceManager(0x83000000, 8, false);
+  auto* models = new CTestResourceManager(0x83000000, 8, false);
   models->setRuntimeFactory(makeDefinition);
   ASSERT_TRUE(objects->registerResourceManager(weapons));
   ASSERT_TRUE(objects->registerResourceManager(models));

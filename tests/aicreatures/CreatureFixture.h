@@ -9,7 +9,7 @@
 #include "ai/FlyingCreatureActuator.h"
 #include "ai/HerdAnimalAI.h"
 #include "ai/HerdAnimalActuator.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "support/AssertCapture.h"
 #include "Fenwold/vadad/AnimalVadad.h"
@@ -160,7 +160,7 @@ class CreatureWorld : public vehicle_fixture::VehicleWorld {
     return vadad;
   }
   void registerMoreManagers() override {
-    auto* shooters = new CStandInResourceManager(0x7E000000, 64, false);
+    auto* shooters = new CTestResourceManager(0x7E000000, 64, false);
     shooters->addKind("Marksman", 1, makeMarksman);
     ASSERT_TRUE(objects->registerResourceManager(shooters));
   }

@@ -15,7 +15,7 @@
 #include "AnimalFixture.h"
 
 #include "Fenwold/flow/GameLogic.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "R3Adudez/Model.h"
 #include "ai/AIMap.h"
 #include "ai/AnimScriptDef.h"
@@ -174,7 +174,7 @@ class LevelScenarioTest : public AnimalWorld {
     getProjData()->setTree(&land);
     getWorldMgr()->setDamageEnabled(true);
     // The effects a dying unit leaves: a fading corpse, smoke over a wreck.
-    auto* effects = new CStandInResourceManager(0x05000000, 64, true);
+    auto* effects = new CTestResourceManager(0x05000000, 64, true);
     effects->addKind("fadingcorpse", 1, testing_support::RecordingEffect::factory);
     effects->addKind("wrecksmoke", 2, testing_support::RecordingEffect::factory);
     ASSERT_TRUE(objects->registerResourceManager(effects));

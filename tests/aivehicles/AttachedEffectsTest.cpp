@@ -3,7 +3,7 @@
 #include "VehicleFixture.h"
 
 #include "GameObjects/GameEffect.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "ai/AttachedEffects.h"
 #include "weapons/WeaponElement.h"
 #include "ai/AnimalTypes.h"
@@ -36,7 +36,7 @@ class IncendiaryElement : public WeaponElement {
 class AttachedEffectsTest : public VehicleWorld {
  protected:
   void registerMoreManagers() override {
-    auto* effects = new CStandInResourceManager(TAttachedEffects::EFFECT_MANAGER_ID, 4096, false);
+    auto* effects = new CTestResourceManager(TAttachedEffects::EFFECT_MANAGER_ID, 4096, false);
     effects->setRuntimeFactory(blankEffect);
     ASSERT_TRUE(objects->registerResourceManager(effects));
   }

@@ -5,7 +5,7 @@
 // Base, Barrel and Muzzle). Objects are made from block texts as the instance script makes them.
 #include "../aiunits/ComponentFixture.h"
 #include "VehicleFixture.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelClass.h"
 #include "R3Adudez/ModelElement.h"
@@ -81,7 +81,7 @@ class StaticObjectWorld : public vehicle_fixture::VehicleWorld {
  protected:
   void registerMoreManagers() override {
     ASSERT_TRUE(objects->registerResourceManager(components = new CComponentResourceManager));
-    models = new CStandInResourceManager(0x83000000, 256, false);
+    models = new CTestResourceManager(0x83000000, 256, false);
     models->addKind("bunker.mdl", 1, [](std::uint32_t) { return instanceOf(bunkerModel()); });
     models->addKind("turret.mdl", 2, [](std::uint32_t) { return instanceOf(turretModel()); });
     ASSERT_TRUE(objects->registerResourceManager(models));
@@ -183,7 +183,7 @@ class StaticObjectWorld : public vehicle_fixture::VehicleWorld {
   }
 
   CComponentResourceManager* components = nullptr;
-  CStandInResourceManager* models = nullptr;
+  CTestResourceManager* models = nullptr;
 };
 
 }  // namespace static_object_fixture

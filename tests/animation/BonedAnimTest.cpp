@@ -1,7 +1,7 @@
 #include "AnimFixture.h"
 
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelClass.h"
 #include "R3Adudez/ModelInst.h"
@@ -46,7 +46,7 @@ class BonedAnimTest : public AnimTest {
 
     manager = new CGameObjectManager;
     // A model manager of the hand-built model: no file behind it.
-    models = new CStandInResourceManager(0x83000000, 64, false);
+    models = new CTestResourceManager(0x83000000, 64, false);
     models->setRuntimeFactory(makeModelInst);
     ASSERT_TRUE(manager->registerResourceManager(models));
     manager->initialiseResourceManagers();
@@ -97,7 +97,7 @@ class BonedAnimTest : public AnimTest {
 
   CModel model;
   CGameObjectManager* manager = nullptr;
-  CStandInResourceManager* models = nullptr;
+  CTestResourceManager* models = nullptr;
   CBonedAnimGroup* group = nullptr;
 };
 

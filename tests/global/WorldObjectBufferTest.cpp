@@ -3,7 +3,7 @@
 #include "global/WorldObjectBuffer.h"
 
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "support/NullTree.h"
@@ -51,7 +51,7 @@ class WorldObjectBufferTest : public ::testing::Test {
     if (!pElementMem) initListElementPool();
     resetProjData();
     objects = new CGameObjectManager;
-    auto* things = new CStandInResourceManager(0x01000000, 2048, false);
+    auto* things = new CTestResourceManager(0x01000000, 2048, false);
     things->addKind("element", 4, Thing::factory);
     things->addKind("pickup", 0xB, Thing::factory);
     ASSERT_TRUE(objects->registerResourceManager(things));

@@ -410,7 +410,7 @@ TEST_P(SampleWorldTest, ModelsLoadWithTheirLevelsAndClass) {
 
 TEST_P(SampleWorldTest, TreeClumpsBecomeGameObjects) {
   resetGameClumpModule();
-  auto* sample = new CStandInResourceManager(0x01000000, 64, false);
+  auto* sample = new CTestResourceManager(0x01000000, 64, false);
   sample->addKind("TreeClump", 3, CGameClump::factory);
   ASSERT_TRUE(objects->registerResourceManager(sample));
   ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
@@ -700,7 +700,7 @@ TEST_P(SampleWorldTest, ModelsAndTreeClumpsCarryCollisionShapes) {
     DestroyModel(model, true);
   }
   // Every tree of the clumps collides through its trunk's cylinder, one leaf per tree.
-  auto* sample = new CStandInResourceManager(0x01000000, 64, false);
+  auto* sample = new CTestResourceManager(0x01000000, 64, false);
   sample->addKind("TreeClump", 3, CGameClump::factory);
   ASSERT_TRUE(objects->registerResourceManager(sample));
   getProjData()->setTime(10000);
@@ -798,7 +798,7 @@ TEST_P(SampleWorldTest, CollisionManagerStartsFromTheLevelsLimitsAndDebugFiles) 
   const std::string shipped = dir.readFile(limitsFile);
 
   ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
-  auto* sample = new CStandInResourceManager(0x01000000, 64, false);
+  auto* sample = new CTestResourceManager(0x01000000, 64, false);
   sample->addKind("TreeClump", 3, CGameClump::factory);
   ASSERT_TRUE(objects->registerResourceManager(sample));
   auto* collisions = new CCollisionObjectResourceManager;
@@ -1109,7 +1109,7 @@ struct GreyBackdrop {
 
 TEST_P(SampleWorldViewTest, PictureShowsSkyOverGroundAndTheModelsWhereTheyStand) {
   resetGameClumpModule();
-  auto* sample = new CStandInResourceManager(0x01000000, 64, false);
+  auto* sample = new CTestResourceManager(0x01000000, 64, false);
   sample->addKind("TreeClump", 3, CGameClump::factory);
   ASSERT_TRUE(objects->registerResourceManager(sample));
   ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));

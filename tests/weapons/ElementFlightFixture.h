@@ -9,7 +9,7 @@
 #include "GameObjects/CollisionRay.h"
 #include "GameObjects/CollisionSphere.h"
 #include "GameObjects/GameEffect.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "support/PlainComponent.h"
 #include "GameObjects/PhysicsObject.h"
@@ -129,17 +129,17 @@ class ElementFlightTest : public ::testing::Test {
     ASSERT_TRUE(objects->registerResourceManager(sample = new CSampleObjectResourceManager));
     ASSERT_TRUE(objects->registerResourceManager(physics = new CPhysicsObjectResourceManager));
     ASSERT_TRUE(objects->registerResourceManager(collision = new CCollisionObjectResourceManager));
-    effects = new CStandInResourceManager(0x05000000, 512, true);
+    effects = new CTestResourceManager(0x05000000, 512, true);
     effects->addKind("flash", 1, StartedEffect::factory);
     effects->setRuntimeFactory(StartedEffect::factory);
     ASSERT_TRUE(objects->registerResourceManager(effects));
-    models = new CStandInResourceManager(0x83000000, 512, true);
+    models = new CTestResourceManager(0x83000000, 512, true);
     models->addKind("shell", 1, makeModelInstance);
     ASSERT_TRUE(objects->registerResourceManager(models));
-    auto* animals = new CStandInResourceManager(0x02000000, 64, false);
+    auto* animals = new CTestResourceManager(0x02000000, 64, false);
     for (std::uint32_t k = 0; k <= 13; ++k) animals->addKind(("animal" + std::to_string(k)).c_str(), k, Body::factory);
     ASSERT_TRUE(objects->registerResourceManager(animals));
-    auto* components = new CStandInResourceManager(0x04000000, 64, false);
+    auto* components = new CTestResourceManager(0x04000000, 64, false);
     components->addKind("generic", 0, Body::factory);
     components->addKind("component", 1, Body::factory);
     ASSERT_TRUE(objects->registerResourceManager(components));
@@ -245,8 +245,8 @@ class ElementFlightTest : public ::testing::Test {
   CSampleObjectResourceManager* sample = nullptr;
   CPhysicsObjectResourceManager* physics = nullptr;
   CCollisionObjectResourceManager* collision = nullptr;
-  CStandInResourceManager* effects = nullptr;
-  CStandInResourceManager* models = nullptr;
+  CTestResourceManager* effects = nullptr;
+  CTestResourceManager* models = nullptr;
   WeaponElementDef* definition = nullptr;
   std::vector<std::unique_ptr<Target>> targets;
   std::uint32_t mediumFree = 0, elementFree = 0;

@@ -2,7 +2,7 @@
 // points, and clearing them back to the pools.
 #include "WeaponFixture.h"
 
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "support/RecordingEffect.h"
 
 namespace weapon_test {
@@ -14,13 +14,13 @@ class WeaponParticlesTest : public WeaponTest {
  protected:
   void SetUp() override {
     WeaponTest::SetUp();
-    auto* effects = new CStandInResourceManager(0x05000000, 64, true);
+    auto* effects = new CTestResourceManager(0x05000000, 64, true);
     effects->addKind("muzzleflash", 1, testing_support::RecordingEffect::factory);
     effects->setRuntimeFactory(testing_support::RecordingEffect::factory);  // other names are learnt
     this->effects = effects;
     ASSERT_TRUE(objects->registerResourceManager(effects));
   }
-  CStandInResourceManager* effects = nullptr;
+  CTestResourceManager* effects = nullptr;
   static LightEffectProperties light() {
     LightEffectProperties p;
     p.effects = 1;

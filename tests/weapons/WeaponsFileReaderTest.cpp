@@ -4,7 +4,7 @@
 #include "WeaponFixture.h"
 
 #include "GameObjects/BlockFileResourceManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "support/RecordingEffect.h"
 #include "support/ScratchDir.h"
 #include "weapons/ElementTargeting.h"
@@ -174,7 +174,7 @@ class WeaponsFileReaderTest : public WeaponTest {
   void SetUp() override {
     WeaponTest::SetUp();
     ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
-    auto* effects = new CStandInResourceManager(0x05000000, 64, true);
+    auto* effects = new CTestResourceManager(0x05000000, 64, true);
     effects->setRuntimeFactory(testing_support::RecordingEffect::factory);
     ASSERT_TRUE(objects->registerResourceManager(effects));
   }

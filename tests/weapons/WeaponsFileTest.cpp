@@ -3,7 +3,7 @@
 #include "WeaponFixture.h"
 
 #include "GameObjects/BlockFileResourceManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "support/ScratchDir.h"
 #include "R3Adudez/ModelInst.h"
 #include "weapons/ExpireEffect.h"
@@ -30,7 +30,7 @@ class WeaponsFileTest : public WeaponTest {
   void SetUp() override {
     WeaponTest::SetUp();
     ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
-    auto* effects = new CStandInResourceManager(0x05000000, 64, true);
+    auto* effects = new CTestResourceManager(0x05000000, 64, true);
     effects->setRuntimeFactory(testing_support::RecordingEffect::factory);
     ASSERT_TRUE(objects->registerResourceManager(effects));
     weaponSlots = WeaponSystemMemoryManager::WeaponManagedMemory->getNumFree();
@@ -422,7 +422,7 @@ namespace {
 
 // The creation values' gun model replaces the Model key of the header's Appearance block.
 TEST_F(WeaponsFileTest, AGivenGunModelReplacesTheFilesModel) {
-  auto* models = new CStandInResourceManager(0x83000000, 8, false);
+  auto* models = new CTestResourceManager(0x83000000, 8, false);
   models->addKind("override_gun", 1, [](std::uint32_t) -> CResource* { return new CModelInst; });
   ASSERT_TRUE(objects->registerResourceManager(models));
   const std::string path =

@@ -5,7 +5,7 @@
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/vadad/VadadBrain.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "ai/WorldMgr.h"
@@ -74,10 +74,10 @@ class MultiplayerInfoTest : public ::testing::Test {
     logic = proj->getGameLogic();
     rules = &logic->multiplayerInfo;
     *rules = CMultiplayerInfo{};
-    machines = new CStandInResourceManager(0x02000000, 8, false);
+    machines = new CTestResourceManager(0x02000000, 8, false);
     machines->addKind("vadad", 2, [](std::uint32_t) -> CResource* { return new Machine; });
     ASSERT_TRUE(objects->registerResourceManager(machines));
-    auto* models = new CStandInResourceManager(0x83000000, 64, true);
+    auto* models = new CTestResourceManager(0x83000000, 64, true);
     models->setRuntimeFactory([](std::uint32_t) -> CResource* { return nullptr; });
     ASSERT_TRUE(objects->registerResourceManager(models));
     CSampleObjectResourceManager::resetConstructors();
@@ -131,7 +131,7 @@ class MultiplayerInfoTest : public ::testing::Test {
   CWorldMgr* world = nullptr;
   CGameLogic* logic = nullptr;
   CMultiplayerInfo* rules = nullptr;
-  CStandInResourceManager* machines = nullptr;
+  CTestResourceManager* machines = nullptr;
 };
 
 TEST_F(MultiplayerInfoTest, SetupReportsTheUnbuiltTypesAndClearsTeamScores) {

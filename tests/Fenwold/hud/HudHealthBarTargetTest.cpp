@@ -3,7 +3,7 @@
 // the camera draw nothing, though their entries stay.
 #include "Fenwold/hud/HudHealthBar.h"
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "HudFixture.h"
 #include "R3Adudez/SceneCore.h"
 #include "ai/Animal.h"
@@ -40,7 +40,7 @@ class HudHealthBarTargetTest : public HudTest {
     HudTest::SetUp();
     objects = new CGameObjectManager;
     getProjData()->getGameLogic()->theObjectManager = objects;
-    auto* manager = new CStandInResourceManager(TARGETS, 8, false);
+    auto* manager = new CTestResourceManager(TARGETS, 8, false);
     manager->addKind("Target", 1, makeTarget);
     ASSERT_TRUE(objects->registerResourceManager(manager));
     objects->initialiseResourceManagers();

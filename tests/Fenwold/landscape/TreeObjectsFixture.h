@@ -3,7 +3,7 @@
 // lists, and sphere objects to file in it.
 #include "Fenwold/landscape/Tree.h"
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "support/FollowingSphere.h"
 #include "GameObjects/InertGameObject.h"
 #include "utility/vectormath.h"

@@ -5,7 +5,7 @@
 #include "Fenwold/vadad/VadadRadarList.h"
 
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/AnimalTypes.h"
 #include "utility/vectormath.h"
@@ -42,16 +42,16 @@ class RadarTest : public ::testing::Test {
     if (!pElementMem) initListElementPool();
     resetProjData();
     manager = new CGameObjectManager;
-    objects = new CStandInResourceManager(0x01000000, 2048, false);
-    animals = new CStandInResourceManager(0x02000000, 2048, false);
-    components = new CStandInResourceManager(0x04000000, 2048, false);
+    objects = new CTestResourceManager(0x01000000, 2048, false);
+    animals = new CTestResourceManager(0x02000000, 2048, false);
+    components = new CTestResourceManager(0x04000000, 2048, false);
     for (std::uint32_t n : {0x01u, 0x04u, 0x0Bu})
       objects->addKind("Object", n, [](std::uint32_t t) -> CResource* { return new TestObject(t); });
     for (std::uint32_t n = 0; n <= 13; ++n)
       animals->addKind("Animal", n, [](std::uint32_t t) -> CResource* { return new TestObject(t); });
     components->addKind("Component", 0, [](std::uint32_t t) -> CResource* { return new TestComponent(t); });
     components->addKind("Component", 1, [](std::uint32_t t) -> CResource* { return new TestComponent(t); });
-    for (CStandInResourceManager* m : {objects, animals, components}) manager->registerResourceManager(m);
+    for (CTestResourceManager* m : {objects, animals, components}) manager->registerResourceManager(m);
     manager->initialiseResourceManagers();
   }
   void TearDown() override {
@@ -62,7 +62,7 @@ class RadarTest : public ::testing::Test {
 
   // A live, active, radar-visible object of that type and team, entered in the buffer.
   CGameObject* add(std::uint32_t typeId, std::int32_t team, std::int32_t health = 10, std::int32_t distance = 7) {
-    CStandInResourceManager* m = (typeId >> 24) == 1 ? objects : (typeId >> 24) == 2 ? animals : components;
+    CTestResourceManager* m = (typeId >> 24) == 1 ? objects : (typeId >> 24) == 2 ? animals : components;
     std::uint32_t handle = 0;
     if (!m->instantiateResource(typeId, &handle, 0)) return nullptr;
     CResource* resource = nullptr;
@@ -76,9 +76,9 @@ class RadarTest : public ::testing::Test {
   }
 
   CGameObjectManager* manager = nullptr;
-  CStandInResourceManager* objects = nullptr;
-  CStandInResourceManager* animals = nullptr;
-  CStandInResourceManager* components = nullptr;
+  CTestResourceManager* objects = nullptr;
+  CTestResourceManager* animals = nullptr;
+  CTestResourceManager* components = nullptr;
   CWorldObjectBuffer buffer;
   ScratchDir dir;
 };

@@ -11,7 +11,7 @@
 #include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionSphere.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/Water.h"
 #include "ai/WorldMgr.h"
 #include "Audio/AudioManager.h"
@@ -128,7 +128,7 @@ class VadadDamageTest : public ::testing::Test {
     world = proj->createWorldMgr();
     world->setDamageEnabled(true);
     objects = proj->createLevelObjectManager();
-    auto* machines = new CStandInResourceManager(0x02000000, 8, false);
+    auto* machines = new CTestResourceManager(0x02000000, 8, false);
     machines->addKind("vadad", 2, [](std::uint32_t) -> CResource* { return new Machine; });
     ASSERT_TRUE(objects->registerResourceManager(machines));
     objects->initialiseResourceManagers();

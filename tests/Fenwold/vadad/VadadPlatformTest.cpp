@@ -1,7 +1,7 @@
 // A walker standing on a moving object: the step's speed and direction it reports include
 // the object's motion.
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "VadadMotionFixture.h"
 #include "utility/LList.h"
 
@@ -37,7 +37,7 @@ class VadadPlatformTest : public VadadMotionTest {
     VadadMotionTest::SetUp();
     if (!pElementMem) initListElementPool();
     objects = new CGameObjectManager;
-    auto* platforms = new CStandInResourceManager(PLATFORM_MANAGER, 4, false);
+    auto* platforms = new CTestResourceManager(PLATFORM_MANAGER, 4, false);
     platforms->addKind("Platform", 1, [](std::uint32_t typeId) -> CResource* { return new CMovingPlatform(typeId); });
     ASSERT_TRUE(objects->registerResourceManager(platforms));
     objects->initialiseResourceManagers();

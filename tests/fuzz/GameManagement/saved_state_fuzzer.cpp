@@ -3,7 +3,7 @@
 // loaded over a level with a few named objects.
 #include "FuzzScratch.h"
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/InertGameObject.h"
 #include "ai/WreckMgr.h"
 #include "global/ProjectData.h"
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!packed) deflateFile("data\\savedstates\\c01m2.pst", nullptr);
 
   auto* manager = new CGameObjectManager;
-  auto* sample = new CStandInResourceManager(0x01000000, 64, false);
+  auto* sample = new CTestResourceManager(0x01000000, 64, false);
   sample->addKind("Named", 1, makeNamed);
   manager->registerResourceManager(sample);
   manager->initialiseResourceManagers();

@@ -7,7 +7,7 @@
 #include "GameObjects/Clump.h"
 #include "GameObjects/ClumpManager.h"
 #include "GameObjects/GameClump.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "R3Adudez/ModelClass.h"
 #include "R3Adudez/ModelClump.h"
 #include "R3Adudez/ModelManager.h"

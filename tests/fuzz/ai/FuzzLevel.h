@@ -5,7 +5,7 @@
 #include "FuzzScratch.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "utility/vectormath.h"
@@ -51,11 +51,11 @@ struct Level {
     CSampleObjectResourceManager::setConstructor(0x01000001, sizeof(Mover), constructMover);
     CSampleObjectResourceManager::setConstructor(CWreckMgr::WRECK_TYPE_ID, sizeof(testing_support::PlainWreck), constructWreck);
     manager = new CGameObjectManager;
-    auto* collision = new CStandInResourceManager(0x81000000, 4, true);
+    auto* collision = new CTestResourceManager(0x81000000, 4, true);
     collision->addKind("CollisionFiniteRay", 3, nullptr);
-    models = new CStandInResourceManager(0x83000000, 4, false);
+    models = new CTestResourceManager(0x83000000, 4, false);
     models->setRuntimeFactory(makeMover);
-    auto* effects = new CStandInResourceManager(0x05000000, 64, true);
+    auto* effects = new CTestResourceManager(0x05000000, 64, true);
     effects->addKind("wrecksmoke", 1, testing_support::RecordingEffect::factory);
     effects->addKind("fadingcorpse", 2, testing_support::RecordingEffect::factory);
     manager->registerResourceManager(new CSampleObjectResourceManager);
@@ -75,7 +75,7 @@ struct Level {
   }
   FlatLandscape landscape;
   CGameObjectManager* manager = nullptr;
-  CStandInResourceManager* models = nullptr;
+  CTestResourceManager* models = nullptr;
 };
 
 }  // namespace fuzz_level

@@ -4,7 +4,7 @@
 // runs updates, takes damage and is destroyed, and once the level is cleared the AI load it
 // added is gone again and no unit is left.
 #include "AnimalFuzzLevel.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelClass.h"
 #include "R3Adudez/ModelElement.h"
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   animal_fuzz::Level level;
   static auto* components = [&level] {
     buildModels();
-    auto* models = new CStandInResourceManager(0x83000000, 256, false);
+    auto* models = new CTestResourceManager(0x83000000, 256, false);
     models->addKind("bunker.mdl", 1, [](std::uint32_t) { return instanceOf(s_models[0]); });
     models->addKind("turret.mdl", 2, [](std::uint32_t) { return instanceOf(s_models[1]); });
     level.manager->registerResourceManager(models);

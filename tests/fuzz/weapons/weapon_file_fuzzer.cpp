@@ -6,7 +6,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/BlockFileResourceManager.h"
 #include "GameObjects/GameEffect.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "GameObjects/PhysicsObjectResourceManager.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
@@ -47,7 +47,7 @@ CGameObjectManager* newLevel(CGameObjectManager* old) {
   objects->registerResourceManager(new CPhysicsObjectResourceManager);
   objects->registerResourceManager(new CBlockFileResourceManager);
   // Effects named by the file become plain particle effects of any name.
-  auto* effects = new CStandInResourceManager(0x05000000, 64, true);
+  auto* effects = new CTestResourceManager(0x05000000, 64, true);
   effects->setRuntimeFactory(makeEffect);
   objects->registerResourceManager(effects);
   objects->initialiseResourceManagers();

@@ -9,7 +9,7 @@
 #include "Fenwold/hud/HudManager.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionSphere.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "ai/GenericStaticObject.h"
 #include "global/ProjectData.h"
 #include "utility/LList.h"
@@ -50,14 +50,14 @@ class HudElementsTest : public ::testing::Test {
     overlay_recorder::reset();
     getProjData()->setFrameTime(20);
     objects = new CGameObjectManager;
-    auto* shots = new CStandInResourceManager(0x01000000, 256, false);
+    auto* shots = new CTestResourceManager(0x01000000, 256, false);
     shots->addKind("element", 4, Thing::factory);
     shots->addKind("pickup", 0xB, Thing::factory);
     ASSERT_TRUE(objects->registerResourceManager(shots));
-    auto* animals = new CStandInResourceManager(0x02000000, 2048, false);
+    auto* animals = new CTestResourceManager(0x02000000, 2048, false);
     for (std::uint32_t k = 0; k <= 13; ++k) animals->addKind(("animal" + std::to_string(k)).c_str(), k, Thing::factory);
     ASSERT_TRUE(objects->registerResourceManager(animals));
-    auto* structures = new CStandInResourceManager(CGenericStaticObject::TYPE_ID, 64, false);
+    auto* structures = new CTestResourceManager(CGenericStaticObject::TYPE_ID, 64, false);
     structures->addKind("Generic_Static_Object", 0,
                         [](std::uint32_t) -> CResource* { return new CGenericStaticObject; });
     ASSERT_TRUE(objects->registerResourceManager(structures));

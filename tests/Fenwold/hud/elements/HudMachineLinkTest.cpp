@@ -12,7 +12,7 @@
 #include "Fenwold/vadad/VadadBrain.h"
 #include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 #include "GameManagement/GameObjectManager.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "ai/GenericStaticObject.h"
 #include "global/ProjectData.h"
 #include "support/BareVadad.h"
@@ -75,14 +75,14 @@ class HudMachineLinkTest : public ::testing::Test {
     overlay_recorder::reset();
     getProjData()->setFrameTime(20);
     objects = new CGameObjectManager;
-    auto* shots = new CStandInResourceManager(0x01000000, 64, false);
+    auto* shots = new CTestResourceManager(0x01000000, 64, false);
     shots->addKind("element", 4, [](std::uint32_t t) -> CResource* { return new Thing(t); });
     ASSERT_TRUE(objects->registerResourceManager(shots));
-    auto* animals = new CStandInResourceManager(0x02000000, 64, false);
+    auto* animals = new CTestResourceManager(0x02000000, 64, false);
     animals->addKind("AnimalVadad", 2, [](std::uint32_t) -> CResource* { return new AnimalVadad; });
     animals->addKind("tank", 5, [](std::uint32_t t) -> CResource* { return new Thing(t); });
     ASSERT_TRUE(objects->registerResourceManager(animals));
-    auto* structures = new CStandInResourceManager(CGenericStaticObject::TYPE_ID, 16, false);
+    auto* structures = new CTestResourceManager(CGenericStaticObject::TYPE_ID, 16, false);
     structures->addKind("Generic_Static_Object", 0,
                         [](std::uint32_t) -> CResource* { return new CGenericStaticObject; });
     ASSERT_TRUE(objects->registerResourceManager(structures));

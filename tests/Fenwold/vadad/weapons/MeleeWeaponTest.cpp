@@ -122,7 +122,7 @@ class MeleeWeaponTest : public VadadWeaponsTest {
   void SetUp() override {
     VadadWeaponsTest::SetUp();
     ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
-    auto* recorders = new CStandInResourceManager(0x03000000, 8, false);
+    auto* recorders = new CTestResourceManager(0x03000000, 8, false);
     recorders->addKind("HitRecorder", 1, [](std::uint32_t) -> CResource* { return new HitRecorder; });
     ASSERT_TRUE(objects->registerResourceManager(recorders));
   }

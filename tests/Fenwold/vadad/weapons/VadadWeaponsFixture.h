@@ -9,7 +9,7 @@
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "ai/GenericStaticObject.h"
 #include "Fenwold/vadad/weapons/VadadWeaponList.h"
-#include "GameObjects/GameObjectServicesStandIn.h"
+#include "support/TestResourceManager.h"
 #include "support/NullTree.h"
 #include "support/ScratchDir.h"
 #include "weapons/WeaponsCreator.h"
@@ -60,10 +60,10 @@ class VadadWeaponsTest : public weapon_test::WeaponTest {
     fakes().clear();
     created().clear();
     refilled().clear();
-    machines = new CStandInResourceManager(0x02000000, 16, false);
+    machines = new CTestResourceManager(0x02000000, 16, false);
     machines->addKind("AnimalVadad", 2, [](std::uint32_t) -> CResource* { return new AnimalVadad; });
     ASSERT_TRUE(objects->registerResourceManager(machines));
-    structures = new CStandInResourceManager(CGenericStaticObject::TYPE_ID, 64, false);
+    structures = new CTestResourceManager(CGenericStaticObject::TYPE_ID, 64, false);
     structures->addKind("Generic_Static_Object", 0, [](std::uint32_t) -> CResource* {
       return new CGenericStaticObject;
     });
@@ -155,8 +155,8 @@ class VadadWeaponsTest : public weapon_test::WeaponTest {
     return s;
   }
 
-  CStandInResourceManager* machines = nullptr;
-  CStandInResourceManager* structures = nullptr;
+  CTestResourceManager* machines = nullptr;
+  CTestResourceManager* structures = nullptr;
   ListTree tree;
   testing_support::ScratchDir scratch;
 };

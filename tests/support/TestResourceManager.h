@@ -1,14 +1,9 @@
 #pragma once
-// ===========================================================================================
-// STAND-IN for what the game-object subsystem's later issues build. It holds the least the
-// object manager and its tests need:
-//   - CStandInResourceManager: a manager of one id with a fixed slot table and a list of
-//     definitions, each made by a factory, for kinds whose managers come later (tests use it
-//     for made-up kinds).
-// The real managers replace this file as a whole.
-// ===========================================================================================
+// A resource manager for made-up kinds, for tests and benchmarks: one manager id, a fixed slot
+// table and a list of definitions, each made by a factory. It counts what the object manager
+// asks of it (initialise order, resets, updates) so tests can see the calls.
 #include "GameManagement/ResourceManager.h"
-#include "GameObjects/InertGameObject.h"  // the stand-in kinds built on it include it from here
+#include "GameObjects/InertGameObject.h"  // the test kinds built on it include it from here
 
 #include <cstdint>
 #include <vector>
@@ -18,13 +13,13 @@ class CResource;
 // ---------------------------------------------------------------------------
 // Resource managers.
 
-class CStandInResourceManager : public CResourceManager {
+class CTestResourceManager : public CResourceManager {
  public:
   // Makes the object of a definition; null when it cannot.
   using Factory = CResource* (*)(std::uint32_t typeId);
 
-  CStandInResourceManager(std::uint32_t managerId, std::uint32_t tableSize, bool noneIndexIsEmpty);
-  ~CStandInResourceManager() override;
+  CTestResourceManager(std::uint32_t managerId, std::uint32_t tableSize, bool noneIndexIsEmpty);
+  ~CTestResourceManager() override;
 
   // Lists a definition of this manager: type id = manager id | typeNumber.
   void addKind(const char* name, std::uint32_t typeNumber, Factory factory);
@@ -54,7 +49,7 @@ class CStandInResourceManager : public CResourceManager {
   std::uint32_t getInitialiseOrder() const { return m_initialiseOrder; }
   std::uint32_t getResets() const { return m_resets; }
   std::uint32_t getUpdates() const { return m_updates; }
-  // Counts initialise calls of every stand-in manager, so tests can see their order.
+  // Counts initialise calls of every test manager, so tests can see their order.
   static std::uint32_t s_initialiseCounter;
 
  private:

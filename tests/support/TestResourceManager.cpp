@@ -1,5 +1,5 @@
-// Stand-in resource managers (see the header).
-#include "GameObjects/GameObjectServicesStandIn.h"
+// The test resource manager (see the header).
+#include "support/TestResourceManager.h"
 
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/Resource.h"
@@ -11,15 +11,15 @@
 // ---------------------------------------------------------------------------
 // Resource managers.
 
-std::uint32_t CStandInResourceManager::s_initialiseCounter = 0;
+std::uint32_t CTestResourceManager::s_initialiseCounter = 0;
 
-CStandInResourceManager::CStandInResourceManager(std::uint32_t managerId, std::uint32_t tableSize,
+CTestResourceManager::CTestResourceManager(std::uint32_t managerId, std::uint32_t tableSize,
                                                  bool noneIndexIsEmpty)
     : m_id(managerId), m_noneIndexIsEmpty(noneIndexIsEmpty), m_slots(tableSize, nullptr) {}
 
-CStandInResourceManager::~CStandInResourceManager() { releaseAll(); }
+CTestResourceManager::~CTestResourceManager() { releaseAll(); }
 
-void CStandInResourceManager::addKind(const char* name, std::uint32_t typeNumber, Factory factory) {
+void CTestResourceManager::addKind(const char* name, std::uint32_t typeNumber, Factory factory) {
   TKind kind{};
   kind.definition.typeId = m_id | (typeNumber & MASK_INDEX);
   kind.definition.setName(name);
@@ -27,7 +27,7 @@ void CStandInResourceManager::addKind(const char* name, std::uint32_t typeNumber
   m_kinds.push_back(kind);
 }
 
-bool CStandInResourceManager::addDefinition(const char* name, TObjectDefinition* out) {
+bool CTestResourceManager::addDefinition(const char* name, TObjectDefinition* out) {
   if (!m_runtimeFactory || !name) return false;
   std::uint32_t existing = 0;
   if (!getTypeIdByName(name, &existing)) {
@@ -39,13 +39,13 @@ bool CStandInResourceManager::addDefinition(const char* name, TObjectDefinition*
   return true;
 }
 
-const CStandInResourceManager::TKind* CStandInResourceManager::kindOf(std::uint32_t typeId) const {
+const CTestResourceManager::TKind* CTestResourceManager::kindOf(std::uint32_t typeId) const {
   for (const TKind& kind : m_kinds)
     if (kind.definition.typeId == typeId) return &kind;
   return nullptr;
 }
 
-bool CStandInResourceManager::instantiateResource(std::uint32_t typeId, std::uint32_t* outHandle,
+bool CTestResourceManager::instantiateResource(std::uint32_t typeId, std::uint32_t* outHandle,
                                                   std::uint32_t /*flag*/) {
   if (!ownsTypeId(typeId)) return false;
   const TKind* kind = kindOf(typeId);
@@ -62,7 +62,7 @@ bool CStandInResourceManager::instantiateResource(std::uint32_t typeId, std::uin
   return false;
 }
 
-bool CStandInResourceManager::releaseResource(std::uint32_t resourceHandle) {
+bool CTestResourceManager::releaseResource(std::uint32_t resourceHandle) {
   if (m_noneIndexIsEmpty && indexOf(resourceHandle) == INDEX_NONE) return true;
   std::uint32_t index = 0;
   if (!slotIndexOf(resourceHandle, static_cast<std::uint32_t>(m_slots.size()), "resource < tableSize", &index))
@@ -73,7 +73,7 @@ bool CStandInResourceManager::releaseResource(std::uint32_t resourceHandle) {
   return true;
 }
 
-bool CStandInResourceManager::acquireResource(std::uint32_t resourceHandle, CResource** out) {
+bool CTestResourceManager::acquireResource(std::uint32_t resourceHandle, CResource** out) {
   if (m_noneIndexIsEmpty && indexOf(resourceHandle) == INDEX_NONE) return false;
   std::uint32_t index = 0;
   if (!slotIndexOf(resourceHandle, static_cast<std::uint32_t>(m_slots.size()), "resource < tableSize", &index))
@@ -83,12 +83,12 @@ bool CStandInResourceManager::acquireResource(std::uint32_t resourceHandle, CRes
   return true;
 }
 
-TObjectDefinition* CStandInResourceManager::getDefinition(TObjectDefinition* out, std::uint32_t index) {
+TObjectDefinition* CTestResourceManager::getDefinition(TObjectDefinition* out, std::uint32_t index) {
   if (index < m_kinds.size()) *out = m_kinds[index].definition;
   return out;
 }
 
-bool CStandInResourceManager::getTypeIdByName(const char* name, std::uint32_t* outTypeId) {
+bool CTestResourceManager::getTypeIdByName(const char* name, std::uint32_t* outTypeId) {
   for (const TKind& kind : m_kinds) {
     if (kind.definition.nameMatches(name)) {
       *outTypeId = kind.definition.typeId;
@@ -98,19 +98,19 @@ bool CStandInResourceManager::getTypeIdByName(const char* name, std::uint32_t* o
   return false;
 }
 
-void CStandInResourceManager::initialise(CGameObjectManager* objectManager) {
+void CTestResourceManager::initialise(CGameObjectManager* objectManager) {
   m_initialisedWith = objectManager;
   m_initialiseOrder = ++s_initialiseCounter;
 }
 
-void CStandInResourceManager::releaseAll() {
+void CTestResourceManager::releaseAll() {
   for (CResource*& slot : m_slots) {
     delete slot;
     slot = nullptr;
   }
 }
 
-bool CStandInResourceManager::detach(std::uint32_t resourceHandle, const CResource* object) {
+bool CTestResourceManager::detach(std::uint32_t resourceHandle, const CResource* object) {
   if (!ownsTypeId(resourceHandle)) return false;
   const std::uint32_t index = indexOf(resourceHandle);
   if (index >= m_slots.size() || m_slots[index] != object) return false;
@@ -118,6 +118,6 @@ bool CStandInResourceManager::detach(std::uint32_t resourceHandle, const CResour
   return true;
 }
 
-std::uint32_t CStandInResourceManager::getNumLive() const {
+std::uint32_t CTestResourceManager::getNumLive() const {
   return static_cast<std::uint32_t>(std::count_if(m_slots.begin(), m_slots.end(), [](CResource* r) { return r; }));
 }
