@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -67,6 +68,22 @@ TEST_F(SpawnSightTest, EverySpawnPointIsLevelAndSeesTheTargetOverTheGround) {
         << "from point " << i << " at " << x << ", " << y << " the land at " << hit.x << ", " << hit.y << ", " << hit.z
         << " stands between the machine and the mast";
   }
+}
+
+// A three- or four-player game puts each machine on a point of its own, away from the others:
+// no two points lie within 1000 of each other (the rules pick a free point that far from the
+// others' machines when one is there).
+TEST_F(SpawnSightTest, NoTwoSpawnPointsLieWithin1000OfEachOther) {
+  constexpr double APART = 1000.0;
+  const CMultiplayerInfo& rules = logic->multiplayerInfo;
+  ASSERT_EQ(rules.getNumSpawnPoints(), 4u);
+  for (std::uint32_t i = 0; i < rules.getNumSpawnPoints(); ++i)
+    for (std::uint32_t j = i + 1; j < rules.getNumSpawnPoints(); ++j) {
+      const TSpawnPoint& a = rules.getSpawnPoint(i);
+      const TSpawnPoint& b = rules.getSpawnPoint(j);
+      EXPECT_GT(std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y), APART)
+          << "points " << i << " (" << a.x << ", " << a.y << ") and " << j << " (" << b.x << ", " << b.y << ")";
+    }
 }
 
 }  // namespace
