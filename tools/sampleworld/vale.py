@@ -65,7 +65,7 @@ START_BLEND = 350.0
 # The start plain: flat at the height of the mission's target within START_PLAIN of it, the
 # spawn pads on it, blending into the land out to START_PLAIN + START_PLAIN_EDGE.
 START_PLAIN = 1000.0
-START_PLAIN_EDGE = 800.0
+START_PLAIN_EDGE = 1000.0
 
 
 def relief_scale(y):
