@@ -69,9 +69,10 @@ BEACON_DEATH = "vale won"
 # barrel. Its barrel dips to 20 degrees.
 GUN_POSITION = (2850.0, 2500.0)
 GUN_TURRET = [(k, -20.0 if k == "Min_pitch" else v) for k, v in TURRET]
-# Its field gun: a fast shell that bursts small where it strikes (a machine idle on a slope
-# slides, and a slow shell passes behind it). A machine standing in its fire for twenty
-# seconds is hurt, not ended: a player who fights has the time to destroy the mast.
+# Its field gun: a fast shell that bursts small where it strikes (a slow shell passes behind a
+# moving machine), and light: over the level start plain every machine is in its sight. A
+# machine standing in its fire for twenty seconds is hurt, not ended: a player who fights has
+# the time to destroy the mast.
 GUN_WEAPON_FILE = "data/weapons/fieldgun.txt"
 GUN_WEAPON = """Weapon
 {
@@ -111,8 +112,8 @@ MinRange 150.0
 }
 Damage
 {
-MaxDamageValue 6.0
-ImpactDamage 30.0
+MaxDamageValue 3.0
+ImpactDamage 15.0
 }
 }
 RecoilTime 2500

@@ -398,6 +398,10 @@ def tree_clumps(out):
         cx, cy = rng.uniform(600.0, 5800.0), rng.uniform(600.0, 5800.0)
         if tile_material(h, int(cx) // TILE, int(cy) // TILE) != 0:
             continue
+        # None on the start plain: its trees would stand between the spawn points and the mast.
+        bx, by = components.BEACON_POSITION
+        if math.hypot(cx - bx, cy - by) < START_PLAIN + 400.0:
+            continue
         objects = []
         for k in range(4 + rng.below(4)):
             x, y = cx + rng.uniform(-300.0, 300.0), cy + rng.uniform(-300.0, 300.0)
