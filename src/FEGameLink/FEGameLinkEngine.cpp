@@ -90,7 +90,11 @@ void CFEGameLink::UpdateFrontEnd(CFrontEnd* engine, bool processInput, bool show
     // A screen opened since the last frame's presses starts with every key that is down
     // counted as held: the press that opened it (or a repeat of it) does not act on it too.
     const bool newScreen = padInputGoesToNewScreen(engine, engine->CurrentScreen);
-    if ((engine->NoSkip && !engine->AllowSkip) || newScreen) ResetPadInput();
+    // A tap made since the screen opened (read late, as on a slow frame) belongs to it.
+    if (engine->NoSkip && !engine->AllowSkip)
+      ResetPadInput();
+    else if (newScreen)
+      ResetPadInput(true);
     UpdatePadData(ActiveController);
     if (SaveDialogueState == 0) {
       std::int32_t button = 0;

@@ -7,14 +7,18 @@
 #include "utility/InputDevices.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
-// The keys down now, and those pressed since the last read even if already let go: a tap
-// shorter than a frame still reaches the menu, once.
+// The keys down now, and those pressed since the last read even if already let go (marked
+// PAD_KEY_TAPPED): a tap shorter than a frame still reaches the menu, once.
 bool readRealKeyboard(std::uint8_t keys[256]) {
   if (!keyboardGetState(keys)) return false;
-  keyboardReadBuffer(keys);
+  std::uint8_t buffered[256] = {};
+  keyboardReadBuffer(buffered);
+  for (int k = 0; k < 256; ++k)
+    if ((buffered[k] & 0x80) != 0 && (keys[k] & 0x80) == 0) keys[k] = 0x80 | PAD_KEY_TAPPED;
   return true;
 }
 
@@ -32,6 +36,7 @@ struct PadReaderState {
   std::int32_t firstPad = 0, lastPad = PAD_COUNT - 1;
   std::int32_t cursorPad = 0, cursorButton = 0;
   bool invalid = false;
+  bool keepTaps = false;  // the next update takes tapped keys as presses despite a reset
   const void* inputEngine = nullptr;
   std::int32_t inputScreen = -1;
 };
@@ -61,19 +66,15 @@ void updatePadButton(std::uint32_t now, std::int32_t pad, std::int32_t button, b
 
 bool keyDown(std::int32_t code) { return (g_pads.keys[code] & 0x80) != 0; }
 
+// The pad buttons the keyboard's keys add to the first pad.
+constexpr std::pair<std::int32_t, std::int32_t> KEYBOARD_BUTTONS[] = {
+    {0, DIK_RETURN}, {1, DIK_ESCAPE}, {6, DIK_1}, {7, DIK_2}, {10, DIK_UP}, {11, DIK_DOWN}, {12, DIK_LEFT}, {13, DIK_RIGHT}};
+
 // The 24 button states of a pad record, with the keyboard's keys added when asked.
 void buttonStates(const JoystickState& record, bool withKeyboard, bool out[PAD_BUTTONS]) {
   for (std::int32_t b = 0; b < 16; ++b) out[b] = (record.rgbButtons[b] & 0x80) != 0;
-  if (withKeyboard) {
-    out[0] = out[0] || keyDown(DIK_RETURN);
-    out[1] = out[1] || keyDown(DIK_ESCAPE);
-    out[6] = out[6] || keyDown(DIK_1);
-    out[7] = out[7] || keyDown(DIK_2);
-    out[10] = out[10] || keyDown(DIK_UP);
-    out[11] = out[11] || keyDown(DIK_DOWN);
-    out[12] = out[12] || keyDown(DIK_LEFT);
-    out[13] = out[13] || keyDown(DIK_RIGHT);
-  }
+  if (withKeyboard)
+    for (const auto& [button, code] : KEYBOARD_BUTTONS) out[button] = out[button] || keyDown(code);
   const LONG axes[4] = {record.lX, record.lY, record.lRx, record.lRy};
   for (std::int32_t a = 0; a < 4; ++a) {
     out[16 + 2 * a] = axes[a] < -PAD_AXIS_THRESHOLD;
@@ -117,11 +118,17 @@ void UpdatePadData(std::int32_t pad) {
     // reach the menu once per pad, each acting on the screen the one before opened.
     bool down[PAD_BUTTONS];
     buttonStates(record, p == s.firstPad, down);
+    // A key tapped since the screen opened was pressed on it: a reset for a new screen
+    // silences only the keys still down from before.
+    if (p == s.firstPad && s.keepTaps)
+      for (const auto& [button, code] : KEYBOARD_BUTTONS)
+        if ((s.keys[code] & PAD_KEY_TAPPED) != 0) s.held[p][button] = false;
     for (std::int32_t b = 0; b < PAD_BUTTONS; ++b) updatePadButton(now, p, b, down[b]);
   }
   s.cursorPad = s.firstPad;
   s.cursorButton = 0;
   s.invalid = false;
+  s.keepTaps = false;
 }
 
 bool ReadPad(std::int32_t* button, std::int32_t* pad) {
@@ -149,8 +156,9 @@ bool ReadPad(std::int32_t* button, std::int32_t* pad) {
   return false;
 }
 
-void ResetPadInput() {
+void ResetPadInput(bool keepTaps) {
   PadReaderState& s = g_pads;
+  s.keepTaps = keepTaps;
   for (std::int32_t p = 0; p < PAD_COUNT; ++p) {
     for (std::int32_t b = 0; b < PAD_BUTTONS; ++b) s.held[p][b] = s.pressed[p][b] = true;
     s.repeating[p] = -1;

@@ -119,6 +119,36 @@ TEST_F(PadReaderTest, ResetSilencesHeldButtonsUntilReleasedAndRefusesReadsUntilT
   EXPECT_EQ(update(0), (Presses{{3, 0}}));
 }
 
+// A new screen's reset silences the keys still down from before it opened, not a key tapped
+// since (pressed and let go before a slow frame read it): that press was made on the new
+// screen and acts on it, once. A plain reset (a screen that may not be skipped) silences both.
+TEST_F(PadReaderTest, ANewScreensResetKeepsATapMadeSinceItOpened) {
+  struct Case {
+    const char* what;
+    std::uint8_t key;
+    bool keepTaps;
+    Presses first;
+  };
+  const Case cases[] = {
+      {"tapped, new screen", 0x80 | PAD_KEY_TAPPED, true, Presses{{0, 0}}},
+      {"held from before, new screen", 0x80, true, Presses{}},
+      {"tapped, plain reset", 0x80 | PAD_KEY_TAPPED, false, Presses{}},
+  };
+  for (const Case& c : cases) {
+    resetPadReader();
+    setPadReaderDevices({scriptedKeyboard, scriptedPad});
+    g_devices.keys[DIK_RETURN] = 0;
+    EXPECT_EQ(update(0), Presses{});
+    ResetPadInput(c.keepTaps);
+    g_devices.keys[DIK_RETURN] = c.key;
+    EXPECT_EQ(update(0), c.first) << c.what;
+    // The tap is over: nothing more until the next press.
+    g_devices.keys[DIK_RETURN] = 0;
+    clock.advance(400);
+    EXPECT_EQ(update(0), Presses{}) << c.what;
+  }
+}
+
 TEST_F(PadReaderTest, OnePadReadsOnlyThatPadWithTheKeyboardAsThatPad) {
   g_devices.pads[0].rgbButtons[5] = 0x80;
   g_devices.pads[2].rgbButtons[4] = 0x80;

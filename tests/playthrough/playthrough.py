@@ -425,7 +425,7 @@ ENEMY_GUN = "vale gun"  # the mission's enemy, which fires at the machine from a
 TARGET_AT = (2800.0, 2800.0)  # where the level's script puts it
 # Where the machine fires from: the level's spawn points, each on a level pad with the target
 # in sight over the ground (tests/Fenwold/flow/frontend/SpawnSightTest.cpp holds them to it).
-FIRING_SPOTS = [(2200.0, 3000.0), (2400.0, 2000.0), (2200.0, 3400.0), (2600.0, 2300.0)]
+FIRING_SPOTS = [(2500.0, 1900.0), (1880.0, 2720.0), (2700.0, 3400.0), (3500.0, 2200.0)]
 FIRING_SECONDS = 60  # the walk back to a firing spot from where the legs ended too
 ENEMY_FIRE_SECONDS = 40  # the gun wakes, turns and fires a shell every few seconds
 FIRING_SECONDS_AGAIN = 5  # the run killed in the autosave, which needs the mission's end only

@@ -58,18 +58,21 @@ TURRET = [("Pitch_speed", 40.0), ("Yaw_speed", 60.0), ("Default_pitch", 0.0), ("
 # short walk ahead and well inside the lancer's reach with no tree in between; its death is
 # the level's win.
 BEACON_POSITION = (2800.0, 2800.0)
+# The bunker on the hills south-west of the start, more than its waking range (1200) from
+# every spawn point: over the level start plain it would see them all.
+BUNKER_POSITION = (1000.0, 1200.0)
 BEACON_HEALTH = 250
 BEACON_DEATH = "vale won"
-# The gun stands among the spawn points, east of the mast and off the lines from the points
-# to it, 400 to 920 from each point with the ground clear between (from its first site, south
-# of the points, two of them lay behind the hill). It watches the players alone (neither units
-# nor scenery): the units that pass the points would otherwise hold its barrel. Its barrel
-# dips to 20 degrees, down to the two points below its muzzle.
-GUN_POSITION = (3000.0, 3000.0)
+# The gun stands among the spawn points, south-east of the mast and off the lines from the
+# points to it, 690 to 1000 from each point over the level start plain. It watches the players
+# alone (neither units nor scenery): the units that pass the points would otherwise hold its
+# barrel. Its barrel dips to 20 degrees.
+GUN_POSITION = (2850.0, 2500.0)
 GUN_TURRET = [(k, -20.0 if k == "Min_pitch" else v) for k, v in TURRET]
-# Its field gun: a fast shell that bursts small where it strikes (a machine idle on a slope
-# slides, and a slow shell passes behind it). A machine standing in its fire for twenty
-# seconds is hurt, not ended: a player who fights has the time to destroy the mast.
+# Its field gun: a fast shell that bursts small where it strikes (a slow shell passes behind a
+# moving machine), and light: over the level start plain every machine is in its sight. A
+# machine standing in its fire for twenty seconds is hurt, not ended: a player who fights has
+# the time to destroy the mast.
 GUN_WEAPON_FILE = "data/weapons/fieldgun.txt"
 GUN_WEAPON = """Weapon
 {
@@ -109,8 +112,8 @@ MinRange 150.0
 }
 Damage
 {
-MaxDamageValue 6.0
-ImpactDamage 30.0
+MaxDamageValue 3.0
+ImpactDamage 15.0
 }
 }
 RecoilTime 2500
@@ -144,7 +147,8 @@ def _script_outputs(on_death=()):
 
 def script_blocks():
     bunker, bunker_children = _scenery(
-        "gunturret.rsm", 400, 1200, 1800, units.WEAPONS_GAME + "missile.txt", 0, "1800, 3200, 0", extra=TURRET)
+        "gunturret.rsm", 400, 1200, 1800, units.WEAPONS_GAME + "missile.txt", 0, "%g, %g, 0" % BUNKER_POSITION,
+        extra=TURRET)
     reenergiser, reenergiser_children = _scenery(
         "hut.rsm", 1000, 0, 0, "SYS_NONE", 1, "3900, 1400, 0",
         extra=[("Is_reenergiser", 1), ("Can_Regen_0", 3)] +

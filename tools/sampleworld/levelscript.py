@@ -35,15 +35,12 @@ LEVEL_PATH = "data\\sampleworld\\vale\\"
 BELL = "sounds/bell.wav"
 # Beside the windmill in the valley's floor (x, y; z is the height above the ground).
 WATCH_POSITION = (3200.0, 3000.0, 50.0)
-# Where the four players' machines start: on the mast's own slope (components.py), each on a
-# level pad of its own (vale.py), within 50 of the height of the mast's foot and 500 to 900
-# from it, so that the ground between stays below the line from the machine to the mast and
-# the mast stands straight ahead in the view. The valley side, east of the mast, lies 150 to
-# 250 lower: a machine there sees the hillside, and its shots hit the ground. Two points
-# north-west of the mast and two south-west of it, each of them over 1000 from a point of the
-# other pair, so that a second player always finds a point that far from the first. Off the
-# patrol path and outside the watch.
-SPAWN_POINTS = [(2200.0, 3000.0, 0.0), (2400.0, 2000.0, 0.0), (2200.0, 3400.0, 0.0), (2600.0, 2300.0, 0.0)]
+# Where the four players' machines start: on the start plain round the mast (vale.py), 600 to
+# 950 from it, each on a level pad of its own at the height of the mast's foot, so that the
+# mast stands straight ahead in the view over level ground. Any two points lie more than 1000
+# apart, so that a three- or four-player game puts each machine on a point of its own. Off
+# the patrol path (150 or more) and outside the watch.
+SPAWN_POINTS = [(2500.0, 1900.0, 0.0), (1880.0, 2720.0, 0.0), (2700.0, 3400.0, 0.0), (3500.0, 2200.0, 0.0)]
 
 
 def output(name, recipients):

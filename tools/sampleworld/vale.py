@@ -13,6 +13,7 @@ import animtext
 import clumpfile
 import collisionchunks as cc
 import collisionlimits
+import components
 import environment
 import geometry
 import ini
@@ -53,6 +54,41 @@ def hill_height(i, j):
     return h
 
 
+# Round the start: the rolling land's relief (above or below BASE_HEIGHT) is scaled by
+# START_RELIEF in a band of y across the map, back to the full relief over START_BLEND on
+# either side, so that the valley's sides near the start slope gently enough to walk up and
+# the valley floor runs on through the band. The pond (water.py) lies north of the band.
+BASE_HEIGHT = 300.0
+START_RELIEF = 0.4
+START_BAND = (1500.0, 3300.0)
+START_BLEND = 350.0
+# The start plain: flat at the height of the mission's target within START_PLAIN of it, the
+# spawn pads on it, blending into the land out to START_PLAIN + START_PLAIN_EDGE.
+START_PLAIN = 1000.0
+START_PLAIN_EDGE = 1000.0
+
+
+def relief_scale(y):
+    low, high = START_BAND
+    d = low - y if y < low else y - high if y > high else 0.0
+    if d >= START_BLEND:
+        return 1.0
+    t = d / START_BLEND
+    return START_RELIEF + (1.0 - START_RELIEF) * t * t * (3.0 - 2.0 * t)
+
+
+def start_height(i, j, h):
+    """The height h at tile corner (i, j) with the start's relief and its plain."""
+    h = BASE_HEIGHT + (h - BASE_HEIGHT) * relief_scale(j * TILE)
+    bx, by = components.BEACON_POSITION
+    plain = BASE_HEIGHT + (hill_height(bx / TILE, by / TILE) - BASE_HEIGHT) * relief_scale(by)
+    r = math.hypot(i * TILE - bx, j * TILE - by)
+    if r >= START_PLAIN + START_PLAIN_EDGE:
+        return h
+    k = max(0.0, (r - START_PLAIN) / START_PLAIN_EDGE)
+    return plain * (1.0 - k) + h * k
+
+
 # The pads the players' machines start on (levelscript.SPAWN_POINTS): the hillside around the
 # mission's target is steep enough that a walker slides down it, away from where its spawn
 # point turned it. The corners within PAD_FLAT tiles of a point stand at the height of the
@@ -67,10 +103,11 @@ def height(i, j, detail=False):
     h = hill_height(i, j)
     if detail:
         h += 12.0 * math.sin(i * 1.3) * math.sin(j * 1.7)
+    h = start_height(i, j, h)
     r, x, y = min((math.hypot(i - x / TILE, j - y / TILE), x, y) for x, y, _ in levelscript.SPAWN_POINTS)
     if r < PAD_EDGE:
         k = max(0.0, (r - PAD_FLAT) / (PAD_EDGE - PAD_FLAT))
-        h = hill_height(x / TILE, y / TILE) * (1.0 - k) + h * k
+        h = start_height(x / TILE, y / TILE, hill_height(x / TILE, y / TILE)) * (1.0 - k) + h * k
     return grid(max(40.0, min(2400.0, h)), 0.25)
 
 
@@ -360,6 +397,10 @@ def tree_clumps(out):
     while len(clumps) < 12:
         cx, cy = rng.uniform(600.0, 5800.0), rng.uniform(600.0, 5800.0)
         if tile_material(h, int(cx) // TILE, int(cy) // TILE) != 0:
+            continue
+        # None on the start plain: its trees would stand between the spawn points and the mast.
+        bx, by = components.BEACON_POSITION
+        if math.hypot(cx - bx, cy - by) < START_PLAIN + 400.0:
             continue
         objects = []
         for k in range(4 + rng.below(4)):

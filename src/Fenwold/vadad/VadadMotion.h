@@ -94,7 +94,13 @@ class CVadadMotion : public CObjAnimInstance {
   static Vector3 downhillVector(const Vector3& normal);
   // One step of slide friction: a slide never reverses, it stops at 0.
   static float slideFriction(float v, float friction);
+  // Near the land or the object stood on, or held up off them: a machine resting on
+  // something its ground contact does not know (a hull's edge, a clump) is down there too.
   bool isNearGround() const;
+  bool isHeldUp() const { return heldUpMs >= HELD_UP_MS; }
+  // Called at the start of a walking or hovering step, after the last step's collisions:
+  // `lifted` when jets or a jump carry the machine up, so that it is not coming down.
+  void trackHeldUp(bool lifted, std::uint32_t ms);
   void resetGravityModifier() { inertiaMovement.m_axisDamping = Vector3{1.0f, 1.0f, 1.0f}; }
   Vector3 applyGroundFactor(const Vector3& v, std::int32_t mode) const { return v * groundTypes.getFactor(mode); }
   void hoverUpdate();
@@ -250,6 +256,12 @@ class CVadadMotion : public CObjAnimInstance {
   std::int32_t secondaryWeaponState = FLAPS_AT_REST;
   std::int32_t secondaryWeaponTimer = 10000;
   std::int32_t lastGroundState = 0;
+  // Held up: how long the machine, pulled down, has come no lower than heldUpFrom (less
+  // than HELD_UP_DROP below it), above the height it would count as down at.
+  static constexpr std::uint32_t HELD_UP_MS = 500;
+  static constexpr float HELD_UP_DROP = 8.0f;
+  std::uint32_t heldUpMs = 0;
+  float heldUpFrom = 0.0f;
   // Drawn by prepareRender (the shadows only while the level's shadow grids exist).
   std::uint32_t shadowsDrawn = 0;
   std::uint32_t modelsDrawn = 0;

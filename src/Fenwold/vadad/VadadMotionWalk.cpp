@@ -69,9 +69,26 @@ void CVadadMotion::clampWalker(Vector3& p) const {
   p.z = std::min(p.z, VADAD_MAX_Z);
 }
 
+namespace {
+bool nearHeight(float z, float ground, const CMechData& r) {
+  return z < ground + r.WalkingAboveGroundThreshold * r.WorldUnitsPerMeter;
+}
+}  // namespace
+
 bool CVadadMotion::isNearGround() const {
-  return worldPos().z - rotatedModelOffset().z <
-         groundContact.getHeight() + record.WalkingAboveGroundThreshold * record.WorldUnitsPerMeter;
+  return nearHeight(worldPos().z - rotatedModelOffset().z, groundContact.getHeight(), record) || isHeldUp();
+}
+
+void CVadadMotion::trackHeldUp(bool lifted, std::uint32_t ms) {
+  const float z = worldPos().z - rotatedModelOffset().z;
+  // Still coming down (or carried up, or down already): the wait starts again from here. A
+  // machine that rests on something bounces on it, so only a real drop counts as coming down.
+  if (lifted || nearHeight(z, groundContact.getHeight(), record) || heldUpMs == 0 || z < heldUpFrom - HELD_UP_DROP) {
+    heldUpFrom = z;
+    heldUpMs = lifted ? 0 : 1;
+    return;
+  }
+  heldUpMs = std::min(heldUpMs + ms, HELD_UP_MS);
 }
 
 float CVadadMotion::slopeFactor(const Vector3& n, const Vector3& d, float maxElevation) {
@@ -97,6 +114,7 @@ void CVadadMotion::walkUpdate() {
   const std::int32_t phase = brain ? brain->transformPhase : 0;
   CBehaveBody& body = inertiaMovement;
 
+  trackHeldUp(body.m_verticalSpeed > 0.0f, ms);
   if (groundContact.getState() == 1 || phase == 1) OISVelocity = Vector3{0.0f, 0.0f, 0.0f};
   if (isNearGround() || phase != 0) externalVelocity = Vector3{0.0f, 0.0f, 0.0f};
   if (lastGroundState == 1 && groundContact.getState() != 1) externalVelocity = groundContact.getCarriedVelocity();
@@ -249,6 +267,7 @@ void CVadadMotion::hoverUpdate() {
   const float wupm = record.WorldUnitsPerMeter;
   const bool onObject = groundContact.getState() == 1;
   CBehaveBody& body = inertiaMovement;
+  trackHeldUp(jetBody.m_burning || getJetThrust().z > 0.0f, ms);
 
   P->scaleVelocity(record.HoveringDampening);
   if (onObject) OISVelocity -= groundContact.getCarriedVelocity();
@@ -340,4 +359,5 @@ void CVadadMotion::enterHover() {
   jetBody.m_body.setYaw(body.getYaw());
   jetBody.m_body.m_inputs[CBehaveBody::INPUT_YAW].clearLevel();
   velocityChange = Vector3{0.0f, 0.0f, 0.0f};
+  heldUpMs = 0;
 }

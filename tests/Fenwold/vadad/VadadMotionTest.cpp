@@ -330,6 +330,66 @@ TEST_F(VadadMotionTest, AHoverSettledOnHigherGroundIsNearTheGround) {
   EXPECT_TRUE(motion->isNearGround());
 }
 
+// A hover resting on something the ground contact does not know (an object's edge, a clump)
+// is held up above the land: once it has come no lower for half a second while nothing lifts
+// it, it counts as down there, so that the hover ends and the landing touches down. Held up
+// by its own jets it does not, and a machine that is still coming down never does.
+TEST_F(VadadMotionTest, AHoverHeldUpOffTheLandCountsAsDownOnceItStopsComingDown) {
+  tree.height = 200.0f;
+  const float rest = 690.0f + motion->rotatedModelOffset().z;
+  struct Case {
+    const char* what;
+    bool burning;
+    float bounce;  // up and down by this much from step to step, as contacts knock it back
+    bool down;     // after 20 steps (660 ms)
+  };
+  for (const Case c : {Case{"resting", false, 0.0f, true}, Case{"bouncing on it", false, 3.0f, true},
+                       Case{"held by its jets", true, 0.0f, false}}) {
+    motion->enterHover();
+    motion->jetBody.m_burning = c.burning ? 1 : 0;
+    int downAt = -1;
+    for (int i = 0; i < 20; ++i) {
+      motion->worldPos() = Vector3(30000, 30000, rest + (i % 2 ? c.bounce : 0.0f));
+      particle.velocity = Vector3(0, 0, 0);
+      motion->hoverUpdate();
+      motion->worldPos().z = rest;
+      if (motion->isNearGround() && downAt < 0) downAt = i;
+    }
+    EXPECT_EQ(motion->isNearGround(), c.down) << c.what;
+    // Not at once: the half second a hover may hang at the top of its rise.
+    if (c.down) EXPECT_GE(downAt * 33, 450) << c.what;
+    motion->jetBody.m_burning = 0;
+  }
+
+  // Falling freely from high above, it is down only on the land.
+  motion->enterHover();
+  motion->worldPos() = Vector3(30000, 30000, 1500);
+  particle.velocity = Vector3(0, 0, 0);
+  for (int i = 0; i < 300 && !motion->isNearGround(); ++i) {
+    motion->hoverUpdate();
+    tree.height = 200.0f;
+    if (motion->worldPos().z - motion->rotatedModelOffset().z < 200.0f) motion->worldPos().z = 200.0f + motion->rotatedModelOffset().z;
+  }
+  EXPECT_TRUE(motion->isNearGround());
+  EXPECT_LT(motion->worldPos().z - motion->rotatedModelOffset().z, 200.0f + 8.0f);
+}
+
+// The landing's walking steps see the same: a walker held up off the land (its body falling
+// onto something that holds it) is down once it comes no lower; one jumping up is not.
+TEST_F(VadadMotionTest, AWalkerHeldUpOffTheLandCountsAsDown) {
+  tree.height = 0.0f;
+  standAt(Vector3(30000, 30000, 300));
+  for (int i = 0; i < 20; ++i) {
+    motion->walkUpdate();
+    motion->inertiaMovement.setPosition(Vector3(30000, 30000, 300));  // what holds it puts it back
+    motion->worldPos() = Vector3(30000, 30000, 300) + motion->rotatedModelOffset();
+  }
+  EXPECT_TRUE(motion->isNearGround());
+  motion->inertiaMovement.setVerticalSpeed(5.0f);
+  motion->walkUpdate();
+  EXPECT_FALSE(motion->isNearGround());
+}
+
 // --- flying ---
 
 TEST_F(VadadMotionTest, AStraightDiveIsCappedAtTheTopSpeed) {

@@ -253,7 +253,7 @@ TEST_P(FirstMissionGunTest, TheGunBesideTheSpawnHitsTheStandingMachine) {
 }
 
 // The level script's spawn points as they stand now.
-const SpawnCase SPAWN_POINTS[] = {{2200, 3000}, {2400, 2000}, {2200, 3400}, {2600, 2300}};
+const SpawnCase SPAWN_POINTS[] = {{2500, 1900}, {1880, 2720}, {2700, 3400}, {3500, 2200}};
 
 INSTANTIATE_TEST_SUITE_P(EverySpawnPoint, FirstMissionGunTest, testing::ValuesIn(SPAWN_POINTS));
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -67,6 +68,46 @@ TEST_F(SpawnSightTest, EverySpawnPointIsLevelAndSeesTheTargetOverTheGround) {
         << "from point " << i << " at " << x << ", " << y << " the land at " << hit.x << ", " << hit.y << ", " << hit.z
         << " stands between the machine and the mast";
   }
+}
+
+// A three- or four-player game puts each machine on a point of its own, away from the others:
+// no two points lie within 1000 of each other (the rules pick a free point that far from the
+// others' machines when one is there).
+TEST_F(SpawnSightTest, NoTwoSpawnPointsLieWithin1000OfEachOther) {
+  constexpr double APART = 1000.0;
+  const CMultiplayerInfo& rules = logic->multiplayerInfo;
+  ASSERT_EQ(rules.getNumSpawnPoints(), 4u);
+  for (std::uint32_t i = 0; i < rules.getNumSpawnPoints(); ++i)
+    for (std::uint32_t j = i + 1; j < rules.getNumSpawnPoints(); ++j) {
+      const TSpawnPoint& a = rules.getSpawnPoint(i);
+      const TSpawnPoint& b = rules.getSpawnPoint(j);
+      EXPECT_GT(std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y), APART)
+          << "points " << i << " (" << a.x << ", " << a.y << ") and " << j << " (" << b.x << ", " << b.y << ")";
+    }
+}
+
+// A walker that slid off the start into the valley walks back up: from the valley floor east
+// of the start a way climbs to the mast's plain no steeper than a walker climbs without
+// sliding back (a grade of about a fifth; the hillsides elsewhere slope up to one).
+TEST_F(SpawnSightTest, AWayLeadsFromTheValleyFloorUpToTheStartPlain) {
+  constexpr float STEP = 50.0f;
+  constexpr float WALKABLE_GRADE = 0.25f;
+  const CAIMap* map = proj->peekWorldMgr()->getAIMap();
+  ASSERT_NE(map, nullptr);
+  const float y = 2800.0f;  // across the valley, through the mast
+  // The valley floor: the lowest ground east of the plain.
+  float lowest = 3000.0f;
+  for (float x = 3000.0f; x <= 5000.0f; x += STEP)
+    if (map->getGroundHeight(x, y, nullptr) < map->getGroundHeight(lowest, y, nullptr)) lowest = x;
+  const float floor = map->getGroundHeight(lowest, y, nullptr);
+  const float plain = map->getGroundHeight(3000.0f, y, nullptr);
+  EXPECT_GT(plain - floor, 60.0f) << "floor at " << lowest;  // a valley below the plain, not level ground
+  float steepest = 0.0f, at = 0.0f;
+  for (float x = lowest; x > 3000.0f; x -= STEP) {
+    const float grade = (map->getGroundHeight(x - STEP, y, nullptr) - map->getGroundHeight(x, y, nullptr)) / STEP;
+    if (grade > steepest) steepest = grade, at = x;
+  }
+  EXPECT_LT(steepest, WALKABLE_GRADE) << "at " << at << ", " << y;
 }
 
 }  // namespace
