@@ -75,15 +75,21 @@ class ProgramRun {
   pid_t pid_ = -1;
 };
 
-TEST(SdlProcess, OnAnXServerTheProgramDrawsInItsSdlWindowAndEndsWithZeroOnSigterm) {
+// SIGTERM as soon as the program has started, and once it has drawn frames in its window
+// (the loading screens): Mesa's GL driver then holds memory of its own, which the leak check
+// of the sanitizer builds reported from an unknown module, ending the run with 1, when SDL's
+// closing of the display unloaded the driver before the program's end.
+class SdlProcessOnX : public testing::TestWithParam<const char*> {};
+
+TEST_P(SdlProcessOnX, TheProgramDrawsInItsSdlWindowAndEndsWithZeroOnSigterm) {
   XServer server;
   if (server.display() < 0) GTEST_SKIP() << "no Xvfb";
   ScratchDir dir;
   testing_support::copyGameData(dir.path());
-  ProgramRun program(dir, server.display());
+  ProgramRun program(dir, server.display(), true);
   ASSERT_GT(program.pid(), 0);
-  ASSERT_TRUE(program.waitUntilStarted());
-  EXPECT_EQ(program.terminate(), 0);
+  ASSERT_TRUE(program.waitForLog(GetParam())) << dir.readFile("quarnel.log");
+  EXPECT_EQ(program.terminate(), 0) << dir.readFile("out.txt");
   EXPECT_NE(dir.readFile("out.txt").find("window and input back end: SDL (video driver \"x11\")"), std::string::npos)
       << dir.readFile("out.txt");
   EXPECT_NE(dir.readFile("out.txt").find("Drawing with OpenGL in the window (SDL window on x11"), std::string::npos)
@@ -93,6 +99,12 @@ TEST(SdlProcess, OnAnXServerTheProgramDrawsInItsSdlWindowAndEndsWithZeroOnSigter
   EXPECT_NE(log.find("Drawing with OpenGL in the window"), std::string::npos);
   EXPECT_NE(log.find("shut down"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(SdlProcess, SdlProcessOnX,
+                         testing::Values("started", "loading_frontend\\frontend01.fe MissionScreen"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "AtStartUpsEnd" : "AfterTheLoadingScreenWasDrawn");
+                         });
 
 TEST(SdlProcess, WithoutADisplayTheProgramRunsWithHeadlessWindows) {
   ScratchDir dir;
