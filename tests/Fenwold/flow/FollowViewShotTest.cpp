@@ -8,6 +8,7 @@
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/camera/CameraSetup.h"
 #include "Fenwold/camera/GameCamera.h"
+#include "Fenwold/camera/GameCameraPlacements.h"
 #include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/camera/MechCameraState.h"
@@ -19,11 +20,13 @@
 #include "LevelLoadFixture.h"
 #include "R3Adudez/SceneCore.h"
 #include "ai/WorldMgr.h"
+#include "platform/crt/Crt.h"
 #include "platform/win32/Win32Clock.h"
 #include "support/TgaPixels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -60,6 +63,12 @@ class FollowViewShotTest : public EglLevelLoadTest {
     return false;
   }
 
+  Vector3 machineAt() {
+    Vector3 at;
+    if (camera() && camera()->m_pMyVadad) camera()->m_pMyVadad->GetCurrentPosition(at);
+    return at;
+  }
+
   // One frame of the world held still; the file it was written to.
   std::string shot() {
     const std::uint32_t before = shots++;
@@ -77,16 +86,28 @@ class FollowViewShotTest : public EglLevelLoadTest {
     resetInGameFrameState();
     CGlobal* proj = getProjData();
     proj->variableUpdate = 0;
+    // The generator as a program starts it (seed 1): the spawn point, shuffled by it, is the
+    // same whichever test of the program runs first.
+    crt::srand(1);
     ASSERT_TRUE(LoadLevel());
     // The in-game front end switches the sun on as play starts; this test loads the level
     // itself, and without the sun every lit model is black.
     proj->peekWorldMgr()->enableSunLight();
+    // The camera is what is looked at: the level's guns may not end the machine while it
+    // stands on its spawn point for the camera to settle.
+    proj->peekWorldMgr()->setDamageEnabled(false);
     ASSERT_TRUE(surface = createScreenshotSurface());
     proj->realClock.start();
     ASSERT_NE(camera(), nullptr);
     ASSERT_NE(camera()->m_pMyVadad, nullptr);
     const bool following = runUntilFollowing(1500);
-    ASSERT_TRUE(following) << "the start camera never handed over to a settled follow";
+    const CMechCameraState* r = mechRecord();
+    ASSERT_TRUE(following) << "the start camera never handed over to a settled follow"
+                           << (r ? "" : " (no camera record)") << " startSpin " << (r && r->startSpin) << " mode "
+                           << (r ? r->mode : -1) << " blend " << (r ? r->modeBlend : -1.0f) << " holds "
+                           << camera()->m_holdsControl << " placement " << (r ? r->walkPlacement : -1)
+                           << " freeAim " << (r ? r->freeAimBlend : -1.0f) << " machine at " << machineAt().x
+                           << ", " << machineAt().y << ", " << machineAt().z;
   }
 
   // The view looks out over the land, not down at the machine: its direction lies within half
@@ -165,7 +186,9 @@ TEST_F(FollowViewShotTest, TheSkyAboveTheLandIsTheDomesBlue) {
       if (p.r > 250 && p.g > 250 && p.b > 250) ++white;
     }
   // The HUD's panels may cover a little of it.
-  EXPECT_GE(blue, all * 8 / 10) << "of " << all << " sky pixels, " << white << " white";
+  const testing_support::Rgb& middle = picture.at(w / 2, h / 20);
+  EXPECT_GE(blue, all * 8 / 10) << "of " << all << " sky pixels, " << white << " white; the middle one is "
+                                << int(middle.r) << ", " << int(middle.g) << ", " << int(middle.b);
   EXPECT_LE(white, all / 100);
   UnloadLevel();
 }
@@ -204,7 +227,11 @@ TEST_F(FollowViewShotTest, FreeAimMovesTheCameraToTheFreeAimPlace) {
   const Vector3 want = L + (P - L) * (1.0f - mechRecord()->pullIn);
   EXPECT_NEAR(d.dot(O.getRow(0)), want.x, 10.0f);
   EXPECT_NEAR(d.dot(O.getRow(1)), want.y, 10.0f);
-  EXPECT_NEAR(d.dot(O.getRow(2)), want.z, 10.0f);
+  // Where the land behind the machine rises, the camera keeps its height above that land.
+  const float landLift = cameraGroundHeight(camera()->m_position.x, camera()->m_position.y, nullptr) +
+                         s.heightaboveland - motion->worldPos().z;
+  EXPECT_NEAR(d.dot(O.getRow(2)), std::max(want.z, landLift), 10.0f)
+      << "machine at " << motion->worldPos().x << ", " << motion->worldPos().y << ", " << motion->worldPos().z;
   expectHorizonInView();
   brain->d_pTorsoActuator->beginFreeAim();
   expectMachineInLowerMiddle();

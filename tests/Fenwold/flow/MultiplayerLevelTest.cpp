@@ -28,7 +28,7 @@ namespace {
 
 // The level's four spawn points (the instantiation script's class_player_spawn_point).
 const Vector3 LEVEL_SPAWN_POINTS[4] = {
-    {2200.0f, 3000.0f, 0.0f}, {2400.0f, 2000.0f, 0.0f}, {2200.0f, 3400.0f, 0.0f}, {2600.0f, 2300.0f, 0.0f}};
+    {2500.0f, 1900.0f, 0.0f}, {1880.0f, 2720.0f, 0.0f}, {2700.0f, 3400.0f, 0.0f}, {3500.0f, 2200.0f, 0.0f}};
 
 bool onASpawnPoint(const Vector3& at) {
   for (const Vector3& p : LEVEL_SPAWN_POINTS)
