@@ -255,7 +255,7 @@ void CBrain::takeActivationRange(std::uint32_t atLeast) {
   ASSERT_TEXT(d_pGameObj, "d_pGameObj");
   float fade = d_pGameObj->getFadeDistance();
   float draw = d_pGameObj->getDrawDistance();
-  if (CVisMgr* vis = getWorldMgr()->d_pVisMgr) vis->computeDistances(fade, draw, &fade, &draw);
+  if (CVisMgr* vis = getWorldMgr()->d_pVisMgr) vis->computePlayDistances(fade, draw, &fade, &draw);
   ASSERT_TEXT(draw > 0.0f, "actualDraw>0");
   std::uint32_t range = wholeUnits(draw, MAX_SQUARED_RANGE);
   if (range < atLeast) range = atLeast;

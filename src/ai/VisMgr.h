@@ -21,8 +21,14 @@ class CVisMgr {
   void applyCloudFog();
   void fogOff();
 
-  // The fade and draw distances a custom model uses (negative: the level's defaults).
+  // The fade and draw distances a custom model uses (negative: the level's defaults), under
+  // the fog and far clip the device has now: for drawing.
   void computeDistances(float fade, float draw, float* outFade, float* outDraw) const;
+  // The same pair as the level's objects are drawn with (its fog when it has one, the game's
+  // far clip), from the settings alone. The game logic decides from these (whether a unit is
+  // near enough to act), never from the fog or far clip that a render pass, the sky or a
+  // front end drawn over the level happens to have left on the device.
+  void computePlayDistances(float fade, float draw, float* outFade, float* outDraw) const;
   // Stores computeDistances' pair in a custom model.
   void setModelDistances(CModel* pModel, float fade, float draw) const;
 
@@ -44,4 +50,5 @@ class CVisMgr {
 
  private:
   void applyVisibleRange();
+  void clampDistances(float fade, float draw, bool fogOn, float farZ, float* outFade, float* outDraw) const;
 };

@@ -295,7 +295,7 @@ void CInputMap::sampleKeyboardMouse(std::uint32_t now) {
 
   for (std::uint32_t key = 255; key >= 1; --key) {
     const std::uint32_t bits = m_keyTable[key];
-    if (bits == 0 || !keyboardIsKeyDown(static_cast<int>(key), false)) continue;
+    if (bits == 0 || !g_mouseInput.keyDown(key)) continue;
     for (std::uint32_t b = 0; b < 31; ++b)
       if (bits & (1u << b)) activate0(1u << b, kFullStrength, &m_keyPress[key], now);
   }
@@ -315,4 +315,5 @@ void prepareMouseInput(std::uint32_t sensitivity, std::int32_t screenWidth, std:
   g_mouseInput.wheelUp = wheel > 0.0f ? 1 : 0;
   g_mouseInput.wheelDown = wheel < 0.0f ? 1 : 0;
   keyboardIsKeyDown(0, true);
+  for (std::uint32_t key = 0; key < 256; ++key) g_mouseInput.setKey(key, keyboardIsKeyDown(static_cast<int>(key), false));
 }
