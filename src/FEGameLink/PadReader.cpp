@@ -12,11 +12,7 @@ namespace {
 
 // The keys down now, and those pressed since the last read even if already let go: a tap
 // shorter than a frame still reaches the menu, once.
-bool readRealKeyboard(std::uint8_t keys[256]) {
-  if (!keyboardGetState(keys)) return false;
-  keyboardReadBuffer(keys);
-  return true;
-}
+bool readRealKeyboard(std::uint8_t keys[256]) { return keyboardReadSnapshot(keys); }
 
 const PadReaderDevices REAL_DEVICES = {readRealKeyboard, joystickPoll};
 

@@ -314,6 +314,9 @@ void prepareMouseInput(std::uint32_t sensitivity, std::int32_t screenWidth, std:
   const float wheel = static_cast<float>(mouseState.lZ) * mouseSensitivity;
   g_mouseInput.wheelUp = wheel > 0.0f ? 1 : 0;
   g_mouseInput.wheelDown = wheel < 0.0f ? 1 : 0;
-  keyboardIsKeyDown(0, true);
-  for (std::uint32_t key = 0; key < 256; ++key) g_mouseInput.setKey(key, keyboardIsKeyDown(static_cast<int>(key), false));
+  // One snapshot of the keyboard a step: asking key by key would read the device's buffer once
+  // per key, and a tap that comes in after its own key was asked would be used up unseen.
+  BYTE keys[KEYBOARD_KEYS];
+  keyboardReadSnapshot(keys);
+  for (int key = 0; key < KEYBOARD_KEYS; ++key) g_mouseInput.setKey(static_cast<std::uint32_t>(key), (keys[key] & 0x80) != 0);
 }
