@@ -288,8 +288,9 @@ def hand_recorded_replays(program, game, work, display):
     if steps is None or steps < 50:
         fail("the hand-recorded demo holds %s steps" % steps)
     # The periodic lines: the recorder's last one is its unload's, which a replay logs only when
-    # it is closed.
-    recording = [d for d in digests(recorded) if d[0] <= steps and d[0] % DIGEST_PERIOD == 0]
+    # it is closed (and which repeats the step of the last periodic line when the recording
+    # ended on one).
+    recording = periodic([d for d in digests(recorded) if d[0] <= steps])
     keyboard_steps = sum(1 for line in demo_lines(demo) if " keys " in line)
     if keyboard_steps < steps:
         fail("only %d of the hand-recorded demo's %d steps carry the keyboard and mouse" % (keyboard_steps, steps))
@@ -300,11 +301,23 @@ def hand_recorded_replays(program, game, work, display):
         fresh_world(game, folder, {"Demo": [("playDemo", 1)]})
         shutil.copy2(demo, os.path.join(folder, DEMO))
         run_until_step(program, folder, environment(folder, renderer=renderer), last)
-        results[name] = ([d for d in digests(folder) if d[0] <= last and d[0] % DIGEST_PERIOD == 0], poses(folder))
+        results[name] = (periodic([d for d in digests(folder) if d[0] <= last]), poses(folder))
     moved = results["recording"][1]
     if len(moved) < 2 or abs(moved[-1][0] - moved[0][0]) + abs(moved[-1][1] - moved[0][1]) < 50.0:
         fail("the hand-recorded machine did not move: %s" % (moved[:1] + moved[-1:]))
     return results, steps
+
+
+def periodic(found):
+    """The periodic digest lines: one for each step that is a multiple of the period, the first
+    logged for it."""
+    seen = set()
+    out = []
+    for step, digest in found:
+        if step % DIGEST_PERIOD == 0 and step not in seen:
+            seen.add(step)
+            out.append((step, digest))
+    return out
 
 
 def demo_lines(path):
