@@ -25,9 +25,10 @@ class CVisMgr {
   // the fog and far clip the device has now: for drawing.
   void computeDistances(float fade, float draw, float* outFade, float* outDraw) const;
   // The same pair as the level's objects are drawn with (its fog when it has one, the game's
-  // far clip), from the settings alone. The game logic decides from these (whether a unit is
-  // near enough to act), never from the fog or far clip that a render pass, the sky or a
-  // front end drawn over the level happens to have left on the device.
+  // far clip), from the settings alone. Logic that asks every step (whether a static object
+  // has a player near enough to act) decides from these, never from the fog or far clip that
+  // a render pass, the sky or a front end drawn over the level happens to have left on the
+  // device. (A unit's activation range is taken once, during the load: see CBrain.)
   void computePlayDistances(float fade, float draw, float* outFade, float* outDraw) const;
   // Stores computeDistances' pair in a custom model.
   void setModelDistances(CModel* pModel, float fade, float draw) const;
