@@ -4,7 +4,7 @@
 
 #include "D3DCore8/EnumLookup.h"
 #include "D3DCore8/PackBuildScreen.h"
-#include "platform/crt/Crt.h"
+#include "utility/VisualRandom.h"
 #include "utility/Assert.h"
 
 #include <cmath>
@@ -71,10 +71,12 @@ bool D3DCore::Init() {
   return true;
 }
 
+// The per-object values of animated stages are pictures only: they draw from the visual
+// generator, so a renderer that starts up (or not) leaves the game's sequence alone.
 void D3DCore::FillRandomTables() {
   for (int i = 0; i < RANDOM_TABLE_SIZE; ++i) {
-    RandomFloats[i] = static_cast<float>(crt::rand()) * 3.051851e-5f;
-    for (int t = 0; t < 4; ++t) RandomBytes[t][i] = static_cast<std::uint8_t>(crt::rand() & 0xFF);
+    RandomFloats[i] = static_cast<float>(visualRand()) * 3.051851e-5f;
+    for (int t = 0; t < 4; ++t) RandomBytes[t][i] = static_cast<std::uint8_t>(visualRand() & 0xFF);
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/StateBlocks.h"
-#include "platform/crt/Crt.h"
+#include "utility/VisualRandom.h"
 #include "utility/Assert.h"
 
 #include <cmath>
@@ -180,7 +180,8 @@ void StageAnimation::Execute(std::uint32_t Opcode, const GMaterial* GM) {
     case OP_MULTIPLY: result = a[0] * a[1]; break;
     case OP_DIVIDE: result = a[0] / a[1]; break;
     case OP_NEGATE: result = -a[0]; break;
-    case OP_RANDOMFLOAT: result = crt::rand() * (1.0f / 32767.0f); break;
+    // Evaluated per draw: from the visual generator, never the game's.
+    case OP_RANDOMFLOAT: result = visualRand() * (1.0f / 32767.0f); break;
     case OP_UNIQUEFLOAT: result = core.RandomFloats[core.UniqueIndex & (RANDOM_TABLE_SIZE - 1)]; break;
     case OP_WRAP: {
       const double range = a[2] - a[1];

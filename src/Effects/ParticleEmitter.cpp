@@ -192,7 +192,7 @@ void FollowEmitter::Restart() {
 }
 
 void FollowEmitter::Place(std::int32_t, const Vector3&, const Matrix3x3& M, Vector3* P, Vector3* V) {
-  const std::int32_t k = crt::rand() % pointCount;
+  const std::int32_t k = visualRand() % pointCount;
   const float f = RandomUniform(1.0f);
   const Vector3 jitter = randomSpreadVector(data->position_variation);
   *P = previous[k] * (1.0f - f) + points[k] * f + jitter + data->position_offset;

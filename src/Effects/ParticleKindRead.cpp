@@ -1,6 +1,6 @@
 #include "Effects/ParticleKindRead.h"
 
-#include "platform/crt/Crt.h"
+#include "utility/VisualRandom.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 
@@ -18,7 +18,7 @@ bool ReadParticleRenderType(const CBlock* block, const std::int32_t passes[3], s
   return true;
 }
 
-float ParticleRandomSpread(float m) { return static_cast<float>(crt::rand()) * (2.0f * m) / 32767.0f - m; }
+float ParticleRandomSpread(float m) { return static_cast<float>(visualRand()) * (2.0f * m) / 32767.0f - m; }
 
 float WrapParticleAngle(float a) {
   constexpr float PI = 3.14159265358979f;

@@ -255,6 +255,10 @@ void CBrain::takeActivationRange(std::uint32_t atLeast) {
   ASSERT_TEXT(d_pGameObj, "d_pGameObj");
   float fade = d_pGameObj->getFadeDistance();
   float draw = d_pGameObj->getDrawDistance();
+  // Assembled while the level loads behind its loading screen: the range is the draw distance
+  // under that screen's far clip, the same on every renderer and every run of the level's road.
+  // The level's units are placed for it: measured from the game's own far clip instead, every
+  // unit of the level wakes at once and hunts the player from the start.
   if (CVisMgr* vis = getWorldMgr()->d_pVisMgr) vis->computeDistances(fade, draw, &fade, &draw);
   ASSERT_TEXT(draw > 0.0f, "actualDraw>0");
   std::uint32_t range = wholeUnits(draw, MAX_SQUARED_RANGE);

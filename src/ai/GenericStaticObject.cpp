@@ -56,7 +56,7 @@ bool playerWithin(const Vector3& at, float fade, float draw) {
   float range = std::max(fade, draw);
   if (CVisMgr* vis = getWorldMgr()->d_pVisMgr) {
     float f = fade, d = draw;
-    vis->computeDistances(fade, draw, &f, &d);
+    vis->computePlayDistances(fade, draw, &f, &d);
     range = std::max(f, d);
   }
   if (range <= 0.0f) return true;  // no limit

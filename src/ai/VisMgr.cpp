@@ -4,6 +4,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/SceneCore.h"
+#include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/iniManager.h"
 
@@ -76,12 +77,20 @@ void CVisMgr::fogOff() {
 }
 
 void CVisMgr::computeDistances(float fade, float draw, float* outFade, float* outDraw) const {
+  clampDistances(fade, draw, d_fogOn, Scene.farZ, outFade, outDraw);
+}
+
+void CVisMgr::computePlayDistances(float fade, float draw, float* outFade, float* outDraw) const {
+  clampDistances(fade, draw, fogenabled != 0, getProjData()->farDistance, outFade, outDraw);
+}
+
+void CVisMgr::clampDistances(float fade, float draw, bool fogOn, float farZ, float* outFade, float* outDraw) const {
   if (draw < 0.0f) draw = defaultdrawdistance;
   if (fade < 0.0f) fade = defaultfadedistance;
   // A model beyond the fog end would show against a sky that is not fogged to match.
-  if (d_fogOn && fogcolouredsky != 0) draw = std::min(draw, fogend);
+  if (fogOn && fogcolouredsky != 0) draw = std::min(draw, fogend);
   // A scene without a projection yet has no far clip to respect.
-  if (Scene.farZ > 0.0f) draw = std::min(draw, Scene.farZ);
+  if (farZ > 0.0f) draw = std::min(draw, farZ);
   if (d_limitOn) {
     draw = std::min(draw, d_drawLimit);
     fade = std::min(fade, d_fadeLimit);

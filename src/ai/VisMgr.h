@@ -21,8 +21,15 @@ class CVisMgr {
   void applyCloudFog();
   void fogOff();
 
-  // The fade and draw distances a custom model uses (negative: the level's defaults).
+  // The fade and draw distances a custom model uses (negative: the level's defaults), under
+  // the fog and far clip the device has now: for drawing.
   void computeDistances(float fade, float draw, float* outFade, float* outDraw) const;
+  // The same pair as the level's objects are drawn with (its fog when it has one, the game's
+  // far clip), from the settings alone. Logic that asks every step (whether a static object
+  // has a player near enough to act) decides from these, never from the fog or far clip that
+  // a render pass, the sky or a front end drawn over the level happens to have left on the
+  // device. (A unit's activation range is taken once, during the load: see CBrain.)
+  void computePlayDistances(float fade, float draw, float* outFade, float* outDraw) const;
   // Stores computeDistances' pair in a custom model.
   void setModelDistances(CModel* pModel, float fade, float draw) const;
 
@@ -44,4 +51,5 @@ class CVisMgr {
 
  private:
   void applyVisibleRange();
+  void clampDistances(float fade, float draw, bool fogOn, float farZ, float* outFade, float* outDraw) const;
 };

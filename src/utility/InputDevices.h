@@ -78,6 +78,10 @@ bool keyboardGetState(BYTE keys[KEYBOARD_KEYS]);
 bool keyboardIsKeyDown(int code, bool refresh);
 // Marks every key that went down since the last read as down in keys.
 bool keyboardReadBuffer(BYTE keys[KEYBOARD_KEYS]);
+// One snapshot of the keyboard for a reader that samples it once a pass: the keys down now
+// plus every press buffered since the last read, even if already let go (one read of the
+// state, one of the buffer). False, with every key up, when the state cannot be read.
+bool keyboardReadSnapshot(BYTE keys[KEYBOARD_KEYS]);
 // Drops every press still buffered, so presses made while something else (a menu) read the
 // keyboard never reach the next keyboardIsKeyDown or keyboardReadBuffer.
 bool keyboardDiscardBuffer();

@@ -140,6 +140,17 @@ bool keyboardReadBuffer(BYTE keys[KEYBOARD_KEYS]) {
   return false;
 }
 
+bool keyboardReadSnapshot(BYTE keys[KEYBOARD_KEYS]) {
+  if (keys == nullptr) return false;
+  std::memset(keys, 0, KEYBOARD_KEYS);
+  if (!keyboardGetState(keys)) {
+    std::memset(keys, 0, KEYBOARD_KEYS);
+    return false;
+  }
+  keyboardReadBuffer(keys);
+  return true;
+}
+
 bool keyboardDiscardBuffer() {
   if (keyboardDisabled || s_bufferCount == 0 || s_pKeyboard == nullptr) return false;
   DWORD count = INFINITE;  // no records wanted: every buffered one is dropped

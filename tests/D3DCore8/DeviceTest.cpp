@@ -1,6 +1,9 @@
 // Start-up, device choice and creation, display-mode changes.
 #include "CoreFixture.h"
 #include "D3DCore8/EnumLookup.h"
+#include "platform/crt/Crt.h"
+#include "platform/crt/RandSequence.h"
+#include "utility/VisualRandom.h"
 
 #include <algorithm>
 #include <cstring>
@@ -232,13 +235,17 @@ TEST_F(CoreTest, FadeRampAndRandomTables) {
   EXPECT_TRUE(std::is_sorted(std::begin(D3DCore.FactorLookup), std::end(D3DCore.FactorLookup)));
   EXPECT_NEAR(D3DCore.FactorLookup[128], 128, 2);
 
-  crt::srand(7);
+  // The tables are pictures only: they come from the visual generator and leave the game's
+  // sequence where it was.
+  seedVisualRand(7);
+  crt::srand(3);
   ASSERT_TRUE(start());
-  crt::srand(7);
+  crt::RandSequence game(3), visual(7);
+  EXPECT_EQ(crt::rand(), game.next());
   for (int i = 0; i < RANDOM_TABLE_SIZE; ++i) {
-    const int r = crt::rand();
+    const int r = visual.next();
     EXPECT_FLOAT_EQ(D3DCore.RandomFloats[i], static_cast<float>(r) * 3.051851e-5f);
-    for (int t = 0; t < 4; ++t) ASSERT_EQ(D3DCore.RandomBytes[t][i], crt::rand() & 0xFF);
+    for (int t = 0; t < 4; ++t) ASSERT_EQ(D3DCore.RandomBytes[t][i], visual.next() & 0xFF);
   }
 }
 

@@ -12,7 +12,7 @@
 #include "Effects/Particles.h"
 #include "EffectsFixture.h"
 #include "utility/vectormath.h"
-#include "platform/crt/Crt.h"
+#include "utility/VisualRandom.h"
 #include "ai/WorldMgr.h"
 
 #include <ostream>
@@ -59,7 +59,7 @@ class ParticleTest : public EffectsTest {
     // Not the back end's own default, so that a default distance shows in the log.
     audio->m_defaultMinDistance = 77.0f;
     getProjData()->setAudioManager(audio.get());
-    crt::srand(1);
+    seedVisualRand(1);
   }
 
   void TearDown() override {

@@ -106,7 +106,7 @@ TEST_F(ParticleOracleTest, EmittersAndControllersMatchTheReferenceStepByStep) {
     ParticleSystemExtra extra;
     DynamicShapeOverride override = spec.override;
     if (spec.hasOverride) extra.emitterExtra = &override;
-    crt::srand(spec.seed);
+    seedVisualRand(spec.seed);
     auto* ps = static_cast<ParticleSystem*>(
         manager->CreateEffect("sys", &spec.position, &spec.orientation, &extra, nullptr, 0));
     ASSERT_NE(ps, nullptr);

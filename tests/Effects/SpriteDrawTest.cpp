@@ -2,6 +2,7 @@
 // vertex bytes, the same draws with the same state, and the same reports, across the
 // kinds of sprite systems a level shows.
 #include "D3DCore8/DynamicBuffers.h"
+#include "utility/VisualRandom.h"
 #include "SpriteDrawReference.h"
 #include "SpriteFixture.h"
 
@@ -126,7 +127,7 @@ TEST_F(SpriteDrawTest, DrawsWhatTheReferenceDraws) {
   constexpr int COUNT = 40;
   for (const DrawCase& c : drawCases()) {
     SCOPED_TRACE(c.name);
-    crt::srand(11);
+    seedVisualRand(11);
     SpriteParticles* kind = make("    count " + std::to_string(COUNT) + "\n" + c.keys);
     ASSERT_TRUE(kind);
     // A turned camera, a turned and offset effect, half faded.

@@ -2,6 +2,7 @@
 // list the headless device records for them.
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/DynamicBuffers.h"
+#include "utility/VisualRandom.h"
 #include "Effects/ParticleKindRead.h"
 #include "Effects/SpriteParticles.h"
 #include "SpriteFixture.h"
@@ -162,7 +163,7 @@ TEST_F(SpriteParticlesTest, OrientToTravelAndSpin) {
 }
 
 TEST_F(SpriteParticlesTest, SpinInterpolatesBetweenUpdates) {
-  crt::srand(5);
+  seedVisualRand(5);
   SpriteParticles* kind = make("    count 1\n    rotation 10\n");
   ASSERT_TRUE(kind);
   const float rate = kind->GetSpinRate(0);
@@ -272,7 +273,7 @@ TEST_F(SpriteParticlesTest, SortedOrderMatchesTheReferenceQuicksort) {
 
 #if defined(QUARNEL_NUMPY_PYTHON) && defined(QUARNEL_SPRITE_VERTEX_ORACLE)
 TEST_F(SpriteParticlesTest, VertexStreamMatchesTheNumpyReference) {
-  crt::srand(9);
+  seedVisualRand(9);
   SpriteParticles* kind = make("    count 40\n    lifespan 60\n    x_frames 3\n    y_frames 2\n    rotation 25\n"
                                "    size_variation 3\n    sizecap 1000\n");
   ASSERT_TRUE(kind);

@@ -1,8 +1,14 @@
 """A demo of the vale, data\\sampleworld\\vale\\demo000_HI.dmo (the name the game gives demo 0
-of the level without a mission extension at high terrain detail): pad 0 driven for 300
-logic steps. Layout: u32 0x109DCEDA, ten u32 option words, then per step 253 and a 260-byte
-input frame (four 64-byte pad records: eight s32 axes, four u32 hats, sixteen u8 buttons;
-then four presence bytes) and 254; 255 at the end."""
+of the level without a mission extension at high terrain detail), for the sample world's
+control style, keyboard and mouse (Player0ControlStyle 5): 300 logic steps in which the
+player's machine walks, turns right by the mouse, fires, jumps, walks on and turns back left.
+
+Layout: u32 0x109DCEDA, ten u32 option words, then per step 253 and a 260-byte input frame
+(four 64-byte pad records: eight s32 axes, four u32 hats, sixteen u8 buttons; then four
+presence bytes), for a keyboard-and-mouse step 252 and its 52-byte record (f32 mouse delta x
+and y, f32 virtual cursor x and y, u8 mouse buttons, u8 wheel flags, u16 0, 32 bytes of key
+bits), then 254; 255 at the end. Without a pad the game emulates pad 0 from the keypad, so
+every step's frame has pad 0 present, at rest."""
 import struct
 
 LEVEL = "data/sampleworld/vale/"
@@ -21,27 +27,81 @@ def frame_record(pad0, present0=1):
     return pad0 + bytes(3 * PAD.size) + bytes([present0, 0, 0, 0])
 
 
+KEYBOARD_MOUSE = struct.Struct("<4f2BH32s")
+OP_KEYBOARD_MOUSE = 252
+
+
+def keyboard_mouse_record(dx=0.0, dy=0.0, cx=0.0, cy=0.0, buttons=0, wheel=0, keys=()):
+    """Record 252's payload: mouse deltas, the virtual cursor, button and wheel bits, and the
+    scan codes of the keys held down."""
+    bits = bytearray(32)
+    for k in keys:
+        bits[k >> 3] |= 1 << (k & 7)
+    return KEYBOARD_MOUSE.pack(dx, dy, cx, cy, buttons, wheel, 0, bytes(bits))
+
+
 def demo_bytes(frames, options=(0,) * 10):
-    """A demo of the given input frames (None: a step in which no pad was sampled)."""
+    """A demo of the given steps: an input frame (None: a step in which no pad was sampled),
+    or a pair of an input frame and a keyboard-and-mouse record."""
     out = bytearray(struct.pack("<11I", DEMOID, *options))
     for frame in frames:
         if frame is None:
             out += bytes([254])
-        else:
-            assert len(frame) == 260
-            out += bytes([253]) + frame + bytes([254])
+            continue
+        keyboard_mouse = None
+        if isinstance(frame, tuple):
+            frame, keyboard_mouse = frame
+        assert len(frame) == 260
+        out += bytes([253]) + frame
+        if keyboard_mouse is not None:
+            assert len(keyboard_mouse) == KEYBOARD_MOUSE.size
+            out += bytes([OP_KEYBOARD_MOUSE]) + keyboard_mouse
+        out += bytes([254])
     out += bytes([255])
     return bytes(out)
 
 
+# Scan codes of the keyboard-and-mouse bindings (tools/sampleworld/controls.py): W walks
+# forward, space jumps; mouse button 0 fires.
+KEY_W, KEY_SPACE = 0x11, 0x39
+FIRE = 1
+# The cursor turns the walker once it is past the dead zone (256 of a 640-wide screen's 320),
+# fastest at the screen's edge.
+TURN_CURSOR = 320.0
+
+# (first step, last step, what is held): the demo's script.
+VALE_SCRIPT = [
+    (20, 150, "walk"),
+    (40, 150, "right"),
+    (120, 122, "fire"),
+    (135, 137, "fire"),
+    (160, 163, "jump"),
+    (180, 260, "walk"),
+    (200, 240, "left"),
+    (250, 252, "fire"),
+]
+
+
+def vale_step(step):
+    held = {what for first, last, what in VALE_SCRIPT if first <= step <= last}
+    keys = []
+    if "walk" in held:
+        keys.append(KEY_W)
+    if "jump" in held:
+        keys.append(KEY_SPACE)
+    cursor = TURN_CURSOR if "right" in held else -TURN_CURSOR if "left" in held else 0.0
+    return keys, cursor, FIRE if "fire" in held else 0
+
+
 def vale_frames():
-    """Forward, a turn to the right with the right stick, button 0 tapped, then still."""
+    """The keyboard and mouse of 300 steps over pad 0 emulated at rest."""
     frames = []
+    cursor = 0.0
     for step in range(300):
-        y = -400 if step < 120 else 0
-        rx = 350 if 120 <= step < 180 else 0
-        buttons = 1 if step % 60 == 30 else 0
-        frames.append(frame_record(pad_record(y=y, rx=rx, buttons=buttons)))
+        keys, target, buttons = vale_step(step)
+        delta, cursor = target - cursor, target
+        frames.append((frame_record(pad_record()), keyboard_mouse_record(dx=delta, cx=cursor, buttons=buttons,
+                                                                          keys=keys)))
     return frames
 
 

@@ -6,6 +6,7 @@
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -21,7 +22,51 @@ constexpr int KEY_ESCAPE = 0x01;
 
 // The mission ends as won.
 void endLevelAsWon() { getProjData()->getWorldMgr()->requestLevelEnd(false); }
+
+void putF32(std::uint8_t* at, float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+float getF32(const std::uint8_t* at) {
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(at[i]) << (8 * i);
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
 }  // namespace
+
+void packKeyboardMouse(const TMouseInput& input, std::uint8_t out[CDemoFile::KEYBOARD_MOUSE_SIZE]) {
+  std::memset(out, 0, CDemoFile::KEYBOARD_MOUSE_SIZE);
+  putF32(out + 0, input.deltaX);
+  putF32(out + 4, input.deltaY);
+  putF32(out + 8, input.cursorX);
+  putF32(out + 12, input.cursorY);
+  for (std::uint32_t b = 0; b < 7; ++b)
+    if (input.buttons[b]) out[16] = static_cast<std::uint8_t>(out[16] | (1u << b));
+  out[17] = static_cast<std::uint8_t>((input.wheelUp ? 1u : 0u) | (input.wheelDown ? 2u : 0u));
+  std::memcpy(out + 20, input.keys, TMouseInput::KEY_BYTES);
+}
+
+bool unpackKeyboardMouse(const std::uint8_t in[CDemoFile::KEYBOARD_MOUSE_SIZE], TMouseInput* input) {
+  TMouseInput read;
+  read.deltaX = getF32(in + 0);
+  read.deltaY = getF32(in + 4);
+  read.cursorX = getF32(in + 8);
+  read.cursorY = getF32(in + 12);
+  // Only what a recording writes: finite numbers, no unknown flags, zero padding.
+  for (float v : {read.deltaX, read.deltaY, read.cursorX, read.cursorY})
+    if (!std::isfinite(v)) return false;
+  if ((in[16] & 0x80) != 0 || (in[17] & ~3u) != 0 || in[18] != 0 || in[19] != 0) return false;
+  for (std::uint32_t b = 0; b < 7; ++b) read.buttons[b] = (in[16] >> b) & 1u;
+  read.wheelUp = in[17] & 1u;
+  read.wheelDown = (in[17] >> 1) & 1u;
+  std::memcpy(read.keys, in + 20, TMouseInput::KEY_BYTES);
+  *input = read;
+  return true;
+}
 
 CDemoFile& getDemoFile() {
   static CDemoFile demo;
@@ -76,23 +121,37 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
     ASSERT_TEXT(written, "OK && BytesWritten == 4");
     ok = ok && written;
   }
-  if (!ok) {
+  if (m_flushAfterFrame) {
+    // The header takes the demo's name whole; from then on every finished step is in it.
     m_file.Close();
+    ok = ok && MoveFileExA(m_temporaryName, m_demoName, MOVEFILE_REPLACE_EXISTING) != FALSE;
+  }
+  if (!ok) {
+    if (m_file.IsOpen()) m_file.Close();
     CBaseFile::RemoveFile(m_temporaryName);
     return false;
   }
-  if (m_flushAfterFrame) m_file.Close();
+  m_pendingStep.clear();
   m_writingInputStream = true;
   return true;
 }
 
-bool CDemoFile::reopenForAppend() {
-  if (!m_flushAfterFrame) return true;
-  return m_file.Open(m_temporaryName, OPEN_APPEND);
+bool CDemoFile::putRecord(const void* bytes, std::uint32_t count, bool endsStep) {
+  if (!m_flushAfterFrame) return writeBytes(bytes, count);
+  const auto* p = static_cast<const std::uint8_t*>(bytes);
+  m_pendingStep.insert(m_pendingStep.end(), p, p + count);
+  return !endsStep || appendPendingStep();
 }
 
-void CDemoFile::closeAfterRecord() {
-  if (m_flushAfterFrame && m_file.IsOpen()) m_file.Close();
+// The step's records in one write at the end of the demo, then closed: a kill lands before
+// or after a whole step.
+bool CDemoFile::appendPendingStep() {
+  if (m_pendingStep.empty()) return true;
+  if (!m_file.Open(m_demoName, OPEN_APPEND)) return false;
+  const bool ok = writeBytes(m_pendingStep.data(), static_cast<std::uint32_t>(m_pendingStep.size()));
+  m_file.Close();
+  m_pendingStep.clear();
+  return ok;
 }
 
 bool CDemoFile::writeBytes(const void* bytes, std::uint32_t count) {
@@ -107,39 +166,51 @@ bool CDemoFile::readBytes(void* bytes, std::uint32_t count) {
 
 bool CDemoFile::writeFrame(const TInputFrame& frame) {
   if (!m_writingInputStream) return false;
-  if (!reopenForAppend()) return false;
-  const std::uint8_t opcode = OP_FRAME;
-  const bool ok = writeBytes(&opcode, 1) && writeBytes(&frame, sizeof frame);
-  closeAfterRecord();
-  return ok;
+  std::uint8_t record[1 + sizeof frame];
+  record[0] = OP_FRAME;
+  std::memcpy(record + 1, &frame, sizeof frame);
+  return putRecord(record, sizeof record, false);
+}
+
+bool CDemoFile::writeKeyboardMouse(const TMouseInput& input) {
+  if (!m_writingInputStream) return false;
+  std::uint8_t record[1 + KEYBOARD_MOUSE_SIZE];
+  record[0] = OP_KEYBOARD_MOUSE;
+  packKeyboardMouse(input, record + 1);
+  return putRecord(record, sizeof record, false);
 }
 
 bool CDemoFile::writeOpcode(std::uint8_t opcode, const void* payload) {
   if (!m_writingInputStream) return false;
-  if (!reopenForAppend()) return false;
-  bool ok = writeBytes(&opcode, 1);
-  if (ok && opcode < NUM_OPCODES) {
-    const std::uint32_t size = opcodes[opcode].size & ~OBJECT_HANDLER;
-    if (size != 0) ok = payload != nullptr && writeBytes(payload, size);
+  std::uint32_t size = 0;
+  if (opcode < NUM_OPCODES) {
+    size = opcodes[opcode].size & ~OBJECT_HANDLER;
+    if (size != 0 && payload == nullptr) return false;
   }
-  closeAfterRecord();
-  return ok;
+  std::vector<std::uint8_t> record(1 + size);
+  record[0] = opcode;
+  if (size != 0) std::memcpy(record.data() + 1, payload, size);
+  return putRecord(record.data(), static_cast<std::uint32_t>(record.size()),
+                   opcode == OP_END_OF_FRAME || opcode == OP_END_OF_DEMO);
 }
 
 void CDemoFile::close() {
   if (m_writingInputStream) {
-    bool ok = reopenForAppend();
     const std::uint8_t end = OP_END_OF_DEMO;
-    ok = ok && writeBytes(&end, 1);
+    bool ok = putRecord(&end, 1, true);
     if (m_file.IsOpen()) m_file.Close();
-    // Only a whole recording replaces the previous demo.
-    if (ok) ok = MoveFileExA(m_temporaryName, m_demoName, MOVEFILE_REPLACE_EXISTING) != FALSE;
-    if (!ok) CBaseFile::RemoveFile(m_temporaryName);
+    if (!m_flushAfterFrame) {
+      // Only a whole recording replaces the previous demo.
+      if (ok) ok = MoveFileExA(m_temporaryName, m_demoName, MOVEFILE_REPLACE_EXISTING) != FALSE;
+      if (!ok) CBaseFile::RemoveFile(m_temporaryName);
+    }
+    m_pendingStep.clear();
   } else if (m_file.IsOpen()) {
     m_file.Close();
   }
   m_playingInputStream = false;
   m_writingInputStream = false;
+  m_hasStepKeyboardMouse = false;
 }
 
 void CDemoFile::stopPlayback() {
@@ -148,6 +219,7 @@ void CDemoFile::stopPlayback() {
 }
 
 bool CDemoFile::readFrame(TInputFrame* frame) {
+  m_hasStepKeyboardMouse = false;
   if (!m_playingInputStream) return false;
   std::uint8_t opcode = 0;
   if (!readBytes(&opcode, 1)) return false;
@@ -161,13 +233,30 @@ bool CDemoFile::readFrame(TInputFrame* frame) {
     return true;
   }
   if (opcode != OP_FRAME) return false;
-  if (!readBytes(frame, sizeof *frame)) return false;
+  // The step is taken only when all of its records read: a short one leaves the live record.
+  TInputFrame read;
+  if (!readBytes(&read, sizeof read)) return false;
+  TMouseInput keyboardMouse;
+  bool hasKeyboardMouse = false;
+  const auto take = [&]() {
+    *frame = read;
+    m_stepKeyboardMouse = keyboardMouse;
+    m_hasStepKeyboardMouse = hasKeyboardMouse;
+    return true;
+  };
   for (;;) {
     if (!readBytes(&opcode, 1)) return false;
-    if (opcode == OP_END_OF_FRAME) return true;
+    if (opcode == OP_END_OF_FRAME) return take();
     if (opcode == OP_END_OF_DEMO) {
       endLevelAsWon();
-      return true;
+      return take();
+    }
+    if (opcode == OP_KEYBOARD_MOUSE) {
+      std::uint8_t payload[KEYBOARD_MOUSE_SIZE];
+      if (hasKeyboardMouse || !readBytes(payload, sizeof payload) || !unpackKeyboardMouse(payload, &keyboardMouse))
+        return false;
+      hasKeyboardMouse = true;
+      continue;
     }
     // No event opcodes are registered: anything else is not a demo this game wrote.
     if (opcode >= NUM_OPCODES || opcodes[opcode].pFn == nullptr) {

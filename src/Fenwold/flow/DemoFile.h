@@ -4,18 +4,38 @@
 // option words of the recording, then records: 253 and a frame, 254 at the end of each
 // step, 255 at the end of the demo.
 //
+// The keyboard-and-mouse styles read no pad: for them each step that sampled the keyboard
+// and mouse also carries record 252 after its frame, what the input map used (below). A
+// replay takes it in place of the live keyboard and mouse. A reader that does not know 252
+// stops the playback at the first one and leaves the mission to the live controls.
+//
+// Record 252, 52 bytes after the opcode, little-endian:
+//   0  f32  mouse delta x (scaled by the sensitivity)
+//   4  f32  mouse delta y
+//   8  f32  virtual cursor x (from the screen centre, within half the screen)
+//  12  f32  virtual cursor y
+//  16  u8   mouse buttons 0 to 6 (bit n: button n down)
+//  17  u8   wheel: bit 0 up, bit 1 down
+//  18  u16  0
+//  20  32 bytes  keys: bit (k mod 8) of byte k / 8 set when key code k is down
+//
 // Recording goes to a temporary file beside the demo that takes the demo's name when it is
-// closed, so a recorder that dies leaves the previous demo in place; with flush after frame
-// the temporary file is closed after every record and is a readable demo after every step.
+// closed, so a recorder that dies leaves the previous demo in place. With flush after frame
+// the demo is under its own name from the start and each step's records are appended to it
+// in one write at the step's end: killed at any moment, it holds every finished step.
 #include "Fenwold/flow/InputFrame.h"
+#include "Fenwold/flow/InputMap.h"
 #include "winfile/BaseFile.h"
 
 #include <cstdint>
+#include <vector>
 
 class CDemoFile {
  public:
   static constexpr std::uint32_t DEMOID = 0x109DCEDA;
   static constexpr std::uint32_t NUM_OPTION_WORDS = 10;
+  static constexpr std::uint8_t OP_KEYBOARD_MOUSE = 252;
+  static constexpr std::uint32_t KEYBOARD_MOUSE_SIZE = 52;
   static constexpr std::uint8_t OP_FRAME = 253;
   static constexpr std::uint8_t OP_END_OF_FRAME = 254;
   static constexpr std::uint8_t OP_END_OF_DEMO = 255;
@@ -37,10 +57,15 @@ class CDemoFile {
   // playback, is not a demo).
   bool openForPlayback();
   bool openForRecording(bool flushAfterFrame);
-  // One step of playback into frame; false when the demo cannot give one.
+  // One step of playback into frame; false when the demo cannot give one, which leaves
+  // frame as it was (the step's live record).
   bool readFrame(TInputFrame* frame);
   bool writeFrame(const TInputFrame& frame);
   bool writeOpcode(std::uint8_t opcode, const void* payload);
+  // The keyboard and mouse the input map used in this step (record 252).
+  bool writeKeyboardMouse(const TMouseInput& input);
+  // The keyboard and mouse of the step readFrame last gave; null when it had none.
+  const TMouseInput* stepKeyboardMouse() const { return m_hasStepKeyboardMouse ? &m_stepKeyboardMouse : nullptr; }
   void close();
 
   bool isPlaying() const { return m_playingInputStream; }
@@ -54,15 +79,24 @@ class CDemoFile {
   Opcode opcodes[NUM_OPCODES] = {};
 
  private:
-  bool reopenForAppend();
-  void closeAfterRecord();
+  // One record of the recording; endsStep: the last record of a logic step (or the demo).
+  bool putRecord(const void* bytes, std::uint32_t count, bool endsStep);
+  bool appendPendingStep();
   bool writeBytes(const void* bytes, std::uint32_t count);
   bool readBytes(void* bytes, std::uint32_t count);
   void stopPlayback();
 
   char m_demoName[FILE_NAME_SIZE] = "";
   char m_temporaryName[FILE_NAME_SIZE] = "";
+  // With flush after frame: the records of the step in progress.
+  std::vector<std::uint8_t> m_pendingStep;
+  TMouseInput m_stepKeyboardMouse{};
+  bool m_hasStepKeyboardMouse = false;
 };
+
+// Record 252's payload and back (false when the bytes are not one: a non-zero pad word).
+void packKeyboardMouse(const TMouseInput& input, std::uint8_t out[CDemoFile::KEYBOARD_MOUSE_SIZE]);
+bool unpackKeyboardMouse(const std::uint8_t in[CDemoFile::KEYBOARD_MOUSE_SIZE], TMouseInput* input);
 
 // The one demo file of the game.
 CDemoFile& getDemoFile();

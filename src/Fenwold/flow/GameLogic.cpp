@@ -14,16 +14,46 @@
 #include "ai/AnimalMgr.h"
 #include "ai/WorldMgr.h"
 #include "global/NodeManagerLink.h"
+#include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
 #include "weapons/Weapon.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 // The style id of player 0 (Player0ControlStyle) that means keyboard and mouse; the key
 // tables' style index is another number.
 constexpr std::uint32_t MOUSE_CONTROL_SCHEME = 5;
+
+// The keyboard and mouse of this step for the keyboard-and-mouse sample. A replay takes the
+// demo's record of them, nothing pressed in a step that has none, so that keys and mouse
+// touched while a demo plays do not reach the game; a recording writes what was read.
+void takeKeyboardMouse() {
+  CDemoFile& demo = getDemoFile();
+  if (demo.isPlaying()) {
+    const TMouseInput* recorded = demo.stepKeyboardMouse();
+    g_mouseInput = recorded ? *recorded : TMouseInput{};
+    return;
+  }
+  const CFEGameLink& link = feLink();
+  prepareMouseInput(static_cast<std::uint32_t>(link.mousesensitivity < 0 ? 0 : link.mousesensitivity),
+                    static_cast<std::int32_t>(GetScreenWidth()), static_cast<std::int32_t>(GetScreenHeight()));
+  if (demo.isRecording() && !demo.writeKeyboardMouse(g_mouseInput)) {
+    demo.close();
+    ASSERTMSG(false, "Failed to write demo frame");
+  }
+}
+
+// Logic steps between world digest lines: QUARNEL_DIGEST_PERIOD (1 to 1000) when set, for
+// replay checks that compare worlds more closely than every DIGEST_PERIOD steps.
+std::uint32_t digestPeriod() {
+  const char* text = std::getenv("QUARNEL_DIGEST_PERIOD");
+  if (!text) return CGameLogic::DIGEST_PERIOD;
+  const long period = crt::strtol(text, nullptr, 10);
+  return period >= 1 && period <= 1000 ? static_cast<std::uint32_t>(period) : CGameLogic::DIGEST_PERIOD;
+}
 
 bool isNetworkClient() {
   const CGlobal* proj = getProjData();
@@ -219,8 +249,7 @@ void CGameLogic::applyInputFrame() {
     const std::int32_t p = proj->controllerPlayer[k];
     if (p < 0 || static_cast<std::uint32_t>(p) >= numPlayers) continue;
     if (!anyApplied && link.PlayerControlStyle[0] == static_cast<std::int32_t>(MOUSE_CONTROL_SCHEME)) {
-      prepareMouseInput(static_cast<std::uint32_t>(link.mousesensitivity < 0 ? 0 : link.mousesensitivity),
-                        static_cast<std::int32_t>(GetScreenWidth()), static_cast<std::int32_t>(GetScreenHeight()));
+      takeKeyboardMouse();
       mouseSampled = true;
     }
     anyApplied = true;
@@ -239,7 +268,8 @@ void CGameLogic::runStep() {
   viewRunner.update(reinterpret_cast<std::intptr_t>(&players[0].inputMap));
   CDemoFile& demo = getDemoFile();
   if (demo.isRecording()) demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr);
-  if (++stepsRun % DIGEST_PERIOD == 0) logWorldDigest();
+  static const std::uint32_t period = digestPeriod();
+  if (++stepsRun % period == 0) logWorldDigest();
   if (stepsRun % POSE_TRACE_PERIOD == 0 && traceEnabled()) traceMachinePose(playerMachine(0));
 }
 

@@ -33,6 +33,7 @@
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
 #include "utility/InputSetup.h"
+#include "utility/VisualRandom.h"
 #include "winfile/FileMemory.h"
 
 #include <string>
@@ -266,6 +267,7 @@ bool loadingScreen() {
 
 bool levelLoad() {
   crt::srand(0);  // a recorded demo replays identically
+  resetVisualRand();  // and, on one renderer, looks the same
   MakeDemoFileName();
   g_flow.inLevel = true;
   feLink().ApplyBrightness(0);
@@ -289,7 +291,8 @@ bool levelLoad() {
 
 bool levelReady() {
   g_flow.loading = false;
-  if (!feLink().AutoPack) {
+  // A demo plays by itself: its mission starts once loaded, without waiting for Return.
+  if (!feLink().AutoPack && !getDemoFile().isPlaying()) {
     const DWORD start = timeGetTime();
     const std::int32_t result = updateLoadingFrontend(1);
     if (result == 1) {

@@ -295,7 +295,7 @@ void CInputMap::sampleKeyboardMouse(std::uint32_t now) {
 
   for (std::uint32_t key = 255; key >= 1; --key) {
     const std::uint32_t bits = m_keyTable[key];
-    if (bits == 0 || !keyboardIsKeyDown(static_cast<int>(key), false)) continue;
+    if (bits == 0 || !g_mouseInput.keyDown(key)) continue;
     for (std::uint32_t b = 0; b < 31; ++b)
       if (bits & (1u << b)) activate0(1u << b, kFullStrength, &m_keyPress[key], now);
   }
@@ -314,5 +314,9 @@ void prepareMouseInput(std::uint32_t sensitivity, std::int32_t screenWidth, std:
   const float wheel = static_cast<float>(mouseState.lZ) * mouseSensitivity;
   g_mouseInput.wheelUp = wheel > 0.0f ? 1 : 0;
   g_mouseInput.wheelDown = wheel < 0.0f ? 1 : 0;
-  keyboardIsKeyDown(0, true);
+  // One snapshot of the keyboard a step: asking key by key would read the device's buffer once
+  // per key, and a tap that comes in after its own key was asked would be used up unseen.
+  BYTE keys[KEYBOARD_KEYS];
+  keyboardReadSnapshot(keys);
+  for (int key = 0; key < KEYBOARD_KEYS; ++key) g_mouseInput.setKey(static_cast<std::uint32_t>(key), (keys[key] & 0x80) != 0);
 }

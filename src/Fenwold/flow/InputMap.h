@@ -15,12 +15,23 @@
 // pressures with bit 7 set when pressed).
 using TPadRecord = JoystickState;
 
-// The mouse as sampled once per logic step before a keyboard-and-mouse sample.
+// The keyboard and mouse as sampled once per logic step before a keyboard-and-mouse sample:
+// everything that sample reads, so that a demo can record it and a replay can stand in for
+// the devices.
 struct TMouseInput {
+  static constexpr std::uint32_t KEY_BYTES = 32;
   float deltaX = 0.0f, deltaY = 0.0f;
   float cursorX = 0.0f, cursorY = 0.0f;  // from the screen centre, within half the screen
   std::uint8_t buttons[7] = {};
   std::uint8_t wheelDown = 0, wheelUp = 0;
+  std::uint8_t keys[KEY_BYTES] = {};  // bit (k mod 8) of byte k / 8: key code k is down
+
+  bool keyDown(std::uint32_t key) const { return key < 256 && (keys[key >> 3] >> (key & 7)) & 1u; }
+  void setKey(std::uint32_t key, bool down) {
+    if (key >= 256) return;
+    const auto bit = static_cast<std::uint8_t>(1u << (key & 7));
+    keys[key >> 3] = static_cast<std::uint8_t>(down ? keys[key >> 3] | bit : keys[key >> 3] & ~bit);
+  }
 };
 extern TMouseInput g_mouseInput;
 
@@ -100,5 +111,5 @@ class CInputMap {
 
 // Bit position of an action code (the top bit removed); asserts beyond MAX_BUTTONS_USED.
 std::uint32_t codeBitPosition(std::uint32_t code);
-// Polls the mouse into g_mouseInput (sensitivity index 0 to 10) and refreshes the keyboard.
+// Polls the mouse into g_mouseInput (sensitivity index 0 to 10) and reads the keyboard into it.
 void prepareMouseInput(std::uint32_t sensitivity, std::int32_t screenWidth, std::int32_t screenHeight);

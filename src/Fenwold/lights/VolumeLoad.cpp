@@ -9,6 +9,7 @@
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
+#include "utility/VisualRandom.h"
 #include "utility/iniManager.h"
 #include "winfile/BaseFile.h"
 
@@ -238,9 +239,9 @@ void CVolume::PlaceRandom(TVolumeModel& record, std::int32_t count, const float 
     const DWORD t0 = timeGetTime();
     Vector3 p;
     for (;;) {
-      p.x = static_cast<float>(crt::rand()) * (maxX - minX) * scale + minX;
-      p.y = static_cast<float>(crt::rand()) * (maxY - minY) * scale + minY;
-      p.z = static_cast<float>(crt::rand()) * (maxZ - minZ) * scale + minZ;
+      p.x = static_cast<float>(visualRand()) * (maxX - minX) * scale + minX;
+      p.y = static_cast<float>(visualRand()) * (maxY - minY) * scale + minY;
+      p.z = static_cast<float>(visualRand()) * (maxZ - minZ) * scale + minZ;
       bool apart = true;
       for (std::int32_t i = 0; i < CurrentInstance && apart; ++i)
         apart = wrappedDistanceSquared(p, record.Instance[i]) >= spacingSquared;

@@ -1,4 +1,5 @@
 #include "platform/crt/Crt.h"
+#include "platform/crt/RandSequence.h"
 
 #include <cctype>
 #include <charconv>
@@ -10,19 +11,16 @@
 namespace crt {
 
 namespace {
-std::uint32_t g_randState = 1;
+RandSequence g_rand;
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 int foldCase(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 }  // namespace
 
-void srand(unsigned int seed) { g_randState = seed; }
+void srand(unsigned int seed) { g_rand.seed(seed); }
 
-int rand() {
-  g_randState = g_randState * 214013u + 2531011u;
-  return static_cast<int>((g_randState >> 16) & 0x7FFF);
-}
+int rand() { return g_rand.next(); }
 
 double strtod(const char* text, char** end) {
   const char* p = text;

@@ -1,7 +1,8 @@
-// Demo files: recordings read back by an independent Python parser (after every step with
-// flush after frame, and only replacing the previous demo once closed), a Python-written demo
-// replayed into the same input-map traces as live input, the reader's grammar faults, Escape
-// during playback, the keypad pad and the file names.
+// Demo files: recordings read back by an independent Python parser (with flush after frame,
+// under the demo's own name after every step; otherwise replacing the previous demo only once
+// closed), a Python-written demo replayed into the same input-map traces as live input, the
+// keyboard-and-mouse record round trip (and a pads-only reader refusing it), the reader's
+// grammar faults, Escape during playback, the keypad pad and the file names.
 #include "Fenwold/flow/DemoFile.h"
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/flow/InputMap.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -78,7 +80,10 @@ class DemoFileTest : public InputTest {
 };
 
 #ifdef QUARNEL_DEMO_PYTHON
-TEST_F(DemoFileTest, RecordingsParseAfterEveryFlushedStepAndReplaceTheDemoOnlyWhenClosed) {
+// With flush after frame the demo under its own name holds every finished step (a recorder
+// killed at any moment loses at most the step in progress); kept open, the recording goes
+// to a temporary file and a recorder killed before the close leaves the previous demo.
+TEST_F(DemoFileTest, FlushedRecordingsAreWholeUnderTheirNameAfterEveryStepOthersOnlyWhenClosed) {
   for (bool flush : {true, false}) {
     SCOPED_TRACE(flush ? "flush after frame" : "kept open");
     dir.writeFile("demo_t.dmo", "previous demo");
@@ -91,15 +96,22 @@ TEST_F(DemoFileTest, RecordingsParseAfterEveryFlushedStepAndReplaceTheDemoOnlyWh
     for (int step = 0; step < 5; ++step) {
       const TInputFrame frame = frameFor(step);
       ASSERT_TRUE(demo.writeFrame(frame));
+      if (flush) {
+        // The step in progress is not in the file yet: only whole steps are.
+        std::string out;
+        EXPECT_TRUE(parse(path("demo_t.dmo"), &out, true)) << out;
+        EXPECT_EQ(out, expected + "open\n");
+      }
       ASSERT_TRUE(demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr));
       expected += "step " + std::to_string(step) + " " + hex(frame) + "\n";
       if (flush) {
         std::string out;
-        EXPECT_TRUE(parse(path(temporary), &out, true)) << out;
+        EXPECT_TRUE(parse(path("demo_t.dmo"), &out, true)) << out;
         EXPECT_EQ(out, expected + "open\n");
+        EXPECT_FALSE(dir.exists(temporary));
+      } else {
+        EXPECT_EQ(dir.readFile("demo_t.dmo"), "previous demo");
       }
-      // A recorder killed now would leave the previous demo.
-      EXPECT_EQ(dir.readFile("demo_t.dmo"), "previous demo");
     }
     demo.close();
     EXPECT_FALSE(dir.exists(temporary));
@@ -107,6 +119,81 @@ TEST_F(DemoFileTest, RecordingsParseAfterEveryFlushedStepAndReplaceTheDemoOnlyWh
     EXPECT_TRUE(parse(path("demo_t.dmo"), &out)) << out;
     EXPECT_EQ(out, expected + "end\n");
   }
+}
+
+// The keyboard and mouse a step used, recorded after its frame and read back by the
+// independent parser and by the game's reader into the same input-map samples as live; a
+// reader that knows only pad records refuses the file at the first one, with a reason.
+TEST_F(DemoFileTest, KeyboardAndMouseStepsRoundTripAndAPadsOnlyReaderRefusesThem) {
+  ASSERT_TRUE(keyboardInit(window(), 16, nullptr));
+  ASSERT_TRUE(keyboardAcquire());
+  ASSERT_TRUE(mouseInit(window(), keyboardDirectInput()));
+  ASSERT_TRUE(mouseAcquire());
+  CInputMap liveMap, replayMap;
+  std::uint32_t code = 0;
+  for (CInputMap* map : {&liveMap, &replayMap}) {
+    map->bindKey(&code, 0x11 /* W */, 0x4);
+    map->bindKey(&code, 0x39 /* space */, 0x8);
+  }
+  struct Step {
+    int key;             // pressed this step (0: none), let go the step after
+    int mouseX, button;  // mouse motion and button 0
+  } script[] = {{0x11, 0, 0}, {0, 200, 1}, {0x39, 300, 1}, {0, -100, 0}, {0, 0, 0}};
+  g_mouseInput = TMouseInput{};
+  CDemoFile& demo = getDemoFile();
+  ASSERT_TRUE(demo.openForRecording(false));
+  std::vector<std::string> live;
+  auto trace = [](const CInputMap& m) {
+    return std::to_string(m.m_pressed0) + "/" + std::to_string(m.m_held0) + "/" + std::to_string(m.m_mouseX);
+  };
+  std::string expectedKeys;
+  for (std::size_t i = 0; i < std::size(script); ++i) {
+    if (i > 0 && script[i - 1].key) input().releaseKey(script[i - 1].key);
+    if (script[i].key) input().pressKey(script[i].key);
+    input().moveMouse(script[i].mouseX, 0);
+    input().setMouseButton(0, script[i].button != 0);
+    ASSERT_TRUE(demo.writeFrame(frameFor(static_cast<int>(i))));
+    prepareMouseInput(5, 640, 480);
+    ASSERT_TRUE(demo.writeKeyboardMouse(g_mouseInput));
+    ASSERT_TRUE(demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr));
+    liveMap.sample(TPadRecord{}, static_cast<std::uint32_t>(i) * 30, true);
+    live.push_back(trace(liveMap));
+    char line[96];
+    std::snprintf(line, sizeof line, " keys %g 0 %g %g %d 0 %s", static_cast<double>(g_mouseInput.deltaX),
+                  static_cast<double>(g_mouseInput.cursorX), static_cast<double>(g_mouseInput.cursorY),
+                  script[i].button, script[i].key == 0x11 ? "11" : script[i].key == 0x39 ? "39" : "-");
+    expectedKeys += line;
+    expectedKeys += '\n';
+  }
+  demo.close();
+
+  std::string out;
+  ASSERT_TRUE(parse(path("demo_t.dmo"), &out)) << out;
+  std::string found;
+  for (std::size_t at = out.find(" keys "); at != std::string::npos; at = out.find(" keys ", at + 1))
+    found += out.substr(at, out.find('\n', at) - at + 1);
+  EXPECT_EQ(found, expectedKeys);
+  EXPECT_FALSE(parse(path("demo_t.dmo") + " --pads-only", &out));
+  EXPECT_NE(out.find("opcode 252 after a frame"), std::string::npos) << out;
+
+  // The replay: the live devices, touched meanwhile, are not what the map reads.
+  input().pressKey(0x39);
+  input().moveMouse(-300, 0);
+  ASSERT_TRUE(demo.openForPlayback());
+  std::vector<std::string> replayed;
+  for (std::size_t i = 0; i < std::size(script); ++i) {
+    TInputFrame frame{};
+    ASSERT_TRUE(demo.readFrame(&frame)) << i;
+    EXPECT_EQ(hex(frame), hex(frameFor(static_cast<int>(i))));
+    ASSERT_NE(demo.stepKeyboardMouse(), nullptr) << i;
+    g_mouseInput = *demo.stepKeyboardMouse();
+    replayMap.sample(TPadRecord{}, static_cast<std::uint32_t>(i) * 30, true);
+    replayed.push_back(trace(replayMap));
+  }
+  EXPECT_EQ(replayed, live);
+  TInputFrame end{};
+  EXPECT_TRUE(demo.readFrame(&end));
+  EXPECT_EQ(demo.stepKeyboardMouse(), nullptr);
 }
 
 TEST_F(DemoFileTest, APythonWrittenDemoReplaysIntoTheSameInputMapTraces) {
@@ -173,16 +260,26 @@ TEST_F(DemoFileTest, TheReaderStopsAtAnythingButItsGrammar) {
   };
   const std::string frame(1, '\xFD');
   const std::string body(260, '\x01');
+  const std::string keys = std::string(1, '\xFC') + std::string(CDemoFile::KEYBOARD_MOUSE_SIZE, '\0');
+  std::string paddedKeys = keys;
+  paddedKeys[1 + 18] = 1;  // the record's zero word is not zero
   struct Case {
     const char* what;
     std::string file;
     bool opens, reads;
   } cases[] = {
       {"a frame and its end", demoBytes(CDemoFile::DEMOID, frame + body + "\xFE"), true, true},
+      {"a frame with its keyboard and mouse", demoBytes(CDemoFile::DEMOID, frame + body + keys + "\xFE"), true, true},
       {"a bare end of frame is an empty step", demoBytes(CDemoFile::DEMOID, "\xFE"), true, true},
       {"an event opcode in a step", demoBytes(CDemoFile::DEMOID, frame + body + "\x07"), true, false},
       {"an unused opcode where a step starts", demoBytes(CDemoFile::DEMOID, "\xFC"), true, false},
       {"a short frame", demoBytes(CDemoFile::DEMOID, frame + body.substr(0, 100)), true, false},
+      {"a frame without its end", demoBytes(CDemoFile::DEMOID, frame + body), true, false},
+      {"a short keyboard and mouse", demoBytes(CDemoFile::DEMOID, frame + body + keys.substr(0, 20)), true, false},
+      {"a keyboard and mouse that is not one", demoBytes(CDemoFile::DEMOID, frame + body + paddedKeys + "\xFE"), true,
+       false},
+      {"two keyboard and mouse records", demoBytes(CDemoFile::DEMOID, frame + body + keys + keys + "\xFE"), true,
+       false},
       {"not a demo", demoBytes(0x12345678, frame + body + "\xFE"), false, false},
       {"no header", std::string("\xDA\xCE", 2), false, false},
   };
@@ -204,6 +301,15 @@ TEST_F(DemoFileTest, TheReaderStopsAtAnythingButItsGrammar) {
     EXPECT_EQ(demo.readFrame(&read), c.reads);
     if (std::string(c.what).find("empty") != std::string::npos) {
       EXPECT_EQ(read.present[2], 0);
+    } else if (!c.reads) {
+      // A step that did not read whole leaves the live record, not half of one.
+      TInputFrame live{};
+      live.present[2] = 9;
+      EXPECT_EQ(hex(read), hex(live));
+      EXPECT_EQ(demo.stepKeyboardMouse(), nullptr);
+    } else {
+      EXPECT_EQ(read.present[2], 1);
+      EXPECT_EQ(demo.stepKeyboardMouse() != nullptr, c.file.find(keys) != std::string::npos);
     }
     demo.close();
   }
@@ -290,24 +396,36 @@ TEST_F(DemoFileTest, DemoNamesFollowTheLevelMissionIndexAndDetailAndAreBounded) 
 namespace {
 
 #ifdef QUARNEL_GAME_DATA
-TEST_F(DemoFileTest, TheSampleLevelsDemoIsFoundByItsNameAndPlaysThreeHundredSteps) {
+TEST_F(DemoFileTest, TheSampleLevelsDemoIsFoundByItsNameAndPlaysThreeHundredKeyboardAndMouseSteps) {
   CGlobal* proj = getProjData();
   proj->setCurrentLevelPath(QUARNEL_GAME_DATA "/sampleworld/vale/");
   proj->currentDemoIdx = 0;
   MakeDemoFileName();
   ASSERT_TRUE(getDemoFile().openForPlayback()) << proj->demoFileName;
+  // The sample world's keyboard-and-mouse bindings: W walks, space jumps, mouse button 0 fires.
   CInputMap map;
-  int steps = 0, presses = 0;
+  std::uint32_t code = 0;
+  map.bindKey(&code, 0x11, 0x4);
+  map.bindKey(&code, 0x39, 0x8);
+  int steps = 0, fires = 0, jumps = 0, walking = 0, turning = 0;
   TInputFrame frame{};
   while (!getProjData()->getWorldMgr()->d_levelOver && getDemoFile().readFrame(&frame)) {
     if (getProjData()->getWorldMgr()->d_levelOver) break;
     ASSERT_EQ(frame.present[0], 1);
-    map.sample(frame.pads[0], static_cast<std::uint32_t>(steps) * 33, false);
-    presses += map.isActionPressed(0x1);
+    ASSERT_NE(getDemoFile().stepKeyboardMouse(), nullptr) << steps;
+    g_mouseInput = *getDemoFile().stepKeyboardMouse();
+    map.sample(frame.pads[0], static_cast<std::uint32_t>(steps) * 30, true);
+    fires += map.isActionPressed(0x20000000);
+    jumps += map.isActionPressed(0x8);
+    walking += map.isActionPressed(0x4) || map.isActionHeld(0x4);
+    turning += std::fabs(map.m_mouseX) > 256.0f;
     ++steps;
   }
   EXPECT_EQ(steps, 300);
-  EXPECT_EQ(presses, 5);
+  EXPECT_EQ(fires, 3);
+  EXPECT_EQ(jumps, 1);
+  EXPECT_EQ(walking, 131 + 81);
+  EXPECT_EQ(turning, 111 + 41);
 }
 #endif
 

@@ -184,6 +184,63 @@ TEST_F(InputMapTest, KeysBoundToActionsAndMouseInputSampleWithTheirCodes) {
   EXPECT_FLOAT_EQ(map.getActionValue(0x10000000), 240.0f);
 }
 
+// The headless back end, with a tap of one key that comes in while the devices are being
+// read: on the given look at the event queue since start() (every device read looks once or
+// more), as a key typed during a step does on a real machine.
+class TapDuringRead final : public platform::dinput::InputBackend {
+ public:
+  TapDuringRead(int key, int onLook) : key_(key), onLook_(onLook) {}
+  int deviceCount() const override { return headless().deviceCount(); }
+  const platform::dinput::BackendDevice* deviceAt(int position) const override { return headless().deviceAt(position); }
+  void start() { started_ = true; }
+  bool pollEvent(platform::dinput::BackendEvent& event) override {
+    if (started_ && ++looks_ == onLook_) headless().tapKey(key_);
+    return headless().pollEvent(event);
+  }
+  bool hasFocus() const override { return headless().hasFocus(); }
+  platform::dinput::AcquireVerdict acquire(std::uint32_t device, bool exclusive) override {
+    return headless().acquire(device, exclusive);
+  }
+  void unacquire(std::uint32_t device) override { headless().unacquire(device); }
+
+ private:
+  static platform::dinput::HeadlessInput& headless() { return platform::dinput::headlessInput(); }
+  int key_, onLook_, looks_ = 0;
+  bool started_ = false;
+};
+
+// A tap shorter than a step, typed while the step reads the keyboard, reaches the map in
+// exactly one step, whenever in the read it comes; the mouse read beside it is not disturbed.
+TEST_F(InputMapTest, ATapTypedWhileTheKeyboardIsReadIsSeenInOneStep) {
+  constexpr int kSpace = 0x39;
+  for (const int look : {1, 2, 3, 4, 60, 120, 300}) {
+    SCOPED_TRACE("the tap on look " + std::to_string(look));
+    TapDuringRead backend(kSpace, look);
+    platform::dinput::setInputBackend(&backend);
+    ASSERT_TRUE(keyboardInit(window(), 16, nullptr));
+    ASSERT_TRUE(mouseInit(window(), keyboardDirectInput()));
+    ASSERT_TRUE(mouseAcquire());
+    ASSERT_TRUE(keyboardAcquire());
+    CInputMap map;
+    std::uint32_t code = 0;
+    map.bindKey(&code, kSpace, 0x4);
+    g_mouseInput = TMouseInput{};
+    backend.start();
+    int stepsSeen = 0;
+    for (std::uint32_t step = 0; step < 400; ++step) {
+      prepareMouseInput(5, 640, 480);
+      map.sample(TPadRecord{}, 100 + 20 * step, true);
+      if (map.isActionPressed(0x4)) ++stepsSeen;
+      EXPECT_EQ(g_mouseInput.cursorX, 0.0f);
+    }
+    EXPECT_EQ(stepsSeen, 1);
+    mouseShutdown();
+    keyboardShutdown();
+    platform::dinput::setInputBackend(nullptr);
+    input().reset();
+  }
+}
+
 TEST_F(InputMapTest, AiDrivenValuesSetPressedAndHeldInTheirBank) {
   CInputMap map;
   map.setActionValue(-0.5f, CInputMap::BANK1 | 0x10);

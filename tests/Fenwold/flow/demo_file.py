@@ -1,16 +1,22 @@
 #!/usr/bin/python3
 """Writer and parser of demo files (".dmo"), from their documented layout, with struct.
 
-  demo_file.py parse FILE [--open]   prints the header, one line per step and "end";
+  demo_file.py parse FILE [--open] [--pads-only]
+                                     prints the header, one line per step and "end";
                                      --open accepts a file without its end record (a
-                                     recording still in progress). Exits 1 on bad grammar.
+                                     recording still in progress); --pads-only reads as a
+                                     reader that knows no keyboard-and-mouse record.
+                                     Exits 1 on bad grammar.
   demo_file.py write FILE SCRIPT     writes a demo from a script of steps, one a line:
                                      "<present mask> <x> <y> <buttons mask>" for pad 0
                                      ("-" for a step without a frame record)
 
 Layout: u32 0x109DCEDA, ten u32 option words, then records: 253 + a 260-byte frame (four
 64-byte pad records: eight s32 axes, four u32 hats, sixteen u8 buttons; then four presence
-bytes), 254 ending a step, 255 ending the demo.
+bytes), optionally 252 + a 52-byte keyboard-and-mouse record after it (f32 mouse delta x, y,
+f32 cursor x, y, u8 mouse buttons, u8 wheel bits, u16 0, 32 bytes of key bits; printed as
+"keys" with the deltas, the cursor, the button and wheel bits and the codes of the keys
+down), 254 ending a step, 255 ending the demo.
 """
 import os
 import struct
@@ -22,9 +28,18 @@ import demo  # noqa: E402  the sample world's demo writer
 DEMOID = 0x109DCEDA
 PAD = struct.Struct("<8i4I16B")
 FRAME_SIZE = 4 * PAD.size + 4
+KEYBOARD_MOUSE = struct.Struct("<4f2BH32s")
 
 
-def parse(path, allow_open):
+def keyboard_mouse_text(record):
+    dx, dy, cx, cy, buttons, wheel, pad, bits = KEYBOARD_MOUSE.unpack(record)
+    if pad != 0 or buttons & 0x80 or wheel & ~3:
+        raise SystemExit("bad keyboard-and-mouse record")
+    keys = [k for k in range(256) if bits[k >> 3] >> (k & 7) & 1]
+    return "keys %g %g %g %g %d %d %s" % (dx, dy, cx, cy, buttons, wheel, ",".join("%02x" % k for k in keys) or "-")
+
+
+def parse(path, allow_open, pads_only=False):
     data = open(path, "rb").read()
     if len(data) < 44:
         raise SystemExit("short header")
@@ -57,13 +72,23 @@ def parse(path, allow_open):
         if len(frame) != FRAME_SIZE:
             raise SystemExit("short frame")
         at += FRAME_SIZE
+        extra = ""
+        if not pads_only and at < len(data) and data[at] == 252:
+            record = data[at + 1:at + 1 + KEYBOARD_MOUSE.size]
+            if len(record) != KEYBOARD_MOUSE.size:
+                if not allow_open:
+                    raise SystemExit("short keyboard-and-mouse record")
+                print("open")
+                return
+            extra = " " + keyboard_mouse_text(record)
+            at += 1 + KEYBOARD_MOUSE.size
         if at < len(data) and data[at] == 254:
             at += 1
         elif at < len(data) and data[at] != 255:
             raise SystemExit("opcode %d after a frame" % data[at])
         elif at >= len(data) and not allow_open:
             raise SystemExit("frame without its end")
-        print("step %d %s" % (step, frame.hex()))
+        print("step %d %s%s" % (step, frame.hex(), extra))
         step += 1
 
 
@@ -83,6 +108,6 @@ def write(path, script):
 
 
 if sys.argv[1] == "parse":
-    parse(sys.argv[2], "--open" in sys.argv[3:])
+    parse(sys.argv[2], "--open" in sys.argv[3:], "--pads-only" in sys.argv[3:])
 else:
     write(sys.argv[2], sys.argv[3])

@@ -4,6 +4,7 @@
 #include "R3Adudez/Model.h"
 #include "RecordingDevice.h"
 #include "ai/VisMgr.h"
+#include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "utility/iniManager.h"
 
@@ -102,6 +103,34 @@ TEST_F(VisMgrTest, ModelDistancesTable) {
   float fade = 0.0f, draw = 0.0f;
   vis.computeDistances(-1.0f, 20000.0f, &fade, &draw);
   EXPECT_EQ(draw, 12000.0f);
+}
+
+// What the logic decides from (a unit near enough to act) comes from the level's fog and the
+// game's far clip, whatever the sky, a render pass or the doors' front end left on the device:
+// the same distances with the device fog on or off and any far clip of the moment.
+TEST_F(VisMgrTest, PlayDistancesIgnoreTheDeviceStateOfTheMoment) {
+  CVisMgr v;
+  v.applyDrawDistanceSetting(2);
+  v.fogenabled = 1;
+  v.fogend = 9000.0f;
+  getProjData()->farDistance = 20000.0f;
+  float wantFade = 0.0f, wantDraw = 0.0f;
+  v.computePlayDistances(-1.0f, 30000.0f, &wantFade, &wantDraw);
+  EXPECT_EQ(wantDraw, 9000.0f);
+  for (float farZ : {1000.0f, 20000.0f, 640000.0f, 0.0f})
+    for (bool fogOn : {false, true}) {
+      Scene.farZ = farZ;
+      v.d_fogOn = fogOn;
+      float fade = 0.0f, draw = 0.0f;
+      v.computePlayDistances(-1.0f, 30000.0f, &fade, &draw);
+      EXPECT_EQ(fade, wantFade) << farZ << " " << fogOn;
+      EXPECT_EQ(draw, wantDraw) << farZ << " " << fogOn;
+    }
+  // Without fog in the level the game's far clip is the bound.
+  v.fogenabled = 0;
+  float fade = 0.0f, draw = 0.0f;
+  v.computePlayDistances(-1.0f, 30000.0f, &fade, &draw);
+  EXPECT_EQ(draw, 20000.0f);
 }
 
 TEST_F(VisMgrTest, FrontEndChoicesSetTheLimitAndTheVisibleRange) {

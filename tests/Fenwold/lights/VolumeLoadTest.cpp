@@ -6,6 +6,8 @@
 #include "R3Adudez/ModelInst.h"
 #include "VolumeModels.h"
 #include "platform/crt/Crt.h"
+#include "platform/crt/RandSequence.h"
+#include "utility/VisualRandom.h"
 #include "platform/win32/Win32Clock.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
@@ -37,12 +39,12 @@ float wrappedDistance(const Vector3& a, const Vector3& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// How many values the runtime's generator has given since it was seeded with seed.
+// How many values the visual generator has given since it was seeded with seed.
 int drawsSince(unsigned seed) {
-  const int next = crt::rand();
-  crt::srand(seed);
+  const int next = visualRand();
+  crt::RandSequence replay(seed);
   for (int n = 0; n < 100000; ++n)
-    if (crt::rand() == next) return n;
+    if (replay.next() == next) return n;
   return -1;
 }
 
@@ -124,7 +126,8 @@ TEST_F(VolumeLoadTest, TwoModelBlocksFillTheirRecordsInFileOrder) {
 }
 
 TEST_F(VolumeLoadTest, RandomPlacesPositionsApartWithinTheBounds) {
-  crt::srand(77);
+  seedVisualRand(77);
+  crt::srand(5);
   testing_support::AssertCapture asserts;
   load("nummodels 1\n" +
        block("data\\models\\volumefog\\puff.rsm", "pos 0 0 0\n", "random 3 0 76800 0 76800 5000 5000\n", 1, 3));
@@ -138,9 +141,10 @@ TEST_F(VolumeLoadTest, RandomPlacesPositionsApartWithinTheBounds) {
     EXPECT_LE(m.Instance[i].x, 76800.0f);
     for (int j = 0; j < i; ++j) EXPECT_GE(wrappedDistance(m.Instance[i], m.Instance[j]), 4000.0f) << i << " " << j;
   }
+  // Fog is only seen: its places come from the visual generator, the game's is untouched.
+  EXPECT_EQ(crt::rand(), crt::RandSequence(5).next());
   // The first draw is x = r (76800) / 32767, y likewise, z the fixed bound.
-  crt::srand(77);
-  const float r = static_cast<float>(crt::rand());
+  const float r = static_cast<float>(crt::RandSequence(77).next());
   EXPECT_FLOAT_EQ(m.Instance[0].x, r * 76800.0f * (1.0f / 32767.0f));
 }
 
@@ -154,7 +158,8 @@ TEST_F(VolumeLoadTest, PlacementGivesUpAfterItsTimeBudgetAndTakesTheLastDraw) {
   };
   // Near the opposite corner of a placed instance: apart only when x and y are not wrapped.
   // In a 100-unit box nothing is ever 4000 apart. Each draw is three values, and a
-  // placement that cannot succeed draws 10 times before the 10 ms have passed.
+  // placement that cannot succeed draws 10 times before the 10 ms have passed (from the
+// visual generator: fog is only seen).
   const Case cases[] = {
       {"across the wrap", "pos 100 100 0\nrandom 1 76000 76800 76000 76800 0 0\n", 30},
       {"crowded box", "random 3 0 100 0 100 0 0\n", 3 + 30 + 30},
@@ -163,7 +168,7 @@ TEST_F(VolumeLoadTest, PlacementGivesUpAfterItsTimeBudgetAndTakesTheLastDraw) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     resetVolume();
-    crt::srand(1234);
+    seedVisualRand(1234);
     testing_support::AssertCapture asserts;
     const int count = std::string(c.instances).find("random 3") != std::string::npos ? 3 : 2;
     load("nummodels 1\n" + block("data\\models\\volumefog\\puff.rsm", "pos 0 0 0\n", c.instances, 1, count));

@@ -6,7 +6,7 @@
 #include "Effects/ParticleComponents.h"
 #include "Effects/SpriteParticles.h"
 #include "Effects/EffectFuzzFiles.h"
-#include "platform/crt/Crt.h"
+#include "utility/VisualRandom.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
 
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       blocks.deleteAllItems();
       return -1;
     }
-  crt::srand(1);
+  seedVisualRand(1);
   try {
     for (auto* node = blocks.head; node; node = node->next) {
       const CBlock* block = node->value;

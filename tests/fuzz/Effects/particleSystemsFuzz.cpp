@@ -6,7 +6,7 @@
 #include "ai/WorldMgr.h"
 #include "utility/vectormath.h"
 #include "global/ProjectData.h"
-#include "platform/crt/Crt.h"
+#include "utility/VisualRandom.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fuzz_support::writeInput("data/effects.txt", data, size)) return 0;
   std::vector<std::string> names;
   if (!effects_fuzz::readInstanceNames("data\\effects.txt", &names)) return -1;
-  crt::srand(1);
+  seedVisualRand(1);
   groundMap();
   try {
     CEffectManager manager;

@@ -1,0 +1,447 @@
+#!/usr/bin/env python3
+"""A demo replays the same mission on the real program, whatever draws it and however busy
+the machine is. Each run is the release program in a fresh copy of the sample world, with
+`playDemo 1`, the level's own demo (data\\sampleworld\\vale\\demo000_HI.dmo, made for the
+world's keyboard-and-mouse style) and the world digest logged every 10 steps
+(QUARNEL_DIGEST_PERIOD) and at the level's end:
+
+  - two runs on the headless renderer, one drawn offscreen through EGL, one with two busy
+    processes beside it (started and ended here), and one started from another working
+    folder (the program copied into the game folder, which it finds beside itself):
+    every digest line of every run must be the same;
+  - the replayed player's machine must have walked, turned, jumped and fired (its trace).
+
+With Xvfb and xdotool (skipped without them): a new demo recorded by driving the program
+in a window with the keyboard-and-mouse style's keys and mouse (W walks, the mouse turns,
+its left button fires, space jumps; Alt+F4 ends the run), then replayed headless and on
+EGL: the replays' digests equal the recording's, and the recorded machine moved.
+
+The kill test (on the same X server, where Return starts each recording's level): recording
+with `flushDemoFileAfterFrame 1`, the program is killed (SIGKILL) at random moments, in the
+load or at a random step; each time the demo under its own name must read back (by the
+independent reader tests/Fenwold/flow/demo_file.py) with every step the recorder's log had
+finished.
+
+    replay_check.py --program build/test-release/quarnel --game build/test-release [--keep DIR]
+                    [--kills N]
+
+Exit 0 on success, 1 on a fault (said on stderr).
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import xvfb  # noqa: E402  the X server of a run's own
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEMO_READER = os.path.join(HERE, "..", "Fenwold", "flow", "demo_file.py")
+DEMO = os.path.join("data", "sampleworld", "vale", "demo000_HI.dmo")
+DIGEST = re.compile(r"world digest ([0-9a-f]{16}) at step (\d+)")
+POSE = re.compile(r"trace: machine at (-?\d+) (-?\d+) (-?\d+) heading (-?[\d.]+)")
+MISSION_END = "trace: mission won"
+DIGEST_PERIOD = 10
+RUN_SECONDS = 120
+
+
+def fail(message):
+    sys.stderr.write("replay_check: " + message + "\n")
+    sys.exit(1)
+
+
+def fresh_world(game_folder, folder, settings):
+    """A copy of the game folder with extra settings appended to data/gamevars.ini."""
+    os.makedirs(folder, exist_ok=True)
+    for part in ("data", "classdef", "Particles", "models"):
+        source = os.path.join(game_folder, part)
+        if os.path.isdir(source):
+            shutil.copytree(source, os.path.join(folder, part))
+    with open(os.path.join(folder, "data", "gamevars.ini"), "a", encoding="latin-1") as f:
+        for section, entries in settings.items():
+            f.write("\n[%s]\n" % section)
+            for key, value in entries:
+                f.write("%s = <int> %d\n" % (key, value))
+
+
+def environment(folder, window="headless", renderer="headless", display=None):
+    env = dict(os.environ)
+    for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY"):
+        env.pop(name, None)
+    runtime = os.path.join(folder, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env.update({"QUARNEL_WINDOW": window, "QUARNEL_RENDERER": renderer, "QUARNEL_AUDIO": "headless",
+                "QUARNEL_TRACE": "1", "QUARNEL_DIGEST_PERIOD": str(DIGEST_PERIOD), "QUARNEL_LOCK_DIR": folder,
+                "XDG_RUNTIME_DIR": runtime, "SDL_AUDIODRIVER": "dummy", "ASAN_OPTIONS": "detect_leaks=0"})
+    if display:
+        env["DISPLAY"] = display
+    return env
+
+
+def read_log(folder):
+    try:
+        with open(os.path.join(folder, "quarnel.log"), "rb") as f:
+            return f.read().decode("latin-1")
+    except OSError:
+        return ""
+
+
+def digests(folder):
+    return [(int(step), digest) for digest, step in DIGEST.findall(read_log(folder))]
+
+
+def poses(folder):
+    return [(float(x), float(y), float(z), float(h)) for x, y, z, h in POSE.findall(read_log(folder))]
+
+
+def run(program, folder, env, cwd=None, seconds=RUN_SECONDS):
+    """The program until its demo has ended the mission (the GameOver screen then waits for a
+    player), then asked to close (SIGTERM: the level unloads and logs its last digest); its
+    exit code."""
+    with open(os.path.join(folder, "out.txt"), "w") as out:
+        proc = subprocess.Popen([program], cwd=cwd or folder, env=env, stdout=out, stderr=subprocess.STDOUT)
+        deadline = time.time() + seconds
+        try:
+            while proc.poll() is None and time.time() < deadline and MISSION_END not in read_log(folder):
+                time.sleep(0.2)
+            if proc.poll() is None and MISSION_END not in read_log(folder):
+                fail("the run in %s did not end its mission within %d s" % (folder, seconds))
+            if proc.poll() is None:
+                proc.terminate()
+            return proc.wait(30)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+
+
+def run_until_step(program, folder, env, last_step, seconds=RUN_SECONDS):
+    """The program until it ends by itself or has logged the digest of last_step (then it is
+    stopped: a demo without its end record leaves the mission to the live controls)."""
+    with open(os.path.join(folder, "out.txt"), "w") as out:
+        proc = subprocess.Popen([program], cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT)
+        deadline = time.time() + seconds
+        try:
+            while proc.poll() is None and time.time() < deadline:
+                found = digests(folder)
+                if (found and found[-1][0] >= last_step) or MISSION_END in read_log(folder):
+                    break
+                time.sleep(0.2)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+    if not digests(folder) or digests(folder)[-1][0] < last_step:
+        fail("the run in %s did not reach step %d within %d s" % (folder, last_step, seconds))
+
+
+def busy_processes(count):
+    """Processes that keep a core busy until killed."""
+    return [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(count)]
+
+
+def replay_runs(program, game, work):
+    """The level's demo replayed five ways; every run's digest lines, by name."""
+    settings = {"Demo": [("playDemo", 1)]}
+    results = {}
+    kinds = [("headless-1", "headless"), ("headless-2", "headless"), ("egl", "egl"), ("busy", "headless"),
+             ("elsewhere", "headless")]
+    for name, renderer in kinds:
+        folder = os.path.join(work, name)
+        fresh_world(game, folder, settings)
+        env = environment(folder, renderer=renderer)
+        started = time.time()
+        if name == "elsewhere":
+            # The program beside its data, started from a folder that has none.
+            copy = os.path.join(folder, "quarnel")
+            shutil.copy2(program, copy)
+            outside = os.path.join(work, "outside")
+            os.makedirs(outside, exist_ok=True)
+            code = run(copy, folder, env, cwd=outside)
+        elif name == "busy":
+            helpers = busy_processes(2)
+            try:
+                code = run(program, folder, env)
+            finally:
+                for h in helpers:
+                    h.kill()
+                    h.wait()
+        else:
+            code = run(program, folder, env)
+        if code != 0:
+            fail("the %s replay ended with code %d; its log ends: %s" % (name, code, read_log(folder)[-2000:]))
+        found = digests(folder)
+        if not found:
+            fail("the %s replay logged no world digest" % name)
+        results[name] = (found, poses(folder), read_log(folder), time.time() - started)
+    return results
+
+
+def compare_digests(results, reference_name):
+    reference = results[reference_name][0]
+    for name, result in results.items():
+        found = result[0]
+        if found == reference:
+            continue
+        for (step_a, a), (step_b, b) in zip(reference, found):
+            if (step_a, a) != (step_b, b):
+                fail("the %s run differs from the %s run at step %d (%s against %s)" % (name, reference_name,
+                                                                                     step_b, b, a))
+        fail("the %s run logged %d digest lines, the %s run %d" % (name, len(found), reference_name, len(reference)))
+
+
+def heading_change(a, b):
+    return abs((b - a + 180.0) % 360.0 - 180.0)
+
+
+def check_sample_demo_play(poses_found, log):
+    """The sample demo walks, turns, jumps and fires the player's machine."""
+    if len(poses_found) < 2:
+        fail("the replay traced no machine pose")
+    start, end = poses_found[0], poses_found[-1]
+    walked = ((end[0] - start[0]) ** 2 + (end[1] - start[1]) ** 2) ** 0.5
+    if walked < 100.0:
+        fail("the demo's machine walked %.0f units only (%s to %s)" % (walked, start, end))
+    turned = max(heading_change(start[3], p[3]) for p in poses_found)
+    if turned < 20.0:
+        fail("the demo's machine turned %.1f degrees only" % turned)
+    if "trace: state jump" not in log:
+        fail("the demo's machine did not jump")
+    if "trace: weapon firePrimary" not in log:
+        fail("the demo's machine did not fire")
+    return walked, turned
+
+
+class Xserver(xvfb.Xvfb):
+    """An X server of its own (Xvfb -displayfd); None when Xvfb cannot start."""
+
+
+def xdotool(display, *args):
+    subprocess.run(["xdotool"] + list(args), env=dict(os.environ, DISPLAY=display), check=False,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def record_by_hand(program, game, work, display):
+    """A demo recorded by keys and mouse on the window; the folder it is in."""
+    folder = os.path.join(work, "recorded")
+    fresh_world(game, folder, {"Demo": [("recordDemo", 1), ("flushDemoFileAfterFrame", 1)]})
+    env = environment(folder, window="sdl", renderer="headless", display=display)
+    with open(os.path.join(folder, "out.txt"), "w") as out:
+        proc = subprocess.Popen([program], cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT)
+        try:
+            window = None
+            deadline = time.time() + 60
+            while time.time() < deadline and not window:
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                                       env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
+                window = found.stdout.split()[0] if found.stdout.split() else None
+                time.sleep(0.2)
+            if not window:
+                fail("the recording program's window did not appear")
+            # The loading screen waits for Return; play begins once the level logs its first steps.
+            deadline = time.time() + 90
+            while time.time() < deadline and not digests(folder):
+                if "MissionScreen" in read_log(folder):
+                    xdotool(display, "key", "--window", window, "Return")
+                time.sleep(1.0)
+            if not digests(folder):
+                fail("the recording program logged no step")
+            xdotool(display, "windowfocus", window)
+            xdotool(display, "keydown", "--window", window, "w")
+            time.sleep(1.5)
+            xdotool(display, "mousemove_relative", "--", "300", "0")  # past the dead zone: turns right
+            time.sleep(1.0)
+            xdotool(display, "mousemove_relative", "--", "-300", "0")
+            xdotool(display, "mousedown", "--window", window, "1")
+            time.sleep(0.3)
+            xdotool(display, "mouseup", "--window", window, "1")
+            xdotool(display, "keydown", "--window", window, "space")
+            time.sleep(0.3)
+            xdotool(display, "keyup", "--window", window, "space")
+            time.sleep(1.0)
+            xdotool(display, "keyup", "--window", window, "w")
+            time.sleep(0.5)
+            for _ in range(3):
+                xdotool(display, "key", "--window", window, "alt+F4")
+                try:
+                    proc.wait(20)
+                    break
+                except subprocess.TimeoutExpired:
+                    pass
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+    return folder
+
+
+def hand_recorded_replays(program, game, work, display):
+    """Records a demo by hand and replays it headless and on EGL; their digest lines."""
+    recorded = record_by_hand(program, game, work, display)
+    demo = os.path.join(recorded, DEMO)
+    steps = parse_demo(demo)
+    if steps is None or steps < 50:
+        fail("the hand-recorded demo holds %s steps" % steps)
+    # The periodic lines: the recorder's last one is its unload's, which a replay logs only when
+    # it is closed (and which repeats the step of the last periodic line when the recording
+    # ended on one).
+    recording = periodic([d for d in digests(recorded) if d[0] <= steps])
+    keyboard_steps = sum(1 for line in demo_lines(demo) if " keys " in line)
+    if keyboard_steps < steps:
+        fail("only %d of the hand-recorded demo's %d steps carry the keyboard and mouse" % (keyboard_steps, steps))
+    last = recording[-1][0]
+    results = {"recording": (recording, poses(recorded))}
+    for name, renderer in (("hand-headless", "headless"), ("hand-egl", "egl")):
+        folder = os.path.join(work, name)
+        fresh_world(game, folder, {"Demo": [("playDemo", 1)]})
+        shutil.copy2(demo, os.path.join(folder, DEMO))
+        run_until_step(program, folder, environment(folder, renderer=renderer), last)
+        results[name] = (periodic([d for d in digests(folder) if d[0] <= last]), poses(folder))
+    moved = results["recording"][1]
+    if len(moved) < 2 or abs(moved[-1][0] - moved[0][0]) + abs(moved[-1][1] - moved[0][1]) < 50.0:
+        fail("the hand-recorded machine did not move: %s" % (moved[:1] + moved[-1:]))
+    return results, steps
+
+
+def periodic(found):
+    """The periodic digest lines: one for each step that is a multiple of the period, the first
+    logged for it."""
+    seen = set()
+    out = []
+    for step, digest in found:
+        if step % DIGEST_PERIOD == 0 and step not in seen:
+            seen.add(step)
+            out.append((step, digest))
+    return out
+
+
+def demo_lines(path):
+    found = subprocess.run([sys.executable, DEMO_READER, "parse", path, "--open"], capture_output=True, text=True)
+    return found.stdout.splitlines() if found.returncode == 0 else None
+
+
+def parse_demo(path):
+    """The steps of a demo read back by the independent reader; None when it cannot read it."""
+    lines = demo_lines(path)
+    if lines is None:
+        return None
+    return sum(1 for line in lines if line.startswith("step "))
+
+
+def windows(display):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                           env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
+    return found.stdout.split()
+
+
+def kill_test(program, game, work, kills, rng, display):
+    """Recordings with flushDemoFileAfterFrame 1 killed at random moments, one at a time in a
+    window of the X server (Return, to the focused window, starts each level): during the load
+    or at a random step. Each time the demo under its name must read back with every step the
+    log had finished."""
+    done = 0
+    batch = 1
+    while done < kills:
+        runs = []
+        for i in range(min(batch, kills - done)):
+            folder = os.path.join(work, "killed-%d" % (done + i))
+            fresh_world(game, folder, {"Demo": [("recordDemo", 1), ("flushDemoFileAfterFrame", 1)]})
+            out = open(os.path.join(folder, "out.txt"), "w")
+            env = environment(folder, window="sdl", renderer="headless", display=display)
+            proc = subprocess.Popen([program], cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT)
+            # A quarter die while the level loads; the rest between one and 150 steps in.
+            in_load = rng.random() < 0.25
+            runs.append({"folder": folder, "proc": proc, "out": out, "steps": None if in_load else rng.randint(1, 100),
+                         "at": time.time() + rng.uniform(0.5, 3.0) if in_load else None})
+        deadline = time.time() + 120
+        while any(r["proc"].poll() is None for r in runs) and time.time() < deadline:
+            for r in runs:
+                if r["proc"].poll() is not None:
+                    continue
+                logged = digests(r["folder"])
+                if r["at"] is not None:
+                    if time.time() >= r["at"]:
+                        r["proc"].send_signal(signal.SIGKILL)
+                    continue
+                if logged and logged[-1][0] >= r["steps"]:
+                    r["proc"].send_signal(signal.SIGKILL)
+                elif not logged and "MissionScreen" in read_log(r["folder"]):
+                    for window in windows(display):
+                        xdotool(display, "windowfocus", window)
+                        xdotool(display, "key", "--window", window, "Return")
+            time.sleep(0.3)
+        for r in runs:
+            if r["proc"].poll() is None:
+                r["proc"].kill()
+            r["proc"].wait()
+            r["out"].close()
+            logged = digests(r["folder"])
+            finished = logged[-1][0] if logged else 0
+            steps = parse_demo(os.path.join(r["folder"], DEMO))
+            if steps is None:
+                fail("the demo killed in %s does not read back" % r["folder"])
+            if logged and steps < finished:
+                fail("the demo killed in %s holds %d steps; the log had finished %d" % (r["folder"], steps, finished))
+            if r["steps"] is not None and not logged:
+                fail("the recording in %s never began its level" % r["folder"])
+        done += len(runs)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--game", required=True, help="the assembled game folder (holds data/)")
+    parser.add_argument("--keep", help="a folder for the runs' files, kept afterwards")
+    parser.add_argument("--kills", type=int, default=20, help="killed recordings (0: none)")
+    parser.add_argument("--seed", type=int, default=None, help="of the kill moments")
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    if not os.path.isdir(os.path.join(args.game, "data")):
+        fail("no game folder at " + args.game)
+    work = args.keep or tempfile.mkdtemp(prefix="quarnel-replay-")
+    if args.keep:
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+    started = time.time()
+    try:
+        results = replay_runs(program, args.game, work)
+        compare_digests(results, "headless-1")
+        found, poses_found, log, _ = results["headless-1"]
+        walked, turned = check_sample_demo_play(poses_found, log)
+        print("replay_check: the sample demo replayed 5 ways with %d equal digest lines (to step %d); the machine "
+              "walked %.0f and turned %.0f degrees; %s" % (len(found), found[-1][0], walked, turned,
+                                                           ", ".join("%s %.0f s" % (n, r[3])
+                                                                     for n, r in results.items())))
+
+        if shutil.which("Xvfb") and shutil.which("xdotool"):
+            server = Xserver()
+            try:
+                if server.display:
+                    hand, steps = hand_recorded_replays(program, args.game, work, server.display)
+                    compare_digests(hand, "recording")
+                    print("replay_check: a %d-step demo recorded by keys and mouse replayed headless and on EGL "
+                          "with the recording's %d digest lines" % (steps, len(hand["recording"][0])))
+                    if args.kills:
+                        seed = args.seed if args.seed is not None else random.randrange(1 << 30)
+                        kill_test(program, args.game, work, args.kills, random.Random(seed), server.display)
+                        print("replay_check: %d recordings killed at random moments (seed %d) each left a whole "
+                              "demo" % (args.kills, seed))
+                else:
+                    print("replay_check: skipped the recording by hand and the kill test: Xvfb did not start")
+            finally:
+                server.stop()
+        else:
+            print("replay_check: skipped the recording by hand and the kill test: no Xvfb or xdotool")
+        print("replay_check: %.0f s" % (time.time() - started))
+    finally:
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
