@@ -357,7 +357,9 @@ TEST_F(VadadMotionTest, AHoverHeldUpOffTheLandCountsAsDownOnceItStopsComingDown)
     }
     EXPECT_EQ(motion->isNearGround(), c.down) << c.what;
     // Not at once: the half second a hover may hang at the top of its rise.
-    if (c.down) EXPECT_GE(downAt * 33, 450) << c.what;
+    if (c.down) {
+      EXPECT_GE(downAt * 33, 450) << c.what;
+    }
     motion->jetBody.m_burning = 0;
   }
 
