@@ -184,6 +184,11 @@ TEST_F(MultiplayerLevelTest, AKillScoresAndTheVictimComesBackAtASpawnPoint) {
   AnimalVadad* victim = logic->playerMachine(0);
   ASSERT_NE(victim, nullptr);
   ASSERT_NE(logic->playerMachine(1), nullptr);
+  // Only the kill given here counts: the killer waits on the quiet first spawn point, out of
+  // the way of the level's guns and the carrier's route.
+  logic->playerMachine(1)->d_damageable = 0;
+  logic->playerMachine(1)->GetVadadBrain()->motion->placeAt(LEVEL_SPAWN_POINTS[0], Vector3(0.0f, 0.0f, 0.0f),
+                                                             Vector3(1.0f, 1.0f, 1.0f));
   const std::uint32_t oldHandle = logic->players[0].vadadHandle;
   frame();
   // Player 1's shot reports its kill before the victim's own update finds itself dead;
@@ -196,7 +201,8 @@ TEST_F(MultiplayerLevelTest, AKillScoresAndTheVictimComesBackAtASpawnPoint) {
   EXPECT_EQ(logic->players[1].score, 1);
   EXPECT_EQ(logic->players[0].score, 0);
   EXPECT_EQ(logic->players[0].deaths, 1);
-  EXPECT_EQ(logic->players[1].deaths, 0);
+  EXPECT_EQ(logic->players[1].deaths, 0) << "player 1's machine " << logic->playerMachine(1) << " health "
+                                         << (logic->playerMachine(1) ? logic->playerMachine(1)->d_health : -1);
   EXPECT_EQ(logic->players[0].deathRegistered, 0);
 
   AnimalVadad* reborn = logic->playerMachine(0);
