@@ -16,6 +16,7 @@
 #include "platform/win32/Win32Kernel.h"
 #include "utility/CpuInfo.h"
 #include "utility/InputDevices.h"
+#include "support/VirtualProcessor.h"
 
 #include <chrono>
 #include <filesystem>
@@ -29,20 +30,6 @@ using namespace fe_test;
 namespace {
 
 std::uint8_t g_keys[256] = {};
-
-// The frame clock (and so the scripts' waits) on the test's virtual clock: a counter of
-// milliseconds, calibrated by a timer that moves the clock on as it is read.
-ProcessorAccess virtualProcessor() {
-  ProcessorAccess access{};
-  access.hasCpuid = [] { return true; };
-  access.cpuid = [](std::uint32_t, CpuidRegisters& out) { out = CpuidRegisters{}; };
-  access.readCounter = [] { return static_cast<std::uint64_t>(timeGetTime()); };
-  access.readTimer = [] {
-    Sleep(1);
-    return timeGetTime();
-  };
-  return access;
-}
 
 class MainMenuRoadTest : public SampleScriptTest {
  protected:

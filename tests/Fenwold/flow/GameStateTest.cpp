@@ -20,6 +20,8 @@
 #include "utility/CpuInfo.h"
 #include "ai/WorldMgr.h"
 
+#include "support/VirtualProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -28,20 +30,6 @@
 namespace {
 
 using testing_support::AssertCapture;
-
-// The frame clock (and so the front-end scripts' waits) on the test's virtual clock: a
-// counter of milliseconds, calibrated by a timer that moves the clock on as it is read.
-ProcessorAccess virtualProcessor() {
-  ProcessorAccess access{};
-  access.hasCpuid = [] { return true; };
-  access.cpuid = [](std::uint32_t, CpuidRegisters& out) { out = CpuidRegisters{}; };
-  access.readCounter = [] { return static_cast<std::uint64_t>(timeGetTime()); };
-  access.readTimer = [] {
-    Sleep(1);
-    return timeGetTime();
-  };
-  return access;
-}
 
 // The main menu's answers, one a pass; 1 (stay) once they run out.
 std::deque<std::int32_t> g_menuAnswers;

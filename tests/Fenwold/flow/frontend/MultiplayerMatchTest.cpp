@@ -17,25 +17,13 @@
 #include "platform/win32/Win32Kernel.h"
 #include "utility/CpuInfo.h"
 
+#include "support/VirtualProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// The front end's clock (the processor's counter) on the test's virtual clock, so that the
-// results' two seconds without input pass with it.
-ProcessorAccess virtualProcessor() {
-  ProcessorAccess access{};
-  access.hasCpuid = [] { return true; };
-  access.cpuid = [](std::uint32_t, CpuidRegisters& out) { out = CpuidRegisters{}; };
-  access.readCounter = [] { return static_cast<std::uint64_t>(timeGetTime()); };
-  access.readTimer = [] {
-    Sleep(1);
-    return timeGetTime();
-  };
-  return access;
-}
 
 class MultiplayerMatchTest : public LevelLoadTest {
  protected:

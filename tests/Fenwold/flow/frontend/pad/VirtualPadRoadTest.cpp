@@ -18,6 +18,8 @@
 #include "utility/InputSetup.h"
 
 #include <SDL2/SDL.h>
+#include "support/VirtualProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,20 +30,6 @@
 using namespace fe_test;
 
 namespace {
-
-// The frame clock (and so the scripts' waits) on the test's virtual clock: a counter of
-// milliseconds, calibrated by a timer that moves the clock on as it is read.
-ProcessorAccess virtualProcessor() {
-  ProcessorAccess access{};
-  access.hasCpuid = [] { return true; };
-  access.cpuid = [](std::uint32_t, CpuidRegisters& out) { out = CpuidRegisters{}; };
-  access.readCounter = [] { return static_cast<std::uint64_t>(timeGetTime()); };
-  access.readTimer = [] {
-    Sleep(1);
-    return timeGetTime();
-  };
-  return access;
-}
 
 class VirtualPadRoadTest : public SampleScriptTest {
  protected:
