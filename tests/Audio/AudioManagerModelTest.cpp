@@ -13,6 +13,8 @@
 #include <random>
 #include <string>
 
+namespace audio_manager_model_test {
+
 namespace {
 
 struct ModelSample {
@@ -179,3 +181,5 @@ void runModel(unsigned seed) {
 TEST(AudioManagerModel, RandomRunsAgreeWithTheModel) {
   for (unsigned seed : {1u, 2u, 3u, 20261212u}) runModel(seed);
 }
+
+}  // namespace audio_manager_model_test

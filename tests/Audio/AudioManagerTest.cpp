@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+namespace audio_manager_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -407,3 +409,5 @@ TEST(AudioManagerInit, OnTheSilentBackEndLoopsPlayOnAndOneShotsEndAtTheNextUpdat
   EXPECT_EQ(manager.openStream("m.ogg", true, 1, 0), 0);
   EXPECT_EQ(manager.openStream("n.ogg", true, 1, 0), 1);
 }
+
+}  // namespace audio_manager_test

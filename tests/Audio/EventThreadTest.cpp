@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace event_thread_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -192,3 +194,5 @@ TEST(EventThread, NothingRunsWithoutConfigure) {
   EXPECT_TRUE(capture.sawExpression("m_configured"));
   thread.stop();
 }
+
+}  // namespace event_thread_test

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace mix_test {
+
 using audio_test::HeadlessDevice;
 using testing_support::ScratchDir;
 
@@ -149,3 +151,5 @@ TEST_F(MixTest, ASourceToTheListenersRightIsLouderOnTheRight) {
 }
 
 }  // namespace
+
+}  // namespace mix_test

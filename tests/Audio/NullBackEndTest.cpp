@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace null_back_end_test {
+
 TEST(NullBackEnd, HandsOutCountersAndRemembersTheListener) {
   CAudioManager owner;
   RecordingBackEnd::install(owner);  // the owner's own back end stays out of the way
@@ -63,3 +65,5 @@ TEST(NullBackEnd, UpdateReportsEveryEffectPlayedSinceTheLastOne) {
   silent.update();
   EXPECT_FALSE(heldByManager(later));
 }
+
+}  // namespace null_back_end_test

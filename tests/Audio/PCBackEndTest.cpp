@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+namespace pc_back_end_test {
+
 using audio_test::HeadlessDevice;
 using platform::dsound::BufferView;
 using platform::dsound::liveBuffers;
@@ -330,3 +332,5 @@ TEST_F(PCBackEndTest, TinyGainsAreSilentRatherThanRefused) {
 }
 
 }  // namespace
+
+}  // namespace pc_back_end_test

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+namespace pc_stream_test {
+
 using audio_test::HeadlessDevice;
 using audio_test::waitUntil;
 using platform::dsound::BufferView;
@@ -250,3 +252,5 @@ TEST_F(OggStreamTest, ALoopingClipSeeksBackToItsStart) {
 }
 
 }  // namespace
+
+}  // namespace pc_stream_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace wav_file_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -178,3 +180,5 @@ TEST(WavFile, ReadsThroughThePackFile) {
   PackFile::Close(nullptr);
   PackFile::Shutdown();
 }
+
+}  // namespace wav_file_test
