@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace buffer_config_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -128,3 +130,5 @@ TEST(BufferConfig, SizesBeyondTheCapAreRefusedAndTheDefaultStays) {
   EXPECT_EQ(config.DynamicIB8Size, 33554432);
   EXPECT_EQ(asserts.count(), 1u);
 }
+
+}  // namespace buffer_config_test

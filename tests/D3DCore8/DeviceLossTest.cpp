@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace device_loss_test {
+
 using inputprobe::keyboardAcquired;
 using inputprobe::mouseAcquired;
 using testing_support::AssertCapture;
@@ -389,3 +391,5 @@ TEST_F(DeviceLoss, AFailedModeChangeResetLeavesTheDeviceLostUntilALaterResetRest
   EXPECT_NE(D3DCore.DynamicIndexBuffer8.IB, nullptr);
   EXPECT_EQ(asserts.count(), 1u) << "the failed Reset only";
 }
+
+}  // namespace device_loss_test

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace device_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -356,3 +358,5 @@ TEST_F(CoreTest, WindowedRequestOnADesktopWithoutDepthExitsWithCodeOne) {
   EXPECT_EXIT(D3DCore.SelectDevice(0, 0, 0, 0, 0, 0, false, 0, 0, D3DMULTISAMPLE_NONE),
               ::testing::ExitedWithCode(1), "");
 }
+
+}  // namespace device_test

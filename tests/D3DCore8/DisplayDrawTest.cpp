@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace display_draw_test {
+
 using testing_support::AssertCapture;
 
 class DrawTest : public ListTest {
@@ -408,3 +410,5 @@ TEST_F(DrawTest, PassSettingsOfTheSecondPassAloneAreAppliedWithIt) {
               expected);
   }
 }
+
+}  // namespace display_draw_test

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+namespace display_list_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -406,3 +408,5 @@ TEST_F(ListTest, ALostDeviceKeepsRestorableDataZeroesTheRestAndResets) {
   EXPECT_EQ(vbDesc(kept).Usage, D3DUSAGE_DONOTCLIP | D3DUSAGE_DYNAMIC);
   EXPECT_EQ(asserts.count(), 0u);
 }
+
+}  // namespace display_list_test

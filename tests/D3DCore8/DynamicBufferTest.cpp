@@ -2,6 +2,8 @@
 // draws, and the formats table.
 #include "FrameFixture.h"
 
+namespace dynamic_buffer_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -212,3 +214,5 @@ TEST_F(DynamicBufferTest, ABufferTheDeviceRefusesIsAnAssertionAndTheFormatKeepsI
   EXPECT_EQ(D3DCore.DynamicVertexBuffer8[refused].VertexSize, 20u);
   EXPECT_EQ(D3DCore.GetDynamicVB(D3DFVF_XYZ | D3DFVF_TEX1), refused);
 }
+
+}  // namespace dynamic_buffer_test

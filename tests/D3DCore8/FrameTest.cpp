@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace frame_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -365,3 +367,5 @@ TEST_F(DebugTextTest, ForcedSceneTextDrawsWithoutTheWrapperSceneFlag) {
   D3DCore.EndScene(false);
   EXPECT_FALSE(D3DCore.BegunScene);
 }
+
+}  // namespace frame_test

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace loading_screen_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -243,3 +245,5 @@ TEST_F(LoadingScreenTest, PackBuildShowsProgressAndWritesItsLogThroughTheTextFil
   EXPECT_EQ(log.find("stale"), std::string::npos);
   D3DCore.RemoveCallback(handle);
 }
+
+}  // namespace loading_screen_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace material_apply_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -620,3 +622,5 @@ TEST_F(ApplyTest, AListIsWalkedAgainOnlyWhenSomethingChangedSinceItSentNothing) 
     D3DCore.InvalidateStateCaches();
   }
 }
+
+}  // namespace material_apply_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace pass_in_effect_test {
+
 namespace {
 
 const char* const kPixelText = "ps.1.1\ntex t0\nmov r0, t0\n";
@@ -232,3 +234,5 @@ TEST_F(PassInEffectTest, AnEntryWhosePassIsInEffectSendsNothing) {
               4);
   }
 }
+
+}  // namespace pass_in_effect_test

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace screenshot_test {
+
 using testing_support::AssertCapture;
 
 class ScreenshotTest : public CoreTest {
@@ -127,3 +129,5 @@ TEST_F(ScreenshotTest, MissingCaptureBuffersAreReported) {
   EXPECT_TRUE(asserts.sawExpression("pfrontBuffer"));
   EXPECT_FALSE(dir.exists("Quarnel_00000.tga"));
 }
+
+}  // namespace screenshot_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace services_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -343,3 +345,5 @@ TEST(NumberFormat, CountsAndThousandthsArePaddedToElevenCharacters) {
   EXPECT_STREQ(FormatThousandths(12.25f), "12.250     ");
   EXPECT_STREQ(FormatThousandths(1234.5f), "1,234.500  ");
 }
+
+}  // namespace services_test

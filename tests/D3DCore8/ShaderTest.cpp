@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace shader_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -247,3 +249,5 @@ TEST_F(ShaderTest, ConstantShadowsWidenTheirRangeAndRefuseWritesOutside) {
   EXPECT_TRUE(asserts.sawExpression("EndRegister >= 0 && EndRegister <= 95"));
   EXPECT_TRUE(asserts.sawExpression("Register >= 0 && Register <= 7"));
 }
+
+}  // namespace shader_test

@@ -7,6 +7,8 @@
 #include <numeric>
 #include <random>
 
+namespace sorted_objects_test {
+
 using testing_support::AssertCapture;
 
 class SortTest : public ListTest {
@@ -240,3 +242,5 @@ TEST_F(SortTest, ADelayedObjectIsDrawnWithWhatWasCurrentWhenItWasRecorded) {
   EXPECT_EQ(stage[0], "SetTextureStageState 2 24 2");
   EXPECT_EQ(stage[2], "SetTextureStageState 2 24 0");
 }
+
+}  // namespace sorted_objects_test

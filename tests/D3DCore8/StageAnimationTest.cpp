@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace stage_animation_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -404,3 +406,5 @@ TEST_F(AnimationTest, AgreesWithAnIndependentEvaluatorOnRandomPrograms) {
   EXPECT_GT(finite, 400);  // the comparison is mostly about real numbers
 }
 #endif
+
+}  // namespace stage_animation_test

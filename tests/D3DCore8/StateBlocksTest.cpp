@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace state_blocks_test {
+
 using testing_support::AssertCapture;
 
 class StateBlocksTest : public CoreTest {
@@ -362,3 +364,5 @@ TEST_F(StateBlocksTest, MismatchReportsNameTheOtherMaterialFromTheTable) {
   D3DCore.Textures.ReleaseTexture(a);
   D3DCore.Textures.ReleaseTexture(b);
 }
+
+}  // namespace state_blocks_test

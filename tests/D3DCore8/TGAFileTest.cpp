@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace tga_file_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -225,3 +227,5 @@ TEST(TGAFile, ATrueColourFilesColourMapIsSkipped) {
   EXPECT_EQ(got.rgba, rgba);
   EXPECT_TRUE(asserts.sawExpression("TGAHeader.ColourMapType == 0"));
 }
+
+}  // namespace tga_file_test

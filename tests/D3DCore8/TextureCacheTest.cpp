@@ -18,6 +18,8 @@
 #include <sys/resource.h>
 #include <vector>
 
+namespace texture_cache_test {
+
 using testing_support::AssertCapture;
 using texture_test::pattern;
 using texture_test::tgaFile;
@@ -418,3 +420,5 @@ TEST_F(TextureCache, HandMadeLevelsOfACompressedTextureGoThroughASurface) {
   EXPECT_TRUE(asserts.sawExpression("ActSizeX == SizeX"));
   D3DCore.SetDebugRSMName("");
 }
+
+}  // namespace texture_cache_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace texture_load_test {
+
 using testing_support::AssertCapture;
 using texture_test::pattern;
 using texture_test::tgaFile;
@@ -464,3 +466,5 @@ TEST_F(TextureLoad, AColourMappedImageFillsATrueColourTextureThroughItsPalette) 
   EXPECT_EQ(entry(handle)->Palette, -1);
   EXPECT_EQ(asserts.count(), 0u);
 }
+
+}  // namespace texture_load_test

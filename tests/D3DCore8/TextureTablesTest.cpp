@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace texture_tables_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -336,3 +338,5 @@ TEST_F(TextureTest, CreatedTexturesAreSquareClampedAndCountTheirLevels) {
   EXPECT_EQ(entry->ITexture->GetType(), D3DRTYPE_CUBETEXTURE);
   EXPECT_EQ(entry->ITexture->GetLevelCount(), 7u);
 }
+
+}  // namespace texture_tables_test

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 
+namespace transform_test {
+
 namespace {
 
 using Mat = std::array<float, 16>;  // row-major, row vectors, translation in row 3
@@ -220,3 +222,5 @@ TEST_F(Transforms, GammaRampsAreWidenedToSixteenBitsAndBrightnessIsClamped) {
   DXInterface.ID3DDevice->GetGammaRamp(&ramp);
   for (int i = 0; i < 256; ++i) ASSERT_EQ(ramp.green[i], i * 257) << i;
 }
+
+}  // namespace transform_test

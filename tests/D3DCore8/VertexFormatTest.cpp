@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace vertex_format_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -325,3 +327,5 @@ TEST(TextFileTest, ScrambledTextLongerThanTheBufferIsCutNotOverrun) {
   EXPECT_EQ(dir.readFile("long.txt").size(), 511u);
   EXPECT_EQ(asserts.count(), 1u);
 }
+
+}  // namespace vertex_format_test
