@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+namespace effect_base_test {
+
 using testing_support::AssertCapture;
 
 TEST(EffectData, CommonKeysWithTheirDefaultsAndChecks) {
@@ -79,3 +81,5 @@ TEST_F(EffectsTest, BaseOperations) {
   e->Kill();
   EXPECT_EQ(manager->GetLiveEffectCount(), 0u);
 }
+
+}  // namespace effect_base_test

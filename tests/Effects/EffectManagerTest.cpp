@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace effect_manager_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -431,3 +433,5 @@ TEST_F(EffectsTest, PassesThreeAndFourComeBeforeTheSortedObjectsAndOneAndTwoAfte
   D3DCore.DeleteDisplayList(list);
   D3DCore.StateBlocks.Release(h);
 }
+
+}  // namespace effect_manager_test

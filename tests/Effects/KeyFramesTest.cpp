@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace key_frames_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -198,3 +200,5 @@ TEST(KeyFramesTest, RandomKeySetsMatchTheNumpyReference) {
   }
 }
 #endif
+
+}  // namespace key_frames_test

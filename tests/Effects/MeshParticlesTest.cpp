@@ -16,6 +16,8 @@
 #include <random>
 #include <sstream>
 
+namespace mesh_particles_test {
+
 using testing_support::AssertCapture;
 
 class MeshParticlesTest : public ParticleTest {
@@ -257,3 +259,5 @@ TEST_F(MeshParticlesTest, DynamicPiecesSlerpScaleAndFade) {
       EXPECT_NEAR(drawn(r, c), transposed ? rows[1][3 * c + r] : rows[1][3 * r + c], 1e-4);
     }
 }
+
+}  // namespace mesh_particles_test

@@ -1,6 +1,8 @@
 // Multi-effects: their definitions, their children's lives and what they pass on.
 #include "ParticleFixture.h"
 
+namespace multi_effect_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -224,3 +226,5 @@ TEST_F(MultiEffectTest, DefinitionsThatContainThemselvesStopAtTheRepeat) {
   ASSERT_NE(ps->GetEventHandler(), nullptr);
   EXPECT_EQ(ps->GetEventHandler()->GetEventHandler(), nullptr);
 }
+
+}  // namespace multi_effect_test

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace particle_controller_test {
+
 class ParticleControllerTest : public ParticleTest {
  protected:
   // count particles of the stub kind (collision radius given), all born at the first
@@ -228,3 +230,5 @@ TEST_F(ParticleControllerTest, CollisionPlaneRisesWithTheFountain) {
   ASSERT_EQ(liveStubs("hit").size(), 1u);
   EXPECT_EQ(particles->positions[0].z, 105.0f);
 }
+
+}  // namespace particle_controller_test

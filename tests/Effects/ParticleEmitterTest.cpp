@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 
+namespace particle_emitter_test {
+
 using testing_support::AssertCapture;
 
 class ParticleEmitterTest : public ParticleTest {
@@ -160,3 +162,5 @@ TEST_F(ParticleEmitterTest, FollowEmitterBirthsOnlyWithPoints) {
   }
   EXPECT_GT(onSegment[0] + onSegment[1] + onSegment[2], 10);
 }
+
+}  // namespace particle_emitter_test

@@ -11,6 +11,8 @@
 
 #if defined(QUARNEL_NUMPY_PYTHON) && defined(QUARNEL_PARTICLE_ORACLE)
 
+namespace particle_oracle_test {
+
 namespace {
 
 std::string runOracle(const std::string& args) {
@@ -155,3 +157,5 @@ TEST_F(ParticleOracleTest, EmittersAndControllersMatchTheReferenceStepByStep) {
 }
 
 #endif
+
+}  // namespace particle_oracle_test

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace particle_system_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -401,3 +403,5 @@ TEST_F(ParticleTest, AnEventThatDestroysItsOwnSystemEndsTheStep) {
   for (int i = 0; i < 10; ++i) manager->Update();
   EXPECT_EQ(manager->GetLiveEffectCount(), 1u);
 }
+
+}  // namespace particle_system_test

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace sprite_draw_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -178,3 +180,5 @@ TEST_F(SpriteDrawTest, DrawsWhatTheReferenceDraws) {
 }
 
 }  // namespace
+
+}  // namespace sprite_draw_test

@@ -13,6 +13,8 @@
 #include <random>
 #include <sstream>
 
+namespace sprite_particles_test {
+
 using testing_support::AssertCapture;
 
 TEST_F(SpriteParticlesTest, DefinitionKeysAndTheirChecks) {
@@ -367,3 +369,5 @@ TEST_F(SpriteParticlesTest, ListedAgesAndCellsDrawTheBytesWorkedOutOnes) {
   EXPECT_EQ(asserts.count(), 2 * listedReports);
   EXPECT_GT(listedReports, 0u);
 }
+
+}  // namespace sprite_particles_test

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+namespace sprite_size_cap_test {
+
 namespace {
 
 float dividedCap(float size, float X, float w, float sizecap) {
@@ -64,3 +66,5 @@ TEST(SpriteSizeCapTest, GivesTheDividedBytesForOddAndRandomFloats) {
 }
 
 }  // namespace
+
+}  // namespace sprite_size_cap_test

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+namespace trail_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -385,3 +387,5 @@ TEST_F(TrailTest, DestroyedSourceEndsItsPointConsumer) {
   EXPECT_EQ(second->GetEventHandler(), nullptr);
   second->SendEvent(3, points);  // goes nowhere
 }
+
+}  // namespace trail_test

@@ -3,6 +3,8 @@
 #include "EffectsFixture.h"
 #include "Effects/TrailData.h"
 
+namespace vb_manager_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -79,3 +81,5 @@ TEST_F(EffectsTest, VertexBufferManagerWithoutGroupsOnlyTakesItsCallbacks) {
   EXPECT_TRUE(asserts.sawExpression("SUCCEEDED(hr)"));
   EXPECT_EQ(group[0], nullptr);
 }
+
+}  // namespace vb_manager_test
