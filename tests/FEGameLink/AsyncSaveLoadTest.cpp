@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+namespace async_save_load_test {
+
 namespace {
 
 platform::VirtualClock* g_clock = nullptr;
@@ -156,3 +158,5 @@ TEST_F(AsyncSaveLoadTest, OnlyACampaignSavedOrLoadedByAWorkerIsAutosaved) {
 }
 
 }  // namespace
+
+}  // namespace async_save_load_test

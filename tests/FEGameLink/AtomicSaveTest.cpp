@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace atomic_save_test {
+
 namespace {
 
 const std::string SMALL = "gameconfig\n{\n\tvideo\n\t{\n\t\tResolutionIdx\t1\n\t}\n}\n";
@@ -83,3 +85,5 @@ TEST_F(AtomicSaveTest, KilledMidSaveLeavesTheOldOrTheNewFileWhole) {
 }
 
 }  // namespace
+
+}  // namespace atomic_save_test

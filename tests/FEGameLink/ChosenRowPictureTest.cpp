@@ -20,6 +20,8 @@
 #include <iterator>
 #include <vector>
 
+namespace chosen_row_picture_test {
+
 using namespace fe_test;
 using testing_support::readTga;
 using testing_support::TgaPixels;
@@ -197,3 +199,5 @@ TEST_F(ChosenRowPictureTest, TheMainMenusShowTheChosenRow) {
 }
 
 }  // namespace
+
+}  // namespace chosen_row_picture_test

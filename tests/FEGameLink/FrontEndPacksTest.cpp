@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <string>
 
+namespace front_end_packs_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -144,3 +146,5 @@ TEST(FrontEndAudio, TheFrontEndHasItsOwnManagerBesideTheGames) {
 }
 
 }  // namespace
+
+}  // namespace front_end_packs_test

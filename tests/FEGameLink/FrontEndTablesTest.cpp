@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace front_end_tables_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -270,3 +272,5 @@ TEST(FrontEndTables, TheSampleWorldsTablesReadClean) {
 }
 
 }  // namespace
+
+}  // namespace front_end_tables_test

@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace key_assignments_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -299,3 +301,5 @@ TEST_F(KeyFilesTest, TheSavedLayoutMatchesTheWriters) {
 
 }  // namespace
 #endif
+
+}  // namespace key_assignments_test

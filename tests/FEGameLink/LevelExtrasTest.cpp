@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace level_extras_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -52,3 +54,5 @@ TEST(LevelExtrasTest, ReadsSixValuesGatesTheSwitchesAndReportsOtherCounts) {
 }
 
 }  // namespace
+
+}  // namespace level_extras_test

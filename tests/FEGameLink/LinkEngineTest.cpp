@@ -17,6 +17,8 @@
 
 #include <filesystem>
 
+namespace link_engine_test {
+
 using namespace fe_test;
 using testing_support::AssertCapture;
 
@@ -155,3 +157,5 @@ TEST(LinkLanguageVariants, EveryLanguagesCopyIsOfferedAndANameWithoutTheLanguage
 }
 
 }  // namespace
+
+}  // namespace link_engine_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace link_settings_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -400,3 +402,5 @@ TEST(LinkKeys, KeyBindingsResolveThroughTheLink) {
 }
 
 }  // namespace
+
+}  // namespace link_settings_test

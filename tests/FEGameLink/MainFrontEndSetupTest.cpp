@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace main_front_end_setup_test {
+
 using namespace fe_test;
 using namespace main_script;
 
@@ -403,3 +405,5 @@ TEST_F(MainFrontEndSetupTest, ARollingDemoPlaysWithItsKeysAndGivesThePlayersBack
 }
 
 }  // namespace
+
+}  // namespace main_front_end_setup_test

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+namespace main_menu_road_test {
+
 using namespace fe_test;
 
 namespace {
@@ -332,3 +334,5 @@ TEST_F(MainMenuRoadTest, TheMultiplayerPageStartsASplitScreenMatchAndTheCampaign
 }
 
 }  // namespace
+
+}  // namespace main_menu_road_test

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace menu_pictures_test {
+
 using namespace fe_test;
 using testing_support::readTga;
 using testing_support::TgaPixels;
@@ -185,3 +187,5 @@ TEST_F(MenuPicturesTest, TheSaveListsMemoryUnitMessagesShowOnAPanelThatOKClears)
 }
 
 }  // namespace
+
+}  // namespace menu_pictures_test

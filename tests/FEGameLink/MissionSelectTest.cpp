@@ -7,6 +7,8 @@
 #include "FrontEnd/FEText.h"
 #include "FrontEnd/FEValueImage.h"
 
+namespace mission_select_test {
+
 using namespace fe_test;
 using namespace main_script;
 
@@ -256,3 +258,5 @@ TEST_F(ArmouryTest, NoNewWeaponsClearsTheFlagAndMoreThanEightAreCutWithAReport) 
 }
 
 }  // namespace
+
+}  // namespace mission_select_test

@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <vector>
 
+namespace options_screens_test {
+
 using namespace fe_test;
 
 namespace {
@@ -492,3 +494,5 @@ TEST(GraphicsClass, ByTheDevicesCapabilities) {
 }
 
 }  // namespace
+
+}  // namespace options_screens_test

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace pad_reader_test {
+
 namespace {
 
 // What the scripted devices report: a keyboard and four pads, each pad answering or not.
@@ -235,3 +237,5 @@ TEST(PadButtonMap, ButtonsToEngineInputs) {
 }
 
 }  // namespace
+
+}  // namespace pad_reader_test

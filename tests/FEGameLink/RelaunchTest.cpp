@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+namespace relaunch_test {
+
 namespace {
 
 std::string readAll(const std::string& path) {
@@ -78,3 +80,5 @@ TEST_F(RelaunchTest, WithoutTheRequestNothingIsStarted) {
 }
 
 }  // namespace
+
+}  // namespace relaunch_test

@@ -16,6 +16,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace save_faults_test {
+
 namespace {
 
 void prepare(CFEGameLink& link, std::int32_t completed) {
@@ -91,3 +93,5 @@ TEST_F(SaveFaultsTest, KilledDuringSavesLeavesAWholeOldOrNewSave) {
 }
 
 }  // namespace
+
+}  // namespace save_faults_test

@@ -15,6 +15,8 @@
 #include <map>
 #include <string>
 
+namespace save_games_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -360,3 +362,5 @@ TEST_F(CampaignProgressTest, ANewCampaignStartsClearAndOffersOnlyUnlockedWeapons
 }
 
 }  // namespace
+
+}  // namespace save_games_test

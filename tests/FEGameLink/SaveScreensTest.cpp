@@ -14,6 +14,8 @@
 #include <chrono>
 #include <thread>
 
+namespace save_screens_test {
+
 using namespace fe_test;
 using namespace main_script;
 
@@ -276,3 +278,5 @@ TEST_F(SaveScreensTest, YesOnTheDeletePanelDeletesTheChosenSave) {
 }
 
 }  // namespace
+
+}  // namespace save_screens_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace save_time_text_test {
+
 namespace {
 
 TEST(SaveTimeText, TimeHasTwoDigitsAndTheDateNone) {
@@ -22,3 +24,5 @@ TEST(SaveTimeText, TimeHasTwoDigitsAndTheDateNone) {
 }
 
 }  // namespace
+
+}  // namespace save_time_text_test
