@@ -7,6 +7,8 @@
 #include <strings.h>
 #include <vector>
 
+namespace camera_manager_test {
+
 namespace {
 
 class CameraManagerTest : public CameraFixture {
@@ -211,3 +213,5 @@ TEST_F(CameraManagerTest, AGameCameraWithoutCollisionObjectsIsNotMade) {
 }
 
 }  // namespace
+
+}  // namespace camera_manager_test

@@ -55,6 +55,8 @@ float cameraGroundHeight(float x, float y, Vector3* outNormal) {
   return g_ground ? g_ground(x, y, outNormal) : -1.0f;
 }
 
+namespace camera_placements_test {
+
 namespace {
 
 class KindOf : public CInertGameObject {
@@ -375,3 +377,5 @@ TEST_F(CameraPlacementsTest, ACameraStepAllocatesNothing) {
 }
 
 }  // namespace
+
+}  // namespace camera_placements_test

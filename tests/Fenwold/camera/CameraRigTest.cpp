@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace camera_rig_test {
+
 namespace {
 
 // Ground at a fixed height: the offset query gives ground minus the probe's z.
@@ -204,3 +206,5 @@ TEST_F(CameraRigTest, FreeFlyMovesByTheLastHeldKeyAndADoublePressStopsIt) {
 }
 
 }  // namespace
+
+}  // namespace camera_rig_test

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace camera_setup_test {
+
 namespace {
 
 using FloatSetting = float TCameraSetup::*;
@@ -168,3 +170,5 @@ TEST_F(CameraSetupTest, TheLevelFileIsReadFromTheDataFolder) {
 }
 
 }  // namespace
+
+}  // namespace camera_setup_test

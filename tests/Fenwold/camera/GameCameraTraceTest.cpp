@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+namespace game_camera_trace_test {
+
 namespace {
 
 // A shape whose answers to the camera's sphere and probe are scripted.
@@ -241,3 +243,5 @@ TEST_F(GameCameraTraceTest, HistoryFrontItemsAreFourStepsOld) {
 }
 
 }  // namespace
+
+}  // namespace game_camera_trace_test

@@ -6,6 +6,8 @@
 #include "Fenwold/flow/InGameFrame.h"
 #include "R3Adudez/SceneCore.h"
 
+namespace game_camera_view_test {
+
 namespace {
 
 class GameCameraViewTest : public CameraFixture {
@@ -43,3 +45,5 @@ TEST_F(GameCameraViewTest, TheViewComesThroughTheGameCameraUnlessTheSwitchIsOff)
 }
 
 }  // namespace
+
+}  // namespace game_camera_view_test

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace god_camera_test {
+
 namespace {
 
 class GodCameraTest : public CameraFixture {
@@ -227,3 +229,5 @@ TEST_F(GodCameraTest, TheViewIsTheOrientationRowsAndThePosition) {
 }
 
 }  // namespace
+
+}  // namespace god_camera_test

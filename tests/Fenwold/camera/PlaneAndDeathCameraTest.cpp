@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace plane_and_death_camera_test {
+
 namespace {
 
 class PlaneAndDeathCameraTest : public CameraFixture {
@@ -247,3 +249,5 @@ TEST(ShudderNoiseTest, MatchesThe32BitIntegerNoise) {
 }
 
 }  // namespace
+
+}  // namespace plane_and_death_camera_test

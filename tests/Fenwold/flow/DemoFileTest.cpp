@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace demo_file_test {
+
 namespace {
 
 class DemoFileTest : public InputTest {
@@ -430,3 +432,5 @@ TEST_F(DemoFileTest, TheSampleLevelsDemoIsFoundByItsNameAndPlaysThreeHundredKeyb
 #endif
 
 }  // namespace
+
+}  // namespace demo_file_test

@@ -31,6 +31,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace follow_view_shot_test {
+
 namespace {
 
 class FollowViewShotTest : public EglLevelLoadTest {
@@ -240,3 +242,5 @@ TEST_F(FollowViewShotTest, FreeAimMovesTheCameraToTheFreeAimPlace) {
 }
 
 }  // namespace
+
+}  // namespace follow_view_shot_test

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace game_logic_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -358,3 +360,5 @@ TEST_F(GameLogicTest, TheWorldDigestMatchesAnIndependentHashOfTheObjectRecords) 
 }
 
 }  // namespace
+
+}  // namespace game_logic_test

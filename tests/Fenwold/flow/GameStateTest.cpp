@@ -27,6 +27,8 @@
 #include <deque>
 #include <vector>
 
+namespace game_state_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -430,3 +432,5 @@ TEST_F(GameStateTest, KeysPressedOutsideTheLevelNeverReachIt) {
 }
 
 }  // namespace
+
+}  // namespace game_state_test

@@ -20,6 +20,8 @@
 #include <sstream>
 #include <string>
 
+namespace hud_split_shot_test {
+
 namespace {
 
 class HudSplitShotTest : public EglLevelLoadTest {
@@ -122,3 +124,5 @@ INSTANTIATE_TEST_SUITE_P(Splits, HudSplitMessageBarTest,
                                            SplitCase{4, 0}));
 
 }  // namespace
+
+}  // namespace hud_split_shot_test

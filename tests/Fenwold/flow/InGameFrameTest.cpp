@@ -25,6 +25,8 @@
 #include <limits>
 #include <vector>
 
+namespace in_game_frame_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -316,3 +318,5 @@ TEST_F(InGameFrameTest, ALostDeviceEndsTheBegunSceneAndLeavesNoCurrentPlayer) {
 }
 
 }  // namespace
+
+}  // namespace in_game_frame_test

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+namespace input_map_test {
+
 namespace {
 
 using platform::dinput::kAxisRawMax;
@@ -297,3 +299,5 @@ TEST_F(InputMapTest, AWrittenMapSamplesAsAPadWithoutTheDeadZone) {
 }
 
 }  // namespace
+
+}  // namespace input_map_test

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace lens_flare_shot_test {
+
 namespace {
 
 class LensFlareShotTest : public EglLevelLoadTest {};
@@ -61,3 +63,5 @@ TEST_F(LensFlareShotTest, TheFlareBrightensTheViewTowardsTheSun) {
 }
 
 }  // namespace
+
+}  // namespace lens_flare_shot_test

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace lens_flare_test {
+
 namespace {
 
 struct Quad {
@@ -298,3 +300,5 @@ TEST_F(SunEffectsTest, ASunBehindTheCameraDrawsNothing) {
 }
 
 }  // namespace
+
+}  // namespace lens_flare_test

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+namespace level_load_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -205,3 +207,5 @@ TEST_F(LevelLoadTest, AutoPackFirstStepWhileRecordingRemovesTheLimitsFileAndOpen
 }
 
 }  // namespace
+
+}  // namespace level_load_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace level_pack_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -217,3 +219,5 @@ TEST_F(LevelPackTest, AutoPackListReportsBadPassesAndIndicesAndIsReadOnce) {
 }
 
 }  // namespace
+
+}  // namespace level_pack_test

@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace level_search_paths_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -74,3 +76,5 @@ TEST_F(LevelSearchPathsTest, APackBeingBuiltGetsBothVariants) {
 }
 
 }  // namespace
+
+}  // namespace level_search_paths_test

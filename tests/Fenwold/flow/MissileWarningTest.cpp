@@ -20,6 +20,8 @@
 
 #include <string>
 
+namespace missile_warning_test {
+
 namespace {
 
 // Whether the machine's radar list holds a fired element of team 0 that shows on radars.
@@ -104,3 +106,5 @@ TEST_F(LevelLoadTest, AHostileMissileClosingOnThePlayerRaisesTheRadarsWarningAnd
 }
 
 }  // namespace
+
+}  // namespace missile_warning_test

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace multiplayer_info_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -488,3 +490,5 @@ TEST_F(MultiplayerInfoTest, ClearFreesThePointsAndTypesAndZeroesTheTimer) {
 }
 
 }  // namespace
+
+}  // namespace multiplayer_info_test

@@ -24,6 +24,8 @@
 #include <cmath>
 #include <vector>
 
+namespace multiplayer_level_test {
+
 namespace {
 
 // The level's four spawn points (the instantiation script's class_player_spawn_point).
@@ -219,3 +221,5 @@ TEST_F(MultiplayerLevelTest, AKillScoresAndTheVictimComesBackAtASpawnPoint) {
 }
 
 }  // namespace
+
+}  // namespace multiplayer_level_test

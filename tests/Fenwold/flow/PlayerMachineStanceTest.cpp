@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace player_machine_stance_test {
+
 namespace {
 
 class PlayerMachineStanceTest : public LevelLoadTest {
@@ -86,3 +88,5 @@ TEST_F(PlayerMachineStanceTest, TheCameraLooksAtTheAimPointAheadOfTheMachine) {
 }
 
 }  // namespace
+
+}  // namespace player_machine_stance_test

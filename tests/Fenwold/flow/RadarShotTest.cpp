@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace radar_shot_test {
+
 namespace {
 
 class RadarShotTest : public EglLevelLoadTest {
@@ -90,3 +92,5 @@ TEST_F(RadarShotTest, TheRadarDiscIsDrawnInItsOwnSquareAtTheTopOfTheHud) {
 }
 
 }  // namespace
+
+}  // namespace radar_shot_test

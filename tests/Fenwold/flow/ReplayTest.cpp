@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+namespace replay_test {
+
 namespace {
 
 constexpr std::uint32_t STEPS = 120;
@@ -234,3 +236,5 @@ TEST_F(ReplayTest, ARecordedRunReplaysWithTheSameDigestsEveryStep) {
 }
 
 }  // namespace
+
+}  // namespace replay_test

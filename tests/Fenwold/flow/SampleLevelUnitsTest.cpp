@@ -28,6 +28,8 @@
 #include <map>
 #include <vector>
 
+namespace sample_level_units_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -280,3 +282,5 @@ TEST_F(LevelLoadTest, AShotSoldierLeavesItsCorpseModelFading) {
 }
 
 }  // namespace
+
+}  // namespace sample_level_units_test

@@ -29,6 +29,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace sample_level_walker_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -282,3 +284,5 @@ TEST_F(SampleLevelWalkerTest, TheMachinesGunFiresAtItsAIsTargetInTheStepTheAIPre
 }
 
 }  // namespace
+
+}  // namespace sample_level_walker_test

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace settings_files_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -283,3 +285,5 @@ TEST_F(SettingsFilesTest, PackModesOutOfRangeAreReportedAndReadAsLooseFiles) {
   EXPECT_TRUE(asserts.sawMessage("data\\init.ini: PackFile AutoPack 2 is not 0 .. 1, 0 kept"));
   EXPECT_EQ(asserts.count(), 4u);
 }
+
+}  // namespace settings_files_test

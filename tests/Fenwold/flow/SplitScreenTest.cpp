@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace split_screen_test {
+
 namespace {
 
 class SplitScreenTest : public EglLevelLoadTest {};
@@ -125,3 +127,5 @@ TEST_F(SplitScreenTest, SixViewCaptureWritesSixDistinctShotsAndRestoresTheView) 
 }
 
 }  // namespace
+
+}  // namespace split_screen_test

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace coms_manager_test {
+
 namespace {
 
 std::vector<std::uintptr_t> g_callbacks;
@@ -333,3 +335,5 @@ TEST_F(Coms, ANewLevelDropsTheLastLevelsMessagesWithoutCallingBack) {
   run(10000);
   EXPECT_TRUE(g_callbacks.empty());
 }
+
+}  // namespace coms_manager_test

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace hud_drawing_test {
+
 TEST(HudFrame, OpacityModulatesOnlyAlphaAndFullOpacityLosesOneStep) {
   struct Case {
     std::uint32_t colour;
@@ -143,3 +145,5 @@ TEST(HudText, MessagesFadeInAndOutOverHalfASecondAndShortOnesNeverPeak) {
     brightest = std::max(brightest, hudFadeColour(0xFFFFFFFFu, clock, 0, 800) >> 24);
   EXPECT_LT(brightest, 255u);
 }
+
+}  // namespace hud_drawing_test

@@ -13,6 +13,8 @@
 
 #include <cstdarg>
 
+namespace hud_health_bar_target_test {
+
 namespace {
 
 constexpr std::uint32_t TARGETS = 0x2C000000;
@@ -111,3 +113,5 @@ TEST_F(HudHealthBarTargetTest, OnlyALivingTargetWithAMaximumInFrontOfTheCameraIs
 }
 
 }  // namespace
+
+}  // namespace hud_health_bar_target_test

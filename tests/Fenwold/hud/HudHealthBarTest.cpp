@@ -11,6 +11,8 @@
 #include <cstring>
 #include <sstream>
 
+namespace hud_health_bar_test {
+
 namespace {
 
 struct Sprite {
@@ -224,3 +226,5 @@ TEST_F(HudHealthBarTest, IndicatorSpritesSitAroundTheTargetInEverySplitAndTeamZe
 }
 
 }  // namespace
+
+}  // namespace hud_health_bar_test

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace hud_layout_test {
+
 namespace {
 
 struct Rect {
@@ -189,3 +191,5 @@ TEST_F(HudLayout_, TheOverlayPassIsRegisteredOnceAndRemovedByFree) {
   HudFree();
   EXPECT_FALSE(hudPassRegistered());
 }
+
+}  // namespace hud_layout_test

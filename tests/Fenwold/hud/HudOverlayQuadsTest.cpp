@@ -11,6 +11,8 @@
 #include <cstring>
 #include <sstream>
 
+namespace hud_overlay_quads_test {
+
 namespace {
 
 struct Quad {
@@ -78,3 +80,5 @@ TEST_F(HudOverlayQuads, MessageBarSpritesAndGlyphsSitWhereTheModelPutsThem) {
     EXPECT_NEAR(ours[i].y1, q.y1, 0.01f) << i;
   }
 }
+
+}  // namespace hud_overlay_quads_test

@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+namespace hud_settings_test {
+
 class HudSettings : public HudTest {};
 
 TEST_F(HudSettings, HudIniFeedsTheThreeReaders) {
@@ -81,3 +83,5 @@ TEST_F(HudSettings, TooLongALanguageIsReportedAndCut) {
   EXPECT_EQ(std::string(comsState().language).size(), 19u);
   ShutdownComs();
 }
+
+}  // namespace hud_settings_test

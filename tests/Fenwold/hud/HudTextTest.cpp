@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hud_text_test {
+
 namespace {
 
 struct Page {
@@ -183,3 +185,5 @@ TEST_F(HudText_, PoolGivesFiveBoxesAndTakesThemBackOnceTheyEnd) {
   for (int i = 0; i < 10; ++i) pool.render(33);
   EXPECT_FALSE(pool.isBoxActive(0));
 }
+
+}  // namespace hud_text_test

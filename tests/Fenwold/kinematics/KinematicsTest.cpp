@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace kinematics_test {
+
 namespace {
 
 constexpr float kPi = 3.1415927f;
@@ -333,3 +335,5 @@ TEST_F(KinematicsTest, DrivenBodyFollowsTheReferenceModel) {
 #endif
 
 }  // namespace
+
+}  // namespace kinematics_test

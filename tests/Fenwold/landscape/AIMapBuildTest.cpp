@@ -19,6 +19,8 @@
 #include <fstream>
 #include <stdexcept>
 
+namespace ai_map_build_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -162,3 +164,5 @@ TEST_F(AIMapBuildTest, CachesThatDoNotFitAreRebuiltWithATreeAndRefusedWithout) {
 }
 
 }  // namespace
+
+}  // namespace ai_map_build_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace land_hostile_file_test {
+
 namespace {
 
 struct Layout {
@@ -194,3 +196,5 @@ TEST_F(LandHostileFileDeathTest, AFatalStopExitsWithAFailureCode) {
 }
 
 }  // namespace
+
+}  // namespace land_hostile_file_test

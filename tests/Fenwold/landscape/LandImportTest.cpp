@@ -23,6 +23,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace land_import_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -228,3 +230,5 @@ TEST_F(LandImportTest, AnUnwritableHeightMapIsReportedAndTheLandscapeStillWritte
 }
 
 }  // namespace
+
+}  // namespace land_import_test

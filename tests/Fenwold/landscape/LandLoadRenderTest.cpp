@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace land_load_render_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -279,3 +281,5 @@ TEST_F(LandLoadTest, MoreVisibleDisplayLeavesThanTheSortedTableAreReported) {
 }
 
 }  // namespace
+
+}  // namespace land_load_render_test

@@ -22,6 +22,8 @@
 #include <set>
 #include <stdexcept>
 
+namespace land_tree_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -278,3 +280,5 @@ TEST_F(LandTreeTest, SaveRefusesWhatTheLoaderCannotDraw) {
 }
 
 }  // namespace
+
+}  // namespace land_tree_test

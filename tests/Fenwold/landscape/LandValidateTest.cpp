@@ -16,6 +16,8 @@
 #include <iomanip>
 #include <sstream>
 
+namespace land_validate_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -163,3 +165,5 @@ TEST(LandFileName, ExtensionAfterTheLastDotOfTheLastComponent) {
 }
 
 }  // namespace
+
+}  // namespace land_validate_test

@@ -8,6 +8,8 @@
 #include <map>
 #include <random>
 
+namespace tree_objects_test {
+
 using namespace tree_objects_test;
 
 namespace {
@@ -272,3 +274,5 @@ TEST_F(TreeObjectsTest, WithoutAFreeListAnObjectGoesToAnAncestorAndStaysFindable
 }
 
 }  // namespace
+
+}  // namespace tree_objects_test

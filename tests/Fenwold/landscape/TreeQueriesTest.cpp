@@ -15,6 +15,8 @@
 #include <set>
 #include <utility>
 
+namespace tree_queries_test {
+
 using namespace tree_objects_test;
 
 namespace {
@@ -418,3 +420,5 @@ TEST_F(TreeQueriesTest, GroundHeightComesFromTheAIMapAndTheRayNeverHits) {
 }
 
 }  // namespace
+
+}  // namespace tree_queries_test

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <fstream>
 
+namespace vis_mgr_test {
+
 namespace {
 
 class VisMgrTest : public LandDeviceTest {
@@ -191,3 +193,5 @@ TEST_F(VisMgrTest, FogReachesTheDeviceOnlyWhenTheLevelHasFog) {
 }
 
 }  // namespace
+
+}  // namespace vis_mgr_test

@@ -10,6 +10,8 @@
 #include <random>
 #include <sstream>
 
+namespace light_effects_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -412,3 +414,5 @@ TEST_F(LightEffectsTest, RandomEffectSetsTintAsTheReferenceSums) {
 #endif
 
 }  // namespace
+
+}  // namespace light_effects_test

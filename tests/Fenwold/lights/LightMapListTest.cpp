@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace light_map_list_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -93,3 +95,5 @@ TEST(LightMapList, ALineLongerThanTheReadIsCutWithoutOverrun) {
 }
 
 }  // namespace
+
+}  // namespace light_map_list_test

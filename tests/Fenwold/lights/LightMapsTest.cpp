@@ -10,6 +10,8 @@
 #include <random>
 #include <sstream>
 
+namespace light_maps_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -365,3 +367,5 @@ TEST_F(LightMapsTest, PatchesMatchTheReferenceOnFlatAndSlopedMapsWithBothDiagona
 #endif
 
 }  // namespace
+
+}  // namespace light_maps_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace shadow_test {
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -284,3 +286,5 @@ TEST_F(ShadowTest, AGridWithoutCellsHasNoVertices) {
   EXPECT_TRUE(asserts.sawExpression("cells >= 1"));
   EXPECT_EQ(dl->First, nullptr);
 }
+
+}  // namespace shadow_test

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <string>
 
+namespace volume_load_test {
+
 namespace {
 
 // A clock that moves on one millisecond each time it is read, so that a placement that can
@@ -279,3 +281,5 @@ TEST_F(VolumeLoadTest, TheLevelSettingNamesTheDescription) {
   ASSERT_EQ(Volume.Models, 1);
   EXPECT_EQ(Volume.Model[0].Instance[0].y, 6.0f);
 }
+
+}  // namespace volume_load_test

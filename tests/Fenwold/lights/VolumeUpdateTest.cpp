@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace volume_update_test {
+
 namespace {
 
 // A 256 x 256 TGA: true colour (32 bits, blue = pattern) or colour-mapped (index = pattern),
@@ -260,3 +262,5 @@ TEST_F(VolumeUpdateTest, UpdateDrawsEveryPartFacingTheCamera) {
   // A camera 21001 units away sees nothing.
   EXPECT_TRUE(frame(Vector3(38400.0f, 40000.0f - 21001.0f, 1000.0f)).empty());
 }
+
+}  // namespace volume_update_test

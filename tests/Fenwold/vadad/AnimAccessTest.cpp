@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace anim_access_test {
+
 TEST(BonedAnimAccessTest, IdsTheGroupLacksAreIgnoredAndAnsweredWithNothing) {
   resetProjData();
   CBonedAnimGroup group;  // no animations at all
@@ -33,3 +35,5 @@ TEST(BonedAnimAccessTest, IdsTheGroupLacksAreIgnoredAndAnsweredWithNothing) {
   EXPECT_EQ(instance.d_animationParam.desiredAnimId, -1) << "nothing was asked of the instance";
   resetProjData();
 }
+
+}  // namespace anim_access_test

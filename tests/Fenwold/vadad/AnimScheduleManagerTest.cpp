@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace anim_schedule_manager_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -218,3 +220,5 @@ TEST_F(AnimScheduleManagerTest, AbortHandsTheRunningStateBackToIdle) {
 }
 
 }  // namespace
+
+}  // namespace anim_schedule_manager_test

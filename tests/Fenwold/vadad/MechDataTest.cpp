@@ -17,6 +17,8 @@
 #include <sstream>
 #include <string>
 
+namespace mech_data_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -215,3 +217,5 @@ TEST(MechData, EveryPlayersRigGetsTheWalkingOffsetInAOnePlayerGame) {
 }
 
 }  // namespace
+
+}  // namespace mech_data_test

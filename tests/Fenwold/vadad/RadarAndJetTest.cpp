@@ -20,6 +20,8 @@
 #include <cmath>
 #include <string>
 
+namespace radar_and_jet_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -234,3 +236,5 @@ TEST(JetThrustBody, ThrustIsTheTurnedFrontTimesAMagnitudeTenth) {
 }
 
 }  // namespace
+
+}  // namespace radar_and_jet_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace rumble_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -238,3 +240,5 @@ TEST_F(RumbleTest, EnvelopesOverRandomSettingsMatchThePythonModel) {
 #endif
 
 }  // namespace
+
+}  // namespace rumble_test

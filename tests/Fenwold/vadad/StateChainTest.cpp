@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace state_chain_test {
+
 namespace {
 
 // Writes every call into a shared log as "<name>.<call>" ("a.update(5,7)" for updates).
@@ -123,3 +125,5 @@ TEST(StateChainTest, ALeftStateCanBeChainedToAgain) {
 }
 
 }  // namespace
+
+}  // namespace state_chain_test

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace timers_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -121,3 +123,5 @@ TEST(GroundTypeTable, FactorsByGroundAndMoveModeAndBadIndicesReported) {
 }
 
 }  // namespace
+
+}  // namespace timers_test

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace vadad_anim_control_test {
+
 namespace {
 
 using C = CVadadAnimControl;
@@ -339,3 +341,5 @@ TEST_F(VadadAnimControlTest, SlowTorsoProgramPlaysTheTorsoSlowly) {
 }
 
 }  // namespace
+
+}  // namespace vadad_anim_control_test

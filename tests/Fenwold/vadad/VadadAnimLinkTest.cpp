@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace vadad_anim_link_test {
+
 namespace {
 
 class VadadAnimLinkTest : public AnimScriptTest {
@@ -179,3 +181,5 @@ TEST_F(VadadAnimLinkTest, TheControlsEventsReachTheMotionObject) {
 }
 
 }  // namespace
+
+}  // namespace vadad_anim_link_test

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace vadad_brain_hints_test {
+
 namespace {
 
 constexpr const char* TRAINING_LEVEL = "data\\grass\\grass01\\";
@@ -226,3 +228,5 @@ TEST_F(VadadBrainHintsTest, TheLowHealthAlarmIsNotRestartedWhileItSounds) {
 }
 
 }  // namespace
+
+}  // namespace vadad_brain_hints_test

@@ -17,6 +17,8 @@
 #include <random>
 #include <string>
 
+namespace vadad_brain_test {
+
 namespace {
 
 class VadadBrainTest : public VadadMotionTest {
@@ -344,3 +346,5 @@ TEST_F(VadadBrainTest, NoLandNoRimWarden) {
 }
 
 }  // namespace
+
+}  // namespace vadad_brain_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vadad_collision_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -185,3 +187,5 @@ TEST_F(VadadCollisionTest, HullContactsAreAveragedAndWallsMoveTheSupportInward) 
 }
 
 }  // namespace
+
+}  // namespace vadad_collision_test

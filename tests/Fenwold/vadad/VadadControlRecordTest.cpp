@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+namespace vadad_control_record_test {
+
 namespace {
 
 // Slot s is bit s of the second bank, the selections (30 to 33) bits 10 to 13 of the first,
@@ -141,3 +143,5 @@ TEST_F(VadadControlRecordTest, LocksAndUnboundSlots) {
 }
 
 }  // namespace
+
+}  // namespace vadad_control_record_test

@@ -21,6 +21,8 @@
 #include <sstream>
 #include <string>
 
+namespace vadad_controls_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -298,3 +300,5 @@ TEST(VadadDrivenControlsTest, TheDriversStickTurnsAndWalksAndItsButtonFires) {
 }
 
 }  // namespace
+
+}  // namespace vadad_controls_test

@@ -35,6 +35,8 @@
 #include <new>
 #include <string>
 
+namespace vadad_damage_test {
+
 namespace {
 
 constexpr std::int32_t FULL = 1000;
@@ -537,3 +539,5 @@ TEST_F(VadadDamageTest, DamageSmokeStartsBelowItsShareOfHealth) {
 }
 
 }  // namespace
+
+}  // namespace vadad_damage_test

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+namespace vadad_hints_test {
+
 namespace {
 
 class VadadHintsTest : public CoreTest {
@@ -112,3 +114,5 @@ TEST_F(VadadHintsTest, TheAutoAimAnnouncementSpeaksOnlyAfterAToggle) {
 }
 
 }  // namespace
+
+}  // namespace vadad_hints_test

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace vadad_jump_states_test {
+
 namespace {
 
 constexpr float PI_F = std::numbers::pi_v<float>;
@@ -699,3 +701,5 @@ TEST(VadadDataTimes, MillisecondsAreHeldToTheTimersRange) {
 }
 
 }  // namespace
+
+}  // namespace vadad_jump_states_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vadad_machine_sounds_test {
+
 namespace {
 
 class VadadMachineSoundsTest : public ::testing::Test {
@@ -103,3 +105,5 @@ TEST_F(VadadMachineSoundsTest, TheSmallRumbleAnswersKnocksAndTheLargeOneCrashes)
 }
 
 }  // namespace
+
+}  // namespace vadad_machine_sounds_test

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace vadad_motion_actuator_test {
+
 namespace {
 
 constexpr std::uint32_t BOOST = 0x1, BRAKE = 0x2, TURN_L = 0x4, TURN_R = 0x8, AIM_U = 0x10, AIM_D = 0x20;
@@ -454,3 +456,5 @@ TEST_F(VadadMotionActuatorTest, TheUpdateAsksForTheAnimationsOfItsState) {
 }
 
 }  // namespace
+
+}  // namespace vadad_motion_actuator_test

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+namespace vadad_motion_oracle_test {
+
 namespace {
 
 #if defined(QUARNEL_PYTHON3) && defined(QUARNEL_VADAD_MOTION_ORACLE)
@@ -107,3 +109,5 @@ TEST_F(VadadMotionTest, FormulasMatchTheNumpyModelOnRandomInputs) {
 #endif
 
 }  // namespace
+
+}  // namespace vadad_motion_oracle_test

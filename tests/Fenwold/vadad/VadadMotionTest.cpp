@@ -19,6 +19,8 @@
 #include <string>
 #include <numbers>
 
+namespace vadad_motion_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -506,3 +508,5 @@ TEST_F(VadadMotionTest, ApproachSpeedRisesByTheInertiaAndFallsByTheDeceleration)
 }
 
 }  // namespace
+
+}  // namespace vadad_motion_test

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace vadad_plane_states_test {
+
 namespace {
 
 constexpr float PI = std::numbers::pi_v<float>;
@@ -720,3 +722,5 @@ TEST_F(VadadPlaneStatesTest, TraceShowsStatesAndMoveModesInOrder) {
 }
 
 }  // namespace
+
+}  // namespace vadad_plane_states_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace vadad_platform_test {
+
 namespace {
 
 constexpr std::uint32_t PLATFORM_MANAGER = 0x0F000000;
@@ -125,3 +127,5 @@ TEST_F(VadadPlatformTest, TurnedWalkerIsCarriedAlongItsOwnHeading) {
 }
 
 }  // namespace
+
+}  // namespace vadad_platform_test

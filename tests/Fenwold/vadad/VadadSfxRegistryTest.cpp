@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace vadad_sfx_registry_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -153,3 +155,5 @@ TEST_F(VadadSfxRegistryTest, MissingBlocksAreReportedWithTheFileAndTheRestRegist
 }
 
 }  // namespace
+
+}  // namespace vadad_sfx_registry_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace vadad_states_test {
+
 namespace {
 
 // What runs when no walker state accepts (the plane's flying state in the game); it gives
@@ -400,3 +402,5 @@ INSTANTIATE_TEST_SUITE_P(FromEveryState, VadadDeathTest,
                          [](const ::testing::TestParamInfo<DeathCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
+
+}  // namespace vadad_states_test

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace vadad_torso_actuator_test {
+
 namespace {
 
 class VadadTorsoActuatorTest : public VadadMotionTest {
@@ -76,3 +78,5 @@ TEST_F(VadadTorsoActuatorTest, NothingHitLeavesTheAimPointTheFullRayAhead) {
 }
 
 }  // namespace
+
+}  // namespace vadad_torso_actuator_test

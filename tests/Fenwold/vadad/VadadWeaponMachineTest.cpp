@@ -6,6 +6,8 @@
 #include "Fenwold/vadad/weapons/VadadTorsoActuator.h"
 #include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 
+namespace vadad_weapon_machine_test {
+
 TEST_F(VadadMotionTest, TheWeaponSetSeesTheBrainsMachineAndHearsItsSwitchEvent) {
   CVadadMotionActuator actuator;
   CVadadTorsoActuator torso(&brain);
@@ -46,3 +48,5 @@ TEST_F(VadadMotionTest, TheWeaponSetSeesTheBrainsMachineAndHearsItsSwitchEvent) 
   EXPECT_EQ(weapons.reselectRequest, 1);
   brain.d_pWeaponSet = nullptr;
 }
+
+}  // namespace vadad_weapon_machine_test

@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+namespace first_mission_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -323,3 +325,5 @@ TEST_P(FirstMissionFireTest, HoldingPrimaryFireAtTheMastDestroysItAndWinsTheMiss
 INSTANTIATE_TEST_SUITE_P(EverySpawnPoint, FirstMissionFireTest, testing::ValuesIn(SPAWN_POINTS));
 
 }  // namespace
+
+}  // namespace first_mission_test

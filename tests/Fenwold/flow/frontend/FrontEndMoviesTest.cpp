@@ -79,6 +79,8 @@ class FrontEndMoviesTest : public MatCoreTest {
 // The volume the movie is given, recorded (this test program's own definition).
 void CVideoTexture::SetVolume(std::int32_t volume) { g_volumes.push_back(volume); }
 
+namespace front_end_movies_test {
+
 namespace {
 
 TEST_F(FrontEndMoviesTest, TheLengthLessTheLeadIsFfprobesLength) {
@@ -142,3 +144,5 @@ TEST_F(FrontEndMoviesTest, WithoutAMovieNothingPlaysAndASecondStartReplacesTheFi
 }
 
 }  // namespace
+
+}  // namespace front_end_movies_test

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace ingame_front_end_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -430,3 +432,5 @@ TEST_F(IngameFrontEndTest, TheKeyChooserStepsInsideTheMenusLoop) {
   EXPECT_EQ(link->ChooseKeyState, 0);
   EXPECT_TRUE(dir.exists("data/KeyAssignments.txt"));
 }
+
+}  // namespace ingame_front_end_test

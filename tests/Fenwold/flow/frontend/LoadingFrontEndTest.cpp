@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace loading_front_end_test {
+
 using namespace fe_test;
 using testing_support::AssertCapture;
 
@@ -176,3 +178,5 @@ TEST_F(LoadingFrontEndTest, TheModelRestsUntilTheLevelIsInThenTurnsFromZero) {
 }
 
 }  // namespace
+
+}  // namespace loading_front_end_test

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace machine_pose_trace_test {
+
 namespace {
 
 class MachinePoseTraceTest : public SampleLevelTest {
@@ -69,3 +71,5 @@ TEST_F(MachinePoseTraceTest, TracedStepsGiveWhereTheMachineStandsAndHeads) {
 }
 
 }  // namespace
+
+}  // namespace machine_pose_trace_test

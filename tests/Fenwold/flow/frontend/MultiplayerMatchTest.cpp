@@ -23,6 +23,8 @@
 
 #include <string>
 
+namespace multiplayer_match_test {
+
 namespace {
 
 class MultiplayerMatchTest : public LevelLoadTest {
@@ -130,3 +132,5 @@ TEST_F(MultiplayerMatchTest, ThreePlayersPlayToTheKillLimitAndTheResultsShowThei
 }
 
 }  // namespace
+
+}  // namespace multiplayer_match_test

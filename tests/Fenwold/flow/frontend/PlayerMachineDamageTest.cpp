@@ -20,6 +20,8 @@
 
 #include <cmath>
 
+namespace player_machine_damage_test {
+
 namespace {
 
 constexpr std::uint32_t WALKER_SLOT = 26;
@@ -131,3 +133,5 @@ TEST_F(PlayerMachineDamageTest, TheBladeTakesItsWeaponFilesDamageFromAnotherMach
 }
 
 }  // namespace
+
+}  // namespace player_machine_damage_test

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace player_machine_travel_test {
+
 namespace {
 
 class PlayerMachineTravelTest : public SampleLevelTest {
@@ -63,3 +65,5 @@ TEST_F(PlayerMachineTravelTest, DirectionAndSpeedAreTheTravelNotTheFacing) {
 }
 
 }  // namespace
+
+}  // namespace player_machine_travel_test

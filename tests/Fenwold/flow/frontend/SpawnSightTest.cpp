@@ -21,6 +21,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace spawn_sight_test {
+
 namespace {
 
 // The lancer, the machine's primary weapon, locks on out to this range.
@@ -111,3 +113,5 @@ TEST_F(SpawnSightTest, AWayLeadsFromTheValleyFloorUpToTheStartPlain) {
 }
 
 }  // namespace
+
+}  // namespace spawn_sight_test

@@ -15,7 +15,7 @@
 
 #include <type_traits>
 
-namespace element_test {
+namespace element_test::hud_lock_cursor_test {
 namespace {
 
 // A landscape that lets the object manager run its step: flat ground at 0, nothing near anything.
@@ -140,4 +140,4 @@ TEST_F(HudLockCursorTest, TheLockCursorLeavesTheHudWhenTheShotEndsOnASurvivingTa
 }
 
 }  // namespace
-}  // namespace element_test
+}  // namespace element_test::hud_lock_cursor_test

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace hud_machine_link_test {
+
 using overlay_recorder::Call;
 
 namespace {
@@ -274,3 +276,5 @@ TEST_F(HudMachineLinkTest, AHostileShotCloseToTheMachineRaisesTheBrainsWarningTh
 }
 
 }  // namespace
+
+}  // namespace hud_machine_link_test

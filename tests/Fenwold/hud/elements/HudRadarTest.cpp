@@ -9,6 +9,8 @@
 #include <memory>
 #include <sstream>
 
+namespace hud_radar_test {
+
 using namespace hud_elements_test;
 using overlay_recorder::Call;
 
@@ -226,3 +228,5 @@ TEST_F(HudRadarTest, TheGridSlidesWithTheMachineUnlessThereIsNoCloseRange) {
   radar.render(20);  // no division by a zero range
   EXPECT_EQ(radar.gridTextureMatrix(2, 0), 0.0f);
 }
+
+}  // namespace hud_radar_test

@@ -9,6 +9,8 @@
 #include "Fenwold/hud/HudTargetCursors.h"
 #include "support/AssertCapture.h"
 
+namespace hud_target_cursors_test {
+
 using namespace hud_elements_test;
 using overlay_recorder::Call;
 
@@ -251,3 +253,5 @@ TEST_F(HudTargetCursorsTest, NothingShowsWhileDeadInhibitedOrAimingBehind) {
     HudClearInhibit();
   }
 }
+
+}  // namespace hud_target_cursors_test

@@ -11,6 +11,8 @@
 
 #include <new>
 
+namespace hud_weapon_panes_test {
+
 using namespace hud_elements_test;
 using overlay_recorder::Call;
 
@@ -192,3 +194,5 @@ TEST_F(HudWeaponPanesTest, TheReadoutStaysWhenTheBannerHasGoneAndAnEmptyListShow
   for (std::int32_t sprite : {18, 14, 15, 16}) EXPECT_TRUE(sprites(calls, sprite, cursorPage()).empty()) << sprite;
   EXPECT_EQ(sprites(calls, 12, cursorPage()).size(), 1u);
 }
+
+}  // namespace hud_weapon_panes_test

@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace animal_vadad_test {
+
 using namespace vadad_weapons_test;
 
 class AnimalVadadTest : public VadadWeaponsTest {
@@ -154,3 +156,5 @@ TEST_F(AnimalVadadTest, InvulnerabilityKeepsDamageOffButTheShieldStillFeedsHealt
   EXPECT_EQ(v->d_health, fed + 2 - 200);  // the full shield takes the first 100
   EXPECT_EQ(v->d_shield.getEnergy(), 0.0f);
 }
+
+}  // namespace animal_vadad_test

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <random>
 
+namespace auto_aim_tracker_test {
+
 namespace {
 
 using element_test::Body;
@@ -279,3 +281,5 @@ TEST_F(AutoAimTrackerTest, AtRestWithoutTargetTheStepAnswersFalse) {
 }
 
 }  // namespace
+
+}  // namespace auto_aim_tracker_test

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+namespace energy_shield_test {
+
 using namespace vadad_weapons_test;
 using testing_support::AssertCapture;
 
@@ -193,3 +195,5 @@ TEST_F(EnergyShieldTest, OutOfReachPlaneModeOrAMissingOwnerChangeNothing) {
   vadad->brain()->setMoveMode(0);
   EXPECT_TRUE(shield.updateArmourEnergy(100, handleOf(vadad), Vector3(), false));
 }
+
+}  // namespace energy_shield_test

@@ -6,6 +6,8 @@
 #include "Fenwold/vadad/weapons/GriskMeter.h"
 #include "support/AssertCapture.h"
 
+namespace grisk_meter_test {
+
 using namespace vadad_weapons_test;
 using testing_support::AssertCapture;
 
@@ -104,3 +106,5 @@ TEST_F(GriskMeterTest, WeaponsFireOnlyInTheFiringState) {
   meter.release();
   EXPECT_EQ(meter.weapons.count, 0);
 }
+
+}  // namespace grisk_meter_test

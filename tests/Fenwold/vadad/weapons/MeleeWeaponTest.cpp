@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace melee_weapon_test {
+
 using namespace vadad_weapons_test;
 
 namespace {
@@ -207,3 +209,5 @@ TEST_F(MeleeWeaponTest, TheOwnerIsNeverHitOthersTouchingTheCylinderAre) {
   EXPECT_EQ(other->hits[0], w);
   EXPECT_TRUE(far->hits.empty());
 }
+
+}  // namespace melee_weapon_test

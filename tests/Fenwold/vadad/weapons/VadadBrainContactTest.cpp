@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vadad_brain_contact_test {
+
 using namespace vadad_weapons_test;
 
 namespace {
@@ -140,3 +142,5 @@ TEST_F(VadadBrainContactTest, TheHealthBarFollowsBothWeaponsOfTheTwinPairOnlyWhi
 }
 
 }  // namespace
+
+}  // namespace vadad_brain_contact_test

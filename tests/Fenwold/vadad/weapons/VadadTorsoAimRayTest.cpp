@@ -9,6 +9,8 @@
 #include "support/BrainBody.h"
 #include "ai/WorldMgr.h"
 
+namespace vadad_torso_aim_ray_test {
+
 namespace {
 
 using element_test::Body;
@@ -84,3 +86,5 @@ TEST_F(VadadTorsoAimRayTest, TerrainHitIsTheAimPointWhenNoObjectIs) {
 }
 
 }  // namespace
+
+}  // namespace vadad_torso_aim_ray_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <memory>
 
+namespace vadad_weapon_list_test {
+
 using namespace vadad_weapons_test;
 using testing_support::AssertCapture;
 
@@ -231,3 +233,5 @@ TEST_F(VadadWeaponsTest, TwinAimKeepsTheAnglesWithSineAndCosineAndTheTimesInWhol
   for (const Case& c : {Case{{2.0f, 5.0f, 0.0f}, 6.0f}, Case{{0.0f, 1.0f, 0.0f}, 6.0f}, Case{{-0.1f, 0.0f, 9.0f}, 2.0f}})
     EXPECT_EQ(aim.scaleIfFacing(direction, c.v.x, c.v.y, c.v.z, 2.0f), c.expected);
 }
+
+}  // namespace vadad_weapon_list_test

@@ -39,6 +39,8 @@ void RequestMessage(const ComsRequest* r) {
 }
 void HudShowWeaponBanner(std::uint32_t machineHandle) { weaponBanners().push_back(machineHandle); }
 
+namespace vadad_weapon_set_test {
+
 namespace {
 
 std::string weaponName(const WeaponDesc* w) { return w ? w->name : "(none)"; }
@@ -545,3 +547,5 @@ TEST_F(VadadWeaponSetTest, TheDeathWeaponFitsHowTheMachineDies) {
   w->elements[0]->getTargeting()->getTargetPosition(target);
   expectNear(target, Vector3(5000.0f, 5100.0f, 750.0f));
 }
+
+}  // namespace vadad_weapon_set_test

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace vadad_weapon_set_update_test {
+
 using namespace vadad_weapons_test;
 using testing_support::AssertCapture;
 
@@ -312,3 +314,5 @@ TEST_F(VadadWeaponSetTest, WithoutItsModelTheMachineStillAnswersTheSecondaryRequ
   EXPECT_EQ(weapons->secondaryFireRequest, 0);
   EXPECT_EQ(fake.sounds, std::vector<std::int32_t>{CVadadWeaponSet::SFX_REFUSED});
 }
+
+}  // namespace vadad_weapon_set_update_test

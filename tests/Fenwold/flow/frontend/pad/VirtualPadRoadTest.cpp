@@ -27,6 +27,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace virtual_pad_road_test {
+
 using namespace fe_test;
 
 namespace {
@@ -170,3 +172,5 @@ TEST_F(VirtualPadRoadTest, ThePadsButtonWalksFromTheTitleToTheLaunch) {
 }
 
 }  // namespace
+
+}  // namespace virtual_pad_road_test
