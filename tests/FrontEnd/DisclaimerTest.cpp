@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+namespace disclaimer_test {
+
 using namespace fe_test;
 
 namespace {
@@ -40,3 +42,5 @@ TEST_F(FrontEndTest, SampleWorldDisclaimerLoadsAndLeavesAfterItsWait) {
 }
 
 }  // namespace
+
+}  // namespace disclaimer_test

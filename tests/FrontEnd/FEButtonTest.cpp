@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace fe_button_test {
+
 using namespace fe_test;
 
 namespace {
@@ -185,3 +187,5 @@ TEST_F(ButtonTest, MappingListsMapTheirValues) {
 }
 
 }  // namespace
+
+}  // namespace fe_button_test

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace fe_command_queue_test {
+
 using namespace fe_test;
 
 namespace {
@@ -508,3 +510,5 @@ TEST_F(FrontEndQueueTest, ButtonListsAskTheButtonKindForTheirTarget) {
 }
 
 }  // namespace
+
+}  // namespace fe_command_queue_test

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+namespace fe_draw_headless_test {
+
 namespace {
 
 const char* const TEXT_MATERIAL =
@@ -229,3 +231,5 @@ TEST_F(FEDrawHeadlessTest, RecordsLoadFromTheirBlocks) {
 }
 
 }  // namespace
+
+}  // namespace fe_draw_headless_test

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace fe_draw_records_test {
+
 using namespace fe_test;
 
 namespace {
@@ -214,3 +216,5 @@ TEST_F(DrawRecordsTest, SixteenBitTextDrawsUnknownCodesWithTheNullGlyph) {
 }
 
 }  // namespace
+
+}  // namespace fe_draw_records_test

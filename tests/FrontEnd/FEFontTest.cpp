@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+namespace fe_font_test {
+
 using namespace fe_test;
 
 namespace {
@@ -162,3 +164,5 @@ TEST_F(FrontEndTest, LinesMeasureTheirGlyphsAndInnerSpaces) {
 }
 
 }  // namespace
+
+}  // namespace fe_font_test

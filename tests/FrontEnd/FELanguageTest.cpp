@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace fe_language_test {
+
 using namespace fe_test;
 
 namespace {
@@ -171,3 +173,5 @@ TEST_F(FrontEndTest, TheTableAndLinesHaveTheirLimits) {
 }
 
 }  // namespace
+
+}  // namespace fe_language_test

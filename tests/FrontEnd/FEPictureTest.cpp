@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace fe_picture_test {
+
 namespace {
 
 class FEPictureTest : public MatCoreTest {
@@ -72,3 +74,5 @@ TEST_F(FEPictureTest, EveryKindDrawsAsTheReferencePaintsIt) {
 }
 
 }  // namespace
+
+}  // namespace fe_picture_test

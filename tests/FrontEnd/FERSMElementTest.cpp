@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 
+namespace fersm_element_test {
+
 using namespace fe_test;
 
 namespace {
@@ -250,3 +252,5 @@ TEST_F(RSMElementTest, StatesWhoseModelOrViewportFailedDrawNothing) {
   }
   EXPECT_EQ(g_seen.calls, 0);
 }
+
+}  // namespace fersm_element_test

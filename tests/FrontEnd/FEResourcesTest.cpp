@@ -3,6 +3,8 @@
 #include "FrontEndFixture.h"
 #include "utility/blockFile.h"
 
+namespace fe_resources_test {
+
 using namespace fe_test;
 
 namespace {
@@ -142,3 +144,5 @@ TEST_F(FrontEndTest, SharedModelsAndAnimationsLoadOncePerName) {
 }
 
 }  // namespace
+
+}  // namespace fe_resources_test

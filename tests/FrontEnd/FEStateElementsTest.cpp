@@ -6,6 +6,8 @@
 
 #include "D3DCore8/StateBlocks.h"
 
+namespace fe_state_elements_test {
+
 using namespace fe_test;
 
 namespace {
@@ -361,3 +363,5 @@ TEST_F(StateElementTest, AStateCountAbove256IsRefusedLikeAMissingOne) {
     }
   }
 }
+
+}  // namespace fe_state_elements_test

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace fe_text_element_test {
+
 using namespace fe_test;
 
 namespace {
@@ -228,3 +230,5 @@ TEST_F(TextElementTest, SettingsRoundTripThroughTheFileAndRefuseWhatTheElementsL
   EXPECT_TRUE(reported("Failed to find block <video> in fe load config file"));
   EXPECT_EQ(choice->GetState(), 2);
 }
+
+}  // namespace fe_text_element_test

@@ -6,6 +6,8 @@
 
 #include <random>
 
+namespace fe_word_wrap_test {
+
 using namespace fe_test;
 
 namespace {
@@ -129,3 +131,5 @@ TEST_F(WrapTest, MatchesAModelOfTheRulesOnRandomTexts) {
 #endif
 
 }  // namespace
+
+}  // namespace fe_word_wrap_test

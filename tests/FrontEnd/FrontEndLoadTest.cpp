@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace front_end_load_test {
+
 using namespace fe_test;
 
 namespace {
@@ -304,3 +306,5 @@ TEST_F(FrontEndTest, WideScreenChangesReachTheElementsThatAskAndTheDrawCallbackI
 }
 
 }  // namespace
+
+}  // namespace front_end_load_test

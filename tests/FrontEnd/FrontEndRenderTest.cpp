@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+namespace front_end_render_test {
+
 namespace {
 
 using fe_test::registerRecordingKinds;
@@ -104,3 +106,5 @@ TEST_F(FrontEndRenderTest, OneLightForTwoCreates) {
 }
 
 }  // namespace
+
+}  // namespace front_end_render_test

@@ -13,6 +13,8 @@
 
 #include <filesystem>
 
+namespace sample_world_front_end_test {
+
 using namespace fe_test;
 
 namespace {
@@ -101,3 +103,5 @@ TEST_F(SampleWorldFrontEndTest, TheTitleScreenTurnsItsVadadAndKeepsItsOptions) {
 }
 
 }  // namespace
+
+}  // namespace sample_world_front_end_test
