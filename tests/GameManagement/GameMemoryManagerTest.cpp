@@ -22,6 +22,8 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+namespace game_memory_manager_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -334,3 +336,5 @@ TEST_F(GameMemoryManagerTest, UnusedSlotsOfAPoisonedPoolAreCaughtUntilHandedOut)
   EXPECT_EQ(takeAll(pool).size(), 4u);
 }
 #endif
+
+}  // namespace game_memory_manager_test

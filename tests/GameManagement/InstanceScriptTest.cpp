@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace instance_script_test {
+
 using namespace object_manager_test;
 using testing_support::AssertCapture;
 
@@ -109,3 +111,5 @@ TEST_F(InstanceScriptTest, ABlockThatDoesNotParseIsReportedAndTheRestIsCreated) 
   EXPECT_NE(named("found"), nullptr);
   EXPECT_EQ(sample->getNumLive(), 1u);
 }
+
+}  // namespace instance_script_test

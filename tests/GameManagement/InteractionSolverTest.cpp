@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace interaction_solver_test {
+
 using namespace object_manager_test;
 
 namespace {
@@ -267,3 +269,5 @@ TEST_F(SolverTest, AnObjectLockedToItsPathLocksTheComponentTreeOfThePathParent) 
   }
   a.d_pPathFollower = nullptr;
 }
+
+}  // namespace interaction_solver_test

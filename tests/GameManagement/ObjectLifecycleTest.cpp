@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+namespace object_lifecycle_test {
+
 using namespace object_manager_test;
 using testing_support::AssertCapture;
 
@@ -569,3 +571,5 @@ TEST_F(ObjectManagerTest, ReleaseAllObjectsLeavesNoListPointingAtReleasedObjects
   manager->update();  // nothing left to destroy
   manager->renderKeyedObjects();
 }
+
+}  // namespace object_lifecycle_test

@@ -13,6 +13,8 @@
 #include <random>
 #include <set>
 
+namespace object_manager_step_test {
+
 using namespace object_manager_test;
 using tree_objects_test::SphereObject;
 
@@ -286,3 +288,5 @@ TEST_F(ObjectStepTest, KeyedRenderingUsesChunksOf28AndSkipsTheNoKeyValue) {
 }
 
 }  // namespace
+
+}  // namespace object_manager_step_test

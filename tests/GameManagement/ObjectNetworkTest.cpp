@@ -4,6 +4,8 @@
 #include "ai/Senses.h"
 #include "utility/FatalStop.h"
 
+namespace object_network_test {
+
 using namespace object_manager_test;
 using testing_support::AssertCapture;
 
@@ -201,3 +203,5 @@ TEST_F(NetworkTest, NearQueriesGoToTheTreeOnlyForFiledObjects) {
   EXPECT_EQ(tree.nearQueries[0].senses, &senses);
   getProjData()->setTree(nullptr);
 }
+
+}  // namespace object_network_test

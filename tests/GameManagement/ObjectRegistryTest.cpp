@@ -5,6 +5,8 @@
 #include "ObjectManagerFixture.h"
 #include "utility/intersection.h"
 
+namespace object_registry_test {
+
 using namespace object_manager_test;
 using testing_support::AssertCapture;
 
@@ -136,3 +138,5 @@ TEST(ObjectRegistry, MakingTheManagerInstallsTheCrushRule) {
   EXPECT_EQ(player.d_health, 0);
   delete objectManager;
 }
+
+}  // namespace object_registry_test

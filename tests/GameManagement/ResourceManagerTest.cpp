@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace resource_manager_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -207,3 +209,5 @@ TEST_F(ResourceManagerTest, BaseDefaultsDoNothing) {
   EXPECT_STREQ(record.name, "TestThing");
   manager->deleteSelf();
 }
+
+}  // namespace resource_manager_test

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace saved_state_test {
+
 using namespace object_manager_test;
 
 namespace {
@@ -267,3 +269,5 @@ TEST_F(SavedStateTest, AFailedWriteOrCompressionKeepsThePreviousFile) {
 }
 
 }  // namespace
+
+}  // namespace saved_state_test
