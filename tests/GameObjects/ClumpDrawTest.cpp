@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace clump_draw_test {
+
 namespace {
 
 class ClumpDrawTest : public ClumpTest {
@@ -208,3 +210,5 @@ TEST_F(ClumpDrawTest, ThePhaseGrowsBySpeedFactorPlusAThousandthPerMillisecond) {
 }
 
 }  // namespace
+
+}  // namespace clump_draw_test

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+namespace clump_file_test {
+
 namespace {
 
 struct ExpectedType {
@@ -230,3 +232,5 @@ TEST_F(ClumpTest, TruncatedFilesFailAndLeaveNothing) {
 }
 
 }  // namespace
+
+}  // namespace clump_file_test

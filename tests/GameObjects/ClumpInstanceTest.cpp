@@ -9,6 +9,8 @@
 #include "MatCore8/HWDynamicSubMesh.h"
 #include "ai/WorldMgr.h"
 
+namespace clump_instance_test {
+
 namespace {
 
 TEST_F(ClumpTest, TheTiltTurnsUpOntoTheGroundNormal) {
@@ -211,3 +213,5 @@ TEST_F(ClumpTest, AnObjectBeyondEveryMapIsUnshadowed) {
 }
 
 }  // namespace
+
+}  // namespace clump_instance_test

@@ -19,6 +19,8 @@
 #include <memory>
 #include <random>
 
+namespace collision_bullet_reference_test {
+
 using hull_reference::PlaneSet;
 using hull_reference::ReferenceHull;
 
@@ -453,3 +455,5 @@ TEST_F(CollisionBulletTest, SweptTimesAgreeWithBulletsConvexSweep) {
                 tallies[k].name, timed[k], timesAgreeing[k], 2 * BAND, worstAcross[k], worstLead[k]);
   }
 }
+
+}  // namespace collision_bullet_reference_test

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+namespace collision_convex_hull_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -199,3 +201,5 @@ TEST_F(CollisionTest, HullPlanesAreOwnedOrShared) {
   EXPECT_EQ(owned->numPlanes, 3u);
   EXPECT_TRUE(manager->releaseResource(owned->getResourceHandle()));  // ASan sees the arrays freed once
 }
+
+}  // namespace collision_convex_hull_test

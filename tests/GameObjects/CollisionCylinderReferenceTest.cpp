@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <random>
 
+namespace collision_cylinder_reference_test {
+
 namespace {
 constexpr double BAND = 0.01;
 
@@ -183,3 +185,5 @@ TEST_F(CollisionTest, SweptSphereCylinderStartsFromTheOverlapFCLSees) {
   EXPECT_GT(overlapping, 200);
   std::printf("swept sphere-cylinder: %d sweeps start overlapping, %d hits\n", overlapping, hits);
 }
+
+}  // namespace collision_cylinder_reference_test

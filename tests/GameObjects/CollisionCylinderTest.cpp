@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace collision_cylinder_test {
+
 namespace {
 void expectNear(const Vector3& v, const Vector3& want, float tolerance = 1e-4f) {
   EXPECT_NEAR(v.x, want.x, tolerance);
@@ -269,3 +271,5 @@ TEST_F(CollisionTest, SphereCylinderContactsAreUnitAndComeFromTheCylindersFrame)
     }
   }
 }
+
+}  // namespace collision_cylinder_test

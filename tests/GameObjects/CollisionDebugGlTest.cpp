@@ -8,6 +8,8 @@
 #include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 
+namespace collision_debug_gl_test {
+
 using testing_support::GlDeviceTest;
 using testing_support::near;
 using testing_support::Rgba;
@@ -116,3 +118,5 @@ TEST_F(CollisionDebugGlTest, ACylindersAxesAreRedGreenAndBlueAlongItsRows) {
   EXPECT_TRUE(near(probe(61, 31), black));
   EXPECT_TRUE(near(probe(32, 2), black));
 }
+
+}  // namespace collision_debug_gl_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+namespace collision_debug_mesh_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -173,3 +175,5 @@ TEST(CollisionDebugMesh, MoreVerticesThanSixteenBitIndicesReachAreRefused) {
   EXPECT_EQ(asserts.count(), 1u);
   D3DCore.DeleteDisplayList(list);
 }
+
+}  // namespace collision_debug_mesh_test

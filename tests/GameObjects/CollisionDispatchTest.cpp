@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+namespace collision_dispatch_test {
+
 namespace {
 
 struct TCall {
@@ -209,3 +211,5 @@ TEST_F(CollisionTest, EachClassAnswersThePairsOfTheTables) {
     }
   }
 }
+
+}  // namespace collision_dispatch_test

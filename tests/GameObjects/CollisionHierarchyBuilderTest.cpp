@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace collision_hierarchy_builder_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -373,3 +375,5 @@ TEST_F(CollisionBuilderTest, AnimationFramesFollowTheInstanceOncePerStepAsScipyC
   GTEST_SKIP() << "no Python with scipy for the reference";
 #endif
 }
+
+}  // namespace collision_hierarchy_builder_test

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <vector>
 
+namespace collision_hierarchy_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -544,3 +546,5 @@ TEST_F(CollisionHierarchyTest, RandomForestsMatchABruteForceOverTheEnabledLeaves
   GTEST_SKIP() << "no Python with numpy for the brute force";
 #endif
 }
+
+}  // namespace collision_hierarchy_test

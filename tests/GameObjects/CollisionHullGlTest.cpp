@@ -19,6 +19,8 @@
 #include <sstream>
 #include <vector>
 
+namespace collision_hull_gl_test {
+
 namespace {
 std::string gameData(const std::string& relative) {
   std::ifstream in(std::string(QUARNEL_GAME_DATA) + "/" + relative, std::ios::binary);
@@ -165,3 +167,5 @@ TEST_F(CollisionHullGlTest, ATurnedHullIsDrawnTurnedAboutItsWorldCentre) {
   drawAndRead();
   EXPECT_TRUE(covered(2, 0)) << "4999 ahead is still drawn";
 }
+
+}  // namespace collision_hull_gl_test

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <random>
 
+namespace collision_hull_reference_test {
+
 using hull_reference::PlaneSet;
 using hull_reference::ReferenceHull;
 
@@ -244,3 +246,5 @@ TEST_F(CollisionTest, SpheresAndCylindersMeetRandomHullsWhereFCLSays) {
     std::printf("%s: %d poses compared, %d touching, %d extra contacts\n", names[m], compared[m], hits[m], extra[m]);
   }
 }
+
+}  // namespace collision_hull_reference_test

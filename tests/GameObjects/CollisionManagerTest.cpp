@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace collision_manager_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -234,3 +236,5 @@ TEST_F(CollisionTest, TheRewrittenFileHoldsTheLevelsNeedsPlusAMargin) {
   EXPECT_EQ(CCollisionObjectResourceManager::maxCollisionObjects(), 602u);
   EXPECT_EQ(CCollisionObjectResourceManager::maxCollisionHierarchies(), 705u);
 }
+
+}  // namespace collision_manager_test

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace collision_ray_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -123,3 +125,5 @@ TEST_F(CollisionTest, HierarchiesReportTheEnabledLeavesARayTouches) {
   for (CCollisionObject* shape : shapes) EXPECT_TRUE(manager->releaseResource(shape->getResourceHandle()));
   EXPECT_EQ(manager->getNumCollisionSpheres(), 1u);
 }
+
+}  // namespace collision_ray_test

@@ -14,6 +14,8 @@
 #include <random>
 #include <sstream>
 
+namespace collision_reference_test {
+
 namespace {
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
@@ -293,3 +295,5 @@ TEST_F(CollisionTest, FilingQueriesAgreeWithSampledExtents) {
   EXPECT_GT(overlaps, 100);
 #endif
 }
+
+}  // namespace collision_reference_test

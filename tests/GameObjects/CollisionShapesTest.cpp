@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace collision_shapes_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -238,3 +240,5 @@ TEST_F(CollisionTest, ValidateReportsNonFiniteValuesAndChangesNothing) {
   ray->validate();
   EXPECT_TRUE(asserts.sawExpression("isValidFloat(position->x) && isValidFloat(position->y) && isValidFloat(position->z)"));
 }
+
+}  // namespace collision_shapes_test

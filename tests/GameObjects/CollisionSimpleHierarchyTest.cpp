@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace collision_simple_hierarchy_test {
+
 class SimpleHierarchyTest : public CollisionTest {
  protected:
   // A simple hierarchy from the manager with this root and these children (taken over).
@@ -204,3 +206,5 @@ TEST_F(SimpleHierarchyTest, SetTransformAttachesOnlyShapesNotAttachedYet) {
   EXPECT_EQ(h->position, moved);
   EXPECT_EQ(root->position, owner);  // already attached: left where it hangs
 }
+
+}  // namespace collision_simple_hierarchy_test

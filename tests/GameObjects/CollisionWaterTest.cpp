@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+namespace collision_water_test {
+
 namespace {
 
 // Exact equality of two vectors, printed when they differ.
@@ -264,3 +266,5 @@ TEST_F(CollisionWaterTest, RandomRaysAgreeWithTheUnionOfTheWetSquares) {
 }
 
 }  // namespace
+
+}  // namespace collision_water_test

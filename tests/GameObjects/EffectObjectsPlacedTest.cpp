@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace effect_objects_placed_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -287,3 +289,5 @@ TEST_F(PlacedEffectTest, CodeAndNetworkCannotCreateItAndItTouchesNothing) {
 }
 
 }  // namespace
+
+}  // namespace effect_objects_placed_test

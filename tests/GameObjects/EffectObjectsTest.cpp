@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace effect_objects_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -373,3 +375,5 @@ TEST_F(EffectObjectsTest, TheLevelsManagersInLoadLevelOrder) {
   EXPECT_EQ(effects->getNumLive(), 1u);  // the spark goes with its manager
   EXPECT_EQ(blocks->getNumLoaded(), 1u);
 }
+
+}  // namespace effect_objects_test

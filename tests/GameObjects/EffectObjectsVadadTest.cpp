@@ -5,6 +5,8 @@
 #include "Fenwold/vadad/VadadParticles.h"
 #include "utility/blockFile.h"
 
+namespace effect_objects_vadad_test {
+
 using testing_support::AssertCapture;
 
 TEST_F(EffectObjectsTest, VadadParticlesStartEachSlotOnceAndStopLetsThemPlayOut) {
@@ -80,3 +82,5 @@ TEST_F(EffectObjectsTest, VadadParticlesRefuseIdsBeyondTheirRecordsAndReportUnkn
   EXPECT_EQ(fromBlock.definitions[0].kind, CVadadParticles::KIND_TRAIL);
   EXPECT_EQ(fromBlock.definitions[9].typeId, -1);
 }
+
+}  // namespace effect_objects_vadad_test

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 
+namespace file_resource_managers_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -198,3 +200,5 @@ TEST_F(FileResourceManagersTest, ModelHandlesAndDefinitionsOutsideTheTablesAreRe
 }
 
 }  // namespace
+
+}  // namespace file_resource_managers_test

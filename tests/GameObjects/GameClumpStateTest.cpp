@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace game_clump_state_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -237,3 +239,5 @@ TEST_F(GameClumpState, ALevelLeftBurningDoesNotTakeFiresFromTheNext) {
 }
 
 }  // namespace
+
+}  // namespace game_clump_state_test

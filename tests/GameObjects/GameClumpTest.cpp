@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace game_clump_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -576,3 +578,5 @@ TEST_F(GameClumpLoad, MissingNamesAndFilesLoadNothing) {
 }
 
 }  // namespace
+
+}  // namespace game_clump_test

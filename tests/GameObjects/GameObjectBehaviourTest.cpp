@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace game_object_behaviour_test {
+
 using namespace game_object_test;
 using testing_support::AssertCapture;
 
@@ -333,3 +335,5 @@ TEST_F(GameObjectBehaviour, SetPathFollowerReportsANullRecord) {
   EXPECT_EQ(object->getPathFollower(), nullptr);
   delete object;
 }
+
+}  // namespace game_object_behaviour_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace game_object_parameters_test {
+
 using namespace game_object_test;
 using testing_support::AssertCapture;
 
@@ -274,3 +276,5 @@ TEST_F(GameObjectParameters, InputHandlersCallTheirOperation) {
   EXPECT_TRUE(capture.sawExpression("pThis"));
   delete object;
 }
+
+}  // namespace game_object_parameters_test

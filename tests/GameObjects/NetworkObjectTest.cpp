@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace network_object_test {
+
 using namespace game_object_test;
 using testing_support::AssertCapture;
 
@@ -150,3 +152,5 @@ TEST_F(NetworkObjectDeathTest, AMessageOfAnotherTypeStopsWithAFailureCode) {
   EXPECT_NE(scratch.readFile("quarnel.log").find("message of type 9"), std::string::npos);
   delete object;
 }
+
+}  // namespace network_object_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace physics_objects_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -207,3 +209,5 @@ TEST_F(PhysicsObjectsTest, The201stIsRefusedAndBadHandlesToo) {
 }
 
 }  // namespace
+
+}  // namespace physics_objects_test

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <sstream>
 
-namespace pickup_wreck {
+namespace pickup_wreck::pickup_test {
 namespace {
 
 class PickupTest : public Level {
@@ -351,4 +351,4 @@ TEST_F(PickupTest, PickupPointsDealTheTypesInTurn) {
 }
 
 }  // namespace
-}  // namespace pickup_wreck
+}  // namespace pickup_wreck::pickup_test

@@ -14,6 +14,8 @@
 #include <new>
 #include <vector>
 
+namespace sample_object_factory_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -142,3 +144,5 @@ TEST_F(SampleObjectFactoryTest, ATypeWhoseClassIsNotBuiltSaysSo) {
 }
 
 }  // namespace
+
+}  // namespace sample_object_factory_test

@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+namespace sample_objects_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -654,3 +656,5 @@ TEST_F(SampleObjectsTest, OnlyCollisionTestsDamageItAndItGoesWhenSpent) {
 }
 
 }  // namespace
+
+}  // namespace sample_objects_test

@@ -16,6 +16,8 @@
 
 #include <string>
 
+namespace script_object_manager_test {
+
 namespace {
 
 using script_level::Level;
@@ -268,3 +270,5 @@ TEST(ScriptTypeFilter, ACommonDeathOutputIsNotDeliveredTwice) {
 }
 
 }  // namespace
+
+}  // namespace script_object_manager_test

@@ -19,6 +19,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace script_sample_world_test {
+
 namespace {
 
 // The level runs from the game folder, where the bell's sample is.
@@ -99,3 +101,5 @@ TEST_F(SampleLevelScript, TheLastEnemyGoingAlsoStopsTheBell) {
 }
 
 }  // namespace
+
+}  // namespace script_sample_world_test

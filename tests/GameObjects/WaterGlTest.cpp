@@ -19,6 +19,8 @@
 #include <sstream>
 #include <vector>
 
+namespace water_gl_test {
+
 namespace {
 std::string gameData(const std::string& relative) {
   std::ifstream in(std::string(QUARNEL_GAME_DATA) + "/" + relative, std::ios::binary);
@@ -149,3 +151,5 @@ TEST_F(WaterGlTest, TheSurfaceIsDrawnSeeThroughOverTheWetTilesOnly) {
     EXPECT_EQ(blue(at(x, y)), 255) << x << " " << y;
   }
 }
+
+}  // namespace water_gl_test

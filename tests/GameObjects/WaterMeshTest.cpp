@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace water_mesh_test {
+
 namespace {
 
 // Exact equality of two vectors, printed when they differ.
@@ -225,3 +227,5 @@ TEST(WaterMesh, TiledTexturesRepeatPerTileAndUntiledOnesSpanTheGrid) {
 }
 
 }  // namespace
+
+}  // namespace water_mesh_test

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace water_test {
+namespace water_test::water_object_test {
 namespace {
 
 ::testing::AssertionResult sameVector(const Vector3& got, const Vector3& want) {
@@ -378,9 +378,9 @@ TEST_F(WaterTest, TheObjectManagerMakesTheWaterFromItsBlockByName) {
 }
 
 }  // namespace
-}  // namespace water_test
+}  // namespace water_test::water_object_test
 
-namespace water_test {
+namespace water_test::water_object_test {
 namespace {
 
 // The sample world's pond, from the assembled game folder: its block is one of the level's
@@ -440,4 +440,4 @@ TEST_F(WaterTest, TheSampleWorldsPondLoadsAndSplashes) {
 }
 
 }  // namespace
-}  // namespace water_test
+}  // namespace water_test::water_object_test

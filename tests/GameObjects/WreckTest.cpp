@@ -16,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace pickup_wreck {
+namespace pickup_wreck::wreck_test {
 namespace {
 
 class WreckTest : public Level {};
@@ -302,4 +302,4 @@ TEST_F(WreckTest, TwoSavedWrecksReadByAnIndependentReaderLoadBackAsTheSameWrecks
 }
 
 }  // namespace
-}  // namespace pickup_wreck
+}  // namespace pickup_wreck::wreck_test
