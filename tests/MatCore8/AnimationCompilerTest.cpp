@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace animation_compiler_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -136,3 +138,5 @@ TEST_F(AnimationTest, BlocksThatCannotBeKeptAreDropped) {
   ASSERT_NE(gm->Animation[1], nullptr);
   EXPECT_EQ(gm->Animation[1]->Instructions[ANIM_SCALEV], 0);
 }
+
+}  // namespace animation_compiler_test

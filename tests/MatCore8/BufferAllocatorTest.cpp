@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace buffer_allocator_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -135,3 +137,5 @@ TEST_F(BufferAllocatorTest, DestroyReportsBlocksStillHandedOutAndANewInstanceFol
 }
 
 }  // namespace
+
+}  // namespace buffer_allocator_test

@@ -8,6 +8,8 @@
 
 #include <iterator>
 
+namespace fatal_error_test {
+
 class FatalTest : public MatCoreTest {
  protected:
   void expectFatal(const std::string& text, const std::string& message) {
@@ -119,3 +121,5 @@ TEST_F(FatalTest, OnTheFullScreenLoadingScreenAKeyTypedReplacesTheLog) {
   D3DCore.FullScreen = 0;
   setMatCoreFatalHandler(nullptr);
 }
+
+}  // namespace fatal_error_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hw_base_object_test {
+
 namespace {
 
 int g_destroyed = 0;
@@ -72,3 +74,5 @@ TEST(HWToolObject, CannotDrawSelectOrTakeStartTime) {
   EXPECT_TRUE(asserts.sawExpression("false"));
   tool->Release();
 }
+
+}  // namespace hw_base_object_test

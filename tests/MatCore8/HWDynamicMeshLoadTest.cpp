@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace hw_dynamic_mesh_load_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -225,3 +227,5 @@ TEST_F(DynamicLoadTest, FormatDifferencesAreReportedWithTheDynamicLoadersExpress
 }
 
 }  // namespace
+
+}  // namespace hw_dynamic_mesh_load_test

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+namespace hw_dynamic_mesh_object_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -344,3 +346,5 @@ TEST_F(DynamicObjectTest, PrelightWithoutNormalsIsReportedAndChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace hw_dynamic_mesh_object_test

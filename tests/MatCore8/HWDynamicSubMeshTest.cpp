@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace hw_dynamic_sub_mesh_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -343,3 +345,5 @@ TEST_F(SubMeshTest, SetCountsNeedTheLockAndStayWithinCapacity) {
 }
 
 }  // namespace
+
+}  // namespace hw_dynamic_sub_mesh_test

@@ -2,6 +2,8 @@
 // start time, drawing, polygon-sorted materials, and its end at the last release.
 #include "HWMeshFixture.h"
 
+namespace hw_mesh_draw_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -144,3 +146,5 @@ TEST_F(HWMeshDrawTest, ModelColoursReachTheDeviceMaterial) {
   EXPECT_EQ(GetSB(again)->RefCount, refs + 1);
   D3DCore.StateBlocks.Release(again);
 }
+
+}  // namespace hw_mesh_draw_test

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace hw_mesh_object_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -146,3 +148,5 @@ TEST_F(HWMeshTest, LoadersLeaveTheModelFileRightAfterTheBlock) {
     EXPECT_EQ(end, size - 4);  // the model loader reads on from here
   }
 }
+
+}  // namespace hw_mesh_object_test

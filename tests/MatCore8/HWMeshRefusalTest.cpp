@@ -2,6 +2,8 @@
 // loaders, with the model and the material named, and nothing outside the block is read.
 #include "HWMeshFixture.h"
 
+namespace hw_mesh_refusal_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -94,3 +96,5 @@ TEST_F(HWMeshTest, UnknownVersionIsRefusedBeforeReading) {
         "FileVersion == 104 || FileVersion == 105 || FileVersion == 106"));
   }
 }
+
+}  // namespace hw_mesh_refusal_test

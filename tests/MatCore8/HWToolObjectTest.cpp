@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace hw_tool_object_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -136,3 +138,5 @@ TEST(TMDList, DeleteAllFreesEveryRecordAndEmptiesTheList) {
   EXPECT_EQ(list.First, nullptr);
   EXPECT_EQ(list.Last, nullptr);
 }
+
+}  // namespace hw_tool_object_test

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+namespace hw_vertex_convert_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -132,3 +134,5 @@ TEST(HWVertexConvert, PartCopyMovesOnlyWhatBothFormatsHold) {
   for (int i = 0; i < 8; ++i) want[20 + i] = static_cast<std::uint8_t>(28 + i + 1);
   EXPECT_EQ(dest, want);
 }
+
+}  // namespace hw_vertex_convert_test

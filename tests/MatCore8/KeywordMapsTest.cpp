@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace keyword_maps_test {
+
 using testing_support::AssertCapture;
 
 class RenderDefaultsTest : public MatCoreTest {};
@@ -195,3 +197,5 @@ TEST_F(RenderDefaultsTest, ZEnableFollowsTheDepthBufferAndWBuffering) {
   D3DCore.ClearZ = 1;
   D3DCore.UseWBuffer = 1;
 }
+
+}  // namespace keyword_maps_test

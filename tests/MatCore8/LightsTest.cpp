@@ -7,6 +7,8 @@
 #include <random>
 #include <set>
 
+namespace lights_test {
+
 namespace {
 
 class LightTable : public MatCoreTest {
@@ -165,3 +167,5 @@ TEST_F(LightTable, ALossAndResetBringBackExactlyTheEnabledLightsWithTheirDescrip
 }
 
 }  // namespace
+
+}  // namespace lights_test

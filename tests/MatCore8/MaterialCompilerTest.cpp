@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace material_compiler_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -374,3 +376,5 @@ TEST_F(CompilerTest, SharedAndMissingMaterials) {
   EXPECT_TRUE(asserts.sawExpression("!Worked"));
   EXPECT_EQ(empty.gm->Passes, 0u);
 }
+
+}  // namespace material_compiler_test

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace material_system_start_test {
+
 namespace {
 
 std::string gameData(const std::string& relative) {
@@ -136,3 +138,5 @@ TEST_F(MaterialSystemStart, EndLeavesNothingBehind) {
     for (D3DCoreCallback f : kind) EXPECT_EQ(f, nullptr);
   EXPECT_EQ(asserts.count(), 0u) << asserts.failures()[0].expression;
 }
+
+}  // namespace material_system_start_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace material_system_test {
+
 namespace {
 
 constexpr std::uint32_t RS = 0;
@@ -321,3 +323,5 @@ TEST_F(MaterialSystemTest, HighlightNeedsItsMaterial) {
   EXPECT_EQ(GetSB(D3DCore.HighlightBlock), nullptr);
   D3DCore.HighlightEnabled = 0;
 }
+
+}  // namespace material_system_test

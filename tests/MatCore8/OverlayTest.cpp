@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace overlay_test {
+
 namespace {
 
 std::uint32_t gTextureWidth = 256, gTextureHeight = 128;
@@ -332,3 +334,5 @@ TEST_F(Overlay, TheShippedDebugFontLoadsAsAGlyphSheetOfSixteenByEight) {
 }
 
 }  // namespace
+
+}  // namespace overlay_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace state_usage_test {
+
 namespace {
 
 GMaterial* handMade(std::uint32_t passes, std::uint32_t stages) {
@@ -88,3 +90,5 @@ TEST_F(StateUsageTest, ReplacingAStageStateReachesEveryStageOfEveryPass) {
   EXPECT_EQ(gm->PassStates[1].First, nullptr);
   EXPECT_EQ(gm->PassStates[1].Last, nullptr);
 }
+
+}  // namespace state_usage_test
