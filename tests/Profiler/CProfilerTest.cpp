@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace c_profiler_test {
+
 using testing_support::ScratchDir;
 
 namespace {
@@ -66,3 +68,5 @@ TEST_F(CProfilerTest, DestroyReturnsEverySampleAndIsSafeTwice) {
 }
 
 }  // namespace
+
+}  // namespace c_profiler_test

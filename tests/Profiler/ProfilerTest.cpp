@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace profiler_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -68,3 +70,5 @@ TEST(Profiler, StartTwiceOrStopTwiceOnlyLogs) {
 }
 
 }  // namespace
+
+}  // namespace profiler_test
