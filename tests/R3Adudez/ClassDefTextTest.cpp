@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace class_def_text_test {
+
 namespace {
 
 std::string tokenOf(const std::string& line) {
@@ -58,3 +60,5 @@ TEST(ClassDefText, ClassNameStartStaysInsideTheLine) {
   char joined[] = "classic tank";  // the word only has to appear; the name starts six on
   EXPECT_STREQ(classNameStart(joined), "c tank");
 }
+
+}  // namespace class_def_text_test

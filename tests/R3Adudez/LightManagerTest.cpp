@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+namespace light_manager_test {
+
 namespace {
 
 class LightManagerTest : public MatCoreTest {
@@ -253,3 +255,5 @@ TEST_F(LightManagerTest, RandomLightSetsAreOrderedAsTheReferenceOrdersThem) {
 #endif
 
 }  // namespace
+
+}  // namespace light_manager_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace model_class_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -360,3 +362,5 @@ TEST_F(ModelClassTest, LifecycleMisuseIsReportedWithoutHarm) {
   EXPECT_EQ(ModelClassManager::GetNumClasses(), 1u);
   EXPECT_EQ(ModelClassManager::GetDefaultClassId(), 0u);
 }
+
+}  // namespace model_class_test

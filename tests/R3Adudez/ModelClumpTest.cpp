@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+namespace model_clump_test {
+
 namespace {
 
 class ModelClumpTest : public DynamicMeshTest {
@@ -264,3 +266,5 @@ TEST_F(ModelClumpTest, AClumpWithoutMergedMeshDrawsNothingButReportsVisibility) 
 }
 
 }  // namespace
+
+}  // namespace model_clump_test

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace model_file_test {
+
 using model_test::boxes;
 using model_test::dumpModel;
 using model_test::screenMessages;
@@ -281,3 +283,5 @@ TEST_F(ModelFileTest, TheHeaderReaderRefusesARootThatIsNoMesh) {
 }
 
 }  // namespace
+
+}  // namespace model_file_test

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+namespace model_render_test {
+
 namespace {
 
 int g_preDraws = 0, g_postDraws = 0;
@@ -268,3 +270,5 @@ TEST_F(ModelRenderTest, TheSingleElementModeDrawsOneElementAndKeepsItsVisibility
 }
 
 }  // namespace
+
+}  // namespace model_render_test

@@ -13,6 +13,8 @@
 #include <random>
 #include <sstream>
 
+namespace model_test {
+
 using model_test::dumpModel;
 using testing_support::AssertCapture;
 
@@ -493,3 +495,5 @@ TEST_F(ShaderLightTest, CloseRangeEdgeAndMissingLights) {
 }
 
 }  // namespace
+
+}  // namespace model_test

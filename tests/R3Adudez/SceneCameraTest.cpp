@@ -3,6 +3,8 @@
 
 #include <random>
 
+namespace scene_camera_test {
+
 namespace {
 Vector3 column(const Matrix4x4& m, int c) { return Vector3(m(0, c), m(1, c), m(2, c)); }
 }  // namespace
@@ -87,3 +89,5 @@ TEST_F(SceneTest, WorldToViewportUsesTheUsefulArea) {
   EXPECT_FALSE(WorldToViewport(Vector3(2000, 2, 3), &pos));
   EXPECT_FALSE(WorldToScreen(Vector3(2000, 2, 3), &screen));
 }
+
+}  // namespace scene_camera_test

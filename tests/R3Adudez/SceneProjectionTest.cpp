@@ -8,6 +8,8 @@
 #include <string>
 #include <algorithm>
 
+namespace scene_projection_test {
+
 namespace {
 
 // A random orthonormal camera frame: rows forward, left, up (right-handed, up = forward x left).
@@ -278,3 +280,5 @@ TEST_F(SceneTest, ProjectionsMatchTheNumpyReference) {
   EXPECT_EQ(pclose(pipe), 0);
 }
 #endif
+
+}  // namespace scene_projection_test

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace scene_stages_test {
+
 namespace {
 
 std::string gameData(const std::string& relative) {
@@ -124,3 +126,5 @@ TEST_F(SceneStagesTest, AFailedStageStopsBeforeWhatComesAfterIt) {
 }
 
 }  // namespace
+
+}  // namespace scene_stages_test

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace scene_viewport_test {
+
 namespace {
 
 struct ViewportCase {
@@ -125,3 +127,5 @@ TEST_F(SceneTest, ViewportAspectAssertsOddAndEmptySizes) {
   EXPECT_EQ(GetViewportAspect(0, 0, 480), 0.0f);
   EXPECT_TRUE(asserts.sawExpression("Width > 0"));
 }
+
+}  // namespace scene_viewport_test

@@ -1,6 +1,8 @@
 // Model visibility types, distance fade with the global alpha it leaves, and the small setters.
 #include "SceneFixture.h"
 
+namespace scene_visibility_test {
+
 using namespace ModelVisibility;
 
 TEST_F(SceneTest, DistanceFadeTableForTheFourTypes) {
@@ -98,3 +100,5 @@ TEST_F(SceneTest, SmallSettersStoreAndReport) {
   EXPECT_TRUE(asserts.sawExpression("minVisZ >= 0.0f"));
   EXPECT_TRUE(asserts.sawExpression("maxVisZ >= 0.0f"));
 }
+
+}  // namespace scene_visibility_test
