@@ -10,7 +10,7 @@
 #include <cstring>
 #include <random>
 
-namespace strip_test {
+namespace strip_test::mesh_indices_test {
 namespace {
 
 TEST(MeshIndices, SixteenBitOnlyWhenEveryValueFits) {
@@ -107,4 +107,4 @@ TEST(MeshIndices, RadixSortIsAStableSortOnTheKey) {
 }
 
 }  // namespace
-}  // namespace strip_test
+}  // namespace strip_test::mesh_indices_test

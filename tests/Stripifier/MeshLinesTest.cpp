@@ -9,7 +9,7 @@
 #include <set>
 #include <tuple>
 
-namespace strip_test {
+namespace strip_test::mesh_lines_test {
 namespace {
 
 struct LineVertex {
@@ -140,4 +140,4 @@ TEST_F(StripifierTest, OpenEdgeLinesHoldTheEdgesWithoutAPartnerMovedBehindTheFac
 }
 
 }  // namespace
-}  // namespace strip_test
+}  // namespace strip_test::mesh_lines_test

@@ -8,7 +8,7 @@
 
 #include <random>
 
-namespace strip_test {
+namespace strip_test::start_face_pick_test {
 namespace {
 
 TEST(StartFaceBuckets, PositionsMatchAScanOfTheFacesInOrder) {
@@ -141,4 +141,4 @@ TEST_F(StripifierTest, EdgeOrderDoesNotDependOnTheVertexCount) {
 }
 
 }  // namespace
-}  // namespace strip_test
+}  // namespace strip_test::start_face_pick_test

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-namespace strip_test {
+namespace strip_test::strip_decode_test {
 namespace {
 
 struct Fixture {
@@ -242,4 +242,4 @@ TEST_F(StripifierTest, TheSameInputGivesTheSameStrip) {
 }
 
 }  // namespace
-}  // namespace strip_test
+}  // namespace strip_test::strip_decode_test

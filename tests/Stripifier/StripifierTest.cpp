@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace strip_test {
+namespace strip_test::stripifier_test {
 namespace {
 
 TStripOptions stripOptions(std::uint32_t outputType = 0) {
@@ -382,4 +382,4 @@ TEST_F(StripifierTest, LargeMeshesReportProgressInSteps) {
 }
 
 }  // namespace
-}  // namespace strip_test
+}  // namespace strip_test::stripifier_test
