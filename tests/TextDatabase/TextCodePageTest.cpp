@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+namespace text_code_page_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -51,3 +53,5 @@ TEST(TextCodePage, TooSmallBuffersAreReportedAndCut) {
   asciiToUnicode(nullptr, wide, 4);
   EXPECT_TRUE(capture.sawMessage("Pointer to ascii string is invalid"));
 }
+
+}  // namespace text_code_page_test

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace text_db_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -159,3 +161,5 @@ TEST_F(TextDBTest, WithoutTheListPoolNothingIsLoadedOrLeaked) {
   EXPECT_TRUE(capture.sawExpression("pE"));
   initListElementPool();  // for TearDown
 }
+
+}  // namespace text_db_test
