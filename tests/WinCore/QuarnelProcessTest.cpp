@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+namespace quarnel_process_test {
+
 using testing_support::ScratchDir;
 
 namespace {
@@ -248,3 +250,5 @@ INSTANTIATE_TEST_SUITE_P(QuarnelProcess, TerminationSignal, testing::Values(SIGT
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
+
+}  // namespace quarnel_process_test

@@ -27,6 +27,8 @@
 #include <random>
 #include <string>
 
+namespace signal_at_any_moment_test {
+
 using testing_support::ScratchDir;
 
 namespace {
@@ -161,3 +163,5 @@ INSTANTIATE_TEST_SUITE_P(QuarnelProcess, SignalAtAnyMoment, testing::Range(0, SL
                          });
 
 }  // namespace
+
+}  // namespace signal_at_any_moment_test
