@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ai_bases_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -228,3 +230,5 @@ TEST_F(AIBasesTest, SensesStartWithTheFixedDefaults) {
 }
 
 }  // namespace
+
+}  // namespace ai_bases_test

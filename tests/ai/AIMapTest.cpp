@@ -15,6 +15,8 @@
 #include <sstream>
 #include <utility>
 
+namespace ai_map_test {
+
 namespace {
 
 constexpr float T = 100.0f;
@@ -279,3 +281,5 @@ TEST_F(AIMapTest, RayHitsAreHitsOfTheBruteForce) {
 }
 
 }  // namespace
+
+}  // namespace ai_map_test

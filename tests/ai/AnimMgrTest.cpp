@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace anim_mgr_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -218,3 +220,5 @@ TEST_F(AnimMgrTest, EntriesReachTheGroupInNumberOrderWithTheirFolder) {
 }
 
 }  // namespace
+
+}  // namespace anim_mgr_test

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+namespace animal_def_test {
+
 using namespace path_world;
 using testing_support::AssertCapture;
 
@@ -270,3 +272,5 @@ TEST_F(AnimalDefTest, SamplesLoadAsThreeDInTheirOrderAndAreReleasedWithTheDefini
   for (const std::string& call : backEnd->calls) EXPECT_EQ(call.rfind("releaseSample", 0), 0u) << call;
   getProjData()->setAudioManager(nullptr);
 }
+
+}  // namespace animal_def_test

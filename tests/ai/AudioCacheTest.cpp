@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+namespace audio_cache_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -115,3 +117,5 @@ TEST_F(AudioCacheTest, ReleaseAllReleasesEachSampleOnce) {
 }
 
 }  // namespace
+
+}  // namespace audio_cache_test

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <string>
 
+namespace events_test {
+
 using namespace events_test;
 using testing_support::AssertCapture;
 
@@ -256,3 +258,5 @@ TEST_F(EventsTableTest, ALevelScriptsDeathOutputReachesTheRecipientsDeathInput) 
   EXPECT_TRUE(capture.sawMessage("I cannot die"));
   EXPECT_FALSE(events->triggerEvent(CEvents::ON_HIDDEN));  // no such output
 }
+
+}  // namespace events_test

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace events_timeline_test {
+
 using namespace events_test;
 
 namespace {
@@ -109,3 +111,5 @@ TEST_F(EventsTimelineTest, TheScriptedLevelDeliversAsTheModelDoes) {
         << prefix;
 #endif
 }
+
+}  // namespace events_timeline_test

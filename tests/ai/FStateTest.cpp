@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace f_state_test {
+
 using fstate_test::Answer;
 using fstate_test::ScriptedState;
 using testing_support::AssertCapture;
@@ -232,3 +234,5 @@ TEST_F(FStateMgrTest, DumpDrawsTheMachineLineThenTheCurrentStates) {
   EXPECT_EQ(drawnDebugText()[2].x, 24);
   EXPECT_EQ(drawnDebugText()[2].y, 110);
 }
+
+}  // namespace f_state_test

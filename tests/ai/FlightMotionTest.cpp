@@ -12,6 +12,8 @@
 #include <cstring>
 #include <iterator>
 
+namespace flight_motion_test {
+
 using namespace motion_testing;
 
 namespace {
@@ -242,3 +244,5 @@ TEST_F(FlightMotionTest, TheDefinitionTakesItsAnglesInDegrees) {
 }
 
 }  // namespace
+
+}  // namespace flight_motion_test

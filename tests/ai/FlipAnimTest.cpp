@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace flip_anim_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -393,3 +395,5 @@ TEST_F(FlipAnimTest, NothingIsDrawnWhileRenderingIsSuppressedOrBeforeAnAnimation
 }
 
 }  // namespace
+
+}  // namespace flip_anim_test

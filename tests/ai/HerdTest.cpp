@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <sstream>
 
+namespace herd_test {
+
 using namespace path_world;
 using testing_support::AssertCapture;
 
@@ -298,3 +300,5 @@ TEST_F(HerdTest, CentreDirectionRadiusAndDanger) {
   herd.removeAnimal(&c);
   EXPECT_DEATH(herd.removeAnimal(&a), "not in");
 }
+
+}  // namespace herd_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace level_services_test {
+
 namespace {
 
 class Unit : public CInertGameObject {
@@ -316,3 +318,5 @@ TEST(MistTest, MoreThanTenModelsAreClampedToTen) {
 }
 
 }  // namespace
+
+}  // namespace level_services_test

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace morph_set_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -446,3 +448,5 @@ TEST_F(MorphSetTest, ASecondTexturePairLoadsButStopsTheBlend) {
 }
 
 }  // namespace
+
+}  // namespace morph_set_test

@@ -6,6 +6,8 @@
 #include "R3Adudez/ModelInst.h"
 #include "ai/WorldMgr.h"
 
+namespace motion_draw_test {
+
 using namespace motion_testing;
 
 namespace {
@@ -71,3 +73,5 @@ TEST_F(MotionDrawTest, AHighlightWithinTwoFramesOfTheLastWaits) {
 }
 
 }  // namespace
+
+}  // namespace motion_draw_test

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace motion_reference_test {
+
 using namespace motion_testing;
 
 namespace {
@@ -113,3 +115,5 @@ INSTANTIATE_TEST_SUITE_P(Grounds, MotionReferenceTest, ::testing::Values(Ground:
                          [](const auto& info) { return info.param == Ground::Plane ? "Plane" : "Sinusoid"; });
 
 }  // namespace
+
+}  // namespace motion_reference_test

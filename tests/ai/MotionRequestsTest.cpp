@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace motion_requests_test {
+
 using namespace motion_testing;
 using testing_support::AssertCapture;
 
@@ -228,3 +230,5 @@ TEST_F(MotionRequestsTest, WithoutAHeightMapBodiesKeepTheirHeightAndTilt) {
 }
 
 }  // namespace
+
+}  // namespace motion_requests_test

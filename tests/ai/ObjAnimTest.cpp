@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+namespace obj_anim_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -164,3 +166,5 @@ TEST_F(ObjAnimTest, TheStateLineHasTwoFormats) {
 }
 
 }  // namespace
+
+}  // namespace obj_anim_test

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace path_follower_test {
+
 using namespace path_world;
 using testing_support::AssertCapture;
 
@@ -287,3 +289,5 @@ TEST_F(PathWorld, TenFollowersMatchTheReferenceIntegrator) {
     landscape.handles.clear();
   }
 }
+
+}  // namespace path_follower_test

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace path_mgr_test {
+
 using namespace path_world;
 using testing_support::AssertCapture;
 
@@ -197,3 +199,5 @@ TEST_F(PathWorld, NearUsedPathSkipsCorridorsFarWiderThanTheQuery) {
   EXPECT_TRUE(paths()->isNearUsedPath(Vector3(100, 0, 0), 2.0f));  // on a waypoint
   EXPECT_FALSE(paths()->isNearUsedPath(Vector3(100, 500, 0), 2.0f));
 }
+
+}  // namespace path_mgr_test

@@ -13,6 +13,8 @@
 #include <random>
 #include <sstream>
 
+namespace senses_test {
+
 using namespace path_world;
 using testing_support::AssertCapture;
 
@@ -394,3 +396,5 @@ TEST_F(SensesTest, HitsAndTheUpdateInterval) {
   EXPECT_EQ(ws->getEnemy(50), nullptr);
   EXPECT_TRUE(asserts.sawExpression("idx<MAX_OBJ"));
 }
+
+}  // namespace senses_test

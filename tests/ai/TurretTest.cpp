@@ -21,6 +21,8 @@
 #include <random>
 #include <sstream>
 
+namespace turret_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -324,3 +326,5 @@ TEST_F(TurretTest, AimInThePivotFrameMatchesNumpy) {
   EXPECT_LT(aimedCount, 37);
 #endif
 }
+
+}  // namespace turret_test

@@ -29,6 +29,8 @@
 std::uint32_t g_hudResets = 0;
 void HudResetAll() { ++g_hudResets; }
 
+namespace world_mgr_test {
+
 namespace {
 
 using testing_support::AssertCapture;
@@ -436,3 +438,5 @@ TEST_F(WorldMgrTest, WeaponsFilePrecachesItsSamplesAndModelsOnce) {
 }
 
 }  // namespace
+
+}  // namespace world_mgr_test

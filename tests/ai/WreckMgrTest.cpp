@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 
+namespace wreck_mgr_test {
+
 using namespace path_world;
 using testing_support::AssertCapture;
 
@@ -258,3 +260,5 @@ TEST_F(WreckTest, ThePrecacheScriptIsWrittenByteForByteAndReadBack) {
     EXPECT_TRUE(capture.sawMessage("Failed to write wreck cache file: no_such_folder/x/wreckcache.txt"));
   }
 }
+
+}  // namespace wreck_mgr_test
