@@ -19,7 +19,7 @@
 #include <memory>
 #include <sstream>
 
-namespace creature_fixture {
+namespace creature_fixture::flip_walk_scenario_test {
 namespace {
 
 // Frames without a model set: the scenario draws nothing.
@@ -200,4 +200,4 @@ TEST_F(FlipWalkScenarioTest, HerdAndInfantryWalkByTheirAnimationsAsTheModelSays)
 }
 
 }  // namespace
-}  // namespace creature_fixture
+}  // namespace creature_fixture::flip_walk_scenario_test

@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-namespace creature_fixture {
+namespace creature_fixture::flying_creature_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -347,4 +347,4 @@ TEST_F(FlyingCreatureFireTest, RefusedRequestsOnlyReportAndDeathFiresTheVolley) 
 }
 
 }  // namespace
-}  // namespace creature_fixture
+}  // namespace creature_fixture::flying_creature_test

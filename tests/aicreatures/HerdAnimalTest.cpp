@@ -27,7 +27,7 @@ bool startHitEffect(std::int32_t effectTypeId, const Vector3& position, const Ve
   return effectTypeId != -1;
 }
 
-namespace creature_fixture {
+namespace creature_fixture::herd_animal_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -483,4 +483,4 @@ TEST_F(HerdAnimalTest, DeathPlaysAtOnceFiresTheVolleyAndEndsWhenTheAnimationHold
 }
 
 }  // namespace
-}  // namespace creature_fixture
+}  // namespace creature_fixture::herd_animal_test

@@ -12,7 +12,7 @@
 #include <memory>
 #include <sstream>
 
-namespace creature_fixture {
+namespace creature_fixture::herd_scenario_test {
 namespace {
 
 class HerdScenarioTest : public CreatureWorld {};
@@ -100,4 +100,4 @@ TEST_F(HerdScenarioTest, TheHerdWalksAsTheModelSays) {
 }
 
 }  // namespace
-}  // namespace creature_fixture
+}  // namespace creature_fixture::herd_scenario_test
