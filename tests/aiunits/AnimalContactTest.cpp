@@ -11,6 +11,8 @@
 #include "support/BareVadad.h"
 #include "ai/AnimalTypes.h"
 
+namespace animal_contact_test {
+
 using namespace animal_fixture;
 using testing_support::AssertCapture;
 
@@ -213,3 +215,5 @@ TEST_F(AnimalContactTest, DoodlebugsTakeDamageByTheirOwnRules) {
   EXPECT_TRUE(bug->isDead());
   EXPECT_EQ(bug->d_lastSound, CAnimalDefReader::SAMPLE_DEATH + 1u);
 }
+
+}  // namespace animal_contact_test

@@ -12,6 +12,8 @@
 #include <map>
 #include <sstream>
 
+namespace animal_lists_test {
+
 using namespace animal_fixture;
 using testing_support::AssertCapture;
 
@@ -254,3 +256,5 @@ TEST_F(AnimalListsTest, BrainLimitAndDebugText) {
   EXPECT_EQ(mgr->drawDebug(5, 40, herd, &isAnimal), 0);
   EXPECT_FALSE(isAnimal);
 }
+
+}  // namespace animal_lists_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace animal_resource_manager_test {
+
 using testing_support::AssertCapture;
 
 TEST(AnimalResourceManagerTest, FillsItsTableAndRefusesTheNextWithoutChangingIt) {
@@ -149,3 +151,5 @@ TEST(AnimalResourceManagerTest, IsAnimalKnowsTheOtherObjectKinds) {
   CAnimal::isAnimal(0x01000008);
   EXPECT_TRUE(capture.sawMessage("unknown object type 16777224"));
 }
+
+}  // namespace animal_resource_manager_test

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <vector>
 
+namespace animal_sound_test {
+
 namespace {
 
 using namespace animal_fixture;
@@ -115,3 +117,5 @@ TEST_F(AnimalSoundTest, TheEngineLoopsFromTheFirstStepAndStopsWithTheUnit) {
 }
 
 }  // namespace
+
+}  // namespace animal_sound_test

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace animal_unit_test {
+
 using namespace animal_fixture;
 using testing_support::AssertCapture;
 
@@ -383,3 +385,5 @@ TEST_F(AnimalUnitTest, AUnitMadeFromANetworkCreateMessageIsAPlainBodyOthersColli
   remove(unit);
   EXPECT_EQ(asserts.count(), 0u);
 }
+
+}  // namespace animal_unit_test

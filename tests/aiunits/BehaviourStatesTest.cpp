@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace behaviour_states_test {
+
 using namespace animal_fixture;
 using testing_support::AssertCapture;
 
@@ -471,3 +473,5 @@ TEST_F(BehaviourStatesTest, StateTracesMatchTheReference) {
   }
 #endif
 }
+
+}  // namespace behaviour_states_test

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace brain_test {
+
 using namespace animal_fixture;
 
 namespace {
@@ -407,3 +409,5 @@ TEST_F(BrainTest, ABrainDeletedWhileOnLeavesTheCount) {
   remove(unit);
   EXPECT_EQ(CAnimalMgr::s_numActiveBrains, 0);
 }
+
+}  // namespace brain_test

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace component_test {
+
 using namespace component_fixture;
 using testing_support::AssertCapture;
 
@@ -285,3 +287,5 @@ TEST_F(ComponentTest, AFullEventTableRegistersNothingAndTheObjectLives) {
 }
 
 }  // namespace
+
+}  // namespace component_test

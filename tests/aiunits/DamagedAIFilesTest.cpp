@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace damaged_ai_files_test {
+
 using namespace animal_fixture;
 using testing_support::AssertCapture;
 
@@ -153,3 +155,5 @@ TEST_F(DamagedAIFilesTest, ADamagedPathIsNamedAndThePathsAfterItStillWork) {
     }
   }
 }
+
+}  // namespace damaged_ai_files_test

@@ -40,6 +40,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace level_scenario_test {
+
 using namespace animal_fixture;
 
 namespace {
@@ -513,3 +515,5 @@ TEST_F(LevelScenarioTest, TheLevelRunsAsRecordedAndTheSameSeedRunsTheSameTwice) 
   const std::string second = runLevel(SEED);
   EXPECT_EQ(fnv1a(second), fnv1a(first));
 }
+
+}  // namespace level_scenario_test

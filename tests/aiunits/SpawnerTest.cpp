@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 
+namespace spawner_test {
+
 using namespace component_fixture;
 using testing_support::AssertCapture;
 
@@ -392,3 +394,5 @@ TEST_F(SpawnerTest, TheAILoadGoesBackByWhatWasAdded) {
 }
 
 }  // namespace
+
+}  // namespace spawner_test

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace unit_scenario_test {
+
 using namespace animal_fixture;
 
 namespace {
@@ -118,3 +120,5 @@ TEST_F(UnitScenarioTest, PlacedUnitsMoveAndSufferAsTheModelSays) {
   EXPECT_EQ(std::system((python + " " + model + " check " + script + " " + results).c_str()), 0);
 #endif
 }
+
+}  // namespace unit_scenario_test
