@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-namespace vehicle_fixture {
+namespace vehicle_fixture::ai_weapon_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -362,4 +362,4 @@ TEST_F(WalkDirectlyTest, AnUnknownStateStopsWithAFailure) {
 }
 
 }  // namespace
-}  // namespace vehicle_fixture
+}  // namespace vehicle_fixture::ai_weapon_test

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <memory>
 
-namespace vehicle_fixture {
+namespace vehicle_fixture::air_vehicle_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -318,9 +318,9 @@ TEST_F(AirVehicleTest, ResetForgetsTheStateOnlyAndUnknownStatesStop) {
 }
 
 }  // namespace
-}  // namespace vehicle_fixture
+}  // namespace vehicle_fixture::air_vehicle_test
 
-namespace vehicle_fixture {
+namespace vehicle_fixture::air_vehicle_test {
 namespace {
 
 // On the real hovering controller: a goal-point move climbs towards the point, and the hold
@@ -400,4 +400,4 @@ TEST_F(AirVehicleFlightTest, AGoalPointMoveClimbsAndTheHoldFlagBrakes) {
 }
 
 }  // namespace
-}  // namespace vehicle_fixture
+}  // namespace vehicle_fixture::air_vehicle_test

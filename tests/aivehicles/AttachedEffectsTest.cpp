@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace vehicle_fixture {
+namespace vehicle_fixture::attached_effects_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -198,4 +198,4 @@ TEST_F(AttachedEffectsTest, OnlyIncendiaryHitsOnAUnitWithFlamesSetItOnFire) {
 }
 
 }  // namespace
-}  // namespace vehicle_fixture
+}  // namespace vehicle_fixture::attached_effects_test

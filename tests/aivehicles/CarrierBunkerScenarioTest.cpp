@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace carrier_bunker_scenario_test {
+
 using namespace static_object_fixture;
 
 namespace {
@@ -147,3 +149,5 @@ TEST_F(CarrierBunkerScenarioTest, TheCarrierReleasesInfantryAndTheBunkerFightsAs
 }
 
 }  // namespace
+
+}  // namespace carrier_bunker_scenario_test

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace vehicle_fixture {
+namespace vehicle_fixture::death_volley_test {
 namespace {
 
 constexpr std::uint32_t SLOT = 1;
@@ -78,4 +78,4 @@ TEST_F(DeathVolleyTest, AWreckLeavingVolleyCarriesTheWreckFlagsAndIsTheUnitsOwn)
 }
 
 }  // namespace
-}  // namespace vehicle_fixture
+}  // namespace vehicle_fixture::death_volley_test

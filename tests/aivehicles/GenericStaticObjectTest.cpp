@@ -16,6 +16,8 @@
 
 #include <functional>
 
+namespace generic_static_object_test {
+
 using namespace static_object_fixture;
 using testing_support::AssertCapture;
 
@@ -670,3 +672,5 @@ TEST_F(GenericStaticObjectTest, AMachineThatRunsIntoItIsToldOfTheContact) {
   objects->releaseResource(g->d_pCollisionObject->getResourceHandle());
   g->d_pCollisionObject = own;
 }
+
+}  // namespace generic_static_object_test

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <fstream>
 
-namespace vehicle_fixture {
+namespace vehicle_fixture::land_vehicle_scenario_test {
 namespace {
 
 constexpr std::uint32_t EF_SLOT = 1, ISC_SLOT = 2;
@@ -163,4 +163,4 @@ TEST_F(LandVehicleScenarioTest, AnEnemyVehicleDrivesUpFiresAndKills) {
 }
 
 }  // namespace
-}  // namespace vehicle_fixture
+}  // namespace vehicle_fixture::land_vehicle_scenario_test

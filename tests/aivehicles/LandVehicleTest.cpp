@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace vehicle_fixture {
+namespace vehicle_fixture::land_vehicle_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -370,4 +370,4 @@ TEST_F(LandVehicleTest, SameTeamOrATeamOneShooterHoldsFire) {
 }
 
 }  // namespace
-}  // namespace vehicle_fixture
+}  // namespace vehicle_fixture::land_vehicle_test

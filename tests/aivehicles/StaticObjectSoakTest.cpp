@@ -8,6 +8,8 @@
 #include "support/AssertCapture.h"
 #include "ai/AnimalTypes.h"
 
+namespace static_object_soak_test {
+
 using namespace static_object_fixture;
 
 namespace {
@@ -119,3 +121,5 @@ TEST_F(StaticObjectSoakTest, RoundsOfMakingAndDestroyingLeaveNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace static_object_soak_test

@@ -9,6 +9,8 @@
 #include "ai/WorldState.h"
 #include "support/AssertCapture.h"
 
+namespace unit_turret_test {
+
 using namespace static_object_fixture;
 using testing_support::AssertCapture;
 
@@ -105,3 +107,5 @@ TEST_F(UnitTurretTest, AComputerDrivenMachineBorrowsItsGunActuatorsWeapon) {
   weapons->gun = nullptr;
   destroy(gun);
 }
+
+}  // namespace unit_turret_test
