@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace walking_fixture {
+namespace walking_fixture::infantry_ai_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -138,4 +138,4 @@ TEST(InfantryHitEffect, TheEffectStandsAlongTheShot) {
 }
 
 }  // namespace
-}  // namespace walking_fixture
+}  // namespace walking_fixture::infantry_ai_test

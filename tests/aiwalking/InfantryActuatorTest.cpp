@@ -8,7 +8,7 @@
 
 #include <set>
 
-namespace walking_fixture {
+namespace walking_fixture::infantry_actuator_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -408,4 +408,4 @@ TEST_F(InfantryActuatorTest, UnusedStatesAndUnknownPacesStopTheProgram) {
 }
 
 }  // namespace
-}  // namespace walking_fixture
+}  // namespace walking_fixture::infantry_actuator_test

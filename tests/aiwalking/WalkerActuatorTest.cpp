@@ -6,7 +6,7 @@
 #include "Fenwold/vadad/VadadBrain.h"
 #include "global/DebugText.h"
 
-namespace walking_fixture {
+namespace walking_fixture::walker_actuator_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -195,4 +195,4 @@ TEST_F(WalkerActuatorTest, TheMachineReadsWhatItsDrivingAIWrote) {
 }
 
 }  // namespace
-}  // namespace walking_fixture
+}  // namespace walking_fixture::walker_actuator_test

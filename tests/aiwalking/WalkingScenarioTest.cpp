@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-namespace walking_fixture {
+namespace walking_fixture::walking_scenario_test {
 namespace {
 
 class WalkingScenarioTest : public WalkingWorld {};
@@ -80,4 +80,4 @@ TEST_F(WalkingScenarioTest, InfantryHeadingsPositionsAndAnimationsFollowTheModel
 }
 
 }  // namespace
-}  // namespace walking_fixture
+}  // namespace walking_fixture::walking_scenario_test

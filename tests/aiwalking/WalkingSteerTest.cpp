@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-namespace walking_fixture {
+namespace walking_fixture::walking_steer_test {
 namespace {
 
 TEST(WalkingSteer, TheBandLiesBetweenTheStartAndStopThresholds) {
@@ -149,4 +149,4 @@ TEST_F(WalkingSteerTest, TheInfantryFlattensItsHeadingAndTheWalkerDoesNot) {
 }
 
 }  // namespace
-}  // namespace walking_fixture
+}  // namespace walking_fixture::walking_steer_test
