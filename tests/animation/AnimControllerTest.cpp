@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace anim_controller_test {
+
 namespace {
 
 // The scan the lookup replaces: first key at or after t, else the last.
@@ -78,3 +80,5 @@ TEST(LinearKeyLookup, FindsTheKeysTheScanFinds) {
 }
 
 }  // namespace
+
+}  // namespace anim_controller_test

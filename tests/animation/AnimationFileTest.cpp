@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 
+namespace animation_file_test {
+
 using anim_test::AnimTest;
 
 namespace {
@@ -170,3 +172,5 @@ TEST_F(AnimationFileTest, NodesAreDeletedAndCounted) {
   EXPECT_LT(numElements, inUse);  // the child's list element went back to the pool
   EXPECT_EQ(asserts.count(), 0u);
 }
+
+}  // namespace animation_file_test

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace animation_playback_test {
+
 using anim_test::AnimTest;
 
 namespace {
@@ -147,3 +149,5 @@ TEST_F(AnimationPlaybackTest, WalksVisitInPreOrderAndStop) {
   EXPECT_EQ(anim.FindNode(99), nullptr);
   EXPECT_EQ(anim.FindNodeByName("A1"), nullptr);  // names are compared exactly
 }
+
+}  // namespace animation_playback_test

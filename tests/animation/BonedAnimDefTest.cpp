@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace boned_anim_def_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -72,3 +74,5 @@ TEST(BonedAnimDef, NamesAreBoundedByTheirFields) {
   EXPECT_EQ(def.transitionFrame, 3u);  // the field after the cut name is intact
   EXPECT_EQ(capture.count(), 1u);
 }
+
+}  // namespace boned_anim_def_test

@@ -13,6 +13,8 @@
 #include <random>
 #include <string>
 
+namespace boned_anim_test {
+
 using anim_test::AnimTest;
 
 namespace {
@@ -358,3 +360,5 @@ TEST_F(BonedAnimTest, RandomRequestsFollowTheStateModel) {
   }
   EXPECT_EQ(asserts.count(), 0u);
 }
+
+}  // namespace boned_anim_test

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace model_anim_test {
+
 using anim_test::AnimTest;
 
 namespace {
@@ -155,3 +157,5 @@ TEST_F(ModelAnimTest, ShorterChildListsBlendOverTheCommonPrefix) {
   EXPECT_NEAR(deep.RootNode->translation.x, 50.0f, 1e-4f);
   EXPECT_EQ(deep.FindNodeByName("Foot")->translation.x, 3.0f);
 }
+
+}  // namespace model_anim_test
