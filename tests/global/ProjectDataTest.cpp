@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace project_data_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -371,3 +373,5 @@ TEST(ProjectData, AudioManagerIsOwnedOnlyWhenMadeHere) {
   g->setAudioManager(&kept);
   resetProjData();  // must not delete the caller's manager (ASan would say so)
 }
+
+}  // namespace project_data_test

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+namespace world_object_buffer_test {
+
 namespace {
 
 class Thing : public CInertGameObject {
@@ -173,3 +175,5 @@ TEST_F(WorldObjectBufferTest, TheRangeComesFromTheMachinesDataFile) {
   EXPECT_FALSE(buffer->readSettings((dir.path() + "/none.txt").c_str(), 5));
   EXPECT_FALSE(asserts.failures().empty());
 }
+
+}  // namespace world_object_buffer_test
