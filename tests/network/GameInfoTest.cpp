@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace game_info_test {
+
 using namespace net;
 using namespace nettest;
 
@@ -290,3 +292,5 @@ TEST_F(GameInfoTest, ServerAndClientReplicateItOnTheInProcessBus) {
 }
 
 }  // namespace
+
+}  // namespace game_info_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace message_bus_test {
+
 using namespace net;
 
 namespace {
@@ -107,3 +109,5 @@ TEST_F(MessageBusTest, SharedByItsUsersTheLastOneTakesItDown) {
 }
 
 }  // namespace
+
+}  // namespace message_bus_test

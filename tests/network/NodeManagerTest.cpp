@@ -6,6 +6,8 @@
 
 #include <set>
 
+namespace node_manager_test {
+
 using namespace net;
 using namespace nettest;
 
@@ -274,3 +276,5 @@ TEST_F(NodeManagerTest, InProcessProviderHandsOutOnlyNodeIdsTheTableHolds) {
 }
 
 }  // namespace
+
+}  // namespace node_manager_test

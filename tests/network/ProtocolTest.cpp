@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace protocol_test {
+
 using namespace net;
 using namespace nettest;
 
@@ -524,3 +526,5 @@ TEST_F(ProtocolTest, PriorityFiveReplicatesInTheLastClassWithOneReportPerKind) {
   EXPECT_FALSE(server->isRegistered(&one));
   EXPECT_TRUE(server->isRegistered(&other));
 }
+
+}  // namespace protocol_test

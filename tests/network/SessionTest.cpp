@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstring>
 
+namespace session_test {
+
 using namespace net;
 using namespace nettest;
 
@@ -277,3 +279,5 @@ TEST_F(SessionTest, TwoSessionsInOneProcessJoinShakeHandsAndPart) {
 }
 
 }  // namespace
+
+}  // namespace session_test
