@@ -12,6 +12,8 @@
 #include <cstring>
 #include <set>
 
+namespace library_exports_test {
+
 using namespace transv_test;
 
 namespace {
@@ -100,3 +102,5 @@ TEST_F(LoadedLibrary, ConvertsAFileAndAPackThroughNamesFoundAtRunTime) {
 }
 
 }  // namespace
+
+}  // namespace library_exports_test

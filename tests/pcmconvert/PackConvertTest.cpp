@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace pack_convert_test {
+
 using namespace transv_test;
 
 namespace {
@@ -220,3 +222,5 @@ TEST_F(PackConversion, SeveralContextsConvertSideBySide) {
 }
 
 }  // namespace
+
+}  // namespace pack_convert_test

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace wave_convert_test {
+
 using namespace transv_test;
 
 namespace {
@@ -212,3 +214,5 @@ TEST(WaveConvert, UnopenableFilesFail) {
 }
 
 }  // namespace
+
+}  // namespace wave_convert_test
