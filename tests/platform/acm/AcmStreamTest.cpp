@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace acm_stream_test {
+
 using acm_test::adpcmBlock;
 using acm_test::AdpcmFormatBuilder;
 using acm_test::pcm16;
@@ -207,3 +209,5 @@ TEST_F(MonoStream, HeadersMustBePreparedAndMayOnlyShrink) {
 }
 
 }  // namespace
+
+}  // namespace acm_stream_test

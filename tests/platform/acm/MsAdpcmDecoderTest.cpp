@@ -8,6 +8,8 @@
 #include <climits>
 #include <random>
 
+namespace ms_adpcm_decoder_test {
+
 using acm_test::adpcmBlock;
 using acm_test::AdpcmFormatBuilder;
 using acm_test::ChannelStart;
@@ -155,3 +157,5 @@ TEST(MsAdpcmDecoder, AgreesWithTheSampleBySampleRuleOnHostileBlocks) {
 }
 
 }  // namespace
+
+}  // namespace ms_adpcm_decoder_test

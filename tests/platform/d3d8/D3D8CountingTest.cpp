@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace d3_d8_counting_test {
+
 namespace {
 
 TEST(D3D8Counting, CountsWhatTheFrontAcceptsAndNothingElse) {
@@ -39,3 +41,5 @@ TEST(D3D8Counting, CountsWhatTheFrontAcceptsAndNothingElse) {
 }
 
 }  // namespace
+
+}  // namespace d3_d8_counting_test

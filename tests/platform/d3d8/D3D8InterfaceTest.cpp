@@ -4,6 +4,8 @@
 #include "platform/win32/Win32Kernel.h"
 #include "platform/win32/Win32Module.h"
 
+namespace d3_d8_interface_test {
+
 using testing_support::windowedParams;
 
 namespace {
@@ -106,3 +108,5 @@ TEST_F(D3D8Interface, CreateDeviceChecksParametersAndInjectedFailures) {
             D3DERR_INVALIDCALL);
   EXPECT_EQ(d3d->Release(), 0u);
 }
+
+}  // namespace d3_d8_interface_test

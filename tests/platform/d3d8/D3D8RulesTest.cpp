@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace d3_d8_rules_test {
+
 using testing_support::HeadlessDeviceTest;
 using testing_support::windowedParams;
 
@@ -536,3 +538,5 @@ TEST_F(HeadlessDeviceTest, HardwareDeviceRefusesSoftwareProcessing) {
   DWORD h = 0;
   EXPECT_EQ(device->CreateVertexShader(decl, nullptr, &h, D3DUSAGE_SOFTWAREPROCESSING), D3DERR_INVALIDCALL);
 }
+
+}  // namespace d3_d8_rules_test

@@ -4,6 +4,8 @@
 
 #include "platform/d3d8gl/RendererChoice.h"
 
+namespace gl_basics_test {
+
 namespace {
 
 using testing_support::GlDeviceTest;
@@ -453,3 +455,5 @@ TEST_F(GlFullScreenTest, SixteenBitBackBufferQuantisesItsColours) {
 }
 
 }  // namespace
+
+}  // namespace gl_basics_test

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 
+namespace gl_fixed_function_test {
+
 namespace {
 
 using testing_support::GlDeviceTest;
@@ -444,3 +446,5 @@ TEST_F(GlFixedFunctionTest, BumpEnvironmentMapMovesTheNextStagesCoordinates) {
 }
 
 }  // namespace
+
+}  // namespace gl_fixed_function_test

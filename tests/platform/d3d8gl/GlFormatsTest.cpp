@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace gl_formats_test {
+
 namespace {
 
 TEST(GlFormatsTest, DxtBlocksDecodeToTheirEndpointColours) {
@@ -31,3 +33,5 @@ TEST(GlFormatsTest, DxtFallsBackToDecodingWithoutS3tc) {
 }
 
 }  // namespace
+
+}  // namespace gl_formats_test

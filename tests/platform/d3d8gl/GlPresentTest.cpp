@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace gl_present_test {
+
 namespace {
 
 // Draws on the offscreen context and keeps what it was asked to show.
@@ -77,3 +79,5 @@ TEST(GlPresent, TheFrameCarriesTheWindowAndTheSwapIntervalOfThePresentParameters
 }
 
 }  // namespace
+
+}  // namespace gl_present_test

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace gl_program_store_test {
+
 namespace {
 
 using d3d8gl::StoredProgram;
@@ -131,3 +133,5 @@ TEST_F(GlProgramStoreTest, ANewDeviceLinksTheProgramsOfTheLastBeforeItsFirstDraw
 }
 
 }  // namespace
+
+}  // namespace gl_program_store_test

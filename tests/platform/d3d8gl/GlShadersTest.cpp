@@ -10,6 +10,8 @@
 #include <cmath>
 #include <string>
 
+namespace gl_shaders_test {
+
 namespace {
 
 using testing_support::GlDeviceTest;
@@ -237,3 +239,5 @@ TEST_F(GlShaderTest, UncoveredShadersAreRefusedAtCreation) {
 }
 
 }  // namespace
+
+}  // namespace gl_shaders_test

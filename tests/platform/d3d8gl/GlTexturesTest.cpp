@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 
+namespace gl_textures_test {
+
 namespace {
 
 using testing_support::GlDeviceTest;
@@ -312,3 +314,5 @@ TEST_F(GlTextureTest, MaxMipLevelAndLodPickTheFirstLevelSampled) {
 }
 
 }  // namespace
+
+}  // namespace gl_textures_test

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+namespace dxt_conversion_test {
+
 namespace {
 
 class DXTConversion : public ::testing::Test {
@@ -155,3 +157,5 @@ TEST(DXErrorNames, NamesTheCodesTheGameReports) {
   EXPECT_STREQ(DXGetErrorString8(E_OUTOFMEMORY), "E_OUTOFMEMORY");
   EXPECT_STREQ(DXGetErrorString8(static_cast<HRESULT>(0x12345678)), "Unknown");
 }
+
+}  // namespace dxt_conversion_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace shader_assembler_test {
+
 namespace {
 
 struct Expected {
@@ -133,3 +135,5 @@ TEST(ShaderAssembler, AssembledShadersAreAcceptedByTheDevice) {
   EXPECT_EQ(D3DXAssembleShader(nullptr, 0, 0, nullptr, &code, nullptr), D3DERR_INVALIDCALL);
   EXPECT_EQ(code, nullptr);
 }
+
+}  // namespace shader_assembler_test

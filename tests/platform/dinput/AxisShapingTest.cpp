@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace axis_shaping_test {
+
 using namespace platform::dinput;
 
 TEST(AxisShapingTest, RangeDeadZoneAndSaturationShapeTheValue) {
@@ -54,3 +56,5 @@ TEST(AxisShapingTest, HatDirectionsBecomePointOfViewAngles) {
   };
   for (const Case& c : cases) EXPECT_EQ(povFromHat(c.directions), c.pov) << "directions " << c.directions;
 }
+
+}  // namespace axis_shaping_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace direct_input_test {
+
 namespace {
 
 TEST(DirectInputCreationTest, CreatedThroughComWithBothFacesOfOneObject) {
@@ -161,3 +163,5 @@ TEST_F(DInputTest, CooperativeLevelAndDataFormatAreChecked) {
 }
 
 }  // namespace
+
+}  // namespace direct_input_test

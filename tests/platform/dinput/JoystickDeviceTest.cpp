@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace joystick_device_test {
+
 namespace {
 
 class JoystickDeviceTest : public DInputTest {
@@ -131,3 +133,5 @@ TEST_F(JoystickDeviceTest, UnpluggedPadIsLostAndCannotBeReacquired) {
 }
 
 }  // namespace
+
+}  // namespace joystick_device_test

@@ -3,6 +3,8 @@
 
 #include <array>
 
+namespace keyboard_device_test {
+
 namespace {
 
 class KeyboardDeviceTest : public DInputTest {
@@ -143,3 +145,5 @@ TEST_F(KeyboardDeviceTest, FocusLossTakesForegroundDevicesOnly) {
 }
 
 }  // namespace
+
+}  // namespace keyboard_device_test

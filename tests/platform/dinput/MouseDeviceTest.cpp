@@ -1,6 +1,8 @@
 // The mouse through DirectInput: relative motion, wheel, buttons, exclusivity.
 #include "DInputFixture.h"
 
+namespace mouse_device_test {
+
 namespace {
 
 class MouseDeviceTest : public DInputTest {
@@ -72,3 +74,5 @@ TEST_F(MouseDeviceTest, RangeIsNotAMouseProperty) {
 }
 
 }  // namespace
+
+}  // namespace mouse_device_test

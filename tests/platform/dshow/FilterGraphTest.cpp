@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace filter_graph_test {
+
 namespace dsound = platform::dsound;
 
 namespace {
@@ -100,3 +102,5 @@ TEST_F(FilterGraphTest, APlayedFileCompletesOnceAndPlaysAgainAfterASeek) {
 }
 
 }  // namespace
+
+}  // namespace filter_graph_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace movie_graph_test {
+
 namespace {
 
 const CLSID CLSID_TestRenderer = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
@@ -320,3 +322,5 @@ TEST_F(MovieGraphTest, ReleasingAPlayingGraphStopsItsThreadAndFreesTheFilters) {
 }
 
 }  // namespace
+
+}  // namespace movie_graph_test

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace direct_sound_test {
+
 namespace dsound = platform::dsound;
 
 namespace {
@@ -245,3 +247,5 @@ TEST(HeadlessOutput, PacedByTheClockBuffersPlayAsTimePasses) {
 }
 
 }  // namespace
+
+}  // namespace direct_sound_test

@@ -16,6 +16,8 @@
 #include <iterator>
 #include <thread>
 
+namespace sdl_output_test {
+
 namespace dsound = platform::dsound;
 
 namespace {
@@ -100,3 +102,5 @@ TEST(SdlOutput, TheDiskDriverWritesTheSameMixAsTheHeadlessOutput) {
 }
 
 }  // namespace
+
+}  // namespace sdl_output_test

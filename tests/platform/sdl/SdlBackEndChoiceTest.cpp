@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+namespace sdl_back_end_choice_test {
+
 namespace {
 
 using platform::sdl::WindowBackEndKind;
@@ -53,3 +55,5 @@ TEST(SdlBackEndChoice, OnlyADriverThatReachesAScreenOrARequestChoosesSdl) {
 }
 
 }  // namespace
+
+}  // namespace sdl_back_end_choice_test

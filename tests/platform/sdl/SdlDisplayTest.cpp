@@ -5,9 +5,12 @@
 #include "platform/d3d8/D3D8Headless.h"
 #include "platform/sdl/SdlDisplay.h"
 
+// Global, where the lookup of the standard algorithms finds it for the global mode type.
 static bool operator==(const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b) {
   return a.Width == b.Width && a.Height == b.Height && a.RefreshRate == b.RefreshRate && a.Format == b.Format;
 }
+
+namespace sdl_display_test {
 
 namespace {
 
@@ -265,3 +268,5 @@ TEST_F(SdlAdapterTest, TheAdapterReportsTheDisplayAndFullScreenFollowsTheWindowF
 }
 
 }  // namespace
+
+}  // namespace sdl_display_test

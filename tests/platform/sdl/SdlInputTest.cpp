@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace sdl_input_test {
+
 namespace {
 
 class SdlInputTest : public SdlTest {
@@ -260,3 +262,5 @@ TEST_F(SdlInputTest, FocusLossLosesInputAndActivationAcquiresTheKeyboardAgain) {
 }
 
 }  // namespace
+
+}  // namespace sdl_input_test

@@ -6,6 +6,8 @@
 #include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>
 
+namespace sdl_key_map_test {
+
 namespace {
 
 using platform::sdl::identifyKey;
@@ -53,3 +55,5 @@ TEST(SdlKeyMap, KeysWithoutADirectInputNumberAreUnknown) {
 }
 
 }  // namespace
+
+}  // namespace sdl_key_map_test

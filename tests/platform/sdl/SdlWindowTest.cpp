@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace sdl_window_test {
+
 namespace {
 
 struct Seen {
@@ -232,3 +234,5 @@ TEST_F(SdlWindowTest, GlRequestRemakesShownWindowsAsGlWindows) {
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libEGL_mesa.so\nleak:_dri.so\nleak:libglapi.so\nleak:libgallium\n";
 }
+
+}  // namespace sdl_window_test

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+namespace back_end_choice_on_x_test {
+
 namespace {
 
 using choice_test::Case;
@@ -37,3 +39,5 @@ TEST(BackEndChoice, OnAnXServerTheSdlWindowDrawsUnlessARequestSaysOtherwise) {
 }
 
 }  // namespace
+
+}  // namespace back_end_choice_on_x_test

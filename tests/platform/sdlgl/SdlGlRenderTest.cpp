@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace sdl_gl_render_test {
+
 namespace {
 
 struct Vertex {
@@ -186,3 +188,5 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libgallium\n"
          "leak:libLLVM\n";
 }
+
+}  // namespace sdl_gl_render_test

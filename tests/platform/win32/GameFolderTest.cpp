@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+namespace game_folder_test {
+
 using testing_support::ScratchDir;
 
 namespace {
@@ -56,3 +58,5 @@ TEST(GameFolder, EnteringTheChoiceMakesItTheWorkingFolder) {
 }
 
 }  // namespace
+
+}  // namespace game_folder_test

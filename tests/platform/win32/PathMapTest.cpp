@@ -7,6 +7,8 @@
 #include <cctype>
 #include <string>
 
+namespace path_map_test {
+
 using testing_support::ScratchDir;
 
 TEST(PathMap, ResolvesBackslashesAndCase) {
@@ -84,3 +86,5 @@ TEST(PathMap, AFolderTooLargeForOneReadIsSearchedToItsEnd) {
   }
   EXPECT_EQ(platform::hostPath("big/" + upperStem + "400.dat"), "big/" + upperStem + "400.dat");
 }
+
+}  // namespace path_map_test

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+namespace win32_clock_test {
+
 namespace {
 class VirtualClockTest : public testing::Test {
  protected:
@@ -44,3 +46,5 @@ TEST_F(VirtualClockTest, TimeStandsStillUntilAdvancedFromAnyThread) {
   Sleep(15);
   EXPECT_GE(timeGetTime() - real, 14u);  // the system clock is back and moves by itself
 }
+
+}  // namespace win32_clock_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+namespace win32_kernel_test {
+
 using testing_support::ScratchDir;
 
 namespace {
@@ -212,3 +214,5 @@ TEST(Win32Threads, CriticalSectionIsRecursiveAndExcludes) {
   DeleteCriticalSection(&cs);
   EXPECT_EQ(GetCurrentThread(), reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2)));
 }
+
+}  // namespace win32_kernel_test

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace win32_strings_test {
+
 TEST(MultiByteToWideChar, AnsiBytesBecomeCodeUnitsOfTheSameValue) {
   const char text[] = "a\xE9\xFF";
   WCHAR wide[8] = {};
@@ -31,3 +33,5 @@ TEST(GetCurrentDirectoryA, GivesTheDirectoryOrTheSizeItNeeds) {
   EXPECT_EQ(GetCurrentDirectoryA(sizeof small, small), needed);
   EXPECT_EQ(std::string(small), "abc");  // untouched
 }
+
+}  // namespace win32_strings_test

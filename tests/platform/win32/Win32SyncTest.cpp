@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace win32_sync_test {
+
 namespace {
 
 bool isSet(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
@@ -164,3 +166,5 @@ TEST(Win32Handles, EveryKindClosesOnceAndAFileIsNotWaitable) {
   EXPECT_FALSE(CloseHandle(&local));
   EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
 }
+
+}  // namespace win32_sync_test
