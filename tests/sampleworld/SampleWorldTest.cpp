@@ -125,6 +125,8 @@
 #include <string>
 #include <vector>
 
+namespace sample_world_test {
+
 namespace {
 
 using sampleworld_test::Manifest;
@@ -2407,3 +2409,5 @@ TEST_P(SampleWorldTest, ThePlayerMachinesRadioLinesHaveTheirSpeechAndTexts) {
   for (int id : {161, 162, 163, 164, 167, 168})
     EXPECT_NE(table.find("COMSTEXTID_" + std::to_string(id) + " \""), std::string::npos) << id;
 }
+
+}  // namespace sample_world_test
