@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bit_set_test {
+
 namespace {
 
 TEST(BitSet, SetClearAndTestSingleBits) {
@@ -36,3 +38,5 @@ TEST(BitSet, BitsOutsideTheSetAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace bit_set_test

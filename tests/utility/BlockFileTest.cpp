@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace block_file_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -551,3 +553,5 @@ TEST(BlockFileWriter, AnyTargetThatCanBeOpenedCanBeWritten) {
   }
   EXPECT_EQ(files, std::size(cases)) << "a temporary file was left behind";
 }
+
+}  // namespace block_file_test

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace block_parameters_test {
+
 using testing_support::AssertCapture;
 
 namespace {
@@ -319,3 +321,5 @@ TEST(BlockParameters, CloneCopiesTheWholeTree) {
   EXPECT_EQ(copy->getSubBlockCount(), 0u);
   delete copy;
 }
+
+}  // namespace block_parameters_test

@@ -4,6 +4,8 @@
 
 #include <random>
 
+namespace collision_primitive_test {
+
 using namespace collision_test;
 
 namespace {
@@ -252,3 +254,5 @@ TEST_F(PrimitiveTests, SphereSphereAgreesWithDistance) {
     EXPECT_NEAR(fromB, (len - ra + rb) / 2, 1e-3) << i;
   }
 }
+
+}  // namespace collision_primitive_test

@@ -7,6 +7,8 @@
 #include <functional>
 #include <random>
 
+namespace collision_temporal_test {
+
 using namespace collision_test;
 using testing_support::AssertCapture;
 
@@ -488,3 +490,5 @@ TEST_F(TemporalTests, SweptTimesAgreeWithBisection) {
   EXPECT_GT(cylinderHits, 50);
   EXPECT_GT(hullHits, 50);
 }
+
+}  // namespace collision_temporal_test

@@ -4,6 +4,8 @@
 
 #include <random>
 
+namespace collision_volume_test {
+
 using namespace collision_test;
 using testing_support::AssertCapture;
 
@@ -357,3 +359,5 @@ TEST_F(VolumeTests, ThreePlanes) {
   EXPECT_NEAR(p.z, 3, 1e-6f);
   EXPECT_FALSE(intersectThreePlanes(Vector3(1, 0, 0), -1, Vector3(0, 0, 1), -2, Vector3(0, 1, 0), -3, p));
 }
+
+}  // namespace collision_volume_test

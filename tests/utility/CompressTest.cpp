@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace compress_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -446,3 +448,5 @@ TEST(CompressFile, LongNamesAndPathsAtTheLimitCanBeReplaced) {
     for (const auto& failure : capture.failures()) EXPECT_NE(failure.message.find("<" + target + ">"), std::string::npos);
   }
 }
+
+}  // namespace compress_test

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace cpu_info_test {
+
 namespace {
 
 // ---- this machine's processor as the kernel describes it ------------------
@@ -359,3 +361,5 @@ TEST(TimeStampCalibration, CountsTheCounterOverAtLeastOneSecondOfTheTimer) {
 }
 
 }  // namespace
+
+}  // namespace cpu_info_test

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace fatal_stop_test {
+
 using testing_support::ScratchDir;
 
 TEST(FatalStopDeathTest, LogsTheReasonSaysItOnStderrThenExitsWithAFailureCode) {
@@ -20,3 +22,5 @@ TEST(FatalStopDeathTest, LogsTheReasonSaysItOnStderrThenExitsWithAFailureCode) {
   EXPECT_EXIT(fatalStop(nullptr), ::testing::ExitedWithCode(FATAL_EXIT_CODE), "quarnel: Fatal error\n");
   EXPECT_NE(FATAL_EXIT_CODE, 0);
 }
+
+}  // namespace fatal_stop_test

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+namespace ini_manager_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -298,3 +300,5 @@ TEST(IniManager, EmptyFilesReadDuringAPackBuildAreInThePack) {
   PackFile::Close(nullptr);
   PackFile::Shutdown();
 }
+
+}  // namespace ini_manager_test

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace input_joystick_test {
+
 namespace {
 
 using platform::dinput::AcquireVerdict;
@@ -177,3 +179,5 @@ TEST_F(InputJoystickTest, DisabledPads) {
 }
 
 }  // namespace
+
+}  // namespace input_joystick_test

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace input_keyboard_test {
+
 namespace {
 
 using platform::dinput::AcquireVerdict;
@@ -172,3 +174,5 @@ TEST_F(InputKeyboardTest, StartNeedsComAndHandsOutTheInterface) {
 }
 
 }  // namespace
+
+}  // namespace input_keyboard_test

@@ -1,5 +1,7 @@
 #include "InputFixture.h"
 
+namespace input_mouse_test {
+
 namespace {
 
 using platform::dinput::AcquireVerdict;
@@ -87,3 +89,5 @@ TEST_F(InputMouseTest, FailedStartReleasesWhatItCreated) {
 }
 
 }  // namespace
+
+}  // namespace input_mouse_test

@@ -11,6 +11,8 @@
 
 #include <array>
 
+namespace input_setup_test {
+
 namespace {
 
 using platform::dinput::HeadlessInput;
@@ -116,3 +118,5 @@ TEST_F(InputSetupTest, FailedStartLeavesNothingForTheShutDownToTrip) {
 }
 
 }  // namespace
+
+}  // namespace input_setup_test

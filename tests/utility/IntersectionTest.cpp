@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+namespace intersection_test {
+
 using collision_test::CollisionFixture;
 using testing_support::AssertCapture;
 
@@ -178,3 +180,5 @@ TEST_F(IntersectionRecords, PairNamesShareOneStore) {
   EXPECT_EQ(currentContactPair.first, fakeGameObject(3));
   EXPECT_EQ(currentContactPair.second, fakeGameObject(4));
 }
+
+}  // namespace intersection_test

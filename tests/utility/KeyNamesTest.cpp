@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+namespace key_names_test {
+
 namespace {
 
 TEST(KeyNames, WholeTableInOrderWithItsScanCodes) {
@@ -47,3 +49,5 @@ TEST(KeyNames, LookupIsExactAndCaseSensitive) {
 }
 
 }  // namespace
+
+}  // namespace key_names_test

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace l_list_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -180,3 +182,5 @@ TEST_F(LListTest, ListsOutlivingThePoolOnlyForgetTheirElements) {
 }
 
 }  // namespace
+
+}  // namespace l_list_test

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace log_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -236,3 +238,5 @@ TEST(Log, TraceLinesJoinTheLogOnlyWhenAskedAndAreKeptWhole) {
   writeLogEntry("after");
   EXPECT_EQ(dir.readFile("quarnel.log").size(), LOG_MAX_SIZE);
 }
+
+}  // namespace log_test

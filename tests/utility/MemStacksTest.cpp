@@ -9,6 +9,8 @@
 #include <set>
 #include <vector>
 
+namespace mem_stacks_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -71,3 +73,5 @@ TEST_F(MemStacksTest, BadIndexOrOversizedReleaseEndsTheProgramWithAFailureCode) 
 }
 
 }  // namespace
+
+}  // namespace mem_stacks_test

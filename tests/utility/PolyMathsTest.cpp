@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace poly_maths_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -390,3 +392,5 @@ TEST(SolveQuartic, ZeroLeadingCoefficientFallsBackToTheCubicAndAsserts) {
 }
 
 }  // namespace
+
+}  // namespace poly_maths_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <random>
 
+namespace predict_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -221,3 +223,5 @@ TEST(PredictBallisticSolutions, MissingOutputsAreReportedNotWritten) {
 }
 
 }  // namespace
+
+}  // namespace predict_test

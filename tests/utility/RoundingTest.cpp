@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace rounding_test {
+
 TEST(Rounding, RoundToIntTakesHalvesAwayFromZero) {
   struct Case {
     float x;
@@ -31,3 +33,5 @@ TEST(Rounding, FractionalPartKeepsTheSignOfItsArgument) {
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(fractionalPart(c.x), c.expected) << c.x;
 }
+
+}  // namespace rounding_test

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace simple_fifo_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -87,3 +89,5 @@ TEST(SimpleFifo, MisuseIsReportedAndChangesNothing) {
   fifo.release();
   EXPECT_TRUE(fifo.create(10));
 }
+
+}  // namespace simple_fifo_test

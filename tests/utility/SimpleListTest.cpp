@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace simple_list_test {
+
 namespace {
 
 TEST(SimpleList, AppendsAtTheEndAndWalksWithTheCursor) {
@@ -85,3 +87,5 @@ TEST(SimpleList, SafeDeleteClearsThePointerOnce) {
 }
 
 }  // namespace
+
+}  // namespace simple_list_test

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace simple_string_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -44,3 +46,5 @@ TEST(SimpleString, CopyKeepsTheCapacityAndCutsWhatDoesNotFit) {
 }
 
 }  // namespace
+
+}  // namespace simple_string_test

@@ -5,6 +5,8 @@
 #include <climits>
 #include <string>
 
+namespace strings_test {
+
 TEST(ConcatStrings, SkipsNullsAndCutsAtTheBuffer) {
   EXPECT_STREQ(concatStrings("a", nullptr, "b"), "ab");
   EXPECT_STREQ(concatStrings("1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"), "123456789101112");
@@ -32,3 +34,5 @@ TEST(BoundedCopy, ReportsCutting) {
   EXPECT_FALSE(boundedAppend(small, sizeof small, "z"));
   EXPECT_STREQ(small, "abc");
 }
+
+}  // namespace strings_test

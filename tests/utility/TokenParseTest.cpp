@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace token_parse_test {
+
 TEST(TokenParse, ReadsTokensOfOneLine) {
   char line[] = "10, 20\t-5 1e3 2.5\r\n";
   std::int32_t i = 0;
@@ -42,3 +44,5 @@ TEST(TokenParse, StringsStopAtCommentsAndAreBounded) {
   char empty[] = " ,\t";
   EXPECT_FALSE(parseTokenString(small, empty));
 }
+
+}  // namespace token_parse_test

@@ -15,6 +15,8 @@
 #include <numbers>
 #include <random>
 
+namespace vector_math_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -730,3 +732,5 @@ TEST(QuaternionSlerp, EndsAndOppositeQuaternions) {
 }
 
 }  // namespace
+
+}  // namespace vector_math_test
