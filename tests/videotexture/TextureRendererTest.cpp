@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+namespace texture_renderer_test {
+
 namespace {
 
 TEST(NextPowerOfTwo, IsTheSmallestPowerNotBelow) {
@@ -253,3 +255,5 @@ TEST_F(TextureRendererTest, ASampleShorterThanTheFrameIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace texture_renderer_test

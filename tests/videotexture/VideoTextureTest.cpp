@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+namespace video_texture_test {
+
 namespace {
 
 using testing_support::ClipCodec;
@@ -317,3 +319,5 @@ TEST_F(VideoTextureTest, ClosingReleasesGraphRendererAndTexture) {
 }
 
 }  // namespace
+
+}  // namespace video_texture_test
