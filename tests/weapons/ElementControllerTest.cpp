@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace element_test {
+namespace element_test::element_controller_test {
 namespace {
 
 TEST_F(ElementFlightTest, LinearShotsFollowTheSpeedLawAndSetDirectionStopsAtItsRange) {
@@ -278,4 +278,4 @@ TEST_F(ElementFlightTest, AShotLaunchedUndergroundStartsTwoAboveIt) {
 }
 
 }  // namespace
-}  // namespace element_test
+}  // namespace element_test::element_controller_test

@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-namespace element_test {
+namespace element_test::element_object_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -594,4 +594,4 @@ TEST_F(ElementFlightTest, EndedElementsGiveEverythingBackAndThe251stIsRefused) {
 }
 
 }  // namespace
-}  // namespace element_test
+}  // namespace element_test::element_object_test

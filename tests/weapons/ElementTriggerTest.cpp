@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace element_trigger_test {
+
 namespace {
 
 constexpr std::uint32_t FRAME = 50;
@@ -125,3 +127,5 @@ TEST(ElementTrigger, EqualLimitsOfTheChargeFractionAreReportedAndGiveOne) {
 }
 
 }  // namespace
+
+}  // namespace element_trigger_test

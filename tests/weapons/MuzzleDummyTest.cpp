@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+namespace muzzle_dummy_test {
+
 namespace {
 
 std::vector<std::uint8_t> floatsLE(std::initializer_list<float> values) {
@@ -81,3 +83,5 @@ TEST(MuzzleDummy, TheRootsMuzzleChunkGivesThePositionAndAnythingElseGivesNone) {
 }
 
 }  // namespace
+
+}  // namespace muzzle_dummy_test

@@ -11,7 +11,7 @@
 #include <limits>
 #include <random>
 
-namespace element_test {
+namespace element_test::targeting_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -344,4 +344,4 @@ TEST_F(TargetingTest, TheBeamsNearestObjectIsMeasuredFromTheRayStart) {
 }
 
 }  // namespace
-}  // namespace element_test
+}  // namespace element_test::targeting_test

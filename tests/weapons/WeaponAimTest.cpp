@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-namespace weapon_test {
+namespace weapon_test::weapon_aim_test {
 namespace {
 
 constexpr float PI = 3.14159265358979f;
@@ -219,4 +219,4 @@ TEST_F(WeaponTest, NoInterceptUsesTheShotAndLaunchesNothing) {
 }
 
 }  // namespace
-}  // namespace weapon_test
+}  // namespace weapon_test::weapon_aim_test

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <random>
 
-namespace element_test {
+namespace element_test::weapon_desc_test {
 namespace {
 
 class WeaponDescTest : public TargetingTest {
@@ -462,4 +462,4 @@ TEST_F(WeaponDescTest, TheSampleWorldsPlayerWeaponsReadTheirPlayerKeysAndNames) 
 }
 
 }  // namespace
-}  // namespace element_test
+}  // namespace element_test::weapon_desc_test

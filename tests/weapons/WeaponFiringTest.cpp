@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-namespace weapon_test {
+namespace weapon_test::weapon_firing_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -256,4 +256,4 @@ TEST_F(WeaponTest, AnElementReadWithoutShotRecordsCannotFire) {
 }
 
 }  // namespace
-}  // namespace weapon_test
+}  // namespace weapon_test::weapon_firing_test

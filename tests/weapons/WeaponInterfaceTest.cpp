@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace weapon_test {
+namespace weapon_test::weapon_interface_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -158,4 +158,4 @@ TEST_F(WeaponTest, TheChargeFractionOfAChargingMultiElementWeaponSpansItsElement
 }
 
 }  // namespace
-}  // namespace weapon_test
+}  // namespace weapon_test::weapon_interface_test

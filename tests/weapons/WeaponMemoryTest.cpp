@@ -17,7 +17,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace weapon_test {
+namespace weapon_test::weapon_memory_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -141,4 +141,4 @@ TEST_F(WeaponTest, AFreedRecordIsPoisonedSoAUseAfterItsFreeIsCaught) {
 #endif
 
 }  // namespace
-}  // namespace weapon_test
+}  // namespace weapon_test::weapon_memory_test

@@ -5,7 +5,7 @@
 #include "support/TestResourceManager.h"
 #include "support/RecordingEffect.h"
 
-namespace weapon_test {
+namespace weapon_test::weapon_particles_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -80,4 +80,4 @@ TEST_F(WeaponParticlesTest, AFullTableRefusesTheNineteenthEffect) {
 }
 
 }  // namespace
-}  // namespace weapon_test
+}  // namespace weapon_test::weapon_particles_test

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-namespace weapon_test {
+namespace weapon_test::weapon_sound_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -220,4 +220,4 @@ TEST_F(WeaponSoundTest, TheChargingSoundRisesToTheFullyChargedSound) {
 }
 
 }  // namespace
-}  // namespace weapon_test
+}  // namespace weapon_test::weapon_sound_test

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-namespace weapon_test {
+namespace weapon_test::weapons_file_reader_test {
 namespace {
 
 // Flat names to JSON values, the shape the Python reader prints.
@@ -230,4 +230,4 @@ TEST_F(WeaponsFileReaderTest, TheCorpusReadsAsTheIndependentReaderExpects) {
 }
 
 }  // namespace
-}  // namespace weapon_test
+}  // namespace weapon_test::weapons_file_reader_test

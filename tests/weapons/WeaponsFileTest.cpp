@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace weapon_test {
+namespace weapon_test::weapons_file_test {
 namespace {
 
 using testing_support::AssertCapture;
@@ -415,9 +415,9 @@ TEST_F(WeaponsFileTest, TheSampleWorldsWeaponsLoad) {
 }
 
 }  // namespace
-}  // namespace weapon_test
+}  // namespace weapon_test::weapons_file_test
 
-namespace weapon_test {
+namespace weapon_test::weapons_file_test {
 namespace {
 
 // The creation values' gun model replaces the Model key of the header's Appearance block.
@@ -488,4 +488,4 @@ TEST_F(WeaponsFileTest, AFileNamedTwiceIsReadFromTheCopyLoadedFirst) {
 }
 
 }  // namespace
-}  // namespace weapon_test
+}  // namespace weapon_test::weapons_file_test
