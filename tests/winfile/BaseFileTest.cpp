@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace base_file_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -513,3 +515,5 @@ TEST(TemporaryPath, ShortNameInTheTargetsFolderWithinTheLengthLimit) {
   EXPECT_FALSE(makeTemporaryPath("folder\\", temporary));
   EXPECT_FALSE(makeTemporaryPath(std::string(260, 'x').c_str(), temporary));
 }
+
+}  // namespace base_file_test

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+namespace file_memory_test {
+
 using testing_support::ScratchDir;
 
 namespace {
@@ -143,3 +145,5 @@ TEST(FileMemory, WithoutALivingMemoryEveryOpenGoesToTheDisk) {
   ASSERT_TRUE(f.Open("a.txt", FILE_READ));
   EXPECT_EQ(openDescriptors(), before + 1);
 }
+
+}  // namespace file_memory_test

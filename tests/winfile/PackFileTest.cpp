@@ -15,6 +15,8 @@
 #include <sys/resource.h>
 #include <vector>
 
+namespace pack_file_test {
+
 using testing_support::AssertCapture;
 using testing_support::ScratchDir;
 
@@ -569,3 +571,5 @@ TEST_F(PackFileTest, ReadsThatDeliverNothingStillOfferTheFile) {
   EXPECT_EQ(readAll("data\\end.txt", FILE_READ), "read only at its end");
   closeReading();
 }
+
+}  // namespace pack_file_test
