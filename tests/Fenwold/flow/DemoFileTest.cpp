@@ -31,6 +31,8 @@ class DemoFileTest : public InputTest {
  protected:
   void SetUp() override {
     InputTest::SetUp();
+    // A level unloaded after a replay leaves its playback open (the game flow closes it).
+    getDemoFile().close();
     resetProjData();
     resetFELink();
     feLink().TerrainDetail = 1;  // the "_HI" demos
