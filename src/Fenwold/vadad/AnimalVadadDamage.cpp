@@ -84,6 +84,10 @@ void traceHurtBy(const CVadadBrain* victim, CGameObject* source) {
     named = found ? static_cast<CGameObject*>(resource) : nullptr;
   }
   const char* name = named ? named->getInstanceName() : nullptr;
+  // Where the blow came from (the shot or the object itself), to tell a shell from a crush.
+  Vector3 at(0.0f, 0.0f, 0.0f);
+  if (source && source->GetCurrentPosition(at))
+    trace("blow from %.0f %.0f %.0f", static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z));
   trace("hurt by %s", name ? name : "");
 }
 
