@@ -14,6 +14,7 @@
 #include "R3Adudez/SceneCore.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 #include "utility/Strings.h"
 #include "winfile/FileMemory.h"
 #include "winfile/PackFile.h"
@@ -101,6 +102,12 @@ void CFEGameLink::UpdateFrontEnd(CFrontEnd* engine, bool processInput, bool show
       while (ReadPad(&button, nullptr)) {
         const std::int32_t input = MapPadButtonToInput(button);
         if (input < 0) continue;
+        if (traceEnabled()) {
+          const std::int32_t screen = engine->CurrentScreen;
+          trace("menu input %d on screen %d element %d%s", input, screen,
+                screen >= 0 && screen < engine->GetNumScreens() ? engine->GetScreen(screen)->CurrentElement : -1,
+                newScreen ? " (new screen)" : "");
+        }
         engine->Input(input, 0);
         LastInputTime = timeGetTime();
       }

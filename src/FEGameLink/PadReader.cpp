@@ -5,6 +5,7 @@
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
 #include "utility/InputDevices.h"
+#include "utility/Log.h"
 
 #include <cstring>
 #include <utility>
@@ -39,6 +40,7 @@ struct PadReaderState {
   bool keepTaps = false;  // the next update takes tapped keys as presses despite a reset
   const void* inputEngine = nullptr;
   std::int32_t inputScreen = -1;
+  std::uint8_t tracedKeys[256] = {};  // the menu keys as the trace last showed them
 };
 
 PadReaderState g_pads;
@@ -103,6 +105,14 @@ void UpdatePadData(std::int32_t pad) {
   s.keyboardRead = s.devices.readKeyboard(s.keys);
   // A failed read may have left anything in the buffer: every key counts as up.
   if (!s.keyboardRead) std::memset(s.keys, 0, sizeof s.keys);
+  // The menu keys' changes as the reader saw them, for following a lost or doubled press.
+  if (traceEnabled())
+    for (const auto& [button, code] : KEYBOARD_BUTTONS) {
+      if (s.keys[code] == s.tracedKeys[code]) continue;
+      trace("menu key %d %s%s%s", code, (s.keys[code] & 0x80) != 0 ? "down" : "up",
+            (s.keys[code] & PAD_KEY_TAPPED) != 0 ? " (tapped)" : "", s.invalid ? " (after a reset)" : "");
+      s.tracedKeys[code] = s.keys[code];
+    }
   const bool onePad = pad >= 0 && pad < PAD_COUNT;
   s.firstPad = onePad ? pad : 0;
   s.lastPad = onePad ? pad : PAD_COUNT - 1;

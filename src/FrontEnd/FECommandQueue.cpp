@@ -18,6 +18,7 @@ void CFrontEnd::QueueCommandList(FECommandList* list) {
     QueueList[slot] = list;
     QueuePosition[slot] = 0;
     QueueWaitUntil[slot] = frontEndNow();
+    QueueWaitFrame[slot] = -1.0;
     QueueRestart = true;
     return;
   }
@@ -50,7 +51,7 @@ void CFrontEnd::ProcessCommandQueue(bool ignoreWaits) {
     QueueRestart = false;
     for (std::int32_t slot = 0; slot < FE_QUEUE_SLOTS; ++slot) {
       while (FECommandList* list = QueueList[slot]) {
-        if (honourWaits && frontEndNow() < QueueWaitUntil[slot]) break;
+        if (honourWaits && (frontEndNow() < QueueWaitUntil[slot] || frontEndNow() == QueueWaitFrame[slot])) break;
         const std::int32_t pos = QueuePosition[slot];
         if (pos < 0 || pos >= list->NumCommands || !list->Command) {
           QueueList[slot] = nullptr;
@@ -184,7 +185,12 @@ bool CFrontEnd::RunCommand(std::int32_t slot, const FECommandList* list, const F
     }
     case FE_WAIT:
       // After the list's last command the slot is free already and the wait has no effect.
-      if (QueueList[slot] == list) QueueWaitUntil[slot] += static_cast<double>(command.Param) * 1000.0;
+      if (QueueList[slot] == list) {
+        QueueWaitUntil[slot] += static_cast<double>(command.Param) * 1000.0;
+        // A list queued by input is stamped with the last frame's time: after a slow frame
+        // its wait is over by the clock as soon as it begins.
+        if (*honourWaits && command.Param > 0.0f) QueueWaitFrame[slot] = frontEndNow();
+      }
       return true;
     case FE_NOSKIP:
       NoSkip = true;

@@ -60,10 +60,16 @@ void CFrontEnd::Render() {
 
 void CFrontEnd::Input(std::int32_t input, std::int32_t value) {
   if (InputWaitUntil != 0) {
-    if (frontEndNow() < InputWaitUntil) return;
+    if (frontEndNow() < InputWaitUntil) {
+      trace("menu input %d held back by the screen's wait", input);
+      return;
+    }
     InputWaitUntil = 0;
   }
-  if (NoSkip && !AllowSkip) return;
+  if (NoSkip && !AllowSkip) {
+    trace("menu input %d on a screen that cannot be skipped", input);
+    return;
+  }
   FlushCommandQueue();
   if (CurrentScreen < 0 || CurrentScreen >= NumScreens) return;
   CFEScreen& screen = Screen[static_cast<std::size_t>(CurrentScreen)];

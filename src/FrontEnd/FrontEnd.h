@@ -231,6 +231,10 @@ class CFrontEnd {
   std::int32_t QueuePosition[FE_QUEUE_SLOTS] = {};
   FontInfo Font[FE_MAX_FONTS];
   double QueueWaitUntil[FE_QUEUE_SLOTS] = {};
+  // The frame time at which the slot's last Wait ran (negative: none). A Wait holds its list
+  // past that frame however slow the frame was: the game messages that frame's input wrote
+  // are handled after it, and a list that waits for their handler must not go on before.
+  double QueueWaitFrame[FE_QUEUE_SLOTS] = {};  // set as a list is queued
   FECommandList* QueueList[FE_QUEUE_SLOTS] = {};
   bool QueueRestart = false;
   char LanguageFolder[FE_NAME_SIZE] = {};

@@ -286,6 +286,20 @@ TEST_F(FrontEndQueueTest, PressListPlaysAtTheNextFrameAndWaitsFromItsQueueing) {
   EXPECT_NE(std::find(messageLog().begin(), messageLog().end(), "volume:setstate:3"), messageLog().end());
 }
 
+TEST_F(FrontEndQueueTest, AWaitHoldsItsListPastTheFrameItRanInHoweverSlowTheFrame) {
+  // A list queued by a press carries the last frame's time; when the next frame comes later
+  // than the wait's end, the wait still holds the list through that frame: its owner reads
+  // the press's game messages after the frame, and a Goto the handler retargets waits for it.
+  fe.GotoScreen(0);
+  ManualFrameClock::set(1000);
+  fe.Input(FEINPUT_PRESS, 1);
+  frameAt(2500);
+  EXPECT_EQ(plays(), 1);
+  EXPECT_EQ(fe.CurrentScreen, 0);
+  frameAt(2540);
+  EXPECT_EQ(fe.CurrentScreen, 1);
+}
+
 TEST_F(FrontEndQueueTest, NoSkipBlocksInputUntilTheListEndsOrSkips) {
   struct Case {
     const char* element;

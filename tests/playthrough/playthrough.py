@@ -885,11 +885,25 @@ def play(game, kill_in_autosave=False, legs=True):
     return shots
 
 
+def keep_failed(folder, where):
+    """Moves a failed run's folder (its log with the trace, its output and screenshots) into
+    `where` under the time of the run, and says where: a failure is looked into, not rerun."""
+    os.makedirs(where, exist_ok=True)
+    kept = os.path.join(where, time.strftime("%Y%m%d-%H%M%S-") + str(os.getpid()))
+    try:
+        shutil.move(folder, kept)
+        sys.stderr.write("playthrough: the failed run's files are kept in %s\n" % kept)
+    except OSError as e:
+        sys.stderr.write("playthrough: could not keep the failed run's files: %s\n" % e)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--game", required=True, help="the assembled game folder (holds data/)")
     parser.add_argument("--keep", help="a folder for the run's files, kept afterwards")
+    parser.add_argument("--keep-failed", help="a folder where a failed run's files (log, trace, screenshots) are "
+                                              "moved, one sub-folder a run")
     args = parser.parse_args()
     if not os.path.isdir(os.path.join(args.game, "data")):
         fail("no game folder at " + args.game)
@@ -900,6 +914,7 @@ def main():
     started = time.time()
     server = Xserver()
     game = None
+    passed = False
     try:
         fresh_world(args.game, folder)
         game = Game(os.path.abspath(args.program), folder, server.display)
@@ -948,12 +963,15 @@ def main():
               "destroyed by %s); hurt by %s; killed %s the autosave, the save whole with %d missions done; %.0f s"
               % (screens, len(LEGS), len(shots), TARGET, destroyer or "the player's machine", hurt,
                  "during" if mid else "after", done, time.time() - started))
+        passed = True
     finally:
         if game and game.proc.poll() is None:
             game.proc.send_signal(signal.SIGKILL)
             game.proc.wait()
         server.stop()
         if not args.keep:
+            if not passed and args.keep_failed:
+                keep_failed(folder, args.keep_failed)
             shutil.rmtree(folder, ignore_errors=True)
 
 

@@ -1,7 +1,7 @@
 """The vale's components, as blocks of its instantiation script: an enemy gun bunker (the
 gun turret model, a homing missile launcher, waking within 1200 and following a target out to 1800), a
 re-energiser for the players beside the hut, and an allied carrier that drives a tank of
-the allied definition (slot 2) along its haul north of the spawn points with a spawner riding
+the allied definition (slot 2) along its haul on the plateau with a spawner riding
 on it, whose two records release allied infantry in bursts at the haul's firing points. The first
 mission adds its target, an enemy signal mast whose OnDeath output names the level script's
 winning stop object, and a second enemy gun turret among the spawn points that fires at the
@@ -153,7 +153,7 @@ def script_blocks():
         "hut.rsm", 1000, 0, 0, "SYS_NONE", 1, "3900, 1400, 0",
         extra=[("Is_reenergiser", 1), ("Can_Regen_0", 3)] +
               [("%s_matID_%d" % (kind, i), "SYS_NONE") for i in (1, 2, 3) for kind in ("OnOff", "Variable")])
-    carrier, carrier_children = _scenery("rock.rsm", 800, 0, 1500, "SYS_NONE", 1, "2800, 4300, 0",
+    carrier, carrier_children = _scenery("rock.rsm", 800, 0, 1500, "SYS_NONE", 1, "5000, 5000, 0",
                                          moving=(2, "vale_haul"))
     records = [_resource(5, 6, 3, 2000, 10000), _resource(5, 4, 2, 3000, 15000)]
     resources = lambda d: blockscript.block("Resources", [("num_array_items", "2")], [

@@ -39,10 +39,12 @@ def path_block():
               ((3600.0, 3600.0, 5.0), 60.0, ()), ((2400.0, 3600.0, 5.0), 60.0, ("Can_fire",))]
     rounds = [((2800.0, 1000.0, 5.0), 60.0, ()), ((3400.0, 1000.0, 5.0), 60.0, ("Can_fire",)),
               ((3400.0, 1800.0, 5.0), 60.0, ()), ((2800.0, 1800.0, 5.0), 60.0, ("Can_fire",))]
-    # The allied carrier's haul, north of the spawn points: a rock that rolls over a standing
-    # machine crushes it, so it keeps clear of where the players come into the level.
-    haul = [((2800.0, 4300.0, 5.0), 60.0, ()), ((3600.0, 4300.0, 5.0), 60.0, ("Can_fire",)),
-            ((3600.0, 5000.0, 5.0), 60.0, ()), ((2800.0, 5000.0, 5.0), 60.0, ("Can_fire",))]
+    # The allied carrier's haul, on the flat top of the plateau in the north-east: a rock that
+    # rolls over a standing machine crushes it. Hauled across the steep hollow north of the
+    # start plain, it slid off its path, and its way back to the path (the path error state)
+    # took it over the spawn point at (2700, 3400).
+    haul = [((5000.0, 5000.0, 5.0), 60.0, ()), ((5800.0, 5000.0, 5.0), 60.0, ("Can_fire",)),
+            ((5800.0, 5800.0, 5.0), 60.0, ()), ((5000.0, 5800.0, 5.0), 60.0, ("Can_fire",))]
     crossing = [((0.0, -150.0, 20.0), 25.0, ("Follow_only",)), ((0.0, 150.0, 20.0), 25.0, ("Follow_only",))]
     # The level's start shot (cameras.py): the camera comes down toward the mission's target
     # while it looks from the windmill to the machine.

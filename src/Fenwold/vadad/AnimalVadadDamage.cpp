@@ -84,6 +84,10 @@ void traceHurtBy(const CVadadBrain* victim, CGameObject* source) {
     named = found ? static_cast<CGameObject*>(resource) : nullptr;
   }
   const char* name = named ? named->getInstanceName() : nullptr;
+  // Where the blow came from (the shot or the object itself), to tell a shell from a crush.
+  Vector3 at(0.0f, 0.0f, 0.0f);
+  if (source && source->GetCurrentPosition(at))
+    trace("blow from %.0f %.0f %.0f", static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z));
   trace("hurt by %s", name ? name : "");
 }
 
@@ -303,7 +307,10 @@ void AnimalVadad::reportContacts(CGameObject* other, const Vector3& point, const
 
 void AnimalVadad::contactSolid(CGameObject* other, const Vector3& point, const Vector3& normal, float time,
                                LList* list) {
-  if (isCrushedBy(other)) d_health = 0;
+  // A crush is damage like any other: a machine that takes none (invulnerable, or the world's
+  // damage off) is pushed aside, not killed.
+  CWorldMgr* world = getWorldMgr();
+  if (d_damageable && !isDead() && (!world || world->isDamageEnabled()) && isCrushedBy(other)) d_health = 0;
   Vector3 n = normal;
   solveObjectInteraction(this, other, point, n, time);
   CVadadBrain* b = brain();
@@ -408,7 +415,10 @@ void AnimalVadad::onCollision(CGameObject* other, const Vector3& point, const Ve
       break;
   }
   if (type == WRECK || type == GENERIC_STATIC || isAnimalType(type)) {
-    if (isCrushedBy(other)) d_health = 0;
+    // A crush is damage like any other: a machine that takes none (invulnerable, or the world's
+  // damage off) is pushed aside, not killed.
+  CWorldMgr* world = getWorldMgr();
+  if (d_damageable && !isDead() && (!world || world->isDamageEnabled()) && isCrushedBy(other)) d_health = 0;
     if (b && b->motion) b->motion->cancelContactImpulse(other);
     reportContacts(other, point, normal, 0.0f, list);
   }

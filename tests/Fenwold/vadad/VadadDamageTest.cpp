@@ -313,6 +313,11 @@ TEST_F(VadadDamageTest, NothingHurtsADeadOrProtectedMachineAndHealthStopsAtZero)
     m->takeHit(100.0f, Vector3(1.0f, 0.0f, 0.0f));
     m->motion().pendingFallDamage = 100.0f;
     m->applyFallDamage();
+    // A static object coming down on it would crush it (AStaticObjectComingDownOnTheMachineCrushesIt).
+    m->motion().worldPos() = Vector3(0.0f, 0.0f, 0.0f);
+    m->motion().justLanded = 0;
+    Block block(Vector3(0.0f, 0.0f, 200.0f), Vector3(0.0f, 0.0f, -1.0f), 5.0f);
+    m->onCollision(&block, Vector3(0.0f, 0.0f, 200.0f), Vector3(0.0f, 0.0f, 1.0f), nullptr);
     EXPECT_EQ(m->d_health, 500);
     EXPECT_EQ(m->motion().pendingFallDamage, 0.0f);
     EXPECT_FALSE(restarted(m, CVadadBrain::MECH_BODY_HIT_MEDIUM));
