@@ -7,11 +7,12 @@ in play.
 
     program_links.py --program build/test/quarnel --game build/test
 
-- First start (no program kept, an empty driver cache): the level's load links the programs
-  of what it draws off screen (the landscape, the start view, the lens flare, the HUD), so
-  some are linked before play. Play may still link the programs of things its load did not
-  draw: objects, water, particles and clouds first seen from play's camera, which differs from
-  the load's: at most FIRST_START_PLAY_LINKS of them.
+- First start (no program kept, an empty driver cache): the level's load draws off screen
+  what play draws (the whole landscape, every object as if in view, the lens flare, the HUD),
+  so it links their programs before play. Play may still link the programs of what did not
+  exist at the load: the particles of effects started in play, objects made in play (and the
+  clouds, drawn only near the camera): at most FIRST_START_PLAY_LINKS of them (the sample
+  demo: a model and the particles, in the first pass).
 - Later start (the programs the first one kept): no link at a draw at all, during the load
   or in play: every program comes from the kept file.
 
@@ -30,7 +31,7 @@ import xvfb  # noqa: E402  the X server of a run's own
 
 SKIP = 77
 PASSES = 90  # past the HUD's appearance (about 50 passes in)
-FIRST_START_PLAY_LINKS = 6
+FIRST_START_PLAY_LINKS = 3
 PASS = "trace: pass "
 LINKED = "trace: GL program linked at a draw"
 
@@ -118,7 +119,7 @@ def main():
         if before == 0:
             faults.append("the first start's load linked no program: nothing was drawn off screen")
         if after > FIRST_START_PLAY_LINKS:
-            faults.append("the first start linked %d programs in play (at most %d for objects first seen there)"
+            faults.append("the first start linked %d programs in play (at most %d for what the load could not draw)"
                           % (after, FIRST_START_PLAY_LINKS))
         if not os.path.exists(os.path.join(folder, "quarnel-programs.gl")):
             faults.append("the first start kept no program file")

@@ -401,6 +401,7 @@ void WarmUpLevelDrawing() {
   if (!logic || D3DCore.DeviceLost) return;
   const TViewportSetup viewport = mainViewport;
   const std::uint32_t volumeTime = Volume.LastUpdateTime;
+  SetEverythingInView(true);
   for (std::uint32_t p = 0; p < logic->numPlayers; ++p) {
     logic->currentPlayer = static_cast<std::uint16_t>(p);
     SetPlayerViewport(p, logic->numPlayers);
@@ -424,6 +425,7 @@ void WarmUpLevelDrawing() {
     RenderLightEffects();
     L3EndScene();
   }
+  SetEverythingInView(false);
   logic->currentPlayer = NO_PLAYER;
   D3DCore.BeginScene(false, true);
   WarmUpLensFlare();
