@@ -6,7 +6,8 @@ level until the demo ends the mission (about 300 passes) or the time is up (60 s
 pass's start comes from the trace (QUARNEL_TRACE=1, "trace: pass N at T cpu C"); a pass's time is
 the time from its start to the next one's, its processor time the growth of C (the program's,
 drawing threads included) over it. The GL programs linked at a draw (traced too) are counted
-per pass, so a long pass shows whether a link made it long.
+per pass, so a long pass shows whether a link made it long, and those linked before the first
+pass (the load's warm-up draws).
 
     pass_times.py --program build/release/quarnel --game build/release [--seconds 60] [--runs 2] [--keep]
 
@@ -76,6 +77,21 @@ def pass_starts(folder):
             starts[-1][2] += 1
             starts[-1][3] += int(words[0]) if words and words[0].isdigit() else 0
     return starts
+
+
+def load_links(folder):
+    """Programs linked at draws before the level's first pass: the load's warm-up draws."""
+    try:
+        with open(os.path.join(folder, "quarnel.log"), "rb") as f:
+            lines = f.read().decode("latin-1").splitlines()
+    except OSError:
+        return 0
+    count = 0
+    for line in lines:
+        if line.startswith(PASS):
+            break
+        count += line.startswith(LINKED)
+    return count
 
 
 def percentile(values, share):
@@ -193,9 +209,9 @@ def main():
             longest = sorted(zip(starts, starts[1:]), key=lambda p: p[0][0] - p[1][0])[:5]
             print("  longest passes: " + ", ".join("%d ms (cpu %d, %d linked in %d ms)" %
                                                    (b[0] - a[0], b[1] - a[1], a[2], a[3]) for a, b in longest))
-            print("  programs linked at draws: %d in %d ms (after the 1st second: %d)" %
+            print("  programs linked at draws in play: %d in %d ms (after the 1st second: %d); while loading: %d" %
                   (sum(a[2] for a in starts), sum(a[3] for a in starts),
-                   sum(a[2] for a in starts if a[0] - starts[0][0] >= SETTLE_MS)))
+                   sum(a[2] for a in starts if a[0] - starts[0][0] >= SETTLE_MS), load_links(folder)))
     finally:
         xserver.stop()
         if args.keep:

@@ -24,6 +24,9 @@ class CTreeInterface {
   virtual bool save(const char* fileName) = 0;
   virtual bool load(const char* fileName) = 0;
   virtual void render() = 0;
+  // Draws every part of the landscape once, seen or not (the level's load does it off screen
+  // so that the renderer prepares each of its materials before play).
+  virtual void renderAll() { render(); }
   virtual bool findLeafForObject(CGameObjectManager* manager, CGameObject* object, std::uint16_t startLeaf,
                                  std::uint16_t* outLeaf) = 0;
   virtual bool addStaticObject(CGameObjectManager* manager, CGameObject* object) = 0;

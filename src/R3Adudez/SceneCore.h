@@ -93,6 +93,10 @@ void ScreenToRay(float sx, float sy, Vector3* rayStart, Vector3* rayEnd);
 
 // ---- visibility ----
 bool SphereInFrustum(const Vector3& centre, float radius, bool depthOnly);
+// While on, every sphere is in view, just beyond the near plane: the level's load draws every
+// object once off screen so that the renderer prepares their drawing before play. Off again
+// before play.
+void SetEverythingInView(bool on);
 float GetLastSphereDepth();
 
 // ---- model visibility types and distance fade ----

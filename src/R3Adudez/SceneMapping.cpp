@@ -79,7 +79,17 @@ void ScreenToRay(float sx, float sy, Vector3* pRayStart, Vector3* pRayEnd) {
   }
 }
 
+namespace {
+bool everythingInView = false;
+}  // namespace
+
+void SetEverythingInView(bool on) { everythingInView = on; }
+
 bool SphereInFrustum(const Vector3& c, float r, bool depthOnly) {
+  if (everythingInView) {
+    Scene.lastSphereDepth = Scene.nearZ + r;
+    return true;
+  }
   const Vector3 d = c - Scene.cameraPosition;
   const float depth = d.dot(column(Scene.cameraMatrix, 0));
   Scene.lastSphereDepth = depth;

@@ -239,6 +239,22 @@ TEST_F(SceneTest, SphereDepthOnlyAndTheClipPlanes) {
   EXPECT_TRUE(SphereInFrustum(Vector3(5 + 300 + 1.5f, 5, 5), 2.0f, false));
 }
 
+// The load's warm-up sees everything, near enough for every distance test (fades, near
+// models, fog) to draw it; the clip planes hold again once it is off.
+TEST_F(SceneTest, EverythingInViewWhileTheWarmUpAsks) {
+  SetProjection(10.0f, 300.0f, 16.0f, 12.0f);
+  Matrix3x3 R;
+  SetCameraPositionOrientation(Vector3(5, 5, 5), R);
+  SetEverythingInView(true);
+  for (const Vector3& c : {Vector3(-95, 5, 5), Vector3(5 + 300 + 50.0f, 5, 5), Vector3(50, 900, 5)}) {
+    EXPECT_TRUE(SphereInFrustum(c, 3.0f, false));
+    EXPECT_FLOAT_EQ(GetLastSphereDepth(), 13.0f);
+  }
+  SetEverythingInView(false);
+  EXPECT_FALSE(SphereInFrustum(Vector3(-95, 5, 5), 3.0f, false));
+  EXPECT_FALSE(SphereInFrustum(Vector3(50, 900, 5), 3.0f, false));
+}
+
 #ifdef QUARNEL_PROJECTION_ORACLE
 // The device's matrices against a reference worked out apart, in double precision.
 TEST_F(SceneTest, ProjectionsMatchTheNumpyReference) {

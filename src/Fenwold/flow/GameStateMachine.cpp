@@ -284,6 +284,8 @@ bool levelLoad() {
   feLink().OpenComsPack();
   if (CAudioManager* a = audio()) a->ErrorOnAudioLoad = true;
   resetIngameFrontendElements();
+  WarmUpLevelDrawing();
+  resetVisualRand();  // the warm-up's draws leave play's visual sequence as it was
   LoadingModelLastCall = 0;  // the model's turn starts from zero once the level is in
   g_flow.state = GAMESTATE_LEVEL_READY;
   return true;

@@ -394,6 +394,53 @@ void doorsOverlay() {
 
 InGameFrameState& inGameFrameState() { return g_frame; }
 
+void WarmUpLevelDrawing() {
+  CGlobal* proj = getProjData();
+  CGameLogic* logic = proj->getGameLogic();
+  CWorldMgr* world = proj->peekWorldMgr();
+  if (!logic || D3DCore.DeviceLost) return;
+  const TViewportSetup viewport = mainViewport;
+  const std::uint32_t volumeTime = Volume.LastUpdateTime;
+  SetEverythingInView(true);
+  for (std::uint32_t p = 0; p < logic->numPlayers; ++p) {
+    logic->currentPlayer = static_cast<std::uint16_t>(p);
+    SetPlayerViewport(p, logic->numPlayers);
+    HudSetViewport(&D3DCore.CurrentViewportInfo, p);
+    L3BeginScene(true);
+    logic->applyCurrentPlayerCamera();
+    if (world) {
+      world->d_sky.drawSkyDome();
+      world->d_sky.drawSkyLayers(false);
+      if (world->d_pVisMgr) world->d_pVisMgr->applyFog();
+      if (CTreeInterface* tree = world->getTree()) tree->renderAll();
+    }
+    SetDistanceFade(true);
+    if (logic->theObjectManager) {
+      logic->theObjectManager->renderObjects();
+      logic->theObjectManager->renderKeyedObjects();
+    }
+    SetDistanceFade(false);
+    if (world && world->d_pVisMgr) world->d_pVisMgr->fogOff();
+    Volume.Update();
+    RenderLightEffects();
+    L3EndScene();
+  }
+  SetEverythingInView(false);
+  logic->currentPlayer = NO_PLAYER;
+  D3DCore.BeginScene(false, true);
+  WarmUpLensFlare();
+  D3DCore.EndScene(false);
+  // The overlay pass as play runs it, then the HUD once more as it shows once the game
+  // camera lets go.
+  R3AdudezOverlays();
+  D3DCore.BeginScene(false, true);
+  HudWarmUpDraw();
+  D3DCore.EndScene(false);
+  Volume.LastUpdateTime = volumeTime;  // the clouds move from play's first pass on
+  mainViewport = viewport;
+  SetViewport(mainViewport);
+}
+
 void listenerOrientationFromView(const Matrix4x4& view, float front[3], float top[3]) {
   const float rows[6] = {view.M[0], -view.M[1], view.M[2], view.M[8], -view.M[9], view.M[10]};
   for (float value : rows) {

@@ -10,6 +10,12 @@
 
 // False only when the debug Escape key asks to leave the level.
 bool InGameFrame();
+// Draws what play draws (each player's view, the lens flare, the HUD and the other overlays)
+// once into the back buffer, which is not presented, and leaves the views as they were. The
+// level's load calls it: a renderer that prepares each kind of drawing when it is first drawn
+// (the OpenGL one compiles and links a program per state combination, its driver builds code
+// for it) does so while the level loads instead of stalling the first passes of play.
+void WarmUpLevelDrawing();
 // Computes player's viewport for that many players and applies it.
 void SetPlayerViewport(std::uint32_t player, std::uint32_t numPlayers);
 

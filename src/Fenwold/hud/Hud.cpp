@@ -111,7 +111,7 @@ void CHud::updateAndRender(std::uint32_t frameTimeMs, bool drawRadar, float scal
     if (CGameLogic* logic = getProjData()->getGameLogic()) logic->applyPlayerCamera(player);
     hidden = playerCameraHoldsControl(player);
   }
-  if (hidden) return;
+  if (hidden && !warmingUp) return;
   for (HudElement* e : m_updateOrder) e->update(machine);
   for (HudElement* e : {static_cast<HudElement*>(&healthBar), static_cast<HudElement*>(&targetCursors),
                         static_cast<HudElement*>(&shieldDisplay), static_cast<HudElement*>(&redOut),

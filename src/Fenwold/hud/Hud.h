@@ -50,6 +50,8 @@ class CHud {
   bool fadingIn = false;
   bool fadingOut = false;
   bool hidden = false;
+  // Draws even while hidden (the level's load draws the HUD off screen once).
+  bool warmingUp = false;
 
  private:
   void readSettings();

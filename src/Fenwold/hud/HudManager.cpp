@@ -172,6 +172,16 @@ void HudRenderPass() {
   m.messageBar.render(m.currentTime);
 }
 
+void HudWarmUpDraw() {
+  HudModule& m = hud();
+  const std::uint32_t frameTime = m.frameTime;
+  m.frameTime = 0;
+  for (std::uint32_t i = 0; i < m.numHuds; ++i) m.huds[i].warmingUp = true;
+  HudRenderPass();
+  for (std::uint32_t i = 0; i < m.numHuds; ++i) m.huds[i].warmingUp = false;
+  m.frameTime = frameTime;
+}
+
 void HudFree() {
   HudModule& m = hud();
   for (std::uint32_t i = 0; i < m.numHuds; ++i) m.huds[i].free();

@@ -30,6 +30,10 @@ void HudSetViewport(const ViewportInfo* info, std::uint32_t hudId);
 ViewportInfo HudGetViewport(std::uint32_t playerId);
 // The overlay pass the device wrapper runs once per presented frame.
 void HudRenderPass();
+// Draws every HUD and the shared displays once with no time passing, even while a game camera
+// holds control (which hides them in play): the level's load does it off screen, so that the
+// renderer prepares their drawing before play.
+void HudWarmUpDraw();
 void HudFree();
 void HudFadeOut(std::uint32_t hudId);
 void HudFadeIn(std::uint32_t hudId);

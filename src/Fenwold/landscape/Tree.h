@@ -110,6 +110,7 @@ class CTree : public CTreeInterface {
   bool save(const char* fileName) override;
   bool load(const char* fileName) override;
   void render() override;
+  void renderAll() override;
 
   // Object lists and queries of the landscape (kept in TreeObjects.cpp).
   bool findLeafForObject(CGameObjectManager* manager, CGameObject* object, std::uint16_t startLeaf,
@@ -158,6 +159,8 @@ class CTree : public CTreeInterface {
   std::unique_ptr<CLandTree> d_pLTree;
 
  private:
+  // The world matrix and the vertex constants every landscape draw reads.
+  void setDrawConstants();
   bool readFile(class CLandReader& in, const char* fileName);
   // Object filing helpers: counts from a leaf up to the root, and the move of a
   // registered (or unregistered) dynamic object to another leaf.

@@ -109,7 +109,7 @@ void CLeafDisplay::flushSorted() {
       for (std::uint32_t r = 0; r < s_numSorted; ++r) drawBlock(s_sorted[r]->block[b], choice);
 }
 
-void CTree::render() {
+void CTree::setDrawConstants() {
   D3DCore.SetWorldMatrix(Matrix4x4());
   if (d_packedVertices) {
     D3DCore.SetVShaderConst(4, 102300.0f, 2500.0f, 0.0f, 1.0f);
@@ -120,10 +120,23 @@ void CTree::render() {
   D3DCore.SetVShaderConst(8, 1.0f / 76800.0f, 0.0f, 0.0f, 0.0f);
   D3DCore.SetVShaderConst(9, 0.001f, 0.0f, 0.0f, 0.0f);
   D3DCore.SetVShaderConst(10, 1.0f / 1217.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void CTree::render() {
+  setDrawConstants();
   d_leavesDrawn = 0;
   CLeafDisplay::resetSorted();
   if (d_pLeaves && d_tDefs.numLeaves > 0) renderLeaf(0, 0, 0);
   CLeafDisplay::flushSorted();
+}
+
+void CTree::renderAll() {
+  if (!d_pLeafDisplays) return;
+  setDrawConstants();
+  const int passes = feLink().levelCloudShadows ? 2 : 1;
+  for (std::uint32_t d = 1; d <= d_tDefs.numDisplayLeaves; ++d)
+    for (int choice = 0; choice < passes; ++choice)
+      for (const CLeafDisplay::Block& b : d_pLeafDisplays[d].block) drawBlock(b, choice);
 }
 
 void CTree::renderLeaf(std::uint16_t leafIdx, std::uint32_t x, std::uint32_t y) {

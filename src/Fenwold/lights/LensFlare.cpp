@@ -85,6 +85,16 @@ void ReleaseLensFlare() {
   }
 }
 
+void WarmUpLensFlare() {
+  const CFEGameLink& link = feLink();
+  if (!link.levelLensFlare && !link.levelSunGlare) return;
+  DynamicVB* buffer = g_flare.vertexBuffer < 0 ? nullptr : D3DCore.DynamicVBFor(g_flare.vertexBuffer);
+  if (!buffer) return;
+  const float width = static_cast<float>(D3DCore.GetScreenWidth());
+  const float height = static_cast<float>(D3DCore.GetScreenHeight());
+  for (std::uint32_t i = 0; i < LENS_FLARE_SPRITES; ++i) drawSprite(i, width / 2.0f, height / 2.0f, 1.0f, buffer);
+}
+
 void DrawLensFlare() {
   const CFEGameLink& link = feLink();
   if (!link.levelLensFlare && !link.levelSunGlare) return;

@@ -39,6 +39,9 @@ void LoadLensFlare();
 void ReleaseLensFlare();
 void UpdateSunGlare();
 void DrawLensFlare();
+// Draws every sprite the level may show once at the screen's centre, sun or none: the level's
+// load does it off screen, so that the renderer prepares their drawing before play.
+void WarmUpLensFlare();
 
 // The glare a view at angleDegrees from the sun aims for: the maximum inside the inner angle,
 // nothing beyond the outer one, a straight fall in between.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -124,6 +125,31 @@ TEST_F(LandLoadTest, RenderDrawsMaterialZeroInTheWalkAndTheOthersAfterIt) {
         for (const DisplayList* l : blockLists(tree, b)) want.emplace_back(l, choice);
     EXPECT_EQ(g_draws, want);
   }
+}
+
+// The load's warm-up draws every list of every leaf, in each cloud pass, whatever the camera
+// sees: from low over a corner, where the walk draws only some leaves.
+TEST_F(LandLoadTest, RenderAllDrawsEveryListWhereverTheCameraLooks) {
+  saveGrid(twoMaterialGrid(64), "land.FEZ");
+  CTree& tree = loadFile("land.FEZ");
+  lookDown(800.0f, 800.0f, 3000.0f);
+  for (const bool secondPass : {false, true}) {
+    SCOPED_TRACE(secondPass ? "second pass" : "one pass");
+    feLink().levelCloudShadows = secondPass;
+    g_draws.clear();
+    MatCore::BeginScene(true);
+    tree.renderAll();
+    MatCore::EndScene();
+    std::vector<std::pair<const DisplayList*, std::int32_t>> want;
+    for (std::int32_t choice = 0; choice < (secondPass ? 2 : 1); ++choice)
+      for (std::uint32_t b = 0; b < MAX_BLOCKS; ++b)
+        for (const DisplayList* l : blockLists(tree, b)) want.emplace_back(l, choice);
+    std::sort(want.begin(), want.end());
+    std::sort(g_draws.begin(), g_draws.end());
+    EXPECT_EQ(g_draws, want);
+  }
+  tree.render();
+  EXPECT_LT(tree.getNumLeavesDrawn(), tree.getTreeDefs().numDisplayLeaves);
 }
 
 TEST_F(LandLoadTest, FrustumAndFogCullWholeSubtrees) {
