@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -31,25 +33,45 @@ void SphereSphere(benchmark::State& state) {
   auto a = randomPoints(1, 1024, 4), b = randomPoints(2, 1024, 4);
   std::size_t i = 0;
   Vector3 point, normal;
+  std::int64_t hits = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(intersectSphereSphere(a[i & 1023], 1.0f, b[i & 1023], 1.5f, point, normal));
+    const bool hit = intersectSphereSphere(a[i & 1023], 1.0f, b[i & 1023], 1.5f, point, normal);
+    benchmark::DoNotOptimize(hit);
+    benchmark::DoNotOptimize(point);
+    benchmark::DoNotOptimize(normal);
+    hits += hit;
     ++i;
   }
+  state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(SphereSphere);
+
+// The game's square root (a bit-pattern seed and four Newton steps) written bare: with the
+// processor's square root the anchor would compute other numbers, faster.
+float bareNewtonSqrt(float x) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &x, 4);
+  bits = 0x5F3759DFu - (bits >> 1);
+  float y;
+  std::memcpy(&y, &bits, 4);
+  const float h = 0.5f * x;
+  for (int step = 0; step < 4; ++step) y = y * (1.5f - h * y * y);
+  return x * y;
+}
 
 void BareSphereSphere(benchmark::State& state) {
   auto a = randomPoints(1, 1024, 4), b = randomPoints(2, 1024, 4);
   std::size_t i = 0;
   float point[3], normal[3];
+  std::int64_t hits = 0;
   for (auto _ : state) {
     const Vector3 &p = a[i & 1023], &q = b[i & 1023];
     const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
     const float s2 = dx * dx + dy * dy + dz * dz, reach = 1.0f + 1.5f;
     bool hit = s2 <= reach * reach;
     if (hit) {
-      const float len = std::sqrt(s2), inv = len > 0.0f ? 1.0f / len : 0.0f;
+      const float len = bareNewtonSqrt(s2), inv = len > 0.0f ? 1.0f / len : 0.0f;
       normal[0] = dx * inv, normal[1] = dy * inv, normal[2] = dz * inv;
       const float k = (len - 1.0f) - ((len - 1.0f) - 1.5f) * 0.5f;
       point[0] = q.x + normal[0] * k, point[1] = q.y + normal[1] * k, point[2] = q.z + normal[2] * k;
@@ -57,8 +79,10 @@ void BareSphereSphere(benchmark::State& state) {
     benchmark::DoNotOptimize(hit);
     benchmark::DoNotOptimize(point);
     benchmark::DoNotOptimize(normal);
+    hits += hit;
     ++i;
   }
+  state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BareSphereSphere);
@@ -227,6 +251,10 @@ BENCHMARK(BareSweptSphereHull);
 int main(int argc, char** argv) {
   bench_support::addRatio("SphereSphere", "BareSphereSphere", 0.8);
   bench_support::addRatio("RayTriangle", "BareRayTriangle", 0.8);
+  // The share of hits depends on how many tests ran (a partial last round of the 1,024
+  // cases), so a small tolerance.
+  bench_support::requireSameCounts("SphereSphere", {"hit_share"}, 0.01);
+  bench_support::requireSameCounts("RayTriangle", {"hit_share"}, 0.01);
   bench_support::addRatio("SweptSphereHull", "BareSweptSphereHull", 0.5);
   return bench_support::runWithRatios(argc, argv);
 }
