@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -31,25 +33,47 @@ void SphereSphere(benchmark::State& state) {
   auto a = randomPoints(1, 1024, 4), b = randomPoints(2, 1024, 4);
   std::size_t i = 0;
   Vector3 point, normal;
+  std::int64_t hits = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(intersectSphereSphere(a[i & 1023], 1.0f, b[i & 1023], 1.5f, point, normal));
+    const bool hit = intersectSphereSphere(a[i & 1023], 1.0f, b[i & 1023], 1.5f, point, normal);
+    benchmark::DoNotOptimize(hit);
+    benchmark::DoNotOptimize(point);
+    benchmark::DoNotOptimize(normal);
+    hits += hit;
     ++i;
   }
+  state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(SphereSphere);
+
+// The game's inverse square root (a bit-pattern seed and four Newton steps) written bare:
+// with the processor's square root the anchors would compute other numbers, faster.
+float bareNewtonInvSqrt(float x) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &x, 4);
+  bits = 0x5F3759DFu - (bits >> 1);
+  float y;
+  std::memcpy(&y, &bits, 4);
+  const float h = 0.5f * x;
+  for (int step = 0; step < 4; ++step) y = y * (1.5f - h * y * y);
+  return y;
+}
+
+float bareNewtonSqrt(float x) { return x * bareNewtonInvSqrt(x); }
 
 void BareSphereSphere(benchmark::State& state) {
   auto a = randomPoints(1, 1024, 4), b = randomPoints(2, 1024, 4);
   std::size_t i = 0;
   float point[3], normal[3];
+  std::int64_t hits = 0;
   for (auto _ : state) {
     const Vector3 &p = a[i & 1023], &q = b[i & 1023];
     const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
     const float s2 = dx * dx + dy * dy + dz * dz, reach = 1.0f + 1.5f;
     bool hit = s2 <= reach * reach;
     if (hit) {
-      const float len = std::sqrt(s2), inv = len > 0.0f ? 1.0f / len : 0.0f;
+      const float len = bareNewtonSqrt(s2), inv = len > 0.0f ? 1.0f / len : 0.0f;
       normal[0] = dx * inv, normal[1] = dy * inv, normal[2] = dz * inv;
       const float k = (len - 1.0f) - ((len - 1.0f) - 1.5f) * 0.5f;
       point[0] = q.x + normal[0] * k, point[1] = q.y + normal[1] * k, point[2] = q.z + normal[2] * k;
@@ -57,8 +81,10 @@ void BareSphereSphere(benchmark::State& state) {
     benchmark::DoNotOptimize(hit);
     benchmark::DoNotOptimize(point);
     benchmark::DoNotOptimize(normal);
+    hits += hit;
     ++i;
   }
+  state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BareSphereSphere);
@@ -153,30 +179,35 @@ void SweptSphereHull(benchmark::State& state) {
   std::size_t i = 0;
   Vector3 point, normal;
   float time;
+  std::int64_t hits = 0;
   for (auto _ : state) {
     std::size_t k = i & 1023;
-    benchmark::DoNotOptimize(sweptSphereConvexHull(h.centres[k], 0.7f, Vector3(), h.orientation, 6, h.normals,
-                                                   h.distances, h.ends[k], Vector3(), point, normal, time, false,
-                                                   nullptr, nullptr, nullptr));
+    const bool hit = sweptSphereConvexHull(h.centres[k], 0.7f, Vector3(), h.orientation, 6, h.normals, h.distances,
+                                           h.ends[k], Vector3(), point, normal, time, false, nullptr, nullptr, nullptr);
+    benchmark::DoNotOptimize(hit);
+    hits += hit;
     ++i;
   }
+  state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(SweptSphereHull);
 
 // The same sweep bare: centre and direction into the hull's frame, the entry time over the
 // six planes widened by the radius, the entry point checked against every plane, and the
-// contact point and normal back in the world.
+// contact point and normal back in the world; a start inside the widened hull answers at
+// once. Both sides count their hits, which must agree.
 void BareSweptSphereHull(benchmark::State& state) {
   const Hull h;
   const float* R = h.orientation.M;
   std::size_t i = 0;
   float point[3], normal[3], time = 0.0f;
+  std::int64_t hits = 0;
   for (auto _ : state) {
     const std::size_t k = i & 1023;
     const Vector3 &c = h.centres[k], &m = h.ends[k];
     const float r = 0.7f;
-    const float len = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z), inv = 1.0f / len;
+    const float len = bareNewtonSqrt(m.x * m.x + m.y * m.y + m.z * m.z), inv = 1.0f / len;
     float q[3], d[3];
     for (int row = 0; row < 3; ++row) {
       q[row] = R[3 * row] * c.x + R[3 * row + 1] * c.y + R[3 * row + 2] * c.z;
@@ -197,27 +228,47 @@ void BareSweptSphereHull(benchmark::State& state) {
         hit = false;
       }
     }
-    if (hit && outside && tEnter > 0.0f) {
+    bool found = false;
+    if (hit && !outside) {
+      // Overlapping at the start: time 0 at the centre, the normal of the faces it came in
+      // through (or against the motion), in the world.
+      const float l2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+      const float k = l2 > 1e-6f ? 1.0f / std::sqrt(l2) : 0.0f;
+      const float local[3] = {l2 > 1e-6f ? n[0] * k : -d[0], l2 > 1e-6f ? n[1] * k : -d[1],
+                              l2 > 1e-6f ? n[2] * k : -d[2]};
+      for (int col = 0; col < 3; ++col) {
+        point[col] = (&c.x)[col];
+        normal[col] = local[0] * R[col] + local[1] * R[3 + col] + local[2] * R[6 + col];
+      }
+      time = 0.0f;
+      found = true;
+    } else if (hit && tEnter > 0.0f) {
       const float e[3] = {q[0] + d[0] * tEnter, q[1] + d[1] * tEnter, q[2] + d[2] * tEnter};
       for (int p = 0; p < 6 && hit; ++p) {
         const Vector3& pn = h.normals[p];
         hit = pn.x * e[0] + pn.y * e[1] + pn.z * e[2] + h.distances[p] - r <= 0.1f;
       }
       if (hit) {
+        // The entry face's normal made unit as the game does (faces entered together sum).
+        const float unit = bareNewtonInvSqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        n[0] *= unit, n[1] *= unit, n[2] *= unit;
         const float local[3] = {e[0] - n[0] * r, e[1] - n[1] * r, e[2] - n[2] * r};
         for (int col = 0; col < 3; ++col) {
           point[col] = local[0] * R[col] + local[1] * R[3 + col] + local[2] * R[6 + col];
           normal[col] = n[0] * R[col] + n[1] * R[3 + col] + n[2] * R[6 + col];
         }
         time = tEnter / len;
+        found = true;
       }
     }
-    benchmark::DoNotOptimize(hit);
+    benchmark::DoNotOptimize(found);
     benchmark::DoNotOptimize(point);
     benchmark::DoNotOptimize(normal);
     benchmark::DoNotOptimize(time);
+    hits += found;
     ++i;
   }
+  state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BareSweptSphereHull);
@@ -227,6 +278,11 @@ BENCHMARK(BareSweptSphereHull);
 int main(int argc, char** argv) {
   bench_support::addRatio("SphereSphere", "BareSphereSphere", 0.8);
   bench_support::addRatio("RayTriangle", "BareRayTriangle", 0.8);
+  // The share of hits depends on how many tests ran (a partial last round of the 1,024
+  // cases), so a small tolerance.
+  bench_support::requireSameCounts("SphereSphere", {"hit_share"}, 0.01);
+  bench_support::requireSameCounts("RayTriangle", {"hit_share"}, 0.01);
+  bench_support::requireSameCounts("SweptSphereHull", {"hit_share"}, 0.01);
   bench_support::addRatio("SweptSphereHull", "BareSweptSphereHull", 0.5);
   return bench_support::runWithRatios(argc, argv);
 }

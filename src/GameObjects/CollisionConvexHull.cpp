@@ -105,7 +105,7 @@ bool CCollisionConvexHull::intersectConvexHull(CCollisionObject* other, Vector3*
 bool CCollisionConvexHull::intersectSimpleHierarchy(CCollisionObject* other, Vector3* point, Vector3* normal,
                                                     LList*) {
   updateWorldTransform();
-  other->updateWorldTransform();
+  // The hierarchy places what its test needs: its node frames only when its root is hit.
   return other->intersectConvexHull(this, point, normal, nullptr);
 }
 

@@ -145,7 +145,7 @@ bool CCollisionCylinder::intersectHierarchy(CCollisionObject* other, Vector3* po
 bool CCollisionCylinder::intersectSimpleHierarchy(CCollisionObject* other, Vector3* point, Vector3* normal,
                                                   LList* list) {
   updateWorldTransform();
-  other->updateWorldTransform();
+  // The hierarchy places what its test needs: its node frames only when its root is hit.
   return other->intersectCylinder(this, point, normal, list);
 }
 

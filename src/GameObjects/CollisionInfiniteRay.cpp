@@ -70,7 +70,7 @@ bool CCollisionInfiniteRay::intersectHierarchy(CCollisionObject* other, Vector3*
 
 bool CCollisionInfiniteRay::intersectSimpleHierarchy(CCollisionObject* other, Vector3* point, Vector3* normal,
                                                      LList*) {
-  other->updateWorldTransform();
+  // The hierarchy places what its test needs: its node frames only when its root is hit.
   return other->intersectInfiniteRay(this, point, normal, nullptr);
 }
 

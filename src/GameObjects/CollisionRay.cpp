@@ -83,7 +83,7 @@ bool CCollisionRay::intersectHierarchy(CCollisionObject* other, Vector3* point, 
 }
 
 bool CCollisionRay::intersectSimpleHierarchy(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
-  other->updateWorldTransform();
+  // The hierarchy places what its test needs: its node frames only when its root is hit.
   if (!other->intersectFiniteRay(this, point, normal, nullptr)) return false;
   *normal = -*normal;
   return true;

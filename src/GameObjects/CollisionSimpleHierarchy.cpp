@@ -201,10 +201,13 @@ void CCollisionSimpleHierarchy::setTransform(Vector3* pos, const Matrix3x3* orie
 bool CCollisionSimpleHierarchy::bestChild(int slot, CCollisionObject* other, Vector3* point, Vector3* normal,
                                           LList* list) {
   if (!placed(pRootCollisionObject)) return false;
-  updateWorldTransform();
+  // The root hangs on the owner's position and orientation, not on the node frames: a test
+  // the root rejects (most tests) needs no frames placed.
+  pRootCollisionObject->updateWorldTransform();
   if (slot != INDEX_INFINITE_RAY && slot != INDEX_FINITE_RAY) other->updateWorldTransform();
   if (!staticTestFor(pRootCollisionObject, slot, other, point, normal, nullptr)) return false;
   if (numChildCollisionObjects == 0) return true;
+  updateWorldTransform();
 
   // What each child's contact is ranked by (smaller wins).
   Vector3 origin, along, here;
@@ -334,12 +337,13 @@ bool CCollisionSimpleHierarchy::earliestChild(int slot, CCollisionObject* other,
                                               float* time, LList* list) {
   if (!placed(pRootCollisionObject)) return false;
   if (slot == INDEX_SPHERE) {
-    updateWorldTransform();
+    pRootCollisionObject->updateWorldTransform();  // the node frames wait for a root hit
     other->updateWorldTransform();
   }
   LList* rootList = slot == INDEX_CYLINDER ? list : nullptr;
   if (!sweptTestFor(pRootCollisionObject, slot, other, thisMotion, otherMotion, point, normal, time, rootList))
     return false;
+  if (slot == INDEX_SPHERE) updateWorldTransform();
   if (numChildCollisionObjects == 0) {
     const bool records = slot == INDEX_SPHERE ||
                          (slot == INDEX_CYLINDER && pRootCollisionObject->getType() != COLLISION_CONVEXHULL);

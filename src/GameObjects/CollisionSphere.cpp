@@ -119,7 +119,7 @@ bool CCollisionSphere::intersectHierarchy(CCollisionObject* other, Vector3* poin
 
 bool CCollisionSphere::intersectSimpleHierarchy(CCollisionObject* other, Vector3* point, Vector3* normal, LList*) {
   updateWorldTransform();
-  other->updateWorldTransform();
+  // The hierarchy places what its test needs: its node frames only when its root is hit.
   return other->intersectSphere(this, point, normal, nullptr);
 }
 

@@ -160,8 +160,7 @@ bool CStripifier::run(const TMD& mesh, TMD& output, TStripOptions& options, Stri
   m_cacheSize = options.cacheSize;
 
   buildFaces(mesh);
-  buildEdges();
-  sortEdges(mesh.Vertices);
+  buildSortedEdges(mesh.Vertices);
   if (final) {
     if (options.buildOpenEdges) buildOpenEdgeLines(mesh, options);
     if (options.buildNormals) buildNormalLines(mesh, options);
@@ -322,29 +321,37 @@ void CStripifier::buildFaces(const TMD& mesh) {
   if (degenerate) reportOnce(STRIP_DEGENERATE_FACES);
 }
 
+namespace {
+
+TStripEdge edgeOf(const TStripFace& face, std::uint32_t f, std::uint32_t k) {
+  const std::uint32_t from = face.vertex[k], to = face.vertex[k == 2 ? 0 : k + 1];
+  TStripEdge edge;
+  edge.lo = from < to ? from : to;
+  edge.hi = from < to ? to : from;
+  edge.face = f;
+  edge.slot = static_cast<std::uint8_t>(k);
+  edge.reversed = from >= to;
+  return edge;
+}
+
+}  // namespace
+
 void CStripifier::buildEdges() {
   const auto faceCount = static_cast<std::uint32_t>(m_faces.size());
   m_edges.resize(std::size_t(faceCount) * 3);
   TStripEdge* edge = m_edges.data();
-  for (std::uint32_t f = 0; f < faceCount; ++f) {
-    const TStripFace& face = m_faces[f];
-    for (std::uint32_t k = 0; k < 3; ++k, ++edge) {
-      const std::uint32_t from = face.vertex[k], to = face.vertex[(k + 1) % 3];
-      edge->lo = from < to ? from : to;
-      edge->hi = from < to ? to : from;
-      edge->face = f;
-      edge->slot = k;
-      edge->reversed = from >= to;
-    }
-  }
+  for (std::uint32_t f = 0; f < faceCount; ++f)
+    for (std::uint32_t k = 0; k < 3; ++k) *edge++ = edgeOf(m_faces[f], f, k);
 }
 
-// Orders the edges by hi, then lo, equal edges in face order: the order of a stable
-// radix sort on the 8-byte key (lo, hi). A counting sort on hi followed by an insertion
-// sort on lo within each (short) group gives it in two passes.
-void CStripifier::sortEdges(std::uint32_t vertices) {
-  const std::size_t count = m_edges.size();
+// The order of a stable radix sort on the 8-byte key (lo, hi). Over few vertices a
+// counting sort on hi, the edges made straight into their places, followed by an insertion
+// sort on lo within each (short) group gives it without a pass over an unsorted copy.
+void CStripifier::buildSortedEdges(std::uint32_t vertices) {
+  const auto faceCount = static_cast<std::uint32_t>(m_faces.size());
+  const std::size_t count = std::size_t(faceCount) * 3;
   if (std::size_t(vertices) > 4 * count + 1024) {
+    buildEdges();
     auto* records = static_cast<TStripEdge*>(std::malloc(count * sizeof(TStripEdge) + 1));
     if (count != 0) std::memcpy(records, m_edges.data(), count * sizeof(TStripEdge));
     records = static_cast<TStripEdge*>(radixSortRecords(records, sizeof(TStripEdge), count, 0, 8));
@@ -354,16 +361,25 @@ void CStripifier::sortEdges(std::uint32_t vertices) {
   }
   std::vector<std::uint32_t>& start = m_edgeStart;
   start.assign(std::size_t(vertices) + 1, 0);
-  for (const TStripEdge& edge : m_edges) ++start[edge.hi];
+  for (const TStripFace& face : m_faces) {
+    const std::uint32_t a = face.vertex[0], b = face.vertex[1], c = face.vertex[2];
+    ++start[a > b ? a : b];
+    ++start[b > c ? b : c];
+    ++start[c > a ? c : a];
+  }
   std::uint32_t sum = 0;
   for (std::uint32_t& s : start) {
     const std::uint32_t n = s;
     s = sum;
     sum += n;
   }
-  std::vector<TStripEdge>& sorted = m_sortedEdges;
+  std::vector<TStripEdge>& sorted = m_edges;
   sorted.resize(count);
-  for (const TStripEdge& edge : m_edges) sorted[start[edge.hi]++] = edge;
+  for (std::uint32_t f = 0; f < faceCount; ++f)
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      const TStripEdge edge = edgeOf(m_faces[f], f, k);
+      sorted[start[edge.hi]++] = edge;
+    }
   for (std::size_t groupStart = 0; groupStart < count;) {
     std::size_t groupEnd = groupStart + 1;
     while (groupEnd < count && sorted[groupEnd].hi == sorted[groupStart].hi) ++groupEnd;
@@ -375,7 +391,6 @@ void CStripifier::sortEdges(std::uint32_t vertices) {
     }
     groupStart = groupEnd;
   }
-  m_edges.swap(sorted);
 }
 
 void CStripifier::linkNeighbours() {

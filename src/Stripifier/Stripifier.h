@@ -28,9 +28,9 @@ struct TStripFace {
 struct TStripEdge {
   std::uint32_t lo, hi;  // the smaller and the larger vertex number; the sort key
   std::uint32_t face;
-  std::uint32_t slot;  // edge number 0..2 in the face
+  std::uint8_t slot;  // edge number 0..2 in the face
   std::uint8_t reversed;  // the first corner's vertex number is the larger or equal one
-};
+};  // 16 bytes: the edge sort moves three per face
 
 enum StripReportCode : std::uint32_t {
   STRIP_FLIPPED_FACES = 0,
@@ -90,7 +90,8 @@ class CStripifier {
   bool run(const TMD& mesh, TMD& output, TStripOptions& options, StripReportCallback callback, bool final);
   void buildFaces(const TMD& mesh);
   void buildEdges();
-  void sortEdges(std::uint32_t vertices);
+  // The edges of every face ordered by hi, then lo, equal edges in face order.
+  void buildSortedEdges(std::uint32_t vertices);
   void linkNeighbours();
   void buildOpenEdgeLines(const TMD& mesh, TStripOptions& options);
   void buildNormalLines(const TMD& mesh, TStripOptions& options);
@@ -112,7 +113,6 @@ class CStripifier {
   TStripReport m_report = {};
   std::vector<TStripFace> m_faces;
   std::vector<TStripEdge> m_edges;
-  std::vector<TStripEdge> m_sortedEdges;  // scratch of the edge sort
   std::vector<std::uint32_t> m_edgeStart;
   std::vector<std::uint32_t> m_stream;  // scratch of the single strip's indices
   // The final run of a call that frees its input hands the input's vertex block to the

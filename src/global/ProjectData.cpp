@@ -407,7 +407,13 @@ void destroyProjData() {
   g_projData.reset();
 }
 
-CWorldMgr* getWorldMgr() { return getProjData()->getWorldMgr(); }
+// Collision tests ask for the world's step several times a contact: the common path, both
+// made, reads them without a call.
+CWorldMgr* getWorldMgr() {
+  CGlobal* data = g_projData ? g_projData.get() : getProjData();
+  if (CWorldMgr* world = data->peekWorldMgr()) return world;
+  return data->getWorldMgr();
+}
 
 void resetWorldMgr() {
   if (!g_projData || !g_projData->peekWorldMgr()) return;

@@ -83,42 +83,6 @@ bool intersectFiniteRaySphere(const Vector3& start, const Vector3& direction, co
   return raySphereFromOutsideOrInside(start, direction, centre, radius, t, point, normal);
 }
 
-bool intersectSphereSphere(const Vector3& centreA, float radiusA, const Vector3& centreB, float radiusB,
-                           Vector3& point, Vector3& normal) {
-  Vector3 D = centreA - centreB;
-  float s2 = D.dot(D);
-  float reach = radiusA + radiusB;
-  if (s2 > reach * reach) return false;
-  if (s2 == 0.0f) {
-    point = centreA;
-    normal = Vector3(0.0f, 1.0f, 0.0f);
-    return true;
-  }
-  float len = fastSqrt(s2);
-  normal = D * (1.0f / len);
-  float k = (len - radiusA) - ((len - radiusA) - radiusB) * 0.5f;
-  point = centreB + normal * k;
-  return true;
-}
-
-bool intersectRayTriangle(const Vector3& origin, const Vector3& direction, const Vector3& p0, const Vector3& p1,
-                          const Vector3& p2, float& u, float& v, float& t) {
-  Vector3 E1 = p1 - p0;
-  Vector3 E2 = p2 - p0;
-  Vector3 P = direction.cross(E2);
-  float det = E1.dot(P);
-  if (det > -1e-6f && det < 1e-6f) return false;
-  float inv = 1.0f / det;
-  Vector3 s = origin - p0;
-  u = s.dot(P) * inv;
-  if (u < 0.0f || u > 1.0f) return false;
-  Vector3 Q = s.cross(E1);
-  v = direction.dot(Q) * inv;
-  if (v < 0.0f || u + v > 1.0f) return false;
-  t = E2.dot(Q) * inv;
-  return t >= 0.0f;
-}
-
 namespace {
 bool insidePoly(const Vector3& point, const Vector3& cornerA, const Vector3& cornerB, const Vector3& e1,
                 const Vector3& e2, const Vector3& e3) {

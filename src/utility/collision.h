@@ -29,12 +29,43 @@ bool intersectFiniteRaySphere(const Vector3& start, const Vector3& direction, co
 
 // Touching spheres intersect. The normal points from B toward A; the point is
 // the middle of the overlap along the line of centres.
-bool intersectSphereSphere(const Vector3& centreA, float radiusA, const Vector3& centreB, float radiusB,
-                           Vector3& point, Vector3& normal);
+// Inline: most calls reject on the distance test, where a call would cost as much as the test.
+inline bool intersectSphereSphere(const Vector3& centreA, float radiusA, const Vector3& centreB, float radiusB,
+                                  Vector3& point, Vector3& normal) {
+  Vector3 D = centreA - centreB;
+  float s2 = D.dot(D);
+  float reach = radiusA + radiusB;
+  if (s2 > reach * reach) return false;
+  if (s2 == 0.0f) {
+    point = centreA;
+    normal = Vector3(0.0f, 1.0f, 0.0f);
+    return true;
+  }
+  float len = fastSqrt(s2);
+  normal = D * (1.0f / len);
+  float k = (len - radiusA) - ((len - radiusA) - radiusB) * 0.5f;
+  point = centreB + normal * k;
+  return true;
+}
 
 // Two-sided ray-triangle test; u and v are barycentric along p1 - p0 and p2 - p0.
-bool intersectRayTriangle(const Vector3& origin, const Vector3& direction, const Vector3& p0, const Vector3& p1,
-                          const Vector3& p2, float& u, float& v, float& t);
+inline bool intersectRayTriangle(const Vector3& origin, const Vector3& direction, const Vector3& p0,
+                                 const Vector3& p1, const Vector3& p2, float& u, float& v, float& t) {
+  Vector3 E1 = p1 - p0;
+  Vector3 E2 = p2 - p0;
+  Vector3 P = direction.cross(E2);
+  float det = E1.dot(P);
+  if (det > -1e-6f && det < 1e-6f) return false;
+  float inv = 1.0f / det;
+  Vector3 s = origin - p0;
+  u = s.dot(P) * inv;
+  if (u < 0.0f || u > 1.0f) return false;
+  Vector3 Q = s.cross(E1);
+  v = direction.dot(Q) * inv;
+  if (v < 0.0f || u + v > 1.0f) return false;
+  t = E2.dot(Q) * inv;
+  return t >= 0.0f;
+}
 
 // Collision polygons are triangles p0, p1, p2 with outward edge normals e1
 // (edge p0-p1), e2 (p1-p2) and e3 (p2-p0). The segment and ray forms take p0

@@ -149,6 +149,10 @@ bool sweptSphereConvexHull(const Vector3& centre, float radius, const Vector3& h
     return flip ? -w : w;
   };
   auto toWorldPoint = [&](const Vector3& p) { return hullToWorldVector(p, hullOrientation) + hullPosition; };
+  // Most tests ask for no records: no call then.
+  auto forgetRecords = [&] {
+    if (list) deleteIntersectionList(list);
+  };
   // Records sit where the sphere touches the face at the moment of entry.
   auto record = [&](const Vector3& n, float t) {
     if (!list) return;
@@ -168,13 +172,13 @@ bool sweptSphereConvexHull(const Vector3& centre, float radius, const Vector3& h
     if (den < -1e-6f) {
       float t = -s / den;
       if (t > len) {
-        deleteIntersectionList(list);
+        forgetRecords();
         return false;
       }
       if (t > tEnter) {
         tEnter = t;
         N = n;
-        deleteIntersectionList(list);
+        forgetRecords();
         record(n, t);
       } else if (t >= tEnter - 0.001f) {
         tEnter = t;
@@ -182,7 +186,7 @@ bool sweptSphereConvexHull(const Vector3& centre, float radius, const Vector3& h
         record(n, t);
       }
     } else if (s > 1e-6f) {
-      deleteIntersectionList(list);
+      forgetRecords();
       return false;
     }
   }
@@ -197,13 +201,13 @@ bool sweptSphereConvexHull(const Vector3& centre, float radius, const Vector3& h
     return true;
   }
   if (tEnter == floatNegativeInfinity || tEnter <= 0.0f) {
-    deleteIntersectionList(list);
+    forgetRecords();
     return false;
   }
   Vector3 P = q + d * tEnter;
   for (std::uint32_t i = 0; i < numPlanes; ++i) {
     if (normals[i].dot(P) + distances[i] - radius > 0.1f) {
-      deleteIntersectionList(list);
+      forgetRecords();
       return false;
     }
   }
