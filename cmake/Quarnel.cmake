@@ -100,12 +100,16 @@ function(quarnel_test name)
   add_executable(${name} ${ARG_SOURCES})
   # Test sources are compiled in batches of QUARNEL_TEST_UNITY_BATCH (one translation unit
   # each): GoogleTest's and the standard headers' parse, most of a test source's compile
-  # under the sanitizers, is paid once a batch instead of once a source. So file-local
-  # helpers (anonymous namespaces, statics) need names distinct within a program. 0 or 1
+  # under the sanitizers, is paid once a batch instead of once a source. So each test source
+  # keeps its helpers and cases in a namespace named after the file (anonymous namespaces and
+  # statics of one batch are one; a macro it defines reaches the sources after it). 0 or 1
   # compiles each source alone.
   if(QUARNEL_TEST_UNITY_BATCH GREATER 1)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
                                              UNITY_BUILD_BATCH_SIZE ${QUARNEL_TEST_UNITY_BATCH})
+    # Included into its batch, a source's fixture in an anonymous namespace looks to GCC like
+    # a header's, which the cases derived from it may not use; in a source it is the rule.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   target_link_libraries(${name} PRIVATE quarnel_shared ${ARG_LIBS} quarnel_testsupport quarnel_testdoubles GTest::gtest GTest::gtest_main)
   if(TARGET quarnel_death_test_leak_check)
