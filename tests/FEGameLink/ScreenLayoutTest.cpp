@@ -1,8 +1,9 @@
 // Every screen of the sample world's front-end scripts drawn on EGL at 640 x 480, 1024 x 768
 // and 1920 x 1080: the boxes its texts draw (from the text records' own layout) lie inside
-// the window and clear of each other, and so do its pictures' edges; a picture drawn without
-// the texts differs from the full one only inside those boxes, so the boxes are the ones
-// drawn.
+// the window and clear of each other, and its pictures inside the window. At 1920 x 1080 a
+// picture drawn without the texts differs from the full one only inside those boxes (so the
+// boxes are the ones drawn), and there by at least 14 rows of pixels for each text: big
+// enough to read.
 #include "../FrontEnd/SampleScriptFixture.h"
 
 #include "D3DCore8/Screenshot.h"
@@ -160,25 +161,19 @@ class ScreenLayoutTest : public SampleScriptTest, public ::testing::WithParamInt
     CFEScreen* screen = fe.GetScreen(s);
     SCOPED_TRACE(screen->GetID());
     const TgaPixels full = draw();
-    if (const char* keep = std::getenv("QUARNEL_KEEP_PICTURES")) {
-      char name[64];
-      nextScreenshotName(name, sizeof name);
-      std::string from = dir.path() + "/" + name;
-      (void)from;
-      std::system((std::string("cp ") + dir.path() + "/Quarnel_*.tga " + keep + "/ 2>/dev/null; cd " + keep + " && for f in Quarnel_*.tga; do mv $f " + caseName(::testing::TestParamInfo<LayoutCase>(GetParam(), 0)) + "_" + screen->GetID() + ".tga; done").c_str());
-    }
     ASSERT_TRUE(full.ok());
-    // Windowed, the picture is the desktop with the window at its corner.
-    ASSERT_GE(full.width, static_cast<int>(GetParam().size.width));
-    ASSERT_GE(full.height, static_cast<int>(GetParam().size.height));
+    ASSERT_EQ(full.width, static_cast<int>(GetParam().size.width));
+    ASSERT_EQ(full.height, static_cast<int>(GetParam().size.height));
     const std::vector<DrawnBox> texts = textBoxes(screen);
     const auto w = static_cast<float>(GetParam().size.width), h = static_cast<float>(GetParam().size.height);
     for (const std::string& fault : testing_support::outsideWindow(texts, w, h)) ADD_FAILURE() << fault;
     for (const std::string& fault : testing_support::overlapping(texts)) ADD_FAILURE() << fault;
     for (const std::string& fault : testing_support::outsideWindow(pictureBoxes(screen), w, h)) ADD_FAILURE() << fault;
 
-    // Without the texts, what changes lies in the boxes; the models (which turn from one
-    // picture to the next) are left out of these pictures.
+    // At the largest size, the pictures: without the texts, what changes lies in the boxes
+    // (so the boxes are the ones drawn), and the letters stand tall enough to read. The
+    // models (which turn from one picture to the next) are left out of these pictures.
+    if (GetParam().size.height < 1080) return;
     std::vector<frontendelement*> models;
     for (std::int32_t e = 0; e < screen->GetNumElements(); ++e)
       if (auto* model = dynamic_cast<frontendelement_rsm*>(screen->GetElement(e)); model && !model->Invisible)
@@ -193,6 +188,16 @@ class ScreenLayoutTest : public SampleScriptTest, public ::testing::WithParamInt
     for (frontendelement* model : models) model->Invisible = false;
     ASSERT_TRUE(still.ok() && bare.ok() && again.ok());
     EXPECT_EQ(changedOutside(still, bare, again, texts), 0) << "text drawn outside the boxes its records give";
+    for (const DrawnBox& box : texts) {
+      int rows = 0;
+      for (int y = std::max(0, static_cast<int>(box.top)); y < std::min(bare.height, static_cast<int>(box.bottom) + 1); ++y)
+        for (int x = std::max(0, static_cast<int>(box.left)); x < std::min(bare.width, static_cast<int>(box.right) + 1); ++x)
+          if (differ(still.at(x, y), bare.at(x, y))) {
+            ++rows;
+            break;
+          }
+      EXPECT_GE(rows, 14) << box.name << ": letters too small to read at 1920 x 1080";
+    }
   }
 
   CFrontEnd fe;

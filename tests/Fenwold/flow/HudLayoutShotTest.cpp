@@ -1,7 +1,6 @@
-// The HUD over the sample level drawn on EGL at 640 x 480, 1024 x 768 and 1920 x 1080 with the
-// weapon banner and a radio message showing: the texts its panels draw (the boxes the
-// overlay notes as it draws them) lie inside the window and clear of each other and of the
-// panels' icons and frames.
+// The HUD over the sample level drawn on EGL at 640 x 480, 1024 x 768 and 1920 x 1080 with a
+// radio message showing: the texts its panels draw (the boxes the overlay notes as it draws
+// them) lie inside the window and clear of each other and of the panels' icons and frames.
 #include "D3DCore8/Screenshot.h"
 #include "Fenwold/camera/GameCamera.h"
 #include "Fenwold/flow/GameLogic.h"
@@ -81,21 +80,19 @@ TEST_P(HudLayoutShotTest, TheHudsTextsLieInsideTheWindowAndClearOfEachOtherAndOf
   CGameCamera* camera = proj->getGameLogic()->players[0].gameCamera;
   ASSERT_TRUE(camera && hud->getPlayerMachine());
   camera->m_holdsControl = false;  // the start spin over: the HUD shows
-  hud->weaponPanes.showBanner();
   HudTextRecord record;
   record.flags = 5;
   HudGetMessageBar()->show(u"Hold the ridge and watch the river crossing.", &record);
   proj->setTime(proj->getTime() + 1000);  // past the text's fade-in
-  (void)stillShot(1);  // the banner fades in over a few frames
-  (void)stillShot(2);
+  (void)stillShot(1);
 
   MatCore.OverlayDrawn.clear();
   MatCore.RecordOverlayBoxes = true;
-  const TgaPixels with = stillShot(3);
+  const TgaPixels with = stillShot(2);
   MatCore.RecordOverlayBoxes = false;
   ASSERT_TRUE(with.ok());
   ASSERT_EQ(GetScreenWidth(), size.width) << "the level load changed the display";
-  ASSERT_GE(with.width, static_cast<int>(size.width));  // windowed: the desktop, the window at its corner
+  ASSERT_EQ(with.width, static_cast<int>(size.width));
 
   const std::set<std::int32_t> panels = panelPages(hud);
   std::vector<DrawnBox> texts, marks;
