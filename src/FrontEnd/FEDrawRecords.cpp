@@ -125,6 +125,19 @@ void FEImageAtom::WriteVertices(const CFrontEnd* engine, std::uint32_t texSets, 
   }
 }
 
+void FEImageAtom::DrawnRect(const CFrontEnd* engine, float rect[4]) const {
+  float vertices[4 * 3];
+  WriteVertices(engine, 0, vertices);
+  for (int v = 0; v < 4; ++v) {
+    float x = 0, y = 0;
+    engine->ViewToPixel(&vertices[3 * v], &x, &y);
+    rect[0] = v == 0 ? x : std::min(rect[0], x);
+    rect[1] = v == 0 ? y : std::min(rect[1], y);
+    rect[2] = v == 0 ? x : std::max(rect[2], x);
+    rect[3] = v == 0 ? y : std::max(rect[3], y);
+  }
+}
+
 void FEImageAtom::Draw(const CFrontEnd* engine) const {
   GMaterial* gm = materialOf(Material);
   if (!gm) {
@@ -284,6 +297,30 @@ void FETextAtom::WriteVertices(const CFrontEnd* engine, const FontInfo& font, fl
     pen[1] = xy[0];
     pen[2] = xy[1];
   }
+}
+
+bool FETextAtom::DrawnRect(const CFrontEnd* engine, float rect[4]) const {
+  const std::size_t n = TotalChars();
+  if (Hidden || n == 0 || FontHandle < 0 || FontHandle >= FE_MAX_FONTS || !engine->Font[FontHandle].Used) return false;
+  std::vector<float> vertices(4 * 5 * n);
+  float pen[3];
+  WriteVertices(engine, engine->Font[FontHandle], vertices.data(), pen);
+  auto cover = [&](const float* view, bool first) {
+    float x = 0, y = 0;
+    engine->ViewToPixel(view, &x, &y);
+    rect[0] = first ? x : std::min(rect[0], x);
+    rect[1] = first ? y : std::min(rect[1], y);
+    rect[2] = first ? x : std::max(rect[2], x);
+    rect[3] = first ? y : std::max(rect[3], y);
+  };
+  for (std::size_t v = 0; v < 4 * n; ++v) cover(&vertices[5 * v], v == 0);
+  // An edited field's cursor follows its last character.
+  if (Cursor)
+    for (const auto& offset : Cursor->CursorOffset) {
+      const float corner[3] = {pen[0] + offset[0], pen[1] + offset[1], pen[2] + offset[2]};
+      cover(corner, false);
+    }
+  return true;
 }
 
 void FETextAtom::Draw(CFrontEnd* engine) {

@@ -39,6 +39,8 @@ struct FEImageAtom {
   // engine may be null (no wide-screen adjustment or crop).
   void WriteVertices(const CFrontEnd* engine, std::uint32_t texSets, float* out) const;
   void Draw(const CFrontEnd* engine) const;
+  // The screen pixels (left, top, right, bottom) the rectangle covers as Draw lays it out.
+  void DrawnRect(const CFrontEnd* engine, float rect[4]) const;
 
   std::int32_t Material = FE_NO_MATERIAL;
   float UVSet[2][4] = {};
@@ -74,6 +76,9 @@ struct FETextAtom {
   // not stretched.
   std::vector<std::int32_t> JustifyShares(std::int32_t line, const FontInfo& font) const;
   void Draw(CFrontEnd* engine);
+  // The screen pixels (left, top, right, bottom) its glyph cells cover as Draw lays them
+  // out; false when it draws no glyph (hidden, no font, no characters).
+  bool DrawnRect(const CFrontEnd* engine, float rect[4]) const;
 
   std::int32_t Material = FE_NO_MATERIAL;
   std::vector<std::string> Text;

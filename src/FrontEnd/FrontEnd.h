@@ -155,6 +155,9 @@ class CFrontEnd {
   // ---- view (FrontEndView.cpp) ----
   void MapPoint(float x, float y, float out[3], bool relative) const;
   float ScaleX(float x) const { return x * ScaleXFactor; }
+  // Where a view point (depth, horizontal, vertical) lands on the screen, in pixels, under
+  // the view SetupView sets.
+  void ViewToPixel(const float view[3], float* x, float* y) const;
   float ScaleY(float y) const { return y * ScaleYFactor; }
   void SetupView();
 

@@ -29,6 +29,14 @@ void CFrontEnd::MapPoint(float x, float y, float out[3], bool relative) const {
   out[2] = y * ScaleYFactor + OffsetY;
 }
 
+void CFrontEnd::ViewToPixel(const float view[3], float* x, float* y) const {
+  // The view's half extents at the point's depth span the whole screen; larger horizontal
+  // and vertical values lie further left and up.
+  const float halfW = view[0] * ViewportX / (2.0f * NearPlane), halfH = view[0] * ViewportY / (2.0f * NearPlane);
+  *x = (1.0f - view[1] / halfW) * 0.5f * static_cast<float>(GetScreenWidth());
+  *y = (1.0f - view[2] / halfH) * 0.5f * static_cast<float>(GetScreenHeight());
+}
+
 void CFrontEnd::SetupView() {
   Matrix4x4 identity;
   identity.setIdentity();

@@ -16,9 +16,20 @@
 #include "platform/d3d8/D3D8.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CBaseFile;
 class GMaterial;
+
+// One sprite or text the overlay drew, in screen pixels: a text is one box round its glyph
+// cells (sprite -1, the characters in text).
+struct OverlayDrawnBox {
+  std::int32_t page = -1, sprite = -1;
+  std::string text;
+  float left = 0, top = 0, right = 0, bottom = 0;
+  std::uint32_t colour = 0;
+};
 
 // Usage classes of a state.
 constexpr std::uint32_t ST_ALWAYS = 0, ST_ALWAYSW = 1, ST_RARE = 2, ST_NEVERW = 3, ST_NEVER = 4, ST_UNCHANGED = 5,
@@ -133,8 +144,15 @@ class MatCore {
   std::uint16_t* OverlayIndices = nullptr;
   Matrix3x3 OverlayMatrix[2];
   bool OverlayMatrixUsed[2] = {};
+  // While set, every sprite and text the overlay draws is noted in OverlayDrawn, so that a
+  // screen's layout can be checked as it was drawn; whoever sets it clears the list.
+  bool RecordOverlayBoxes = false;
+  std::vector<OverlayDrawnBox> OverlayDrawn;
 
  private:
+  // The text whose glyphs PutSprite is drawing (null between texts).
+  OverlayDrawnBox* OpenTextBox = nullptr;
+
   // Appends one quad of the current page at four corner positions (x, y pairs).
   void PutSprite(const SpriteRect& r, const float corners[8], std::uint32_t colour);
   void TransformOverlayUV(std::int32_t Coord, float* u, float* v) const;

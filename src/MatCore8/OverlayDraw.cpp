@@ -4,6 +4,7 @@
 #include "MatCore8/MatCore.h"
 #include "utility/Assert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -114,6 +115,27 @@ void MatCore::PutSprite(const SpriteRect& r, const float corners[8], std::uint32
   }
   NextOverlayVertex += 4;
 
+  if (RecordOverlayBoxes) {
+    float l = corners[0], t = corners[1], rr = corners[0], b = corners[1];
+    for (int c = 1; c < 4; ++c) {
+      l = std::min(l, corners[2 * c]);
+      rr = std::max(rr, corners[2 * c]);
+      t = std::min(t, corners[2 * c + 1]);
+      b = std::max(b, corners[2 * c + 1]);
+    }
+    if (OpenTextBox) {
+      OverlayDrawnBox& box = *OpenTextBox;
+      const bool first = box.right <= box.left;
+      box.left = first ? l : std::min(box.left, l);
+      box.top = first ? t : std::min(box.top, t);
+      box.right = first ? rr : std::max(box.right, rr);
+      box.bottom = first ? b : std::max(box.bottom, b);
+    } else {
+      const auto sprite = static_cast<std::int32_t>(&r - Op.SpriteRects);
+      OverlayDrawn.push_back(OverlayDrawnBox{CurrentOverlayPage, sprite, {}, l, t, rr, b, colour});
+    }
+  }
+
   if (OVERLAYVERTICES - NextOverlayVertex < 4) {
     ASSERT(NextOverlayVertex == OVERLAYVERTICES);
     ASSERT(NextOverlayIndex == OVERLAYINDICES);
@@ -198,10 +220,15 @@ void MatCore::DrawOverlayText(char* text, float x, float y, float scaleX, float 
   if (!Op.Font || Op.FontMap == nullptr || Op.Widths == nullptr) return;
   float penX = static_cast<float>(D3DCore.LastViewPort.X) + x;
   const float penY = static_cast<float>(D3DCore.LastViewPort.Y) + y;
+  if (RecordOverlayBoxes) {
+    OverlayDrawn.push_back(OverlayDrawnBox{CurrentOverlayPage, -1, text, 0, 0, 0, 0, colour});
+    OpenTextBox = &OverlayDrawn.back();
+  }
   for (char* p = text; *p; ++p) {
     if (static_cast<unsigned char>(*p) == 146) *p = '\'';
     const std::int32_t sprite = Op.FontMap[static_cast<unsigned char>(*p)];
     DrawSprite(sprite, penX, penY, scaleX, scaleY, colour);
     if (sprite < Op.Sprites) penX += static_cast<float>(Op.Widths[sprite]) * scaleX;
   }
+  OpenTextBox = nullptr;
 }

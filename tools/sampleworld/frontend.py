@@ -98,12 +98,14 @@ def element(ident, kind, params=(), children=()):
 MARK_WIDTH = 20
 
 
-def row_marks(rows):
-    """rows: (button ident, left, top, bottom) of each choosable row; the mark elements."""
+def row_marks(rows, extra=()):
+    """rows: (button ident, left, top, bottom) of each choosable row; the mark elements, with
+    extra text keys (a scale) when given."""
     return [element("mark_" + ident, "multitext",
                     # A length to keep: the hidden state's text is blank.
                     text_keys([("states", "2"), ("default", "0"), ("alignment", "left"), ("maxlength", "2"),
-                               ("position", "%d, %d, %d, %d" % (left - MARK_WIDTH - 2, top, left - 2, bottom))]),
+                               ("position", "%d, %d, %d, %d" % (left - MARK_WIDTH - 2, top, left - 2, bottom))] +
+                              list(extra)),
                     [sub("state0", [("text", " ")]), sub("state1", [("text", ">")])])
             for ident, left, top, bottom in rows]
 

@@ -21,13 +21,14 @@ import wavefile
 LANGUAGE = "english"
 HUD = "data/hudii/"
 RATE = 22050
-# (name, glyph scale, atlas size). All four are drawn at the grid's own size, which keeps the
-# sample world small; the large font is larger only in name.
-FONTS = (("reserve12", 1, 128), ("reserve13", 1, 128), ("reserve23", 1, 128), ("reserve38", 1, 128),
+# (name, glyph scale, atlas size). The labels' fonts are drawn at the grid's own size (their
+# rows hold 10 pixels); the panels' digits at twice it; the large font is larger only in name.
+FONTS = (("reserve12", 1, 128), ("reserve13", 1, 128), ("reserve23", 2, 256), ("reserve38", 1, 128),
          ("tahoma13", 1, 128))
 SHEET = 64  # the sprite sheets' side
 CELL = 8
 CURSOR_SPRITES = 40
+PANEL_ROW = 32
 HEALTH_SPRITES = 12
 # The sample level's radio message: its WAVID and WAVTEXTID number, file and subtitle.
 RADIO_ID = 1
@@ -76,7 +77,10 @@ def cursor_layout():
     lines = ["; HUD sprites: x0, y0, x1, y1", "%d" % CURSOR_SPRITES]
     for i in range(36):
         x, y = (i % 6) * CELL, (i // 6) * CELL
-        lines.append("%d, %d, %d, %d" % (x, y, x + CELL, y + CELL))
+        # Sprite 12's height is the bottom-left panel's row: a label of 10 pixels over the
+        # digits (20) of each of its rows (energy, rounds, the weapon's readout).
+        bottom = y + (PANEL_ROW if i == 12 else CELL)
+        lines.append("%d, %d, %d, %d" % (x, y, x + CELL, bottom))
     lines.append("0, 48, 4, 56")    # 36 left end
     lines.append("8, 48, 16, 56")   # 37 middle, stretched
     lines.append("20, 48, 24, 56")  # 38 right end

@@ -10,6 +10,8 @@ from fescript import screen
 
 ROWS = 18
 ROW_TOP, ROW_STEP = 84, 18
+# The key rows' texts are drawn smaller than the font's 20 so that a row fits its 18.
+ROW_TEXT = [("scale", "0.8")]
 STYLE_NAMES = ("Keyboard and mouse", "One stick", "Two sticks")
 GAME_STYLE_NAMES = ("Pad A", "Pad B", "Pad C", "Pad D", "Pad E", "Keyboard and mouse")
 
@@ -133,14 +135,16 @@ def control2_screen():
                                           ("Right", "Goto(%s)" % row_name("Suit", row)), ("Up", jet_up),
                                           ("Down", jet_down)] + chosen(row_name("Jet", row)), message=True),
             multitext("Desc%02d" % row, "Desc%02dBox" % row,
-                      ["PC_%02d_%d%s" % (row, style + 1, column) for style in range(3) for column in "ABC"]),
-            text("SuitKey%02d" % row, "SuitKey%02dBox" % row, [("maxlength", "24"), ("textid", "PC_KEY137")]),
-            text("JetKey%02d" % row, "JetKey%02dBox" % row, [("maxlength", "24"), ("textid", "PC_KEY137")]),
+                      ["PC_%02d_%d%s" % (row, style + 1, column) for style in range(3) for column in "ABC"], ROW_TEXT),
+            text("SuitKey%02d" % row, "SuitKey%02dBox" % row,
+                 [("maxlength", "24"), ("textid", "PC_KEY137")] + ROW_TEXT),
+            text("JetKey%02d" % row, "JetKey%02dBox" % row, [("maxlength", "24"), ("textid", "PC_KEY137")] + ROW_TEXT),
         ]
     elements.append(button("YesButton", [("Up", "Goto(Suit18Button)"), ("Down", "Goto(InvertVerticalAimButton)"),
                                          ("Left", "GotoScreen(Control)")] + chosen("YesButton"), message=True))
     elements.append(button("SysBackButton", [("Press", "GotoScreen(Control)")]))  # Escape
-    elements += row_marks(marks)  # drawn last, over the invert row's pictures
+    # Drawn last, over the invert row's pictures; the key rows' marks as small as their texts.
+    elements += row_marks(marks[:1] + marks[-1:]) + row_marks(marks[1:-1], ROW_TEXT)
     return screen("Control2", "Suit01Button", elements, [("backgroundrgb", "8, 12, 24")])
 
 
@@ -151,7 +155,7 @@ def video_screen(back):
             stored("video (Brightness)"))),
         multitext("HelpText", "HelpBox", ("PC_HELP_VIDEO",)),
         text("ResolutionChoice", "ResolutionBox", [("maxlength", "31"), ("text", "640 X 480")]),
-        multitext("VideoQualityChoice", "QualityBox", ("PC_QUALITY_LOW", "PC_QUALITY_HIGH")),
+        multitext("VideoQualityChoice", "VideoQualityBox", ("PC_QUALITY_LOW", "PC_QUALITY_HIGH")),
         text("AntialiasingChoice", "AntialiasingBox", [("maxlength", "63"), ("text", "None")]),
         multitext("BitDepthChoice", "BitDepthBox", ("PC_DEPTH0", "PC_DEPTH1"),
                   [("clamp", "true")] + stored("video (BitDepthIdx)")),
@@ -162,7 +166,7 @@ def video_screen(back):
         text("VideoBackLabel", "VideoBackLabelBox", [("textid", "PC_BACK")]),
     ]
     marks, chosen = mark_rows([("BrightnessButton", "BrightnessLabelBox"), ("ResolutionButton", "ResolutionBox"),
-                               ("VideoQualityButton", "QualityBox"), ("AntialiasingButton", "AntialiasingBox"),
+                               ("VideoQualityButton", "VideoQualityBox"), ("AntialiasingButton", "AntialiasingBox"),
                                ("BitDepthButton", "BitDepthBox"), ("AspectRatioButton", "AspectBox"),
                                ("BackButton", "VideoBackLabelBox")])
     elements += row_marks(marks)
@@ -197,7 +201,7 @@ def position_entries():
                ("InvertTextBox", (48, 48, 340, 72)), ("InvertFlasherBox", (350, 46, 604, 74)),
                ("InvertLeftBox", (340, 52, 352, 68)), ("InvertRightBox", (600, 52, 612, 68)),
                ("BrightnessBox", (300, 60, 364, 124)), ("ResolutionBox", (48, 140, 400, 164)),
-               ("QualityBox", (48, 180, 400, 204)), ("AntialiasingBox", (48, 220, 400, 244)),
+               ("VideoQualityBox", (48, 180, 400, 204)), ("AntialiasingBox", (48, 220, 400, 244)),
                ("BitDepthBox", (48, 260, 400, 284)), ("AspectBox", (48, 300, 400, 324))]
     for row in range(1, ROWS + 1):
         top = ROW_TOP + (row - 1) * ROW_STEP

@@ -11,6 +11,12 @@ namespace {
 
 d3d8::AdapterDescription glAdapter(GlPlatform& platform) {
   d3d8::AdapterDescription a = d3d8::requiredAdapter();
+  // Without a display of its own (EGL offscreen) any size can be drawn: the wide sizes of
+  // today's screens are offered beside the 4:3 ones. A window's display lists its own.
+  const UINT wide[][2] = {{1280, 720}, {1920, 1080}};
+  for (const auto& size : wide)
+    for (D3DFORMAT format : {D3DFMT_R5G6B5, D3DFMT_X8R8G8B8})
+      for (UINT refresh : {60u, 75u}) a.modes.push_back({size[0], size[1], refresh, format});
   std::strcpy(a.identifier.Driver, "opengl.drv");
   std::snprintf(a.identifier.Description, sizeof a.identifier.Description, "Quarnel OpenGL (%s)",
                 platform.describe().c_str());
