@@ -209,6 +209,11 @@ class CFEGameLink {
   // The title's Playable or Rolling demo: a fresh campaign, the recorded settings for a
   // rolling one, the missile allowance of the mission about to start.
   void StartDemoGame(CFrontEnd* engine, const FEGameMessage& message, bool rolling);
+  // The attract: once the title has been idle for the idle hold (IdleDisabled clear, the
+  // title's RollingButton not behind the quit question), RollingButton is pressed as pad 0
+  // would press it, and the next UpdateMainMenu starts the rolling demo through its script.
+  // True when it pressed.
+  bool StartAttractWhenIdle(CFrontEnd* engine);
   bool ChooseAutoPackLevel(CFrontEnd* engine);
   // The end of a rolling demo: the player's style-2 keys and style index come back and the
   // bindings follow them. Nothing happens when no rolling demo runs.

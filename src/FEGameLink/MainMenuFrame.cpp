@@ -21,7 +21,8 @@
 
 namespace {
 
-// Idle time past which the attract movies would start; the quit question holds it back.
+// Idle time on the title past which the attract (the rolling demo) starts; the quit question
+// holds it back.
 constexpr std::uint32_t IDLE_HOLD_MS = 10000;
 constexpr BYTE ESCAPE = 27;
 // Pack levels from this index on are multiplayer levels.
@@ -216,6 +217,26 @@ void CFEGameLink::StartDemoGame(CFrontEnd* engine, const FEGameMessage& m, bool 
     MissileAllowance[1] = MissionMissiles[mission][1];
   }
   if (getProjData()->recordDemo) WriteDemoSettings(engine);
+}
+
+bool CFEGameLink::StartAttractWhenIdle(CFrontEnd* engine) {
+  if (IdleDisabled || !engine || !engine->IsInitialised() || timeGetTime() - IdleStartTime < IDLE_HOLD_MS)
+    return false;
+  const std::int32_t gameStart = Main.Screen("GameStart");
+  const std::int32_t rolling = Main.Element("GameStart", "RollingButton");
+  if (gameStart < 0 || rolling < 0 || engine->CurrentScreen != gameStart) return false;
+  CFEScreen* screen = engine->GetScreen(gameStart);
+  const std::int32_t current = screen->CurrentElement;
+  if (current >= 0 && (current == Main.Element("GameStart", "YesButton2") ||
+                       current == Main.Element("GameStart", "NoButton2")))
+    return false;
+  frontendelement* button = screen->GetElement(rolling);
+  if (!button) return false;
+  IdleStartTime = timeGetTime();
+  if (frontendelement* was = screen->GetElement(current)) was->Message(FE_DESELECT, -1, -1, 0.0f, 0);
+  screen->CurrentElement = rolling;
+  button->Message(FE_PRESS, -1, -1, 0.0f, 0);  // as pad 0
+  return true;
 }
 
 void CFEGameLink::EndRollingDemo() {

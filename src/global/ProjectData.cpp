@@ -111,7 +111,8 @@ CGameObjectManager* CGlobal::getObjectManager() {
 
 CGameLogic* CGlobal::getGameLogic() {
   if (!m_pGameLogic && m_madeOnFirstUse) {
-    m_pGameLogic = new CGameLogic;
+    // Tests and tools bring their own objects until they ask for the level's object manager.
+    m_pGameLogic = new CGameLogic(nullptr, CGameLogic::WITHOUT_OBJECT_MANAGER);
     m_pGameLogic->startWeapons();
   }
   return m_pGameLogic;
@@ -133,8 +134,11 @@ void CGlobal::startNetwork() {
     setNetwork(true, pNetwork->isServer(), m_pNetworkLink);
   }
   if (!m_pGameLogic) {
-    m_pGameLogic = new CGameLogic;
+    m_pGameLogic = new CGameLogic;  // with the level's object manager
     m_pGameLogic->startWeapons();
+  } else if (!m_pGameLogic->theObjectManager) {
+    // One made on first use before the load (tests, tools) has none of its own yet.
+    m_pGameLogic->createObjectManager();
   }
   if (!m_pWorldMgr) m_pWorldMgr = new CWorldMgr;
 }
@@ -152,12 +156,6 @@ void CGlobal::shutdownPreD3D() {
     Sleep(1000);
   }
   // The game logic goes first: its object manager still refers to the world's objects.
-  if (m_pLevelObjectManager) {
-    CGameLogic* logic = m_pGameLogic;
-    if (logic && logic->theObjectManager == m_pLevelObjectManager) logic->theObjectManager = nullptr;
-    delete m_pLevelObjectManager;
-    m_pLevelObjectManager = nullptr;
-  }
   destroyGameLogic();
   destroyWorldMgr();
   if (pNetwork) {
@@ -203,22 +201,15 @@ CWorldMgr* CGlobal::createWorldMgr() {
 }
 
 void CGlobal::deleteWorldMgr() {
-  if (!m_pWorldMgr && !m_pLevelObjectManager) return;
   if (m_pWorldMgr && m_pWorldMgr->d_levelLoaded) m_pWorldMgr->unloadLevel();
-  if (m_pLevelObjectManager) {
-    if (m_pGameLogic && m_pGameLogic->theObjectManager == m_pLevelObjectManager)
-      m_pGameLogic->theObjectManager = nullptr;
-    delete m_pLevelObjectManager;
-    m_pLevelObjectManager = nullptr;
-  }
+  if (m_pGameLogic) m_pGameLogic->destroyObjectManager();
   destroyWorldMgr();
 }
 
 CGameObjectManager* CGlobal::createLevelObjectManager() {
-  ASSERT(!m_pLevelObjectManager);
-  if (!m_pLevelObjectManager) m_pLevelObjectManager = new CGameObjectManager;
-  if (CGameLogic* logic = getGameLogic()) logic->theObjectManager = m_pLevelObjectManager;
-  return m_pLevelObjectManager;
+  CGameLogic* logic = getGameLogic();
+  if (!logic || !logic->createObjectManager()) return nullptr;
+  return logic->theObjectManager;
 }
 
 // ---------------------------------------------------------------- audio and vertex buffers

@@ -134,10 +134,11 @@ class CGlobal {
   // A fresh world manager (any earlier one is unloaded and deleted first).
   CWorldMgr* createWorldMgr();
   CWorldMgr* peekWorldMgr() { return m_pWorldMgr; }
-  // The level's object manager, deleted with the world manager by deleteWorldMgr.
+  // Has the game logic make the level's object manager (it owns it); deleteWorldMgr or the
+  // game logic's end deletes it.
   CGameObjectManager* createLevelObjectManager();
-  // The level's end in the game's order: the object manager, the animation manager,
-  // the animal manager and AI map, the world manager.
+  // The level's end in the game's order: the game logic's object manager, the animation
+  // manager, the animal manager and AI map, the world manager.
   void deleteWorldMgr();
   // True for a project data made on first use rather than by start-up.
   bool isMadeOnFirstUse() const { return m_madeOnFirstUse; }
@@ -263,7 +264,6 @@ class CGlobal {
   CGameLogic* m_pGameLogic = nullptr;
   CIniManager* m_pIniManager = nullptr;
   CWorldMgr* m_pWorldMgr = nullptr;
-  CGameObjectManager* m_pLevelObjectManager = nullptr;
   CTreeInterface* m_pTree = nullptr;
   bool m_networkOn = false;
   bool m_server = false;

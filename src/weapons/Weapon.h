@@ -35,6 +35,9 @@ class Weapon {
   void setElementsOwner(RecoilCallback callback, std::uint32_t value);
   void setElementsLaunchPosition(const Vector3& position);
   void setTransform(const TCascadedNode& weaponTransform, const TCascadedNode& gunTransform);
+  // The gun model's place and the launch orientation (its muzzle dummy turns with it) from
+  // the gun's transform, without drawing the gun; nothing without a gun model.
+  void setLaunchTransform(const TCascadedNode& gunTransform);
 
   // --- aiming and firing (always true) ---
   bool triggerElement(const Vector3& launchPosition, const Vector3& targetPosition, float angle, float launchSpeed,

@@ -177,6 +177,7 @@ TEST_F(ChosenRowPictureTest, TheInGameMenusShowTheChosenRow) {
 TEST_F(ChosenRowPictureTest, TheMainMenusShowTheChosenRow) {
   ASSERT_TRUE(fe.Load("data\\frontend\\main_frontend\\DE5frontend.fe", nullptr));
   const Menu menus[] = {
+      {"GameStart", FEINPUT_DOWN, {"OptionsButton", "PlayableButton"}},
       {"SelectGame", FEINPUT_DOWN, {"LoadGameButton", "DeleteGameButton", "NewGameButton"}},
       {"LoadScreen", FEINPUT_DOWN,
        {"Slot1Button", "Slot2Button", "Slot3Button", "Slot4Button", "Slot5Button", "Slot6Button", "Slot7Button"}},

@@ -185,6 +185,52 @@ TEST_F(MainMenuRoadTest, FromTheTitleThroughANewCampaignToTheLaunchAndTheWonMiss
   EXPECT_EQ(std::u16string(link->SaveName[saveCell(DISK_PORT, 0, 0)]), u"VALE");
 }
 
+// The title's second row starts the playable demo: the first mission of a new campaign,
+// straight from the title, as the player plays it.
+TEST_F(MainMenuRoadTest, TheTitlesDemoRowStartsThePlayableDemo) {
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  ASSERT_TRUE(runUntilScreen("GameStart")) << screenName();
+  for (int f = 0; f < 25; ++f) step();
+  press(DIK_DOWN);
+  EXPECT_EQ(chosenElement(), "PlayableButton");
+  step();
+  g_keys[DIK_RETURN] = 0x80;
+  step();
+  g_keys[DIK_RETURN] = 0;
+  for (int i = 0; i < 50 && last == 1; ++i) step();
+  EXPECT_EQ(last, 2);
+  EXPECT_FALSE(link->RollingDemo);
+  EXPECT_EQ(link->Semi.CurrentGame.NextMission, 0);
+  EXPECT_EQ(link->MissileAllowance[0], 4);  // the first mission's allowance
+  EXPECT_EQ(link->MissileAllowance[1], 2);
+}
+
+// Left alone for ten seconds, the title presses its RollingButton: the rolling demo starts
+// with the recorded demo's settings; a moment less changes nothing.
+TEST_F(MainMenuRoadTest, LeftAloneTheTitleStartsTheRollingDemo) {
+  const std::filesystem::path game = QUARNEL_GAME_FOLDER;
+  const char* settings = "data/sampleworld/vale/demoA000_25.dmx";
+  std::filesystem::create_directories(std::filesystem::path(dir.path()) / "data/sampleworld/vale");
+  std::filesystem::copy_file(game / settings, std::filesystem::path(dir.path()) / settings);
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  ASSERT_TRUE(runUntilScreen("GameStart")) << screenName();
+  link->IdleStartTime = timeGetTime();
+  for (int i = 0; i < 600 && timeGetTime() - link->IdleStartTime + 20 < 10000; ++i) {
+    ASSERT_FALSE(link->StartAttractWhenIdle(&IngameFE)) << timeGetTime() - link->IdleStartTime;
+    step();
+  }
+  ASSERT_FALSE(link->StartAttractWhenIdle(&IngameFE));
+  step();  // ten seconds
+  ASSERT_TRUE(link->StartAttractWhenIdle(&IngameFE)) << timeGetTime() - link->IdleStartTime;
+  for (int i = 0; i < 50 && last == 1; ++i) step();
+  EXPECT_EQ(last, 2);
+  EXPECT_TRUE(link->RollingDemo);
+  EXPECT_EQ(link->DemoControlStyle, 5);
+  EXPECT_EQ(link->MissileAllowance[0], 4);
+  link->EndRollingDemo();
+  EXPECT_FALSE(link->RollingDemo);
+}
+
 // A press acts once: Return held for a tap's 100 ms (five frames) moves the road one screen on
 // and no further, also where every pad is read (the title, the save list) and on the frames
 // after the new screen opened with the key still down.

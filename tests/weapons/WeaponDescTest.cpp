@@ -415,6 +415,9 @@ TEST_F(WeaponDescTest, LockStateCursorsAndNamesForTheHud) {
 
 TEST_F(WeaponDescTest, TheSampleWorldsPlayerWeaponsReadTheirPlayerKeysAndNames) {
   ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
+  // The guns name the world's gun model: the fixture's model instances stand for the level's
+  // models here (the muzzle the model carries is FirstMissionTest's business).
+  models->setRuntimeFactory(makeModelInstance);
   const std::string data = QUARNEL_GAME_DATA;
   TextDB::loadTable((data + "/coms/english/text.txt").c_str(), "COMSTEXTID");
   struct Case {

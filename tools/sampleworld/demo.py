@@ -2,6 +2,13 @@
 of the level without a mission extension at high terrain detail), for the sample world's
 control style, keyboard and mouse (Player0ControlStyle 5): 300 logic steps in which the
 player's machine walks, turns right by the mouse, fires, jumps, walks on and turns back left.
+Beside it, data\sampleworld\vale\demoA000_25.dmx, the demo's settings the title's rolling
+demo loads (the name the front end gives demo 0 of the Save screen's first level line and
+mission "A" at 25 frames a second): per armoury group (ten) the state of its choice and of its
+value, then the two missile allowances and player 0's control style, each an s32. They are
+what a new campaign's first mission shows: each group's first weapon (the only one open),
+the first mission's allowances (campaigntables.py) and the keyboard-and-mouse style, so the
+rolling demo replays the recording as it was made.
 
 Layout: u32 0x109DCEDA, ten u32 option words, then per step 253 and a 260-byte input frame
 (four 64-byte pad records: eight s32 axes, four u32 hats, sixteen u8 buttons; then four
@@ -105,5 +112,23 @@ def vale_frames():
     return frames
 
 
+ARMOURY_GROUPS = 10
+GROUP_WEAPONS = 2
+FIRST_MISSILES = (4, 2)
+KEYBOARD_MOUSE_STYLE = 5
+
+
+def demo_settings_bytes():
+    groups = []
+    for g in range(ARMOURY_GROUPS):
+        groups += [0, g * GROUP_WEAPONS]
+    return struct.pack("<%di" % (len(groups) + 3), *groups, *FIRST_MISSILES, KEYBOARD_MOUSE_STYLE)
+
+
 def add(out):
-    out.binary(LEVEL + "demo000_HI.dmo", demo_bytes(vale_frames()))
+    frames = demo_bytes(vale_frames())
+    out.binary(LEVEL + "demo000_HI.dmo", frames)
+    # The same input under the low terrain detail's name: a first run on a machine of a low
+    # graphics class chooses that detail, and the title's rolling demo still has its demo.
+    out.binary(LEVEL + "demo000_LO.dmo", frames)
+    out.binary(LEVEL + "demoA000_25.dmx", demo_settings_bytes())

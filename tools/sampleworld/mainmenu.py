@@ -98,18 +98,26 @@ def look(title):
 
 
 def game_start():
+    # The start row and the playable demo's row below it; left alone, the title plays the
+    # rolling demo (the game presses RollingButton once the title has been idle a while).
+    marks = [("OptionsButton", 80, 140, 166), ("PlayableButton", 80, 310, 336)]
     elements = look("Quarnel") + menu_column([("start", "Press Return to start"), ("new", "A new campaign"),
                                               ("load", "or a saved one"), ("options", "Options on the title"),
-                                              ("back", "Escape goes back")]) + [
+                                              ("back", "Escape goes back"),
+                                              ("demo", "Play the demo mission")]) + row_marks(marks) + [
         # The entry element leads to the start press; the start press retargets the dummy.
         button("prestartbutton", True, Select="Goto(OptionsButton)"),
-        button("OptionsButton", True, Press="Goto(MainButtonDummy)"),
+        button("OptionsButton", True, Press="Goto(MainButtonDummy)", Down="Goto(PlayableButton)",
+               Up="Goto(PlayableButton)", Select=mark_select(marks, "OptionsButton")),
         button("MainButtonDummy", Select="Wait(0.1) Goto(MainButton)"),
         button("MainButton", Select="GotoScreen(MainMenu)"),
         button("ToSelectGame", Select="GotoScreen(SelectGame)"),
         button("ToMainMenu", Select="GotoScreen(MainMenu)"),
         button("YesButtonDummy", True),
-        button("PlayableButton", True), button("RollingButton", True),
+        # A demo game starts the first mission of a new campaign straight from the title.
+        button("PlayableButton", True, Press="Wait(0.1) ExitFrontEnd", Up="Goto(OptionsButton)",
+               Down="Goto(OptionsButton)", Select=mark_select(marks, "PlayableButton")),
+        button("RollingButton", True, Press="ExitFrontEnd"),
     ] + plain("YesButton2", "NoButton2", "DemoButton")
     return screen("GameStart", "prestartbutton", elements, [("backgroundrgb", "8, 12, 24")])
 

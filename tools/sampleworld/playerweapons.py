@@ -27,10 +27,20 @@ TEXTS = {201: "Lock-on Lancer", 202: "LNC", 203: "Swarm Launcher", 204: "SWM", 2
          207: "Arc Blade", 208: "BLD", 209: "Death Blast", 210: "BLS", 211: "Ram Spike", 212: "RAM"}
 
 
-def header(name, key):
+# The gun model of the machine's guns (vale.py): its muzzle dummy is where their shots leave.
+GUN_MODEL = "data\\sampleworld\\models\\gun.rsm"
+APPEARANCE = """Appearance
+{
+Model %s
+Anim none
+}
+""" % GUN_MODEL
+
+
+def header(name, key, gun=False):
     text_id, abbr_id = NAMES[key]
     return """Name %s
-UniqueWeaponIconID %d
+%sUniqueWeaponIconID %d
 WeaponNameWav %s.wav
 WeaponNameStringID %d
 WeaponNameAbbrStringID %d
@@ -38,7 +48,7 @@ MaxCameraZoom 2.0
 ObjectDetectionHorizontalFOV 0.35
 ObjectDetectionVerticalFOV 0.25
 MaxTargetHeight 4000.0
-%s""" % (name, text_id - 200, key, text_id, abbr_id, AUTO_AIM)
+%s""" % (name, APPEARANCE if gun else "", text_id - 200, key, text_id, abbr_id, AUTO_AIM)
 
 
 def firing(magazines, shots, per_shot):
@@ -100,7 +110,7 @@ LockedOnSFX
 %s}
 }
 }
-""" % (header("PlayerLancer", "lancer"), projectile("""Targeting_GAMEOBJECT
+""" % (header("PlayerLancer", "lancer", gun=True), projectile("""Targeting_GAMEOBJECT
 {
 TimeToDetect 600
 NumberOfTargets 3
@@ -128,7 +138,7 @@ ElementOne
 %s}
 }
 }
-""" % (header("PlayerSwarm", "swarm"), projectile("""Targeting_GAMEOBJECT
+""" % (header("PlayerSwarm", "swarm", gun=True), projectile("""Targeting_GAMEOBJECT
 {
 TimeToDetect 0
 NumberOfTargets 4
@@ -145,7 +155,7 @@ ElementOne
 {
 %s%s}
 }
-""" % (header("PlayerSeeker", "seeker"), projectile("""Targeting_HEATSEEKING
+""" % (header("PlayerSeeker", "seeker", gun=True), projectile("""Targeting_HEATSEEKING
 {
 HeatSeekRadius 800.0
 HitDetectionRadius 20.0

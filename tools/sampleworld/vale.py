@@ -24,7 +24,7 @@ import models
 import pickups
 import tga
 import units
-from binio import Rng, grid
+from binio import Rng, f32, grid
 from world import LEVEL_PATH, WORLD_PATH
 
 TILES = 64
@@ -327,6 +327,21 @@ def beacon(out):
     lit(out, "beacon", "The signal mast: red-painted steel, lit.", 32, (190, 40, 30), (30, 10, 10), 46)
 
 
+# The player's gun: a short barrel along the machine's front (+x) whose root element carries
+# the muzzle dummy at its tip, the extension chunk "MUZZ" of three floats (x, y, z) in model
+# space. Shots and muzzle flashes leave the gun there.
+MUZZLE_DUMMY_CHUNK = 0x5A5A554D
+GUN_LENGTH = 60.0
+GUN_MUZZLE = (GUN_LENGTH, 0.0, 0.0)
+
+
+def gun(out):
+    barrel = geometry.cylinder_x(6.0, GUN_LENGTH, 8)
+    muzzle = (MUZZLE_DUMMY_CHUNK, b"".join(f32(v) for v in GUN_MUZZLE))
+    model(out, "gun", [(1.0, models.mesh_element("gun", barrel, "gun.mtl", "gun.tga", chunks=[muzzle]))])
+    lit(out, "gun", "The player's gun barrel: dark steel, lit.", 32, (70, 72, 80), (20, 20, 24), 47)
+
+
 def windmill(out):
     tower = geometry.cone(90.0, 0.0, 520.0, 10, top_radius=55.0)
     rotor = geometry.blades(4, 300.0, 60.0)
@@ -475,6 +490,7 @@ def add(out):
     rock(out)
     hut(out)
     beacon(out)
+    gun(out)
     windmill(out)
     tree(out)
     trees = tree_clumps(out)

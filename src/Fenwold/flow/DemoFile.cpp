@@ -288,7 +288,9 @@ void DemoInputFrame() {
   CDemoFile& demo = getDemoFile();
   if (demo.isPlaying()) {
     if (!demo.readFrame(&frame)) demo.close();
-    BYTE keys[KEYBOARD_KEYS];
+    // Cleared first: without a keyboard device the read succeeds and fills nothing, and a
+    // stale byte would end the demo as if Escape were down.
+    BYTE keys[KEYBOARD_KEYS] = {};
     if (keyboardGetState(keys) && (keys[KEY_ESCAPE] & 0x80)) {
       demo.close();
       endLevelAsWon();
@@ -299,7 +301,7 @@ void DemoInputFrame() {
   if (proj->getFrameQueueCount() >= FRAME_QUEUE_LIMIT) return;
   bool queue = sampled;
   if (!joystickPresent) {
-    BYTE keys[KEYBOARD_KEYS];
+    BYTE keys[KEYBOARD_KEYS] = {};  // as above: no device leaves the keys unread
     if (keyboardGetState(keys)) {
       JoystickState& pad = frame.pads[0];
       std::memset(&pad, 0, sizeof pad);
@@ -339,4 +341,39 @@ void MakeDemoFileName() {
     return;
   }
   std::memcpy(proj->demoFileName, name, static_cast<std::size_t>(length) + 1);
+}
+
+namespace {
+// The step rule and player 0's control style the rolling demo set aside; -1 while none plays.
+std::int32_t g_variableUpdateBeforeRollingDemo = -1;
+std::int32_t g_controlStyleBeforeRollingDemo = 0;
+}  // namespace
+
+void beginRollingDemoPlayback() {
+  CFEGameLink& link = feLink();
+  if (!link.RollingDemo) return;
+  CGlobal* proj = getProjData();
+  proj->playDemo = 1;
+  link.DemoReplay = true;
+  if (g_variableUpdateBeforeRollingDemo < 0) {
+    g_variableUpdateBeforeRollingDemo = proj->variableUpdate;
+    g_controlStyleBeforeRollingDemo = link.PlayerControlStyle[0];
+  }
+  link.PlayerControlStyle[0] = link.DemoControlStyle;
+  // Recorded one step a frame: played back the same way, as start-up does for a demo.
+  proj->variableUpdate = 0;
+}
+
+void resetRollingDemoPlayback() { g_variableUpdateBeforeRollingDemo = -1; }
+
+void endRollingDemoPlayback() {
+  if (g_variableUpdateBeforeRollingDemo < 0) return;
+  // The player's own style, not the demo's, goes into the settings from here on.
+  getProjData()->variableUpdate = g_variableUpdateBeforeRollingDemo;
+  g_variableUpdateBeforeRollingDemo = -1;
+  // A demo cut short by a won mission is still open.
+  if (getDemoFile().isPlaying()) getDemoFile().close();
+  CFEGameLink& link = feLink();
+  link.PlayerControlStyle[0] = g_controlStyleBeforeRollingDemo;
+  link.DemoReplay = false;
 }

@@ -109,3 +109,14 @@ void DemoInputFrame();
 // mission extension and the demo index, into the project data's demo file name; a name that
 // does not fit leaves it empty, so nothing is recorded or played.
 void MakeDemoFileName();
+
+// The rolling demo the title starts (the link's RollingDemo): at its level load the demo
+// plays back (playDemo) as a demo replay, player 0 takes the demo's control style, and the
+// steps run one a frame as when the demo was recorded. Nothing happens without RollingDemo.
+void beginRollingDemoPlayback();
+// Its end, on the way back to the main front end: the demo file closed, and the frame's step
+// rule, player 0's control style and the demo-replay flag as they were before it. Nothing
+// happens when none began.
+void endRollingDemoPlayback();
+// Forgets a rolling demo begun and not ended, touching nothing else (test fixtures).
+void resetRollingDemoPlayback();

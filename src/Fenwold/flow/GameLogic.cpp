@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace {
 // The style id of player 0 (Player0ControlStyle) that means keyboard and mouse; the key
@@ -85,7 +86,7 @@ void CGamePlayer::init() {
   modeRunner.start(cameraRig.getMode(RIG_MODE_CHASE), rig);
 }
 
-CGameLogic::CGameLogic(void* /*mainWindow*/) {
+CGameLogic::CGameLogic(void* /*mainWindow*/, bool makeObjectManager) {
   CGlobal* proj = getProjData();
   const auto doubleTap = static_cast<std::uint32_t>(proj->DoubleClickDuration > 0 ? proj->DoubleClickDuration : 0);
   for (CGamePlayer& player : players) player.inputMap.setDoubleTapWindow(doubleTap);
@@ -95,6 +96,8 @@ CGameLogic::CGameLogic(void* /*mainWindow*/) {
   m_freeCam.m_play = &m_play;
   for (CGamePlayer& player : players) player.init();
   viewRunner.start(&m_start, reinterpret_cast<std::intptr_t>(this));
+
+  if (makeObjectManager) createObjectManager();
 
   if (!isNetworkClient()) {
     gameInfo = new GameInfo;
@@ -114,7 +117,26 @@ CGameLogic::~CGameLogic() {
   // No project-data calls here: the project data may be going (and would be made again).
   if (m_ownsGameInfo) delete gameInfo;
   gameInfo = nullptr;
+  // The objects go before the weapon pools that some of them live in.
+  destroyObjectManager();
   if (m_weaponsStarted) stopWeaponSystem();
+}
+
+bool CGameLogic::createObjectManager() {
+  if (!m_ownedObjectManager) m_ownedObjectManager = new (std::nothrow) CGameObjectManager;
+  ASSERTMSG(m_ownedObjectManager, "theObjectManager");
+  if (m_ownedObjectManager) theObjectManager = m_ownedObjectManager;
+  return m_ownedObjectManager != nullptr;
+}
+
+void CGameLogic::destroyObjectManager() {
+  CGameObjectManager* owned = m_ownedObjectManager;
+  if (!owned) return;
+  // The objects' own releases may still look the object manager up through the game logic.
+  owned->releaseAllObjects();
+  delete owned;
+  m_ownedObjectManager = nullptr;
+  if (theObjectManager == owned) theObjectManager = nullptr;
 }
 
 void CGameLogic::startWeapons() {

@@ -1,9 +1,10 @@
 #pragma once
 // ===========================================================================================
-// CGameLogic: owns play within a level: the object manager it steps, the networked game-info
-// object, the multiplayer rules, up to four player records and a small chain of view states
-// (start, play, free camera). The project data makes it at the start of a level load and
-// destroys it at the unload; everything of the game reaches it through getGameLogic().
+// CGameLogic: owns play within a level: the object manager it makes and steps, the networked
+// game-info object, the multiplayer rules, up to four player records and a small chain of
+// view states (start, play, free camera). The project data makes it at the start of a level
+// load and destroys it at the unload, so each level gets one object manager, made here and
+// gone with the game logic; everything of the game reaches both through getGameLogic().
 //
 // Once per logic step the in-game frame calls update: the oldest queued input frame feeds
 // the players' input maps, the object manager steps, and the view states drive the players'
@@ -60,10 +61,14 @@ class CGameLogic {
   static constexpr std::uint16_t NO_PLAYER = 0xFFFF;
   static constexpr std::uint32_t DIGEST_PERIOD = 50;  // logic steps between digest lines
 
-  // mainWindow is the game's window; nothing here draws into it directly.
-  explicit CGameLogic(void* mainWindow = nullptr);
-  // Deletes the game-info object (a client's belongs to the
-  // object manager) and stops the weapon system.
+  // mainWindow is the game's window; nothing here draws into it directly. The object manager
+  // is made here unless the caller asks for none (a project data made on first use by tests
+  // and tools, whose objects come from managers of their own until they ask for the level's
+  // with createObjectManager).
+  static constexpr bool WITHOUT_OBJECT_MANAGER = false;
+  explicit CGameLogic(void* mainWindow = nullptr, bool makeObjectManager = true);
+  // Deletes the game-info object (a client's belongs to the object manager), releases every
+  // object and deletes the object manager it made, and stops the weapon system.
   ~CGameLogic();
   CGameLogic(const CGameLogic&) = delete;
   CGameLogic& operator=(const CGameLogic&) = delete;
@@ -71,6 +76,15 @@ class CGameLogic {
   // Starts the weapon system; the project data calls it once the game logic is reachable,
   // since the weapon pools are sized by the player count read through it.
   void startWeapons();
+
+  // The level's object manager, made by this game logic and owned by it (an earlier one it
+  // made is returned as it is); false when it cannot be made.
+  bool createObjectManager();
+  // Releases every object of the object manager this game logic made and deletes it; an
+  // object manager set from outside is left to its owner.
+  void destroyObjectManager();
+  // Whether theObjectManager is the one this game logic made.
+  bool ownsObjectManager() const { return m_ownedObjectManager && theObjectManager == m_ownedObjectManager; }
 
   // --- level load ---
   // The controller tables, the rules and the players from the front-end link's game
@@ -126,6 +140,7 @@ class CGameLogic {
   CStartViewState m_start;
   CPlayViewState m_play;
   CFreeCamViewState m_freeCam;
+  CGameObjectManager* m_ownedObjectManager = nullptr;
   bool m_ownsGameInfo = false;
   bool m_weaponsStarted = false;
 };

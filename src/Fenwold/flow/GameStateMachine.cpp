@@ -55,6 +55,7 @@ void loadLinkMainMenu() {
 // Without a loaded script (it failed to load) the menu cannot be left by the player: leave.
 std::int32_t stepLinkMainMenu() {
   if (!IngameFE.IsInitialised()) return 0;
+  feLink().StartAttractWhenIdle(&IngameFE);
   return feLink().UpdateMainMenu(&IngameFE, false);
 }
 
@@ -268,6 +269,7 @@ bool loadingScreen() {
 bool levelLoad() {
   crt::srand(0);  // a recorded demo replays identically
   resetVisualRand();  // and, on one renderer, looks the same
+  beginRollingDemoPlayback();
   MakeDemoFileName();
   g_flow.inLevel = true;
   feLink().ApplyBrightness(0);
@@ -548,6 +550,7 @@ bool dispatch() {
       return doorsOpen();
     case GAMESTATE_MAIN_MENU_LOAD:
       g_flow.inLevel = false;
+      endRollingDemoPlayback();  // however the level was left
       g_mainMenu.load();
       g_flow.state = GAMESTATE_MAIN_MENU;
       return true;
@@ -586,7 +589,10 @@ bool dispatch() {
 
 GameFlowState& gameFlowState() { return g_flow; }
 
-void resetGameFlowState() { g_flow = GameFlowState{}; }
+void resetGameFlowState() {
+  g_flow = GameFlowState{};
+  resetRollingDemoPlayback();
+}
 
 void setMainMenuOps(const MainMenuOps& ops) { g_mainMenu = ops; }
 void resetMainMenuOps() { g_mainMenu = LINK_MAIN_MENU; }

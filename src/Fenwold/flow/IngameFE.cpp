@@ -6,6 +6,7 @@
 #include "FEGameLink/PadReader.h"
 #include "FEGameLink/Relaunch.h"
 #include "Fenwold/hud/ComsManager.h"
+#include "Fenwold/flow/DemoFile.h"
 #include "Fenwold/flow/FEScriptLookup.h"
 #include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/flow/GameStates.h"
@@ -491,6 +492,7 @@ void advanceCampaign() {
 std::int32_t returnToMainFrontend() {
   CGlobal* proj = getProjData();
   CFEGameLink& link = feLink();
+  endRollingDemoPlayback();  // before the settings are taken from the in-game script
   if (CAudioManager* audio = proj->getAudioManager()) audio->ErrorOnAudioLoad = false;
   if (!proj->DisableInGameFrontEnd && IngameFE.IsInitialised()) {
     link.CommitSettings(&IngameFE);

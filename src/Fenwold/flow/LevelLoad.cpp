@@ -196,10 +196,12 @@ bool LoadLevel() {
   ASSERTMSG(proj->LevelLoaded == false, "getProjData().LevelLoaded == false");
   if (proj->LevelLoaded) return false;
 
-  // The session, game logic and world manager come from the project data; the level's
-  // object manager goes to the game logic.
+  // The session, game logic and world manager come from the project data; the game logic
+  // makes the level's object manager.
   proj->startNetwork();
-  CGameObjectManager* objects = proj->createLevelObjectManager();
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+  ASSERTMSG(objects, "theObjectManager");
+  if (!objects) return false;
   CWorldMgr* world = proj->getWorldMgr();
   proj->resetGameTime();
 

@@ -2,8 +2,10 @@
 // through, the movies it skips or lets keys end, the relaunch with Reboot, the pause of the
 // mission timer, the random seed of restarts and the answers it does not expect.
 #include "FEGameLink/Relaunch.h"
+#include "Fenwold/flow/DemoFile.h"
 #include "Fenwold/flow/FrontEndMovies.h"
 #include "Fenwold/flow/GameFlow.h"
+#include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/flow/GameStates.h"
 #include "Fenwold/hud/HudManager.h"
 #include "Fenwold/flow/InGameFrame.h"
@@ -24,7 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace game_state_test {
@@ -132,6 +137,79 @@ TEST_F(GameStateTest, TheMainMenuIsTheLinksMainScriptInTheInGameEngine) {
   std::int32_t title = -1;
   ASSERT_TRUE(IngameFE.FindScreen("GameStart", &title));
   EXPECT_EQ(IngameFE.CurrentScreen, title);
+}
+
+// Left alone, the sample title starts the rolling demo: the demo's settings file chooses the
+// weapons and the control style, the level plays the sample demo back step by step until the
+// mission is won or the demo ends, and the game comes back to the title with the player's
+// keys, style and step rule.
+TEST_F(GameStateTest, LeftAloneTheTitlePlaysTheRollingDemoAndComesBackToIt) {
+  resetMainMenuOps();
+  loadMainDoors();
+  CGlobal* proj = getProjData();
+  CFEGameLink& link = feLink();
+  const std::int32_t variableUpdate = proj->variableUpdate;
+  ASSERT_NE(variableUpdate, 0);
+  AssertCapture asserts;
+
+  gameFlowState().state = GAMESTATE_MAIN_MENU_LOAD;
+  ASSERT_TRUE(runUntil(GAMESTATE_MAIN_MENU, 5));
+  // The player's style-2 keys as the title read them, and the demo's (the sample's are alike;
+  // MainFrontEndSetupTest swaps keys that differ).
+  const std::vector<std::uint32_t> playersKeys(&link.KeyTable[2][0][0], &link.KeyTable[2][0][0] + 2 * 18);
+  const std::vector<std::uint32_t> demoKeys(&link.DefaultKeyTable[3][0][0], &link.DefaultKeyTable[3][0][0] + 2 * 18);
+  std::int32_t title = -1;
+  ASSERT_TRUE(IngameFE.FindScreen("GameStart", &title));
+  EXPECT_EQ(IngameFE.CurrentScreen, title);
+  // Nine seconds on the title are not yet idle enough.
+  for (DWORD t = 0; t < 9000; t += FRAME_MS) {
+    clock.advance(FRAME_MS);
+    ASSERT_TRUE(GameFrame());
+  }
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_MAIN_MENU);
+  ASSERT_TRUE(runUntil(GAMESTATE_LEVEL_PREPARE, 200));
+  // The settings the front end left give the player a style of their own, other than the demo's.
+  link.PlayerControlStyle[0] = 2;
+  EXPECT_TRUE(link.RollingDemo);
+  EXPECT_EQ(link.DemoControlStyle, 5);  // from data\sampleworld\vale\demoA000_25.dmx
+
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME, 200));
+  const CDemoFile& demo = getDemoFile();
+  EXPECT_TRUE(demo.isPlaying());
+  EXPECT_EQ(proj->playDemo, 1);
+  EXPECT_TRUE(link.DemoReplay);
+  EXPECT_EQ(link.PlayerControlStyle[0], 5);
+  EXPECT_EQ(proj->variableUpdate, 0);
+  // The sample demo under the name of the terrain detail the first run chose.
+  const std::string demoName = proj->demoFileName;
+  EXPECT_EQ(demoName.rfind("data\\sampleworld\\vale\\demo000_", 0), 0u) << demoName;
+  EXPECT_EQ(std::vector<std::uint32_t>(&link.KeyTable[2][0][0], &link.KeyTable[2][0][0] + 2 * 18), demoKeys);
+
+  // The demo plays until the mission is won (its shots bring the target down) or, at the
+  // latest, its end mark after 300 steps ends it as won; the game then leaves it.
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME_MENU, 3000));
+  CWorldMgr* world = proj->peekWorldMgr();
+  ASSERT_NE(world, nullptr);
+  EXPECT_TRUE(world->d_levelOver);
+  EXPECT_FALSE(world->d_levelFailed);
+  EXPECT_GE(proj->getGameLogic()->stepsRun, 120u);  // past the demo's first shots
+  EXPECT_LE(proj->getGameLogic()->stepsRun, 302u);
+
+  ASSERT_TRUE(runUntil(GAMESTATE_MAIN_MENU, 1000));
+  EXPECT_FALSE(demo.isPlaying());
+  EXPECT_EQ(IngameFE.CurrentScreen, title);
+  EXPECT_FALSE(link.RollingDemo);
+  EXPECT_FALSE(link.DemoReplay);
+  EXPECT_EQ(proj->playDemo, 0);
+  EXPECT_EQ(link.PlayerControlStyle[0], 2);
+  EXPECT_EQ(proj->variableUpdate, variableUpdate);
+  EXPECT_EQ(std::vector<std::uint32_t>(&link.KeyTable[2][0][0], &link.KeyTable[2][0][0] + 2 * 18), playersKeys);
+  // The headless device and the first run's settings have reports of their own; none may be
+  // about the demo or its settings.
+  for (const auto& f : asserts.failures()) {
+    const std::string text = f.expression + " " + f.message;
+    EXPECT_EQ(text.find("emo"), std::string::npos) << text;
+  }
 }
 
 TEST_F(GameStateTest, OutrosFromTheMainMenuAndFromTheEndOfTheCampaign) {

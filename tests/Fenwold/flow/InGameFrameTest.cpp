@@ -11,6 +11,8 @@
 #include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/flow/SettingsFiles.h"
 #include "Fenwold/hud/ComsManager.h"
+#include "Fenwold/hud/HudManager.h"
+#include "Fenwold/hud/MessageBar.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/ScriptMissionObjects.h"
 #include "LevelLoadFixture.h"
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace in_game_frame_test {
@@ -86,7 +89,8 @@ TEST_F(InGameFrameTest, CatchUpRunsAtMostThreeStepsAndDropsTheRest) {
 }
 
 // The level script's timed connections fire from the frame's steps: the timer three seconds
-// in sends the radio message (the coms' main channel takes it), and nothing goes before.
+// in sends the radio message, and nothing goes before. The coms' main channel puts its
+// subtitle (the level's coms text) on the HUD's message bar.
 TEST_F(InGameFrameTest, TheLevelScriptsTimerSendsTheRadioMessageThreeSecondsIn) {
   proj->variableUpdate = 1;
   proj->variableUpdateTime = 33;
@@ -104,9 +108,17 @@ TEST_F(InGameFrameTest, TheLevelScriptsTimerSendsTheRadioMessageThreeSecondsIn) 
   playUntil(2800);
   EXPECT_EQ(radio->d_played, 0);
   EXPECT_FALSE(comsState().mainBusy);
+  EXPECT_FALSE(HudGetMessageBar()->isActive());
   playUntil(3600);
   EXPECT_EQ(radio->d_played, 1);
   EXPECT_TRUE(comsState().mainBusy);
+  HudMessageBar* bar = HudGetMessageBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isActive());
+  const std::u16string shown = std::u16string(bar->line1()) + u" " + bar->line2();
+  EXPECT_NE(shown.find(u"Command to all units"), std::u16string::npos);
+  // Its speech needs a back end that streams: tests/Fenwold/hud/coms_in_level.py hears it in
+  // the real program.
 }
 
 TEST_F(InGameFrameTest, SkipFramesRendersEveryThirdPassWhileDumpingShootsEveryPass) {

@@ -84,6 +84,36 @@ TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
   EXPECT_EQ(HudGetMessageBar()->smallFontPage(), -1);
 }
 
+// Each level has one object manager, made by the level's game logic and owned by it: the
+// objects of a restart stay in it, and the level's end takes it with the game logic, so the
+// next level starts with a new one and nothing of the old is reachable.
+TEST_F(LevelLoadTest, TheGameLogicMakesOneObjectManagerPerLevelAndTakesItAlong) {
+  CGlobal* proj = getProjData();
+  for (int level = 0; level < 2; ++level) {
+    SCOPED_TRACE(level);
+    ASSERT_TRUE(LoadLevel());
+    CGameLogic* logic = proj->getGameLogic();
+    CGameObjectManager* objects = logic->theObjectManager;
+    ASSERT_NE(objects, nullptr);
+    EXPECT_TRUE(logic->ownsObjectManager());
+    // No other was made after it: every constructor takes the global name.
+    EXPECT_EQ(::theObjectManager, objects);
+    EXPECT_EQ(proj->getObjectManager(), objects);
+    EXPECT_EQ(proj->getGameObjectRegistry(), static_cast<CNetworkObjectFactory*>(objects));
+    ASSERT_NE(objects->findInNameTable("vale test drop"), nullptr);
+
+    ASSERT_TRUE(proj->peekWorldMgr()->restartLevel());
+    EXPECT_EQ(proj->getGameLogic(), logic);
+    EXPECT_EQ(logic->theObjectManager, objects);
+    EXPECT_EQ(::theObjectManager, objects);
+    EXPECT_NE(objects->findInNameTable("vale test drop"), nullptr);
+
+    UnloadLevel();
+    EXPECT_EQ(::theObjectManager, nullptr);
+    EXPECT_EQ(proj->getGameLogic()->theObjectManager, nullptr);
+  }
+}
+
 // The machine's radio lines (the hints, the auto-aim announcements, the low-health warning)
 // are in memory once the level is in: asked for as the coms manager asks for a vital
 // message's sample while the level plays (disk loads refused then), each is found, none read.

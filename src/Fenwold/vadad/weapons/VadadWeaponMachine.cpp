@@ -60,6 +60,7 @@ void CVadadBrainWeaponMachine::readPose(TVadadWeaponPose* out) {
   out->position = m->worldPos();
   out->offset = m->modelOffset;
   out->rotation = m->d_physical.orientation;
+  out->aimRotation = m->freeAimMovement.getRotation();
   out->front = body.getFront();
   out->side = body.getSide();
   out->roll = body.getRoll();

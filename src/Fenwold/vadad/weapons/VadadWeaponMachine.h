@@ -36,6 +36,7 @@ struct TVadadWeaponPose {
   Vector3 position;                   // P
   Vector3 offset;                     // the model offset, before turning
   Matrix3x3 rotation;
+  Matrix3x3 aimRotation;  // the torso's free aim, which the walker's guns turn with
   Vector3 front{1.0f, 0.0f, 0.0f};
   Vector3 side{0.0f, 1.0f, 0.0f};
   float roll = 0.0f;

@@ -153,6 +153,9 @@ class CVadadWeaponSet {
   void publishCurrentWeapons();
   void queuePickupMessage(std::int32_t textId, const char* sample, float x, float y) const;
   bool mechSelectionMode(const TVadadWeaponPose& pose) const;
+  // The guns at their mounts each step, turned as the machine aims (as setWeaponTransforms
+  // places them for drawing), so that their shots leave from their muzzles on every renderer.
+  void placeGuns(const TVadadWeaponPose& pose, const Vector3& right, const Vector3& left);
   void updatePrimaries(const TVadadWeaponPose& pose, const Vector3& right, const Vector3& left, Vector3 t1,
                        Vector3 t2);
   void firePrimaries(const TVadadWeaponPose& pose, const Vector3& right, const Vector3& left, Vector3 t1,

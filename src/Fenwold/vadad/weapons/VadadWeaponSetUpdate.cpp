@@ -106,6 +106,21 @@ void CVadadWeaponSet::ammunitionStep(const TVadadWeaponPose& pose) {
   }
 }
 
+void CVadadWeaponSet::placeGuns(const TVadadWeaponPose& pose, const Vector3& right, const Vector3& left) {
+  TCascadedNode r, l;
+  r.rotation = l.rotation = pose.moveMode == 3 ? pose.rotation : pose.aimRotation;
+  r.translation = right;
+  l.translation = left;
+  if (pose.moveMode == 3) {
+    if (WeaponDesc* w = planeList.currentWeapon()) w->setLaunchTransform(r);
+    if (planeSecondary) planeSecondary->setLaunchTransform(r);
+  } else if (pose.moveMode == 0) {
+    if (WeaponDesc* w = mechList.currentWeapon()) w->setLaunchTransform(r);
+    if (mechList.current == mechList.twinIndex && mechList.twinPartner) mechList.twinPartner->setLaunchTransform(l);
+    if (mechSecondary) mechSecondary->setLaunchTransform(r);
+  }
+}
+
 void CVadadWeaponSet::updatePrimaries(const TVadadWeaponPose& pose, const Vector3& right, const Vector3& left,
                                       Vector3 t1, Vector3 t2) {
   const float roll = pose.roll;
@@ -222,6 +237,7 @@ void CVadadWeaponSet::update() {
     }
     if (pose.controlStyle != STYLE_KEYBOARD_MOUSE) clampAimTargets(pose, right, left, &t1, &t2);
 
+    placeGuns(pose, right, left);
     updatePrimaries(pose, right, left, t1, t2);
 
     const float speed = pose.forwardSpeed * unitsPerMeter(pose);

@@ -12,6 +12,7 @@
 #include "Fenwold/flow/LoadingFE.h"
 #include "Fenwold/vadad/VadadBrain.h"
 #include "Fenwold/vadad/VadadControls.h"
+#include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/AnimalTypes.h"
 #include "ai/Brain.h"
@@ -20,6 +21,8 @@
 #include "global/MultiplayerInfo.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Clock.h"
+#include "R3Adudez/ModelInst.h"
+#include "weapons/WeaponDesc.h"
 #include "weapons/WeaponElement.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +165,40 @@ TEST_F(FirstMissionTest, EverySpawnPointFacesTheTargetWithinTheLancersReach) {
   const Vector3 front = machineFront(machine);
   EXPECT_GT(front.dot(to), std::cos(2.0f * 3.14159265f / 180.0f)) << front.x << " " << front.y;
   EXPECT_LT(distance, LANCER_RANGE);
+}
+
+// The lancer names the sample gun model, whose muzzle dummy stands 60 units along the barrel:
+// the gun sits at the machine's mount turned as the machine aims, and the lancer's shots and
+// muzzle flash leave from the dummy, ahead of the mount, not from the mount itself.
+TEST_F(FirstMissionTest, TheLancersShotsLeaveFromItsGunsMuzzleDummy) {
+  CVadadBrain* brain = machine->GetVadadBrain();
+  ASSERT_NE(brain, nullptr);
+  ASSERT_NE(brain->d_pWeaponSet, nullptr);
+  WeaponDesc* lancer = brain->d_pWeaponSet->currentMechWeapon();
+  ASSERT_NE(lancer, nullptr);
+  EXPECT_STREQ(lancer->name, "PlayerLancer");
+  ASSERT_NE(lancer->gunModel, nullptr);
+  EXPECT_FLOAT_EQ(lancer->muzzleOffset.x, 60.0f);
+  EXPECT_FLOAT_EQ(lancer->muzzleOffset.y, 0.0f);
+  EXPECT_FLOAT_EQ(lancer->muzzleOffset.z, 0.0f);
+
+  for (int i = 0; i < 5; ++i) step();
+  const Vector3 mount = lancer->gunModel->transform.translation;
+  const Vector3 fromMount = lancer->launchPosition - mount;
+  EXPECT_NEAR(fromMount.length(), 60.0f, 0.01f);
+  const Vector3 alongGun = lancer->muzzleOffset.multiplyByMatrix(lancer->launchOrientation);
+  EXPECT_NEAR(fromMount.x, alongGun.x, 0.01f);
+  EXPECT_NEAR(fromMount.y, alongGun.y, 0.01f);
+  EXPECT_NEAR(fromMount.z, alongGun.z, 0.01f);
+  // The machine stands facing its target: the muzzle is ahead of the mount.
+  const Vector3 front = machineFront(machine);
+  EXPECT_GT(flat(fromMount).dot(front), 50.0f);
+  // Each element launches where the weapon's muzzle is.
+  for (std::int32_t i = 0; i < MAX_WEAPON_ELEMENTS; ++i) {
+    if (WeaponElementDef* element = lancer->elements[i]) {
+      EXPECT_NEAR((element->currentLaunchPoint - lancer->launchPosition).length(), 0.0f, 0.01f) << i;
+    }
+  }
 }
 
 TEST_F(FirstMissionTest, DestroyingTheTargetWinsTheMissionAndShowsGameOver) {
