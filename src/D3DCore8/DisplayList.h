@@ -25,14 +25,16 @@ struct DisplayListEntry {
   DisplayListEntry(const DisplayListEntry&) = delete;
   DisplayListEntry& operator=(const DisplayListEntry&) = delete;
 
-  std::uint32_t StateBlock = NO_STATEBLOCK;  // the active choice's handle
-  ::MultiBlock MultiBlock;                   // a private copy of the caller's block
+  ::MultiBlock MultiBlock;  // a private copy of the caller's block
   std::int32_t Mat = 0;
   std::uint32_t Lists = 0;
   VertexList* FirstList = nullptr;
   VertexList* LastList = nullptr;
   DisplayListEntry* Prev = nullptr;
   DisplayListEntry* Next = nullptr;
+  // Beside the links: a frame's walk reads the handle, the first list and the next entry of
+  // every entry, on one cache line.
+  std::uint32_t StateBlock = NO_STATEBLOCK;  // the active choice's handle
 
   // Makes choice Mat active when it names a live block; an unused choice changes nothing.
   void SelectMaterial(std::int32_t Mat);

@@ -138,9 +138,6 @@ void D3DCore::DrawDisplayList(DisplayList* List, std::uint32_t Unique) {
     return;
   }
   for (DisplayListEntry* p = List->First; p != nullptr; p = p->Next) {
-    // An entry's handle and its links lie on different lines: the next entry's handle is
-    // asked for while this one draws.
-    __builtin_prefetch(p->Next);
     StateBlock* SB = StateBlocks.Get(p->StateBlock);
     if (SB == nullptr || SB->GMaterial == nullptr) continue;
     if (SB->GMaterial->DelayedSort != SORT_NONE) {
