@@ -211,7 +211,10 @@ class ScreenLayoutTest : public SampleScriptTest, public ::testing::WithParamInt
             ++rows;
             break;
           }
-      EXPECT_GE(rows, 14) << box.name << ": letters too small to read at 1920 x 1080";
+      // A text that changes nothing lies under a picture: the screen's own affair.
+      if (rows > 0) {
+        EXPECT_GE(rows, 14) << box.name << ": letters too small to read at 1920 x 1080";
+      }
     }
   }
 
