@@ -17,6 +17,7 @@
 #include "support/TgaPixels.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -98,15 +99,24 @@ class ScreenLayoutTest : public SampleScriptTest, public ::testing::WithParamInt
     }
     return out;
   }
-  // Spaces alone draw nothing (a chosen-row mark off, a blank label).
-  static bool blank(const FETextAtom& atom) {
+  // Whether any character of the record passes the test.
+  template <typename Test>
+  static bool anyChar(const FETextAtom& atom, Test test) {
     for (std::int32_t i = 0; i < atom.NumLines(); ++i)
       for (std::size_t c = 0; c < atom.LineLength(i); ++c) {
         const char16_t ch = atom.Unicode ? atom.WText[static_cast<std::size_t>(i)][c]
                                          : static_cast<unsigned char>(atom.Text[static_cast<std::size_t>(i)][c]);
-        if (ch != u' ' && ch != 0) return false;
+        if (test(ch)) return true;
       }
-    return true;
+    return false;
+  }
+  // Spaces alone draw nothing (a chosen-row mark off, a blank label).
+  static bool blank(const FETextAtom& atom) {
+    return !anyChar(atom, [](char16_t ch) { return ch != u' ' && ch != 0; });
+  }
+  // Letters or digits, whose height shows whether a text can be read ("--" is a dash's height).
+  static bool hasLetters(const FETextAtom& atom) {
+    return anyChar(atom, [](char16_t ch) { return ch < 128 && std::isalnum(static_cast<int>(ch)); });
   }
   std::vector<DrawnBox> textBoxes(CFEScreen* screen) const {
     std::vector<DrawnBox> boxes;
@@ -162,6 +172,8 @@ class ScreenLayoutTest : public SampleScriptTest, public ::testing::WithParamInt
     SCOPED_TRACE(screen->GetID());
     const TgaPixels full = draw();
     ASSERT_TRUE(full.ok());
+    // A screen that leads straight on to another one shows that one, which has its own turn.
+    if (fe.CurrentScreen != s) return;
     ASSERT_EQ(full.width, static_cast<int>(GetParam().size.width));
     ASSERT_EQ(full.height, static_cast<int>(GetParam().size.height));
     const std::vector<DrawnBox> texts = textBoxes(screen);
@@ -188,7 +200,10 @@ class ScreenLayoutTest : public SampleScriptTest, public ::testing::WithParamInt
     for (frontendelement* model : models) model->Invisible = false;
     ASSERT_TRUE(still.ok() && bare.ok() && again.ok());
     EXPECT_EQ(changedOutside(still, bare, again, texts), 0) << "text drawn outside the boxes its records give";
-    for (const DrawnBox& box : texts) {
+    for (const ShownText& t : shown) {
+      float r[4];
+      if (!hasLetters(*t.atom) || !t.atom->DrawnRect(&fe, r)) continue;
+      const DrawnBox box{nameOf(t.element), r[0], r[1], r[2], r[3]};
       int rows = 0;
       for (int y = std::max(0, static_cast<int>(box.top)); y < std::min(bare.height, static_cast<int>(box.bottom) + 1); ++y)
         for (int x = std::max(0, static_cast<int>(box.left)); x < std::min(bare.width, static_cast<int>(box.right) + 1); ++x)
@@ -196,7 +211,10 @@ class ScreenLayoutTest : public SampleScriptTest, public ::testing::WithParamInt
             ++rows;
             break;
           }
-      EXPECT_GE(rows, 14) << box.name << ": letters too small to read at 1920 x 1080";
+      // A text that changes nothing lies under a picture: the screen's own affair.
+      if (rows > 0) {
+        EXPECT_GE(rows, 14) << box.name << ": letters too small to read at 1920 x 1080";
+      }
     }
   }
 

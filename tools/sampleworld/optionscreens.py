@@ -111,13 +111,14 @@ def control2_screen():
     elements = [
         text("DoneLabel", "DoneLabelBox", [("textid", "PC_DONE")]),
         multitext("HelpText", "HelpBox", ("PC_HELP_KEYS", "PC_HELP_KEYS", "PC_CONFIGURE", "PC_KEYSET")),
-        multitext("InvertChoice", "InvertBox", ("PC_INVERT_OFF", "PC_INVERT_ON"),
-                  [("clamp", "true")] + stored("gameinfo (Player0InvertAim)")),
         picture("InvertVerticalAimImage", "InvertImageBox"),
         text("InvertVerticalAimText", "InvertTextBox", [("textid", "PC_INVERT")]),
         picture("InvertVerticalAimFlasher", "InvertFlasherBox"),
         picture("InvertLeftArrow", "InvertLeftBox"),
         picture("InvertRightArrow", "InvertRightBox"),
+        # Over the row's pictures: drawn before them, the flasher's panel hid the choice.
+        multitext("InvertChoice", "InvertBox", ("PC_INVERT_OFF", "PC_INVERT_ON"),
+                  [("clamp", "true")] + stored("gameinfo (Player0InvertAim)")),
         button("InvertVerticalAimButton", [("Left", "Dec(InvertChoice)"), ("Right", "Inc(InvertChoice)"),
                                            ("Up", "Goto(YesButton)"), ("Down", "Goto(Suit01Button)")] +
                chosen("InvertVerticalAimButton")),
