@@ -66,6 +66,7 @@
 #include "GameObjects/CollisionHierarchyBuilder.h"
 #include "GameObjects/CollisionSimpleHierarchy.h"
 #include "GameObjects/CollisionObjectResourceManager.h"
+#include "GameObjects/ModelObjectResourceManager.h"
 #include "GameObjects/GameClump.h"
 #include "GameObjects/EffectObjectResourceManager.h"
 #include "GameObjects/GameEffect.h"
@@ -2030,6 +2031,7 @@ TEST_P(SampleWorldTest, TheVadadsWeaponListsGriskMeterAndShieldLoad) {
   ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
   ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
   ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));  // the guns' model
   stopWeaponSystem();
   ASSERT_TRUE(startWeaponSystem());
   getProjData()->setAudioManager(&audio);  // the weapons' sounds load on the recording back end
@@ -2102,6 +2104,7 @@ TEST_P(SampleWorldTest, TheVadadsWeaponSetLoadsEveryWeaponOfItsFile) {
   ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
   ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
   ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));  // the guns' model
   stopWeaponSystem();
   ASSERT_TRUE(startWeaponSystem());
   getProjData()->setAudioManager(&audio);
@@ -2115,6 +2118,12 @@ TEST_P(SampleWorldTest, TheVadadsWeaponSetLoadsEveryWeaponOfItsFile) {
     weapons.loadWeapons();
     EXPECT_EQ(weapons.mechList.count, 3);
     EXPECT_EQ(weapons.planeList.count, 2);
+    // The lancer's gun model carries its muzzle dummy at the barrel's tip (a gun model without
+    // one would be reported below).
+    ASSERT_NE(weapons.mechList.weapons[0], nullptr);
+    EXPECT_STREQ(weapons.mechList.weapons[0]->name, "PlayerLancer");
+    EXPECT_NE(weapons.mechList.weapons[0]->gunModel, nullptr);
+    EXPECT_FLOAT_EQ(weapons.mechList.weapons[0]->muzzleOffset.x, 60.0f);
     for (WeaponDesc* w : {weapons.mechSecondary, weapons.planeSecondary, weapons.planeDeathWeapon,
                           weapons.walkDeathWeapon, weapons.fallDeathWeapon, machine.contact}) {
       ASSERT_NE(w, nullptr);
