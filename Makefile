@@ -9,7 +9,7 @@ RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
 SECONDS ?= 10
 
-.PHONY: test test-release run run-level deps build-test build-release bench screenshot fuzz fuzz-run clean
+.PHONY: test test-release run run-level deps build-test build-release bench screenshot fuzz fuzz-run fuzz-replay clean
 
 deps:
 	@tools/install-deps.sh
@@ -60,6 +60,14 @@ fuzz: deps
 # Every fuzz target for SECONDS seconds on a copy of its seeds, JOBS at a time.
 fuzz-run: fuzz
 	tools/fuzz_run.py $(FUZZ_DIR) $(SECONDS) -j $(JOBS)
+
+# The fuzz targets built by the sanitizer test build with a replay main instead of libFuzzer
+# (gcc is enough), each run once over its seeds: compile, link and seeds checked under ASan
+# and UBSan. Switches QUARNEL_FUZZ_REPLAY on in the test build, where it stays.
+fuzz-replay: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON -DQUARNEL_TESTS=ON -DQUARNEL_FUZZ_REPLAY=ON
+	cmake --build $(TEST_DIR) -j $(JOBS) --target quarnel_fuzz_replay_all
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) -L fuzz_replay
 
 clean:
 	rm -rf build

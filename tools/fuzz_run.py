@@ -7,9 +7,15 @@ The targets come from the build's fuzz_targets.tsv (name, program, source folder
 runs on a fresh copy of its seed folders, found in its source folder by name: for a target
 `x_fuzzer` or `fuzz_x`, the folders `x_corpus`, `corpus-x` and `corpus/x` (a prefix or a
 suffix of x is enough, as for `aimap_corpus` of `aimap_cache_fuzzer`), then the same
-in tests/fuzz/corpus. Whatever a target
+in tests/fuzz/corpus; failing those, the folder `corpus` beside the target's source. Whatever a target
 finds (crash, leak, time-out, out of memory) is kept in <build>/fuzz-run/<target>/ with its
 output; the last line says how many targets ran clean, and the exit code is 1 if any did not.
+
+    tools/fuzz_run.py --replay build/test [-R regex]
+
+runs each target of the sanitizer test build (built with tests/fuzz/ReplayMain.cpp instead
+of libFuzzer) once over every file of its seed folders, in place; the CTest entries
+fuzz_replay.<target> do this for one target each.
 """
 import argparse
 import concurrent.futures
@@ -61,8 +67,16 @@ def seed_folders(target, source_dir):
     exact = [path for path, stem in candidates if stem.replace("_", "") == flat]
     if exact:
         return exact
-    return [path for path, stem in candidates
-            if stem and (flat.startswith(stem.replace("_", "")) or flat.endswith(stem.replace("_", "")))]
+    named = [path for path, stem in candidates
+             if stem and (flat.startswith(stem.replace("_", "")) or flat.endswith(stem.replace("_", "")))]
+    if named:
+        return named
+    # No folder by its name: the seeds of its own folder's plain `corpus` (inputs of its
+    # neighbours too, which a target takes as any other bytes).
+    own = os.path.join(source_dir, "corpus")
+    if os.path.basename(source_dir) != "fuzz" and os.path.isdir(own):
+        return [own]
+    return []
 
 
 def run_target(target, program, source_dir, seconds, results):
@@ -94,10 +108,18 @@ def run_target(target, program, source_dir, seconds, results):
     return target, code == 0 and not found, code, runs, len(seeds), found
 
 
+def replay_target(target, program, source_dir):
+    seeds = seed_folders(target, source_dir)
+    result = subprocess.run([program] + seeds, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            stdin=subprocess.DEVNULL, errors="replace")
+    return target, result.returncode == 0, result.returncode, result.stdout, seeds
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--replay", action="store_true", help="run each target once over its seeds")
     parser.add_argument("build")
-    parser.add_argument("seconds", type=int)
+    parser.add_argument("seconds", type=int, nargs="?", default=60)
     parser.add_argument("-j", "--jobs", type=int, default=1)
     parser.add_argument("-R", "--regex", default="")
     args = parser.parse_args()
@@ -111,6 +133,19 @@ def main():
             fields = line.rstrip("\n").split("\t")
             if len(fields) == 3 and re.search(args.regex, fields[0]):
                 targets.append(fields)
+    if not targets:
+        sys.exit(f"fuzz_run: no target in {manifest} matches '{args.regex}'")
+    if args.replay:
+        failed = 0
+        for name, program, source in targets:
+            target, clean, code, output, seeds = replay_target(name, program, source)
+            failed += not clean
+            lines = output.strip().splitlines()
+            summary = lines[-1] if clean and lines else f"FAILED (exit {code})"
+            print(f"{target:40} {summary}, {len(seeds)} seed folders: {' '.join(seeds) or '-'}", flush=True)
+            if not clean:
+                print(output, flush=True)
+        return 1 if failed else 0
     results = os.path.join(os.path.abspath(args.build), "fuzz-run")
     os.makedirs(results, exist_ok=True)
     failed = 0

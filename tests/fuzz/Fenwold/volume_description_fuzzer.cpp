@@ -4,7 +4,7 @@
 // so that a placement that cannot succeed gives up after ten draws.
 #include "D3DCore8/D3DCore.h"
 #include "Fenwold/lights/Volume.h"
-#include "../../Fenwold/NodeModelFile.h"
+#include "../../Fenwold/landscape/NodeModelFile.h"
 #include "FuzzScratch.h"
 #include "R3Adudez/ModelClass.h"
 #include "R3Adudez/ModelManager.h"

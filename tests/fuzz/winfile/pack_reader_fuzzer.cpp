@@ -3,9 +3,10 @@
 // then every entry is read through the pack (whole, in pieces and past its end) and through
 // CBaseFile in pack mode by the names the sample world's packs hold (by lines, seeks and
 // typed reads). The seed (pack_corpus/sample.pck) holds five of the sample world's start-up
-// files; the game's own pack builder writes it again from a built game folder with
-//   QUARNEL_PACK_SEED=$PWD/tests/fuzz/winfile/pack_corpus/sample.pck QUARNEL_PACK_SEED_FROM=build/test \
-//     build/fuzz/tests/fuzz/winfile/pack_reader_fuzzer -runs=0
+// files; the game's own pack builder writes it again from a built game folder (build/test)
+// when QUARNEL_PACK_SEED names the seed to write and QUARNEL_PACK_SEED_FROM the folder:
+//   QUARNEL_PACK_SEED=$PWD/tests/fuzz/winfile/pack_corpus/sample.pck QUARNEL_PACK_SEED_FROM=build/test
+//   build/fuzz/tests/fuzz/winfile/pack_reader_fuzzer -runs=0   (both in one command line)
 #include "FuzzScratch.h"
 #include "winfile/BaseFile.h"
 #include "winfile/PackFile.h"
