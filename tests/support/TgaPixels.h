@@ -1,9 +1,6 @@
 #pragma once
 // The pixels of an uncompressed 24- or 32-bit TGA (as the screenshots are written), top row
 // first, for tests that look at what was drawn.
-#include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,27 +17,7 @@ struct TgaPixels {
   const Rgb& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-inline TgaPixels readTga(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  TgaPixels out;
-  if (file.size() < 18 || file[2] != 2) return out;
-  const auto byte = [&file](std::size_t i) { return static_cast<int>(static_cast<std::uint8_t>(file[i])); };
-  const int w = byte(12) | byte(13) << 8, h = byte(14) | byte(15) << 8, bpp = byte(16) / 8;
-  const bool topFirst = (byte(17) & 0x20) != 0;
-  const std::size_t start = 18 + static_cast<std::size_t>(byte(0));
-  if ((bpp != 3 && bpp != 4) || file.size() < start + static_cast<std::size_t>(w) * h * bpp) return out;
-  out.width = w;
-  out.height = h;
-  out.pixels.resize(static_cast<std::size_t>(w) * h);
-  for (int y = 0; y < h; ++y) {
-    const int row = topFirst ? y : h - 1 - y;
-    for (int x = 0; x < w; ++x) {
-      const std::size_t at = start + (static_cast<std::size_t>(row) * w + x) * bpp;
-      out.pixels[static_cast<std::size_t>(y) * w + x] = Rgb{byte(at + 2), byte(at + 1), byte(at)};
-    }
-  }
-  return out;
-}
+// Empty (not ok) when the file is not such a TGA.
+TgaPixels readTga(const std::string& path);
 
 }  // namespace testing_support
