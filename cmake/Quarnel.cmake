@@ -17,8 +17,11 @@ function(quarnel_library name)
   # Unoptimised game code under the sanitizers made the test suite CPU-bound (reference and
   # decoding cases several times slower); -O1 keeps the checks, frames and debug info. The
   # test programs' own sources, mostly assertions and slow to compile optimised, stay at -O0.
+  # Line tables only (-g1): a sanitizer report still names every frame, inlined ones included,
+  # by file and line, and GCC skips tracking each local variable's location through the
+  # optimised code, a fifth of these compiles.
   if(QUARNEL_SANITIZE)
-    target_compile_options(quarnel_${name} PRIVATE $<$<CONFIG:Debug>:-O1>)
+    target_compile_options(quarnel_${name} PRIVATE "$<$<CONFIG:Debug>:-O1;-g1>")
   endif()
   target_include_directories(quarnel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   # The game's sources are compiled in batches of QUARNEL_LIBRARY_UNITY_BATCH too: the
