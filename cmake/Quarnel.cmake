@@ -70,6 +70,18 @@ function(quarnel_unity_hygiene python)
   endif()
 endfunction()
 
+# quarnel_seed_test_costs()
+# Test builds: CTest starts the entries that took longest last time first, so that on two
+# cores no long entry starts at the end and runs alone. A fresh build folder has no last
+# time: it starts from tests/ctest_costs.txt (seconds each entry took in a sanitizer build,
+# in CTest's own format), which CTest then keeps up to date in the build folder.
+function(quarnel_seed_test_costs)
+  set(costs ${CMAKE_BINARY_DIR}/Testing/Temporary/CTestCostData.txt)
+  if(NOT EXISTS ${costs})
+    configure_file(${PROJECT_SOURCE_DIR}/tests/ctest_costs.txt ${costs} COPYONLY)
+  endif()
+endfunction()
+
 # quarnel_shared_libraries()
 # Test builds: every folder library, whole, in one shared library quarnel_shared that each
 # test program links first. The folders call one another, so a program linked from the static
