@@ -17,14 +17,69 @@ function(quarnel_library name)
   # Unoptimised game code under the sanitizers made the test suite CPU-bound (reference and
   # decoding cases several times slower); -O1 keeps the checks, frames and debug info. The
   # test programs' own sources, mostly assertions and slow to compile optimised, stay at -O0.
+  # Line tables only (-g1): a sanitizer report still names every frame, inlined ones included,
+  # by file and line, and GCC skips tracking each local variable's location through the
+  # optimised code, a fifth of these compiles.
   if(QUARNEL_SANITIZE)
-    target_compile_options(quarnel_${name} PRIVATE $<$<CONFIG:Debug>:-O1>)
+    target_compile_options(quarnel_${name} PRIVATE "$<$<CONFIG:Debug>:-O1;-g1>")
   endif()
   target_include_directories(quarnel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  # The game's sources are compiled in batches of QUARNEL_LIBRARY_UNITY_BATCH too: the
+  # headers' parse is paid once a batch, in the sanitizer and the release builds alike. What
+  # a source leaves behind (a file-local name, a using-directive, a macro) reaches the next
+  # source of its batch, so tools/unity_hygiene.py (CTest entry unity_hygiene) reads the
+  # batched libraries for that. The fuzz build keeps its sources apart.
+  if(QUARNEL_LIBRARY_UNITY_BATCH GREATER 1 AND NOT QUARNEL_FUZZ)
+    set_target_properties(quarnel_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                                     UNITY_BUILD_BATCH_SIZE ${QUARNEL_LIBRARY_UNITY_BATCH})
+    # Included into its batch, a source looks to GCC like a header, whose types may not hold
+    # the anonymous namespace's; in a source that is the rule (as for the test programs).
+    target_compile_options(quarnel_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   if(ARG_DEPS)
     target_link_libraries(quarnel_${name} PUBLIC ${ARG_DEPS})
   endif()
   set_property(GLOBAL APPEND PROPERTY QUARNEL_LIBRARIES quarnel_${name})
+endfunction()
+
+set(QUARNEL_LIBRARY_UNITY_BATCH 10 CACHE STRING "Game sources compiled together in one translation unit (0: each alone)")
+
+# quarnel_unity_hygiene()
+# Test builds: the CTest entry unity_hygiene, which reads every unity-batched library's
+# sources (listed under <build>/unity-libraries/ when the build files are written, sources
+# added later by target_sources included) for what would silently reach another source of a
+# batch. Its allow list is tools/unity_hygiene_allow.txt.
+function(quarnel_unity_hygiene python)
+  get_property(libraries GLOBAL PROPERTY QUARNEL_LIBRARIES)
+  set(lists "")
+  foreach(library IN LISTS libraries)
+    get_target_property(unity ${library} UNITY_BUILD)
+    if(unity)
+      set(list ${CMAKE_BINARY_DIR}/unity-libraries/${library}.txt)
+      file(GENERATE OUTPUT ${list} CONTENT
+           "${library}\n$<TARGET_PROPERTY:${library},SOURCE_DIR>\n$<JOIN:$<TARGET_PROPERTY:${library},SOURCES>,\n>\n")
+      list(APPEND lists ${list})
+    endif()
+  endforeach()
+  if(lists)
+    add_test(NAME unity_hygiene
+             COMMAND ${python} ${PROJECT_SOURCE_DIR}/tools/unity_hygiene.py --root ${PROJECT_SOURCE_DIR}
+                     --include ${PROJECT_SOURCE_DIR}/src
+                     --allow ${PROJECT_SOURCE_DIR}/tools/unity_hygiene_allow.txt ${lists})
+    set_tests_properties(unity_hygiene PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()
+
+# quarnel_seed_test_costs()
+# Test builds: CTest starts the entries that took longest last time first, so that on two
+# cores no long entry starts at the end and runs alone. A fresh build folder has no last
+# time: it starts from tests/ctest_costs.txt (seconds each entry took in a sanitizer build,
+# in CTest's own format), which CTest then keeps up to date in the build folder.
+function(quarnel_seed_test_costs)
+  set(costs ${CMAKE_BINARY_DIR}/Testing/Temporary/CTestCostData.txt)
+  if(NOT EXISTS ${costs})
+    configure_file(${PROJECT_SOURCE_DIR}/tests/ctest_costs.txt ${costs} COPYONLY)
+  endif()
 endfunction()
 
 # quarnel_shared_libraries()

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* decimal(std::int64_t value) {
+const char* pcAudioResourceManagerDecimal(std::int64_t value) {
   static char text[24];
   std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
   return text;
@@ -328,7 +328,7 @@ std::int32_t CPCAudioResourceManager::play(AudioFileHandle handle, float volume,
                                            std::int32_t) {
   SampleHandle* sample = findSample(handle);
   if (!sample) {
-    raise(concatStrings("Bad audiofile handle: ", decimal(handle)));
+    raise(concatStrings("Bad audiofile handle: ", pcAudioResourceManagerDecimal(handle)));
     return -1;
   }
   if (!m_pDS) return -1;
@@ -436,7 +436,7 @@ void CPCAudioResourceManager::setEffectVolume(std::int32_t effectId, float gain)
 void CPCAudioResourceManager::setCategoryVolume(std::int32_t category, float gain) {
   // An index into the gains: a category beyond them would write past the table.
   if (category < 0 || category >= MAXAUDIOCATEGORIES) {
-    raise(concatStrings("Category volume out of range: ", decimal(category)), "category < MAXAUDIOCATEGORIES");
+    raise(concatStrings("Category volume out of range: ", pcAudioResourceManagerDecimal(category)), "category < MAXAUDIOCATEGORIES");
     return;
   }
   m_categoryGains[category] = gain;

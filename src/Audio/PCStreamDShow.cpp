@@ -8,10 +8,10 @@
 
 namespace {
 
-void raise(const char* message, const char* expression = "0") { assertFailedMsg(message, expression, __FILE__, __LINE__); }
+void pcStreamDShowRaise(const char* message, const char* expression = "0") { assertFailedMsg(message, expression, __FILE__, __LINE__); }
 
 template <typename T>
-void release(T*& object) {
+void pcStreamDShowRelease(T*& object) {
   if (object) object->Release();
   object = nullptr;
 }
@@ -31,11 +31,11 @@ bool CPCStreamDShow::init(float gain) {
   m_gain = gain;
   m_pThread = new CEventThread;
   if (!m_pThread->configure(onStart, onEvent, onStop, this)) {
-    raise("Failed to initialise DSound stream thread");
+    pcStreamDShowRaise("Failed to initialise DSound stream thread");
     return false;
   }
   if (!m_pThread->start()) {
-    raise("Failed to start DSound stream thread");
+    pcStreamDShowRaise("Failed to start DSound stream thread");
     return false;
   }
   return true;
@@ -48,7 +48,7 @@ bool CPCStreamDShow::start() {
   if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                               reinterpret_cast<void**>(&m_pGraphBuilder)))) {
     m_pGraphBuilder = nullptr;
-    raise("Failed to create GraphBuilder");
+    pcStreamDShowRaise("Failed to create GraphBuilder");
     return false;
   }
   struct Query {
@@ -65,7 +65,7 @@ bool CPCStreamDShow::start() {
   for (const Query& q : queries) {
     if (FAILED(m_pGraphBuilder->QueryInterface(q.iid, q.target))) {
       *q.target = nullptr;
-      raise(q.failure);
+      pcStreamDShowRaise(q.failure);
       return false;
     }
   }
@@ -74,7 +74,7 @@ bool CPCStreamDShow::start() {
   m_mediaEventHandle = reinterpret_cast<HANDLE>(mediaEvent);
   const HANDLE events[] = {m_mediaEventHandle, m_finishedEvent};
   if (!m_pThread->registerEvents(2, events)) {
-    raise("Failed to register events for DShow thread");
+    pcStreamDShowRaise("Failed to register events for DShow thread");
     return false;
   }
   WCHAR widePath[MAX_PATH + 1] = {};
@@ -117,11 +117,11 @@ bool CPCStreamDShow::onStop(void* context) {
 }
 
 void CPCStreamDShow::releaseInterfaces() {
-  release(m_pMediaSeeking);
-  release(m_pMediaEvent);
-  release(m_pBasicAudio);
-  release(m_pMediaControl);
-  release(m_pGraphBuilder);
+  pcStreamDShowRelease(m_pMediaSeeking);
+  pcStreamDShowRelease(m_pMediaEvent);
+  pcStreamDShowRelease(m_pBasicAudio);
+  pcStreamDShowRelease(m_pMediaControl);
+  pcStreamDShowRelease(m_pGraphBuilder);
   if (m_comInitialised) CoUninitialize();
   m_comInitialised = false;
 }
@@ -129,7 +129,7 @@ void CPCStreamDShow::releaseInterfaces() {
 void CPCStreamDShow::pause() {
   if (m_paused) return;
   if (!(m_pThread && m_pThread->isProcessing() && m_pMediaControl)) {
-    raise("m_pMediaControl", "m_pMediaControl");
+    pcStreamDShowRaise("m_pMediaControl", "m_pMediaControl");
     return;
   }
   m_pMediaControl->Pause();

@@ -11,7 +11,7 @@
 
 namespace {
 
-void raise(const char* message, const char* expression = "0") { assertFailedMsg(message, expression, __FILE__, __LINE__); }
+void pcStreamDSoundRaise(const char* message, const char* expression = "0") { assertFailedMsg(message, expression, __FILE__, __LINE__); }
 
 constexpr int LOCK_ATTEMPTS = 3;
 
@@ -42,16 +42,16 @@ bool CPCStreamDSound::init(float gain) {
   m_notifyEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   m_pThread = new CEventThread;
   if (!m_pThread->configure(onStart, onEvent, onStop, this)) {
-    raise("Failed to init DSound stream thread");
+    pcStreamDSoundRaise("Failed to init DSound stream thread");
     return false;
   }
   const HANDLE events[] = {m_notifyEvent, m_stopEvent};
   if (!m_pThread->registerEvents(2, events)) {
-    raise("Failed to register events with DSound stream thread");
+    pcStreamDSoundRaise("Failed to register events with DSound stream thread");
     return false;
   }
   if (!m_pThread->start()) {
-    raise("Failed to start DSound stream thread");
+    pcStreamDSoundRaise("Failed to start DSound stream thread");
     return false;
   }
   return true;
@@ -62,7 +62,7 @@ bool CPCStreamDSound::onStart(void* context) { return static_cast<CPCStreamDSoun
 bool CPCStreamDSound::start() {
   m_pWav = new CWavFile;
   if (!m_pWav->Open(m_pFilename, false)) {
-    raise(concatStrings("Failed to open streaming wav: ", m_pFilename));
+    pcStreamDSoundRaise(concatStrings("Failed to open streaming wav: ", m_pFilename));
     return false;
   }
   WAVEFORMATEX format{};
@@ -80,24 +80,24 @@ bool CPCStreamDSound::start() {
   desc.lpwfxFormat = &format;
   if (FAILED(m_pDS->CreateSoundBuffer(&desc, &m_pDSB, nullptr))) {
     m_pDSB = nullptr;
-    raise(concatStrings("Failed to create secondary buffer for stream ", m_pFilename));
+    pcStreamDSoundRaise(concatStrings("Failed to create secondary buffer for stream ", m_pFilename));
     return false;
   }
   if (FAILED(m_pDSB->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&m_pDSNotify)))) {
     m_pDSNotify = nullptr;
-    raise(concatStrings("Failed to query Notify interface for stream ", m_pFilename));
+    pcStreamDSoundRaise(concatStrings("Failed to query Notify interface for stream ", m_pFilename));
     return false;
   }
   DSBPOSITIONNOTIFY positions[STREAM_BLOCKS];
   for (DWORD i = 0; i < STREAM_BLOCKS; ++i) positions[i] = {(i + 1) * STREAM_BLOCK_BYTES - 1, m_notifyEvent};
   if (FAILED(m_pDSNotify->SetNotificationPositions(STREAM_BLOCKS, positions))) {
-    raise("Failed to set notification positions for stream");
+    pcStreamDSoundRaise("Failed to set notification positions for stream");
     CloseHandle(m_notifyEvent);
     m_notifyEvent = nullptr;
     return false;
   }
   if (!fill() || !fill()) {
-    raise(concatStrings("Failed to fill stream buffer for ", m_pFilename));
+    pcStreamDSoundRaise(concatStrings("Failed to fill stream buffer for ", m_pFilename));
     return false;
   }
   if (WaitForSingleObject(m_stopEvent, 0) == WAIT_OBJECT_0) return false;
@@ -109,7 +109,7 @@ bool CPCStreamDSound::start() {
 
 bool CPCStreamDSound::fill() {
   if (!m_pDS || !m_pDSB || !m_pWav) {
-    raise("m_pDS && m_pDSB && m_pWav", !m_pDS ? "m_pDS" : (!m_pDSB ? "m_pDSB" : "m_pWav"));
+    pcStreamDSoundRaise("m_pDS && m_pDSB && m_pWav", !m_pDS ? "m_pDS" : (!m_pDSB ? "m_pDSB" : "m_pWav"));
     return false;
   }
   DWORD status = 0;
@@ -139,7 +139,7 @@ bool CPCStreamDSound::fillBlock() {
     m_pDSB->Restore();
   }
   if (FAILED(hr)) {
-    raise("Failed to lock stream buffer");
+    pcStreamDSoundRaise("Failed to lock stream buffer");
     return false;
   }
   ASSERTMSG(data2 == nullptr, "pData2 == NULL");
@@ -177,7 +177,7 @@ bool CPCStreamDSound::onEvent(void* context, int index) {
   if (self->m_pDSB) {
     self->m_pDSB->Stop();
   } else {
-    raise("m_pDSB", "m_pDSB");
+    pcStreamDSoundRaise("m_pDSB", "m_pDSB");
   }
   ResetEvent(self->m_stopEvent);
   return true;
@@ -223,7 +223,7 @@ bool CPCStreamDSound::isFinished() {
   if (!m_endReached) return false;
   DWORD play = 0;
   if (FAILED(m_pDSB->GetCurrentPosition(&play, nullptr))) {
-    raise("GetCurrentPosition failed on stream");
+    pcStreamDSoundRaise("GetCurrentPosition failed on stream");
     return false;
   }
   if (play >= m_endPosition && play / STREAM_BLOCK_BYTES == m_endPosition / STREAM_BLOCK_BYTES) {

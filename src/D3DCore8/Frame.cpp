@@ -18,19 +18,19 @@ struct RectVertex {
 };
 static_assert(sizeof(RectVertex) == 20, "XYZRHW|DIFFUSE vertex");
 
-IDirect3DDevice8* device() { return DXInterface.ID3DDevice; }
+IDirect3DDevice8* frameDevice() { return DXInterface.ID3DDevice; }
 
 void useVertexShader(class D3DCore& core, DWORD shader) {
-  if (core.CurrentVertexShader == shader || device() == nullptr) return;
+  if (core.CurrentVertexShader == shader || frameDevice() == nullptr) return;
   core.NoteVertexShader(shader);
-  const HRESULT Err = device()->SetVertexShader(shader);
+  const HRESULT Err = frameDevice()->SetVertexShader(shader);
   ASSERT(Err == D3D_OK);
 }
 
 void usePixelShader(class D3DCore& core, DWORD shader) {
-  if (core.CurrentPixelShader == shader || device() == nullptr) return;
+  if (core.CurrentPixelShader == shader || frameDevice() == nullptr) return;
   core.NotePixelShader(shader);
-  const HRESULT Err = device()->SetPixelShader(shader);
+  const HRESULT Err = frameDevice()->SetPixelShader(shader);
   ASSERT(Err == D3D_OK);
 }
 
@@ -51,7 +51,7 @@ void D3DCore::BeginScene(bool clear, bool keepViewport) {
   ProminentFallbackReported = 0;
 
   ASSERT(DeviceActive);
-  if (!DeviceActive || device() == nullptr) return;
+  if (!DeviceActive || frameDevice() == nullptr) return;
   if (!CheckDeviceState()) return;  // lost, not reset, or the desktop cannot be drawn to
 
   if (BorderClearEnabled && !keepViewport) ClearViewportBorders(LastViewPort);
@@ -61,12 +61,12 @@ void D3DCore::BeginScene(bool clear, bool keepViewport) {
     if (ClearZ) ClearDepthFlags(&flags);
     if (ClearEnabled) flags |= D3DCLEAR_TARGET;
     if (flags) {
-      const HRESULT Err = device()->Clear(0, nullptr, flags, ClearColour, 1.0f, 0);
+      const HRESULT Err = frameDevice()->Clear(0, nullptr, flags, ClearColour, 1.0f, 0);
       ASSERT(Err == D3D_OK);
     }
   }
 
-  const HRESULT Err = device()->BeginScene();
+  const HRESULT Err = frameDevice()->BeginScene();
   if (Err == D3D_OK)
     BegunScene = 1;
   else
@@ -101,8 +101,8 @@ void D3DCore::EndScene(bool flush) {
     if (LastStateBlock) {
       ApplyOutstandingEndStates();
     }
-    if (device()) {
-      const HRESULT Err = device()->EndScene();
+    if (frameDevice()) {
+      const HRESULT Err = frameDevice()->EndScene();
       ASSERT(Err == D3D_OK);
     }
     BegunScene = 0;
@@ -114,7 +114,7 @@ void D3DCore::EndScene(bool flush) {
     ASSERT(Stream <= 15);
     CurrentStreams[Stream] = nullptr;
     ++Counters.StreamChanges;
-    if (device()) device()->SetStreamSource(Stream, nullptr, 0);
+    if (frameDevice()) frameDevice()->SetStreamSource(Stream, nullptr, 0);
   }
   for (DWORD stage = 0; stage < 8; ++stage) SetTexture(stage, nullptr);
   if (CurrentPixelShader != 0) usePixelShader(*this, 0);
@@ -142,7 +142,7 @@ void D3DCore::RenderOverlays() {
   LastViewPort = viewport;
   FullViewPortWidth = areaWidth;
   FullViewPortHeight = areaHeight;
-  if (device() != nullptr) device()->SetViewport(&viewport);
+  if (frameDevice() != nullptr) frameDevice()->SetViewport(&viewport);
 }
 
 void D3DCore::Present(bool overlays) {
@@ -171,44 +171,44 @@ void D3DCore::Present(bool overlays) {
     EndScene(true);
   }
 
-  if (DeviceActive && !DeviceLost && device()) {
+  if (DeviceActive && !DeviceLost && frameDevice()) {
     ASSERT(!BegunScene);
     if (BorderClearEnabled && BorderClearAtPresent) ClearViewportBorders(SavedViewPort);
-    device()->Present(nullptr, nullptr, nullptr, nullptr);
+    frameDevice()->Present(nullptr, nullptr, nullptr, nullptr);
     Selection.PresentDone = 0;
     ++FrameCount;
   }
 }
 
 void D3DCore::ClearScreen(D3DCOLOR colour) {
-  if (device() == nullptr) return;
-  const HRESULT Err = device()->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+  if (frameDevice() == nullptr) return;
+  const HRESULT Err = frameDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
   ASSERT(Err == D3D_OK);
 }
 
 void D3DCore::ClearTargetAndZ() {
-  if (device() == nullptr) return;
+  if (frameDevice() == nullptr) return;
   DWORD flags = D3DCLEAR_TARGET;
   ClearDepthFlags(&flags);
-  const HRESULT Err = device()->Clear(0, nullptr, flags, BorderColour, 1.0f, 0);
+  const HRESULT Err = frameDevice()->Clear(0, nullptr, flags, BorderColour, 1.0f, 0);
   ASSERT(Err == D3D_OK);
 }
 
 void D3DCore::ClearDepth() {
-  if (device() == nullptr) return;
+  if (frameDevice() == nullptr) return;
   DWORD flags = 0;
   ClearDepthFlags(&flags);
-  const HRESULT Err = device()->Clear(0, nullptr, flags, 0, 1.0f, 0);
+  const HRESULT Err = frameDevice()->Clear(0, nullptr, flags, 0, 1.0f, 0);
   ASSERT(Err == D3D_OK);
 }
 
 void D3DCore::DrawRect(float x1, float y1, float x2, float y2, D3DCOLOR colour) {
-  if (device() == nullptr) return;
+  if (frameDevice() == nullptr) return;
   const RectVertex v[4] = {{x1, y1, 0.01f, 100.0f, colour},
                            {x2, y1, 0.01f, 100.0f, colour},
                            {x1, y2, 0.01f, 100.0f, colour},
                            {x2, y2, 0.01f, 100.0f, colour}};
-  const HRESULT Err = device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RectVertex));
+  const HRESULT Err = frameDevice()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RectVertex));
   // Drawing from user memory leaves stream 0 unbound on the device.
   CurrentStreams[0] = nullptr;
   if (Err != D3D_OK) ReportDXError(Err);

@@ -10,7 +10,7 @@
 
 namespace {
 
-IDirect3DDevice8* device() { return DXInterface.ID3DDevice; }
+IDirect3DDevice8* materialApplyDevice() { return DXInterface.ID3DDevice; }
 
 // Register i of the block holds column i of m.
 void writeTransposed(float* registers, const Matrix4x4& m) {
@@ -240,9 +240,9 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
   // The quick answer first, on a path without calls: most entries of a frame take it, and
   // the full application (a function of its own) saves the registers only it needs.
   GMaterial* const material = SB != nullptr ? SB->GMaterial : nullptr;
-  if (material != nullptr && Pass < material->Passes && Pass < MAXPASSES && device() != nullptr) {
+  if (material != nullptr && Pass < material->Passes && Pass < MAXPASSES && materialApplyDevice() != nullptr) {
     if (TakePassInEffect(*SB, *material, Pass, FVF)) return;
-    applyFully(SB, material, Pass, FVF, device());
+    applyFully(SB, material, Pass, FVF, materialApplyDevice());
     return;
   }
   ASSERT(SB != NULL);

@@ -8,7 +8,7 @@
 
 namespace {
 
-IDirect3DDevice8* device() { return DXInterface.ID3DDevice; }
+IDirect3DDevice8* materialValidateDevice() { return DXInterface.ID3DDevice; }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ bool ValidateMaterial(GMaterial* GM, std::uint32_t* Passes, std::uint32_t* Devic
     if (r != D3D_OK) probe[t] = nullptr;
   }
 
-  IDirect3DDevice8* d = device();
+  IDirect3DDevice8* d = materialValidateDevice();
   // While the probes are bound, the device no longer holds the cached textures: a texture
   // whose owner has already let it go would die here and be bound again dangling.
   IDirect3DBaseTexture8* held[MAXSTAGES] = {};

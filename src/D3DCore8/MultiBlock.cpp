@@ -9,7 +9,7 @@
 namespace {
 
 // A count read from a file or a caller is never trusted to index the table.
-std::uint32_t choices(std::uint32_t blocks) { return blocks < MAXSTATEBLOCKCHOICES ? blocks : MAXSTATEBLOCKCHOICES; }
+std::uint32_t multiBlockChoices(std::uint32_t blocks) { return blocks < MAXSTATEBLOCKCHOICES ? blocks : MAXSTATEBLOCKCHOICES; }
 
 }  // namespace
 
@@ -20,7 +20,7 @@ MultiBlock::~MultiBlock() {
 
 void MultiBlock::Release() {
   ASSERT(StateBlock[0] != 0xffffffff);
-  for (std::uint32_t i = 0; i < choices(Blocks); ++i)
+  for (std::uint32_t i = 0; i < multiBlockChoices(Blocks); ++i)
     if (StateBlock[i] != NO_STATEBLOCK) D3DCore.StateBlocks.Release(StateBlock[i]);
   delete[] Name;
   Name = nullptr;
@@ -28,7 +28,7 @@ void MultiBlock::Release() {
 
 void MultiBlock::AddRef() {
   ASSERT(StateBlock[0] != 0xffffffff);
-  for (std::uint32_t i = 0; i < choices(Blocks); ++i)
+  for (std::uint32_t i = 0; i < multiBlockChoices(Blocks); ++i)
     if (StateBlock[i] != NO_STATEBLOCK) D3DCore.StateBlocks.AddRef(StateBlock[i]);
 }
 

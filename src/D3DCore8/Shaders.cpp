@@ -16,7 +16,7 @@
 
 namespace {
 
-IDirect3DDevice8* device() { return DXInterface.ID3DDevice; }
+IDirect3DDevice8* shadersDevice() { return DXInterface.ID3DDevice; }
 
 struct Texts {
   const char* kind;       // "Vertex Shader" / "Pixel Shader"
@@ -196,7 +196,7 @@ std::uint32_t ShaderTable::LoadShader(const char* fileName, const GMaterial* GM,
 }
 
 HRESULT ShaderTable::Create(ShaderSlot& slot, const DWORD* code, const char* materialName) {
-  IDirect3DDevice8* d = device();
+  IDirect3DDevice8* d = shadersDevice();
   DWORD handle = 0;
   HRESULT Err = D3DERR_INVALIDCALL;
   if (d) {
@@ -229,8 +229,8 @@ void ShaderTable::Release(DWORD handle) {
     ShaderSlot& slot = Slots[i];
     if (slot.Handle != handle) continue;
     if (--slot.RefCount > 0) return;
-    if (!slot.Lost && device()) {
-      const HRESULT err = vertex_ ? device()->DeleteVertexShader(handle) : device()->DeletePixelShader(handle);
+    if (!slot.Lost && shadersDevice()) {
+      const HRESULT err = vertex_ ? shadersDevice()->DeleteVertexShader(handle) : shadersDevice()->DeletePixelShader(handle);
       ASSERT(err == D3D_OK);
     }
     freeSlot(slot);
@@ -249,8 +249,8 @@ void ShaderTable::Invalidate() {
   for (std::uint32_t i = 1; i < MAXSHADERS; ++i) {
     ShaderSlot& slot = Slots[i];
     if (slot.Handle == 0 || slot.Lost) continue;
-    if (device()) {
-      const HRESULT err = vertex_ ? device()->DeleteVertexShader(slot.Handle) : device()->DeletePixelShader(slot.Handle);
+    if (shadersDevice()) {
+      const HRESULT err = vertex_ ? shadersDevice()->DeleteVertexShader(slot.Handle) : shadersDevice()->DeletePixelShader(slot.Handle);
       ASSERT(err == D3D_OK);
     }
     slot.Lost = 1;

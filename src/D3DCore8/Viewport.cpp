@@ -8,7 +8,7 @@
 
 namespace {
 
-IDirect3DDevice8* device() { return DXInterface.ID3DDevice; }
+IDirect3DDevice8* viewportDevice() { return DXInterface.ID3DDevice; }
 
 // The margin that leaves 99% of the size, taken as an even number of pixels.
 std::uint32_t safeMargin(std::uint32_t size) {
@@ -17,8 +17,8 @@ std::uint32_t safeMargin(std::uint32_t size) {
 }
 
 void setDeviceViewport(const D3DVIEWPORT8& vp) {
-  if (device() == nullptr) return;
-  const HRESULT Err = device()->SetViewport(&vp);
+  if (viewportDevice() == nullptr) return;
+  const HRESULT Err = viewportDevice()->SetViewport(&vp);
   ASSERT(Err == D3D_OK);
 }
 
@@ -74,17 +74,17 @@ void D3DCore::SetLetterboxViewport(std::uint32_t X, std::uint32_t Y, std::uint32
 }
 
 void D3DCore::SetFullViewport(bool useBorder) {
-  if (device() == nullptr) return;
+  if (viewportDevice() == nullptr) return;
   const D3DVIEWPORT8 whole{0, 0, GetScreenWidth(), GetScreenHeight(), 0.0f, 1.0f};
   setDeviceViewport(whole);
   DWORD flags = D3DCLEAR_TARGET;
   ClearDepthFlags(&flags);
-  const HRESULT Err = device()->Clear(0, nullptr, flags, useBorder ? BorderColour : ClearColour, 1.0f, 0);
+  const HRESULT Err = viewportDevice()->Clear(0, nullptr, flags, useBorder ? BorderColour : ClearColour, 1.0f, 0);
   ASSERT(Err == D3D_OK);
 }
 
 void D3DCore::ClearViewportBorders(D3DVIEWPORT8 vp) {
-  if (device() == nullptr) return;
+  if (viewportDevice() == nullptr) return;
   const bool heightDiffers = vp.Height != FullViewPortHeight;
   const bool widthDiffers = vp.Width != FullViewPortWidth;
   if (heightDiffers && widthDiffers)
@@ -97,7 +97,7 @@ void D3DCore::ClearViewportBorders(D3DVIEWPORT8 vp) {
   auto clearBar = [&](DWORD x, DWORD y, DWORD width, DWORD height) {
     const D3DVIEWPORT8 bar{x, y, width, height, 0.0f, 1.0f};
     setDeviceViewport(bar);
-    const HRESULT Err = device()->Clear(0, nullptr, flags, BorderColour, 1.0f, 0);
+    const HRESULT Err = viewportDevice()->Clear(0, nullptr, flags, BorderColour, 1.0f, 0);
     ASSERT(Err == D3D_OK);
   };
 

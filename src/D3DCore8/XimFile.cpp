@@ -26,7 +26,7 @@ std::uint32_t u32At(const std::uint8_t* b) {
   return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
 }
 
-bool readExactly(CBaseFile& file, void* buffer, std::uint64_t count) {
+bool ximFileReadExactly(CBaseFile& file, void* buffer, std::uint64_t count) {
   std::uint32_t got = 0;
   return count == 0 || (file.Read(buffer, static_cast<std::uint32_t>(count), &got) && got == count);
 }
@@ -39,9 +39,9 @@ bool writeExactly(CBaseFile& file, const void* buffer, std::uint32_t count) {
 // Reads one block's rows into memory at `pitch`; one read when the rows are packed.
 bool readRows(CBaseFile& file, const XimBlockShape& shape, std::uint8_t* bits, std::size_t pitch) {
   if (pitch == shape.BlockLength)
-    return readExactly(file, bits, std::uint64_t{shape.BlockLength} * shape.XBlocks);
+    return ximFileReadExactly(file, bits, std::uint64_t{shape.BlockLength} * shape.XBlocks);
   for (std::uint32_t row = 0; row < shape.XBlocks; ++row)
-    if (!readExactly(file, bits + row * pitch, shape.BlockLength)) return false;
+    if (!ximFileReadExactly(file, bits + row * pitch, shape.BlockLength)) return false;
   return true;
 }
 
@@ -92,7 +92,7 @@ XimRead ReadXim(CBaseFile& file, const XimRequest& request, XimSink& sink, PALET
     return result;
   };
   std::uint8_t head[XIM_HEADER_SIZE];
-  if (!readExactly(file, head, sizeof head)) return XimRead::Invalid;
+  if (!ximFileReadExactly(file, head, sizeof head)) return XimRead::Invalid;
   if (u32At(head) != XIM_MAGIC || u32At(head + 4) != static_cast<std::uint32_t>(request.Format))
     return XimRead::Invalid;
   XimBlockShape first;
@@ -101,7 +101,7 @@ XimRead ReadXim(CBaseFile& file, const XimRequest& request, XimSink& sink, PALET
   // The first block names the source size; the texture's shape, and so every block that
   // must follow, comes from it.
   std::uint8_t firstBlock[XIM_BLOCK_HEADER_SIZE];
-  if (!readExactly(file, firstBlock, sizeof firstBlock)) return damaged("BytesRead == 4");
+  if (!ximFileReadExactly(file, firstBlock, sizeof firstBlock)) return damaged("BytesRead == 4");
   const std::uint32_t sourceSize = u32At(firstBlock);
   if (sourceSize == 0 || sourceSize > XIM_MAX_SOURCE || u32At(firstBlock + 4) != sourceSize)
     return damaged("XimY == SrceY");
@@ -116,7 +116,7 @@ XimRead ReadXim(CBaseFile& file, const XimRequest& request, XimSink& sink, PALET
     for (std::uint32_t face = 0; face < faces; ++face) {
       std::uint8_t bh[XIM_BLOCK_HEADER_SIZE];
       if (offset + XIM_BLOCK_HEADER_SIZE > file.GetSize() || offset > INT32_MAX || !file.Seek(0, static_cast<std::int32_t>(offset)) ||
-          !readExactly(file, bh, sizeof bh))
+          !ximFileReadExactly(file, bh, sizeof bh))
         return damaged("BytesRead == 4");
       if (u32At(bh) != sourceSize) return damaged("XimX == SrceX");
       if (u32At(bh + 4) != sourceSize) return damaged("XimY == SrceY");
@@ -148,7 +148,7 @@ XimRead ReadXim(CBaseFile& file, const XimRequest& request, XimSink& sink, PALET
   }
   if (request.Format == D3DFMT_P8) {
     std::uint8_t entries[256 * 4];
-    if (!readExactly(file, entries, sizeof entries)) return damaged("BytesRead == 256 * 4", XimRead::Failed);
+    if (!ximFileReadExactly(file, entries, sizeof entries)) return damaged("BytesRead == 256 * 4", XimRead::Failed);
     if (palette)
       for (int i = 0; i < 256; ++i)
         palette[i] = PALETTEENTRY{entries[i * 4], entries[i * 4 + 1], entries[i * 4 + 2], entries[i * 4 + 3]};

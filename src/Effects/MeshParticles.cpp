@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::int32_t MESH_PASSES[3] = {0, 3, 4};
+constexpr std::int32_t MESH_PARTICLES_MESH_PASSES[3] = {0, 3, 4};
 
 CModel* loadNamedModel(const CBlock* block) {
   char name[MAX_PARAMETER_VALUE_LENGTH + 1];
@@ -44,7 +44,7 @@ bool LoadMeshParticles(const CBlock* block, ParticleData** data) {
   if (!*data) *data = new MeshParticlesData;
   auto* d = static_cast<MeshParticlesData*>(*data);
   if (!LoadParticleData(block, d)) return false;
-  if (!ReadParticleRenderType(block, MESH_PASSES, &d->renderPass)) return false;
+  if (!ReadParticleRenderType(block, MESH_PARTICLES_MESH_PASSES, &d->renderPass)) return false;
   const std::int32_t lifespan = d->lifespan;
   d->scaleKeys = ReadVectorTrack(block, "scalekeys", "scale", lifespan, Vector3(1.0f, 1.0f, 1.0f));
   d->angleKeys =

@@ -37,7 +37,7 @@ std::uint32_t loadSpriteMaterial(const CBlock* block) {
   return res ? handle : NO_STATEBLOCK_HANDLE;
 }
 
-bool readFlag(const CBlock* block, const char* key) {
+bool spriteParticlesReadFlag(const CBlock* block, const char* key) {
   std::int32_t value = 0;
   block->parseInt(key, &value);
   return value != 0;
@@ -154,9 +154,9 @@ bool LoadSpriteParticles(const CBlock* block, ParticleData** data) {
   percent = 20.0f;
   block->parseFloat("sizecap", &percent);
   d->sizecap = percent * 0.01f;
-  d->orient_to_travel = readFlag(block, "orient_to_travel");
-  d->sort_particles = readFlag(block, "sort_particles");
-  d->fade_frames = readFlag(block, "fade_frames");
+  d->orient_to_travel = spriteParticlesReadFlag(block, "orient_to_travel");
+  d->sort_particles = spriteParticlesReadFlag(block, "sort_particles");
+  d->fade_frames = spriteParticlesReadFlag(block, "fade_frames");
   d->fixedRadius = block->parseFloat("collisionradius", &d->collisionradius);
   d->ageRows.clear();
   // Rows for the ages that every track the drawing reads gives without passing its last key.

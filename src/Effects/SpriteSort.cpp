@@ -4,7 +4,7 @@
 
 namespace {
 
-void quickSort(TSpriteData* r, std::int32_t lo, std::int32_t hi) {
+void spriteSortQuickSort(TSpriteData* r, std::int32_t lo, std::int32_t hi) {
   while (hi - lo >= 5) {
     const std::int32_t mid = (lo + hi) / 2;
     if (r[lo].distance > r[mid].distance) std::swap(r[lo], r[mid]);
@@ -23,12 +23,12 @@ void quickSort(TSpriteData* r, std::int32_t lo, std::int32_t hi) {
       std::swap(r[i], r[j]);
     }
     std::swap(r[i], r[hi - 1]);
-    quickSort(r, lo, j);
+    spriteSortQuickSort(r, lo, j);
     lo = i + 1;
   }
 }
 
-void insertionSort(TSpriteData* r, std::int32_t lo, std::int32_t hi) {
+void spriteSortInsertionSort(TSpriteData* r, std::int32_t lo, std::int32_t hi) {
   for (std::int32_t k = lo + 1; k <= hi; ++k) {
     const TSpriteData taken = r[k];
     std::int32_t m = k;
@@ -43,6 +43,6 @@ void insertionSort(TSpriteData* r, std::int32_t lo, std::int32_t hi) {
 }  // namespace
 
 void SortSprites(TSpriteData* records, std::int32_t lo, std::int32_t hi) {
-  quickSort(records, lo, hi);
-  insertionSort(records, lo, hi);
+  spriteSortQuickSort(records, lo, hi);
+  spriteSortInsertionSort(records, lo, hi);
 }

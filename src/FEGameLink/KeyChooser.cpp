@@ -27,13 +27,13 @@ KeyChooserDevices g_devices{realKeyboard, realMouse, realPad};
 constexpr std::int32_t AXIS_CENTRE = 100;
 constexpr std::uint8_t DOWN = 0x80;
 
-frontendelement* elementAt(CFrontEnd* engine, std::int32_t screen, std::int32_t element) {
+frontendelement* keyChooserElementAt(CFrontEnd* engine, std::int32_t screen, std::int32_t element) {
   if (!engine || screen < 0 || screen >= engine->GetNumScreens() || element < 0) return nullptr;
   return engine->GetScreen(screen)->GetElement(element);
 }
 
 frontendelement_button* buttonAt(CFrontEnd* engine, std::int32_t screen, std::int32_t element) {
-  frontendelement* e = elementAt(engine, screen, element);
+  frontendelement* e = keyChooserElementAt(engine, screen, element);
   return e && e->GetType() == ET_BUTTON ? e->AsButton() : nullptr;
 }
 
@@ -42,12 +42,12 @@ void setDisabled(CFrontEnd* engine, std::int32_t screen, std::int32_t element, b
 }
 
 void setInvisible(CFrontEnd* engine, std::int32_t screen, std::int32_t element, bool invisible) {
-  if (frontendelement* e = elementAt(engine, screen, element)) e->Invisible = invisible;
+  if (frontendelement* e = keyChooserElementAt(engine, screen, element)) e->Invisible = invisible;
 }
 
 // The state-2 or state-3 text of a multitext, laid out again.
 void setMultiTextState(CFrontEnd* engine, std::int32_t screen, std::int32_t element, std::int32_t state) {
-  frontendelement* e = elementAt(engine, screen, element);
+  frontendelement* e = keyChooserElementAt(engine, screen, element);
   if (e && e->GetType() == ET_MULTITEXT) e->SetState(state);
 }
 
@@ -102,7 +102,7 @@ bool fetchFEText(const CFrontEnd* engine, const char* id, FEText* out) {
 void CFEGameLink::SetKeyText(CFrontEnd* engine, std::int32_t column, std::int32_t row, const FEText& text) {
   if (row < 0 || row >= KEY_ROWS || column < 0 || column >= KEY_COLUMNS) return;
   const std::int32_t id = column == 0 ? Options.suitKey[row] : Options.jetKey[row];
-  frontendelement* e = elementAt(engine, Options.control2, id);
+  frontendelement* e = keyChooserElementAt(engine, Options.control2, id);
   if (!e || e->GetType() != ET_TEXT) return;
   FETextAtom& atom = e->AsText()->Atom;
   if (text.unicode) atom.SetWideText(text.wide.c_str());
@@ -224,7 +224,7 @@ void CFEGameLink::ApplyControlStyle(std::int32_t style, CFrontEnd* engine) {
                                  Options.invertLeftArrow, Options.invertRightArrow, Options.invertText})
       setInvisible(engine, s, e, pad);
     for (std::int32_t row = 0; row < KEY_ROWS; ++row) {
-      if (frontendelement* desc = elementAt(engine, s, Options.desc[row])) desc->SetState(style * 3);
+      if (frontendelement* desc = keyChooserElementAt(engine, s, Options.desc[row])) desc->SetState(style * 3);
       setDisabled(engine, s, Options.suitButton[row], suitRowDisabled(style, row));
       setInvisible(engine, s, Options.suitKey[row], suitRowDisabled(style, row));
       setDisabled(engine, s, Options.jetButton[row], jetRowDisabled(style, row));
@@ -246,7 +246,7 @@ void CFEGameLink::ApplyControlStyle(std::int32_t style, CFrontEnd* engine) {
 void CFEGameLink::SyncDescriptions(CFrontEnd* engine) {
   if (!engine || Options.control2 < 0 || engine->CurrentScreen != Options.control2) return;
   for (std::int32_t row = 0; row < KEY_ROWS; ++row) {
-    if (frontendelement* desc = elementAt(engine, Options.control2, Options.desc[row]))
+    if (frontendelement* desc = keyChooserElementAt(engine, Options.control2, Options.desc[row]))
       desc->SetState(Player0ControlStyleIdx * 3);
   }
 }
@@ -269,7 +269,7 @@ void CFEGameLink::StartChooseKey(CFrontEnd* engine, std::int32_t column, std::in
   const bool haveAction = fetchFEText(engine, id, &action);
   ASSERT_TEXT(haveConfigure, "FindText(PC_CONFIGURE)");
   ASSERT_TEXT(haveAction, "FindText(ActionName)");
-  frontendelement* help = elementAt(engine, Options.control2, Options.control2Help);
+  frontendelement* help = keyChooserElementAt(engine, Options.control2, Options.control2Help);
   if (!help || help->GetType() != ET_MULTITEXT) return;
   FETextAtom* atom = help->AsMultiText()->GetStateAtom(2);
   if (!atom) return;
@@ -317,7 +317,7 @@ void CFEGameLink::ChooseKeyUpdate(CFrontEnd* engine) {
       }
       if (named) SetKeyText(engine, column, row, name);
       const std::int32_t button = column == 0 ? Options.suitButton[row] : Options.jetButton[row];
-      if (frontendelement* b = elementAt(engine, Options.control2, button)) b->Message(FE_SELECT, -1, -1, 0.0f, 0);
+      if (frontendelement* b = keyChooserElementAt(engine, Options.control2, button)) b->Message(FE_SELECT, -1, -1, 0.0f, 0);
       setMultiTextState(engine, Options.control2, Options.control2Help, 3);
       if (engine) engine->FlushCommandQueue();
       CommitSettings(engine);

@@ -21,7 +21,7 @@ namespace {
 constexpr const char* MAIN_SCRIPT = "data\\frontend\\main_frontend\\DE5frontend.fe";
 constexpr const char* MAIN_LANGUAGES = "data\\frontend\\main_frontend\\languages";
 
-frontendelement* elementAt(CFrontEnd* engine, std::int32_t screen, std::int32_t element) {
+frontendelement* mainFrontEndSetupElementAt(CFrontEnd* engine, std::int32_t screen, std::int32_t element) {
   if (!engine || screen < 0 || screen >= engine->GetNumScreens() || element < 0) return nullptr;
   return engine->GetScreen(screen)->GetElement(element);
 }
@@ -51,7 +51,7 @@ void copyName(const std::u16string& text, char16_t (&out)[SAVE_NAME_UNITS]) {
 
 std::u16string CFEGameLink::CopyElementTextWide(CFrontEnd* engine, std::int32_t screen, std::int32_t element) {
   std::u16string text;
-  frontendelement* e = elementAt(engine, screen, element);
+  frontendelement* e = mainFrontEndSetupElementAt(engine, screen, element);
   ASSERT_TEXT(e != nullptr, "Slot != NULL");
   ASSERT_TEXT(e == nullptr || e->GetType() == ET_TEXT, "String != NULL");
   elementTextWide(e, &text);
@@ -69,7 +69,7 @@ void CFEGameLink::LookUpMainFrontEnd(CFrontEnd* engine) {
         // The script keeps the campaign's last mission index as this element's state; the
         // mission tables hold MAXMISSIONS entries, so anything outside is reported and cut.
         std::int32_t total = 0;
-        if (frontendelement* e = elementAt(engine, Main.Screen("NewMissionSelect"),
+        if (frontendelement* e = mainFrontEndSetupElementAt(engine, Main.Screen("NewMissionSelect"),
                                            Main.Element("NewMissionSelect", "TotalMissions")))
           total = e->GetState();
         const std::int32_t last = static_cast<std::int32_t>(MAXMISSIONS) - 1;
@@ -103,11 +103,11 @@ void CFEGameLink::SetSelectGameStart(CFrontEnd* engine) {
 
 void CFEGameLink::TakeMainScriptTexts(CFrontEnd* engine) {
   std::u16string text;
-  if (elementTextWide(elementAt(engine, Main.Screen("MainMenu"), Main.Element("MainMenu", "Quarnel")), &text)) {
+  if (elementTextWide(mainFrontEndSetupElementAt(engine, Main.Screen("MainMenu"), Main.Element("MainMenu", "Quarnel")), &text)) {
     copyName(text, DefaultSaveName);
     wideToAscii(DefaultSaveName, DefaultSaveNameAscii);
   }
-  if (elementTextWide(elementAt(engine, Main.Screen("MainMenu"), Main.Element("MainMenu", "UnusableGame")), &text))
+  if (elementTextWide(mainFrontEndSetupElementAt(engine, Main.Screen("MainMenu"), Main.Element("MainMenu", "UnusableGame")), &text))
     copyName(text, UnusableSaveName);
   SetMultisampleNames(engine);
   ShowAntialiasing(engine);
@@ -209,7 +209,7 @@ bool CFEGameLink::SetupMainFrontEnd(CFrontEnd* engine) {
     // the disk save.
     const std::int32_t autosave = Main.Screen("AutoSaveScreen");
     if (SaveTargetPort == DISK_PORT) {
-      frontendelement* start = elementAt(engine, autosave, Main.Element("AutoSaveScreen", "PreStartButton"));
+      frontendelement* start = mainFrontEndSetupElementAt(engine, autosave, Main.Element("AutoSaveScreen", "PreStartButton"));
       if (start && start->GetType() == ET_BUTTON)
         start->AsButton()->SetGotoTarget(FE_SELECT, Main.Element("AutoSaveScreen", "SaveHD"));
     }

@@ -28,7 +28,7 @@ constexpr BYTE ESCAPE = 27;
 // Pack levels from this index on are multiplayer levels.
 constexpr std::int32_t MULTIPLAYER_PACK_LEVELS = 30;
 
-frontendelement* elementAt(CFrontEnd* engine, std::int32_t screen, std::int32_t element) {
+frontendelement* mainMenuFrameElementAt(CFrontEnd* engine, std::int32_t screen, std::int32_t element) {
   if (!engine || screen < 0 || screen >= engine->GetNumScreens() || element < 0) return nullptr;
   return engine->GetScreen(screen)->GetElement(element);
 }
@@ -83,7 +83,7 @@ void CFEGameLink::OnMainMenuMessage(CFrontEnd* engine, const FEGameMessage& m) {
   if (is("MainMenu", "MainGameButton") && m.Code == FE_PRESS) EnterMainGame(engine);
   if (is("MainMenu", "yesbutton") && m.Code == FE_PRESS) {
     ResetProgress(-1);
-    if (frontendelement* e = elementAt(engine, Main.Screen("MainMenu"), Main.Element("MainMenu", "mainmenubackindirector")))
+    if (frontendelement* e = mainMenuFrameElementAt(engine, Main.Screen("MainMenu"), Main.Element("MainMenu", "mainmenubackindirector")))
       e->SetState(1);
     ActiveController = -1;
     IdleDisabled = false;
@@ -109,9 +109,9 @@ void CFEGameLink::OnStartPress(CFrontEnd* engine, const FEGameMessage& m) {
   ControllerChosen = true;
   if (!hasGameInfo(FELinkBlock)) assertFailedMsg("FE failed to save gameinfo block!", "0", __FILE__, __LINE__);
   IdleDisabled = true;
-  if (frontendelement* e = elementAt(engine, Main.Screen("Save"), Main.Element("Save", "Player0Controller")))
+  if (frontendelement* e = mainMenuFrameElementAt(engine, Main.Screen("Save"), Main.Element("Save", "Player0Controller")))
     e->SetState(m.Value);
-  if (frontendelement* dummy = elementAt(engine, Main.Screen("GameStart"), Main.Element("GameStart", "MainButtonDummy"));
+  if (frontendelement* dummy = mainMenuFrameElementAt(engine, Main.Screen("GameStart"), Main.Element("GameStart", "MainButtonDummy"));
       dummy && dummy->GetType() == ET_BUTTON)
     dummy->AsButton()->SetGotoTarget(FE_SELECT, Main.Element("GameStart", "ToSelectGame"));
   TitlePending = false;
@@ -253,7 +253,7 @@ void CFEGameLink::LeaveFrontEnd(CFrontEnd* engine) {
   if (FELinkBlock) engine->ExportSettings(FELinkBlock);
   if (!hasGameInfo(FELinkBlock)) assertFailedMsg("FE failed to save gameinfo block!", "0", __FILE__, __LINE__);
   for (std::int32_t group = 1; group <= WeaponGroups && group <= static_cast<std::int32_t>(MAX_WEAPON_GROUPS); ++group) {
-    if (frontendelement* e = elementAt(engine, Main.Screen("Armoury"), Main.Element("Armoury", "Armoury%dChoice", group)))
+    if (frontendelement* e = mainMenuFrameElementAt(engine, Main.Screen("Armoury"), Main.Element("Armoury", "Armoury%dChoice", group)))
       Semi.CurrentGame.WeaponChoice[group - 1] = e->GetState();
   }
   engine->Unload();

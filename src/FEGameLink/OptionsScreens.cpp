@@ -13,7 +13,7 @@
 
 namespace {
 
-std::int32_t findElement(CFrontEnd* engine, std::int32_t screen, const char* name) {
+std::int32_t optionsScreensFindElement(CFrontEnd* engine, std::int32_t screen, const char* name) {
   std::int32_t index = -1;
   const bool found = screen >= 0 && engine->GetScreen(screen)->FindElement(name, &index);
   ASSERT_TEXT(found, "OK");
@@ -23,7 +23,7 @@ std::int32_t findElement(CFrontEnd* engine, std::int32_t screen, const char* nam
 std::int32_t findRowElement(CFrontEnd* engine, std::int32_t screen, const char* format, std::int32_t row) {
   char name[32];
   std::snprintf(name, sizeof name, format, row + 1);
-  return findElement(engine, screen, name);
+  return optionsScreensFindElement(engine, screen, name);
 }
 
 frontendelement* optionElement(CFrontEnd* engine, std::int32_t screen, std::int32_t element) {
@@ -60,24 +60,24 @@ void CFEGameLink::SetupOptionsScreens(CFrontEnd* engine) {
   o.control2 = screen("Control2");
   o.video = screen("Video");
 
-  o.controlHelp = findElement(engine, o.control, "HelpText");
-  o.controlStyleGame = findElement(engine, o.control, "ControlStyleGame");
-  o.controlStyleChoice = findElement(engine, o.control, "ControlStyleChoice");
-  o.sensitivityValue = findElement(engine, o.control, "SensitivityValue");
-  o.sensitivityButton = findElement(engine, o.control, "SensitivityButton");
-  o.showSensitivity = findElement(engine, o.control, "ShowSensitivity");
-  o.hideSensitivity = findElement(engine, o.control, "HideSensitivity");
-  o.sensitivityValue2 = findElement(engine, o.control, "SensitivityValue");
+  o.controlHelp = optionsScreensFindElement(engine, o.control, "HelpText");
+  o.controlStyleGame = optionsScreensFindElement(engine, o.control, "ControlStyleGame");
+  o.controlStyleChoice = optionsScreensFindElement(engine, o.control, "ControlStyleChoice");
+  o.sensitivityValue = optionsScreensFindElement(engine, o.control, "SensitivityValue");
+  o.sensitivityButton = optionsScreensFindElement(engine, o.control, "SensitivityButton");
+  o.showSensitivity = optionsScreensFindElement(engine, o.control, "ShowSensitivity");
+  o.hideSensitivity = optionsScreensFindElement(engine, o.control, "HideSensitivity");
+  o.sensitivityValue2 = optionsScreensFindElement(engine, o.control, "SensitivityValue");
 
-  o.control2Help = findElement(engine, o.control2, "HelpText");
-  o.invertChoice = findElement(engine, o.control2, "InvertChoice");
-  o.invertImage = findElement(engine, o.control2, "InvertVerticalAimImage");
-  o.invertText = findElement(engine, o.control2, "InvertVerticalAimText");
-  o.invertFlasher = findElement(engine, o.control2, "InvertVerticalAimFlasher");
-  o.invertChoice2 = findElement(engine, o.control2, "InvertChoice");
-  o.invertLeftArrow = findElement(engine, o.control2, "InvertLeftArrow");
-  o.invertRightArrow = findElement(engine, o.control2, "InvertRightArrow");
-  o.invertButton = findElement(engine, o.control2, "InvertVerticalAimButton");
+  o.control2Help = optionsScreensFindElement(engine, o.control2, "HelpText");
+  o.invertChoice = optionsScreensFindElement(engine, o.control2, "InvertChoice");
+  o.invertImage = optionsScreensFindElement(engine, o.control2, "InvertVerticalAimImage");
+  o.invertText = optionsScreensFindElement(engine, o.control2, "InvertVerticalAimText");
+  o.invertFlasher = optionsScreensFindElement(engine, o.control2, "InvertVerticalAimFlasher");
+  o.invertChoice2 = optionsScreensFindElement(engine, o.control2, "InvertChoice");
+  o.invertLeftArrow = optionsScreensFindElement(engine, o.control2, "InvertLeftArrow");
+  o.invertRightArrow = optionsScreensFindElement(engine, o.control2, "InvertRightArrow");
+  o.invertButton = optionsScreensFindElement(engine, o.control2, "InvertVerticalAimButton");
   for (std::int32_t row = 0; row < OPTION_ROWS; ++row) {
     o.suitButton[row] = findRowElement(engine, o.control2, "Suit%02dButton", row);
     o.jetButton[row] = findRowElement(engine, o.control2, "Jet%02dButton", row);
@@ -85,19 +85,19 @@ void CFEGameLink::SetupOptionsScreens(CFrontEnd* engine) {
     o.suitKey[row] = findRowElement(engine, o.control2, "SuitKey%02d", row);
     o.jetKey[row] = findRowElement(engine, o.control2, "JetKey%02d", row);
   }
-  o.yesButton = findElement(engine, o.control2, "YesButton");
+  o.yesButton = optionsScreensFindElement(engine, o.control2, "YesButton");
 
-  o.brightnessValue = findElement(engine, o.video, "BrightnessValue");
-  o.videoHelp = findElement(engine, o.video, "HelpText");
-  o.resolutionChoice = findElement(engine, o.video, "ResolutionChoice");
-  o.resolutionButton = findElement(engine, o.video, "ResolutionButton");
-  o.videoQualityChoice = findElement(engine, o.video, "VideoQualityChoice");
-  o.videoQualityButton = findElement(engine, o.video, "VideoQualityButton");
-  o.antialiasingChoice = findElement(engine, o.video, "AntialiasingChoice");
-  o.antialiasingButton = findElement(engine, o.video, "AntialiasingButton");
-  o.bitDepthChoice = findElement(engine, o.video, "BitDepthChoice");
-  o.bitDepthButton = findElement(engine, o.video, "BitDepthButton");
-  o.aspectRatioChoice = findElement(engine, o.video, "AspectRatioChoice");
+  o.brightnessValue = optionsScreensFindElement(engine, o.video, "BrightnessValue");
+  o.videoHelp = optionsScreensFindElement(engine, o.video, "HelpText");
+  o.resolutionChoice = optionsScreensFindElement(engine, o.video, "ResolutionChoice");
+  o.resolutionButton = optionsScreensFindElement(engine, o.video, "ResolutionButton");
+  o.videoQualityChoice = optionsScreensFindElement(engine, o.video, "VideoQualityChoice");
+  o.videoQualityButton = optionsScreensFindElement(engine, o.video, "VideoQualityButton");
+  o.antialiasingChoice = optionsScreensFindElement(engine, o.video, "AntialiasingChoice");
+  o.antialiasingButton = optionsScreensFindElement(engine, o.video, "AntialiasingButton");
+  o.bitDepthChoice = optionsScreensFindElement(engine, o.video, "BitDepthChoice");
+  o.bitDepthButton = optionsScreensFindElement(engine, o.video, "BitDepthButton");
+  o.aspectRatioChoice = optionsScreensFindElement(engine, o.video, "AspectRatioChoice");
 
   InitVideoOptions(engine);
 }

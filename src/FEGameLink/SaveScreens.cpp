@@ -41,7 +41,7 @@ std::u16string widened(const char* text) {
 }
 
 // A name into a save-name buffer: at most SAVE_NAME_UNITS - 1 units and the terminator.
-void copyName(const std::u16string& text, char16_t (&out)[SAVE_NAME_UNITS]) {
+void saveScreensCopyName(const std::u16string& text, char16_t (&out)[SAVE_NAME_UNITS]) {
   std::fill(std::begin(out), std::end(out), u'\0');
   std::copy_n(text.begin(), std::min<std::size_t>(text.size(), SAVE_NAME_UNITS - 1), out);
 }
@@ -204,7 +204,7 @@ void CFEGameLink::StartChosenLoadOrSave(CFrontEnd* engine) {
   if (!SaveToSlotMode) {
     RetargetMain(engine, LOAD, "LoadExit", FE_SELECT, disk ? "LoadHD" : "LoadMU");
     const char16_t* name = SaveName[cellOf(*this, CurrentSaveSlot)];
-    copyName(name ? std::u16string(name) : std::u16string(), SaveGameName);
+    saveScreensCopyName(name ? std::u16string(name) : std::u16string(), SaveGameName);
     SaveDialogueState = 4;
     StartAsyncLoad(engine, SaveTargetPort, SaveTargetSlot, SaveTargetNumber);
   } else {
@@ -276,7 +276,7 @@ void CFEGameLink::OnIDEntryMessage(CFrontEnd* engine, const FEGameMessage& m) {
     ReadSaveLocation(engine, true);
     ASSERT_TEXT(CurrentPort >= 0 && CurrentSlot >= 0 && CurrentSaveSlot >= 0, "CurrentSaveSlot >= 0");
     if (CurrentSaveSlot < 0 || CurrentSaveSlot >= static_cast<std::int32_t>(SAVES_PER_SLOT)) return;
-    copyName(name, SaveGameName);
+    saveScreensCopyName(name, SaveGameName);
     SaveTargetPort = CurrentPort;
     SaveTargetSlot = CurrentSlot;
     SaveTargetNumber = CurrentSaveSlot;

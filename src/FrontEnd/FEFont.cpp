@@ -55,7 +55,7 @@ void asciiToWide(const char* text, char16_t* out) {
 namespace {
 
 template <typename Char, typename GlyphOf>
-void measure(const Char* line, GlyphOf glyph, float scale, float hgap, std::int32_t* width, std::int32_t* spaces) {
+void feFontMeasure(const Char* line, GlyphOf glyph, float scale, float hgap, std::int32_t* width, std::int32_t* spaces) {
   std::size_t n = 0;
   while (line[n]) ++n;
   *width = 0;
@@ -80,7 +80,7 @@ void measureLine(const char* line, const FontInfo& font, float scale, float hgap
     *width = *spaces = 0;
     return;
   }
-  measure(line, [&font](char c) -> const FontChar& { return font.Glyph8(static_cast<std::uint8_t>(c)); }, scale, hgap,
+  feFontMeasure(line, [&font](char c) -> const FontChar& { return font.Glyph8(static_cast<std::uint8_t>(c)); }, scale, hgap,
           width, spaces);
 }
 
@@ -90,7 +90,7 @@ void measureWideLine(const char16_t* line, const FontInfo& font, float scale, fl
     *width = *spaces = 0;
     return;
   }
-  measure(line, [&font](char16_t c) -> const FontChar& { return font.Glyph16(c); }, scale, hgap, width, spaces);
+  feFontMeasure(line, [&font](char16_t c) -> const FontChar& { return font.Glyph16(c); }, scale, hgap, width, spaces);
 }
 
 // ---- the engine's font table ----

@@ -37,7 +37,7 @@ std::string lower(std::string s) {
 }
 
 // true or false in any case; other text is reported and leaves the flag.
-void readFlag(CFrontEnd* fe, CBlock* block, const char* key, bool* flag) {
+void frontEndLoadReadFlag(CFrontEnd* fe, CBlock* block, const char* key, bool* flag) {
   char value[MAX_PARAMETER_VALUE_LENGTH + 1];
   if (!block->parseString(key, value, sizeof value)) return;
   if (crt::stricmp(value, "true") == 0)
@@ -385,10 +385,10 @@ void CFEScreen::LoadElement(std::int32_t index, CBlock* block, std::int32_t pass
     frontendelement* e = slot.get();
     e->Type = code;
     if (code == ET_BUTTON && hasId && crt::stricmp(id, "sysbackbutton") == 0) BackButton = index;
-    readFlag(fe, block, "Invisible", &e->Invisible);
-    readFlag(fe, block, "Message", &e->MessageFlag);
-    readFlag(fe, block, "WideScreenSelect", &e->WideScreenSelect);
-    readFlag(fe, block, "Callback", &e->Callback);
+    frontEndLoadReadFlag(fe, block, "Invisible", &e->Invisible);
+    frontEndLoadReadFlag(fe, block, "Message", &e->MessageFlag);
+    frontEndLoadReadFlag(fe, block, "WideScreenSelect", &e->WideScreenSelect);
+    frontEndLoadReadFlag(fe, block, "Callback", &e->Callback);
     e->Index = index;
     e->Screen = this;
     if (hasId) e->SetName(id);

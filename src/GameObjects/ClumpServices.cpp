@@ -9,7 +9,7 @@
 #include "weapons/Weapon.h"
 
 namespace {
-constexpr std::uint32_t EFFECT_OBJECT_MANAGER = 0x05000000;
+constexpr std::uint32_t CLUMP_SERVICES_EFFECT_OBJECT_MANAGER = 0x05000000;
 constexpr std::uint32_t FIRE_WEAPON_STEP_MS = 33;
 }  // namespace
 
@@ -65,7 +65,7 @@ bool CClumpManager::spawnEffect(std::int32_t id, const Vector3& position) {
   std::uint32_t handle = 0;
   CResource* resource = nullptr;
   if (!theObjectManager ||
-      !theObjectManager->instantiateByTypeId(EFFECT_OBJECT_MANAGER, static_cast<std::uint32_t>(id), &handle))
+      !theObjectManager->instantiateByTypeId(CLUMP_SERVICES_EFFECT_OBJECT_MANAGER, static_cast<std::uint32_t>(id), &handle))
     return true;
   if (!theObjectManager->acquireResource(handle, &resource)) return true;
   auto* effect = dynamic_cast<CParticleSystemEffect*>(resource);

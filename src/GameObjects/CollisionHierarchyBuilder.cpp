@@ -33,16 +33,16 @@ constexpr std::uint32_t HULL_HEADER_SIZE = 24;
 constexpr std::uint32_t HULL_PLANE_SIZE = 16;
 constexpr std::uint32_t MAX_HULL_PLANES = 255;
 
-std::uint32_t readU32(const std::uint8_t* p) {
+std::uint32_t collisionHierarchyBuilderReadU32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
-float readF32(const std::uint8_t* p) {
-  const std::uint32_t bits = readU32(p);
+float collisionHierarchyBuilderReadF32(const std::uint8_t* p) {
+  const std::uint32_t bits = collisionHierarchyBuilderReadU32(p);
   float f;
   std::memcpy(&f, &bits, sizeof f);
   return f;
 }
-Vector3 readVector(const std::uint8_t* p) { return Vector3(readF32(p), readF32(p + 4), readF32(p + 8)); }
+Vector3 readVector(const std::uint8_t* p) { return Vector3(collisionHierarchyBuilderReadF32(p), collisionHierarchyBuilderReadF32(p + 4), collisionHierarchyBuilderReadF32(p + 8)); }
 
 bool debugDisplayOn() { return getProjData()->ShowCollisionSpheres != 0; }
 
@@ -79,7 +79,7 @@ std::uint32_t checkedKind(const CModel* model, const std::uint8_t* data, std::ui
     refuseChunk(model, "shorter than its kind", "size >= 4");
     return 0;
   }
-  const std::uint32_t kind = readU32(data);
+  const std::uint32_t kind = collisionHierarchyBuilderReadU32(data);
   char why[96];
   switch (kind) {
     case KIND_SPHERE:
@@ -98,7 +98,7 @@ std::uint32_t checkedKind(const CModel* model, const std::uint8_t* data, std::ui
         refuseChunk(model, why, "size >= 24");
         return 0;
       }
-      const std::uint32_t n = readU32(data + 20);
+      const std::uint32_t n = collisionHierarchyBuilderReadU32(data + 20);
       if (n == 0 || n > MAX_HULL_PLANES) {
         std::snprintf(why, sizeof why, "a convex hull of %u planes (1 to 255)", n);
         refuseChunk(model, why, "n > 0 && n < 256");
@@ -147,7 +147,7 @@ HullElementNode* hullElementNode(CModel* model, const std::uint8_t* data, const 
   HullElementNode* node = nullptr;
   if (manager->findHullCache(model, &cache) && cache->getElementNode(data, &node)) return node;
 
-  const std::uint32_t n = readU32(data + 20);
+  const std::uint32_t n = collisionHierarchyBuilderReadU32(data + 20);
   node = new (std::nothrow) HullElementNode;
   if (!node) return nullptr;
   node->pHullData = data;
@@ -161,9 +161,9 @@ HullElementNode* hullElementNode(CModel* model, const std::uint8_t* data, const 
   }
   for (std::uint32_t i = 0; i < n; ++i) {
     node->pNormals[i] = readVector(data + HULL_HEADER_SIZE + HULL_PLANE_SIZE * i);
-    node->pD[i] = readF32(data + HULL_HEADER_SIZE + HULL_PLANE_SIZE * i + 12);
+    node->pD[i] = collisionHierarchyBuilderReadF32(data + HULL_HEADER_SIZE + HULL_PLANE_SIZE * i + 12);
   }
-  node->radius = readF32(data + 16);
+  node->radius = collisionHierarchyBuilderReadF32(data + 16);
   node->centre = readVector(data + 4).multiplyByMatrix(R) + T;
   if (debugDisplayOn()) {
     const TCollisionPlaneSet planes{n, node->pNormals, node->pD};
@@ -266,7 +266,7 @@ bool createCollisionObjectFromChunk(CModel* model, CModelElement* element, CMode
       sphere->position = pos;
       sphere->orientation = orient;
       sphere->offset = offset;
-      sphere->radius = readF32(data + 16);
+      sphere->radius = collisionHierarchyBuilderReadF32(data + 16);
       if (debugDisplayOn()) sphere->checkDebugRender();
       *out = sphere;
       return true;
@@ -278,13 +278,13 @@ bool createCollisionObjectFromChunk(CModel* model, CModelElement* element, CMode
       ASSERT_TEXT(cylinder, "pNewCylinder");
       if (!cylinder) return false;
       Matrix3x3 rotation;
-      for (int i = 0; i < 9; ++i) rotation.M[i] = readF32(data + 16 + 4 * i);
+      for (int i = 0; i < 9; ++i) rotation.M[i] = collisionHierarchyBuilderReadF32(data + 16 + 4 * i);
       cylinder->position = pos;
       cylinder->orientation = orient;
       cylinder->offset = offset;
       cylinder->localOrientation = animated ? rotation : rotation.multiply(R);
-      cylinder->radius = readF32(data + 52);
-      cylinder->height = readF32(data + 56);
+      cylinder->radius = collisionHierarchyBuilderReadF32(data + 52);
+      cylinder->height = collisionHierarchyBuilderReadF32(data + 56);
       if (debugDisplayOn()) cylinder->checkDebugRender();
       *out = cylinder;
       return true;
@@ -304,7 +304,7 @@ bool createCollisionObjectFromChunk(CModel* model, CModelElement* element, CMode
                       "CCollisionObject::pCollisionResourceManager->reserveUnusedResourceHandle( pNewHull )");
     ASSERT_TEXT(hull, "pNewHull");
     if (!hull) return false;
-    const std::uint32_t n = readU32(data + 20);
+    const std::uint32_t n = collisionHierarchyBuilderReadU32(data + 20);
     hull->allocatePlanes(n);
     if (!hull->pPlaneNormals || !hull->pPlaneD) {
       releaseShape(hull);
@@ -312,8 +312,8 @@ bool createCollisionObjectFromChunk(CModel* model, CModelElement* element, CMode
     }
     for (std::uint32_t i = 0; i < n; ++i)
       hull->setPlane(i, readVector(data + HULL_HEADER_SIZE + HULL_PLANE_SIZE * i),
-                     readF32(data + HULL_HEADER_SIZE + HULL_PLANE_SIZE * i + 12));
-    hull->radius = readF32(data + 16);
+                     collisionHierarchyBuilderReadF32(data + HULL_HEADER_SIZE + HULL_PLANE_SIZE * i + 12));
+    hull->radius = collisionHierarchyBuilderReadF32(data + 16);
     if (debugDisplayOn()) hull->checkDebugRender();
   }
   hull->position = pos;

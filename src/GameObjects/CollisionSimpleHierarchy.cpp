@@ -34,7 +34,7 @@ namespace {
 // A root not attached to anything yet has no place: tests against it answer false.
 bool placed(CCollisionObject* root) { return root && root->getPositionPointer(); }
 
-void releaseShape(CCollisionObject* shape) {
+void collisionSimpleHierarchyReleaseShape(CCollisionObject* shape) {
   if (!shape) return;
   CCollisionObjectResourceManager* manager = CCollisionObject::getResourceManager();
   if (shape->getResourceHandle() && manager)
@@ -75,9 +75,9 @@ Vector3 unitTowards(const Vector3& from, const Vector3& to) {
 }  // namespace
 
 CCollisionSimpleHierarchy::~CCollisionSimpleHierarchy() {
-  releaseShape(pRootCollisionObject);
+  collisionSimpleHierarchyReleaseShape(pRootCollisionObject);
   pRootCollisionObject = nullptr;
-  for (std::uint32_t i = 0; i < numChildCollisionObjects; ++i) releaseShape(pChildCollisionObjects[i]);
+  for (std::uint32_t i = 0; i < numChildCollisionObjects; ++i) collisionSimpleHierarchyReleaseShape(pChildCollisionObjects[i]);
   delete[] pChildCollisionObjects;
   delete[] pNodeMatrices;
   delete[] pNodePositions;

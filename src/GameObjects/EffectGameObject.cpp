@@ -31,7 +31,7 @@ void onOffInput(void* data, CGameObject* recipient) {
 
 // A string key that must fit a name field; a longer one is refused rather than cut, since a
 // cut name would quietly pick another effect or parent.
-bool readName(CBlock* block, const char* key, char* out, std::uint32_t capacity) {
+bool effectGameObjectReadName(CBlock* block, const char* key, char* out, std::uint32_t capacity) {
   const std::uint32_t size = block->parseStringGetSize(key);
   if (size == 0) return false;  // missing
   if (size >= capacity) {
@@ -126,9 +126,9 @@ bool CEffectGameObject::readParameters(CBlock* block, std::uint32_t owner) {
   Vector3 angles;
   if (!block->parseVector("orientation", &angles)) return false;
   eulerZYXToMatrix(angles.x, angles.y, angles.z, d_orientation);
-  if (!readName(block, "Position_Parent", d_parentName, NAME_LENGTH)) return false;
+  if (!effectGameObjectReadName(block, "Position_Parent", d_parentName, NAME_LENGTH)) return false;
   if (std::strcmp(d_parentName, NO_PARENT) == 0) d_parentName[0] = '\0';
-  if (!readName(block, "name", d_effectName, NAME_LENGTH)) return false;
+  if (!effectGameObjectReadName(block, "name", d_effectName, NAME_LENGTH)) return false;
   return startEffect();
 }
 

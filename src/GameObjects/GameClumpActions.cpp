@@ -20,7 +20,7 @@ namespace {
 
 constexpr float FALL_PER_MS = 0.001f;
 constexpr float MIN_PUSH_SQUARED = 0.000001f;
-constexpr std::uint32_t FIRE_WEAPON_STEP_MS = 33;
+constexpr std::uint32_t GAME_CLUMP_ACTIONS_FIRE_WEAPON_STEP_MS = 33;
 constexpr int FIRE_WEAPON_STEPS = 4;
 const Vector3 FIRE_AIM_OFFSET(0.1f, 0.1f, 10.0f);
 
@@ -109,7 +109,7 @@ bool CGameClump::startBurning(std::uint32_t id, const Vector3&, const Vector3&, 
     const Vector3 launch = inst ? inst->transform.translation : centre;
     Vector3 aim = launch + FIRE_AIM_OFFSET;
     type->pFireWeapon->fireAtObject(launch, aim, 0.0f, 0, 0, nullptr);
-    for (int i = 0; i < FIRE_WEAPON_STEPS; ++i) type->pFireWeapon->update(FIRE_WEAPON_STEP_MS);
+    for (int i = 0; i < FIRE_WEAPON_STEPS; ++i) type->pFireWeapon->update(GAME_CLUMP_ACTIONS_FIRE_WEAPON_STEP_MS);
   }
   startAction(id, CGameClumpElement::ACTION_BURNING);
   ++s_numBurning;

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr std::size_t MAX_STATE_STRING = 64;
-constexpr float BYTE_TO_UNIT = 0.003921569f;
+constexpr float GAME_CLUMP_STATE_BYTE_TO_UNIT = 0.003921569f;
 constexpr float FALL_ANGLE_STEP = 0.0062831859f;  // 2 pi / 1000
 
 void elementKey(std::uint32_t i, char (&key)[32]) { std::snprintf(key, sizeof key, "Elem%04u", i); }
@@ -139,7 +139,7 @@ void CGameClump::resetClump() {
     d_pClump->setElementState(i, static_cast<std::uint32_t>(trees.normalstate), CLUMP_MASK_ALL, nullptr, true);
     CClumpElement& e = d_pClump->d_pClump->pElementList[i];
     if (!(pClumpType->flags & CLUMP_SUN_LIT))
-      e.ScaleVertexColours(e.colour[0] * BYTE_TO_UNIT, e.colour[1] * BYTE_TO_UNIT, e.colour[2] * BYTE_TO_UNIT);
+      e.ScaleVertexColours(e.colour[0] * GAME_CLUMP_STATE_BYTE_TO_UNIT, e.colour[1] * GAME_CLUMP_STATE_BYTE_TO_UNIT, e.colour[2] * GAME_CLUMP_STATE_BYTE_TO_UNIT);
   }
   if (!isGhost()) {
     if (CCollisionHierarchy* h = hierarchy()) h->enableAll();

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint32_t TREE_CLUMP = 0x01000003;
 constexpr std::uint32_t ANIMAL_STEG = 0x02000000;
-constexpr float HALF_PI = 1.5707964f;
+constexpr float SAMPLE_OBJECT_BULLET_HALF_PI = 1.5707964f;
 
 // What stops a bullet: tree clumps, the two infantry kinds and the player machine.
 bool stopsBullets(const CGameObject* other) {
@@ -48,7 +48,7 @@ bool CSampleObjectBullet::attachAll() {
 }
 
 void CSampleObjectBullet::aim() {
-  eulerZYXToMatrix(-d_yaw, -d_pitch - HALF_PI, d_roll, d_orientation);
+  eulerZYXToMatrix(-d_yaw, -d_pitch - SAMPLE_OBJECT_BULLET_HALF_PI, d_roll, d_orientation);
   d_direction = d_orientation.getRow(2);
 }
 

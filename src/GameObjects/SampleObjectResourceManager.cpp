@@ -18,7 +18,7 @@ CGameMemoryManager* sampleObjectsMemoryManager = nullptr;
 namespace {
 
 constexpr const char* BULLET_MODEL = "data\\models\\dressing\\bullet\\bullet.rsm";
-constexpr std::uint32_t MODEL_OBJECT_MANAGER = 0x83000000;
+constexpr std::uint32_t SAMPLE_OBJECT_RESOURCE_MANAGER_MODEL_OBJECT_MANAGER = 0x83000000;
 
 struct TFactoryRow {
   std::uint32_t typeId;
@@ -162,8 +162,8 @@ void CSampleObjectResourceManager::initialise(CGameObjectManager* objectManager)
   if (!objectManager) return;
   objectManager->getTypeIdByName("CollisionFiniteRay", &collisionFiniteRayTypeId);
   objectManager->getTypeIdByName("PhysicsNone", &physicsNoneTypeId);
-  if (!objectManager->getTypeIdByNameInManager(MODEL_OBJECT_MANAGER, BULLET_MODEL, &bulletModelTypeId))
-    objectManager->addDefinitionToManager(MODEL_OBJECT_MANAGER, BULLET_MODEL, &bulletModelTypeId);
+  if (!objectManager->getTypeIdByNameInManager(SAMPLE_OBJECT_RESOURCE_MANAGER_MODEL_OBJECT_MANAGER, BULLET_MODEL, &bulletModelTypeId))
+    objectManager->addDefinitionToManager(SAMPLE_OBJECT_RESOURCE_MANAGER_MODEL_OBJECT_MANAGER, BULLET_MODEL, &bulletModelTypeId);
 }
 
 std::uint32_t CSampleObjectResourceManager::getNumLive() const {

@@ -13,22 +13,22 @@
 
 namespace {
 
-constexpr std::uint32_t COLLISION_MANAGER = 0x81000000;
+constexpr std::uint32_t SAMPLE_OBJECTS_COLLISION_MANAGER = 0x81000000;
 constexpr std::uint32_t PHYSICS_MANAGER = 0x82000000;
-constexpr std::uint32_t MODEL_MANAGER = 0x83000000;
+constexpr std::uint32_t SAMPLE_OBJECTS_MODEL_MANAGER = 0x83000000;
 
-void releaseHandle(std::uint32_t handle) {
+void sampleObjectsReleaseHandle(std::uint32_t handle) {
   if (theObjectManager) theObjectManager->releaseResource(handle);
 }
 
 // The resource of a fresh handle, of the wanted resource type; the handle is released when
 // it cannot be had.
-CResource* acquireFresh(bool made, std::uint32_t handle, std::uint32_t resourceType) {
+CResource* sampleObjectsAcquireFresh(bool made, std::uint32_t handle, std::uint32_t resourceType) {
   if (!made) return nullptr;
   CResource* resource = nullptr;
   if (!theObjectManager->acquireResource(handle, &resource) || !resource ||
       resource->getResourceType() != resourceType) {
-    releaseHandle(handle);
+    sampleObjectsReleaseHandle(handle);
     return nullptr;
   }
   return resource;
@@ -37,9 +37,9 @@ CResource* acquireFresh(bool made, std::uint32_t handle, std::uint32_t resourceT
 }  // namespace
 
 CSampleObject::~CSampleObject() {
-  if (d_pPhysicsObject) releaseHandle(d_pPhysicsObject->getResourceHandle());
-  if (d_pCollisionObject) releaseHandle(d_pCollisionObject->getResourceHandle());
-  if (d_pModelInst) releaseHandle(d_pModelInst->getResourceHandle());
+  if (d_pPhysicsObject) sampleObjectsReleaseHandle(d_pPhysicsObject->getResourceHandle());
+  if (d_pCollisionObject) sampleObjectsReleaseHandle(d_pCollisionObject->getResourceHandle());
+  if (d_pModelInst) sampleObjectsReleaseHandle(d_pModelInst->getResourceHandle());
   d_pPhysicsObject = nullptr;
   d_pCollisionObject = nullptr;
   d_pModelInst = nullptr;
@@ -85,9 +85,9 @@ bool CSampleObject::readCreateHeader(const std::uint8_t* message, std::uint32_t 
 
 bool CSampleObject::attachCollisionByTypeId(std::uint32_t typeId) {
   std::uint32_t handle = 0;
-  const bool made = theObjectManager && theObjectManager->instantiateByTypeId(COLLISION_MANAGER, typeId, &handle);
+  const bool made = theObjectManager && theObjectManager->instantiateByTypeId(SAMPLE_OBJECTS_COLLISION_MANAGER, typeId, &handle);
   d_pCollisionObject =
-      static_cast<CCollisionObject*>(acquireFresh(made, handle, CResource::RESOURCETYPE_COLLISIONOBJECT));
+      static_cast<CCollisionObject*>(sampleObjectsAcquireFresh(made, handle, CResource::RESOURCETYPE_COLLISIONOBJECT));
   return d_pCollisionObject != nullptr;
 }
 
@@ -95,34 +95,34 @@ bool CSampleObject::attachCollisionByName(const char* name) {
   std::uint32_t handle = 0;
   const bool made = theObjectManager && theObjectManager->instantiateAnyByName(name, &handle);
   d_pCollisionObject =
-      static_cast<CCollisionObject*>(acquireFresh(made, handle, CResource::RESOURCETYPE_COLLISIONOBJECT));
+      static_cast<CCollisionObject*>(sampleObjectsAcquireFresh(made, handle, CResource::RESOURCETYPE_COLLISIONOBJECT));
   return d_pCollisionObject != nullptr;
 }
 
 bool CSampleObject::attachPhysicsByTypeId(std::uint32_t typeId) {
   std::uint32_t handle = 0;
   const bool made = theObjectManager && theObjectManager->instantiateByTypeId(PHYSICS_MANAGER, typeId, &handle);
-  d_pPhysicsObject = static_cast<CPhysicsObject*>(acquireFresh(made, handle, CResource::RESOURCETYPE_PHYSICSOBJECT));
+  d_pPhysicsObject = static_cast<CPhysicsObject*>(sampleObjectsAcquireFresh(made, handle, CResource::RESOURCETYPE_PHYSICSOBJECT));
   return d_pPhysicsObject != nullptr;
 }
 
 bool CSampleObject::attachPhysicsByName(const char* name) {
   std::uint32_t handle = 0;
   const bool made = theObjectManager && theObjectManager->instantiateAnyByName(name, &handle);
-  d_pPhysicsObject = static_cast<CPhysicsObject*>(acquireFresh(made, handle, CResource::RESOURCETYPE_PHYSICSOBJECT));
+  d_pPhysicsObject = static_cast<CPhysicsObject*>(sampleObjectsAcquireFresh(made, handle, CResource::RESOURCETYPE_PHYSICSOBJECT));
   return d_pPhysicsObject != nullptr;
 }
 
 bool CSampleObject::attachModelByTypeId(std::uint32_t typeId) {
   std::uint32_t handle = 0;
-  const bool made = theObjectManager && theObjectManager->instantiateByTypeId(MODEL_MANAGER, typeId, &handle);
-  d_pModelInst = static_cast<CModelInst*>(acquireFresh(made, handle, CResource::RESOURCETYPE_MODEL));
+  const bool made = theObjectManager && theObjectManager->instantiateByTypeId(SAMPLE_OBJECTS_MODEL_MANAGER, typeId, &handle);
+  d_pModelInst = static_cast<CModelInst*>(sampleObjectsAcquireFresh(made, handle, CResource::RESOURCETYPE_MODEL));
   return d_pModelInst != nullptr;
 }
 
 bool CSampleObject::attachModelByName(const char* fileName) {
   std::uint32_t handle = 0;
-  const bool made = theObjectManager && theObjectManager->instantiateByName(MODEL_MANAGER, fileName, &handle);
-  d_pModelInst = static_cast<CModelInst*>(acquireFresh(made, handle, CResource::RESOURCETYPE_MODEL));
+  const bool made = theObjectManager && theObjectManager->instantiateByName(SAMPLE_OBJECTS_MODEL_MANAGER, fileName, &handle);
+  d_pModelInst = static_cast<CModelInst*>(sampleObjectsAcquireFresh(made, handle, CResource::RESOURCETYPE_MODEL));
   return d_pModelInst != nullptr;
 }

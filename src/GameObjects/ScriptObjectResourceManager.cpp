@@ -19,7 +19,7 @@ struct TScriptKind {
   std::uint32_t size;
 };
 // In the order the pool registers them.
-constexpr TScriptKind KINDS[M::NUM_TYPES] = {
+constexpr TScriptKind SCRIPT_OBJECT_RESOURCE_MANAGER_KINDS[M::NUM_TYPES] = {
     {M::SCRIPT_TIMER, sizeof(CScriptTimer)},
     {M::SCRIPT_COUNTER, sizeof(CScriptCounter)},
     {M::SCRIPT_SPHERE_CONTAINER, sizeof(CScriptSphereContainer)},
@@ -37,7 +37,7 @@ struct TScriptDefinition {
   std::uint32_t typeId;
   const char* name;
 };
-constexpr TScriptDefinition DEFINITIONS[M::NUM_DEFINITIONS] = {
+constexpr TScriptDefinition SCRIPT_OBJECT_RESOURCE_MANAGER_DEFINITIONS[M::NUM_DEFINITIONS] = {
     {M::SCRIPT_TIMER, "Timer_Obj"},
     {M::SCRIPT_COUNTER, "Counter_Obj"},
     {M::SCRIPT_TYPE_FILTER, "Filter_On"},
@@ -62,13 +62,13 @@ constexpr TScriptDefinition DEFINITIONS[M::NUM_DEFINITIONS] = {
     {M::SCRIPT_TYPE_FILTER, "Filter_SetBrainLimit"},
 };
 
-const TScriptKind* kindOf(std::uint32_t typeId) {
-  for (const TScriptKind& kind : KINDS)
+const TScriptKind* scriptObjectResourceManagerKindOf(std::uint32_t typeId) {
+  for (const TScriptKind& kind : SCRIPT_OBJECT_RESOURCE_MANAGER_KINDS)
     if (kind.typeId == typeId) return &kind;
   return nullptr;
 }
 
-CScriptObject* construct(std::uint32_t typeId, void* block) {
+CScriptObject* scriptObjectResourceManagerConstruct(std::uint32_t typeId, void* block) {
   switch (typeId) {
     case M::SCRIPT_TIMER: return new (block) CScriptTimer;
     case M::SCRIPT_COUNTER: return new (block) CScriptCounter;
@@ -89,7 +89,7 @@ CScriptObject* construct(std::uint32_t typeId, void* block) {
 
 CScriptObjectResourceManager::CScriptObjectResourceManager() {
   m_pool = new CGameMemoryManager;
-  for (const TScriptKind& kind : KINDS) m_pool->registerType(kind.typeId, kind.size);
+  for (const TScriptKind& kind : SCRIPT_OBJECT_RESOURCE_MANAGER_KINDS) m_pool->registerType(kind.typeId, kind.size);
   if (!m_pool->initialiseMemory(MAX_SCRIPT_OBJECTS, false))
     assertFailed("scriptObjectMemoryManager->initialiseMemory( MAX_SCRIPT_OBJECTS )", __FILE__, __LINE__);
   scriptObjectMemoryManager = m_pool;
@@ -110,7 +110,7 @@ bool CScriptObjectResourceManager::instantiateResource(std::uint32_t typeId, std
   std::uint32_t slot = 0;
   while (slot < MAX_SCRIPT_OBJECTS && m_objects[slot]) ++slot;
   if (slot == MAX_SCRIPT_OBJECTS) return false;
-  const TScriptKind* kind = kindOf(typeId);
+  const TScriptKind* kind = scriptObjectResourceManagerKindOf(typeId);
   if (!kind) return false;
   ASSERT(scriptObjectMemoryManager);
   void* block = nullptr;
@@ -119,7 +119,7 @@ bool CScriptObjectResourceManager::instantiateResource(std::uint32_t typeId, std
                     __FILE__, __LINE__);
     return false;
   }
-  CScriptObject* object = construct(typeId, block);
+  CScriptObject* object = scriptObjectResourceManagerConstruct(typeId, block);
   m_objects[slot] = object;
   object->setResourceHandle(makeHandle(slot));
   *outHandle = object->getResourceHandle();
@@ -134,7 +134,7 @@ bool CScriptObjectResourceManager::releaseResource(std::uint32_t resourceHandle)
     ASSERT_TEXT(false, "scriptObject[resource]");
     return false;
   }
-  if (!kindOf(object->GetType())) {
+  if (!scriptObjectResourceManagerKindOf(object->GetType())) {
     // Not one of ours: the slot keeps it rather than freeing it as the wrong size.
     ASSERT_TEXT(false, "0");
     return false;
@@ -155,15 +155,15 @@ bool CScriptObjectResourceManager::acquireResource(std::uint32_t resourceHandle,
 TObjectDefinition* CScriptObjectResourceManager::getDefinition(TObjectDefinition* out, std::uint32_t index) {
   *out = TObjectDefinition{};
   if (index < NUM_DEFINITIONS) {
-    out->typeId = DEFINITIONS[index].typeId;
-    out->setName(DEFINITIONS[index].name);
+    out->typeId = SCRIPT_OBJECT_RESOURCE_MANAGER_DEFINITIONS[index].typeId;
+    out->setName(SCRIPT_OBJECT_RESOURCE_MANAGER_DEFINITIONS[index].name);
   }
   return out;
 }
 
 bool CScriptObjectResourceManager::getTypeIdByName(const char* name, std::uint32_t* outTypeId) {
   if (!name) return false;
-  for (const TScriptDefinition& definition : DEFINITIONS) {
+  for (const TScriptDefinition& definition : SCRIPT_OBJECT_RESOURCE_MANAGER_DEFINITIONS) {
     if (definitionNamesMatch(name, definition.name)) {
       *outTypeId = definition.typeId;
       return true;

@@ -34,12 +34,12 @@ constexpr std::int32_t SAMPLE_CATEGORY = 1;
 constexpr std::size_t ROW_BUFFER = 256;
 constexpr std::size_t NAME_BUFFER = 260;
 
-void report(const char* text) { assertFailedMsg(text, "0", __FILE__, __LINE__); }
+void waterReport(const char* text) { assertFailedMsg(text, "0", __FILE__, __LINE__); }
 
 void reportf(const char* format, const char* argument) {
   char text[NAME_BUFFER + 96];
   std::snprintf(text, sizeof text, format, argument);
-  report(text);
+  waterReport(text);
 }
 
 CAudioManager* audio() { return getProjData()->getAudioManager(); }
@@ -64,7 +64,7 @@ bool readSplashSet(const CBlock* block, CWater::TSplashSet* set) {
     if (!block->parseString(EFFECT_KEYS[size], name, sizeof name)) continue;
     if (!effectTypeId(name, &set->effect[size])) {
       set->effect[size] = 0;
-      report(FAILURES[size]);
+      waterReport(FAILURES[size]);
       return false;
     }
   }
@@ -85,10 +85,10 @@ bool readColour(const CBlock* parent, const char* key, float out[3]) {
     if (!block->parseFloat(CHANNELS[c], &out[c])) {
       char text[160];
       std::snprintf(text, sizeof text, "%s missing from %s in water instance block", CHANNELS[c], key);
-      report(text);
+      waterReport(text);
       return false;
     }
-    if (!(out[c] >= 0.0f && out[c] <= 1.0f)) report("water's base vertex color is outside range");
+    if (!(out[c] >= 0.0f && out[c] <= 1.0f)) waterReport("water's base vertex color is outside range");
   }
   return true;
 }
@@ -120,16 +120,16 @@ struct TSurfaceBlock {
 bool readTextures(const CBlock* block, TSurfaceBlock* surface) {
   CBlock* textures = nullptr;
   if (!block->findSubBlock("Texture", &textures) || !textures) {
-    report("Texture block missing from water instance block");
+    waterReport("Texture block missing from water instance block");
     return false;
   }
   std::int32_t count = 0;
   if (!textures->parseInt("num_array_items", &count)) {
-    report("failed to read num_array_items for texture names");
+    waterReport("failed to read num_array_items for texture names");
     count = 0;
   }
   if (count > static_cast<std::int32_t>(CWater::MAX_TEXTURES)) {
-    report("The water's Texture block names more than 8 textures: the first 8 are used");
+    waterReport("The water's Texture block names more than 8 textures: the first 8 are used");
     count = CWater::MAX_TEXTURES;
   }
   for (std::int32_t i = 0; i < count; ++i) {
@@ -150,11 +150,11 @@ bool readTextures(const CBlock* block, TSurfaceBlock* surface) {
 
   CBlock* sets = nullptr;
   if (!block->findSubBlock("Texture_Set", &sets) || !sets) {
-    report("Texture_Set block missing from water instance block");
+    waterReport("Texture_Set block missing from water instance block");
     return false;
   }
   if (!sets->parseInt("num_array_items", &surface->numTextureSets)) {
-    report("Texture sets block in water instantiation does not include number of texture sets");
+    waterReport("Texture sets block in water instantiation does not include number of texture sets");
     return false;
   }
   // Sets past the material's eight are never written, however many the block claims.
@@ -244,18 +244,18 @@ bool CWater::readParameters(CBlock* block, std::uint32_t ownerHandle) {
 bool CWater::readEffects(CBlock* block) {
   CBlock* mech = nullptr;
   if (block->findSubBlock("MechEffects", &mech) && mech) {
-    if (!readSplashSet(mech, &mechEffects)) report("Failed to create mech effects");
+    if (!readSplashSet(mech, &mechEffects)) waterReport("Failed to create mech effects");
     char name[NAME_BUFFER] = {};
     if (!mech->parseString("RippleEffect", name, sizeof name)) {
-      report("No ripple effect specified for water");
+      waterReport("No ripple effect specified for water");
       return false;
     }
     if (!effectTypeId(name, &rippleEffectId)) {
-      report("Unable to create ripple effect");
+      waterReport("Unable to create ripple effect");
       return false;
     }
     if (!mech->parseFloat("RippleZOffset", &rippleZOffset)) {
-      report("RippleZOffset missing from water instance block");
+      waterReport("RippleZOffset missing from water instance block");
       return false;
     }
   }
@@ -269,7 +269,7 @@ bool CWater::readEffects(CBlock* block) {
               {"BombEffects", &bombEffects, "Failed to create bomb effects"}};
   for (const auto& entry : sets) {
     CBlock* sub = nullptr;
-    if (block->findSubBlock(entry.key, &sub) && sub && !readSplashSet(sub, entry.set)) report(entry.failure);
+    if (block->findSubBlock(entry.key, &sub) && sub && !readSplashSet(sub, entry.set)) waterReport(entry.failure);
   }
   return true;
 }
@@ -280,19 +280,19 @@ bool CWater::startRipple() {
   const std::uint32_t typeId = rippleEffectId ? rippleEffectId : BLANK_EFFECT;
   if (!theObjectManager || !theObjectManager->instantiateByTypeId(EFFECT_OBJECTS, typeId, &rippleEffectHandle)) {
     rippleEffectHandle = 0;
-    report("Failed to instantiate ripple effect for water body");
+    waterReport("Failed to instantiate ripple effect for water body");
     return false;
   }
   CResource* resource = nullptr;
   if (!theObjectManager->acquireResource(rippleEffectHandle, &resource) || !resource) {
-    report("Failed to acquire recently instantiated ripple effect");
+    waterReport("Failed to acquire recently instantiated ripple effect");
     return false;
   }
   ASSERT_TEXT(resource->getResourceType() == CResource::RESOURCETYPE_EFFECT,
               "pResource->getResourceType() == CResource::RESOURCETYPE_EFFECT");
   rippleEffect = dynamic_cast<CParticleSystemEffect*>(resource);
   if (!rippleEffect) return false;
-  if (!rippleEffect->start(ripplePosition, rippleOrientation, nullptr)) report("Failed to initialise ripple effect");
+  if (!rippleEffect->start(ripplePosition, rippleOrientation, nullptr)) waterReport("Failed to initialise ripple effect");
   rippleEffect->turnOff();
   return true;
 }
@@ -305,20 +305,20 @@ bool CWater::readSurface(CBlock* block) {
   // The rows are read into fixed buffers: a grid wider or deeper than one vertex list's
   // 16-bit indices allow is refused before any row is read.
   if (s.numX < 1 || s.numX > 255 || s.numY < 1 || s.numY > 255) {
-    report("water's X_Tiles and Y_Tiles must each be 1 to 255");
+    waterReport("water's X_Tiles and Y_Tiles must each be 1 to 255");
     return false;
   }
   if (!block->parseString("material", s.material, sizeof s.material)) {
-    report("material missing from water instance block");
+    waterReport("material missing from water instance block");
     return false;
   }
   std::int32_t fade = 0;
   for (const char* key : {"fade_ypos", "fade_yneg", "fade_xpos", "fade_xneg"}) block->parseInt(key, &fade);
 
   if (!readRequiredInt(block, "edge_alpha", &s.colours.edgeAlpha)) return false;
-  if (s.colours.edgeAlpha < 0 || s.colours.edgeAlpha > 255) report("water's edge_alpha is outside range");
+  if (s.colours.edgeAlpha < 0 || s.colours.edgeAlpha > 255) waterReport("water's edge_alpha is outside range");
   if (!readRequiredInt(block, "non_edge_alpha", &s.colours.nonEdgeAlpha)) return false;
-  if (s.colours.nonEdgeAlpha < 0 || s.colours.nonEdgeAlpha > 255) report("water's edge_alpha is outside range");
+  if (s.colours.nonEdgeAlpha < 0 || s.colours.nonEdgeAlpha > 255) waterReport("water's edge_alpha is outside range");
   if (!readColour(block, "shadowed_color", s.colours.shadowed)) return false;
   if (!readColour(block, "non_shadowed_color", s.colours.unshadowed)) return false;
   if (!readTextures(block, &s)) return false;
@@ -344,7 +344,7 @@ bool CWater::readSurface(CBlock* block) {
   if (!buildWaterMesh(s.tileWidth, s.tileHeight, numX, numY, mask.data(), minCorner, &positions, &indices))
     return false;
   if (indices.empty()) {
-    report("The water's Tile_Mask rows hold no wet tile (\"1\")");
+    waterReport("The water's Tile_Mask rows hold no wet tile (\"1\")");
     return false;
   }
   Vector3 boundingCentre;
@@ -353,9 +353,9 @@ bool CWater::readSurface(CBlock* block) {
                         &boundingRadius);
 
   MultiBlock material;
-  if (!MatCore.LoadMultiMaterial(s.material, s.textures, &material)) report("Failed to load the water's material");
+  if (!MatCore.LoadMultiMaterial(s.material, s.textures, &material)) waterReport("Failed to load the water's material");
   if (s.numTextureSets != static_cast<std::int32_t>(material.MainFVF.TexSets))
-    report("Num texture sets specified in water instantiation block does not match material");
+    waterReport("Num texture sets specified in water instantiation block does not match material");
   numMaterials = material.Blocks;
 
   surfaceDisplayList = D3DCore.CreateDisplayList();
@@ -396,17 +396,17 @@ bool CWater::makeCollision(const Vector3& centre, float radius, const Vector3& m
   const std::uint32_t type = collidable ? CCollisionObject::COLLISION_WATER : CCollisionObject::COLLISION_NONE;
   if (!theObjectManager || !theObjectManager->instantiateByTypeId(COLLISION_OBJECTS, type, &collisionHandle)) {
     collisionHandle = 0;
-    report(collidable ? "Unable to instantiate water collision object"
+    waterReport(collidable ? "Unable to instantiate water collision object"
                       : "Unable to instantiate null water collision object");
     return false;
   }
   CResource* resource = nullptr;
   if (!theObjectManager->acquireResource(collisionHandle, &resource) || !resource) {
-    report("Unable to acquire water collision object (this is potentially *very* bad)");
+    waterReport("Unable to acquire water collision object (this is potentially *very* bad)");
     return false;
   }
   if (resource->getResourceType() != CResource::RESOURCETYPE_COLLISIONOBJECT) {
-    report("Water collision object returned from object manager is not a water collision object");
+    waterReport("Water collision object returned from object manager is not a water collision object");
     return false;
   }
   auto* shape = static_cast<CCollisionObject*>(resource);
@@ -415,7 +415,7 @@ bool CWater::makeCollision(const Vector3& centre, float radius, const Vector3& m
     return true;
   }
   if (shape->getType() != CCollisionObject::COLLISION_WATER) {
-    report("Water collision object returned from object manager is not a water collision object");
+    waterReport("Water collision object returned from object manager is not a water collision object");
     return false;
   }
   d_pCollisionObject = shape;

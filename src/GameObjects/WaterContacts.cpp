@@ -13,7 +13,7 @@
 #include "weapons/WeaponElementDef.h"
 
 namespace {
-constexpr std::uint32_t EFFECT_OBJECTS = 0x05000000;
+constexpr std::uint32_t WATER_CONTACTS_EFFECT_OBJECTS = 0x05000000;
 constexpr std::uint32_t WEAPON_ELEMENT = 0x01000004;
 constexpr std::uint32_t PLAYER_MACHINE = 0x02000002;
 constexpr std::uint32_t GAME_CAMERA_TYPE = 0x06000006;
@@ -21,7 +21,7 @@ constexpr std::uint32_t GAME_CAMERA_TYPE = 0x06000006;
 constexpr float DEFAULT_DISTANCE = -1.0f;
 constexpr std::int32_t NO_SUBMIX = -1;
 
-CAudioManager* audio() { return getProjData()->getAudioManager(); }
+CAudioManager* waterContactsAudio() { return getProjData()->getAudioManager(); }
 }  // namespace
 
 void CWater::update(std::uint32_t) { contactThisStep = false; }
@@ -51,7 +51,7 @@ bool CWater::animate(std::uint32_t) {
 }
 
 std::int32_t CWater::playAt(std::uint32_t sample, bool loop, const Vector3& at) {
-  CAudioManager* manager = audio();
+  CAudioManager* manager = waterContactsAudio();
   if (!manager || !sample) return -1;
   return manager->playEffect(sample, 0, loop, 1.0f, 1.0f, at.x, at.y, at.z, DEFAULT_DISTANCE, DEFAULT_DISTANCE,
                              NO_SUBMIX, 0, 1);
@@ -68,7 +68,7 @@ void CWater::splashOfSize(const Vector3& q, TSplashSet::Size size, const TSplash
   const std::uint32_t typeId = set.effect[size];
   if (!typeId || !theObjectManager) return;
   std::uint32_t handle = 0;
-  if (!theObjectManager->instantiateByTypeId(EFFECT_OBJECTS, typeId, &handle)) return;
+  if (!theObjectManager->instantiateByTypeId(WATER_CONTACTS_EFFECT_OBJECTS, typeId, &handle)) return;
   CResource* resource = nullptr;
   if (!theObjectManager->acquireResource(handle, &resource) || !resource) return;
   ASSERT_TEXT(resource->getResourceType() == CResource::RESOURCETYPE_EFFECT,
@@ -106,7 +106,7 @@ void CWater::handleContact(CGameObject* other, const Vector3& p, const Vector3& 
 }
 
 void CWater::stopRipple() {
-  if (CAudioManager* manager = audio()) manager->Stop(rippleSound);
+  if (CAudioManager* manager = waterContactsAudio()) manager->Stop(rippleSound);
   if (rippleEffect) rippleEffect->turnOff();
   rippleSoundStopped = true;
 }
@@ -135,7 +135,7 @@ void CWater::wade(CGameObject* machine, const Vector3& q, const Vector3& n) {
     if (rippleSoundStopped) {
       rippleSound = playAt(rippleSample, true, w);
       rippleSoundStopped = false;
-    } else if (CAudioManager* manager = audio()) {
+    } else if (CAudioManager* manager = waterContactsAudio()) {
       manager->setEffectPosition(rippleSound, w.x, w.y, w.z);
     }
     if (rippleEffect) rippleEffect->turnOn();
@@ -150,7 +150,7 @@ void CWater::wade(CGameObject* machine, const Vector3& q, const Vector3& n) {
     rippleSound = playAt(rippleSample, true, w);
     if (rippleEffect) rippleEffect->turnOn();
     rippleSoundStopped = false;
-  } else if (CAudioManager* manager = audio()) {
+  } else if (CAudioManager* manager = waterContactsAudio()) {
     manager->setEffectPosition(rippleSound, w.x, w.y, w.z);
   }
   if (rippleEffect) rippleEffect->setPosition(w);

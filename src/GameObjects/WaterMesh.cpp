@@ -15,7 +15,7 @@ constexpr std::uint32_t NOT_KEPT = 0xFFFFFFFF;
 
 // A world coordinate as the AI map's whole-unit position; off the map (negative or not
 // finite) it lands where the map has no cell.
-std::uint32_t mapCoordinate(float value) {
+std::uint32_t waterMeshMapCoordinate(float value) {
   if (!(value >= 0.0f) || !(value < 4294967040.0f)) return 0xFFFFFFFF;
   return static_cast<std::uint32_t>(value);
 }
@@ -158,8 +158,8 @@ std::uint32_t waterVertexColour(std::uint32_t ground, std::uint32_t shadowDepth,
 std::uint32_t waterVertexColourAt(const CAIMap* map, const Vector3& vertex, const TWaterColours& colours) {
   std::uint32_t ground = 0, shadow = 0;
   if (map) {
-    ground = map->getHeightAtPos(mapCoordinate(std::nearbyint(vertex.x)), mapCoordinate(std::nearbyint(vertex.y)));
-    shadow = map->getShadowDepthAtPos(mapCoordinate(vertex.x), mapCoordinate(vertex.y));
+    ground = map->getHeightAtPos(waterMeshMapCoordinate(std::nearbyint(vertex.x)), waterMeshMapCoordinate(std::nearbyint(vertex.y)));
+    shadow = map->getShadowDepthAtPos(waterMeshMapCoordinate(vertex.x), waterMeshMapCoordinate(vertex.y));
   }
   return waterVertexColour(ground, shadow, vertex.z, colours);
 }

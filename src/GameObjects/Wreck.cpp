@@ -23,16 +23,16 @@
 namespace {
 
 // Type ids of what runs into wrecks.
-constexpr std::uint32_t WEAPON_ELEMENT = 0x01000004;
-constexpr std::uint32_t ANIMAL_STEG = 0x02000000;
+constexpr std::uint32_t WRECK_WEAPON_ELEMENT = 0x01000004;
+constexpr std::uint32_t WRECK_ANIMAL_STEG = 0x02000000;
 constexpr std::uint32_t ANIMAL_LANDVEHICLE_EF = 0x02000005;
 constexpr std::uint32_t ANIMAL_LANDVEHICLE_ISC = 0x02000006;
-constexpr std::uint32_t COLLISION_MANAGER_ID = 0x81000000;
+constexpr std::uint32_t WRECK_COLLISION_MANAGER_ID = 0x81000000;
 
 bool isInfantry(std::uint32_t type) { return type == ANIMAL_BLOKE_ISC || type == ANIMAL_BLOKE_EF; }
 
 bool takesWreckCollisions(std::uint32_t type) {
-  return type == WEAPON_ELEMENT || type == ANIMAL_STEG || type == ANIMAL_LANDVEHICLE_EF ||
+  return type == WRECK_WEAPON_ELEMENT || type == WRECK_ANIMAL_STEG || type == ANIMAL_LANDVEHICLE_EF ||
          type == ANIMAL_LANDVEHICLE_ISC;
 }
 
@@ -114,7 +114,7 @@ bool CWreck::setUpModelAndCollision(const Vector3& position, const Matrix3x3& or
     d_collisionFlags.d_collidable = false;
     d_enabled = true;
     std::uint32_t handle = 0;
-    if (!theObjectManager->instantiateByTypeId(COLLISION_MANAGER_ID, CCollisionObject::COLLISION_POINT, &handle)) {
+    if (!theObjectManager->instantiateByTypeId(WRECK_COLLISION_MANAGER_ID, CCollisionObject::COLLISION_POINT, &handle)) {
       assertFailedMsg("Failed to instantiate collision point for ghost wreck", "0", __FILE__, __LINE__);
       return true;
     }

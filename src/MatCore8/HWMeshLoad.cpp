@@ -16,7 +16,7 @@
 namespace {
 
 // The assertion texts this loader reports missing parts under.
-const FormatDifferenceExpressions FORMAT_EXPRESSIONS = {
+const FormatDifferenceExpressions HW_MESH_LOAD_FORMAT_EXPRESSIONS = {
     "fVertexF & D3DFVF_NORMAL", "fVertexF & D3DFVF_DIFFUSE",
     "fVertexF & D3DFVF_SPECULAR", "Textures == FVFFormat->TexSets"};
 
@@ -32,14 +32,14 @@ bool WriteVertices(MeshBlockReader& reader, const MeshPrimitive& P, const MultiB
   }
   std::vector<std::uint8_t> data(P.VertexBytes());
   if (!reader.ReadBytes(data.data(), P.VertexBytes())) return false;
-  ReportFormatDifferences(reader, P.Format, material, FORMAT_EXPRESSIONS);
+  ReportFormatDifferences(reader, P.Format, material, HW_MESH_LOAD_FORMAT_EXPRESSIONS);
   auto* dest = static_cast<std::uint8_t*>(out);
   for (std::uint32_t v = 0; v < P.Vertices; ++v)
     CopyVertexParts(data.data() + v * P.VertexSize, P.Format, dest + v * material.Size, material);
   return true;
 }
 
-void WriteIndices(const MeshPrimitive& P, const std::uint32_t* raw, std::uint16_t* out) {
+void hwMeshLoadWriteIndices(const MeshPrimitive& P, const std::uint32_t* raw, std::uint16_t* out) {
   if (P.IndexSize == 2) {
     std::memcpy(out, raw, P.IndexBytes());
     return;
@@ -113,7 +113,7 @@ bool HWMeshObject::LoadBlock(MeshBlockReader& reader) {
     }
     VL->Strips = P.numDegen;
     bool written = vertices && reader.SeekTo(P.VertexDataPos) && WriteVertices(reader, P, block, vertices);
-    if (written && indexData) WriteIndices(P, indices.get(), indexData);
+    if (written && indexData) hwMeshLoadWriteIndices(P, indices.get(), indexData);
     D3DCore.EndAddTris();
     StateBlock* sb = FirstChoice(block);
     if (!(sb && sb->GMaterial && sb->GMaterial->DelayedSort == SORT_POLY)) VL->Optimise();

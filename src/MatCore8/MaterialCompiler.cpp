@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::uint32_t UNSET = 0xFFFFFFFF;
 constexpr std::uint32_t MAXSTREAMS = 16, MAXELEMENTS = 16;
-constexpr const char* SEPARATORS = " \t\n\r,";
+constexpr const char* MATERIAL_COMPILER_SEPARATORS = " \t\n\r,";
 
 enum VertexKind { VTUndefined, VTFVF, VTDeclarator };
 enum Block { GLOBAL, SHADER, PASS };
@@ -41,7 +41,7 @@ std::string format(const char* fmt, ...) {
 
 [[noreturn]] void fatal(const std::string& text) { MatCore::Error(text.c_str()); }
 
-void assertMsg(bool ok, const std::string& message, const char* expression) {
+void materialCompilerAssertMsg(bool ok, const std::string& message, const char* expression) {
   if (!ok) assertFailedMsg(message.c_str(), expression, __FILE__, __LINE__);
 }
 
@@ -96,7 +96,7 @@ struct Compilation {
     static const char* const texts[] = {"Invalid Command Parameter for %s at line %d in \n%s",
                                         "Invalid Argument Parameter for %s at line %d in \n%s",
                                         "Invalid Number Parameter for %s at line %d in \n%s"};
-    assertMsg(false, format(texts[kind], keyword.c_str(), static_cast<int>(line), name), "false");
+    materialCompilerAssertMsg(false, format(texts[kind], keyword.c_str(), static_cast<int>(line), name), "false");
     return Step::Fail;
   }
 
@@ -189,7 +189,7 @@ Step Compilation::readStream() {
   if (s >= streams || s >= MAXSTREAMS) return bad(KIND_NUMBER);
   ASSERTMSG(elementCount[s] == 0, concatStrings("Stream defined twice\n", name));
   elementCount[s] = 0;
-  for (char* item = mc.LineWords().Next(SEPARATORS); item; item = mc.LineWords().Next(SEPARATORS)) {
+  for (char* item = mc.LineWords().Next(MATERIAL_COMPILER_SEPARATORS); item; item = mc.LineWords().Next(MATERIAL_COMPILER_SEPARATORS)) {
     if (std::strncmp(item, "//", 2) == 0) break;
     char* colon = std::strchr(item, ':');
     int type = -1;
@@ -203,7 +203,7 @@ Step Compilation::readStream() {
     bool digits = *reg != 0;
     for (const char* c = reg; *c; ++c) digits = digits && *c >= '0' && *c <= '9';
     if (type < 0 || !digits || std::strlen(reg) > 3 || crt::atoi(reg) > 255) {
-      assertMsg(false, std::string("Illegal stream definition in\n") + name, "!Error");
+      materialCompilerAssertMsg(false, std::string("Illegal stream definition in\n") + name, "!Error");
       break;
     }
     // A seventeenth element has no room.
@@ -333,7 +333,7 @@ Step Compilation::shaderBlock(const char* kw) {
     if (r > GM->VSMaxRegister) GM->VSMaxRegister = r;
   } else if (std::strcmp(kw, "vertexshaderregister") == 0) {
     if (!mc.ReadUInt(&a) || a > 92) return bad(KIND_NUMBER);
-    char* kind = mc.LineWords().Next(SEPARATORS);
+    char* kind = mc.LineWords().Next(MATERIAL_COMPILER_SEPARATORS);
     if (kind == nullptr) return bad(KIND_NUMBER);
     lowerCase(kind);
     struct { const char* name; std::int32_t GMaterial::*field; } const kinds[] = {
@@ -522,11 +522,11 @@ Step Compilation::closeShader() {
   if (streams == 0) {
     GM->FVFFormat.Analyse();
     if (!GM->FVFFormat.FormatValid) {
-      assertMsg(false, format("Material %s contains an invalid FVF", name), "GMaterial->FVFFormat.FormatValid");
+      materialCompilerAssertMsg(false, format("Material %s contains an invalid FVF", name), "GMaterial->FVFFormat.FormatValid");
       return Step::Fail;
     }
   }
-  assertMsg(!(vertexShader.empty() && streams != 0), std::string("Custom vertex streams must use vertex shaders\n") + name,
+  materialCompilerAssertMsg(!(vertexShader.empty() && streams != 0), std::string("Custom vertex streams must use vertex shaders\n") + name,
             "!( (strcmp(VShaderName, \"\") == 0) && (Streams != 0))");
   std::vector<DWORD> declaration;
   if (streams != 0) {
@@ -546,12 +546,12 @@ Step Compilation::closeShader() {
   }
   const Device* device = D3DCore.CurrentDevice;
   if (!vertexShader.empty()) {
-    assertMsg(Passes == 1, "D3DCore doesn't support vertex shaders in multi-pass!", "Passes == 1");
+    materialCompilerAssertMsg(Passes == 1, "D3DCore doesn't support vertex shaders in multi-pass!", "Passes == 1");
     GM->VertexShader = D3DCore.VertexShaderTable.Load(vertexShader.c_str(), GM, declaration.empty() ? nullptr : declaration.data());
   }
   const bool pixelShaders = device && device->PixelShaders;
   if (!pixelShader.empty() && pixelShaders) {
-    assertMsg(Passes == 1, "D3DCore doesn't support pixel shaders in multi-pass!", "Passes == 1");
+    materialCompilerAssertMsg(Passes == 1, "D3DCore doesn't support pixel shaders in multi-pass!", "Passes == 1");
     GM->PixelShader = D3DCore.PixelShaderTable.Load(pixelShader.c_str(), GM);
   }
   if (lighting && !GM->FVFFormat.Normal && streams == 0)
@@ -689,7 +689,7 @@ bool MatCore::CompileMaterial(const char* name, GMaterial** slot, bool* Lit, boo
         skipping = true;
         continue;
       }
-      assertMsg(false,
+      materialCompilerAssertMsg(false,
                 format("Invalid Number Parameter for %s at line %d in \n%s", c.keyword.c_str(),
                        static_cast<int>(c.line), name),
                 "false");

@@ -12,7 +12,7 @@
 
 namespace {
 
-const float WHITE[3] = {1.0f, 1.0f, 1.0f};
+const float MATERIAL_LOAD_WHITE[3] = {1.0f, 1.0f, 1.0f};
 
 // The fallback for a material that did not compile, chosen by the vertex format it
 // declared before failing.
@@ -140,5 +140,5 @@ bool MatCore::LoadMaterial(const char* name, const TextureNames& TexNames, std::
   ASSERT_TEXT(std::strstr(name, "\\\\") == NULL, "strstr(Material, \"\\\\\\\\\") == NULL");
   bool lit = false, vsLit = false;
   HRESULT err = D3D_OK;
-  return BuildMaterial(name, TexNames, WHITE, WHITE, Handle, &lit, &vsLit, &err, file);
+  return BuildMaterial(name, TexNames, MATERIAL_LOAD_WHITE, MATERIAL_LOAD_WHITE, Handle, &lit, &vsLit, &err, file);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-IDirect3DDevice8* device() { return DXInterface.ID3DDevice; }
+IDirect3DDevice8* materialSystemDevice() { return DXInterface.ID3DDevice; }
 
 constexpr const char* LETTERBOX_MATERIAL = "data\\letterbox.mtl";
 
@@ -76,8 +76,8 @@ void MatCore::SetDefaultMaterial() {
   DefaultMaterial.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
   DefaultMaterial.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
   DefaultMaterial.Power = 10.0f;
-  if (device() == nullptr) return;
-  const HRESULT Err = device()->SetMaterial(&DefaultMaterial);
+  if (materialSystemDevice() == nullptr) return;
+  const HRESULT Err = materialSystemDevice()->SetMaterial(&DefaultMaterial);
   ASSERT(Err == D3D_OK);
 }
 
@@ -88,8 +88,8 @@ void MatCore::OnDeviceLost() {
 void MatCore::OnDeviceRestored() {
   ::MatCore.ApplyRenderDefaults();
   ::MatCore.Lights.Restore();
-  if (device() == nullptr) return;
-  const HRESULT Err = device()->SetMaterial(&::MatCore.DefaultMaterial);
+  if (materialSystemDevice() == nullptr) return;
+  const HRESULT Err = materialSystemDevice()->SetMaterial(&::MatCore.DefaultMaterial);
   ASSERT(Err == D3D_OK);
 }
 

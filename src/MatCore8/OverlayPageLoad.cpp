@@ -30,13 +30,13 @@ int splitLine(char* line, char* tokens[MAX_LINE_TOKENS]) {
   return n;
 }
 
-bool isComment(const char* token) { return token[0] == ';' || (token[0] == '/' && token[1] == '/'); }
+bool overlayPageLoadIsComment(const char* token) { return token[0] == ';' || (token[0] == '/' && token[1] == '/'); }
 
 // The next line with words that is not a comment; 0 words at the end of the file.
 int nextLine(CBaseFile& file, char* line, char* tokens[MAX_LINE_TOKENS]) {
   while (file.ReadLine(line, SPRITE_LINE_SIZE)) {
     const int n = splitLine(line, tokens);
-    if (n > 0 && !isComment(tokens[0])) return n;
+    if (n > 0 && !overlayPageLoadIsComment(tokens[0])) return n;
   }
   return 0;
 }

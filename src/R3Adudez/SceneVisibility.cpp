@@ -5,16 +5,14 @@
 
 #include <cmath>
 
-using namespace ModelVisibility;
-
 bool IsModelSphereVisible(const Vector3& centre, float radius, std::uint32_t visibilityType) {
-  ASSERT_TEXT(visibilityType < NUM_VISIBILITY_TYPES, "visibilityType < CModel::NUM_VISIBILITY_TYPES");
+  ASSERT_TEXT(visibilityType < ModelVisibility::NUM_VISIBILITY_TYPES, "visibilityType < CModel::NUM_VISIBILITY_TYPES");
   if (!SphereInFrustum(centre, radius, false)) return false;
   if (!Scene.distanceFade) return true;
   switch (visibilityType) {
-    case VISIBLE_FADE_BAND:
+    case ModelVisibility::VISIBLE_FADE_BAND:
       return Scene.lastSphereDepth < Scene.maxVisZ;
-    case VISIBLE_NEAR_ONLY:
+    case ModelVisibility::VISIBLE_NEAR_ONLY:
       return Scene.lastSphereDepth < Scene.minVisZ;
     default:
       return true;
@@ -23,22 +21,22 @@ bool IsModelSphereVisible(const Vector3& centre, float radius, std::uint32_t vis
 
 bool ApplyDistanceFade(std::uint32_t type, float fadeNear, float fadeFar, bool allowAlpha, float depth,
                        float maxAlpha) {
-  ASSERT_TEXT(type < NUM_VISIBILITY_TYPES, "modelVisibilityType < CModel::NUM_VISIBILITY_TYPES");
+  ASSERT_TEXT(type < ModelVisibility::NUM_VISIBILITY_TYPES, "modelVisibilityType < CModel::NUM_VISIBILITY_TYPES");
   if (!Scene.distanceFade) {
     MatCore::EnableGlobalAlpha(false);
     return true;
   }
   std::int32_t alpha = 255;
   bool visible = true;
-  if (type == VISIBLE_FADE_BAND) {
+  if (type == ModelVisibility::VISIBLE_FADE_BAND) {
     if (depth >= Scene.maxVisZ)
       visible = false;
     else if (depth > Scene.minVisZ)
       alpha = static_cast<std::int32_t>(
           std::lround((Scene.maxVisZ - depth) / (Scene.maxVisZ - Scene.minVisZ) * 255.0f));
-  } else if (type == VISIBLE_NEAR_ONLY) {
+  } else if (type == ModelVisibility::VISIBLE_NEAR_ONLY) {
     if (depth > Scene.minVisZ) visible = false;
-  } else if (type == VISIBLE_CUSTOM) {
+  } else if (type == ModelVisibility::VISIBLE_CUSTOM) {
     if (depth > fadeFar)
       visible = false;
     else if (depth > fadeNear)

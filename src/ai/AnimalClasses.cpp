@@ -26,8 +26,8 @@ constexpr float NO_SPEED_SQ = 1e-6f;
 constexpr std::int32_t WEAK_ALLIES_MISSION = 9;
 constexpr float WEAK_ALLIES_SHARE = 0.33f;
 
-bool hasDirection(const Vector3& v) { return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z) > NO_SPEED_SQ; }
-Vector3 unitOr(const Vector3& v) { return hasDirection(v) ? v * (1.0f / v.length()) : Vector3(1.0f, 0.0f, 0.0f); }
+bool animalClassesHasDirection(const Vector3& v) { return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z) > NO_SPEED_SQ; }
+Vector3 unitOr(const Vector3& v) { return animalClassesHasDirection(v) ? v * (1.0f / v.length()) : Vector3(1.0f, 0.0f, 0.0f); }
 
 }  // namespace
 

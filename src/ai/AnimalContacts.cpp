@@ -17,7 +17,7 @@
 namespace {
 
 constexpr std::uint32_t TREE_CLUMP = 0x01000003;
-constexpr float CRUSHING_DAMAGE = 99999.0f;
+constexpr float ANIMAL_CONTACTS_CRUSHING_DAMAGE = 99999.0f;
 
 enum class ContactForm { Walker, Bloke, Machine };
 
@@ -75,7 +75,7 @@ void contact(CAnimal* unit, CGameObject* other, ContactForm form) {
     respond = false;
     if (form == ContactForm::Machine) static_cast<CAnimalMachine*>(unit)->requestHitFlash(other);
   } else if (type == ANIMAL_VADAD && form != ContactForm::Machine) {
-    unit->takeDamage(CRUSHING_DAMAGE, nullptr);
+    unit->takeDamage(ANIMAL_CONTACTS_CRUSHING_DAMAGE, nullptr);
     deleteIntersectionList(&intersections);
     return;
   }
@@ -94,7 +94,7 @@ void collision(CAnimal* unit, CGameObject* other, ContactForm form) {
     if (form == ContactForm::Machine) static_cast<CAnimalMachine*>(unit)->requestHitFlash(other);
   }
   if (type == ANIMAL_VADAD && form != ContactForm::Machine) {
-    unit->takeDamage(CRUSHING_DAMAGE, nullptr);
+    unit->takeDamage(ANIMAL_CONTACTS_CRUSHING_DAMAGE, nullptr);
     return;
   }
   tellSenses(unit, other);

@@ -14,13 +14,13 @@
 namespace {
 
 // The definition slots of the four player machines, in player order.
-constexpr std::uint32_t PLAYER_MACHINE_SLOTS[4] = {9, 28, 29, 37};
+constexpr std::uint32_t ANIMAL_GROUND_TEST_PLAYER_MACHINE_SLOTS[4] = {9, 28, 29, 37};
 
 // A player machine walks while its brain's move mode is 0; one that cannot be found flies.
 bool playerMachineWalks(std::uint32_t defIndex) {
   CGameLogic* logic = getProjData() ? getProjData()->getGameLogic() : nullptr;
   for (std::int32_t player = 0; player < 4; ++player) {
-    if (PLAYER_MACHINE_SLOTS[player] != defIndex) continue;
+    if (ANIMAL_GROUND_TEST_PLAYER_MACHINE_SLOTS[player] != defIndex) continue;
     CResource* resource = nullptr;
     if (!logic || !theObjectManager ||
         !theObjectManager->acquireResource(logic->players[player].vadadHandle, &resource) || !resource)

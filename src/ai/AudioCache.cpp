@@ -31,7 +31,7 @@ std::string withFolder(const char* value, const char* folder) {
   return name;
 }
 
-CAudioManager* audio() { return getProjData()->getAudioManager(); }
+CAudioManager* audioCacheAudio() { return getProjData()->getAudioManager(); }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ std::int32_t CAudioCache::categoryOf(const char* name) {
 
 bool CAudioCache::precache2d(const char* pWavName, std::int32_t category) {
   ASSERT(pWavName);
-  CAudioManager* manager = audio();
+  CAudioManager* manager = audioCacheAudio();
   if (!pWavName || !manager) return false;
   const AudioFileHandle handle = manager->loadSample(pWavName, category);
   if (!handle) return false;
@@ -55,7 +55,7 @@ bool CAudioCache::precache2d(const char* pWavName, std::int32_t category) {
 
 bool CAudioCache::precache3d(const char* pWavName, std::int32_t category) {
   ASSERT(pWavName);
-  CAudioManager* manager = audio();
+  CAudioManager* manager = audioCacheAudio();
   if (!pWavName || !manager) return false;
   const AudioFileHandle handle = manager->loadSample3D(pWavName, category);
   if (!handle) return false;
@@ -103,7 +103,7 @@ void CAudioCache::load(const char* fileName, const char* folder) {
 }
 
 void CAudioCache::releaseAll() {
-  CAudioManager* manager = audio();
+  CAudioManager* manager = audioCacheAudio();
   if (manager)
     for (AudioFileHandle handle : s_precached) manager->releaseSample(handle);
   s_precached.clear();

@@ -29,7 +29,7 @@ namespace {
 
 constexpr std::uint32_t GENERIC_STATIC_OBJECT_TYPE = 0x04000000;
 
-std::uint32_t now() { return getProjData()->getTime(); }
+std::uint32_t brainNow() { return getProjData()->getTime(); }
 
 const char* nameOf(CGameObject* body) {
   const char* name = body ? body->getInstanceName() : nullptr;
@@ -135,7 +135,7 @@ void CBrain::updateAI() {
     if (d_pWorldState->isUpdateDue() && d_pSenses) d_pSenses->sense();
     updateTurret();
     updateWeapon();
-    d_lastUpdateTime = now();
+    d_lastUpdateTime = brainNow();
   }
   // A kind whose actuator is not built yet stands still: its states would ask nobody.
   if (!d_pActuator) return;
@@ -180,8 +180,8 @@ void CBrain::updateWeapon() {
   CTurretController* turret = nullptr;
   Weapon* weapon = nullptr;
   bodyTurretAndWeapon(&turret, &weapon);
-  if (weapon) weapon->update(now() - d_lastWeaponUpdateTime);
-  d_lastWeaponUpdateTime = now();
+  if (weapon) weapon->update(brainNow() - d_lastWeaponUpdateTime);
+  d_lastWeaponUpdateTime = brainNow();
 }
 
 void CBrain::actuate() {
@@ -237,7 +237,7 @@ bool CBrain::restart() {
     }
   }
   d_on = true;
-  const std::uint32_t t = now();
+  const std::uint32_t t = brainNow();
   if (d_pMotion) {
     d_pMotion->d_physical.lastUpdateTime = t;
     if (d_pMotion->getAnimInst()) d_pMotion->getAnimInst()->getAnimationParam().lastUpdateTime = t;

@@ -31,7 +31,7 @@ class CUnclassifyingSenses : public CDefaultAI {
 
 bool isLandVehicle(std::uint32_t t) { return t == ANIMAL_LANDVEHICLE_EF || t == ANIMAL_LANDVEHICLE_ISC; }
 bool isAirVehicle(std::uint32_t t) { return t == ANIMAL_AIRVEHICLE_EF || t == ANIMAL_AIRVEHICLE_ISC; }
-bool isPlayerMachine(std::uint32_t t) { return t == ANIMAL_EFVADAD || t == ANIMAL_ISCVADAD; }
+bool brainKindsIsPlayerMachine(std::uint32_t t) { return t == ANIMAL_EFVADAD || t == ANIMAL_ISCVADAD; }
 bool isBloke(std::uint32_t t) { return t == ANIMAL_BLOKE_ISC || t == ANIMAL_BLOKE_EF; }
 bool refused(std::uint32_t t) { return t == ANIMAL_VADAD || t == ANIMAL_RAPTOR; }
 
@@ -53,13 +53,13 @@ bool makeKindWorldStateAndSenses(CBrain* brain, std::uint32_t typeId) {
     brain->d_pWorldState = new CAirVehicleWorldState;
   else if (typeId == ANIMAL_STEG)
     brain->d_pWorldState = new CStegWorldState;
-  else if (isBloke(typeId) || typeId == ANIMAL_CIVILIAN || isPlayerMachine(typeId))
+  else if (isBloke(typeId) || typeId == ANIMAL_CIVILIAN || brainKindsIsPlayerMachine(typeId))
     brain->d_pWorldState = new CBlokeWorldState;
   else if (typeId == ANIMAL_DOODLEBUG)
     brain->d_pWorldState = new CDoodlebugWorldState;
   else
     brain->d_pWorldState = new CWorldState;
-  if (!isPlayerMachine(typeId)) {
+  if (!brainKindsIsPlayerMachine(typeId)) {
     auto* unit = dynamic_cast<CAnimal*>(brain->getOurGameObject());
     if (unit && unit->d_pMyHerd) brain->d_pMyHerd = unit->d_pMyHerd;
   }
@@ -69,7 +69,7 @@ bool makeKindWorldStateAndSenses(CBrain* brain, std::uint32_t typeId) {
     brain->d_pSenses = new CAirVehicleAI(brain, brain->d_pWorldState);
   else if (typeId == ANIMAL_STEG)
     brain->d_pSenses = new CStegAI(brain, brain->d_pWorldState);
-  else if (isBloke(typeId) || typeId == ANIMAL_CIVILIAN || isPlayerMachine(typeId))
+  else if (isBloke(typeId) || typeId == ANIMAL_CIVILIAN || brainKindsIsPlayerMachine(typeId))
     brain->d_pSenses = new CBlokeAI(brain, brain->d_pWorldState);
   else if (typeId == ANIMAL_DOODLEBUG)
     brain->d_pSenses = new CDoodlebugAI(brain, brain->d_pWorldState);
@@ -94,7 +94,7 @@ CActuatorBase* makeKindActuator(CBrain* brain, std::uint32_t typeId) {
     actuator = new CBlokeActuator(brain);
   else if (typeId == ANIMAL_STEG)
     return new CStegActuator(brain);
-  else if (isPlayerMachine(typeId))
+  else if (brainKindsIsPlayerMachine(typeId))
     actuator = new CMechActuator(brain);
   if (actuator) actuator->d_useIdleAnim = false;
   return actuator;
@@ -141,7 +141,7 @@ void registerKindStates(CBrain* brain, std::uint32_t typeId, std::uint32_t defIn
     add(new CAvoidingState(brain));
     add(new CPathFollowerState(brain));
     add(new CChaseState(brain), true);
-  } else if (isPlayerMachine(typeId)) {
+  } else if (brainKindsIsPlayerMachine(typeId)) {
     add(new CPathErrorState(brain));
     add(new CAvoidingState(brain));
     if (armed) add(new CWeaponsFireState(brain));

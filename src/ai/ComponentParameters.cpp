@@ -15,7 +15,7 @@
 namespace {
 
 // A parent name names a parent unless it is empty or "SYS_NONE".
-bool namesSomething(const char* text) { return text[0] != '\0' && crt::strnicmp(text, "SYS_NONE", 32) != 0; }
+bool componentParametersNamesSomething(const char* text) { return text[0] != '\0' && crt::strnicmp(text, "SYS_NONE", 32) != 0; }
 
 CComponent* componentOf(CGameObject* pThis) {
   ASSERT(pThis);
@@ -55,11 +55,11 @@ bool CComponent::readComponentParameters(CBlock* pParamBlock) {
   char text[MAX_PARAMETER_VALUE_LENGTH + 1] = {};
   if (!pParamBlock->parseString("Position_Parent", text, sizeof text)) return false;
   boundedCopy(d_positionParentName, sizeof d_positionParentName, text);
-  d_isPositionLinked = namesSomething(d_positionParentName);
+  d_isPositionLinked = componentParametersNamesSomething(d_positionParentName);
 
   if (!pParamBlock->parseString("Control_Parent", text, sizeof text)) return false;
   selfUpdateFlag(*this) = true;
-  if (namesSomething(text)) {
+  if (componentParametersNamesSomething(text)) {
     d_isControlLinked = true;
     selfUpdateFlag(*this) = false;
     if (d_isPositionLinked) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-std::uint32_t now() { return getProjData()->getTime(); }
+std::uint32_t flyingCreatureAINow() { return getProjData()->getTime(); }
 
 bool isPlayersTeam(std::int32_t team) { return team >= 3 && team <= 6; }
 
@@ -96,7 +96,7 @@ void CDoodlebugAI::keepTarget() {
   // The target is remembered by handle: the table it was found in has just been refilled, so
   // an entry address from the last pass may name another object by now.
   CWorldState& ws = *d_pWorldState;
-  const std::uint32_t t = now();
+  const std::uint32_t t = flyingCreatureAINow();
   auto closestHandle = [&ws] { return ws.d_pClosestEnemy ? ws.d_pClosestEnemy->d_handle : 0u; };
   if (!ws.d_targetHandle) {
     ws.d_targetHandle = closestHandle();

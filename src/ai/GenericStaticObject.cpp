@@ -47,7 +47,7 @@ constexpr std::uint32_t ALWAYS_WRECK_FLAGS = 0x22;
 constexpr std::uint32_t SAME_TREE_AFTER_UPDATES = 3;
 constexpr std::uint32_t SMOOTHING_AFTER_UPDATES = 4;
 
-std::uint32_t now() { return getProjData()->getGameTime(); }
+std::uint32_t genericStaticObjectNow() { return getProjData()->getGameTime(); }
 std::uint32_t updateCount() { return getWorldMgr()->d_updateCount; }
 
 
@@ -134,7 +134,7 @@ void CGenericStaticObject::reveal(void* data) {
   wakeUp(data);
   revealTree();
   // A reveal at game time 0 would read as no reveal at all.
-  setRevealTimeTree(static_cast<std::int32_t>(std::max<std::uint32_t>(now(), 1)));
+  setRevealTimeTree(static_cast<std::int32_t>(std::max<std::uint32_t>(genericStaticObjectNow(), 1)));
 }
 
 void CGenericStaticObject::stop(void*) {
@@ -178,7 +178,7 @@ void CGenericStaticObject::wakeUp(bool force) {
 
 void CGenericStaticObject::weaponStep() {
   if (!d_pBrain || !d_pWeapons) return;
-  const std::uint32_t t = now();
+  const std::uint32_t t = genericStaticObjectNow();
   // A brain of the object's own has just brought this weapon up to now (its updateWeapon);
   // the brain of a driven unit updates the unit's weapon instead. Counted twice, the time
   // would halve every recoil and reload of the scenery's guns.
@@ -329,9 +329,9 @@ void CGenericStaticObject::positionAndAnimationStep(std::uint32_t stepMs) {
       if (std::find(d_rememberedTargets.begin(), d_rememberedTargets.end(), handle) == d_rememberedTargets.end())
         d_rememberedTargets.push_front(handle);
     }
-    if (!d_rememberedTargets.empty() && now() - d_lastTargetDrop >= TARGET_FORGET_MS) {
+    if (!d_rememberedTargets.empty() && genericStaticObjectNow() - d_lastTargetDrop >= TARGET_FORGET_MS) {
       d_rememberedTargets.pop_back();
-      d_lastTargetDrop = now();
+      d_lastTargetDrop = genericStaticObjectNow();
     }
   }
   ASSERT_TEXT(d_pModelInst && getRealNode(), "d_pModelInst && getRealNode()");
@@ -366,7 +366,7 @@ void CGenericStaticObject::engineSound(bool playing) {
 }
 
 bool CGenericStaticObject::animate(std::uint32_t stepMs) {
-  if (d_deathTime && now() >= d_deathTime) {
+  if (d_deathTime && genericStaticObjectNow() >= d_deathTime) {
     d_deathTime = 0;
     destroy(true);
     return false;
@@ -426,7 +426,7 @@ void CGenericStaticObject::render() {
   if (CVisMgr* vis = getWorldMgr()->d_pVisMgr; vis && d_pModelInst->GetModel())
     vis->setModelDistances(d_pModelInst->GetModel(), d_fadeDistance, d_drawDistance);
   if (d_revealTime) {
-    const std::uint32_t since = now() - d_revealTime;
+    const std::uint32_t since = genericStaticObjectNow() - d_revealTime;
     if (since >= REVEAL_FADE_MS) {
       d_revealTime = 0;
       d_pModelInst->alpha = 255;
@@ -536,7 +536,7 @@ void traceDestroyedBy(CGameObject* victim, CGameObject* attacker) {
 
 void CGenericStaticObject::takeDamage(float amount, CGameObject* attacker) {
   if (d_health <= 0) return;
-  if (attacker && attacker->d_team == 3 && d_pBrain) d_pBrain->d_playerHitTime = now();
+  if (attacker && attacker->d_team == 3 && d_pBrain) d_pBrain->d_playerHitTime = genericStaticObjectNow();
   d_health = std::max(0, d_health - static_cast<std::int32_t>(amount));
   if (d_health > 0) return;
   traceDestroyedBy(this, attacker);
@@ -555,7 +555,7 @@ void CGenericStaticObject::destroy(bool immediate) {
   if (d_isDestroyed) return;
   if (!immediate) {
     if (!d_deathTime && d_collisionFlags.d_collidable) {
-      d_deathTime = now() + 500 + static_cast<std::uint32_t>(crt::rand() % 500);
+      d_deathTime = genericStaticObjectNow() + 500 + static_cast<std::uint32_t>(crt::rand() % 500);
       shutDownBrains();
     }
     // Without collision there is nothing to see go: it goes now.

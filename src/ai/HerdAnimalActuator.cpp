@@ -24,7 +24,7 @@ namespace {
   fatalStop(reason);
 }
 
-std::uint32_t now() { return getProjData()->getTime(); }
+std::uint32_t herdAnimalActuatorNow() { return getProjData()->getTime(); }
 
 bool isMoving(std::int32_t anim) {
   return anim == CStegActuator::WALK_ANIM || anim == CStegActuator::RUN_ANIM || anim == CStegActuator::TURN_ANIM;
@@ -59,7 +59,7 @@ bool CStegActuator::isIdle() {
 void CStegActuator::moveTo(const Vector3& direction, std::uint32_t durationMs, std::int32_t pace) {
   d_heading = direction;
   d_state = ACT_MOVE;
-  d_orderTime = now() + durationMs;
+  d_orderTime = herdAnimalActuatorNow() + durationMs;
   d_turnDone = false;
   if (CAnimInstance* a = anim()) a->playLoop(WALK_ANIM);
   d_moving = true;
@@ -239,7 +239,7 @@ void CStegActuator::actuate() {
     switch (d_state) {
       case ACT_MOVE:
         if (!isMoving(p.currentAnimId)) break;
-        if (now() > d_orderTime) {
+        if (herdAnimalActuatorNow() > d_orderTime) {
           d_state = ACT_NONE;
           stopMotion();
         }

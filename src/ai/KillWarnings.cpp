@@ -16,7 +16,7 @@ namespace {
 constexpr std::int32_t TEAM_EF = 0;
 constexpr std::int32_t TEAM_ISC = 1;
 constexpr std::int32_t TEAM_PLAYER = 3;
-constexpr std::int32_t TEAM_CIVILIAN = 7;
+constexpr std::int32_t KILL_WARNINGS_TEAM_CIVILIAN = 7;
 
 struct TKindMessages {
   const char* warningPattern;  // level word, variant
@@ -80,8 +80,8 @@ void CKillWarnings::reportKill(CGameObject* victim, CGameObject* killer) {
   if (!victim || !killer) return;
   const std::int32_t v = victim->d_team, k = killer->d_team;
   Kind kind;
-  if (d_limits[EF_CIVILIANS].track && v == TEAM_CIVILIAN && k == TEAM_EF) kind = EF_CIVILIANS;
-  else if (d_limits[MECH_CIVILIANS].track && v == TEAM_CIVILIAN && k == TEAM_PLAYER) kind = MECH_CIVILIANS;
+  if (d_limits[EF_CIVILIANS].track && v == KILL_WARNINGS_TEAM_CIVILIAN && k == TEAM_EF) kind = EF_CIVILIANS;
+  else if (d_limits[MECH_CIVILIANS].track && v == KILL_WARNINGS_TEAM_CIVILIAN && k == TEAM_PLAYER) kind = MECH_CIVILIANS;
   else if (d_limits[MECH_ALLIES].track && v == TEAM_ISC && k == TEAM_PLAYER) kind = MECH_ALLIES;
   else return;
 

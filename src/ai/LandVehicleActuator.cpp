@@ -22,7 +22,7 @@
 
 namespace {
 
-[[noreturn]] void actuatorStop(const char* reason) {
+[[noreturn]] void landVehicleActuatorStop(const char* reason) {
   ASSERT_TEXT(0, "0");
   fatalStop(reason);
 }
@@ -83,7 +83,7 @@ void CLandVehicleActuator::actuate() {
     case ACT_NONE:
       break;
     default:
-      actuatorStop("A land vehicle's actuator is in a state it does not use");
+      landVehicleActuatorStop("A land vehicle's actuator is in a state it does not use");
   }
 }
 
@@ -110,7 +110,7 @@ void CLandVehicleActuator::moveTo(const Vector3& direction, std::uint32_t durati
     case 0: d_run = true; break;
     case 1: d_run = false; break;
     case 2: break;
-    default: actuatorStop("A move was asked at an unknown pace");
+    default: landVehicleActuatorStop("A move was asked at an unknown pace");
   }
   d_newOrder = true;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.1415927f * 0.0055555557f;
+constexpr float kMotionWalkingDegreesToRadians = 3.1415927f * 0.0055555557f;
 
 std::uint32_t now() { return getProjData()->getTime(); }
 
@@ -69,7 +69,7 @@ std::uint32_t CWalkingMotion::takeElapsed() {
 }
 
 Matrix3x3 CWalkingMotion::turned(const Matrix3x3& orientation, float angleDegrees) {
-  const float r = angleDegrees * kDegreesToRadians;
+  const float r = angleDegrees * kMotionWalkingDegreesToRadians;
   const float c = std::cos(r), s = std::sin(r);
   Matrix3x3 turn;
   turn.set(c, -s, 0.0f, s, c, 0.0f, 0.0f, 0.0f, 1.0f);

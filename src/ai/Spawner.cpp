@@ -51,14 +51,14 @@ void giveBackUnitRecord(CSpawner::TUnitRecord* record) {
 std::uint32_t gameTime() { return getProjData()->getGameTime(); }
 
 // The live game object of a handle; null when it no longer resolves.
-CGameObject* liveObject(std::uint32_t handle) {
+CGameObject* spawnerLiveObject(std::uint32_t handle) {
   CResource* pResource = nullptr;
   if (!theObjectManager || !theObjectManager->acquireResource(handle, &pResource) || !pResource) return nullptr;
   if (pResource->getResourceType() != CResource::RESOURCETYPE_GAMEOBJECT) return nullptr;
   return static_cast<CGameObject*>(pResource);
 }
 
-CAnimalMgr* animalMgr() { return getWorldMgr()->d_pAnimalMgr; }
+CAnimalMgr* spawnerAnimalMgr() { return getWorldMgr()->d_pAnimalMgr; }
 
 CBrain* brainOf(CGameObject* unit) {
   auto* owner = dynamic_cast<CBrainOwner*>(unit);
@@ -102,7 +102,7 @@ CSpawner::~CSpawner() {
   d_pParent = nullptr;
   for (CComponentNode* child : d_children) child->d_pParent = nullptr;
   d_children.clear();
-  if (d_aiLoadAdded && animalMgr()) animalMgr()->d_aiLoadCount -= d_aiLoadAdded;
+  if (d_aiLoadAdded && spawnerAnimalMgr()) spawnerAnimalMgr()->d_aiLoadCount -= d_aiLoadAdded;
   for (TResource& r : d_resourceDef) {
     while (TUnitRecord* u = r.units) {
       r.units = u->next;
@@ -219,7 +219,7 @@ bool CSpawner::readParameters(CBlock* block, std::uint32_t ownerHandle) {
     if (!found || !readResource(pUnitParams, d_resourceDef[i])) return false;
   }
 
-  if (CAnimalMgr* mgr = animalMgr()) {
+  if (CAnimalMgr* mgr = spawnerAnimalMgr()) {
     mgr->d_aiLoadCount += AI_LOAD;
     d_aiLoadAdded = AI_LOAD;
   }
@@ -275,7 +275,7 @@ void CSpawner::destroy(bool) {
     TResource& r = d_resourceDef[i];
     if (d_killOnDeath) {
       for (TUnitRecord* u = r.units; u; u = u->next) {
-        CGameObject* unit = liveObject(u->handle);
+        CGameObject* unit = spawnerLiveObject(u->handle);
         if (unit && unit->d_health > 0) unit->die(nullptr);
       }
     }
@@ -368,7 +368,7 @@ void CSpawner::checkFinished() {
     if (d_isDestroyed) {
       TUnitRecord* prev = nullptr;
       for (TUnitRecord* u = r.units; u;) {
-        if (!liveObject(u->handle)) {
+        if (!spawnerLiveObject(u->handle)) {
           u = dropUnit(r, prev, u);
         } else {
           prev = u;
@@ -402,7 +402,7 @@ bool CSpawner::recall() {
     TResource& r = d_resourceDef[i];
     TUnitRecord* prev = nullptr;
     for (TUnitRecord* u = r.units; u;) {
-      CGameObject* unit = liveObject(u->handle);
+      CGameObject* unit = spawnerLiveObject(u->handle);
       if (cameHome(u, unit)) {
         u = dropUnit(r, prev, u);
         ++r.remaining;
@@ -492,7 +492,7 @@ void CSpawner::update(std::uint32_t) {
   spawnPermission(&ground, &air);
   if (!ground && !air) return;
 
-  CAnimalMgr* mgr = animalMgr();
+  CAnimalMgr* mgr = spawnerAnimalMgr();
   const std::uint32_t now = gameTime();
   for (std::int32_t i = 0; i < d_totalResources; ++i) {
     TResource& r = d_resourceDef[i];
@@ -500,7 +500,7 @@ void CSpawner::update(std::uint32_t) {
     if (groundType ? !ground : !air) continue;
     TUnitRecord* prev = nullptr;
     for (TUnitRecord* u = r.units; u;) {
-      CGameObject* unit = liveObject(u->handle);
+      CGameObject* unit = spawnerLiveObject(u->handle);
       if (cameHome(u, unit)) {
         u = dropUnit(r, prev, u);
         ++r.remaining;  // called back before this wake, it is in stock again
@@ -538,7 +538,7 @@ void CSpawner::spawnFrom(std::int32_t resIdx, std::uint32_t now) {
   if (!record) return;
   float angles[3] = {0.0f, 0.0f, 0.0f};
   matrixToEulerXYZ(d_pRealNode ? d_pRealNode->rotation : d_localRotation, angles[0], angles[1], angles[2]);
-  CAnimalMgr* mgr = animalMgr();
+  CAnimalMgr* mgr = spawnerAnimalMgr();
   ASSERT_TEXT(mgr, "d_pAnimalMgr");
   CGameObject* unit = mgr ? mgr->spawnAnimal(static_cast<std::uint32_t>(r.type), &position, angles, 0,
                                              getResourceHandle())

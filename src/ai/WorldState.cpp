@@ -16,7 +16,7 @@ namespace {
 // The scratch table compact copies the kept entries through; shared by every world state.
 TSensedObject s_scratch[CWorldState::MAX_OBJ];
 
-std::uint32_t now() { return getProjData()->getTime(); }
+std::uint32_t worldStateNow() { return getProjData()->getTime(); }
 
 }  // namespace
 
@@ -37,10 +37,10 @@ CWorldState::CWorldState() : d_updateInterval(250u + static_cast<std::uint32_t>(
   clearSummary();
 }
 
-bool CWorldState::isUpdateDue() { return now() - d_lastUpdateTime > d_updateInterval; }
+bool CWorldState::isUpdateDue() { return worldStateNow() - d_lastUpdateTime > d_updateInterval; }
 
 void CWorldState::setUpdated() {
-  d_lastUpdateTime = now();
+  d_lastUpdateTime = worldStateNow();
   d_touched = false;
 }
 

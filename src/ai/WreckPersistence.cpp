@@ -18,7 +18,7 @@ constexpr char CACHE_HEADER[] = "// Auto-generated file, do not edit.\r\nwreckli
 constexpr std::uint32_t CACHE_NEST_LIMIT = 8;
 constexpr std::uint32_t DEFAULT_PRIORITY = 1;
 
-void report(const std::string& message) { assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__); }
+void wreckPersistenceReport(const std::string& message) { assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__); }
 
 bool appendText(const std::string& gamePath, const char* mode, const char* text) {
   std::FILE* file = std::fopen(platform::hostPath(gamePath).c_str(), mode);
@@ -52,7 +52,7 @@ void CWreckMgr::writeCacheFile(const char* name) {
   }
   d_cacheScript = name;
   d_hasCacheScript = true;
-  if (!appendText(d_cacheScript, "wb", CACHE_HEADER)) report(std::string("Failed to write wreck cache file: ") + name);
+  if (!appendText(d_cacheScript, "wb", CACHE_HEADER)) wreckPersistenceReport(std::string("Failed to write wreck cache file: ") + name);
   d_cacheWriting = 1;
 }
 
@@ -70,7 +70,7 @@ bool CWreckMgr::appendToCacheScript(const char* pModelFile) {
   }
   const std::string line = std::string("\tmodel\t") + pModelFile + "\r\n";
   if (!appendText(d_cacheScript, "ab", line.c_str())) {
-    report("Failed to open cache script for write: " + d_cacheScript);
+    wreckPersistenceReport("Failed to open cache script for write: " + d_cacheScript);
     return false;
   }
   return true;
@@ -83,7 +83,7 @@ bool CWreckMgr::precacheWreck(const char* pModelFile, std::uint32_t* outTypeId) 
   if (!theObjectManager ||
       (!theObjectManager->getTypeIdByNameInManager(MODEL_MANAGER_ID, pModelFile, &typeId) &&
        !theObjectManager->addDefinitionToManager(MODEL_MANAGER_ID, pModelFile, &typeId))) {
-    report(std::string("Failed to precache wreck ") + pModelFile);
+    wreckPersistenceReport(std::string("Failed to precache wreck ") + pModelFile);
     return false;
   }
   if (outTypeId) *outTypeId = typeId;
@@ -100,7 +100,7 @@ bool CWreckMgr::readCacheFile(const char* name) {
   for (auto* node = pBlock->getChildren().head; node; node = node->next) {
     CParameter* parameter = node->value;
     if (!parameter) {
-      report(std::string("Error in wreck precache file ") + name);
+      wreckPersistenceReport(std::string("Error in wreck precache file ") + name);
       good = false;
       break;
     }

@@ -27,7 +27,7 @@ std::uint32_t g_rows = 0;
 std::uint32_t g_columns = 0;
 HANDLE g_event = nullptr;
 int g_users = 0;
-BusTransport* g_transport = nullptr;
+BusTransport* g_busTransport = nullptr;
 std::uint32_t g_transportTick = 0;
 
 class Lock {
@@ -65,7 +65,7 @@ void MessageBus::busShutdown() {
   g_rows = g_columns = 0;
   g_local = Queue();
   g_remote = Queue();
-  g_transport = nullptr;
+  g_busTransport = nullptr;
   DeleteCriticalSection(&g_localLock);
   DeleteCriticalSection(&g_remoteLock);
 }
@@ -154,9 +154,9 @@ HANDLE MessageBus::event() { return g_event; }
 void MessageBus::setEvent() {
   if (g_event) SetEvent(g_event);
 }
-void MessageBus::setTransport(BusTransport* transport) { g_transport = transport; }
+void MessageBus::setTransport(BusTransport* transport) { g_busTransport = transport; }
 void MessageBus::serviceTransport() {
-  if (g_transport) g_transport->service();
+  if (g_busTransport) g_busTransport->service();
 }
 void MessageBus::advanceTransportTick() { ++g_transportTick; }
 std::uint32_t MessageBus::transportTick() { return g_transportTick; }

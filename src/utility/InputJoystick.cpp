@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstring>
 
-using namespace input_detail;
-
 bool joystickPresent = false;
 bool joystickDisabled = false;
 
@@ -124,10 +122,10 @@ bool joystickEnumerate(HWND window, JoystickList& list) {
   if (joystickDisabled) return false;
   void* created = nullptr;
   const HRESULT createResult =
-      createDirectInput(instanceOfWindow(window), DIRECTINPUT_VERSION, IID_IDirectInput7A, &created);
+      createDirectInput(input_detail::instanceOfWindow(window), DIRECTINPUT_VERSION, IID_IDirectInput7A, &created);
   auto* directInput = static_cast<IDirectInput7A*>(created);
   if (FAILED(createResult)) {
-    releaseInterface(directInput);
+    input_detail::releaseInterface(directInput);
     return false;
   }
 
@@ -145,7 +143,7 @@ bool joystickEnumerate(HWND window, JoystickList& list) {
     device->EnumObjects(addCapability, &list.capabilities[i], DIDFT_AXIS | DIDFT_BUTTON | DIDFT_POV);
     device->Release();
   }
-  releaseInterface(directInput);
+  input_detail::releaseInterface(directInput);
   return found;
 }
 
@@ -154,7 +152,7 @@ bool joystickInit(HWND window, JoystickList& list, const bool use[MAX_JOYSTICKS]
   ASSERT(use != nullptr);
   if (use == nullptr) return false;
 
-  if (!useOrCreateDirectInput(window, directInput, s_joysticks.pDirectInput, s_joysticks.ownsDirectInput)) {
+  if (!input_detail::useOrCreateDirectInput(window, directInput, s_joysticks.pDirectInput, s_joysticks.ownsDirectInput)) {
     joystickShutdown();
     return false;
   }
@@ -216,7 +214,7 @@ bool joystickPoll(int index, JoystickState* state) {
   IDirectInputDevice7A* device = s_joysticks.device[index];
 
   bool polled = false;
-  for (int attempt = 0; attempt < REACQUIRE_RETRIES && !polled; ++attempt) {
+  for (int attempt = 0; attempt < input_detail::REACQUIRE_RETRIES && !polled; ++attempt) {
     const HRESULT result = device->Poll();
     polled = result == DI_OK || result == DI_NOEFFECT;
     if (!polled) device->Acquire();
@@ -256,11 +254,11 @@ void joystickShutdown() {
   for (int i = 0; i < MAX_JOYSTICKS; ++i) {
     if (s_joysticks.device[i] != nullptr) {
       s_joysticks.device[i]->Unacquire();
-      releaseInterface(s_joysticks.device[i]);
+      input_detail::releaseInterface(s_joysticks.device[i]);
     }
     s_joysticks.used[i] = false;
   }
-  if (s_joysticks.ownsDirectInput) releaseInterface(s_joysticks.pDirectInput);
+  if (s_joysticks.ownsDirectInput) input_detail::releaseInterface(s_joysticks.pDirectInput);
   s_joysticks.pDirectInput = nullptr;
   s_joysticks.ownsDirectInput = false;
 }

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <new>
 
-using namespace input_detail;
-
 bool keyboardDisabled = false;
 
 namespace {
@@ -43,7 +41,7 @@ bool keyboardInit(HWND window, int bufferSize, IDirectInput7A* directInput) {
   // A second start would lose the first device and interface.
   if (s_pKeyboard != nullptr || s_pDirectInput != nullptr) keyboardShutdown();
 
-  if (!useOrCreateDirectInput(window, directInput, s_pDirectInput, s_ownsDirectInput)) {
+  if (!input_detail::useOrCreateDirectInput(window, directInput, s_pDirectInput, s_ownsDirectInput)) {
     keyboardShutdown();
     return false;
   }
@@ -94,7 +92,7 @@ bool keyboardGetState(BYTE keys[KEYBOARD_KEYS]) {
   if (FAILED(s_pKeyboard->GetDeviceState(KEYBOARD_KEYS, keys))) {
     // No stale key may look held after a failed read.
     std::memset(keys, 0, KEYBOARD_KEYS);
-    reacquire(s_pKeyboard);
+    input_detail::reacquire(s_pKeyboard);
     return false;
   }
   return true;
@@ -105,7 +103,7 @@ bool keyboardIsKeyDown(int code, bool refresh) {
   if (refresh && s_pKeyboard != nullptr) {
     if (FAILED(s_pKeyboard->GetDeviceState(KEYBOARD_KEYS, s_keyArray))) {
       std::memset(s_keyArray, 0, sizeof(s_keyArray));
-      if (!reacquire(s_pKeyboard)) return false;
+      if (!input_detail::reacquire(s_pKeyboard)) return false;
     }
   }
   if (code < 0 || code >= KEYBOARD_KEYS) return false;
@@ -118,7 +116,7 @@ bool keyboardReadBuffer(BYTE keys[KEYBOARD_KEYS]) {
   if (keyboardDisabled || s_bufferCount == 0 || s_pKeyboard == nullptr || s_pBuffer == nullptr || keys == nullptr) {
     return false;
   }
-  for (int attempt = 0; attempt <= REACQUIRE_RETRIES; ++attempt) {
+  for (int attempt = 0; attempt <= input_detail::REACQUIRE_RETRIES; ++attempt) {
     DWORD count = s_bufferCount;
     const HRESULT result = s_pKeyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), s_pBuffer, &count, 0);
     if (result == DI_OK || result == DI_BUFFEROVERFLOW) {
@@ -174,9 +172,9 @@ void keyboardShutdown() {
   freeBuffer();
   if (s_pKeyboard != nullptr) {
     s_pKeyboard->Unacquire();
-    releaseInterface(s_pKeyboard);
+    input_detail::releaseInterface(s_pKeyboard);
   }
-  if (s_ownsDirectInput) releaseInterface(s_pDirectInput);
+  if (s_ownsDirectInput) input_detail::releaseInterface(s_pDirectInput);
   s_pDirectInput = nullptr;
   s_ownsDirectInput = false;
   std::memset(s_keyArray, 0, sizeof(s_keyArray));

@@ -3,30 +3,28 @@
 
 #include <cstring>
 
-using namespace input_detail;
-
 DIMOUSESTATE2 mouseState = {};
 float mouseSensitivity = 1.0f;
 bool mouseDisabled = false;
 
 namespace {
 
-IDirectInput7A* s_pDirectInput = nullptr;
-bool s_ownsDirectInput = false;
+IDirectInput7A* s_pMouseDirectInput = nullptr;
+bool s_mouseOwnsDirectInput = false;
 IDirectInputDevice7A* s_pMouse = nullptr;
 
 }  // namespace
 
 bool mouseInit(HWND window, IDirectInput7A* directInput) {
-  if (s_pMouse != nullptr || s_pDirectInput != nullptr) mouseShutdown();
+  if (s_pMouse != nullptr || s_pMouseDirectInput != nullptr) mouseShutdown();
 
-  if (!useOrCreateDirectInput(window, directInput, s_pDirectInput, s_ownsDirectInput)) {
+  if (!input_detail::useOrCreateDirectInput(window, directInput, s_pMouseDirectInput, s_mouseOwnsDirectInput)) {
     mouseShutdown();
     return false;
   }
 
   void* device = nullptr;
-  if (FAILED(s_pDirectInput->CreateDeviceEx(GUID_SysMouse, IID_IDirectInputDevice7A, &device, nullptr))) {
+  if (FAILED(s_pMouseDirectInput->CreateDeviceEx(GUID_SysMouse, IID_IDirectInputDevice7A, &device, nullptr))) {
     mouseShutdown();
     return false;
   }
@@ -44,7 +42,7 @@ bool mouseInit(HWND window, IDirectInput7A* directInput) {
 bool mousePoll() {
   if (mouseDisabled) return false;
   if (s_pMouse == nullptr) return true;
-  for (int attempt = 0; attempt <= REACQUIRE_RETRIES; ++attempt) {
+  for (int attempt = 0; attempt <= input_detail::REACQUIRE_RETRIES; ++attempt) {
     if (SUCCEEDED(s_pMouse->GetDeviceState(sizeof(DIMOUSESTATE2), &mouseState))) return true;
     // A failed read leaves no movement or button behind; when the mouse comes
     // back the cleared state stands for this frame.
@@ -69,9 +67,9 @@ bool mouseUnacquire() {
 void mouseShutdown() {
   if (s_pMouse != nullptr) {
     s_pMouse->Unacquire();
-    releaseInterface(s_pMouse);
+    input_detail::releaseInterface(s_pMouse);
   }
-  if (s_ownsDirectInput) releaseInterface(s_pDirectInput);
-  s_pDirectInput = nullptr;
-  s_ownsDirectInput = false;
+  if (s_mouseOwnsDirectInput) input_detail::releaseInterface(s_pMouseDirectInput);
+  s_pMouseDirectInput = nullptr;
+  s_mouseOwnsDirectInput = false;
 }

@@ -45,7 +45,7 @@ const char* skipToLineEnd(const char* p) {
 
 // Reads a whole file into a new NUL-terminated buffer. An empty file gives true, size 0
 // and no buffer.
-bool readWholeFile(const char* path, char** text, std::uint32_t* size) {
+bool blockFileReadWholeFile(const char* path, char** text, std::uint32_t* size) {
   *text = nullptr;
   *size = 0;
   CBaseFile file;
@@ -403,7 +403,7 @@ bool loadBlockFile(const char* path, SimpleList<CBlock*>& list, std::uint32_t ma
   LoadingFileGuard loading(path);
   char* text = nullptr;
   std::uint32_t size = 0;
-  if (!readWholeFile(path, &text, &size)) return false;
+  if (!blockFileReadWholeFile(path, &text, &size)) return false;
   if (size == 0) return true;
 
   FailureMemoScope memo;
@@ -457,7 +457,7 @@ bool scanBlockFile(const char* path, char** text, SimpleList<char*>& list) {
   if (!path || !*path) return false;
   char* buffer = nullptr;
   std::uint32_t size = 0;
-  if (!readWholeFile(path, &buffer, &size) || size == 0) return false;
+  if (!blockFileReadWholeFile(path, &buffer, &size) || size == 0) return false;
 
   std::vector<char*> found;
   char* p = buffer + (skipBlanksAndComments(buffer) - buffer);

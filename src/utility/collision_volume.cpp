@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::uint32_t NO_PLANE = 0xffffffff;
 
-Matrix3x3 withAxis(const Vector3& axis) {
+Matrix3x3 collisionVolumeWithAxis(const Vector3& axis) {
   Matrix3x3 m;
   m.setRow(0, axis);
   return m;
@@ -268,7 +268,7 @@ bool intersectCylinderConvexHull(const Vector3& cylinderBase, const Matrix3x3& c
                                  CCollisionObject* objectB, LList* list) {
   Vector3 q = worldToHullVector(cylinderBase - hullPosition, hullOrientation);
   Vector3 axis = worldToHullVector(cylinderOrientation.getRow(0), hullOrientation);
-  Matrix3x3 local = withAxis(axis);
+  Matrix3x3 local = collisionVolumeWithAxis(axis);
   float best = floatNegativeInfinity;
   std::uint32_t collidePlane = NO_PLANE;
   float shallowest = floatNegativeInfinity;

@@ -11,14 +11,14 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool iniManagerIsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isValueChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
          c == '+' || c == '.';
 }
 
 const char* skipBlanks(const char* p) {
-  while (isBlank(*p)) ++p;
+  while (iniManagerIsBlank(*p)) ++p;
   return p;
 }
 
@@ -312,7 +312,7 @@ bool CIniManager::parseItem(const char*& p, LoadedSection& section) {
   if (*p == '\0' || *p == '[') return false;
 
   const char* keyStart = p;
-  while (*p && !isBlank(*p) && *p != ':' && *p != '=') ++p;
+  while (*p && !iniManagerIsBlank(*p) && *p != ':' && *p != '=') ++p;
   std::size_t keyLength = static_cast<std::size_t>(p - keyStart);
   if (keyLength > MAX_INI_KEY_LENGTH) {
     p = skipLine(p);

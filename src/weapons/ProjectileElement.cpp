@@ -26,7 +26,7 @@
 #include <algorithm>
 
 namespace {
-constexpr std::uint32_t COLLISION_MANAGER = 0x81000000;
+constexpr std::uint32_t PROJECTILE_ELEMENT_COLLISION_MANAGER = 0x81000000;
 constexpr std::uint32_t PHYSICS_MANAGER = 0x82000000;
 
 float draw() { return static_cast<float>(crt::rand()) / 32767.0f; }
@@ -40,7 +40,7 @@ T* make(std::uint32_t manager, const char* name, std::uint32_t* handle) {
 }
 
 template <typename T>
-T* acquireAs(std::uint32_t handle) {
+T* projectileElementAcquireAs(std::uint32_t handle) {
   CResource* r = nullptr;
   if (!handle || !theObjectManager || !theObjectManager->acquireResource(handle, &r) || !r) return nullptr;
   return dynamic_cast<T*>(r);
@@ -105,7 +105,7 @@ bool Element_PROJECTILE::initialiseElement(ElementDrawData* d, const Vector3* an
   std::uint32_t handle = 0;
   CCollisionObject* shape = nullptr;
   if (collisionPrimitive == PRIMITIVE_CYLINDER) {
-    if (auto* cylinder = make<CCollisionCylinder>(COLLISION_MANAGER, "CollisionCylinder", &handle)) {
+    if (auto* cylinder = make<CCollisionCylinder>(PROJECTILE_ELEMENT_COLLISION_MANAGER, "CollisionCylinder", &handle)) {
       cylinder->position = &d->position;
       cylinder->orientation = &d->orientation;
       cylinder->offset = CollisionCylinderOffset;
@@ -114,13 +114,13 @@ bool Element_PROJECTILE::initialiseElement(ElementDrawData* d, const Vector3* an
       shape = cylinder;
     }
   } else if (collisionPrimitive == PRIMITIVE_SPHERE) {
-    if (auto* sphere = make<CCollisionSphere>(COLLISION_MANAGER, "CollisionSphere", &handle)) {
+    if (auto* sphere = make<CCollisionSphere>(PROJECTILE_ELEMENT_COLLISION_MANAGER, "CollisionSphere", &handle)) {
       sphere->position = &d->position;
       sphere->orientation = &d->orientation;
       sphere->radius = CollisionRadius;
       shape = sphere;
     }
-  } else if (auto* ray = make<CCollisionRay>(COLLISION_MANAGER, "CollisionFiniteRay", &handle)) {
+  } else if (auto* ray = make<CCollisionRay>(PROJECTILE_ELEMENT_COLLISION_MANAGER, "CollisionFiniteRay", &handle)) {
     // The ray covers the last step, from the previous position.
     ray->position = &d->previousPosition;
     ray->direction = &d->direction;
@@ -149,7 +149,7 @@ bool Element_PROJECTILE::initialiseElement(ElementDrawData* d, const Vector3* an
   }
   d->targetHandle = controller ? controller->nextAimedAtObject() : 0;
 
-  auto* ground_body = acquireAs<CPhysicsObject>(weaponSystemPhysicsHandle());
+  auto* ground_body = projectileElementAcquireAs<CPhysicsObject>(weaponSystemPhysicsHandle());
   if (!ground_body) {
     failed();
     return false;
@@ -160,7 +160,7 @@ bool Element_PROJECTILE::initialiseElement(ElementDrawData* d, const Vector3* an
   if (controller) controller->groundCheck = expireEffect && expireEffect->expireOnGroundContact;
   if (expireEffect && dynamic_cast<ExplodeExpireEffect*>(expireEffect)) {
     // No sphere: the element keeps its own shape while it explodes.
-    if (auto* sphere = make<CCollisionSphere>(COLLISION_MANAGER, "CollisionSphere", &handle)) {
+    if (auto* sphere = make<CCollisionSphere>(PROJECTILE_ELEMENT_COLLISION_MANAGER, "CollisionSphere", &handle)) {
       sphere->position = &d->contactPoint;
       sphere->orientation = &d->orientation;
       sphere->radius = 0.0f;
@@ -205,7 +205,7 @@ namespace {
 bool teamObjectCallback(std::uint32_t handle, std::int32_t, Vector3, void* context) {
   auto* e = static_cast<WeaponElementDef*>(context);
   if (e->teamObjectFound) return false;
-  CGameObject* object = acquireAs<CGameObject>(handle);
+  CGameObject* object = projectileElementAcquireAs<CGameObject>(handle);
   if (!object) return true;
   if (object->d_enabled && object->d_team == e->ownerTeam) {
     e->teamObjectFound = true;
@@ -216,7 +216,7 @@ bool teamObjectCallback(std::uint32_t handle, std::int32_t, Vector3, void* conte
 }  // namespace
 
 bool WeaponElementDef::findTeamObjectNear(const Vector3&, float radius, std::uint32_t ownHandle) {
-  auto* self = acquireAs<CGameObject>(ownHandle);
+  auto* self = projectileElementAcquireAs<CGameObject>(ownHandle);
   if (!self) return false;
   teamObjectFound = false;
   if (CTreeInterface* tree = getWorldMgr()->getTree())

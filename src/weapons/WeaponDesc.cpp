@@ -12,7 +12,7 @@
 #include "weapons/ShotRecord.h"
 
 namespace {
-constexpr std::uint32_t COLLISION_MANAGER = 0x81000000;
+constexpr std::uint32_t WEAPON_DESC_COLLISION_MANAGER = 0x81000000;
 constexpr const char* NAME_TABLE = "COMSTEXTID";
 
 // The shared buffer of the short names.
@@ -37,7 +37,7 @@ GameObjectTargeting* lockOnTargeting(WeaponElementDef* element) {
 
 WeaponDesc::WeaponDesc() {
   CResource* resource = nullptr;
-  if (!theObjectManager || !theObjectManager->instantiateByName(COLLISION_MANAGER, "CollisionFiniteRay", &rayHandle) ||
+  if (!theObjectManager || !theObjectManager->instantiateByName(WEAPON_DESC_COLLISION_MANAGER, "CollisionFiniteRay", &rayHandle) ||
       !theObjectManager->acquireResource(rayHandle, &resource)) {
     ASSERT_TEXT(false, "0");
   } else {

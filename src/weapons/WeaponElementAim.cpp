@@ -15,10 +15,10 @@
 #include <cstdlib>
 
 namespace {
-constexpr std::uint32_t MODEL_OBJECT_MANAGER = 0x83000000;
+constexpr std::uint32_t WEAPON_ELEMENT_AIM_MODEL_OBJECT_MANAGER = 0x83000000;
 constexpr float TWO_PI = 6.28318530717959f;
 
-float draw() { return static_cast<float>(crt::rand()) / static_cast<float>(crt::kRandMax); }
+float weaponElementAimDraw() { return static_cast<float>(crt::rand()) / static_cast<float>(crt::kRandMax); }
 
 Vector3 normalised(Vector3 v) { return v.normalise(); }
 }  // namespace
@@ -45,12 +45,12 @@ bool WeaponElementDef::createShotRecords() {
       shot->delay = FireDelay;
     } else {
       const auto gap = static_cast<std::int32_t>(
-          draw() * static_cast<float>(std::abs(DelayIntervalStart - DelayIntervalEnd)) + static_cast<float>(DelayIntervalStart));
+          weaponElementAimDraw() * static_cast<float>(std::abs(DelayIntervalStart - DelayIntervalEnd)) + static_cast<float>(DelayIntervalStart));
       shot->delay = gap + (i >= 2 ? shots[i - 1]->delay : 0);
     }
     if (VisibleBeforeLaunch && theObjectManager) {
       std::uint32_t handle = 0;
-      if (theObjectManager->instantiateByTypeId(MODEL_OBJECT_MANAGER, modelTypeId, &handle)) {
+      if (theObjectManager->instantiateByTypeId(WEAPON_ELEMENT_AIM_MODEL_OBJECT_MANAGER, modelTypeId, &handle)) {
         CResource* resource = nullptr;
         if (!theObjectManager->acquireResource(handle, &resource) || !resource) {
           theObjectManager->releaseResource(handle);
@@ -73,9 +73,9 @@ void WeaponElementDef::directionToAngles(Vector3& out, const Vector3& from, cons
 
 void WeaponElementDef::applyAccuracyScatter(Vector3& direction, float accuracy, float accuracyModifier) {
   const float s = 1.0f - (accuracy + accuracyModifier) * 0.5f;
-  const float u1 = draw();
-  const float u2 = draw();
-  const float u3 = draw();
+  const float u1 = weaponElementAimDraw();
+  const float u2 = weaponElementAimDraw();
+  const float u3 = weaponElementAimDraw();
   direction.x -= (u1 - 0.5f) * s;
   direction.y += (u2 - 0.5f) * s;
   direction.z += (u3 - 0.5f) * s;
@@ -104,8 +104,8 @@ bool WeaponElementDef::launchShot(ShotRecord* shot, Vector3& launchPoint, const 
                              ? targeting->getScatterRadius()
                              : 0.0f;
     if (radius > 0.0f) {
-      const float rho = draw() * radius;
-      const float theta = draw() * TWO_PI;
+      const float rho = weaponElementAimDraw() * radius;
+      const float theta = weaponElementAimDraw() * TWO_PI;
       target.x += std::cos(theta) * rho;
       target.y += std::sin(theta) * rho;
       direction = normalised(target - launchPoint);

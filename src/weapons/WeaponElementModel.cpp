@@ -5,7 +5,7 @@
 #include "weapons/ElementDrawData.h"
 
 namespace {
-constexpr std::uint32_t MODEL_OBJECT_MANAGER = 0x83000000;
+constexpr std::uint32_t WEAPON_ELEMENT_MODEL_MODEL_OBJECT_MANAGER = 0x83000000;
 }
 
 bool instantiateElementModel(std::uint32_t modelTypeId, ElementDrawData* d) {
@@ -18,7 +18,7 @@ bool instantiateElementModel(std::uint32_t modelTypeId, ElementDrawData* d) {
     return true;
   }
   std::uint32_t handle = 0;
-  if (!theObjectManager || !theObjectManager->instantiateByTypeId(MODEL_OBJECT_MANAGER, modelTypeId, &handle))
+  if (!theObjectManager || !theObjectManager->instantiateByTypeId(WEAPON_ELEMENT_MODEL_MODEL_OBJECT_MANAGER, modelTypeId, &handle))
     return false;
   CResource* resource = nullptr;
   auto* instance = theObjectManager->acquireResource(handle, &resource) ? dynamic_cast<CModelInst*>(resource) : nullptr;

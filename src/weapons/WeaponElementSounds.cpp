@@ -9,7 +9,7 @@
 #include <cstdio>
 
 namespace {
-constexpr std::uint32_t MODEL_OBJECT_MANAGER = 0x83000000;
+constexpr std::uint32_t WEAPON_ELEMENT_SOUNDS_MODEL_OBJECT_MANAGER = 0x83000000;
 
 bool triggerNotHeld(const ElementTrigger& trigger) {
   return trigger.buttonPhase == ElementTrigger::JUST_RELEASED || trigger.buttonPhase == ElementTrigger::IDLE;
@@ -65,7 +65,7 @@ void WeaponElementDef::updateChargeSounds(bool useGiven, float givenCharge) {
 bool WeaponElementDef::setAppearance(const AppearanceRecord& record) {
   if (!theObjectManager || !record.modelName) return false;
   std::uint32_t handle = 0;
-  if (!theObjectManager->instantiateByName(MODEL_OBJECT_MANAGER, record.modelName, &handle)) return false;
+  if (!theObjectManager->instantiateByName(WEAPON_ELEMENT_SOUNDS_MODEL_OBJECT_MANAGER, record.modelName, &handle)) return false;
   CResource* resource = nullptr;
   if (!theObjectManager->acquireResource(handle, &resource) || !resource) {
     theObjectManager->releaseResource(handle);
@@ -73,7 +73,7 @@ bool WeaponElementDef::setAppearance(const AppearanceRecord& record) {
   }
   if (modelHandle) theObjectManager->releaseResource(modelHandle);
   modelHandle = handle;
-  theObjectManager->getTypeIdByNameInManager(MODEL_OBJECT_MANAGER, record.modelName, &modelTypeId);
+  theObjectManager->getTypeIdByNameInManager(WEAPON_ELEMENT_SOUNDS_MODEL_OBJECT_MANAGER, record.modelName, &modelTypeId);
   if (record.MaterialID && record.MaterialID[0] != '\0') {
     std::uint32_t found = 0;
     std::uint32_t material = 0;

@@ -28,16 +28,16 @@ struct TCreationValues {
 TCreationValues g_values;
 std::string g_fileName;
 
-void report(const std::string& message, const char* expression) {
+void weaponsCreatorReport(const std::string& message, const char* expression) {
   assertFailedMsg(message.c_str(), expression, __FILE__, __LINE__);
 }
 
-bool isYes(const CBlock* block, const char* key) {
+bool weaponsCreatorIsYes(const CBlock* block, const char* key) {
   char text[256] = {};
   return block->parseStringGetSize(key) < sizeof text && block->parseString(key, text, sizeof text) &&
          std::strcmp(text, "YES") == 0;
 }
-bool isNo(const CBlock* block, const char* key) {
+bool weaponsCreatorIsNo(const CBlock* block, const char* key) {
   char text[256] = {};
   return block->parseStringGetSize(key) < sizeof text && block->parseString(key, text, sizeof text) &&
          std::strcmp(text, "NO") == 0;
@@ -87,7 +87,7 @@ bool readHeader(const CBlock* block, Weapon* weapon, bool playerMode) {
   if (desc) {
     CBlock* autoAim = nullptr;
     if (!block->findSubBlock("AutoAim", &autoAim)) {
-      report("No Autoaim block in player weapon file", "false");
+      weaponsCreatorReport("No Autoaim block in player weapon file", "false");
     } else {
       readAutoAim(autoAim, desc);
     }
@@ -96,7 +96,7 @@ bool readHeader(const CBlock* block, Weapon* weapon, bool playerMode) {
     if (block->findSubBlock("TriggerType_SECONDARY", &secondary) && secondary->parseInt("SecondPressDelay", &delay))
       desc->secondPressDelay = static_cast<std::uint32_t>(delay > 0 ? delay : 0);
   }
-  if (isYes(block, "ChargingMultiElementWeapon")) weapon->chargingMultiElement = 1;
+  if (weaponsCreatorIsYes(block, "ChargingMultiElementWeapon")) weapon->chargingMultiElement = 1;
   if (!desc) return true;
 
   block->parseInt("UniqueWeaponIconID", &desc->uniqueWeaponIconID);
@@ -107,9 +107,9 @@ bool readHeader(const CBlock* block, Weapon* weapon, bool playerMode) {
   block->parseFloat("MaxCameraZoom", &desc->maxCameraZoom);
   block->parseFloat("ObjectDetectionHorizontalFOV", &desc->objectDetectionHorizontalFOV);
   block->parseFloat("ObjectDetectionVerticalFOV", &desc->objectDetectionVerticalFOV);
-  if (isNo(block, "DrawLockOnCursor")) desc->drawLockOnCursor = false;
-  if (isYes(block, "WideCursorMode")) desc->wideCursorMode = true;
-  if (isYes(block, "ShowInfiniteAmmo")) desc->showInfiniteAmmo = true;
+  if (weaponsCreatorIsNo(block, "DrawLockOnCursor")) desc->drawLockOnCursor = false;
+  if (weaponsCreatorIsYes(block, "WideCursorMode")) desc->wideCursorMode = true;
+  if (weaponsCreatorIsYes(block, "ShowInfiniteAmmo")) desc->showInfiniteAmmo = true;
   if (block->parseFloat("MaxTargetHeight", &desc->maxTargetHeight))
     desc->maxTargetHeight *= static_cast<float>(g_values.scale);
   return true;
@@ -166,13 +166,13 @@ bool readWeaponFile(const char* fileName, Weapon* weapon, bool reuseElements, bo
   CBlock* block = nullptr;
   if (!blocks->getCurrentListItem(&block) || !block) {
     // No weapon block: neither header nor elements are read.
-    report(std::string("Weapon block list from ") + fileName + " contained no parameter blocks", "0");
+    weaponsCreatorReport(std::string("Weapon block list from ") + fileName + " contained no parameter blocks", "0");
   } else {
     if (!readHeader(block, weapon, playerMode))
-      report(std::string("Failed to load weapon - ") + fileName + " - header was malformed?", "retval");
+      weaponsCreatorReport(std::string("Failed to load weapon - ") + fileName + " - header was malformed?", "retval");
     if (!readElements(block, weapon, reuseElements)) {
-      report(std::string("Failed to load weapon - ") + fileName + " - elements contain malformed data?", "retval");
-      report(std::string("Error in weapons file: ") + fileName, "retval");
+      weaponsCreatorReport(std::string("Failed to load weapon - ") + fileName + " - elements contain malformed data?", "retval");
+      weaponsCreatorReport(std::string("Error in weapons file: ") + fileName, "retval");
     }
   }
   weapon->setElementsPhysicsHandle();
@@ -191,7 +191,7 @@ WeaponDesc* createWeapon(const char* fileName, std::uint32_t scale, std::uint32_
   if (!memory) return nullptr;
   auto* weapon = new (memory) WeaponDesc;
   if (!readWeaponFile(fileName, weapon, false, true))
-    report(std::string("Failed to create weapon ") + (fileName ? fileName : ""), "ret");
+    weaponsCreatorReport(std::string("Failed to create weapon ") + (fileName ? fileName : ""), "ret");
   weapon->setOwner(owner);
   return weapon;
 }
@@ -208,7 +208,7 @@ Weapon* createAIWeapon(const char* fileName, std::uint32_t scale, std::uint32_t 
   if (!memory) return nullptr;
   auto* weapon = new (memory) Weapon;
   if (!readWeaponFile(fileName, weapon, false, false))
-    report(std::string("Failed to create weapon ") + (fileName ? fileName : ""), "ret");
+    weaponsCreatorReport(std::string("Failed to create weapon ") + (fileName ? fileName : ""), "ret");
   weapon->setOwner(owner);
   return weapon;
 }

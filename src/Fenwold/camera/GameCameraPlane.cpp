@@ -21,7 +21,7 @@ constexpr float HALF_PI = 1.5707964f;
 constexpr float TWO_OVER_PI = 0.63661975f;
 constexpr float UP_FLIP_LIMIT = 0.8f;
 
-Vector3 unit(Vector3 v) { return v.normalise(); }
+Vector3 gameCameraPlaneUnit(Vector3 v) { return v.normalise(); }
 
 Vector3 oldestPlanePosition(const CGameCamera& camera) {
   Vector3 p;
@@ -44,9 +44,9 @@ void finishPlanePlacement(TPlacementContext& c, const Vector3& T, const Matrix3x
   const TCameraSetup& s = cameraSetup();
   if (cameraGroundCheck(out.P, -O.getRow(1))) c.handler.collided = true;
   clampAboveWater(out.P, c.camera);
-  const Vector3 f = unit(T - out.P);
-  const Vector3 side = unit(w.cross(f));
-  const Vector3 up = unit(f.cross(side));
+  const Vector3 f = gameCameraPlaneUnit(T - out.P);
+  const Vector3 side = gameCameraPlaneUnit(w.cross(f));
+  const Vector3 up = gameCameraPlaneUnit(f.cross(side));
   out.M.setRow(0, f);
   out.M.setRow(1, side);
   out.M.setRow(2, up);
@@ -76,7 +76,7 @@ void planeCameraSpring(TPlacementContext& c, bool raised, const Vector3& A, cons
     return;
   }
   const float length = d.length();
-  r.planeSpringVelocity = r.planeSpringVelocity * s.planecameradampening + unit(d) * (length * s.planespringcoeff);
+  r.planeSpringVelocity = r.planeSpringVelocity * s.planecameradampening + gameCameraPlaneUnit(d) * (length * s.planespringcoeff);
   P = r.pullInAnchor + r.planeSpringVelocity;
 }
 
@@ -96,14 +96,14 @@ void placePlaneTargetCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& 
 void placePlaneLookAtCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out) {
   const Matrix3x3 O = newestMachineOrientation(c.camera);
   planeCameraSpring(c, false, newestPlanePosition(c.camera), O.getRow(0), out.P);
-  c.record.upVector = unit(c.record.upVector + O.getRow(2) * UP_EASE);
+  c.record.upVector = gameCameraPlaneUnit(c.record.upVector + O.getRow(2) * UP_EASE);
   finishPlanePlacement(c, T, O, c.record.upVector, out);
 }
 
 void placePlaneLagLookAtCamera(TPlacementContext& c, Vector3& T, TCameraPlacement& out) {
   const Matrix3x3 O = oldestMachineOrientation(c.camera);
   planeCameraSpring(c, false, oldestPlanePosition(c.camera), O.getRow(0), out.P);
-  c.record.upVector = unit(c.record.upVector + O.getRow(2) * UP_EASE);
+  c.record.upVector = gameCameraPlaneUnit(c.record.upVector + O.getRow(2) * UP_EASE);
   finishPlanePlacement(c, T, O, c.record.upVector, out);
 }
 
@@ -126,10 +126,10 @@ void placePlaneFollowCamera(TPlacementContext& c, Vector3& T, bool raised, TCame
     const float roll = -bank * TWO_OVER_PI * s.planecameramaxroll;
     const Vector3 a = O.getRow(0);
     const Matrix3x3 N = O.multiply(rotationAbout(a, bank)).multiply(rotationAbout(a, roll));
-    X = unit(N.getRow(2));
+    X = gameCameraPlaneUnit(N.getRow(2));
     if (std::fabs(u.z - X.z) > UP_FLIP_LIMIT) X.z = -X.z;
   }
-  u = unit(u + X * UP_EASE);
+  u = gameCameraPlaneUnit(u + X * UP_EASE);
   finishPlanePlacement(c, T, O, u, out);
 }
 

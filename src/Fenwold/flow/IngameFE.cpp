@@ -41,7 +41,7 @@ bool g_doorsClosingStarted = false;
 bool g_wonMissionShown = false;
 
 constexpr const char* INGAME_SCRIPT = "data\\frontend\\ig_frontend\\ig_frontend.fe";
-constexpr const char* MAIN_DOORS = "data\\frontend\\main_frontend\\doorsmain.fe";
+constexpr const char* INGAME_FE_MAIN_DOORS = "data\\frontend\\main_frontend\\doorsmain.fe";
 constexpr std::uint32_t REOPEN_DELAY_MS = 500;
 constexpr double RESULTS_INPUT_BLOCK_MS = 2000.0;
 constexpr std::int32_t ESCAPE_KEY = 1;
@@ -513,7 +513,7 @@ std::int32_t returnToMainFrontend() {
   lights->EnableLighting(true);
   createFrontEndLight();
   lights->EnableLighting(true);
-  link.InitLoadingDoors(MAIN_DOORS, &link, &DoorsFE, false);
+  link.InitLoadingDoors(INGAME_FE_MAIN_DOORS, &link, &DoorsFE, false);
   if (link.Reboot) {
     // The return code rides across the relaunch in the settings file.
     link.SaveSettings();

@@ -54,8 +54,8 @@ bool g_playingDemo = false;
 
 namespace {
 
-constexpr std::uint32_t NO_HANDLE = 0xFFFFFFFF;
-constexpr std::int32_t EFFECTS_CATEGORY = 1;
+constexpr std::uint32_t LEVEL_LOAD_NO_HANDLE = 0xFFFFFFFF;
+constexpr std::int32_t LEVEL_LOAD_EFFECTS_CATEGORY = 1;
 constexpr std::uint32_t LEVEL_LIGHTS = 32;
 constexpr std::uint32_t PROFILER_ARGUMENT = 1000;
 
@@ -64,7 +64,7 @@ WinCoreHandle g_windowChanged{};
 bool g_windowChangedRegistered = false;
 std::int32_t g_musicStream = -1;
 
-CAudioManager* audio() { return getProjData()->getAudioManager(); }
+CAudioManager* levelLoadAudio() { return getProjData()->getAudioManager(); }
 
 void loadingMessage(const char* text) { MatCore::UpdateLoadingScreen(text ? text : "", true); }
 
@@ -146,7 +146,7 @@ void prepareWreckCaches(const CFEGameLink& link) {
 void findRiverMaterial() {
   g_river = RiverMaterial{};
   g_river.stateBlock = MatCore::FindStateBlock("River");
-  if (g_river.stateBlock == NO_HANDLE) return;
+  if (g_river.stateBlock == LEVEL_LOAD_NO_HANDLE) return;
   g_river.layer[0] = MatCore::GetMaterialIDHandle(g_river.stateBlock, "Layer0");
   g_river.layer[1] = MatCore::GetMaterialIDHandle(g_river.stateBlock, "Layer1");
 }
@@ -187,8 +187,8 @@ bool LoadLevel() {
   // The level pack is set up by the state machine; the world manager reads these two.
   proj->packMode = link.Level;
   proj->terrainDetail = link.TerrainDetail;
-  if (CAudioManager* a = audio()) {
-    a->setCategoryVolume(EFFECTS_CATEGORY, 0.0f);
+  if (CAudioManager* a = levelLoadAudio()) {
+    a->setCategoryVolume(LEVEL_LOAD_EFFECTS_CATEGORY, 0.0f);
     a->update();
   }
   MatCore::SetLoadingScreen(proj->EnableDebugOutput != 0, false);
@@ -211,7 +211,7 @@ bool LoadLevel() {
 
   CGameLogic* logic = proj->getGameLogic();
   logic->setupPlayers();
-  if (CAudioManager* a = audio()) a->setForce2DMode(logic->numPlayers > 1);
+  if (CAudioManager* a = levelLoadAudio()) a->setForce2DMode(logic->numPlayers > 1);
 
   registerResourceManagers(objects);
   objects->initialiseResourceManagers();
@@ -318,14 +318,14 @@ void UnloadLevel() {
   DestroyLightEffects();
   // The level's buffers go back to the heap (the event table went with the world).
   CBufferAllocator::Destroy();
-  if (CAudioManager* a = audio()) a->setForce2DMode(false);
+  if (CAudioManager* a = levelLoadAudio()) a->setForce2DMode(false);
 }
 
 void startInGameMusic() {
   if (!getProjData()->PlayMusic) return;
   CFEGameLink& link = feLink();
   if (link.SoundtrackIndex == 0) {
-    if (CAudioManager* a = audio())
+    if (CAudioManager* a = levelLoadAudio())
       g_musicStream = a->openStream(link.InGameMusic.c_str(), true, static_cast<float>(link.MusicVolume) * 0.1f, 0);
   } else {
     ASSERTMSG(false, "false");
@@ -336,7 +336,7 @@ void startInGameMusic() {
 
 void stopInGameMusic() {
   if (!getProjData()->PlayMusic) return;
-  if (CAudioManager* a = audio()) a->closeStream(g_musicStream);
+  if (CAudioManager* a = levelLoadAudio()) a->closeStream(g_musicStream);
   g_musicStream = -1;
   CFEGameLink& link = feLink();
   link.musicKind = 0;
@@ -345,10 +345,10 @@ void stopInGameMusic() {
 
 void pauseInGameMusic() {
   if (!getProjData()->PlayMusic) return;
-  if (CAudioManager* a = audio()) a->pauseStream(g_musicStream);
+  if (CAudioManager* a = levelLoadAudio()) a->pauseStream(g_musicStream);
 }
 
 void resumeInGameMusic() {
   if (!getProjData()->PlayMusic) return;
-  if (CAudioManager* a = audio()) a->resumeStream(g_musicStream);
+  if (CAudioManager* a = levelLoadAudio()) a->resumeStream(g_musicStream);
 }

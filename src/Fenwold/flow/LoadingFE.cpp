@@ -25,11 +25,11 @@ float LoadingModelYaw = 0.0f;
 
 namespace {
 
-LoadingScreenIds g_ids;
+LoadingScreenIds g_loadingIds;
 
 constexpr float TURN_PER_MS = 0.0005f;
 constexpr float TILT_DEGREES = 40.0f;
-constexpr float DEGREES_TO_RADIANS = 0.017453292f;
+constexpr float LOADING_FE_DEGREES_TO_RADIANS = 0.017453292f;
 constexpr std::int32_t MAX_FACING_NODES = 10;
 
 void checkScroller(const char* materialName, const char* stageName) {
@@ -42,7 +42,7 @@ void checkScroller(const char* materialName, const char* stageName) {
 
 void lookUpMissionScreen(CFEGameLink& link) {
   CFrontEnd& fe = LoadingFE;
-  LoadingScreenIds& ids = g_ids;
+  LoadingScreenIds& ids = g_loadingIds;
   ids.missionScreen = lookUpScreen(fe, "MissionScreen");
   const std::int32_t s = ids.missionScreen;
   ids.startText = lookUpElement(fe, s, "StartText");
@@ -74,7 +74,7 @@ void lookUpMissionScreen(CFEGameLink& link) {
 
 }  // namespace
 
-LoadingScreenIds& loadingScreenIds() { return g_ids; }
+LoadingScreenIds& loadingScreenIds() { return g_loadingIds; }
 
 void initLoadingFrontend() {
   CFEGameLink& link = feLink();
@@ -105,7 +105,7 @@ void initLoadingFrontend() {
   LoadingFE.SetWideScreen(link.AppliedDisplayType != 0);
   LoadingFE.SetWideScreen(link.DisplayType != 0);
 
-  g_ids = LoadingScreenIds{};
+  g_loadingIds = LoadingScreenIds{};
   if (link.DemoReplay) {
     checkScroller("MatLoadScrollerDoors", "StageLoadScrollerDoors");
   } else {
@@ -123,7 +123,7 @@ std::int32_t updateLoadingFrontend(std::int32_t waitForExit) {
   while (LoadingFE.ReadGameMessage(&message)) {
     if (waitForExit != 0) {
       if (message.Code == FE_EXITFRONTEND) return 2;
-    } else if (message.ElementID == g_ids.readyToLoad && message.Code == FE_SELECT) {
+    } else if (message.ElementID == g_loadingIds.readyToLoad && message.Code == FE_SELECT) {
       return 2;
     }
   }
@@ -131,13 +131,13 @@ std::int32_t updateLoadingFrontend(std::int32_t waitForExit) {
 }
 
 void resetIngameFrontendElements() {
-  const std::int32_t s = g_ids.missionScreen;
-  setElementState(LoadingFE, s, g_ids.startText, 0);
-  for (std::int32_t e : {g_ids.progressLine1, g_ids.progressLine2, g_ids.progressBar, g_ids.loadingText})
+  const std::int32_t s = g_loadingIds.missionScreen;
+  setElementState(LoadingFE, s, g_loadingIds.startText, 0);
+  for (std::int32_t e : {g_loadingIds.progressLine1, g_loadingIds.progressLine2, g_loadingIds.progressBar, g_loadingIds.loadingText})
     setElementState(LoadingFE, s, e, STATE_DISABLED);
   if (LoadingFE.IsInitialised() && s >= 0) {
     CFEScreen* screen = LoadingFE.GetScreen(s);
-    const std::int32_t id = g_ids.mainButton;
+    const std::int32_t id = g_loadingIds.mainButton;
     ASSERT_TEXT(id >= -1 && id < screen->GetNumElements(), "ID >= -1 && ID < Elements");
     screen->CurrentElement = id;
   }
@@ -160,7 +160,7 @@ void loadingModelCallback(void*, std::int32_t, std::int32_t, void* value) {
 
   Matrix3x3 turn, tilt;
   turn.setRotationZ(LoadingModelYaw);
-  tilt.setRotationY(TILT_DEGREES * DEGREES_TO_RADIANS);
+  tilt.setRotationY(TILT_DEGREES * LOADING_FE_DEGREES_TO_RADIANS);
   const Matrix3x3 rotation = turn.multiply(tilt);
   Matrix3x3 facing = rotation;
   facing.transpose();
@@ -203,7 +203,7 @@ void destroyFrontendLight() { destroyFrontEndLight(); }
 
 void resetLoadingFrontendState() {
   unloadLoadingFrontend();
-  g_ids = LoadingScreenIds{};
+  g_loadingIds = LoadingScreenIds{};
   LoadRotateState = 0;
   LoadingModelLastCall = 0;
   LoadingModelYaw = 0.0f;

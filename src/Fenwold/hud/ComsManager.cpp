@@ -25,7 +25,7 @@ constexpr char COMSTEXTID[] = "COMSTEXTID";
 constexpr char WAVTEXTID[] = "WAVTEXTID";
 constexpr char WAVID[] = "WAVID";
 
-void setText(ComsMessage& message, const char16_t* text) {
+void comsManagerSetText(ComsMessage& message, const char16_t* text) {
   message.hasText = text != nullptr;
   message.text = text ? text : u"";
 }
@@ -99,7 +99,7 @@ bool comsFormatPath(char* out, std::size_t size, const char* what, const char* f
 
 void ScriptedFilter::filter(const ComsRequest& request, ComsMessage& message) {
   message.type = ComsRequest::TYPE_SCRIPTED;
-  setText(message, TextDB::getText(WAVTEXTID, request.scriptWavId));
+  comsManagerSetText(message, TextDB::getText(WAVTEXTID, request.scriptWavId));
   message.samplePath[0] = 0;
   const char16_t* name = TextDB::getText(WAVID, request.scriptWavId);
   if (!name || !pathsFit) return;
@@ -116,13 +116,13 @@ void ScriptedFilter::filter(const ComsRequest& request, ComsMessage& message) {
 void VitalFilter::filter(const ComsRequest& request, ComsMessage& message) {
   message.type = ComsRequest::TYPE_VITAL;
   copyCommon(message, request);
-  setText(message, request.textId >= 0 ? TextDB::getText(COMSTEXTID, request.textId) : nullptr);
+  comsManagerSetText(message, request.textId >= 0 ? TextDB::getText(COMSTEXTID, request.textId) : nullptr);
   copySamplePath(message, request.samplePath);
 }
 
 void GeneralFilter::filter(const ComsRequest& request, ComsMessage& message) {
   message.type = ComsRequest::TYPE_GENERAL;
-  setText(message, request.textId >= 0 ? TextDB::getText(COMSTEXTID, request.textId) : nullptr);
+  comsManagerSetText(message, request.textId >= 0 ? TextDB::getText(COMSTEXTID, request.textId) : nullptr);
   copySamplePath(message, request.samplePath);
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::int32_t AUTOMATIC_ASPECT = 6;
+constexpr std::int32_t HUD_CURSOR_SET_AUTOMATIC_ASPECT = 6;
 
 CGameObject* acquireGameObject(std::uint32_t handle) {
   CResource* resource = nullptr;
@@ -52,7 +52,7 @@ bool projectCursorEntry(HudCursorEntry* entry, std::uint32_t handle, std::int32_
   Vector3 a, b;
   WorldToScreen(centre, &a);
   WorldToScreen(centre + side * radius, &b);
-  if (logic && logic->numPlayers == 2 && getProjData()->aspectCode == AUTOMATIC_ASPECT) {
+  if (logic && logic->numPlayers == 2 && getProjData()->aspectCode == HUD_CURSOR_SET_AUTOMATIC_ASPECT) {
     // The two-player views squeeze the whole screen's projection into their half.
     const float d = feLink().TwoPlayerSplit == 0 ? (width / 2.0f) * (1.0f - (width / 2.0f + a.x) / width) : a.x - width;
     a.x += d;

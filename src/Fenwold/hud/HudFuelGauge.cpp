@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint32_t PULSE_PERIOD_MS = 300;
 constexpr std::int32_t BACKDROP_SPRITE = 26;
 constexpr float TEXTURE_SHIFT_UNITS = 128.0f;
-constexpr std::size_t LABEL_CAPACITY = 50;
+constexpr std::size_t HUD_FUEL_GAUGE_LABEL_CAPACITY = 50;
 constexpr std::uint32_t HIT_COLOUR = 0xFFFF0000u;
 
 float ratio(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
@@ -90,9 +90,9 @@ void HudFuelGauge::render(std::uint32_t dt) {
   MatCore.ClearOverlayTextureMatrix(1);
   MatCore.EndOverlay();
 
-  char label[LABEL_CAPACITY + 1] = {};
+  char label[HUD_FUEL_GAUGE_LABEL_CAPACITY + 1] = {};
   const char16_t* text = TextDB::getText("COMSTEXTID", LABEL_TEXT_ID);
-  if (text) hudNarrow(text, LABEL_CAPACITY, label, sizeof label);
+  if (text) hudNarrow(text, HUD_FUEL_GAUGE_LABEL_CAPACITY, label, sizeof label);
   MatCore.BeginOverlay(labelPage);
   MatCore.DrawOverlayText(label, static_cast<float>(static_cast<std::int32_t>(X + 7.0f * s * gs)),
                           static_cast<float>(static_cast<std::int32_t>(Y + 2.0f * gs)), s, 1.0f,

@@ -24,7 +24,7 @@ constexpr float WORLD_UNITS_PER_METRE = 17.0f;
 constexpr std::uint32_t TEAM0_TEXT = 0xC9FB7D04, OTHER_TEXT = 0xC989FFFF;
 constexpr std::uint32_t BAR_BACKGROUND = 0xFFFF0000;
 
-CGameObject* acquireObject(std::uint32_t handle) {
+CGameObject* hudHealthBarAcquireObject(std::uint32_t handle) {
   CGameLogic* logic = getProjData()->getGameLogic();
   if (!logic || !logic->theObjectManager || handle == 0) return nullptr;
   CResource* resource = nullptr;
@@ -105,7 +105,7 @@ void HudHealthBar::render(std::uint32_t frameTimeMs) {
 }
 
 void HudHealthBar::drawTarget(std::uint32_t handle) {
-  CGameObject* object = acquireObject(handle);
+  CGameObject* object = hudHealthBarAcquireObject(handle);
   if (!object || !frame) return;
   Vector3 P;
   object->GetCurrentPosition(P);

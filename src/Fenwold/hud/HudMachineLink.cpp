@@ -13,7 +13,7 @@
 
 namespace {
 
-THudWeaponRounds roundsOf(const WeaponDesc* weapon) {
+THudWeaponRounds hudMachineLinkRoundsOf(const WeaponDesc* weapon) {
   THudWeaponRounds r;
   if (!weapon) return r;
   r.present = true;
@@ -35,8 +35,8 @@ void readWeapons(CVadadWeaponSet* set, HudMachineState* s) {
   // weapon set answers them rather than the lists.
   w.name = set->getCurrentWeaponName();
   w.infoText = set->getCurrentWeaponInfoText();
-  s->mechSecondary = roundsOf(set->mechSecondary);
-  s->planeSecondary = roundsOf(set->planeSecondary);
+  s->mechSecondary = hudMachineLinkRoundsOf(set->mechSecondary);
+  s->planeSecondary = hudMachineLinkRoundsOf(set->planeSecondary);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr std::uint32_t GENERIC_STATIC = 0x4000000;
 constexpr std::int32_t SPRITE_DOT = 2;
 constexpr std::int32_t SPRITE_FLASHING = 3;
 
-CGameObject* acquireGameObject(std::uint32_t handle) {
+CGameObject* hudRadarIconsAcquireGameObject(std::uint32_t handle) {
   CResource* resource = nullptr;
   if (!handle || !theObjectManager || !theObjectManager->acquireResource(handle, &resource) || !resource)
     return nullptr;
@@ -59,7 +59,7 @@ std::uint32_t HudRadar::teamColour(std::int32_t team, bool dark) {
 }
 
 std::int32_t HudRadar::classify(CGameObject* object) {
-  if (CGameObject* owner = acquireGameObject(ownerHandle)) {
+  if (CGameObject* owner = hudRadarIconsAcquireGameObject(ownerHandle)) {
     auto* station = dynamic_cast<CGenericStaticObject*>(object);
     if (station && station->regeneratesTeam(owner->d_team)) {
       reEnergiser = object->getResourceHandle();
@@ -82,7 +82,7 @@ std::int32_t HudRadar::classify(CGameObject* object) {
 }
 
 bool HudRadar::place(std::uint32_t handle, std::int32_t rim, TPlacement* out) const {
-  CGameObject* object = acquireGameObject(handle);
+  CGameObject* object = hudRadarIconsAcquireGameObject(handle);
   Vector3 p;
   if (!object || !object->GetCurrentPosition(p)) return false;
   const Vector3 d = p - centre;

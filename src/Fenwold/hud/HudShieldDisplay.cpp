@@ -19,21 +19,21 @@
 namespace {
 constexpr std::uint32_t MODEL_OBJECT_MANAGER = 0x83000000;
 constexpr char LAYOUT_MODEL[] = "data\\hudII\\shield.RSM";
-constexpr std::uint32_t PULSE_PERIOD_MS = 300;
+constexpr std::uint32_t HUD_SHIELD_DISPLAY_PULSE_PERIOD_MS = 300;
 constexpr float LOW_HEALTH = 0.1f;
 constexpr float LOW_ENERGY = 0.01f;
-constexpr std::int32_t BACKDROP_SPRITE = 10;
+constexpr std::int32_t HUD_SHIELD_DISPLAY_BACKDROP_SPRITE = 10;
 constexpr std::int32_t GREY_BACKDROP_SPRITE = 9;
 constexpr std::uint32_t EVEN_PIP_COLOUR = 0xFF04F8FEu;
 constexpr std::uint32_t ODD_PIP_COLOUR = 0xFFCFF8FEu;
 constexpr float DIGITS_DROP = 15.0f;
 
-std::uint32_t withAlpha(std::uint32_t colour, std::int32_t alpha) {
+std::uint32_t hudShieldDisplayWithAlpha(std::uint32_t colour, std::int32_t alpha) {
   return (colour & 0x00FFFFFFu) | (static_cast<std::uint32_t>(std::clamp(alpha, 0, 255)) << 24);
 }
 
 // a / b, 0 when b is 0 (no machine data yet).
-float ratio(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
+float hudShieldDisplayRatio(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 }  // namespace
 
 void HudShieldDisplay::init(HudFrame* owner) {
@@ -49,8 +49,8 @@ void HudShieldDisplay::init(HudFrame* owner) {
   loadLayoutModel();
   modeTimer = 0;
   baseColour = BASE_COLOUR;
-  lowHealthPulse.init(1, PULSE_PERIOD_MS);
-  hitPulse.init(1, PULSE_PERIOD_MS);
+  lowHealthPulse.init(1, HUD_SHIELD_DISPLAY_PULSE_PERIOD_MS);
+  hitPulse.init(1, HUD_SHIELD_DISPLAY_PULSE_PERIOD_MS);
   maxAlpha = 255;
 }
 
@@ -107,7 +107,7 @@ void HudShieldDisplay::update(AnimalVadad* machine) {
   // A change turned back halfway resumes from the matching fill.
   if (previousMode == 1 && moveMode == 2) modeTimer = toMechTime - modeTimer;
   if (previousMode == 2 && moveMode == 1) modeTimer = toJetTime - modeTimer;
-  healthRatio = ratio(static_cast<float>(m.health), static_cast<float>(m.maxHealth));
+  healthRatio = hudShieldDisplayRatio(static_cast<float>(m.health), static_cast<float>(m.maxHealth));
   if (healthRatio < LOW_HEALTH) lowHealthPulse.trigger();
   if (m.hit) {
     hitPulse.trigger();
@@ -126,7 +126,7 @@ void HudShieldDisplay::render(std::uint32_t dt) {
   const float tA = static_cast<float>(lowHealthPulse.value) / 255.0f;
   const float tB = static_cast<float>(hitPulse.value) / 255.0f;
   const std::uint32_t warning = lerpColour(lerpColour(baseColour, hitColour, tB), hitColour, tA);
-  const bool lowEnergy = ratio(energy, maxEnergy) < LOW_ENERGY;
+  const bool lowEnergy = hudShieldDisplayRatio(energy, maxEnergy) < LOW_ENERGY;
   const bool alert = lowEnergy || healthRatio < LOW_HEALTH;
   switch (moveMode) {
     case 0:
@@ -136,18 +136,18 @@ void HudShieldDisplay::render(std::uint32_t dt) {
       drawLitPips(ax, ay, MAX_ENERGY_UNITS - 1, tB);
       break;
     case 1: {
-      const float p = ratio(static_cast<float>(modeTimer), static_cast<float>(toJetTime));
+      const float p = hudShieldDisplayRatio(static_cast<float>(modeTimer), static_cast<float>(toJetTime));
       const std::int32_t a = std::min(static_cast<std::int32_t>(p * 255.0f), 255);
-      drawBackdrop(ax, ay, withAlpha(baseColour, 255 - a));
-      drawGreyLayer(ax, ay, withAlpha(baseColour, a));
+      drawBackdrop(ax, ay, hudShieldDisplayWithAlpha(baseColour, 255 - a));
+      drawGreyLayer(ax, ay, hudShieldDisplayWithAlpha(baseColour, a));
       drawLitPips(ax, ay, std::min(static_cast<std::int32_t>((1.0f - std::min(p, 1.0f)) * 20.0f), 19), tB);
       break;
     }
     case 2: {
-      const float p = ratio(static_cast<float>(modeTimer), static_cast<float>(toMechTime));
+      const float p = hudShieldDisplayRatio(static_cast<float>(modeTimer), static_cast<float>(toMechTime));
       const std::int32_t a = std::min(static_cast<std::int32_t>(p * 255.0f), 255);
       drawBackdrop(ax, ay, alert ? warning : baseColour);
-      drawGreyLayer(ax, ay, withAlpha(baseColour, 255 - a));
+      drawGreyLayer(ax, ay, hudShieldDisplayWithAlpha(baseColour, 255 - a));
       drawLitPips(ax, ay, std::min(static_cast<std::int32_t>(std::min(p, 1.0f) * 20.0f), 19), tB);
       break;
     }
@@ -162,7 +162,7 @@ void HudShieldDisplay::render(std::uint32_t dt) {
 
 void HudShieldDisplay::drawBackdrop(float ax, float ay, std::uint32_t colour) const {
   MatCore.BeginOverlay(backdropPage);
-  MatCore.DrawSpriteCentred(BACKDROP_SPRITE, static_cast<float>(static_cast<std::int32_t>(ax)),
+  MatCore.DrawSpriteCentred(HUD_SHIELD_DISPLAY_BACKDROP_SPRITE, static_cast<float>(static_cast<std::int32_t>(ax)),
                             static_cast<float>(static_cast<std::int32_t>(ay)), 1.0f, 1.0f,
                             frame->applyOpacity(colour));
   MatCore.EndOverlay();
@@ -198,7 +198,7 @@ void HudShieldDisplay::drawLitPips(float ax, float ay, std::int32_t upTo, float 
     if (k <= m) {
       // Emptied pips are transparent; the boundary pip fades with the fraction left.
       colour = lerpColour(lerpColour(lit & 0x00FFFFFFu, hitColour, tB), hitColour, tB);
-      if (k == m) colour = withAlpha(colour, static_cast<std::int32_t>((1.0f - (f - static_cast<float>(m))) * 255.0f));
+      if (k == m) colour = hudShieldDisplayWithAlpha(colour, static_cast<std::int32_t>((1.0f - (f - static_cast<float>(m))) * 255.0f));
     }
     MatCore.DrawSpriteCentred(k, static_cast<float>(static_cast<std::int32_t>(ax + s * pipX[k])),
                               static_cast<float>(static_cast<std::int32_t>(ay - pipY[k])), s, 1.0f,

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::int32_t MOVE_JET = 3;
+constexpr std::int32_t HUD_WEAPON_PANES_MOVE_JET = 3;
 constexpr std::int32_t TRANSFORMING_TO_JET = 1;
 constexpr std::uint32_t BANNER_MS = 3000;
 
@@ -115,7 +115,7 @@ void HudWeaponPanes::update(AnimalVadad* machine) {
   totalWeapons = mechCount + jetCount;
   machineMode = m.moveMode;
 
-  const bool useJet = m.moveMode == MOVE_JET || m.transformState == TRANSFORMING_TO_JET;
+  const bool useJet = m.moveMode == HUD_WEAPON_PANES_MOVE_JET || m.transformState == TRANSFORMING_TO_JET;
   std::int32_t sel = -1;
   const CVadadWeaponList* used = useJet ? w.jet : w.mech;
   if (!useJet) {

@@ -22,7 +22,7 @@ std::size_t wideLen(const char16_t* s) {
 }
 
 // Appends up to count characters, never past the line's limit.
-void append(char16_t* out, const char16_t* from, std::size_t count) {
+void messageBarAppend(char16_t* out, const char16_t* from, std::size_t count) {
   std::size_t n = wideLen(out);
   while (count-- && *from && n < LINE_LIMIT) out[n++] = *from++;
   out[n] = 0;
@@ -30,7 +30,7 @@ void append(char16_t* out, const char16_t* from, std::size_t count) {
 
 void copyLine(char16_t* out, const char16_t* from) {
   out[0] = 0;
-  append(out, from, LINE_LIMIT);
+  messageBarAppend(out, from, LINE_LIMIT);
 }
 
 }  // namespace
@@ -97,22 +97,22 @@ bool HudMessageBar::wrapLine(const char16_t* from, std::int32_t* pos, std::int32
             ++fit;
           }
           if (fit == 0) fit = 1;
-          append(out, word, fit);
+          messageBarAppend(out, word, fit);
           *pos += static_cast<std::int32_t>(fit);
           // No trailing space to drop: keep the broken word whole on its line.
-          if (!first) append(out, u"...", 3);
+          if (!first) messageBarAppend(out, u"...", 3);
           return true;
         }
         break;
       }
-      append(out, word, n);
+      messageBarAppend(out, word, n);
       *pos += static_cast<std::int32_t>(n);
       used += w;
       if (used + ellipsis >= width) break;
     }
   }
   if (const std::size_t n = wideLen(out)) out[n - 1] = 0;
-  if (!first) append(out, u"...", 3);
+  if (!first) messageBarAppend(out, u"...", 3);
   return true;
 }
 

@@ -7,8 +7,8 @@
 
 namespace {
 constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kOrientationTwoPi = 6.2831855f;
+constexpr float kOrientationHalfPi = 1.5707964f;
 
 // The heading angle from +x of the horizontal part of d, unfolded (0 to pi); 0 when d is
 // vertical.
@@ -32,9 +32,9 @@ void COrientation::reset() {
 void COrientation::setPitch(float pitch) {
   // The fold is in double, as the limits are floats widened.
   double p = pitch;
-  if (std::fabs(p) > static_cast<double>(kTwoPi)) p = std::fmod(p, static_cast<double>(kTwoPi));
-  if (p > static_cast<double>(kPi)) p -= static_cast<double>(kTwoPi);
-  if (p < -static_cast<double>(kPi)) p += static_cast<double>(kTwoPi);
+  if (std::fabs(p) > static_cast<double>(kOrientationTwoPi)) p = std::fmod(p, static_cast<double>(kOrientationTwoPi));
+  if (p > static_cast<double>(kPi)) p -= static_cast<double>(kOrientationTwoPi);
+  if (p < -static_cast<double>(kPi)) p += static_cast<double>(kOrientationTwoPi);
   m_pitch = static_cast<float>(p);
 }
 
@@ -65,13 +65,13 @@ void COrientation::lookAt(const Vector3& from, const Vector3& to) {
   const Vector3 d = to - from;
   if (d.x != 0.0f || d.y != 0.0f) {
     float yaw = horizontalAngle(d);
-    if (to.y < from.y) yaw = kTwoPi - yaw;
+    if (to.y < from.y) yaw = kOrientationTwoPi - yaw;
     setYaw(yaw);
   }
   if (d.lengthSquared() != 0.0f) {
     Vector3 n = d;
     n.normalise();
-    setPitch(angleBetween(Vector3(0.0f, 0.0f, 1.0f), n) - kHalfPi);
+    setPitch(angleBetween(Vector3(0.0f, 0.0f, 1.0f), n) - kOrientationHalfPi);
   }
   updateVectors();
 }
@@ -79,7 +79,7 @@ void COrientation::lookAt(const Vector3& from, const Vector3& to) {
 float angleBetween(const Vector3& a, const Vector3& b) {
   const float lengths = std::sqrt(a.lengthSquared()) * std::sqrt(b.lengthSquared());
   // A zero vector has no direction; a right angle keeps NaN out of the callers' angles.
-  if (lengths == 0.0f) return kHalfPi;
+  if (lengths == 0.0f) return kOrientationHalfPi;
   const float cosine = std::clamp(a.dot(b) / lengths, -1.0f, 1.0f);
   return std::acos(cosine);
 }
@@ -89,10 +89,10 @@ void computeYawPitchBetweenPoints(const Vector3& from, const Vector3& to, float*
   const float horizontalSquared = d.x * d.x + d.y * d.y;
   float a = 0.0f;
   if (horizontalSquared != 0.0f && fastSqrt(horizontalSquared) != 0.0f) a = horizontalAngle(d);
-  *yaw = to.y > from.y ? kTwoPi - a : a;
+  *yaw = to.y > from.y ? kOrientationTwoPi - a : a;
   Vector3 n = d;
   if (n.lengthSquared() != 0.0f) n.normalise();
-  *pitch = angleBetween(Vector3(0.0f, 0.0f, 1.0f), n) - kHalfPi;
+  *pitch = angleBetween(Vector3(0.0f, 0.0f, 1.0f), n) - kOrientationHalfPi;
 }
 
 void combineTransforms(const TCascadedNode& child, const TCascadedNode& parent, TCascadedNode* out) {

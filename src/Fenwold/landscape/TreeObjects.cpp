@@ -31,7 +31,7 @@ bool removeFromList(LList& list, void* item) {
   return false;
 }
 
-void append(LList& list, void* item) {
+void treeObjectsAppend(LList& list, void* item) {
   list.pCurrent = list.pTail;
   list.insertAfterCurrent(item);
 }
@@ -49,7 +49,7 @@ bool CLeaf::addStaticObject(CGameObjectManager* manager, CGameObject* object) {
     staticGameObjIdx = listIdx;
   }
   LList& myList = manager->getStaticList(staticGameObjIdx);
-  append(myList, object);
+  treeObjectsAppend(myList, object);
   return true;
 }
 
@@ -65,7 +65,7 @@ void CLeaf::removeStaticObject(CGameObjectManager* manager, CGameObject* object)
 
 bool CLeaf::addDynamicObject(CGameObjectManager* manager, CGameObject* object) {
   if (dynamicGameObjIdx != 0) {
-    append(manager->getDynamicList(dynamicGameObjIdx), object);
+    treeObjectsAppend(manager->getDynamicList(dynamicGameObjIdx), object);
     debugPrintf(0x80, "CLeaf::addDynamicObject : Object %x added to existing list in leaf\n", addressOf(object));
     return true;
   }
@@ -76,7 +76,7 @@ bool CLeaf::addDynamicObject(CGameObjectManager* manager, CGameObject* object) {
     return false;
   }
   dynamicGameObjIdx = listIdx;
-  append(manager->getDynamicList(dynamicGameObjIdx), object);
+  treeObjectsAppend(manager->getDynamicList(dynamicGameObjIdx), object);
   debugPrintf(0x80, "CLeaf::addDynamicObject : Object %x was added to newly acquired list\n", addressOf(object));
   return true;
 }

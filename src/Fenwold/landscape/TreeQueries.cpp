@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::uint16_t NO_LEAF = 0xFFFF;
+constexpr std::uint16_t TREE_QUERIES_NO_LEAF = 0xFFFF;
 constexpr std::uint32_t TREE_CLUMP_TYPE = 0x01000003;
 
 bool isCamera(std::uint32_t type) { return type >= 0x06000001 && type <= 0x06000006; }
@@ -146,7 +146,7 @@ bool CTree::collectObjectsTouching(CCollisionObject* query, float margin, LList*
       if (child != 0) self(self, child);
   };
   subtree(subtree, start);
-  for (std::uint16_t a = d_pLeaves[start].parent; a != NO_LEAF; a = d_pLeaves[a].parent) visitLeaf(d_pLeaves[a]);
+  for (std::uint16_t a = d_pLeaves[start].parent; a != TREE_QUERIES_NO_LEAF; a = d_pLeaves[a].parent) visitLeaf(d_pLeaves[a]);
   return true;
 }
 
@@ -209,7 +209,7 @@ void CTree::forEachObjectNear(CGameObjectManager* manager, CGameObject* object, 
     return true;
   };
   if (!subtree(subtree, start)) return;
-  for (std::uint16_t a = d_pLeaves[start].parent; a != NO_LEAF; a = d_pLeaves[a].parent)
+  for (std::uint16_t a = d_pLeaves[start].parent; a != TREE_QUERIES_NO_LEAF; a = d_pLeaves[a].parent)
     if (!visitLeaf(a)) return;
 }
 
@@ -269,8 +269,8 @@ void CTree::forEachObjectNearObject(CGameObjectManager* manager, CGameObject* ob
     return true;
   };
 
-  std::uint16_t from = NO_LEAF;
-  for (std::uint16_t u = object->d_leafIndex; u != NO_LEAF && u < d_tDefs.numLeaves; u = d_pLeaves[u].parent) {
+  std::uint16_t from = TREE_QUERIES_NO_LEAF;
+  for (std::uint16_t u = object->d_leafIndex; u != TREE_QUERIES_NO_LEAF && u < d_tDefs.numLeaves; u = d_pLeaves[u].parent) {
     const CLeaf& leaf = d_pLeaves[u];
     if (!overlaps(leaf)) return;
     if (!visitLeaf(u)) return;

@@ -17,8 +17,8 @@ FVFFormat ShadowFVFFormat;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kPi;
+constexpr float kShadowPi = 3.14159265358979f;
+constexpr float kShadowTwoPi = 2.0f * kShadowPi;
 constexpr float kLift = 3.5f;  // off the ground along its normal, so the grid does not fight it
 constexpr const char* kShadowMaterial = "data\\models\\shadow\\shadow.mtl";
 
@@ -45,15 +45,15 @@ std::uint32_t gridVertexCount(std::int32_t cells) {
 }  // namespace
 
 float ShadowWrapAngle(float angle) {
-  float a = std::fmod(angle, kTwoPi);
-  if (a > kPi) a -= kTwoPi;
-  if (a <= -kPi) a += kTwoPi;
+  float a = std::fmod(angle, kShadowTwoPi);
+  if (a > kShadowPi) a -= kShadowTwoPi;
+  if (a <= -kShadowPi) a += kShadowTwoPi;
   return a;
 }
 
 float ShadowRollAngle(float angleX) {
   const float a = ShadowWrapAngle(angleX);
-  const float lowQ = 3.0f * kPi / 8.0f, right = kPi / 2.0f, highQ = 5.0f * kPi / 8.0f;
+  const float lowQ = 3.0f * kShadowPi / 8.0f, right = kShadowPi / 2.0f, highQ = 5.0f * kShadowPi / 8.0f;
   if (a > lowQ && a < right) return lowQ;
   if (a >= right && a < highQ) return highQ;
   if (a < -lowQ && a > -right) return -lowQ;

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr std::int32_t SUN_LINE_LENGTH = 76800;
-constexpr double DEGREES_PER_RADIAN = 57.29577791868204;
+constexpr double SUN_GLARE_DEGREES_PER_RADIAN = 57.29577791868204;
 // Glare per millisecond of animation time.
 constexpr double GLARE_RATE = 0.1;
 // Red is lifted most and blue least, so the glare looks warm.
@@ -71,7 +71,7 @@ void UpdateSunGlare() {
     state.sunVisible = true;
     // Two nearly unit vectors can dot to a hair past 1, whose arc cosine is not a number.
     const float cosine = std::clamp(forward.dot(toSun), -1.0f, 1.0f);
-    const float angle = static_cast<float>(std::acos(cosine) * DEGREES_PER_RADIAN);
+    const float angle = static_cast<float>(std::acos(cosine) * SUN_GLARE_DEGREES_PER_RADIAN);
     const float outer = link.glareValues[0], inner = link.glareValues[1], maximum = link.glareValues[2];
     target = sunGlareTarget(angle, inner, outer, maximum);
   }

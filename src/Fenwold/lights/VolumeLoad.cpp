@@ -25,7 +25,7 @@ constexpr std::int32_t kMaxTokens = 8;
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Splits the line in place into at most kMaxTokens words; returns how many.
-std::int32_t tokenise(char* line, char* tokens[kMaxTokens]) {
+std::int32_t volumeLoadTokenise(char* line, char* tokens[kMaxTokens]) {
   std::int32_t count = 0;
   char* p = line;
   while (*p != 0 && count < kMaxTokens) {
@@ -97,7 +97,7 @@ void CVolume::Load() {
 
 void CVolume::ParseLine(char* line) {
   char* tokens[kMaxTokens] = {};
-  const std::int32_t count = tokenise(line, tokens);
+  const std::int32_t count = volumeLoadTokenise(line, tokens);
   if (count == 0) return;
   const char* word = tokens[0];
   TVolumeModel* record = (Model != nullptr && CurrentModel >= 0 && CurrentModel < Models) ? &Model[CurrentModel] : nullptr;

@@ -38,7 +38,7 @@ constexpr std::uint32_t WEAPON_ELEMENT = WeaponElement::TYPE_ID;
 constexpr std::uint32_t MELEE_WEAPON = MeleeWeapon::TYPE_ID;
 constexpr std::uint32_t WATER = CWater::TYPE_ID;
 constexpr std::uint32_t WRECK = CWreck::TYPE_ID;
-constexpr std::uint32_t GENERIC_STATIC = COMPONENT_GENERIC_STATIC;
+constexpr std::uint32_t ANIMAL_VADAD_DAMAGE_GENERIC_STATIC = COMPONENT_GENERIC_STATIC;
 constexpr std::uint32_t GAME_CAMERA = CGameCamera::TYPE_ID;
 constexpr std::int32_t FIRST_PLAYER_TEAM = 3, LAST_PLAYER_TEAM = 6;
 constexpr std::int32_t GROUND_TREES = 1, GROUND_WATER = 2;
@@ -99,7 +99,7 @@ Vector3 travel(CGameObject* object) {
   return direction * speed;
 }
 
-std::int32_t maximumHealthOf(CGameObject* victim) {
+std::int32_t animalVadadDamageMaximumHealthOf(CGameObject* victim) {
   if (auto* animal = dynamic_cast<CAnimal*>(victim)) return animal->d_maxHealth;
   if (auto* station = dynamic_cast<CGenericStaticObject*>(victim)) return station->d_maxHealth;
   return 0;
@@ -112,7 +112,7 @@ std::int32_t playHitSound(CVadadBrain* b, std::int32_t id, const Vector3& at) {
   return handle > 0 ? handle : -1;
 }
 
-float stepSeconds() { return static_cast<float>(getProjData()->getFrameTime()) * 0.001f; }
+float animalVadadDamageStepSeconds() { return static_cast<float>(getProjData()->getFrameTime()) * 0.001f; }
 }  // namespace
 
 float waterDepthFactor(float surfaceHeight, float baseHeight, float depthForZero) {
@@ -214,7 +214,7 @@ void AnimalVadad::creditKill(std::uint32_t ownerHandle, std::int32_t healthBefor
 void AnimalVadad::reportKill(CGameObject* victim) {
   if (!victim) return;
   CVadadBrain* b = brain();
-  if (b && b->d_pWeaponSet) b->d_pWeaponSet->griskMeter.add(maximumHealthOf(victim));
+  if (b && b->d_pWeaponSet) b->d_pWeaponSet->griskMeter.add(animalVadadDamageMaximumHealthOf(victim));
   auto* machine = dynamic_cast<AnimalVadad*>(victim);
   if (machine && victim->d_team >= FIRST_PLAYER_TEAM && victim->d_team <= LAST_PLAYER_TEAM && machine->d_player >= 0 &&
       d_player >= 0)
@@ -251,7 +251,7 @@ void AnimalVadad::contactMeleeWeapon(CGameObject* other) {
 
 void AnimalVadad::contactWater(CGameObject* other, const Vector3& point, const Vector3& normal) {
   auto* water = dynamic_cast<CWater*>(other);
-  takeHit(water ? water->mechDamagePerSecond * stepSeconds() : 0.0f, Vector3(1.0f, 0.0f, 0.0f));
+  takeHit(water ? water->mechDamagePerSecond * animalVadadDamageStepSeconds() : 0.0f, Vector3(1.0f, 0.0f, 0.0f));
   CVadadBrain* b = brain();
   CVadadMotion* m = b ? b->motion : nullptr;
   if (!m) return;
@@ -266,7 +266,7 @@ void AnimalVadad::contactWater(CGameObject* other, const Vector3& point, const V
 }
 
 bool AnimalVadad::isCrushedBy(CGameObject* other) {
-  if (other->GetType() != GENERIC_STATIC || !other->d_enabled) return false;
+  if (other->GetType() != ANIMAL_VADAD_DAMAGE_GENERIC_STATIC || !other->d_enabled) return false;
   CVadadBrain* b = brain();
   CVadadMotion* m = b ? b->motion : nullptr;
   if (!m || !other->d_pCollisionObject || m->justLanded || !m->isNearGround()) return false;
@@ -370,13 +370,13 @@ void AnimalVadad::onContact(CGameObject* other) {
     default:
       break;
   }
-  if (type == WRECK || type == GENERIC_STATIC || isAnimalType(type)) {
+  if (type == WRECK || type == ANIMAL_VADAD_DAMAGE_GENERIC_STATIC || isAnimalType(type)) {
     if (CComponent::isComponent(type)) {
       auto* component = dynamic_cast<CComponent*>(other);
       if (component && component->givesAmmoOnDeath()) return;
     }
     if (!d_pCollisionObject || !other->d_pCollisionObject) return;
-    const float step = stepSeconds();
+    const float step = animalVadadDamageStepSeconds();
     Vector3 own = getStepDisplacement();
     Vector3 theirs = travel(other) * step;
     LList intersections;
@@ -414,7 +414,7 @@ void AnimalVadad::onCollision(CGameObject* other, const Vector3& point, const Ve
     default:
       break;
   }
-  if (type == WRECK || type == GENERIC_STATIC || isAnimalType(type)) {
+  if (type == WRECK || type == ANIMAL_VADAD_DAMAGE_GENERIC_STATIC || isAnimalType(type)) {
     // A crush is damage like any other: a machine that takes none (invulnerable, or the world's
   // damage off) is pushed aside, not killed.
   CWorldMgr* world = getWorldMgr();

@@ -26,9 +26,9 @@
 
 namespace {
 
-constexpr std::uint32_t COLLISION_MANAGER = 0x81000000;
+constexpr std::uint32_t ANIMAL_VADAD_SPAWN_COLLISION_MANAGER = 0x81000000;
 constexpr std::uint32_t PHYSICS_MANAGER = 0x82000000;
-constexpr std::uint32_t MODEL_OBJECT_MANAGER = 0x83000000;
+constexpr std::uint32_t ANIMAL_VADAD_SPAWN_MODEL_OBJECT_MANAGER = 0x83000000;
 constexpr const char* PLANE_MODEL = "Data\\Models\\prototype\\plane\\plane.rsm";
 constexpr const char* HAND_MODEL = "Data\\Models\\Weapons\\GUNS\\L_HAND\\L_hand.rsm";
 
@@ -51,8 +51,8 @@ T* makeObject(std::uint32_t managerId, const char* name) {
 CModelInst* loadModel(const char* file, std::uint32_t* handle) {
   std::uint32_t typeId = 0;
   if (!theObjectManager) return nullptr;
-  if (!theObjectManager->getTypeIdByNameInManager(MODEL_OBJECT_MANAGER, file, &typeId) &&
-      !theObjectManager->addDefinitionToManager(MODEL_OBJECT_MANAGER, file, &typeId))
+  if (!theObjectManager->getTypeIdByNameInManager(ANIMAL_VADAD_SPAWN_MODEL_OBJECT_MANAGER, file, &typeId) &&
+      !theObjectManager->addDefinitionToManager(ANIMAL_VADAD_SPAWN_MODEL_OBJECT_MANAGER, file, &typeId))
     return nullptr;
   return instantiateModelObject(typeId, handle);
 }
@@ -109,7 +109,7 @@ bool AnimalVadad::spawnBody(std::uint32_t creator, const TVadadCreationRecord& r
   d_pDef = &d_pAnimalMgr->d_def.d_animalDef[record.defIndex];
   ASSERT_TEXT(d_pDef, "d_pDef");
 
-  d_pCollisionObject = makeObject<CCollisionCylinder>(COLLISION_MANAGER, "CollisionCylinder");
+  d_pCollisionObject = makeObject<CCollisionCylinder>(ANIMAL_VADAD_SPAWN_COLLISION_MANAGER, "CollisionCylinder");
   d_pPhysicsObject = makeObject<CPhysicsParticle>(PHYSICS_MANAGER, "PhysicsParticle");
 
   auto* b = new CVadadBrain(this);

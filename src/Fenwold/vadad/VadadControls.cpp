@@ -119,7 +119,7 @@ constexpr KeyBit FIRE_BITS[] = {
 };
 
 // Mirrors the input map's key binding when there is no map: the slot is the same.
-void bind(CInputMap* map, std::uint32_t* slot, std::uint32_t binding, std::uint32_t bit) {
+void vadadControlsBind(CInputMap* map, std::uint32_t* slot, std::uint32_t binding, std::uint32_t bit) {
   if (map) map->bindKey(slot, binding, bit);
   else *slot = binding < 256 ? bit : binding;
 }
@@ -129,13 +129,13 @@ void fillKeyboardMouse(const std::uint32_t resolved[34], CInputMap* map, std::ui
   m[VC_PLANE_AIM_DOWN] = 0x10000000;
   m[VC_PLANE_TURN_LEFT] = 0x02000000;
   m[VC_PLANE_TURN_RIGHT] = 0x04000000;
-  for (const KeyBit& k : KEY_BITS) bind(map, &m[k.slot], resolved[k.action], k.bit);
-  bind(map, &m[VC_AUTO_AIM_TOGGLE], NOTHING, 0x400);
-  for (const KeyBit& k : SELECT_AND_MANOEUVRE_BITS) bind(map, &m[k.slot], resolved[k.action], k.bit);
+  for (const KeyBit& k : KEY_BITS) vadadControlsBind(map, &m[k.slot], resolved[k.action], k.bit);
+  vadadControlsBind(map, &m[VC_AUTO_AIM_TOGGLE], NOTHING, 0x400);
+  for (const KeyBit& k : SELECT_AND_MANOEUVRE_BITS) vadadControlsBind(map, &m[k.slot], resolved[k.action], k.bit);
   m[VC_MANOEUVRE] = m[VC_MANOEUVRE_LEFT] | m[VC_MANOEUVRE_RIGHT] | m[VC_MANOEUVRE_UP] | m[VC_MANOEUVRE_DOWN];
   m[VC_FREE_AIM] = NOTHING;
   m[VC_STRAFE] = m[VC_STRAFE_LEFT] | m[VC_STRAFE_RIGHT];
-  for (const KeyBit& k : FIRE_BITS) bind(map, &m[k.slot], resolved[k.action], k.bit);
+  for (const KeyBit& k : FIRE_BITS) vadadControlsBind(map, &m[k.slot], resolved[k.action], k.bit);
 }
 
 void fillSticks(bool singleStick, const std::uint32_t r[34], std::uint32_t* m) {

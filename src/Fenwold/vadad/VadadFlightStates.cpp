@@ -12,8 +12,8 @@
 #include <numbers>
 
 namespace {
-constexpr float PI = std::numbers::pi_v<float>;
-constexpr float TWO_PI = 2.0f * PI;
+constexpr float VADAD_FLIGHT_STATES_PI = std::numbers::pi_v<float>;
+constexpr float TWO_PI = 2.0f * VADAD_FLIGHT_STATES_PI;
 
 void setInertias(CSmoothedInput& in, float rise, float fall) {
   in.m_riseTime = rise;
@@ -235,10 +235,10 @@ bool CVadadLoopState::during(CFStateData* data) {
     if (!dive) m->updateBank();
   } else if (rollTimeLeft > 0.0f) {
     rollTimeLeft -= dt;
-    const float gap = dive ? -(startRoll + PI + accumulatedRoll) : PI - accumulatedRoll;
+    const float gap = dive ? -(startRoll + VADAD_FLIGHT_STATES_PI + accumulatedRoll) : VADAD_FLIGHT_STATES_PI - accumulatedRoll;
     rollStep = stepToward(gap, dt, rollTimeLeft);
     accumulatedRoll += rollStep;
-    body.setRoll(std::fabs(accumulatedRoll) > PI ? PI : body.getRoll() + rollStep);
+    body.setRoll(std::fabs(accumulatedRoll) > VADAD_FLIGHT_STATES_PI ? VADAD_FLIGHT_STATES_PI : body.getRoll() + rollStep);
   }
 
   // The half loop: the climb pitches the nose up through pi, the dive down.
@@ -246,11 +246,11 @@ bool CVadadLoopState::during(CFStateData* data) {
     pitchDelayLeft -= dt;
   } else if (pitchTimeLeft > 0.0f) {
     pitchTimeLeft -= dt;
-    const float gap = dive ? PI - accumulatedPitch : -(accumulatedPitch + PI);
+    const float gap = dive ? VADAD_FLIGHT_STATES_PI - accumulatedPitch : -(accumulatedPitch + VADAD_FLIGHT_STATES_PI);
     pitchStep = stepToward(gap, dt, pitchTimeLeft);
     accumulatedPitch += pitchStep;
-    const bool over = dive ? accumulatedPitch > PI : std::fabs(accumulatedPitch) > PI;
-    body.setPitch(over ? startPitch + PI : body.getPitch() + pitchStep);
+    const bool over = dive ? accumulatedPitch > VADAD_FLIGHT_STATES_PI : std::fabs(accumulatedPitch) > VADAD_FLIGHT_STATES_PI;
+    body.setPitch(over ? startPitch + VADAD_FLIGHT_STATES_PI : body.getPitch() + pitchStep);
   }
 
   // Both turns done. (A time that runs out at exactly 0 is done too: the steps stop there, so
@@ -260,7 +260,7 @@ bool CVadadLoopState::during(CFStateData* data) {
     if (holdCameraLeft <= 0.0f) {
       // Over the top: the same attitude read the right way up, facing back.
       body.setPitch(-startPitch);
-      const float yaw = body.getYaw() + PI;
+      const float yaw = body.getYaw() + VADAD_FLIGHT_STATES_PI;
       m->freeAimMovement.setYaw(yaw);
       body.setYaw(yaw);
       body.setRoll(0.0f);
@@ -317,11 +317,11 @@ bool CVadadSelfRightState::during(CFStateData* data) {
   a->rampTorso(frameMs(), CVadadMotionActuator::RAMP_ROLL);
   if (a->torsoRampDone()) {
     // Rolled through pi: the same attitude read the right way up.
-    body.setPitch(-(body.getPitch() + PI));
+    body.setPitch(-(body.getPitch() + VADAD_FLIGHT_STATES_PI));
     m->freeAimMovement.setPitch(body.getPitch());
-    body.setYaw(body.getYaw() + PI);
+    body.setYaw(body.getYaw() + VADAD_FLIGHT_STATES_PI);
     m->freeAimMovement.setYaw(body.getYaw());
-    body.setRoll(body.getRoll() - PI);
+    body.setRoll(body.getRoll() - VADAD_FLIGHT_STATES_PI);
     data->type = CFStateData::END;
     return false;
   }

@@ -21,7 +21,7 @@
 #include <numbers>
 
 namespace {
-constexpr float HALF_PI = std::numbers::pi_v<float> * 0.5f;
+constexpr float VADAD_JUMP_STATES_HALF_PI = std::numbers::pi_v<float> * 0.5f;
 constexpr double MAX_MS = static_cast<double>(std::numeric_limits<std::int32_t>::max());
 
 // Jump tests read the first bank only.
@@ -327,7 +327,7 @@ bool CVadadJetPackHoverState::during(CFStateData* data) {
   }
   turn = 0.0f;
   strafe = 0.0f;
-  if (((held | pressed) & BIT_KEEP_PITCH) == 0) pitchTarget = -(stickY * 0.002f * r.HoveringJetMaxPitch) - HALF_PI;
+  if (((held | pressed) & BIT_KEEP_PITCH) == 0) pitchTarget = -(stickY * 0.002f * r.HoveringJetMaxPitch) - VADAD_JUMP_STATES_HALF_PI;
   if (held & BIT_BURN) {
     strafe = stickX * -0.002f * r.HoveringStrafeAccn;
   } else {

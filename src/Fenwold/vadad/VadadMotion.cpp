@@ -33,8 +33,8 @@
 #include <numbers>
 
 namespace {
-constexpr float PI = std::numbers::pi_v<float>;
-constexpr float TWO_PI = 2.0f * PI;
+constexpr float VADAD_MOTION_PI = std::numbers::pi_v<float>;
+constexpr float VADAD_MOTION_TWO_PI = 2.0f * VADAD_MOTION_PI;
 constexpr float TORSO_TWIST_LIMIT = 0.9f;
 constexpr float TORSO_TWIST_RATE = 0.2f;
 constexpr float LEVEL_OFF_RATE = -0.010471975f;
@@ -242,9 +242,9 @@ void CVadadMotion::updateTorsoAim(TCascadedNode* nodes, std::uint32_t numNodes) 
   computeYawPitchBetweenPoints(aimDummyPosition, target, &pitch, &yaw);
   torsoAimPitch += (-pitch - torsoAimPitch) * TORSO_TWIST_RATE;
   if (!std::isfinite(torsoAimPitch)) torsoAimPitch = 0.0f;
-  float d = std::fmod(inertiaMovement.getYaw() + yaw, TWO_PI);
-  if (d > PI) d -= TWO_PI;
-  if (d < -PI) d += TWO_PI;
+  float d = std::fmod(inertiaMovement.getYaw() + yaw, VADAD_MOTION_TWO_PI);
+  if (d > VADAD_MOTION_PI) d -= VADAD_MOTION_TWO_PI;
+  if (d < -VADAD_MOTION_PI) d += VADAD_MOTION_TWO_PI;
   // Behind the machine the torso cannot turn that far: the twist holds.
   if (d > -TORSO_TWIST_LIMIT && d < TORSO_TWIST_LIMIT) torsoAimYaw += (d - torsoAimYaw) * TORSO_TWIST_RATE;
   updateSecondaryWeaponAnim(getProjData()->getFrameTime());

@@ -11,8 +11,8 @@
 #include <numbers>
 
 namespace {
-constexpr float PI = std::numbers::pi_v<float>;
-constexpr float HALF_PI = PI * 0.5f;
+constexpr float VADAD_MOTION_ACTUATOR_PI = std::numbers::pi_v<float>;
+constexpr float VADAD_MOTION_ACTUATOR_HALF_PI = VADAD_MOTION_ACTUATOR_PI * 0.5f;
 // How far the jet's body drops when it folds back into the walker.
 constexpr float LOWER_ON_TRANSFORM = 45.0f;
 
@@ -67,8 +67,8 @@ void CVadadMotionActuator::enterTransformToWalker() {
   if (CBehaveBody* b = mainBody()) {
     b->setPosition(b->getPosition() - b->getUp() * LOWER_ON_TRANSFORM);
     const std::int32_t ms = secondsToMs(motion->record.TransformationRollTime);
-    rollRamp.start(ms, std::fmod(b->getRoll(), PI), 0.0f);
-    pitchRamp.start(ms, std::fmod(b->getPitch(), PI), 0.0f);
+    rollRamp.start(ms, std::fmod(b->getRoll(), VADAD_MOTION_ACTUATOR_PI), 0.0f);
+    pitchRamp.start(ms, std::fmod(b->getPitch(), VADAD_MOTION_ACTUATOR_PI), 0.0f);
   }
   boostActive = 0;
 }
@@ -76,7 +76,7 @@ void CVadadMotionActuator::enterTransformToWalker() {
 void CVadadMotionActuator::enterLevelRoll() {
   actuationState = CLIMB;
   if (CBehaveBody* b = mainBody()) {
-    rollRamp.start(secondsToMs(motion->record.TransformationRollTime), std::fmod(b->getRoll(), PI), 0.0f);
+    rollRamp.start(secondsToMs(motion->record.TransformationRollTime), std::fmod(b->getRoll(), VADAD_MOTION_ACTUATOR_PI), 0.0f);
   }
 }
 
@@ -85,8 +85,8 @@ void CVadadMotionActuator::enterSelfRight() {
   selfRightTimer.restart();
   if (const CBehaveBody* b = mainBody()) {
     const std::int32_t ms = secondsToMs(motion->record.FlyingSelfRightRollTime);
-    rollRamp.start(ms, b->getRoll(), PI);
-    pitchRamp.start(ms, b->getPitch(), PI);
+    rollRamp.start(ms, b->getRoll(), VADAD_MOTION_ACTUATOR_PI);
+    pitchRamp.start(ms, b->getPitch(), VADAD_MOTION_ACTUATOR_PI);
   }
 }
 
@@ -117,7 +117,7 @@ void CVadadMotionActuator::rampTorso(std::uint32_t ms, std::int32_t which) {
 
 bool CVadadMotionActuator::isUpright() const {
   const CBehaveBody* b = mainBody();
-  return !b || std::fabs(b->getPitch()) <= HALF_PI;
+  return !b || std::fabs(b->getPitch()) <= VADAD_MOTION_ACTUATOR_HALF_PI;
 }
 
 bool CVadadMotionActuator::isPlaneTransformDone() const {

@@ -9,7 +9,7 @@
 
 namespace {
 // The slide vector fades while the jets carry the machine.
-constexpr float SLIDE_DECAY = 0.98f;
+constexpr float VADAD_MOTION_ACTUATOR_UPDATE_SLIDE_DECAY = 0.98f;
 // The motion object's animation requests the states ask for each update.
 constexpr std::int32_t ANIM_IDLE = 0, ANIM_WALK = 1, ANIM_TO_WALKER = 3, ANIM_TO_PLANE = 6;
 // The machine's own animation states: the hand weapon's third blow on the torso and the
@@ -65,7 +65,7 @@ void CVadadMotionActuator::jetStep() {
   motion->flyUpdate();
   CBehaveBody& body = motion->inertiaMovement;
   body.setPosition(motion->worldPos());
-  body.m_auxiliary *= SLIDE_DECAY;
+  body.m_auxiliary *= VADAD_MOTION_ACTUATOR_UPDATE_SLIDE_DECAY;
 }
 
 void CVadadMotionActuator::update() {

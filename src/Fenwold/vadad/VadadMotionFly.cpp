@@ -14,8 +14,8 @@
 #include <numbers>
 
 namespace {
-constexpr float PI = std::numbers::pi_v<float>;
-constexpr float HALF_PI = PI * 0.5f;
+constexpr float VADAD_MOTION_FLY_PI = std::numbers::pi_v<float>;
+constexpr float VADAD_MOTION_FLY_HALF_PI = VADAD_MOTION_FLY_PI * 0.5f;
 // Share of the remaining difference the recovery direction turns by per step.
 constexpr float RECOVERY_BLEND = 0.10526316f;
 constexpr float RECOVERY_DONE = 0.1f;
@@ -74,12 +74,12 @@ void CVadadMotion::levelOffAtCeiling() {
 void CVadadMotion::updateBank() {
   CBehaveBody& body = inertiaMovement;
   if (!recovering) {
-    bankTarget = bankImpulse - (record.FlyingYawSpeed != 0.0f ? body.m_yawRate / record.FlyingYawSpeed : 0.0f) * HALF_PI;
-    if (std::fabs(body.getPitch()) > HALF_PI) bankTarget = -bankTarget;  // upside down the turn banks the other way
+    bankTarget = bankImpulse - (record.FlyingYawSpeed != 0.0f ? body.m_yawRate / record.FlyingYawSpeed : 0.0f) * VADAD_MOTION_FLY_HALF_PI;
+    if (std::fabs(body.getPitch()) > VADAD_MOTION_FLY_HALF_PI) bankTarget = -bankTarget;  // upside down the turn banks the other way
   }
   bankImpulse = 0.0f;
   bankAngle += (bankTarget - bankAngle) * BANK_RATE;
-  bankAngle = std::clamp(bankAngle, -HALF_PI, HALF_PI);
+  bankAngle = std::clamp(bankAngle, -VADAD_MOTION_FLY_HALF_PI, VADAD_MOTION_FLY_HALF_PI);
   body.setRoll(bankAngle);
 }
 
@@ -156,7 +156,7 @@ void CVadadMotion::flyUpdate() {
     computeYawPitchBetweenPoints(from, from + recoveryTarget * LOOK_AHEAD, &pitch, &yaw);
     Vector3 c{recoveryDirection.y, -recoveryDirection.x, 0.0f};
     if (c.lengthSquared() > 0.0f) c.normalise();
-    bankTarget = std::clamp(c.dot(recoveryTarget) * 2.0f * PI, -HALF_PI, HALF_PI);
+    bankTarget = std::clamp(c.dot(recoveryTarget) * 2.0f * VADAD_MOTION_FLY_PI, -VADAD_MOTION_FLY_HALF_PI, VADAD_MOTION_FLY_HALF_PI);
   }
 
   if (!recovering) {
@@ -169,12 +169,12 @@ void CVadadMotion::flyUpdate() {
     float pitch = 0.0f, yaw = 0.0f;
     const Vector3 from = worldPos() - rotatedModelOffset();
     computeYawPitchBetweenPoints(from, from + recoveryDirection * LOOK_AHEAD, &pitch, &yaw);
-    if (std::fabs(body.getPitch()) <= HALF_PI) {
+    if (std::fabs(body.getPitch()) <= VADAD_MOTION_FLY_HALF_PI) {
       body.setYaw(-yaw);
       body.setPitch(pitch);
     } else {
-      body.setYaw(PI - yaw);
-      body.setPitch(PI - pitch);
+      body.setYaw(VADAD_MOTION_FLY_PI - yaw);
+      body.setPitch(VADAD_MOTION_FLY_PI - pitch);
     }
     body.updateVectors();
     const Vector3 gap = recoveryDirection - recoveryTarget;

@@ -18,7 +18,7 @@
 #include <numbers>
 
 namespace {
-constexpr float PI = std::numbers::pi_v<float>;
+constexpr float VADAD_MOTION_WALK_PI = std::numbers::pi_v<float>;
 // The landscape is probed from above everything that stands on it.
 constexpr float PROBE_HEIGHT = 20000.0f;
 constexpr float IMPULSE_FADE = 0.88f;
@@ -94,7 +94,7 @@ void CVadadMotion::trackHeldUp(bool lifted, std::uint32_t ms) {
 float CVadadMotion::slopeFactor(const Vector3& n, const Vector3& d, float maxElevation) {
   const Vector3 w = n.cross(d).cross(n);
   const float theta = angleBetween(w, Vector3{0.0f, 0.0f, 1.0f});
-  float f = maxElevation != 0.0f ? (theta - PI * 0.5f) / maxElevation : 0.0f;
+  float f = maxElevation != 0.0f ? (theta - VADAD_MOTION_WALK_PI * 0.5f) / maxElevation : 0.0f;
   f = std::clamp(f, -1.0f, 1.0f);
   return f + 1.0f;
 }
@@ -354,7 +354,7 @@ void CVadadMotion::enterHover() {
   inertia(jetBody.m_body.m_inputs[CBehaveBody::INPUT_PITCH], record.HoveringJetTurnAccnInertia,
           record.HoveringJetTurnDccnInertia);
   body.m_inputs[CBehaveBody::INPUT_YAW].clearLevel();
-  jetBody.m_body.setPitch(-PI * 0.5f);
+  jetBody.m_body.setPitch(-VADAD_MOTION_WALK_PI * 0.5f);
   jetBody.m_body.setRoll(0.0f);
   jetBody.m_body.setYaw(body.getYaw());
   jetBody.m_body.m_inputs[CBehaveBody::INPUT_YAW].clearLevel();

@@ -12,8 +12,8 @@
 #include <cmath>
 
 namespace {
-constexpr std::uint32_t COLLISION_MANAGER = 0x81000000;
-constexpr std::uint32_t PHYSICS_MANAGER = 0x82000000;
+constexpr std::uint32_t VADAD_PLANE_COLLISION_COLLISION_MANAGER = 0x81000000;
+constexpr std::uint32_t VADAD_PLANE_COLLISION_PHYSICS_MANAGER = 0x82000000;
 // Up-facing share of a normal that counts as floor (and its negative as ceiling).
 constexpr float FLOOR_LIMIT = 0.85f;
 
@@ -36,9 +36,9 @@ CVadadPlaneCollision::CVadadPlaneCollision() {
   localGround->tangentialFactor = 1.0f;
   localGround->bounceFactor = 1.0f;
   if (!theObjectManager) return;  // tools and tests: the local ground answers
-  auto* physics = make<CPhysicsObject>(PHYSICS_MANAGER, "PhysicsImmovable", &physicsHandle);
+  auto* physics = make<CPhysicsObject>(VADAD_PLANE_COLLISION_PHYSICS_MANAGER, "PhysicsImmovable", &physicsHandle);
   ASSERT_TEXT(physics, "pPhysics");
-  auto* proxy = make<CCollisionObject>(COLLISION_MANAGER, "CollisionNone", &proxyHandle);
+  auto* proxy = make<CCollisionObject>(VADAD_PLANE_COLLISION_COLLISION_MANAGER, "CollisionNone", &proxyHandle);
   ASSERT_TEXT(proxy, "pProxy");
   if (physics && proxy) {
     physics->collisionObject = proxy;
@@ -46,7 +46,7 @@ CVadadPlaneCollision::CVadadPlaneCollision() {
     physics->bounceFactor = 1.0f;
     physics->gravity = Vector3{0.0f, 0.0f, 0.0f};
   }
-  if (auto* ray = make<CCollisionRay>(COLLISION_MANAGER, "CollisionFiniteRay", &rayHandle)) {
+  if (auto* ray = make<CCollisionRay>(VADAD_PLANE_COLLISION_COLLISION_MANAGER, "CollisionFiniteRay", &rayHandle)) {
     ray->position = &rayStart;
     ray->direction = &rayEnd;
     ray->length = 1.0f;

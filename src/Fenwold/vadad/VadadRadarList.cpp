@@ -16,7 +16,7 @@
 namespace {
 
 constexpr std::uint32_t PICKUP_TYPE = 0x100000B;
-constexpr std::uint32_t WEAPON_ELEMENT_TYPE = 0x1000004;
+constexpr std::uint32_t VADAD_RADAR_LIST_WEAPON_ELEMENT_TYPE = 0x1000004;
 constexpr std::uint32_t ANIMAL_TYPE_BASE = 0x2000000;
 
 // Animal kinds (type id 0x2000000 + kind).
@@ -60,13 +60,13 @@ std::int32_t rulesMet(CGameObject* object) {
     return 0;
   }
   // Fired elements whose definition asks for it (missiles), whatever their team.
-  if (type == WEAPON_ELEMENT_TYPE) {
+  if (type == VADAD_RADAR_LIST_WEAPON_ELEMENT_TYPE) {
     auto* element = dynamic_cast<WeaponElement*>(object);
     if (element && element->showsOnRadar()) ++n;
   }
   const std::int32_t team = object->d_team;
   const bool animal = isAnimalType(type);
-  const bool component = !animal && type != WEAPON_ELEMENT_TYPE && CComponent::isComponent(type);
+  const bool component = !animal && type != VADAD_RADAR_LIST_WEAPON_ELEMENT_TYPE && CComponent::isComponent(type);
   if (team == 0 || team == 1) {
     if (component) {
       auto* c = dynamic_cast<CComponent*>(object);

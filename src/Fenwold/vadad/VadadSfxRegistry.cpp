@@ -11,7 +11,7 @@
 #include <cstring>
 
 namespace {
-CAudioManager* audio() { return getProjData()->getAudioManager(); }
+CAudioManager* vadadSfxRegistryAudio() { return getProjData()->getAudioManager(); }
 
 struct SoundBlock {
   const char* name;
@@ -107,11 +107,11 @@ std::int32_t CVadadSfxRegistry::play(std::int32_t id, const Vector3& position) {
 }
 
 void CVadadSfxRegistry::stop(std::int32_t handle) {
-  if (CAudioManager* manager = audio()) manager->Stop(handle);
+  if (CAudioManager* manager = vadadSfxRegistryAudio()) manager->Stop(handle);
 }
 
 bool CVadadSfxRegistry::isFinished(std::int32_t handle) {
-  CAudioManager* manager = audio();
+  CAudioManager* manager = vadadSfxRegistryAudio();
   return manager ? manager->isEffectFinished(handle) : true;
 }
 
@@ -120,7 +120,7 @@ void CVadadSfxRegistry::update(std::int32_t id, std::int32_t handle, const Vecto
   if (!playable(id, "Attempt to update an unregisterd sfx")) return;
   Record& rec = records[id];
   rec.sound.move(handle, position, rec.doppler ? velocity : Vector3{0.0f, 0.0f, 0.0f});
-  if (CAudioManager* manager = audio()) manager->setEffectVolume(handle, level * rec.sound.volume);
+  if (CAudioManager* manager = vadadSfxRegistryAudio()) manager->setEffectVolume(handle, level * rec.sound.volume);
 }
 
 void CVadadSfxRegistry::release() {

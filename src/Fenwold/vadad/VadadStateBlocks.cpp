@@ -12,7 +12,7 @@
 #include <numbers>
 
 namespace {
-constexpr float PI = std::numbers::pi_v<float>;
+constexpr float VADAD_STATE_BLOCKS_PI = std::numbers::pi_v<float>;
 }  // namespace
 
 void CVadadState::feedDemands() {

@@ -29,7 +29,7 @@ void startRumble(CRumbleEffect* effect) {
   if (effect) effect->start();
 }
 
-void setInertias(CSmoothedInput& in, float rise, float fall) {
+void vadadTransformStatesSetInertias(CSmoothedInput& in, float rise, float fall) {
   in.m_riseTime = rise;
   in.m_fallTime = fall;
 }
@@ -149,11 +149,11 @@ bool CVadadTransformToWalkerState::begin(CFStateData* data) {
   if (CVadadMotionActuator* a = actuator()) a->enterTransformToWalker();
   CBehaveBody& body = m->inertiaMovement;
   body.driveVertical(0.0f);
-  setInertias(body.m_inputs[CBehaveBody::INPUT_YAW], r.FlyingYawTurnAccnInertia, r.FlyingYawTurnDccnInertia);
-  setInertias(body.m_inputs[CBehaveBody::INPUT_PITCH], r.FlyingPitchTurnAccnInertia, r.FlyingPitchTurnDccnInertia);
+  vadadTransformStatesSetInertias(body.m_inputs[CBehaveBody::INPUT_YAW], r.FlyingYawTurnAccnInertia, r.FlyingYawTurnDccnInertia);
+  vadadTransformStatesSetInertias(body.m_inputs[CBehaveBody::INPUT_PITCH], r.FlyingPitchTurnAccnInertia, r.FlyingPitchTurnDccnInertia);
   CSmoothedInput& forward = body.m_inputs[CBehaveBody::INPUT_FORWARD];
   forward.setLevel(r.FlyingAccnInertia);
-  setInertias(forward, r.FlyingAccnInertia, r.FlyingDccnInertia);
+  vadadTransformStatesSetInertias(forward, r.FlyingAccnInertia, r.FlyingDccnInertia);
   m->inputStrafe(0.0f);
   m->bankAngle = body.getRoll();
   targetSpeed = 0.0f;

@@ -10,7 +10,7 @@
 
 namespace {
 // Jump tests read the first bank only.
-bool firstBank(std::uint32_t mask) { return mask && (mask & CInputMap::BANK1) == 0; }
+bool vadadWalkerStatesFirstBank(std::uint32_t mask) { return mask && (mask & CInputMap::BANK1) == 0; }
 }  // namespace
 
 // ---- idle ----
@@ -23,7 +23,7 @@ bool CVadadIdleState::test(CFStateData*) {
   const CInputMap& in = input();
   if (c.held3(in) || c.pressed28(in) || !c.bothBelow25(in)) return false;
   const std::uint32_t jump = brain->d_controls.mask[VC_JUMP];
-  return !(firstBank(jump) && c.active23(in));
+  return !(vadadWalkerStatesFirstBank(jump) && c.active23(in));
 }
 
 bool CVadadIdleState::begin(CFStateData* data) {
@@ -43,7 +43,7 @@ bool CVadadIdleState::sharedDefault(CFStateData*) {
   if (transformReleased && c.pressed28(in)) return false;
   if (c.held3(in)) return false;
   if (std::fabs(c.linearAxis10(in)) >= 25.0f && !c.forwardFirm(in)) return false;
-  return !(firstBank(brain->d_controls.mask[VC_JUMP]) && c.pressed(in, VC_JUMP));
+  return !(vadadWalkerStatesFirstBank(brain->d_controls.mask[VC_JUMP]) && c.pressed(in, VC_JUMP));
 }
 
 bool CVadadIdleState::during(CFStateData* data) {
@@ -135,7 +135,7 @@ bool CVadadStrafeState::sharedDefault(CFStateData*) {
   if (a->actuationState == CVadadMotionActuator::JUMP && !motion()->isNearGround()) return false;
   const CVadadControlRecord& c = controls();
   const CInputMap& in = input();
-  if (firstBank(brain->d_controls.mask[VC_JUMP]) && c.pressed(in, VC_JUMP)) return false;
+  if (vadadWalkerStatesFirstBank(brain->d_controls.mask[VC_JUMP]) && c.pressed(in, VC_JUMP)) return false;
   if (c.pressed28(in)) return false;
   return c.held3(in) || (c.forwardFirm(in) && motion()->inertiaMovement.m_sideSpeed != 0.0f);
 }

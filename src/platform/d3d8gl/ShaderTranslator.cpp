@@ -27,7 +27,7 @@ constexpr u32 kRelative = 1u << 13;
 
 const char kComponents[] = "xyzw";
 
-std::string num(u32 v) { return std::to_string(v); }
+std::string shaderTranslatorNum(u32 v) { return std::to_string(v); }
 
 std::string floatText(float f) {
   std::ostringstream s;
@@ -70,14 +70,14 @@ class Translator {
         const u32 reg = tokens_[i] & 0x7FF;
         float v[4];
         std::memcpy(v, &tokens_[i + 1], 16);
-        defined_ += "  const vec4 c" + num(reg) + " = vec4(" + floatText(v[0]) + ", " + floatText(v[1]) + ", " +
+        defined_ += "  const vec4 c" + shaderTranslatorNum(reg) + " = vec4(" + floatText(v[0]) + ", " + floatText(v[1]) + ", " +
                     floatText(v[2]) + ", " + floatText(v[3]) + ");\n";
         definedMask_ |= 1u << reg;
         i += 5;
         continue;
       }
       const int count = parameterCount(op, pixel_, minor_);
-      if (count < 0) return fail("instruction " + num(op) + " not covered");
+      if (count < 0) return fail("instruction " + shaderTranslatorNum(op) + " not covered");
       if (i + static_cast<std::size_t>(count) > length_) return fail("truncated instruction");
       const DWORD* params = tokens_ + i;
       i += static_cast<std::size_t>(count);
@@ -114,19 +114,19 @@ class Translator {
     const u32 type = (token >> 28) & 7;
     const u32 n = token & 0x7FF;
     switch (type) {
-      case kTemp: return "r" + num(n);
-      case kInput: return pixel_ ? (n == 0 ? "vDiffuse" : "vSpecular") : "v" + num(n);
+      case kTemp: return "r" + shaderTranslatorNum(n);
+      case kInput: return pixel_ ? (n == 0 ? "vDiffuse" : "vSpecular") : "v" + shaderTranslatorNum(n);
       case kConst:
-        if (pixel_) return (definedMask_ & (1u << n)) ? "c" + num(n) : "uPixelConstants[" + num(n) + "]";
-        if (token & kRelative) return "uVertexConstants[clamp(a0 + " + num(n) + ", 0, 95)]";
-        return "uVertexConstants[" + num(n) + "]";
+        if (pixel_) return (definedMask_ & (1u << n)) ? "c" + shaderTranslatorNum(n) : "uPixelConstants[" + shaderTranslatorNum(n) + "]";
+        if (token & kRelative) return "uVertexConstants[clamp(a0 + " + shaderTranslatorNum(n) + ", 0, 95)]";
+        return "uVertexConstants[" + shaderTranslatorNum(n) + "]";
       case kAddrOrTexture:
         if (!pixel_) return dest ? "a0f" : (fail("address register read not covered"), "a0f");
-        return minor_ >= 4 ? "vTex" + num(n) : "t" + num(n);
+        return minor_ >= 4 ? "vTex" + shaderTranslatorNum(n) : "t" + shaderTranslatorNum(n);
       case kRastOut: return n == 0 ? "oPos" : n == 1 ? "oFog" : "oPts";
-      case kAttrOut: return "oD" + num(n);
-      case kTexOut: return "oT" + num(n);
-      default: fail("register type " + num(type) + " not covered"); return "r0";
+      case kAttrOut: return "oD" + shaderTranslatorNum(n);
+      case kTexOut: return "oT" + shaderTranslatorNum(n);
+      default: fail("register type " + shaderTranslatorNum(type) + " not covered"); return "r0";
     }
   }
 
@@ -181,7 +181,7 @@ class Translator {
     }
     if (token & kSaturate) v = "clamp(" + v + ", 0.0, 1.0)";
     else if (pixel_) v = "clamp(" + v + ", -8.0, 8.0)";  // the range of ps.1.x registers
-    const std::string temp = "s" + num(next_++);
+    const std::string temp = "s" + shaderTranslatorNum(next_++);
     compute = "  vec4 " + temp + " = " + v + ";\n";
     const std::string name = registerName(token, true);
     if (!pixel_ && type == kAddrOrTexture) {
@@ -272,7 +272,7 @@ class Translator {
         if (minor_ >= 4) {
           value = "vec4((" + s(1) + ").xyz, 1.0)";  // texcrd
         } else {
-          value = "clamp(vTex" + num(n) + ", 0.0, 1.0)";
+          value = "clamp(vTex" + shaderTranslatorNum(n) + ", 0.0, 1.0)";
         }
         break;
       }
@@ -280,10 +280,10 @@ class Translator {
         if (!pixel_) return fail("texture instruction in a vertex shader");
         const u32 n = p[0] & 0x7FF;
         sampled_ |= 1u << n;
-        value = minor_ >= 4 ? "sample" + num(n) + "(" + s(1) + ")" : "sample" + num(n) + "(vTex" + num(n) + ")";
+        value = minor_ >= 4 ? "sample" + shaderTranslatorNum(n) + "(" + s(1) + ")" : "sample" + shaderTranslatorNum(n) + "(vTex" + shaderTranslatorNum(n) + ")";
         break;
       }
-      default: return fail("instruction " + num(op) + " not covered");
+      default: return fail("instruction " + shaderTranslatorNum(op) + " not covered");
     }
     return destination(p[0], value, compute, write);
   }
@@ -367,12 +367,12 @@ TranslatedShader translateVertexShader(const DWORD* declaration, std::size_t dec
   }
   std::string c;
   for (const VertexElement& e : t.elements)
-    c += "layout(location = " + num(e.reg) + ") in vec4 v" + num(e.reg) + ";\n";
+    c += "layout(location = " + shaderTranslatorNum(e.reg) + ") in vec4 v" + shaderTranslatorNum(e.reg) + ";\n";
   c += "uniform vec4 uVertexConstants[96];\nvoid main() {\n";
   for (unsigned reg = 0; reg < 16; ++reg) {
     bool declared = false;
     for (const VertexElement& e : t.elements) declared |= e.reg == reg;
-    if (!declared) c += "  const vec4 v" + num(reg) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    if (!declared) c += "  const vec4 v" + shaderTranslatorNum(reg) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
   }
   c += "  vec4 r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11;\n";
   c += "  r0 = r1 = r2 = r3 = r4 = r5 = r6 = r7 = r8 = r9 = r10 = r11 = vec4(0.0);\n";

@@ -22,7 +22,7 @@
 
 namespace {
 
-CGameObject* acquireObject(std::uint32_t handle) {
+CGameObject* energyShieldAcquireObject(std::uint32_t handle) {
   CResource* resource = nullptr;
   if (!handle || !theObjectManager || !theObjectManager->acquireResource(handle, &resource) || !resource) return nullptr;
   return resource->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT ? static_cast<CGameObject*>(resource)
@@ -39,7 +39,7 @@ struct TRegeneratorSearch {
 bool regeneratorTest(std::uint32_t handle, std::int32_t, Vector3, void* context) {
   auto* search = static_cast<TRegeneratorSearch*>(context);
   if ((handle & 0xFF000000u) != CGenericStaticObject::TYPE_ID) return true;
-  CGenericStaticObject* candidate = CGenericStaticObject::from(acquireObject(handle));
+  CGenericStaticObject* candidate = CGenericStaticObject::from(energyShieldAcquireObject(handle));
   if (!candidate || !candidate->regeneratesTeam(search->team)) return true;
   search->found = candidate;
   return false;
@@ -111,7 +111,7 @@ bool CEnergyShield::updateArmourEnergy(std::int32_t elapsedMs, std::uint32_t own
     brokenThisHit = 0;
   }
   regenerator = nullptr;
-  owner = acquireObject(ownerHandle);
+  owner = energyShieldAcquireObject(ownerHandle);
   if (!owner) {
     // Without the machine there is no move mode or team to go on with.
     ASSERTMSG(false, "Update Armour Energy failed to acquire vadad resource");

@@ -33,13 +33,13 @@ constexpr std::int32_t MOVE_MODE_PLANE = 3;
 constexpr std::int32_t TRANSFORM_TO_PLANE = 1;
 constexpr std::int32_t TRANSFORM_TO_MECH = 2;
 
-float lengthOf(const Vector3& v) {
+float vadadTorsoActuatorLengthOf(const Vector3& v) {
   const float sq = v.lengthSquared();
   return sq == 0.0f ? 0.0f : std::sqrt(sq);
 }
 
 Vector3 unit(const Vector3& v) {
-  const float l = lengthOf(v);
+  const float l = vadadTorsoActuatorLengthOf(v);
   return l == 0.0f ? v : v * (1.0f / l);
 }
 
@@ -63,7 +63,7 @@ bool inMechModes(const CVadadBrain& b) {
          b.transformPhase != TRANSFORM_TO_PLANE;
 }
 
-CGameObject* acquireObject(std::uint32_t handle) {
+CGameObject* vadadTorsoActuatorAcquireObject(std::uint32_t handle) {
   CResource* r = nullptr;
   if (!theObjectManager || !theObjectManager->acquireResource(handle, &r) || !r) return nullptr;
   return dynamic_cast<CGameObject*>(r);
@@ -186,7 +186,7 @@ void CVadadTorsoActuator::placeAimRay(float rayLength) {
   // The ray itself keeps the brain's length; the point aimed at without a hit lies at the
   // chosen distance.
   const Vector3 defaultPoint = eye + ray.direction * length;
-  const float nearLimit = m ? lengthOf(ray.start - m->getReferencePoint()) : 0.0f;
+  const float nearLimit = m ? vadadTorsoActuatorLengthOf(ray.start - m->getReferencePoint()) : 0.0f;
   castAimRay(ray.start, ray.direction, ray.length, nearLimit, b.worldObjects, defaultPoint);
 }
 
@@ -200,7 +200,7 @@ bool CVadadTorsoActuator::castAimRay(const Vector3& start, const Vector3& direct
   for (std::int32_t i = 0; buffer && i < buffer->getCount(); ++i) {
     TWorldObjectEntry entry;
     if (!buffer->getEntry(i, &entry)) continue;
-    CGameObject* object = acquireObject(entry.handle);
+    CGameObject* object = vadadTorsoActuatorAcquireObject(entry.handle);
     if (!object || !object->d_enabled || !object->d_pCollisionObject) continue;
     const std::uint32_t type = object->GetType();
     if (type == FIRED_ELEMENT_TYPE || type == MELEE_WEAPON_TYPE || type == GAME_CAMERA_TYPE) continue;
@@ -208,7 +208,7 @@ bool CVadadTorsoActuator::castAimRay(const Vector3& start, const Vector3& direct
     if (!object->d_pCollisionObject->intersect(&ray, &point, &normal, nullptr)) continue;
     point = pushedOut(start, point);
     const Vector3 toHit = point - start;
-    const float t = lengthOf(toHit);
+    const float t = vadadTorsoActuatorLengthOf(toHit);
     if (toHit.dot(direction) > 0.0f && t < best && t > nearLimit) {
       best = t;
       aimPoint = point;
@@ -244,12 +244,12 @@ bool CVadadTorsoActuator::autoAimStep() {
 
   WeaponDesc* weapon = b.currentMechWeapon;
   if (inMechModes(b) && d_pTracker->hasTarget && !d_pTracker->returning && weapon) {
-    CGameObject* target = acquireObject(d_targetHandle);
+    CGameObject* target = vadadTorsoActuatorAcquireObject(d_targetHandle);
     Vector3 at;
     if (target && target->GetCurrentPosition(at)) {
       if (at.z - m->aimPointA.z > weapon->maxTargetHeight) d_aimTooHigh = 1;
       float maxRange = 0.0f;
-      if (weapon->getElementMaxRange(&maxRange, 0) && lengthOf(at - m->aimPointA) > maxRange) d_outOfRange = 1;
+      if (weapon->getElementMaxRange(&maxRange, 0) && vadadTorsoActuatorLengthOf(at - m->aimPointA) > maxRange) d_outOfRange = 1;
     }
   }
   return true;
