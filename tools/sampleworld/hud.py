@@ -52,6 +52,8 @@ COMS_TEXTS.update({161: "Shields low: stand by a re-energiser to recharge",
                    163: "Taking heavy fire: use your secondary weapon",
                    164: "Missile closing: hold manoeuvre and roll, climb or dive",
                    167: "Auto-aim on", 168: "Auto-aim off"})
+# The target cursors' label while the machine aims higher than its weapon reaches.
+COMS_TEXTS[159] = "Target too high"
 
 
 # The HUD's sprites over the scene: no depth, no culling, blended by alpha, the first

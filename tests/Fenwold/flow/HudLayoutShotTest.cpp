@@ -1,10 +1,10 @@
 // The HUD over the sample level drawn on EGL at 640 x 480, 1024 x 768 and 1920 x 1080 at the
 // moments its texts come and go: a radio message on the message bar, a change of weapon (the
 // banner with the weapon's name over the carousel), the vital messages of the message boxes
-// (a warning, a pickup and the auto-aim announcement at once). At each moment the texts the
-// panels draw (the boxes the overlay notes as it draws them) lie inside the window and clear
-// of each other and of the panels' icons and frames. The player machine carries the weapons
-// the start-up settings give it, as in play.
+// (a warning and the auto-aim announcement at once) and the label of an aim too high. At
+// each moment the texts the HUD draws (the boxes the overlay notes as it draws them) lie
+// inside the window and clear of each other and of the panels' icons and frames. The player
+// machine carries the weapons the start-up settings give it, as in play.
 #include "D3DCore8/Screenshot.h"
 #include "Fenwold/camera/GameCamera.h"
 #include "Fenwold/flow/GameLogic.h"
@@ -15,6 +15,7 @@
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/vadad/VadadBrain.h"
 #include "Fenwold/vadad/VadadHints.h"
+#include "Fenwold/vadad/weapons/VadadTorsoActuator.h"
 #include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 #include "GameManagement/GameObjectManager.h"
 #include "LevelLoadFixture.h"
@@ -73,6 +74,14 @@ const std::vector<Moment>& moments() {
          queueAutoAimAnnouncement(true, true, 0, 0);
        },
        {"Warning: shields low", "Auto-aim on"}},
+      // The machine's aim above what its weapon reaches: the label over the aim point. The
+      // world is held from here, or the torso's next step would clear its finding.
+      {"aim_too_high",
+       [](AnimalVadad* machine) {
+         getProjData()->getGameLogic()->theObjectManager->m_objectsRunning = false;
+         machine->brain()->d_pTorsoActuator->d_aimTooHigh = 1;
+       },
+       {"Target too high"}},
   };
   return all;
 }
