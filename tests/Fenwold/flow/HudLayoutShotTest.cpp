@@ -105,15 +105,18 @@ class HudLayoutShotTest : public EglLevelLoadTest, public ::testing::WithParamIn
     EglLevelLoadTest::TearDown();
   }
 
-  // One frame 100 ms of game time after the last, with the HUD fully faded in.
-  TgaPixels shot() {
+  // One frame `ms` of game time (and a logic step) after the last, with the HUD fully faded
+  // in; with `picture` the program saves it, and it is read back.
+  TgaPixels frame(std::uint32_t ms, bool picture = false) {
     CHud* h = hudAt(0);
     h->opacity = 255;
     h->fadingIn = h->fadingOut = false;
     CGlobal* proj = getProjData();
-    proj->setTime(proj->getTime() + 100);
-    proj->dumpDemoAnim = 1;
+    proj->setTime(proj->getTime() + ms);
+    proj->dumpDemoAnim = picture ? 1 : 0;
     EXPECT_TRUE(InGameFrame());
+    proj->dumpDemoAnim = 0;
+    if (!picture) return {};
     char name[64];
     std::snprintf(name, sizeof name, "Quarnel_%05d.tga", shots++);
     return readTga(dir.path() + "/" + name);
@@ -144,7 +147,7 @@ TEST_P(HudLayoutShotTest, TheHudsTextsLieInsideTheWindowAndClearOfEachOtherAndOf
   ASSERT_TRUE(LoadLevel());
   CGlobal* proj = getProjData();
   ASSERT_TRUE(createScreenshotSurface());
-  (void)shot();
+  (void)frame(100);
   proj->getGameLogic()->theObjectManager->m_objectsRunning = true;  // the machine and the radio as in play
   proj->getGameLogic()->theObjectManager->m_camerasRunning = false;
   CHud* hud = hudAt(0);
@@ -152,14 +155,16 @@ TEST_P(HudLayoutShotTest, TheHudsTextsLieInsideTheWindowAndClearOfEachOtherAndOf
   auto* machine = dynamic_cast<AnimalVadad*>(hud->getPlayerMachine());
   ASSERT_TRUE(camera && machine && machine->brain() && machine->brain()->d_pWeaponSet);
   camera->m_holdsControl = false;  // the start spin over: the HUD shows
-  // Past the banner of the level's start and the texts of its first seconds.
-  for (int i = 0; i < 40; ++i) (void)shot();
+  // Past the banner of the level's start (three seconds and its fade) and the texts of its
+  // first seconds.
+  for (int i = 0; i < 16; ++i) (void)frame(250);
   moment.bringAbout(machine);
-  for (int i = 0; i < 15; ++i) (void)shot();  // the world takes it up, the texts fade in
+  // The world takes it up and the texts fade in (half a second), and none has faded out yet.
+  for (int i = 0; i < 8; ++i) (void)frame(100);
 
   MatCore.OverlayDrawn.clear();
   MatCore.RecordOverlayBoxes = true;
-  const TgaPixels with = shot();
+  const TgaPixels with = frame(100, true);
   MatCore.RecordOverlayBoxes = false;
   ASSERT_TRUE(with.ok());
   ASSERT_EQ(GetScreenWidth(), size.width) << "the level load changed the display";
