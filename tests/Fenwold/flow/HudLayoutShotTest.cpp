@@ -200,6 +200,26 @@ TEST_P(HudLayoutShotTest, TheHudsTextsLieInsideTheWindowAndClearOfEachOtherAndOf
       for (const std::string& fault : testing_support::overlapping(pair)) ADD_FAILURE() << fault;
     }
 
+  // A text must stand out from what lies under it: between letters a line of its box shows
+  // what is behind, so a line filled with the text's own colour from end to end is a text
+  // drawn on something of its colour (a label on its bar).
+  for (const OverlayDrawnBox& b : MatCore.OverlayDrawn) {
+    if (b.sprite >= 0 || (b.colour >> 24) < 250 || b.right - b.left < 1.0f) continue;
+    const int r = static_cast<int>((b.colour >> 16) & 0xFF), g = static_cast<int>((b.colour >> 8) & 0xFF),
+              bl = static_cast<int>(b.colour & 0xFF);
+    const int left = std::max(0, static_cast<int>(b.left)), right = std::min(with.width, static_cast<int>(b.right));
+    int solidLines = 0;
+    for (int y = std::max(0, static_cast<int>(b.top)); y < std::min(with.height, static_cast<int>(b.bottom)); ++y) {
+      int inked = 0;
+      for (int x = left; x < right; ++x) {
+        const testing_support::Rgb& p = with.at(x, y);
+        if (std::abs(p.r - r) + std::abs(p.g - g) + std::abs(p.b - bl) < 48) ++inked;
+      }
+      if (right > left && inked * 10 >= (right - left) * 9) ++solidLines;
+    }
+    EXPECT_EQ(solidLines, 0) << "\"" << b.text << "\" is drawn on something of its own colour";
+  }
+
   releaseScreenshotSurface();
   D3DCore.FreezeAnimTime = 0;
   UnloadLevel();
