@@ -1,10 +1,11 @@
 // The HUD over the sample level drawn on EGL at 640 x 480, 1024 x 768 and 1920 x 1080 at the
-// moments its texts come and go: a radio message on the message bar, a change of weapon (the
-// banner with the weapon's name over the carousel), the vital messages of the message boxes
-// (a warning and the auto-aim announcement at once) and the label of an aim too high. At
-// each moment the texts the HUD draws (the boxes the overlay notes as it draws them) lie
-// inside the window and clear of each other and of the panels' icons and frames. The player
-// machine carries the weapons the start-up settings give it, as in play.
+// moments its texts come and go: the level's start, a radio message on the message bar, a
+// change of weapon (the banner with the weapon's name over the carousel), the vital messages
+// of the message boxes (a warning and the auto-aim announcement at once) and the label of an
+// aim too high. At each moment the texts the HUD draws (the boxes the overlay notes as it
+// draws them) lie inside the window and clear of each other and of the panels' icons and
+// frames, and stand out from what is under them. The player machine carries the weapons the
+// start-up settings give it, as in play.
 #include "D3DCore8/Screenshot.h"
 #include "Fenwold/camera/GameCamera.h"
 #include "Fenwold/flow/GameLogic.h"
@@ -39,15 +40,19 @@ using testing_support::TgaPixels;
 namespace {
 
 // A moment of play: what brings it about, and the texts that show it came (the start of each
-// text the HUD must draw then).
+// text the HUD must draw then). Moments after the level's start come once its banner has gone.
 struct Moment {
   const char* name;
   std::function<void(AnimalVadad*)> bringAbout;
   std::vector<std::string> shows;
+  bool atStart = false;
 };
 
 const std::vector<Moment>& moments() {
   static const std::vector<Moment> all = {
+      // The camera lets go and the HUD comes up: the banner shows the first weapon, the
+      // longest of the names.
+      {"level_start", [](AnimalVadad*) {}, {"LOCK-ON LANCER", "LNC"}, true},
       {"radio",
        [](AnimalVadad*) {
          ComsRequest request;
@@ -157,7 +162,8 @@ TEST_P(HudLayoutShotTest, TheHudsTextsLieInsideTheWindowAndClearOfEachOtherAndOf
   camera->m_holdsControl = false;  // the start spin over: the HUD shows
   // Past the banner of the level's start (three seconds and its fade) and the texts of its
   // first seconds.
-  for (int i = 0; i < 16; ++i) (void)frame(250);
+  if (!moment.atStart)
+    for (int i = 0; i < 16; ++i) (void)frame(250);
   moment.bringAbout(machine);
   // The world takes it up and the texts fade in (half a second), and none has faded out yet.
   for (int i = 0; i < 8; ++i) (void)frame(100);
