@@ -71,7 +71,7 @@ const std::vector<Moment>& moments() {
        },
        {"SWARM LAUNCHER", "SWM"}},
       // Vital messages in the message boxes, all at once: the shield warning (its health
-      // falls below a tenth in the next step) and the auto-aim announcement of a level's start.
+      // falls from full to a twentieth in the next step) and the auto-aim announcement.
       {"vital_messages",
        [](AnimalVadad* machine) {
          machine->d_previousHealth = machine->d_maxHealth;
@@ -106,7 +106,6 @@ class HudLayoutShotTest : public EglLevelLoadTest, public ::testing::WithParamIn
   void TearDown() override {
     MatCore.RecordOverlayBoxes = false;
     MatCore.OverlayDrawn.clear();
-    D3DCore.FreezeAnimTime = 0;
     EglLevelLoadTest::TearDown();
   }
 
@@ -131,7 +130,8 @@ class HudLayoutShotTest : public EglLevelLoadTest, public ::testing::WithParamIn
 
 // The pages of the HUD's panels: what follows targets in the world (their health bars and
 // distances, the cursors' labels) moves with them and is not part of the layout. The energy
-// bar is left out: its label is placed on it, a pixel in from its left end.
+// bar is left out: its label is drawn over its sprite's top, a pixel in from its left end;
+// whether the bar itself shows under the label or behind it the picture tells.
 std::set<std::int32_t> panelPages(CHud* hud) {
   return {hud->fuelGauge.backdropPage, hud->fuelGauge.labelPage,
           hud->ammoScore.iconPage,     hud->ammoScore.digitsPage,  hud->ammoScore.labelPage,
@@ -227,7 +227,6 @@ TEST_P(HudLayoutShotTest, TheHudsTextsLieInsideTheWindowAndClearOfEachOtherAndOf
   }
 
   releaseScreenshotSurface();
-  D3DCore.FreezeAnimTime = 0;
   UnloadLevel();
 }
 

@@ -56,9 +56,9 @@ const std::vector<Menu>& menus() {
       {"quit_confirm",
        [] {
          pressEscape();
-         IngameFE.GotoScreen(ingameScreenIds().confirm);
+         IngameFE.GotoScreen(ingameScreenIds().confirm);  // where the Quit mission row leads
        },
-       nullptr},
+       "Confirm"},
       {"game_over",
        [] {
          getProjData()->peekWorldMgr()->requestLevelEnd(true);
@@ -166,9 +166,7 @@ TEST_P(IngameMenuShotTest, TheMenuShowsOverACleanScreenWithoutTheHud) {
   const TgaPixels shown = pass();
   ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME_MENU);
   ASSERT_GE(IngameFE.CurrentScreen, 0);
-  if (menu.screen) {
-    EXPECT_EQ(IngameFE.GetScreen(IngameFE.CurrentScreen)->IDString, menu.screen);
-  }
+  EXPECT_EQ(IngameFE.GetScreen(IngameFE.CurrentScreen)->IDString, menu.screen);
   if (!MatCore.OverlayDrawn.empty()) {
     const OverlayDrawnBox& b = MatCore.OverlayDrawn.front();
     ADD_FAILURE() << "the HUD drew " << MatCore.OverlayDrawn.size() << " sprites and texts over the menu, first on page "
