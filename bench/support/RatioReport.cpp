@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -44,6 +47,7 @@ struct SameCounts {
   double tolerance;
 };
 
+// By subject, or by subject and anchor joined by a line break.
 std::map<std::string, SameCounts>& sameCounts() {
   static std::map<std::string, SameCounts> bySubject;
   return bySubject;
@@ -59,30 +63,71 @@ std::vector<Figure>& figures() {
   return list;
 }
 
-// Keeps the best (smallest) wall time and processor time per iteration of every benchmark,
-// in seconds, while the console reporter prints as usual.
+// The middle value of `values` (the mean of the two middle ones for an even count).
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// Keeps every round's wall time and processor time per iteration of every benchmark, in
+// seconds, and shows the console the rounds' median and spread (each round when there is
+// only one).
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      keepSmaller(best, run.benchmark_name(), run.real_accumulated_time / static_cast<double>(run.iterations));
-      keepSmaller(bestCpu, run.benchmark_name(), run.cpu_accumulated_time / static_cast<double>(run.iterations));
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median" || run.aggregate_name == "cv") shown.push_back(run);
+        continue;
+      }
+      if (run.repetitions <= 1) shown.push_back(run);
+      if (run.error_occurred || run.iterations == 0) continue;
+      const double iterations = static_cast<double>(run.iterations);
+      rounds[run.benchmark_name()].push_back(run.real_accumulated_time / iterations);
+      cpuRounds[run.benchmark_name()].push_back(run.cpu_accumulated_time / iterations);
       for (const auto& [name, counter] : run.counters) counters[run.benchmark_name()][name] = counter.value;
     }
-    ConsoleReporter::ReportRuns(runs);
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
 
-  std::map<std::string, double> best;
-  std::map<std::string, double> bestCpu;
+  // The median over the rounds of a benchmark's wall (or processor) time; false when it did
+  // not run.
+  bool medianTime(const std::string& name, bool cpu, double* seconds) const {
+    const auto& times = cpu ? cpuRounds : rounds;
+    auto found = times.find(name);
+    if (found == times.end() || found->second.empty()) return false;
+    *seconds = median(found->second);
+    return true;
+  }
+
+  std::map<std::string, std::vector<double>> rounds;
+  std::map<std::string, std::vector<double>> cpuRounds;
   std::map<std::string, std::map<std::string, double>> counters;
-
- private:
-  static void keepSmaller(std::map<std::string, double>& times, const std::string& name, double seconds) {
-    auto [at, fresh] = times.emplace(name, seconds);
-    if (!fresh && seconds < at->second) at->second = seconds;
-  }
 };
+
+// A run is a number of short rounds of each benchmark in shuffled order, so that subject and
+// anchor take turns through the run and meet the same load from the rest of the machine
+// (preemption, clock changes, neighbours thrashing the shared cache); the ratios compare the
+// sides' median rounds. A side measured in one stretch of a few tenths of a second, as
+// before, could meet a burst of load that the other missed and move a ratio by half.
+// Flags given on the command line win.
+std::vector<char*> withRoundFlags(int argc, char** argv, std::vector<std::string>* storage) {
+  const char* defaults[][2] = {{"--benchmark_repetitions", "=12"},
+                               {"--benchmark_enable_random_interleaving", "=true"},
+                               {"--benchmark_min_time", "=0.05"}};
+  std::vector<char*> args(argv, argv + argc);
+  storage->reserve(std::size(defaults));
+  for (const auto& [flag, value] : defaults) {
+    bool given = false;
+    for (int i = 1; i < argc; ++i) given = given || std::strncmp(argv[i], flag, std::strlen(flag)) == 0;
+    if (!given) storage->push_back(std::string(flag) + value);
+  }
+  for (std::string& added : *storage) args.insert(args.begin() + 1, added.data());
+  args.push_back(nullptr);
+  return args;
+}
 
 // Wall time is what a benchmark that waits (files, processes) or uses threads is about; its
 // name says so. The others compute on one thread, where the processor time is the same work
@@ -106,7 +151,8 @@ std::string timeText(double seconds) {
 // The counters required equal on both sides that are not, as "name subject vs anchor";
 // empty when they agree (or none is required).
 std::string differingCounts(const CollectingReporter& reporter, const std::string& subject, const std::string& anchor) {
-  auto required = sameCounts().find(subject);
+  auto required = sameCounts().find(subject + '\n' + anchor);
+  if (required == sameCounts().end()) required = sameCounts().find(subject);
   if (required == sameCounts().end()) return {};
   std::string differ;
   auto valueOf = [&](const std::string& benchmark, const std::string& counter, double* value) {
@@ -142,6 +188,11 @@ void requireSameCounts(const std::string& subject, const std::vector<std::string
   sameCounts()[subject] = SameCounts{counters, tolerance};
 }
 
+void requireSameCounts(const std::string& subject, const std::string& anchor, const std::vector<std::string>& counters,
+                       double tolerance) {
+  sameCounts()[subject + '\n' + anchor] = SameCounts{counters, tolerance};
+}
+
 void refuseRatio(const std::string& subject, const std::string& anchor, const std::string& reason) {
   refusals()[{subject, anchor}] = reason;
 }
@@ -157,8 +208,11 @@ void addFigure(const std::string& name, double value, const std::string& unit, c
 }
 
 int runWithRatios(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::vector<std::string> added;
+  std::vector<char*> args = withRoundFlags(argc, argv, &added);
+  int count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
@@ -166,16 +220,15 @@ int runWithRatios(int argc, char** argv) {
   std::printf("\n%-44s %-40s %12s %12s %8s %8s %6s\n", "subject", "anchor", "subject", "anchor", "ratio", "cpu",
               "aim");
   for (const Ratio& r : ratios()) {
-    auto s = reporter.best.find(r.subject);
-    auto a = reporter.best.find(r.anchor);
-    auto rest = r.rest.empty() ? reporter.best.end() : reporter.best.find(r.rest);
-    const bool missing = s == reporter.best.end() || a == reporter.best.end() ||
-                         (!r.rest.empty() && rest == reporter.best.end());
+    double s = 0.0, a = 0.0, rest = 0.0;
+    const bool hasSubject = reporter.medianTime(r.subject, false, &s);
+    const bool hasAnchor = reporter.medianTime(r.anchor, false, &a);
+    const bool hasRest = r.rest.empty() || reporter.medianTime(r.rest, false, &rest);
     const std::string name = r.rest.empty() ? r.subject : r.subject + " - " + r.rest;
-    if (missing) {
+    if (!hasSubject || !hasAnchor || !hasRest) {
       std::printf("%-44s %-40s %12s %12s %8s %8s %6.2f\n", name.c_str(), r.anchor.c_str(),
-                  s == reporter.best.end() ? "missing" : timeText(s->second).c_str(),
-                  a == reporter.best.end() ? "missing" : timeText(a->second).c_str(), "-", "-", r.aim);
+                  hasSubject ? timeText(s).c_str() : "missing", hasAnchor ? timeText(a).c_str() : "missing", "-", "-",
+                  r.aim);
       continue;
     }
     std::string differ = differingCounts(reporter, r.subject, r.anchor);
@@ -183,34 +236,39 @@ int runWithRatios(int argc, char** argv) {
       differ += (differ.empty() ? "" : "; ") + refused->second;
     if (!differ.empty()) {
       std::printf("%-44s %-40s %12s %12s %8s %8s %6.2f  refused: unequal work (%s)\n", name.c_str(), r.anchor.c_str(),
-                  timeText(s->second).c_str(), timeText(a->second).c_str(), "-", "-", r.aim, differ.c_str());
+                  timeText(s).c_str(), timeText(a).c_str(), "-", "-", r.aim, differ.c_str());
       continue;
     }
-    const double subject = r.rest.empty() ? s->second : s->second - rest->second;
+    const double subject = s - rest;
     if (subject <= 0.0) {
       std::printf("%-44s %-40s %12s %12s %8s %8s %6.2f  (no share left: below the noise)\n", name.c_str(),
-                  r.anchor.c_str(), "0", timeText(a->second).c_str(), "-", "-", r.aim);
+                  r.anchor.c_str(), "0", timeText(a).c_str(), "-", "-", r.aim);
       continue;
     }
-    const double ratio = a->second / subject;
+    const double ratio = a / subject;
     // The processor-time ratio where every side computes on one thread; the aim is judged on
     // it there, on the wall-time ratio elsewhere.
     double cpuRatio = -1.0;
     if (!timedByWall(r.subject) && !timedByWall(r.anchor) && (r.rest.empty() || !timedByWall(r.rest))) {
-      const double cpuSubject =
-          r.rest.empty() ? reporter.bestCpu[r.subject] : reporter.bestCpu[r.subject] - reporter.bestCpu[r.rest];
-      if (cpuSubject > 0.0) cpuRatio = reporter.bestCpu[r.anchor] / cpuSubject;
+      double cpuS = 0.0, cpuA = 0.0, cpuRest = 0.0;
+      reporter.medianTime(r.subject, true, &cpuS);
+      reporter.medianTime(r.anchor, true, &cpuA);
+      if (!r.rest.empty()) reporter.medianTime(r.rest, true, &cpuRest);
+      if (cpuS - cpuRest > 0.0) cpuRatio = cpuA / (cpuS - cpuRest);
     }
     char cpuText[16] = "-";
     if (cpuRatio >= 0.0) std::snprintf(cpuText, sizeof cpuText, "%.2f", cpuRatio);
     const double judged = cpuRatio >= 0.0 ? cpuRatio : ratio;
-    std::printf("%-44s %-40s %12s %12s %8.2f %8s %6.2f%s\n", name.c_str(), r.anchor.c_str(), timeText(subject).c_str(),
-                timeText(a->second).c_str(), ratio, cpuText, r.aim, judged >= r.aim ? "" : "  below aim");
+    char aimText[16] = "-";
+    if (r.aim > 0.0) std::snprintf(aimText, sizeof aimText, "%.2f", r.aim);
+    std::printf("%-44s %-40s %12s %12s %8.2f %8s %6s%s\n", name.c_str(), r.anchor.c_str(), timeText(subject).c_str(),
+                timeText(a).c_str(), ratio, cpuText, aimText, judged >= r.aim ? "" : "  below aim");
   }
   for (const Timing& t : timings()) {
-    auto found = reporter.best.find(t.benchmark);
-    std::printf("%-44s %12s  %s\n", t.benchmark.c_str(),
-                found == reporter.best.end() ? "missing" : timeText(found->second).c_str(), t.note.c_str());
+    double seconds = 0.0;
+    const bool ran = reporter.medianTime(t.benchmark, false, &seconds);
+    std::printf("%-44s %12s  %s\n", t.benchmark.c_str(), ran ? timeText(seconds).c_str() : "missing",
+                t.note.c_str());
   }
   for (const Figure& f : figures()) {
     std::printf("%-44s %10.2f %-6s %s\n", f.name.c_str(), f.value, f.unit.c_str(), f.note.c_str());

@@ -7,11 +7,14 @@
 namespace bench_support {
 
 // After the run: anchor time / subject time (above 1: the subject is faster),
-// printed beside both times and the aim: the best wall times, and beside them the
-// ratio of the best processor times when no side is timed by the wall ("/manual_time",
-// "/real_time"); that ratio, steadier on a busy machine, is the one held to the aim. Names are the benchmark names as
-// reported (e.g. "BM_Decode/1024"); a pair with a side that did not run is
-// listed as missing.
+// printed beside both times and the aim. The benchmarks run in short rounds taken in
+// shuffled order (see runWithRatios), and each side's time is its median round: the ratio
+// of the median wall times, and beside it the ratio of the median processor times when no
+// side is timed by the wall ("/manual_time", "/real_time"); that ratio, steadier on a busy
+// machine, is the one held to the aim. Names are the benchmark names as reported (e.g.
+// "BM_Decode/1024"); a pair with a side that did not run is listed as missing.
+// An aim of 0 marks an informative pair (an anchor doing other work, whose ratio says what
+// that work would cost): its ratio is printed with no aim to meet.
 void addRatio(const std::string& subject, const std::string& anchor, double aim);
 
 // Both sides of the ratios of `subject` must report the same value of each of `counters`
@@ -19,6 +22,9 @@ void addRatio(const std::string& subject, const std::string& anchor, double aim)
 // table prints no ratio for them but the counts that differ, since a ratio of unequal work
 // means nothing.
 void requireSameCounts(const std::string& subject, const std::vector<std::string>& counters, double tolerance = 0.0);
+// The same for the ratio of `subject` against `anchor` alone (before the subject's own).
+void requireSameCounts(const std::string& subject, const std::string& anchor, const std::vector<std::string>& counters,
+                       double tolerance = 0.0);
 
 // Marks the ratios of `subject` against `anchor` as comparing unequal work: the table prints
 // the reason instead of a ratio.
@@ -37,7 +43,10 @@ void addFigure(const std::string& name, double value, const std::string& unit, c
 void addTiming(const std::string& benchmark, const std::string& note);
 
 // Runs the registered benchmarks with the console output and then the table;
-// the body of a benchmark program's main.
+// the body of a benchmark program's main. Unless the command line says otherwise, each
+// benchmark runs 12 rounds of at least 0.05 s (its iteration count fixed by the first),
+// and the rounds of all benchmarks are shuffled together, so that a subject and its anchor
+// take turns and meet the same load from the rest of the machine.
 int runWithRatios(int argc, char** argv);
 
 }  // namespace bench_support
