@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -70,26 +70,28 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+std::map<std::string, int>& roundLimits() {
+  static std::map<std::string, int> byName;
+  return byName;
+}
+
 // Keeps every round's wall time and processor time per iteration of every benchmark, in
-// seconds, and shows the console the rounds' median and spread (each round when there is
-// only one).
+// seconds, in the order the benchmarks first ran. The console sees the first round only.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  bool ReportContext(const Context& context) override { return quiet || ConsoleReporter::ReportContext(context); }
+
   void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> shown;
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median" || run.aggregate_name == "cv") shown.push_back(run);
-        continue;
-      }
-      if (run.repetitions <= 1) shown.push_back(run);
-      if (run.error_occurred || run.iterations == 0) continue;
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+      const std::string name = run.benchmark_name();
+      if (rounds.find(name) == rounds.end()) order.push_back(name);
       const double iterations = static_cast<double>(run.iterations);
-      rounds[run.benchmark_name()].push_back(run.real_accumulated_time / iterations);
-      cpuRounds[run.benchmark_name()].push_back(run.cpu_accumulated_time / iterations);
-      for (const auto& [name, counter] : run.counters) counters[run.benchmark_name()][name] = counter.value;
+      rounds[name].push_back(run.real_accumulated_time / iterations);
+      cpuRounds[name].push_back(run.cpu_accumulated_time / iterations);
+      for (const auto& [counter, value] : run.counters) counters[name][counter] = value.value;
     }
-    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+    if (!quiet) ConsoleReporter::ReportRuns(runs);
   }
 
   // The median over the rounds of a benchmark's wall (or processor) time; false when it did
@@ -102,31 +104,74 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     return true;
   }
 
+  // The median over the rounds of anchor time / subject time, each round's pair taken
+  // together; 0 when a side did not run.
+  double medianRatio(const std::string& subject, const std::string& anchor, bool cpu) const {
+    const auto& times = cpu ? cpuRounds : rounds;
+    auto s = times.find(subject), a = times.find(anchor);
+    if (s == times.end() || a == times.end()) return 0.0;
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < std::min(s->second.size(), a->second.size()); ++r)
+      if (s->second[r] > 0.0) ratios.push_back(a->second[r] / s->second[r]);
+    return ratios.empty() ? 0.0 : median(ratios);
+  }
+
+  bool quiet = false;
+  std::vector<std::string> order;
   std::map<std::string, std::vector<double>> rounds;
   std::map<std::string, std::vector<double>> cpuRounds;
   std::map<std::string, std::map<std::string, double>> counters;
 };
 
-// A run is a number of short rounds of each benchmark in shuffled order, so that subject and
-// anchor take turns through the run and meet the same load from the rest of the machine
-// (preemption, clock changes, neighbours thrashing the shared cache); the ratios compare the
-// sides' median rounds. A side measured in one stretch of a few tenths of a second, as
-// before, could meet a burst of load that the other missed and move a ratio by half.
-// Flags given on the command line win.
-std::vector<char*> withRoundFlags(int argc, char** argv, std::vector<std::string>* storage) {
-  const char* defaults[][2] = {{"--benchmark_repetitions", "=12"},
-                               {"--benchmark_enable_random_interleaving", "=true"},
-                               {"--benchmark_min_time", "=0.05"}};
-  std::vector<char*> args(argv, argv + argc);
-  storage->reserve(std::size(defaults));
-  for (const auto& [flag, value] : defaults) {
-    bool given = false;
-    for (int i = 1; i < argc; ++i) given = given || std::strncmp(argv[i], flag, std::strlen(flag)) == 0;
-    if (!given) storage->push_back(std::string(flag) + value);
+// A name as a regular expression that matches it alone.
+std::string exactly(const std::string& name) {
+  std::string pattern = "^";
+  for (char c : name) {
+    if (std::strchr(".[]{}()*+?^$|\\", c)) pattern += '\\';
+    pattern += c;
   }
-  for (std::string& added : *storage) args.insert(args.begin() + 1, added.data());
-  args.push_back(nullptr);
-  return args;
+  return pattern + "$";
+}
+
+// A run is a number of short rounds; each round runs every benchmark once, in the program's
+// order and backwards in every other round, so that a subject and its anchor take turns
+// all through the run and meet the same load from the rest of the machine (preemption,
+// the host's time slices, clock changes, neighbours thrashing the shared cache). A side
+// measured in one stretch, as before, could meet a burst of load that the other missed
+// and move a ratio by half. The first round is the library's own run of all benchmarks.
+void runRounds(CollectingReporter& reporter, int count) {
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const std::vector<std::string> order = reporter.order;
+  reporter.quiet = true;
+  for (int round = 1; round < count; ++round) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::string& name = order[round % 2 ? order.size() - 1 - k : k];
+      auto limit = roundLimits().find(name);
+      if (limit != roundLimits().end() && round >= limit->second) continue;
+      benchmark::RunSpecifiedBenchmarks(&reporter, exactly(name));
+    }
+  }
+  reporter.quiet = false;
+}
+
+// Takes "--rounds=N" out of the command line (12 when absent) and adds a minimum time of
+// 0.03 s a round unless the command line gives one.
+int takeRoundFlags(int* argc, char** argv, std::string* minTime) {
+  int rounds = 12;
+  int kept = 1;
+  bool timeGiven = false;
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+      rounds = std::max(1, std::atoi(argv[i] + 9));
+      continue;
+    }
+    timeGiven = timeGiven || std::strncmp(argv[i], "--benchmark_min_time", 20) == 0;
+    argv[kept++] = argv[i];
+  }
+  if (!timeGiven) argv[kept++] = minTime->data();
+  argv[kept] = nullptr;
+  *argc = kept;
+  return rounds;
 }
 
 // Wall time is what a benchmark that waits (files, processes) or uses threads is about; its
@@ -188,6 +233,8 @@ void requireSameCounts(const std::string& subject, const std::vector<std::string
   sameCounts()[subject] = SameCounts{counters, tolerance};
 }
 
+void limitRounds(const std::string& benchmark, int rounds) { roundLimits()[benchmark] = rounds; }
+
 void requireSameCounts(const std::string& subject, const std::string& anchor, const std::vector<std::string>& counters,
                        double tolerance) {
   sameCounts()[subject + '\n' + anchor] = SameCounts{counters, tolerance};
@@ -208,14 +255,27 @@ void addFigure(const std::string& name, double value, const std::string& unit, c
 }
 
 int runWithRatios(int argc, char** argv) {
-  std::vector<std::string> added;
-  std::vector<char*> args = withRoundFlags(argc, argv, &added);
-  int count = static_cast<int>(args.size()) - 1;
+  std::vector<char*> args(argv, argv + argc);
+  args.push_back(nullptr);
+  args.push_back(nullptr);
+  std::string minTime = "--benchmark_min_time=0.03";
+  int count = argc;
+  const int rounds = takeRoundFlags(&count, args.data(), &minTime);
+  std::printf("%d rounds: the first shown as it runs, the medians of all after it\n", rounds);
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  runRounds(reporter, rounds);
   benchmark::Shutdown();
+
+  std::printf("\nMedians of the rounds:\n%-60s %12s %12s %7s\n", "benchmark", "time", "cpu", "rounds");
+  for (const std::string& name : reporter.order) {
+    double wall = 0.0, cpu = 0.0;
+    reporter.medianTime(name, false, &wall);
+    reporter.medianTime(name, true, &cpu);
+    std::printf("%-60s %12s %12s %7zu\n", name.c_str(), timeText(wall).c_str(), timeText(cpu).c_str(),
+                reporter.rounds[name].size());
+  }
 
   std::printf("\n%-44s %-40s %12s %12s %8s %8s %6s\n", "subject", "anchor", "subject", "anchor", "ratio", "cpu",
               "aim");
@@ -245,16 +305,23 @@ int runWithRatios(int argc, char** argv) {
                   r.anchor.c_str(), "0", timeText(a).c_str(), "-", "-", r.aim);
       continue;
     }
-    const double ratio = a / subject;
+    // A whole subject's ratio is the median of the rounds' ratios, each round's subject and
+    // anchor measured moments apart; a share (the difference of two benchmarks) is too
+    // unsteady a round at a time, so its ratio is that of the medians.
+    const double ratio = r.rest.empty() ? reporter.medianRatio(r.subject, r.anchor, false) : a / subject;
     // The processor-time ratio where every side computes on one thread; the aim is judged on
     // it there, on the wall-time ratio elsewhere.
     double cpuRatio = -1.0;
     if (!timedByWall(r.subject) && !timedByWall(r.anchor) && (r.rest.empty() || !timedByWall(r.rest))) {
-      double cpuS = 0.0, cpuA = 0.0, cpuRest = 0.0;
-      reporter.medianTime(r.subject, true, &cpuS);
-      reporter.medianTime(r.anchor, true, &cpuA);
-      if (!r.rest.empty()) reporter.medianTime(r.rest, true, &cpuRest);
-      if (cpuS - cpuRest > 0.0) cpuRatio = cpuA / (cpuS - cpuRest);
+      if (r.rest.empty()) {
+        cpuRatio = reporter.medianRatio(r.subject, r.anchor, true);
+      } else {
+        double cpuS = 0.0, cpuA = 0.0, cpuRest = 0.0;
+        reporter.medianTime(r.subject, true, &cpuS);
+        reporter.medianTime(r.anchor, true, &cpuA);
+        reporter.medianTime(r.rest, true, &cpuRest);
+        if (cpuS - cpuRest > 0.0) cpuRatio = cpuA / (cpuS - cpuRest);
+      }
     }
     char cpuText[16] = "-";
     if (cpuRatio >= 0.0) std::snprintf(cpuText, sizeof cpuText, "%.2f", cpuRatio);

@@ -7,12 +7,12 @@
 namespace bench_support {
 
 // After the run: anchor time / subject time (above 1: the subject is faster),
-// printed beside both times and the aim. The benchmarks run in short rounds taken in
-// shuffled order (see runWithRatios), and each side's time is its median round: the ratio
-// of the median wall times, and beside it the ratio of the median processor times when no
-// side is timed by the wall ("/manual_time", "/real_time"); that ratio, steadier on a busy
-// machine, is the one held to the aim. Names are the benchmark names as reported (e.g.
-// "BM_Decode/1024"); a pair with a side that did not run is listed as missing.
+// printed beside both sides' median times and the aim. The benchmarks run in short rounds
+// (see runWithRatios), and the ratio is the median over the rounds of each round's
+// ratio: of the wall times, and beside it of the processor times when no side is timed by
+// the wall ("/manual_time", "/real_time"); that one, steadier on a busy machine, is held to
+// the aim. Names are the benchmark names as reported (e.g. "BM_Decode/1024"); a pair with a
+// side that did not run is listed as missing.
 // An aim of 0 marks an informative pair (an anchor doing other work, whose ratio says what
 // that work would cost): its ratio is printed with no aim to meet.
 void addRatio(const std::string& subject, const std::string& anchor, double aim);
@@ -42,11 +42,16 @@ void addFigure(const std::string& name, double value, const std::string& unit, c
 // A benchmark's best time per iteration, printed in the table with a note.
 void addTiming(const std::string& benchmark, const std::string& note);
 
+// A benchmark too slow for every round (seconds an iteration) runs in the first `rounds`
+// only; its ratios take those rounds.
+void limitRounds(const std::string& benchmark, int rounds);
+
 // Runs the registered benchmarks with the console output and then the table;
-// the body of a benchmark program's main. Unless the command line says otherwise, each
-// benchmark runs 12 rounds of at least 0.05 s (its iteration count fixed by the first),
-// and the rounds of all benchmarks are shuffled together, so that a subject and its anchor
-// take turns and meet the same load from the rest of the machine.
+// the body of a benchmark program's main. A run is "--rounds=N" rounds (12 when not given),
+// each running every benchmark once for at least 0.03 s ("--benchmark_min_time" given on
+// the command line wins), in the program's order and backwards in every other round: a
+// subject and its anchor take turns all through the run and meet the same load from the
+// rest of the machine. The console shows the first round, then every benchmark's medians.
 int runWithRatios(int argc, char** argv);
 
 }  // namespace bench_support
