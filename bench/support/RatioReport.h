@@ -52,6 +52,8 @@ void limitRounds(const std::string& benchmark, int rounds);
 // the command line wins), in the program's order and backwards in every other round: a
 // subject and its anchor take turns all through the run and meet the same load from the
 // rest of the machine. The console shows the first round, then every benchmark's medians.
+// Each round calls the library once a benchmark, so "--benchmark_out" keeps the last call's
+// run only: the printed tables are the output.
 int runWithRatios(int argc, char** argv);
 
 }  // namespace bench_support
