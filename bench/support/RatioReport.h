@@ -39,7 +39,7 @@ void addShareRatio(const std::string& whole, const std::string& rest, const std:
 // printed in the same table.
 void addFigure(const std::string& name, double value, const std::string& unit, const std::string& note);
 
-// A benchmark's best time per iteration, printed in the table with a note.
+// A benchmark's median time per iteration over the rounds, printed in the table with a note.
 void addTiming(const std::string& benchmark, const std::string& note);
 
 // A benchmark too slow for every round (seconds an iteration) runs in the first `rounds`
