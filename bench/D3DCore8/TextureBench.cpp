@@ -105,7 +105,8 @@ void BM_Anchor_PillowDecode_2048(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * 2048LL * 2048 * 4);
 }
-BENCHMARK(BM_Anchor_PillowDecode_2048)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// Each iteration starts Python for five decodes: one a round.
+BENCHMARK(BM_Anchor_PillowDecode_2048)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 class BufferSink final : public XimSink {
  public:
@@ -193,7 +194,7 @@ BENCHMARK(BM_Anchor_IntegerBoxMeanChain_1024)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench_support::addRatio("BM_LoadTGA_2048", "BM_Anchor_PillowDecode_2048/iterations:3/manual_time", 1.0);
+  bench_support::addRatio("BM_LoadTGA_2048", "BM_Anchor_PillowDecode_2048/iterations:1/manual_time", 1.0);
   bench_support::addRatio("BM_ReadXim_2048", "BM_Anchor_PlainRead_2048Xim", 0.8);
   bench_support::addRatio("BM_GeneratedChain_1024", "BM_Anchor_IntegerBoxMeanChain_1024", 0.8);
   return bench_support::runWithRatios(argc, argv);

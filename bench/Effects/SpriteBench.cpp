@@ -1,7 +1,8 @@
 // Sprite particles drawn per frame (10,000 and 100,000 alive sprites, with and without the
-// nearest-first sort, at angle 0 and turning) beside a plain write of the same vertex bytes and std::sort of the same
-// distance keys. The device's back end only counts draws: the figures are the sprites' own work,
-// not a recording of each draw.
+// nearest-first sort, at angle 0 and turning) beside a plain write of the same vertex bytes
+// (with a sine and a cosine a sprite for turning ones) and std::sort of the same distance
+// keys. The device's back end only counts draws: the figures are the sprites' own work, not a
+// recording of each draw.
 #include "D3DCore8/D3DCore.h"
 #include "Effects/CEffectManager.h"
 #include "Effects/ParticleSystem.h"
@@ -17,12 +18,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -82,9 +87,23 @@ SpriteParticles* spriteSystem(int count, bool sorted) {
   return kind;
 }
 
+// Each system is made once and drawn by every round of its benchmarks (a run calls a
+// benchmark a few times a round); a turning system has been stepped three times, so that
+// each sprite has its own angle.
+SpriteParticles* madeSystem(int count, bool sorted, bool turning) {
+  static std::map<std::tuple<int, bool, bool>, SpriteParticles*> made;
+  SpriteParticles*& kind = made[{count, sorted, turning}];
+  if (!kind) {
+    kind = spriteSystem(count, sorted);
+    if (turning)
+      for (int update = 0; update < 3; ++update) kind->Update(nullptr, nullptr);
+  }
+  return kind;
+}
+
 void BM_SpriteRender(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  SpriteParticles* kind = spriteSystem(count, state.range(1) != 0);
+  SpriteParticles* kind = madeSystem(count, state.range(1) != 0, false);
   DXInterface.ID3DDevice->BeginScene();
   for (auto _ : state) {
     kind->Render(0, 0.5f);
@@ -99,8 +118,7 @@ BENCHMARK(BM_SpriteRender)->Args({10000, 0})->Args({10000, 1})->Args({100000, 0}
 // sine and a cosine, which still sprites (all at angle 0) share.
 void BM_TurningSpriteRender(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  SpriteParticles* kind = spriteSystem(count, false);
-  for (int update = 0; update < 3; ++update) kind->Update(nullptr, nullptr);
+  SpriteParticles* kind = madeSystem(count, false, true);
   DXInterface.ID3DDevice->BeginScene();
   for (auto _ : state) {
     kind->Render(0, 0.5f);
@@ -122,6 +140,42 @@ void BM_VertexWrite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 BENCHMARK(BM_VertexWrite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The anchor of turning sprites: the same vertex bytes written once, and a cosine and a sine
+// of the sprites' angles, taken from a frame of the same turning system and, as the drawing
+// does, once for each run of equal angles.
+void BM_TurningVertexWrite(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  static std::map<int, std::vector<float>> anglesByCount;
+  std::vector<float>& angles = anglesByCount[count];
+  if (angles.empty()) {
+    SpriteParticles* kind = madeSystem(count, false, true);
+    DXInterface.ID3DDevice->BeginScene();
+    kind->Render(0, 0.5f);
+    DXInterface.ID3DDevice->EndScene();
+    for (int i = 0; i < kind->GetSpriteCount(); ++i) angles.push_back(kind->GetSprites()[i].angle);
+  }
+  const std::size_t n = angles.size() * 6;
+  std::vector<SpriteVertex> source(n, SpriteVertex{1, 2, 3, 0xFFFFFFFFu, 0.5f, 0.5f}), target(n);
+  std::vector<float> turns(2 * angles.size());
+  for (auto _ : state) {
+    float held = 0.0f, c = 1.0f, sn = 0.0f;
+    for (std::size_t i = 0; i < angles.size(); ++i) {
+      if (std::bit_cast<std::uint32_t>(angles[i]) != std::bit_cast<std::uint32_t>(held)) {
+        held = angles[i];
+        c = std::cos(held);
+        sn = std::sin(held);
+      }
+      turns[2 * i] = c;
+      turns[2 * i + 1] = sn;
+    }
+    std::memcpy(target.data(), source.data(), n * sizeof(SpriteVertex));
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(turns.data());
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_TurningVertexWrite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The library sort of the same number of distance keys, from the same unsorted order each time.
 void BM_StdSortKeys(benchmark::State& state) {
@@ -166,8 +220,8 @@ int main(int argc, char** argv) {
   // Records, keyed values and six vertices per sprite against the bare vertex write.
   bench_support::addRatio("BM_SpriteRender/10000/0", "BM_VertexWrite/10000", 0.15);
   bench_support::addRatio("BM_SpriteRender/100000/0", "BM_VertexWrite/100000", 0.15);
-  bench_support::addRatio("BM_TurningSpriteRender/10000", "BM_VertexWrite/10000", 0.15);
-  bench_support::addRatio("BM_TurningSpriteRender/100000", "BM_VertexWrite/100000", 0.15);
+  bench_support::addRatio("BM_TurningSpriteRender/10000", "BM_TurningVertexWrite/10000", 0.15);
+  bench_support::addRatio("BM_TurningSpriteRender/100000", "BM_TurningVertexWrite/100000", 0.15);
   // The sort's share (the sorted draw less the unsorted one) against the library sort.
   bench_support::addShareRatio("BM_SpriteRender/10000/1", "BM_SpriteRender/10000/0", "BM_StdSortKeys/10000", 0.2);
   bench_support::addShareRatio("BM_SpriteRender/100000/1", "BM_SpriteRender/100000/0", "BM_StdSortKeys/100000", 0.2);

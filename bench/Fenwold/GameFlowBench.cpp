@@ -112,6 +112,9 @@ Files& loadFiles() {
 
 void BM_LoadLevel(benchmark::State& state) {
   Files& f = loadFiles();
+  // A pass benchmark of an earlier round leaves its level loaded.
+  if (getProjData()->LevelLoaded) UnloadLevel();
+  resetGameClumpModule();
   for (auto _ : state) {
     if (!LoadLevel()) std::abort();
     UnloadLevel();

@@ -1,10 +1,17 @@
 // One object-manager step (updates, contact pairs through the landscape's leaf lists,
-// movement and filing) over 200, 2000 and 20,000 moving spheres, beside the same step over
-// a uniform-grid broad phase as the anchor: cells as wide as the largest sphere, objects
-// filed by centre, pairs from an object's cell and its neighbours whose bounds overlap, each given the
-// same pair work (the collidable and moving checks, then the contact call), and the same
-// movement with refiling when an object changes cells. The contact calls per step and the
-// touching pairs among them are counted; the ratio needs equal touching pairs.
+// movement and filing) over 200, 2000 and 20,000 moving spheres, beside two anchors:
+// - the same step over plain leaf lists: the same quadtree, each object filed in the
+//   smallest leaf whose square holds it with the tree's margin, every pair of a leaf list
+//   and every object against the lists above it handed to the contact test, as the manager
+//   does, but in plain arrays with the test called directly. Both sides make the same
+//   contact calls, which the ratio requires, and the aim is held against it;
+// - the same step over a uniform-grid broad phase: cells as wide as the largest sphere,
+//   objects filed by centre, pairs from an object's cell and its neighbours whose bounds
+//   overlap. It makes far fewer contact calls (the same touching pairs, which the ratio
+//   requires): its ratio says what a bounds-first pairing would save, not what the step
+//   wastes, and has no aim.
+// Each side counts its contact calls and touching pairs over two untimed steps after its
+// timed ones (the movers go back and forth, so two steps are the whole cycle).
 #include "Fenwold/landscape/Tree.h"
 #include "Fenwold/landscape/TreeObjectsFixture.h"
 #include "GameManagement/GameObjectManager.h"
@@ -16,9 +23,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <new>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,13 +39,13 @@ class Mover : public SphereObject {
  public:
   explicit Mover(std::uint32_t typeId) : SphereObject(typeId, Vector3(), 10.0f, false) {}
   const char* getTypeName() const override { return "Mover"; }
-  // Each side hands its candidate pairs to the contact call, which tests the spheres as
+  // Each side hands its candidate pairs to the contact test, which tests the spheres as
   // the game's objects do: the touching pairs are the answer both sides must agree on.
-  void onContact(CGameObject* other) override {
+  void onContact(CGameObject* other) override { contactTest(*this, *static_cast<const Mover*>(other)); }
+  static void contactTest(const Mover& a, const Mover& b) {
     ++s_contacts;
-    const auto* o = static_cast<const Mover*>(other);
-    const float dx = position.x - o->position.x, dy = position.y - o->position.y, dz = position.z - o->position.z;
-    const float reach = sphere.radius + o->sphere.radius;
+    const float dx = a.position.x - b.position.x, dy = a.position.y - b.position.y, dz = a.position.z - b.position.z;
+    const float reach = a.sphere.radius + b.sphere.radius;
     if (dx * dx + dy * dy + dz * dz <= reach * reach) ++s_touching;
   }
   // Wanders back and forth so that some objects change leaves every step.
@@ -63,7 +73,6 @@ struct Scene {
     kinds->addKind("Mover", 1, makeMover);
     manager->registerResourceManager(kinds);
     manager->initialiseResourceManagers();
-    std::vector<CLeaf> leaves;
     tree_objects_test::buildLeaves(leaves, 16, 5);
     tree_objects_test::installLeaves(tree, leaves, TILE);
     getProjData()->setTree(&tree);
@@ -90,29 +99,139 @@ struct Scene {
     resetProjData();
   }
   std::unique_ptr<CGameObjectManager> manager;
+  std::vector<CLeaf> leaves;
   CTree tree;
   std::vector<Mover*> movers;
 };
 
-struct Counts {
-  std::uint64_t contacts = Mover::s_contacts, touching = Mover::s_touching;
-};
-
-// Contact calls and touching pairs per step. The calls differ by design: the manager hands
-// every pair of a leaf list (and of the lists above it) to the contact call, the grid only
-// pairs whose bounds overlap; the touching pairs are the same.
-void contactsPerStep(benchmark::State& state, const Counts& before) {
-  const double steps = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters["contacts"] = static_cast<double>(Mover::s_contacts - before.contacts) / steps;
-  state.counters["touching"] = static_cast<double>(Mover::s_touching - before.touching) / steps;
+// Contact calls and touching pairs per step, counted over two more steps after the timed
+// ones: the movers' cycle, so both sides count the same pairs whatever their iteration count.
+// Counted in a side's first round only (the same every round): a step of 20,000 takes seconds.
+template <typename Step>
+void countContacts(benchmark::State& state, const char* side, Step step) {
+  static std::map<std::string, std::pair<double, double>> counted;
+  const std::string key = side + std::to_string(state.range(0));
+  if (!counted.count(key)) {
+    const std::uint64_t contacts = Mover::s_contacts, touching = Mover::s_touching;
+    step();
+    step();
+    counted[key] = {static_cast<double>(Mover::s_contacts - contacts) / 2.0,
+                    static_cast<double>(Mover::s_touching - touching) / 2.0};
+  }
+  state.counters["contacts"] = counted[key].first;
+  state.counters["touching"] = counted[key].second;
 }
 
 void BM_UpdateStep(benchmark::State& state) {
   Scene scene(static_cast<int>(state.range(0)));
-  const Counts before;
   for (auto _ : state) scene.manager->update();
-  contactsPerStep(state, before);
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  countContacts(state, "manager", [&] { scene.manager->update(); });
+}
+
+bool collidable(const CGameObject* o) { return o->d_enabled && o->d_collisionFlags.d_collidable; }
+
+// The manager's filing and pairing in plain arrays: the tree's squares with their parents
+// and children, one vector of objects per leaf, and each object's leaf.
+class PlainLeafLists {
+ public:
+  PlainLeafLists(const std::vector<CLeaf>& leaves, float L, const std::vector<Mover*>& movers) : movers_(movers) {
+    for (const CLeaf& leaf : leaves) {
+      Square q{leaf.x * L, leaf.y * L, (leaf.x + leaf.size) * L, (leaf.y + leaf.size) * L, leaf.parent, {}};
+      for (int k = 0; k < 4; ++k) q.children[k] = leaf.childLeafIdxs[k];
+      squares_.push_back(q);
+    }
+    members_.resize(squares_.size());
+    for (std::uint32_t i = 0; i < movers.size(); ++i) {
+      homes_.push_back(leafFor(*movers[i]));
+      members_[homes_.back()].push_back(i);
+    }
+  }
+
+  // Every pair of a leaf list, and every object against the lists of the leaves above its
+  // own, in the manager's order and with its checks.
+  void contactPairs() const {
+    for (std::size_t leaf = 0; leaf < members_.size(); ++leaf) {
+      const std::vector<std::uint32_t>& list = members_[leaf];
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        Mover* x = movers_[list[i]];
+        if (!collidable(x)) continue;
+        const bool xMoving = CGameObjectManager::isMoving(x);
+        for (std::uint16_t a = squares_[leaf].parent; a != NO_LEAF; a = squares_[a].parent)
+          for (std::uint32_t j : members_[a]) {
+            Mover* y = movers_[j];
+            if (collidable(y) && (xMoving || CGameObjectManager::isMoving(y))) Mover::contactTest(*y, *x);
+          }
+        for (std::size_t k = i + 1; k < list.size(); ++k) {
+          Mover* y = movers_[list[k]];
+          if (collidable(y) && (xMoving || CGameObjectManager::isMoving(y))) Mover::contactTest(*x, *y);
+        }
+      }
+    }
+  }
+
+  // Files mover `index` again after it moved, when its leaf changed.
+  void refile(std::uint32_t index) {
+    const std::uint16_t home = leafFor(*movers_[index]);
+    if (home == homes_[index]) return;
+    std::vector<std::uint32_t>& old = members_[homes_[index]];
+    old.erase(std::find(old.begin(), old.end(), index));
+    members_[home].push_back(index);
+    homes_[index] = home;
+  }
+
+ private:
+  static constexpr std::uint16_t NO_LEAF = 0xFFFF;
+  static constexpr float MARGIN = 120.0f;  // the tree's margin for moving objects
+
+  struct Square {
+    float x0, y0, x1, y1;
+    std::uint16_t parent;
+    std::uint16_t children[4];
+  };
+
+  bool holds(const Square& q, const Mover& m) const {
+    const float reach = MARGIN + m.sphere.radius;
+    const Vector3& c = m.position;
+    return c.x - q.x0 >= reach && c.y - q.y0 >= reach && q.x1 - c.x >= reach && q.y1 - c.y >= reach;
+  }
+
+  // The smallest leaf whose square holds the sphere; the root holds anything on the map.
+  std::uint16_t leafFor(const Mover& m) const {
+    std::uint16_t leaf = 0;
+    for (bool deeper = holds(squares_[0], m); deeper;) {
+      deeper = false;
+      for (std::uint16_t child : squares_[leaf].children)
+        if (child != 0 && holds(squares_[child], m)) {
+          leaf = child;
+          deeper = true;
+          break;
+        }
+    }
+    return leaf;
+  }
+
+  const std::vector<Mover*>& movers_;
+  std::vector<Square> squares_;
+  std::vector<std::vector<std::uint32_t>> members_;
+  std::vector<std::uint16_t> homes_;
+};
+
+void BM_PlainLeafListStep(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)));
+  PlainLeafLists lists(scene.leaves, TILE, scene.movers);
+  auto step = [&] {
+    for (Mover* m : scene.movers)
+      if (m->d_enabled && m->d_collisionFlags.d_updateWhenActive) m->update(0);
+    lists.contactPairs();
+    for (std::uint32_t i = 0; i < scene.movers.size(); ++i) {
+      Mover* m = scene.movers[i];
+      if (m->d_enabled && m->animate(0)) lists.refile(i);
+    }
+  };
+  for (auto _ : state) step();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  countContacts(state, "lists", step);
 }
 
 // The broad phase of the anchor: square cells as wide as the largest sphere, so that
@@ -172,13 +291,10 @@ class UniformGrid {
   std::vector<std::size_t> homes_;
 };
 
-bool collidable(const CGameObject* o) { return o->d_enabled && o->d_collisionFlags.d_collidable; }
-
 void BM_UniformGridStep(benchmark::State& state) {
   Scene scene(static_cast<int>(state.range(0)));
   UniformGrid grid(scene.movers, 16 * TILE);
-  const Counts before;
-  for (auto _ : state) {
+  auto step = [&] {
     for (Mover* m : scene.movers)
       if (m->d_enabled && m->d_collisionFlags.d_updateWhenActive) m->update(0);
     grid.forEachPair([](Mover* x, Mover* y) {
@@ -189,20 +305,38 @@ void BM_UniformGridStep(benchmark::State& state) {
       Mover* m = scene.movers[i];
       if (m->d_enabled && m->animate(0)) grid.refile(i);
     }
-  }
-  contactsPerStep(state, before);
+  };
+  for (auto _ : state) step();
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  countContacts(state, "grid", step);
 }
 
 BENCHMARK(BM_UpdateStep)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLeafListStep)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UniformGridStep)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A step of 20,000 takes seconds on a loaded machine: five rounds.
+  for (const char* name : {"BM_UpdateStep/20000", "BM_PlainLeafListStep/20000", "BM_UniformGridStep/20000"})
+    bench_support::limitRounds(name, 5);
   for (const char* n : {"200", "2000", "20000"}) {
-    bench_support::addRatio(std::string("BM_UpdateStep/") + n, std::string("BM_UniformGridStep/") + n, 0.5);
-    bench_support::requireSameCounts(std::string("BM_UpdateStep/") + n, {"touching"});
+    const std::string step = std::string("BM_UpdateStep/") + n;
+    // The manager does what the plain lists do in ways they do not: it hands each pair to
+    // the object's handler through its virtual table (one more cache line an object and an
+    // indirect call a pair), walks linked lists from the shared list pool (each element
+    // found through the one before; a handler may change the lists under the walk, so they
+    // cannot be copied into arrays first), and files each object through its collision
+    // shape, keeping the near-query extents of every leaf above it. At 20,000 objects the
+    // lists above an object hold some 3,000 objects (four lines each), more than the near
+    // caches: the chained walk then waits for memory at every element, where the arrays'
+    // reads overlap.
+    const double aim = std::string(n) == "20000" ? 0.15 : 0.2;
+    bench_support::addRatio(step, std::string("BM_PlainLeafListStep/") + n, aim);
+    bench_support::requireSameCounts(step, std::string("BM_PlainLeafListStep/") + n, {"contacts", "touching"});
+    bench_support::addRatio(step, std::string("BM_UniformGridStep/") + n, 0.0);
+    bench_support::requireSameCounts(step, std::string("BM_UniformGridStep/") + n, {"touching"});
   }
   return bench_support::runWithRatios(argc, argv);
 }

@@ -99,7 +99,8 @@ void BM_ProgramStartToFirstPass(benchmark::State& state) {
   char* argv[] = {const_cast<char*>(QUARNEL_PROGRAM), nullptr};
   timeToLoggedStart(state, QUARNEL_PROGRAM, argv);
 }
-BENCHMARK(BM_ProgramStartToFirstPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+// Two starts a round (a run has twelve rounds unless told otherwise).
+BENCHMARK(BM_ProgramStartToFirstPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The anchor: the floor of the measurement, a shell that writes the line and waits.
 void BM_ShellLogsStart(benchmark::State& state) {
@@ -107,7 +108,7 @@ void BM_ShellLogsStart(benchmark::State& state) {
   char* argv[] = {shell, option, script, nullptr};
   timeToLoggedStart(state, "/bin/sh", argv);
 }
-BENCHMARK(BM_ShellLogsStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ShellLogsStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_WinMainToFirstPass(benchmark::State& state) {
   char pattern[] = "/tmp/quarnel-startup-bench-XXXXXX";
@@ -170,9 +171,10 @@ void GameShutdown() {}
 void FinalShutdown() {}
 
 int main(int argc, char** argv) {
-  bench_support::addRatio("BM_ProgramStartToFirstPass/iterations:20/manual_time",
-                          "BM_ShellLogsStart/iterations:20/manual_time", 0.05);
-  bench_support::addTiming("BM_ProgramStartToFirstPass/iterations:20/manual_time", "quarnel: spawn to first pass");
+  bench_support::addRatio("BM_ProgramStartToFirstPass/iterations:2/manual_time",
+                          "BM_ShellLogsStart/iterations:2/manual_time", 0.05);
+  bench_support::addTiming("BM_ProgramStartToFirstPass/iterations:2/manual_time",
+                           "quarnel: spawn to first pass");
   bench_support::addTiming("BM_WinMainToFirstPass/manual_time", "WinMain to first pass (flow doubles)");
   bench_support::addTiming("BM_ListPoolSetUpAndRelease", "list pool set-up and release");
   return bench_support::runWithRatios(argc, argv);

@@ -252,8 +252,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_FfmpegFileToFile", BM_FfmpegFileToFile)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(10);
-    bench_support::addRatio("BM_TransvertToPcmFileToFile", "BM_FfmpegFileToFile/iterations:10/manual_time", 1.5);
+        ->Iterations(1);  // one run of ffmpeg a round
+    bench_support::addRatio("BM_TransvertToPcmFileToFile", "BM_FfmpegFileToFile/iterations:1/manual_time", 1.5);
   } else {
     std::printf("ffmpeg not found: the file-to-file conversion runs without its anchor\n");
   }

@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -44,6 +47,7 @@ struct SameCounts {
   double tolerance;
 };
 
+// By subject, or by subject and anchor joined by a line break.
 std::map<std::string, SameCounts>& sameCounts() {
   static std::map<std::string, SameCounts> bySubject;
   return bySubject;
@@ -59,30 +63,116 @@ std::vector<Figure>& figures() {
   return list;
 }
 
-// Keeps the best (smallest) wall time and processor time per iteration of every benchmark,
-// in seconds, while the console reporter prints as usual.
+// The middle value of `values` (the mean of the two middle ones for an even count).
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+std::map<std::string, int>& roundLimits() {
+  static std::map<std::string, int> byName;
+  return byName;
+}
+
+// Keeps every round's wall time and processor time per iteration of every benchmark, in
+// seconds, in the order the benchmarks first ran. The console sees the first round only.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  bool ReportContext(const Context& context) override { return quiet || ConsoleReporter::ReportContext(context); }
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      keepSmaller(best, run.benchmark_name(), run.real_accumulated_time / static_cast<double>(run.iterations));
-      keepSmaller(bestCpu, run.benchmark_name(), run.cpu_accumulated_time / static_cast<double>(run.iterations));
-      for (const auto& [name, counter] : run.counters) counters[run.benchmark_name()][name] = counter.value;
+      const std::string name = run.benchmark_name();
+      if (rounds.find(name) == rounds.end()) order.push_back(name);
+      const double iterations = static_cast<double>(run.iterations);
+      rounds[name].push_back(run.real_accumulated_time / iterations);
+      cpuRounds[name].push_back(run.cpu_accumulated_time / iterations);
+      for (const auto& [counter, value] : run.counters) counters[name][counter] = value.value;
     }
-    ConsoleReporter::ReportRuns(runs);
+    if (!quiet) ConsoleReporter::ReportRuns(runs);
   }
 
-  std::map<std::string, double> best;
-  std::map<std::string, double> bestCpu;
+  // The median over the rounds of a benchmark's wall (or processor) time; false when it did
+  // not run.
+  bool medianTime(const std::string& name, bool cpu, double* seconds) const {
+    const auto& times = cpu ? cpuRounds : rounds;
+    auto found = times.find(name);
+    if (found == times.end() || found->second.empty()) return false;
+    *seconds = median(found->second);
+    return true;
+  }
+
+  // The median over the rounds of anchor time / subject time, each round's pair taken
+  // together; 0 when a side did not run.
+  double medianRatio(const std::string& subject, const std::string& anchor, bool cpu) const {
+    const auto& times = cpu ? cpuRounds : rounds;
+    auto s = times.find(subject), a = times.find(anchor);
+    if (s == times.end() || a == times.end()) return 0.0;
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < std::min(s->second.size(), a->second.size()); ++r)
+      if (s->second[r] > 0.0) ratios.push_back(a->second[r] / s->second[r]);
+    return ratios.empty() ? 0.0 : median(ratios);
+  }
+
+  bool quiet = false;
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<double>> rounds;
+  std::map<std::string, std::vector<double>> cpuRounds;
   std::map<std::string, std::map<std::string, double>> counters;
-
- private:
-  static void keepSmaller(std::map<std::string, double>& times, const std::string& name, double seconds) {
-    auto [at, fresh] = times.emplace(name, seconds);
-    if (!fresh && seconds < at->second) at->second = seconds;
-  }
 };
+
+// A name as a regular expression that matches it alone.
+std::string exactly(const std::string& name) {
+  std::string pattern = "^";
+  for (char c : name) {
+    if (std::strchr(".[]{}()*+?^$|\\", c)) pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "$";
+}
+
+// A run is a number of short rounds; each round runs every benchmark once, in the program's
+// order and backwards in every other round, so that a subject and its anchor take turns
+// all through the run and meet the same load from the rest of the machine (preemption,
+// the host's time slices, clock changes, neighbours thrashing the shared cache). A side
+// measured in one stretch, as before, could meet a burst of load that the other missed
+// and move a ratio by half. The first round is the library's own run of all benchmarks.
+void runRounds(CollectingReporter& reporter, int count) {
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const std::vector<std::string> order = reporter.order;
+  reporter.quiet = true;
+  for (int round = 1; round < count; ++round) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::string& name = order[round % 2 ? order.size() - 1 - k : k];
+      auto limit = roundLimits().find(name);
+      if (limit != roundLimits().end() && round >= limit->second) continue;
+      benchmark::RunSpecifiedBenchmarks(&reporter, exactly(name));
+    }
+  }
+  reporter.quiet = false;
+}
+
+// Takes "--rounds=N" out of the command line (12 when absent) and adds a minimum time of
+// 0.03 s a round unless the command line gives one.
+int takeRoundFlags(int* argc, char** argv, std::string* minTime) {
+  int rounds = 12;
+  int kept = 1;
+  bool timeGiven = false;
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+      rounds = std::max(1, std::atoi(argv[i] + 9));
+      continue;
+    }
+    timeGiven = timeGiven || std::strncmp(argv[i], "--benchmark_min_time", 20) == 0;
+    argv[kept++] = argv[i];
+  }
+  if (!timeGiven) argv[kept++] = minTime->data();
+  argv[kept] = nullptr;
+  *argc = kept;
+  return rounds;
+}
 
 // Wall time is what a benchmark that waits (files, processes) or uses threads is about; its
 // name says so. The others compute on one thread, where the processor time is the same work
@@ -106,7 +196,8 @@ std::string timeText(double seconds) {
 // The counters required equal on both sides that are not, as "name subject vs anchor";
 // empty when they agree (or none is required).
 std::string differingCounts(const CollectingReporter& reporter, const std::string& subject, const std::string& anchor) {
-  auto required = sameCounts().find(subject);
+  auto required = sameCounts().find(subject + '\n' + anchor);
+  if (required == sameCounts().end()) required = sameCounts().find(subject);
   if (required == sameCounts().end()) return {};
   std::string differ;
   auto valueOf = [&](const std::string& benchmark, const std::string& counter, double* value) {
@@ -142,6 +233,13 @@ void requireSameCounts(const std::string& subject, const std::vector<std::string
   sameCounts()[subject] = SameCounts{counters, tolerance};
 }
 
+void limitRounds(const std::string& benchmark, int rounds) { roundLimits()[benchmark] = rounds; }
+
+void requireSameCounts(const std::string& subject, const std::string& anchor, const std::vector<std::string>& counters,
+                       double tolerance) {
+  sameCounts()[subject + '\n' + anchor] = SameCounts{counters, tolerance};
+}
+
 void refuseRatio(const std::string& subject, const std::string& anchor, const std::string& reason) {
   refusals()[{subject, anchor}] = reason;
 }
@@ -157,25 +255,40 @@ void addFigure(const std::string& name, double value, const std::string& unit, c
 }
 
 int runWithRatios(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::vector<char*> args(argv, argv + argc);
+  args.push_back(nullptr);
+  args.push_back(nullptr);
+  std::string minTime = "--benchmark_min_time=0.03";
+  int count = argc;
+  const int rounds = takeRoundFlags(&count, args.data(), &minTime);
+  std::printf("%d rounds: the first shown as it runs, the medians of all after it\n", rounds);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  runRounds(reporter, rounds);
   benchmark::Shutdown();
+
+  std::printf("\nMedians of the rounds:\n%-60s %12s %12s %7s\n", "benchmark", "time", "cpu", "rounds");
+  for (const std::string& name : reporter.order) {
+    double wall = 0.0, cpu = 0.0;
+    reporter.medianTime(name, false, &wall);
+    reporter.medianTime(name, true, &cpu);
+    std::printf("%-60s %12s %12s %7zu\n", name.c_str(), timeText(wall).c_str(), timeText(cpu).c_str(),
+                reporter.rounds[name].size());
+  }
 
   std::printf("\n%-44s %-40s %12s %12s %8s %8s %6s\n", "subject", "anchor", "subject", "anchor", "ratio", "cpu",
               "aim");
   for (const Ratio& r : ratios()) {
-    auto s = reporter.best.find(r.subject);
-    auto a = reporter.best.find(r.anchor);
-    auto rest = r.rest.empty() ? reporter.best.end() : reporter.best.find(r.rest);
-    const bool missing = s == reporter.best.end() || a == reporter.best.end() ||
-                         (!r.rest.empty() && rest == reporter.best.end());
+    double s = 0.0, a = 0.0, rest = 0.0;
+    const bool hasSubject = reporter.medianTime(r.subject, false, &s);
+    const bool hasAnchor = reporter.medianTime(r.anchor, false, &a);
+    const bool hasRest = r.rest.empty() || reporter.medianTime(r.rest, false, &rest);
     const std::string name = r.rest.empty() ? r.subject : r.subject + " - " + r.rest;
-    if (missing) {
+    if (!hasSubject || !hasAnchor || !hasRest) {
       std::printf("%-44s %-40s %12s %12s %8s %8s %6.2f\n", name.c_str(), r.anchor.c_str(),
-                  s == reporter.best.end() ? "missing" : timeText(s->second).c_str(),
-                  a == reporter.best.end() ? "missing" : timeText(a->second).c_str(), "-", "-", r.aim);
+                  hasSubject ? timeText(s).c_str() : "missing", hasAnchor ? timeText(a).c_str() : "missing", "-", "-",
+                  r.aim);
       continue;
     }
     std::string differ = differingCounts(reporter, r.subject, r.anchor);
@@ -183,34 +296,46 @@ int runWithRatios(int argc, char** argv) {
       differ += (differ.empty() ? "" : "; ") + refused->second;
     if (!differ.empty()) {
       std::printf("%-44s %-40s %12s %12s %8s %8s %6.2f  refused: unequal work (%s)\n", name.c_str(), r.anchor.c_str(),
-                  timeText(s->second).c_str(), timeText(a->second).c_str(), "-", "-", r.aim, differ.c_str());
+                  timeText(s).c_str(), timeText(a).c_str(), "-", "-", r.aim, differ.c_str());
       continue;
     }
-    const double subject = r.rest.empty() ? s->second : s->second - rest->second;
+    const double subject = s - rest;
     if (subject <= 0.0) {
       std::printf("%-44s %-40s %12s %12s %8s %8s %6.2f  (no share left: below the noise)\n", name.c_str(),
-                  r.anchor.c_str(), "0", timeText(a->second).c_str(), "-", "-", r.aim);
+                  r.anchor.c_str(), "0", timeText(a).c_str(), "-", "-", r.aim);
       continue;
     }
-    const double ratio = a->second / subject;
+    // A whole subject's ratio is the median of the rounds' ratios, each round's subject and
+    // anchor measured moments apart; a share (the difference of two benchmarks) is too
+    // unsteady a round at a time, so its ratio is that of the medians.
+    const double ratio = r.rest.empty() ? reporter.medianRatio(r.subject, r.anchor, false) : a / subject;
     // The processor-time ratio where every side computes on one thread; the aim is judged on
     // it there, on the wall-time ratio elsewhere.
     double cpuRatio = -1.0;
     if (!timedByWall(r.subject) && !timedByWall(r.anchor) && (r.rest.empty() || !timedByWall(r.rest))) {
-      const double cpuSubject =
-          r.rest.empty() ? reporter.bestCpu[r.subject] : reporter.bestCpu[r.subject] - reporter.bestCpu[r.rest];
-      if (cpuSubject > 0.0) cpuRatio = reporter.bestCpu[r.anchor] / cpuSubject;
+      if (r.rest.empty()) {
+        cpuRatio = reporter.medianRatio(r.subject, r.anchor, true);
+      } else {
+        double cpuS = 0.0, cpuA = 0.0, cpuRest = 0.0;
+        reporter.medianTime(r.subject, true, &cpuS);
+        reporter.medianTime(r.anchor, true, &cpuA);
+        reporter.medianTime(r.rest, true, &cpuRest);
+        if (cpuS - cpuRest > 0.0) cpuRatio = cpuA / (cpuS - cpuRest);
+      }
     }
     char cpuText[16] = "-";
     if (cpuRatio >= 0.0) std::snprintf(cpuText, sizeof cpuText, "%.2f", cpuRatio);
     const double judged = cpuRatio >= 0.0 ? cpuRatio : ratio;
-    std::printf("%-44s %-40s %12s %12s %8.2f %8s %6.2f%s\n", name.c_str(), r.anchor.c_str(), timeText(subject).c_str(),
-                timeText(a->second).c_str(), ratio, cpuText, r.aim, judged >= r.aim ? "" : "  below aim");
+    char aimText[16] = "-";
+    if (r.aim > 0.0) std::snprintf(aimText, sizeof aimText, "%.2f", r.aim);
+    std::printf("%-44s %-40s %12s %12s %8.2f %8s %6s%s\n", name.c_str(), r.anchor.c_str(), timeText(subject).c_str(),
+                timeText(a).c_str(), ratio, cpuText, aimText, judged >= r.aim ? "" : "  below aim");
   }
   for (const Timing& t : timings()) {
-    auto found = reporter.best.find(t.benchmark);
-    std::printf("%-44s %12s  %s\n", t.benchmark.c_str(),
-                found == reporter.best.end() ? "missing" : timeText(found->second).c_str(), t.note.c_str());
+    double seconds = 0.0;
+    const bool ran = reporter.medianTime(t.benchmark, false, &seconds);
+    std::printf("%-44s %12s  %s\n", t.benchmark.c_str(), ran ? timeText(seconds).c_str() : "missing",
+                t.note.c_str());
   }
   for (const Figure& f : figures()) {
     std::printf("%-44s %10.2f %-6s %s\n", f.name.c_str(), f.value, f.unit.c_str(), f.note.c_str());

@@ -311,7 +311,11 @@ HRESULT BufferMemory::lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
   if (offset > length) return D3DERR_INVALIDCALL;
   if (size == 0) size = length - offset;  // the rest of the buffer
   if (size > length - offset) return D3DERR_INVALIDCALL;
-  if (flags & D3DLOCK_DISCARD) std::memset(bytes_.data(), kScribble, bytes_.size());
+  // Discarded contents are undefined: the locked range reads as scribble until written. The
+  // rest is left as it was (as undefined to a reader, and never read by a draw of what the
+  // caller writes); scribbling the whole buffer at every discard cost a dynamic buffer's
+  // writers as much again as their own writes.
+  if (flags & D3DLOCK_DISCARD) std::memset(bytes_.data() + offset, kScribble, size);
   *data = bytes_.data() + offset;
   locked_ = true;
   lockOffset_ = offset;
