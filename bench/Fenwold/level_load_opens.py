@@ -25,6 +25,7 @@ import tempfile
 import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
+import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 
 SKIP = 77
 LOADED = "ig_frontend.fe MainMenu"
@@ -77,12 +78,7 @@ def one_start(program, folder, display, run):
     finally:
         tracer.send_signal(signal.SIGINT)
         tracer.wait(30)
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(30)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        program_stop.stop(proc, 30)
     opened = []
     with open(trace, errors="replace") as f:
         for line in f:

@@ -12,13 +12,13 @@ is under the aim (5 % of a core), 1 when not, 77 when Xvfb cannot start.
 import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
+import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 
 SKIP = 77
 AIM = 0.05
@@ -90,13 +90,8 @@ def main():
               (args.renderer, 100 * used, args.seconds, 100 * AIM, load, os.cpu_count()))
         return 0 if used < AIM else 1
     finally:
-        if proc and proc.poll() is None:
-            proc.send_signal(signal.SIGTERM)
-            try:
-                proc.wait(30)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+        if proc:
+            program_stop.stop(proc, 30)
         xserver.stop()
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -22,13 +22,13 @@ second), 1 when it does not, 77 when Xvfb or xdotool cannot start.
 import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
+import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 
 SKIP = 77
 PASS = "trace: pass "
@@ -147,13 +147,7 @@ def one_run(program, folder, seconds, display):
                 break
             count = now
     finally:
-        if proc.poll() is None:
-            proc.send_signal(signal.SIGTERM)
-            try:
-                proc.wait(30)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+        program_stop.stop(proc, 30)
         out.close()
     return pass_starts(folder)
 

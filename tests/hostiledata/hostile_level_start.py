@@ -28,13 +28,13 @@ import concurrent.futures
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
+import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 
 # Every file kind a start of the sample level reads (the game's own names, under the game
 # folder), and whether the program made it itself (a cache it must rebuild).
@@ -233,13 +233,8 @@ def run(program, folder, use_x):
                 if running is None and (started or TITLE in text or (LOADED in text and xserver is None)):
                     running = time.monotonic()
                 if running is not None and time.monotonic() - running >= RUN_SECONDS:
-                    process.send_signal(signal.SIGTERM)
-                    try:
-                        return "level", process.wait(STOP_TIMEOUT)
-                    except subprocess.TimeoutExpired:
-                        process.kill()
-                        process.wait()
-                        return "hang", None
+                    code = program_stop.stop(process, STOP_TIMEOUT)
+                    return ("hang", None) if code is None else ("level", code)
                 loaded = LOADED in text
                 if xserver and LOADING in text and not started and (
                         time.monotonic() - pressed > 2.0 or (loaded and not pressed_loaded)):

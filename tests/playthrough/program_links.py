@@ -21,13 +21,13 @@ Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot
 import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
+import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 
 SKIP = 77
 PASSES = 90  # past the HUD's appearance (about 50 passes in)
@@ -79,13 +79,7 @@ def one_run(program, folder, display):
                 sys.exit("program_links: %d passes of the level not reached within 600 s" % PASSES)
             time.sleep(0.5)
     finally:
-        if proc.poll() is None:
-            proc.send_signal(signal.SIGTERM)
-            try:
-                proc.wait(60)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+        program_stop.stop(proc, 60)
     return links(folder)
 
 

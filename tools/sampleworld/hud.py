@@ -25,8 +25,12 @@ RATE = 22050
 # rows hold 10 pixels); the panels' digits at twice it; the large font is larger only in name.
 FONTS = (("reserve12", 1, 128), ("reserve13", 1, 128), ("reserve23", 2, 256), ("reserve38", 1, 128),
          ("tahoma13", 1, 128))
-SHEET = 64  # the sprite sheets' side
+SHEET = 128  # the sprite sheets' side; the cells and the bar take its top-left 64
 CELL = 8
+# Sprite 14, the weapon banner's selection frame: the weapon's name is drawn 4 pixels below
+# its top, centred, so the frame is an outline wide and tall enough to hold the longest name
+# (14 letters of the 6-pixel font) and ends above the carousel's icons.
+NAME_FRAME = (0, 64, 96, 82)
 CURSOR_SPRITES = 40
 PANEL_ROW = 32
 HEALTH_SPRITES = 12
@@ -36,8 +40,9 @@ RADIO_SAMPLE = "valeradio1.wav"
 RADIO_TEXT = "Command to all units: the vale is quiet. Hold the ridge and watch the river crossing."
 RADIO_SECONDS = 1.5
 # The radio's own texts of the coms table COMSTEXTID (the player's weapon names share the
-# file, which the weapons module writes): warnings of the AI and the player machine.
-COMS_TEXTS = {1: "Warning: shields low", 2: "Weapon collected", 169: "Too many allies lost. Mission failed.",
+# file, which the weapons module writes): warnings of the AI and the player machine (5 is the
+# machine's own low-shield warning).
+COMS_TEXTS = {1: "Warning: shields low", 5: "Warning: shields low", 2: "Weapon collected", 169: "Too many allies lost. Mission failed.",
               170: "Watch your fire: allied unit lost", 179: "The convoy is lost. Mission failed.",
               180: "Protect the convoy", 189: "Too many civilians lost. Mission failed.",
               190: "Civilian casualties reported", 90: "Rounds", 171: "Energy"}
@@ -47,6 +52,8 @@ COMS_TEXTS.update({161: "Shields low: stand by a re-energiser to recharge",
                    163: "Taking heavy fire: use your secondary weapon",
                    164: "Missile closing: hold manoeuvre and roll, climb or dive",
                    167: "Auto-aim on", 168: "Auto-aim off"})
+# The target cursors' label while the machine aims higher than its weapon reaches.
+COMS_TEXTS[159] = "Target too high"
 
 
 # The HUD's sprites over the scene: no depth, no culling, blended by alpha, the first
@@ -72,14 +79,18 @@ def overlay_material(comment):
 
 
 def cursor_layout():
-    """40 sprites as corner pairs on the 64 sheet: 36 cells of 8 in six rows, then the bar's
-    ends (4 x 8) and its middle (8 x 8) on the row below, and the big-target ring (16 x 16)."""
+    """40 sprites as corner pairs in the sheet's top-left 64: 36 cells of 8 in six rows, then
+    the bar's ends (4 x 8) and its middle (8 x 8) on the row below, and the big-target ring
+    (16 x 16); only the name frame (sprite 14) lies below them."""
     lines = ["; HUD sprites: x0, y0, x1, y1", "%d" % CURSOR_SPRITES]
     for i in range(36):
         x, y = (i % 6) * CELL, (i // 6) * CELL
         # Sprite 12's height is the bottom-left panel's row: a label of 10 pixels over the
         # digits (20) of each of its rows (energy, rounds, the weapon's readout).
         bottom = y + (PANEL_ROW if i == 12 else CELL)
+        if i == 14:
+            lines.append("%d, %d, %d, %d" % NAME_FRAME)
+            continue
         lines.append("%d, %d, %d, %d" % (x, y, x + CELL, bottom))
     lines.append("0, 48, 4, 56")    # 36 left end
     lines.append("8, 48, 16, 56")   # 37 middle, stretched
@@ -89,13 +100,19 @@ def cursor_layout():
 
 
 def sheet(multiplayer):
-    """Light cells with a frame, so each sprite shows its edge; the multiplayer sheet is tinted."""
+    """Light cells with a frame, so each sprite shows its edge, and below them the name frame's
+    outline on a clear ground; the multiplayer sheet is tinted."""
     tint = (200, 230, 255) if multiplayer else (255, 255, 255)
+    x0, y0, x1, y1 = NAME_FRAME
     pixels = []
     for y in range(SHEET):
         for x in range(SHEET):
-            edge = x % CELL in (0, CELL - 1) or y % CELL in (0, CELL - 1)
-            a = 255 if edge or y >= 48 else 96
+            if y < 64:
+                edge = x % CELL in (0, CELL - 1) or y % CELL in (0, CELL - 1)
+                a = 255 if edge or y >= 48 else 96
+            else:
+                inside = x0 <= x < x1 and y0 <= y < y1
+                a = 255 if inside and (x in (x0, x1 - 1) or y in (y0, y1 - 1)) else 0
             pixels.append((tint[0], tint[1], tint[2], a))
     return tga.tga_bytes(SHEET, SHEET, pixels)
 

@@ -21,9 +21,13 @@ VERSION = 106
 PIPS = 20
 CELL = 8
 # Textures are square powers of two: the pips fill the first three rows of eight cells, the
-# bar the top eight rows of its sheets.
+# bar (below its clear rows) the top rows of its sheets.
 PIP_SHEET_W, PIP_SHEET_H = 64, 64
 BAR_W, BAR_H = 64, 8
+# The bar's sprite begins where the gauge's label does (3 pixels below the anchor, the label
+# 2 below it and 10 tall): its top rows are clear, so the bar shows under the label, not
+# behind its letters.
+BAR_CLEAR = 11
 BAR_SHEET = 64
 # The chain: the first element's offset from the anchor, then each next one a step along
 # the previous element's turned y axis, each turned by a further ARC_TURN degrees.
@@ -77,9 +81,13 @@ def pip_sheet(lit, multiplayer):
 
 
 def bar_alpha(multiplayer):
-    """The bar's shape: opaque inside a one-pixel clear rim."""
+    """The bar's shape: clear rows over it, then opaque inside a one-pixel clear rim."""
     c = (220, 240, 255) if multiplayer else (255, 255, 255)
-    return tga.tga_bytes(BAR_SHEET, BAR_SHEET, [c + (0 if x in (0, BAR_W - 1) or y >= BAR_H - 1 or y == 0 else 255,)
+
+    def clear(x, y):
+        row = y - BAR_CLEAR
+        return row <= 0 or row >= BAR_H - 1 or x in (0, BAR_W - 1)
+    return tga.tga_bytes(BAR_SHEET, BAR_SHEET, [c + (0 if clear(x, y) else 255,)
                                                 for y in range(BAR_SHEET) for x in range(BAR_SHEET)])
 
 
@@ -111,7 +119,7 @@ def add(out):
         out.binary(HUD + "fuel_bar_alpha%s.tga" % suffix, bar_alpha(mp))
     out.binary(HUD + "fuel_bar.tga", bar_fill())
     out.text(HUD + "fuelbar.mtl", bar_material())
-    out.text(HUD + "fuelbar.txt", "; the energy bar: x0, y0, x1, y1\n1\n0, 0, %d, %d\n" % (BAR_W, BAR_H), elements=1)
+    out.text(HUD + "fuelbar.txt", "; the energy bar: x0, y0, x1, y1\n1\n0, 0, %d, %d\n" % (BAR_W, BAR_CLEAR + BAR_H), elements=1)
     for name, scale, atlas in hud.FONTS:
         if name in ("reserve12", "reserve23"):
             pixels, _, _ = glyphfont.glyph_font(scale=scale, atlas_size=atlas)

@@ -16,11 +16,13 @@ import argparse
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 
 TITLE = b"DE5frontend.fe GameStart"
 LOADING = b"loading_frontend\\frontend01.fe"
@@ -87,13 +89,7 @@ def main():
                     break
                 time.sleep(0.5)
         finally:
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(30)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            program_stop.stop(process, 30)
             stderr = process.stderr.read().decode(errors="replace")
             text = read(log)
             if args.keep:

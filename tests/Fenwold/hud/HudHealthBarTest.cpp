@@ -194,8 +194,8 @@ TEST_F(HudHealthBarTest, IndicatorSpritesSitAroundTheTargetInEverySplitAndTeamZe
     D3DCore.EndScene(false);
     // Six sprites, then the glyphs of "10.0 M" (the space draws nothing or a blank).
     ASSERT_GE(sprites.size(), 6u + 5u);
-    // Team 0 takes the lower row of the sheet, the others the upper.
-    const float row = c.team == 0 ? 8.0f / 64.0f : 0.0f;
+    // Team 0 takes the lower row of the sheet (128 pixels a side), the others the upper.
+    const float row = c.team == 0 ? 8.0f / 128.0f : 0.0f;
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(sprites[static_cast<std::size_t>(i)].v0, row, 1e-4f) << i;
     const std::uint32_t textColour = frame.applyOpacity(c.team == 0 ? 0xC9FB7D04 : 0xC989FFFF);
     for (std::size_t i = 6; i < sprites.size(); ++i) EXPECT_EQ(sprites[i].colour, textColour) << i;

@@ -14,13 +14,13 @@ import argparse
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
+import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 
 SKIP = 77
 LOADING = b"trace: screen data\\frontend\\loading_frontend\\frontend01.fe MissionScreen"
@@ -112,13 +112,7 @@ def main():
                 elif not speech or stream < 0:
                     fault = "the message's speech did not start"
         finally:
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(30)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            program_stop.stop(process, 30)
             stderr = process.stderr.read().decode(errors="replace")
             server.stop()
         if args.keep:
