@@ -218,6 +218,7 @@ def run(program, folder, use_x):
                                        stdout=subprocess.DEVNULL, stderr=err)
             deadline = time.monotonic() + START_TIMEOUT
             pressed = 0.0
+            pressed_loaded = False  # a press made once the level had loaded
             running = None
             while time.monotonic() < deadline:
                 code = process.poll()
@@ -234,11 +235,15 @@ def run(program, folder, use_x):
                 if running is not None and time.monotonic() - running >= RUN_SECONDS:
                     code = program_stop.stop(process, STOP_TIMEOUT)
                     return ("hang", None) if code is None else ("level", code)
-                if xserver and LOADING in text and not started and time.monotonic() - pressed > 2.0:
-                    # Again every while: a press made while the level loads, or in a busy
-                    # frame, can go unseen.
+                loaded = LOADED in text
+                if xserver and LOADING in text and not started and (
+                        time.monotonic() - pressed > 2.0 or (loaded and not pressed_loaded)):
+                    # At once when the level has loaded (the loading screen takes Return from
+                    # then on), and again every while: a press made while the level loads, or
+                    # in a busy frame, can go unseen.
                     xserver.press_return()
                     pressed = time.monotonic()
+                    pressed_loaded = loaded
                 time.sleep(0.1)
             process.kill()
             process.wait()
