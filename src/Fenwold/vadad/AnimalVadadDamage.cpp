@@ -91,6 +91,28 @@ void traceHurtBy(const CVadadBrain* victim, CGameObject* source) {
   trace("hurt by %s", name ? name : "");
 }
 
+// QUARNEL_TRACE names what a player's machine stands on whenever that changes (the machine
+// rides what it stands on): "stands on <name or type> at <x y z>", "stands on nothing".
+void traceStandOn(const CVadadBrain* brain, std::uint32_t handle) {
+  if (!traceEnabled() || !brain || !brain->tracesPlay()) return;
+  CResource* resource = nullptr;
+  if (!handle || !theObjectManager || !theObjectManager->acquireResource(handle, &resource) || !resource ||
+      resource->getResourceType() != CResource::RESOURCETYPE_GAMEOBJECT) {
+    trace("stands on %s", handle ? "(gone)" : "nothing");
+    return;
+  }
+  auto* object = static_cast<CGameObject*>(resource);
+  Vector3 at(0.0f, 0.0f, 0.0f);
+  object->GetCurrentPosition(at);
+  const char* name = object->getInstanceName();
+  if (name && *name)
+    trace("stands on %s at %.0f %.0f %.0f", name, static_cast<double>(at.x), static_cast<double>(at.y),
+          static_cast<double>(at.z));
+  else
+    trace("stands on type %08x at %.0f %.0f %.0f", static_cast<unsigned>(object->GetType()), static_cast<double>(at.x),
+          static_cast<double>(at.y), static_cast<double>(at.z));
+}
+
 Vector3 travel(CGameObject* object) {
   Vector3 direction(1.0f, 0.0f, 0.0f);
   float speed = 0.0f;
@@ -193,8 +215,10 @@ void AnimalVadad::postCollision() {
     // The walker's contacts of this frame become the ground it stands on and the walls it
     // meets, read by the next walking step.
     if (b->cylinder.radius > 0.0f) m->groundContact.setSizes(b->cylinder.radius, b->cylinder.height);
+    const std::uint32_t stoodOn = m->groundContact.getStandOn();
     m->groundContact.process(m->getReferencePoint(), getProjData()->getFrameTime());
     m->groundContact.clearContacts();
+    if (m->groundContact.getStandOn() != stoodOn) traceStandOn(b, m->groundContact.getStandOn());
   }
   if (getMoveMode() != CVadadMotion::MOVE_PLANE) {
     if (m && d_pendingImpactDamage > 0.0f && m->justLanded) d_pendingImpactDamage -= m->landingAllowance;
