@@ -7,7 +7,9 @@
 //   WinCoreHandle h = WinCore.registerCallback(WINCORE_ACTIVATE, onActivate);
 #include "platform/win32/Win32User.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // A last-in-first-out stack of bytes; a push onto a full stack is dropped.
 struct KeyStack {
@@ -67,6 +69,11 @@ class WinCore {
   bool deviceLost = false;  // written by the device wrapper
   bool fullScreen = false;  // written by the device wrapper
   std::uint32_t charCounts[256] = {};
+  // The characters counted in charCounts in the order they were typed (up to TYPED_KEPT of
+  // them): a text box that reads the counts once a frame would put letters typed within one
+  // slow frame in the order of their codes ("vale" becoming "avle").
+  static constexpr std::size_t TYPED_KEPT = 256;
+  std::string typedInOrder;
   WinCoreCallback WinCoreFunc[WINCORE_NUM_KINDS][WINCORE_MAX_CALLBACKS] = {};
   bool visible = true;
   bool allowClose = true;

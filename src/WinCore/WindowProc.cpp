@@ -87,6 +87,7 @@ LRESULT CALLBACK WinCore::windowProc(HWND hWnd, UINT message, WPARAM wParam, LPA
     case WM_CHAR:
       if (core.pWinKeyStack) core.pWinKeyStack->push(LOBYTE(wParam));
       core.charCounts[wParam & 0xFF] += 1;
+      if (core.typedInOrder.size() < WinCore::TYPED_KEPT) core.typedInOrder.push_back(static_cast<char>(wParam & 0xFF));
       break;
 
     case WM_SYSKEYDOWN:
