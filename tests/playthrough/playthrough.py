@@ -166,10 +166,11 @@ class Game:
 
     def key(self, name, hold=0.08, after=0.6):
         """A tap as a person makes it (80 ms, shorter than a slow frame: the game keeps the
-        press until it has read it), and a pause before the next key."""
-        self.xdotool("keydown", "--window", self.window, name)
-        time.sleep(hold)
-        self.xdotool("keyup", "--window", self.window, name)
+        press until it has read it), and a pause before the next key. Press, hold and release
+        go in one xdotool run: on a busy machine starting a second xdotool for the release
+        can take seconds, and the tap would become a held key that repeats."""
+        self.xdotool("keydown", "--window", self.window, name, "sleep", "%g" % hold, "keyup", "--window", self.window,
+                     name)
         time.sleep(after)
 
     def hold(self, name):
@@ -179,9 +180,8 @@ class Game:
         self.xdotool("keyup", "--window", self.window, name)
 
     def click(self, button, hold=0.3):
-        self.xdotool("mousedown", "--window", self.window, str(button))
-        time.sleep(hold)
-        self.xdotool("mouseup", "--window", self.window, str(button))
+        self.xdotool("mousedown", "--window", self.window, str(button), "sleep", "%g" % hold, "mouseup", "--window",
+                     self.window, str(button))
 
     def steer(self, offset):
         """Puts the game's mouse cursor `offset` pixels right of the middle (left when negative).
