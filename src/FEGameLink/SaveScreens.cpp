@@ -315,19 +315,33 @@ void CFEGameLink::UpdateNameEntry(CFrontEnd* engine) {
     SetMainState(engine, ID_ENTRY, "OKText", empty ? OK_GREYED : 0);
   }
   std::uint32_t* counts = WinCore.charCounts;
-  if (counts[BACKSPACE] != 0) {
+  auto erase = [&] {
     --counts[BACKSPACE];
     text->Message(FE_DELETETEXT, -1, -1, 0.0f, 0);
     const bool empty = text->GetTextLength() == 0;
     if (empty && s->CurrentElement == ok && caseButton >= 0) s->MoveSelection(caseButton);
     if (!empty && s->CurrentElement != ok && ok >= 0) s->MoveSelection(ok);
-  }
-  for (std::int32_t c = 32; c <= 255; ++c) {
-    if (counts[c] == 0) continue;
+  };
+  auto append = [&](std::int32_t c) {
     --counts[c];
     text->Message(FE_APPENDTEXT, -1, -1, static_cast<float>(c), 1);
     if (s->CurrentElement != ok && ok >= 0) s->MoveSelection(ok);
+  };
+  // The keys typed since the last frame, in the order they were typed: on a slow frame a
+  // whole word arrives at once.
+  for (const char typed : WinCore.typedInOrder) {
+    const auto c = static_cast<std::int32_t>(static_cast<unsigned char>(typed));
+    if (counts[c] == 0) continue;
+    if (c == BACKSPACE)
+      erase();
+    else if (c >= 32)
+      append(c);
   }
+  WinCore.typedInOrder.clear();
+  // Counts left without their order (set by other means): one of each, in code order.
+  if (counts[BACKSPACE] != 0) erase();
+  for (std::int32_t c = 32; c <= 255; ++c)
+    if (counts[c] != 0) append(c);
 }
 
 bool CFEGameLink::TextFitsCallback(void* context, frontendelement_text* element, std::int32_t, std::int32_t,

@@ -118,7 +118,10 @@ void WinCore::setClientSize(int width, int height) {
                frame.bottom - frame.top, visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
 }
 
-void WinCore::clearCharCounts() { std::memset(charCounts, 0, sizeof charCounts); }
+void WinCore::clearCharCounts() {
+  std::memset(charCounts, 0, sizeof charCounts);
+  typedInOrder.clear();
+}
 
 bool WinCore::anyCharTyped() const {
   for (std::uint32_t count : charCounts)

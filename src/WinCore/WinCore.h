@@ -7,7 +7,9 @@
 //   WinCoreHandle h = WinCore.registerCallback(WINCORE_ACTIVATE, onActivate);
 #include "platform/win32/Win32User.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // A last-in-first-out stack of bytes; a push onto a full stack is dropped.
 struct KeyStack {
@@ -67,10 +69,18 @@ class WinCore {
   bool deviceLost = false;  // written by the device wrapper
   bool fullScreen = false;  // written by the device wrapper
   std::uint32_t charCounts[256] = {};
+  // The characters counted in charCounts in the order they were typed (up to TYPED_KEPT of
+  // them): a text box that reads the counts once a frame would put letters typed within one
+  // slow frame in the order of their codes ("vale" becoming "avle").
+  static constexpr std::size_t TYPED_KEPT = 256;
+  std::string typedInOrder;
   WinCoreCallback WinCoreFunc[WINCORE_NUM_KINDS][WINCORE_MAX_CALLBACKS] = {};
   bool visible = true;
   bool allowClose = true;
   bool closeRequested = false;
+  // Alt+F4 pressed since the game flow last looked, from the key's message (which says whether
+  // Alt was down as F4 went down): a tap let go before the next frame polls the keys still counts.
+  bool altF4Pressed = false;
   bool closeHeld = false;  // a close reported while closing was not allowed, honoured by the next pump that allows it
   // While the game starts up, every pump holds a close (a termination signal, the close box)
   // for the main loop: start-up goes on with its window, then the normal shut-down runs.

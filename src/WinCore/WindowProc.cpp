@@ -87,11 +87,13 @@ LRESULT CALLBACK WinCore::windowProc(HWND hWnd, UINT message, WPARAM wParam, LPA
     case WM_CHAR:
       if (core.pWinKeyStack) core.pWinKeyStack->push(LOBYTE(wParam));
       core.charCounts[wParam & 0xFF] += 1;
+      if (core.typedInOrder.size() < WinCore::TYPED_KEPT) core.typedInOrder.push_back(static_cast<char>(wParam & 0xFF));
       break;
 
     case WM_SYSKEYDOWN:
       // Alt+F4 and the menu key get no system handling; the game flow watches Alt+F4 itself.
       if (wParam == VK_RETURN && core.altEnterCallback) core.altEnterCallback();
+      if (wParam == VK_F4 && (lParam & (1 << 29)) != 0) core.altF4Pressed = true;
       return 0;
 
     case WM_SYSCOMMAND:

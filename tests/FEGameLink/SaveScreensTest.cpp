@@ -189,6 +189,27 @@ TEST_F(SaveScreensTest, TypingSelectsOkOrCaseAndANameStopsAtItsWidth) {
   EXPECT_EQ(stateOf("IDEntry", "OKImage"), 0);
 }
 
+// Letters typed faster than the frames come (a slow frame) reach the name in the order they
+// were typed, a backspace among them where it was typed.
+TEST_F(SaveScreensTest, AWordTypedWithinOneFrameKeepsItsOrder) {
+  ASSERT_TRUE(setUp()) << reports();
+  std::string glyphs = "59\n";
+  for (int code = 32; code <= 90; ++code) glyphs += std::to_string(code) + " 0 0 0 10 10 10\n";
+  dir.writeFile("data/fe/glyphs.pos", glyphs);
+  elementOf("IDEntry", "TextBox")->AsText()->Atom.FontHandle = main.LoadFont("data\\fe\\glyphs.pos", 256);
+  main.GotoScreen(screen("IDEntry"));
+  main.FlushCommandQueue();
+  post("IDEntry", "prestartbutton", FE_SELECT);
+  frame();
+  main.GetScreen(screen("IDEntry"))->CurrentElement = elementIndex("IDEntry", "CaseButton");
+  for (const char typed : std::string("VALEX\bS"))
+    WinCore::windowProc(nullptr, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(typed)), 1);
+  frame();
+  EXPECT_EQ(nameBox(), "VALES");
+  frame();  // nothing is typed twice
+  EXPECT_EQ(nameBox(), "VALES");
+}
+
 TEST_F(SaveScreensTest, NamingANewCampaignSavesItAndReturnsToTheMainMenu) {
   ASSERT_TRUE(setUp()) << reports();
   writeSaves({});

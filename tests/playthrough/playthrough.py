@@ -166,10 +166,11 @@ class Game:
 
     def key(self, name, hold=0.08, after=0.6):
         """A tap as a person makes it (80 ms, shorter than a slow frame: the game keeps the
-        press until it has read it), and a pause before the next key."""
-        self.xdotool("keydown", "--window", self.window, name)
-        time.sleep(hold)
-        self.xdotool("keyup", "--window", self.window, name)
+        press until it has read it), and a pause before the next key. Press, hold and release
+        go in one xdotool run: on a busy machine starting a second xdotool for the release
+        can take seconds, and the tap would become a held key that repeats."""
+        self.xdotool("keydown", "--window", self.window, name, "sleep", "%g" % hold, "keyup", "--window", self.window,
+                     name)
         time.sleep(after)
 
     def hold(self, name):
@@ -179,9 +180,8 @@ class Game:
         self.xdotool("keyup", "--window", self.window, name)
 
     def click(self, button, hold=0.3):
-        self.xdotool("mousedown", "--window", self.window, str(button))
-        time.sleep(hold)
-        self.xdotool("mouseup", "--window", self.window, str(button))
+        self.xdotool("mousedown", "--window", self.window, str(button), "sleep", "%g" % hold, "mouseup", "--window",
+                     self.window, str(button))
 
     def steer(self, offset):
         """Puts the game's mouse cursor `offset` pixels right of the middle (left when negative).
@@ -443,46 +443,74 @@ def seen_after(game, text, start):
     return any(isinstance(e, str) and e.startswith(text) for e in game.events()[start:])
 
 
-def leg(game, text, press, seconds=30, again=5.0):
-    """press() until the trace shows text, again every `again` seconds: a frame on a loaded
-    machine can miss a short press. Gives the trace's length before the press."""
+def leg(game, text, press, seconds=20):
+    """One press(), after which the trace shows text within `seconds` of game time. Gives the
+    trace's length before the press."""
     start = len(game.events())
     press()
-    pressed = time.time()
-    deadline = pressed + seconds
-    while time.time() < deadline:
-        if seen_after(game, text, start):
-            return start
-        if game.proc.poll() is not None:
-            fail("the program ended (code %d) waiting for \"trace: %s\"" % (game.proc.returncode, text))
-        if again and time.time() - pressed > again:
-            press()
-            pressed = time.time()
-        time.sleep(0.1)
-    fail("no \"trace: %s\" within %d s; the trace past the press: %s" % (text, seconds, game.events()[start:][-30:]))
+    wait_trace(game, text, start, seconds)
+    return start
 
 
-def wait_trace(game, text, start, seconds=30):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
+def wait_trace(game, text, start, seconds=20):
+    timer = GameTimer(game, seconds)
+    while not timer.over():
         if seen_after(game, text, start):
             return
         if game.proc.poll() is not None:
             fail("the program ended (code %d) waiting for \"trace: %s\"" % (game.proc.returncode, text))
         time.sleep(0.1)
-    fail("no \"trace: %s\" within %d s; the trace: %s" % (text, seconds, game.events()[start:][-30:]))
+    if seen_after(game, text, start):
+        return
+    fail("no \"trace: %s\" within %d s of game time; the trace: %s" % (text, seconds, game.events()[start:][-30:]))
 
 
 POSE = "machine at "
 
 
 def pose(game):
-    """The machine's last pose in the trace: (x, y, z, heading in degrees), or None."""
+    """The machine's last pose in the trace: (x, y, z, heading in degrees, game time in
+    seconds), or None."""
     for event in reversed(game.events()):
         if isinstance(event, str) and event.startswith(POSE):
             words = event[len(POSE):].split()
-            return float(words[0]), float(words[1]), float(words[2]), float(words[4])
+            return float(words[0]), float(words[1]), float(words[2]), float(words[4]), float(words[6]) / 1000.0
     return None
+
+
+# Play is measured on the game's own clock (the game time of the pose lines), not the wall
+# clock: on a busy machine a pass takes longer than the logic step, the game drops the time
+# owed beyond three steps a pass and runs slower than real time, the same game in more
+# seconds. A game whose clock stands still this long while it plays has hung.
+STALL_SECONDS = 60
+
+
+class GameTimer:
+    """`seconds` of the game's time from now."""
+
+    def __init__(self, game, seconds):
+        self.game = game
+        self.seconds = seconds
+        at = pose(game)
+        self.start = self.last = at[4] if at else 0.0
+        self.moved = time.time()
+
+    def elapsed(self):
+        at = pose(self.game)
+        now = at[4] if at else self.last
+        if now != self.last:
+            self.last, self.moved = now, time.time()
+        elif time.time() - self.moved > STALL_SECONDS and not won(self.game):
+            if "trace: mission failed" in self.game.log():
+                fail("the machine was destroyed; hurt by %s" % hurt_by(self.game.events()))
+            fail("the game's clock stood still for %d s at %.1f s of game time" % (STALL_SECONDS, now))
+        return now - self.start
+
+    def over(self):
+        return self.elapsed() >= self.seconds
+
+    def left(self):
+        return max(0.0, self.seconds - self.elapsed())
 
 
 def bearing(at, point):
@@ -512,11 +540,11 @@ def turn_to(game, wanted, seconds=40):
     """Turns the walker until it heads for `wanted` (degrees), from the pose the trace gives:
     the cursor goes further past the dead zone the further there is to turn, and back to the
     middle once the heading is within the tolerance and stays there. Gives the pose; after
-    `seconds` without getting there, says so and gives it all the same."""
-    deadline = time.time() + seconds
+    `seconds` of game time without getting there, says so and gives it all the same."""
+    timer = GameTimer(game, seconds)
     settled = 0
     try:
-        while time.time() < deadline:
+        while not timer.over():
             if won(game):  # the fire on the way round brought the target down: no more poses come
                 return pose(game)
             at = pose(game)
@@ -539,38 +567,43 @@ def turn_to(game, wanted, seconds=40):
     finally:
         game.steer(0)
     # Hits shove and spin the machine about: the caller goes on from where it is.
-    print("playthrough: note: the machine did not turn to %.1f degrees within %d s; its pose: %s"
+    print("playthrough: note: the machine did not turn to %.1f degrees within %d s of game time; its pose: %s"
           % (wanted, seconds, pose(game)), file=sys.stderr)
     return pose(game)
 
 
 def wait_moved(game, since, far, seconds=20):
-    """Until the machine stands `far` units or more (across the ground) from `since`."""
-    deadline = time.time() + seconds
-    while time.time() < deadline:
+    """Until the machine stands `far` units or more (across the ground) from `since`, within
+    `seconds` of game time."""
+    timer = GameTimer(game, seconds)
+    while True:
         at = pose(game)
         if at and distance(at, since) >= far:
             return at
+        if timer.over():
+            break
         if game.proc.poll() is not None:
             fail("the program ended (code %d) while the machine moved" % game.proc.returncode)
         time.sleep(0.1)
-    fail("the machine moved less than %.0f from %s within %d s; it is at %s" % (far, since[:3], seconds, pose(game)))
+    fail("the machine moved less than %.0f from %s within %d s of game time; it is at %s"
+         % (far, since[:3], seconds, pose(game)))
 
 
 def wait_still(game, seconds=20):
     """Until the pose stays the same (within a few units) for a second: the machine has come
-    down and stopped. Said on stderr when it goes on moving (shoved about by hits)."""
-    deadline = time.time() + seconds
-    last, since = None, time.time()
-    while time.time() < deadline:
+    down and stopped. Said on stderr when it goes on moving (shoved about by hits). Both
+    times are the game's."""
+    timer = GameTimer(game, seconds)
+    last = None
+    while not timer.over():
         at = pose(game)
         if last is None or distance(at, last) > 3.0 or abs(at[2] - last[2]) > 3.0:
-            last, since = at, time.time()
-        elif time.time() - since >= 1.0:
+            last = at
+        elif at[4] - last[4] >= 1.0:
             return at
         time.sleep(0.1)
-    print("playthrough: note: the machine did not come to rest within %d s; it is at %s" % (seconds, pose(game)),
-          file=sys.stderr)
+    print("playthrough: note: the machine did not come to rest within %d s of game time; it is at %s"
+          % (seconds, pose(game)), file=sys.stderr)
     return pose(game)
 
 
@@ -586,17 +619,10 @@ def play_level(game, shoot):
     turned back into the walker as soon as it rolls, flies forward over the pad: the walker
     comes down on it or on the slope north-west of it, which leads back down onto it."""
     def tap(name):
-        return lambda: game.key(name, hold=0.3, after=0.0)
+        return lambda: game.key(name, after=0.0)
 
     if any(isinstance(e, str) and e.startswith("state transform to plane") for e in game.events()):
-        # Seen now and then on a loaded machine, cause not yet found: the machine turns into
-        # the jet as the level starts, with no key of the level pressed. Said, then undone, so
-        # that the legs below are still played from the walker.
-        print("playthrough: note: the machine turned into the jet at the start; turning it back",
-              file=sys.stderr)
-        wait_trace(game, "move mode 3", 0)
-        leg(game, "move mode 0", tap("e"), again=8.0)
-        wait_still(game)
+        fail("the machine turned into the jet before a key of the level was pressed")
     at = pose(game)
     if at is None:
         fail("no pose of the machine in the trace")
@@ -611,20 +637,23 @@ def play_level(game, shoot):
     wait_trace(game, "state walk", start)
     wait_still(game)
     leg(game, "state jump", tap("space"))
-    time.sleep(1.0)  # the crouch before the leap holds the pose a moment
+    crouch = GameTimer(game, 1.0)  # the crouch before the leap holds the pose a moment
+    while not crouch.over():
+        time.sleep(0.1)
     wait_still(game)
     start = leg(game, "move mode 1", tap("e"))
     wait_trace(game, "move mode 3", start)
     # Held from the jet's first steps, the roll (A) comes at once, and the turn back into the
     # walker as soon as it has begun; the brake (S) halves the jet's speed. The jet goes a few
-    # hundred units.
+    # hundred units. The screenshot (a second or two) waits until A is let go: held on, the
+    # machine rolls again and again, and flies on sideways.
     game.hold("a")
     game.hold("s")
     try:
         wait_trace(game, "state flying", start, seconds=10)
-        shoot("flying")
         wait_trace(game, "state roll left", start, seconds=10)
-        game.release("a")  # one roll: held on, the machine rolls again and again
+        game.release("a")
+        shoot("flying")
         start = leg(game, "move mode 2", tap("e"))
     finally:
         game.release("a")
@@ -633,21 +662,19 @@ def play_level(game, shoot):
     wait_still(game)
 
 
-def resume(game, tries=3, seconds=8.0):
-    """Return on the in-game menu's Resume, again while the level stays paused: a press made
-    while the menu is still opening is lost. The running level writes its world digest every
-    few dozen steps; a paused one writes none."""
-    for _ in range(tries):
-        before = game.log().count("world digest")
-        game.key("Return")
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            if game.log().count("world digest") > before:
-                return
-            if game.proc.poll() is not None:
-                fail("the program ended (code %d) on the way out of the in-game menu" % game.proc.returncode)
-            time.sleep(0.2)
-    fail("the level stayed paused after %d presses of Resume" % tries)
+def resume(game, seconds=30.0):
+    """Return on the in-game menu's Resume: the level runs on. The running level writes the
+    machine's pose every few steps; a paused one writes none."""
+    before = game.log().count("trace: " + POSE)
+    game.key("Return")
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if game.log().count("trace: " + POSE) > before:
+            return
+        if game.proc.poll() is not None:
+            fail("the program ended (code %d) on the way out of the in-game menu" % game.proc.returncode)
+        time.sleep(0.2)
+    fail("the level stayed paused %d s after Resume was pressed" % seconds)
 
 
 def won(game):
@@ -662,8 +689,8 @@ def walk_to(game, spot, within=60.0, seconds=20):
     """Walks the machine to `spot`: forwards (W) when the spot lies ahead of it, backwards (S)
     when it lies behind, so that it keeps facing about the way it faced; turned on the spot
     when its way heads more than 15 degrees off. False, said on stderr, when it gets no nearer
-    for `seconds` (shoved about by hits, or held by a slope)."""
-    best, since = None, time.time()
+    for `seconds` of game time (shoved about by hits, or held by a slope)."""
+    best, since = None, None
     held = None
     try:
         while True:
@@ -674,8 +701,8 @@ def walk_to(game, spot, within=60.0, seconds=20):
             if gap <= within or won(game):
                 return True
             if best is None or gap < best - 10.0:
-                best, since = gap, time.time()
-            elif time.time() - since > seconds:
+                best, since = gap, GameTimer(game, seconds)
+            elif since.over():
                 print("playthrough: note: the machine came no nearer than %.0f to the firing spot %s; it fires from "
                       "%s" % (best, spot, at[:3]), file=sys.stderr)
                 return False
@@ -705,22 +732,22 @@ def fire_at_target(game, seconds):
     turns the machine to the target and holds the trigger (the weapon fires again and again)
     until the mission is won or `seconds` pass. A hit may shove the machine off the spot or
     swing it round: it walks back and turns to the target again. Tells whether the mission
-    was won."""
-    deadline = time.time() + seconds
+    was won. The seconds are the game's."""
+    timer = GameTimer(game, seconds)
     at = pose(game)
     if at is None:
         fail("no pose of the machine in the trace")
     spot = min(FIRING_SPOTS, key=lambda s: distance(at, s))
     def left():
-        return max(1.0, deadline - time.time())
+        return max(1.0, timer.left())
 
-    while time.time() < deadline and not won(game):
+    while not timer.over() and not won(game):
         if not walk_to(game, spot, seconds=min(20.0, left())):
             spot = pose(game)[:2]
         turn_to(game, bearing(pose(game), TARGET_AT), seconds=left())
         game.xdotool("mousedown", "--window", game.window, "1")
         try:
-            while time.time() < deadline and not won(game):
+            while not won(game) and not timer.over():
                 if game.proc.poll() is not None:
                     fail("the program ended (code %d) while firing at %s" % (game.proc.returncode, TARGET))
                 at = pose(game)
@@ -736,37 +763,34 @@ def fire_at_target(game, seconds):
 
 def wait_for_enemy_fire(game, seconds):
     """Stands until the mission's enemy gun has hit the machine, or `seconds` pass (said on
-    stderr): the mast falls within seconds of fire, so the fight with the gun comes first."""
-    deadline = time.time() + seconds
+    stderr): the mast falls within seconds of fire, so the fight with the gun comes first.
+    The seconds are the game's."""
+    timer = GameTimer(game, seconds)
     while ENEMY_GUN not in hurt_by(game.events()):
         if game.proc.poll() is not None:
             fail("the program ended (code %d) while the machine waited for %s's fire"
                  % (game.proc.returncode, ENEMY_GUN))
-        if time.time() > deadline:
-            print("playthrough: note: %s did not hit the machine within %d s" % (ENEMY_GUN, seconds), file=sys.stderr)
+        if timer.over():
+            print("playthrough: note: %s did not hit the machine within %d s of game time" % (ENEMY_GUN, seconds),
+                  file=sys.stderr)
             return
         time.sleep(0.2)
 
 
-def end_by_debug_keys(game, over):
-    """The debug keys (AllowConfig): "=" switches them on, "E" ends the mission as won. A press
-    made while the menu is still closing is the menu's: each round presses both again ("="
-    toggles, so a round after a lost "E" switches the keys off and the next on)."""
-    count = len(game.screens())
-    for _ in range(6):
-        if "trace: mission failed" in game.log():
-            fail("the machine was destroyed before the mission's end; hurt by %s" % hurt_by(game.events()))
-        game.key("equal")
-        game.key("e")
-        # The mission's end takes a few seconds to show its screen.
-        deadline = time.time() + 12.0
-        while time.time() < deadline and over not in game.screens()[count:]:
-            if game.proc.poll() is not None:
-                fail("the program ended (code %d) on the way to %s" % (game.proc.returncode, over))
-            time.sleep(0.1)
-        if over in game.screens()[count:]:
-            return
-    fail("no %s after the debug keys; screens: %s" % (over, game.screens()[-4:]))
+def end_by_debug_keys(game, seconds=10):
+    """The debug keys (AllowConfig): "=" switches them on, "E" ends the mission as won, within
+    `seconds` of game time."""
+    if "trace: mission failed" in game.log():
+        fail("the machine was destroyed before the mission's end; hurt by %s" % hurt_by(game.events()))
+    game.key("equal")
+    game.key("e")
+    timer = GameTimer(game, seconds)
+    while not won(game):
+        if timer.over():
+            fail("the mission was not won within %d s of game time after the debug keys" % seconds)
+        if game.proc.poll() is not None:
+            fail("the program ended (code %d) after the debug keys" % game.proc.returncode)
+        time.sleep(0.1)
 
 
 def play(game, kill_in_autosave=False, legs=True):
@@ -848,23 +872,22 @@ def play(game, kill_in_autosave=False, legs=True):
     # The machine walks back to a firing spot from wherever the legs left it, turns to the
     # target and fires: the shots end the legs.
     shot_down = fire_at_target(game, FIRING_SECONDS if not kill_in_autosave else FIRING_SECONDS_AGAIN)
-    if shot_down:
-        deadline = time.time() + 30.0  # the mission's end takes a few seconds to show its screen
-        while over not in game.screens()[mark[0]:]:
-            if time.time() > deadline:
-                fail("no %s after the mission was won; screens: %s" % (over, game.screens()[-4:]))
-            if game.proc.poll() is not None:
-                fail("the program ended (code %d) on the way to %s" % (game.proc.returncode, over))
-            time.sleep(0.1)
-    elif not kill_in_autosave:
-        fail("the target still stands after %d s of the machine's fire from %s; hurt by %s"
+    if not shot_down and not kill_in_autosave:
+        fail("the target still stands after %d s of game time of the machine's fire from %s; hurt by %s"
              % (FIRING_SECONDS, pose(game), hurt_by(game.events())))
-    else:
+    elif not shot_down:
         # That run needs the mission's end only: when the mast stands after a few seconds'
         # fire, the debug keys end it.
         print("playthrough: note: the target still stands after %d s of fire (the run killed in the autosave); the "
               "mission is ended by the debug keys" % FIRING_SECONDS_AGAIN, file=sys.stderr)
-        end_by_debug_keys(game, over)
+        end_by_debug_keys(game)
+    deadline = time.time() + 30.0  # the won mission's screen follows at once
+    while over not in game.screens()[mark[0]:]:
+        if time.time() > deadline:
+            fail("no %s after the mission was won; screens: %s" % (over, game.screens()[-4:]))
+        if game.proc.poll() is not None:
+            fail("the program ended (code %d) on the way to %s" % (game.proc.returncode, over))
+        time.sleep(0.1)
     mark[0] = len(game.screens())
     if not won(game):
         fail("the mission end is not in the trace (hurt by %s)" % hurt_by(game.events()))
@@ -919,16 +942,10 @@ def main():
         fresh_world(args.game, folder)
         game = Game(os.path.abspath(args.program), folder, server.display)
         shots = play(game)
-        # Again while the program runs on: on a loaded machine a frame can miss the press.
-        code = None
-        for _ in range(3):
-            game.key("alt+F4", after=0.0)
-            try:
-                code = game.proc.wait(20)
-                break
-            except subprocess.TimeoutExpired:
-                pass
-        if code is None:
+        game.key("alt+F4", after=0.0)
+        try:
+            code = game.proc.wait(30)
+        except subprocess.TimeoutExpired:
             fail("Alt+F4 did not end the program")
         if code != 0:
             fail("the program ended with code %d" % code)

@@ -66,6 +66,11 @@ START_BLEND = 350.0
 # spawn pads on it, blending into the land out to START_PLAIN + START_PLAIN_EDGE.
 START_PLAIN = 1000.0
 START_PLAIN_EDGE = 1000.0
+# Round the plain the ground falls no faster than a walker climbs back up (a grade of about a
+# sixth): a machine that lands off the plain (the jet goes where it is steered) walks straight
+# back. North of the plain the valley floor would drop in a hollow, walled by slopes too steep
+# to climb: the ground there is lifted to this grade.
+START_FALL = 0.15
 
 
 def relief_scale(y):
@@ -83,10 +88,11 @@ def start_height(i, j, h):
     bx, by = components.BEACON_POSITION
     plain = BASE_HEIGHT + (hill_height(bx / TILE, by / TILE) - BASE_HEIGHT) * relief_scale(by)
     r = math.hypot(i * TILE - bx, j * TILE - by)
+    floor = plain - START_FALL * max(0.0, r - START_PLAIN)
     if r >= START_PLAIN + START_PLAIN_EDGE:
-        return h
+        return max(h, floor)
     k = max(0.0, (r - START_PLAIN) / START_PLAIN_EDGE)
-    return plain * (1.0 - k) + h * k
+    return max(plain * (1.0 - k) + h * k, floor)
 
 
 # The pads the players' machines start on (levelscript.SPAWN_POINTS): the hillside around the

@@ -292,7 +292,7 @@ void CGameLogic::runStep() {
   if (demo.isRecording()) demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr);
   static const std::uint32_t period = digestPeriod();
   if (++stepsRun % period == 0) logWorldDigest();
-  if (stepsRun % POSE_TRACE_PERIOD == 0 && traceEnabled()) traceMachinePose(playerMachine(0));
+  if (stepsRun % POSE_TRACE_PERIOD == 0 && traceEnabled()) traceMachinePose(playerMachine(0), proj->getTime());
 }
 
 std::uint64_t CGameLogic::logWorldDigest() {

@@ -37,6 +37,7 @@
 #include "winfile/FileMemory.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -603,9 +604,12 @@ void chooseFirstGameState() {
 }
 
 bool GameFrame() {
-  // Left Alt + F4 closes the window, except while a level loads.
+  // Left Alt + F4 closes the window, except while a level loads: held now, or pressed since the
+  // last pass (a tap shorter than a slow frame).
   std::uint8_t* keys = feLink().KeyState;
-  if (keyboardGetState(keys) && !g_flow.loading && (keys[DIK_LMENU] & 0x80) && (keys[DIK_F4] & 0x80)) {
+  const bool held = keyboardGetState(keys) && (keys[DIK_LMENU] & 0x80) && (keys[DIK_F4] & 0x80);
+  const bool tapped = std::exchange(WinCore.altF4Pressed, false);
+  if ((held || tapped) && !g_flow.loading) {
     HWND window;
     WinCore::getHandles(&window, nullptr);
     SendMessageA(window, WM_CLOSE, 0, 0);

@@ -20,7 +20,9 @@
 #include "Fenwold/hud/ComsManager.h"
 #include "global/MultiplayerInfo.h"
 #include "global/ProjectData.h"
+#include "utility/Log.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -149,14 +151,30 @@ Vector3 AnimalVadad::getStepDisplacement() const {
   return m.OISVelocity + v * scale;
 }
 
+namespace {
+// QUARNEL_TRACE shows the shoves a player's machine takes from collisions that are strong
+// enough to throw it ("push <x y z>" per step, "velocity set <x y z>").
+constexpr float TRACED_PUSH = 30.0f;
+
+void tracePush(const CVadadBrain* brain, const char* what, const float* v) {
+  if (!traceEnabled() || !brain->tracesPlay()) return;
+  if (std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) < TRACED_PUSH) return;
+  trace("%s %.0f %.0f %.0f", what, static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2]));
+}
+}  // namespace
+
 void AnimalVadad::addVelocity(float* velocityChange) {
-  if (CVadadBrain* b = brain(); b && b->motion && velocityChange)
+  if (CVadadBrain* b = brain(); b && b->motion && velocityChange) {
+    tracePush(b, "push", velocityChange);
     b->motion->addVelocityChange(Vector3(velocityChange[0], velocityChange[1], velocityChange[2]));
+  }
 }
 
 void AnimalVadad::setVelocity(float* velocity) {
-  if (CVadadBrain* b = brain(); b && b->motion && velocity)
+  if (CVadadBrain* b = brain(); b && b->motion && velocity) {
+    tracePush(b, "velocity set", velocity);
     b->motion->setOISVelocity(Vector3(velocity[0], velocity[1], velocity[2]));
+  }
 }
 
 void AnimalVadad::applyControlConfig() {

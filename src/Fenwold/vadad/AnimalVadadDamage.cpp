@@ -30,6 +30,7 @@
 #include "weapons/WeaponElement.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 // The kinds of object a contact can be, by their own type ids.
@@ -89,6 +90,32 @@ void traceHurtBy(const CVadadBrain* victim, CGameObject* source) {
   if (source && source->GetCurrentPosition(at))
     trace("blow from %.0f %.0f %.0f", static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z));
   trace("hurt by %s", name ? name : "");
+}
+
+// QUARNEL_TRACE names what a player's machine stands on whenever that changes (the machine
+// rides what it stands on): "stands on <name or type> at <x y z> touching <x y z>" (the
+// object's origin, then the point stood on), "stands on nothing".
+void traceStandOn(const CVadadBrain* brain, std::uint32_t handle, const Vector3& local) {
+  if (!traceEnabled() || !brain || !brain->tracesPlay()) return;
+  CResource* resource = nullptr;
+  if (!handle || !theObjectManager || !theObjectManager->acquireResource(handle, &resource) || !resource ||
+      resource->getResourceType() != CResource::RESOURCETYPE_GAMEOBJECT) {
+    trace("stands on %s", handle ? "(gone)" : "nothing");
+    return;
+  }
+  auto* object = static_cast<CGameObject*>(resource);
+  Vector3 at(0.0f, 0.0f, 0.0f);
+  object->GetCurrentPosition(at);
+  const char* name = object->getInstanceName();
+  char named[32];
+  if (!name || !*name) {
+    std::snprintf(named, sizeof named, "type %08x", static_cast<unsigned>(object->GetType()));
+    name = named;
+  }
+  const Vector3 touching = at + local;
+  trace("stands on %s at %.0f %.0f %.0f touching %.0f %.0f %.0f", name, static_cast<double>(at.x),
+        static_cast<double>(at.y), static_cast<double>(at.z), static_cast<double>(touching.x),
+        static_cast<double>(touching.y), static_cast<double>(touching.z));
 }
 
 Vector3 travel(CGameObject* object) {
@@ -193,8 +220,11 @@ void AnimalVadad::postCollision() {
     // The walker's contacts of this frame become the ground it stands on and the walls it
     // meets, read by the next walking step.
     if (b->cylinder.radius > 0.0f) m->groundContact.setSizes(b->cylinder.radius, b->cylinder.height);
+    const std::uint32_t stoodOn = m->groundContact.getStandOn();
     m->groundContact.process(m->getReferencePoint(), getProjData()->getFrameTime());
     m->groundContact.clearContacts();
+    if (m->groundContact.getStandOn() != stoodOn)
+      traceStandOn(b, m->groundContact.getStandOn(), m->groundContact.getLocalContactPoint());
   }
   if (getMoveMode() != CVadadMotion::MOVE_PLANE) {
     if (m && d_pendingImpactDamage > 0.0f && m->justLanded) d_pendingImpactDamage -= m->landingAllowance;

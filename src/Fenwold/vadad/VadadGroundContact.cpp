@@ -60,9 +60,15 @@ void CVadadGroundContact::process(const Vector3& position, std::uint32_t elapsed
   NumSavedContactPoints = NumSavedWalkablePoints = 0;
   standOn = 0;
 
+  // Ground is only what the machine touches under it: a contact reported beyond its own size
+  // (a point of another object's collision, far off) would have it stand on that object and
+  // ride along with it across the level. Unsized (no cylinder yet), every contact counts.
+  const float reach = size[0] + size[1];
   for (int i = 0; i < gathered; ++i) {
     Contact& c = contacts[i];
     if (c.normal.z > WALKABLE_NORMAL_Z) {
+      const float dx = c.point.x - position.x, dy = c.point.y - position.y;
+      if (reach > 0.0f && dx * dx + dy * dy > reach * reach) continue;
       walkable[NumWalkable++] = i;
       continue;
     }

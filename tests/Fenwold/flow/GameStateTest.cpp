@@ -439,6 +439,48 @@ TEST_F(GameStateTest, AltF4ClosesTheWindowExceptWhileLoading) {
 
 namespace {
 
+// A tap of Alt+F4 let go before the next pass looked at the keys (a slow frame) still closes
+// the window, once; one made while a level loads is dropped with the load's passes.
+TEST_F(GameStateTest, AnAltF4TapBetweenTwoPassesClosesTheWindow) {
+  HWND window;
+  WinCore::getHandles(&window, nullptr);
+  WinCore.allowClose = false;  // the request is what is looked at; the window stays for the fixture
+  constexpr LPARAM ALT_DOWN = 1 << 29;
+  struct Case {
+    const char* what;
+    WPARAM key;
+    LPARAM flags;
+    bool loading;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"Alt+F4 tapped", VK_F4, 1 | ALT_DOWN, false, true},
+      {"Alt+F4 tapped while a level loads", VK_F4, 1 | ALT_DOWN, true, false},
+      {"F4 without Alt", VK_F4, 1, false, false},
+      {"Alt with another key", 'Q', 1 | ALT_DOWN, false, false},
+  };
+  for (const Case& c : cases) {
+    gameFlowState().state = c.loading ? GAMESTATE_LOADING_SCREEN : GAMESTATE_MAIN_MENU;
+    gameFlowState().loading = c.loading;
+    frontEndScript().loading = {1};
+    WinCore.closeRequested = false;
+    SendMessageA(window, WM_SYSKEYDOWN, c.key, c.flags);  // pressed and let go before the pass
+    GameFrame();
+    EXPECT_EQ(WinCore.closeRequested, c.closes) << c.what;
+    // The press is used up by the pass that looked: the next pass has nothing to close.
+    gameFlowState().state = GAMESTATE_MAIN_MENU;
+    gameFlowState().loading = false;
+    WinCore.closeRequested = false;
+    GameFrame();
+    EXPECT_FALSE(WinCore.closeRequested) << c.what << ", the pass after";
+  }
+  WinCore.closeRequested = false;
+}
+
+}  // namespace
+
+namespace {
+
 // The in-game menu shows over the level without the HUD: the HUD's overlay pass is held off
 // from the frame the menu opens until play resumes.
 TEST_F(GameStateTest, TheHudIsHeldOffWhileTheInGameMenuShows) {

@@ -186,6 +186,31 @@ TEST_F(VadadCollisionTest, HullContactsAreAveragedAndWallsMoveTheSupportInward) 
   expectNear(along, Vector3{1.0f, 0.0f, 0.0f});
 }
 
+// The walker stands only on what it touches under itself: a walkable contact reported far
+// beyond its own size (another object's point across the level) is not ground, and the
+// machine does not ride that object; one within its size is.
+TEST_F(VadadCollisionTest, AWalkableContactBeyondTheMachinesSizeIsNotStoodOn) {
+  struct Case {
+    const char* what;
+    Vector3 point;
+    bool stoodOn;
+  };
+  const Case cases[] = {
+      {"under it", Vector3{5.0f, -5.0f, 30.0f}, true},
+      {"at its side", Vector3{0.0f, 25.0f, 30.0f}, true},
+      {"across the level", Vector3{1100.0f, -880.0f, 0.0f}, false},
+      {"just out of reach", Vector3{0.0f, 31.0f, 30.0f}, false},
+  };
+  for (const Case& c : cases) {
+    CVadadGroundContact ground;
+    ground.setSizes(10.0f, 20.0f);
+    ground.addCollision(9, c.point, Vector3{0.0f, 0.0f, 1.0f}, 0, Vector3{}, 0.0f);
+    ground.process(Vector3{0.0f, 0.0f, 40.0f}, 30);
+    EXPECT_EQ(ground.getState(), c.stoodOn ? 1 : 0) << c.what;
+    EXPECT_EQ(ground.getStandOn(), c.stoodOn ? 9u : 0u) << c.what;
+  }
+}
+
 }  // namespace
 
 }  // namespace vadad_collision_test

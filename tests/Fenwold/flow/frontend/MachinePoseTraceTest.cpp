@@ -1,6 +1,7 @@
 // The machine's pose line of the trace, which a driver outside the program reads to steer the
 // machine: written every few logic steps while tracing, it gives where the machine stands and
-// where it heads, and nothing while the trace is off.
+// where it heads and the game time (a driver's waits run on the game's clock, which a busy
+// machine slows), and nothing while the trace is off.
 #include "SampleLevelFixture.h"
 
 #include "Fenwold/vadad/AnimalVadad.h"
@@ -29,14 +30,15 @@ class MachinePoseTraceTest : public SampleLevelTest {
   void steps(std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) step();
   }
-  // The pose lines of the log: x, y, z, heading.
+  // The pose lines of the log: x, y, z, heading, game time.
   std::vector<std::vector<double>> poses() {
     std::vector<std::vector<double>> out;
     std::istringstream lines(dir.readFile("quarnel.log"));
     for (std::string line; std::getline(lines, line);) {
-      double x = 0, y = 0, z = 0, heading = 0;
-      if (std::sscanf(line.c_str(), "trace: machine at %lf %lf %lf heading %lf", &x, &y, &z, &heading) == 4)
-        out.push_back({x, y, z, heading});
+      double x = 0, y = 0, z = 0, heading = 0, time = 0;
+      if (std::sscanf(line.c_str(), "trace: machine at %lf %lf %lf heading %lf time %lf", &x, &y, &z, &heading,
+                      &time) == 5)
+        out.push_back({x, y, z, heading, time});
     }
     return out;
   }
@@ -58,6 +60,9 @@ TEST_F(MachinePoseTraceTest, TracedStepsGiveWhereTheMachineStandsAndHeads) {
   EXPECT_NEAR(last[0], at.x, 1.0);
   EXPECT_NEAR(last[1], at.y, 1.0);
   EXPECT_NEAR(last[2], at.z, 1.0);
+  // The game time of the last traced step, and a step's length times the period between lines.
+  EXPECT_EQ(last[4], static_cast<double>(proj->getTime()));
+  EXPECT_EQ(traced[2][4] - traced[1][4], static_cast<double>(POSE_TRACE_PERIOD * proj->getFrameTime()));
   // The machine stands where its spawn point put it, turned as the point says.
   const CMultiplayerInfo& rules = logic->multiplayerInfo;
   bool onPoint = false;

@@ -112,6 +112,34 @@ TEST_F(SpawnSightTest, AWayLeadsFromTheValleyFloorUpToTheStartPlain) {
   EXPECT_LT(steepest, WALKABLE_GRADE) << "at " << at << ", " << y;
 }
 
+// Wherever the machine comes down round the start (the jet flies a thousand units or so from a
+// pad, and hits shove it about), it walks straight back towards the mast up no slope steeper
+// than it climbs: no hollow off the plain holds it.
+TEST_F(SpawnSightTest, FromAnywhereRoundThePlainTheStraightWayBackToTheMastIsWalkable) {
+  constexpr float REACH = 2000.0f;  // from the mast
+  constexpr float PLAIN = 900.0f;   // level ground within this of the mast
+  constexpr float STEP = 50.0f;
+  constexpr float WALKABLE_GRADE = 0.25f;
+  const CAIMap* map = proj->peekWorldMgr()->getAIMap();
+  ASSERT_NE(map, nullptr);
+  const float mx = 2800.0f, my = 2800.0f;
+  float steepest = 0.0f, fromX = 0.0f, fromY = 0.0f, atX = 0.0f, atY = 0.0f;
+  for (float x = mx - REACH; x <= mx + REACH; x += 100.0f)
+    for (float y = my - REACH; y <= my + REACH; y += 100.0f) {
+      const float r = std::hypot(x - mx, y - my);
+      if (r > REACH || r <= PLAIN) continue;
+      const float dx = (mx - x) / r * STEP, dy = (my - y) / r * STEP;
+      float px = x, py = y, here = map->getGroundHeight(px, py, nullptr);
+      for (float walked = 0.0f; walked < r - PLAIN; walked += STEP) {
+        const float next = map->getGroundHeight(px + dx, py + dy, nullptr);
+        if ((next - here) / STEP > steepest) steepest = (next - here) / STEP, fromX = x, fromY = y, atX = px, atY = py;
+        px += dx, py += dy, here = next;
+      }
+    }
+  EXPECT_LT(steepest, WALKABLE_GRADE) << "from " << fromX << ", " << fromY << " the way climbs at " << atX << ", "
+                                      << atY;
+}
+
 }  // namespace
 
 }  // namespace spawn_sight_test
