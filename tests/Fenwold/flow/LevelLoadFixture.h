@@ -8,6 +8,7 @@
 #include "Fenwold/hud/ComsManager.h"
 #include "Fenwold/lights/LensFlare.h"
 #include "Fenwold/flow/GameObjectClasses.h"
+#include "Fenwold/flow/GameStartup.h"
 #include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/flow/LevelLoad.h"
 #include "Fenwold/flow/LevelPack.h"
@@ -26,6 +27,7 @@
 #include "ai/AudioCache.h"
 #include "ai/WorldMgr.h"
 #include "ai/WreckMgr.h"
+#include "global/MultiplayerInfo.h"
 #include "global/ProjectData.h"
 #include "platform/d3d8gl/RendererChoice.h"
 #include "support/AssertCapture.h"
@@ -140,6 +142,8 @@ class LevelLoadTest : public MatCoreTest {
     resetLensFlare();
     resetGameClumpModule();
     resetInGameFrameState();  // a shot test may have left the level's objects undrawn
+    resetMultiplayerInfo();   // a match's rules must not reach the next level
+    resetStartupState();      // nor its split-screen view (the main viewport)
     CLightManager* lights = CLightManager::GetInstance();
     if (lights->GetMaxLights() == 0) {
       ASSERT_TRUE(lights->Init(32, 4));
@@ -187,6 +191,7 @@ class LevelLoadTest : public MatCoreTest {
     ResetSceneState();
     resetLevelPack();
     resetFELink();
+    resetMultiplayerInfo();
     MatCoreTest::TearDown();
   }
 
