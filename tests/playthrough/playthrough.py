@@ -857,7 +857,7 @@ def play(game, kill_in_autosave=False, legs=True):
     game.wait_for_screens(len(game.screens()) + 1, "the level", seconds=120)
     time.sleep(1.0)
     # The loading screen's start, taken once the level is in.
-    step("Return", ("doorsgame.fe", "Doors"), seconds=30, again=10.0, stays=False)
+    step("Return", ("doorsgame.fe", "Doors"), seconds=30, stays=False)
     time.sleep(3.0)
     shoot("level")
     step("Escape", ("ig_frontend.fe", "MainMenu"), seconds=60, again=3.0)
