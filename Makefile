@@ -9,7 +9,7 @@ RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
 SECONDS ?= 10
 
-.PHONY: test test-release run run-level deps build-test build-release bench screenshot fuzz fuzz-run fuzz-replay clean
+.PHONY: test test-sanitized test-release run run-level deps build-test build-release bench screenshot fuzz fuzz-run fuzz-replay clean
 
 deps:
 	@tools/install-deps.sh
@@ -18,9 +18,14 @@ build-test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON -DQUARNEL_TESTS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
+# The sanitizer suite and the release label run side by side: the sanitizer suite's entries
+# leave cores idle (waits on windows and programs, a long entry at its end) that the release
+# build and its entries fill. Each phase's output is printed whole when it ends.
 test: build-test
+	$(MAKE) --no-print-directory -j2 --output-sync=target test-sanitized test-release
+
+test-sanitized:
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) test-release
 
 test-release: deps
 	cmake -S . -B $(RELEASE_TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=ON

@@ -166,6 +166,11 @@ function(quarnel_test name)
     # a header's, which the cases derived from it may not use; in a source it is the rule.
     target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
+  # Line tables only, as for the game's sanitized code: reports and backtraces keep file and
+  # line; a tenth of a batch's compile goes.
+  if(QUARNEL_SANITIZE)
+    target_compile_options(${name} PRIVATE "$<$<CONFIG:Debug>:-g1>")
+  endif()
   target_link_libraries(${name} PRIVATE quarnel_shared ${ARG_LIBS} quarnel_testsupport quarnel_testdoubles GTest::gtest GTest::gtest_main)
   if(TARGET quarnel_death_test_leak_check)
     target_link_libraries(${name} PRIVATE quarnel_death_test_leak_check)
