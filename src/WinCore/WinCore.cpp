@@ -9,6 +9,11 @@
 class WinCore WinCore;
 HINSTANCE WinCore::hInstance = nullptr;
 
+void resetWinCore() {
+  WinCore.setAppName(nullptr);
+  WinCore = {};
+}
+
 void WinCore::setAppName(const char* name) {
   delete[] appName;
   appName = nullptr;

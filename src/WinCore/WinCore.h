@@ -120,6 +120,10 @@ class WinCore {
 // The one record; `WinCore::member` still names the class.
 extern class WinCore WinCore;
 
+// Test fixtures: the record as a run starts (no window, key stacks or callbacks; the
+// application name, the one thing it owns, freed).
+void resetWinCore();
+
 // The program's entry point: builds the list pool, runs the game flow's start-up, opens the
 // window and drives the main loop until the window is closed. Returns the exit code.
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR commandLine, int showCommand);

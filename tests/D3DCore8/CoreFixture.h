@@ -39,9 +39,7 @@ class CoreTest : public ::testing::Test {
   // A fresh window core record and its hidden 320 x 240 window at 200, 200. The lock
   // folder keeps the window's class private to this test's scratch folder.
   void openWindow() {
-    WinCore.setAppName(nullptr);
-    class WinCore fresh;
-    WinCore = fresh;
+    resetWinCore();
     WinCore.setAppName("Quarnel");
     platform::setWindowLockFolder(dir.path().c_str());
     platform::resetThreadInput();

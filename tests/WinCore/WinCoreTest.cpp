@@ -21,9 +21,7 @@ std::vector<std::string> g_calls;
 class WinCoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WinCore.setAppName(nullptr);  // the only thing the record owns
-    class WinCore fresh;
-    WinCore = fresh;
+    resetWinCore();
     platform::setWindowLockFolder(dir.path().c_str());
     platform::resetThreadInput();
     platform::headlessWindowBackend().clearDrawing();

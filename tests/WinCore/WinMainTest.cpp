@@ -37,9 +37,7 @@ void onActivate() { g_script.calls.push_back("activate"); }
 class WinMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WinCore.setAppName(nullptr);  // the only thing the record owns
-    class WinCore fresh;
-    WinCore = fresh;
+    resetWinCore();
     g_script = Script{};
     platform::setWindowLockFolder(dir.path().c_str());
     platform::resetThreadInput();

@@ -20,9 +20,7 @@ class SdlInputTest : public SdlTest {
   void SetUp() override {
     SdlTest::SetUp();
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    WinCore.setAppName(nullptr);
-    class WinCore fresh;
-    WinCore = fresh;
+    resetWinCore();
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = WinCore::windowProc;
     windowClass.lpszClassName = "SdlInputTest";

@@ -55,9 +55,7 @@ class SdlMainLoopTest : public SdlTest {
  protected:
   void SetUp() override {
     SdlTest::SetUp();
-    WinCore.setAppName(nullptr);
-    class WinCore fresh;
-    WinCore = fresh;
+    resetWinCore();
     g_script = Script{};
   }
   static int run() { return WinMain(reinterpret_cast<HINSTANCE>(&g_script), nullptr, nullptr, SW_SHOWDEFAULT); }
