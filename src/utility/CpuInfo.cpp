@@ -62,8 +62,9 @@ std::uint64_t nativeReadCounter() { return monotonicNanoseconds(); }
 #endif
 
 DWORD nativeReadTimer() { return timeGetTime(); }
+void nativeWait(DWORD milliseconds) { Sleep(milliseconds); }
 
-const ProcessorAccess s_native = {nativeHasCpuid, nativeCpuid, nativeReadCounter, nativeReadTimer};
+const ProcessorAccess s_native = {nativeHasCpuid, nativeCpuid, nativeReadCounter, nativeReadTimer, nativeWait};
 
 // The counter readTimeStampCounter serves, and the rate getTimeStampFrequency reports for it.
 std::uint64_t (*s_readCounter)() = nativeReadCounter;
@@ -153,7 +154,13 @@ std::uint64_t measureTimeStampFrequency(const ProcessorAccess& processor) {
   processor.cpuid(0, serialise);
   const std::uint64_t start = processor.readCounter();
 
-  while (static_cast<DWORD>(processor.readTimer() - t1) <= 1000) {
+  // The counter runs on while the thread sleeps: sleeping through most of the second spares a
+  // core at every start. The last tenth is spun so that a late wake-up (a busy machine) does
+  // not stretch the interval the ticks are counted over.
+  constexpr DWORD INTERVAL_MS = 1000;
+  constexpr DWORD SPUN_MS = 100;
+  if (processor.wait) processor.wait(INTERVAL_MS - SPUN_MS);
+  while (static_cast<DWORD>(processor.readTimer() - t1) <= INTERVAL_MS) {
   }
 
   processor.cpuid(0, serialise);

@@ -50,6 +50,7 @@ struct ProcessorAccess {
   void (*cpuid)(std::uint32_t leaf, CpuidRegisters& out);
   std::uint64_t (*readCounter)();                   // serialised time-stamp read
   DWORD (*readTimer)();                             // milliseconds, wraps at 2^32
+  void (*wait)(DWORD milliseconds);                 // may be null: the calibration then spins
 };
 
 const ProcessorAccess& nativeProcessor();

@@ -26,7 +26,8 @@ class ManualFrameClock {
     ProcessorAccess access{[] { return true; },
                            [](std::uint32_t, CpuidRegisters& out) { out = CpuidRegisters{0, 0, 0, 0}; },
                            [] { return calibrating() ? ++calibrationTicks() : now(); },
-                           [] { return static_cast<DWORD>(++timer()); }};
+                           [] { return static_cast<DWORD>(++timer()); },
+                           nullptr};
     detectCPUWith(access);
     calibrating() = false;
     cpuInfo.ticksPerSecond = 1000;

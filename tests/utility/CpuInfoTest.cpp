@@ -107,7 +107,7 @@ DWORD scriptedTimer() {
   return g_script.now++;
 }
 
-const ProcessorAccess kScripted = {scriptedHasCpuid, scriptedCpuid, scriptedCounter, scriptedTimer};
+const ProcessorAccess kScripted = {scriptedHasCpuid, scriptedCpuid, scriptedCounter, scriptedTimer, nullptr};
 
 CpuidRegisters vendorLeaf(std::uint32_t maxLeaf, const char* vendor) {
   CpuidRegisters r{maxLeaf, 0, 0, 0};
@@ -317,7 +317,10 @@ TEST(TimeStampCalibration, CountsTheCounterOverAtLeastOneSecondOfTheTimer) {
   g_timedReads.clear();
   ProcessorAccess timed = nativeProcessor();
   timed.readCounter = timedCounterRead;
+  const double processorBefore = secondsOf(CLOCK_THREAD_CPUTIME_ID);
   detectCPUWith(timed);
+  // Every program start calibrates: it sleeps through most of the second instead of spinning.
+  EXPECT_LT(secondsOf(CLOCK_THREAD_CPUTIME_ID) - processorBefore, 0.5);
   ASSERT_EQ(g_timedReads.size(), 2u) << "one read at the start and one at the end";
   const TimedRead start = g_timedReads[0];
   const TimedRead end = g_timedReads[1];
