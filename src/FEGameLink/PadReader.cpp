@@ -12,14 +12,16 @@
 
 namespace {
 
-// The keys down now, and those pressed since the last read even if already let go (marked
-// PAD_KEY_TAPPED): a tap shorter than a frame still reaches the menu, once.
+// The keys down now, and those pressed since the last read (down, and marked
+// PAD_KEY_PRESSED_SINCE_READ, whether let go already or not): a tap shorter than a frame
+// still reaches the menu, once, and a new screen can tell a key pressed on it from one held
+// since the screen before.
 bool readRealKeyboard(std::uint8_t keys[256]) {
   if (!keyboardGetState(keys)) return false;
   std::uint8_t buffered[256] = {};
   keyboardReadBuffer(buffered);
   for (int k = 0; k < 256; ++k)
-    if ((buffered[k] & 0x80) != 0 && (keys[k] & 0x80) == 0) keys[k] = 0x80 | PAD_KEY_TAPPED;
+    if ((buffered[k] & 0x80) != 0) keys[k] = 0x80 | PAD_KEY_PRESSED_SINCE_READ;
   return true;
 }
 
@@ -37,7 +39,7 @@ struct PadReaderState {
   std::int32_t firstPad = 0, lastPad = PAD_COUNT - 1;
   std::int32_t cursorPad = 0, cursorButton = 0;
   bool invalid = false;
-  bool keepTaps = false;  // the next update takes tapped keys as presses despite a reset
+  bool keepTaps = false;  // the next update takes keys pressed since the last read as presses despite a reset
   const void* inputEngine = nullptr;
   std::int32_t inputScreen = -1;
   std::uint8_t tracedKeys[256] = {};  // the menu keys as the trace last showed them
@@ -110,7 +112,8 @@ void UpdatePadData(std::int32_t pad) {
     for (const auto& [button, code] : KEYBOARD_BUTTONS) {
       if (s.keys[code] == s.tracedKeys[code]) continue;
       trace("menu key %d %s%s%s", code, (s.keys[code] & 0x80) != 0 ? "down" : "up",
-            (s.keys[code] & PAD_KEY_TAPPED) != 0 ? " (tapped)" : "", s.invalid ? " (after a reset)" : "");
+            (s.keys[code] & PAD_KEY_PRESSED_SINCE_READ) != 0 ? " (pressed since the last read)" : "",
+            s.invalid ? " (after a reset)" : "");
       s.tracedKeys[code] = s.keys[code];
     }
   const bool onePad = pad >= 0 && pad < PAD_COUNT;
@@ -128,11 +131,12 @@ void UpdatePadData(std::int32_t pad) {
     // reach the menu once per pad, each acting on the screen the one before opened.
     bool down[PAD_BUTTONS];
     buttonStates(record, p == s.firstPad, down);
-    // A key tapped since the screen opened was pressed on it: a reset for a new screen
-    // silences only the keys still down from before.
+    // A key pressed since the last read was pressed on the screen now open (a slow frame read
+    // it late), let go already or not: a reset for a new screen silences only the keys held
+    // down from before.
     if (p == s.firstPad && s.keepTaps)
       for (const auto& [button, code] : KEYBOARD_BUTTONS)
-        if ((s.keys[code] & PAD_KEY_TAPPED) != 0) s.held[p][button] = false;
+        if ((s.keys[code] & PAD_KEY_PRESSED_SINCE_READ) != 0) s.held[p][button] = false;
     for (std::int32_t b = 0; b < PAD_BUTTONS; ++b) updatePadButton(now, p, b, down[b]);
   }
   s.cursorPad = s.firstPad;

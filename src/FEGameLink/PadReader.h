@@ -24,11 +24,12 @@ constexpr std::uint32_t PAD_REPEAT_MS = 100;
 void UpdatePadData(std::int32_t pad);
 // The next new press after the read cursor; false when none is left. pad may be null.
 bool ReadPad(std::int32_t* button, std::int32_t* pad);
-// keepTaps (a new screen's reset): keys the keyboard reports as tapped since the last read
-// (PAD_KEY_TAPPED) still press on the next update; only the keys still down stay silent.
+// keepTaps (a new screen's reset): keys the keyboard reports as pressed since the last read
+// (PAD_KEY_PRESSED_SINCE_READ) still press on the next update; only the keys held down from
+// before stay silent.
 void ResetPadInput(bool keepTaps = false);
-// In a keyboard reading: the key was pressed since the last read and is up now.
-constexpr std::uint8_t PAD_KEY_TAPPED = 0x01;
+// In a keyboard reading (with 0x80): the key went down since the last read; it may be up again.
+constexpr std::uint8_t PAD_KEY_PRESSED_SINCE_READ = 0x01;
 // True between ResetPadInput and the next UpdatePadData.
 bool padReadInvalid();
 // Notes the engine and screen that this frame's presses go to; true when either differs

@@ -132,9 +132,9 @@ TEST_F(PadReaderTest, ANewScreensResetKeepsATapMadeSinceItOpened) {
     Presses first;
   };
   const Case cases[] = {
-      {"tapped, new screen", 0x80 | PAD_KEY_TAPPED, true, Presses{{0, 0}}},
+      {"tapped, new screen", 0x80 | PAD_KEY_PRESSED_SINCE_READ, true, Presses{{0, 0}}},
       {"held from before, new screen", 0x80, true, Presses{}},
-      {"tapped, plain reset", 0x80 | PAD_KEY_TAPPED, false, Presses{}},
+      {"tapped, plain reset", 0x80 | PAD_KEY_PRESSED_SINCE_READ, false, Presses{}},
   };
   for (const Case& c : cases) {
     resetPadReader();
@@ -193,7 +193,8 @@ TEST_F(PadReaderTest, APadThatDoesNotAnswerIsNeutralAndAFailedKeyboardReadIsAllU
 
 // The keyboard itself, through the input layer: a key pressed and let go between two reads
 // (a tap shorter than a frame) is one press, a key held over many reads is one press, and
-// nothing more follows either.
+// nothing more follows either; after a new screen's reset only a key held from before it is
+// silent.
 TEST(PadReaderKeyboard, ATapBetweenTwoReadsAndAHeldKeyPressOnce) {
   ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
   platform::dinput::HeadlessInput& keys = platform::dinput::headlessInput();
@@ -222,6 +223,21 @@ TEST(PadReaderKeyboard, ATapBetweenTwoReadsAndAHeldKeyPressOnce) {
   keys.tapKey(DIK_UP);
   keys.tapKey(DIK_ESCAPE);
   EXPECT_EQ(presses(), (Presses{{1, 0}, {10, 0}}));
+  // A new screen: the key held since the screen before stays silent...
+  keys.pressKey(DIK_RETURN);
+  EXPECT_EQ(presses(), (Presses{{0, 0}}));
+  ResetPadInput(true);
+  EXPECT_EQ(presses(), Presses{});
+  keys.releaseKey(DIK_RETURN);
+  EXPECT_EQ(presses(), Presses{});
+  // ...but a key pressed after the last read and still down at the screen's first (a slow
+  // frame) was pressed on it: one press, whether let go yet or not.
+  ResetPadInput(true);
+  keys.pressKey(DIK_RETURN);
+  EXPECT_EQ(presses(), (Presses{{0, 0}}));
+  EXPECT_EQ(presses(), Presses{});
+  keys.releaseKey(DIK_RETURN);
+  EXPECT_EQ(presses(), Presses{});
   keyboardShutdown();
   keys.reset();
   resetPadReader();
