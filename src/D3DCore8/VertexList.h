@@ -15,8 +15,8 @@ struct VertexList {
   VertexList(const VertexList&) = delete;
   VertexList& operator=(const VertexList&) = delete;
 
-  // What drawing a list reads, on the first cache line: a frame draws thousands of lists,
-  // and a field further on costs each of them another line to wait for.
+  // What drawing a list reads, together at the front (59 bytes): a frame draws thousands of
+  // lists, and every further cache line it touches is one more for each of them to wait for.
   IDirect3DIndexBuffer8* IndexBuffer = nullptr;
   IDirect3DVertexBuffer8** VertexBuffer = nullptr;  // one per stream (one when Streams is 0)
   VertexList* Next = nullptr;
