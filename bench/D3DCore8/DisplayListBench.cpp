@@ -37,6 +37,7 @@ std::uint32_t material(const char* name, std::uint32_t sort) {
   gm->FVFFormat.D3DFlags = kFVF;
   gm->FVFFormat.Analyse();
   gm->DelayedSort = sort;
+  gm->NoteEntrySettings();
   D3DCore.StateBlocks.BeginRecordPass(gm, 0);
   D3DCore.StateBlocks.RecordRenderState(D3DRS_ALPHABLENDENABLE, sort != SORT_NONE);
   D3DCore.StateBlocks.EndRecord();

@@ -55,6 +55,7 @@ MultiBlock* plainMaterialBlock(const char* name, std::uint32_t fvf) {
   gm->Stages[0] = 1;
   gm->FVFFormat.D3DFlags = fvf;
   gm->FVFFormat.Analyse();
+  gm->NoteEntrySettings();
   GetSB(handle)->GMaterial = gm;
   auto* block = new MultiBlock;
   block->StateBlock[0] = handle;

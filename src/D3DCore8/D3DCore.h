@@ -553,8 +553,8 @@ class D3DCore {
   void DrawEntryNow(DisplayListEntry* p, StateBlock* SB);
   bool DrawEntryInEffect(DisplayListEntry* p, StateBlock& SB, const GMaterial& GM);
   void DrawEntriesInPlaceOfTheirOwn(DisplayList* List);
-  // The entry's lists drawn and counted in the frame statistics.
-  void DrawEntryLists(DisplayListEntry* p, const GMaterial& GM);
+  // An entry's lists (from its first) drawn and counted in the frame statistics.
+  void DrawEntryLists(VertexList* first, const GMaterial& GM);
   // Binds and draws one list; false when it is not drawn (still locked, no buffers yet).
   bool DrawVertexList(VertexList* v, const GMaterial& GM);
   void SetTextureTransform(std::uint32_t stage, const Matrix4x4& m, DWORD flags);

@@ -62,11 +62,11 @@ std::uint32_t TransparentChoice(const DisplayListEntry* p) {
 
 namespace {
 
-// Binds and draws one list; false when it is not drawn (still locked, no buffers yet).
-// Always inline: every entry of a frame draws its lists through it.
-[[gnu::always_inline]] inline bool bindAndDraw(class D3DCore& core, VertexList* v, const GMaterial& GM) {
-  // A list still being written, or whose buffers wait for a reset, is not drawn.
-  if (v->VBLocked || v->IBLocked || v->VertexBuffer == nullptr || v->VertexBuffer[0] == nullptr) return false;
+// Binds and draws one list that is not locked; false when it is not drawn (no buffers
+// yet). Always inline: every entry of a frame draws its lists through it.
+[[gnu::always_inline]] inline bool drawUnlocked(class D3DCore& core, VertexList* v, const GMaterial& GM) {
+  // A list whose buffers wait for a reset is not drawn.
+  if (v->VertexBuffer == nullptr || v->VertexBuffer[0] == nullptr) return false;
   if (v->Prims == 0) return false;
   HRESULT err = D3D_OK;
   if (v->Streams == 0) {
@@ -95,13 +95,20 @@ namespace {
 
 }  // namespace
 
-bool D3DCore::DrawVertexList(VertexList* v, const GMaterial& GM) { return bindAndDraw(*this, v, GM); }
+// A list still being written is not drawn.
+bool D3DCore::DrawVertexList(VertexList* v, const GMaterial& GM) {
+  return !v->VBLocked && !v->IBLocked && drawUnlocked(*this, v, GM);
+}
 
 // Always inline: the common entry draws its lists here too.
-[[gnu::always_inline]] inline void D3DCore::DrawEntryLists(DisplayListEntry* p, const GMaterial& GM) {
-  for (VertexList* v = p->FirstList; v != nullptr; v = v->Next) {
-    ASSERT(!v->VBLocked);
-    ASSERT(!v->IBLocked);
+[[gnu::always_inline]] inline void D3DCore::DrawEntryLists(VertexList* first, const GMaterial& GM) {
+  for (VertexList* v = first; v != nullptr; v = v->Next) {
+    // A list still being written is counted but not drawn: one test for both locks.
+    const bool locked = (v->VBLocked | v->IBLocked) != 0;
+    if (locked) {
+      ASSERT(!v->VBLocked);
+      ASSERT(!v->IBLocked);
+    }
     const std::uint32_t n = v->Indices ? v->Indices : v->Vertices;
     const std::uint32_t joined = n >= 2 ? n - 2 : 0;  // strip and fan triangles
     // Lists first: most geometry is drawn as lists.
@@ -121,7 +128,7 @@ bool D3DCore::DrawVertexList(VertexList* v, const GMaterial& GM) { return bindAn
     } else if (v->ListType != D3DPT_LINELIST) {
       ASSERT(false);
     }
-    if (!bindAndDraw(*this, v, GM)) continue;
+    if (locked || !drawUnlocked(*this, v, GM)) continue;
     ++Counters.DrawCalls;
     if (v->FVF != Counters.LastFVF) ++Counters.FVFChanges;
     Counters.LastFVF = v->FVF;
@@ -139,12 +146,14 @@ void D3DCore::DrawDisplayList(DisplayList* List, std::uint32_t Unique) {
   }
   for (DisplayListEntry* p = List->First; p != nullptr; p = p->Next) {
     StateBlock* SB = StateBlocks.Get(p->StateBlock);
-    if (SB == nullptr || SB->GMaterial == nullptr) continue;
-    if (SB->GMaterial->DelayedSort != SORT_NONE) {
+    if (SB == nullptr) continue;
+    const GMaterial* GM = SB->GMaterial;
+    if (GM == nullptr) continue;
+    if (GM->DelayedSort != SORT_NONE) {
       DelayEntry(p, p->StateBlock);
       continue;
     }
-    if (!DrawEntryInEffect(p, *SB, *SB->GMaterial)) DrawEntryNow(p, SB);
+    if (!DrawEntryInEffect(p, *SB, *GM)) DrawEntryNow(p, SB);
   }
 }
 
@@ -178,17 +187,23 @@ void D3DCore::DrawEntriesInPlaceOfTheirOwn(DisplayList* List) {
 }
 
 // Most entries of a running level: one pass of a material that sets nothing of its own
-// per entry (no lighting colours, black fog, fade, texture matrix, bump light or stage
-// animation), with its texture factor in place and its pass still in effect. Drawn here
-// without the general step's pass loop; any other entry is left untouched for it.
-inline bool D3DCore::DrawEntryInEffect(DisplayListEntry* p, StateBlock& SB, const GMaterial& GM) {
-  if (GM.Passes != 1 || (GM.Lighting | GM.BlackFog | GM.AddFade | GM.AddFadeModulate) != 0 ||
-      GM.NumTexMatrices != 0 || GM.BumpMapType[0] != BUMP_NONE || GM.AnimatesAnyStage() ||
-      RenderStateCache[D3DRS_TEXTUREFACTOR] != GM.TextureFactor)
+// per entry (see GMaterial::HasNoEntrySettings), with its texture factor in place and its
+// pass still in effect. Drawn here without the general step's pass loop; any other entry is
+// left untouched for it. The material's noted flag answers for its settings in one test.
+[[gnu::always_inline]] inline bool D3DCore::DrawEntryInEffect(DisplayListEntry* p, StateBlock& SB, const GMaterial& GM) {
+  if (!GM.SetsNothingPerEntry) return false;
+#ifndef NDEBUG
+  // A setting written without NoteEntrySettings would be left out of the drawing.
+  if (!GM.HasNoEntrySettings()) {
+    ASSERT_TEXT(false, "a per-entry setting of a material changed without NoteEntrySettings");
     return false;
-  if (!TakePassInEffect(SB, GM, 0, p->FirstList ? p->FirstList->FVF : 0)) return false;
+  }
+#endif
+  if (RenderStateCache[D3DRS_TEXTUREFACTOR] != GM.TextureFactor) return false;
+  VertexList* const first = p->FirstList;
+  if (!TakePassInEffect(SB, GM, 0, first ? first->FVF : 0)) return false;
   StageAnimationActive = 0;
-  DrawEntryLists(p, GM);
+  DrawEntryLists(first, GM);
   return true;
 }
 
@@ -207,7 +222,7 @@ void D3DCore::DrawEntryNow(DisplayListEntry* p, StateBlock* SB) {
   for (std::uint32_t pass = 0; pass < passes; ++pass) {
     ApplyTextureMatrices(SB, pass);
     if (!TakePassInEffect(*SB, *GM, pass, fvf)) ApplyStateBlock(SB, pass, fvf);
-    DrawEntryLists(p, *GM);
+    DrawEntryLists(p->FirstList, *GM);
     if (GM->BlackFog)
       SetRenderState(D3DRS_FOGCOLOR, 0xFF000000u | (FogColour[0] & 255) << 16 | (FogColour[1] & 255) << 8 |
                                          (FogColour[2] & 255));

@@ -22,6 +22,7 @@ GMaterial::GMaterial() {
   Lit = 0;
   for (auto& s : Stages) s = 0;
   for (auto& b : BumpMapType) b = BUMP_NONE;
+  SetsNothingPerEntry = 0;
   Reset();
   RefCount = 1;
   ++D3DCore.GenericMaterials;
@@ -114,6 +115,7 @@ void GMaterial::Reset() {
     UseMipMaps[t] = IgnoreAlpha[t] = CubeMap[t] = 0;
     TexFormat[t] = nullptr;
   }
+  NoteEntrySettings();
 }
 
 void GMaterial::NewAnimation(std::uint32_t Stage) {
@@ -122,6 +124,7 @@ void GMaterial::NewAnimation(std::uint32_t Stage) {
   delete Animation[Stage];
   Animation[Stage] = new StageAnimation;
   AnimatedStages |= static_cast<std::uint8_t>(1u << Stage);
+  NoteEntrySettings();
 }
 
 void StateBlock::SetTextureMatrix(std::uint32_t IDHandle, const Matrix3x3& M) {
@@ -138,6 +141,7 @@ void StateBlock::SetTextureMatrix(std::uint32_t IDHandle, const Matrix3x3& M) {
   if (slot == nullptr) {
     slot = new Matrix4x4;
     ++GMaterial->NumTexMatrices;
+    GMaterial->NoteEntrySettings();
   }
   Matrix4x4& m = *slot;
   for (int r = 0; r < 3; ++r) {

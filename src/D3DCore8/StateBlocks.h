@@ -68,6 +68,16 @@ class GMaterial {
   void NewAnimation(std::uint32_t Stage);
   // Most materials animate no stage: one test instead of one per slot.
   bool AnimatesAnyStage() const { return AnimatedStages != 0; }
+  // Whether the material sets nothing of its own per drawn entry: one pass, no lighting
+  // colours, black fog, fade, texture matrix, bump light or stage animation.
+  bool HasNoEntrySettings() const {
+    return Passes == 1 && (Lighting | BlackFog | AddFade | AddFadeModulate) == 0 && NumTexMatrices == 0 &&
+           BumpMapType[0] == BUMP_NONE && !AnimatesAnyStage();
+  }
+  // Brings SetsNothingPerEntry up to date. Whoever writes Passes, Lighting, BlackFog,
+  // AddFade, AddFadeModulate, NumTexMatrices or BumpMapType of a material that may be drawn
+  // calls it afterwards (the methods here that write them do).
+  void NoteEntrySettings() { SetsNothingPerEntry = HasNoEntrySettings() ? 1 : 0; }
 
   char* Name;
   char* MatID;
@@ -82,6 +92,11 @@ class GMaterial {
   std::uint8_t Lighting, Lit, VSLit;
   std::uint32_t Passes;
   std::uint32_t DelayedSort, SortScale;
+  // Beside the sort kind: a drawn entry reads these three first.
+  std::uint32_t TextureFactor;
+  // HasNoEntrySettings as last noted: such an entry skips the per-entry step. 0 until
+  // noted, which only costs that step.
+  std::uint8_t SetsNothingPerEntry;
   float SortBias;
   std::uint32_t Stages[MAXPASSES];
   std::uint32_t BumpMapType[MAXPASSES];
@@ -98,7 +113,6 @@ class GMaterial {
   float StartTime;
   std::int32_t FEState;
   std::int32_t RefCount;
-  std::uint32_t TextureFactor;
   char* StageID[MAXPASSES][MAXSTAGES];
   StageAnimation* Animation[MAXSTAGES];  // made and freed only by the methods above
   std::uint8_t AnimatedStages;           // bit s: Animation[s] is set

@@ -704,6 +704,7 @@ bool MatCore::CompileMaterial(const char* name, GMaterial** slot, bool* Lit, boo
       GM->Lit = *Lit ? 1 : 0;
       done(true);
       BuildEndStates(GM);
+      GM->NoteEntrySettings();
       if (!c.animation.empty()) CompileTextureAnimation(c.animation.c_str(), GM);
       return true;
     }

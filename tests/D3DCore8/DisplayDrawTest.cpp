@@ -146,6 +146,7 @@ TEST_F(DrawTest, StatisticsCountByListType) {
 TEST_F(DrawTest, BlackFogDrawsWithOpaqueBlackAndPutsTheFogColourBack) {
   const std::uint32_t h = material("dark");
   materials::material(h)->BlackFog = 1;
+  materials::material(h)->NoteEntrySettings();
   MultiBlock b;
   block(b, {h});
   DisplayList* dl = newList();
@@ -162,6 +163,28 @@ TEST_F(DrawTest, BlackFogDrawsWithOpaqueBlackAndPutsTheFogColourBack) {
   EXPECT_EQ(fog, 0xFF0A141Eu);
 }
 
+#ifndef NDEBUG
+// A writer that forgets NoteEntrySettings leaves the material's flag saying "nothing per
+// entry": debug builds report it where the entry is drawn, and draw the entry with its
+// setting all the same.
+TEST_F(DrawTest, ASettingWrittenWithoutItsNoteIsReportedAndStillDrawn) {
+  const std::uint32_t h = material("dark");
+  ASSERT_TRUE(materials::material(h)->SetsNothingPerEntry);
+  materials::material(h)->BlackFog = 1;
+  MultiBlock b;
+  block(b, {h});
+  DisplayList* dl = newList();
+  ASSERT_NE(addTriangles(dl, b, 1, at(0)), nullptr);
+  D3DCore.BeginScene(false, false);
+  D3DCore.SetFog(10.0f, 100.0f, 10, 20, 30);
+  calls().clear();
+  AssertCapture asserts;
+  D3DCore.DrawDisplayList(dl, 0);
+  EXPECT_TRUE(asserts.sawExpression("a per-entry setting of a material changed without NoteEntrySettings"));
+  EXPECT_EQ(count("SetRenderState 34 4278190080"), 1);
+}
+#endif
+
 TEST(FadeColour, ModulateScalesByAlphaAndFadeSpreadsAlpha) {
   std::uint32_t c = 0x80FF4020;
   AddFadeModulateColour(&c);
@@ -174,6 +197,7 @@ TEST_F(DrawTest, FadesApplyToTheTextureFactorOfAnImmediateDraw) {
   const std::uint32_t h = material("fade");
   materials::material(h)->TextureFactor = 0x80FF4020;
   materials::material(h)->AddFadeModulate = 1;
+  materials::material(h)->NoteEntrySettings();
   MultiBlock b;
   block(b, {h});
   DisplayList* dl = newList();
@@ -258,6 +282,7 @@ TEST_F(StageTest, CubeMapsTakeTheRotationFromTheViewAndColourProgramsTheFactor) 
 TEST_F(DrawTest, TheProminentLightFallbackIsReportedOncePerScene) {
   const std::uint32_t h = material("bumped");
   materials::material(h)->BumpMapType[0] = BUMP_DOT3TFACTOR;
+  materials::material(h)->NoteEntrySettings();
   MultiBlock b;
   block(b, {h});
   DisplayList* dl = newList();
@@ -395,6 +420,7 @@ TEST_F(DrawTest, PassSettingsOfTheSecondPassAloneAreAppliedWithIt) {
       gm->TexMatrix[1][0] = new Matrix4x4;
     }
     if (c.bump) gm->BumpMapType[1] = BUMP_DOT3TFACTOR;
+    gm->NoteEntrySettings();
     MultiBlock b;
     block(b, {h});
     DisplayList* dl = newList();

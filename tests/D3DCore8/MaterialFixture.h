@@ -31,6 +31,7 @@ inline std::uint32_t acquire(const char* name, const TextureNames& names = {}, s
     gm->Name = heapCopy(name);
     gm->Passes = passes;
     for (std::uint32_t p = 0; p < passes && p < MAXPASSES; ++p) gm->Stages[p] = stages;
+    gm->NoteEntrySettings();
     sb->GMaterial = gm;
   }
   return handle;

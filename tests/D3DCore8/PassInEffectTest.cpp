@@ -12,6 +12,8 @@
 
 namespace pass_in_effect_test {
 
+using testing_support::AssertCapture;
+
 namespace {
 
 const char* const kPixelText = "ps.1.1\ntex t0\nmov r0, t0\n";
@@ -79,6 +81,7 @@ class PassInEffectTest : public ListTest {
       materials::material(h)->PixelShader = D3DCore.PixelShaderTable.Load("materials\\plain.psh", materials::material(h));
     GMaterial* f = materials::material(sc.f);
     f->AddFade = 1;
+    f->NoteEntrySettings();
     f->TextureFactorUsed = 1;
     f->TextureFactor = 0x80402010;
     sc.alternating = listOf({sc.a, sc.b, sc.a, sc.b});
@@ -186,8 +189,19 @@ TEST_F(PassInEffectTest, SkippingPassesInEffectSendsTheSameCallsWhateverChangedB
       {"a pixel shader bound by other drawing", [](Scene&) { D3DCore.NotePixelShader(0x5A5A); }},
       {"the texture factor set by other drawing",
        [](Scene&) { D3DCore.SetRenderState(D3DRS_TEXTUREFACTOR, 0x11223344); }},
-      {"a material's fog made black", [](Scene& sc) { materials::material(sc.a)->BlackFog = 1; }},
-      {"a material lit", [](Scene& sc) { materials::material(sc.b)->Lighting = 1; }},
+      {"a material's fog made black",
+       [](Scene& sc) {
+         materials::material(sc.a)->BlackFog = 1;
+         materials::material(sc.a)->NoteEntrySettings();
+       }},
+      {"a material lit",
+       [](Scene& sc) {
+         materials::material(sc.b)->Lighting = 1;
+         materials::material(sc.b)->NoteEntrySettings();
+       }},
+      // Kept by the methods that write them: the entries must leave the quick path.
+      {"a texture matrix given to a material", [](Scene& sc) { GetSB(sc.a)->SetTextureMatrix(0, Matrix3x3{}); }},
+      {"a material's stage animated", [](Scene& sc) { materials::material(sc.b)->NewAnimation(0); }},
       {"the highlight switched on",
        [](Scene& sc) {
          D3DCore.HighlightEnabled = 1;
@@ -212,9 +226,12 @@ TEST_F(PassInEffectTest, SkippingPassesInEffectSendsTheSameCallsWhateverChangedB
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    AssertCapture asserts;
     const std::vector<std::string> full = run(c.change, false, c.list);
     const std::vector<std::string> skipping = run(c.change, true, c.list);
     EXPECT_EQ(skipping, full);
+    // Debug builds stand in for a material flag left stale, so the calls alone cannot show it.
+    EXPECT_FALSE(asserts.sawExpression("a per-entry setting of a material changed without NoteEntrySettings"));
   }
 }
 

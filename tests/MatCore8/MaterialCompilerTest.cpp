@@ -198,6 +198,25 @@ TEST_F(CompilerTest, StreamLimitsAreNumberErrors) {
   EXPECT_EQ(r.gm->StreamVertexSize[0], 12u);
 }
 
+// A drawn entry of a material that sets nothing of its own takes a quicker path; one with
+// a setting must not.
+TEST_F(CompilerTest, AMaterialThatSetsNothingPerEntryIsNotedSo) {
+  dir.writeFile("data/materials/rock.anm", fixture("materials/rock.anm"));
+  const std::pair<const char*, bool> cases[] = {{"", true},
+                                                {"blackfog true\n", false},
+                                                {"addfade true\n", false},
+                                                {"addfademodulate true\n", false},
+                                                {"textureanimation rock.anm\n", false}};
+  int n = 0;
+  for (const auto& [lines, plain] : cases) {
+    SCOPED_TRACE(lines);
+    AssertCapture asserts;
+    const Result r = compile(simpleMaterial(lines), "plain" + std::to_string(n++));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.gm->SetsNothingPerEntry != 0, plain);
+  }
+}
+
 TEST_F(CompilerTest, ConditionalLinesFollowThePlatform) {
   const Result pc = compile(simpleMaterial("#if pc\nsortbias 2\n#endif\n"));
   ASSERT_TRUE(pc.ok);
