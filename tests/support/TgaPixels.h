@@ -1,13 +1,15 @@
 #pragma once
 // The pixels of an uncompressed 24- or 32-bit TGA (as the screenshots are written), top row
 // first, for tests that look at what was drawn.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace testing_support {
 
+// A byte a channel: a 1920 x 1080 picture is 6 MB rather than 24.
 struct Rgb {
-  int r = 0, g = 0, b = 0;
+  std::uint8_t r = 0, g = 0, b = 0;
 };
 
 struct TgaPixels {
