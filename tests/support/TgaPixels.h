@@ -13,6 +13,14 @@ struct Rgb {
 };
 
 struct TgaPixels {
+  TgaPixels() = default;
+  TgaPixels(const TgaPixels&) = default;
+  TgaPixels(TgaPixels&&) = default;
+  TgaPixels& operator=(const TgaPixels&) = default;
+  TgaPixels& operator=(TgaPixels&&) = default;
+  // Keeps a large picture's block for the next readTga (see TgaPixels.cpp).
+  ~TgaPixels();
+
   int width = 0, height = 0;
   std::vector<Rgb> pixels;  // width x height, top row first
   bool ok() const { return width > 0 && height > 0; }
