@@ -64,7 +64,8 @@ bool CModelUtil::CreateModelFromElement(CModel* pSourceModel, CModel** ppDestMod
 bool CModelUtil::ReadModelFileHeader(const char* path, CBaseFile* file, std::uint32_t* pVersion) {
   ASSERT(path && file && pVersion);
   if (!path || !file || !pVersion) return false;
-  if (!file->Open(path, FILE_READ)) return false;
+  // Buffered: the land mesh behind the header is read a vertex and an index at a time.
+  if (!file->Open(path, FILE_READ | FILE_BUFFERED)) return false;
 
   std::uint32_t version = 0;
   ASSERT(ModelFile::ReadU32(file, &version));

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -151,17 +152,23 @@ class ScreenLayoutTest : public SampleScriptTest, public ::testing::WithParamInt
   }
   // Pixels where the bare picture differs from the full one outside every box (widened by a
   // pixel), among those that hold still between two full pictures (a turning model does not).
-  int changedOutside(const TgaPixels& full, const TgaPixels& bare, const TgaPixels& again,
-                     const std::vector<DrawnBox>& boxes) const {
+  // The boxes are marked on a mask first: two million pixels, each tried against every box,
+  // were most of the case's time.
+  static int changedOutside(const TgaPixels& full, const TgaPixels& bare, const TgaPixels& again,
+                            const std::vector<DrawnBox>& boxes) {
+    const int w = full.width, h = full.height;
+    std::vector<std::uint8_t> inBox(static_cast<std::size_t>(w) * h, 0);
+    // Pixel x lies in the widened box when left - 1 <= x < right + 1.
+    const auto from = [](float edge, int limit) { return std::clamp(static_cast<int>(std::ceil(edge)), 0, limit); };
+    for (const DrawnBox& box : boxes) {
+      const int x0 = from(box.left - 1, w), x1 = from(box.right + 1, w);
+      const int y0 = from(box.top - 1, h), y1 = from(box.bottom + 1, h);
+      for (int y = y0; y < y1; ++y)
+        std::fill_n(inBox.begin() + static_cast<std::ptrdiff_t>(y) * w + x0, std::max(0, x1 - x0), std::uint8_t{1});
+    }
     int n = 0;
-    for (int y = 0; y < static_cast<int>(GetParam().size.height); ++y)
-      for (int x = 0; x < static_cast<int>(GetParam().size.width); ++x) {
-        if (!differ(full.at(x, y), bare.at(x, y)) || differ(full.at(x, y), again.at(x, y))) continue;
-        const bool inside = std::any_of(boxes.begin(), boxes.end(), [&](const DrawnBox& box) {
-          return x >= box.left - 1 && x < box.right + 1 && y >= box.top - 1 && y < box.bottom + 1;
-        });
-        if (!inside) ++n;
-      }
+    for (std::size_t i = 0; i < inBox.size(); ++i)
+      if (!inBox[i] && differ(full.pixels[i], bare.pixels[i]) && !differ(full.pixels[i], again.pixels[i])) ++n;
     return n;
   }
 
@@ -229,12 +236,15 @@ TEST_P(ScreenLayoutTest, EveryScreensTextsLieInsideTheWindowAndClearOfEachOther)
   }
 }
 
+// Size by size: the 1920 x 1080 cases (which also compare pictures, several times the others'
+// time) come one after another, so the program's shards (every n-th case) share them out.
 std::vector<LayoutCase> layoutCases() {
   std::vector<LayoutCase> cases;
-  for (const char* script : {"disclaimer/disclaimer.fe", "main_frontend/doorsmain.fe", "main_frontend/DE5frontend.fe",
-                             "ig_frontend/ig_frontend.fe", "loading_frontend/doorsgame.fe",
-                             "loading_frontend/frontend01.fe", "loading_frontend/frontend02.fe"})
-    for (const DisplaySize& size : testing_support::LAYOUT_SIZES) cases.push_back(LayoutCase{script, size});
+  for (const DisplaySize& size : testing_support::LAYOUT_SIZES)
+    for (const char* script : {"disclaimer/disclaimer.fe", "main_frontend/doorsmain.fe", "main_frontend/DE5frontend.fe",
+                               "ig_frontend/ig_frontend.fe", "loading_frontend/doorsgame.fe",
+                               "loading_frontend/frontend01.fe", "loading_frontend/frontend02.fe"})
+      cases.push_back(LayoutCase{script, size});
   return cases;
 }
 

@@ -146,4 +146,6 @@ void CHud::free() {
                         static_cast<HudElement*>(&ammoScore), static_cast<HudElement*>(&radar),
                         static_cast<HudElement*>(&healthBar), static_cast<HudElement*>(&weaponPanes)})
     e->free();
+  // The reference points into the level's game logic, which goes with the level.
+  machineReference = nullptr;
 }

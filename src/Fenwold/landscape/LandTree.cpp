@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 namespace {
 
@@ -39,9 +40,20 @@ std::uint32_t popHead(LList& list) {
 
 }  // namespace
 
-CLandTree::CLandTree() : d_pLeaves(new BuildLeaf[MAX_TREE_LEAVES]()) {}
+// Room for every leaf at once (the build holds leaves by reference while it adds children),
+// but each leaf made only when the tree reaches it: a level's tree uses a few thousand of
+// the 75,000, and zeroing megabytes of leaves it never reaches cost every level load.
+CLandTree::CLandTree()
+    : d_pLeaves(static_cast<BuildLeaf*>(::operator new(sizeof(BuildLeaf) * MAX_TREE_LEAVES))) {}
 
-CLandTree::~CLandTree() = default;
+CLandTree::~CLandTree() {
+  for (std::uint32_t i = 0; i < d_leavesMade; ++i) d_pLeaves[i].~BuildLeaf();
+  ::operator delete(d_pLeaves);
+}
+
+void CLandTree::makeLeavesUpTo(std::uint32_t count) {
+  for (; d_leavesMade < count; ++d_leavesMade) new (&d_pLeaves[d_leavesMade]) BuildLeaf();
+}
 
 bool CLandTree::fitsByCentroid(std::uint32_t face, std::uint32_t x, std::uint32_t y, std::uint32_t size) const {
   const CLandImport::Face& f = d_pImport->pFaces[face];
@@ -98,6 +110,7 @@ std::uint16_t CLandTree::childFor(std::uint16_t idx, std::uint32_t q) {
   ASSERT_TEXT(d_tDefs.numLeaves < MAX_TREE_LEAVES - 1, "d_tDefs.numLeaves<(MAX_TREE_LEAVES-1)");
   if (d_tDefs.numLeaves >= MAX_TREE_LEAVES - 1) return 0;  // the leaf table is one allocation
   const std::uint16_t child = static_cast<std::uint16_t>(d_tDefs.numLeaves++);
+  makeLeavesUpTo(d_tDefs.numLeaves);  // every leaf below the count, even past a 16-bit index
   leaf.childLeafIdxs[q] = child;
   return child;
 }
@@ -114,6 +127,7 @@ bool CLandTree::build(CLandValidate* valid, CLandImport* import, std::uint32_t d
   d_tDefs.desiredCollisionPolys = desiredCollisionPolys;
   d_tDefs.numLeaves = 1;
   ASSERT(valid->numTiles <= 65535);
+  makeLeavesUpTo(1);
   BuildLeaf& root = d_pLeaves[0];
   root.parent = NO_PARENT;
   root.x = root.y = 0;

@@ -53,8 +53,8 @@ class CLandTree {
   // the hit point in out. Uses the collision lists of the build.
   bool getHeightAt(const Vector3& point, Vector3* out, std::uint16_t leafIdx = 0) const;
 
-  BuildLeaf* leaves() { return d_pLeaves.get(); }
-  const BuildLeaf* leaves() const { return d_pLeaves.get(); }
+  BuildLeaf* leaves() { return d_pLeaves; }
+  const BuildLeaf* leaves() const { return d_pLeaves; }
 
   CLandValidate* d_pValid = nullptr;
   CLandImport* d_pImport = nullptr;
@@ -74,7 +74,12 @@ class CLandTree {
   std::uint16_t childFor(std::uint16_t idx, std::uint32_t q);
   bool polygonHeight(const LList& list, const Vector3& point, Vector3* out) const;
 
-  std::unique_ptr<BuildLeaf[]> d_pLeaves;
+  // Makes the leaves below count that are not made yet (each as a fresh leaf).
+  void makeLeavesUpTo(std::uint32_t count);
+
+  // Room for MAX_TREE_LEAVES; the first d_leavesMade are made.
+  BuildLeaf* d_pLeaves;
+  std::uint32_t d_leavesMade = 0;
 };
 
 static_assert(sizeof(CLandTree::TreeDefs) == 28, "tree definitions are stored verbatim");

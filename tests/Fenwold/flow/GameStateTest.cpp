@@ -63,6 +63,9 @@ class GameStateTest : public LevelLoadTest {
     setMainMenuOps(SCRIPTED_MENU);
   }
   void TearDown() override {
+    // A level unloaded while a demo plays leaves its playback open (the game flow closes it):
+    // the next case's level-ready state would take it for a demo and start the mission.
+    getDemoFile().close();
     // The engines the link loaded hold device resources; shut-down unloads them likewise.
     unloadFrontEndEngines();
     resetCPUInfo();
