@@ -332,7 +332,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--game", required=True, help="the game folder holding data/")
-    parser.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 2))
+    # Four at least: a case spends part of its time waiting (the X server, the poll of the
+    # log), so two cores take four; more where the process may use more cores.
+    parser.add_argument("--jobs", type=int, default=min(8, max(4, len(os.sched_getaffinity(0)))))
     parser.add_argument("--only", default="", help="run only the cases whose name holds this")
     parser.add_argument("--keep", help="keep each case's folder under DIR")
     args = parser.parse_args()
