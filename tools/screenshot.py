@@ -94,7 +94,7 @@ def shoot(program, out, seconds):
             # Return goes on from the loading screen once the level behind it is in (a press
             # while it loads goes unseen), then again every second until play shows; every few
             # seconds before that, should the trace line not come. Held long enough for a slow
-            # frame to see it; one xdotool for both events (each costs a tenth of a second).
+            # frame to see it; one xdotool for both events (each costs about 0.15 s).
             if time.time() - pressed >= (1.0 if LOADED in log_of(folder) else 3.0):
                 subprocess.run(["xdotool", "keydown", "Return", "sleep", "0.1", "keyup", "Return"], env=xenv,
                                check=False)

@@ -9,10 +9,10 @@ one way: missing, empty, cut in half, bytes flipped, every number made huge, a b
 header's version changed. The program runs headless (BypassFrontEnd goes straight into the
 sample level) and each case must end one of two ways:
 
-  - the level goes on: Return on the loading screen (xdotool, on an Xvfb of the case's
-    own) starts it (the doors open over it), and a second later SIGTERM ends the program
-    with code 0 (a gamevars.ini without BypassFrontEnd goes to the title menu instead,
-    which counts the same);
+  - the level goes on: Return on the loading screen (xdotool, on an Xvfb of the worker's
+    own, whose cases run one at a time) starts it (the doors open over it), and a second
+    later SIGTERM ends the program with code 0 (a gamevars.ini without BypassFrontEnd goes
+    to the title menu instead, which counts the same);
   - a fatal stop: exit code 1, and the last line on stderr is "quarnel: ..." naming the
     damaged file.
 
@@ -182,8 +182,8 @@ class Xserver(xvfb.Xvfb):
     as a sixth of a case (its keyboard map is compiled each time), so each worker starts one."""
 
     def press_return(self):
-        # One xdotool for the search and both key events: each xdotool costs a tenth of a
-        # second of processor time. Held long enough that a frame sees it.
+        # One xdotool for the search and both key events: each xdotool costs about 0.15 s of
+        # processor time. Held long enough that a frame sees it.
         subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ".", "keydown", "--window", "%1", "Return",
                         "sleep", "0.08", "keyup", "--window", "%1", "Return"],
                        env=dict(os.environ, DISPLAY=self.display), stdout=subprocess.DEVNULL,

@@ -254,7 +254,7 @@ def xdotool(display, *args):
 
 def press_return(display):
     """Return to the X server's window, focused first: one xdotool for the search, the focus and
-    the key (each xdotool costs about a tenth of a second of processor time)."""
+    the key (each xdotool costs about 0.15 s of processor time)."""
     xdotool(display, "search", "--onlyvisible", "--name", ".", "windowfocus", "%1", "key", "--window", "%1", "Return")
 
 
