@@ -24,6 +24,7 @@ import xvfb  # noqa: E402  the X server of a run's own
 
 SKIP = 77
 WIDTH, HEIGHT = 1024, 768  # the screen; the game's window is 640 x 480 somewhere on it
+LOADED = "ig_frontend.fe MainMenu"  # the in-game script is read once the level is in
 
 
 def fail(message):
@@ -84,16 +85,21 @@ def shoot(program, out, seconds):
                                     stderr=subprocess.STDOUT)
         xenv = dict(os.environ, DISPLAY=display)
         deadline = time.time() + 240
+        pressed = time.time()
         while "trace: machine at" not in log_of(folder):
             if game.poll() is not None:
                 fail("the program ended (code %d) before the level ran" % game.returncode)
             if time.time() > deadline:
                 fail("the level did not start within 240 s")
-            # Return goes on from the loading screen; held long enough for a slow frame to see it.
-            subprocess.run(["xdotool", "keydown", "Return"], env=xenv, check=False)
+            # Return goes on from the loading screen once the level behind it is in (a press
+            # while it loads goes unseen), then again every second until play shows; every few
+            # seconds before that, should the trace line not come. Held long enough for a slow
+            # frame to see it; one xdotool for both events (each costs about 0.15 s).
+            if time.time() - pressed >= (1.0 if LOADED in log_of(folder) else 3.0):
+                subprocess.run(["xdotool", "keydown", "Return", "sleep", "0.1", "keyup", "Return"], env=xenv,
+                               check=False)
+                pressed = time.time()
             time.sleep(0.1)
-            subprocess.run(["xdotool", "keyup", "Return"], env=xenv, check=False)
-            time.sleep(1.0)
         time.sleep(seconds)
         if game.poll() is not None:
             fail("the program ended (code %d) in the level" % game.returncode)

@@ -80,7 +80,19 @@ def main():
             except OSError:
                 pass
             time.sleep(0.5)
-        time.sleep(2.0)  # the last of the load
+        # The last of the load (the in-game script's textures, the first frames) follows the
+        # trace line: measured from the first second the program spends under the aim,
+        # which comes sooner on a quiet machine and later on a busy one than a fixed wait.
+        settled = time.time() + 60
+        while True:
+            before, started = cpu_seconds(proc.pid), time.time()
+            time.sleep(1.0)
+            if (cpu_seconds(proc.pid) - before) / (time.time() - started) < AIM:
+                break
+            if proc.poll() is not None:
+                sys.exit("loading_wait_cpu: the program ended (code %d) on the loading screen" % proc.returncode)
+            if time.time() > settled:
+                break
         load = os.getloadavg()[0]
         before, started = cpu_seconds(proc.pid), time.time()
         time.sleep(args.seconds)

@@ -9,10 +9,10 @@ one way: missing, empty, cut in half, bytes flipped, every number made huge, a b
 header's version changed. The program runs headless (BypassFrontEnd goes straight into the
 sample level) and each case must end one of two ways:
 
-  - the level goes on: Return on the loading screen (xdotool, on an Xvfb of the case's
-    own) starts it (the doors open over it), and a second later SIGTERM ends the program
-    with code 0 (a gamevars.ini without BypassFrontEnd goes to the title menu instead,
-    which counts the same);
+  - the level goes on: Return on the loading screen (xdotool, on an Xvfb of the worker's
+    own, whose cases run one at a time) starts it (the doors open over it), and a second
+    later SIGTERM ends the program with code 0 (a gamevars.ini without BypassFrontEnd goes
+    to the title menu instead, which counts the same);
   - a fatal stop: exit code 1, and the last line on stderr is "quarnel: ..." naming the
     damaged file.
 
@@ -31,6 +31,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
@@ -175,26 +176,50 @@ STOP_TIMEOUT = 20.0  # seconds for SIGTERM to end it
 
 
 class Xserver(xvfb.Xvfb):
-    """An X server of the case's own: the loading screen waits for Return, typed by xdotool."""
-
-    def xdotool(self, *args):
-        return subprocess.run(["xdotool"] + list(args), env=dict(os.environ, DISPLAY=self.display),
-                              capture_output=True, text=True, check=False).stdout
+    """An X server of one worker's own, which its cases use one after another (a case's program
+    has ended before the next starts, so no case sees another's window): the loading screen
+    waits for Return, typed by xdotool. Starting a server costs about as much processor time
+    as a sixth of a case (its keyboard map is compiled each time), so each worker starts one."""
 
     def press_return(self):
-        windows = self.xdotool("search", "--onlyvisible", "--name", ".").split()
-        if not windows:
-            return
-        self.xdotool("keydown", "--window", windows[0], "Return")
-        time.sleep(0.08)  # held long enough that a frame sees it
-        self.xdotool("keyup", "--window", windows[0], "Return")
+        # One xdotool for the search and both key events: each xdotool costs about 0.15 s of
+        # processor time. Held long enough that a frame sees it.
+        subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ".", "keydown", "--window", "%1", "Return",
+                        "sleep", "0.08", "keyup", "--window", "%1", "Return"],
+                       env=dict(os.environ, DISPLAY=self.display), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+
+
+class Servers:
+    """The X servers of the workers (threads): one each, started at its first case."""
+
+    def __init__(self, use_x):
+        self.use_x = use_x
+        self.local = threading.local()
+        self.started = []
+        self.lock = threading.Lock()
+
+    def mine(self):
+        if not self.use_x:
+            return None
+        server = getattr(self.local, "server", None)
+        if server is None or server.proc.poll() is not None:
+            server = Xserver()
+            self.local.server = server
+            with self.lock:
+                self.started.append(server)
+        return server if server.display else None
+
+    def stop(self):
+        for server in self.started:
+            server.stop()
 
 
 def have_x():
     return shutil.which("Xvfb") is not None and shutil.which("xdotool") is not None
 
 
-def run(program, folder, use_x):
+def run(program, folder, xserver):
     """Runs the program in folder: ("level", code), ("exit", code) or ("hang", None). Without
     an X server the level cannot be started from its loading screen: a loaded level counts."""
     env = dict(os.environ)
@@ -202,22 +227,19 @@ def run(program, folder, use_x):
         env.pop(name, None)
     env.update({"QUARNEL_RENDERER": "headless", "QUARNEL_AUDIO": "headless", "QUARNEL_TRACE": "1",
                 "QUARNEL_LOCK_DIR": folder, "QUARNEL_WINDOW": "headless", "ASAN_OPTIONS": "detect_leaks=0"})
-    xserver = Xserver() if use_x else None
-    if xserver and xserver.display:
+    if xserver:
         runtime = os.path.join(folder, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env.update({"DISPLAY": xserver.display, "QUARNEL_WINDOW": "sdl", "XDG_RUNTIME_DIR": runtime,
                     "SDL_AUDIODRIVER": "dummy"})
-    elif xserver:
-        xserver.stop()
-        xserver = None
     log = os.path.join(folder, "quarnel.log")
+    process = None
     try:
         with open(os.path.join(folder, "stderr.txt"), "wb") as err:
             process = subprocess.Popen([program], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=err)
             deadline = time.monotonic() + START_TIMEOUT
-            pressed = 0.0
+            pressed = None  # when Return was last pressed, or the loading screen first seen
             pressed_loaded = False  # a press made once the level had loaded
             running = None
             while time.monotonic() < deadline:
@@ -236,21 +258,26 @@ def run(program, folder, use_x):
                     code = program_stop.stop(process, STOP_TIMEOUT)
                     return ("hang", None) if code is None else ("level", code)
                 loaded = LOADED in text
-                if xserver and LOADING in text and not started and (
-                        time.monotonic() - pressed > 2.0 or (loaded and not pressed_loaded)):
-                    # At once when the level has loaded (the loading screen takes Return from
-                    # then on), and again every while: a press made while the level loads, or
-                    # in a busy frame, can go unseen.
-                    xserver.press_return()
-                    pressed = time.monotonic()
-                    pressed_loaded = loaded
+                if xserver and LOADING in text and not started:
+                    if pressed is None:
+                        pressed = time.monotonic()
+                    if time.monotonic() - pressed > 2.0 or (loaded and not pressed_loaded):
+                        # At once when the level has loaded (the loading screen takes Return
+                        # from then on; a press while it loads goes unseen), and again every
+                        # while: a press in a busy frame, or a level whose in-game script does
+                        # not say it is up, still goes on.
+                        xserver.press_return()
+                        pressed = time.monotonic()
+                        pressed_loaded = loaded
                 time.sleep(0.1)
             process.kill()
             process.wait()
             return "hang", None
     finally:
-        if xserver:
-            xserver.stop()
+        # The worker's X server serves its next case: nothing of this one may outlive it.
+        if process is not None and process.poll() is None:
+            process.kill()
+            process.wait()
 
 
 def judge(case, outcome, code, stderr):
@@ -285,7 +312,7 @@ NOT_GAME = shutil.ignore_patterns("CMakeFiles", "src", "tests", "bench", "tools"
                                   "quarnel.log", "stderr.txt", ".ninja_*")
 
 
-def attempt(program, base, scratch, index, case, use_x):
+def attempt(program, base, scratch, index, case, servers):
     folder = os.path.join(scratch, "case%03d" % index)
     shutil.copytree(base, folder, symlinks=True, ignore=NOT_GAME)
     if case is not None:
@@ -295,7 +322,7 @@ def attempt(program, base, scratch, index, case, use_x):
         else:
             with open(target, "wb") as f:
                 f.write(case.make)
-    outcome, code = run(program, folder, use_x)
+    outcome, code = run(program, folder, servers.mine())
     with open(os.path.join(folder, "stderr.txt"), "r", errors="replace") as f:
         stderr = f.read()
     return folder, outcome, code, stderr
@@ -305,7 +332,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--game", required=True, help="the game folder holding data/")
-    parser.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 2))
+    # Four at least: a case spends part of its time waiting (the X server, the poll of the
+    # log), so two cores take four; more where the process may use more cores.
+    parser.add_argument("--jobs", type=int, default=min(8, max(4, len(os.sched_getaffinity(0)))))
     parser.add_argument("--only", default="", help="run only the cases whose name holds this")
     parser.add_argument("--keep", help="keep each case's folder under DIR")
     args = parser.parse_args()
@@ -313,12 +342,13 @@ def main():
     game = os.path.abspath(args.game)
     scratch = args.keep or tempfile.mkdtemp(prefix="hostile-level-")
     os.makedirs(scratch, exist_ok=True)
+    use_x = have_x()
+    servers = Servers(use_x)
     try:
         # The undamaged start, which also makes the caches every case starts from.
-        use_x = have_x()
         if not use_x:
             print("hostile_level_start: no Xvfb or xdotool: a level that loads counts as going on")
-        base, outcome, code, stderr = attempt(program, game, scratch, 0, None, use_x)
+        base, outcome, code, stderr = attempt(program, game, scratch, 0, None, servers)
         if outcome != "level" or code != 0:
             sys.stderr.write("hostile_level_start: the undamaged level did not start (%s, code %s):\n%s" % (
                 outcome, code, stderr))
@@ -326,7 +356,7 @@ def main():
         todo = [c for c in cases(base) if args.only in c.name]
         faults = 0
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-            futures = {pool.submit(attempt, program, base, scratch, i + 1, c, use_x): c for i, c in enumerate(todo)}
+            futures = {pool.submit(attempt, program, base, scratch, i + 1, c, servers): c for i, c in enumerate(todo)}
             for future in concurrent.futures.as_completed(futures):
                 case = futures[future]
                 folder, outcome, code, stderr = future.result()
@@ -343,6 +373,7 @@ def main():
         print("%d cases, %d faults" % (len(todo), faults))
         return 1 if faults else 0
     finally:
+        servers.stop()
         if not args.keep:
             shutil.rmtree(scratch, ignore_errors=True)
 

@@ -5,9 +5,9 @@ the machine is. Each run is the release program in a fresh copy of the sample wo
 world's keyboard-and-mouse style) and the world digest logged every 10 steps
 (QUARNEL_DIGEST_PERIOD) and at the level's end:
 
-  - two runs on the headless renderer, one drawn offscreen through EGL, one with two busy
-    processes beside it (started and ended here), and one started from another working
-    folder (the program copied into the game folder, which it finds beside itself):
+  - two runs on the headless renderer, one drawn offscreen through EGL, one sharing a single
+    core with two busy processes (started and ended here), and one started from another
+    working folder (the program copied into the game folder, which it finds beside itself):
     every digest line of every run must be the same;
   - the replayed player's machine must have walked, turned, jumped and fired (its trace).
 
@@ -16,11 +16,15 @@ in a window with the keyboard-and-mouse style's keys and mouse (W walks, the mou
 its left button fires, space jumps; Alt+F4 ends the run), then replayed headless and on
 EGL: the replays' digests equal the recording's, and the recorded machine moved.
 
-The kill test (on the same X server, where Return starts each recording's level): recording
+The kill test (on X servers of its own, where Return starts each recording's level): recording
 with `flushDemoFileAfterFrame 1`, the program is killed (SIGKILL) at random moments, in the
 load or at a random step; each time the demo under its own name must read back (by the
 independent reader tests/Fenwold/flow/demo_file.py) with every step the recorder's log had
 finished.
+
+The three parts, and the runs within each, share nothing but the program and the sample world
+(each run has a game folder of its own), so they run side by side; only the replays of the
+hand-recorded demo wait for its recording.
 
     replay_check.py --program build/test-release/quarnel --game build/test-release [--keep DIR]
                     [--kills N]
@@ -28,6 +32,7 @@ finished.
 Exit 0 on success, 1 on a fault (said on stderr).
 """
 import argparse
+import concurrent.futures
 import os
 import random
 import re
@@ -46,6 +51,7 @@ DEMO = os.path.join("data", "sampleworld", "vale", "demo000_HI.dmo")
 DIGEST = re.compile(r"world digest ([0-9a-f]{16}) at step (\d+)")
 POSE = re.compile(r"trace: machine at (-?\d+) (-?\d+) (-?\d+) heading (-?[\d.]+)")
 MISSION_END = "trace: mission won"
+LOADED = "ig_frontend.fe MainMenu"  # the in-game script is read once the level is in
 DIGEST_PERIOD = 10
 RUN_SECONDS = 120
 
@@ -99,12 +105,14 @@ def poses(folder):
     return [(float(x), float(y), float(z), float(h)) for x, y, z, h in POSE.findall(read_log(folder))]
 
 
-def run(program, folder, env, cwd=None, seconds=RUN_SECONDS):
+def run(program, folder, env, cwd=None, seconds=RUN_SECONDS, core=None):
     """The program until its demo has ended the mission (the GameOver screen then waits for a
     player), then asked to close (SIGTERM: the level unloads and logs its last digest); its
-    exit code."""
+    exit code. With core, the program runs on that processor only."""
     with open(os.path.join(folder, "out.txt"), "w") as out:
         proc = subprocess.Popen([program], cwd=cwd or folder, env=env, stdout=out, stderr=subprocess.STDOUT)
+        if core is not None:
+            os.sched_setaffinity(proc.pid, {core})
         deadline = time.time() + seconds
         try:
             while proc.poll() is None and time.time() < deadline and MISSION_END not in read_log(folder):
@@ -140,18 +148,31 @@ def run_until_step(program, folder, env, last_step, seconds=RUN_SECONDS):
         fail("the run in %s did not reach step %d within %d s" % (folder, last_step, seconds))
 
 
-def busy_processes(count):
-    """Processes that keep a core busy until killed."""
-    return [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(count)]
+def busy_processes(count, core):
+    """Processes that keep the core busy until killed."""
+    helpers = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(count)]
+    for helper in helpers:
+        os.sched_setaffinity(helper.pid, {core})
+    return helpers
+
+
+def side_by_side(work, items):
+    """work(item) for every item at once, each in a thread of its own; the results in order.
+    A fault in one (fail() raises SystemExit) is raised here once all have ended."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, len(items))) as pool:
+        futures = [pool.submit(work, item) for item in items]
+        concurrent.futures.wait(futures)
+    return [future.result() for future in futures]
 
 
 def replay_runs(program, game, work):
-    """The level's demo replayed five ways; every run's digest lines, by name."""
+    """The level's demo replayed five ways, side by side; every run's digest lines, by name."""
     settings = {"Demo": [("playDemo", 1)]}
-    results = {}
     kinds = [("headless-1", "headless"), ("headless-2", "headless"), ("egl", "egl"), ("busy", "headless"),
              ("elsewhere", "headless")]
-    for name, renderer in kinds:
+
+    def one(kind):
+        name, renderer = kind
         folder = os.path.join(work, name)
         fresh_world(game, folder, settings)
         env = environment(folder, renderer=renderer)
@@ -164,9 +185,13 @@ def replay_runs(program, game, work):
             os.makedirs(outside, exist_ok=True)
             code = run(copy, folder, env, cwd=outside)
         elif name == "busy":
-            helpers = busy_processes(2)
+            # Two busy processes on the program's one core leave it a third of that core
+            # whatever the machine's size (on a free core beside it they would take nothing
+            # from it), at the cost of one core's time rather than two.
+            core = max(os.sched_getaffinity(0))
+            helpers = busy_processes(2, core)
             try:
-                code = run(program, folder, env)
+                code = run(program, folder, env, core=core)
             finally:
                 for h in helpers:
                     h.kill()
@@ -178,8 +203,9 @@ def replay_runs(program, game, work):
         found = digests(folder)
         if not found:
             fail("the %s replay logged no world digest" % name)
-        results[name] = (found, poses(folder), read_log(folder), time.time() - started)
-    return results
+        return name, (found, poses(folder), read_log(folder), time.time() - started)
+
+    return dict(side_by_side(one, kinds))
 
 
 def compare_digests(results, reference_name):
@@ -226,6 +252,36 @@ def xdotool(display, *args):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def press_return(display):
+    """Return to the X server's window, focused first: one xdotool for the search, the focus and
+    the key (each xdotool costs about 0.15 s of processor time)."""
+    xdotool(display, "search", "--onlyvisible", "--name", ".", "windowfocus", "%1", "key", "--window", "%1", "Return")
+
+
+class ReturnPresser:
+    """Presses Return on the loading screen once the level behind it has loaded (the screen
+    takes Return from then on; a press while it loads goes unseen), and again every
+    AGAIN seconds after the loading screen showed: a press in a busy frame can be lost."""
+    AGAIN = 2.0
+
+    def __init__(self, display):
+        self.display = display
+        self.since = None
+        self.loaded_press = False
+
+    def poll(self, log):
+        if "MissionScreen" not in log:
+            return
+        now = time.time()
+        if self.since is None:
+            self.since = now
+        loaded = LOADED in log
+        if (loaded and not self.loaded_press) or now - self.since >= self.AGAIN:
+            press_return(self.display)
+            self.since = now
+            self.loaded_press = loaded
+
+
 def record_by_hand(program, game, work, display):
     """A demo recorded by keys and mouse on the window; the folder it is in."""
     folder = os.path.join(work, "recorded")
@@ -245,10 +301,10 @@ def record_by_hand(program, game, work, display):
                 fail("the recording program's window did not appear")
             # The loading screen waits for Return; play begins once the level logs its first steps.
             deadline = time.time() + 90
+            presser = ReturnPresser(display)
             while time.time() < deadline and not digests(folder):
-                if "MissionScreen" in read_log(folder):
-                    xdotool(display, "key", "--window", window, "Return")
-                time.sleep(1.0)
+                presser.poll(read_log(folder))
+                time.sleep(0.2)
             if not digests(folder):
                 fail("the recording program logged no step")
             xdotool(display, "windowfocus", window)
@@ -291,17 +347,25 @@ def hand_recorded_replays(program, game, work, display):
     # it is closed (and which repeats the step of the last periodic line when the recording
     # ended on one).
     recording = periodic([d for d in digests(recorded) if d[0] <= steps])
-    keyboard_steps = sum(1 for line in demo_lines(demo) if " keys " in line)
-    if keyboard_steps < steps:
-        fail("only %d of the hand-recorded demo's %d steps carry the keyboard and mouse" % (keyboard_steps, steps))
+    lines = [line for line in demo_lines(demo) if line.startswith("step ")]
+    keyless = [i for i, line in enumerate(lines) if " keys " not in line]
+    # Alt+F4 closes the window, and a step that still runs on a busy machine between that and
+    # the program's end finds no keyboard to read: only the last step may lack the record.
+    if keyless and keyless != [len(lines) - 1]:
+        fail("only %d of the hand-recorded demo's %d steps carry the keyboard and mouse" % (
+            steps - len(keyless), steps))
     last = recording[-1][0]
     results = {"recording": (recording, poses(recorded))}
-    for name, renderer in (("hand-headless", "headless"), ("hand-egl", "egl")):
+
+    def replay(kind):
+        name, renderer = kind
         folder = os.path.join(work, name)
         fresh_world(game, folder, {"Demo": [("playDemo", 1)]})
         shutil.copy2(demo, os.path.join(folder, DEMO))
         run_until_step(program, folder, environment(folder, renderer=renderer), last)
-        results[name] = (periodic([d for d in digests(folder) if d[0] <= last]), poses(folder))
+        return name, (periodic([d for d in digests(folder) if d[0] <= last]), poses(folder))
+
+    results.update(side_by_side(replay, [("hand-headless", "headless"), ("hand-egl", "egl")]))
     moved = results["recording"][1]
     if len(moved) < 2 or abs(moved[-1][0] - moved[0][0]) + abs(moved[-1][1] - moved[0][1]) < 50.0:
         fail("the hand-recorded machine did not move: %s" % (moved[:1] + moved[-1:]))
@@ -333,63 +397,72 @@ def parse_demo(path):
     return sum(1 for line in lines if line.startswith("step "))
 
 
-def windows(display):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
-                           env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
-    return found.stdout.split()
+KILL_WORKERS = 3  # recordings killed side by side, each worker on an X server of its own
 
 
-def kill_test(program, game, work, kills, rng, display):
-    """Recordings with flushDemoFileAfterFrame 1 killed at random moments, one at a time in a
-    window of the X server (Return, to the focused window, starts each level): during the load
-    or at a random step. Each time the demo under its name must read back with every step the
-    log had finished."""
-    done = 0
-    batch = 1
-    while done < kills:
-        runs = []
-        for i in range(min(batch, kills - done)):
-            folder = os.path.join(work, "killed-%d" % (done + i))
-            fresh_world(game, folder, {"Demo": [("recordDemo", 1), ("flushDemoFileAfterFrame", 1)]})
-            out = open(os.path.join(folder, "out.txt"), "w")
-            env = environment(folder, window="sdl", renderer="headless", display=display)
-            proc = subprocess.Popen([program], cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT)
-            # A quarter die while the level loads; the rest between one and 150 steps in.
-            in_load = rng.random() < 0.25
-            runs.append({"folder": folder, "proc": proc, "out": out, "steps": None if in_load else rng.randint(1, 100),
-                         "at": time.time() + rng.uniform(0.5, 3.0) if in_load else None})
+def kill_test(program, game, work, kills, rng):
+    """Recordings with flushDemoFileAfterFrame 1 killed at random moments: during the load or at
+    a random step. KILL_WORKERS workers take them in turn, each one at a time on an X server of
+    its own (Return, to the one window there, starts each level). Each time the demo under its
+    name must read back with every step the log had finished."""
+    # The moments, drawn in order from the seed whatever the workers' timing: a quarter die
+    # while the level loads (0.5 to 3 s after the start); the rest between 1 and 100 steps in.
+    plans = []
+    for index in range(kills):
+        in_load = rng.random() < 0.25
+        plans.append({"index": index, "steps": None if in_load else rng.randint(1, 100),
+                      "after": rng.uniform(0.5, 3.0) if in_load else None})
+
+    def worker(mine):
+        server = Xserver()
+        try:
+            if not server.display:
+                fail("an X server for the kill test did not start")
+            for plan in mine:
+                one_kill(program, game, work, plan, server.display)
+        finally:
+            server.stop()
+
+    started = time.time()
+    workers = min(KILL_WORKERS, kills)
+    side_by_side(worker, [plans[i::workers] for i in range(workers)])
+    return time.time() - started
+
+
+def one_kill(program, game, work, plan, display):
+    folder = os.path.join(work, "killed-%d" % plan["index"])
+    fresh_world(game, folder, {"Demo": [("recordDemo", 1), ("flushDemoFileAfterFrame", 1)]})
+    env = environment(folder, window="sdl", renderer="headless", display=display)
+    with open(os.path.join(folder, "out.txt"), "w") as out:
+        proc = subprocess.Popen([program], cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT)
+        at = time.time() + plan["after"] if plan["after"] is not None else None
+        presser = ReturnPresser(display)
         deadline = time.time() + 120
-        while any(r["proc"].poll() is None for r in runs) and time.time() < deadline:
-            for r in runs:
-                if r["proc"].poll() is not None:
-                    continue
-                logged = digests(r["folder"])
-                if r["at"] is not None:
-                    if time.time() >= r["at"]:
-                        r["proc"].send_signal(signal.SIGKILL)
-                    continue
-                if logged and logged[-1][0] >= r["steps"]:
-                    r["proc"].send_signal(signal.SIGKILL)
-                elif not logged and "MissionScreen" in read_log(r["folder"]):
-                    for window in windows(display):
-                        xdotool(display, "windowfocus", window)
-                        xdotool(display, "key", "--window", window, "Return")
-            time.sleep(0.3)
-        for r in runs:
-            if r["proc"].poll() is None:
-                r["proc"].kill()
-            r["proc"].wait()
-            r["out"].close()
-            logged = digests(r["folder"])
-            finished = logged[-1][0] if logged else 0
-            steps = parse_demo(os.path.join(r["folder"], DEMO))
-            if steps is None:
-                fail("the demo killed in %s does not read back" % r["folder"])
-            if logged and steps < finished:
-                fail("the demo killed in %s holds %d steps; the log had finished %d" % (r["folder"], steps, finished))
-            if r["steps"] is not None and not logged:
-                fail("the recording in %s never began its level" % r["folder"])
-        done += len(runs)
+        try:
+            while proc.poll() is None and time.time() < deadline:
+                if at is not None:
+                    if time.time() >= at:
+                        proc.send_signal(signal.SIGKILL)
+                else:
+                    logged = digests(folder)
+                    if logged and logged[-1][0] >= plan["steps"]:
+                        proc.send_signal(signal.SIGKILL)
+                    elif not logged:
+                        presser.poll(read_log(folder))
+                time.sleep(0.1)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+    logged = digests(folder)
+    finished = logged[-1][0] if logged else 0
+    steps = parse_demo(os.path.join(folder, DEMO))
+    if steps is None:
+        fail("the demo killed in %s does not read back" % folder)
+    if logged and steps < finished:
+        fail("the demo killed in %s holds %d steps; the log had finished %d" % (folder, steps, finished))
+    if plan["steps"] is not None and not logged:
+        fail("the recording in %s never began its level" % folder)
 
 
 def main():
@@ -408,8 +481,20 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
     started = time.time()
+    have_x = shutil.which("Xvfb") and shutil.which("xdotool")
+    seed = args.seed if args.seed is not None else random.randrange(1 << 30)
+    if have_x and args.kills:
+        print("replay_check: the kill moments come from seed %d (--seed repeats them)" % seed, flush=True)
     try:
-        results = replay_runs(program, args.game, work)
+        # The three parts side by side: their runs share no file, window or X server.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+            replays = pool.submit(replay_runs, program, args.game, work)
+            hand = pool.submit(hand_part, program, args.game, work) if have_x else None
+            killed = pool.submit(kill_test, program, args.game, work, args.kills, random.Random(seed)) \
+                if have_x and args.kills else None
+            concurrent.futures.wait([f for f in (replays, hand, killed) if f])
+
+        results = replays.result()
         compare_digests(results, "headless-1")
         found, poses_found, log, _ = results["headless-1"]
         walked, turned = check_sample_demo_play(poses_found, log)
@@ -417,30 +502,40 @@ def main():
               "walked %.0f and turned %.0f degrees; %s" % (len(found), found[-1][0], walked, turned,
                                                            ", ".join("%s %.0f s" % (n, r[3])
                                                                      for n, r in results.items())))
-
-        if shutil.which("Xvfb") and shutil.which("xdotool"):
-            server = Xserver()
-            try:
-                if server.display:
-                    hand, steps = hand_recorded_replays(program, args.game, work, server.display)
-                    compare_digests(hand, "recording")
-                    print("replay_check: a %d-step demo recorded by keys and mouse replayed headless and on EGL "
-                          "with the recording's %d digest lines" % (steps, len(hand["recording"][0])))
-                    if args.kills:
-                        seed = args.seed if args.seed is not None else random.randrange(1 << 30)
-                        kill_test(program, args.game, work, args.kills, random.Random(seed), server.display)
-                        print("replay_check: %d recordings killed at random moments (seed %d) each left a whole "
-                              "demo" % (args.kills, seed))
-                else:
-                    print("replay_check: skipped the recording by hand and the kill test: Xvfb did not start")
-            finally:
-                server.stop()
-        else:
+        if not have_x:
             print("replay_check: skipped the recording by hand and the kill test: no Xvfb or xdotool")
+        else:
+            outcome = hand.result()
+            if outcome is None:
+                print("replay_check: skipped the recording by hand and the kill test: Xvfb did not start")
+            else:
+                replayed, steps, seconds = outcome
+                compare_digests(replayed, "recording")
+                print("replay_check: a %d-step demo recorded by keys and mouse replayed headless and on EGL "
+                      "with the recording's %d digest lines (%.0f s)" % (steps, len(replayed["recording"][0]),
+                                                                         seconds))
+            if killed:
+                kill_seconds = killed.result()
+                print("replay_check: %d recordings killed at random moments (seed %d) each left a whole "
+                      "demo (%.0f s)" % (args.kills, seed, kill_seconds))
         print("replay_check: %.0f s" % (time.time() - started))
     finally:
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
+
+
+def hand_part(program, game, work):
+    """The demo recorded by keys and mouse on an X server of its own and its two replays: (their
+    digest lines by name, the demo's steps, seconds taken), or None when Xvfb did not start."""
+    started = time.time()
+    server = Xserver()
+    try:
+        if not server.display:
+            return None
+        replayed, steps = hand_recorded_replays(program, game, work, server.display)
+        return replayed, steps, time.time() - started
+    finally:
+        server.stop()
 
 
 if __name__ == "__main__":
