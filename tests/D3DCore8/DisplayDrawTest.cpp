@@ -14,6 +14,19 @@ using testing_support::AssertCapture;
 class DrawTest : public ListTest {
  protected:
   std::vector<std::string> draws() { return only({"Draw"}); }
+
+  // One triangle of material h drawn in a scene fogged with colour (10, 20, 30); the device's
+  // calls are recorded from the draw on.
+  void drawOneTriangleInFog(std::uint32_t h) {
+    MultiBlock b;
+    block(b, {h});
+    DisplayList* dl = newList();
+    ASSERT_NE(addTriangles(dl, b, 1, at(0)), nullptr);
+    D3DCore.BeginScene(false, false);
+    D3DCore.SetFog(10.0f, 100.0f, 10, 20, 30);
+    calls().clear();
+    D3DCore.DrawDisplayList(dl, 0);
+  }
 };
 
 TEST_F(DrawTest, EachPassAppliesTheMaterialOnceAndDrawsEveryList) {
@@ -147,14 +160,7 @@ TEST_F(DrawTest, BlackFogDrawsWithOpaqueBlackAndPutsTheFogColourBack) {
   const std::uint32_t h = material("dark");
   materials::material(h)->BlackFog = 1;
   materials::material(h)->NoteEntrySettings();
-  MultiBlock b;
-  block(b, {h});
-  DisplayList* dl = newList();
-  ASSERT_NE(addTriangles(dl, b, 1, at(0)), nullptr);
-  D3DCore.BeginScene(false, false);
-  D3DCore.SetFog(10.0f, 100.0f, 10, 20, 30);
-  calls().clear();
-  D3DCore.DrawDisplayList(dl, 0);
+  drawOneTriangleInFog(h);
   const std::vector<std::string> expected = {"SetRenderState 34 4278190080", "DrawPrimitive 4 0 1",
                                              "SetRenderState 34 " + std::to_string(0xFF0A141Eu)};
   EXPECT_EQ(only({"SetRenderState 34", "Draw"}), expected);
@@ -171,15 +177,8 @@ TEST_F(DrawTest, ASettingWrittenWithoutItsNoteIsReportedAndStillDrawn) {
   const std::uint32_t h = material("dark");
   ASSERT_TRUE(materials::material(h)->SetsNothingPerEntry);
   materials::material(h)->BlackFog = 1;
-  MultiBlock b;
-  block(b, {h});
-  DisplayList* dl = newList();
-  ASSERT_NE(addTriangles(dl, b, 1, at(0)), nullptr);
-  D3DCore.BeginScene(false, false);
-  D3DCore.SetFog(10.0f, 100.0f, 10, 20, 30);
-  calls().clear();
   AssertCapture asserts;
-  D3DCore.DrawDisplayList(dl, 0);
+  drawOneTriangleInFog(h);
   EXPECT_TRUE(asserts.sawExpression("a per-entry setting of a material changed without NoteEntrySettings"));
   EXPECT_EQ(count("SetRenderState 34 4278190080"), 1);
 }
