@@ -59,6 +59,16 @@ class SaveScreensTest : public MainScriptTest {
     const FETextAtom* atom = text->GetStateAtom(text->GetState());
     return atom && !atom->Text.empty() ? atom->Text[0].c_str() : "";
   }
+  // The name entry open, its text box in glyphs ten pixels wide and apart (twenty letters
+  // measure 200 pixels).
+  void openNameEntryInTenPixelGlyphs() {
+    std::string glyphs = "59\n";
+    for (int code = 32; code <= 90; ++code) glyphs += std::to_string(code) + " 0 0 0 10 10 10\n";
+    dir.writeFile("data/fe/glyphs.pos", glyphs);
+    elementOf("IDEntry", "TextBox")->AsText()->Atom.FontHandle = main.LoadFont("data\\fe\\glyphs.pos", 256);
+    main.GotoScreen(screen("IDEntry"));
+    main.FlushCommandQueue();
+  }
   std::string nameBox() {
     const FETextAtom& atom = elementOf("IDEntry", "TextBox")->AsText()->Atom;
     return atom.Text.empty() ? "" : atom.Text[0].c_str();
@@ -149,13 +159,7 @@ TEST_F(SaveScreensTest, SlotsAndTheirDestinationsWithNoneSomeAndAllSaves) {
 
 TEST_F(SaveScreensTest, TypingSelectsOkOrCaseAndANameStopsAtItsWidth) {
   ASSERT_TRUE(setUp()) << reports();
-  // Glyphs ten pixels wide and apart: twenty letters measure 200 pixels.
-  std::string glyphs = "59\n";
-  for (int code = 32; code <= 90; ++code) glyphs += std::to_string(code) + " 0 0 0 10 10 10\n";
-  dir.writeFile("data/fe/glyphs.pos", glyphs);
-  elementOf("IDEntry", "TextBox")->AsText()->Atom.FontHandle = main.LoadFont("data\\fe\\glyphs.pos", 256);
-  main.GotoScreen(screen("IDEntry"));
-  main.FlushCommandQueue();
+  openNameEntryInTenPixelGlyphs();
 
   elementOf("LoadScreen", "SaveSlot")->SetState(2);
   post("IDEntry", "prestartbutton", FE_SELECT);
@@ -193,12 +197,7 @@ TEST_F(SaveScreensTest, TypingSelectsOkOrCaseAndANameStopsAtItsWidth) {
 // were typed, a backspace among them where it was typed.
 TEST_F(SaveScreensTest, AWordTypedWithinOneFrameKeepsItsOrder) {
   ASSERT_TRUE(setUp()) << reports();
-  std::string glyphs = "59\n";
-  for (int code = 32; code <= 90; ++code) glyphs += std::to_string(code) + " 0 0 0 10 10 10\n";
-  dir.writeFile("data/fe/glyphs.pos", glyphs);
-  elementOf("IDEntry", "TextBox")->AsText()->Atom.FontHandle = main.LoadFont("data\\fe\\glyphs.pos", 256);
-  main.GotoScreen(screen("IDEntry"));
-  main.FlushCommandQueue();
+  openNameEntryInTenPixelGlyphs();
   post("IDEntry", "prestartbutton", FE_SELECT);
   frame();
   main.GetScreen(screen("IDEntry"))->CurrentElement = elementIndex("IDEntry", "CaseButton");

@@ -41,7 +41,7 @@ std::string caseName(const ::testing::TestParamInfo<LayoutCase>& info) {
   std::string script = info.param.script;
   script = script.substr(script.rfind('/') + 1);
   script = script.substr(0, script.find('.'));
-  return script + "_" + std::to_string(info.param.size.width) + "x" + std::to_string(info.param.size.height);
+  return script + "_" + testing_support::sizeName(info.param.size);
 }
 
 class ScreenLayoutTest : public SampleScriptTest, public ::testing::WithParamInterface<LayoutCase> {

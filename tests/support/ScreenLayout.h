@@ -18,6 +18,11 @@ struct DisplaySize {
 
 inline const DisplaySize LAYOUT_SIZES[] = {{640, 480}, {1024, 768}, {1920, 1080}};
 
+// "640x480": the size's part of a parameterised case's name.
+inline std::string sizeName(const DisplaySize& size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
 // The current device changed to full screen at width x height (32-bit), so that a screenshot
 // (the front buffer) is the whole picture at any size; false when the adapter has no such mode.
 inline bool changeDisplaySize(const DisplaySize& size) {

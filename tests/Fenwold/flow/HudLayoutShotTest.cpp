@@ -97,8 +97,7 @@ struct LayoutCase {
 };
 
 std::string caseName(const ::testing::TestParamInfo<LayoutCase>& info) {
-  return std::string(moments()[info.param.moment].name) + "_" + std::to_string(info.param.size.width) + "x" +
-         std::to_string(info.param.size.height);
+  return std::string(moments()[info.param.moment].name) + "_" + testing_support::sizeName(info.param.size);
 }
 
 class HudLayoutShotTest : public EglLevelLoadTest, public ::testing::WithParamInterface<LayoutCase> {

@@ -76,8 +76,7 @@ struct MenuCase {
 };
 
 std::string caseName(const ::testing::TestParamInfo<MenuCase>& info) {
-  return std::string(menus()[info.param.menu].name) + "_" + std::to_string(info.param.size.width) + "x" +
-         std::to_string(info.param.size.height);
+  return std::string(menus()[info.param.menu].name) + "_" + testing_support::sizeName(info.param.size);
 }
 
 class IngameMenuShotTest : public EglLevelLoadTest, public ::testing::WithParamInterface<MenuCase> {
