@@ -10,6 +10,7 @@
 #include "utility/vectormath.h"
 #include "global/ProjectData.h"
 #include "platform/crt/Crt.h"
+#include "support/GameFiles.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
@@ -17,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,26 +98,9 @@ BENCHMARK(BM_ArrayFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
 
 }  // namespace
 
-// The manager's cull-sphere model (data\sphere.rsm with its material and texture), from the
-// game folder's sample world; the manager loads it when it is made.
-bool copySphereModel() {
-  std::error_code failed;
-  std::filesystem::create_directories("data", failed);
-  for (const char* name : {"sphere.rsm", "sphere.mtl", "sphere.tga"}) {
-    std::filesystem::copy_file(std::string(QUARNEL_GAME_FOLDER) + "/data/" + name, std::string("data/") + name,
-                               std::filesystem::copy_options::overwrite_existing, failed);
-    if (failed) {
-      std::fprintf(stderr, "particles_bench: no %s in the game folder %s/data: %s\n", name, QUARNEL_GAME_FOLDER,
-                   failed.message().c_str());
-      return false;
-    }
-  }
-  return true;
-}
-
 int main(int argc, char** argv) {
   const std::string folder = bench_support::enterScratchFolder("/tmp/quarnel-particle-bench-XXXXXX");
-  if (!copySphereModel()) return 1;
+  bench_support::copyEffectSphere();
   bench_support::createHeadlessDevice("ParticleBench", folder);
   initListElementPool();
   writeDefinitions();

@@ -11,6 +11,7 @@
 #include "R3Adudez/SceneCore.h"
 #include "platform/crt/Crt.h"
 #include "platform/d3d8/D3D8Counting.h"
+#include "support/GameFiles.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
@@ -196,6 +197,7 @@ BENCHMARK(BM_StdSortKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond
 
 int main(int argc, char** argv) {
   const std::string folder = bench_support::enterScratchFolder("/tmp/quarnel-sprite-bench-XXXXXX");
+  bench_support::copyEffectSphere();
   std::system("mkdir -p data/materials Textures");
   std::ifstream defaults(QUARNEL_RENDER_DEFAULTS);
   std::stringstream text;

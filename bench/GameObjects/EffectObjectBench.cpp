@@ -5,6 +5,7 @@
 #include "Effects/EffectTypes.h"
 #include "GameObjects/EffectObjectResourceManager.h"
 #include "GameObjects/GameEffect.h"
+#include "support/GameFiles.h"
 #include "support/HeadlessDevice.h"
 #include "support/PlainFreeList.h"
 #include "support/RatioReport.h"
@@ -63,6 +64,7 @@ BENCHMARK(BM_PlainFreeList)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   initListElementPool();
   const std::string folder = bench_support::enterScratchFolder("/tmp/effect-object-bench-XXXXXX");
+  bench_support::copyEffectSphere();
   bench_support::createHeadlessDevice("EffectObjectBench", folder);
   std::filesystem::create_directories("data/particles");
   writeDefinitions();

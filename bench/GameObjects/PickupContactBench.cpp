@@ -19,6 +19,7 @@
 #include "utility/vectormath.h"
 #include "global/ProjectData.h"
 #include "global/MultiplayerInfo.h"
+#include "support/GameFiles.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
@@ -71,6 +72,9 @@ struct Field {
 Field& field() {
   static Field* made = [] {
     const std::string folder = bench_support::enterScratchFolder("/tmp/quarnel-pickupbench-XXXXXX");
+    // The sample objects' manager loads the bullet model at level start.
+    bench_support::copyGameFiles({"data/models/dressing/bullet/bullet.rsm", "data/models/dressing/bullet/bullet.mtl",
+                                  "data/models/dressing/bullet/bullet.tga"});
     std::ifstream defaults(QUARNEL_RENDER_DEFAULTS);
     std::stringstream text;
     text << defaults.rdbuf();

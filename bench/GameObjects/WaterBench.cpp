@@ -15,6 +15,7 @@
 #include "ai/WorldMgr.h"
 #include "utility/vectormath.h"
 #include "global/ProjectData.h"
+#include "support/GameFiles.h"
 #include "support/HeadlessDevice.h"
 #include "support/RatioReport.h"
 #include "utility/LList.h"
@@ -67,6 +68,7 @@ std::unique_ptr<CBlock> parse(std::string text) {
 World& world() {
   static World* made = [] {
     const std::string folder = bench_support::enterScratchFolder("/tmp/quarnel-waterbench-XXXXXX");
+    bench_support::copyEffectSphere();
     std::ifstream defaults(QUARNEL_RENDER_DEFAULTS);
     std::stringstream text;
     text << defaults.rdbuf();
