@@ -189,8 +189,11 @@ BENCHMARK(BM_SortedPolyObject2048Triangles)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   // Above 1 the wrapper beats the straight calls. The ten materials leave the same states,
   // so after the first frame each entry finds its pass still in effect and applies nothing;
-  // the anchor sends its one state per entry.
-  bench_support::addRatio("BM_FrameOfDisplayLists", "BM_FrameStraightToTheDevice", 0.8);
+  // the anchor sends its one state per entry. The aim is the instruction ratio (about 540
+  // instructions an entry against the anchor's 410): what the wrapper must do per entry
+  // beyond the calls (the block and material looked up, the sort and in-effect answers, the
+  // frame's statistics, the list's checks) against calls that only validate and count.
+  bench_support::addRatio("BM_FrameOfDisplayLists", "BM_FrameStraightToTheDevice", 0.75);
   bench_support::addTiming("BM_SortedObjects2048", "2,048 delayed objects sorted and drawn");
   bench_support::addTiming("BM_SortedPolyObject2048Triangles", "2,048 polygon-sorted triangles sorted and drawn");
   return bench_support::runWithRatios(argc, argv);
