@@ -181,6 +181,14 @@ bool timedByWall(const std::string& name) {
   return name.find("/manual_time") != std::string::npos || name.find("/real_time") != std::string::npos;
 }
 
+// A ratio or an aim: two decimals, or two significant digits below 0.1, so that a small
+// ratio and its aim (0.001 beside 0.0004) do not both read 0.00.
+std::string ratioText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, value >= 0.1 || value == 0.0 ? "%.2f" : "%.2g", value);
+  return text;
+}
+
 std::string timeText(double seconds) {
   char text[32];
   if (seconds >= 1.0) {
@@ -286,23 +294,23 @@ int runWithRatios(int argc, char** argv) {
     const bool hasRest = r.rest.empty() || reporter.medianTime(r.rest, false, &rest);
     const std::string name = r.rest.empty() ? r.subject : r.subject + " - " + r.rest;
     if (!hasSubject || !hasAnchor || !hasRest) {
-      std::printf("%-44s %-40s %12s %12s %8s %8s %6.2f\n", name.c_str(), r.anchor.c_str(),
+      std::printf("%-44s %-40s %12s %12s %8s %8s %6s\n", name.c_str(), r.anchor.c_str(),
                   hasSubject ? timeText(s).c_str() : "missing", hasAnchor ? timeText(a).c_str() : "missing", "-", "-",
-                  r.aim);
+                  ratioText(r.aim).c_str());
       continue;
     }
     std::string differ = differingCounts(reporter, r.subject, r.anchor);
     if (auto refused = refusals().find({r.subject, r.anchor}); refused != refusals().end())
       differ += (differ.empty() ? "" : "; ") + refused->second;
     if (!differ.empty()) {
-      std::printf("%-44s %-40s %12s %12s %8s %8s %6.2f  refused: unequal work (%s)\n", name.c_str(), r.anchor.c_str(),
-                  timeText(s).c_str(), timeText(a).c_str(), "-", "-", r.aim, differ.c_str());
+      std::printf("%-44s %-40s %12s %12s %8s %8s %6s  refused: unequal work (%s)\n", name.c_str(), r.anchor.c_str(),
+                  timeText(s).c_str(), timeText(a).c_str(), "-", "-", ratioText(r.aim).c_str(), differ.c_str());
       continue;
     }
     const double subject = s - rest;
     if (subject <= 0.0) {
-      std::printf("%-44s %-40s %12s %12s %8s %8s %6.2f  (no share left: below the noise)\n", name.c_str(),
-                  r.anchor.c_str(), "0", timeText(a).c_str(), "-", "-", r.aim);
+      std::printf("%-44s %-40s %12s %12s %8s %8s %6s  (no share left: below the noise)\n", name.c_str(),
+                  r.anchor.c_str(), "0", timeText(a).c_str(), "-", "-", ratioText(r.aim).c_str());
       continue;
     }
     // A whole subject's ratio is the median of the rounds' ratios, each round's subject and
@@ -323,13 +331,12 @@ int runWithRatios(int argc, char** argv) {
         if (cpuS - cpuRest > 0.0) cpuRatio = cpuA / (cpuS - cpuRest);
       }
     }
-    char cpuText[16] = "-";
-    if (cpuRatio >= 0.0) std::snprintf(cpuText, sizeof cpuText, "%.2f", cpuRatio);
+    const std::string cpuText = cpuRatio >= 0.0 ? ratioText(cpuRatio) : "-";
     const double judged = cpuRatio >= 0.0 ? cpuRatio : ratio;
-    char aimText[16] = "-";
-    if (r.aim > 0.0) std::snprintf(aimText, sizeof aimText, "%.2f", r.aim);
-    std::printf("%-44s %-40s %12s %12s %8.2f %8s %6s%s\n", name.c_str(), r.anchor.c_str(), timeText(subject).c_str(),
-                timeText(a).c_str(), ratio, cpuText, aimText, judged >= r.aim ? "" : "  below aim");
+    const std::string aimText = r.aim > 0.0 ? ratioText(r.aim) : "-";
+    std::printf("%-44s %-40s %12s %12s %8s %8s %6s%s\n", name.c_str(), r.anchor.c_str(), timeText(subject).c_str(),
+                timeText(a).c_str(), ratioText(ratio).c_str(), cpuText.c_str(), aimText.c_str(),
+                judged >= r.aim ? "" : "  below aim");
   }
   for (const Timing& t : timings()) {
     double seconds = 0.0;
