@@ -2,6 +2,7 @@
 // alone: the set-up's own work is the lookups, the tables, the slot list and the screens'
 // first states on top of the load.
 #include "D3DCore8/D3DCore.h"
+#include "D3DCore8/TextureFiles.h"
 #include "FEGameLink/FEGameLink.h"
 #include "MatCore8/MatCore.h"
 #include "R3Adudez/LightManager.h"
@@ -11,6 +12,7 @@
 #include "support/RatioReport.h"
 #include "utility/LList.h"
 #include "utility/blockFile.h"
+#include "winfile/FileMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +32,7 @@ CFEGameLink& prepared() {
   const std::string folder = bench_support::enterScratchFolder("/tmp/quarnel-mainmenubench-XXXXXX");
   const std::filesystem::path game = QUARNEL_GAME_FOLDER;
   const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-  for (const char* part : {"data/frontend", "classdef"}) std::filesystem::copy(game / part, part, copy);
+  for (const char* part : {"data/frontend", "classdef", "data/savedstates"}) std::filesystem::copy(game / part, part, copy);
   for (const char* file : {"data/DefaultKeyAssignments.txt", "data/gameconfig.txt", "data/renderdefault.txt"})
     if (std::filesystem::exists(game / file)) std::filesystem::copy_file(game / file, file);
   std::filesystem::create_directories("data/savedgames");
@@ -56,13 +58,18 @@ void BM_SetupMainFrontEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_SetupMainFrontEnd)->Unit(benchmark::kMillisecond);
 
-// Anchor: the same script loaded into an engine, nothing looked up or set.
+// Anchor: the same script loaded into an engine as the set-up loads it (each font, picture
+// and file looked for once a load), nothing looked up or set.
 void BM_LoadMainScriptAnchor(benchmark::State& state) {
   prepared();
   CFrontEnd fe;
   fe.SetLanguage("english");
   for (auto _ : state) {
-    if (!fe.Load(SCRIPT, nullptr)) state.SkipWithError("load failed");
+    {
+      TextureChoiceMemory textureChoices;
+      FileMemory files;
+      if (!fe.Load(SCRIPT, nullptr)) state.SkipWithError("load failed");
+    }
     fe.Unload();
   }
 }
