@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -114,8 +115,8 @@ SpriteAgeRow WorkOutSpriteAgeRow(const SpriteParticlesData& d, std::int32_t age)
   if (!d.orient_to_travel) row.angle = d.angleKeys->GetValue(age);
   const std::array<float, 4> uv = cellCoordinatesOf(d, cell);
   row.uL = uv[0];
-  row.uR = uv[1];
   row.vT = uv[2];
+  row.uR = uv[1];
   row.vB = uv[3];
   return row;
 }
@@ -236,6 +237,16 @@ void SpriteParticles::Render(std::int32_t pass, float t) {
   draw();
 }
 
+// A record is written as three runs of four floats, and a row's sheet corners are its last.
+static_assert(sizeof(TSpriteData) == 48 && offsetof(TSpriteData, worldPosition) == 4 &&
+              offsetof(TSpriteData, distance) == 16 && offsetof(TSpriteData, colour) == 20 &&
+              offsetof(TSpriteData, size) == 24 && offsetof(TSpriteData, angle) == 28 &&
+              offsetof(TSpriteData, uL) == 32 && offsetof(TSpriteData, vT) == 36 && offsetof(TSpriteData, uR) == 40 &&
+              offsetof(TSpriteData, vB) == 44);
+static_assert(offsetof(SpriteAgeRow, vT) == offsetof(SpriteAgeRow, uL) + 4 &&
+              offsetof(SpriteAgeRow, uR) == offsetof(SpriteAgeRow, uL) + 8 &&
+              offsetof(SpriteAgeRow, vB) == offsetof(SpriteAgeRow, uL) + 12);
+
 template <bool ORIENT_TO_TRAVEL>
 std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constants) {
   const SpriteParticlesData& d = *spriteData;
@@ -256,8 +267,17 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
   const bool sorted = d.sort_particles;
   // The fade-frames ramp is the alpha itself; a keyed alpha is scaled by the effect's fade.
   const float alphaScale = d.fade_frames ? 1.0f : frame.fade;
-  const Matrix3x3 M = frame.offsetOrientation;
-  const Vector3 T = frame.offset;
+  // The effect's turn as the columns a row vector's x, y and z scale, then its offset.
+  const float* const M = frame.offsetOrientation.M;
+  const SpriteLanes column0{M[0], M[1], M[2], 0.0f};
+  const SpriteLanes column1{M[3], M[4], M[5], 0.0f};
+  const SpriteLanes column2{M[6], M[7], M[8], 0.0f};
+  const SpriteLanes offset = LoadSpriteVector(frame.offset);
+  const SpriteLanes orientedOffset = LoadSpriteVector(frame.orientedOffset);
+  const SpriteLanes camera = LoadSpriteVector(frame.cameraPosition);
+  const SpriteLanes viewDepth{frame.viewDepth[0], frame.viewDepth[1], frame.viewDepth[2], 0.0f};
+  // A record's first four bytes: `used` 1 and its padding.
+  const SpriteLanes used{std::bit_cast<float>(std::uint32_t{1}), 0.0f, 0.0f, 0.0f};
   const float u = 1.0f - t;
   TSpriteData* const records = m_pSpriteData;
   const std::int32_t n = count;
@@ -266,41 +286,42 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
   for (std::int32_t i = 0; i < n; ++i) {
     if (state[i] != ParticleState::ALIVE || previousState[i] != ParticleState::ALIVE) continue;
     const std::int32_t a = age[i];
-    SpriteAgeRow row;
+    SpriteAgeRow workedOut;
+    const SpriteAgeRow* row = &workedOut;
     if (static_cast<std::uint32_t>(a) < listedAges) [[likely]]
-      row = rows[a];
+      row = rows + a;
     else
-      row = WorkOutSpriteAgeRow(d, a);
-    TSpriteData r;
-    r.used = 1;
-    const Vector3 p = position[i] * t + previousPosition[i] * u;
-    const Vector3 W = M.transformRowVector(p) + T;
-    r.worldPosition = W;
+      workedOut = WorkOutSpriteAgeRow(d, a);
+    const SpriteLanes p = LoadSpriteVector(position[i]) * t + LoadSpriteVector(previousPosition[i]) * u;
+    const SpriteLanes W = column0 * p[0] + column1 * p[1] + column2 * p[2] + offset;
+    float distance = 0.0f;
     if (sorted) {
-      const Vector3 toCamera = W - frame.cameraPosition;
-      r.distance = toCamera.dot(toCamera);
+      const SpriteLanes toCamera = W - camera;
+      const SpriteLanes squares = toCamera * toCamera;
+      distance = squares[0] + squares[1] + squares[2];
     }
-    r.colour = TruncatedLowByte(row.alpha * alphaScale) << 24 | row.rgb;
+    const std::uint32_t colour = TruncatedLowByte(row->alpha * alphaScale) << 24 | row->rgb;
 
     // The on-screen size cap, measured at the effect's own depth.
-    const float size = row.size + variation[i];
-    const Vector3 Q = frame.orientedOffset + W;
-    const float z = Q.x * frame.viewDepth[0] + Q.y * frame.viewDepth[1] + Q.z * frame.viewDepth[2] + frame.viewDepth[3];
+    const float size = row->size + variation[i];
+    const SpriteLanes depths = (orientedOffset + W) * viewDepth;
+    const float z = depths[0] + depths[1] + depths[2] + frame.viewDepth[3];
     const float X = size * frame.p00 + z * frame.p20 + frame.p30;
     const float w = size * frame.p03 + z * frame.p23 + frame.p33;
-    r.size = CapSpriteSize(size, X, w, sizecap);
+    const float cappedSize = CapSpriteSize(size, X, w, sizecap);
 
+    float angle;
     if constexpr (ORIENT_TO_TRAVEL) {
-      r.angle = travelAngle(W, position[i] + velocities[i]);
+      angle = travelAngle(Vector3(W[0], W[1], W[2]), position[i] + velocities[i]);
     } else {
-      r.angle = row.angle + t * spinNow[i] + u * spinBefore[i];
-      ASSERT_TEXT(!std::isnan(row.angle) && !std::isnan(r.angle), "!_isnan(m_pSpriteData[m_nextSprite].angle)");
+      angle = row->angle + t * spinNow[i] + u * spinBefore[i];
+      ASSERT_TEXT(!std::isnan(row->angle) && !std::isnan(angle), "!_isnan(m_pSpriteData[m_nextSprite].angle)");
     }
-    r.uL = row.uL;
-    r.uR = row.uR;
-    r.vT = row.vT;
-    r.vB = row.vB;
-    records[filled++] = r;
+    // The record as three runs of four: used W | distance colour size angle | uL vT uR vB.
+    char* const record = reinterpret_cast<char*>(records + filled++);
+    StoreSpriteLanes(record, __builtin_shufflevector(used, W, 0, 4, 5, 6));
+    StoreSpriteLanes(record + 16, SpriteLanes{distance, std::bit_cast<float>(colour), cappedSize, angle});
+    StoreSpriteLanes(record + 32, LoadSpriteLanes(&row->uL));
   }
   return filled;
 }
@@ -315,8 +336,8 @@ void SpriteParticles::draw() {
   if (!SB || !buffer) return;
 
   const Matrix4x4& camera = Scene.cameraMatrix;
-  const Vector3 L(camera(0, 1), camera(1, 1), camera(2, 1));
-  const Vector3 U0(camera(0, 2), camera(1, 2), camera(2, 2));
+  const SpriteLanes L{camera(0, 1), camera(1, 1), camera(2, 1), 0.0f};
+  const SpriteLanes U0{camera(0, 2), camera(1, 2), camera(2, 2), 0.0f};
 
   // One lock may take a third of the buffer: more sprites go out in batches of whole ones.
   const auto perLock = static_cast<std::int32_t>(std::min<std::uint32_t>(buffer->MaxVertices / 3 / 6, INT32_MAX));
@@ -329,30 +350,27 @@ void SpriteParticles::draw() {
   }
   const TSpriteData* const records = m_pSpriteData;
   float heldAngle = 0.0f;
-  float heldCos = std::cos(heldAngle);
-  float heldSin = std::sin(heldAngle);
+  SpriteAxes held = TurnSpriteAxes(std::cos(heldAngle), std::sin(heldAngle), L, U0);
   for (std::int32_t first = 0; first < sprites;) {
     const std::int32_t batch = std::min(sprites - first, perLock);
     auto* v = static_cast<SpriteVertex*>(buffer->Lock(6 * static_cast<std::uint32_t>(batch)));
     if (!v) return;
-    // The angles' cosines and sines go first, a run at a time, so that no call comes between
-    // the quads (each would spill the camera axes). Sprites that do not turn share an angle,
-    // whose cosine and sine are then taken once.
+    // The turned axes go first, a run at a time, so that no call comes between the quads
+    // (each would spill the camera axes). Sprites that do not turn share an angle, whose
+    // cosine, sine and axes are then worked out once.
     constexpr std::int32_t RUN = 64;
-    float cs[RUN], sn[RUN];
+    SpriteAxes axes[RUN];
     for (std::int32_t run = 0; run < batch; run += RUN) {
       const TSpriteData* const r = records + first + run;
       const std::int32_t m = std::min(RUN, batch - run);
       for (std::int32_t k = 0; k < m; ++k) {
         if (std::bit_cast<std::uint32_t>(r[k].angle) != std::bit_cast<std::uint32_t>(heldAngle)) {
           heldAngle = r[k].angle;
-          heldCos = std::cos(heldAngle);
-          heldSin = std::sin(heldAngle);
+          held = TurnSpriteAxes(std::cos(heldAngle), std::sin(heldAngle), L, U0);
         }
-        cs[k] = heldCos;
-        sn[k] = heldSin;
+        axes[k] = held;
       }
-      for (std::int32_t k = 0; k < m; ++k) WriteSpriteQuad(r[k], cs[k], sn[k], L, U0, v + 6 * (run + k));
+      for (std::int32_t k = 0; k < m; ++k) WriteSpriteQuad(r[k], axes[k], v + 6 * (run + k));
     }
     buffer->Unlock();
     buffer->DrawTriList(6 * batch);
