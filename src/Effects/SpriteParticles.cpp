@@ -283,12 +283,13 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
   const std::int32_t n = count;
 
   std::int32_t filled = 0;
-  for (std::int32_t i = 0; i < n; ++i) {
-    if (state[i] != ParticleState::ALIVE || previousState[i] != ParticleState::ALIVE) continue;
+  // One sprite's record, worked out on its own: turning along the travel, and the sprites
+  // whose age has no listed row.
+  auto fillOne = [&](std::int32_t i) {
     const std::int32_t a = age[i];
     SpriteAgeRow workedOut;
     const SpriteAgeRow* row = &workedOut;
-    if (static_cast<std::uint32_t>(a) < listedAges) [[likely]]
+    if (static_cast<std::uint32_t>(a) < listedAges)
       row = rows + a;
     else
       workedOut = WorkOutSpriteAgeRow(d, a);
@@ -322,6 +323,105 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
     StoreSpriteLanes(record, __builtin_shufflevector(used, W, 0, 4, 5, 6));
     StoreSpriteLanes(record + 16, SpriteLanes{distance, std::bit_cast<float>(colour), cappedSize, angle});
     StoreSpriteLanes(record + 32, LoadSpriteLanes(&row->uL));
+  };
+
+  if (ORIENT_TO_TRAVEL || listedAges == 0) {
+    for (std::int32_t i = 0; i < n; ++i)
+      if (state[i] == ParticleState::ALIVE && previousState[i] == ParticleState::ALIVE) fillOne(i);
+  } else {
+    // The rest go a block at a time: their inputs gathered into arrays, worked out in loops of
+    // plain arithmetic that the compiler takes four sprites at a time, then put into records
+    // in order. Each value comes from the same operations in the same order as in fillOne.
+    constexpr std::int32_t BLOCK = 64;
+    std::int32_t index[BLOCK];
+    const SpriteAgeRow* rowOf[BLOCK];
+    float px[BLOCK], py[BLOCK], pz[BLOCK], qx[BLOCK], qy[BLOCK], qz[BLOCK];
+    float sizeOf[BLOCK], alphaOf[BLOCK], keyedAngle[BLOCK], spinOf[BLOCK], spinBeforeOf[BLOCK];
+    float Wx[BLOCK], Wy[BLOCK], Wz[BLOCK], distanceOf[BLOCK], XOf[BLOCK], wOf[BLOCK], angleOf[BLOCK], alphaValue[BLOCK];
+    float withinCap[BLOCK];
+    std::int32_t alphaByteOf[BLOCK], angleIsNumber[BLOCK];
+    const float m0 = M[0], m1 = M[1], m2 = M[2], m3 = M[3], m4 = M[4], m5 = M[5], m6 = M[6], m7 = M[7], m8 = M[8];
+    const Vector3 T = frame.offset;
+    const Vector3 O = frame.orientedOffset;
+    const Vector3 C = frame.cameraPosition;
+    const float vd0 = frame.viewDepth[0], vd1 = frame.viewDepth[1], vd2 = frame.viewDepth[2], vd3 = frame.viewDepth[3];
+    const float p00 = frame.p00, p20 = frame.p20, p30 = frame.p30, p03 = frame.p03, p23 = frame.p23, p33 = frame.p33;
+    const double cap = sizecap;
+    for (std::int32_t next = 0; next < n;) {
+      std::int32_t m = 0;
+      bool allListed = true;
+      for (; next < n && m < BLOCK; ++next) {
+        if (state[next] != ParticleState::ALIVE || previousState[next] != ParticleState::ALIVE) continue;
+        const auto a = static_cast<std::uint32_t>(age[next]);
+        const bool listed = a < listedAges;
+        allListed = allListed && listed;
+        const SpriteAgeRow* const row = rows + (listed ? a : 0);  // row 0 stands in until the block goes one by one
+        index[m] = next;
+        rowOf[m] = row;
+        px[m] = position[next].x;
+        py[m] = position[next].y;
+        pz[m] = position[next].z;
+        qx[m] = previousPosition[next].x;
+        qy[m] = previousPosition[next].y;
+        qz[m] = previousPosition[next].z;
+        sizeOf[m] = row->size + variation[next];
+        alphaOf[m] = row->alpha;
+        keyedAngle[m] = row->angle;
+        spinOf[m] = spinNow[next];
+        spinBeforeOf[m] = spinBefore[next];
+        ++m;
+      }
+      if (!allListed) {
+        // Working out a row may report a track read past its last key: in sprite order.
+        for (std::int32_t k = 0; k < m; ++k) fillOne(index[k]);
+        continue;
+      }
+      for (std::int32_t k = 0; k < m; ++k) {
+        const float x = px[k] * t + qx[k] * u;
+        const float y = py[k] * t + qy[k] * u;
+        const float z = pz[k] * t + qz[k] * u;
+        const float wx = m0 * x + m3 * y + m6 * z + T.x;
+        const float wy = m1 * x + m4 * y + m7 * z + T.y;
+        const float wz = m2 * x + m5 * y + m8 * z + T.z;
+        Wx[k] = wx;
+        Wy[k] = wy;
+        Wz[k] = wz;
+        const float dx = wx - C.x, dy = wy - C.y, dz = wz - C.z;
+        distanceOf[k] = dx * dx + dy * dy + dz * dz;
+        const float depth = (O.x + wx) * vd0 + (O.y + wy) * vd1 + (O.z + wz) * vd2 + vd3;
+        const float size = sizeOf[k];
+        const float X = size * p00 + depth * p20 + p30;
+        const float w = size * p03 + depth * p23 + p33;
+        XOf[k] = X;
+        wOf[k] = w;
+        const float angle = keyedAngle[k] + t * spinOf[k] + u * spinBeforeOf[k];
+        angleOf[k] = angle;
+        angleIsNumber[k] = (keyedAngle[k] == keyedAngle[k]) & (angle == angle);
+        // TruncatedLowByte's quick answer, converting only values within the integer range;
+        // -1 for the others.
+        const float alpha = alphaOf[k] * alphaScale;
+        const bool inRange = alpha > -2147483648.0f && alpha < 2147483648.0f;
+        alphaValue[k] = alpha;
+        alphaByteOf[k] = inRange ? static_cast<std::int32_t>(inRange ? alpha : 0.0f) & 0xFF : -1;
+      }
+      // CapSpriteSize's quick answer, 1 where the size stands (a loop of its own: the compiler
+      // takes the comparison in doubles four at a time only so).
+      for (std::int32_t k = 0; k < m; ++k)
+        withinCap[k] =
+            static_cast<double>(std::fabs(0.5f * XOf[k])) <= cap * static_cast<double>(std::fabs(wOf[k])) ? 1.0f : 0.0f;
+      for (std::int32_t k = 0; k < m; ++k) {
+        const std::uint32_t alphaByte = alphaByteOf[k] >= 0 ? static_cast<std::uint32_t>(alphaByteOf[k])
+                                                            : WideTruncatedLowByte(alphaValue[k]);
+        const std::uint32_t colour = alphaByte << 24 | rowOf[k]->rgb;
+        const float size = withinCap[k] != 0.0f ? sizeOf[k] : CapSpriteSize(sizeOf[k], XOf[k], wOf[k], sizecap);
+        ASSERT_TEXT(angleIsNumber[k], "!_isnan(m_pSpriteData[m_nextSprite].angle)");
+        char* const record = reinterpret_cast<char*>(records + filled++);
+        StoreSpriteLanes(record, SpriteLanes{used[0], Wx[k], Wy[k], Wz[k]});
+        StoreSpriteLanes(record + 16,
+                         SpriteLanes{sorted ? distanceOf[k] : 0.0f, std::bit_cast<float>(colour), size, angleOf[k]});
+        StoreSpriteLanes(record + 32, LoadSpriteLanes(&rowOf[k]->uL));
+      }
+    }
   }
   return filled;
 }
