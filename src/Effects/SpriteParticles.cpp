@@ -338,7 +338,7 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
     float px[BLOCK], py[BLOCK], pz[BLOCK], qx[BLOCK], qy[BLOCK], qz[BLOCK];
     float sizeOf[BLOCK], alphaOf[BLOCK], keyedAngle[BLOCK], spinOf[BLOCK], spinBeforeOf[BLOCK];
     float Wx[BLOCK], Wy[BLOCK], Wz[BLOCK], distanceOf[BLOCK], XOf[BLOCK], wOf[BLOCK], angleOf[BLOCK], alphaValue[BLOCK];
-    float withinCap[BLOCK];
+    float withinCap[BLOCK], colourOf[BLOCK];  // a colour's bits, moved as a float's
     std::int32_t alphaByteOf[BLOCK], angleIsNumber[BLOCK];
     const float m0 = M[0], m1 = M[1], m2 = M[2], m3 = M[3], m4 = M[4], m5 = M[5], m6 = M[6], m7 = M[7], m8 = M[8];
     const Vector3 T = frame.offset;
@@ -409,16 +409,34 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
       for (std::int32_t k = 0; k < m; ++k)
         withinCap[k] =
             static_cast<double>(std::fabs(0.5f * XOf[k])) <= cap * static_cast<double>(std::fabs(wOf[k])) ? 1.0f : 0.0f;
+      // The slow answers and the reports, in sprite order.
       for (std::int32_t k = 0; k < m; ++k) {
         const std::uint32_t alphaByte = alphaByteOf[k] >= 0 ? static_cast<std::uint32_t>(alphaByteOf[k])
                                                             : WideTruncatedLowByte(alphaValue[k]);
-        const std::uint32_t colour = alphaByte << 24 | rowOf[k]->rgb;
-        const float size = withinCap[k] != 0.0f ? sizeOf[k] : CapSpriteSize(sizeOf[k], XOf[k], wOf[k], sizecap);
+        colourOf[k] = std::bit_cast<float>(alphaByte << 24 | rowOf[k]->rgb);
+        if (withinCap[k] == 0.0f) sizeOf[k] = CapSpriteSize(sizeOf[k], XOf[k], wOf[k], sizecap);
         ASSERT_TEXT(angleIsNumber[k], "!_isnan(m_pSpriteData[m_nextSprite].angle)");
+      }
+      if (!sorted) std::fill_n(distanceOf, m, 0.0f);
+      // The records, four at a time: the arrays' runs of four turned into four records' runs.
+      const SpriteLanes usedLanes{used[0], used[0], used[0], used[0]};
+      std::int32_t k = 0;
+      for (; k + 4 <= m; k += 4) {
+        SpriteLanes first[4], second[4];
+        TransposeSpriteLanes(usedLanes, LoadSpriteLanes(Wx + k), LoadSpriteLanes(Wy + k), LoadSpriteLanes(Wz + k), first);
+        TransposeSpriteLanes(LoadSpriteLanes(distanceOf + k), LoadSpriteLanes(colourOf + k), LoadSpriteLanes(sizeOf + k),
+                             LoadSpriteLanes(angleOf + k), second);
+        for (std::int32_t j = 0; j < 4; ++j) {
+          char* const record = reinterpret_cast<char*>(records + filled++);
+          StoreSpriteLanes(record, first[j]);
+          StoreSpriteLanes(record + 16, second[j]);
+          StoreSpriteLanes(record + 32, LoadSpriteLanes(&rowOf[k + j]->uL));
+        }
+      }
+      for (; k < m; ++k) {
         char* const record = reinterpret_cast<char*>(records + filled++);
         StoreSpriteLanes(record, SpriteLanes{used[0], Wx[k], Wy[k], Wz[k]});
-        StoreSpriteLanes(record + 16,
-                         SpriteLanes{sorted ? distanceOf[k] : 0.0f, std::bit_cast<float>(colour), size, angleOf[k]});
+        StoreSpriteLanes(record + 16, SpriteLanes{distanceOf[k], colourOf[k], sizeOf[k], angleOf[k]});
         StoreSpriteLanes(record + 32, LoadSpriteLanes(&rowOf[k]->uL));
       }
     }

@@ -34,6 +34,18 @@ inline void StoreSpriteLanes(void* to, SpriteLanes v) { std::memcpy(to, &v, size
 // x, y, z of `v` and 0: reads the twelve bytes alone, as the last of an array may end there.
 inline SpriteLanes LoadSpriteVector(const Vector3& v) { return SpriteLanes{v.x, v.y, v.z, 0.0f}; }
 
+// Four runs of four turned: out[j] holds lane j of a, b, c and d.
+inline void TransposeSpriteLanes(SpriteLanes a, SpriteLanes b, SpriteLanes c, SpriteLanes d, SpriteLanes out[4]) {
+  const SpriteLanes ab01 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+  const SpriteLanes ab23 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  const SpriteLanes cd01 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+  const SpriteLanes cd23 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  out[0] = __builtin_shufflevector(ab01, cd01, 0, 1, 4, 5);
+  out[1] = __builtin_shufflevector(ab01, cd01, 2, 3, 6, 7);
+  out[2] = __builtin_shufflevector(ab23, cd23, 0, 1, 4, 5);
+  out[3] = __builtin_shufflevector(ab23, cd23, 2, 3, 6, 7);
+}
+
 // The record's fields the quad reads sit together so that one load takes each group.
 static_assert(offsetof(TSpriteData, distance) == offsetof(TSpriteData, worldPosition) + 12);
 static_assert(offsetof(TSpriteData, vT) == offsetof(TSpriteData, uL) + 4 &&
