@@ -335,7 +335,7 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
     constexpr std::int32_t BLOCK = 64;
     std::int32_t index[BLOCK];
     const SpriteAgeRow* rowOf[BLOCK];
-    float px[BLOCK], py[BLOCK], pz[BLOCK], qx[BLOCK], qy[BLOCK], qz[BLOCK];
+    float px[BLOCK], py[BLOCK], pz[BLOCK];  // between the last update's place and this one's
     float sizeOf[BLOCK], alphaOf[BLOCK], keyedAngle[BLOCK], spinOf[BLOCK], spinBeforeOf[BLOCK];
     float Wx[BLOCK], Wy[BLOCK], Wz[BLOCK], distanceOf[BLOCK], XOf[BLOCK], wOf[BLOCK], angleOf[BLOCK], alphaValue[BLOCK];
     float withinCap[BLOCK], colourOf[BLOCK];  // a colour's bits, moved as a float's
@@ -347,29 +347,49 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
     const float vd0 = frame.viewDepth[0], vd1 = frame.viewDepth[1], vd2 = frame.viewDepth[2], vd3 = frame.viewDepth[3];
     const float p00 = frame.p00, p20 = frame.p20, p30 = frame.p30, p03 = frame.p03, p23 = frame.p23, p33 = frame.p33;
     const double cap = sizecap;
+    auto alive = [&](std::int32_t i) {
+      return state[i] == ParticleState::ALIVE && previousState[i] == ParticleState::ALIVE;
+    };
     for (std::int32_t next = 0; next < n;) {
       std::int32_t m = 0;
       bool allListed = true;
-      for (; next < n && m < BLOCK; ++next) {
-        if (state[next] != ParticleState::ALIVE || previousState[next] != ParticleState::ALIVE) continue;
-        const auto a = static_cast<std::uint32_t>(age[next]);
+      // One sprite's row, size and keyed values; its place is gathered by the caller.
+      auto gatherKeyed = [&](std::int32_t i) {
+        const auto a = static_cast<std::uint32_t>(age[i]);
         const bool listed = a < listedAges;
         allListed = allListed && listed;
         const SpriteAgeRow* const row = rows + (listed ? a : 0);  // row 0 stands in until the block goes one by one
-        index[m] = next;
+        index[m] = i;
         rowOf[m] = row;
-        px[m] = position[next].x;
-        py[m] = position[next].y;
-        pz[m] = position[next].z;
-        qx[m] = previousPosition[next].x;
-        qy[m] = previousPosition[next].y;
-        qz[m] = previousPosition[next].z;
-        sizeOf[m] = row->size + variation[next];
+        sizeOf[m] = row->size + variation[i];
         alphaOf[m] = row->alpha;
         keyedAngle[m] = row->angle;
-        spinOf[m] = spinNow[next];
-        spinBeforeOf[m] = spinBefore[next];
-        ++m;
+      };
+      while (next < n && m < BLOCK) {
+        if (next + 4 <= n && m + 4 <= BLOCK && alive(next) && alive(next + 1) && alive(next + 2) && alive(next + 3)) {
+          // Four live sprites in a row: their places and spins taken four at a time.
+          SpriteLanes now[3], before[3];
+          LoadFourSpriteVectors(position + next, now);
+          LoadFourSpriteVectors(previousPosition + next, before);
+          StoreSpriteLanes(px + m, now[0] * t + before[0] * u);
+          StoreSpriteLanes(py + m, now[1] * t + before[1] * u);
+          StoreSpriteLanes(pz + m, now[2] * t + before[2] * u);
+          StoreSpriteLanes(spinOf + m, LoadSpriteLanes(spinNow + next));
+          StoreSpriteLanes(spinBeforeOf + m, LoadSpriteLanes(spinBefore + next));
+          for (std::int32_t j = 0; j < 4; ++j, ++m) gatherKeyed(next + j);
+          next += 4;
+          continue;
+        }
+        if (alive(next)) {
+          px[m] = position[next].x * t + previousPosition[next].x * u;
+          py[m] = position[next].y * t + previousPosition[next].y * u;
+          pz[m] = position[next].z * t + previousPosition[next].z * u;
+          spinOf[m] = spinNow[next];
+          spinBeforeOf[m] = spinBefore[next];
+          gatherKeyed(next);
+          ++m;
+        }
+        ++next;
       }
       if (!allListed) {
         // Working out a row may report a track read past its last key: in sprite order.
@@ -377,9 +397,7 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
         continue;
       }
       for (std::int32_t k = 0; k < m; ++k) {
-        const float x = px[k] * t + qx[k] * u;
-        const float y = py[k] * t + qy[k] * u;
-        const float z = pz[k] * t + qz[k] * u;
+        const float x = px[k], y = py[k], z = pz[k];
         const float wx = m0 * x + m3 * y + m6 * z + T.x;
         const float wy = m1 * x + m4 * y + m7 * z + T.y;
         const float wz = m2 * x + m5 * y + m8 * z + T.z;

@@ -34,6 +34,19 @@ inline void StoreSpriteLanes(void* to, SpriteLanes v) { std::memcpy(to, &v, size
 // x, y, z of `v` and 0: reads the twelve bytes alone, as the last of an array may end there.
 inline SpriteLanes LoadSpriteVector(const Vector3& v) { return SpriteLanes{v.x, v.y, v.z, 0.0f}; }
 
+// The x, y and z of four vectors in a row, each four at a time.
+inline void LoadFourSpriteVectors(const Vector3* from, SpriteLanes out[3]) {
+  static_assert(sizeof(Vector3) == 12);
+  const char* bytes = reinterpret_cast<const char*>(from);
+  const SpriteLanes a = LoadSpriteLanes(bytes);       // x0 y0 z0 x1
+  const SpriteLanes b = LoadSpriteLanes(bytes + 16);  // y1 z1 x2 y2
+  const SpriteLanes c = LoadSpriteLanes(bytes + 32);  // z2 x3 y3 z3
+  // What the first two runs hold of each, then the rest from the last.
+  out[0] = __builtin_shufflevector(__builtin_shufflevector(a, b, 0, 3, 6, 6), c, 0, 1, 2, 5);
+  out[1] = __builtin_shufflevector(__builtin_shufflevector(a, b, 1, 4, 7, 7), c, 0, 1, 2, 6);
+  out[2] = __builtin_shufflevector(__builtin_shufflevector(a, b, 2, 5, 5, 5), c, 0, 1, 4, 7);
+}
+
 // Four runs of four turned: out[j] holds lane j of a, b, c and d.
 inline void TransposeSpriteLanes(SpriteLanes a, SpriteLanes b, SpriteLanes c, SpriteLanes d, SpriteLanes out[4]) {
   const SpriteLanes ab01 = __builtin_shufflevector(a, b, 0, 4, 1, 5);

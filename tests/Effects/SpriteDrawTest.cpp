@@ -77,13 +77,15 @@ std::vector<DrawCase> drawCases() {
   auto allDead = [](SpriteParticles& k, std::mt19937&) {
     for (int i = 0; i < k.GetCount(); ++i) k.previousStates[i] = ParticleState::RESPAWN;
   };
-  auto manyMixed = [someDead](SpriteParticles& k, std::mt19937& rng) {
-    // Runs of dead sprites, and a few ages past the keys in the middle of the system only.
-    someDead(k, rng);
-    for (int i = 90; i < 96; ++i) {
-      k.states[i] = k.previousStates[i] = ParticleState::ALIVE;
-      k.ages[i] = 70 + i;
+  auto manyMixed = [](SpriteParticles& k, std::mt19937&) {
+    // Runs of live sprites of every length broken by dead ones, all of listed ages but for a
+    // few past the keys in the middle of the system.
+    for (int i = 0; i < k.GetCount(); ++i) {
+      if (i % 7 == 3) k.states[i] = ParticleState::FREE;
+      if (i % 11 == 5) k.previousStates[i] = ParticleState::RESPAWN;
+      k.ages[i] = i % 60;
     }
+    for (int i = 90; i < 96; ++i) k.ages[i] = 70 + i;
   };
   auto oldAges = [](SpriteParticles& k, std::mt19937& rng) {
     for (int i = 0; i < k.GetCount(); ++i) k.ages[i] = static_cast<std::int32_t>(rng() % 3000) - 20;
@@ -106,9 +108,10 @@ std::vector<DrawCase> drawCases() {
       {"some not alive", KEYED, 0.3f, someDead},
       {"none alive", KEYED, 0.3f, allDead},
       {"batches of seven sprites", KEYED + "    sort_particles 1\n", 0.8f, nullptr, 3 * 6 * 7},
-      // The sprites are worked out in blocks of 64: several blocks, of uneven sizes, one of
-      // which has to work out rows its ages have none listed for.
+      // The sprites are worked out in blocks of 64, four in a row where they can: several
+      // blocks, one of which has to work out rows its ages have none listed for.
       {"hundreds, some not alive, some ages past the keys", KEYED, 0.7f, manyMixed, 0, 403},
+      {"hundreds, sorted", KEYED + "    sort_particles 1\n", 0.7f, manyMixed, 0, 403},
   };
 }
 
