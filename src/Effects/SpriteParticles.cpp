@@ -330,8 +330,9 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
       if (state[i] == ParticleState::ALIVE && previousState[i] == ParticleState::ALIVE) fillOne(i);
   } else {
     // The rest go a block at a time: their inputs gathered into arrays, worked out in loops of
-    // plain arithmetic that the compiler takes four sprites at a time, then put into records
-    // in order. Each value comes from the same operations in the same order as in fillOne.
+    // plain arithmetic that the compiler takes four sprites at a time (a branch or a call in
+    // one of them, and it goes one at a time), then put into records in order. Each value
+    // comes from the same operations in the same order as in fillOne.
     constexpr std::int32_t BLOCK = 64;
     std::int32_t index[BLOCK];
     const SpriteAgeRow* rowOf[BLOCK];
