@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -114,8 +115,8 @@ SpriteAgeRow WorkOutSpriteAgeRow(const SpriteParticlesData& d, std::int32_t age)
   if (!d.orient_to_travel) row.angle = d.angleKeys->GetValue(age);
   const std::array<float, 4> uv = cellCoordinatesOf(d, cell);
   row.uL = uv[0];
-  row.uR = uv[1];
   row.vT = uv[2];
+  row.uR = uv[1];
   row.vB = uv[3];
   return row;
 }
@@ -236,6 +237,16 @@ void SpriteParticles::Render(std::int32_t pass, float t) {
   draw();
 }
 
+// A record is written as three runs of four floats, and a row's sheet corners are its last.
+static_assert(sizeof(TSpriteData) == 48 && offsetof(TSpriteData, worldPosition) == 4 &&
+              offsetof(TSpriteData, distance) == 16 && offsetof(TSpriteData, colour) == 20 &&
+              offsetof(TSpriteData, size) == 24 && offsetof(TSpriteData, angle) == 28 &&
+              offsetof(TSpriteData, uL) == 32 && offsetof(TSpriteData, vT) == 36 && offsetof(TSpriteData, uR) == 40 &&
+              offsetof(TSpriteData, vB) == 44);
+static_assert(offsetof(SpriteAgeRow, vT) == offsetof(SpriteAgeRow, uL) + 4 &&
+              offsetof(SpriteAgeRow, uR) == offsetof(SpriteAgeRow, uL) + 8 &&
+              offsetof(SpriteAgeRow, vB) == offsetof(SpriteAgeRow, uL) + 12);
+
 template <bool ORIENT_TO_TRAVEL>
 std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constants) {
   const SpriteParticlesData& d = *spriteData;
@@ -256,51 +267,198 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
   const bool sorted = d.sort_particles;
   // The fade-frames ramp is the alpha itself; a keyed alpha is scaled by the effect's fade.
   const float alphaScale = d.fade_frames ? 1.0f : frame.fade;
-  const Matrix3x3 M = frame.offsetOrientation;
-  const Vector3 T = frame.offset;
+  // The effect's turn as the columns a row vector's x, y and z scale, then its offset.
+  const float* const M = frame.offsetOrientation.M;
+  const SpriteLanes column0{M[0], M[1], M[2], 0.0f};
+  const SpriteLanes column1{M[3], M[4], M[5], 0.0f};
+  const SpriteLanes column2{M[6], M[7], M[8], 0.0f};
+  const SpriteLanes offset = LoadSpriteVector(frame.offset);
+  const SpriteLanes orientedOffset = LoadSpriteVector(frame.orientedOffset);
+  const SpriteLanes camera = LoadSpriteVector(frame.cameraPosition);
+  const SpriteLanes viewDepth{frame.viewDepth[0], frame.viewDepth[1], frame.viewDepth[2], 0.0f};
+  // A record's first four bytes: `used` 1 and its padding.
+  const SpriteLanes used{std::bit_cast<float>(std::uint32_t{1}), 0.0f, 0.0f, 0.0f};
   const float u = 1.0f - t;
   TSpriteData* const records = m_pSpriteData;
   const std::int32_t n = count;
 
   std::int32_t filled = 0;
-  for (std::int32_t i = 0; i < n; ++i) {
-    if (state[i] != ParticleState::ALIVE || previousState[i] != ParticleState::ALIVE) continue;
+  // One sprite's record, worked out on its own: turning along the travel, and the sprites
+  // whose age has no listed row.
+  auto fillOne = [&](std::int32_t i) {
     const std::int32_t a = age[i];
-    SpriteAgeRow row;
-    if (static_cast<std::uint32_t>(a) < listedAges) [[likely]]
-      row = rows[a];
+    SpriteAgeRow workedOut;
+    const SpriteAgeRow* row = &workedOut;
+    if (static_cast<std::uint32_t>(a) < listedAges)
+      row = rows + a;
     else
-      row = WorkOutSpriteAgeRow(d, a);
-    TSpriteData r;
-    r.used = 1;
-    const Vector3 p = position[i] * t + previousPosition[i] * u;
-    const Vector3 W = M.transformRowVector(p) + T;
-    r.worldPosition = W;
+      workedOut = WorkOutSpriteAgeRow(d, a);
+    const SpriteLanes p = LoadSpriteVector(position[i]) * t + LoadSpriteVector(previousPosition[i]) * u;
+    const SpriteLanes W = column0 * p[0] + column1 * p[1] + column2 * p[2] + offset;
+    float distance = 0.0f;
     if (sorted) {
-      const Vector3 toCamera = W - frame.cameraPosition;
-      r.distance = toCamera.dot(toCamera);
+      const SpriteLanes toCamera = W - camera;
+      const SpriteLanes squares = toCamera * toCamera;
+      distance = squares[0] + squares[1] + squares[2];
     }
-    r.colour = TruncatedLowByte(row.alpha * alphaScale) << 24 | row.rgb;
+    const std::uint32_t colour = TruncatedLowByte(row->alpha * alphaScale) << 24 | row->rgb;
 
     // The on-screen size cap, measured at the effect's own depth.
-    const float size = row.size + variation[i];
-    const Vector3 Q = frame.orientedOffset + W;
-    const float z = Q.x * frame.viewDepth[0] + Q.y * frame.viewDepth[1] + Q.z * frame.viewDepth[2] + frame.viewDepth[3];
+    const float size = row->size + variation[i];
+    const SpriteLanes depths = (orientedOffset + W) * viewDepth;
+    const float z = depths[0] + depths[1] + depths[2] + frame.viewDepth[3];
     const float X = size * frame.p00 + z * frame.p20 + frame.p30;
     const float w = size * frame.p03 + z * frame.p23 + frame.p33;
-    r.size = CapSpriteSize(size, X, w, sizecap);
+    const float cappedSize = CapSpriteSize(size, X, w, sizecap);
 
+    float angle;
     if constexpr (ORIENT_TO_TRAVEL) {
-      r.angle = travelAngle(W, position[i] + velocities[i]);
+      angle = travelAngle(Vector3(W[0], W[1], W[2]), position[i] + velocities[i]);
     } else {
-      r.angle = row.angle + t * spinNow[i] + u * spinBefore[i];
-      ASSERT_TEXT(!std::isnan(row.angle) && !std::isnan(r.angle), "!_isnan(m_pSpriteData[m_nextSprite].angle)");
+      angle = row->angle + t * spinNow[i] + u * spinBefore[i];
+      ASSERT_TEXT(!std::isnan(row->angle) && !std::isnan(angle), "!_isnan(m_pSpriteData[m_nextSprite].angle)");
     }
-    r.uL = row.uL;
-    r.uR = row.uR;
-    r.vT = row.vT;
-    r.vB = row.vB;
-    records[filled++] = r;
+    // The record as three runs of four: used W | distance colour size angle | uL vT uR vB.
+    char* const record = reinterpret_cast<char*>(records + filled++);
+    StoreSpriteLanes(record, __builtin_shufflevector(used, W, 0, 4, 5, 6));
+    StoreSpriteLanes(record + 16, SpriteLanes{distance, std::bit_cast<float>(colour), cappedSize, angle});
+    StoreSpriteLanes(record + 32, LoadSpriteLanes(&row->uL));
+  };
+
+  if (ORIENT_TO_TRAVEL || listedAges == 0) {
+    for (std::int32_t i = 0; i < n; ++i)
+      if (state[i] == ParticleState::ALIVE && previousState[i] == ParticleState::ALIVE) fillOne(i);
+  } else {
+    // The rest go a block at a time: their inputs gathered into arrays, worked out in loops of
+    // plain arithmetic that the compiler takes four sprites at a time (a branch or a call in
+    // one of them, and it goes one at a time), then put into records in order. Each value
+    // comes from the same operations in the same order as in fillOne.
+    constexpr std::int32_t BLOCK = 64;
+    std::int32_t index[BLOCK];
+    const SpriteAgeRow* rowOf[BLOCK];
+    float px[BLOCK], py[BLOCK], pz[BLOCK];  // between the last update's place and this one's
+    float sizeOf[BLOCK], alphaOf[BLOCK], keyedAngle[BLOCK], spinOf[BLOCK], spinBeforeOf[BLOCK];
+    float Wx[BLOCK], Wy[BLOCK], Wz[BLOCK], distanceOf[BLOCK], XOf[BLOCK], wOf[BLOCK], angleOf[BLOCK], alphaValue[BLOCK];
+    float withinCap[BLOCK], colourOf[BLOCK];  // a colour's bits, moved as a float's
+    std::int32_t alphaByteOf[BLOCK], angleIsNumber[BLOCK];
+    const float m0 = M[0], m1 = M[1], m2 = M[2], m3 = M[3], m4 = M[4], m5 = M[5], m6 = M[6], m7 = M[7], m8 = M[8];
+    const Vector3 T = frame.offset;
+    const Vector3 O = frame.orientedOffset;
+    const Vector3 C = frame.cameraPosition;
+    const float vd0 = frame.viewDepth[0], vd1 = frame.viewDepth[1], vd2 = frame.viewDepth[2], vd3 = frame.viewDepth[3];
+    const float p00 = frame.p00, p20 = frame.p20, p30 = frame.p30, p03 = frame.p03, p23 = frame.p23, p33 = frame.p33;
+    const double cap = sizecap;
+    auto alive = [&](std::int32_t i) {
+      return state[i] == ParticleState::ALIVE && previousState[i] == ParticleState::ALIVE;
+    };
+    for (std::int32_t next = 0; next < n;) {
+      std::int32_t m = 0;
+      bool allListed = true;
+      // One sprite's row, size and keyed values; its place is gathered by the caller.
+      auto gatherKeyed = [&](std::int32_t i) {
+        const auto a = static_cast<std::uint32_t>(age[i]);
+        const bool listed = a < listedAges;
+        allListed = allListed && listed;
+        const SpriteAgeRow* const row = rows + (listed ? a : 0);  // row 0 stands in until the block goes one by one
+        index[m] = i;
+        rowOf[m] = row;
+        sizeOf[m] = row->size + variation[i];
+        alphaOf[m] = row->alpha;
+        keyedAngle[m] = row->angle;
+      };
+      while (next < n && m < BLOCK) {
+        if (next + 4 <= n && m + 4 <= BLOCK && alive(next) && alive(next + 1) && alive(next + 2) && alive(next + 3)) {
+          // Four live sprites in a row: their places and spins taken four at a time.
+          SpriteLanes now[3], before[3];
+          LoadFourSpriteVectors(position + next, now);
+          LoadFourSpriteVectors(previousPosition + next, before);
+          StoreSpriteLanes(px + m, now[0] * t + before[0] * u);
+          StoreSpriteLanes(py + m, now[1] * t + before[1] * u);
+          StoreSpriteLanes(pz + m, now[2] * t + before[2] * u);
+          StoreSpriteLanes(spinOf + m, LoadSpriteLanes(spinNow + next));
+          StoreSpriteLanes(spinBeforeOf + m, LoadSpriteLanes(spinBefore + next));
+          for (std::int32_t j = 0; j < 4; ++j, ++m) gatherKeyed(next + j);
+          next += 4;
+          continue;
+        }
+        if (alive(next)) {
+          px[m] = position[next].x * t + previousPosition[next].x * u;
+          py[m] = position[next].y * t + previousPosition[next].y * u;
+          pz[m] = position[next].z * t + previousPosition[next].z * u;
+          spinOf[m] = spinNow[next];
+          spinBeforeOf[m] = spinBefore[next];
+          gatherKeyed(next);
+          ++m;
+        }
+        ++next;
+      }
+      if (!allListed) {
+        // Working out a row may report a track read past its last key: in sprite order.
+        for (std::int32_t k = 0; k < m; ++k) fillOne(index[k]);
+        continue;
+      }
+      for (std::int32_t k = 0; k < m; ++k) {
+        const float x = px[k], y = py[k], z = pz[k];
+        const float wx = m0 * x + m3 * y + m6 * z + T.x;
+        const float wy = m1 * x + m4 * y + m7 * z + T.y;
+        const float wz = m2 * x + m5 * y + m8 * z + T.z;
+        Wx[k] = wx;
+        Wy[k] = wy;
+        Wz[k] = wz;
+        const float dx = wx - C.x, dy = wy - C.y, dz = wz - C.z;
+        distanceOf[k] = dx * dx + dy * dy + dz * dz;
+        const float depth = (O.x + wx) * vd0 + (O.y + wy) * vd1 + (O.z + wz) * vd2 + vd3;
+        const float size = sizeOf[k];
+        const float X = size * p00 + depth * p20 + p30;
+        const float w = size * p03 + depth * p23 + p33;
+        XOf[k] = X;
+        wOf[k] = w;
+        const float angle = keyedAngle[k] + t * spinOf[k] + u * spinBeforeOf[k];
+        angleOf[k] = angle;
+        angleIsNumber[k] = (keyedAngle[k] == keyedAngle[k]) & (angle == angle);
+        // TruncatedLowByte's quick answer, converting only values within the integer range;
+        // -1 for the others.
+        const float alpha = alphaOf[k] * alphaScale;
+        const bool inRange = alpha > -2147483648.0f && alpha < 2147483648.0f;
+        alphaValue[k] = alpha;
+        alphaByteOf[k] = inRange ? static_cast<std::int32_t>(inRange ? alpha : 0.0f) & 0xFF : -1;
+      }
+      // CapSpriteSize's quick answer, 1 where the size stands (a loop of its own: the compiler
+      // takes the comparison in doubles four at a time only so).
+      for (std::int32_t k = 0; k < m; ++k)
+        withinCap[k] =
+            static_cast<double>(std::fabs(0.5f * XOf[k])) <= cap * static_cast<double>(std::fabs(wOf[k])) ? 1.0f : 0.0f;
+      // The slow answers and the reports, in sprite order.
+      for (std::int32_t k = 0; k < m; ++k) {
+        const std::uint32_t alphaByte = alphaByteOf[k] >= 0 ? static_cast<std::uint32_t>(alphaByteOf[k])
+                                                            : WideTruncatedLowByte(alphaValue[k]);
+        colourOf[k] = std::bit_cast<float>(alphaByte << 24 | rowOf[k]->rgb);
+        if (withinCap[k] == 0.0f) sizeOf[k] = CapSpriteSize(sizeOf[k], XOf[k], wOf[k], sizecap);
+        ASSERT_TEXT(angleIsNumber[k], "!_isnan(m_pSpriteData[m_nextSprite].angle)");
+      }
+      if (!sorted) std::fill_n(distanceOf, m, 0.0f);
+      // The records, four at a time: the arrays' runs of four turned into four records' runs.
+      const SpriteLanes usedLanes{used[0], used[0], used[0], used[0]};
+      std::int32_t k = 0;
+      for (; k + 4 <= m; k += 4) {
+        SpriteLanes first[4], second[4];
+        TransposeSpriteLanes(usedLanes, LoadSpriteLanes(Wx + k), LoadSpriteLanes(Wy + k), LoadSpriteLanes(Wz + k), first);
+        TransposeSpriteLanes(LoadSpriteLanes(distanceOf + k), LoadSpriteLanes(colourOf + k), LoadSpriteLanes(sizeOf + k),
+                             LoadSpriteLanes(angleOf + k), second);
+        for (std::int32_t j = 0; j < 4; ++j) {
+          char* const record = reinterpret_cast<char*>(records + filled++);
+          StoreSpriteLanes(record, first[j]);
+          StoreSpriteLanes(record + 16, second[j]);
+          StoreSpriteLanes(record + 32, LoadSpriteLanes(&rowOf[k + j]->uL));
+        }
+      }
+      for (; k < m; ++k) {
+        char* const record = reinterpret_cast<char*>(records + filled++);
+        StoreSpriteLanes(record, SpriteLanes{used[0], Wx[k], Wy[k], Wz[k]});
+        StoreSpriteLanes(record + 16, SpriteLanes{distanceOf[k], colourOf[k], sizeOf[k], angleOf[k]});
+        StoreSpriteLanes(record + 32, LoadSpriteLanes(&rowOf[k]->uL));
+      }
+    }
   }
   return filled;
 }
@@ -315,8 +473,8 @@ void SpriteParticles::draw() {
   if (!SB || !buffer) return;
 
   const Matrix4x4& camera = Scene.cameraMatrix;
-  const Vector3 L(camera(0, 1), camera(1, 1), camera(2, 1));
-  const Vector3 U0(camera(0, 2), camera(1, 2), camera(2, 2));
+  const SpriteLanes L{camera(0, 1), camera(1, 1), camera(2, 1), 0.0f};
+  const SpriteLanes U0{camera(0, 2), camera(1, 2), camera(2, 2), 0.0f};
 
   // One lock may take a third of the buffer: more sprites go out in batches of whole ones.
   const auto perLock = static_cast<std::int32_t>(std::min<std::uint32_t>(buffer->MaxVertices / 3 / 6, INT32_MAX));
@@ -329,30 +487,27 @@ void SpriteParticles::draw() {
   }
   const TSpriteData* const records = m_pSpriteData;
   float heldAngle = 0.0f;
-  float heldCos = std::cos(heldAngle);
-  float heldSin = std::sin(heldAngle);
+  SpriteAxes held = TurnSpriteAxes(std::cos(heldAngle), std::sin(heldAngle), L, U0);
   for (std::int32_t first = 0; first < sprites;) {
     const std::int32_t batch = std::min(sprites - first, perLock);
     auto* v = static_cast<SpriteVertex*>(buffer->Lock(6 * static_cast<std::uint32_t>(batch)));
     if (!v) return;
-    // The angles' cosines and sines go first, a run at a time, so that no call comes between
-    // the quads (each would spill the camera axes). Sprites that do not turn share an angle,
-    // whose cosine and sine are then taken once.
+    // The turned axes go first, a run at a time, so that no call comes between the quads
+    // (each would spill the camera axes). Sprites that do not turn share an angle, whose
+    // cosine, sine and axes are then worked out once.
     constexpr std::int32_t RUN = 64;
-    float cs[RUN], sn[RUN];
+    SpriteAxes axes[RUN];
     for (std::int32_t run = 0; run < batch; run += RUN) {
       const TSpriteData* const r = records + first + run;
       const std::int32_t m = std::min(RUN, batch - run);
       for (std::int32_t k = 0; k < m; ++k) {
         if (std::bit_cast<std::uint32_t>(r[k].angle) != std::bit_cast<std::uint32_t>(heldAngle)) {
           heldAngle = r[k].angle;
-          heldCos = std::cos(heldAngle);
-          heldSin = std::sin(heldAngle);
+          held = TurnSpriteAxes(std::cos(heldAngle), std::sin(heldAngle), L, U0);
         }
-        cs[k] = heldCos;
-        sn[k] = heldSin;
+        axes[k] = held;
       }
-      for (std::int32_t k = 0; k < m; ++k) WriteSpriteQuad(r[k], cs[k], sn[k], L, U0, v + 6 * (run + k));
+      for (std::int32_t k = 0; k < m; ++k) WriteSpriteQuad(r[k], axes[k], v + 6 * (run + k));
     }
     buffer->Unlock();
     buffer->DrawTriList(6 * batch);

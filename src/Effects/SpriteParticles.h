@@ -21,7 +21,7 @@ struct SpriteAgeRow {
   float alpha = 0.0f;    // a keyed alpha is scaled by the effect's fade as it is drawn
   float angle = 0.0f;    // unused when the sprites turn to their travel
   std::uint32_t rgb = 0;  // R << 16 | G << 8 | B
-  float uL = 0.0f, uR = 0.0f, vT = 0.0f, vB = 0.0f;
+  float uL = 0.0f, vT = 0.0f, uR = 0.0f, vB = 0.0f;  // as a record holds them: one copy moves all four
 };
 
 struct SpriteParticlesData : ParticleData {

@@ -52,6 +52,7 @@ struct DrawCase {
   // Changes to the placed particles (all alive, spread in front of the camera, ages -3 .. 66).
   std::function<void(SpriteParticles&, std::mt19937&)> place = nullptr;
   std::uint32_t maxVertices = 0;  // the buffer's size for the draw when not 0
+  int count = 40;
 };
 
 std::vector<DrawCase> drawCases() {
@@ -76,6 +77,16 @@ std::vector<DrawCase> drawCases() {
   auto allDead = [](SpriteParticles& k, std::mt19937&) {
     for (int i = 0; i < k.GetCount(); ++i) k.previousStates[i] = ParticleState::RESPAWN;
   };
+  auto manyMixed = [](SpriteParticles& k, std::mt19937&) {
+    // Runs of live sprites of every length broken by dead ones, all of listed ages but for a
+    // few past the keys in the middle of the system.
+    for (int i = 0; i < k.GetCount(); ++i) {
+      if (i % 7 == 3) k.states[i] = ParticleState::FREE;
+      if (i % 11 == 5) k.previousStates[i] = ParticleState::RESPAWN;
+      k.ages[i] = i % 60;
+    }
+    for (int i = 90; i < 96; ++i) k.ages[i] = 70 + i;
+  };
   auto oldAges = [](SpriteParticles& k, std::mt19937& rng) {
     for (int i = 0; i < k.GetCount(); ++i) k.ages[i] = static_cast<std::int32_t>(rng() % 3000) - 20;
   };
@@ -97,6 +108,10 @@ std::vector<DrawCase> drawCases() {
       {"some not alive", KEYED, 0.3f, someDead},
       {"none alive", KEYED, 0.3f, allDead},
       {"batches of seven sprites", KEYED + "    sort_particles 1\n", 0.8f, nullptr, 3 * 6 * 7},
+      // The sprites are worked out in blocks of 64, four in a row where they can: several
+      // blocks, one of which has to work out rows its ages have none listed for.
+      {"hundreds, some not alive, some ages past the keys", KEYED, 0.7f, manyMixed, 0, 403},
+      {"hundreds, sorted", KEYED + "    sort_particles 1\n", 0.7f, manyMixed, 0, 403},
   };
 }
 
@@ -126,11 +141,11 @@ std::vector<std::pair<std::string, std::string>> reports(const AssertCapture& as
 }
 
 TEST_F(SpriteDrawTest, DrawsWhatTheReferenceDraws) {
-  constexpr int COUNT = 40;
   for (const DrawCase& c : drawCases()) {
     SCOPED_TRACE(c.name);
+    const int count = c.count;
     seedVisualRand(11);
-    SpriteParticles* kind = make("    count " + std::to_string(COUNT) + "\n" + c.keys);
+    SpriteParticles* kind = make("    count " + std::to_string(count) + "\n" + c.keys);
     ASSERT_TRUE(kind);
     // A turned camera, a turned and offset effect, half faded.
     Matrix3x3 view, offsetTurn, turn;
@@ -146,7 +161,7 @@ TEST_F(SpriteDrawTest, DrawsWhatTheReferenceDraws) {
     kind->Update(nullptr, nullptr);
     std::mt19937 rng(23);
     std::uniform_real_distribution<float> spread(-150.0f, 150.0f);
-    for (int i = 0; i < COUNT; ++i) {
+    for (int i = 0; i < count; ++i) {
       kind->states[i] = kind->previousStates[i] = ParticleState::ALIVE;
       kind->positions[i] = Vector3(300.0f + spread(rng), spread(rng), spread(rng));
       kind->previousPositions[i] = kind->positions[i] + Vector3(spread(rng), spread(rng), spread(rng)) * 0.02f;
@@ -159,7 +174,7 @@ TEST_F(SpriteDrawTest, DrawsWhatTheReferenceDraws) {
     const std::uint32_t savedSize = buffer->MaxVertices;
     if (c.maxVertices != 0) buffer->MaxVertices = c.maxVertices;
     std::size_t alive = 0;
-    for (int i = 0; i < COUNT; ++i)
+    for (int i = 0; i < count; ++i)
       alive += kind->states[i] == ParticleState::ALIVE && kind->previousStates[i] == ParticleState::ALIVE;
     const std::size_t perLock = buffer->MaxVertices / 3 / 6;
 
