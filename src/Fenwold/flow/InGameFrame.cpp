@@ -526,10 +526,8 @@ bool InGameFrame() {
   const std::uint32_t steps = stepsOwed(proj);
   for (std::uint32_t i = 0; i < steps; ++i) logicStep(proj);
   CGameLogic* logic = proj->getGameLogic();
-  if (logic->theObjectManager) {
-    logic->theObjectManager->update();
-    logic->theObjectManager->m_objectsStep = false;
-  }
+  // The steps above moved the world; the pass only tells objects how long since the last one.
+  if (logic->theObjectManager) logic->theObjectManager->perFrameUpdate();
 
   if (--g_frame.renderCountdown == 0) {
     const std::int32_t skip = moduleSettings().skipFrames;
