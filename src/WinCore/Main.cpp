@@ -4,10 +4,12 @@
 #include "platform/d3d8gl/GlLog.h"
 #include "platform/d3d8gl/GlPrograms.h"
 #include "platform/dsound/Mixer.h"
+#include "platform/sdl/DisplayLoss.h"
 #include "platform/sdlgl/BackEndChoice.h"
 #include "platform/win32/GameFolder.h"
 #include "platform/win32/Win32Kernel.h"
 #include "platform/win32/Win32UserEvents.h"
+#include "utility/FatalStop.h"
 #include "utility/Log.h"
 
 #include <cstdio>
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
   // The GL programs this run links are kept for the next one, which links them while it
   // starts instead of at their first draw in play.
   d3d8gl::setProgramStore(kGlProgramStore);
+  // A lost X server is a fatal stop like any other: said on stderr and in the log, code 1.
+  platform::sdl::setDisplayLossStop([](const char* reason) { fatalStop(reason); });
   const platform::BackEndChoice backEnds =
       platform::startBackEnds(std::getenv(platform::kWindowVariable), std::getenv(d3d8gl::kRendererVariable));
   for (const std::string& line : backEnds.lines) {

@@ -124,6 +124,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <cstdlib>
 #include <vector>
 
 namespace sample_world_test {
@@ -2404,19 +2405,55 @@ TEST_P(SampleWorldTest, ThePlayerMachineSpawnsInOrderAndRefusesWhatItCannotBuild
   asserts = std::make_unique<testing_support::AssertCapture>();
 }
 
-TEST_P(SampleWorldTest, ThePlayerMachinesRadioLinesHaveTheirSpeechAndTexts) {
-  // The hints and the auto-aim announcement, in the language of init.ini.
-  for (const char* name : {"UseReEnergiser.wav", "UsePickups.wav", "UseSecondaries.wav", "UseManoeuvre.wav",
-                           "AutoAimOn.wav", "AutoAimOff.wav"}) {
-    const std::string file = std::string("data\\coms\\samples\\english\\") + name;
+// Every radio line the game asks for has its speech, precached (none is looked for on disk
+// in play), and its text: the machine's hints and auto-aim announcements, the pickups' lines
+// (the weapon's name sample; texts 10 and 50 past its icon id, 166 for ammunition), and the kill
+// warnings ("<kind><High|Low|Med>1.wav" at text base + 0, 3, 6; "<kind>GameOver.wav").
+TEST_P(SampleWorldTest, EveryRadioLineTheGameAsksForIsPrecachedWithItsText) {
+  std::vector<std::string> samples = {"UseReEnergiser.wav", "UsePickups.wav", "UseSecondaries.wav",
+                                      "UseManoeuvre.wav",   "AutoAimOn.wav",  "AutoAimOff.wav",
+                                      "warn10.wav",         "AmmoIncreased.wav"};
+  std::vector<int> texts = {161, 162, 163, 164, 167, 168, 166};
+  const struct {
+    const char* kind;
+    int textBase;
+    int gameOverText;
+  } warnings[] = {{"civWarning", 190, 189}, {"allyWarning", 170, 169}, {"civProtect", 180, 179}};
+  const struct {
+    const char* level;
+    int offset;
+  } levels[] = {{"High", 0}, {"Low", 3}, {"Med", 6}};
+  for (const auto& w : warnings) {
+    for (const auto& l : levels) {
+      samples.push_back(std::string(w.kind) + l.level + "1.wav");
+      texts.push_back(w.textBase + l.offset);
+    }
+    samples.push_back(std::string(w.kind) + "GameOver.wav");
+    texts.push_back(w.gameOverText);
+  }
+  // Each player weapon's name sample and its pickup texts, as its weapons file gives them.
+  for (const char* key : {"lancer", "swarm", "seeker", "blade", "blast", "ram"}) {
+    const std::string weapon =
+        testing_support::fileContents(platform::hostPath(std::string("data\\weapons\\player_") + key + ".txt"));
+    const std::size_t at = weapon.find("UniqueWeaponIconID ");
+    ASSERT_NE(at, std::string::npos) << key;
+    const int icon = std::atoi(weapon.c_str() + at + 19);
+    texts.push_back(10 + icon);
+    texts.push_back(50 + icon);
+    samples.push_back(std::string(key) + ".wav");
+  }
+  const std::string precache =
+      testing_support::fileContents(platform::hostPath("data\\coms\\samples\\audioprecache.txt"));
+  for (const std::string& name : samples) {
+    const std::string file = "data\\coms\\samples\\english\\" + name;
     CWavFile wave;
     ASSERT_TRUE(wave.Open(file.c_str(), false)) << file;
     EXPECT_EQ(wave.GetBitsPerSample(), 16u);
     EXPECT_EQ(wave.GetDataLength() / 2, manifest.at(sampleworld_test::diskPath(file)).samples) << file;
+    EXPECT_NE(precache.find("%s\\" + name + "\n"), std::string::npos) << name << " is not precached";
   }
   const std::string table = testing_support::fileContents(platform::hostPath("data\\coms\\english\\text.txt"));
-  for (int id : {161, 162, 163, 164, 167, 168})
-    EXPECT_NE(table.find("COMSTEXTID_" + std::to_string(id) + " \""), std::string::npos) << id;
+  for (int id : texts) EXPECT_NE(table.find("COMSTEXTID_" + std::to_string(id) + " \""), std::string::npos) << id;
 }
 
 }  // namespace sample_world_test

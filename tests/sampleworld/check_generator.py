@@ -11,8 +11,9 @@ import shutil
 import subprocess
 import sys
 
-# The whole game now ships its HUD, radio and front-end movies: the world stays small, under 6 MiB.
-LIMIT = 6 * 1024 * 1024
+# The whole game now ships its HUD, every radio line it asks for and front-end movies: the
+# world stays small, under 8 MiB.
+LIMIT = 8 * 1024 * 1024
 failures = []
 
 

@@ -43,9 +43,14 @@ RADIO_SECONDS = 1.5
 # file, which the weapons module writes): warnings of the AI and the player machine (5 is the
 # machine's own low-shield warning).
 COMS_TEXTS = {1: "Warning: shields low", 5: "Warning: shields low", 2: "Weapon collected", 169: "Too many allies lost. Mission failed.",
-              170: "Watch your fire: allied unit lost", 179: "The convoy is lost. Mission failed.",
-              180: "Protect the convoy", 189: "Too many civilians lost. Mission failed.",
-              190: "Civilian casualties reported", 90: "Rounds", 171: "Energy"}
+              179: "The convoy is lost. Mission failed.", 189: "Too many civilians lost. Mission failed.",
+              90: "Rounds", 171: "Energy"}
+# The kill warnings: text base + 0 (most of the allowance left), + 3 (little left), + 6 (about half).
+COMS_TEXTS.update({170: "Watch your fire: allied unit lost", 173: "Cease fire: too many allies lost",
+                   176: "Check your fire: allied losses mounting",
+                   180: "Protect the convoy", 183: "The convoy is nearly lost", 186: "The convoy is taking losses",
+                   190: "Civilian casualties reported", 193: "Civilian casualties critical",
+                   196: "Civilian casualties rising"})
 # The player machine's tutorial hints and auto-aim announcement (their speech: machinelines).
 COMS_TEXTS.update({161: "Shields low: stand by a re-energiser to recharge",
                    162: "Ammunition low: collect pickups to rearm",

@@ -25,6 +25,12 @@ NAMES = {"lancer": (201, 202), "swarm": (203, 204), "seeker": (205, 206), "blade
          "blast": (209, 210), "ram": (211, 212)}
 TEXTS = {201: "Lock-on Lancer", 202: "LNC", 203: "Swarm Launcher", 204: "SWM", 205: "Heat Seeker", 206: "HSK",
          207: "Arc Blade", 208: "BLD", 209: "Death Blast", 210: "BLS", 211: "Ram Spike", 212: "RAM"}
+# A pickup's radio line: 10 + the weapon's icon id for a new weapon, 50 + it for one refilled,
+# 166 for ammunition (the icon id is the name's text id less 200).
+for _name_id, _abbr_id in NAMES.values():
+    TEXTS[10 + _name_id - 200] = "%s collected" % TEXTS[_name_id]
+    TEXTS[50 + _name_id - 200] = "%s rearmed" % TEXTS[_name_id]
+TEXTS[166] = "Ammunition increased"
 
 
 # The gun model of the machine's guns (vale.py): its muzzle dummy is where their shots leave.

@@ -1,7 +1,7 @@
 """The sound precache list "data\\coms\\samples\\audioprecache.txt" (the samples folder of the
 coms data folder [Game] ComsDataPath names) and the short WAVE files it
 names: a 3D effect, a GUI click and a voice line in the coms folder of the language (the
-"%s" the game puts the folder in place of), and the machine's radio lines of that folder."""
+"%s" the game puts the folder in place of), and every radio line of that folder (machinelines.py)."""
 import math
 
 import machinelines
@@ -20,8 +20,8 @@ def add(out):
                                 ("data/coms/samples/english/ready.wav", 440, 0.4)):
         samples = tone(freq, seconds)
         out.binary(path, wavefile.pcm16_file(samples, RATE), samples=len(samples))
-    # The machine's radio lines (hints, auto-aim, the low-health warning) play as vital
-    # messages' effects, loaded as samples of category 1 ("speech" is no category name of
+    # The radio lines (hints, auto-aim, the low-health warning, pickups, kill warnings) play as
+    # vital messages' effects, loaded as samples of category 1 ("speech" is no category name of
     # its own): precached the same way, none is read from disk during play.
     speech = "".join("\tspeech %%s\\%s\n" % name for name, _ in machinelines.SAMPLES)
     out.text("data/coms/samples/audioprecache.txt",

@@ -96,6 +96,29 @@ void clampVideoSettings(CFEGameLink& link) {
 // Full-size movies on a fast processor, half-size ones otherwise.
 std::int32_t firstRunVideoQuality() { return cpuMHz > FAST_PROCESSOR_MHZ ? 1 : 0; }
 
+// Whether a window of this client size, with its frame, fits the part of the screen windows
+// may cover: a first run's 1024 x 768 window on a 1024 x 768 screen lost its bottom rows (the
+// HUD's lower panel) under the title bar and the panels. Without a screen to ask, anything fits.
+bool windowFitsScreen(std::uint32_t width, std::uint32_t height) {
+  RECT area{};
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) return true;
+  RECT frame{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+  AdjustWindowRect(&frame, WinCore::WINDOW_STYLE, FALSE);
+  return frame.right - frame.left <= area.right - area.left && frame.bottom - frame.top <= area.bottom - area.top;
+}
+
+// The first run's size: the hardware class's, or in a window the largest smaller class's
+// size that fits the screen (640 x 480 at the least).
+TVideoDefaults firstRunDefaults(std::int32_t cls, bool fullScreen) {
+  TVideoDefaults defaults = CFEGameLink::videoDefaults[cls];
+  for (std::int32_t smaller = cls - 1; !fullScreen && smaller >= 0 && !windowFitsScreen(defaults.width, defaults.height);
+       --smaller) {
+    defaults.width = CFEGameLink::videoDefaults[smaller].width;
+    defaults.height = CFEGameLink::videoDefaults[smaller].height;
+  }
+  return defaults;
+}
+
 struct ModeChoice {
   std::int32_t mode = -1;
   std::int32_t format = -1;
@@ -125,7 +148,7 @@ void chooseDisplayMode(CGlobal& global, CFEGameLink& link) {
     // them too (there is no stored index to fall back on).
     link.VideoQuality = firstRunVideoQuality();
     const std::int32_t cls = link.GraphicsClass < 0 ? 0 : link.GraphicsClass > 4 ? 4 : link.GraphicsClass;
-    const TVideoDefaults& defaults = CFEGameLink::videoDefaults[cls];
+    const TVideoDefaults defaults = firstRunDefaults(cls, global.FullScreen != 0);
     choice = findMode(defaults.width, defaults.height, 32);
     if (choice.mode < 0) choice = findMode(640, 480, 32);
     global.ScreenX = static_cast<std::int32_t>(defaults.width);

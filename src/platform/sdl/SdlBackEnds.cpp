@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlBackEnds.h"
 
 #include "platform/d3d8/D3D8BackEnd.h"
+#include "platform/sdl/DisplayLoss.h"
 #include "platform/dinput/InputBackend.h"
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/SdlInput.h"
@@ -62,6 +63,7 @@ WindowBackEndChoice startSdl(const char* request) {
   }
 
   g_sdlStarted = true;
+  catchDisplayLoss(driver);
   WindowBackEndChoice choice;
   choice.kind = WindowBackEndKind::Sdl;
   choice.videoDriver = driver ? driver : "";

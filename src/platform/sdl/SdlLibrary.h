@@ -14,7 +14,7 @@ namespace platform::sdl {
   X(SDL_GameControllerGetJoystick) X(SDL_GameControllerGetProduct) X(SDL_GameControllerGetVendor)             \
   X(SDL_GameControllerHasRumble) X(SDL_GameControllerName) X(SDL_GameControllerOpen)                          \
   X(SDL_GameControllerRumble) X(SDL_GetCurrentAudioDriver) X(SDL_GetCurrentVideoDriver)                       \
-  X(SDL_GetDesktopDisplayMode) X(SDL_GetDisplayMode)                                                          \
+  X(SDL_GetDesktopDisplayMode) X(SDL_GetDisplayMode) X(SDL_GetDisplayUsableBounds)                                                          \
   X(SDL_GetError) X(SDL_GetNumDisplayModes) X(SDL_GetNumVideoDisplays) X(SDL_GetTicks64)                      \
   X(SDL_GetWindowDisplayIndex) X(SDL_GetWindowFlags) X(SDL_GetWindowID) X(SDL_GetWindowSize)                  \
   X(SDL_GetWindowSurface) X(SDL_HideWindow) X(SDL_Init) X(SDL_InitSubSystem) X(SDL_IsGameController)          \

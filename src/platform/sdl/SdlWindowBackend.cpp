@@ -162,6 +162,13 @@ void SdlWindowBackend::windowRetitled(HWND window, const char* title) {
 
 RECT SdlWindowBackend::frameInsets(DWORD style, bool hasMenu) const { return record_.frameInsets(style, hasMenu); }
 
+bool SdlWindowBackend::workArea(RECT* area) const {
+  SDL_Rect usable{};
+  if (libSdl().SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return false;
+  *area = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+  return true;
+}
+
 void SdlWindowBackend::cursorChanged(bool visible) {
   record_.cursorChanged(visible);
   libSdl().SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);

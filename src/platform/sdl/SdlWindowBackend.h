@@ -36,6 +36,7 @@ class SdlWindowBackend final : public WindowBackend, public EventSink, public Fo
   void windowPlaced(HWND window, const RECT& frame) override;
   void windowRetitled(HWND window, const char* title) override;
   RECT frameInsets(DWORD style, bool hasMenu) const override;
+  bool workArea(RECT* area) const override;
   void cursorChanged(bool visible) override;
   void fillRect(HWND window, const RECT& rect, COLORREF colour) override;
   void drawLine(HWND window, POINT from, POINT to, COLORREF colour) override;

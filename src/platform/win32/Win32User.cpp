@@ -305,6 +305,11 @@ BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu) {
   return TRUE;
 }
 
+BOOL SystemParametersInfoA(UINT action, UINT, void* value, UINT) {
+  if (action != SPI_GETWORKAREA || !value) return FALSE;
+  return platform::windowBackend().workArea(static_cast<RECT*>(value)) ? TRUE : FALSE;
+}
+
 BOOL GetClientRect(HWND handle, RECT* rect) {
   if (!rect) return FALSE;
   std::lock_guard<std::mutex> guard(state().lock);

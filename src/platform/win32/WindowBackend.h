@@ -24,6 +24,10 @@ class WindowBackend {
   // positive amount (AdjustWindowRect and the client rectangle use it).
   virtual RECT frameInsets(DWORD style, bool hasMenu) const = 0;
 
+  // The part of the main display that windows may cover (panels and docks left out), in
+  // screen coordinates; false when there is no display to ask (headless).
+  virtual bool workArea(RECT*) const { return false; }
+
   // The cursor over the application's windows was set (null hides it).
   virtual void cursorChanged(bool visible) = 0;
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -106,6 +107,24 @@ INSTANTIATE_TEST_SUITE_P(SdlProcess, SdlProcessOnX,
                            return std::string(info.index == 0 ? "AtStartUpsEnd" : "AfterTheLoadingScreenWasDrawn");
                          });
 
+// Xlib's own answer to a lost connection is exit(), whose handlers closed the SDL window over
+// the dead connection and waited there for ever, the process ignoring SIGTERM.
+TEST(SdlProcess, WhenTheXServerGoesAwayTheProgramEndsWithOneSayingWhy) {
+  XServer server;
+  if (server.display() < 0) GTEST_SKIP() << "no Xvfb";
+  ScratchDir dir;
+  testing_support::copyGameData(dir.path());
+  ProgramRun program(dir, server.display());
+  ASSERT_GT(program.pid(), 0);
+  ASSERT_TRUE(program.waitUntilStarted()) << dir.readFile("quarnel.log");
+  server.killNow();
+  const int code = waitForExit(program.pid(), 60000);
+  EXPECT_EQ(code, 1) << dir.readFile("out.txt");
+  EXPECT_NE(dir.readFile("out.txt").find("quarnel: the X display's connection was lost\n"), std::string::npos)
+      << dir.readFile("out.txt");
+  EXPECT_NE(dir.readFile("quarnel.log").find("the X display's connection was lost"), std::string::npos);
+}
+
 TEST(SdlProcess, WithoutADisplayTheProgramRunsWithHeadlessWindows) {
   ScratchDir dir;
   testing_support::copyGameData(dir.path());
@@ -136,6 +155,33 @@ TEST(SdlProcess, WithTheFrontEndAFirstRunReachesTheTitleScreen) {
   EXPECT_TRUE(program.waitForLog("DE5frontend.fe GameStart")) << dir.readFile("quarnel.log");
   EXPECT_EQ(program.terminate(), 0);
   EXPECT_EQ(dir.readFile("out.txt").find("start-up failed"), std::string::npos) << dir.readFile("out.txt");
+}
+
+// A first run in a window takes a size whose window, title bar and frame included, fits the
+// screen: on a 1024 x 768 screen the hardware class's 1024 x 768 lost its bottom rows (the
+// HUD's lower panel) under the title bar.
+TEST(SdlProcess, AFirstRunsWindowFitsTheScreen) {
+  XServer server;  // 1024 x 768
+  if (server.display() < 0) GTEST_SKIP() << "no Xvfb";
+  ScratchDir dir;
+  testing_support::copyGameData(dir.path());
+  std::string vars = dir.readFile("data/gamevars.ini");
+  const std::string bypass = "BypassFrontEnd = <int> 1";
+  ASSERT_NE(vars.find(bypass), std::string::npos);
+  vars.replace(vars.find(bypass), bypass.size(), "BypassFrontEnd = <int> 0");
+  dir.writeFile("data/gamevars.ini", vars);
+  ProgramRun program(dir, server.display());
+  ASSERT_GT(program.pid(), 0);
+  ASSERT_TRUE(program.waitUntilStarted()) << dir.readFile("quarnel.log");
+  EXPECT_EQ(program.terminate(), 0);
+  const std::string log = dir.readFile("quarnel.log");
+  const std::size_t at = log.find(", window ");
+  ASSERT_NE(at, std::string::npos) << log;
+  int width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + at, ", window %d x %d", &width, &height), 2) << log;
+  EXPECT_GE(width, 640);
+  EXPECT_LT(width, 1024) << log;
+  EXPECT_LT(height, 768) << log;
 }
 
 // A damaged codes file stops the start-up; the one line on stderr names the file and what is

@@ -65,12 +65,20 @@ class XServer {
   }
   ~XServer() {
     if (pid_ > 0) {
-      kill(pid_, SIGTERM);
+      ::kill(pid_, SIGTERM);
       waitForExit(pid_, 10000);
     }
   }
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
+
+  // Kills the server at once, as a crash or a closed remote session does.
+  void killNow() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitForExit(pid_, 10000);
+    pid_ = -1;
+  }
 
   int display() const { return display_; }
   pid_t pid() const { return pid_; }
