@@ -58,9 +58,24 @@ unsigned ProgramCache::compile(unsigned stage, const std::string& source, std::s
 const Program* ProgramCache::get(const std::string& key, const std::function<ProgramSources()>& sources,
                                  bool keepIt) {
   auto it = programs_.find(key);
-  if (it != programs_.end()) return it->second.name ? &it->second : nullptr;
-  Program& program = programs_[key];
+  if (it != programs_.end() && !it->second.unchecked) return it->second.name ? &it->second : nullptr;
   const ProgramSources text = sources();
+  if (it != programs_.end()) {
+    const auto stored = storedText_.find(key);
+    const bool same = stored != storedText_.end() && stored->second.vertex == text.vertex &&
+                      stored->second.pixel == text.pixel;
+    if (stored != storedText_.end()) storedText_.erase(stored);
+    it->second.unchecked = false;
+    if (same) return &it->second;
+    glDeleteProgram(it->second.name);
+    // Another build's program under this key: linked anew (and stored, replacing it).
+    programs_.erase(it);
+  }
+  return linkNew(key, text, keepIt);
+}
+
+const Program* ProgramCache::linkNew(const std::string& key, const ProgramSources& text, bool keepIt) {
+  Program& program = programs_[key];
   ++compiled_;
   if (!link(program, text)) return nullptr;
   if (keepIt) keep(key, text, program.name);
@@ -152,6 +167,8 @@ int ProgramCache::warm() {
       if (ok && binaries_) keep(stored.key, ProgramSources{stored.vertex, stored.pixel}, program.name);
     }
     if (!ok) continue;  // a failing program stays out: its draw reports it as before
+    program.unchecked = true;
+    storedText_[stored.key] = ProgramSources{stored.vertex, stored.pixel};
     programs_.emplace(stored.key, program);
     ++warmed_;
     ++linked;

@@ -20,6 +20,8 @@ enum Uniform : unsigned {
 struct Program {
   unsigned name = 0;
   std::array<int, kUniformCount> uniforms{};
+  // Linked from the store and not yet compared with what this build writes for its key.
+  bool unchecked = false;
 };
 
 struct ProgramSources {
@@ -43,7 +45,9 @@ class ProgramCache {
 
   // The program of `key`, built from `sources()` the first time; null when it fails
   // to compile or link (the log is in lastError()). `keep`: the sources depend on the key
-  // alone, so the program may go to the store for the next run.
+  // alone, so the program may go to the store for the next run. A program warmed from the
+  // store serves only once `sources()` gives its stored text: one stored by another build
+  // (another generator) is linked again from this build's text and replaces the stored one.
   const Program* get(const std::string& key, const std::function<ProgramSources()>& sources, bool keep = false);
   // Links every program of the store not linked yet, from the driver's binary where it
   // still takes it, else from the sources; gives how many it linked.
@@ -63,8 +67,12 @@ class ProgramCache {
   bool link(Program& program, const ProgramSources& text);
   void finish(Program& program);
   void keep(const std::string& key, const ProgramSources& text, unsigned name);
+  // Links `text` as the program of `key`; null when it fails.
+  const Program* linkNew(const std::string& key, const ProgramSources& text, bool keepIt);
 
   std::unordered_map<std::string, Program> programs_;
+  // The stored text of each program warmed from the store, until its first get compares it.
+  std::unordered_map<std::string, ProgramSources> storedText_;
   std::string store_;
   bool binaries_ = false;  // the driver hands out program binaries
   int compiled_ = 0, warmed_ = 0, fromBinary_ = 0;

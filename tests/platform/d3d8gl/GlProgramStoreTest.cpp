@@ -132,6 +132,35 @@ TEST_F(GlProgramStoreTest, ANewDeviceLinksTheProgramsOfTheLastBeforeItsFirstDraw
   EXPECT_EQ(backEnd->programsCompiled(), 0);
 }
 
+// A store written by another build (another generator of the same keys' programs) must not
+// draw: each program is compared with what this build writes for its key, linked again from
+// this build's text where it differs, and stored so that the next start warms the right one.
+TEST_F(GlProgramStoreTest, ProgramsAnotherBuildStoredAreLinkedAgainFromThisBuildsText) {
+  drawBoth();
+  std::vector<StoredProgram> stored = d3d8gl::readProgramStore("programs.gl");
+  ASSERT_EQ(stored.size(), 2u);
+  std::remove("programs.gl");
+  for (StoredProgram& p : stored) {
+    // Every pixel it writes magenta, from its own text, with no binary to fall back on.
+    const std::size_t out = p.pixel.find("out vec4 ");
+    ASSERT_NE(out, std::string::npos) << p.pixel;
+    const std::size_t nameStart = out + 9;
+    const std::string name = p.pixel.substr(nameStart, p.pixel.find(';', nameStart) - nameStart);
+    p.pixel.insert(p.pixel.rfind('}'), "  " + name + " = vec4(1.0, 0.0, 1.0, 1.0);\n");
+    p.binary.clear();
+    p.binaryFormat = 0;
+    ASSERT_TRUE(d3d8gl::appendProgramStore("programs.gl", p));
+  }
+  reopen();
+  EXPECT_EQ(backEnd->programsWarmed(), 2);
+  drawBoth();  // this build's pictures, not magenta
+  EXPECT_EQ(backEnd->programsCompiled(), 2);
+
+  reopen();
+  drawBoth();
+  EXPECT_EQ(backEnd->programsCompiled(), 0);  // the store now holds this build's programs
+}
+
 }  // namespace
 
 }  // namespace gl_program_store_test
