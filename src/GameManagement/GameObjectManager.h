@@ -147,9 +147,10 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   // folded to lower case, which answers as the walk of the name's bucket does and also
   // finds objects filed under the name in other letter case.
   CGameObject* findInNameTable(const char* name);
-  // The first object of that name in activeObjects, partialObjects and scriptObjects, in
-  // that order: the look-up behind the table, which also finds objects queued for deletion.
-  CGameObject* findInListsByName(const char* name);
+  // The first object queued for deletion under that name (in queueing order), null when none.
+  // A queued object has left the name table but stays in its list until the update that
+  // releases it, and is found by name until then, whichever list holds it.
+  CGameObject* findQueuedByName(const char* name);
   // The walk of the name's own bucket alone, against which the side index is checked.
   CGameObject* walkNameBucket(const char* name);
   // Moving: always moving, or a successful speed query above 0.
@@ -211,6 +212,9 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
 
   void addToNameTable(CGameObject* object);
   void removeFromNameTable(CGameObject* object);
+  // The queued objects' names: kept from queueDelete until the object is released.
+  void addToQueuedNames(CGameObject* object, const char* name);
+  void removeFromQueuedNames(CGameObject* object);
   // The update's destruction of one object: out of its lists, the tree and the render
   // lists, then released through its manager.
   // notifyNode: on the server the node manager is told (not when it asked for the destruction itself).
@@ -269,6 +273,11 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
   // The name each object was filed under, so that it leaves the table however it was renamed.
   std::unordered_map<CGameObject*, std::string> m_filedNames;
   std::string m_foldedName;  // look-up scratch, kept to spare an allocation per look-up
+  // Objects queued for deletion that were filed by name, by lower-cased name in queueing
+  // order, and the key of each: a name nobody has is answered by two hash look-ups, not by
+  // a walk of every list.
+  std::unordered_map<std::string, std::vector<CGameObject*>> m_queuedNames;
+  std::unordered_map<CGameObject*, std::string> m_queuedKeys;
   LList m_pendingActivations;
   // Active kinds created empty for the network, waiting for their wake-up.
   LList m_awaitingWake;

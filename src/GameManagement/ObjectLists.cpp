@@ -84,6 +84,8 @@ void CGameObjectManager::queueDelete(CGameObject* object) {
     if (!m_deletionRecord.push(name, static_cast<std::uint32_t>(length)))
       ASSERTMSG(0, "Deleted object list FIFO is full. Big it up!");
   }
+  // Found by name until it is released, as it was before.
+  if (m_filedNames.count(object)) addToQueuedNames(object, name);
   removeFromNameTable(object);
   object->d_queuedForDeletion = true;
   appendItem(deletedObjects, object);
@@ -152,10 +154,32 @@ void CGameObjectManager::removeFromNameTable(CGameObject* object) {
   m_filedNames.erase(filed);
 }
 
+void CGameObjectManager::addToQueuedNames(CGameObject* object, const char* name) {
+  if (!name || !*name) return;
+  std::string key;
+  foldName(name, &key);
+  m_queuedNames[key].push_back(object);
+  m_queuedKeys[object] = std::move(key);
+}
+
+void CGameObjectManager::removeFromQueuedNames(CGameObject* object) {
+  auto queued = m_queuedKeys.find(object);
+  if (queued == m_queuedKeys.end()) return;
+  auto entries = m_queuedNames.find(queued->second);
+  if (entries != m_queuedNames.end()) {
+    std::vector<CGameObject*>& list = entries->second;
+    list.erase(std::remove(list.begin(), list.end(), object), list.end());
+    if (list.empty()) m_queuedNames.erase(entries);
+  }
+  m_queuedKeys.erase(queued);
+}
+
 void CGameObjectManager::renameObject(CGameObject* object, const char* newName) {
   if (!object) return;
   const bool filed = m_filedNames.count(object) != 0;
+  const bool queuedByName = m_queuedKeys.count(object) != 0;
   removeFromNameTable(object);
+  removeFromQueuedNames(object);
   delete[] object->pInstanceName;
   object->pInstanceName = nullptr;
   if (newName && *newName) {
@@ -164,6 +188,7 @@ void CGameObjectManager::renameObject(CGameObject* object, const char* newName) 
   }
   // Objects in the manager's lists are found by name; queued or bare ones are not filed.
   if (filed || (m_homeList.count(object) && !object->d_queuedForDeletion)) addToNameTable(object);
+  if (queuedByName) addToQueuedNames(object, object->getInstanceName());
 }
 
 CGameObject* CGameObjectManager::findInNameTable(const char* name) {
@@ -194,22 +219,17 @@ bool CGameObjectManager::findHandleByName(const char* name, std::uint32_t* outHa
   CGameObject* object = findInNameTable(name);
   // An object queued for deletion has left the table but stays in its list until the next
   // update: a script step or saved state that names it in that step still finds it.
-  if (!object) object = findInListsByName(name);
+  if (!object) object = findQueuedByName(name);
   if (!object) return false;
   *outHandle = object->getResourceHandle();
   return true;
 }
 
-CGameObject* CGameObjectManager::findInListsByName(const char* name) {
-  for (LList* list : {activeObjects, partialObjects, scriptObjects}) {
-    if (!list) continue;
-    for (LListElement* e = list->pHead; e; e = e->next) {
-      auto* object = static_cast<CGameObject*>(e->pData);
-      const char* own = object ? object->getInstanceName() : nullptr;
-      if (own && crt::stricmp(own, name) == 0) return object;
-    }
-  }
-  return nullptr;
+CGameObject* CGameObjectManager::findQueuedByName(const char* name) {
+  if (!name || m_queuedNames.empty()) return nullptr;
+  foldName(name, &m_foldedName);
+  auto entries = m_queuedNames.find(m_foldedName);
+  return entries == m_queuedNames.end() ? nullptr : entries->second.front();
 }
 
 bool CGameObjectManager::resolveNameList(LList* names) {
@@ -412,5 +432,7 @@ void CGameObjectManager::releaseAllObjects() {
   for (LList& bucket : m_nameTable) bucket.removeAllListElements();
   m_nameIndex.clear();
   m_filedNames.clear();
+  m_queuedNames.clear();
+  m_queuedKeys.clear();
   m_homeList.clear();
 }

@@ -2,6 +2,7 @@
 // new objects and the destruction of queued ones; the per-frame pass and rendering by
 // render key.
 #include "GameManagement/GameObjectManager.h"
+#include "GameManagement/ReleaseWatcher.h"
 #include "GameManagement/ResourceManager.h"
 #include "GameManagement/TreeInterface.h"
 #include "GameObjects/GameObjectBase.h"
@@ -34,6 +35,7 @@ void CGameObjectManager::destroyObject(CGameObject* currentObject, bool notifyNo
 
   // Out of whichever state list holds its node (active, partial, script, sleeping or pending).
   takeOutOfHomeList(currentObject);
+  removeFromQueuedNames(currentObject);
   currentObject->d_pActiveNode = nullptr;
   if (currentObject->needsPostCollision()) removeItem(postCollisionObjects, currentObject);
   if (!isGameCamera) {
@@ -57,6 +59,8 @@ void CGameObjectManager::destroyObject(CGameObject* currentObject, bool notifyNo
     CResourceManager* manager = getResourceManager(handle & CResourceManager::MASK_MANAGER);
     ASSERT_TEXT(manager, "0");
     if (manager) manager->releaseResource(handle);
+    // Holders of its handle let go now, before a new object can take the slot.
+    CReleaseWatcher::announceRelease(handle);
   } else {
     ASSERT_TEXT(false, "0");
     delete currentObject;

@@ -1,6 +1,7 @@
 // The object manager's registry of resource managers: registration, definitions,
 // bare instantiation and the routing of handles to their managers.
 #include "GameManagement/GameObjectManager.h"
+#include "GameManagement/ReleaseWatcher.h"
 #include "GameManagement/ResourceManager.h"
 #include "utility/Assert.h"
 
@@ -179,5 +180,7 @@ bool CGameObjectManager::acquireResource(std::uint32_t& resourceHandle, CResourc
 bool CGameObjectManager::releaseResource(std::uint32_t resourceHandle) {
   CResourceManager* manager = getResourceManager(resourceHandle & CResourceManager::MASK_MANAGER);
   if (!manager) return false;
-  return manager->releaseResource(resourceHandle);
+  if (!manager->releaseResource(resourceHandle)) return false;
+  CReleaseWatcher::announceRelease(resourceHandle);
+  return true;
 }

@@ -26,6 +26,15 @@ bool TargetObjectsBuffer::insertSorted(std::uint32_t handle, std::uint32_t key) 
   return true;
 }
 
+void TargetObjectsBuffer::onObjectReleased(std::uint32_t handle) {
+  if (handle == 0) return;
+  std::int32_t kept = 0;
+  for (std::int32_t i = 0; i < count; ++i)
+    if (entries[i].handle != handle) entries[kept++] = entries[i];
+  for (std::int32_t i = kept; i < count; ++i) entries[i] = TTargetObjectEntry{};
+  count = kept;
+}
+
 void TargetObjectsBuffer::sort() {
   std::sort(entries, entries + count,
             [](const TTargetObjectEntry& a, const TTargetObjectEntry& b) { return a.key < b.key; });

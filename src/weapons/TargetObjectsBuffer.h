@@ -4,6 +4,11 @@
 // weapon fills it at each candidate refresh and the lock-on targeting picks its targets from
 // the entries whose valid flag is set. Unused entries carry the largest key, so an insert
 // into a buffer with room always finds its slot.
+//
+// The entries live until the next refresh, and an object may be destroyed before it: the
+// buffer watches the object manager's releases and drops a released object's entry at once,
+// so nothing reads its handle again (nor the next object made in its slot).
+#include "GameManagement/ReleaseWatcher.h"
 #include "weapons/WeaponLimits.h"
 
 #include <cstdint>
@@ -17,7 +22,7 @@ struct TTargetObjectEntry {
   std::uint8_t valid = 0;
 };
 
-class TargetObjectsBuffer {
+class TargetObjectsBuffer : public CReleaseWatcher {
  public:
   TargetObjectsBuffer() { clear(); }
 
@@ -31,6 +36,8 @@ class TargetObjectsBuffer {
   // blocked by another candidate, and of every candidate after the first maxTargets clear ones.
   // The ray is pointed at each candidate in turn.
   void flagOccluded(std::int32_t team, CCollisionRay* ray, std::int32_t maxTargets);
+  // Takes out every entry of that handle; the later entries move up in order.
+  void onObjectReleased(std::uint32_t handle) override;
 
   std::int32_t count = 0;
   TTargetObjectEntry entries[MAX_TARGET_OBJECTS_BUFFER];

@@ -158,24 +158,36 @@ TEST_F(ObjectManagerTest, QueueDeleteAppendsOnceAndTakesTheNameOut) {
 }
 
 // In the step an object was queued for deletion it is still in its list, and a script or
-// saved-state step that names it then still finds it; after the update it is gone.
+// saved-state step that names it then still finds it, whichever list holds it; after the
+// update that releases it, it is gone.
 TEST_F(ObjectManagerTest, AnObjectQueuedForDeletionIsFoundByNameUntilTheUpdate) {
   const std::uint32_t activeKind = addSampleKind("active", 0x20, {true, true, false, false, false});
   const std::uint32_t partialKind = addSampleKind("partial", 0x21, {false, true, false, false, false});
   const std::uint32_t scriptKind = addSampleKind("script", 0x22, {false, false, false, false, false});
+  const std::uint32_t lastKind = addSampleKind("update-last", 0x23, {true, true, true, false, false});
   const struct {
     const char* name;
     std::uint32_t kind;
     LList* list;
   } cases[] = {{"Tower", activeKind, manager->activeObjects},
                {"Bridge", partialKind, manager->partialObjects},
-               {"Gate", scriptKind, manager->scriptObjects}};
+               {"Gate", scriptKind, manager->scriptObjects},
+               {"Beacon", lastKind, manager->updateLastObjects}};
   for (const auto& c : cases) {
     CBlock block("x");
     block.addString("instancename", c.name);
     ASSERT_TRUE(manager->createObjectOfTypeFromBlock(c.kind, &block, 0));
   }
   manager->update();  // the active one enters activeObjects
+  // Made in this step and queued before its activation: still waiting in the pending list.
+  std::uint32_t flare = 0;
+  ASSERT_TRUE(manager->createObjectOfTypeWithHandle(&flare, activeKind, 0));
+  manager->renameObject(object(flare), "Flare");
+  ASSERT_TRUE(holds(&manager->getPendingActivations(), object(flare)));
+  manager->queueDelete(object(flare));
+  std::uint32_t flareFound = 0;
+  ASSERT_TRUE(manager->findHandleByName("FLARE", &flareFound));
+  EXPECT_EQ(flareFound, flare);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::uint32_t handle = 0;
@@ -188,11 +200,19 @@ TEST_F(ObjectManagerTest, AnObjectQueuedForDeletionIsFoundByNameUntilTheUpdate) 
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     ASSERT_TRUE(manager->findHandleByName(lower.c_str(), &found));
     EXPECT_EQ(found, handle);
+    // A queued object renamed keeps being found, by its new name only.
+    if (c.list == manager->scriptObjects) {
+      manager->renameObject(o, "Postern");
+      EXPECT_FALSE(manager->findHandleByName(c.name, &found));
+      ASSERT_TRUE(manager->findHandleByName("postern", &found));
+      EXPECT_EQ(found, handle);
+    }
   }
   manager->update();
+  EXPECT_EQ(sample->getNumLive(), 0u);
   std::uint32_t found = 0;
-  EXPECT_FALSE(manager->findHandleByName("Tower", &found));
-  EXPECT_FALSE(manager->findHandleByName("nobody", &found));
+  for (const char* name : {"Tower", "Bridge", "Postern", "Beacon", "Flare", "nobody"})
+    EXPECT_FALSE(manager->findHandleByName(name, &found)) << name;
 }
 
 TEST_F(ObjectManagerTest, DeletionTrackingRecordsOnlyTrackedNamedObjects) {

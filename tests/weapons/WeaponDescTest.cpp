@@ -196,6 +196,61 @@ TEST_F(WeaponDescTest, TheFarthestAcceptedCandidateWinsAndATargetTooHighIsRefuse
   EXPECT_FALSE(w->targetTooHigh);
 }
 
+// A candidate destroyed between two refreshes, as the level destroys a unit: queued, then
+// released by the object manager's next update. From that update on the candidate list no
+// longer holds it, so the steps up to the next refresh neither report a missing object nor
+// aim at the next object made in its slot.
+TEST_F(WeaponDescTest, ADestroyedCandidateLeavesTheListInTheUpdateThatReleasesIt) {
+  setGround(0.0f, 0.0f, 0.0f);
+  WeaponDesc* w = makeWeapon(new SetDirectionTargeting);
+  ASSERT_NE(w, nullptr);
+  // Made and filed by the object manager, as the level's units are.
+  auto filedBody = [&](const Vector3& at) -> Body* {
+    std::uint32_t handle = 0;
+    if (!objects->createObjectOfTypeWithHandle(&handle, 0x02000004, 0)) return nullptr;
+    CResource* r = nullptr;
+    if (!objects->acquireResource(handle, &r)) return nullptr;
+    auto* b = static_cast<Body*>(r);
+    b->position = at;
+    b->d_team = 0;
+    b->sphere.radius = 50.0f;
+    return b;
+  };
+  const Vector3 launch(100.0f, 3200.0f, 100.0f);
+  Body* nearer = filedBody(Vector3(1000.0f, 3200.0f, 100.0f));
+  Body* farther = filedBody(Vector3(3000.0f, 3200.0f, 100.0f));
+  ASSERT_TRUE(nearer && farther);
+  objects->update();
+  CWorldObjectBuffer radar;
+  fillRadar(radar, {nearer, farther}, launch);
+  w->launchPosition = launch;
+  targetingOf(w)->setTargetPosition(Vector3(3500.0f, 3200.0f, 100.0f));
+  EXPECT_EQ(w->acquireTarget(0, 400, &radar, false, 0, 2), handleOf(farther));
+  ASSERT_EQ(w->candidates.count, 2);
+
+  const std::uint32_t gone = handleOf(farther);
+  objects->queueDelete(farther);
+  EXPECT_EQ(w->candidates.count, 2);  // queued, not yet released: still an object
+  objects->update();
+  ASSERT_FALSE(live(gone));
+  EXPECT_EQ(w->candidates.count, 1);
+  EXPECT_EQ(w->candidates.entries[0].handle, handleOf(nearer));
+  EXPECT_EQ(w->candidates.entries[1].key, 0xFFFFFFFFu);
+  EXPECT_EQ(w->candidates.entries[1].handle, 0u);
+
+  // The next object takes the released slot, on the line of aim as well.
+  Body* successor = filedBody(Vector3(2000.0f, 3200.0f, 100.0f));
+  ASSERT_NE(successor, nullptr);
+  EXPECT_EQ(handleOf(successor), gone);
+  testing_support::AssertCapture asserts;
+  for (int step = 0; step < 10; ++step)  // 200 ms: no refresh yet
+    EXPECT_EQ(w->acquireTarget(0, STEP_MS, &radar, false, 0, 2), handleOf(nearer)) << "step " << step;
+  EXPECT_EQ(asserts.count(), 0u);
+  // The next refresh finds the successor in the radar list as any other object.
+  fillRadar(radar, {nearer, successor}, launch);
+  EXPECT_EQ(w->acquireTarget(0, 400, &radar, false, 0, 2), handleOf(successor));
+}
+
 TEST_F(WeaponDescTest, LineTestsAreCutByASlopedTerrain) {
   const float a = 300.0f, b = 0.2f, c = -0.03f;
   setGround(a, b, c);

@@ -84,18 +84,9 @@ struct CLeafDisplay {
   static std::uint32_t numSorted();
 };
 
-// An x-y box, empty until grown.
+// An x-y box per leaf that the loads still size (see d_filedExtents).
 struct TFiledExtent {
   float minX = 3.0e38f, maxX = -3.0e38f, minY = 3.0e38f, maxY = -3.0e38f;
-  static TFiledExtent everywhere() { return TFiledExtent{-3.0e38f, 3.0e38f, -3.0e38f, 3.0e38f}; }
-  void grow(const TFiledExtent& e) {
-    if (e.minX < minX) minX = e.minX;
-    if (e.maxX > maxX) maxX = e.maxX;
-    if (e.minY < minY) minY = e.minY;
-    if (e.maxY > maxY) maxY = e.maxY;
-  }
-  // Borders included, as the near-queries' distance test includes them.
-  bool misses(float x0, float x1, float y0, float y1) const { return minX > x1 || maxX < x0 || minY > y1 || maxY < y0; }
 };
 
 class CTree : public CTreeInterface {
@@ -177,19 +168,13 @@ class CTree : public CTreeInterface {
   // Appends a dynamic object to the leaf's list or, when no list can be had, to the nearest
   // ancestor's existing list; the leaf that took it, or 0xFFFF.
   std::uint16_t fileDynamic(CGameObjectManager* manager, CGameObject* object, std::uint16_t leaf);
-  // The extents of the leaf and its ancestors grow by where the object lies now.
-  void refiled(std::uint16_t leaf, CGameObject* object);
-  void growFiledExtent(std::uint16_t leaf, CGameObject* object);
-  void forgetEmptyExtent(std::uint16_t leaf);
   void unregisterDynamic(CGameObjectManager* manager, CGameObject* object);
   bool writeFile(class CLandWriter& out, const char* fileName);
 
   std::unique_ptr<CLeaf[]> d_pLeaves;
-  // Per leaf, the x-y box that holds every object filed in or below it as the near-queries
-  // measure it (position, grown by the bounding radius) as of its filing. An object's
-  // position may lie outside the square its collision volume was filed by, so the walks
-  // prune by these boxes, not by the squares. Boxes only grow while the subtree holds
-  // objects and are forgotten when it empties.
+  // Nothing reads these boxes any more: the near-queries measure every filed object where it
+  // lies at the query, since positions move after filing. The loads still size them; both go
+  // together.
   std::vector<TFiledExtent> d_filedExtents;
   std::unique_ptr<CLeafDisplay[]> d_pLeafDisplays;
   CLandTree::TreeDefs d_tDefs;

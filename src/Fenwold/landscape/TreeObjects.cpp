@@ -8,7 +8,6 @@
 #include "utility/Assert.h"
 #include "utility/Log.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -104,26 +103,19 @@ void CTree::setLeaves(std::unique_ptr<CLeaf[]> leaves, std::uint32_t numLeaves, 
   d_pLeaves = std::move(leaves);
   d_tDefs.numLeaves = numLeaves;
   d_tileLength = tileLength;
-  d_filedExtents.assign(numLeaves, TFiledExtent{});
+  d_filedExtents.assign(numLeaves, TFiledExtent{});  // unread; kept sized as the loads keep it
 }
 
 void CTree::addToStaticCounts(std::uint16_t leaf, int delta) {
   for (std::uint16_t i = leaf; i != NO_LEAF; i = d_pLeaves[i].parent) {
     d_pLeaves[i].staticCount = static_cast<std::uint16_t>(d_pLeaves[i].staticCount + delta);
-    forgetEmptyExtent(i);
   }
 }
 
 void CTree::addToDynamicCounts(std::uint16_t leaf, int delta) {
   for (std::uint16_t i = leaf; i != NO_LEAF; i = d_pLeaves[i].parent) {
     d_pLeaves[i].dynamicCount = static_cast<std::uint16_t>(d_pLeaves[i].dynamicCount + delta);
-    forgetEmptyExtent(i);
   }
-}
-
-void CTree::forgetEmptyExtent(std::uint16_t leaf) {
-  if (leaf < d_filedExtents.size() && d_pLeaves[leaf].staticCount == 0 && d_pLeaves[leaf].dynamicCount == 0)
-    d_filedExtents[leaf] = TFiledExtent{};
 }
 
 bool CTree::insideLeafBox(CGameObject* object, std::uint16_t leaf, float height) {
@@ -163,28 +155,6 @@ std::uint16_t CTree::fileDynamic(CGameObjectManager* manager, CGameObject* objec
   return NO_LEAF;
 }
 
-void CTree::growFiledExtent(std::uint16_t leaf, CGameObject* object) {
-  TFiledExtent e;
-  Vector3 q;
-  float bound = 0.0f;
-  CCollisionObject* shape = object->d_pCollisionObject;
-  if (object->GetCurrentPosition(q) && shape && shape->getBoundingRadius(&bound) && isValidFloat(q.x) &&
-      isValidFloat(q.y) && isValidFloat(bound)) {
-    // A little wider than the bound, so that float rounding in the queries' distance test
-    // cannot reach an object the box rules out.
-    const float reach = bound + 1.0e-3f + 1.0e-5f * (std::fabs(q.x) + std::fabs(q.y) + bound);
-    e = TFiledExtent{q.x - reach, q.x + reach, q.y - reach, q.y + reach};
-  } else {
-    // Where the near-queries cannot place it, nothing may be pruned above it.
-    e = TFiledExtent::everywhere();
-  }
-  for (std::uint16_t i = leaf; i != NO_LEAF; i = d_pLeaves[i].parent) d_filedExtents[i].grow(e);
-}
-
-void CTree::refiled(std::uint16_t leaf, CGameObject* object) {
-  if (leaf < d_filedExtents.size()) growFiledExtent(leaf, object);
-}
-
 // --- static objects ---
 
 bool CTree::leafTakesStatic(CGameObjectManager* manager, CGameObject* object, std::uint16_t nodeToTry,
@@ -211,7 +181,6 @@ bool CTree::addStaticObject(CGameObjectManager* manager, CGameObject* object) {
   if (!leafTakesStatic(manager, object, 0, &taker)) return false;
   object->d_leafIndex = taker;
   addToStaticCounts(taker, +1);
-  refiled(taker, object);
   return true;
 }
 
@@ -223,7 +192,6 @@ bool CTree::addStaticObjectToRoot(CGameObjectManager* manager, CGameObject* obje
   }
   object->d_leafIndex = 0;
   addToStaticCounts(0, +1);
-  refiled(0, object);
   return true;
 }
 
@@ -265,7 +233,6 @@ bool CTree::moveDynamicObject(CGameObjectManager* manager, CGameObject* object, 
   if (taker == NO_LEAF) return false;
   object->d_leafIndex = taker;
   addToDynamicCounts(taker, +1);
-  refiled(taker, object);
   return true;
 }
 
@@ -284,7 +251,6 @@ bool CTree::updateDynamicObject(CGameObjectManager* manager, CGameObject* object
     if (taker == NO_LEAF) return true;
     object->d_leafIndex = taker;
     addToDynamicCounts(taker, +1);
-    refiled(taker, object);
     debugPrintf(0x80, "object %x initially inserted into leaf %d\n", addressOf(object), taker);
     return true;
   }
@@ -293,12 +259,7 @@ bool CTree::updateDynamicObject(CGameObjectManager* manager, CGameObject* object
     std::uint16_t leaf = current;
     const bool found = findLeafForObject(manager, object, current, &leaf);
     ASSERT(found);
-    // Staying put, it may still have moved within its leaf: the near-queries prune by
-    // where the filed objects lie now.
-    if (!found || leaf == current) {
-      refiled(current, object);
-      return true;
-    }
+    if (!found || leaf == current) return true;
     // Moving down: a failed add leaves it unfiled until a later step finds a free list.
     moveDynamicObject(manager, object, leaf);
     return true;
@@ -346,6 +307,5 @@ bool CTree::addDynamicObjectToRoot(CGameObjectManager* manager, CGameObject* obj
     return false;
   }
   addToDynamicCounts(0, +1);
-  refiled(0, object);
   return true;
 }

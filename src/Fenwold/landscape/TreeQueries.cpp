@@ -192,19 +192,16 @@ void CTree::forEachObjectNear(CGameObjectManager* manager, CGameObject* object, 
     if (!visitNearList(dObjectList, object, false, p, radius, position, report)) return false;
     return visitNearList(sObjectList, object, true, p, radius, position, report);
   };
-  // An object is in reach only when its position, grown by its bounding radius, meets the
-  // query box; a child whose filed objects all lie clear of the box holds none in reach,
-  // so skipping it changes no callback. (Its square is no such bound: an object's position
-  // may lie far from the volume it was filed by.)
-  const bool haveExtents = d_filedExtents.size() >= d_tDefs.numLeaves;
-  auto missesBox = [&](std::uint16_t idx) { return haveExtents && d_filedExtents[idx].misses(minX, maxX, minY, maxY); };
+  // Below the start only the counts prune: an object is measured where it lies at the query,
+  // and that may be anywhere since it was filed (moved by another object's update, placed by
+  // a script, a placed object moved), so no box kept from the filing bounds it.
   auto subtree = [&](auto&& self, std::uint16_t idx) -> bool {
     if (!visitLeaf(idx)) return false;
     for (std::uint16_t child : d_pLeaves[idx].childLeafIdxs) {
       if (child == 0) continue;
       ASSERT(child != 0xffff);
       const CLeaf& c = d_pLeaves[child];
-      if ((c.dynamicCount > 0 || c.staticCount > 0) && !missesBox(child) && !self(self, child)) return false;
+      if ((c.dynamicCount > 0 || c.staticCount > 0) && !self(self, child)) return false;
     }
     return true;
   };

@@ -273,6 +273,66 @@ TEST_F(TreeQueriesTest, ForEachObjectNearFindsObjectsWhoseVolumeLiesAwayFromThei
   }
 }
 
+// Positions change between filings: a unit's update moves another, a script places an
+// object, a placed (static) object is moved and never filed again. The walk measures every
+// filed object where it lies at the query, so it reports exactly what the walk of every leaf
+// below the start reports, however far an object went since its filing.
+TEST_F(TreeQueriesTest, ForEachObjectNearFindsObjectsMovedSinceTheyWereFiled) {
+  // One by hand: a static object filed in a small leaf at (850, 850), then moved beside a
+  // querier at (1200, 1200); the query's box straddles the line 1200, so the walk starts at
+  // the north-east quadrant, which holds the object's leaf.
+  SphereObject* moved = world.add(0x01000001, Vector3(850.0f, 850.0f, 0.0f), 10.0f, true);
+  ASSERT_TRUE(tree.addStaticObject(m(), moved));
+  ASSERT_EQ(tree.getLeaf(moved->d_leafIndex)->size, 1);
+  SphereObject* querier = world.add(0x01000001, Vector3(1200.0f, 1200.0f, 0.0f), 1.0f, false);
+  ASSERT_TRUE(tree.updateDynamicObject(m(), querier));
+  moved->position = Vector3(1250.0f, 1250.0f, 0.0f);
+  Recorder one;
+  tree.forEachObjectNear(m(), querier, 100.0f, Recorder::callback, &one);
+  EXPECT_EQ(handles(one.found), std::set<std::uint32_t>{moved->getResourceHandle()});
+  if (one.found.size() == 1) {
+    EXPECT_EQ(one.found[0].squared, 5000);
+  }
+
+  for (std::uint32_t seed : {4u, 23u, 58u, 612u, 2718u, 31337u}) {
+    std::mt19937 rng(seed);
+    scatter(rng, 300, 60.0f);
+    std::uniform_int_distribution<std::size_t> who(0, world.objects.size() - 1);
+    std::uniform_real_distribution<float> radius(0.0f, 400.0f), nudge(-150.0f, 150.0f), place(0.0f, 1600.0f),
+        chance(0.0f, 1.0f);
+    for (int round = 0; round < 4; ++round) {
+      // Moved after the step's filing: some a little, some placed anywhere on the map.
+      for (auto& o : world.objects) {
+        const float c = chance(rng);
+        if (c < 0.25f) {
+          o->position = Vector3(o->position.x + nudge(rng), o->position.y + nudge(rng), 0.0f);
+        } else if (c < 0.35f) {
+          o->position = Vector3(place(rng), place(rng), 0.0f);
+        }
+      }
+      for (int q = 0; q < 150; ++q) {
+        SphereObject* self = world.objects[who(rng)].get();
+        const float r = radius(rng);
+        Recorder pruned;
+        tree.forEachObjectNear(m(), self, r, Recorder::callback, &pruned);
+        const std::vector<Found> expected = unprunedWalk(tree, m(), self, r);
+        ASSERT_EQ(pruned.found.size(), expected.size())
+            << "seed " << seed << " round " << round << " query at (" << self->position.x << ", "
+            << self->position.y << ") radius " << r;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+          ASSERT_EQ(pruned.found[i].handle, expected[i].handle) << "seed " << seed << " query " << q << " #" << i;
+          EXPECT_EQ(pruned.found[i].squared, expected[i].squared);
+        }
+      }
+      // The next step files the movers where they are; placed objects stay in their leaves.
+      for (auto& o : world.objects) {
+        if (o->staticObject || o->d_leafIndex == 0xFFFF) continue;
+        if (!tree.updateDynamicObject(m(), o.get())) o->d_leafIndex = 0xFFFF;
+      }
+    }
+  }
+}
+
 TEST_F(TreeQueriesTest, ForEachObjectNearObjectMatchesBruteForceAndStops) {
   std::mt19937 rng(99);
   // Collision radii up to one tile: the tile box's margin still covers them.
