@@ -247,7 +247,7 @@ TEST_F(GenericStaticObjectTest, RangesAreHeldToWhatTheirSquaresHold) {
     ASSERT_TRUE(g->d_pBrain);
     EXPECT_EQ(g->d_pBrain->d_activationRangeSq, c.rangeSq);
     std::size_t named = 0;
-    for (const auto& f : asserts.failures()) named += f.message.rfind(name + ": ", 0) == 0;
+    for (const auto& f : asserts.failures()) named += f.message.rfind("Generic_Static_Object " + name + ": ", 0) == 0;
     EXPECT_EQ(named, c.reports);
     remove(g);
   }
