@@ -127,7 +127,13 @@ CAnimalMgr::~CAnimalMgr() {
 
 bool CAnimalMgr::loadDefinitions(const char* levelFile, CAnimMgrInterface* animMgr) {
   d_def.d_fileName = levelFile ? levelFile : "";
-  if (!CScriptReader::readScript(&d_def, levelFile)) return false;
+  // A value that does not read as its number is reported with the file and key and keeps its
+  // default: read as far as it goes, "nan" or "0,5" would turn a share silently into 0.
+  CIniManager levelIni;
+  levelIni.setStrictValues(true);
+  d_def.attach(&levelIni);
+  if (!levelFile || !levelIni.load(levelFile)) return false;
+  d_def.finish();
   if (d_def.d_totalInLevel == 0 && !d_def.d_animalDef[9].active) {
     d_enabled = false;
     return true;
