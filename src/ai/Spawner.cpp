@@ -214,9 +214,7 @@ bool CSpawner::readParameters(CBlock* block, std::uint32_t ownerHandle) {
     reportScriptObject(this, "Resources num_array_items: missing or not a whole number; the spawner is left out");
     return false;
   }
-  const bool countOk = d_totalResources > 0 && d_totalResources <= MAX_RESOURCES;
-  ASSERT_TEXT(countOk, "d_totalResources>0 && d_totalResources<=MAX_RESOURCES");
-  if (!countOk) {
+  if (d_totalResources <= 0 || d_totalResources > MAX_RESOURCES) {
     reportScriptObject(this, "Resources num_array_items " + std::to_string(d_totalResources) + ": outside 1 to " +
                                  std::to_string(MAX_RESOURCES) + "; the spawner is left out");
     d_totalResources = 0;  // no record beyond the five may be touched
