@@ -3,6 +3,7 @@
 
 #include "GameManagement/GameMemoryManager.h"
 #include "GameObjects/ScriptObjectResourceManager.h"
+#include "ai/EventRecipients.h"
 #include "ai/WorldMgr.h"
 #include "utility/vectormath.h"
 #include "utility/Log.h"
@@ -46,17 +47,7 @@ CEvents* CScriptObject::takeEvents() {
 
 bool CScriptObject::addRecipients(CBlock* output, const char* name, std::uint32_t eventId, std::int32_t count,
                                   bool polled) {
-  char key[MAX_PARAMETER_NAME_LENGTH + 16];
-  char recipient[MAX_PARAMETER_VALUE_LENGTH + 1];
-  for (std::int32_t i = 0; i < count; ++i) {
-    std::snprintf(key, sizeof key, "%s%i", name, i);
-    if (!output->parseString(key, recipient, sizeof recipient)) return false;
-    if (polled)
-      d_pEvents->addTimedOutRecipient(eventId, recipient);
-    else
-      d_pEvents->addOutRecipient(eventId, recipient);
-  }
-  return true;
+  return readRecipients(this, d_pEvents, output, name, eventId, count, polled);
 }
 
 void CScriptObject::trace(const char* format, ...) {

@@ -56,7 +56,8 @@ class CScriptObject : public CLocalGameObject {
   // The object's CEvents entry, taken when it has none yet (null, reported, when the table is full).
   CEvents* takeEvents();
   // Adds "<name><i>" for i below count as recipients of the first output (polled or not)
-  // of that event id; false at the first missing key.
+  // of that event id; false at the first missing key. Recipients beyond what an output holds
+  // are left out with a report (ai/EventRecipients.h).
   bool addRecipients(CBlock* output, const char* name, std::uint32_t eventId, std::int32_t count, bool polled);
   // A trace line under the script objects' category.
   static void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -80,7 +80,26 @@ bool CAnimScriptDef::parseArea(const char* text, std::int32_t out[4]) {
   return *cursor == '\0';
 }
 
+void CAnimScriptDef::report(const char* section, const std::string& key, const std::string& problem) const {
+  const std::string message = d_fileName + ": [" + section + "] " + key + ": " + problem;
+  assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
+}
+
+void CAnimScriptDef::holdCount(const char* section, const std::string& key, float* value) const {
+  // A share that is not a number, or below 0, places nothing rather than anything at all.
+  if (std::isfinite(*value) && *value >= 0.0f) return;
+  report(section, key, (std::isfinite(*value) ? std::to_string(*value) + " is below 0" : std::string("not a finite number")) +
+                           "; taken as 0, the level places none");
+  *value = 0.0f;
+}
+
 void CAnimScriptDef::finish() {
+  if (d_totalInLevel < 0) {
+    report("ANIMALS", "totalinlevel", std::to_string(d_totalInLevel) + " is below 0; taken as 0");
+    d_totalInLevel = 0;
+  }
+  for (TAnimalDefSlot& s : d_animalDef)
+    if (s.active && !isPlayerSlot(s.index)) holdCount("ANIMALS", "typeproportion" + std::to_string(s.index), &s.proportion);
   float sum = 0.0f;
   for (const TAnimalDefSlot& s : d_animalDef)
     if (s.active) sum += s.proportion;
@@ -92,12 +111,17 @@ void CAnimScriptDef::finish() {
   d_numPlaces = 0;
   for (TAnimalPlacement& p : d_places) {
     if (!p.use) continue;
+    const std::string index = std::to_string(&p - d_places);
+    holdCount("ANIMAL_PLACEMENT", "proportion" + index, &p.proportion);
     p.hasRoute = p.herdRoute < NO_HERD_ROUTE;
+    if (p.inHerd && p.hasRoute && (p.herdRoute < 0 || p.herdRoute >= MAX_HERD_ROUTES)) {
+      report("ANIMAL_PLACEMENT", "herdroute" + index + " " + std::to_string(p.herdRoute),
+             "the level's herd routes are 0 to " + std::to_string(MAX_HERD_ROUTES - 1) + " (99: none); the herd has no route");
+      p.hasRoute = 0;
+    }
     p.areaValid = parseArea(p.randomArea, p.area);
     if (!p.areaValid) {
-      const std::string message = d_fileName + ": [ANIMAL_PLACEMENT] randomarea" +
-                                  std::to_string(&p - d_places) + ": not four numbers x1,y1,x2,y2";
-      assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
+      report("ANIMAL_PLACEMENT", "randomarea" + index, "not four numbers x1,y1,x2,y2");
     }
     ++d_numPlaces;
   }

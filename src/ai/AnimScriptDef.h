@@ -58,6 +58,7 @@ class CAnimScriptDef : public CScriptReader {
   static constexpr std::uint32_t MAX_DEFS = 51;
   static constexpr std::uint32_t MAX_PLACES = 5;
   static constexpr std::int32_t NO_HERD_ROUTE = 99;
+  static constexpr std::int32_t MAX_HERD_ROUTES = 5;  // a placement's herd route indexes 0 to 4
   // The player-machine slots; players 0 to 3 use the first, fourth, fifth and sixth.
   static constexpr std::uint32_t PLAYER_SLOTS[6] = {9, 26, 27, 28, 29, 37};
   static constexpr std::uint32_t PLAYER_SLOT_OF[4] = {9, 28, 29, 37};
@@ -71,8 +72,12 @@ class CAnimScriptDef : public CScriptReader {
 
   // Binds the ANIMALS or VADADS keys of every slot and the ANIMAL_PLACEMENT keys.
   void attach(CIniManager* iniManager) override;
-  // Checks the proportions and parses each used placement's area.
+  // Checks the counts and proportions and parses each used placement's area. Values that
+  // cannot give a count (negative, not a number, a herd route the level cannot have) are
+  // reported with the file, section and key and taken as none.
   void finish() override;
+  // Reports "file: [section] key: problem".
+  void report(const char* section, const std::string& key, const std::string& problem) const;
 
   // Parses "x1,y1,x2,y2": true only for exactly four decimal integers.
   static bool parseArea(const char* text, std::int32_t out[4]);
@@ -86,4 +91,8 @@ class CAnimScriptDef : public CScriptReader {
   std::string d_fileName;
   std::int32_t d_numTypes = 0;
   std::int32_t d_totalInLevel = 0;
+
+ private:
+  // A share of the level's animals: finite and at least 0, else reported and taken as 0.
+  void holdCount(const char* section, const std::string& key, float* value) const;
 };

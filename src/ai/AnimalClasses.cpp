@@ -209,7 +209,7 @@ void CAnimalMachine::postLoad() {
   d_postCreated = true;
   ASSERT_TEXT(d_pDef, "d_pDef");
   if (!d_pDef) return;
-  ASSERT_TEXT(d_pDef->aiDef.d_modelFile[0] != 0, "d_pDef->aiDef.d_modelFile[0]!=0");
+  // A definition without a model file was reported, with its file, when the level loaded it.
   createDeathWeapon(0);
   linkToWorld(nullptr);
   if (d_pBrain) d_pBrain->init();
@@ -249,7 +249,6 @@ void CAnimalAirVehicleISC::classPart() {
 }
 
 void CAnimalAirVehicle::setUpBody() {
-  ASSERTMSG(d_pDef->aiDef.d_modelFile[0] != 0, "model file name is empty");
   auto* hover = dynamic_cast<CHoverVehicleMotion*>(motion());
   if (!hover) return;
   if (hover->d_pVehiclePhysics) {

@@ -6,8 +6,10 @@
 #include "GameObjects/GameObjectBase.h"
 #include "ai/AIMap.h"
 #include "ai/AnimMgr.h"
+#include "ai/AnimalResourceManager.h"
 #include "ai/Animal.h"
 #include "ai/Herd.h"
+#include "ai/HerdRoute.h"
 #include "ai/PathFollower.h"
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/vadad/VadadBrain.h"
@@ -22,6 +24,8 @@
 #include "utility/vectormath.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -63,6 +67,48 @@ float groundHeightAt(float x, float y) {
   return 0.0f;
 }
 
+// The whole part of a share of the level's animals, worked out in float as the level's numbers
+// always were (so that the same file places the same count); a product beyond what a count
+// holds stays whole as a double, for the report of what could not be placed.
+double wholePart(float product) {
+  if (!(product > 0.0f)) return 0.0;  // nothing, or not a number
+  return std::isfinite(product) ? std::trunc(static_cast<double>(product)) : HUGE_VAL;
+}
+
+// A share or count as a report shows it: whole counts in full, shares and huge counts short.
+std::string number(double value) {
+  char text[32];
+  const bool whole = value == std::trunc(value) && std::fabs(value) < 1e15;
+  std::snprintf(text, sizeof text, whole ? "%.0f" : "%g", value);
+  return text;
+}
+
+// The unit kinds built as machines, whose bodies are the model their definition names.
+bool drawsOwnModel(std::uint32_t typeId) {
+  switch (typeId) {
+    case ANIMAL_LANDVEHICLE_EF:
+    case ANIMAL_LANDVEHICLE_ISC:
+    case ANIMAL_AIRVEHICLE_EF:
+    case ANIMAL_AIRVEHICLE_ISC:
+    case ANIMAL_DOODLEBUG:
+    case ANIMAL_CIVILIAN_CAR: return true;
+    default: return false;
+  }
+}
+
+// Slots the animal pool keeps free for the player machines, made after the level's animals.
+constexpr std::uint32_t PLAYER_MACHINE_RESERVE = CGameLogic::MAX_PLAYERS;
+
+// How many more level animals the animal pool takes.
+std::uint32_t roomForLevelAnimals() {
+  auto* pool = theObjectManager ? dynamic_cast<CAnimalResourceManager*>(
+                                      theObjectManager->getResourceManager(CAnimalResourceManager::MANAGER_ID))
+                                : nullptr;
+  if (!pool) return CAnimalResourceManager::MAX_ANIMALS;  // the creation itself will say
+  const std::uint32_t taken = pool->liveCount() + PLAYER_MACHINE_RESERVE;
+  return taken < CAnimalResourceManager::MAX_ANIMALS ? CAnimalResourceManager::MAX_ANIMALS - taken : 0;
+}
+
 }  // namespace
 
 void animalLevelStop(int code, const char* why) { fatalStop(why, FatalLog::write, code); }
@@ -81,7 +127,13 @@ CAnimalMgr::~CAnimalMgr() {
 
 bool CAnimalMgr::loadDefinitions(const char* levelFile, CAnimMgrInterface* animMgr) {
   d_def.d_fileName = levelFile ? levelFile : "";
-  if (!CScriptReader::readScript(&d_def, levelFile)) return false;
+  // A value that does not read as its number is reported with the file and key and keeps its
+  // default: read as far as it goes, "nan" or "0,5" would turn a share silently into 0.
+  CIniManager levelIni;
+  levelIni.setStrictValues(true);
+  d_def.attach(&levelIni);
+  if (!levelFile || !levelIni.load(levelFile)) return false;
+  d_def.finish();
   if (d_def.d_totalInLevel == 0 && !d_def.d_animalDef[9].active) {
     d_enabled = false;
     return true;
@@ -94,7 +146,9 @@ bool CAnimalMgr::loadDefinitions(const char* levelFile, CAnimMgrInterface* animM
     return false;
   }
   for (TAnimalDefSlot& s : d_def.d_animalDef)
-    if (s.active) s.quota = static_cast<std::int32_t>(static_cast<float>(d_def.d_totalInLevel) * s.proportion);
+    if (s.active)
+      s.quota = static_cast<std::int32_t>(
+          std::min(wholePart(static_cast<float>(d_def.d_totalInLevel) * s.proportion), static_cast<double>(INT32_MAX)));
   d_pAnimScriptReader.emplace(animMgr);
   std::int32_t loaded = 0;
   for (TAnimalDefSlot& s : d_def.d_animalDef) {
@@ -112,6 +166,13 @@ bool CAnimalMgr::loadDefinitions(const char* levelFile, CAnimMgrInterface* animM
       s.turretDef.registerItems(&turretIni);
       ok = ok && turretIni.load(s.script);
       if (ok) s.turretDef.validate();
+      // Vehicles and fliers draw the model their definition names; without one they are unseen.
+      if (ok && drawsOwnModel(s.typeId) && s.aiDef.d_modelFile[0] == '\0') {
+        const std::string message = std::string(s.script) +
+                                    ": [VEHICLE_PHYSICAL] modelfile: none given (d_pDef->aiDef.d_modelFile[0]!=0); "
+                                    "units of this kind draw no model";
+        assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
+      }
     }
     if (ok) {
       ++loaded;
@@ -311,6 +372,8 @@ std::uint32_t CAnimalMgr::createPlayerMachine(std::int32_t player) {
 }
 
 CGameObject* CAnimalMgr::placeAnimal(const TAnimalPlacement& place, TAnimalDefSlot& slot, CHerd* herd) {
+  const std::string where = d_def.d_fileName + ": [ANIMAL_PLACEMENT] type" +
+                            std::to_string(&place - d_def.d_places) + " " + std::to_string(place.type) + ": ";
   const std::int32_t spreadX = place.area[2] - place.area[0];
   const std::int32_t spreadY = place.area[3] - place.area[1];
   TAnimalCreationRecord record;
@@ -325,13 +388,14 @@ CGameObject* CAnimalMgr::placeAnimal(const TAnimalPlacement& place, TAnimalDefSl
   record.orientation = IDENTITY;
   const std::uint32_t typeId = slot.typeId;
   if (typeId < ANIMAL_STEG || typeId > ANIMAL_CIVILIAN_CAR || typeId == ANIMAL_VADAD)
-    animalLevelStop(EXIT_LEVEL_ANIMAL_FAILED, "a level animal placement names a type that cannot be placed");
+    animalLevelStop(EXIT_LEVEL_ANIMAL_FAILED, (where + "a level animal placement names a type that cannot be placed").c_str());
   std::uint32_t handle = 0;
   if (!theObjectManager->createObjectOfTypeWithHandle(&handle, typeId, 0, &record))
-    animalLevelStop(EXIT_LEVEL_ANIMAL_FAILED, "a level animal could not be created");
+    animalLevelStop(EXIT_LEVEL_ANIMAL_FAILED, (where + "a level animal could not be created").c_str());
   CGameObject* object = acquireObject(handle);
   if (!object)
-    animalLevelStop(herd ? EXIT_HERD_MEMBER_LOST : EXIT_LEVEL_ANIMAL_LOST, "a level animal just made cannot be found");
+    animalLevelStop(herd ? EXIT_HERD_MEMBER_LOST : EXIT_LEVEL_ANIMAL_LOST,
+                    (where + "a level animal just made cannot be found").c_str());
   if (herd) herd->addAnimal(object);
   object->postLoad();
   return object;
@@ -350,13 +414,28 @@ void CAnimalMgr::createLevelAnimals(CHerdRouteImporter* routes) {
     TAnimalDefSlot& slot = d_def.d_animalDef[place.type];
     ASSERT_TEXT(slot.active, "d_def.d_animalDef[animalId].active");
     if (!slot.active) continue;
-    const auto n = static_cast<std::int32_t>(static_cast<float>(d_def.d_totalInLevel) * slot.proportion);
-    const auto count = static_cast<std::int32_t>(static_cast<float>(n) * place.proportion);
-    if (count <= 0) continue;
+    const std::string index = std::to_string(&place - d_def.d_places);
+    // totalinlevel x the kind's share, whole, x the placement's share, whole.
+    const double kind = wholePart(static_cast<float>(d_def.d_totalInLevel) * slot.proportion);
+    const double asked = wholePart(static_cast<float>(kind) * place.proportion);
+    if (asked < 1.0) continue;
     // "rand() mod spread" needs a spread above 0; an area that did not parse has none.
     const bool spread = place.areaValid && place.area[2] - place.area[0] > 0 && place.area[3] - place.area[1] > 0;
     ASSERT_TEXT(spread, "spread>0");
     if (!spread) continue;
+    // What the unit pool cannot take is left out, with a report naming the keys that asked for it.
+    const std::uint32_t room = roomForLevelAnimals();
+    const auto count = static_cast<std::int32_t>(std::min(asked, static_cast<double>(room)));
+    if (asked > room) {
+      const std::string message =
+          d_def.d_fileName + ": [ANIMAL_PLACEMENT] proportion" + index + " " + number(place.proportion) +
+          " of [ANIMALS] typeproportion" + std::to_string(slot.index) + " " + number(slot.proportion) +
+          " x totalinlevel " + std::to_string(d_def.d_totalInLevel) + ": " + number(asked) + " animals asked for, " +
+          std::to_string(count) + " placed; the unit pool holds " + std::to_string(CAnimalResourceManager::MAX_ANIMALS) +
+          " units with room kept for the player machines";
+      assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
+    }
+    if (count <= 0) continue;
     CHerd* herd = nullptr;
     if (place.inHerd) {
       std::uint32_t herdHandle = 0;
@@ -367,16 +446,33 @@ void CAnimalMgr::createLevelAnimals(CHerdRouteImporter* routes) {
       herd = dynamic_cast<CHerd*>(acquireObject(herdHandle));
       ASSERT_TEXT(herd, "pHerd");
       if (!herd) continue;
-      // A route index outside the level's five, or a start beyond the route, means no route.
-      if (place.hasRoute && routes && place.herdRoute >= 0 && place.herdRoute < 5) {
-        auto route = std::make_unique<CHerdRoute>();
-        if (routes->buildRoute(static_cast<std::uint32_t>(place.herdRoute), *route) && place.routeStart >= 0 &&
-            static_cast<std::uint32_t>(place.routeStart) < route->d_numSteps) {
-          route->d_currentStep = static_cast<std::uint32_t>(place.routeStart);
-          herd->setRoute(std::move(route));
-        }
-      }
+      // The level file's finish left out route indexes outside the level's five.
+      if (place.hasRoute && routes && place.herdRoute >= 0 && place.herdRoute < CAnimScriptDef::MAX_HERD_ROUTES)
+        giveHerdRoute(place, *routes, *herd);
     }
     for (std::int32_t i = 0; i < count; ++i) placeAnimal(place, slot, herd);
   }
+}
+
+void CAnimalMgr::giveHerdRoute(const TAnimalPlacement& place, const CHerdRouteImporter& routes, CHerd& herd) {
+  const std::string index = std::to_string(&place - d_def.d_places);
+  auto report = [&](const std::string& key, const std::string& problem) {
+    const std::string message = d_def.d_fileName + ": [ANIMAL_PLACEMENT] " + key + ": " + problem;
+    assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
+  };
+  auto route = std::make_unique<CHerdRoute>();
+  if (!routes.buildRoute(static_cast<std::uint32_t>(place.herdRoute), *route)) {
+    report("herdroute" + index + " " + std::to_string(place.herdRoute),
+           "the level's [HERD_ROUTES] give no such route; the herd has no route");
+    return;
+  }
+  std::uint32_t start = 0;
+  if (place.routeStart >= 0 && static_cast<std::uint32_t>(place.routeStart) < route->d_numSteps)
+    start = static_cast<std::uint32_t>(place.routeStart);
+  else
+    report("routestart" + index + " " + std::to_string(place.routeStart),
+           "herd route " + std::to_string(place.herdRoute) + " has steps 0 to " + std::to_string(route->d_numSteps - 1) +
+               "; the herd starts at step 0");
+  route->d_currentStep = start;
+  herd.setRoute(std::move(route));
 }

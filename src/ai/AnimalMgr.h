@@ -10,8 +10,9 @@
 //   mgr->createLevelAnimals(getWorldMgr()->getHerdRouteImporter());
 //   CGameObject* unit = mgr->spawnAnimal(defIndex, &position, angles, 0, creator);
 //
-// The level-load paths stop the program when a level's units cannot be made; their exit
-// codes are below.
+// Level animals beyond what the unit pool takes (keeping room for the player machines) are
+// left out with a report naming the level file and its keys. The level-load paths stop the
+// program when a level's unit cannot be made for another reason; their exit codes are below.
 #include "ai/AnimMgr.h"
 #include "ai/AnimScriptDef.h"
 
@@ -75,6 +76,9 @@ class CAnimalMgr {
  private:
   // Creates one level animal of the slot at a random point of the placement's area.
   CGameObject* placeAnimal(const TAnimalPlacement& place, TAnimalDefSlot& slot, class CHerd* herd);
+  // The placement's herd route from the level's routes, started at its route start (step 0,
+  // reported, when the route has no such step); a route that cannot be built is reported.
+  void giveHerdRoute(const TAnimalPlacement& place, const CHerdRouteImporter& routes, class CHerd& herd);
 };
 
 // Ends the program with code, saying why on stderr.

@@ -6,6 +6,7 @@
 #include "GameManagement/TreeInterface.h"
 #include "ai/Animal.h"
 #include "ai/Events.h"
+#include "ai/ScriptPlace.h"
 #include "ai/WorldMgr.h"
 #include "ai/Brain.h"
 #include "utility/vectormath.h"
@@ -85,15 +86,17 @@ const CComponent* CComponent::root() const { return const_cast<CComponent*>(this
 
 void CComponent::linkToParents() {
   if (!d_isControlLinked && !d_isPositionLinked) return;
-  const std::string notFound = std::string("Cannot find pos/ctl parent for ") + (getInstanceName() ? getInstanceName() : "");
+  // The parent's name came from Position_Parent, or from Control_Parent when the position is not linked.
+  const std::string key = std::string(d_isPositionLinked ? "Position_Parent " : "Control_Parent ") + d_positionParentName;
+  const std::string notFound = key + ": Cannot find pos/ctl parent, no object has this name; the object stands on its own";
   std::uint32_t handle = 0;
   if (!theObjectManager || !theObjectManager->findHandleByName(d_positionParentName, &handle)) {
-    ASSERTMSG(0, notFound.c_str());
+    reportScriptObject(this, notFound);
     return;
   }
   CResource* pResource = nullptr;
   if (!theObjectManager->acquireResource(handle, &pResource)) {
-    ASSERTMSG(0, notFound.c_str());
+    reportScriptObject(this, notFound);
     return;
   }
   ASSERT(pResource);
@@ -103,13 +106,16 @@ void CComponent::linkToParents() {
   if (!gameObject) return;
   auto* pObj = static_cast<CGameObject*>(pResource);
   const bool component = isComponent(pObj->GetType());
-  ASSERT_TEXT(component, "CComponent::isComponent(pObj->GetType())");
   auto* parent = component ? dynamic_cast<CComponent*>(pObj) : nullptr;
-  if (!parent) return;
+  if (!parent) {
+    reportScriptObject(this, key + ": names an object that is no component (CComponent::isComponent(pObj->GetType())); " +
+                                 "the object stands on its own");
+    return;
+  }
   // A link that would make the tree a cycle is refused: every later walk would loop.
   for (const CComponent* at = parent; at; at = at->getParentComponent()) {
     if (at == this) {
-      ASSERTMSG(0, "bad hierarchy in model");
+      reportScriptObject(this, key + ": bad hierarchy in model, the link would close a cycle; the object stands on its own");
       return;
     }
   }

@@ -2,14 +2,15 @@
 #include "ai/Component.h"
 
 #include "GameManagement/TreeInterface.h"
+#include "ai/EventRecipients.h"
 #include "ai/Events.h"
+#include "ai/ScriptPlace.h"
 #include "ai/WorldMgr.h"
 #include "utility/Assert.h"
 #include "platform/crt/Crt.h"
 #include "utility/Strings.h"
 #include "utility/blockFile.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -112,7 +113,10 @@ bool CComponent::readEventParameters(CBlock* pParamBlock) {
 
   CBlock* blocks[3] = {};
   for (int i = 0; i < 2; ++i)
-    if (!pParamBlock->findSubBlock(kOutBlocks[i].block, &blocks[i])) return false;
+    if (!pParamBlock->findSubBlock(kOutBlocks[i].block, &blocks[i])) {
+      reportScriptObject(this, std::string(kOutBlocks[i].block) + ": no such block; the object's events are not connected");
+      return false;
+    }
   pParamBlock->findSubBlock(kOutBlocks[2].block, &blocks[2]);
 
   std::int32_t inWakeup = 0, inGotosleep = 0, inInvulnerable = 0, inReset = 0;
@@ -123,7 +127,11 @@ bool CComponent::readEventParameters(CBlock* pParamBlock) {
 
   std::int32_t counts[3] = {};
   for (int i = 0; i < 3; ++i)
-    if (blocks[i] && !blocks[i]->parseInt("num_array_items", &counts[i])) return false;
+    if (blocks[i] && !blocks[i]->parseInt("num_array_items", &counts[i])) {
+      reportScriptObject(this, std::string(kOutBlocks[i].block) +
+                                   " num_array_items: missing or not a whole number; the object's events are not connected");
+      return false;
+    }
 
   if (!d_pEvents) {
     bool anything = inWakeup > 0 || inGotosleep > 0 || inInvulnerable > 0 || inReset > 0;
@@ -140,16 +148,11 @@ bool CComponent::readEventParameters(CBlock* pParamBlock) {
   if (inReset > 0) d_pEvents->addInProcess(CEvents::ON_RESET, &onResetEvent);
   if (inInvulnerable > 0) d_pEvents->addInProcess(CEvents::ON_INVULNERABLE, &onInvulnerableEvent);
 
-  char key[MAX_PARAMETER_NAME_LENGTH + 1];
-  char name[MAX_PARAMETER_VALUE_LENGTH + 1];
   for (int i = 0; i < 3; ++i) {
     if (!blocks[i] || counts[i] <= 0) continue;
     d_pEvents->addOutProcess(kOutBlocks[i].eventId, nullptr, false);
-    for (std::int32_t n = 0; n < counts[i]; ++n) {
-      std::snprintf(key, sizeof key, "%s%i", kOutBlocks[i].block, static_cast<int>(n));
-      if (!blocks[i]->parseString(key, name, sizeof name)) return false;
-      d_pEvents->addOutRecipient(kOutBlocks[i].eventId, name);
-    }
+    if (!readRecipients(this, d_pEvents, blocks[i], kOutBlocks[i].block, kOutBlocks[i].eventId, counts[i], false))
+      return false;
   }
   return true;
 }

@@ -18,6 +18,7 @@
 #include "ai/DefaultAI.h"
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
+#include "ai/ScriptPlace.h"
 #include "ai/TurretController.h"
 #include "ai/WorldMgr.h"
 #include "ai/WreckMgr.h"
@@ -125,7 +126,7 @@ bool CGenericStaticObject::readWeapons(CBlock* block) {
   if (!block->parseString("Weapon_file", file, sizeof file)) return false;
   if (given(file)) {
     d_pWeapons = createAIWeapon(file, 1, getResourceHandle());
-    ASSERTMSG(d_pWeapons, "can't create weapon - possible bad file name??");
+    if (!d_pWeapons) reportScriptObject(this, std::string("Weapon_file ") + file + ": no weapon is made from it; the object is unarmed");
     if (d_pWeapons) d_pWeapons->infiniteAmmo = 1;
   }
 
@@ -179,14 +180,21 @@ bool CGenericStaticObject::readWeapons(CBlock* block) {
 void CGenericStaticObject::readTurretOrAnimation(CBlock* block) {
   if (d_pModelInst && CTurretController::isTurretModel(d_pModelInst)) {
     d_pTurretController = new CTurretController;
-    if (!d_pTurretController->initFromParameters(block)) {
-      const std::string message = std::string(getInstanceName() ? getInstanceName() : "") +
-                                  ": turret keys: Turret init failed; the object has no turret";
-      assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
+    const char* failedKey = nullptr;
+    if (!d_pTurretController->initFromParameters(block, &failedKey)) {
+      std::string what = "turret keys";
+      if (failedKey) {
+        char value[MAX_PARAMETER_VALUE_LENGTH + 1] = {};
+        what = block->parseString(failedKey, value, sizeof value)
+                   ? std::string(failedKey) + " " + value + ": not a number"
+                   : std::string(failedKey) + ": missing";
+      }
+      reportScriptObject(this, what + "; the object has no turret");
       delete d_pTurretController;
       d_pTurretController = nullptr;
     } else if (!d_pTurretController->setGunModel(d_pModelInst)) {
-      ASSERTMSG(0, "Turret anim failed to attach (probably classdef error)");
+      reportScriptObject(this, "Mesh: the turret does not attach to the model (probably its class definition); "
+                               "the object has no turret");
       delete d_pTurretController;
       d_pTurretController = nullptr;
     }
@@ -214,9 +222,10 @@ void CGenericStaticObject::readTurretOrAnimation(CBlock* block) {
 
 bool CGenericStaticObject::readMotion(CBlock* block) {
   CBlock* motion = nullptr;
-  const bool found = block->findSubBlock("Motion", &motion);
-  ASSERT_TEXT(found, "pMotionBlock");
-  if (!found) return false;
+  if (!block->findSubBlock("Motion", &motion)) {
+    reportScriptObject(this, "Motion: no such block; the object is left out");
+    return false;
+  }
   std::int32_t isMoving = 0;
   if (!motion->parseInt("Is_moving", &isMoving)) return false;
   if (isMoving != 1) return true;
@@ -224,11 +233,13 @@ bool CGenericStaticObject::readMotion(CBlock* block) {
   if (!motion->parseInt("Vehicle_type", &d_vehicleType)) return false;
   // The type indexes the 51 unit definitions: anything else could name no unit.
   if (d_vehicleType < 0 || d_vehicleType > MAX_VEHICLE_TYPE) {
-    ASSERTMSG(0, "bad vehicle type");
+    reportScriptObject(this, "Motion Vehicle_type " + std::to_string(d_vehicleType) +
+                                 ": bad vehicle type, no unit definition has it; the object is left out");
     return false;
   }
   if (motion->parseStringGetSize("Vehicle_route") >= NAME_SIZE) {
-    ASSERTMSG(0, "bad path name length");
+    reportScriptObject(this, "Motion Vehicle_route: longer than the " + std::to_string(NAME_SIZE - 1) +
+                                 " characters a path name holds; the object is left out");
     return false;
   }
   if (!motion->parseString("Vehicle_route", d_routeName, sizeof d_routeName)) return false;
@@ -286,7 +297,8 @@ bool CGenericStaticObject::readEnergyMaterials(CBlock* block) {
       std::snprintf(key, sizeof key, id.format, static_cast<int>(i + 1));
       // An id fills at most 15 characters and its end: a longer one is refused.
       if (block->parseStringGetSize(key) >= MAT_ID_SIZE) {
-        ASSERTMSG(0, "material id too long");
+        reportScriptObject(this, std::string(key) + ": material id longer than " + std::to_string(MAT_ID_SIZE - 1) +
+                                     " characters; the object is left out");
         return false;
       }
       if (!block->parseString(key, id.to, MAT_ID_SIZE)) return false;
@@ -347,10 +359,8 @@ bool CGenericStaticObject::readParameters(CBlock* block, std::uint32_t ownerHand
                             std::pair<const char*, std::int32_t*>{"Shutdown_Range", &d_shutdownRange}}) {
     const std::int32_t held = std::clamp<std::int32_t>(*range.second, 0, CBrain::MAX_SQUARED_RANGE);
     if (held == *range.second) continue;
-    const std::string message = std::string(getInstanceName() ? getInstanceName() : "") + ": " + range.first +
-                                " " + std::to_string(*range.second) + " is outside 0 to " +
-                                std::to_string(CBrain::MAX_SQUARED_RANGE) + "; taken as " + std::to_string(held);
-    assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
+    reportScriptObject(this, std::string(range.first) + " " + std::to_string(*range.second) + " is outside 0 to " +
+                                 std::to_string(CBrain::MAX_SQUARED_RANGE) + "; taken as " + std::to_string(held));
     *range.second = held;
   }
   if (!readWeapons(block)) return false;
@@ -443,7 +453,10 @@ void CGenericStaticObject::spawnDrivenUnit() {
   }
   if (given(d_routeName)) {
     CPathMgr* paths = getWorldMgr()->getPathMgr();
-    d_routeIdx = paths->getPathIndex(d_routeName);
+    d_routeIdx = paths->findPathIndex(d_routeName);
+    if (d_routeIdx < 0)
+      reportScriptObject(this, std::string("Motion Vehicle_route ") + d_routeName +
+                                   ": no path of the level has this name; the unit drives no route");
     if (d_routeIdx >= 0) {
       paths->addPathUser(d_routeIdx, getResourceHandle());
       if (CPathFollower* follower = unit->getPathFollower()) {

@@ -155,12 +155,16 @@ bool CPathMgr::loadPaths(CBlock* pPathBlock, const char* fileName) {
   return allRead;
 }
 
+std::int32_t CPathMgr::findPathIndex(const char* name) const {
+  if (!name || !d_pPaths) return -1;
+  for (std::uint32_t i = 0; i < d_numPaths; ++i)
+    if (std::strncmp(d_pPaths[i].name, name, CPath::NAME_SIZE) == 0) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
 std::int32_t CPathMgr::getPathIndex(const char* name) {
   ASSERT_TEXT(d_pPaths && d_numPaths > 0, "d_pPaths && d_numPaths>0");
-  if (name) {
-    for (std::uint32_t i = 0; i < d_numPaths; ++i)
-      if (std::strncmp(d_pPaths[i].name, name, CPath::NAME_SIZE) == 0) return static_cast<std::int32_t>(i);
-  }
+  if (const std::int32_t found = findPathIndex(name); found >= 0) return found;
   const std::string message = std::string(name ? name : "") + " path not found";
   assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
   return -1;

@@ -88,6 +88,8 @@ class CPathMgr {
   // Index of the path with that name (compared with case over 32 characters); -1 when none
   // has it, which is reported.
   std::int32_t getPathIndex(const char* name);
+  // The same without the report, for readers that name their own file and key in theirs.
+  std::int32_t findPathIndex(const char* name) const;
   // The path in world space for this world update; null (asserted) for an index out of range.
   CPath* getPath(std::int32_t idx);
   const TWaypointData* getWaypointData(const CPath* path, std::int32_t idx) const;

@@ -9,6 +9,7 @@
 #include "ai/ObjAnim.h"
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
+#include "ai/ScriptPlace.h"
 #include "ai/WorldMgr.h"
 #include "ai/Brain.h"
 #include "ai/Component.h"
@@ -125,14 +126,17 @@ bool CSpawner::readResource(CBlock* b, TResource& r) {
                  {"FPS_score", &r.fpsScore},
                  {"Spawn_rate", &r.spawnRate},
                  {"Release_rate", &r.releaseRate}};
+  const std::string record = "Resources" + std::to_string(&r - d_resourceDef);
+  // A record that does not read leaves the spawner out, reported with the record and key.
+  auto missing = [&](const char* key) {
+    reportScriptObject(this, record + " " + key + ": missing or not a whole number; the spawner is left out");
+    return false;
+  };
   for (const auto& n : numbers)
-    if (!b->parseInt(n.key, n.to)) return false;
+    if (!b->parseInt(n.key, n.to)) return missing(n.key);
   // The type indexes the 51 unit definitions: anything else could spawn no unit.
   if (r.type < 0 || r.type >= static_cast<std::int32_t>(CAnimScriptDef::MAX_DEFS)) {
-    const std::string message = std::string("Spawner ") + (getInstanceName() ? getInstanceName() : "") +
-                                ": Resources" + std::to_string(&r - d_resourceDef) + " Type " +
-                                std::to_string(r.type) + ": bad unit type, no unit definition has it";
-    assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__);
+    reportScriptObject(this, record + " Type " + std::to_string(r.type) + ": bad unit type, no unit definition has it");
     return false;
   }
   r.remaining = r.maxUnits;
@@ -141,7 +145,7 @@ bool CSpawner::readResource(CBlock* b, TResource& r) {
     bool* to;
   } flags[] = {{"Put_in_herd", &r.putInHerd}, {"Once_@_start", &r.onceAtStart}, {"Keep_ballance", &r.keepBalance}};
   for (const auto& f : flags) {
-    if (!b->parseInt(f.key, &v)) return false;
+    if (!b->parseInt(f.key, &v)) return missing(f.key);
     *f.to = v == 1;
   }
   r.exitByRoute = r.enterByRoute = false;
@@ -156,18 +160,13 @@ bool CSpawner::readResource(CBlock* b, TResource& r) {
                 {"Hand_off_route%i", r.handOffRoutes, &r.handOffByRoute}};
     for (const auto& use : uses) {
       std::snprintf(key, sizeof key, use.format, static_cast<int>(route));
-      if (!b->parseInt(key, &v)) return false;
+      if (!b->parseInt(key, &v)) return missing(key);
       if (v != 1) continue;
       use.routes[route] = true;
       *use.any = true;
-      if (d_pathIdxs[route] == -1) {
-        if (use.routes == r.exitRoutes) {
-          const std::string message = std::string("bad path on ") + (getInstanceName() ? getInstanceName() : "");
-          ASSERTMSG(d_pathIdxs[route] != -1, message.c_str());
-        } else {
-          ASSERT_TEXT(d_pathIdxs[route] != -1, "d_pathIdxs[rIdx]!=-1");
-        }
-      }
+      // Units of the record go without this route (their spawner's Route key was reported).
+      if (d_pathIdxs[route] == -1)
+        reportScriptObject(this, record + " " + key + ": Route" + std::to_string(route) + " names no path of the level");
     }
   }
   return true;
@@ -192,31 +191,44 @@ bool CSpawner::readParameters(CBlock* block, std::uint32_t ownerHandle) {
     d_pathIdxs[route] = -1;
     // Path names hold at most 31 characters; a longer one can name no path.
     if (block->parseStringGetSize(key) >= CPath::NAME_SIZE) {
-      ASSERT_TEXT(0, "pParamBlock->parseStringGetSize( tmpT )<=32");
+      reportScriptObject(this, std::string(key) + " " + name + ": longer than the " +
+                                   std::to_string(CPath::NAME_SIZE - 1) +
+                                   " characters a path name holds; the route is not used");
       continue;
     }
     if (name[0] == '\0' || crt::strnicmp(name, "SYS_NONE", 32) == 0) continue;
     CPathMgr* paths = getWorldMgr()->getPathMgr();
-    d_pathIdxs[route] = paths->getPathIndex(name);
-    if (d_pathIdxs[route] >= 0) paths->addPathUser(d_pathIdxs[route], getResourceHandle());
+    d_pathIdxs[route] = paths->findPathIndex(name);
+    if (d_pathIdxs[route] >= 0)
+      paths->addPathUser(d_pathIdxs[route], getResourceHandle());
+    else
+      reportScriptObject(this, std::string(key) + " " + name + ": no path of the level has this name; the route is not used");
   }
 
   CBlock* pUnitBlock = nullptr;
-  const bool haveUnits = block->findSubBlock("Resources", &pUnitBlock);
-  ASSERT_TEXT(haveUnits, "pUnitBlock");
-  if (!haveUnits || !pUnitBlock->parseInt("num_array_items", &d_totalResources)) return false;
-  const bool countOk = d_totalResources > 0 && d_totalResources <= MAX_RESOURCES;
-  ASSERT_TEXT(countOk, "d_totalResources>0 && d_totalResources<=MAX_RESOURCES");
-  if (!countOk) {
+  if (!block->findSubBlock("Resources", &pUnitBlock)) {
+    reportScriptObject(this, "Resources: no such block; the spawner is left out");
+    return false;
+  }
+  if (!pUnitBlock->parseInt("num_array_items", &d_totalResources)) {
+    reportScriptObject(this, "Resources num_array_items: missing or not a whole number; the spawner is left out");
+    return false;
+  }
+  if (d_totalResources <= 0 || d_totalResources > MAX_RESOURCES) {
+    reportScriptObject(this, "Resources num_array_items " + std::to_string(d_totalResources) + ": outside 1 to " +
+                                 std::to_string(MAX_RESOURCES) + "; the spawner is left out");
     d_totalResources = 0;  // no record beyond the five may be touched
     return false;
   }
   for (std::int32_t i = 0; i < d_totalResources; ++i) {
     std::snprintf(key, sizeof key, "Resources%i", static_cast<int>(i));
     CBlock* pUnitParams = nullptr;
-    const bool found = pUnitBlock->findSubBlock(key, &pUnitParams);
-    ASSERT_TEXT(found, "pUnitParams");
-    if (!found || !readResource(pUnitParams, d_resourceDef[i])) return false;
+    if (!pUnitBlock->findSubBlock(key, &pUnitParams)) {
+      reportScriptObject(this, std::string("Resources ") + key + ": no such block (num_array_items " +
+                                   std::to_string(d_totalResources) + "); the spawner is left out");
+      return false;
+    }
+    if (!readResource(pUnitParams, d_resourceDef[i])) return false;
   }
 
   if (CAnimalMgr* mgr = spawnerAnimalMgr()) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <strings.h>
 
 const char* const CTurretController::s_pTurretClassName = "GunTurret";
@@ -50,33 +51,51 @@ std::uint32_t stepLength() { return theObjectManager ? theObjectManager->getStep
 CTurretController::CTurretController() = default;
 CTurretController::~CTurretController() = default;
 
-bool CTurretController::initFromParameters(CBlock* pParamBlock) {
+bool CTurretController::initFromParameters(CBlock* pParamBlock, const char** failedKey) {
   ASSERT_TEXT(!d_initialised, "!d_initialised");
   ASSERT_TEXT(pParamBlock, "pParamBlock");
   if (!pParamBlock || d_initialised) return false;
+  const char* unread = nullptr;
+  auto number = [&](const char* key, auto* to) {
+    bool read = false;
+    if constexpr (std::is_same_v<decltype(to), float*>)
+      read = pParamBlock->parseFloat(key, to);
+    else
+      read = pParamBlock->parseInt(key, to);
+    if (!read && !unread) unread = key;
+    return read;
+  };
   CTurretDef def;
-  if (!pParamBlock->parseFloat("Pitch_speed", &def.d_pitchSpeed) ||
-      !pParamBlock->parseFloat("Yaw_speed", &def.d_yawSpeed) ||
-      !pParamBlock->parseFloat("Default_pitch", &def.d_defaultPitch) ||
-      !pParamBlock->parseFloat("Default_yaw", &def.d_defaultYaw) ||
-      !pParamBlock->parseFloat("Aim_tolerance", &def.d_aimTolerance) ||
-      !pParamBlock->parseInt("Constrain_pitch", &def.d_constrainedPitch))
+  bool read = number("Pitch_speed", &def.d_pitchSpeed) && number("Yaw_speed", &def.d_yawSpeed) &&
+              number("Default_pitch", &def.d_defaultPitch) && number("Default_yaw", &def.d_defaultYaw) &&
+              number("Aim_tolerance", &def.d_aimTolerance) && number("Constrain_pitch", &def.d_constrainedPitch);
+  if (read) {
+    pParamBlock->parseFloat("Min_pitch", &def.d_minPitch);
+    pParamBlock->parseFloat("Max_pitch", &def.d_maxPitch);
+    read = number("Constrain_yaw", &def.d_constrainedYaw);
+  }
+  if (read) {
+    pParamBlock->parseFloat("Min_yaw", &def.d_minYaw);
+    pParamBlock->parseFloat("Max_yaw", &def.d_maxYaw);
+    read = number("Hold_fire_outside_constraints", &def.d_holdFireOutsideConstraints);
+  }
+  if (read) {
+    const std::uint32_t animNameLen = pParamBlock->parseStringGetSize("Anim_name");
+    if (animNameLen > 1) {
+      // A name that does not fit is refused, not cut: a cut name would be another animation.
+      ASSERT_TEXT(animNameLen < CTurretDef::ANIM_NAME_SIZE, "animNameLen < 512");
+      if (animNameLen >= CTurretDef::ANIM_NAME_SIZE) {
+        unread = "Anim_name";
+        read = false;
+      } else {
+        pParamBlock->parseString("Anim_name", def.d_animName, sizeof def.d_animName);
+        read = number("Looped_anim", &def.d_loopedAnim) && number("Anim_duration", &def.d_animDuration);
+      }
+    }
+  }
+  if (!read) {
+    if (failedKey) *failedKey = unread;
     return false;
-  pParamBlock->parseFloat("Min_pitch", &def.d_minPitch);
-  pParamBlock->parseFloat("Max_pitch", &def.d_maxPitch);
-  if (!pParamBlock->parseInt("Constrain_yaw", &def.d_constrainedYaw)) return false;
-  pParamBlock->parseFloat("Min_yaw", &def.d_minYaw);
-  pParamBlock->parseFloat("Max_yaw", &def.d_maxYaw);
-  if (!pParamBlock->parseInt("Hold_fire_outside_constraints", &def.d_holdFireOutsideConstraints)) return false;
-  const std::uint32_t animNameLen = pParamBlock->parseStringGetSize("Anim_name");
-  if (animNameLen > 1) {
-    // A name that does not fit is refused, not cut: a cut name would be another animation.
-    ASSERT_TEXT(animNameLen < CTurretDef::ANIM_NAME_SIZE, "animNameLen < 512");
-    if (animNameLen >= CTurretDef::ANIM_NAME_SIZE) return false;
-    if (!pParamBlock->parseString("Anim_name", def.d_animName, sizeof def.d_animName) ||
-        !pParamBlock->parseInt("Looped_anim", &def.d_loopedAnim) ||
-        !pParamBlock->parseFloat("Anim_duration", &def.d_animDuration))
-      return false;
   }
   return init(&def);
 }

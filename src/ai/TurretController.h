@@ -38,8 +38,9 @@ class CTurretController {
   CTurretController(const CTurretController&) = delete;
   CTurretController& operator=(const CTurretController&) = delete;
 
-  // Reads the parameter-block keys (Yaw_speed, ...); false when a required key is missing.
-  bool initFromParameters(CBlock* pParamBlock);
+  // Reads the parameter-block keys (Yaw_speed, ...); false when a required key is missing or
+  // does not read as its number, and then *failedKey (when given) names the first such key.
+  bool initFromParameters(CBlock* pParamBlock, const char** failedKey = nullptr);
   bool init(const CTurretDef* pTurretDef);
   bool setGunModel(CModelInst* pGunModelInstance);
   static bool isTurretModel(CModelInst* pInstance);

@@ -11,6 +11,7 @@
 #include "ai/VShaderModelSet.h"
 #include "ai/VertexModelSet.h"
 #include "ai/WorldMgr.h"
+#include "ai/ScriptPlace.h"
 
 #include "ai/WreckMgr.h"
 
@@ -279,6 +280,8 @@ void CWorldMgr::setUpEventTable() const {
 
 bool CWorldMgr::readInstantiationScript(const char* pScriptFilename, bool readSuperPaths) {
   ASSERT(pScriptFilename);
+  // Reports of damaged objects, made while they are read and linked, name this file.
+  const CInstanceScriptReading reading(pScriptFilename);
   char* text = nullptr;
   SimpleList<char*> blocks;
   if (!pScriptFilename || !scanBlockFile(pScriptFilename, &text, blocks)) {

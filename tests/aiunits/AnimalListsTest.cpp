@@ -6,6 +6,7 @@
 #include "support/AssertCapture.h"
 #include "ai/WorldMgr.h"
 #include "ai/AnimalTypes.h"
+#include "ai/AnimalResourceManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -152,6 +153,60 @@ TEST_F(AnimalListsTest, HerdsGatherTheirPlacedAnimals) {
   for (CGameObject* unit : mgr->d_def.d_animalDef[0].units)
     EXPECT_EQ(dynamic_cast<CAnimal*>(unit)->d_pMyHerd, first->d_pMyHerd);
   EXPECT_EQ(dynamic_cast<CAnimal*>(mgr->d_def.d_animalDef[1].units.front())->d_pMyHerd, nullptr);
+}
+
+// Shares that ask for more animals than the unit pool takes place what fits (room kept for the
+// four player machines); shares that are no count place none. Each is reported with the level
+// file and the keys, and the level goes on.
+TEST_F(AnimalListsTest, LevelCountsBeyondThePoolOrNoCountAtAllAreReportedWithTheirKeys) {
+  constexpr std::size_t ROOM = CAnimalResourceManager::MAX_ANIMALS - CGameLogic::MAX_PLAYERS;
+  const struct {
+    const char* share;      // typeproportion0 of the stegs (totalinlevel 10)
+    const char* placement;  // ANIMAL_PLACEMENT record 0, all stegs
+    std::size_t placed;
+    const char* report;  // after "<level>: "; empty: none
+  } cases[] = {
+      {"0.5", "proportion0 = <float> 1", 5, ""},
+      {"100", "proportion0 = <float> 1", ROOM,
+       "[ANIMAL_PLACEMENT] proportion0 1 of [ANIMALS] typeproportion0 100 x totalinlevel 10: 1000 animals asked for, "
+       "508 placed; the unit pool holds 512 units with room kept for the player machines"},
+      {"1e30", "proportion0 = <float> 0.5", ROOM,
+       "[ANIMAL_PLACEMENT] proportion0 0.5 of [ANIMALS] typeproportion0 1e+30 x totalinlevel 10: 5e+30 animals "
+       "asked for, 508 placed; the unit pool holds 512 units with room kept for the player machines"},
+      {"nan", "proportion0 = <float> 1", 0, "typeproportion0 is not a decimal number, default kept"},
+      {"1e999", "proportion0 = <float> 1", 0,
+       "[ANIMALS] typeproportion0: not a finite number; taken as 0, the level places none"},
+      {"-2", "proportion0 = <float> 1", 0, "[ANIMALS] typeproportion0: -2.000000 is below 0; taken as 0, the level places none"},
+      {"0.5", "proportion0 = <float> nan", 0, "proportion0 is not a decimal number, default kept"},
+      {"0.5", "proportion0 = <float> 1\r\ninherd0 = <int> 1\r\nherdroute0 = <int> 7", 5,
+       "[ANIMAL_PLACEMENT] herdroute0 7: the level's herd routes are 0 to 4 (99: none); the herd has no route"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.share) + " / " + c.placement);
+    TearDown();
+    SetUp();
+    std::string text = writeLevel(std::string("use0 = <int> 1\r\ntype0 = <int> 0\r\n") + c.placement +
+                                  "\r\nrandomarea0 = <string> \"0,0,1000,1000\"\r\n");
+    scratch.writeFile("level.scr", [&] {
+      std::string level = scratch.readFile("level.scr");
+      const std::string from = "typeproportion0 = <float> 0.5";
+      level.replace(level.find(from), from.size(), std::string("typeproportion0 = <float> ") + c.share);
+      return level;
+    }());
+    AssertCapture reports;
+    mgr->loadDefinitions(text.c_str(), &animMgr);
+    mgr->createLevelAnimals(nullptr);
+    EXPECT_EQ(mgr->d_def.d_animalDef[0].units.size(), c.placed);
+    if (c.report[0]) {
+      EXPECT_TRUE(reports.sawMessage(text + ": " + c.report)) << [&] {
+        std::string all;
+        for (const auto& f : reports.failures()) all += f.message + "\n";
+        return all;
+      }();
+    } else {
+      for (const auto& f : reports.failures()) EXPECT_NE(f.message.rfind(text, 0), 0u) << f.message;
+    }
+  }
 }
 
 TEST_F(AnimalListsTest, LevelsWithoutAnimalsStayDisabled) {

@@ -156,7 +156,8 @@ TEST_F(ComponentTest, DifferentParentsAreReportedAndAMissingParentLeavesARoot) {
   c->postLoad();
   o->postLoad();
   EXPECT_EQ(c->getParentComponent(), a);
-  EXPECT_TRUE(capture.sawMessage("Cannot find pos/ctl parent for orphan"));
+  EXPECT_TRUE(capture.sawMessage("Spawner orphan: Position_Parent nobody: Cannot find pos/ctl parent, no object has "
+                                 "this name; the object stands on its own"));
   EXPECT_EQ(o->d_pParent, nullptr);
 }
 
@@ -174,7 +175,8 @@ TEST_F(ComponentTest, ALinkThatWouldCloseACycleIsRefused) {
   sb->postLoad();
   EXPECT_EQ(sa->getParentComponent(), sb);
   EXPECT_EQ(sb->d_pParent, nullptr);
-  EXPECT_TRUE(capture.sawMessage("bad hierarchy in model"));
+  EXPECT_TRUE(capture.sawMessage("Spawner b: Position_Parent a: bad hierarchy in model, the link would close a cycle; "
+                                 "the object stands on its own"));
   getWorldMgr()->d_updateCount = 1;
   sa->updatePositionTree(true);  // ends: the tree has a root
 }

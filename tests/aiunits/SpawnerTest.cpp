@@ -4,6 +4,7 @@
 #include "ai/AnimalClasses.h"
 #include "ai/PathFollower.h"
 #include "support/AssertCapture.h"
+#include "ai/ScriptPlace.h"
 #include "ai/WorldMgr.h"
 #include "ai/AnimalTypes.h"
 
@@ -76,8 +77,67 @@ TEST_F(SpawnerTest, TheRecordCountMustBeOneToFive) {
     AssertCapture capture;
     CSpawner* s = spawner(k);
     EXPECT_EQ(s != nullptr, c.made) << c.count;
-    EXPECT_EQ(capture.sawExpression("d_totalResources>0 && d_totalResources<=MAX_RESOURCES"), !c.made) << c.count;
+    EXPECT_EQ(capture.sawMessage("Spawner " + k.name + ": Resources num_array_items " + std::to_string(c.count) +
+                                 ": outside 1 to 5; the spawner is left out"),
+              !c.made)
+        << c.count;
   }
+}
+
+// Read from a level's script, a damaged spawner is reported with the script's file, its name and
+// the key; a route that names no path is left unused and the spawner still works.
+TEST_F(SpawnerTest, DamagedKeysNameTheScriptTheSpawnerAndTheKey) {
+  ASSERT_TRUE(loadPaths({component_fixture::pathText("road", {"", ""})}));
+  const std::string longName(40, 'r');
+  const struct {
+    const char* what;
+    int numResources;
+    int type;
+    std::string route0;
+    bool made;
+    std::string report;  // after "<script>: Spawner <name>: "
+  } cases[] = {
+      {"a record count of 9", 9, GROUND_DEF, "road", false,
+       "Resources num_array_items 9: outside 1 to 5; the spawner is left out"},
+      {"a record type of 77", 1, 77, "road", false, "Resources0 Type 77: bad unit type, no unit definition has it"},
+      {"a record type of -1", 1, -1, "road", false, "Resources0 Type -1: bad unit type, no unit definition has it"},
+      {"a 40-character route", 1, GROUND_DEF, longName, true,
+       "Route0 " + longName + ": longer than the 31 characters a path name holds; the route is not used"},
+      {"a route naming no path", 1, GROUND_DEF, "nowhere", true,
+       "Route0 nowhere: no path of the level has this name; the route is not used"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpawnerKeys k;
+    k.name = "damaged" + std::to_string(n++);
+    k.routes[0] = c.route0;
+    k.numResources = c.numResources;
+    k.resources = {resource(c.type, 1, 1, 0, 0, 1, 0, 0, "Exit_route0 ")};
+    AssertCapture capture;
+    CSpawner* s = nullptr;
+    {
+      const CInstanceScriptReading reading("data\\levels\\vale\\instancescript1.txt");
+      s = spawner(k);
+    }
+    EXPECT_EQ(s != nullptr, c.made);
+    EXPECT_TRUE(capture.sawMessage("data\\levels\\vale\\instancescript1.txt: Spawner " + k.name + ": " + c.report))
+        << [&] {
+             std::string all;
+             for (const auto& f : capture.failures()) all += f.message + "\n";
+             return all;
+           }();
+    if (s) {
+      EXPECT_EQ(s->d_pathIdxs[0], -1);
+    }
+  }
+  // Outside a script's reading the report names the spawner alone.
+  SpawnerKeys k;
+  k.name = "loose";
+  k.resources = {resource(77, 1, 1, 0, 0)};
+  AssertCapture capture;
+  EXPECT_EQ(spawner(k), nullptr);
+  EXPECT_TRUE(capture.sawMessage("Spawner loose: Resources0 Type 77: bad unit type, no unit definition has it"));
 }
 
 TEST_F(SpawnerTest, ARecordsTypeMustNameOneOfTheDefinitions) {

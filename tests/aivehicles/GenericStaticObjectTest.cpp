@@ -8,6 +8,7 @@
 #include "ai/AnimalClasses.h"
 #include "ai/PathFollower.h"
 #include "ai/StaticObjectAI.h"
+#include "ai/ScriptPlace.h"
 #include "ai/TurretController.h"
 #include "ai/WorldState.h"
 #include "support/AssertCapture.h"
@@ -221,6 +222,48 @@ TEST_F(GenericStaticObjectTest, AILoadComesOffExactlyAsItWentOn) {
   }
 }
 
+// Read from a level's script, a damaged static object is reported with the script's file, its
+// name and the key with its value; the object still stands.
+TEST_F(GenericStaticObjectTest, DamagedKeysNameTheScriptTheObjectAndTheKey) {
+  const char* const SCRIPT = "data\\levels\\vale\\instancescript1.txt";
+  const struct {
+    const char* key;
+    const char* value;
+    const char* report;  // after "<script>: Generic_Static_Object <name>: "
+  } cases[] = {
+      {"Pitch_speed", "fast", "Pitch_speed fast: not a number; the object has no turret"},
+      {"Aim_tolerance", "-", "Aim_tolerance: missing; the object has no turret"},
+      {"Position_Parent", "nobody",
+       "Position_Parent nobody: Cannot find pos/ctl parent, no object has this name; the object stands on its own"},
+      {"Activation_Range", "70000", "Activation_Range 70000 is outside 0 to 65535; taken as 65535"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.value);
+    GsoKeys k;
+    const std::string name = "damaged" + std::to_string(n++);
+    k.set("instancename", name).set("Mesh", "turret.mdl").set("Activation_Range", "800").set("Shutdown_Range", "1000");
+    k.set("Pitch_speed", "60").set("Yaw_speed", "60").set("Default_pitch", "0").set("Default_yaw", "0");
+    k.set("Aim_tolerance", "10").set("Constrain_pitch", "0").set("Constrain_yaw", "0");
+    k.set("Hold_fire_outside_constraints", "0");
+    k.set(c.key, c.value);
+    AssertCapture asserts;
+    CGenericStaticObject* g = nullptr;
+    {
+      const CInstanceScriptReading reading(SCRIPT);
+      g = gso(k);
+      if (g) g->postLoad();  // the parents are linked once the whole script is read
+    }
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(asserts.sawMessage(std::string(SCRIPT) + ": Generic_Static_Object " + name + ": " + c.report)) << [&] {
+      std::string all;
+      for (const auto& f : asserts.failures()) all += f.message + "\n";
+      return all;
+    }();
+    remove(g);
+  }
+}
+
 // Ranges are squared in 32 bits: one beyond 65535 is held there (a range of 70000 must not
 // wrap into one of about 24,600), a negative one at 0; both reported with the object and key.
 TEST_F(GenericStaticObjectTest, RangesAreHeldToWhatTheirSquaresHold) {
@@ -247,7 +290,7 @@ TEST_F(GenericStaticObjectTest, RangesAreHeldToWhatTheirSquaresHold) {
     ASSERT_TRUE(g->d_pBrain);
     EXPECT_EQ(g->d_pBrain->d_activationRangeSq, c.rangeSq);
     std::size_t named = 0;
-    for (const auto& f : asserts.failures()) named += f.message.rfind(name + ": ", 0) == 0;
+    for (const auto& f : asserts.failures()) named += f.message.rfind("Generic_Static_Object " + name + ": ", 0) == 0;
     EXPECT_EQ(named, c.reports);
     remove(g);
   }

@@ -2,7 +2,7 @@
 """The release program started on damaged copies of the files a level start reads.
 
     hostile_level_start.py --program build/test-release/quarnel --game build/test-release
-                           [--jobs N] [--only SUBSTRING] [--keep DIR]
+                           [--jobs N] [--only SUBSTRING ...] [--keep DIR]
 
 Each case is a fresh copy of the game folder (the sample world) with one file damaged in
 one way: missing, empty, cut in half, bytes flipped, every number made huge, a binary
@@ -15,6 +15,10 @@ sample level) and each case must end one of two ways:
     to the title menu instead, which counts the same);
   - a fatal stop: exit code 1, and the last line on stderr is "quarnel: ..." naming the
     damaged file.
+
+Damaged AI data that the level survives (REPORTED: counts beyond the unit pool, spawner,
+static object and timer keys, a unit file cut in a line) must let the level go on, and
+quarnel.log must hold a line naming the file and the object, block or key with its value.
 
 Never a signal, a hang, a sanitizer report or an exit without a word. The caches the
 program makes itself (the landscape file, the AI height map, texture caches, generated
@@ -90,6 +94,73 @@ CRAFTED = [
     ("malformed tween list", "data/sampleworld/units/infantry.txt", malformed_tween),
 ]
 
+SCRIPT = LEVEL + "instancescript1.txt"
+TANK = "data/sampleworld/units/tank.txt"
+
+
+def replace_first(pattern, replacement):
+    """A damage that replaces the first match of pattern (bytes) in the file."""
+    return lambda data: re.sub(pattern, replacement, data, count=1)
+
+
+def timer_recipients(count):
+    """The level's timer sending its finished event to count recipients (more than an output holds)."""
+    def damage(data):
+        names = [b"vale count", b"vale pair"] + [b"vale radio"] * (count - 2)
+        keys = b"".join(b"\t\tOnFinished%d\t%s\r\n" % (i, n) for i, n in enumerate(names))
+        return re.sub(rb"(Timer_Obj\r\n\{.*?OnFinished\r\n\t\{\r\n)\t\tnum_array_items\t\d+\r\n(?:\t\tOnFinished\d+\t[^\r]*\r\n)*",
+                      lambda m: m.group(1) + b"\t\tnum_array_items\t%d\r\n" % count + keys, data, count=1, flags=re.S)
+    return damage
+
+
+def cut_in_key(key):
+    """The file cut in the middle of a key's line: the key and everything after it are lost."""
+    return lambda data: data[: data.index(key) + len(key) // 2]
+
+
+LONG_NAME = b"x" * 40  # longer than the 31 characters names hold
+# Damaged AI data that the level survives: it goes on, and quarnel.log holds the report, one
+# line naming the damaged file and every phrase given (the object, the block or key, the value).
+# (name, path, damage of its bytes, phrases)
+REPORTED = [
+    ("level animals beyond the unit pool", LEVEL + "level.scr",
+     replace_first(rb"typeproportion0 = <float> [0-9.]+", b"typeproportion0 = <float> 100"),
+     ["[ANIMAL_PLACEMENT] proportion0", "[ANIMALS] typeproportion0 100", "1000 animals asked for"]),
+    ("a level animal share of 1e30", LEVEL + "level.scr",
+     replace_first(rb"typeproportion0 = <float> [0-9.]+", b"typeproportion0 = <float> 1e30"),
+     ["[ANIMALS] typeproportion0 1e+30", "animals asked for"]),
+    ("a herd route start beyond the route", LEVEL + "level.scr",
+     replace_first(rb"routestart0 = <int> \d+", b"routestart0 = <int> 7"),
+     ["[ANIMAL_PLACEMENT] routestart0 7", "herd route 0"]),
+    ("spawner resource count 9", SCRIPT,
+     replace_first(rb"(\tResources\r\n\t\{\r\n\t\tnum_array_items\t)\d+", rb"\g<1>9"),
+     ["Spawner vale carrier spawner", "Resources num_array_items 9"]),
+    ("spawner route name of 40 characters", SCRIPT,
+     replace_first(rb"Route0\tvale_rounds", b"Route0\t" + LONG_NAME),
+     ["Spawner vale walker spawner", "Route0 " + LONG_NAME.decode()]),
+    ("spawner record type 77", SCRIPT, replace_first(rb"\tType\t26\r", b"\tType\t77\r"),
+     ["Spawner vale walker spawner", "Resources0 Type 77"]),
+    ("spawner record type -1", SCRIPT, replace_first(rb"\tType\t26\r", b"\tType\t-1\r"),
+     ["Spawner vale walker spawner", "Resources0 Type -1"]),
+    ("spawner route naming a missing path", SCRIPT,
+     replace_first(rb"Route0\tvale_rounds", b"Route0\tvale_nowhere"),
+     ["Spawner vale walker spawner", "Route0 vale_nowhere"]),
+    ("turret pitch speed not a number", SCRIPT, replace_first(rb"Pitch_speed\t[0-9.]+", b"Pitch_speed\tfast"),
+     ["Generic_Static_Object vale bunker", "Pitch_speed fast"]),
+    ("static object's unknown position parent", SCRIPT,
+     replace_first(rb"(instancename\tvale bunker\r\n\tPosition_Parent\t)SYS_NONE", rb"\g<1>vale nobody"),
+     ["Generic_Static_Object vale bunker", "Position_Parent vale nobody"]),
+    ("static object's activation range 70000", SCRIPT,
+     replace_first(rb"Activation_Range\t\d+", b"Activation_Range\t70000"),
+     ["Generic_Static_Object vale bunker", "Activation_Range 70000"]),
+    ("timer with 20 recipients", SCRIPT, timer_recipients(20),
+     ["Timer_Obj vale timer", "OnFinished num_array_items 20"]),
+    ("timer recipient name of 40 characters", SCRIPT,
+     replace_first(rb"OnFinished2\tvale radio", b"OnFinished2\t" + LONG_NAME),
+     ["Timer_Obj vale timer", "OnFinished2 " + LONG_NAME.decode()]),
+    ("unit file cut in a line", TANK, cut_in_key(b"modelfile"), ["[VEHICLE_PHYSICAL] modelfile"]),
+]
+
 def is_text(data):
     if b"\0" in data:
         return False
@@ -136,11 +207,12 @@ def names_file(line, path):
 
 
 class Case:
-    def __init__(self, name, path, derived, make):
+    def __init__(self, name, path, derived, make, reported=None):
         self.name = name
         self.path = path
         self.derived = derived
         self.make = make  # bytes of the damaged file, or None for a missing one
+        self.reported = reported  # phrases of the log's report when the level must go on
 
 
 def cases(game):
@@ -162,7 +234,22 @@ def cases(game):
         if made == data:
             raise SystemExit("hostile_level_start: %s left %s as it was" % (name, path))
         out.append(Case(name, path, False, made))
+    for name, path, damage, phrases in REPORTED:
+        with open(os.path.join(game, path), "rb") as f:
+            data = f.read()
+        made = damage(data)
+        if made == data:
+            raise SystemExit("hostile_level_start: %s left %s as it was" % (name, path))
+        out.append(Case(name, path, False, made, phrases))
     return out
+
+
+def report_line(log, case):
+    """The log's line naming the case's file with every phrase of its report, or None."""
+    for line in log.splitlines():
+        if names_file(line, case.path) and all(p in line for p in case.reported):
+            return line.strip()
+    return None
 
 
 SANITIZER = re.compile(r"(AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:)")
@@ -280,7 +367,7 @@ def run(program, folder, xserver):
             process.wait()
 
 
-def judge(case, outcome, code, stderr):
+def judge(case, outcome, code, stderr, log=""):
     """The fault of one run, or None when it behaved."""
     if SANITIZER.search(stderr):
         return "a sanitizer report:\n" + stderr
@@ -288,6 +375,15 @@ def judge(case, outcome, code, stderr):
         return "neither reached the level nor stopped (a hang)"
     if code is not None and code < 0:
         return "ended by signal %d" % -code
+    if case.reported is not None:
+        if outcome != "level":
+            lines = [l for l in stderr.splitlines() if l.strip()]
+            return "the level did not go on (code %s): %s" % (code, lines[-1] if lines else "")
+        if code != 0:
+            return "the level went on but SIGTERM ended it with code %d" % code
+        if report_line(log, case) is None:
+            return "quarnel.log has no line naming %s with %s" % (game_name(case.path), case.reported)
+        return None
     if outcome == "level":
         return None if code == 0 else "the level went on but SIGTERM ended it with code %d" % code
     lines = [l for l in stderr.splitlines() if l.strip()]
@@ -325,7 +421,12 @@ def attempt(program, base, scratch, index, case, servers):
     outcome, code = run(program, folder, servers.mine())
     with open(os.path.join(folder, "stderr.txt"), "r", errors="replace") as f:
         stderr = f.read()
-    return folder, outcome, code, stderr
+    try:
+        with open(os.path.join(folder, "quarnel.log"), "r", errors="replace") as f:
+            log = f.read()
+    except OSError:
+        log = ""
+    return folder, outcome, code, stderr, log
 
 
 def main():
@@ -335,7 +436,8 @@ def main():
     # Four at least: a case spends part of its time waiting (the X server, the poll of the
     # log), so two cores take four; more where the process may use more cores.
     parser.add_argument("--jobs", type=int, default=min(8, max(4, len(os.sched_getaffinity(0)))))
-    parser.add_argument("--only", default="", help="run only the cases whose name holds this")
+    parser.add_argument("--only", action="append", default=[],
+                        help="run only the cases whose name holds this (given again: any of them)")
     parser.add_argument("--keep", help="keep each case's folder under DIR")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
@@ -348,21 +450,23 @@ def main():
         # The undamaged start, which also makes the caches every case starts from.
         if not use_x:
             print("hostile_level_start: no Xvfb or xdotool: a level that loads counts as going on")
-        base, outcome, code, stderr = attempt(program, game, scratch, 0, None, servers)
+        base, outcome, code, stderr, _ = attempt(program, game, scratch, 0, None, servers)
         if outcome != "level" or code != 0:
             sys.stderr.write("hostile_level_start: the undamaged level did not start (%s, code %s):\n%s" % (
                 outcome, code, stderr))
             return 1
-        todo = [c for c in cases(base) if args.only in c.name]
+        todo = [c for c in cases(base) if not args.only or any(o in c.name for o in args.only)]
         faults = 0
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
             futures = {pool.submit(attempt, program, base, scratch, i + 1, c, servers): c for i, c in enumerate(todo)}
             for future in concurrent.futures.as_completed(futures):
                 case = futures[future]
-                folder, outcome, code, stderr = future.result()
-                fault = judge(case, outcome, code, stderr)
+                folder, outcome, code, stderr, log = future.result()
+                fault = judge(case, outcome, code, stderr, log)
                 lines = [l for l in stderr.splitlines() if l.strip()]
                 said = lines[-1] if outcome == "exit" and lines else ""
+                if case.reported is not None and outcome == "level":
+                    said = report_line(log, case) or ""
                 print("%-4s %-48s %s %s %s" % ("ok" if fault is None else "FAIL", case.name, outcome,
                                               "" if code is None else code, said), flush=True)
                 if fault is not None:
