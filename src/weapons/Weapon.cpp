@@ -100,15 +100,14 @@ void Weapon::setTransform(const TCascadedNode& weaponTransform, const TCascadedN
   for (WeaponElementDef* element : elements)
     if (element) element->placeShotModels(weaponTransform);
   if (!gunModel) return;
-  setLaunchTransform(gunTransform);
+  gunModel->transform.rotation = gunTransform.rotation;
+  gunModel->transform.translation = gunTransform.translation;
   gunModel->Render();
 }
 
 void Weapon::setLaunchTransform(const TCascadedNode& gunTransform) {
   if (!gunModel) return;
-  gunModel->transform.rotation = gunTransform.rotation;
   launchOrientation = gunTransform.rotation;
-  gunModel->transform.translation = gunTransform.translation;
 }
 
 bool Weapon::triggerElement(const Vector3& launch, const Vector3& targetPosition, float angle, float launchSpeed,
