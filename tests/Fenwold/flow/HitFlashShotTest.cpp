@@ -9,6 +9,7 @@
 #include "Fenwold/flow/GameStartup.h"
 #include "Fenwold/flow/InGameFrame.h"
 #include "GameManagement/GameObjectManager.h"
+#include "MatCore8/MatCore.h"
 #include "LevelLoadFixture.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelInst.h"
@@ -42,6 +43,8 @@ class HitFlashShotTest : public EglLevelLoadTest {
   void TearDown() override {
     if (surface) releaseScreenshotSurface();
     D3DCore.FreezeAnimTime = 0;
+    D3DCore.SetTextMode(textMode);
+    MatCore.ReleaseHighlight();
     platform::resetClock();
     EglLevelLoadTest::TearDown();
   }
@@ -72,6 +75,7 @@ class HitFlashShotTest : public EglLevelLoadTest {
 
   bool surface = false;
   std::uint32_t shots = 0;
+  const std::uint32_t textMode = D3DCore.TextMode;
   platform::VirtualClock clock{5000};
 };
 

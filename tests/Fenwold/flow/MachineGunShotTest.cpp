@@ -88,6 +88,7 @@ class MachineGunShotTest : public EglLevelLoadTest {
   void TearDown() override {
     if (surface) releaseScreenshotSurface();
     D3DCore.FreezeAnimTime = 0;
+    D3DCore.SetTextMode(textMode);
     platform::resetClock();
     EglLevelLoadTest::TearDown();
   }
@@ -109,6 +110,7 @@ class MachineGunShotTest : public EglLevelLoadTest {
 
   bool surface = false;
   std::uint32_t shots = 0;
+  const std::uint32_t textMode = D3DCore.TextMode;
   platform::VirtualClock clock{5000};
 };
 
