@@ -176,7 +176,16 @@ void resetGameClumps() {
 }
 
 void updateGameClumps() {
-  if (d_pClumpManager) d_pClumpManager->update();
+  if (!d_pClumpManager) return;
+  d_pClumpManager->update();
+  // The elements' falls, fires and deaths advance here, each logic step: they change hit
+  // points and collision shapes, which must not wait for a pass that is drawn.
+  for (LListElement* e = clumpObjects().pHead; e; e = e->next) {
+    CResource* resource = nullptr;
+    if (!acquire(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(e->pData)), &resource)) continue;
+    auto* clump = dynamic_cast<CGameClump*>(resource);
+    if (clump && clump->d_enabled && clump->d_actionList.pHead) clump->updateActions();
+  }
 }
 
 void resetGameClumpModule() {

@@ -7,7 +7,7 @@
 // one mesh and, near the viewer, draws each element's detailed model swaying in the wind.
 //
 //   loadGameClumps(name, highDetail);   // level load: one object per clump of the file
-//   updateGameClumps();                 // every frame
+//   updateGameClumps();                 // every logic step
 //   resetGameClumps();                  // level restart: every element put back
 //   freeGameClumps();                   // level unload
 #include "GameObjects/LocalGameObject.h"
@@ -28,7 +28,8 @@ struct CClumpType;
 bool loadGameClumps(const char* fileName, bool highDetail);
 void freeGameClumps();
 void resetGameClumps();
-// The clump manager's per-frame update (fire weapons).
+// Each logic step: the clump manager's fire weapons and every enabled clump's running
+// element actions (falls, fires, deaths).
 void updateGameClumps();
 
 // The level's clump manager (null when no clumps are loaded), the handles of the objects the
@@ -100,7 +101,7 @@ class CGameClump : public CLocalGameObject {
 
   // Level restart: full hit points, normal state, upright, no action, shapes on.
   void resetClump();
-  // Runs every element action once (the start of each render of an enabled clump).
+  // Runs every element action once (each logic step for an enabled clump, updateGameClumps).
   void updateActions();
   // The rotation of element id fallen away from `from`: rows X, Y, Z with Z (the model's up
   // axis) along the push, from `from` to the element.

@@ -58,7 +58,6 @@ bool CGameClump::animate(std::uint32_t stepMs) {
 
 void CGameClump::render() {
   if (!d_enabled) return;
-  updateActions();
   CClumpType* type = getClumpType();
   ASSERT(d_pClump && type);
   if (!d_pClump || !type || !d_pClump->d_pClump) return;

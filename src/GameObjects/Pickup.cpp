@@ -162,14 +162,25 @@ bool CPickup::animate(std::uint32_t stepMs) {
 void CPickup::render() {
   if (!d_enabled || !d_available || !d_pModelInst) return;
   if (CVisMgr* vis = getWorldMgr()->d_pVisMgr) vis->setModelDistances(d_pModelInst->GetModel(), d_fadeDistance, d_drawDistance);
-  const float angle = static_cast<float>(getProjData()->getTime()) * d_spinRate * SPIN_RADIANS_PER_MS;
+  // The spin is only shown: the instance's rotation is the pickup's place in the world (its
+  // collision shape and whatever asks its orientation read it), so a pass that is not drawn
+  // must leave the same world as one that is.
+  Matrix3x3& r = d_pModelInst->transform.rotation;
+  const Matrix3x3 placed = r;
+  r = spinAt(getProjData()->getTime());
+  d_pModelInst->Render();
+  r = placed;
+}
+
+Matrix3x3 CPickup::spinAt(std::uint32_t timeMs) const {
+  const float angle = static_cast<float>(timeMs) * d_spinRate * SPIN_RADIANS_PER_MS;
   const float c = std::cos(angle);
   const float s = std::sin(angle);
-  Matrix3x3& r = d_pModelInst->transform.rotation;
+  Matrix3x3 r;
   r.setRow(0, Vector3(c, -s, 0.0f));
   r.setRow(1, Vector3(s, c, 0.0f));
   r.setRow(2, Vector3(0.0f, 0.0f, 1.0f));
-  d_pModelInst->Render();
+  return r;
 }
 
 void CPickup::onContact(CGameObject* other) {

@@ -9,8 +9,9 @@
 //     createObjectOfType(0x0100000b, ownerHandle, &position, &orientation, team)
 //     collected by a machine whose weapons are not full: half a refill; the pickup goes
 //
-// The model stands 100 units above the given point plus the ground there, turns about z by
-// the game time and plays its pickup type's animation in a loop.
+// The model stands 100 units above the given point plus the ground there, is drawn turning
+// about z by the game time (the pickup itself keeps its placed orientation) and plays its
+// pickup type's animation in a loop.
 #include "GameObjects/LocalGameObject.h"
 #include "utility/vectormath.h"
 
@@ -49,7 +50,10 @@ class CPickup : public CLocalGameObject {
   void onContact(CGameObject* other) override;
   // Plays the animation while available; the pickup never moves (false).
   bool animate(std::uint32_t stepMs) override;
+  // Draws the model turned by the spin at the game time; the pickup itself does not turn.
   void render() override;
+  // The drawn turn about z at a game time (ms).
+  Matrix3x3 spinAt(std::uint32_t timeMs) const;
   void initialiseForNetwork() override {}
   bool GetCurrentPosition(Vector3& out) override;
   bool getOrientation(const Matrix3x3** out) override;

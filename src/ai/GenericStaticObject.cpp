@@ -406,12 +406,15 @@ bool CGenericStaticObject::animate(std::uint32_t stepMs) {
 
 void CGenericStaticObject::render() {
   // The driven unit may have been destroyed by the object manager's update after this
-  // object's own update in the same pass.
-  dropDestroyedVehicle();
+  // object's own update in the same pass: drawn as gone, but dropped only by the next update
+  // (a pass that is not drawn must leave the same world).
+  const bool vehicleGone = vehicleDestroyed();
+  CAnimal* vehicle = vehicleGone ? nullptr : d_pVehicle;
+  CBrain* brain = vehicleGone ? nullptr : d_pBrain;
   d_highlightShown = false;
   if (!d_enabled || !d_pModelInst) return;
   if (d_kind == KIND_REENERGISER && d_pEnergyMats) {
-    CGameObject* player = d_pBrain ? findPlayerInRange(d_pBrain) : nullptr;
+    CGameObject* player = brain ? findPlayerInRange(brain) : nullptr;
     const bool feeding = player && regenerationLeft > 0;
     const std::int32_t level =
         d_regenerate > 0 ? static_cast<std::int32_t>(255.0 * regenerationLeft / d_regenerate) : 0;
@@ -444,7 +447,7 @@ void CGenericStaticObject::render() {
   }
   const int drawn = d_pModelInst->Render();
   if (d_highlightShown) ::MatCore.EnableHighlight(false);
-  if (d_pVehicle && d_pVehicle->motion()) d_pVehicle->motion()->getStatus()->drawn = drawn != -2;
+  if (vehicle && vehicle->motion()) vehicle->motion()->getStatus()->drawn = drawn != -2;
 }
 
 // --- collisions and damage -----------------------------------------------------------------

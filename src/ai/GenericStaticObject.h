@@ -115,6 +115,8 @@ class CGenericStaticObject : public CComponent {
   // A driven unit destroyed on its own (shot dead) takes its brain with it: the object lets go
   // of both and stands still. True when it did.
   bool dropDestroyedVehicle();
+  // The driven unit is gone from the object manager (dropped at the next update).
+  bool vehicleDestroyed() const;
   // Whether the object re-energises a machine of the team (its flags and what is left).
   bool regeneratesTeam(std::int32_t team) const;
 

@@ -413,8 +413,12 @@ void CGenericStaticObject::findEnergyMaterials() {
   }
 }
 
+bool CGenericStaticObject::vehicleDestroyed() const {
+  return d_pVehicle && acquireGameObject(d_vehicleHandle) != d_pVehicle;
+}
+
 bool CGenericStaticObject::dropDestroyedVehicle() {
-  if (!d_pVehicle || acquireGameObject(d_vehicleHandle) == d_pVehicle) return false;
+  if (!vehicleDestroyed()) return false;
   d_pVehicle = nullptr;
   d_vehicleHandle = 0;
   d_pBrain = nullptr;

@@ -42,7 +42,8 @@ void Element_PROJECTILE::destroyDrawData(ElementDrawData* d) {
 void Element_PROJECTILE::placeShotModels(const TCascadedNode& weaponTransform) {
   if (!VisibleBeforeLaunch) return;
   if ((spareMagazines <= 0 && shotsLeft <= 0) || (burstIndex == 0 && !canFire())) return;
-  currentLaunchPoint = weaponTransform.translation;
+  // Only the models move: the launch point stays the logic step's (the muzzle, set as the
+  // weapon aims), since this is drawing and a pass that is not drawn must aim the same.
   for (std::int32_t i = burstIndex; i < NumberElementsPerShot && i < MAX_ELEMENT_PROJECTILES; ++i) {
     ShotRecord* shot = shots[i];
     if (!shot || !shot->modelInstance) continue;

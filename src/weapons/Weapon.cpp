@@ -97,18 +97,20 @@ void Weapon::setElementsLaunchPosition(const Vector3& position) {
 }
 
 void Weapon::setTransform(const TCascadedNode& weaponTransform, const TCascadedNode& gunTransform) {
+  // The waiting shots show where they will leave: at the gun's muzzle.
+  TCascadedNode shots = weaponTransform;
+  shots.translation += muzzleOffset.multiplyByMatrix(weaponTransform.rotation);
   for (WeaponElementDef* element : elements)
-    if (element) element->placeShotModels(weaponTransform);
+    if (element) element->placeShotModels(shots);
   if (!gunModel) return;
-  setLaunchTransform(gunTransform);
+  gunModel->transform.rotation = gunTransform.rotation;
+  gunModel->transform.translation = gunTransform.translation;
   gunModel->Render();
 }
 
 void Weapon::setLaunchTransform(const TCascadedNode& gunTransform) {
   if (!gunModel) return;
-  gunModel->transform.rotation = gunTransform.rotation;
   launchOrientation = gunTransform.rotation;
-  gunModel->transform.translation = gunTransform.translation;
 }
 
 bool Weapon::triggerElement(const Vector3& launch, const Vector3& targetPosition, float angle, float launchSpeed,

@@ -34,9 +34,12 @@ class Weapon {
   void setElementsPhysicsHandle();
   void setElementsOwner(RecoilCallback callback, std::uint32_t value);
   void setElementsLaunchPosition(const Vector3& position);
+  // Drawing only: the elements' waiting shot models at the weapon's transform moved to the
+  // muzzle (where they will leave) and the gun model at the gun's. Nothing the logic reads changes (the launch orientation is the
+  // logic step's, setLaunchTransform), so a pass that is not drawn leaves the same world.
   void setTransform(const TCascadedNode& weaponTransform, const TCascadedNode& gunTransform);
-  // The gun model's place and the launch orientation (its muzzle dummy turns with it) from
-  // the gun's transform, without drawing the gun; nothing without a gun model.
+  // The launch orientation (the muzzle dummy turns with it) from the gun's transform, in the
+  // logic step; nothing without a gun model.
   void setLaunchTransform(const TCascadedNode& gunTransform);
 
   // --- aiming and firing (always true) ---

@@ -540,14 +540,30 @@ TEST_F(GameClumpLoad, ADisabledClumpStopsMidFall) {
   CGameClump* trees = clumpOfType(TREES);
   bump(trees, 0, 0x03000001, Vector3(-1.5f, 0.0f, 0.0f));
   advance(400);
-  trees->render();
+  updateGameClumps();
   const Matrix3x3 mid = instanceOf(trees, 0)->transform.rotation;
   trees->d_enabled = false;
   advance(2000);
-  trees->render();
+  updateGameClumps();
   for (int k = 0; k < 9; ++k) EXPECT_EQ(instanceOf(trees, 0)->transform.rotation.M[k], mid.M[k]);
   EXPECT_EQ(trees->d_pElements[0].action, CGameClumpElement::ACTION_FALLING);
   EXPECT_GT(mid.M[8], 0.1f);  // not yet down
+}
+
+// The actions change hit points and collision shapes: they run in the logic step, so that
+// a pass that is not drawn leaves the same world. Drawing alone moves nothing on.
+TEST_F(GameClumpLoad, ActionsAdvanceInTheLogicStepNotInTheDraw) {
+  ASSERT_TRUE(load());
+  CGameClump* trees = clumpOfType(TREES);
+  bump(trees, 0, 0x03000001, Vector3(-1.5f, 0.0f, 0.0f));
+  const Matrix3x3 upright = instanceOf(trees, 0)->transform.rotation;
+  advance(5000);
+  trees->render();
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(instanceOf(trees, 0)->transform.rotation.M[k], upright.M[k]);
+  EXPECT_EQ(trees->d_pElements[0].action, CGameClumpElement::ACTION_FALLING);
+  updateGameClumps();
+  EXPECT_EQ(trees->d_pElements[0].action, CGameClumpElement::ACTION_NONE);
+  EXPECT_EQ(trees->d_actionList.pHead, nullptr);
 }
 
 TEST_F(GameClumpLoad, ActionListEntriesWithoutAnActionAreReportedAndKept) {

@@ -1,4 +1,4 @@
-// Pickups: where they stand and how they turn (against numpy), collection by the player
+// Pickups: where they stand and how they are drawn turning (against numpy), collection by the player
 // machine alone, the respawn of weapon pickups, ammo pickups and their rotating models, the
 // collision object a model gives, the looping animation, and refusals that leave the level
 // going.
@@ -72,7 +72,7 @@ std::vector<std::string> oracle(const std::string& arguments) {
   return lines;
 }
 
-TEST_F(PickupTest, AWeaponPickupStandsAHundredAboveTheGroundAndTurnsWithTheGameTime) {
+TEST_F(PickupTest, AWeaponPickupStandsAHundredAboveTheGroundAndIsDrawnTurningWithTheGameTime) {
   addTypes({GEM});
   ground.height = 40.0f;
   const Vector3 point(500.0f, -200.0f, 0.0f);
@@ -107,10 +107,11 @@ TEST_F(PickupTest, AWeaponPickupStandsAHundredAboveTheGroundAndTurnsWithTheGameT
     ASSERT_FALSE(draws.empty());
     float c = 0.0f, s = 0.0f;
     std::istringstream(expected[i]) >> c >> s;
-    const Matrix3x3* turned = nullptr;
-    ASSERT_TRUE(pickup->getOrientation(&turned));
-    const float want[9] = {c, -s, 0.0f, s, c, 0.0f, 0.0f, 0.0f, 1.0f};
-    for (int k = 0; k < 9; ++k) EXPECT_NEAR(turned->M[k], want[k], 1e-6f) << k;
+    // The turn is only drawn: the pickup keeps the orientation it was placed with, so the
+    // world is the same whether a pass draws it or not.
+    const Matrix3x3* placed = nullptr;
+    ASSERT_TRUE(pickup->getOrientation(&placed));
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(placed->M[k], orientation.M[k]) << k;
     // The world matrix the device drew with: the turn and the place.
     const D3DMATRIX& w = draws.front().state.world;
     EXPECT_NEAR(w._11, c, 1e-6f);

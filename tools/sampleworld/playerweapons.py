@@ -1,5 +1,6 @@
 """Weapons files of the player machine and the names they show: a lock-on lancer with an
-auto-aim block (several targets gathered while the trigger is held), a swarm launcher fired
+auto-aim block (several targets gathered while the trigger is held) whose shell waits at the
+gun until it is fired, a swarm launcher fired
 with the secondary trigger at what it locked, a heat seeker and the walker's arc blade. Their
 name texts are entries of the coms text table COMSTEXTID, data\\coms\\english\\text.txt
 ("COMSTEXTID_<id> "text"" lines)."""
@@ -70,10 +71,21 @@ DelayIntervalEnd 150
 """ % (magazines, shots, per_shot)
 
 
-def projectile(targeting):
+# The lancer's shell model (vale.py), shown at the gun before it is fired.
+SHELL_MODEL = "data\\sampleworld\\models\\shell.rsm"
+SHELL = """Appearance
+{
+Model %s
+Anim none
+}
+VisibleBeforeLaunch YES
+""" % SHELL_MODEL
+
+
+def projectile(targeting, shell=False):
     return """Element_PROJECTILE
 {
-ExpireOnTimeMin 5000
+%sExpireOnTimeMin 5000
 ExpireOnTimeMax 5000
 OnExpire
 {
@@ -98,7 +110,7 @@ MaxDamageValue 80.0
 ImpactDamage 30.0
 }
 }
-""" % targeting
+""" % (SHELL if shell else "", targeting)
 
 
 LANCER = """Weapon
@@ -128,7 +140,7 @@ LoseManauveringTargetRadius 150.0
 MaxRange 3000.0
 MinRange 50.0
 }
-"""), firing(4, 6, 1), sound("lockedon"))
+""", shell=True), firing(4, 6, 1), sound("lockedon"))
 
 SWARM = """Weapon
 {

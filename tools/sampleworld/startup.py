@@ -1,6 +1,7 @@
 """The files start-up reads beside the settings: data\\gameconfig.txt (the settings block a
-bypassed front end takes its level and player weapons from) and the damage material
-data\\materials\\damage_base.mtl. `add(out)` hands each file to the collector."""
+bypassed front end takes its level and player weapons from), the damage material
+data\\materials\\damage_base.mtl and the hit flash's data\\materials\\highlight.mtl. `add(out)`
+hands each file to the collector."""
 import material
 import vadadweapons
 
@@ -64,6 +65,19 @@ def damage_material(out):
     ]], comment="Damage marks: the surface's colour blended over what is behind it."))
 
 
+def highlight_material(out):
+    out.text("data/materials/highlight.mtl", material.material("xyz|diffuse", [[
+        "setrenderstate alphablendenable false",
+        "setrenderstate texturefactor 0xfffff4e0",
+        "settexturestagestate 0 colorop selectarg1",
+        "settexturestagestate 0 colorarg1 tfactor",
+        "settexturestagestate 0 alphaop selectarg1",
+        "settexturestagestate 0 alphaarg1 tfactor",
+    ]], comment="The hit flash: a struck object drawn for a frame in one warm white, whatever its own\n"
+                "material (its vertex format is the object's)."))
+
+
 def add(out):
     gameconfig(out)
     damage_material(out)
+    highlight_material(out)

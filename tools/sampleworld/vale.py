@@ -348,6 +348,18 @@ def gun(out):
     lit(out, "gun", "The player's gun barrel: dark steel, lit.", 32, (70, 72, 80), (20, 20, 24), 47)
 
 
+# The lancer's shell: a stubby bright round, thicker than the barrel, shown at the gun's
+# breech while it waits to be fired and flying once it is.
+SHELL_RADIUS = 9.0
+SHELL_LENGTH = 24.0
+
+
+def shell(out):
+    body = geometry.cylinder_x(SHELL_RADIUS, SHELL_LENGTH, 8)
+    model(out, "shell", [(1.0, models.mesh_element("shell", body, "shell.mtl", "shell.tga"))])
+    lit(out, "shell", "The lancer's shell: bright orange, lit.", 32, (250, 130, 20), (10, 10, 6), 53)
+
+
 def windmill(out):
     tower = geometry.cone(90.0, 0.0, 520.0, 10, top_radius=55.0)
     rotor = geometry.blades(4, 300.0, 60.0)
@@ -497,6 +509,7 @@ def add(out):
     hut(out)
     beacon(out)
     gun(out)
+    shell(out)
     windmill(out)
     tree(out)
     trees = tree_clumps(out)

@@ -66,6 +66,12 @@ void resetStartupState() {
   RelaunchRequested = false;
 }
 
+void loadStartupMaterials() {
+  MatCore.LoadDamageMaterial(DAMAGE_MATERIAL_FILE);
+  // Without it a hit object's flash is neither drawn nor allowed (EnableHighlight asserts).
+  MatCore.LoadHighlight(HIGHLIGHT_MATERIAL_FILE);
+}
+
 namespace {
 
 constexpr std::uint32_t SETTINGS_NESTING = 64;
@@ -261,7 +267,7 @@ bool GameStartup() {
 
   createScreenshotSurface();
   MatCore.ValidateFlag = global.ForceValidate != 0;
-  MatCore.LoadDamageMaterial(DAMAGE_MATERIAL_FILE);
+  loadStartupMaterials();
 
   mainViewport = TViewportSetup{};
   mainViewport.displayType = 0;

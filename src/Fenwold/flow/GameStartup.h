@@ -16,9 +16,15 @@ extern bool padInputInUse;
 extern bool relaunchPending;
 
 constexpr const char* DAMAGE_MATERIAL_FILE = "data\\materials\\damage_base.mtl";
+// What a hit object is drawn with for a frame (the hit flash, MatCore::EnableHighlight).
+constexpr const char* HIGHLIGHT_MATERIAL_FILE = "data\\materials\\highlight.mtl";
 constexpr const char* GAMECONFIG_FILE = "data\\gameconfig.txt";
 // Main viewport's far distance at start-up (the level load sets the game's own).
 constexpr float START_FAR_Z = 640000.0f;
+
+// The materials start-up loads once the device exists: the damage marks' and the hit
+// flash's (released with the device).
+void loadStartupMaterials();
 
 // Test fixtures: the values above back to their program-start state.
 void resetStartupState();

@@ -341,6 +341,8 @@ void CVadadMotion::prepareRender() {
     handModel->Render();
     ++modelsDrawn;
   }
+  // The guns in hand, with their waiting shots, where the logic step mounted them.
+  if (brain && brain->d_pWeaponSet) brain->d_pWeaponSet->drawGuns();
 }
 
 // --- per logic step ---

@@ -175,8 +175,14 @@ void CVadadTorsoActuator::placeAimRay(float rayLength) {
       const CInputMap* input = b.playerInputMap();
       const float mx = input ? input->m_mouseX : 0.0f, my = input ? input->m_mouseY : 0.0f;
       Vector3 farPoint;
-      ScreenToRay(static_cast<float>(mainViewport.width) * 0.5f + mx, static_cast<float>(mainViewport.height) * 0.5f + my,
-                  &ray.start, &farPoint);
+      const float sx = static_cast<float>(mainViewport.width) * 0.5f + mx;
+      const float sy = static_cast<float>(mainViewport.height) * 0.5f + my;
+      // Through the game camera as this step placed it: the scene's view is the last drawn
+      // pass's, and a pass that is not drawn must not change where the machine aims.
+      if (player && player->gameCamera)
+        player->gameCamera->screenRay(sx, sy, &ray.start, &farPoint);
+      else
+        ScreenToRay(sx, sy, &ray.start, &farPoint);
       ray.direction = unit(farPoint - ray.start);
     } else {
       if (player && player->gameCamera) ray.start = player->gameCamera->m_position;

@@ -172,6 +172,17 @@ float CVadadWeaponSet::getCameraZoom() {
   return w->maxCameraZoom * (v - 100.0f) * 0.0025f;
 }
 
+void CVadadWeaponSet::drawGuns() {
+  TVadadWeaponPose pose;
+  machine->readPose(&pose);
+  if (!pose.hasModel) return;
+  Vector3 right, left;
+  mountPoints(pose, &right, &left);
+  TCascadedNode r, l;
+  gunTransforms(pose, right, left, &r, &l);
+  setWeaponTransforms(0.0f, r, l);
+}
+
 void CVadadWeaponSet::setWeaponTransforms(float, const TCascadedNode& right, const TCascadedNode& left) {
   TVadadWeaponPose pose;
   machine->readPose(&pose);

@@ -101,6 +101,10 @@ class CVadadWeaponSet {
   const char* getCurrentWeaponInfoText();
   virtual float getCameraZoom();
   void setWeaponTransforms(float frameValue, const TCascadedNode& right, const TCascadedNode& left);
+  // The machine's draw, once its model is placed: the guns in hand and their waiting shots
+  // drawn at the mounts the logic step placed them at (setWeaponTransforms), where their
+  // shots leave. Changes nothing the logic reads.
+  void drawGuns();
   bool acquireMeleeObject(std::uint32_t handle, MeleeWeapon** out) const;
   // The weapons the per-frame steps use (null when the list has none).
   WeaponDesc* currentMechWeapon() const { return mechList.currentWeapon(); }
@@ -153,8 +157,14 @@ class CVadadWeaponSet {
   void publishCurrentWeapons();
   void queuePickupMessage(std::int32_t textId, const char* sample, float x, float y) const;
   bool mechSelectionMode(const TVadadWeaponPose& pose) const;
-  // The guns at their mounts each step, turned as the machine aims (as setWeaponTransforms
-  // places them for drawing), so that their shots leave from their muzzles on every renderer.
+  // The right and left mounts of the pose: the walker's weapon mounts, or the base point in
+  // every other mode.
+  static void mountPoints(const TVadadWeaponPose& pose, Vector3* right, Vector3* left);
+  // The guns' transforms at the mounts, turned as the machine aims (the jet: as it flies).
+  static void gunTransforms(const TVadadWeaponPose& pose, const Vector3& right, const Vector3& left,
+                            TCascadedNode* r, TCascadedNode* l);
+  // The guns' launch orientation at their mounts each step (drawGuns draws them there), so
+  // that their shots leave from their muzzles on every renderer, drawn or not.
   void placeGuns(const TVadadWeaponPose& pose, const Vector3& right, const Vector3& left);
   void updatePrimaries(const TVadadWeaponPose& pose, const Vector3& right, const Vector3& left, Vector3 t1,
                        Vector3 t2);

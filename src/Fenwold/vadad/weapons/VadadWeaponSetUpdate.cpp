@@ -106,11 +106,24 @@ void CVadadWeaponSet::ammunitionStep(const TVadadWeaponPose& pose) {
   }
 }
 
+void CVadadWeaponSet::mountPoints(const TVadadWeaponPose& pose, Vector3* right, Vector3* left) {
+  *right = *left = pose.basePoint();
+  if (pose.moveMode != 3) {
+    *right = pose.rightMount;
+    *left = pose.leftMount;
+  }
+}
+
+void CVadadWeaponSet::gunTransforms(const TVadadWeaponPose& pose, const Vector3& right, const Vector3& left,
+                                    TCascadedNode* r, TCascadedNode* l) {
+  r->rotation = l->rotation = pose.moveMode == 3 ? pose.rotation : pose.aimRotation;
+  r->translation = right;
+  l->translation = left;
+}
+
 void CVadadWeaponSet::placeGuns(const TVadadWeaponPose& pose, const Vector3& right, const Vector3& left) {
   TCascadedNode r, l;
-  r.rotation = l.rotation = pose.moveMode == 3 ? pose.rotation : pose.aimRotation;
-  r.translation = right;
-  l.translation = left;
+  gunTransforms(pose, right, left, &r, &l);
   if (pose.moveMode == 3) {
     if (WeaponDesc* w = planeList.currentWeapon()) w->setLaunchTransform(r);
     if (planeSecondary) planeSecondary->setLaunchTransform(r);
@@ -230,11 +243,8 @@ void CVadadWeaponSet::update() {
 
   if (pose.hasModel) {
     Vector3 t1 = pose.aimPoint, t2 = pose.aimPoint;
-    Vector3 right = pose.basePoint(), left = right;
-    if (pose.moveMode != 3) {
-      right = pose.rightMount;
-      left = pose.leftMount;
-    }
+    Vector3 right, left;
+    mountPoints(pose, &right, &left);
     if (pose.controlStyle != STYLE_KEYBOARD_MOUSE) clampAimTargets(pose, right, left, &t1, &t2);
 
     placeGuns(pose, right, left);

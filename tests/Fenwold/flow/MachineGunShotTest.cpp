@@ -1,0 +1,231 @@
+// The machine's gun in the picture: the sample level drawn through EGL, the world held still
+// once the machine stands on the ground, and the view moved beside the machine's right
+// weapon mount. Three frames of the same moment (everything drawn; the gun model left out;
+// the waiting shell left out) show the gun and the lancer's waiting shell: the gun's steel
+// grey along the barrel from the mount to the muzzle, the shell's orange at the muzzle,
+// where it will leave.
+#include "D3DCore8/Screenshot.h"
+#include "FEGameLink/FEGameLink.h"
+#include "Fenwold/camera/GameCamera.h"
+#include "Fenwold/flow/GameLogic.h"
+#include "Fenwold/flow/GameStartup.h"
+#include "Fenwold/flow/InGameFrame.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/vadad/VadadBrain.h"
+#include "Fenwold/vadad/weapons/VadadWeaponMachine.h"
+#include "Fenwold/vadad/weapons/VadadWeaponSet.h"
+#include "GameManagement/GameObjectManager.h"
+#include "LevelLoadFixture.h"
+#include "R3Adudez/SceneCore.h"
+#include "ai/WorldMgr.h"
+#include "platform/crt/Crt.h"
+#include "platform/win32/Win32Clock.h"
+#include "support/TgaPixels.h"
+#include "utility/blockFile.h"
+#include "weapons/ShotRecord.h"
+#include "weapons/WeaponDesc.h"
+#include "weapons/WeaponElementDef.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace machine_gun_shot_test {
+
+namespace {
+
+using testing_support::Rgb;
+using testing_support::TgaPixels;
+
+// A rectangle of the picture.
+struct Box {
+  int x0, y0, x1, y1;
+};
+
+// The pixels of the box that pass a test: how many and their mean place.
+struct Found {
+  int count = 0;
+  float x = 0.0f, y = 0.0f;
+};
+
+template <typename Test>
+Found pixelsWhere(const Box& box, Test test) {
+  Found f;
+  double sx = 0.0, sy = 0.0;
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x) {
+      if (!test(x, y)) continue;
+      ++f.count;
+      sx += x;
+      sy += y;
+    }
+  if (f.count > 0) {
+    f.x = static_cast<float>(sx / f.count);
+    f.y = static_cast<float>(sy / f.count);
+  }
+  return f;
+}
+
+bool differ(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) >= 24; }
+// The gun's dark steel, lit: grey, not coloured.
+bool steel(const Rgb& p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 40 && p.r < 200; }
+// The shell's bright orange.
+bool orange(const Rgb& p) { return p.r > p.g + 40 && p.g > p.b + 30; }
+
+// Distance in the picture from a point to the segment a-b.
+float distanceToSegment(float px, float py, const Vector3& a, const Vector3& b) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const float len2 = dx * dx + dy * dy;
+  float t = len2 > 0.0f ? ((px - a.x) * dx + (py - a.y) * dy) / len2 : 0.0f;
+  t = std::fmax(0.0f, std::fmin(1.0f, t));
+  return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+class MachineGunShotTest : public EglLevelLoadTest {
+ protected:
+  void TearDown() override {
+    if (surface) releaseScreenshotSurface();
+    D3DCore.FreezeAnimTime = 0;
+    D3DCore.SetTextMode(textMode);
+    platform::resetClock();
+    EglLevelLoadTest::TearDown();
+  }
+
+  static CGameCamera* camera() { return getProjData()->getGameLogic()->players[0].gameCamera; }
+
+  // One frame of the world held still; its pixels. The frame before it draws the same, so
+  // that nothing the last different frame left behind (its lights) shows in this one.
+  TgaPixels shot() {
+    EXPECT_TRUE(InGameFrame());
+    const std::uint32_t before = shots++;
+    getProjData()->dumpDemoAnim = 1;
+    EXPECT_TRUE(InGameFrame());
+    getProjData()->dumpDemoAnim = 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "/Quarnel_%05u.tga", before);
+    return testing_support::readTga(dir.path() + name);
+  }
+
+  bool surface = false;
+  std::uint32_t shots = 0;
+  const std::uint32_t textMode = D3DCore.TextMode;
+  platform::VirtualClock clock{5000};
+};
+
+TEST_F(MachineGunShotTest, TheGunIsDrawnAtTheMachinesMountWithItsShellWaitingAtTheMuzzle) {
+  platform::setClock(&clock);
+  resetInGameFrameState();
+  CGlobal* proj = getProjData();
+  proj->variableUpdate = 0;
+  // The machine's weapon lists as start-up reads them with the sample world's bypassed
+  // front end: from the settings block of data\gameconfig.txt.
+  CFEGameLink& link = feLink();
+  delete link.FELinkBlock;
+  link.FELinkBlock = nullptr;
+  ASSERT_TRUE(loadFirstBlock(GAMECONFIG_FILE, &link.FELinkBlock, 64));
+  proj->readLevelSettings(link.FELinkBlock);
+  crt::srand(1);
+  ASSERT_TRUE(LoadLevel());
+  proj->peekWorldMgr()->enableSunLight();
+  proj->peekWorldMgr()->setDamageEnabled(false);
+  ASSERT_TRUE(surface = createScreenshotSurface());
+  proj->realClock.start();
+  ASSERT_NE(camera(), nullptr);
+  ASSERT_NE(camera()->m_pMyVadad, nullptr);
+  CVadadBrain* brain = camera()->m_pMyVadad->GetVadadBrain();
+  ASSERT_NE(brain, nullptr);
+  // Down from the spawn and standing as a walker, the lancer in hand.
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(InGameFrame());
+  ASSERT_EQ(brain->moveMode, 0);
+  CVadadWeaponSet* weapons = brain->d_pWeaponSet;
+  ASSERT_NE(weapons, nullptr);
+  WeaponDesc* gun = weapons->currentMechWeapon();
+  ASSERT_NE(gun, nullptr);
+  ASSERT_NE(gun->gunModel, nullptr) << "the lancer has no gun model";
+  WeaponElementDef* element = gun->getElement(0);
+  ASSERT_NE(element, nullptr);
+  ASSERT_TRUE(element->VisibleBeforeLaunch) << "the lancer's shell is not shown before it is fired";
+  ShotRecord* waiting = element->getShot(0);
+  ASSERT_NE(waiting, nullptr);
+  ASSERT_NE(waiting->modelInstance, nullptr) << "the lancer's shell has no model (type " << element->modelTypeId << ")";
+
+  proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
+  proj->getGameLogic()->theObjectManager->m_camerasRunning = false;
+  D3DCore.FreezeAnimTime = 1;
+  D3DCore.SetTextMode(2);
+
+  // The view from above the machine's right, a little ahead of the gun, looking down at the
+  // middle of the barrel (the gun points along the aim's front): the body stays behind it.
+  TVadadWeaponPose pose;
+  weapons->getMachine()->readPose(&pose);
+  const Vector3 mount = pose.rightMount;
+  const Vector3 front = pose.aimRotation.getRow(0);
+  const Vector3 muzzle = mount + gun->muzzleOffset.multiplyByMatrix(pose.aimRotation);
+  ASSERT_GT((muzzle - mount).length(), 30.0f) << "the gun has no muzzle ahead of its mount";
+  Vector3 side(-front.y, front.x, 0.0f);
+  side.normalise();
+  const Vector3 middle = (mount + muzzle) * 0.5f;
+  const Vector3 eye = middle - side * 110.0f + front * 40.0f + Vector3(0.0f, 0.0f, 80.0f);
+  Vector3 forward = middle - eye;
+  forward.normalise();
+  Vector3 left(-forward.y, forward.x, 0.0f);
+  left.normalise();
+  CGameCamera* view = camera();
+  view->m_position = eye;
+  view->m_orientation.setRow(0, forward);
+  view->m_orientation.setRow(1, left);
+  view->m_orientation.setRow(2, forward.cross(left));
+
+  const TgaPixels all = shot();
+  CModelInst* gunModel = gun->gunModel;
+  gun->gunModel = nullptr;
+  const TgaPixels noGun = shot();
+  gun->gunModel = gunModel;
+  element->VisibleBeforeLaunch = 0;
+  const TgaPixels noShell = shot();
+  element->VisibleBeforeLaunch = 1;
+  ASSERT_TRUE(all.ok() && noGun.ok() && noShell.ok());
+
+  const int w = static_cast<int>(GetScreenWidth()), h = static_cast<int>(GetScreenHeight());
+  ASSERT_GE(all.width, w);
+  ASSERT_GE(all.height, h);
+  // Where the mount and the muzzle are in the picture (the view as the frames drew it).
+  view->applyView();
+  Vector3 mountOnScreen, muzzleOnScreen;
+  ASSERT_TRUE(WorldToScreen(mount, &mountOnScreen));
+  ASSERT_TRUE(WorldToScreen(muzzle, &muzzleOnScreen));
+  const float barrelOnScreen = std::hypot(muzzleOnScreen.x - mountOnScreen.x, muzzleOnScreen.y - mountOnScreen.y);
+  ASSERT_GT(barrelOnScreen, 40.0f) << "the barrel is too small in the picture to be looked at";
+
+  // Only the gun's surroundings are compared: the clouds' shadows move from frame to frame.
+  const int margin = static_cast<int>(std::max(20.0f, barrelOnScreen * 0.4f));
+  const Box around{std::max(0, static_cast<int>(std::min(mountOnScreen.x, muzzleOnScreen.x)) - margin),
+                   std::max(0, static_cast<int>(std::min(mountOnScreen.y, muzzleOnScreen.y)) - margin),
+                   std::min(w, static_cast<int>(std::max(mountOnScreen.x, muzzleOnScreen.x)) + margin),
+                   std::min(h, static_cast<int>(std::max(mountOnScreen.y, muzzleOnScreen.y)) + margin)};
+
+  // The gun: steel pixels that are not there without its model, along the barrel.
+  const Found gunPixels =
+      pixelsWhere(around, [&](int x, int y) { return differ(all.at(x, y), noGun.at(x, y)) && steel(all.at(x, y)); });
+  EXPECT_GT(gunPixels.count, 150) << "the gun model is not drawn at the mount";
+  EXPECT_LT(distanceToSegment(gunPixels.x, gunPixels.y, mountOnScreen, muzzleOnScreen), barrelOnScreen * 0.25f)
+      << "the gun is drawn at (" << gunPixels.x << ", " << gunPixels.y << "), its barrel runs from ("
+      << mountOnScreen.x << ", " << mountOnScreen.y << ") to (" << muzzleOnScreen.x << ", " << muzzleOnScreen.y << ")";
+
+  // The waiting shell: orange at the muzzle, where it will leave, and gone without it.
+  const Found shellPixels = pixelsWhere(around, [&](int x, int y) { return orange(all.at(x, y)); });
+  const Found withoutShell = pixelsWhere(around, [&](int x, int y) { return orange(noShell.at(x, y)); });
+  EXPECT_GT(shellPixels.count, 60) << "no waiting shell is drawn at the gun";
+  EXPECT_LT(withoutShell.count, 5);
+  const float toMount = std::hypot(shellPixels.x - mountOnScreen.x, shellPixels.y - mountOnScreen.y);
+  const float toMuzzle = std::hypot(shellPixels.x - muzzleOnScreen.x, shellPixels.y - muzzleOnScreen.y);
+  EXPECT_LT(toMuzzle, toMount) << "the shell is drawn at (" << shellPixels.x << ", " << shellPixels.y << ")";
+  EXPECT_LT(toMuzzle, barrelOnScreen * 0.5f);
+  UnloadLevel();
+}
+
+}  // namespace
+
+}  // namespace machine_gun_shot_test
