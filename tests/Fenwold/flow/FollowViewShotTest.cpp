@@ -121,7 +121,8 @@ class FollowViewShotTest : public EglLevelLoadTest {
   }
 
   // The same still moment with the machine and without it, checked by the Pillow script.
-  void expectMachineInLowerMiddle() {
+  // `beside`: the camera stands to the machine's side (the free-aim place).
+  void expectMachineInLowerMiddle(bool beside = false) {
     CGlobal* proj = getProjData();
     proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
     proj->getGameLogic()->theObjectManager->m_camerasRunning = false;
@@ -136,7 +137,7 @@ class FollowViewShotTest : public EglLevelLoadTest {
 #ifdef QUARNEL_HUD_SHOT_PYTHON
     const std::string command = std::string(QUARNEL_HUD_SHOT_PYTHON) + " " + QUARNEL_FOLLOW_SHOT_CHECK + " " +
                                 without + " " + with + " " + std::to_string(GetScreenWidth()) + " " +
-                                std::to_string(GetScreenHeight());
+                                std::to_string(GetScreenHeight()) + (beside ? " beside" : "");
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 #endif
   }
@@ -236,7 +237,7 @@ TEST_F(FollowViewShotTest, FreeAimMovesTheCameraToTheFreeAimPlace) {
       << "machine at " << motion->worldPos().x << ", " << motion->worldPos().y << ", " << motion->worldPos().z;
   expectHorizonInView();
   brain->d_pTorsoActuator->beginFreeAim();
-  expectMachineInLowerMiddle();
+  expectMachineInLowerMiddle(/*beside=*/true);
   UnloadLevel();
 #endif
 }

@@ -2,13 +2,15 @@
 """Checks the view a player gets of the machine: two screenshots of the same still moment,
 the first with the machine hidden and the second with it drawn.
 
-Usage: follow_shot_check.py WITHOUT.tga WITH.tga WIDTH HEIGHT
+Usage: follow_shot_check.py WITHOUT.tga WITH.tga WIDTH HEIGHT [beside]
 
 Only the top-left WIDTH x HEIGHT of the shots is the view (the screenshot surface may be
 larger). The machine's pixels are those that differ (its model and its shadow). They must be
 there (a few hundred at least); the follow camera looks past the machine at its aim point from
 behind and above it, so their centre must lie in the middle third across the view and between
-50 % and 90 % of its height from the top (the lower middle); the machine must not fill the
+50 % and 90 % of its height from the top (the lower middle); with "beside" (the free-aim
+place, to the machine's side, its guns drawn on that side) in the middle half across; the
+machine must not fill the
 view, and its pixels must not be black (drawn lit). Around it the ground must be in view: most of the
 view's bottom fifth must differ from the mean colour of its top tenth (the sky when the camera
 looks level). Prints "ok" or why not; exit code 0 or 1.
@@ -45,8 +47,10 @@ def main():
     print("machine centre (%.3f, %.3f) box %s share %.3f" % (cx, cy, tuple(round(v, 3) for v in box),
                                                            len(xs) / float(w * h)))
     ok = True
-    if not (1.0 / 3.0 <= cx <= 2.0 / 3.0):
-        print("the machine is not in the middle third across: centre x %.3f" % cx)
+    beside = len(sys.argv) > 5 and sys.argv[5] == "beside"
+    low, high = (0.25, 0.75) if beside else (1.0 / 3.0, 2.0 / 3.0)
+    if not (low <= cx <= high):
+        print("the machine is not in the middle %s across: centre x %.3f" % ("half" if beside else "third", cx))
         ok = False
     if not (0.5 <= cy <= 0.9):
         print("the machine is not in the lower middle of the view: centre y %.3f" % cy)
