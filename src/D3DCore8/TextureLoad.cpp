@@ -271,10 +271,11 @@ class TextureLoader {
     if (result == XimRead::Damaged || result == XimRead::Failed) {
       const std::string message = std::string("Failed to read ") + disk_.Name + ". Try deleting this xim!!";
       assertFailedMsg(message.c_str(), failedCheck, __FILE__, __LINE__);
-      // Logged above; the terminal hears it too, since the cache is made again from its .tga.
-      std::fprintf(stderr, "quarnel: texture cache %s does not load: making it again from its .tga\n", disk_.Name);
     }
     if (result != XimRead::Loaded) {
+      // An empty cache, a foreign header or another format is no cache either: each is made
+      // again from its .tga, and the terminal and the log hear it once.
+      sayAndLog((std::string("texture cache ") + disk_.Name + " does not load: making it again from its .tga").c_str());
       SafeRelease(&entry_.ITexture);
       disk_.SizeX = disk_.SizeY = disk_.BitDepth = 0;
       return false;

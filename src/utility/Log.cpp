@@ -1,4 +1,5 @@
 #include "utility/Log.h"
+#include "platform/win32/RegularFile.h"
 
 #include <cstdlib>
 
@@ -125,7 +126,7 @@ void openDebugFile() {
     std::fputs("Debug file already open??", g_debugStream);
     return;
   }
-  g_debugStream = std::fopen(debugFileName, "a");
+  g_debugStream = platform::openRegularStream(debugFileName, "a");
   if (!g_debugStream) g_debugStream = stderr;
 }
 
