@@ -207,6 +207,8 @@ void CWorldMgr::loadLandscape() {
   {
     land::FaultCollector faults;
     if (d_pTree->load(tree) && !faults.failed()) return;
+    // A material it uses that does not load is no fault of the cache: rebuilding would not mend it.
+    if (faults.failed() && !faults.landFileAtFault()) stopLevel(faults.reason());
     why = faults.failed() ? faults.reason() : std::string("unreadable");
   }
   const char* source = highDetail ? d_rsmFileHi : d_rsmFile;
