@@ -116,7 +116,8 @@ int takeClassLock(const char* className) {
   }
   if (fd < 0) {
     std::fprintf(stderr, "No single-instance lock for window class %s (%s: %s); going on without one\n", className,
-                 path.empty() ? "no private lock folder" : path.c_str(), std::strerror(errno));
+                 path.empty() ? "no private lock folder" : path.c_str(),
+                 errno == ENXIO ? "not a regular file" : std::strerror(errno));
   }
   return fd;
 }
