@@ -60,7 +60,7 @@ bool CAIMapImporter::init(const char* pName, bool hiDetail) {
   if (!d_pLTree || !m_cast) {
     // The level load builds it from the landscape's mesh instead (see whyNoCache).
     ASSERT_TEXT(false, "this->d_pLTree");
-    const std::string message = "no usable AI height map " + name + " (" + m_whyNoCache + ")";
+    const std::string message = "no usable AI height map " + name;
     ASSERTMSG(false, message.c_str());
     return false;
   }

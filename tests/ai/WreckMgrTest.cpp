@@ -257,8 +257,9 @@ TEST_F(WreckTest, ThePrecacheScriptIsWrittenByteForByteAndReadBack) {
   EXPECT_FALSE(wrecks()->readCacheFile("data\\levels\\vale\\missing.txt"));
   {
     AssertCapture capture;
-    wrecks()->writeCacheFile("no_such_folder/x/wreckcache.txt");
-    EXPECT_TRUE(capture.sawMessage("Failed to write wreck cache file: no_such_folder/x/wreckcache.txt"));
+    // A folder that cannot be made: a file holds its name.
+    wrecks()->writeCacheFile("data\\levels\\vale\\wreckcache.txt\\x\\wreckcache.txt");
+    EXPECT_TRUE(capture.sawMessage("Failed to write wreck cache file: data\\levels\\vale\\wreckcache.txt\\x\\wreckcache.txt"));
   }
   // A pipe in the script's place is replaced by the whole script, never opened and waited on.
   {
