@@ -3,6 +3,7 @@
 #include "DXSetup8/DXSetup.h"
 
 #include "platform/win32/PathMap.h"
+#include "platform/win32/RegularFile.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
@@ -235,7 +236,7 @@ int SaveTGA(const char* name, const std::uint8_t* pixels, std::uint32_t width, s
             std::uint32_t BitDepth) {
   ASSERT(BitDepth == 24 || BitDepth == 32);
   char message[400];
-  std::FILE* fp = std::fopen(platform::hostPath(name).c_str(), "wb");
+  std::FILE* fp = platform::openRegularStream(platform::hostPath(name), "wb");
   if (!fp) {
     // The file's own folder is made when it lies inside another folder.
     const char* slash = std::strrchr(name, '\\');
@@ -245,7 +246,7 @@ int SaveTGA(const char* name, const std::uint8_t* pixels, std::uint32_t width, s
         std::snprintf(message, sizeof message, "Failed to write file <%s> File Read Only?", name);
         report("false", message);
       }
-      fp = std::fopen(platform::hostPath(name).c_str(), "wb");
+      fp = platform::openRegularStream(platform::hostPath(name), "wb");
     }
   }
   if (!fp) {

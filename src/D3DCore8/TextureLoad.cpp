@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,6 +174,17 @@ class EntrySink final : public XimSink {
   bool locked_ = false;
 };
 
+// A texture used in two formats is loaded, and its cache rebuilt, twice: its rebuild is
+// said once a run.
+bool firstToSay(const char* cacheName) {
+  static std::mutex lock;
+  static std::set<std::string> said;
+  std::string key(cacheName);
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::lock_guard<std::mutex> guard(lock);
+  return said.insert(key).second;
+}
+
 class TextureLoader {
  public:
   TextureLoader(Textures& tables, std::uint32_t handle, HWTexture& entry, ::DiskTexture& disk)
@@ -271,10 +284,13 @@ class TextureLoader {
     if (result == XimRead::Damaged || result == XimRead::Failed) {
       const std::string message = std::string("Failed to read ") + disk_.Name + ". Try deleting this xim!!";
       assertFailedMsg(message.c_str(), failedCheck, __FILE__, __LINE__);
-      // Logged above; the terminal hears it too, since the cache is made again from its .tga.
-      std::fprintf(stderr, "quarnel: texture cache %s does not load: making it again from its .tga\n", disk_.Name);
     }
     if (result != XimRead::Loaded) {
+      // An empty cache, a foreign header or another format is no cache either: each is made
+      // again from its .tga, and the terminal and the log hear it once.
+      if (firstToSay(disk_.Name))
+        sayAndLog((std::string("texture cache ") + disk_.Name + " does not load: making it again from its .tga").c_str());
+      saidRebuilt_ = true;
       SafeRelease(&entry_.ITexture);
       disk_.SizeX = disk_.SizeY = disk_.BitDepth = 0;
       return false;
@@ -508,11 +524,16 @@ class TextureLoader {
     ASSERT_TEXT(std::strlen(ximName) == std::strlen(disk_.Name), "strlen(SaveBaseTex->Name) == strlen(SaveName)");
     if (std::strlen(ximName) != std::strlen(disk_.Name)) return;
     const PALETTEENTRY* palette = entry_.Palette >= 0 ? tables_.Palettes[entry_.Palette] : nullptr;
+    // A cache there already was passed over (not of its .tga's time, or not loading): it is
+    // made again, and said once; a missing one is made as on a first start, without a word.
+    if (!saidRebuilt_ && CBaseFile::FileExists(ximName, FILE_NOPACK) && firstToSay(ximName))
+      sayAndLog((std::string("texture cache ") + ximName + " is not its .tga's: making it again").c_str());
     if (!WriteXim(ximName, format(), disk_.SizeX, entry_.ITexture, cube(), palette, sourceTime_)) return;
     // Known under the cache's name from now on, as the material system will ask for it.
     std::memcpy(disk_.Name, ximName, std::strlen(ximName));
   }
 
+  bool saidRebuilt_ = false;  // the cache's rebuild has been said
   Textures& tables_;
   std::uint32_t handle_;
   HWTexture& entry_;

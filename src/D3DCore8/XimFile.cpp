@@ -2,6 +2,7 @@
 
 #include "D3DCore8/TextureFiles.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 #include "winfile/BaseFile.h"
 
 #include <algorithm>
@@ -257,8 +258,13 @@ bool WriteXim(const char* name, D3DFORMAT format, std::uint32_t sourceSize, IDir
     const bool written = writeBlocks(file, format, sourceSize, texture, cubeMap, palette);
     file.Close();
     if (!written) {
+      const DWORD error = GetLastError();
       DeleteFileA(temporary.c_str());
       assertFailedMsg(message.c_str(), "Written == BlockLength", __FILE__, __LINE__);
+      // The texture is drawn from its source; the next start tries the cache again.
+      sayAndLog((std::string("texture cache ") + name + " could not be written" +
+                 (error == ERROR_DISK_FULL ? ": the disk is full" : ""))
+                    .c_str());
       return false;
     }
   }

@@ -9,6 +9,7 @@
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 #include "utility/Strings.h"
 #include "utility/blockFile.h"
 #include "winfile/BaseFile.h"
@@ -96,8 +97,27 @@ bool copyGameConfigToPersist() {
 
 constexpr const char* RETURN_CODE_KEY = "FrontEndReturnCode";
 
+// Kept aside rather than deleted or overwritten, so the user's settings can still be looked
+// at; said once, on the terminal and in the log.
+void keepDamagedSettingsAside() {
+  MoveFileExA(PERSIST_FILE, PERSIST_BAD_FILE, MOVEFILE_REPLACE_EXISTING);
+  sayAndLog(concatStrings("settings file ", PERSIST_FILE, " does not load: kept as ", PERSIST_BAD_FILE,
+                          ", the defaults are used"));
+}
+
+// A settings file on disk that does not load; a start that never read it (the front end
+// bypassed) must not write over it unseen. Called with the pack bypassed.
+bool settingsFileDamaged() {
+  if (!CBaseFile::FileExists(PERSIST_FILE)) return false;
+  CBlock* block = nullptr;
+  const bool loads = loadFirstBlock(PERSIST_FILE, &block, SETTINGS_NESTING) && block;
+  delete block;
+  return !loads;
+}
+
 bool writeSettings(CBlock* settings) {
   CBaseFile::SetPackFileMode(true);
+  if (settingsFileDamaged()) keepDamagedSettingsAside();
   const bool written = writeBlockToFile(PERSIST_SAVE_FILE, settings, true);
   CBaseFile::SetPackFileMode(false);
   return written;
@@ -137,9 +157,8 @@ void CFEGameLink::LoadSettingsFiles(std::int32_t) {
     if (!loaded) {
       delete FELinkBlock;
       FELinkBlock = nullptr;
-      // Kept aside rather than deleted, so the user's settings can still be looked at; the
-      // next start copies the defaults again.
-      MoveFileExA(PERSIST_FILE, PERSIST_BAD_FILE, MOVEFILE_REPLACE_EXISTING);
+      // The next start copies the defaults again.
+      keepDamagedSettingsAside();
       ASSERT_TEXT(loaded, "PersistLoaded");
     }
   }

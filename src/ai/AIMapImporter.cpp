@@ -9,6 +9,8 @@
 #include "utility/Assert.h"
 #include "winfile/BaseFile.h"
 #include "winfile/PackFile.h"
+#include "winfile/TemporaryWrite.h"
+#include "utility/Log.h"
 
 #include <cmath>
 #include <cstring>
@@ -56,6 +58,7 @@ bool CAIMapImporter::init(const char* pName, bool hiDetail) {
   if (loadCache(name.c_str())) return true;
 
   if (!d_pLTree || !m_cast) {
+    // The level load builds it from the landscape's mesh instead (see whyNoCache).
     ASSERT_TEXT(false, "this->d_pLTree");
     const std::string message = "no usable AI height map " + name;
     ASSERTMSG(false, message.c_str());
@@ -63,24 +66,28 @@ bool CAIMapImporter::init(const char* pName, bool hiDetail) {
   }
   MatCore::UpdateLoadingScreen("Creating height map data", true);
   build();
-  const bool written = writeCache(name.c_str());
+  std::string why;
+  const bool written = writeCache(name.c_str(), &why);
   MatCore::UpdateLoadingScreen("", true);
   if (!written) {
-    const std::string message = "cannot write the AI height map " + name;
-    ASSERTMSG(false, message.c_str());
+    // The map just built serves this start; the next one finds no cache and builds it again.
+    sayAndLog(("AI height map cache " + name + " could not be written: " + why).c_str());
   }
   if (m_holes != 0) {
     const std::string message = "oh dear, we've got " + std::to_string(m_holes) + " holes in the terrain";
     ASSERTMSG(m_holes == 0, message.c_str());
   }
-  return written;
+  return true;
 }
 
 // A cache is used only when both widths match the grid and every cell is there; anything
 // else is no cache, so that a stale or cut file is rebuilt rather than half read.
 bool CAIMapImporter::loadCache(const char* name) {
   CBaseFile file;
-  if (!file.Open(name, FILE_READ)) return false;
+  if (!file.Open(name, FILE_READ)) {
+    m_whyNoCache = GetLastError() == ERROR_BAD_FILE_TYPE ? "not a regular file" : "missing or unreadable";
+    return false;
+  }
   MatCore::UpdateLoadingScreen("loading height map data", true);
   const std::uint32_t W = d_pixelW;
   const std::uint64_t cellBytes = 4ull * W * W;
@@ -98,6 +105,7 @@ bool CAIMapImporter::loadCache(const char* name) {
   file.Close();
   MatCore::UpdateLoadingScreen("", true);
   if (!ok) {
+    m_whyNoCache = "cut, or does not fit the landscape";
     const std::string message = std::string("AI height map ") + name + " does not fit the landscape";
     ASSERTMSG(false, message.c_str());
     return false;
@@ -182,9 +190,7 @@ void CAIMapImporter::castShadows(float dx, float dy, float dz) {
     for (std::uint32_t x = 0; x < W; ++x) map.cell(x, y)->d_shadowDepth -= map.getCellHeight(x, y);
 }
 
-bool CAIMapImporter::writeCache(const char* name) {
-  CBaseFile file;
-  if (!file.Open(name, FILE_WRITE)) return false;
+bool CAIMapImporter::writeCache(const char* name, std::string* why) {
   const std::uint32_t W = d_pixelW;
   std::vector<std::uint8_t> bytes(8 + 4ull * W * W);
   auto put32 = [&](std::size_t at, std::uint32_t v) {
@@ -196,8 +202,6 @@ bool CAIMapImporter::writeCache(const char* name) {
   for (std::size_t i = 0; i < static_cast<std::size_t>(W) * W; ++i) {
     put32(8 + 4 * i, static_cast<std::uint32_t>(cells[i].d_height) | (static_cast<std::uint32_t>(cells[i].d_shadowDepth) << 16));
   }
-  std::uint32_t written = 0;
-  const bool ok = file.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written) && written == bytes.size();
-  file.Close();
-  return ok;
+  // Through a temporary: a full disk or a stop part way leaves no cut cache behind.
+  return writeWholeFile(name, 0, bytes.data(), bytes.size(), why);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CLandTree;
 struct CLandValidate;
@@ -24,10 +25,12 @@ class CAIMapImporter {
   CAIMapImporter(const CAIMapImporter&) = delete;
   CAIMapImporter& operator=(const CAIMapImporter&) = delete;
 
-  // Creates and fills the map from the folder's cache, or builds it and writes the cache.
-  // False when there is no usable cache and nothing to build from, or when a built map's
-  // cache cannot be written (the map is still filled then).
+  // Creates and fills the map from the folder's cache, or builds it and writes the cache
+  // through a temporary (a cache that cannot be written is said on stderr, naming it; the
+  // built map serves). False only when there is no usable cache and nothing to build from.
   bool init(const char* directory, bool hiDetail);
+  // Why the last init found no usable cache ("missing or unreadable", "cut, ...").
+  const std::string& whyNoCache() const { return m_whyNoCache; }
   // The finished map; the caller owns it from then on.
   std::unique_ptr<CAIMap> takeMap() { return std::move(d_pTheMap); }
 
@@ -41,7 +44,7 @@ class CAIMapImporter {
   void build();
   float castDown(float x, float y);
   void castShadows(float dx, float dy, float dz);
-  bool writeCache(const char* name);
+  bool writeCache(const char* name, std::string* why);
 
   std::uint32_t d_pixelW = 0;
   std::uint32_t d_pixelH = 0;
@@ -50,4 +53,5 @@ class CAIMapImporter {
   const CLandTree* d_pLTree;
   AIMapGroundCast m_cast;
   std::uint32_t m_holes = 0;
+  std::string m_whyNoCache;
 };

@@ -144,8 +144,17 @@ bool CWorldMgr::loadLevelPart1(const char* levelFile) {
     const bool hiDetail = getProjData()->terrainDetail == 1;
     auto importer = std::make_unique<CAIMapImporter>(d_pTree->getLandValidate(), nullptr);
     ASSERT_TEXT(importer, "d_pAIMapImporter");
-    importer->init(d_aiMapDirectory, hiDetail);
-    d_pAIMap = importer->takeMap();
+    if (importer->init(d_aiMapDirectory, hiDetail)) {
+      d_pAIMap = importer->takeMap();
+    } else if (getProjData()->packMode != PACK_READ) {
+      // The cache is the program's own: one that does not load is built again from the
+      // landscape's mesh, as the landscape cache is.
+      const char* source = hiDetail ? d_rsmFileHi : d_rsmFile;
+      const std::string line = "AI height map cache " + CAIMapImporter::cacheName(d_aiMapDirectory, hiDetail) +
+                               " does not load (" + importer->whyNoCache() + "): rebuilding it from " + source;
+      sayAndLog(line.c_str());
+      d_pAIMap = d_pTree->buildAIMap(source, d_aiMapDirectory, hiDetail);
+    }
   }
   showLoading("");
   return true;
@@ -199,6 +208,8 @@ void CWorldMgr::loadLandscape() {
   {
     land::FaultCollector faults;
     if (d_pTree->load(tree) && !faults.failed()) return;
+    // A material it uses that does not load is no fault of the cache: rebuilding would not mend it.
+    if (faults.failed() && !faults.landFileAtFault()) stopLevel(faults.reason());
     why = faults.failed() ? faults.reason() : std::string("unreadable");
   }
   const char* source = highDetail ? d_rsmFileHi : d_rsmFile;

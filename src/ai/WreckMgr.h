@@ -170,6 +170,7 @@ class CWreckMgr {
   std::uint32_t d_numCorpseTypes = 0;
   std::uint32_t d_fadingCorpseType = 0xffffffff;
   std::string d_cacheScript;  // empty: no script being written
+  std::string d_cacheText;    // what the script holds so far
   bool d_hasCacheScript = false;
   std::uint8_t d_cacheWriting = 0;
 

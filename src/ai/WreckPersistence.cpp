@@ -3,9 +3,9 @@
 #include "GameManagement/GameObjectManager.h"
 #include "ai/WreckMgr.h"
 #include "GameObjects/Wreck.h"
-#include "platform/win32/PathMap.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
+#include "winfile/TemporaryWrite.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +20,10 @@ constexpr std::uint32_t DEFAULT_PRIORITY = 1;
 
 void wreckPersistenceReport(const std::string& message) { assertFailedMsg(message.c_str(), "0", __FILE__, __LINE__); }
 
-bool appendText(const std::string& gamePath, const char* mode, const char* text) {
-  std::FILE* file = std::fopen(platform::hostPath(gamePath).c_str(), mode);
-  if (!file) return false;
-  const std::size_t length = std::strlen(text);
-  const bool written = std::fwrite(text, 1, length, file) == length;
-  return std::fclose(file) == 0 && written;
+// The script so far, written whole through a temporary: a reader never meets a cut line,
+// and a pipe in the file's place is refused rather than waited on.
+bool writeScript(const std::string& gamePath, const std::string& text) {
+  return writeWholeFile(gamePath.c_str(), FILE_NOPACK, text.data(), text.size());
 }
 
 // The number of a "Wreck%03d" name; -1 for any other name.
@@ -45,6 +43,7 @@ std::int64_t wreckNumber(const char* name) {
 
 void CWreckMgr::writeCacheFile(const char* name) {
   d_cacheScript.clear();
+  d_cacheText.clear();
   d_hasCacheScript = false;
   if (!name) {
     d_cacheWriting = 0;
@@ -52,14 +51,17 @@ void CWreckMgr::writeCacheFile(const char* name) {
   }
   d_cacheScript = name;
   d_hasCacheScript = true;
-  if (!appendText(d_cacheScript, "wb", CACHE_HEADER)) wreckPersistenceReport(std::string("Failed to write wreck cache file: ") + name);
+  d_cacheText = CACHE_HEADER;
+  if (!writeScript(d_cacheScript, d_cacheText)) wreckPersistenceReport(std::string("Failed to write wreck cache file: ") + name);
   d_cacheWriting = 1;
 }
 
 void CWreckMgr::finishCacheFile() {
   if (!d_hasCacheScript) return;
-  appendText(d_cacheScript, "ab", "}\r\n");
+  d_cacheText += "}\r\n";
+  if (!writeScript(d_cacheScript, d_cacheText)) wreckPersistenceReport("Failed to write wreck cache file: " + d_cacheScript);
   d_cacheScript.clear();
+  d_cacheText.clear();
   d_hasCacheScript = false;
 }
 
@@ -68,8 +70,8 @@ bool CWreckMgr::appendToCacheScript(const char* pModelFile) {
     assertFailedMsg("Tried to load wreck model after precache done", "d_pCacheScript", __FILE__, __LINE__);
     return false;
   }
-  const std::string line = std::string("\tmodel\t") + pModelFile + "\r\n";
-  if (!appendText(d_cacheScript, "ab", line.c_str())) {
+  d_cacheText += std::string("\tmodel\t") + pModelFile + "\r\n";
+  if (!writeScript(d_cacheScript, d_cacheText)) {
     wreckPersistenceReport("Failed to open cache script for write: " + d_cacheScript);
     return false;
   }

@@ -1,6 +1,7 @@
 #include "pcmconvert/FileStream.h"
 
 #include "platform/win32/PathMap.h"
+#include "platform/win32/RegularFile.h"
 
 #include <limits>
 #include <sys/types.h>
@@ -10,7 +11,8 @@ namespace transv {
 
 std::FILE* openFileStream(const char* path, const char* mode) {
   if (path == nullptr || *path == '\0') return nullptr;
-  return std::fopen(platform::hostPath(path).c_str(), mode);
+  // A pipe or a device named as a wave file is refused, not waited on.
+  return platform::openRegularStream(platform::hostPath(path), mode);
 }
 
 bool seekTo(std::FILE* stream, std::uint64_t position) {

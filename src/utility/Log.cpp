@@ -1,4 +1,5 @@
 #include "utility/Log.h"
+#include "platform/win32/RegularFile.h"
 
 #include <cstdlib>
 
@@ -64,17 +65,8 @@ bool isRegularFile(const std::string& host) {
 // regular file is taken: opening a named pipe or a device could block the program or write
 // somewhere else.
 int openLogForAppend(const std::string& host) {
-  int fd = ::open(host.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    reportLoggingOff(std::strerror(errno));
-    return -1;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    reportLoggingOff("not a regular file");
-    return -1;
-  }
+  int fd = platform::openRegularFile(host, O_RDWR | O_APPEND | O_CREAT);
+  if (fd < 0) reportLoggingOff(errno == ENXIO ? "not a regular file" : std::strerror(errno));
   return fd;
 }
 
@@ -125,7 +117,7 @@ void openDebugFile() {
     std::fputs("Debug file already open??", g_debugStream);
     return;
   }
-  g_debugStream = std::fopen(debugFileName, "a");
+  g_debugStream = platform::openRegularStream(debugFileName, "a");
   if (!g_debugStream) g_debugStream = stderr;
 }
 

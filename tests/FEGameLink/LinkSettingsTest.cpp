@@ -11,7 +11,11 @@
 #include "utility/blockFile.h"
 #include "winfile/BaseFile.h"
 
+#include "utility/Log.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <memory>
 #include <string>
@@ -308,6 +312,47 @@ TEST_F(LinkSettingsTest, AFileThatDoesNotLoadIsKeptAsBadAndReported) {
   EXPECT_FALSE(dir.exists("data/persist2.txt"));
   EXPECT_EQ(dir.readFile("data/persist2.bad"), broken);
   EXPECT_EQ(link.FELinkBlock, nullptr);
+}
+
+// Damaged settings of every kind are kept aside with one line, whether the start reads them
+// or (the front end bypassed) only writes its own settings over them.
+TEST_F(LinkSettingsTest, DamagedSettingsAreKeptAsBadWhenReadOrBeforeBeingWrittenOver) {
+  const std::string whole = gameConfig();
+  std::string random;
+  for (int i = 0; i < 1500; ++i) random += static_cast<char>((i * 7919 + 13) % 251);
+  const struct {
+    const char* name;
+    std::string text;
+  } damaged[] = {{"emptied", ""}, {"cut", whole.substr(0, whole.size() / 2)}, {"random", random}};
+  for (const auto& d : damaged) {
+    for (const bool read : {true, false}) {
+      SCOPED_TRACE(std::string(d.name) + (read ? ", read" : ", written over"));
+      for (const char* old : {"data/persist2.bad", "data/persist2.txt", "data/Persist2.txt"}) std::filesystem::remove(old);
+      dir.writeFile("data/gameconfig.txt", whole);
+      dir.writeFile("data/persist2.txt", d.text);
+      keepLogInMemory(true);
+      CFEGameLink link;
+      if (read) {
+        AssertCapture asserts;
+        link.LoadSettingsFiles(0);
+        EXPECT_EQ(link.FELinkBlock, nullptr);
+      } else {
+        link.FELinkBlock = block(whole).release();
+        EXPECT_TRUE(link.SaveSettings());
+        EXPECT_TRUE(dir.exists("data/Persist2.txt"));
+      }
+      EXPECT_EQ(dir.readFile("data/persist2.bad"), d.text);
+      EXPECT_NE(memoryLogContents().find("does not load: kept as data\\persist2.bad"), std::string::npos);
+      resetLog();
+    }
+  }
+  // Good settings are written over without a copy.
+  for (const char* old : {"data/persist2.bad", "data/persist2.txt", "data/Persist2.txt"}) std::filesystem::remove(old);
+  dir.writeFile("data/persist2.txt", whole);
+  CFEGameLink link;
+  link.FELinkBlock = block(whole).release();
+  EXPECT_TRUE(link.SaveSettings());
+  EXPECT_FALSE(dir.exists("data/persist2.bad"));
 }
 
 TEST_F(LinkSettingsTest, AFailedSaveLeavesTheOldFileWhole) {

@@ -1,6 +1,7 @@
 // The wreck manager: where wrecks may go, how many, their smoke, corpses, the precache script
 // and the saved Wrecks block.
 #include "PathWorldFixture.h"
+#include "support/PipeWatchdog.h"
 #include "support/AssertCapture.h"
 
 #include <filesystem>
@@ -256,8 +257,20 @@ TEST_F(WreckTest, ThePrecacheScriptIsWrittenByteForByteAndReadBack) {
   EXPECT_FALSE(wrecks()->readCacheFile("data\\levels\\vale\\missing.txt"));
   {
     AssertCapture capture;
-    wrecks()->writeCacheFile("no_such_folder/x/wreckcache.txt");
-    EXPECT_TRUE(capture.sawMessage("Failed to write wreck cache file: no_such_folder/x/wreckcache.txt"));
+    // A folder that cannot be made: a file holds its name.
+    wrecks()->writeCacheFile("data\\levels\\vale\\wreckcache.txt\\x\\wreckcache.txt");
+    EXPECT_TRUE(capture.sawMessage("Failed to write wreck cache file: data\\levels\\vale\\wreckcache.txt\\x\\wreckcache.txt"));
+  }
+  // A pipe in the script's place is replaced by the whole script, never opened and waited on.
+  {
+    testing_support::PipeWatchdog pipe("data/levels/vale/piped.txt");
+    ASSERT_TRUE(pipe.made());
+    wrecks()->writeCacheFile("data\\levels\\vale\\piped.txt");
+    model("models\\tank.rsm");
+    wrecks()->finishCacheFile();
+    EXPECT_TRUE(pipe.stop()) << "the script's writer waited on the pipe";
+    EXPECT_EQ(scratch.readFile("data/levels/vale/piped.txt"),
+              "// Auto-generated file, do not edit.\r\nwrecklist\r\n{\r\n\tmodel\tmodels\\tank.rsm\r\n}\r\n");
   }
 }
 

@@ -6,7 +6,8 @@
 
 Each case is a fresh copy of the game folder (the sample world) with one file damaged in
 one way: missing, empty, cut in half, bytes flipped, every number made huge, a binary
-header's version changed. The program runs headless (BypassFrontEnd goes straight into the
+header's version changed, a named pipe in its place (also in the places of the settings
+and lock files the start writes). The program runs headless (BypassFrontEnd goes straight into the
 sample level) and each case must end one of two ways:
 
   - the level goes on: Return on the loading screen (xdotool, on an Xvfb of the worker's
@@ -73,9 +74,16 @@ FILES = [
     (LEVEL + "heightmap_hi.dat", True),                        # the AI height-map cache
     (LEVEL + "water.xim", True),                               # a texture cache
 ]
-# Added per file by what it is: a version only where a binary header has one.
-TEXT_DAMAGES = ["missing", "empty", "cut", "flipped", "huge"]
-BINARY_DAMAGES = ["missing", "empty", "cut", "flipped", "huge", "version"]
+# Added per file by what it is: a version only where a binary header has one. "pipe" puts a
+# named pipe in the file's place: it must be refused at once, never waited on.
+TEXT_DAMAGES = ["missing", "empty", "cut", "flipped", "huge", "pipe"]
+BINARY_DAMAGES = ["missing", "empty", "cut", "flipped", "huge", "version", "pipe"]
+PIPE = object()  # a Case's make for a named pipe
+# Files a start writes (or locks) rather than reads: a pipe in their place must not hold it.
+WRITTEN = [
+    ("data/Persist2.txt", True),                      # the settings, written on every start
+    ("win32-class-%d-quarnel.lock" % os.getuid(), True),  # the single-instance lock (QUARNEL_LOCK_DIR)
+]
 
 
 def cut_before_frames(data):
@@ -225,8 +233,10 @@ def cases(game):
             data = f.read()
         text = is_text(data)
         for kind in TEXT_DAMAGES if text else BINARY_DAMAGES:
-            make = None if kind == "missing" else damaged(kind, data, text)
+            make = None if kind == "missing" else PIPE if kind == "pipe" else damaged(kind, data, text)
             out.append(Case(kind + " " + path, path, derived, make))
+    for path, derived in WRITTEN:
+        out.append(Case("pipe " + path, path, derived, PIPE))
     for name, path, damage in CRAFTED:
         with open(os.path.join(game, path), "rb") as f:
             data = f.read()
@@ -306,14 +316,16 @@ def have_x():
     return shutil.which("Xvfb") is not None and shutil.which("xdotool") is not None
 
 
-def run(program, folder, xserver):
+def run(program, folder, xserver, stderr_path=None, env_extra=None):
     """Runs the program in folder: ("level", code), ("exit", code) or ("hang", None). Without
-    an X server the level cannot be started from its loading screen: a loaded level counts."""
+    an X server the level cannot be started from its loading screen: a loaded level counts.
+    stderr goes to folder/stderr.txt unless stderr_path names another file."""
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
         env.pop(name, None)
     env.update({"QUARNEL_RENDERER": "headless", "QUARNEL_AUDIO": "headless", "QUARNEL_TRACE": "1",
                 "QUARNEL_LOCK_DIR": folder, "QUARNEL_WINDOW": "headless", "ASAN_OPTIONS": "detect_leaks=0"})
+    env.update(env_extra or {})
     if xserver:
         runtime = os.path.join(folder, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
@@ -322,7 +334,7 @@ def run(program, folder, xserver):
     log = os.path.join(folder, "quarnel.log")
     process = None
     try:
-        with open(os.path.join(folder, "stderr.txt"), "wb") as err:
+        with open(stderr_path or os.path.join(folder, "stderr.txt"), "wb") as err:
             process = subprocess.Popen([program], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=err)
             deadline = time.monotonic() + START_TIMEOUT
@@ -415,6 +427,10 @@ def attempt(program, base, scratch, index, case, servers):
         target = os.path.join(folder, case.path)
         if case.make is None:
             os.remove(target)
+        elif case.make is PIPE:
+            if os.path.lexists(target):
+                os.remove(target)
+            os.mkfifo(target)
         else:
             with open(target, "wb") as f:
                 f.write(case.make)

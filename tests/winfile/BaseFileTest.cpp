@@ -1,10 +1,15 @@
 #include "winfile/BaseFile.h"
 
 #include "support/AssertCapture.h"
+#include "platform/win32/RegularFile.h"
 #include "support/PipeWatchdog.h"
+#include "winfile/TemporaryWrite.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
 
 #include <cstring>
 #include <filesystem>
@@ -254,7 +259,25 @@ TEST(BaseFileOpen, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
       EXPECT_EQ(capture.count(), 0u);
     }
   }
+  // The host-side opening place that readers outside the file layer use (the landscape file,
+  // the GL program store, the lock and debug files): every mode is refused at once.
+  const std::string pipePath = dir.path() + "/data/pipe.txt";
+  for (const char* mode : {"rb", "r+b", "wb", "ab"}) {
+    SCOPED_TRACE(mode);
+    errno = 0;
+    EXPECT_EQ(platform::openRegularStream(pipePath, mode), nullptr);
+    EXPECT_EQ(errno, ENXIO);
+  }
+  EXPECT_EQ(platform::openRegularFile(pipePath, O_RDONLY | O_CREAT), -1);
+  EXPECT_EQ(platform::openRegularFile(dir.path() + "/data/folder", O_RDONLY), -1);
+  EXPECT_EQ(errno, EISDIR);
   EXPECT_TRUE(pipe.stop()) << "an open waited on the pipe";
+  // A cache written whole over a pipe replaces it without ever opening it.
+  testing_support::PipeWatchdog cache(dir.path() + "/data/cache.dat");
+  ASSERT_TRUE(cache.made());
+  EXPECT_TRUE(writeWholeFile("data\\cache.dat", 0, "whole", 5));
+  EXPECT_TRUE(cache.stop()) << "the write waited on the pipe";
+  EXPECT_EQ(dir.readFile("data/cache.dat"), "whole");
   // A regular file still reads whole after the non-blocking open.
   dir.writeFile("data/plain.txt", patterned(70000));
   CBaseFile f;

@@ -11,6 +11,9 @@
 
 namespace {
 TCameraSetup g_setup;
+// A file without a block keeps the values of the last read that found one; before any such
+// read there is nothing to keep, and the built-in set stands in rather than all zeros.
+bool g_blockRead = false;
 
 constexpr const char* CAMERA_SETUP_FILE = "data\\camera_setup.txt";
 constexpr float DEGREES_TO_RADIANS = 3.1415927f * 0.0055555557f;
@@ -151,7 +154,10 @@ void readBlock(const CBlock* b, TCameraSetup& s) {
 
 TCameraSetup& cameraSetup() { return g_setup; }
 
-void resetCameraSetup() { g_setup = TCameraSetup{}; }
+void resetCameraSetup() {
+  g_setup = TCameraSetup{};
+  g_blockRead = false;
+}
 
 void loadCameraSetup() { loadCameraSetupFrom(CAMERA_SETUP_FILE); }
 
@@ -166,7 +172,18 @@ void loadCameraSetupFrom(const char* path) {
   } else {
     blocks.rewind();
     CBlock* first = nullptr;
-    if (blocks.getCurrentListItem(&first) && first) readBlock(first, g_setup);
+    if (blocks.getCurrentListItem(&first) && first) {
+      readBlock(first, g_setup);
+      g_blockRead = true;
+    } else if (!g_blockRead) {
+      char text[320];
+      std::snprintf(text, sizeof text,
+                    "Camera settings file %s holds no settings block and none was read before: built-in camera "
+                    "settings used",
+                    path);
+      writeLogEntry(text);
+      applyBuiltInSet(g_setup);
+    }
   }
   blocks.deleteAllItems();
 }

@@ -34,6 +34,11 @@ void landFatal(const char* reason) {
   fatalStop(reason);
 }
 
+void landSourceFatal(const char* reason) {
+  if (s_collector && !s_collector->d_failed) s_collector->d_landFileAtFault = false;
+  landFatal(reason);
+}
+
 void setFatalHandler(FatalHandler handler) { s_handler = handler; }
 
 FaultCollector::FaultCollector() : d_outer(s_collector) { s_collector = this; }

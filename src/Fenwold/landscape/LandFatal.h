@@ -10,6 +10,9 @@ namespace land {
 using FatalHandler = void (*)(const char* reason);
 
 void landFatal(const char* reason);
+// A fault of a file the landscape uses but does not hold (a material): a collector records
+// it as not the landscape file's own, so a good cache is not rebuilt for it.
+void landSourceFatal(const char* reason);
 // Null restores the stopping behaviour.
 void setFatalHandler(FatalHandler handler);
 
@@ -24,13 +27,17 @@ class FaultCollector {
   FaultCollector& operator=(const FaultCollector&) = delete;
 
   bool failed() const { return d_failed; }
+  // The first fault lay in the landscape file itself (not in a file it uses).
+  bool landFileAtFault() const { return d_failed && d_landFileAtFault; }
   // The first fault's reason, without the line breaks of the debug output.
   const std::string& reason() const { return d_reason; }
 
  private:
   friend void landFatal(const char* reason);
+  friend void landSourceFatal(const char* reason);
   FaultCollector* d_outer;
   bool d_failed = false;
+  bool d_landFileAtFault = true;
   std::string d_reason;
 };
 

@@ -1,9 +1,10 @@
 #pragma once
-// Little-endian reads and writes of the landscape file's items through stdio; every
-// short read or write is reported to the caller, never read past.
+// Little-endian reads and writes of the landscape file's items; every short read is
+// reported to the caller, never read past.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class CLandReader {
  public:
@@ -16,18 +17,17 @@ class CLandReader {
   std::FILE* m_file;
 };
 
+// Gathers the file in memory: it reaches the disk whole, through a temporary, or not at all.
 class CLandWriter {
  public:
-  explicit CLandWriter(std::FILE* file) : m_file(file) {}
   bool write(const void* data, std::size_t bytes) {
-    m_ok = m_ok && (bytes == 0 || std::fwrite(data, 1, bytes, m_file) == bytes);
-    return m_ok;
+    m_bytes.append(static_cast<const char*>(data), bytes);
+    return true;
   }
   bool writeU32(std::uint32_t value) { return write(&value, sizeof value); }
   bool writeF32(float value) { return write(&value, sizeof value); }
-  bool ok() const { return m_ok; }
+  const std::string& bytes() const { return m_bytes; }
 
  private:
-  std::FILE* m_file;
-  bool m_ok = true;
+  std::string m_bytes;
 };

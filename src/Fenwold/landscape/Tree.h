@@ -100,6 +100,9 @@ class CTree : public CTreeInterface {
   bool rebuild(const char* meshFile, const char* aiMapDirectory, bool highDetail) override;
   bool save(const char* fileName) override;
   bool load(const char* fileName) override;
+  // The AI height map of the loaded landscape, built from its mesh when its cache does not
+  // load; the cache is written too. Null when the mesh cannot be read (a fault was reported).
+  std::unique_ptr<class CAIMap> buildAIMap(const char* meshFile, const char* aiMapDirectory, bool highDetail);
   void render() override;
   void renderAll() override;
 

@@ -8,10 +8,13 @@
 #include "ai/AIMapImporter.h"
 #include "utility/vectormath.h"
 #include "platform/win32/PathMap.h"
+#include "platform/win32/RegularFile.h"
+#include "winfile/TemporaryWrite.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -116,13 +119,11 @@ bool CTree::rebuild(const char* meshFile, const char* aiMapDirectory, bool highD
     char cache[2 * TEMP_TEXT_LENGTH];
     std::snprintf(cache, sizeof cache, highDetail ? "%s%sheightmap_hi.dat" : "%s%sheightmap.dat", aiMapDirectory,
                   "\\");
+    // Removed without opening it: whatever lies in its place (a pipe too) goes.
     const std::string host = platform::hostPath(cache);
-    if (std::FILE* probe = std::fopen(host.c_str(), "rb")) {
-      std::fclose(probe);
-      if (std::remove(host.c_str()) != 0) {
-        const std::string message = std::string("Cannot delete ") + cache;
-        ASSERTMSG(false, message.c_str());
-      }
+    if (std::remove(host.c_str()) != 0 && errno != ENOENT) {
+      const std::string message = std::string("Cannot delete ") + cache;
+      ASSERTMSG(false, message.c_str());
     }
     // The cache is rebuilt with every landscape; init names the file when it cannot be written.
     CAIMapImporter importer(&d_valid, d_pLTree.get(), &castDownOnBuildTree);
@@ -145,21 +146,28 @@ bool CTree::rebuild(const char* meshFile, const char* aiMapDirectory, bool highD
   return ok;
 }
 
+std::unique_ptr<CAIMap> CTree::buildAIMap(const char* meshFile, const char* aiMapDirectory, bool highDetail) {
+  if (!meshFile || !aiMapDirectory) return nullptr;
+  auto mesh = std::make_unique<CLandImport>();
+  if (!mesh->load(meshFile)) return nullptr;
+  CLandValidate valid;
+  valid.validate(*mesh);
+  auto tree = std::make_unique<CLandTree>();
+  if (!tree->build(&valid, mesh.get(), 1000, 50)) return nullptr;
+  // The map keeps the loaded landscape's record, which the mesh's equals.
+  CAIMapImporter importer(&d_valid, tree.get(), &castDownOnBuildTree);
+  if (!importer.init(aiMapDirectory, highDetail)) return nullptr;
+  return importer.takeMap();
+}
+
 bool CTree::save(const char* fileName) {
   debugPrintf(8, "\nCTree::save");
   ASSERT(d_pTImp && d_pLTree);
   if (!d_pTImp || !d_pLTree) return false;
   CLandImport& imp = *d_pTImp;
   CLandTree& tree = *d_pLTree;
-  std::FILE* f = std::fopen(platform::hostPath(fileName).c_str(), "wb");
-  if (!f) {
-    debugPrintf(8, "\nfailed opening file");
-    land::landFatal("land.fez file could not be written");
-    return false;
-  }
-  FileCloser closer(f);
   ScratchRelease scratch;
-  CLandWriter out(f);
+  CLandWriter out;
 
   // Refuse what the loader could not draw, naming the mesh, before anything is written.
   const std::uint32_t displayPassLeaves = tree.d_tDefs.leavesAfterDisplayPass;
@@ -297,16 +305,19 @@ bool CTree::save(const char* fileName) {
     }
   }
   theStripifier.endBatch();
-  if (ok && !out.ok()) {
+  if (!ok) return false;
+  // Through a temporary: a full disk or a stop part way leaves no cut file for the next start.
+  std::string why;
+  if (!writeWholeFile(fileName, FILE_NOPACK, out.bytes().data(), out.bytes().size(), &why)) {
     debugPrintf(8, "\nfailed writing file");
-    land::landFatal("land.fez file could not be written");
+    land::landFatal((std::string("landscape cache ") + fileName + " could not be written: " + why).c_str());
     return false;
   }
-  return ok;
+  return true;
 }
 
 bool CTree::load(const char* fileName) {
-  std::FILE* f = std::fopen(platform::hostPath(fileName).c_str(), "rb");
+  std::FILE* f = platform::openRegularStream(platform::hostPath(fileName), "rb");
   if (!f) {
     debugPrintf(8, "\nfailed opening file");
     land::landFatal((std::string("\nfailed opening landscape file ") + fileName).c_str());

@@ -2,6 +2,7 @@
 // by the view frustum and the fog, material 0 during the walk and 1 to 3 after it.
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/landscape/LandFatal.h"
+#include "winfile/PackFile.h"
 #include "Fenwold/landscape/LandTileLength.h"
 #include "Fenwold/landscape/Tree.h"
 #include "D3DCore8/D3DCore.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -54,6 +56,17 @@ void drawBlock(const CLeafDisplay::Block& b, std::int32_t choice) {
 
 bool fail(const char* message) {
   land::landFatal(message);
+  return false;
+}
+
+// A land material that gives nothing to draw with: the fault is the material file's (and the
+// pack's, when it came from one), not the landscape file's.
+bool materialFail(const char* what, const char* material, const char* found) {
+  std::string message = std::string("\nlandscape material ") + (found && *found ? found : material);
+  if (PackFile::IsInitialised() && PackFile::ThePack.IsOpen() && PackFile::FindFile(found && *found ? found : material) >= 0)
+    message += std::string(" (from the pack ") + PackFile::ThePack.GetFileName() + ")";
+  message += std::string(" does not load: ") + what;
+  land::landSourceFatal(message.c_str());
   return false;
 }
 
@@ -201,7 +214,9 @@ bool CTree::buildDisplayList(DisplayList** out, const CLandImport::Vert* vertice
   MultiBlock block;
   if (!MatCore.LoadMultiMaterial(lm.fileName, s_textureList, &block) || block.StateBlock[0] == NO_STATEBLOCK) {
     debugPrintf(8, "\nfailed acquiring state block");
-    return fail("\nfailed acquiring state block");
+    const std::string found = block.Name ? block.Name : "";
+    block.Release();
+    return materialFail("failed acquiring state block", lm.fileName, found.c_str());
   }
 
   AddTrisConfig config;
@@ -213,9 +228,10 @@ bool CTree::buildDisplayList(DisplayList** out, const CLandImport::Vert* vertice
   VertexStreams streams;
   VertexList* vl = D3DCore.AddTris(list, block, config, &vertexData, &indexData, &streams);
   if (!vl) {
+    const std::string found = block.Name ? block.Name : "";
     block.Release();
     debugPrintf(8, "\nfailed adding tris");
-    return fail("\nfailed adding tris");
+    return materialFail("failed adding tris", lm.fileName, found.c_str());
   }
   vl->Strips = stripFigure;
 

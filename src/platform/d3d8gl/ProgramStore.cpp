@@ -1,4 +1,5 @@
 #include "platform/d3d8gl/ProgramStore.h"
+#include "platform/win32/RegularFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,7 @@ std::uint32_t getU32(const unsigned char* p) {
 }
 
 bool readAll(const std::string& path, std::string* out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = platform::openRegularStream(path, "rb");
   if (!f) return false;
   char buffer[1 << 16];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out->append(buffer, n);
@@ -74,7 +75,7 @@ std::vector<StoredProgram> readProgramStore(const std::string& path) {
 bool appendProgramStore(const std::string& path, const StoredProgram& program) {
   if (path.empty()) return false;
   bool fresh = true;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+  if (std::FILE* f = platform::openRegularStream(path, "rb")) {
     char head[sizeof kMagic];
     fresh = std::fread(head, 1, sizeof head, f) != sizeof head || std::memcmp(head, kMagic, sizeof kMagic) != 0;
     std::fclose(f);
@@ -90,7 +91,7 @@ bool appendProgramStore(const std::string& path, const StoredProgram& program) {
   record += program.vertex;
   record += program.pixel;
   record += program.binary;
-  std::FILE* f = std::fopen(path.c_str(), fresh ? "wb" : "ab");
+  std::FILE* f = platform::openRegularStream(path, fresh ? "wb" : "ab");
   if (!f) return false;
   const bool ok = std::fwrite(record.data(), 1, record.size(), f) == record.size();
   return std::fclose(f) == 0 && ok;

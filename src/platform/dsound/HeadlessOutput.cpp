@@ -1,4 +1,5 @@
 #include "platform/dsound/HeadlessOutput.h"
+#include "platform/win32/RegularFile.h"
 
 #include "platform/dsound/Mixer.h"
 #include "platform/win32/Win32Kernel.h"
@@ -38,7 +39,7 @@ void HeadlessOutput::advance(std::size_t frames) {
 }
 
 bool HeadlessOutput::saveWav(const std::string& path) const {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = platform::openRegularStream(path, "wb");
   if (!file) return false;
   const std::uint32_t dataBytes = static_cast<std::uint32_t>(recorded_.size() * 2);
   auto u32 = [&](std::uint32_t v) {

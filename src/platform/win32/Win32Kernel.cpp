@@ -1,6 +1,7 @@
 #include "platform/win32/Win32Kernel.h"
 
 #include "platform/win32/PathMap.h"
+#include "platform/win32/RegularFile.h"
 #include "platform/win32/WaitableObject.h"
 
 #include <cerrno>
@@ -132,24 +133,15 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, SECURITY_ATTRIBU
       t_lastError = ERROR_INVALID_PARAMETER;
       return INVALID_HANDLE_VALUE;
   }
-  // Opened without blocking: a named pipe or a device in a file's place would otherwise hold
-  // the caller at the open (and a pipe without a writer at every read) for ever.
-  int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0644);
+  // Only a regular file is kept: a named pipe or a device in a file's place is refused at once.
+  int fd = platform::openRegularFile(host, flags);
   if (fd < 0) {
-    // ENXIO: a pipe opened for writing that has no reader.
-    t_lastError = errno == EEXIST ? ERROR_FILE_EXISTS : errno == ENXIO ? ERROR_BAD_FILE_TYPE : lastErrorFor(errno, host);
+    t_lastError = errno == EEXIST   ? ERROR_FILE_EXISTS
+                  : errno == ENXIO  ? ERROR_BAD_FILE_TYPE
+                  : errno == EISDIR ? ERROR_ACCESS_DENIED
+                                    : lastErrorFor(errno, host);
     return INVALID_HANDLE_VALUE;
   }
-  struct stat st {};
-  const bool statted = ::fstat(fd, &st) == 0;
-  if (!statted || !S_ISREG(st.st_mode)) {
-    const bool directory = statted && S_ISDIR(st.st_mode);
-    ::close(fd);
-    t_lastError = directory ? ERROR_ACCESS_DENIED : ERROR_BAD_FILE_TYPE;
-    return INVALID_HANDLE_VALUE;
-  }
-  // A regular file never blocks; its reads and writes keep their usual whole-transfer behaviour.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // As on Windows: CREATE_ALWAYS and OPEN_ALWAYS over an existing file succeed with ALREADY_EXISTS.
   bool reportExisting = existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
   t_lastError = reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;

@@ -5,6 +5,7 @@
 #include "platform/win32/Win32Kernel.h"
 #include "platform/win32/Win32UserEvents.h"
 #include "platform/win32/Win32UserState.h"
+#include "platform/win32/RegularFile.h"
 #include "platform/win32/WindowBackend.h"
 
 #include <fcntl.h>
@@ -103,7 +104,8 @@ std::string lockFileFor(const char* className) {
 // believes it is, and says so, since a second start can no longer see it.
 int takeClassLock(const char* className) {
   std::string path = lockFileFor(className);
-  int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  // A pipe in the lock's place would hold a plain open for good: only a regular file serves.
+  int fd = path.empty() ? -1 : platform::openRegularFile(path, O_RDONLY | O_CREAT);
   while (fd >= 0 && ::flock(fd, LOCK_SH) != 0) {
     if (errno != EINTR) {
       int error = errno;
@@ -114,7 +116,8 @@ int takeClassLock(const char* className) {
   }
   if (fd < 0) {
     std::fprintf(stderr, "No single-instance lock for window class %s (%s: %s); going on without one\n", className,
-                 path.empty() ? "no private lock folder" : path.c_str(), std::strerror(errno));
+                 path.empty() ? "no private lock folder" : path.c_str(),
+                 errno == ENXIO ? "not a regular file" : std::strerror(errno));
   }
   return fd;
 }
@@ -123,7 +126,7 @@ int takeClassLock(const char* className) {
 bool classHeldElsewhere(const char* className) {
   std::string path = lockFileFor(className);
   if (path.empty()) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = platform::openRegularFile(path, O_RDONLY);
   if (fd < 0) return false;
   bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);  // also drops the probe's own lock

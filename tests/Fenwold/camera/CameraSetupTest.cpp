@@ -130,6 +130,30 @@ TEST_F(CameraSetupTest, AnEmptyFileGivesTheNoFileColumn) {
   EXPECT_FLOAT_EQ(s.deathcamshudderspeed, 1.2f);
 }
 
+// A file with no block at the very first read has nothing earlier to keep: the no-file
+// column, and the log says why, whatever kind of blockless file it is.
+TEST_F(CameraSetupTest, ABlocklessFileAtTheFirstReadGivesTheNoFileColumn) {
+  const struct {
+    const char* name;
+    const char* text;
+  } files[] = {{"only a comment", "// camera settings\n"},
+               {"only whitespace", " \t\r\n\n  \n"},
+               {"only a byte-order mark", "\xEF\xBB\xBF"},
+               {"an unterminated block", "CameraSetup { freeaimheight 170"}};
+  for (const auto& f : files) {
+    resetCameraSetup();
+    keepLogInMemory(true);
+    dir.writeFile("blockless.txt", f.text);
+    loadCameraSetupFrom("blockless.txt");
+    const TCameraSetup& s = cameraSetup();
+    for (const FloatColumn& c : FLOAT_COLUMNS) EXPECT_FLOAT_EQ(s.*c.member, c.noFile) << f.name << ": " << c.key;
+    EXPECT_EQ(s.firstpersonfreeaim, 1) << f.name;
+    EXPECT_EQ(s.deathcamshudderpause, 500) << f.name;
+    EXPECT_NE(memoryLogContents().find("blockless.txt holds no settings block"), std::string::npos) << f.name;
+    resetLog();
+  }
+}
+
 TEST_F(CameraSetupTest, EveryKeyPresentIsReadAndConverted) {
   loadCameraSetupFrom("all.txt");
   const TCameraSetup& s = cameraSetup();

@@ -3,6 +3,8 @@
 // access out of range.
 #include "LandDeviceFixture.h"
 #include "support/FileContents.h"
+#include "support/PipeWatchdog.h"
+#include "Fenwold/landscape/LandFatal.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +170,54 @@ TEST_F(LandHostileFileTest, ALevelPathTooLongForTheGroundCloudsIsRefusedLikeAFai
   EXPECT_EQ(loadBytes(good), "\nfailed acquiring state block");
   getProjData()->setCurrentLevelPath("");
   EXPECT_EQ(loadBytes(good), "");
+}
+
+// A material the landscape uses that gives nothing to draw with is named, and is no fault of
+// the landscape file: the level load then stops instead of rebuilding a good cache.
+TEST_F(LandHostileFileTest, AMaterialThatDoesNotLoadIsNamedAndNotBlamedOnTheFile) {
+  // (A material of garbage stops in the material reader, which names it already.)
+  {
+    dir.writeFile("data/materials/ground0.mtl", "");
+    const std::string reason = loadBytes(good);
+    EXPECT_EQ(reason.rfind("\nlandscape material ", 0), 0u) << reason;
+    EXPECT_NE(reason.find("ground0.mtl does not load"), std::string::npos) << reason;
+    land::setFatalHandler(nullptr);
+    {
+      land::FaultCollector faults;
+      CTree tree;
+      tree.load("good.FEZ");
+      EXPECT_TRUE(faults.failed());
+      EXPECT_FALSE(faults.landFileAtFault());
+    }
+    land::setFatalHandler([](const char* why) { throw std::runtime_error(why); });
+  }
+  // A fault of the file itself is still the file's.
+  std::vector<char> bytes = good;
+  putU32(bytes, at.numLeaves, 0);
+  land::setFatalHandler(nullptr);
+  {
+    std::ofstream("bad.FEZ", std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    land::FaultCollector faults;
+    CTree tree;
+    tree.load("bad.FEZ");
+    EXPECT_TRUE(faults.landFileAtFault());
+  }
+  land::setFatalHandler([](const char* why) { throw std::runtime_error(why); });
+}
+
+// A pipe in the landscape file's place stops the load at once, naming the file.
+TEST_F(LandHostileFileTest, APipeInTheFilesPlaceIsRefusedWithoutWaiting) {
+  testing_support::PipeWatchdog pipe("piped.FEZ");
+  ASSERT_TRUE(pipe.made());
+  CTree tree;
+  std::string reason;
+  try {
+    tree.load("piped.FEZ");
+  } catch (const std::runtime_error& e) {
+    reason = e.what();
+  }
+  EXPECT_TRUE(pipe.stop()) << "the load waited on the pipe";
+  EXPECT_NE(reason.find("failed opening landscape file piped.FEZ"), std::string::npos) << reason;
 }
 
 using LandHostileFileDeathTest = LandHostileFileTest;

@@ -4,6 +4,7 @@
 
 #include "platform/d3d8gl/GlPrograms.h"
 #include "platform/d3d8gl/ProgramStore.h"
+#include "support/PipeWatchdog.h"
 #include "support/ScratchDir.h"
 
 #include <cstdio>
@@ -40,6 +41,16 @@ TEST(ProgramStoreTest, RecordsReadBackInOrderWithTheLastOfEachKey) {
   EXPECT_EQ(read[1].vertex, "vs b");
   EXPECT_EQ(read[1].pixel, "ps b");
   EXPECT_TRUE(read[1].binary.empty());
+}
+
+// A pipe in the store's place is no store: refused at once, for reading and for adding.
+TEST(ProgramStoreTest, APipeInTheStoresPlaceIsRefusedWithoutWaiting) {
+  testing_support::ScratchDir scratch;
+  testing_support::PipeWatchdog pipe("programs.gl");
+  ASSERT_TRUE(pipe.made());
+  EXPECT_TRUE(d3d8gl::readProgramStore("programs.gl").empty());
+  EXPECT_FALSE(d3d8gl::appendProgramStore("programs.gl", {"a", "vs a", "ps a", 0, ""}));
+  EXPECT_TRUE(pipe.stop()) << "the store waited on the pipe";
 }
 
 TEST(ProgramStoreTest, DamagedOrForeignFilesLoseOnlyWhatIsDamaged) {

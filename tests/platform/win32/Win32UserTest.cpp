@@ -2,6 +2,7 @@
 #include "platform/win32/Win32Kernel.h"
 #include "platform/win32/Win32User.h"
 #include "platform/win32/Win32UserEvents.h"
+#include "support/PipeWatchdog.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -422,6 +423,22 @@ TEST(WindowLock, FallbackFolderBelongsToTheUserAlone) {
     EXPECT_NE(said.find("No single-instance lock for window class FallbackLockClass"), std::string::npos) << said;
     EXPECT_FALSE(other.exists(folder + "/win32-class-" + uid + "-fallbacklockclass.lock"));
   }
+}
+
+// A pipe in the lock file's place is no lock: the window opens at once without one, and the
+// probe of a second start does not wait on it either.
+TEST(WindowLock, APipeInTheLocksPlaceIsRefusedWithoutWaiting) {
+  ScratchDir dir;
+  platform::setWindowLockFolder(dir.path().c_str());
+  testing_support::PipeWatchdog pipe(dir.path() + "/win32-class-" + std::to_string(getuid()) + "-pipelockclass.lock");
+  ASSERT_TRUE(pipe.made());
+  bool created = false;
+  const std::string said = openWindowOf("PipeLockClass", &created);
+  EXPECT_TRUE(created);
+  EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
+  EXPECT_EQ(FindWindowA("PipeLockClass", nullptr), nullptr);
+  EXPECT_TRUE(pipe.stop()) << "the lock waited on the pipe";
+  platform::setWindowLockFolder(nullptr);
 }
 
 TEST(WindowLock, WithoutALockTheWindowStillOpensAndStderrSaysSo) {
