@@ -47,6 +47,7 @@ struct UnitSample {
   bool outside = false;
   float groundHeight = 0.0f;
   bool airborne = false;         // a hover or flight controller holds it above the ground
+  bool beyondFlightArea = false; // a flyer between its flight area and the wall that turns it
 };
 
 inline float flatDistance(const Vector3& a, const Vector3& b) {
@@ -94,6 +95,11 @@ inline UnitSample sampleUnit(CAnimal& unit) {
   s.dead = unit.isDead();
   CObjAnimInstance* motion = unit.motion();
   s.airborne = dynamic_cast<CHoverVehicleMotion*>(motion) || dynamic_cast<CFlightMotion*>(motion);
+  if (auto* flight = dynamic_cast<CFlightMotion*>(motion)) {
+    const Vector3& p = s.position;
+    s.beyondFlightArea = p.x < flight->d_areaMin || p.x > flight->d_areaMax || p.y < flight->d_areaMin ||
+                         p.y > flight->d_areaMax;
+  }
   if (const CAIMap* map = getWorldMgr()->getAIMap())
     if (s.position.x >= 0.0f && s.position.y >= 0.0f)
       s.groundHeight = static_cast<float>(

@@ -101,7 +101,10 @@ TEST_F(WorldPaceTest, UnitsKeepTheirSpeedAndTheWorldItsStateWhateverThePassRate)
       std::map<std::uint32_t, UnitSample> now = unit_watch::sampleUnits(*objects);
       for (const auto& [handle, sample] : now) {
         auto before = last.find(handle);
-        if (before == last.end() || sample.knockedBack || before->second.knockedBack) continue;
+        // A flyer past its flight area is put back on the wall that turns it: a bounce, not speed.
+        if (before == last.end() || sample.knockedBack || before->second.knockedBack || sample.beyondFlightArea ||
+            before->second.beyondFlightArea)
+          continue;
         ++run.unitSteps;
         const float moved = unit_watch::flatDistance(sample.position, before->second.position);
         if (moved > sample.topSpeedPerStep * 1.01f + 0.01f) {
