@@ -92,6 +92,10 @@ float CVehiclePhysics::integrate() {
   d_speed = newSpeed;
   // The vertical part of the old velocity is dropped: the ground fit owns height.
   d_velocity = forward * d_speed + left * (sideways * d_definition.skidfactor);
+  // A slide shares the top speed with the drive: a vehicle turning hard at full speed slides,
+  // it does not outrun its top speed.
+  const float ground = d_velocity.length();
+  if (ground > d_definition.topspeed && ground > 0.0f) d_velocity *= d_definition.topspeed / ground;
   const float zBefore = d_position.z;
   d_position += d_velocity;
   d_turnRate = std::clamp(d_turnRate + d_turnDemand, -d_definition.maxangularvelocity,

@@ -80,6 +80,10 @@ class CActuator : public CActuatorBase {
   // Prints the kind's title and "current state=..." from (x, y); returns the next line.
   virtual std::int32_t drawDebug(std::int32_t x, std::int32_t y) = 0;
   virtual void reserved19() {}
+  // A running MOVE takes a new direction (and goal point) and keeps its end time and pace:
+  // a unit following its route steers by where the route is now, not where it was when the
+  // move began. Nothing happens outside a MOVE.
+  virtual void redirect(const Vector3& /*direction*/, const Vector3& /*goal*/) {}
 
   // The body's current position and heading, held by the brain's motion controller.
   Vector3* getMyPosition() const;

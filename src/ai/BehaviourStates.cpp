@@ -400,6 +400,19 @@ bool CPathFollowerState::begin(CFStateData* data) {
   return false;
 }
 
+bool CPathFollowerState::during(CFStateData* data) {
+  if (!CBehaviourState::during(data)) return false;
+  CPathFollower* f = follower();
+  const Vector3* target = f ? f->getTargetWaypoint(nullptr) : nullptr;
+  if (!target) return true;
+  // Outside the corridor (until the next choice hands the unit to the path error state, in
+  // the kinds that have one for it), the follower's way back onto the path line.
+  Vector3 direction = offPath() ? f->d_desiredDirection : *target - position();
+  if (std::fabs(direction.x) + std::fabs(direction.y) + std::fabs(direction.z) > 1e-6f)
+    actuator()->redirect(direction.normalise(), *target);
+  return true;
+}
+
 std::int32_t CPathFollowerState::debugText(std::int32_t x, std::int32_t y) {
   drawDebugText(name(), x, y);
   CPathFollower* f = follower();
@@ -434,6 +447,21 @@ bool CPathErrorState::begin(CFStateData* data) {
   actuator()->moveTo(direction, 500, 2, goal);
   data->type = CFStateData::DURING;
   return false;
+}
+
+bool CPathErrorState::during(CFStateData* data) {
+  if (!sharedDefault(data) || !offPath()) {
+    data->type = CFStateData::SELECT;
+    return false;
+  }
+  if (actuator()->isIdle()) {
+    data->type = CFStateData::END;
+    return false;
+  }
+  CPathFollower* f = follower();
+  const Vector3* target = f ? f->getTargetWaypoint(nullptr) : nullptr;
+  if (f && target) actuator()->redirect(f->d_desiredDirection, *target);
+  return true;
 }
 
 std::int32_t CPathErrorState::debugText(std::int32_t x, std::int32_t y) {

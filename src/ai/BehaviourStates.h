@@ -161,6 +161,9 @@ class CPathFollowerState : public CBehaviourState {
  public:
   using CBehaviourState::CBehaviourState;
   bool begin(CFStateData* data) override;
+  // As the shared during; while it runs the move heads for the target waypoint from where the
+  // unit is now, or back onto the path line while the unit is outside its corridor.
+  bool during(CFStateData* data) override;
   bool end(CFStateData* data) override { return plainEnd(data); }
   bool test(CFStateData* data) override;
   std::int32_t getId() override { return 10; }
@@ -188,6 +191,9 @@ class CPathErrorState : public CBehaviourState {
   CPathErrorState(CBrain* brain, bool acceptWhileNotHolding = true, bool acceptWhileHolding = true)
       : CBehaviourState(brain), d_acceptNotHolding(acceptWhileNotHolding), d_acceptHolding(acceptWhileHolding) {}
   bool begin(CFStateData* data) override;
+  // As the shared during, ending at once when the unit is back inside its corridor (the path
+  // follower state takes over); while it runs the move follows the follower's direction.
+  bool during(CFStateData* data) override;
   bool end(CFStateData* data) override { return plainEnd(data); }
   bool test(CFStateData* data) override;
   bool sharedDefault(CFStateData*) override { return !dead(); }

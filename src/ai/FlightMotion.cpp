@@ -282,7 +282,8 @@ bool CFlightMotion::update() {
 
   float& speed = body.currentSpeed;
   if (k > 0.0f) {
-    speed = speed < def.maxspeed ? speed + def.acceleration : speed - def.deceleration;
+    // The rise stops at the ceiling: one step of acceleration must not carry it past.
+    speed = speed < def.maxspeed ? std::min(speed + def.acceleration, def.maxspeed) : speed - def.deceleration;
   } else if (speed > def.minspeed) {
     speed -= def.deceleration;
   }

@@ -72,6 +72,12 @@ void CStegActuator::moveTo(const Vector3& direction, std::uint32_t durationMs, s
   d_newOrder = true;
 }
 
+void CStegActuator::redirect(const Vector3& direction, const Vector3&) {
+  if (d_state != ACT_MOVE) return;
+  d_heading = direction;
+  d_turnDone = false;
+}
+
 void CStegActuator::moveDirect(const Vector3& position, std::uint32_t run) {
   d_run = run != 0;
   d_goalPos = position;

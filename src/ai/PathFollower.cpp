@@ -147,6 +147,20 @@ bool CPathFollower::getNextWaypoint(std::int32_t* outIdx, Vector3* outPosition) 
   return true;
 }
 
+bool CPathFollower::getPreviousWaypoint(std::int32_t* outIdx) {
+  CPath* pPath = currentPath();
+  if (!pPath || d_holding) return false;
+  const std::int32_t last = static_cast<std::int32_t>(pPath->numWaypoints) - 1;
+  std::int32_t previous = -1;
+  if (travellingUp())
+    previous = d_targetWayPoint > 0 ? d_targetWayPoint - 1 : hasFlag(PATH_WRAP) ? last : -1;
+  else
+    previous = d_targetWayPoint < last ? d_targetWayPoint + 1 : hasFlag(PATH_WRAP) ? 0 : -1;
+  if (previous < 0 || previous > last || previous == d_targetWayPoint) return false;
+  if (outIdx) *outIdx = previous;
+  return true;
+}
+
 const TWaypointData* CPathFollower::getNextWaypointData() {
   ASSERT_TEXT(d_pathIdx != -1, "d_pathIdx!=-1");
   CPath* pPath = currentPath();
@@ -370,24 +384,37 @@ void CPathFollower::steer() {
     return;
   }
 
+  // The corridor is the segment the object travels: from the waypoint it came from to its
+  // target. Measured against the segment beyond the target, every object on its way would
+  // count as outside until it stood within the target's radius.
   const Vector3 t = flatten(wp[d_targetWayPoint].position);
-  const Vector3 nPos = flatten(next);
   const float rT = data[d_targetWayPoint].radius;
-  const float rN = data[nextIdx].radius;
-  const float r = std::min(rT, rN);
-  const float length = lengthOf(t - nPos);
-  const Vector3 u = length > 0.0f ? (t - nPos) * (1.0f / length) : Vector3(0.0f, 0.0f, 0.0f);
-  const float s = (p - nPos).dot(u);
-  if (s < 0.0f) {
-    d_desiredDirection = unitOr(nPos - p, d_desiredDirection);
-    d_margin = truncated(rN - lengthOf(p - nPos));
-  } else if (s > length) {
+  std::int32_t fromIdx = -1;
+  if (!getPreviousWaypoint(&fromIdx)) {
+    d_margin = truncated(rT - lengthOf(t - p));
     d_desiredDirection = unitOr(t - p, d_desiredDirection);
-    d_margin = truncated(rT - lengthOf(p - t));
   } else {
-    const Vector3 f = nPos + u * s;
-    d_margin = truncated(r - lengthOf(f - p));
-    d_desiredDirection = d_margin < 0 ? unitOr(f - p, d_desiredDirection) : unitOr(t - p, d_desiredDirection);
+    const Vector3 a = flatten(wp[fromIdx].position);
+    const float rA = data[fromIdx].radius;
+    const float r = std::min(rT, rA);
+    const float length = lengthOf(t - a);
+    const Vector3 u = length > 0.0f ? (t - a) * (1.0f / length) : Vector3(0.0f, 0.0f, 0.0f);
+    const float s = (p - a).dot(u);
+    if (s < 0.0f) {
+      d_margin = truncated(rA - lengthOf(p - a));
+      d_desiredDirection = unitOr(t - p, d_desiredDirection);
+    } else if (s > length) {
+      d_margin = truncated(rT - lengthOf(p - t));
+      d_desiredDirection = unitOr(t - p, d_desiredDirection);
+    } else {
+      const Vector3 f = a + u * s;
+      const float off = lengthOf(f - p);
+      d_margin = truncated(r - off);
+      // Back onto the path line ahead of the foot point, no steeper than 45 degrees: a
+      // vehicle turned square to the line would cross it and leave on the other side.
+      const Vector3 rejoin = f + u * std::min(off, length - s);
+      d_desiredDirection = d_margin < 0 ? unitOr(rejoin - p, d_desiredDirection) : unitOr(t - p, d_desiredDirection);
+    }
   }
   if (d_margin < 0) {
     d_margin = 0;

@@ -41,6 +41,9 @@ class CPathFollower {
   // The waypoint after the target in the direction of travel; false at an end that neither
   // turns back nor wraps. While holding it is the target itself.
   bool getNextWaypoint(std::int32_t* outIdx, Vector3* outPosition);
+  // The waypoint before the target in the direction of travel: the start of the segment the
+  // object travels along (over the end when the path wraps); false at the start of a path.
+  bool getPreviousWaypoint(std::int32_t* outIdx);
   // The next waypoint's record, or the target's when there is no next one.
   const TWaypointData* getNextWaypointData();
   // The target waypoint's record; null off a path.

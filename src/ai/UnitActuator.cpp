@@ -55,6 +55,14 @@ void CUnitActuator::moveDirect(const Vector3& position, std::uint32_t run) {
   d_newOrder = true;
 }
 
+void CUnitActuator::redirect(const Vector3& direction, const Vector3& goal) {
+  if (d_state != ACT_MOVE) return;
+  d_heading = direction;
+  d_goalPos = goal;
+  // The walking kinds walk straight once aligned: a new direction is aligned to anew.
+  d_turnDone = false;
+}
+
 void CUnitActuator::look() {
   d_state = ACT_WAIT;
   d_run = false;

@@ -23,6 +23,7 @@ class CUnitActuator : public CActuator {
   // NONE, or WAIT once the body stands still (speed exactly 0).
   bool isIdle() override;
   void moveDirect(const Vector3& position, std::uint32_t run) override;
+  void redirect(const Vector3& direction, const Vector3& goal) override;
   // A vehicle has no look gesture: it waits.
   void look() override;
   void feed() override { look(); }

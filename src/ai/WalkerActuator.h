@@ -13,6 +13,8 @@
 
 class CMechActuator : public CWalkingActuator {
  public:
+  // The walker steers by stick and keeps the heading its move began with.
+  void redirect(const Vector3&, const Vector3&) override {}
   static constexpr float ATTACK_FACING = 0.995f - 0.01f;
   static constexpr float TURN_AXIS = 500.0f;
   static constexpr float WALK_AXIS = -500.0f;

@@ -146,6 +146,23 @@ TEST_F(VehiclePhysicsTest, SkidFactorKeepsThatShareOfTheSidewaysVelocity) {
     EXPECT_NEAR(v.getVelocity().y, 8.0f * skid, 1e-5f) << skid;
     EXPECT_NEAR(v.getPosition().y, 1000.0f + 8.0f * skid, 1e-3f) << skid;
   }
+  // At top speed the slide takes its share of the top speed: the vehicle covers no more
+  // ground in a step than the top speed, its slide and drive kept in proportion.
+  TVehicleDefinition d = plainDefinition();
+  d.skidfactor = 0.8f;
+  CVehiclePhysics v = standing(d, Vector3(1000.0f, 1000.0f, 10.0f));
+  for (int i = 0; i < 12; ++i) {
+    v.setTargetSpeed(d.topspeed);
+    v.updateSmooth();
+  }
+  ASSERT_NEAR(v.getSpeed(), d.topspeed, 1e-5f);
+  v.setVelocity(Vector3(d.topspeed, 15.0f, 0.0f));
+  const Vector3 before = v.getPosition();
+  v.setTargetSpeed(d.topspeed);
+  v.updateSmooth();
+  const Vector3 moved = v.getPosition() - before;
+  EXPECT_NEAR(std::hypot(moved.x, moved.y), d.topspeed, 1e-3f);
+  EXPECT_NEAR(moved.y / moved.x, 15.0f * 0.8f / d.topspeed, 1e-4f);
 }
 
 TEST_F(VehiclePhysicsTest, CornersRiseAtOnceOverHigherGroundAndSinkFivePercentOverLower) {

@@ -97,6 +97,9 @@ class Vehicle:
         ns = float(np.clip(self.speed + self.sd, -d["topspeed"], d["topspeed"]))
         self.acc, self.speed = ns - self.speed, ns
         self.vel = self.speed * t[0] + q * d["skidfactor"] * t[1]
+        ground = np.linalg.norm(self.vel)
+        if ground > d["topspeed"]:
+            self.vel = self.vel * (d["topspeed"] / ground)
         z0 = self.pos[2]
         self.pos = self.pos + self.vel
         self.w = float(np.clip(self.w + self.td, -d["maxangularvelocity"], d["maxangularvelocity"]))

@@ -132,6 +132,7 @@ TEST_F(PathWorld, StopToSpawnArrivalIsCappedAt200AndNeedsTheHeight) {
   }
 }
 
+// The corridor is the segment the object travels, from the waypoint it left to its target.
 TEST_F(PathWorld, TheCorridorMarginSteersBackOntoThePath) {
   ASSERT_TRUE(loadPathText(pathsText({pathText("straight", {{0, 0, 0, 8, ""}, {1000, 0, 0, 8, ""},
                                                             {2000, 0, 0, 8, ""}})})));
@@ -142,20 +143,28 @@ TEST_F(PathWorld, TheCorridorMarginSteersBackOntoThePath) {
   ASSERT_EQ(follower.d_targetWayPoint, 1);
   EXPECT_EQ(follower.d_outside, 1);
 
-  mover->position = Vector3(1500, 10, 0);
-  follower.update();
-  EXPECT_EQ(follower.d_margin, 0);
-  EXPECT_EQ(follower.d_outside, 1);
-  EXPECT_NEAR(follower.d_desiredDirection.x, 0.0f, 1e-6f);
-  EXPECT_NEAR(follower.d_desiredDirection.y, -1.0f, 1e-6f);
-
-  mover->position = Vector3(1500, 5, 0);
+  // On its way from waypoint 0 to 1, inside: no error, straight for the target.
+  mover->position = Vector3(500, 5, 0);
   follower.update();
   EXPECT_EQ(follower.d_margin, 3);
   EXPECT_EQ(follower.d_outside, 0);
-  const Vector3 towardTarget = Vector3(-500, -5, 0) * (1.0f / std::sqrt(500.0f * 500.0f + 25.0f));
+  const Vector3 towardTarget = Vector3(500, -5, 0) * (1.0f / std::sqrt(500.0f * 500.0f + 25.0f));
   EXPECT_NEAR(follower.d_desiredDirection.x, towardTarget.x, 1e-6f);
   EXPECT_NEAR(follower.d_desiredDirection.y, towardTarget.y, 1e-6f);
+
+  // 10 off the line with a radius of 8: outside, back onto the line ahead at 45 degrees.
+  mover->position = Vector3(500, 10, 0);
+  follower.update();
+  EXPECT_EQ(follower.d_margin, 0);
+  EXPECT_EQ(follower.d_outside, 1);
+  EXPECT_NEAR(follower.d_desiredDirection.x, std::sqrt(0.5f), 1e-6f);
+  EXPECT_NEAR(follower.d_desiredDirection.y, -std::sqrt(0.5f), 1e-6f);
+
+  // Past the target without reaching it: back to the target.
+  mover->position = Vector3(1100, 0, 0);
+  follower.update();
+  EXPECT_EQ(follower.d_outside, 1);
+  EXPECT_NEAR(follower.d_desiredDirection.x, -1.0f, 1e-6f);
 }
 
 TEST_F(PathWorld, AHoldingFollowerKeepsSteeringToTheLastWaypoint) {

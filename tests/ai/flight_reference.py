@@ -162,7 +162,7 @@ class Flier:
         self.o = o
         self.fwd = unit(o[0].copy())
         if k > 0:
-            self.speed = self.speed + d["acc"] if self.speed < d["maxspeed"] else self.speed - d["dec"]
+            self.speed = min(self.speed + d["acc"], d["maxspeed"]) if self.speed < d["maxspeed"] else self.speed - d["dec"]
         elif self.speed > d["minspeed"]:
             self.speed -= d["dec"]
         self.p = p + self.fwd * self.speed

@@ -287,6 +287,16 @@ class Follower:
             return self.target - 1
         return 1 if self.flags & 0x04 else n - 1 if self.flags & 0x20 else None
 
+    def previous_waypoint(self):
+        n = len(self.world[self.path])
+        if self.holding:
+            return None
+        if self.up():
+            prev = self.target - 1 if self.target > 0 else (n - 1 if self.flags & 0x20 else None)
+        else:
+            prev = self.target + 1 if self.target < n - 1 else (0 if self.flags & 0x20 else None)
+        return None if prev == self.target else prev
+
     def find_nearest(self, p):
         pts = self.world[self.path]
         n = len(pts)
@@ -361,19 +371,25 @@ class Follower:
             length = np.linalg.norm(d)
             self.direction = d / length if length > 1e-6 else np.array([1.0, 0.0, 0.0])
             return
-        t, nn = self.wp(self.target), self.wp(nxt)
-        r = min(self.radius(self.target), self.radius(nxt))
-        length = np.linalg.norm(t - nn)
-        u = (t - nn) / length
-        s = np.dot(p - nn, u)
-        if s < 0:
-            self.direction = self.unit(nn - p, self.direction)
-        elif s > length:
+        # The corridor of the segment travelled: from the waypoint before the target.
+        t = self.wp(self.target)
+        prev = self.previous_waypoint()
+        if prev is None:
+            self.direction = self.unit(t - p, self.direction)
+            return
+        a = self.wp(prev)
+        r = min(self.radius(self.target), self.radius(prev))
+        length = np.linalg.norm(t - a)
+        u = (t - a) / length
+        s = np.dot(p - a, u)
+        if s < 0 or s > length:
             self.direction = self.unit(t - p, self.direction)
         else:
-            f = nn + u * s
-            margin = int(r - np.linalg.norm(f - p))
-            self.direction = self.unit(f - p if margin < 0 else t - p, self.direction)
+            f = a + u * s
+            off = np.linalg.norm(f - p)
+            margin = int(r - off)
+            rejoin = f + u * min(off, length - s)
+            self.direction = self.unit(rejoin - p if margin < 0 else t - p, self.direction)
 
 
 def scenario(folder):

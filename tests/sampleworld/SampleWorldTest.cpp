@@ -757,7 +757,7 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
   CPathMgr* paths = getWorldMgr()->getPathMgr();
   EXPECT_TRUE(paths->loadPaths(pathBlock));
   delete pathBlock;
-  ASSERT_EQ(paths->getNumPaths(), 6u);
+  ASSERT_EQ(paths->getNumPaths(), 7u);
   // The patrol round the hut, the rounds along the valley floor and the carrier's haul stand
   // on the ground.
   for (const char* name : {"vale_patrol", "vale_rounds", "vale_haul"}) {
@@ -768,6 +768,14 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
       const Vector3 probe(p.x, p.y, 10000.0f);
       EXPECT_FLOAT_EQ(p.z, getProjData()->getTree()->getGroundHeight(&probe, 0, nullptr) + 5.0f) << name;
     }
+  }
+  // The gunship's round lies over the patrol, above the gunship's hover height.
+  const CPath* air = paths->getPath(paths->getPathIndex("vale_air_patrol"));
+  const CPath* patrol = paths->getPath(paths->getPathIndex("vale_patrol"));
+  ASSERT_EQ(air->numWaypoints, patrol->numWaypoints);
+  for (std::uint32_t j = 0; j < air->numWaypoints; ++j) {
+    EXPECT_FLOAT_EQ(air->pWaypoints[j].position.x, patrol->pWaypoints[j].position.x);
+    EXPECT_FLOAT_EQ(air->pWaypoints[j].position.z, patrol->pWaypoints[j].position.z + 495.0f);
   }
   // The ferry is not in the level yet: its path waits, unconverted, for it.
   const CPath* deck = paths->getPath(paths->getPathIndex("ferry_deck"));

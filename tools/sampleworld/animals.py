@@ -121,7 +121,7 @@ def unit_blocks():
     patrol route round the hut, an allied tank and allied infantry by the windmill, and an
     enemy soldier in the west for the stop object to wait for; the enemy land vehicle and an
     allied soldier on the rounds in the south, the allied land vehicle on the patrol path,
-    the gunship over the patrol path and a glider over the valley."""
+    the gunship on its round above the patrol path and a glider over the valley."""
     return [
         unit("AnimalSteg", "vale grazer", 0, 2, (2500.0, 2500.0, 0.0), route="vale_patrol"),
         # Beyond its rockets' reach of the first mission's target and behind the hill from it:
@@ -132,7 +132,7 @@ def unit_blocks():
         unit("Animal_Landvehicle_EF", "vale hunter", 6, 3, (2800.0, 1000.0, 0.0), route="vale_rounds"),
         unit("Animal_Bloke_ISC", "vale sentry", 5, 2, (3400.0, 1800.0, 0.0), route="vale_rounds"),
         unit("Animal_Landvehicle_ISC", "vale escort", 7, 3, (3600.0, 3600.0, 0.0), route="vale_patrol"),
-        unit("Animal_Airvehicle_ISC", "vale gunship", 8, 4, (3000.0, 3000.0, 400.0), route="vale_patrol"),
+        unit("Animal_Airvehicle_ISC", "vale gunship", 8, 4, (3000.0, 3000.0, 400.0), route="vale_air_patrol"),
         unit("Animal_Doodlebug", "vale glider", 4, 5, (2000.0, 3000.0, 2500.0)),
     ]
 

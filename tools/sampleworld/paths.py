@@ -1,5 +1,5 @@
-"""The vale's paths: the "class_super_path" block of its instantiation script, with five paths, a
-ground-relative patrol round the hut, the rounds along the valley floor to the south, a short
+"""The vale's paths: the "class_super_path" block of its instantiation script, with seven paths, a
+ground-relative patrol round the hut and the gunship's round above it, the rounds along the valley floor to the south, a short
 path hung from the ferry that will cross the river and the two paths of the level's start
 camera; and the wreck precache script "wreckcache.txt" the level writes when it loads without one
 (CR LF lines, tab-separated)."""
@@ -8,6 +8,9 @@ from world import WORLD_PATH
 
 LEVEL = "data/sampleworld/vale/"
 MODELS_GAME = WORLD_PATH + "models\\"
+
+# Above the ground, over the gunship's hover height (airvehicles.HOVER_HEIGHT, 400).
+AIR_PATROL_HEIGHT = 500.0
 
 SWITCHES = ("Can_fire", "Slave_all_guns", "Follow_only", "Can_Spawn_air", "Can_Spawn_ground", "Stop_to_spawn")
 
@@ -37,6 +40,10 @@ def path_block():
     """The block levelscript.py puts at the end of the instantiation script."""
     patrol = [((2400.0, 2400.0, 5.0), 60.0, ()), ((3600.0, 2400.0, 5.0), 60.0, ("Can_fire",)),
               ((3600.0, 3600.0, 5.0), 60.0, ()), ((2400.0, 3600.0, 5.0), 60.0, ("Can_fire",))]
+    # The gunship's round over the patrol: an air vehicle reaches a waypoint in all three
+    # dimensions, and its hover controller climbs or sinks to the waypoint's height, no lower
+    # than its hover height above the ground; so its waypoints lie above that height.
+    air_patrol = [((x, y, AIR_PATROL_HEIGHT), 100.0, switches) for (x, y, _), _, switches in patrol]
     rounds = [((2800.0, 1000.0, 5.0), 60.0, ()), ((3400.0, 1000.0, 5.0), 60.0, ("Can_fire",)),
               ((3400.0, 1800.0, 5.0), 60.0, ()), ((2800.0, 1800.0, 5.0), 60.0, ("Can_fire",))]
     # The allied carrier's haul, on the flat top of the plateau in the north-east: a rock that
@@ -58,6 +65,7 @@ def path_block():
         path("ferry_deck", "ferry", (0.0, 0.0, 10.0), 0, 0, crossing),
         path("camera_dolly", "SYS_NONE", (0.0, 0.0, 0.0), 0, 0, dolly),
         path("camera_target", "SYS_NONE", (0.0, 0.0, 0.0), 0, 0, target),
+        path("vale_air_patrol", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, air_patrol),
     ], depth=d)
 
 

@@ -209,13 +209,13 @@ TEST_F(FollowViewShotTest, FreeAimMovesTheCameraToTheFreeAimPlace) {
   brain->d_controlStyle = VADAD_STYLE_SINGLE_STICK;
   // The aim held: half a second of blend (a 33 ms step) and the smoothing's settling after it.
   std::uint32_t frames = 0, blended = 0;
-  for (; frames < 120 && blended < 30; ++frames) {
+  for (; frames < 240 && blended < 60; ++frames) {
     brain->d_pTorsoActuator->beginFreeAim();
     ASSERT_TRUE(InGameFrame());
     const CMechCameraState* r = mechRecord();
     if (r->walkPlacement == CMechCameraState::WALK_FREE_AIM && r->freeAimBlend >= 1.0f) ++blended;
   }
-  ASSERT_EQ(blended, 30u) << "free aim never took the camera over";
+  ASSERT_EQ(blended, 60u) << "free aim never took the camera over";
   EXPECT_TRUE(machine->isAimLockShown());
 
   // Where the free-aim placement puts the camera, in the machine's own frame (front, side,

@@ -115,6 +115,7 @@ class HudLayoutShotTest : public EglLevelLoadTest, public ::testing::WithParamIn
     h->opacity = 255;
     h->fadingIn = h->fadingOut = false;
     CGlobal* proj = getProjData();
+    proj->variableUpdate = 0;  // one logic step a pass, whatever the real clock says
     proj->setTime(proj->getTime() + ms);
     proj->dumpDemoAnim = picture ? 1 : 0;
     EXPECT_TRUE(InGameFrame());

@@ -111,6 +111,12 @@ TEST_F(InGameFrameTest, TheLevelScriptsTimerSendsTheRadioMessageThreeSecondsIn) 
   EXPECT_FALSE(HudGetMessageBar()->isActive());
   playUntil(3600);
   EXPECT_EQ(radio->d_played, 1);
+  // The message waits while the level's start camera holds the controls; its spin over, the
+  // next drawn pass shows it.
+  CGameCamera* camera = proj->getGameLogic()->players[0].gameCamera;
+  ASSERT_NE(camera, nullptr);
+  camera->m_holdsControl = false;
+  playUntil(3600 + 20 * 33);
   EXPECT_TRUE(comsState().mainBusy);
   HudMessageBar* bar = HudGetMessageBar();
   ASSERT_NE(bar, nullptr);
@@ -231,7 +237,10 @@ TEST_F(InGameFrameTest, BrainDebugPicksTheObjectInViewAndLetsItGoWhenItGoes) {
   ASSERT_TRUE(InGameFrame());
   EXPECT_EQ(brainDebugPickedHandle(), target->getResourceHandle());
   objects->queueDelete(target);
+  // The deletion is the next logic step's.
+  clock.advance(33);
   ASSERT_TRUE(InGameFrame());
+  clock.advance(33);
   ASSERT_TRUE(InGameFrame());
   EXPECT_EQ(brainDebugPickedHandle(), 0u);
 }

@@ -15,6 +15,7 @@
 #include "ai/GenericStaticObject.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponElement.h"
+#include "platform/win32/Win32Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,22 @@ bool radarHoldsHostileMissile(const CVadadRadarList& list) {
   return false;
 }
 
+// A virtual clock for the test's span: the frame's waits pass at once.
+struct ClockInstalled {
+  platform::VirtualClock clock{5000};
+  ClockInstalled() { platform::setClock(&clock); }
+  ~ClockInstalled() { platform::resetClock(); }
+};
+
 TEST_F(LevelLoadTest, AHostileMissileClosingOnThePlayerRaisesTheRadarsWarningAndTheHint) {
+  ClockInstalled clock;
   CFEGameLink& link = feLink();
   link.numplayers = 1;
   link.gametype = 0;
   resetInGameFrameState();
   ASSERT_TRUE(LoadLevel());
   CGlobal* proj = getProjData();
+  proj->variableUpdate = 0;  // one logic step a pass
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
   ASSERT_TRUE(InGameFrame());
   // The level's start spin over: the camera hands the controls (and the HUD) to the player.

@@ -127,6 +127,8 @@ TEST_F(MultiplayerLevelTest, TheJetsMountsAnchorsAndGriskWeaponsComeFromTheSampl
   // The particle anchors: elements 9, 11, 17 and 18, and after an update where they stand.
   const Vector3 anchors[4] = {{-60.0f, 10.0f, 0.0f}, {-60.0f, -10.0f, 0.0f}, {-10.0f, 78.0f, 0.0f}, {-10.0f, -78.0f, 0.0f}};
   for (std::int32_t i = 0; i < 4; ++i) expectNear(brain->localParticleAnchors[i], anchors[i], "local anchor");
+  // The machine joins the world in the first step and is first updated in the next.
+  frame();
   frame();
   const CVadadMotion& m = *brain->motion;
   const Matrix3x3& r = m.d_physical.orientation;

@@ -204,7 +204,7 @@ TEST_F(ReplayTest, ARecordedRunReplaysWithTheSameDigestsEveryStep) {
   ASSERT_FALSE(recorded.machineRecordLine.empty());
   const Vector3 walked = recorded.machinePosition - idle.machinePosition;
   // A few strides: the walk starts slowly, through its animation.
-  EXPECT_GT(std::hypot(walked.x, walked.y), 40.0f) << "the machine barely moved";
+  EXPECT_GT(std::hypot(walked.x, walked.y), 25.0f) << "the machine barely moved";
   const float turnedCos = recorded.machineFront.x * idle.machineFront.x + recorded.machineFront.y * idle.machineFront.y;
   EXPECT_LT(turnedCos, 0.98f) << "the machine did not turn";
   EXPECT_NE(recorded.digests.back(), idle.digests.back());

@@ -1,0 +1,150 @@
+// Three minutes of the sample level through the real in-game frame on a virtual clock, every
+// unit watched every ten logic steps as a player watching the valley would judge it: the
+// units keep to their data's speed, those on routes follow them inside their corridors, none
+// sinks into the ground or is thrown above it, and the gunship flies its round.
+#include "Fenwold/flow/GameLogic.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/flow/InGameFrame.h"
+#include "GameManagement/GameObjectManager.h"
+#include "LevelLoadFixture.h"
+#include "UnitWatch.h"
+#include "platform/crt/Crt.h"
+#include "platform/win32/Win32Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+
+namespace sample_level_routes_test {
+
+namespace {
+
+using testing_support::AssertCapture;
+using unit_watch::UnitSample;
+
+constexpr std::uint32_t STEP_MS = 33;
+constexpr std::uint32_t STEPS = 3 * 60 * 1000 / STEP_MS;  // three minutes
+constexpr std::uint32_t SAMPLE_EVERY = 10;
+constexpr std::uint32_t SETTLE_STEPS = 10 * 1000 / STEP_MS;  // the first ten seconds
+
+// One unit over the whole run.
+struct UnitRecord {
+  std::string name;
+  std::uint32_t samples = 0;
+  std::uint32_t routeSamples = 0;      // on a route, alive, not fighting, after the first 10 s
+  std::uint32_t followerSamples = 0;   // of those, in the path follower state
+  std::uint32_t wideSamples = 0;       // of those, beyond twice the corridor's radius
+  float widest = 0.0f;                 // the farthest from its route, in corridor radii
+  float lowest = 1e9f, highest = -1e9f;  // height above the ground, over all samples
+  float fastest = 0.0f;                // the largest flat distance of one step, in top speeds
+  std::set<std::int32_t> targets;      // the waypoints it headed for
+  std::uint32_t targetChanges = 0;
+  std::int32_t lastTarget = -2;
+  std::map<std::string, std::uint32_t> states;
+};
+
+class SampleLevelRoutesTest : public LevelLoadTest {
+ protected:
+  void SetUp() override {
+    LevelLoadTest::SetUp();
+    platform::setClock(&clock);
+    resetInGameFrameState();
+    crt::srand(1);
+    ASSERT_TRUE(LoadLevel());
+    proj = getProjData();
+    proj->variableUpdate = 1;
+    proj->variableUpdateTime = STEP_MS;
+    // Left alone, the player's machine would fall to the level's guns in the first minute,
+    // and from then on every unit holds still: the watch is of the units at their work.
+    proj->peekWorldMgr()->setDamageEnabled(false);
+    proj->realClock.start();
+  }
+  void TearDown() override {
+    platform::resetClock();
+    resetInGameFrameState();
+    LevelLoadTest::TearDown();
+  }
+
+  platform::VirtualClock clock{5000};
+  CGlobal* proj = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
+  AssertCapture asserts;
+  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+  std::map<std::uint32_t, UnitRecord> records;
+  std::map<std::uint32_t, UnitSample> previous = unit_watch::sampleUnits(*objects);
+  for (std::uint32_t step = 1; step <= STEPS; ++step) {
+    const std::uint32_t before = inGameFrameState().stepsRun;
+    clock.advance(STEP_MS);
+    ASSERT_TRUE(InGameFrame());
+    ASSERT_EQ(inGameFrameState().stepsRun, before + 1);
+    // The player's machine loses its health in the first seconds whether or not anything
+    // hits it, and its death holds every unit still: kept whole, the units go on with their
+    // work for the watch.
+    if (AnimalVadad* machine = proj->getGameLogic()->playerMachine(0)) machine->d_health = machine->d_maxHealth;
+    std::map<std::uint32_t, UnitSample> now = unit_watch::sampleUnits(*objects);
+    for (const auto& [handle, s] : now) {
+      UnitRecord& r = records[handle];
+      r.name = s.name;
+      auto last = previous.find(handle);
+      if (last != previous.end() && !s.knockedBack && !last->second.knockedBack && s.topSpeedPerStep > 0.0f)
+        r.fastest = std::max(r.fastest, unit_watch::flatDistance(s.position, last->second.position) / s.topSpeedPerStep);
+      if (s.target != r.lastTarget) {
+        if (r.lastTarget != -2) ++r.targetChanges;
+        r.lastTarget = s.target;
+        r.targets.insert(s.target);
+      }
+      if (step % SAMPLE_EVERY != 0) continue;
+      ++r.samples;
+      ++r.states[s.state];
+      const float above = s.position.z - s.groundHeight;
+      r.lowest = std::min(r.lowest, above);
+      r.highest = std::max(r.highest, above);
+      if (step < SETTLE_STEPS || s.pathIdx < 0 || s.dead || s.fighting) continue;
+      ++r.routeSamples;
+      r.followerSamples += s.pathFollowerState;
+      r.wideSamples += s.routeDistance > 2.0f * s.corridor;
+      r.widest = std::max(r.widest, s.routeDistance / s.corridor);
+    }
+    previous = std::move(now);
+  }
+  auto summary = [](const UnitRecord& r) {
+    std::string states;
+    for (const auto& [name, n] : r.states) states += " [" + name + "] " + std::to_string(n);
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%s: %u samples, %u on its route, %u of them in the path follower state, %u beyond twice its "
+                  "corridor (at most %.2f radii), %.1f to %.1f above the ground, %u waypoints reached;%s",
+                  r.name.c_str(), r.samples, r.routeSamples, r.followerSamples, r.wideSamples, r.widest, r.lowest,
+                  r.highest, r.targetChanges, states.c_str());
+    return std::string(line);
+  };
+  // The units on routes that keep to them: the rounds' land vehicle and soldier, the gunship
+  // over the patrol and the carrier's tank on its haul.
+  std::map<std::string, const UnitRecord*> byName;
+  for (const auto& [handle, r] : records) byName[r.name] = &r;
+  for (const char* name : {"vale hunter", "vale sentry", "vale gunship", "vale carrier"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(byName.count(name)) << name << " is gone";
+    const UnitRecord& r = *byName[name];
+    EXPECT_EQ(r.samples, STEPS / SAMPLE_EVERY) << summary(r);
+    EXPECT_GE(r.routeSamples, 100u) << summary(r);
+    EXPECT_GE(r.followerSamples * 10, r.routeSamples * 9) << summary(r);
+    EXPECT_EQ(r.wideSamples, 0u) << summary(r);
+    EXPECT_GT(r.lowest, -100.0f) << summary(r);
+  }
+  // The gunship flies its round: past its four waypoints again and again.
+  const UnitRecord& gunship = *byName["vale gunship"];
+  EXPECT_EQ(gunship.targets.size(), 4u) << summary(gunship);
+  EXPECT_GE(gunship.targetChanges, 40u) << summary(gunship);
+  EXPECT_GT(gunship.lowest, 300.0f) << summary(gunship);
+  for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
+}
+
+}  // namespace sample_level_routes_test

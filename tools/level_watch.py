@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Pictures of the sample level as it plays, from the real program: a player's look at the
+valley over minutes rather than one moment.
+
+Starts the program on an X server of its own in a fresh copy of its game folder, straight
+into the level (as tools/screenshot.py does), and saves a picture of its window every few
+seconds. With --god the debug keys switch to the god camera first ('+' turns the debug keys
+on, '8' the god camera, where the game camera stands).
+
+    tools/level_watch.py build/release/quarnel OUT_DIR [--minutes 3] [--every 10] [--god]
+
+Exit 0 when the level ran to the end with every picture taken, 1 on a fault said on stderr,
+77 when Xvfb cannot start."""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import screenshot  # noqa: E402  the game folder, the X server and the wait for the level
+
+
+def key(xenv, name):
+    subprocess.run(["xdotool", "keydown", name, "sleep", "0.1", "keyup", name], env=xenv, check=False)
+
+
+def watch(program, out, minutes, every, god):
+    server, display = screenshot.start_xvfb()
+    scratch = tempfile.mkdtemp(prefix="quarnel-watch-")
+    game = None
+    try:
+        folder = screenshot.game_folder(program, scratch)
+        env = dict(os.environ)
+        for name in ("SDL_VIDEODRIVER", "QUARNEL_RENDERER", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        env.update({"DISPLAY": display, "QUARNEL_WINDOW": "sdl", "QUARNEL_AUDIO": "headless", "QUARNEL_TRACE": "1",
+                    "QUARNEL_LOCK_DIR": folder, "XDG_RUNTIME_DIR": folder})
+        with open(os.path.join(folder, "out.txt"), "w") as output:
+            game = subprocess.Popen([os.path.abspath(program)], cwd=folder, env=env, stdout=output,
+                                    stderr=subprocess.STDOUT)
+        xenv = dict(os.environ, DISPLAY=display)
+        deadline = time.time() + 240
+        pressed = time.time()
+        while "trace: machine at" not in screenshot.log_of(folder):
+            if game.poll() is not None:
+                screenshot.fail("the program ended (code %d) before the level ran" % game.returncode)
+            if time.time() > deadline:
+                screenshot.fail("the level did not start within 240 s")
+            if time.time() - pressed >= (1.0 if screenshot.LOADED in screenshot.log_of(folder) else 3.0):
+                key(xenv, "Return")
+                pressed = time.time()
+            time.sleep(0.1)
+        if god:
+            key(xenv, "plus")
+            key(xenv, "8")
+        os.makedirs(out, exist_ok=True)
+        start = time.time()
+        shot = 0
+        while time.time() - start < minutes * 60:
+            time.sleep(max(0.0, start + shot * every - time.time()))
+            if game.poll() is not None:
+                screenshot.fail("the program ended (code %d) after %.0f s" % (game.returncode, time.time() - start))
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=xenv,
+                                   capture_output=True, text=True)
+            if not found.stdout.split():
+                screenshot.fail("the program's window is not on the screen")
+            name = os.path.join(out, "watch_%03d.png" % int(time.time() - start))
+            subprocess.run(["import", "-window", found.stdout.split()[0], name], env=xenv, check=True)
+            shot += 1
+        shutil.copy(os.path.join(folder, "quarnel.log"), os.path.join(out, "quarnel.log"))
+        print("level_watch: %d pictures in %s" % (shot, out))
+    finally:
+        if game and game.poll() is None:
+            game.terminate()
+            try:
+                game.wait(30)
+            except subprocess.TimeoutExpired:
+                game.kill()
+        server.stop()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("out")
+    parser.add_argument("--minutes", type=float, default=3.0)
+    parser.add_argument("--every", type=float, default=10.0)
+    parser.add_argument("--god", action="store_true")
+    args = parser.parse_args()
+    watch(args.program, args.out, args.minutes, args.every, args.god)
+
+
+if __name__ == "__main__":
+    main()
