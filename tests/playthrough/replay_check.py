@@ -97,8 +97,12 @@ def read_log(folder):
         return ""
 
 
+def digests_of_text(text):
+    return [(int(step), digest) for digest, step in DIGEST.findall(text)]
+
+
 def digests(folder):
-    return [(int(step), digest) for digest, step in DIGEST.findall(read_log(folder))]
+    return digests_of_text(read_log(folder))
 
 
 def poses(folder):

@@ -4,6 +4,7 @@
 #include "utility/InputDevices.h"
 #include "utility/Log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -304,12 +305,13 @@ void CInputMap::sampleKeyboardMouse(std::uint32_t now) {
 void prepareMouseInput(std::uint32_t sensitivity, std::int32_t screenWidth, std::int32_t screenHeight) {
   mousePoll();
   const float scale = mouseSensitivity * kMouseSensitivity[sensitivity > 10 ? 10 : sensitivity];
-  g_mouseInput.deltaX = static_cast<float>(mouseState.lX) * scale;
-  g_mouseInput.deltaY = static_cast<float>(mouseState.lY) * scale;
-  const float halfWidth = static_cast<float>(screenWidth / 2);
-  const float halfHeight = static_cast<float>(screenHeight / 2);
-  g_mouseInput.cursorX = std::fmax(-halfWidth, std::fmin(halfWidth, g_mouseInput.cursorX + g_mouseInput.deltaX));
-  g_mouseInput.cursorY = std::fmax(-halfHeight, std::fmin(halfHeight, g_mouseInput.cursorY + g_mouseInput.deltaY));
+  // A pixel is as far across the screen as before, now counted in halves of the screen.
+  const float halfWidth = static_cast<float>(std::max<std::int32_t>(screenWidth / 2, 1));
+  const float halfHeight = static_cast<float>(std::max<std::int32_t>(screenHeight / 2, 1));
+  g_mouseInput.deltaX = static_cast<float>(mouseState.lX) * scale / halfWidth;
+  g_mouseInput.deltaY = static_cast<float>(mouseState.lY) * scale / halfHeight;
+  g_mouseInput.cursorX = std::fmax(-1.0f, std::fmin(1.0f, g_mouseInput.cursorX + g_mouseInput.deltaX));
+  g_mouseInput.cursorY = std::fmax(-1.0f, std::fmin(1.0f, g_mouseInput.cursorY + g_mouseInput.deltaY));
   for (std::uint32_t i = 0; i < 7; ++i) g_mouseInput.buttons[i] = (mouseState.rgbButtons[i] & 0x80) ? 1 : 0;
   const float wheel = static_cast<float>(mouseState.lZ) * mouseSensitivity;
   g_mouseInput.wheelUp = wheel > 0.0f ? 1 : 0;
