@@ -20,7 +20,8 @@ The kill test (on X servers of its own, where Return starts each recording's lev
 with `flushDemoFileAfterFrame 1`, the program is killed (SIGKILL) at random moments, in the
 load or at a random step; each time the demo under its own name must read back (by the
 independent reader tests/Fenwold/flow/demo_file.py) with every step the recorder's log had
-finished.
+finished, and be that recording (the shipped demo under the same name must have been
+replaced).
 
 The three parts, and the runs within each, share nothing but the program and the sample world
 (each run has a game folder of its own), so they run side by side; only the replays of the
@@ -402,6 +403,8 @@ def parse_demo(path):
 
 
 KILL_WORKERS = 3  # recordings killed side by side, each worker on an X server of its own
+# Steps a recording may run between the log line the kill waits for and the kill itself.
+KILL_STEPS_AFTER_LOG = 60
 
 
 def kill_test(program, game, work, kills, rng):
@@ -460,13 +463,30 @@ def one_kill(program, game, work, plan, display):
             proc.wait()
     logged = digests(folder)
     finished = logged[-1][0] if logged else 0
-    steps = parse_demo(os.path.join(folder, DEMO))
+    demo = os.path.join(folder, DEMO)
+    steps = parse_demo(demo)
     if steps is None:
         fail("the demo killed in %s does not read back" % folder)
     if logged and steps < finished:
         fail("the demo killed in %s holds %d steps; the log had finished %d" % (folder, steps, finished))
     if plan["steps"] is not None and not logged:
         fail("the recording in %s never began its level" % folder)
+    # The shipped demo is already under that name (300 steps, closed): a recorder that wrote
+    # somewhere else would leave it there and pass the test above. Once a step has finished,
+    # the demo under its own name must be this recording: not the shipped bytes, without an
+    # end record (it was killed), and no longer than the steps run before the kill.
+    with open(demo, "rb") as f:
+        written = f.read()
+    with open(os.path.join(game, DEMO), "rb") as f:
+        shipped = f.read()
+    if logged:
+        if written == shipped:
+            fail("the recording killed in %s left the shipped demo under its name: it wrote elsewhere" % folder)
+        if demo_lines(demo)[-1] != "open":
+            fail("the demo killed in %s has an end record: it is not the killed recording" % folder)
+        if steps > finished + KILL_STEPS_AFTER_LOG:
+            fail("the demo killed in %s holds %d steps, more than the %d logged before the kill" % (folder, steps,
+                                                                                                 finished))
 
 
 def main():

@@ -275,10 +275,13 @@ void CInputMap::sampleKeyboardMouse(std::uint32_t now) {
   m_mouseY = g_mouseInput.cursorY;
   debugPrintf(0x10, "input mouse x =%f, \t\t\tinput mouse y =%f\n", static_cast<double>(m_mouseX),
               static_cast<double>(m_mouseY));
-  if (m_mouseX > 0.0f) activate0(m_inputTable[MOUSE_X_POS], m_mouseX, &m_lastPress[PRESS_MOUSE_X_POS], now);
-  if (m_mouseX < 0.0f) activate0(m_inputTable[MOUSE_X_NEG], m_mouseX, &m_lastPress[PRESS_MOUSE_X_NEG], now);
-  if (m_mouseY > 0.0f) activate0(m_inputTable[MOUSE_Y_POS], m_mouseY, &m_lastPress[PRESS_MOUSE_Y_POS], now);
-  if (m_mouseY < 0.0f) activate0(m_inputTable[MOUSE_Y_NEG], m_mouseY, &m_lastPress[PRESS_MOUSE_Y_NEG], now);
+  // A cursor direction is pushed as far as the cursor is from the centre: all the way (as a
+  // stick at its end) at the screen's edge.
+  const float x = m_mouseX * kFullStrength, y = m_mouseY * kFullStrength;
+  if (x > 0.0f) activate0(m_inputTable[MOUSE_X_POS], x, &m_lastPress[PRESS_MOUSE_X_POS], now);
+  if (x < 0.0f) activate0(m_inputTable[MOUSE_X_NEG], x, &m_lastPress[PRESS_MOUSE_X_NEG], now);
+  if (y > 0.0f) activate0(m_inputTable[MOUSE_Y_POS], y, &m_lastPress[PRESS_MOUSE_Y_POS], now);
+  if (y < 0.0f) activate0(m_inputTable[MOUSE_Y_NEG], y, &m_lastPress[PRESS_MOUSE_Y_NEG], now);
 
   // Buttons 0 to 6, then wheel up and down: entries 32 to 40. Only buttons 0 to 2 are bank 0
   // with a press time of their own.
