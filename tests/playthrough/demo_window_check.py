@@ -306,7 +306,11 @@ def main():
         compare(sized, "headless-640x480")
         print("demo_window_check: %d replays (%s) logged the same digest at each of %d steps"
               % (len(sized), ", ".join(sized), len(results["headless-640x480"][0])), flush=True)
-        if skip_names:
+
+        def check_skipped_frames():
+            # Last, so that a difference here does not hide the other parts' results.
+            if not skip_names:
+                return
             try:
                 compare({n: results[n] for n in ["headless-640x480"] + skip_names}, "headless-640x480")
             except SystemExit:
@@ -315,6 +319,7 @@ def main():
 
         if not have_x:
             print("demo_window_check: skipped the window runs and Escape: no Xvfb or xdotool")
+            check_skipped_frames()
             return
         escape_server = xvfb.Xvfb(640, 480)
         servers.append(escape_server)
@@ -329,6 +334,7 @@ def main():
         print("demo_window_check: Escape after step %d of a replay won the mission at step %d, no menu; after "
               "step %d of the rolling demo the title came back (last step %d)"
               % (play_pressed, play_won, rolling_pressed, rolling_last))
+        check_skipped_frames()
         print("demo_window_check: %.0f s" % (time.time() - started))
     finally:
         for server in servers:

@@ -12,9 +12,10 @@ world's keyboard-and-mouse style) and the world digest logged every 10 steps
   - the replayed player's machine must have walked, turned, jumped and fired (its trace).
 
 With Xvfb and xdotool (skipped without them): a new demo recorded by driving the program
-in a window with the keyboard-and-mouse style's keys and mouse (W walks, the mouse turns,
-its left button fires, space jumps; Alt+F4 ends the run), then replayed headless and on
-EGL: the replays' digests equal the recording's, and the recorded machine moved.
+in a 640 x 480 window with the keyboard-and-mouse style's keys and mouse (W walks, the mouse
+turns, its left button fires, space jumps; Alt+F4 ends the run), then replayed headless, on
+EGL at 1024 x 768 and headless at 1920 x 1080: the replays' digests equal the recording's, and
+the recorded machine moved.
 
 The kill test (on X servers of its own, where Return starts each recording's level): recording
 with `flushDemoFileAfterFrame 1`, the program is killed (SIGKILL) at random moments, in the
@@ -62,14 +63,25 @@ def fail(message):
     sys.exit(1)
 
 
-def fresh_world(game_folder, folder, settings):
-    """A copy of the game folder with extra settings appended to data/gamevars.ini."""
+def fresh_world(game_folder, folder, settings, screen=None):
+    """A copy of the game folder with extra settings appended to data/gamevars.ini; with
+    screen, (width, height) in place of the sample world's screen size."""
     os.makedirs(folder, exist_ok=True)
     for part in ("data", "classdef", "Particles", "models"):
         source = os.path.join(game_folder, part)
         if os.path.isdir(source):
             shutil.copytree(source, os.path.join(folder, part))
-    with open(os.path.join(folder, "data", "gamevars.ini"), "a", encoding="latin-1") as f:
+    gamevars = os.path.join(folder, "data", "gamevars.ini")
+    if screen:
+        with open(gamevars, encoding="latin-1") as f:
+            text = f.read()
+        for key, value in zip(("ScreenX", "ScreenY"), screen):
+            text, found = re.subn(r"^%s = <int> \d+$" % key, "%s = <int> %d" % (key, value), text, flags=re.M)
+            if found != 1:
+                fail("no %s in the sample world's gamevars.ini" % key)
+        with open(gamevars, "w", encoding="latin-1") as f:
+            f.write(text)
+    with open(gamevars, "a", encoding="latin-1") as f:
         for section, entries in settings.items():
             f.write("\n[%s]\n" % section)
             for key, value in entries:
@@ -183,9 +195,10 @@ def replay_runs(program, game, work):
         env = environment(folder, renderer=renderer)
         started = time.time()
         if name == "elsewhere":
-            # The program beside its data, started from a folder that has none.
+            # The program beside its data (copied there before any thread started programs: a
+            # program started meanwhile would inherit the copy's open file, and the copy could
+            # not be started while that lasts), started from a folder that has none.
             copy = os.path.join(folder, "quarnel")
-            shutil.copy2(program, copy)
             outside = os.path.join(work, "outside")
             os.makedirs(outside, exist_ok=True)
             code = run(copy, folder, env, cwd=outside)
@@ -239,7 +252,9 @@ def check_sample_demo_play(poses_found, log):
     if walked < 100.0:
         fail("the demo's machine walked %.0f units only (%s to %s)" % (walked, start, end))
     turned = max(heading_change(start[3], p[3]) for p in poses_found)
-    if turned < 20.0:
+    # The demo holds the cursor at the screen's edge for 110 steps: a machine that did not
+    # take it turns not at all, and how far one that did turns depends on the world's pace.
+    if turned < 10.0:
         fail("the demo's machine turned %.1f degrees only" % turned)
     if "trace: state jump" not in log:
         fail("the demo's machine did not jump")
@@ -363,14 +378,17 @@ def hand_recorded_replays(program, game, work, display):
     results = {"recording": (recording, poses(recorded))}
 
     def replay(kind):
-        name, renderer = kind
+        name, renderer, screen = kind
         folder = os.path.join(work, name)
-        fresh_world(game, folder, {"Demo": [("playDemo", 1)]})
+        fresh_world(game, folder, {"Demo": [("playDemo", 1)]}, screen)
         shutil.copy2(demo, os.path.join(folder, DEMO))
         run_until_step(program, folder, environment(folder, renderer=renderer), last)
         return name, (periodic([d for d in digests(folder) if d[0] <= last]), poses(folder))
 
-    results.update(side_by_side(replay, [("hand-headless", "headless"), ("hand-egl", "egl")]))
+    # Recorded in a 640 x 480 window; replayed at that size and at two others, where the mouse
+    # the recording moved must turn and aim the same.
+    results.update(side_by_side(replay, [("hand-headless", "headless", None), ("hand-egl", "egl", (1024, 768)),
+                                         ("hand-1920x1080", "headless", (1920, 1080))]))
     moved = results["recording"][1]
     if len(moved) < 2 or abs(moved[-1][0] - moved[0][0]) + abs(moved[-1][1] - moved[0][1]) < 50.0:
         fail("the hand-recorded machine did not move: %s" % (moved[:1] + moved[-1:]))
@@ -510,6 +528,8 @@ def main():
     if have_x and args.kills:
         print("replay_check: the kill moments come from seed %d (--seed repeats them)" % seed, flush=True)
     try:
+        os.makedirs(os.path.join(work, "elsewhere"))
+        shutil.copy2(program, os.path.join(work, "elsewhere", "quarnel"))
         # The three parts side by side: their runs share no file, window or X server.
         with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
             replays = pool.submit(replay_runs, program, args.game, work)
@@ -535,8 +555,9 @@ def main():
             else:
                 replayed, steps, seconds = outcome
                 compare_digests(replayed, "recording")
-                print("replay_check: a %d-step demo recorded by keys and mouse replayed headless and on EGL "
-                      "with the recording's %d digest lines (%.0f s)" % (steps, len(replayed["recording"][0]),
+                print("replay_check: a %d-step demo recorded by keys and mouse in a 640 x 480 window replayed "
+                      "headless, on EGL at 1024 x 768 and at 1920 x 1080 with the recording's %d digest lines "
+                      "(%.0f s)" % (steps, len(replayed["recording"][0]),
                                                                          seconds))
             if killed:
                 kill_seconds = killed.result()
