@@ -7,15 +7,16 @@
 #include <cmath>
 
 namespace {
-// The height of the near plane the camera films with: its zoom while it follows the machine,
-// the settings' otherwise.
+// The height of the near plane the camera films with: its zoom once the machine-following
+// state has zoomed (its view then sets the projection), the settings' otherwise.
 float nearPlaneHeight(const CGameCamera& camera, const CGlobal& proj) {
   const CCameraState* state = camera.m_pCameraStates && camera.m_currentCamera < camera.m_numCameraStates
                                   ? camera.m_pCameraStates[camera.m_currentCamera].pState
                                   : nullptr;
   if (state && state->GetType() == CCameraState::CAMSTATE_MECH) {
-    const float zoomed = static_cast<const CMechCameraState*>(state)->nearPlaneHeight;
-    if (zoomed > 0.0f && std::isfinite(zoomed)) return zoomed;
+    const auto& mech = *static_cast<const CMechCameraState*>(state);
+    if (mech.zoomChanged && mech.nearPlaneHeight > 0.0f && std::isfinite(mech.nearPlaneHeight))
+      return mech.nearPlaneHeight;
   }
   return proj.nearplaneH;
 }
