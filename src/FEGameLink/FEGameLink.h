@@ -215,12 +215,18 @@ class CFEGameLink {
   // True when it pressed.
   bool StartAttractWhenIdle(CFrontEnd* engine);
   bool ChooseAutoPackLevel(CFrontEnd* engine);
-  // The end of a rolling demo: the player's style-2 keys and style index come back and the
-  // bindings follow them. Nothing happens when no rolling demo runs.
+  // The end of a rolling demo: the player's keys of the demo's key style and the style
+  // index come back and the bindings follow them. Nothing happens when no rolling demo runs.
   void EndRollingDemo();
-  // The player's own style-2 keys and style index while a rolling demo plays with its own.
+  // The demo's raw control style (Player0ControlStyle) of keyboard and mouse: its rolling
+  // demo plays with key style 0 and the default keyboard-and-mouse keys; any other with key
+  // style 2 and the fourth default group.
+  static constexpr std::int32_t DEMO_KEYBOARD_MOUSE_STYLE = 5;
+  // The player's own keys of the key style the rolling demo plays with (SavedDemoKeyStyle, 0
+  // or 2) and the style index, while the demo plays with its own.
   std::uint32_t SavedDemoKeyTable[2][18] = {};
   std::int32_t SavedDemoStyleIdx = 0;
+  std::int32_t SavedDemoKeyStyle = 2;
   // Stores the weapon choices and the settings and unloads the script before a mission.
   void LeaveFrontEnd(CFrontEnd* engine);
   void StartMusicStream();

@@ -64,10 +64,12 @@ void CFEGameLink::LoadKeyAssignments() {
 }
 
 bool CFEGameLink::SaveKeyAssignments() {
-  // While a rolling demo plays with its own style-2 keys, the file keeps the player's.
+  // While a rolling demo plays with its own keys of one style, the file keeps the player's.
   std::uint32_t table[KEY_STYLES][KEY_COLUMNS][KEY_ROWS];
   std::copy(&KeyTable[0][0][0], &KeyTable[0][0][0] + KEY_STYLES * KEY_COLUMNS * KEY_ROWS, &table[0][0][0]);
-  if (RollingDemo) std::copy(&SavedDemoKeyTable[0][0], &SavedDemoKeyTable[0][0] + KEY_COLUMNS * KEY_ROWS, &table[2][0][0]);
+  if (RollingDemo)
+    std::copy(&SavedDemoKeyTable[0][0], &SavedDemoKeyTable[0][0] + KEY_COLUMNS * KEY_ROWS,
+              &table[SavedDemoKeyStyle][0][0]);
   const std::string text = keyAssignmentFileText(table);
   CBaseFile::SetPackFileMode(true);
   const bool written = writeBytesToFile(USER_KEYS_FILE, text.data(), static_cast<std::uint32_t>(text.size()));

@@ -198,14 +198,18 @@ void CFEGameLink::StartDemoGame(CFrontEnd* engine, const FEGameMessage& m, bool 
   RollingDemo = rolling;
   if (rolling) {
     LoadDemoSettings(engine);
-    // The recorded demo was played with the fourth default keys in style 2; the player's own
-    // style-2 keys and style are kept aside until the demo ends.
-    std::copy(&KeyTable[2][0][0], &KeyTable[2][0][0] + std::size(KeyTable[2]) * std::size(KeyTable[2][0]),
-              &SavedDemoKeyTable[0][0]);
-    std::copy(&DefaultKeyTable[3][0][0], &DefaultKeyTable[3][0][0] + std::size(KeyTable[2]) * std::size(KeyTable[2][0]),
-              &KeyTable[2][0][0]);
+    // A pad demo was played with the fourth default keys in style 2, a keyboard-and-mouse
+    // demo with the default keys of the keyboard-and-mouse style: the keys it was recorded
+    // with, whatever the player has made of them since. The player's own keys of that style
+    // and the style index are kept aside until the demo ends.
+    const bool keyboardMouse = DemoControlStyle == DEMO_KEYBOARD_MOUSE_STYLE;
+    SavedDemoKeyStyle = keyboardMouse ? 0 : 2;
+    const auto& demoKeys = DefaultKeyTable[keyboardMouse ? 0 : 3];
+    auto& keys = KeyTable[SavedDemoKeyStyle];
+    std::copy(&keys[0][0], &keys[0][0] + std::size(keys) * std::size(keys[0]), &SavedDemoKeyTable[0][0]);
+    std::copy(&demoKeys[0][0], &demoKeys[0][0] + std::size(keys) * std::size(keys[0]), &keys[0][0]);
     SavedDemoStyleIdx = Player0ControlStyleIdx;
-    Player0ControlStyleIdx = 2;
+    Player0ControlStyleIdx = SavedDemoKeyStyle;
   }
   BuildBindings();
   SetMainState(engine, "Save", "Player0Controller", m.Value);
@@ -241,8 +245,8 @@ bool CFEGameLink::StartAttractWhenIdle(CFrontEnd* engine) {
 
 void CFEGameLink::EndRollingDemo() {
   if (!RollingDemo) return;
-  std::copy(&SavedDemoKeyTable[0][0], &SavedDemoKeyTable[0][0] + std::size(KeyTable[2]) * std::size(KeyTable[2][0]),
-            &KeyTable[2][0][0]);
+  auto& keys = KeyTable[SavedDemoKeyStyle];
+  std::copy(&SavedDemoKeyTable[0][0], &SavedDemoKeyTable[0][0] + std::size(keys) * std::size(keys[0]), &keys[0][0]);
   Player0ControlStyleIdx = SavedDemoStyleIdx;
   RollingDemo = false;
   BuildBindings();

@@ -6,6 +6,9 @@
 #include "FEGameLink/KeyAssignments.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <iterator>
 
 namespace main_front_end_setup_test {
@@ -367,41 +370,67 @@ TEST_F(MainFrontEndSetupTest, DemoGamesStartAFreshCampaignWithTheMissionsAllowan
   EXPECT_TRUE(reported("No demo recorded for this level")) << reports();
 }
 
-// A rolling demo plays with the recording's style-2 keys; the player's own keys stay in the
-// key file meanwhile (a key chosen in the demo's menu saves the file) and come back, with the
-// player's style, when the demo ends.
+// A rolling demo plays with the keys it was recorded with: a pad demo with the fourth default
+// group in key style 2, a keyboard-and-mouse demo (its settings' style 5) with the default
+// keyboard-and-mouse keys in key style 0. The player's own keys of that style stay in the key
+// file meanwhile (a key chosen in the demo's menu saves the file) and come back, with the
+// player's style index, when the demo ends.
 TEST_F(MainFrontEndSetupTest, ARollingDemoPlaysWithItsKeysAndGivesThePlayersBack) {
-  ASSERT_TRUE(setUp()) << reports();
-  for (std::int32_t c = 0; c < 2; ++c)
-    for (std::int32_t k = 0; k < 18; ++k) {
-      link->KeyTable[2][c][k] = 0x10 + k;
-      link->DefaultKeyTable[3][c][k] = 0x40 + k;
-    }
-  link->Player0ControlStyleIdx = 0;
-  post("GameStart", "RollingButton", FE_PRESS, 0);
-  link->UpdateMainMenu(&main, false);
-  ASSERT_TRUE(link->RollingDemo);
-  ASSERT_EQ(link->Player0ControlStyleIdx, 2);
-  std::uint32_t demo[KEY_BINDINGS] = {}, player[KEY_BINDINGS] = {};
-  buildKeyBindings(2, link->DefaultKeyTable[3], demo);
-  buildKeyBindings(0, link->KeyTable[0], player);
-  EXPECT_TRUE(std::equal(std::begin(demo), std::end(demo), link->Binding)) << "the demo plays with its own keys";
+  const struct {
+    const char* what;
+    std::int32_t demoStyle;  // in the demo's settings file; -1: no file (a pad demo's default)
+    std::int32_t keyStyle, defaultGroup, playersStyleIdx;
+  } cases[] = {
+      {"a pad demo", -1, 2, 3, 0},
+      {"a keyboard-and-mouse demo", 5, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(setUp()) << reports();
+    for (std::int32_t s = 0; s < KEY_STYLES; ++s)
+      for (std::int32_t col = 0; col < 2; ++col)
+        for (std::int32_t k = 0; k < 18; ++k) link->KeyTable[s][col][k] = 0x10 + 0x20 * s + k;
+    for (std::int32_t g = 0; g < 4; ++g)
+      for (std::int32_t col = 0; col < 2; ++col)
+        for (std::int32_t k = 0; k < 18; ++k) link->DefaultKeyTable[g][col][k] = 0x80 + 0x20 * g + k;
+    link->Player0ControlStyleIdx = c.playersStyleIdx;
+    std::uint32_t players[KEY_STYLES][KEY_COLUMNS][KEY_ROWS];
+    std::copy(&link->KeyTable[0][0][0], &link->KeyTable[0][0][0] + KEY_STYLES * KEY_COLUMNS * KEY_ROWS,
+              &players[0][0][0]);
+    std::uint32_t demo[KEY_BINDINGS] = {}, player[KEY_BINDINGS] = {};
+    buildKeyBindings(c.keyStyle, link->DefaultKeyTable[c.defaultGroup], demo);
+    buildKeyBindings(c.playersStyleIdx, link->KeyTable[c.playersStyleIdx], player);
 
-  std::uint32_t players[KEY_STYLES][KEY_COLUMNS][KEY_ROWS];
-  std::copy(&link->KeyTable[0][0][0], &link->KeyTable[0][0][0] + KEY_STYLES * KEY_COLUMNS * KEY_ROWS, &players[0][0][0]);
-  for (std::int32_t c = 0; c < 2; ++c)
-    for (std::int32_t k = 0; k < 18; ++k) players[2][c][k] = 0x10 + k;
-  ASSERT_TRUE(link->SaveKeyAssignments());
-  EXPECT_EQ(dir.readFile("data/KeyAssignments.txt"), keyAssignmentFileText(players)) << "the file got the demo's keys";
+    // The demo's settings file of the mission the rolling button starts (the first).
+    link->StartNewCampaign(&main);
+    main.FlushCommandQueue();
+    char settings[FILE_NAME_SIZE];
+    ASSERT_TRUE(link->MakeDemoSettingsName(&main, settings, sizeof settings));
+    std::string armoury;
+    for (std::int32_t g = 1; g <= 10; ++g) armoury += i32le({0, 0});
+    std::string file = settings;
+    std::replace(file.begin(), file.end(), '\\', '/');
+    if (c.demoStyle >= 0) dir.writeFile(file, armoury + i32le({4, 2, c.demoStyle}));
+    link->DemoControlStyle = 0;
+    post("GameStart", "RollingButton", FE_PRESS, 0);
+    link->UpdateMainMenu(&main, false);
+    ASSERT_TRUE(link->RollingDemo);
+    ASSERT_EQ(link->DemoControlStyle, c.demoStyle >= 0 ? c.demoStyle : 0) << reports();
+    EXPECT_EQ(link->Player0ControlStyleIdx, c.keyStyle);
+    EXPECT_TRUE(std::equal(std::begin(demo), std::end(demo), link->Binding)) << "the demo plays with its own keys";
 
-  link->EndRollingDemo();
-  EXPECT_FALSE(link->RollingDemo);
-  EXPECT_EQ(link->Player0ControlStyleIdx, 0);
-  for (std::int32_t c = 0; c < 2; ++c)
-    for (std::int32_t k = 0; k < 18; ++k) EXPECT_EQ(link->KeyTable[2][c][k], 0x10u + k) << c << " " << k;
-  EXPECT_TRUE(std::equal(std::begin(player), std::end(player), link->Binding)) << "the player's bindings are back";
-  link->EndRollingDemo();  // once only: a second end changes nothing
-  EXPECT_EQ(link->KeyTable[2][0][0], 0x10u);
+    ASSERT_TRUE(link->SaveKeyAssignments());
+    EXPECT_EQ(dir.readFile("data/KeyAssignments.txt"), keyAssignmentFileText(players)) << "the file got the demo's keys";
+
+    link->EndRollingDemo();
+    EXPECT_FALSE(link->RollingDemo);
+    EXPECT_EQ(link->Player0ControlStyleIdx, c.playersStyleIdx);
+    EXPECT_EQ(std::memcmp(&link->KeyTable[0][0][0], &players[0][0][0], sizeof players), 0);
+    EXPECT_TRUE(std::equal(std::begin(player), std::end(player), link->Binding)) << "the player's bindings are back";
+    link->EndRollingDemo();  // once only: a second end changes nothing
+    EXPECT_EQ(std::memcmp(&link->KeyTable[0][0][0], &players[0][0][0], sizeof players), 0);
+    if (c.demoStyle >= 0) std::filesystem::remove(dir.path() + "/" + file);
+  }
 }
 
 }  // namespace

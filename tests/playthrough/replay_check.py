@@ -12,15 +12,17 @@ world's keyboard-and-mouse style) and the world digest logged every 10 steps
   - the replayed player's machine must have walked, turned, jumped and fired (its trace).
 
 With Xvfb and xdotool (skipped without them): a new demo recorded by driving the program
-in a window with the keyboard-and-mouse style's keys and mouse (W walks, the mouse turns,
-its left button fires, space jumps; Alt+F4 ends the run), then replayed headless and on
-EGL: the replays' digests equal the recording's, and the recorded machine moved.
+in a 640 x 480 window with the keyboard-and-mouse style's keys and mouse (W walks, the mouse
+turns, its left button fires, space jumps; Alt+F4 ends the run), then replayed headless, on
+EGL at 1024 x 768 and headless at 1920 x 1080: the replays' digests equal the recording's, and
+the recorded machine moved.
 
 The kill test (on X servers of its own, where Return starts each recording's level): recording
 with `flushDemoFileAfterFrame 1`, the program is killed (SIGKILL) at random moments, in the
 load or at a random step; each time the demo under its own name must read back (by the
 independent reader tests/Fenwold/flow/demo_file.py) with every step the recorder's log had
-finished.
+finished, and be that recording (the shipped demo under the same name must have been
+replaced).
 
 The three parts, and the runs within each, share nothing but the program and the sample world
 (each run has a game folder of its own), so they run side by side; only the replays of the
@@ -61,14 +63,25 @@ def fail(message):
     sys.exit(1)
 
 
-def fresh_world(game_folder, folder, settings):
-    """A copy of the game folder with extra settings appended to data/gamevars.ini."""
+def fresh_world(game_folder, folder, settings, screen=None):
+    """A copy of the game folder with extra settings appended to data/gamevars.ini; with
+    screen, (width, height) in place of the sample world's screen size."""
     os.makedirs(folder, exist_ok=True)
     for part in ("data", "classdef", "Particles", "models"):
         source = os.path.join(game_folder, part)
         if os.path.isdir(source):
             shutil.copytree(source, os.path.join(folder, part))
-    with open(os.path.join(folder, "data", "gamevars.ini"), "a", encoding="latin-1") as f:
+    gamevars = os.path.join(folder, "data", "gamevars.ini")
+    if screen:
+        with open(gamevars, encoding="latin-1") as f:
+            text = f.read()
+        for key, value in zip(("ScreenX", "ScreenY"), screen):
+            text, found = re.subn(r"^%s = <int> \d+$" % key, "%s = <int> %d" % (key, value), text, flags=re.M)
+            if found != 1:
+                fail("no %s in the sample world's gamevars.ini" % key)
+        with open(gamevars, "w", encoding="latin-1") as f:
+            f.write(text)
+    with open(gamevars, "a", encoding="latin-1") as f:
         for section, entries in settings.items():
             f.write("\n[%s]\n" % section)
             for key, value in entries:
@@ -97,8 +110,12 @@ def read_log(folder):
         return ""
 
 
+def digests_of_text(text):
+    return [(int(step), digest) for digest, step in DIGEST.findall(text)]
+
+
 def digests(folder):
-    return [(int(step), digest) for digest, step in DIGEST.findall(read_log(folder))]
+    return digests_of_text(read_log(folder))
 
 
 def poses(folder):
@@ -178,9 +195,10 @@ def replay_runs(program, game, work):
         env = environment(folder, renderer=renderer)
         started = time.time()
         if name == "elsewhere":
-            # The program beside its data, started from a folder that has none.
+            # The program beside its data (copied there before any thread started programs: a
+            # program started meanwhile would inherit the copy's open file, and the copy could
+            # not be started while that lasts), started from a folder that has none.
             copy = os.path.join(folder, "quarnel")
-            shutil.copy2(program, copy)
             outside = os.path.join(work, "outside")
             os.makedirs(outside, exist_ok=True)
             code = run(copy, folder, env, cwd=outside)
@@ -234,7 +252,9 @@ def check_sample_demo_play(poses_found, log):
     if walked < 100.0:
         fail("the demo's machine walked %.0f units only (%s to %s)" % (walked, start, end))
     turned = max(heading_change(start[3], p[3]) for p in poses_found)
-    if turned < 20.0:
+    # The demo holds the cursor at the screen's edge for 110 steps: a machine that did not
+    # take it turns not at all, and how far one that did turns depends on the world's pace.
+    if turned < 10.0:
         fail("the demo's machine turned %.1f degrees only" % turned)
     if "trace: state jump" not in log:
         fail("the demo's machine did not jump")
@@ -358,14 +378,17 @@ def hand_recorded_replays(program, game, work, display):
     results = {"recording": (recording, poses(recorded))}
 
     def replay(kind):
-        name, renderer = kind
+        name, renderer, screen = kind
         folder = os.path.join(work, name)
-        fresh_world(game, folder, {"Demo": [("playDemo", 1)]})
+        fresh_world(game, folder, {"Demo": [("playDemo", 1)]}, screen)
         shutil.copy2(demo, os.path.join(folder, DEMO))
         run_until_step(program, folder, environment(folder, renderer=renderer), last)
         return name, (periodic([d for d in digests(folder) if d[0] <= last]), poses(folder))
 
-    results.update(side_by_side(replay, [("hand-headless", "headless"), ("hand-egl", "egl")]))
+    # Recorded in a 640 x 480 window; replayed at that size and at two others, where the mouse
+    # the recording moved must turn and aim the same.
+    results.update(side_by_side(replay, [("hand-headless", "headless", None), ("hand-egl", "egl", (1024, 768)),
+                                         ("hand-1920x1080", "headless", (1920, 1080))]))
     moved = results["recording"][1]
     if len(moved) < 2 or abs(moved[-1][0] - moved[0][0]) + abs(moved[-1][1] - moved[0][1]) < 50.0:
         fail("the hand-recorded machine did not move: %s" % (moved[:1] + moved[-1:]))
@@ -398,6 +421,8 @@ def parse_demo(path):
 
 
 KILL_WORKERS = 3  # recordings killed side by side, each worker on an X server of its own
+# Steps a recording may run between the log line the kill waits for and the kill itself.
+KILL_STEPS_AFTER_LOG = 60
 
 
 def kill_test(program, game, work, kills, rng):
@@ -456,13 +481,30 @@ def one_kill(program, game, work, plan, display):
             proc.wait()
     logged = digests(folder)
     finished = logged[-1][0] if logged else 0
-    steps = parse_demo(os.path.join(folder, DEMO))
+    demo = os.path.join(folder, DEMO)
+    steps = parse_demo(demo)
     if steps is None:
         fail("the demo killed in %s does not read back" % folder)
     if logged and steps < finished:
         fail("the demo killed in %s holds %d steps; the log had finished %d" % (folder, steps, finished))
     if plan["steps"] is not None and not logged:
         fail("the recording in %s never began its level" % folder)
+    # The shipped demo is already under that name (300 steps, closed): a recorder that wrote
+    # somewhere else would leave it there and pass the test above. Once a step has finished,
+    # the demo under its own name must be this recording: not the shipped bytes, without an
+    # end record (it was killed), and no longer than the steps run before the kill.
+    with open(demo, "rb") as f:
+        written = f.read()
+    with open(os.path.join(game, DEMO), "rb") as f:
+        shipped = f.read()
+    if logged:
+        if written == shipped:
+            fail("the recording killed in %s left the shipped demo under its name: it wrote elsewhere" % folder)
+        if demo_lines(demo)[-1] != "open":
+            fail("the demo killed in %s has an end record: it is not the killed recording" % folder)
+        if steps > finished + KILL_STEPS_AFTER_LOG:
+            fail("the demo killed in %s holds %d steps, more than the %d logged before the kill" % (folder, steps,
+                                                                                                 finished))
 
 
 def main():
@@ -486,6 +528,8 @@ def main():
     if have_x and args.kills:
         print("replay_check: the kill moments come from seed %d (--seed repeats them)" % seed, flush=True)
     try:
+        os.makedirs(os.path.join(work, "elsewhere"))
+        shutil.copy2(program, os.path.join(work, "elsewhere", "quarnel"))
         # The three parts side by side: their runs share no file, window or X server.
         with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
             replays = pool.submit(replay_runs, program, args.game, work)
@@ -511,8 +555,9 @@ def main():
             else:
                 replayed, steps, seconds = outcome
                 compare_digests(replayed, "recording")
-                print("replay_check: a %d-step demo recorded by keys and mouse replayed headless and on EGL "
-                      "with the recording's %d digest lines (%.0f s)" % (steps, len(replayed["recording"][0]),
+                print("replay_check: a %d-step demo recorded by keys and mouse in a 640 x 480 window replayed "
+                      "headless, on EGL at 1024 x 768 and at 1920 x 1080 with the recording's %d digest lines "
+                      "(%.0f s)" % (steps, len(replayed["recording"][0]),
                                                                          seconds))
             if killed:
                 kill_seconds = killed.result()

@@ -13,8 +13,8 @@ rolling demo replays the recording as it was made.
 Layout: u32 0x109DCEDA, ten u32 option words, then per step 253 and a 260-byte input frame
 (four 64-byte pad records: eight s32 axes, four u32 hats, sixteen u8 buttons; then four
 presence bytes), for a keyboard-and-mouse step 252 and its 52-byte record (f32 mouse delta x
-and y, f32 virtual cursor x and y, u8 mouse buttons, u8 wheel flags, u16 0, 32 bytes of key
-bits), then 254; 255 at the end. Without a pad the game emulates pad 0 from the keypad, so
+and y, f32 virtual cursor x and y, all four in halves of the screen, u8 mouse buttons, u8 wheel
+flags, u8 1 (those units), u8 0, 32 bytes of key bits), then 254; 255 at the end. Without a pad the game emulates pad 0 from the keypad, so
 every step's frame has pad 0 present, at rest."""
 import struct
 
@@ -34,17 +34,18 @@ def frame_record(pad0, present0=1):
     return pad0 + bytes(3 * PAD.size) + bytes([present0, 0, 0, 0])
 
 
-KEYBOARD_MOUSE = struct.Struct("<4f2BH32s")
+KEYBOARD_MOUSE = struct.Struct("<4f4B32s")
 OP_KEYBOARD_MOUSE = 252
+HALF_SCREENS = 1  # the units of the mouse's numbers: the cursor from -1 to 1 across the screen
 
 
 def keyboard_mouse_record(dx=0.0, dy=0.0, cx=0.0, cy=0.0, buttons=0, wheel=0, keys=()):
-    """Record 252's payload: mouse deltas, the virtual cursor, button and wheel bits, and the
-    scan codes of the keys held down."""
+    """Record 252's payload: mouse deltas, the virtual cursor (halves of the screen), button
+    and wheel bits, and the scan codes of the keys held down."""
     bits = bytearray(32)
     for k in keys:
         bits[k >> 3] |= 1 << (k & 7)
-    return KEYBOARD_MOUSE.pack(dx, dy, cx, cy, buttons, wheel, 0, bytes(bits))
+    return KEYBOARD_MOUSE.pack(dx, dy, cx, cy, buttons, wheel, HALF_SCREENS, 0, bytes(bits))
 
 
 def demo_bytes(frames, options=(0,) * 10):
@@ -72,9 +73,9 @@ def demo_bytes(frames, options=(0,) * 10):
 # forward, space jumps; mouse button 0 fires.
 KEY_W, KEY_SPACE = 0x11, 0x39
 FIRE = 1
-# The cursor turns the walker once it is past the dead zone (256 of a 640-wide screen's 320),
-# fastest at the screen's edge.
-TURN_CURSOR = 320.0
+# The cursor turns the walker once it is past the dead zone (the middle 0.8 of the screen's
+# width), fastest at the screen's edge.
+TURN_CURSOR = 1.0
 
 # (first step, last step, what is held): the demo's script.
 VALE_SCRIPT = [

@@ -61,11 +61,6 @@ class CGameCamera : public CLocalGameObject {
   void contactsDone();
   // Loads the current state's view into the scene.
   void applyView();
-  // The ray through screen pixel (sx, sy) of the view the camera holds now: from its start
-  // to the far plane, as ScreenToRay gives it once applyView has loaded that view. Taken
-  // from the camera's own place, turn and zoom (what the logic step set), not from the
-  // scene's, which keep whatever view the last drawn pass applied.
-  void screenRay(float sx, float sy, Vector3* start, Vector3* end);
   // The entry of the script camera with that instance name (case ignored); NO_STATE when none.
   std::uint32_t findStateIndex(const char* name) const;
   // Asks for a switch to that entry at the next update; returns its index.

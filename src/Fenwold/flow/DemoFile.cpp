@@ -19,6 +19,9 @@ constexpr std::uint32_t OPEN_APPEND = FILE_WRITE | FILE_APPEND;     // 0x06
 constexpr std::uint32_t MAX_DEMO_NAME = 284;
 constexpr std::uint32_t FRAME_QUEUE_LIMIT = 5;
 constexpr int KEY_ESCAPE = 0x01;
+// Half the settings' default screen, the units of a keyboard-and-mouse record in pixels.
+constexpr float OLD_HALF_WIDTH = 320.0f;
+constexpr float OLD_HALF_HEIGHT = 240.0f;
 
 // The mission ends as won.
 void endLevelAsWon() { getProjData()->getWorldMgr()->requestLevelEnd(false); }
@@ -47,6 +50,7 @@ void packKeyboardMouse(const TMouseInput& input, std::uint8_t out[CDemoFile::KEY
   for (std::uint32_t b = 0; b < 7; ++b)
     if (input.buttons[b]) out[16] = static_cast<std::uint8_t>(out[16] | (1u << b));
   out[17] = static_cast<std::uint8_t>((input.wheelUp ? 1u : 0u) | (input.wheelDown ? 2u : 0u));
+  out[18] = CDemoFile::UNITS_HALF_SCREENS;
   std::memcpy(out + 20, input.keys, TMouseInput::KEY_BYTES);
 }
 
@@ -59,7 +63,18 @@ bool unpackKeyboardMouse(const std::uint8_t in[CDemoFile::KEYBOARD_MOUSE_SIZE], 
   // Only what a recording writes: finite numbers, no unknown flags, zero padding.
   for (float v : {read.deltaX, read.deltaY, read.cursorX, read.cursorY})
     if (!std::isfinite(v)) return false;
-  if ((in[16] & 0x80) != 0 || (in[17] & ~3u) != 0 || in[18] != 0 || in[19] != 0) return false;
+  if ((in[16] & 0x80) != 0 || (in[17] & ~3u) != 0 || in[19] != 0) return false;
+  if (in[18] == CDemoFile::UNITS_PIXELS_640X480) {
+    // The cursor of the default screen, the one such a demo could have been made at and
+    // replayed identically: its pixels in halves of that screen, kept on it.
+    read.deltaX /= OLD_HALF_WIDTH;
+    read.cursorX = std::fmax(-1.0f, std::fmin(1.0f, read.cursorX / OLD_HALF_WIDTH));
+    read.deltaY /= OLD_HALF_HEIGHT;
+    read.cursorY = std::fmax(-1.0f, std::fmin(1.0f, read.cursorY / OLD_HALF_HEIGHT));
+  } else if (in[18] != CDemoFile::UNITS_HALF_SCREENS || std::fabs(read.cursorX) > 1.0f ||
+             std::fabs(read.cursorY) > 1.0f) {
+    return false;
+  }
   for (std::uint32_t b = 0; b < 7; ++b) read.buttons[b] = (in[16] >> b) & 1u;
   read.wheelUp = in[17] & 1u;
   read.wheelDown = (in[17] >> 1) & 1u;

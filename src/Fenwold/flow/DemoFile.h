@@ -12,12 +12,16 @@
 // Record 252, 52 bytes after the opcode, little-endian:
 //   0  f32  mouse delta x (scaled by the sensitivity)
 //   4  f32  mouse delta y
-//   8  f32  virtual cursor x (from the screen centre, within half the screen)
+//   8  f32  virtual cursor x (from the screen centre)
 //  12  f32  virtual cursor y
 //  16  u8   mouse buttons 0 to 6 (bit n: button n down)
 //  17  u8   wheel: bit 0 up, bit 1 down
-//  18  u16  0
+//  18  u8   units of the four numbers: 1 halves of the screen (the cursor -1 to 1, what
+//           a recording writes), 0 pixels of a 640 x 480 screen (demos written before
+//           the cursor was resolution-free, made at the settings' default screen)
+//  19  u8   0
 //  20  32 bytes  keys: bit (k mod 8) of byte k / 8 set when key code k is down
+// So a replay reads the same cursor whatever the size of its window.
 //
 // Recording goes to a temporary file beside the demo that takes the demo's name when it is
 // closed, so a recorder that dies leaves the previous demo in place. With flush after frame
@@ -36,6 +40,8 @@ class CDemoFile {
   static constexpr std::uint32_t NUM_OPTION_WORDS = 10;
   static constexpr std::uint8_t OP_KEYBOARD_MOUSE = 252;
   static constexpr std::uint32_t KEYBOARD_MOUSE_SIZE = 52;
+  static constexpr std::uint8_t UNITS_PIXELS_640X480 = 0;
+  static constexpr std::uint8_t UNITS_HALF_SCREENS = 1;
   static constexpr std::uint8_t OP_FRAME = 253;
   static constexpr std::uint8_t OP_END_OF_FRAME = 254;
   static constexpr std::uint8_t OP_END_OF_DEMO = 255;
@@ -94,7 +100,8 @@ class CDemoFile {
   bool m_hasStepKeyboardMouse = false;
 };
 
-// Record 252's payload and back (false when the bytes are not one: a non-zero pad word).
+// Record 252's payload and back, in halves of the screen (false when the bytes are not one:
+// unknown units or flags, a non-zero pad byte, a cursor off the screen).
 void packKeyboardMouse(const TMouseInput& input, std::uint8_t out[CDemoFile::KEYBOARD_MOUSE_SIZE]);
 bool unpackKeyboardMouse(const std::uint8_t in[CDemoFile::KEYBOARD_MOUSE_SIZE], TMouseInput* input);
 

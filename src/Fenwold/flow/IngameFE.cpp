@@ -278,7 +278,10 @@ bool updateIngameFrontend(bool* campaignFinished) {
   }
   if (proj->DisableInGameFrontEnd || !viewChainAtPlay()) return false;
 
-  bool request = !link.DemoReplay && link.ActiveController != -1 && link.KeyState[ESCAPE_KEY] != 0;
+  // While a demo plays, Escape is the demo's: it ends the mission as won (the demo's input
+  // step), it does not open the menu over the replay.
+  const bool demoPlaying = link.DemoReplay || getDemoFile().isPlaying();
+  bool request = !demoPlaying && link.ActiveController != -1 && link.KeyState[ESCAPE_KEY] != 0;
   if (link.AutoPack) request = true;
   CWorldMgr* world = proj->peekWorldMgr();
   const bool ended = world && world->d_levelOver;

@@ -4,6 +4,7 @@
 #include "utility/InputDevices.h"
 #include "utility/Log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -274,10 +275,13 @@ void CInputMap::sampleKeyboardMouse(std::uint32_t now) {
   m_mouseY = g_mouseInput.cursorY;
   debugPrintf(0x10, "input mouse x =%f, \t\t\tinput mouse y =%f\n", static_cast<double>(m_mouseX),
               static_cast<double>(m_mouseY));
-  if (m_mouseX > 0.0f) activate0(m_inputTable[MOUSE_X_POS], m_mouseX, &m_lastPress[PRESS_MOUSE_X_POS], now);
-  if (m_mouseX < 0.0f) activate0(m_inputTable[MOUSE_X_NEG], m_mouseX, &m_lastPress[PRESS_MOUSE_X_NEG], now);
-  if (m_mouseY > 0.0f) activate0(m_inputTable[MOUSE_Y_POS], m_mouseY, &m_lastPress[PRESS_MOUSE_Y_POS], now);
-  if (m_mouseY < 0.0f) activate0(m_inputTable[MOUSE_Y_NEG], m_mouseY, &m_lastPress[PRESS_MOUSE_Y_NEG], now);
+  // A cursor direction is pushed as far as the cursor is from the centre: all the way (as a
+  // stick at its end) at the screen's edge.
+  const float x = m_mouseX * kFullStrength, y = m_mouseY * kFullStrength;
+  if (x > 0.0f) activate0(m_inputTable[MOUSE_X_POS], x, &m_lastPress[PRESS_MOUSE_X_POS], now);
+  if (x < 0.0f) activate0(m_inputTable[MOUSE_X_NEG], x, &m_lastPress[PRESS_MOUSE_X_NEG], now);
+  if (y > 0.0f) activate0(m_inputTable[MOUSE_Y_POS], y, &m_lastPress[PRESS_MOUSE_Y_POS], now);
+  if (y < 0.0f) activate0(m_inputTable[MOUSE_Y_NEG], y, &m_lastPress[PRESS_MOUSE_Y_NEG], now);
 
   // Buttons 0 to 6, then wheel up and down: entries 32 to 40. Only buttons 0 to 2 are bank 0
   // with a press time of their own.
@@ -304,12 +308,13 @@ void CInputMap::sampleKeyboardMouse(std::uint32_t now) {
 void prepareMouseInput(std::uint32_t sensitivity, std::int32_t screenWidth, std::int32_t screenHeight) {
   mousePoll();
   const float scale = mouseSensitivity * kMouseSensitivity[sensitivity > 10 ? 10 : sensitivity];
-  g_mouseInput.deltaX = static_cast<float>(mouseState.lX) * scale;
-  g_mouseInput.deltaY = static_cast<float>(mouseState.lY) * scale;
-  const float halfWidth = static_cast<float>(screenWidth / 2);
-  const float halfHeight = static_cast<float>(screenHeight / 2);
-  g_mouseInput.cursorX = std::fmax(-halfWidth, std::fmin(halfWidth, g_mouseInput.cursorX + g_mouseInput.deltaX));
-  g_mouseInput.cursorY = std::fmax(-halfHeight, std::fmin(halfHeight, g_mouseInput.cursorY + g_mouseInput.deltaY));
+  // A pixel is as far across the screen as before, now counted in halves of the screen.
+  const float halfWidth = static_cast<float>(std::max<std::int32_t>(screenWidth / 2, 1));
+  const float halfHeight = static_cast<float>(std::max<std::int32_t>(screenHeight / 2, 1));
+  g_mouseInput.deltaX = static_cast<float>(mouseState.lX) * scale / halfWidth;
+  g_mouseInput.deltaY = static_cast<float>(mouseState.lY) * scale / halfHeight;
+  g_mouseInput.cursorX = std::fmax(-1.0f, std::fmin(1.0f, g_mouseInput.cursorX + g_mouseInput.deltaX));
+  g_mouseInput.cursorY = std::fmax(-1.0f, std::fmin(1.0f, g_mouseInput.cursorY + g_mouseInput.deltaY));
   for (std::uint32_t i = 0; i < 7; ++i) g_mouseInput.buttons[i] = (mouseState.rgbButtons[i] & 0x80) ? 1 : 0;
   const float wheel = static_cast<float>(mouseState.lZ) * mouseSensitivity;
   g_mouseInput.wheelUp = wheel > 0.0f ? 1 : 0;

@@ -17,11 +17,13 @@ using TPadRecord = JoystickState;
 
 // The keyboard and mouse as sampled once per logic step before a keyboard-and-mouse sample:
 // everything that sample reads, so that a demo can record it and a replay can stand in for
-// the devices.
+// the devices. The mouse is in halves of the screen, not pixels: the cursor runs from -1 to
+// 1 across the screen, so a step reads the same whatever the size of the window it was
+// recorded or replayed in.
 struct TMouseInput {
   static constexpr std::uint32_t KEY_BYTES = 32;
-  float deltaX = 0.0f, deltaY = 0.0f;
-  float cursorX = 0.0f, cursorY = 0.0f;  // from the screen centre, within half the screen
+  float deltaX = 0.0f, deltaY = 0.0f;    // this step's motion (scaled by the sensitivity)
+  float cursorX = 0.0f, cursorY = 0.0f;  // from the screen centre: -1 left (top) to 1 right (bottom)
   std::uint8_t buttons[7] = {};
   std::uint8_t wheelDown = 0, wheelUp = 0;
   std::uint8_t keys[KEY_BYTES] = {};  // bit (k mod 8) of byte k / 8: key code k is down
@@ -82,6 +84,7 @@ class CInputMap {
   // +-500.
   static float deadZone(float value, float centre);
 
+  // The virtual cursor of the last keyboard-and-mouse sample, in halves of the screen (-1 to 1).
   float m_mouseX = 0.0f, m_mouseY = 0.0f;
   std::uint32_t m_previous0 = 0, m_pressed0 = 0, m_held0 = 0, m_doubleTap0 = 0;
   std::uint32_t m_previous1 = 0, m_pressed1 = 0, m_held1 = 0;
@@ -112,4 +115,6 @@ class CInputMap {
 // Bit position of an action code (the top bit removed); asserts beyond MAX_BUTTONS_USED.
 std::uint32_t codeBitPosition(std::uint32_t code);
 // Polls the mouse into g_mouseInput (sensitivity index 0 to 10) and reads the keyboard into it.
+// The screen's size turns the mouse's pixels into halves of the screen: the one place where
+// the window's size meets the input, before anything is recorded or reaches the logic.
 void prepareMouseInput(std::uint32_t sensitivity, std::int32_t screenWidth, std::int32_t screenHeight);

@@ -12,12 +12,14 @@
 
 namespace {
 
-// t in 0..1 past the dead zone of a screen of size S with the fractions a (dead zone) and
-// b (end of the active band); 0 inside the dead zone.
-float mouseBand(float v, float screen, float a, float b) {
-  const auto dead = static_cast<std::int32_t>(screen * (1.0f - 2.0f * a)) >> 1;
-  const float width = screen * (1.0f - 2.0f * b) * 0.5f - static_cast<float>(dead);
-  const float beyond = std::fabs(v) - static_cast<float>(dead);
+// t in 0..1 past the dead zone of a cursor v in halves of the screen (-1 to 1), with the
+// fractions a (dead zone) and b (end of the active band) of the screen: the dead zone is the
+// middle 1 - 2a of the screen, the band runs on to the middle 1 - 2b. In halves of the
+// screen, so the same cursor turns the same at every screen size; 0 inside the dead zone.
+float mouseBand(float v, float a, float b) {
+  const float dead = 1.0f - 2.0f * a;
+  const float width = (1.0f - 2.0f * b) - dead;
+  const float beyond = std::fabs(v) - dead;
   if (beyond <= 0.0f) return 0.0f;
   // A band of no width is all or nothing.
   if (width <= 0.0f) return 1.0f;
@@ -34,7 +36,7 @@ float CVadadBrain::mousePitchInput(float value, float /*band*/) const {
   const bool plane = moveMode == CVadadMotion::MOVE_PLANE;
   const float a = plane ? r.PlaneMousePitchTurnThreshold : r.MousePitchTurnThreshold;
   const auto b = static_cast<float>(plane ? r.PlaneMouseMaxPitchTurnThreshold : r.MechMouseMaxPitchTurnThreshold);
-  const float t = mouseBand(v, static_cast<float>(GetScreenHeight()), a, b);
+  const float t = mouseBand(v, a, b);
   if (t == 0.0f) return 0.0f;
   return v > 0.0f ? -t * t : t * t;
 }
@@ -47,7 +49,7 @@ float CVadadBrain::mouseYawInput(float value, float /*band*/) const {
   const bool plane = moveMode == CVadadMotion::MOVE_PLANE;
   const float a = plane ? r.PlaneMouseYawTurnThreshold : r.MouseYawTurnThreshold;
   const auto b = static_cast<float>(plane ? r.PlaneMouseMaxYawTurnThreshold : r.MechMouseMaxYawTurnThreshold);
-  const float t = mouseBand(v, static_cast<float>(GetScreenWidth()), a, b);
+  const float t = mouseBand(v, a, b);
   if (t == 0.0f) return 0.0f;
   return v > 0.0f ? 500.0f * t * t : -500.0f * t * t;
 }

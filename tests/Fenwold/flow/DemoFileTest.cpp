@@ -256,6 +256,55 @@ TEST_F(DemoFileTest, APythonWrittenDemoReplaysIntoTheSameInputMapTraces) {
 }
 #endif
 
+// The mouse of record 252 in halves of the screen, whatever the screen: a recording writes
+// those units; a record in pixels (written before the units existed, at the default 640 x 480
+// screen) is read in halves of that screen; anything else is not a record.
+TEST(DemoKeyboardMouseRecord, TheCursorIsReadInHalvesOfTheScreen) {
+  auto record = [](float dx, float dy, float cx, float cy, std::uint8_t units, std::uint8_t zero) {
+    TMouseInput input;
+    input.deltaX = dx, input.deltaY = dy, input.cursorX = cx, input.cursorY = cy;
+    input.buttons[0] = 1;
+    input.setKey(0x11, true);
+    std::uint8_t bytes[CDemoFile::KEYBOARD_MOUSE_SIZE];
+    packKeyboardMouse(input, bytes);
+    EXPECT_EQ(bytes[18], CDemoFile::UNITS_HALF_SCREENS);
+    bytes[18] = units;
+    bytes[19] = zero;
+    return std::vector<std::uint8_t>(std::begin(bytes), std::end(bytes));
+  };
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    bool reads;
+    float dx, dy, cx, cy;
+  } cases[] = {
+      {"halves of the screen", record(0.25f, 0.0f, 0.5f, -0.25f, 1, 0), true, 0.25f, 0.0f, 0.5f, -0.25f},
+      {"the screen's edges", record(0.0f, 0.0f, -1.0f, 1.0f, 1, 0), true, 0.0f, 0.0f, -1.0f, 1.0f},
+      {"pixels of 640 x 480", record(32.0f, -24.0f, 160.0f, -240.0f, 0, 0), true, 0.1f, -0.1f, 0.5f, -1.0f},
+      {"pixels past that screen's edge", record(0.0f, 0.0f, 512.0f, 384.0f, 0, 0), true, 0.0f, 0.0f, 1.0f, 1.0f},
+      {"a cursor off the screen", record(0.0f, 0.0f, 1.5f, 0.0f, 1, 0), false, 0, 0, 0, 0},
+      {"unknown units", record(0.0f, 0.0f, 0.5f, 0.0f, 2, 0), false, 0, 0, 0, 0},
+      {"a byte after the units", record(0.0f, 0.0f, 0.5f, 0.0f, 1, 1), false, 0, 0, 0, 0},
+      {"not a number", record(0.0f, 0.0f, std::nanf(""), 0.0f, 0, 0), false, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMouseInput read;
+    read.cursorX = 7.0f;
+    ASSERT_EQ(unpackKeyboardMouse(c.bytes.data(), &read), c.reads);
+    if (!c.reads) {
+      EXPECT_EQ(read.cursorX, 7.0f);  // untouched
+      continue;
+    }
+    EXPECT_FLOAT_EQ(read.deltaX, c.dx);
+    EXPECT_FLOAT_EQ(read.deltaY, c.dy);
+    EXPECT_FLOAT_EQ(read.cursorX, c.cx);
+    EXPECT_FLOAT_EQ(read.cursorY, c.cy);
+    EXPECT_EQ(read.buttons[0], 1);
+    EXPECT_TRUE(read.keyDown(0x11));
+  }
+}
+
 TEST_F(DemoFileTest, TheReaderStopsAtAnythingButItsGrammar) {
   auto demoBytes = [](std::uint32_t id, const std::string& records) {
     std::string bytes(44, '\0');
@@ -266,7 +315,7 @@ TEST_F(DemoFileTest, TheReaderStopsAtAnythingButItsGrammar) {
   const std::string body(260, '\x01');
   const std::string keys = std::string(1, '\xFC') + std::string(CDemoFile::KEYBOARD_MOUSE_SIZE, '\0');
   std::string paddedKeys = keys;
-  paddedKeys[1 + 18] = 1;  // the record's zero word is not zero
+  paddedKeys[1 + 18] = 7;  // units the game does not know
   struct Case {
     const char* what;
     std::string file;
@@ -422,7 +471,7 @@ TEST_F(DemoFileTest, TheSampleLevelsDemoIsFoundByItsNameAndPlaysThreeHundredKeyb
     fires += map.isActionPressed(0x20000000);
     jumps += map.isActionPressed(0x8);
     walking += map.isActionPressed(0x4) || map.isActionHeld(0x4);
-    turning += std::fabs(map.m_mouseX) > 256.0f;
+    turning += std::fabs(map.m_mouseX) > 0.8f;  // past the dead zone, in halves of the screen
     ++steps;
   }
   EXPECT_EQ(steps, 300);

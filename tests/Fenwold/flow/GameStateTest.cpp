@@ -157,10 +157,10 @@ TEST_F(GameStateTest, LeftAloneTheTitlePlaysTheRollingDemoAndComesBackToIt) {
 
   gameFlowState().state = GAMESTATE_MAIN_MENU_LOAD;
   ASSERT_TRUE(runUntil(GAMESTATE_MAIN_MENU, 5));
-  // The player's style-2 keys as the title read them, and the demo's (the sample's are alike;
-  // MainFrontEndSetupTest swaps keys that differ).
-  const std::vector<std::uint32_t> playersKeys(&link.KeyTable[2][0][0], &link.KeyTable[2][0][0] + 2 * 18);
-  const std::vector<std::uint32_t> demoKeys(&link.DefaultKeyTable[3][0][0], &link.DefaultKeyTable[3][0][0] + 2 * 18);
+  // The player's keyboard-and-mouse keys as the title read them, and the demo's, the default
+  // ones (the sample's are alike; MainFrontEndSetupTest swaps keys that differ).
+  const std::vector<std::uint32_t> playersKeys(&link.KeyTable[0][0][0], &link.KeyTable[0][0][0] + 2 * 18);
+  const std::vector<std::uint32_t> demoKeys(&link.DefaultKeyTable[0][0][0], &link.DefaultKeyTable[0][0][0] + 2 * 18);
   std::int32_t title = -1;
   ASSERT_TRUE(IngameFE.FindScreen("GameStart", &title));
   EXPECT_EQ(IngameFE.CurrentScreen, title);
@@ -186,7 +186,7 @@ TEST_F(GameStateTest, LeftAloneTheTitlePlaysTheRollingDemoAndComesBackToIt) {
   // The sample demo under the name of the terrain detail the first run chose.
   const std::string demoName = proj->demoFileName;
   EXPECT_EQ(demoName.rfind("data\\sampleworld\\vale\\demo000_", 0), 0u) << demoName;
-  EXPECT_EQ(std::vector<std::uint32_t>(&link.KeyTable[2][0][0], &link.KeyTable[2][0][0] + 2 * 18), demoKeys);
+  EXPECT_EQ(std::vector<std::uint32_t>(&link.KeyTable[0][0][0], &link.KeyTable[0][0][0] + 2 * 18), demoKeys);
 
   // The demo plays until the mission is won (its shots bring the target down) or, at the
   // latest, its end mark after 300 steps ends it as won; the game then leaves it.
@@ -206,7 +206,7 @@ TEST_F(GameStateTest, LeftAloneTheTitlePlaysTheRollingDemoAndComesBackToIt) {
   EXPECT_EQ(proj->playDemo, 0);
   EXPECT_EQ(link.PlayerControlStyle[0], 2);
   EXPECT_EQ(proj->variableUpdate, variableUpdate);
-  EXPECT_EQ(std::vector<std::uint32_t>(&link.KeyTable[2][0][0], &link.KeyTable[2][0][0] + 2 * 18), playersKeys);
+  EXPECT_EQ(std::vector<std::uint32_t>(&link.KeyTable[0][0][0], &link.KeyTable[0][0][0] + 2 * 18), playersKeys);
   // The headless device and the first run's settings have reports of their own; none may be
   // about the demo or its settings.
   for (const auto& f : asserts.failures()) {

@@ -170,20 +170,20 @@ TEST_F(InputMapTest, KeysBoundToActionsAndMouseInputSampleWithTheirCodes) {
   input().setMouseButton(0, true);
   input().pressKey(0x39);
   prepareMouseInput(5, 640, 480);
-  EXPECT_EQ(g_mouseInput.cursorX, 320.0f);
-  EXPECT_EQ(g_mouseInput.cursorY, -240.0f);
+  EXPECT_EQ(g_mouseInput.cursorX, 1.0f);  // in halves of the screen
+  EXPECT_EQ(g_mouseInput.cursorY, -1.0f);
   input().moveMouse(100000, 0);
   prepareMouseInput(5, 640, 480);
-  EXPECT_EQ(g_mouseInput.cursorX, 320.0f);  // stops at half the width, however far it goes
+  EXPECT_EQ(g_mouseInput.cursorX, 1.0f);  // stops at the screen's edge, however far it goes
 
   map.sample(TPadRecord{}, 100, true);
-  EXPECT_EQ(map.m_mouseX, 320.0f);
+  EXPECT_EQ(map.m_mouseX, 1.0f);
   EXPECT_TRUE(map.isActionPressed(0x04000000));  // cursor x positive
   EXPECT_TRUE(map.isActionPressed(0x10000000));  // cursor y negative
   EXPECT_TRUE(map.isActionPressed(0x20000000));  // mouse button 0
   EXPECT_TRUE(map.isActionPressed(0x4));          // the bound key
   EXPECT_FLOAT_EQ(map.getActionValue(0x4), 500.0f);
-  EXPECT_FLOAT_EQ(map.getActionValue(0x10000000), 240.0f);
+  EXPECT_FLOAT_EQ(map.getActionValue(0x10000000), 500.0f);  // the cursor at the screen's edge: all the way
 }
 
 // The headless back end, with a tap of one key that comes in while the devices are being

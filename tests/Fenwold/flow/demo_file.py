@@ -14,9 +14,10 @@
 Layout: u32 0x109DCEDA, ten u32 option words, then records: 253 + a 260-byte frame (four
 64-byte pad records: eight s32 axes, four u32 hats, sixteen u8 buttons; then four presence
 bytes), optionally 252 + a 52-byte keyboard-and-mouse record after it (f32 mouse delta x, y,
-f32 cursor x, y, u8 mouse buttons, u8 wheel bits, u16 0, 32 bytes of key bits; printed as
-"keys" with the deltas, the cursor, the button and wheel bits and the codes of the keys
-down), 254 ending a step, 255 ending the demo.
+f32 cursor x, y, u8 mouse buttons, u8 wheel bits, u8 units: 1 halves of the screen (the
+cursor within -1 to 1), 0 pixels of a 640 x 480 screen (older demos); u8 0, 32 bytes of key
+bits; printed as "keys" with the deltas and the cursor in halves of the screen, the button
+and wheel bits and the codes of the keys down), 254 ending a step, 255 ending the demo.
 """
 import os
 import struct
@@ -28,13 +29,21 @@ import demo  # noqa: E402  the sample world's demo writer
 DEMOID = 0x109DCEDA
 PAD = struct.Struct("<8i4I16B")
 FRAME_SIZE = 4 * PAD.size + 4
-KEYBOARD_MOUSE = struct.Struct("<4f2BH32s")
+KEYBOARD_MOUSE = struct.Struct("<4f4B32s")
+HALF_SCREENS, PIXELS_640X480 = 1, 0
 
 
 def keyboard_mouse_text(record):
-    dx, dy, cx, cy, buttons, wheel, pad, bits = KEYBOARD_MOUSE.unpack(record)
-    if pad != 0 or buttons & 0x80 or wheel & ~3:
+    dx, dy, cx, cy, buttons, wheel, units, pad, bits = KEYBOARD_MOUSE.unpack(record)
+    if pad != 0 or buttons & 0x80 or wheel & ~3 or units not in (HALF_SCREENS, PIXELS_640X480):
         raise SystemExit("bad keyboard-and-mouse record")
+    if any(v != v or v in (float("inf"), float("-inf")) for v in (dx, dy, cx, cy)):
+        raise SystemExit("bad keyboard-and-mouse record")
+    if units == PIXELS_640X480:
+        dx, cx = dx / 320.0, max(-1.0, min(1.0, cx / 320.0))
+        dy, cy = dy / 240.0, max(-1.0, min(1.0, cy / 240.0))
+    elif abs(cx) > 1.0 or abs(cy) > 1.0:
+        raise SystemExit("bad keyboard-and-mouse record: cursor off the screen")
     keys = [k for k in range(256) if bits[k >> 3] >> (k & 7) & 1]
     return "keys %g %g %g %g %d %d %s" % (dx, dy, cx, cy, buttons, wheel, ",".join("%02x" % k for k in keys) or "-")
 

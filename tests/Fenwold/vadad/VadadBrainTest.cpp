@@ -179,7 +179,8 @@ TEST_F(VadadBrainTest, BlendMouseLookAndTurnRampMatchTheNumpyModel) {
   r.PlaneMouseMaxPitchTurnThreshold = 0;
   r.PlaneMouseMaxYawTurnThreshold = 0;
   std::mt19937 rng(121);
-  std::uniform_real_distribution<float> offset(-400.0f, 400.0f);
+  // The cursor in halves of the screen, a little past its edges too.
+  std::uniform_real_distribution<float> offset(-1.25f, 1.25f);
   for (std::int32_t style : {VADAD_STYLE_KEYBOARD_MOUSE, VADAD_STYLE_TWIN_STICK}) {
     brain.d_controlStyle = style;
     for (std::int32_t mode : {0, 3}) {
@@ -194,12 +195,10 @@ TEST_F(VadadBrainTest, BlendMouseLookAndTurnRampMatchTheNumpyModel) {
           EXPECT_EQ(yaw, -0.5f);
         }
         std::fprintf(out, "mouse pitch %d", style);
-        for (float v : {map.m_mouseY, static_cast<float>(GetScreenHeight()),
-                        plane ? r.PlaneMousePitchTurnThreshold : r.MousePitchTurnThreshold, 0.0f, pitch})
+        for (float v : {map.m_mouseY, plane ? r.PlaneMousePitchTurnThreshold : r.MousePitchTurnThreshold, 0.0f, pitch})
           put(v);
         std::fprintf(out, "\nmouse yaw %d", style);
-        for (float v : {map.m_mouseX, static_cast<float>(GetScreenWidth()),
-                        plane ? r.PlaneMouseYawTurnThreshold : r.MouseYawTurnThreshold, 0.0f, yaw})
+        for (float v : {map.m_mouseX, plane ? r.PlaneMouseYawTurnThreshold : r.MouseYawTurnThreshold, 0.0f, yaw})
           put(v);
         std::fputc('\n', out);
       }

@@ -7,7 +7,7 @@ Reads the lines the C++ test wrote, in order (the blend and the ramp keep state 
 to line), recomputes each with numpy and exits 1 naming every line off by more than 1e-4
 (relative above 1). Line kinds:
   blend phase mode step_ms mechH mechR jetH jetR mox moy moz jox joy joz wupm -> h r ox oy oz
-  mouse axis style v S a b -> value
+  mouse axis style v a b -> value      (v: the cursor in halves of the screen)
   ramp style rate accel max step_ms -> value
   rampreset
 """
@@ -51,14 +51,13 @@ class Blend:
         return [h * wupm, r * wupm] + list(off)
 
 
-def mouse(axis, style, v, screen, a, b):
+def mouse(axis, style, v, a, b):
     if style != 5:
         return None  # the caller's value comes back; the test checks that itself
-    # In single precision as the game computes it: on a real screen the dead zone's edge can
-    # fall either side of a whole pixel depending on the precision.
-    f = np.float32
-    dead = int(f(screen) * (f(1.0) - f(2.0) * f(a))) >> 1
-    width = float(f(screen) * (f(1.0) - f(2.0) * f(b)) * f(0.5) - f(dead))
+    # In halves of the screen: the dead zone is the middle 1 - 2a of the screen, the band
+    # runs on to its middle 1 - 2b, whatever the screen's size.
+    dead = 1.0 - 2.0 * a
+    width = (1.0 - 2.0 * b) - dead
     beyond = abs(v) - dead
     if beyond <= 0:
         return 0.0
@@ -89,8 +88,8 @@ def main():
             elif kind == "mouse":
                 axis = words[1]
                 v = [float(w) for w in words[2:]]
-                want = [mouse(axis, int(v[0]), v[1], v[2], v[3], v[4])]
-                got = [v[5]]
+                want = [mouse(axis, int(v[0]), v[1], v[2], v[3])]
+                got = [v[4]]
                 if want[0] is None:
                     cases -= 1
                     continue

@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the demo reader as the demo file and plays it to its end: the
-// header test, then readFrame until it stops, each frame checked to be a whole record. A
+// header test, then readFrame until it stops, each frame checked to be a whole record and
+// each keyboard-and-mouse record a cursor on the screen. A
 // reader that ran on forever or read past its record would show here.
 #include "Fenwold/flow/DemoFile.h"
 #include "FuzzScratch.h"
 #include "global/ProjectData.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TInputFrame frame;
       std::memset(&frame, 0xA5, sizeof frame);
       if (!demo.readFrame(&frame)) break;
+      // A step's keyboard and mouse reach the logic in halves of the screen, whatever units
+      // the file claimed: the cursor never off the screen, no number that is not one.
+      if (const TMouseInput* mouse = demo.stepKeyboardMouse()) {
+        for (float v : {mouse->deltaX, mouse->deltaY, mouse->cursorX, mouse->cursorY})
+          if (!std::isfinite(v)) std::abort();
+        if (std::fabs(mouse->cursorX) > 1.0f || std::fabs(mouse->cursorY) > 1.0f) std::abort();
+      }
     }
     demo.close();
   }

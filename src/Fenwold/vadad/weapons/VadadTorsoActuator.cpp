@@ -8,6 +8,7 @@
 #include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/vadad/VadadBrain.h"
 #include "Fenwold/vadad/VadadControls.h"
+#include "Fenwold/vadad/VadadCursorAim.h"
 #include "Fenwold/vadad/VadadMotion.h"
 #include "Fenwold/vadad/VadadMotionActuator.h"
 #include "GameManagement/GameObjectManager.h"
@@ -174,16 +175,11 @@ void CVadadTorsoActuator::placeAimRay(float rayLength) {
     if (b.d_controlStyle == VADAD_STYLE_KEYBOARD_MOUSE) {
       const CInputMap* input = b.playerInputMap();
       const float mx = input ? input->m_mouseX : 0.0f, my = input ? input->m_mouseY : 0.0f;
-      Vector3 farPoint;
-      const float sx = static_cast<float>(mainViewport.width) * 0.5f + mx;
-      const float sy = static_cast<float>(mainViewport.height) * 0.5f + my;
-      // Through the game camera as this step placed it: the scene's view is the last drawn
-      // pass's, and a pass that is not drawn must not change where the machine aims.
-      if (player && player->gameCamera)
-        player->gameCamera->screenRay(sx, sy, &ray.start, &farPoint);
-      else
-        ScreenToRay(sx, sy, &ray.start, &farPoint);
-      ray.direction = unit(farPoint - ray.start);
+      if (!cursorAimRay(player ? player->gameCamera : nullptr, mx, my, &ray.start, &ray.direction)) {
+        // No game camera to aim through: straight ahead of the eye.
+        if (player) player->cameraRig.getViewDirection(&ray.direction);
+        ray.start = eye;
+      }
     } else {
       if (player && player->gameCamera) ray.start = player->gameCamera->m_position;
       if (m) ray.direction = unit(m->freeAimMovement.getPosition() - ray.start);
