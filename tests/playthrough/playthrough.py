@@ -853,8 +853,10 @@ def play(game, kill_in_autosave=False, legs=True):
     time.sleep(0.5)
     shoot("armoury", ("DE5frontend.fe", "Armoury"))
     step("Return", ("frontend01.fe", "MissionScreen"), stays=False)  # the level loads behind it
-    # The level loads behind the loading screen; the in-game script is loaded after it.
-    game.wait_for_screens(len(game.screens()) + 1, "the level", seconds=120)
+    # The level loads behind the loading screen; the in-game script is loaded after it. Counted
+    # from the mission screen's mark: a level that loads within step's own poll has its screen
+    # in the trace already.
+    game.wait_for_screens(mark[0] + 1, "the level", seconds=120)
     time.sleep(1.0)
     # The loading screen's start, taken once the level is in.
     step("Return", ("doorsgame.fe", "Doors"), seconds=30, stays=False)

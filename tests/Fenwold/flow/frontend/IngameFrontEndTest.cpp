@@ -16,6 +16,8 @@
 #include "platform/win32/Win32Clock.h"
 #include "platform/win32/Win32Kernel.h"
 #include "ai/WorldMgr.h"
+#include "support/VirtualProcessor.h"
+#include "utility/CpuInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +230,61 @@ TEST_F(IngameFrontEndTest, TheExportedActionPicksWhatFollowsTheMenu) {
     if (c.action < 0) {
       EXPECT_TRUE(asserts.sawMessage("IngameFE doesn't export required IGFrontEnd block"));
     }
+  }
+}
+
+// The player's rows of the sample world's in-game script, pressed as the pad reader hands
+// presses to the engine: each way to restart ends the script with the restart (4), each way
+// to leave with the quit (5), whatever the confirmation in between.
+TEST_F(IngameFrontEndTest, TheRestartRowsRestartAndTheQuitRowsQuit) {
+  struct Case {
+    const char* what;
+    int end;  // -1 Escape, 0 the mission won, 1 the mission failed
+    std::vector<std::int32_t> inputs;
+    std::int32_t result;
+  };
+  const std::vector<Case> cases = {
+      {"pause menu: Restart mission, Yes", -1, {FEINPUT_DOWN, FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 4},
+      {"pause menu: Restart mission, No, Resume", -1,
+       {FEINPUT_DOWN, FEINPUT_PRESS, FEINPUT_PRESS, FEINPUT_PRESS}, 3},
+      {"pause menu: Quit mission, Yes", -1, {FEINPUT_UP, FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 5},
+      {"failed mission: Restart, Yes", 1, {FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 4},
+      {"failed mission: Go on, Yes", 1, {FEINPUT_RIGHT, FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 5},
+      {"won mission: Restart, Yes", 0, {FEINPUT_RIGHT, FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 4},
+      {"won mission: Go on", 0, {FEINPUT_PRESS}, 5},
+  };
+  // The script's waits count the device's animation time: on the virtual clock.
+  detectCPUWith(virtualProcessor());
+  struct RealProcessorAfter {
+    ~RealProcessorAfter() { resetCPUInfo(); }
+  } realAfter;
+  readTimeStampCounter(D3DCore.TimeStampStart);
+  D3DCore.UpdateAnimTime();
+  for (const Case& c : cases) {
+    MenuReopenTime = 0;
+    link->MenuBlocked = false;
+    world()->d_levelOver = false;
+    world()->d_levelFailed = false;
+    escape(c.end < 0);
+    if (c.end >= 0) world()->requestLevelEnd(c.end == 1);
+    missionTime(30000);
+    ASSERT_TRUE(pause()) << c.what;
+    escape(false);
+    // A frame every 50 ms: the script's waits pass and its lists run.
+    auto frames = [&](int count) {
+      for (int i = 0; i < count; ++i) {
+        clock.advance(50);
+        if (const std::int32_t r = updateIngameState(); r != 1) return r;
+      }
+      return 1;
+    };
+    std::int32_t result = frames(10);
+    for (std::int32_t input : c.inputs) {
+      if (result != 1) break;
+      IngameFE.Input(input, 0);
+      result = frames(10);
+    }
+    EXPECT_EQ(result, c.result) << c.what << " (on screen " << screen() << ")";
   }
 }
 
