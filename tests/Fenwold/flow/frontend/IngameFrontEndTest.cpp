@@ -16,8 +16,14 @@
 #include "platform/win32/Win32Clock.h"
 #include "platform/win32/Win32Kernel.h"
 #include "ai/WorldMgr.h"
+#include "WinCore/WinCore.h"
+#include "platform/com/Com.h"
+#include "platform/dinput/DInputKeys.h"
+#include "platform/dinput/HeadlessInput.h"
+#include "support/TraceCapture.h"
 #include "support/VirtualProcessor.h"
 #include "utility/CpuInfo.h"
+#include "utility/InputDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +292,46 @@ TEST_F(IngameFrontEndTest, TheRestartRowsRestartAndTheQuitRowsQuit) {
     }
     EXPECT_EQ(result, c.result) << c.what << " (on screen " << screen() << ")";
   }
+}
+
+// The Escape that opens the pause menu is the level's press: the menu's first frames read
+// the keyboard (its buffer still holds that press, read late) and must not take it as a Back
+// of their own. A key pressed once the menu shows acts on it, once.
+TEST_F(IngameFrontEndTest, ThePressThatOpensTheMenuDoesNotActInIt) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  platform::dinput::HeadlessInput& keys = platform::dinput::headlessInput();
+  keys.reset();
+  HWND window;
+  WinCore::getHandles(&window, nullptr);
+  ASSERT_TRUE(keyboardInit(window, 10, nullptr));
+  ASSERT_TRUE(keyboardAcquire());
+  std::string lines;
+  {
+    testing_support::TraceCapture trace;
+    keys.tapKey(DIK_ESCAPE);
+    escape(true);  // as the pass's read of the keyboard saw it
+    ASSERT_TRUE(pause());
+    escape(false);
+    for (int i = 0; i < 5; ++i) {
+      clock.advance(50);
+      EXPECT_EQ(updateIngameState(), 1);
+    }
+    keys.tapKey(DIK_DOWN);
+    for (int i = 0; i < 5; ++i) {
+      clock.advance(50);
+      EXPECT_EQ(updateIngameState(), 1);
+    }
+    lines = trace.lines();
+  }
+  EXPECT_EQ(lines.find("menu input " + std::to_string(FEINPUT_BACK) + " "), std::string::npos) << lines;
+  std::size_t inputs = 0;
+  for (std::size_t at = lines.find("menu input "); at != std::string::npos; at = lines.find("menu input ", at + 1))
+    ++inputs;
+  EXPECT_EQ(inputs, 1u) << lines;
+  EXPECT_NE(lines.find("menu input " + std::to_string(FEINPUT_DOWN) + " "), std::string::npos) << lines;
+  keyboardShutdown();
+  keys.reset();
+  CoUninitialize();
 }
 
 TEST_F(IngameFrontEndTest, LeavingAWonMissionStepsTheCampaignAndAFailedOneDoesNot) {
