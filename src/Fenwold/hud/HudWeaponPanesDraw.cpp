@@ -23,12 +23,9 @@ float truncated(float v) { return static_cast<float>(static_cast<std::int32_t>(v
 
 }  // namespace
 
-// The readout's label and digits start clear of the panel's icons: right of their right edge
-// and a gap, so no letter or digit falls on their border column (7 units, the usual indent,
-// when the icons are narrower than that).
+// The readout's label and digits start clear of the panel's stacked icons.
 float HudWeaponPanes::readoutTextX() const {
-  const float s = frame->getScale();
-  return bottomLeftX + std::max(7.0f * s * hudGlobalScale(), frame->glyphWidth(cursorPage, SPRITE_AMMO_FRAME) + 2.0f * s);
+  return hudTextBesideIcon(*frame, bottomLeftX, frame->glyphWidth(cursorPage, SPRITE_AMMO_FRAME), hudGlobalScale());
 }
 
 std::uint32_t HudWeaponPanes::slotColour(std::int32_t slot) const {
