@@ -795,7 +795,8 @@ def end_by_debug_keys(game, seconds=10):
 
 def play(game, kill_in_autosave=False, legs=True):
     shots = {}
-    game.wait_for_screens(1, "the disclaimer")
+    # A sanitizer build's start-up on a third of a core (--busy) takes minutes, not seconds.
+    game.wait_for_screens(1, "the disclaimer", seconds=300)
     game.find_window()
     # The disclaimer, the logo and the two intros run on their own.
     deadline = time.time() + 90
