@@ -96,7 +96,9 @@ void CFEGameLink::LookUpMainFrontEnd(CFrontEnd* engine) {
 
 void CFEGameLink::SetSelectGameStart(CFrontEnd* engine) {
   const std::int32_t screen = Main.Screen("SelectGame");
-  const std::int32_t start = Main.Element("SelectGame", FirstRun ? "PreStartButtonNew" : "PreStartButtonLoad");
+  // Without a saved game the load row leads nowhere: the new game's row is the first usable one.
+  const bool anySave = FirstListedSave() >= 0;
+  const std::int32_t start = Main.Element("SelectGame", FirstRun || !anySave ? "PreStartButtonNew" : "PreStartButtonLoad");
   if (engine && screen >= 0 && screen < engine->GetNumScreens() && start >= 0)
     engine->GetScreen(screen)->StartElement = start;
 }

@@ -25,7 +25,9 @@ bool readRealKeyboard(std::uint8_t keys[256]) {
   return true;
 }
 
-const PadReaderDevices REAL_DEVICES = {readRealKeyboard, joystickPoll};
+bool discardRealKeyboardPresses() { return keyboardDiscardBuffer(); }
+
+const PadReaderDevices REAL_DEVICES = {readRealKeyboard, joystickPoll, discardRealKeyboardPresses};
 
 struct PadReaderState {
   PadReaderDevices devices = REAL_DEVICES;
@@ -63,7 +65,10 @@ void updatePadButton(std::uint32_t now, std::int32_t pad, std::int32_t button, b
   } else if (static_cast<std::int32_t>(now - s.nextRepeat[pad]) < 0) {
     pressed = false;
   } else {
+    // One repeat for this update; those that fell due during a slow frame are dropped, not
+    // owed: owed repeats would come one per frame after it, a burst of actions for one hold.
     s.nextRepeat[pad] += PAD_REPEAT_MS;
+    if (static_cast<std::int32_t>(now - s.nextRepeat[pad]) >= 0) s.nextRepeat[pad] = now + PAD_REPEAT_MS;
     pressed = true;
   }
 }
@@ -172,7 +177,11 @@ bool ReadPad(std::int32_t* button, std::int32_t* pad) {
 
 void ResetPadInput(bool keepTaps) {
   PadReaderState& s = g_pads;
-  s.keepTaps = keepTaps;
+  // A screen changed by the program (not found changed at its first frame): every key press
+  // made up to now belongs to the screen before, the press that changed it too; only those
+  // made from here on may act on the new one, taps shorter than a frame included.
+  if (!keepTaps && s.devices.discardKeyboardPresses) s.devices.discardKeyboardPresses();
+  s.keepTaps = true;
   for (std::int32_t p = 0; p < PAD_COUNT; ++p) {
     for (std::int32_t b = 0; b < PAD_BUTTONS; ++b) s.held[p][b] = s.pressed[p][b] = true;
     s.repeating[p] = -1;

@@ -2,8 +2,9 @@
 // The front end's own pad reader. Menus do not go through the game's input map: once per
 // frame UpdatePadData reads the keyboard (its keys down and its buffered presses, so a tap
 // between two frames counts once) and up to four pads into 24 buttons per pad with
-// a menu repeat (a press, a first repeat after 300 ms, then one every 100 ms, only the
-// button pressed last repeats), and ReadPad hands the new presses out one at a time.
+// a menu repeat (a press, a first repeat after 300 ms, then one every 100 ms on the clock,
+// at most one an update and none owed for a slow frame; only the button pressed last
+// repeats), and ReadPad hands the new presses out one at a time.
 //
 //   UpdatePadData(link.ActiveController);         // -1: pads 0 to 3
 //   std::int32_t button, pad;
@@ -24,9 +25,12 @@ constexpr std::uint32_t PAD_REPEAT_MS = 100;
 void UpdatePadData(std::int32_t pad);
 // The next new press after the read cursor; false when none is left. pad may be null.
 bool ReadPad(std::int32_t* button, std::int32_t* pad);
-// keepTaps (a new screen's reset): keys the keyboard reports as pressed since the last read
-// (PAD_KEY_PRESSED_SINCE_READ) still press on the next update; only the keys held down from
-// before stay silent.
+// After a reset the keys held down from before stay silent until let go; keys the keyboard
+// reports as pressed since the last read (PAD_KEY_PRESSED_SINCE_READ) press on the next update.
+// A plain reset (the program changes the screen) first drops the keyboard's buffered presses:
+// they were made on the screen before, the one that changed it too. keepTaps (a new screen
+// found at its first frame, where presses since the last frame's read are the new screen's)
+// keeps them.
 void ResetPadInput(bool keepTaps = false);
 // In a keyboard reading (with 0x80): the key went down since the last read; it may be up again.
 constexpr std::uint8_t PAD_KEY_PRESSED_SINCE_READ = 0x01;
@@ -42,10 +46,11 @@ std::int32_t MapPadButtonToInput(std::int32_t button);
 // The keyboard's keys count for the first pad read only (pad 0 when all are read).
 //
 // Where the reader's devices come from; tests script them. Defaults: keyboardGetState with
-// keyboardReadBuffer's presses added, and joystickPoll.
+// keyboardReadBuffer's presses added, joystickPoll, and keyboardDiscardBuffer (may be null).
 struct PadReaderDevices {
   bool (*readKeyboard)(std::uint8_t keys[256]);
   bool (*pollPad)(int index, JoystickState* state);
+  bool (*discardKeyboardPresses)() = nullptr;
 };
 void setPadReaderDevices(const PadReaderDevices& devices);
 // Test fixtures: the real devices and a reader with nothing held.

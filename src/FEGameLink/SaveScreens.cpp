@@ -191,6 +191,8 @@ void CFEGameLink::DeleteChosenSave(CFrontEnd* engine) {
   }
   RefreshSaves(DISK_PORT, 0, engine);
   ShowSaveSlots(engine);
+  // The last save gone, the way back opens on the new game's row, not on rows with nothing left.
+  if (FirstListedSave() < 0) SetMainStart(engine, SELECT, "PreStartButtonNew");
 }
 
 void CFEGameLink::StartChosenLoadOrSave(CFrontEnd* engine) {

@@ -234,6 +234,36 @@ TEST_F(MainMenuRoadTest, LeftAloneTheTitleStartsTheRollingDemo) {
 // A press acts once: Return held for a tap's 100 ms (five frames) moves the road one screen on
 // and no further, also where every pad is read (the title, the save list) and on the frames
 // after the new screen opened with the key still down.
+// Without a saved game (the settings kept from an earlier run, the saves gone) the campaign
+// screen opens on New game, and Load game says there is nothing to load until Return, which
+// leads back to the row; Delete game the same.
+TEST_F(MainMenuRoadTest, WithoutSavesTheCampaignScreenOpensOnNewGameAndLoadSaysSo) {
+  link->FirstRun = false;
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  step();
+  press(DIK_RETURN);  // the start press
+  ASSERT_TRUE(runUntilScreen("SelectGame")) << screenName();
+  for (int f = 0; f < 25; ++f) step();
+  EXPECT_EQ(chosenElement(), "NewGameButton");
+  auto message = [this] {
+    std::int32_t select = -1, text = -1;
+    IngameFE.FindScreen("SelectGame", &select);
+    IngameFE.GetScreen(select)->FindElement("NoSavesText", &text);
+    return IngameFE.GetScreen(select)->GetElement(text)->GetState();
+  };
+  for (const char* row : {"LoadGameButton", "DeleteGameButton"}) {
+    press(DIK_DOWN);
+    ASSERT_EQ(chosenElement(), row);
+    EXPECT_EQ(message(), 0) << row;
+    press(DIK_RETURN);
+    EXPECT_EQ(screenName(), "SelectGame") << row;
+    EXPECT_EQ(message(), 1) << row << ": nothing said";
+    press(DIK_RETURN);
+    EXPECT_EQ(message(), 0) << row;
+    EXPECT_EQ(chosenElement(), row);
+  }
+}
+
 TEST_F(MainMenuRoadTest, OneTapOfReturnMovesOneScreenOn) {
   ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
   const char* road[] = {"GameStart", "SelectGame", "LoadScreen", "IDEntry"};

@@ -20,9 +20,13 @@ namespace pad_reader_test {
 
 namespace {
 
-// What the scripted devices report: a keyboard and four pads, each pad answering or not.
+// What the scripted devices report: a keyboard and four pads, each pad answering or not. A
+// key in `taps` went down since the keyboard's last read (down now or let go again): the
+// next read reports it with PAD_KEY_PRESSED_SINCE_READ, as the keyboard's buffer does, and
+// forgets it; so does a discard.
 struct ScriptedDevices {
   std::uint8_t keys[256] = {};
+  bool taps[256] = {};
   bool keyboardAnswers = true;
   JoystickState pads[PAD_COUNT] = {};
   bool padAnswers[PAD_COUNT] = {true, true, true, true};
@@ -35,6 +39,13 @@ bool scriptedKeyboard(std::uint8_t keys[256]) {
     return false;
   }
   std::memcpy(keys, g_devices.keys, 256);
+  for (int k = 0; k < 256; ++k)
+    if (std::exchange(g_devices.taps[k], false)) keys[k] = 0x80 | PAD_KEY_PRESSED_SINCE_READ;
+  return true;
+}
+
+bool scriptedDiscard() {
+  std::memset(g_devices.taps, 0, sizeof g_devices.taps);
   return true;
 }
 
@@ -48,7 +59,7 @@ class PadReaderTest : public ::testing::Test {
   void SetUp() override {
     g_devices = ScriptedDevices{};
     resetPadReader();
-    setPadReaderDevices({scriptedKeyboard, scriptedPad});
+    setPadReaderDevices({scriptedKeyboard, scriptedPad, scriptedDiscard});
     platform::setClock(&clock);
   }
   void TearDown() override {
@@ -121,33 +132,86 @@ TEST_F(PadReaderTest, ResetSilencesHeldButtonsUntilReleasedAndRefusesReadsUntilT
   EXPECT_EQ(update(0), (Presses{{3, 0}}));
 }
 
-// A new screen's reset silences the keys still down from before it opened, not a key tapped
-// since (pressed and let go before a slow frame read it): that press was made on the new
-// screen and acts on it, once. A plain reset (a screen that may not be skipped) silences both.
-TEST_F(PadReaderTest, ANewScreensResetKeepsATapMadeSinceItOpened) {
+// After a reset the keys still down from before it stay silent; a key pressed since (let go
+// again before a slow frame read it, or still down) was pressed on the new screen and acts on
+// it, once. A reset the program makes when it changes the screen first drops the presses made
+// before it: the press that changed the screen (read late, or by another reader) is the old
+// screen's. A new screen found at its first frame keeps the presses since the last frame.
+TEST_F(PadReaderTest, AfterAResetOnlyKeysPressedSinceItAct) {
   struct Case {
     const char* what;
-    std::uint8_t key;
-    bool keepTaps;
+    bool tapBefore;   // the key went down (and up) before the reset, unread
+    bool keepTaps;    // the kind of reset
+    bool downAfter;   // the key goes down after the reset (and is still down at the read)
+    bool tapAfter;    // the key goes down and up after the reset, before the read
     Presses first;
   };
   const Case cases[] = {
-      {"tapped, new screen", 0x80 | PAD_KEY_PRESSED_SINCE_READ, true, Presses{{0, 0}}},
-      {"held from before, new screen", 0x80, true, Presses{}},
-      {"tapped, plain reset", 0x80 | PAD_KEY_PRESSED_SINCE_READ, false, Presses{}},
+      {"tapped after a new screen's reset", false, true, false, true, Presses{{0, 0}}},
+      {"tapped after the program's reset", false, false, false, true, Presses{{0, 0}}},
+      {"pressed after the program's reset, still down", false, false, true, true, Presses{{0, 0}}},
+      {"held from before a new screen's reset", false, true, true, false, Presses{}},
+      {"tapped before the program's reset", true, false, false, false, Presses{}},
+      {"tapped before the program's reset, held across it", true, false, true, false, Presses{}},
   };
   for (const Case& c : cases) {
-    resetPadReader();
-    setPadReaderDevices({scriptedKeyboard, scriptedPad});
-    g_devices.keys[DIK_RETURN] = 0;
+    SetUp();
     EXPECT_EQ(update(0), Presses{});
+    if (c.tapBefore) g_devices.taps[DIK_RETURN] = true;
+    if (c.tapBefore && c.downAfter) g_devices.keys[DIK_RETURN] = 0x80;
     ResetPadInput(c.keepTaps);
-    g_devices.keys[DIK_RETURN] = c.key;
+    if (c.downAfter) g_devices.keys[DIK_RETURN] = 0x80;
+    if (c.tapAfter) g_devices.taps[DIK_RETURN] = true;
     EXPECT_EQ(update(0), c.first) << c.what;
     // The tap is over: nothing more until the next press.
     g_devices.keys[DIK_RETURN] = 0;
     clock.advance(400);
     EXPECT_EQ(update(0), Presses{}) << c.what;
+  }
+}
+
+// A held key repeats on the clock, whatever the frames' lengths: at most one action an update,
+// the first repeat no sooner than 300 ms after the press, the next ones no sooner than 100 ms
+// after the one before, and no burst of repeats owed for a slow frame once frames are quick
+// again. With quick frames the repeats come at 300, 400, 500, ... exactly.
+TEST_F(PadReaderTest, AHeldKeyRepeatsOnTheClockWhateverTheFramesLengths) {
+  struct Case {
+    const char* what;
+    std::vector<int> frames;  // ms between updates, the key held throughout
+    std::vector<int> expected;  // ms from the press of each action; empty: check the rules only
+  };
+  const Case cases[] = {
+      {"quick frames", std::vector<int>(60, 10), {0, 300, 400, 500, 600}},
+      {"one slow frame, then quick ones", {700, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, {0, 700, 800}},
+      {"slow frames", {450, 450, 450}, {0, 450, 900, 1350}},
+      {"irregular frames", {5, 290, 3, 3, 120, 61, 7, 333, 1, 1, 1, 97, 2, 250, 40, 40, 40, 900, 16, 16, 16}, {}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    g_devices.keys[DIK_RETURN] = 0x80;
+    std::vector<int> actions;
+    int t = 0;
+    auto read = [&] {
+      const Presses presses = update(0);
+      EXPECT_LE(presses.size(), 1u) << c.what << " at " << t;
+      if (!presses.empty()) actions.push_back(t);
+    };
+    read();
+    for (int ms : c.frames) {
+      clock.advance(static_cast<std::uint32_t>(ms));
+      t += ms;
+      read();
+    }
+    if (!c.expected.empty()) {
+      EXPECT_EQ(actions, c.expected) << c.what;
+      continue;
+    }
+    ASSERT_FALSE(actions.empty()) << c.what;
+    EXPECT_EQ(actions[0], 0) << c.what;
+    for (std::size_t i = 1; i < actions.size(); ++i)
+      EXPECT_GE(actions[i] - actions[i - 1], i == 1 ? 300 : 100) << c.what << ", action " << i;
+    // No more actions than the hold's length allows.
+    EXPECT_LE(static_cast<int>(actions.size()), 1 + (t >= 300 ? 1 + (t - 300) / 100 : 0)) << c.what;
   }
 }
 
@@ -157,7 +221,7 @@ TEST_F(PadReaderTest, OnePadReadsOnlyThatPadWithTheKeyboardAsThatPad) {
   g_devices.keys[DIK_UP] = 0x80;
   EXPECT_EQ(update(2), (Presses{{4, 2}, {10, 2}}));
   resetPadReader();
-  setPadReaderDevices({scriptedKeyboard, scriptedPad});
+  setPadReaderDevices({scriptedKeyboard, scriptedPad, scriptedDiscard});
   // All pads: the keyboard is the first of them only, so one key press is one press.
   EXPECT_EQ(update(-1), (Presses{{5, 0}, {10, 0}, {4, 2}}));
 }
@@ -237,6 +301,15 @@ TEST(PadReaderKeyboard, ATapBetweenTwoReadsAndAHeldKeyPressOnce) {
   EXPECT_EQ(presses(), (Presses{{0, 0}}));
   EXPECT_EQ(presses(), Presses{});
   keys.releaseKey(DIK_RETURN);
+  EXPECT_EQ(presses(), Presses{});
+  // The program changes the screen: a tap made before that, not read yet, was made on the
+  // screen before and is dropped; one made after it is the new screen's, short as it is.
+  keys.tapKey(DIK_ESCAPE);
+  ResetPadInput();
+  EXPECT_EQ(presses(), Presses{});
+  ResetPadInput();
+  keys.tapKey(DIK_DOWN);
+  EXPECT_EQ(presses(), (Presses{{11, 0}}));
   EXPECT_EQ(presses(), Presses{});
   keyboardShutdown();
   keys.reset();

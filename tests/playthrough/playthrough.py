@@ -795,7 +795,8 @@ def end_by_debug_keys(game, seconds=10):
 
 def play(game, kill_in_autosave=False, legs=True):
     shots = {}
-    game.wait_for_screens(1, "the disclaimer")
+    # A sanitizer build's start-up on a third of a core (--busy) takes minutes, not seconds.
+    game.wait_for_screens(1, "the disclaimer", seconds=300)
     game.find_window()
     # The disclaimer, the logo and the two intros run on their own.
     deadline = time.time() + 90
@@ -853,8 +854,10 @@ def play(game, kill_in_autosave=False, legs=True):
     time.sleep(0.5)
     shoot("armoury", ("DE5frontend.fe", "Armoury"))
     step("Return", ("frontend01.fe", "MissionScreen"), stays=False)  # the level loads behind it
-    # The level loads behind the loading screen; the in-game script is loaded after it.
-    game.wait_for_screens(len(game.screens()) + 1, "the level", seconds=120)
+    # The level loads behind the loading screen; the in-game script is loaded after it. Counted
+    # from the mission screen's mark: a level that loads within step's own poll has its screen
+    # in the trace already.
+    game.wait_for_screens(mark[0] + 1, "the level", seconds=120)
     time.sleep(1.0)
     # The loading screen's start, taken once the level is in.
     step("Return", ("doorsgame.fe", "Doors"), seconds=30, stays=False)
@@ -908,6 +911,16 @@ def play(game, kill_in_autosave=False, legs=True):
     return shots
 
 
+def busy_beside(game):
+    """Two busy processes on one core with the program: it gets a third of that core."""
+    core = max(os.sched_getaffinity(0))
+    os.sched_setaffinity(game.proc.pid, {core})
+    helpers = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+    for helper in helpers:
+        os.sched_setaffinity(helper.pid, {core})
+    return helpers
+
+
 def keep_failed(folder, where):
     """Moves a failed run's folder (its log with the trace, its output and screenshots) into
     `where` under the time of the run, and says where: a failure is looked into, not rerun."""
@@ -927,6 +940,8 @@ def main():
     parser.add_argument("--keep", help="a folder for the run's files, kept afterwards")
     parser.add_argument("--keep-failed", help="a folder where a failed run's files (log, trace, screenshots) are "
                                               "moved, one sub-folder a run")
+    parser.add_argument("--busy", action="store_true",
+                        help="the program beside two busy processes on its core: a third of the core, slow frames")
     args = parser.parse_args()
     if not os.path.isdir(os.path.join(args.game, "data")):
         fail("no game folder at " + args.game)
@@ -938,9 +953,12 @@ def main():
     server = Xserver()
     game = None
     passed = False
+    helpers = []
     try:
         fresh_world(args.game, folder)
         game = Game(os.path.abspath(args.program), folder, server.display)
+        if args.busy:
+            helpers += busy_beside(game)
         shots = play(game)
         game.key("alt+F4", after=0.0)
         try:
@@ -973,6 +991,8 @@ def main():
         os.makedirs(again)
         fresh_world(args.game, again)
         game = Game(os.path.abspath(args.program), again, server.display)
+        if args.busy:
+            helpers += busy_beside(game)
         mid = play(game, kill_in_autosave=True)
         done = check_save(read_saves(again), PLAYER_NAME, [0, 1])
         check_settings_whole(again)
@@ -985,6 +1005,9 @@ def main():
         if game and game.proc.poll() is None:
             game.proc.send_signal(signal.SIGKILL)
             game.proc.wait()
+        for helper in helpers:
+            helper.kill()
+            helper.wait()
         server.stop()
         if not args.keep:
             if not passed and args.keep_failed:

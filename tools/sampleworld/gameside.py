@@ -8,7 +8,8 @@
   MainButton current, and Return on it ends the script.
 - data\\frontend\\ig_frontend\\ig_frontend.fe, the in-game script: the pause menu MainMenu
   (resume, restart, options, quit), Confirm, GameOver (the mission's result and time, its
-  restart and quit confirmations), GameOverConfirm, Results, InsertController, Options with
+  restart and quit confirmations), GameOverConfirm and GameOverRestart, ConfirmRestart (the pause
+  menu's restart question), Results, InsertController, Options with
   the Control, Control2 and Video screens of the main script, Audio and ControlsMP. A choice
   sets the hidden multitext IGFrontEndGameLink, exported as "IGFrontEnd (Action)", then ends
   the script: 0 resume, 1 restart, 3 quit.
@@ -126,7 +127,7 @@ def main_menu():
         multitext(ACTION_LINK, "0, 0, 10, 10", tuple(str(a) for a in range(8)),
                   extra=[("savestateindex", "IGFrontEnd (Action)"), ("Invisible", "true")]),
         button("ResumeButton", True, Press=choose(0), Select=mark_select(marks, "ResumeButton"), **nav(0)),
-        button("RestartMissionButton", True, Press="GotoScreen(Confirm)",
+        button("RestartMissionButton", True, Press="GotoScreen(ConfirmRestart)",
                Select=mark_select(marks, "RestartMissionButton"), **nav(1)),
         button("OptionsButton", True, Press="GotoScreen(Options)", Select=mark_select(marks, "OptionsButton"),
                **nav(2)),
@@ -137,21 +138,32 @@ def main_menu():
     return screen("MainMenu", "Entry", elements, [("backgroundrgb", "8, 12, 24")])
 
 
-def confirm():
+def yes_no(name, question, action, back):
+    """A question whose Yes ends the script with the action and whose No goes back."""
     marks = row_places(["YesButton", "NoButton"])
-    return screen("Confirm", "NoButton", frame("Quit the mission?") + menu_rows([("yes", "Yes"), ("no", "No")]) +
+    return screen(name, "NoButton", frame(question) + menu_rows([("yes", "Yes"), ("no", "No")]) +
                   row_marks(marks) + [
-        button("YesButton", True, Press=choose(3), Up="Goto(NoButton)", Down="Goto(NoButton)",
+        button("YesButton", True, Press=choose(action), Up="Goto(NoButton)", Down="Goto(NoButton)",
                Select=mark_select(marks, "YesButton")),
-        button("NoButton", True, Press="GotoScreen(MainMenu)", Up="Goto(YesButton)", Down="Goto(YesButton)",
+        button("NoButton", True, Press="GotoScreen(%s)" % back, Up="Goto(YesButton)", Down="Goto(YesButton)",
                Select=mark_select(marks, "NoButton")),
     ], [("backgroundrgb", "8, 12, 24")])
+
+
+def confirm():
+    return yes_no("Confirm", "Quit the mission?", 3, "MainMenu")
+
+
+def confirm_restart():
+    """The pause menu's restart: the level starts again from its beginning."""
+    return yes_no("ConfirmRestart", "Restart the mission?", 1, "MainMenu")
 
 
 def game_over():
     """The mission's result. PreStartButton's Select leads to the restart or the quit entry
     (the game retargets it); the Press of RestartMissionButton and QuitMissionButton leads to
-    a confirmation the game chooses."""
+    a confirmation the game chooses: the restart's asks whether to start the mission again,
+    the quit's whether to leave it (a won mission goes on without a question)."""
     marks = [("RestartMissionButton", 100, 310, 336), ("QuitMissionButton", 320, 310, 336)]
     elements = frame("Mission over") + row_marks(marks) + [
         multitext("MissionStatus", "80, 110, 560, 136", ("Mission report",)),
@@ -174,7 +186,7 @@ def game_over():
                Right="Goto(RestartMissionButton)", Left="Goto(RestartMissionButton)",
                Select=mark_select(marks, "QuitMissionButton")),
         button("RestartDirect", True, Select=choose(1)),
-        button("RestartConfirm", Select="GotoScreen(GameOverConfirm)"),
+        button("RestartConfirm", Select="GotoScreen(GameOverRestart)"),
         button("NextMissionConfirm", Select=choose(3)),
         button("QuitMissionConfirm", Select="GotoScreen(GameOverConfirm)"),
     ]
@@ -182,14 +194,11 @@ def game_over():
 
 
 def game_over_confirm():
-    marks = row_places(["YesButton", "NoButton"])
-    return screen("GameOverConfirm", "NoButton", frame("Are you sure?") + menu_rows([("yes", "Yes"), ("no", "No")]) +
-                  row_marks(marks) + [
-        button("YesButton", True, Press=choose(3), Up="Goto(NoButton)", Down="Goto(NoButton)",
-               Select=mark_select(marks, "YesButton")),
-        button("NoButton", True, Press="GotoScreen(GameOver)", Up="Goto(YesButton)", Down="Goto(YesButton)",
-               Select=mark_select(marks, "NoButton")),
-    ], [("backgroundrgb", "8, 12, 24")])
+    return yes_no("GameOverConfirm", "Quit the mission?", 3, "GameOver")
+
+
+def game_over_restart():
+    return yes_no("GameOverRestart", "Restart the mission?", 1, "GameOver")
 
 
 def results():
@@ -260,7 +269,8 @@ def insert_controller():
 
 
 def add_ingame(out):
-    screens = [main_menu(), confirm(), game_over(), game_over_confirm(), results(), options(), audio(),
+    screens = [main_menu(), confirm(), confirm_restart(), game_over(), game_over_confirm(), game_over_restart(),
+               results(), options(), audio(),
                controls_mp(), insert_controller(), title()] + optionscreens.screens()
     out.text(INGAME + "ig_frontend.fe", fe_script("MainMenu", "ingame.txt", "data\\frontend\\ig_frontend\\ingame.pos",
                                                   screens, samples=[("click", "data\\frontend\\disclaimer\\click.wav")]))

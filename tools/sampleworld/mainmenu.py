@@ -97,14 +97,23 @@ def look(title):
     return [picture("frame", "40, 90, 600, 420"), text("heading", "60, 40, 600, 80", title)]
 
 
+HINT_SCALE = "0.75"  # hints are smaller than rows, set apart below them, and have no mark
+
+
+def hints(lines, top=330, step=22):
+    """Lines that tell the player what the keys and rows do: not rows, so drawn smaller, indented
+    and below the menu's rows, where no row mark goes."""
+    return [text("hint_%d" % i, "100, %d, 580, %d" % (top + i * step, top + i * step + 18), words,
+                 [("scale", HINT_SCALE)]) for i, words in enumerate(lines)]
+
+
 def game_start():
     # The start row and the playable demo's row below it; left alone, the title plays the
     # rolling demo (the game presses RollingButton once the title has been idle a while).
-    marks = [("OptionsButton", 80, 140, 166), ("PlayableButton", 80, 310, 336)]
-    elements = look("Quarnel") + menu_column([("start", "Press Return to start"), ("new", "A new campaign"),
-                                              ("load", "or a saved one"), ("options", "Options on the title"),
-                                              ("back", "Escape goes back"),
-                                              ("demo", "Play the demo mission")]) + row_marks(marks) + [
+    marks = column_places(["OptionsButton", "PlayableButton"])
+    elements = look("Quarnel") + menu_column([("start", "Press Return to start"),
+                                              ("demo", "Play the demo mission")]) + row_marks(marks) + hints(
+        ["Start: a new campaign or a saved one", "Options: in the main menu", "Escape goes back"]) + [
         # The entry element leads to the start press; the start press retargets the dummy.
         button("prestartbutton", True, Select="Goto(OptionsButton)"),
         button("OptionsButton", True, Press="Goto(MainButtonDummy)", Down="Goto(PlayableButton)",
@@ -137,8 +146,11 @@ def select_game():
                Up="Goto(LoadGameButton)", Select=mark_select(marks, "DeleteGameButton")),
         button("LoadDummy1", Select="GotoScreen(LoadScreen)"),
         button("DeleteDummy1", Select="GotoScreen(LoadScreen)"),
-        button("NoSaves", Select="Goto(OKButton)"),
-        button("OKButton", Press="Goto(LoadGameButton)"),
+        # Load or Delete without a saved game: the message until Return, then back to the row
+        # (the game retargets OKButton's Goto to the row pressed).
+        multitext("NoSavesText", "80, 260, 560, 286", (" ", "No saved games: press Return"), [("maxlength", "40")]),
+        button("NoSaves", Select="Set(NoSavesText, 1) Goto(OKButton)"),
+        button("OKButton", Press="Set(NoSavesText, 0) Goto(LoadGameButton)"),
         button("SysBackButton", True, Press="GotoScreen(GameStart)"),
     ]
     return screen("SelectGame", "PreStartButtonLoad", elements, [("backgroundrgb", "8, 12, 24")])

@@ -33,6 +33,7 @@
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
 #include "utility/InputSetup.h"
+#include "utility/Log.h"
 #include "utility/VisualRandom.h"
 #include "winfile/FileMemory.h"
 
@@ -375,6 +376,9 @@ void reopenAroundRestart() {
   OpenLevelPack();
   if (CWorldMgr* world = getProjData()->peekWorldMgr()) world->restartLevel();
   CloseLevelPack();
+  // The restart silences the effects while the level's objects go; the level plays on with them.
+  if (CAudioManager* a = audio()) a->setCategoryVolume(EFFECTS_CATEGORY, feLink().EffectsVolume * 0.1f);
+  trace("level restarted");
 }
 
 bool inGameMenu() {
@@ -414,6 +418,10 @@ bool inGameMenu() {
       feLink().CloseComsPack();
       stopInGameMusic();
       FlushComsMessages();
+      // Seeded as the level's load seeds it: the spawn points are shuffled with the C
+      // runtime's generator, and the restarted level starts where the loaded one did.
+      crt::srand(0);
+      resetVisualRand();
       reopenAroundRestart();
       feLink().OpenComsPack();
       if (a) a->ErrorOnAudioLoad = true;
@@ -425,6 +433,7 @@ bool inGameMenu() {
       restartClockAndMusic();
       startInGameMusic();
       resumeRumble();
+      ResumeComs();
       return true;
     case 5:
       stopAllEffects();

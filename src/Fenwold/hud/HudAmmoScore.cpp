@@ -63,13 +63,14 @@ void HudAmmoScore::render(std::uint32_t) {
   char text[32];
   std::snprintf(text, sizeof text, "%d", rounds);
   MatCore.BeginOverlay(digitsPage);
-  MatCore.DrawOverlayText(text, X + 7.0f * s * gs, Y + h12 + 12.0f * gs, 1.0f, 1.0f, colour);
+  const float textX = hudTextBesideIcon(*frame, X, frame->glyphWidth(iconPage, ROUNDS_ICON), gs);
+  MatCore.DrawOverlayText(text, whole(textX), Y + h12 + 12.0f * gs, 1.0f, 1.0f, colour);
   MatCore.EndOverlay();
 
   char label[LABEL_CAPACITY + 1] = {};
   if (const char16_t* t = TextDB::getText("COMSTEXTID", LABEL_TEXT_ID)) hudNarrow(t, LABEL_CAPACITY, label, sizeof label);
   MatCore.BeginOverlay(labelPage);
-  MatCore.DrawOverlayText(label, whole(X + 7.0f * s * gs), whole(Y + h12 + 2.0f * gs), s, 1.0f, colour);
+  MatCore.DrawOverlayText(label, whole(textX), whole(Y + h12 + 2.0f * gs), s, 1.0f, colour);
   MatCore.EndOverlay();
 
   if (!hudIsMultiplayerGame()) return;

@@ -87,6 +87,11 @@ void hudDrawSprite(const HudFrame& frame, std::int32_t sprite, float x, float y,
                      colour);
 }
 
+float hudTextBesideIcon(const HudFrame& frame, float iconX, float iconWidth, float gs) {
+  const float s = frame.getScale();
+  return iconX + std::max(7.0f * s * gs, iconWidth + 2.0f * s);
+}
+
 std::uint32_t hudFadeColour(std::uint32_t argb, std::uint32_t clock, std::uint32_t start, std::uint32_t end) {
   const float alpha = static_cast<float>(argb >> 24);
   // Signed: a clock behind the start (a restarted message) counts as its first moment.

@@ -44,6 +44,11 @@ std::uint32_t lerpColour(std::uint32_t c1, std::uint32_t c2, float t);
 // Sprite n of the open page at the truncated position, its scale divided by the size factors.
 void hudDrawSprite(const HudFrame& frame, std::int32_t sprite, float x, float y, float sx, float sy,
                    std::uint32_t colour);
+// Where a panel's label or digits start beside its icon drawn at iconX with the frame's scale:
+// the usual indent (7 units at the global scale gs), but never on the icon, whose right
+// border column would take the first letter's stroke into the frame; two pixels of the
+// frame's scale clear of it instead.
+float hudTextBesideIcon(const HudFrame& frame, float iconX, float iconWidth, float gs);
 // The text's alpha for a message between start and end at clock: it fades in over the first
 // and out over the last 500 ms.
 std::uint32_t hudFadeColour(std::uint32_t argb, std::uint32_t clock, std::uint32_t start, std::uint32_t end);

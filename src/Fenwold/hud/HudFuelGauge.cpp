@@ -94,7 +94,8 @@ void HudFuelGauge::render(std::uint32_t dt) {
   const char16_t* text = TextDB::getText("COMSTEXTID", LABEL_TEXT_ID);
   if (text) hudNarrow(text, HUD_FUEL_GAUGE_LABEL_CAPACITY, label, sizeof label);
   MatCore.BeginOverlay(labelPage);
-  MatCore.DrawOverlayText(label, static_cast<float>(static_cast<std::int32_t>(X + 7.0f * s * gs)),
+  const float labelX = hudTextBesideIcon(*frame, X, frame->glyphWidth(backdropPage, BACKDROP_SPRITE), gs);
+  MatCore.DrawOverlayText(label, static_cast<float>(static_cast<std::int32_t>(labelX)),
                           static_cast<float>(static_cast<std::int32_t>(Y + 2.0f * gs)), s, 1.0f,
                           frame->applyOpacity((alpha << 24) | 0x89FFFFu));
   MatCore.EndOverlay();

@@ -92,4 +92,5 @@ class HudWeaponPanes : public HudElement {
   void drawAmmoBar(std::int32_t slot, const PaneRecord* records, std::uint32_t colour);
   void drawCurrentAmmo(const PaneRecord& record, std::uint32_t colour);
   std::uint32_t slotColour(std::int32_t slot) const;
+  float readoutTextX() const;
 };

@@ -23,6 +23,11 @@ float truncated(float v) { return static_cast<float>(static_cast<std::int32_t>(v
 
 }  // namespace
 
+// The readout's label and digits start clear of the panel's stacked icons.
+float HudWeaponPanes::readoutTextX() const {
+  return hudTextBesideIcon(*frame, bottomLeftX, frame->glyphWidth(cursorPage, SPRITE_AMMO_FRAME), hudGlobalScale());
+}
+
 std::uint32_t HudWeaponPanes::slotColour(std::int32_t slot) const {
   const float part = spacing != 0.0f ? scrollOffset / spacing : 0.0f;
   float a = 255.0f;
@@ -72,8 +77,7 @@ void HudWeaponPanes::drawPanes(std::uint32_t, const PaneRecord* records, std::in
   MatCore.EndOverlay();
 
   MatCore.BeginOverlay(infoFontPage);
-  MatCore.DrawOverlayText(infoText, truncated(bottomLeftX + frame->getScale() * gs * 7.0f),
-                          truncated(bottomLeftY + 2.0f * gs), frame->getScale(), 1.0f,
+  MatCore.DrawOverlayText(infoText, truncated(readoutTextX()), truncated(bottomLeftY + 2.0f * gs), frame->getScale(), 1.0f,
                           frame->applyOpacity(READOUT_COLOUR));
   MatCore.EndOverlay();
 
@@ -122,13 +126,13 @@ void HudWeaponPanes::drawCurrentAmmo(const PaneRecord& record, std::uint32_t col
   const float gs = hudGlobalScale();
   if (record.infinite) {
     MatCore.BeginOverlay(cursorPage);
-    hudDrawSprite(*frame, SPRITE_INFINITE, bottomLeftX + gs * frame->getScale() * 7.0f, bottomLeftY + 14.0f * gs,
+    hudDrawSprite(*frame, SPRITE_INFINITE, readoutTextX(), bottomLeftY + 14.0f * gs,
                   frame->scaledWidth(1.0f), frame->scaledHeight(1.0f), frame->applyOpacity(colour));
   } else {
     MatCore.BeginOverlay(digitsPage);
     char digits[16];
     std::snprintf(digits, sizeof digits, "%d", static_cast<int>(record.shots));
-    MatCore.DrawOverlayText(digits, bottomLeftX + frame->getScale() * gs * 7.0f, bottomLeftY + 12.0f * gs, 1.0f, 1.0f,
+    MatCore.DrawOverlayText(digits, truncated(readoutTextX()), bottomLeftY + 12.0f * gs, 1.0f, 1.0f,
                             frame->applyOpacity(colour));
   }
   MatCore.EndOverlay();

@@ -226,6 +226,29 @@ TEST_P(HudLayoutShotTest, TheHudsTextsLieInsideTheWindowAndClearOfEachOtherAndOf
     EXPECT_EQ(solidLines, 0) << "\"" << b.text << "\" is drawn on something of its own colour";
   }
 
+  // A readout beside an icon starts clear of it: no letter or digit on the icon's right border
+  // column, where its stroke would merge with the border (an "L" read as part of the frame).
+  // In the picture that column, over the text's rows, keeps the icon's colour, not the text's.
+  for (const OverlayDrawnBox& b : MatCore.OverlayDrawn) {
+    if (b.sprite >= 0 || (b.colour >> 24) < 250 || b.right - b.left < 1.0f) continue;
+    const int r = static_cast<int>((b.colour >> 16) & 0xFF), g = static_cast<int>((b.colour >> 8) & 0xFF),
+              bl = static_cast<int>(b.colour & 0xFF);
+    for (const DrawnBox& m : marks) {
+      const float top = std::max(b.top, m.top), bottom = std::min(b.bottom, m.bottom);
+      const bool beside = bottom - top > 1.0f && b.left > m.left && b.left < m.right + 8.0f && b.right > m.right;
+      if (!beside) continue;
+      EXPECT_GE(b.left, m.right) << "\"" << b.text << "\" starts on " << m.name;
+      const int column = static_cast<int>(m.right) - 1;
+      if (column < 0 || column >= with.width) continue;
+      int inked = 0;
+      for (int y = std::max(0, static_cast<int>(top)); y < std::min(with.height, static_cast<int>(bottom)); ++y) {
+        const testing_support::Rgb& p = with.at(column, y);
+        if (std::abs(p.r - r) + std::abs(p.g - g) + std::abs(p.b - bl) < 48) ++inked;
+      }
+      EXPECT_EQ(inked, 0) << "\"" << b.text << "\" is drawn on the right border column of " << m.name;
+    }
+  }
+
   releaseScreenshotSurface();
   UnloadLevel();
 }

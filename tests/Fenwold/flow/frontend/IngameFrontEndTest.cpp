@@ -16,6 +16,14 @@
 #include "platform/win32/Win32Clock.h"
 #include "platform/win32/Win32Kernel.h"
 #include "ai/WorldMgr.h"
+#include "WinCore/WinCore.h"
+#include "platform/com/Com.h"
+#include "platform/dinput/DInputKeys.h"
+#include "platform/dinput/HeadlessInput.h"
+#include "support/TraceCapture.h"
+#include "support/VirtualProcessor.h"
+#include "utility/CpuInfo.h"
+#include "utility/InputDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +237,101 @@ TEST_F(IngameFrontEndTest, TheExportedActionPicksWhatFollowsTheMenu) {
       EXPECT_TRUE(asserts.sawMessage("IngameFE doesn't export required IGFrontEnd block"));
     }
   }
+}
+
+// The player's rows of the sample world's in-game script, pressed as the pad reader hands
+// presses to the engine: each way to restart ends the script with the restart (4), each way
+// to leave with the quit (5), whatever the confirmation in between.
+TEST_F(IngameFrontEndTest, TheRestartRowsRestartAndTheQuitRowsQuit) {
+  struct Case {
+    const char* what;
+    int end;  // -1 Escape, 0 the mission won, 1 the mission failed
+    std::vector<std::int32_t> inputs;
+    std::int32_t result;
+  };
+  const std::vector<Case> cases = {
+      {"pause menu: Restart mission, Yes", -1, {FEINPUT_DOWN, FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 4},
+      {"pause menu: Restart mission, No, Resume", -1,
+       {FEINPUT_DOWN, FEINPUT_PRESS, FEINPUT_PRESS, FEINPUT_PRESS}, 3},
+      {"pause menu: Quit mission, Yes", -1, {FEINPUT_UP, FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 5},
+      {"failed mission: Restart, Yes", 1, {FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 4},
+      {"failed mission: Go on, Yes", 1, {FEINPUT_RIGHT, FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 5},
+      {"won mission: Restart, Yes", 0, {FEINPUT_RIGHT, FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 4},
+      {"won mission: Go on", 0, {FEINPUT_PRESS}, 5},
+  };
+  // The script's waits count the device's animation time: on the virtual clock.
+  detectCPUWith(virtualProcessor());
+  struct RealProcessorAfter {
+    ~RealProcessorAfter() { resetCPUInfo(); }
+  } realAfter;
+  readTimeStampCounter(D3DCore.TimeStampStart);
+  D3DCore.UpdateAnimTime();
+  for (const Case& c : cases) {
+    MenuReopenTime = 0;
+    link->MenuBlocked = false;
+    world()->d_levelOver = false;
+    world()->d_levelFailed = false;
+    escape(c.end < 0);
+    if (c.end >= 0) world()->requestLevelEnd(c.end == 1);
+    missionTime(30000);
+    ASSERT_TRUE(pause()) << c.what;
+    escape(false);
+    // A frame every 50 ms: the script's waits pass and its lists run.
+    auto frames = [&](int count) {
+      for (int i = 0; i < count; ++i) {
+        clock.advance(50);
+        if (const std::int32_t r = updateIngameState(); r != 1) return r;
+      }
+      return 1;
+    };
+    std::int32_t result = frames(10);
+    for (std::int32_t input : c.inputs) {
+      if (result != 1) break;
+      IngameFE.Input(input, 0);
+      result = frames(10);
+    }
+    EXPECT_EQ(result, c.result) << c.what << " (on screen " << screen() << ")";
+  }
+}
+
+// The Escape that opens the pause menu is the level's press: the menu's first frames read
+// the keyboard (its buffer still holds that press, read late) and must not take it as a Back
+// of their own. A key pressed once the menu shows acts on it, once.
+TEST_F(IngameFrontEndTest, ThePressThatOpensTheMenuDoesNotActInIt) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  platform::dinput::HeadlessInput& keys = platform::dinput::headlessInput();
+  keys.reset();
+  HWND window;
+  WinCore::getHandles(&window, nullptr);
+  ASSERT_TRUE(keyboardInit(window, 10, nullptr));
+  ASSERT_TRUE(keyboardAcquire());
+  std::string lines;
+  {
+    testing_support::TraceCapture trace;
+    keys.tapKey(DIK_ESCAPE);
+    escape(true);  // as the pass's read of the keyboard saw it
+    ASSERT_TRUE(pause());
+    escape(false);
+    for (int i = 0; i < 5; ++i) {
+      clock.advance(50);
+      EXPECT_EQ(updateIngameState(), 1);
+    }
+    keys.tapKey(DIK_DOWN);
+    for (int i = 0; i < 5; ++i) {
+      clock.advance(50);
+      EXPECT_EQ(updateIngameState(), 1);
+    }
+    lines = trace.lines();
+  }
+  EXPECT_EQ(lines.find("menu input " + std::to_string(FEINPUT_BACK) + " "), std::string::npos) << lines;
+  std::size_t inputs = 0;
+  for (std::size_t at = lines.find("menu input "); at != std::string::npos; at = lines.find("menu input ", at + 1))
+    ++inputs;
+  EXPECT_EQ(inputs, 1u) << lines;
+  EXPECT_NE(lines.find("menu input " + std::to_string(FEINPUT_DOWN) + " "), std::string::npos) << lines;
+  keyboardShutdown();
+  keys.reset();
+  CoUninitialize();
 }
 
 TEST_F(IngameFrontEndTest, LeavingAWonMissionStepsTheCampaignAndAFailedOneDoesNot) {

@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""The pause menu as a person uses it, on the real program (Xvfb, a fresh copy of the sample
+world, keys typed by xdotool), calm and beside two busy processes on the program's core:
+
+- the Escape that opens the menu does not act in it too (no menu input follows it);
+- one short tap of Down, then of Up, moves the chosen row once each, whatever the frames;
+- Restart mission, then Yes, restarts the level: the trace says so and the machine, walked
+  away from its start first, stands at its start again.
+
+    menu_presses.py --program build/release/quarnel --game build/release
+
+The level is entered straight (the settings' BypassFrontEnd), as `make run-level` does.
+Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import playthrough as pt
+
+BACK, UP, DOWN = 7, 2, 3  # the engine's inputs, as the trace's "menu input" lines give them
+MENU = ("ig_frontend.fe", "MainMenu")
+WALK_AWAY = 120.0  # units the machine walks from its start before the restart
+BACK_HOME = 30.0   # within this of its start after the restart
+
+
+def menu_inputs(events):
+    """The engine inputs the trace lines give, in order."""
+    out = []
+    for e in events:
+        if isinstance(e, str) and e.startswith("menu input "):
+            out.append(int(e.split()[2]))
+    return out
+
+
+def bypass_world(game_folder, folder):
+    pt.fresh_world(game_folder, folder)
+    gamevars = os.path.join(folder, "data", "gamevars.ini")
+    with open(gamevars, encoding="latin-1") as f:
+        text = f.read()
+    with open(gamevars, "w", encoding="latin-1") as f:
+        f.write(text.replace("BypassFrontEnd = <int> 0", "BypassFrontEnd = <int> 1"))
+
+
+def tap_then(game, key, seconds=3.0):
+    """One tap (80 ms), then the trace's new events once `seconds` have passed."""
+    start = len(game.events())
+    game.key(key, after=seconds)
+    return game.events()[start:]
+
+
+def wait_pose(game, seconds=60):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        at = pt.pose(game)
+        if at is not None:
+            return at
+        if game.proc.poll() is not None:
+            pt.fail("the program ended (code %d) before the level ran" % game.proc.returncode)
+        time.sleep(0.2)
+    pt.fail("no pose of the machine within %d s" % seconds)
+
+
+def run(program, game_folder, busy):
+    folder = tempfile.mkdtemp(prefix="quarnel-menu-presses-")
+    helpers = []
+    server = pt.Xserver()
+    game = None
+    try:
+        bypass_world(game_folder, folder)
+        game = pt.Game(os.path.abspath(program), folder, server.display)
+        if busy:
+            # Two busy processes on the program's core leave it a third of that core: slow frames.
+            core = max(os.sched_getaffinity(0))
+            os.sched_setaffinity(game.proc.pid, {core})
+            helpers = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+            for h in helpers:
+                os.sched_setaffinity(h.pid, {core})
+        game.wait_for_screens(1, "the loading screen", seconds=120)
+        game.find_window()
+        # The in-game script is loaded once the level is in; then Return starts it.
+        game.wait_for_screens(3, "the level", seconds=240)
+        time.sleep(1.0)
+        game.key("Return", after=1.0)
+        start = wait_pose(game)
+
+        # Walk away from the start: S held.
+        game.hold("s")
+        try:
+            pt.wait_moved(game, start, WALK_AWAY, seconds=30)
+        finally:
+            game.release("s")
+        pt.wait_still(game)
+
+        # Escape opens the menu (the doors' opening holds it back a while: tapped again until it
+        # shows) and nothing acts in it.
+        deadline = time.time() + 60
+        while True:
+            seen = len(game.screens())
+            events = tap_then(game, "Escape")
+            if MENU in game.screens()[seen:]:
+                break
+            if time.time() > deadline:
+                pt.fail("Escape did not open the pause menu; screens: %s" % game.screens()[-3:])
+        if menu_inputs(events):
+            pt.fail("the Escape that opened the menu acted in it: menu inputs %s" % menu_inputs(events))
+        for key, wanted in (("Down", DOWN), ("Up", UP)):
+            got = menu_inputs(tap_then(game, key))
+            if got != [wanted]:
+                pt.fail("one tap of %s gave the menu inputs %s" % (key, got))
+
+        # Restart mission (the row below Resume), then Yes (above the question's No).
+        before = len(game.events())
+        for key in ("Down", "Return", "Up", "Return"):
+            game.key(key, after=1.5)
+        deadline = time.time() + 60
+        while not any(e == "level restarted" for e in game.events()[before:]):
+            if time.time() > deadline:
+                pt.fail("Restart mission, Yes did not restart the level; the trace: %s"
+                        % [e for e in game.events()[before:] if not str(e).startswith(("unit ", pt.POSE))][-20:])
+            if game.proc.poll() is not None:
+                pt.fail("the program ended (code %d) on the restart" % game.proc.returncode)
+            time.sleep(0.2)
+        after = len(game.events())
+        deadline = time.time() + 60
+        while True:
+            poses = [e for e in game.events()[after:] if isinstance(e, str) and e.startswith(pt.POSE)]
+            if poses:
+                break
+            if time.time() > deadline:
+                pt.fail("the level did not run on after the restart")
+            time.sleep(0.2)
+        at = pt.pose(game)
+        if pt.distance(at, start) > BACK_HOME:
+            pt.fail("after the restart the machine stands at %s, not at its start %s" % (at[:3], start[:3]))
+        print("menu_presses: %s: Escape opened the menu without acting in it, one Down and one Up moved one row "
+              "each, the restart put the machine back at its start (%.0f units from it)"
+              % ("beside two busy processes" if busy else "calm", pt.distance(at, start)))
+    finally:
+        if game and game.proc.poll() is None:
+            game.proc.kill()
+            game.proc.wait()
+        for h in helpers:
+            h.kill()
+            h.wait()
+        server.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--busy", choices=["no", "yes", "both"], default="both")
+    args = parser.parse_args()
+    for busy in ([False, True] if args.busy == "both" else [args.busy == "yes"]):
+        run(args.program, args.game, busy)
+
+
+if __name__ == "__main__":
+    main()
