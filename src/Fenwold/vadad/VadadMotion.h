@@ -257,9 +257,12 @@ class CVadadMotion : public CObjAnimInstance {
   std::int32_t secondaryWeaponTimer = 10000;
   std::int32_t lastGroundState = 0;
   // Held up: how long the machine, pulled down, has come no lower than heldUpFrom (less
-  // than HELD_UP_DROP below it), above the height it would count as down at.
+  // than HELD_UP_DROP below it), above the height it would count as down at. Any steady
+  // fall, however slow, goes lower than that within the wait.
   static constexpr std::uint32_t HELD_UP_MS = 500;
-  static constexpr float HELD_UP_DROP = 8.0f;
+  static constexpr float HELD_UP_DROP = 1.0f;
+  // Higher than this above where the wait began, the machine has climbed: the wait begins again.
+  static constexpr float HELD_UP_RISE = 20.0f;
   std::uint32_t heldUpMs = 0;
   float heldUpFrom = 0.0f;
   // Drawn by prepareRender (the shadows only while the level's shadow grids exist).
