@@ -15,6 +15,7 @@
 #include "ai/Animal.h"
 #include "ai/Brain.h"
 #include "ai/ObjAnim.h"
+#include "platform/crt/Crt.h"
 #include "platform/win32/Win32Clock.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ class MachineLevelDeathsTest : public LevelLoadTest {
     if (HasFatalFailure()) return;
     platform::setClock(&clock);
     resetInGameFrameState();
+    crt::srand(1);  // the roaming units' places are drawn with rand(): the same level every run
     ASSERT_TRUE(LoadLevel());
     proj = getProjData();
     proj->realClock.start();
@@ -154,10 +156,14 @@ TEST_F(MachineLevelDeathsTest, AMachineRestingBesideTheMastTakesNoBlows) {
   // Settled on the ground first.
   for (int step = 0; step < 15; ++step) ASSERT_NO_FATAL_FAILURE(frame());
   float whole = wholeness();
-  for (int step = 0; step < 120; ++step) {
-    if (step == 30) {
-      float nudge[3] = {2.0f, 0.0f, 0.0f};
-      machine->addVelocity(nudge);
+  // Nudged now and then, a little: across the line to the mast both ways, aslant, towards it.
+  const Vector3 nudges[] = {Vector3(0.0f, 2.0f, 0.0f), Vector3(0.0f, -2.0f, 0.0f), Vector3(1.5f, 1.5f, 0.0f),
+                            Vector3(2.0f, 0.0f, 0.0f)};
+  for (int step = 0; step < 160; ++step) {
+    if (step % 40 == 10) {
+      const Vector3& nudge = nudges[step / 40];
+      float push[3] = {nudge.x, nudge.y, nudge.z};
+      machine->addVelocity(push);
     }
     ASSERT_NO_FATAL_FAILURE(frame());
     const float away = horizontal(positionOf(machine) - axis);
