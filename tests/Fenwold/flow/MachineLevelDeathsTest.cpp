@@ -145,7 +145,9 @@ TEST_F(MachineLevelDeathsTest, AUnitRammingTheStandingWalkerNeitherCarriesNorThr
 
 // Beside the signal mast, 190 units from its axis: outside its solid cylinder (radius 60),
 // inside its model's bounding sphere (radius 200). Standing there, the machine takes no
-// blow, for as long as it stays, and nudged a little towards the mast it still takes none.
+// blow for as long as it stays, and nudged a little past the mast or towards it, none either
+// (the nudge across the line to the mast once touched it from there; see the swept
+// cylinder tests for that case on its own).
 TEST_F(MachineLevelDeathsTest, AMachineRestingBesideTheMastTakesNoBlows) {
   ASSERT_NO_FATAL_FAILURE(quietTheLevelBut(nullptr));
   CGameObject* mast = objects->findInNameTable("vale beacon");
