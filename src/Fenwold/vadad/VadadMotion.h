@@ -256,6 +256,11 @@ class CVadadMotion : public CObjAnimInstance {
   std::int32_t secondaryWeaponState = FLAPS_AT_REST;
   std::int32_t secondaryWeaponTimer = 10000;
   std::int32_t lastGroundState = 0;
+  // How long the machine has stood on the object it stands on now (rideHandle): only after a
+  // settled ride does it keep the object's motion when it steps off.
+  static constexpr std::uint32_t SETTLED_RIDE_MS = 200;
+  std::uint32_t rideMs = 0;
+  std::uint32_t rideHandle = 0;
   // Held up: how long the machine, pulled down, has come no lower than heldUpFrom (less
   // than HELD_UP_DROP below it), above the height it would count as down at. Any steady
   // fall, however slow, goes lower than that within the wait.

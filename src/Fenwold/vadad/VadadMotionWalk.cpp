@@ -124,7 +124,14 @@ void CVadadMotion::walkUpdate() {
   trackHeldUp(body.m_verticalSpeed > 0.0f, ms);
   if (groundContact.getState() == 1 || phase == 1) OISVelocity = Vector3{0.0f, 0.0f, 0.0f};
   if (isNearGround() || phase != 0) externalVelocity = Vector3{0.0f, 0.0f, 0.0f};
-  if (lastGroundState == 1 && groundContact.getState() != 1) externalVelocity = groundContact.getCarriedVelocity();
+  // Stepping off an object it rode, the machine keeps the object's motion; touched for a step
+  // or two (a unit driving into it and over it), it was never carried, and keeping that
+  // motion would throw it far across the level.
+  if (lastGroundState == 1 && groundContact.getState() != 1 && rideMs >= SETTLED_RIDE_MS)
+    externalVelocity = groundContact.getCarriedVelocity();
+  if (groundContact.getState() != 1 || groundContact.getStandOn() != rideHandle) rideMs = 0;
+  rideHandle = groundContact.getStandOn();
+  if (rideHandle) rideMs += ms;
 
   const Vector3 f = body.getFront();
   const Vector3 s = body.getSide();
