@@ -295,7 +295,7 @@ bool sweptCylinderCylinder(const Vector3& baseA, const Matrix3x3& orientationA, 
   const Vector3 b = orientationB.getRow(0);
   const Vector3 d = M * fastInvSqrt(m2);
 
-  Vector3 dirs[6];
+  Vector3 dirs[8];
   int numDirs = 0;
   dirs[numDirs++] = a;
   dirs[numDirs++] = b;
@@ -307,6 +307,15 @@ bool sweptCylinderCylinder(const Vector3& baseA, const Matrix3x3& orientationA, 
       if (len2 > 1e-6f) dirs[numDirs++] = e * fastInvSqrt(len2);
     }
     dirs[numDirs++] = c * fastInvSqrt(c.lengthSquared());
+  }
+  // Across A's axis towards B's, where B starts and where it ends: two upright cylinders side
+  // by side are apart only along that line, and B moving across it would otherwise overlap
+  // A in every direction tried and touch it from any distance.
+  for (const Vector3& from : {baseB, baseB + M}) {
+    const Vector3 v = from - baseA;
+    const Vector3 e = v - a * v.dot(a);
+    const float len2 = e.lengthSquared();
+    if (len2 > 1e-6f) dirs[numDirs++] = e * fastInvSqrt(len2);
   }
 
   auto extent = [](const Vector3& base, const Vector3& axis, float h, float r, const Vector3& u, float& first,

@@ -397,6 +397,33 @@ TEST_F(TemporalTests, CylinderCylinderReportsTimeAndPoint) {
   EXPECT_NEAR(time, 0.5f, 1e-4f);
 }
 
+// Two upright cylinders side by side are apart only along the line between their axes: one
+// moving across that line (past the other, far off) or slowly along it, still apart at the
+// end of the step, touches nothing; brought within reach it does.
+TEST_F(TemporalTests, CylinderCylinderSideBySideAreApartAcrossTheLineBetweenThem) {
+  Matrix3x3 upright;
+  upright.set(0, 0, 1, 1, 0, 0, 0, 1, 0);
+  struct Case {
+    const char* what;
+    Vector3 motion;  // of B, which starts 190 off A's axis (radii 60 and 20)
+    bool touches;
+  };
+  const Case cases[] = {
+      {"sliding past across the line", Vector3(0, 2, 0), false},
+      {"sliding past aslant", Vector3(1.5f, 2, 0), false},
+      {"creeping closer", Vector3(2, 0, 0), false},
+      {"arriving within reach", Vector3(120, 0, 0), true},
+  };
+  for (const Case& c : cases) {
+    Vector3 point, normal;
+    float time = -1;
+    EXPECT_EQ(sweptCylinderCylinder(Vector3(), upright, 380, 60, Vector3(-190, 0, 0), upright, 56, 20, Vector3(),
+                                    c.motion, point, normal, time),
+              c.touches)
+        << c.what;
+  }
+}
+
 // A cylinder tilted 45 degrees sliding across the top of an upright one with
 // its lowest rim point 0.31 below that top. Along the upright axis its disc
 // reaches r * sin 45 = 0.71 down; a linear blend (1 - |k|) * r would give 0.29

@@ -5,6 +5,8 @@
 #include "GameObjects/GameObjectBase.h"
 #include "utility/Assert.h"
 
+#include <cmath>
+
 void CVadadGroundContact::reset() {
   state = 0;
   blocked = 0;
@@ -69,6 +71,7 @@ void CVadadGroundContact::process(const Vector3& position, std::uint32_t elapsed
     if (c.normal.z > WALKABLE_NORMAL_Z) {
       const float dx = c.point.x - position.x, dy = c.point.y - position.y;
       if (reach > 0.0f && dx * dx + dy * dy > reach * reach) continue;
+      if (isRammedBy(c, position)) continue;
       walkable[NumWalkable++] = i;
       continue;
     }
@@ -118,16 +121,29 @@ void CVadadGroundContact::process(const Vector3& position, std::uint32_t elapsed
   objectNormal = top.normal;
   standOn = top.handle;
   carriedVelocity = top.velocity;
-  localContactPoint = bestPoint;
+  // Where the machine itself stands, at the support's height: riding keeps it where it is on
+  // the object. The contact point can lie a good way off (another object's point, or the
+  // support taken in from a wall), and riding from there would put the machine there.
+  localContactPoint = Vector3{position.x, position.y, bestPoint.z};
   localDirection = Vector3{1.0f, 0.0f, 0.0f};
   // In the object's own frame when it can still be reached, so the machine rides it.
   CResource* r = nullptr;
   if (theObjectManager && top.handle && theObjectManager->acquireResource(standOn, &r) && r) {
     if (auto* object = dynamic_cast<CGameObject*>(r)) {
       Vector3 origin;
-      if (object->GetCurrentPosition(origin)) localContactPoint = bestPoint - origin;
+      if (object->GetCurrentPosition(origin)) localContactPoint = localContactPoint - origin;
     }
   }
+}
+
+bool CVadadGroundContact::isRammedBy(const Contact& c, const Vector3& position) const {
+  // Beside the machine, an object driving into it: its side or front, however it slopes,
+  // pushes the machine; it is not ground to stand on and ride.
+  const float dx = position.x - c.point.x, dy = position.y - c.point.y;
+  const float apart = std::sqrt(dx * dx + dy * dy);
+  if (apart <= size[0] || apart <= 0.0f) return false;  // under it
+  const float towards = (c.velocity.x * dx + c.velocity.y * dy) / apart;
+  return towards > RAM_SPEED;
 }
 
 bool CVadadGroundContact::surfaceTest(const Vector3& direction, Vector3* outNormal, Vector3* outDirection) const {

@@ -23,6 +23,8 @@ class CVadadGroundContact {
   // Upward share of a normal above which the surface can be stood on.
   static constexpr float WALKABLE_NORMAL_Z = 0.15f;
   static constexpr float NO_OBJECT_HEIGHT = 50000.0f;
+  // World units a step: an object beside the machine driving into it faster than this rams it.
+  static constexpr float RAM_SPEED = 0.5f;
 
   struct Contact {
     std::uint32_t handle = 0;
@@ -74,6 +76,8 @@ class CVadadGroundContact {
   std::int32_t getNumWalls() const { return NumWalls; }
 
  private:
+  // A walkable contact of an object beside the machine that drives into it.
+  bool isRammedBy(const Contact& c, const Vector3& position) const;
   // The hull's contact point averaged over what this step saw of it.
   Vector3 refineHullPoint(const Contact& c);
 

@@ -256,10 +256,18 @@ class CVadadMotion : public CObjAnimInstance {
   std::int32_t secondaryWeaponState = FLAPS_AT_REST;
   std::int32_t secondaryWeaponTimer = 10000;
   std::int32_t lastGroundState = 0;
+  // How long the machine has stood on the object it stands on now (rideHandle): only after a
+  // settled ride does it keep the object's motion when it steps off.
+  static constexpr std::uint32_t SETTLED_RIDE_MS = 200;
+  std::uint32_t rideMs = 0;
+  std::uint32_t rideHandle = 0;
   // Held up: how long the machine, pulled down, has come no lower than heldUpFrom (less
-  // than HELD_UP_DROP below it), above the height it would count as down at.
+  // than HELD_UP_DROP below it), above the height it would count as down at. Any steady
+  // fall, however slow, goes lower than that within the wait.
   static constexpr std::uint32_t HELD_UP_MS = 500;
-  static constexpr float HELD_UP_DROP = 8.0f;
+  static constexpr float HELD_UP_DROP = 1.0f;
+  // Higher than this above where the wait began, the machine has climbed: the wait begins again.
+  static constexpr float HELD_UP_RISE = 20.0f;
   std::uint32_t heldUpMs = 0;
   float heldUpFrom = 0.0f;
   // Drawn by prepareRender (the shadows only while the level's shadow grids exist).

@@ -80,10 +80,17 @@ bool CVadadMotion::isNearGround() const {
 }
 
 void CVadadMotion::trackHeldUp(bool lifted, std::uint32_t ms) {
-  const float z = worldPos().z - rotatedModelOffset().z;
+  // Coming down is read at the body's centre: the base point below it moves with the model
+  // offset while a transformation levels the body, and a machine sinking slowly through the
+  // air under the transformation's gravity would seem to stay put there.
+  const float z = worldPos().z;
+  const float base = z - rotatedModelOffset().z;
   // Still coming down (or carried up, or down already): the wait starts again from here. A
   // machine that rests on something bounces on it, so only a real drop counts as coming down.
-  if (lifted || nearHeight(z, groundContact.getHeight(), record) || heldUpMs == 0 || z < heldUpFrom - HELD_UP_DROP) {
+  // One far above where the wait began has climbed since (a flight, a jump): a wait begun on
+  // the ground before it took off says nothing about the air it is in now.
+  if (lifted || nearHeight(base, groundContact.getHeight(), record) || heldUpMs == 0 ||
+      z < heldUpFrom - HELD_UP_DROP || z > heldUpFrom + HELD_UP_RISE) {
     heldUpFrom = z;
     heldUpMs = lifted ? 0 : 1;
     return;
@@ -117,7 +124,14 @@ void CVadadMotion::walkUpdate() {
   trackHeldUp(body.m_verticalSpeed > 0.0f, ms);
   if (groundContact.getState() == 1 || phase == 1) OISVelocity = Vector3{0.0f, 0.0f, 0.0f};
   if (isNearGround() || phase != 0) externalVelocity = Vector3{0.0f, 0.0f, 0.0f};
-  if (lastGroundState == 1 && groundContact.getState() != 1) externalVelocity = groundContact.getCarriedVelocity();
+  // Stepping off an object it rode, the machine keeps the object's motion; touched for a step
+  // or two (a unit driving into it and over it), it was never carried, and keeping that
+  // motion would throw it far across the level.
+  if (lastGroundState == 1 && groundContact.getState() != 1 && rideMs >= SETTLED_RIDE_MS)
+    externalVelocity = groundContact.getCarriedVelocity();
+  if (groundContact.getState() != 1 || groundContact.getStandOn() != rideHandle) rideMs = 0;
+  rideHandle = groundContact.getStandOn();
+  if (rideHandle) rideMs += ms;
 
   const Vector3 f = body.getFront();
   const Vector3 s = body.getSide();

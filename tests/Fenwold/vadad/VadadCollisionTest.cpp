@@ -179,8 +179,8 @@ TEST_F(VadadCollisionTest, HullContactsAreAveragedAndWallsMoveTheSupportInward) 
   EXPECT_EQ(ground.getState(), 1);
   EXPECT_FLOAT_EQ(ground.getHeight(), 40.0f);
   expectNear(ground.getCarriedVelocity(), Vector3{1.0f, 2.0f, 0.0f});
-  // The support point moved 0.8 x the size back toward the machine.
-  expectNear(ground.getLocalContactPoint(), Vector3{0.0f, 2.0f, 40.0f});
+  // The machine rides from where it stands, at the ledge's height.
+  expectNear(ground.getLocalContactPoint(), Vector3{0.0f, 0.0f, 40.0f});
   Vector3 n, along;
   ASSERT_TRUE(ground.surfaceTest(Vector3{1.0f, 0.0f, -1.0f}, &n, &along));
   expectNear(along, Vector3{1.0f, 0.0f, 0.0f});
@@ -208,6 +208,37 @@ TEST_F(VadadCollisionTest, AWalkableContactBeyondTheMachinesSizeIsNotStoodOn) {
     ground.process(Vector3{0.0f, 0.0f, 40.0f}, 30);
     EXPECT_EQ(ground.getState(), c.stoodOn ? 1 : 0) << c.what;
     EXPECT_EQ(ground.getStandOn(), c.stoodOn ? 9u : 0u) << c.what;
+  }
+}
+
+// A unit driving into the machine from its side touches it with its front, which may slope
+// enough to be walkable: that is a push, not ground, and the machine neither stands on it nor
+// rides it. The same contact from an object standing still or moving off, or from one under
+// the machine (a raft it stands on), is ground; and riding keeps the machine where it stands,
+// not at the contact's point.
+TEST_F(VadadCollisionTest, AUnitDrivingIntoTheMachineFromItsSideIsNotGround) {
+  struct Case {
+    const char* what;
+    Vector3 point;
+    Vector3 velocity;  // the other object's, world units a step
+    bool stoodOn;
+  };
+  const Case cases[] = {
+      {"beside it, driving into it", Vector3{-25.0f, 0.0f, 42.0f}, Vector3{48.0f, 0.0f, 0.0f}, false},
+      {"beside it, driving in aslant", Vector3{0.0f, 25.0f, 42.0f}, Vector3{20.0f, -30.0f, 0.0f}, false},
+      {"beside it, standing still", Vector3{-25.0f, 0.0f, 42.0f}, Vector3{}, true},
+      {"beside it, driving away", Vector3{-25.0f, 0.0f, 42.0f}, Vector3{-48.0f, 0.0f, 0.0f}, true},
+      {"under it, driving on", Vector3{-6.0f, 4.0f, 39.0f}, Vector3{48.0f, 0.0f, 0.0f}, true},
+  };
+  for (const Case& c : cases) {
+    CVadadGroundContact ground;
+    ground.setSizes(20.0f, 56.0f);
+    ground.addCollision(9, c.point, Vector3{0.0f, 0.6f, 0.8f}, 0, c.velocity, 0.0f);
+    ground.process(Vector3{0.0f, 0.0f, 40.0f}, 33);
+    EXPECT_EQ(ground.getStandOn(), c.stoodOn ? 9u : 0u) << c.what;
+    if (!c.stoodOn) continue;
+    EXPECT_FLOAT_EQ(ground.getHeight(), c.point.z) << c.what;
+    expectNear(ground.getLocalContactPoint(), Vector3{0.0f, 0.0f, c.point.z});
   }
 }
 

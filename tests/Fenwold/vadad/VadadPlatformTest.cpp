@@ -126,6 +126,41 @@ TEST_F(VadadPlatformTest, TurnedWalkerIsCarriedAlongItsOwnHeading) {
   EXPECT_NEAR(motion->d_physical.moveDirection.y, front.y, 1e-5f);
 }
 
+// Stepping off an object it rode, the walker keeps the object's motion (fading); an object it
+// stood on for only a step (a unit driving into it and over it) gives it none, or it would be
+// thrown across the level at the unit's speed.
+TEST_F(VadadPlatformTest, OnlyASettledRideLeavesTheObjectsMotionWithTheWalker) {
+  struct Row {
+    const char* what;
+    int stepsOn;
+    bool keepsMotion;
+  };
+  for (const Row row : {Row{"touched for a step", 1, false}, Row{"ridden for a third of a second", 10, true}}) {
+    SCOPED_TRACE(row.what);
+    motion->groundContact = CVadadGroundContact{};
+    motion->externalVelocity = Vector3(0, 0, 0);
+    motion->rideMs = 0;
+    motion->rideHandle = 0;
+    motion->lastGroundState = 0;
+    platform->speed = 40.0f;
+    platform->direction = Vector3(1, 0, 0);
+    for (int i = 0; i < row.stepsOn; ++i) {
+      motion->groundContact.clearContacts();
+      motion->groundContact.addCollision(handle, Vector3{0.0f, 0.0f, 10.0f}, Vector3{0.0f, 0.0f, 1.0f}, 0,
+                                         Vector3{40.0f, 0.0f, 0.0f}, 0.0f);
+      motion->groundContact.process(Vector3{0.0f, 0.0f, 50.0f}, 33);
+      motion->walkUpdate();
+    }
+    // Off it, high above the land: nothing near the ground takes the motion away.
+    motion->groundContact.clearContacts();
+    motion->groundContact.process(Vector3{0.0f, 0.0f, 5000.0f}, 33);
+    motion->worldPos() = Vector3(0, 0, 5000);
+    motion->inertiaMovement.setPosition(Vector3(0, 0, 5000));
+    motion->walkUpdate();
+    EXPECT_EQ(motion->externalVelocity.x > 30.0f, row.keepsMotion) << motion->externalVelocity.x;
+  }
+}
+
 }  // namespace
 
 }  // namespace vadad_platform_test

@@ -1,0 +1,235 @@
+// Deaths on the sample level that its enemies do not deal, played through the in-game frame
+// on a virtual clock: a unit ramming the standing walker, the walker resting beside the
+// signal mast, and the jet turned back into a walker high above the ground.
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "Fenwold/camera/PlayerCameraHold.h"
+#include "Fenwold/flow/GameLogic.h"
+#include "Fenwold/flow/InGameFrame.h"
+#include "Fenwold/flow/InputMap.h"
+#include "Fenwold/vadad/VadadBrain.h"
+#include "Fenwold/vadad/VadadControls.h"
+#include "Fenwold/vadad/VadadMotion.h"
+#include "Fenwold/vadad/VadadMotionActuator.h"
+#include "GameManagement/GameObjectManager.h"
+#include "LevelLoadFixture.h"
+#include "ai/Animal.h"
+#include "ai/Brain.h"
+#include "ai/ObjAnim.h"
+#include "platform/crt/Crt.h"
+#include "platform/win32/Win32Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace machine_level_deaths_test {
+
+namespace {
+
+constexpr std::uint32_t STEP_MS = 33;
+
+class MachineLevelDeathsTest : public LevelLoadTest {
+ protected:
+  void SetUp() override {
+    LevelLoadTest::SetUp();
+    if (HasFatalFailure()) return;
+    platform::setClock(&clock);
+    resetInGameFrameState();
+    crt::srand(1);  // the roaming units' places are drawn with rand(): the same level every run
+    ASSERT_TRUE(LoadLevel());
+    proj = getProjData();
+    proj->realClock.start();
+    proj->variableUpdate = 1;
+    proj->variableUpdateTime = STEP_MS;
+    moduleSettings().skipFrames = 16;  // the steps matter here, not the pictures
+    logic = proj->getGameLogic();
+    objects = logic->theObjectManager;
+    machine = logic->playerMachine(0);
+    ASSERT_NE(machine, nullptr);
+    brain = machine->brain();
+    ASSERT_NE(brain, nullptr);
+    motion = brain->motion;
+    ASSERT_NE(motion, nullptr);
+    // The start camera holds the controls for a few seconds: the cases begin once the pilot has them.
+    for (int i = 0; i < 600 && playerCameraHoldsControl(0); ++i) frame();
+    ASSERT_FALSE(playerCameraHoldsControl(0));
+  }
+  // The level's guns and units go their own ways and now and then hurt the machine: all but
+  // the one a case needs are taken out of play, so that any blow is the case's own.
+  void quietTheLevelBut(const char* kept) {
+    for (const char* name : {"vale gun", "vale bunker", "vale escort", "vale glider", "vale grazer", "vale guard",
+                             "vale gunship", "vale hunter", "vale raider", "vale sentry", "vale tank",
+                             "vale walker spawner", "vale carrier spawner"}) {
+      if (kept && std::string(name) == kept) continue;
+      CGameObject* object = objects->findInNameTable(name);
+      ASSERT_NE(object, nullptr) << name;
+      object->d_enabled = false;
+    }
+  }
+  void TearDown() override {
+    if (brain) brain->d_inputMap = nullptr;
+    platform::resetClock();
+    resetInGameFrameState();
+    LevelLoadTest::TearDown();
+  }
+  // One pass of the in-game frame a logic step after the last.
+  void frame() {
+    clock.advance(STEP_MS);
+    ASSERT_TRUE(InGameFrame());
+  }
+  static Vector3 positionOf(CGameObject* object) {
+    Vector3 at(0.0f, 0.0f, 0.0f);
+    object->GetCurrentPosition(at);
+    return at;
+  }
+  static float horizontal(const Vector3& v) { return std::hypot(v.x, v.y); }
+  // Health and shield together: whatever reaches the machine lowers one of them.
+  float wholeness() const { return static_cast<float>(machine->d_health) + machine->d_shield.getEnergy(); }
+
+  platform::VirtualClock clock{5000};
+  CGlobal* proj = nullptr;
+  CGameLogic* logic = nullptr;
+  CGameObjectManager* objects = nullptr;
+  AnimalVadad* machine = nullptr;
+  CVadadBrain* brain = nullptr;
+  CVadadMotion* motion = nullptr;
+};
+
+// The allied land vehicle, its own brain switched off, driven at full speed at the standing
+// walker and after it, again and again, as a unit that has left its route does: the walker
+// is pushed aside, but it never stands on the vehicle, is never carried faster than the
+// vehicle drives, and is not thrown once the vehicle is gone.
+TEST_F(MachineLevelDeathsTest, AUnitRammingTheStandingWalkerNeitherCarriesNorThrowsIt) {
+  ASSERT_NO_FATAL_FAILURE(quietTheLevelBut("vale escort"));
+  auto* escort = dynamic_cast<CAnimal*>(objects->findInNameTable("vale escort"));
+  ASSERT_NE(escort, nullptr);
+  ASSERT_NE(escort->getBrain(), nullptr);
+  escort->getBrain()->shutDown(true);
+  CObjAnimInstance* drive = escort->motion();
+  ASSERT_NE(drive, nullptr);
+  // Set down behind the walker along its own heading, so that it drives straight into it.
+  const Vector3 start = positionOf(machine);
+  const Vector3 heading = drive->d_physical.forward;
+  drive->d_physical.position = Vector3(start.x - heading.x * 600.0f, start.y - heading.y * 600.0f, start.z);
+
+  const std::uint32_t escortHandle = escort->getResourceHandle();
+  float vehicleTop = 0.0f, fastestStep = 0.0f;
+  int rammedSteps = 0;
+  for (int step = 0; step < 150; ++step) {
+    const Vector3 toWalker = positionOf(machine) - positionOf(escort);
+    drive->steer(Vector3(toWalker.x, toWalker.y, 0.0f), 1.0f);
+    const Vector3 before = positionOf(machine);
+    ASSERT_NO_FATAL_FAILURE(frame());
+    float speed = 0.0f;
+    escort->GetCurrentSpeed(speed);
+    vehicleTop = std::max(vehicleTop, speed);
+    fastestStep = std::max(fastestStep, horizontal(positionOf(machine) - before));
+    rammedSteps += horizontal(positionOf(machine) - positionOf(escort)) < 150.0f;
+    ASSERT_NE(motion->groundContact.getStandOn(), escortHandle) << "the walker rides the vehicle at step " << step;
+    ASSERT_GT(machine->d_health, 0) << "step " << step;
+  }
+  EXPECT_GT(rammedSteps, 0) << "the vehicle never reached the walker";
+  EXPECT_GT(vehicleTop, 0.0f);
+  EXPECT_LT(fastestStep, vehicleTop);
+
+  // The vehicle sent far off: what it gave the walker dies away within a few hundred units.
+  drive->d_physical.position = Vector3(500.0f, 5000.0f, start.z);
+  drive->stop();
+  const Vector3 left = positionOf(machine);
+  for (int step = 0; step < 60; ++step) ASSERT_NO_FATAL_FAILURE(frame());
+  EXPECT_LT(horizontal(positionOf(machine) - left), 300.0f);
+  EXPECT_GT(machine->d_health, 0);
+}
+
+// Beside the signal mast, 190 units from its axis: outside its solid cylinder (radius 60),
+// inside its model's bounding sphere (radius 200). Standing there, the machine takes no
+// blow for as long as it stays, and nudged a little past the mast or towards it, none either
+// (the nudge across the line to the mast once touched it from there; see the swept
+// cylinder tests for that case on its own).
+TEST_F(MachineLevelDeathsTest, AMachineRestingBesideTheMastTakesNoBlows) {
+  ASSERT_NO_FATAL_FAILURE(quietTheLevelBut(nullptr));
+  CGameObject* mast = objects->findInNameTable("vale beacon");
+  ASSERT_NE(mast, nullptr);
+  const Vector3 axis = positionOf(mast);
+  const Vector3 body = motion->inertiaMovement.getPosition();
+  motion->inertiaMovement.setPosition(Vector3(axis.x - 190.0f, axis.y, body.z));
+  // Settled on the ground first.
+  for (int step = 0; step < 15; ++step) ASSERT_NO_FATAL_FAILURE(frame());
+  float whole = wholeness();
+  // Nudged now and then, a little: across the line to the mast both ways, aslant, towards it.
+  const Vector3 nudges[] = {Vector3(0.0f, 2.0f, 0.0f), Vector3(0.0f, -2.0f, 0.0f), Vector3(1.5f, 1.5f, 0.0f),
+                            Vector3(2.0f, 0.0f, 0.0f)};
+  for (int step = 0; step < 160; ++step) {
+    if (step % 40 == 10) {
+      const Vector3& nudge = nudges[step / 40];
+      float push[3] = {nudge.x, nudge.y, nudge.z};
+      machine->addVelocity(push);
+    }
+    ASSERT_NO_FATAL_FAILURE(frame());
+    const float away = horizontal(positionOf(machine) - axis);
+    ASSERT_GT(away, 80.0f) << "step " << step;
+    // The shield may fill again; nothing takes from it.
+    ASSERT_GE(wholeness(), whole) << "a blow at step " << step << ", " << away << " units from the mast's axis";
+    whole = wholeness();
+  }
+}
+
+// The jet turned back into a walker 3,000 units above the ground: through the whole fall the
+// machine stays in the transformation and then the landing, and only on the ground does it
+// walk or stand; the landing's damage comes when it touches down, not in the air.
+TEST_F(MachineLevelDeathsTest, AWalkerTurnedBackHighInTheAirLandsOnlyOnTheGround) {
+  ASSERT_NO_FATAL_FAILURE(quietTheLevelBut(nullptr));
+  CInputMap input;
+  brain->d_inputMap = &input;
+  // The sample controls leave the transformation to a combination; a bit of its own here.
+  if (!brain->d_controls.mask[VC_TRANSFORM]) brain->d_controls.mask[VC_TRANSFORM] = 1u << 29;
+  const std::uint32_t transform = brain->d_controls.mask[VC_TRANSFORM];
+  // Pressed afresh each step until the transformation has begun (a pass may run no step).
+  auto pressTransformUntil = [&](auto begun) {
+    for (int step = 0; step < 30 && !begun(); ++step) {
+      if (transform & CInputMap::BANK1)
+        input.m_pressed1 = transform & ~CInputMap::BANK1;
+      else
+        input.m_pressed0 = transform;
+      ASSERT_NO_FATAL_FAILURE(frame());
+      input.m_pressed0 = input.m_pressed1 = 0;
+    }
+    ASSERT_TRUE(begun());
+  };
+
+  ASSERT_NO_FATAL_FAILURE(pressTransformUntil([&] { return brain->transformPhase != 0; }));
+  for (int step = 0; step < 200 && brain->moveMode != CVadadMotion::MOVE_PLANE; ++step)
+    ASSERT_NO_FATAL_FAILURE(frame());
+  ASSERT_EQ(brain->moveMode, CVadadMotion::MOVE_PLANE);
+  for (int step = 0; step < 30; ++step) ASSERT_NO_FATAL_FAILURE(frame());
+  motion->worldPos().z = 3000.0f;
+  ASSERT_NO_FATAL_FAILURE(frame());
+  ASSERT_NO_FATAL_FAILURE(pressTransformUntil([&] { return brain->moveMode == CVadadMotion::MOVE_TO_WALKER; }));
+
+  const float ground = motion->groundContact.getHeight();
+  const float tall = motion->record.WorldUnitsPerMeter * motion->record.WalkingCollisionCylinderHeight;
+  bool landed = false;
+  float wholeInTheAir = wholeness();
+  for (int step = 0; step < 600 && !landed; ++step) {
+    ASSERT_NO_FATAL_FAILURE(frame());
+    const float height = motion->getReferencePoint().z - ground;
+    const std::int32_t state = brain->d_pActuator ? brain->d_pActuator->actuationState : -1;
+    if (height > tall) {
+      // High up: still turning back or landing, and nothing hurts it.
+      EXPECT_TRUE(state == CVadadMotionActuator::TRANSFORM_TO_WALKER || state == CVadadMotionActuator::LANDING)
+          << "state " << state << " at " << height << " above the ground, step " << step;
+      EXPECT_GE(wholeness(), wholeInTheAir) << "hurt at " << height << " above the ground, step " << step;
+      wholeInTheAir = wholeness();
+    } else {
+      landed = state != CVadadMotionActuator::TRANSFORM_TO_WALKER && state != CVadadMotionActuator::LANDING;
+    }
+  }
+  EXPECT_TRUE(landed);
+  EXPECT_GT(machine->d_health, 0);
+}
+
+}  // namespace
+
+}  // namespace machine_level_deaths_test
