@@ -68,7 +68,9 @@ void CFEGameLink::OnMainMenuMessage(CFrontEnd* engine, const FEGameMessage& m) {
   if (gameStart >= 0 && m.ScreenID == gameStart) IdleStartTime = timeGetTime();
   if (is("GameStart", "prestartbutton")) {
     IdleDisabled = false;
-    ResetPadInput();
+    // The title's own start, after its first frame set aside the presses made before it: a
+    // tap since then is the player's on the title (dropping it lost a Return now and then).
+    ResetPadInput(true);
     IdleStartTime = timeGetTime();
   }
   if (is("GameStart", "YesButtonDummy")) {
