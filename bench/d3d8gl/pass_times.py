@@ -16,8 +16,9 @@ cache (a first start), the later ones find what the runs before kept (every late
 Prints, per run, p50/p95/p99/max of all passes and of those after the level's first second,
 the number of passes over 250 ms after it, and the machine's load average before and after
 (other work on the machine stretches passes too: read the figures beside it). Exit 0 when the
-aim holds in every run after the first (p99 under 2 x p50, no pass over 250 ms after the first
-second), 1 when it does not, 77 when Xvfb or xdotool cannot start.
+aim holds in every run, the first start's too (its load links every program play draws with):
+p99 under 2 x p50, no pass over 250 ms after the first second; 1 when it does not, 77 when Xvfb
+or xdotool cannot start.
 """
 import argparse
 import os
@@ -187,9 +188,7 @@ def main():
             over = len(long_ones)
             p50, p99 = percentile(settled, 0.50), percentile(settled, 0.99)
             ok = p99 < AIM_RATIO * p50 and over == 0
-            # The first run compiles every program; later ones find them kept.
-            if run > 0:
-                met = met and ok
+            met = met and ok
             print("run %d (%s)  load average %.1f -> %.1f on %d cores" %
                   (run + 1, "nothing cached" if run == 0 else "programs of the runs before kept", load_before[0],
                    load_after[0], os.cpu_count()))

@@ -73,6 +73,10 @@ class CEffectManager {
   // Once per drawn view: t is the fraction between the previous and the current logic step.
   void Render(float t);
   void RenderPass(std::int32_t pass);
+  // While on, each pass also draws every precached definition's particles once, unseen, in
+  // the state the pass runs in: the level's load turns it on around its off-screen draws so
+  // that effects first started in play find what their draws need already made.
+  void SetWarmingUp(bool on) { m_warmingUp = on; }
 
   // What tests and the benchmark look at.
   std::uint32_t GetLiveEffectCount() const { return sortCount; }
@@ -97,6 +101,7 @@ class CEffectManager {
   // Distance fade and kill fade of one effect after its update; false when it was destroyed.
   bool FadeEffect(CEffect* effect);
   void DrawCullSpheres();
+  void WarmUpPass(std::int32_t pass);
   float DistanceFromViewer(CEffect* effect) const;
 
   EffectSphere sphere;  // the debug cull sphere: a model and one instance
@@ -111,6 +116,7 @@ class CEffectManager {
   LList m_definitions;  // EffectDefinition*
   LList m_effects;      // LiveEffect*, in update order
   bool showCullSpheres = false;
+  bool m_warmingUp = false;
 
   // Records destroyed while an update pass lists them: freed when the pass ends, so that
   // the pass can tell them from live ones.

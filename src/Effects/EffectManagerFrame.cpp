@@ -1,6 +1,8 @@
 // The effect manager's step and frame: update with the fades, sort, and the render passes.
 #include "Effects/CEffectManager.h"
 
+#include "Effects/ParticleSystem.h"
+#include "Effects/Particles.h"
 #include "R3Adudez/SceneCore.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
@@ -109,6 +111,7 @@ void CEffectManager::Sort() {
 }
 
 void CEffectManager::RenderPass(std::int32_t pass) {
+  if (m_warmingUp) WarmUpPass(pass);
   if (!sorted) return;
   for (std::uint32_t i = 0; i < sortCount; ++i) {
     CEffect* effect = sortArray[i].effect;
@@ -134,6 +137,16 @@ void CEffectManager::RenderPass(std::int32_t pass) {
     if (effect->GetFadeFactor() > 0.0f && !effect->IsHidden()) effect->Render(pass, renderArgument);
   }
   if (showCullSpheres) DrawCullSpheres();
+}
+
+void CEffectManager::WarmUpPass(std::int32_t pass) {
+  // Multi-effects and the effects a system starts on its events are definitions of their
+  // own here, so the particle systems among the definitions are every kind an effect draws.
+  for (LListElement* e = m_definitions.pHead; e; e = e->next) {
+    const auto* definition = static_cast<const EffectDefinition*>(e->pData);
+    const auto* system = dynamic_cast<const ParticleSystemData*>(definition->data);
+    if (system && system->particleData) system->particleData->WarmUpDraw(pass);
+  }
 }
 
 void CEffectManager::DrawCullSpheres() {

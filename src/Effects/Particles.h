@@ -27,6 +27,9 @@ constexpr std::int32_t SPRITE = 4;
 // A particle kind's definition data; the drawn kinds extend it.
 struct ParticleData {
   virtual ~ParticleData() = default;
+  // Draws nothing visible in the state a draw of `pass` runs in, so that the renderer makes
+  // what the kind's draws need while the level loads rather than when a first one starts in play.
+  virtual void WarmUpDraw(std::int32_t /*pass*/) const {}
   std::int32_t count = 0;
   std::int32_t lifespan = -1;  // steps from birth to expiry; -1 never expires
 };

@@ -463,28 +463,54 @@ std::int32_t SpriteParticles::fillRecords(float t, const FrameConstants& constan
   return filled;
 }
 
-void SpriteParticles::draw() {
-  const std::int32_t sprites = m_nextSprite;
-  if (sprites == 0) return;
-  if (spriteData->sort_particles) SortSprites(m_pSpriteData, 0, sprites - 1);
-  StateBlock* SB = spriteData->material == NO_STATEBLOCK_HANDLE ? nullptr : GetSB(spriteData->material);
-  DynamicVB* buffer = D3DCore.DynamicVBFor(spriteData->vertexBuffer);
-  // Without a material or a buffer there is nothing to draw with.
-  if (!SB || !buffer) return;
+namespace {
 
-  const Matrix4x4& camera = Scene.cameraMatrix;
-  const SpriteLanes L{camera(0, 1), camera(1, 1), camera(2, 1), 0.0f};
-  const SpriteLanes U0{camera(0, 2), camera(1, 2), camera(2, 2), 0.0f};
+// One lock may take a third of the buffer: more sprites go out in batches of whole ones.
+std::int32_t spritesPerLock(const DynamicVB& buffer) {
+  return static_cast<std::int32_t>(std::min<std::uint32_t>(buffer.MaxVertices / 3 / 6, INT32_MAX));
+}
 
-  // One lock may take a third of the buffer: more sprites go out in batches of whole ones.
-  const auto perLock = static_cast<std::int32_t>(std::min<std::uint32_t>(buffer->MaxVertices / 3 / 6, INT32_MAX));
-  if (perLock <= 0) return;
+// The definition's buffer with its material and vertex format set for a draw; null when it
+// has nothing to draw with (no material, no buffer, or a buffer too small for one sprite).
+DynamicVB* beginSpriteDraw(const SpriteParticlesData& d) {
+  StateBlock* SB = d.material == NO_STATEBLOCK_HANDLE ? nullptr : GetSB(d.material);
+  DynamicVB* buffer = D3DCore.DynamicVBFor(d.vertexBuffer);
+  if (!SB || !buffer || spritesPerLock(*buffer) <= 0) return nullptr;
   D3DCore.SetWorldMatrix(Matrix4x4());
   D3DCore.ApplyStateBlock(SB, 0, 0);
   if (D3DCore.CurrentVertexShader != SPRITE_FVF && DXInterface.ID3DDevice) {
     DXInterface.ID3DDevice->SetVertexShader(SPRITE_FVF);
     D3DCore.NoteVertexShader(SPRITE_FVF);
   }
+  return buffer;
+}
+
+}  // namespace
+
+void SpriteParticlesData::WarmUpDraw(std::int32_t pass) const {
+  if (pass != renderPass) return;
+  DynamicVB* buffer = beginSpriteDraw(*this);
+  if (!buffer) return;
+  auto* v = static_cast<SpriteVertex*>(buffer->Lock(6));
+  if (!v) return;
+  // One sprite of no area: the draw runs the material's program and covers no pixel.
+  for (int i = 0; i < 6; ++i) v[i] = SpriteVertex{0.0f, 0.0f, 0.0f, 0u, 0.0f, 0.0f};
+  buffer->Unlock();
+  buffer->DrawTriList(6);
+}
+
+void SpriteParticles::draw() {
+  const std::int32_t sprites = m_nextSprite;
+  if (sprites == 0) return;
+  if (spriteData->sort_particles) SortSprites(m_pSpriteData, 0, sprites - 1);
+  DynamicVB* buffer = beginSpriteDraw(*spriteData);
+  if (!buffer) return;
+
+  const Matrix4x4& camera = Scene.cameraMatrix;
+  const SpriteLanes L{camera(0, 1), camera(1, 1), camera(2, 1), 0.0f};
+  const SpriteLanes U0{camera(0, 2), camera(1, 2), camera(2, 2), 0.0f};
+
+  const std::int32_t perLock = spritesPerLock(*buffer);
   const TSpriteData* const records = m_pSpriteData;
   float heldAngle = 0.0f;
   SpriteAxes held = TurnSpriteAxes(std::cos(heldAngle), std::sin(heldAngle), L, U0);

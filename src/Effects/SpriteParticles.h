@@ -52,6 +52,8 @@ struct SpriteParticlesData : ParticleData {
   // ages work theirs out, the tracks reporting those past their last key.
   static constexpr std::int32_t MAX_LISTED_AGES = 1024;
   std::vector<SpriteAgeRow> ageRows;
+
+  void WarmUpDraw(std::int32_t pass) const override;
 };
 
 class SpriteParticles : public Particles {

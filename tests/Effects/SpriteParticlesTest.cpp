@@ -219,6 +219,45 @@ TEST_F(SpriteParticlesTest, ABornParticleIsFirstDrawnAfterTheNextUpdate) {
   EXPECT_EQ(device()->draws().size(), 1u);
 }
 
+// While the level loads, each pass draws every precached definition of that pass once, with
+// the state and format a live system's draw has (so the renderer makes the same program),
+// covering no pixel and starting no effect; otherwise a pass draws only live effects.
+TEST_F(SpriteParticlesTest, TheWarmUpDrawsEachPrecachedDefinitionAsItsLiveSystemsDo) {
+  openDefinitions(sprites("    count 1\n"));
+  ASSERT_TRUE(manager->PrecacheEffect("sys"));
+  device()->clearRecords();
+  manager->RenderPass(0);
+  EXPECT_TRUE(device()->draws().empty());
+
+  manager->SetWarmingUp(true);
+  for (std::int32_t pass = 0; pass < 5; ++pass) manager->RenderPass(pass);
+  manager->SetWarmingUp(false);
+  EXPECT_EQ(manager->GetLiveEffectCount(), 0u);
+  ASSERT_EQ(device()->draws().size(), 1u);  // render_type 0: pass 0 only
+  const d3d8::RecordedDraw warm = device()->draws()[0];
+  const std::vector<SpriteVertex> corners = drawnVertices();
+  ASSERT_EQ(corners.size(), 6u);
+  for (const SpriteVertex& v : corners) EXPECT_EQ(std::memcmp(&v, &corners[0], sizeof v), 0);
+  device()->clearRecords();
+  manager->RenderPass(0);
+  EXPECT_TRUE(device()->draws().empty());
+
+  ParticleSystem* system = createSystem("sys");
+  ASSERT_TRUE(system);
+  auto* kind = static_cast<SpriteParticles*>(system->GetParticles());
+  kind->states[0] = kind->previousStates[0] = ParticleState::ALIVE;
+  kind->positions[0] = kind->previousPositions[0] = Vector3(100.0f, 0.0f, 0.0f);
+  device()->clearRecords();
+  system->Render(0, 1.0f);
+  ASSERT_EQ(device()->draws().size(), 1u);
+  const d3d8::DeviceState& live = device()->draws()[0].state;
+  EXPECT_EQ(warm.state.vertexShader, live.vertexShader);
+  EXPECT_EQ(warm.state.renderStates, live.renderStates);
+  EXPECT_EQ(warm.state.stageStates, live.stageStates);
+  EXPECT_EQ(warm.state.textures, live.textures);
+  EXPECT_EQ(warm.state.lightCount, live.lightCount);
+}
+
 TEST_F(SpriteParticlesTest, ManySpritesGoOutInBatchesOfWholeSprites) {
   SpriteParticles* kind = make("    count 7\n");
   ASSERT_TRUE(kind);

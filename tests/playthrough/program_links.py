@@ -8,11 +8,9 @@ in play.
     program_links.py --program build/test/quarnel --game build/test
 
 - First start (no program kept, an empty driver cache): the level's load draws off screen
-  what play draws (the whole landscape, every object as if in view, the lens flare, the HUD),
-  so it links their programs before play. Play may still link the programs of what did not
-  exist at the load: the particles of effects started in play, objects made in play (and the
-  clouds, drawn only near the camera): at most FIRST_START_PLAY_LINKS of them (the sample
-  demo: a model and the particles, in the first pass).
+  what play draws (the whole landscape, every object as if in view, every precached effect's
+  particles, the lens flare, the HUD), so it links their programs before play: play links
+  none (FIRST_START_PLAY_LINKS).
 - Later start (the programs the first one kept): no link at a draw at all, during the load
   or in play: every program comes from the kept file.
 
@@ -31,7 +29,7 @@ import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 
 SKIP = 77
 PASSES = 90  # past the HUD's appearance (about 50 passes in)
-FIRST_START_PLAY_LINKS = 3
+FIRST_START_PLAY_LINKS = 0
 PASS = "trace: pass "
 LINKED = "trace: GL program linked at a draw"
 
@@ -113,7 +111,7 @@ def main():
         if before == 0:
             faults.append("the first start's load linked no program: nothing was drawn off screen")
         if after > FIRST_START_PLAY_LINKS:
-            faults.append("the first start linked %d programs in play (at most %d for what the load could not draw)"
+            faults.append("the first start linked %d programs in play (at most %d): the load drew less than play"
                           % (after, FIRST_START_PLAY_LINKS))
         if not os.path.exists(os.path.join(folder, "quarnel-programs.gl")):
             faults.append("the first start kept no program file")

@@ -9,6 +9,8 @@
 #include "Audio/AudioResourceManager.h"
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/Screenshot.h"
+#include "Effects/CEffectManager.h"
+#include "FrontEnd/FrontEnd.h"
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/camera/CameraSetup.h"
 #include "Fenwold/flow/DemoFile.h"
@@ -27,6 +29,8 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
 #include "MatCore8/MatCore.h"
+#include "R3Adudez/LightManager.h"
+#include "R3Adudez/SceneLight.h"
 #include "WinCore/WinCore.h"
 #include "ai/AmbientSounds.h"
 #include "ai/Events.h"
@@ -394,6 +398,34 @@ void doorsOverlay() {
 
 InGameFrameState& inGameFrameState() { return g_frame; }
 
+namespace {
+
+// The loading screen's own light is off while the warm-up draws the level: a lit model's
+// program depends on how many lights reach it, and play lights the level without it.
+class LoadingLightOff {
+ public:
+  LoadingLightOff() : light_(FrontEndLight), wasEnabled_(light_ && light_->enabled), wasActive_(light_ && light_->active) {
+    if (wasActive_) CLightManager::GetInstance()->SetLightActive(light_, false);
+  }
+  ~LoadingLightOff() {
+    if (!wasActive_) return;
+    CLightManager::GetInstance()->SetLightActive(light_, true);
+    if (wasEnabled_ && !light_->enabled) {
+      light_->enabled = true;
+      light_->ApplyToDevice();
+    }
+  }
+  LoadingLightOff(const LoadingLightOff&) = delete;
+  LoadingLightOff& operator=(const LoadingLightOff&) = delete;
+
+ private:
+  CSceneLight* light_;
+  bool wasEnabled_;
+  bool wasActive_;
+};
+
+}  // namespace
+
 void WarmUpLevelDrawing() {
   CGlobal* proj = getProjData();
   CGameLogic* logic = proj->getGameLogic();
@@ -402,6 +434,10 @@ void WarmUpLevelDrawing() {
   const TViewportSetup viewport = mainViewport;
   const std::uint32_t volumeTime = Volume.LastUpdateTime;
   SetEverythingInView(true);
+  const LoadingLightOff loadingLightOff;
+  // Effects started in play draw with what the load made: each pass draws every precached
+  // effect's particles once, unseen.
+  if (pTheEffectManager) pTheEffectManager->SetWarmingUp(true);
   for (std::uint32_t p = 0; p < logic->numPlayers; ++p) {
     logic->currentPlayer = static_cast<std::uint16_t>(p);
     SetPlayerViewport(p, logic->numPlayers);
@@ -425,6 +461,7 @@ void WarmUpLevelDrawing() {
     RenderLightEffects();
     L3EndScene();
   }
+  if (pTheEffectManager) pTheEffectManager->SetWarmingUp(false);
   SetEverythingInView(false);
   logic->currentPlayer = NO_PLAYER;
   D3DCore.BeginScene(false, true);
