@@ -57,6 +57,13 @@ bool CAvoidingState::test(CFStateData*) {
       auto* component = dynamic_cast<CComponent*>(other);
       if (!component || !component->getVehicle()) return false;
     }
+    // and only one that reaches into the corridor the unit travels: stepping aside from one
+    // beside the route would only take the unit out of its corridor and back, over and over.
+    Vector3 cB, cO;
+    float rB = 0.0f, rO = 0.0f;
+    CPathFollower* f = follower();
+    if (f && centreAndRadius(body(), &cB, &rB) && centreAndRadius(other, &cO, &rO) && f->corridorClearOf(cO, rO + rB))
+      return false;
   }
   if (!other) {
     d_pBrain->reevaluate();

@@ -161,6 +161,29 @@ bool CPathFollower::getPreviousWaypoint(std::int32_t* outIdx) {
   return true;
 }
 
+bool CPathFollower::corridorClearOf(const Vector3& centre, float reach) {
+  CPath* pPath = currentPath();
+  if (!pPath || d_targetWayPoint < 0 || d_targetWayPoint >= static_cast<std::int32_t>(pPath->numWaypoints))
+    return false;
+  const TWaypoint* wp = pPath->pWaypoints.get();
+  const TWaypointData* data = pPath->pWaypointData.get();
+  auto ground = [](const Vector3& v) { return Vector3(v.x, v.y, 0.0f); };
+  const Vector3 c = ground(centre);
+  const Vector3 t = ground(wp[d_targetWayPoint].position);
+  float radius = data[d_targetWayPoint].radius;
+  Vector3 nearest = t;
+  std::int32_t fromIdx = -1;
+  if (getPreviousWaypoint(&fromIdx)) {
+    const Vector3 a = ground(wp[fromIdx].position);
+    radius = std::min(radius, data[fromIdx].radius);
+    const Vector3 ab = t - a;
+    const float lengthSq = ab.lengthSquared();
+    const float s = lengthSq > 0.0f ? std::clamp((c - a).dot(ab) / lengthSq, 0.0f, 1.0f) : 0.0f;
+    nearest = a + ab * s;
+  }
+  return lengthOf(c - nearest) > radius + reach;
+}
+
 const TWaypointData* CPathFollower::getNextWaypointData() {
   ASSERT_TEXT(d_pathIdx != -1, "d_pathIdx!=-1");
   CPath* pPath = currentPath();

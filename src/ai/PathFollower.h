@@ -44,6 +44,10 @@ class CPathFollower {
   // The waypoint before the target in the direction of travel: the start of the segment the
   // object travels along (over the end when the path wraps); false at the start of a path.
   bool getPreviousWaypoint(std::int32_t* outIdx);
+  // Whether a body of the given reach about centre keeps clear of the corridor the object
+  // travels (the segment from the waypoint it left to its target, or the target's circle),
+  // seen from above. False off a path.
+  bool corridorClearOf(const Vector3& centre, float reach);
   // The next waypoint's record, or the target's when there is no next one.
   const TWaypointData* getNextWaypointData();
   // The target waypoint's record; null off a path.

@@ -167,6 +167,35 @@ TEST_F(PathWorld, TheCorridorMarginSteersBackOntoThePath) {
   EXPECT_NEAR(follower.d_desiredDirection.x, -1.0f, 1e-6f);
 }
 
+// What keeps clear of the corridor blocks nothing on the route: a body clears it when its
+// reach stays outside the corridor's radius about the travelled segment, seen from above.
+TEST_F(PathWorld, ABodyClearsTheCorridorWhenItsReachStaysOutsideTheSegmentsRadius) {
+  ASSERT_TRUE(loadPathText(pathsText({pathText("straight", {{0, 0, 0, 8, ""}, {1000, 0, 0, 8, ""},
+                                                            {2000, 0, 0, 8, ""}})})));
+  Mover* mover = spawn(MOVER, Vector3(500, 0, 0));
+  CPathFollower follower(mover);
+  EXPECT_FALSE(follower.corridorClearOf(Vector3(5000, 5000, 0), 1.0f));  // no path yet
+  follower.followPath(0, 1, -1);
+  follower.update();
+  ASSERT_EQ(follower.d_targetWayPoint, 1);
+  struct Case {
+    Vector3 centre;
+    float reach;
+    bool clear;
+  };
+  const Case cases[] = {
+      {{500, 20, 0}, 10, true},     // beside the segment, 2 beyond radius and reach
+      {{500, -17, 0}, 10, false},   // its edge inside the corridor, the other side
+      {{500, 5, 400}, 10, false},   // above the line: height does not count
+      {{-30, 0, 0}, 10, true},      // behind the waypoint left
+      {{-15, 0, 0}, 10, false},
+      {{1000, 30, 0}, 10, true},    // beside the target
+      {{1500, 0, 0}, 10, true},     // on the line beyond the target: not the segment travelled
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(follower.corridorClearOf(c.centre, c.reach), c.clear) << c.centre.x << ", " << c.centre.y;
+}
+
 TEST_F(PathWorld, AHoldingFollowerKeepsSteeringToTheLastWaypoint) {
   ASSERT_TRUE(loadPathText(pathsText({pathText("four", FOUR, 4)})));
   Mover* mover = spawn(MOVER, Vector3(0, 0, 0));

@@ -302,6 +302,30 @@ TEST_F(BehaviourStatesTest, AvoidingSkipsMuchLighterMovableObjects) {
   EXPECT_EQ(ws->d_separation, CWorldState::SEPARATION_NONE);
 }
 
+// A unit on its route swerves only round what reaches into its corridor: one beside the
+// route blocks nothing, and stepping aside from it would take the unit off its route for
+// nothing (and back, over and over).
+TEST_F(BehaviourStatesTest, OnItsRouteAUnitAvoidsOnlyWhatReachesIntoItsCorridor) {
+  onPath(false);
+  CPathFollower* f = unit->getPathFollower();
+  f->d_targetWayPoint = 1;  // on its way from waypoint 0 to 1, corridor radius 100
+  CAnimal* other = make(STEG, Vector3(700, 0, 0));
+  ASSERT_TRUE(other);
+  other->mass = unit->mass = 100.0f;
+  other->movable = true;
+  CAvoidingState avoid(brain);
+  ws->d_objects[0].d_handle = other->getResourceHandle();
+  ws->d_numObjects = 1;
+  for (const auto& [y, avoided] : {std::pair{50.0f, true}, std::pair{-50.0f, true}, std::pair{3000.0f, false},
+                                   std::pair{-3000.0f, false}}) {
+    other->d_centre = Vector3(700, y, 0);
+    if (CObjAnimInstance* m = other->motion()) m->d_physical.position = other->d_centre;
+    ws->d_separation = CWorldState::SEPARATION_CLOSE;
+    ws->d_pClosest = &ws->d_objects[0];
+    EXPECT_EQ(avoid.test(data), avoided) << "other at y " << y;
+  }
+}
+
 // Two mates side by side, facing the same way, steer apart (each away from the other) rather
 // than walking on side by side; one right behind leaves the body walking straight on.
 TEST_F(BehaviourStatesTest, MatesSideBySideSteerApart) {
