@@ -605,18 +605,25 @@ TEST_F(GenericStaticObjectTest, ADrivenUnitDestroyedOnItsOwnIsLetGo) {
 
 // The object manager's update can destroy the unit after the object's own update of the
 // pass: the object lets it go before it is drawn, too.
-TEST_F(GenericStaticObjectTest, ADrivenUnitDestroyedAfterTheObjectsUpdateIsLetGoBeforeItIsDrawn) {
+// A driven unit destroyed by the object manager's update after the object's own: the draw
+// shows it gone without touching it, and leaves the world as it was (a pass that is not drawn
+// must leave the same one); the next update lets it go.
+TEST_F(GenericStaticObjectTest, ADrivenUnitDestroyedAfterTheObjectsUpdateIsDrawnGoneAndLetGoByTheNextUpdate) {
   CGenericStaticObject* g = gso(GsoKeys());
   CAnimal* unit = make(TANK);
   ASSERT_TRUE(g && unit);
   CBrain* own = g->d_pBrain;
+  CBrain* driven = unit->getBrain();
   g->d_pVehicle = unit;
   g->d_vehicleHandle = unit->getResourceHandle();
-  g->d_pBrain = unit->getBrain();
+  g->d_pBrain = driven;
   g->update(33);
   objects->queueDelete(unit);
   objects->update();
   g->render();
+  EXPECT_EQ(g->d_pVehicle, unit);
+  EXPECT_EQ(g->d_pBrain, driven);
+  g->update(33);
   EXPECT_EQ(g->d_pVehicle, nullptr);
   EXPECT_EQ(g->d_pBrain, nullptr);
   g->d_pBrain = own;
