@@ -3,6 +3,7 @@
 // from the script, the mission families sized by the script, and the autosave redirect.
 #include "MainScriptFixture.h"
 
+#include "FEGameLink/CampaignState.h"
 #include "FEGameLink/KeyAssignments.h"
 
 #include <algorithm>
@@ -86,15 +87,23 @@ TEST_F(MainFrontEndSetupTest, FirstScreenAndResetsByReturnCode) {
   }
 }
 
-TEST_F(MainFrontEndSetupTest, SelectGameStartsAtNewOnFirstRunElseAtLoad) {
-  for (bool firstRun : {true, false}) {
+// The campaign screen opens on Load only where there is a game to load: never on a first
+// run, and not when no saved game is listed.
+TEST_F(MainFrontEndSetupTest, SelectGameStartsAtLoadOnlyAfterAFirstRunWithASavedGame) {
+  const struct {
+    bool firstRun, saved;
+    const char* start;
+  } cases[] = {{true, true, "PreStartButtonNew"}, {false, true, "PreStartButtonLoad"}, {false, false, "PreStartButtonNew"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "first run " << c.firstRun << ", saved " << c.saved);
     if (main.IsInitialised()) main.Unload();
-    link->FirstRun = firstRun;
+    link->FirstRun = c.firstRun;
+    link->SaveListed[saveCell(DISK_PORT, 0, 0)] = c.saved;
     ASSERT_TRUE(setUp());
     const std::int32_t s = screen("SelectGame");
     std::int32_t expected = -1;
-    main.GetScreen(s)->FindElement(firstRun ? "PreStartButtonNew" : "PreStartButtonLoad", &expected);
-    EXPECT_EQ(main.GetScreen(s)->StartElement, expected) << firstRun;
+    main.GetScreen(s)->FindElement(c.start, &expected);
+    EXPECT_EQ(main.GetScreen(s)->StartElement, expected);
   }
 }
 

@@ -183,6 +183,8 @@ TEST_F(FirstMissionTest, TheLancersShotsLeaveFromItsGunsMuzzleDummy) {
   EXPECT_FLOAT_EQ(lancer->muzzleOffset.z, 0.0f);
 
   for (int i = 0; i < 5; ++i) step();
+  // The gun is placed where a drawn pass shows it, from the pose the step left.
+  brain->d_pWeaponSet->drawGuns();
   const Vector3 mount = lancer->gunModel->transform.translation;
   const Vector3 fromMount = lancer->launchPosition - mount;
   EXPECT_NEAR(fromMount.length(), 60.0f, 0.01f);
