@@ -23,6 +23,16 @@ using testing_support::XServer;
 
 namespace {
 
+// The copied game folder's settings bypass the front end (its tests load the level at once):
+// a player's start goes through it.
+void playThroughTheFrontEnd(const ScratchDir& dir) {
+  std::string vars = dir.readFile("data/gamevars.ini");
+  const std::string bypass = "BypassFrontEnd = <int> 1";
+  ASSERT_NE(vars.find(bypass), std::string::npos);
+  vars.replace(vars.find(bypass), bypass.size(), "BypassFrontEnd = <int> 0");
+  dir.writeFile("data/gamevars.ini", vars);
+}
+
 class ProgramRun {
  public:
   // Starts the program in the scratch folder with its output (both streams) in "out.txt".
@@ -145,11 +155,7 @@ TEST(SdlProcess, WithoutADisplayTheProgramRunsWithHeadlessWindows) {
 TEST(SdlProcess, WithTheFrontEndAFirstRunReachesTheTitleScreen) {
   ScratchDir dir;
   testing_support::copyGameData(dir.path());
-  std::string vars = dir.readFile("data/gamevars.ini");
-  const std::string bypass = "BypassFrontEnd = <int> 1";
-  ASSERT_NE(vars.find(bypass), std::string::npos);
-  vars.replace(vars.find(bypass), bypass.size(), "BypassFrontEnd = <int> 0");
-  dir.writeFile("data/gamevars.ini", vars);
+  ASSERT_NO_FATAL_FAILURE(playThroughTheFrontEnd(dir));
   ProgramRun program(dir, -1, true);
   ASSERT_GT(program.pid(), 0);
   EXPECT_TRUE(program.waitForLog("DE5frontend.fe GameStart")) << dir.readFile("quarnel.log");
@@ -165,11 +171,7 @@ TEST(SdlProcess, AFirstRunsWindowFitsTheScreen) {
   if (server.display() < 0) GTEST_SKIP() << "no Xvfb";
   ScratchDir dir;
   testing_support::copyGameData(dir.path());
-  std::string vars = dir.readFile("data/gamevars.ini");
-  const std::string bypass = "BypassFrontEnd = <int> 1";
-  ASSERT_NE(vars.find(bypass), std::string::npos);
-  vars.replace(vars.find(bypass), bypass.size(), "BypassFrontEnd = <int> 0");
-  dir.writeFile("data/gamevars.ini", vars);
+  ASSERT_NO_FATAL_FAILURE(playThroughTheFrontEnd(dir));
   ProgramRun program(dir, server.display());
   ASSERT_GT(program.pid(), 0);
   ASSERT_TRUE(program.waitUntilStarted()) << dir.readFile("quarnel.log");
