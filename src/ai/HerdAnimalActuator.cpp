@@ -75,7 +75,19 @@ void CStegActuator::moveTo(const Vector3& direction, std::uint32_t durationMs, s
 void CStegActuator::redirect(const Vector3& direction, const Vector3&) {
   if (d_state != ACT_MOVE) return;
   d_heading = direction;
+  // Still turning towards the old heading: it turns on towards the new one.
+  if (!d_turnDone) return;
+  CObjAnimInstance* m = motion();
+  if (!m) return;
+  Vector3 forward = m->d_physical.forward;
+  forward.normalise();
+  // Walking: a heading within the band the turn stops at is walked on straight. Beyond it the
+  // turn opens again (turning while it walks, or on the spot when far off). Re-aligning on
+  // every redirect would take the heading step's walk away each step: the body never moved.
+  if (forward.x * direction.x + forward.y * direction.y > STOP_TURN_DOT) return;
   d_turnDone = false;
+  d_moving = true;
+  d_newOrder = true;
 }
 
 void CStegActuator::moveDirect(const Vector3& position, std::uint32_t run) {

@@ -47,6 +47,8 @@ class CStegActuator : public CActuator {
   // NONE, or WAIT once the stand animation is current, whatever the body's speed.
   bool isIdle() override;
   void moveTo(const Vector3& direction, std::uint32_t durationMs, std::int32_t pace) override;
+  // A running MOVE takes the new heading: a walking body walks on while the heading lies
+  // within the stop band (0.95) of its forward vector, else it turns towards it again.
   void redirect(const Vector3& direction, const Vector3& goal) override;
   void moveDirect(const Vector3& position, std::uint32_t run) override;
   // A herd animal cannot attack: false, nothing changes.
