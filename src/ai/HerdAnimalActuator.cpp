@@ -234,9 +234,16 @@ void CStegActuator::headingStep() {
     return;
   }
   const float factor = steerTowardsHeading();
-  if (factor <= MIN_FACTOR) speedStep(MIN_FACTOR);
-  else if (factor == 1.0f) d_turnDone = true;
-  else speedStep(factor);
+  if (factor <= MIN_FACTOR) {
+    speedStep(MIN_FACTOR);
+  } else if (factor == 1.0f) {
+    // Aligned: it walks from this step on. A state that renews its move every step (the
+    // avoiding state) would otherwise hold an aligned body still for good.
+    d_turnDone = true;
+    speedStep(1.0f);
+  } else {
+    speedStep(factor);
+  }
 }
 
 void CStegActuator::goalStep() {

@@ -275,8 +275,23 @@ TEST_F(HerdAnimalTest, AMoveTurnsFirstThenWalksStraightUntilItsTimeRunsOut) {
   EXPECT_EQ(m->d_physical.demandedSpeed, 0.0f);
 }
 
-// A behaviour state redirects its running move every step. The aligned body must walk on:
-// once, every redirect made it align anew and the heading step never set a speed.
+// The avoiding state renews its move every step: the aligned body walks. Once, a renewed
+// move only ever aligned anew and the heading step never set a speed.
+TEST_F(HerdAnimalTest, AMoveRenewedEveryStepWalksOnceAligned) {
+  CAnimal* unit = grazer();
+  CStegActuator* a = steg(unit);
+  CObjAnimInstance* m = body(unit);
+  face(unit, turnedFromX(10.0));
+  for (int frame = 0; frame < 5; ++frame) {
+    a->moveTo(Vector3(1, 0, 0), 1500, 2);
+    a->actuate();
+    EXPECT_EQ(m->d_physical.demandedSpeed, 60.0f) << frame;
+    EXPECT_EQ(m->d_physical.yawRate, 0.0f) << frame;
+  }
+}
+
+// A behaviour state redirects its running move every step. The aligned body must walk on,
+// and turn only when the heading leaves its tracking band.
 TEST_F(HerdAnimalTest, AMoveRedirectedEveryStepWalksAndTurnsOnlyBeyondItsTrackingBand) {
   CAnimal* unit = grazer();
   CStegActuator* a = steg(unit);
