@@ -44,6 +44,7 @@ struct UnitRecord {
   std::uint32_t targetChanges = 0;
   std::int32_t lastTarget = -2;
   std::map<std::string, std::uint32_t> states;
+  bool walks = false;                  // a walking controller sets it on the ground
 };
 
 class SampleLevelRoutesTest : public LevelLoadTest {
@@ -92,6 +93,7 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     for (const auto& [handle, s] : now) {
       UnitRecord& r = records[handle];
       r.name = s.name;
+      r.walks = s.walks;
       auto last = previous.find(handle);
       if (last != previous.end() && !s.knockedBack && !last->second.knockedBack && s.topSpeedPerStep > 0.0f)
         r.fastest = std::max(r.fastest, unit_watch::flatDistance(s.position, last->second.position) / s.topSpeedPerStep);
@@ -129,7 +131,7 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
   // over the patrol and the carrier's tank on its haul.
   std::map<std::string, const UnitRecord*> byName;
   for (const auto& [handle, r] : records) byName[r.name] = &r;
-  for (const char* name : {"vale hunter", "vale sentry", "vale gunship", "vale carrier"}) {
+  for (const char* name : {"vale hunter", "vale gunship", "vale carrier"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(byName.count(name)) << name << " is gone";
     const UnitRecord& r = *byName[name];
@@ -142,6 +144,31 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     EXPECT_GE(r.followerSamples * 10, r.routeSamples * 7) << summary(r);
     EXPECT_LE(r.widest, 4.0f) << summary(r);
     EXPECT_GT(r.lowest, -100.0f) << summary(r);
+  }
+  // The walking units on routes: the soldier on the rounds and the grazer on the patrol, which
+  // starts 100 off its route (its corridor's radius is 60) and walks back onto it.
+  struct WalkerBar {
+    const char* name;
+    std::uint32_t followerPercent;  // the least share of route samples in the path follower state
+    float widest;                   // in corridor radii
+  };
+  // The grazer walks at 5 a second and every half-second move ends with a stop: from its start
+  // it needs some 25 s to regain its corridor, a tenth of its samples in the path error state
+  // after the first 10 s; so its share is 80 %, not yet the 90 % the soldier keeps.
+  for (const WalkerBar& bar : {WalkerBar{"vale sentry", 90, 2.0f}, WalkerBar{"vale grazer", 80, 2.0f}}) {
+    SCOPED_TRACE(bar.name);
+    ASSERT_TRUE(byName.count(bar.name)) << bar.name << " is gone";
+    const UnitRecord& r = *byName[bar.name];
+    EXPECT_EQ(r.samples, STEPS / SAMPLE_EVERY) << summary(r);
+    EXPECT_GE(r.routeSamples, 100u) << summary(r);
+    EXPECT_GE(r.followerSamples * 100, r.routeSamples * bar.followerPercent) << summary(r);
+    EXPECT_LE(r.widest, bar.widest) << summary(r);
+  }
+  // Every unit stays on the ground the player sees: none sinks 100 into it, and none that
+  // walks is thrown 100 above it (a vehicle's body rests on its corners above the ground).
+  for (const auto& [handle, r] : records) {
+    EXPECT_GT(r.lowest, -100.0f) << summary(r);
+    if (r.walks) EXPECT_LT(r.highest, 100.0f) << summary(r);
   }
   // The gunship flies its round: past its four waypoints again and again.
   const UnitRecord& gunship = *byName["vale gunship"];
