@@ -13,9 +13,8 @@ place) and starts the program twice:
     clean start made it, and says so in at most one stderr line naming it (a removed
     landscape cache is rebuilt as on a first start, without a word);
   - the second start says nothing more. A cache rebuilt byte for byte is what the world
-    reads, so both starts play the clean start's world; the world digests the logs share
-    (one each five steps) are printed beside the case, not judged: two clean starts side by
-    side do not yet log the same digest at every step.
+    reads, so both starts play the clean start's world: every world digest the logs share
+    with the clean start's (one each five steps) must be the clean start's.
 
 The full disk: where a small tmpfs can be mounted (root), a first start on a disk that fills
 while the caches are written must end with code 1 and a last stderr line naming the cache
@@ -74,6 +73,11 @@ def agreement(clean, other):
     return "%d/%d" % (sum(1 for s in common if clean[s] == other[s]), len(common))
 
 
+def differing(clean, other):
+    """The steps at which both starts logged a digest and the digests differ."""
+    return sorted(s for s in set(clean) & set(other) if clean[s] != other[s])
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -116,7 +120,11 @@ def damage_case(program, base, clean_digests, scratch, index, path, kind, server
             faults.append("start %d: not one line naming the rebuilt file: %s" % (n, lines))
         if not os.path.isfile(target) or read(target) != whole:
             faults.append("start %d left the file other than the clean start made it" % n)
-        worlds.append(agreement(clean_digests, digests(folder, "quarnel%d.log" % n)))
+        world = digests(folder, "quarnel%d.log" % n)
+        worlds.append(agreement(clean_digests, world))
+        if differing(clean_digests, world):
+            faults.append("start %d: world digests other than the clean start's at steps %s" % (
+                n, differing(clean_digests, world)[:5]))
     return folder, faults, worlds
 
 
@@ -167,8 +175,11 @@ def full_disk_case(program, fresh, base, clean_digests, scratch, room, servers):
         if outcome != "level" or code != 0:
             faults.append("the start with room again: %s, code %s: %s" % (outcome, code, said(os.path.join(folder, "stderr2.txt"))))
         else:
-            first += ", world digests as the clean start's with room again: " + agreement(
-                clean_digests, digests(folder, "quarnel2.log"))
+            world = digests(folder, "quarnel2.log")
+            first += ", world digests as the clean start's with room again: " + agreement(clean_digests, world)
+            if differing(clean_digests, world):
+                faults.append("the start with room again: world digests other than the clean start's at steps %s" %
+                              differing(clean_digests, world)[:5])
             for cache in FIRST_START_CACHES:
                 if read(os.path.join(folder, cache)) != read(os.path.join(base, cache)):
                     faults.append("the start with room again left %s other than a clean start" % cache)
