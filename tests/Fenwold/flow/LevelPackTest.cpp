@@ -195,7 +195,7 @@ TEST_F(LevelPackTest, ADamagedPackStopsTheStartNamingThePack) {
   flipped[8] = static_cast<char>(flipped[8] ^ 0xFF);  // the first entry's offset
   const std::vector<Case> cases = {
       {"cut", good.substr(0, good.size() - 1), "Level_2_5.pck cannot be read: .*lies outside the pack's data"},
-      {"offset flipped", flipped, "Level_2_5.pck cannot be read: entry 0 .*damaged"},
+      {"offset flipped", flipped, "Level_2_5.pck cannot be read: entry [0-9]+ .*the table is damaged"},
       {"pipe", "", "Level_2_5.pck cannot be read: it cannot be opened"},
   };
   for (const Case& c : cases) {
