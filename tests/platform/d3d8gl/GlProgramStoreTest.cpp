@@ -81,6 +81,25 @@ TEST(ProgramStoreTest, DamagedOrForeignFilesLoseOnlyWhatIsDamaged) {
   EXPECT_EQ(read[0].key, "c");
 }
 
+// A record stored after a cut one would never be read (the list ends at the cut), so each
+// start would store it again and the file grow: the store is written anew from its whole
+// records, and the cut bytes go.
+TEST(ProgramStoreTest, TheRecordAfterACutOneGoesIntoAWholeStore) {
+  testing_support::ScratchDir scratch;
+  const std::string path = "programs.gl";
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"a", "vs", "ps", 0, ""}));
+  const std::string first = fileBytes(path);
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"b", "vs", "ps", 0, "binary"}));
+  writeBytes(path, fileBytes(path).substr(0, first.size() + 7));
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"c", "vs", "ps", 0, ""}));
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"c", "vs", "ps", 0, ""}));  // a later start, the same record
+  std::vector<std::string> keys;
+  for (const StoredProgram& p : d3d8gl::readProgramStore(path)) keys.push_back(p.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(fileBytes(path).size(), first.size() + 2 * (20 + 5)) << "no cut bytes kept";
+  EXPECT_FALSE(std::ifstream(path + ".new").good()) << "no temporary left";
+}
+
 class GlProgramStoreTest : public testing_support::GlDeviceTest {
  protected:
   void SetUp() override {
