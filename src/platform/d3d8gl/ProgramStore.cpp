@@ -1,4 +1,5 @@
 #include "platform/d3d8gl/ProgramStore.h"
+#include "platform/d3d8gl/GlLog.h"
 #include "platform/win32/RegularFile.h"
 
 #include <sys/stat.h>
@@ -124,6 +125,10 @@ bool appendProgramStore(const std::string& path, const StoredProgram& program) {
   ok = std::fclose(f) == 0 && ok;
   if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) std::remove(temporary.c_str());
+  // Said once: from here on the store is whole and records are appended to it.
+  if (ok && exists)
+    logLine("GL program store " + path + (wholeEnd != 0 ? " ends in a cut record" : " is not a program store") +
+            ": written anew with its whole records");
   return ok;
 }
 

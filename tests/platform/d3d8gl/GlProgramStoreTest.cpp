@@ -3,6 +3,7 @@
 #include "GlTestDevice.h"
 
 #include "platform/d3d8gl/GlPrograms.h"
+#include "platform/d3d8gl/GlLog.h"
 #include "platform/d3d8gl/ProgramStore.h"
 #include "support/PipeWatchdog.h"
 #include "support/ScratchDir.h"
@@ -91,8 +92,14 @@ TEST(ProgramStoreTest, TheRecordAfterACutOneGoesIntoAWholeStore) {
   const std::string first = fileBytes(path);
   ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"b", "vs", "ps", 0, "binary"}));
   writeBytes(path, fileBytes(path).substr(0, first.size() + 7));
+  static std::vector<std::string> lines;
+  lines.clear();
+  d3d8gl::setLogSink([](const char* line) { lines.emplace_back(line); });
   ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"c", "vs", "ps", 0, ""}));
   ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"c", "vs", "ps", 0, ""}));  // a later start, the same record
+  d3d8gl::setLogSink(nullptr);
+  ASSERT_EQ(lines.size(), 1u) << "one line for the store written anew, none for the append after it";
+  EXPECT_NE(lines[0].find("programs.gl ends in a cut record"), std::string::npos) << lines[0];
   std::vector<std::string> keys;
   for (const StoredProgram& p : d3d8gl::readProgramStore(path)) keys.push_back(p.key);
   EXPECT_EQ(keys, (std::vector<std::string>{"a", "c"}));
