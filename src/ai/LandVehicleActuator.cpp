@@ -154,20 +154,8 @@ bool CLandVehicleActuator::corneringBrakes() const {
     float corridor = targetData->radius;
     if (const CPath* path = getWorldMgr()->getPathMgr()->getPath(follower->d_pathIdx))
       corridor = std::min(corridor, path->pWaypointData[fromIdx].radius);
-    Vector3 along = *target - *from;
-    along.z = 0.0f;
-    const float length = std::sqrt(along.lengthSquared());
-    if (!(length > 1e-3f)) return false;
-    along = along * (1.0f / length);
-    Vector3 off = position - *from;
-    off.z = 0.0f;
-    off = off - along * off.dot(along);
-    const float offLine = std::sqrt(off.lengthSquared());
-    const Vector3& v = physics.getVelocity();
-    const Vector3 flatVelocity(v.x, v.y, 0.0f);
-    const float outward = offLine > 1e-3f ? flatVelocity.dot(off) / offLine
-                                          : std::fabs(flatVelocity.dot(Vector3(-along.y, along.x, 0.0f)));
-    return driftsOutOfCorridor(corneringFor(physics.getDefinition(), corridor), offLine, outward);
+    return stopsOutsideCorridor(corneringFor(physics.getDefinition(), corridor), *from, *target, position,
+                                physics.getVelocity());
   }
   std::int32_t nextIdx = -1;
   Vector3 next;

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr float SQUARE_TURN = 1.5707964f;
+constexpr float PI_ANGLE = 3.1415927f;
 // Share of the corridor a square turn may sweep: a little more than the radius, as the turn
 // starts on the side of the corridor towards the new leg.
 constexpr float CORRIDOR_SHARE = 1.3f;
@@ -33,6 +34,9 @@ TCornering corneringFor(const TVehicleDefinition& d, float corridorRadius) {
 
 float headingSpeedLimit(const TCornering& c, float angle) {
   if (!(angle > CORNERING_FREE_ANGLE)) return c.topSpeed;
+  // Facing away from its heading it slows further, to turn where it stands at the reverse:
+  // driven on through a half circle it would sweep a turning circle's width off its way.
+  if (angle > SQUARE_TURN) return c.turnSpeed * std::max(0.0f, (PI_ANGLE - angle) / (PI_ANGLE - SQUARE_TURN));
   if (angle >= CORNERING_FULL_ANGLE) return c.turnSpeed;
   const float t = (angle - CORNERING_FREE_ANGLE) / (CORNERING_FULL_ANGLE - CORNERING_FREE_ANGLE);
   return c.topSpeed + (c.turnSpeed - c.topSpeed) * t;
@@ -52,7 +56,29 @@ float flatAngleBetween(const Vector3& a, const Vector3& b) {
   return std::acos(std::clamp(cosine, -1.0f, 1.0f));
 }
 
-bool driftsOutOfCorridor(const TCornering& c, float offLine, float outwardSpeed) {
-  if (!(outwardSpeed > 0.0f) || !(c.deceleration > 0.0f)) return false;
-  return offLine + outwardSpeed * outwardSpeed / (2.0f * c.deceleration) > c.corridorRadius;
+namespace {
+
+// Flat distance from p to the segment a-t.
+float offLeg(const Vector3& a, const Vector3& t, const Vector3& p) {
+  const Vector3 ab(t.x - a.x, t.y - a.y, 0.0f);
+  const Vector3 ap(p.x - a.x, p.y - a.y, 0.0f);
+  const float lengthSq = ab.lengthSquared();
+  const float s = lengthSq > 0.0f ? std::clamp(ap.dot(ab) / lengthSq, 0.0f, 1.0f) : 0.0f;
+  const Vector3 off = ap - ab * s;
+  return std::sqrt(off.lengthSquared());
+}
+
+}  // namespace
+
+bool stopsOutsideCorridor(const TCornering& c, const Vector3& a, const Vector3& t, const Vector3& position,
+                          const Vector3& velocity) {
+  if (!(c.deceleration > 0.0f)) return false;
+  const Vector3 flat(velocity.x, velocity.y, 0.0f);
+  const float speed = std::sqrt(flat.lengthSquared());
+  if (!(speed > 0.0f)) return false;
+  // Braking by d a step from speed v it runs on v + (v - d) + ... = v^2 / 2d + v / 2.
+  const float runOn = speed * speed / (2.0f * c.deceleration) + 0.5f * speed;
+  const Vector3 rest = position + flat * (runOn / speed);
+  const float restOff = offLeg(a, t, rest);
+  return restOff > c.corridorRadius && restOff > offLeg(a, t, position);
 }

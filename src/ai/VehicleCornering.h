@@ -32,13 +32,16 @@ constexpr float CORNERING_BRAKE_RADII = 2.0f;
 // square turn carries it sideways per unit of speed (the steps its turn rate needs to build up
 // and settle, and the slide its skid factor keeps).
 TCornering corneringFor(const TVehicleDefinition& definition, float corridorRadius);
-// The speed limit of a vehicle whose body points this far (radians) from its heading.
+// The speed limit of a vehicle whose body points this far (radians) from its heading: the top
+// speed nearly straight on, the turn speed from CORNERING_FULL_ANGLE to a square turn, down to
+// a standstill when it faces the other way.
 float headingSpeedLimit(const TCornering& c, float angle);
 // The speed limit this far from a waypoint where the route turns by the angle given: the
 // speed it can brake from to the corner's speed before it gets there.
 float approachSpeedLimit(const TCornering& c, float cornerAngle, float distance);
-// Whether a vehicle this far (flat) from its route's line, moving away from it at this speed,
-// must brake now so as to stop its drift before the corridor's edge.
-bool driftsOutOfCorridor(const TCornering& c, float offLine, float outwardSpeed);
+// Whether a vehicle braking from now on, at this position and velocity, would come to rest
+// outside the corridor of the leg from a to t (seen from above), and farther out than it is.
+bool stopsOutsideCorridor(const TCornering& c, const Vector3& a, const Vector3& t, const Vector3& position,
+                          const Vector3& velocity);
 // The angle between two directions seen from above; 0 when either has no length there.
 float flatAngleBetween(const Vector3& a, const Vector3& b);

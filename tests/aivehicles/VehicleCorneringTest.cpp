@@ -49,7 +49,7 @@ TEST(VehicleCorneringTest, LimitsByAngleAndDistance) {
   struct {
     float degrees, limit;
   } const byAngle[] = {{0.0f, 40.0f}, {10.0f, 40.0f}, {25.0f, 0.5f * (40.0f + c.turnSpeed)}, {40.0f, c.turnSpeed},
-                       {90.0f, c.turnSpeed}, {180.0f, c.turnSpeed}};
+                       {90.0f, c.turnSpeed}, {135.0f, 0.5f * c.turnSpeed}, {180.0f, 0.0f}};
   for (const auto& row : byAngle)
     EXPECT_NEAR(headingSpeedLimit(c, row.degrees * DEGREE), row.limit, 0.01f) << row.degrees;
 
@@ -61,10 +61,21 @@ TEST(VehicleCorneringTest, LimitsByAngleAndDistance) {
   EXPECT_NEAR(farther * farther, c.turnSpeed * c.turnSpeed + 2.0f * 4.0f * 100.0f, 0.1f);
   EXPECT_GE(approachSpeedLimit(c, 0.0f, 0.0f), 40.0f);
 
-  // Drifting sideways: stopped in time within the corridor, not when the drift carries it out.
-  EXPECT_FALSE(driftsOutOfCorridor(c, 20.0f, 10.0f));  // 20 + 100 / 8 = 32.5
-  EXPECT_TRUE(driftsOutOfCorridor(c, 20.0f, 20.0f));   // 20 + 400 / 8 = 70
-  EXPECT_FALSE(driftsOutOfCorridor(c, 70.0f, -5.0f));  // coming back
+  // Braking from now on (4 a step): where it comes to rest against the leg (0,0)-(1000,0).
+  struct {
+    Vector3 position, velocity;
+    bool brake;
+  } const stops[] = {
+      {Vector3(500, 20, 0), Vector3(0, 10, 0), false},   // rests at 37.5 off
+      {Vector3(500, 20, 0), Vector3(0, 20, 0), true},    // would rest at 80 off
+      {Vector3(500, 70, 0), Vector3(0, -5, 0), false},   // already out, coming back
+      {Vector3(500, 0, 0), Vector3(40, 0, 0), false},    // along the leg
+      {Vector3(100, 0, 0), Vector3(-40, 0, 0), true},    // backwards, would run 120 past its start
+      {Vector3(100, 0, 0), Vector3(-20, 0, 0), false},   // backwards, rests 40 before its start
+  };
+  for (const auto& row : stops)
+    EXPECT_EQ(stopsOutsideCorridor(c, Vector3(0, 0, 0), Vector3(1000, 0, 0), row.position, row.velocity), row.brake)
+        << row.position.x << ", " << row.position.y << " moving " << row.velocity.x << ", " << row.velocity.y;
   EXPECT_NEAR(flatAngleBetween(Vector3(1, 0, 5), Vector3(0, 2, -3)), 90.0f * DEGREE, 1e-4f);
   EXPECT_EQ(flatAngleBetween(Vector3(0, 0, 1), Vector3(1, 0, 0)), 0.0f);
 }
