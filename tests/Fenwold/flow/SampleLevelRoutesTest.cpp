@@ -142,7 +142,7 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
       {"vale escort", 90, 2.0f},   // the allied land vehicle on the patrol
       {"vale carrier", 90, 2.0f},  // the carrier's tank on its haul
       {"vale sentry", 70, 4.0f},
-      {"vale gunship", 70, 4.0f},
+      {"vale gunship", 90, 2.0f},  // the allied gunship over the patrol
   };
   std::map<std::string, const UnitRecord*> byName;
   for (const auto& [handle, r] : records) byName[r.name] = &r;
