@@ -89,6 +89,8 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     // hits it, and its death holds every unit still: kept whole, the units go on with their
     // work for the watch.
     if (AnimalVadad* machine = proj->getGameLogic()->playerMachine(0)) machine->d_health = machine->d_maxHealth;
+    // The enemy walker's spawn switches the world's damage on again, as a machine's spawn does.
+    proj->peekWorldMgr()->setDamageEnabled(false);
     std::map<std::uint32_t, UnitSample> now = unit_watch::sampleUnits(*objects);
     for (const auto& [handle, s] : now) {
       UnitRecord& r = records[handle];
@@ -127,42 +129,41 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
                   r.highest, r.targetChanges, states.c_str());
     return std::string(line);
   };
-  // The units on routes that keep to them: the rounds' land vehicle and soldier, the gunship
-  // over the patrol and the carrier's tank on its haul.
+  // The units on routes that keep to them, each with the share of its samples it must spend
+  // in the path follower state and how far off its route it may be, in corridor radii. The
+  // land vehicles brake for their corners and keep to their corridors: the fault was the path
+  // error state nearly throughout, hundreds of units off, and vehicles circling a waypoint
+  // they could not turn tightly enough to reach.
+  struct Watched {
+    const char* name;
+    std::uint32_t followerPercent;
+    float widestRadii;
+  };
+  const Watched watched[] = {
+      {"vale hunter", 90, 2.0f},   // the enemy land vehicle on the rounds
+      {"vale escort", 90, 2.0f},   // the allied land vehicle on the patrol
+      {"vale carrier", 90, 2.0f},  // the carrier's tank on its haul
+      {"vale sentry", 90, 2.0f},   // the soldier on the rounds
+      // The grazer walks at 5 a second and every half-second move ends with a stop: from its
+      // start, 100 off its route (the corridor's radius is 60), it needs some 25 s to regain
+      // its corridor, a tenth of its samples in the path error state after the first 10 s;
+      // so its share is 80 %, not yet the 90 % the others keep.
+      {"vale grazer", 80, 2.0f},
+      {"vale gunship", 90, 2.0f},  // the allied gunship over the patrol
+  };
   std::map<std::string, const UnitRecord*> byName;
   for (const auto& [handle, r] : records) byName[r.name] = &r;
-  for (const char* name : {"vale hunter", "vale gunship", "vale carrier"}) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(byName.count(name)) << name << " is gone";
-    const UnitRecord& r = *byName[name];
+  for (const Watched& w : watched) {
+    SCOPED_TRACE(w.name);
+    ASSERT_TRUE(byName.count(w.name)) << w.name << " is gone";
+    const UnitRecord& r = *byName[w.name];
     EXPECT_EQ(r.samples, STEPS / SAMPLE_EVERY) << summary(r);
     EXPECT_GE(r.routeSamples, 100u) << summary(r);
-    // Mostly following the route and never far off it: the fault was the path error state
-    // nearly throughout, hundreds of units off. Units still skate their corridor's edge and
-    // the carrier overshoots its corners by up to three and a half radii, so the bars are a
-    // share of 70 % and four radii, not yet the 90 % and two radii a unit should keep.
-    EXPECT_GE(r.followerSamples * 10, r.routeSamples * 7) << summary(r);
-    EXPECT_LE(r.widest, 4.0f) << summary(r);
+    EXPECT_GE(r.followerSamples * 100, r.routeSamples * w.followerPercent) << summary(r);
+    EXPECT_LE(r.widest, w.widestRadii) << summary(r);
     EXPECT_GT(r.lowest, -100.0f) << summary(r);
-  }
-  // The walking units on routes: the soldier on the rounds and the grazer on the patrol, which
-  // starts 100 off its route (its corridor's radius is 60) and walks back onto it.
-  struct WalkerBar {
-    const char* name;
-    std::uint32_t followerPercent;  // the least share of route samples in the path follower state
-    float widest;                   // in corridor radii
-  };
-  // The grazer walks at 5 a second and every half-second move ends with a stop: from its start
-  // it needs some 25 s to regain its corridor, a tenth of its samples in the path error state
-  // after the first 10 s; so its share is 80 %, not yet the 90 % the soldier keeps.
-  for (const WalkerBar& bar : {WalkerBar{"vale sentry", 90, 2.0f}, WalkerBar{"vale grazer", 80, 2.0f}}) {
-    SCOPED_TRACE(bar.name);
-    ASSERT_TRUE(byName.count(bar.name)) << bar.name << " is gone";
-    const UnitRecord& r = *byName[bar.name];
-    EXPECT_EQ(r.samples, STEPS / SAMPLE_EVERY) << summary(r);
-    EXPECT_GE(r.routeSamples, 100u) << summary(r);
-    EXPECT_GE(r.followerSamples * 100, r.routeSamples * bar.followerPercent) << summary(r);
-    EXPECT_LE(r.widest, bar.widest) << summary(r);
+    // No step of a unit beyond its top speed.
+    EXPECT_LE(r.fastest, 1.01f) << summary(r);
   }
   // Every unit stays on the ground the player sees: none sinks 100 into it, and none that
   // walks is thrown 100 above it (a vehicle's body rests on its corners above the ground).

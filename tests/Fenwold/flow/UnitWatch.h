@@ -39,7 +39,7 @@ struct UnitSample {
   float topSpeedPerStep = 0.0f;  // the largest distance its controller may move it in one step
   std::string state;             // the running behaviour state's name, "" for none
   bool pathFollowerState = false;
-  bool fighting = false;         // it sees or hears an enemy, or its weapons fire state runs (runs away, for the unarmed kinds)
+  bool fighting = false;         // its weapons fire state runs (an enemy in sight alone is no fight); runs away, for the unarmed kinds
   bool dead = false;
   std::int32_t pathIdx = -1;     // the route its follower follows, -1 for none
   float routeDistance = 0.0f;    // flat distance to the nearest point of that route
@@ -109,14 +109,12 @@ inline UnitSample sampleUnit(CAnimal& unit) {
   if (CBrain* brain = unit.d_pBrain) {
     if (auto* state = dynamic_cast<CBehaviourState*>(brain->d_pCurrent)) s.state = state->name();
     s.pathFollowerState = dynamic_cast<CPathFollowerState*>(brain->d_pCurrent) != nullptr;
-    const CWorldState* world = brain->getWorldState();
     // Herd animals and civilians cannot fight: they hear the player's machine most of the
     // time and go on with their work; their answer to an enemy is to run from it.
     if (s.type == ANIMAL_STEG || s.type == ANIMAL_CIVILIAN)
       s.fighting = dynamic_cast<CRunAwayHeardState*>(brain->d_pCurrent) != nullptr;
     else
-      s.fighting = (world && (world->d_enemySeen || world->d_enemyHeard)) ||
-                   dynamic_cast<CWeaponsFireState*>(brain->d_pCurrent) != nullptr;
+      s.fighting = dynamic_cast<CWeaponsFireState*>(brain->d_pCurrent) != nullptr;
   }
   if (CPathFollower* follower = unit.getPathFollower(); follower && follower->isPathActive()) {
     s.pathIdx = follower->d_pathIdx;
