@@ -1,0 +1,359 @@
+// valley_watch: three minutes of the sample level as a player would watch the valley from
+// above. The level plays through the real in-game frame (the logic steps, the draw, the
+// frame's screenshot), drawn offscreen through EGL; every few seconds of game time an extra
+// pass that runs no logic step draws the valley from high above, looking down, and a line
+// lists every computer-driven unit: name, position, height above the ground, behaviour
+// state, route, waypoint and distance from its route. A second run without the pictures must
+// reach the same world digest at every picture and at the end: drawing from above must not
+// change the world.
+//
+// Built only on request, in the optimised test build:
+//   cmake -S . -B build/test-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=ON
+//   cmake --build build/test-release -j 3 --target valley_watch
+//   build/test-release/tests/Fenwold/flow/valley_watch/valley_watch OUT_DIR [--minutes 3] [--every 5] [--no-damage]
+// OUT_DIR gets, per picture, watch_<seconds>_wide.png (the whole map), watch_<seconds>_close.png
+// (the valley's routes), the same with _marked (a ring round each unit, coloured by state;
+// see PictureMarks.h), and units.txt: one line per picture, the spawns, deaths and losses
+// between them, and a summary per unit. With --no-damage nothing is hurt, as in the route
+// checks; by default the level's weapons hurt the units and only the player's machine is
+// kept whole (standing at its spawn point it would die within the first minute, and from
+// then on every unit holds still). Exit 0 when both runs ran and their digests agree.
+#include "D3DCore8/Screenshot.h"
+#include "Fenwold/flow/GameLogic.h"
+#include "Fenwold/flow/InGameFrame.h"
+#include "Fenwold/flow/WorldDigest.h"
+#include "Fenwold/vadad/AnimalVadad.h"
+#include "GameManagement/GameObjectManager.h"
+#include "LevelLoadFixture.h"
+#include "PictureMarks.h"
+#include "PngFile.h"
+#include "TopView.h"
+#include "UnitWatch.h"
+#include "platform/crt/Crt.h"
+#include "platform/win32/Win32Clock.h"
+#include "support/TgaPixels.h"
+#include "utility/tokenParse.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace valley_watch {
+
+namespace {
+
+struct Options {
+  std::string out;
+  float minutes = 3.0f;
+  float everySeconds = 5.0f;
+  bool damage = true;
+};
+Options g_options;
+
+// What the run with pictures saw, for the run without them to match.
+std::vector<std::uint64_t> g_digestsWithPictures;
+
+constexpr std::uint32_t STEP_MS = 33;  // the level's logic step (variableUpdateTime)
+
+// The whole 6400-unit map, and the valley's routes (the patrol, the rounds, the south herd).
+const TopView VIEWS[] = {
+    {"wide", 3200.0f, 3200.0f, 7000.0f, 0.5f},
+    {"close", 3100.0f, 2300.0f, 3900.0f, 0.5f},
+};
+
+struct UnitSummary {
+  std::string name;
+  float firstSeen = -1.0f, lastSeen = 0.0f;
+  std::uint32_t pictures = 0;
+  std::map<std::string, std::uint32_t> states;
+  float widest = 0.0f;  // the farthest from its route, in corridor radii, after the first 10 s
+  float lowest = 1e9f, highest = -1e9f;
+  bool died = false;
+};
+
+// Height above the ground's triangles under the unit (the map's cells give only a coarse
+// height, a hundred units off on the hillsides); 0 off the map.
+float aboveGround(const Vector3& at) {
+  const CAIMap* map = getWorldMgr()->getAIMap();
+  const float ground = map ? map->getGroundHeight(at.x, at.y, nullptr) : -1.0f;
+  return ground < 0.0f ? 0.0f : at.z - ground;
+}
+
+std::string describe(const unit_watch::UnitSample& s, std::int32_t health) {
+  char text[512];
+  std::snprintf(text, sizeof text, "%s @ %.0f,%.0f,%.0f (%+.0f) hp %d [%s]", s.name.c_str(), s.position.x,
+                s.position.y, s.position.z, aboveGround(s.position), health,
+                s.state.empty() ? "no state" : s.state.c_str());
+  std::string line = text;
+  if (s.pathIdx >= 0) {
+    const CPath* path = getWorldMgr()->getPathMgr()->getPath(s.pathIdx);
+    std::snprintf(text, sizeof text, " route %s wp %d %s %.0f off (corridor %.0f)%s",
+                  path ? path->name : "?", s.target, s.pathFollowerState ? "following" : "not following",
+                  s.routeDistance, s.corridor, s.outside ? " outside" : "");
+    line += text;
+  }
+  if (s.fighting) line += " fighting";
+  if (s.dead) line += " dead";
+  return line;
+}
+
+testing_support::Rgb markColour(const unit_watch::UnitSample& s) {
+  if (s.dead) return DEAD;
+  if (s.fighting) return FIGHTING;
+  if (s.pathFollowerState) return FOLLOWING;
+  if (s.state == "path error state") return OFF_ROUTE;
+  return OTHER;
+}
+
+class ValleyWatch : public EglLevelLoadTest {
+ protected:
+  void SetUp() override {
+    EglLevelLoadTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    platform::setClock(&clock);
+    resetInGameFrameState();
+    crt::srand(1);
+    ASSERT_TRUE(LoadLevel());
+    proj = getProjData();
+    // The in-game front end switches the sun on as play starts; without it every lit model
+    // is black.
+    proj->peekWorldMgr()->enableSunLight();
+    proj->peekWorldMgr()->setDamageEnabled(g_options.damage);
+    proj->variableUpdate = 1;
+    proj->variableUpdateTime = STEP_MS;
+    ASSERT_TRUE(surface = createScreenshotSurface());
+    proj->realClock.start();
+  }
+  void TearDown() override {
+    if (surface) releaseScreenshotSurface();
+    platform::resetClock();
+    resetInGameFrameState();
+    EglLevelLoadTest::TearDown();
+  }
+
+  // Plays the level for the options' minutes; the world digests at each picture's moment and
+  // at the end. With `pictures` the views are drawn and the notes written.
+  std::vector<std::uint64_t> play(bool pictures) {
+    std::vector<std::uint64_t> digests;
+    CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
+    const std::uint32_t endMs = static_cast<std::uint32_t>(g_options.minutes * 60000.0f);
+    const std::uint32_t everyMs = static_cast<std::uint32_t>(g_options.everySeconds * 1000.0f);
+    std::ofstream notes;
+    if (pictures) {
+      notes.open(g_options.out + "/units.txt");
+      notes << "valley_watch: " << g_options.minutes << " minutes, a picture every " << g_options.everySeconds
+            << " s of game time, damage " << (g_options.damage ? "on (the player's machine kept whole)" : "off")
+            << "\nunit @ x,y,z (height above the ground) hp [behaviour state] route, waypoint headed for, "
+               "whether in the path follower state, flat distance from the route\n"
+               "marks: green following its route, red path error, orange fighting, yellow other states, "
+               "magenta dead, blue the player's machine\n";
+    }
+    std::map<std::uint32_t, unit_watch::UnitSample> before = unit_watch::sampleUnits(*objects);
+    std::map<std::uint32_t, UnitSummary> summaries;
+    for (const auto& [handle, s] : before) {
+      summaries[handle].name = s.name;
+      summaries[handle].firstSeen = 0.0f;
+    }
+    std::uint32_t nextPictureMs = 0;
+    while (proj->getTime() < endMs) {
+      const std::uint32_t steps = inGameFrameState().stepsRun;
+      clock.advance(STEP_MS);
+      if (!InGameFrame()) {
+        ADD_FAILURE() << "the frame asked to leave the level at " << proj->getTime() << " ms";
+        break;
+      }
+      if (inGameFrameState().stepsRun != steps + 1) {
+        ADD_FAILURE() << "a pass ran " << inGameFrameState().stepsRun - steps << " steps at " << proj->getTime()
+                      << " ms";
+        break;
+      }
+      // The player's machine stands at its spawn point: kept whole, the level goes on round it.
+      if (AnimalVadad* machine = proj->getGameLogic()->playerMachine(0)) machine->d_health = machine->d_maxHealth;
+      const float seconds = static_cast<float>(proj->getTime()) / 1000.0f;
+      std::map<std::uint32_t, unit_watch::UnitSample> now = unit_watch::sampleUnits(*objects);
+      if (pictures) noteComings(notes, before, now, seconds, summaries);
+      before = now;
+      if (proj->getTime() < nextPictureMs) continue;
+      nextPictureMs += everyMs;
+      digests.push_back(worldDigest(*objects));
+      if (pictures) picture(notes, *objects, now, seconds, summaries);
+    }
+    digests.push_back(worldDigest(*objects));
+    if (pictures) writeSummaries(notes, summaries);
+    return digests;
+  }
+
+  // Units that came, went or died since the last step.
+  static void noteComings(std::ofstream& notes, const std::map<std::uint32_t, unit_watch::UnitSample>& before,
+                          const std::map<std::uint32_t, unit_watch::UnitSample>& now, float seconds,
+                          std::map<std::uint32_t, UnitSummary>& summaries) {
+    char at[32];
+    std::snprintf(at, sizeof at, "%7.2f s ", seconds);
+    for (const auto& [handle, s] : now) {
+      auto was = before.find(handle);
+      if (was == before.end()) {
+        notes << at << "appears: " << describe(s, 0) << "\n";
+        summaries[handle].name = s.name;
+        summaries[handle].firstSeen = seconds;
+      } else if (s.dead && !was->second.dead) {
+        notes << at << "dies: " << describe(s, 0) << "\n";
+        summaries[handle].died = true;
+      }
+    }
+    for (const auto& [handle, s] : before)
+      if (!now.count(handle)) notes << at << "gone from the active units: " << describe(s, 0) << "\n";
+  }
+
+  void picture(std::ofstream& notes, CGameObjectManager& objects,
+               const std::map<std::uint32_t, unit_watch::UnitSample>& units, float seconds,
+               std::map<std::uint32_t, UnitSummary>& summaries) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%03.0f", seconds);
+    std::vector<std::pair<Vector3, testing_support::Rgb>> spots;
+    std::ostringstream line;
+    line << "t " << std::fixed;
+    line.precision(2);
+    line << seconds << " s, " << units.size() << " units:";
+    for (LListElement* e = objects.activeObjects->pHead; e; e = e->next) {
+      auto* unit = dynamic_cast<CAnimal*>(static_cast<CGameObject*>(e->pData));
+      if (!unit) continue;
+      auto s = units.find(unit->getResourceHandle());
+      if (s == units.end()) continue;
+      line << " | " << describe(s->second, unit->d_health);
+      spots.emplace_back(s->second.position, markColour(s->second));
+      UnitSummary& summary = summaries[s->first];
+      summary.lastSeen = seconds;
+      ++summary.pictures;
+      ++summary.states[s->second.state.empty() ? "no state" : s->second.state];
+      const float above = aboveGround(s->second.position);
+      summary.lowest = std::min(summary.lowest, above);
+      summary.highest = std::max(summary.highest, above);
+      if (seconds >= 10.0f && s->second.pathIdx >= 0 && s->second.corridor > 0.0f)
+        summary.widest = std::max(summary.widest, s->second.routeDistance / s->second.corridor);
+    }
+    if (AnimalVadad* machine = proj->getGameLogic()->playerMachine(0)) {
+      Vector3 at;
+      machine->GetCurrentPosition(at);
+      char text[128];
+      std::snprintf(text, sizeof text, " | player machine @ %.0f,%.0f,%.0f hp %d", at.x, at.y, at.z, machine->d_health);
+      line << text;
+      spots.emplace_back(at, MACHINE);
+    }
+    notes << line.str() << "\n";
+    notes.flush();
+    for (const TopView& view : VIEWS) {
+      std::string why;
+      const std::string shot = takeTopView(view, &why);
+      if (shot.empty()) {
+        ADD_FAILURE() << "no " << view.name << " picture at " << seconds << " s: " << why;
+        continue;
+      }
+      testing_support::TgaPixels pixels = testing_support::readTga(shot);
+      std::filesystem::remove(shot);
+      if (!pixels.ok()) {
+        ADD_FAILURE() << "the " << view.name << " picture at " << seconds << " s cannot be read";
+        continue;
+      }
+      // The screenshot surface may be wider than the screen: keep the drawn part.
+      const int w = static_cast<int>(GetScreenWidth()), h = static_cast<int>(GetScreenHeight());
+      if (pixels.width > w || pixels.height > h) {
+        testing_support::TgaPixels cut;
+        cut.width = std::min(w, pixels.width);
+        cut.height = std::min(h, pixels.height);
+        for (int y = 0; y < cut.height; ++y)
+          for (int x = 0; x < cut.width; ++x) cut.pixels.push_back(pixels.at(x, y));
+        pixels = std::move(cut);
+      }
+      const std::string base = g_options.out + "/watch_" + stamp + "_" + view.name;
+      EXPECT_TRUE(writePng(base + ".png", pixels)) << base;
+      std::vector<Mark> marks;
+      for (const auto& [at, colour] : spots) {
+        Mark m;
+        m.colour = colour;
+        if (pictureSpot(view, at, pixels.width, pixels.height, &m.x, &m.y)) marks.push_back(m);
+      }
+      drawMarks(pixels, marks);
+      EXPECT_TRUE(writePng(base + "_marked.png", pixels)) << base;
+    }
+  }
+
+  static void writeSummaries(std::ofstream& notes, const std::map<std::uint32_t, UnitSummary>& summaries) {
+    notes << "\nper unit: first and last seen, pictures, states in them, the farthest from its route after "
+             "10 s (corridor radii), lowest and highest above the ground\n";
+    for (const auto& [handle, s] : summaries) {
+      char text[256];
+      std::snprintf(text, sizeof text, "%s: %.1f s to %.1f s, %u pictures, widest %.1f, %.0f to %.0f above%s;",
+                    s.name.c_str(), s.firstSeen, s.lastSeen, s.pictures, s.widest, s.lowest, s.highest,
+                    s.died ? ", died" : "");
+      notes << text;
+      for (const auto& [state, n] : s.states) notes << " [" << state << "] " << n;
+      notes << "\n";
+    }
+  }
+
+  platform::VirtualClock clock{5000};
+  CGlobal* proj = nullptr;
+  bool surface = false;
+};
+
+TEST_F(ValleyWatch, TheValleyFromAbove) {
+  testing_support::AssertCapture asserts;
+  g_digestsWithPictures = play(true);
+  EXPECT_EQ(asserts.count(), 0u);
+  for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
+}
+
+// The same minutes without the pictures: every picture's moment and the end reach the same
+// world, so what the pictures show is what the level does undrawn.
+TEST_F(ValleyWatch, PicturesLeaveTheWorldAsItWas) {
+  if (g_digestsWithPictures.empty()) GTEST_SKIP() << "the run with pictures did not run";
+  const std::vector<std::uint64_t> digests = play(false);
+  ASSERT_EQ(digests.size(), g_digestsWithPictures.size());
+  for (std::size_t i = 0; i < digests.size(); ++i)
+    ASSERT_EQ(digests[i], g_digestsWithPictures[i])
+        << (i + 1 == digests.size() ? "at the end" : "at picture " + std::to_string(i));
+}
+
+}  // namespace
+
+}  // namespace valley_watch
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  using valley_watch::g_options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--minutes" || arg == "--every") && i + 1 < argc) {
+      std::string number = argv[++i];
+      float* value = arg == "--minutes" ? &g_options.minutes : &g_options.everySeconds;
+      if (!parseTokenFloat(value, number.data())) *value = 0.0f;
+    } else if (arg == "--no-damage") {
+      g_options.damage = false;
+    } else if (!arg.empty() && arg[0] != '-' && g_options.out.empty()) {
+      g_options.out = arg;
+    } else {
+      std::fprintf(stderr, "valley_watch: unknown argument %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (g_options.out.empty() || !(g_options.minutes > 0.0f) || !(g_options.everySeconds > 0.0f)) {
+    std::fprintf(stderr, "usage: valley_watch OUT_DIR [--minutes 3] [--every 5] [--no-damage]\n");
+    return 2;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(g_options.out, error);
+  g_options.out = std::filesystem::absolute(g_options.out, error).string();
+  if (error) {
+    std::fprintf(stderr, "valley_watch: %s cannot be made: %s\n", g_options.out.c_str(), error.message().c_str());
+    return 2;
+  }
+  return RUN_ALL_TESTS();
+}
