@@ -4,20 +4,21 @@
 // pass that runs no logic step draws the valley from high above, looking down, and a line
 // lists every computer-driven unit: name, position, height above the ground, behaviour
 // state, route, waypoint and distance from its route. A second run without the pictures must
-// reach the same world digest at every picture and at the end: drawing from above must not
-// change the world.
+// reach the same world (every object's digest record) after every logic step: drawing from
+// above must not change the world.
 //
 // Built only on request, in the optimised test build:
 //   cmake -S . -B build/test-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=ON
 //   cmake --build build/test-release -j 3 --target valley_watch
 //   build/test-release/tests/Fenwold/flow/valley_watch/valley_watch OUT_DIR [--minutes 3] [--every 5] [--no-damage]
-// OUT_DIR gets, per picture, watch_<seconds>_wide.png (the whole map), watch_<seconds>_close.png
-// (the valley's routes), the same with _marked (a ring round each unit, coloured by state;
+// OUT_DIR gets, per picture, watch_<seconds>_wide.png (the whole map), watch_<seconds>_patrol.png,
+// _rounds.png and _haul.png (closer over the routes), the same with _marked (a ring round each unit, coloured by state;
 // see PictureMarks.h), and units.txt: one line per picture, the spawns, deaths and losses
 // between them, and a summary per unit. With --no-damage nothing is hurt, as in the route
 // checks; by default the level's weapons hurt the units and only the player's machine is
 // kept whole (standing at its spawn point it would die within the first minute, and from
-// then on every unit holds still). Exit 0 when both runs ran and their digests agree.
+// then on every unit holds still). Exit 0 when both runs ran and their worlds agree after every
+// logic step; else the first step where they part and the objects that differ.
 #include "D3DCore8/Screenshot.h"
 #include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/flow/InGameFrame.h"
@@ -29,6 +30,7 @@
 #include "PngFile.h"
 #include "TopView.h"
 #include "UnitWatch.h"
+#include "ai/GenericStaticObject.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Clock.h"
 #include "support/TgaPixels.h"
@@ -55,18 +57,60 @@ struct Options {
   float minutes = 3.0f;
   float everySeconds = 5.0f;
   bool damage = true;
+  bool control = false;  // the first run undrawn too: tells a picture's effect from a second load's
 };
 Options g_options;
 
-// What the run with pictures saw, for the run without them to match.
-std::vector<std::uint64_t> g_digestsWithPictures;
+// The world after one logic step: each object's digest record, in the digest's order.
+struct ObjectRecord {
+  std::uint32_t handle;
+  std::uint64_t hash;
+  std::string name;
+};
+using WorldRecords = std::vector<ObjectRecord>;
+
+WorldRecords worldRecords(CGameObjectManager& objects) {
+  WorldRecords records;
+  for (LList* list : {objects.activeObjects, objects.partialObjects, objects.updateLastObjects,
+                      objects.sleepingObjects, objects.scriptObjects})
+    for (LListElement* e = list ? list->pHead : nullptr; e; e = e->next) {
+      auto* o = static_cast<CGameObject*>(e->pData);
+      const char* name = o->getInstanceName();
+      records.push_back({o->getResourceHandle(), hashObjectRecord(FNV1A64_OFFSET, *o), name ? name : o->getTypeName()});
+    }
+  return records;
+}
+
+// The objects whose records differ between two worlds, or that only one of them has.
+std::string differences(const WorldRecords& a, const WorldRecords& b) {
+  std::map<std::uint32_t, const ObjectRecord*> other;
+  for (const ObjectRecord& r : b) other[r.handle] = &r;
+  std::string text;
+  for (const ObjectRecord& r : a) {
+    auto o = other.find(r.handle);
+    if (o == other.end())
+      text += " " + r.name + " (only with pictures)";
+    else if (o->second->hash != r.hash)
+      text += " " + r.name;
+    if (o != other.end()) other.erase(o);
+  }
+  for (const auto& [handle, r] : other) text += " " + r->name + " (only without pictures)";
+  return text;
+}
+
+// What the run with pictures saw after each logic step, for the run without them to match.
+std::vector<WorldRecords> g_worldsWithPictures;
 
 constexpr std::uint32_t STEP_MS = 33;  // the level's logic step (variableUpdateTime)
 
-// The whole 6400-unit map, and the valley's routes (the patrol, the rounds, the south herd).
+// The whole 6400-unit map, and closer over the routes: the patrol round the start plain
+// (with the gunship's round above it), the rounds to the south, the carrier's haul on the
+// plateau. Each eye stands about twice its picture's half-height above the ground there.
 const TopView VIEWS[] = {
     {"wide", 3200.0f, 3200.0f, 7000.0f, 0.5f},
-    {"close", 3100.0f, 2300.0f, 3900.0f, 0.5f},
+    {"patrol", 3000.0f, 3000.0f, 1900.0f, 0.5f},
+    {"rounds", 3100.0f, 1400.0f, 1350.0f, 0.5f},
+    {"haul", 5400.0f, 5400.0f, 2400.0f, 0.5f},
 };
 
 struct UnitSummary {
@@ -87,10 +131,16 @@ float aboveGround(const Vector3& at) {
   return ground < 0.0f ? 0.0f : at.z - ground;
 }
 
-std::string describe(const unit_watch::UnitSample& s, std::int32_t health) {
+// One unit as the watch notes it.
+struct Seen : unit_watch::UnitSample {
+  std::int32_t health = 0;
+};
+using Units = std::map<std::uint32_t, Seen>;
+
+std::string describe(const Seen& s) {
   char text[512];
   std::snprintf(text, sizeof text, "%s @ %.0f,%.0f,%.0f (%+.0f) hp %d [%s]", s.name.c_str(), s.position.x,
-                s.position.y, s.position.z, aboveGround(s.position), health,
+                s.position.y, s.position.z, aboveGround(s.position), s.health,
                 s.state.empty() ? "no state" : s.state.c_str());
   std::string line = text;
   if (s.pathIdx >= 0) {
@@ -103,6 +153,40 @@ std::string describe(const unit_watch::UnitSample& s, std::int32_t health) {
   if (s.fighting) line += " fighting";
   if (s.dead) line += " dead";
   return line;
+}
+
+// Every live computer-driven unit of the active list, the computer's walkers too (only the
+// players' machines are left out), by resource handle.
+Units sampleUnits(CGameObjectManager& objects) {
+  Units units;
+  CGameLogic* logic = getProjData()->getGameLogic();
+  for (LListElement* e = objects.activeObjects->pHead; e; e = e->next) {
+    auto* unit = dynamic_cast<CAnimal*>(static_cast<CGameObject*>(e->pData));
+    if (!unit || !unit->d_enabled || !unit->motion()) continue;
+    bool player = false;
+    for (std::uint32_t p = 0; p < logic->numPlayers; ++p) player = player || logic->playerMachine(p) == unit;
+    if (player) continue;
+    Seen& seen = units[unit->getResourceHandle()];
+    static_cast<unit_watch::UnitSample&>(seen) = unit_watch::sampleUnit(*unit);
+    seen.health = unit->d_health;
+  }
+  return units;
+}
+
+// The level's scenery with a life (bunker, guns, mast, carrier, re-energiser) and its health,
+// wherever the object manager keeps it.
+std::string sceneryHealth(CGameObjectManager& objects) {
+  std::string text;
+  for (LList* list : {objects.activeObjects, objects.partialObjects, objects.updateLastObjects,
+                      objects.sleepingObjects, objects.scriptObjects})
+    for (LListElement* e = list ? list->pHead : nullptr; e; e = e->next) {
+      auto* scenery = dynamic_cast<CGenericStaticObject*>(static_cast<CGameObject*>(e->pData));
+      if (!scenery) continue;
+      const char* name = scenery->getInstanceName();
+      text += " | " + std::string(name ? name : scenery->getTypeName()) + " hp " + std::to_string(scenery->d_health);
+      if (list == objects.sleepingObjects) text += " asleep";
+    }
+  return text;
 }
 
 testing_support::Rgb markColour(const unit_watch::UnitSample& s) {
@@ -139,10 +223,10 @@ class ValleyWatch : public EglLevelLoadTest {
     EglLevelLoadTest::TearDown();
   }
 
-  // Plays the level for the options' minutes; the world digests at each picture's moment and
-  // at the end. With `pictures` the views are drawn and the notes written.
-  std::vector<std::uint64_t> play(bool pictures) {
-    std::vector<std::uint64_t> digests;
+  // Plays the level for the options' minutes; the world's records after every logic step.
+  // With `pictures` the views are drawn and the notes written.
+  std::vector<WorldRecords> play(bool pictures) {
+    std::vector<WorldRecords> worlds;
     CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
     const std::uint32_t endMs = static_cast<std::uint32_t>(g_options.minutes * 60000.0f);
     const std::uint32_t everyMs = static_cast<std::uint32_t>(g_options.everySeconds * 1000.0f);
@@ -156,7 +240,7 @@ class ValleyWatch : public EglLevelLoadTest {
                "marks: green following its route, red path error, orange fighting, yellow other states, "
                "magenta dead, blue the player's machine\n";
     }
-    std::map<std::uint32_t, unit_watch::UnitSample> before = unit_watch::sampleUnits(*objects);
+    Units before = sampleUnits(*objects);
     std::map<std::uint32_t, UnitSummary> summaries;
     for (const auto& [handle, s] : before) {
       summaries[handle].name = s.name;
@@ -178,42 +262,41 @@ class ValleyWatch : public EglLevelLoadTest {
       // The player's machine stands at its spawn point: kept whole, the level goes on round it.
       if (AnimalVadad* machine = proj->getGameLogic()->playerMachine(0)) machine->d_health = machine->d_maxHealth;
       const float seconds = static_cast<float>(proj->getTime()) / 1000.0f;
-      std::map<std::uint32_t, unit_watch::UnitSample> now = unit_watch::sampleUnits(*objects);
+      Units now = sampleUnits(*objects);
       if (pictures) noteComings(notes, before, now, seconds, summaries);
       before = now;
+      worlds.push_back(worldRecords(*objects));
       if (proj->getTime() < nextPictureMs) continue;
       nextPictureMs += everyMs;
-      digests.push_back(worldDigest(*objects));
       if (pictures) picture(notes, *objects, now, seconds, summaries);
     }
-    digests.push_back(worldDigest(*objects));
     if (pictures) writeSummaries(notes, summaries);
-    return digests;
+    return worlds;
   }
 
   // Units that came, went or died since the last step.
-  static void noteComings(std::ofstream& notes, const std::map<std::uint32_t, unit_watch::UnitSample>& before,
-                          const std::map<std::uint32_t, unit_watch::UnitSample>& now, float seconds,
+  static void noteComings(std::ofstream& notes, const Units& before,
+                          const Units& now, float seconds,
                           std::map<std::uint32_t, UnitSummary>& summaries) {
     char at[32];
     std::snprintf(at, sizeof at, "%7.2f s ", seconds);
     for (const auto& [handle, s] : now) {
       auto was = before.find(handle);
       if (was == before.end()) {
-        notes << at << "appears: " << describe(s, 0) << "\n";
+        notes << at << "appears: " << describe(s) << "\n";
         summaries[handle].name = s.name;
         summaries[handle].firstSeen = seconds;
       } else if (s.dead && !was->second.dead) {
-        notes << at << "dies: " << describe(s, 0) << "\n";
+        notes << at << "dies: " << describe(s) << "\n";
         summaries[handle].died = true;
       }
     }
     for (const auto& [handle, s] : before)
-      if (!now.count(handle)) notes << at << "gone from the active units: " << describe(s, 0) << "\n";
+      if (!now.count(handle)) notes << at << "gone from the active units: " << describe(s) << "\n";
   }
 
   void picture(std::ofstream& notes, CGameObjectManager& objects,
-               const std::map<std::uint32_t, unit_watch::UnitSample>& units, float seconds,
+               const Units& units, float seconds,
                std::map<std::uint32_t, UnitSummary>& summaries) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%03.0f", seconds);
@@ -227,7 +310,7 @@ class ValleyWatch : public EglLevelLoadTest {
       if (!unit) continue;
       auto s = units.find(unit->getResourceHandle());
       if (s == units.end()) continue;
-      line << " | " << describe(s->second, unit->d_health);
+      line << " | " << describe(s->second);
       spots.emplace_back(s->second.position, markColour(s->second));
       UnitSummary& summary = summaries[s->first];
       summary.lastSeen = seconds;
@@ -247,6 +330,7 @@ class ValleyWatch : public EglLevelLoadTest {
       line << text;
       spots.emplace_back(at, MACHINE);
     }
+    line << " || scenery:" << sceneryHealth(objects);
     notes << line.str() << "\n";
     notes.flush();
     for (const TopView& view : VIEWS) {
@@ -306,20 +390,26 @@ class ValleyWatch : public EglLevelLoadTest {
 
 TEST_F(ValleyWatch, TheValleyFromAbove) {
   testing_support::AssertCapture asserts;
-  g_digestsWithPictures = play(true);
-  EXPECT_EQ(asserts.count(), 0u);
-  for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
+  g_worldsWithPictures = play(!g_options.control);
+  std::ofstream notes(g_options.out + "/units.txt", std::ios::app);
+  notes << "\n" << asserts.count() << " assertion reports\n";
+  for (const auto& f : asserts.failures()) {
+    notes << "assertion: " << f.expression << " " << f.message << "\n";
+    ADD_FAILURE() << f.expression << " " << f.message;
+  }
 }
 
 // The same minutes without the pictures: every picture's moment and the end reach the same
 // world, so what the pictures show is what the level does undrawn.
 TEST_F(ValleyWatch, PicturesLeaveTheWorldAsItWas) {
-  if (g_digestsWithPictures.empty()) GTEST_SKIP() << "the run with pictures did not run";
-  const std::vector<std::uint64_t> digests = play(false);
-  ASSERT_EQ(digests.size(), g_digestsWithPictures.size());
-  for (std::size_t i = 0; i < digests.size(); ++i)
-    ASSERT_EQ(digests[i], g_digestsWithPictures[i])
-        << (i + 1 == digests.size() ? "at the end" : "at picture " + std::to_string(i));
+  if (g_worldsWithPictures.empty()) GTEST_SKIP() << "the run with pictures did not run";
+  const std::vector<WorldRecords> worlds = play(false);
+  ASSERT_EQ(worlds.size(), g_worldsWithPictures.size());
+  for (std::size_t i = 0; i < worlds.size(); ++i) {
+    const std::string differ = differences(g_worldsWithPictures[i], worlds[i]);
+    ASSERT_EQ(differ, "") << "the worlds part after logic step " << i + 1 << " (" << (i + 1) * STEP_MS
+                          << " ms of game time): these objects differ";
+  }
 }
 
 }  // namespace
@@ -335,6 +425,8 @@ int main(int argc, char** argv) {
       std::string number = argv[++i];
       float* value = arg == "--minutes" ? &g_options.minutes : &g_options.everySeconds;
       if (!parseTokenFloat(value, number.data())) *value = 0.0f;
+    } else if (arg == "--control") {
+      g_options.control = true;
     } else if (arg == "--no-damage") {
       g_options.damage = false;
     } else if (!arg.empty() && arg[0] != '-' && g_options.out.empty()) {
