@@ -10,15 +10,18 @@
 // Built only on request, in the optimised test build:
 //   cmake -S . -B build/test-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=ON
 //   cmake --build build/test-release -j 3 --target valley_watch
-//   build/test-release/tests/Fenwold/flow/valley_watch/valley_watch OUT_DIR [--minutes 3] [--every 5] [--no-damage]
-// OUT_DIR gets, per picture, watch_<seconds>_wide.png (the whole map), watch_<seconds>_patrol.png,
-// _rounds.png and _haul.png (closer over the routes), the same with _marked (a ring round each unit, coloured by state;
-// see PictureMarks.h), and units.txt: one line per picture, the spawns, deaths and losses
-// between them, and a summary per unit. With --no-damage nothing is hurt, as in the route
-// checks; by default the level's weapons hurt the units and only the player's machine is
-// kept whole (standing at its spawn point it would die within the first minute, and from
-// then on every unit holds still). Exit 0 when both runs ran and their worlds agree after every
-// logic step; else the first step where they part and the objects that differ.
+//   build/test-release/tests/Fenwold/flow/valley_watch/valley_watch OUT_DIR [--minutes 3] [--every 5]
+//       [--no-damage] [--control]
+// OUT_DIR gets, per picture, watch_<seconds>_wide.png (the whole map) and _patrol, _rounds and
+// _haul.png (closer over the routes), each also with _marked (a ring round each unit, coloured
+// by state: see PictureMarks.h), and units.txt: one line per picture, the spawns, deaths and
+// losses between them, a summary per unit and the assertion reports. With --no-damage nothing
+// is hurt, as in the route checks; by default the level's weapons hurt the units and only the
+// player's machine is kept whole (standing at its spawn point it would die within the first
+// minute, and from then on every unit holds still). --control leaves the first run undrawn
+// too, telling a picture's effect from a second load's. Exit 0 when both runs ran without
+// assertion reports and their worlds agree after every logic step; else the first step where
+// they part and the objects that differ.
 #include "D3DCore8/Screenshot.h"
 #include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/flow/InGameFrame.h"
