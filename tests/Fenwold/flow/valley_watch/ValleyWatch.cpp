@@ -16,7 +16,7 @@
 // _haul.png (closer over the routes), each also with _marked (a ring round each unit, coloured
 // by state: see PictureMarks.h), and units.txt: one line per picture, the spawns, deaths and
 // losses between them, a summary per unit and the assertion reports. With --no-damage nothing
-// is hurt, as in the route checks; by default the level's weapons hurt the units and only the
+// is hurt (the world's damage switched off after every step); by default the level's weapons hurt the units and only the
 // player's machine is kept whole (standing at its spawn point it would die within the first
 // minute, and from then on every unit holds still). --control leaves the first run undrawn
 // too, telling a picture's effect from a second load's. Exit 0 when both runs ran without
@@ -264,6 +264,9 @@ class ValleyWatch : public EglLevelLoadTest {
       }
       // The player's machine stands at its spawn point: kept whole, the level goes on round it.
       if (AnimalVadad* machine = proj->getGameLogic()->playerMachine(0)) machine->d_health = machine->d_maxHealth;
+      // A machine's spawn switches the world's damage on (the computer's walker spawns in the
+      // first second) and a machine's death off: without damage it stays off throughout.
+      if (!g_options.damage) proj->peekWorldMgr()->setDamageEnabled(false);
       const float seconds = static_cast<float>(proj->getTime()) / 1000.0f;
       Units now = sampleUnits(*objects);
       if (pictures) noteComings(notes, before, now, seconds, summaries);
@@ -307,7 +310,8 @@ class ValleyWatch : public EglLevelLoadTest {
     std::ostringstream line;
     line << "t " << std::fixed;
     line.precision(2);
-    line << seconds << " s, " << units.size() << " units:";
+    line << seconds << " s, damage " << (proj->peekWorldMgr()->isDamageEnabled() ? "on" : "off") << ", "
+         << units.size() << " units:";
     for (LListElement* e = objects.activeObjects->pHead; e; e = e->next) {
       auto* unit = dynamic_cast<CAnimal*>(static_cast<CGameObject*>(e->pData));
       if (!unit) continue;
