@@ -16,9 +16,9 @@
 // _haul.png (closer over the routes), each also with _marked (a ring round each unit, coloured
 // by state: see PictureMarks.h), and units.txt: one line per picture, the spawns, deaths and
 // losses between them, a summary per unit and the assertion reports. With --no-damage nothing
-// is hurt (the world's damage switched off after every step); by default the level's weapons hurt the units and only the
-// player's machine is kept whole (standing at its spawn point it would die within the first
-// minute, and from then on every unit holds still). --control leaves the first run undrawn
+// is hurt (the world's damage is switched off after every step); by default the level's
+// weapons hurt the units and only the player's machine is kept whole (standing at its spawn
+// point it would die within the first minute, and from then on every unit holds still). --control leaves the first run undrawn
 // too, telling a picture's effect from a second load's. Exit 0 when both runs ran without
 // assertion reports and their worlds agree after every logic step; else the first step where
 // they part and the objects that differ.
