@@ -13,17 +13,18 @@
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
 
+#include <cmath>
+
 namespace valley_watch {
 
 namespace {
 
-// Rows of the god camera's orientation: forward straight down, left to the west, up (the
-// picture's top) to the north.
-Matrix3x3 lookingDown() {
+// The god camera's orientation: the view's rows.
+Matrix3x3 orientationOf(const TopView& view) {
   Matrix3x3 m;
-  m.setRow(0, Vector3(0.0f, 0.0f, -1.0f));
-  m.setRow(1, Vector3(-1.0f, 0.0f, 0.0f));
-  m.setRow(2, Vector3(0.0f, 1.0f, 0.0f));
+  m.setRow(0, view.forward());
+  m.setRow(1, view.left());
+  m.setRow(2, view.up());
   return m;
 }
 
@@ -46,8 +47,8 @@ class PicturePassSettings {
       god_ = static_cast<CGodCameraState*>(entry->pState);
       savedPosition_ = god_->position;
       savedOrientation_ = god_->orientation;
-      god_->position = Vector3(view.centreX, view.centreY, view.eyeZ);
-      god_->orientation = lookingDown();
+      god_->position = view.eye();
+      god_->orientation = orientationOf(view);
     }
     savedViewport_ = mainViewport;
     mainViewport.nearZ = NEAR_Z;
@@ -105,12 +106,20 @@ class PicturePassSettings {
 
 }  // namespace
 
+Vector3 TopView::eye() const {
+  return Vector3(centreX, centreY - (eyeZ - groundZ) * std::tan(tilt), eyeZ);
+}
+Vector3 TopView::forward() const { return Vector3(0.0f, std::sin(tilt), -std::cos(tilt)); }
+Vector3 TopView::left() const { return Vector3(-1.0f, 0.0f, 0.0f); }
+Vector3 TopView::up() const { return Vector3(0.0f, std::cos(tilt), std::sin(tilt)); }
+
 bool pictureSpot(const TopView& view, const Vector3& point, int width, int height, float* x, float* y) {
-  const float depth = view.eyeZ - point.z;
+  const Vector3 d = point - view.eye();
+  const float depth = d.dot(view.forward());
   if (depth <= 0.0f || width <= 0 || height <= 0) return false;
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
-  const float across = (point.x - view.centreX) / (depth * view.halfHeight * aspect);  // -1 left .. 1 right
-  const float up = (point.y - view.centreY) / (depth * view.halfHeight);               // -1 bottom .. 1 top
+  const float across = -d.dot(view.left()) / (depth * view.halfHeight * aspect);  // -1 left .. 1 right
+  const float up = d.dot(view.up()) / (depth * view.halfHeight);                   // -1 bottom .. 1 top
   *x = 0.5f * static_cast<float>(width) * (1.0f + across);
   *y = 0.5f * static_cast<float>(height) * (1.0f - up);
   return true;

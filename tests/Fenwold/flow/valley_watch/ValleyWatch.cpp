@@ -108,12 +108,13 @@ constexpr std::uint32_t STEP_MS = 33;  // the level's logic step (variableUpdate
 
 // The whole 6400-unit map, and closer over the routes: the patrol round the start plain
 // (with the gunship's round above it), the rounds to the south, the carrier's haul on the
-// plateau. Each eye stands about twice its picture's half-height above the ground there.
+// plateau, seen at a slant from the south so that the walking units show. Each eye stands
+// about twice its picture's half-height above the ground there.
 const TopView VIEWS[] = {
-    {"wide", 3200.0f, 3200.0f, 7000.0f, 0.5f},
-    {"patrol", 3000.0f, 3000.0f, 1900.0f, 0.5f},
-    {"rounds", 3100.0f, 1400.0f, 1350.0f, 0.5f},
-    {"haul", 5400.0f, 5400.0f, 2400.0f, 0.5f},
+    {"wide", 3200.0f, 3200.0f, 300.0f, 7000.0f, 0.5f, 0.0f},
+    {"patrol", 3000.0f, 3000.0f, 212.0f, 1900.0f, 0.5f, 0.6f},
+    {"rounds", 3100.0f, 1400.0f, 150.0f, 1350.0f, 0.5f, 0.6f},
+    {"haul", 5400.0f, 5400.0f, 1294.0f, 2400.0f, 0.5f, 0.6f},
 };
 
 struct UnitSummary {
