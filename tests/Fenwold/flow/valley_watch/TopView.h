@@ -16,8 +16,8 @@ struct TopView {
   float groundZ = 0.0f;                  // its height
   float eyeZ = 0.0f;                     // the eye's height in world units
   float halfHeight = 0.5f;               // tan of half the view's vertical angle
-  // Radians from straight down towards the north: the eye stands south of the middle. The
-  // sample units that walk are upright cards, edge-on (unseen) from straight above.
+  // Radians from straight down towards the north: the eye stands south of the middle, and
+  // what stands above the ground shows its height.
   float tilt = 0.0f;
 
   Vector3 eye() const;

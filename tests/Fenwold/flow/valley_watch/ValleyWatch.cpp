@@ -12,8 +12,8 @@
 //   cmake --build build/test-release -j 3 --target valley_watch
 //   build/test-release/tests/Fenwold/flow/valley_watch/valley_watch OUT_DIR [--minutes 3] [--every 5]
 //       [--no-damage] [--control]
-// OUT_DIR gets, per picture, watch_<seconds>_wide.png (the whole map) and _patrol, _rounds and
-// _haul.png (closer over the routes), each also with _marked (a ring round each unit, coloured
+// OUT_DIR gets, per picture, watch_<seconds>_wide.png (the whole map) and _patrol, _rounds,
+// _haul and _west.png (closer), each also with _marked (a ring round each unit, coloured
 // by state: see PictureMarks.h), and units.txt: one line per picture, the spawns, deaths and
 // losses between them, a summary per unit and the assertion reports. With --no-damage nothing
 // is hurt (the world's damage is switched off after every step); by default the level's
@@ -108,13 +108,15 @@ constexpr std::uint32_t STEP_MS = 33;  // the level's logic step (variableUpdate
 
 // The whole 6400-unit map, and closer over the routes: the patrol round the start plain
 // (with the gunship's round above it), the rounds to the south, the carrier's haul on the
-// plateau, seen at a slant from the south so that the walking units show. Each eye stands
-// about twice its picture's half-height above the ground there.
+// plateau, and the west (the allied tank, the bunker, the civilians and the raider), these
+// at a slant from the south so that heights show. Each eye stands about twice its
+// picture's half-height above the ground there.
 const TopView VIEWS[] = {
     {"wide", 3200.0f, 3200.0f, 300.0f, 7000.0f, 0.5f, 0.0f},
     {"patrol", 3000.0f, 3000.0f, 212.0f, 1900.0f, 0.5f, 0.6f},
     {"rounds", 3100.0f, 1400.0f, 150.0f, 1350.0f, 0.5f, 0.6f},
     {"haul", 5400.0f, 5400.0f, 1294.0f, 2400.0f, 0.5f, 0.6f},
+    {"west", 1200.0f, 1900.0f, 450.0f, 2450.0f, 0.5f, 0.6f},
 };
 
 struct UnitSummary {
