@@ -30,12 +30,12 @@
 #include "GameManagement/GameObjectManager.h"
 #include "LevelLoadFixture.h"
 #include "PictureMarks.h"
-#include "PngFile.h"
 #include "TopView.h"
 #include "UnitWatch.h"
 #include "ai/GenericStaticObject.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Clock.h"
+#include "support/PngFile.h"
 #include "support/TgaPixels.h"
 #include "utility/tokenParse.h"
 
@@ -367,7 +367,7 @@ class ValleyWatch : public EglLevelLoadTest {
         pixels = std::move(cut);
       }
       const std::string base = g_options.out + "/watch_" + stamp + "_" + view.name;
-      EXPECT_TRUE(writePng(base + ".png", pixels)) << base;
+      EXPECT_TRUE(testing_support::writePng(base + ".png", pixels)) << base;
       std::vector<Mark> marks;
       for (const auto& [at, colour] : spots) {
         Mark m;
@@ -375,7 +375,7 @@ class ValleyWatch : public EglLevelLoadTest {
         if (pictureSpot(view, at, pixels.width, pixels.height, &m.x, &m.y)) marks.push_back(m);
       }
       drawMarks(pixels, marks);
-      EXPECT_TRUE(writePng(base + "_marked.png", pixels)) << base;
+      EXPECT_TRUE(testing_support::writePng(base + "_marked.png", pixels)) << base;
     }
   }
 
