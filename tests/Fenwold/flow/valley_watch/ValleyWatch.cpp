@@ -41,11 +41,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -130,11 +132,11 @@ struct UnitSummary {
 };
 
 // Height above the ground's triangles under the unit (the map's cells give only a coarse
-// height, a hundred units off on the hillsides); 0 off the map.
+// height, a hundred units off on the hillsides); NaN off the map.
 float aboveGround(const Vector3& at) {
   const CAIMap* map = getWorldMgr()->getAIMap();
   const float ground = map ? map->getGroundHeight(at.x, at.y, nullptr) : -1.0f;
-  return ground < 0.0f ? 0.0f : at.z - ground;
+  return ground < 0.0f ? std::numeric_limits<float>::quiet_NaN() : at.z - ground;
 }
 
 // One unit as the watch notes it.
@@ -145,9 +147,14 @@ using Units = std::map<std::uint32_t, Seen>;
 
 std::string describe(const Seen& s) {
   char text[512];
-  std::snprintf(text, sizeof text, "%s @ %.0f,%.0f,%.0f (%+.0f) hp %d [%s]", s.name.c_str(), s.position.x,
-                s.position.y, s.position.z, aboveGround(s.position), s.health,
-                s.state.empty() ? "no state" : s.state.c_str());
+  const float above = aboveGround(s.position);
+  char height[32];
+  if (std::isnan(above))
+    std::snprintf(height, sizeof height, "off the map");
+  else
+    std::snprintf(height, sizeof height, "%+.0f", above);
+  std::snprintf(text, sizeof text, "%s @ %.0f,%.0f,%.0f (%s) hp %d [%s]", s.name.c_str(), s.position.x, s.position.y,
+                s.position.z, height, s.health, s.state.empty() ? "no state" : s.state.c_str());
   std::string line = text;
   if (s.pathIdx >= 0) {
     const CPath* path = getWorldMgr()->getPathMgr()->getPath(s.pathIdx);
@@ -326,9 +333,10 @@ class ValleyWatch : public EglLevelLoadTest {
       summary.lastSeen = seconds;
       ++summary.pictures;
       ++summary.states[s->second.state.empty() ? "no state" : s->second.state];
-      const float above = aboveGround(s->second.position);
-      summary.lowest = std::min(summary.lowest, above);
-      summary.highest = std::max(summary.highest, above);
+      if (const float above = aboveGround(s->second.position); !std::isnan(above)) {
+        summary.lowest = std::min(summary.lowest, above);
+        summary.highest = std::max(summary.highest, above);
+      }
       if (seconds >= 10.0f && s->second.pathIdx >= 0 && s->second.corridor > 0.0f)
         summary.widest = std::max(summary.widest, s->second.routeDistance / s->second.corridor);
     }
