@@ -116,25 +116,31 @@ def unit(cls, name, slot, controller, position, route="SYS_NONE"):
     return lambda d: blockscript.block(cls, params, [], depth=d)
 
 
+# The units the instantiation script places on the valley floor: a grazer walking the patrol
+# route round the hut, an allied tank and allied infantry by the windmill, and an enemy soldier
+# in the west for the stop object to wait for; the enemy land vehicle and an allied soldier on
+# the rounds in the south, the allied land vehicle on the patrol path, the gunship on its round
+# above the patrol path and a glider over the valley: (class, name, slot, controller, position,
+# route).
+UNITS = [
+    ("AnimalSteg", "vale grazer", 0, 2, (2500.0, 2500.0, 0.0), "vale_patrol"),
+    # Beyond its rockets' reach of the first mission's target and behind the hill from it:
+    # nearer, it woke with the start camera and now and then won the mission for the player.
+    ("Animal_Landvehicle_ISC", "vale tank", 2, 3, (1100.0, 1500.0, 0.0), "SYS_NONE"),
+    ("Animal_Bloke_ISC", "vale guard", 5, 2, (3000.0, 2600.0, 0.0), "SYS_NONE"),
+    ("Animal_Bloke_EF", "vale raider", 1, 2, (1200.0, 2800.0, 0.0), "SYS_NONE"),
+    ("Animal_Landvehicle_EF", "vale hunter", 6, 3, (2800.0, 1000.0, 0.0), "vale_rounds"),
+    ("Animal_Bloke_ISC", "vale sentry", 5, 2, (3400.0, 1800.0, 0.0), "vale_rounds"),
+    ("Animal_Landvehicle_ISC", "vale escort", 7, 3, (3600.0, 3600.0, 0.0), "vale_patrol"),
+    ("Animal_Airvehicle_ISC", "vale gunship", 8, 4, (3000.0, 3000.0, 400.0), "vale_air_patrol"),
+    ("Animal_Doodlebug", "vale glider", 4, 5, (2000.0, 3000.0, 2500.0), "SYS_NONE"),
+]
+
+
 def unit_blocks():
-    """The units the instantiation script places on the valley floor: a grazer walking the
-    patrol route round the hut, an allied tank and allied infantry by the windmill, and an
-    enemy soldier in the west for the stop object to wait for; the enemy land vehicle and an
-    allied soldier on the rounds in the south, the allied land vehicle on the patrol path,
-    the gunship on its round above the patrol path and a glider over the valley."""
-    return [
-        unit("AnimalSteg", "vale grazer", 0, 2, (2500.0, 2500.0, 0.0), route="vale_patrol"),
-        # Beyond its rockets' reach of the first mission's target and behind the hill from it:
-        # nearer, it woke with the start camera and now and then won the mission for the player.
-        unit("Animal_Landvehicle_ISC", "vale tank", 2, 3, (1100.0, 1500.0, 0.0)),
-        unit("Animal_Bloke_ISC", "vale guard", 5, 2, (3000.0, 2600.0, 0.0)),
-        unit("Animal_Bloke_EF", "vale raider", 1, 2, (1200.0, 2800.0, 0.0)),
-        unit("Animal_Landvehicle_EF", "vale hunter", 6, 3, (2800.0, 1000.0, 0.0), route="vale_rounds"),
-        unit("Animal_Bloke_ISC", "vale sentry", 5, 2, (3400.0, 1800.0, 0.0), route="vale_rounds"),
-        unit("Animal_Landvehicle_ISC", "vale escort", 7, 3, (3600.0, 3600.0, 0.0), route="vale_patrol"),
-        unit("Animal_Airvehicle_ISC", "vale gunship", 8, 4, (3000.0, 3000.0, 400.0), route="vale_air_patrol"),
-        unit("Animal_Doodlebug", "vale glider", 4, 5, (2000.0, 3000.0, 2500.0)),
-    ]
+    """The instantiation script's blocks of UNITS."""
+    return [unit(cls, name, slot, controller, position, route)
+            for cls, name, slot, controller, position, route in UNITS]
 
 
 # The computer-driven walker's spawner: awake from the start, it releases one machine of slot

@@ -67,6 +67,7 @@ START_BLEND = 350.0
 START_PLAIN = 1000.0
 START_PLAIN_EDGE = 1000.0
 SPAWN_CLEARANCE = 600.0  # no tree nearer a spawn point: the follow camera's reach behind the machine
+UNIT_CLEARANCE = 300.0  # no tree nearer a unit the level places: a tank's length and a crown's
 # Round the plain the ground falls no faster than a walker climbs back up (a grade of about a
 # sixth): a machine that lands off the plain (the jet goes where it is steered) walks straight
 # back. North of the plain the valley floor would drop in a hollow, walled by slopes too steep
@@ -445,6 +446,9 @@ def tree_clumps(out):
             # None where the follow camera stands behind a machine that starts on a spawn
             # point: the first view would be the inside of a crown.
             if any(math.hypot(x - sx, y - sy) < SPAWN_CLEARANCE for sx, sy, _ in levelscript.SPAWN_POINTS):
+                continue
+            # Nor on a unit the level places: it would start inside the crown and be lifted onto it.
+            if any(math.hypot(x - ux, y - uy) < UNIT_CLEARANCE for _, _, _, _, (ux, uy, _), _ in animals.UNITS):
                 continue
             objects.append((x, y, 0.0, angle, tint, 0, (s, s, s), 1.0 / 65536))
         clumps.append(objects)
