@@ -433,10 +433,8 @@ void CPathFollower::steer() {
       const Vector3 f = a + u * s;
       const float off = lengthOf(f - p);
       d_margin = truncated(r - off);
-      // Back onto the path line ahead of the foot point, no steeper than 45 degrees: a
-      // vehicle turned square to the line would cross it and leave on the other side.
-      const Vector3 rejoin = f + u * std::min(off, length - s);
-      d_desiredDirection = d_margin < 0 ? unitOr(rejoin - p, d_desiredDirection) : unitOr(t - p, d_desiredDirection);
+      // Outside: straight back onto the path line (land vehicles brake for the turn).
+      d_desiredDirection = d_margin < 0 ? unitOr(f - p, d_desiredDirection) : unitOr(t - p, d_desiredDirection);
     }
   }
   if (d_margin < 0) {

@@ -152,13 +152,13 @@ TEST_F(PathWorld, TheCorridorMarginSteersBackOntoThePath) {
   EXPECT_NEAR(follower.d_desiredDirection.x, towardTarget.x, 1e-6f);
   EXPECT_NEAR(follower.d_desiredDirection.y, towardTarget.y, 1e-6f);
 
-  // 10 off the line with a radius of 8: outside, back onto the line ahead at 45 degrees.
+  // 10 off the line with a radius of 8: outside, straight back onto the line.
   mover->position = Vector3(500, 10, 0);
   follower.update();
   EXPECT_EQ(follower.d_margin, 0);
   EXPECT_EQ(follower.d_outside, 1);
-  EXPECT_NEAR(follower.d_desiredDirection.x, std::sqrt(0.5f), 1e-6f);
-  EXPECT_NEAR(follower.d_desiredDirection.y, -std::sqrt(0.5f), 1e-6f);
+  EXPECT_NEAR(follower.d_desiredDirection.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(follower.d_desiredDirection.y, -1.0f, 1e-6f);
 
   // Past the target without reaching it: back to the target.
   mover->position = Vector3(1100, 0, 0);

@@ -388,8 +388,7 @@ class Follower:
             f = a + u * s
             off = np.linalg.norm(f - p)
             margin = int(r - off)
-            rejoin = f + u * min(off, length - s)
-            self.direction = self.unit(rejoin - p if margin < 0 else t - p, self.direction)
+            self.direction = self.unit(f - p if margin < 0 else t - p, self.direction)
 
 
 def scenario(folder):

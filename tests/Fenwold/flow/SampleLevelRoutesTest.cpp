@@ -144,16 +144,14 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
       {"vale escort", 90, 2.0f},   // the allied land vehicle on the patrol
       {"vale carrier", 90, 2.0f},  // the carrier's tank on its haul
       // The soldier on the rounds shares them with the enemy land vehicle and walker, and
-      // steps aside from them (the avoiding state, about a sixth of its samples): 80 %, not
-      // yet the 90 % the vehicles keep.
-      {"vale sentry", 80, 2.0f},
+      // steps aside from them now and then (the avoiding state).
+      {"vale sentry", 90, 2.0f},
       // The grazer walks at 5 a second and every half-second move ends with a stop: from its
-      // start, 100 off its route (the corridor's radius is 60), it needs some 25 s to regain
+      // start, 100 off its route (the corridor's radius is 60), it needs some 20 s to regain
       // its corridor, and it walks back the same way after each flight from the fight on the
-      // rounds: 60 %, not yet the 90 % the vehicles keep.
-      {"vale grazer", 60, 2.0f},
-      // The allied gunship over the patrol; at one corner it swings out to 2.2 radii.
-      {"vale gunship", 90, 2.5f},
+      // rounds: 80 %, not yet the 90 % the others keep.
+      {"vale grazer", 80, 2.0f},
+      {"vale gunship", 90, 2.0f},  // the allied gunship over the patrol
   };
   std::map<std::string, const UnitRecord*> byName;
   for (const auto& [handle, r] : records) byName[r.name] = &r;
@@ -161,6 +159,7 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     SCOPED_TRACE(w.name);
     ASSERT_TRUE(byName.count(w.name)) << w.name << " is gone";
     const UnitRecord& r = *byName[w.name];
+    std::printf("%s\n", summary(r).c_str());  // what each kept, for the reader of the run
     EXPECT_EQ(r.samples, STEPS / SAMPLE_EVERY) << summary(r);
     EXPECT_GE(r.routeSamples, 100u) << summary(r);
     EXPECT_GE(r.followerSamples * 100, r.routeSamples * w.followerPercent) << summary(r);
