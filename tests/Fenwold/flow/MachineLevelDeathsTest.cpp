@@ -244,6 +244,42 @@ TEST_F(MachineLevelDeathsTest, AWalkerTurnedBackHighInTheAirLandsOnlyOnTheGround
   EXPECT_GT(machine->d_health, 0);
 }
 
+// The walker walked into the mast and on against it, as a pilot holding the stick forward
+// does: it meets the mast at walking speed, and that one meeting is all the blow there is,
+// however long it goes on pressing.
+TEST_F(MachineLevelDeathsTest, AWalkerPressingOnTheMastIsHurtOnceNotEveryStep) {
+  ASSERT_NO_FATAL_FAILURE(quietTheLevelBut(nullptr));
+  CGameObject* mast = objects->findInNameTable("vale beacon");
+  ASSERT_NE(mast, nullptr);
+  const Vector3 axis = positionOf(mast);
+  const Vector3 body = motion->inertiaMovement.getPosition();
+  const Vector3 from(axis.x - 200.0f, axis.y, body.z);
+  motion->inertiaMovement.setPosition(from);
+  motion->inertiaMovement.lookAt(from, Vector3(axis.x, axis.y, body.z));
+  motion->inertiaMovement.updateVectors();
+  for (int step = 0; step < 15; ++step) ASSERT_NO_FATAL_FAILURE(frame());
+  // The sample controls walk by keys the virtual input does not press; a bit of its own here.
+  brain->d_inputMap = &input;
+  if (!brain->d_controls.mask[VC_MOVE_FORWARD]) brain->d_controls.mask[VC_MOVE_FORWARD] = 1u << 27;
+  const std::uint32_t forward = brain->d_controls.mask[VC_MOVE_FORWARD];
+  int hurtSteps = 0;
+  float closest = 200.0f;
+  for (int step = 0; step < 120; ++step) {
+    input.setActionValue(500.0f, forward);
+    if (forward & CInputMap::BANK1)
+      input.m_held1 = forward & ~CInputMap::BANK1;
+    else
+      input.m_held0 = forward;
+    const float whole = wholeness();
+    ASSERT_NO_FATAL_FAILURE(frame());
+    hurtSteps += wholeness() < whole;
+    closest = std::min(closest, horizontal(positionOf(machine) - axis));
+  }
+  EXPECT_LT(closest, 100.0f) << "the walker never reached the mast";
+  EXPECT_GE(hurtSteps, 1) << "walking into the mast did not hurt";
+  EXPECT_LE(hurtSteps, 2);
+}
+
 // The other end of contact damage: the jet flown level at its cruising speed into the mast
 // crashes into it. However a contact is counted, that is a heavy blow, dealt at once.
 TEST_F(MachineLevelDeathsTest, AJetFlyingIntoTheMastTakesItsBlow) {
