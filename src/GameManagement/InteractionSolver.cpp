@@ -287,7 +287,7 @@ void solveObjectInteraction(CGameObject* pObj1, CGameObject* pObj2, const Vector
 
   std::optional<float> blow1 = blowOf(pObj1, energy1);
   std::optional<float> blow2 = blowOf(pObj2, energy2);
-  lastingContacts().settle(touch, &blow1, &blow2);
+  lastingContacts().settle(touch, &blow1, pObj1->getDamageThreshold(), &blow2, pObj2->getDamageThreshold());
   if (blow1) pObj1->takeDamage(*blow1, pObj2);
   if (blow2) pObj2->takeDamage(*blow2, pObj1);
 

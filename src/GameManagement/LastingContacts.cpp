@@ -11,15 +11,17 @@ bool known(std::uint32_t handle) { return handle != 0 && handle != NO_HANDLE; }
 
 bool sameOrNextStep(std::uint32_t last, std::uint32_t step) { return last == step || last + 1 == step; }
 
-// What a blow adds to the hardest one of its contact; the hardest one follows it.
-void lowerToTheExcess(std::optional<float>* blow, float* hardest, bool continues) {
+// What a blow adds to the hardest one of its contact; the hardest one follows the blows dealt.
+void lowerToTheExcess(std::optional<float>* blow, float* hardest, float threshold, bool continues) {
   if (!blow || !*blow) return;
   const float given = **blow;
   if (continues) {
-    if (given > *hardest)
-      *blow = given - *hardest;
-    else
+    const float excess = given - *hardest;
+    if (!(excess > threshold)) {
       blow->reset();
+      return;
+    }
+    *blow = excess;
   }
   *hardest = std::max(*hardest, given);
 }
@@ -47,11 +49,14 @@ LastingContacts::Touch LastingContacts::meet(std::uint32_t first, std::uint32_t 
   return touch;
 }
 
-void LastingContacts::settle(const Touch& touch, std::optional<float>* firstBlow, std::optional<float>* secondBlow) {
+void LastingContacts::settle(const Touch& touch, std::optional<float>* firstBlow, float firstThreshold,
+                             std::optional<float>* secondBlow, float secondThreshold) {
   Contact* contact = touch.d_contact;
   if (!contact) return;
-  lowerToTheExcess(firstBlow, touch.d_firstIsLow ? &contact->hardestLow : &contact->hardestHigh, touch.d_continues);
-  lowerToTheExcess(secondBlow, touch.d_firstIsLow ? &contact->hardestHigh : &contact->hardestLow, touch.d_continues);
+  float* firstHardest = touch.d_firstIsLow ? &contact->hardestLow : &contact->hardestHigh;
+  float* secondHardest = touch.d_firstIsLow ? &contact->hardestHigh : &contact->hardestLow;
+  lowerToTheExcess(firstBlow, firstHardest, firstThreshold, touch.d_continues);
+  lowerToTheExcess(secondBlow, secondHardest, secondThreshold, touch.d_continues);
 }
 
 LastingContacts& lastingContacts() {

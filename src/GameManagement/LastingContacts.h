@@ -34,10 +34,13 @@ class LastingContacts {
   // still keeps the contact going.
   Touch meet(std::uint32_t first, std::uint32_t second, std::uint32_t step);
 
-  // The blows of the touch for its first and second object (none: not hurt). In a contact
-  // that goes on, each is lowered to what it adds to the hardest blow that object has taken
-  // in it (none when it adds nothing). Call before anything else touches the contacts.
-  void settle(const Touch& touch, std::optional<float>* firstBlow, std::optional<float>* secondBlow);
+  // The blows of the touch for its first and second object (none: not hurt), each with the
+  // threshold a blow of that object must be above. In a contact that goes on, each is lowered
+  // to what it adds to the hardest blow that object has taken in it; what adds no more than
+  // the threshold is no blow yet (a slow press harder, or the rounding of a steady one), and
+  // is dealt once the press has grown past it. Call before anything else touches the contacts.
+  void settle(const Touch& touch, std::optional<float>* firstBlow, float firstThreshold,
+              std::optional<float>* secondBlow, float secondThreshold);
 
   // Contacts remembered (those of the last two world steps at most).
   std::size_t size() const { return d_contacts.size(); }

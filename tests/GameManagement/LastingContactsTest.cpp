@@ -16,7 +16,8 @@ constexpr float NONE = -1.0f;
 
 std::optional<float> blow(float value) { return value == NONE ? std::nullopt : std::optional<float>(value); }
 
-// One touch of a pair and the blows it deals (NONE: no blow).
+// One touch of a pair and the blows it deals (NONE: no blow); the objects' thresholds are 0
+// unless the case gives one.
 struct Touch {
   std::uint32_t step, first, second;
   float given1, given2;
@@ -26,6 +27,7 @@ struct Touch {
 struct Case {
   const char* name;
   std::vector<Touch> touches;
+  float threshold = 0.0f;
 };
 
 }  // namespace
@@ -62,6 +64,13 @@ TEST(LastingContactsTest, EachObjectTakesTheHardestBlowOfAContactOnce) {
         {12, A, NO_HANDLE, 25.0f, NONE, 25.0f, NONE},
         {13, A, NO_HANDLE, 25.0f, NONE, 25.0f, NONE}}},
       {"a blow of nothing at the start is still dealt", {{10, A, B, 0.0f, NONE, 0.0f, NONE}, {11, A, B, 0.0f, NONE, NONE, NONE}}},
+      {"a press harder by no more than the threshold is saved up until it is more",
+       {{10, A, B, 12.0f, NONE, 12.0f, NONE},
+        {11, A, B, 15.0f, NONE, NONE, NONE},
+        {12, A, B, 18.0f, NONE, NONE, NONE},
+        {13, A, B, 22.5f, NONE, 10.5f, NONE},
+        {14, A, B, 22.500002f, NONE, NONE, NONE}},
+       10.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,7 +78,7 @@ TEST(LastingContactsTest, EachObjectTakesTheHardestBlowOfAContactOnce) {
     for (const Touch& t : c.touches) {
       SCOPED_TRACE(testing::Message() << "step " << t.step);
       std::optional<float> first = blow(t.given1), second = blow(t.given2);
-      contacts.settle(contacts.meet(t.first, t.second, t.step), &first, &second);
+      contacts.settle(contacts.meet(t.first, t.second, t.step), &first, c.threshold, &second, c.threshold);
       EXPECT_EQ(first, blow(t.dealt1));
       EXPECT_EQ(second, blow(t.dealt2));
     }
