@@ -1,6 +1,7 @@
 #include "GameManagement/InteractionSolver.h"
 
 #include "GameManagement/GameObjectManager.h"
+#include "GameManagement/LastingContacts.h"
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameObjectBase.h"
 #include "ai/PathFollower.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -98,9 +100,10 @@ void readPosition(CGameObject* pObj, Vector3& position) {
   ASSERT_TEXT(read, "pObj->GetCurrentPosition( position )");
 }
 
-void dealDamage(CGameObject* object, CGameObject* source, float energy) {
-  if (!(object->getDamageThreshold() < energy)) return;
-  object->takeDamage(std::clamp(energy, 0.0f, MAX_DAMAGE), source);
+// The blow an impact energy deals the object, none when it is not above the object's threshold.
+std::optional<float> blowOf(CGameObject* object, float energy) {
+  if (!(object->getDamageThreshold() < energy)) return std::nullopt;
+  return std::clamp(energy, 0.0f, MAX_DAMAGE);
 }
 
 // The pass-through rule of a dead object against a mover heading for it.
@@ -217,11 +220,16 @@ void applyKnockback(CGameObject* object, const Vector3& point, const Vector3& no
 
 void solveObjectInteraction(CGameObject* pObj1, CGameObject* pObj2, const Vector3& point, Vector3& normal,
                             float time) {
-  if (::getProjData()->getWorldMgr()->getFrameCount() < SETTLING_FRAMES) return;
+  const std::uint32_t step = ::getProjData()->getWorldMgr()->getFrameCount();
+  if (step < SETTLING_FRAMES) return;
   if (!pObj1 || !pObj2) {
     ASSERT(pObj1 && pObj2);
     return;
   }
+
+  // Every touch keeps the pair's contact going, whether or not it comes to blows below.
+  const LastingContacts::Touch touch =
+      lastingContacts().meet(pObj1->getResourceHandle(), pObj2->getResourceHandle(), step);
 
   bool may1 = false;
   bool may2 = false;
@@ -277,8 +285,11 @@ void solveObjectInteraction(CGameObject* pObj1, CGameObject* pObj2, const Vector
   if (!isFinite(change1)) change1 = Vector3(0.0f, 0.0f, 0.0f);
   if (!isFinite(change2)) change2 = Vector3(0.0f, 0.0f, 0.0f);
 
-  dealDamage(pObj1, pObj2, energy1);
-  dealDamage(pObj2, pObj1, energy2);
+  std::optional<float> blow1 = blowOf(pObj1, energy1);
+  std::optional<float> blow2 = blowOf(pObj2, energy2);
+  lastingContacts().settle(touch, &blow1, pObj1->getDamageThreshold(), &blow2, pObj2->getDamageThreshold());
+  if (blow1) pObj1->takeDamage(*blow1, pObj2);
+  if (blow2) pObj2->takeDamage(*blow2, pObj1);
 
   Vector3 position1(0.0f, 0.0f, 0.0f);
   Vector3 position2(0.0f, 0.0f, 0.0f);

@@ -2,8 +2,10 @@
 // What happens when two game objects touch: impact damage to each, the velocity change
 // of each (a rebound added to its motion, or a velocity imposed when the rebound would
 // be too fast) and what a mover does against a dead object (passes, is slowed or is
-// stopped). The solver keeps no state and acts on the objects only through takeDamage,
-// addVelocity and setVelocity. The caller passes itself first; the order matters for ties.
+// stopped). It acts on the objects only through takeDamage, addVelocity and setVelocity;
+// the only thing it remembers is which pairs touched in the last step, so that a contact
+// that lasts deals its blow once (LastingContacts.h). The caller passes itself first; the
+// order matters for ties.
 #include "utility/vectormath.h"
 
 class CGameObject;

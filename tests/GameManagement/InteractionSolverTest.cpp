@@ -9,6 +9,7 @@
 #include "ai/Brain.h"
 #include "ai/Component.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -178,6 +179,50 @@ TEST_F(SolverTest, NonFiniteChangesAreNeutralised) {
   for (SolverObject* o : {&a, &b})
     for (const auto& e : o->effects)
       EXPECT_TRUE(std::isfinite(e.value.x) && std::isfinite(e.value.y) && std::isfinite(e.value.z)) << e.kind;
+}
+
+// A heavy mover pressing on a light object step after step: the push goes on every step,
+// the blow only when the contact begins, and again once the contact has broken off.
+TEST_F(SolverTest, APushThatLastsDealsItsBlowWhenItBegins) {
+  a.setResourceHandle(0x02000006);
+  b.setResourceHandle(0x02000002);
+  a.d_health = b.d_health = 1000;
+  a.mass = 2000.0f;
+  b.mass = 40.0f;
+  b.energyToDamage = 0.01f;
+  b.damageThreshold = 10.0f;
+  a.speed = 48.0f;
+  b.position = Vector3(2.0f, 0.0f, 0.0f);
+  auto press = [&](std::uint32_t step, float pushedAlongAt) {
+    a.effects.clear();
+    b.effects.clear();
+    b.speed = pushedAlongAt;
+    getWorldMgr()->setFrameCount(step);
+    Vector3 normal(-1.0f, 0.0f, 0.0f);
+    solveObjectInteraction(&a, &b, Vector3(1.0f, 0.0f, 0.0f), normal, 0.0f);
+  };
+  auto damageTo = [](const SolverObject& o) {
+    float total = 0.0f;
+    for (const auto& e : o.effects) total += e.kind == "damage" ? e.value.x : 0.0f;
+    return total;
+  };
+  auto pushed = [](const SolverObject& o) {
+    return std::any_of(o.effects.begin(), o.effects.end(), [](const auto& e) { return e.kind != "damage"; });
+  };
+
+  // The ram: 1.05 x 2000 / 40 x 48 = 2520 units of change, 25.2 of damage.
+  press(40, 0.0f);
+  EXPECT_NEAR(damageTo(b), 25.2f, 0.01f);
+  EXPECT_TRUE(pushed(b));
+  // Pushed along at its knock-back limit, it keeps being caught up with: no further blow.
+  for (std::uint32_t step = 41; step < 60; ++step) {
+    press(step, 20.0f);
+    EXPECT_EQ(damageTo(b), 0.0f) << "step " << step;
+    EXPECT_TRUE(pushed(b)) << "step " << step;
+  }
+  // Apart for a step, then rammed again.
+  press(61, 0.0f);
+  EXPECT_NEAR(damageTo(b), 25.2f, 0.01f);
 }
 
 // Loads one path whose waypoints are all follow-only, hanging from the named parent.

@@ -79,6 +79,32 @@ class MachineLevelDeathsTest : public LevelLoadTest {
     clock.advance(STEP_MS);
     ASSERT_TRUE(InGameFrame());
   }
+  // The pilot's transform control, pressed afresh each step until `begun` holds (a pass may
+  // run no step). The sample controls leave the transformation to a combination; a bit of
+  // its own here.
+  template <typename Begun>
+  void pressTransformUntil(Begun begun) {
+    brain->d_inputMap = &input;
+    if (!brain->d_controls.mask[VC_TRANSFORM]) brain->d_controls.mask[VC_TRANSFORM] = 1u << 29;
+    const std::uint32_t transform = brain->d_controls.mask[VC_TRANSFORM];
+    for (int step = 0; step < 30 && !begun(); ++step) {
+      if (transform & CInputMap::BANK1)
+        input.m_pressed1 = transform & ~CInputMap::BANK1;
+      else
+        input.m_pressed0 = transform;
+      ASSERT_NO_FATAL_FAILURE(frame());
+      input.m_pressed0 = input.m_pressed1 = 0;
+    }
+    ASSERT_TRUE(begun());
+  }
+  // Turned into the jet, and flying on for a second.
+  void becomeTheJet() {
+    ASSERT_NO_FATAL_FAILURE(pressTransformUntil([&] { return brain->transformPhase != 0; }));
+    for (int step = 0; step < 200 && brain->moveMode != CVadadMotion::MOVE_PLANE; ++step)
+      ASSERT_NO_FATAL_FAILURE(frame());
+    ASSERT_EQ(brain->moveMode, CVadadMotion::MOVE_PLANE);
+    for (int step = 0; step < 30; ++step) ASSERT_NO_FATAL_FAILURE(frame());
+  }
   static Vector3 positionOf(CGameObject* object) {
     Vector3 at(0.0f, 0.0f, 0.0f);
     object->GetCurrentPosition(at);
@@ -89,6 +115,7 @@ class MachineLevelDeathsTest : public LevelLoadTest {
   float wholeness() const { return static_cast<float>(machine->d_health) + machine->d_shield.getEnergy(); }
 
   platform::VirtualClock clock{5000};
+  CInputMap input;
   CGlobal* proj = nullptr;
   CGameLogic* logic = nullptr;
   CGameObjectManager* objects = nullptr;
@@ -100,7 +127,8 @@ class MachineLevelDeathsTest : public LevelLoadTest {
 // The allied land vehicle, its own brain switched off, driven at full speed at the standing
 // walker and after it, again and again, as a unit that has left its route does: the walker
 // is pushed aside, but it never stands on the vehicle, is never carried faster than the
-// vehicle drives, and is not thrown once the vehicle is gone.
+// vehicle drives, and is not thrown once the vehicle is gone. Rammed at full speed it takes
+// a blow; pushed along after that, step after step, it is not worn down.
 TEST_F(MachineLevelDeathsTest, AUnitRammingTheStandingWalkerNeitherCarriesNorThrowsIt) {
   ASSERT_NO_FATAL_FAILURE(quietTheLevelBut("vale escort"));
   auto* escort = dynamic_cast<CAnimal*>(objects->findInNameTable("vale escort"));
@@ -116,8 +144,10 @@ TEST_F(MachineLevelDeathsTest, AUnitRammingTheStandingWalkerNeitherCarriesNorThr
 
   const std::uint32_t escortHandle = escort->getResourceHandle();
   float vehicleTop = 0.0f, fastestStep = 0.0f;
-  int rammedSteps = 0;
-  for (int step = 0; step < 90; ++step) {
+  int rammedSteps = 0, hurtSteps = 0;
+  float hardestBlow = 0.0f;
+  for (int step = 0; step < 150; ++step) {
+    const float whole = wholeness();
     const Vector3 toWalker = positionOf(machine) - positionOf(escort);
     drive->steer(Vector3(toWalker.x, toWalker.y, 0.0f), 1.0f);
     const Vector3 before = positionOf(machine);
@@ -128,13 +158,17 @@ TEST_F(MachineLevelDeathsTest, AUnitRammingTheStandingWalkerNeitherCarriesNorThr
     fastestStep = std::max(fastestStep, horizontal(positionOf(machine) - before));
     rammedSteps += horizontal(positionOf(machine) - positionOf(escort)) < 150.0f;
     ASSERT_NE(motion->groundContact.getStandOn(), escortHandle) << "the walker rides the vehicle at step " << step;
-    // Pushed along step after step the walker is worn down (each push counts as a blow, about
-    // 15 a step): within these steps it stands, and is neither carried nor thrown.
     ASSERT_GT(machine->d_health, 0) << "step " << step;
+    if (wholeness() < whole) {
+      ++hurtSteps;
+      hardestBlow = std::max(hardestBlow, whole - wholeness());
+    }
   }
   EXPECT_GT(rammedSteps, 0) << "the vehicle never reached the walker";
   EXPECT_GT(vehicleTop, 0.0f);
   EXPECT_LT(fastestStep, vehicleTop);
+  EXPECT_GT(hardestBlow, machine->getDamageThreshold()) << "the ram at full speed did not hurt";
+  EXPECT_LE(hurtSteps * 10, rammedSteps) << "hurt on " << hurtSteps << " of the " << rammedSteps << " steps pushed";
 
   // The vehicle sent far off: what it gave the walker dies away within a few hundred units.
   drive->d_physical.position = Vector3(500.0f, 5000.0f, start.z);
@@ -183,29 +217,7 @@ TEST_F(MachineLevelDeathsTest, AMachineRestingBesideTheMastTakesNoBlows) {
 // walk or stand; the landing's damage comes when it touches down, not in the air.
 TEST_F(MachineLevelDeathsTest, AWalkerTurnedBackHighInTheAirLandsOnlyOnTheGround) {
   ASSERT_NO_FATAL_FAILURE(quietTheLevelBut(nullptr));
-  CInputMap input;
-  brain->d_inputMap = &input;
-  // The sample controls leave the transformation to a combination; a bit of its own here.
-  if (!brain->d_controls.mask[VC_TRANSFORM]) brain->d_controls.mask[VC_TRANSFORM] = 1u << 29;
-  const std::uint32_t transform = brain->d_controls.mask[VC_TRANSFORM];
-  // Pressed afresh each step until the transformation has begun (a pass may run no step).
-  auto pressTransformUntil = [&](auto begun) {
-    for (int step = 0; step < 30 && !begun(); ++step) {
-      if (transform & CInputMap::BANK1)
-        input.m_pressed1 = transform & ~CInputMap::BANK1;
-      else
-        input.m_pressed0 = transform;
-      ASSERT_NO_FATAL_FAILURE(frame());
-      input.m_pressed0 = input.m_pressed1 = 0;
-    }
-    ASSERT_TRUE(begun());
-  };
-
-  ASSERT_NO_FATAL_FAILURE(pressTransformUntil([&] { return brain->transformPhase != 0; }));
-  for (int step = 0; step < 200 && brain->moveMode != CVadadMotion::MOVE_PLANE; ++step)
-    ASSERT_NO_FATAL_FAILURE(frame());
-  ASSERT_EQ(brain->moveMode, CVadadMotion::MOVE_PLANE);
-  for (int step = 0; step < 30; ++step) ASSERT_NO_FATAL_FAILURE(frame());
+  ASSERT_NO_FATAL_FAILURE(becomeTheJet());
   motion->worldPos().z = 3000.0f;
   ASSERT_NO_FATAL_FAILURE(frame());
   ASSERT_NO_FATAL_FAILURE(pressTransformUntil([&] { return brain->moveMode == CVadadMotion::MOVE_TO_WALKER; }));
@@ -230,6 +242,66 @@ TEST_F(MachineLevelDeathsTest, AWalkerTurnedBackHighInTheAirLandsOnlyOnTheGround
   }
   EXPECT_TRUE(landed);
   EXPECT_GT(machine->d_health, 0);
+}
+
+// The walker walked into the mast and on against it, as a pilot holding the stick forward
+// does: it meets the mast at walking speed, and that one meeting is all the blow there is,
+// however long it goes on pressing.
+TEST_F(MachineLevelDeathsTest, AWalkerPressingOnTheMastIsHurtOnceNotEveryStep) {
+  ASSERT_NO_FATAL_FAILURE(quietTheLevelBut(nullptr));
+  CGameObject* mast = objects->findInNameTable("vale beacon");
+  ASSERT_NE(mast, nullptr);
+  const Vector3 axis = positionOf(mast);
+  const Vector3 body = motion->inertiaMovement.getPosition();
+  const Vector3 from(axis.x - 200.0f, axis.y, body.z);
+  motion->inertiaMovement.setPosition(from);
+  motion->inertiaMovement.lookAt(from, Vector3(axis.x, axis.y, body.z));
+  motion->inertiaMovement.updateVectors();
+  for (int step = 0; step < 15; ++step) ASSERT_NO_FATAL_FAILURE(frame());
+  // The sample controls walk by keys the virtual input does not press; a bit of its own here.
+  brain->d_inputMap = &input;
+  if (!brain->d_controls.mask[VC_MOVE_FORWARD]) brain->d_controls.mask[VC_MOVE_FORWARD] = 1u << 27;
+  const std::uint32_t forward = brain->d_controls.mask[VC_MOVE_FORWARD];
+  int hurtSteps = 0;
+  float closest = 200.0f;
+  for (int step = 0; step < 120; ++step) {
+    input.setActionValue(500.0f, forward);
+    if (forward & CInputMap::BANK1)
+      input.m_held1 = forward & ~CInputMap::BANK1;
+    else
+      input.m_held0 = forward;
+    const float whole = wholeness();
+    ASSERT_NO_FATAL_FAILURE(frame());
+    hurtSteps += wholeness() < whole;
+    closest = std::min(closest, horizontal(positionOf(machine) - axis));
+  }
+  EXPECT_LT(closest, 100.0f) << "the walker never reached the mast";
+  EXPECT_GE(hurtSteps, 1) << "walking into the mast did not hurt";
+  EXPECT_LE(hurtSteps, 2);
+}
+
+// The other end of contact damage: the jet flown level at its cruising speed into the mast
+// crashes into it. However a contact is counted, that is a heavy blow, dealt at once.
+TEST_F(MachineLevelDeathsTest, AJetFlyingIntoTheMastTakesItsBlow) {
+  ASSERT_NO_FATAL_FAILURE(quietTheLevelBut(nullptr));
+  ASSERT_NO_FATAL_FAILURE(becomeTheJet());
+  CGameObject* mast = objects->findInNameTable("vale beacon");
+  ASSERT_NE(mast, nullptr);
+  const Vector3 axis = positionOf(mast);
+  // Halfway up the mast, 700 units off, heading for its axis.
+  const Vector3 from(axis.x - 700.0f, axis.y, axis.z + 200.0f);
+  motion->worldPos() = from;
+  motion->inertiaMovement.lookAt(from, Vector3(axis.x, axis.y, from.z));
+  motion->inertiaMovement.updateVectors();
+  float hardestBlow = 0.0f, closest = 700.0f;
+  for (int step = 0; step < 90; ++step) {
+    const float whole = wholeness();
+    ASSERT_NO_FATAL_FAILURE(frame());
+    hardestBlow = std::max(hardestBlow, whole - wholeness());
+    closest = std::min(closest, horizontal(positionOf(machine) - axis));
+  }
+  EXPECT_LT(closest, 150.0f) << "the jet never reached the mast";
+  EXPECT_GT(hardestBlow, 200.0f);
 }
 
 }  // namespace
