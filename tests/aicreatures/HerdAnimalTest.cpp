@@ -323,7 +323,9 @@ TEST_F(HerdAnimalTest, AMoveRedirectedEveryStepWalksAndTurnsOnlyBeyondItsTrackin
     // A heading far off is turned to on the spot (the turn animation first); a near one on
     // the way, at the walking speed.
     EXPECT_EQ(anim(unit)->requests.back(), c[2] != 0 ? "loop 0" : "loop 9");
-    if (c[2] != 0) EXPECT_EQ(m->d_physical.demandedSpeed, 60.0f);
+    if (c[2] != 0) {
+      EXPECT_EQ(m->d_physical.demandedSpeed, 60.0f);
+    }
   }
 }
 
