@@ -115,25 +115,36 @@ class Game:
         self.proc = subprocess.Popen([program], cwd=folder, env=env, stdout=self.out, stderr=subprocess.STDOUT)
         self.window = None
         self.cursor = 0  # the game's mouse cursor, in pixels right of the window's middle
+        self.read_to, self.text, self.trace = 0, "", []  # the log as far as it has been read
 
     def log(self):
+        """The log so far, whole lines only. Read on from where the last read ended: the driver
+        polls it every tenth of a second, and the trace of a long run is megabytes that a busy
+        machine reads slowly, holding back the keys that follow."""
         try:
             with open(os.path.join(self.folder, "quarnel.log"), "rb") as f:
-                return f.read().decode("latin-1")
+                f.seek(self.read_to)
+                more = f.read()
         except OSError:
-            return ""
+            return self.text
+        whole = more.rfind(b"\n") + 1
+        if whole:
+            self.read_to += whole
+            lines = more[:whole].decode("latin-1")
+            self.text += lines
+            for line in lines.splitlines():
+                if line.startswith(TRACE):
+                    path, _, screen = line[len(TRACE):].rpartition(" ")
+                    self.trace.append((path.rsplit("\\", 1)[-1], screen))
+                elif line.startswith("trace: "):
+                    self.trace.append(line[len("trace: "):].rstrip())
+        return self.text
 
     def events(self):
         """The trace in order: a screen as (script file, screen id), any other line as its text
         after "trace: "."""
-        out = []
-        for line in self.log().splitlines():
-            if line.startswith(TRACE):
-                path, _, screen = line[len(TRACE):].rpartition(" ")
-                out.append((path.rsplit("\\", 1)[-1], screen))
-            elif line.startswith("trace: "):
-                out.append(line[len("trace: "):].rstrip())
-        return out
+        self.log()
+        return list(self.trace)
 
     def screens(self):
         return [e for e in self.events() if isinstance(e, tuple)]
@@ -724,9 +735,13 @@ def play_level(game, shoot):
     try:
         wait_trace(game, "state flying", start, seconds=10)
         wait_trace(game, "state roll left", start, seconds=10)
-        game.release("a")
+        # A let go and E tapped by one xdotool: on a busy machine each one started takes a
+        # while, and the jet flies on (a third of a second is a hundred units).
+        start = len(game.events())
+        game.xdotool("keyup", "--window", game.window, "a", "keydown", "--window", game.window, "e", "sleep", "0.08",
+                     "keyup", "--window", game.window, "e")
         shoot("flying", beside=True)
-        start = leg(game, "move mode 2", tap("e"))
+        wait_trace(game, "move mode 2", start)
     finally:
         game.release("a")
         game.release("s")
