@@ -3,7 +3,7 @@
 # python3 (standard library only) generates the sample world into the game folder.
 set -euo pipefail
 
-packages=(g++ clang cmake ninja-build make python3 libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsquish-dev
+packages=(g++ clang cmake ninja-build make python3 libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev libsquish-dev
           python3-pil python3-numpy python3-scipy sox imagemagick ffmpeg pkg-config
           fonts-dejavu-core)
 

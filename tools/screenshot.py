@@ -7,6 +7,9 @@ runs (the loading screen waits for it), lets it play a few seconds and saves the
 
     tools/screenshot.py build/release/quarnel docs/images/level.png [--seconds 4]
     tools/screenshot.py PROGRAM OUT.png --compare docs/images/level.png
+    tools/screenshot.py PROGRAM OUT.png --log OUT.log
+
+With --log the program's log of the run is kept there.
 
 With --compare the new picture is also held against a committed one: same size, and close
 on average over a coarse grid (the units move, so pixels alone may differ). Exit 0 when the
@@ -43,12 +46,35 @@ def start_xvfb():
     return server, server.display
 
 
+# The folders of a game folder when no sample-world manifest lists them.
+GAME_PARTS = ("data", "classdef", "Particles", "models")
+MANIFEST = "sampleworld.manifest"
+
+
+def game_parts(home):
+    """The top-level folders the game reads beside the program: data/ and every folder the
+    sample world's manifest names (the particle material, the model classes and models live
+    outside data/, and without them the game draws with fallback materials and unclassed
+    models)."""
+    try:
+        with open(os.path.join(home, MANIFEST), encoding="utf-8") as f:
+            lines = [line.split(" ", 1)[0] for line in f if line.strip() and not line.startswith("#")]
+    except OSError:
+        return list(GAME_PARTS)
+    return sorted({"data"} | {path.split("/", 1)[0] for path in lines if "/" in path})
+
+
 def game_folder(program, scratch):
-    """A copy of the program's data folder, set to bypass the front end."""
-    source = os.path.join(os.path.dirname(os.path.abspath(program)), "data")
-    if not os.path.isdir(source):
+    """A copy of the program's game folder (its data and the other folders the game reads),
+    set to bypass the front end."""
+    home = os.path.dirname(os.path.abspath(program))
+    if not os.path.isdir(os.path.join(home, "data")):
         fail("no data folder beside %s" % program)
-    shutil.copytree(source, os.path.join(scratch, "data"))
+    for part in game_parts(home):
+        source = os.path.join(home, part)
+        if not os.path.isdir(source):
+            fail("no %s folder beside %s" % (part, program))
+        shutil.copytree(source, os.path.join(scratch, part))
     settings = os.path.join(scratch, "data", "gamevars.ini")
     with open(settings, "rb") as f:
         text = f.read().decode("latin-1")
@@ -69,7 +95,7 @@ def log_of(folder):
         return ""
 
 
-def shoot(program, out, seconds):
+def shoot(program, out, seconds, log=None):
     server, display = start_xvfb()
     scratch = tempfile.mkdtemp(prefix="quarnel-shot-")
     game = None
@@ -109,6 +135,9 @@ def shoot(program, out, seconds):
         if not found.stdout.split():
             fail("the program's window is not on the screen")
         subprocess.run(["import", "-window", found.stdout.split()[0], out], env=xenv, check=True)
+        if log:
+            with open(log, "w", encoding="latin-1") as f:
+                f.write(log_of(folder))
     finally:
         if game and game.poll() is None:
             game.terminate()
@@ -143,8 +172,9 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--seconds", type=float, default=4.0)
     parser.add_argument("--compare")
+    parser.add_argument("--log")
     args = parser.parse_args()
-    shoot(args.program, args.out, args.seconds)
+    shoot(args.program, args.out, args.seconds, args.log)
     print("screenshot: " + args.out)
     if args.compare:
         compare(args.out, args.compare)

@@ -7,6 +7,7 @@
 #include "utility/blockFile.h"
 #include "winfile/PackFile.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -17,7 +18,14 @@ namespace {
 std::vector<AudioFileHandle> s_precached;
 
 // Per-language speech samples stay out of a pack being built: each language ships its own.
+constexpr const char* SPEECH_FOLDER = "data\\coms\\samples";
 std::int32_t keepOutOfPack(std::uintptr_t, char*) { return 0; }
+
+bool isSpeechSample(const std::string& name) {
+  std::string lowered = name;
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered.find(SPEECH_FOLDER) != std::string::npos;
+}
 
 // The value with its first "%s" replaced by the folder. The value is data, not a format: any
 // other '%' is kept as written, and the result is bounded by the audio manager's name field.
@@ -91,10 +99,15 @@ void CAudioCache::load(const char* fileName, const char* folder) {
         if (!precache3d(name.c_str(), category)) ASSERTMSG(false, ("Failed to cache 3D sound: " + name).c_str());
       } else {
         if (folder && !callbackSet) {
-          PackFile::SetAddCallback("data\\coms\\samples", 0, &keepOutOfPack);
+          PackFile::SetAddCallback(SPEECH_FOLDER, 0, &keepOutOfPack);
           callbackSet = true;
         }
-        if (!precache2d(name.c_str(), category)) ASSERTMSG(false, ("Failed to cache 2D sound: " + name).c_str());
+        // Kept out of the level pack, they are not in it when it is read: they come from the disk.
+        const bool bypassed = CBaseFile::s_bypassPack;
+        if (callbackSet && isSpeechSample(name)) CBaseFile::SetBypassPackFile(true);
+        const bool cached = precache2d(name.c_str(), category);
+        CBaseFile::SetBypassPackFile(bypassed);
+        if (!cached) ASSERTMSG(false, ("Failed to cache 2D sound: " + name).c_str());
       }
     }
   }

@@ -53,6 +53,8 @@ bool CAvoidingState::test(CFStateData*) {
   if (onPath()) {
     // On a path only real obstacles count: a component is one only with a vehicle on it.
     if (!other) return false;
+    // Nor is what the unit passes through, such as a pickup lying on the route.
+    if (other->passThru == CGameObject::PENETRABLE_YES) return false;
     if (CComponent::isComponent(other->GetType())) {
       auto* component = dynamic_cast<CComponent*>(other);
       if (!component || !component->getVehicle()) return false;

@@ -13,6 +13,7 @@
 #include "ai/AnimalMgr.h"
 #include "ai/BehaviourStates.h"
 #include "ai/ObjAnim.h"
+#include "ai/PathFollower.h"
 #include "ai/Senses.h"
 #include "ai/TurretController.h"
 #include "ai/WorldMgr.h"
@@ -57,6 +58,19 @@ void setVisible(CObjAnimInstance* motion, bool visible) {
 bool bodyPermanentlyActive(CGameObject* body) {
   auto* unit = dynamic_cast<CAnimal*>(body);
   return unit && unit->d_permanentlyActive;
+}
+
+// Every POSITION_TRACE_STEPS world updates the trace also says where each unit on a route is
+// and which waypoint it heads for: "unit <handle> <name> at <x> <y> <z> route <path> target <i>".
+constexpr std::uint32_t POSITION_TRACE_STEPS = 30;
+
+void tracePosition(CGameObject* body) {
+  CPathFollower* follower = body ? body->getPathFollower() : nullptr;
+  if (!follower || !follower->isPathActive()) return;
+  Vector3 p;
+  if (!body->GetCurrentPosition(p)) return;
+  trace("unit %08x %s at %.0f %.0f %.0f route %d target %d", body->getResourceHandle(), nameOf(body), p.x, p.y, p.z,
+        static_cast<int>(follower->d_pathIdx), static_cast<int>(follower->d_targetWayPoint));
 }
 
 }  // namespace
@@ -142,6 +156,7 @@ void CBrain::updateAI() {
   CFState* before = d_pCurrent;
   CFStateMgr::update();
   if (d_pCurrent != before && tracing()) traceState(d_pGameObj, d_pCurrent);
+  if (tracing() && d_on && getWorldMgr()->getFrameCount() % POSITION_TRACE_STEPS == 0) tracePosition(d_pGameObj);
 }
 
 bool CBrain::drivesWeapon() const {

@@ -136,6 +136,9 @@ class CFlipAnimGroup : public CObjAnimGroup {
 
   // The animation of id, null when absent.
   CFlipAnim* getAnim(std::int32_t id);
+  // The collision offset of the instance's frame (while tweening, the new animation's entry
+  // at the old frame number, kept within its table); zero when it has no animation.
+  Vector3 collisionOffsetOf(const CAnimationParam& param);
 
   CFlipAnimScript d_script;
   CFlipAnim* d_pModelDefs[MAX_FLIP_ANIMS] = {};

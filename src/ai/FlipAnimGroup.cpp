@@ -207,17 +207,25 @@ std::int32_t CFlipAnimGroup::renderInstance(CAnimInstance* instance, const TCasc
                 p.desiredAnimId, static_cast<double>(p.tweenInterval));
   }
   if (CVisMgr* vis = getWorldMgr()->d_pVisMgr) vis->setModelDistances(model, phys->fadeDistance, phys->drawDistance);
-
-  // While tweening the frame number is the previous animation's: it is kept within the
-  // new animation's table.
-  std::int32_t frame = static_cast<std::int32_t>(p.currentFrame);
-  if (frame >= a->d_numModels) frame = a->d_numModels - 1;
-  phys->d_boundsOffset = a->getCollisionOffset(frame);
+  // The collision offset is the logic's: the instance's step sets it (a draw happens only in
+  // view, and only on passes that draw).
 
   const std::int32_t result = m->Render();
   phys->boundsCentre = centre;
   phys->boundsRadius = radius;
   return result;
+}
+
+Vector3 CFlipAnimGroup::collisionOffsetOf(const CAnimationParam& p) {
+  if (p.currentAnimState == 0) return Vector3(0.0f, 0.0f, 0.0f);
+  CFlipAnim* a = getAnim(p.blending ? p.desiredAnimId : p.currentAnimId);
+  if (!a || a->d_numModels <= 0) return Vector3(0.0f, 0.0f, 0.0f);
+  // While tweening the frame number is the previous animation's: it is kept within the
+  // new animation's table.
+  std::int32_t frame = static_cast<std::int32_t>(p.currentFrame);
+  if (frame >= a->d_numModels) frame = a->d_numModels - 1;
+  if (frame < 0) frame = 0;
+  return a->getCollisionOffset(frame);
 }
 
 bool CFlipAnimGroup::getAnimMotion(std::int32_t id, float* anglePerSecond, float* distancePerSecond) {

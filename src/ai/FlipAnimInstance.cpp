@@ -43,6 +43,8 @@ void CFlipAnimInstance::playLoop(std::int32_t id) {
 
 void CFlipAnimInstance::animate() {
   if (d_animationParam.desiredAnimId != -1) d_stateMgr.update();
+  // The body's collision centre follows the frame the step reached, drawn or not.
+  if (d_pPhysical && d_pMyGroup) d_pPhysical->d_boundsOffset = group()->collisionOffsetOf(d_animationParam);
 }
 
 std::int32_t CFlipAnimInstance::renderInstance(const TCascadedNode* transform) {

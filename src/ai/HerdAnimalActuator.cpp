@@ -59,6 +59,7 @@ bool CStegActuator::isIdle() {
 void CStegActuator::moveTo(const Vector3& direction, std::uint32_t durationMs, std::int32_t pace) {
   d_heading = direction;
   d_state = ACT_MOVE;
+  d_tracking = false;
   d_orderTime = herdAnimalActuatorNow() + durationMs;
   d_turnDone = false;
   if (CAnimInstance* a = anim()) a->playLoop(WALK_ANIM);
@@ -75,13 +76,29 @@ void CStegActuator::moveTo(const Vector3& direction, std::uint32_t durationMs, s
 void CStegActuator::redirect(const Vector3& direction, const Vector3&) {
   if (d_state != ACT_MOVE) return;
   d_heading = direction;
+  // Still turning towards the old heading: it turns on towards the new one.
+  if (!d_turnDone) return;
+  CObjAnimInstance* m = motion();
+  if (!m) return;
+  Vector3 forward = m->d_physical.forward;
+  forward.normalise();
+  // Walking: a heading within the tracking band is walked on straight. Beyond it the turn
+  // opens again (turning while it walks, or on the spot when far off) and closes only near
+  // the heading: the wide band of a fresh order would let the body cross a path's corridor
+  // at 18 degrees. Re-aligning on every redirect would take the heading step's walk away
+  // each step: the body never moved.
+  if (forward.x * direction.x + forward.y * direction.y > TRACK_START_DOT) return;
   d_turnDone = false;
+  d_moving = true;
+  d_newOrder = true;
+  d_tracking = true;
 }
 
 void CStegActuator::moveDirect(const Vector3& position, std::uint32_t run) {
   d_run = run != 0;
   d_goalPos = position;
   d_state = ACT_MOVE_DIRECT;
+  d_tracking = false;
   if (CAnimInstance* a = anim()) a->playLoop(WALK_ANIM);
   d_moving = true;
   d_newOrder = true;
@@ -114,6 +131,7 @@ void CStegActuator::feed() {
 void CStegActuator::turnToFace(const Vector3* direction) {
   d_run = false;
   d_state = ACT_TURN_TO_FACE;
+  d_tracking = false;
   ASSERT_TEXT(direction, "pDir");
   if (direction) d_heading = *direction;
   if (d_useIdleAnim) {
@@ -161,7 +179,7 @@ float CStegActuator::steer(const Vector3& wanted) {
   if (!d_moving) {
     if (a > START_TURN_DOT) return 1.0f;
     d_moving = true;
-  } else if (a > STOP_TURN_DOT) {
+  } else if (a > (d_tracking ? TRACK_STOP_DOT : STOP_TURN_DOT)) {
     d_moving = false;
     return 1.0f;
   }
@@ -216,9 +234,16 @@ void CStegActuator::headingStep() {
     return;
   }
   const float factor = steerTowardsHeading();
-  if (factor <= MIN_FACTOR) speedStep(MIN_FACTOR);
-  else if (factor == 1.0f) d_turnDone = true;
-  else speedStep(factor);
+  if (factor <= MIN_FACTOR) {
+    speedStep(MIN_FACTOR);
+  } else if (factor == 1.0f) {
+    // Aligned: it walks from this step on. A state that renews its move every step (the
+    // avoiding state) would otherwise hold an aligned body still for good.
+    d_turnDone = true;
+    speedStep(1.0f);
+  } else {
+    speedStep(factor);
+  }
 }
 
 void CStegActuator::goalStep() {

@@ -33,6 +33,10 @@ class CStegActuator : public CActuator {
   };
   static constexpr float START_TURN_DOT = 0.65f;  // 0.95 - 0.3
   static constexpr float STOP_TURN_DOT = 0.95f;
+  // A redirected MOVE's band: it turns again below 0.985 (about 10 degrees) and on until
+  // 0.995 (about 6 degrees), so a body led along a line keeps to it.
+  static constexpr float TRACK_START_DOT = 0.985f;
+  static constexpr float TRACK_STOP_DOT = 0.995f;
   static constexpr float WALK_FACTOR = 0.75f;     // below it the body turns on the spot
   static constexpr float MIN_FACTOR = 0.25f;
   static constexpr float ARRIVAL_DISTANCE = 100.0f;
@@ -47,6 +51,8 @@ class CStegActuator : public CActuator {
   // NONE, or WAIT once the stand animation is current, whatever the body's speed.
   bool isIdle() override;
   void moveTo(const Vector3& direction, std::uint32_t durationMs, std::int32_t pace) override;
+  // A running MOVE takes the new heading: a walking body walks on while the heading lies
+  // within the tracking band of its forward vector, else it turns towards it again.
   void redirect(const Vector3& direction, const Vector3& goal) override;
   void moveDirect(const Vector3& position, std::uint32_t run) override;
   // A herd animal cannot attack: false, nothing changes.
@@ -77,6 +83,7 @@ class CStegActuator : public CActuator {
   bool d_newOrder = false;
   std::int32_t d_turnSide = 0;  // +1 after a positive yaw rate (clockwise seen from above), -1 after a negative one
   bool d_useIdleAnim = true;
+  bool d_tracking = false;  // the turn was opened by a redirect: it uses the tracking band
 
  private:
   CObjAnimInstance* motion() const;

@@ -9,6 +9,8 @@
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
 #include "ai/TurretController.h"
+#include "ai/VehicleCornering.h"
+#include "ai/WorldMgr.h"
 #include "ai/Brain.h"
 #include "utility/vectormath.h"
 #include "global/ProjectData.h"
@@ -49,8 +51,15 @@ void CLandVehicleActuator::actuate() {
   CObjAnimInstance* motion = d_pBrain->getMotionController();
   switch (d_state) {
     case ACT_MOVE:
-      if (now() > d_orderTime) d_state = ACT_NONE;
-      else steer(d_run ? d_runSpeed : d_walkSpeed);
+      if (now() > d_orderTime) {
+        d_state = ACT_NONE;
+      } else if (motion && !d_routeMove && slidesOnTurning() &&
+                 flatAngleBetween(motion->d_physical.forward, d_heading) > CORNERING_FULL_ANGLE) {
+        // Off the route's own move, a sharp turn waits until the vehicle has braked.
+        motion->steer(motion->d_physical.forward, 0.0f);
+      } else {
+        steer(corneringBrakes() ? 0.0f : d_run ? d_runSpeed : d_walkSpeed);
+      }
       break;
     case ACT_MOVE_DIRECT:
       if (directMoveStep()) d_state = ACT_NONE;
@@ -74,7 +83,10 @@ void CLandVehicleActuator::actuate() {
       if (motion) motion->stop();
       break;
     case ACT_TURN_TO_FACE:
-      steer(0.0f);
+      if (motion && slidesOnTurning())
+        motion->steer(motion->d_physical.forward, 0.0f);
+      else
+        steer(0.0f);
       if (isFacing(d_heading)) {
         d_state = ACT_NONE;
         if (motion) motion->stop();
@@ -101,6 +113,7 @@ bool CLandVehicleActuator::directMoveStep() {
 }
 
 void CLandVehicleActuator::moveTo(const Vector3& direction, std::uint32_t durationMs, std::int32_t pace) {
+  d_routeMove = false;
   d_heading = direction;
   d_state = ACT_MOVE;
   d_orderTime = now() + durationMs;
@@ -113,6 +126,62 @@ void CLandVehicleActuator::moveTo(const Vector3& direction, std::uint32_t durati
     default: landVehicleActuatorStop("A move was asked at an unknown pace");
   }
   d_newOrder = true;
+}
+
+void CLandVehicleActuator::moveTo(const Vector3& direction, std::uint32_t durationMs, std::int32_t pace,
+                                  const Vector3&) {
+  moveTo(direction, durationMs, pace);
+  d_routeMove = true;
+}
+
+bool CLandVehicleActuator::corneringBrakes() const {
+  const auto* motion = dynamic_cast<const CGroundVehicleMotion*>(d_pBrain->getMotionController());
+  if (!motion || !motion->d_pVehiclePhysics) return false;
+  CGameObject* unit = body();
+  CPathFollower* follower = unit ? unit->getPathFollower() : nullptr;
+  if (!follower || !follower->isPathActive()) return false;
+  const TWaypointData* targetData = follower->getTargetWaypointData();
+  const Vector3* target = follower->getTargetWaypoint(nullptr);
+  if (!targetData || !target) return false;
+  const CVehiclePhysics& physics = *motion->d_pVehiclePhysics;
+  const Vector3& position = motion->d_physical.position;
+  if (!d_routeMove) {
+    // Another move on the route (a drive to a firing position, a step aside) stops before
+    // the vehicle slides out of the corridor of the leg it is on.
+    std::int32_t fromIdx = -1;
+    const Vector3* from = follower->getPreviousWaypoint(&fromIdx) ? follower->getWaypointPosition(fromIdx) : nullptr;
+    if (!from) return false;
+    float corridor = targetData->radius;
+    if (const CPath* path = getWorldMgr()->getPathMgr()->getPath(follower->d_pathIdx))
+      corridor = std::min(corridor, path->pWaypointData[fromIdx].radius);
+    return stopsOutsideCorridor(corneringFor(physics.getDefinition(), corridor), *from, *target, position,
+                                physics.getVelocity());
+  }
+  std::int32_t nextIdx = -1;
+  Vector3 next;
+  const bool turnsAhead = !follower->d_holding && follower->getNextWaypoint(&nextIdx, &next);
+  float corridor = targetData->radius;
+  if (turnsAhead) corridor = std::min(corridor, follower->getNextWaypointData()->radius);
+  const TCornering cornering = corneringFor(physics.getDefinition(), corridor);
+  float limit = headingSpeedLimit(cornering, flatAngleBetween(motion->d_physical.forward, d_heading));
+  if (turnsAhead) {
+    const Vector3 toTarget = *target - position;
+    const float distance = std::sqrt(toTarget.x * toTarget.x + toTarget.y * toTarget.y);
+    limit = std::min(limit, approachSpeedLimit(cornering, flatAngleBetween(toTarget, next - *target), distance));
+  }
+  return std::fabs(physics.getSpeed()) >= limit;
+}
+
+bool CLandVehicleActuator::slidesOnTurning() const {
+  const auto* motion = dynamic_cast<const CGroundVehicleMotion*>(d_pBrain->getMotionController());
+  if (!motion || !motion->d_pVehiclePhysics) return false;
+  CGameObject* unit = body();
+  CPathFollower* follower = unit ? unit->getPathFollower() : nullptr;
+  if (!follower || !follower->isPathActive() || follower->d_holding) return false;
+  const TWaypointData* targetData = follower->getTargetWaypointData();
+  if (!targetData) return false;
+  const CVehiclePhysics& physics = *motion->d_pVehiclePhysics;
+  return std::fabs(physics.getSpeed()) > corneringFor(physics.getDefinition(), targetData->radius).turnSpeed;
 }
 
 void CLandVehicleActuator::standFast(std::uint32_t durationMs) {

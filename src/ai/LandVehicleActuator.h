@@ -33,6 +33,9 @@ class CLandVehicleActuator : public CUnitActuator {
 
   void actuate() override;
   void moveTo(const Vector3& direction, std::uint32_t durationMs, std::int32_t pace) override;
+  // The path states' move: towards the route's target waypoint, which the vehicle slows for
+  // where the route turns.
+  void moveTo(const Vector3& direction, std::uint32_t durationMs, std::int32_t pace, const Vector3& goal) override;
   bool attack(const TSensedObject* target) override;
   void standFast(std::uint32_t durationMs) override;
   void die() override;
@@ -59,6 +62,13 @@ class CLandVehicleActuator : public CUnitActuator {
   // weapon run on for a few steps so the volley leaves the body.
   void fireDeathVolley(CAnimal* unit, Weapon* deathWeapon, const Vector3& launch, const Vector3& aim, float value,
                        const Matrix3x3* rotation);
+  // A vehicle on its route brakes while it is faster than it can turn inside the corridor:
+  // onto its heading, and onto the next leg at the waypoint ahead. Only for the ground
+  // vehicle controller, whose physics slide; the other kinds turn where they stand.
+  bool corneringBrakes() const;
+  // A vehicle on its route told to turn where it stands brakes straight on until it is down
+  // to its turn speed: swung round at speed it would slide out of the corridor.
+  bool slidesOnTurning() const;
   // The MOVE_DIRECT step: true (in WAIT, stopped) once within ARRIVAL_DISTANCE of the goal.
   bool directMoveStep();
   // The first frames of an attack: the target still there, the line to it clear of friends;
@@ -69,6 +79,8 @@ class CLandVehicleActuator : public CUnitActuator {
 
  private:
   void attackStep();
+  // The running MOVE drives the route (a path state asked for it with its target).
+  bool d_routeMove = false;
   // The shot of the attack step; false when the turret is not aimed yet.
   bool fireShot();
 };

@@ -9,8 +9,21 @@
 
 static_assert(FATAL_EXIT_CODE != 0, "a fatal stop must never look like a clean exit");
 
-void sayFatalReason(const char* message) {
-  std::string line = message ? message : "Fatal error";
+namespace {
+
+FatalNote g_note = nullptr;
+
+std::string noted(const char* message) {
+  std::string reason = message ? message : "Fatal error";
+  if (!g_note) return reason;
+  const std::string note = g_note(reason);
+  if (note.empty()) return reason;
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+  return reason + " (" + note + ")";
+}
+
+void sayOneLine(const std::string& reason) {
+  std::string line = reason;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   std::size_t start = 0;
   while (start < line.size() && (line[start] == '\n' || line[start] == '\r')) ++start;
@@ -22,9 +35,16 @@ void sayFatalReason(const char* message) {
   std::fflush(stderr);
 }
 
+}  // namespace
+
+void setFatalNote(FatalNote note) { g_note = note; }
+
+void sayFatalReason(const char* message) { sayOneLine(noted(message)); }
+
 void fatalStop(const char* message, FatalLog log, int code) {
-  if (log == FatalLog::write) writeLogEntry(message ? message : "Fatal error");
-  sayFatalReason(message);
+  const std::string reason = noted(message);
+  if (log == FatalLog::write) writeLogEntry(reason.c_str());
+  sayOneLine(reason);
   std::fflush(nullptr);  // the debug file and anything else still buffered
   ::_exit(code != 0 ? code : FATAL_EXIT_CODE);
 }

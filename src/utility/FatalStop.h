@@ -9,6 +9,8 @@
 // out (no static destructors, no atexit handlers), since tearing down half-built objects
 // is what would crash. Streams are flushed and the process ends with _exit.
 
+#include <string>
+
 constexpr int FATAL_EXIT_CODE = 1;
 
 // Whether the reason still has to go to the log (a reason the player was shown on the
@@ -19,6 +21,11 @@ enum class FatalLog { write, alreadyWritten };
 // stderr in one line and ends the process with code (FATAL_EXIT_CODE unless a caller
 // has a documented code of its own; 0 is never used). Does not return.
 [[noreturn]] void fatalStop(const char* message, FatalLog log = FatalLog::write, int code = FATAL_EXIT_CODE);
+
+// A note that a part of the program adds to every fatal stop's reason while it applies (the
+// level pack names itself and the entry the reason names); "" adds nothing. Null: no note.
+using FatalNote = std::string (*)(const std::string& reason);
+void setFatalNote(FatalNote note);
 
 // Says why the program stops as one line on stderr, "quarnel: <message>" with its line
 // breaks turned into spaces: the log may be far away (or unwritable), the terminal is not.

@@ -1,13 +1,14 @@
 // Writing a pack file from the names recorded while playing.
 //
-// Sizes are taken in a first pass for the statistics log and the table; the data are then
-// copied in add order. When a file cannot be read in full, or changed size between the
-// passes, the table is written again from what was really copied, so it never announces
-// data the pack does not hold. A failed write to the pack removes the pack.
+// A name that cannot be opened is left out. Sizes are taken in a first pass for the
+// statistics log and the table; the data are then copied in add order. When a file cannot
+// be read in full, or changed size between the passes, the table is written again from what
+// was really copied, so it never announces data the pack does not hold. A failed write to the pack removes the pack.
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
 #include "winfile/PackFileState.h"
+#include "winfile/PackLookups.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -131,6 +132,26 @@ bool copyAllFiles(packentry* copiedTable, std::uint64_t headerSize, bool* tableC
   return true;
 }
 
+// A name that cannot be opened gets no entry: an empty one would make a file that is not
+// there read as an empty file once the pack is read (names are also added without being read).
+void dropUnopenableNames() {
+  std::int32_t kept = 0;
+  for (std::int32_t i = 0; i < NumFiles; ++i) {
+    CBaseFile file;
+    const bool OK = file.Open(addedName(i), FILE_READ | FILE_NOPACK);
+    ASSERTMSG(OK, concatStrings("Failed to open\n", addedName(i)));
+    if (!OK) {
+      delete[] FileInfo2[i].Name;
+      FileInfo2[i].Name = nullptr;
+      continue;
+    }
+    FileInfo2[kept] = FileInfo2[i];
+    if (kept != i) FileInfo2[i].Name = nullptr;
+    ++kept;
+  }
+  NumFiles = kept;
+}
+
 // First pass: each entry's CRC, planned offset and current size, in add order.
 // Returns the pack size these sizes give.
 std::uint64_t measureFiles(std::uint64_t headerSize) {
@@ -156,6 +177,7 @@ bool Build() {
   if (progress) progress->BuildStarted(BUILD_TEXT);
 
   ASSERTMSG(NumFiles != 0, "Why are you building a pack-file with no files ?");
+  dropUnopenableNames();
   std::uint64_t headerSize = 4 + 12 * static_cast<std::uint64_t>(NumFiles);
   std::uint64_t total = measureFiles(headerSize);
   bool fits = total <= 0xFFFFFFFFull;
@@ -215,6 +237,7 @@ void Close(const char* logName) {
     for (std::int32_t i = 0; i < NumFiles; ++i) ASSERT(FileInfo2[i].Name != NULL);
   }
   FreeTables();
+  ForgetLookups();
 }
 
 }  // namespace PackFile

@@ -4,11 +4,14 @@
 #include "utility/Assert.h"
 #include "utility/Strings.h"
 #include "winfile/PackFileState.h"
+#include "winfile/PackLookups.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace PackFile {
 
@@ -33,6 +36,8 @@ namespace {
 PackAddCallback AddCallback = nullptr;
 std::uintptr_t CallbackData = 0;
 char* CallbackString = nullptr;
+
+std::string OpenProblemText;
 
 bool CRCTableInitialised = false;
 std::uint32_t CRCTable[256];
@@ -64,7 +69,8 @@ char* lowerCopy(const char* text) {
 bool validIndex(std::int32_t index) { return FileInfo && index >= 0 && index < NumFiles; }
 
 // A refused pack reads as an empty one: every lookup misses.
-bool refuseOpenPack() {
+bool refuseOpenPack(const std::string& problem) {
+  OpenProblemText = problem;
   ThePack.Close();
   FreeTables();
   NumFiles = 0;
@@ -72,10 +78,46 @@ bool refuseOpenPack() {
   return false;
 }
 
+std::string entryText(std::int32_t i) {
+  char text[64];
+  std::snprintf(text, sizeof text, "entry %d (name CRC %08X)", i, FileInfo[i].CRC);
+  return text;
+}
+
+// What the builder guarantees, checked so that no damaged table is trusted: entries sorted
+// by CRC then offset, each inside the file, and the data back to back from the end of the
+// table to the end of the file. A flipped byte in the table or a cut pack breaks one of these.
+std::string tableProblem(std::uint64_t tableEnd, std::uint64_t fileSize) {
+  for (std::int32_t i = 0; i < NumFiles; ++i) {
+    const packentry& e = FileInfo[i];
+    if (e.Offset < tableEnd || static_cast<std::uint64_t>(e.Offset) + e.Size > fileSize)
+      return entryText(i) + " lies outside the pack's data (the pack is cut or its table damaged)";
+    if (i > 0 && (FileInfo[i - 1].CRC > e.CRC || (FileInfo[i - 1].CRC == e.CRC && FileInfo[i - 1].Offset > e.Offset)))
+      return entryText(i) + " is out of order in the table (the table is damaged)";
+  }
+  std::vector<std::int32_t> byOffset(static_cast<std::size_t>(NumFiles));
+  for (std::int32_t i = 0; i < NumFiles; ++i) byOffset[static_cast<std::size_t>(i)] = i;
+  // An empty entry shares its offset with the data that follow it: it goes first.
+  std::sort(byOffset.begin(), byOffset.end(), [](std::int32_t a, std::int32_t b) {
+    if (FileInfo[a].Offset != FileInfo[b].Offset) return FileInfo[a].Offset < FileInfo[b].Offset;
+    return FileInfo[a].Size < FileInfo[b].Size;
+  });
+  std::uint64_t expected = tableEnd;
+  for (std::int32_t i : byOffset) {
+    if (FileInfo[i].Offset != expected)
+      return entryText(i) + (FileInfo[i].Offset < expected ? " overlaps the data before it" : " leaves a gap before it") +
+             " (the table is damaged)";
+    expected += FileInfo[i].Size;
+  }
+  if (expected != fileSize)
+    return "the file holds " + std::to_string(fileSize - expected) + " bytes more than its table announces";
+  return "";
+}
+
 bool openForReading(const char* name) {
   bool OK = ThePack.Open(name, FILE_READ | FILE_NOPACK);
   ASSERTMSG(OK, concatStrings("Failed to open <", FileName, "> for reading"));
-  if (!OK) return refuseOpenPack();
+  if (!OK) return refuseOpenPack("it cannot be opened (missing, or not a regular file)");
 
   // The count and every entry are checked against the file before anything trusts them.
   std::uint32_t count = 0;
@@ -84,14 +126,16 @@ bool openForReading(const char* name) {
   std::uint64_t tableEnd = 4 + 12 * static_cast<std::uint64_t>(count);
   bool tableFits = countRead && tableEnd <= fileSize;
   ASSERTMSG(tableFits, concatStrings("Something wrong with ", FileName));
-  if (!tableFits) return refuseOpenPack();
+  if (!tableFits)
+    return refuseOpenPack(countRead ? "its table of " + std::to_string(count) + " entries runs past the end of the file"
+                                    : std::string("it is shorter than its entry count"));
 
   auto* bytes = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(tableEnd - 4) + 1];
   FileInfo = new (std::nothrow) packentry[count + 1];
   ASSERTMSG(bytes && FileInfo, concatStrings("OUT OF MEMORY!!!! Pack table of ", FileName));
   if (!bytes || !FileInfo) {
     delete[] bytes;
-    return refuseOpenPack();
+    return refuseOpenPack("no memory for its table");
   }
   NumFiles = static_cast<std::int32_t>(count);
   std::uint32_t Read = 0;
@@ -100,13 +144,11 @@ bool openForReading(const char* name) {
   ASSERTMSG(Read == NumFiles * sizeof(packentry), concatStrings("Something wrong with ", FileName));
   if (complete) decodeEntries(bytes, NumFiles, FileInfo);
   delete[] bytes;
-  if (!complete) return refuseOpenPack();
+  if (!complete) return refuseOpenPack("its table cannot be read whole");
 
-  for (std::int32_t i = 0; i < NumFiles; ++i) {
-    bool inside = static_cast<std::uint64_t>(FileInfo[i].Offset) + FileInfo[i].Size <= fileSize;
-    ASSERTMSG(inside, concatStrings("Something wrong with ", FileName));
-    if (!inside) return refuseOpenPack();
-  }
+  const std::string problem = tableProblem(tableEnd, fileSize);
+  ASSERTMSG(problem.empty(), concatStrings("Something wrong with ", FileName));
+  if (!problem.empty()) return refuseOpenPack(problem);
   FileOpen = true;
   ReadPosition = static_cast<std::uint32_t>(tableEnd);
   return true;
@@ -151,6 +193,8 @@ void Shutdown() {
 
 bool IsInitialised() { return Initialised; }
 
+const std::string& OpenProblem() { return OpenProblemText; }
+
 bool Open(const char* name, std::uint32_t mode, std::int32_t maxFiles) {
   if (!name) return false;
   if (FileOpen) {
@@ -165,6 +209,8 @@ bool Open(const char* name, std::uint32_t mode, std::int32_t maxFiles) {
   lowerInPlace(FileName);
   ReadPosition = 0;
 
+  ForgetLookups();
+  OpenProblemText.clear();
   if (mode == MODE_READ) return openForReading(name);
   if (mode == MODE_WRITE) return openForWriting(name);
   ASSERTMSG(false, concatStrings("Illegal open mode for pack-file <", FileName, ">"));
@@ -262,6 +308,7 @@ std::int32_t FindFile(const char* name) {
     if (FileInfo[mid].CRC < crc) low = mid + 1;
     else high = mid - 1;
   }
+  if (Mode == MODE_READ) NoteLookup(name, hit >= 0);
   if (hit < 0) return -1;
   // Equal CRCs: take the first entry whose data lie at or after the read position, so that
   // loading in pack order never seeks backwards; the group's last entry when all lie before.

@@ -10,6 +10,7 @@
 #include "winfile/BaseFile.h"
 
 #include <cstdint>
+#include <string>
 
 struct packentry {
   std::uint32_t CRC;
@@ -53,6 +54,8 @@ std::uint32_t EntrySize(std::int32_t Index);
 std::int32_t GetNumFiles();
 const packentry* GetEntry(std::int32_t Index);
 bool IsInitialised();
+// Why the last Open for reading refused its pack; empty when it did not.
+const std::string& OpenProblem();
 
 extern CBaseFile ThePack;
 

@@ -150,7 +150,7 @@ TEST_F(ShaderTest, LoadsThatCannotMakeAShaderGiveNoSlot) {
 
   // All 31 slots in use: the next new file gets none.
   for (int i = 1; i < 32; ++i) {
-    const std::string name = "s" + std::to_string(i) + ".vsh";
+    const std::string name = std::string("s") + std::to_string(i) + ".vsh";
     dir.writeFile("data/game/VertexShaders/" + name, std::string(kOtherVertexText) + "mov oD0, c" +
                                                          std::to_string(i) + "\n");
     ASSERT_EQ(vs().Load(("materials\\" + name).c_str(), gm, nullptr), static_cast<std::uint32_t>(i));

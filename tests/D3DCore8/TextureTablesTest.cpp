@@ -119,7 +119,7 @@ TEST_F(TextureTest, FullTablesRefuseAndReleasingTheOnlyEntryEmptiesThem) {
   TextureFormat format;
   std::uint32_t handle = 0;
   for (std::uint32_t i = 0; i < MAXHWTEXTURES; ++i) {
-    const std::string name = "t" + std::to_string(i) + ".tga";
+    const std::string name = std::string("t") + std::to_string(i) + ".tga";
     ASSERT_TRUE(t.AddTexture(name.c_str(), &format, 0, 0, false, false, &handle, "m"));
   }
   EXPECT_FALSE(t.AddTexture("one-more.tga", &format, 0, 0, false, false, &handle, "m"));
@@ -225,7 +225,7 @@ TEST_F(TextureTest, SixtyFourPalettesThenOutOfPaletteEntries) {
     for (int e = 0; e < 256; ++e)
       entries[e] = PALETTEENTRY{static_cast<BYTE>(i), static_cast<BYTE>(e), 3, 255};
     std::uint32_t handle = 0;
-    ASSERT_TRUE(t.AddTexture(("p" + std::to_string(i) + ".tga").c_str(), &format, 0, 0, false, false, &handle, "m"));
+    ASSERT_TRUE(t.AddTexture((std::string("p") + std::to_string(i) + ".tga").c_str(), &format, 0, 0, false, false, &handle, "m"));
     AssertCapture asserts;
     t.AllocatePalette(handle, entries);
     handles.push_back(handle);
@@ -262,7 +262,7 @@ TEST_F(TextureTest, PalettesInUseAreSentAgainAfterAReset) {
   std::uint32_t handles[3];
   for (std::uint32_t i = 0; i < 3; ++i) {
     for (auto& e : entries) e = PALETTEENTRY{static_cast<BYTE>(10 + i), 20, 30, 255};
-    ASSERT_TRUE(t.AddTexture(("p" + std::to_string(i) + ".tga").c_str(), &format, 0, 0, false, false, &handles[i], "m"));
+    ASSERT_TRUE(t.AddTexture((std::string("p") + std::to_string(i) + ".tga").c_str(), &format, 0, 0, false, false, &handles[i], "m"));
     t.AllocatePalette(handles[i], entries);
   }
   t.ReleaseTexture(handles[2]);  // slot 2 is no longer in use

@@ -32,7 +32,10 @@ std::string routeText(const CHerdRoute& route) {
   for (const CHerdRoute::Step& s : route.d_steps) {
     std::snprintf(part, sizeof part, " %.9g %.9g", static_cast<double>(s.x), static_cast<double>(s.y));
     text += part;
-    for (std::uint16_t n : s.next) text += " " + std::to_string(n);
+    for (std::uint16_t n : s.next) {
+      text += ' ';
+      text += std::to_string(n);
+    }
   }
   return text;
 }

@@ -185,7 +185,10 @@ TEST_F(SensesTest, MovingSceneMatchesTheKdTreeReference) {
     for (int t = 0; t < 4; ++t) results << counts[t] << ' ';
     for (int t = 0; t < 4; ++t) {
       std::string list;
-      for (std::uint32_t h : handles[t]) list += (list.empty() ? "" : ",") + std::to_string(h);
+      for (std::uint32_t h : handles[t]) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(h);
+      }
       results << (list.empty() ? "-" : list) << ' ';
     }
     results << dir(ws->d_pClosestEnemy) << ' ' << dir(ws->d_pClosestFriend) << ' ' << dir(ws->d_pClosestOwnKind)

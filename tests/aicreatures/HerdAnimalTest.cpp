@@ -275,6 +275,58 @@ TEST_F(HerdAnimalTest, AMoveTurnsFirstThenWalksStraightUntilItsTimeRunsOut) {
   EXPECT_EQ(m->d_physical.demandedSpeed, 0.0f);
 }
 
+// The avoiding state renews its move every step: the aligned body walks. Once, a renewed
+// move only ever aligned anew and the heading step never set a speed.
+TEST_F(HerdAnimalTest, AMoveRenewedEveryStepWalksOnceAligned) {
+  CAnimal* unit = grazer();
+  CStegActuator* a = steg(unit);
+  CObjAnimInstance* m = body(unit);
+  face(unit, turnedFromX(10.0));
+  for (int frame = 0; frame < 5; ++frame) {
+    a->moveTo(Vector3(1, 0, 0), 1500, 2);
+    a->actuate();
+    EXPECT_EQ(m->d_physical.demandedSpeed, 60.0f) << frame;
+    EXPECT_EQ(m->d_physical.yawRate, 0.0f) << frame;
+  }
+}
+
+// A behaviour state redirects its running move every step. The aligned body must walk on,
+// and turn only when the heading leaves its tracking band.
+TEST_F(HerdAnimalTest, AMoveRedirectedEveryStepWalksAndTurnsOnlyBeyondItsTrackingBand) {
+  CAnimal* unit = grazer();
+  CStegActuator* a = steg(unit);
+  CObjAnimInstance* m = body(unit);
+  const Vector3 east(1, 0, 0);
+  face(unit, turnedFromX(0.0));
+  a->moveTo(east, 3000, 1);
+  for (int frame = 0; frame < 5; ++frame) {
+    a->redirect(east, Vector3());
+    a->actuate();
+  }
+  EXPECT_TRUE(a->d_turnDone);
+  EXPECT_EQ(m->d_physical.demandedSpeed, 60.0f);
+  EXPECT_EQ(m->d_physical.yawRate, 0.0f);
+
+  // {body's angle off the new heading, turns again, walks on while it turns}
+  const double cases[][3] = {{5.0, 0, 1}, {30.0, 1, 1}, {-30.0, 1, 1}, {60.0, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    face(unit, turnedFromX(c[0]));
+    a->d_turnDone = true;
+    a->d_moving = false;
+    m->d_physical.yawRate = 0.0f;
+    m->d_physical.demandedSpeed = 60.0f;
+    a->redirect(east, Vector3());
+    EXPECT_EQ(a->d_turnDone, c[1] == 0);
+    a->actuate();
+    EXPECT_EQ(m->d_physical.yawRate != 0.0f, c[1] != 0);
+    // A heading far off is turned to on the spot (the turn animation first); a near one on
+    // the way, at the walking speed.
+    EXPECT_EQ(anim(unit)->requests.back(), c[2] != 0 ? "loop 0" : "loop 9");
+    if (c[2] != 0) EXPECT_EQ(m->d_physical.demandedSpeed, 60.0f);
+  }
+}
+
 TEST_F(HerdAnimalTest, MovesWaitForTheirAnimationAndRunAtTheRunSpeed) {
   CAnimal* unit = grazer();
   CStegActuator* a = steg(unit);

@@ -13,9 +13,12 @@ place) and starts the program twice:
     clean start made it, and says so in at most one stderr line naming it (a removed
     landscape cache is rebuilt as on a first start, without a word);
   - the second start says nothing more. A cache rebuilt byte for byte is what the world
-    reads, so both starts play the clean start's world; the world digests the logs share
-    (one each five steps) are printed beside the case, not judged: two clean starts side by
-    side do not yet log the same digest at every step.
+    reads, so both starts play the clean start's world: every world digest the logs share
+    with the clean start's (one each five steps) must be the clean start's.
+
+The GL program store of a start that draws (EGL offscreen; skipped where none can): cut,
+emptied or removed, the next two starts store it whole again with the clean start's programs,
+and the second adds nothing.
 
 The full disk: where a small tmpfs can be mounted (root), a first start on a disk that fills
 while the caches are written must end with code 1 and a last stderr line naming the cache
@@ -30,6 +33,7 @@ import concurrent.futures
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -74,6 +78,11 @@ def agreement(clean, other):
     return "%d/%d" % (sum(1 for s in common if clean[s] == other[s]), len(common))
 
 
+def differing(clean, other):
+    """The steps at which both starts logged a digest and the digests differ."""
+    return sorted(s for s in set(clean) & set(other) if clean[s] != other[s])
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -116,8 +125,63 @@ def damage_case(program, base, clean_digests, scratch, index, path, kind, server
             faults.append("start %d: not one line naming the rebuilt file: %s" % (n, lines))
         if not os.path.isfile(target) or read(target) != whole:
             faults.append("start %d left the file other than the clean start made it" % n)
-        worlds.append(agreement(clean_digests, digests(folder, "quarnel%d.log" % n)))
+        world = digests(folder, "quarnel%d.log" % n)
+        worlds.append(agreement(clean_digests, world))
+        if differing(clean_digests, world):
+            faults.append("start %d: world digests other than the clean start's at steps %s" % (
+                n, differing(clean_digests, world)[:5]))
     return folder, faults, worlds
+
+
+STORE = "quarnel-programs.gl"  # the GL programs a drawing start keeps (QUARNEL_RENDERER=egl)
+DRAWN = dict(ENV, QUARNEL_RENDERER="egl")
+
+
+def store_keys(path):
+    """The keys of a program store's records, or None when the file does not end with a whole record."""
+    data = read(path)
+    if data[:8] != b"QGLPROG1":
+        return None
+    at, keys = 8, []
+    while at < len(data):
+        if len(data) - at < 20:
+            return None
+        lengths = struct.unpack_from("<5I", data, at)
+        end = at + 20 + lengths[0] + lengths[1] + lengths[2] + lengths[4]
+        if end > len(data):
+            return None
+        keys.append(data[at + 20: at + 20 + lengths[0]])
+        at = end
+    return set(keys)
+
+
+def store_case(program, drawn_base, clean_keys, scratch, kind, servers):
+    """The program store damaged before two drawing starts: stored whole again, never grown."""
+    folder = os.path.join(scratch, "store-" + kind)
+    shutil.copytree(drawn_base, folder, symlinks=True)
+    target = os.path.join(folder, STORE)
+    whole = read(target)
+    if kind == "cut":
+        open(target, "wb").write(whole[: len(whole) // 2])
+    elif kind == "empty":
+        open(target, "wb").close()
+    else:
+        os.remove(target)
+    faults, sizes = [], []
+    for n in (1, 2):
+        outcome, code = hostile.run(program, folder, servers.mine(), os.path.join(folder, "stderr%d.txt" % n), DRAWN)
+        os.remove(os.path.join(folder, "quarnel.log"))
+        if outcome != "level" or code != 0:
+            faults.append("start %d: %s, code %s" % (n, outcome, code))
+            break
+        keys = store_keys(target) if os.path.isfile(target) else None
+        if keys is None or keys != clean_keys:
+            faults.append("start %d left the store %s" % (n, "cut" if os.path.isfile(target) and keys is None
+                                                          else "without the clean start's programs"))
+        sizes.append(os.path.getsize(target) if os.path.isfile(target) else 0)
+    if len(sizes) == 2 and sizes[1] != sizes[0]:
+        faults.append("the store grew from %d to %d bytes on a start with nothing new" % tuple(sizes))
+    return folder, faults
 
 
 def mount_tmpfs(where, size):
@@ -167,8 +231,11 @@ def full_disk_case(program, fresh, base, clean_digests, scratch, room, servers):
         if outcome != "level" or code != 0:
             faults.append("the start with room again: %s, code %s: %s" % (outcome, code, said(os.path.join(folder, "stderr2.txt"))))
         else:
-            first += ", world digests as the clean start's with room again: " + agreement(
-                clean_digests, digests(folder, "quarnel2.log"))
+            world = digests(folder, "quarnel2.log")
+            first += ", world digests as the clean start's with room again: " + agreement(clean_digests, world)
+            if differing(clean_digests, world):
+                faults.append("the start with room again: world digests other than the clean start's at steps %s" %
+                              differing(clean_digests, world)[:5])
             for cache in FIRST_START_CACHES:
                 if read(os.path.join(folder, cache)) != read(os.path.join(base, cache)):
                     faults.append("the start with room again left %s other than a clean start" % cache)
@@ -220,6 +287,24 @@ def main():
                 faults += 1 if found else 0
                 if not found and not args.keep:
                     shutil.rmtree(folder, ignore_errors=True)
+        # The GL program store of a drawing start (EGL offscreen): cut, emptied, removed.
+        if args.only in "program store":
+            drawn = os.path.join(scratch, "drawn")
+            shutil.copytree(base, drawn, symlinks=True)
+            outcome, code = hostile.run(program, drawn, servers.mine(), os.path.join(drawn, "stderr.txt"), DRAWN)
+            keys = store_keys(os.path.join(drawn, STORE)) if os.path.isfile(os.path.join(drawn, STORE)) else None
+            if outcome != "level" or code != 0 or not keys:
+                print("skip program store: no drawing start here (%s, %s)" % (outcome, code))
+            else:
+                os.remove(os.path.join(drawn, "quarnel.log"))
+                for kind in ("cut", "empty", "removed"):
+                    folder, found = store_case(program, drawn, keys, scratch, kind, servers)
+                    print("%-4s %-8s %s" % ("ok" if not found else "FAIL", kind, STORE), flush=True)
+                    for fault in found:
+                        sys.stderr.write("derived_files_start: %s %s: %s\n" % (kind, STORE, fault))
+                    faults += 1 if found else 0
+                    if not found and not args.keep:
+                        shutil.rmtree(folder, ignore_errors=True)
         # Room for the height maps but not the landscape cache; room for nearly nothing. (With
         # room for the landscape but not every texture cache the level goes on, each unwritten
         # cache said; but the log cannot grow either, and the run cannot see the level start.)

@@ -357,6 +357,18 @@ TEST_F(PackFileTest, CorruptCountsAndOffsetsAreRefused) {
       {"offset + size wrapping 32 bits", [](std::string& s) { putLe32(s, 8, 0xFFFFFFF8); }},
       {"truncated table", [](std::string& s) { s.resize(20); }},
       {"shorter than a count", [](std::string& s) { s.resize(3); }},
+      // Inside the file, yet not what the builder writes: one flipped byte of the table.
+      {"entries out of CRC order",
+       [](std::string& s) {
+         const std::uint32_t first = le32(s, 4);
+         putLe32(s, 4, le32(s, 16));
+         putLe32(s, 16, first);
+       }},
+      {"data overlapping", [](std::string& s) { putLe32(s, 8, le32(s, 8) - 1); }},
+      {"a gap before an entry's data", [](std::string& s) { putLe32(s, 8, le32(s, 8) + 1); }},
+      {"a size one short", [](std::string& s) { putLe32(s, 12, le32(s, 12) - 1); }},
+      {"the pack cut by a byte", [](std::string& s) { s.pop_back(); }},
+      {"bytes beyond the data", [](std::string& s) { s += "x"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,6 +380,7 @@ TEST_F(PackFileTest, CorruptCountsAndOffsetsAreRefused) {
     PackFile::Initialise(0);
     EXPECT_FALSE(PackFile::Open("Bad.pck", PackFile::MODE_READ, 0));
     EXPECT_TRUE(capture.sawMessage("Something wrong with bad.pck"));
+    EXPECT_FALSE(PackFile::OpenProblem().empty());
     EXPECT_EQ(PackFile::GetNumFiles(), 0);
     EXPECT_EQ(PackFile::FindFile("one.txt"), -1);
     CBaseFile::s_packMode = PACKMODE_READ;
@@ -375,6 +388,29 @@ TEST_F(PackFileTest, CorruptCountsAndOffsetsAreRefused) {
     CBaseFile::s_packMode = PACKMODE_OFF;
     PackFile::Shutdown();
   }
+}
+
+// A name added without its file gets no entry: read back, it is missing as on the disk, not
+// an empty file. An empty file does get one, sharing its offset with the next data.
+TEST_F(PackFileTest, ANameWithoutItsFileGetsNoEntryAndAnEmptyFileReadsBackEmpty) {
+  dir.writeFile("a.txt", "alpha");
+  dir.writeFile("empty.txt", "");
+  dir.writeFile("b.txt", "beta");
+  AssertCapture capture;
+  PackFile::Initialise(0);
+  ASSERT_TRUE(PackFile::Open("n.pck", PackFile::MODE_WRITE, 8));
+  for (const char* name : {"a.txt", "missing.txt", "empty.txt", "b.txt"}) EXPECT_GT(PackFile::AddFile(name), 0) << name;
+  PackFile::Close(nullptr);
+  PackFile::Shutdown();
+  EXPECT_TRUE(capture.sawMessage("Failed to open\nmissing.txt"));
+  EXPECT_EQ(parsePack(dir.readFile("n.pck")).count, 3u);
+
+  openForReading("n.pck");
+  EXPECT_EQ(readAll("a.txt", FILE_READ), "alpha");
+  EXPECT_EQ(readAll("empty.txt", FILE_READ), "");
+  EXPECT_EQ(readAll("b.txt", FILE_READ), "beta");
+  EXPECT_EQ(readAll("missing.txt", FILE_READ), "<not opened>");
+  closeReading();
 }
 
 TEST_F(PackFileTest, OpeningAMissingPackFailsWithAnEmptyTable) {

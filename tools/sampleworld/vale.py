@@ -66,6 +66,7 @@ START_BLEND = 350.0
 # spawn pads on it, blending into the land out to START_PLAIN + START_PLAIN_EDGE.
 START_PLAIN = 1000.0
 START_PLAIN_EDGE = 1000.0
+SPAWN_CLEARANCE = 600.0  # no tree nearer a spawn point: the follow camera's reach behind the machine
 # Round the plain the ground falls no faster than a walker climbs back up (a grade of about a
 # sixth): a machine that lands off the plain (the jet goes where it is steered) walks straight
 # back. North of the plain the valley floor would drop in a hollow, walled by slopes too steep
@@ -441,6 +442,10 @@ def tree_clumps(out):
             angle = rng.uniform(0.0, 6.25)  # the writer rounds its quaternion (the last item)
             s = rng.uniform(0.8, 1.3)
             tint = 0xC0C0C0 + (rng.below(64) << 8)
+            # None where the follow camera stands behind a machine that starts on a spawn
+            # point: the first view would be the inside of a crown.
+            if any(math.hypot(x - sx, y - sy) < SPAWN_CLEARANCE for sx, sy, _ in levelscript.SPAWN_POINTS):
+                continue
             objects.append((x, y, 0.0, angle, tint, 0, (s, s, s), 1.0 / 65536))
         clumps.append(objects)
     trees = clumpfile.Type([(0, clumpfile.NO_SOUND, None), (1, clumpfile.NO_SOUND, None)], 1, 0, 0x04, 2, None,

@@ -13,8 +13,10 @@
 #include "utility/Strings.h"
 #include "winfile/BaseFile.h"
 #include "winfile/PackFile.h"
+#include "winfile/PackLookups.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -45,6 +47,30 @@ void advanceAutoPack(CFEGameLink& link) {
   ASSERTMSG(false, "false");
 }
 
+// Added to a fatal stop while the level reads from its pack: a file that came from the pack
+// is named with the pack, since the loose file of that name (if any) is not what was read.
+std::string levelPackNote(const std::string& reason) {
+  if (!g_levelPackOpen || CBaseFile::s_packMode != PACKMODE_READ) return "";
+  const std::vector<PackFile::LookedUpName> named = PackFile::LookupsNamedIn(reason);
+  std::string note;
+  for (const PackFile::LookedUpName& entry : named) {
+    if (!note.empty()) note += "; ";
+    note += entry.name + (entry.found ? " was read from the level pack " : " is not in the level pack ") + g_packName;
+  }
+  if (!note.empty()) return note;
+  const std::string last = PackFile::LastFoundLookup();
+  note = std::string("while reading the level pack ") + g_packName;
+  if (!last.empty()) note += ", last entry read " + last;
+  return note;
+}
+
+// A pack that is there but cannot be read is no reason to play other files: it is named.
+void refuseUnreadablePack() {
+  if (GetFileAttributesA(g_packName) == INVALID_FILE_ATTRIBUTES) return;
+  const std::string reason = std::string("level pack ") + g_packName + " cannot be read: " + PackFile::OpenProblem();
+  fatalStop(reason.c_str());
+}
+
 void finishAutoPackRun() {
   MessageBoxA(nullptr, "Finished building pack-files", "Quarnel", MB_OK);
   ASSERTMSG(false, "FINISHED BUILDING PACKFILES");
@@ -72,10 +98,12 @@ void OpenLevelPack() {
       // A pack that is not there reads nothing: the files come from the disk as without one.
       if (!OK) {
         PackFile::Shutdown();
+        refuseUnreadablePack();
         return;
       }
       CBaseFile::s_packMode = PACKMODE_READ;
       g_levelPackOpen = true;
+      setFatalNote(levelPackNote);
       return;
     }
     case 2: {
@@ -104,6 +132,7 @@ void CloseLevelPack() {
     case 0:
       break;
     case 1:
+      setFatalNote(nullptr);
       PackFile::Close(nullptr);
       PackFile::Shutdown();
       CBaseFile::s_packMode = PACKMODE_OFF;
@@ -134,6 +163,7 @@ bool isLevelPackOpen() { return g_levelPackOpen; }
 const char* levelPackName() { return g_packName; }
 
 void resetLevelPack() {
+  setFatalNote(nullptr);
   g_levelPackOpen = false;
   g_packName[0] = 0;
   g_buildName[0] = 0;

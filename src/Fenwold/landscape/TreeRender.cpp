@@ -2,7 +2,6 @@
 // by the view frustum and the fog, material 0 during the walk and 1 to 3 after it.
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/landscape/LandFatal.h"
-#include "winfile/PackFile.h"
 #include "Fenwold/landscape/LandTileLength.h"
 #include "Fenwold/landscape/Tree.h"
 #include "D3DCore8/D3DCore.h"
@@ -59,12 +58,10 @@ bool fail(const char* message) {
   return false;
 }
 
-// A land material that gives nothing to draw with: the fault is the material file's (and the
-// pack's, when it came from one), not the landscape file's.
+// A land material that gives nothing to draw with: the fault is the material file's, not the
+// landscape file's. (The level pack adds its own name when the material came from it.)
 bool materialFail(const char* what, const char* material, const char* found) {
   std::string message = std::string("\nlandscape material ") + (found && *found ? found : material);
-  if (PackFile::IsInitialised() && PackFile::ThePack.IsOpen() && PackFile::FindFile(found && *found ? found : material) >= 0)
-    message += std::string(" (from the pack ") + PackFile::ThePack.GetFileName() + ")";
   message += std::string(" does not load: ") + what;
   land::landSourceFatal(message.c_str());
   return false;

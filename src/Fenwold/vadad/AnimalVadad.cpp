@@ -252,7 +252,10 @@ void AnimalVadad::die() {
     getMultiplayerInfo()->RegisterDeath(static_cast<std::uint32_t>(d_player));
   }
   b->d_dead = 1;
-  if (getMultiplayerInfo()->gameType == 0) {
+  // The player's death holds the world still for its camera sequence; a computer-driven
+  // machine's death must not, or nothing could be hurt for the rest of the level (its
+  // target included).
+  if (getMultiplayerInfo()->gameType == 0 && d_player >= 0) {
     if (CWorldMgr* world = getWorldMgr()) world->setDamageEnabled(false);
   }
   d_health = 0;

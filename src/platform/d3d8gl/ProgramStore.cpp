@@ -1,5 +1,8 @@
 #include "platform/d3d8gl/ProgramStore.h"
+#include "platform/d3d8gl/GlLog.h"
 #include "platform/win32/RegularFile.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -35,12 +38,10 @@ bool isStore(const std::string& bytes) {
   return bytes.size() >= sizeof kMagic && std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0;
 }
 
-}  // namespace
-
-std::vector<StoredProgram> readProgramStore(const std::string& path) {
-  std::vector<StoredProgram> programs;
-  std::string bytes;
-  if (path.empty() || !readAll(path, &bytes) || !isStore(bytes)) return programs;
+// The whole records of a store's bytes into programs; returns where the last whole one ends
+// (0 when the bytes are no store).
+std::size_t parseStore(const std::string& bytes, std::vector<StoredProgram>* programs) {
+  if (!isStore(bytes)) return 0;
   std::unordered_map<std::string, std::size_t> index;
   std::size_t at = sizeof kMagic;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -65,23 +66,36 @@ std::vector<StoredProgram> readProgramStore(const std::string& path) {
     }
     p.binaryFormat = format;
     if (p.key.empty()) continue;
-    auto [it, added] = index.emplace(p.key, programs.size());
-    if (added) programs.push_back(std::move(p));
-    else programs[it->second] = std::move(p);
+    auto [it, added] = index.emplace(p.key, programs->size());
+    if (added) programs->push_back(std::move(p));
+    else (*programs)[it->second] = std::move(p);
   }
+  return at;
+}
+
+// Something other than a regular file under the name (a pipe): never replaced or waited on.
+bool occupiedByOther(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+std::vector<StoredProgram> readProgramStore(const std::string& path) {
+  std::vector<StoredProgram> programs;
+  std::string bytes;
+  if (path.empty() || !readAll(path, &bytes)) return programs;
+  parseStore(bytes, &programs);
   return programs;
 }
 
 bool appendProgramStore(const std::string& path, const StoredProgram& program) {
-  if (path.empty()) return false;
-  bool fresh = true;
-  if (std::FILE* f = platform::openRegularStream(path, "rb")) {
-    char head[sizeof kMagic];
-    fresh = std::fread(head, 1, sizeof head, f) != sizeof head || std::memcmp(head, kMagic, sizeof kMagic) != 0;
-    std::fclose(f);
-  }
+  if (path.empty() || occupiedByOther(path)) return false;
+  std::string bytes;
+  const bool exists = readAll(path, &bytes);
+  std::vector<StoredProgram> ignored;
+  const std::size_t wholeEnd = parseStore(bytes, &ignored);
   std::string record;
-  if (fresh) record.assign(kMagic, sizeof kMagic);
   putU32(record, static_cast<std::uint32_t>(program.key.size()));
   putU32(record, static_cast<std::uint32_t>(program.vertex.size()));
   putU32(record, static_cast<std::uint32_t>(program.pixel.size()));
@@ -91,10 +105,31 @@ bool appendProgramStore(const std::string& path, const StoredProgram& program) {
   record += program.vertex;
   record += program.pixel;
   record += program.binary;
-  std::FILE* f = platform::openRegularStream(path, fresh ? "wb" : "ab");
+
+  if (exists && wholeEnd != 0 && wholeEnd == bytes.size()) {
+    std::FILE* f = platform::openRegularStream(path, "ab");
+    if (!f) return false;
+    const bool ok = std::fwrite(record.data(), 1, record.size(), f) == record.size();
+    return std::fclose(f) == 0 && ok;
+  }
+  // A new store, or one cut short or not a store at all: its whole records and this one are
+  // written beside it and moved over it, so no cut record stays in front of later ones (a
+  // reader stops at the first) and no half-written store is ever left.
+  std::string whole(kMagic, sizeof kMagic);
+  if (wholeEnd != 0) whole.append(bytes, sizeof kMagic, wholeEnd - sizeof kMagic);
+  whole += record;
+  const std::string temporary = path + ".new";
+  std::FILE* f = platform::openRegularStream(temporary, "wb");
   if (!f) return false;
-  const bool ok = std::fwrite(record.data(), 1, record.size(), f) == record.size();
-  return std::fclose(f) == 0 && ok;
+  bool ok = std::fwrite(whole.data(), 1, whole.size(), f) == whole.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(temporary.c_str());
+  // Said once: from here on the store is whole and records are appended to it.
+  if (ok && exists)
+    logLine("GL program store " + path + (wholeEnd != 0 ? " ends in a cut record" : " is not a program store") +
+            ": written anew with its whole records");
+  return ok;
 }
 
 }  // namespace d3d8gl

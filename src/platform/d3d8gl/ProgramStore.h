@@ -1,8 +1,9 @@
 #pragma once
 // The file of linked programs kept between runs: for each program its cache key, its two
 // sources and, where the driver hands them out, its binary with the driver's format. A
-// record is only appended; one cut short (a run that ended while writing) ends the list,
-// and a later record of the same key replaces an earlier one.
+// record is appended to a whole store; one cut short (a run that ended while writing) ends
+// the list, and the next record is stored with the whole ones in a new file in its place.
+// A later record of the same key replaces an earlier one.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,8 +21,8 @@ struct StoredProgram {
 // The programs of the file, in the order first stored, each key once with its last record;
 // empty when the file is missing or is not a store.
 std::vector<StoredProgram> readProgramStore(const std::string& path);
-// Appends one record, starting the file (or a new one in place of what is not a store);
-// false when it cannot be written.
+// Appends one record, starting the file (or a new one in place of what is not a store or
+// ends in a cut record); false when it cannot be written or a non-regular file holds the name.
 bool appendProgramStore(const std::string& path, const StoredProgram& program);
 
 }  // namespace d3d8gl

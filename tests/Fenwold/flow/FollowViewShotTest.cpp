@@ -4,25 +4,16 @@
 // hidden, give the pixels the machine changes (its model and its shadow); an independent
 // Pillow check finds them drawn lit in the middle of the view, below its centre line, with the ground
 // around them, not the sky.
-#include "D3DCore8/Screenshot.h"
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/camera/CameraSetup.h"
-#include "Fenwold/camera/GameCamera.h"
 #include "Fenwold/camera/GameCameraPlacements.h"
-#include "Fenwold/flow/GameLogic.h"
-#include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/camera/MechCameraState.h"
 #include "Fenwold/vadad/VadadBrain.h"
 #include "Fenwold/vadad/VadadControls.h"
 #include "Fenwold/vadad/VadadMotion.h"
 #include "Fenwold/vadad/weapons/VadadTorsoActuator.h"
-#include "GameManagement/GameObjectManager.h"
-#include "LevelLoadFixture.h"
+#include "LevelPictureFixture.h"
 #include "R3Adudez/SceneCore.h"
-#include "ai/WorldMgr.h"
-#include "platform/crt/Crt.h"
-#include "platform/win32/Win32Clock.h"
-#include "support/TgaPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +26,8 @@ namespace follow_view_shot_test {
 
 namespace {
 
-class FollowViewShotTest : public EglLevelLoadTest {
+class FollowViewShotTest : public LevelPictureTest {
  protected:
-  void TearDown() override {
-    if (surface) releaseScreenshotSurface();
-    D3DCore.FreezeAnimTime = 0;
-    platform::resetClock();
-    EglLevelLoadTest::TearDown();
-  }
-
-  static CGameCamera* camera() { return getProjData()->getGameLogic()->players[0].gameCamera; }
   static CMechCameraState* mechRecord() {
     TCameraStateEntry* e = camera() ? camera()->currentEntry() : nullptr;
     return e && e->pState && e->pState->GetType() == CCameraState::CAMSTATE_MECH
@@ -55,7 +38,7 @@ class FollowViewShotTest : public EglLevelLoadTest {
   // Frames until the follow camera has settled behind the walking machine (or the cap).
   bool runUntilFollowing(std::uint32_t maxFrames) {
     for (std::uint32_t i = 0; i < maxFrames; ++i) {
-      if (!InGameFrame()) return false;
+      if (!frame()) return false;
       const CMechCameraState* r = mechRecord();
       if (r && !r->startSpin && r->mode == CMechCameraState::MODE_WALKER && r->modeBlend >= 1.0f &&
           !camera()->m_holdsControl && r->walkPlacement == CMechCameraState::WALK_FOLLOW && r->freeAimBlend <= 0.0f)
@@ -71,36 +54,10 @@ class FollowViewShotTest : public EglLevelLoadTest {
     return at;
   }
 
-  // One frame of the world held still; the file it was written to.
-  std::string shot() {
-    const std::uint32_t before = shots++;
-    getProjData()->dumpDemoAnim = 1;
-    EXPECT_TRUE(InGameFrame());
-    getProjData()->dumpDemoAnim = 0;
-    char name[64];
-    std::snprintf(name, sizeof name, "Quarnel_%05u.tga", before);
-    return dir.path() + "/" + name;
-  }
-
   // The level loaded and played until the follow camera has settled behind the machine.
   void startFollowing() {
-    platform::setClock(&clock);
-    resetInGameFrameState();
-    CGlobal* proj = getProjData();
-    proj->variableUpdate = 0;
-    // The generator as a program starts it (seed 1): the spawn point, shuffled by it, is the
-    // same whichever test of the program runs first.
-    crt::srand(1);
-    ASSERT_TRUE(LoadLevel());
-    // The in-game front end switches the sun on as play starts; this test loads the level
-    // itself, and without the sun every lit model is black.
-    proj->peekWorldMgr()->enableSunLight();
-    // The camera is what is looked at: the level's guns may not end the machine while it
-    // stands on its spawn point for the camera to settle.
-    proj->peekWorldMgr()->setDamageEnabled(false);
-    ASSERT_TRUE(surface = createScreenshotSurface());
-    proj->realClock.start();
-    ASSERT_NE(camera(), nullptr);
+    loadLevel();
+    if (HasFatalFailure()) return;
     ASSERT_NE(camera()->m_pMyVadad, nullptr);
     const bool following = runUntilFollowing(1500);
     const CMechCameraState* r = mechRecord();
@@ -123,14 +80,11 @@ class FollowViewShotTest : public EglLevelLoadTest {
   // The same still moment with the machine and without it, checked by the Pillow script.
   // `beside`: the camera stands to the machine's side (the free-aim place).
   void expectMachineInLowerMiddle(bool beside = false) {
-    CGlobal* proj = getProjData();
-    proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
-    proj->getGameLogic()->theObjectManager->m_camerasRunning = false;
-    D3DCore.FreezeAnimTime = 1;
+    holdStill();
     CVadadBrain* brain = camera()->m_pMyVadad->GetVadadBrain();
-    const std::string with = shot();
+    const std::string with = shotFile();
     brain->hideModel = 1;
-    const std::string without = shot();
+    const std::string without = shotFile();
     brain->hideModel = 0;
     releaseScreenshotSurface();
     surface = false;
@@ -143,9 +97,6 @@ class FollowViewShotTest : public EglLevelLoadTest {
   }
 
   std::uint32_t settled = 0;
-  bool surface = false;
-  std::uint32_t shots = 0;
-  platform::VirtualClock clock{5000};
 };
 
 TEST_F(FollowViewShotTest, TheFollowCameraLooksAtTheMachineWithTheGroundInView) {
@@ -167,15 +118,9 @@ TEST_F(FollowViewShotTest, TheSkyAboveTheLandIsTheDomesBlue) {
   startFollowing();
   if (HasFatalFailure()) return;
   expectHorizonInView();
-  CGlobal* proj = getProjData();
-  proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
-  proj->getGameLogic()->theObjectManager->m_camerasRunning = false;
-  D3DCore.FreezeAnimTime = 1;
-  // The debug text's boxes off, as the game runs without debug output.
-  const std::uint32_t textMode = D3DCore.TextMode;
-  D3DCore.SetTextMode(2);
-  const testing_support::TgaPixels picture = testing_support::readTga(shot());
-  D3DCore.SetTextMode(textMode);
+  holdStill();
+  hideDebugText();
+  const testing_support::TgaPixels picture = shot();
   ASSERT_TRUE(picture.ok());
   const int w = static_cast<int>(GetScreenWidth()), h = static_cast<int>(GetScreenHeight());
   ASSERT_GE(picture.width, w);
@@ -211,7 +156,7 @@ TEST_F(FollowViewShotTest, FreeAimMovesTheCameraToTheFreeAimPlace) {
   std::uint32_t frames = 0, blended = 0;
   for (; frames < 240 && blended < 60; ++frames) {
     brain->d_pTorsoActuator->beginFreeAim();
-    ASSERT_TRUE(InGameFrame());
+    ASSERT_TRUE(frame());
     const CMechCameraState* r = mechRecord();
     if (r->walkPlacement == CMechCameraState::WALK_FREE_AIM && r->freeAimBlend >= 1.0f) ++blended;
   }

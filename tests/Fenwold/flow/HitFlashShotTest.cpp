@@ -3,22 +3,14 @@
 // objects. Asked for its hit highlight, the object is drawn for one frame in the highlight
 // material's warm white, with no assertion raised; the frame before and the frame after show
 // it in its own colours.
-#include "D3DCore8/Screenshot.h"
-#include "Fenwold/camera/GameCamera.h"
-#include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/flow/GameStartup.h"
-#include "Fenwold/flow/InGameFrame.h"
 #include "GameManagement/GameObjectManager.h"
+#include "LevelPictureFixture.h"
 #include "MatCore8/MatCore.h"
-#include "LevelLoadFixture.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelInst.h"
 #include "R3Adudez/SceneCore.h"
 #include "ai/GenericStaticObject.h"
-#include "ai/WorldMgr.h"
-#include "platform/crt/Crt.h"
-#include "platform/win32/Win32Clock.h"
-#include "support/TgaPixels.h"
 #include "utility/Assert.h"
 #include "utility/LList.h"
 
@@ -38,26 +30,11 @@ using testing_support::TgaPixels;
 // The highlight material's warm white (0xfff4e0), not the sky's blue nor a lit surface's.
 bool flashWhite(const Rgb& p) { return p.r >= 235 && p.g >= 220 && p.b >= 190 && p.r >= p.b; }
 
-class HitFlashShotTest : public EglLevelLoadTest {
+class HitFlashShotTest : public LevelPictureTest {
  protected:
   void TearDown() override {
-    if (surface) releaseScreenshotSurface();
-    D3DCore.FreezeAnimTime = 0;
-    D3DCore.SetTextMode(textMode);
     MatCore.ReleaseHighlight();
-    platform::resetClock();
-    EglLevelLoadTest::TearDown();
-  }
-
-  // One frame; its pixels.
-  TgaPixels shot() {
-    const std::uint32_t before = shots++;
-    getProjData()->dumpDemoAnim = 1;
-    EXPECT_TRUE(InGameFrame());
-    getProjData()->dumpDemoAnim = 0;
-    char name[64];
-    std::snprintf(name, sizeof name, "/Quarnel_%05u.tga", before);
-    return testing_support::readTga(dir.path() + name);
+    LevelPictureTest::TearDown();
   }
 
   // The first of the level's static objects that has a model to draw.
@@ -72,54 +49,28 @@ class HitFlashShotTest : public EglLevelLoadTest {
     }
     return nullptr;
   }
-
-  bool surface = false;
-  std::uint32_t shots = 0;
-  const std::uint32_t textMode = D3DCore.TextMode;
-  platform::VirtualClock clock{5000};
 };
 
 TEST_F(HitFlashShotTest, AStruckObjectIsDrawnInTheHighlightForOneFrame) {
-  platform::setClock(&clock);
-  resetInGameFrameState();
-  CGlobal* proj = getProjData();
-  proj->variableUpdate = 0;
-  crt::srand(1);
-  ASSERT_TRUE(LoadLevel());
+  loadLevel();
+  if (HasFatalFailure()) return;
   // As start-up leaves the material system once the device exists.
   loadStartupMaterials();
-  proj->peekWorldMgr()->enableSunLight();
-  proj->peekWorldMgr()->setDamageEnabled(false);
-  ASSERT_TRUE(surface = createScreenshotSurface());
-  proj->realClock.start();
-  for (int i = 0; i < 30; ++i) ASSERT_TRUE(InGameFrame());
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(frame());
 
   CGenericStaticObject* target = staticObject();
   ASSERT_NE(target, nullptr) << "the sample level has no static object with a model";
-  proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
-  proj->getGameLogic()->theObjectManager->m_camerasRunning = false;
-  D3DCore.FreezeAnimTime = 1;
-  D3DCore.SetTextMode(2);
+  holdStill();
+  hideDebugText();
 
   // The view from above one side of the object, at three times its size, on its middle.
   CModelInst* instance = target->d_pModelInst;
   const float radius = std::max(instance->GetModel()->radius, 20.0f);
   const Vector3 centre = instance->transform.translation +
                          instance->transform.rotation.transformRowVector(instance->GetModel()->centre);
-  const Vector3 eye = centre + Vector3(radius * 2.5f, radius * 1.2f, radius * 1.2f);
-  Vector3 forward = centre - eye;
-  forward.normalise();
-  Vector3 left(-forward.y, forward.x, 0.0f);
-  left.normalise();
-  CGameCamera* view = getProjData()->getGameLogic()->players[0].gameCamera;
-  ASSERT_NE(view, nullptr);
-  view->m_position = eye;
-  view->m_orientation.setRow(0, forward);
-  view->m_orientation.setRow(1, left);
-  view->m_orientation.setRow(2, forward.cross(left));
+  lookAt(centre + Vector3(radius * 2.5f, radius * 1.2f, radius * 1.2f), centre);
 
-  shot();
-  const TgaPixels before = shot();
+  const TgaPixels before = settledShot();
   const std::uint64_t assertionsBefore = assertionFailureCount();
   target->d_hitFlag = true;
   const TgaPixels flash = shot();
@@ -130,10 +81,11 @@ TEST_F(HitFlashShotTest, AStruckObjectIsDrawnInTheHighlightForOneFrame) {
   EXPECT_FALSE(target->d_hitFlag) << "the flash was not drawn";
 
   // The object's part of the picture: a box about its middle, its size on the screen.
+  CGameCamera* view = camera();
   view->applyView();
   Vector3 middle, rim;
   ASSERT_TRUE(WorldToScreen(centre, &middle));
-  ASSERT_TRUE(WorldToScreen(centre + forward.cross(left) * radius, &rim));
+  ASSERT_TRUE(WorldToScreen(centre + view->m_orientation.getRow(2) * radius, &rim));
   const int half = std::max(10, static_cast<int>(std::hypot(rim.x - middle.x, rim.y - middle.y)));
   const int w = static_cast<int>(GetScreenWidth()), h = static_cast<int>(GetScreenHeight());
   const int x0 = std::max(0, static_cast<int>(middle.x) - half), x1 = std::min(w, static_cast<int>(middle.x) + half);

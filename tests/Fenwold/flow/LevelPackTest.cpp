@@ -5,10 +5,13 @@
 #include "Fenwold/flow/LevelPack.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
+#include "utility/FatalStop.h"
 #include "winfile/BaseFile.h"
 #include "winfile/PackFile.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -146,6 +149,62 @@ TEST_F(LevelPackTest, AnUnfinishedBuildLeavesTheOldPackInPlace) {
   readThroughFiles("data\\levels\\vale\\level.scr");
   // The run stops here (a crash, a closed window): the old pack is what is on the disk.
   EXPECT_EQ(dir.readFile("data/Level_0_1.pck"), old);
+}
+
+// Reading from the pack: a fatal stop names the pack beside the entry it came from, or the
+// name the pack does not hold, or else the pack and its last entry read.
+TEST_F(LevelPackTest, AFatalStopWhileReadingFromThePackNamesThePackAndTheEntry) {
+  buildPack(2, 5);
+  feLink().Level = 1;
+  OpenLevelPack();
+  ASSERT_TRUE(isLevelPackOpen());
+  EXPECT_NE(readThroughFiles("data\\levels\\vale\\level.scr"), "<missing>");
+  EXPECT_NE(readThroughFiles("data\\models\\hut.rsm"), "<missing>");
+  EXPECT_EQ(readThroughFiles("data\\models\\barn.rsm"), "<missing>");
+  struct Case {
+    const char* reason;
+    const char* line;  // what stderr's line must hold (a regular expression)
+  };
+  const std::vector<Case> cases = {
+      {"Unrecognised keyword at line 2 in DATA\\models\\hut.rsm",
+       "hut.rsm \\(data.models.hut.rsm was read from the level pack data.Level_2_5.pck\\)"},
+      {"model data/models/barn.rsm cannot be opened",
+       "barn.rsm cannot be opened \\(data.models.barn.rsm is not in the level pack data.Level_2_5.pck\\)"},
+      {"\nfailed adding tris",
+       "quarnel: failed adding tris \\(while reading the level pack data.Level_2_5.pck, last entry read "
+       "data.models.hut.rsm\\)"},
+  };
+  for (const Case& c : cases) EXPECT_EXIT(fatalStop(c.reason), ::testing::ExitedWithCode(1), c.line) << c.reason;
+  CloseLevelPack();
+  // Closed, the pack is no longer named.
+  EXPECT_EXIT(fatalStop("failed adding tris"), ::testing::ExitedWithCode(1), "tris\n$");
+}
+
+// A pack that is there but cannot be read stops the start naming it and why, rather than
+// playing whatever loose files lie beside it; a pack that is not there reads loose files.
+TEST_F(LevelPackTest, ADamagedPackStopsTheStartNamingThePack) {
+  buildPack(2, 5);
+  const std::string good = dir.readFile("data/Level_2_5.pck");
+  const std::string pack = dir.path() + "/data/Level_2_5.pck";
+  struct Case {
+    const char* what;
+    std::string bytes;  // empty: a named pipe in the pack's place
+    const char* line;
+  };
+  std::string flipped = good;
+  flipped[8] = static_cast<char>(flipped[8] ^ 0xFF);  // the first entry's offset
+  const std::vector<Case> cases = {
+      {"cut", good.substr(0, good.size() - 1), "Level_2_5.pck cannot be read: .*lies outside the pack's data"},
+      {"offset flipped", flipped, "Level_2_5.pck cannot be read: entry [0-9]+ .*the table is damaged"},
+      {"pipe", "", "Level_2_5.pck cannot be read: it cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    std::remove(pack.c_str());
+    if (c.bytes.empty()) ASSERT_EQ(mkfifo(pack.c_str(), 0600), 0);
+    else dir.writeFile("data/Level_2_5.pck", c.bytes);
+    feLink().Level = 1;
+    EXPECT_EXIT(OpenLevelPack(), ::testing::ExitedWithCode(1), c.line) << c.what;
+  }
 }
 
 // Two passes over missions 3 and 7: each mission loads once without a pack, then once

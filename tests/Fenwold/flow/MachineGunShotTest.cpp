@@ -1,26 +1,18 @@
 // The machine's gun in the picture: the sample level drawn through EGL, the world held still
 // once the machine stands on the ground, and the view moved beside the machine's right
-// weapon mount. Three frames of the same moment (everything drawn; the gun model left out;
-// the waiting shell left out) show the gun and the lancer's waiting shell: the gun's steel
-// grey along the barrel from the mount to the muzzle, the shell's orange at the muzzle,
-// where it will leave.
-#include "D3DCore8/Screenshot.h"
+// weapon mount. Three frames of the same moment (everything drawn; the guns left out; the
+// waiting shell left out) show the gun and the lancer's waiting shell: the gun's steel grey
+// along the barrel from the mount to the muzzle and nowhere else, the shell's orange at the
+// muzzle, where it will leave.
 #include "FEGameLink/FEGameLink.h"
-#include "Fenwold/camera/GameCamera.h"
-#include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/flow/GameStartup.h"
-#include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/vadad/VadadBrain.h"
 #include "Fenwold/vadad/weapons/VadadWeaponMachine.h"
 #include "Fenwold/vadad/weapons/VadadWeaponSet.h"
-#include "GameManagement/GameObjectManager.h"
-#include "LevelLoadFixture.h"
+#include "LevelPictureFixture.h"
+#include "R3Adudez/ModelInst.h"
 #include "R3Adudez/SceneCore.h"
-#include "ai/WorldMgr.h"
-#include "platform/crt/Crt.h"
-#include "platform/win32/Win32Clock.h"
-#include "support/TgaPixels.h"
 #include "utility/blockFile.h"
 #include "weapons/ShotRecord.h"
 #include "weapons/WeaponDesc.h"
@@ -83,64 +75,23 @@ float distanceToSegment(float px, float py, const Vector3& a, const Vector3& b) 
   return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
 }
 
-class MachineGunShotTest : public EglLevelLoadTest {
- protected:
-  void TearDown() override {
-    if (surface) releaseScreenshotSurface();
-    D3DCore.FreezeAnimTime = 0;
-    D3DCore.SetTextMode(textMode);
-    platform::resetClock();
-    EglLevelLoadTest::TearDown();
-  }
-
-  static CGameCamera* camera() { return getProjData()->getGameLogic()->players[0].gameCamera; }
-
-  // One frame of the world held still; its pixels. The frame before it draws the same, so
-  // that nothing the last different frame left behind (its lights) shows in this one.
-  TgaPixels shot() {
-    EXPECT_TRUE(InGameFrame());
-    const std::uint32_t before = shots++;
-    getProjData()->dumpDemoAnim = 1;
-    EXPECT_TRUE(InGameFrame());
-    getProjData()->dumpDemoAnim = 0;
-    char name[64];
-    std::snprintf(name, sizeof name, "/Quarnel_%05u.tga", before);
-    return testing_support::readTga(dir.path() + name);
-  }
-
-  bool surface = false;
-  std::uint32_t shots = 0;
-  const std::uint32_t textMode = D3DCore.TextMode;
-  platform::VirtualClock clock{5000};
-};
+class MachineGunShotTest : public LevelPictureTest {};
 
 TEST_F(MachineGunShotTest, TheGunIsDrawnAtTheMachinesMountWithItsShellWaitingAtTheMuzzle) {
-  GTEST_SKIP() << "the gun's pixels lie about 75 pixels below the barrel's line since the world moves once a "
-                  "step and the aim comes from the step's camera: not yet found whether the draw or this "
-                  "view's projection is off";
-  platform::setClock(&clock);
-  resetInGameFrameState();
-  CGlobal* proj = getProjData();
-  proj->variableUpdate = 0;
   // The machine's weapon lists as start-up reads them with the sample world's bypassed
   // front end: from the settings block of data\gameconfig.txt.
   CFEGameLink& link = feLink();
   delete link.FELinkBlock;
   link.FELinkBlock = nullptr;
   ASSERT_TRUE(loadFirstBlock(GAMECONFIG_FILE, &link.FELinkBlock, 64));
-  proj->readLevelSettings(link.FELinkBlock);
-  crt::srand(1);
-  ASSERT_TRUE(LoadLevel());
-  proj->peekWorldMgr()->enableSunLight();
-  proj->peekWorldMgr()->setDamageEnabled(false);
-  ASSERT_TRUE(surface = createScreenshotSurface());
-  proj->realClock.start();
-  ASSERT_NE(camera(), nullptr);
+  getProjData()->readLevelSettings(link.FELinkBlock);
+  loadLevel();
+  if (HasFatalFailure()) return;
   ASSERT_NE(camera()->m_pMyVadad, nullptr);
   CVadadBrain* brain = camera()->m_pMyVadad->GetVadadBrain();
   ASSERT_NE(brain, nullptr);
   // Down from the spawn and standing as a walker, the lancer in hand.
-  for (int i = 0; i < 200; ++i) ASSERT_TRUE(InGameFrame());
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(frame());
   ASSERT_EQ(brain->moveMode, 0);
   CVadadWeaponSet* weapons = brain->d_pWeaponSet;
   ASSERT_NE(weapons, nullptr);
@@ -153,11 +104,13 @@ TEST_F(MachineGunShotTest, TheGunIsDrawnAtTheMachinesMountWithItsShellWaitingAtT
   ShotRecord* waiting = element->getShot(0);
   ASSERT_NE(waiting, nullptr);
   ASSERT_NE(waiting->modelInstance, nullptr) << "the lancer's shell has no model (type " << element->modelTypeId << ")";
+  // The secondary (the swarm launcher) is mounted at the same right mount with the same gun
+  // model: left out with the lancer's, or the gun stays in the picture without the lancer's.
+  WeaponDesc* secondary = weapons->mechSecondary;
+  ASSERT_NE(secondary, nullptr);
 
-  proj->getGameLogic()->theObjectManager->m_objectsRunning = false;
-  proj->getGameLogic()->theObjectManager->m_camerasRunning = false;
-  D3DCore.FreezeAnimTime = 1;
-  D3DCore.SetTextMode(2);
+  holdStill();
+  hideDebugText();
 
   // The view from above the machine's right, a little ahead of the gun, looking down at the
   // middle of the barrel (the gun points along the aim's front): the body stays behind it.
@@ -170,54 +123,59 @@ TEST_F(MachineGunShotTest, TheGunIsDrawnAtTheMachinesMountWithItsShellWaitingAtT
   Vector3 side(-front.y, front.x, 0.0f);
   side.normalise();
   const Vector3 middle = (mount + muzzle) * 0.5f;
-  const Vector3 eye = middle - side * 110.0f + front * 40.0f + Vector3(0.0f, 0.0f, 80.0f);
-  Vector3 forward = middle - eye;
-  forward.normalise();
-  Vector3 left(-forward.y, forward.x, 0.0f);
-  left.normalise();
-  CGameCamera* view = camera();
-  view->m_position = eye;
-  view->m_orientation.setRow(0, forward);
-  view->m_orientation.setRow(1, left);
-  view->m_orientation.setRow(2, forward.cross(left));
+  lookAt(middle - side * 110.0f + front * 40.0f + Vector3(0.0f, 0.0f, 80.0f), middle);
 
-  const TgaPixels all = shot();
-  CModelInst* gunModel = gun->gunModel;
-  gun->gunModel = nullptr;
-  const TgaPixels noGun = shot();
-  gun->gunModel = gunModel;
+  const TgaPixels all = settledShot();
+  CModelInst* const gunModels[] = {gun->gunModel, secondary->gunModel};
+  gun->gunModel = secondary->gunModel = nullptr;
+  const TgaPixels noGun = settledShot();
+  gun->gunModel = gunModels[0];
+  secondary->gunModel = gunModels[1];
   element->VisibleBeforeLaunch = 0;
-  const TgaPixels noShell = shot();
+  const TgaPixels noShell = settledShot();
   element->VisibleBeforeLaunch = 1;
   ASSERT_TRUE(all.ok() && noGun.ok() && noShell.ok());
+  // The guns were drawn where the step mounted them, with the aim's turn.
+  const TCascadedNode& placed = gun->gunModel->transform;
+  EXPECT_LT((placed.translation - mount).length(), 0.01f);
+  for (int row = 0; row < 3; ++row)
+    EXPECT_LT((placed.rotation.getRow(row) - pose.aimRotation.getRow(row)).length(), 1e-5f) << "row " << row;
 
   const int w = static_cast<int>(GetScreenWidth()), h = static_cast<int>(GetScreenHeight());
   ASSERT_GE(all.width, w);
   ASSERT_GE(all.height, h);
   // Where the mount and the muzzle are in the picture (the view as the frames drew it).
-  view->applyView();
+  camera()->applyView();
   Vector3 mountOnScreen, muzzleOnScreen;
   ASSERT_TRUE(WorldToScreen(mount, &mountOnScreen));
   ASSERT_TRUE(WorldToScreen(muzzle, &muzzleOnScreen));
   const float barrelOnScreen = std::hypot(muzzleOnScreen.x - mountOnScreen.x, muzzleOnScreen.y - mountOnScreen.y);
   ASSERT_GT(barrelOnScreen, 40.0f) << "the barrel is too small in the picture to be looked at";
 
-  // Only the gun's surroundings are compared: the clouds' shadows move from frame to frame.
+  // The gun: steel pixels that are not there without it. The world held still, nothing
+  // else changes: all of them lie along the barrel, where the body does not hide it.
+  const Box screen{0, 0, w, h};
+  const Found gunPixels =
+      pixelsWhere(screen, [&](int x, int y) { return differ(all.at(x, y), noGun.at(x, y)) && steel(all.at(x, y)); });
+  const Found offTheBarrel = pixelsWhere(screen, [&](int x, int y) {
+    return differ(all.at(x, y), noGun.at(x, y)) &&
+           distanceToSegment(static_cast<float>(x), static_cast<float>(y), mountOnScreen, muzzleOnScreen) >
+               barrelOnScreen * 0.3f;
+  });
+  EXPECT_GT(gunPixels.count, 1000) << "the gun model is not drawn at the mount";
+  EXPECT_LT(offTheBarrel.count, gunPixels.count / 50)
+      << "without the guns the picture changes away from the barrel, about (" << offTheBarrel.x << ", "
+      << offTheBarrel.y << ")";
+  EXPECT_LT(distanceToSegment(gunPixels.x, gunPixels.y, mountOnScreen, muzzleOnScreen), barrelOnScreen * 0.1f)
+      << "the gun is drawn at (" << gunPixels.x << ", " << gunPixels.y << "), its barrel runs from ("
+      << mountOnScreen.x << ", " << mountOnScreen.y << ") to (" << muzzleOnScreen.x << ", " << muzzleOnScreen.y << ")";
+
+  // The waiting shell: orange at the muzzle, where it will leave, and gone without it.
   const int margin = static_cast<int>(std::max(20.0f, barrelOnScreen * 0.4f));
   const Box around{std::max(0, static_cast<int>(std::min(mountOnScreen.x, muzzleOnScreen.x)) - margin),
                    std::max(0, static_cast<int>(std::min(mountOnScreen.y, muzzleOnScreen.y)) - margin),
                    std::min(w, static_cast<int>(std::max(mountOnScreen.x, muzzleOnScreen.x)) + margin),
                    std::min(h, static_cast<int>(std::max(mountOnScreen.y, muzzleOnScreen.y)) + margin)};
-
-  // The gun: steel pixels that are not there without its model, along the barrel.
-  const Found gunPixels =
-      pixelsWhere(around, [&](int x, int y) { return differ(all.at(x, y), noGun.at(x, y)) && steel(all.at(x, y)); });
-  EXPECT_GT(gunPixels.count, 150) << "the gun model is not drawn at the mount";
-  EXPECT_LT(distanceToSegment(gunPixels.x, gunPixels.y, mountOnScreen, muzzleOnScreen), barrelOnScreen * 0.25f)
-      << "the gun is drawn at (" << gunPixels.x << ", " << gunPixels.y << "), its barrel runs from ("
-      << mountOnScreen.x << ", " << mountOnScreen.y << ") to (" << muzzleOnScreen.x << ", " << muzzleOnScreen.y << ")";
-
-  // The waiting shell: orange at the muzzle, where it will leave, and gone without it.
   const Found shellPixels = pixelsWhere(around, [&](int x, int y) { return orange(all.at(x, y)); });
   const Found withoutShell = pixelsWhere(around, [&](int x, int y) { return orange(noShell.at(x, y)); });
   EXPECT_GT(shellPixels.count, 60) << "no waiting shell is drawn at the gun";

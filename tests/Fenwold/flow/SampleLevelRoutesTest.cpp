@@ -44,6 +44,7 @@ struct UnitRecord {
   std::uint32_t targetChanges = 0;
   std::int32_t lastTarget = -2;
   std::map<std::string, std::uint32_t> states;
+  bool walks = false;                  // a walking controller sets it on the ground
 };
 
 class SampleLevelRoutesTest : public LevelLoadTest {
@@ -88,10 +89,13 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     // hits it, and its death holds every unit still: kept whole, the units go on with their
     // work for the watch.
     if (AnimalVadad* machine = proj->getGameLogic()->playerMachine(0)) machine->d_health = machine->d_maxHealth;
+    // The enemy walker's spawn switches the world's damage on again, as a machine's spawn does.
+    proj->peekWorldMgr()->setDamageEnabled(false);
     std::map<std::uint32_t, UnitSample> now = unit_watch::sampleUnits(*objects);
     for (const auto& [handle, s] : now) {
       UnitRecord& r = records[handle];
       r.name = s.name;
+      r.walks = s.walks;
       auto last = previous.find(handle);
       if (last != previous.end() && !s.knockedBack && !last->second.knockedBack && s.topSpeedPerStep > 0.0f)
         r.fastest = std::max(r.fastest, unit_watch::flatDistance(s.position, last->second.position) / s.topSpeedPerStep);
@@ -125,23 +129,53 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
                   r.highest, r.targetChanges, states.c_str());
     return std::string(line);
   };
-  // The units on routes that keep to them: the rounds' land vehicle and soldier, the gunship
-  // over the patrol and the carrier's tank on its haul.
+  // The units on routes that keep to them, each with the share of its samples it must spend
+  // in the path follower state and how far off its route it may be, in corridor radii. The
+  // land vehicles brake for their corners and keep to their corridors: the fault was the path
+  // error state nearly throughout, hundreds of units off, and vehicles circling a waypoint
+  // they could not turn tightly enough to reach.
+  struct Watched {
+    const char* name;
+    std::uint32_t followerPercent;
+    float widestRadii;
+  };
+  const Watched watched[] = {
+      {"vale hunter", 90, 2.0f},   // the enemy land vehicle on the rounds
+      {"vale escort", 90, 2.0f},   // the allied land vehicle on the patrol
+      {"vale carrier", 90, 2.0f},  // the carrier's tank on its haul
+      // The soldier on the rounds shares them with the enemy land vehicle and walker, and
+      // steps aside from them (the avoiding state, about a sixth of its samples): 80 %, not
+      // yet the 90 % the vehicles keep.
+      {"vale sentry", 80, 2.0f},
+      // The grazer walks at 5 a second and every half-second move ends with a stop: from its
+      // start, 100 off its route (the corridor's radius is 60), it needs some 25 s to regain
+      // its corridor, and it walks back the same way after each flight from the fight on the
+      // rounds: 60 %, not yet the 90 % the vehicles keep.
+      {"vale grazer", 60, 2.0f},
+      // The allied gunship over the patrol; at one corner it swings out to 2.2 radii.
+      {"vale gunship", 90, 2.5f},
+  };
   std::map<std::string, const UnitRecord*> byName;
   for (const auto& [handle, r] : records) byName[r.name] = &r;
-  for (const char* name : {"vale hunter", "vale sentry", "vale gunship", "vale carrier"}) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(byName.count(name)) << name << " is gone";
-    const UnitRecord& r = *byName[name];
+  for (const Watched& w : watched) {
+    SCOPED_TRACE(w.name);
+    ASSERT_TRUE(byName.count(w.name)) << w.name << " is gone";
+    const UnitRecord& r = *byName[w.name];
     EXPECT_EQ(r.samples, STEPS / SAMPLE_EVERY) << summary(r);
     EXPECT_GE(r.routeSamples, 100u) << summary(r);
-    // Mostly following the route and never far off it: the fault was the path error state
-    // nearly throughout, hundreds of units off. Units still skate their corridor's edge and
-    // the carrier overshoots its corners by up to three and a half radii, so the bars are a
-    // share of 70 % and four radii, not yet the 90 % and two radii a unit should keep.
-    EXPECT_GE(r.followerSamples * 10, r.routeSamples * 7) << summary(r);
-    EXPECT_LE(r.widest, 4.0f) << summary(r);
+    EXPECT_GE(r.followerSamples * 100, r.routeSamples * w.followerPercent) << summary(r);
+    EXPECT_LE(r.widest, w.widestRadii) << summary(r);
     EXPECT_GT(r.lowest, -100.0f) << summary(r);
+    // No step of a unit beyond its top speed.
+    EXPECT_LE(r.fastest, 1.01f) << summary(r);
+  }
+  // Every unit stays on the ground the player sees: none sinks 100 into it, and none that
+  // walks is thrown 100 above it (a vehicle's body rests on its corners above the ground).
+  for (const auto& [handle, r] : records) {
+    EXPECT_GT(r.lowest, -100.0f) << summary(r);
+    if (r.walks) {
+      EXPECT_LT(r.highest, 100.0f) << summary(r);
+    }
   }
   // The gunship flies its round: past its four waypoints again and again.
   const UnitRecord& gunship = *byName["vale gunship"];

@@ -4,6 +4,7 @@
 // it and how it stands to its route. Units are keyed by resource handle, so a unit that goes
 // and one that comes are told apart.
 #include "GameManagement/GameObjectManager.h"
+#include "GameManagement/TreeInterface.h"
 #include "ai/Actuator.h"
 #include "ai/AIMap.h"
 #include "ai/Animal.h"
@@ -38,7 +39,7 @@ struct UnitSample {
   float topSpeedPerStep = 0.0f;  // the largest distance its controller may move it in one step
   std::string state;             // the running behaviour state's name, "" for none
   bool pathFollowerState = false;
-  bool fighting = false;         // it sees or hears an enemy, or its weapons fire state runs
+  bool fighting = false;         // its weapons fire state runs (an enemy in sight alone is no fight); runs away, for the unarmed kinds
   bool dead = false;
   std::int32_t pathIdx = -1;     // the route its follower follows, -1 for none
   float routeDistance = 0.0f;    // flat distance to the nearest point of that route
@@ -47,6 +48,7 @@ struct UnitSample {
   bool outside = false;
   float groundHeight = 0.0f;
   bool airborne = false;         // a hover or flight controller holds it above the ground
+  bool walks = false;            // a walking controller sets it on the ground
   bool beyondFlightArea = false; // a flyer between its flight area and the wall that turns it
 };
 
@@ -95,21 +97,24 @@ inline UnitSample sampleUnit(CAnimal& unit) {
   s.dead = unit.isDead();
   CObjAnimInstance* motion = unit.motion();
   s.airborne = dynamic_cast<CHoverVehicleMotion*>(motion) || dynamic_cast<CFlightMotion*>(motion);
+  s.walks = dynamic_cast<CWalkingMotion*>(motion) != nullptr;
   if (auto* flight = dynamic_cast<CFlightMotion*>(motion)) {
     const Vector3& p = s.position;
     s.beyondFlightArea = p.x < flight->d_areaMin || p.x > flight->d_areaMax || p.y < flight->d_areaMin ||
                          p.y > flight->d_areaMax;
   }
-  if (const CAIMap* map = getWorldMgr()->getAIMap())
-    if (s.position.x >= 0.0f && s.position.y >= 0.0f)
-      s.groundHeight = static_cast<float>(
-          map->getHeightAtPos(static_cast<std::uint32_t>(s.position.x), static_cast<std::uint32_t>(s.position.y)));
+  // The ground the player sees under the unit: the landscape's surface. The AI map's cell
+  // height is one corner's, up to a hundred and more off the surface on the valley's slopes.
+  if (CTreeInterface* tree = getWorldMgr()->getTree()) s.groundHeight = s.position.z + tree->getHeightBelow(&s.position, nullptr);
   if (CBrain* brain = unit.d_pBrain) {
     if (auto* state = dynamic_cast<CBehaviourState*>(brain->d_pCurrent)) s.state = state->name();
     s.pathFollowerState = dynamic_cast<CPathFollowerState*>(brain->d_pCurrent) != nullptr;
-    const CWorldState* world = brain->getWorldState();
-    s.fighting = (world && (world->d_enemySeen || world->d_enemyHeard)) ||
-                 dynamic_cast<CWeaponsFireState*>(brain->d_pCurrent) != nullptr;
+    // Herd animals and civilians cannot fight: they hear the player's machine most of the
+    // time and go on with their work; their answer to an enemy is to run from it.
+    if (s.type == ANIMAL_STEG || s.type == ANIMAL_CIVILIAN)
+      s.fighting = dynamic_cast<CRunAwayHeardState*>(brain->d_pCurrent) != nullptr;
+    else
+      s.fighting = dynamic_cast<CWeaponsFireState*>(brain->d_pCurrent) != nullptr;
   }
   if (CPathFollower* follower = unit.getPathFollower(); follower && follower->isPathActive()) {
     s.pathIdx = follower->d_pathIdx;

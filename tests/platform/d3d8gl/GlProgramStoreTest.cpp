@@ -3,6 +3,7 @@
 #include "GlTestDevice.h"
 
 #include "platform/d3d8gl/GlPrograms.h"
+#include "platform/d3d8gl/GlLog.h"
 #include "platform/d3d8gl/ProgramStore.h"
 #include "support/PipeWatchdog.h"
 #include "support/ScratchDir.h"
@@ -79,6 +80,31 @@ TEST(ProgramStoreTest, DamagedOrForeignFilesLoseOnlyWhatIsDamaged) {
   const std::vector<StoredProgram> read = d3d8gl::readProgramStore(path);
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].key, "c");
+}
+
+// A record stored after a cut one would never be read (the list ends at the cut), so each
+// start would store it again and the file grow: the store is written anew from its whole
+// records, and the cut bytes go.
+TEST(ProgramStoreTest, TheRecordAfterACutOneGoesIntoAWholeStore) {
+  testing_support::ScratchDir scratch;
+  const std::string path = "programs.gl";
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"a", "vs", "ps", 0, ""}));
+  const std::string first = fileBytes(path);
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"b", "vs", "ps", 0, "binary"}));
+  writeBytes(path, fileBytes(path).substr(0, first.size() + 7));
+  static std::vector<std::string> lines;
+  lines.clear();
+  d3d8gl::setLogSink([](const char* line) { lines.emplace_back(line); });
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"c", "vs", "ps", 0, ""}));
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"c", "vs", "ps", 0, ""}));  // a later start, the same record
+  d3d8gl::setLogSink(nullptr);
+  ASSERT_EQ(lines.size(), 1u) << "one line for the store written anew, none for the append after it";
+  EXPECT_NE(lines[0].find("programs.gl ends in a cut record"), std::string::npos) << lines[0];
+  std::vector<std::string> keys;
+  for (const StoredProgram& p : d3d8gl::readProgramStore(path)) keys.push_back(p.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(fileBytes(path).size(), first.size() + 2 * (20 + 5)) << "no cut bytes kept";
+  EXPECT_FALSE(std::ifstream(path + ".new").good()) << "no temporary left";
 }
 
 class GlProgramStoreTest : public testing_support::GlDeviceTest {

@@ -82,6 +82,8 @@ TEST_F(AnimalVadadTest, AMachineDiesBelowOnePercentAndEachSideEndsItsOwnWay) {
       EXPECT_FALSE(getWorldMgr()->isDamageEnabled());
     } else {
       EXPECT_EQ(registered, 0);
+      // A computer-driven machine's death leaves the world's damage on: the level plays on.
+      EXPECT_TRUE(getWorldMgr()->isDamageEnabled());
     }
     objects->update();
     EXPECT_EQ(isLive(handle), !row.deleted);
