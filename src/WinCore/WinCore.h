@@ -81,6 +81,9 @@ class WinCore {
   // Alt+F4 pressed since the game flow last looked, from the key's message (which says whether
   // Alt was down as F4 went down): a tap let go before the next frame polls the keys still counts.
   bool altF4Pressed = false;
+  // Escape pressed since the game flow last looked, the same way: the level's pause request
+  // reads the keys once a pass, and a tap let go within a slow pass must still open the menu.
+  bool escapePressed = false;
   bool closeHeld = false;  // a close reported while closing was not allowed, honoured by the next pump that allows it
   // While the game starts up, every pump holds a close (a termination signal, the close box)
   // for the main loop: start-up goes on with its window, then the normal shut-down runs.

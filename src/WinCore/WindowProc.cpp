@@ -78,6 +78,8 @@ LRESULT CALLBACK WinCore::windowProc(HWND hWnd, UINT message, WPARAM wParam, LPA
       break;
 
     case WM_KEYDOWN:
+      // A key held down repeats its message with the previous-state bit set: only the press counts.
+      if (wParam == VK_ESCAPE && (lParam & (1 << 30)) == 0) core.escapePressed = true;
       if (isExtendedKey(LOBYTE(wParam))) {
         if (core.pWinKeyStack) core.pWinKeyStack->push(0);
         if (core.pWinExtendedKeyStack) core.pWinExtendedKeyStack->push(LOBYTE(wParam));

@@ -36,6 +36,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
@@ -114,25 +115,36 @@ class Game:
         self.proc = subprocess.Popen([program], cwd=folder, env=env, stdout=self.out, stderr=subprocess.STDOUT)
         self.window = None
         self.cursor = 0  # the game's mouse cursor, in pixels right of the window's middle
+        self.read_to, self.text, self.trace = 0, "", []  # the log as far as it has been read
 
     def log(self):
+        """The log so far, whole lines only. Read on from where the last read ended: the driver
+        polls it every tenth of a second, and the trace of a long run is megabytes that a busy
+        machine reads slowly, holding back the keys that follow."""
         try:
             with open(os.path.join(self.folder, "quarnel.log"), "rb") as f:
-                return f.read().decode("latin-1")
+                f.seek(self.read_to)
+                more = f.read()
         except OSError:
-            return ""
+            return self.text
+        whole = more.rfind(b"\n") + 1
+        if whole:
+            self.read_to += whole
+            lines = more[:whole].decode("latin-1")
+            self.text += lines
+            for line in lines.splitlines():
+                if line.startswith(TRACE):
+                    path, _, screen = line[len(TRACE):].rpartition(" ")
+                    self.trace.append((path.rsplit("\\", 1)[-1], screen))
+                elif line.startswith("trace: "):
+                    self.trace.append(line[len("trace: "):].rstrip())
+        return self.text
 
     def events(self):
         """The trace in order: a screen as (script file, screen id), any other line as its text
         after "trace: "."""
-        out = []
-        for line in self.log().splitlines():
-            if line.startswith(TRACE):
-                path, _, screen = line[len(TRACE):].rpartition(" ")
-                out.append((path.rsplit("\\", 1)[-1], screen))
-            elif line.startswith("trace: "):
-                out.append(line[len("trace: "):].rstrip())
-        return out
+        self.log()
+        return list(self.trace)
 
     def screens(self):
         return [e for e in self.events() if isinstance(e, tuple)]
@@ -178,6 +190,19 @@ class Game:
 
     def release(self, name):
         self.xdotool("keyup", "--window", self.window, name)
+
+    def hold_key(self, name):
+        """A key, or a mouse button named "button <n>", held down."""
+        if name.startswith("button "):
+            self.xdotool("mousedown", "--window", self.window, name.split()[1])
+        else:
+            self.hold(name)
+
+    def release_key(self, name):
+        if name.startswith("button "):
+            self.xdotool("mouseup", "--window", self.window, name.split()[1])
+        else:
+            self.release(name)
 
     def click(self, button, hold=0.3):
         self.xdotool("mousedown", "--window", self.window, str(button), "sleep", "%g" % hold, "mouseup", "--window",
@@ -384,17 +409,54 @@ def in_order(seen, road):
     return i == len(road), (road[i] if i < len(road) else None)
 
 
-def hurt_by(events):
+FALLS = "(no source: falls and landings)"
+
+
+def harm(events):
     """What hurt the machine before the mission's end, as the trace names it ("hurt by", then a
-    damage line): {name: hits}."""
+    damage line; a damage line alone is a fall or a landing): {name: [hits, damage]}."""
     ends = [i for i, e in enumerate(events) if e in ("mission won", "mission failed")]
     end = ends[0] if ends else len(events)
-    hits = {}
-    for i, event in enumerate(events[:end - 1]):
-        if isinstance(event, str) and event.startswith("hurt by ") and str(events[i + 1]).startswith("damage "):
-            name = event[len("hurt by "):] or "(gone)"
-            hits[name] = hits.get(name, 0) + 1
-    return hits
+    found = {}
+    for i, event in enumerate(events[:end]):
+        if not (isinstance(event, str) and event.startswith("damage ")):
+            continue
+        before = events[i - 1] if i else None
+        if isinstance(before, str) and (before == "hurt by" or before.startswith("hurt by ")):
+            name = before[len("hurt by "):] or "(gone)"  # the line's trailing space is cut
+        else:
+            name = FALLS
+        entry = found.setdefault(name, [0, 0.0])
+        entry[0] += 1
+        entry[1] += float(event.split()[1])
+    return found
+
+
+def hurt_by(events):
+    """What hurt the machine before the mission's end: {name: hits}."""
+    return {name: hits for name, (hits, _) in harm(events).items() if name != FALLS}
+
+
+def not_by_enemies(events):
+    """The sources of the machine's damage that are none of the level's enemies (an ally's shot
+    or ram, the target, a shot whose shooter has gone): {name: [hits, damage]}."""
+    return {name: entry for name, entry in harm(events).items()
+            if name != FALLS and name not in LEVEL_ENEMIES and not name.startswith(SPAWNED_ENEMIES)}
+
+
+def time_of_win(events):
+    """The game time (seconds) of the last pose before the mission was won."""
+    at = 0.0
+    for event in events:
+        if event == "mission won":
+            break
+        if isinstance(event, str) and event.startswith(POSE):
+            at = float(event.split()[-1]) / 1000.0
+    return at
+
+
+def said_harm(events):
+    return ", ".join("%s %d hits %.0f" % (name, hits, damage) for name, (hits, damage) in sorted(harm(events).items()))
 
 
 def destroyed_by(events):
@@ -436,6 +498,10 @@ DESTROYED = "destroyed " + TARGET + " by"
 WIN = ["weapon firePrimary", DESTROYED, "mission won"]
 # The level's own objects: an ally's shot may bring the target down too, which is no win by play.
 LEVEL_NAMES = "vale "
+# What may hurt the machine: the level's enemies (the two guns, the enemy soldier and land
+# vehicle of its script) and the enemy units spawned in play (the computer's walker among them).
+LEVEL_ENEMIES = ("vale gun", "vale bunker", "vale raider", "vale hunter")
+SPAWNED_ENEMIES = "sp-ef "
 
 
 def seen_after(game, text, start):
@@ -502,7 +568,7 @@ class GameTimer:
             self.last, self.moved = now, time.time()
         elif time.time() - self.moved > STALL_SECONDS and not won(self.game):
             if "trace: mission failed" in self.game.log():
-                fail("the machine was destroyed; hurt by %s" % hurt_by(self.game.events()))
+                fail("the machine was destroyed; hurt by %s" % said_harm(self.game.events()))
             fail("the game's clock stood still for %d s at %.1f s of game time" % (STALL_SECONDS, now))
         return now - self.start
 
@@ -525,22 +591,42 @@ def off_by(heading, wanted):
 
 # The steering cursor's dead zone ends at DEAD_ZONE pixels from the middle of the 640-wide
 # window and its band at FULL_TURN, the game's own clamp at the window's half width. The turn
-# goes with the square of the cursor's share of the band: at full about 12 degrees a second.
+# goes with the square of the cursor's share of the band: at full the sample machine's fastest
+# mouse turn (its mech data's MouseYawTurnMaxSpeed, 0.1 radians a second).
 DEAD_ZONE = 256
 FULL_TURN = 320
-FULL_TURN_FROM = 20.0  # degrees still to turn from which the cursor goes to the band's end
-# The turn's speed goes as the square of the cursor's share of the band: the share goes as the
-# square root of what is left to turn, so that the speed is in proportion to it and the
-# heading closes in without overshooting; no less than this share, which still turns.
+MOUSE_TURN = 5.7  # degrees a second
+# Degrees still to turn from which the cursor goes to the band's end. The pose comes every
+# few steps and the cursor's move a little later, so that the heading runs on about a third
+# of a second past the pose the cursor was set by: two degrees at full turn.
+FULL_TURN_FROM = 5.0
+# Nearer than that the share goes as the square root of what is left to turn, so that the speed
+# is in proportion to it and the heading closes in without overshooting; no less than this
+# share, which still turns.
 LEAST_SHARE = 0.2
-TURN_TOLERANCE = 0.5  # degrees: the mast, 45 across its foot, spans 3 at 900 away
+# Degrees: the mast, 45 across its foot, spans 3 at 900 away, and the lancer's shots home on
+# what lies within its detection cone (0.35 radians across) ahead.
+TURN_TOLERANCE = 1.0
+
+
+def steer_towards(game, at, wanted):
+    """Sets the cursor for one poll of the turn from the pose `at` towards `wanted` (degrees):
+    further past the dead zone the further there is to turn, in the middle within the
+    tolerance. Gives the turn left (degrees, positive to the left)."""
+    turn = off_by(at[3], wanted)
+    if abs(turn) <= TURN_TOLERANCE:
+        game.steer(0)
+    else:
+        share = max(LEAST_SHARE, min(1.0, math.sqrt(abs(turn) / FULL_TURN_FROM)))
+        push = DEAD_ZONE + (FULL_TURN - DEAD_ZONE) * share
+        game.steer(-push if turn > 0 else push)  # the cursor right of the middle turns right
+    return turn
 
 
 def turn_to(game, wanted, seconds=40):
-    """Turns the walker until it heads for `wanted` (degrees), from the pose the trace gives:
-    the cursor goes further past the dead zone the further there is to turn, and back to the
-    middle once the heading is within the tolerance and stays there. Gives the pose; after
-    `seconds` of game time without getting there, says so and gives it all the same."""
+    """Turns the walker until it heads for `wanted` (degrees), from the pose the trace gives,
+    and the heading stays there. Gives the pose; after `seconds` of game time without getting
+    there, says so and gives it all the same."""
     timer = GameTimer(game, seconds)
     settled = 0
     try:
@@ -550,17 +636,12 @@ def turn_to(game, wanted, seconds=40):
             at = pose(game)
             if at is None:
                 fail("no pose of the machine in the trace (\"trace: %s...\")" % POSE)
-            turn = off_by(at[3], wanted)
-            if abs(turn) <= TURN_TOLERANCE:
-                game.steer(0)
+            if abs(steer_towards(game, at, wanted)) <= TURN_TOLERANCE:
                 settled += 1
                 if settled >= 3:  # the turn may run on a little after the cursor comes back
                     return at
             else:
                 settled = 0
-                share = max(LEAST_SHARE, min(1.0, math.sqrt(abs(turn) / FULL_TURN_FROM)))
-                push = DEAD_ZONE + (FULL_TURN - DEAD_ZONE) * share
-                game.steer(-push if turn > 0 else push)  # the cursor right of the middle turns right
             if game.proc.poll() is not None:
                 fail("the program ended (code %d) while the machine turned" % game.proc.returncode)
             time.sleep(0.1)
@@ -645,21 +726,31 @@ def play_level(game, shoot):
     wait_trace(game, "move mode 3", start)
     # Held from the jet's first steps, the roll (A) comes at once, and the turn back into the
     # walker as soon as it has begun; the brake (S) halves the jet's speed. The jet goes a few
-    # hundred units. The screenshot (a second or two) waits until A is let go: held on, the
-    # machine rolls again and again, and flies on sideways.
-    game.hold("a")
-    game.hold("s")
+    # hundred units. The screenshot waits until A is let go (held on, the machine rolls again
+    # and again, and flies on sideways), and is taken beside the play: waited for, it held
+    # back E and the walk that follows for as long as the picture takes (seconds on a busy
+    # machine), the jet flying on away from the firing spot, the level's enemies closing in.
+    game.xdotool("keydown", "--window", game.window, "a", "keydown", "--window", game.window, "s")
+    # A let go and E tapped by an xdotool started now and told once the roll shows: on a busy
+    # machine an xdotool takes seconds to start, and the jet flies on (a second is 300 units).
+    typist = subprocess.Popen(["xdotool", "-"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, env=dict(os.environ, DISPLAY=game.display), text=True)
     try:
         wait_trace(game, "state flying", start, seconds=10)
         wait_trace(game, "state roll left", start, seconds=10)
-        game.release("a")
-        shoot("flying")
-        start = leg(game, "move mode 2", tap("e"))
+        start = len(game.events())
+        typist.communicate("keyup --window %s a\nkeydown --window %s e\nsleep 0.08\nkeyup --window %s e\n"
+                           % (game.window, game.window, game.window))
+        shoot("flying", beside=True)
+        wait_trace(game, "move mode 2", start)
     finally:
+        if typist.poll() is None:
+            typist.kill()
+            typist.wait()
         game.release("a")
         game.release("s")
+    # The walk to the firing spot starts from the landing: the level's enemies close in.
     wait_trace(game, "move mode 0", start)
-    wait_still(game)
 
 
 def resume(game, seconds=30.0):
@@ -685,13 +776,44 @@ def distance(at, point):
     return math.hypot(point[0] - at[0], point[1] - at[1])
 
 
+# The sample machine's walk and strafe, units a second (its mech data: 6 and 4 metres a second
+# at 8 units a metre). It walks and strafes at once, each part of the way at its own speed.
+WALK_SPEED = 48.0
+STRAFE_SPEED = 32.0
+# A part of the way (its cosine or sine) from which the walk or the strafe key is held: the
+# eight ways of two keys, each within 22.5 degrees of the way to go.
+WAY_SHARE = math.sin(math.radians(22.5))
+
+
+FIRE = "button 1"  # the primary trigger, the left mouse button, among the keys walk_to holds
+
+
+def walk_keys(way):
+    """The keys that walk the machine towards a point `way` degrees left of its heading (right
+    when negative), without turning it: W or S forwards or backwards, A or D strafing left or
+    right, or one of each for a way between."""
+    ahead, left = math.cos(math.radians(way)), math.sin(math.radians(way))
+    keys = set()
+    if ahead > WAY_SHARE:
+        keys.add("w")
+    elif ahead < -WAY_SHARE:
+        keys.add("s")
+    if left > WAY_SHARE:
+        keys.add("a")
+    elif left < -WAY_SHARE:
+        keys.add("d")
+    return keys
+
+
 def walk_to(game, spot, within=60.0, seconds=20):
-    """Walks the machine to `spot`: forwards (W) when the spot lies ahead of it, backwards (S)
-    when it lies behind, so that it keeps facing about the way it faced; turned on the spot
-    when its way heads more than 15 degrees off. False, said on stderr, when it gets no nearer
-    for `seconds` of game time (shoved about by hits, or held by a slope)."""
+    """Walks the machine to `spot` the way a player keeps a target in view: it walks and
+    strafes (W, S, A, D) towards the spot whichever way it faces, and meanwhile turns to the
+    target, so that it stands facing it when it arrives (the walker turns slowly); it fires
+    whenever it faces the target on the way (the target may be in sight before the spot).
+    False, said on stderr, when it gets no nearer for `seconds` of game time (shoved about by
+    hits, or held by a slope)."""
     best, since = None, None
-    held = None
+    held = set()
     try:
         while True:
             at = pose(game)
@@ -708,42 +830,56 @@ def walk_to(game, spot, within=60.0, seconds=20):
                 return False
             if game.proc.poll() is not None:
                 fail("the program ended (code %d) while the machine walked" % game.proc.returncode)
-            way = bearing(at, spot)
-            key, facing = ("w", way) if abs(off_by(at[3], way)) <= 90.0 else ("s", way + 180.0)
-            if held and held != key:
-                game.release(held)
-                held = None
-            if abs(off_by(at[3], facing)) > 15.0:
-                if held:
-                    game.release(held)
-                    held = None
-                turn_to(game, facing, seconds=seconds)
-            elif not held:
-                game.hold(key)
-                held = key
-            time.sleep(0.2)
+            turn = steer_towards(game, at, bearing(at, TARGET_AT))
+            keys = walk_keys(off_by(at[3], bearing(at, spot)))
+            # The trigger held from when the machine faces the target until it has turned well off.
+            if abs(turn) <= 2 * TURN_TOLERANCE or (FIRE in held and abs(turn) <= 4 * TURN_TOLERANCE):
+                keys.add(FIRE)
+            for key in held - keys:
+                game.release_key(key)
+            for key in keys - held:
+                game.hold_key(key)
+            held = keys
+            time.sleep(0.1)
     finally:
-        if held:
-            game.release(held)
+        for key in held:
+            game.release_key(key)
+        game.steer(0)
+
+
+def time_to_fire_from(at, spot):
+    """Game seconds the machine at `at` needs to stand on `spot` facing the target: the walk
+    there at the slower of its two speeds, or the turn to the target from its heading, whichever
+    is longer (it turns as it walks). The spot with the least is the one the machine stands
+    in the fire of the level's enemies for the shortest time before its own shots go."""
+    walk = distance(at, spot) / STRAFE_SPEED
+    turn = abs(off_by(at[3], bearing(spot, TARGET_AT))) / MOUSE_TURN
+    return max(walk, turn)
 
 
 def fire_at_target(game, seconds):
-    """From the nearest of the firing spots (walking there first when it is not on one),
-    turns the machine to the target and holds the trigger (the weapon fires again and again)
-    until the mission is won or `seconds` pass. A hit may shove the machine off the spot or
-    swing it round: it walks back and turns to the target again. Tells whether the mission
-    was won. The seconds are the game's."""
+    """From the firing spot the machine stands on soonest facing the target (walking there
+    first when it is not on one), turns the machine to the target and holds the trigger (the
+    weapon fires again and again) until the mission is won or `seconds` pass. A hit may shove
+    the machine off the spot or swing it round: it walks back and turns to the target again.
+    Tells whether the mission was won. The seconds are the game's."""
     timer = GameTimer(game, seconds)
     at = pose(game)
     if at is None:
         fail("no pose of the machine in the trace")
-    spot = min(FIRING_SPOTS, key=lambda s: distance(at, s))
+    spot = min(FIRING_SPOTS, key=lambda s: time_to_fire_from(at, s))
     def left():
         return max(1.0, timer.left())
 
+    first = True
     while not timer.over() and not won(game):
         if not walk_to(game, spot, seconds=min(20.0, left())):
             spot = pose(game)[:2]
+        if first:
+            there = pose(game)
+            print("playthrough: the machine walked from %.0f %.0f to the firing spot %.0f %.0f in %.1f s of game time "
+                  "(%.1f s to %.1f s)" % (at[0], at[1], spot[0], spot[1], there[4] - at[4], at[4], there[4]))
+            first = False
         turn_to(game, bearing(pose(game), TARGET_AT), seconds=left())
         game.xdotool("mousedown", "--window", game.window, "1")
         try:
@@ -781,7 +917,7 @@ def end_by_debug_keys(game, seconds=10):
     """The debug keys (AllowConfig): "=" switches them on, "E" ends the mission as won, within
     `seconds` of game time."""
     if "trace: mission failed" in game.log():
-        fail("the machine was destroyed before the mission's end; hurt by %s" % hurt_by(game.events()))
+        fail("the machine was destroyed before the mission's end; hurt by %s" % said_harm(game.events()))
     game.key("equal")
     game.key("e")
     timer = GameTimer(game, seconds)
@@ -804,7 +940,13 @@ def play(game, kill_in_autosave=False, legs=True):
         if time.time() > deadline or game.proc.poll() is not None:
             fail("no title; screens: %s" % game.screens())
         time.sleep(0.2)
-    def shoot(name, screen=None):
+    pictures = []  # the shots taken beside play, awaited at the road's end
+
+    def shoot(name, screen=None, beside=False):
+        if beside:
+            pictures.append(threading.Thread(target=shoot, args=(name, screen)))
+            pictures[-1].start()
+            return
         shots[name] = game.screenshot(name)
         if screen and game.screens()[-1] != screen:
             fail("the %s shot was taken on %s, not on %s" % (name, game.screens()[-1], screen))
@@ -877,7 +1019,7 @@ def play(game, kill_in_autosave=False, legs=True):
     shot_down = fire_at_target(game, FIRING_SECONDS if not kill_in_autosave else FIRING_SECONDS_AGAIN)
     if not shot_down and not kill_in_autosave:
         fail("the target still stands after %d s of game time of the machine's fire from %s; hurt by %s"
-             % (FIRING_SECONDS, pose(game), hurt_by(game.events())))
+             % (FIRING_SECONDS, pose(game), said_harm(game.events())))
     elif not shot_down:
         # That run needs the mission's end only: when the mast stands after a few seconds'
         # fire, the debug keys end it.
@@ -893,7 +1035,7 @@ def play(game, kill_in_autosave=False, legs=True):
         time.sleep(0.1)
     mark[0] = len(game.screens())
     if not won(game):
-        fail("the mission end is not in the trace (hurt by %s)" % hurt_by(game.events()))
+        fail("the mission end is not in the trace (hurt by %s)" % said_harm(game.events()))
     time.sleep(0.5)
     shoot("gameover", ("ig_frontend.fe", "GameOver"))
     # The won mission's entry leads on to the next mission.
@@ -908,6 +1050,8 @@ def play(game, kill_in_autosave=False, legs=True):
         if time.time() > deadline:
             fail("no autosave with the won mission within 60 s: %s" % read_saves(game.folder))
         time.sleep(0.5)
+    for picture in pictures:
+        picture.join()
     return shots
 
 
@@ -977,6 +1121,15 @@ def main():
         hurt = hurt_by(game.events())
         if ENEMY_GUN not in hurt:
             fail("the machine took no damage from %s before the mission's end; hurt by %s" % (ENEMY_GUN, hurt))
+        # An ally's fire or ram that hurt the machine without ending it is said, not failed: the
+        # level's allies fire at its enemies near the machine. A death fails the run wherever
+        # it came from (the trace's damage lines are printed with it).
+        strays = not_by_enemies(game.events())
+        if strays:
+            print("playthrough: note: the machine was hurt by what is none of the level's enemies: %s"
+                  % ", ".join("%s %d hits %.0f" % (n, h, d) for n, (h, d) in sorted(strays.items())), file=sys.stderr)
+        harmed = said_harm(game.events())
+        won_at = time_of_win(game.events())
         for name, path in shots.items():
             if colours(path) < BLANK_COLOURS:
                 fail("the %s screenshot %s is blank" % (name, path))
@@ -997,8 +1150,9 @@ def main():
         done = check_save(read_saves(again), PLAYER_NAME, [0, 1])
         check_settings_whole(again)
         print("playthrough: %d screens and %d legs in the level in order, %d screenshots; the mission won by play (%s "
-              "destroyed by %s); hurt by %s; killed %s the autosave, the save whole with %d missions done; %.0f s"
-              % (screens, len(LEGS), len(shots), TARGET, destroyer or "the player's machine", hurt,
+              "destroyed by %s at %.1f s of game time); hurt by %s; killed %s the autosave, the save whole with %d "
+              "missions done; %.0f s"
+              % (screens, len(LEGS), len(shots), TARGET, destroyer or "the player's machine", won_at, harmed,
                  "during" if mid else "after", done, time.time() - started))
         passed = True
     finally:

@@ -616,7 +616,11 @@ bool GameFrame() {
   // Left Alt + F4 closes the window, except while a level loads: held now, or pressed since the
   // last pass (a tap shorter than a slow frame).
   std::uint8_t* keys = feLink().KeyState;
-  const bool held = keyboardGetState(keys) && (keys[DIK_LMENU] & 0x80) && (keys[DIK_F4] & 0x80);
+  const bool read = keyboardGetState(keys);
+  // An Escape tapped since the last pass is down for this one: the level's pause request looks
+  // at these keys once a pass, and a tap let go before a slow pass read them was lost.
+  if (std::exchange(WinCore.escapePressed, false)) keys[DIK_ESCAPE] |= 0x80;
+  const bool held = read && (keys[DIK_LMENU] & 0x80) && (keys[DIK_F4] & 0x80);
   const bool tapped = std::exchange(WinCore.altF4Pressed, false);
   if ((held || tapped) && !g_flow.loading) {
     HWND window;

@@ -484,6 +484,49 @@ TEST_F(GameStateTest, AnAltF4TapBetweenTwoPassesClosesTheWindow) {
 
 namespace {
 
+// The level's pause request reads the pass's keys (feLink().KeyState): an Escape tapped and
+// let go before a slow pass read the keyboard is down for that pass, once; a key's repeats
+// while it is held are no new press, and a key still held is down as the keyboard says.
+TEST_F(GameStateTest, AnEscapeTapBetweenTwoPassesIsDownForThePassThatReadsTheKeys) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  platform::dinput::headlessInput().reset();
+  HWND window;
+  WinCore::getHandles(&window, nullptr);
+  ASSERT_TRUE(keyboardInit(window, 10, nullptr));
+  ASSERT_TRUE(keyboardAcquire());
+  gameFlowState().state = GAMESTATE_MAIN_MENU;
+  gameFlowState().loading = false;
+  const std::uint8_t* keys = feLink().KeyState;
+  constexpr LPARAM REPEAT = 1 | (1 << 30);
+  struct Case {
+    const char* what;
+    LPARAM flags;
+    bool down;
+  };
+  const Case cases[] = {
+      {"Escape tapped", 1, true},
+      {"a repeat of an Escape already down before the last pass", REPEAT, false},
+  };
+  for (const Case& c : cases) {
+    SendMessageA(window, WM_KEYDOWN, VK_ESCAPE, c.flags);  // the keyboard shows it up again by the pass
+    GameFrame();
+    EXPECT_EQ((keys[DIK_ESCAPE] & 0x80) != 0, c.down) << c.what;
+    GameFrame();
+    EXPECT_EQ(keys[DIK_ESCAPE] & 0x80, 0) << c.what << ", the pass after";
+  }
+  platform::dinput::headlessInput().pressKey(DIK_ESCAPE);
+  GameFrame();
+  EXPECT_NE(keys[DIK_ESCAPE] & 0x80, 0) << "held";
+
+  keyboardShutdown();
+  platform::dinput::headlessInput().reset();
+  CoUninitialize();
+}
+
+}  // namespace
+
+namespace {
+
 // The in-game menu shows over the level without the HUD: the HUD's overlay pass is held off
 // from the frame the menu opens until play resumes.
 TEST_F(GameStateTest, TheHudIsHeldOffWhileTheInGameMenuShows) {
