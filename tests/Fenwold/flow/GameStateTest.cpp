@@ -62,6 +62,16 @@ class GameStateTest : public LevelLoadTest {
     g_menuAnswers.clear();
     setMainMenuOps(SCRIPTED_MENU);
   }
+  // The window's keyboard on the headless input, empty: the keys a test presses are read as
+  // the game reads them.
+  static void openHeadlessKeyboard() {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    platform::dinput::headlessInput().reset();
+    HWND window;
+    WinCore::getHandles(&window, nullptr);
+    ASSERT_TRUE(keyboardInit(window, 10, nullptr));
+    ASSERT_TRUE(keyboardAcquire());
+  }
   void TearDown() override {
     // A level unloaded while a demo plays leaves its playback open (the game flow closes it):
     // the next case's level-ready state would take it for a demo and start the mission.
@@ -410,12 +420,7 @@ namespace {
 
 // Alt+F4 asks the window to close in every state but while a level loads.
 TEST_F(GameStateTest, AltF4ClosesTheWindowExceptWhileLoading) {
-  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-  platform::dinput::headlessInput().reset();
-  HWND window;
-  WinCore::getHandles(&window, nullptr);
-  ASSERT_TRUE(keyboardInit(window, 10, nullptr));
-  ASSERT_TRUE(keyboardAcquire());
+  ASSERT_NO_FATAL_FAILURE(openHeadlessKeyboard());
   platform::dinput::headlessInput().pressKey(DIK_LMENU);
   platform::dinput::headlessInput().pressKey(DIK_F4);
   WinCore.allowClose = false;  // the request is what is looked at; the window stays for the fixture
@@ -488,12 +493,7 @@ namespace {
 // let go before a slow pass read the keyboard is down for that pass, once; a key's repeats
 // while it is held are no new press, and a key still held is down as the keyboard says.
 TEST_F(GameStateTest, AnEscapeTapBetweenTwoPassesIsDownForThePassThatReadsTheKeys) {
-  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-  platform::dinput::headlessInput().reset();
-  HWND window;
-  WinCore::getHandles(&window, nullptr);
-  ASSERT_TRUE(keyboardInit(window, 10, nullptr));
-  ASSERT_TRUE(keyboardAcquire());
+  ASSERT_NO_FATAL_FAILURE(openHeadlessKeyboard());
   gameFlowState().state = GAMESTATE_MAIN_MENU;
   gameFlowState().loading = false;
   const std::uint8_t* keys = feLink().KeyState;
