@@ -278,8 +278,13 @@ TEST_F(GameMemoryManagerTest, KeptMemoryGoesToTheNextPoolAsFreshAsNewMemory) {
 
   std::vector<void*> first;
   {
+    // Its memory new, not a block another test kept (which may be larger than this pool
+    // needs): the block kept at its release is exactly this pool's size.
     CGameMemoryManager pool;
-    ASSERT_TRUE(makePool(pool));
+    pool.registerType(0, KIND_SIZE);
+    pool.setPoisonFreedSlots(true);
+    ASSERT_TRUE(pool.initialiseMemory(SLOTS, true));
+    pool.setKeepReleasedMemory(true);
     first = takeAll(pool);
     // Leave it dirty: records written, a guard broken, two slots still taken at release.
     for (void* b : first) std::memset(b, 0x11, KIND_SIZE);
