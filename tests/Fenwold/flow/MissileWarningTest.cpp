@@ -15,6 +15,7 @@
 #include "ai/GenericStaticObject.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponElement.h"
+#include "platform/crt/Crt.h"
 #include "platform/win32/Win32Clock.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,9 @@ TEST_F(LevelLoadTest, AHostileMissileClosingOnThePlayerRaisesTheRadarsWarningAnd
   link.numplayers = 1;
   link.gametype = 0;
   resetInGameFrameState();
+  // The machine's spawn point is drawn by the game's random numbers: seeded, so that what the
+  // tests run before this one drew does not move it (the missile is fired from beside it).
+  crt::srand(1);
   ASSERT_TRUE(LoadLevel());
   CGlobal* proj = getProjData();
   proj->variableUpdate = 0;  // one logic step a pass
