@@ -77,6 +77,9 @@ bool blockIs(const char* text, const char* key) { return strncasecmp(text, key, 
 
 CMultiplayerInfo& multiplayer() { return getProjData()->getGameLogic()->multiplayerInfo; }
 
+// The spawn points' order while a restart reads the level's script again; empty otherwise.
+std::vector<TSpawnPoint> g_restartSpawnOrder;
+
 }  // namespace
 
 bool CWorldMgr::bindAndReadLevelFile(const char* levelFile) {
@@ -348,6 +351,12 @@ bool CWorldMgr::readInstantiationScript(const char* pScriptFilename, bool readSu
     rules.CreateDefaultSpawnPoints();
   }
   rules.ShuffleSpawnPoints();
+  // A restart keeps the order the level's load gave them (drawn all the same, so the random
+  // numbers after it are the load's).
+  if (!g_restartSpawnOrder.empty() && g_restartSpawnOrder.size() == rules.getNumSpawnPoints()) {
+    rules.d_spawnPoints = g_restartSpawnOrder;
+    rules.nextSpawn = 0;
+  }
   if (theObjectManager && !theObjectManager->createObjectsFromInstanceScript(blocks))
     ASSERTMSG(0, "Failed to load main instantiation script");
   blocks.clear();
@@ -370,6 +379,10 @@ bool CWorldMgr::restartLevel() {
     theObjectManager->update();
   }
   CEvents::clearAll();
+  // The restarted level starts where the loaded one did: the spawn points keep the order the
+  // load's shuffle gave them. Shuffled again, they would follow the random numbers drawn
+  // before the script is read, and the objects removed above draw as many as play left them.
+  g_restartSpawnOrder = multiplayer().d_spawnPoints;
   multiplayer().clear();
   d_levelOver = false;
   d_firstFrameObjects.clear();
@@ -384,6 +397,7 @@ bool CWorldMgr::restartLevel() {
   setUpEventTable();
   d_warnings.resetWarnings(nullptr);
   if (!readInstantiationScript(script.c_str(), false)) ASSERTMSG(0, "Failed to read instantiation script");
+  g_restartSpawnOrder.clear();
   if (proj.packMode != PACK_WRITE && !proj.ignoreSavedStates && theObjectManager) {
     const bool track = proj.missionSavesState[proj.currentMission % CGlobal::MAX_MISSIONS];
     theObjectManager->loadSavedState(proj.currentCampaign, proj.currentMission, track);

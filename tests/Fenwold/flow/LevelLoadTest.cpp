@@ -13,11 +13,13 @@
 #include "Profiler/Profiler.h"
 #include "ai/VisMgr.h"
 #include "ai/WorldMgr.h"
+#include "platform/crt/Crt.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace level_load_test {
 
@@ -111,6 +113,28 @@ TEST_F(LevelLoadTest, TheGameLogicMakesOneObjectManagerPerLevelAndTakesItAlong) 
     UnloadLevel();
     EXPECT_EQ(::theObjectManager, nullptr);
     EXPECT_EQ(proj->getGameLogic()->theObjectManager, nullptr);
+  }
+}
+
+// A restart starts the machine where the load did, however many random numbers the play
+// before it drew (the objects a restart removes draw as many as play left them): the spawn
+// points keep the load's order, and the first chosen is the load's first.
+TEST_F(LevelLoadTest, ARestartKeepsTheLoadsSpawnOrderWhateverPlayDrewBefore) {
+  ASSERT_TRUE(LoadLevel());
+  CMultiplayerInfo& rules = getProjData()->getGameLogic()->multiplayerInfo;
+  ASSERT_GT(rules.getNumSpawnPoints(), 1u);
+  const std::vector<TSpawnPoint> loaded = rules.d_spawnPoints;
+  for (int drawn : {1, 2, 3, 5}) {
+    SCOPED_TRACE(drawn);
+    for (int i = 0; i < drawn; ++i) crt::rand();
+    crt::srand(0);  // as the game flow seeds a restart, before the objects go
+    for (int i = 0; i < drawn; ++i) crt::rand();
+    ASSERT_TRUE(getProjData()->peekWorldMgr()->restartLevel());
+    ASSERT_EQ(rules.getNumSpawnPoints(), loaded.size());
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+      EXPECT_EQ(rules.d_spawnPoints[i].x, loaded[i].x) << i;
+      EXPECT_EQ(rules.d_spawnPoints[i].y, loaded[i].y) << i;
+    }
   }
 }
 
