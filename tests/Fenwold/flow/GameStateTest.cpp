@@ -551,13 +551,8 @@ TEST_F(GameStateTest, TheHudIsHeldOffWhileTheInGameMenuShows) {
 // an E in it) stay in the keyboard's buffer; the level must not take them as its own presses
 // when it starts or resumes. A press made while the level runs is the level's.
 TEST_F(GameStateTest, KeysPressedOutsideTheLevelNeverReachIt) {
-  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  ASSERT_NO_FATAL_FAILURE(openHeadlessKeyboard());
   platform::dinput::HeadlessInput& keys = platform::dinput::headlessInput();
-  keys.reset();
-  HWND window;
-  WinCore::getHandles(&window, nullptr);
-  ASSERT_TRUE(keyboardInit(window, 10, nullptr));
-  ASSERT_TRUE(keyboardAcquire());
   // What the level's next read of the buffer would see of a key, then nothing more.
   auto buffered = [](BYTE code) {
     BYTE state[256] = {};
