@@ -2,6 +2,7 @@
 
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/Textures.h"
+#include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/Strings.h"
 #include "winfile/BaseFile.h"
@@ -41,6 +42,17 @@ void GetMipMapFileName(const char* name, std::uint32_t level, std::uint32_t genT
   std::snprintf(out, MIPNAME_SIZE, genType == MGT_MANUAL ? "%s\\mipmaps\\%s_m%02u.tga" : "%s\\mipmaps\\%s_g%02u.tga",
                 folder.c_str(), base.c_str(), level + 1);
   lowerCase(out);
+}
+
+bool SameTextureName(const char* a, const char* b) {
+  if (crt::stricmp(a, b) == 0) return true;
+  const std::size_t length = std::strlen(a);
+  if (length < 4 || std::strlen(b) != length || crt::strnicmp(a, b, length - 4) != 0) return false;
+  const char* x = a + length - 4;
+  const char* y = b + length - 4;
+  const bool tgaAndXim = (crt::stricmp(x, ".tga") == 0 && crt::stricmp(y, ".xim") == 0) ||
+                         (crt::stricmp(x, ".xim") == 0 && crt::stricmp(y, ".tga") == 0);
+  return tgaAndXim;
 }
 
 bool SetCubeFaceName(char* name, std::uint32_t face, bool levelFile) {

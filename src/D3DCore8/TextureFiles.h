@@ -24,6 +24,11 @@ extern const D3DCUBEMAP_FACES CubeFaceOrder[CUBEMAP_FACES];
 // file name. False when the name has no room for them.
 bool SetCubeFaceName(char* name, std::uint32_t face, bool levelFile);
 
+// Whether two requested names are one texture: the same name in any case, or a .tga and
+// its cached .xim (a loaded texture is known under its cache's name from then on, and a
+// later request for the .tga must still find it rather than load and cache it again).
+bool SameTextureName(const char* a, const char* b);
+
 bool GetTextureFileTime(const char* name, FILETIME* time);
 // Stamps a file with a last-write time, its contents kept; reported when it fails.
 bool SetTextureFileTime(const char* name, const FILETIME& time);

@@ -54,7 +54,7 @@ bool Textures::AddDiskTexture(const char* Name, std::uint32_t* Handle) {
   for (std::uint32_t i = DiskSlots.FirstUsed; i <= DiskSlots.LastUsed && i < MAXDISKTEXTURES; ++i) {
     ::DiskTexture& d = DiskTextures[i];
     if (d.RefCount == 0 || d.Name == nullptr) continue;
-    if (crt::stricmp(d.Name, Name) == 0) {
+    if (SameTextureName(d.Name, Name)) {
       ++d.RefCount;
       *Handle = i;
       return true;
@@ -140,7 +140,7 @@ bool Textures::AddTexture(const char* Name, TextureFormat* Format, std::uint32_t
                 "Candidate->MinMipSize != 0xdddddddd");
     const ::DiskTexture* disk = GetDiskTexture(Candidate.DiskTexture);
     ASSERT_TEXT(disk != nullptr, "DiskTexture != NULL");
-    if (disk == nullptr || crt::stricmp(disk->Name, Name) != 0) continue;
+    if (disk == nullptr || !SameTextureName(disk->Name, Name)) continue;
     const bool sameMip = Candidate.MinMipSize == MinMipSize;
     const bool sameFormat = Candidate.Format == Format;
     const bool sameAlpha = (Candidate.IgnoreAlpha != 0) == IgnoreAlpha;

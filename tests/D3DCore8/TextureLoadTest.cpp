@@ -405,6 +405,48 @@ TEST_F(TextureLoad, WhileALoadRemembersATextureAskedAgainOpensNothing) {
   EXPECT_FALSE(g_opened.empty());
 }
 
+// A material whose two stages use one picture resolves both names before either loads: the
+// second request, still for the .tga, is the texture the first load made and cached, not a
+// second load that finds its own cache just written and writes it again.
+TEST_F(TextureLoad, TheSecondStageOfOnePictureSharesTheTextureItsFirstStageLoaded) {
+  writeTGA("data/textures/water.tga", 16, 16, pattern(16, 16));
+  char chosen[MIPNAME_SIZE];
+  ASSERT_TRUE(ChooseTextureFile("textures\\water.tga", "data", chosen));
+  ASSERT_STREQ(chosen, "data\\textures\\water.tga");
+  AssertCapture asserts;
+  const std::uint32_t first = request(chosen, D3DFMT_A8R8G8B8, 0);
+  ASSERT_STREQ(nameOf(first), "data\\textures\\water.xim");
+  CBaseFile::SetOpenObserver(noteOpen);
+  std::uint32_t second = NO_TEXTURE;
+  ASSERT_TRUE(D3DCore.Textures.AddTexture(chosen, formatRecord(D3DFMT_A8R8G8B8), 1, 0, false, false, &second, "mat"));
+  D3DCore.Textures.LoadTexture(second);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(entry(first)->RefCount, 2u);
+  EXPECT_TRUE(g_opened.empty()) << g_opened.front();  // nothing read or written again
+  // The disk name is shared the same way, whichever of the two names comes first.
+  std::uint32_t disk = NO_TEXTURE;
+  ASSERT_TRUE(D3DCore.Textures.AddDiskTexture("DATA\\textures\\WATER.TGA", &disk));
+  EXPECT_EQ(disk, entry(first)->DiskTexture);
+  D3DCore.Textures.ReleaseDiskTexture(disk);
+  EXPECT_EQ(asserts.count(), 0u);
+  D3DCore.Textures.ReleaseTexture(second);
+  D3DCore.Textures.ReleaseTexture(first);
+}
+
+TEST(SameTextureName, IsOneNameOrATgaAndItsCache) {
+  const struct {
+    const char *a, *b;
+    bool same;
+  } cases[] = {
+      {"data\\t\\rock.tga", "DATA\\T\\Rock.TGA", true}, {"data\\t\\rock.tga", "data\\t\\rock.xim", true},
+      {"data\\t\\rock.XIM", "data\\t\\rock.tga", true},  {"data\\t\\rock.xim", "data\\t\\rock.xim", true},
+      {"data\\t\\rock.tga", "data\\t\\rocks.xim", false}, {"data\\t\\rock.tga", "data\\u\\rock.xim", false},
+      {"data\\t\\rock.bmp", "data\\t\\rock.xim", false}, {"rock.tga", "rock.tga.xim", false},
+      {"a.x", "a.y", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SameTextureName(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
 TEST_F(TextureLoad, ASourceLargerThanTheDeviceAllowsIsFittedByEveryPath) {
   D3DCore.CurrentDevice->MaxTextureWidth = D3DCore.CurrentDevice->MaxTextureHeight = 16;
   writeTGA("data/textures/wide.tga", 32, 32, pattern(32, 32));
