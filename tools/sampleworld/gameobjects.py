@@ -70,6 +70,18 @@ def effects(out):
         "sparks", 20, 12, [("0", "255, 230, 160"), ("1", "255, 120, 40")], [("0", "255"), ("1", "0")],
         [("0", "6"), ("1", "2")], "0, 0, -0.4", ["power 4", "variation 0.5", "spread 1",
                                                 "initial_velocity 0, 0, 3"]), elements=1)
+    # The machine's energy shield, shown whenever no re-energiser is near (most of the time):
+    # a faint blue shimmer about its body, never a veil over the player's view.
+    out.text("data/particles/shield.ps_", sprites(
+        "shield", 8, 20, [("0", "150, 200, 255"), ("1", "90, 140, 255")], [("0", "0"), ("0.5", "30"), ("1", "0")],
+        [("0", "20"), ("1", "45")], "0, 0, 0", ["power 1", "variation 0.5", "spread 1",
+                                              "initial_velocity 0, 0, 0.5"]), elements=1)
+    # The Grisk meter's three state effects start where the machine spawns and stay there:
+    # a few faint embers on the spawn point, not a cloud over it.
+    out.text("data/particles/grisk.ps_", sprites(
+        "grisk", 4, 30, [("0", "255, 210, 140"), ("1", "255, 140, 60")], [("0", "0"), ("0.4", "40"), ("1", "0")],
+        [("0", "6"), ("1", "14")], "0, 0, 0.02", ["power 0.5", "variation 0.5", "spread 1",
+                                                 "initial_velocity 0, 0, 0.6"]), elements=1)
     # Where a body is left to fade: the unit's corpse model, which the wreck manager hands
     # the effect, lying still and fading out once (no rebirth).
     out.text("data/particles/fadingcorpse.ps_", fading_corpse(), elements=1)
@@ -80,6 +92,8 @@ def effects(out):
     out.text("data/" + PRECACHE_LIST, precache_list([("Common", [
         ("Smoke", "data\\particles\\smoke.ps_", ["smoke"]),
         ("Weapons", "data\\particles\\sparks.ps_", ["sparks"]),
+        ("Shield", "data\\particles\\shield.ps_", ["shield"]),
+        ("Grisk", "data\\particles\\grisk.ps_", ["grisk"]),
         ("Wrecks", "data\\particles\\fadingcorpse.ps_", ["fadingcorpse"]),
     ])]), elements=3)
 

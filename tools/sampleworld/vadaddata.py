@@ -284,7 +284,7 @@ def mech_config_text():
     children = [
         lambda d: blockscript.block("EnergyShield", [
             ("EnergyDefaultPoints", "500.0"), ("EnergyReplenishRate", "25.0"),
-            ("EnergyParticleEffect", "mist"), ("EnergyBaseRadius", "40.0"),
+            ("EnergyParticleEffect", "shield"), ("EnergyBaseRadius", "40.0"),
             ("PauseReplenishTime", "3000"), ("EnergyAlwaysReplenish", "1")], depth=d),
         lambda d: blockscript.block("VadadRadar", [("VadadRadarMaxRange", "300")], depth=d),
         lambda d: blockscript.block("VadadSFX", children=[sfx_block(*s) for s in SFX], depth=d),

@@ -40,7 +40,7 @@ def weapons_text():
                 ("FallDeathWeapon", "data\\weapons\\player_blast.txt"),
             ], depth=d),
             lambda d: blockscript.block("MechGriskMeterEffects", [
-                ("ParticleEffect1", "sparks"), ("ParticleEffect2", "smoke"), ("ParticleEffect3", "mist"),
+                ("ParticleEffect1", "grisk"), ("ParticleEffect2", "grisk"), ("ParticleEffect3", "grisk"),
             ], depth=d),
             lambda d: blockscript.block("MechGriskWeapons", [
                 ("GriskMeterBlockSize1", "100"), ("GriskMeterBlockSize2", "50"), ("GriskMeterBlockSize3", "25"),

@@ -58,7 +58,22 @@ def smoke(out):
         "settexturestagestate 0 alphaarg1 texture",
         "settexturestagestate 0 alphaarg2 diffuse",
     ]], textures=1, comment="Particles added to the scene by their alpha; they write no depth."))
-    out.text("data/particles/smoke.ps_", particles.smoke("smoke", "Particles\\PartLinearAdd.mtl",
+    # Smoke veils what lies behind it rather than lighting it up: added to the scene, a grey
+    # plume is a white glow.
+    out.text("Particles/PartAlphaBlend.mtl", material.material("xyz|diffuse|tex1", [[
+        "settexture 0 0",
+        "setrenderstate alphablendenable true",
+        "setrenderstate srcblend srcalpha",
+        "setrenderstate destblend invsrcalpha",
+        "setrenderstate zwriteenable false",
+        "settexturestagestate 0 colorop modulate",
+        "settexturestagestate 0 colorarg1 texture",
+        "settexturestagestate 0 colorarg2 diffuse",
+        "settexturestagestate 0 alphaop modulate",
+        "settexturestagestate 0 alphaarg1 texture",
+        "settexturestagestate 0 alphaarg2 diffuse",
+    ]], textures=1, comment="Particles blended over the scene by their alpha; they write no depth."))
+    out.text("data/particles/smoke.ps_", particles.smoke("smoke", "Particles\\PartAlphaBlend.mtl",
                                                          "data\\particles\\smoke.tga"), elements=1)
     out.picture("data/particles/smoke.tga", 32, tga.radial(32, (255, 255, 255), soft=True))
 
