@@ -7,11 +7,13 @@
 
 #include "Fenwold/flow/GameLogic.h"
 #include "GameObjects/GameObjectBase.h"
+#include "ai/AIMap.h"
 #include "ai/AIWeapon.h"
 #include "ai/Actuator.h"
 #include "ai/Animal.h"
 #include "ai/AnimalMgr.h"
 #include "ai/BehaviourStates.h"
+#include "ai/FlightMotion.h"
 #include "ai/ObjAnim.h"
 #include "ai/PathFollower.h"
 #include "ai/Senses.h"
@@ -64,9 +66,23 @@ bool bodyPermanentlyActive(CGameObject* body) {
 // and which waypoint it heads for: "unit <handle> <name> at <x> <y> <z> route <path> target <i>".
 constexpr std::uint32_t POSITION_TRACE_STEPS = 30;
 
+// A flier off any route says instead how high it flies above the ground:
+// "unit <handle> <name> at <x> <y> <z> above <height>".
+void traceFlier(CGameObject* body) {
+  auto* unit = dynamic_cast<CAnimal*>(body);
+  const CAIMap* map = getWorldMgr()->getAIMap();
+  Vector3 p;
+  if (!unit || !map || !dynamic_cast<CFlightMotion*>(unit->motion()) || !body->GetCurrentPosition(p)) return;
+  trace("unit %08x %s at %.0f %.0f %.0f above %.0f", body->getResourceHandle(), nameOf(body), p.x, p.y, p.z,
+        p.z - map->getGroundHeight(p.x, p.y, nullptr));
+}
+
 void tracePosition(CGameObject* body) {
   CPathFollower* follower = body ? body->getPathFollower() : nullptr;
-  if (!follower || !follower->isPathActive()) return;
+  if (!follower || !follower->isPathActive()) {
+    traceFlier(body);
+    return;
+  }
   Vector3 p;
   if (!body->GetCurrentPosition(p)) return;
   trace("unit %08x %s at %.0f %.0f %.0f route %d target %d", body->getResourceHandle(), nameOf(body), p.x, p.y, p.z,

@@ -35,6 +35,14 @@ Quaternion facing(float spin, const Vector3& direction) {
   return quaternionOf(spin, std::asin(clampUnit(direction.z)), yawOf(direction));
 }
 
+// The way along a ground of normal n that points where direction does (direction laid onto it).
+Vector3 alongGround(const Vector3& direction, const Vector3& n) {
+  Vector3 across = direction.cross(n);
+  Vector3 u = n.cross(across.normalise());
+  u.normalise();
+  return u;
+}
+
 float levelSide() {
   CTreeInterface* tree = getWorldMgr()->getTree();
   const CLandValidate* valid = tree ? tree->getLandValidate() : nullptr;
@@ -152,6 +160,39 @@ Vector3 CFlightMotion::aimPoint(float groundBelow, float dot) {
   return aim;
 }
 
+CFlightMotion::GroundAhead CFlightMotion::groundAhead(float altitude) const {
+  const CFlightDef& def = *d_pFlightDef;
+  const Vector3& p = d_physical.position;
+  const Vector3& forward = d_physical.forward;
+  GroundAhead ahead{altitude, Vector3(0.0f, 0.0f, -1.0f)};
+  // Straight up or down there is no track over the ground to read.
+  if (!(forward.x * forward.x + forward.y * forward.y > 0.1f)) return ahead;
+  Vector3 track(forward.x, forward.y, 0.0f);
+  track.normalise();
+  const float turnPerStep = def.maxturnspeed * 0.0055555557f * kPi * 0.033333335f;
+  const float pitchUpDistance =
+      turnPerStep > 0.0f ? d_physical.currentSpeed * 0.5f * kPi / turnPerStep : GROUND_PROBE_SPACING * GROUND_PROBES;
+  const int probes =
+      std::clamp(static_cast<int>(std::ceil(pitchUpDistance / GROUND_PROBE_SPACING)), 1, GROUND_PROBES);
+  // The body keeps the height it has above the ground, up to the height where avoidance is
+  // complete: ground that rises ahead lifts that goal with it.
+  const float keep = std::clamp(altitude, 0.0f, def.mingroundavoidheight);
+  for (int i = 1; i <= probes; ++i) {
+    const float s = GROUND_PROBE_SPACING * static_cast<float>(i);
+    float g = 0.0f;
+    Vector3 n(0.0f, 0.0f, 1.0f);
+    motionGroundHeight(p.x + track.x * s, p.y + track.y * s, &g, &n);
+    ahead.clearance = std::min(ahead.clearance, p.z - g);
+    const Vector3 slope = alongGround(track, n);
+    if (slope.z > ahead.climb.z) ahead.climb = slope;
+    Vector3 over = track * s;
+    over.z = g + keep - p.z;
+    over.normalise();
+    if (over.z > ahead.climb.z) ahead.climb = over;
+  }
+  return ahead;
+}
+
 bool CFlightMotion::update() {
   const CFlightDef& def = *d_pFlightDef;
   TPhysicalRecord& body = d_physical;
@@ -215,28 +256,30 @@ bool CFlightMotion::update() {
     body.groundContact = 0;
   }
 
-  // Ground avoidance: low down, the body climbs at least along the slope ahead.
+  // Ground avoidance: low down, or with the ground ahead rising towards the body, it climbs
+  // at least along the slope. The wanted heading may point anywhere (back at a target the body
+  // has just passed, to the centre from beyond the flight area), so the ground is also read
+  // where the body is going: along its track, as far as it flies while pitching up a quarter
+  // turn.
+  const GroundAhead ahead = haveGround ? groundAhead(a) : GroundAhead{a, Vector3(0.0f, 0.0f, -1.0f)};
   Quaternion Qa = Qd;
-  if (!(a > def.maxgroundavoidheight)) {
+  if (!(ahead.clearance > def.maxgroundavoidheight)) {
     const Vector3& h = body.heading;
     Vector3 u(1.0f, 0.0f, 0.0f);
     if (h.x * h.x + h.y * h.y > 0.1f) {
-      Vector3 across = h.cross(N);
-      u = N.cross(across.normalise());
-      u.normalise();
+      u = alongGround(h, N);
       Vector3 flat(h.x, h.y, 0.0f);
       flat.normalise();
       Vector3 N2 = N;
       motionGroundHeight(p.x + flat.x * 300.0f, p.y + flat.y * 300.0f, nullptr, &N2);
-      Vector3 across2 = forward.cross(N2);
-      Vector3 u2 = N2.cross(across2.normalise());
-      u2.normalise();
+      const Vector3 u2 = alongGround(forward, N2);
       if (u2.z > u.z) u = u2;
     }
+    if (ahead.climb.z > u.z) u = ahead.climb;
     if (!(D.z > u.z)) {
       const Quaternion Qg = facing(R, u);
       const float span = def.maxgroundavoidheight - def.mingroundavoidheight;
-      const float t = std::clamp((a - def.mingroundavoidheight) / span, 0.0f, 1.0f);
+      const float t = std::clamp((ahead.clearance - def.mingroundavoidheight) / span, 0.0f, 1.0f);
       quaternionSlerp(Qg, Qd, t, Qa);
     }
   }

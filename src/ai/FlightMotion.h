@@ -57,4 +57,15 @@ class CFlightMotion : public CObjAnimInstance {
  private:
   // The point the body aims at in target mode (cruise, attack run, leaving).
   Vector3 aimPoint(float groundBelow, float forwardDotHeading);
+
+  // The ground along the body's track: the least height above it (altitude, the height above
+  // the ground below, included) and the steepest way up it asks for, from the slopes there and
+  // from keeping the body's height (up to mingroundavoidheight) over each probe.
+  struct GroundAhead {
+    float clearance;
+    Vector3 climb;
+  };
+  static constexpr float GROUND_PROBE_SPACING = 300.0f;
+  static constexpr int GROUND_PROBES = 10;
+  GroundAhead groundAhead(float altitude) const;
 };

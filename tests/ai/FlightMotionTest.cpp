@@ -7,10 +7,12 @@
 #include "support/AssertCapture.h"
 #include "support/NullTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 namespace flight_motion_test {
 
@@ -241,6 +243,52 @@ TEST_F(FlightMotionTest, TheDefinitionTakesItsAnglesInDegrees) {
   testing_support::AssertCapture asserts;
   EXPECT_FALSE(m.setMove(MOVE_FORWARD, 1.0f));
   EXPECT_EQ(asserts.count(), 1u);
+}
+
+// A hillside across the track: flat ground, then from x = 2000 a climb of 120 a cell (50
+// degrees) up to 4000.
+void hillsideAhead() {
+  auto map = std::make_unique<CAIMap>(64);
+  for (std::uint32_t y = 0; y < 64; ++y)
+    for (std::uint32_t x = 0; x < 64; ++x)
+      map->setCell(x, y, static_cast<std::uint16_t>(x < 20 ? kGround : std::min(kGround + (x - 19) * 120.0f, 4000.0f)));
+  getWorldMgr()->setAIMap(std::move(map));
+}
+
+// The wanted heading need not be where the body flies: turning back, or past a target it
+// has just passed (the aim then lies ahead at the target's height plus 300). The body reads
+// the ground where it is going and climbs the hillside in its way instead of meeting it.
+TEST_F(FlightMotionTest, AHillsideAheadIsClimbedWhateverTheHeading) {
+  hillsideAhead();
+  CFlightDef glider;  // a unit definition's defaults with the sample glider's speeds
+  glider.maxturnspeed = 75.0f;
+  glider.minspeed = 25.0f;
+  glider.maxspeed = 45.0f;
+  glider.acceleration = glider.deceleration = 2.0f;
+  const struct {
+    const char* name;
+    Vector3 steer;
+    bool toPoint;
+    bool attackRun;
+  } cases[] = {
+      {"turning back", Vector3(-1.0f, 0.2f, 0.0f), false, false},
+      {"past a target", Vector3(-1.0f, 0.0f, -0.3f), true, true},
+  };
+  for (const auto& c : cases) {
+    Scenario s{c.name, {1400, 3000, kGround + 600}, {1, 0, 0}, c.steer, c.toPoint, {1200, 3000, kGround}, 45, glider,
+               150};
+    auto m = flier(s);
+    m->d_attackRun = c.attackRun;
+    float lowest = 1e9f;
+    for (int i = 0; i < s.steps; ++i) {
+      tick();
+      m->update();
+      ASSERT_FALSE(m->d_physical.groundContact) << c.name << " step " << i;
+      const Vector3& p = m->d_physical.position;
+      lowest = std::min(lowest, p.z - getWorldMgr()->getAIMap()->getGroundHeight(p.x, p.y, nullptr));
+    }
+    EXPECT_GT(lowest, glider.mingroundavoidheight * 0.5f) << c.name;
+  }
 }
 
 }  // namespace

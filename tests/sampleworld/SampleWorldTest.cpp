@@ -2218,7 +2218,8 @@ TEST_P(SampleWorldTest, UnitDefinitionsReadAndTheGunTurretAims) {
   glider.attach(&gliderIni);
   ASSERT_TRUE(gliderIni.load("data\\sampleworld\\units\\glider.txt"));
   EXPECT_EQ(glider.d_flightDef.cruiseheight, 2500.0f);
-  EXPECT_EQ(glider.d_flightDef.cruisedistance, 8000.0f);  // not in the file
+  EXPECT_EQ(glider.d_flightDef.cruisedistance, 2500.0f);
+  EXPECT_EQ(glider.d_flightDef.approachdistance, 1000.0f);  // not in the file
   EXPECT_EQ(glider.d_attachedEffects[3].d_pulse, 1);
 
   // The tank's TURRET section aims the gun turret model at a point up and to its left.

@@ -91,10 +91,14 @@ def grazer():
 
 
 def glider():
+    # It cruises at 2500 and dives at its quarry from 2500 away (flat), passes it and leaves for
+    # 3000 before it turns back: the definition's default reach of 8000 is wider than the map,
+    # so from anywhere in it the glider would dive and never cruise.
     return definition(common(120, 10, 30, 4000.0, 2000.0, 300.0) + [
         ("VEHICLE_PHYSICAL", [("modelfile", MODELS_GAME + "gunturret.rsm"), ("maxverticalspeed", 20.0),
                               ("maxverticalacceleration", 2.0)]),
-        ("FLIGHT_PHYSICAL", [("cruiseheight", 2500.0), ("minspeed", 25.0), ("maxspeed", 45.0),
+        ("FLIGHT_PHYSICAL", [("cruiseheight", 2500.0), ("cruisedistance", 2500.0), ("leavedistance", 3000.0),
+                             ("minspeed", 25.0), ("maxspeed", 45.0),
                              ("bankfactor", 0.5), ("maxrollangle", 30.0), ("maxignoretime", 4000),
                              ("flightCeiling", 5000.0)]),
         ("ATTACHED_EFFECTS", effect(0, "wrecksmoke", offset="0,0,10", onwhenairborne=1) +
