@@ -81,7 +81,9 @@ def effects(out):
         ("Smoke", "data\\particles\\smoke.ps_", ["smoke"]),
         ("Weapons", "data\\particles\\sparks.ps_", ["sparks"]),
         ("Wrecks", "data\\particles\\fadingcorpse.ps_", ["fadingcorpse"]),
-    ])]), elements=3)
+        # The wreck manager finds a wreck's smoke among the precached effects only.
+        ("WreckSmoke", "data\\particles\\wrecksmoke.ps_", ["wrecksmoke"]),
+    ])]), elements=4)
 
 
 def bullet(out):
