@@ -167,7 +167,9 @@ def script_blocks():
     gun, gun_children = _scenery("gunturret.rsm", 400, 1200, 1800, GUN_WEAPON_FILE.replace("/", "\\"), 0,
                                  "%g, %g, 0" % GUN_POSITION[:2], extra=GUN_TURRET + [("shoot_units", 0)] + GUN_WRECK)
     beacon, beacon_children = _scenery("beacon.rsm", BEACON_HEALTH, 0, 0, "SYS_NONE", 0,
-                                       "%g, %g, 0" % BEACON_POSITION[:2], extra=_script_inputs())
+                                       "%g, %g, 0" % BEACON_POSITION[:2],
+                                       extra=_script_inputs() + [("Static_wreck_model", wrecks.MAST_MODEL_GAME),
+                                                                 ("Smoking_wrecks", 1)])
     return [
         _obj("Generic_Static_Object", "vale bunker", bunker, bunker_children),
         _obj("Generic_Static_Object", "vale gun", gun, gun_children),

@@ -4,12 +4,14 @@
                                            starts it by this name) and over a badly damaged unit
     data\\sampleworld\\models\\wreck.rsm      a burnt-out hull with its barrel knocked askew, a
                                            collision sphere the wreck settles by
-    data\\weapons\\wreckblast.txt            the vehicles' death volley: a burst thrown up that
-                                           falls back and bursts where it touches the ground,
-                                           where the wreck is left
+    data\\sampleworld\\models\\mastwreck.rsm  the signal mast's stump with its lamp box fallen beside
+    data\\weapons\\wreckblast.txt            the vehicles' death volley: the burnt hull tossed
+                                           ahead, bursting where it touches the ground, where
+                                           the wreck is left
 
 A unit leaves its wreck through its death volley: the wreck manager places it where the
-volley's first shot lands on the ground (a shot that ends in the air leaves none). The
+volley's first shot lands on the ground, with the shot's model (a shot that ends in the air
+leaves none; none is left within 300 of another unit or of a route in use). The
 guns' wrecks stand where the gun stood (`Static_wreck_model`)."""
 import collisionchunks as cc
 import gameobjects
@@ -23,10 +25,15 @@ from weaponeffects import EXPLOSION_LIGHT
 MODELS = "data/sampleworld/models/"
 MODEL = "wreck"
 MODEL_GAME = "data\\sampleworld\\models\\wreck.rsm"
+MAST_MODEL = "mastwreck"
+MAST_MODEL_GAME = "data\\sampleworld\\models\\mastwreck.rsm"
 DEATH_WEAPON_GAME = "data\\weapons\\wreckblast.txt"
 SMOKE = "wrecksmoke"
 
-# Thrown a little up and ahead: the shot lands within a step or two of the hull.
+# The shot is the burnt hull itself (its Appearance), tossed a little ahead: the wreck left
+# where it lands takes the shot's model, so the file names the wreck model it throws. It
+# falls fast (the gravity is a speed gained per logic step): a gunship's hull comes down from
+# its 400 in about a second, well before the shot's time runs out in the air.
 WRECKBLAST = """Weapon
 {
 Name SampleWreckBlast
@@ -34,8 +41,13 @@ ElementOne
 {
 Element_PROJECTILE
 {
-ExpireOnTimeMin 4000
-ExpireOnTimeMax 4000
+Appearance
+{
+Model %s
+Anim none
+}
+ExpireOnTimeMin 6000
+ExpireOnTimeMax 6000
 OnExpire
 {
 Explode
@@ -58,12 +70,12 @@ SFX1
 }
 Controller_PARTICLE
 {
-InitVelocity 20.0
+InitVelocity 60.0
 Mass 5.0
 Friction 0.6
 CoeffRestitution 0.0
 ApplyGravity YES
-GravityForce 0.0, 0.0, -2.0
+GravityForce 0.0, 0.0, -30.0
 }
 Targeting_SETDIRECTION
 {
@@ -87,7 +99,7 @@ DelayIntervalStart 0
 DelayIntervalEnd 0
 }
 }
-""" % (EXPLOSION_LIGHT, weaponfiles.sound("explosion"))
+""" % (MODEL_GAME, EXPLOSION_LIGHT, weaponfiles.sound("explosion"))
 
 
 def smoke():
@@ -112,7 +124,19 @@ def wreck_model(out):
     out.picture(MODELS + "wreck.tga", 32, tga.textured(32, (52, 46, 40), (26, 22, 18), 73))
 
 
+def mast_wreck_model(out):
+    """The signal mast broken off low, its lamp box lying on the ground beside the stump."""
+    stump = geometry.cone(45.0, 0.0, 90.0, 8, top_radius=38.0)
+    lamp = geometry.box((60.0, -50.0, 0.0), (140.0, 50.0, 100.0))
+    levels = [(1.0, models.mesh_element(MAST_MODEL, stump.merge(lamp), "wreck.mtl", "wreck.tga"))]
+    verts, elements = models.count(levels)
+    out.binary(MODELS + MAST_MODEL + ".rsm",
+               models.model_file(levels, chunks=[(cc.MODEL_CHUNK, cc.sphere((40.0, 0.0, 45.0), 110.0))]),
+               vertices=verts, elements=elements, materials=1)
+
+
 def add(out):
     out.text("data/particles/%s.ps_" % SMOKE, smoke(), elements=1)
     wreck_model(out)
+    mast_wreck_model(out)
     out.text(DEATH_WEAPON_GAME.replace("\\", "/"), WRECKBLAST.replace("\n", "\r\n"))
