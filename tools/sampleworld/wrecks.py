@@ -1,7 +1,8 @@
 """What the sample world's vehicles and guns leave when they are destroyed.
 
     data\\particles\\wrecksmoke.ps_          the thick dark smoke over a wreck (the wreck manager
-                                           starts it by this name) and over a badly damaged unit
+                                           starts it by this name) and over a badly damaged unit,
+                                           blended by Particles\\PartSmokeBlend.mtl
     data\\sampleworld\\models\\wreck.rsm      a burnt-out hull with its barrel knocked askew, a
                                            collision sphere the wreck settles by
     data\\sampleworld\\models\\mastwreck.rsm  the signal mast's stump with its lamp box fallen beside
@@ -18,6 +19,7 @@ import gameobjects
 import geometry
 import material
 import models
+import particles
 import tga
 import weaponfiles
 from weaponeffects import EXPLOSION_LIGHT
@@ -29,6 +31,8 @@ MAST_MODEL = "mastwreck"
 MAST_MODEL_GAME = "data\\sampleworld\\models\\mastwreck.rsm"
 DEATH_WEAPON_GAME = "data\\weapons\\wreckblast.txt"
 SMOKE = "wrecksmoke"
+SMOKE_MATERIAL = "Particles/PartSmokeBlend.mtl"
+SMOKE_MATERIAL_GAME = SMOKE_MATERIAL.replace("/", "\\")
 
 # The shot is the burnt hull itself (its Appearance), tossed a little ahead: the wreck left
 # where it lands takes the shot's model, so the file names the wreck model it throws. It
@@ -103,11 +107,38 @@ DelayIntervalEnd 0
 
 
 def smoke():
-    """Slow, dark and tall: it rises well above the hull and lingers."""
-    return gameobjects.sprites(
-        SMOKE, 28, 90, [("0", "70, 64, 58"), ("0.4", "50, 48, 46"), ("1", "96, 96, 100")],
-        [("0", "0"), ("0.15", "190"), ("1", "0")], [("0", "30"), ("1", "260")], "0, 0, 0.03",
-        ["power 1.2", "variation 0.4", "spread 0.25", "initial_velocity 0, 0, 2.5"])
+    """Slow, dark and tall: it rises well above the hull and lingers. Blended over the scene,
+    not added to it: added, dark smoke would barely show."""
+    kind = ("spriteparticles", [
+        "count 28",
+        "lifespan 90",
+        "render_type 0",
+        "material " + SMOKE_MATERIAL_GAME,
+        "texture " + gameobjects.SPRITE_TEXTURE,
+        "sort_particles 1",
+    ] + ["  " + x for x in particles.keys_block("colourkeys", "colour", [("0", "60, 54, 48"), ("0.4", "44, 42, 40"),
+                                                                        ("1", "110, 110, 114")], 2)]
+      + ["  " + x for x in particles.keys_block("alphakeys", "alpha", [("0", "0"), ("0.15", "200"), ("1", "0")], 2)]
+      + ["  " + x for x in particles.keys_block("sizekeys", "size", [("0", "40"), ("1", "300")], 2)])
+    controller = ("gravitycontrollernocollision", ["gravity 0, 0, 0.03"])
+    emitter = ("pointemitter", ["power 1.2", "variation 0.4", "spread 0.25", "initial_velocity 0, 0, 2.5"])
+    return particles.particle_system(SMOKE, kind, controller, emitter)
+
+
+def smoke_material():
+    return material.material("xyz|diffuse|tex1", [[
+        "settexture 0 0",
+        "setrenderstate alphablendenable true",
+        "setrenderstate srcblend srcalpha",
+        "setrenderstate destblend invsrcalpha",
+        "setrenderstate zwriteenable false",
+        "settexturestagestate 0 colorop modulate",
+        "settexturestagestate 0 colorarg1 texture",
+        "settexturestagestate 0 colorarg2 diffuse",
+        "settexturestagestate 0 alphaop modulate",
+        "settexturestagestate 0 alphaarg1 texture",
+        "settexturestagestate 0 alphaarg2 diffuse",
+    ]], textures=1, comment="Particles blended over the scene by their alpha (dark smoke); they write no depth.")
 
 
 def wreck_model(out):
@@ -136,6 +167,7 @@ def mast_wreck_model(out):
 
 
 def add(out):
+    out.text(SMOKE_MATERIAL, smoke_material())
     out.text("data/particles/%s.ps_" % SMOKE, smoke(), elements=1)
     wreck_model(out)
     mast_wreck_model(out)
