@@ -20,6 +20,7 @@
 #include "ai/GenericStaticObject.h"
 #include "ai/KillWarnings.h"
 #include "ai/ObjAnim.h"
+#include "ai/Spawner.h"
 #include "ai/WorldMgr.h"
 #include "ai/WreckMgr.h"
 #include "platform/crt/Crt.h"
@@ -69,7 +70,10 @@ class SampleLevelDeathsTest : public LevelLoadTest {
     objects = logic->theObjectManager;
     machine = logic->playerMachine(0);
     ASSERT_NE(machine, nullptr);
-    for (int i = 0; i < 600 && playerCameraHoldsControl(0); ++i) frame();
+  }
+  // The level's start shot over: the player has the controls.
+  void waitForControls() {
+    for (int i = 0; i < 600 && playerCameraHoldsControl(0); ++i) ASSERT_NO_FATAL_FAILURE(frame());
   }
   void TearDown() override {
     for (Weapon* weapon : {beam, rockets})
@@ -247,6 +251,7 @@ const Ending ENDINGS[] = {
 
 TEST_F(SampleLevelDeathsTest, EachKindShotDeadEndsAsItsDataSays) {
   testing_support::AssertCapture asserts;
+  ASSERT_NO_FATAL_FAILURE(waitForControls());
   for (const Ending& e : ENDINGS) {
     SCOPED_TRACE(e.what);
     CGameObject* victim = e.name ? objects->findInNameTable(e.name) : roaming(e.slot);
@@ -306,6 +311,50 @@ TEST_F(SampleLevelDeathsTest, EachKindShotDeadEndsAsItsDataSays) {
       EXPECT_EQ(warnings.d_counters[kind], countsBefore[kind] + (kind == e.counted ? 1 : 0)) << "kill warnings " << kind;
   }
   for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
+}
+
+}  // namespace
+
+}  // namespace sample_level_deaths_test
+
+namespace sample_level_deaths_test {
+
+namespace {
+
+// The walker spawner's record as the level gives it: one machine of the computer-driven
+// walker's slot, once at the start, out on its exit route's first waypoint, released at the
+// first world update a spawner may act on (the level's objects settle first), and no more
+// once its stock of one is out.
+class SampleLevelSpawnsTest : public SampleLevelDeathsTest {};
+
+TEST_F(SampleLevelSpawnsTest, TheWalkerSpawnerReleasesItsOneMachineOnceTheWorldHasSettled) {
+  testing_support::AssertCapture asserts;
+  auto* spawner = dynamic_cast<CSpawner*>(objects->findInNameTable("vale walker spawner"));
+  ASSERT_NE(spawner, nullptr);
+  ASSERT_EQ(spawner->d_totalResources, 1);
+  const CSpawner::TResource& record = spawner->d_resourceDef[0];
+  EXPECT_EQ(record.type, 26);
+  EXPECT_EQ(record.maxUnits, 1);
+  const auto& walkers = proj->peekWorldMgr()->d_pAnimalMgr->d_def.d_animalDef[26].units;
+  std::set<std::uint32_t> released;
+  std::uint32_t firstUpdate = 0;
+  Vector3 firstAt;
+  for (int step = 0; step < 1800; ++step) {
+    ASSERT_NO_FATAL_FAILURE(frame());
+    for (CGameObject* unit : walkers)
+      if (released.insert(unit->getResourceHandle()).second && released.size() == 1) {
+        firstUpdate = proj->peekWorldMgr()->d_updateCount;
+        firstAt = positionOf(unit);
+        EXPECT_EQ(unit->GetType(), static_cast<std::uint32_t>(ANIMAL_VADAD));
+      }
+  }
+  EXPECT_EQ(released.size(), 1u) << "its stock is one";
+  EXPECT_EQ(firstUpdate, CSpawner::FIRST_ACTIVE_UPDATE);
+  EXPECT_EQ(record.remaining, 0);
+  // The rounds' first waypoint.
+  EXPECT_LT(std::hypot(firstAt.x - 2800.0f, firstAt.y - 1000.0f), 1.0f);
+  for (const auto& f : asserts.failures())
+    if (f.expression != "pResource") ADD_FAILURE() << f.expression << " " << f.message;
 }
 
 }  // namespace
