@@ -45,7 +45,7 @@ namespace {
 constexpr std::uint32_t STEP_MS = 33;
 constexpr const char* WRECK_MODEL = "data\\sampleworld\\models\\wreck.rsm";
 constexpr const char* WRECK_SMOKE = "wrecksmoke";
-// The level's named units and guns; the roaming ones are found by their slot.
+// The level's named units, guns and spawners; the roaming and spawned units are found by their slot.
 const char* const NAMED[] = {"vale gun",   "vale bunker", "vale escort", "vale glider", "vale grazer",
                              "vale guard", "vale gunship", "vale hunter", "vale raider", "vale sentry",
                              "vale tank",  "vale carrier", "vale walker spawner", "vale carrier spawner"};
@@ -117,7 +117,7 @@ class SampleLevelDeathsTest : public LevelLoadTest {
         }
       }
   }
-  CGameObject* roaming(std::uint32_t slot) {
+  CGameObject* firstOfSlot(std::uint32_t slot) {
     const auto& units = proj->peekWorldMgr()->d_pAnimalMgr->d_def.d_animalDef[slot].units;
     return units.empty() ? nullptr : units.front();
   }
@@ -254,7 +254,7 @@ TEST_F(SampleLevelDeathsTest, EachKindShotDeadEndsAsItsDataSays) {
   ASSERT_NO_FATAL_FAILURE(waitForControls());
   for (const Ending& e : ENDINGS) {
     SCOPED_TRACE(e.what);
-    CGameObject* victim = e.name ? objects->findInNameTable(e.name) : roaming(e.slot);
+    CGameObject* victim = e.name ? objects->findInNameTable(e.name) : firstOfSlot(e.slot);
     ASSERT_NE(victim, nullptr);
     holdStillAllBut(victim);
     const std::uint32_t handle = victim->getResourceHandle();
