@@ -15,6 +15,7 @@
 #include "utility/vectormath.h"
 #include "utility/Assert.h"
 #include "utility/iniManager.h"
+#include "utility/Log.h"
 
 #include <cstdio>
 #include <memory>
@@ -211,7 +212,11 @@ bool CWreckMgr::spawnWreck(const Vector3& position, const Matrix3x3& orientation
     }
     if (position.z > settle) pWreck->setTargetHeight(settle);
   }
-  if ((flags & WRECK_WITH_EFFECT) && effectName) spawnWreckEffect(effectName, position, s_identity);
+  const bool smoking = (flags & WRECK_WITH_EFFECT) && effectName && spawnWreckEffect(effectName, position, s_identity);
+  // QUARNEL_TRACE follows a run's wrecks: where each was left and whether its smoke rose.
+  if (traceEnabled())
+    trace("wreck at %.0f %.0f %.0f%s", static_cast<double>(position.x), static_cast<double>(position.y),
+          static_cast<double>(position.z), smoking ? " smoking" : "");
 
   list.handles.push_back(handle);
   ++d_wreckCount;

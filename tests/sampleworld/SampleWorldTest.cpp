@@ -895,7 +895,7 @@ TEST_P(SampleWorldTest, SmokeRisesFromItsParticleSystem) {
 
 TEST_P(SampleWorldTest, EffectListsAndTheBulletLoadThroughTheirManagers) {
   // The level's list, the world's, then data's, each definition from the file it names.
-  const char* rows[] = {"chimney", "mist", "smoke", "sparks", "shield", "grisk", "fadingcorpse"};
+  const char* rows[] = {"chimney", "mist", "smoke", "sparks", "shield", "grisk", "fadingcorpse", "wrecksmoke"};
   ASSERT_EQ(effects->getNumRows(), std::size(rows));
   for (std::uint32_t i = 0; i < std::size(rows); ++i) {
     TObjectDefinition row;

@@ -22,6 +22,7 @@ def gunship():
                                                                    (-60.0, -40.0, 0.0), (-60.0, 40.0, 0.0)])
           for a, v in zip("xyz", corner)]),
         ("ATTACHED_EFFECTS", landvehicles.effects()),
+        units.wreck_on_death(),
     ], "The allied air vehicle: a gunship hovering over the valley floor.")
 
 

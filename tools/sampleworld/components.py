@@ -8,6 +8,7 @@ winning stop object, and a second enemy gun turret among the spawn points that f
 players alone, with a field gun of its own (data\\weapons\\fieldgun.txt, written by `add`)."""
 import blockscript
 import units
+import wrecks
 
 MODELS_GAME = "data\\sampleworld\\models\\"
 
@@ -49,6 +50,9 @@ def _resource(unit_type, max_units, released, spawn_rate, release_rate):
     keys += [("%s%d" % (use, r), 0) for r in range(4) for use in ("Exit_route", "Enter_route", "Hand_off_route")]
     return [(k, str(v)) for k, v in keys]
 
+
+# The guns leave their burnt hull smoking where they stood.
+GUN_WRECK = [("Static_wreck_model", wrecks.MODEL_GAME), ("Smoking_wrecks", 1)]
 
 TURRET = [("Pitch_speed", 40.0), ("Yaw_speed", 60.0), ("Default_pitch", 0.0), ("Default_yaw", 0.0),
           ("Aim_tolerance", 4.0), ("Constrain_pitch", 1), ("Min_pitch", 0.0), ("Max_pitch", 60.0),
@@ -148,7 +152,7 @@ def _script_outputs(on_death=()):
 def script_blocks():
     bunker, bunker_children = _scenery(
         "gunturret.rsm", 400, 1200, 1800, units.WEAPONS_GAME + "missile.txt", 0, "%g, %g, 0" % BUNKER_POSITION,
-        extra=TURRET)
+        extra=TURRET + GUN_WRECK)
     reenergiser, reenergiser_children = _scenery(
         "hut.rsm", 1000, 0, 0, "SYS_NONE", 1, "3900, 1400, 0",
         extra=[("Is_reenergiser", 1), ("Can_Regen_0", 3)] +
@@ -161,9 +165,11 @@ def script_blocks():
         for i, r in enumerate(records)], depth=d)
     spawner = _common("0, 0, 40", parent="vale carrier") + [("Route%d" % r, "SYS_NONE") for r in range(4)]
     gun, gun_children = _scenery("gunturret.rsm", 400, 1200, 1800, GUN_WEAPON_FILE.replace("/", "\\"), 0,
-                                 "%g, %g, 0" % GUN_POSITION[:2], extra=GUN_TURRET + [("shoot_units", 0)])
+                                 "%g, %g, 0" % GUN_POSITION[:2], extra=GUN_TURRET + [("shoot_units", 0)] + GUN_WRECK)
     beacon, beacon_children = _scenery("beacon.rsm", BEACON_HEALTH, 0, 0, "SYS_NONE", 0,
-                                       "%g, %g, 0" % BEACON_POSITION[:2], extra=_script_inputs())
+                                       "%g, %g, 0" % BEACON_POSITION[:2],
+                                       extra=_script_inputs() + [("Static_wreck_model", wrecks.MAST_MODEL_GAME),
+                                                                 ("Smoking_wrecks", 1)])
     return [
         _obj("Generic_Static_Object", "vale bunker", bunker, bunker_children),
         _obj("Generic_Static_Object", "vale gun", gun, gun_children),

@@ -95,7 +95,9 @@ def effects(out):
         ("Shield", "data\\particles\\shield.ps_", ["shield"]),
         ("Grisk", "data\\particles\\grisk.ps_", ["grisk"]),
         ("Wrecks", "data\\particles\\fadingcorpse.ps_", ["fadingcorpse"]),
-    ])]), elements=3)
+        # The wreck manager finds a wreck's smoke among the precached effects only.
+        ("WreckSmoke", "data\\particles\\wrecksmoke.ps_", ["wrecksmoke"]),
+    ])]), elements=4)
 
 
 def bullet(out):

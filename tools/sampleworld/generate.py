@@ -36,6 +36,7 @@ import water  # noqa: E402
 import weaponeffects  # noqa: E402
 import weaponfiles  # noqa: E402
 import weaponsounds  # noqa: E402
+import wrecks  # noqa: E402
 import world  # noqa: E402
 import vadaddata  # noqa: E402
 import vadadanims  # noqa: E402
@@ -93,6 +94,7 @@ def collect():
     weaponsounds.add(out)
     weaponeffects.add(out)
     weaponfiles.add(out)
+    wrecks.add(out)
     components.add(out)
     water.add(out)
     pickups.add(out)

@@ -162,6 +162,7 @@ def vehicle(health, speed, weapon, topspeed, comment):
         ("TURRET", [("yawspeed", 45.0), ("pitchspeed", 30.0), ("constrainedpitch", 1), ("minpitch", 350.0),
                     ("maxpitch", 40.0), ("aimtolerance", 3.0), ("animname", "SYS_NONE")]),
         ("ATTACHED_EFFECTS", effects()),
+        units.wreck_on_death(),
     ], comment)
 
 

@@ -21,6 +21,7 @@ import material
 import models
 import tga
 import unitanims
+import wrecks
 
 UNITS = "data/sampleworld/units/"
 MODELS = "data/sampleworld/models/"
@@ -46,6 +47,12 @@ def common(health, walk, run, sight, hear, mass):
     ]
 
 
+def wreck_on_death(extra=()):
+    """A vehicle's end: its death volley bursts where it lands and leaves the burnt hull there."""
+    return ("ON_DEATH", [("weapondeffile", wrecks.DEATH_WEAPON_GAME), ("leavewreck", 1),
+                         ("wreckmodelfile", wrecks.MODEL_GAME)] + list(extra))
+
+
 def effect(i, name, **keys):
     items = [("name%d" % i, name)]
     items += [("%s%d" % (k, i), v) for k, v in keys.items()]
@@ -62,8 +69,7 @@ def tank():
          [("corner%d%s" % (c, a), v) for c, corner in enumerate([(60.0, 40.0, 0.0), (60.0, -40.0, 0.0),
                                                                    (-60.0, -40.0, 0.0), (-60.0, 40.0, 0.0)])
           for a, v in zip("xyz", corner)]),
-        ("ON_DEATH", [("leavewreck", 1), ("wreckmodelfile", MODELS_GAME + "hut.rsm"),
-                      ("gibdamagealive", 300.0)]),
+        wreck_on_death([("gibdamagealive", 300.0)]),
         ("TURRET", [("yawspeed", 45.0), ("pitchspeed", 30.0), ("constrainedpitch", 1), ("minpitch", 350.0),
                     ("maxpitch", 40.0), ("aimtolerance", 3.0), ("animname", "SYS_NONE")]),
         ("ATTACHED_EFFECTS", effect(0, "wrecksmoke", offset="0,0,40", onwhenstopped=1, activateonhealth=0.3)),

@@ -44,6 +44,11 @@ def sphere(out):
     out.picture("data/sphere.tga", 32, tga.textured(32, (200, 200, 200), (30, 30, 30), 11))
 
 
+# Particles blended over the scene by their alpha: smoke and other veils (see smoke()).
+BLEND_MATERIAL = "Particles/PartAlphaBlend.mtl"
+BLEND_MATERIAL_GAME = BLEND_MATERIAL.replace("/", "\\")
+
+
 def smoke(out):
     out.text("Particles/PartLinearAdd.mtl", material.material("xyz|diffuse|tex1", [[
         "settexture 0 0",
@@ -60,7 +65,7 @@ def smoke(out):
     ]], textures=1, comment="Particles added to the scene by their alpha; they write no depth."))
     # Smoke veils what lies behind it rather than lighting it up: added to the scene, a grey
     # plume is a white glow.
-    out.text("Particles/PartAlphaBlend.mtl", material.material("xyz|diffuse|tex1", [[
+    out.text(BLEND_MATERIAL, material.material("xyz|diffuse|tex1", [[
         "settexture 0 0",
         "setrenderstate alphablendenable true",
         "setrenderstate srcblend srcalpha",
@@ -73,7 +78,7 @@ def smoke(out):
         "settexturestagestate 0 alphaarg1 texture",
         "settexturestagestate 0 alphaarg2 diffuse",
     ]], textures=1, comment="Particles blended over the scene by their alpha; they write no depth."))
-    out.text("data/particles/smoke.ps_", particles.smoke("smoke", "Particles\\PartAlphaBlend.mtl",
+    out.text("data/particles/smoke.ps_", particles.smoke("smoke", BLEND_MATERIAL_GAME,
                                                          "data\\particles\\smoke.tga"), elements=1)
     out.picture("data/particles/smoke.tga", 32, tga.radial(32, (255, 255, 255), soft=True))
 
