@@ -267,8 +267,10 @@ TEST_F(SampleLevelDeathsTest, EachKindShotDeadEndsAsItsDataSays) {
     const std::uint32_t died = shootDead(victim, &lastSeen);
     ASSERT_NE(died, 0u) << "the shots kill it";
     std::uint32_t gone = alive(handle) ? 0 : died;
-    if (!gone)
-      if (auto* unit = dynamic_cast<CAnimal*>(victim)) EXPECT_TRUE(unit->isDead());
+    auto* unit = dynamic_cast<CAnimal*>(victim);
+    if (!gone && unit) {
+      EXPECT_TRUE(unit->isDead());
+    }
     // A corpse starts fading as its body goes; a body with flip animations plays its death.
     int corpsesStarted = 0;
     bool animated = false, playedDeath = false;
@@ -307,7 +309,7 @@ TEST_F(SampleLevelDeathsTest, EachKindShotDeadEndsAsItsDataSays) {
     }
     EXPECT_EQ(corpsesStarted, e.corpse ? 1 : 0);
     EXPECT_EQ(playedDeath, animated) << "its death clip";
-    for (std::int32_t kind = 0; kind < CKillWarnings::NUM_KINDS; ++kind)
+    for (std::int32_t kind = 0; kind < static_cast<std::int32_t>(CKillWarnings::NUM_KINDS); ++kind)
       EXPECT_EQ(warnings.d_counters[kind], countsBefore[kind] + (kind == e.counted ? 1 : 0)) << "kill warnings " << kind;
   }
   for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
