@@ -14,7 +14,7 @@ void CVadadGroundContact::reset() {
   objectNormal = Vector3{0.0f, 0.0f, 1.0f};
   wallNormal = Vector3{0.0f, 0.0f, 0.0f};
   standOn = 0;
-  NumCollisions = NumWalkable = NumWalls = 0;
+  NumCollisions = NumWalkable = NumWalls = NumSides = 0;
   NumSavedContactPoints = NumSavedWalkablePoints = 0;
 }
 
@@ -58,7 +58,7 @@ void CVadadGroundContact::process(const Vector3& position, std::uint32_t elapsed
   // The contacts stay for this step's readers; only the results start afresh.
   state = 0;
   blocked = 0;
-  NumWalkable = NumWalls = 0;
+  NumWalkable = NumWalls = NumSides = 0;
   NumSavedContactPoints = NumSavedWalkablePoints = 0;
   standOn = 0;
 
@@ -78,6 +78,7 @@ void CVadadGroundContact::process(const Vector3& position, std::uint32_t elapsed
     Vector3 point = c.point;
     if (static_cast<std::uint32_t>(c.type) == COLLISION_CONVEX_HULL) point = refineHullPoint(c);
     const Vector3 toMachine = position - point;
+    addSide(c.normal, toMachine);
     if (toMachine.dot(c.normal) < 0.0f) {
       blocked = 1;
       wallNormal = c.normal;
@@ -134,6 +135,33 @@ void CVadadGroundContact::process(const Vector3& position, std::uint32_t elapsed
       if (object->GetCurrentPosition(origin)) localContactPoint = localContactPoint - origin;
     }
   }
+}
+
+void CVadadGroundContact::addSide(const Vector3& normal, const Vector3& toMachine) {
+  Vector3 side{normal.x, normal.y, 0.0f};
+  const float length = side.length();
+  // A side seen from straight above or below has no level direction to hold the machine by.
+  if (length < MIN_SIDE_LEVEL) return;
+  side = side * (1.0f / length);
+  if (side.x * toMachine.x + side.y * toMachine.y < 0.0f) side = -side;
+  sides[NumSides++] = side;
+}
+
+Vector3 CVadadGroundContact::keepOutside(const Vector3& displacement) const {
+  Vector3 kept = displacement;
+  // Taken out of one side, a step may turn into another (a corner): a few rounds settle it.
+  for (int round = 0; round < SIDE_ROUNDS; ++round) {
+    bool changed = false;
+    for (int i = 0; i < NumSides; ++i) {
+      const float into = kept.x * sides[i].x + kept.y * sides[i].y;
+      if (into >= 0.0f) continue;
+      kept.x -= sides[i].x * into;
+      kept.y -= sides[i].y * into;
+      changed = true;
+    }
+    if (!changed) break;
+  }
+  return kept;
 }
 
 bool CVadadGroundContact::isRammedBy(const Contact& c, const Vector3& position) const {

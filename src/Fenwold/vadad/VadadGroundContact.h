@@ -4,11 +4,14 @@
 // during a logic step become the ground it stands on (the landscape or an object), the
 // walkable planes under it, the wall it presses against and the points it touched on convex
 // hulls. The walking step reads the results; the motion object sets the terrain height.
+// The sides of the objects it touched hold its step back: the step's impulse against a fixed
+// object is cancelled, so without them a walker would walk on into a mast or a hut.
 //
 //   ground.reset();                                  // start of the step
 //   ground.addCollision(handle, point, normal, type, velocity, time);
 //   ground.process(position, stepMs);
 //   float z = ground.getHeight();                    // the object's top in state 1
+//   moved = ground.keepOutside(moved);               // the next step slides along the sides
 // ===========================================================================================
 #include "utility/vectormath.h"
 
@@ -25,6 +28,9 @@ class CVadadGroundContact {
   static constexpr float NO_OBJECT_HEIGHT = 50000.0f;
   // World units a step: an object beside the machine driving into it faster than this rams it.
   static constexpr float RAM_SPEED = 0.5f;
+  // A steep normal whose level part is shorter than this gives no side to hold the machine by.
+  static constexpr float MIN_SIDE_LEVEL = 1e-3f;
+  static constexpr int SIDE_ROUNDS = 3;
 
   struct Contact {
     std::uint32_t handle = 0;
@@ -74,10 +80,16 @@ class CVadadGroundContact {
   std::int32_t getNumCollisions() const { return NumCollisions; }
   std::int32_t getNumWalkable() const { return NumWalkable; }
   std::int32_t getNumWalls() const { return NumWalls; }
+  // The displacement less what of it goes on into a side the last contacts touched (height
+  // is left alone): the machine slides along the side, or stands, instead of passing in.
+  Vector3 keepOutside(const Vector3& displacement) const;
+  std::int32_t getNumSides() const { return NumSides; }
 
  private:
   // A walkable contact of an object beside the machine that drives into it.
   bool isRammedBy(const Contact& c, const Vector3& position) const;
+  // A steep contact's side, pointing towards the machine.
+  void addSide(const Vector3& normal, const Vector3& toMachine);
   // The hull's contact point averaged over what this step saw of it.
   Vector3 refineHullPoint(const Contact& c);
 
@@ -95,6 +107,10 @@ class CVadadGroundContact {
   std::int32_t walkable[MAX_NUM_SIMULTANEOUS_COLLISIONS] = {};  // indices into contacts
   std::int32_t NumWalls = 0;
   std::int32_t walls[MAX_NUM_SIMULTANEOUS_COLLISIONS] = {};
+  // Every steep contact's normal made level and turned to point from the object towards the
+  // machine, whatever way round its reporter gave it.
+  std::int32_t NumSides = 0;
+  Vector3 sides[MAX_NUM_SIMULTANEOUS_COLLISIONS];
   std::int32_t NumSavedContactPoints = 0;
   SavedPoint savedContactPoints[MAX_NUM_SIMULTANEOUS_HULLS];
   std::int32_t NumSavedWalkablePoints = 0;

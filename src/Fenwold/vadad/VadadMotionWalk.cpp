@@ -176,9 +176,12 @@ void CVadadMotion::walkUpdate() {
     }
   }
 
+  const Vector3 before = body.getPosition();
   body.step(groundZ);
 
-  p = body.getPosition();
+  // The sides of the objects touched in the last contacts hold the step back; the machine
+  // slides along them instead of walking on into the object.
+  p = before + groundContact.keepOutside(body.getPosition() - before);
   clampWalker(p);
   body.setPosition(p);
 

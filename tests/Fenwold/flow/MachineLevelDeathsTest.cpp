@@ -246,7 +246,8 @@ TEST_F(MachineLevelDeathsTest, AWalkerTurnedBackHighInTheAirLandsOnlyOnTheGround
 
 // The walker walked into the mast and on against it, as a pilot holding the stick forward
 // does: it meets the mast at walking speed, and that one meeting is all the blow there is,
-// however long it goes on pressing.
+// however long it goes on pressing. The mast is solid: the machine stands at its side (its
+// cylinder's radius and the mast's, 20 and 60) and does not walk on into it.
 TEST_F(MachineLevelDeathsTest, AWalkerPressingOnTheMastIsHurtOnceNotEveryStep) {
   ASSERT_NO_FATAL_FAILURE(quietTheLevelBut(nullptr));
   CGameObject* mast = objects->findInNameTable("vale beacon");
@@ -276,6 +277,8 @@ TEST_F(MachineLevelDeathsTest, AWalkerPressingOnTheMastIsHurtOnceNotEveryStep) {
     closest = std::min(closest, horizontal(positionOf(machine) - axis));
   }
   EXPECT_LT(closest, 100.0f) << "the walker never reached the mast";
+  // At most a step's walk (under 2 units) inside before the contact holds it.
+  EXPECT_GT(closest, 75.0f) << "the walker walked into the mast";
   EXPECT_GE(hurtSteps, 1) << "walking into the mast did not hurt";
   EXPECT_LE(hurtSteps, 2);
 }

@@ -9,6 +9,7 @@
 #include "Fenwold/vadad/VadadMotion.h"
 #include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 #include "LevelLoadFixture.h"
+#include "UnitWatch.h"
 
 #include "GameManagement/GameObjectManager.h"
 #include "ai/Animal.h"
@@ -131,6 +132,41 @@ TEST_F(SampleLevelWalkerTest, TheSpawnerReleasesAWalkerWhoseMachineReadsItsAIsIn
   // The AI steers (stick X) and walks on (stick Y) by the rounds' waypoints.
   EXPECT_GT(steered, 0);
   EXPECT_GT(pushedForward, 0);
+  expectOnlyKnownReports(asserts);
+}
+
+// A lap and more of the rounds with nothing in the walker's way (the hunter and the sentry
+// that share them set aside): not fighting, the machine's AI keeps it on its route, in the
+// path follower state nearly all the time, and never farther off than twice the corridor's
+// radius once it has set out. A watcher reads that state where it runs, on the AI's brain.
+TEST_F(SampleLevelWalkerTest, WithNothingInItsWayTheWalkerKeepsToItsRounds) {
+  AssertCapture asserts;
+  loadLevel();
+  setAside("vale hunter", Vector3(500.0f, 5000.0f, 0.0f));
+  setAside("vale sentry", Vector3(800.0f, 5000.0f, 0.0f));
+  AnimalVadad* machine = spawnWalker();
+  ASSERT_NE(machine, nullptr);
+  constexpr int STEPS = 3000, SAMPLE_EVERY = 10, SET_OUT = 300;
+  int samples = 0, following = 0, wide = 0, targets = 0;
+  float widest = 0.0f;
+  std::int32_t lastTarget = -1;
+  for (int step = 1; step <= STEPS; ++step) {
+    stepLevel();
+    if (step % SAMPLE_EVERY != 0) continue;
+    const unit_watch::UnitSample s = unit_watch::sampleUnit(*machine);
+    ASSERT_GE(s.pathIdx, 0) << "the walker lost its route at step " << step;
+    ++samples;
+    following += s.pathFollowerState;
+    if (s.target != lastTarget) ++targets;
+    lastTarget = s.target;
+    if (step < SET_OUT) continue;
+    wide += s.routeDistance > 2.0f * s.corridor;
+    widest = std::max(widest, s.routeDistance);
+  }
+  EXPECT_GE(following * 10, samples * 9) << following << " of " << samples << " samples following";
+  EXPECT_EQ(wide, 0) << "widest " << widest << " off the rounds";
+  // Round the rounds: every waypoint's turn, and the first again.
+  EXPECT_GE(targets, 5);
   expectOnlyKnownReports(asserts);
 }
 

@@ -3,6 +3,7 @@
 // where it is, how fast its data lets it move in one logic step, which behaviour state runs
 // it and how it stands to its route. Units are keyed by resource handle, so a unit that goes
 // and one that comes are told apart.
+#include "Fenwold/vadad/VadadBrain.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
 #include "ai/Actuator.h"
@@ -106,7 +107,11 @@ inline UnitSample sampleUnit(CAnimal& unit) {
   // The ground the player sees under the unit: the landscape's surface. The AI map's cell
   // height is one corner's, up to a hundred and more off the surface on the valley's slopes.
   if (CTreeInterface* tree = getWorldMgr()->getTree()) s.groundHeight = s.position.z + tree->getHeightBelow(&s.position, nullptr);
-  if (CBrain* brain = unit.d_pBrain) {
+  // A computer-driven walking machine's behaviour states run on its AI brain; its own brain
+  // runs the machine's walking states, as a player's machine's does.
+  CBrain* brain = unit.d_pBrain;
+  if (auto* machine = dynamic_cast<CVadadBrain*>(brain); machine && machine->pMechAIBrain) brain = machine->pMechAIBrain;
+  if (brain) {
     if (auto* state = dynamic_cast<CBehaviourState*>(brain->d_pCurrent)) s.state = state->name();
     s.pathFollowerState = dynamic_cast<CPathFollowerState*>(brain->d_pCurrent) != nullptr;
     // Herd animals and civilians cannot fight: they hear the player's machine most of the

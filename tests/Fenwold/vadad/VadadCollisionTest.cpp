@@ -64,6 +64,54 @@ TEST_F(VadadCollisionTest, UpwardNormalIsWalkableForBothAndSideNormalIsAWallOrAS
   EXPECT_EQ(ground.getClock(), 33u);
 }
 
+// The sides the machine touched hold its next step back, whichever way round the reporter
+// gave the normal: a step into a side stops at it or slides along it, a step away or along
+// is kept whole, height is left alone; in a corner neither side is entered.
+TEST_F(VadadCollisionTest, TouchedSidesHoldTheStepBackFromTheObject) {
+  const Vector3 machine{0.0f, 0.0f, 50.0f};
+  struct Case {
+    const char* what;
+    Vector3 normal;  // as reported; the object lies on the +x side of the machine
+    Vector3 step;
+    Vector3 kept;
+  };
+  const Case cases[] = {
+      {"straight in", Vector3{-1.0f, 0.0f, 0.0f}, Vector3{2.0f, 0.0f, -1.0f}, Vector3{0.0f, 0.0f, -1.0f}},
+      {"straight in, normal the other way", Vector3{1.0f, 0.0f, 0.0f}, Vector3{2.0f, 0.0f, 0.0f}, Vector3{}},
+      {"aslant: slides along", Vector3{-1.0f, 0.0f, 0.0f}, Vector3{2.0f, 3.0f, 0.0f}, Vector3{0.0f, 3.0f, 0.0f}},
+      {"away", Vector3{-1.0f, 0.0f, 0.0f}, Vector3{-2.0f, 1.0f, 0.0f}, Vector3{-2.0f, 1.0f, 0.0f}},
+      {"a low sloping side", Vector3{-0.6f, 0.0f, -0.8f}, Vector3{2.0f, 0.0f, 0.0f}, Vector3{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CVadadGroundContact ground;
+    ground.setSizes(20.0f, 56.0f);
+    ground.addCollision(9, Vector3{20.0f, 0.0f, 60.0f}, c.normal, 0, Vector3{}, 0.0f);
+    ground.process(machine, 33);
+    EXPECT_EQ(ground.getNumSides(), 1);
+    expectNear(ground.keepOutside(c.step), c.kept);
+  }
+
+  // A corner: a side ahead and one to the left; a step into both goes nowhere level.
+  CVadadGroundContact corner;
+  corner.addCollision(9, Vector3{20.0f, 0.0f, 60.0f}, Vector3{1.0f, 0.0f, 0.0f}, 0, Vector3{}, 0.0f);
+  corner.addCollision(10, Vector3{0.0f, 20.0f, 60.0f}, Vector3{0.0f, -1.0f, 0.0f}, 0, Vector3{}, 0.0f);
+  corner.process(machine, 33);
+  expectNear(corner.keepOutside(Vector3{2.0f, 2.0f, 0.0f}), Vector3{});
+  expectNear(corner.keepOutside(Vector3{-2.0f, 2.0f, 0.0f}), Vector3{-2.0f, 0.0f, 0.0f});
+
+  // Ground under the machine is no side, and a step with nothing touched is kept whole; the
+  // next processing forgets the sides of the last.
+  CVadadGroundContact open;
+  open.addCollision(7, Vector3{0.0f, 0.0f, 10.0f}, Vector3{0.0f, 0.0f, 1.0f}, 0, Vector3{}, 0.0f);
+  open.process(machine, 33);
+  EXPECT_EQ(open.getNumSides(), 0);
+  expectNear(open.keepOutside(Vector3{2.0f, 3.0f, 0.0f}), Vector3{2.0f, 3.0f, 0.0f});
+  corner.clearContacts();
+  corner.process(machine, 33);
+  expectNear(corner.keepOutside(Vector3{2.0f, 2.0f, 0.0f}), Vector3{2.0f, 2.0f, 0.0f});
+}
+
 TEST_F(VadadCollisionTest, WithoutObjectsTheGroundIsTheTerrain) {
   CVadadGroundContact ground;
   ground.setTerrainHeight(120.0f);
