@@ -1,4 +1,4 @@
-// The vehicle body's fit to the AI height map under its four corners.
+// The vehicle body's fit to the ground under its four corners.
 #include "Physics/VehiclePhysics.h"
 
 #include "GameObjects/GameObjectBase.h"
@@ -12,6 +12,9 @@
 namespace {
 
 constexpr float CORNER_SINK = 0.05f;  // share of a corner's excess height lost per step
+// A settling corner this close above its hover height has touched down: the sink takes a share
+// of the excess and would never bring it all the way.
+constexpr float TOUCH_DOWN = 1.0f;
 constexpr float BODY_SLERP = 0.1f;    // share of the way to the fitted body per step
 
 void checkValid(const Matrix3x3& m) {
@@ -44,6 +47,12 @@ float CVehiclePhysics::groundHeightAt(float x, float y) const {
   if (!(x >= 0.0f) || !(y >= 0.0f) || x >= 4294967296.0f || y >= 4294967296.0f) return 0.0f;
   const CAIMap* map = getWorldMgr()->getAIMap();
   if (!map) return 0.0f;
+  // The ground's triangles, the surface the landscape shows: a cell's corner height is the
+  // height of its low corner alone, a tile's rise off the surface on a hillside, and a body
+  // resting on it stands that far above the slope or sunk into it.
+  const float surface = map->getGroundHeight(x, y, nullptr);
+  if (surface >= 0.0f) return surface;
+  // The last rows and columns have no triangles: their cells' heights.
   return static_cast<float>(map->getHeightAtPos(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
 }
 
@@ -75,11 +84,16 @@ void CVehiclePhysics::fitToGroundSmooth() {
     if (!(p.y >= 0.0f)) p.y = 0.0f;
     const float h = groundHeightAt(p.x, p.y);
     float e = p.z - h;
-    // Higher ground lifts a corner at once; lower ground lets it sink a share of the excess.
-    if (!(e > hover))
+    // Higher ground lifts a corner at once. Lower ground under a corner that rested on the
+    // ground is the ground falling away as the vehicle drives on: the corner follows it. A
+    // corner in the air sinks a share of its excess.
+    if (!(e > hover) || d_cornerOnGround[i]) {
       e = hover;
-    else
+    } else {
       e -= (e - hover) * CORNER_SINK;
+      if (e - hover < TOUCH_DOWN) e = hover;
+    }
+    d_cornerOnGround[i] = e == hover;
     p.z = h + e;
     points[i] = p;
   }
@@ -104,7 +118,9 @@ void CVehiclePhysics::fitToGround() {
     Vector3 p = d_position + d_definition.corners[i].multiplyByMatrix(d_body);
     if (!(p.x >= 0.0f && p.y >= 0.0f))
       reportBadPosition(owner, "Pos[i].x>=0 && Pos[i].y>=0", " as a result of orientation");
-    p.z = std::fmax(groundHeightAt(p.x, p.y) + hover, d_position.z);
+    const float ground = groundHeightAt(p.x, p.y) + hover;
+    p.z = std::fmax(ground, d_position.z);
+    d_cornerOnGround[i] = !(d_position.z > ground);
     points[i] = p;
   }
   d_body = basisOf(points);

@@ -33,6 +33,7 @@ void CVehiclePhysics::reset() {
   d_pitchLean = 0.0f;
   d_rollLean = 0.0f;
   d_world.setIdentity();
+  for (bool& onGround : d_cornerOnGround) onGround = false;
   setHeading(Vector3(1.0f, 0.0f, 0.0f));
 }
 
@@ -109,6 +110,10 @@ float CVehiclePhysics::integrate() {
 void CVehiclePhysics::updateSmooth() {
   const float zBefore = integrate();
   fitToGroundSmooth();
+  // Halving the height's change smooths a settle from the air; on the ground it would only
+  // lag the slope, sinking a climbing vehicle into the hill and lifting a descending one off it.
+  for (bool onGround : d_cornerOnGround)
+    if (onGround) return;
   d_position.z = zBefore + 0.5f * (d_position.z - zBefore);
 }
 

@@ -2,9 +2,13 @@
 // CVehiclePhysics: moves a ground vehicle over the terrain. A controller asks for a speed
 // (setTargetSpeed) and a direction (steerTowards) every logic step; one step (updateSmooth or
 // update) turns those into acceleration and turning within the vehicle's limits, integrates
-// speed, skid, turn rate and position, and fits the body to the AI height map under its four
-// corners, leaning it with acceleration and turning. The controller then copies the position
-// and the world orientation into its model.
+// speed, skid, turn rate and position, and fits the body to the ground's triangles under its
+// four corners, leaning it with acceleration and turning. The controller then copies the
+// position and the world orientation into its model.
+//
+// A corner on the ground stays on it as the vehicle drives on, down a slope as well as up
+// one: the body rests on its corners wherever it goes. A corner put above the ground (a
+// vehicle placed in the air) settles gently instead, until it touches down.
 //
 // Units: world lengths, radians and one logic step as the time unit, so speeds are lengths
 // per step, turn rates radians per step and accelerations per step squared.
@@ -81,13 +85,16 @@ class CVehiclePhysics {
   // turn left. A vehicle without angular acceleration cannot steer (demand 0, said once).
   void steerTowards(float x, float y, float z);
 
-  // One step with the smoothed ground fit (z moves halfway to the fit).
+  // One step with the smoothed ground fit: on the ground the body stands where its corners
+  // put it; a body whose corners are all in the air moves halfway down to the fit.
   void updateSmooth();
   // One step with the direct ground fit.
   void update();
   // The ground fits alone, for callers that place the vehicle themselves.
   void fitToGroundSmooth();
   void fitToGround();
+  // Whether corner i rested on the ground (at its hover height) after the last fit.
+  bool cornerOnGround(int i) const { return d_cornerOnGround[i]; }
 
  private:
   // The frame T = A x B: row 0 forward, row 1 left.
@@ -114,5 +121,8 @@ class CVehiclePhysics {
   float d_pitchLean = 0.0f;
   float d_rollLean = 0.0f;
   Matrix3x3 d_world;
+  // Which corners rested on the ground after the last fit: those follow it down as well as up.
+  // None before the first fit, so a body put above the ground settles from where it was put.
+  bool d_cornerOnGround[4] = {false, false, false, false};
   bool d_reportedNoSteering = false;
 };

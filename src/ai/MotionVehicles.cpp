@@ -74,8 +74,10 @@ void CGroundVehicleMotion::place(const Vector3& position, const Vector3&, const 
   checkPhysicsOrientation();
   d_pVehiclePhysics->setOrientation(d_physical.orientation);
   d_pVehiclePhysics->setPosition(position);
-  d_physical.position = position;
   d_pVehiclePhysics->fitToGround();
+  // The body stands where the fit put it: the point given lies on or under the ground, and
+  // the first step would start from it again.
+  d_physical.position = d_pVehiclePhysics->getPosition();
   d_physical.scale = scale;
   checkPhysicsOrientation();
 }

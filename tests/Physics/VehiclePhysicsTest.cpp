@@ -166,9 +166,12 @@ TEST_F(VehiclePhysicsTest, SkidFactorKeepsThatShareOfTheSidewaysVelocity) {
 }
 
 TEST_F(VehiclePhysicsTest, CornersRiseAtOnceOverHigherGroundAndSinkFivePercentOverLower) {
-  // Ground 100 everywhere but the cell under corner 0 (front left of a vehicle at 1000, 1000).
-  CAIMap* map = flatMap(100);
-  map->setCell(10, 10, 160);
+  // Tiles 20 long, so that corner 0 (front left of a vehicle at 1000, 1000) stands on a raised
+  // tile of its own, level at 160, and the other three on level ground at 100.
+  setTileLength(20);
+  CAIMap* map = flatMap(100, 128);
+  for (std::uint32_t y : {51u, 52u})
+    for (std::uint32_t x : {52u, 53u}) map->setCell(x, y, 160);
   const float hover = 10.0f;
   struct Case {
     const char* what;
@@ -201,6 +204,114 @@ TEST_F(VehiclePhysicsTest, CornersRiseAtOnceOverHigherGroundAndSinkFivePercentOv
   direct.setPosition(Vector3(2000.0f, 2000.0f, 150.0f));
   direct.fitToGround();
   EXPECT_FLOAT_EQ(direct.getPosition().z, 150.0f);
+}
+
+// The ground as the landscape shows it: a plane rising 100 a tile along x and 50 along y.
+// Under a symmetric body the mean of its corners' ground is the plane under its centre.
+constexpr float SLOPE_X = 1.0f, SLOPE_Y = 0.5f;
+float slopeHeight(float x, float y) { return 100.0f + SLOPE_X * x + SLOPE_Y * y; }
+
+class VehicleOnASlopeTest : public VehiclePhysicsTest {
+ protected:
+  void SetUp() override {
+    VehiclePhysicsTest::SetUp();
+    auto map = std::make_unique<CAIMap>(64);
+    // Every other cell split along its other diagonal: a plane is a plane either way.
+    for (std::uint32_t y = 0; y < 64; ++y)
+      for (std::uint32_t x = 0; x < 64; ++x)
+        map->setCell(x, y, static_cast<std::uint16_t>(slopeHeight(x * 100.0f, y * 100.0f)), (x + y) % 2 == 1);
+    getWorldMgr()->setAIMap(std::move(map));
+  }
+  // A vehicle facing `heading` radians from +x, put down on the ground at (x, y).
+  static CVehiclePhysics putDown(const TVehicleDefinition& d, float x, float y, float heading) {
+    CVehiclePhysics v;
+    v.setDefinition(d);
+    Matrix3x3 facing;
+    facing.setRotationZ(-heading);
+    v.setOrientation(facing);
+    v.setPosition(Vector3(x, y, 0.0f));
+    v.fitToGround();
+    return v;
+  }
+};
+
+TEST_F(VehicleOnASlopeTest, ABodyOnAHillsideRestsOnTheSlopeNotOnATilesRise) {
+  // Off the tiles' corners the height of the tile's low corner is up to a tile's rise (150
+  // here) off the slope: read there, a body stood above the hillside or sunk into it.
+  struct Case {
+    float x, y, heading;
+  };
+  const Case cases[] = {{1020.0f, 1000.0f, 0.0f}, {2391.0f, 1777.0f, 0.7f}, {3050.0f, 2950.0f, 2.5f},
+                        {1499.0f, 3001.0f, -1.2f}};
+  const TVehicleDefinition d = plainDefinition();
+  for (const Case& c : cases) {
+    CVehiclePhysics v = putDown(d, c.x, c.y, c.heading);
+    EXPECT_NEAR(v.getPosition().z, slopeHeight(c.x, c.y) + d.hoverheight, 0.05f) << c.x << ", " << c.y << " placed";
+    // Standing there it stays, whatever its body leans towards.
+    for (int i = 0; i < 30; ++i) {
+      v.setTargetSpeed(0.0f);
+      v.updateSmooth();
+      ASSERT_NEAR(v.getPosition().z, slopeHeight(c.x, c.y) + d.hoverheight, 0.05f) << c.x << ", " << c.y << " step " << i;
+    }
+  }
+}
+
+TEST_F(VehicleOnASlopeTest, DrivingDownUpAndAcrossTheSlopeKeepsItsCornersOnTheGround) {
+  // At 20 a step a vehicle going down the slope leaves 20 of ground below it each step: a
+  // corner that sank only a share of that floated hundreds above the hill, and a body that
+  // moved halfway to its corners lagged into the hill on the way up.
+  struct Case {
+    const char* what;
+    float x, y, heading, speed, turn;
+  };
+  const Case cases[] = {
+      {"down the slope", 5000.0f, 2000.0f, 3.14159265f, 20.0f, 0.0f},
+      {"up the slope", 1000.0f, 2000.0f, 0.0f, 20.0f, 0.0f},
+      {"backing down", 5000.0f, 2000.0f, 0.0f, -20.0f, 0.0f},
+      {"across it", 3000.0f, 1000.0f, 1.5707964f, 20.0f, 0.0f},
+      {"turning on the spot", 3000.0f, 3000.0f, 0.0f, 0.0f, 1.0f},
+      {"down in a curve", 5000.0f, 5000.0f, -2.0f, 20.0f, 1.0f},
+  };
+  TVehicleDefinition d = plainDefinition();
+  for (const Case& c : cases) {
+    CVehiclePhysics v = putDown(d, c.x, c.y, c.heading);
+    for (int i = 0; i < 60; ++i) {
+      const Vector3 forward = v.getOrientation().getRow(0);
+      v.setTargetSpeed(c.speed);
+      // Straight on, or towards its left side.
+      v.steerTowards(forward.x - c.turn * forward.y, forward.y + c.turn * forward.x, 0.0f);
+      v.updateSmooth();
+      const Vector3& p = v.getPosition();
+      ASSERT_NEAR(p.z, slopeHeight(p.x, p.y) + d.hoverheight, 0.05f) << c.what << " step " << i;
+      for (int k = 0; k < 4; ++k) ASSERT_TRUE(v.cornerOnGround(k)) << c.what << " step " << i << " corner " << k;
+    }
+  }
+}
+
+TEST_F(VehiclePhysicsTest, ABodyPutInTheAirSettlesTouchesDownAndThenFollowsTheGround) {
+  CAIMap* map = flatMap(100, 64);
+  const TVehicleDefinition d = plainDefinition();
+  CVehiclePhysics v = standing(d, Vector3(3000.0f, 3000.0f, 210.0f));
+  float last = v.getPosition().z;
+  int steps = 0;
+  for (; steps < 400 && v.getPosition().z != 110.0f; ++steps) {
+    v.setTargetSpeed(0.0f);
+    v.updateSmooth();
+    // Gently: down a share at a time, never below the ground, the last unit or so at once.
+    EXPECT_LT(v.getPosition().z, last);
+    EXPECT_GE(v.getPosition().z, 110.0f);
+    if (v.getPosition().z > 110.0f) {
+      EXPECT_GT(v.getPosition().z, 110.0f + 0.9f * (last - 110.0f));
+    }
+    last = v.getPosition().z;
+  }
+  EXPECT_LT(steps, 400) << "it never touched down";
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(v.cornerOnGround(k)) << k;
+  // The ground drops away under it: on the ground, it goes down with it at once.
+  for (std::uint32_t y = 0; y < 64; ++y)
+    for (std::uint32_t x = 0; x < 64; ++x) map->setCell(x, y, 40);
+  v.updateSmooth();
+  EXPECT_FLOAT_EQ(v.getPosition().z, 50.0f);
 }
 
 TEST_F(VehiclePhysicsTest, LeanOnlyWithPitchingAllowed) {
@@ -365,7 +476,7 @@ TEST_F(VehiclePhysicsTest, RunsOnAnalyticTerrainsMatchTheSimulation) {
       ++steps;
     }
   }
-  EXPECT_EQ(cases, 4);
+  EXPECT_EQ(cases, 5);
   EXPECT_GE(steps, 150);
 }
 #endif

@@ -8,8 +8,12 @@ body's tenth of a turn towards the fitted ground basis: an independent reference
     case NAME TERRAIN SMOOTH STEPS  def(15) corners(12)  pos(3) target_speed steer(3)
     step i  pos(3) speed turn_rate B(9) W(9)           the state after step i
 
-Heights are per cell of T units; a point reads the cell holding (trunc(x), trunc(y)), 0 off
-the grid. Rows of B and W are the body's axes (row vectors). float64 throughout.
+Heights are per tile corner, T units apart; a point reads the plane of the triangle under it
+(every cell split along its diagonal from its low corner to its high one), and in the last two
+rows and columns, which have no triangles, the height of the corner below and left of it; 0 off
+the grid. A corner on the ground stays on it; one in the air sinks 5 % of its excess a step and
+touches down within 1 of its hover height; a body with no corner on the ground moves halfway to
+its fit. Rows of B and W are the body's axes (row vectors). float64 throughout.
 """
 import numpy as np
 from scipy.spatial.transform import Rotation, Slerp
@@ -58,10 +62,19 @@ class Vehicle:
         self.A = np.eye(3)  # heading (1, 0, 0)
         self.speed = self.sd = self.acc = self.w = self.td = self.pitch = self.roll = 0.0
         self.vel = np.zeros(3)
+        self.on_ground = [False] * 4
 
     def height(self, x, y):
         if x < 0 or y < 0:
             return 0.0
+        fx, fy = int(np.floor(x / T)), int(np.floor(y / T))
+        if fx < W - 2 and fy < W - 2:
+            u, v = x / T - fx, y / T - fy
+            h00, h10 = float(self.h[fy, fx]), float(self.h[fy, fx + 1])
+            h01, h11 = float(self.h[fy + 1, fx]), float(self.h[fy + 1, fx + 1])
+            if u >= v:
+                return h00 + u * (h10 - h00) + v * (h11 - h10)
+            return h00 + v * (h01 - h00) + u * (h11 - h01)
         cx, cy = int(np.trunc(x)) // T, int(np.trunc(y)) // T
         if cx >= W or cy >= W:
             return 0.0
@@ -106,7 +119,8 @@ class Vehicle:
         self.B = rot_z(-self.w) @ self.B
         if smooth:
             self.fit_smooth()
-            self.pos[2] = z0 + 0.5 * (self.pos[2] - z0)
+            if not any(self.on_ground):
+                self.pos[2] = z0 + 0.5 * (self.pos[2] - z0)
         else:
             self.fit_direct()
 
@@ -120,12 +134,18 @@ class Vehicle:
     def fit_smooth(self):
         hover = self.d["hoverheight"]
         pts = []
-        for c in self.corners:
+        for i, c in enumerate(self.corners):
             p = self.pos + c @ self.B
             p[0], p[1] = max(p[0], 0.0), max(p[1], 0.0)
             h = self.height(p[0], p[1])
             e = p[2] - h
-            e = hover if e <= hover else e - (e - hover) * 0.05
+            if e <= hover or self.on_ground[i]:
+                e = hover
+            else:
+                e = e - (e - hover) * 0.05
+                if e - hover < 1.0:
+                    e = hover
+            self.on_ground[i] = e == hover
             p[2] = h + e
             pts.append(p)
         fitted = self.basis(pts)
@@ -137,9 +157,11 @@ class Vehicle:
     def fit_direct(self):
         hover = self.d["hoverheight"]
         pts = []
-        for c in self.corners:
+        for i, c in enumerate(self.corners):
             p = self.pos + c @ self.B
-            p[2] = max(self.height(p[0], p[1]) + hover, self.pos[2])
+            ground = self.height(p[0], p[1]) + hover
+            self.on_ground[i] = not self.pos[2] > ground
+            p[2] = max(ground, self.pos[2])
             pts.append(p)
         self.B = self.basis(pts)
         self.lean()
@@ -178,6 +200,8 @@ CASES = [
     # name, terrain, smooth, steps, definition, start, target speed, steer direction
     ("flat_straight", "flat", 1, 30, definition(), (500.0, 500.0, 180.0), 10.0, (1.0, 0.0, 0.0)),
     ("ramp_climb", "ramp", 1, 60, definition(), (300.0, 1500.0, 200.0), 8.0, (1.0, 0.0, 0.0)),
+    # Put down below the ground, it rises onto it and backs down the slope on its corners.
+    ("ramp_descent", "ramp", 1, 60, definition(), (2500.0, 1500.0, 0.0), -8.0, (1.0, 0.0, 0.0)),
     # Ends before the turn arrives: there the braking law flips between +a and -a on every
     # small tilt of the body, and float32 and float64 runs part ways.
     ("waves_turning", "waves", 1, 34, definition(), (800.0, 800.0, 420.0), 9.0, (0.0, 1.0, 0.0)),

@@ -196,6 +196,18 @@ TEST_F(MotionRequestsTest, VehiclesRunAtTopSpeedWhateverPositiveSpeedIsAsked) {
   }
 }
 
+TEST_F(MotionRequestsTest, ALandVehiclePlacedAtTheLevelsHeightStandsOnTheGroundAtOnce) {
+  // The level places its units at height 0: the body stands where the ground fit put it, not
+  // at the point given until its first step.
+  flatGround(100);
+  CGroundVehicleMotion m;
+  m.d_pVehiclePhysics->setDefinition(vehicleDefinition());
+  m.place(Vector3(1000.0f, 1000.0f, 0.0f), Vector3(), Vector3(1.0f, 1.0f, 1.0f));
+  EXPECT_FLOAT_EQ(m.d_physical.position.z, 110.0f);
+  m.update();
+  EXPECT_FLOAT_EQ(m.d_physical.position.z, 110.0f);
+}
+
 TEST_F(MotionRequestsTest, VehicleAndIdleKindsRefuseWhatTheyCannotDo) {
   AssertCapture asserts;
   CGroundVehicleMotion vehicle;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -40,6 +41,8 @@ struct UnitRecord {
   float widest = 0.0f;                 // the farthest from its route, in corridor radii
   float lowest = 1e9f, highest = -1e9f;  // height above the ground, over all samples
   float fastest = 0.0f;                // the largest flat distance of one step, in top speeds
+  bool restsOnCorners = false;         // a land vehicle
+  float offItsCorners = 0.0f;          // the farthest its body stood outside its corners' ground
   std::set<std::int32_t> targets;      // the waypoints it headed for
   std::uint32_t targetChanges = 0;
   std::int32_t lastTarget = -2;
@@ -110,6 +113,11 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
       const float above = s.position.z - s.groundHeight;
       r.lowest = std::min(r.lowest, above);
       r.highest = std::max(r.highest, above);
+      if (s.restsOnCorners) {
+        r.restsOnCorners = true;
+        const float z = s.position.z - s.hoverHeight;
+        r.offItsCorners = std::max({r.offItsCorners, z - s.cornerGroundHigh, s.cornerGroundLow - z});
+      }
       if (step < SETTLE_STEPS || s.pathIdx < 0 || s.dead || s.fighting) continue;
       ++r.routeSamples;
       r.followerSamples += s.pathFollowerState;
@@ -169,11 +177,23 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     EXPECT_LE(r.fastest, 1.01f) << summary(r);
   }
   // Every unit stays on the ground the player sees: none sinks 100 into it, and none that
-  // walks is thrown 100 above it (a vehicle's body rests on its corners above the ground).
+  // walks is thrown 100 above it. A land vehicle's body rests on its four corners, each at
+  // its hover height over the ground under it, so its centre stands at their mean: never
+  // lower than the lowest ground under a corner nor higher than the highest. On a slope or
+  // over a crease that is up to the corners' reach times the slope off the ground under the
+  // centre (a tank 120 long over a hollow stands some 20 above its bottom), on level ground
+  // nothing. The body's tilt eases towards its corners a share at a time, so the corners
+  // the watch places with it sit a little beside those the step fitted.
+  constexpr float CORNER_TILT_EASE = 2.0f;
   for (const auto& [handle, r] : records) {
     EXPECT_GT(r.lowest, -100.0f) << summary(r);
     if (r.walks) {
       EXPECT_LT(r.highest, 100.0f) << summary(r);
+    }
+    if (r.restsOnCorners) {
+      std::printf("%s: %.1f to %.1f above the ground under its centre, at most %.2f off its corners' ground\n",
+                  r.name.c_str(), r.lowest, r.highest, r.offItsCorners);
+      EXPECT_LE(r.offItsCorners, CORNER_TILT_EASE) << "off its corners by " << r.offItsCorners << ": " << summary(r);
     }
   }
   // The gunship flies its round: past its four waypoints again and again.

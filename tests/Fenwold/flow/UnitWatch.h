@@ -48,6 +48,11 @@ struct UnitSample {
   std::int32_t target = -1;
   bool outside = false;
   float groundHeight = 0.0f;
+  // A land vehicle's body rests on its four corners: the lowest and the highest ground under
+  // them, and how high above the ground its corners stand.
+  bool restsOnCorners = false;
+  float cornerGroundLow = 0.0f, cornerGroundHigh = 0.0f;
+  float hoverHeight = 0.0f;
   bool airborne = false;         // a hover or flight controller holds it above the ground
   bool walks = false;            // a walking controller sets it on the ground
   bool beyondFlightArea = false; // a flyer between its flight area and the wall that turns it
@@ -106,7 +111,21 @@ inline UnitSample sampleUnit(CAnimal& unit) {
   }
   // The ground the player sees under the unit: the landscape's surface. The AI map's cell
   // height is one corner's, up to a hundred and more off the surface on the valley's slopes.
-  if (CTreeInterface* tree = getWorldMgr()->getTree()) s.groundHeight = s.position.z + tree->getHeightBelow(&s.position, nullptr);
+  CTreeInterface* tree = getWorldMgr()->getTree();
+  if (tree) s.groundHeight = s.position.z + tree->getHeightBelow(&s.position, nullptr);
+  if (auto* vehicle = dynamic_cast<CGroundVehicleMotion*>(motion); vehicle && tree) {
+    const CVehiclePhysics& physics = *vehicle->d_pVehiclePhysics;
+    s.restsOnCorners = true;
+    s.hoverHeight = physics.getDefinition().hoverheight;
+    s.cornerGroundLow = std::numeric_limits<float>::max();
+    s.cornerGroundHigh = std::numeric_limits<float>::lowest();
+    for (const Vector3& corner : physics.getDefinition().corners) {
+      const Vector3 at = s.position + corner.multiplyByMatrix(physics.getOrientation());
+      const float ground = at.z + tree->getHeightBelow(&at, nullptr);
+      s.cornerGroundLow = std::min(s.cornerGroundLow, ground);
+      s.cornerGroundHigh = std::max(s.cornerGroundHigh, ground);
+    }
+  }
   // A computer-driven walking machine's behaviour states run on its AI brain; its own brain
   // runs the machine's walking states, as a player's machine's does.
   CBrain* brain = unit.d_pBrain;
