@@ -145,7 +145,14 @@ class CAvoidingState : public CBehaviourState {
   // from it over the ground when it is beside or behind; false when a query failed.
   bool avoidingDirection(CGameObject* other, Vector3* out) const;
 
+  // One step aside lasts this long; the machine then chooses again.
+  static constexpr std::uint32_t STEP_ASIDE_MS = 1500;
+  // The way round is steered anew once it has turned more than about ten degrees.
+  static constexpr float RESTEER_DOT = 0.985f;
+
   std::uint32_t d_word = 0;
+  Vector3 d_heading;            // the direction of the running step aside
+  std::uint32_t d_moveEnd = 0;  // when it ends (game ms)
 };
 
 class CHerdRouteFollowerState : public CBehaviourState {

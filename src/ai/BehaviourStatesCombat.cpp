@@ -134,7 +134,9 @@ bool CAvoidingState::begin(CFStateData* data) {
   if (!avoidingDirection(other, &dir)) dir = forward();
   ASSERT_TEXT(isValidFloat(dir.x) && isValidFloat(dir.y) && isValidFloat(dir.z),
               "isValidFloat(dir.x) && isValidFloat(dir.y) && isValidFloat(dir.z)");
-  actuator()->moveTo(dir, 1500, 2);
+  actuator()->moveTo(dir, STEP_ASIDE_MS, 2);
+  d_heading = dir;
+  d_moveEnd = now() + STEP_ASIDE_MS;
   data->type = CFStateData::DURING;
   return false;
 }
@@ -151,14 +153,26 @@ bool CAvoidingState::during(CFStateData* data) {
     data->type = CFStateData::END;
     return false;
   }
-  Vector3 dir;
-  if (avoidingDirection(other, &dir))
-    actuator()->moveTo(dir, 1500, 2);
-  else
-    actuator()->moveTo(forward(), 500, 2);
   if (actuator()->isIdle()) {
     data->type = CFStateData::END;
     return false;
+  }
+  // The step aside keeps the time it began with: renewed every step it would never run out
+  // while the other stays close, and an order renewed every step is turned to again every
+  // step, so a body that stands aligned never starts walking. It is steered anew only
+  // when the way round has turned by more than a few degrees.
+  Vector3 dir;
+  if (!avoidingDirection(other, &dir)) return true;
+  const float along = dir.x * d_heading.x + dir.y * d_heading.y + dir.z * d_heading.z;
+  if (along < RESTEER_DOT) {
+    const std::uint32_t t = now();
+    const std::uint32_t left = d_moveEnd > t ? d_moveEnd - t : 0;
+    if (left == 0) {
+      data->type = CFStateData::END;
+      return false;
+    }
+    actuator()->moveTo(dir, left, 2);
+    d_heading = dir;
   }
   return true;
 }
