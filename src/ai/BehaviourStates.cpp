@@ -8,6 +8,7 @@
 #include "ai/Actuator.h"
 #include "ai/Animal.h"
 #include "ai/Brain.h"
+#include "ai/FleeDirection.h"
 #include "ai/Herd.h"
 #include "ai/ObjAnim.h"
 #include "ai/PathFollower.h"
@@ -281,7 +282,9 @@ bool CRunAwayHeardState::begin(CFStateData* data) {
   ASSERT_TEXT(enemy, "d_pBrain->getWorldState()->getClosestEnemy()");
   const std::uint32_t duration = 3000 + static_cast<std::uint32_t>(crt::rand() % 3000);
   const Vector3 away = enemy ? enemy->d_direction * -1.0f : forward();
-  actuator()->moveTo(away, duration, 0);
+  // Away from the enemy, but not off the landscape: a unit that leaves it is deleted.
+  const float reach = actuator()->d_runSpeed * static_cast<float>(duration) / 1000.0f;
+  actuator()->moveTo(fleeDirectionOnMap(position(), away, reach, mapSide()), duration, 0);
   data->type = CFStateData::DURING;
   return false;
 }
