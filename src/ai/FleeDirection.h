@@ -14,6 +14,7 @@ float mapSide();
 // The flat direction of a run of length reach from position towards away that stays at
 // least FLEE_EDGE_MARGIN share of the side inside the map. A direction with nothing left
 // along the edge (straight at it, or into a corner) runs along the edge towards the map's
-// middle. Without a map (side 0) it is away, flattened.
+// middle. A unit already within the margin also runs back inwards, at least some 27 degrees.
+// Without a map (side 0) it is away, flattened.
 constexpr float FLEE_EDGE_MARGIN = 1.0f / 12.0f;
 Vector3 fleeDirectionOnMap(const Vector3& position, const Vector3& away, float reach, float side);

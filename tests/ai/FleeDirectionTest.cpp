@@ -31,8 +31,11 @@ TEST(FleeDirectionTest, RunsAwayButNotOffTheMap) {
       {"straight at the south edge, west half: along it to the middle", {2000, 600, 0}, {0, -1, 0}, {1, 0, 0}},
       {"straight at the south edge, east half", {4000, 600, 0}, {0, -1, 0}, {-1, 0, 0}},
       {"straight at the west edge, north half", {600, 4000, 0}, {-1, 0, 0}, {0, -1, 0}},
-      {"already beyond the margin, running out", {3000, 300, 0}, {0.1f, -0.995f, 0}, {1, 0, 0}},
-      {"beyond the margin, running in", {3000, 300, 0}, {0, 1, 0}, {0, 1, 0}},
+      {"already within the margin, running out: along the edge and back in", {3000, 300, 0}, {0.1f, -0.995f, 0},
+       {0.89442719f, 0.44721359f, 0}},
+      {"within the margin, running along the edge: back in as well", {300, 3000, 0}, {0, -1, 0},
+       {0.44721359f, -0.89442719f, 0}},
+      {"within the margin, running in", {3000, 300, 0}, {0, 1, 0}, {0, 1, 0}},
       {"into the south-west corner: to the middle", {550, 550, 0}, {-h, -h, 0}, {h, h, 0}},
   };
   for (const Case& c : cases) {
