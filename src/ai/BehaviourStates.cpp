@@ -19,6 +19,7 @@
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
+#include "utility/Log.h"
 
 #include <cmath>
 #include <cstdio>
@@ -76,6 +77,14 @@ bool CBehaviourState::held() const {
 bool CBehaviourState::brainDefaulting() const { return d_pBrain->d_inDefault; }
 
 std::uint32_t CBehaviourState::now() { return getProjData()->getTime(); }
+
+void CBehaviourState::traceUnit(const char* what) const {
+  if (!traceEnabled()) return;
+  CGameObject* unit = body();
+  const char* name = unit->getInstanceName() ? unit->getInstanceName() : unit->getTypeName();
+  const Vector3 at = position();
+  trace("unit %s %08x %s at %.0f %.0f", name, static_cast<unsigned>(unit->getResourceHandle()), what, at.x, at.y);
+}
 
 bool CBehaviourState::plainEnd(CFStateData* data) {
   data->type = CFStateData::SELECT;
@@ -285,6 +294,7 @@ bool CRunAwayHeardState::begin(CFStateData* data) {
   // Away from the enemy, but not off the landscape: a unit that leaves it is deleted.
   const float reach = actuator()->d_runSpeed * static_cast<float>(duration) / 1000.0f;
   actuator()->moveTo(fleeDirectionOnMap(position(), away, reach, mapSide()), duration, 0);
+  traceUnit("runs away");
   data->type = CFStateData::DURING;
   return false;
 }

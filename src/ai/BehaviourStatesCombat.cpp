@@ -135,6 +135,7 @@ bool CAvoidingState::begin(CFStateData* data) {
   ASSERT_TEXT(isValidFloat(dir.x) && isValidFloat(dir.y) && isValidFloat(dir.z),
               "isValidFloat(dir.x) && isValidFloat(dir.y) && isValidFloat(dir.z)");
   actuator()->moveTo(dir, STEP_ASIDE_MS, 2);
+  traceUnit("steps aside");
   d_heading = dir;
   d_moveEnd = now() + STEP_ASIDE_MS;
   data->type = CFStateData::DURING;

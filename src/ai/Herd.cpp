@@ -5,6 +5,7 @@
 #include "utility/vectormath.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
+#include "utility/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +112,8 @@ void CHerd::moveRouteOn() {
   }
   d_previousStep = static_cast<std::int32_t>(current);
   route->d_currentStep = next;
+  if (traceEnabled())
+    trace("herd %08x reached step %u, heads for step %u", static_cast<unsigned>(getResourceHandle()), current, next);
 }
 
 void CHerd::getTargetPosition(Vector3& out) const {
