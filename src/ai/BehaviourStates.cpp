@@ -83,7 +83,7 @@ void CBehaviourState::traceUnit(const char* what) const {
   CGameObject* unit = body();
   const char* name = unit->getInstanceName() ? unit->getInstanceName() : unit->getTypeName();
   const Vector3 at = position();
-  trace("unit %s %08x %s at %.0f %.0f", name, static_cast<unsigned>(unit->getResourceHandle()), what, at.x, at.y);
+  trace("unit %08x %s %s at %.0f %.0f", static_cast<unsigned>(unit->getResourceHandle()), name, what, at.x, at.y);
 }
 
 bool CBehaviourState::plainEnd(CFStateData* data) {

@@ -54,8 +54,8 @@ class CBehaviourState : public CFState {
   static std::uint32_t now();
   // SELECT without stopping the actuator.
   static bool plainEnd(CFStateData* data);
-  // With QUARNEL_TRACE=1, "trace: unit <name> <handle> <what> at <x> <y>", for following the
-  // units of a running level from its log.
+  // With QUARNEL_TRACE=1, "trace: unit <handle> <name> <what> at <x> <y>" (the name is the
+  // type's for a unit without one), for following the units of a running level from its log.
   void traceUnit(const char* what) const;
 };
 
