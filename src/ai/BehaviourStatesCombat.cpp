@@ -154,7 +154,9 @@ bool CAvoidingState::during(CFStateData* data) {
     data->type = CFStateData::END;
     return false;
   }
-  if (actuator()->isIdle()) {
+  // Done when the actuator has carried the step aside out, or its time has run out (whatever
+  // the actuator makes of the order's time): the machine then chooses again.
+  if (actuator()->isIdle() || now() > d_moveEnd) {
     data->type = CFStateData::END;
     return false;
   }
@@ -166,13 +168,7 @@ bool CAvoidingState::during(CFStateData* data) {
   if (!avoidingDirection(other, &dir)) return true;
   const float along = dir.x * d_heading.x + dir.y * d_heading.y + dir.z * d_heading.z;
   if (along < RESTEER_DOT) {
-    const std::uint32_t t = now();
-    const std::uint32_t left = d_moveEnd > t ? d_moveEnd - t : 0;
-    if (left == 0) {
-      data->type = CFStateData::END;
-      return false;
-    }
-    actuator()->moveTo(dir, left, 2);
+    actuator()->moveTo(dir, d_moveEnd - now(), 2);
     d_heading = dir;
   }
   return true;

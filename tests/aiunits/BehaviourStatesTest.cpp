@@ -389,12 +389,15 @@ TEST_F(BehaviourStatesTest, AStepAsideRunsItsTimeAndIsNotOrderedEveryStep) {
   ASSERT_EQ(actuator->requests.size(), 2u);
   EXPECT_GT(actuator->requests[1].direction.y, 0.0f);
   EXPECT_EQ(actuator->requests[1].duration, 500u);
-  // Its time over, the actuator idle: the state ends though the other is as close as before.
-  actuator->idle = true;
-  at(11533);
+  // Its time over, the state ends though the other is as close as before (and the actuator
+  // has not yet told it is idle).
+  at(11500);
+  EXPECT_TRUE(avoid.during(data));
+  at(11501);
   EXPECT_FALSE(avoid.during(data));
   EXPECT_EQ(data->type, CFStateData::END);
   EXPECT_TRUE(avoid.test(data));
+  EXPECT_EQ(actuator->requests.size(), 2u);
 }
 
 // Beginning to avoid with no closest entry left ends the state without steering anywhere.
