@@ -10,6 +10,7 @@
 #include "Fenwold/flow/GameLogic.h"
 #include "global/NodeManagerLink.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 
 void CGameObjectManager::destroyObject(CGameObject* currentObject, bool notifyNode) {
   CGlobal* global = ::getProjData();
@@ -144,6 +145,12 @@ void CGameObjectManager::updateTreePosition(CGameObject* object) {
   CGlobal* global = ::getProjData();
   if (!global->hasNetwork() || global->isServer()) {
     if (object->GetType() == GAME_CAMERA_TYPE) return;
+    if (traceEnabled()) {
+      Vector3 at;
+      object->GetCurrentPosition(at);
+      trace("%s %08x left the landscape at %.0f %.0f", object->getInstanceName() ? object->getInstanceName() : object->getTypeName(),
+            static_cast<unsigned>(object->getResourceHandle()), at.x, at.y);
+    }
     object->d_enabled = false;
     object->d_collisionFlags.d_inDynamicTree = false;
     queueDelete(object);

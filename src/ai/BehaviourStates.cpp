@@ -8,6 +8,7 @@
 #include "ai/Actuator.h"
 #include "ai/Animal.h"
 #include "ai/Brain.h"
+#include "ai/FleeDirection.h"
 #include "ai/Herd.h"
 #include "ai/ObjAnim.h"
 #include "ai/PathFollower.h"
@@ -18,6 +19,7 @@
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
+#include "utility/Log.h"
 
 #include <cmath>
 #include <cstdio>
@@ -75,6 +77,14 @@ bool CBehaviourState::held() const {
 bool CBehaviourState::brainDefaulting() const { return d_pBrain->d_inDefault; }
 
 std::uint32_t CBehaviourState::now() { return getProjData()->getTime(); }
+
+void CBehaviourState::traceUnit(const char* what) const {
+  if (!traceEnabled()) return;
+  CGameObject* unit = body();
+  const char* name = unit->getInstanceName() ? unit->getInstanceName() : unit->getTypeName();
+  const Vector3 at = position();
+  trace("unit %08x %s %s at %.0f %.0f", static_cast<unsigned>(unit->getResourceHandle()), name, what, at.x, at.y);
+}
 
 bool CBehaviourState::plainEnd(CFStateData* data) {
   data->type = CFStateData::SELECT;
@@ -281,7 +291,10 @@ bool CRunAwayHeardState::begin(CFStateData* data) {
   ASSERT_TEXT(enemy, "d_pBrain->getWorldState()->getClosestEnemy()");
   const std::uint32_t duration = 3000 + static_cast<std::uint32_t>(crt::rand() % 3000);
   const Vector3 away = enemy ? enemy->d_direction * -1.0f : forward();
-  actuator()->moveTo(away, duration, 0);
+  // Away from the enemy, but not off the landscape: a unit that leaves it is deleted.
+  const float reach = actuator()->d_runSpeed * static_cast<float>(duration) / 1000.0f;
+  actuator()->moveTo(fleeDirectionOnMap(position(), away, reach, mapSide()), duration, 0);
+  traceUnit("runs away");
   data->type = CFStateData::DURING;
   return false;
 }

@@ -54,6 +54,9 @@ class CBehaviourState : public CFState {
   static std::uint32_t now();
   // SELECT without stopping the actuator.
   static bool plainEnd(CFStateData* data);
+  // With QUARNEL_TRACE=1, "trace: unit <handle> <name> <what> at <x> <y>" (the name is the
+  // type's for a unit without one), for following the units of a running level from its log.
+  void traceUnit(const char* what) const;
 };
 
 class CKilledState : public CBehaviourState {
@@ -145,7 +148,14 @@ class CAvoidingState : public CBehaviourState {
   // from it over the ground when it is beside or behind; false when a query failed.
   bool avoidingDirection(CGameObject* other, Vector3* out) const;
 
+  // One step aside lasts this long; the machine then chooses again.
+  static constexpr std::uint32_t STEP_ASIDE_MS = 1500;
+  // The way round is steered anew once it has turned more than about ten degrees.
+  static constexpr float RESTEER_DOT = 0.985f;
+
   std::uint32_t d_word = 0;
+  Vector3 d_heading;            // the direction of the running step aside
+  std::uint32_t d_moveEnd = 0;  // when it ends (game ms)
 };
 
 class CHerdRouteFollowerState : public CBehaviourState {

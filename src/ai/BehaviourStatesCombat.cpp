@@ -134,7 +134,10 @@ bool CAvoidingState::begin(CFStateData* data) {
   if (!avoidingDirection(other, &dir)) dir = forward();
   ASSERT_TEXT(isValidFloat(dir.x) && isValidFloat(dir.y) && isValidFloat(dir.z),
               "isValidFloat(dir.x) && isValidFloat(dir.y) && isValidFloat(dir.z)");
-  actuator()->moveTo(dir, 1500, 2);
+  actuator()->moveTo(dir, STEP_ASIDE_MS, 2);
+  traceUnit("steps aside");
+  d_heading = dir;
+  d_moveEnd = now() + STEP_ASIDE_MS;
   data->type = CFStateData::DURING;
   return false;
 }
@@ -151,14 +154,22 @@ bool CAvoidingState::during(CFStateData* data) {
     data->type = CFStateData::END;
     return false;
   }
-  Vector3 dir;
-  if (avoidingDirection(other, &dir))
-    actuator()->moveTo(dir, 1500, 2);
-  else
-    actuator()->moveTo(forward(), 500, 2);
-  if (actuator()->isIdle()) {
+  // Done when the actuator has carried the step aside out, or its time has run out (whatever
+  // the actuator makes of the order's time): the machine then chooses again.
+  if (actuator()->isIdle() || now() > d_moveEnd) {
     data->type = CFStateData::END;
     return false;
+  }
+  // The step aside keeps the time it began with: renewed every step it would never run out
+  // while the other stays close, and an order renewed every step is turned to again every
+  // step, so a body that stands aligned never starts walking. It is steered anew only
+  // when the way round has turned by more than a few degrees.
+  Vector3 dir;
+  if (!avoidingDirection(other, &dir)) return true;
+  const float along = dir.x * d_heading.x + dir.y * d_heading.y + dir.z * d_heading.z;
+  if (along < RESTEER_DOT) {
+    actuator()->moveTo(dir, d_moveEnd - now(), 2);
+    d_heading = dir;
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include "utility/vectormath.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
+#include "utility/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,9 +86,18 @@ void CHerd::moveRouteOn() {
   const std::uint32_t current = std::min(route->d_currentStep, route->d_numSteps - 1);
   const CHerdRoute::Step& step = route->d_steps[current];
   // Reached as a path follower reaches a waypoint: the centre inside the herd's tolerance
-  // (over the ground; steps have no height).
+  // (over the ground; steps have no height). After the first arrival, inside half the leg
+  // from the step before as well: steps closer together than the tolerance would otherwise
+  // all count as reached at once, and the route would move on every logic step while the
+  // herd stands.
+  float reach = d_posTolerance;
+  if (d_previousStep >= 0 && static_cast<std::uint32_t>(d_previousStep) < route->d_numSteps) {
+    const CHerdRoute::Step& from = route->d_steps[d_previousStep];
+    const float lx = step.x - from.x, ly = step.y - from.y;
+    reach = std::min(reach, 0.5f * std::sqrt(lx * lx + ly * ly));
+  }
   const float dx = d_centre.x - step.x, dy = d_centre.y - step.y;
-  if (!(dx * dx + dy * dy < d_posTolerance * d_posTolerance)) return;
+  if (!(dx * dx + dy * dy < reach * reach)) return;
   // The herd grazes first: the first activity naming another step decides where it goes;
   // a step naming none leads on to the next step of the list, round to the first.
   static constexpr CHerdRoute::Activity PREFERENCE[] = {CHerdRoute::GRASS, CHerdRoute::TREES, CHerdRoute::WATER,
@@ -100,7 +110,10 @@ void CHerd::moveRouteOn() {
       break;
     }
   }
+  d_previousStep = static_cast<std::int32_t>(current);
   route->d_currentStep = next;
+  if (traceEnabled())
+    trace("herd %08x reached step %u, heads for step %u", static_cast<unsigned>(getResourceHandle()), current, next);
 }
 
 void CHerd::getTargetPosition(Vector3& out) const {

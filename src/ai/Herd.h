@@ -49,7 +49,8 @@ class CHerd : public CLocalGameObject {
   // Not a member: fatal. The danger it reported goes with it.
   void removeAnimal(CGameObject* unit);
   // The members' centre, direction and radius; then the route moves on once the centre has
-  // come within the position tolerance of its current step.
+  // come within the position tolerance of its current step (and, after the first arrival,
+  // within half the leg from the step before).
   void updateCentre();
   // The route's next step after an arrival: the step its grazing names (else trees, water,
   // rest), or the following one of the list.
@@ -73,6 +74,7 @@ class CHerd : public CLocalGameObject {
   Vector3 d_direction{1.0f, 0.0f, 0.0f};
   float d_radius = 0.0f;
   float d_posTolerance = 2000.0f;
+  std::int32_t d_previousStep = -1;  // the route step the herd last reached, -1 before the first
   std::uint32_t d_dangerHandle = 0;
   CGameObject* d_pDangerReporter = nullptr;
 };

@@ -266,6 +266,38 @@ TEST_F(HerdTest, TheRouteMovesOnWhenTheHerdReachesItsStep) {
   herd.removeAnimal(&b);
 }
 
+// Steps closer together than the position tolerance: the herd standing at one step reaches
+// it once and heads for the next; that one counts as reached only halfway along the leg to
+// it, not at once (else the route moved on every update while the herd stood).
+TEST_F(HerdTest, ARouteOfCloseStepsMovesOnOnlyAsTheHerdWalksIt) {
+  CHerd herd;
+  auto route = std::make_unique<CHerdRoute>();
+  route->d_numSteps = 3;
+  const float xs[3] = {0.0f, 400.0f, 800.0f};
+  for (std::uint32_t i = 0; i < 3; ++i) route->d_steps[i].x = xs[i];
+  herd.setRoute(std::move(route));
+  herd.d_posTolerance = 1200.0f;
+  Member a(Vector3(-50, 0, 0), Vector3(1, 0, 0)), b(Vector3(50, 0, 0), Vector3(1, 0, 0));
+  herd.addAnimal(&a);
+  herd.addAnimal(&b);
+  auto steps = [&](const std::vector<float>& centreXs) {
+    std::vector<std::uint32_t> out;
+    for (float x : centreXs) {
+      a.position.x = x - 50.0f;
+      b.position.x = x + 50.0f;
+      herd.updateCentre();
+      out.push_back(herd.getRoute()->d_currentStep);
+    }
+    return out;
+  };
+  // Standing at step 0 for three updates: step 1 is the target throughout. Step 1 (a leg of
+  // 400) is reached within 200 of it, step 2 likewise, then step 0 (a leg of 800) within 400.
+  EXPECT_EQ(steps({0.0f, 0.0f, 0.0f, 150.0f, 250.0f, 250.0f, 650.0f, 500.0f, 350.0f}),
+            (std::vector<std::uint32_t>{1, 1, 1, 1, 2, 2, 0, 0, 1}));
+  herd.removeAnimal(&a);
+  herd.removeAnimal(&b);
+}
+
 TEST_F(HerdTest, CentreDirectionRadiusAndDanger) {
   CHerd herd;
   Member a(Vector3(0, 0, 0), Vector3(1, 0, 0)), b(Vector3(30, 40, 0), Vector3(0, 1, 0)),

@@ -349,6 +349,57 @@ TEST_F(BehaviourStatesTest, MatesSideBySideSteerApart) {
   EXPECT_NEAR(dMine.y, 0.0f, 1e-5f);
 }
 
+// A step aside keeps its time and its order: asked again every step, a walking body turns to
+// its heading anew every step and never walks, and a step renewed every step never ends while
+// the other stays close. It is ordered again only when the way round turns, for the time
+// left, and ends when that has run out however close the other still is.
+TEST_F(BehaviourStatesTest, AStepAsideRunsItsTimeAndIsNotOrderedEveryStep) {
+  CAnimal* other = make(STEG, Vector3(600, 50, 0));
+  ASSERT_TRUE(other && unit->d_pCollisionObject && other->d_pCollisionObject);
+  other->mass = unit->mass = 100.0f;
+  other->movable = true;
+  unit->motion()->d_physical.forward = Vector3(1, 0, 0);
+  unit->d_centre = Vector3(500, 0, 0);
+  other->d_centre = Vector3(600, 50, 0);
+  CAvoidingState avoid(brain);
+  ws->d_objects[0].d_handle = other->getResourceHandle();
+  ws->d_numObjects = 1;
+  ws->d_separation = CWorldState::SEPARATION_CLOSE;
+  ws->d_pClosest = &ws->d_objects[0];
+  ASSERT_TRUE(avoid.test(data));
+  at(10000);
+  data->type = CFStateData::BEGIN;
+  EXPECT_FALSE(avoid.begin(data));
+  ASSERT_EQ(actuator->requests.size(), 1u);
+  EXPECT_EQ(actuator->requests[0].what, "moveTo");
+  EXPECT_EQ(actuator->requests[0].duration, 1500u);
+  EXPECT_EQ(actuator->requests[0].pace, 2);
+  const Vector3 first = actuator->requests[0].direction;
+  EXPECT_LT(first.y, 0.0f);  // past the other's right side
+  // The other stays where it is: the step aside goes on as ordered.
+  for (std::uint32_t t = 10033; t < 11000; t += 33) {
+    at(t);
+    EXPECT_TRUE(avoid.during(data)) << t;
+  }
+  EXPECT_EQ(actuator->requests.size(), 1u);
+  // It moves across the body's way: the way round turns, for the 500 ms left.
+  other->d_centre = Vector3(600, -50, 0);
+  at(11000);
+  EXPECT_TRUE(avoid.during(data));
+  ASSERT_EQ(actuator->requests.size(), 2u);
+  EXPECT_GT(actuator->requests[1].direction.y, 0.0f);
+  EXPECT_EQ(actuator->requests[1].duration, 500u);
+  // Its time over, the state ends though the other is as close as before (and the actuator
+  // has not yet told it is idle).
+  at(11500);
+  EXPECT_TRUE(avoid.during(data));
+  at(11501);
+  EXPECT_FALSE(avoid.during(data));
+  EXPECT_EQ(data->type, CFStateData::END);
+  EXPECT_TRUE(avoid.test(data));
+  EXPECT_EQ(actuator->requests.size(), 2u);
+}
+
 // Beginning to avoid with no closest entry left ends the state without steering anywhere.
 TEST_F(BehaviourStatesTest, AvoidingWithNothingClosestEndsAtOnce) {
   CAvoidingState avoid(brain);

@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace sample_level_routes_test {
 
@@ -30,6 +31,10 @@ constexpr std::uint32_t STEP_MS = 33;
 constexpr std::uint32_t STEPS = 3 * 60 * 1000 / STEP_MS;  // three minutes
 constexpr std::uint32_t SAMPLE_EVERY = 10;
 constexpr std::uint32_t SETTLE_STEPS = 10 * 1000 / STEP_MS;  // the first ten seconds
+// A unit that moves less than this in the Avoiding State stands still in it; it may do so
+// for a few seconds (a grazer turns about on the spot in two and walks 5 a second), not longer.
+constexpr float STILL_DISTANCE = 5.0f;
+constexpr std::uint32_t STILL_AVOID_STEPS = 5 * 1000 / STEP_MS;
 
 // One unit over the whole run.
 struct UnitRecord {
@@ -48,6 +53,20 @@ struct UnitRecord {
   std::int32_t lastTarget = -2;
   std::map<std::string, std::uint32_t> states;
   bool walks = false;                  // a walking controller sets it on the ground
+  // The Avoiding State: since when it has held the unit within a few units of one place.
+  std::uint32_t avoidingSince = 0;
+  Vector3 avoidingAt;
+  std::uint32_t longestStillAvoid = 0;  // in logic steps
+  Vector3 stillAvoidAt;
+  // A herd animal's samples when it senses no enemy, and of those the ones following the
+  // herd's route.
+  std::uint32_t calmSamples = 0;
+  std::uint32_t calmRouteSamples = 0;
+};
+
+// One herd over the run: the route steps it headed for, in order.
+struct HerdRecord {
+  std::vector<std::int32_t> steps;
 };
 
 class SampleLevelRoutesTest : public LevelLoadTest {
@@ -82,6 +101,8 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
   AssertCapture asserts;
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
   std::map<std::uint32_t, UnitRecord> records;
+  std::map<std::uint32_t, HerdRecord> herds;
+  std::vector<std::string> goneAlive;
   std::map<std::uint32_t, UnitSample> previous = unit_watch::sampleUnits(*objects);
   for (std::uint32_t step = 1; step <= STEPS; ++step) {
     const std::uint32_t before = inGameFrameState().stepsRun;
@@ -102,6 +123,21 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
       auto last = previous.find(handle);
       if (last != previous.end() && !s.knockedBack && !last->second.knockedBack && s.topSpeedPerStep > 0.0f)
         r.fastest = std::max(r.fastest, unit_watch::flatDistance(s.position, last->second.position) / s.topSpeedPerStep);
+      if (s.state == "Avoiding State") {
+        if (r.avoidingSince == 0 || unit_watch::flatDistance(s.position, r.avoidingAt) > STILL_DISTANCE) {
+          r.avoidingSince = step;
+          r.avoidingAt = s.position;
+        } else if (step - r.avoidingSince > r.longestStillAvoid) {
+          r.longestStillAvoid = step - r.avoidingSince;
+          r.stillAvoidAt = s.position;
+        }
+      } else {
+        r.avoidingSince = 0;
+      }
+      if (s.herdStep >= 0) {
+        std::vector<std::int32_t>& steps = herds[s.herd].steps;
+        if (steps.empty() || steps.back() != s.herdStep) steps.push_back(s.herdStep);
+      }
       if (s.target != r.lastTarget) {
         if (r.lastTarget != -2) ++r.targetChanges;
         r.lastTarget = s.target;
@@ -110,6 +146,10 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
       if (step % SAMPLE_EVERY != 0) continue;
       ++r.samples;
       ++r.states[s.state];
+      if (s.herdStep >= 0 && !s.senseEnemy && !s.dead) {
+        ++r.calmSamples;
+        r.calmRouteSamples += s.state == "herd route follower state";
+      }
       const float above = s.position.z - s.groundHeight;
       r.lowest = std::min(r.lowest, above);
       r.highest = std::max(r.highest, above);
@@ -123,6 +163,14 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
       r.followerSamples += s.pathFollowerState;
       r.wideSamples += s.routeDistance > 2.0f * s.corridor;
       r.widest = std::max(r.widest, s.routeDistance / s.corridor);
+    }
+    // A unit only leaves the level dead: nothing in the level's data removes a live one.
+    for (const auto& [handle, s] : previous) {
+      if (now.count(handle) || s.dead) continue;
+      char line[256];
+      std::snprintf(line, sizeof line, "%s gone alive at %.1f s, last at (%.0f, %.0f) in the %s", s.name.c_str(),
+                    static_cast<double>(step) * STEP_MS / 1000.0, s.position.x, s.position.y, s.state.c_str());
+      goneAlive.push_back(line);
     }
     previous = std::move(now);
   }
@@ -195,6 +243,30 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
                   r.name.c_str(), r.lowest, r.highest, r.offItsCorners);
       EXPECT_LE(r.offItsCorners, CORNER_TILT_EASE) << "off its corners by " << r.offItsCorners << ": " << summary(r);
     }
+  }
+  // Nothing removes a live unit in these three minutes (the world's damage is off: none dies).
+  for (const std::string& line : goneAlive) ADD_FAILURE() << line;
+  // A unit steps aside from what is too close and goes on: none stands in the Avoiding State.
+  for (const auto& [handle, r] : records) {
+    EXPECT_LE(r.longestStillAvoid, STILL_AVOID_STEPS)
+        << r.name << " in the Avoiding State without moving for " << r.longestStillAvoid * STEP_MS / 1000.0
+        << " s at (" << r.stillAvoidAt.x << ", " << r.stillAvoidAt.y << ")";
+  }
+  // Herds walk their routes between their reactions to danger: a step of the route is a
+  // place the herd walks to (at 5 a second, a leg of the sample's routes takes a minute and
+  // more), not a target that moves on while the herd stands. The fault was a new step every
+  // logic step, the steps lying closer together than the herd's position tolerance.
+  ASSERT_EQ(herds.size(), 2u);
+  for (const auto& [handle, h] : herds) {
+    std::string steps;
+    for (std::int32_t step : h.steps) steps += " " + std::to_string(step);
+    std::printf("herd %08x headed for the route's steps%s\n", handle, steps.c_str());
+    EXPECT_LE(h.steps.size(), 4u) << "herd " << handle << " headed for the steps" << steps;
+  }
+  for (const auto& [handle, r] : records) {
+    if (r.calmSamples == 0) continue;
+    std::printf("%s: %u samples sensing no enemy, %u of them following the herd's route\n", r.name.c_str(),
+                r.calmSamples, r.calmRouteSamples);
   }
   // The gunship flies its round: past its four waypoints again and again.
   const UnitRecord& gunship = *byName["vale gunship"];

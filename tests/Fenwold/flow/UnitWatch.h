@@ -12,6 +12,8 @@
 #include "ai/BehaviourStates.h"
 #include "ai/FlightDef.h"
 #include "ai/FlightMotion.h"
+#include "ai/Herd.h"
+#include "ai/HerdRoute.h"
 #include "ai/Motion.h"
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
@@ -56,6 +58,9 @@ struct UnitSample {
   bool airborne = false;         // a hover or flight controller holds it above the ground
   bool walks = false;            // a walking controller sets it on the ground
   bool beyondFlightArea = false; // a flyer between its flight area and the wall that turns it
+  bool senseEnemy = false;       // an enemy seen or heard (a herd's danger counts as heard)
+  std::uint32_t herd = 0;        // its herd's handle, 0 for none
+  std::int32_t herdStep = -1;    // the step of its herd's route the herd heads for, -1 for none
 };
 
 inline float flatDistance(const Vector3& a, const Vector3& b) {
@@ -131,6 +136,11 @@ inline UnitSample sampleUnit(CAnimal& unit) {
   CBrain* brain = unit.d_pBrain;
   if (auto* machine = dynamic_cast<CVadadBrain*>(brain); machine && machine->pMechAIBrain) brain = machine->pMechAIBrain;
   if (brain) {
+    if (const CWorldState* ws = brain->d_pWorldState) s.senseEnemy = ws->d_enemySeen || ws->d_enemyHeard;
+    if (CHerd* herd = brain->getMyHerd()) {
+      s.herd = herd->getResourceHandle();
+      if (const CHerdRoute* route = herd->getRoute()) s.herdStep = static_cast<std::int32_t>(route->d_currentStep);
+    }
     if (auto* state = dynamic_cast<CBehaviourState*>(brain->d_pCurrent)) s.state = state->name();
     s.pathFollowerState = dynamic_cast<CPathFollowerState*>(brain->d_pCurrent) != nullptr;
     // Herd animals and civilians cannot fight: they hear the player's machine most of the
