@@ -1,6 +1,7 @@
 #include "ai/LandVehicleActuator.h"
 
 #include "GameObjects/GameObjectBase.h"
+#include "ai/AIMap.h"
 #include "R3Adudez/ModelInst.h"
 #include "ai/AIWeapon.h"
 #include "ai/Animal.h"
@@ -353,7 +354,13 @@ void CLandVehicleActuator::die() {
   CModelInst* model = vehicle ? vehicle->d_pModelInst : nullptr;
   ASSERT_TEXT(model, "pModelInst");
   if (!model || !motion) return;
-  const Vector3 launch = model->transform.translation;
+  Vector3 launch = model->transform.translation;
+  // A body resting on its corners across a crest has its origin under the crest: a hull tossed
+  // from there falls through ground it never meets and leaves no wreck. It starts just above.
+  if (const CAIMap* map = getWorldMgr()->getAIMap()) {
+    const float ground = map->getGroundHeight(launch.x, launch.y, nullptr);
+    if (ground >= 0.0f && launch.z < ground + 1.0f) launch.z = ground + 1.0f;
+  }
   const float reach = std::max(10.0f * motion->d_physical.currentSpeed, 10.0f);
   const Vector3 aim = launch + motion->d_physical.forward * reach;
   fireDeathVolley(unit, deathWeapon, launch, aim, reach, &model->transform.rotation);

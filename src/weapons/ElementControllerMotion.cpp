@@ -194,7 +194,9 @@ Vector3 ParticleController::move(ElementDrawData* d, std::uint32_t) {
   } else if (CAIMap* map = aiMap()) {
     Vector3 point, normal;
     std::int32_t distance = 0;
-    const auto length = static_cast<std::int32_t>(wholeUnits(2.0f * radius + step));
+    // One unit past the step's whole units: the ground the step crosses lies within the
+    // look's reach even for a shot without a radius to spare.
+    const auto length = static_cast<std::int32_t>(wholeUnits(2.0f * radius + step)) + 1;
     if (map->intersectRay(d->position, n, length, &point, &normal, &distance)) {
       d->groundContact = true;
       if (!d->expired) d->contactPoint = point;

@@ -209,6 +209,41 @@ TEST_F(ParticleFlightTest, WallsDeflectOnlySidewaysWhenAskedAndFlatGroundBounces
   }
 }
 
+// A shot without a collision radius (a tossed hull) falling onto ground that rises under it:
+// each step's look for the ground must reach as far as the step goes, or the crossing slips
+// between two looks and the shot falls on through the landscape, never ending on the ground.
+TEST_F(ParticleFlightTest, AFallingPointShotMeetsRisingGroundRatherThanPassingThrough) {
+  setGround(6400.0f, 0.0f, -1.0f);  // ground z = 6400 - y: rising towards -y
+  struct Case {
+    float above;  // launched this far above the ground
+    float speed;
+  };
+  const Case cases[] = {{28.0f, 61.0f}, {10.0f, 61.0f}, {50.0f, 90.0f}, {28.0f, 40.0f}, {5.0f, 120.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.above << " above at " << c.speed);
+    Element_PROJECTILE* e = makeGrenade(false, true);
+    auto* p = static_cast<weapons::ParticleController*>(e->controller);
+    p->gravityForce = Vector3(0.0f, 0.0f, -30.0f);
+    p->friction = 0.6f;
+    p->coeffRestitution = 0.0f;
+    e->expireEffect->expireOnGroundContact = true;
+    e->CollisionRadius = 0.0f;
+    const Vector3 from(2000.0f, 3000.0f, 3400.0f + c.above);
+    WeaponElement* w = fire(e, from, Vector3(-0.16f, -1.0f, 0.06f).normalise(), 0, c.speed);
+    ASSERT_NE(w, nullptr);
+    ElementDrawData* d = w->getDrawData();
+    float deepest = 0.0f;
+    for (int i = 0; i < 60 && !d->expired; ++i) {
+      step(w);
+      deepest = std::min(deepest, d->position.z - (6400.0f - d->position.y));
+    }
+    EXPECT_TRUE(d->expired) << "never met the ground";
+    EXPECT_GT(deepest, -1.0f) << "fell through the ground";
+    objects->releaseAllObjects();
+    e->release();
+  }
+}
+
 TEST_F(ParticleFlightTest, SlowShotsStopAdvancingBelowTenAndSpinningBelowEighty) {
   struct Case {
     float speed;

@@ -267,9 +267,11 @@ TEST_F(SampleLevelDeathsTest, EachKindShotDeadEndsAsItsDataSays) {
     const std::uint32_t died = shootDead(victim, &lastSeen);
     ASSERT_NE(died, 0u) << "the shots kill it";
     std::uint32_t gone = alive(handle) ? 0 : died;
-    auto* unit = dynamic_cast<CAnimal*>(victim);
-    if (!gone && unit) {
-      EXPECT_TRUE(unit->isDead());
+    if (!gone) {
+      // Still there: a unit lies dead until its removal.
+      if (auto* unit = dynamic_cast<CAnimal*>(victim)) {
+        EXPECT_TRUE(unit->isDead());
+      }
     }
     // A corpse starts fading as its body goes; a body with flip animations plays its death.
     int corpsesStarted = 0;
