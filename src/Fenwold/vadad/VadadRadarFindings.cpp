@@ -21,7 +21,7 @@ constexpr std::uint32_t FIRED_ELEMENT_TYPE = 0x1000004;
 // Shots of this team are the enemy's to every player machine.
 constexpr std::int32_t HOSTILE_TEAM = 0;
 
-CGameObject* acquireGameObject(std::uint32_t handle) {
+CGameObject* radarFindingsAcquireGameObject(std::uint32_t handle) {
   CResource* resource = nullptr;
   if (!handle || !theObjectManager || !theObjectManager->acquireResource(handle, &resource) || !resource)
     return nullptr;
@@ -60,6 +60,31 @@ bool flightSpanOf(CGameObject* object, float stepSeconds, TFlightSpan* out) {
   return true;
 }
 
+TFlightSpan CMissileTracks::follow(std::uint32_t handle, const TFlightSpan& span) {
+  TFlightSpan followed = span;
+  for (TTrack& t : tracks) {
+    if (t.handle != handle) continue;
+    followed.from = t.at;
+    t.at = span.at;
+    t.seen = true;
+    return followed;
+  }
+  tracks.push_back(TTrack{handle, span.at, true});
+  return followed;
+}
+
+std::vector<std::uint32_t> CMissileTracks::notYetFollowed() const {
+  std::vector<std::uint32_t> handles;
+  for (const TTrack& t : tracks)
+    if (!t.seen) handles.push_back(t.handle);
+  return handles;
+}
+
+void CMissileTracks::endStep() {
+  std::erase_if(tracks, [](const TTrack& t) { return !t.seen; });
+  for (TTrack& t : tracks) t.seen = false;
+}
+
 bool CVadadRadarFindings::readSettings(const char* hudSettingsFile) {
   missileCloseRadiusSquared = 0.0f;
   CBlock* raw = nullptr;
@@ -92,12 +117,20 @@ bool CVadadRadarFindings::isAmmunitionSource(CGameObject* object) {
   return component && component->givesAmmoOnDeath();
 }
 
+bool CVadadRadarFindings::closesIn(std::uint32_t handle, const Vector3& centre, float stepSeconds) {
+  CGameObject* object = radarFindingsAcquireGameObject(handle);
+  TFlightSpan span;
+  if (!isHostileMissile(object) || !flightSpanOf(object, stepSeconds, &span)) return false;
+  span = tracks.follow(handle, span);
+  return closestApproachSquared(span, centre) < missileCloseRadiusSquared;
+}
+
 TVadadRadarFindings CVadadRadarFindings::find(const CVadadRadarList& contacts, const CWorldObjectBuffer& gathered,
                                               std::int32_t ownerTeam, const Vector3& centre,
-                                              float stepSeconds) const {
+                                              float stepSeconds) {
   TVadadRadarFindings found;
   for (std::int32_t i = 0; i < contacts.getCount(); ++i) {
-    CGameObject* object = acquireGameObject(contacts.getEntry(i).handle);
+    CGameObject* object = radarFindingsAcquireGameObject(contacts.getEntry(i).handle);
     Vector3 at;
     if (!object || !object->GetCurrentPosition(at)) continue;
     // The last re-energiser of the list is the one in view, as the disc draws them.
@@ -107,13 +140,15 @@ TVadadRadarFindings CVadadRadarFindings::find(const CVadadRadarList& contacts, c
       found.ammunitionSource = true;
   }
   if (missileCloseRadiusSquared > 0.0f) {
+    // Every missile is followed, even once one warns, so each keeps its track for the next step.
     TWorldObjectEntry entry;
-    for (std::int32_t i = 0; !found.missileClose && gathered.getEntry(i, &entry); ++i) {
-      CGameObject* object = acquireGameObject(entry.handle);
-      TFlightSpan span;
-      if (!isHostileMissile(object) || !flightSpanOf(object, stepSeconds, &span)) continue;
-      found.missileClose = closestApproachSquared(span, centre) < missileCloseRadiusSquared;
-    }
+    for (std::int32_t i = 0; gathered.getEntry(i, &entry); ++i)
+      if (closesIn(entry.handle, centre, stepSeconds)) found.missileClose = true;
+    // One followed last step that the gathering missed (the landscape tree files a fast mover
+    // where it was) is looked up by its handle while it lasts.
+    for (std::uint32_t handle : tracks.notYetFollowed())
+      if (closesIn(handle, centre, stepSeconds)) found.missileClose = true;
   }
+  tracks.endStep();
   return found;
 }

@@ -7,16 +7,19 @@
 // leaves the logic where a drawn one would.
 //
 // A missile is judged by the stretch of flight around this step, not by one sampled point:
-// where it came from, where it is and where one more step takes it. A fast missile crosses
-// the warning radius between two steps, or strikes before the next one, and still warns.
+// where the machine's last step saw it, where it is and where one more step takes it. A fast
+// missile crosses the warning radius between two steps, strikes before the next one, or is
+// put down at a contact point on the machine's far side, and still warns.
 //
 //   CVadadRadarFindings findings;
 //   findings.readSettings("data\\hudii\\hud.ini");                // machine set-up
-//   TVadadRadarFindings f = findings.find(radarList, buffer, ownerTeam, centre, stepSeconds);
+//   TVadadRadarFindings f = findings.find(radarList, buffer, ownerTeam, centre, stepSeconds);  // each step
 // ===========================================================================================
 #include "utility/vectormath.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CGameObject;
 class CVadadRadarList;
@@ -40,6 +43,29 @@ float closestApproachSquared(const TFlightSpan& span, const Vector3& point);
 // other object of its type) spans only its current position. False when it has no position.
 bool flightSpanOf(CGameObject* object, float stepSeconds, TFlightSpan* out);
 
+// Where each missile was last seen, step to step: a missile's span reaches back to that
+// point, whatever the weapons code did to it in between (a strike puts the missile at its
+// contact point and its previous position with it).
+class CMissileTracks {
+ public:
+  // The span with its start moved back to where the missile was seen last step, if it was;
+  // notes where it is now.
+  TFlightSpan follow(std::uint32_t handle, const TFlightSpan& span);
+  // The missiles followed last step and not yet this one.
+  std::vector<std::uint32_t> notYetFollowed() const;
+  // Forgets the missiles not followed since the last call: gone or out of reach.
+  void endStep();
+  std::size_t size() const { return tracks.size(); }
+
+ private:
+  struct TTrack {
+    std::uint32_t handle = 0;
+    Vector3 at;
+    bool seen = false;
+  };
+  std::vector<TTrack> tracks;
+};
+
 class CVadadRadarFindings {
  public:
   // The HUD settings' Radar block gives the warning's reach: RadarMissileCloseRadius, the
@@ -54,7 +80,7 @@ class CVadadRadarFindings {
   // missiles from the world objects gathered this step, so the radar list's lag of a step
   // never hides a missile that lives only a step or two in reach.
   TVadadRadarFindings find(const CVadadRadarList& contacts, const CWorldObjectBuffer& gathered,
-                           std::int32_t ownerTeam, const Vector3& centre, float stepSeconds) const;
+                           std::int32_t ownerTeam, const Vector3& centre, float stepSeconds);
 
   // The objects each finding is about, as the radar sorts them.
   static bool isHostileMissile(CGameObject* object);
@@ -62,5 +88,9 @@ class CVadadRadarFindings {
   static bool isAmmunitionSource(CGameObject* object);
 
  private:
+  // Follows the missile of this handle; whether its span passes within the reach of centre.
+  bool closesIn(std::uint32_t handle, const Vector3& centre, float stepSeconds);
+
   float missileCloseRadiusSquared = 0.0f;
+  CMissileTracks tracks;
 };

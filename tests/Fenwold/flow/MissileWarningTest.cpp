@@ -18,6 +18,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "LevelLoadFixture.h"
 #include "ai/GenericStaticObject.h"
+#include "weapons/ElementController.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponElement.h"
 #include "platform/crt/Crt.h"
@@ -66,7 +67,7 @@ struct ClockInstalled {
 };
 
 // The sample level loaded for one player, the start spin over, the machine on the spawn
-// point the seeded random numbers give it, and the bunker's missile launcher.
+// point the random numbers seeded with seed give it, and the bunker's missile launcher.
 struct Play {
   CGlobal* proj = nullptr;
   CHud* hud = nullptr;
@@ -75,12 +76,12 @@ struct Play {
   Weapon* launcher = nullptr;
 };
 
-void startPlay(Play* play) {
+void startPlay(Play* play, std::uint32_t seed = 1) {
   CFEGameLink& link = feLink();
   link.numplayers = 1;
   link.gametype = 0;
   resetInGameFrameState();
-  crt::srand(1);
+  crt::srand(seed);
   ASSERT_TRUE(LoadLevel());
   CGlobal* proj = getProjData();
   proj->variableUpdate = 0;  // one logic step a pass
@@ -186,19 +187,30 @@ TEST_F(LevelLoadTest, AHostileMissileClosingOnThePlayerRaisesTheRadarsWarningAnd
 TEST_F(MissileWarningTest, EveryMissileClosingInWarnsWhateverItsSpeedAndSide) {
   ClockInstalled clock;
   Play play;
-  startPlay(&play);
+  // The spawn point (2700, 3400), where the bunker's missile once closed in and struck
+  // without a warning.
+  startPlay(&play, 8);
   if (HasFatalFailure()) return;
+  Vector3 spawn;
+  ASSERT_TRUE(play.machine->GetCurrentPosition(spawn));
+  ASSERT_NEAR(spawn.x, 2700.0f, 1.0f);
+  ASSERT_NEAR(spawn.y, 3400.0f, 1.0f);
   struct Case {
     const char* side;
     Vector3 offset;
   } sides[] = {{"east, low", {600.0f, 0.0f, 60.0f}},
                {"west, low", {-600.0f, 0.0f, 60.0f}},
                {"north, from above", {0.0f, 500.0f, 250.0f}},
-               {"far south-east", {1500.0f, -1500.0f, 400.0f}}};
+               {"south-west, from above", {-400.0f, -400.0f, 300.0f}}};
+  // The missile's own top speed raised by the launch speed, so each case flies that much faster.
+  auto* controller = dynamic_cast<LinearController*>(play.launcher->getElement(0)->controller);
+  ASSERT_NE(controller, nullptr);
+  const float ownTopSpeed = controller->maxSpeed;
   for (const Case& c : sides) {
     // From the missile's own speed to one that crosses the warning's reach in a single step.
     for (float speed : {0.0f, 1500.0f, 6000.0f, 30000.0f}) {
       SCOPED_TRACE(std::string(c.side) + " at launch speed " + std::to_string(speed));
+      controller->maxSpeed = ownTopSpeed + speed;
       play.machine->d_health = play.machine->d_maxHealth;
       for (int frame = 0; frame < 60 && (play.brain->d_enemyCloseInJet || gatheredHostileMissile(*play.brain)); ++frame)
         ASSERT_TRUE(InGameFrame());
@@ -226,6 +238,7 @@ TEST_F(MissileWarningTest, EveryMissileClosingInWarnsWhateverItsSpeedAndSide) {
       EXPECT_TRUE(warned);
     }
   }
+  controller->maxSpeed = ownTopSpeed;
 }
 
 // What the logic step holds after each step: the world and the radar's findings.

@@ -120,6 +120,31 @@ TEST(VadadRadarFindingsTest, AMissilePassingByWarnsOnlyWithinTheReach) {
   }
 }
 
+TEST(VadadRadarFindingsTest, AMissilePutDownAtAContactPointBeyondTheMachineStillWarns) {
+  // As the sample level's missile did at the spawn point (2700, 3400): seen 88 short of the
+  // machine, then stopped at a contact point 257 past it, its previous position moved along.
+  const Vector3 machine(2700.0f, 3400.0f, 212.0f);
+  const Vector3 before(2779.0f, 3408.0f, 274.0f), after(2443.0f, 3422.0f, 219.0f);
+  const TFlightSpan lastStep{{2793.0f, 3408.0f, 277.0f}, before, {2764.0f, 3408.0f, 272.0f}};
+  const TFlightSpan struck{after, after, after};
+  ASSERT_GT(closestApproachSquared(lastStep, machine), REACH * REACH);
+  ASSERT_GT(closestApproachSquared(struck, machine), REACH * REACH);
+
+  CMissileTracks tracks;
+  tracks.follow(7, lastStep);
+  tracks.endStep();
+  const TFlightSpan followed = tracks.follow(7, struck);
+  EXPECT_LT(closestApproachSquared(followed, machine), REACH * REACH);
+  tracks.endStep();
+  // Another missile's track is its own; one not seen for a step is forgotten.
+  const TFlightSpan other = tracks.follow(8, struck);
+  EXPECT_GT(closestApproachSquared(other, machine), REACH * REACH);
+  tracks.endStep();
+  tracks.endStep();
+  EXPECT_EQ(tracks.size(), 0u);
+  EXPECT_GT(closestApproachSquared(tracks.follow(7, struck), machine), REACH * REACH);
+}
+
 TEST(VadadRadarFindingsTest, AStruckMissileOrAnObjectWithoutFlightLooksNoFurther) {
   // Stopped beside the machine, still heading through it: it has struck something else.
   Missile missile(Vector3(200.0f, 0.0f, 0.0f), Vector3(-1.0f, 0.0f, 0.0f), 30000.0f);
