@@ -1,6 +1,6 @@
 // The HUD's view of the player machine (see the header): the game object's health and energy
 // shield, the brain's modes, motion and radar contacts, the torso's aim and the weapon set's
-// lists; and the radar's findings handed back to the brain.
+// lists.
 #include "Fenwold/hud/HudMachineLink.h"
 
 #include "Fenwold/vadad/AnimalVadad.h"
@@ -80,15 +80,10 @@ bool readHudMachine(AnimalVadad* machine, HudMachineState* out) {
     }
     if (brain->d_pWeaponSet) readWeapons(brain->d_pWeaponSet, &s);
     s.radarList = &brain->radarList;
+    s.missileClose = brain->d_enemyCloseInJet != 0;
+    s.reEnergiser = brain->d_reEnergiserHandle;
+    s.ammunitionSource = brain->isPickupInRange();
   }
   *out = s;
   return true;
-}
-
-void handRadarResults(AnimalVadad* machine, bool missileClose, std::uint32_t reEnergiser, bool ammunitionSource) {
-  CVadadBrain* brain = machine ? machine->GetVadadBrain() : nullptr;
-  if (!brain) return;
-  brain->setEnemyCloseInJet(missileClose);
-  brain->setReEnergiserHandle(reEnergiser);
-  brain->setPickupInRange(ammunitionSource);
 }

@@ -1,13 +1,12 @@
 #pragma once
 // ===========================================================================================
-// The HUD's one view of the player machine it follows, and the way back for what the radar
-// finds. Every HUD element reads the machine through readHudMachine, never through the
-// machine's brain, motion or weapon set, so a test can hand the elements any machine it
-// describes by defining these two functions itself.
+// The HUD's one view of the player machine it follows. Every HUD element reads the machine
+// through readHudMachine, never through the machine's brain, motion or weapon set, so a test
+// can hand the elements any machine it describes by defining this function itself. The view
+// only reads: nothing the HUD draws or skips reaches the machine.
 //
 //   HudMachineState m;
 //   if (readHudMachine(machine, &m)) draw at m.centre, turned by m.yaw ...
-//   handRadarResults(machine, missileClose, reEnergiser, ammunitionSource);
 // ===========================================================================================
 #include "utility/vectormath.h"
 
@@ -81,11 +80,12 @@ struct HudMachineState {
 
   // The machine's radar contacts; null while the brain keeps none.
   const CVadadRadarList* radarList = nullptr;
+  // What the machine's radar found in its last logic step: a hostile missile closing in, the
+  // re-energiser in view (0: none) and an ammunition source on the radar.
+  bool missileClose = false;
+  std::uint32_t reEnergiser = 0;
+  bool ammunitionSource = false;
 };
 
 // False (state untouched) without a machine.
 bool readHudMachine(AnimalVadad* machine, HudMachineState* out);
-// The radar's findings of its last draw pass: the manoeuvre hint when a hostile fired
-// element is close, the re-energiser in view (0: none) and whether an ammunition source is
-// on the radar.
-void handRadarResults(AnimalVadad* machine, bool missileClose, std::uint32_t reEnergiser, bool ammunitionSource);

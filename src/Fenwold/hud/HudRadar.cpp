@@ -88,7 +88,9 @@ void HudRadar::update(AnimalVadad* machine) {
   centre = m.centre;
   yaw = m.yaw;
   ownerHandle = m.handle;
-  handRadarResults(machine, missileClose, reEnergiser, ammunitionSource);
+  missileClose = m.missileClose;
+  reEnergiser = m.reEnergiser;
+  ammunitionSource = m.ammunitionSource;
 }
 
 void HudRadar::render(std::uint32_t frameTimeMs) {

@@ -5,9 +5,9 @@
 // stem above or below the disc, heading-up: the machine's front always points up the disc.
 // Contacts beyond the disc's reach sit on its rim, dark and flattened.
 //
-// Its draw pass also finds three things the machine acts on: the re-energiser in view, an
-// ammunition source on the radar and a hostile fired element close by (the missile
-// warning). They are handed to the machine at the next update.
+// What the machine acts on (a hostile missile closing in, the re-energiser in view, an
+// ammunition source on the radar) the machine's own logic step finds; the radar reads it
+// with the contacts and never hands anything back, so a frame not drawn changes nothing.
 //
 //   radar.init(&frame);  radar.readSettings(firstBlockOfHudIni);   // level load
 //   radar.update(machine);                                         // every drawn frame
@@ -52,9 +52,8 @@ class HudRadar : public HudElement {
   // The radar always draws in the HUD's radar pass.
   bool drawsInPass() const { return true; }
 
-  // The icon class of an object for this radar's machine (0 to 7). Notes the re-energiser
-  // and ammunition-source findings on the way.
-  std::int32_t classify(CGameObject* object);
+  // The icon class of an object for this radar's machine (0 to 7).
+  std::int32_t classify(CGameObject* object) const;
   // The icon colour of a team, halved when dark.
   static std::uint32_t teamColour(std::int32_t team, bool dark);
 
@@ -71,7 +70,9 @@ class HudRadar : public HudElement {
   float yaw = 0.0f;
   float gridRadius = 0.0f;
   std::int32_t closeRangeDistance = 1000;
-  // Neutral until hud.ini is read: no height exaggeration, no missile warning.
+  // Neutral until hud.ini is read: no height exaggeration, no missile reach. The reach is read
+  // here with the rest of the block so a damaged file is reported; the warning itself is the
+  // machine's.
   float heightModifier = 1.0f;
   float missileCloseRadiusSquared = 0.0f;
   std::uint32_t ownerHandle = 0;
@@ -80,6 +81,7 @@ class HudRadar : public HudElement {
   std::int32_t iconPage = -1;
   Matrix3x3 gridTextureMatrix;
   bool overlayNotBegun = true, overlayBegun = false;
+  // The machine's findings as the last update read them.
   bool missileClose = false;
   std::uint32_t reEnergiser = 0;
   bool ammunitionSource = false;

@@ -3,12 +3,11 @@
 #include "Fenwold/hud/HudFrame.h"
 #include "Fenwold/hud/HudRadar.h"
 #include "Fenwold/kinematics/Orientation.h"
+#include "Fenwold/vadad/VadadRadarFindings.h"
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
 #include "MatCore8/MatCore.h"
 #include "R3Adudez/SceneCore.h"
-#include "ai/Component.h"
-#include "ai/GenericStaticObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,26 +57,16 @@ std::uint32_t HudRadar::teamColour(std::int32_t team, bool dark) {
   }
 }
 
-std::int32_t HudRadar::classify(CGameObject* object) {
+std::int32_t HudRadar::classify(CGameObject* object) const {
   if (CGameObject* owner = hudRadarIconsAcquireGameObject(ownerHandle)) {
-    auto* station = dynamic_cast<CGenericStaticObject*>(object);
-    if (station && station->regeneratesTeam(owner->d_team)) {
-      reEnergiser = object->getResourceHandle();
-      return CLASS_REENERGISER;
-    }
+    if (CVadadRadarFindings::isReEnergiserFor(object, owner->d_team)) return CLASS_REENERGISER;
   }
   const std::uint32_t type = object->GetType();
   if (type == FIRED_ELEMENT) return object->d_team == 0 ? CLASS_HOSTILE_SHOT : CLASS_NONE;
   if (type == PICKUP) return CLASS_PICKUP;
   if (type == 0x2000001 || type == 0x2000004) return CLASS_INFANTRY;
   if ((type >= 0x2000005 && type <= 0x2000009) || type == 0x200000C || type == 0x200000D) return CLASS_VEHICLE;
-  if (type == GENERIC_STATIC) {
-    auto* component = dynamic_cast<CComponent*>(object);
-    if (component && component->givesAmmoOnDeath()) {
-      ammunitionSource = true;
-      return CLASS_PICKUP;
-    }
-  }
+  if (type == GENERIC_STATIC && CVadadRadarFindings::isAmmunitionSource(object)) return CLASS_PICKUP;
   return CLASS_OTHER;
 }
 
@@ -110,9 +99,6 @@ bool HudRadar::place(std::uint32_t handle, std::int32_t rim, TPlacement* out) co
 }
 
 void HudRadar::drawPass() {
-  missileClose = false;
-  reEnergiser = 0;
-  ammunitionSource = false;
   overlayNotBegun = true;
   overlayBegun = false;
   m_inside.clear();
@@ -177,10 +163,7 @@ void HudRadar::drawIcon(const TPlacement& p, bool dark) {
   const float yOffset = ratio * offset - frame->glyphHeight(iconPage, sprite) * 0.2f;
 
   const float phase = static_cast<float>(pulse.value) / 255.0f;
-  if (k == CLASS_HOSTILE_SHOT) {
-    if (static_cast<float>(p.squaredDistance) < missileCloseRadiusSquared) missileClose = true;
-    colour = withAlpha(colour, pulse.value);
-  }
+  if (k == CLASS_HOSTILE_SHOT) colour = withAlpha(colour, pulse.value);
   if (k == CLASS_REENERGISER || k == CLASS_PICKUP) {
     colour = k == CLASS_REENERGISER ? 0xFF006A2Au : 0xFF00FF00u;
     if (p.flashing) colour = lerpColour(0xFF000000u, colour, phase);

@@ -240,6 +240,8 @@ void AnimalVadad::showManoeuvreHint() {
     Vector3 at;
     GetCurrentPosition(at);
     d_manoeuvreSound = b->sfx->play(CVadadSfxRegistry::SFX_MISSILE_LOCK_WARNING, at);
+    // QUARNEL_TRACE: the player hears the missile-lock warning start.
+    if (d_manoeuvreSound != -1 && traceEnabled() && b->tracesPlay()) trace("missile lock warning sounds");
   }
   if (!b->manoeuvreHintGiven && b->playHint(HINT_MANOEUVRE, HINT_MANOEUVRE_SAMPLE)) b->manoeuvreHintGiven = 1;
 }

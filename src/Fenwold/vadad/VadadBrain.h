@@ -21,6 +21,7 @@
 #include "Fenwold/vadad/VadadControls.h"
 #include "Fenwold/vadad/VadadMachineSounds.h"
 #include "Fenwold/vadad/VadadParticles.h"
+#include "Fenwold/vadad/VadadRadarFindings.h"
 #include "Fenwold/vadad/VadadRadarList.h"
 #include "Fenwold/vadad/VadadSfxRegistry.h"
 #include "ai/Brain.h"
@@ -294,11 +295,14 @@ class CVadadBrain : public CBrain {
   // handle centres the gathering.
   void readRadarSettings(const char* configFile, std::uint32_t ownHandle);
   // Once per logic step: the contacts from what the buffer gathered last step, then a new
-  // gathering. A buffer that was never given its machine gathers nothing.
+  // gathering, then the radar's findings. A buffer that was never given its machine gathers
+  // nothing.
   void updateRadar();
-  // The HUD radar's findings of its last draw pass: a hostile fired element is close (read by
-  // the manoeuvre hint in the jet), the re-energiser in view (0: none), and an ammunition
-  // source on the radar.
+  // What the radar tells the machine, found in updateRadar from this step's own state (the HUD
+  // only shows it): a hostile missile closing in (read by the manoeuvre hint in the jet), the
+  // re-energiser in view (0: none) and an ammunition source on the radar. The setters stand
+  // for a step in tests and for a caller that knows better for one step.
+  CVadadRadarFindings radarFindings;
   void setEnemyCloseInJet(bool close) { d_enemyCloseInJet = close ? 1 : 0; }
   void setReEnergiserHandle(std::uint32_t handle) { d_reEnergiserHandle = handle; }
   void setPickupInRange(bool flag) { pickupInRange = flag ? 1 : 0; }

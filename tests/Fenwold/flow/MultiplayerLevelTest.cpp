@@ -147,12 +147,12 @@ TEST_F(MultiplayerLevelTest, TheJetsMountsAnchorsAndGriskWeaponsComeFromTheSampl
   const Vector3 handFromAim(20.0f - 110.0f, -40.0f - 24.0f, 30.0f - 57.0f);
   expectNear(pose.leftMount, m.aimPointA + m.freeAimMovement.getRotation().transformRowVector(handFromAim),
              "left mount");
-  // The radar's pickup finding, and the mech data's hand weapon named while the melee
-  // weapon is in hand.
+  // The radar's pickup finding as the weapons read it, and the mech data's hand weapon named
+  // while the melee weapon is in hand.
   EXPECT_FALSE(link->isPickupInRange());
-  handRadarResults(machine, false, 0, true);
+  brain->setPickupInRange(true);
   EXPECT_TRUE(link->isPickupInRange());
-  handRadarResults(machine, false, 0, false);
+  brain->setPickupInRange(false);
   EXPECT_FALSE(link->isPickupInRange());
   ASSERT_EQ(pose.moveMode, 0);
   // The settings' list marks no melee weapon: the current one stands in for it.

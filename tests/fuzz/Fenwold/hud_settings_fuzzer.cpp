@@ -1,13 +1,16 @@
-// Arbitrary text as the HUD's settings file: the three readers either take their keys or say
-// no, and whatever they keep is what the file said or their defaults.
+// Arbitrary text as the HUD's settings file: the three readers and the machine's missile
+// warning either take their keys or say no, and whatever they keep is what the file said or
+// their defaults.
 #include "Fenwold/hud/HudRedOut.h"
 #include "Fenwold/hud/HudHealthBar.h"
 #include "Fenwold/hud/HudRadar.h"
+#include "Fenwold/vadad/VadadRadarFindings.h"
 #include "FuzzScratch.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
 #include "utility/blockFile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -48,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (i.handle != 0) std::abort();
   // A square is never negative, whatever radius the file gave.
   if (radar.missileCloseRadiusSquared < 0.0f) std::abort();
+  // The warning's reach, read from the same file: finite and never negative, or off.
+  CVadadRadarFindings warning;
+  const bool reachRead = warning.readSettings("hud.ini");
+  const float reach = warning.getMissileCloseRadiusSquared();
+  if (!(reach >= 0.0f && reach < INFINITY) || (!reachRead && reach != 0.0f)) std::abort();
   blocks.deleteAllItems();
   setAssertionsFatal(true);
   return 0;

@@ -1,6 +1,7 @@
 // The HUD's elements on a real player machine: the weapon panes and the ammunition panel read
 // the weapon set's own lists, the radar shows what the brain gathered around the machine a
-// step late, and the radar's findings land on the brain. Only the drawing is recorded.
+// step late, and the radar shows what the machine's own step found. Only the drawing is
+// recorded.
 #include "OverlayRecorder.h"
 
 #include "Fenwold/vadad/AnimalVadad.h"
@@ -210,7 +211,7 @@ TEST_F(HudMachineLinkTest, ThePanesAndTheAmmunitionPanelShowTheWeaponSetsOwnList
   panes.free();
 }
 
-TEST_F(HudMachineLinkTest, TheRadarShowsWhatTheBrainGatheredAStepLateAndTellsTheBrainWhatItFound) {
+TEST_F(HudMachineLinkTest, TheRadarShowsWhatTheBrainGatheredAStepLateAndWhatItsStepFound) {
   readRadarRange(1000);
   auto* tank = make<Thing>(0x02000005, Vector3(300.0f, 0.0f, 0.0f), 0);
   auto* station = make<CGenericStaticObject>(CGenericStaticObject::TYPE_ID, Vector3(0.0f, 400.0f, 0.0f), 1);
@@ -229,49 +230,57 @@ TEST_F(HudMachineLinkTest, TheRadarShowsWhatTheBrainGatheredAStepLateAndTellsThe
   EXPECT_EQ(brain->radarList.getEntry(0).handle, tank->getResourceHandle());
   EXPECT_EQ(brain->radarList.getEntry(0).value, 300 * 300);
 
-  // No re-energiser in view: the brain is told handle 0 every frame.
+  // No re-energiser in view: the machine's step finds handle 0 every step, and the radar
+  // shows what the step found whether or not it draws.
   brain->setReEnergiserHandle(77);
+  brain->updateAI();
+  EXPECT_EQ(brain->d_reEnergiserHandle, 0u);
   radar.update(vadad);
   EXPECT_EQ(radar.entryCount, 2);
-  EXPECT_EQ(brain->d_reEnergiserHandle, 0u);
-  radar.render(20);
-  radar.update(vadad);
-  EXPECT_EQ(brain->d_reEnergiserHandle, 0u);
+  EXPECT_EQ(radar.reEnergiser, 0u);
 
   // A charged station of the allies re-energises the players' machines.
   station->regenPlayers = true;
   station->regenerationLeft = 500;
-  radar.render(20);
-  radar.update(vadad);
+  brain->updateAI();
   EXPECT_EQ(brain->d_reEnergiserHandle, station->getResourceHandle());
   EXPECT_FALSE(brain->isPickupInRange());
+  radar.update(vadad);
+  radar.render(20);
+  EXPECT_EQ(radar.reEnergiser, station->getResourceHandle());
+  EXPECT_EQ(brain->d_reEnergiserHandle, station->getResourceHandle());
   station->d_ammoOnDeath = true;  // an ammunition dump instead
   station->regenerationLeft = 0;
-  radar.render(20);
-  radar.update(vadad);
+  brain->updateAI();
   EXPECT_EQ(brain->d_reEnergiserHandle, 0u);
   EXPECT_TRUE(brain->isPickupInRange());
+  radar.update(vadad);
+  EXPECT_TRUE(radar.ammunitionSource);
   radar.free();
 }
 
-TEST_F(HudMachineLinkTest, AHostileShotCloseToTheMachineRaisesTheBrainsWarningTheNextFrame) {
+TEST_F(HudMachineLinkTest, TheRadarsDrawHandsTheMachineNothing) {
   HudRadar radar;
   radar.init(&frame);
-  radar.missileCloseRadiusSquared = 40.0f * 40.0f;  // RadarMissileCloseRadius 20
+  radar.missileCloseRadiusSquared = 40.0f * 40.0f;
   auto* shot = make<Thing>(0x01000004, Vector3(30.0f, 0.0f, 0.0f), 0);
-  ASSERT_TRUE(shot);
+  auto* station = make<CGenericStaticObject>(CGenericStaticObject::TYPE_ID, Vector3(0.0f, 40.0f, 0.0f), 3);
+  ASSERT_TRUE(shot && station);
+  station->regenPlayers = true;
+  station->regenerationLeft = 500;
+  station->d_ammoOnDeath = true;
   radar.update(vadad);
   radar.contacts[0] = {shot->getResourceHandle(), 900};
-  radar.entryCount = 1;
-  radar.render(20);
-  EXPECT_EQ(brain->d_enemyCloseInJet, 0);  // told at the next update
-  radar.update(vadad);
-  EXPECT_EQ(brain->d_enemyCloseInJet, 1);
-
-  // Gone from the radar: the warning drops the frame after.
-  radar.render(20);
-  radar.update(vadad);
+  radar.contacts[1] = {station->getResourceHandle(), 1600};
+  radar.entryCount = 2;
+  for (int pass = 0; pass < 3; ++pass) {
+    radar.render(20);
+    radar.update(vadad);
+    radar.entryCount = 2;
+  }
   EXPECT_EQ(brain->d_enemyCloseInJet, 0);
+  EXPECT_EQ(brain->d_reEnergiserHandle, 0u);
+  EXPECT_FALSE(brain->isPickupInRange());
   radar.free();
 }
 

@@ -1,5 +1,5 @@
-// The radar's draw pass: icon places, classes and colours against a numpy model, the rim and
-// the findings handed back to the machine.
+// The radar's draw pass: icon places, classes and colours against a numpy model, the rim, and
+// the machine's findings shown as the machine's step made them.
 #include "HudElementsFixture.h"
 
 #include "Fenwold/hud/HudRadar.h"
@@ -153,32 +153,34 @@ TEST_F(HudRadarTest, AContactOnTheRimIsDrawnOnceDarkAndInsideOnesTwice) {
   EXPECT_NEAR(sprites[5].x, sprites[3].x, 0.0f);
 }
 
-TEST_F(HudRadarTest, FindingsReachTheMachineOnTheNextUpdate) {
-  CGenericStaticObject* station = nullptr;
-  place({{{20.0f, 10.0f, 0.0f}, 0x1000004, 0}});
-  render();
-  EXPECT_FALSE(overlay_recorder::radarResults().missileClose);  // told at the next update
-  radar.update(&vadad);
-  EXPECT_TRUE(overlay_recorder::radarResults().missileClose);
-  EXPECT_EQ(overlay_recorder::radarResults().reEnergiser, 0u);
-
-  // The shot gone and a re-energiser in view: the hint stops, the station's handle is told.
-  station = structure(centre + Vector3(100.0f, 0.0f, 0.0f), 1);
+TEST_F(HudRadarTest, ShowsTheMachinesFindingsAndItsDrawChangesNone) {
+  // A hostile shot close by and a charged re-energiser on the disc: what the radar holds is
+  // what the machine found in its step, drawn or not.
+  CGenericStaticObject* station = structure(centre + Vector3(100.0f, 0.0f, 0.0f), 1);
   station->regenPlayers = true;
   station->regenerationLeft = 500;
-  radar.contacts[0] = {handleOf(station), 0};
-  radar.entryCount = 1;
-  radar.render(20);
-  radar.update(&vadad);
-  EXPECT_FALSE(overlay_recorder::radarResults().missileClose);
-  EXPECT_EQ(overlay_recorder::radarResults().reEnergiser, handleOf(station));
-
-  // A drained station is no re-energiser: handle 0 again.
-  station->regenerationLeft = 0;
-  radar.entryCount = 1;
-  radar.render(20);
-  radar.update(&vadad);
-  EXPECT_EQ(overlay_recorder::radarResults().reEnergiser, 0u);
+  place({{{20.0f, 10.0f, 0.0f}, 0x1000004, 0}});
+  const HudRadar::TContact shown[2] = {radar.contacts[0], {handleOf(station), 0}};
+  auto& m = overlay_recorder::machine();
+  struct Found {
+    bool missileClose;
+    std::uint32_t reEnergiser;
+    bool ammunitionSource;
+  } cases[] = {{false, 0u, false}, {true, 77u, true}, {true, 0u, false}, {false, 12u, true}};
+  for (const Found& f : cases) {
+    m.state.missileClose = f.missileClose;
+    m.state.reEnergiser = f.reEnergiser;
+    m.state.ammunitionSource = f.ammunitionSource;
+    radar.update(&vadad);
+    // The described machine keeps no list of its own: the disc shows these two.
+    radar.contacts[0] = shown[0];
+    radar.contacts[1] = shown[1];
+    radar.entryCount = 2;
+    render();
+    EXPECT_EQ(radar.missileClose, f.missileClose);
+    EXPECT_EQ(radar.reEnergiser, f.reEnergiser);
+    EXPECT_EQ(radar.ammunitionSource, f.ammunitionSource);
+  }
 }
 
 TEST_F(HudRadarTest, ClassesFollowTypeTeamAndTheOwnersSide) {
@@ -206,9 +208,7 @@ TEST_F(HudRadarTest, ClassesFollowTypeTeamAndTheOwnersSide) {
     EXPECT_EQ(radar.classify(s), team == 0 ? HudRadar::CLASS_OTHER : HudRadar::CLASS_REENERGISER) << team;
   }
   s->d_ammoOnDeath = true;
-  radar.ammunitionSource = false;
   EXPECT_EQ(radar.classify(s), HudRadar::CLASS_PICKUP);
-  EXPECT_TRUE(radar.ammunitionSource);
 
   const std::uint32_t colours[][2] = {{0xFFFF0000u, 0xFF7F0000u}, {0xFF0000FFu, 0xFF00007Fu}, {0xFF0000FFu, 0xFF00007Fu},
                                       {0xFF0000FFu, 0xFF00007Fu}, {0xFFFF0000u, 0xFF7F0000u}, {0xFFFFFF00u, 0xFF7F7F00u},

@@ -67,10 +67,6 @@ Machine& machine() {
   static Machine m;
   return m;
 }
-RadarResults& radarResults() {
-  static RadarResults r;
-  return r;
-}
 
 void reset() {
   calls().clear();
@@ -78,7 +74,6 @@ void reset() {
   pages().clear();
   g_open = -1;
   machine() = Machine{};
-  radarResults() = RadarResults{};
 }
 
 }  // namespace overlay_recorder

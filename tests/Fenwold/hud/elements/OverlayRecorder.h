@@ -40,13 +40,6 @@ struct Machine {
   HudWeaponState weapons;
 };
 Machine& machine();
-struct RadarResults {
-  std::int32_t calls = 0;
-  bool missileClose = false;
-  std::uint32_t reEnergiser = 0;
-  bool ammunitionSource = false;
-};
-RadarResults& radarResults();
 
 // Clears the calls, the pages and the machine.
 void reset();

@@ -10,10 +10,3 @@ bool readHudMachine(AnimalVadad* m, HudMachineState* out) {
   out->weapons = machine.hasWeapons ? machine.weapons : HudWeaponState{};
   return true;
 }
-void handRadarResults(AnimalVadad*, bool missileClose, std::uint32_t reEnergiser, bool ammunitionSource) {
-  auto& r = overlay_recorder::radarResults();
-  ++r.calls;
-  r.missileClose = missileClose;
-  r.reEnergiser = reEnergiser;
-  r.ammunitionSource = ammunitionSource;
-}
