@@ -115,7 +115,10 @@ bool CAnimal::animate(std::uint32_t stepMs) {
   if (d_pAttachedEffects) {
     float speed = 0.0f;
     GetCurrentSpeed(speed);
-    d_pAttachedEffects->update(!held && speed >= ATTACHED_EFFECTS_MOVING_SPEED, 0, m->getStatus()->drawn != 0);
+    // Whether the last pass drew the unit is the draw's, not the step's: a pass left undrawn
+    // would stop its smoke and fire and change the world. The effects run as if drawn; the
+    // effect manager hides them beyond their own distances.
+    d_pAttachedEffects->update(!held && speed >= ATTACHED_EFFECTS_MOVING_SPEED, 0, true);
   }
   if (held) return false;
   if (d_pPathFollower && d_pBrain && d_pBrain->isOn()) d_pPathFollower->update();

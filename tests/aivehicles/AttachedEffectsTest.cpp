@@ -197,5 +197,22 @@ TEST_F(AttachedEffectsTest, OnlyIncendiaryHitsOnAUnitWithFlamesSetItOnFire) {
   EXPECT_LE(effects.d_fireEndTime, now + 4999);
 }
 
+// The smoke of a damaged unit rises whether or not the last pass drew it: the draw is not
+// the logic step's to read, and a unit out of view still smokes when the player turns to it.
+TEST_F(AttachedEffectsTest, AUnitsEffectsStartWhetherOrNotItWasDrawn) {
+  define(UNIT_SLOT, ANIMAL_LANDVEHICLE_EF);
+  entry(UNIT_SLOT, 0, "smoke").d_activateOnHealth = 0.5f;
+  entry(UNIT_SLOT, 1, "exhaust").d_onWhenStopped = 1;
+  CAnimal* unit = make(UNIT_SLOT);
+  ASSERT_TRUE(unit && unit->d_pAttachedEffects && unit->motion());
+  unit->d_health = unit->d_maxHealth / 4;
+  for (bool drawn : {false, true}) {
+    SCOPED_TRACE(drawn ? "drawn" : "not drawn");
+    unit->motion()->getStatus()->drawn = drawn ? 1 : 0;
+    unit->animate(33);
+    EXPECT_EQ(state(*unit->d_pAttachedEffects).substr(0, 4), "1111");
+  }
+}
+
 }  // namespace
 }  // namespace vehicle_fixture::attached_effects_test
