@@ -83,6 +83,12 @@ bool CAnimalWalker::GetCurrentSpeed(float& out) {
   return true;
 }
 
+bool CAnimalWalker::GetCurrentVelocity(Vector3& out) {
+  out = motionVelocity(static_cast<float>(stepLengthMs()) / 1000.0f);
+  if (d_knockback) out += d_knockbackVelocity;
+  return true;
+}
+
 void CAnimalWalker::setVelocity(float* velocity) {
   if (!velocity) return;
   d_knockbackVelocity = Vector3(velocity[0], velocity[1], velocity[2]) -

@@ -29,6 +29,9 @@ class CAnimalWalker : public CAnimal {
   void render() override;
   bool GetCurrentDirection(Vector3& out) override;
   bool GetCurrentSpeed(float& out) override;
+  // The motion of one logic step, as the contacts sweep it: the walking controller's speed is
+  // per second, the knock-back per step.
+  bool GetCurrentVelocity(Vector3& out) override;
   void postLoad() override;
   std::uint32_t getRemovalDelay() override { return CORPSE_DELAY_MS; }
   bool skipRemovalDelay() override { return d_gibbed != 0; }

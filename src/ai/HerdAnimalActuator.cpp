@@ -270,10 +270,11 @@ void CStegActuator::actuate() {
     switch (d_state) {
       case ACT_MOVE:
         if (!isMoving(p.currentAnimId)) break;
-        if (herdAnimalActuatorNow() > d_orderTime) {
-          d_state = ACT_NONE;
-          stopMotion();
-        }
+        // A move that runs out leaves the body going: the behaviour states hand out their
+        // moves half a second at a time, and a stop between two of them threw the walking
+        // speed away each time (the body walked at half its pace). A body that gets no new
+        // request is stopped by the NONE state on the next step.
+        if (herdAnimalActuatorNow() > d_orderTime) d_state = ACT_NONE;
         headingStep();
         break;
       case ACT_MOVE_DIRECT:

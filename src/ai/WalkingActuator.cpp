@@ -63,9 +63,11 @@ float CWalkingActuator::headingStep() {
     speedStep(LEAST_FACTOR);
     return LEAST_FACTOR;
   }
-  // Aligned once: from now on the MOVE walks straight, wherever the body is pushed.
+  // Aligned once: from now on the MOVE walks straight, wherever the body is pushed. It walks
+  // from this step on: a move redirected every step is aligned anew each step, and a body
+  // that only ever got aligned never had a walking speed set.
   if (f == 1.0f) d_turnDone = true;
-  else speedStep(f);
+  speedStep(f);
   return f;
 }
 

@@ -265,14 +265,73 @@ TEST_F(HerdAnimalTest, AMoveTurnsFirstThenWalksStraightUntilItsTimeRunsOut) {
   EXPECT_EQ(m->d_physical.yawRate, 0.0f);
   EXPECT_EQ(m->d_physical.demandedSpeed, 60.0f);
 
-  // The frame the time runs out: NONE and stopped, but the heading step sets the speed
-  // again; the next frame stops the body.
+  // The frame the time runs out: NONE, the body still going for a request that follows; the
+  // next frame, with none, stops it.
+  m->d_physical.currentSpeed = 60.0f;
   getProjData()->gameTime += 3000;
   a->actuate();
   EXPECT_EQ(a->d_state, ACT_NONE);
   EXPECT_EQ(m->d_physical.demandedSpeed, 60.0f);
+  EXPECT_EQ(m->d_physical.currentSpeed, 60.0f);
   a->actuate();
   EXPECT_EQ(m->d_physical.demandedSpeed, 0.0f);
+  EXPECT_EQ(m->d_physical.currentSpeed, 0.0f);
+}
+
+// The path follower hands out half-second moves, the next one in the step after the last ran
+// out. An upright body gains its speed a tenth of the gap per step: a stop between two moves
+// threw it away each time, and the body covered half the ground its walking speed gives.
+TEST_F(HerdAnimalTest, HalfSecondMovesOneAfterAnotherKeepTheWalkingPace) {
+  constexpr std::uint32_t UPRIGHT_SLOT = 6;
+  define(UPRIGHT_SLOT, ANIMAL_STEG, MOTION_UPRIGHT);
+  CAnimal* unit = make(UPRIGHT_SLOT);
+  ASSERT_TRUE(unit && steg(unit));
+  CStegActuator* a = steg(unit);
+  a->d_walkSpeed = 60.0f;
+  a->d_turnSpeed = 90.0f;
+  CObjAnimInstance* m = body(unit);
+  face(unit, turnedFromX(0.0));
+  m->d_physical.lastUpdateTime = getProjData()->gameTime;
+  const Vector3 east(1, 0, 0);
+  const float startX = m->d_physical.position.x;
+  constexpr int STEPS = 300;  // ten seconds
+  for (int i = 0; i < STEPS; ++i) {
+    // The behaviour state runs before the body's step: a move that ran out is followed at once.
+    if (a->d_state != ACT_MOVE) a->moveTo(east, 500, 1);
+    step();
+    a->actuate();
+    m->update();
+  }
+  const float walked = m->d_physical.position.x - startX;
+  const float paced = 60.0f * STEPS * STEP_MS / 1000.0f;
+  // All but the first steps' gain of speed from standing.
+  EXPECT_GT(walked, 0.95f * paced) << walked << " of " << paced;
+  EXPECT_LE(walked, paced * 1.001f);
+}
+
+// The contacts sweep a unit over its motion of one step: a walking body's speed is per
+// second, and swept as one step it reached a machine hundreds of units off and was crushed.
+TEST_F(HerdAnimalTest, ItsVelocityIsItsMotionOfOneStep) {
+  CAnimal* unit = grazer();
+  CObjAnimInstance* m = body(unit);
+  face(unit, turnedFromX(90.0));
+  getProjData()->variableUpdate = 1;
+  getProjData()->variableUpdateTime = 40;
+  m->d_physical.currentSpeed = 300.0f;
+  Vector3 v;
+  ASSERT_TRUE(unit->GetCurrentVelocity(v));
+  const float perStep = 12.0f;  // 300 a second over a 40 ms step
+  EXPECT_NEAR(v.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(v.y, perStep, 1e-4f);
+  float speed = 0.0f;
+  ASSERT_TRUE(unit->GetCurrentSpeed(speed));
+  EXPECT_NEAR(v.length(), speed, 1e-4f);
+  // A knock-back (already per step) adds to it.
+  float push[3] = {v.x + 5.0f, v.y, v.z};
+  unit->setVelocity(push);
+  ASSERT_TRUE(unit->GetCurrentVelocity(v));
+  EXPECT_NEAR(v.x, 5.0f, 1e-4f);
+  EXPECT_NEAR(v.y, perStep, 1e-4f);
 }
 
 // The avoiding state renews its move every step: the aligned body walks. Once, a renewed

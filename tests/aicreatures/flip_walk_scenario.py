@@ -27,8 +27,8 @@ vector on the ground. Then the instance animates.
 
 Herd animal: steering starts turning at an alignment of 0.65 or less and stops above 0.95; the
 infantry's at 0.985 and 0.995. A MOVE steers until its first full alignment and then walks
-straight; a herd animal's ends by its time and stops, an infantry unit's ends by its time and
-walks on. A direct move stops within 100 of its point: the herd animal stands, the infantry unit
+straight, from the step it is aligned; it ends by its time and the body walks on into the next
+request (a herd animal left without one is stopped the next step, in NONE). A direct move stops within 100 of its point: the herd animal stands, the infantry unit
 draws rand() % 100 for a fidget played once or the stand loop, and stands again once a fidget
 holds. Gait factors >= 0.75 walk or run once that animation is current; below, the body turns
 on the spot. Standing animations stop the body.
@@ -388,9 +388,10 @@ class Walker:
         r = self.steer(self.heading)
         if r <= f32(0.25):
             self.speed_step(f32(0.25))
-        elif r == f32(1.0):
-            self.turn_done = True
         else:
+            # Aligned (1.0): the turn is done and the body walks from this step on.
+            if r == f32(1.0):
+                self.turn_done = True
             self.speed_step(r)
 
     def goal_step(self):
@@ -431,7 +432,6 @@ class Herd(Walker):
             if self.state == MOVE and walking:
                 if now > self.order_time:
                     self.state = NONE
-                    self.body.stop()
                 self.heading_step()
             elif self.state == MOVE_DIRECT and walking:
                 self.goal_step()

@@ -17,7 +17,8 @@ the wanted direction lies clockwise (seen from above); with a new order the side
 without one a turn to the other side means the body swung past and it stops turning. Factor
 >= 0.75 walks (60) or runs (200) once that animation is current, below it the body turns on
 the spot at speed 0. A MOVE steers until its first full alignment and then walks straight; it
-ends when its time is over (stopping the body that frame). A direct move stops within 100 of
+ends when its time is over, leaving the body going for a request that follows (a body left
+without one is stopped the next frame, in NONE). A direct move stops within 100 of
 its point, stands and waits. A body that stands, or has nothing to do, is stopped.
 
 The body: while it is asked to move or turn and its animation carries it, a yaw rate turns it
@@ -218,7 +219,6 @@ class Herd:
                 if self.anim in (WALK, RUN, TURN):
                     if now > self.order_time:
                         self.state = NONE
-                        self.stop_body()
                     self.heading_step()
             elif self.state == MOVE_DIRECT:
                 if self.anim in (WALK, RUN, TURN):

@@ -120,6 +120,21 @@ TEST_F(InfantryActuatorTest, AMoveWaitsForItsGaitTurnsFirstThenWalksStraight) {
   EXPECT_EQ(body->d_physical.demandedSpeed, 300.0f);
 }
 
+// The path follower state redirects its move every step, and a redirected move aligns anew.
+// An aligned body must walk: once, the aligning step set no speed, and a body that stood
+// aligned with its route when its move began stood there for good.
+TEST_F(InfantryActuatorTest, AMoveRedirectedEveryStepWalksOnceAligned) {
+  const Vector3 ahead = groundDirection(0.0f);
+  a->moveTo(ahead, 2000, 1);
+  look->plays(BLOKE_ANIM_WALK);
+  for (int frame = 0; frame < 5; ++frame) {
+    a->redirect(ahead, Vector3(1000.0f, 0.0f, 0.0f));
+    a->actuate();
+    EXPECT_EQ(body->d_physical.demandedSpeed, 100.0f) << frame;
+    EXPECT_EQ(body->d_physical.yawRate, 0.0f) << frame;
+  }
+}
+
 TEST_F(InfantryActuatorTest, ADirectMoveTurnsWalksAndArrivesIdle) {
   a->moveDirect(Vector3(-1000, 0, 0), 0);  // straight behind
   EXPECT_EQ(look->last(), Call(RecordingLook::LOOP, BLOKE_ANIM_WALK));

@@ -1576,7 +1576,7 @@ TEST_P(SampleWorldTest, TheInfantryPlaysItsFlipAnimations) {
       EXPECT_EQ(group->d_staticPhysical.getPosition(3).z, 0.0f);
       float angle = 0.0f, distance = 0.0f;
       EXPECT_TRUE(group->getAnimMotion(0, &angle, &distance));
-      EXPECT_FLOAT_EQ(distance, 120.0f);
+      EXPECT_FLOAT_EQ(distance, 6.0f);  // a stride of 6 a one-second cycle
 
       CAnimInstance* look = group->createInstance();
       ASSERT_NE(look, nullptr);

@@ -101,6 +101,12 @@ VERTEX_SHADER = ("vs.1.1\n"
                  "mov oT0, v7\n")
 
 
+# The distance one cycle of the walk (a second) and of the run (half a second) carries a body:
+# a stride of the 1.8-tall figure. The playing pace scales the cycle to the unit's speed.
+WALK_STRIDE = 6.0
+RUN_STRIDE = 8.0
+
+
 def model_anim(model, frames, transition, seconds, distx=0.0, offsets=()):
     lines = ["[MODEL_ANIM]", "; One flip animation of the sample infantry.",
              'indexedmodelname = <string> "%s"' % model, "numframes = <int> %d" % frames,
@@ -137,7 +143,7 @@ def files():
         MODEL_FOLDER + "/morph.mtl": (MATERIAL.encode("latin-1"), {}),
         MODEL_FOLDER + "/morph_vs.mtl": (VS_MATERIAL.encode("latin-1"), {}),
         MODEL_FOLDER + "/morph.vsh": (VERTEX_SHADER.encode("latin-1"), {}),
-        MODEL_FOLDER + "/walk.txt": (model_anim(rel, FRAMES, 0, 1.0, 120.0,
+        MODEL_FOLDER + "/walk.txt": (model_anim(rel, FRAMES, 0, 1.0, WALK_STRIDE,
                                                [(0.0, 0.0, 0.9 + 0.05 * i) for i in range(FRAMES)]).encode("latin-1"),
                                     {}),
         MODEL_FOLDER + "/idle.txt": (model_anim(rel, 2, 0, 2.0).encode("latin-1"), {}),

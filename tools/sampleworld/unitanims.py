@@ -3,7 +3,7 @@ asked to play, each a MODEL_ANIM file beside the infantry's morph set (morph.py)
 ANIMATION and STATIC_PHYSICAL sections their definition files carry (the animal manager reads
 a unit's animation group from its definition file).
 
-    data\\models\\infantry\\run.txt      run loop, twice the walk's pace
+    data\\models\\infantry\\run.txt      run loop, a longer stride at twice the walk's cadence
     data\\models\\infantry\\gesture.txt  feed and look: a slow lean and back
     data\\models\\infantry\\death.txt    played once, it holds its last frame
     data\\models\\infantry\\attack.txt   the attacks of both weapon elements
@@ -11,7 +11,11 @@ a unit's animation group from its definition file).
     data\\models\\infantry\\fidget.txt   the four idle fidgets
 
 The walk and the stand loop are morph.py's walk.txt and idle.txt. A body moves only while its
-animation carries it, so the walk and run carry a distance and the turn an angle.
+animation carries it, so the walk and run carry a distance and the turn an angle. A cycle
+carries one stride of these 1.8-tall bodies (the walk 6, the run 8), so at the units' walking
+and running speeds (units.py, 5 to 25 a second) a cycle lasts about a second or half of one:
+a body finishes its cycle before it turns on the spot or breaks into a run, and a cycle's
+length is how long it waits and how far it may carry on past its corner.
 """
 import morph
 
@@ -21,7 +25,7 @@ SET = "morph.rsm"
 
 # file -> (frames, transition frame, seconds, distance, angle); four frames at most (the set's)
 FILES = {
-    "run.txt": (4, 0, 0.5, 120.0, 0.0),
+    "run.txt": (4, 0, 0.5, morph.RUN_STRIDE, 0.0),
     "gesture.txt": (4, 0, 1.6, 0.0, 0.0),
     "death.txt": (4, 0, 1.2, 0.0, 0.0),
     "attack.txt": (4, 0, 0.8, 0.0, 0.0),

@@ -186,28 +186,32 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     return std::string(line);
   };
   // The units on routes that keep to them, each with the share of its samples it must spend
-  // in the path follower state and how far off its route it may be, in corridor radii. The
-  // land vehicles brake for their corners and keep to their corridors: the fault was the path
-  // error state nearly throughout, hundreds of units off, and vehicles circling a waypoint
-  // they could not turn tightly enough to reach.
+  // in the path follower state, how far off its route it may be, in corridor radii, and how
+  // many waypoints it must reach on its way round. The land vehicles brake for their corners
+  // and keep to their corridors: the fault was the path error state nearly throughout,
+  // hundreds of units off, and vehicles circling a waypoint they could not turn tightly
+  // enough to reach.
   struct Watched {
     const char* name;
     std::uint32_t followerPercent;
     float widestRadii;
+    std::uint32_t leastWaypoints;
   };
   const Watched watched[] = {
-      {"vale hunter", 90, 2.0f},   // the enemy land vehicle on the rounds
-      {"vale escort", 90, 2.0f},   // the allied land vehicle on the patrol
-      {"vale carrier", 90, 2.0f},  // the carrier's tank on its haul
+      {"vale hunter", 90, 2.0f, 40},   // the enemy land vehicle on the rounds
+      {"vale escort", 90, 2.0f, 40},   // the allied land vehicle on the patrol
+      {"vale carrier", 90, 2.0f, 40},  // the carrier's tank on its haul
       // The soldier on the rounds shares them with the enemy land vehicle and walker, and
-      // steps aside from them now and then (the avoiding state).
-      {"vale sentry", 90, 2.0f},
-      // The grazer walks at 5 a second and every half-second move ends with a stop: from its
-      // start, 100 off its route (the corridor's radius is 60), it needs some 20 s to regain
-      // its corridor, and it walks back the same way after each flight from the fight on the
-      // rounds: 80 %, not yet the 90 % the others keep.
-      {"vale grazer", 80, 2.0f},
-      {"vale gunship", 90, 2.0f},  // the allied gunship over the patrol
+      // steps aside from them now and then (the avoiding state). At 8 a second it walks the
+      // 600 to its first corner in some 75 s.
+      {"vale sentry", 90, 2.0f, 1},
+      // The grazer walks at 5 a second: from its start, 100 off its route (the corridor's
+      // radius is 60), it needs some 10 s to regain its corridor, and it comes back over the
+      // corridor's edge after each flight from the fight on the rounds: 80 %, not yet the
+      // 90 % the others keep. Its first waypoint lies 1,100 ahead: three minutes at 5 a
+      // second do not reach it.
+      {"vale grazer", 80, 2.0f, 0},
+      {"vale gunship", 90, 2.0f, 40},  // the allied gunship over the patrol
   };
   std::map<std::string, const UnitRecord*> byName;
   for (const auto& [handle, r] : records) byName[r.name] = &r;
@@ -220,6 +224,7 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     EXPECT_GE(r.routeSamples, 100u) << summary(r);
     EXPECT_GE(r.followerSamples * 100, r.routeSamples * w.followerPercent) << summary(r);
     EXPECT_LE(r.widest, w.widestRadii) << summary(r);
+    EXPECT_GE(r.targetChanges, w.leastWaypoints) << summary(r);
     EXPECT_GT(r.lowest, -100.0f) << summary(r);
     // No step of a unit beyond its top speed.
     EXPECT_LE(r.fastest, 1.01f) << summary(r);
