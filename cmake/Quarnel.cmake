@@ -186,6 +186,12 @@ function(quarnel_test name)
   set(lockFolder ${CMAKE_BINARY_DIR}/test-locks)
   file(MAKE_DIRECTORY ${lockFolder})
   set(environment "QUARNEL_LOCK_DIR=${lockFolder}")
+  # Mesa's software rasteriser draws on the calling thread: with its worker threads the leak
+  # checker's stop of the program at exit crashed (a tracer fault, not a leak) once a shard
+  # ended with pictures drawn offscreen, and the whole shard counted as failed.
+  if(QUARNEL_SANITIZE)
+    list(APPEND environment "LP_NUM_THREADS=0")
+  endif()
   if(ARG_RELEASE_ONLY)
     string(JOIN ":" released ${ARG_RELEASE_ONLY})
     list(APPEND environment "GTEST_FILTER=-${released}")
