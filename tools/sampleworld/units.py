@@ -33,14 +33,22 @@ def definition(sections, comment):
     return ini.ini(sections, comment=comment)
 
 
-def common(health, walk, run, sight, hear, mass):
+# How far a unit keeps from its own kind (most, least) and from what it may bump into, in
+# world units: vehicles by their size, the walking bodies (1 by 1.8) by theirs. Kept at the
+# vehicles' 300, a soldier stepped aside five corridor radii off its route for every unit
+# it met there.
+VEHICLE_SPACING = (750.0, 300.0, 200.0)
+WALKER_SPACING = (150.0, 40.0, 30.0)
+
+
+def common(health, walk, run, sight, hear, mass, spacing=VEHICLE_SPACING):
     # scalerangepcnt is the whole spread of the size in scale units (times 100 for the draw):
     # 0.1 grows units between 0.95 and 1.05 of fullscale; 10 would give sizes of -4 to 6.
     return [
         ("AI_GROWTH", [("fullscale", 1.0), ("scalerangepcnt", 0.1), ("health", health)]),
         ("AI_MOVEMENT", [("walkspeed", walk), ("runspeed", run), ("turnonspotspeed", 90.0),
-                         ("maxseperationownkind", 750.0), ("minseperationownkind", 300.0),
-                         ("collseperation", 200.0)]),
+                         ("maxseperationownkind", spacing[0]), ("minseperationownkind", spacing[1]),
+                         ("collseperation", spacing[2])]),
         ("AI_SENSES", [("sightrange", sight), ("hearrange", hear)]),
         ("INTERACTION", [("mass", mass), ("passthru", 2), ("maxvelocity", 100.0), ("movable", 1)]),
         ("VISIBILITY", [("fadedistance", 5000.0), ("drawdistance", 8000.0)]),
@@ -77,7 +85,7 @@ def tank():
 
 
 def infantry():
-    return definition(common(100, 8, 16, 2000.0, 800.0, 100.0) + [
+    return definition(common(100, 8, 16, 2000.0, 800.0, 100.0, WALKER_SPACING) + [
         ("AI_WEAPONS", [("weapondeffile", WEAPONS_GAME + "beam.txt"), ("fire1onanimframe", 3),
                         ("fire2onanimframe", 2)]),
         ("ON_DEATH", [("corpsemodelfile", MODELS_GAME + "rock.rsm"), ("gibdamagedead", 60.0)]),
@@ -85,11 +93,11 @@ def infantry():
 
 
 def civilian():
-    return definition(common(50, 6, 14, 1200.0, 600.0, 80.0) + unitanims.animation_sections(), "A civilian: walks about and runs away.")
+    return definition(common(50, 6, 14, 1200.0, 600.0, 80.0, WALKER_SPACING) + unitanims.animation_sections(), "A civilian: walks about and runs away.")
 
 
 def grazer():
-    sections = common(150, 5, 25, 1500.0, 900.0, 400.0)
+    sections = common(150, 5, 25, 1500.0, 900.0, 400.0, WALKER_SPACING)
     sections[1][1].extend([("herdpostolerance", 1200.0), ("maxherdseperation", 1500.0)])
     sections[2][1].append(("communicatedangerdelay", 500))
     sections += unitanims.animation_sections()

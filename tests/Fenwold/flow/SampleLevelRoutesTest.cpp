@@ -35,6 +35,9 @@ constexpr std::uint32_t SETTLE_STEPS = 10 * 1000 / STEP_MS;  // the first ten se
 // for a few seconds (a grazer turns about on the spot in two and walks 5 a second), not longer.
 constexpr float STILL_DISTANCE = 5.0f;
 constexpr std::uint32_t STILL_AVOID_STEPS = 5 * 1000 / STEP_MS;
+// A fight or a flight takes a unit off its route on purpose; the way back is the path error
+// state's work, which must bring it back into the path follower state within this time.
+constexpr std::uint32_t RETURN_STEPS = 10 * 1000 / STEP_MS;
 
 // One unit over the whole run.
 struct UnitRecord {
@@ -57,6 +60,11 @@ struct UnitRecord {
   std::uint32_t avoidingSince = 0;
   Vector3 avoidingAt;
   std::uint32_t longestStillAvoid = 0;  // in logic steps
+  // Back from a fight or a flight: from its end to the path follower state again.
+  bool returning = false;
+  std::uint32_t reactionEnded = 0;      // the first step after it
+  std::uint32_t returnSamples = 0;      // samples on the way back, outside the share
+  std::uint32_t longestReturn = 0;      // in logic steps
   Vector3 stillAvoidAt;
   // A herd animal's samples when it senses no enemy, and of those the ones following the
   // herd's route.
@@ -134,6 +142,16 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
       } else {
         r.avoidingSince = 0;
       }
+      if (s.pathIdx >= 0 && !s.dead) {
+        if (s.fighting) {
+          r.returning = true;
+          r.reactionEnded = 0;
+        } else if (r.returning) {
+          if (r.reactionEnded == 0) r.reactionEnded = step;
+          if (s.pathFollowerState) r.returning = false;
+          r.longestReturn = std::max(r.longestReturn, step - r.reactionEnded);
+        }
+      }
       if (s.herdStep >= 0) {
         std::vector<std::int32_t>& steps = herds[s.herd].steps;
         if (steps.empty() || steps.back() != s.herdStep) steps.push_back(s.herdStep);
@@ -159,6 +177,10 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
         r.offItsCorners = std::max({r.offItsCorners, z - s.cornerGroundHigh, s.cornerGroundLow - z});
       }
       if (step < SETTLE_STEPS || s.pathIdx < 0 || s.dead || s.fighting) continue;
+      if (r.returning) {
+        ++r.returnSamples;
+        continue;
+      }
       ++r.routeSamples;
       r.followerSamples += s.pathFollowerState;
       r.wideSamples += s.routeDistance > 2.0f * s.corridor;
@@ -180,13 +202,17 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     char line[512];
     std::snprintf(line, sizeof line,
                   "%s: %u samples, %u on its route, %u of them in the path follower state, %u beyond twice its "
-                  "corridor (at most %.2f radii), %.1f to %.1f above the ground, %u waypoints reached;%s",
-                  r.name.c_str(), r.samples, r.routeSamples, r.followerSamples, r.wideSamples, r.widest, r.lowest,
-                  r.highest, r.targetChanges, states.c_str());
+                  "corridor (at most %.2f radii), %u on its way back from a fight or flight (the longest %.1f s), "
+                  "%.1f to %.1f above the ground, %u waypoints reached;%s",
+                  r.name.c_str(), r.samples, r.routeSamples, r.followerSamples, r.wideSamples, r.widest,
+                  r.returnSamples, static_cast<double>(r.longestReturn) * STEP_MS / 1000.0, r.lowest, r.highest,
+                  r.targetChanges, states.c_str());
     return std::string(line);
   };
   // The units on routes that keep to them, each with the share of its samples it must spend
-  // in the path follower state, how far off its route it may be, in corridor radii, and how
+  // in the path follower state (outside its fights and flights and its way back from them,
+  // which must take no more than ten seconds), how far off its route it may be, in corridor
+  // radii, and how
   // many waypoints it must reach on its way round. The land vehicles brake for their corners
   // and keep to their corridors: the fault was the path error state nearly throughout,
   // hundreds of units off, and vehicles circling a waypoint they could not turn tightly
@@ -205,12 +231,10 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
       // steps aside from them now and then (the avoiding state). At 8 a second it walks the
       // 600 to its first corner in some 75 s.
       {"vale sentry", 90, 2.0f, 1},
-      // The grazer walks at 5 a second: from its start, 100 off its route (the corridor's
-      // radius is 60), it needs some 10 s to regain its corridor, and it comes back over the
-      // corridor's edge after each flight from the fight on the rounds: 80 %, not yet the
-      // 90 % the others keep. Its first waypoint lies 1,100 ahead: three minutes at 5 a
-      // second do not reach it.
-      {"vale grazer", 80, 2.0f, 0},
+      // The grazer walks at 5 a second and runs from the machines it hears (the player's
+      // stands 200 from its route here). Its first waypoint lies 1,100 ahead: three minutes
+      // at that pace, between flights, do not reach it.
+      {"vale grazer", 90, 2.0f, 0},
       {"vale gunship", 90, 2.0f, 40},  // the allied gunship over the patrol
   };
   std::map<std::string, const UnitRecord*> byName;
@@ -225,6 +249,7 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     EXPECT_GE(r.followerSamples * 100, r.routeSamples * w.followerPercent) << summary(r);
     EXPECT_LE(r.widest, w.widestRadii) << summary(r);
     EXPECT_GE(r.targetChanges, w.leastWaypoints) << summary(r);
+    EXPECT_LE(r.longestReturn, RETURN_STEPS) << "back from a fight or flight too slowly: " << summary(r);
     EXPECT_GT(r.lowest, -100.0f) << summary(r);
     // No step of a unit beyond its top speed.
     EXPECT_LE(r.fastest, 1.01f) << summary(r);
