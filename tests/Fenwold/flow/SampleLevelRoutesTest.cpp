@@ -117,9 +117,9 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     clock.advance(STEP_MS);
     ASSERT_TRUE(InGameFrame());
     ASSERT_EQ(inGameFrameState().stepsRun, before + 1);
-    // The player's machine loses its health in the first seconds whether or not anything
-    // hits it, and its death holds every unit still: kept whole, the units go on with their
-    // work for the watch.
+    // The enemy walker's spawn switches the world's damage on for a step, when the level's
+    // guns may hit the machine, and the machine's death holds every unit still: kept whole,
+    // the units go on with their work for the watch.
     if (AnimalVadad* machine = proj->getGameLogic()->playerMachine(0)) machine->d_health = machine->d_maxHealth;
     // The enemy walker's spawn switches the world's damage on again, as a machine's spawn does.
     proj->peekWorldMgr()->setDamageEnabled(false);
