@@ -49,12 +49,15 @@ BLEND_MATERIAL = "Particles/PartAlphaBlend.mtl"
 BLEND_MATERIAL_GAME = BLEND_MATERIAL.replace("/", "\\")
 
 
-def smoke(out):
-    out.text("Particles/PartLinearAdd.mtl", material.material("xyz|diffuse|tex1", [[
+def particle_material(destblend, comment):
+    """A textured particle sprite's material: its colour and alpha the texture's times the
+    vertex colour's, blended by its alpha onto the scene (destblend: "one" adds it, "invsrcalpha"
+    lays it over); particles write no depth."""
+    return material.material("xyz|diffuse|tex1", [[
         "settexture 0 0",
         "setrenderstate alphablendenable true",
         "setrenderstate srcblend srcalpha",
-        "setrenderstate destblend one",
+        "setrenderstate destblend " + destblend,
         "setrenderstate zwriteenable false",
         "settexturestagestate 0 colorop modulate",
         "settexturestagestate 0 colorarg1 texture",
@@ -62,22 +65,16 @@ def smoke(out):
         "settexturestagestate 0 alphaop modulate",
         "settexturestagestate 0 alphaarg1 texture",
         "settexturestagestate 0 alphaarg2 diffuse",
-    ]], textures=1, comment="Particles added to the scene by their alpha; they write no depth."))
+    ]], textures=1, comment=comment)
+
+
+def smoke(out):
+    out.text("Particles/PartLinearAdd.mtl",
+             particle_material("one", "Particles added to the scene by their alpha; they write no depth."))
     # Smoke veils what lies behind it rather than lighting it up: added to the scene, a grey
     # plume is a white glow.
-    out.text(BLEND_MATERIAL, material.material("xyz|diffuse|tex1", [[
-        "settexture 0 0",
-        "setrenderstate alphablendenable true",
-        "setrenderstate srcblend srcalpha",
-        "setrenderstate destblend invsrcalpha",
-        "setrenderstate zwriteenable false",
-        "settexturestagestate 0 colorop modulate",
-        "settexturestagestate 0 colorarg1 texture",
-        "settexturestagestate 0 colorarg2 diffuse",
-        "settexturestagestate 0 alphaop modulate",
-        "settexturestagestate 0 alphaarg1 texture",
-        "settexturestagestate 0 alphaarg2 diffuse",
-    ]], textures=1, comment="Particles blended over the scene by their alpha; they write no depth."))
+    out.text(BLEND_MATERIAL, particle_material(
+        "invsrcalpha", "Particles blended over the scene by their alpha; they write no depth."))
     out.text("data/particles/smoke.ps_", particles.smoke("smoke", BLEND_MATERIAL_GAME,
                                                          "data\\particles\\smoke.tga"), elements=1)
     out.picture("data/particles/smoke.tga", 32, tga.radial(32, (255, 255, 255), soft=True))

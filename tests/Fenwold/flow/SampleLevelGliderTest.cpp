@@ -7,10 +7,8 @@
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/flow/InGameFrame.h"
 #include "GameManagement/GameObjectManager.h"
-#include "LevelLoadFixture.h"
 #include "UnitWatch.h"
-#include "platform/crt/Crt.h"
-#include "platform/win32/Win32Clock.h"
+#include "ValleyWatchFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,30 +37,14 @@ CAnimal* findUnit(CGameObjectManager& objects, const char* name) {
   return nullptr;
 }
 
-class SampleLevelGliderTest : public LevelLoadTest, public ::testing::WithParamInterface<unsigned> {
+// The glider's flight is watched, not its fights: nothing is hurt (the ground still kills a
+// glider that meets it near the player).
+class SampleLevelGliderTest : public ValleyWatchTest, public ::testing::WithParamInterface<unsigned> {
  protected:
   void SetUp() override {
-    LevelLoadTest::SetUp();
-    platform::setClock(&clock);
-    resetInGameFrameState();
-    crt::srand(GetParam());
-    ASSERT_TRUE(LoadLevel());
-    proj = getProjData();
-    proj->variableUpdate = 1;
-    proj->variableUpdateTime = STEP_MS;
-    // The glider's flight is watched, not its fights: nothing is hurt (the ground still
-    // kills a glider that meets it near the player).
-    proj->peekWorldMgr()->setDamageEnabled(false);
-    proj->realClock.start();
+    ValleyWatchTest::SetUp();
+    loadForWatch(GetParam(), STEP_MS);
   }
-  void TearDown() override {
-    platform::resetClock();
-    resetInGameFrameState();
-    LevelLoadTest::TearDown();
-  }
-
-  platform::VirtualClock clock{5000};
-  CGlobal* proj = nullptr;
 };
 
 }  // namespace
@@ -111,9 +93,11 @@ TEST_P(SampleLevelGliderTest, ThreeMinutesOverTheHillsAtItsDataHeights) {
   // came down to 12 above a hillside, and to 70 above others before that).
   EXPECT_GT(lowest, def.mingroundavoidheight * 0.5f) << lowestAt;
   EXPECT_LT(highest, def.flightCeiling);
-  // Away from its target it climbs back to its cruise height, and spends a good part of the
-  // time there (it used to reach it 3 steps in 5,000, aiming at the machine from everywhere).
-  EXPECT_GE(cruising * 10, afterSettling) << cruising << " of " << afterSettling;
+  // Away from its target it climbs back to its cruise height, and spends a part of the time
+  // there (it used to reach it 3 steps in 5,000, aiming at the machine from everywhere). How
+  // large a part follows the chase, which the rest of the valley moves: a tenth to a sixth of
+  // the samples over the seeds and worlds seen, so one in twenty holds with room.
+  EXPECT_GE(cruising * 20, afterSettling) << cruising << " of " << afterSettling;
   for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
 }
 

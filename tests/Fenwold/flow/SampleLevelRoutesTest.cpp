@@ -6,10 +6,8 @@
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/flow/InGameFrame.h"
 #include "GameManagement/GameObjectManager.h"
-#include "LevelLoadFixture.h"
 #include "UnitWatch.h"
-#include "platform/crt/Crt.h"
-#include "platform/win32/Win32Clock.h"
+#include "ValleyWatchFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -77,30 +75,12 @@ struct HerdRecord {
   std::vector<std::int32_t> steps;
 };
 
-class SampleLevelRoutesTest : public LevelLoadTest {
+class SampleLevelRoutesTest : public ValleyWatchTest {
  protected:
   void SetUp() override {
-    LevelLoadTest::SetUp();
-    platform::setClock(&clock);
-    resetInGameFrameState();
-    crt::srand(1);
-    ASSERT_TRUE(LoadLevel());
-    proj = getProjData();
-    proj->variableUpdate = 1;
-    proj->variableUpdateTime = STEP_MS;
-    // Left alone, the player's machine would fall to the level's guns in the first minute,
-    // and from then on every unit holds still: the watch is of the units at their work.
-    proj->peekWorldMgr()->setDamageEnabled(false);
-    proj->realClock.start();
+    ValleyWatchTest::SetUp();
+    loadForWatch(1, STEP_MS);
   }
-  void TearDown() override {
-    platform::resetClock();
-    resetInGameFrameState();
-    LevelLoadTest::TearDown();
-  }
-
-  platform::VirtualClock clock{5000};
-  CGlobal* proj = nullptr;
 };
 
 }  // namespace
