@@ -250,8 +250,9 @@ const Ending ENDINGS[] = {
 };
 
 TEST_F(SampleLevelDeathsTest, EachKindShotDeadEndsAsItsDataSays) {
-  GTEST_SKIP() << "with the walking units' spacing by their size, the shot herd grazer is gone in the step it "
-                  "dies instead of after its corpse delay; not yet understood";
+  GTEST_SKIP() << "with the walking units' spacing by their size, the herd grazer this test shoots has walked "
+                  "off the map's south edge by then (last at 4202, -21) and is removed alive before its death "
+                  "can be watched: a herd animal leaving the landscape other than in flight is not yet mended";
   testing_support::AssertCapture asserts;
   ASSERT_NO_FATAL_FAILURE(waitForControls());
   for (const Ending& e : ENDINGS) {
