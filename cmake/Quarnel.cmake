@@ -151,7 +151,7 @@ set(QUARNEL_TEST_UNITY_BATCH 10 CACHE STRING "Test sources compiled together in 
 # `<name> --gtest_filter=Suite.Case`. Each test works in its own scratch folder (see
 # tests/support/ScratchDir.h) so file-writing tests never collide, shards included.
 function(quarnel_test name)
-  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS;RELEASE_ONLY" ${ARGN})
+  cmake_parse_arguments(ARG "NO_EXIT_LEAK_CHECK" "SHARDS" "SOURCES;LIBS;RELEASE_ONLY" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # Test sources are compiled in batches of QUARNEL_TEST_UNITY_BATCH (one translation unit
   # each): GoogleTest's and the standard headers' parse, most of a test source's compile
@@ -191,6 +191,12 @@ function(quarnel_test name)
   # ended with pictures drawn offscreen, and the whole shard counted as failed.
   if(QUARNEL_SANITIZE)
     list(APPEND environment "LP_NUM_THREADS=0")
+  endif()
+  # Programs whose shards end with offscreen pictures: the leak checker's tracer crashes at
+  # their exit now and then, after every test passed (a fault in the checker, not understood
+  # yet); the address and undefined-behaviour checks stay on.
+  if(QUARNEL_SANITIZE AND ARG_NO_EXIT_LEAK_CHECK)
+    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
   endif()
   if(ARG_RELEASE_ONLY)
     string(JOIN ":" released ${ARG_RELEASE_ONLY})
