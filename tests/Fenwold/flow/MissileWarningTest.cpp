@@ -112,32 +112,17 @@ using MissileWarningTest = LevelLoadTest;
 
 TEST_F(LevelLoadTest, AHostileMissileClosingOnThePlayerRaisesTheRadarsWarningAndTheHint) {
   ClockInstalled clock;
-  CFEGameLink& link = feLink();
-  link.numplayers = 1;
-  link.gametype = 0;
-  resetInGameFrameState();
   // The machine's spawn point is drawn by the game's random numbers: seeded, so that what the
   // tests run before this one drew does not move it (the missile is fired from beside it).
-  crt::srand(1);
-  ASSERT_TRUE(LoadLevel());
-  CGlobal* proj = getProjData();
-  proj->variableUpdate = 0;  // one logic step a pass
-  CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
-  ASSERT_TRUE(InGameFrame());
-  // The level's start spin over: the camera hands the controls (and the HUD) to the player.
-  CGameCamera* camera = proj->getGameLogic()->players[0].gameCamera;
-  CHud* hud = hudAt(0);
-  ASSERT_TRUE(camera && hud);
-  camera->m_holdsControl = false;
-  AnimalVadad* machine = hud->getPlayerMachine();
-  ASSERT_NE(machine, nullptr);
-  CVadadBrain* brain = machine->GetVadadBrain();
-  ASSERT_TRUE(brain && brain->motion);
-
-  auto* bunker = CGenericStaticObject::from(objects->findInNameTable("vale bunker"));
-  ASSERT_TRUE(bunker && bunker->d_pWeapons);
-  ASSERT_EQ(bunker->d_team, 0);
-  Weapon* launcher = bunker->d_pWeapons;
+  Play play;
+  startPlay(&play, 1);
+  if (HasFatalFailure()) return;
+  CGlobal* proj = play.proj;
+  CHud* hud = play.hud;
+  AnimalVadad* machine = play.machine;
+  CVadadBrain* brain = play.brain;
+  Weapon* launcher = play.launcher;
+  ASSERT_EQ(CGenericStaticObject::from(proj->getGameLogic()->theObjectManager->findInNameTable("vale bunker"))->d_team, 0);
   ASSERT_NE(launcher->getElement(0), nullptr);
   EXPECT_NE(launcher->getElement(0)->ShowOnRadar, 0) << "the sample world's missile shows on radars";
 
