@@ -73,16 +73,13 @@ TFlightSpan CMissileTracks::follow(std::uint32_t handle, const TFlightSpan& span
   return followed;
 }
 
-std::vector<std::uint32_t> CMissileTracks::notYetFollowed() const {
-  std::vector<std::uint32_t> handles;
-  for (const TTrack& t : tracks)
-    if (!t.seen) handles.push_back(t.handle);
-  return handles;
-}
-
 void CMissileTracks::endStep() {
   std::erase_if(tracks, [](const TTrack& t) { return !t.seen; });
   for (TTrack& t : tracks) t.seen = false;
+}
+
+void CMissileTracks::onObjectReleased(std::uint32_t handle) {
+  std::erase_if(tracks, [handle](const TTrack& t) { return t.handle == handle; });
 }
 
 bool CVadadRadarFindings::readSettings(const char* hudSettingsFile) {
@@ -144,10 +141,6 @@ TVadadRadarFindings CVadadRadarFindings::find(const CVadadRadarList& contacts, c
     TWorldObjectEntry entry;
     for (std::int32_t i = 0; gathered.getEntry(i, &entry); ++i)
       if (closesIn(entry.handle, centre, stepSeconds)) found.missileClose = true;
-    // One followed last step that the gathering missed (the landscape tree files a fast mover
-    // where it was) is looked up by its handle while it lasts.
-    for (std::uint32_t handle : tracks.notYetFollowed())
-      if (closesIn(handle, centre, stepSeconds)) found.missileClose = true;
   }
   tracks.endStep();
   return found;
