@@ -114,10 +114,11 @@ bool CVadadRadarFindings::isAmmunitionSource(CGameObject* object) {
   return component && component->givesAmmoOnDeath();
 }
 
-bool CVadadRadarFindings::closesIn(std::uint32_t handle, const Vector3& centre, float stepSeconds) {
+bool CVadadRadarFindings::closesIn(std::uint32_t handle, const Vector3& centre, float stepSeconds, Vector3* at) {
   CGameObject* object = radarFindingsAcquireGameObject(handle);
   TFlightSpan span;
   if (!isHostileMissile(object) || !flightSpanOf(object, stepSeconds, &span)) return false;
+  *at = span.at;
   span = tracks.follow(handle, span);
   return closestApproachSquared(span, centre) < missileCloseRadiusSquared;
 }
@@ -139,8 +140,12 @@ TVadadRadarFindings CVadadRadarFindings::find(const CVadadRadarList& contacts, c
   if (missileCloseRadiusSquared > 0.0f) {
     // Every missile is followed, even once one warns, so each keeps its track for the next step.
     TWorldObjectEntry entry;
-    for (std::int32_t i = 0; gathered.getEntry(i, &entry); ++i)
-      if (closesIn(entry.handle, centre, stepSeconds)) found.missileClose = true;
+    for (std::int32_t i = 0; gathered.getEntry(i, &entry); ++i) {
+      Vector3 at;
+      if (!closesIn(entry.handle, centre, stepSeconds, &at) || found.missileClose) continue;
+      found.missileClose = true;
+      found.closingMissileAt = at;
+    }
   }
   tracks.endStep();
   return found;

@@ -28,6 +28,7 @@ class CWorldObjectBuffer;
 
 struct TVadadRadarFindings {
   bool missileClose = false;
+  Vector3 closingMissileAt;  // where the first missile that closes in is, while one does
   std::uint32_t reEnergiser = 0;  // 0: none in view
   bool ammunitionSource = false;
 };
@@ -92,8 +93,9 @@ class CVadadRadarFindings {
   static bool isAmmunitionSource(CGameObject* object);
 
  private:
-  // Follows the missile of this handle; whether its span passes within the reach of centre.
-  bool closesIn(std::uint32_t handle, const Vector3& centre, float stepSeconds);
+  // Follows the missile of this handle; whether its span passes within the reach of centre
+  // (then at is where the missile is).
+  bool closesIn(std::uint32_t handle, const Vector3& centre, float stepSeconds, Vector3* at);
 
   float missileCloseRadiusSquared = 0.0f;
   CMissileTracks tracks;

@@ -158,7 +158,9 @@ TEST_F(LevelLoadTest, AHostileMissileClosingOnThePlayerRaisesTheRadarsWarningAnd
   for (int frame = 0; frame < 240 && !warned; ++frame) {
     launcher->update(16);
     ASSERT_TRUE(InGameFrame());
-    if (frame == 0) ASSERT_TRUE(launchedFrom(play, launch)) << "the missile left the launcher";
+    if (frame == 0) {
+      ASSERT_TRUE(launchedFrom(play, launch)) << "the missile left the launcher";
+    }
     listed = listed || radarHoldsHostileMissile(brain->radarList);
     warned = brain->d_enemyCloseInJet != 0;
   }
@@ -235,7 +237,9 @@ TEST_F(MissileWarningTest, EveryMissileClosingInWarnsWhateverItsSpeedAndSide) {
       for (int frame = 0; frame < 400 && !warned; ++frame) {
         play.launcher->update(16);
         ASSERT_TRUE(InGameFrame());
-        if (frame == 0) ASSERT_TRUE(launchedFrom(play, launch)) << "the missile left the launcher";
+        if (frame == 0) {
+          ASSERT_TRUE(launchedFrom(play, launch)) << "the missile left the launcher";
+        }
         gathered = gathered || gatheredHostileMissile(*play.brain);
         warned = play.brain->d_enemyCloseInJet != 0;
       }
