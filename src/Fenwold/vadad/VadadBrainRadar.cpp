@@ -38,10 +38,18 @@ void CVadadBrain::updateRadar() {
     return;
   const float stepSeconds = static_cast<float>(getProjData()->getFrameTime()) / 1000.0f;
   const TVadadRadarFindings found = radarFindings.find(radarList, d_radarBuffer, body->d_team, centre, stepSeconds);
-  // QUARNEL_TRACE: "missile warning on" / "off" as it changes, to compare runs step by step.
+  // QUARNEL_TRACE: "missile warning on" / "off" as it changes, to compare runs step by step;
+  // on, with where the missile and the machine are (the side and height it comes from).
   if (found.missileClose != (d_enemyCloseInJet != 0) && traceEnabled()) {
     const CGameLogic* logic = getProjData()->getGameLogic();
-    trace("missile warning %s at step %u", found.missileClose ? "on" : "off", logic ? logic->stepsRun : 0u);
+    const std::uint32_t step = logic ? logic->stepsRun : 0u;
+    if (found.missileClose) {
+      const Vector3& m = found.closingMissileAt;
+      trace("missile warning on at step %u: missile at %.0f %.0f %.0f, machine at %.0f %.0f %.0f", step, m.x, m.y, m.z,
+            centre.x, centre.y, centre.z);
+    } else {
+      trace("missile warning off at step %u", step);
+    }
   }
   setEnemyCloseInJet(found.missileClose);
   setReEnergiserHandle(found.reEnergiser);

@@ -73,16 +73,13 @@ TFlightSpan CMissileTracks::follow(std::uint32_t handle, const TFlightSpan& span
   return followed;
 }
 
-std::vector<std::uint32_t> CMissileTracks::notYetFollowed() const {
-  std::vector<std::uint32_t> handles;
-  for (const TTrack& t : tracks)
-    if (!t.seen) handles.push_back(t.handle);
-  return handles;
-}
-
 void CMissileTracks::endStep() {
   std::erase_if(tracks, [](const TTrack& t) { return !t.seen; });
   for (TTrack& t : tracks) t.seen = false;
+}
+
+void CMissileTracks::onObjectReleased(std::uint32_t handle) {
+  std::erase_if(tracks, [handle](const TTrack& t) { return t.handle == handle; });
 }
 
 bool CVadadRadarFindings::readSettings(const char* hudSettingsFile) {
@@ -117,10 +114,11 @@ bool CVadadRadarFindings::isAmmunitionSource(CGameObject* object) {
   return component && component->givesAmmoOnDeath();
 }
 
-bool CVadadRadarFindings::closesIn(std::uint32_t handle, const Vector3& centre, float stepSeconds) {
+bool CVadadRadarFindings::closesIn(std::uint32_t handle, const Vector3& centre, float stepSeconds, Vector3* at) {
   CGameObject* object = radarFindingsAcquireGameObject(handle);
   TFlightSpan span;
   if (!isHostileMissile(object) || !flightSpanOf(object, stepSeconds, &span)) return false;
+  *at = span.at;
   span = tracks.follow(handle, span);
   return closestApproachSquared(span, centre) < missileCloseRadiusSquared;
 }
@@ -142,12 +140,12 @@ TVadadRadarFindings CVadadRadarFindings::find(const CVadadRadarList& contacts, c
   if (missileCloseRadiusSquared > 0.0f) {
     // Every missile is followed, even once one warns, so each keeps its track for the next step.
     TWorldObjectEntry entry;
-    for (std::int32_t i = 0; gathered.getEntry(i, &entry); ++i)
-      if (closesIn(entry.handle, centre, stepSeconds)) found.missileClose = true;
-    // One followed last step that the gathering missed (the landscape tree files a fast mover
-    // where it was) is looked up by its handle while it lasts.
-    for (std::uint32_t handle : tracks.notYetFollowed())
-      if (closesIn(handle, centre, stepSeconds)) found.missileClose = true;
+    for (std::int32_t i = 0; gathered.getEntry(i, &entry); ++i) {
+      Vector3 at;
+      if (!closesIn(entry.handle, centre, stepSeconds, &at) || found.missileClose) continue;
+      found.missileClose = true;
+      found.closingMissileAt = at;
+    }
   }
   tracks.endStep();
   return found;

@@ -15,6 +15,7 @@
 //   findings.readSettings("data\\hudii\\hud.ini");                // machine set-up
 //   TVadadRadarFindings f = findings.find(radarList, buffer, ownerTeam, centre, stepSeconds);  // each step
 // ===========================================================================================
+#include "GameManagement/ReleaseWatcher.h"
 #include "utility/vectormath.h"
 
 #include <cstddef>
@@ -27,6 +28,7 @@ class CWorldObjectBuffer;
 
 struct TVadadRadarFindings {
   bool missileClose = false;
+  Vector3 closingMissileAt;  // where the first missile that closes in is, while one does
   std::uint32_t reEnergiser = 0;  // 0: none in view
   bool ammunitionSource = false;
 };
@@ -45,17 +47,18 @@ bool flightSpanOf(CGameObject* object, float stepSeconds, TFlightSpan* out);
 
 // Where each missile was last seen, step to step: a missile's span reaches back to that
 // point, whatever the weapons code did to it in between (a strike puts the missile at its
-// contact point and its previous position with it).
-class CMissileTracks {
+// contact point and its previous position with it). A track ends with its missile: the
+// missile's handle, once released, names the next object made in its slot, which must not
+// reach back to where the last one struck.
+class CMissileTracks : public CReleaseWatcher {
  public:
   // The span with its start moved back to where the missile was seen last step, if it was;
   // notes where it is now.
   TFlightSpan follow(std::uint32_t handle, const TFlightSpan& span);
-  // The missiles followed last step and not yet this one.
-  std::vector<std::uint32_t> notYetFollowed() const;
   // Forgets the missiles not followed since the last call: gone or out of reach.
   void endStep();
   std::size_t size() const { return tracks.size(); }
+  void onObjectReleased(std::uint32_t handle) override;
 
  private:
   struct TTrack {
@@ -78,7 +81,9 @@ class CVadadRadarFindings {
   // The findings for a machine of ownerTeam whose centre is centre. The re-energiser and the
   // ammunition source come from the radar's contacts (what the player sees on the disc); the
   // missiles from the world objects gathered this step, so the radar list's lag of a step
-  // never hides a missile that lives only a step or two in reach.
+  // never hides a missile that lives only a step or two in reach. The gathering holds every
+  // live missile the landscape tree has filed around the machine, so no missile is looked up
+  // beyond it.
   TVadadRadarFindings find(const CVadadRadarList& contacts, const CWorldObjectBuffer& gathered,
                            std::int32_t ownerTeam, const Vector3& centre, float stepSeconds);
 
@@ -88,8 +93,9 @@ class CVadadRadarFindings {
   static bool isAmmunitionSource(CGameObject* object);
 
  private:
-  // Follows the missile of this handle; whether its span passes within the reach of centre.
-  bool closesIn(std::uint32_t handle, const Vector3& centre, float stepSeconds);
+  // Follows the missile of this handle; whether its span passes within the reach of centre
+  // (then at is where the missile is).
+  bool closesIn(std::uint32_t handle, const Vector3& centre, float stepSeconds, Vector3* at);
 
   float missileCloseRadiusSquared = 0.0f;
   CMissileTracks tracks;

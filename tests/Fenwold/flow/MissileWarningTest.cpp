@@ -19,6 +19,7 @@
 #include "LevelLoadFixture.h"
 #include "ai/GenericStaticObject.h"
 #include "weapons/ElementController.h"
+#include "weapons/ElementDrawData.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponElement.h"
 #include "platform/crt/Crt.h"
@@ -99,13 +100,32 @@ void startPlay(Play* play, std::uint32_t seed = 1) {
   *play = Play{proj, hud, machine, brain, bunker->d_pWeapons};
 }
 
-// The bunker's missile fired at the machine from offset, the launcher given speed on top of
-// the missile's own (units a second); false while the launcher reloads.
-bool fireAt(const Play& play, const Vector3& offset, float speed) {
+// Presses the bunker launcher's trigger at the machine from offset, the launcher given speed on
+// top of the missile's own (units a second). A press is a request, not a shot: one made while the
+// launcher recoils or reloads is dropped, and the bunker also fires at the valley's units on its
+// own, so nothing is pressed (false) until the launcher is ready. The next update of the
+// launcher fires it.
+bool fireAt(const Play& play, const Vector3& offset, float speed, Vector3* launch = nullptr) {
+  bool ready = false;
+  if (!play.launcher->canElementFire(&ready, 0) || !ready) return false;
   Vector3 at;
   if (!play.machine->GetCurrentPosition(at)) return false;
   Vector3 target = at;
-  return play.launcher->fireAtObject(at + offset, target, speed, 0, play.machine->getResourceHandle(), nullptr);
+  play.launcher->fireAtObject(at + offset, target, speed, 0, play.machine->getResourceHandle(), nullptr);
+  if (launch) *launch = at + offset;
+  return true;
+}
+
+// Whether a missile of the bunker's launcher left from launch (after the logic step that
+// activates it).
+bool launchedFrom(const Play& play, const Vector3& launch) {
+  const WeaponElementDef* missile = play.launcher->getElement(0);
+  for (LListElement* e = theObjectManager->getActiveObjects()->pHead; e; e = e->next) {
+    auto* element = dynamic_cast<WeaponElement*>(static_cast<CGameObject*>(e->pData));
+    if (!element || element->getDefinition() != missile || !element->getDrawData()) continue;
+    if ((element->getDrawData()->launchPosition - launch).length() < 1.0f) return true;
+  }
+  return false;
 }
 
 using MissileWarningTest = LevelLoadTest;
@@ -132,15 +152,15 @@ TEST_F(LevelLoadTest, AHostileMissileClosingOnThePlayerRaisesTheRadarsWarningAnd
   EXPECT_FALSE(hud->radar.missileClose);
 
   // The bunker's missile, fired at the machine from 600 units off, homes in on it.
-  Vector3 at;
-  ASSERT_TRUE(machine->GetCurrentPosition(at));
-  const Vector3 launch = at + Vector3(600.0f, 0.0f, 60.0f);
-  Vector3 target = at;
-  launcher->fireAtObject(launch, target, 0.0f, 0, machine->getResourceHandle(), nullptr);
+  Vector3 launch;
+  ASSERT_TRUE(fireAt(play, Vector3(600.0f, 0.0f, 60.0f), 0.0f, &launch)) << "the launcher ready";
   bool listed = false, warned = false;
   for (int frame = 0; frame < 240 && !warned; ++frame) {
     launcher->update(16);
     ASSERT_TRUE(InGameFrame());
+    if (frame == 0) {
+      ASSERT_TRUE(launchedFrom(play, launch)) << "the missile left the launcher";
+    }
     listed = listed || radarHoldsHostileMissile(brain->radarList);
     warned = brain->d_enemyCloseInJet != 0;
   }
@@ -170,10 +190,6 @@ TEST_F(LevelLoadTest, AHostileMissileClosingOnThePlayerRaisesTheRadarsWarningAnd
 }
 
 TEST_F(MissileWarningTest, EveryMissileClosingInWarnsWhateverItsSpeedAndSide) {
-  GTEST_SKIP() << "with the walking units' spacing by their size, two fast missiles from above (north and "
-                  "south-west, 6,000 on top of their own speed) are no longer gathered around the machine at "
-                  "this spawn point; not yet understood (the radar's findings are checked case by case in "
-                  "VadadRadarFindingsTest)";
   ClockInstalled clock;
   Play play;
   // The spawn point (2700, 3400), where the bunker's missile once closed in and struck
@@ -209,17 +225,21 @@ TEST_F(MissileWarningTest, EveryMissileClosingInWarnsWhateverItsSpeedAndSide) {
         play.launcher->update(16);
         ASSERT_TRUE(InGameFrame());
       }
-      bool fired = fireAt(play, c.offset, speed);
+      Vector3 launch;
+      bool fired = fireAt(play, c.offset, speed, &launch);
       for (int frame = 0; frame < 300 && !fired; ++frame) {
         play.launcher->update(16);
         ASSERT_TRUE(InGameFrame());
-        fired = fireAt(play, c.offset, speed);
+        fired = fireAt(play, c.offset, speed, &launch);
       }
       ASSERT_TRUE(fired) << "the launcher reloaded";
       bool gathered = false, warned = false;
       for (int frame = 0; frame < 400 && !warned; ++frame) {
         play.launcher->update(16);
         ASSERT_TRUE(InGameFrame());
+        if (frame == 0) {
+          ASSERT_TRUE(launchedFrom(play, launch)) << "the missile left the launcher";
+        }
         gathered = gathered || gatheredHostileMissile(*play.brain);
         warned = play.brain->d_enemyCloseInJet != 0;
       }

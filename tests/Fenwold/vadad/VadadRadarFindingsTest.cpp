@@ -5,6 +5,8 @@
 // comes from the HUD settings' Radar block.
 #include "Fenwold/vadad/VadadRadarFindings.h"
 
+#include "GameManagement/ReleaseWatcher.h"
+
 #include "support/ScratchDir.h"
 #include "weapons/ElementDrawData.h"
 #include "weapons/ElementKinds.h"
@@ -143,6 +145,30 @@ TEST(VadadRadarFindingsTest, AMissilePutDownAtAContactPointBeyondTheMachineStill
   tracks.endStep();
   EXPECT_EQ(tracks.size(), 0u);
   EXPECT_GT(closestApproachSquared(tracks.follow(7, struck), machine), REACH * REACH);
+}
+
+TEST(VadadRadarFindingsTest, AReleasedMissilesTrackEndsSoTheNextInItsSlotStartsWhereItIs) {
+  // A missile struck the machine and was released the step after; the next missile made in its
+  // slot (the same handle) is launched far off before its track was forgotten.
+  const Vector3 machine(2700.0f, 3400.0f, 212.0f);
+  const TFlightSpan struck{{2720.0f, 3400.0f, 212.0f}, {2705.0f, 3400.0f, 212.0f}, {2705.0f, 3400.0f, 212.0f}};
+  const Vector3 launch(966.0f, 1152.0f, 1063.0f);
+  const TFlightSpan launched{launch, launch, launch + Vector3(-5.0f, -7.0f, 2.0f)};
+  ASSERT_GT(closestApproachSquared(launched, machine), REACH * REACH);
+
+  CMissileTracks tracks;
+  tracks.follow(7, struck);
+  tracks.endStep();
+  tracks.follow(7, struck);
+  CReleaseWatcher::announceRelease(7);
+  EXPECT_EQ(tracks.size(), 0u);
+  tracks.endStep();
+  const TFlightSpan next = tracks.follow(7, launched);
+  EXPECT_GT(closestApproachSquared(next, machine), REACH * REACH) << "reached back to the struck missile";
+  // Other missiles keep their tracks.
+  tracks.follow(8, struck);
+  CReleaseWatcher::announceRelease(7);
+  EXPECT_EQ(tracks.size(), 1u);
 }
 
 TEST(VadadRadarFindingsTest, AStruckMissileOrAnObjectWithoutFlightLooksNoFurther) {
