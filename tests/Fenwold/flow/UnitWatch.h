@@ -164,12 +164,21 @@ inline UnitSample sampleUnit(CAnimal& unit) {
   return s;
 }
 
-// Every live computer-driven unit of the active list (the player machines left out).
+// A walking machine the computer drives (a spawner's walker): its AI brain rides on the
+// machine's own brain. The players' machines have none.
+inline bool computersMachine(CAnimal& unit) {
+  auto* machine = dynamic_cast<CVadadBrain*>(unit.d_pBrain);
+  return machine && machine->pMechAIBrain;
+}
+
+// Every live computer-driven unit of the active list (the player machines left out, the
+// computer's walking machines in).
 inline std::map<std::uint32_t, UnitSample> sampleUnits(CGameObjectManager& objects) {
   std::map<std::uint32_t, UnitSample> units;
   for (LListElement* e = objects.activeObjects->pHead; e; e = e->next) {
     auto* unit = dynamic_cast<CAnimal*>(static_cast<CGameObject*>(e->pData));
-    if (!unit || unit->GetType() == ANIMAL_VADAD || !unit->d_enabled || !unit->motion()) continue;
+    if (!unit || !unit->d_enabled) continue;
+    if (!computersMachine(*unit) && (unit->GetType() == ANIMAL_VADAD || !unit->motion())) continue;
     units[unit->getResourceHandle()] = sampleUnit(*unit);
   }
   return units;
