@@ -93,7 +93,10 @@ TEST_P(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
   std::map<std::uint32_t, UnitRecord> records;
   std::map<std::uint32_t, HerdRecord> herds;
   std::vector<std::string> goneAlive;
-  std::map<std::uint32_t, UnitSample> previous = unit_watch::sampleUnits(*objects);
+  std::map<std::uint32_t, UnitSample> previous = unit_watch::sampleUnits(*objects, true);
+  Vector3 spawn(0.0f, 0.0f, 0.0f);
+  if (AnimalVadad* machine = proj->getGameLogic()->playerMachine(0)) machine->GetCurrentPosition(spawn);
+  std::printf("seed %u: the player's machine stands at (%.0f, %.0f)\n", GetParam(), spawn.x, spawn.y);
   for (std::uint32_t step = 1; step <= STEPS; ++step) {
     const std::uint32_t before = inGameFrameState().stepsRun;
     clock.advance(STEP_MS);
@@ -105,7 +108,7 @@ TEST_P(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     if (AnimalVadad* machine = proj->getGameLogic()->playerMachine(0)) machine->d_health = machine->d_maxHealth;
     // The enemy walker's spawn switches the world's damage on again, as a machine's spawn does.
     proj->peekWorldMgr()->setDamageEnabled(false);
-    std::map<std::uint32_t, UnitSample> now = unit_watch::sampleUnits(*objects);
+    std::map<std::uint32_t, UnitSample> now = unit_watch::sampleUnits(*objects, true);
     for (const auto& [handle, s] : now) {
       UnitRecord& r = records[handle];
       r.name = s.name;

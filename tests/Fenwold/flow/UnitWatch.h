@@ -171,14 +171,16 @@ inline bool computersMachine(CAnimal& unit) {
   return machine && machine->pMechAIBrain;
 }
 
-// Every live computer-driven unit of the active list (the player machines left out, the
-// computer's walking machines in).
-inline std::map<std::uint32_t, UnitSample> sampleUnits(CGameObjectManager& objects) {
+// Every live computer-driven unit of the active list (the player machines left out), with
+// the computer's walking machines when asked for (their top speed is not the watch's to
+// know: it leaves their steps' pace unchecked).
+inline std::map<std::uint32_t, UnitSample> sampleUnits(CGameObjectManager& objects, bool withMachines = false) {
   std::map<std::uint32_t, UnitSample> units;
   for (LListElement* e = objects.activeObjects->pHead; e; e = e->next) {
     auto* unit = dynamic_cast<CAnimal*>(static_cast<CGameObject*>(e->pData));
     if (!unit || !unit->d_enabled) continue;
-    if (!computersMachine(*unit) && (unit->GetType() == ANIMAL_VADAD || !unit->motion())) continue;
+    const bool machine = computersMachine(*unit);
+    if (machine ? !withMachines : unit->GetType() == ANIMAL_VADAD || !unit->motion()) continue;
     units[unit->getResourceHandle()] = sampleUnit(*unit);
   }
   return units;
