@@ -62,11 +62,12 @@ def path_block():
     # stand at the height of the walker's body over the ground (WALKER_BODY_HEIGHT): the
     # machine's AI faces the waypoint in all three dimensions, and a waypoint at its feet lies
     # more than its facing tolerance below its level gaze within 300 of it, where the machine
-    # then swayed from side to side instead of walking straight on. No waypoint lets it fire:
-    # its senses span the valley and its guns reach across most of it, so a firing switch would
-    # hold it in a fight with whatever stands on the start plain for as long as it walked there.
-    beat = [((x, y, WALKER_BODY_HEIGHT), 60.0, ()) for x, y in ((2600.0, 4500.0), (3300.0, 4500.0),
-                                                                (3300.0, 4900.0), (2600.0, 4900.0))]
+    # then swayed from side to side instead of walking straight on. It may fire on its far leg
+    # alone, the farthest from the spawn points: its senses span the valley and its guns reach
+    # across most of it, so a firing switch on every leg would hold it in a fight throughout.
+    beat = [((x, y, WALKER_BODY_HEIGHT), 60.0, switches)
+            for x, y, switches in ((2600.0, 4500.0, ()), (3300.0, 4500.0, ()), (3300.0, 4900.0, ()),
+                                   (2600.0, 4900.0, ("Can_fire",)))]
     # The lone grazer's pasture in the valley's south, over 1,300 from every spawn point and
     # far from the walker's beat: a grazer runs from the machines it hears (900), and on the
     # patrol, which passes 200 from two spawn points, a machine parked at one kept it running.
