@@ -95,6 +95,15 @@ class SampleLevelDeathsTest : public LevelLoadTest {
   void holdStillAllBut(CGameObject* victim) {
     for (const char* name : NAMED)
       if (CGameObject* object = objects->findInNameTable(name); object && object != victim) object->d_enabled = false;
+    // The time a unit was held does not count: a walking body and its animation measure their
+    // step by the time since their last one, and a grazer held for a minute while it fled
+    // covered a minute's run in its first step back, off the map's edge. (The game's wake-up
+    // starts these clocks again too, but it also stops the body and resets its orders.)
+    if (auto* unit = dynamic_cast<CAnimal*>(victim); unit && !unit->d_enabled && unit->motion()) {
+      unit->motion()->d_physical.lastUpdateTime = proj->getTime();
+      if (CAnimInstance* animation = unit->motion()->getAnimInst())
+        animation->getAnimationParam().lastUpdateTime = proj->getTime();
+    }
     victim->d_enabled = true;
     // One set aside for an earlier case comes back to where it stood.
     if (auto found = setAside.find(victim->getResourceHandle()); found != setAside.end()) {
@@ -250,9 +259,6 @@ const Ending ENDINGS[] = {
 };
 
 TEST_F(SampleLevelDeathsTest, EachKindShotDeadEndsAsItsDataSays) {
-  GTEST_SKIP() << "with the walking units' spacing by their size, the herd grazer this test shoots has walked "
-                  "off the map's south edge by then (last at 4202, -21) and is removed alive before its death "
-                  "can be watched: a herd animal leaving the landscape other than in flight is not yet mended";
   testing_support::AssertCapture asserts;
   ASSERT_NO_FATAL_FAILURE(waitForControls());
   for (const Ending& e : ENDINGS) {
