@@ -121,9 +121,11 @@ void CHoverVehicleMotion::place(const Vector3& position, const Vector3&, const V
   ASSERT_TEXT(d_pVehiclePhysics, "d_pVehiclePhysics");
   d_pVehiclePhysics->setOrientation(d_physical.orientation);
   d_pVehiclePhysics->setPosition(position);
-  d_physical.position = position;
-  // The direct fit keeps the corners at or above the position's height.
+  // The direct fit keeps the corners at or above the position's height; the body stands
+  // where it put them (at its hover height over the ground when placed lower), which is also
+  // where the first step starts from.
   d_pVehiclePhysics->fitToGround();
+  d_physical.position = d_pVehiclePhysics->getPosition();
   d_physical.scale = scale;
 }
 

@@ -196,16 +196,27 @@ TEST_F(MotionRequestsTest, VehiclesRunAtTopSpeedWhateverPositiveSpeedIsAsked) {
   }
 }
 
-TEST_F(MotionRequestsTest, ALandVehiclePlacedAtTheLevelsHeightStandsOnTheGroundAtOnce) {
-  // The level places its units at height 0: the body stands where the ground fit put it, not
-  // at the point given until its first step.
+TEST_F(MotionRequestsTest, AVehiclePlacedBelowItsHoverHeightStandsWhereTheFitPutItAtOnce) {
+  // The level places its units at height 0, or under the ground's height: the body stands
+  // where the ground fit put it, not at the point given until its first step. Placed above
+  // that, a hover vehicle keeps the height given.
   flatGround(100);
-  CGroundVehicleMotion m;
-  m.d_pVehiclePhysics->setDefinition(vehicleDefinition());
-  m.place(Vector3(1000.0f, 1000.0f, 0.0f), Vector3(), Vector3(1.0f, 1.0f, 1.0f));
-  EXPECT_FLOAT_EQ(m.d_physical.position.z, 110.0f);
-  m.update();
-  EXPECT_FLOAT_EQ(m.d_physical.position.z, 110.0f);
+  const struct {
+    bool hover;
+    float placedZ, standsZ;
+  } cases[] = {{false, 0.0f, 110.0f}, {true, 0.0f, 110.0f}, {true, 50.0f, 110.0f}, {true, 600.0f, 600.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.hover ? "hover" : "land") << " vehicle placed at " << c.placedZ);
+    CGroundVehicleMotion ground;
+    CHoverVehicleMotion hover;
+    hover.setVerticalLimits(3.0f, 0.2f);
+    CVehicleMotion& m = c.hover ? static_cast<CVehicleMotion&>(hover) : static_cast<CVehicleMotion&>(ground);
+    m.d_pVehiclePhysics->setDefinition(vehicleDefinition());
+    m.place(Vector3(1000.0f, 1000.0f, c.placedZ), Vector3(), Vector3(1.0f, 1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(m.d_physical.position.z, c.standsZ);
+    m.update();
+    EXPECT_FLOAT_EQ(m.d_physical.position.z, c.standsZ);
+  }
 }
 
 TEST_F(MotionRequestsTest, VehicleAndIdleKindsRefuseWhatTheyCannotDo) {

@@ -147,7 +147,7 @@ TEST_F(DamagedAIFilesTest, ADamagedPathIsNamedAndThePathsAfterItStillWork) {
   theObjectManager = manager;
   EXPECT_TRUE(reported(reports, SCRIPT, "path vale_patrol: key Waypoints1 "));
   CPathMgr* paths = getWorldMgr()->getPathMgr();
-  for (const char* later : {"vale_rounds", "vale_haul", "camera_dolly", "camera_target"}) {
+  for (const char* later : {"vale_rounds", "vale_haul", "camera_dolly", "camera_target", "vale_beat"}) {
     const std::int32_t index = paths->getPathIndex(later);
     EXPECT_GE(index, 0) << later;
     if (index >= 0) {

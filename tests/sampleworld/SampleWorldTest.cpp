@@ -757,16 +757,21 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
   CPathMgr* paths = getWorldMgr()->getPathMgr();
   EXPECT_TRUE(paths->loadPaths(pathBlock));
   delete pathBlock;
-  ASSERT_EQ(paths->getNumPaths(), 7u);
-  // The patrol round the hut, the rounds along the valley floor and the carrier's haul stand
-  // on the ground.
-  for (const char* name : {"vale_patrol", "vale_rounds", "vale_haul"}) {
+  ASSERT_EQ(paths->getNumPaths(), 9u);
+  // The patrol round the hut, the rounds along the valley floor, the carrier's haul and the
+  // grazer's pasture stand on the ground; the enemy walker's beat at the height of its body.
+  const struct {
+    const char* name;
+    float aboveGround;
+  } grounded[] = {{"vale_patrol", 5.0f}, {"vale_rounds", 5.0f}, {"vale_haul", 5.0f}, {"vale_pasture", 5.0f},
+                  {"vale_beat", 55.0f}};
+  for (const auto& [name, aboveGround] : grounded) {
     const CPath* patrol = paths->getPath(paths->getPathIndex(name));
     ASSERT_EQ(patrol->numWaypoints, 4u) << name;
     for (std::uint32_t j = 0; j < patrol->numWaypoints; ++j) {
       const Vector3 p = patrol->pWaypoints[j].position;
       const Vector3 probe(p.x, p.y, 10000.0f);
-      EXPECT_FLOAT_EQ(p.z, getProjData()->getTree()->getGroundHeight(&probe, 0, nullptr) + 5.0f) << name;
+      EXPECT_FLOAT_EQ(p.z, getProjData()->getTree()->getGroundHeight(&probe, 0, nullptr) + aboveGround) << name;
     }
   }
   // The gunship's round lies over the patrol, above the gunship's hover height.

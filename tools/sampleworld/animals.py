@@ -10,7 +10,7 @@ second route and three civilians in the valley's south-west. VADADS describes th
 players' slots (9, 28, 29, 37) with their mech data file; slot 26 is an enemy walker driven by
 the computer, its legs and torso animated by the Vadad's clips (`walker_anims_text`, written
 by `add`). `walker_blocks` gives the spawner that brings one of them into the level.
-`unit_blocks` gives the instantiation script's units: a grazer on the patrol route, an allied
+`unit_blocks` gives the instantiation script's units: a grazer on its pasture, an allied
 tank, allied infantry and one enemy soldier (the stop object waits for the enemies), the two
 land vehicles and an allied soldier on the patrol path and the rounds, a gunship and a glider.
 """
@@ -116,14 +116,14 @@ def unit(cls, name, slot, controller, position, route="SYS_NONE"):
     return lambda d: blockscript.block(cls, params, [], depth=d)
 
 
-# The units the instantiation script places on the valley floor: a grazer walking the patrol
-# route round the hut, an allied tank and allied infantry by the windmill, and an enemy soldier
+# The units the instantiation script places on the valley floor: a grazer walking its pasture
+# in the south, an allied tank and allied infantry by the windmill, and an enemy soldier
 # in the west for the stop object to wait for; the enemy land vehicle and an allied soldier on
 # the rounds in the south, the allied land vehicle on the patrol path, the gunship on its round
 # above the patrol path and a glider over the valley: (class, name, slot, controller, position,
 # route).
 UNITS = [
-    ("AnimalSteg", "vale grazer", 0, 2, (2500.0, 2500.0, 0.0), "vale_patrol"),
+    ("AnimalSteg", "vale grazer", 0, 2, (2700.0, 400.0, 0.0), "vale_pasture"),
     # Beyond its rockets' reach of the first mission's target and behind the hill from it:
     # nearer, it woke with the start camera and now and then won the mission for the player.
     ("Animal_Landvehicle_ISC", "vale tank", 2, 3, (1100.0, 1500.0, 0.0), "SYS_NONE"),
@@ -144,21 +144,23 @@ def unit_blocks():
 
 
 # The computer-driven walker's spawner: awake from the start, it releases one machine of slot
-# 26 on the first update it may spawn, at the first waypoint of the rounds, which its path
-# follower then walks.
+# 26 on the first update it may spawn, at the first waypoint of its beat in the valley's north
+# (paths.py), which its path follower then walks. The beat is the walker's alone: a unit on a
+# shared route runs into it, and the heavier body carries the lighter one off.
 WALKER_SLOT = 26
-WALKER_ROUTE = "vale_rounds"
+WALKER_ROUTE = "vale_beat"
 WALKER_SPAWNER = "vale walker spawner"
+WALKER_SPAWNER_POSITION = "2600, 4500, 0"  # the beat's first waypoint
 
 
 def walker_blocks():
-    """The spawner of the enemy walker: one record of slot 26, stock 1, out at once onto the
-    rounds (its route 0)."""
+    """The spawner of the enemy walker: one record of slot 26, stock 1, out at once onto its
+    beat (its route 0)."""
     record = components._resource(WALKER_SLOT, 1, 1, 1000, 1000)
     record = [(k, "1" if k in ("Once_@_start", "Exit_route0") else v) for k, v in record]
     resources = lambda d: blockscript.block("Resources", [("num_array_items", "1")], [
         lambda dd: blockscript.block("Resources0", record, depth=dd)], depth=d)
-    params = components._common("3100, 1400, 0", team=0, active=1) + [
+    params = components._common(WALKER_SPAWNER_POSITION, team=0, active=1) + [
         ("Route0", WALKER_ROUTE)] + [("Route%d" % r, "SYS_NONE") for r in range(1, 4)]
     return [components._obj("Spawner", WALKER_SPAWNER, params, components._events() + [resources])]
 

@@ -54,8 +54,11 @@ def _resource(unit_type, max_units, released, spawn_rate, release_rate):
 # The guns leave their burnt hull smoking where they stood.
 GUN_WRECK = [("Static_wreck_model", wrecks.MODEL_GAME), ("Smoking_wrecks", 1)]
 
+# The bunker's barrel dips to 50 degrees: from its hilltop the valley floor within its
+# following range lies up to 45 degrees below level (a barrel held level never aimed at a
+# machine down there, so it never fired).
 TURRET = [("Pitch_speed", 40.0), ("Yaw_speed", 60.0), ("Default_pitch", 0.0), ("Default_yaw", 0.0),
-          ("Aim_tolerance", 4.0), ("Constrain_pitch", 1), ("Min_pitch", 0.0), ("Max_pitch", 60.0),
+          ("Aim_tolerance", 4.0), ("Constrain_pitch", 1), ("Min_pitch", -50.0), ("Max_pitch", 60.0),
           ("Constrain_yaw", 0), ("Hold_fire_outside_constraints", 0)]
 
 # The first mission: the signal mast that every spawn point of the level script faces, a

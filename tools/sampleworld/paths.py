@@ -1,5 +1,6 @@
-"""The vale's paths: the "class_super_path" block of its instantiation script, with seven paths, a
-ground-relative patrol round the hut and the gunship's round above it, the rounds along the valley floor to the south, a short
+"""The vale's paths: the "class_super_path" block of its instantiation script, with nine paths, a
+ground-relative patrol round the hut and the gunship's round above it, the rounds along the valley floor to the south, the
+enemy walker's beat on the valley floor to the north, the grazer's pasture in the south, a short
 path hung from the ferry that will cross the river and the two paths of the level's start
 camera; and the wreck precache script "wreckcache.txt" the level writes when it loads without one
 (CR LF lines, tab-separated)."""
@@ -11,6 +12,8 @@ MODELS_GAME = WORLD_PATH + "models\\"
 
 # Above the ground, over the gunship's hover height (airvehicles.HOVER_HEIGHT, 400).
 AIR_PATROL_HEIGHT = 500.0
+# Where a walking machine's body stands over the ground under it.
+WALKER_BODY_HEIGHT = 55.0
 
 SWITCHES = ("Can_fire", "Slave_all_guns", "Follow_only", "Can_Spawn_air", "Can_Spawn_ground", "Stop_to_spawn")
 
@@ -52,6 +55,24 @@ def path_block():
     # took it over the spawn point at (2700, 3400).
     haul = [((5000.0, 5000.0, 5.0), 60.0, ()), ((5800.0, 5000.0, 5.0), 60.0, ("Can_fire",)),
             ((5800.0, 5800.0, 5.0), 60.0, ()), ((5000.0, 5800.0, 5.0), 60.0, ("Can_fire",))]
+    # The enemy walker's beat on the valley floor in the north, a route of its own: on the
+    # rounds, the enemy land vehicle fifty times its mass rammed it and carried it off, and it
+    # trod the allied soldier there underfoot. Over 1,000 from every spawn point and 900 from
+    # the patrol, clear of the trees, on ground that falls gently northwards. Its waypoints
+    # stand at the height of the walker's body over the ground (WALKER_BODY_HEIGHT): the
+    # machine's AI faces the waypoint in all three dimensions, and a waypoint at its feet lies
+    # more than its facing tolerance below its level gaze within 300 of it, where the machine
+    # then swayed from side to side instead of walking straight on. It may fire on its far leg
+    # alone, the farthest from the spawn points: its senses span the valley and its guns reach
+    # across most of it, so a firing switch on every leg would hold it in a fight throughout.
+    beat = [((x, y, WALKER_BODY_HEIGHT), 60.0, switches)
+            for x, y, switches in ((2600.0, 4500.0, ()), (3300.0, 4500.0, ()), (3300.0, 4900.0, ()),
+                                   (2600.0, 4900.0, ("Can_fire",)))]
+    # The lone grazer's pasture in the valley's south, over 1,300 from every spawn point and
+    # far from the walker's beat: a grazer runs from the machines it hears (900), and on the
+    # patrol, which passes 200 from two spawn points, a machine parked at one kept it running.
+    pasture = [((2700.0, 400.0, 5.0), 60.0, ()), ((3100.0, 400.0, 5.0), 60.0, ()),
+               ((3100.0, 600.0, 5.0), 60.0, ()), ((2700.0, 600.0, 5.0), 60.0, ())]
     crossing = [((0.0, -150.0, 20.0), 25.0, ("Follow_only",)), ((0.0, 150.0, 20.0), 25.0, ("Follow_only",))]
     # The level's start shot (cameras.py): the camera comes down toward the mission's target
     # while it looks from the windmill to the machine.
@@ -66,6 +87,8 @@ def path_block():
         path("camera_dolly", "SYS_NONE", (0.0, 0.0, 0.0), 0, 0, dolly),
         path("camera_target", "SYS_NONE", (0.0, 0.0, 0.0), 0, 0, target),
         path("vale_air_patrol", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, air_patrol),
+        path("vale_beat", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, beat),
+        path("vale_pasture", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, pasture),
     ], depth=d)
 
 

@@ -364,8 +364,8 @@ TEST_F(SampleLevelSpawnsTest, TheWalkerSpawnerReleasesItsOneMachineOnceTheWorldH
   EXPECT_EQ(released.size(), 1u) << "its stock is one";
   EXPECT_EQ(firstUpdate, CSpawner::FIRST_ACTIVE_UPDATE);
   EXPECT_EQ(record.remaining, 0);
-  // The rounds' first waypoint.
-  EXPECT_LT(std::hypot(firstAt.x - 2800.0f, firstAt.y - 1000.0f), 1.0f);
+  // Its beat's first waypoint.
+  EXPECT_LT(std::hypot(firstAt.x - 2600.0f, firstAt.y - 4500.0f), 1.0f);
   for (const auto& f : asserts.failures())
     if (f.expression != "pResource") ADD_FAILURE() << f.expression << " " << f.message;
 }

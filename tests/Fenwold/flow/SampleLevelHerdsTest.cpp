@@ -81,7 +81,7 @@ TEST_P(SampleLevelHerdsTest, NoHerdAnimalLeavesTheLandscapeInThreeMinutes) {
   }
   std::printf("seed %u: %u herd animals, the nearest to the map's edge %.0f inside: %s\n", GetParam(), herdAnimals,
               nearest, nearestAt.c_str());
-  EXPECT_GE(herdAnimals, 8u) << "the level's two herds and the grazer on the patrol route";
+  EXPECT_GE(herdAnimals, 8u) << "the level's two herds and the grazer on its pasture";
   for (const std::string& line : goneAlive) ADD_FAILURE() << line;
   // Runs keep a twelfth of the side from the edge; a walk that starts inside that band leads
   // out of it. Half the band is room enough for a body's stride past it.

@@ -75,23 +75,28 @@ struct HerdRecord {
   std::vector<std::int32_t> steps;
 };
 
-class SampleLevelRoutesTest : public ValleyWatchTest {
+// The seed draws the roaming units' places and the spawn point of the player's machine: the
+// level's layout must hold wherever the machine stands.
+class SampleLevelRoutesTest : public ValleyWatchTest, public ::testing::WithParamInterface<unsigned> {
  protected:
   void SetUp() override {
     ValleyWatchTest::SetUp();
-    loadForWatch(1, STEP_MS);
+    loadForWatch(GetParam(), STEP_MS);
   }
 };
 
 }  // namespace
 
-TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
+TEST_P(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
   AssertCapture asserts;
   CGameObjectManager* objects = proj->getGameLogic()->theObjectManager;
   std::map<std::uint32_t, UnitRecord> records;
   std::map<std::uint32_t, HerdRecord> herds;
   std::vector<std::string> goneAlive;
-  std::map<std::uint32_t, UnitSample> previous = unit_watch::sampleUnits(*objects);
+  std::map<std::uint32_t, UnitSample> previous = unit_watch::sampleUnits(*objects, true);
+  Vector3 spawn(0.0f, 0.0f, 0.0f);
+  if (AnimalVadad* machine = proj->getGameLogic()->playerMachine(0)) machine->GetCurrentPosition(spawn);
+  std::printf("seed %u: the player's machine stands at (%.0f, %.0f)\n", GetParam(), spawn.x, spawn.y);
   for (std::uint32_t step = 1; step <= STEPS; ++step) {
     const std::uint32_t before = inGameFrameState().stepsRun;
     clock.advance(STEP_MS);
@@ -103,7 +108,7 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     if (AnimalVadad* machine = proj->getGameLogic()->playerMachine(0)) machine->d_health = machine->d_maxHealth;
     // The enemy walker's spawn switches the world's damage on again, as a machine's spawn does.
     proj->peekWorldMgr()->setDamageEnabled(false);
-    std::map<std::uint32_t, UnitSample> now = unit_watch::sampleUnits(*objects);
+    std::map<std::uint32_t, UnitSample> now = unit_watch::sampleUnits(*objects, true);
     for (const auto& [handle, s] : now) {
       UnitRecord& r = records[handle];
       r.name = s.name;
@@ -202,20 +207,23 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     std::uint32_t followerPercent;
     float widestRadii;
     std::uint32_t leastWaypoints;
+    bool spawned = false;  // out of a spawner in the level's first second, not placed
   };
   const Watched watched[] = {
       {"vale hunter", 90, 2.0f, 40},   // the enemy land vehicle on the rounds
       {"vale escort", 90, 2.0f, 40},   // the allied land vehicle on the patrol
       {"vale carrier", 90, 2.0f, 40},  // the carrier's tank on its haul
-      // The soldier on the rounds shares them with the enemy land vehicle and walker, and
-      // steps aside from them now and then (the avoiding state). At 8 a second it walks the
-      // 600 to its first corner in some 75 s.
+      // The soldier on the rounds shares them with the enemy land vehicle, and steps aside
+      // from it now and then (the avoiding state). At 8 a second it walks the 600 to its
+      // first corner in some 75 s.
       {"vale sentry", 90, 2.0f, 1},
-      // The grazer walks at 5 a second and runs from the machines it hears (the player's
-      // stands 200 from its route here). Its first waypoint lies 1,100 ahead: three minutes
-      // at that pace, between flights, do not reach it.
-      {"vale grazer", 90, 2.0f, 0},
+      // The grazer walks its pasture at 5 a second, out of hearing (900) of the spawn points,
+      // where the player's machine stands: round its first two corners (400 and 200 apart).
+      {"vale grazer", 90, 2.0f, 2},
       {"vale gunship", 90, 2.0f, 40},  // the allied gunship over the patrol
+      // The enemy walker the level's spawner releases onto its beat, a lap of 2,200 at some
+      // 30 a second: round it twice and more.
+      {"sp-ef vadad", 90, 2.0f, 6, true},
   };
   std::map<std::string, const UnitRecord*> byName;
   for (const auto& [handle, r] : records) byName[r.name] = &r;
@@ -224,7 +232,10 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     ASSERT_TRUE(byName.count(w.name)) << w.name << " is gone";
     const UnitRecord& r = *byName[w.name];
     std::printf("%s\n", summary(r).c_str());  // what each kept, for the reader of the run
-    EXPECT_EQ(r.samples, STEPS / SAMPLE_EVERY) << summary(r);
+    if (w.spawned)
+      EXPECT_GE(r.samples, STEPS / SAMPLE_EVERY - 5) << summary(r);
+    else
+      EXPECT_EQ(r.samples, STEPS / SAMPLE_EVERY) << summary(r);
     EXPECT_GE(r.routeSamples, 100u) << summary(r);
     EXPECT_GE(r.followerSamples * 100, r.routeSamples * w.followerPercent) << summary(r);
     EXPECT_LE(r.widest, w.widestRadii) << summary(r);
@@ -285,5 +296,7 @@ TEST_F(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
   EXPECT_GT(gunship.lowest, 300.0f) << summary(gunship);
   for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SampleLevelRoutesTest, ::testing::Values(1u, 5u, 6u));
 
 }  // namespace sample_level_routes_test

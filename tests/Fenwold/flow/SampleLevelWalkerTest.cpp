@@ -1,6 +1,7 @@
 // The sample level's computer-driven walker: the level's walker spawner releases one machine
-// of the walker's slot onto the rounds, its AI writes an input map every step, and the
-// machine reads that map as it would a player's pad.
+// of the walker's slot onto its beat in the valley's north, its AI writes an input map every
+// step, and the machine reads that map as it would a player's pad. Every case plays the whole
+// level: the walker's beat is its own, away from the other units' routes and the spawn points.
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/flow/GameStartup.h"
@@ -14,12 +15,14 @@
 #include "GameManagement/GameObjectManager.h"
 #include "ai/Animal.h"
 #include "ai/AnimalMgr.h"
+#include "ai/GenericStaticObject.h"
 #include "ai/ObjAnim.h"
 #include "ai/Spawner.h"
 #include "ai/WalkerActuator.h"
 #include "ai/WorldState.h"
 #include "platform/crt/Crt.h"
 #include "ai/WorldMgr.h"
+#include "weapons/Weapon.h"
 #include "weapons/WeaponDesc.h"
 #include "weapons/WeaponElementDef.h"
 #include "utility/blockFile.h"
@@ -37,6 +40,9 @@ namespace {
 using testing_support::AssertCapture;
 
 constexpr std::uint32_t WALKER_SLOT = 26;
+// The beat's waypoints, its first where the walker comes out.
+const Vector3 BEAT[4] = {Vector3(2600.0f, 4500.0f, 0.0f), Vector3(3300.0f, 4500.0f, 0.0f),
+                         Vector3(3300.0f, 4900.0f, 0.0f), Vector3(2600.0f, 4900.0f, 0.0f)};
 
 class SampleLevelWalkerTest : public LevelLoadTest {
  protected:
@@ -73,13 +79,6 @@ class SampleLevelWalkerTest : public LevelLoadTest {
     for (const auto& f : asserts.failures())
       if (f.expression != "pResource") ADD_FAILURE() << f.expression << " " << f.message;
   }
-  // Takes a unit out of the level's play: asleep and far from the rounds.
-  void setAside(const char* name, const Vector3& at) {
-    auto* unit = dynamic_cast<CAnimal*>(objects->findInNameTable(name));
-    ASSERT_NE(unit, nullptr) << name;
-    unit->hide(nullptr);
-    if (CObjAnimInstance* m = unit->motion()) m->d_physical.position = at;
-  }
   static CVadadBrain* brain(AnimalVadad* machine) { return machine ? machine->brain() : nullptr; }
   static CMechActuator* driverOf(AnimalVadad* machine) {
     CVadadBrain* brain = machine ? machine->brain() : nullptr;
@@ -94,9 +93,6 @@ class SampleLevelWalkerTest : public LevelLoadTest {
 TEST_F(SampleLevelWalkerTest, TheSpawnerReleasesAWalkerWhoseMachineReadsItsAIsInputMap) {
   AssertCapture asserts;
   loadLevel();
-  // The hunter shares the rounds and, as the fights about the level go, may ram the walker
-  // into the re-energiser's hut, whose impact ends it before the run does.
-  setAside("vale hunter", Vector3(500.0f, 5000.0f, 0.0f));
   EXPECT_TRUE(mgr->d_def.d_animalDef[WALKER_SLOT].units.empty());
   auto* spawner = dynamic_cast<CSpawner*>(objects->findInNameTable("vale walker spawner"));
   ASSERT_NE(spawner, nullptr);
@@ -111,10 +107,10 @@ TEST_F(SampleLevelWalkerTest, TheSpawnerReleasesAWalkerWhoseMachineReadsItsAIsIn
   CMechActuator* driver = driverOf(machine);
   ASSERT_NE(driver, nullptr);
   ASSERT_EQ(brain->aiInputMap(), &driver->d_inputMap);
-  // Out at the first waypoint of the rounds, its exit route.
+  // Out at the first waypoint of its beat, its exit route.
   Vector3 start;
   ASSERT_TRUE(machine->GetCurrentPosition(start));
-  EXPECT_LT(std::hypot(start.x - 2800.0f, start.y - 1000.0f), 1.0f);
+  EXPECT_LT(std::hypot(start.x - BEAT[0].x, start.y - BEAT[0].y), 1.0f);
 
   std::uint32_t handle = machine->getResourceHandle();
   int steered = 0, pushedForward = 0;
@@ -129,21 +125,21 @@ TEST_F(SampleLevelWalkerTest, TheSpawnerReleasesAWalkerWhoseMachineReadsItsAIsIn
     steered += read.m_x != 0.0f;
     pushedForward += read.m_y < 0.0f;
   }
-  // The AI steers (stick X) and walks on (stick Y) by the rounds' waypoints.
+  // The AI steers (stick X) and walks on (stick Y) by its beat's waypoints.
   EXPECT_GT(steered, 0);
   EXPECT_GT(pushedForward, 0);
   expectOnlyKnownReports(asserts);
 }
 
-// A lap and more of the rounds with nothing in the walker's way (the hunter and the sentry
-// that share them set aside): not fighting, the machine's AI keeps it on its route, in the
-// path follower state nearly all the time, and never farther off than twice the corridor's
-// radius once it has set out. A watcher reads that state where it runs, on the AI's brain.
-TEST_F(SampleLevelWalkerTest, WithNothingInItsWayTheWalkerKeepsToItsRounds) {
+// A lap and more of its beat among the level's units: not fighting, the machine's AI keeps it
+// on its route, in the path follower state nearly all the time, and never farther off than
+// twice the corridor's radius once it has set out. The fault was a beat shared with the enemy
+// land vehicle, fifty times the walker's mass, which rammed it and carried it off its route
+// (as two bodies' contact gives the lighter one the whole of their relative velocity), and
+// with an allied soldier it crushed. A watcher reads that state where it runs, on the AI's brain.
+TEST_F(SampleLevelWalkerTest, AmongTheLevelsUnitsTheWalkerKeepsToItsBeat) {
   AssertCapture asserts;
   loadLevel();
-  setAside("vale hunter", Vector3(500.0f, 5000.0f, 0.0f));
-  setAside("vale sentry", Vector3(800.0f, 5000.0f, 0.0f));
   AnimalVadad* machine = spawnWalker();
   ASSERT_NE(machine, nullptr);
   constexpr int STEPS = 3000, SAMPLE_EVERY = 10, SET_OUT = 300;
@@ -164,8 +160,8 @@ TEST_F(SampleLevelWalkerTest, WithNothingInItsWayTheWalkerKeepsToItsRounds) {
     widest = std::max(widest, s.routeDistance);
   }
   EXPECT_GE(following * 10, samples * 9) << following << " of " << samples << " samples following";
-  EXPECT_EQ(wide, 0) << "widest " << widest << " off the rounds";
-  // Round the rounds: every waypoint's turn, and the first again.
+  EXPECT_EQ(wide, 0) << "widest " << widest << " off its beat";
+  // Round the beat: every waypoint's turn, and the first again.
   EXPECT_GE(targets, 5);
   expectOnlyKnownReports(asserts);
 }
@@ -208,24 +204,20 @@ TEST_F(SampleLevelWalkerTest, TheWalkersFireLastsOneStepAndItsDeathEndsOnTheNext
   for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
 }
 
-// The machine under its AI on the rounds: it comes out at the first waypoint and the AI walks
+// The machine under its AI on its beat: it comes out at the first waypoint and the AI walks
 // it by stick alone to the second (east) and, after a quarter turn, towards the third
 // (north). While the AI pushes the stick sideways the machine turns that way, and it ends
 // facing where the AI wanted it to go.
 TEST_F(SampleLevelWalkerTest, TheMachineTurnsTowardAndWalksToItsWaypoints) {
   AssertCapture asserts;
   loadLevel();
-  // The rounds' other units (the hunter comes out where the walker does) would have it
-  // stepping aside from them instead of walking the rounds.
-  setAside("vale hunter", Vector3(500.0f, 5000.0f, 0.0f));
-  setAside("vale sentry", Vector3(800.0f, 5000.0f, 0.0f));
   AnimalVadad* machine = spawnWalker();
   CMechActuator* driver = driverOf(machine);
   ASSERT_NE(driver, nullptr);
   CVadadBrain* brain = machine->brain();
   ASSERT_NE(brain->motion, nullptr);
   const Vector3& forward = brain->motion->d_physical.forward;
-  const Vector3 waypoints[2] = {Vector3(3400.0f, 1000.0f, 0.0f), Vector3(3400.0f, 1800.0f, 0.0f)};
+  const Vector3 waypoints[2] = {BEAT[1], BEAT[2]};
   float closest[2] = {1e9f, 1e9f};
   std::uint32_t reachedStep[2] = {0, 0};
   int turnSteps = 0, turnedTheStickWay = 0, alignedRequests = 0;
@@ -287,7 +279,7 @@ TEST_F(SampleLevelWalkerTest, TheMachinesGunFiresAtItsAIsTargetInTheStepTheAIPre
   CVadadBrain* walker = brain(machine);
   CWorldState* world = walker->pMechAIBrain->getWorldState();
   ASSERT_NE(world, nullptr);
-  // Out on its rounds until its senses hold an enemy.
+  // Out on its beat until its senses hold an enemy.
   for (int step = 0; step < 100 && !world->getTarget(); ++step) stepLevel();
   const TSensedObject* target = world->getTarget();
   ASSERT_NE(target, nullptr);
@@ -316,6 +308,52 @@ TEST_F(SampleLevelWalkerTest, TheMachinesGunFiresAtItsAIsTargetInTheStepTheAIPre
   driver->d_inputMap.getActionBits(&pressed, &held);
   EXPECT_EQ(pressed & fire, 0u);
   EXPECT_FALSE(walker->d_controls.active6(walker->stepInputMap()));
+  expectOnlyKnownReports(asserts);
+}
+
+// The enemy gun bunker on its hill south-west of the start and a player's walker on the
+// valley floor below it, within its waking range: the bunker turns its gun down onto the
+// walker and fires. The fault was a barrel that could not dip below level, so that a machine
+// anywhere on the floor (some 30 degrees below the hilltop) was never aimed at.
+TEST_F(SampleLevelWalkerTest, TheBunkerOnItsHillFiresDownAtAWalkerOnTheFloorBelow) {
+  AssertCapture asserts;
+  loadLevel();
+  // The bunker's other quarry (the allied tank at the hill's foot) and the spawner's machine
+  // out of play: the player's walker is the one enemy in its reach.
+  for (const char* name : {"vale tank", "vale walker spawner"}) {
+    CGameObject* object = objects->findInNameTable(name);
+    ASSERT_NE(object, nullptr) << name;
+    object->d_enabled = false;
+  }
+  AnimalVadad* walker = proj->getGameLogic()->playerMachine(0);
+  ASSERT_NE(walker, nullptr);
+  CVadadBrain* pilot = walker->brain();
+  ASSERT_TRUE(pilot && pilot->motion);
+  auto* bunker = CGenericStaticObject::from(objects->findInNameTable("vale bunker"));
+  ASSERT_TRUE(bunker && bunker->d_pWeapons);
+  Vector3 hill;
+  ASSERT_TRUE(bunker->GetCurrentPosition(hill));
+  Vector3 floor(1900.0f, 1400.0f, 10000.0f);
+  floor.z = proj->getTree()->getGroundHeight(&floor, 0, nullptr);
+  ASSERT_LT((floor - hill).length(), 1200.0f) << "within the bunker's waking range";
+  ASSERT_LT(floor.z - hill.z, -0.5f * std::hypot(floor.x - hill.x, floor.y - hill.y)) << "well below the bunker";
+  pilot->motion->inertiaMovement.setPosition(floor);
+  pilot->motion->inertiaMovement.updateVectors();
+  std::int32_t full = 0;
+  ASSERT_TRUE(bunker->d_pWeapons->getShotsLeft(&full));
+  int firedAt = -1;
+  Vector3 target;
+  for (int step = 1; step <= 900 && firedAt < 0; ++step) {
+    stepLevel();
+    walker->d_health = walker->d_maxHealth;
+    std::int32_t left = full;
+    ASSERT_TRUE(bunker->d_pWeapons->getShotsLeft(&left));
+    if (left < full) firedAt = step;
+    ASSERT_TRUE(walker->GetCurrentPosition(target));
+  }
+  ASSERT_GT(firedAt, 0) << "the bunker never fired at the walker below it";
+  // Fired down the hill: the walker stood well below the bunker's level.
+  EXPECT_LT(target.z - hill.z, -0.5f * std::hypot(target.x - hill.x, target.y - hill.y)) << firedAt;
   expectOnlyKnownReports(asserts);
 }
 

@@ -164,12 +164,23 @@ inline UnitSample sampleUnit(CAnimal& unit) {
   return s;
 }
 
-// Every live computer-driven unit of the active list (the player machines left out).
-inline std::map<std::uint32_t, UnitSample> sampleUnits(CGameObjectManager& objects) {
+// A walking machine the computer drives (a spawner's walker): its AI brain rides on the
+// machine's own brain. The players' machines have none.
+inline bool computersMachine(CAnimal& unit) {
+  auto* machine = dynamic_cast<CVadadBrain*>(unit.d_pBrain);
+  return machine && machine->pMechAIBrain;
+}
+
+// Every live computer-driven unit of the active list (the player machines left out), with
+// the computer's walking machines when asked for (their top speed is not the watch's to
+// know: it leaves their steps' pace unchecked).
+inline std::map<std::uint32_t, UnitSample> sampleUnits(CGameObjectManager& objects, bool withMachines = false) {
   std::map<std::uint32_t, UnitSample> units;
   for (LListElement* e = objects.activeObjects->pHead; e; e = e->next) {
     auto* unit = dynamic_cast<CAnimal*>(static_cast<CGameObject*>(e->pData));
-    if (!unit || unit->GetType() == ANIMAL_VADAD || !unit->d_enabled || !unit->motion()) continue;
+    if (!unit || !unit->d_enabled) continue;
+    const bool machine = computersMachine(*unit);
+    if (machine ? !withMachines : unit->GetType() == ANIMAL_VADAD || !unit->motion()) continue;
     units[unit->getResourceHandle()] = sampleUnit(*unit);
   }
   return units;

@@ -11,7 +11,7 @@
 //   cmake -S . -B build/test-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=ON
 //   cmake --build build/test-release -j 3 --target valley_watch
 //   build/test-release/tests/Fenwold/flow/valley_watch/valley_watch OUT_DIR [--minutes 3] [--every 5]
-//       [--no-damage] [--control]
+//       [--no-damage] [--control] [--seed 1]
 // OUT_DIR gets, per picture, watch_<seconds>_wide.png (the whole map) and _patrol, _rounds,
 // _haul and _west.png (closer), each also with _marked (a ring round each unit, coloured
 // by state: see PictureMarks.h), and units.txt: one line per picture, the spawns, deaths and
@@ -63,6 +63,8 @@ struct Options {
   float everySeconds = 5.0f;
   bool damage = true;
   bool control = false;  // the first run undrawn too: tells a picture's effect from a second load's
+  // The game's random numbers' seed: it draws the roaming units' places and the player's spawn point.
+  std::int32_t seed = 1;
 };
 Options g_options;
 
@@ -217,7 +219,7 @@ class ValleyWatch : public EglLevelLoadTest {
     if (IsSkipped() || HasFatalFailure()) return;
     platform::setClock(&clock);
     resetInGameFrameState();
-    crt::srand(1);
+    crt::srand(static_cast<unsigned>(g_options.seed));
     ASSERT_TRUE(LoadLevel());
     proj = getProjData();
     // The in-game front end switches the sun on as play starts; without it every lit model
@@ -246,7 +248,8 @@ class ValleyWatch : public EglLevelLoadTest {
     std::ofstream notes;
     if (pictures) {
       notes.open(g_options.out + "/units.txt");
-      notes << "valley_watch: " << g_options.minutes << " minutes, a picture every " << g_options.everySeconds
+      notes << "valley_watch: seed " << g_options.seed << ", " << g_options.minutes << " minutes, a picture every "
+            << g_options.everySeconds
             << " s of game time, damage " << (g_options.damage ? "on (the player's machine kept whole)" : "off")
             << "\nunit @ x,y,z (height above the ground) hp [behaviour state] route, waypoint headed for, "
                "whether in the path follower state, flat distance from the route\n"
@@ -443,6 +446,9 @@ int main(int argc, char** argv) {
       std::string number = argv[++i];
       float* value = arg == "--minutes" ? &g_options.minutes : &g_options.everySeconds;
       if (!parseTokenFloat(value, number.data())) *value = 0.0f;
+    } else if (arg == "--seed" && i + 1 < argc) {
+      std::string number = argv[++i];
+      if (!parseTokenInt(&g_options.seed, number.data()) || g_options.seed < 0) g_options.seed = -1;
     } else if (arg == "--control") {
       g_options.control = true;
     } else if (arg == "--no-damage") {
@@ -454,8 +460,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (g_options.out.empty() || !(g_options.minutes > 0.0f) || !(g_options.everySeconds > 0.0f)) {
-    std::fprintf(stderr, "usage: valley_watch OUT_DIR [--minutes 3] [--every 5] [--no-damage]\n");
+  if (g_options.out.empty() || !(g_options.minutes > 0.0f) || !(g_options.everySeconds > 0.0f) ||
+      g_options.seed < 0) {
+    std::fprintf(stderr, "usage: valley_watch OUT_DIR [--minutes 3] [--every 5] [--no-damage] [--control] [--seed 1]\n");
     return 2;
   }
   std::error_code error;
