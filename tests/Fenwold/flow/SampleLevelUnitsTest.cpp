@@ -45,6 +45,9 @@ bool listed(CAnimalMgr* mgr, std::uint32_t slot, CAnimal* unit) {
 
 TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   AssertCapture asserts;
+  // The roaming units' places and the brains' choices are drawn with rand(): the same level
+  // whichever tests ran before in this program.
+  crt::srand(1);
   ASSERT_TRUE(LoadLevel());
   for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
   CGlobal* proj = getProjData();
