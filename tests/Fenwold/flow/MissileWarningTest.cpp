@@ -17,7 +17,10 @@
 #include "Fenwold/vadad/VadadRadarFindings.h"
 #include "GameManagement/GameObjectManager.h"
 #include "LevelLoadFixture.h"
+#include "ai/Animal.h"
+#include "ai/AnimalMgr.h"
 #include "ai/GenericStaticObject.h"
+#include "ai/WorldMgr.h"
 #include "weapons/ElementController.h"
 #include "weapons/ElementDrawData.h"
 #include "weapons/Weapon.h"
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -97,14 +101,42 @@ void startPlay(Play* play, std::uint32_t seed = 1) {
   ASSERT_TRUE(brain && brain->motion);
   auto* bunker = CGenericStaticObject::from(proj->getGameLogic()->theObjectManager->findInNameTable("vale bunker"));
   ASSERT_TRUE(bunker && bunker->d_pWeapons);
+  // The test presses the launcher's trigger itself: the bunker's own brain, which aims it at
+  // the valley's units, the machine among them, stays off, so its missiles neither take the
+  // test's reload nor warn of their own.
+  ASSERT_TRUE(bunker->getBrain());
+  bunker->getBrain()->shutDown(true);
   *play = Play{proj, hud, machine, brain, bunker->d_pWeapons};
+}
+
+// The test's missiles alone in the machine's sky: the bunker's own brain, which aims the
+// launcher at the valley's units (the machine among them), stays off, so its missiles neither
+// take the test's reload nor warn of their own; and the units hold still, those within reach
+// of the missiles' lines standing aside far off: the escort's patrol crosses the lines from the
+// west and north, and a missile that strikes a passing vehicle never closes in.
+void quietValley(const Play& play) {
+  auto* bunker = CGenericStaticObject::from(play.proj->getGameLogic()->theObjectManager->findInNameTable("vale bunker"));
+  ASSERT_TRUE(bunker && bunker->getBrain());
+  bunker->getBrain()->shutDown(true);
+  Vector3 at;
+  ASSERT_TRUE(play.machine->GetCurrentPosition(at));
+  float aside = 0.0f;
+  for (const TAnimalDefSlot& slot : play.proj->peekWorldMgr()->d_pAnimalMgr->d_def.d_animalDef)
+    for (CGameObject* object : slot.units) {
+      auto* unit = dynamic_cast<CAnimal*>(object);
+      if (!unit || unit == play.machine || !unit->motion()) continue;
+      unit->d_enabled = false;
+      Vector3& there = unit->motion()->d_physical.position;
+      if (std::hypot(there.x - at.x, there.y - at.y) > 1500.0f) continue;
+      there = Vector3(400.0f + aside, 5200.0f, there.z);
+      aside += 150.0f;
+    }
 }
 
 // Presses the bunker launcher's trigger at the machine from offset, the launcher given speed on
 // top of the missile's own (units a second). A press is a request, not a shot: one made while the
-// launcher recoils or reloads is dropped, and the bunker also fires at the valley's units on its
-// own, so nothing is pressed (false) until the launcher is ready. The next update of the
-// launcher fires it.
+// launcher recoils or reloads is dropped, so nothing is pressed (false) until the launcher is
+// ready. The next update of the launcher fires it.
 bool fireAt(const Play& play, const Vector3& offset, float speed, Vector3* launch = nullptr) {
   bool ready = false;
   if (!play.launcher->canElementFire(&ready, 0) || !ready) return false;
@@ -200,6 +232,7 @@ TEST_F(MissileWarningTest, EveryMissileClosingInWarnsWhateverItsSpeedAndSide) {
   ASSERT_TRUE(play.machine->GetCurrentPosition(spawn));
   ASSERT_NEAR(spawn.x, 2700.0f, 1.0f);
   ASSERT_NEAR(spawn.y, 3400.0f, 1.0f);
+  ASSERT_NO_FATAL_FAILURE(quietValley(play));
   struct Case {
     const char* side;
     Vector3 offset;
