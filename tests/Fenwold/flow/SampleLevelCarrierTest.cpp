@@ -247,4 +247,47 @@ TEST_F(SampleLevelCarrierTest, TheCarrierReleasesItsInfantryAtTheHaulsFiringPoin
   for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
 }
 
+// The spawner's data kills its soldiers with it (Kill_on_death): a carrier destroyed with its
+// soldiers out takes the spawner riding on it, the spawner its soldiers, and nothing of the
+// three is left but the soldiers' bodies.
+TEST_F(SampleLevelCarrierTest, DestroyedWithItsSoldiersOutTheCarrierTakesItsSpawnerAndThem) {
+  AssertCapture asserts;
+  ASSERT_TRUE(spawner->d_killOnDeath);
+  std::vector<std::uint32_t> soldiers;
+  for (std::uint32_t s = 0; s < STEPS && soldiers.size() < 3; ++s) {
+    ASSERT_NO_FATAL_FAILURE(step());
+    soldiers.clear();
+    for (std::int32_t r = 0; r < spawner->d_totalResources; ++r)
+      for (const CSpawner::TUnitRecord* u = spawner->d_resourceDef[r].units; u; u = u->next)
+        soldiers.push_back(u->handle);
+  }
+  ASSERT_GE(soldiers.size(), 3u);
+  const std::uint32_t spawnerHandle = spawner->getResourceHandle();
+  const std::uint32_t tankHandle = carrier->d_pVehicle->getResourceHandle();
+  const std::uint32_t carrierHandle = carrier->getResourceHandle();
+  const std::int32_t freeRecords = CSpawner::freeUnitRecords();
+
+  carrier->takeDamage(static_cast<float>(carrier->d_health), nullptr);
+  carrier = nullptr;
+  spawner = nullptr;
+  for (std::uint32_t s = 0; s < 30; ++s) ASSERT_NO_FATAL_FAILURE(step());
+  auto live = [&](std::uint32_t handle) -> CGameObject* {
+    CResource* resource = nullptr;
+    return objects->acquireResource(handle, &resource) ? static_cast<CGameObject*>(resource) : nullptr;
+  };
+  EXPECT_EQ(live(carrierHandle), nullptr);
+  EXPECT_EQ(live(tankHandle), nullptr);
+  EXPECT_EQ(live(spawnerHandle), nullptr);
+  EXPECT_EQ(objects->findInNameTable("vale carrier spawner"), nullptr);
+  // Its soldiers' records went back to the shared pool with it.
+  EXPECT_EQ(CSpawner::freeUnitRecords(), freeRecords + static_cast<std::int32_t>(soldiers.size()));
+  for (std::uint32_t handle : soldiers) {
+    auto* soldier = dynamic_cast<CAnimal*>(live(handle));
+    ASSERT_NE(soldier, nullptr) << "a dead soldier's body stays a while";
+    EXPECT_EQ(soldier->d_health, 0);
+    EXPECT_TRUE(soldier->isDead());
+  }
+  for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
+}
+
 }  // namespace sample_level_carrier_test
