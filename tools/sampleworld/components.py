@@ -2,8 +2,8 @@
 gun turret model, a homing missile launcher, waking within 1200 and following a target out to 1800), a
 re-energiser for the players beside the hut, and an allied carrier that drives a tank of
 the allied definition (slot 2) along its haul on the plateau with a spawner riding
-on it, whose two records release allied infantry in bursts while the carrier heads for the
-haul's firing points: six in bursts of three and four in bursts of two. The first
+on it, whose two records release allied infantry in bursts while the carrier drives the
+haul's east and north legs: six in bursts of three and four in bursts of two. The first
 mission adds its target, an enemy signal mast whose OnDeath output names the level script's
 winning stop object, and a second enemy gun turret among the spawn points that fires at the
 players alone, with a field gun of its own (data\\weapons\\fieldgun.txt, written by `add`)."""
@@ -170,7 +170,7 @@ def script_blocks():
     # The spawner rides the carrier on its right, 300 off: the haul runs anticlockwise, so
     # its soldiers come out beyond the tank's reach (200), outside the round it drives on.
     # The carrier never wakes (no enemy comes near its plateau and nothing wakes it), so the
-    # spawner keeps itself awake; the haul's firing points let ground units out.
+    # spawner keeps itself awake; the haul's east and north legs let ground units out.
     spawner = _common(SPAWNER_ON_CARRIER, parent="vale carrier", active=1) + [("Route%d" % r, "SYS_NONE")
                                                                              for r in range(4)]
     gun, gun_children = _scenery("gunturret.rsm", 400, 1200, 1800, GUN_WEAPON_FILE.replace("/", "\\"), 0,

@@ -49,10 +49,13 @@ def path_block():
     # The allied carrier's haul, on the flat top of the plateau in the north-east: a rock that
     # rolls over a standing machine crushes it. Hauled across the steep hollow north of the
     # start plain, it slid off its path, and its way back to the path (the path error state)
-    # took it over the spawn point at (2700, 3400). Its firing points also let the spawner
-    # riding on it release its soldiers (components.py) while it heads for them.
-    haul = [((5000.0, 5000.0, 5.0), 60.0, ()), ((5800.0, 5000.0, 5.0), 60.0, ("Can_fire", "Can_Spawn_ground")),
-            ((5800.0, 5800.0, 5.0), 60.0, ()), ((5000.0, 5800.0, 5.0), 60.0, ("Can_fire", "Can_Spawn_ground"))]
+    # took it over the spawn point at (2700, 3400). Its east and north legs (the way to
+    # waypoints 2 and 3) let the spawner riding on it release its soldiers (components.py),
+    # on the carrier's right: beyond the plateau's eastern half, out of the soldiers' sight
+    # (2000) of the valley floor west of the plateau, where they would march down to fight.
+    haul = [((5000.0, 5000.0, 5.0), 60.0, ()), ((5800.0, 5000.0, 5.0), 60.0, ("Can_fire",)),
+            ((5800.0, 5800.0, 5.0), 60.0, ("Can_Spawn_ground",)),
+            ((5000.0, 5800.0, 5.0), 60.0, ("Can_fire", "Can_Spawn_ground"))]
     crossing = [((0.0, -150.0, 20.0), 25.0, ("Follow_only",)), ((0.0, 150.0, 20.0), 25.0, ("Follow_only",))]
     # The level's start shot (cameras.py): the camera comes down toward the mission's target
     # while it looks from the windmill to the machine.

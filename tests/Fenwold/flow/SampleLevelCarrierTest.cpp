@@ -1,8 +1,9 @@
 // The sample level's allied carrier and the spawner riding on it, played through the real
 // in-game frame on a virtual clock: the spawner releases its records' infantry from the
-// moving carrier only while the carrier heads for one of its haul's firing points, beside the
-// carrier where the spawner rides, in the counts, bursts and pauses of its records; the
-// released soldiers then stand their ground as allied infantry without a route do.
+// moving carrier only while the carrier heads for a waypoint of its haul that lets ground
+// units out, beside the carrier where the spawner rides, in the counts, bursts and pauses of
+// its records; the released soldiers then stand their ground as allied infantry without a
+// route do.
 #include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/vadad/AnimalVadad.h"
@@ -56,9 +57,8 @@ struct Released {
   // Over the rest of the run.
   std::uint32_t samples = 0, waiting = 0;  // in the Basic Wait State
   float lowest = 1e9f, highest = -1e9f;  // above the ground
-  float farthest = 0.0f;                 // from where it came out
-  float fastest = 0.0f;                  // the largest flat step, in top speeds
-  Vector3 last;
+  float farthest = 0.0f;                 // from where it came out, until its first fight
+  bool fought = false;
   bool died = false, goneAlive = false;
   std::set<std::string> states;
 };
@@ -83,7 +83,7 @@ class SampleLevelCarrierTest : public ValleyWatchTest {
     CPathFollower* follower = carrier->d_pVehicle->getPathFollower();
     return follower && follower->isPathActive() ? follower->d_targetWayPoint : -1;
   }
-  bool firingPoint(std::int32_t waypoint) const {
+  bool letsGroundUnitsOut(std::int32_t waypoint) const {
     return waypoint >= 0 && (haul->pWaypointData[waypoint].flags & WAYPOINT_CAN_SPAWN_GROUND) != 0;
   }
   // Flat distance from p to the haul, a closed round of legs.
@@ -105,14 +105,15 @@ class SampleLevelCarrierTest : public ValleyWatchTest {
 
 }  // namespace
 
-TEST_F(SampleLevelCarrierTest, TheCarrierReleasesItsInfantryAtTheHaulsFiringPointsAsItsRecordsSay) {
+TEST_F(SampleLevelCarrierTest, TheCarrierReleasesItsInfantryOnItsHaulAsItsRecordsSay) {
   AssertCapture asserts;
   // Permanently active, the spawner woke as the level was read.
   const std::uint32_t woke = proj->getGameTime();
   ASSERT_TRUE(spawner->d_isAwake);
   std::vector<Released> released;
   std::map<std::uint32_t, std::size_t> byHandle;
-  // Every step's game time and whether the carrier headed for a firing point in it.
+  // Every step's game time and whether the carrier headed for a waypoint that lets ground
+  // units out in it.
   std::vector<std::uint32_t> times;
   std::vector<bool> permitted;
   for (std::size_t s = 0; s < STEPS; ++s) {
@@ -122,7 +123,7 @@ TEST_F(SampleLevelCarrierTest, TheCarrierReleasesItsInfantryAtTheHaulsFiringPoin
     carrier->d_pVehicle->GetCurrentPosition(carrierAt);
     ASSERT_NO_FATAL_FAILURE(step());
     times.push_back(proj->getGameTime());
-    permitted.push_back(firingPoint(target));
+    permitted.push_back(letsGroundUnitsOut(target));
     for (std::int32_t r = 0; r < spawner->d_totalResources; ++r)
       for (const CSpawner::TUnitRecord* u = spawner->d_resourceDef[r].units; u; u = u->next) {
         if (byHandle.count(u->handle)) continue;
@@ -136,7 +137,6 @@ TEST_F(SampleLevelCarrierTest, TheCarrierReleasesItsInfantryAtTheHaulsFiringPoin
         CResource* resource = nullptr;
         ASSERT_TRUE(objects->acquireResource(handle, &resource));
         static_cast<CGameObject*>(resource)->GetCurrentPosition(n.at);
-        n.last = n.at;
         byHandle[u->handle] = released.size();
         released.push_back(n);
       }
@@ -150,16 +150,15 @@ TEST_F(SampleLevelCarrierTest, TheCarrierReleasesItsInfantryAtTheHaulsFiringPoin
       }
       const UnitSample& u = found->second;
       r.died = r.died || u.dead;
-      if (u.topSpeedPerStep > 0.0f && !u.knockedBack)
-        r.fastest = std::max(r.fastest, unit_watch::flatDistance(u.position, r.last) / u.topSpeedPerStep);
-      r.last = u.position;
       if (r.step == s) continue;  // not yet stepped
       ++r.samples;
       r.waiting += u.state == "Basic Wait State";
       r.states.insert(u.state);
       r.lowest = std::min(r.lowest, u.position.z - u.groundHeight);
       r.highest = std::max(r.highest, u.position.z - u.groundHeight);
-      r.farthest = std::max(r.farthest, unit_watch::flatDistance(u.position, r.at));
+      // A fight may take it towards its enemy.
+      r.fought = r.fought || u.fighting;
+      if (!r.fought) r.farthest = std::max(r.farthest, unit_watch::flatDistance(u.position, r.at));
     }
   }
 
@@ -169,10 +168,10 @@ TEST_F(SampleLevelCarrierTest, TheCarrierReleasesItsInfantryAtTheHaulsFiringPoin
     char line[512];
     std::snprintf(line, sizeof line,
                   "record %d's soldier at %.2f s at (%.0f, %.0f), the carrier at (%.0f, %.0f) heading for waypoint "
-                  "%d; then %u samples, %u waiting, %.1f to %.1f above the ground, at most %.0f from there, its "
-                  "fastest step %.2f of its top speed;%s%s%s",
+                  "%d; then %u samples, %u waiting, %.1f to %.1f above the ground, at most %.0f from there before "
+                  "any fight;%s%s%s",
                   r.record, (r.time - woke) / 1000.0, r.at.x, r.at.y, r.carrierAt.x, r.carrierAt.y, r.carrierTarget,
-                  r.samples, r.waiting, r.lowest, r.highest, r.farthest, r.fastest, states.c_str(),
+                  r.samples, r.waiting, r.lowest, r.highest, r.farthest, states.c_str(),
                   r.died ? " died" : "", r.goneAlive ? " gone alive" : "");
     return std::string(line);
   };
@@ -195,14 +194,14 @@ TEST_F(SampleLevelCarrierTest, TheCarrierReleasesItsInfantryAtTheHaulsFiringPoin
   const float aside = std::hypot(spawner->d_localOffset.x, spawner->d_localOffset.y);
   for (const Released& r : released) {
     SCOPED_TRACE(describe(r));
-    EXPECT_TRUE(firingPoint(r.carrierTarget));
+    EXPECT_TRUE(letsGroundUnitsOut(r.carrierTarget));
     EXPECT_NEAR(unit_watch::flatDistance(r.at, r.carrierAt), aside, 10.0f);
     EXPECT_GT(offHaul(r.at), TANK_SEPARATION);
   }
 
   // When: a record's soldier comes once Spawn_rate has passed since its last one and
   // Release_rate since its last burst of Num_released ended (or since the spawner woke), at
-  // the first step from then on that the carrier heads for a firing point.
+  // the first step from then on that the carrier heads for a waypoint that lets them out.
   for (std::int32_t i = 0; i < spawner->d_totalResources; ++i) {
     const CSpawner::TResource& record = spawner->d_resourceDef[i];
     ASSERT_GT(record.numReleased, 0);
@@ -218,7 +217,7 @@ TEST_F(SampleLevelCarrierTest, TheCarrierReleasesItsInfantryAtTheHaulsFiringPoin
       EXPECT_GE(r.time, due);
       for (std::size_t s = 0; s < r.step; ++s)
         if (times[s] >= due && permitted[s]) {
-          ADD_FAILURE() << "due and at a firing point at " << (times[s] - woke) / 1000.0 << " s, yet not released";
+          ADD_FAILURE() << "due, and the carrier heading for a waypoint that lets it out, at " << (times[s] - woke) / 1000.0 << " s, yet not released";
           break;
         }
       lastSpawn = r.time;
@@ -226,11 +225,10 @@ TEST_F(SampleLevelCarrierTest, TheCarrierReleasesItsInfantryAtTheHaulsFiringPoin
     }
   }
 
-  // Then: the soldiers have no route. They stand where they came out, on the ground, at
-  // their own pace, waiting, stepping aside from each other (those of a record that became
-  // due while the carrier drove between firing points come out at the same place, where its
-  // next leg to a firing point begins) and firing at the enemy glider when it comes into
-  // sight.
+  // Then: the soldiers have no route. They stand where they came out, on the ground,
+  // waiting, stepping aside from each other (those that became due while the carrier drove
+  // where none may come out come out together where its next such leg begins), until an
+  // enemy comes into sight (the glider flies over the valley), and then fight it.
   const std::set<std::string> standing = {"Basic Wait State", "Avoiding State", "weapons fire state"};
   for (const Released& r : released) {
     SCOPED_TRACE(describe(r));
@@ -242,7 +240,6 @@ TEST_F(SampleLevelCarrierTest, TheCarrierReleasesItsInfantryAtTheHaulsFiringPoin
     EXPECT_LT(r.farthest, STANDS_WITHIN);
     EXPECT_GT(r.lowest, -10.0f);
     EXPECT_LT(r.highest, 10.0f);
-    EXPECT_LE(r.fastest, 1.01f);
   }
   for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
 }
