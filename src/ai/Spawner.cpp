@@ -18,6 +18,7 @@
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
+#include "utility/Log.h"
 
 #include <cstdio>
 #include <string>
@@ -560,6 +561,11 @@ void CSpawner::spawnFrom(std::int32_t resIdx, std::uint32_t now) {
     giveBackUnitRecord(record);
     return;
   }
+  // QUARNEL_TRACE follows a run's spawns: which spawner let which unit out, and where.
+  if (traceEnabled())
+    trace("spawner %s released %s %08x at %.0f %.0f %.0f", getInstanceName() ? getInstanceName() : "",
+          unit->getInstanceName() ? unit->getInstanceName() : "", static_cast<unsigned>(unit->getResourceHandle()),
+          position.x, position.y, position.z);
   record->handle = unit->getResourceHandle();
   record->route = e;
   TUnitRecord** tail = &r.units;

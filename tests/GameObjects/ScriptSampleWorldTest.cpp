@@ -69,7 +69,7 @@ TEST_F(SampleLevelScript, TheBellRingsFromTheStartAndStopsWhenThePlayerReachesTh
 
   for (int step = 3; step <= 40; ++step) level.step(100);
   EXPECT_TRUE(timer->d_fired);
-  EXPECT_EQ(getWorldMgr()->getBrainLimit(), 24);
+  EXPECT_EQ(getWorldMgr()->getBrainLimit(), 40);
   EXPECT_TRUE(stop->d_waiting);
   // The timer also sent the radio message.
   ASSERT_EQ(coms_recorder::requests().size(), 1u);

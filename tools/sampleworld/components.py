@@ -2,7 +2,8 @@
 gun turret model, a homing missile launcher, waking within 1200 and following a target out to 1800), a
 re-energiser for the players beside the hut, and an allied carrier that drives a tank of
 the allied definition (slot 2) along its haul on the plateau with a spawner riding
-on it, whose two records release allied infantry in bursts at the haul's firing points. The first
+on it, whose two records release allied infantry in bursts while the carrier drives the
+haul's east and north legs: six in bursts of three and four in bursts of two. The first
 mission adds its target, an enemy signal mast whose OnDeath output names the level script's
 winning stop object, and a second enemy gun turret among the spawn points that fires at the
 players alone, with a field gun of its own (data\\weapons\\fieldgun.txt, written by `add`)."""
@@ -50,6 +51,9 @@ def _resource(unit_type, max_units, released, spawn_rate, release_rate):
     keys += [("%s%d" % (use, r), 0) for r in range(4) for use in ("Exit_route", "Enter_route", "Hand_off_route")]
     return [(k, str(v)) for k, v in keys]
 
+
+# Where the carrier's spawner rides on it: beside it, in the carrier's own frame.
+SPAWNER_ON_CARRIER = "0, -300, 40"
 
 # The guns leave their burnt hull smoking where they stood.
 GUN_WRECK = [("Static_wreck_model", wrecks.MODEL_GAME), ("Smoking_wrecks", 1)]
@@ -166,7 +170,12 @@ def script_blocks():
     resources = lambda d: blockscript.block("Resources", [("num_array_items", "2")], [
         (lambda i, r: lambda dd: blockscript.block("Resources%d" % i, r, depth=dd))(i, r)
         for i, r in enumerate(records)], depth=d)
-    spawner = _common("0, 0, 40", parent="vale carrier") + [("Route%d" % r, "SYS_NONE") for r in range(4)]
+    # The spawner rides the carrier on its right, 300 off: the haul runs anticlockwise, so
+    # its soldiers come out beyond the tank's reach (200), outside the round it drives on.
+    # The carrier never wakes (no enemy comes near its plateau and nothing wakes it), so the
+    # spawner keeps itself awake; the haul's east and north legs let ground units out.
+    spawner = _common(SPAWNER_ON_CARRIER, parent="vale carrier", active=1) + [("Route%d" % r, "SYS_NONE")
+                                                                             for r in range(4)]
     gun, gun_children = _scenery("gunturret.rsm", 400, 1200, 1800, GUN_WEAPON_FILE.replace("/", "\\"), 0,
                                  "%g, %g, 0" % GUN_POSITION[:2], extra=GUN_TURRET + [("shoot_units", 0)] + GUN_WRECK)
     beacon, beacon_children = _scenery("beacon.rsm", BEACON_HEALTH, 0, 0, "SYS_NONE", 0,

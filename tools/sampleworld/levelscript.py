@@ -95,8 +95,11 @@ def script_text():
             [output("OnFinished", ["vale stop"])]),
         obj("And_Obj", "vale pair", [("Input_OnOn", 0), ("Input_OnOff", 0), ("Input_Default", 1)],
             [output("Default", ["vale brains"])]),
+        # The limit holds every brain the level switches on at once: its units' and guns'
+        # (23 once the enemy walker is out) and the carrier's ten soldiers'. A spawner waits
+        # for a free brain: at 24 the carrier's let one soldier out.
         obj("Filter_SetBrainLimit", "vale brains", [("Input_Default", 1), ("Input_OnOn", 0), ("Input_OnOff", 0),
-                                                    ("Limit", 24)]),
+                                                    ("Limit", 40)]),
         obj("Stop_Obj", "vale stop", [("You_lost", 0), ("Just_stop_all_damage", 0),
                                       ("Just_wait_for_no_more_units", 1), ("Reminder_repeat_time", 20000),
                                       ("Waiting_reminder_wav_file", "SYS_NONE"), ("Input_OnOn", 0),

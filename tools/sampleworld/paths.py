@@ -52,9 +52,13 @@ def path_block():
     # The allied carrier's haul, on the flat top of the plateau in the north-east: a rock that
     # rolls over a standing machine crushes it. Hauled across the steep hollow north of the
     # start plain, it slid off its path, and its way back to the path (the path error state)
-    # took it over the spawn point at (2700, 3400).
+    # took it over the spawn point at (2700, 3400). Its east and north legs (the way to
+    # waypoints 2 and 3) let the spawner riding on it release its soldiers (components.py),
+    # on the carrier's right: beyond the plateau's eastern half, out of the soldiers' sight
+    # (2000) of the valley floor west of the plateau, where they would march down to fight.
     haul = [((5000.0, 5000.0, 5.0), 60.0, ()), ((5800.0, 5000.0, 5.0), 60.0, ("Can_fire",)),
-            ((5800.0, 5800.0, 5.0), 60.0, ()), ((5000.0, 5800.0, 5.0), 60.0, ("Can_fire",))]
+            ((5800.0, 5800.0, 5.0), 60.0, ("Can_Spawn_ground",)),
+            ((5000.0, 5800.0, 5.0), 60.0, ("Can_fire", "Can_Spawn_ground"))]
     # The enemy walker's beat on the valley floor in the north, a route of its own: on the
     # rounds, the enemy land vehicle fifty times its mass rammed it and carried it off, and it
     # trod the allied soldier there underfoot. Over 1,000 from every spawn point and 900 from
