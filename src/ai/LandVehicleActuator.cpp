@@ -11,6 +11,7 @@
 #include "ai/PathMgr.h"
 #include "ai/TurretController.h"
 #include "ai/VehicleCornering.h"
+#include "Physics/VehiclePhysics.h"
 #include "ai/WorldMgr.h"
 #include "ai/Brain.h"
 #include "utility/vectormath.h"
@@ -216,8 +217,23 @@ std::uint32_t CLandVehicleActuator::approachFiringPosition(const TSensedObject& 
     drive = minRange - gap;
     *heading = Vector3(-heading->x, -heading->y, -heading->z);
   }
-  if (drive <= 0.0f || d_runSpeed <= 0.0f) return 0;
-  return static_cast<std::uint32_t>(drive / d_runSpeed * 1000.0f);
+  const float speed = approachSpeed();
+  if (drive <= 0.0f || speed <= 0.0f) return 0;
+  return static_cast<std::uint32_t>(drive / speed * 1000.0f);
+}
+
+float CLandVehicleActuator::approachSpeed() const {
+  // A land vehicle's controller drives at its physics' top speed, a distance per logic step,
+  // whatever speed it is asked for: timed at the run speed (a distance per second), a drive
+  // of a few hundred units ran on for the whole two seconds, thousands of units past the
+  // firing position and over the hills beyond.
+  auto* vehicle = dynamic_cast<CGroundVehicleMotion*>(d_pBrain->getMotionController());
+  if (vehicle && vehicle->d_pVehiclePhysics) {
+    const float perStep = vehicle->d_pVehiclePhysics->getDefinition().topspeed;
+    const std::uint32_t stepMs = getProjData()->getFrameTime();
+    if (perStep > 0.0f && stepMs > 0) return perStep * 1000.0f / static_cast<float>(stepMs);
+  }
+  return d_runSpeed;
 }
 
 bool CLandVehicleActuator::attack(const TSensedObject* target) {

@@ -42,8 +42,10 @@ class CLandVehicleActuator : public CUnitActuator {
   void turnToFace(const Vector3* direction) override;
 
   // Direction towards the element's firing distance from the target, and the time in ms the
-  // drive there takes at the run speed (0 when the target is already within the band).
+  // drive there takes at the approach speed (0 when the target is already within the band).
   std::uint32_t approachFiringPosition(const TSensedObject& target, std::int32_t element, Vector3* heading);
+  // Units per second the body covers on a drive: a land vehicle's top speed, else the run speed.
+  float approachSpeed() const;
 
  protected:
   // The attack's heading towards the target's position, and whether the body faces along it

@@ -162,5 +162,67 @@ TEST_F(LandVehicleScenarioTest, AnEnemyVehicleDrivesUpFiresAndKills) {
 #endif
 }
 
+// The sample world's tanks: a top speed of 48 a logic step (about 1,450 units a second), run
+// speed 48 a second. Sent towards a firing position, the drive is timed at the speed the
+// body really covers ground at: it comes to rest short of the firing distance, not past the
+// target and on over whatever lies beyond.
+TEST_F(LandVehicleScenarioTest, ADriveToAFiringPositionEndsShortOfIt) {
+  TVehicleDefinition& v = *mgr->d_def.d_animalDef[EF_SLOT].aiDef.d_pVehiclePhysicsDef;
+  v.topspeed = 48.0f;
+  v.maxacceleration = 2.0f;
+  v.maxdeceleration = 4.0f;
+  v.maxangularvelocity = 2.0f;
+  v.maxangularacceleration = 0.5f;
+  constexpr float FIRE_RANGE = 500.0f;
+  constexpr float START_X = 300.0f;
+  const struct {
+    float gap;
+    bool drives;  // a drive longer than a second is made; a shorter one counts as there
+  } cases[] = {{1200.0f, false}, {1800.0f, false}, {2600.0f, true}};
+  float row = 400.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gap);
+    row += 600.0f;
+    const Vector3 targetAt(START_X + c.gap, row, 120.0f);
+    CAnimal* ef = make(EF_SLOT, Vector3(START_X, row, 120.0f));
+    CAnimal* isc = make(ISC_SLOT, targetAt);
+    ASSERT_TRUE(ef && isc);
+    auto* body = dynamic_cast<CGroundVehicleMotion*>(ef->getBrain()->getMotionController());
+    ASSERT_TRUE(body);
+    isc->getBrain()->getMotionController()->d_physical.position = targetAt;
+    ef->getBrain()->restart();
+    auto* actuator = dynamic_cast<CLandVehicleActuator*>(ef->getBrain()->d_pActuator);
+    ASSERT_TRUE(actuator);
+    actuator->d_runSpeed = 48.0f;
+    Element_PROJECTILE* gun = element(0, FIRE_RANGE);
+    gun->AICheckLineOfSight = false;
+    actuator->d_pWeapon = aiWeapon({gun});
+    actuator->d_pWeapon->d_fireRangeDrawn = 1;
+    actuator->d_pWeapon->d_fireRangeOffset = static_cast<std::int32_t>(FIRE_RANGE);
+
+    const float startX = body->d_physical.position.x;
+    TSensedObject entry = entryFor(isc, static_cast<std::uint32_t>(c.gap * c.gap));
+    ASSERT_TRUE(actuator->attack(&entry));
+    EXPECT_EQ(actuator->d_state == ACT_MOVE, c.drives);
+    // The drive runs its time out; then the vehicle is stopped and brakes to rest.
+    for (std::uint32_t step = 0; step < 200 && actuator->d_state == ACT_MOVE; ++step) {
+      getProjData()->gameTime += STEP_MS;
+      actuator->actuate();
+      body->update();
+    }
+    actuator->stop();
+    for (std::uint32_t step = 0; step < 100 && body->d_pVehiclePhysics->getSpeed() != 0.0f; ++step) {
+      getProjData()->gameTime += STEP_MS;
+      actuator->actuate();
+      body->update();
+    }
+    const float restX = body->d_physical.position.x;
+    if (c.drives) {
+      EXPECT_GT(restX - startX, 1000.0f);
+    }
+    EXPECT_LT(restX, targetAt.x - FIRE_RANGE) << "rests " << targetAt.x - restX << " from its target";
+  }
+}
+
 }  // namespace
 }  // namespace vehicle_fixture::land_vehicle_scenario_test

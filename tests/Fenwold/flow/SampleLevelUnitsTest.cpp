@@ -16,6 +16,8 @@
 #include "GameObjects/CollisionObject.h"
 #include "ai/Animal.h"
 #include "ai/AnimalMgr.h"
+#include "ai/Actuator.h"
+#include "ai/Brain.h"
 #include "ai/Motion.h"
 #include "ai/GenericStaticObject.h"
 #include "ai/Spawner.h"
@@ -122,14 +124,19 @@ TEST_F(LevelLoadTest, SampleLevelLoadsItsUnitDefinitionsAndPlacesItsUnits) {
   ASSERT_NE(unitNamed(objects, "vale guard")->d_pCollisionObject, nullptr);
   EXPECT_EQ(unitNamed(objects, "vale guard")->d_pCollisionObject->getType(), CCollisionObject::COLLISION_SPHERE);
 
-  // The tank steered east, as its actuator will, and the guard knocked back by a
-  // blast: the level's steps carry both on.
+  // The tank ordered east and the guard knocked back by a blast: the level's steps carry
+  // both on.
   CAnimal* tank = unitNamed(objects, "vale tank");
   CAnimal* guard = unitNamed(objects, "vale guard");
   Vector3 tankBefore, guardBefore;
   ASSERT_TRUE(tank->GetCurrentPosition(tankBefore));
   ASSERT_TRUE(guard->GetCurrentPosition(guardBefore));
-  tank->motion()->steer(Vector3(1.0f, 0.0f, 0.0f), 20.0f);
+  // The order goes through its actuator: a body steered by hand is steered again by the
+  // actuator's own order (standing, turned to the bunker above it) in the same step.
+  ASSERT_NE(tank->getBrain(), nullptr);
+  auto* tankActuator = dynamic_cast<CActuator*>(tank->getBrain()->d_pActuator);
+  ASSERT_NE(tankActuator, nullptr);
+  tankActuator->moveTo(Vector3(1.0f, 0.0f, 0.0f), 2000, 0);
   float push[3] = {0.0f, 8.0f, 0.0f};
   guard->addVelocity(push);
   for (int step = 0; step < 30; ++step) {
