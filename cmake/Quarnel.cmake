@@ -151,7 +151,7 @@ set(QUARNEL_TEST_UNITY_BATCH 10 CACHE STRING "Test sources compiled together in 
 # `<name> --gtest_filter=Suite.Case`. Each test works in its own scratch folder (see
 # tests/support/ScratchDir.h) so file-writing tests never collide, shards included.
 function(quarnel_test name)
-  cmake_parse_arguments(ARG "NO_EXIT_LEAK_CHECK" "SHARDS" "SOURCES;LIBS;RELEASE_ONLY" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS;RELEASE_ONLY" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # Test sources are compiled in batches of QUARNEL_TEST_UNITY_BATCH (one translation unit
   # each): GoogleTest's and the standard headers' parse, most of a test source's compile
@@ -175,6 +175,9 @@ function(quarnel_test name)
   if(TARGET quarnel_death_test_leak_check)
     target_link_libraries(${name} PRIVATE quarnel_death_test_leak_check)
   endif()
+  if(TARGET quarnel_sanitizer_defaults)
+    target_link_libraries(${name} PRIVATE quarnel_sanitizer_defaults)
+  endif()
   # Tests that read the shipped data read it from the assembled game folder.
   if(TARGET quarnel_data)
     add_dependencies(${name} quarnel_data)
@@ -186,17 +189,12 @@ function(quarnel_test name)
   set(lockFolder ${CMAKE_BINARY_DIR}/test-locks)
   file(MAKE_DIRECTORY ${lockFolder})
   set(environment "QUARNEL_LOCK_DIR=${lockFolder}")
-  # Mesa's software rasteriser draws on the calling thread: with its worker threads the leak
-  # checker's stop of the program at exit crashed (a tracer fault, not a leak) once a shard
-  # ended with pictures drawn offscreen, and the whole shard counted as failed.
+  # Mesa's software rasteriser draws on the calling thread: the sanitizer suite runs its
+  # programs side by side on every core, and each would otherwise start a worker per core.
+  # (The leak check's crash at exit that its workers made likelier is mended for good by the
+  # sanitizer builds' start-up options, src/WinCore/SanitizerDefaults.cpp.)
   if(QUARNEL_SANITIZE)
     list(APPEND environment "LP_NUM_THREADS=0")
-  endif()
-  # Programs whose shards end with offscreen pictures: the leak checker's tracer crashes at
-  # their exit now and then, after every test passed (a fault in the checker, not understood
-  # yet); the address and undefined-behaviour checks stay on.
-  if(QUARNEL_SANITIZE AND ARG_NO_EXIT_LEAK_CHECK)
-    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
   endif()
   if(ARG_RELEASE_ONLY)
     string(JOIN ":" released ${ARG_RELEASE_ONLY})

@@ -1,11 +1,9 @@
 #pragma once
 // Mesa unloads its driver when the last GL display goes (SDL closing the X display, or
 // eglTerminate). What the driver still holds in its own globals then has no library left
-// to hold or name it, and its threads' dynamic TLS records point into freed memory: the
-// sanitizer builds' leak check at exit either reports an "unknown module" leak that no
-// suppression can match or crashes reading those records. Kept loaded until the program
-// ends, the driver owns its memory to the last, and a context made again later does not
-// load it twice.
+// to hold or name it: the sanitizer builds' leak check at exit reports an "unknown module"
+// leak that no suppression can match. Kept loaded until the program ends, the driver owns
+// its memory to the last, and a context made again later does not load it twice.
 namespace d3d8gl {
 
 // Every GL driver loaded now (Mesa's "*_dri.so" and "libgallium*") stays loaded.
