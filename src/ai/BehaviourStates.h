@@ -147,6 +147,10 @@ class CAvoidingState : public CBehaviourState {
   // The direction that passes the other object with a margin when it is ahead, or veers away
   // from it over the ground when it is beside or behind; false when a query failed.
   bool avoidingDirection(CGameObject* other, Vector3* out) const;
+  // dir from from, held to the landscape for a step aside's reach.
+  Vector3 onMap(const Vector3& from, const Vector3& dir) const;
+  // A way aside when there is no way round: (1 to 100, 1 to 100, 0) of rand(), normalised.
+  static Vector3 randomStepAside();
 
   // One step aside lasts this long; the machine then chooses again.
   static constexpr std::uint32_t STEP_ASIDE_MS = 1500;

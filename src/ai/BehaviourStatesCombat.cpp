@@ -8,6 +8,7 @@
 #include "ai/Actuator.h"
 #include "ai/Brain.h"
 #include "ai/DefaultAI.h"
+#include "ai/FleeDirection.h"
 #include "ai/ObjAnim.h"
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
@@ -84,6 +85,13 @@ bool CAvoidingState::avoidingDirection(CGameObject* other, Vector3* out) const {
   if (!centreAndRadius(body(), &cB, &rB) || !centreAndRadius(other, &cO, &rO) || !body()->GetCurrentDirection(d))
     return false;
   const Vector3 toOther = cO - cB;
+  // Two bodies on one spot (two soldiers let out at one point in one step) have no way round
+  // each other: both would walk on the way they face, side by side for good. Each steps
+  // aside its own random way instead, as from a way round that is not a number.
+  if (!(toOther.lengthSquared() > 1e-6f)) {
+    *out = onMap(cB, randomStepAside());
+    return true;
+  }
   Vector3 v = toOther;
   v.normalise();
   if (d.dot(v) <= 0.0f) {
@@ -98,7 +106,7 @@ bool CAvoidingState::avoidingDirection(CGameObject* other, Vector3* out) const {
     Vector3 veer = ahead + away;
     if (!(veer.lengthSquared() > 1e-12f)) return false;
     veer.normalise();
-    *out = veer;
+    *out = onMap(cB, veer);
     return true;
   }
   const Vector3 foot = cB + d * d.dot(toOther);
@@ -109,12 +117,22 @@ bool CAvoidingState::avoidingDirection(CGameObject* other, Vector3* out) const {
   const float m = senses ? static_cast<float>(*senses->getMinSeparationOwnKind()) : 0.0f;
   Vector3 result = cO + a * (m + rB + rO) - cB;
   result.normalise();
-  if (!isValidFloat(result.x) || !isValidFloat(result.y) || !isValidFloat(result.z)) {
-    result = Vector3(static_cast<float>(1 + crt::rand() % 100), static_cast<float>(1 + crt::rand() % 100), 0.0f);
-    result.normalise();
-  }
-  *out = result;
+  if (!isValidFloat(result.x) || !isValidFloat(result.y) || !isValidFloat(result.z)) result = randomStepAside();
+  *out = onMap(cB, result);
   return true;
+}
+
+Vector3 CAvoidingState::randomStepAside() {
+  const float x = static_cast<float>(1 + crt::rand() % 100);
+  Vector3 dir(x, static_cast<float>(1 + crt::rand() % 100), 0.0f);
+  return dir.normalise();
+}
+
+Vector3 CAvoidingState::onMap(const Vector3& from, const Vector3& dir) const {
+  // Not off the landscape, where a unit is deleted: a pile of soldiers let out near its edge
+  // stepped aside from one another until the outermost walked over it.
+  const float reach = actuator()->d_runSpeed * static_cast<float>(STEP_ASIDE_MS) / 1000.0f;
+  return stepAsideOnMap(from, dir, reach, mapSide());
 }
 
 bool CAvoidingState::begin(CFStateData* data) {

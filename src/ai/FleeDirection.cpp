@@ -67,3 +67,11 @@ Vector3 fleeDirectionOnMap(const Vector3& position, const Vector3& away, float r
   if (position.y > high) out.y = std::min(out.y, -INWARD_SHARE);
   return out.normalise();
 }
+
+Vector3 stepAsideOnMap(const Vector3& position, const Vector3& dir, float reach, float side) {
+  const float over = std::hypot(dir.x, dir.y);
+  if (!(over > 1e-6f)) return dir;
+  const Vector3 flat = fleeDirectionOnMap(position, dir, reach, side);
+  Vector3 out(flat.x * over, flat.y * over, dir.z);
+  return out.normalise();
+}

@@ -1,5 +1,5 @@
 #pragma once
-// Where a unit running from danger may run. It runs straight away from the danger, but a
+// Where a unit running from danger, or stepping aside, may go. It runs straight away from the danger, but a
 // unit that leaves the landscape is deleted: a run that would end near the map's edge keeps
 // only the part of its direction that runs along the edge, so a herd driven towards the rim
 // runs along it instead of off it.
@@ -18,3 +18,7 @@ float mapSide();
 // Without a map (side 0) it is away, flattened.
 constexpr float FLEE_EDGE_MARGIN = 1.0f / 12.0f;
 Vector3 fleeDirectionOnMap(const Vector3& position, const Vector3& away, float reach, float side);
+
+// A step aside (any direction, a flyer's climb included) held to the map as a run is: its
+// part over the ground is the run's direction of the same reach, its climb is kept.
+Vector3 stepAsideOnMap(const Vector3& position, const Vector3& dir, float reach, float side);

@@ -59,4 +59,23 @@ TEST(FleeDirectionTest, WithoutAMapTheRunIsStraightAway) {
   EXPECT_EQ(d.z, 0.0f);
 }
 
+// A step aside keeps to the landscape as a run does, and a flyer's climb or dive stays.
+TEST(FleeDirectionTest, AStepAsideKeepsToTheMapAndItsClimb) {
+  const float h = 0.70710677f;
+  const Case cases[] = {
+      {"in the middle: as it was", {3000, 3000, 0}, {0.6f, 0, 0.8f}, {0.6f, 0, 0.8f}},
+      {"within the margin, stepping out: back in", {5700, 3000, 0}, {1, 0, 0}, {-0.44721359f, 0.89442719f, 0}},
+      {"at the east edge, climbing out: along the edge, still climbing", {5400, 3000, 0}, {0.6f, 0, 0.8f},
+       {0, 0.6f, 0.8f}},
+      {"straight up: as it was", {5700, 3000, 0}, {0, 0, 1}, {0, 0, 1}},
+      {"slanting at the south edge: along it", {3000, 600, 0}, {h, -h, 0}, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const Vector3 d = stepAsideOnMap(c.from, c.away, REACH, SIDE);
+    EXPECT_NEAR(d.x, c.expected.x, 1e-5f) << c.what;
+    EXPECT_NEAR(d.y, c.expected.y, 1e-5f) << c.what;
+    EXPECT_NEAR(d.z, c.expected.z, 1e-5f) << c.what;
+  }
+}
+
 }  // namespace flee_direction_test

@@ -349,6 +349,25 @@ TEST_F(BehaviourStatesTest, MatesSideBySideSteerApart) {
   EXPECT_NEAR(dMine.y, 0.0f, 1e-5f);
 }
 
+// Two mates let out on one spot have no way round each other: each steps aside its own way,
+// over the ground, rather than both walking on the way they face, one on top of the other.
+TEST_F(BehaviourStatesTest, MatesOnOneSpotStepAsideEachItsOwnWay) {
+  CAnimal* mate = make(STEG, Vector3(0, 0, 0));
+  ASSERT_TRUE(mate && mate->getBrain() && unit->d_pCollisionObject && mate->d_pCollisionObject);
+  CAvoidingState mine(brain), theirs(mate->getBrain());
+  unit->motion()->d_physical.forward = mate->motion()->d_physical.forward = Vector3(1, 0, 0);
+  unit->d_centre = mate->d_centre = Vector3(0, 0, 0);
+  crt::srand(7);
+  Vector3 dMine, dTheirs;
+  ASSERT_TRUE(mine.avoidingDirection(mate, &dMine));
+  ASSERT_TRUE(theirs.avoidingDirection(unit, &dTheirs));
+  for (const Vector3& d : {dMine, dTheirs}) {
+    EXPECT_NEAR(d.length(), 1.0f, 1e-4f);
+    EXPECT_EQ(d.z, 0.0f);
+  }
+  EXPECT_LT(dMine.dot(dTheirs), 0.9999f) << "both the same way";
+}
+
 // A step aside keeps its time and its order: asked again every step, a walking body turns to
 // its heading anew every step and never walks, and a step renewed every step never ends while
 // the other stays close. It is ordered again only when the way round turns, for the time
