@@ -123,6 +123,7 @@ bool CAvoidingState::avoidingDirection(CGameObject* other, Vector3* out) const {
 }
 
 Vector3 CAvoidingState::randomStepAside() {
+  // x is drawn first: in one expression the two draws' order would be the compiler's.
   const float x = static_cast<float>(1 + crt::rand() % 100);
   Vector3 dir(x, static_cast<float>(1 + crt::rand() % 100), 0.0f);
   return dir.normalise();

@@ -1,8 +1,8 @@
 #pragma once
-// Where a unit running from danger, or stepping aside, may go. It runs straight away from the danger, but a
-// unit that leaves the landscape is deleted: a run that would end near the map's edge keeps
-// only the part of its direction that runs along the edge, so a herd driven towards the rim
-// runs along it instead of off it.
+// Where a unit running from danger, or stepping aside, may go. It runs straight away from
+// the danger, but a unit that leaves the landscape is deleted: a run that would end near the
+// map's edge keeps only the part of its direction that runs along the edge, so a herd driven
+// towards the rim runs along it instead of off it.
 //
 //   Vector3 dir = fleeDirectionOnMap(position, away, runSpeed * seconds, mapSide());
 //   actuator->moveTo(dir, ms, pace);
