@@ -16,7 +16,6 @@ on average over a coarse grid (the units move, so pixels alone may differ). Exit
 picture was made (and matched), 1 on a fault said on stderr, 77 when Xvfb cannot start."""
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -24,6 +23,7 @@ import tempfile
 import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xvfb  # noqa: E402  the X server of a run's own
+import gamefolder  # noqa: E402  the fresh copy of the game folder
 
 SKIP = 77
 WIDTH, HEIGHT = 1024, 768  # the screen; the game's window is 640 x 480 somewhere on it
@@ -46,45 +46,12 @@ def start_xvfb():
     return server, server.display
 
 
-# The folders of a game folder when no sample-world manifest lists them.
-GAME_PARTS = ("data", "classdef", "Particles", "models")
-MANIFEST = "sampleworld.manifest"
-
-
-def game_parts(home):
-    """The top-level folders the game reads beside the program: data/ and every folder the
-    sample world's manifest names (the particle material, the model classes and models live
-    outside data/, and without them the game draws with fallback materials and unclassed
-    models)."""
-    try:
-        with open(os.path.join(home, MANIFEST), encoding="utf-8") as f:
-            lines = [line.split(" ", 1)[0] for line in f if line.strip() and not line.startswith("#")]
-    except OSError:
-        return list(GAME_PARTS)
-    return sorted({"data"} | {path.split("/", 1)[0] for path in lines if "/" in path})
-
-
 def game_folder(program, scratch):
-    """A copy of the program's game folder (its data and the other folders the game reads),
-    set to bypass the front end."""
-    home = os.path.dirname(os.path.abspath(program))
-    if not os.path.isdir(os.path.join(home, "data")):
-        fail("no data folder beside %s" % program)
-    for part in game_parts(home):
-        source = os.path.join(home, part)
-        if not os.path.isdir(source):
-            fail("no %s folder beside %s" % (part, program))
-        shutil.copytree(source, os.path.join(scratch, part))
-    settings = os.path.join(scratch, "data", "gamevars.ini")
-    with open(settings, "rb") as f:
-        text = f.read().decode("latin-1")
-    # "BypassFrontEnd = <int> 0" -> 1
-    text, count = re.subn(r"(?m)^(\s*BypassFrontEnd\s*=\s*(?:<int>\s*)?)\d+", r"\g<1>1", text)
-    if count != 1:
-        fail("no BypassFrontEnd setting in %s" % settings)
-    with open(settings, "wb") as f:
-        f.write(text.encode("latin-1"))
-    return scratch
+    """A copy of the program's whole game folder, set to bypass the front end."""
+    try:
+        return gamefolder.copy_game(program, scratch, bypass=True)
+    except gamefolder.GameFolderError as e:
+        fail(str(e))
 
 
 def log_of(folder):

@@ -26,6 +26,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
+import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 
 SKIP = 77
 LOADED = "ig_frontend.fe MainMenu"
@@ -103,7 +104,7 @@ def main():
     xserver, display = start_x()
     folder = tempfile.mkdtemp(prefix="level_load_opens.")
     try:
-        shutil.copytree(os.path.join(args.game, "data"), os.path.join(folder, "data"))
+        gamefolder.copy_game(args.game, folder)
         os.makedirs(os.path.join(folder, "runtime"), mode=0o700)
         for run, what in ((1, "first start"), (2, "warm start")):
             opened = one_start(os.path.abspath(args.program), folder, display, run)

@@ -19,6 +19,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
+import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 
 SKIP = 77
 AIM = 0.05
@@ -54,7 +55,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="loading_wait_cpu.")
     proc = None
     try:
-        shutil.copytree(os.path.join(args.game, "data"), os.path.join(folder, "data"))
+        gamefolder.copy_game(args.game, folder)
         runtime = os.path.join(folder, "runtime")
         os.makedirs(runtime, mode=0o700)
         env = dict(os.environ)

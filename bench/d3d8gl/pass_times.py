@@ -30,6 +30,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
+import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 
 SKIP = 77
 PASS = "trace: pass "
@@ -106,7 +107,7 @@ def make_folder(game):
     """A fresh game folder set to replay the demo, with a driver shader cache of its own, so
     that the first run finds nothing cached."""
     folder = tempfile.mkdtemp(prefix="pass_times.")
-    shutil.copytree(os.path.join(game, "data"), os.path.join(folder, "data"))
+    gamefolder.copy_game(game, folder)
     set_demo(folder)
     os.makedirs(os.path.join(folder, "runtime"), mode=0o700)
     return folder

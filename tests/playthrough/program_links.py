@@ -26,6 +26,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
+import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 
 SKIP = 77
 PASSES = 90  # past the HUD's appearance (about 50 passes in)
@@ -96,7 +97,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="program_links.")
     faults = []
     try:
-        shutil.copytree(os.path.join(args.game, "data"), os.path.join(folder, "data"))
+        gamefolder.copy_game(args.game, folder)
         os.makedirs(os.path.join(folder, "runtime"), mode=0o700)
         # The level's recorded demo plays by itself: no key is needed on the loading screen.
         path = os.path.join(folder, "data", "gamevars.ini")

@@ -45,6 +45,7 @@ import sys
 import tempfile
 import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 import xvfb  # noqa: E402  the X server of a run's own
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -66,11 +67,7 @@ def fail(message):
 def fresh_world(game_folder, folder, settings, screen=None):
     """A copy of the game folder with extra settings appended to data/gamevars.ini; with
     screen, (width, height) in place of the sample world's screen size."""
-    os.makedirs(folder, exist_ok=True)
-    for part in ("data", "classdef", "Particles", "models"):
-        source = os.path.join(game_folder, part)
-        if os.path.isdir(source):
-            shutil.copytree(source, os.path.join(folder, part))
+    gamefolder.copy_game(game_folder, folder)
     gamevars = os.path.join(folder, "data", "gamevars.ini")
     if screen:
         with open(gamevars, encoding="latin-1") as f:

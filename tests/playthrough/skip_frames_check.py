@@ -20,6 +20,8 @@ import subprocess
 import sys
 import tempfile
 import time
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 
 DIGEST = re.compile(r"world digest ([0-9a-f]{16}) at step (\d+)")
 MISSION_END = "trace: mission won"
@@ -34,11 +36,7 @@ def fail(message):
 
 
 def fresh_world(game_folder, folder, skip):
-    os.makedirs(folder, exist_ok=True)
-    for part in ("data", "classdef", "Particles", "models"):
-        source = os.path.join(game_folder, part)
-        if os.path.isdir(source):
-            shutil.copytree(source, os.path.join(folder, part))
+    gamefolder.copy_game(game_folder, folder)
     with open(os.path.join(folder, "data", "gamevars.ini"), "a", encoding="latin-1") as f:
         f.write("\n[Demo]\nplayDemo = <int> 1\nskipFrames = <int> %d\n" % skip)
 

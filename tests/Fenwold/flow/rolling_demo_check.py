@@ -28,6 +28,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 
 TITLE = b"DE5frontend.fe GameStart"
@@ -63,9 +64,7 @@ def read(path):
 
 
 def fresh_world(game, folder, replacements):
-    for part in ("data", "classdef", "Particles", "models"):
-        if os.path.isdir(os.path.join(game, part)):
-            shutil.copytree(os.path.join(game, part), os.path.join(folder, part))
+    gamefolder.copy_game(game, folder)
     gamevars = os.path.join(folder, "data", "gamevars.ini")
     with open(gamevars, encoding="latin-1") as f:
         text = f.read()

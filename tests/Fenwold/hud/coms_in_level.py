@@ -19,6 +19,7 @@ import sys
 import tempfile
 import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 
@@ -64,9 +65,7 @@ def main():
         return SKIP
     with tempfile.TemporaryDirectory() as work:
         folder = os.path.join(work, "game")
-        for part in ("data", "classdef", "Particles", "models"):
-            if os.path.isdir(os.path.join(args.game, part)):
-                shutil.copytree(os.path.join(args.game, part), os.path.join(folder, part))
+        gamefolder.copy_game(args.game, folder)
         runtime = os.path.join(work, "runtime")
         os.makedirs(runtime, mode=0o700)
         server = xvfb.Xvfb(640, 480)
