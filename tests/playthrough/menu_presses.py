@@ -15,8 +15,6 @@ Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot
 import argparse
 import os
 import shutil
-import subprocess
-import sys
 import tempfile
 import time
 
@@ -35,15 +33,6 @@ def menu_inputs(events):
         if isinstance(e, str) and e.startswith("menu input "):
             out.append(int(e.split()[2]))
     return out
-
-
-def bypass_world(game_folder, folder):
-    pt.fresh_world(game_folder, folder)
-    gamevars = os.path.join(folder, "data", "gamevars.ini")
-    with open(gamevars, encoding="latin-1") as f:
-        text = f.read()
-    with open(gamevars, "w", encoding="latin-1") as f:
-        f.write(text.replace("BypassFrontEnd = <int> 0", "BypassFrontEnd = <int> 1"))
 
 
 def tap_then(game, key, seconds=3.0):
@@ -71,15 +60,11 @@ def run(program, game_folder, busy):
     server = pt.Xserver()
     game = None
     try:
-        bypass_world(game_folder, folder)
+        pt.fresh_world(game_folder, folder, bypass=True)
         game = pt.Game(os.path.abspath(program), folder, server.display)
         if busy:
-            # Two busy processes on the program's core leave it a third of that core: slow frames.
-            core = max(os.sched_getaffinity(0))
-            os.sched_setaffinity(game.proc.pid, {core})
-            helpers = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
-            for h in helpers:
-                os.sched_setaffinity(h.pid, {core})
+            # Two busy loops on the program's core leave it a third of that core: slow frames.
+            helpers = pt.busy_beside(game)
         game.wait_for_screens(1, "the loading screen", seconds=120)
         game.find_window()
         # The in-game script is loaded once the level is in; then Return starts it.
@@ -141,13 +126,7 @@ def run(program, game_folder, busy):
               "each, the restart put the machine back at its start (%.0f units from it)"
               % ("beside two busy processes" if busy else "calm", pt.distance(at, start)))
     finally:
-        if game and game.proc.poll() is None:
-            game.proc.kill()
-            game.proc.wait()
-        for h in helpers:
-            h.kill()
-            h.wait()
-        server.stop()
+        pt.end_run([game], helpers, server)
         shutil.rmtree(folder, ignore_errors=True)
 
 
@@ -157,7 +136,7 @@ def main():
     parser.add_argument("--game", required=True)
     parser.add_argument("--busy", choices=["no", "yes", "both"], default="both")
     args = parser.parse_args()
-    for busy in ([False, True] if args.busy == "both" else [args.busy == "yes"]):
+    for busy in pt.calm_and_busy(args.busy):
         run(args.program, args.game, busy)
 
 

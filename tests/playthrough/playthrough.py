@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The game played as a person plays it: the program on an X server of its own (Xvfb), in a
-fresh copy of the sample world, driven only through xdotool: keys, and the mouse's moves and button.
+fresh copy of the whole game folder, driven only through the X server's own test input (XTest,
+as xdotool drives it; xconnection.py): keys, and the mouse's moves and button.
 
     playthrough.py --program build/release/quarnel --game build/release [--keep DIR]
 
@@ -19,12 +20,19 @@ end comes from the trace and is printed; the mission's enemy gun must be among i
 The screens, the machine's states (walking in move mode 0, then modes 1, 3, 2 and 0 again),
 its shots and the mission's end come from the trace (QUARNEL_TRACE=1) in quarnel.log and must
 follow in this order; screenshots of the root window (ImageMagick's import) at the title, the
-armoury, in the level, walking, flying and in the menu must not be blank, and those of the
+armoury, in the level, walking, flying and in the menu (the root window as the X server holds
+it) must not be blank, and those of the
 menus must match the pictures in references/ within a fuzz. The won mission's autosave must
 pass the independent save reader (tests/FEGameLink/save_files.py) with the typed name and one
 mission done, and persist2.txt and KeyAssignments.txt must be whole. A second run of the road
 (without the legs, firing from the start) in a fresh world is killed (SIGKILL) while the
 autosave is written: the save left must be whole, the new game's or the autosave's.
+
+The title starts its rolling demo after ten idle seconds: when it has begun before the press
+(a loaded machine), the demo plays out and Return is pressed on the title again.
+--busy runs the program beside two busy loops on its core, --busy-loops N beside N loops on
+no core in particular. The pieces other scripts share: Xserver, Game, fresh_world,
+busy_loops, busy_beside, calm_and_busy and end_run.
 
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
@@ -40,6 +48,8 @@ import threading
 import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
+import gamefolder  # noqa: E402  the fresh copy of the whole game folder
+import xconnection  # noqa: E402  keys, buttons and pictures through the X server itself
 
 SKIP = 77
 PLAYER_NAME = "VALE"
@@ -113,6 +123,7 @@ class Game:
                     "SDL_AUDIODRIVER": "dummy"})
         self.out = open(os.path.join(folder, "out.txt"), "w")
         self.proc = subprocess.Popen([program], cwd=folder, env=env, stdout=self.out, stderr=subprocess.STDOUT)
+        self.x = xconnection.XConnection(display)
         self.window = None
         self.cursor = 0  # the game's mouse cursor, in pixels right of the window's middle
         self.read_to, self.text, self.trace = 0, "", []  # the log as far as it has been read
@@ -168,6 +179,7 @@ class Game:
             ids = found.stdout.split()
             if ids:
                 self.window = ids[0]
+                self.x.focus(self.window)
                 return
             time.sleep(0.2)
         fail("the program's window did not appear")
@@ -178,35 +190,34 @@ class Game:
 
     def key(self, name, hold=0.08, after=0.6):
         """A tap as a person makes it (80 ms, shorter than a slow frame: the game keeps the
-        press until it has read it), and a pause before the next key. Press, hold and release
-        go in one xdotool run: on a busy machine starting a second xdotool for the release
-        can take seconds, and the tap would become a held key that repeats."""
-        self.xdotool("keydown", "--window", self.window, name, "sleep", "%g" % hold, "keyup", "--window", self.window,
-                     name)
+        press until it has read it), and a pause before the next key. The press and the
+        release go to the X server in one write, the server timing the hold: sent apart (an
+        xdotool's keydown, sleep and keyup), a loaded machine once held a Return past the
+        server's key repeat delay, and the title saw two presses."""
+        self.x.tap(name, int(hold * 1000))
         time.sleep(after)
 
     def hold(self, name):
-        self.xdotool("keydown", "--window", self.window, name)
+        self.x.down(name)
 
     def release(self, name):
-        self.xdotool("keyup", "--window", self.window, name)
+        self.x.up(name)
 
     def hold_key(self, name):
         """A key, or a mouse button named "button <n>", held down."""
         if name.startswith("button "):
-            self.xdotool("mousedown", "--window", self.window, name.split()[1])
+            self.x.button_down(name.split()[1])
         else:
             self.hold(name)
 
     def release_key(self, name):
         if name.startswith("button "):
-            self.xdotool("mouseup", "--window", self.window, name.split()[1])
+            self.x.button_up(name.split()[1])
         else:
             self.release(name)
 
     def click(self, button, hold=0.3):
-        self.xdotool("mousedown", "--window", self.window, str(button), "sleep", "%g" % hold, "mouseup", "--window",
-                     self.window, str(button))
+        self.x.click(button, int(hold * 1000))
 
     def steer(self, offset):
         """Puts the game's mouse cursor `offset` pixels right of the middle (left when negative).
@@ -216,7 +227,7 @@ class Game:
         only relative moves, counted here, steer it."""
         move = int(round(offset)) - self.cursor
         if move:
-            self.xdotool("mousemove_relative", "--", str(move), "0")
+            self.x.move_by(move, 0)
             self.cursor += move
 
     def type(self, text):
@@ -228,10 +239,24 @@ class Game:
             self.release(c.lower() if c.isalpha() else c)
 
     def screenshot(self, name):
+        """The screen as the X server holds it, through a connection of its own (a shot may be
+        taken beside the play, from another thread). Read from the server in one request:
+        an ImageMagick run to start on a loaded machine took seconds."""
         path = os.path.join(self.folder, name + ".png")
-        subprocess.run(["import", "-window", "root", path], env=dict(os.environ, DISPLAY=self.display), check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            with xconnection.XConnection(self.display) as x:
+                x.screenshot(path)
+        except xconnection.XError as e:
+            fail("no %s screenshot: %s" % (name, e))
         return path
+
+    def end(self):
+        """Kills the program if it still runs and lets go of the X connection."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait()
+        self.x.close()
+        self.out.close()
 
 
 # The menu screenshots against the references (made once from a run and looked over): pixels
@@ -275,17 +300,14 @@ def colours(path):
         return 0
 
 
-def fresh_world(game_folder, folder):
-    for part in ("data", "classdef", "Particles", "models"):
-        source = os.path.join(game_folder, part)
-        if os.path.isdir(source):
-            shutil.copytree(source, os.path.join(folder, part))
-    # The sample world bypasses the front end for the level's own tests: a player's run has it.
-    gamevars = os.path.join(folder, "data", "gamevars.ini")
-    with open(gamevars, encoding="latin-1") as f:
-        text = f.read()
-    with open(gamevars, "w", encoding="latin-1") as f:
-        f.write(text.replace("BypassFrontEnd = <int> 1", "BypassFrontEnd = <int> 0"))
+def fresh_world(game_folder, folder, bypass=False):
+    """A fresh copy of the whole game folder. The sample world bypasses the front end for the
+    level's own tests: a player's run has it (`bypass` False); True goes straight into the
+    level, as `make run-level` does."""
+    try:
+        gamefolder.copy_game(game_folder, folder, bypass=bypass)
+    except gamefolder.GameFolderError as e:
+        fail(str(e))
 
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -372,12 +394,19 @@ def check_save(saves, name, completed):
     return int(done)
 
 
-def kill_during_save(game, seconds=60):
+def save_snapshot(folder):
+    """The save folder's files and their inodes (a save is replaced by a rename, so a new
+    inode): (folder, {name: inode})."""
+    where = find_folder(os.path.join(folder, "data"), "savedgames")
+    return where, ({e: os.stat(os.path.join(where, e)).st_ino for e in os.listdir(where)} if where else {})
+
+
+def kill_during_save(game, snapshot, seconds=60):
     """SIGKILL as soon as the save worker's temporary file shows (or, too late for that, once the
-    save has been replaced). True when the kill came while the temporary was there."""
-    data = os.path.join(game.folder, "data")
-    where = find_folder(data, "savedgames")
-    saved = {e: os.stat(os.path.join(where, e)).st_ino for e in os.listdir(where)} if where else {}
+    save has been replaced since `snapshot`). True when the kill came while the temporary was
+    there."""
+    where, saved = snapshot
+    where = where or find_folder(os.path.join(game.folder, "data"), "savedgames")
     deadline = time.time() + seconds
     while time.time() < deadline:
         try:
@@ -730,23 +759,19 @@ def play_level(game, shoot):
     # and again, and flies on sideways), and is taken beside the play: waited for, it held
     # back E and the walk that follows for as long as the picture takes (seconds on a busy
     # machine), the jet flying on away from the firing spot, the level's enemies closing in.
-    game.xdotool("keydown", "--window", game.window, "a", "keydown", "--window", game.window, "s")
-    # A let go and E tapped by an xdotool started now and told once the roll shows: on a busy
-    # machine an xdotool takes seconds to start, and the jet flies on (a second is 300 units).
-    typist = subprocess.Popen(["xdotool", "-"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, env=dict(os.environ, DISPLAY=game.display), text=True)
+    # A let go and E tapped at once when the roll shows: the jet flies on (a second is 300
+    # units), and the X connection's writes take no process to start.
+    game.hold("a")
+    game.hold("s")
     try:
         wait_trace(game, "state flying", start, seconds=10)
         wait_trace(game, "state roll left", start, seconds=10)
         start = len(game.events())
-        typist.communicate("keyup --window %s a\nkeydown --window %s e\nsleep 0.08\nkeyup --window %s e\n"
-                           % (game.window, game.window, game.window))
+        game.release("a")
+        game.key("e", after=0.0)
         shoot("flying", beside=True)
         wait_trace(game, "move mode 2", start)
     finally:
-        if typist.poll() is None:
-            typist.kill()
-            typist.wait()
         game.release("a")
         game.release("s")
     # The walk to the firing spot starts from the landing: the level's enemies close in.
@@ -881,7 +906,7 @@ def fire_at_target(game, seconds):
                   "(%.1f s to %.1f s)" % (at[0], at[1], spot[0], spot[1], there[4] - at[4], at[4], there[4]))
             first = False
         turn_to(game, bearing(pose(game), TARGET_AT), seconds=left())
-        game.xdotool("mousedown", "--window", game.window, "1")
+        game.hold_key(FIRE)
         try:
             while not won(game) and not timer.over():
                 if game.proc.poll() is not None:
@@ -893,7 +918,7 @@ def fire_at_target(game, seconds):
                     turn_to(game, bearing(at, TARGET_AT), seconds=left())
                 time.sleep(0.2)
         finally:
-            game.xdotool("mouseup", "--window", game.window, "1")
+            game.release_key(FIRE)
     return won(game)
 
 
@@ -929,6 +954,58 @@ def end_by_debug_keys(game, seconds=10):
         time.sleep(0.1)
 
 
+TITLE = ("DE5frontend.fe", "GameStart")
+SELECT_GAME = ("DE5frontend.fe", "SelectGame")
+ROLLING_DEMO = ("frontend01.fe", "MissionScreen")  # the mission's loading screen, reached from the title only by the demo
+DEMO_SECONDS = 300  # the demo's load and its ten seconds of play, on a loaded machine
+
+
+def leave_title(game, mark):
+    """One tap of Return on the title leads to the game's selection, and no further. Left
+    ten seconds on the title the game starts its rolling demo, and on a loaded machine the
+    press can come later than that (the trace read late, a slow picture): the demo then
+    plays to its end, which brings the title back, and False says to press there again."""
+    def demo_began(since):
+        return ROLLING_DEMO in game.screens()[since:]
+
+    count = len(game.screens())
+    began = demo_began(mark[0]) or game.screens()[-1] != TITLE
+    if not began:
+        game.key("Return")
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            later = game.screens()[count:]
+            if SELECT_GAME in later:
+                mark[0] = count + later.index(SELECT_GAME) + 1
+                time.sleep(0.8)
+                after = game.screens()[mark[0]:]
+                if after:
+                    fail("one Return went on past %s to %s" % (SELECT_GAME, after))
+                return True
+            if demo_began(mark[0]):
+                began = True
+                break
+            if game.proc.poll() is not None:
+                fail("the program ended (code %d) on the title" % game.proc.returncode)
+            time.sleep(0.1)
+        if not began:
+            fail("no %s after Return on the title; screens: %s" % (SELECT_GAME, game.screens()[count - 2:]))
+    print("playthrough: note: the title's rolling demo began before the press; pressed again once it has ended",
+          file=sys.stderr)
+    deadline = time.time() + DEMO_SECONDS
+
+    def back_on_title():
+        seen = game.screens()[mark[0]:]
+        return ROLLING_DEMO in seen and TITLE in seen[seen.index(ROLLING_DEMO) + 1:]
+
+    while not back_on_title():
+        if time.time() > deadline or game.proc.poll() is not None:
+            fail("the title did not come back after its rolling demo; screens: %s" % game.screens()[mark[0]:])
+        time.sleep(0.2)
+    mark[0] = len(game.screens())
+    return False
+
+
 def play(game, kill_in_autosave=False, legs=True):
     shots = {}
     # A sanitizer build's start-up on a third of a core (--busy) takes minutes, not seconds.
@@ -952,7 +1029,7 @@ def play(game, kill_in_autosave=False, legs=True):
             fail("the %s shot was taken on %s, not on %s" % (name, game.screens()[-1], screen))
 
     time.sleep(1.0)
-    shoot("title", ("DE5frontend.fe", "GameStart"))
+    shoot("title", TITLE)
 
     mark = [len(game.screens())]  # just past the screen the last step reached
 
@@ -986,7 +1063,9 @@ def play(game, kill_in_autosave=False, legs=True):
             time.sleep(0.1)
         fail("no %s after %s; screens: %s" % (screen, key, game.screens()[count - 2:]))
 
-    step("Return", ("DE5frontend.fe", "SelectGame"))
+    while not leave_title(game, mark):
+        time.sleep(1.0)
+        shoot("title", TITLE)
     step("Return", ("DE5frontend.fe", "LoadScreen"))
     step("Return", ("DE5frontend.fe", "IDEntry"))
     game.type(PLAYER_NAME)
@@ -1038,10 +1117,13 @@ def play(game, kill_in_autosave=False, legs=True):
         fail("the mission end is not in the trace (hurt by %s)" % said_harm(game.events()))
     time.sleep(0.5)
     shoot("gameover", ("ig_frontend.fe", "GameOver"))
+    # The save folder as it was before the press that leads to the autosave: taken after it,
+    # a quick autosave was done before the snapshot and no change of it ever showed.
+    saved = save_snapshot(game.folder)
     # The won mission's entry leads on to the next mission.
     step("Return", ("doorsmain.fe", "Doors"), seconds=60, stays=False)  # the end movie, then the main doors
     if kill_in_autosave:
-        return kill_during_save(game)
+        return kill_during_save(game, saved)
     time.sleep(2.0)
     shoot("back")
     # Back at the main menu the won mission is saved by itself into the player's save.
@@ -1055,14 +1137,39 @@ def play(game, kill_in_autosave=False, legs=True):
     return shots
 
 
+def busy_loops(count, core=None):
+    """`count` shell busy loops (`while :; do :; done`), all on `core` when one is given."""
+    helpers = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(count)]
+    if core is not None:
+        for helper in helpers:
+            os.sched_setaffinity(helper.pid, {core})
+    return helpers
+
+
 def busy_beside(game):
-    """Two busy processes on one core with the program: it gets a third of that core."""
+    """Two busy loops on one core with the program: it gets a third of that core."""
     core = max(os.sched_getaffinity(0))
     os.sched_setaffinity(game.proc.pid, {core})
-    helpers = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+    return busy_loops(2, core)
+
+
+def calm_and_busy(choice):
+    """The runs a script's --busy choice asks for ("no", "yes" or "both"): False for a calm
+    run, True for one beside busy loops."""
+    return {"no": [False], "yes": [True], "both": [False, True]}[choice]
+
+
+def end_run(games=(), helpers=(), server=None):
+    """The end of a run, however it went: the programs still running killed, the busy loops
+    stopped, the X server stopped."""
+    for game in games:
+        if game:
+            game.end()
     for helper in helpers:
-        os.sched_setaffinity(helper.pid, {core})
-    return helpers
+        helper.kill()
+        helper.wait()
+    if server:
+        server.stop()
 
 
 def keep_failed(folder, where):
@@ -1086,6 +1193,8 @@ def main():
                                               "moved, one sub-folder a run")
     parser.add_argument("--busy", action="store_true",
                         help="the program beside two busy processes on its core: a third of the core, slow frames")
+    parser.add_argument("--busy-loops", type=int, default=0, metavar="N",
+                        help="N busy loops beside the run, on no core in particular (a loaded machine)")
     args = parser.parse_args()
     if not os.path.isdir(os.path.join(args.game, "data")):
         fail("no game folder at " + args.game)
@@ -1095,12 +1204,13 @@ def main():
         os.makedirs(folder)
     started = time.time()
     server = Xserver()
-    game = None
     passed = False
-    helpers = []
+    helpers = busy_loops(args.busy_loops)
+    games = []
     try:
         fresh_world(args.game, folder)
         game = Game(os.path.abspath(args.program), folder, server.display)
+        games.append(game)
         if args.busy:
             helpers += busy_beside(game)
         shots = play(game)
@@ -1144,6 +1254,7 @@ def main():
         os.makedirs(again)
         fresh_world(args.game, again)
         game = Game(os.path.abspath(args.program), again, server.display)
+        games.append(game)
         if args.busy:
             helpers += busy_beside(game)
         mid = play(game, kill_in_autosave=True)
@@ -1156,13 +1267,7 @@ def main():
                  "during" if mid else "after", done, time.time() - started))
         passed = True
     finally:
-        if game and game.proc.poll() is None:
-            game.proc.send_signal(signal.SIGKILL)
-            game.proc.wait()
-        for helper in helpers:
-            helper.kill()
-            helper.wait()
-        server.stop()
+        end_run(games, helpers, server)
         if not args.keep:
             if not passed and args.keep_failed:
                 keep_failed(folder, args.keep_failed)
