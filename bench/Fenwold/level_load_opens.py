@@ -96,7 +96,7 @@ def one_start(program, folder, display, run):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", required=True)
-    parser.add_argument("--game", required=True, help="the game folder whose data/ is copied")
+    parser.add_argument("--game", required=True, help="the game folder, copied whole")
     parser.add_argument("--top", type=int, default=15)
     parser.add_argument("--check", action="store_true", help="fail on a file the warm start opens again")
     args = parser.parse_args()

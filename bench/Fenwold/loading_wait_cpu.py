@@ -46,7 +46,7 @@ def cpu_seconds(pid):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", required=True)
-    parser.add_argument("--game", required=True, help="the game folder whose data/ is copied")
+    parser.add_argument("--game", required=True, help="the game folder, copied whole")
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--renderer", default="auto", help="QUARNEL_RENDERER: auto, window, egl or headless")
     args = parser.parse_args()

@@ -162,7 +162,7 @@ def summary(times):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", required=True)
-    parser.add_argument("--game", required=True, help="the game folder whose data/ is copied")
+    parser.add_argument("--game", required=True, help="the game folder, copied whole")
     parser.add_argument("--seconds", type=float, default=60.0)
     parser.add_argument("--runs", type=int, default=2, help="the first with nothing cached, the rest with what it kept")
     parser.add_argument("--keep", action="store_true", help="keep the runs' game folder and say where")

@@ -85,7 +85,7 @@ def one_run(program, folder, display):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", required=True)
-    parser.add_argument("--game", required=True, help="the game folder whose data/ is copied")
+    parser.add_argument("--game", required=True, help="the game folder, copied whole")
     args = parser.parse_args()
     if not shutil.which("Xvfb"):
         print("program_links: skipped: no Xvfb")
