@@ -193,7 +193,7 @@ class Game:
         press until it has read it), and a pause before the next key. The press and the
         release go to the X server in one write, the server timing the hold: sent apart (an
         xdotool's keydown, sleep and keyup), a loaded machine once held a Return past the
-        server's key repeat delay, and the title saw two presses."""
+        menus' first repeat (300 ms), and the title saw two presses."""
         self.x.tap(name, int(hold * 1000))
         time.sleep(after)
 
@@ -1120,10 +1120,13 @@ def play(game, kill_in_autosave=False, legs=True):
     # The save folder as it was before the press that leads to the autosave: taken after it,
     # a quick autosave was done before the snapshot and no change of it ever showed.
     saved = save_snapshot(game.folder)
+    if kill_in_autosave:
+        # Watched from the press on: waiting for the doors' screen in the trace first (read
+        # late on a loaded machine), the save was mostly over before the watch began.
+        game.key("Return", after=0.0)
+        return kill_during_save(game, saved)
     # The won mission's entry leads on to the next mission.
     step("Return", ("doorsmain.fe", "Doors"), seconds=60, stays=False)  # the end movie, then the main doors
-    if kill_in_autosave:
-        return kill_during_save(game, saved)
     time.sleep(2.0)
     shoot("back")
     # Back at the main menu the won mission is saved by itself into the player's save.

@@ -5,8 +5,8 @@ the screen.
 A tap's press and release go to the server in one write, the release told to wait there for
 the hold (XTest's delay): the server times the hold, not the script. Pressed and released by
 two requests apart (an xdotool's keydown, its sleep, its keyup), a tap on a loaded machine
-can be held past the server's key repeat delay when the script is not scheduled in time,
-and the game rightly sees two presses.
+can be held past the menus' first repeat (300 ms) when the script is not scheduled in time
+between the two, and the game rightly sees two presses.
 
     x = XConnection(":5")
     x.tap("Return")            # 80 ms, timed by the server
@@ -70,7 +70,7 @@ Z_PIXMAP = 2
 ALL_PLANES = 0xFFFFFFFF
 REVERT_TO_PARENT = 2
 CURRENT_TIME = 0
-TAP_MS = 80  # a person's tap, and shorter than the server's key repeat delay
+TAP_MS = 80  # a person's tap, well short of the menus' first repeat
 
 # Names as xdotool and the scripts write them, where the keysym's own name differs.
 KEY_NAMES = {"alt": "Alt_L", "ctrl": "Control_L", "shift": "Shift_L", "super": "Super_L"}
