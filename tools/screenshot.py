@@ -3,7 +3,8 @@
 
 Runs the program on an X server of its own (Xvfb) in a fresh
 copy of its game folder, set to go straight into the level, presses Return until the level
-runs (the loading screen waits for it), lets it play a few seconds and saves the screen.
+runs (the loading screen waits for it), lets it play a few seconds of game time and saves the
+screen.
 
     tools/screenshot.py build/release/quarnel docs/images/level.png [--seconds 4]
     tools/screenshot.py PROGRAM OUT.png --compare docs/images/level.png
@@ -62,6 +63,19 @@ def log_of(folder):
         return ""
 
 
+def game_time(folder):
+    """The game's time in seconds at its last pose line ("trace: machine at X Y Z heading H
+    time MS"), 0 before the first."""
+    for line in reversed(log_of(folder).splitlines()):
+        if line.startswith("trace: machine at "):
+            words = line.split()
+            try:
+                return float(words[words.index("time") + 1]) / 1000.0
+            except (ValueError, IndexError):
+                return 0.0
+    return 0.0
+
+
 def shoot(program, out, seconds, log=None):
     server, display = start_xvfb()
     scratch = tempfile.mkdtemp(prefix="quarnel-shot-")
@@ -93,7 +107,14 @@ def shoot(program, out, seconds, log=None):
                                check=False)
                 pressed = time.time()
             time.sleep(0.1)
-        time.sleep(seconds)
+        # The seconds are the game's (its pose lines' time): on a loaded machine the game runs
+        # slower than the wall clock, and after as many wall seconds the start camera still
+        # flew, the HUD not yet shown. A few minutes at most, should the clock stand still.
+        start, waited = game_time(folder), time.time()
+        while game_time(folder) - start < seconds and time.time() - waited < 180:
+            if game.poll() is not None:
+                fail("the program ended (code %d) in the level" % game.returncode)
+            time.sleep(0.1)
         if game.poll() is not None:
             fail("the program ended (code %d) in the level" % game.returncode)
         os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
