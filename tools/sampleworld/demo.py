@@ -73,9 +73,10 @@ def demo_bytes(frames, options=(0,) * 10):
 # forward, space jumps; mouse button 0 fires.
 KEY_W, KEY_SPACE = 0x11, 0x39
 FIRE = 1
-# The cursor turns the walker once it is past the dead zone (the middle 0.8 of the screen's
-# width), fastest at the screen's edge.
-TURN_CURSOR = 1.0
+# The cursor turns the walker once it is past the dead zone (the middle 8 % of the screen's
+# width), fastest at the screen's edge. A little way out it turns gently (0.1 radians a
+# second), which brings the machine round to face the target its first bursts bring down.
+TURN_CURSOR = 0.276
 
 # (first step, last step, what is held): the demo's script.
 VALE_SCRIPT = [
