@@ -74,9 +74,10 @@ def demo_bytes(frames, options=(0,) * 10):
 KEY_W, KEY_SPACE = 0x11, 0x39
 FIRE = 1
 # The cursor turns the walker once it is past the dead zone (the middle 8 % of the screen's
-# width), fastest at the screen's edge. A little way out it turns gently (0.1 radians a
-# second), which brings the machine round to face the target its first bursts bring down.
-TURN_CURSOR = 0.276
+# width), fastest at the screen's edge. Half way out it turns at about a quarter of its
+# fastest (0.46 radians a second): the machine turns well away from the mission's target, so
+# that its bursts miss it and the demo plays its 300 steps.
+TURN_CURSOR = 0.5
 
 # (first step, last step, what is held): the demo's script.
 VALE_SCRIPT = [

@@ -4,6 +4,7 @@
 // length against the real clock, and the pictures are drawn once per rendered pass for each
 // player's viewport, so a slow renderer costs frames, never game time.
 #include "Fenwold/flow/InGameFrame.h"
+#include "Fenwold/flow/PictureAspect.h"
 
 #include "Audio/AudioManager.h"
 #include "Audio/AudioResourceManager.h"
@@ -55,14 +56,12 @@ constexpr std::int32_t NO_CONTROLLER = 0x7FFF;
 constexpr std::uint32_t MAX_CATCH_UP_STEPS = 3;
 constexpr std::uint32_t NO_HANDLE = 0xFFFFFFFF;
 constexpr std::uint32_t CAMERA_MANAGER = 0x06000000;
-constexpr std::int32_t AUTOMATIC_ASPECT = 6;
-
 // The settings' picture: the display type, and the aspect code's ratio or (automatic) the
 // viewport's own shape. The cameras and the cursor's aim take the same settings.
 void takeSettingsAspect(const CGlobal& proj) {
   mainViewport.displayType = static_cast<std::uint32_t>(proj.displayType);
-  mainViewport.useViewportAspect = proj.aspectCode == AUTOMATIC_ASPECT;
-  if (proj.aspectCode != AUTOMATIC_ASPECT && !g_frame.sixViewCapture)
+  mainViewport.useViewportAspect = proj.aspectCode == AUTOMATIC_PICTURE_ASPECT;
+  if (proj.aspectCode != AUTOMATIC_PICTURE_ASPECT && !g_frame.sixViewCapture)
     mainViewport.aspectRatio = GetAspectRatioValue(static_cast<std::uint32_t>(proj.aspectCode));
 }
 
@@ -177,7 +176,7 @@ bool debugKey(char key) {
       break;
     }
     case 'A':
-      proj->aspectCode = proj->aspectCode >= AUTOMATIC_ASPECT ? 0 : proj->aspectCode + 1;
+      proj->aspectCode = proj->aspectCode >= AUTOMATIC_PICTURE_ASPECT ? 0 : proj->aspectCode + 1;
       applyMainViewportAspect();
       break;
     case 'T':

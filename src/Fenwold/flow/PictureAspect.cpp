@@ -5,8 +5,6 @@
 #include "global/ProjectData.h"
 
 namespace {
-constexpr std::int32_t AUTOMATIC_ASPECT = 6;
-
 // The player's viewport's width over its height, in shares of the screen's (as
 // SetPlayerViewport cuts the screen): half the width side by side, half the height one above
 // the other, a quarter (as wide as high) for three or four players.
@@ -18,7 +16,7 @@ float viewportShareShape(std::uint32_t numPlayers) {
 
 float inGameFramePictureAspect(std::uint32_t numPlayers) {
   const CGlobal* proj = getProjData();
-  if (proj->aspectCode >= 0 && proj->aspectCode < AUTOMATIC_ASPECT)
+  if (proj->aspectCode >= 0 && proj->aspectCode < AUTOMATIC_PICTURE_ASPECT)
     return GetAspectRatioValue(static_cast<std::uint32_t>(proj->aspectCode));
   // The automatic picture fills its viewport: the display's shape times the viewport's share.
   const float display = proj->displayType == 1 ? 16.0f / 9.0f : 4.0f / 3.0f;
