@@ -4,6 +4,8 @@ world, keys typed by xdotool), calm and beside two busy processes on the program
 
 - the Escape that opens the menu does not act in it too (no menu input follows it);
 - one short tap of Down, then of Up, moves the chosen row once each, whatever the frames;
+- Escape in the menu goes back to the game: the menu's Back, then play runs on (the machine's
+  poses come again), and the next Escape opens the menu again;
 - Restart mission, then Yes, restarts the level: the trace says so and the machine, walked
   away from its start first, stands at its start again.
 
@@ -54,6 +56,19 @@ def wait_pose(game, seconds=60):
     pt.fail("no pose of the machine within %d s" % seconds)
 
 
+def open_menu(game):
+    """Taps Escape until the pause menu shows (the doors' opening holds it back a while); gives
+    the trace's events from the tap that opened it."""
+    deadline = time.time() + 60
+    while True:
+        seen = len(game.screens())
+        events = tap_then(game, "Escape")
+        if MENU in game.screens()[seen:]:
+            return events
+        if time.time() > deadline:
+            pt.fail("Escape did not open the pause menu; screens: %s" % game.screens()[-3:])
+
+
 def run(program, game_folder, busy):
     folder = tempfile.mkdtemp(prefix="quarnel-menu-presses-")
     helpers = []
@@ -81,22 +96,29 @@ def run(program, game_folder, busy):
             game.release("s")
         pt.wait_still(game)
 
-        # Escape opens the menu (the doors' opening holds it back a while: tapped again until it
-        # shows) and nothing acts in it.
-        deadline = time.time() + 60
-        while True:
-            seen = len(game.screens())
-            events = tap_then(game, "Escape")
-            if MENU in game.screens()[seen:]:
-                break
-            if time.time() > deadline:
-                pt.fail("Escape did not open the pause menu; screens: %s" % game.screens()[-3:])
+        # Escape opens the menu and nothing acts in it.
+        events = open_menu(game)
         if menu_inputs(events):
             pt.fail("the Escape that opened the menu acted in it: menu inputs %s" % menu_inputs(events))
         for key, wanted in (("Down", DOWN), ("Up", UP)):
             got = menu_inputs(tap_then(game, key))
             if got != [wanted]:
                 pt.fail("one tap of %s gave the menu inputs %s" % (key, got))
+
+        # Escape in the menu resumes: its Back, then the level runs on (poses come again).
+        got = menu_inputs(tap_then(game, "Escape", seconds=0.5))
+        if got != [BACK]:
+            pt.fail("one tap of Escape in the menu gave the menu inputs %s" % got)
+        before = len(game.events())
+        deadline = time.time() + 30
+        while not any(isinstance(e, str) and e.startswith(pt.POSE) for e in game.events()[before:]):
+            if time.time() > deadline:
+                pt.fail("Escape in the pause menu did not resume play (no pose of the machine in 30 s)")
+            if game.proc.poll() is not None:
+                pt.fail("the program ended (code %d) on Escape in the menu" % game.proc.returncode)
+            time.sleep(0.2)
+        time.sleep(1.0)
+        open_menu(game)
 
         # Restart mission (the row below Resume), then Yes (above the question's No).
         before = len(game.events())
@@ -123,7 +145,7 @@ def run(program, game_folder, busy):
         if pt.distance(at, start) > BACK_HOME:
             pt.fail("after the restart the machine stands at %s, not at its start %s" % (at[:3], start[:3]))
         print("menu_presses: %s: Escape opened the menu without acting in it, one Down and one Up moved one row "
-              "each, the restart put the machine back at its start (%.0f units from it)"
+              "each, Escape resumed play, the restart put the machine back at its start (%.0f units from it)"
               % ("beside two busy processes" if busy else "calm", pt.distance(at, start)))
     finally:
         pt.end_run([game], helpers, server)

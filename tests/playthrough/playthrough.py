@@ -222,7 +222,7 @@ class Game:
     def steer(self, offset):
         """Puts the game's mouse cursor `offset` pixels right of the middle (left when negative).
         The keyboard-and-mouse style turns the walker by the cursor's place, not by its motion:
-        past a dead zone (256 of 320) the walker turns, faster towards the edge, and stops
+        past a dead zone (26 of 320) the walker turns, faster towards the edge, and stops
         when the cursor is back in the middle. The game adds up the mouse's relative moves, so
         only relative moves, counted here, steer it."""
         move = int(round(offset)) - self.cursor
@@ -619,20 +619,22 @@ def off_by(heading, wanted):
 
 
 # The steering cursor's dead zone ends at DEAD_ZONE pixels from the middle of the 640-wide
-# window and its band at FULL_TURN, the game's own clamp at the window's half width. The turn
-# goes with the square of the cursor's share of the band: at full the sample machine's fastest
-# mouse turn (its mech data's MouseYawTurnMaxSpeed, 0.1 radians a second).
-DEAD_ZONE = 256
+# window (8 % of its width across) and its band at FULL_TURN, the game's own clamp at the
+# window's half width. The turn goes with the square of the cursor's share of the band: at
+# full the sample machine's fastest mouse turn (its mech data's MouseYawTurnMaxSpeed, 2.2
+# radians a second).
+DEAD_ZONE = 26
 FULL_TURN = 320
-MOUSE_TURN = 5.7  # degrees a second
+MOUSE_TURN = 126.0  # degrees a second
 # Degrees still to turn from which the cursor goes to the band's end. The pose comes every
 # few steps and the cursor's move a little later, so that the heading runs on about a third
-# of a second past the pose the cursor was set by: two degrees at full turn.
-FULL_TURN_FROM = 5.0
-# Nearer than that the share goes as the square root of what is left to turn, so that the speed
-# is in proportion to it and the heading closes in without overshooting; no less than this
-# share, which still turns.
-LEAST_SHARE = 0.2
+# of a second past the pose the cursor was set by. Nearer, the share goes as the square root
+# of what is left to turn: the speed is 1.5 times what is left a second, so that in that
+# third of a second the heading closes half the gap and does not overshoot.
+FULL_TURN_FROM = 84.0
+# No less than this share, which still turns (3 degrees a second: a third of a second runs on
+# by less than the tolerance).
+LEAST_SHARE = 0.15
 # Degrees: the mast, 45 across its foot, spans 3 at 900 away, and the lancer's shots home on
 # what lies within its detection cone (0.35 radians across) ahead.
 TURN_TOLERANCE = 1.0

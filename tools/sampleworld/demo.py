@@ -73,9 +73,11 @@ def demo_bytes(frames, options=(0,) * 10):
 # forward, space jumps; mouse button 0 fires.
 KEY_W, KEY_SPACE = 0x11, 0x39
 FIRE = 1
-# The cursor turns the walker once it is past the dead zone (the middle 0.8 of the screen's
-# width), fastest at the screen's edge.
-TURN_CURSOR = 1.0
+# The cursor turns the walker once it is past the dead zone (the middle 8 % of the screen's
+# width), fastest at the screen's edge. Half way out it turns at about a quarter of its
+# fastest (0.46 radians a second): the machine turns well away from the mission's target, so
+# that its bursts miss it and the demo plays its 300 steps.
+TURN_CURSOR = 0.5
 
 # (first step, last step, what is held): the demo's script.
 VALE_SCRIPT = [

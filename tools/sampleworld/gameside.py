@@ -134,12 +134,14 @@ def main_menu():
         button("QuitMissionButton", True, Press="GotoScreen(Confirm)", Select=mark_select(marks, "QuitMissionButton"),
                **nav(3)),
         button("Entry", Select="SetFull(MainMenu, %s, 0) Goto(ResumeButton)" % ACTION_LINK),
+        # Escape (the engine's Back) goes back to the game, as Resume does.
+        button("SysBackButton", True, Press=choose(0)),
     ]
     return screen("MainMenu", "Entry", elements, [("backgroundrgb", "8, 12, 24")])
 
 
 def yes_no(name, question, action, back):
-    """A question whose Yes ends the script with the action and whose No goes back."""
+    """A question whose Yes ends the script with the action and whose No (or Escape) goes back."""
     marks = row_places(["YesButton", "NoButton"])
     return screen(name, "NoButton", frame(question) + menu_rows([("yes", "Yes"), ("no", "No")]) +
                   row_marks(marks) + [
@@ -147,6 +149,7 @@ def yes_no(name, question, action, back):
                Select=mark_select(marks, "YesButton")),
         button("NoButton", True, Press="GotoScreen(%s)" % back, Up="Goto(YesButton)", Down="Goto(YesButton)",
                Select=mark_select(marks, "NoButton")),
+        button("SysBackButton", True, Press="GotoScreen(%s)" % back),
     ], [("backgroundrgb", "8, 12, 24")])
 
 

@@ -22,12 +22,16 @@ MECH_DATA = [
     ('PlaneMouseMaxPitchTurnThreshold', 'MECH', 0),
     ('MechMouseMaxYawTurnThreshold', 'MECH', 0),
     ('MechMouseMaxPitchTurnThreshold', 'MECH', 0),
-    ('MousePitchTurnMaxSpeed', 'MECH', 0.1),
-    ('MouseYawTurnMaxSpeed', 'MECH', 0.1),
-    ('MouseYawTurnThreshold', 'MECH', 0.1),
-    ('MousePitchTurnThreshold', 'MECH', 0.1),
-    ('PlaneMouseYawTurnThreshold', 'MECH', 0.1),
-    ('PlaneMousePitchTurnThreshold', 'MECH', 0.1),
+    # The mouse steers while the cursor is off the middle: the thresholds leave a dead zone of
+    # 1 - 2 x 0.46 = 8 % of the screen, then the turn grows with the square of the distance
+    # to the fastest at the edge (2.2 radians a second: a half turn in under 2 s; the aim's
+    # pitch 1.2). The jet turns at FlyingYawSpeed at the edge.
+    ('MousePitchTurnMaxSpeed', 'MECH', 1.2),
+    ('MouseYawTurnMaxSpeed', 'MECH', 2.2),
+    ('MouseYawTurnThreshold', 'MECH', 0.46),
+    ('MousePitchTurnThreshold', 'MECH', 0.46),
+    ('PlaneMouseYawTurnThreshold', 'MECH', 0.46),
+    ('PlaneMousePitchTurnThreshold', 'MECH', 0.46),
     ('TwinStickYawAcceleration', 'MECH', 3.14),
     ('TwinStickYawMaxSpeed', 'MECH', 3.14),
     ('TwinStickPitchSpeed', 'MECH', 0.6),
@@ -99,7 +103,9 @@ MECH_DATA = [
     ('WalkingStrafeSpeed', 'MECH', 4.0),
     ('WalkingStrafeAccnInertia', 'MECH', 0.3),
     ('WalkingStrafeDccnInertia', 'MECH', 0.2),
-    ('WalkingJumpSpeed', 'MECH', 9.0),
+    # A jump that lifts the machine about 30 units (four times its own height of 7) clear of the
+    # ground: one a player sees.
+    ('WalkingJumpSpeed', 'MECH', 24.0),
     ('WalkingSpeedGradiantModifier', 'MECH', 0.5),
     ('WalkingJumpBoostDuration', 'MECH', 0.4),
     ('WalkingJumpBoostSpeed', 'MECH', 4.0),
@@ -126,7 +132,7 @@ MECH_DATA = [
     ('HoveringStrafeAccn', 'MECH', 6.0),
     ('HoveringMaxCeiling', 'MECH', 40.0),
     ('FlyingSpeed', 'MECH', 60.0),
-    ('FlyingYawSpeed', 'MECH', 1.0),
+    ('FlyingYawSpeed', 'MECH', 1.6),
     ('FlyingPitchSpeed', 'MECH', 1.0),
     ('FlyingAccnInertia', 'MECH', 1.0),
     ('FlyingDccnInertia', 'MECH', 1.0),

@@ -4,6 +4,7 @@
 // length against the real clock, and the pictures are drawn once per rendered pass for each
 // player's viewport, so a slow renderer costs frames, never game time.
 #include "Fenwold/flow/InGameFrame.h"
+#include "Fenwold/flow/PictureAspect.h"
 
 #include "Audio/AudioManager.h"
 #include "Audio/AudioResourceManager.h"
@@ -55,14 +56,17 @@ constexpr std::int32_t NO_CONTROLLER = 0x7FFF;
 constexpr std::uint32_t MAX_CATCH_UP_STEPS = 3;
 constexpr std::uint32_t NO_HANDLE = 0xFFFFFFFF;
 constexpr std::uint32_t CAMERA_MANAGER = 0x06000000;
-constexpr float ASPECT_RATIOS[6] = {1.33f, 1.66f, 1.77f, 1.85f, 2.0f, 2.35f};
-
-float aspectRatioValue(std::uint32_t index) { return index < 6 ? ASPECT_RATIOS[index] : 4.0f / 3.0f; }
+// The settings' picture: the display type, and the aspect code's ratio or (automatic) the
+// viewport's own shape. The cameras and the cursor's aim take the same settings.
+void takeSettingsAspect(const CGlobal& proj) {
+  mainViewport.displayType = static_cast<std::uint32_t>(proj.displayType);
+  mainViewport.useViewportAspect = proj.aspectCode == AUTOMATIC_PICTURE_ASPECT;
+  if (proj.aspectCode != AUTOMATIC_PICTURE_ASPECT && !g_frame.sixViewCapture)
+    mainViewport.aspectRatio = GetAspectRatioValue(static_cast<std::uint32_t>(proj.aspectCode));
+}
 
 void applyMainViewportAspect() {
-  mainViewport.displayType = g_frame.monitorType;
-  mainViewport.useViewportAspect = g_frame.aspectIndex == 6;
-  if (g_frame.aspectIndex != 6) mainViewport.aspectRatio = aspectRatioValue(g_frame.aspectIndex);
+  takeSettingsAspect(*getProjData());
   SetViewport(mainViewport);
 }
 
@@ -172,11 +176,11 @@ bool debugKey(char key) {
       break;
     }
     case 'A':
-      g_frame.aspectIndex = g_frame.aspectIndex >= 6 ? 0 : g_frame.aspectIndex + 1;
+      proj->aspectCode = proj->aspectCode >= AUTOMATIC_PICTURE_ASPECT ? 0 : proj->aspectCode + 1;
       applyMainViewportAspect();
       break;
     case 'T':
-      g_frame.monitorType ^= 1u;
+      proj->displayType ^= 1;
       applyMainViewportAspect();
       break;
     case 'F':
@@ -375,7 +379,7 @@ bool drawPlayerView(CGlobal* proj, std::uint32_t player, std::uint32_t numPlayer
   SetDistanceFade(false);
   if (g_frame.collisionDebug) drawCollisionDebug();
   if (world && world->d_pVisMgr) world->d_pVisMgr->fogOff();
-  drawPlayerDebugText(player, g_frame.monitorType, g_frame.aspectIndex);
+  drawPlayerDebugText(player, static_cast<std::uint32_t>(proj->displayType), static_cast<std::uint32_t>(proj->aspectCode));
   brainDebugPass(&g_frame.brainDebug);
   Volume.Update();
   UpdateComs(proj->getTime(), playerCameraHoldsControl(0));
@@ -500,9 +504,7 @@ void resetInGameFrameState() {
 
 void SetPlayerViewport(std::uint32_t player, std::uint32_t numPlayers) {
   ASSERTMSG(player < numPlayers, "player < numPlayers");
-  mainViewport.displayType = g_frame.monitorType;
-  mainViewport.useViewportAspect = g_frame.aspectIndex == 6;
-  if (g_frame.aspectIndex != 6 && !g_frame.sixViewCapture) mainViewport.aspectRatio = aspectRatioValue(g_frame.aspectIndex);
+  takeSettingsAspect(*getProjData());
   const std::uint32_t W = GetScreenWidth(), H = GetScreenHeight();
   std::uint32_t x = 0, y = 0, w = W, h = H;
   switch (numPlayers) {

@@ -40,8 +40,6 @@ struct InGameFrameState {
   bool collisionCountRequested = false;
   bool brainDebug = false;
   bool godCamFreeFly = true;
-  std::uint32_t monitorType = 0;
-  std::uint32_t aspectIndex = 6;
   std::uint32_t textMode = 0;
   // What the passes did, for tests and the debug display.
   std::uint32_t passes = 0;

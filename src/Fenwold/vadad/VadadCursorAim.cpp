@@ -2,6 +2,8 @@
 
 #include "Fenwold/camera/GameCamera.h"
 #include "Fenwold/camera/MechCameraState.h"
+#include "Fenwold/flow/GameLogic.h"
+#include "Fenwold/flow/PictureAspect.h"
 #include "global/ProjectData.h"
 
 #include <cmath>
@@ -23,7 +25,7 @@ float nearPlaneHeight(const CGameCamera& camera, const CGlobal& proj) {
 }  // namespace
 
 bool cursorAimRay(const CGameCamera* camera, float cursorX, float cursorY, Vector3* start, Vector3* direction) {
-  const CGlobal* proj = getProjData();
+  CGlobal* proj = getProjData();
   if (!camera || !proj) return false;
   const float height = nearPlaneHeight(*camera, *proj);
   const float nearZ = proj->nearZ;
@@ -33,7 +35,9 @@ bool cursorAimRay(const CGameCamera* camera, float cursorX, float cursorY, Vecto
   const Vector3 forward = camera->m_orientation.getRow(0);
   const Vector3 left = camera->m_orientation.getRow(1);
   const Vector3 up = camera->m_orientation.getRow(2);
-  const float halfWidth = 0.5f * CURSOR_AIM_ASPECT * height;
+  const CGameLogic* logic = proj->getGameLogic();
+  const std::uint32_t players = logic && logic->numPlayers > 0 ? logic->numPlayers : 1;
+  const float halfWidth = 0.5f * inGameFramePictureAspect(players) * height;
   const float halfHeight = 0.5f * height;
   const Vector3 through = forward * nearZ - left * (cursorX * halfWidth) - up * (cursorY * halfHeight);
   const float length = std::sqrt(through.lengthSquared());

@@ -471,7 +471,7 @@ TEST_F(DemoFileTest, TheSampleLevelsDemoIsFoundByItsNameAndPlaysThreeHundredKeyb
     fires += map.isActionPressed(0x20000000);
     jumps += map.isActionPressed(0x8);
     walking += map.isActionPressed(0x4) || map.isActionHeld(0x4);
-    turning += std::fabs(map.m_mouseX) > 0.8f;  // past the dead zone, in halves of the screen
+    turning += std::fabs(map.m_mouseX) > 0.08f;  // past the dead zone, in halves of the screen
     ++steps;
   }
   EXPECT_EQ(steps, 300);

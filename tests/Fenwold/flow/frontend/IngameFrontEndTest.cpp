@@ -241,7 +241,8 @@ TEST_F(IngameFrontEndTest, TheExportedActionPicksWhatFollowsTheMenu) {
 
 // The player's rows of the sample world's in-game script, pressed as the pad reader hands
 // presses to the engine: each way to restart ends the script with the restart (4), each way
-// to leave with the quit (5), whatever the confirmation in between.
+// to leave with the quit (5), whatever the confirmation in between; Escape (the engine's
+// Back) in the pause menu resumes (3), in a question it goes back to the menu.
 TEST_F(IngameFrontEndTest, TheRestartRowsRestartAndTheQuitRowsQuit) {
   struct Case {
     const char* what;
@@ -254,6 +255,10 @@ TEST_F(IngameFrontEndTest, TheRestartRowsRestartAndTheQuitRowsQuit) {
       {"pause menu: Restart mission, No, Resume", -1,
        {FEINPUT_DOWN, FEINPUT_PRESS, FEINPUT_PRESS, FEINPUT_PRESS}, 3},
       {"pause menu: Quit mission, Yes", -1, {FEINPUT_UP, FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 5},
+      {"pause menu: Escape", -1, {FEINPUT_BACK}, 3},
+      {"pause menu: Restart mission, Escape, Escape", -1, {FEINPUT_DOWN, FEINPUT_PRESS, FEINPUT_BACK, FEINPUT_BACK}, 3},
+      {"pause menu: Quit mission, Escape, Restart mission, Yes", -1,
+       {FEINPUT_UP, FEINPUT_PRESS, FEINPUT_BACK, FEINPUT_DOWN, FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 4},
       {"failed mission: Restart, Yes", 1, {FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 4},
       {"failed mission: Go on, Yes", 1, {FEINPUT_RIGHT, FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 5},
       {"won mission: Restart, Yes", 0, {FEINPUT_RIGHT, FEINPUT_PRESS, FEINPUT_UP, FEINPUT_PRESS}, 4},
