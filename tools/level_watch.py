@@ -8,9 +8,10 @@ seconds. With --god the debug keys switch to the god camera first ('+' turns the
 on, '8' the god camera, where the game camera stands).
 
     tools/level_watch.py build/release/quarnel OUT_DIR [--minutes 3] [--every 10] [--god]
-        [--spawn N] [--busy K]
+        [--spawn N] [--busy K] [--drive]
 
-With --spawn N every spawn point of the copied level script is the level's N-th (0 to 3), so
+With --drive the machine walks forward all the while (W held), turning left for a second
+(A) at every picture, so that it comes near units and leaves them. With --spawn N every spawn point of the copied level script is the level's N-th (0 to 3), so
 that the machine starts there; with --busy K, K busy loops run beside the program. The log
 (with its trace) is kept as OUT_DIR/quarnel.log; tools/valley_trace.py reads it.
 
@@ -56,7 +57,7 @@ def one_spawn_point(folder, n):
         f.write((head + sep + block + rest[block_end:]).encode("latin-1"))
 
 
-def watch(program, out, minutes, every, god, spawn=None, busy=0):
+def watch(program, out, minutes, every, god, spawn=None, busy=0, drive=False):
     server, display = screenshot.start_xvfb()
     scratch = tempfile.mkdtemp(prefix="quarnel-watch-")
     game = None
@@ -91,6 +92,8 @@ def watch(program, out, minutes, every, god, spawn=None, busy=0):
             key(xenv, "plus")
             key(xenv, "8")
         os.makedirs(out, exist_ok=True)
+        if drive:
+            subprocess.run(["xdotool", "keydown", "w"], env=xenv, check=False)
         start = time.time()
         shot = 0
         while time.time() - start < minutes * 60:
@@ -104,6 +107,8 @@ def watch(program, out, minutes, every, god, spawn=None, busy=0):
             name = os.path.join(out, "watch_%03d.png" % int(time.time() - start))
             subprocess.run(["import", "-window", found.stdout.split()[0], name], env=xenv, check=True)
             shot += 1
+            if drive:
+                subprocess.run(["xdotool", "keydown", "a", "sleep", "1", "keyup", "a"], env=xenv, check=False)
         shutil.copy(os.path.join(folder, "quarnel.log"), os.path.join(out, "quarnel.log"))
         print("level_watch: %d pictures in %s" % (shot, out))
     finally:
@@ -129,8 +134,9 @@ def main():
     parser.add_argument("--god", action="store_true")
     parser.add_argument("--spawn", type=int, default=None)
     parser.add_argument("--busy", type=int, default=0)
+    parser.add_argument("--drive", action="store_true")
     args = parser.parse_args()
-    watch(args.program, args.out, args.minutes, args.every, args.god, args.spawn, args.busy)
+    watch(args.program, args.out, args.minutes, args.every, args.god, args.spawn, args.busy, args.drive)
 
 
 if __name__ == "__main__":

@@ -38,6 +38,7 @@ ON_ROUTE = re.compile(r"trace: unit ([0-9a-f]{8}) (.*) at (\S+) (\S+) (\S+) rout
 FLYING = re.compile(r"trace: unit ([0-9a-f]{8}) (.*) at (\S+) (\S+) (\S+) above (\S+)")
 STATE = re.compile(r"trace: unit ([0-9a-f]{8}) (.*) state (.*)$")
 REACTIONS = ("weapons fire state", "Run Away heard State", "Avoiding State", "path error state")
+FIGHTS = ("weapons fire state", "Run Away heard State", "Killed State")
 
 
 def routes_of(script):
@@ -78,6 +79,7 @@ class Unit:
         self.asleep = []
         self.route_samples = self.following = self.within = 0
         self.calm_samples = self.calm_within = 0
+        self.unfought = self.unfought_following = 0
         self.widest = 0.0
         self.wakes = self.sleeps = 0
         self.in_range_asleep = 0
@@ -147,6 +149,9 @@ def read(log, routes, settle_ms):
                 u.following += u.state == "path follower state"
                 u.within += d <= 2 * radius
                 u.widest = max(u.widest, d / radius if radius else 0.0)
+                if u.state not in FIGHTS:
+                    u.unfought += 1
+                    u.unfought_following += u.state == "path follower state"
                 if u.state not in REACTIONS:
                     u.calm_samples += 1
                     u.calm_within += d <= 2 * radius
@@ -240,8 +245,10 @@ def main():
         line = "%s %-16s range %5s awake %4d asleep %4d wakes %d sleeps %d" % (
             u.handle, u.name or "-", u.range, len(u.awake), len(u.asleep), u.wakes, u.sleeps)
         if u.route_samples:
-            line += " | route %d: following %.0f %%, within 2 radii %.0f %% (calm %d: %.0f %%), widest %.1f radii" % (
-                u.route_samples, 100.0 * u.following / u.route_samples, 100.0 * u.within / u.route_samples,
+            line += (" | %d route samples: following %.0f %% (not fighting %.0f %%), within 2 radii %.0f %%"
+                     " (calm %d: %.0f %%), widest %.1f radii") % (
+                u.route_samples, 100.0 * u.following / u.route_samples,
+                100.0 * u.unfought_following / u.unfought if u.unfought else 100.0, 100.0 * u.within / u.route_samples,
                 u.calm_samples, 100.0 * u.calm_within / u.calm_samples if u.calm_samples else 100.0, u.widest)
             total_route += u.route_samples
             total_follow += u.following
