@@ -8,11 +8,18 @@ seconds. With --god the debug keys switch to the god camera first ('+' turns the
 on, '8' the god camera, where the game camera stands).
 
     tools/level_watch.py build/release/quarnel OUT_DIR [--minutes 3] [--every 10] [--god]
+        [--spawn N] [--busy K] [--drive]
+
+With --drive the machine walks forward all the while (W held), turning left for a second
+(A) at every picture, so that it comes near units and leaves them. With --spawn N every spawn point of the copied level script is the level's N-th (0 to 3), so
+that the machine starts there; with --busy K, K busy loops run beside the program. The log
+(with its trace) is kept as OUT_DIR/quarnel.log; tools/valley_trace.py reads it.
 
 Exit 0 when the level ran to the end with every picture taken, 1 on a fault said on stderr,
 77 when Xvfb cannot start."""
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -26,12 +33,41 @@ def key(xenv, name):
     subprocess.run(["xdotool", "keydown", name, "sleep", "0.1", "keyup", name], env=xenv, check=False)
 
 
-def watch(program, out, minutes, every, god):
+INSTANCE_SCRIPT = os.path.join("data", "sampleworld", "vale", "instancescript1.txt")
+
+
+def one_spawn_point(folder, n):
+    """Every spawn point of the copied level script made the n-th: the machine starts there
+    whichever point the level draws."""
+    path = os.path.join(folder, INSTANCE_SCRIPT)
+    with open(path, "rb") as f:
+        text = f.read().decode("latin-1")
+    head, sep, rest = text.partition("class_player_spawn_point")
+    if not sep:
+        screenshot.fail("no spawn points in " + path)
+    block_end = rest.index("\nclass_", 1) if "\nclass_" in rest[1:] else len(rest)
+    block = rest[:block_end]
+    points = re.findall(r"(Position\s+[^\r\n]+)\s+(Orientation\s+[^\r\n]+)", block)
+    if not 0 <= n < len(points):
+        screenshot.fail("no spawn point %d (the level has %d)" % (n, len(points)))
+    chosen = points[n]
+    block = re.sub(r"Position\s+[^\r\n]+(\s+)Orientation\s+[^\r\n]+",
+                   lambda m: chosen[0] + m.group(1) + chosen[1], block)
+    with open(path, "wb") as f:
+        f.write((head + sep + block + rest[block_end:]).encode("latin-1"))
+
+
+def watch(program, out, minutes, every, god, spawn=None, busy=0, drive=False):
     server, display = screenshot.start_xvfb()
     scratch = tempfile.mkdtemp(prefix="quarnel-watch-")
     game = None
+    loops = []
     try:
         folder = screenshot.game_folder(program, scratch)
+        if spawn is not None:
+            one_spawn_point(folder, spawn)
+        for _ in range(busy):
+            loops.append(subprocess.Popen([sys.executable, "-c", "while True: pass"]))
         env = dict(os.environ)
         for name in ("SDL_VIDEODRIVER", "QUARNEL_RENDERER", "WAYLAND_DISPLAY"):
             env.pop(name, None)
@@ -56,6 +92,8 @@ def watch(program, out, minutes, every, god):
             key(xenv, "plus")
             key(xenv, "8")
         os.makedirs(out, exist_ok=True)
+        if drive:
+            subprocess.run(["xdotool", "keydown", "w"], env=xenv, check=False)
         start = time.time()
         shot = 0
         while time.time() - start < minutes * 60:
@@ -69,9 +107,14 @@ def watch(program, out, minutes, every, god):
             name = os.path.join(out, "watch_%03d.png" % int(time.time() - start))
             subprocess.run(["import", "-window", found.stdout.split()[0], name], env=xenv, check=True)
             shot += 1
+            if drive:
+                subprocess.run(["xdotool", "keydown", "a", "sleep", "1", "keyup", "a"], env=xenv, check=False)
         shutil.copy(os.path.join(folder, "quarnel.log"), os.path.join(out, "quarnel.log"))
         print("level_watch: %d pictures in %s" % (shot, out))
     finally:
+        for loop in loops:
+            loop.kill()
+            loop.wait()
         if game and game.poll() is None:
             game.terminate()
             try:
@@ -89,8 +132,11 @@ def main():
     parser.add_argument("--minutes", type=float, default=3.0)
     parser.add_argument("--every", type=float, default=10.0)
     parser.add_argument("--god", action="store_true")
+    parser.add_argument("--spawn", type=int, default=None)
+    parser.add_argument("--busy", type=int, default=0)
+    parser.add_argument("--drive", action="store_true")
     args = parser.parse_args()
-    watch(args.program, args.out, args.minutes, args.every, args.god)
+    watch(args.program, args.out, args.minutes, args.every, args.god, args.spawn, args.busy, args.drive)
 
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@
 #include "utility/Log.h"
 #include "weapons/Weapon.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -75,6 +76,35 @@ void traceFlier(CGameObject* body) {
   if (!unit || !map || !dynamic_cast<CFlightMotion*>(unit->motion()) || !body->GetCurrentPosition(p)) return;
   trace("unit %08x %s at %.0f %.0f %.0f above %.0f", body->getResourceHandle(), nameOf(body), p.x, p.y, p.z,
         p.z - map->getGroundHeight(p.x, p.y, nullptr));
+}
+
+// The activation test's changes: "unit <handle> <name> wakes|sleeps at <x> <y> <z> view <x> <y>
+// <z> range <r>", with the nearest player's view; a unit that sleeps says where it stands
+// every POSITION_TRACE_STEPS updates ("unit <handle> <name> asleep at <x> <y> <z>"), so that a
+// run's trace tells whether a unit in a player's view was left asleep.
+void traceActivation(CGameObject* body, const char* what, std::uint32_t rangeSq) {
+  Vector3 p;
+  if (!body || !body->GetCurrentPosition(p)) return;
+  Vector3 view = p;
+  float nearest = -1.0f;
+  if (CGameLogic* logic = getProjData()->getGameLogic()) {
+    for (std::uint32_t i = 0; i < logic->numPlayers && i < CGameLogic::MAX_PLAYERS; ++i) {
+      const Vector3 v = logic->players[i].viewPosition();
+      const float d = (v - p).lengthSquared();
+      if (nearest < 0.0f || d < nearest) {
+        nearest = d;
+        view = v;
+      }
+    }
+  }
+  trace("unit %08x %s %s at %.0f %.0f %.0f view %.0f %.0f %.0f range %.0f", body->getResourceHandle(), nameOf(body),
+        what, p.x, p.y, p.z, view.x, view.y, view.z, std::sqrt(static_cast<double>(rangeSq)));
+}
+
+void traceAsleep(CGameObject* body) {
+  Vector3 p;
+  if (!body || !body->GetCurrentPosition(p)) return;
+  trace("unit %08x %s asleep at %.0f %.0f %.0f", body->getResourceHandle(), nameOf(body), p.x, p.y, p.z);
 }
 
 void tracePosition(CGameObject* body) {
@@ -145,11 +175,13 @@ void CBrain::updateAI() {
       debugPrintf(DEBUG_MASK, "CBrain::updateAI : object %s shutting down\n", nameOf(body));
       if (!d_on) {
         debugPrintf(DEBUG_MASK, "CBrain::updateAI : object already off\n");
+        if (tracing() && getWorldMgr()->getFrameCount() % POSITION_TRACE_STEPS == 0) traceAsleep(body);
         return;
       }
       if (shutDown(false)) {
         debugPrintf(DEBUG_MASK, "CBrain::updateAI : shut down completed successfully\n");
         d_restartable = true;
+        if (tracing()) traceActivation(body, "sleeps", d_activationRangeSq);
       } else {
         debugPrintf(DEBUG_MASK, "CBrain::updateAI : shut down failed\n");
       }
@@ -158,7 +190,7 @@ void CBrain::updateAI() {
     debugPrintf(DEBUG_MASK, "CBrain::updateAI : object %s starting up\n", nameOf(body));
     if (d_restartable) {
       debugPrintf(DEBUG_MASK, "CBrain::updateAI : attempting restart\n");
-      restart();
+      if (restart() && tracing()) traceActivation(body, "wakes", d_activationRangeSq);
     } else {
       debugPrintf(DEBUG_MASK, "CBrain::updateAI : we didn't shut down originally so not restarting\n");
     }

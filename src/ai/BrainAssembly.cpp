@@ -27,6 +27,7 @@
 #include "ai/WorldState.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponLimits.h"
 
@@ -255,17 +256,22 @@ void CBrain::takeActivationRange(std::uint32_t atLeast) {
   ASSERT_TEXT(d_pGameObj, "d_pGameObj");
   float fade = d_pGameObj->getFadeDistance();
   float draw = d_pGameObj->getDrawDistance();
-  // Assembled while the level loads behind its loading screen: the range is the draw distance
-  // under that screen's far clip, the same on every renderer and every run of the level's road.
-  // The level's units are placed for it: measured from the game's own far clip instead, every
-  // unit of the level wakes at once and hunts the player from the start.
-  if (CVisMgr* vis = getWorldMgr()->d_pVisMgr) vis->computeDistances(fade, draw, &fade, &draw);
+  // A unit thinks where it can be drawn: the range is the distance the body is drawn at in
+  // play, under the level's fog and the game's far clip. Brains are assembled while the level
+  // loads, when the device holds the loading screen's view (a far clip of 1000) and no fog:
+  // measured from that, every unit's range was 1000 and units in plain view never woke.
+  if (CVisMgr* vis = getWorldMgr()->d_pVisMgr) vis->computePlayDistances(fade, draw, &fade, &draw);
   ASSERT_TEXT(draw > 0.0f, "actualDraw>0");
   std::uint32_t range = wholeUnits(draw, MAX_SQUARED_RANGE);
   if (range < atLeast) range = atLeast;
   // A larger range would wrap its square into a small one.
   if (range > MAX_SQUARED_RANGE) range = MAX_SQUARED_RANGE;
   d_activationRangeSq = range * range;
+  if (traceEnabled()) {
+    const char* name = d_pGameObj->getInstanceName();
+    trace("unit %08x %s activation range %u", d_pGameObj->getResourceHandle(), name ? name : "",
+          static_cast<unsigned>(range));
+  }
 }
 
 std::uint32_t CBrain::wholeUnits(float value, std::uint32_t limit) {

@@ -12,7 +12,7 @@ HOVER_HEIGHT = 400.0
 
 
 def gunship():
-    return units.definition(units.common(250, 10, 20, 3500.0, 1500.0, 1500.0) + [
+    return units.definition(units.common(250, 10, 20, 3500.0, 1500.0, 1500.0, visibility=units.FLIER_VISIBILITY) + [
         ("AI_WEAPONS", [("weapondeffile", units.WEAPONS_GAME + "autocannon.txt"), ("fire1onanimframe", 0)]),
         ("VEHICLE_PHYSICAL", [("modelfile", units.MODELS_GAME + "gunturret.rsm"), ("topspeed", 20.0),
                               ("maxacceleration", 3.0), ("maxdeceleration", 5.0), ("hoverheight", HOVER_HEIGHT),

@@ -41,7 +41,16 @@ VEHICLE_SPACING = (750.0, 300.0, 200.0)
 WALKER_SPACING = (150.0, 40.0, 30.0)
 
 
-def common(health, walk, run, sight, hear, mass, spacing=VEHICLE_SPACING):
+# How far from the player's view a unit is drawn (fading out over the last stretch), and so how
+# far it thinks: its brain wakes within its draw distance. Ground units show (and patrol)
+# around the player rather than across the whole valley: the valley's units stand within
+# 2,500 of every spawn point, and from none of them should all wake at once. Fliers are seen
+# from farther over the hills. The level's haze (vale.py) ends beyond both.
+GROUND_VISIBILITY = (1500.0, 2000.0)
+FLIER_VISIBILITY = (4000.0, 4500.0)
+
+
+def common(health, walk, run, sight, hear, mass, spacing=VEHICLE_SPACING, visibility=GROUND_VISIBILITY):
     # scalerangepcnt is the whole spread of the size in scale units (times 100 for the draw):
     # 0.1 grows units between 0.95 and 1.05 of fullscale; 10 would give sizes of -4 to 6.
     return [
@@ -51,7 +60,7 @@ def common(health, walk, run, sight, hear, mass, spacing=VEHICLE_SPACING):
                          ("collseperation", spacing[2])]),
         ("AI_SENSES", [("sightrange", sight), ("hearrange", hear)]),
         ("INTERACTION", [("mass", mass), ("passthru", 2), ("maxvelocity", 100.0), ("movable", 1)]),
-        ("VISIBILITY", [("fadedistance", 5000.0), ("drawdistance", 8000.0)]),
+        ("VISIBILITY", [("fadedistance", visibility[0]), ("drawdistance", visibility[1])]),
     ]
 
 
@@ -108,7 +117,7 @@ def glider():
     # It cruises at 2500 and dives at its quarry from 2500 away (flat), passes it and leaves for
     # 3000 before it turns back: the definition's default reach of 8000 is wider than the map,
     # so from anywhere in it the glider would dive and never cruise.
-    return definition(common(120, 10, 30, 4000.0, 2000.0, 300.0) + [
+    return definition(common(120, 10, 30, 4000.0, 2000.0, 300.0, visibility=FLIER_VISIBILITY) + [
         ("VEHICLE_PHYSICAL", [("modelfile", MODELS_GAME + "gunturret.rsm"), ("maxverticalspeed", 20.0),
                               ("maxverticalacceleration", 2.0)]),
         ("FLIGHT_PHYSICAL", [("cruiseheight", 2500.0), ("cruisedistance", 2500.0), ("leavedistance", 3000.0),

@@ -245,7 +245,9 @@ def level_file(out):
                    ("normalstate", 0), ("trunkstate", 1), ("shotoncestate", 0), ("shottwicestate", 1),
                    ("burntstate", 1), ("burnttrunkstate", 1), ("scale", 1.0)]),
         ("VOLUMEMODELS", [("VolumeData", LEVEL_PATH + "volumefog.txt")]),
-        ("VISIBILITY", [("fogenabled", 1), ("fogstart", 4000.0), ("fogend", 9000.0),
+        # A haze over the valley: the far hills fade into it, and the units (drawn to 2000 on
+        # the ground, 4500 in the air: units.py) come out of it as the player nears them.
+        ("VISIBILITY", [("fogenabled", 1), ("fogstart", 2000.0), ("fogend", 5500.0),
                         ("fogr", 170), ("fogg", 185), ("fogb", 200), ("fogcolouredsky", 1),
                         ("cloudfogstart", 6000.0), ("cloudfogend", 14000.0),
                         ("cloudfogr", 200), ("cloudfogg", 210), ("cloudfogb", 220),

@@ -292,7 +292,15 @@ void CGameLogic::runStep() {
   if (demo.isRecording()) demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr);
   static const std::uint32_t period = digestPeriod();
   if (++stepsRun % period == 0) logWorldDigest();
-  if (stepsRun % POSE_TRACE_PERIOD == 0 && traceEnabled()) traceMachinePose(playerMachine(0), proj->getTime());
+  if (stepsRun % POSE_TRACE_PERIOD == 0 && traceEnabled()) {
+    traceMachinePose(playerMachine(0), proj->getTime());
+    // Where each player looks from: the place the units' activation ranges are measured from.
+    for (std::uint32_t i = 0; i < numPlayers && i < MAX_PLAYERS; ++i) {
+      const Vector3 v = players[i].viewPosition();
+      trace("view %u at %.0f %.0f %.0f time %u", static_cast<unsigned>(i), static_cast<double>(v.x),
+            static_cast<double>(v.y), static_cast<double>(v.z), static_cast<unsigned>(proj->getTime()));
+    }
+  }
 }
 
 std::uint64_t CGameLogic::logWorldDigest() {

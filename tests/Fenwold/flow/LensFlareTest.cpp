@@ -111,6 +111,9 @@ class SunEffectsTest : public MatCoreTest {
   void TearDown() override {
     ReleaseLensFlare();
     resetLensFlare();
+    // The glare lifts the device's gamma ramp: left lifted, a later test's pictures of the
+    // level come out washed towards white.
+    D3DCore.ResetGammaRamp();
     resetWorldMgr();
     resetFELink();
     resetProjData();

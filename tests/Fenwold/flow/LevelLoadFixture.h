@@ -24,7 +24,11 @@
 #include "R3Adudez/ModelClass.h"
 #include "R3Adudez/ModelManager.h"
 #include "R3Adudez/SceneCore.h"
+#include "FrontEnd/FrontEnd.h"
+#include "ai/Animal.h"
+#include "ai/AnimalMgr.h"
 #include "ai/AudioCache.h"
+#include "ai/Brain.h"
 #include "ai/WorldMgr.h"
 #include "ai/WreckMgr.h"
 #include "global/MultiplayerInfo.h"
@@ -32,6 +36,7 @@
 #include "platform/d3d8gl/RendererChoice.h"
 #include "support/AssertCapture.h"
 #include "utility/LList.h"
+#include "utility/blockFile.h"
 #include "utility/iniManager.h"
 #include "support/FileContents.h"
 
@@ -171,6 +176,38 @@ class LevelLoadTest : public MatCoreTest {
     // The classes start-up gives the object factory, which the level's script places.
     CSampleObjectResourceManager::resetConstructors();
     ASSERT_TRUE(registerGameObjectClasses());
+    putUpLoadingScreenView();
+  }
+
+  // The program loads a level behind its loading front end, whose view (its script's near and
+  // far planes, set up as every front end sets its view) is the scene's while the level's
+  // objects are built: a test that loads the level loads it under the same view, so that
+  // what the load takes from the scene (a unit's draw distance, its activation range) is the
+  // program's.
+  void putUpLoadingScreenView() {
+    CBlock* script = nullptr;
+    ASSERT_TRUE(loadFirstBlock("data\\frontend\\loading_frontend\\frontend01.fe", &script, 100));
+    CFrontEnd view;
+    const bool read = script->parseFloat("nearplane", &view.NearPlane) &&
+                      script->parseFloat("farplane", &view.FarPlane) &&
+                      script->parseFloat("viewportx", &view.ViewportX) &&
+                      script->parseFloat("viewporty", &view.ViewportY);
+    delete script;
+    ASSERT_TRUE(read) << "the loading front end's script names no view";
+    view.SetupView();
+  }
+
+  // Every unit of the loaded level awake wherever the player's view is, for a test that
+  // watches the whole valley's work rather than what a player near the start would see: each
+  // unit's activation range is made "no limit". The level's spawners keep the units they let
+  // out awake themselves.
+  static void wakeEveryUnit() {
+    CWorldMgr* world = getProjData()->peekWorldMgr();
+    ASSERT_TRUE(world && world->d_pAnimalMgr);
+    for (const TAnimalDefSlot& slot : world->d_pAnimalMgr->d_def.d_animalDef)
+      for (CGameObject* body : slot.units)
+        if (auto* unit = dynamic_cast<CAnimal*>(body))
+          if (CBrain* brain = unit->getBrain()) brain->d_activationRangeSq = 0;
   }
 
   void TearDown() override {

@@ -260,6 +260,10 @@ const Ending ENDINGS[] = {
 
 TEST_F(SampleLevelDeathsTest, EachKindShotDeadEndsAsItsDataSays) {
   testing_support::AssertCapture asserts;
+  // The victims stand all over the valley, several beyond their draw distance of the view
+  // at the spawn point, where they would sleep: a sleeping unit's collision is off and the
+  // shots would pass through it.
+  wakeEveryUnit();
   ASSERT_NO_FATAL_FAILURE(waitForControls());
   for (const Ending& e : ENDINGS) {
     SCOPED_TRACE(e.what);

@@ -19,6 +19,9 @@ class ValleyWatchTest : public LevelLoadTest {
     resetInGameFrameState();
     crt::srand(seed);
     ASSERT_TRUE(LoadLevel());
+    // The watch judges every unit's work over the whole valley, most of it beyond the draw
+    // distance of the player's view at the spawn point, where the units would sleep.
+    wakeEveryUnit();
     proj = getProjData();
     proj->variableUpdate = 1;
     proj->variableUpdateTime = stepMs;

@@ -221,6 +221,9 @@ class ValleyWatch : public EglLevelLoadTest {
     resetInGameFrameState();
     crt::srand(static_cast<unsigned>(g_options.seed));
     ASSERT_TRUE(LoadLevel());
+    // The watch follows every unit of the valley, most of them beyond the draw distance of
+    // the player's view at the spawn point, where they would sleep.
+    wakeEveryUnit();
     proj = getProjData();
     // The in-game front end switches the sun on as play starts; without it every lit model
     // is black.
