@@ -33,12 +33,16 @@ constexpr std::uint32_t SAMPLE_EVERY = 10;
 constexpr std::uint32_t WALKER_SLOT = 26;
 // It comes out 300 inside the rounds and walks out onto them first.
 constexpr std::uint32_t SET_OUT_STEPS = 10 * 1000 / STEP_MS;
-// Never thrown: its body stays within this of the ground under it.
+// Never thrown: its body's centre, some 80 above its feet, stays within this of the ground
+// under it (it had reached 157).
 constexpr float HIGHEST_ABOVE_GROUND = 150.0f;
+// Never carried off: within this many corridor radii of its route (it had been 8 to 11 off).
+constexpr float WIDEST_CORRIDORS = 5.0f;
 // Away from its route (beyond two corridor radii) at most this long at a time. Stepping aside
-// from the vehicle that comes round the rounds at it, the walker may walk on beside its route
-// for a while before it turns back onto it: some 13 s on one of these seeds. It had been
-// away for most of the three minutes.
+// from the vehicle coming round the rounds at it, the walker may walk on beside its route for
+// a while before it turns back onto it: about 3 s on these seeds, and some 13 s has been seen
+// in another set-up of the same level, so the bar is 15 s. Pushed off, it had been away for
+// 13 to 19 s at a time.
 constexpr std::uint32_t LONGEST_AWAY_STEPS = 15 * 1000 / STEP_MS;
 
 // The walker spawner's block of the level's instantiation script, moved to the middle of the
@@ -121,6 +125,7 @@ TEST_P(SampleLevelSharedRoundsTest, TheWalkerIsNeitherThrownNorCarriedOffItsRoun
               GetParam(), following, samples, static_cast<double>(highest), static_cast<double>(widest),
               longestAway * STEP_MS / 1000.0);
   EXPECT_LE(highest, HIGHEST_ABOVE_GROUND);
+  EXPECT_LE(widest, WIDEST_CORRIDORS);
   EXPECT_LE(longestAway, LONGEST_AWAY_STEPS) << "away from its route for " << longestAway * STEP_MS / 1000.0 << " s";
   for (const auto& f : asserts.failures())
     ADD_FAILURE() << f.expression << " " << f.message;
