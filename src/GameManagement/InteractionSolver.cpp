@@ -26,6 +26,8 @@ constexpr float EPSILON = 0.000001f;
 constexpr float REBOUND = 1.05f;
 constexpr float KNOCKBACK_FACTOR = 1.085f;
 constexpr float MAX_DAMAGE = 500000.0f;
+// Parting more slowly than this (units a step) along the contact, a body is still pushed off.
+constexpr float PARTING_CRAWL = 1.0f;
 
 bool isFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -206,15 +208,29 @@ void applyKnockback(CGameObject* object, const Vector3& point, const Vector3& no
   Vector3 position(0.0f, 0.0f, 0.0f);
   object->GetCurrentPosition(position);
   const Vector3 d = position - point;
-  const float normalDotChange = normal.dot(change);
-  Vector3 applied;
+  // The normal turned to point from the contact towards the object (the way it is pushed
+  // off), and whether the change must be turned round to point that way.
+  Vector3 away;
+  bool turned = false;
   if (d.dot(normal) > 0.0f) {
-    applied = normalDotChange > 0.0f ? change : -change;
+    away = normal;
+    turned = !(normal.dot(change) > 0.0f);
   } else if (d.dot(change) > 0.0f) {
-    applied = normalDotChange <= 0.0f ? change : -change;
+    away = -normal;
+    turned = normal.dot(change) > 0.0f;
   } else {
     return;
   }
+  // The change is the other body's velocity relative to this one's: pointing back into the
+  // contact it says the two already part. Turned round it would push a parting body harder
+  // every step the contact lasts (the faster it parts, the harder), so it is turned round
+  // only for a crawl, which lets two bodies that sit touching come apart.
+  if (turned && -away.dot(change) > PARTING_CRAWL) return;
+  Vector3 applied = turned ? -change : change;
+  // A push lifts the body no more than the contact faces upwards: one from the side or from
+  // above gives no lift, one from below may.
+  const float lift = applied.length() * std::max(away.z, 0.0f);
+  if (applied.z > lift) applied.z = lift;
   object->addVelocity(&applied.x);
 }
 

@@ -225,6 +225,92 @@ TEST_F(SolverTest, APushThatLastsDealsItsBlowWhenItBegins) {
   EXPECT_NEAR(damageTo(b), 25.2f, 0.01f);
 }
 
+// Whatever the two bodies' motions, a contact whose normal faces sideways or down on the
+// pushed body never pushes it upwards: a unit brushed by another on its flank, or one that
+// runs into something above it, stays on the ground. Directions of both bodies all round
+// the sphere, against a normal from the side, a slanted one from above and one from straight
+// above; the pushed body is the first, the second is fixed.
+TEST_F(SolverTest, ATouchFromTheSideOrAboveNeverLiftsTheBody) {
+  const Vector3 normals[] = {Vector3(-1.0f, 0.0f, 0.0f), Vector3(-0.6f, 0.0f, -0.8f), Vector3(0.0f, 0.0f, -1.0f)};
+  int pushes = 0;
+  for (const Vector3& n : normals) {
+    for (int i = 0; i < 26; ++i) {
+      for (int j = 0; j < 26; ++j) {
+        SolverObject first, second;
+        // The 26 directions to the cube's faces, edges and corners, for each body.
+        auto direction = [](int k) {
+          const int code = k < 13 ? k : k + 1;  // skip the cube's centre
+          Vector3 v(static_cast<float>(code % 3 - 1), static_cast<float>(code / 3 % 3 - 1),
+                    static_cast<float>(code / 9 - 1));
+          return v * (1.0f / v.length());
+        };
+        first.d_health = second.d_health = 100;
+        first.mass = 2.0f;
+        second.mass = 8.0f;
+        second.movable = false;
+        first.direction = direction(i);
+        second.direction = direction(j);
+        first.speed = 6.0f;
+        second.speed = 10.0f;
+        // The first sits on the side the normal faces, the second across the contact.
+        first.position = n * 2.0f;
+        second.position = n * -2.0f;
+        Vector3 normal = n;
+        solveObjectInteraction(&first, &second, Vector3(0.0f, 0.0f, 0.0f), normal, 0.0f);
+        for (const auto& e : first.effects) {
+          if (e.kind != "add") continue;
+          ++pushes;
+          EXPECT_LE(e.value.z, 0.0f) << "normal " << n.x << " " << n.y << " " << n.z << ", directions " << i
+                                     << " and " << j;
+        }
+      }
+    }
+  }
+  EXPECT_GT(pushes, 100);  // the bodies do meet and push
+}
+
+// A body moving away from what it touches is not driven off harder the faster it parts: two
+// bodies that part at 10 and at 40 units a step get no push, so a unit stepping aside from
+// another does not gather speed step after step; one rammed head-on still bounces back.
+TEST_F(SolverTest, APartingBodyIsNotPushedAndARammedOneIsKnockedBack) {
+  struct Case {
+    const char* name;
+    Vector3 firstDirection;
+    float firstSpeed;
+    bool pushedBack;
+  };
+  const Case cases[] = {
+      {"parting at 10", Vector3(-1.0f, 0.0f, 0.0f), 10.0f, false},
+      {"parting at 40", Vector3(-1.0f, 0.0f, 0.0f), 40.0f, false},
+      {"parting at a slant", Vector3(-0.6f, 0.8f, 0.0f), 20.0f, false},
+      {"ramming at 10", Vector3(1.0f, 0.0f, 0.0f), 10.0f, true},
+      {"ramming at a slant", Vector3(0.6f, 0.8f, 0.0f), 20.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SolverObject first, second;
+    first.d_health = second.d_health = 100;
+    first.mass = 2.0f;
+    second.mass = 8.0f;
+    second.movable = false;
+    second.position = Vector3(2.0f, 0.0f, 0.0f);
+    first.direction = c.firstDirection;
+    first.speed = c.firstSpeed;
+    Vector3 normal(-1.0f, 0.0f, 0.0f);
+    solveObjectInteraction(&first, &second, Vector3(1.0f, 0.0f, 0.0f), normal, 0.0f);
+    Vector3 pushed(0.0f, 0.0f, 0.0f);
+    for (const auto& e : first.effects)
+      if (e.kind == "add") pushed += e.value;
+    if (c.pushedBack) {
+      // Back off the contact by what it drove into it with, and the knock-back's margin.
+      EXPECT_NEAR(pushed.x, -1.085f * c.firstDirection.x * c.firstSpeed, 1e-3f);
+    } else {
+      EXPECT_EQ(pushed.x, 0.0f);
+      EXPECT_EQ(pushed.y, 0.0f);
+    }
+  }
+}
+
 // Loads one path whose waypoints are all follow-only, hanging from the named parent.
 static void loadFollowOnlyPath(const char* parent) {
   std::string text = std::string("class_super_path\n{\nrail\n{\ninstancename\trail\nPosition_Parent\t") + parent +

@@ -33,12 +33,26 @@ def length(a): return math.sqrt(dot(a, a))
 def finite(a): return all(math.isfinite(x) for x in a)
 
 
+PARTING_CRAWL = 1.0
+
+
 def knockback(who, o, point, normal, change, fx):
     d = sub(o["pos"], point)
     if dot(d, normal) > 0:
-        fx.append(("add", who, change if dot(normal, change) > 0 else mul(change, -1)))
+        away, turned = normal, not dot(normal, change) > 0
     elif dot(d, change) > 0:
-        fx.append(("add", who, change if dot(normal, change) <= 0 else mul(change, -1)))
+        away, turned = mul(normal, -1), dot(normal, change) > 0
+    else:
+        return
+    # A body parting from the contact faster than a crawl is not pushed further away.
+    if turned and -dot(away, change) > PARTING_CRAWL:
+        return
+    applied = mul(change, -1) if turned else change
+    # No more lift than the contact faces upwards.
+    lift = length(applied) * max(away[2], 0.0)
+    if applied[2] > lift:
+        applied = (applied[0], applied[1], lift)
+    fx.append(("add", who, applied))
 
 
 def respond(who, o, vel, change, point, normal, single, fx):
@@ -168,6 +182,26 @@ CASES = [
     case("nan time", obj(speed=10.0), obj(pos=AT2), time=math.nan),
     case("negative time", obj(speed=10.0), obj(pos=AT2), time=-0.5),
     case("neither movable", obj(speed=10.0, movable=False), obj(pos=AT2, movable=False)),
+    # Parting along the contact: the first object already moves away from the second faster
+    # than the second follows, so nothing pushes it further; the second, left behind, is not
+    # pulled along either.
+    case("parting, both movable", obj(mass=1.0, direction=(-1.0, 0.0, 0.0), speed=10.0),
+         obj(pos=AT2, mass=4.0, speed=2.0)),
+    case("parting from a fixed object", obj(mass=2.0, direction=(-1.0, 0.0, 0.0), speed=10.0),
+         obj(pos=AT2, mass=8.0, movable=False)),
+    case("parting at a crawl is pushed apart", obj(mass=2.0, direction=(-1.0, 0.0, 0.0), speed=0.5),
+         obj(pos=AT2, mass=8.0, movable=False)),
+    case("head-on, both moving", obj(mass=1.0, speed=10.0),
+         obj(pos=AT2, mass=4.0, direction=(-1.0, 0.0, 0.0), speed=5.0)),
+    # A touch from the side while the other comes down on a slant: pushed aside, not lifted.
+    case("from the side, no lift", obj(mass=2.0), obj(pos=AT2, mass=8.0, movable=False,
+                                                      direction=(-0.6, 0.0, 0.8), speed=10.0)),
+    case("from above, no lift", obj(mass=2.0, direction=(0.0, 0.0, 1.0), speed=3.0),
+         obj(pos=(0.0, 0.0, 2.0), mass=8.0, movable=False, speed=10.0),
+         point=(0.0, 0.0, 1.0), normal=(0.0, 0.0, -1.0)),
+    case("from below, lifted", obj(mass=2.0), obj(pos=(0.0, 0.0, -2.0), mass=8.0, movable=False,
+                                                  direction=(0.0, 0.0, 1.0), speed=10.0),
+         point=(0.0, 0.0, -1.0), normal=(0.0, 0.0, 1.0)),
 ]
 
 

@@ -168,7 +168,9 @@ MECH_DATA = [
     ('FlyingSelfRightTimeout', 'MECH', 2.0),
     ('FlyingSelfRightRollTime', 'MECH', 1.5),
     ('FlyingImpactDamagePerLogicUpdate', 'MECH', 2.0),
-    ('FlyingObjectImpactDamagePerLogicUpdate', 'MECH', 0.0),
+    # The jet's contacts with objects do not hurt it through the collisions' blows: flying
+    # into the mast costs this a step of the crash instead.
+    ('FlyingObjectImpactDamagePerLogicUpdate', 'MECH', 10.0),
     ('FreeAimYawSpeed', 'MECH', 1.5),
     ('FreeAimPitchSpeed', 'MECH', 1.0),
     ('FreeAimYawTurnAccnInertia', 'MECH', 0.1),

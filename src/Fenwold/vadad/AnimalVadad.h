@@ -66,7 +66,10 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   // one the caller found; both hurt, splash, slow or push the machine by the other's kind.
   void onCollision(CGameObject* other, const Vector3& point, const Vector3& normal, LList* list) override;
   void onContact(CGameObject* other) override;
-  // Once per frame after the contacts: the frame's gathered collisions, then impact damage.
+  // Once per step after the contacts: the step's gathered collisions, then impact damage: the
+  // walker's from the contacts (less the landing allowance when it has just landed), the jet's
+  // from its motion (what its crash into the ground or an object costs a step); the contacts'
+  // blows do not reach the jet.
   void postCollision() override;
   bool needsPostCollision() override { return true; }
   // This machine's weapon killed the victim: Grisk charge, multiplayer score, kill warnings.
@@ -75,15 +78,17 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   std::int32_t getDebugText(std::int32_t, std::int32_t y) override { return y; }
   void addVelocity(float* velocityChange) override;
   void setVelocity(float* velocity) override;
-  // Damage from another object (the solver's impacts and the like): a hit along the
-  // source's direction of travel, or along (1, 0, 0) without one.
+  // Damage from another object (the solver's impacts and the like) is impact damage: it is
+  // gathered over the step's contacts and dealt once by postCollision.
   void takeDamage(float amount, CGameObject* source) override;
   // The one way damage reaches the machine: the guard's front factor, the jet's tilt, the
   // energy shield (not in jet mode), the hit's rumble and sound, then health (not below 0).
   // Nothing while the machine is not damageable, dead, or damage is off in the world.
   void takeHit(float amount, const Vector3& hitDirection);
-  // Impact damage taken at the next postCollision.
+  // Impact damage taken at the next postCollision (amount and source kept for the trace).
   void addImpactDamage(float amount, CGameObject* source);
+  // The object of the last impact, null when it is gone or there was none.
+  CGameObject* impactSource() const;
   // The fall damage the motion object holds goes through the shield to health (each update,
   // after the brain); the motion's pending value is cleared whatever happens.
   void applyFallDamage();

@@ -155,12 +155,7 @@ bool damageEffectRuns(std::int32_t size, std::int32_t healthPercent) {
 
 // --- damage ---
 
-void AnimalVadad::takeDamage(float amount, CGameObject* source) {
-  Vector3 direction(1.0f, 0.0f, 0.0f);
-  if (source) source->GetCurrentDirection(direction);
-  if (amount > 0.0f) traceHurtBy(brain(), source);
-  takeHit(amount, direction);
-}
+void AnimalVadad::takeDamage(float amount, CGameObject* source) { addImpactDamage(amount, source); }
 
 void AnimalVadad::takeHit(float amount, const Vector3& hitDirection) {
   CWorldMgr* world = getWorldMgr();
@@ -226,11 +221,27 @@ void AnimalVadad::postCollision() {
     if (m->groundContact.getStandOn() != stoodOn)
       traceStandOn(b, m->groundContact.getStandOn(), m->groundContact.getLocalContactPoint());
   }
-  if (getMoveMode() != CVadadMotion::MOVE_PLANE) {
+  if (getMoveMode() == CVadadMotion::MOVE_PLANE) {
+    // The jet's own impact damage, set by its flying step when a dummy point met the ground or
+    // an object, is dealt here, once a step with the contacts' outcome: the blow comes from
+    // ahead, where the jet flew into it.
+    const float crash = m ? m->getImpactDamage() : 0.0f;
+    if (crash > 0.0f) takeHit(crash, m->inertiaMovement.getFront());
+  } else {
     if (m && d_pendingImpactDamage > 0.0f && m->justLanded) d_pendingImpactDamage -= m->landingAllowance;
+    if (d_pendingImpactDamage > 0.0f) traceHurtBy(b, impactSource());
     takeHit(d_pendingImpactDamage, Vector3(1.0f, 0.0f, 0.0f));
   }
   d_pendingImpactDamage = 0.0f;
+}
+
+CGameObject* AnimalVadad::impactSource() const {
+  CResource* resource = nullptr;
+  std::uint32_t handle = d_lastImpactSource;
+  if (!handle || !theObjectManager || !theObjectManager->acquireResource(handle, &resource) ||
+      !resource || resource->getResourceType() != CResource::RESOURCETYPE_GAMEOBJECT)
+    return nullptr;
+  return static_cast<CGameObject*>(resource);
 }
 
 // --- kills ---

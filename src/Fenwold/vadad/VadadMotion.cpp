@@ -572,13 +572,12 @@ void CVadadMotion::placeFreeAimPoint(float distance) {
 
 void CVadadMotion::addVelocityChange(const Vector3& v) {
   velocityChange = v;
-  const float l = v.lengthSquared() == 0.0f ? 0.0f : std::sqrt(v.lengthSquared());
   ASSERT_TEXT(isValidFloat(velocityChange.x) && isValidFloat(velocityChange.y) && isValidFloat(velocityChange.z),
               "isValidFloat( velocityChange.x) && isValidFloat( velocityChange.y) && isValidFloat( velocityChange.z)");
-  // An impulse never pushes the machine down, and keeps its full strength.
+  // An impulse never pushes the machine down: the ground takes that part. The rest keeps its
+  // own strength; given the whole impulse's, a blow from above would become a shove sideways
+  // as hard as the blow, and a brush from a unit above throw the machine off its way.
   if (velocityChange.z < 0.0f) velocityChange.z = 0.0f;
-  const float m = std::sqrt(velocityChange.lengthSquared());
-  velocityChange = m > 1e-6f ? velocityChange * (l / m) : Vector3{0.0f, 0.0f, 0.0f};
   OISVelocity += velocityChange;
   ASSERT_TEXT(isValidFloat(OISVelocity.x) && isValidFloat(OISVelocity.y) && isValidFloat(OISVelocity.z),
               "isValidFloat( this->OISVelocity.x) && isValidFloat( this->OISVelocity.y) && isValidFloat( "

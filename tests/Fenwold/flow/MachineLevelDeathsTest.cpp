@@ -11,6 +11,7 @@
 #include "Fenwold/vadad/VadadMotion.h"
 #include "Fenwold/vadad/VadadMotionActuator.h"
 #include "GameManagement/GameObjectManager.h"
+#include "GameManagement/TreeInterface.h"
 #include "LevelLoadFixture.h"
 #include "ai/Animal.h"
 #include "ai/Brain.h"
@@ -283,11 +284,15 @@ TEST_F(MachineLevelDeathsTest, AWalkerPressingOnTheMastIsHurtOnceNotEveryStep) {
   EXPECT_LE(hurtSteps, 2);
 }
 
-// The other end of contact damage: the jet flown level at its cruising speed into the mast
-// crashes into it. However a contact is counted, that is a heavy blow, dealt at once.
-TEST_F(MachineLevelDeathsTest, AJetFlyingIntoTheMastTakesItsBlow) {
+// The jet flown level at its cruising speed into the mast crashes into it: the crash costs it
+// the mech data's damage for a crash into an object on every step it lasts, and the mast's
+// contact blows, which hurt the walker, do not reach the jet (it had taken the solver's
+// blow of some 700 at once, as a walker would).
+TEST_F(MachineLevelDeathsTest, AJetFlyingIntoTheMastPaysForItsCrashEachStep) {
   ASSERT_NO_FATAL_FAILURE(quietTheLevelBut(nullptr));
   ASSERT_NO_FATAL_FAILURE(becomeTheJet());
+  const float perStep = motion->record.FlyingObjectImpactDamagePerLogicUpdate;
+  ASSERT_GT(perStep, 0.0f) << "the sample mech data prices a crash into an object";
   CGameObject* mast = objects->findInNameTable("vale beacon");
   ASSERT_NE(mast, nullptr);
   const Vector3 axis = positionOf(mast);
@@ -296,15 +301,46 @@ TEST_F(MachineLevelDeathsTest, AJetFlyingIntoTheMastTakesItsBlow) {
   motion->worldPos() = from;
   motion->inertiaMovement.lookAt(from, Vector3(axis.x, axis.y, from.z));
   motion->inertiaMovement.updateVectors();
-  float hardestBlow = 0.0f, closest = 700.0f;
+  int hurtSteps = 0;
+  float closest = 700.0f;
   for (int step = 0; step < 90; ++step) {
-    const float whole = wholeness();
+    const std::int32_t before = machine->d_health;
     ASSERT_NO_FATAL_FAILURE(frame());
-    hardestBlow = std::max(hardestBlow, whole - wholeness());
+    const std::int32_t lost = before - machine->d_health;
+    if (lost > 0) {
+      ++hurtSteps;
+      EXPECT_EQ(static_cast<float>(lost), perStep) << "step " << step;
+    }
     closest = std::min(closest, horizontal(positionOf(machine) - axis));
   }
   EXPECT_LT(closest, 150.0f) << "the jet never reached the mast";
-  EXPECT_GT(hardestBlow, 200.0f);
+  EXPECT_GE(hurtSteps, 1) << "flying into the mast did not hurt";
+}
+
+// The jet dived into open ground scrapes it: each step of the crash costs the mech data's
+// damage for a crash into the ground (it had cost nothing at all).
+TEST_F(MachineLevelDeathsTest, AJetScrapingTheGroundLosesHealthEachStep) {
+  ASSERT_NO_FATAL_FAILURE(quietTheLevelBut(nullptr));
+  ASSERT_NO_FATAL_FAILURE(becomeTheJet());
+  const float perStep = motion->record.FlyingImpactDamagePerLogicUpdate;
+  ASSERT_GT(perStep, 0.0f);
+  // Just above the open ground south of the spawn, nose down.
+  Vector3 from(1900.0f, 1900.0f, 10000.0f);
+  from.z = proj->getTree()->getGroundHeight(&from, 0, nullptr) + 40.0f;
+  motion->worldPos() = from;
+  motion->inertiaMovement.lookAt(from, Vector3(from.x + 400.0f, from.y, from.z - 300.0f));
+  motion->inertiaMovement.updateVectors();
+  int hurtSteps = 0;
+  for (int step = 0; step < 60; ++step) {
+    const std::int32_t before = machine->d_health;
+    ASSERT_NO_FATAL_FAILURE(frame());
+    const std::int32_t lost = before - machine->d_health;
+    if (lost > 0) {
+      ++hurtSteps;
+      EXPECT_EQ(static_cast<float>(lost), perStep) << "step " << step;
+    }
+  }
+  EXPECT_GE(hurtSteps, 1) << "scraping the ground did not hurt";
 }
 
 }  // namespace

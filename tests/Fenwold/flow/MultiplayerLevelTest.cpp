@@ -198,7 +198,7 @@ TEST_F(MultiplayerLevelTest, AKillScoresAndTheVictimComesBackAtASpawnPoint) {
   // Player 1's shot reports its kill before the victim's own update finds itself dead;
   // the victim's death is then not counted again.
   logic->multiplayerInfo.RegisterKill(0, 1);
-  victim->takeDamage(static_cast<float>(victim->d_maxHealth) * 2.0f, nullptr);
+  victim->takeHit(static_cast<float>(victim->d_maxHealth) * 2.0f, Vector3(1.0f, 0.0f, 0.0f));
   EXPECT_EQ(victim->d_health, 0);
   for (int i = 0; i < 200 && logic->players[0].vadadHandle == oldHandle; ++i) frame();
   ASSERT_NE(logic->players[0].vadadHandle, oldHandle) << "no respawn after the death sequence";

@@ -10,6 +10,7 @@
 #include "Fenwold/vadad/VadadMotionActuator.h"
 #include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 #include "GameManagement/GameObjectManager.h"
+#include "GameManagement/InteractionSolver.h"
 #include "GameObjects/CollisionSphere.h"
 #include "support/TestResourceManager.h"
 #include "GameObjects/Water.h"
@@ -278,8 +279,11 @@ TEST_F(VadadDamageTest, TheTraceNamesTheShooterOfAShotAndWhateverElseHurtsTheMac
   setenv("QUARNEL_TRACE", "1", 1);
   Shot shot(40, UNIT_TEAM_EF, gun->getResourceHandle());
   victim->onCollision(&shot, Vector3(), Vector3(-1.0f, 0.0f, 0.0f), nullptr);
+  // Blows of other objects are dealt at the step's end.
   victim->takeDamage(25.0f, rock);
+  victim->postCollision();
   victim->takeDamage(0.0f, rock);  // no hit, no line
+  victim->postCollision();
   unsetenv("QUARNEL_TRACE");
   const std::string log = memoryLogContents();
   resetLog();
@@ -356,6 +360,63 @@ TEST_F(VadadDamageTest, ImpactAndFallDamageReachHealthOnlyOnTheGround) {
     m->applyFallDamage();
     EXPECT_EQ(m->d_health, c.health);
     EXPECT_EQ(m->motion().pendingFallDamage, 0.0f);
+    objects->releaseResource(m->getResourceHandle());
+  }
+}
+
+// A body driving into the machine: the interaction solver's blow is the machine's impact
+// damage, gathered and dealt once at the step's end. The walker that has just landed on the
+// object takes it less its landing allowance; the jet's contacts cost it nothing, its own
+// crash does: a step of scraping the ground costs FlyingImpactDamagePerLogicUpdate.
+TEST_F(VadadDamageTest, TheSolversBlowIsDealtAtTheStepsEndAndTheJetPaysForItsOwnCrash) {
+  constexpr float BLOW = 50.0f, ALLOWANCE = 30.0f, SCRAPE = 2.0f;
+  struct Case {
+    const char* name;
+    std::int32_t mode;
+    bool landed, rammed, scraping;
+    int steps;
+    std::int32_t health;
+  } cases[] = {
+      {"a standing walker rammed", 0, false, true, false, 1, FULL - 50},
+      {"a walker landing on the object", 0, true, true, false, 1, FULL - 20},
+      {"the jet rammed", 3, false, true, false, 1, FULL},
+      {"the jet scraping the ground", 3, false, false, true, 3, FULL - 6},
+      {"the jet rammed while scraping", 3, false, true, true, 1, FULL - 2},
+  };
+  std::uint32_t step = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine* m = machine();
+    ASSERT_TRUE(m);
+    m->setMode(c.mode);
+    m->setShield(0.0f);
+    m->movable = true;
+    m->mass = 1.0f;
+    m->energyToDamage = 2.5f;
+    m->damageThreshold = 0.0f;
+    m->motion().justLanded = c.landed ? 1 : 0;
+    m->motion().landingAllowance = ALLOWANCE;
+    m->motion().record.FlyingImpactDamagePerLogicUpdate = SCRAPE;
+    // The block comes at the machine at 20 a step: 2.5 x 20 of impact energy.
+    Block block(Vector3(60.0f, 0.0f, 0.0f), Vector3(-1.0f, 0.0f, 0.0f), 20.0f);
+    block.movable = false;
+    block.mass = 1.0f;
+    block.d_health = 100;
+    for (int s = 0; s < c.steps; ++s) {
+      step += 10;  // far apart: every case's contact is a new one
+      world->setFrameCount(step);
+      m->motion().impactDamage = c.scraping ? m->motion().record.FlyingImpactDamagePerLogicUpdate : 0.0f;
+      if (c.rammed && s == 0) {
+        Vector3 normal(1.0f, 0.0f, 0.0f);
+        solveObjectInteraction(&block, m, Vector3(10.0f, 0.0f, 0.0f), normal, 0.0f);
+        EXPECT_EQ(m->d_health, FULL) << "dealt before the step's end";
+        EXPECT_FLOAT_EQ(m->d_pendingImpactDamage, BLOW);
+        EXPECT_EQ(m->d_lastImpactSource, block.getResourceHandle());
+      }
+      m->postCollision();
+      EXPECT_EQ(m->d_pendingImpactDamage, 0.0f);
+    }
+    EXPECT_EQ(m->d_health, c.health);
     objects->releaseResource(m->getResourceHandle());
   }
 }

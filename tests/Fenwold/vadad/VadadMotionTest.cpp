@@ -46,14 +46,19 @@ TEST_F(VadadMotionTest, SetUpHalvesTheAimLimitsAndFillsTheWreckAndWaterGroundTyp
   EXPECT_EQ(motion->onTerrain, 1);
 }
 
-TEST_F(VadadMotionTest, ImpulsesNeverPushDownAndKeepTheirStrength) {
+// The downward part of an impulse is dropped, not turned into a shove sideways: a blow of
+// 13 from above and aside pushes the machine aside by its sideways 5 only.
+TEST_F(VadadMotionTest, ImpulsesNeverPushDownAndTheirDownwardPartIsDropped) {
   motion->addVelocityChange(Vector3(0, 0, -5));
   EXPECT_FLOAT_EQ(motion->OISVelocity.length(), 0.0f);
   motion->addVelocityChange(Vector3(3, 4, -12));
-  EXPECT_NEAR(motion->OISVelocity.x, 3.0f * 13.0f / 5.0f, 1e-4f);
-  EXPECT_NEAR(motion->OISVelocity.y, 4.0f * 13.0f / 5.0f, 1e-4f);
+  EXPECT_NEAR(motion->OISVelocity.x, 3.0f, 1e-4f);
+  EXPECT_NEAR(motion->OISVelocity.y, 4.0f, 1e-4f);
   EXPECT_FLOAT_EQ(motion->OISVelocity.z, 0.0f);
-  EXPECT_NEAR(motion->velocityChange.length(), 13.0f, 1e-4f);
+  EXPECT_NEAR(motion->velocityChange.length(), 5.0f, 1e-4f);
+  motion->addVelocityChange(Vector3(0, 1, 2));
+  EXPECT_NEAR(motion->OISVelocity.y, 5.0f, 1e-4f);
+  EXPECT_NEAR(motion->OISVelocity.z, 2.0f, 1e-4f);
   // A component no vehicle carries undoes the last impulse; anything else keeps it.
   PlainComponent root, part;
   part.d_pParent = &root;

@@ -148,13 +148,13 @@ TEST_F(AnimalVadadTest, InvulnerabilityKeepsDamageOffButTheShieldStillFeedsHealt
   EXPECT_EQ(v->d_damageable, 0);
   const std::int32_t fed = v->d_health;
   EXPECT_EQ(fed, 502);  // 100 ms at 20 a second
-  v->takeDamage(300.0f, nullptr);
+  v->takeHit(300.0f, Vector3(1.0f, 0.0f, 0.0f));
   EXPECT_EQ(v->d_health, fed);
 
   feLink().Invulnerable = 0;
   v->update(100);
   EXPECT_EQ(v->d_damageable, 1);
-  v->takeDamage(300.0f, nullptr);
+  v->takeHit(300.0f, Vector3(1.0f, 0.0f, 0.0f));
   EXPECT_EQ(v->d_health, fed + 2 - 200);  // the full shield takes the first 100
   EXPECT_EQ(v->d_shield.getEnergy(), 0.0f);
 }
