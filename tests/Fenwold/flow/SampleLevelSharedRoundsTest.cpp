@@ -69,8 +69,8 @@ class SampleLevelSharedRoundsTest : public ValleyWatchTest, public ::testing::Wi
     if (HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(
         sendTheWalkerOntoTheRounds(dir.path() + "/data/sampleworld/vale/instancescript1.txt"));
-    // Every unit awake (the loading screen's off here): the walker and the vehicle it meets
-    // both go their rounds wherever the player's machine stands.
+    // Every unit awake (the watch wakes them): the walker and the vehicle it meets both go
+    // their rounds wherever the player's machine stands.
     loadForWatch(GetParam(), STEP_MS);
   }
 };
