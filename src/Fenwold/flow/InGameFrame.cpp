@@ -284,6 +284,9 @@ void logicStep(CGlobal* proj) {
     }
   }
   proj->getGameLogic()->update();
+  // Radio messages end by the game time, so the script that waits for one goes on at the
+  // same step however often the game is drawn.
+  UpdateComs(proj->getTime(), playerCameraHoldsControl(0));
   ++g_frame.stepsRun;
 }
 
@@ -378,7 +381,6 @@ bool drawPlayerView(CGlobal* proj, std::uint32_t player, std::uint32_t numPlayer
   drawPlayerDebugText(player, g_frame.monitorType, g_frame.aspectIndex);
   brainDebugPass(&g_frame.brainDebug);
   Volume.Update();
-  UpdateComs(proj->getTime(), playerCameraHoldsControl(0));
   if (player == 0) placeListener(world);
   RenderLightEffects();
   L3EndScene();
