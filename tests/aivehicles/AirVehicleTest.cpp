@@ -10,8 +10,11 @@
 #include "weapons/WeaponElement.h"
 #include "ai/WorldMgr.h"
 #include "ai/AnimalTypes.h"
+#include "utility/Log.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace vehicle_fixture::air_vehicle_test {
@@ -128,6 +131,48 @@ TEST_F(AirVehicleTest, AWreckStillTakesHitsButTheKillIsReportedOnce) {
   EXPECT_LE(isc->d_health, 0);
   EXPECT_EQ(hit.kills, 1);
   EXPECT_EXIT(senses(isc)->onHit(nullptr, 0, 0), ::testing::ExitedWithCode(FATAL_EXIT_CODE), "hit by nothing");
+}
+
+// The trace of a kill names who fired the fatal shot: the unit by its instance name, one with
+// none by its kind and handle; a shot whose shooter is gone by nothing.
+TEST_F(AirVehicleTest, TheKillTraceNamesTheShooter) {
+  CAnimal* shooter = make(EF_SLOT);
+  CAnimal* unnamed = make(EF_SLOT);
+  ASSERT_TRUE(shooter && unnamed);
+  objects->renameObject(shooter, "vale hunter");
+  getWorldMgr()->setDamageEnabled(true);
+  char unnamedName[64];
+  std::snprintf(unnamedName, sizeof unnamedName, "%s %08x", unnamed->getTypeName(),
+                static_cast<unsigned>(unnamed->getResourceHandle()));
+  const struct {
+    const char* victim;
+    std::uint32_t ownerHandle;
+    std::string killer;
+  } kills[] = {{"vale gunship", shooter->getResourceHandle(), "vale hunter"},
+               {"vale escort", unnamed->getResourceHandle(), unnamedName},
+               {"vale tank", 0x7FFFFFu, "nothing"}};
+  keepLogInMemory(true);
+  setenv("QUARNEL_TRACE", "1", 1);
+  for (const auto& kill : kills) {
+    CAnimal* victim = make(ISC_SLOT);
+    ASSERT_TRUE(victim);
+    objects->renameObject(victim, kill.victim);
+    victim->d_health = 30;
+    HittingElement shot(30);
+    shot.d_ownerHandle = kill.ownerHandle;
+    senses(victim)->onHit(&shot, 0, 0);
+    ASSERT_TRUE(world(victim)->d_amDead) << kill.victim;
+    senses(victim)->onHit(&shot, 0, 0);  // a wreck's further hits trace nothing more
+  }
+  unsetenv("QUARNEL_TRACE");
+  const std::string log = memoryLogContents();
+  resetLog();
+  for (const auto& kill : kills) {
+    const std::string line = std::string("trace: destroyed ") + kill.victim + " by " + kill.killer + "\r\n";
+    const std::size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << line << " in\n" << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << line;
+  }
 }
 
 TEST_F(AirVehicleTest, MovesSteerToAGoalPointUntilAPlainMoveDropsIt) {
