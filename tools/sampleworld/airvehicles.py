@@ -15,9 +15,9 @@ HOVER_HEIGHT = 400.0
 # turned to face one 6 to 28 degrees off never, and hung in its fire state.
 TURN_ACCELERATION = 0.09
 # Its gun turns on its own and fires only once aimed, within a few degrees. The hull swings
-# round in a second on its corners; a gun at the default 60 degrees a second lagged half a
-# turn behind it, and took longer to come round than the gunship held its attack: it never
-# fired. Its pitch is free, for targets far below it.
+# round in a second at its corners; a gun at the default 60 degrees a second lagged up to half
+# a turn behind it and often took longer to come round than the gunship held its attack (half
+# the shots of the turning gun below). Its pitch is free, for targets far below it.
 TURRET = [("yawspeed", 360.0), ("pitchspeed", 120.0), ("aimtolerance", 3.0), ("animname", "SYS_NONE")]
 
 
