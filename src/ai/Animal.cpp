@@ -1,5 +1,6 @@
 // The AI unit: construction, destruction, the game-object queries and damage (see the header).
 #include "ai/Animal.h"
+#include "ai/KillTrace.h"
 #include "ai/TurretController.h"
 #include "ai/AIWeapon.h"
 #include "ai/AttachedEffects.h"
@@ -222,6 +223,7 @@ void CAnimal::takeDamage(float amount, CGameObject* source) {
     return;
   }
   const bool wasDead = isDead();
+  if (!wasDead) traceKill(this, source);
   if (source && !wasDead) source->reportKill(this);
   if (!wasDead) {
     if (d_pBrain && d_pBrain->d_pWorldState) d_pBrain->d_pWorldState->d_amDead = true;

@@ -1,5 +1,6 @@
 // The AI unit classes: initialisation, set-up, velocity reports and damage (see the header).
 #include "ai/AnimalClasses.h"
+#include "ai/KillTrace.h"
 
 #include "FEGameLink/FEGameLink.h"
 #include "GameManagement/GameObjectManager.h"
@@ -129,6 +130,7 @@ void CAnimalWalker::takeDamage(float amount, CGameObject* source) {
       playSound(CAnimalDefReader::SAMPLE_DEATH, false, def.d_minDistance, -1.0f);
     }
   }
+  if (!wasDead) traceKill(this, source);
   if (source && !wasDead) source->reportKill(this);
   if (d_pBrain && d_pBrain->d_pWorldState) d_pBrain->d_pWorldState->d_amDead = true;
   d_knockback = false;
@@ -360,6 +362,7 @@ void CAnimalDoodlebug::takeDamage(float amount, CGameObject* source) {
     playSound(CAnimalDefReader::SAMPLE_PAIN, false, minDistance, -1.0f);
     return;
   }
+  if (!wasDead) traceKill(this, source);
   if (source && !wasDead) source->reportKill(this);
   if (!wasDead) {
     if (d_pBrain && d_pBrain->d_pWorldState) d_pBrain->d_pWorldState->d_amDead = true;

@@ -39,7 +39,7 @@ bool CDoodlebugAI::notice(std::uint32_t handle, std::uint32_t squaredDistance, c
   CGameObject* object = acquireSensedObject(handle, "A flying creature");
   if (!object) return true;
   const std::uint32_t enemiesBefore = d_pWorldState->d_numEnemies;
-  if (object->GetType() == CLandVehicleAI::WEAPON_ELEMENT_TYPE || !object->d_enabled) return true;
+  if (sensesPassBy(*object)) return true;
   CGameObject* me = body();
   if (!me || me->GetType() != ANIMAL_DOODLEBUG) return true;
   const Vector3 towards = direction ? *direction : Vector3();

@@ -2,6 +2,7 @@
 // comes within range, firing, driving its unit, damage, flashing when hit, fading in when
 // revealed and dying with a wreck (see GenericStaticObject.h).
 #include "ai/GenericStaticObject.h"
+#include "ai/KillTrace.h"
 
 #include "Audio/AudioManager.h"
 #include "Fenwold/flow/GameLogic.h"
@@ -518,31 +519,12 @@ void CGenericStaticObject::onContact(CGameObject* other) {
     other->takeDamage(static_cast<float>(d_damagePerFrame), this);
 }
 
-namespace {
-
-// QUARNEL_TRACE names what destroyed a static object, a shot by its shooter, so that a run can
-// tell a target the player brought down from one its allies did.
-void traceDestroyedBy(CGameObject* victim, CGameObject* attacker) {
-  if (!traceEnabled()) return;
-  CGameObject* named = attacker;
-  if (attacker && attacker->GetType() == CGenericStaticObject::WEAPON_ELEMENT_TYPE) {
-    CResource* resource = nullptr;
-    const bool found = theObjectManager && theObjectManager->acquireResource(attacker->d_ownerHandle, &resource) &&
-                       resource && resource->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT;
-    named = found ? static_cast<CGameObject*>(resource) : nullptr;
-  }
-  const char* name = named ? named->getInstanceName() : nullptr;
-  trace("destroyed %s by %s", victim->getInstanceName() ? victim->getInstanceName() : "", name ? name : "");
-}
-
-}  // namespace
-
 void CGenericStaticObject::takeDamage(float amount, CGameObject* attacker) {
   if (d_health <= 0) return;
   if (attacker && attacker->d_team == 3 && d_pBrain) d_pBrain->d_playerHitTime = genericStaticObjectNow();
   d_health = std::max(0, d_health - static_cast<std::int32_t>(amount));
   if (d_health > 0) return;
-  traceDestroyedBy(this, attacker);
+  traceKill(this, attacker);
   engineSound(false);
   const bool wasDestroyed = d_isDestroyed;
   destroy(true);

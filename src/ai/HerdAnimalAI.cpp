@@ -35,7 +35,7 @@ bool CStegAI::notice(std::uint32_t handle, std::uint32_t squaredDistance, const 
   CGameObject* object = acquireSensedObject(handle, "A herd animal");
   if (!object) return true;
   const std::uint32_t enemiesBefore = d_pWorldState->d_numEnemies;
-  if (object->GetType() == CLandVehicleAI::WEAPON_ELEMENT_TYPE || !object->d_enabled) return true;
+  if (sensesPassBy(*object)) return true;
   const std::uint32_t type = object->GetType();
   const std::uint32_t category = categoryFor(type, type == ANIMAL_STEG && isDeadMate(object));
   registerObject(object, squaredDistance, direction ? *direction : Vector3(), category);

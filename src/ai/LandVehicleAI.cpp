@@ -59,7 +59,7 @@ bool CLandVehicleAI::notice(std::uint32_t handle, std::uint32_t squaredDistance,
   if (resource->getResourceType() != CResource::RESOURCETYPE_GAMEOBJECT) return true;
   auto* object = static_cast<CGameObject*>(resource);
   const std::uint32_t enemiesBefore = d_pWorldState->d_numEnemies;
-  if (object->GetType() == WEAPON_ELEMENT_TYPE || !object->d_enabled) return true;
+  if (sensesPassBy(*object)) return true;
 
   CGameObject* me = body();
   std::uint32_t category = 0;

@@ -223,11 +223,11 @@ std::uint32_t CLandVehicleActuator::approachFiringPosition(const TSensedObject& 
 }
 
 float CLandVehicleActuator::approachSpeed() const {
-  // A land vehicle's controller drives at its physics' top speed, a distance per logic step,
-  // whatever speed it is asked for: timed at the run speed (a distance per second), a drive
-  // of a few hundred units ran on for the whole two seconds, thousands of units past the
-  // firing position and over the hills beyond.
-  auto* vehicle = dynamic_cast<CGroundVehicleMotion*>(d_pBrain->getMotionController());
+  // The vehicle controllers, on the ground and in the air, move at their physics' top speed,
+  // a distance per logic step, whatever speed they are asked for: timed at the run speed (a
+  // distance per second), a drive of a few hundred units ran on for the whole two seconds,
+  // thousands of units past the firing position and over the hills beyond.
+  auto* vehicle = dynamic_cast<CVehicleMotion*>(d_pBrain->getMotionController());
   if (vehicle && vehicle->d_pVehiclePhysics) {
     const float perStep = vehicle->d_pVehiclePhysics->getDefinition().topspeed;
     const std::uint32_t stepMs = getProjData()->getFrameTime();

@@ -44,7 +44,7 @@ class CLandVehicleActuator : public CUnitActuator {
   // Direction towards the element's firing distance from the target, and the time in ms the
   // drive there takes at the approach speed (0 when the target is already within the band).
   std::uint32_t approachFiringPosition(const TSensedObject& target, std::int32_t element, Vector3* heading);
-  // Units per second the body covers on a drive: a land vehicle's top speed, else the run speed.
+  // Units per second the body covers on a drive: a vehicle's top speed, else the run speed.
   float approachSpeed() const;
 
  protected:

@@ -128,6 +128,9 @@ class CVehicleMotion : public CObjAnimInstance {
   float topSpeed() const;
   // Physics position and orientation copied into the body after a step.
   void takePhysicsState();
+  // The model stands where the body does after every step, drawn or not: a turret on it aims
+  // and fires from its nodes, and the logic must not wait for a draw to move them.
+  void placeModel();
 };
 
 class CGroundVehicleMotion : public CVehicleMotion {

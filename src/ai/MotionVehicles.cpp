@@ -57,6 +57,14 @@ void CVehicleMotion::takePhysicsState() {
   d_physical.position = d_pVehiclePhysics->getPosition();
   d_physical.orientation = d_pVehiclePhysics->getWorldOrientation();
   d_physical.forward = d_physical.orientation.getRow(0);
+  placeModel();
+}
+
+void CVehicleMotion::placeModel() {
+  if (!d_pModelInst) return;
+  d_pModelInst->transform.translation = d_pVehiclePhysics->getPosition();
+  d_pModelInst->transform.rotation = d_pVehiclePhysics->getWorldOrientation();
+  d_pModelInst->transform.scale = d_physical.scale;
 }
 
 void CVehicleMotion::render() { renderOwnModel(*this, d_pModelInst, d_pVehiclePhysics->getPosition(), d_pVehiclePhysics->getWorldOrientation(), d_physical.scale); }
@@ -79,6 +87,7 @@ void CGroundVehicleMotion::place(const Vector3& position, const Vector3&, const 
   // the first step would start from it again.
   d_physical.position = d_pVehiclePhysics->getPosition();
   d_physical.scale = scale;
+  placeModel();
   checkPhysicsOrientation();
 }
 
@@ -127,6 +136,7 @@ void CHoverVehicleMotion::place(const Vector3& position, const Vector3&, const V
   d_pVehiclePhysics->fitToGround();
   d_physical.position = d_pVehiclePhysics->getPosition();
   d_physical.scale = scale;
+  placeModel();
 }
 
 bool CHoverVehicleMotion::update() {

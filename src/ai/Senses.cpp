@@ -1,5 +1,6 @@
 #include "ai/Senses.h"
 
+#include "GameObjects/GameObjectBase.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 
@@ -12,4 +13,9 @@ CSenses::CSenses(CBrain* brain)
       d_hearRange(500u + static_cast<std::uint32_t>(crt::rand() % 500)),
       d_pBrain(brain) {
   ASSERT_TEXT(d_pBrain, "d_pBrain");
+}
+
+bool sensesPassBy(CGameObject& object) {
+  constexpr std::uint32_t FIRED_SHOT_TYPE = 0x1000004;
+  return object.GetType() == FIRED_SHOT_TYPE || !object.d_enabled || !object.d_collisionFlags.d_updateWhenActive;
 }

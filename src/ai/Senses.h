@@ -16,6 +16,12 @@ class CBrain;
 class CGameObject;
 struct TSensedObject;
 
+// What every kind's notice passes by: a fired shot, and an object whose update does not run
+// (not set up, or asleep: scenery without a brain that nothing has woken, such as a mission's
+// target). A unit that took a sleeping mast for an enemy flew at it and shot the mission's
+// win down without the player.
+bool sensesPassBy(CGameObject& object);
+
 class CSensesBase {
  public:
   CSensesBase() = default;

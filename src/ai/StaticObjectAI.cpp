@@ -29,7 +29,7 @@ bool CStaticObjectAI::notice(std::uint32_t handle, std::uint32_t squaredDistance
     fatalStop("A sensed object cannot be acquired");
   }
   auto* object = static_cast<CGameObject*>(resource);
-  if (object->GetType() == WEAPON_ELEMENT_TYPE || !object->d_enabled) return true;
+  if (sensesPassBy(*object)) return true;
   const std::int32_t team = object->d_team;
   const std::int32_t mine = owner->d_team;
   std::uint32_t category = CATEGORY_ENEMY;

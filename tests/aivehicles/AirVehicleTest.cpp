@@ -10,8 +10,11 @@
 #include "weapons/WeaponElement.h"
 #include "ai/WorldMgr.h"
 #include "ai/AnimalTypes.h"
+#include "utility/Log.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace vehicle_fixture::air_vehicle_test {
@@ -128,6 +131,48 @@ TEST_F(AirVehicleTest, AWreckStillTakesHitsButTheKillIsReportedOnce) {
   EXPECT_LE(isc->d_health, 0);
   EXPECT_EQ(hit.kills, 1);
   EXPECT_EXIT(senses(isc)->onHit(nullptr, 0, 0), ::testing::ExitedWithCode(FATAL_EXIT_CODE), "hit by nothing");
+}
+
+// The trace of a kill names who fired the fatal shot: the unit by its instance name, one with
+// none by its kind and handle; a shot whose shooter is gone by nothing.
+TEST_F(AirVehicleTest, TheKillTraceNamesTheShooter) {
+  CAnimal* shooter = make(EF_SLOT);
+  CAnimal* unnamed = make(EF_SLOT);
+  ASSERT_TRUE(shooter && unnamed);
+  objects->renameObject(shooter, "vale hunter");
+  getWorldMgr()->setDamageEnabled(true);
+  char unnamedName[64];
+  std::snprintf(unnamedName, sizeof unnamedName, "%s %08x", unnamed->getTypeName(),
+                static_cast<unsigned>(unnamed->getResourceHandle()));
+  const struct {
+    const char* victim;
+    std::uint32_t ownerHandle;
+    std::string killer;
+  } kills[] = {{"vale gunship", shooter->getResourceHandle(), "vale hunter"},
+               {"vale escort", unnamed->getResourceHandle(), unnamedName},
+               {"vale tank", 0x7FFFFFu, "nothing"}};
+  keepLogInMemory(true);
+  setenv("QUARNEL_TRACE", "1", 1);
+  for (const auto& kill : kills) {
+    CAnimal* victim = make(ISC_SLOT);
+    ASSERT_TRUE(victim);
+    objects->renameObject(victim, kill.victim);
+    victim->d_health = 30;
+    HittingElement shot(30);
+    shot.d_ownerHandle = kill.ownerHandle;
+    senses(victim)->onHit(&shot, 0, 0);
+    ASSERT_TRUE(world(victim)->d_amDead) << kill.victim;
+    senses(victim)->onHit(&shot, 0, 0);  // a wreck's further hits trace nothing more
+  }
+  unsetenv("QUARNEL_TRACE");
+  const std::string log = memoryLogContents();
+  resetLog();
+  for (const auto& kill : kills) {
+    const std::string line = std::string("trace: destroyed ") + kill.victim + " by " + kill.killer + "\r\n";
+    const std::size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << line << " in\n" << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << line;
+  }
 }
 
 TEST_F(AirVehicleTest, MovesSteerToAGoalPointUntilAPlainMoveDropsIt) {
@@ -397,6 +442,74 @@ TEST_F(AirVehicleFlightTest, AGoalPointMoveClimbsAndTheHoldFlagBrakes) {
   fly(30);
   EXPECT_EQ(body->d_physical.hold, 0);
   EXPECT_GT(body->d_physical.currentSpeed, braked);
+}
+
+// Attacks as the behaviour state asks them (again whenever the actuator is idle) of a gunship
+// with the sample world's flight numbers, at rest: from afar it flies to its firing distance,
+// not past it (the drive is timed at the speed it flies, 20 a step); close by it turns to face
+// its target and fires. Its physics start a body at rest turning only towards a direction more
+// than one step's turn acceleration off its nose: at 0.5 rad a target 15 degrees off is never
+// faced, and the gunship hangs in its attack.
+TEST_F(AirVehicleFlightTest, AnAttackFliesToTheFiringDistanceTurnsToFaceAndFires) {
+  constexpr float FIRE_RANGE = 600.0f;
+  const struct {
+    float gap;
+    float degreesOff;
+    float turnAcceleration;
+    bool fires;
+  } cases[] = {{2400.0f, 0.0f, 0.09f, true}, {400.0f, 15.0f, 0.09f, true}, {400.0f, 15.0f, 0.5f, false}};
+  define(ISC_SLOT, ANIMAL_BLOKE_ISC);
+  float row = 300.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.gap << " away, " << c.degreesOff << " degrees off, turning at "
+                                    << c.turnAcceleration);
+    row += 700.0f;
+    TVehicleDefinition& v = *mgr->d_def.d_animalDef[EF_SLOT].aiDef.d_pVehiclePhysicsDef;
+    v.topspeed = 20.0f;
+    v.maxacceleration = 3.0f;
+    v.maxdeceleration = 5.0f;
+    v.skidfactor = 0.6f;
+    v.maxangularvelocity = 2.0f;
+    v.maxangularacceleration = c.turnAcceleration;
+    CAnimal* gunship = make(EF_SLOT, Vector3(300.0f, row, 400.0f));
+    const float off = c.degreesOff * 3.1415927f / 180.0f;
+    const Vector3 targetAt(300.0f + c.gap * std::cos(off), row + c.gap * std::sin(off), 120.0f);
+    CAnimal* target = make(ISC_SLOT, targetAt);
+    ASSERT_TRUE(gunship && target);
+    auto* body = dynamic_cast<CHoverVehicleMotion*>(gunship->getBrain()->getMotionController());
+    ASSERT_TRUE(body);
+    target->getBrain()->getMotionController()->d_physical.position = targetAt;
+    gunship->getBrain()->restart();
+    auto* a = dynamic_cast<CAirVehicleActuator*>(gunship->getBrain()->d_pActuator);
+    ASSERT_TRUE(a);
+    a->d_runSpeed = 20.0f;  // the data's run speed, a distance per second
+    Element_PROJECTILE* gun = element(0.0f, FIRE_RANGE);
+    gun->AICheckLineOfSight = false;
+    a->d_pWeapon = aiWeapon({gun});
+    a->d_pWeapon->d_fireRangeDrawn = 1;
+    a->d_pWeapon->d_fireRangeOffset = static_cast<std::int32_t>(FIRE_RANGE);
+    fired().clear();
+    float gapAtShot = c.gap, nearest = c.gap;
+    for (int step = 0; step < 600 && fired().empty(); ++step) {
+      const Vector3 at = body->d_physical.position;
+      const Vector3 toTarget(targetAt.x - at.x, targetAt.y - at.y, 0.0f);
+      const float gap = toTarget.length();
+      nearest = std::min(nearest, gap);
+      if (a->d_state == ACT_NONE || a->isIdle()) {
+        TSensedObject entry = entryFor(target, static_cast<std::uint32_t>(gap * gap), toTarget * (1.0f / gap));
+        a->attack(&entry);
+      }
+      getProjData()->gameTime += 33;
+      a->actuate();
+      body->update();
+      a->d_pWeapon->d_pW->update(33);  // the brain's weapon step: a triggered shot leaves
+      gapAtShot = gap;
+    }
+    EXPECT_EQ(!fired().empty(), c.fires) << "the last gap " << gapAtShot;
+    // It stops short of its target: timed at the run speed, the drive ran on for two seconds
+    // at 20 a step, on over the target and past it.
+    EXPECT_GT(nearest, FIRE_RANGE * 0.5f);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,16 @@ import landvehicles
 import units
 
 HOVER_HEIGHT = 400.0
+# The steering of the vehicle physics starts a body at rest turning only towards a direction
+# more than one step's turn acceleration (radians) off its nose: nearer, it reckons the turn
+# already braked. The gunship fires only within 5.7 degrees (0.1 rad) of its target: at 0.5 it
+# turned to face one 6 to 28 degrees off never, and hung in its fire state.
+TURN_ACCELERATION = 0.09
+# Its gun turns on its own and fires only once aimed, within a few degrees. The hull swings
+# round in a second at its corners; a gun at the default 60 degrees a second lagged up to half
+# a turn behind it and often took longer to come round than the gunship held its attack (half
+# the shots of the turning gun below). Its pitch is free, for targets far below it.
+TURRET = [("yawspeed", 360.0), ("pitchspeed", 120.0), ("aimtolerance", 3.0), ("animname", "SYS_NONE")]
 
 
 def gunship():
@@ -16,11 +26,12 @@ def gunship():
         ("AI_WEAPONS", [("weapondeffile", units.WEAPONS_GAME + "autocannon.txt"), ("fire1onanimframe", 0)]),
         ("VEHICLE_PHYSICAL", [("modelfile", units.MODELS_GAME + "gunturret.rsm"), ("topspeed", 20.0),
                               ("maxacceleration", 3.0), ("maxdeceleration", 5.0), ("hoverheight", HOVER_HEIGHT),
-                              ("skidfactor", 0.6), ("maxangularvelocity", 2.0), ("maxangularacceleration", 0.5),
+                              ("skidfactor", 0.6), ("maxangularvelocity", 2.0), ("maxangularacceleration", TURN_ACCELERATION),
                               ("maxverticalspeed", 20.0), ("maxverticalacceleration", 2.0), ("allowpitching", 1)] +
          [("corner%d%s" % (c, a), v) for c, corner in enumerate([(60.0, 40.0, 0.0), (60.0, -40.0, 0.0),
                                                                    (-60.0, -40.0, 0.0), (-60.0, 40.0, 0.0)])
           for a, v in zip("xyz", corner)]),
+        ("TURRET", TURRET),
         ("ATTACHED_EFFECTS", landvehicles.effects()),
         units.wreck_on_death(),
     ], "The allied air vehicle: a gunship hovering over the valley floor.")

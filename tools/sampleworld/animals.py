@@ -124,9 +124,11 @@ def unit(cls, name, slot, controller, position, route="SYS_NONE"):
 # route).
 UNITS = [
     ("AnimalSteg", "vale grazer", 0, 2, (2700.0, 400.0, 0.0), "vale_pasture"),
-    # Beyond its rockets' reach of the first mission's target and behind the hill from it:
-    # nearer, it woke with the start camera and now and then won the mission for the player.
-    ("Animal_Landvehicle_ISC", "vale tank", 2, 3, (1100.0, 1500.0, 0.0), "SYS_NONE"),
+    # In the valley's south-east, over open ground to the enemy's rounds in its rockets' reach:
+    # under the bunker's hill it heard the bunker beyond the hill's shoulder and abandoned every
+    # attack at the aim check, its line of fire through the hill. Beyond its rockets' reach of
+    # the first mission's target.
+    ("Animal_Landvehicle_ISC", "vale tank", 2, 3, (4300.0, 650.0, 0.0), "SYS_NONE"),
     ("Animal_Bloke_ISC", "vale guard", 5, 2, (3000.0, 2600.0, 0.0), "SYS_NONE"),
     ("Animal_Bloke_EF", "vale raider", 1, 2, (1200.0, 2800.0, 0.0), "SYS_NONE"),
     ("Animal_Landvehicle_EF", "vale hunter", 6, 3, (2800.0, 1000.0, 0.0), "vale_rounds"),

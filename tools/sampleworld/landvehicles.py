@@ -154,7 +154,8 @@ def vehicle(health, speed, weapon, topspeed, comment):
         ("AI_WEAPONS", [("weapondeffile", units.WEAPONS_GAME + weapon), ("fire1onanimframe", 0)]),
         ("VEHICLE_PHYSICAL", [("modelfile", units.MODELS_GAME + "gunturret.rsm"), ("topspeed", topspeed),
                               ("maxacceleration", 2.0), ("maxdeceleration", 4.0), ("hoverheight", 0.0),
-                              ("skidfactor", 0.8), ("maxangularvelocity", 2.0), ("maxangularacceleration", 0.5),
+                              ("skidfactor", 0.8), ("maxangularvelocity", 2.0),
+                              ("maxangularacceleration", units.LAND_TURN_ACCELERATION),
                               ("allowpitching", 1)] +
          [("corner%d%s" % (c, a), v) for c, corner in enumerate([(60.0, 40.0, 0.0), (60.0, -40.0, 0.0),
                                                                    (-60.0, -40.0, 0.0), (-60.0, 40.0, 0.0)])

@@ -45,8 +45,10 @@ def path_block():
               ((3600.0, 3600.0, 5.0), 60.0, ()), ((2400.0, 3600.0, 5.0), 60.0, ("Can_fire",))]
     # The gunship's round over the patrol: an air vehicle reaches a waypoint in all three
     # dimensions, and its hover controller climbs or sinks to the waypoint's height, no lower
-    # than its hover height above the ground; so its waypoints lie above that height.
-    air_patrol = [((x, y, AIR_PATROL_HEIGHT), 100.0, switches) for (x, y, _), _, switches in patrol]
+    # than its hover height above the ground; so its waypoints lie above that height. Its
+    # corridor is wider than the ground units': it turns slowly enough to face its targets
+    # (airvehicles.py), and its square corners swing it out by more than 300.
+    air_patrol = [((x, y, AIR_PATROL_HEIGHT), 200.0, switches) for (x, y, _), _, switches in patrol]
     rounds = [((2800.0, 1000.0, 5.0), 60.0, ()), ((3400.0, 1000.0, 5.0), 60.0, ("Can_fire",)),
               ((3400.0, 1800.0, 5.0), 60.0, ()), ((2800.0, 1800.0, 5.0), 60.0, ("Can_fire",))]
     # The allied carrier's haul, on the flat top of the plateau in the north-east: a rock that

@@ -76,12 +76,19 @@ def effect(i, name, **keys):
     return items
 
 
+# A land vehicle fires within 25.8 degrees (0.45 rad) of its target, and its physics turn a
+# body at rest only towards a direction more than one step's turn acceleration off its nose
+# (airvehicles.py): at 0.5 (28.6 degrees) a target 26 to 28 degrees off was never faced.
+LAND_TURN_ACCELERATION = 0.4
+
+
 def tank():
     return definition(common(400, 20, 40, 3000.0, 1500.0, 2000.0) + [
         ("AI_WEAPONS", [("weapondeffile", WEAPONS_GAME + "rocket.txt"), ("fire1onanimframe", 0)]),
         ("VEHICLE_PHYSICAL", [("modelfile", MODELS_GAME + "gunturret.rsm"), ("topspeed", 40.0),
                               ("maxacceleration", 2.0), ("maxdeceleration", 4.0), ("hoverheight", 0.0),
-                              ("skidfactor", 0.8), ("maxangularvelocity", 2.0), ("maxangularacceleration", 0.5),
+                              ("skidfactor", 0.8), ("maxangularvelocity", 2.0),
+                              ("maxangularacceleration", LAND_TURN_ACCELERATION),
                               ("allowpitching", 1)] +
          [("corner%d%s" % (c, a), v) for c, corner in enumerate([(60.0, 40.0, 0.0), (60.0, -40.0, 0.0),
                                                                    (-60.0, -40.0, 0.0), (-60.0, 40.0, 0.0)])

@@ -288,6 +288,9 @@ void logicStep(CGlobal* proj) {
     }
   }
   proj->getGameLogic()->update();
+  // Radio messages end by the game time, so the script that waits for one goes on at the
+  // same step however often the game is drawn.
+  UpdateComs(proj->getTime(), playerCameraHoldsControl(0));
   ++g_frame.stepsRun;
 }
 
@@ -382,7 +385,6 @@ bool drawPlayerView(CGlobal* proj, std::uint32_t player, std::uint32_t numPlayer
   drawPlayerDebugText(player, static_cast<std::uint32_t>(proj->displayType), static_cast<std::uint32_t>(proj->aspectCode));
   brainDebugPass(&g_frame.brainDebug);
   Volume.Update();
-  UpdateComs(proj->getTime(), playerCameraHoldsControl(0));
   if (player == 0) placeListener(world);
   RenderLightEffects();
   L3EndScene();

@@ -1,6 +1,7 @@
 // The coms manager's display: the main channel on the message bar with its speech stream,
 // the vital channel and the message boxes, and the effect slots of vital samples.
 #include "Audio/AudioManager.h"
+#include "Audio/WavFile.h"
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/hud/ComsInternal.h"
 #include "Fenwold/hud/HudMessagePool.h"
@@ -56,6 +57,11 @@ HudTextRecord boxRecord(const ComsMessage& m) {
   return r;
 }
 
+// The game time a message's speech ends: its sample's length from now.
+std::uint32_t speechEnd(const ComsManagerState& m, const ComsMessage& message) {
+  return m.now + comsSampleLength(message.samplePath);
+}
+
 std::int32_t showInBox(ComsDisplay& d, const ComsMessage& m) {
   if (!m.hasText) return -1;
   const HudTextRecord r = boxRecord(m);
@@ -93,9 +99,8 @@ bool repeats(const ComsMessage& next, const ComsMessage& current) {
 // message with the interrupt byte takes the channel and stops everything else.
 bool vitalInterruptStep(ComsManagerState& m) {
   ComsDisplay& d = m.display;
-  CAudioManager* a = comsAudio();
-  const bool showing = d.vitalHasMessage && d.vitalMessage.hasText && d.pool->isBoxActive(d.vitalBox);
-  const bool speaking = d.vitalStream != -1 && a && !a->isStreamFinished(d.vitalStream);
+  const bool showing = d.vitalHasMessage && d.vitalMessage.hasText && m.now < d.vitalTextEnd;
+  const bool speaking = d.vitalSpeaking && m.now < d.vitalSpeechEnd;
   if (showing || speaking) return true;
   auto& vital = m.queues[ComsRequest::TYPE_VITAL];
   for (auto it = vital.begin(); it != vital.end(); ++it) {
@@ -105,7 +110,16 @@ bool vitalInterruptStep(ComsManagerState& m) {
     d.vitalMessage = *it;
     d.vitalHasMessage = true;
     d.vitalBox = showInBox(d, d.vitalMessage);
-    if (canStream(d.vitalMessage)) d.vitalStream = openSpeech(d.vitalMessage);
+    const HudTextRecord box = boxRecord(d.vitalMessage);
+    const std::int32_t reading = (box.flags & HUDTEXT_TIMED_BY_TEXT)
+                                     ? hudReadingTime(d.vitalMessage.text.c_str(), box.wordsPerMinute, box.duration)
+                                     : box.duration;
+    d.vitalTextEnd = m.now + static_cast<std::uint32_t>(reading > 0 ? reading : 0);
+    if (canStream(d.vitalMessage)) {
+      d.vitalStream = openSpeech(d.vitalMessage);
+      d.vitalSpeaking = true;
+      d.vitalSpeechEnd = speechEnd(m, d.vitalMessage);
+    }
     vital.erase(it);
     return true;
   }
@@ -125,13 +139,16 @@ void traceMainMessage(const ComsDisplay& d) {
 
 void serveMainChannel(ComsManagerState& m, std::deque<ComsMessage>& queue) {
   ComsDisplay& d = m.display;
-  CAudioManager* a = comsAudio();
-  if (d.bar->isActive() || d.mainStream != -1) {
-    if (d.mainStream == -1) return;
+  if (d.bar->isActive() || d.mainSpeaking) {
+    if (!d.mainSpeaking) return;
     debugPrintf(COMS_DEBUG, "COMS: Were asking for handle %d\n", d.mainStream);
-    if (a && !a->isStreamFinished(d.mainStream)) return;
+    if (m.now < d.mainSpeechEnd) return;
     debugPrintf(COMS_DEBUG, "COMS: stop\n");
+    // The sound keeps to the game's time: what a slower device has not played yet is cut.
+    if (d.mainStream != -1)
+      if (CAudioManager* a = comsAudio()) a->closeStream(d.mainStream);
     d.mainStream = -1;
+    d.mainSpeaking = false;
     // Called once: the message keeps its place for the repeat test only.
     const ComsCallback callback = d.mainMessage.callback;
     d.mainMessage.callback = nullptr;
@@ -148,7 +165,11 @@ void serveMainChannel(ComsManagerState& m, std::deque<ComsMessage>& queue) {
     const HudTextRecord r = barRecord(d);
     d.bar->show(d.mainMessage.text.c_str(), &r);
   }
-  if (canStream(d.mainMessage)) d.mainStream = openSpeech(d.mainMessage);
+  if (canStream(d.mainMessage)) {
+    d.mainStream = openSpeech(d.mainMessage);
+    d.mainSpeaking = true;
+    d.mainSpeechEnd = speechEnd(m, d.mainMessage);
+  }
   debugPrintf(COMS_DEBUG, "COMS: start handle %d\n", d.mainStream);
   traceMainMessage(d);
 }
@@ -199,10 +220,12 @@ void comsStopEffects(ComsDisplay& d) {
 
 void comsStopMainChannel(ComsDisplay& d) {
   if (d.bar) d.bar->expire();
-  // The handle is kept: the closed stream counts as finished, so the cut-off message still
-  // calls back once the main channel is served again.
+  // The speech counts as ended, not as never spoken: the cut-off message still calls back
+  // once the main channel is served again.
   if (d.mainStream != -1)
     if (CAudioManager* a = comsAudio()) a->closeStream(d.mainStream);
+  d.mainStream = -1;
+  d.mainSpeechEnd = 0;
   if (d.pool) d.pool->clearAll();
   comsStopEffects(d);
 }
@@ -214,9 +237,23 @@ void comsClearVitalChannel(ComsDisplay& d) {
   d.vitalMessage = ComsMessage{};
   d.vitalStream = -1;
   d.vitalBox = -1;
+  d.vitalSpeaking = false;
+  d.vitalTextEnd = 0;
+}
+
+std::uint32_t comsSampleLength(const char* path) {
+  if (!path || !path[0]) return 0;
+  CWavFile file;
+  if (!file.Open(path, false)) return 0;
+  const std::uint64_t bytes = file.GetDataLength(), perSecond = file.GetAvgBytesPerSec();
+  file.Close();
+  return perSecond > 0 ? static_cast<std::uint32_t>(bytes * 1000 / perSecond) : 0;
 }
 
 void comsUpdateDisplay(ComsManagerState& m) {
+  // The bar pages by the game time: stepped here, a page ends at the same step however often
+  // the HUD is drawn.
+  m.display.bar->update(nullptr);
   auto& main = m.queues[ComsRequest::TYPE_SCRIPTED].empty() ? m.queues[ComsRequest::TYPE_GENERAL]
                                                              : m.queues[ComsRequest::TYPE_SCRIPTED];
   if (vitalInterruptStep(m)) {

@@ -65,6 +65,11 @@ struct ComsDisplay {
   bool mainHasMessage = false;
   ComsMessage mainMessage;
   std::int32_t mainStream = -1;
+  // A message's speech lasts its sample's length in game time: the level's logic learns that
+  // a message was spoken at the same step however the sound device plays it and however
+  // often the game draws. The stream handles only play the sound.
+  bool mainSpeaking = false;
+  std::uint32_t mainSpeechEnd = 0;
   struct EffectSlot {
     std::int32_t effect = -1;
     AudioFileHandle sample = 0;
@@ -73,6 +78,9 @@ struct ComsDisplay {
   ComsMessage vitalMessage;
   std::int32_t vitalStream = -1;
   std::int32_t vitalBox = -1;
+  bool vitalSpeaking = false;
+  std::uint32_t vitalSpeechEnd = 0;
+  std::uint32_t vitalTextEnd = 0;  // its box's reading time, in game time
   float scrollingTextBarYpos = 0.5f;
   std::int32_t scrollingTextSpeed = 0;
 };
@@ -88,6 +96,7 @@ struct ComsManagerState {
   float scrollingTextBarYpos = 0.5f;
   std::int32_t scrollingTextSpeed = 0;
   bool held = false;
+  std::uint32_t now = 0;  // the game time of the update that runs
 };
 
 ComsManagerState& comsManager();
@@ -101,3 +110,5 @@ void comsStopMainChannel(ComsDisplay& d);
 void comsStopEffects(ComsDisplay& d);
 void comsClearVitalChannel(ComsDisplay& d);
 void comsUpdateDisplay(ComsManagerState& m);
+// How long the WAVE sample at the path plays, in ms; 0 when it cannot be read.
+std::uint32_t comsSampleLength(const char* path);

@@ -243,9 +243,10 @@ bool FindScriptWavId(const char* samplePath, std::int32_t* outId) {
   return true;
 }
 
-void UpdateComs(std::uint32_t, bool held) {
+void UpdateComs(std::uint32_t gameTime, bool held) {
   ComsManagerState& m = comsManager();
   m.held = held;
+  m.now = gameTime;
   if (!m.display.bar || !m.display.pool) return;  // not started
   comsUpdateDisplay(m);
 }
@@ -273,6 +274,7 @@ void FlushComsMessages() {
   m.display.mainHasMessage = false;
   m.display.mainMessage = ComsMessage{};
   m.display.mainStream = -1;
+  m.display.mainSpeaking = false;
   for (auto& q : m.queues) q.clear();
 }
 
@@ -293,7 +295,7 @@ ComsState comsState() {
   const ComsDisplay& d = m.display;
   ComsState s;
   for (int i = 0; i < 3; ++i) s.queued[i] = static_cast<std::uint32_t>(m.queues[i].size());
-  s.mainBusy = (d.bar && d.bar->isActive()) || d.mainStream != -1;
+  s.mainBusy = (d.bar && d.bar->isActive()) || d.mainSpeaking;
   s.mainStream = d.mainStream;
   s.vitalStream = d.vitalStream;
   s.vitalBox = d.vitalBox;

@@ -4,12 +4,15 @@
 // RequestMessage; each request becomes a queued message. One message at a time is served on
 // the main channel (the message bar and a speech stream), scripted messages before general
 // ones; vital messages go to the HUD's five message boxes, and a vital message with the
-// interrupt byte stops everything else and holds the vital channel. Main thread only.
+// interrupt byte stops everything else and holds the vital channel. It is served in the
+// game's logic step, on the game time: a message's speech lasts its sample's length, so the
+// level's script hears that a message ended at the same step however the game is drawn and
+// whatever the sound device does. Main thread only.
 //
 //   InitComs("data\\coms", "english");             // start-up
 //   SetupMissionComs("data\\levels\\l1\\", "a");   // level load: the level's coms tables
 //   ComsRequest r;  r.type = ComsRequest::TYPE_SCRIPTED;  r.scriptWavId = 3;  RequestMessage(&r);
-//   UpdateComs(gameTime, held);                    // per drawn player view
+//   UpdateComs(gameTime, held);                    // once per logic step
 #include <cstdint>
 
 // Called with the request's argument once the message's speech has finished.

@@ -127,6 +127,46 @@ TEST_F(InGameFrameTest, TheLevelScriptsTimerSendsTheRadioMessageThreeSecondsIn) 
   // the real program.
 }
 
+// The radio message ends when its sample's length of game time has passed, at that step,
+// whether the game draws every pass or seldom and however many steps a pass takes: the
+// level's script goes on from its end at the same step in a replay drawn frame by frame.
+TEST_F(InGameFrameTest, TheRadioMessageEndsByTheGameTimeHoweverTheGameIsDrawn) {
+  proj->variableUpdate = 1;
+  proj->variableUpdateTime = 33;
+  feLink().Subtitles = 1;
+  feLink().GameDemo = 0;  // its speech is what times it
+  auto* radio = dynamic_cast<CScriptMssg*>(proj->getGameLogic()->theObjectManager->findInNameTable("vale radio"));
+  ASSERT_NE(radio, nullptr);
+  proj->getGameLogic()->players[0].gameCamera->m_holdsControl = false;
+  const struct {
+    std::int32_t skipFrames;
+    std::uint32_t passMs;  // 99: three steps a pass
+  } drawings[] = {{16, 33}, {1, 99}};
+  for (const auto& drawing : drawings) {
+    moduleSettings().skipFrames = drawing.skipFrames;
+    std::uint32_t started = 0, ended = 0;
+    const std::uint32_t until = proj->getTime() + 8000;
+    while (!ended && proj->getTime() < until) {
+      clock.advance(drawing.passMs);
+      ASSERT_TRUE(InGameFrame());
+      if (!started && comsState().mainStream != -1) started = proj->getTime();
+      if (radio->d_finished) ended = proj->getTime();
+    }
+    ASSERT_NE(started, 0u) << "skipFrames " << drawing.skipFrames;
+    ASSERT_NE(ended, 0u) << "skipFrames " << drawing.skipFrames;
+    // Both seen after a pass: the speech began in one of its steps and ended in the step
+    // its length of game time after.
+    const std::uint32_t length = 1500;  // the sample level's radio sample
+    EXPECT_GE(ended - started + drawing.passMs - 33, length) << "skipFrames " << drawing.skipFrames;
+    EXPECT_LT(ended - started, length + drawing.passMs) << "skipFrames " << drawing.skipFrames;
+    // The script's message once more, on a cleared channel.
+    FlushComsMessages();
+    radio->d_played = radio->d_finished = 0;
+    radio->handleOnDefault(nullptr);
+    ASSERT_EQ(radio->d_played, 1);
+  }
+}
+
 TEST_F(InGameFrameTest, SkipFramesRendersEveryThirdPassWhileDumpingShootsEveryPass) {
   ASSERT_TRUE(createScreenshotSurface());
   moduleSettings().skipFrames = 3;

@@ -156,6 +156,31 @@ TEST_F(Coms, ScriptedIsServedBeforeGeneralAndCallsBackOnceItsSpeechEnds) {
   EXPECT_EQ(g_callbacks.size(), 1u);
 }
 
+// A message's speech lasts its sample's length of game time: a wall clock far ahead (a slow
+// draw, a sound device ahead of the game) ends nothing early, and the steps that bring the
+// game time there end it with no time passing on the wall clock.
+TEST_F(Coms, SpeechEndsByTheGameTimeNotTheWallClock) {
+  const ComsRequest s = scripted(1, 5);
+  RequestMessage(&s);
+  frame(33);
+  ASSERT_NE(comsState().mainStream, -1);
+  const std::uint32_t started = now;
+  clock.advance(5000);
+  for (std::uint32_t t = 33; t < 1500; t += 33) {
+    now += 33;
+    getProjData()->setTime(now);
+    UpdateComs(now, false);
+  }
+  EXPECT_TRUE(g_callbacks.empty()) << "ended after " << now - started << " ms of game time";
+  while (g_callbacks.empty() && now - started < 3000) {
+    now += 33;
+    getProjData()->setTime(now);
+    UpdateComs(now, false);
+  }
+  EXPECT_EQ(g_callbacks, (std::vector<std::uintptr_t>{5}));
+  EXPECT_LT(now - started, 1500u + 33u);
+}
+
 TEST_F(Coms, HeldFlagHoldsTheMainChannelButNotVitalMessages) {
   const ComsRequest s = scripted(1, 1);
   RequestMessage(&s);

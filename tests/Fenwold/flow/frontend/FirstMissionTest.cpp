@@ -326,7 +326,7 @@ TEST_P(FirstMissionFireTest, HoldingPrimaryFireAtTheMastDestroysItAndWinsTheMiss
   fireMask = brain->d_controls.mask[VC_FIRE_PRIMARY];
   ASSERT_NE(fireMask, 0u);
   brain->d_inputMap = &trigger;
-  // The player's machine has no instance name: the trace names it by an empty name.
+  // The player's machine has no instance name: its damage trace names it by an empty name.
   const std::string name = machine->getInstanceName() ? machine->getInstanceName() : "";
 
   setenv("QUARNEL_TRACE", "1", 1);
@@ -353,7 +353,8 @@ TEST_P(FirstMissionFireTest, HoldingPrimaryFireAtTheMastDestroysItAndWinsTheMiss
   EXPECT_TRUE(pausedNow);
   EXPECT_EQ(screen(), "GameOver");
   const std::string log = dir.readFile("quarnel.log");
-  EXPECT_TRUE(hasLine(log, "trace: destroyed vale beacon by " + name));
+  // The kill trace names the machine by its player.
+  EXPECT_TRUE(hasLine(log, "trace: destroyed vale beacon by player 1's machine"));
   EXPECT_NE(log.find("trace: mission won"), std::string::npos);
   const Credited bySelf = creditedTo(log, name);
   EXPECT_EQ(bySelf.hits, 0);
