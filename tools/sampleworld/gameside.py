@@ -61,8 +61,9 @@ def frame(title):
 # ---- loading screens ----
 
 HIDDEN = [("Invisible", "true")]
-# The strip along the loading screen's bottom edge: amber bands slanting across a dark one.
-SCROLLER_W, SCROLLER_H = 64, 8
+# The strip along the loading screen's bottom edge: amber bands slanting across a dark one
+# (square, as every texture; the strip shows its top eighth).
+SCROLLER_W = SCROLLER_H = 64
 SCROLLER_DARK, SCROLLER_BAND = (24, 20, 12, 255), (200, 140, 40, 255)
 
 
@@ -75,7 +76,7 @@ def loading_script(mission):
         # The strip is the loading screen's own picture: the panel's would read as a piece of
         # the pause menu left on the screen.
         element("Scroller", "image", [("position", "0, 460, 640, 480"), ("material", "loadscroller.mtl"),
-                                      ("textures", "1"), ("texture0", "scroller.tga"), ("uvset0", "0, 0, 256, 256")]),
+                                      ("textures", "1"), ("texture0", "scroller.tga"), ("uvset0", "0, 0, 256, 32")]),
         multitext("StartText", "80, 330, 560, 360", ("Press Return to start", "Stand by"), default=1),
         multitext("ProgressLine1", "80, 150, 560, 180", ("Preparing the level",)),
         multitext("ProgressLine2", "80, 190, 560, 220", ("Please wait",)),

@@ -11,6 +11,7 @@
 #include "ai/GenericStaticObject.h"
 #include "ai/Motion.h"
 #include "platform/d3d8gl/RendererChoice.h"
+#include "utility/Assert.h"
 #include "utility/LList.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,10 @@ TEST_F(PlayProgramsWarmTest, AfterTheWarmUpPlayAndTheHitFlashLinkNoProgram) {
   loadLevel();
   if (HasFatalFailure()) return;
   loadStartupMaterials();  // the hit flash's material, as start-up leaves it
+  const std::uint64_t assertions = assertionFailureCount();
   WarmUpLevelDrawing();
+  // The flash draws no shader material's streamed vertices (it cannot read them).
+  EXPECT_EQ(assertionFailureCount(), assertions) << "the warm-up raised assertions";
   const int warmed = d3d8gl::programsLinkedAtDraws();
   ASSERT_GT(warmed, 0) << "nothing was drawn through GL";
 
@@ -63,6 +67,7 @@ TEST_F(PlayProgramsWarmTest, AfterTheWarmUpPlayAndTheHitFlashLinkNoProgram) {
   ASSERT_GT(strikeEverything(), 0) << "the sample level has nothing to strike";
   ASSERT_TRUE(frame());
   EXPECT_EQ(d3d8gl::programsLinkedAtDraws(), warmed) << "the hit flash linked programs in play";
+  EXPECT_EQ(assertionFailureCount(), assertions) << "play or the flash raised assertions";
 }
 
 }  // namespace

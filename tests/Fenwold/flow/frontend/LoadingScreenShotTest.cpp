@@ -9,6 +9,7 @@
 #include "platform/win32/Win32Clock.h"
 #include "support/ScreenLayout.h"
 #include "support/TgaPixels.h"
+#include "utility/Assert.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,7 @@ class LoadingScreenShotTest : public EglLevelLoadTest, public ::testing::WithPar
 };
 
 TEST_P(LoadingScreenShotTest, ItsOwnStripOneControllerLineAndNoNumbers) {
+  const std::uint64_t assertions = assertionFailureCount();
   initLoadingFrontend();
   ASSERT_TRUE(LoadingFE.IsInitialised());
   checkPicture(frame(0), "while the level loads");
@@ -104,6 +106,8 @@ TEST_P(LoadingScreenShotTest, ItsOwnStripOneControllerLineAndNoNumbers) {
   // The level is in: the screen waits for Return.
   resetIngameFrontendElements();
   checkPicture(frame(1), "waiting for Return");
+  // Its pictures load as every texture must (square, a power of two).
+  EXPECT_EQ(assertionFailureCount(), assertions) << "the loading screen raised assertions";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LoadingScreenShotTest,
