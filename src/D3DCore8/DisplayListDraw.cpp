@@ -173,7 +173,9 @@ void D3DCore::DrawEntriesInPlaceOfTheirOwn(DisplayList* List) {
     if (HighlightEnabled) {
       if (SB->GMaterial->DelayedSort == SORT_POLY) return;
       StateBlock* highlight = GetSB(HighlightBlock);
-      if (highlight && highlight->GMaterial) {
+      // A shader material's vertices come in streams of its own layout, which the highlight
+      // cannot read: such an entry keeps its own material (it does not flash).
+      if (highlight && highlight->GMaterial && SB->GMaterial->Streams == 0) {
         highlight->GMaterial->FVFFormat.D3DFlags = SB->GMaterial->FVFFormat.D3DFlags;
         SB = highlight;
       }

@@ -60,21 +60,37 @@ def frame(title):
 
 # ---- loading screens ----
 
+HIDDEN = [("Invisible", "true")]
+# The strip along the loading screen's bottom edge: amber bands slanting across a dark one
+# (square, as every texture; the strip shows its top eighth).
+SCROLLER_W = SCROLLER_H = 64
+SCROLLER_DARK, SCROLLER_BAND = (24, 20, 12, 255), (200, 140, 40, 255)
+
+
+def scroller_picture():
+    return [SCROLLER_BAND if (x + y) % 16 < 6 else SCROLLER_DARK for y in range(SCROLLER_H) for x in range(SCROLLER_W)]
+
+
 def loading_script(mission):
     elements = frame("Mission %d" % mission) + [
+        # The strip is the loading screen's own picture: the panel's would read as a piece of
+        # the pause menu left on the screen.
         element("Scroller", "image", [("position", "0, 460, 640, 480"), ("material", "loadscroller.mtl"),
-                                      ("textures", "1"), ("texture0", "panel.tga"), ("uvset0", "0, 0, 256, 32")]),
+                                      ("textures", "1"), ("texture0", "scroller.tga"), ("uvset0", "0, 0, 256, 32")]),
         multitext("StartText", "80, 330, 560, 360", ("Press Return to start", "Stand by"), default=1),
         multitext("ProgressLine1", "80, 150, 560, 180", ("Preparing the level",)),
         multitext("ProgressLine2", "80, 190, 560, 220", ("Please wait",)),
         multitext("ProgressBar", "80, 240, 560, 266", ("[==========          ]",)),
         multitext("LoadingText", "80, 280, 560, 310", ("Loading...",)),
         text("Red2Line1Text", "80, 380, 560, 404", "Mission %d of %d" % (mission, MISSIONS)),
-        multitext("ControllerActive", "80, 110, 300, 136", ("Controller ready",)),
-        multitext("ControllerInactive", "320, 110, 560, 136", ("No controller",)),
-        text("playersvalue", "420, 150, 560, 176", "0"),
-        text("timelimitvalue", "420, 180, 560, 206", "0"),
-        text("killlimitvalue", "420, 210, 560, 236", "0"),
+        # One line or the other shows, as the game finds a controller chosen (the keyboard
+        # counts as the first); both sit in one place.
+        multitext("ControllerActive", "80, 110, 560, 136", ("Controls ready",)),
+        multitext("ControllerInactive", "80, 110, 560, 136", ("No controller chosen",)),
+        # A multiplayer game's numbers: hidden on a mission, the game shows them once filled.
+        text("playersvalue", "420, 150, 560, 176", "0", HIDDEN),
+        text("timelimitvalue", "420, 180, 560, 206", "0", HIDDEN),
+        text("killlimitvalue", "420, 210, 560, 236", "0", HIDDEN),
         # The level may load once the doors have shut behind the loading screen.
         button("Entry", Select="Wait(0.3) Goto(ReadyToLoad)"),
         button("ReadyToLoad", True),
@@ -90,6 +106,7 @@ def add_loading(out):
     out.text(LOADING + "loading.pos", positions([("Full", (0, 0, 640, 480))], comment="the loading screens"))
     out.binary(LOADING + "Languages/English/loading.txt", language_text([("LOADING", "Loading")]))
     out.picture(LOADING + "panel.tga", 64, panel(64, (40, 60, 110), (10, 16, 40), (150, 170, 220, 255)))
+    out.picture(LOADING + "scroller.tga", (SCROLLER_W, SCROLLER_H), scroller_picture())
     out.text(LOADING + "loadscroller.mtl", picture_material("The loading screen's scrolling strip.",
                                                             "MatLoadScroller", "StageLoadScroller"))
 

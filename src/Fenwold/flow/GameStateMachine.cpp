@@ -252,11 +252,14 @@ bool levelPrepare() {
   return true;
 }
 
-// Sleeps out the rest of a waiting loading screen's frame that began at `start`.
-void sleepRestOfLoadingFrame(DWORD start) {
+// Sleeps out the rest of a waiting screen's frame of `frameMs` that began at `start`; a pass
+// that ran over still gives the core up for a moment.
+void sleepRestOfFrame(DWORD start, DWORD frameMs) {
   const DWORD spent = timeGetTime() - start;
-  Sleep(spent < LOADING_WAIT_FRAME_MS ? LOADING_WAIT_FRAME_MS - spent : 1);
+  Sleep(spent < frameMs ? frameMs - spent : 1);
 }
+
+void sleepRestOfLoadingFrame(DWORD start) { sleepRestOfFrame(start, LOADING_WAIT_FRAME_MS); }
 
 bool loadingScreen() {
   const DWORD start = timeGetTime();
@@ -381,7 +384,12 @@ void reopenAroundRestart() {
   trace("level restarted");
 }
 
+// The in-game menu runs no in-game frame, whose own wait would pace it: a pass that stays in
+// the menu (pause, Game Over) waits out a front-end frame, as the front end's other states do.
+void pacedMenuPass(DWORD start) { sleepRestOfFrame(start, FRONTEND_SLEEP_MS); }
+
 bool inGameMenu() {
+  const DWORD start = timeGetTime();
   HudSetMenuShown(true);
   pauseRumble();
   PauseComs();
@@ -397,6 +405,7 @@ bool inGameMenu() {
   CAudioManager* a = audio();
   switch (result) {
     case 1:
+      pacedMenuPass(start);
       return true;
     case 3:
       if (a) a->resumeCategoryEffects(EFFECTS_CATEGORY);

@@ -430,6 +430,17 @@ class LoadingLightOff {
   bool wasActive_;
 };
 
+// A struck object flashes for a frame, drawn in the highlight material over its own vertex
+// format: every object is drawn so once more, in the scene's state as play draws the flash,
+// and each format's flash is ready before play.
+void warmUpHitFlash(CGameObjectManager* objects) {
+  if (!MatCore.HighlightSBLoaded) return;
+  MatCore.EnableHighlight(true);
+  objects->renderObjects();
+  objects->renderKeyedObjects();
+  MatCore.EnableHighlight(false);
+}
+
 }  // namespace
 
 void WarmUpLevelDrawing() {
@@ -460,6 +471,7 @@ void WarmUpLevelDrawing() {
     if (logic->theObjectManager) {
       logic->theObjectManager->renderObjects();
       logic->theObjectManager->renderKeyedObjects();
+      warmUpHitFlash(logic->theObjectManager);
     }
     SetDistanceFade(false);
     if (world && world->d_pVisMgr) world->d_pVisMgr->fogOff();

@@ -69,7 +69,20 @@ void lookUpMissionScreen(CFEGameLink& link) {
   ids.killLimitValue = lookUpElement(fe, s, "killlimitvalue");
   const std::pair<std::int32_t, std::int32_t> numbers[] = {
       {ids.playersValue, link.numplayers}, {ids.timeLimitValue, link.timelimit}, {ids.killLimitValue, link.fraglimit}};
-  for (const auto& [element, value] : numbers) setElementText(fe, s, element, std::to_string(value).c_str());
+  // A script may keep the numbers hidden for its single-player missions: they show once filled.
+  for (const auto& [element, value] : numbers) {
+    setElementText(fe, s, element, std::to_string(value).c_str());
+    showElement(fe, s, element, true);
+  }
+}
+
+// The script carries a line for a controller that is there and one for none: only the true
+// one shows.
+void showControllerLine(const CFEGameLink& link) {
+  const LoadingScreenIds& ids = g_loadingIds;
+  const bool active = link.ActiveController != -1;
+  showElement(LoadingFE, ids.missionScreen, ids.controllerActive, active);
+  showElement(LoadingFE, ids.missionScreen, ids.controllerInactive, !active);
 }
 
 }  // namespace
@@ -111,6 +124,7 @@ void initLoadingFrontend() {
   } else {
     checkScroller("MatLoadScroller", "StageLoadScroller");
     lookUpMissionScreen(link);
+    showControllerLine(link);
   }
   LoadRotateState = 0;
   LoadingFE.SetDrawCallback(nullptr, &loadingModelCallback);
@@ -142,6 +156,7 @@ void resetIngameFrontendElements() {
     screen->CurrentElement = id;
   }
   feLink().ActiveController = 0;
+  showControllerLine(feLink());
 }
 
 void loadingModelCallback(void*, std::int32_t, std::int32_t, void* value) {

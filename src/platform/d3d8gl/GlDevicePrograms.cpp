@@ -1,5 +1,5 @@
 // The program of a draw: a fixed-function part or a translated shader for each stage,
-// composed into GLSL and cached by the key of what shaped the text.
+// composed into GLSL and cached by the key of what shaped the text (and by the text itself).
 #include "platform/d3d8gl/GlDevice.h"
 #include "platform/d3d8gl/GlSystem.h"
 #include "platform/d3d8gl/ShaderInterface.h"
@@ -108,7 +108,7 @@ const Program* GlDevice::programFor(const DeviceState& state, const std::array<T
       sources.pixel = fixedPixelShader(ff);
     }
     return sources;
-  }, /*keep=*/vs == nullptr && ps == nullptr);  // a shader's handle is no name across runs
+  }, /*stableKey=*/vs == nullptr && ps == nullptr);  // a shader's handle is no name across runs
   if (program == nullptr) logLine("GL program failed: " + programs_->lastError());
   // Traced, so that a long pass can be told apart as a program linked in the middle of play.
   if (programs_->compiledCount() != compiledBefore && tracing()) {

@@ -5,6 +5,8 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -24,6 +26,22 @@ std::string& storePath() {
   return path;
 }
 
+// What tells programs apart: their two stages' text.
+std::string textIdentity(const ProgramSources& text) { return text.vertex + '\0' + text.pixel; }
+
+// The store's key of a program whose draw key names a run's shader handles: its text's
+// FNV-1a digest, the same in every run.
+std::string digestKey(const std::string& identity) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : identity) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "T%016llx", static_cast<unsigned long long>(hash));
+  return digits;
+}
+
 }  // namespace
 
 void setProgramStore(const std::string& path) { storePath() = path; }
@@ -37,7 +55,8 @@ ProgramCache::ProgramCache(std::string store) : store_(std::move(store)) {
 }
 
 ProgramCache::~ProgramCache() {
-  for (auto& [key, program] : programs_) glDeleteProgram(program.name);
+  for (auto& [text, program] : byText_)
+    if (program.name) glDeleteProgram(program.name);
 }
 
 unsigned ProgramCache::compile(unsigned stage, const std::string& source, std::string* error) {
@@ -56,30 +75,19 @@ unsigned ProgramCache::compile(unsigned stage, const std::string& source, std::s
 }
 
 const Program* ProgramCache::get(const std::string& key, const std::function<ProgramSources()>& sources,
-                                 bool keepIt) {
-  auto it = programs_.find(key);
-  if (it != programs_.end() && !it->second.unchecked) return it->second.name ? &it->second : nullptr;
+                                 bool stableKey) {
+  if (const auto known = byKey_.find(key); known != byKey_.end()) return known->second;
   const ProgramSources text = sources();
-  if (it != programs_.end()) {
-    const auto stored = storedText_.find(key);
-    const bool same = stored != storedText_.end() && stored->second.vertex == text.vertex &&
-                      stored->second.pixel == text.pixel;
-    if (stored != storedText_.end()) storedText_.erase(stored);
-    it->second.unchecked = false;
-    if (same) return &it->second;
-    glDeleteProgram(it->second.name);
-    // Another build's program under this key: linked anew (and stored, replacing it).
-    programs_.erase(it);
+  const std::string identity = textIdentity(text);
+  auto found = byText_.find(identity);
+  if (found == byText_.end()) {
+    found = byText_.emplace(identity, Program{}).first;
+    ++compiled_;
+    if (link(found->second, text)) keep(stableKey ? key : digestKey(identity), text, found->second.name);
   }
-  return linkNew(key, text, keepIt);
-}
-
-const Program* ProgramCache::linkNew(const std::string& key, const ProgramSources& text, bool keepIt) {
-  Program& program = programs_[key];
-  ++compiled_;
-  if (!link(program, text)) return nullptr;
-  if (keepIt) keep(key, text, program.name);
-  return &program;
+  const Program* program = found->second.name ? &found->second : nullptr;
+  byKey_.emplace(key, program);
+  return program;
 }
 
 bool ProgramCache::link(Program& program, const ProgramSources& text) {
@@ -144,7 +152,8 @@ void ProgramCache::keep(const std::string& key, const ProgramSources& text, unsi
 int ProgramCache::warm() {
   int linked = 0;
   for (const StoredProgram& stored : readProgramStore(store_)) {
-    if (programs_.count(stored.key)) continue;
+    const std::string identity = textIdentity(ProgramSources{stored.vertex, stored.pixel});
+    if (byText_.count(identity)) continue;
     Program program;
     bool ok = false;
     if (binaries_ && !stored.binary.empty()) {
@@ -167,9 +176,7 @@ int ProgramCache::warm() {
       if (ok && binaries_) keep(stored.key, ProgramSources{stored.vertex, stored.pixel}, program.name);
     }
     if (!ok) continue;  // a failing program stays out: its draw reports it as before
-    program.unchecked = true;
-    storedText_[stored.key] = ProgramSources{stored.vertex, stored.pixel};
-    programs_.emplace(stored.key, program);
+    byText_.emplace(identity, program);
     ++warmed_;
     ++linked;
   }

@@ -1,5 +1,5 @@
 #pragma once
-// Linked GLSL programs, cached by the key of the state that shaped their text.
+// Linked GLSL programs, held by their text and found by the key of the state that shaped it.
 #include <array>
 #include <functional>
 #include <string>
@@ -20,8 +20,6 @@ enum Uniform : unsigned {
 struct Program {
   unsigned name = 0;
   std::array<int, kUniformCount> uniforms{};
-  // Linked from the store and not yet compared with what this build writes for its key.
-  bool unchecked = false;
 };
 
 struct ProgramSources {
@@ -43,12 +41,15 @@ class ProgramCache {
   ProgramCache(const ProgramCache&) = delete;
   ProgramCache& operator=(const ProgramCache&) = delete;
 
-  // The program of `key`, built from `sources()` the first time; null when it fails
-  // to compile or link (the log is in lastError()). `keep`: the sources depend on the key
-  // alone, so the program may go to the store for the next run. A program warmed from the
-  // store serves only once `sources()` gives its stored text: one stored by another build
-  // (another generator) is linked again from this build's text and replaces the stored one.
-  const Program* get(const std::string& key, const std::function<ProgramSources()>& sources, bool keep = false);
+  // The program of `key`, built from `sources()` the first time the key is drawn. Programs
+  // are held by their text: a key whose text is linked already (warmed from the store, or
+  // drawn under another key) takes that program without a link, and a program warmed from a
+  // store another build wrote serves only the draws this build writes the same text for.
+  // Null when it fails to compile or link (the log is in lastError()). Every program goes to
+  // the store; `stableKey`: the key means the same text in every run (no shader handle in
+  // it), so the program is stored under it and its record replaces one stored before under
+  // the same key; the others are stored under their text's digest.
+  const Program* get(const std::string& key, const std::function<ProgramSources()>& sources, bool stableKey = false);
   // Links every program of the store not linked yet, from the driver's binary where it
   // still takes it, else from the sources; gives how many it linked.
   int warm();
@@ -67,12 +68,11 @@ class ProgramCache {
   bool link(Program& program, const ProgramSources& text);
   void finish(Program& program);
   void keep(const std::string& key, const ProgramSources& text, unsigned name);
-  // Links `text` as the program of `key`; null when it fails.
-  const Program* linkNew(const std::string& key, const ProgramSources& text, bool keepIt);
 
-  std::unordered_map<std::string, Program> programs_;
-  // The stored text of each program warmed from the store, until its first get compares it.
-  std::unordered_map<std::string, ProgramSources> storedText_;
+  // The programs by their text (both stages), each linked once; a failed one has name 0.
+  std::unordered_map<std::string, Program> byText_;
+  // The program of each key drawn so far (null: it failed).
+  std::unordered_map<std::string, const Program*> byKey_;
   std::string store_;
   bool binaries_ = false;  // the driver hands out program binaries
   int compiled_ = 0, warmed_ = 0, fromBinary_ = 0;

@@ -86,4 +86,9 @@ void uninstallRenderer() {
   g_installed.window.reset();
 }
 
+int programsLinkedAtDraws() {
+  const GlDevice* device = g_installed.system ? g_installed.system->lastDevice() : nullptr;
+  return device ? device->programsCompiled() : 0;
+}
+
 }  // namespace d3d8gl

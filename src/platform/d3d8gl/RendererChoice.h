@@ -38,5 +38,8 @@ InstalledRenderer installRenderer(const char* forced, WindowPlatformFactory wind
 // Puts the headless back end back and ends the window's context (the offscreen one stays
 // for the process). Call after the last device is gone, before the window layer stops.
 void uninstallRenderer();
+// How many programs the installed GL back end's last device compiled and linked at a draw (a
+// pass of play that links one stalls); 0 on the headless back end.
+int programsLinkedAtDraws();
 
 }  // namespace d3d8gl

@@ -331,7 +331,8 @@ TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePauseAndRestartsReseedRand)
   GameFrame();
   GameFrame();
   EXPECT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
-  EXPECT_EQ(gameFlowState().missionStartTime, started + 5000);
+  // The pause: the 5 s, and the 25 ms frame the menu's staying pass waited out.
+  EXPECT_EQ(gameFlowState().missionStartTime, started + 5000 + 25);
 
   crt::srand(0);
   const int first = crt::rand();
@@ -373,32 +374,47 @@ TEST_F(GameStateTest, AnUnexpectedAnswerIsReportedAndTheStateStays) {
   EXPECT_TRUE(asserts.sawMessage("Exiting"));
 }
 
-// A loading screen that waits (for the script's go, or for the player once the level is in)
-// sleeps out the rest of a 50 ms frame instead of drawing again at once; the pass that goes on
-// does not wait.
-TEST_F(GameStateTest, AWaitingLoadingScreenSleepsOutItsFrame) {
-  for (const std::int32_t state : {GAMESTATE_LOADING_SCREEN, GAMESTATE_LEVEL_READY}) {
-    SCOPED_TRACE(state);
+// A screen that waits sleeps out the rest of its frame instead of drawing again at once: the
+// loading screen (for the script's go, or for the player once the level is in) a 50 ms frame,
+// the in-game menu (pause and Game Over, which run no in-game frame) a front-end frame of
+// 25 ms; the pass that goes on does not wait.
+TEST_F(GameStateTest, AWaitingScreenSleepsOutItsFrame) {
+  struct Case {
+    std::int32_t state;
+    DWORD frame;
+  };
+  for (const Case& c : {Case{GAMESTATE_LOADING_SCREEN, 50}, Case{GAMESTATE_LEVEL_READY, 50},
+                        Case{GAMESTATE_IN_GAME_MENU, 25}}) {
+    SCOPED_TRACE(c.state);
     resetGameFlowState();
     resetFrontEndScript();
     feLink().AutoPack = 0;
-    gameFlowState().state = state;
+    gameFlowState().state = c.state;
     frontEndScript().loading = {1, 1, 1};
+    frontEndScript().ingameState = {1, 1, 1};
     for (int pass = 0; pass < 3; ++pass) {
       const DWORD start = timeGetTime();
       ASSERT_TRUE(GameFrame());
-      EXPECT_GE(timeGetTime() - start, 50u) << pass;
-      EXPECT_EQ(gameFlowState().state, state);
+      EXPECT_GE(timeGetTime() - start, c.frame) << pass;
+      EXPECT_EQ(gameFlowState().state, c.state);
     }
   }
-  resetGameFlowState();
-  resetFrontEndScript();
-  gameFlowState().state = GAMESTATE_LOADING_SCREEN;
-  frontEndScript().loading = {2};
-  const DWORD start = timeGetTime();
-  ASSERT_TRUE(GameFrame());
-  EXPECT_LT(timeGetTime() - start, 50u);
-  EXPECT_EQ(gameFlowState().state, GAMESTATE_LEVEL_LOAD);
+  struct GoesOn {
+    std::int32_t from, to;
+  };
+  for (const GoesOn& c : {GoesOn{GAMESTATE_LOADING_SCREEN, GAMESTATE_LEVEL_LOAD}, GoesOn{GAMESTATE_IN_GAME_MENU,
+                                                                                        GAMESTATE_IN_GAME}}) {
+    SCOPED_TRACE(c.from);
+    resetGameFlowState();
+    resetFrontEndScript();
+    gameFlowState().state = c.from;
+    frontEndScript().loading = {2};
+    frontEndScript().ingameState = {3};
+    const DWORD start = timeGetTime();
+    ASSERT_TRUE(GameFrame());
+    EXPECT_LT(timeGetTime() - start, 25u);
+    EXPECT_EQ(gameFlowState().state, c.to);
+  }
 }
 
 TEST_F(GameStateTest, BypassFrontEndLoadsPlaysAndEndsWithTheLevel) {

@@ -5,10 +5,12 @@
 #include "platform/d3d8gl/GlPrograms.h"
 #include "platform/d3d8gl/GlLog.h"
 #include "platform/d3d8gl/ProgramStore.h"
+#include "platform/d3dx8/D3DX8.h"
 #include "support/PipeWatchdog.h"
 #include "support/ScratchDir.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -196,6 +198,47 @@ TEST_F(GlProgramStoreTest, ProgramsAnotherBuildStoredAreLinkedAgainFromThisBuild
   reopen();
   drawBoth();
   EXPECT_EQ(backEnd->programsCompiled(), 0);  // the store now holds this build's programs
+}
+
+// A vertex shader's program: its draw key names the run's shader handle, which means another
+// shader in the next run, yet its text is the same there. Kept and found by its text, the next
+// start links it before its first draw too (the morphing infantry's shader linked at a draw on
+// every start), and one shader made under two handles is linked once.
+TEST_F(GlProgramStoreTest, AShadersProgramIsKeptAndFoundByItsText) {
+  const char* source = "vs.1.1\nmov oPos, v0\nmov oD0, v1\n";
+  const DWORD declaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT4), D3DVSD_REG(1, D3DVSDT_D3DCOLOR),
+                               D3DVSD_END()};
+  struct Vertex {
+    float x, y, z, w;
+    DWORD colour;
+  };
+  const auto draw = [&](int shaders) {
+    ID3DXBuffer* code = nullptr;
+    ASSERT_EQ(D3DXAssembleShader(source, static_cast<UINT>(std::strlen(source)), 0, nullptr, &code, nullptr), D3D_OK);
+    const Vertex quad[4] = {{-1, 1, 0.5f, 1, 0xFF00FF00}, {1, 1, 0.5f, 1, 0xFF00FF00},
+                            {-1, -1, 0.5f, 1, 0xFF00FF00}, {1, -1, 0.5f, 1, 0xFF00FF00}};
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    for (int i = 0; i < shaders; ++i) {
+      DWORD handle = 0;
+      ASSERT_EQ(device->CreateVertexShader(declaration, static_cast<const DWORD*>(code->GetBufferPointer()), &handle, 0),
+                D3D_OK);
+      clear(0xFF000000);
+      ASSERT_EQ(device->SetVertexShader(handle), D3D_OK);
+      ASSERT_EQ(device->BeginScene(), D3D_OK);
+      ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+      ASSERT_EQ(device->EndScene(), D3D_OK);
+      presentAndRead();
+      EXPECT_TRUE(testing_support::near(rgba(4, 4), {0, 255, 0, 255}, 0)) << i;
+    }
+    code->Release();
+  };
+  draw(2);  // two handles, one text
+  EXPECT_EQ(backEnd->programsCompiled(), 1);
+  reopen();
+  EXPECT_EQ(backEnd->programsWarmed(), 1);
+  draw(1);
+  EXPECT_EQ(backEnd->programsCompiled(), 0) << "the shader's program was linked again at a draw";
 }
 
 }  // namespace

@@ -63,6 +63,14 @@ class LoadingFrontEndTest : public SampleScriptTest {
   std::int32_t state(std::int32_t element) {
     return LoadingFE.GetScreen(loadingScreenIds().missionScreen)->GetElement(element)->GetState();
   }
+  // The element by script ID shows (a missing one shows nothing).
+  bool shown(const char* id) {
+    std::int32_t s = -1, at = -1;
+    if (!LoadingFE.FindScreen("MissionScreen", &s)) return false;
+    CFEScreen* screen = LoadingFE.GetScreen(s);
+    if (!screen || !screen->FindElement(id, &at)) return false;
+    return !screen->GetElement(at)->Invisible;
+  }
 
   CFEGameLink* link = nullptr;
 };
@@ -135,6 +143,37 @@ TEST_F(LoadingFrontEndTest, MultiplayerNumbersGetBuffersOfTheirOwnLength) {
   EXPECT_TRUE(asserts.sawMessage("LoadingFrontend\\Frontend 0.fe is not set up for multi-player mode!"));
   EXPECT_EQ(loadingScreenIds().playersValue, -1);
   EXPECT_GE(loadingScreenIds().timeLimitValue, 0);
+}
+
+TEST_F(LoadingFrontEndTest, OneControllerLineShowsAndTheNumbersOnlyInAMultiplayerGame) {
+  // The screen a player sees showed both controller lines and, on a mission, the three
+  // multiplayer numbers as unlabelled zeros.
+  struct Case {
+    std::int32_t gametype, controller;
+    bool ready, none, numbers;
+  };
+  for (const Case& c : {Case{0, 0, true, false, false}, Case{0, -1, false, true, false}, Case{0, 2, true, false, false},
+                        Case{1, 1, true, false, true}}) {
+    resetLoadingFrontendState();
+    link->gametype = c.gametype;
+    link->ActiveController = c.controller;
+    initLoadingFrontend();
+    ASSERT_TRUE(LoadingFE.IsInitialised());
+    const std::string what = std::to_string(c.gametype) + " " + std::to_string(c.controller);
+    EXPECT_EQ(shown("ControllerActive"), c.ready) << what;
+    EXPECT_EQ(shown("ControllerInactive"), c.none) << what;
+    for (const char* number : {"playersvalue", "timelimitvalue", "killlimitvalue"})
+      EXPECT_EQ(shown(number), c.numbers) << what << " " << number;
+  }
+
+  // The load makes the first controller the active one: its line shows from then on.
+  resetLoadingFrontendState();
+  link->gametype = 0;
+  link->ActiveController = -1;
+  initLoadingFrontend();
+  resetIngameFrontendElements();
+  EXPECT_TRUE(shown("ControllerActive"));
+  EXPECT_FALSE(shown("ControllerInactive"));
 }
 
 TEST_F(LoadingFrontEndTest, AfterTheLoadTheProgressGoesAndTheStartButtonIsCurrent) {
