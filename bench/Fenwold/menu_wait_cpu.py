@@ -13,7 +13,6 @@ xdotool cannot start.
 """
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -22,12 +21,10 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
+import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 
 SKIP = 77
 AIM = 0.05
-# The folders of the game folder: the particle materials, model classes and models live
-# beside data/, and a game without them is not the one a player runs.
-GAME_PARTS = ("data", "classdef", "Particles", "models")
 LOADED = "ig_frontend.fe MainMenu"  # the in-game script is read once the level is in
 PLAYING = "trace: machine at"        # the running level writes the machine's pose
 PAUSE = "ig_frontend.fe MainMenu"
@@ -42,23 +39,6 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def game_folder(game, folder):
-    """The whole game folder, set to go straight into the level."""
-    for part in GAME_PARTS:
-        source = os.path.join(game, part)
-        if not os.path.isdir(source):
-            fail("no %s folder in %s" % (part, game))
-        shutil.copytree(source, os.path.join(folder, part))
-    settings = os.path.join(folder, "data", "gamevars.ini")
-    with open(settings, "rb") as f:
-        text = f.read().decode("latin-1")
-    text, count = re.subn(r"(?m)^(\s*BypassFrontEnd\s*=\s*(?:<int>\s*)?)\d+", r"\g<1>1", text)
-    if count != 1:
-        fail("no BypassFrontEnd setting in %s" % settings)
-    with open(settings, "wb") as f:
-        f.write(text.encode("latin-1"))
 
 
 class Run:
@@ -149,7 +129,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="menu_wait_cpu.")
     run = None
     try:
-        game_folder(args.game, folder)
+        gamefolder.copy_game(args.game, folder, bypass=True)
         run = Run(args.program, folder, server.display, args.renderer)
         deadline = time.time() + 300
         while LOADED not in run.log():
