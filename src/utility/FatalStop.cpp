@@ -6,12 +6,25 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 static_assert(FATAL_EXIT_CODE != 0, "a fatal stop must never look like a clean exit");
 
 namespace {
 
 FatalNote g_note = nullptr;
+
+std::vector<FatalFinish>& finishes() {
+  static std::vector<FatalFinish> list;
+  return list;
+}
+bool g_finishing = false;
+
+void runFinishes() {
+  if (g_finishing) return;  // a stop inside a finish: the process ends without the rest
+  g_finishing = true;
+  for (FatalFinish finish : finishes()) finish();
+}
 
 std::string noted(const char* message) {
   std::string reason = message ? message : "Fatal error";
@@ -39,12 +52,20 @@ void sayOneLine(const std::string& reason) {
 
 void setFatalNote(FatalNote note) { g_note = note; }
 
+void addFatalFinish(FatalFinish finish) {
+  if (finish == nullptr) return;
+  for (FatalFinish known : finishes())
+    if (known == finish) return;
+  finishes().push_back(finish);
+}
+
 void sayFatalReason(const char* message) { sayOneLine(noted(message)); }
 
 void fatalStop(const char* message, FatalLog log, int code) {
   const std::string reason = noted(message);
   if (log == FatalLog::write) writeLogEntry(reason.c_str());
   sayOneLine(reason);
+  runFinishes();
   std::fflush(nullptr);  // the debug file and anything else still buffered
   ::_exit(code != 0 ? code : FATAL_EXIT_CODE);
 }

@@ -27,6 +27,13 @@ enum class FatalLog { write, alreadyWritten };
 using FatalNote = std::string (*)(const std::string& reason);
 void setFatalNote(FatalNote note);
 
+// Work a fatal stop still does before the process ends: what the player would lose otherwise
+// (a demo recording in progress is finished under its own name). Each is added once; they
+// run in the order added, after the reason has been said, and a fatal stop raised inside one
+// skips the rest. Null is ignored.
+using FatalFinish = void (*)();
+void addFatalFinish(FatalFinish finish);
+
 // Says why the program stops as one line on stderr, "quarnel: <message>" with its line
 // breaks turned into spaces: the log may be far away (or unwritable), the terminal is not.
 void sayFatalReason(const char* message);
