@@ -1,6 +1,7 @@
 #include "utility/FatalStop.h"
 
 #include "utility/Log.h"
+#include "utility/PrintableText.h"
 
 #include <unistd.h>
 
@@ -36,7 +37,7 @@ std::string noted(const char* message) {
 }
 
 void sayOneLine(const std::string& reason) {
-  std::string line = reason;
+  std::string line = printableText(reason);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   std::size_t start = 0;
   while (start < line.size() && (line[start] == '\n' || line[start] == '\r')) ++start;
