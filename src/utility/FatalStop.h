@@ -7,7 +7,8 @@
 //
 // The stop may come half-way through loading a level: nothing is torn down on the way
 // out (no static destructors, no atexit handlers), since tearing down half-built objects
-// is what would crash. Streams are flushed and the process ends with _exit.
+// is what would crash. Streams are flushed and the process ends with _exit; only the few
+// finishes added below run first.
 
 #include <string>
 
