@@ -7,7 +7,8 @@
 //
 // The stop may come half-way through loading a level: nothing is torn down on the way
 // out (no static destructors, no atexit handlers), since tearing down half-built objects
-// is what would crash. Streams are flushed and the process ends with _exit.
+// is what would crash. Streams are flushed and the process ends with _exit; only the few
+// finishes added below run first.
 
 #include <string>
 
@@ -26,6 +27,13 @@ enum class FatalLog { write, alreadyWritten };
 // level pack names itself and the entry the reason names); "" adds nothing. Null: no note.
 using FatalNote = std::string (*)(const std::string& reason);
 void setFatalNote(FatalNote note);
+
+// Work a fatal stop still does before the process ends: what the player would lose otherwise
+// (a demo recording in progress is finished under its own name). Each is added once; they
+// run in the order added, after the reason has been said, and a fatal stop raised inside one
+// skips the rest. Null is ignored.
+using FatalFinish = void (*)();
+void addFatalFinish(FatalFinish finish);
 
 // Says why the program stops as one line on stderr, "quarnel: <message>" with its line
 // breaks turned into spaces: the log may be far away (or unwritable), the terminal is not.

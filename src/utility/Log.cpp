@@ -5,6 +5,7 @@
 
 #include "platform/win32/PathMap.h"
 #include "platform/win32/Win32Kernel.h"
+#include "utility/PrintableText.h"
 #include "utility/Strings.h"
 
 #include <fcntl.h>
@@ -132,7 +133,7 @@ void closeDebugFile() {
 
 void sayAndLog(const char* line) {
   writeLogEntry(line);
-  std::fprintf(stderr, "quarnel: %s\n", line);
+  std::fprintf(stderr, "quarnel: %s\n", printableText(line ? line : "").c_str());
   std::fflush(stderr);
 }
 
@@ -144,7 +145,8 @@ void writeLogEntry(const char* text) {
                              now.wHour, now.wMinute, now.wSecond);
   if (header < 0) return;
   // The text is cut so that the entry still ends with its newline.
-  boundedAppend(entry, sizeof entry - 1, text ? text : "");
+  // Bytes quoted from damaged files reach the log as \xHH, never raw.
+  boundedAppend(entry, sizeof entry - 1, printableText(text ? text : "").c_str());
   boundedAppend(entry, sizeof entry, "\n");
 
   const std::string bytes = withCrLf(entry);

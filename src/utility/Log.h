@@ -10,6 +10,8 @@ constexpr std::uint32_t LOG_MAX_SIZE = 10240;
 constexpr std::size_t LOG_ENTRY_SIZE = 512;  // header, text, newline and terminator; longer texts are cut
 
 // Appends one time-stamped entry (CR LF line ends) and trims the file to its last LOG_MAX_SIZE bytes.
+// Bytes of the text that are not printable ASCII are written as \xHH (PrintableText.h): a
+// message may quote a damaged file.
 // Only a regular file is written; when the log cannot be written, stderr says once that
 // logging is off.
 void writeLogEntry(const char* text);

@@ -81,6 +81,19 @@ TEST_P(FatalTableTest, StructureAndClassErrorsEndTheProgramWithTheirText) {
 }
 INSTANTIATE_TEST_SUITE_P(Eighths, FatalTableTest, ::testing::Range(0, kFatalTableParts));
 
+// A damaged file's bytes quoted by the stop reach neither the terminal nor the log raw (an
+// escape sequence would clear the player's terminal): each byte that is not printable ASCII
+// is shown as \xHH.
+TEST_F(FatalTest, DamagedBytesQuotedByTheStopAreShownEscaped) {
+  const std::string escaped = "Unrecognised keyword \"\\xA4\\x1B[2J\\x7F\" at line 2 in data\\materials\\test.mtl";
+  CBaseFile::RemoveFile("quarnel.log");
+  EXPECT_EXIT(compile("shaders 1\n\xA4\x1B[2J\x7F\n"), testing::ExitedWithCode(1),
+              "quarnel: Unrecognised keyword \"\\\\xA4\\\\x1B\\[2J\\\\x7F\" at line 2 in data.materials.test.mtl\n");
+  const std::string log = logText();
+  EXPECT_NE(log.find(escaped), std::string::npos) << log;
+  for (const char raw : {'\xA4', '\x1B', '\x7F'}) EXPECT_EQ(log.find(raw), std::string::npos) << log;
+}
+
 TEST_F(FatalTest, TheTextureFactorIsKeptOutOfThePassStates) {
   const Result r = compile(simpleMaterial("", "setrenderstate TEXTUREFACTOR 0x40302010\n"));
   ASSERT_TRUE(r.ok);

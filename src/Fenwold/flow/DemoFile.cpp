@@ -5,10 +5,12 @@
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
+#include "utility/FatalStop.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 TInputFrame g_livePads{};
 
@@ -25,6 +27,17 @@ constexpr float OLD_HALF_HEIGHT = 240.0f;
 
 // The mission ends as won.
 void endLevelAsWon() { getProjData()->getWorldMgr()->requestLevelEnd(false); }
+
+// The thread that records: only it may finish the recording on a fatal stop (one raised on
+// another thread could come while this one is half-way through a write).
+std::thread::id g_recordingThread;
+
+// A fatal stop during play keeps the steps recorded so far as a whole demo under its name:
+// they replay the way to the fault, and the player's recording is not lost.
+void finishRecordingOnFatalStop() {
+  CDemoFile& demo = getDemoFile();
+  if (demo.isRecording() && std::this_thread::get_id() == g_recordingThread) demo.close();
+}
 
 void putF32(std::uint8_t* at, float value) {
   std::uint32_t bits;
@@ -148,6 +161,8 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
   }
   m_pendingStep.clear();
   m_writingInputStream = true;
+  g_recordingThread = std::this_thread::get_id();
+  addFatalFinish(finishRecordingOnFatalStop);
   return true;
 }
 

@@ -24,7 +24,9 @@
 // So a replay reads the same cursor whatever the size of its window.
 //
 // Recording goes to a temporary file beside the demo that takes the demo's name when it is
-// closed, so a recorder that dies leaves the previous demo in place. With flush after frame
+// closed, so a recorder that dies leaves the previous demo in place. It is closed by the
+// level's unload (however play ends: the window closed, a signal, the menu, the mission's end)
+// and by a fatal stop on the recording thread. With flush after frame
 // the demo is under its own name from the start and each step's records are appended to it
 // in one write at the step's end: killed at any moment, it holds every finished step.
 #include "Fenwold/flow/InputFrame.h"

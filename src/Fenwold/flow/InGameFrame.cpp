@@ -391,9 +391,24 @@ bool drawPlayerView(CGlobal* proj, std::uint32_t player, std::uint32_t numPlayer
   return true;
 }
 
+bool doorsShown() {
+  const GameFlowState& flow = gameFlowState();
+  return flow.doorOpening || flow.doorClosing;
+}
+
+// The full-screen overlays (the HUD's among them) draw over the level, not over the doors:
+// while the doors are shut or opening they are held back. Only they: the doors' own step
+// below draws with the scene callbacks on, or the doors would not show.
+void fullScreenOverlays() {
+  const std::uint8_t before = D3DCore.SuppressSceneCallbacks;  // the six-view capture's
+  if (doorsShown()) D3DCore.SuppressSceneCallbacks = 1;
+  R3AdudezOverlays();
+  D3DCore.SuppressSceneCallbacks = before;
+}
+
 void doorsOverlay() {
+  if (!doorsShown()) return;
   GameFlowState& flow = gameFlowState();
-  if (!flow.doorOpening && !flow.doorClosing) return;
   if (feLink().UpdateUntilExitMessage(&DoorsFE, false, false) == 2) {
     flow.doorOpening = flow.doorClosing = false;
     feLink().MenuBlocked = false;  // the doors' sequence is over: Escape opens the menu again
@@ -598,7 +613,7 @@ bool InGameFrame() {
     D3DCore.BeginScene(false, true);
     DrawLensFlare();
     D3DCore.EndScene(false);
-    R3AdudezOverlays();
+    fullScreenOverlays();
     doorsOverlay();
     L3Present(false);
   }

@@ -300,7 +300,8 @@ void UnloadLevel() {
   HudFree();
   theProfiler.stop();
   Volume.Release();
-  if (proj->recordDemo) getDemoFile().close();
+  // Whatever the settings say now, an open recording ends with its level.
+  if (getDemoFile().isRecording()) getDemoFile().close();
   g_writingDemo = g_playingDemo = false;
   proj->recordDemo = proj->playDemo = 0;
   CAudioCache::releaseAll();

@@ -17,4 +17,9 @@ void logLine(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+void logAndSayLine(const std::string& line) {
+  logLine(line);
+  if (g_logSink) std::fprintf(stderr, "quarnel: %s\n", line.c_str());
+}
+
 }  // namespace d3d8gl

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -73,6 +74,17 @@ std::size_t parseStore(const std::string& bytes, std::vector<StoredProgram>* pro
   return at;
 }
 
+// A store that cannot be written is said once until a write succeeds again: every program
+// a run links would say it otherwise.
+bool g_failureSaid = false;
+
+void sayNotWritten(const std::string& path, const std::string& why) {
+  if (g_failureSaid) return;
+  g_failureSaid = true;
+  logAndSayLine("GL program store " + path + " not written (" + why +
+                "): it keeps what it held, and the programs it lacks are linked again in play");
+}
+
 // Something other than a regular file under the name (a pipe): never replaced or waited on.
 bool occupiedByOther(const std::string& path) {
   struct stat info;
@@ -90,7 +102,11 @@ std::vector<StoredProgram> readProgramStore(const std::string& path) {
 }
 
 bool appendProgramStore(const std::string& path, const StoredProgram& program) {
-  if (path.empty() || occupiedByOther(path)) return false;
+  if (path.empty()) return false;
+  if (occupiedByOther(path)) {
+    sayNotWritten(path, "something other than a file holds its name");
+    return false;
+  }
   std::string bytes;
   const bool exists = readAll(path, &bytes);
   std::vector<StoredProgram> ignored;
@@ -106,30 +122,36 @@ bool appendProgramStore(const std::string& path, const StoredProgram& program) {
   record += program.pixel;
   record += program.binary;
 
-  if (exists && wholeEnd != 0 && wholeEnd == bytes.size()) {
-    std::FILE* f = platform::openRegularStream(path, "ab");
-    if (!f) return false;
-    const bool ok = std::fwrite(record.data(), 1, record.size(), f) == record.size();
-    return std::fclose(f) == 0 && ok;
-  }
-  // A new store, or one cut short or not a store at all: its whole records and this one are
-  // written beside it and moved over it, so no cut record stays in front of later ones (a
-  // reader stops at the first) and no half-written store is ever left.
+  // The store's whole records and this one are written beside it and moved over it: a write
+  // that fails (a full disk) or is cut short leaves the store as it was, and a store that
+  // ended in a cut record (or was no store) loses that, since a reader stops at the first.
   std::string whole(kMagic, sizeof kMagic);
   if (wholeEnd != 0) whole.append(bytes, sizeof kMagic, wholeEnd - sizeof kMagic);
   whole += record;
   const std::string temporary = path + ".new";
   std::FILE* f = platform::openRegularStream(temporary, "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(whole.data(), 1, whole.size(), f) == whole.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  // Said once: from here on the store is whole and records are appended to it.
-  if (ok && exists)
+  if (!f) {
+    sayNotWritten(path, std::string("its new copy cannot be made: ") + std::strerror(errno));
+    return false;
+  }
+  int error = 0;
+  // errno of the call that failed (EIO should one fail without saying why).
+  const auto failed = [] { return errno != 0 ? errno : EIO; };
+  errno = 0;
+  if (std::fwrite(whole.data(), 1, whole.size(), f) != whole.size()) error = failed();
+  if (std::fclose(f) != 0 && error == 0) error = failed();
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = failed();
+  if (error != 0) {
+    std::remove(temporary.c_str());
+    sayNotWritten(path, std::strerror(error));
+    return false;
+  }
+  g_failureSaid = false;
+  // Said once: from here on the store is whole.
+  if (exists && wholeEnd != bytes.size())
     logLine("GL program store " + path + (wholeEnd != 0 ? " ends in a cut record" : " is not a program store") +
             ": written anew with its whole records");
-  return ok;
+  return true;
 }
 
 }  // namespace d3d8gl

@@ -11,12 +11,14 @@
 #include "global/ProjectData.h"
 #include "support/AssertCapture.h"
 #include "support/ScratchDir.h"
+#include "utility/FatalStop.h"
 #include "utility/InputFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -123,6 +125,36 @@ TEST_F(DemoFileTest, FlushedRecordingsAreWholeUnderTheirNameAfterEveryStepOthers
     EXPECT_TRUE(parse(path("demo_t.dmo"), &out)) << out;
     EXPECT_EQ(out, expected + "end\n");
   }
+}
+
+// A fatal stop in the middle of a recording kept open (the display lost, a corrupt file met in
+// play) still leaves the steps recorded so far as a whole demo under its name, and nothing
+// beside it; the stop still ends the process as a failure. The previous demo is replaced
+// only by the finished recording.
+TEST_F(DemoFileTest, AFatalStopFinishesTheRecordingUnderItsName) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child records in this scratch folder
+  dir.writeFile("demo_t.dmo", "previous demo");
+  char temporary[FILE_NAME_SIZE];
+  ASSERT_TRUE(makeTemporaryPath("demo_t.dmo", temporary));
+  std::string expected = "header 109dceda 0 0 0 0 0 0 0 0 0 0\n";
+  for (int step = 0; step < 3; ++step) expected += "step " + std::to_string(step) + " " + hex(frameFor(step)) + "\n";
+  const auto recordThenStop = [] {
+    CDemoFile& demo = getDemoFile();
+    if (!demo.openForRecording(false)) std::_Exit(3);
+    for (int step = 0; step < 3; ++step) {
+      demo.writeFrame(frameFor(step));
+      demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr);
+    }
+    // Half-way through a step: its frame record is written, its end is not.
+    demo.writeFrame(frameFor(3));
+    fatalStop("the X display's connection was lost");
+  };
+  EXPECT_EXIT(recordThenStop(), ::testing::ExitedWithCode(FATAL_EXIT_CODE), "connection was lost");
+  EXPECT_FALSE(dir.exists(temporary));
+  std::string out;
+  EXPECT_TRUE(parse(path("demo_t.dmo"), &out)) << out;
+  // The step in progress is taken with the end record that follows it.
+  EXPECT_EQ(out, expected + "step 3 " + hex(frameFor(3)) + "\nend\n");
 }
 
 // The keyboard and mouse a step used, recorded after its frame and read back by the

@@ -8,6 +8,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/Screenshot.h"
 #include "Fenwold/flow/InGameDebug.h"
+#include "Fenwold/flow/GameStates.h"
 #include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/flow/SettingsFiles.h"
 #include "Fenwold/hud/ComsManager.h"
@@ -368,6 +369,35 @@ TEST_F(InGameFrameTest, APadChoiceOutsideTheFourSlotsLeavesTheControllerTablesAl
   EXPECT_TRUE(asserts.sawMessage("(player0Stick >= 0) && (player0Stick < 4)"));
   EXPECT_EQ(proj->playerController[0], 2);
   EXPECT_EQ(proj->controllerPlayer[2], 0);
+}
+
+// While the doors are shut or opening over the level, the full-screen overlays (the HUD's
+// among them) are held back; once the doors have opened they draw again. The passes leave
+// the scene callbacks on, for the doors' own drawing and the next pass.
+TEST_F(InGameFrameTest, TheFullScreenOverlaysWaitForTheDoors) {
+  static int drawn;
+  drawn = 0;
+  D3DCoreHandle overlay;
+  D3DCore.AddCallback(&overlay, D3DCORE_OVERLAY, [] { ++drawn; });
+  GameFlowState& flow = gameFlowState();
+  struct Doors {
+    bool opening, closing;
+  };
+  for (const Doors doors : {Doors{true, false}, Doors{false, true}, Doors{true, true}}) {
+    flow.doorOpening = doors.opening;
+    flow.doorClosing = doors.closing;
+    for (int pass = 0; pass < 3; ++pass) {
+      clock.advance(33);
+      ASSERT_TRUE(InGameFrame());
+      EXPECT_EQ(D3DCore.SuppressSceneCallbacks, 0);
+    }
+    EXPECT_EQ(drawn, 0) << "opening " << doors.opening << ", closing " << doors.closing;
+  }
+  flow.doorOpening = flow.doorClosing = false;
+  clock.advance(33);
+  ASSERT_TRUE(InGameFrame());
+  EXPECT_EQ(drawn, 1);
+  D3DCore.RemoveCallback(overlay);
 }
 
 TEST_F(InGameFrameTest, ALostDeviceEndsTheBegunSceneAndLeavesNoCurrentPlayer) {

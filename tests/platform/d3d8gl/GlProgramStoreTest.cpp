@@ -9,7 +9,11 @@
 #include "support/PipeWatchdog.h"
 #include "support/ScratchDir.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -107,6 +111,37 @@ TEST(ProgramStoreTest, TheRecordAfterACutOneGoesIntoAWholeStore) {
   EXPECT_EQ(keys, (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(fileBytes(path).size(), first.size() + 2 * (20 + 5)) << "no cut bytes kept";
   EXPECT_FALSE(std::ifstream(path + ".new").good()) << "no temporary left";
+}
+
+// A record that cannot be written whole (the disk full part-way through it: here a file size
+// limit, in a child process of its own) leaves the store as it was, with no cut record and no
+// copy beside it, and the log names the store and why; the next record that can be written
+// goes in with the whole ones.
+TEST(ProgramStoreDeathTest, AFailedWriteLeavesTheStoreWholeAndIsNamed) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child writes in this scratch folder
+  testing_support::ScratchDir scratch;
+  const std::string path = "programs.gl";
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"a", "vs a", "ps a", 0, ""}));
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"b", "vs b", "ps b", 0, std::string(100, 'b')}));
+  const std::string before = fileBytes(path);
+  const auto writeOnAFullDisk = [&] {
+    // Room for the store as it is and part of the next record only.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit room{static_cast<rlim_t>(before.size() + 200), RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &room);
+    const bool first = d3d8gl::appendProgramStore(path, {"c", "vs c", "ps c", 7, std::string(4000, 'c')});
+    const bool second = d3d8gl::appendProgramStore(path, {"d", "vs d", "ps d", 7, std::string(4000, 'd')});
+    std::_Exit(!first && !second ? 0 : 2);
+  };
+  // One line for both failures.
+  EXPECT_EXIT(writeOnAFullDisk(), ::testing::ExitedWithCode(0),
+              "^GL program store programs.gl not written \\(File too large\\)[^\n]*\n$");
+  EXPECT_EQ(fileBytes(path), before) << "the store changed";
+  EXPECT_FALSE(std::ifstream(path + ".new").good()) << "a copy was left beside the store";
+  ASSERT_TRUE(d3d8gl::appendProgramStore(path, {"c", "vs c", "ps c", 7, std::string(4000, 'c')}));
+  std::vector<std::string> keys;
+  for (const StoredProgram& p : d3d8gl::readProgramStore(path)) keys.push_back(p.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "c"}));
 }
 
 class GlProgramStoreTest : public testing_support::GlDeviceTest {

@@ -1,0 +1,344 @@
+#!/usr/bin/env python3
+"""A demo recording is kept whole under its own name however the recorded play ends, and it
+replays the play that was recorded. Each recording is the release program in a fresh copy of
+the whole game folder, on an X server of its own, with `[Demo] recordDemo 1` (and
+flushDemoFileAfterFrame left off: the recording goes to a temporary file that takes the
+demo's name when it is finished); the level is entered straight (BypassFrontEnd, as `make
+run-level` does), Return starts it, and xdotool plays a few seconds (W walks, the mouse turns,
+its left button fires, space jumps). Then the play ends one of these ways:
+
+  sigterm       SIGTERM to the program
+  sigint        SIGINT (Ctrl-C)
+  alt-f4        Alt+F4 on the window
+  close-box     the window manager's close (WM_DELETE_WINDOW sent to the window)
+  menu-quit     the pause menu: Escape, Quit mission, Yes
+  mission-end   the mission won (the debug keys "=" and "E"), then Return on its GameOver screen
+  restart       the pause menu's Restart mission, Yes; the level plays on, then SIGTERM
+  display-lost  the X server drops the program's connection (xdotool windowkill): a fatal stop
+
+Each way is taken calm and beside two busy processes on the program's core. Afterwards the
+demo under its name must read back closed (the independent reader tests/Fenwold/flow/
+demo_file.py), be this recording (not the shipped demo), no temporary file may be left beside
+it, and a headless replay of it must log the recorder's world digests (every 10th step) up to
+the demo's last step: the same play.
+
+    demo_endings.py --program build/release/quarnel --game build/release [--endings a,b] [--ways calm,busy]
+
+Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
+"""
+import argparse
+import ctypes
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import replay_check as rc
+
+SKIP = 77
+ENDINGS = ["sigterm", "sigint", "alt-f4", "close-box", "menu-quit", "mission-end", "restart", "display-lost"]
+MENU = "ig_frontend.fe MainMenu"
+GAME_OVER = "ig_frontend.fe GameOver"
+RESTARTED = "trace: level restarted"
+VALE = os.path.join("data", "sampleworld", "vale")
+WORKERS = 3  # recordings side by side, each on an X server of its own
+MIN_STEPS = 60
+RENDERER = "headless"  # --renderer  # a few seconds of play at one step a frame
+
+
+def fail(message):
+    sys.stderr.write("demo_endings: " + message + "\n")
+    sys.exit(1)
+
+
+def find_window(display, seconds=60):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                               env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
+        if found.stdout.split():
+            return found.stdout.split()[0]
+        time.sleep(0.2)
+    return None
+
+
+class XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+def close_box(display, window):
+    """What a window manager sends when its close box is clicked (Xvfb runs none)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        fail("cannot open the X display " + display)
+    event = XClientMessage()
+    event.type = 33  # ClientMessage
+    event.window = int(window)
+    event.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+    event.format = 32
+    event.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(dpy, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(dpy)
+    x11.XCloseDisplay(dpy)
+
+
+class Recording:
+    def __init__(self, program, game, work, ending, busy, display, core):
+        self.ending, self.busy, self.display, self.core = ending, busy, display, core
+        self.name = "%s-%s" % (ending, "busy" if busy else "calm")
+        self.folder = os.path.join(work, self.name)
+        rc.fresh_world(game, self.folder, {"Demo": [("recordDemo", 1)]})
+        self.env = rc.environment(self.folder, window="sdl", renderer=RENDERER, display=display)
+        if RENDERER == "default":
+            del self.env["QUARNEL_RENDERER"]  # what the program picks for a player's window
+        self.program = program
+        self.helpers = []
+        self.window = None
+
+    def fail(self, message):
+        fail("%s: %s; the log ends: %s" % (self.name, message, rc.read_log(self.folder)[-1500:]))
+
+    def log(self):
+        return rc.read_log(self.folder)
+
+    def key(self, name, hold=0.08, after=0.6):
+        rc.xdotool(self.display, "keydown", "--window", self.window, name, "sleep", "%g" % hold, "keyup",
+                   "--window", self.window, name)
+        time.sleep(after)
+
+    def wait_for(self, text, seconds, since=0, again=None):
+        """Until text is in the log after its first `since` characters; `again` is pressed every
+        two seconds meanwhile (a press in a busy frame can be lost)."""
+        deadline = time.time() + seconds
+        pressed = time.time()
+        while text not in self.log()[since:]:
+            if time.time() > deadline:
+                self.fail("no %r within %d s" % (text, seconds))
+            if self.proc.poll() is not None:
+                self.fail("the program ended (code %d) before %r" % (self.proc.returncode, text))
+            if again and time.time() - pressed > 2.0:
+                self.key(again)
+                pressed = time.time()
+            time.sleep(0.2)
+
+    def play(self):
+        """A few seconds of the keyboard-and-mouse style: walk, turn, fire, jump."""
+        w = self.window
+        rc.xdotool(self.display, "windowfocus", w)
+        rc.xdotool(self.display, "keydown", "--window", w, "w")
+        time.sleep(1.5)
+        rc.xdotool(self.display, "mousemove_relative", "--", "300", "0")
+        time.sleep(1.0)
+        rc.xdotool(self.display, "mousemove_relative", "--", "-300", "0")
+        rc.xdotool(self.display, "mousedown", "--window", w, "1", "sleep", "0.3", "mouseup", "--window", w, "1")
+        rc.xdotool(self.display, "keydown", "--window", w, "space", "sleep", "0.3", "keyup", "--window", w, "space")
+        time.sleep(1.0)
+        rc.xdotool(self.display, "keyup", "--window", w, "w")
+        time.sleep(0.5)
+
+    def open_menu(self):
+        since = len(self.log())
+        self.key("Escape", after=0.5)
+        self.wait_for(MENU, 60, since, again="Escape")
+
+    def end(self):
+        e = self.ending
+        if e == "sigterm":
+            self.proc.send_signal(signal.SIGTERM)
+        elif e == "sigint":
+            self.proc.send_signal(signal.SIGINT)
+        elif e == "alt-f4":
+            self.key("alt+F4", after=0)
+        elif e == "close-box":
+            close_box(self.display, self.window)
+        elif e == "menu-quit":
+            self.open_menu()
+            for key in ("Up", "Return", "Up", "Return"):  # Quit mission (above Resume), then Yes
+                self.key(key, after=1.0)
+        elif e == "mission-end":
+            since = len(self.log())
+            self.key("equal")
+            self.key("e")
+            self.wait_for(GAME_OVER, 60, since)
+            time.sleep(1.0)
+            self.key("Return")
+        elif e == "restart":
+            self.open_menu()
+            since = len(self.log())
+            for key in ("Down", "Return", "Up", "Return"):  # Restart mission, then Yes
+                self.key(key, after=1.0)
+            self.wait_for(RESTARTED, 60, since)
+            # The restarted level runs on (and would record on, were the recording still open).
+            rc.xdotool(self.display, "keydown", "--window", self.window, "w", "sleep", "1.5", "keyup", "--window",
+                       self.window, "w")
+            time.sleep(1.0)
+            self.proc.send_signal(signal.SIGTERM)
+        elif e == "display-lost":
+            rc.xdotool(self.display, "windowkill", self.window)
+
+    def run(self):
+        with open(os.path.join(self.folder, "out.txt"), "w") as out:
+            self.proc = subprocess.Popen([self.program], cwd=self.folder, env=self.env, stdout=out,
+                                         stderr=subprocess.STDOUT)
+            try:
+                if self.busy:
+                    # Two busy processes on the program's one core: a third of a core, slow frames.
+                    os.sched_setaffinity(self.proc.pid, {self.core})
+                    self.helpers = rc.busy_processes(2, self.core)
+                self.window = find_window(self.display)
+                if not self.window:
+                    self.fail("the window did not appear")
+                presser = rc.ReturnPresser(self.display)
+                deadline = time.time() + 180
+                while not rc.digests(self.folder):
+                    if time.time() > deadline or self.proc.poll() is not None:
+                        self.fail("the level did not begin")
+                    presser.poll(self.log())
+                    time.sleep(0.2)
+                self.play()
+                self.end()
+                # A second Alt+F4 only where the first came in a frame that missed it.
+                for _ in range(3 if self.ending == "alt-f4" else 1):
+                    try:
+                        code = self.proc.wait(30)
+                        break
+                    except subprocess.TimeoutExpired:
+                        if self.ending != "alt-f4":
+                            self.fail("the program did not end within 30 s")
+                        self.key("alt+F4", after=0)
+                else:
+                    self.fail("Alt+F4 did not end the program")
+            finally:
+                for h in self.helpers:
+                    h.kill()
+                    h.wait()
+                if self.proc.poll() is None:
+                    self.proc.kill()
+                    self.proc.wait()
+        wanted_failure = self.ending == "display-lost"
+        if (code != 0) != wanted_failure:
+            self.fail("the program ended with code %d" % code)
+        return code
+
+    def check_demo(self, game):
+        demo = os.path.join(self.folder, VALE, "demo000_HI.dmo")
+        left = glob.glob(os.path.join(self.folder, VALE, "~*.tmp"))
+        if left:
+            self.fail("the recording was left in %s" % ", ".join(os.path.basename(p) for p in left))
+        with open(demo, "rb") as f, open(os.path.join(game, VALE, "demo000_HI.dmo"), "rb") as g:
+            if f.read() == g.read():
+                self.fail("the shipped demo is still under the demo's name: the recording was lost")
+        lines = rc.demo_lines(demo)
+        if lines is None:
+            self.fail("the demo does not read back")
+        if lines[-1] != "end":
+            self.fail("the demo has no end record: it was not finished (%s)" % lines[-1])
+        steps = sum(1 for line in lines if line.startswith("step "))
+        if steps < MIN_STEPS:
+            self.fail("the demo holds %d steps only" % steps)
+        text = self.log()
+        if self.ending == "restart":
+            text = text[:text.index(RESTARTED)]  # the level's steps before the restart
+        recorded = rc.periodic([d for d in rc.digests_of_text(text) if d[0] <= steps])
+        return demo, steps, recorded
+
+
+def replay(program, game, work, name, demo, steps):
+    folder = os.path.join(work, name + "-replay")
+    rc.fresh_world(game, folder, {"Demo": [("playDemo", 1)]})
+    shutil.copy2(demo, os.path.join(folder, VALE, "demo000_HI.dmo"))
+    code = rc.run(program, folder, rc.environment(folder))
+    if code != 0:
+        fail("%s: the replay ended with code %d" % (name, code))
+    return rc.periodic([d for d in rc.digests(folder) if d[0] <= steps])
+
+
+def one_ending(program, game, work, ending, busy, display, core):
+    recording = Recording(program, game, work, ending, busy, display, core)
+    recording.run()
+    demo, steps, recorded = recording.check_demo(game)
+    replayed = replay(program, game, work, recording.name, demo, steps)
+    if len(recorded) < MIN_STEPS // rc.DIGEST_PERIOD:
+        fail("%s: the recorder logged %d digest lines for %d steps" % (recording.name, len(recorded), steps))
+    for (step_a, a), (step_b, b) in zip(recorded, replayed):
+        if (step_a, a) != (step_b, b):
+            fail("%s: the replay differs from the recording at step %d (%s against %s)" % (recording.name, step_b,
+                                                                                        b, a))
+    if len(replayed) != len(recorded):
+        fail("%s: the replay logged %d digest lines to step %d, the recording %d" % (recording.name, len(replayed),
+                                                                                    steps, len(recorded)))
+    return recording.name, steps, len(recorded)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--game", required=True, help="the assembled game folder (holds data/)")
+    parser.add_argument("--endings", default=",".join(ENDINGS))
+    parser.add_argument("--ways", default="calm,busy", help="calm, beside busy processes, or both")
+    parser.add_argument("--keep", help="a folder for the runs' files, kept afterwards")
+    parser.add_argument("--renderer", default="headless",
+                        help="of the recordings: headless (no picture, cheap), egl, or default (the player's)")
+    args = parser.parse_args()
+    global RENDERER
+    RENDERER = args.renderer
+    if not (shutil.which("Xvfb") and shutil.which("xdotool")):
+        print("demo_endings: skipped: no Xvfb or xdotool")
+        sys.exit(SKIP)
+    program = os.path.abspath(args.program)
+    endings = args.endings.split(",")
+    for e in endings:
+        if e not in ENDINGS:
+            fail("no ending %r (the endings: %s)" % (e, ", ".join(ENDINGS)))
+    ways = args.ways.split(",")
+    cases = [(e, busy) for busy in (False, True) if ("busy" if busy else "calm") in ways for e in endings]
+    work = args.keep or tempfile.mkdtemp(prefix="quarnel-demo-endings-")
+    if args.keep:
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+    started = time.time()
+    try:
+        cores = sorted(os.sched_getaffinity(0))
+
+        def worker(part):
+            index, mine = part
+            # Each worker's busy runs on a core of its own: they would share one otherwise.
+            core = cores[-1 - index % len(cores)]
+            server = rc.Xserver()
+            try:
+                if not server.display:
+                    fail("an X server did not start")
+                out = []
+                for ending, busy in mine:
+                    out.append(one_ending(program, args.game, work, ending, busy, server.display, core))
+                return out
+            finally:
+                server.stop()
+
+        workers = min(WORKERS, len(cases))
+        results = [r for part in rc.side_by_side(worker, [(i, cases[i::workers]) for i in range(workers)]) for r in part]
+        for name, steps, lines in results:
+            print("demo_endings: %s: the demo was kept whole, %d steps, and replayed with the recording's %d digest "
+                  "lines" % (name, steps, lines))
+        print("demo_endings: %d recordings, %.0f s" % (len(results), time.time() - started))
+    finally:
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
