@@ -84,7 +84,7 @@ def run(program, game_folder, busy):
     server = pt.Xserver()
     game = None
     try:
-        menu_presses.bypass_world(game_folder, folder)
+        pt.fresh_world(game_folder, folder, bypass=True)
         game = pt.Game(os.path.abspath(program), folder, server.display)
         if busy:
             helpers = pt.busy_beside(game)

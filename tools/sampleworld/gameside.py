@@ -84,9 +84,9 @@ def loading_script(mission):
         multitext("LoadingText", "80, 280, 560, 310", ("Loading...",)),
         text("Red2Line1Text", "80, 380, 560, 404", "Mission %d of %d" % (mission, MISSIONS)),
         # One line or the other shows, as the game finds a controller chosen (the keyboard
-        # counts as the first); both sit in one place.
+        # counts as the first); both sit in one place, so the second starts hidden.
         multitext("ControllerActive", "80, 110, 560, 136", ("Controls ready",)),
-        multitext("ControllerInactive", "80, 110, 560, 136", ("No controller chosen",)),
+        multitext("ControllerInactive", "80, 110, 560, 136", ("No controller chosen",), extra=HIDDEN),
         # A multiplayer game's numbers: hidden on a mission, the game shows them once filled.
         text("playersvalue", "420, 150, 560, 176", "0", HIDDEN),
         text("timelimitvalue", "420, 180, 560, 206", "0", HIDDEN),
