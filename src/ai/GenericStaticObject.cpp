@@ -30,6 +30,7 @@
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
+#include "weapons/ElementDrawData.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponElement.h"
 #include "weapons/WeaponElementDef.h"
@@ -98,6 +99,11 @@ bool CGenericStaticObject::GetCurrentSpeed(float& out) {
   cacheMotion();
   out = d_cachedSpeed;
   return true;
+}
+
+Vector3 CGenericStaticObject::getStepMotion() {
+  CAnimal* vehicle = rootVehicle();
+  return vehicle ? vehicle->getStepMotion() : Vector3(0.0f, 0.0f, 0.0f);
 }
 
 float CGenericStaticObject::getMass() {
@@ -461,6 +467,13 @@ bool CGenericStaticObject::collisionCounts(CGameObject* other) const {
 void CGenericStaticObject::weaponHit(CGameObject* element) {
   auto* shot = dynamic_cast<WeaponElement*>(element);
   if (shot && !shot->canDamage(getResourceHandle())) return;
+  // QUARNEL_TRACE counts the hits of each shot, apart from its explosion's (a handle comes
+  // back for a later shot, aged from 0 again).
+  if (traceEnabled()) {
+    const bool blast = shot && shot->getDrawData() && shot->getDrawData()->expired;
+    trace("shot %08x aged %u %s %s", element->getResourceHandle(), shot ? shot->getAge() : 0u,
+          blast ? "blasted" : "hit", getInstanceName() ? getInstanceName() : "");
+  }
   if (element->d_team == 3 && d_health > 0 && d_team == 0 && showEnergyBar) d_hitFlag = true;
   if (!d_invulnerable) {
     DamageRecord damage;
@@ -493,9 +506,10 @@ void CGenericStaticObject::onContact(CGameObject* other) {
     if (peer->d_storedUParentHandle == d_storedUParentHandle) return;
   }
   if (!d_pCollisionObject || !other->d_pCollisionObject || !collisionCounts(other)) return;
-  Vector3 ownMotion, otherMotion, point, normal;
-  GetCurrentVelocity(ownMotion);
-  other->GetCurrentVelocity(otherMotion);
+  // Each side's motion over this step: a fired element's speed is per second, and taken as
+  // a step's motion its path reached hundreds of units ahead, a hit on every step of its
+  // approach.
+  Vector3 ownMotion = getStepMotion(), otherMotion = other->getStepMotion(), point, normal;
   LList intersections;
   float time = 0.0f;
   const bool hit = d_pCollisionObject->intersectTemporal(other->d_pCollisionObject, &ownMotion, &otherMotion, &point,
@@ -507,6 +521,9 @@ void CGenericStaticObject::onContact(CGameObject* other) {
   if (other->GetType() == WEAPON_ELEMENT_TYPE) {
     deleteIntersectionList(&intersections);
     weaponHit(other);
+    // The element learns of its hit as when it finds the contact itself: it is spent here
+    // and does not fly on to hit again.
+    other->onCollision(this, point, normal, nullptr);
     return;
   }
   solveObjectInteraction(this, other, point, normal, time);

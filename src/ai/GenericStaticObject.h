@@ -86,6 +86,8 @@ class CGenericStaticObject : public CComponent {
 
   bool GetCurrentDirection(Vector3& out) override;
   bool GetCurrentSpeed(float& out) override;
+  // The motion of the unit the root of its tree drives; none without one.
+  Vector3 getStepMotion() override;
   bool isStatic() override { return d_static; }
   float getFadeDistance() override { return d_fadeDistance; }
   float getDrawDistance() override { return d_drawDistance; }
