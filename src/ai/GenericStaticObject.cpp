@@ -467,12 +467,14 @@ bool CGenericStaticObject::collisionCounts(CGameObject* other) const {
 void CGenericStaticObject::weaponHit(CGameObject* element) {
   auto* shot = dynamic_cast<WeaponElement*>(element);
   if (shot && !shot->canDamage(getResourceHandle())) return;
-  // QUARNEL_TRACE counts the hits of each shot, apart from its explosion's (a handle comes
-  // back for a later shot, aged from 0 again).
+  // QUARNEL_TRACE counts the hits of each shot, apart from its explosion's: a shot is known by
+  // its handle and the update it was fired in (the update less its age), since a handle comes
+  // back for a later shot.
   if (traceEnabled()) {
     const bool blast = shot && shot->getDrawData() && shot->getDrawData()->expired;
-    trace("shot %08x aged %u %s %s", element->getResourceHandle(), shot ? shot->getAge() : 0u,
-          blast ? "blasted" : "hit", getInstanceName() ? getInstanceName() : "");
+    trace("shot %08x aged %u %s %08x %s at update %u", element->getResourceHandle(), shot ? shot->getAge() : 0u,
+          blast ? "blasted" : "hit", getResourceHandle(), getInstanceName() ? getInstanceName() : "",
+          updateCount());
   }
   if (element->d_team == 3 && d_health > 0 && d_team == 0 && showEnergyBar) d_hitFlag = true;
   if (!d_invulnerable) {
