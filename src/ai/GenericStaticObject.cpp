@@ -464,9 +464,9 @@ bool CGenericStaticObject::collisionCounts(CGameObject* other) const {
   return (d_mechCollideOnly && type == PLAYER_MACHINE_TYPE) || (d_weaponCollideOnly && type == WEAPON_ELEMENT_TYPE);
 }
 
-void CGenericStaticObject::weaponHit(CGameObject* element) {
+bool CGenericStaticObject::weaponHit(CGameObject* element) {
   auto* shot = dynamic_cast<WeaponElement*>(element);
-  if (shot && !shot->canDamage(getResourceHandle())) return;
+  if (shot && !shot->canDamage(getResourceHandle())) return false;
   // QUARNEL_TRACE counts the hits of each shot, apart from its explosion's: a shot is known by
   // its handle and the update it was fired in (the update less its age), since a handle comes
   // back for a later shot.
@@ -483,6 +483,7 @@ void CGenericStaticObject::weaponHit(CGameObject* element) {
     if (getWorldMgr()->isDamageEnabled() && element->getDamageRecord(&damage)) amount = damage.MaxDamageValue;
     takeDamage(amount, element);
   }
+  return true;
 }
 
 void CGenericStaticObject::onCollision(CGameObject* other, const Vector3&, const Vector3&, LList*) {
@@ -522,10 +523,10 @@ void CGenericStaticObject::onContact(CGameObject* other) {
   }
   if (other->GetType() == WEAPON_ELEMENT_TYPE) {
     deleteIntersectionList(&intersections);
-    weaponHit(other);
-    // The element learns of its hit as when it finds the contact itself: it is spent here
-    // and does not fly on to hit again.
-    other->onCollision(this, point, normal, nullptr);
+    // A shot that hits learns of it as when it finds the contact itself: it is spent here
+    // and does not fly on to hit again. One that may not hurt this object flies on (a
+    // friendly structure beside a gun would spend its shots at the muzzle).
+    if (weaponHit(other)) other->onCollision(this, point, normal, nullptr);
     return;
   }
   solveObjectInteraction(this, other, point, normal, time);

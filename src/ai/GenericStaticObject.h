@@ -213,5 +213,6 @@ class CGenericStaticObject : public CComponent {
   void placeModel();
   // Whether the other object counts for the collision rules.
   bool collisionCounts(CGameObject* other) const;
-  void weaponHit(CGameObject* element);
+  // A fired element's hit; false when the element may not hurt this object.
+  bool weaponHit(CGameObject* element);
 };

@@ -1,11 +1,12 @@
 // One shell, one hit: an autocannon shell (the sample data's) fired at the sample level's
 // field gun from 400 units off, through the in-game frame. The gun loses health in one step
-// of the shell's flight, the step in which it reaches the gun, and the shell is spent there;
-// its explosion may hurt after that, as explosions do.
+// of the shell's flight, the step in which it reaches the gun's shape; its explosion may hurt
+// after that, as explosions do.
 #include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "GameManagement/GameObjectManager.h"
+#include "GameObjects/CollisionObject.h"
 #include "LevelLoadFixture.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelInst.h"
@@ -116,8 +117,13 @@ TEST_F(ShellHitTest, AnAutocannonShellHitsTheGunOnceWhereItReachesIt) {
 
   WeaponElement* shell = nullptr;
   std::uint32_t shellHandle = 0;
+  // The gun's shape, as far as the shell can tell: its bounding sphere.
+  Vector3 centre;
+  float radius = 0.0f;
+  ASSERT_TRUE(gun->d_pCollisionObject && gun->d_pCollisionObject->getCentre(&centre) &&
+              gun->d_pCollisionObject->getBoundingRadius(&radius));
   int hitsInFlight = 0;
-  float firstHitFrom = -1.0f;  // how far the shell was from where it ended, the step it hit
+  float firstHitFrom = -1.0f;  // how far the shell was from the gun's shape, the step it hit
   for (int step = 0; step < 90; ++step) {
     if (!shell) {
       const std::vector<WeaponElement*> fired = shells();
@@ -135,10 +141,7 @@ TEST_F(ShellHitTest, AnAutocannonShellHitsTheGunOnceWhereItReachesIt) {
     ASSERT_NO_FATAL_FAILURE(frame());
     if (gun->d_health < health && inFlight) {
       ++hitsInFlight;
-      if (firstHitFrom < 0.0f) {
-        ASSERT_TRUE(objects->acquireResource(shellHandle, &resource) && resource == shell);
-        firstHitFrom = (shell->getDrawData()->contactPoint - from).length();
-      }
+      if (firstHitFrom < 0.0f) firstHitFrom = (centre - from).length() - radius;
     }
     if (shell && !(objects->acquireResource(shellHandle, &resource) && resource == shell)) break;
   }
@@ -146,7 +149,7 @@ TEST_F(ShellHitTest, AnAutocannonShellHitsTheGunOnceWhereItReachesIt) {
   EXPECT_LT(gun->d_health, healthBefore) << "the shell never hit the gun";
   EXPECT_EQ(hitsInFlight, 1) << "steps of the shell's flight in which the gun lost health";
   // 900 units a second: 29.7 a step, and a hit no further off than that (and the shell's size).
-  EXPECT_GE(firstHitFrom, 0.0f);
+  EXPECT_GE(firstHitFrom, -2.0f);
   EXPECT_LE(firstHitFrom, 900.0f * STEP_MS / 1000.0f + 2.0f) << "the shell hit from afar";
 }
 
