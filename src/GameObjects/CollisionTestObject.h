@@ -49,6 +49,8 @@ class CCollisionTestObject final : public CLocalGameObject {
   bool GetCurrentDirection(Vector3& out) override;
   // Units per second.
   bool GetCurrentSpeed(float& out) override;
+  // Its velocity, which is counted per step.
+  Vector3 getStepMotion() override { return d_velocity; }
   bool getOrientation(const Matrix3x3** out) override;
   bool isStatic() override { return false; }
   void addVelocity(float* change) override;

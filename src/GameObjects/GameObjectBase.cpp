@@ -47,6 +47,12 @@ bool CGameObject::GetCurrentVelocity(Vector3& out) {
   return true;
 }
 
+Vector3 CGameObject::getStepMotion() {
+  Vector3 motion;
+  GetCurrentVelocity(motion);
+  return motion;
+}
+
 void CGameObject::onDefault(void* data) {
   if (!data) return;
   const unsigned char* record = static_cast<const unsigned char*>(data);

@@ -97,6 +97,11 @@ class CGameObject : public CResource, public CNetworkObject {
   virtual bool getOrientation(const Matrix3x3** out);
   // Direction times speed; (0, 0, 0) when either query fails; always true.
   virtual bool GetCurrentVelocity(Vector3& out);
+  // How far the object moves over one logic step: its motion in the swept contact tests.
+  // The velocity above, for objects whose speed is counted per step; those that count it
+  // per second (fired elements, the collision test object) or know their step better (the
+  // player machine) answer their own.
+  virtual Vector3 getStepMotion();
   // True files the object in the landscape tree's static lists.
   virtual bool isStatic() = 0;
   virtual TCollisionFlags* getCollisionFlags() { return &d_collisionFlags; }

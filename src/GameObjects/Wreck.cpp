@@ -7,7 +7,6 @@
 #include "GameObjects/SampleObjectResourceManager.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelInst.h"
-#include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/camera/GameCamera.h"
 #include "ai/AnimalTypes.h"
 #include "ai/WorldMgr.h"
@@ -34,16 +33,6 @@ bool isInfantry(std::uint32_t type) { return type == ANIMAL_BLOKE_ISC || type ==
 bool takesWreckCollisions(std::uint32_t type) {
   return type == WRECK_WEAPON_ELEMENT || type == WRECK_ANIMAL_STEG || type == ANIMAL_LANDVEHICLE_EF ||
          type == ANIMAL_LANDVEHICLE_ISC;
-}
-
-// How far the other object moves this step: the player machine by its own motion state.
-Vector3 motionOf(CGameObject* other) {
-  Vector3 motion(0.0f, 0.0f, 0.0f);
-  if (other->GetType() == ANIMAL_VADAD) {
-    if (auto* machine = dynamic_cast<AnimalVadad*>(other)) return machine->getMotionVector();
-  }
-  other->GetCurrentVelocity(motion);
-  return motion;
 }
 
 }  // namespace
@@ -182,9 +171,8 @@ void CWreck::onContact(CGameObject* other) {
     return;
   }
   if (!d_pCollisionObject || !other->d_pCollisionObject) return;
-  Vector3 ownMotion(0.0f, 0.0f, 0.0f);
-  GetCurrentVelocity(ownMotion);
-  const Vector3 otherMotion = motionOf(other);
+  Vector3 ownMotion = getStepMotion();
+  const Vector3 otherMotion = other->getStepMotion();
   LList intersections;
   Vector3 point, normal;
   float time = 0.0f;

@@ -43,16 +43,9 @@ void contact(CAnimal* unit, CGameObject* other, ContactForm form) {
     other->onContact(unit);
     return;
   }
-  Vector3 ownMotion, otherMotion;
-  unit->GetCurrentVelocity(ownMotion);
-  if (other->GetType() == ANIMAL_VADAD) {
-    // The machine's motion this step, like the unit's own: its aim point is a place, not a
-    // motion, and swept as one it reached units a thousand units off, crushing soldiers and
-    // knocking the machine about from afar.
-    if (auto* machine = dynamic_cast<AnimalVadad*>(other)) otherMotion = machine->getStepDisplacement();
-  } else {
-    other->GetCurrentVelocity(otherMotion);
-  }
+  // Each side's motion over this step (the machine's aim point or a shell's speed per second
+  // swept as a motion reached a thousand units off).
+  Vector3 ownMotion = unit->getStepMotion(), otherMotion = other->getStepMotion();
   CCollisionObject* own = unit->d_pCollisionObject;
   CCollisionObject* theirs = other->d_pCollisionObject;
   if (!own || !theirs) return;

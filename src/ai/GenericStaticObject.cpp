@@ -31,6 +31,7 @@
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
 #include "utility/Log.h"
+#include "weapons/ElementDrawData.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponElement.h"
 #include "weapons/WeaponElementDef.h"
@@ -99,6 +100,11 @@ bool CGenericStaticObject::GetCurrentSpeed(float& out) {
   cacheMotion();
   out = d_cachedSpeed;
   return true;
+}
+
+Vector3 CGenericStaticObject::getStepMotion() {
+  CAnimal* vehicle = rootVehicle();
+  return vehicle ? vehicle->getStepMotion() : Vector3(0.0f, 0.0f, 0.0f);
 }
 
 float CGenericStaticObject::getMass() {
@@ -459,9 +465,18 @@ bool CGenericStaticObject::collisionCounts(CGameObject* other) const {
   return (d_mechCollideOnly && type == PLAYER_MACHINE_TYPE) || (d_weaponCollideOnly && type == WEAPON_ELEMENT_TYPE);
 }
 
-void CGenericStaticObject::weaponHit(CGameObject* element) {
+bool CGenericStaticObject::weaponHit(CGameObject* element) {
   auto* shot = dynamic_cast<WeaponElement*>(element);
-  if (shot && !shot->canDamage(getResourceHandle())) return;
+  if (shot && !shot->canDamage(getResourceHandle())) return false;
+  // QUARNEL_TRACE counts the hits of each shot, apart from its explosion's: a shot is known by
+  // its handle and the update it was fired in (the update less its age), since a handle comes
+  // back for a later shot.
+  if (traceEnabled()) {
+    const bool blast = shot && shot->getDrawData() && shot->getDrawData()->expired;
+    trace("shot %08x aged %u %s %08x %s at update %u", element->getResourceHandle(), shot ? shot->getAge() : 0u,
+          blast ? "blasted" : "hit", getResourceHandle(), getInstanceName() ? getInstanceName() : "",
+          updateCount());
+  }
   if (element->d_team == 3 && d_health > 0 && d_team == 0 && showEnergyBar) d_hitFlag = true;
   if (!d_invulnerable) {
     DamageRecord damage;
@@ -469,6 +484,7 @@ void CGenericStaticObject::weaponHit(CGameObject* element) {
     if (getWorldMgr()->isDamageEnabled() && element->getDamageRecord(&damage)) amount = damage.MaxDamageValue;
     takeDamage(amount, element);
   }
+  return true;
 }
 
 void CGenericStaticObject::onCollision(CGameObject* other, const Vector3&, const Vector3&, LList*) {
@@ -494,9 +510,10 @@ void CGenericStaticObject::onContact(CGameObject* other) {
     if (peer->d_storedUParentHandle == d_storedUParentHandle) return;
   }
   if (!d_pCollisionObject || !other->d_pCollisionObject || !collisionCounts(other)) return;
-  Vector3 ownMotion, otherMotion, point, normal;
-  GetCurrentVelocity(ownMotion);
-  other->GetCurrentVelocity(otherMotion);
+  // Each side's motion over this step: a fired element's speed is per second, and taken as
+  // a step's motion its path reached hundreds of units ahead, a hit on every step of its
+  // approach.
+  Vector3 ownMotion = getStepMotion(), otherMotion = other->getStepMotion(), point, normal;
   LList intersections;
   float time = 0.0f;
   const bool hit = d_pCollisionObject->intersectTemporal(other->d_pCollisionObject, &ownMotion, &otherMotion, &point,
@@ -507,7 +524,10 @@ void CGenericStaticObject::onContact(CGameObject* other) {
   }
   if (other->GetType() == WEAPON_ELEMENT_TYPE) {
     deleteIntersectionList(&intersections);
-    weaponHit(other);
+    // A shot that hits learns of it as when it finds the contact itself: it is spent here
+    // and does not fly on to hit again. One that may not hurt this object flies on (a
+    // friendly structure beside a gun would spend its shots at the muzzle).
+    if (weaponHit(other)) other->onCollision(this, point, normal, nullptr);
     return;
   }
   solveObjectInteraction(this, other, point, normal, time);

@@ -86,6 +86,8 @@ class CGenericStaticObject : public CComponent {
 
   bool GetCurrentDirection(Vector3& out) override;
   bool GetCurrentSpeed(float& out) override;
+  // The motion of the unit the root of its tree drives; none without one.
+  Vector3 getStepMotion() override;
   bool isStatic() override { return d_static; }
   float getFadeDistance() override { return d_fadeDistance; }
   float getDrawDistance() override { return d_drawDistance; }
@@ -211,5 +213,6 @@ class CGenericStaticObject : public CComponent {
   void placeModel();
   // Whether the other object counts for the collision rules.
   bool collisionCounts(CGameObject* other) const;
-  void weaponHit(CGameObject* element);
+  // A fired element's hit; false when the element may not hurt this object.
+  bool weaponHit(CGameObject* element);
 };

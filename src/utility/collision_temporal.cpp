@@ -295,7 +295,7 @@ bool sweptCylinderCylinder(const Vector3& baseA, const Matrix3x3& orientationA, 
   const Vector3 b = orientationB.getRow(0);
   const Vector3 d = M * fastInvSqrt(m2);
 
-  Vector3 dirs[8];
+  Vector3 dirs[11];
   int numDirs = 0;
   dirs[numDirs++] = a;
   dirs[numDirs++] = b;
@@ -316,6 +316,29 @@ bool sweptCylinderCylinder(const Vector3& baseA, const Matrix3x3& orientationA, 
     const Vector3 e = v - a * v.dot(a);
     const float len2 = e.lengthSquared();
     if (len2 > 1e-6f) dirs[numDirs++] = e * fastInvSqrt(len2);
+  }
+  // B passing by: between its start and its end it comes closest to A's axis, and there
+  // the two may be apart only across the line between them (the directions at the start
+  // and the end see it overlap A from afar). When it comes within reach, the lines at its
+  // first and last touch bound the time it spends there.
+  const Vector3 offset = baseB - baseA;
+  const Vector3 across = offset - a * offset.dot(a);
+  const Vector3 pass = M - a * M.dot(a);
+  const float pass2 = pass.lengthSquared();
+  if (pass2 > 1e-6f) {
+    const float closestTime = -across.dot(pass) / pass2;
+    const Vector3 closest = across + pass * closestTime;
+    const float closest2 = closest.lengthSquared();
+    if (closest2 > 1e-6f) dirs[numDirs++] = closest * fastInvSqrt(closest2);
+    const float reach = radiusA + radiusB;
+    if (closest2 < reach * reach) {
+      const float halfSpan = std::sqrt((reach * reach - closest2) / pass2);
+      for (float touch : {closestTime - halfSpan, closestTime + halfSpan}) {
+        const Vector3 e = across + pass * touch;
+        const float len2 = e.lengthSquared();
+        if (len2 > 1e-6f) dirs[numDirs++] = e * fastInvSqrt(len2);
+      }
+    }
   }
 
   auto extent = [](const Vector3& base, const Vector3& axis, float h, float r, const Vector3& u, float& first,

@@ -15,6 +15,7 @@
 #include "ai/AnimalTypes.h"
 #include "ai/Component.h"
 #include "ai/WorldMgr.h"
+#include "global/ProjectData.h"
 #include "utility/vectormath.h"
 #include "utility/Assert.h"
 #include "weapons/ElementController.h"
@@ -400,4 +401,13 @@ bool WeaponElement::GetCurrentSpeed(float& out) {
   if (!drawData) return false;
   out = drawData->speed;
   return true;
+}
+
+Vector3 WeaponElement::getStepMotion() {
+  if (!drawData) return Vector3(0.0f, 0.0f, 0.0f);
+  const ElementController* controller = definition ? definition->controller : nullptr;
+  if (controller && controller->kind == ElementController::Controller_PARTICLE)
+    return drawData->direction * drawData->speed;
+  const float seconds = static_cast<float>(getProjData()->getFrameTime()) / 1000.0f;
+  return drawData->direction * (drawData->speed * seconds);
 }

@@ -46,6 +46,9 @@ class WeaponElement : public CLocalGameObject {
   bool GetCurrentPosition(Vector3& out) override;
   bool GetCurrentDirection(Vector3& out) override;
   bool GetCurrentSpeed(float& out) override;
+  // Its flight over the step about to be made: the speed is per second (per step for a
+  // physics-driven element).
+  Vector3 getStepMotion() override;
   bool isStatic() override { return false; }
   // The definition's Damage block while the world's damage is on.
   bool getDamageRecord(DamageRecord* out) override;

@@ -424,6 +424,123 @@ TEST_F(TemporalTests, CylinderCylinderSideBySideAreApartAcrossTheLineBetweenThem
   }
 }
 
+// Two upright cylinders, one passing the other, against the closed form: they touch from the
+// first time both their heights and their discs overlap (the discs while the axes are within
+// the sum of the radii) until either stops. Random pairs at three amounts of travel a step: no
+// contact the closed form does not have, none missed, none reported before it begins, and
+// the normal of a contact made on the side is the line between the axes at that moment.
+TEST_F(TemporalTests, UprightCylindersPassingEachOtherTouchWhereTheyMeet) {
+  struct Window {
+    bool hit = false;
+    double enter = 0, exit = 0;  // times within the step
+    double sideEnter = 0, endEnter = 0;
+  };
+  // B's base moves from b0 by m relative to A (base at the origin, both axes along z).
+  auto closedForm = [](double hA, double rA, const D3& b0, double hB, double rB, const D3& m) {
+    Window w;
+    double lo = 0, hi = 1;
+    // Heights: b0.z + t m.z <= hA and b0.z + hB + t m.z >= 0.
+    double vIn = -1e30, vOut = 1e30;
+    auto below = [&](double c, double k) {  // c + k t <= 0
+      if (k == 0) {
+        if (c > 0) vIn = 1e30;
+      } else if (k > 0) {
+        vOut = std::min(vOut, -c / k);
+      } else {
+        vIn = std::max(vIn, -c / k);
+      }
+    };
+    below(b0.z - hA, m.z);
+    below(-(b0.z + hB), -m.z);
+    // Discs: |h0 + t mh|^2 <= R^2.
+    const double R = rA + rB;
+    const double a = m.x * m.x + m.y * m.y, bq = 2 * (b0.x * m.x + b0.y * m.y),
+                 c = b0.x * b0.x + b0.y * b0.y - R * R;
+    double hIn, hOut;
+    if (a < 1e-12) {
+      hIn = c <= 0 ? -1e30 : 1e30;
+      hOut = c <= 0 ? 1e30 : -1e30;
+    } else {
+      const double disc = bq * bq - 4 * a * c;
+      if (disc < 0) return w;
+      hIn = (-bq - std::sqrt(disc)) / (2 * a);
+      hOut = (-bq + std::sqrt(disc)) / (2 * a);
+    }
+    w.enter = std::max({lo, vIn, hIn});
+    w.exit = std::min({hi, vOut, hOut});
+    w.hit = w.enter <= w.exit;
+    w.sideEnter = hIn;
+    w.endEnter = vIn;
+    return w;
+  };
+  // How far apart the two are at time t (negative: how deep they overlap).
+  auto gapAt = [](double hA, double rA, const D3& b0, double hB, double rB, const D3& m, double t) {
+    const D3 b = b0 + m * t;
+    const double side = std::hypot(b.x, b.y) - (rA + rB);
+    const double height = std::max(b.z - hA, -(b.z + hB));
+    return std::max(side, height);
+  };
+
+  Matrix3x3 upright;
+  upright.set(0, 0, 1, 1, 0, 0, 0, 1, 0);
+  std::mt19937 rng(138);
+  std::uniform_real_distribution<double> unit(0, 1);
+  struct Row {
+    double travel;
+    int hits, falseContacts, missed, early, normalsOff;
+  };
+  std::vector<Row> rows;
+  for (const double travel : {50.0, 300.0, 2000.0}) {
+    Row row{travel, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 10000; ++i) {
+      const double rA = 20 + unit(rng) * 130, hA = 50 + unit(rng) * 350;
+      const double rB = 5 + unit(rng) * 95, hB = 20 + unit(rng) * 280;
+      const double spread = travel + rA + rB + 40, bearing = unit(rng) * 2 * M_PI, off = unit(rng) * spread;
+      const D3 b0(off * std::cos(bearing), off * std::sin(bearing), -hB - 30 + unit(rng) * (hA + hB + 60));
+      const double heading = unit(rng) * 2 * M_PI, climb = (unit(rng) - 0.5) * 0.6, length = unit(rng) * travel;
+      const D3 m = D3(std::cos(heading), std::sin(heading), climb).unit() * length;
+      // Both may move; only the difference counts.
+      const double share = unit(rng);
+      const D3 baseA(unit(rng) * 1000 - 500, unit(rng) * 1000 - 500, unit(rng) * 200);
+      Vector3 point, normal;
+      float time = -1;
+      const bool hit = sweptCylinderCylinder(toV(baseA), upright, float(hA), float(rA), toV(baseA + b0), upright,
+                                             float(hB), float(rB), toV(m * -share), toV(m * (1 - share)), point,
+                                             normal, time);
+      const Window w = closedForm(hA, rA, b0, hB, rB, m);
+      const double scale = std::max(1.0, travel) * 1e-4;  // float rounding over the distances involved
+      if (hit && !w.hit) {
+        // Apart all step, by more than rounding.
+        double gap = 1e30;
+        for (int k = 0; k <= 2000; ++k) gap = std::min(gap, gapAt(hA, rA, b0, hB, rB, m, k / 2000.0));
+        if (gap > scale) ++row.falseContacts;
+        continue;
+      }
+      if (!hit && w.hit) {
+        if (w.exit - w.enter > 1e-4 && gapAt(hA, rA, b0, hB, rB, m, (w.enter + w.exit) / 2) < -scale) ++row.missed;
+        continue;
+      }
+      if (!hit) continue;
+      ++row.hits;
+      if (time < w.enter - 1e-3) ++row.early;
+      // A contact begun on the side, clearly before the heights meet: across the axes.
+      if (w.enter > 1e-3 && w.sideEnter > w.endEnter + 1e-2) {
+        const D3 b = b0 + m * w.enter;
+        const D3 expected = D3(b.x, b.y, 0).unit();
+        if (D3(normal).dot(expected) < std::cos(2.0 * M_PI / 180)) ++row.normalsOff;
+      }
+    }
+    rows.push_back(row);
+  }
+  for (const Row& row : rows) {
+    EXPECT_GT(row.hits, 500) << row.travel;
+    EXPECT_EQ(row.falseContacts, 0) << "at " << row.travel << " units a step";
+    EXPECT_EQ(row.missed, 0) << "at " << row.travel << " units a step";
+    EXPECT_EQ(row.early, 0) << "at " << row.travel << " units a step";
+    EXPECT_EQ(row.normalsOff, 0) << "at " << row.travel << " units a step";
+  }
+}
+
 // A cylinder tilted 45 degrees sliding across the top of an upright one with
 // its lowest rim point 0.31 below that top. Along the upright axis its disc
 // reaches r * sin 45 = 0.71 down; a linear blend (1 - |k|) * r would give 0.29

@@ -136,6 +136,25 @@ TEST_F(ElementFlightTest, AProjectileRayCoversItsLastStepAndItsModelFadesOut) {
   e->release();
 }
 
+// What the contact tests sweep an element over is the flight of its next step, whatever its
+// speed (a speed per second taken as a step's motion reached 30 steps ahead).
+TEST_F(ElementFlightTest, AnElementsStepMotionIsTheFlightOfItsNextStep) {
+  for (const float speed : {100.0f, 900.0f}) {
+    Element_PROJECTILE* e = makeProjectile(speed);
+    WeaponElement* w = fire(e, Vector3(100.0f, 100.0f, 100.0f), Vector3(0.6f, 0.8f, 0.0f));
+    ASSERT_NE(w, nullptr);
+    step(w);
+    const Vector3 motion = w->getStepMotion();
+    const Vector3 before = w->getDrawData()->position;
+    step(w);
+    const Vector3 flown = w->getDrawData()->position - before;
+    EXPECT_NEAR(motion.length(), speed * STEP_MS / 1000.0f, 1e-2f) << speed;
+    EXPECT_NEAR((motion - flown).length(), 0.0f, 1e-2f) << speed;
+    objects->releaseAllObjects();
+    e->release();
+  }
+}
+
 TEST_F(ElementFlightTest, CanDamageFollowsOwnerTeamAndExpiryRules) {
   Body* owner = spawn(0x02000001, Vector3(0.0f, 0.0f, 0.0f), 3);
   Body* friendOf = spawn(0x02000004, Vector3(50.0f, 0.0f, 0.0f), 3);

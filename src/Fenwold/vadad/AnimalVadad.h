@@ -120,6 +120,7 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   // How far the machine moves this logic step (world units), from its motion.
   Vector3 getMotionVector() const { return getStepDisplacement(); }
   Vector3 getStepDisplacement() const;
+  Vector3 getStepMotion() override { return getStepDisplacement(); }
   // The shield's energy: full shields count from 1.0.
   float getShieldMeter() const { return d_shield.getEnergy(); }
   float getEnergyShieldMeter() override { return getShieldMeter(); }

@@ -417,9 +417,10 @@ void AnimalVadad::onContact(CGameObject* other) {
       if (component && component->givesAmmoOnDeath()) return;
     }
     if (!d_pCollisionObject || !other->d_pCollisionObject) return;
-    const float step = animalVadadDamageStepSeconds();
-    Vector3 own = getStepDisplacement();
-    Vector3 theirs = travel(other) * step;
+    // The other's own step: a unit's speed is already per step, and scaled by the step's
+    // seconds again it stood all but still in the test.
+    Vector3 own = getStepMotion();
+    Vector3 theirs = other->getStepMotion();
     LList intersections;
     float time = 0.0f;
     if (d_pCollisionObject->intersectTemporal(other->d_pCollisionObject, &own, &theirs, &point, &normal, &time,

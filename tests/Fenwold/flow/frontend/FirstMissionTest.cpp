@@ -326,6 +326,12 @@ TEST_P(FirstMissionFireTest, HoldingPrimaryFireAtTheMastDestroysItAndWinsTheMiss
   fireMask = brain->d_controls.mask[VC_FIRE_PRIMARY];
   ASSERT_NE(fireMask, 0u);
   brain->d_inputMap = &trigger;
+  // From one point the enemy gun stands in the line of fire: the machine's shells burst on
+  // it, and a gun brought down leaves its shots in flight named by no one, as the machine's
+  // own would be. It is kept standing: the question here is the machine's fire alone.
+  auto* gun = CGenericStaticObject::from(logic->theObjectManager->findInNameTable("vale gun"));
+  ASSERT_NE(gun, nullptr);
+  gun->d_invulnerable = true;
   // The player's machine has no instance name: its damage trace names it by an empty name.
   const std::string name = machine->getInstanceName() ? machine->getInstanceName() : "";
 
