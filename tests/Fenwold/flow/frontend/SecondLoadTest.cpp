@@ -1,10 +1,12 @@
 // The sample level loaded a second time in one process, as the next mission (or the same one
 // again after the front end) loads it: its first steps play as the first load's did. What a
 // level leaves behind in the program must not reach the next: the player's lancer fills its
-// target candidates at the same step, with the same objects.
+// target candidates at the same step, with the same objects, and the world steps the same
+// (the units set off only once the level's own machine is built).
 #include "SampleLevelFixture.h"
 
 #include "Fenwold/flow/LevelLoad.h"
+#include "Fenwold/flow/WorldDigest.h"
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/vadad/VadadBrain.h"
 #include "Fenwold/vadad/weapons/VadadWeaponSet.h"
@@ -27,6 +29,7 @@ constexpr int STEPS = 30;
 struct FirstSteps {
   std::vector<std::int32_t> candidateCounts;  // the lancer's, after each step
   std::vector<std::uint32_t> firstCandidates;  // the first candidate's handle after each step
+  std::vector<std::uint64_t> digests;          // the world's, after each step
 };
 
 class SecondLoadTest : public SampleLevelTest {
@@ -44,6 +47,7 @@ class SecondLoadTest : public SampleLevelTest {
       step();
       seen.candidateCounts.push_back(lancer->candidates.count);
       seen.firstCandidates.push_back(lancer->candidates.count > 0 ? lancer->candidates.entries[0].handle : 0);
+      seen.digests.push_back(worldDigest(*logic->theObjectManager));
     }
     return seen;
   }
@@ -72,6 +76,7 @@ TEST_F(SecondLoadTest, TheSecondLoadsFirstStepsPlayAsTheFirstLoadsDid) {
   ASSERT_GE(filled, 0) << "nothing in the lancer's sights in the first load's first steps";
   EXPECT_EQ(second.candidateCounts, first.candidateCounts);
   EXPECT_EQ(second.firstCandidates, first.firstCandidates);
+  EXPECT_EQ(second.digests, first.digests);
 }
 
 }  // namespace
