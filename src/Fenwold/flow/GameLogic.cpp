@@ -189,6 +189,9 @@ void CGameLogic::initialiseWeapons() {
   const bool retval = startWeaponSystem();
   m_weaponsStarted = true;
   ASSERTMSG(retval, "retval");
+  // The level's weapons take their refresh stagger from zero: the count a previous level left
+  // would hold back each weapon's first look for targets by 150 ms per weapon made before.
+  resetWeaponStagger();
 }
 
 void CGameLogic::resetPlayerScores() {

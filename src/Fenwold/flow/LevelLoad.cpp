@@ -204,6 +204,9 @@ bool LoadLevel() {
   if (!objects) return false;
   CWorldMgr* world = proj->getWorldMgr();
   proj->resetGameTime();
+  // The level's units hold still until its own player machine is built: the previous level's
+  // machine left the switch on, and they would set off in the load's update.
+  proj->d_unitsMayMove = 0;
 
   loadingMessage("Loading terrain");
   world->loadLevelPart1(levelScriptName().c_str());

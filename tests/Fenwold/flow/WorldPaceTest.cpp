@@ -41,8 +41,6 @@ class WorldPaceTest : public LevelLoadTest {
   void load() {
     resetInGameFrameState();
     crt::srand(1);  // the roaming units' places are drawn with rand()
-    // As a first load finds it: the machine of the load before let the units move.
-    getProjData()->d_unitsMayMove = 0;
     ASSERT_TRUE(LoadLevel());
     proj = getProjData();
     proj->variableUpdate = 1;
