@@ -573,6 +573,43 @@ def pose(game):
     return None
 
 
+def wait_pose(game, seconds=60):
+    """The machine's first pose once the level runs."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        at = pose(game)
+        if at is not None:
+            return at
+        if game.proc.poll() is not None:
+            fail("the program ended (code %d) before the level ran" % game.proc.returncode)
+        time.sleep(0.2)
+    fail("no pose of the machine within %d s" % seconds)
+
+
+def start_in_level(program, game_folder, folder, display, busy):
+    """The program started in a fresh copy of the game folder in `folder` that goes straight
+    into the level (as `make run-level` does), beside two busy loops when `busy`, and played
+    until the machine's first pose: (the game, the busy loops, the pose). A start that fails
+    ends the program and the loops before it stops the script."""
+    fresh_world(game_folder, folder, bypass=True)
+    game = Game(os.path.abspath(program), folder, display)
+    helpers = []
+    try:
+        if busy:
+            # Two busy loops on the program's core leave it a third of that core: slow frames.
+            helpers = busy_beside(game)
+        game.wait_for_screens(1, "the loading screen", seconds=120)
+        game.find_window()
+        # The in-game script is loaded once the level is in; then Return starts it.
+        game.wait_for_screens(3, "the level", seconds=240)
+        time.sleep(1.0)
+        game.key("Return", after=1.0)
+        return game, helpers, wait_pose(game)
+    except BaseException:
+        end_run([game], helpers)
+        raise
+
+
 # Play is measured on the game's own clock (the game time of the pose lines), not the wall
 # clock: on a busy machine a pass takes longer than the logic step, the game drops the time
 # owed beyond three steps a pass and runs slower than real time, the same game in more
