@@ -15,7 +15,6 @@ The level is entered straight (the settings' BypassFrontEnd). Measured from the 
 trace gives every five logic steps, on the game's clock. Exit 0 on success, 1 on a fault (said
 on stderr), 77 when Xvfb or xdotool cannot start.
 """
-import argparse
 import shutil
 import tempfile
 import time
@@ -121,15 +120,5 @@ def run(program, game_folder, busy):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--game", required=True)
-    parser.add_argument("--busy", choices=["no", "yes", "both"], default="both")
-    args = parser.parse_args()
-    for busy in pt.calm_and_busy(args.busy):
-        run(args.program, args.game, busy)
-
-
 if __name__ == "__main__":
-    main()
+    pt.run_calm_and_busy(run)

@@ -32,7 +32,7 @@ The title starts its rolling demo after ten idle seconds: when it has begun befo
 (a loaded machine), the demo plays out and Return is pressed on the title again.
 --busy runs the program beside two busy loops on its core, --busy-loops N beside N loops on
 no core in particular. The pieces other scripts share: Xserver, Game, fresh_world,
-busy_loops, busy_beside, calm_and_busy and end_run.
+start_in_level, busy_loops, busy_beside, run_calm_and_busy and end_run.
 
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
@@ -1195,10 +1195,17 @@ def busy_beside(game):
     return busy_loops(2, core)
 
 
-def calm_and_busy(choice):
-    """The runs a script's --busy choice asks for ("no", "yes" or "both"): False for a calm
-    run, True for one beside busy loops."""
-    return {"no": [False], "yes": [True], "both": [False, True]}[choice]
+def run_calm_and_busy(run):
+    """The main of a script that checks the program calm and beside busy loops: --program and
+    --game read, and run(program, game, busy) called for each run --busy asks for ("no",
+    "yes" or "both"; busy True is the run beside the loops)."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--busy", choices=["no", "yes", "both"], default="both")
+    args = parser.parse_args()
+    for busy in {"no": [False], "yes": [True], "both": [False, True]}[args.busy]:
+        run(args.program, args.game, busy)
 
 
 def end_run(games=(), helpers=(), server=None):
