@@ -103,6 +103,10 @@ def read(log, routes, settle_ms):
             if name.strip():
                 u.name = name.strip()
             return u
+
+        def unit_at(m):
+            """The unit a position line names and the flat place it gives."""
+            return unit(m.group(1), m.group(2)), float(m.group(3)), float(m.group(4))
         m = VIEW.match(line)
         if m:
             if m.group(1) == "0":
@@ -125,8 +129,7 @@ def read(log, routes, settle_ms):
             continue
         m = ASLEEP.match(line)
         if m:
-            u = unit(m.group(1), m.group(2))
-            x, y = float(m.group(3)), float(m.group(4))
+            u, x, y = unit_at(m)
             u.asleep.append((x, y))
             if view and u.range and math.hypot(x - view[0], y - view[1]) < u.range - MARGIN:
                 u.in_range_asleep += 1
@@ -138,8 +141,7 @@ def read(log, routes, settle_ms):
             continue
         m = ON_ROUTE.match(line)
         if m:
-            u = unit(m.group(1), m.group(2))
-            x, y = float(m.group(3)), float(m.group(4))
+            u, x, y = unit_at(m)
             u.awake.append((x, y))
             index = int(m.group(6))
             if now >= settle_ms and 0 <= index < len(routes):
@@ -158,7 +160,8 @@ def read(log, routes, settle_ms):
             continue
         m = FLYING.match(line)
         if m:
-            unit(m.group(1), m.group(2)).awake.append((float(m.group(3)), float(m.group(4))))
+            u, x, y = unit_at(m)
+            u.awake.append((x, y))
     return units, views, bad, now
 
 

@@ -5,10 +5,16 @@ that runs side by side never share one.
     if server.display is None: ...   # Xvfb could not start
     ... DISPLAY=server.display ...
     server.stop()
+
+A measuring script that cannot run without one takes it from `own_or_skip`.
 """
 import os
+import shutil
 import subprocess
+import sys
 import time
+
+SKIP = 77  # the exit ctest counts as skipped
 
 
 class Xvfb:
@@ -38,3 +44,16 @@ class Xvfb:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+
+
+def own_or_skip(script, needs=("Xvfb",)):
+    """An X server of `script`'s own. When a program in `needs` is missing or Xvfb does not
+    start, says so and exits SKIP: a machine without them cannot measure, which is no fault."""
+    if not all(shutil.which(name) for name in needs):
+        print("%s: skipped: no %s" % (script, " or ".join(needs)))
+        sys.exit(SKIP)
+    server = Xvfb()
+    if server.display is None:
+        print("%s: skipped: Xvfb did not start" % script)
+        sys.exit(SKIP)
+    return server

@@ -28,23 +28,11 @@ import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 
-SKIP = 77
 LOADED = "ig_frontend.fe MainMenu"
 # Files a level start opens more than once on purpose, with how often: none today (a level
 # load and a front-end screen read each file once, FileMemory.h).
 REOPENED = {}
 OPEN = re.compile(r'openat\([^"]*"([^"]*)", ([^)]*)\) = (-?\d+)')
-
-
-def start_x():
-    if not shutil.which("Xvfb") or not shutil.which("strace"):
-        print("level_load_opens: skipped: no Xvfb or strace")
-        sys.exit(SKIP)
-    server = xvfb.Xvfb()
-    if server.display is None:
-        print("level_load_opens: skipped: Xvfb did not start")
-        sys.exit(SKIP)
-    return server, server.display
 
 
 def one_start(program, folder, display, run):
@@ -101,7 +89,8 @@ def main():
     parser.add_argument("--check", action="store_true", help="fail on a file the warm start opens again")
     args = parser.parse_args()
     failed = False
-    xserver, display = start_x()
+    xserver = xvfb.own_or_skip("level_load_opens", ("Xvfb", "strace"))
+    display = xserver.display
     folder = tempfile.mkdtemp(prefix="level_load_opens.")
     try:
         gamefolder.copy_game(args.game, folder)

@@ -21,20 +21,8 @@ import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 
-SKIP = 77
 AIM = 0.05
 LOADED = "ig_frontend.fe MainMenu"  # the in-game script is read once the level is in
-
-
-def start_x():
-    if not shutil.which("Xvfb"):
-        print("loading_wait_cpu: skipped: no Xvfb")
-        sys.exit(SKIP)
-    server = xvfb.Xvfb()
-    if server.display is None:
-        print("loading_wait_cpu: skipped: Xvfb did not start")
-        sys.exit(SKIP)
-    return server, server.display
 
 
 def cpu_seconds(pid):
@@ -51,7 +39,8 @@ def main():
     parser.add_argument("--renderer", default="auto", help="QUARNEL_RENDERER: auto, window, egl or headless")
     args = parser.parse_args()
 
-    xserver, display = start_x()
+    xserver = xvfb.own_or_skip("loading_wait_cpu")
+    display = xserver.display
     folder = tempfile.mkdtemp(prefix="loading_wait_cpu.")
     proc = None
     try:

@@ -23,7 +23,6 @@ import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 
-SKIP = 77
 AIM = 0.05
 LOADED = "ig_frontend.fe MainMenu"  # the in-game script is read once the level is in
 PLAYING = "trace: machine at"        # the running level writes the machine's pose
@@ -119,13 +118,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--renderer", default="auto", help="QUARNEL_RENDERER: auto, window, egl or headless")
     args = parser.parse_args()
-    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
-        print("menu_wait_cpu: skipped: no Xvfb or xdotool")
-        return SKIP
-    server = xvfb.Xvfb()
-    if server.display is None:
-        print("menu_wait_cpu: skipped: Xvfb did not start")
-        return SKIP
+    server = xvfb.own_or_skip("menu_wait_cpu", ("Xvfb", "xdotool"))
     folder = tempfile.mkdtemp(prefix="menu_wait_cpu.")
     run = None
     try:

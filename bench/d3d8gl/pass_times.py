@@ -32,23 +32,11 @@ import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 
-SKIP = 77
 PASS = "trace: pass "
 LINKED = "trace: GL program linked at a draw in "
 AIM_RATIO = 2.0
 AIM_LONGEST_MS = 250
 SETTLE_MS = 1000
-
-
-def start_x():
-    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
-        print("pass_times: skipped: no Xvfb or xdotool")
-        sys.exit(SKIP)
-    server = xvfb.Xvfb()
-    if server.display is None:
-        print("pass_times: skipped: Xvfb did not start")
-        sys.exit(SKIP)
-    return server, server.display
 
 
 def set_demo(folder):
@@ -169,7 +157,8 @@ def main():
     args = parser.parse_args()
     program = os.path.abspath(args.program)
 
-    xserver, display = start_x()
+    xserver = xvfb.own_or_skip("pass_times", ("Xvfb", "xdotool"))
+    display = xserver.display
     folder = make_folder(os.path.abspath(args.game))
     met = True
     try:

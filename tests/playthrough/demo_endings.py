@@ -55,17 +55,6 @@ def fail(message):
     sys.exit(1)
 
 
-def find_window(display, seconds=60):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
-                               env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
-        if found.stdout.split():
-            return found.stdout.split()[0]
-        time.sleep(0.2)
-    return None
-
-
 class XClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
@@ -199,7 +188,7 @@ class Recording:
                     # Two busy processes on the program's one core: a third of a core, slow frames.
                     os.sched_setaffinity(self.proc.pid, {self.core})
                     self.helpers = rc.busy_processes(2, self.core)
-                self.window = find_window(self.display)
+                self.window = rc.window_of(self.display)
                 if not self.window:
                     self.fail("the window did not appear")
                 presser = rc.ReturnPresser(self.display)

@@ -90,18 +90,6 @@ def world(game, folder, settings):
                 f.write("%s = <int> %d\n" % (key, value))
 
 
-def window_of(display, seconds=60):
-    """The id of the one visible window on the display, once it shows."""
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
-                               env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
-        if found.stdout.split():
-            return found.stdout.split()[0]
-        time.sleep(0.2)
-    return None
-
-
 class Fiddler:
     """Keys typed, the mouse moved and its buttons clicked on the window, a little every call:
     what a bored onlooker does while a demo plays."""
@@ -133,7 +121,7 @@ def replay(program, game, work, name, graphics, renderer="headless", window="hea
         try:
             fiddler = None
             if fiddle:
-                handle = window_of(display)
+                handle = rc.window_of(display)
                 if not handle:
                     fail("the %s replay's window did not appear" % name)
                 fiddler = Fiddler(display, handle)
@@ -186,7 +174,7 @@ def escape_in_window(program, game, work, display, name, settings, wait_for, end
     with open(os.path.join(folder, "out.txt"), "w") as out:
         proc = subprocess.Popen([program], cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT)
         try:
-            handle = window_of(display)
+            handle = rc.window_of(display)
             if not handle:
                 fail("the %s window did not appear" % name)
             deadline = time.time() + 240

@@ -14,8 +14,6 @@ world, keys typed by xdotool), calm and beside two busy processes on the program
 The level is entered straight (the settings' BypassFrontEnd), as `make run-level` does.
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
-import argparse
-import os
 import shutil
 import tempfile
 import time
@@ -44,18 +42,6 @@ def tap_then(game, key, seconds=3.0):
     return game.events()[start:]
 
 
-def wait_pose(game, seconds=60):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        at = pt.pose(game)
-        if at is not None:
-            return at
-        if game.proc.poll() is not None:
-            pt.fail("the program ended (code %d) before the level ran" % game.proc.returncode)
-        time.sleep(0.2)
-    pt.fail("no pose of the machine within %d s" % seconds)
-
-
 def open_menu(game):
     """Taps Escape until the pause menu shows (the doors' opening holds it back a while); gives
     the trace's events from the tap that opened it."""
@@ -75,18 +61,7 @@ def run(program, game_folder, busy):
     server = pt.Xserver()
     game = None
     try:
-        pt.fresh_world(game_folder, folder, bypass=True)
-        game = pt.Game(os.path.abspath(program), folder, server.display)
-        if busy:
-            # Two busy loops on the program's core leave it a third of that core: slow frames.
-            helpers = pt.busy_beside(game)
-        game.wait_for_screens(1, "the loading screen", seconds=120)
-        game.find_window()
-        # The in-game script is loaded once the level is in; then Return starts it.
-        game.wait_for_screens(3, "the level", seconds=240)
-        time.sleep(1.0)
-        game.key("Return", after=1.0)
-        start = wait_pose(game)
+        game, helpers, start = pt.start_in_level(program, game_folder, folder, server.display, busy)
 
         # Walk away from the start: S held.
         game.hold("s")
@@ -152,15 +127,5 @@ def run(program, game_folder, busy):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--game", required=True)
-    parser.add_argument("--busy", choices=["no", "yes", "both"], default="both")
-    args = parser.parse_args()
-    for busy in pt.calm_and_busy(args.busy):
-        run(args.program, args.game, busy)
-
-
 if __name__ == "__main__":
-    main()
+    pt.run_calm_and_busy(run)

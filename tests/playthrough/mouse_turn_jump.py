@@ -15,13 +15,10 @@ The level is entered straight (the settings' BypassFrontEnd). Measured from the 
 trace gives every five logic steps, on the game's clock. Exit 0 on success, 1 on a fault (said
 on stderr), 77 when Xvfb or xdotool cannot start.
 """
-import argparse
-import os
 import shutil
 import tempfile
 import time
 
-import menu_presses
 import playthrough as pt
 
 HALF_WIDTH = 320      # the sample settings' 640-wide window
@@ -84,16 +81,7 @@ def run(program, game_folder, busy):
     server = pt.Xserver()
     game = None
     try:
-        pt.fresh_world(game_folder, folder, bypass=True)
-        game = pt.Game(os.path.abspath(program), folder, server.display)
-        if busy:
-            helpers = pt.busy_beside(game)
-        game.wait_for_screens(1, "the loading screen", seconds=120)
-        game.find_window()
-        game.wait_for_screens(3, "the level", seconds=240)
-        time.sleep(1.0)
-        game.key("Return", after=1.0)
-        menu_presses.wait_pose(game)
+        game, helpers, _ = pt.start_in_level(program, game_folder, folder, server.display, busy)
         watch(game, 1.0)
 
         found = []
@@ -128,25 +116,9 @@ def run(program, game_folder, busy):
         found.append("Space lifted the machine %.0f units" % top)
         print("mouse_turn_jump: %s: %s" % ("beside two busy processes" if busy else "calm", "; ".join(found)))
     finally:
-        if game and game.proc.poll() is None:
-            game.proc.kill()
-            game.proc.wait()
-        for h in helpers:
-            h.kill()
-            h.wait()
-        server.stop()
+        pt.end_run([game], helpers, server)
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--game", required=True)
-    parser.add_argument("--busy", choices=["no", "yes", "both"], default="both")
-    args = parser.parse_args()
-    for busy in ([False, True] if args.busy == "both" else [args.busy == "yes"]):
-        run(args.program, args.game, busy)
-
-
 if __name__ == "__main__":
-    main()
+    pt.run_calm_and_busy(run)

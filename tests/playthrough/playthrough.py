@@ -32,7 +32,7 @@ The title starts its rolling demo after ten idle seconds: when it has begun befo
 (a loaded machine), the demo plays out and Return is pressed on the title again.
 --busy runs the program beside two busy loops on its core, --busy-loops N beside N loops on
 no core in particular. The pieces other scripts share: Xserver, Game, fresh_world,
-busy_loops, busy_beside, calm_and_busy and end_run.
+start_in_level, busy_loops, busy_beside, run_calm_and_busy and end_run.
 
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
@@ -571,6 +571,43 @@ def pose(game):
             words = event[len(POSE):].split()
             return float(words[0]), float(words[1]), float(words[2]), float(words[4]), float(words[6]) / 1000.0
     return None
+
+
+def wait_pose(game, seconds=60):
+    """The machine's first pose once the level runs."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        at = pose(game)
+        if at is not None:
+            return at
+        if game.proc.poll() is not None:
+            fail("the program ended (code %d) before the level ran" % game.proc.returncode)
+        time.sleep(0.2)
+    fail("no pose of the machine within %d s" % seconds)
+
+
+def start_in_level(program, game_folder, folder, display, busy):
+    """The program started in a fresh copy of the game folder in `folder` that goes straight
+    into the level (as `make run-level` does), beside two busy loops when `busy`, and played
+    until the machine's first pose: (the game, the busy loops, the pose). A start that fails
+    ends the program and the loops before it stops the script."""
+    fresh_world(game_folder, folder, bypass=True)
+    game = Game(os.path.abspath(program), folder, display)
+    helpers = []
+    try:
+        if busy:
+            # Two busy loops on the program's core leave it a third of that core: slow frames.
+            helpers = busy_beside(game)
+        game.wait_for_screens(1, "the loading screen", seconds=120)
+        game.find_window()
+        # The in-game script is loaded once the level is in; then Return starts it.
+        game.wait_for_screens(3, "the level", seconds=240)
+        time.sleep(1.0)
+        game.key("Return", after=1.0)
+        return game, helpers, wait_pose(game)
+    except BaseException:
+        end_run([game], helpers)
+        raise
 
 
 # Play is measured on the game's own clock (the game time of the pose lines), not the wall
@@ -1158,10 +1195,17 @@ def busy_beside(game):
     return busy_loops(2, core)
 
 
-def calm_and_busy(choice):
-    """The runs a script's --busy choice asks for ("no", "yes" or "both"): False for a calm
-    run, True for one beside busy loops."""
-    return {"no": [False], "yes": [True], "both": [False, True]}[choice]
+def run_calm_and_busy(run):
+    """The main of a script that checks the program calm and beside busy loops: --program and
+    --game read, and run(program, game, busy) called for each run --busy asks for ("no",
+    "yes" or "both"; busy True is the run beside the loops)."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--busy", choices=["no", "yes", "both"], default="both")
+    args = parser.parse_args()
+    for busy in {"no": [False], "yes": [True], "both": [False, True]}[args.busy]:
+        run(args.program, args.game, busy)
 
 
 def end_run(games=(), helpers=(), server=None):

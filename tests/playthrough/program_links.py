@@ -30,7 +30,6 @@ import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 
-SKIP = 77
 # Past the HUD's appearance (about 50 passes in); the demo's third burst of fire, whose hits
 # flash what they strike, comes about 254 passes in (--passes 300 reaches it: minutes more on
 # the software rasteriser, for the optimised program).
@@ -94,13 +93,7 @@ def main():
     parser.add_argument("--passes", type=int, default=PASSES, help="passes of play watched in each run")
     parser.add_argument("--first-only", action="store_true", help="the first start alone")
     args = parser.parse_args()
-    if not shutil.which("Xvfb"):
-        print("program_links: skipped: no Xvfb")
-        return SKIP
-    server = xvfb.Xvfb()
-    if server.display is None:
-        print("program_links: skipped: Xvfb did not start")
-        return SKIP
+    server = xvfb.own_or_skip("program_links")
     folder = tempfile.mkdtemp(prefix="program_links.")
     faults = []
     try:

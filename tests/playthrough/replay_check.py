@@ -269,6 +269,18 @@ def xdotool(display, *args):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def window_of(display, seconds=60):
+    """The id of the one visible window on the display, once it shows; None when none does."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                               env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
+        if found.stdout.split():
+            return found.stdout.split()[0]
+        time.sleep(0.2)
+    return None
+
+
 def press_return(display):
     """Return to the X server's window, focused first: one xdotool for the search, the focus and
     the key (each xdotool costs about 0.15 s of processor time)."""
@@ -307,13 +319,7 @@ def record_by_hand(program, game, work, display):
     with open(os.path.join(folder, "out.txt"), "w") as out:
         proc = subprocess.Popen([program], cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT)
         try:
-            window = None
-            deadline = time.time() + 60
-            while time.time() < deadline and not window:
-                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
-                                       env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
-                window = found.stdout.split()[0] if found.stdout.split() else None
-                time.sleep(0.2)
+            window = window_of(display)
             if not window:
                 fail("the recording program's window did not appear")
             # The loading screen waits for Return; play begins once the level logs its first steps.

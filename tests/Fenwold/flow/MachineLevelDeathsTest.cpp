@@ -1,23 +1,17 @@
 // Deaths on the sample level that its enemies do not deal, played through the in-game frame
 // on a virtual clock: a unit ramming the standing walker, the walker resting beside the
 // signal mast, and the jet turned back into a walker high above the ground.
-#include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/camera/PlayerCameraHold.h"
-#include "Fenwold/flow/GameLogic.h"
-#include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/flow/InputMap.h"
 #include "Fenwold/vadad/VadadBrain.h"
 #include "Fenwold/vadad/VadadControls.h"
 #include "Fenwold/vadad/VadadMotion.h"
 #include "Fenwold/vadad/VadadMotionActuator.h"
-#include "GameManagement/GameObjectManager.h"
 #include "GameManagement/TreeInterface.h"
-#include "LevelLoadFixture.h"
+#include "InGameLevelFixture.h"
 #include "ai/Animal.h"
 #include "ai/Brain.h"
 #include "ai/ObjAnim.h"
-#include "platform/crt/Crt.h"
-#include "platform/win32/Win32Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -29,26 +23,12 @@ namespace machine_level_deaths_test {
 
 namespace {
 
-constexpr std::uint32_t STEP_MS = 33;
-
-class MachineLevelDeathsTest : public LevelLoadTest {
+class MachineLevelDeathsTest : public InGameLevelTest {
  protected:
   void SetUp() override {
     LevelLoadTest::SetUp();
     if (HasFatalFailure()) return;
-    platform::setClock(&clock);
-    resetInGameFrameState();
-    crt::srand(1);  // the roaming units' places are drawn with rand(): the same level every run
-    ASSERT_TRUE(LoadLevel());
-    proj = getProjData();
-    proj->realClock.start();
-    proj->variableUpdate = 1;
-    proj->variableUpdateTime = STEP_MS;
-    moduleSettings().skipFrames = 16;  // the steps matter here, not the pictures
-    logic = proj->getGameLogic();
-    objects = logic->theObjectManager;
-    machine = logic->playerMachine(0);
-    ASSERT_NE(machine, nullptr);
+    ASSERT_NO_FATAL_FAILURE(loadForPlay());
     brain = machine->brain();
     ASSERT_NE(brain, nullptr);
     motion = brain->motion;
@@ -71,14 +51,7 @@ class MachineLevelDeathsTest : public LevelLoadTest {
   }
   void TearDown() override {
     if (brain) brain->d_inputMap = nullptr;
-    platform::resetClock();
-    resetInGameFrameState();
-    LevelLoadTest::TearDown();
-  }
-  // One pass of the in-game frame a logic step after the last.
-  void frame() {
-    clock.advance(STEP_MS);
-    ASSERT_TRUE(InGameFrame());
+    InGameLevelTest::TearDown();
   }
   // The pilot's transform control, pressed afresh each step until `begun` holds (a pass may
   // run no step). The sample controls leave the transformation to a combination; a bit of
@@ -114,13 +87,23 @@ class MachineLevelDeathsTest : public LevelLoadTest {
   static float horizontal(const Vector3& v) { return std::hypot(v.x, v.y); }
   // Health and shield together: whatever reaches the machine lowers one of them.
   float wholeness() const { return static_cast<float>(machine->d_health) + machine->d_shield.getEnergy(); }
+  // Runs `steps` logic steps of a crash priced per step: every step that costs health costs
+  // `perStep`, and `hurtSteps` counts them. `afterStep` follows each step.
+  template <typename AfterStep>
+  void crashSteps(int steps, float perStep, int& hurtSteps, AfterStep afterStep) {
+    for (int step = 0; step < steps; ++step) {
+      const std::int32_t before = machine->d_health;
+      ASSERT_NO_FATAL_FAILURE(frame());
+      const std::int32_t lost = before - machine->d_health;
+      if (lost > 0) {
+        ++hurtSteps;
+        EXPECT_EQ(static_cast<float>(lost), perStep) << "step " << step;
+      }
+      afterStep();
+    }
+  }
 
-  platform::VirtualClock clock{5000};
   CInputMap input;
-  CGlobal* proj = nullptr;
-  CGameLogic* logic = nullptr;
-  CGameObjectManager* objects = nullptr;
-  AnimalVadad* machine = nullptr;
   CVadadBrain* brain = nullptr;
   CVadadMotion* motion = nullptr;
 };
@@ -303,16 +286,9 @@ TEST_F(MachineLevelDeathsTest, AJetFlyingIntoTheMastPaysForItsCrashEachStep) {
   motion->inertiaMovement.updateVectors();
   int hurtSteps = 0;
   float closest = 700.0f;
-  for (int step = 0; step < 90; ++step) {
-    const std::int32_t before = machine->d_health;
-    ASSERT_NO_FATAL_FAILURE(frame());
-    const std::int32_t lost = before - machine->d_health;
-    if (lost > 0) {
-      ++hurtSteps;
-      EXPECT_EQ(static_cast<float>(lost), perStep) << "step " << step;
-    }
+  ASSERT_NO_FATAL_FAILURE(crashSteps(90, perStep, hurtSteps, [&] {
     closest = std::min(closest, horizontal(positionOf(machine) - axis));
-  }
+  }));
   EXPECT_LT(closest, 150.0f) << "the jet never reached the mast";
   EXPECT_GE(hurtSteps, 1) << "flying into the mast did not hurt";
 }
@@ -331,15 +307,7 @@ TEST_F(MachineLevelDeathsTest, AJetScrapingTheGroundLosesHealthEachStep) {
   motion->inertiaMovement.lookAt(from, Vector3(from.x + 400.0f, from.y, from.z - 300.0f));
   motion->inertiaMovement.updateVectors();
   int hurtSteps = 0;
-  for (int step = 0; step < 60; ++step) {
-    const std::int32_t before = machine->d_health;
-    ASSERT_NO_FATAL_FAILURE(frame());
-    const std::int32_t lost = before - machine->d_health;
-    if (lost > 0) {
-      ++hurtSteps;
-      EXPECT_EQ(static_cast<float>(lost), perStep) << "step " << step;
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(crashSteps(60, perStep, hurtSteps, [] {}));
   EXPECT_GE(hurtSteps, 1) << "scraping the ground did not hurt";
 }
 

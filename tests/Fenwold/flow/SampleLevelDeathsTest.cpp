@@ -7,13 +7,9 @@
 #include "Effects/EffectSort.h"
 #include "Effects/ParticleSystem.h"
 #include "Fenwold/camera/PlayerCameraHold.h"
-#include "Fenwold/flow/GameLogic.h"
-#include "Fenwold/flow/InGameFrame.h"
-#include "Fenwold/vadad/AnimalVadad.h"
-#include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameEffect.h"
 #include "GameObjects/Wreck.h"
-#include "LevelLoadFixture.h"
+#include "InGameLevelFixture.h"
 #include "ai/Animal.h"
 #include "ai/AnimalMgr.h"
 #include "ai/Brain.h"
@@ -23,8 +19,6 @@
 #include "ai/Spawner.h"
 #include "ai/WorldMgr.h"
 #include "ai/WreckMgr.h"
-#include "platform/crt/Crt.h"
-#include "platform/win32/Win32Clock.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponsCreator.h"
 
@@ -42,7 +36,6 @@ namespace sample_level_deaths_test {
 
 namespace {
 
-constexpr std::uint32_t STEP_MS = 33;
 constexpr const char* WRECK_MODEL = "data\\sampleworld\\models\\wreck.rsm";
 constexpr const char* WRECK_SMOKE = "wrecksmoke";
 // The level's named units, guns and spawners; the roaming and spawned units are found by their slot.
@@ -50,26 +43,14 @@ const char* const NAMED[] = {"vale gun",   "vale bunker", "vale escort", "vale g
                              "vale guard", "vale gunship", "vale hunter", "vale raider", "vale sentry",
                              "vale tank",  "vale carrier", "vale walker spawner", "vale carrier spawner"};
 
-class SampleLevelDeathsTest : public LevelLoadTest {
+class SampleLevelDeathsTest : public InGameLevelTest {
  protected:
   void SetUp() override {
     LevelLoadTest::SetUp();
     if (HasFatalFailure()) return;
-    platform::setClock(&clock);
     // The hit flash of the guns, as start-up loads it.
     MatCore.LoadHighlight(HIGHLIGHT_MATERIAL_FILE);
-    resetInGameFrameState();
-    crt::srand(1);  // the roaming units' places are drawn with rand(): the same level every run
-    ASSERT_TRUE(LoadLevel());
-    proj = getProjData();
-    proj->realClock.start();
-    proj->variableUpdate = 1;
-    proj->variableUpdateTime = STEP_MS;
-    moduleSettings().skipFrames = 16;  // the steps matter here, not the pictures
-    logic = proj->getGameLogic();
-    objects = logic->theObjectManager;
-    machine = logic->playerMachine(0);
-    ASSERT_NE(machine, nullptr);
+    ASSERT_NO_FATAL_FAILURE(loadForPlay());
   }
   // The level's start shot over: the player has the controls.
   void waitForControls() {
@@ -81,13 +62,7 @@ class SampleLevelDeathsTest : public LevelLoadTest {
         weapon->~Weapon();
         freeWeapon(weapon);
       }
-    platform::resetClock();
-    resetInGameFrameState();
-    LevelLoadTest::TearDown();
-  }
-  void frame() {
-    clock.advance(STEP_MS);
-    ASSERT_TRUE(InGameFrame());
+    InGameLevelTest::TearDown();
   }
   // Everything that fights, walks or spawns on its own is held still but the victim: what
   // happens to it is the shots' doing and its own. Units standing near it are set aside: no
@@ -210,11 +185,6 @@ class SampleLevelDeathsTest : public LevelLoadTest {
     return objects->getTypeIdByNameInManager(CWreckMgr::MODEL_MANAGER_ID, model, &typeId) ? typeId : 0;
   }
 
-  platform::VirtualClock clock{5000};
-  CGlobal* proj = nullptr;
-  CGameLogic* logic = nullptr;
-  CGameObjectManager* objects = nullptr;
-  AnimalVadad* machine = nullptr;
   Weapon* beam = nullptr;
   Weapon* rockets = nullptr;
   std::map<std::uint32_t, Vector3> setAside;  // where the units set aside stood, by handle

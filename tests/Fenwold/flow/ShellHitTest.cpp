@@ -2,20 +2,14 @@
 // field gun from 400 units off, through the in-game frame. The gun loses health in one step
 // of the shell's flight, the step in which it reaches the gun's shape; its explosion may hurt
 // after that, as explosions do.
-#include "Fenwold/flow/GameLogic.h"
-#include "Fenwold/flow/InGameFrame.h"
-#include "Fenwold/vadad/AnimalVadad.h"
-#include "GameManagement/GameObjectManager.h"
 #include "GameObjects/CollisionObject.h"
-#include "LevelLoadFixture.h"
+#include "InGameLevelFixture.h"
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelInst.h"
 #include "ai/Animal.h"
 #include "ai/AnimalMgr.h"
 #include "ai/GenericStaticObject.h"
 #include "ai/WorldMgr.h"
-#include "platform/crt/Crt.h"
-#include "platform/win32/Win32Clock.h"
 #include "weapons/ElementDrawData.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponElement.h"
@@ -30,7 +24,6 @@ namespace shell_hit_test {
 
 namespace {
 
-constexpr std::uint32_t STEP_MS = 33;
 // Everything else that fights or spawns in the level: held, so that only the test's shell
 // reaches the gun.
 const char* const HELD[] = {"vale bunker", "vale escort", "vale glider",  "vale grazer",
@@ -38,36 +31,19 @@ const char* const HELD[] = {"vale bunker", "vale escort", "vale glider",  "vale 
                             "vale sentry", "vale tank",    "vale carrier", "vale walker spawner",
                             "vale carrier spawner"};
 
-class ShellHitTest : public LevelLoadTest {
+class ShellHitTest : public InGameLevelTest {
  protected:
   void SetUp() override {
     LevelLoadTest::SetUp();
     if (HasFatalFailure()) return;
-    platform::setClock(&clock);
-    resetInGameFrameState();
-    crt::srand(1);
-    ASSERT_TRUE(LoadLevel());
-    proj = getProjData();
-    proj->realClock.start();
-    proj->variableUpdate = 1;
-    proj->variableUpdateTime = STEP_MS;
-    moduleSettings().skipFrames = 16;  // the steps matter here, not the pictures
-    objects = proj->getGameLogic()->theObjectManager;
-    machine = proj->getGameLogic()->playerMachine(0);
-    ASSERT_NE(machine, nullptr);
+    ASSERT_NO_FATAL_FAILURE(loadForPlay());
   }
   void TearDown() override {
     if (weapon) {
       weapon->~Weapon();
       freeWeapon(weapon);
     }
-    platform::resetClock();
-    resetInGameFrameState();
-    LevelLoadTest::TearDown();
-  }
-  void frame() {
-    clock.advance(STEP_MS);
-    ASSERT_TRUE(InGameFrame());
+    InGameLevelTest::TearDown();
   }
   void holdAllBut(CGameObject* kept) {
     for (const char* name : HELD)
@@ -87,10 +63,6 @@ class ShellHitTest : public LevelLoadTest {
     return found;
   }
 
-  platform::VirtualClock clock{5000};
-  CGlobal* proj = nullptr;
-  CGameObjectManager* objects = nullptr;
-  AnimalVadad* machine = nullptr;
   Weapon* weapon = nullptr;
 };
 

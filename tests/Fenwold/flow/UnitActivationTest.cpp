@@ -3,20 +3,15 @@
 // has its brain on, one beyond it sleeps, and a sleeping unit wakes as the player's machine
 // comes near it and sleeps again once it has gone.
 #include "Fenwold/camera/PlayerCameraHold.h"
-#include "Fenwold/flow/GameLogic.h"
-#include "Fenwold/flow/InGameFrame.h"
-#include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/vadad/VadadBrain.h"
 #include "Fenwold/vadad/VadadMotion.h"
-#include "LevelLoadFixture.h"
+#include "InGameLevelFixture.h"
 #include "ai/Animal.h"
 #include "ai/AnimalMgr.h"
 #include "ai/AnimalTypes.h"
 #include "ai/Brain.h"
 #include "ai/VisMgr.h"
 #include "ai/WorldMgr.h"
-#include "platform/crt/Crt.h"
-#include "platform/win32/Win32Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +24,6 @@ namespace unit_activation_test {
 
 namespace {
 
-constexpr std::uint32_t STEP_MS = 33;
 // Units move between the activation test and the check after the step: near the edge of its
 // range a unit may be either.
 constexpr float EDGE = 50.0f;
@@ -40,23 +34,12 @@ struct Watched {
   std::string name;
 };
 
-class UnitActivationTest : public LevelLoadTest {
+class UnitActivationTest : public InGameLevelTest {
  protected:
   void SetUp() override {
     LevelLoadTest::SetUp();
     if (HasFatalFailure()) return;
-    platform::setClock(&clock);
-    resetInGameFrameState();
-    crt::srand(1);  // the roaming units' places and the spawn point: the same level every run
-    ASSERT_TRUE(LoadLevel());
-    proj = getProjData();
-    proj->realClock.start();
-    proj->variableUpdate = 1;
-    proj->variableUpdateTime = STEP_MS;
-    moduleSettings().skipFrames = 16;  // the steps matter here, not the pictures
-    logic = proj->getGameLogic();
-    machine = logic->playerMachine(0);
-    ASSERT_NE(machine, nullptr);
+    ASSERT_NO_FATAL_FAILURE(loadForPlay());
     ASSERT_NE(machine->brain(), nullptr);
     motion = machine->brain()->motion;
     ASSERT_NE(motion, nullptr);
@@ -64,14 +47,8 @@ class UnitActivationTest : public LevelLoadTest {
     proj->peekWorldMgr()->setDamageEnabled(false);
     for (int i = 0; i < 600 && playerCameraHoldsControl(0); ++i) ASSERT_NO_FATAL_FAILURE(frame());
   }
-  void TearDown() override {
-    platform::resetClock();
-    resetInGameFrameState();
-    LevelLoadTest::TearDown();
-  }
   void frame() {
-    clock.advance(STEP_MS);
-    ASSERT_TRUE(InGameFrame());
+    ASSERT_NO_FATAL_FAILURE(InGameLevelTest::frame());
     proj->peekWorldMgr()->setDamageEnabled(false);  // a spawn switches it on again
   }
   // The computer's units whose brains the players' distance switches (the permanently
@@ -115,10 +92,6 @@ class UnitActivationTest : public LevelLoadTest {
   // follow it.
   void moveMachineTo(const Vector3& at) { motion->inertiaMovement.setPosition(Vector3(at.x, at.y, at.z + 100.0f)); }
 
-  platform::VirtualClock clock{5000};
-  CGlobal* proj = nullptr;
-  CGameLogic* logic = nullptr;
-  AnimalVadad* machine = nullptr;
   CVadadMotion* motion = nullptr;
 };
 
