@@ -4,7 +4,7 @@
 // length against the real clock, and the pictures are drawn once per rendered pass for each
 // player's viewport, so a slow renderer costs frames, never game time.
 #include "Fenwold/flow/InGameFrame.h"
-#include "Fenwold/flow/PictureAspect.h"
+#include "Fenwold/flow/PictureShape.h"
 
 #include "Audio/AudioManager.h"
 #include "Audio/AudioResourceManager.h"

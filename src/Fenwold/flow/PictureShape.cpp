@@ -1,4 +1,4 @@
-#include "Fenwold/flow/PictureAspect.h"
+#include "Fenwold/flow/PictureShape.h"
 
 #include "FEGameLink/FEGameLink.h"
 #include "R3Adudez/SceneCore.h"

@@ -3,7 +3,7 @@
 #include "Fenwold/camera/GameCamera.h"
 #include "Fenwold/camera/MechCameraState.h"
 #include "Fenwold/flow/GameLogic.h"
-#include "Fenwold/flow/PictureAspect.h"
+#include "Fenwold/flow/PictureShape.h"
 #include "global/ProjectData.h"
 
 #include <cmath>
