@@ -289,3 +289,7 @@ class CGameObjectManager final : public CObjectManagerInterface, public CNetwork
 };
 
 extern CGameObjectManager* theObjectManager;
+
+// The game object a handle names in theObjectManager; null with no manager, for an object
+// that has gone, or for a resource that is not a game object.
+CGameObject* gameObjectOfHandle(std::uint32_t handle);

@@ -8,6 +8,13 @@
 
 CGameObjectManager* theObjectManager = nullptr;
 
+CGameObject* gameObjectOfHandle(std::uint32_t handle) {
+  CResource* resource = nullptr;
+  if (!theObjectManager || !theObjectManager->acquireResource(handle, &resource) || !resource) return nullptr;
+  if (resource->getResourceType() != CResource::RESOURCETYPE_GAMEOBJECT) return nullptr;
+  return static_cast<CGameObject*>(resource);
+}
+
 CGameObjectManager::CGameObjectManager()
     : activeObjects(&m_stateLists[0]),
       updateLastObjects(&m_stateLists[1]),

@@ -31,17 +31,10 @@ constexpr std::int32_t MAX_DEFINITION_SLOT = 50;
 // The definition slots of the four player machines, in player order.
 constexpr std::int32_t PLAYER_MACHINE_SLOTS[4] = {9, 28, 29, 37};
 
-CGameObject* gameObjectOf(std::uint32_t handle) {
-  CResource* resource = nullptr;
-  if (!theObjectManager || !theObjectManager->acquireResource(handle, &resource) || !resource) return nullptr;
-  return resource->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT ? static_cast<CGameObject*>(resource)
-                                                                         : nullptr;
-}
-
 // A player machine flies unless it can be found and its brain's move mode says it walks.
 bool playerMachineIsAir(std::int32_t player) {
   CGameLogic* logic = getProjData()->getGameLogic();
-  CGameObject* machine = logic ? gameObjectOf(logic->players[player].vadadHandle) : nullptr;
+  CGameObject* machine = logic ? gameObjectOfHandle(logic->players[player].vadadHandle) : nullptr;
   auto* unit = dynamic_cast<CAnimal*>(machine);
   if (!unit) return true;
   auto* brain = dynamic_cast<CVadadBrain*>(unit->getBrain());

@@ -51,13 +51,6 @@ const char* spawnName(std::uint32_t typeId) {
   }
 }
 
-CGameObject* acquireObject(std::uint32_t handle) {
-  CResource* resource = nullptr;
-  if (!theObjectManager || !theObjectManager->acquireResource(handle, &resource) || !resource) return nullptr;
-  if (resource->getResourceType() != CResource::RESOURCETYPE_GAMEOBJECT) return nullptr;
-  return static_cast<CGameObject*>(resource);
-}
-
 // The level animals stand on the ground where the level has an AI height map.
 float groundHeightAt(float x, float y) {
   CAIMap* map = getWorldMgr()->getAIMap();
@@ -256,7 +249,7 @@ CGameObject* CAnimalMgr::spawnAnimal(std::uint32_t defIndex, const Vector3* posi
   if (defIndex == PICKUP_TYPE_ID) {
     typeId = PICKUP_TYPE_ID;
     ASSERT_TEXT(creator != 0, "objOwner!=0");
-    CGameObject* ownerObject = acquireObject(creator);
+    CGameObject* ownerObject = gameObjectOfHandle(creator);
     ASSERT_TEXT(ownerObject, "pOwnerObj");
     if (!ownerObject) return nullptr;
     Matrix3x3 identity;
@@ -293,7 +286,7 @@ CGameObject* CAnimalMgr::spawnAnimal(std::uint32_t defIndex, const Vector3* posi
     ASSERT_TEXT(0, "!buggerd");
     return nullptr;
   }
-  CGameObject* object = acquireObject(handle);
+  CGameObject* object = gameObjectOfHandle(handle);
   ASSERT_TEXT(object, "pObj");
   if (!object) return nullptr;
   theObjectManager->renameObject(object, name);
@@ -334,7 +327,7 @@ bool CAnimalMgr::spawnAmmoPickup(CGameObject* owner) {
   if (!theObjectManager->createObjectOfTypeWithHandle(&handle, PICKUP_TYPE_ID, owner->getResourceHandle(), &position,
                                                       &orientation, static_cast<std::int32_t>(owner->d_team)))
     return false;
-  if (CGameObject* pickup = acquireObject(handle)) theObjectManager->renameObject(pickup, "sp-ammo pickup");
+  if (CGameObject* pickup = gameObjectOfHandle(handle)) theObjectManager->renameObject(pickup, "sp-ammo pickup");
   return true;
 }
 
@@ -365,7 +358,7 @@ std::uint32_t CAnimalMgr::createPlayerMachine(std::int32_t player) {
     ASSERTMSG(0, "player machine not created");
     return 0;
   }
-  CGameObject* object = acquireObject(handle);
+  CGameObject* object = gameObjectOfHandle(handle);
   if (!object) animalLevelStop(EXIT_PLAYER_MACHINE_LOST, "the player machine just made cannot be found");
   slot.units.push_back(object);
   return handle;
@@ -392,7 +385,7 @@ CGameObject* CAnimalMgr::placeAnimal(const TAnimalPlacement& place, TAnimalDefSl
   std::uint32_t handle = 0;
   if (!theObjectManager->createObjectOfTypeWithHandle(&handle, typeId, 0, &record))
     animalLevelStop(EXIT_LEVEL_ANIMAL_FAILED, (where + "a level animal could not be created").c_str());
-  CGameObject* object = acquireObject(handle);
+  CGameObject* object = gameObjectOfHandle(handle);
   if (!object)
     animalLevelStop(herd ? EXIT_HERD_MEMBER_LOST : EXIT_LEVEL_ANIMAL_LOST,
                     (where + "a level animal just made cannot be found").c_str());
@@ -443,7 +436,7 @@ void CAnimalMgr::createLevelAnimals(CHerdRouteImporter* routes) {
         ASSERT_TEXT(0, "pResource");
         continue;
       }
-      herd = dynamic_cast<CHerd*>(acquireObject(herdHandle));
+      herd = dynamic_cast<CHerd*>(gameObjectOfHandle(herdHandle));
       ASSERT_TEXT(herd, "pHerd");
       if (!herd) continue;
       // The level file's finish left out route indexes outside the level's five.

@@ -4,22 +4,19 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
 #include "utility/Log.h"
+#include "weapons/WeaponElement.h"
 
 #include <cstdio>
 
 namespace {
 
-constexpr std::uint32_t FIRED_SHOT_TYPE = 0x1000004;  // a weapon element in flight
 constexpr std::int32_t FIRST_PLAYER_TEAM = 3, LAST_PLAYER_TEAM = 6;
 
 }  // namespace
 
 CGameObject* culpritOf(CGameObject* source) {
-  if (!source || source->GetType() != FIRED_SHOT_TYPE) return source;
-  CResource* resource = nullptr;
-  const bool found = theObjectManager && theObjectManager->acquireResource(source->d_ownerHandle, &resource) &&
-                     resource && resource->getResourceType() == CResource::RESOURCETYPE_GAMEOBJECT;
-  return found ? static_cast<CGameObject*>(resource) : nullptr;
+  if (!source || source->GetType() != WeaponElement::TYPE_ID) return source;
+  return gameObjectOfHandle(source->d_ownerHandle);
 }
 
 std::string traceNameOf(const CGameObject* object) {

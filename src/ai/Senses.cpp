@@ -3,6 +3,7 @@
 #include "GameObjects/GameObjectBase.h"
 #include "platform/crt/Crt.h"
 #include "utility/Assert.h"
+#include "weapons/WeaponElement.h"
 
 #include <cmath>
 
@@ -16,6 +17,5 @@ CSenses::CSenses(CBrain* brain)
 }
 
 bool sensesPassBy(CGameObject& object) {
-  constexpr std::uint32_t FIRED_SHOT_TYPE = 0x1000004;
-  return object.GetType() == FIRED_SHOT_TYPE || !object.d_enabled || !object.d_collisionFlags.d_updateWhenActive;
+  return object.GetType() == WeaponElement::TYPE_ID || !object.d_enabled || !object.d_collisionFlags.d_updateWhenActive;
 }

@@ -41,13 +41,6 @@ float groundHeight(const Vector3& position) {
   return tree->getGroundHeight(&probe, 0, nullptr);
 }
 
-CGameObject* wreckMgrAcquireGameObject(std::uint32_t handle) {
-  CResource* resource = nullptr;
-  if (!theObjectManager || !theObjectManager->acquireResource(handle, &resource) || !resource) return nullptr;
-  if (resource->getResourceType() != CResource::RESOURCETYPE_GAMEOBJECT) return nullptr;
-  return static_cast<CGameObject*>(resource);
-}
-
 }  // namespace
 
 float CWreckMgr::s_defaultFadeDistance = -1.0f;
@@ -141,7 +134,7 @@ std::uint32_t CWreckMgr::getNumWrecks(std::uint32_t priority) const {
 bool CWreckMgr::nearObjectCallback(std::uint32_t handle, std::int32_t, Vector3, void* context) {
   auto* self = static_cast<CWreckMgr*>(context);
   ASSERT_TEXT(self == s_pInstance.get(), "(CWreckMgr *)pData == Instance()");
-  CGameObject* object = wreckMgrAcquireGameObject(handle);
+  CGameObject* object = gameObjectOfHandle(handle);
   if (!object) {
     report("Failed to acquire nearby object");
     return true;
@@ -186,7 +179,7 @@ bool CWreckMgr::spawnWreck(const Vector3& position, const Matrix3x3& orientation
     report("Failed to spawn wreck");
     return false;
   }
-  CGameObject* object = wreckMgrAcquireGameObject(handle);
+  CGameObject* object = gameObjectOfHandle(handle);
   if (!object) {
     report("Failed to acquire wreck");
     return false;
@@ -384,7 +377,7 @@ void CWreckMgr::onDeathWreck(void* record) {
 void CWreckMgr::removeWrecks() {
   for (TWreckList& list : d_lists) {
     for (std::uint32_t handle : list.handles)
-      if (CGameObject* wreck = wreckMgrAcquireGameObject(handle)) theObjectManager->queueDelete(wreck);
+      if (CGameObject* wreck = gameObjectOfHandle(handle)) theObjectManager->queueDelete(wreck);
     list.handles.clear();
   }
   d_wreckCount = 0;

@@ -236,12 +236,7 @@ void AnimalVadad::postCollision() {
 }
 
 CGameObject* AnimalVadad::impactSource() const {
-  CResource* resource = nullptr;
-  std::uint32_t handle = d_lastImpactSource;
-  if (!handle || !theObjectManager || !theObjectManager->acquireResource(handle, &resource) ||
-      !resource || resource->getResourceType() != CResource::RESOURCETYPE_GAMEOBJECT)
-    return nullptr;
-  return static_cast<CGameObject*>(resource);
+  return d_lastImpactSource ? gameObjectOfHandle(d_lastImpactSource) : nullptr;
 }
 
 // --- kills ---
