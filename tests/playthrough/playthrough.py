@@ -658,20 +658,20 @@ def off_by(heading, wanted):
 # The steering cursor's dead zone ends at DEAD_ZONE pixels from the middle of the 640-wide
 # window (8 % of its width across) and its band at FULL_TURN, the game's own clamp at the
 # window's half width. The turn goes with the square of the cursor's share of the band: at
-# full the sample machine's fastest mouse turn (its mech data's MouseYawTurnMaxSpeed, 2.2
+# full the sample machine's fastest mouse turn (its mech data's MouseYawTurnMaxSpeed, 3.0
 # radians a second).
 DEAD_ZONE = 26
 FULL_TURN = 320
-MOUSE_TURN = 126.0  # degrees a second
+MOUSE_TURN = 172.0  # degrees a second
 # Degrees still to turn from which the cursor goes to the band's end. The pose comes every
 # few steps and the cursor's move a little later, so that the heading runs on about a third
 # of a second past the pose the cursor was set by. Nearer, the share goes as the square root
 # of what is left to turn: the speed is 1.5 times what is left a second, so that in that
 # third of a second the heading closes half the gap and does not overshoot.
-FULL_TURN_FROM = 84.0
+FULL_TURN_FROM = MOUSE_TURN / 1.5
 # No less than this share, which still turns (3 degrees a second: a third of a second runs on
 # by less than the tolerance).
-LEAST_SHARE = 0.15
+LEAST_SHARE = 0.13
 # Degrees: the mast, 45 across its foot, spans 3 at 900 away, and the lancer's shots home on
 # what lies within its detection cone (0.35 radians across) ahead.
 TURN_TOLERANCE = 1.0

@@ -10,12 +10,13 @@ START_CAMERA = "camera_level_start"
 FOLLOW_CAMERA = "camera_follow"
 
 # key, value; the two angles in degrees. The walker and free-aim distances suit the sample
-# walker, a body 110 units tall whose centre the camera's height is measured from: the follow
-# camera sits just above its top and far enough behind that it stands in the lower middle of
-# a level view, which looks at the machine's aim point.
+# walker, a body 110 units tall from its feet: the follow cameras sit 40 above its top and
+# far enough behind (the view 24 / 27 of the distance high) that it takes about a quarter of
+# the picture's height in its lower middle, the valley in view over it; the view looks at the
+# machine's aim point.
 SETTINGS = [
-    ("firstpersonfreeaim", "0"), ("freeAimDistance", "200.0"), ("freeaimheight", "80.0"), ("freeaimoffset", "-40.0"),
-    ("walkerrestdistance", "300.0"), ("walkerrestheight", "60.0"), ("walkerrestoffset", "-30.0"),
+    ("firstpersonfreeaim", "0"), ("freeAimDistance", "460.0"), ("freeaimheight", "150.0"), ("freeaimoffset", "-40.0"),
+    ("walkerrestdistance", "500.0"), ("walkerrestheight", "150.0"), ("walkerrestoffset", "-30.0"),
     ("walkercollisiondistance", "100.0"), ("walkercollisionheight", "60.0"), ("walkercollisionoffset", "0.0"),
     ("freeaimtweenspeedin", "0.002"), ("freeaimtweenspeedout", "0.01"), ("freecamspringcoeff", "0.9"),
     ("mechcamspringcoeff", "0.9"), ("mechcamelevationspringcoeff", "0.7"), ("planecamerabanking", "1"),

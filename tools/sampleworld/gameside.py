@@ -26,6 +26,7 @@ import tga
 from fescript import fe_script, screen
 from frontend import (add_font, button_keys, element, image_keys, mark_select, picture_material, row_marks, sub, text_keys,
                       volume_picture, panel)
+from mainmenu import MISSION_NAMES
 from languagetext import language_text
 from positions import positions
 
@@ -80,9 +81,11 @@ def loading_script(mission):
         multitext("StartText", "80, 330, 560, 360", ("Press Return to start", "Stand by"), default=1),
         multitext("ProgressLine1", "80, 150, 560, 180", ("Preparing the level",)),
         multitext("ProgressLine2", "80, 190, 560, 220", ("Please wait",)),
-        multitext("ProgressBar", "80, 240, 560, 266", ("[==========          ]",)),
+        multitext("ProgressBar", "80, 240, 560, 266", ("Land, units and sounds",)),
         multitext("LoadingText", "80, 280, 560, 310", ("Loading...",)),
-        text("Red2Line1Text", "80, 380, 560, 404", "Mission %d of %d" % (mission, MISSIONS)),
+        # The mission by the name the mission list gives it: a count here would name missions
+        # the list does not show until they are open.
+        text("Red2Line1Text", "80, 380, 560, 404", MISSION_NAMES[mission - 1]),
         # One line or the other shows, as the game finds a controller chosen (the keyboard
         # counts as the first); both sit in one place, so the second starts hidden.
         multitext("ControllerActive", "80, 110, 560, 136", ("Controls ready",)),
@@ -179,6 +182,35 @@ def confirm_restart():
     return yes_no("ConfirmRestart", "Restart the mission?", 1, "MainMenu")
 
 
+# The mission's result as a picture beside its words: a green tick, a red cross (state 0 won,
+# 1 lost), each a quarter of a square texture.
+RESULT_SIZE = 64
+
+
+def result_picture(size=RESULT_SIZE):
+    half = size // 2
+    px = []
+    for y in range(size):
+        for x in range(size):
+            cx, cy = x % half, y % half
+            if y >= half:
+                on = False
+            elif x < half:
+                # The tick: a short stroke down to the right, then a long one up to the right.
+                on = (8 <= cx <= 13 and abs(cy - (cx + 10)) <= 2) or (13 <= cx <= 27 and abs(cy - (36 - cx)) <= 2)
+            else:
+                on = 5 <= cx <= 26 and (abs(cx - cy) <= 2 or abs(cx + cy - 31) <= 2)
+            colour = (90, 220, 110, 255) if x < half else (230, 80, 70, 255)
+            px.append(colour if on else (0, 0, 0, 0))
+    return px
+
+
+def result_image():
+    return element("TickImage", "multiimage", [("states", "2"), ("default", "0"), ("clamp", "true"),
+                                               ("position", "80, 186, 112, 218")] + image_keys("result.tga"),
+                   [sub("state0", [("uvset0", "0, 0, 128, 128")]), sub("state1", [("uvset0", "128, 0, 256, 128")])])
+
+
 def game_over():
     """The mission's result. PreStartButton's Select leads to the restart or the quit entry
     (the game retargets it); the Press of RestartMissionButton and QuitMissionButton leads to
@@ -188,7 +220,7 @@ def game_over():
     elements = frame("Mission over") + row_marks(marks) + [
         multitext("MissionStatus", "80, 110, 560, 136", ("Mission report",)),
         multitext("TopText", "80, 150, 560, 176", ("Mission complete", "Mission failed")),
-        multitext("TickImage", "80, 190, 200, 216", ("[won]", "[lost]")),
+        result_image(),
         multitext("QuitMissionText", "80, 360, 560, 386", ("Return restarts", "Return goes on")),
         element("MissionImage", "indirector", [("states", "20"), ("defaultstate", "0")] +
                 [("ScreenID%d" % i, "GameOver") for i in range(20)]),
@@ -301,6 +333,7 @@ def add_ingame(out):
     out.text(INGAME + "picture.mtl", picture_material("Front-end pictures, blended by their alpha."))
     out.picture(INGAME + "panel.tga", 64, panel(64, (40, 60, 110), (10, 16, 40), (150, 170, 220, 255)))
     out.picture(INGAME + "volume.tga", 64, volume_picture())
+    out.picture(INGAME + "result.tga", RESULT_SIZE, result_picture())
 
 
 # ---- movies ----

@@ -17,13 +17,16 @@ SETUP = """; level extras of the vale
 ; sun glare: outer angle, inner angle (degrees), maximum
 40
 12
-180
+30
 """
 
 # The sprites' colours and sizes: (size, (r, g, b), soft edge). The reflections are faint:
 # the material adds them over the picture.
 SPRITES = [
-    (64, (255, 244, 214), True),   # the glare around the sun
+    # The glare around the sun: drawn ten times the others' size, it covers the picture, so
+    # it adds little, and with the glare's maximum (30: the gamma lifts the middle tones by
+    # 42 at most) less than two fifths of a picture of the sky round the sun turns white.
+    (64, (40, 38, 32), True),
     (32, (96, 86, 56), False),
     (32, (60, 82, 96), True),
     (32, (96, 71, 45), False),

@@ -23,8 +23,10 @@ NewMissionSelect -> Armoury -> Launch, which leaves the front end."""
 from frontend import button_keys, element, image_keys, mark_select, row_marks, sub, text_keys
 from fescript import screen
 import menupictures
+from campaigntables import ARMOURY_NAMES
 
 MISSIONS = 2         # the campaign's missions; the list has one more entry, the campaign
+MISSION_NAMES = ["The vale", "The vale by night"]  # as the list and the loading screens name them
 WEAPON_GROUPS = 10
 GROUP_WEAPONS = 2
 SAVES = 7
@@ -311,17 +313,20 @@ def multiplayer():
 
 
 def mission_select():
-    names = ["The vale", "The vale by night", "Campaign"]
+    names = MISSION_NAMES + ["Campaign"]
+    # Every mission shows on the one row (Left and Right step through them): its mark shows
+    # whichever mission is chosen.
+    mark = ("MissionRow", 80, 140, 166)
     buttons = []
     for n in range(1, MISSIONS + 2):
         buttons += [
-            button("Mission%dButton" % n, True, Select="Set(MissionNames, %d)" % (n - 1),
+            button("Mission%dButton" % n, True, Select="Set(MissionNames, %d) Set(mark_MissionRow, 1)" % (n - 1),
                    Press="Wait(0.1) GotoScreen(Armoury)",
                    Left="Goto(Mission%dButton)" % max(n - 1, 1), Right="Goto(Mission%dButton)" % min(n + 1, MISSIONS + 1)),
             # The chosen mission's view beside its name; the others' are hidden (state -1).
             atlas_image("Mission%dImage" % n, "420, 110, 560, 250", "missions.tga", [menupictures.mission_uv(n - 1)]),
         ]
-    elements = look("Missions") + [
+    elements = look("Missions") + row_marks([mark]) + [
         indirector("TotalMissions", 20, MISSIONS),
         multitext("MissionNames", "80, 140, 560, 170", names),
         multitext("MissionLocations", "80, 180, 560, 210", ("Vale", "Vale", "Every mission")),
@@ -349,7 +354,7 @@ def armoury():
         top = 100 + (g - 1) * 28
         groups += [
             multitext("Armoury%dChoice" % g, "80, %d, 400, %d" % (top, top + 24),
-                      ["Weapon %d%s" % (g, "ab"[w]) for w in range(GROUP_WEAPONS)] + ["None"]),
+                      list(ARMOURY_NAMES[g - 1]) + ["None"]),
             indirector("Armoury%dValue" % g, weapons + 1),
             indirector("Armoury%dSave" % g, GROUP_WEAPONS + 1),
 
@@ -376,7 +381,7 @@ def armoury():
 
 def new_weapon():
     weapons = WEAPON_GROUPS * GROUP_WEAPONS
-    names = ["Weapon %d%s" % (w // GROUP_WEAPONS + 1, "ab"[w % GROUP_WEAPONS]) for w in range(weapons)]
+    names = [name for group in ARMOURY_NAMES for name in group]
     elements = look("New weapon") + [
         indirector("CurrentWeapon", weapons), indirector("CurrentWeaponRSM", weapons),
         picture("CurrentWeaponFrame", "80, 150, 208, 278"),

@@ -24,10 +24,13 @@ MECH_DATA = [
     ('MechMouseMaxPitchTurnThreshold', 'MECH', 0),
     # The mouse steers while the cursor is off the middle: the thresholds leave a dead zone of
     # 1 - 2 x 0.46 = 8 % of the screen, then the turn grows with the square of the distance
-    # to the fastest at the edge (2.2 radians a second: a half turn in under 2 s; the aim's
-    # pitch 1.2). The jet turns at FlyingYawSpeed at the edge.
+    # to the fastest at the edge, 3.0 radians a second (172 degrees: a half turn in about a
+    # second). Off the middle by a tenth of the width it turns 3 degrees a second, by 15 %
+    # 10, by a quarter 36 and by three eighths 91: small aiming turns near the middle, quick
+    # ones without reaching the edge. The aim's pitch 1.2; the jet turns at FlyingYawSpeed
+    # at the edge.
     ('MousePitchTurnMaxSpeed', 'MECH', 1.2),
-    ('MouseYawTurnMaxSpeed', 'MECH', 2.2),
+    ('MouseYawTurnMaxSpeed', 'MECH', 3.0),
     ('MouseYawTurnThreshold', 'MECH', 0.46),
     ('MousePitchTurnThreshold', 'MECH', 0.46),
     ('PlaneMouseYawTurnThreshold', 'MECH', 0.46),
