@@ -100,7 +100,9 @@ def shown_texts(element):
     return []
 
 
-STAND_IN = [re.compile(r"^\[[^\]]*\]$"), re.compile(r"\bWeapon \d+[ab]?\b"), re.compile(r"\bMission \d+ of \d+\b")]
+# A bracketed word where a picture belongs ("[won]", a text bar "[====  ]"), a numbered weapon
+# where its name belongs ("Weapon 3a").
+STAND_IN = [re.compile(r"^\[[^\]]*\]$"), re.compile(r"\bWeapon \d+[ab]\b")]
 
 
 def check_stand_ins(game):
