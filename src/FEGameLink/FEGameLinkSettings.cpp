@@ -115,11 +115,28 @@ bool settingsFileDamaged() {
   return !loads;
 }
 
+// A settings file that cannot be written (a full disk, a read-only folder) is said once until
+// a write succeeds again: the player's changes would otherwise be lost at the next start
+// without a word, and every change in the options screens writes the file.
+bool g_writeFailureSaid = false;
+
+void sayOnceNotWritten(DWORD error) {
+  if (g_writeFailureSaid) return;
+  g_writeFailureSaid = true;
+  sayAndLog(concatStrings("settings file ", PERSIST_SAVE_FILE, " could not be written",
+                          error == ERROR_DISK_FULL ? " (the disk is full)" : "",
+                          ": the settings changed are kept for this run only"));
+}
+
 bool writeSettings(CBlock* settings) {
   CBaseFile::SetPackFileMode(true);
   if (settingsFileDamaged()) keepDamagedSettingsAside();
+  SetLastError(0);
   const bool written = writeBlockToFile(PERSIST_SAVE_FILE, settings, true);
+  const DWORD error = GetLastError();
   CBaseFile::SetPackFileMode(false);
+  if (!written) sayOnceNotWritten(error);
+  else g_writeFailureSaid = false;
   return written;
 }
 

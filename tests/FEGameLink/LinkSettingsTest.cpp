@@ -374,6 +374,39 @@ TEST_F(LinkSettingsTest, AFailedSaveLeavesTheOldFileWhole) {
   EXPECT_TRUE(asserts.sawExpression("FELinkBlock != NULL"));
 }
 
+// A settings file that cannot be written is named on stderr and in the log, once however many
+// changes fail to be written, and again after a write has succeeded in between.
+TEST_F(LinkSettingsTest, ASettingsFileThatCannotBeWrittenIsSaidOncePerFailure) {
+  dir.writeFile("data/gameconfig.txt", gameConfig());
+  CFEGameLink link;
+  link.LoadSettingsFiles(0);
+  ASSERT_TRUE(link.SaveSettings());
+  char temporary[FILE_NAME_SIZE];
+  ASSERT_TRUE(makeTemporaryPath("data\\Persist2.txt", temporary));
+  const std::string said = "quarnel: settings file data\\Persist2.txt could not be written";
+  auto count = [](const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first failures" : "failures after a write succeeded");
+    ASSERT_TRUE(CreateDirectoryA(temporary, nullptr));  // a folder where the temporary goes
+    keepLogInMemory(true);
+    testing::internal::CaptureStderr();
+    for (std::int32_t resolution : {3, 4, 5}) {
+      link.WriteResolutionIdx(resolution);
+      EXPECT_FALSE(link.SaveSettings());
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(err, said), 1u) << err;
+    EXPECT_EQ(count(memoryLogContents(), said.substr(std::string("quarnel: ").size())), 1u);
+    resetLog();
+    ASSERT_TRUE(RemoveDirectoryA(temporary));
+    EXPECT_TRUE(link.SaveSettings());
+  }
+}
+
 TEST_F(LinkSettingsTest, VideoWritersNeedTheVideoBlock) {
   CFEGameLink link;
   auto settings = block("gameconfig\n{\n audio\n {\n }\n}\n");
