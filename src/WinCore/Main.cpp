@@ -3,6 +3,7 @@
 
 #include "platform/d3d8gl/GlLog.h"
 #include "platform/d3d8gl/GlPrograms.h"
+#include "platform/crt/PrintableText.h"
 #include "platform/dsound/Mixer.h"
 #include "platform/sdl/DisplayLoss.h"
 #include "platform/sdlgl/BackEndChoice.h"
@@ -51,7 +52,7 @@ void endOnRefusedRequest(const char* reason) {
 int main(int argc, char** argv) {
   // First of all: the game names its files relative to its folder, the log included.
   const std::string gameFolder = platform::enterGameFolder();
-  std::fprintf(stderr, "quarnel: %s\n", gameFolder.c_str());
+  std::fprintf(stderr, "quarnel: %s\n", printableText(gameFolder).c_str());
   writeLogEntry(gameFolder.c_str());
   // Message boxes never block here; their texts also go to the log.
   platform::setMessageBoxSink(writeLogEntry);
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
       platform::startBackEnds(std::getenv(platform::kWindowVariable), std::getenv(d3d8gl::kRendererVariable));
   for (const std::string& line : backEnds.lines) {
     writeLogEntry(line.c_str());
-    std::fprintf(stderr, "quarnel: %s\n", line.c_str());
+    std::fprintf(stderr, "quarnel: %s\n", printableText(line).c_str());
   }
 
   std::string commandLine;
