@@ -523,8 +523,8 @@ FIRING_SECONDS = 60  # the walk back to a firing spot from where the legs ended 
 ENEMY_FIRE_SECONDS = 40  # the gun wakes, turns and fires a shell every few seconds
 FIRING_SECONDS_AGAIN = 5  # the run killed in the autosave, which needs the mission's end only
 # The machine fires, its shots bring the target down, and the mission is won.
-# The player's machine has no instance name, so the trace line of its kill ends at "by" (the
-# trace's lines lose their trailing space); the level's own objects all carry their names.
+# The trace names the killer after "by": the player's machine as "player 1's machine", the
+# level's own objects by their names.
 DESTROYED = "destroyed " + TARGET + " by"
 WIN = ["weapon firePrimary", DESTROYED, "mission won"]
 # The level's own objects: an ally's shot may bring the target down too, which is no win by play.
