@@ -6,6 +6,7 @@
 #include "Audio/AudioManager.h"
 #include "D3DCore8/D3DCore.h"
 #include "FEGameLink/LineTokens.h"
+#include "FEGameLink/SettingsWriteReport.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
@@ -115,19 +116,6 @@ bool settingsFileDamaged() {
   return !loads;
 }
 
-// A settings file that cannot be written (a full disk, a read-only folder) is said once until
-// a write succeeds again: the player's changes would otherwise be lost at the next start
-// without a word, and every change in the options screens writes the file.
-bool g_writeFailureSaid = false;
-
-void sayOnceNotWritten(DWORD error) {
-  if (g_writeFailureSaid) return;
-  g_writeFailureSaid = true;
-  sayAndLog(concatStrings("settings file ", PERSIST_SAVE_FILE, " could not be written",
-                          error == ERROR_DISK_FULL ? " (the disk is full)" : "",
-                          ": the settings changed are kept for this run only"));
-}
-
 bool writeSettings(CBlock* settings) {
   CBaseFile::SetPackFileMode(true);
   if (settingsFileDamaged()) keepDamagedSettingsAside();
@@ -135,8 +123,7 @@ bool writeSettings(CBlock* settings) {
   const bool written = writeBlockToFile(PERSIST_SAVE_FILE, settings, true);
   const DWORD error = GetLastError();
   CBaseFile::SetPackFileMode(false);
-  if (!written) sayOnceNotWritten(error);
-  else g_writeFailureSaid = false;
+  reportSettingsWrite(PERSIST_SAVE_FILE, written, error);
   return written;
 }
 
