@@ -293,8 +293,11 @@ class CFEGameLink {
   void OnIDEntryMessage(CFrontEnd* engine, const FEGameMessage& message);
   void DeleteChosenSave(CFrontEnd* engine);
   void StartChosenLoadOrSave(CFrontEnd* engine);
-  // The typed characters of the window layer into the name box, once a frame on IDEntry.
-  void UpdateNameEntry(CFrontEnd* engine);
+  // The typed characters of the window layer into the name box, twice a frame on IDEntry:
+  // before the menu reads its keys, those typed before the frame's first menu key
+  // (untilMenuKey), so that a name's last letter and Return typed within one slow frame act
+  // in that order; after it, the rest.
+  void UpdateNameEntry(CFrontEnd* engine, bool untilMenuKey = false);
   // The engine's append filter while the main script runs: a typed name stays narrower than
   // 201 pixels at its text's size.
   static bool TextFitsCallback(void* context, frontendelement_text* element, std::int32_t screen,

@@ -6,6 +6,7 @@
 #include "Audio/AudioManager.h"
 #include "D3DCore8/D3DCore.h"
 #include "FEGameLink/LineTokens.h"
+#include "FEGameLink/SettingsWriteReport.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
@@ -118,8 +119,11 @@ bool settingsFileDamaged() {
 bool writeSettings(CBlock* settings) {
   CBaseFile::SetPackFileMode(true);
   if (settingsFileDamaged()) keepDamagedSettingsAside();
+  SetLastError(0);
   const bool written = writeBlockToFile(PERSIST_SAVE_FILE, settings, true);
+  const DWORD error = GetLastError();
   CBaseFile::SetPackFileMode(false);
+  reportSettingsWrite(PERSIST_SAVE_FILE, written, error);
   return written;
 }
 

@@ -2,6 +2,8 @@
 // file, the linked rows and the action bindings of a game.
 #include "FEGameLink/FEGameLink.h"
 #include "FEGameLink/KeyAssignments.h"
+#include "FEGameLink/SettingsWriteReport.h"
+#include "platform/win32/Win32Kernel.h"
 #include "utility/Assert.h"
 #include "utility/blockFile.h"
 #include "winfile/BaseFile.h"
@@ -72,9 +74,12 @@ bool CFEGameLink::SaveKeyAssignments() {
               &table[SavedDemoKeyStyle][0][0]);
   const std::string text = keyAssignmentFileText(table);
   CBaseFile::SetPackFileMode(true);
+  SetLastError(0);
   const bool written = writeBytesToFile(USER_KEYS_FILE, text.data(), static_cast<std::uint32_t>(text.size()));
+  const DWORD error = GetLastError();
   CBaseFile::SetPackFileMode(false);
   ASSERT_TEXT(written, "OK");
+  reportSettingsWrite(USER_KEYS_FILE, written, error);
   return written;
 }
 

@@ -153,6 +153,8 @@ std::int32_t CFEGameLink::UpdateMainMenu(CFrontEnd* engine, bool present) {
 
   const bool choosingKey = ChooseKeyState != 0;
   if (choosingKey) ChooseKeyUpdate(engine);
+  // A name's letters typed before this frame's Return select OK before Return is read.
+  UpdateNameEntry(engine, true);
   UpdateFrontEnd(engine, !choosingKey, false, false, present);
 
   const bool autoPackLevel = AutoPack && ChooseAutoPackLevel(engine);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -302,7 +303,7 @@ void CFEGameLink::OnSaveScreenMessage(CFrontEnd* engine, const FEGameMessage& m)
   }
 }
 
-void CFEGameLink::UpdateNameEntry(CFrontEnd* engine) {
+void CFEGameLink::UpdateNameEntry(CFrontEnd* engine, bool untilMenuKey) {
   const std::int32_t screen = Main.Screen(ID_ENTRY);
   if (!engine || screen < 0 || screen >= engine->GetNumScreens() || engine->CurrentScreen != screen) return;
   CFEScreen* s = engine->GetScreen(screen);
@@ -327,19 +328,25 @@ void CFEGameLink::UpdateNameEntry(CFrontEnd* engine) {
   auto append = [&](std::int32_t c) {
     --counts[c];
     text->Message(FE_APPENDTEXT, -1, -1, static_cast<float>(c), 1);
-    if (s->CurrentElement != ok && ok >= 0) s->MoveSelection(ok);
+    // From the typing row only: a letter typed after Return has left for OK's destination
+    // does not call the selection back.
+    if (s->CurrentElement == caseButton && ok >= 0) s->MoveSelection(ok);
   };
   // The keys typed since the last frame, in the order they were typed: on a slow frame a
-  // whole word arrives at once.
-  for (const char typed : WinCore.typedInOrder) {
-    const auto c = static_cast<std::int32_t>(static_cast<unsigned char>(typed));
+  // whole word arrives at once. A 0 marks a menu key's press.
+  std::string& typed = WinCore.typedInOrder;
+  std::size_t taken = 0;
+  for (; taken < typed.size(); ++taken) {
+    const auto c = static_cast<std::int32_t>(static_cast<unsigned char>(typed[taken]));
+    if (untilMenuKey && c == 0) break;
     if (counts[c] == 0) continue;
     if (c == BACKSPACE)
       erase();
     else if (c >= 32)
       append(c);
   }
-  WinCore.typedInOrder.clear();
+  typed.erase(0, taken);
+  if (untilMenuKey) return;
   // Counts left without their order (set by other means): one of each, in code order.
   if (counts[BACKSPACE] != 0) erase();
   for (std::int32_t c = 32; c <= 255; ++c)

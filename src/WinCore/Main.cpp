@@ -3,6 +3,7 @@
 
 #include "platform/d3d8gl/GlLog.h"
 #include "platform/d3d8gl/GlPrograms.h"
+#include "platform/crt/PrintableText.h"
 #include "platform/dsound/Mixer.h"
 #include "platform/sdl/DisplayLoss.h"
 #include "platform/sdlgl/BackEndChoice.h"
@@ -12,9 +13,11 @@
 #include "utility/FatalStop.h"
 #include "utility/Log.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 // Stands in for the module handle Windows passes; only compared with null.
@@ -27,12 +30,29 @@ constexpr const char* kGlProgramStore = "quarnel-programs.gl";
 // signal that comes while the program is still starting takes the same path, once there is
 // a window to close.
 __attribute__((constructor(101))) void catchTerminationSignals() { platform::closeMainWindowOnSignals(); }
+
+// A request the X server refused (the window destroyed by another client) ends the program
+// through the normal shut-down, as a closed window does, but as the failure it is: said once
+// on stderr at the end, code 1. Should the shut-down hang on the gone window (a GL driver
+// waiting for a picture that will never be shown), it becomes a fatal stop.
+constexpr auto kRefusalShutDownLimit = std::chrono::seconds(10);
+std::string g_refusal;
+
+void endOnRefusedRequest(const char* reason) {
+  g_refusal = reason;
+  writeLogEntry(reason);
+  platform::closeMainWindowSoon();
+  std::thread([] {
+    std::this_thread::sleep_for(kRefusalShutDownLimit);
+    fatalStop(g_refusal.c_str(), FatalLog::alreadyWritten);
+  }).detach();
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   // First of all: the game names its files relative to its folder, the log included.
   const std::string gameFolder = platform::enterGameFolder();
-  std::fprintf(stderr, "quarnel: %s\n", gameFolder.c_str());
+  std::fprintf(stderr, "quarnel: %s\n", printableText(gameFolder).c_str());
   writeLogEntry(gameFolder.c_str());
   // Message boxes never block here; their texts also go to the log.
   platform::setMessageBoxSink(writeLogEntry);
@@ -46,11 +66,12 @@ int main(int argc, char** argv) {
   d3d8gl::setProgramStore(kGlProgramStore);
   // A lost X server is a fatal stop like any other: said on stderr and in the log, code 1.
   platform::sdl::setDisplayLossStop([](const char* reason) { fatalStop(reason); });
+  platform::sdl::setRequestRefusal(endOnRefusedRequest);
   const platform::BackEndChoice backEnds =
       platform::startBackEnds(std::getenv(platform::kWindowVariable), std::getenv(d3d8gl::kRendererVariable));
   for (const std::string& line : backEnds.lines) {
     writeLogEntry(line.c_str());
-    std::fprintf(stderr, "quarnel: %s\n", line.c_str());
+    std::fprintf(stderr, "quarnel: %s\n", printableText(line).c_str());
   }
 
   std::string commandLine;
@@ -60,5 +81,9 @@ int main(int argc, char** argv) {
   }
   const int exitCode = WinMain(reinterpret_cast<HINSTANCE>(&g_module), nullptr, commandLine.data(), SW_SHOWDEFAULT);
   platform::stopBackEnds();
+  if (!g_refusal.empty()) {
+    sayFatalReason(g_refusal.c_str());
+    return FATAL_EXIT_CODE;
+  }
   return exitCode;
 }

@@ -71,7 +71,9 @@ class WinCore {
   std::uint32_t charCounts[256] = {};
   // The characters counted in charCounts in the order they were typed (up to TYPED_KEPT of
   // them): a text box that reads the counts once a frame would put letters typed within one
-  // slow frame in the order of their codes ("vale" becoming "avle").
+  // slow frame in the order of their codes ("vale" becoming "avle"). A 0 stands where an
+  // extended key (the menus' Return, Escape and arrows) went down, as on pWinKeyStack: the
+  // letters typed before a menu key act before it.
   static constexpr std::size_t TYPED_KEPT = 256;
   std::string typedInOrder;
   WinCoreCallback WinCoreFunc[WINCORE_NUM_KINDS][WINCORE_MAX_CALLBACKS] = {};

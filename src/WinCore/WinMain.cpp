@@ -66,8 +66,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
     const std::string lock = platform::windowLockPath(WinCore.appName);
     const std::string reason = std::string("another ") + WinCore.appName + " is running (its window lock " +
                                (lock.empty() ? std::string("(none)") : lock) + " is held); this one ends";
-    writeLogEntry(reason.c_str());
-    std::fprintf(stderr, "quarnel: %s\n", reason.c_str());
+    sayAndLog(reason.c_str());
     FinalShutdown();
     return 0;
   }

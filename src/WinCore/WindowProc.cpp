@@ -82,6 +82,7 @@ LRESULT CALLBACK WinCore::windowProc(HWND hWnd, UINT message, WPARAM wParam, LPA
       if (wParam == VK_ESCAPE && (lParam & (1 << 30)) == 0) core.escapePressed = true;
       if (isExtendedKey(LOBYTE(wParam))) {
         if (core.pWinKeyStack) core.pWinKeyStack->push(0);
+        if (core.typedInOrder.size() < WinCore::TYPED_KEPT) core.typedInOrder.push_back('\0');
         if (core.pWinExtendedKeyStack) core.pWinExtendedKeyStack->push(LOBYTE(wParam));
       }
       break;

@@ -1,7 +1,7 @@
 #include "utility/FatalStop.h"
 
 #include "utility/Log.h"
-#include "utility/PrintableText.h"
+#include "platform/crt/PrintableText.h"
 
 #include <unistd.h>
 

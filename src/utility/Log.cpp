@@ -5,7 +5,7 @@
 
 #include "platform/win32/PathMap.h"
 #include "platform/win32/Win32Kernel.h"
-#include "utility/PrintableText.h"
+#include "platform/crt/PrintableText.h"
 #include "utility/Strings.h"
 
 #include <fcntl.h>

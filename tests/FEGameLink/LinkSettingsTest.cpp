@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -372,6 +373,52 @@ TEST_F(LinkSettingsTest, AFailedSaveLeavesTheOldFileWhole) {
   AssertCapture asserts;
   EXPECT_FALSE(empty.SaveSettings());
   EXPECT_TRUE(asserts.sawExpression("FELinkBlock != NULL"));
+}
+
+// A settings file that cannot be written is named on stderr and in the log, once however many
+// changes fail to be written, and again after a write has succeeded in between: the settings
+// and the key assignments alike.
+TEST_F(LinkSettingsTest, ASettingsFileThatCannotBeWrittenIsSaidOncePerFailure) {
+  dir.writeFile("data/gameconfig.txt", gameConfig());
+  CFEGameLink link;
+  link.LoadSettingsFiles(0);
+  const struct {
+    const char* file;
+    std::function<bool()> save;
+  } files[] = {
+      {"data\\Persist2.txt", [&] {
+         link.WriteResolutionIdx(3);
+         return link.SaveSettings();
+       }},
+      {"data\\KeyAssignments.txt", [&] { return link.SaveKeyAssignments(); }},
+  };
+  auto count = [](const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (const auto& f : files) {
+    ASSERT_TRUE(f.save()) << f.file;
+    char temporary[FILE_NAME_SIZE];
+    ASSERT_TRUE(makeTemporaryPath(f.file, temporary));
+    const std::string said = std::string("settings file ") + f.file + " could not be written";
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(std::string(f.file) + (round == 0 ? ": first failures" : ": failures after a write succeeded"));
+      ASSERT_TRUE(CreateDirectoryA(temporary, nullptr));  // a folder where the temporary goes
+      keepLogInMemory(true);
+      testing::internal::CaptureStderr();
+      {
+        AssertCapture asserts;
+        for (int change = 0; change < 3; ++change) EXPECT_FALSE(f.save());
+      }
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(count(err, "quarnel: " + said), 1u) << err;
+      EXPECT_EQ(count(memoryLogContents(), said), 1u);
+      resetLog();
+      ASSERT_TRUE(RemoveDirectoryA(temporary));
+      EXPECT_TRUE(f.save());
+    }
+  }
 }
 
 TEST_F(LinkSettingsTest, VideoWritersNeedTheVideoBlock) {

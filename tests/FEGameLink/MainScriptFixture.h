@@ -135,6 +135,7 @@ inline std::string buttonLists(const std::string& key) {
       {"SelectGame.DeleteGameButton", "Press\tGoto(NoSaves)"},
       {"SelectGame.OKButton", "Press\tGoto(NewGameButton)"},
       {"IDEntry.IDExit", "Select\tGoto(SaveMU)"},
+      {"IDEntry.OKButton", "Press\tGoto(IDExit)"},
   };
   if (lists.count(key)) return "\t\t\t" + lists.at(key) + "\n";
   if (key.rfind("LoadScreen.Slot", 0) == 0 && endsWith(key, "Button")) return "\t\t\tPress\tGoto(FadeOut)\n";

@@ -209,6 +209,47 @@ TEST_F(SaveScreensTest, AWordTypedWithinOneFrameKeepsItsOrder) {
   EXPECT_EQ(nameBox(), "VALES");
 }
 
+// A name's last letters and Return typed within one slow frame act in the order typed: the
+// letters select OK before Return is read, so Return confirms the name. Return typed first
+// acts on the row it finds ("Type a name", where it does nothing) and the letters still go in.
+TEST_F(SaveScreensTest, LettersAndReturnWithinOneFrameActInTheOrderTyped) {
+  ASSERT_TRUE(setUp()) << reports();
+  const struct {
+    const char* what;
+    const char* before;  // typed before Return
+    const char* after;   // typed after it
+    const char* current;
+  } cases[] = {
+      {"letters, then Return", "VALE", "", "SaveMU"},
+      {"Return, then letters", "", "VALE", "OKButton"},
+      {"a letter, Return, a letter", "V", "ALE", "SaveMU"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    openNameEntryInTenPixelGlyphs();
+    post("IDEntry", "prestartbutton", FE_SELECT);
+    frame();
+    main.GetScreen(screen("IDEntry"))->CurrentElement = elementIndex("IDEntry", "CaseButton");
+    frame();
+    auto type = [](const char* text) {
+      for (const char* t = text; *t; ++t)
+        WinCore::windowProc(nullptr, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(*t)), 1);
+    };
+    type(c.before);
+    WinCore::windowProc(nullptr, WM_KEYDOWN, VK_RETURN, 1);
+    WinCore::windowProc(nullptr, WM_CHAR, '\r', 1);
+    type(c.after);
+    g_keys[DIK_RETURN] = 0x80 | PAD_KEY_PRESSED_SINCE_READ;
+    frame();
+    g_keys[DIK_RETURN] = 0;
+    main.FlushCommandQueue();
+    EXPECT_EQ(nameBox(), std::string(c.before) + c.after);
+    EXPECT_EQ(currentOf("IDEntry"), c.current);
+    EXPECT_EQ(link->SaveDialogueState, 0);
+    WinCore.clearCharCounts();
+  }
+}
+
 TEST_F(SaveScreensTest, NamingANewCampaignSavesItAndReturnsToTheMainMenu) {
   ASSERT_TRUE(setUp()) << reports();
   writeSaves({});

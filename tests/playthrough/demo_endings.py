@@ -15,12 +15,15 @@ its left button fires, space jumps). Then the play ends one of these ways:
   mission-end   the mission won (the debug keys "=" and "E"), then Return on its GameOver screen
   restart       the pause menu's Restart mission, Yes; the level plays on, then SIGTERM
   display-lost  the X server drops the program's connection (xdotool windowkill): a fatal stop
+  window-destroyed  another client destroys the program's window (xdotool windowclose): a
+                fatal stop too, said in one line, with no X error report and no crash
 
 Each way is taken calm and beside two busy processes on the program's core. Afterwards the
 demo under its name must read back closed (the independent reader tests/Fenwold/flow/
 demo_file.py), be this recording (not the shipped demo), no temporary file may be left beside
-it, and a headless replay of it must log the recorder's world digests (every 10th step) up to
-the demo's last step: the same play.
+it, and a headless replay of it must log the recorder's world digests (every 10th step; every
+step after a fatal stop, whose recording is finished in the middle of a pass) up to the demo's
+last step: the same play. A fatal stop must also be said once, as the program's last line.
 
     demo_endings.py --program build/release/quarnel --game build/release [--endings a,b] [--ways calm,busy]
 
@@ -40,7 +43,11 @@ import time
 import replay_check as rc
 
 SKIP = 77
-ENDINGS = ["sigterm", "sigint", "alt-f4", "close-box", "menu-quit", "mission-end", "restart", "display-lost"]
+ENDINGS = ["sigterm", "sigint", "alt-f4", "close-box", "menu-quit", "mission-end", "restart", "display-lost",
+           "window-destroyed"]
+# The endings that are fatal stops: code 1 and one line on stderr saying why.
+FATAL_ENDINGS = {"display-lost": "the X display's connection was lost",
+                 "window-destroyed": "the X server refused a request"}
 MENU = "ig_frontend.fe MainMenu"
 GAME_OVER = "ig_frontend.fe GameOver"
 RESTARTED = "trace: level restarted"
@@ -92,6 +99,9 @@ class Recording:
         self.folder = os.path.join(work, self.name)
         rc.fresh_world(game, self.folder, {"Demo": [("recordDemo", 1)]})
         self.env = rc.environment(self.folder, window="sdl", renderer=RENDERER, display=display)
+        self.every_step = ending in FATAL_ENDINGS
+        if self.every_step:
+            self.env["QUARNEL_DIGEST_PERIOD"] = "1"
         if RENDERER == "default":
             del self.env["QUARNEL_RENDERER"]  # what the program picks for a player's window
         self.program = program
@@ -178,6 +188,8 @@ class Recording:
             self.proc.send_signal(signal.SIGTERM)
         elif e == "display-lost":
             rc.xdotool(self.display, "windowkill", self.window)
+        elif e == "window-destroyed":
+            rc.xdotool(self.display, "windowclose", self.window)
 
     def run(self):
         with open(os.path.join(self.folder, "out.txt"), "w") as out:
@@ -218,10 +230,23 @@ class Recording:
                 if self.proc.poll() is None:
                     self.proc.kill()
                     self.proc.wait()
-        wanted_failure = self.ending == "display-lost"
-        if (code != 0) != wanted_failure:
+        reason = FATAL_ENDINGS.get(self.ending)
+        if code != (1 if reason else 0):
             self.fail("the program ended with code %d" % code)
+        if reason:
+            self.check_fatal_output(reason)
         return code
+
+    def check_fatal_output(self, reason):
+        """The stop said once, as the program's last line, by the program itself: not Xlib's
+        report of a failed request, not a crash."""
+        with open(os.path.join(self.folder, "out.txt"), errors="replace") as f:
+            lines = [line.rstrip("\n") for line in f if line.strip()]
+        if any("X Error" in line or "failed request" in line for line in lines):
+            self.fail("Xlib reported the error itself: %s" % lines[-8:])
+        said = [line for line in lines if reason in line]
+        if len(said) != 1 or not lines or lines[-1] != said[0] or not said[0].startswith("quarnel: "):
+            self.fail("the stop was not said once, last, as a quarnel line naming the %s: %s" % (reason, lines[-8:]))
 
     def check_demo(self, game):
         demo = os.path.join(self.folder, VALE, "demo000_HI.dmo")
@@ -242,26 +267,39 @@ class Recording:
         text = self.log()
         if self.ending == "restart":
             text = text[:text.index(RESTARTED)]  # the level's steps before the restart
-        recorded = rc.periodic([d for d in rc.digests_of_text(text) if d[0] <= steps])
+        recorded = logged_steps([d for d in rc.digests_of_text(text) if d[0] <= steps], self.every_step)
         return demo, steps, recorded
 
 
-def replay(program, game, work, name, demo, steps):
+def logged_steps(found, every_step):
+    """The first digest logged for each step (every_step) or for each period's step."""
+    if not every_step:
+        return rc.periodic(found)
+    seen = {}
+    for step, digest in found:
+        seen.setdefault(step, digest)
+    return sorted(seen.items())
+
+
+def replay(program, game, work, name, demo, steps, every_step):
     folder = os.path.join(work, name + "-replay")
     rc.fresh_world(game, folder, {"Demo": [("playDemo", 1)]})
     shutil.copy2(demo, os.path.join(folder, VALE, "demo000_HI.dmo"))
-    code = rc.run(program, folder, rc.environment(folder))
+    env = rc.environment(folder)
+    if every_step:
+        env["QUARNEL_DIGEST_PERIOD"] = "1"
+    code = rc.run(program, folder, env)
     if code != 0:
         fail("%s: the replay ended with code %d" % (name, code))
-    return rc.periodic([d for d in rc.digests(folder) if d[0] <= steps])
+    return logged_steps([d for d in rc.digests(folder) if d[0] <= steps], every_step)
 
 
 def one_ending(program, game, work, ending, busy, display, core):
     recording = Recording(program, game, work, ending, busy, display, core)
     recording.run()
     demo, steps, recorded = recording.check_demo(game)
-    replayed = replay(program, game, work, recording.name, demo, steps)
-    if len(recorded) < MIN_STEPS // rc.DIGEST_PERIOD:
+    replayed = replay(program, game, work, recording.name, demo, steps, recording.every_step)
+    if len(recorded) < MIN_STEPS // (1 if recording.every_step else rc.DIGEST_PERIOD):
         fail("%s: the recorder logged %d digest lines for %d steps" % (recording.name, len(recorded), steps))
     for (step_a, a), (step_b, b) in zip(recorded, replayed):
         if (step_a, a) != (step_b, b):

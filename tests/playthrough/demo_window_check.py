@@ -43,7 +43,9 @@ DEMO_STEPS = 300
 # ESCAPE_STEPS steps of the step logged before the press (the key is held a few frames).
 ESCAPE_AT = 60
 ESCAPE_STEPS = 60
-MENU_OPENED = "ig_frontend.fe PauseMenu"
+# The pause menu is the in-game script's first screen, traced once as the level comes in and
+# again each time the menu opens: an opening is a trace of it after the key.
+MENU_OPENED = "ig_frontend.fe MainMenu"
 TITLE = "DE5frontend.fe GameStart"
 ROLLING_LOADING = "loading_frontend\\frontend01.fe"
 WON_AT = re.compile(r"world digest [0-9a-f]{16} at step (\d+)")
@@ -166,8 +168,10 @@ def compare(results, reference):
 
 
 def escape_in_window(program, game, work, display, name, settings, wait_for, ended):
-    """Escape held on the window once wait_for(log) holds; ended(log, step) then must hold.
-    Returns the last step logged before the press and the log."""
+    """Escape held on the window once wait_for(log) holds; ended(log, step, before_press) then
+    must hold.
+    Returns the last step logged before the press, the log, and how much of it was written
+    before the press."""
     folder = os.path.join(work, name)
     world(game, folder, settings)
     env = every_step_env(folder, window="sdl", renderer="window", display=display)
@@ -184,14 +188,16 @@ def escape_in_window(program, game, work, display, name, settings, wait_for, end
             if not wait_for(log):
                 fail("%s: the moment for Escape never came; the log ends: %s" % (name, log[-1500:]))
             pressed_after = rc.digests(folder)[-1][0]
+            before_press = len(rc.read_log(folder))
             rc.xdotool(display, "windowfocus", handle, "keydown", "--window", handle, "Escape")
             time.sleep(0.3)
             rc.xdotool(display, "keyup", "--window", handle, "Escape")
             deadline = time.time() + 60
-            while time.time() < deadline and proc.poll() is None and not ended(rc.read_log(folder), pressed_after):
+            while (time.time() < deadline and proc.poll() is None
+                   and not ended(rc.read_log(folder), pressed_after, before_press)):
                 time.sleep(0.1)
             log = rc.read_log(folder)
-            if not ended(log, pressed_after):
+            if not ended(log, pressed_after, before_press):
                 fail("%s: Escape after step %d did not end the demo; the log ends: %s"
                      % (name, pressed_after, log[-1500:]))
         finally:
@@ -202,7 +208,7 @@ def escape_in_window(program, game, work, display, name, settings, wait_for, end
                 except subprocess.TimeoutExpired:
                     proc.kill()
                     proc.wait()
-    return pressed_after, log
+    return pressed_after, log, before_press
 
 
 def escape_during_play_demo(program, game, work, display):
@@ -210,19 +216,23 @@ def escape_during_play_demo(program, game, work, display):
         found = rc.digests_of_text(log)
         return bool(found) and found[-1][0] >= ESCAPE_AT
 
-    def won(log, pressed_after):
-        return rc.MISSION_END in log
+    def won_or_menu(log, pressed_after, before_press):
+        return rc.MISSION_END in log or MENU_OPENED in log[before_press:]
 
-    pressed_after, log = escape_in_window(program, game, work, display, "escape-playdemo",
-                                          {"Demo": [("playDemo", 1)], "Graphics": screen(640, 480)}, reached, won)
+    pressed_after, log, before_press = escape_in_window(program, game, work, display, "escape-playdemo",
+                                                        {"Demo": [("playDemo", 1)], "Graphics": screen(640, 480)},
+                                                        reached, won_or_menu)
+    if MENU_OPENED not in log[:before_press]:
+        fail("the in-game script's load was not traced before the press (%r): the menu check would see "
+             "nothing" % MENU_OPENED)
+    if MENU_OPENED in log[before_press:]:
+        fail("Escape during the replay opened the in-game menu")
     end = log.find(rc.MISSION_END)
     before_end = [s for s, _ in rc.digests_of_text(log[:end])]
     won_at = before_end[-1] if before_end else 0
     if won_at > pressed_after + ESCAPE_STEPS or won_at >= DEMO_STEPS:
         fail("Escape after step %d ended the replay at step %d, not within %d steps" % (pressed_after, won_at,
                                                                                        ESCAPE_STEPS))
-    if MENU_OPENED in log:
-        fail("Escape during the replay opened the in-game menu")
     if "trace: mission failed" in log:
         fail("Escape during the replay failed the mission")
     return pressed_after, won_at
@@ -234,11 +244,11 @@ def escape_during_rolling_demo(program, game, work, display):
         loading = log.find(ROLLING_LOADING, loading) if loading >= 0 else -1
         return loading >= 0 and any(s >= ESCAPE_AT for s, _ in rc.digests_of_text(log[loading:]))
 
-    def title_again(log, pressed_after):
+    def title_again(log, pressed_after, before_press):
         loading = log.find(ROLLING_LOADING, log.find(TITLE))
         return loading >= 0 and log.find(TITLE, loading) >= 0
 
-    pressed_after, log = escape_in_window(program, game, work, display, "escape-rolling",
+    pressed_after, log, _ = escape_in_window(program, game, work, display, "escape-rolling",
                                           {"FrontEnd": [("BypassFrontEnd", 0)], "Graphics": screen(640, 480)}, playing, title_again)
     loading = log.find(ROLLING_LOADING, log.find(TITLE))
     level = log[loading:log.find(TITLE, loading)]

@@ -230,13 +230,15 @@ class Game:
             self.x.move_by(move, 0)
             self.cursor += move
 
-    def type(self, text):
-        for c in text:
-            self.key(c.lower() if c.isalpha() else c, after=0.2)
+    def type_and_press(self, text, key):
+        """The text's letters and then key typed at once (one write to the X server): on the
+        name entry, a word and its Return read in one pass must still act in that order."""
+        letters = [c.lower() if c.isalpha() else c for c in text]
+        self.x.type_at_once(letters + [key])
         # Each letter let go once more: a key-up lost on a loaded server would leave the key
         # down into the level, where E transforms the machine.
-        for c in set(text):
-            self.release(c.lower() if c.isalpha() else c)
+        for c in set(letters):
+            self.release(c)
 
     def screenshot(self, name):
         """The screen as the X server holds it, through a connection of its own (a shot may be
@@ -521,8 +523,8 @@ FIRING_SECONDS = 60  # the walk back to a firing spot from where the legs ended 
 ENEMY_FIRE_SECONDS = 40  # the gun wakes, turns and fires a shell every few seconds
 FIRING_SECONDS_AGAIN = 5  # the run killed in the autosave, which needs the mission's end only
 # The machine fires, its shots bring the target down, and the mission is won.
-# The player's machine has no instance name, so the trace line of its kill ends at "by" (the
-# trace's lines lose their trailing space); the level's own objects all carry their names.
+# The trace names the killer after "by": the player's machine as "player 1's machine", the
+# level's own objects by their names.
 DESTROYED = "destroyed " + TARGET + " by"
 WIN = ["weapon firePrimary", DESTROYED, "mission won"]
 # The level's own objects: an ally's shot may bring the target down too, which is no win by play.
@@ -1072,16 +1074,21 @@ def play(game, kill_in_autosave=False, legs=True):
 
     mark = [len(game.screens())]  # just past the screen the last step reached
 
-    def step(key, screen, seconds=30, again=None, stays=True):
+    def step(key, screen, seconds=30, again=None, stays=True, typed=""):
         """One tap of key (as a person taps, well under a tenth of a second) leads to screen,
         and, where the road waits there for the player (`stays`), no further: a press acts
         once. Only where the game rightly ignores a press for a while (the doors' opening
-        holds the in-game menu back) is it pressed again, every `again` seconds."""
+        holds the in-game menu back) is it pressed again, every `again` seconds. `typed`
+        goes before the key in the same write."""
         seen = game.screens()
         if screen in seen[mark[0]:]:
             fail("%s showed before its key %s was pressed; screens: %s" % (screen, key, seen[mark[0] - 1:]))
         count = len(seen)
-        game.key(key)
+        if typed:
+            game.type_and_press(typed, key)
+            time.sleep(0.6)
+        else:
+            game.key(key)
         pressed = time.time()
         deadline = pressed + seconds
         while time.time() < deadline:
@@ -1107,8 +1114,8 @@ def play(game, kill_in_autosave=False, legs=True):
         shoot("title", TITLE)
     step("Return", ("DE5frontend.fe", "LoadScreen"))
     step("Return", ("DE5frontend.fe", "IDEntry"))
-    game.type(PLAYER_NAME)
-    step("Return", ("DE5frontend.fe", "MainMenu"), seconds=60)  # the save worker first
+    # The name and its Return typed at once: read in one pass, the letters select OK first.
+    step("Return", ("DE5frontend.fe", "MainMenu"), seconds=60, typed=PLAYER_NAME)  # the save worker first
     step("Return", ("DE5frontend.fe", "NewMissionSelect"))
     step("Return", ("DE5frontend.fe", "Armoury"))
     time.sleep(0.5)

@@ -138,6 +138,16 @@ class XConnection:
         # Waits for the server to have done both (the hold included): the next key comes after.
         _x11.XSync(self.dpy, False)
 
+    def type_at_once(self, names, hold_ms=TAP_MS):
+        """Taps of each key in turn, all in one write: the letters pressed and let go at
+        once, the last key held `hold_ms` as the server counts. What a fast typist's word and
+        its Return look like to a program on a slow frame: all of it read in one pass."""
+        codes = [self.keycode(name) for name in names]
+        for i, code in enumerate(codes):
+            _xtst.XTestFakeKeyEvent(self.dpy, code, True, 0)
+            _xtst.XTestFakeKeyEvent(self.dpy, code, False, hold_ms if i == len(codes) - 1 else 0)
+        _x11.XSync(self.dpy, False)
+
     def button_down(self, button):
         _xtst.XTestFakeButtonEvent(self.dpy, int(button), True, 0)
         _x11.XFlush(self.dpy)

@@ -1,5 +1,7 @@
 #include "platform/dshow/LibAv.h"
 
+#include "platform/crt/PrintableText.h"
+
 #include <cstdio>
 #include <dlfcn.h>
 #include <string>
@@ -25,7 +27,9 @@ bool open(void** handle, const char* library, int major) {
   const std::string name = soname(library, major);
   // Never closed: the decoders' functions stay valid for the life of the process.
   *handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!*handle) std::fprintf(stderr, "Cannot load %s, so no sound file or movie decodes: %s\n", name.c_str(), dlerror());
+  if (!*handle)
+    std::fprintf(stderr, "Cannot load %s, so no sound file or movie decodes: %s\n", name.c_str(),
+                 printableText(dlerror()).c_str());
   return *handle != nullptr;
 }
 

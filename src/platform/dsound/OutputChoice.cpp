@@ -1,4 +1,5 @@
 #include "platform/dsound/HeadlessOutput.h"
+#include "platform/crt/PrintableText.h"
 #include "platform/dsound/Mixer.h"
 #include "platform/dsound/SdlOutput.h"
 
@@ -14,7 +15,7 @@ namespace {
 SoundLogSink g_soundLog = nullptr;
 
 void sayChoice(const std::string& line) {
-  std::fprintf(stderr, "quarnel: %s\n", line.c_str());
+  std::fprintf(stderr, "quarnel: %s\n", printableText(line).c_str());
   soundLog(line.c_str());
 }
 

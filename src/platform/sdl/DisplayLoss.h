@@ -1,7 +1,9 @@
 #pragma once
-// What happens when the X server goes away under a running window. Xlib's own answer is
-// exit(), whose exit handlers then close the SDL window over the dead connection and wait on
-// it for ever; the program must instead stop at once, saying why.
+// What happens when the X server goes away under a running window, or refuses one of the
+// program's requests (its window destroyed by another client). Xlib's own answer to both is
+// exit(), from inside whatever call met it (a GL swap, SDL's event pump): its exit handlers
+// then tear down the window and the GL driver in the middle of that call, which crashes or
+// waits on a dead connection for ever. The program must instead stop, saying why.
 
 namespace platform::sdl {
 
@@ -10,8 +12,15 @@ namespace platform::sdl {
 using DisplayLossStop = void (*)(const char* reason);
 void setDisplayLossStop(DisplayLossStop stop);
 
-// Takes Xlib's connection-loss callback (when the loaded SDL drives an X display); nothing
-// for other video drivers.
+// What the program does when the X server refuses a request: called once, with the reason
+// (the error and the request, as Xlib would have printed them), on the thread that made the
+// request; it returns, and the requests that fail after it (the gone window's) are passed over
+// in silence. Unset, the reason goes to stderr and the process ends with code 1.
+using RequestRefusal = void (*)(const char* reason);
+void setRequestRefusal(RequestRefusal refusal);
+
+// Takes Xlib's connection-loss and request-error callbacks (when the loaded SDL drives an X
+// display); nothing for other video drivers.
 void catchDisplayLoss(const char* videoDriver);
 
 }  // namespace platform::sdl

@@ -1,5 +1,7 @@
 #include "platform/sdl/SdlLibrary.h"
 
+#include "platform/crt/PrintableText.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -16,7 +18,7 @@ const SdlLibrary* load() {
   // Never closed: SDL's threads and callbacks may outlive any owner of a handle.
   void* handle = dlopen(SONAME, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    std::fprintf(stderr, "Cannot load %s, so no SDL window, input or sound: %s\n", SONAME, dlerror());
+    std::fprintf(stderr, "Cannot load %s, so no SDL window, input or sound: %s\n", SONAME, printableText(dlerror()).c_str());
     return nullptr;
   }
   static SdlLibrary functions;

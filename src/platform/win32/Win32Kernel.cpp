@@ -1,4 +1,5 @@
 #include "platform/win32/Win32Kernel.h"
+#include "platform/crt/PrintableText.h"
 
 #include "platform/win32/PathMap.h"
 #include "platform/win32/RegularFile.h"
@@ -493,7 +494,9 @@ void LeaveCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_unlock(&sec
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
   const char* body = text ? text : "";
-  std::fprintf(stderr, "%s%s%s\n", caption ? caption : "", caption ? ": " : "", body);
+  // A message box quotes file names and lines from data, which may hold any byte.
+  const std::string line = std::string(caption ? caption : "") + (caption ? ": " : "") + body;
+  std::fprintf(stderr, "%s\n", printableText(line).c_str());
   std::fflush(stderr);
   if (g_messageSink) g_messageSink(body);
   return IDOK;

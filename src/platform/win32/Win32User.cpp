@@ -2,6 +2,7 @@
 #include "platform/win32/Win32User.h"
 
 #include "platform/crt/Crt.h"
+#include "platform/crt/PrintableText.h"
 #include "platform/win32/Win32Kernel.h"
 #include "platform/win32/Win32UserEvents.h"
 #include "platform/win32/Win32UserState.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace platform::user {
 
@@ -115,9 +117,10 @@ int takeClassLock(const char* className) {
     }
   }
   if (fd < 0) {
-    std::fprintf(stderr, "No single-instance lock for window class %s (%s: %s); going on without one\n", className,
-                 path.empty() ? "no private lock folder" : path.c_str(),
-                 errno == ENXIO ? "not a regular file" : std::strerror(errno));
+    const std::string line = std::string("No single-instance lock for window class ") + className + " (" +
+                             (path.empty() ? "no private lock folder" : path) + ": " +
+                             (errno == ENXIO ? "not a regular file" : std::strerror(errno)) + "); going on without one";
+    std::fprintf(stderr, "%s\n", printableText(line).c_str());
   }
   return fd;
 }

@@ -32,6 +32,10 @@ HWND mainWindow();
 // program the default way, in case shut-down hangs.
 void closeMainWindowOnSignals();
 
+// Asks the main window to close as a termination signal does (the normal shut-down follows),
+// from any thread, even one inside a window-system call.
+void closeMainWindowSoon();
+
 // Folder of the lock files that make FindWindowA see windows of other processes. By
 // default $QUARNEL_LOCK_DIR, else $XDG_RUNTIME_DIR, else the user's own folder
 // "quarnel-<uid>" (mode 0700) under $TMPDIR or /tmp. Null restores the default. When no

@@ -324,6 +324,8 @@ void closeMainWindowOnSignals() {
   sigaction(SIGHUP, &action, nullptr);  // a closed terminal is a normal way to end
 }
 
+void closeMainWindowSoon() { g_closeSignal = 1; }
+
 void resetThreadInput() {
   for (auto& key : g_keys) key.store(0);
   std::lock_guard<std::mutex> guard(state().lock);

@@ -216,3 +216,27 @@ TEST(Win32Threads, CriticalSectionIsRecursiveAndExcludes) {
 }
 
 }  // namespace win32_kernel_test
+
+namespace win32_kernel_test {
+
+// A message box's text (a model file name quoted from damaged data) reaches the terminal with
+// its control and high bytes written out: none of them clears or recolours the terminal.
+TEST(Win32MessageBox, ControlAndHighBytesReachTheTerminalEscaped) {
+  const struct {
+    const char* caption;
+    std::string text;
+    const char* shown;
+  } cases[] = {
+      {"Model import error", "File not found: models\\\x1b[2Jtank\x07.mdl", "Model import error: File not found: models\\\\x1B[2Jtank\\x07.mdl"},
+      {"Model import error", "File not found: \xff\xfe", "Model import error: File not found: \\xFF\\xFE"},
+      {nullptr, "line one\nline two\ttabbed", "line one\nline two\ttabbed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, c.text.c_str(), c.caption, MB_OK), IDOK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.shown) + "\n");
+  }
+}
+
+}  // namespace win32_kernel_test

@@ -1,4 +1,4 @@
-#include "utility/PrintableText.h"
+#include "platform/crt/PrintableText.h"
 
 std::string printableText(std::string_view text) {
   static const char digits[] = "0123456789ABCDEF";
