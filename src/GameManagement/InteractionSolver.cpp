@@ -1,6 +1,7 @@
 #include "GameManagement/InteractionSolver.h"
 
 #include "GameManagement/GameObjectManager.h"
+#include "GameManagement/KnockbackTrace.h"
 #include "GameManagement/LastingContacts.h"
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameObjectBase.h"
@@ -82,19 +83,32 @@ Vector3 rereadVelocity(CGameObject* object, bool first, bool deadCase) {
 }
 
 // Applies the change as a knock-back, or imposes the capped velocity when the result would be too fast.
-void respond(CGameObject* object, const Vector3& point, const Vector3& normal, const Vector3& change,
-             const Vector3& velocity, bool singleMover) {
+void respond(CGameObject* object, CGameObject* other, const Vector3& point, const Vector3& normal,
+             const Vector3& change, const Vector3& velocity, const Vector3& moving, const Vector3& otherMoving,
+             bool singleMover) {
+  KnockbackSeen seen;
+  seen.point = point;
+  seen.normal = normal;
+  seen.moving = moving;
+  seen.otherMoving = otherMoving;
+  object->GetCurrentPosition(seen.at);
   const Vector3 result = velocity + change;
   const float testValue = result.length();
   const float limit = object->getMaxKnockbackVelocity();
   if (!(limit < testValue)) {
-    applyKnockback(object, point, normal, change);
+    if (const std::optional<Vector3> push = applyKnockback(object, point, normal, change)) {
+      seen.change = *push;
+      traceKnockback(seen, object, other);
+    }
     return;
   }
   Vector3 imposed(0.0f, 0.0f, 0.0f);
   const bool negligible = singleMover ? result.lengthSquared() <= EPSILON : testValue == 0.0f;
   if (!negligible) imposed = result * (limit / testValue);
   object->setVelocity(&imposed.x);
+  seen.imposed = true;
+  seen.change = imposed - velocity;
+  traceKnockback(seen, object, other);
 }
 
 void readPosition(CGameObject* pObj, Vector3& position) {
@@ -204,7 +218,8 @@ void computeResponseOneMovable(CGameObject* pObj1, CGameObject* pObj2, const Vec
   }
 }
 
-void applyKnockback(CGameObject* object, const Vector3& point, const Vector3& normal, const Vector3& change) {
+std::optional<Vector3> applyKnockback(CGameObject* object, const Vector3& point, const Vector3& normal,
+                                      const Vector3& change) {
   Vector3 position(0.0f, 0.0f, 0.0f);
   object->GetCurrentPosition(position);
   const Vector3 d = position - point;
@@ -219,19 +234,20 @@ void applyKnockback(CGameObject* object, const Vector3& point, const Vector3& no
     away = -normal;
     turned = normal.dot(change) > 0.0f;
   } else {
-    return;
+    return std::nullopt;
   }
   // The change is the other body's velocity relative to this one's: pointing back into the
   // contact it says the two already part. Turned round it would push a parting body harder
   // every step the contact lasts (the faster it parts, the harder), so it is turned round
   // only for a crawl, which lets two bodies that sit touching come apart.
-  if (turned && -away.dot(change) > PARTING_CRAWL) return;
+  if (turned && -away.dot(change) > PARTING_CRAWL) return std::nullopt;
   Vector3 applied = turned ? -change : change;
   // A push lifts the body no more than the contact faces upwards: one from the side or from
   // above gives no lift, one from below may.
   const float lift = applied.length() * std::max(away.z, 0.0f);
   if (applied.z > lift) applied.z = lift;
   object->addVelocity(&applied.x);
+  return applied;
 }
 
 void solveObjectInteraction(CGameObject* pObj1, CGameObject* pObj2, const Vector3& point, Vector3& normal,
@@ -318,9 +334,9 @@ void solveObjectInteraction(CGameObject* pObj1, CGameObject* pObj2, const Vector
     change1 *= KNOCKBACK_FACTOR;
     change2 *= KNOCKBACK_FACTOR;
     if (!may1 && may2) {
-      respond(pObj2, point, normal, change2, rereadVelocity(pObj2, false, false), true);
+      respond(pObj2, pObj1, point, normal, change2, rereadVelocity(pObj2, false, false), vel2, vel1, true);
     } else if (may1 && !may2) {
-      respond(pObj1, point, normal, change1, rereadVelocity(pObj1, true, false), true);
+      respond(pObj1, pObj2, point, normal, change1, rereadVelocity(pObj1, true, false), vel1, vel2, true);
     } else {
       const float m1 = pObj1->getMass();
       const float m2 = pObj2->getMass();
@@ -333,18 +349,18 @@ void solveObjectInteraction(CGameObject* pObj1, CGameObject* pObj2, const Vector
         change2 *= r;
         change1 *= 1.0f - r;
       }
-      respond(pObj1, point, normal, change1, rereadVelocity(pObj1, true, false), false);
-      respond(pObj2, point, normal, change2, rereadVelocity(pObj2, false, false), false);
+      respond(pObj1, pObj2, point, normal, change1, rereadVelocity(pObj1, true, false), vel1, vel2, false);
+      respond(pObj2, pObj1, point, normal, change2, rereadVelocity(pObj2, false, false), vel2, vel1, false);
     }
     return;
   }
 
   if (dead1) {
-    if (may2) respond(pObj2, point, normal, change2, rereadVelocity(pObj2, false, true), true);
+    if (may2) respond(pObj2, pObj1, point, normal, change2, rereadVelocity(pObj2, false, true), vel2, vel1, true);
     passDeadObject(pObj1, pObj2, may2, vel2, position1, position2);
   }
   if (dead2) {
-    if (may1) respond(pObj1, point, normal, change1, rereadVelocity(pObj1, true, true), true);
+    if (may1) respond(pObj1, pObj2, point, normal, change1, rereadVelocity(pObj1, true, true), vel1, vel2, true);
     passDeadObject(pObj2, pObj1, may1, vel1, position2, position1);
   }
 }

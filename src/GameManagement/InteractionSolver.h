@@ -8,6 +8,8 @@
 // order matters for ties.
 #include "utility/vectormath.h"
 
+#include <optional>
+
 class CGameObject;
 
 // normal: replaced in place by a fallback when it is not finite. time: only validated.
@@ -25,4 +27,6 @@ void computeResponseOneMovable(CGameObject* pObj1, CGameObject* pObj2, const Vec
 // Adds the change, or its reverse, so that it points away from the contact; a body already
 // parting from the contact faster than a crawl is left alone, and a push lifts a body only
 // as far as the contact faces upwards.
-void applyKnockback(CGameObject* object, const Vector3& point, const Vector3& normal, const Vector3& change);
+// What it added, none when it added nothing.
+std::optional<Vector3> applyKnockback(CGameObject* object, const Vector3& point, const Vector3& normal,
+                                      const Vector3& change);
