@@ -13,7 +13,8 @@ on, '8' the god camera, where the game camera stands).
 With --drive the machine walks forward all the while (W held), turning left for a second
 (A) at every picture, so that it comes near units and leaves them. With --spawn N every spawn point of the copied level script is the level's N-th (0 to 3), so
 that the machine starts there; with --busy K, K busy loops run beside the program. The log
-(with its trace) is kept as OUT_DIR/quarnel.log; tools/valley_trace.py reads it.
+(with its trace) is kept as OUT_DIR/quarnel.log; tools/valley_trace.py and tools/knockback_trace.py
+read it.
 
 Exit 0 when the level ran to the end with every picture taken, 1 on a fault said on stderr,
 77 when Xvfb cannot start."""

@@ -1,6 +1,7 @@
 #include "GameManagement/InteractionSolver.h"
 
 #include "GameManagement/GameObjectManager.h"
+#include "GameManagement/KnockbackTrace.h"
 #include "GameManagement/LastingContacts.h"
 #include "GameObjects/CollisionObject.h"
 #include "GameObjects/GameObjectBase.h"
@@ -26,8 +27,6 @@ constexpr float EPSILON = 0.000001f;
 constexpr float REBOUND = 1.05f;
 constexpr float KNOCKBACK_FACTOR = 1.085f;
 constexpr float MAX_DAMAGE = 500000.0f;
-// Parting more slowly than this (units a step) along the contact, a body is still pushed off.
-constexpr float PARTING_CRAWL = 1.0f;
 
 bool isFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -81,20 +80,87 @@ Vector3 rereadVelocity(CGameObject* object, bool first, bool deadCase) {
   return direction * speed;
 }
 
-// Applies the change as a knock-back, or imposes the capped velocity when the result would be too fast.
-void respond(CGameObject* object, const Vector3& point, const Vector3& normal, const Vector3& change,
-             const Vector3& velocity, bool singleMover) {
+// The way a knock-back pushes the body off the contact: the normal turned to point from the
+// contact towards the body, and whether the change must be turned round to point that way. A
+// body on the normal's far side is pushed off only by a change that leads away from the
+// contact point; there is no way off for it otherwise, nor from a contact without a normal.
+struct WayOff {
+  Vector3 away;
+  bool turned = false;
+};
+
+std::optional<WayOff> wayOffContact(const Vector3& position, const Vector3& point, const Vector3& normal,
+                                    const Vector3& change) {
+  const float normalLength = normal.length();
+  if (!(normalLength > 0.0f)) return std::nullopt;
+  const Vector3 unit = normal * (1.0f / normalLength);
+  const Vector3 d = position - point;
+  if (d.dot(normal) > 0.0f) return WayOff{unit, !(normal.dot(change) > 0.0f)};
+  if (d.dot(change) > 0.0f) return WayOff{-unit, normal.dot(change) > 0.0f};
+  return std::nullopt;
+}
+
+// What of a velocity change a contact may give the body it pushes off: nothing that drives it
+// into the contact, and no more lift than the push straight off the contact gives (none from
+// a contact that faces sideways or down). The change is split into its push straight off the
+// contact, its slide across the contact level with the ground and its slide across the contact
+// up or down the contact's slope; the push is kept as far as it leads off the contact, the
+// level slide whole, and the slope's slide when it does not lift. Clipping the lift off the
+// whole change instead would leave a push from a slightly upward-facing contact pointing into it.
+Vector3 pushOffContact(const Vector3& change, const Vector3& away) {
+  const float off = change.dot(away);
+  const Vector3 across = change - away * off;
+  Vector3 allowed = away * std::max(off, 0.0f);
+  Vector3 level = away.cross(Vector3(0.0f, 0.0f, 1.0f));
+  const float levelLength = level.length();
+  // A contact facing straight up or down: every slide across it is level.
+  if (!(levelLength > EPSILON)) return allowed + across;
+  level = level * (1.0f / levelLength);
+  const Vector3 slope = away.cross(level);
+  const float up = across.dot(slope);
+  allowed += level * across.dot(level);
+  if (!(up * slope.z > 0.0f)) allowed += slope * up;
+  return allowed;
+}
+
+// The knock-back of one body, both its ways under one rule: the change added as a push
+// off the contact, or, when the body would come out faster than its knock-back limit, its
+// velocity imposed at that limit. Either way, a body already parting from the other along the
+// contact (judged by the two bodies' velocities when they met, `moving` and `otherMoving`) is
+// left alone: it is neither pushed off harder, step after step while the contact lasts, nor
+// pulled back after a body leaving it. And either way the change it is given passes
+// pushOffContact: none of it drives the body into the contact or lifts it off a side touch.
+void respond(CGameObject* object, CGameObject* other, const Vector3& point, const Vector3& normal,
+             const Vector3& change, const Vector3& velocity, const Vector3& moving, const Vector3& otherMoving,
+             bool singleMover) {
+  KnockbackSeen seen;
+  seen.point = point;
+  seen.normal = normal;
+  seen.moving = moving;
+  seen.otherMoving = otherMoving;
+  object->GetCurrentPosition(seen.at);
+  const std::optional<WayOff> way = wayOffContact(seen.at, point, normal, change);
+  if (!way) return;
+  if ((moving - otherMoving).dot(way->away) > 0.0f) return;
   const Vector3 result = velocity + change;
   const float testValue = result.length();
   const float limit = object->getMaxKnockbackVelocity();
   if (!(limit < testValue)) {
-    applyKnockback(object, point, normal, change);
+    seen.change = pushOffContact(way->turned ? -change : change, way->away);
+    object->addVelocity(&seen.change.x);
+    traceKnockback(seen, object, other);
     return;
   }
   Vector3 imposed(0.0f, 0.0f, 0.0f);
   const bool negligible = singleMover ? result.lengthSquared() <= EPSILON : testValue == 0.0f;
   if (!negligible) imposed = result * (limit / testValue);
+  const Vector3 imposedChange = imposed - velocity;
+  seen.change = pushOffContact(imposedChange, way->away);
+  const Vector3 cut = imposedChange - seen.change;
+  if (cut.x != 0.0f || cut.y != 0.0f || cut.z != 0.0f) imposed = velocity + seen.change;
   object->setVelocity(&imposed.x);
+  seen.imposed = true;
+  traceKnockback(seen, object, other);
 }
 
 void readPosition(CGameObject* pObj, Vector3& position) {
@@ -207,31 +273,10 @@ void computeResponseOneMovable(CGameObject* pObj1, CGameObject* pObj2, const Vec
 void applyKnockback(CGameObject* object, const Vector3& point, const Vector3& normal, const Vector3& change) {
   Vector3 position(0.0f, 0.0f, 0.0f);
   object->GetCurrentPosition(position);
-  const Vector3 d = position - point;
-  // The normal turned to point from the contact towards the object (the way it is pushed
-  // off), and whether the change must be turned round to point that way.
-  Vector3 away;
-  bool turned = false;
-  if (d.dot(normal) > 0.0f) {
-    away = normal;
-    turned = !(normal.dot(change) > 0.0f);
-  } else if (d.dot(change) > 0.0f) {
-    away = -normal;
-    turned = normal.dot(change) > 0.0f;
-  } else {
-    return;
-  }
-  // The change is the other body's velocity relative to this one's: pointing back into the
-  // contact it says the two already part. Turned round it would push a parting body harder
-  // every step the contact lasts (the faster it parts, the harder), so it is turned round
-  // only for a crawl, which lets two bodies that sit touching come apart.
-  if (turned && -away.dot(change) > PARTING_CRAWL) return;
-  Vector3 applied = turned ? -change : change;
-  // A push lifts the body no more than the contact faces upwards: one from the side or from
-  // above gives no lift, one from below may.
-  const float lift = applied.length() * std::max(away.z, 0.0f);
-  if (applied.z > lift) applied.z = lift;
-  object->addVelocity(&applied.x);
+  const std::optional<WayOff> way = wayOffContact(position, point, normal, change);
+  if (!way) return;
+  Vector3 push = pushOffContact(way->turned ? -change : change, way->away);
+  object->addVelocity(&push.x);
 }
 
 void solveObjectInteraction(CGameObject* pObj1, CGameObject* pObj2, const Vector3& point, Vector3& normal,
@@ -318,9 +363,9 @@ void solveObjectInteraction(CGameObject* pObj1, CGameObject* pObj2, const Vector
     change1 *= KNOCKBACK_FACTOR;
     change2 *= KNOCKBACK_FACTOR;
     if (!may1 && may2) {
-      respond(pObj2, point, normal, change2, rereadVelocity(pObj2, false, false), true);
+      respond(pObj2, pObj1, point, normal, change2, rereadVelocity(pObj2, false, false), vel2, vel1, true);
     } else if (may1 && !may2) {
-      respond(pObj1, point, normal, change1, rereadVelocity(pObj1, true, false), true);
+      respond(pObj1, pObj2, point, normal, change1, rereadVelocity(pObj1, true, false), vel1, vel2, true);
     } else {
       const float m1 = pObj1->getMass();
       const float m2 = pObj2->getMass();
@@ -333,18 +378,18 @@ void solveObjectInteraction(CGameObject* pObj1, CGameObject* pObj2, const Vector
         change2 *= r;
         change1 *= 1.0f - r;
       }
-      respond(pObj1, point, normal, change1, rereadVelocity(pObj1, true, false), false);
-      respond(pObj2, point, normal, change2, rereadVelocity(pObj2, false, false), false);
+      respond(pObj1, pObj2, point, normal, change1, rereadVelocity(pObj1, true, false), vel1, vel2, false);
+      respond(pObj2, pObj1, point, normal, change2, rereadVelocity(pObj2, false, false), vel2, vel1, false);
     }
     return;
   }
 
   if (dead1) {
-    if (may2) respond(pObj2, point, normal, change2, rereadVelocity(pObj2, false, true), true);
+    if (may2) respond(pObj2, pObj1, point, normal, change2, rereadVelocity(pObj2, false, true), vel2, vel1, true);
     passDeadObject(pObj1, pObj2, may2, vel2, position1, position2);
   }
   if (dead2) {
-    if (may1) respond(pObj1, point, normal, change1, rereadVelocity(pObj1, true, true), true);
+    if (may1) respond(pObj1, pObj2, point, normal, change1, rereadVelocity(pObj1, true, true), vel1, vel2, true);
     passDeadObject(pObj2, pObj1, may1, vel1, position2, position1);
   }
 }

@@ -22,7 +22,8 @@ void computeResponseBothMovable(CGameObject* pObj1, CGameObject* pObj2, const Ve
                                 Vector3* change1, Vector3* change2, float* energy1, float* energy2);
 void computeResponseOneMovable(CGameObject* pObj1, CGameObject* pObj2, const Vector3& vel1, const Vector3& vel2,
                                Vector3* change1, Vector3* change2, float* energy1, float* energy2);
-// Adds the change, or its reverse, so that it points away from the contact; a body already
-// parting from the contact faster than a crawl is left alone, and a push lifts a body only
-// as far as the contact faces upwards.
+// Adds the change, or its reverse, so that it points away from the contact, less any part
+// that drives the body into the contact or lifts it more than the push straight off the
+// contact does. Whether the body should be knocked back at all (not when it already parts
+// from the other body) is the solver's judgement, made before.
 void applyKnockback(CGameObject* object, const Vector3& point, const Vector3& normal, const Vector3& change);

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace interaction_solver_test {
@@ -309,6 +311,150 @@ TEST_F(SolverTest, APartingBodyIsNotPushedAndARammedOneIsKnockedBack) {
       EXPECT_EQ(pushed.y, 0.0f);
     }
   }
+}
+
+// Random contacts, each body's knock-back judged from the contact alone: the side of the
+// contact the body is on, the two bodies' velocities when they met and the change made to the
+// body's velocity (what it added, or what the velocity it imposed differs by). Whichever way
+// the knock-back acts, added or imposed at the body's knock-back limit:
+// - a body already parting from the other along the contact gets no change at all: it is not
+//   pushed off harder, nor pulled back after a body leaving it;
+// - no change drives a body into the contact: the bodies part along it after the knock-back
+//   at least as fast as before;
+// - no change lifts a body more than the contact faces upwards (a side or top touch none).
+// Head-on rams, the bodies' motions along the contact's normal, still come out as their
+// rebound says: the change 1.085 x (other's velocity - own), for two movable bodies also
+// 1.05 x the other's mass over its own and the lighter one's share of it (the masses' ratio r,
+// the heavier's 1 - r), added, or the body's velocity plus that change imposed at its limit.
+TEST_F(SolverTest, RandomContactsNeitherPullNorPushAPartingBodyAndHeadOnRamsKnockBack) {
+  std::mt19937 random(20261216u);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::normal_distribution<float> gauss(0.0f, 1.0f);
+  auto direction = [&] {
+    Vector3 v(gauss(random), gauss(random), gauss(random));
+    return v * (1.0f / std::max(v.length(), 1e-6f));
+  };
+  auto between = [&](float low, float high) { return low + (high - low) * unit(random); };
+  auto massBetween = [&](float low, float high) { return std::exp(between(std::log(low), std::log(high))); };
+
+  struct Counts {
+    int pushes = 0, imposed = 0, parting = 0, headOn = 0;
+    int movedWhileParting = 0, intoContact = 0, lifted = 0, headOnWrong = 0;
+  } n;
+  constexpr int CONTACTS = 50000;
+  for (int trial = 0; trial < CONTACTS; ++trial) {
+    SolverObject first, second;
+    first.d_health = second.d_health = 100;
+    first.damageThreshold = second.damageThreshold = 1e9f;  // the knock-backs alone
+    // Contacts mostly facing about sideways, as between bodies on the ground, some any way.
+    Vector3 normal = direction();
+    if (trial % 2 == 0) {
+      normal.z = between(-0.3f, 0.3f);
+      normal = normal * (1.0f / normal.length());
+    }
+    const Vector3 point(between(-5.0f, 5.0f), between(-5.0f, 5.0f), between(-5.0f, 5.0f));
+    // The first on the side the normal faces, the second across the contact, both off its axis.
+    auto offAxis = [&](float most) {
+      const Vector3 v = direction();
+      return (v - normal * v.dot(normal)) * between(0.0f, most);
+    };
+    const bool headOn = trial % 4 == 1;
+    first.position = point + normal * between(0.2f, 3.0f) + (headOn ? Vector3(0, 0, 0) : offAxis(2.0f));
+    second.position = point - normal * between(0.2f, 3.0f) + (headOn ? Vector3(0, 0, 0) : offAxis(2.0f));
+    for (SolverObject* o : {&first, &second}) {
+      o->mass = massBetween(0.5f, 50.0f);
+      o->maxKnockbackVelocity = between(0.2f, 40.0f);
+      o->direction = direction();
+      o->speed = unit(random) < 0.15f ? 0.0f : between(0.0f, 30.0f);
+    }
+    if (headOn) {
+      // Both along the normal, towards the contact; the first faster than the speed gate.
+      first.direction = -normal;
+      second.direction = normal;
+      first.speed = between(0.2f, 30.0f);
+      second.speed = unit(random) < 0.3f ? 0.0f : between(0.0f, 30.0f);
+    }
+    const int movability = trial % 3;  // both, the first alone, the second alone
+    first.movable = movability != 2;
+    second.movable = movability != 1;
+    Vector3 contactNormal = normal;
+    solveObjectInteraction(&first, &second, point, contactNormal, 0.0f);
+
+    const Vector3 v1 = first.direction * first.speed, v2 = second.direction * second.speed;
+    struct Side {
+      SolverObject* body;
+      Vector3 velocity, other;
+      float ownMass, otherMass;
+      bool lighter;
+    };
+    const Side sides[] = {{&first, v1, v2, first.mass, second.mass, first.mass <= second.mass},
+                          {&second, v2, v1, second.mass, first.mass, !(first.mass <= second.mass)}};
+    for (const Side& side : sides) {
+      SCOPED_TRACE(testing::Message() << "contact " << trial << (side.body == &first ? ", first" : ", second"));
+      const Vector3 away = (side.body->position - point).dot(normal) > 0.0f ? normal : -normal;
+      int knockbacks = 0;
+      bool imposed = false;
+      Vector3 change(0.0f, 0.0f, 0.0f);
+      for (const auto& e : side.body->effects) {
+        if (e.kind == "damage") continue;
+        ++knockbacks;
+        imposed = e.kind == "set";
+        change = imposed ? e.value - side.velocity : e.value;
+      }
+      ASSERT_LE(knockbacks, 1);
+      n.pushes += knockbacks && !imposed;
+      n.imposed += knockbacks && imposed;
+      const float before = (side.velocity - side.other).dot(away);
+      const float after = (side.velocity + change - side.other).dot(away);
+      const float scale = 1e-4f * std::max(1.0f, side.velocity.length() + side.other.length() + change.length());
+      if (before > scale) {
+        ++n.parting;
+        if (change.length() > scale && !n.movedWhileParting++)
+          ADD_FAILURE() << "parting at " << before << ", changed by " << change.x << " " << change.y << " "
+                        << change.z << (imposed ? " (imposed)" : " (added)");
+      }
+      if (after < before - scale && !n.intoContact++)
+        ADD_FAILURE() << "parting at " << before << " before the knock-back, " << after << " after"
+                      << (imposed ? " (imposed)" : " (added)");
+      if (change.z > change.length() * std::max(away.z, 0.0f) + scale && !n.lifted++)
+        ADD_FAILURE() << "lifted by " << change.z << " off a contact facing " << away.z;
+      if (!headOn || !(side.body->movable)) continue;
+      // The ram as its rebound gives it.
+      ++n.headOn;
+      const bool both = first.movable && second.movable;
+      const float r = std::min(first.mass, second.mass) / std::max(first.mass, second.mass);
+      const float share = !both ? 1.0f : 1.05f * side.otherMass / side.ownMass * (side.lighter ? r : 1.0f - r);
+      const Vector3 rebound = (side.other - side.velocity) * (1.085f * share);
+      const Vector3 result = side.velocity + rebound;
+      const float limit = side.body->maxKnockbackVelocity;
+      const bool imposedByRule = limit < result.length();
+      Vector3 expected = rebound;
+      if (imposedByRule) {
+        const bool stops = both ? result.length() == 0.0f : result.lengthSquared() <= 0.000001f;
+        expected = (stops ? Vector3(0.0f, 0.0f, 0.0f) : result * (limit / result.length())) - side.velocity;
+      }
+      const float tolerance = 1e-3f * std::max(1.0f, expected.length() + side.velocity.length());
+      if (knockbacks != 1 || imposed != imposedByRule || (change - expected).length() > tolerance) {
+        if (!n.headOnWrong++)
+          ADD_FAILURE() << "head-on: " << (imposedByRule ? "imposed " : "added ") << expected.x << " " << expected.y
+                        << " " << expected.z << ", got " << knockbacks << (imposed ? " imposed " : " added ")
+                        << change.x << " " << change.y << " " << change.z;
+      }
+    }
+  }
+  std::printf("%d contacts: %d pushes, %d imposed, %d bodies parting, %d head-on; %d moved while parting, "
+              "%d driven into the contact, %d lifted, %d head-on rams wrong\n",
+              CONTACTS, n.pushes, n.imposed, n.parting, n.headOn, n.movedWhileParting, n.intoContact, n.lifted,
+              n.headOnWrong);
+  EXPECT_EQ(n.movedWhileParting, 0);
+  EXPECT_EQ(n.intoContact, 0);
+  EXPECT_EQ(n.lifted, 0);
+  EXPECT_EQ(n.headOnWrong, 0);
+  // The contacts exercise both ways of the knock-back and bodies that part.
+  EXPECT_GT(n.pushes, CONTACTS / 10);
+  EXPECT_GT(n.imposed, CONTACTS / 10);
+  EXPECT_GT(n.parting, CONTACTS / 10);
+  EXPECT_GT(n.headOn, CONTACTS / 10);
 }
 
 // Loads one path whose waypoints are all follow-only, hanging from the named parent.

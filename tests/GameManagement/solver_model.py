@@ -33,36 +33,54 @@ def length(a): return math.sqrt(dot(a, a))
 def finite(a): return all(math.isfinite(x) for x in a)
 
 
-PARTING_CRAWL = 1.0
-
-
-def knockback(who, o, point, normal, change, fx):
+def way_off(o, point, normal, change):
+    """The way off the contact for the body (the normal turned towards its side, as a unit
+    vector) and whether the change must be turned round to point that way; None when there is
+    none."""
+    size = length(normal)
+    if not size > 0:
+        return None
+    unit = mul(normal, 1 / size)
     d = sub(o["pos"], point)
     if dot(d, normal) > 0:
-        away, turned = normal, not dot(normal, change) > 0
-    elif dot(d, change) > 0:
-        away, turned = mul(normal, -1), dot(normal, change) > 0
-    else:
-        return
-    # A body parting from the contact faster than a crawl is not pushed further away.
-    if turned and -dot(away, change) > PARTING_CRAWL:
-        return
-    applied = mul(change, -1) if turned else change
-    # No more lift than the contact faces upwards.
-    lift = length(applied) * max(away[2], 0.0)
-    if applied[2] > lift:
-        applied = (applied[0], applied[1], lift)
-    fx.append(("add", who, applied))
+        return unit, not dot(normal, change) > 0
+    if dot(d, change) > 0:
+        return mul(unit, -1), dot(normal, change) > 0
+    return None
 
 
-def respond(who, o, vel, change, point, normal, single, fx):
+def push_off(change, away):
+    """What of the change the contact may give: its part straight off the contact only as far
+    as it leads off it, its slide across the contact without the part that climbs the
+    contact's slope (a side or top touch gives no lift)."""
+    off = dot(change, away)
+    allowed = mul(away, max(off, 0.0))
+    across = sub(change, mul(away, off))
+    # Straight up, seen across the contact: what of (0, 0, 1) lies in the contact's plane.
+    climb = sub((0.0, 0.0, 1.0), mul(away, away[2]))
+    if length(climb) <= EPS:
+        return add(allowed, across)
+    climb = mul(climb, 1 / length(climb))
+    up = dot(across, climb)
+    return add(allowed, sub(across, mul(climb, max(up, 0.0))))
+
+
+def respond(who, o, vel, change, point, normal, single, fx, moving, other_moving):
+    way = way_off(o, point, normal, change)
+    if way is None:
+        return
+    away, turned = way
+    # Already parting from the other body: neither pushed off nor pulled back.
+    if dot(sub(moving, other_moving), away) > 0:
+        return
     result = add(vel, change)
     test = length(result)
     if not (o["maxk"] < test):
-        knockback(who, o, point, normal, change, fx)
+        fx.append(("add", who, push_off(mul(change, -1) if turned else change, away)))
         return
     small = dot(result, result) <= EPS if single else test == 0
-    fx.append(("set", who, (0.0, 0.0, 0.0) if small else mul(result, o["maxk"] / test)))
+    imposed = (0.0, 0.0, 0.0) if small else mul(result, o["maxk"] / test)
+    fx.append(("set", who, add(vel, push_off(sub(imposed, vel), away))))
 
 
 def solve(o1, o2, point, normal, time, frames):
@@ -108,23 +126,24 @@ def solve(o1, o2, point, normal, time, frames):
     if not o1["dead"] and not o2["dead"]:
         c1, c2 = mul(c1, 1.085), mul(c2, 1.085)
         if not may1:
-            respond(2, o2, vel2, c2, point, normal, True, fx)
+            respond(2, o2, vel2, c2, point, normal, True, fx, vel2, vel1)
         elif not may2:
-            respond(1, o1, vel1, c1, point, normal, True, fx)
+            respond(1, o1, vel1, c1, point, normal, True, fx, vel1, vel2)
         else:
             r = min(m1, m2) / max(m1, m2)
             if m1 <= m2:
                 c1, c2 = mul(c1, r), mul(c2, 1 - r)
             else:
                 c1, c2 = mul(c1, 1 - r), mul(c2, r)
-            respond(1, o1, vel1, c1, point, normal, False, fx)
-            respond(2, o2, vel2, c2, point, normal, False, fx)
+            respond(1, o1, vel1, c1, point, normal, False, fx, vel1, vel2)
+            respond(2, o2, vel2, c2, point, normal, False, fx, vel2, vel1)
         return fx, normal
-    for dead, mover, who, may, vel, change in ((o1, o2, 2, may2, vel2, c2), (o2, o1, 1, may1, vel1, c1)):
+    for dead, mover, who, may, vel, change, dead_vel in ((o1, o2, 2, may2, vel2, c2, vel1),
+                                                          (o2, o1, 1, may1, vel1, c1, vel2)):
         if not dead["dead"]:
             continue
         if may:
-            respond(who, mover, vel, change, point, normal, True, fx)
+            respond(who, mover, vel, change, point, normal, True, fx, vel, dead_vel)
         if dot(vel, sub(dead["pos"], mover["pos"])) > 0:
             md, mm = dead["mass"], mover["mass"]
             if dead["passthru"] == SLOWED and may:
@@ -189,8 +208,20 @@ CASES = [
          obj(pos=AT2, mass=4.0, speed=2.0)),
     case("parting from a fixed object", obj(mass=2.0, direction=(-1.0, 0.0, 0.0), speed=10.0),
          obj(pos=AT2, mass=8.0, movable=False)),
-    case("parting at a crawl is pushed apart", obj(mass=2.0, direction=(-1.0, 0.0, 0.0), speed=0.5),
+    case("parting at a crawl is left alone too", obj(mass=2.0, direction=(-1.0, 0.0, 0.0), speed=0.5),
          obj(pos=AT2, mass=8.0, movable=False)),
+    # The heavy body parts from a light one at 6 a step: its share of the change is small, but
+    # it parts all the same and is not pushed further off.
+    case("heavy body parting from a light one", obj(mass=25.0, direction=(-1.0, 0.0, 0.0), speed=8.0),
+         obj(pos=AT2, mass=1.0, direction=(-1.0, 0.0, 0.0), speed=2.0)),
+    # Left behind at a knock-back limit below the other's speed: not set moving after it.
+    case("left behind, capped", obj(mass=2.0, maxk=1.0, speed=0.5),
+         obj(pos=AT2, mass=8.0, movable=False, speed=15.0)),
+    # Caught up from behind at that limit: its imposed velocity may not slow it into the contact.
+    case("caught up from behind, capped", obj(mass=2.0, maxk=5.0, direction=(-1.0, 0.0, 0.0), speed=8.0),
+         obj(pos=AT2, mass=8.0, movable=False, direction=(-1.0, 0.0, 0.0), speed=20.0)),
+    case("rammed head-on, capped", obj(mass=2.0, maxk=0.3, speed=12.0),
+         obj(pos=AT2, mass=8.0, movable=False, direction=(-1.0, 0.0, 0.0), speed=4.0)),
     case("head-on, both moving", obj(mass=1.0, speed=10.0),
          obj(pos=AT2, mass=4.0, direction=(-1.0, 0.0, 0.0), speed=5.0)),
     # A touch from the side while the other comes down on a slant: pushed aside, not lifted.
@@ -202,6 +233,12 @@ CASES = [
     case("from below, lifted", obj(mass=2.0), obj(pos=(0.0, 0.0, -2.0), mass=8.0, movable=False,
                                                   direction=(0.0, 0.0, 1.0), speed=10.0),
          point=(0.0, 0.0, -1.0), normal=(0.0, 0.0, 1.0)),
+    # A contact facing a little upwards, the other coming up steeply from under it and leaning
+    # over towards the body: the push keeps its part straight off the contact and loses the
+    # climb (the whole change with its lift clipped would lean into the contact).
+    case("shallow contact from below", obj(pos=(-0.99, 0.0, 0.14), mass=2.0),
+         obj(pos=(0.99, 0.0, -0.14), mass=8.0, movable=False, direction=(0.1, 0.0, 0.995), speed=10.0),
+         point=AT0, normal=(-0.990148, 0.0, 0.140021)),
 ]
 
 
