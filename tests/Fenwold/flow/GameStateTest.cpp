@@ -473,6 +473,42 @@ TEST_F(GameStateTest, AltF4ClosesTheWindowExceptWhileLoading) {
 
 namespace {
 
+// The title waits out its frame on each pass, and stays as quick to the keys: a key tapped
+// (pressed and let go) during a pass's wait acts in the next pass, once.
+TEST_F(GameStateTest, AKeyTappedOnTheWaitingTitleActsAtTheNextPass) {
+  ASSERT_NO_FATAL_FAILURE(openHeadlessKeyboard());
+  resetMainMenuOps();
+  loadMainDoors();
+  gameFlowState().state = GAMESTATE_MAIN_MENU_LOAD;
+  ASSERT_TRUE(runUntil(GAMESTATE_MAIN_MENU, 5));
+  std::int32_t title = -1, start = -1, demo = -1;
+  ASSERT_TRUE(IngameFE.FindScreen("GameStart", &title));
+  CFEScreen* screen = IngameFE.GetScreen(title);
+  ASSERT_TRUE(screen->FindElement("OptionsButton", &start));
+  ASSERT_TRUE(screen->FindElement("PlayableButton", &demo));
+  // The title's own start settles on one of its two rows.
+  for (int i = 0; i < 10; ++i) {
+    clock.advance(FRAME_MS);
+    ASSERT_TRUE(GameFrame());
+  }
+  ASSERT_EQ(IngameFE.CurrentScreen, title);
+  const std::int32_t first = screen->CurrentElement;
+  ASSERT_TRUE(first == start || first == demo) << first;
+  const std::int32_t other = first == start ? demo : start;
+  for (const std::int32_t next : {other, first, other}) {
+    platform::dinput::headlessInput().tapKey(DIK_DOWN);
+    const DWORD before = timeGetTime();
+    ASSERT_TRUE(GameFrame());
+    EXPECT_GE(timeGetTime() - before, 25u);  // the pass waited out its frame
+    EXPECT_EQ(screen->CurrentElement, next);
+    ASSERT_TRUE(GameFrame());
+    EXPECT_EQ(screen->CurrentElement, next) << "one tap acted twice";
+  }
+  keyboardShutdown();
+  platform::dinput::headlessInput().reset();
+  CoUninitialize();
+}
+
 // A tap of Alt+F4 let go before the next pass looked at the keys (a slow frame) still closes
 // the window, once; one made while a level loads is dropped with the load's passes.
 TEST_F(GameStateTest, AnAltF4TapBetweenTwoPassesClosesTheWindow) {
