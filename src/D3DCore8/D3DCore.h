@@ -249,6 +249,8 @@ class D3DCore {
   void SaveRenderStates();
   void RestoreRenderStates();
   void ForceRestoreRenderStates();
+  // The coordinate index a stage holds between materials (renderdefault.txt's default).
+  DWORD DefaultTexCoordIndex(std::uint32_t stage) const;
 
   // ---- shader constants ----
   // Shadows of the shader constant registers; each write widens the range uploaded by

@@ -30,6 +30,18 @@ DWORD shaderHandle(const ShaderTable& table, std::uint32_t slot) {
 
 }  // namespace
 
+// A material's compiled list leaves out a rare state at its default (renderdefault.txt), and
+// its end states put one back: between materials every stage holds the default coordinate
+// index. A stage switched off, or left by a vertex-shader material (which wants index s at
+// stage s), is set back to it, so that a material that names the default gets what it names
+// whichever material came before (the pond's second layer read the coordinate set of index 1,
+// which its vertices do not have, and only after some draws was it the one it names).
+DWORD D3DCore::DefaultTexCoordIndex(std::uint32_t stage) const {
+  // Before the defaults are read (nothing saved yet), the device's own: index s at stage s.
+  const std::uint32_t saved = stage < CACHED_STAGES ? SavedStageStates[stage][D3DTSS_TEXCOORDINDEX] : INVALID_STATE_VALUE;
+  return saved != INVALID_STATE_VALUE && saved != 0xFFFFFFFFu ? saved : stage;
+}
+
 void D3DCore::ApplyStateList(const StateRecord* record) {
   for (const StateRecord* r = record; r != nullptr; r = r->Next) {
     if (r->Type == 0)
@@ -153,6 +165,11 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
         }
         NoteVertexProcessing(MixedVertexProcessing, 1);
       }
+      if (ShaderTexCoordsSet) {
+        const std::uint32_t stages = CurrentDevice ? CurrentDevice->Stages : 0;
+        for (std::uint32_t s = 0; s < stages && s < CACHED_STAGES; ++s)
+          SetTextureStageState(s, D3DTSS_TEXCOORDINDEX, DefaultTexCoordIndex(s));
+      }
       const DWORD fvf = FVF != 0 ? FVF : GM->FVFFormat.D3DFlags;
       if (fvf != CurrentVertexShader) {
         const HRESULT err = d->SetVertexShader(fvf);
@@ -220,7 +237,7 @@ void D3DCore::ApplyStateBlock(StateBlock* SB, std::uint32_t Pass, std::uint32_t 
     for (std::uint32_t s = GM->Stages[Pass]; s < ActiveStages && s < CACHED_STAGES; ++s) {
       SetTextureStageState(s, D3DTSS_COLOROP, D3DTOP_DISABLE);
       SetTextureStageState(s, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-      SetTextureStageState(s, D3DTSS_TEXCOORDINDEX, s);
+      SetTextureStageState(s, D3DTSS_TEXCOORDINDEX, DefaultTexCoordIndex(s));
       StateChangeCount += 2;
     }
 

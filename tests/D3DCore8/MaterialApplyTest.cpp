@@ -164,6 +164,42 @@ TEST_F(ApplyTest, EndStatesOfTheLastMaterialComeBeforeTheNextOnesPassZero) {
   EXPECT_EQ(D3DCore.LastPassStates, nullptr);
 }
 
+// The game's defaults give every stage coordinate index 0, and a compiled list leaves out a
+// state at its default: a two-stage material that reads set 0 at stage 1 (as the pond's does)
+// names nothing there. A stage switched off by a one-stage material, or set to index s by a
+// vertex-shader material, is put back to the default, so that the material draws with the
+// index it names whichever came before it (left at 1, it read a coordinate set its vertices
+// do not have, and the renderer made a program of its own for that).
+TEST_F(ApplyTest, AStageLeftByAnotherMaterialHoldsTheDefaultCoordinateIndex) {
+  const std::uint32_t stages = D3DCore.CurrentDevice ? D3DCore.CurrentDevice->Stages : 0;
+  ASSERT_GE(stages, 2u);
+  std::uint32_t saved[CACHED_STAGES][CACHED_STAGESTATES];
+  std::memcpy(saved, D3DCore.SavedStageStates, sizeof saved);
+  for (std::uint32_t s = 0; s < stages && s < CACHED_STAGES; ++s)
+    D3DCore.ForceTextureStageState(s, D3DTSS_TEXCOORDINDEX, 0);
+  D3DCore.SaveRenderStates();  // as the render defaults leave them
+  const std::uint32_t two = materials::acquire("two", {}, 1, 2);
+  const std::uint32_t one = materials::acquire("one", {}, 1, 1);
+  const std::uint32_t shaded = shaderMaterial("shaded");
+  record(materials::material(two), {tss(0, 1, D3DTSS_COLOROP, D3DTOP_MODULATE)});
+  record(materials::material(one), {tss(0, 0, D3DTSS_COLOROP, D3DTOP_MODULATE)});
+  record(materials::material(shaded), {tss(0, 0, D3DTSS_COLOROP, D3DTOP_MODULATE)});
+  for (const std::uint32_t before : {one, shaded}) {
+    SCOPED_TRACE(before == one ? "after a one-stage material" : "after a vertex-shader material");
+    calls().clear();
+    apply(two);
+    apply(before);
+    apply(two);
+    // What the device was last sent for stage 1's index, if anything, and what the cache holds.
+    std::string sent = "SetTextureStageState 1 11 0";
+    for (const std::string& call : calls())
+      if (call.rfind("SetTextureStageState 1 11 ", 0) == 0) sent = call;
+    EXPECT_EQ(sent, "SetTextureStageState 1 11 0");
+    EXPECT_EQ(D3DCore.StageStateCache[1][D3DTSS_TEXCOORDINDEX], 0u);
+  }
+  std::memcpy(D3DCore.SavedStageStates, saved, sizeof saved);
+}
+
 TEST_F(ApplyTest, AMixedDeviceSwitchesProcessingOnlyWhenTheMaterialClassChanges) {
   D3DCore.NoteVertexProcessing(1, 1);
   const std::uint32_t shaded = shaderMaterial("shaded");

@@ -72,6 +72,21 @@ constexpr DWORD LOADING_WAIT_FRAME_MS = 50;
 constexpr std::int32_t EFFECTS_CATEGORY = 1;
 constexpr const char* CG_MOVIE = "data\\frontend\\cgplayed_01.wmv";
 
+// Sleeps out the rest of a waiting screen's frame of `frameMs` that began at `start`; a pass
+// that ran over still gives the core up for a moment.
+void sleepRestOfFrame(DWORD start, DWORD frameMs) {
+  const DWORD spent = timeGetTime() - start;
+  Sleep(spent < frameMs ? frameMs - spent : 1);
+}
+
+// A menu that waits for the player (the disclaimer, the title and the main front end's
+// screens, the in-game pause and Game Over) runs no in-game frame, whose own wait would pace
+// it, and a present need not wait for the screen: a pass that stays in the menu waits out a
+// front-end frame, as the movies and the doors do. The menus read keys pressed during the
+// wait at the next pass, and their own timings (key repeat, the title's idle demo, a script's
+// waits) go by the clock, not by passes.
+void pacedMenuPass(DWORD start) { sleepRestOfFrame(start, FRONTEND_SLEEP_MS); }
+
 bool exiting() {
   ASSERTMSG(false, "Exiting");
   return false;
@@ -205,12 +220,14 @@ void startOutro() {
 }
 
 bool mainMenu() {
+  const DWORD start = timeGetTime();
   const std::int32_t result = g_mainMenu.step();
   D3DCore.Present(true);
   switch (result) {
     case 0:
       return exiting();
     case 1:
+      pacedMenuPass(start);
       return true;
     case 2:
       if (feLink().Reboot) {
@@ -250,13 +267,6 @@ bool levelPrepare() {
   g_flow.loading = true;
   g_flow.state = GAMESTATE_LOADING_SCREEN;
   return true;
-}
-
-// Sleeps out the rest of a waiting screen's frame of `frameMs` that began at `start`; a pass
-// that ran over still gives the core up for a moment.
-void sleepRestOfFrame(DWORD start, DWORD frameMs) {
-  const DWORD spent = timeGetTime() - start;
-  Sleep(spent < frameMs ? frameMs - spent : 1);
 }
 
 void sleepRestOfLoadingFrame(DWORD start) { sleepRestOfFrame(start, LOADING_WAIT_FRAME_MS); }
@@ -383,10 +393,6 @@ void reopenAroundRestart() {
   if (CAudioManager* a = audio()) a->setCategoryVolume(EFFECTS_CATEGORY, feLink().EffectsVolume * 0.1f);
   trace("level restarted");
 }
-
-// The in-game menu runs no in-game frame, whose own wait would pace it: a pass that stays in
-// the menu (pause, Game Over) waits out a front-end frame, as the front end's other states do.
-void pacedMenuPass(DWORD start) { sleepRestOfFrame(start, FRONTEND_SLEEP_MS); }
 
 bool inGameMenu() {
   const DWORD start = timeGetTime();
@@ -550,9 +556,14 @@ bool dispatch() {
       feLink().OwnFE.GotoScreen(-1);
       g_flow.state = GAMESTATE_DISCLAIMER;
       return true;
-    case GAMESTATE_DISCLAIMER:
-      if (feLink().UpdateUntilExitMessage(&feLink().OwnFE, true, true) == 2) g_flow.state = GAMESTATE_FRONTEND_START;
+    case GAMESTATE_DISCLAIMER: {
+      const DWORD start = timeGetTime();
+      if (feLink().UpdateUntilExitMessage(&feLink().OwnFE, true, true) == 2)
+        g_flow.state = GAMESTATE_FRONTEND_START;
+      else
+        pacedMenuPass(start);
       return true;
+    }
     case GAMESTATE_FRONTEND_START:
       return frontendStart();
     case GAMESTATE_LOGO_MOVIE:

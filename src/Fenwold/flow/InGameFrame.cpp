@@ -16,7 +16,10 @@
 #include "Fenwold/camera/CameraSetup.h"
 #include "Fenwold/flow/DemoFile.h"
 #include "Fenwold/camera/GameCamera.h"
+#include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/vadad/Rumble.h"
+#include "Fenwold/vadad/VadadBrain.h"
+#include "Fenwold/vadad/VadadMotion.h"
 #include "Fenwold/flow/SettingsFiles.h"
 #include "Fenwold/hud/ComsManager.h"
 #include "Fenwold/lights/LensFlare.h"
@@ -445,14 +448,24 @@ class LoadingLightOff {
   bool wasActive_;
 };
 
+// The players' machines as jets: the walker is what the objects draw at the start.
+void warmUpJets(CGameLogic* logic) {
+  for (std::uint32_t p = 0; p < logic->numPlayers; ++p) {
+    AnimalVadad* machine = logic->playerMachine(p);
+    CVadadBrain* brain = machine ? machine->brain() : nullptr;
+    if (brain && brain->motion) brain->motion->warmUpPlaneDrawing();
+  }
+}
+
 // A struck object flashes for a frame, drawn in the highlight material over its own vertex
 // format: every object is drawn so once more, in the scene's state as play draws the flash,
 // and each format's flash is ready before play.
-void warmUpHitFlash(CGameObjectManager* objects) {
+void warmUpHitFlash(CGameLogic* logic) {
   if (!MatCore.HighlightSBLoaded) return;
   MatCore.EnableHighlight(true);
-  objects->renderObjects();
-  objects->renderKeyedObjects();
+  logic->theObjectManager->renderObjects();
+  logic->theObjectManager->renderKeyedObjects();
+  warmUpJets(logic);
   MatCore.EnableHighlight(false);
 }
 
@@ -486,7 +499,8 @@ void WarmUpLevelDrawing() {
     if (logic->theObjectManager) {
       logic->theObjectManager->renderObjects();
       logic->theObjectManager->renderKeyedObjects();
-      warmUpHitFlash(logic->theObjectManager);
+      warmUpJets(logic);
+      warmUpHitFlash(logic);
     }
     SetDistanceFade(false);
     if (world && world->d_pVisMgr) world->d_pVisMgr->fogOff();

@@ -118,6 +118,7 @@ void CHud::updateAndRender(std::uint32_t frameTimeMs, bool drawRadar, float scal
                         static_cast<HudElement*>(&fuelGauge), static_cast<HudElement*>(&ammoScore),
                         static_cast<HudElement*>(&weaponPanes)})
     e->render(frameTimeMs);
+  if (warmingUp) targetCursors.warmUpDraw();
   if (drawRadar && radar.drawsInPass()) renderRadar(frameTimeMs);
 }
 

@@ -74,6 +74,11 @@ class HudTargetCursors : public HudElement {
   void update(AnimalVadad* machine) override;
   void free() override;
   void reset();
+  // The load's warm-up: the parts only some weapons show (the charge gauge, which the jet's
+  // weapons show and the walker's do not, slides its fill by a texture matrix: a program of
+  // its own), drawn once at the frame's middle whatever the machine shows now, so that play
+  // does not link their programs. What the cursors keep is left as it was.
+  void warmUpDraw();
 
   // The main cursor's colour for a targeted object's team.
   static std::uint32_t teamColour(CGameObject* target);

@@ -168,6 +168,16 @@ void HudTargetCursors::drawChargeGauge() {
   MatCore.EndOverlay();
 }
 
+void HudTargetCursors::warmUpDraw() {
+  const float x = aimX, y = aimY, depth = aimDepth;
+  aimX = static_cast<float>(frame->width) / 2.0f;
+  aimY = screenHeight() / 2.0f;
+  aimDepth = 0.5f;
+  drawChargeGauge();
+  drawTooHighLabel(COLOUR_NEUTRAL);
+  aimX = x, aimY = y, aimDepth = depth;
+}
+
 void HudTargetCursors::drawTooHighLabel(std::uint32_t colour) {
   char text[51] = {};
   const char16_t* wide = TextDB::getText("COMSTEXTID", TOO_HIGH_TEXT);

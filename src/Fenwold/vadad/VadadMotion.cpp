@@ -285,6 +285,18 @@ void CVadadMotion::closeSecondaryWeaponNow() {
   secondaryWeaponTimer = 0;
 }
 
+void CVadadMotion::warmUpPlaneDrawing() {
+  if (planeModel) {
+    planeModel->transform.rotation = d_physical.orientation;
+    planeModel->transform.translation = worldPos();
+    planeModel->transform.scale = d_physical.scale;
+    planeModel->Render();
+  }
+  if (PlaneShadowList)
+    RenderMechShadow(PlaneShadowList, worldPos(), inertiaMovement.getYaw(), inertiaMovement.getPitch(),
+                     inertiaMovement.getRoll(), 4, 80.0f);
+}
+
 void CVadadMotion::prepareRender() {
   if (brain && brain->hideModel) return;
   TCascadedNode t;

@@ -76,6 +76,10 @@ class CVadadMotion : public CObjAnimInstance {
   void updateTorsoAim(TCascadedNode* nodes, std::uint32_t numNodes);
   void updateSecondaryWeaponAnim(std::uint32_t frameMs);
   void prepareRender();
+  // The jet and its shadow as prepareRender draws them in flight, at the machine's place
+  // whatever it is now: the level's load draws them unseen, so that the first change to the
+  // jet links no program in play.
+  void warmUpPlaneDrawing();
   // Stores the mech model's elements 0, 4, 7 and 12 and draws the legs with the transform.
   void bindMechElements(const TCascadedNode& transform);
 

@@ -174,8 +174,8 @@ TEST_F(GameStateTest, LeftAloneTheTitlePlaysTheRollingDemoAndComesBackToIt) {
   std::int32_t title = -1;
   ASSERT_TRUE(IngameFE.FindScreen("GameStart", &title));
   EXPECT_EQ(IngameFE.CurrentScreen, title);
-  // Nine seconds on the title are not yet idle enough.
-  for (DWORD t = 0; t < 9000; t += FRAME_MS) {
+  // Nine seconds on the title are not yet idle enough (each pass also waits out its frame).
+  for (const DWORD onTitle = timeGetTime(); timeGetTime() - onTitle < 9000;) {
     clock.advance(FRAME_MS);
     ASSERT_TRUE(GameFrame());
   }
@@ -376,22 +376,30 @@ TEST_F(GameStateTest, AnUnexpectedAnswerIsReportedAndTheStateStays) {
 
 // A screen that waits sleeps out the rest of its frame instead of drawing again at once: the
 // loading screen (for the script's go, or for the player once the level is in) a 50 ms frame,
-// the in-game menu (pause and Game Over, which run no in-game frame) a front-end frame of
-// 25 ms; the pass that goes on does not wait.
+// the menus a front-end frame of 25 ms (the disclaimer, the title and the main front end's
+// screens, the in-game pause and Game Over, none of which runs an in-game frame); the pass
+// that goes on does not wait.
 TEST_F(GameStateTest, AWaitingScreenSleepsOutItsFrame) {
   struct Case {
     std::int32_t state;
     DWORD frame;
   };
   for (const Case& c : {Case{GAMESTATE_LOADING_SCREEN, 50}, Case{GAMESTATE_LEVEL_READY, 50},
-                        Case{GAMESTATE_IN_GAME_MENU, 25}}) {
+                        Case{GAMESTATE_IN_GAME_MENU, 25}, Case{GAMESTATE_MAIN_MENU, 25},
+                        Case{GAMESTATE_DISCLAIMER, 25}}) {
     SCOPED_TRACE(c.state);
     resetGameFlowState();
     resetFrontEndScript();
     feLink().AutoPack = 0;
+    if (c.state == GAMESTATE_DISCLAIMER) {
+      // The disclaimer's script loaded as the pass before it loads it.
+      gameFlowState().state = GAMESTATE_DISCLAIMER_LOAD;
+      ASSERT_TRUE(GameFrame());
+    }
     gameFlowState().state = c.state;
     frontEndScript().loading = {1, 1, 1};
     frontEndScript().ingameState = {1, 1, 1};
+    g_menuAnswers = {1, 1, 1};
     for (int pass = 0; pass < 3; ++pass) {
       const DWORD start = timeGetTime();
       ASSERT_TRUE(GameFrame());
@@ -402,14 +410,16 @@ TEST_F(GameStateTest, AWaitingScreenSleepsOutItsFrame) {
   struct GoesOn {
     std::int32_t from, to;
   };
-  for (const GoesOn& c : {GoesOn{GAMESTATE_LOADING_SCREEN, GAMESTATE_LEVEL_LOAD}, GoesOn{GAMESTATE_IN_GAME_MENU,
-                                                                                        GAMESTATE_IN_GAME}}) {
+  for (const GoesOn& c : {GoesOn{GAMESTATE_LOADING_SCREEN, GAMESTATE_LEVEL_LOAD},
+                          GoesOn{GAMESTATE_IN_GAME_MENU, GAMESTATE_IN_GAME},
+                          GoesOn{GAMESTATE_MAIN_MENU, GAMESTATE_LEVEL_PREPARE}}) {
     SCOPED_TRACE(c.from);
     resetGameFlowState();
     resetFrontEndScript();
     gameFlowState().state = c.from;
     frontEndScript().loading = {2};
     frontEndScript().ingameState = {3};
+    g_menuAnswers = {2};
     const DWORD start = timeGetTime();
     ASSERT_TRUE(GameFrame());
     EXPECT_LT(timeGetTime() - start, 25u);
@@ -462,6 +472,42 @@ TEST_F(GameStateTest, AltF4ClosesTheWindowExceptWhileLoading) {
 }  // namespace
 
 namespace {
+
+// The title waits out its frame on each pass, and stays as quick to the keys: a key tapped
+// (pressed and let go) during a pass's wait acts in the next pass, once.
+TEST_F(GameStateTest, AKeyTappedOnTheWaitingTitleActsAtTheNextPass) {
+  ASSERT_NO_FATAL_FAILURE(openHeadlessKeyboard());
+  resetMainMenuOps();
+  loadMainDoors();
+  gameFlowState().state = GAMESTATE_MAIN_MENU_LOAD;
+  ASSERT_TRUE(runUntil(GAMESTATE_MAIN_MENU, 5));
+  std::int32_t title = -1, start = -1, demo = -1;
+  ASSERT_TRUE(IngameFE.FindScreen("GameStart", &title));
+  CFEScreen* screen = IngameFE.GetScreen(title);
+  ASSERT_TRUE(screen->FindElement("OptionsButton", &start));
+  ASSERT_TRUE(screen->FindElement("PlayableButton", &demo));
+  // The title's own start settles on one of its two rows.
+  for (int i = 0; i < 10; ++i) {
+    clock.advance(FRAME_MS);
+    ASSERT_TRUE(GameFrame());
+  }
+  ASSERT_EQ(IngameFE.CurrentScreen, title);
+  const std::int32_t first = screen->CurrentElement;
+  ASSERT_TRUE(first == start || first == demo) << first;
+  const std::int32_t other = first == start ? demo : start;
+  for (const std::int32_t next : {other, first, other}) {
+    platform::dinput::headlessInput().tapKey(DIK_DOWN);
+    const DWORD before = timeGetTime();
+    ASSERT_TRUE(GameFrame());
+    EXPECT_GE(timeGetTime() - before, 25u);  // the pass waited out its frame
+    EXPECT_EQ(screen->CurrentElement, next);
+    ASSERT_TRUE(GameFrame());
+    EXPECT_EQ(screen->CurrentElement, next) << "one tap acted twice";
+  }
+  keyboardShutdown();
+  platform::dinput::headlessInput().reset();
+  CoUninitialize();
+}
 
 // A tap of Alt+F4 let go before the next pass looked at the keys (a slow frame) still closes
 // the window, once; one made while a level loads is dropped with the load's passes.
