@@ -81,9 +81,9 @@ BEACON_DEATH = "vale won"
 GUN_POSITION = (2850.0, 2500.0)
 GUN_TURRET = [(k, -20.0 if k == "Min_pitch" else v) for k, v in TURRET]
 # Its field gun: a fast shell that bursts small where it strikes (a slow shell passes behind a
-# moving machine), and light: over the level start plain every machine is in its sight. A
-# machine standing in its fire for twenty seconds is hurt, not ended: a player who fights has
-# the time to destroy the mast.
+# moving machine), and light. Its burst counts per 40 ms of its 200 ms growth (5 counts over
+# 6 steps): 6 -> 30 (5 a step), with 15 on the strike; a shell every few seconds. A machine
+# standing in its fire for a minute is hurt, not ended.
 GUN_WEAPON_FILE = "data/weapons/fieldgun.txt"
 GUN_WEAPON = """Weapon
 {
@@ -123,7 +123,7 @@ MinRange 150.0
 }
 Damage
 {
-MaxDamageValue 3.0
+MaxDamageValue 6.0
 ImpactDamage 15.0
 }
 }
