@@ -71,6 +71,11 @@ def scroller_picture():
     return [SCROLLER_BAND if (x + y) % 16 < 6 else SCROLLER_DARK for y in range(SCROLLER_H) for x in range(SCROLLER_W)]
 
 
+# The mission's instructions on its loading screen.
+OBJECTIVES = ("Destroy the enemy signal masts at the valley's north and south ends.",
+              "Walk up to each mast to break its shield. Ten minutes.")
+
+
 def loading_script(mission):
     elements = frame("Mission %d" % mission) + [
         # The strip is the loading screen's own picture: the panel's would read as a piece of
@@ -83,6 +88,9 @@ def loading_script(mission):
         multitext("ProgressBar", "80, 240, 560, 266", ("[==========          ]",)),
         multitext("LoadingText", "80, 280, 560, 310", ("Loading...",)),
         text("Red2Line1Text", "80, 380, 560, 404", "Mission %d of %d" % (mission, MISSIONS)),
+        # What the mission asks (levelscript.py, components.py), under the heading.
+    ] + [text("Objective%d" % (i + 1), "60, %d, 600, %d" % (424 + 18 * i, 442 + 18 * i), line)
+         for i, line in enumerate(OBJECTIVES)] + [
         # One line or the other shows, as the game finds a controller chosen (the keyboard
         # counts as the first); both sit in one place, so the second starts hidden.
         multitext("ControllerActive", "80, 110, 560, 136", ("Controls ready",)),
