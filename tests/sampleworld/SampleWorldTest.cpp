@@ -2318,8 +2318,8 @@ TEST_P(SampleWorldTest, UnitDefinitionsReadAndTheGunTurretAims) {
     const char* file;
     std::int32_t walk, health, effects;
   };
-  const Unit units[] = {{"tank", 20, 400, 1}, {"infantry", 8, 100, 0}, {"civilian", 6, 50, 0},
-                        {"grazer", 5, 150, 0}, {"glider", 10, 120, 2}};
+  const Unit units[] = {{"tank", 52, 400, 1}, {"infantry", 8, 100, 0}, {"civilian", 6, 50, 0},
+                        {"grazer", 5, 150, 0}, {"glider", 240, 120, 2}};
   for (const Unit& u : units) {
     SCOPED_TRACE(u.file);
     CAnimalDefReader def;
@@ -2336,8 +2336,8 @@ TEST_P(SampleWorldTest, UnitDefinitionsReadAndTheGunTurretAims) {
   CIniManager gliderIni;
   glider.attach(&gliderIni);
   ASSERT_TRUE(gliderIni.load("data\\sampleworld\\units\\glider.txt"));
-  EXPECT_EQ(glider.d_flightDef.cruiseheight, 2500.0f);
-  EXPECT_EQ(glider.d_flightDef.cruisedistance, 2500.0f);
+  EXPECT_EQ(glider.d_flightDef.cruiseheight, 1500.0f);
+  EXPECT_EQ(glider.d_flightDef.cruisedistance, 2000.0f);
   EXPECT_EQ(glider.d_flightDef.approachdistance, 1000.0f);  // not in the file
   EXPECT_EQ(glider.d_attachedEffects[3].d_pulse, 1);
 

@@ -72,8 +72,8 @@ START_PLAIN_CENTRE = (2800.0, 2800.0)
 # The first mission: two signal masts on the valley floor, one at each end, 1,900 to 3,900
 # from the spawn points: the way to either leads through the valley past its enemies. Each
 # is shielded (invulnerable, and no weapon locks on it) until a player's machine comes within
-# RELAY_RADIUS of it (levelscript.py); the death of both is the level's win. Health: as the
-# gun's, seven or more of the lancer's shots each.
+# RELAY_RADIUS of it (levelscript.py); the death of both is the level's win. Health: five or
+# more of the lancer's shots each.
 BEACON_POSITION = (2000.0, 5800.0)
 SOUTH_BEACON_POSITION = (3700.0, 300.0)
 BEACONS = [("vale beacon", BEACON_POSITION), ("vale south beacon", SOUTH_BEACON_POSITION)]
@@ -81,7 +81,7 @@ RELAY_RADIUS = 600.0
 # The bunker on the hills south-west of the start, more than its waking range (1200) from
 # every spawn point: over the level start plain it would see them all.
 BUNKER_POSITION = (1000.0, 1200.0)
-BEACON_HEALTH = 400
+BEACON_HEALTH = 300
 BEACON_DEATH = "vale masts"
 # The gun guards the north mast from the valley's west side south-west of it, over the way
 # there, over 2,000 from every spawn point (beyond its waking range, 1200). It watches the

@@ -123,6 +123,10 @@ ImpactDamage %.1f
 """ % ((SHELL if shell else "", targeting) + DAMAGE[damage])
 
 
+# The lancer's magazines of six: enough for the first mission's two masts and the gun that
+# guards one (seven shots or more each) with misses to spare; with four, the machine's fire ran
+# dry before the second mast.
+LANCER_MAGAZINES = 10
 LANCER = """Weapon
 {
 %sWideCursorMode YES
@@ -150,7 +154,7 @@ LoseManauveringTargetRadius 150.0
 MaxRange 3000.0
 MinRange 50.0
 }
-""", shell=True), firing(4, 6, 1), sound("lockedon"))
+""", shell=True), firing(LANCER_MAGAZINES, 6, 1), sound("lockedon"))
 
 SWARM = """Weapon
 {

@@ -144,20 +144,22 @@ def grazer():
     return definition(sections, "A herd animal: grazes with its herd and tells it of danger.")
 
 
-GLIDER_SPEEDS = (7.0, 12.0)  # least and most, per step
+GLIDER_SPEEDS = (8.0, 18.0)  # least and most, per step
 
 
 def glider():
-    # It cruises at 2500 and dives at its quarry from 2500 away (flat), passes it and leaves for
-    # 3000 before it turns back: the definition's default reach of 8000 is wider than the map,
-    # so from anywhere in it the glider would dive and never cruise. Its speeds are per step:
-    # 7 to 12, 210 to 360 units a second (four and a half to eight times the walker's pace),
-    # gaining or losing half a unit a step.
+    # It dives at its quarry from 2000 away (flat), passes it and leaves for 3500 before it turns
+    # back, climbing to its cruise height of 1500 (the valley's hills reach 700) on the way: the
+    # definition's default reach of 8000 is wider than the map, so from anywhere in it the
+    # glider would dive and never cruise. Its speeds are per step: 8 to 18, 240 to 540 units a
+    # second (five to eleven and a half times the walker's pace), gaining or losing half a unit
+    # a step. Nearer, at these speeds its turns keep it within the cruise distance, and it flew
+    # at its quarry's height throughout.
     return definition(common(120, per_second(GLIDER_SPEEDS[0]), per_second(GLIDER_SPEEDS[1]), 4000.0, 2000.0, 300.0,
                              visibility=FLIER_VISIBILITY) + [
-        ("VEHICLE_PHYSICAL", [("modelfile", MODELS_GAME + "gunturret.rsm"), ("maxverticalspeed", 6.0),
-                              ("maxverticalacceleration", 0.5)]),
-        ("FLIGHT_PHYSICAL", [("cruiseheight", 2500.0), ("cruisedistance", 2500.0), ("leavedistance", 3000.0),
+        ("VEHICLE_PHYSICAL", [("modelfile", MODELS_GAME + "gunturret.rsm"), ("maxverticalspeed", 20.0),
+                              ("maxverticalacceleration", 2.0)]),
+        ("FLIGHT_PHYSICAL", [("cruiseheight", 1500.0), ("cruisedistance", 2000.0), ("leavedistance", 3500.0),
                              ("minspeed", GLIDER_SPEEDS[0]), ("maxspeed", GLIDER_SPEEDS[1]),
                              ("acceleration", 0.5), ("deceleration", 0.5),
                              ("bankfactor", 0.5), ("maxrollangle", 30.0), ("maxignoretime", 4000),
