@@ -72,8 +72,8 @@ def scroller_picture():
 
 
 # The mission's instructions on its loading screen.
-OBJECTIVES = ("Destroy the enemy signal masts at the valley's north and south ends.",
-              "Walk up to each mast to break its shield. Ten minutes.")
+OBJECTIVES = ("Destroy the enemy masts at both ends of the valley.",
+              "Walk up to each to break its shield. Ten minutes.")
 
 
 def loading_script(mission):
@@ -88,8 +88,9 @@ def loading_script(mission):
         multitext("ProgressBar", "80, 240, 560, 266", ("[==========          ]",)),
         multitext("LoadingText", "80, 280, 560, 310", ("Loading...",)),
         text("Red2Line1Text", "80, 380, 560, 404", "Mission %d of %d" % (mission, MISSIONS)),
-        # What the mission asks (levelscript.py, components.py), under the heading.
-    ] + [text("Objective%d" % (i + 1), "60, %d, 600, %d" % (424 + 18 * i, 442 + 18 * i), line)
+        # What the mission asks (levelscript.py, components.py), below the frame: two lines of
+        # some fifty letters fit its width.
+    ] + [text("Objective%d" % (i + 1), "60, %d, 600, %d" % (422 + 18 * i, 440 + 18 * i), line)
          for i, line in enumerate(OBJECTIVES)] + [
         # One line or the other shows, as the game finds a controller chosen (the keyboard
         # counts as the first); both sit in one place, so the second starts hidden.
