@@ -264,6 +264,34 @@ TEST_F(FirstMissionTest, BothMastsDownWinTheMissionAndShowGameOver) {
   EXPECT_NE(dir.readFile("quarnel.log").find("trace: mission won"), std::string::npos);
 }
 
+// The mission's time runs out: ten minutes after the level's start, with the masts standing,
+// the level ends as lost (an idle player never wins). The game's clock is run on through the
+// ten minutes without the world's steps in between (the level's units removed, the machine
+// idle: nothing of the world matters but the clock the script's timer reads), then stepped.
+TEST_F(FirstMissionTest, TheMissionIsLostWhenItsTenMinutesRunOut) {
+  removeUnits();
+  for (int i = 0; i < 30; ++i) step();
+  const auto runClockTo = [&](std::uint32_t ms) {
+    while (proj->getTime() < ms) {
+      clock.advance(proj->getFrameTime());
+      proj->advanceGameTime();
+    }
+    for (int i = 0; i < 30; ++i) step();  // the timer is asked twice a second
+  };
+  runClockTo(590000);
+  EXPECT_FALSE(world()->d_levelOver) << "over before its ten minutes";
+  setenv("QUARNEL_TRACE", "1", 1);
+  runClockTo(601000);
+  const bool pausedNow = paused();
+  unsetenv("QUARNEL_TRACE");
+  EXPECT_TRUE(world()->d_levelOver);
+  EXPECT_TRUE(world()->d_levelFailed);
+  EXPECT_TRUE(pausedNow);
+  EXPECT_EQ(screen(), "GameOver");
+  EXPECT_FALSE(MissionWon);
+  EXPECT_GT(beacon->d_health, 0);
+}
+
 // What the trace of the machine's damage credits to one attacker: its hits (the "hurt by"
 // lines naming it exactly: "vale gun" is not "vale gunship") and the damage of the "damage"
 // lines that follow them (a hit on a dead machine has none).
