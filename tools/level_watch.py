@@ -134,7 +134,7 @@ def watch(program, out, minutes, every, god, spawn=None, busy=0, drive=False, fi
         if fire:
             log = screenshot.log_of(folder)
             times = re.findall(r"trace: machine at \S+ \S+ \S+ heading \S+ time (\d+)", log)
-            print("level_watch: fire held to %.1f s of game time; %d primary shots"
+            print("level_watch: fire held to %.1f s of game time; %d primary trigger lines in the trace"
                   % (int(times[-1]) / 1000.0 if times else 0.0, log.count("trace: weapon firePrimary")))
             if "trace: mission won" in log:
                 screenshot.fail("the mission was won by fire held where the machine started")
