@@ -90,7 +90,7 @@ def loading_script(mission):
         text("Red2Line1Text", "80, 380, 560, 404", "Mission %d of %d" % (mission, MISSIONS)),
         # What the mission asks (levelscript.py, components.py), below the frame: two lines of
         # some fifty letters fit its width.
-    ] + [text("Objective%d" % (i + 1), "60, %d, 600, %d" % (422 + 18 * i, 440 + 18 * i), line)
+    ] + [text("Objective%d" % (i + 1), "60, %d, 600, %d" % (419 + 21 * i, 440 + 21 * i), line)
          for i, line in enumerate(OBJECTIVES)] + [
         # One line or the other shows, as the game finds a controller chosen (the keyboard
         # counts as the first); both sit in one place, so the second starts hidden.
