@@ -11,7 +11,10 @@ on, '8' the god camera, where the game camera stands).
         [--spawn N] [--busy K] [--drive]
 
 With --drive the machine walks forward all the while (W held), turning left for a second
-(A) at every picture, so that it comes near units and leaves them. With --spawn N every spawn point of the copied level script is the level's N-th (0 to 3), so
+(A) at every picture, so that it comes near units and leaves them. With --fire the primary
+trigger (the left mouse button) is held all the while with the cursor in the window's middle,
+and the run fails when the mission is won (a player who fires from where he stands does not
+win). With --spawn N every spawn point of the copied level script is the level's N-th (0 to 3), so
 that the machine starts there; with --busy K, K busy loops run beside the program. The log
 (with its trace) is kept as OUT_DIR/quarnel.log; tools/valley_trace.py and tools/knockback_trace.py
 read it.
@@ -58,7 +61,26 @@ def one_spawn_point(folder, n):
         f.write((head + sep + block + rest[block_end:]).encode("latin-1"))
 
 
-def watch(program, out, minutes, every, god, spawn=None, busy=0, drive=False):
+def window_of(xenv):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=xenv,
+                           capture_output=True, text=True)
+    if not found.stdout.split():
+        screenshot.fail("the program's window is not on the screen")
+    return found.stdout.split()[0]
+
+
+def hold_fire(xenv):
+    """The cursor to the middle of the program's window, then the left button held down."""
+    window = window_of(xenv)
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=xenv, capture_output=True,
+                              text=True).stdout
+    size = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+    subprocess.run(["xdotool", "mousemove", "--window", window, str(int(size.get("WIDTH", 640)) // 2),
+                    str(int(size.get("HEIGHT", 480)) // 2)], env=xenv, check=False)
+    subprocess.run(["xdotool", "mousedown", "1"], env=xenv, check=False)
+
+
+def watch(program, out, minutes, every, god, spawn=None, busy=0, drive=False, fire=False):
     server, display = screenshot.start_xvfb()
     scratch = tempfile.mkdtemp(prefix="quarnel-watch-")
     game = None
@@ -95,23 +117,28 @@ def watch(program, out, minutes, every, god, spawn=None, busy=0, drive=False):
         os.makedirs(out, exist_ok=True)
         if drive:
             subprocess.run(["xdotool", "keydown", "w"], env=xenv, check=False)
+        if fire:
+            hold_fire(xenv)
         start = time.time()
         shot = 0
         while time.time() - start < minutes * 60:
             time.sleep(max(0.0, start + shot * every - time.time()))
             if game.poll() is not None:
                 screenshot.fail("the program ended (code %d) after %.0f s" % (game.returncode, time.time() - start))
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=xenv,
-                                   capture_output=True, text=True)
-            if not found.stdout.split():
-                screenshot.fail("the program's window is not on the screen")
             name = os.path.join(out, "watch_%03d.png" % int(time.time() - start))
-            subprocess.run(["import", "-window", found.stdout.split()[0], name], env=xenv, check=True)
+            subprocess.run(["import", "-window", window_of(xenv), name], env=xenv, check=True)
             shot += 1
             if drive:
                 subprocess.run(["xdotool", "keydown", "a", "sleep", "1", "keyup", "a"], env=xenv, check=False)
         shutil.copy(os.path.join(folder, "quarnel.log"), os.path.join(out, "quarnel.log"))
         print("level_watch: %d pictures in %s" % (shot, out))
+        if fire:
+            log = screenshot.log_of(folder)
+            times = re.findall(r"trace: machine at \S+ \S+ \S+ heading \S+ time (\d+)", log)
+            print("level_watch: fire held to %.1f s of game time; %d primary trigger lines in the trace"
+                  % (int(times[-1]) / 1000.0 if times else 0.0, log.count("trace: weapon firePrimary")))
+            if "trace: mission won" in log:
+                screenshot.fail("the mission was won by fire held where the machine started")
     finally:
         for loop in loops:
             loop.kill()
@@ -136,8 +163,9 @@ def main():
     parser.add_argument("--spawn", type=int, default=None)
     parser.add_argument("--busy", type=int, default=0)
     parser.add_argument("--drive", action="store_true")
+    parser.add_argument("--fire", action="store_true")
     args = parser.parse_args()
-    watch(args.program, args.out, args.minutes, args.every, args.god, args.spawn, args.busy, args.drive)
+    watch(args.program, args.out, args.minutes, args.every, args.god, args.spawn, args.busy, args.drive, args.fire)
 
 
 if __name__ == "__main__":

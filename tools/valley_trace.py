@@ -13,10 +13,14 @@ Prints, per unit, its activation range, the position samples awake and asleep, a
 units the share of samples after the first --settle seconds in the path follower state and
 within two corridor radii of the route (fights, flights and the way back left out of the
 second share as well); then the checks where a sleeping unit stood within its range of a view
-(less a margin, since a unit is tested once a step and the view moves between). The top view
+(less a margin, since a unit is tested once a step and the view moves between); then each
+unit's fastest second between two of its position lines (a flier, which says how high it
+flies or keeps to a route named for the air, against --air-limit, every other against
+--land-limit, units a second). The top view
 (a PNG, 640 by 640 for the 6,400-unit map) shows the routes in grey, each unit's awake
 positions in its colour, its sleeping places as hollow squares, and the view's track in white.
-Exit 0 always when the log could be read; the numbers are for a person to judge."""
+Exit 0 when the log could be read (the numbers are for a person to judge); with
+--check-speeds, 1 when a unit went faster than its limit in any second."""
 import argparse
 import math
 import re
@@ -83,6 +87,20 @@ class Unit:
         self.widest = 0.0
         self.wakes = self.sleeps = 0
         self.in_range_asleep = 0
+        self.flies = False
+        self.last = None  # (time ms, x, y, z) of its last position line
+        self.fastest = (0.0, 0.0)  # units a second, at game time (s)
+
+    def moved(self, now, x, y, z):
+        """A position line at game time now: the speed since the last one, over a half second
+        or more (the lines come every second of game time)."""
+        if self.last and now - self.last[0] >= 500:
+            speed = math.sqrt((x - self.last[1]) ** 2 + (y - self.last[2]) ** 2 + (z - self.last[3]) ** 2)
+            speed *= 1000.0 / (now - self.last[0])
+            if speed > self.fastest[0]:
+                self.fastest = (speed, now / 1000.0)
+        if not self.last or now - self.last[0] >= 500:
+            self.last = (now, x, y, z)
 
 
 def read(log, routes, settle_ms):
@@ -101,6 +119,8 @@ def read(log, routes, settle_ms):
         def unit(handle, name):
             u = units.setdefault(handle, Unit(handle))
             if name.strip():
+                if u.name and u.name != name.strip():
+                    u.last = None  # the handle came back for another unit
                 u.name = name.strip()
             return u
 
@@ -131,6 +151,7 @@ def read(log, routes, settle_ms):
         if m:
             u, x, y = unit_at(m)
             u.asleep.append((x, y))
+            u.moved(now, x, y, float(m.group(5)))
             if view and u.range and math.hypot(x - view[0], y - view[1]) < u.range - MARGIN:
                 u.in_range_asleep += 1
                 bad.append((now, u, math.hypot(x - view[0], y - view[1])))
@@ -143,7 +164,10 @@ def read(log, routes, settle_ms):
         if m:
             u, x, y = unit_at(m)
             u.awake.append((x, y))
+            u.moved(now, x, y, float(m.group(5)))
             index = int(m.group(6))
+            if 0 <= index < len(routes) and "air" in routes[index][0]:
+                u.flies = True
             if now >= settle_ms and 0 <= index < len(routes):
                 _, points, radius = routes[index]
                 d = route_distance(points, x, y)
@@ -162,6 +186,8 @@ def read(log, routes, settle_ms):
         if m:
             u, x, y = unit_at(m)
             u.awake.append((x, y))
+            u.flies = True
+            u.moved(now, x, y, float(m.group(5)))
     return units, views, bad, now
 
 
@@ -239,6 +265,10 @@ def main():
     parser.add_argument("script")
     parser.add_argument("--top")
     parser.add_argument("--settle", type=float, default=10.0)
+    # Four and twelve times the players' walker's pace (about 47 units a second).
+    parser.add_argument("--land-limit", type=float, default=4 * 47.0)
+    parser.add_argument("--air-limit", type=float, default=12 * 47.0)
+    parser.add_argument("--check-speeds", action="store_true")
     args = parser.parse_args()
     routes = routes_of(args.script)
     units, views, bad, last = read(args.log, routes, args.settle * 1000)
@@ -268,9 +298,24 @@ def main():
     print("checks with a unit asleep within its range of the view: %d" % len(bad))
     for now, u, d in bad[:10]:
         print("  at %.1f s %s %s %.0f from the view (range %s)" % (now / 1000.0, u.handle, u.name, d, u.range))
+    too_fast = 0
+    print("fastest second of each unit that moved (limits: land %.0f, air %.0f units a second):"
+          % (args.land_limit, args.air_limit))
+    for u in sorted(units.values(), key=lambda u: -u.fastest[0]):
+        if u.fastest[0] <= 0.0:
+            continue
+        limit = args.air_limit if u.flies else args.land_limit
+        over = u.fastest[0] > limit
+        too_fast += over
+        print("  %s %-18s %-4s %6.0f at %.1f s%s" % (u.handle, u.name or "-", "air" if u.flies else "land",
+                                                   u.fastest[0], u.fastest[1], " OVER" if over else ""))
+    print("units faster than their limit in some second: %d" % too_fast)
     if args.top:
         draw(args.top, units, views, routes)
         print("top view: " + args.top)
+    if args.check_speeds and too_fast:
+        return 1
+    return 0
 
 
 if __name__ == "__main__":

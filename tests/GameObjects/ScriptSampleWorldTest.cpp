@@ -56,7 +56,9 @@ TEST_F(SampleLevelScript, TheBellRingsFromTheStartAndStopsWhenThePlayerReachesTh
   getWorldMgr()->setNumEnemies(2);
   testing_support::AssertCapture asserts;
   ASSERT_TRUE(level.load(script + "\r\nVadad\r\n{\r\n\tinstancename\tplayer\r\n\tPosition\t9000, 9000, 0\r\n}\r\n"));
-  EXPECT_EQ(level.scripts->getNumLive(), 12u);  // with the stop object the mission's target wins by
+  // With the mission's: the shields' filters, the masts' relays and counter, the winning and
+  // losing stop objects and the deadline's timer.
+  EXPECT_EQ(level.scripts->getNumLive(), 20u);
   auto* bell = get<CScriptSoundEmitter>(level, "vale bell");
   auto* timer = get<CScriptTimer>(level, "vale timer");
   auto* stop = get<CScriptStop>(level, "vale stop");

@@ -9,14 +9,16 @@ The road: the disclaimer and the movies, the title, a new game with a typed name
 mission, the armoury's launch, the loading screen, the level and its in-game menu (Escape)
 and back. There the machine walks (backwards, across its start pad), jumps, turns into the
 jet and flies, rolls, and turns back into the walker, which comes down near the pad (the
-keyboard and mouse style's keys S, space, E, A, held down and let go). It stands until the
-mission's enemy gun has hit it, walks to the nearest firing spot (the level's spawn points,
-each with the mission's target in sight), turns to the target and holds the trigger (the
-left mouse button) until the trace says the target was destroyed by the player's machine
-and the mission won. The walker turns by the mouse cursor, steered from the machine's pose
-that the trace gives every few steps. Then the GameOver screen with its time, back to the
-main menu, and Alt+F4, which ends the program with code 0. What hurt the machine before the
-end comes from the trace and is printed; the mission's enemy gun must be among it.
+keyboard and mouse style's keys S, space, E, A, held down and let go). Then the mission as
+its briefing asks: the machine walks down the valley to the nearer of the two enemy masts,
+to a firing spot within the reach that breaks its shield, turns to it and holds the trigger
+(the left mouse button) until the trace says it was destroyed; then up or down the valley to
+the other, where it first fights the gun that guards the north mast, until the mission is
+won. It never wins in under two minutes of game time. The walker turns by the mouse cursor,
+steered from the machine's pose that the trace gives every few steps. Then the GameOver
+screen with its time, back to the main menu, and Alt+F4, which ends the program with code 0.
+What hurt the machine before the end comes from the trace and is printed; the level's
+enemies must be among it.
 The screens, the machine's states (walking in move mode 0, then modes 1, 3, 2 and 0 again),
 its shots and the mission's end come from the trace (QUARNEL_TRACE=1) in quarnel.log and must
 follow in this order; screenshots of the root window (ImageMagick's import) at the title, the
@@ -25,8 +27,8 @@ it) must not be blank, and those of the
 menus must match the pictures in references/ within a fuzz. The won mission's autosave must
 pass the independent save reader (tests/FEGameLink/save_files.py) with the typed name and one
 mission done, and persist2.txt and KeyAssignments.txt must be whole. A second run of the road
-(without the legs, firing from the start) in a fresh world is killed (SIGKILL) while the
-autosave is written: the save left must be whole, the new game's or the autosave's.
+(without the legs, firing from the start, which does not win: the mission is then ended by
+the debug keys) in a fresh world is killed (SIGKILL) while the autosave is written: the save left must be whole, the new game's or the autosave's.
 
 The title starts its rolling demo after ten idle seconds: when it has begun before the press
 (a loaded machine), the demo plays out and Return is pressed on the title again.
@@ -512,22 +514,23 @@ LEGS = ["state walk", "state jump", "move mode 1", "move mode 3", "state flying"
         "move mode 2", "move mode 0"]
 
 
-# The mission's target, and where the machine fires at it from.
-TARGET = "vale beacon"
-ENEMY_GUN = "vale gun"  # the mission's enemy, which fires at the machine from among the spawn points
-TARGET_AT = (2800.0, 2800.0)  # where the level's script puts it
-# Where the machine fires from: the level's spawn points, each on a level pad with the target
-# in sight over the ground (tests/Fenwold/flow/frontend/SpawnSightTest.cpp holds them to it).
-FIRING_SPOTS = [(2500.0, 1900.0), (1880.0, 2720.0), (2700.0, 3400.0), (3500.0, 2200.0)]
-FIRING_SECONDS = 60  # the walk back to a firing spot from where the legs ended too
-ENEMY_FIRE_SECONDS = 40  # the gun wakes, turns and fires a shell every few seconds
-FIRING_SECONDS_AGAIN = 5  # the run killed in the autosave, which needs the mission's end only
+# The mission's targets, as the level's script places them: two masts, each shielded until a
+# machine comes within 600 of it, with the spot the machine fires from (within that reach, on
+# open ground before it). The north one is guarded by the enemy gun, fought from the same spot.
+TARGET = "vale beacon"  # the north mast, far from every ally: the machine's own kill
+MASTS = [("vale south beacon", (3700.0, 300.0), (3400.0, 650.0)),
+         (TARGET, (2000.0, 5800.0), (2200.0, 5400.0))]
+ENEMY_GUN = "vale gun"  # the mission's enemy gun, beside the north mast
+ENEMY_GUN_AT = (1750.0, 5450.0)
+MISSION_SECONDS = 480  # the walk down and up the valley and the fights, of the mission's ten minutes
+HOLD_FIRE_SECONDS = 5  # the run killed in the autosave fires from its start, which never wins
+LEAST_WIN_SECONDS = 120.0  # the mission takes a player minutes
 # The machine fires, its shots bring the target down, and the mission is won.
 # The trace names the killer after "by": the player's machine as "player 1's machine", the
 # level's own objects by their names.
 DESTROYED = "destroyed " + TARGET + " by"
 WIN = ["weapon firePrimary", DESTROYED, "mission won"]
-# The level's own objects: an ally's shot may bring the target down too, which is no win by play.
+# The level's own objects: an ally's shot may bring a target down too, which is no win by play.
 LEVEL_NAMES = "vale "
 # What may hurt the machine: the level's enemies (the two guns, the enemy soldier and land
 # vehicle of its script) and the enemy units spawned in play (the computer's walker among them).
@@ -842,65 +845,62 @@ def distance(at, point):
     return math.hypot(point[0] - at[0], point[1] - at[1])
 
 
-# The sample machine's walk and strafe, units a second (its mech data: 6 and 4 metres a second
-# at 8 units a metre). It walks and strafes at once, each part of the way at its own speed.
-WALK_SPEED = 48.0
-STRAFE_SPEED = 32.0
-# A part of the way (its cosine or sine) from which the walk or the strafe key is held: the
-# eight ways of two keys, each within 22.5 degrees of the way to go.
-WAY_SHARE = math.sin(math.radians(22.5))
+FIRE = "button 1"  # the primary trigger, the left mouse button
 
 
-FIRE = "button 1"  # the primary trigger, the left mouse button, among the keys walk_to holds
+def destroyed(game, name):
+    """Whether the trace says the object of that name was destroyed."""
+    line = "destroyed %s by" % name
+    return any(isinstance(e, str) and e.startswith(line) for e in game.events())
 
 
-def walk_keys(way):
-    """The keys that walk the machine towards a point `way` degrees left of its heading (right
-    when negative), without turning it: W or S forwards or backwards, A or D strafing left or
-    right, or one of each for a way between."""
-    ahead, left = math.cos(math.radians(way)), math.sin(math.radians(way))
-    keys = set()
-    if ahead > WAY_SHARE:
-        keys.add("w")
-    elif ahead < -WAY_SHARE:
-        keys.add("s")
-    if left > WAY_SHARE:
-        keys.add("a")
-    elif left < -WAY_SHARE:
-        keys.add("d")
-    return keys
+def check_alive(game, doing):
+    if game.proc.poll() is not None:
+        fail("the program ended (code %d) while the machine %s" % (game.proc.returncode, doing))
+    if "trace: mission failed" in game.log():
+        fail("the mission failed while the machine %s; hurt by %s" % (doing, said_harm(game.events())))
 
 
-def walk_to(game, spot, within=60.0, seconds=20):
-    """Walks the machine to `spot` the way a player keeps a target in view: it walks and
-    strafes (W, S, A, D) towards the spot whichever way it faces, and meanwhile turns to the
-    target, so that it stands facing it when it arrives (the walker turns slowly); it fires
-    whenever it faces the target on the way (the target may be in sight before the spot).
-    False, said on stderr, when it gets no nearer for `seconds` of game time (shoved about by
-    hits, or held by a slope)."""
-    best, since = None, None
+# Seconds of game time without getting 10 units nearer after which the walk steps aside (a
+# tree, a wreck or a unit in the way), and for how long.
+STUCK_SECONDS = 6
+SIDESTEP_SECONDS = 1.5
+
+
+def walk_to(game, spot, within=60.0, seconds=240):
+    """Walks the machine to `spot` as a player on a long way does: it turns to the spot (the
+    mouse) and walks ahead (W) while it faces it within 30 degrees. When it gets no nearer for
+    a few seconds it strafes aside (A or D, by turns) and goes on. False, said on stderr,
+    after `seconds` of game time."""
+    timer = GameTimer(game, seconds)
+    best, since, side = None, None, "a"
     held = set()
     try:
-        while True:
+        while not timer.over():
             at = pose(game)
             if at is None:
                 fail("no pose of the machine in the trace")
             gap = distance(at, spot)
-            if gap <= within or won(game):
+            if gap <= within:
                 return True
+            check_alive(game, "walked")
             if best is None or gap < best - 10.0:
-                best, since = gap, GameTimer(game, seconds)
+                best, since = gap, GameTimer(game, STUCK_SECONDS)
             elif since.over():
-                print("playthrough: note: the machine came no nearer than %.0f to the firing spot %s; it fires from "
-                      "%s" % (best, spot, at[:3]), file=sys.stderr)
-                return False
-            if game.proc.poll() is not None:
-                fail("the program ended (code %d) while the machine walked" % game.proc.returncode)
-            turn = steer_towards(game, at, bearing(at, TARGET_AT))
-            keys = walk_keys(off_by(at[3], bearing(at, spot)))
-            # The trigger held from when the machine faces the target until it has turned well off.
-            if abs(turn) <= 2 * TURN_TOLERANCE or (FIRE in held and abs(turn) <= 4 * TURN_TOLERANCE):
-                keys.add(FIRE)
+                keys = {side}
+                for key in held - keys:
+                    game.release_key(key)
+                for key in keys - held:
+                    game.hold_key(key)
+                held = keys
+                aside = GameTimer(game, SIDESTEP_SECONDS)
+                while not aside.over():
+                    time.sleep(0.1)
+                side = "d" if side == "a" else "a"
+                best, since = None, None
+                continue
+            turn = steer_towards(game, at, bearing(at, spot))
+            keys = {"w"} if abs(turn) < 30.0 else set()
             for key in held - keys:
                 game.release_key(key)
             for key in keys - held:
@@ -911,72 +911,75 @@ def walk_to(game, spot, within=60.0, seconds=20):
         for key in held:
             game.release_key(key)
         game.steer(0)
+    print("playthrough: note: the machine did not reach %s within %d s of game time; it is at %s"
+          % (spot, seconds, pose(game)), file=sys.stderr)
+    return False
 
 
-def time_to_fire_from(at, spot):
-    """Game seconds the machine at `at` needs to stand on `spot` facing the target: the walk
-    there at the slower of its two speeds, or the turn to the target from its heading, whichever
-    is longer (it turns as it walks). The spot with the least is the one the machine stands
-    in the fire of the level's enemies for the shortest time before its own shots go."""
-    walk = distance(at, spot) / STRAFE_SPEED
-    turn = abs(off_by(at[3], bearing(spot, TARGET_AT))) / MOUSE_TURN
-    return max(walk, turn)
-
-
-def fire_at_target(game, seconds):
-    """From the firing spot the machine stands on soonest facing the target (walking there
-    first when it is not on one), turns the machine to the target and holds the trigger (the
-    weapon fires again and again) until the mission is won or `seconds` pass. A hit may shove
-    the machine off the spot or swing it round: it walks back and turns to the target again.
-    Tells whether the mission was won. The seconds are the game's."""
+def fire_until_destroyed(game, name, point, seconds=60):
+    """Turns the machine to `point` and holds the primary trigger (the weapon fires again and
+    again, its shells homing on what it locks ahead) until the trace says `name` was destroyed,
+    or `seconds` of game time pass. A hit may swing the machine round: it turns back. Tells
+    whether it was destroyed."""
     timer = GameTimer(game, seconds)
-    at = pose(game)
-    if at is None:
-        fail("no pose of the machine in the trace")
-    spot = min(FIRING_SPOTS, key=lambda s: time_to_fire_from(at, s))
-    def left():
-        return max(1.0, timer.left())
-
-    first = True
-    while not timer.over() and not won(game):
-        if not walk_to(game, spot, seconds=min(20.0, left())):
-            spot = pose(game)[:2]
-        if first:
-            there = pose(game)
-            print("playthrough: the machine walked from %.0f %.0f to the firing spot %.0f %.0f in %.1f s of game time "
-                  "(%.1f s to %.1f s)" % (at[0], at[1], spot[0], spot[1], there[4] - at[4], at[4], there[4]))
-            first = False
-        turn_to(game, bearing(pose(game), TARGET_AT), seconds=left())
+    while not timer.over() and not destroyed(game, name):
+        turn_to(game, bearing(pose(game), point), seconds=max(1.0, timer.left()))
         game.hold_key(FIRE)
         try:
-            while not won(game) and not timer.over():
-                if game.proc.poll() is not None:
-                    fail("the program ended (code %d) while firing at %s" % (game.proc.returncode, TARGET))
+            while not destroyed(game, name) and not timer.over():
+                check_alive(game, "fired at " + name)
                 at = pose(game)
-                if distance(at, spot) > 150.0:
+                if abs(off_by(at[3], bearing(at, point))) > 2 * TURN_TOLERANCE:
                     break
-                if abs(off_by(at[3], bearing(at, TARGET_AT))) > 2 * TURN_TOLERANCE:
-                    turn_to(game, bearing(at, TARGET_AT), seconds=left())
                 time.sleep(0.2)
         finally:
             game.release_key(FIRE)
+    return destroyed(game, name)
+
+
+def play_mission(game, seconds=MISSION_SECONDS):
+    """The mission as the briefing asks it: to each mast, nearer first, walking to its firing
+    spot (which breaks its shield) and firing at it until it falls; at the north mast the gun
+    that guards it first. Then the mission's win, which the level's script sends within a
+    second. Tells whether it was won; the seconds are the game's."""
+    timer = GameTimer(game, seconds)
+    at = pose(game)
+    started = at[4]
+    for name, mast, spot in sorted(MASTS, key=lambda m: distance(at, m[2])):
+        if destroyed(game, name):  # an ally's fire may have brought it down
+            continue
+        walk_to(game, spot, seconds=max(1.0, timer.left()))
+        there = pose(game)
+        print("playthrough: the machine reached the firing spot of %s %.0f %.0f at %.1f s of game time"
+              % (name, spot[0], spot[1], there[4] - started))
+        if distance(spot, ENEMY_GUN_AT) < 1000.0 and not destroyed(game, ENEMY_GUN):
+            if not fire_until_destroyed(game, ENEMY_GUN, ENEMY_GUN_AT, seconds=max(1.0, timer.left())):
+                print("playthrough: note: %s still stands; the machine fires at %s" % (ENEMY_GUN, name),
+                      file=sys.stderr)
+        if not fire_until_destroyed(game, name, mast, seconds=max(1.0, timer.left())):
+            fail("%s still stands after %d s of game time of the mission; the machine is at %s; hurt by %s"
+                 % (name, seconds, pose(game), said_harm(game.events())))
+        print("playthrough: %s destroyed at %.1f s of game time" % (name, pose(game)[4] - started))
+    end = GameTimer(game, 10)
+    while not won(game) and not end.over():
+        check_alive(game, "waited for the mission's end")
+        time.sleep(0.1)
     return won(game)
 
 
-def wait_for_enemy_fire(game, seconds):
-    """Stands until the mission's enemy gun has hit the machine, or `seconds` pass (said on
-    stderr): the mast falls within seconds of fire, so the fight with the gun comes first.
-    The seconds are the game's."""
-    timer = GameTimer(game, seconds)
-    while ENEMY_GUN not in hurt_by(game.events()):
-        if game.proc.poll() is not None:
-            fail("the program ended (code %d) while the machine waited for %s's fire"
-                 % (game.proc.returncode, ENEMY_GUN))
-        if timer.over():
-            print("playthrough: note: %s did not hit the machine within %d s of game time" % (ENEMY_GUN, seconds),
-                  file=sys.stderr)
-            return
-        time.sleep(0.2)
+def hold_fire_from_start(game, seconds=HOLD_FIRE_SECONDS):
+    """Holds the primary trigger where the machine starts, facing the nearer mast: a player who
+    fires without moving does not win."""
+    game.hold_key(FIRE)
+    try:
+        timer = GameTimer(game, seconds)
+        while not timer.over():
+            check_alive(game, "fired from its start")
+            time.sleep(0.2)
+    finally:
+        game.release_key(FIRE)
+    if won(game):
+        fail("the mission was won by fire from the start, without a step")
 
 
 def end_by_debug_keys(game, seconds=10):
@@ -1137,20 +1140,14 @@ def play(game, kill_in_autosave=False, legs=True):
     if legs and not kill_in_autosave:
         play_level(game, shoot)
     over = ("ig_frontend.fe", "GameOver")
-    if not kill_in_autosave:
-        wait_for_enemy_fire(game, ENEMY_FIRE_SECONDS)
-    # The machine walks back to a firing spot from wherever the legs left it, turns to the
-    # target and fires: the shots end the legs.
-    shot_down = fire_at_target(game, FIRING_SECONDS if not kill_in_autosave else FIRING_SECONDS_AGAIN)
-    if not shot_down and not kill_in_autosave:
-        fail("the target still stands after %d s of game time of the machine's fire from %s; hurt by %s"
-             % (FIRING_SECONDS, pose(game), said_harm(game.events())))
-    elif not shot_down:
-        # That run needs the mission's end only: when the mast stands after a few seconds'
-        # fire, the debug keys end it.
-        print("playthrough: note: the target still stands after %d s of fire (the run killed in the autosave); the "
-              "mission is ended by the debug keys" % FIRING_SECONDS_AGAIN, file=sys.stderr)
+    if kill_in_autosave:
+        # That run needs the mission's end only: fire from the start does not win it, and the
+        # debug keys end it.
+        hold_fire_from_start(game)
         end_by_debug_keys(game)
+    elif not play_mission(game):
+        fail("the mission was not won within %d s of game time; the machine is at %s; hurt by %s"
+             % (MISSION_SECONDS, pose(game), said_harm(game.events())))
     deadline = time.time() + 30.0  # the won mission's screen follows at once
     while over not in game.screens()[mark[0]:]:
         if time.time() > deadline:
@@ -1285,8 +1282,8 @@ def main():
         if destroyer is None or destroyer.startswith(LEVEL_NAMES):
             fail("%s was destroyed by %r, not by the player's machine" % (TARGET, destroyer))
         hurt = hurt_by(game.events())
-        if ENEMY_GUN not in hurt:
-            fail("the machine took no damage from %s before the mission's end; hurt by %s" % (ENEMY_GUN, hurt))
+        if not any(name in LEVEL_ENEMIES or name.startswith(SPAWNED_ENEMIES) for name in hurt):
+            fail("no enemy of the level hurt the machine before the mission's end; hurt by %s" % hurt)
         # An ally's fire or ram that hurt the machine without ending it is said, not failed: the
         # level's allies fire at its enemies near the machine. A death fails the run wherever
         # it came from (the trace's damage lines are printed with it).
@@ -1296,6 +1293,8 @@ def main():
                   % ", ".join("%s %d hits %.0f" % (n, h, d) for n, (h, d) in sorted(strays.items())), file=sys.stderr)
         harmed = said_harm(game.events())
         won_at = time_of_win(game.events())
+        if won_at < LEAST_WIN_SECONDS:
+            fail("the mission was won at %.1f s of game time, in under %.0f s" % (won_at, LEAST_WIN_SECONDS))
         for name, path in shots.items():
             if colours(path) < BLANK_COLOURS:
                 fail("the %s screenshot %s is blank" % (name, path))

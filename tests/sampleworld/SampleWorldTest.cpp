@@ -46,6 +46,7 @@
 #include "GameObjects/CollisionCylinder.h"
 #include "utility/Log.h"
 #include <fstream>
+#include <sstream>
 #include "Fenwold/flow/InputMap.h"
 #include "FEGameLink/FEGameLink.h"
 #include "FEGameLink/KeyAssignments.h"
@@ -107,6 +108,8 @@
 #include "animation/ModelAnim.h"
 #include "weapons/Weapon.h"
 #include "weapons/WeaponElementDef.h"
+#include "weapons/ElementKinds.h"
+#include "weapons/ExpireEffect.h"
 #include "weapons/WeaponsCreator.h"
 #include "D3DCore8/Screenshot.h"
 #include "platform/d3d8gl/RendererChoice.h"
@@ -1708,7 +1711,7 @@ TEST_P(SampleWorldTest, TheLevelsFactoryObjectsComeFromItsScriptAndDraw) {
                                        xyz[k], INITYPE_FLOAT));
   }
   ASSERT_TRUE(unitIni.load("data\\units\\buggy.txt"));
-  EXPECT_EQ(buggy.topspeed, 14.0f);
+  EXPECT_EQ(buggy.topspeed, 5.0f);
   EXPECT_EQ(buggy.allowpitching, 1);
   EXPECT_EQ(buggy.corners[2].x, -80.0f);
   EXPECT_EQ(buggy.corners[2].y, -50.0f);
@@ -1725,7 +1728,7 @@ TEST_P(SampleWorldTest, TheLevelsFactoryObjectsComeFromItsScriptAndDraw) {
     physics.steerTowards(1.0f, 0.0f, 0.0f);
     physics.updateSmooth();
   }
-  EXPECT_FLOAT_EQ(physics.getSpeed(), 14.0f);
+  EXPECT_FLOAT_EQ(physics.getSpeed(), 5.0f);
   // Each step keeps 95 % of the excess over hover height in the fit and moves halfway to it.
   EXPECT_NEAR(physics.getPosition().z - 230.0f, 30.0f * std::pow(0.975f, 40.0f), 0.05f);
   objects->releaseAllObjects();
@@ -2038,6 +2041,117 @@ TEST_P(SampleWorldTest, LandVehiclesReadWithTheirGunsAndEffects) {
   }
 }
 
+// The units move at paces a player follows with his eyes and his aim: a land vehicle's top
+// speed (a distance per logic step) at most four times the machine's walking pace, a flier's
+// (a vehicle's topspeed, a flying creature's maxspeed) at most twelve times; a vehicle's
+// runspeed (units a second) is its top speed over a second, not the same number.
+TEST_P(SampleWorldTest, UnitsMoveAtPacesAPlayerCanFollow) {
+  CMechData mech;
+  ASSERT_TRUE(mech.LoadMechDataConfig("data\\vadad\\mechdata.txt"));
+  const float walker = mech.WalkingSpeedMps * mech.WorldUnitsPerMeter;  // units a second
+  ASSERT_GT(walker, 40.0f);
+  const float stepsPerSecond = 1000.0f / static_cast<float>(getProjData()->getFrameTime());
+  struct Unit {
+    const char* file;
+    bool flies, creature;
+  };
+  const Unit units[] = {{"data\\sampleworld\\units\\tank.txt", false, false},
+                        {"data\\sampleworld\\units\\eftank.txt", false, false},
+                        {"data\\sampleworld\\units\\isctank.txt", false, false},
+                        {"data\\units\\buggy.txt", false, false},
+                        {"data\\sampleworld\\units\\gunship.txt", true, false},
+                        {"data\\sampleworld\\units\\glider.txt", true, true}};
+  for (const Unit& u : units) {
+    SCOPED_TRACE(u.file);
+    CAnimalDefReader def;
+    CIniManager ini;
+    def.attach(&ini);
+    ASSERT_TRUE(ini.load(u.file));
+    const float perStep = u.creature ? def.d_flightDef.maxspeed : def.d_pVehiclePhysicsDef->topspeed;
+    const float perSecond = perStep * stepsPerSecond;
+    EXPECT_GT(perSecond, walker);
+    EXPECT_LE(perSecond, (u.flies ? 12.0f : 4.0f) * walker);
+    if (def.d_runSpeed > 0) EXPECT_NEAR(static_cast<float>(def.d_runSpeed), perSecond, 0.1f * perSecond);
+  }
+}
+
+namespace {
+// The most one element deals to one object in a full contact, as the reader leaves its values
+// (a count per logic step, whole numbers dealt): an instant element's ImpactDamage for every
+// step of its collision time, a projectile's ImpactDamage once on the strike and its
+// explosion's MaxDamageValue for every step of the sphere's growth and the step it ends.
+float mostDamageOfOneElement(const WeaponElementDef* e) {
+  const float step = static_cast<float>(getProjData()->getFrameTime());
+  const auto steps = [step](std::uint32_t ms) { return std::floor(static_cast<float>(ms) / step); };
+  if (const auto* beam = dynamic_cast<const Element_INSTANT*>(e))
+    return std::trunc(e->damage.ImpactDamage) * steps(beam->CollisionDuration);
+  float radius = 0.0f;
+  std::uint32_t growth = 0;
+  const bool explodes = e->expireEffect && e->expireEffect->getExplosionParameters(&radius, &growth);
+  return std::trunc(e->damage.ImpactDamage) +
+         (explodes ? std::trunc(e->damage.MaxDamageValue) * (steps(growth) + 1.0f) : 0.0f);
+}
+
+// A whole-number key of an object's block in the level's instance script, by its instance name.
+std::int32_t scriptValue(const std::string& folder, const std::string& object, const std::string& key) {
+  std::ifstream in(folder + "/data/sampleworld/vale/instancescript1.txt");
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string k, v;
+    words >> k;
+    std::getline(words >> std::ws, v);
+    if (!v.empty() && v.back() == '\r') v.pop_back();
+    if (k == "instancename") inside = v == object;
+    if (inside && k == key) return std::stoi(v);
+  }
+  return -1;
+}
+}  // namespace
+
+// The weapons' damage values count per 40 ms of contact (the reader turns them into a count
+// per logic step): each weapon deals in a full contact about the total its file means, and
+// the field gun that guards the mission's target takes at least five of the lancer's shots.
+TEST_P(SampleWorldTest, WeaponsDealTheTotalsTheirFilesMean) {
+  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
+  stopWeaponSystem();
+  ASSERT_TRUE(startWeaponSystem());
+  getProjData()->setAudioManager(&audio);
+  struct Total {
+    const char* file;
+    float total;  // what one element deals in a full contact, strike and blast
+  };
+  const Total totals[] = {
+      {"data\\weapons\\player_lancer.txt", 66.0f}, {"data\\weapons\\player_swarm.txt", 35.0f},
+      {"data\\weapons\\player_seeker.txt", 66.0f}, {"data\\weapons\\player_blast.txt", 120.0f},
+      {"data\\weapons\\player_blade.txt", 60.0f},  {"data\\weapons\\player_ram.txt", 30.0f},
+      {"data\\weapons\\beam.txt", 30.0f},          {"data\\weapons\\rocket.txt", 80.0f},
+      {"data\\weapons\\missile.txt", 78.0f},       {"data\\weapons\\grenade.txt", 63.0f},
+      {"data\\weapons\\cannon.txt", 78.0f},        {"data\\weapons\\autocannon.txt", 11.0f},
+      {"data\\weapons\\fieldgun.txt", 45.0f},      {"data\\weapons\\wreckblast.txt", 63.0f}};
+  float lancer = 0.0f;
+  for (const Total& t : totals) {
+    SCOPED_TRACE(t.file);
+    Weapon* weapon = createAIWeapon(t.file, 1, 0);
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_GE(weapon->getNumElements(), 1);
+    const float most = mostDamageOfOneElement(weapon->elements[0]);
+    // Whole numbers a step: a little under the total, a step's worth over at most.
+    EXPECT_GE(most, 0.85f * t.total);
+    EXPECT_LE(most, 1.2f * t.total);
+    if (std::strstr(t.file, "player_lancer")) lancer = most;
+    weapon->~Weapon();
+    freeWeapon(weapon);
+  }
+  const std::int32_t gun = scriptValue(dir.path(), "vale gun", "Health");
+  ASSERT_GT(gun, 0);
+  EXPECT_LT(4.0f * lancer, static_cast<float>(gun));
+}
+
 // The Vadad's weapons file gives both weapon lists with the melee weapon and the Grisk meter
 // with its effects and weapon, made from the sample world's weapons files; its configuration
 // gives the energy shield and its effect.
@@ -2204,8 +2318,8 @@ TEST_P(SampleWorldTest, UnitDefinitionsReadAndTheGunTurretAims) {
     const char* file;
     std::int32_t walk, health, effects;
   };
-  const Unit units[] = {{"tank", 20, 400, 1}, {"infantry", 8, 100, 0}, {"civilian", 6, 50, 0},
-                        {"grazer", 5, 150, 0}, {"glider", 10, 120, 2}};
+  const Unit units[] = {{"tank", 52, 400, 1}, {"infantry", 8, 100, 0}, {"civilian", 6, 50, 0},
+                        {"grazer", 5, 150, 0}, {"glider", 240, 120, 2}};
   for (const Unit& u : units) {
     SCOPED_TRACE(u.file);
     CAnimalDefReader def;
@@ -2222,8 +2336,8 @@ TEST_P(SampleWorldTest, UnitDefinitionsReadAndTheGunTurretAims) {
   CIniManager gliderIni;
   glider.attach(&gliderIni);
   ASSERT_TRUE(gliderIni.load("data\\sampleworld\\units\\glider.txt"));
-  EXPECT_EQ(glider.d_flightDef.cruiseheight, 2500.0f);
-  EXPECT_EQ(glider.d_flightDef.cruisedistance, 2500.0f);
+  EXPECT_EQ(glider.d_flightDef.cruiseheight, 1500.0f);
+  EXPECT_EQ(glider.d_flightDef.cruisedistance, 2000.0f);
   EXPECT_EQ(glider.d_flightDef.approachdistance, 1000.0f);  // not in the file
   EXPECT_EQ(glider.d_attachedEffects[3].d_pulse, 1);
 

@@ -18,16 +18,19 @@ TURN_ACCELERATION = 0.09
 # round in a second at its corners; a gun at the default 60 degrees a second lagged up to half
 # a turn behind it and often took longer to come round than the gunship held its attack (half
 # the shots of the turning gun below). Its pitch is free, for targets far below it.
+# Its speeds per logic step: 8 (240 units a second, five times the walker's pace) across, 5 up
+# or down, gaining 0.4 and losing 0.8 a step; its runspeed (units a second) follows.
+TOP_SPEED = 8.0
 TURRET = [("yawspeed", 360.0), ("pitchspeed", 120.0), ("aimtolerance", 3.0), ("animname", "SYS_NONE")]
 
 
 def gunship():
-    return units.definition(units.common(250, 10, 20, 3500.0, 1500.0, 1500.0, visibility=units.FLIER_VISIBILITY) + [
+    return units.definition(units.common(250, units.per_second(TOP_SPEED) // 2, units.per_second(TOP_SPEED), 3500.0, 1500.0, 1500.0, visibility=units.FLIER_VISIBILITY) + [
         ("AI_WEAPONS", [("weapondeffile", units.WEAPONS_GAME + "autocannon.txt"), ("fire1onanimframe", 0)]),
-        ("VEHICLE_PHYSICAL", [("modelfile", units.MODELS_GAME + "gunturret.rsm"), ("topspeed", 20.0),
-                              ("maxacceleration", 3.0), ("maxdeceleration", 5.0), ("hoverheight", HOVER_HEIGHT),
+        ("VEHICLE_PHYSICAL", [("modelfile", units.MODELS_GAME + "gunturret.rsm"), ("topspeed", TOP_SPEED),
+                              ("maxacceleration", 0.4), ("maxdeceleration", 0.8), ("hoverheight", HOVER_HEIGHT),
                               ("skidfactor", 0.6), ("maxangularvelocity", 2.0), ("maxangularacceleration", TURN_ACCELERATION),
-                              ("maxverticalspeed", 20.0), ("maxverticalacceleration", 2.0), ("allowpitching", 1)] +
+                              ("maxverticalspeed", 5.0), ("maxverticalacceleration", 0.5), ("allowpitching", 1)] +
          [("corner%d%s" % (c, a), v) for c, corner in enumerate([(60.0, 40.0, 0.0), (60.0, -40.0, 0.0),
                                                                    (-60.0, -40.0, 0.0), (-60.0, 40.0, 0.0)])
           for a, v in zip("xyz", corner)]),

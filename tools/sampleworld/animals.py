@@ -135,7 +135,7 @@ UNITS = [
     ("Animal_Bloke_ISC", "vale sentry", 5, 2, (3400.0, 1800.0, 0.0), "vale_rounds"),
     ("Animal_Landvehicle_ISC", "vale escort", 7, 3, (3600.0, 3600.0, 0.0), "vale_patrol"),
     ("Animal_Airvehicle_ISC", "vale gunship", 8, 4, (3000.0, 3000.0, 400.0), "vale_air_patrol"),
-    ("Animal_Doodlebug", "vale glider", 4, 5, (2000.0, 3000.0, 2500.0), "SYS_NONE"),
+    ("Animal_Doodlebug", "vale glider", 4, 5, (2000.0, 3000.0, 1500.0), "SYS_NONE"),
 ]
 
 

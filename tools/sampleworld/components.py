@@ -4,9 +4,10 @@ re-energiser for the players beside the hut, and an allied carrier that drives a
 the allied definition (slot 2) along its haul on the plateau with a spawner riding
 on it, whose two records release allied infantry in bursts while the carrier drives the
 haul's east and north legs: six in bursts of three and four in bursts of two. The first
-mission adds its target, an enemy signal mast whose OnDeath output names the level script's
-winning stop object, and a second enemy gun turret among the spawn points that fires at the
-players alone, with a field gun of its own (data\\weapons\\fieldgun.txt, written by `add`)."""
+mission adds its targets, two enemy signal masts at the valley's north and south ends whose
+OnDeath outputs reach the level script's mast counter, and a second enemy gun turret that
+guards the north mast and fires at the players alone, with a field gun of its own
+(data\\weapons\\fieldgun.txt, written by `add`)."""
 import blockscript
 import units
 import wrecks
@@ -65,25 +66,33 @@ TURRET = [("Pitch_speed", 40.0), ("Yaw_speed", 60.0), ("Default_pitch", 0.0), ("
           ("Aim_tolerance", 4.0), ("Constrain_pitch", 1), ("Min_pitch", -50.0), ("Max_pitch", 60.0),
           ("Constrain_yaw", 0), ("Hold_fire_outside_constraints", 0)]
 
-# The first mission: the signal mast that every spawn point of the level script faces, a
-# short walk ahead and well inside the lancer's reach with no tree in between; its death is
-# the level's win.
-BEACON_POSITION = (2800.0, 2800.0)
+# The start plain the spawn points stand on (vale.py levels the land round it; the level's
+# start shot comes down towards it).
+START_PLAIN_CENTRE = (2800.0, 2800.0)
+# The first mission: two signal masts on the valley floor, one at each end, 1,900 to 3,900
+# from the spawn points: the way to either leads through the valley past its enemies. Each
+# is shielded (invulnerable, and no weapon locks on it) until a player's machine comes within
+# RELAY_RADIUS of it (levelscript.py); the death of both is the level's win. Health: five or
+# more of the lancer's shots each.
+BEACON_POSITION = (2000.0, 5800.0)
+SOUTH_BEACON_POSITION = (3700.0, 300.0)
+BEACONS = [("vale beacon", BEACON_POSITION), ("vale south beacon", SOUTH_BEACON_POSITION)]
+RELAY_RADIUS = 600.0
 # The bunker on the hills south-west of the start, more than its waking range (1200) from
 # every spawn point: over the level start plain it would see them all.
 BUNKER_POSITION = (1000.0, 1200.0)
-BEACON_HEALTH = 250
-BEACON_DEATH = "vale won"
-# The gun stands among the spawn points, south-east of the mast and off the lines from the
-# points to it, 690 to 1000 from each point over the level start plain. It watches the players
-# alone (neither units nor scenery): the units that pass the points would otherwise hold its
+BEACON_HEALTH = 300
+BEACON_DEATH = "vale masts"
+# The gun guards the north mast from the valley's west side south-west of it, over the way
+# there, over 2,000 from every spawn point (beyond its waking range, 1200). It watches the
+# players alone (neither units nor scenery): the units that pass would otherwise hold its
 # barrel. Its barrel dips to 20 degrees.
-GUN_POSITION = (2850.0, 2500.0)
+GUN_POSITION = (1750.0, 5450.0)
 GUN_TURRET = [(k, -20.0 if k == "Min_pitch" else v) for k, v in TURRET]
 # Its field gun: a fast shell that bursts small where it strikes (a slow shell passes behind a
-# moving machine), and light: over the level start plain every machine is in its sight. A
-# machine standing in its fire for twenty seconds is hurt, not ended: a player who fights has
-# the time to destroy the mast.
+# moving machine), and light. Its burst counts per 40 ms of its 200 ms growth (5 counts over
+# 6 steps): 6 -> 30 (5 a step), with 15 on the strike; a shell every few seconds. A machine
+# standing in its fire for a minute is hurt, not ended.
 GUN_WEAPON_FILE = "data/weapons/fieldgun.txt"
 GUN_WEAPON = """Weapon
 {
@@ -123,7 +132,7 @@ MinRange 150.0
 }
 Damage
 {
-MaxDamageValue 3.0
+MaxDamageValue 6.0
 ImpactDamage 15.0
 }
 }
@@ -178,18 +187,23 @@ def script_blocks():
                                                                              for r in range(4)]
     gun, gun_children = _scenery("gunturret.rsm", 400, 1200, 1800, GUN_WEAPON_FILE.replace("/", "\\"), 0,
                                  "%g, %g, 0" % GUN_POSITION[:2], extra=GUN_TURRET + [("shoot_units", 0)] + GUN_WRECK)
-    beacon, beacon_children = _scenery("beacon.rsm", BEACON_HEALTH, 0, 0, "SYS_NONE", 0,
-                                       "%g, %g, 0" % BEACON_POSITION[:2],
-                                       extra=_script_inputs() + [("Static_wreck_model", wrecks.MAST_MODEL_GAME),
-                                                                 ("Smoking_wrecks", 1)])
+    masts = []
+    for name, at in BEACONS:
+        # The level script's shield filters reach it (Input_OnInvulnerable).
+        beacon, beacon_children = _scenery("beacon.rsm", BEACON_HEALTH, 0, 0, "SYS_NONE", 0, "%g, %g, 0" % at[:2],
+                                           extra=_script_inputs() + [("Input_OnInvulnerable", 1),
+                                                                     ("Static_wreck_model", wrecks.MAST_MODEL_GAME),
+                                                                     ("Smoking_wrecks", 1)])
+        masts.append(_obj("Generic_Static_Object", name, beacon,
+                          beacon_children + _script_outputs(on_death=[BEACON_DEATH])))
     return [
         _obj("Generic_Static_Object", "vale bunker", bunker, bunker_children),
         _obj("Generic_Static_Object", "vale gun", gun, gun_children),
-        _obj("Generic_Static_Object", "vale beacon", beacon, beacon_children + _script_outputs(on_death=[BEACON_DEATH])),
+        masts[0],
         _obj("Reenergiser", "vale reenergiser", reenergiser, reenergiser_children),
         _obj("Generic_Static_Object", "vale carrier", carrier, carrier_children),
         _obj("Spawner", "vale carrier spawner", spawner + [("Kill_on_death", 1)], _events() + [resources]),
-    ]
+    ] + masts[1:]
 
 
 def add(out):

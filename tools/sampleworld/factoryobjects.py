@@ -15,9 +15,10 @@ TARGET_MODEL = "models/sphere.rsm"
 BUGGY = "data/units/buggy.txt"
 
 # The buggy's limits, in world units, radians and logic steps; corners front left, front
-# right, back right, back left.
+# right, back right, back left. Its top speed, 5 a step, is 150 units a second: the fastest
+# land vehicle of the sample world, about three times the walker's pace.
 VEHICLE_PHYSICAL = [
-    ("topspeed", "float", 14.0), ("maxacceleration", "float", 0.8), ("maxdeceleration", "float", 1.6),
+    ("topspeed", "float", 5.0), ("maxacceleration", "float", 0.3), ("maxdeceleration", "float", 0.6),
     ("hoverheight", "float", 30.0), ("skidfactor", "float", 0.6), ("maxangularvelocity", "float", 0.05),
     ("maxangularacceleration", "float", 0.008), ("maxpitch", "float", 0.15), ("maxpitchchange", "float", 0.02),
     ("pitchaccelerationfactor", "float", 0.1), ("pitchvelocityfactor", "float", 0.005), ("maxroll", "float", 0.2),

@@ -72,6 +72,11 @@ def scroller_picture():
     return [SCROLLER_BAND if (x + y) % 16 < 6 else SCROLLER_DARK for y in range(SCROLLER_H) for x in range(SCROLLER_W)]
 
 
+# The mission's instructions on its loading screen.
+OBJECTIVES = ("Destroy the enemy masts at both ends of the valley.",
+              "Walk up to each to break its shield. Ten minutes.")
+
+
 def loading_script(mission):
     elements = frame("Mission %d" % mission) + [
         # The strip is the loading screen's own picture: the panel's would read as a piece of
@@ -86,6 +91,10 @@ def loading_script(mission):
         # The mission by the name the mission list gives it: a count here would name missions
         # the list does not show until they are open.
         text("Red2Line1Text", "80, 380, 560, 404", MISSION_NAMES[mission - 1]),
+        # What the mission asks (levelscript.py, components.py), below the frame: two lines of
+        # some fifty letters fit its width.
+    ] + [text("Objective%d" % (i + 1), "60, %d, 600, %d" % (419 + 21 * i, 440 + 21 * i), line)
+         for i, line in enumerate(OBJECTIVES)] + [
         # One line or the other shows, as the game finds a controller chosen (the keyboard
         # counts as the first); both sit in one place, so the second starts hidden.
         multitext("ControllerActive", "80, 110, 560, 136", ("Controls ready",)),

@@ -34,10 +34,11 @@ NAME_FRAME = (0, 64, 96, 82)
 CURSOR_SPRITES = 40
 PANEL_ROW = 32
 HEALTH_SPRITES = 12
-# The sample level's radio message: its WAVID and WAVTEXTID number, file and subtitle.
+# The sample level's radio message, the mission's briefing three seconds into the level (the
+# loading screen says the rest): its WAVID and WAVTEXTID number, file and subtitle.
 RADIO_ID = 1
 RADIO_SAMPLE = "valeradio1.wav"
-RADIO_TEXT = "Command to all units: the vale is quiet. Hold the ridge and watch the river crossing."
+RADIO_TEXT = "Command to all units: walk up to the shielded masts at both ends and destroy them."
 RADIO_SECONDS = 1.5
 # The radio's own texts of the coms table COMSTEXTID (the player's weapon names share the
 # file, which the weapons module writes): warnings of the AI and the player machine (5 is the

@@ -18,6 +18,10 @@ import units
 EFFECT_TEXTURE = "data\\particles\\smoke.tga"
 EFFECT_MATERIAL = "Particles\\PartLinearAdd.mtl"
 
+# Damage values count per 40 ms of contact, spread by the reader over the explosion's growth:
+# the cannon's blast (300 ms, 7 counts over 9 steps) 9 -> 63 (7 a step) and 15 on the strike;
+# the autocannon's (100 ms, 2 counts over 3 steps) 3 -> 6 a round (2 a step) and 4 on the
+# strike, twelve rounds a burst.
 CANNON = """Weapon
 {
 Name SampleCannon
@@ -56,8 +60,8 @@ MinRange 150.0
 }
 Damage
 {
-MaxDamageValue 60.0
-ImpactDamage 30.0
+MaxDamageValue 9.0
+ImpactDamage 15.0
 }
 }
 RecoilTime 2000
@@ -106,8 +110,8 @@ MinRange 0.0
 }
 Damage
 {
-MaxDamageValue 12.0
-ImpactDamage 8.0
+MaxDamageValue 3.0
+ImpactDamage 4.0
 Incendiary 1.0
 }
 }
@@ -149,11 +153,14 @@ def effects():
             units.effect(1, "smoke", offset="0,0,45", onwhenmoving=1, onwhenstopped=1, activateonhealth=0.5))
 
 
-def vehicle(health, speed, weapon, topspeed, comment):
+def vehicle(health, weapon, topspeed, comment):
+    """topspeed per logic step; the runspeed (units a second) follows from it."""
+    speed = units.per_second(topspeed)
     return units.definition(units.common(health, speed // 2, speed, 3000.0, 1500.0, 2000.0) + [
         ("AI_WEAPONS", [("weapondeffile", units.WEAPONS_GAME + weapon), ("fire1onanimframe", 0)]),
         ("VEHICLE_PHYSICAL", [("modelfile", units.MODELS_GAME + "gunturret.rsm"), ("topspeed", topspeed),
-                              ("maxacceleration", 2.0), ("maxdeceleration", 4.0), ("hoverheight", 0.0),
+                              ("maxacceleration", units.LAND_ACCELERATION),
+                              ("maxdeceleration", units.LAND_DECELERATION), ("hoverheight", 0.0),
                               ("skidfactor", 0.8), ("maxangularvelocity", 2.0),
                               ("maxangularacceleration", units.LAND_TURN_ACCELERATION),
                               ("allowpitching", 1)] +
@@ -167,11 +174,17 @@ def vehicle(health, speed, weapon, topspeed, comment):
     ], comment)
 
 
+# Top speeds per logic step: the enemy's hull 3 (90 units a second, under twice the walker's
+# pace: a walker that runs from it is caught only slowly), the allied hull 4 (120 a second).
+EF_TOP_SPEED = 3.0
+ISC_TOP_SPEED = 4.0
+
+
 def add(out):
     out.text(units.UNITS + "eftank.txt",
-             vehicle(350, 36, "cannon.txt", 36.0, "The enemy side's land vehicle: a cannon on a slow hull."))
+             vehicle(350, "cannon.txt", EF_TOP_SPEED, "The enemy side's land vehicle: a cannon on a slow hull."))
     out.text(units.UNITS + "isctank.txt",
-             vehicle(300, 48, "autocannon.txt", 48.0, "The allied side's land vehicle: an incendiary autocannon."))
+             vehicle(300, "autocannon.txt", ISC_TOP_SPEED, "The allied side's land vehicle: an incendiary autocannon."))
     for name, text in (("cannon", CANNON), ("autocannon", AUTOCANNON)):
         out.text("data/weapons/%s.txt" % name, text.replace("\n", "\r\n"))
     out.text("data/particles/exhaust.ps_", exhaust(), elements=1)

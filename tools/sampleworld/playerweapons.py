@@ -82,7 +82,17 @@ VisibleBeforeLaunch YES
 """ % SHELL_MODEL
 
 
-def projectile(targeting, shell=False):
+# Damage values count per 40 ms of contact: the reader spreads a value over the time of the
+# contact (an explosion's growth to its full radius, TimeToMaxRadius 300 here: 7 counts of 40
+# ms over 9 logic steps), so a blast's total on what stays inside it is 7 times the
+# MaxDamageValue, dealt a whole number a step. The lancer's and the heat seeker's blast gives
+# 56 (6 a step) and the shell's strike 10 more: the field gun (400) takes six shots, a
+# soldier two. The swarm's four shells give 28 each (3 a step) and 5 on the strike; the
+# machine's death blast 105 (11 a step).
+DAMAGE = {"shell": (8.0, 10.0), "swarm": (4.0, 5.0), "blast": (15.0, 10.0)}
+
+
+def projectile(targeting, shell=False, damage="shell"):
     return """Element_PROJECTILE
 {
 %sExpireOnTimeMin 5000
@@ -106,13 +116,17 @@ MaxSpeed 1200.0
 }
 %sDamage
 {
-MaxDamageValue 80.0
-ImpactDamage 30.0
+MaxDamageValue %.1f
+ImpactDamage %.1f
 }
 }
-""" % (SHELL if shell else "", targeting)
+""" % ((SHELL if shell else "", targeting) + DAMAGE[damage])
 
 
+# The lancer's magazines of six: enough for the first mission's two masts and the gun that
+# guards one (seven shots or more each) with misses to spare; with four, the machine's fire ran
+# dry before the second mast.
+LANCER_MAGAZINES = 10
 LANCER = """Weapon
 {
 %sWideCursorMode YES
@@ -140,7 +154,7 @@ LoseManauveringTargetRadius 150.0
 MaxRange 3000.0
 MinRange 50.0
 }
-""", shell=True), firing(4, 6, 1), sound("lockedon"))
+""", shell=True), firing(LANCER_MAGAZINES, 6, 1), sound("lockedon"))
 
 SWARM = """Weapon
 {
@@ -164,7 +178,7 @@ HitDetectionRadius 20.0
 MaxRange 2500.0
 MinRange 100.0
 }
-"""), firing(3, 8, 4), sound("lockedon"))
+""", damage="swarm"), firing(3, 8, 4), sound("lockedon"))
 
 SEEKER = """Weapon
 {
@@ -188,7 +202,8 @@ MinRange 50.0
 """), firing(5, 2, 1))
 
 # The walker's hand weapon of its list (marked MELEE there): a short instant arc in front of
-# the hand.
+# the hand. Its ImpactDamage counts per 40 ms of its 150 ms of contact (3 counts over 4
+# steps): 60 a blow, 15 a step.
 BLADE = """Weapon
 {
 %sElementOne
@@ -207,7 +222,7 @@ MinRange 0.0
 Damage
 {
 MaxDamageValue 0.0
-ImpactDamage 60.0
+ImpactDamage 20.0
 }
 }
 %s}
@@ -226,9 +241,10 @@ BLAST = """Weapon
 MaxRange 300.0
 MinRange 0.0
 }
-"""), firing(1, 1, 1))
+""", damage="blast"), firing(1, 1, 1))
 
-# The jet's contact weapon: a short instant spike along the nose, fired when the jet rams.
+# The jet's contact weapon: a short instant spike along the nose, fired when the jet rams: 2
+# counts of 40 ms over its 100 ms (3 steps), 30 a ram, 10 a step.
 RAM = """Weapon
 {
 %sElementOne
@@ -247,7 +263,7 @@ MinRange 0.0
 Damage
 {
 MaxDamageValue 0.0
-ImpactDamage 40.0
+ImpactDamage 15.0
 }
 }
 %s}

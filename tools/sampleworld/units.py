@@ -50,6 +50,20 @@ GROUND_VISIBILITY = (1500.0, 2000.0)
 FLIER_VISIBILITY = (4000.0, 4500.0)
 
 
+# Speeds. A unit definition's AI_MOVEMENT walkspeed and runspeed are units a second; a land or
+# air vehicle's VEHICLE_PHYSICAL topspeed and a flier's FLIGHT_PHYSICAL speeds are distances
+# per logic step (33 ms, 30 steps a second), as are their accelerations (per step, per step).
+# The players' walker walks about 47 units a second: the land vehicles drive at up to about
+# two and a half times that, the fliers at up to about eight times, so that a player follows
+# them with his eyes and his aim.
+STEPS_PER_SECOND = 30
+
+
+def per_second(per_step):
+    """A speed per logic step as units a second (the definition's runspeed), whole units."""
+    return int(round(per_step * STEPS_PER_SECOND))
+
+
 def common(health, walk, run, sight, hear, mass, spacing=VEHICLE_SPACING, visibility=GROUND_VISIBILITY):
     # scalerangepcnt is the whole spread of the size in scale units (times 100 for the draw):
     # 0.1 grows units between 0.95 and 1.05 of fullscale; 10 would give sizes of -4 to 6.
@@ -82,11 +96,21 @@ def effect(i, name, **keys):
 LAND_TURN_ACCELERATION = 0.4
 
 
+# The allied tank: 3.5 a step, 105 units a second, to full speed in half a second.
+TANK_TOP_SPEED = 3.5
+# Land vehicles gain a quarter unit a step each step and lose half a unit: from rest to a
+# top speed of 3 to 4 in about half a second, to a stop in a quarter.
+LAND_ACCELERATION = 0.25
+LAND_DECELERATION = 0.5
+
+
 def tank():
-    return definition(common(400, 20, 40, 3000.0, 1500.0, 2000.0) + [
+    run = per_second(TANK_TOP_SPEED)
+    return definition(common(400, run // 2, run, 3000.0, 1500.0, 2000.0) + [
         ("AI_WEAPONS", [("weapondeffile", WEAPONS_GAME + "rocket.txt"), ("fire1onanimframe", 0)]),
-        ("VEHICLE_PHYSICAL", [("modelfile", MODELS_GAME + "gunturret.rsm"), ("topspeed", 40.0),
-                              ("maxacceleration", 2.0), ("maxdeceleration", 4.0), ("hoverheight", 0.0),
+        ("VEHICLE_PHYSICAL", [("modelfile", MODELS_GAME + "gunturret.rsm"), ("topspeed", TANK_TOP_SPEED),
+                              ("maxacceleration", LAND_ACCELERATION), ("maxdeceleration", LAND_DECELERATION),
+                              ("hoverheight", 0.0),
                               ("skidfactor", 0.8), ("maxangularvelocity", 2.0),
                               ("maxangularacceleration", LAND_TURN_ACCELERATION),
                               ("allowpitching", 1)] +
@@ -120,15 +144,24 @@ def grazer():
     return definition(sections, "A herd animal: grazes with its herd and tells it of danger.")
 
 
+GLIDER_SPEEDS = (8.0, 18.0)  # least and most, per step
+
+
 def glider():
-    # It cruises at 2500 and dives at its quarry from 2500 away (flat), passes it and leaves for
-    # 3000 before it turns back: the definition's default reach of 8000 is wider than the map,
-    # so from anywhere in it the glider would dive and never cruise.
-    return definition(common(120, 10, 30, 4000.0, 2000.0, 300.0, visibility=FLIER_VISIBILITY) + [
+    # It dives at its quarry from 2000 away (flat), passes it and leaves for 3500 before it turns
+    # back, climbing to its cruise height of 1500 (the valley's hills reach 700) on the way: the
+    # definition's default reach of 8000 is wider than the map, so from anywhere in it the
+    # glider would dive and never cruise. Its speeds are per step: 8 to 18, 240 to 540 units a
+    # second (five to eleven and a half times the walker's pace), gaining or losing half a unit
+    # a step. Nearer, at these speeds its turns keep it within the cruise distance, and it flew
+    # at its quarry's height throughout.
+    return definition(common(120, per_second(GLIDER_SPEEDS[0]), per_second(GLIDER_SPEEDS[1]), 4000.0, 2000.0, 300.0,
+                             visibility=FLIER_VISIBILITY) + [
         ("VEHICLE_PHYSICAL", [("modelfile", MODELS_GAME + "gunturret.rsm"), ("maxverticalspeed", 20.0),
                               ("maxverticalacceleration", 2.0)]),
-        ("FLIGHT_PHYSICAL", [("cruiseheight", 2500.0), ("cruisedistance", 2500.0), ("leavedistance", 3000.0),
-                             ("minspeed", 25.0), ("maxspeed", 45.0),
+        ("FLIGHT_PHYSICAL", [("cruiseheight", 1500.0), ("cruisedistance", 2000.0), ("leavedistance", 3500.0),
+                             ("minspeed", GLIDER_SPEEDS[0]), ("maxspeed", GLIDER_SPEEDS[1]),
+                             ("acceleration", 0.5), ("deceleration", 0.5),
                              ("bankfactor", 0.5), ("maxrollangle", 30.0), ("maxignoretime", 4000),
                              ("flightCeiling", 5000.0)]),
         ("ATTACHED_EFFECTS", effect(0, "wrecksmoke", offset="0,0,10", onwhenairborne=1) +

@@ -87,7 +87,7 @@ def relief_scale(y):
 def start_height(i, j, h):
     """The height h at tile corner (i, j) with the start's relief and its plain."""
     h = BASE_HEIGHT + (h - BASE_HEIGHT) * relief_scale(j * TILE)
-    bx, by = components.BEACON_POSITION
+    bx, by = components.START_PLAIN_CENTRE
     plain = BASE_HEIGHT + (hill_height(bx / TILE, by / TILE) - BASE_HEIGHT) * relief_scale(by)
     r = math.hypot(i * TILE - bx, j * TILE - by)
     floor = plain - START_FALL * max(0.0, r - START_PLAIN)
@@ -435,8 +435,8 @@ def tree_clumps(out):
         cx, cy = rng.uniform(600.0, 5800.0), rng.uniform(600.0, 5800.0)
         if tile_material(h, int(cx) // TILE, int(cy) // TILE) != 0:
             continue
-        # None on the start plain: its trees would stand between the spawn points and the mast.
-        bx, by = components.BEACON_POSITION
+        # None on the start plain: its trees would stand among the spawn points.
+        bx, by = components.START_PLAIN_CENTRE
         if math.hypot(cx - bx, cy - by) < START_PLAIN + 400.0:
             continue
         objects = []

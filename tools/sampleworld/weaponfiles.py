@@ -7,6 +7,16 @@ a definition file data\\particles\\NAME.ps_."""
 from weaponeffects import EXPLOSION_LIGHT, MUZZLE_LIGHT, TRAIL_LIGHT
 
 
+# Damage values count per 40 ms of contact (the reader spreads them over the contact's logic
+# steps): an instant element's ImpactDamage over its CollisionDuration, an exploding
+# projectile's MaxDamageValue over its TimeToMaxRadius; a projectile's ImpactDamage is dealt
+# once, on the strike. What each gives to a target in the full contact:
+#   beam     200 ms, 5 counts over 6 steps: 6 -> 30 a shot (5 a step)
+#   rocket   400 ms, 10 counts over 12 steps: 6 -> 60 a blast (5 a step), 20 on the strike
+#   missile  300 ms, 7 counts over 9 steps: 9 -> 63 (7 a step), 15 on the strike
+#   grenade  300 ms: 9 -> 63 (7 a step), twice that fully charged
+
+
 def sound(name, loop=False):
     return "SFXFilename data\\sounds\\weapons\\%s.wav\n%s" % (name, "Loop YES\n" if loop else "")
 
@@ -30,7 +40,7 @@ MinRange 0.0
 Damage
 {
 MaxDamageValue 0.0
-ImpactDamage 20.0
+ImpactDamage 6.0
 }
 }
 RecoilTime 600
@@ -129,8 +139,8 @@ MinRange 50.0
 }
 Damage
 {
-MaxDamageValue 120.0
-ImpactDamage 40.0
+MaxDamageValue 6.0
+ImpactDamage 20.0
 }
 SFX
 {
@@ -219,8 +229,8 @@ MinRange 150.0
 }
 Damage
 {
-MaxDamageValue 60.0
-ImpactDamage 30.0
+MaxDamageValue 9.0
+ImpactDamage 15.0
 }
 SFX
 {
@@ -292,7 +302,7 @@ TargetRadius 15.0
 }
 Damage
 {
-MaxDamageValue 90.0
+MaxDamageValue 9.0
 Force 5.0
 }
 }

@@ -36,7 +36,9 @@ SMOKE = "wrecksmoke"
 # The shot is the burnt hull itself (its Appearance), tossed a little ahead: the wreck left
 # where it lands takes the shot's model, so the file names the wreck model it throws. It
 # falls fast (the gravity is a speed gained per logic step): a gunship's hull comes down from
-# its 400 in about a second, well before the shot's time runs out in the air.
+# its 400 in about a second, well before the shot's time runs out in the air. Its burst counts
+# per 40 ms of its 300 ms growth (7 counts over 9 steps): 9 -> 63 to what stands in it (7 a
+# step).
 WRECKBLAST = """Weapon
 {
 Name SampleWreckBlast
@@ -87,7 +89,7 @@ MinRange 0.0
 }
 Damage
 {
-MaxDamageValue 40.0
+MaxDamageValue 9.0
 Force 3.0
 }
 }

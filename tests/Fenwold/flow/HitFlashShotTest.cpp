@@ -10,6 +10,7 @@
 #include "R3Adudez/Model.h"
 #include "R3Adudez/ModelInst.h"
 #include "R3Adudez/SceneCore.h"
+#include "ai/AnimalTypes.h"
 #include "ai/GenericStaticObject.h"
 #include "utility/Assert.h"
 #include "utility/LList.h"
@@ -56,10 +57,18 @@ TEST_F(HitFlashShotTest, AStruckObjectIsDrawnInTheHighlightForOneFrame) {
   if (HasFatalFailure()) return;
   // As start-up leaves the material system once the device exists.
   loadStartupMaterials();
+  // The level's units go: the picture is the static object's alone, and a gun firing at one
+  // of them (the glider over the hills) would leave its launch flash frozen beside it.
+  CGameObjectManager* objects = getProjData()->getGameLogic()->theObjectManager;
+  for (std::uint32_t i = 0; i < objects->GetNumObjects(); ++i) {
+    CGameObject* object = objects->getObject(i);
+    if (object && isAnimalType(object->GetType()) && object->GetType() != ANIMAL_VADAD) objects->queueDelete(object);
+  }
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(frame());
 
   CGenericStaticObject* target = staticObject();
   ASSERT_NE(target, nullptr) << "the sample level has no static object with a model";
+  SCOPED_TRACE(target->getInstanceName() ? target->getInstanceName() : "");
   holdStill();
   hideDebugText();
 

@@ -118,22 +118,30 @@ class SampleLevelDeathsTest : public InGameLevelTest {
   // rockets at guns (their blast finds the model's foot); the game time of its death (0 when
   // it lived) and where it was last seen. A gun goes in the step it dies.
   std::uint32_t shootDead(CGameObject* victim, Vector3* lastSeen) {
+    // Guns and machines take rockets: a machine's shield, which fills again, takes a beam's
+    // 5 a step and more as fast as it comes.
     const bool gun = CGenericStaticObject::from(victim) != nullptr;
-    Weapon*& weapon = gun ? rockets : beam;
+    const bool heavy = gun || victim->GetType() == ANIMAL_VADAD;
+    Weapon*& weapon = heavy ? rockets : beam;
     if (!weapon) {
-      weapon = createAIWeapon(gun ? "data\\weapons\\rocket.txt" : "data\\weapons\\beam.txt", 1,
+      weapon = createAIWeapon(heavy ? "data\\weapons\\rocket.txt" : "data\\weapons\\beam.txt", 1,
                               machine->getResourceHandle());
       if (!weapon) return 0;
       weapon->infiniteAmmo = 1;
       weapon->setElementAccuracy(1.0f, 0);
     }
     const std::uint32_t handle = victim->getResourceHandle();
-    for (int step = 0; step < 900; ++step) {
+    // A machine, 1,000 health behind a shield of 500 that fills again, takes longer.
+    const int steps = victim->GetType() == ANIMAL_VADAD ? 3600 : 900;
+    for (int step = 0; step < steps; ++step) {
       *lastSeen = positionOf(victim);
       bool ready = false;
       if (weapon->canElementFire(&ready, 0) && ready) {
         Vector3 target = *lastSeen;
-        const Vector3 launch = target + (gun ? Vector3(-260.0f, 40.0f, 90.0f) : Vector3(-150.0f, 20.0f, 60.0f));
+        // A unit is shot at from the west, and from the east in every other second: what stands
+        // west of it (a civilian may roam by the bunker's wreck) does not shield it for long.
+        const float side = (step / 30) % 2 == 0 ? -1.0f : 1.0f;
+        const Vector3 launch = target + (gun ? Vector3(-260.0f, 40.0f, 90.0f) : Vector3(150.0f * side, 20.0f, 60.0f));
         weapon->fireAtObject(launch, target, 0.0f, 0, handle, nullptr);
       }
       weapon->update(STEP_MS);
@@ -209,14 +217,15 @@ struct Ending {
 // What each kind's data makes of its end. Vehicles and guns leave a burnt wreck smoking
 // (a vehicle's death volley tosses its hull, which stays where it lands; a gun's wreck stands
 // where it stood), except over a route in use, which wrecks keep clear of: the hunter dies on
-// its rounds and the gunship's hull falls on its patrol round the hut. Soldiers leave their
+// its rounds. The gunship, shot while it chases a target east of its patrol, leaves its hull
+// where it falls. Soldiers leave their
 // corpse model fading; civilians, grazers and the glider leave nothing. Walkers lie for the
 // corpse delay; vehicles, fliers, machines and guns go at once. Killing allies and civilians
 // counts against the player.
 const Ending ENDINGS[] = {
     {"land vehicle", "vale tank", 0, WRECK_MODEL, false, 0, 1500, CKillWarnings::MECH_ALLIES},
     {"land vehicle on its route", "vale hunter", 0, nullptr, false, 0, 1500, UNCOUNTED},
-    {"hover gunship", "vale gunship", 0, nullptr, false, 0, 1500, CKillWarnings::MECH_ALLIES},
+    {"hover gunship", "vale gunship", 0, WRECK_MODEL, false, 0, 1500, CKillWarnings::MECH_ALLIES},
     {"flying creature", "vale glider", 0, nullptr, false, 0, 1500, UNCOUNTED},
     {"gun bunker", "vale bunker", 0, WRECK_MODEL, false, 0, 0, UNCOUNTED},
     {"enemy soldier", "vale raider", 0, nullptr, true, CORPSE_DELAY, CORPSE_DELAY + 1500, UNCOUNTED},
@@ -224,8 +233,9 @@ const Ending ENDINGS[] = {
     {"civilian", nullptr, 3, nullptr, false, CORPSE_DELAY, CORPSE_DELAY + 1500, CKillWarnings::MECH_CIVILIANS},
     {"herd grazer", nullptr, 10, nullptr, false, CORPSE_DELAY, CORPSE_DELAY + 1500, UNCOUNTED},
     {"spawned enemy walker", nullptr, 26, nullptr, false, 0, 1500, UNCOUNTED},
-    // Last: its end is the mission's, won.
-    {"mission's signal mast", "vale beacon", 0, MAST_WRECK_MODEL, false, 0, 0, UNCOUNTED},
+    // Last: the mission's masts (their shields dropped); the second's end is the mission's, won.
+    {"mission's south mast", "vale south beacon", 0, MAST_WRECK_MODEL, false, 0, 0, UNCOUNTED},
+    {"mission's north mast", "vale beacon", 0, MAST_WRECK_MODEL, false, 0, 0, UNCOUNTED},
 };
 
 TEST_F(SampleLevelDeathsTest, EachKindShotDeadEndsAsItsDataSays) {
@@ -240,6 +250,8 @@ TEST_F(SampleLevelDeathsTest, EachKindShotDeadEndsAsItsDataSays) {
     CGameObject* victim = e.name ? objects->findInNameTable(e.name) : firstOfSlot(e.slot);
     ASSERT_NE(victim, nullptr);
     holdStillAllBut(victim);
+    // A mast's shield drops when a player's machine comes near it; here the shots come to it.
+    if (auto* mast = CGenericStaticObject::from(victim)) mast->d_invulnerable = false;
     const std::uint32_t handle = victim->getResourceHandle();
     std::set<CWreck*> wrecksBefore;
     for (CWreck* w : wrecks()) wrecksBefore.insert(w);
@@ -287,7 +299,8 @@ TEST_F(SampleLevelDeathsTest, EachKindShotDeadEndsAsItsDataSays) {
       CWreck* wreck = left.front();
       EXPECT_EQ(wreck->d_modelTypeId, modelTypeOf(e.wreckModel));
       const Vector3 at = positionOf(wreck);
-      EXPECT_LT(std::hypot(at.x - lastSeen.x, at.y - lastSeen.y), 250.0f);
+      // Tossed by the death volley: a gunship's hull from its 400 above the ground lands further.
+      EXPECT_LT(std::hypot(at.x - lastSeen.x, at.y - lastSeen.y), 400.0f);
       EXPECT_EQ(smokesNear(at, 50.0f), 1) << "its smoke over it";
     } else {
       EXPECT_TRUE(left.empty());

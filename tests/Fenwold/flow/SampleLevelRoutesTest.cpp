@@ -210,9 +210,13 @@ TEST_P(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     bool spawned = false;  // out of a spawner in the level's first second, not placed
   };
   const Watched watched[] = {
-      {"vale hunter", 90, 2.0f, 40},   // the enemy land vehicle on the rounds
-      {"vale escort", 90, 2.0f, 40},   // the allied land vehicle on the patrol
-      {"vale carrier", 90, 2.0f, 40},  // the carrier's tank on its haul
+      // The enemy land vehicle on the rounds: a lap of 2,800 at 90 a second, some half a minute;
+      // round it three times and more.
+      {"vale hunter", 90, 2.0f, 12},
+      // The allied land vehicle on the patrol: a lap of 4,800 at 120 a second; twice and more.
+      {"vale escort", 90, 2.0f, 10},
+      // The carrier's tank on its haul: a lap of 3,200 at 105 a second; three times and more.
+      {"vale carrier", 90, 2.0f, 12},
       // The soldier on the rounds shares them with the enemy land vehicle, and steps aside
       // from it now and then (the avoiding state). At 8 a second it walks the 600 to its
       // first corner in some 75 s.
@@ -220,7 +224,8 @@ TEST_P(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
       // The grazer walks its pasture at 5 a second, out of hearing (900) of the spawn points,
       // where the player's machine stands: round its first two corners (400 and 200 apart).
       {"vale grazer", 90, 2.0f, 2},
-      {"vale gunship", 90, 2.0f, 40},  // the allied gunship over the patrol
+      // The allied gunship over the patrol: a lap of 4,800 at 240 a second; five laps and more.
+      {"vale gunship", 90, 2.0f, 20},
       // The enemy walker the level's spawner releases onto its beat, a lap of 2,200 at some
       // 30 a second: round it twice and more.
       {"sp-ef vadad", 90, 2.0f, 6, true},
@@ -292,7 +297,7 @@ TEST_P(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
   // The gunship flies its round: past its four waypoints again and again.
   const UnitRecord& gunship = *byName["vale gunship"];
   EXPECT_EQ(gunship.targets.size(), 4u) << summary(gunship);
-  EXPECT_GE(gunship.targetChanges, 40u) << summary(gunship);
+  EXPECT_GE(gunship.targetChanges, 20u) << summary(gunship);
   EXPECT_GT(gunship.lowest, 300.0f) << summary(gunship);
   for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
 }

@@ -77,11 +77,12 @@ TEST_F(ShellHitTest, AnAutocannonShellHitsTheGunOnceWhereItReachesIt) {
   weapon->infiniteAmmo = 1;
   weapon->setElementAccuracy(1.0f, 0);
 
-  // At the middle of the gun's model, level, from 400 units off.
+  // At the middle of the gun's model, level, from 400 units off on the valley's side (the
+  // hillside behind the gun rises above it).
   CModelInst* model = gun->d_pModelInst;
   Vector3 target =
       model->transform.translation + model->transform.rotation.transformRowVector(model->GetModel()->centre);
-  const Vector3 launch = target + Vector3(-400.0f, 0.0f, 0.0f);
+  const Vector3 launch = target + Vector3(400.0f, 0.0f, 0.0f);
   const std::int32_t healthBefore = gun->d_health;
   ASSERT_GT(healthBefore, 0);
   ASSERT_TRUE(weapon->fireAtObject(launch, target, 0.0f, 0, gun->getResourceHandle(), nullptr));

@@ -1,6 +1,7 @@
-// The sample level as its first mission: the signal mast ahead of the machine's spawn is the
-// target whose death the level's script turns into a won mission (the GameOver screen), and
-// the gun beside the spawn points hits the machine while it stands at any of them.
+// The sample level as its first mission: two signal masts at the valley's ends, shielded until
+// a player's machine comes near each, are the targets whose deaths the level's script turns
+// into a won mission (the GameOver screen); from the spawn points no fire brings one down, and
+// the gun that guards the north mast hits the machine on its way there.
 #include "SampleLevelFixture.h"
 
 #include "Fenwold/vadad/AnimalVadad.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
@@ -42,8 +44,8 @@ using testing_support::AssertCapture;
 
 namespace {
 
-// The lancer, the machine's primary weapon, locks on out to this range.
-constexpr float LANCER_RANGE = 3000.0f;
+// A machine within this of a mast breaks its shield (the level script's containers).
+constexpr float RELAY_RADIUS = 600.0f;
 
 // A spawn point of the level script, by where it lies.
 struct SpawnCase {
@@ -69,6 +71,9 @@ class FirstMissionTest : public SampleLevelTest {
     ASSERT_NE(machine, nullptr);
     beacon = CGenericStaticObject::from(logic->theObjectManager->findInNameTable("vale beacon"));
     ASSERT_NE(beacon, nullptr);
+    southBeacon = CGenericStaticObject::from(logic->theObjectManager->findInNameTable("vale south beacon"));
+    ASSERT_NE(southBeacon, nullptr);
+    ASSERT_TRUE(beacon->GetCurrentPosition(northAt) && southBeacon->GetCurrentPosition(southAt));
   }
   void TearDown() override {
     if (logic && original) logic->viewRunner.setCurrent(original);
@@ -85,7 +90,16 @@ class FirstMissionTest : public SampleLevelTest {
     std::uint32_t index = rules.getNumSpawnPoints();
     for (std::uint32_t i = 0; i < rules.getNumSpawnPoints(); ++i)
       if (rules.getSpawnPoint(i).x == at.x && rules.getSpawnPoint(i).y == at.y) index = i;
-    ASSERT_LT(index, rules.getNumSpawnPoints()) << "no spawn point at " << at;
+    if (index == rules.getNumSpawnPoints()) {  // a point of the test's own, facing the nearer mast
+      const float x = static_cast<float>(at.x), y = static_cast<float>(at.y);
+      const Vector3& mast =
+          std::hypot(northAt.x - x, northAt.y - y) < std::hypot(southAt.x - x, southAt.y - y) ? northAt : southAt;
+      TSpawnPoint point;
+      point.x = at.x;
+      point.y = at.y;
+      point.heading = std::atan2(mast.y - y, mast.x - x);
+      rules.d_spawnPoints.push_back(point);
+    }
     logic->theObjectManager->queueDelete(machine);
     logic->theObjectManager->update();
     rules.nextSpawn = index;
@@ -128,6 +142,8 @@ class FirstMissionTest : public SampleLevelTest {
   CStateChain play{VIEW_PLAY};
   AnimalVadad* machine = nullptr;
   CGenericStaticObject* beacon = nullptr;
+  CGenericStaticObject* southBeacon = nullptr;
+  Vector3 northAt, southAt;  // where the masts stand (a destroyed one goes)
 };
 
 // The machine's front as its model is drawn (and its camera follows it).
@@ -139,32 +155,36 @@ Vector3 machineFront(AnimalVadad* machine) {
 
 Vector3 flat(const Vector3& v) { return Vector3(v.x, v.y, 0.0f); }
 
-TEST_F(FirstMissionTest, EverySpawnPointFacesTheTargetWithinTheLancersReach) {
-  Vector3 target;
-  ASSERT_TRUE(beacon->GetCurrentPosition(target));
-  EXPECT_EQ(beacon->d_team, 0);  // the enemy side: the machine's shots hurt it
-  EXPECT_GT(beacon->d_health, 0);
+// Every spawn point faces the nearer mast, a walk through the valley away: beyond the reach
+// of the shield's relay by a thousand and more.
+TEST_F(FirstMissionTest, EverySpawnPointFacesTheNearerMastAWalkThroughTheValleyAway) {
+  Vector3 north, south;
+  ASSERT_TRUE(beacon->GetCurrentPosition(north));
+  ASSERT_TRUE(southBeacon->GetCurrentPosition(south));
+  for (CGenericStaticObject* mast : {beacon, southBeacon}) {
+    EXPECT_EQ(mast->d_team, 0);  // the enemy side: the machine's shots hurt it
+    EXPECT_GT(mast->d_health, 0);
+  }
   const CMultiplayerInfo& rules = logic->multiplayerInfo;
   ASSERT_EQ(rules.getNumSpawnPoints(), 4u);
   for (std::uint32_t i = 0; i < rules.getNumSpawnPoints(); ++i) {
     const TSpawnPoint& point = rules.getSpawnPoint(i);
-    const Vector3 to = flat(target) - Vector3(static_cast<float>(point.x), static_cast<float>(point.y), 0.0f);
+    const Vector3 at(static_cast<float>(point.x), static_cast<float>(point.y), 0.0f);
+    const Vector3 toNorth = flat(north) - at, toSouth = flat(south) - at;
+    const Vector3 to = toNorth.length() < toSouth.length() ? toNorth : toSouth;
     EXPECT_NEAR(std::atan2(to.y, to.x), point.heading, 0.01) << i;
-    EXPECT_GT(to.length(), 300.0f) << i;
-    EXPECT_LT(to.length(), LANCER_RANGE / 2.0f) << i;
+    EXPECT_GT(to.length(), RELAY_RADIUS + 1000.0f) << i;
   }
 
-  // The machine of this run stands at its point turned as the point says: the target lies
+  // The machine of this run stands at its point turned as the point says: the nearer mast lies
   // straight ahead of its model and its camera.
   step();
   Vector3 at;
   ASSERT_TRUE(machine->GetCurrentPosition(at));
-  Vector3 to = flat(target - at);
-  const float distance = to.length();
-  to = to * (1.0f / distance);
+  Vector3 to = flat(north - at).length() < flat(south - at).length() ? flat(north - at) : flat(south - at);
+  to = to * (1.0f / to.length());
   const Vector3 front = machineFront(machine);
   EXPECT_GT(front.dot(to), std::cos(2.0f * 3.14159265f / 180.0f)) << front.x << " " << front.y;
-  EXPECT_LT(distance, LANCER_RANGE);
 }
 
 // The lancer names the sample gun model, whose muzzle dummy stands 60 units along the barrel:
@@ -203,27 +223,73 @@ TEST_F(FirstMissionTest, TheLancersShotsLeaveFromItsGunsMuzzleDummy) {
   }
 }
 
-TEST_F(FirstMissionTest, DestroyingTheTargetWinsTheMissionAndShowsGameOver) {
+// Shielded from the start, a mast takes no hurt from shots; a machine that comes near it drops
+// its shield. One mast down leaves the mission running; the second wins it.
+TEST_F(FirstMissionTest, BothMastsDownWinTheMissionAndShowGameOver) {
   for (int i = 0; i < 30; ++i) step();
-  // Hurt but standing, the target leaves the mission running.
+  EXPECT_TRUE(beacon->d_invulnerable);
+  EXPECT_TRUE(southBeacon->d_invulnerable);
+  const Vector3 north = northAt, south = southAt;
+  // The machine comes within the relay's reach of the south mast, then of the north one.
+  ASSERT_NO_FATAL_FAILURE(spawnAt({static_cast<std::int32_t>(south.x) - 300, static_cast<std::int32_t>(south.y) + 300}));
+  for (int i = 0; i < 30; ++i) step();
+  EXPECT_FALSE(southBeacon->d_invulnerable);
+  EXPECT_TRUE(beacon->d_invulnerable);
+  southBeacon->takeDamage(static_cast<float>(southBeacon->d_health), machine);
+  for (int i = 0; i < 30; ++i) step();
+  EXPECT_FALSE(world()->d_levelOver);
+  EXPECT_FALSE(paused());
+
+  ASSERT_NO_FATAL_FAILURE(spawnAt({static_cast<std::int32_t>(north.x) + 300, static_cast<std::int32_t>(north.y) - 300}));
+  for (int i = 0; i < 30; ++i) step();
+  EXPECT_FALSE(beacon->d_invulnerable);
+  // Hurt but standing, the mast leaves the mission running.
   const std::int32_t health = beacon->d_health;
   beacon->takeDamage(static_cast<float>(health - 1), machine);
   step();
   EXPECT_EQ(beacon->d_health, 1);
   EXPECT_FALSE(world()->d_levelOver);
-  EXPECT_FALSE(paused());
 
   setenv("QUARNEL_TRACE", "1", 1);
   beacon->takeDamage(80.0f, machine);  // a lancer shot
-  step();
+  bool pausedNow = false;
+  for (int i = 0; i < 30 && !world()->d_levelOver; ++i) step();  // the counter is asked twice a second
   EXPECT_TRUE(world()->d_levelOver);
   EXPECT_FALSE(world()->d_levelFailed);
-  const bool pausedNow = paused();
+  pausedNow = paused();
   unsetenv("QUARNEL_TRACE");
   EXPECT_TRUE(pausedNow);
   EXPECT_EQ(screen(), "GameOver");
   EXPECT_TRUE(MissionWon);
   EXPECT_NE(dir.readFile("quarnel.log").find("trace: mission won"), std::string::npos);
+}
+
+// The mission's time runs out: ten minutes after the level's start, with the masts standing,
+// the level ends as lost (an idle player never wins). The game's clock is run on through the
+// ten minutes without the world's steps in between (the level's units removed, the machine
+// idle: nothing of the world matters but the clock the script's timer reads), then stepped.
+TEST_F(FirstMissionTest, TheMissionIsLostWhenItsTenMinutesRunOut) {
+  removeUnits();
+  for (int i = 0; i < 30; ++i) step();
+  const auto runClockTo = [&](std::uint32_t ms) {
+    while (proj->getTime() < ms) {
+      clock.advance(proj->getFrameTime());
+      proj->advanceGameTime();
+    }
+    for (int i = 0; i < 30; ++i) step();  // the timer is asked twice a second
+  };
+  runClockTo(590000);
+  EXPECT_FALSE(world()->d_levelOver) << "over before its ten minutes";
+  setenv("QUARNEL_TRACE", "1", 1);
+  runClockTo(601000);
+  const bool pausedNow = paused();
+  unsetenv("QUARNEL_TRACE");
+  EXPECT_TRUE(world()->d_levelOver);
+  EXPECT_TRUE(world()->d_levelFailed);
+  EXPECT_TRUE(pausedNow);
+  EXPECT_EQ(screen(), "GameOver");
+  EXPECT_FALSE(MissionWon);
+  EXPECT_GT(beacon->d_health, 0);
 }
 
 // What the trace of the machine's damage credits to one attacker: its hits (the "hurt by"
@@ -263,12 +329,11 @@ bool hasLine(const std::string& log, const std::string& line) {
 
 class FirstMissionGunTest : public FirstMissionTest, public testing::WithParamInterface<SpawnCase> {};
 
-// The gun wakes for a machine standing at any of the points, turns to it, holds it and lands
-// shots that the trace credits to the gun itself. The level's units go as they appear: they
-// push the machine about and hurt it, and the question here is the gun's alone. A machine
-// that stands in the gun's fire for twenty seconds is hurt, not ended (the gun's part of the
-// mission stays survivable).
-TEST_P(FirstMissionGunTest, TheGunBesideTheSpawnHitsTheStandingMachine) {
+// The gun wakes for a machine standing on the ways to the north mast, turns to it, holds it
+// and lands shots that the trace credits to the gun itself. The level's units go: the
+// question here is the gun's alone. A machine that stands in the gun's fire for twenty
+// seconds is hurt, not ended (the gun's part of the mission stays survivable).
+TEST_P(FirstMissionGunTest, TheGunGuardingTheNorthMastHitsTheStandingMachine) {
   ASSERT_NO_FATAL_FAILURE(spawnAt(GetParam()));
   auto* gun = CGenericStaticObject::from(logic->theObjectManager->findInNameTable("vale gun"));
   ASSERT_TRUE(gun && gun->getBrain() && gun->getBrain()->d_pWorldState);
@@ -293,10 +358,20 @@ TEST_P(FirstMissionGunTest, TheGunBesideTheSpawnHitsTheStandingMachine) {
   EXPECT_GT(beacon->d_health, 0);
 }
 
+// Places on the valley floor on the way to the north mast, within the gun's waking range.
+const SpawnCase NORTH_WAY[] = {{2500, 4600}, {2200, 5000}};
+
+INSTANTIATE_TEST_SUITE_P(OnTheWayNorth, FirstMissionGunTest, testing::ValuesIn(NORTH_WAY));
+
 // The level script's spawn points as they stand now.
 const SpawnCase SPAWN_POINTS[] = {{2500, 1900}, {1880, 2720}, {2700, 3400}, {3500, 2200}};
 
-INSTANTIATE_TEST_SUITE_P(EverySpawnPoint, FirstMissionGunTest, testing::ValuesIn(SPAWN_POINTS));
+// What a spell of the machine's primary fire did: the steps fired, and whether a shot of the
+// machine's was seen.
+struct Fired {
+  int steps = 0;
+  bool shotSeen = false;
+};
 
 class FirstMissionFireTest : public FirstMissionTest, public testing::WithParamInterface<SpawnCase> {
  protected:
@@ -310,65 +385,86 @@ class FirstMissionFireTest : public FirstMissionTest, public testing::WithParamI
     logic->applyCurrentPlayerCamera();
   }
 
+  // The primary trigger held for up to `steps` logic steps (until `until` is destroyed, when
+  // given), the level's units removed each step.
+  Fired holdFire(int steps, CGenericStaticObject* until = nullptr);
+
   CInputMap trigger;
   std::uint32_t fireMask = 0;
 };
 
-// The machine at any spawn point, turned to the mast as the point turns it, holds its primary
-// trigger: its shots leave from the machine towards the mast, hit it and bring it down within
-// a few seconds, the trace credits the machine with it and the mission is won. None of its
-// own shots hurts the machine. The level's units go as they appear: they push the machine
-// about and hurt it, and the question here is the machine's fire alone.
-TEST_P(FirstMissionFireTest, HoldingPrimaryFireAtTheMastDestroysItAndWinsTheMission) {
-  ASSERT_NO_FATAL_FAILURE(spawnAt(GetParam()));
+Fired FirstMissionFireTest::holdFire(int steps, CGenericStaticObject* until) {
+  Fired fired;
   CVadadBrain* brain = machine->GetVadadBrain();
-  ASSERT_NE(brain, nullptr);
+  if (!brain) return fired;
   fireMask = brain->d_controls.mask[VC_FIRE_PRIMARY];
-  ASSERT_NE(fireMask, 0u);
   brain->d_inputMap = &trigger;
-  // From one point the enemy gun stands in the line of fire: the machine's shells burst on
-  // it, and a gun brought down leaves its shots in flight named by no one, as the machine's
-  // own would be. It is kept standing: the question here is the machine's fire alone.
-  auto* gun = CGenericStaticObject::from(logic->theObjectManager->findInNameTable("vale gun"));
-  ASSERT_NE(gun, nullptr);
-  gun->d_invulnerable = true;
-  // The player's machine has no instance name: its damage trace names it by an empty name.
-  const std::string name = machine->getInstanceName() ? machine->getInstanceName() : "";
-
-  setenv("QUARNEL_TRACE", "1", 1);
-  bool shotSeen = false;
-  int steps = 0;
-  // Ten seconds at most.
-  for (; steps < 300 && !world()->d_levelOver; ++steps) {
+  for (; fired.steps < steps && !world()->d_levelOver && !(until && until->d_health <= 0); ++fired.steps) {
     removeUnits();
-    stepFiring(steps == 0);
+    stepFiring(fired.steps == 0);
     CGameObjectManager& objects = *logic->theObjectManager;
-    for (std::uint32_t k = 0; k < objects.GetNumObjects() && !shotSeen; ++k) {
+    for (std::uint32_t k = 0; k < objects.GetNumObjects() && !fired.shotSeen; ++k) {
       CGameObject* object = objects.getObject(k);
-      shotSeen = object && object->GetType() == WeaponElement::TYPE_ID &&
-                 object->d_ownerHandle == machine->getResourceHandle() && object->d_team == machine->d_team;
+      fired.shotSeen = object && object->GetType() == WeaponElement::TYPE_ID &&
+                       object->d_ownerHandle == machine->getResourceHandle() && object->d_team == machine->d_team;
     }
   }
-  const bool pausedNow = paused();
-  unsetenv("QUARNEL_TRACE");
   brain->d_inputMap = nullptr;
+  return fired;
+}
 
-  EXPECT_TRUE(shotSeen);
-  ASSERT_TRUE(world()->d_levelOver) << "the mast still stands after " << steps << " steps of fire";
-  EXPECT_FALSE(world()->d_levelFailed);
-  EXPECT_TRUE(pausedNow);
-  EXPECT_EQ(screen(), "GameOver");
-  const std::string log = dir.readFile("quarnel.log");
-  // The kill trace names the machine by its player.
-  EXPECT_TRUE(hasLine(log, "trace: destroyed vale beacon by player 1's machine"));
-  EXPECT_NE(log.find("trace: mission won"), std::string::npos);
-  const Credited bySelf = creditedTo(log, name);
-  EXPECT_EQ(bySelf.hits, 0);
-  EXPECT_EQ(bySelf.damage, 0.0f);
-  EXPECT_FALSE(machine->isDead());
+// The machine at any spawn point, turned to the nearer mast as the point turns it, holds its
+// primary trigger for ten seconds: its shots leave, but the shielded masts take no hurt and
+// the mission goes on.
+TEST_P(FirstMissionFireTest, HoldingFireFromASpawnPointDoesNotWin) {
+  ASSERT_NO_FATAL_FAILURE(spawnAt(GetParam()));
+  const std::int32_t north = beacon->d_health, south = southBeacon->d_health;
+  const Fired fired = holdFire(300);
+  EXPECT_TRUE(fired.shotSeen);
+  EXPECT_FALSE(world()->d_levelOver);
+  EXPECT_EQ(beacon->d_health, north);
+  EXPECT_EQ(southBeacon->d_health, south);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySpawnPoint, FirstMissionFireTest, testing::ValuesIn(SPAWN_POINTS));
+
+class FirstMissionNearFireTest : public FirstMissionFireTest {};
+
+// Within the relay's reach of a mast, turned to it, the machine's held fire brings it down
+// within twenty seconds, and the trace credits the machine. None of its own shots hurts it.
+TEST_P(FirstMissionNearFireTest, HoldingFireNearAMastBringsItDown) {
+  ASSERT_NO_FATAL_FAILURE(spawnAt(GetParam()));
+  Vector3 at;
+  ASSERT_TRUE(machine->GetCurrentPosition(at));
+  CGenericStaticObject* mast = flat(at - northAt).length() < 1000.0f ? beacon : southBeacon;
+  const std::string mastName = mast->getInstanceName();
+  // The gun that guards the north mast is kept standing and silent: the question is the
+  // machine's fire alone.
+  auto* gun = CGenericStaticObject::from(logic->theObjectManager->findInNameTable("vale gun"));
+  ASSERT_NE(gun, nullptr);
+  gun->d_invulnerable = true;
+  gun->d_health = 1000000;
+  const std::string name = machine->getInstanceName() ? machine->getInstanceName() : "";
+  setenv("QUARNEL_TRACE", "1", 1);
+  const Fired fired = holdFire(600, mast);
+  unsetenv("QUARNEL_TRACE");
+  EXPECT_TRUE(fired.shotSeen);
+  EXPECT_LE(mast->d_health, 0) << "the mast still stands after " << fired.steps << " steps of fire";
+  std::printf("%s down after %d steps of fire\n", mastName.c_str(), fired.steps);
+  EXPECT_FALSE(world()->d_levelOver);  // the other mast stands
+  const std::string log = dir.readFile("quarnel.log");
+  EXPECT_TRUE(hasLine(log, "trace: destroyed " + mastName + " by player 1's machine"));
+  const Credited bySelf = creditedTo(log, name);
+  EXPECT_EQ(bySelf.hits, 0);
+  EXPECT_FALSE(machine->isDead());
+}
+
+// Within the relay's reach of each mast (its radius is 600), on open ground before it.
+const SpawnCase NEAR_MASTS[] = {{2200, 5400}, {3400, 650}};
+
+INSTANTIATE_TEST_SUITE_P(NearEachMast, FirstMissionNearFireTest, testing::ValuesIn(NEAR_MASTS));
+
+
 
 }  // namespace
 

@@ -103,10 +103,10 @@ TEST_F(PlayerMachineDamageTest, TheBladeTakesItsWeaponFilesDamageFromAnotherMach
   ASSERT_NE(weapons, nullptr);
   MeleeWeapon* blade = nullptr;
   ASSERT_TRUE(weapons->acquireMeleeObject(weapons->meleeObject, &blade));
-  // The sample's blade file: 60 impact damage over a 150 ms hit, dealt per logic step.
+  // The sample's blade file: 20 impact damage for each 40 ms of a 150 ms hit, dealt per logic step.
   const std::uint32_t stepMs = proj->getFrameTime();
   ASSERT_GT(stepMs, 0u);
-  EXPECT_EQ(blade->damage, static_cast<std::int32_t>(3.0f * 60.0f / static_cast<float>(150 / stepMs)));
+  EXPECT_EQ(blade->damage, static_cast<std::int32_t>(3.0f * 20.0f / static_cast<float>(150 / stepMs)));
   ASSERT_GT(blade->damage, 0);
 
   // The level's computer-driven walker, once its spawner has released it.

@@ -9,6 +9,7 @@
 #include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/flow/GameStates.h"
 #include "Fenwold/flow/IngameFE.h"
+#include "ai/Events.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Clock.h"
 
@@ -41,6 +42,8 @@ class SampleLevelTest : public LevelLoadTest {
     clock.advance(proj->getFrameTime());
     proj->advanceGameTime();
     proj->peekWorldMgr()->update();
+    // The level script's timers, counters and containers, polled as the game's step polls them.
+    CEvents::updateTimed();
     logic->update();
   }
 

@@ -1,9 +1,6 @@
 // The sample level's spawn points as its first mission needs them: wherever a machine starts,
 // it stands on level ground (on the hillside it would slide away from where the point turned
-// it), the mission's target (the signal mast) stands on ground about as high as the machine's,
-// within the reach of its guns, and no land rises into the line from the machine to the mast.
-// A point on the valley side below the mast sees only the hillside, and its shots hit the
-// ground short of the target.
+// it) at the height of the start plain, and a walker that leaves the plain walks back up.
 #include "SampleLevelFixture.h"
 
 #include "FEGameLink/FEGameLink.h"
@@ -11,7 +8,6 @@
 #include "Fenwold/flow/GameStates.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/AIMap.h"
-#include "ai/GenericStaticObject.h"
 #include "global/MultiplayerInfo.h"
 #include "platform/crt/Crt.h"
 #include "platform/win32/Win32Clock.h"
@@ -25,29 +21,19 @@ namespace spawn_sight_test {
 
 namespace {
 
-// The lancer, the machine's primary weapon, locks on out to this range.
-constexpr float LANCER_RANGE = 3000.0f;
-// A walker's guns, above the ground it stands on.
-constexpr float GUN_HEIGHT = 40.0f;
-// The mast: its middle above its foot, and its radius (the line ends at its side).
-constexpr float MAST_MIDDLE = 150.0f;
-constexpr float MAST_RADIUS = 60.0f;
-// Level enough that a walker aiming straight ahead hits the mast's lower half.
+// The middle of the start plain (the land is level round it) and how far from its height a
+// point may stand.
+constexpr float PLAIN_X = 2800.0f, PLAIN_Y = 2800.0f;
 constexpr float LEVEL_GROUND = 60.0f;
 // The ground under a point: within about two degrees of level, where a walker stands still.
 constexpr float LEVEL_NORMAL_Z = 0.999f;
 
 class SpawnSightTest : public SampleLevelTest {};
 
-TEST_F(SpawnSightTest, EverySpawnPointIsLevelAndSeesTheTargetOverTheGround) {
+TEST_F(SpawnSightTest, EverySpawnPointIsLevelAtTheHeightOfTheStartPlain) {
   const CAIMap* map = proj->peekWorldMgr()->getAIMap();
   ASSERT_NE(map, nullptr);
-  auto* beacon = CGenericStaticObject::from(logic->theObjectManager->findInNameTable("vale beacon"));
-  ASSERT_NE(beacon, nullptr);
-  Vector3 mast;
-  ASSERT_TRUE(beacon->GetCurrentPosition(mast));
-  const float foot = map->getGroundHeight(mast.x, mast.y, nullptr);
-
+  const float plain = map->getGroundHeight(PLAIN_X, PLAIN_Y, nullptr);
   const CMultiplayerInfo& rules = logic->multiplayerInfo;
   ASSERT_EQ(rules.getNumSpawnPoints(), 4u);
   for (std::uint32_t i = 0; i < rules.getNumSpawnPoints(); ++i) {
@@ -56,19 +42,7 @@ TEST_F(SpawnSightTest, EverySpawnPointIsLevelAndSeesTheTargetOverTheGround) {
     Vector3 up;
     const float ground = map->getGroundHeight(x, y, &up);
     EXPECT_GT(up.z, LEVEL_NORMAL_Z) << "point " << i << " at " << x << ", " << y;
-    EXPECT_NEAR(ground, foot, LEVEL_GROUND) << "point " << i << " at " << x << ", " << y;
-
-    const Vector3 from(x, y, ground + GUN_HEIGHT);
-    Vector3 along = Vector3(mast.x, mast.y, foot + MAST_MIDDLE) - from;
-    const float distance = along.length();
-    EXPECT_LT(distance, LANCER_RANGE / 2.0f) << "point " << i;
-    along = along * (1.0f / distance);
-    Vector3 hit, normal;
-    std::int32_t hitDistance = -1;
-    EXPECT_FALSE(map->intersectRay(from, along, static_cast<std::int32_t>(distance - MAST_RADIUS), &hit, &normal,
-                                   &hitDistance))
-        << "from point " << i << " at " << x << ", " << y << " the land at " << hit.x << ", " << hit.y << ", " << hit.z
-        << " stands between the machine and the mast";
+    EXPECT_NEAR(ground, plain, LEVEL_GROUND) << "point " << i << " at " << x << ", " << y;
   }
 }
 
@@ -89,14 +63,14 @@ TEST_F(SpawnSightTest, NoTwoSpawnPointsLieWithin1000OfEachOther) {
 }
 
 // A walker that slid off the start into the valley walks back up: from the valley floor east
-// of the start a way climbs to the mast's plain no steeper than a walker climbs without
+// of the start a way climbs to the start plain no steeper than a walker climbs without
 // sliding back (a grade of about a fifth; the hillsides elsewhere slope up to one).
 TEST_F(SpawnSightTest, AWayLeadsFromTheValleyFloorUpToTheStartPlain) {
   constexpr float STEP = 50.0f;
   constexpr float WALKABLE_GRADE = 0.25f;
   const CAIMap* map = proj->peekWorldMgr()->getAIMap();
   ASSERT_NE(map, nullptr);
-  const float y = 2800.0f;  // across the valley, through the mast
+  const float y = PLAIN_Y;  // across the valley, through the plain's middle
   // The valley floor: the lowest ground east of the plain.
   float lowest = 3000.0f;
   for (float x = 3000.0f; x <= 5000.0f; x += STEP)
@@ -113,16 +87,16 @@ TEST_F(SpawnSightTest, AWayLeadsFromTheValleyFloorUpToTheStartPlain) {
 }
 
 // Wherever the machine comes down round the start (the jet flies a thousand units or so from a
-// pad, and hits shove it about), it walks straight back towards the mast up no slope steeper
+// pad, and hits shove it about), it walks straight back towards the plain's middle up no slope steeper
 // than it climbs: no hollow off the plain holds it.
-TEST_F(SpawnSightTest, FromAnywhereRoundThePlainTheStraightWayBackToTheMastIsWalkable) {
-  constexpr float REACH = 2000.0f;  // from the mast
-  constexpr float PLAIN = 900.0f;   // level ground within this of the mast
+TEST_F(SpawnSightTest, FromAnywhereRoundThePlainTheStraightWayBackToItsMiddleIsWalkable) {
+  constexpr float REACH = 2000.0f;  // from the plain's middle
+  constexpr float PLAIN = 900.0f;   // level ground within this of its middle
   constexpr float STEP = 50.0f;
   constexpr float WALKABLE_GRADE = 0.25f;
   const CAIMap* map = proj->peekWorldMgr()->getAIMap();
   ASSERT_NE(map, nullptr);
-  const float mx = 2800.0f, my = 2800.0f;
+  const float mx = PLAIN_X, my = PLAIN_Y;
   float steepest = 0.0f, fromX = 0.0f, fromY = 0.0f, atX = 0.0f, atY = 0.0f;
   for (float x = mx - REACH; x <= mx + REACH; x += 100.0f)
     for (float y = my - REACH; y <= my + REACH; y += 100.0f) {
