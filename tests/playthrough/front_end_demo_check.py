@@ -7,9 +7,10 @@ game folder with the front end on and `recordDemo 1`, driven through the X serve
 input: the title, a new game with a typed name, the first mission, the armoury's launch and
 the loading screen, then at least RECORD_SECONDS of the game's time in the level in the
 keyboard-and-mouse style: the walker walks (W), turns by the cursor, jumps (space) and fires
-(the left button) for WALK_SECONDS; then it turns into the jet (E), which boosts (W), rolls
-(A, D) and turns by the cursor, held off the middle for seconds at a time, until the time is
-up (turned back into the walker high up, the machine falls to its death). Alt+F4 ends the
+(the left button) for WALK_SECONDS; then it turns into the jet (E), which boosts (W), loops
+(the cursor held high: over the vertical, where it rights itself a while after the input is let
+go), rolls (A, D) and turns by the cursor, held off the middle for seconds at a time, until the
+time is up (turned back into the walker high up, the machine falls to its death). Alt+F4 ends the
 program (the level's unload closes the demo). The player's key
 table of a front-end game turns and aims with the mouse; data\\ControlConfig.txt, which a
 game without the front end takes, turns and aims with the arrow keys: the jet's self-right,
@@ -44,7 +45,8 @@ import playthrough as pt  # noqa: E402  the X server, the program driven through
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 
 RECORD_SECONDS = 185.0  # of the game's time in the level: over three minutes
-WALK_SECONDS = 45.0
+WALK_SECONDS = 30.0
+LOOP_CURSOR = 160  # pixels above the middle
 DIGEST_PERIOD = 10
 DIGEST = re.compile(r"world digest ([0-9a-f]{16}) at step (\d+)")
 DEMO_FOLDER = os.path.join("data", "sampleworld", "vale")
@@ -181,13 +183,20 @@ def fly(game, timer):
     start = len(game.events())
     game.key("e", after=0.0)
     pt.wait_trace(game, "move mode 3", start, seconds=15)
+    # Boosted away from the level's guns first: a jet looping over them is shot down.
     game.hold("w")
     try:
-        hold_for(game, 2.0, timer)
+        hold_for(game, 8.0, timer)
     finally:
         game.release("w")
     while not timer.over():
-        for roll, cursor in (("a", 80), ("d", -80), ("a", 50), ("d", 0)):
+        # A loop: the cursor held high pitches the jet up and over, past the vertical, where
+        # it rights itself once the turn and aim input has been let go for a while.
+        game.x.move_by(0, -LOOP_CURSOR)
+        hold_for(game, 5.0, timer)
+        game.x.move_by(0, LOOP_CURSOR)
+        hold_for(game, 3.0, timer)
+        for roll, cursor in (("a", 80), ("d", -80)):
             game.hold(roll)
             hold_for(game, 0.6, timer)
             game.release(roll)
@@ -229,6 +238,8 @@ def record(program, game_folder, work, display):
     log = read_log(folder)
     if "move mode 3" not in log or "state flying" not in log:
         fail("the recording holds no flight of the jet")
+    if "state self-right" not in log:
+        fail("the recorded jet never went over the vertical and righted itself")
     return folder, os.path.join(demo_folder, written[0])
 
 
