@@ -157,6 +157,8 @@ class ReplayTest : public LevelLoadTest {
     }
     describeMachine(result);
     UnloadLevel();
+    // As the game flow does after a replayed level: the next test must not find it playing.
+    getDemoFile().close();
 
     std::istringstream log(memoryLogContents());
     for (std::string line; std::getline(log, line);) {
