@@ -1,6 +1,7 @@
 #include "Fenwold/flow/DemoFile.h"
 
 #include "FEGameLink/FEGameLink.h"
+#include "FEGameLink/PadReader.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
@@ -96,6 +97,45 @@ bool unpackKeyboardMouse(const std::uint8_t in[CDemoFile::KEYBOARD_MOUSE_SIZE], 
   return true;
 }
 
+namespace {
+constexpr std::uint32_t INVERT_AIM = 1;
+
+void putBindingWord(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint32_t bindingWordAt(const std::uint8_t* at) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(at[i]) << (8 * i);
+  return value;
+}
+
+// A key code, or one bit of either bank of the input map.
+bool namesAnInput(std::uint32_t code) {
+  if (code < 256) return true;
+  const std::uint32_t bits = code & ~CInputMap::BANK1;
+  return bits != 0 && (bits & (bits - 1)) == 0;
+}
+}  // namespace
+
+void packKeyBindings(const TDemoBindings& bindings, std::uint8_t out[CDemoFile::KEY_BINDINGS_SIZE]) {
+  putBindingWord(out, bindings.invertAim ? INVERT_AIM : 0u);
+  for (std::uint32_t i = 0; i < TDemoBindings::ACTIONS; ++i) putBindingWord(out + 4 + 4 * i, bindings.resolved[i]);
+}
+
+bool unpackKeyBindings(const std::uint8_t in[CDemoFile::KEY_BINDINGS_SIZE], TDemoBindings* bindings) {
+  TDemoBindings read;
+  const std::uint32_t flags = bindingWordAt(in);
+  if ((flags & ~INVERT_AIM) != 0) return false;
+  read.invertAim = (flags & INVERT_AIM) != 0;
+  for (std::uint32_t i = 0; i < TDemoBindings::ACTIONS; ++i) {
+    read.resolved[i] = bindingWordAt(in + 4 + 4 * i);
+    if (!namesAnInput(read.resolved[i])) return false;
+  }
+  *bindings = read;
+  return true;
+}
+
 CDemoFile& getDemoFile() {
   static CDemoFile demo;
   return demo;
@@ -128,6 +168,10 @@ bool CDemoFile::openForPlayback() {
     return false;
   }
   m_playingInputStream = true;
+  m_hasReplayBindings = false;
+  m_bindingsChanged = false;
+  // The replay's cursor starts where its recording's did.
+  centreVirtualCursor();
   return true;
 }
 
@@ -160,6 +204,8 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
     return false;
   }
   m_pendingStep.clear();
+  m_hasWrittenBindings = false;
+  m_bindingsChanged = false;
   m_writingInputStream = true;
   g_recordingThread = std::this_thread::get_id();
   addFatalFinish(finishRecordingOnFatalStop);
@@ -210,6 +256,24 @@ bool CDemoFile::writeKeyboardMouse(const TMouseInput& input) {
   return putRecord(record, sizeof record, false);
 }
 
+bool CDemoFile::writeKeyBindings(const TDemoBindings& bindings) {
+  if (!m_writingInputStream) return false;
+  if (m_hasWrittenBindings && bindings == m_writtenBindings) return true;
+  std::uint8_t record[1 + KEY_BINDINGS_SIZE];
+  record[0] = OP_KEY_BINDINGS;
+  packKeyBindings(bindings, record + 1);
+  if (!putRecord(record, sizeof record, false)) return false;
+  m_writtenBindings = bindings;
+  m_hasWrittenBindings = true;
+  return true;
+}
+
+bool CDemoFile::takeBindingsChange() {
+  const bool changed = m_bindingsChanged;
+  m_bindingsChanged = false;
+  return changed;
+}
+
 bool CDemoFile::writeOpcode(std::uint8_t opcode, const void* payload) {
   if (!m_writingInputStream) return false;
   std::uint32_t size = 0;
@@ -238,14 +302,24 @@ void CDemoFile::close() {
   } else if (m_file.IsOpen()) {
     m_file.Close();
   }
+  if (m_playingInputStream) endReplay();
   m_playingInputStream = false;
   m_writingInputStream = false;
   m_hasStepKeyboardMouse = false;
 }
 
 void CDemoFile::stopPlayback() {
+  if (m_playingInputStream) endReplay();
   m_playingInputStream = false;
   if (m_file.IsOpen()) m_file.Close();
+}
+
+void CDemoFile::endReplay() {
+  // Live play goes on from the middle, not from where the replay left the cursor, and with
+  // the player's own bindings.
+  centreVirtualCursor();
+  if (m_hasReplayBindings) m_bindingsChanged = true;
+  m_hasReplayBindings = false;
 }
 
 bool CDemoFile::readFrame(TInputFrame* frame) {
@@ -268,10 +342,17 @@ bool CDemoFile::readFrame(TInputFrame* frame) {
   if (!readBytes(&read, sizeof read)) return false;
   TMouseInput keyboardMouse;
   bool hasKeyboardMouse = false;
+  TDemoBindings bindings;
+  bool hasBindings = false;
   const auto take = [&]() {
     *frame = read;
     m_stepKeyboardMouse = keyboardMouse;
     m_hasStepKeyboardMouse = hasKeyboardMouse;
+    if (hasBindings && (!m_hasReplayBindings || !(bindings == m_replayBindings))) {
+      m_replayBindings = bindings;
+      m_hasReplayBindings = true;
+      m_bindingsChanged = true;
+    }
     return true;
   };
   for (;;) {
@@ -286,6 +367,15 @@ bool CDemoFile::readFrame(TInputFrame* frame) {
       if (hasKeyboardMouse || !readBytes(payload, sizeof payload) || !unpackKeyboardMouse(payload, &keyboardMouse))
         return false;
       hasKeyboardMouse = true;
+      continue;
+    }
+    if (opcode == OP_KEY_BINDINGS) {
+      // Before the step's keyboard and mouse, once.
+      std::uint8_t payload[KEY_BINDINGS_SIZE];
+      if (hasBindings || hasKeyboardMouse || !readBytes(payload, sizeof payload) ||
+          !unpackKeyBindings(payload, &bindings))
+        return false;
+      hasBindings = true;
       continue;
     }
     // No event opcodes are registered: anything else is not a demo this game wrote.
@@ -324,6 +414,9 @@ void DemoInputFrame() {
     if (keyboardGetState(keys) && (keys[KEY_ESCAPE] & 0x80)) {
       demo.close();
       endLevelAsWon();
+      // The press was the replay's: the menus that follow (the doors closing, the title) see
+      // the key as held from before and its buffered press gone, so it acts on none of them.
+      ResetPadInput();
     }
     proj->queueFrame(frame);
     return;

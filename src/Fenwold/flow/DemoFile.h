@@ -23,6 +23,19 @@
 //  20  32 bytes  keys: bit (k mod 8) of byte k / 8 set when key code k is down
 // So a replay reads the same cursor whatever the size of its window.
 //
+// Keys mean what the player's bindings made of them, and a front-end game takes the player's
+// key table where a game without the front end takes data\ControlConfig.txt: so the first
+// keyboard-and-mouse step, and any step after the bindings changed (the pause menu's options),
+// carries record 251 before its record 252, the bindings player 0's machine played with. A
+// replay plays through them, whatever the replaying game's own bindings; a demo without one
+// (made before it existed) plays through the replaying game's.
+//
+// Record 251, 140 bytes after the opcode, little-endian:
+//   0  u32  flags: bit 0 invert the mouse's aim; no other bit is set
+//   4  34 x u32  the input-map code of each action (keys below 256, a mouse or pad bit, the
+//           second bank's top bit with one bit; 0x81000000 nothing assigned), in the order
+//           of the key assignments' actions
+//
 // Recording goes to a temporary file beside the demo that takes the demo's name when it is
 // closed, so a recorder that dies leaves the previous demo in place. It is closed by the
 // level's unload (however play ends: the window closed, a signal, the menu, the mission's end)
@@ -36,10 +49,20 @@
 #include <cstdint>
 #include <vector>
 
+// The bindings of player 0's keyboard and mouse, as record 251 carries them.
+struct TDemoBindings {
+  static constexpr std::uint32_t ACTIONS = 34;
+  std::uint32_t resolved[ACTIONS] = {};
+  bool invertAim = false;
+  bool operator==(const TDemoBindings&) const = default;
+};
+
 class CDemoFile {
  public:
   static constexpr std::uint32_t DEMOID = 0x109DCEDA;
   static constexpr std::uint32_t NUM_OPTION_WORDS = 10;
+  static constexpr std::uint8_t OP_KEY_BINDINGS = 251;
+  static constexpr std::uint32_t KEY_BINDINGS_SIZE = 140;
   static constexpr std::uint8_t OP_KEYBOARD_MOUSE = 252;
   static constexpr std::uint32_t KEYBOARD_MOUSE_SIZE = 52;
   static constexpr std::uint8_t UNITS_PIXELS_640X480 = 0;
@@ -74,6 +97,18 @@ class CDemoFile {
   bool writeKeyboardMouse(const TMouseInput& input);
   // The keyboard and mouse of the step readFrame last gave; null when it had none.
   const TMouseInput* stepKeyboardMouse() const { return m_hasStepKeyboardMouse ? &m_stepKeyboardMouse : nullptr; }
+  // Record 251 when the bindings differ from the ones this recording last wrote (always
+  // the first time); true when nothing had to be written or the record was.
+  bool writeKeyBindings(const TDemoBindings& bindings);
+  // The bindings of the replay so far (its last record 251); null while none has come, and
+  // when no demo plays.
+  const TDemoBindings* replayBindings() const {
+    return m_playingInputStream && m_hasReplayBindings ? &m_replayBindings : nullptr;
+  }
+  // True once after the bindings a replay plays through changed: a record 251 with other
+  // bindings than the replay's last, or the end of a replay that had some. The machine's
+  // controls are then made again.
+  bool takeBindingsChange();
   void close();
 
   bool isPlaying() const { return m_playingInputStream; }
@@ -93,6 +128,7 @@ class CDemoFile {
   bool writeBytes(const void* bytes, std::uint32_t count);
   bool readBytes(void* bytes, std::uint32_t count);
   void stopPlayback();
+  void endReplay();
 
   char m_demoName[FILE_NAME_SIZE] = "";
   char m_temporaryName[FILE_NAME_SIZE] = "";
@@ -100,12 +136,22 @@ class CDemoFile {
   std::vector<std::uint8_t> m_pendingStep;
   TMouseInput m_stepKeyboardMouse{};
   bool m_hasStepKeyboardMouse = false;
+  TDemoBindings m_writtenBindings{};
+  bool m_hasWrittenBindings = false;
+  TDemoBindings m_replayBindings{};
+  bool m_hasReplayBindings = false;
+  bool m_bindingsChanged = false;
 };
 
 // Record 252's payload and back, in halves of the screen (false when the bytes are not one:
 // unknown units or flags, a non-zero pad byte, a cursor off the screen).
 void packKeyboardMouse(const TMouseInput& input, std::uint8_t out[CDemoFile::KEYBOARD_MOUSE_SIZE]);
 bool unpackKeyboardMouse(const std::uint8_t in[CDemoFile::KEYBOARD_MOUSE_SIZE], TMouseInput* input);
+
+// Record 251's payload and back (false when the bytes are not one: an unknown flag, a code
+// that names no input).
+void packKeyBindings(const TDemoBindings& bindings, std::uint8_t out[CDemoFile::KEY_BINDINGS_SIZE]);
+bool unpackKeyBindings(const std::uint8_t in[CDemoFile::KEY_BINDINGS_SIZE], TDemoBindings* bindings);
 
 // The one demo file of the game.
 CDemoFile& getDemoFile();

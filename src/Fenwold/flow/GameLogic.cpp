@@ -19,6 +19,7 @@
 #include "utility/Log.h"
 #include "weapons/Weapon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -27,6 +28,16 @@ namespace {
 // The style id of player 0 (Player0ControlStyle) that means keyboard and mouse; the key
 // tables' style index is another number.
 constexpr std::uint32_t MOUSE_CONTROL_SCHEME = 5;
+
+// What player 0's keys and mouse mean in this game: the bindings its machine's controls were
+// made from (the brain resolves them whenever it makes them) and the mouse's aim.
+TDemoBindings playerZeroBindings() {
+  TDemoBindings bindings;
+  const std::uint32_t* resolved = getProjData()->resolvedBindings;
+  std::copy(resolved, resolved + TDemoBindings::ACTIONS, bindings.resolved);
+  bindings.invertAim = feLink().PlayerInvertAim[0] != 0;
+  return bindings;
+}
 
 // The keyboard and mouse of this step for the keyboard-and-mouse sample. A replay takes the
 // demo's record of them, nothing pressed in a step that has none, so that keys and mouse
@@ -41,7 +52,7 @@ void takeKeyboardMouse() {
   const CFEGameLink& link = feLink();
   prepareMouseInput(static_cast<std::uint32_t>(link.mousesensitivity < 0 ? 0 : link.mousesensitivity),
                     static_cast<std::int32_t>(GetScreenWidth()), static_cast<std::int32_t>(GetScreenHeight()));
-  if (demo.isRecording() && !demo.writeKeyboardMouse(g_mouseInput)) {
+  if (demo.isRecording() && (!demo.writeKeyBindings(playerZeroBindings()) || !demo.writeKeyboardMouse(g_mouseInput))) {
     demo.close();
     ASSERTMSG(false, "Failed to write demo frame");
   }
@@ -247,6 +258,8 @@ void CGameLogic::getSpawnPosition(std::uint32_t player, std::int32_t* x, std::in
 void CGameLogic::resetInputMaps() {
   for (CGamePlayer& player : players) player.inputMap.reset();
   logicInputMap.reset();
+  // The restarted mission starts with the cursor in the middle, as a loaded one does.
+  centreVirtualCursor();
 }
 
 // ---------------------------------------------------------------- the logic step
@@ -261,6 +274,8 @@ void CGameLogic::update(std::uint32_t /*unused*/) {
 
 void CGameLogic::applyInputFrame() {
   CGlobal* proj = getProjData();
+  // A replay's keys mean what they meant when it was recorded, from its first step on.
+  if (getDemoFile().takeBindingsChange()) applyPlayerControlConfig();
   TInputFrame frame{};
   if (!proj->popFrame(&frame)) frame = TInputFrame{};
   const std::uint32_t now = proj->getGameTime();

@@ -94,12 +94,15 @@ bool CInputMap::isActionHeld(std::uint32_t code) const {
 }
 
 float CInputMap::getActionValue(std::uint32_t code) const {
+  if (code == 0) return 0.0f;
   const std::uint32_t position = codeBitPosition(code);
   if (code & BANK1) return position < 32 ? m_analog1[position] : 0.0f;
   return position < 31 ? m_analog0[position] : 0.0f;
 }
 
 void CInputMap::setActionValue(float value, std::uint32_t code) {
+  // Nothing to press: bit position 0 would be the value of the first action's bit.
+  if (code == 0) return;
   const std::uint32_t position = codeBitPosition(code);
   const std::uint32_t bits = code & ~BANK1;
   if (code & BANK1) {
@@ -121,6 +124,10 @@ void CInputMap::bindKey(std::uint32_t* code, std::uint32_t binding, std::uint32_
   } else {
     *code = binding;
   }
+}
+
+void CInputMap::clearKeyBindings() {
+  for (std::uint32_t& bits : m_keyTable) bits = 0;
 }
 
 float CInputMap::deadZone(float value, float centre) {
@@ -304,6 +311,8 @@ void CInputMap::sampleKeyboardMouse(std::uint32_t now) {
       if (bits & (1u << b)) activate0(1u << b, kFullStrength, &m_keyPress[key], now);
   }
 }
+
+void centreVirtualCursor() { g_mouseInput = TMouseInput{}; }
 
 void prepareMouseInput(std::uint32_t sensitivity, std::int32_t screenWidth, std::int32_t screenHeight) {
   mousePoll();

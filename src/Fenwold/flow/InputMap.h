@@ -62,6 +62,7 @@ class CInputMap {
   // first step and held on the next.
   void sampleWritten(const CInputMap& written, std::uint32_t now);
 
+  // Code 0 (no action: an unassigned one) is never pressed or held and has no value.
   bool isActionPressed(std::uint32_t code) const;
   bool isActionHeld(std::uint32_t code) const;
   float getActionValue(std::uint32_t code) const;
@@ -78,6 +79,8 @@ class CInputMap {
   // A binding code below 256 is a key: the action bit joins that key's entry and becomes the
   // code; any other binding code (pad or mouse) is the code as it is.
   void bindKey(std::uint32_t* code, std::uint32_t binding, std::uint32_t actionBit);
+  // No key presses an action any more.
+  void clearKeyBindings();
   void setDoubleTapWindow(std::uint32_t ms) { m_doubleTapWindow = ms; }
 
   // The dead zone of one axis around a centre offset: 0 within 130, then rescaled to reach
@@ -112,6 +115,9 @@ class CInputMap {
   void activate1(std::uint32_t code, float value);
 };
 
+// The virtual cursor back in the middle of the screen, with nothing moved, pressed or held:
+// where a mission, a replay and the play after a replay start from.
+void centreVirtualCursor();
 // Bit position of an action code (the top bit removed); asserts beyond MAX_BUTTONS_USED.
 std::uint32_t codeBitPosition(std::uint32_t code);
 // Polls the mouse into g_mouseInput (sensitivity index 0 to 10) and reads the keyboard into it.

@@ -180,6 +180,9 @@ bool LoadLevel() {
   CGlobal* proj = getProjData();
   CFEGameLink& link = feLink();
   getDemoFile().close();
+  // The mission starts with the machine still: no cursor left off the middle by the menus
+  // or by a replay before it.
+  centreVirtualCursor();
   feLink().ReadLevelExtras();
   prepareAutoPackLoad(link);
   LoadLensFlare();
@@ -306,6 +309,7 @@ void UnloadLevel() {
   // Whatever the settings say now, an open recording ends with its level.
   if (getDemoFile().isRecording()) getDemoFile().close();
   g_writingDemo = g_playingDemo = false;
+  centreVirtualCursor();
   proj->recordDemo = proj->playDemo = 0;
   CAudioCache::releaseAll();
   if (world) world->unloadLevel();

@@ -1,6 +1,7 @@
 // The player machine brain's control set-up: the developer's control file and the masks
 // of the player's control style, or of the AI that drives the machine.
 #include "FEGameLink/FEGameLink.h"
+#include "Fenwold/flow/DemoFile.h"
 #include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/flow/InputMap.h"
 #include "Fenwold/vadad/VadadBrain.h"
@@ -52,7 +53,14 @@ void CVadadBrain::applyControlStyle() {
     const std::int32_t mapped = mapControlStyleId(playerSetting(link.PlayerControlStyle, slot), true);
     if (mapped == VADAD_STYLE_KEYBOARD_MOUSE) d_autoAimEnabled = 0;
     else d_invertAim = 0;  // invert aim only acts on the mouse
-    fillVadadControls(mapped, getProjData()->resolvedBindings, playerInputMap(), &d_controls, &d_controlStyle);
+    const std::uint32_t* resolved = getProjData()->resolvedBindings;
+    // A replayed keyboard and mouse mean what they meant to the recording's player.
+    const TDemoBindings* recorded = getDemoFile().replayBindings();
+    if (recorded && d_playerIndex == 0 && mapped == VADAD_STYLE_KEYBOARD_MOUSE) {
+      resolved = recorded->resolved;
+      d_invertAim = recorded->invertAim ? 1 : 0;
+    }
+    fillVadadControls(mapped, resolved, playerInputMap(), &d_controls, &d_controlStyle);
   }
   // Last, in every style: the direct-walk planner presses the masks just made.
   const std::uint32_t* m = d_controls.mask;

@@ -21,6 +21,11 @@ enum Action : std::int32_t {
 constexpr std::int32_t STYLE_MAP[6] = {1, 3, 0, 2, 4, 5};
 constexpr std::uint32_t NOTHING = 0x81000000u;  // the resolved "nothing assigned"
 
+// A mask of no input for an action nothing is assigned to: the resolved "nothing" has a bit of
+// the input map's second bank, which a written map (the direct-walk planner's, a driver's) can
+// hold, and an unassigned action would then read as pushed.
+std::uint32_t assigned(std::uint32_t resolved) { return resolved == NOTHING ? 0u : resolved; }
+
 struct Named {
   const char* name;
   std::uint32_t value;
@@ -120,6 +125,10 @@ constexpr KeyBit FIRE_BITS[] = {
 
 // Mirrors the input map's key binding when there is no map: the slot is the same.
 void vadadControlsBind(CInputMap* map, std::uint32_t* slot, std::uint32_t binding, std::uint32_t bit) {
+  if (binding == NOTHING) {
+    *slot = 0;
+    return;
+  }
   if (map) map->bindKey(slot, binding, bit);
   else *slot = binding < 256 ? bit : binding;
 }
@@ -133,12 +142,14 @@ void fillKeyboardMouse(const std::uint32_t resolved[34], CInputMap* map, std::ui
   vadadControlsBind(map, &m[VC_AUTO_AIM_TOGGLE], NOTHING, 0x400);
   for (const KeyBit& k : SELECT_AND_MANOEUVRE_BITS) vadadControlsBind(map, &m[k.slot], resolved[k.action], k.bit);
   m[VC_MANOEUVRE] = m[VC_MANOEUVRE_LEFT] | m[VC_MANOEUVRE_RIGHT] | m[VC_MANOEUVRE_UP] | m[VC_MANOEUVRE_DOWN];
-  m[VC_FREE_AIM] = NOTHING;
+  m[VC_FREE_AIM] = 0;
   m[VC_STRAFE] = m[VC_STRAFE_LEFT] | m[VC_STRAFE_RIGHT];
   for (const KeyBit& k : FIRE_BITS) vadadControlsBind(map, &m[k.slot], resolved[k.action], k.bit);
 }
 
-void fillSticks(bool singleStick, const std::uint32_t r[34], std::uint32_t* m) {
+void fillSticks(bool singleStick, const std::uint32_t resolved[34], std::uint32_t* m) {
+  std::uint32_t r[34];
+  for (std::int32_t i = 0; i < 34; ++i) r[i] = assigned(resolved[i]);
   m[VC_TURN_LEFT] = r[TURN_LEFT];
   m[VC_TURN_RIGHT] = r[TURN_RIGHT];
   m[VC_FREE_AIM] = r[FREE_AIM];
@@ -225,6 +236,8 @@ void readControlConfigBlock(CBlock* first, std::int32_t mappedStyle, std::uint32
 
 void fillVadadControls(std::int32_t mappedStyle, const std::uint32_t resolved[34], CInputMap* map,
                        CVadadControls* controls, std::int32_t* brainStyle) {
+  // Bindings made again replace the ones before: a key let go of must not press its old action.
+  if (map) map->clearKeyBindings();
   if (mappedStyle == VADAD_STYLE_KEYBOARD_MOUSE) {
     *brainStyle = VADAD_STYLE_KEYBOARD_MOUSE;
     fillKeyboardMouse(resolved, map, controls->mask);

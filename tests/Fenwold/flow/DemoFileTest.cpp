@@ -5,6 +5,7 @@
 // grammar faults, Escape during playback, the keypad pad and the file names.
 #include "Fenwold/flow/DemoFile.h"
 #include "FEGameLink/FEGameLink.h"
+#include "FEGameLink/PadReader.h"
 #include "Fenwold/flow/InputMap.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/WorldMgr.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -348,6 +350,11 @@ TEST_F(DemoFileTest, TheReaderStopsAtAnythingButItsGrammar) {
   const std::string keys = std::string(1, '\xFC') + std::string(CDemoFile::KEYBOARD_MOUSE_SIZE, '\0');
   std::string paddedKeys = keys;
   paddedKeys[1 + 18] = 7;  // units the game does not know
+  const std::string bindings = std::string(1, '\xFB') + std::string(CDemoFile::KEY_BINDINGS_SIZE, '\0');
+  std::string flaggedBindings = bindings, twoBitBindings = bindings, nothingBindings = bindings;
+  flaggedBindings[1] = 2;             // a flag the game does not know
+  twoBitBindings[1 + 4 + 1] = 3;      // 0x300: two bits, no input
+  nothingBindings[1 + 4 + 3] = '\x81';  // 0x81000000: nothing assigned
   struct Case {
     const char* what;
     std::string file;
@@ -365,6 +372,17 @@ TEST_F(DemoFileTest, TheReaderStopsAtAnythingButItsGrammar) {
        false},
       {"two keyboard and mouse records", demoBytes(CDemoFile::DEMOID, frame + body + keys + keys + "\xFE"), true,
        false},
+      {"a frame with its bindings and keyboard and mouse",
+       demoBytes(CDemoFile::DEMOID, frame + body + nothingBindings + keys + "\xFE"), true, true},
+      {"bindings after the keyboard and mouse", demoBytes(CDemoFile::DEMOID, frame + body + keys + bindings + "\xFE"),
+       true, false},
+      {"two bindings records", demoBytes(CDemoFile::DEMOID, frame + body + bindings + bindings + keys + "\xFE"), true,
+       false},
+      {"bindings with an unknown flag", demoBytes(CDemoFile::DEMOID, frame + body + flaggedBindings + keys + "\xFE"),
+       true, false},
+      {"bindings with a code of no input", demoBytes(CDemoFile::DEMOID, frame + body + twoBitBindings + keys + "\xFE"),
+       true, false},
+      {"short bindings", demoBytes(CDemoFile::DEMOID, frame + body + bindings.substr(0, 60)), true, false},
       {"not a demo", demoBytes(0x12345678, frame + body + "\xFE"), false, false},
       {"no header", std::string("\xDA\xCE", 2), false, false},
   };
@@ -396,6 +414,8 @@ TEST_F(DemoFileTest, TheReaderStopsAtAnythingButItsGrammar) {
       EXPECT_EQ(read.present[2], 1);
       EXPECT_EQ(demo.stepKeyboardMouse() != nullptr, c.file.find(keys) != std::string::npos);
     }
+    // Bindings count only from a step that read whole.
+    EXPECT_EQ(demo.replayBindings() != nullptr, c.reads && c.file.find('\xFB', 45 + 260) != std::string::npos);
     demo.close();
   }
   // Opening twice is refused.
@@ -405,6 +425,64 @@ TEST_F(DemoFileTest, TheReaderStopsAtAnythingButItsGrammar) {
   EXPECT_FALSE(getDemoFile().openForRecording(false));
   EXPECT_TRUE(capture.sawExpression("!m_playingInputStream && !m_writingInputStream"));
 }
+
+#ifdef QUARNEL_DEMO_PYTHON
+// The bindings of the keyboard and mouse go into the demo when they are first used and again
+// each time they change, not on every step; a replay takes each from its step on and tells
+// once that the machine's controls must be made again, and once more when it ends with them.
+TEST_F(DemoFileTest, KeyBindingsAreRecordedWhenTheyChangeAndReplayedFromTheirStep) {
+  TDemoBindings first;
+  for (std::uint32_t i = 0; i < TDemoBindings::ACTIONS; ++i) first.resolved[i] = i < 10 ? 0x10 + i : 0x81000000u;
+  first.resolved[24] = 0x02000000u;  // turning left with the mouse
+  TDemoBindings second = first;
+  second.resolved[24] = 0xCB;  // and then with the left arrow key
+  second.invertAim = true;
+  // The bindings in force at each of five steps.
+  const TDemoBindings* const used[] = {&first, &first, &second, &second, &first};
+  CDemoFile& demo = getDemoFile();
+  ASSERT_TRUE(demo.openForRecording(true));
+  for (std::size_t i = 0; i < std::size(used); ++i) {
+    ASSERT_TRUE(demo.writeFrame(frameFor(static_cast<int>(i))));
+    ASSERT_TRUE(demo.writeKeyBindings(*used[i]));
+    ASSERT_TRUE(demo.writeKeyboardMouse(TMouseInput{}));
+    ASSERT_TRUE(demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr));
+  }
+  demo.close();
+
+  std::string out;
+  ASSERT_TRUE(parse(path("demo_t.dmo"), &out)) << out;
+  std::vector<std::string> steps;
+  for (std::istringstream lines(out); std::getline(lines, out);)
+    if (out.rfind("step ", 0) == 0) steps.push_back(out);
+  ASSERT_EQ(steps.size(), std::size(used));
+  const char* const carried[] = {"bindings 0 10,11,", nullptr, "bindings 1 10,11,", nullptr, "bindings 0 10,11,"};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(steps[i].substr(0, 8));
+    EXPECT_EQ(steps[i].find(" bindings ") != std::string::npos, carried[i] != nullptr);
+    if (carried[i]) {
+      EXPECT_NE(steps[i].find(carried[i]), std::string::npos);
+      EXPECT_NE(steps[i].find(i == 2 ? ",cb," : ",2000000,"), std::string::npos);
+    }
+  }
+
+  ASSERT_TRUE(demo.openForPlayback());
+  EXPECT_EQ(demo.replayBindings(), nullptr);
+  EXPECT_FALSE(demo.takeBindingsChange());
+  const bool changes[] = {true, false, true, false, true};
+  for (std::size_t i = 0; i < std::size(used); ++i) {
+    SCOPED_TRACE(i);
+    TInputFrame frame{};
+    ASSERT_TRUE(demo.readFrame(&frame));
+    ASSERT_NE(demo.replayBindings(), nullptr);
+    EXPECT_TRUE(*demo.replayBindings() == *used[i]);
+    EXPECT_EQ(demo.takeBindingsChange(), changes[i]);
+    EXPECT_FALSE(demo.takeBindingsChange());
+  }
+  demo.close();
+  EXPECT_EQ(demo.replayBindings(), nullptr);
+  EXPECT_TRUE(demo.takeBindingsChange());  // the player's own bindings again
+}
+#endif
 
 TEST_F(DemoFileTest, EscapeDuringPlaybackEndsTheDemoAndTheMissionAsWon) {
   makeObjectManager();
@@ -419,12 +497,70 @@ TEST_F(DemoFileTest, EscapeDuringPlaybackEndsTheDemoAndTheMissionAsWon) {
   DemoInputFrame();
   EXPECT_TRUE(getDemoFile().isPlaying());
   EXPECT_EQ(getProjData()->getFrameQueueCount(), 1u);
+  resetPadReader();
   input().pressKey(0x01);
   DemoInputFrame();
   EXPECT_FALSE(getDemoFile().isPlaying());
   EXPECT_TRUE(getProjData()->getWorldMgr()->d_levelOver);
   EXPECT_FALSE(getProjData()->getWorldMgr()->d_levelFailed);
   EXPECT_EQ(getProjData()->getFrameQueueCount(), 2u);
+
+  // That one press acts once: the menus after the replay never see it, held or let go; a
+  // new press does act.
+  const auto escapeReachesTheMenu = [] {
+    UpdatePadData(0);
+    bool escape = false;
+    for (std::int32_t button = 0; ReadPad(&button, nullptr);) escape = escape || button == 1;
+    return escape;
+  };
+  EXPECT_FALSE(escapeReachesTheMenu());
+  input().releaseKey(0x01);
+  EXPECT_FALSE(escapeReachesTheMenu());
+  input().pressKey(0x01);
+  EXPECT_TRUE(escapeReachesTheMenu());
+  input().releaseKey(0x01);
+  resetPadReader();
+}
+
+// A replay steers by its recorded cursor; live play must not go on from where a replay left
+// it. Each way a replay starts and ends puts the virtual cursor back in the middle.
+TEST_F(DemoFileTest, AReplayStartsAndEndsWithTheCursorInTheMiddle) {
+  makeObjectManager();
+  ASSERT_TRUE(keyboardInit(window(), 16, nullptr));
+  std::string steps;
+  for (int i = 0; i < 3; ++i) steps += std::string(1, '\xFD') + std::string(260, '\0') + "\xFE";
+  std::string bytes(44, '\0');
+  const std::uint32_t id = CDemoFile::DEMOID;
+  std::memcpy(bytes.data(), &id, 4);
+  const auto offCentre = [] {
+    g_mouseInput = TMouseInput{};
+    g_mouseInput.cursorX = 0.5f;  // as a replayed step of a turn leaves it
+    g_mouseInput.cursorY = -0.25f;
+    g_mouseInput.deltaX = 0.1f;
+  };
+  const auto centred = [] { return g_mouseInput.cursorX == 0.0f && g_mouseInput.cursorY == 0.0f && g_mouseInput.deltaX == 0.0f; };
+  const struct {
+    const char* how;
+    std::string file;
+    std::function<void()> end;
+  } ways[] = {
+      {"Escape", bytes + steps + "\xFF", [this] { input().pressKey(0x01); DemoInputFrame(); input().releaseKey(0x01); }},
+      {"a step that does not read", bytes + steps + "\x07", [] { for (int i = 0; i < 4; ++i) DemoInputFrame(); }},
+      {"the level's end closing it", bytes + steps + "\xFF", [] { getDemoFile().close(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    dir.writeFile("demo_t.dmo", way.file);
+    offCentre();
+    ASSERT_TRUE(getDemoFile().openForPlayback());
+    EXPECT_TRUE(centred());
+    DemoInputFrame();
+    ASSERT_TRUE(getDemoFile().isPlaying());
+    offCentre();
+    way.end();
+    EXPECT_FALSE(getDemoFile().isPlaying());
+    EXPECT_TRUE(centred());
+  }
 }
 
 TEST_F(DemoFileTest, WithoutPadsTheKeypadDrivesPadZeroWithItsHatsCentred) {

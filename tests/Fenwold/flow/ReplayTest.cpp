@@ -4,6 +4,7 @@
 // and give the same world digest after each of them, and log the same digest lines. The
 // script walks and turns the player's machine, so the recorded world must end elsewhere than
 // one left without input.
+#include "FEGameLink/FEGameLink.h"
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/flow/DemoFile.h"
 #include "Fenwold/camera/GameCamera.h"
@@ -112,7 +113,9 @@ class ReplayTest : public LevelLoadTest {
   }
 
   // One run from a fresh start: load, step, unload.
-  RunResult run(RunKind kind) {
+  // beforeLoad: the settings of the run, after the sample world's are read; steps: the
+  // recorded input.
+  RunResult run(RunKind kind, const std::function<void()>& beforeLoad = {}, void (*steps)(std::uint32_t) = script) {
     const bool record = kind != RunKind::REPLAY;
     RunResult result;
     platform::VirtualClock clock{5000};
@@ -133,6 +136,7 @@ class ReplayTest : public LevelLoadTest {
     settings.registerItem("FrontEnd", "BypassFrontEnd", &proj->BypassFrontEnd, INITYPE_INT);
     EXPECT_TRUE(settings.load("data\\gamevars.ini"));
     EXPECT_EQ(proj->BypassFrontEnd, 1);
+    if (beforeLoad) beforeLoad();
     MakeDemoFileName();
     proj->recordDemo = record ? 1 : 0;
     proj->playDemo = record ? 0 : 1;
@@ -142,7 +146,7 @@ class ReplayTest : public LevelLoadTest {
     proj->realClock.start();
     CGameLogic* logic = proj->getGameLogic();
     for (std::uint32_t step = 0; step < STEPS; ++step) {
-      if (kind == RunKind::RECORD_SCRIPT) script(step);
+      if (kind == RunKind::RECORD_SCRIPT) steps(step);
       const std::uint32_t before = logic->stepsRun;
       if (!InGameFrame()) break;
       if (logic->stepsRun == before) continue;
@@ -153,6 +157,8 @@ class ReplayTest : public LevelLoadTest {
     }
     describeMachine(result);
     UnloadLevel();
+    // As the game flow does after a replayed level: the next test must not find it playing.
+    getDemoFile().close();
 
     std::istringstream log(memoryLogContents());
     for (std::string line; std::getline(log, line);) {
@@ -233,6 +239,59 @@ TEST_F(ReplayTest, ARecordedRunReplaysWithTheSameDigestsEveryStep) {
     ASSERT_FALSE(replayed.loggedDigests.empty());
     EXPECT_EQ(replayed.loggedDigests.back(), recorded.loggedDigests.back());
   }
+}
+
+// Keys mean what the recording's bindings made of them. The recording is a front-end game in
+// the keyboard-and-mouse style whose player moved the jump to J; the replay is a game without
+// the front end, whose data\ControlConfig.txt jumps with the space bar: J must still jump.
+constexpr int KEY_W = 0x11, KEY_J = 0x24;
+
+void keyboardScript(std::uint32_t step) {
+  platform::dinput::HeadlessInput& in = platform::dinput::headlessInput();
+  switch (step) {
+    case 5: in.pressKey(KEY_W); break;
+    case 30: in.pressKey(KEY_J); break;
+    case 36: in.releaseKey(KEY_J); break;
+    case 100: in.releaseKey(KEY_W); break;
+    default: break;
+  }
+}
+
+TEST_F(ReplayTest, AKeyboardAndMouseDemoReplaysThroughTheBindingsItWasRecordedWith) {
+  constexpr std::uint32_t NONE = 0x137, LMB = 285, RMB = 286;
+  const auto frontEndGame = [] {
+    getProjData()->BypassFrontEnd = 0;
+    CFEGameLink& link = feLink();
+    // The sample world's keyboard table (A, D, W, S, E, Q, 1 to 4, the mouse's buttons), jump on J.
+    const std::uint32_t suit[18] = {0x1E, 0x20, 0x11, 0x1F, 0x12, 0x10, 0x02, 0x03, 0x04,
+                                    0x05, LMB,  RMB,  0x24, NONE, NONE, NONE, NONE, NONE};
+    const std::uint32_t jet[18] = {0x1E, 0x20, 0x11, 0x1F, 0x12, 0x10, 0x02, 0x03, 0x04,
+                                   0x05, LMB,  RMB,  NONE, 0x1D, 0x39, NONE, NONE, NONE};
+    std::copy(suit, suit + 18, link.KeyTable[0][0]);
+    std::copy(jet, jet + 18, link.KeyTable[0][1]);
+    link.Player0ControlStyleIdx = 0;
+    link.PlayerControlStyle[0] = 5;
+    link.BuildBindings();
+  };
+  const auto bypassedGame = [] { feLink().PlayerControlStyle[0] = 5; };
+
+  const RunResult recorded = run(RunKind::RECORD_SCRIPT, frontEndGame, keyboardScript);
+  ASSERT_EQ(recorded.steps, STEPS);
+  // J pressed the jump's action bit in the recording.
+  EXPECT_NE(std::count_if(recorded.inputs.begin(), recorded.inputs.end(), [](std::uint64_t v) { return v & 0x10u; }),
+            0);
+  std::string demoPath = getProjData()->demoFileName;
+  std::replace(demoPath.begin(), demoPath.end(), '\\', '/');
+  const std::string recording = dir.readFile(demoPath);
+  ASSERT_FALSE(recording.empty());
+
+  restart();
+  dir.writeFile(demoPath, recording);
+  const RunResult replayed = run(RunKind::REPLAY, bypassedGame);
+  EXPECT_EQ(replayed.steps, recorded.steps);
+  EXPECT_EQ(replayed.inputs, recorded.inputs);
+  EXPECT_EQ(replayed.digests, recorded.digests);
+  EXPECT_EQ(replayed.machineRecordLine, recorded.machineRecordLine);
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 
 Layout: u32 0x109DCEDA, ten u32 option words, then records: 253 + a 260-byte frame (four
 64-byte pad records: eight s32 axes, four u32 hats, sixteen u8 buttons; then four presence
-bytes), optionally 252 + a 52-byte keyboard-and-mouse record after it (f32 mouse delta x, y,
+bytes), optionally 251 + a 140-byte record of the keyboard's bindings after it (u32 flags, bit 0
+invert the mouse's aim; 34 u32 input-map codes, each a key below 256 or one bit of either bank;
+printed as "bindings" with the flags and the codes in hexadecimal), then optionally
+252 + a 52-byte keyboard-and-mouse record (f32 mouse delta x, y,
 f32 cursor x, y, u8 mouse buttons, u8 wheel bits, u8 units: 1 halves of the screen (the
 cursor within -1 to 1), 0 pixels of a 640 x 480 screen (older demos); u8 0, 32 bytes of key
 bits; printed as "keys" with the deltas and the cursor in halves of the screen, the button
@@ -30,6 +33,7 @@ DEMOID = 0x109DCEDA
 PAD = struct.Struct("<8i4I16B")
 FRAME_SIZE = 4 * PAD.size + 4
 KEYBOARD_MOUSE = struct.Struct("<4f4B32s")
+BINDINGS = struct.Struct("<35I")
 HALF_SCREENS, PIXELS_640X480 = 1, 0
 
 
@@ -46,6 +50,17 @@ def keyboard_mouse_text(record):
         raise SystemExit("bad keyboard-and-mouse record: cursor off the screen")
     keys = [k for k in range(256) if bits[k >> 3] >> (k & 7) & 1]
     return "keys %g %g %g %g %d %d %s" % (dx, dy, cx, cy, buttons, wheel, ",".join("%02x" % k for k in keys) or "-")
+
+
+def bindings_text(record):
+    flags, *codes = BINDINGS.unpack(record)
+    if flags & ~1:
+        raise SystemExit("bad bindings record: flags %x" % flags)
+    for code in codes:
+        bits = code & 0x7FFFFFFF
+        if code >= 256 and (bits == 0 or bits & (bits - 1)):
+            raise SystemExit("bad bindings record: code %x" % code)
+    return "bindings %x %s" % (flags, ",".join("%x" % c for c in codes))
 
 
 def parse(path, allow_open, pads_only=False):
@@ -82,6 +97,15 @@ def parse(path, allow_open, pads_only=False):
             raise SystemExit("short frame")
         at += FRAME_SIZE
         extra = ""
+        if not pads_only and at < len(data) and data[at] == 251:
+            record = data[at + 1:at + 1 + BINDINGS.size]
+            if len(record) != BINDINGS.size:
+                if not allow_open:
+                    raise SystemExit("short bindings record")
+                print("open")
+                return
+            extra = " " + bindings_text(record)
+            at += 1 + BINDINGS.size
         if not pads_only and at < len(data) and data[at] == 252:
             record = data[at + 1:at + 1 + KEYBOARD_MOUSE.size]
             if len(record) != KEYBOARD_MOUSE.size:
@@ -89,7 +113,7 @@ def parse(path, allow_open, pads_only=False):
                     raise SystemExit("short keyboard-and-mouse record")
                 print("open")
                 return
-            extra = " " + keyboard_mouse_text(record)
+            extra += " " + keyboard_mouse_text(record)
             at += 1 + KEYBOARD_MOUSE.size
         if at < len(data) and data[at] == 254:
             at += 1

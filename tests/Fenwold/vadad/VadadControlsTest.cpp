@@ -129,7 +129,7 @@ TEST_F(VadadControlsTest, AKeyboardJumpJoinsTheKeyAndAMouseFireKeepsItsBit) {
   EXPECT_EQ(map.m_keyTable[0x39] & 0x10u, 0x10u);
   EXPECT_EQ(brain.d_controls.mask[VC_FIRE_PRIMARY], 1u << (285 - 256));
   EXPECT_EQ(brain.d_controls.mask[VC_TURN_LEFT], 1u << (281 - 256));
-  EXPECT_EQ(brain.d_controls.mask[VC_AUTO_AIM_TOGGLE], 0x81000000u);
+  EXPECT_EQ(brain.d_controls.mask[VC_AUTO_AIM_TOGGLE], 0u);  // nothing assigned: no input
   EXPECT_EQ(brain.d_invertAim, 1);
   EXPECT_EQ(brain.d_autoAimEnabled, 0);
   // The direct-walk planner starts last, with the walking and turning masks just made.
@@ -145,6 +145,43 @@ TEST_F(VadadControlsTest, AKeyboardJumpJoinsTheKeyAndAMouseFireKeepsItsBit) {
   brain.applyControlStyle();
   EXPECT_EQ(brain.d_controlStyle, VADAD_STYLE_TWIN_STICK);
   EXPECT_EQ(brain.d_invertAim, 0);
+}
+
+// An action nothing is assigned to answers no input in every style, whatever the map holds:
+// here every input of the second bank is pushed (pad hats, sliders, extra mouse buttons and
+// the wheel, or a driver's written map), where the "nothing" code's own bit lives.
+TEST_F(VadadControlsTest, AnActionNothingIsAssignedToReadsNoInput) {
+  constexpr std::uint32_t NONE = 0x137;
+  const struct {
+    int keyStyle, styleId;
+  } styles[] = {{0, 5}, {1, 3}, {2, 2}};  // keyboard and mouse, single stick, twin stick
+  for (const auto& st : styles) {
+    SCOPED_TRACE(st.keyStyle);
+    CFEGameLink& l = link();
+    for (auto& column : l.KeyTable[st.keyStyle])
+      for (std::uint32_t& code : column) code = NONE;
+    l.Player0ControlStyleIdx = st.keyStyle;
+    l.PlayerControlStyle[0] = st.styleId;
+    l.BuildBindings();
+    brain.applyControlStyle();
+
+    CInputMap written;
+    for (std::uint32_t b = 0; b < 31; ++b) written.setActionValue(500.0f, CInputMap::BANK1 | (1u << b));
+    map.sampleWritten(written, 1000);
+    map.sampleWritten(written, 1040);  // pressed, then held
+    for (std::int32_t slot = 0; slot < VC_SLOTS; ++slot) {
+      const std::uint32_t mask = brain.d_controls.mask[slot];
+      // The keyboard-and-mouse style's fixed mouse inputs are first-bank codes: not pushed here.
+      EXPECT_FALSE(brain.d_controls.held(map, slot)) << "slot " << slot << " mask " << std::hex << mask;
+      EXPECT_EQ(brain.d_controls.value(map, slot), 0.0f) << "slot " << slot << " mask " << std::hex << mask;
+    }
+    // A walk the planner presses through an unassigned mask presses nothing, not the first bit.
+    CInputMap walked;
+    walked.setActionValue(500.0f, 0x1);
+    walked.setActionValue(250.0f, brain.d_controls.mask[VC_FREE_AIM]);
+    EXPECT_EQ(walked.getActionValue(0x1), 500.0f);
+    EXPECT_EQ(walked.getActionValue(brain.d_controls.mask[VC_FREE_AIM]), 0.0f);
+  }
 }
 
 TEST_F(VadadControlsTest, AMultiplayerGameTakesTheStyleOfTheNextSlot) {

@@ -3,7 +3,8 @@
 Input (stdin), one case a line: key-table style (0..2), the front end's control style id,
 then 36 key codes (18 suit rows, 18 jet rows). Output per case, one line each: the 34
 binding codes, the 34 resolved codes, the brain style, the 34 slot masks, and the
-input map's key entries that changed ("key=bits"), all in hexadecimal."""
+input map's key entries that changed ("key=bits"), all in hexadecimal. An action nothing is
+assigned to (code 311) has the mask 0 in every style."""
 import sys
 
 ACTIONS = ["StrafeLeft", "StrafeRight", "MoveForward", "MoveBackward", "ManueovreOn", "Jump", "Boost", "Brake",
@@ -64,6 +65,14 @@ STICKS = {"turnLeft": "TurnLeft", "turnRight": "TurnRight", "freeAim": "FreeAim"
           "selectWeapon3": "SetThirdPrimary", "selectWeapon4": "SetFourthPrimary"}
 
 
+NOTHING = 0x80000000 | (1 << (311 - 287))
+
+
+def assigned(code):
+    """An action nothing is assigned to tests no input: mask 0."""
+    return 0 if code == NOTHING else code
+
+
 def resolve(code):
     """Binding code to input-map code: keys stay, 256.. mouse bits, 287.. pad bits with the top bit."""
     if code > 317:
@@ -95,7 +104,9 @@ def case(style, style_id, suit, jet):
 
     def bind(name, action, bit):
         value = action if isinstance(action, int) else code[action]
-        if value < 256:
+        if value == NOTHING:
+            slot[name] = 0
+        elif value < 256:
             keys[value] = keys.get(value, 0) | bit
             slot[name] = bit
         else:
@@ -109,11 +120,12 @@ def case(style, style_id, suit, jet):
             else:
                 bind(name, action, bit)
         slot["manoeuvre"] = slot["manoeuvreLeft"] | slot["manoeuvreRight"] | slot["manoeuvreUp"] | slot["manoeuvreDown"]
-        slot["freeAim"] = 0x81000000
+        slot["freeAim"] = 0
         slot["strafe"] = slot["strafeLeft"] | slot["strafeRight"]
         for name, action, bit in KEYBOARD_FIRE:
             bind(name, action, bit)
     else:
+        code = {action: assigned(value) for action, value in code.items()}
         single = mapped == 2
         brain = 1 if single else 0
         for name, action in STICKS.items():

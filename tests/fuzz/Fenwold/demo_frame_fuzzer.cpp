@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the demo reader as the demo file and plays it to its end: the
 // header test, then readFrame until it stops, each frame checked to be a whole record and
-// each keyboard-and-mouse record a cursor on the screen. A
+// each keyboard-and-mouse record a cursor on the screen, each bindings record codes of one
+// input. A
 // reader that ran on forever or read past its record would show here.
 #include "Fenwold/flow/DemoFile.h"
 #include "FuzzScratch.h"
@@ -36,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (float v : {mouse->deltaX, mouse->deltaY, mouse->cursorX, mouse->cursorY})
           if (!std::isfinite(v)) std::abort();
         if (std::fabs(mouse->cursorX) > 1.0f || std::fabs(mouse->cursorY) > 1.0f) std::abort();
+      }
+      // Bindings reach the controls only as codes that name one input: a key, or one bit.
+      if (const TDemoBindings* bindings = demo.replayBindings()) {
+        for (std::uint32_t code : bindings->resolved) {
+          const std::uint32_t bits = code & 0x7FFFFFFFu;
+          if (code >= 256 && (bits == 0 || (bits & (bits - 1)) != 0)) std::abort();
+        }
       }
     }
     demo.close();

@@ -1,0 +1,317 @@
+#!/usr/bin/env python3
+"""A mission recorded through the front end replays as that mission, without the front end
+and through the title.
+
+The recording: the release program on an X server of its own (Xvfb), in a fresh copy of the
+game folder with the front end on and `recordDemo 1`, driven through the X server's test
+input: the title, a new game with a typed name, the first mission, the armoury's launch and
+the loading screen, then at least RECORD_SECONDS of the game's time in the level in the
+keyboard-and-mouse style: the walker walks (W), turns by the cursor, jumps (space) and fires
+(the left button) for WALK_SECONDS; then it turns into the jet (E), which boosts (W), loops
+(the cursor held high: over the vertical, where it rights itself a while after the input is let
+go), rolls (A, D) and turns by the cursor, held off the middle for seconds at a time, until the
+time is up (turned back into the walker high up, the machine falls to its death). Alt+F4 ends the
+program (the level's unload closes the demo). The player's key
+table of a front-end game turns and aims with the mouse; data\\ControlConfig.txt, which a
+game without the front end takes, turns and aims with the arrow keys: the jet's self-right,
+which waits for seconds without turn or aim input, tells the two apart.
+
+The replays, headless, each in a fresh copy of the game folder with the recorded demo in
+place of the sample demo:
+  - `playDemo 1` with the front end bypassed (as `make run-level` starts);
+  - the title's rolling demo: the front end on, nothing pressed; left alone the title plays
+    the demo to its end and comes back.
+Every world digest (logged every DIGEST_PERIOD steps) of each replay must be the recording's
+up to its last step, and the recording must hold the jet's flight.
+
+    front_end_demo_check.py --program build/release/quarnel --game build/release [--keep DIR]
+
+Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import playthrough as pt  # noqa: E402  the X server, the program driven through it, the trace
+import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
+
+RECORD_SECONDS = 185.0  # of the game's time in the level: over three minutes
+WALK_SECONDS = 30.0
+LOOP_CURSOR = 160  # pixels above the middle
+DIGEST_PERIOD = 10
+DIGEST = re.compile(r"world digest ([0-9a-f]{16}) at step (\d+)")
+DEMO_FOLDER = os.path.join("data", "sampleworld", "vale")
+TITLE = "DE5frontend.fe GameStart"
+LOADING = "loading_frontend\\frontend01.fe"
+MISSION_WON = "trace: mission won"
+LEVEL_IN = ("ig_frontend.fe", "MainMenu")  # the in-game script, read once the level is in
+DOORS = ("doorsgame.fe", "Doors")
+REPLAY_SECONDS = 900
+
+
+def fail(message):
+    sys.stderr.write("front_end_demo_check: " + message + "\n")
+    sys.exit(1)
+
+
+def append_settings(folder, text):
+    with open(os.path.join(folder, "data", "gamevars.ini"), "a", encoding="latin-1") as f:
+        f.write(text)
+
+
+def read_log(folder):
+    try:
+        with open(os.path.join(folder, "quarnel.log"), "rb") as f:
+            return f.read().decode("latin-1")
+    except OSError:
+        return ""
+
+
+def periodic_digests(text):
+    """{step: digest} of the periodic lines (the first line of each step: the unload repeats it)."""
+    seen = {}
+    for digest, step in DIGEST.findall(text):
+        step = int(step)
+        if step % DIGEST_PERIOD == 0:
+            seen.setdefault(step, digest)
+    return seen
+
+
+def advance(game, key, screen, seconds=60):
+    """One tap of key, then wait for screen (script file, screen id) to show."""
+    count = len(game.screens())
+    game.key(key)
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if screen in game.screens()[count:]:
+            return
+        if game.proc.poll() is not None:
+            fail("the recording program ended (code %d) on the way to %s" % (game.proc.returncode, screen))
+        time.sleep(0.1)
+    fail("no %s after %s; screens: %s" % (screen, key, game.screens()[count - 2:]))
+
+
+def wait_title(game):
+    """The program's start: its window, and the title past the disclaimer and the movies."""
+    game.wait_for_screens(1, "the disclaimer", seconds=300)
+    game.find_window()
+    deadline = time.time() + 90
+    while pt.TITLE not in game.screens():
+        if time.time() > deadline or game.proc.poll() is not None:
+            fail("no title; screens: %s" % game.screens())
+        time.sleep(0.2)
+    time.sleep(1.0)
+
+
+def into_level(game, from_title=False):
+    """From the start (or, from_title, from the title on the screen) through the front end into
+    the running level, the mouse untouched."""
+    if not from_title:
+        wait_title(game)
+    mark = [len(game.screens())]
+    while not pt.leave_title(game, mark):
+        time.sleep(1.0)
+    advance(game, "Return", ("DE5frontend.fe", "LoadScreen"))
+    advance(game, "Return", ("DE5frontend.fe", "IDEntry"))
+    game.type(pt.PLAYER_NAME)
+    advance(game, "Return", ("DE5frontend.fe", "MainMenu"))
+    advance(game, "Return", ("DE5frontend.fe", "NewMissionSelect"))
+    advance(game, "Return", ("DE5frontend.fe", "Armoury"))
+    count = len(game.screens())
+    advance(game, "Return", ("frontend01.fe", "MissionScreen"))
+    # The in-game script is read once the level is in; from then on the loading screen takes
+    # Return (pressed again while no doors show: a press in a busy frame can be lost).
+    deadline = time.time() + 180
+    while LEVEL_IN not in game.screens()[count:]:
+        if time.time() > deadline or game.proc.poll() is not None:
+            fail("the level did not load; screens: %s" % game.screens()[count:])
+        time.sleep(0.2)
+    time.sleep(1.0)
+    count = len(game.screens())
+    deadline = time.time() + 60
+    while DOORS not in game.screens()[count:]:
+        if time.time() > deadline or game.proc.poll() is not None:
+            fail("no %s after Return on the loading screen; screens: %s" % (DOORS, game.screens()[count - 2:]))
+        game.key("Return", after=0.0)
+        wait = time.time() + 5.0
+        while time.time() < wait and DOORS not in game.screens()[count:]:
+            time.sleep(0.2)
+    pt.wait_pose(game)
+
+
+def hold_for(game, seconds, timer):
+    """seconds of the game's time, or less when the recording's time is up."""
+    wait = pt.GameTimer(game, seconds)
+    while not wait.over() and not timer.over():
+        if game.proc.poll() is not None:
+            fail("the recording program ended (code %d) in the level" % game.proc.returncode)
+        if "trace: mission failed" in game.log():
+            fail("the machine was destroyed while recording")
+        time.sleep(0.1)
+
+
+def walker_leg(game, timer):
+    game.hold("w")
+    try:
+        hold_for(game, 2.0, timer)
+        game.steer(120)
+        hold_for(game, 1.5, timer)
+        game.steer(-90)
+        hold_for(game, 1.0, timer)
+        game.steer(0)
+        game.key("space", after=0.0)
+        hold_for(game, 1.5, timer)
+    finally:
+        game.release("w")
+    game.click(1, hold=0.4)
+    hold_for(game, 1.0, timer)
+
+
+def fly(game, timer):
+    """The jet: boosted, then rolled and turned by a cursor held off the middle for seconds at
+    a time (no self-right while it is off the middle with the front end's keys), until the
+    recording's time is up."""
+    start = len(game.events())
+    game.key("e", after=0.0)
+    pt.wait_trace(game, "move mode 3", start, seconds=15)
+    # Boosted away from the level's guns first: a jet looping over them is shot down.
+    game.hold("w")
+    try:
+        hold_for(game, 8.0, timer)
+    finally:
+        game.release("w")
+    while not timer.over():
+        # A loop: the cursor held high pitches the jet up and over, past the vertical, where
+        # it rights itself once the turn and aim input has been let go for a while.
+        game.x.move_by(0, -LOOP_CURSOR)
+        hold_for(game, 5.0, timer)
+        game.x.move_by(0, LOOP_CURSOR)
+        hold_for(game, 3.0, timer)
+        for roll, cursor in (("a", 80), ("d", -80)):
+            game.hold(roll)
+            hold_for(game, 0.6, timer)
+            game.release(roll)
+            game.steer(cursor)
+            hold_for(game, 4.0, timer)
+            game.steer(0)
+            hold_for(game, 1.5, timer)
+
+
+def record(program, game_folder, work, display):
+    """The recording through the front end; its folder and the demo's path."""
+    folder = os.path.join(work, "recorded")
+    pt.fresh_world(game_folder, folder, bypass=False)
+    append_settings(folder, "\n[Demo]\nrecordDemo = <int> 1\nflushDemoFileAfterFrame = <int> 1\n")
+    os.environ["QUARNEL_DIGEST_PERIOD"] = str(DIGEST_PERIOD)
+    demo_folder = os.path.join(folder, DEMO_FOLDER)
+    before = {name: os.stat(os.path.join(demo_folder, name)).st_mtime_ns for name in os.listdir(demo_folder)}
+    game = pt.Game(os.path.abspath(program), folder, display)
+    try:
+        into_level(game)
+        timer = pt.GameTimer(game, RECORD_SECONDS)
+        walking = pt.GameTimer(game, WALK_SECONDS)
+        while not walking.over():
+            walker_leg(game, walking)
+        fly(game, timer)
+        for _ in range(3):
+            game.key("alt+F4", after=0.0)
+            try:
+                game.proc.wait(30)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+    finally:
+        game.end()
+    written = [name for name in os.listdir(demo_folder) if name.endswith(".dmo") and
+               os.stat(os.path.join(demo_folder, name)).st_mtime_ns != before.get(name)]
+    if len(written) != 1:
+        fail("the recording wrote %s demos: %s" % (len(written), written))
+    log = read_log(folder)
+    if "move mode 3" not in log or "state flying" not in log:
+        fail("the recording holds no flight of the jet")
+    if "state self-right" not in log:
+        fail("the recorded jet never went over the vertical and righted itself")
+    return folder, os.path.join(demo_folder, written[0])
+
+
+def replay(program, game_folder, work, name, bypass, demo, last_step):
+    """A headless replay of the demo; its periodic digests up to last_step."""
+    folder = os.path.join(work, name)
+    pt.fresh_world(game_folder, folder, bypass=bypass)
+    if bypass:
+        append_settings(folder, "\n[Demo]\nplayDemo = <int> 1\n")
+    shutil.copy2(demo, os.path.join(folder, DEMO_FOLDER, os.path.basename(demo)))
+    runtime = os.path.join(folder, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(os.environ)
+    for variable in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY"):
+        env.pop(variable, None)
+    env.update({"QUARNEL_WINDOW": "headless", "QUARNEL_RENDERER": "headless", "QUARNEL_AUDIO": "headless",
+                "QUARNEL_TRACE": "1", "QUARNEL_DIGEST_PERIOD": str(DIGEST_PERIOD), "QUARNEL_LOCK_DIR": folder,
+                "XDG_RUNTIME_DIR": runtime, "SDL_AUDIODRIVER": "dummy", "ASAN_OPTIONS": "detect_leaks=0"})
+
+    def done(text):
+        if bypass:
+            return MISSION_WON in text
+        loading = text.find(LOADING, max(text.find(TITLE), 0))
+        return loading >= 0 and text.find(TITLE, loading) >= 0
+
+    with open(os.path.join(folder, "out.txt"), "w") as out:
+        process = subprocess.Popen([os.path.abspath(program)], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=subprocess.STDOUT)
+        try:
+            deadline = time.monotonic() + REPLAY_SECONDS
+            while time.monotonic() < deadline and process.poll() is None and not done(read_log(folder)):
+                time.sleep(0.5)
+        finally:
+            program_stop.stop(process, 30)
+    found = periodic_digests(read_log(folder))
+    return name, {step: d for step, d in found.items() if step <= last_step}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--game", required=True, help="the assembled game folder (holds data/)")
+    parser.add_argument("--keep", help="a folder for the runs' files, kept afterwards")
+    args = parser.parse_args()
+    work = args.keep or tempfile.mkdtemp(prefix="front_end_demo_")
+    os.makedirs(work, exist_ok=True)
+    server = pt.Xserver()
+    try:
+        recorded, demo = record(args.program, args.game, work, server.display)
+    finally:
+        server.stop()
+    recording = periodic_digests(read_log(recorded))
+    if not recording:
+        fail("the recording logged no digest")
+    last = max(recording)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+        runs = list(pool.map(lambda kind: replay(args.program, args.game, work, kind[0], kind[1], demo, last),
+                             [("bypassed", True), ("title", False)]))
+    faults = []
+    for name, found in runs:
+        differ = [step for step in sorted(recording) if found.get(step) != recording[step]]
+        if differ:
+            faults.append("the %s replay parts from the recording at step %d (%d of %d digests differ)"
+                          % (name, differ[0], len(differ), len(recording)))
+        else:
+            print("front_end_demo_check: the %s replay matches the recording's %d digests to step %d"
+                  % (name, len(recording), last))
+    if faults:
+        fail("; ".join(faults) + " (files in %s)" % work)
+    if not args.keep:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
