@@ -1,6 +1,7 @@
 // The game-state machine driven pass by pass with a scripted front end: the states it walks
 // through, the movies it skips or lets keys end, the relaunch with Reboot, the pause of the
 // mission timer, the random seed of restarts and the answers it does not expect.
+#include "D3DCore8/D3DCore.h"
 #include "FEGameLink/Relaunch.h"
 #include "Fenwold/flow/DemoFile.h"
 #include "Fenwold/flow/FrontEndMovies.h"
@@ -19,6 +20,8 @@
 #include "utility/InputSetup.h"
 #include "platform/win32/Win32Clock.h"
 #include "platform/win32/Win32Kernel.h"
+#include "platform/win32/PathMap.h"
+#include "support/FileContents.h"
 #include "utility/CpuInfo.h"
 #include "ai/WorldMgr.h"
 
@@ -26,9 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -122,6 +128,8 @@ class GameStateTest : public LevelLoadTest {
     link.LoadSettingsFiles(0);
     link.InitLoadingDoors("data\\frontend\\main_frontend\\doorsmain.fe", &link, &DoorsFE, false);
   }
+  // Reboot's relaunch round with the user's settings file as the folder holds it.
+  void startALevelWithReboot(const std::string& playersFile);
   platform::VirtualClock clock{1000};
 };
 
@@ -291,7 +299,29 @@ TEST_F(GameStateTest, AutoPackEndsEveryMovieOnItsFirstPass) {
   EXPECT_EQ(run(DISCLAIMER_PASSES + 50), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 6, 8, 9, 10}));
 }
 
+// In a fresh folder and in one where a player's saved settings already lie under their own
+// spelling of the name: the game writes whichever file it finds, and so does this test read.
 TEST_F(GameStateTest, StartingALevelWithRebootCarriesReturnCodeThreeIntoTheRelaunchedRunOnce) {
+  for (const char* playersFile : {"", "Persist2.txt", "PERSIST2.TXT"}) {
+    SCOPED_TRACE(playersFile);
+    startALevelWithReboot(playersFile);
+  }
+}
+
+void GameStateTest::startALevelWithReboot(const std::string& playersFile) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> earlier;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path() + "/data"))
+    if (strcasecmp(entry.path().filename().c_str(), "persist2.txt") == 0) earlier.push_back(entry.path());
+  for (const fs::path& file : earlier) fs::remove(file);
+  if (!playersFile.empty()) dir.writeFile("data/" + playersFile, dir.readFile("data/gameconfig.txt"));
+  const auto settings = [this] {
+    return testing_support::fileContents(platform::hostPath(dir.path() + "/data/persist2.txt"));
+  };
+  resetFELink();
+  resetGameFlowState();
+  RelaunchRequested = false;
+
   feLink().LoadSettingsFiles(0);
   gameFlowState().state = GAMESTATE_MAIN_MENU;
   feLink().Reboot = 1;
@@ -301,7 +331,7 @@ TEST_F(GameStateTest, StartingALevelWithRebootCarriesReturnCodeThreeIntoTheRelau
   EXPECT_TRUE(asserts.sawMessage("Exiting"));
   EXPECT_TRUE(gameFlowState().relaunchRequest);
   EXPECT_TRUE(RelaunchRequested);
-  EXPECT_NE(dir.readFile("data/persist2.txt").find("FrontEndReturnCode"), std::string::npos);
+  EXPECT_NE(settings().find("FrontEndReturnCode"), std::string::npos);
 
   // The relaunched run: a new link reads the settings back and starts with the level.
   const auto nextRun = [] {
@@ -315,9 +345,10 @@ TEST_F(GameStateTest, StartingALevelWithRebootCarriesReturnCodeThreeIntoTheRelau
   EXPECT_EQ(feLink().FrontEndReturnCode, LAUNCH_LEVEL_START);
   EXPECT_EQ(gameFlowState().state, GAMESTATE_LEVEL_PREPARE);
   // Taken once: the file holds the user's settings alone and the run after starts as usual.
-  EXPECT_EQ(dir.readFile("data/persist2.txt").find("FrontEndReturnCode"), std::string::npos);
+  EXPECT_EQ(settings().find("FrontEndReturnCode"), std::string::npos);
   nextRun();
   EXPECT_EQ(gameFlowState().state, GAMESTATE_DISCLAIMER_LOAD);
+  RelaunchRequested = false;
 }
 
 TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePauseAndRestartsReseedRand) {
@@ -345,6 +376,45 @@ TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePauseAndRestartsReseedRand)
     EXPECT_EQ(gameFlowState().state, GAMESTATE_IN_GAME) << result;
     EXPECT_EQ(crt::rand(), first) << result;
   }
+}
+
+// The strips around a letterboxed view while the doors open over a started mission: black at
+// each scene's start but not cleared again at present, so the doors show whole; once they
+// have opened, cleared at present too, and the level's picture itself is never blacked.
+TEST_F(GameStateTest, TheDoorsOpenOverBlackStripsThatThePresentClearsOnceTheyHaveOpened) {
+  struct Strips {
+    std::uint8_t enabled = 0, atPresent = 0;
+    D3DCOLOR colour = 0;
+  };
+  static Strips lastScene;
+  static bool sceneSeen;
+  D3DCoreHandle scenes;
+  D3DCore.AddCallback(&scenes, D3DCORE_AFTERSORTED, [] {
+    lastScene = {D3DCore.BorderClearEnabled, D3DCore.BorderClearAtPresent, D3DCore.BorderColour};
+    sceneSeen = true;
+  });
+  gameFlowState().state = GAMESTATE_LEVEL_PREPARE;
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME));
+  ASSERT_TRUE(gameFlowState().doorOpening);
+  int doorPasses = 0;
+  for (int pass = 0; pass < 2000 && gameFlowState().doorOpening; ++pass) {
+    sceneSeen = false;
+    clock.advance(FRAME_MS);
+    ASSERT_TRUE(GameFrame());
+    if (!sceneSeen || !gameFlowState().doorOpening) continue;
+    ++doorPasses;
+    // The pass's last scene is the doors'.
+    EXPECT_EQ(lastScene.enabled, 1) << pass;
+    EXPECT_EQ(lastScene.colour, 0xFF000000u) << pass;
+    EXPECT_EQ(lastScene.atPresent, 0) << pass;
+    EXPECT_EQ(D3DCore.ClearEnabled, 0) << pass;
+  }
+  EXPECT_GT(doorPasses, 0);
+  ASSERT_FALSE(gameFlowState().doorOpening);
+  EXPECT_EQ(D3DCore.BorderClearEnabled, 1);
+  EXPECT_EQ(D3DCore.BorderColour, 0xFF000000u);
+  EXPECT_EQ(D3DCore.BorderClearAtPresent, 1);
+  D3DCore.RemoveCallback(scenes);
 }
 
 TEST_F(GameStateTest, AnUnexpectedAnswerIsReportedAndTheStateStays) {
