@@ -36,6 +36,7 @@
 #include "utility/Log.h"
 #include "utility/VisualRandom.h"
 #include "winfile/FileMemory.h"
+#include "winfile/PackFile.h"
 
 #include <string>
 #include <utility>
@@ -92,6 +93,15 @@ void loadMainDoors() {
   CFEGameLink& link = feLink();
   link.LoadSettingsFiles(0);
   link.InitLoadingDoors(MAIN_DOORS, &link, &DoorsFE, false);
+}
+
+// A front-end pack holds what was read while it was being built; the movies' screen (its
+// material and the texture cache it draws with) was read before, so it is added by name: a
+// game reading only the pack plays its movies on it.
+void addMovieScreenToPackBeingBuilt() {
+  CFEGameLink& link = feLink();
+  if (link.FrontEnd != 2 || !link.FEPackOpen) return;
+  for (const char* file : {"data\\frontend\\movie.mtl", "data\\frontend\\dummy.xim"}) PackFile::AddFile(file);
 }
 
 void doorsGotoStart() { DoorsFE.GotoScreen(-1); }
@@ -563,6 +573,7 @@ bool dispatch() {
       return introMovie(false);
     case GAMESTATE_FRONTEND_RETURN:
       loadMainDoors();
+      addMovieScreenToPackBeingBuilt();
       g_flow.state = gameJustEnded() ? GAMESTATE_MAIN_MENU_LOAD : GAMESTATE_DOORS_OPEN;
       return true;
     case GAMESTATE_DOORS_OPEN:

@@ -3,6 +3,7 @@
 // mission timer, the random seed of restarts and the answers it does not expect.
 #include "D3DCore8/D3DCore.h"
 #include "FEGameLink/Relaunch.h"
+#include "winfile/BaseFile.h"
 #include "Fenwold/flow/DemoFile.h"
 #include "Fenwold/flow/FrontEndMovies.h"
 #include "Fenwold/flow/GameFlow.h"
@@ -12,6 +13,7 @@
 #include "Fenwold/flow/InGameFrame.h"
 #include "LevelLoadFixture.h"
 #include "ScriptedFrontEnd.h"
+#include "R3Adudez/SceneCore.h"
 #include "WinCore/WinCore.h"
 #include "platform/com/Com.h"
 #include "platform/crt/Crt.h"
@@ -415,6 +417,49 @@ TEST_F(GameStateTest, TheDoorsOpenOverBlackStripsThatThePresentClearsOnceTheyHav
   EXPECT_EQ(D3DCore.BorderColour, 0xFF000000u);
   EXPECT_EQ(D3DCore.BorderClearAtPresent, 1);
   D3DCore.RemoveCallback(scenes);
+}
+
+// A front-end pack built while the game comes back to the front end holds the movies'
+// screen, its material and the texture cache it draws with, and a game reading that pack
+// alone (their disk copies gone) builds the screen from it without a fault.
+TEST_F(GameStateTest, AFrontEndPackBuiltOnTheWayBackHoldsTheMoviesScreen) {
+  namespace fs = std::filesystem;
+  const std::string screenFiles[] = {"data/frontend/movie.mtl", "data/frontend/dummy.xim"};
+  // The screen's texture cache as a played movie leaves it beside its source (its bytes are
+  // the texture system's business; here only whether the pack carries them).
+  dir.writeFile(screenFiles[1], "xim cache of dummy.tga");
+  std::vector<std::string> onDisk;
+  for (const std::string& file : screenFiles) onDisk.push_back(dir.readFile(file));
+
+  CFEGameLink& link = feLink();
+  link.FrontEnd = 2;
+  link.OpenMainFEPack();
+  ASSERT_TRUE(link.FEPackOpen);
+  gameFlowState().state = GAMESTATE_FRONTEND_RETURN;
+  clock.advance(FRAME_MS);
+  ASSERT_TRUE(GameFrame());
+  link.CloseMainFEPack();
+
+  for (const std::string& file : screenFiles) fs::remove(dir.path() + "/" + file);
+  fs::remove(dir.path() + "/data/frontend/dummy.tga");
+  link.FrontEnd = 1;
+  link.OpenMainFEPack();
+  ASSERT_TRUE(link.FEPackOpen);
+  for (std::size_t i = 0; i < 2; ++i) {
+    CBaseFile file;
+    std::string gameName = screenFiles[i];
+    std::replace(gameName.begin(), gameName.end(), '/', '\\');
+    ASSERT_TRUE(file.Open(gameName.c_str(), FILE_READ)) << gameName;
+    std::string bytes(file.GetSize(), '\0');
+    std::uint32_t got = 0;
+    file.Read(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &got);
+    EXPECT_EQ(bytes, onDisk[i]) << screenFiles[i];
+  }
+  AssertCapture asserts;
+  startFrontendVideo("data\\frontend\\attract_ps.wmv", false, 0, 0);
+  stopFrontendVideo();
+  for (const AssertCapture::Failure& f : asserts.failures()) ADD_FAILURE() << f.message << " " << f.expression;
+  link.CloseMainFEPack();
 }
 
 TEST_F(GameStateTest, AnUnexpectedAnswerIsReportedAndTheStateStays) {
