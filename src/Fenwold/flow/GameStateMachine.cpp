@@ -14,6 +14,7 @@
 #include "Fenwold/vadad/Rumble.h"
 #include "Fenwold/hud/ComsManager.h"
 #include "Fenwold/lights/LensFlare.h"
+#include "R3Adudez/LightManager.h"
 #include "Fenwold/flow/DoorsMovieSteps.h"
 #include "Fenwold/flow/FrontEndMovies.h"
 #include "Fenwold/flow/GameStates.h"
@@ -310,8 +311,10 @@ bool levelLoad() {
 
 bool levelReady() {
   g_flow.loading = false;
-  // A demo plays by itself: its mission starts once loaded, without waiting for Return.
-  if (!feLink().AutoPack && !getDemoFile().isPlaying()) {
+  // A demo plays by itself: its mission starts once loaded, without waiting for Return; so
+  // does a restarted mission.
+  const bool restarting = std::exchange(g_flow.restarting, false);
+  if (!feLink().AutoPack && !getDemoFile().isPlaying() && !restarting) {
     const DWORD start = timeGetTime();
     const std::int32_t result = updateLoadingFrontend(1);
     if (result == 1) {
@@ -394,6 +397,26 @@ void reopenAroundRestart() {
   trace("level restarted");
 }
 
+// A restart is a fresh start of the same mission: the level goes and is loaded again as the
+// level-load state loads it, then starts as a loaded level starts, only without waiting for
+// Return on a loading screen. Put back in place by the world manager instead, the world kept
+// what play had left in it: the resource managers' handle counts, the melee weapons of the
+// machine that went, the level's animals not made again, every unit a step ahead.
+void restartMission() {
+  unloadIngameFrontend();
+  UnloadLevel();
+  // The light manager as a level's load finds it after the front end.
+  CLightManager* lights = CLightManager::GetInstance();
+  lights->Shutdown();
+  lights->Init(32, 0);
+  lights->EnableLighting(true);
+  if (!feLink().Reboot) D3DCore.ClearMBlocks();
+  OpenLevelPack();
+  g_flow.restarting = true;
+  levelLoad();
+  trace("level restarted");
+}
+
 // The in-game menu runs no in-game frame, whose own wait would pace it: a pass that stays in
 // the menu (pause, Game Over) waits out a front-end frame, as the front end's other states do.
 void pacedMenuPass(DWORD start) { sleepRestOfFrame(start, FRONTEND_SLEEP_MS); }
@@ -437,22 +460,8 @@ bool inGameMenu() {
       feLink().CloseComsPack();
       stopInGameMusic();
       FlushComsMessages();
-      // Seeded as the level's load seeds it: the spawn points are shuffled with the C
-      // runtime's generator, and the restarted level starts where the loaded one did.
-      crt::srand(0);
-      resetVisualRand();
-      reopenAroundRestart();
-      feLink().OpenComsPack();
-      if (a) a->ErrorOnAudioLoad = true;
-      crt::srand(0);
-      g_flow.state = GAMESTATE_IN_GAME;
-      doorsGotoStart();
-      g_flow.doorOpening = true;
-      g_flow.doorClosing = false;
-      restartClockAndMusic();
-      startInGameMusic();
-      resumeRumble();
       ResumeComs();
+      restartMission();
       return true;
     case 5:
       stopAllEffects();

@@ -11,6 +11,10 @@
 #include "Fenwold/flow/GameStates.h"
 #include "Fenwold/hud/HudManager.h"
 #include "Fenwold/flow/InGameFrame.h"
+#include "Fenwold/flow/WorldDigest.h"
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/GameObjectBase.h"
+#include "utility/LList.h"
 #include "LevelLoadFixture.h"
 #include "ScriptedFrontEnd.h"
 #include "R3Adudez/SceneCore.h"
@@ -37,6 +41,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,6 +134,32 @@ class GameStateTest : public LevelLoadTest {
     CFEGameLink& link = feLink();
     link.LoadSettingsFiles(0);
     link.InitLoadingDoors("data\\frontend\\main_frontend\\doorsmain.fe", &link, &DoorsFE, false);
+  }
+  // The world after each logic step of the given passes in the mission: its digest, and
+  // each object's record (for the report of where two runs part).
+  std::vector<std::string> missionStart(int passes) {
+    std::vector<std::string> steps;
+    CGameLogic* logic = getProjData()->getGameLogic();
+    for (int pass = 0; pass < passes; ++pass) {
+      const std::uint32_t before = logic->stepsRun;
+      clock.advance(FRAME_MS);
+      EXPECT_TRUE(GameFrame());
+      if (logic->stepsRun == before) continue;
+      CGameObjectManager& objects = *logic->theObjectManager;
+      std::ostringstream world;
+      world << std::hex << worldDigest(objects) << std::dec;
+      for (LList* list : {objects.activeObjects, objects.partialObjects, objects.updateLastObjects,
+                          objects.sleepingObjects, objects.scriptObjects})
+        for (LListElement* e = list ? list->pHead : nullptr; e; e = e->next) {
+          CGameObject& object = *static_cast<CGameObject*>(e->pData);
+          Vector3 at;
+          object.GetCurrentPosition(at);
+          world << "\n  " << std::hex << object.GetType() << std::dec << " " << object.getResourceHandle() << " ("
+                << at.x << ", " << at.y << ", " << at.z << ") health " << object.d_health;
+        }
+      steps.push_back(world.str());
+    }
+    return steps;
   }
   // Reboot's relaunch round with the user's settings file as the folder holds it.
   void startALevelWithReboot(const std::string& playersFile);
@@ -353,7 +384,7 @@ void GameStateTest::startALevelWithReboot(const std::string& playersFile) {
   RelaunchRequested = false;
 }
 
-TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePauseAndRestartsReseedRand) {
+TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePauseAndADemoReplayReseedsRand) {
   FrontEndScript& fe = frontEndScript();
   gameFlowState().state = GAMESTATE_LEVEL_PREPARE;
   fe.ingameFrontend = {true};
@@ -367,17 +398,16 @@ TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePauseAndRestartsReseedRand)
   // The pause: the 5 s, and the 25 ms frame the menu's staying pass waited out.
   EXPECT_EQ(gameFlowState().missionStartTime, started + 5000 + 25);
 
+  // The demo replay starts from the seed 0 (a restart is a fresh start: see below).
   crt::srand(0);
   const int first = crt::rand();
-  for (std::int32_t result : {4, 6}) {
-    gameFlowState().state = GAMESTATE_IN_GAME_MENU;
-    fe.ingameState = {result};
-    crt::rand();
-    crt::rand();
-    GameFrame();
-    EXPECT_EQ(gameFlowState().state, GAMESTATE_IN_GAME) << result;
-    EXPECT_EQ(crt::rand(), first) << result;
-  }
+  gameFlowState().state = GAMESTATE_IN_GAME_MENU;
+  fe.ingameState = {6};
+  crt::rand();
+  crt::rand();
+  GameFrame();
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
+  EXPECT_EQ(crt::rand(), first);
 }
 
 // The strips around a letterboxed view while the doors open over a started mission: black at
@@ -460,6 +490,34 @@ TEST_F(GameStateTest, AFrontEndPackBuiltOnTheWayBackHoldsTheMoviesScreen) {
   stopFrontendVideo();
   for (const AssertCapture::Failure& f : asserts.failures()) ADD_FAILURE() << f.message << " " << f.expression;
   link.CloseMainFEPack();
+}
+
+// A restart from the pause menu begins the mission as a fresh start does: the same world,
+// step by step, without input.
+TEST_F(GameStateTest, ARestartFromThePauseMenuBeginsTheMissionAsAFreshStartDoes) {
+  constexpr int PASSES = 300;
+  FrontEndScript& fe = frontEndScript();
+  fe.ingameFrontend.assign(PASSES, false);
+  fe.ingameFrontend.push_back(true);  // then the pause menu
+  gameFlowState().state = GAMESTATE_LEVEL_PREPARE;
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME));
+  const std::vector<std::string> fresh = missionStart(PASSES);
+  clock.advance(FRAME_MS);
+  ASSERT_TRUE(GameFrame());
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME_MENU);
+  // Some time in the menu before the restart is chosen.
+  fe.ingameState = {1, 1, 1, 4};
+  for (int pass = 0; pass < 4; ++pass) {
+    clock.advance(FRAME_MS);
+    ASSERT_TRUE(GameFrame());
+  }
+  fe.ingameFrontend.assign(PASSES, false);
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME, 5));
+  const std::vector<std::string> restarted = missionStart(PASSES);
+  ASSERT_GT(fresh.size(), 100u);
+  ASSERT_EQ(restarted.size(), fresh.size());
+  for (std::size_t step = 0; step < fresh.size(); ++step)
+    ASSERT_EQ(restarted[step], fresh[step]) << "step " << step;
 }
 
 TEST_F(GameStateTest, AnUnexpectedAnswerIsReportedAndTheStateStays) {
