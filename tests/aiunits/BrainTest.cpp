@@ -287,7 +287,7 @@ TEST_F(BrainTest, ACivilianWalksByItsGroupsAnimationInItsOwnColours) {
 // an animation, and the level's author is told which definition lacks it; one with its
 // group says nothing.
 TEST_F(BrainTest, AWalkerWithoutItsAnimationGroupIsReportedAndStillStands) {
-  for (const std::uint32_t type : {ANIMAL_BLOKE_ISC, ANIMAL_CIVILIAN, ANIMAL_RAPTOR}) {
+  for (const std::uint32_t type : {ANIMAL_STEG, ANIMAL_BLOKE_ISC, ANIMAL_CIVILIAN}) {
     define(7, type, MOTION_UPRIGHT);
     testing_support::AssertCapture asserts;
     CAnimal* unit = make(7, Vector3(100.0f, 0, 0));
