@@ -1,6 +1,7 @@
 // The game-state machine driven pass by pass with a scripted front end: the states it walks
 // through, the movies it skips or lets keys end, the relaunch with Reboot, the pause of the
-// mission timer, the random seed of restarts and the answers it does not expect.
+// mission timer, a restart that is a fresh start and a demo replay's random seed, the doors'
+// black strips, the movie screen in a built front-end pack and the answers it does not expect.
 #include "D3DCore8/D3DCore.h"
 #include "FEGameLink/Relaunch.h"
 #include "winfile/BaseFile.h"
