@@ -31,6 +31,7 @@
 #include "weapons/Weapon.h"
 #include "weapons/WeaponLimits.h"
 
+#include <cstdio>
 #include <cstdint>
 
 namespace {
@@ -127,7 +128,15 @@ bool CBrain::init(std::int32_t motionKind, std::uint32_t typeId, std::uint32_t d
     CObjAnimGroup* group = mgr && defIndex < CAnimScriptDef::MAX_DEFS ? mgr->getAnimGroupByDef(defIndex) : nullptr;
     // Without its animation group a walking kind is still built and stands where its level
     // places it (its actuator waits for animations that never start): a level whose walkers
-    // lack their flip animations stays playable instead of losing them.
+    // lack their flip animations stays playable instead of losing them. The level's author
+    // is told which definition lacks its group.
+    if (!group) {
+      char message[128];
+      std::snprintf(message, sizeof message, "game object type %i not available, see level script",
+                    static_cast<int>(defIndex));
+      assertFailedMsg(message, "getProjData().getWorldMgr().getAnimalMgr()->getAnimGroupByDef(objDef)", __FILE__,
+                      __LINE__);
+    }
     look = group ? group->createInstance() : nullptr;
     if (look) {
       look->getAnimationParam().visible = 1;

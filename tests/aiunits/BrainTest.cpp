@@ -13,6 +13,7 @@
 #include "ai/PathFollower.h"
 #include "ai/WorldMgr.h"
 #include "ai/AnimalTypes.h"
+#include "support/AssertCapture.h"
 
 #include <cmath>
 #include <string>
@@ -280,6 +281,30 @@ TEST_F(BrainTest, ACivilianWalksByItsGroupsAnimationInItsOwnColours) {
   }
   EXPECT_EQ(group.d_numInstances, 0u);
   mgr->d_def.d_animalDef[1].animGroups[0] = nullptr;
+}
+
+// A walking kind whose definition has no animation group is still built, standing without
+// an animation, and the level's author is told which definition lacks it; one with its
+// group says nothing.
+TEST_F(BrainTest, AWalkerWithoutItsAnimationGroupIsReportedAndStillStands) {
+  for (const std::uint32_t type : {ANIMAL_STEG, ANIMAL_BLOKE_ISC, ANIMAL_CIVILIAN}) {
+    define(7, type, MOTION_UPRIGHT);
+    testing_support::AssertCapture asserts;
+    CAnimal* unit = make(7, Vector3(100.0f, 0, 0));
+    ASSERT_TRUE(unit && unit->getBrain()->d_assembled) << type;
+    EXPECT_TRUE(asserts.sawMessage("game object type 7 not available, see level script")) << type;
+    EXPECT_TRUE(asserts.sawExpression("getProjData().getWorldMgr().getAnimalMgr()->getAnimGroupByDef(objDef)")) << type;
+    remove(unit);
+
+    TintGroup group;
+    mgr->d_def.d_animalDef[7].animGroups[0] = &group;
+    asserts.clear();
+    unit = make(7, Vector3(100.0f, 0, 0));
+    ASSERT_TRUE(unit && unit->getBrain()->d_assembled) << type;
+    EXPECT_FALSE(asserts.sawMessage("game object type 7 not available, see level script")) << type;
+    remove(unit);
+    mgr->d_def.d_animalDef[7].animGroups[0] = nullptr;
+  }
 }
 
 // Switching on and off by the players' distance: off and uncounted while nobody is near,

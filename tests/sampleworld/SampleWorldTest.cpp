@@ -165,6 +165,8 @@ class SampleWorldTest : public ClumpTest, public ::testing::WithParamInterface<c
     D3DCore.FontBlock = static_cast<std::int32_t>(fontBlock);
     D3DCore.FontLoaded = 1;
     D3DCore.Loading.LoadingScreenOn = 1;
+    // No message level left open by an earlier case: each case's load starts a fresh screen.
+    D3DCore.Loading.DispLevels = 0;
     D3DCore.Loading.HistoryCount = 0;
     D3DCore.Loading.HistoryIndex = -1;
     g_opened.clear();

@@ -2,6 +2,8 @@
 // moving target (checked by a numpy forward simulation) and the accuracy scatter.
 #include "WeaponFixture.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -159,7 +161,7 @@ TEST_F(WeaponTest, PredictionAimsWhereShotAndTargetMeet) {
     e->release();
   }
 #ifdef QUARNEL_SCIPY_PYTHON
-  const std::string path = ::testing::TempDir() + "weapon_intercepts.txt";
+  const std::string path = ::testing::TempDir() + "weapon_intercepts." + std::to_string(getpid()) + ".txt";
   std::ofstream(path) << lines;
   const std::string command = std::string(QUARNEL_SCIPY_PYTHON) + " " + QUARNEL_WEAPON_ORACLE + " intercepts " + path;
   EXPECT_EQ(std::system(command.c_str()), 0) << command;

@@ -2,6 +2,8 @@
 // delays, the HUD's shot count and reference counting.
 #include "WeaponFixture.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -111,7 +113,7 @@ TEST_F(WeaponTest, TheGapsBetweenShotsAreUniformOverTheirInterval) {
     Element_PROJECTILE* e = makeElement(3, 10, 2);
     e->DelayIntervalStart = c.start;
     e->DelayIntervalEnd = c.end;
-    const std::string path = ::testing::TempDir() + "weapon_gaps.txt";
+    const std::string path = ::testing::TempDir() + "weapon_gaps." + std::to_string(getpid()) + ".txt";
     {
       std::ofstream out(path);
       for (int i = 0; i < 10000; ++i) {

@@ -14,6 +14,7 @@
 #include "Fenwold/vadad/Rumble.h"
 #include "Fenwold/hud/ComsManager.h"
 #include "Fenwold/lights/LensFlare.h"
+#include "R3Adudez/LightManager.h"
 #include "Fenwold/flow/DoorsMovieSteps.h"
 #include "Fenwold/flow/FrontEndMovies.h"
 #include "Fenwold/flow/GameStates.h"
@@ -36,6 +37,7 @@
 #include "utility/Log.h"
 #include "utility/VisualRandom.h"
 #include "winfile/FileMemory.h"
+#include "winfile/PackFile.h"
 
 #include <string>
 #include <utility>
@@ -107,6 +109,15 @@ void loadMainDoors() {
   CFEGameLink& link = feLink();
   link.LoadSettingsFiles(0);
   link.InitLoadingDoors(MAIN_DOORS, &link, &DoorsFE, false);
+}
+
+// A front-end pack holds what was read while it was being built; the movies' screen (its
+// material and the texture cache it draws with) was read before, so it is added by name: a
+// game reading only the pack plays its movies on it.
+void addMovieScreenToPackBeingBuilt() {
+  CFEGameLink& link = feLink();
+  if (link.FrontEnd != 2 || !link.FEPackOpen) return;
+  for (const char* file : {"data\\frontend\\movie.mtl", "data\\frontend\\dummy.xim"}) PackFile::AddFile(file);
 }
 
 void doorsGotoStart() { DoorsFE.GotoScreen(-1); }
@@ -310,8 +321,10 @@ bool levelLoad() {
 
 bool levelReady() {
   g_flow.loading = false;
-  // A demo plays by itself: its mission starts once loaded, without waiting for Return.
-  if (!feLink().AutoPack && !getDemoFile().isPlaying()) {
+  // A demo plays by itself: its mission starts once loaded, without waiting for Return; so
+  // does a restarted mission.
+  const bool restarting = std::exchange(g_flow.restarting, false);
+  if (!feLink().AutoPack && !getDemoFile().isPlaying() && !restarting) {
     const DWORD start = timeGetTime();
     const std::int32_t result = updateLoadingFrontend(1);
     if (result == 1) {
@@ -394,6 +407,26 @@ void reopenAroundRestart() {
   trace("level restarted");
 }
 
+// A restart is a fresh start of the same mission: the level goes and is loaded again as the
+// level-load state loads it, then starts as a loaded level starts, only without waiting for
+// Return on a loading screen. Put back in place by the world manager instead, the world kept
+// what play had left in it: the resource managers' handle counts, the melee weapons of the
+// machine that went, the level's animals not made again, every unit a step ahead.
+void restartMission() {
+  unloadIngameFrontend();
+  UnloadLevel();
+  // The light manager as a level's load finds it after the front end.
+  CLightManager* lights = CLightManager::GetInstance();
+  lights->Shutdown();
+  lights->Init(32, 0);
+  lights->EnableLighting(true);
+  if (!feLink().Reboot) D3DCore.ClearMBlocks();
+  OpenLevelPack();
+  g_flow.restarting = true;
+  levelLoad();
+  trace("level restarted");
+}
+
 bool inGameMenu() {
   const DWORD start = timeGetTime();
   HudSetMenuShown(true);
@@ -433,22 +466,8 @@ bool inGameMenu() {
       feLink().CloseComsPack();
       stopInGameMusic();
       FlushComsMessages();
-      // Seeded as the level's load seeds it: the spawn points are shuffled with the C
-      // runtime's generator, and the restarted level starts where the loaded one did.
-      crt::srand(0);
-      resetVisualRand();
-      reopenAroundRestart();
-      feLink().OpenComsPack();
-      if (a) a->ErrorOnAudioLoad = true;
-      crt::srand(0);
-      g_flow.state = GAMESTATE_IN_GAME;
-      doorsGotoStart();
-      g_flow.doorOpening = true;
-      g_flow.doorClosing = false;
-      restartClockAndMusic();
-      startInGameMusic();
-      resumeRumble();
       ResumeComs();
+      restartMission();
       return true;
     case 5:
       stopAllEffects();
@@ -574,6 +593,7 @@ bool dispatch() {
       return introMovie(false);
     case GAMESTATE_FRONTEND_RETURN:
       loadMainDoors();
+      addMovieScreenToPackBeingBuilt();
       g_flow.state = gameJustEnded() ? GAMESTATE_MAIN_MENU_LOAD : GAMESTATE_DOORS_OPEN;
       return true;
     case GAMESTATE_DOORS_OPEN:

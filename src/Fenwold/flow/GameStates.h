@@ -42,6 +42,7 @@ struct GameFlowState {
   // The link's flags the states set and the in-game frame reads.
   bool loading = false;
   bool inLevel = false;
+  bool restarting = false;  // the level was loaded again for a restart: it starts at once
   bool doorOpening = false;
   bool doorClosing = false;
   bool widescreenMovies = false;

@@ -409,12 +409,18 @@ void fullScreenOverlays() {
   D3DCore.SuppressSceneCallbacks = before;
 }
 
+// While the doors run, the strips outside a letterboxed view are black at each scene's start
+// but not cleared again at present: the doors, drawn over the whole screen, show whole. Once
+// they have opened the strips are cleared again at present too, so nothing drawn into them
+// during the frame shows; the picture inside the view is never touched.
 void doorsOverlay() {
   if (!doorsShown()) return;
+  MatCore::SetBorderColour(true, 0, 0, 0, false);
   GameFlowState& flow = gameFlowState();
   if (feLink().UpdateUntilExitMessage(&DoorsFE, false, false) == 2) {
     flow.doorOpening = flow.doorClosing = false;
     feLink().MenuBlocked = false;  // the doors' sequence is over: Escape opens the menu again
+    MatCore::SetBorderColour(true, 0, 0, 0, true);
   }
 }
 

@@ -492,16 +492,21 @@ void advanceCampaign() {
   ++game.TotalMissionsCompleted;
 }
 
+void unloadIngameFrontend() {
+  CFEGameLink& link = feLink();
+  if (!getProjData()->DisableInGameFrontEnd && IngameFE.IsInitialised()) {
+    link.CommitSettings(&IngameFE);
+    IngameFE.Unload();
+  }
+  link.IngameActive = false;
+}
+
 std::int32_t returnToMainFrontend() {
   CGlobal* proj = getProjData();
   CFEGameLink& link = feLink();
   endRollingDemoPlayback();  // before the settings are taken from the in-game script
   if (CAudioManager* audio = proj->getAudioManager()) audio->ErrorOnAudioLoad = false;
-  if (!proj->DisableInGameFrontEnd && IngameFE.IsInitialised()) {
-    link.CommitSettings(&IngameFE);
-    IngameFE.Unload();
-  }
-  link.IngameActive = false;
+  unloadIngameFrontend();
   link.EndRollingDemo();
   FlushComsMessages();
   setObjectUpdates(true);

@@ -45,6 +45,8 @@ void writeResultsBlock(CBlock* block);
 std::int32_t compareResultsOrder(std::int32_t a, std::int32_t b);
 std::int32_t updateIngameState();
 void advanceCampaign();
+// The player's settings taken from the in-game script, which is unloaded (its level goes).
+void unloadIngameFrontend();
 std::int32_t returnToMainFrontend();
 void applyViewLayout(CFEGameLink* link);
 void chooseAspectMode(CFEGameLink& link);

@@ -1,7 +1,10 @@
 // The game-state machine driven pass by pass with a scripted front end: the states it walks
 // through, the movies it skips or lets keys end, the relaunch with Reboot, the pause of the
-// mission timer, the random seed of restarts and the answers it does not expect.
+// mission timer, a restart that is a fresh start and a demo replay's random seed, the doors'
+// black strips, the movie screen in a built front-end pack and the answers it does not expect.
+#include "D3DCore8/D3DCore.h"
 #include "FEGameLink/Relaunch.h"
+#include "winfile/BaseFile.h"
 #include "Fenwold/flow/DemoFile.h"
 #include "Fenwold/flow/FrontEndMovies.h"
 #include "Fenwold/flow/GameFlow.h"
@@ -9,8 +12,13 @@
 #include "Fenwold/flow/GameStates.h"
 #include "Fenwold/hud/HudManager.h"
 #include "Fenwold/flow/InGameFrame.h"
+#include "Fenwold/flow/WorldDigest.h"
+#include "GameManagement/GameObjectManager.h"
+#include "GameObjects/GameObjectBase.h"
+#include "utility/LList.h"
 #include "LevelLoadFixture.h"
 #include "ScriptedFrontEnd.h"
+#include "R3Adudez/SceneCore.h"
 #include "WinCore/WinCore.h"
 #include "platform/com/Com.h"
 #include "platform/crt/Crt.h"
@@ -19,6 +27,8 @@
 #include "utility/InputSetup.h"
 #include "platform/win32/Win32Clock.h"
 #include "platform/win32/Win32Kernel.h"
+#include "platform/win32/PathMap.h"
+#include "support/FileContents.h"
 #include "utility/CpuInfo.h"
 #include "ai/WorldMgr.h"
 
@@ -26,9 +36,13 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,6 +136,34 @@ class GameStateTest : public LevelLoadTest {
     link.LoadSettingsFiles(0);
     link.InitLoadingDoors("data\\frontend\\main_frontend\\doorsmain.fe", &link, &DoorsFE, false);
   }
+  // The world after each logic step of the given passes in the mission: its digest, and
+  // each object's record (for the report of where two runs part).
+  std::vector<std::string> missionStart(int passes) {
+    std::vector<std::string> steps;
+    CGameLogic* logic = getProjData()->getGameLogic();
+    for (int pass = 0; pass < passes; ++pass) {
+      const std::uint32_t before = logic->stepsRun;
+      clock.advance(FRAME_MS);
+      EXPECT_TRUE(GameFrame());
+      if (logic->stepsRun == before) continue;
+      CGameObjectManager& objects = *logic->theObjectManager;
+      std::ostringstream world;
+      world << std::hex << worldDigest(objects) << std::dec;
+      for (LList* list : {objects.activeObjects, objects.partialObjects, objects.updateLastObjects,
+                          objects.sleepingObjects, objects.scriptObjects})
+        for (LListElement* e = list ? list->pHead : nullptr; e; e = e->next) {
+          CGameObject& object = *static_cast<CGameObject*>(e->pData);
+          Vector3 at;
+          object.GetCurrentPosition(at);
+          world << "\n  " << std::hex << object.GetType() << std::dec << " " << object.getResourceHandle() << " ("
+                << at.x << ", " << at.y << ", " << at.z << ") health " << object.d_health;
+        }
+      steps.push_back(world.str());
+    }
+    return steps;
+  }
+  // Reboot's relaunch round with the user's settings file as the folder holds it.
+  void startALevelWithReboot(const std::string& playersFile);
   platform::VirtualClock clock{1000};
 };
 
@@ -291,7 +333,29 @@ TEST_F(GameStateTest, AutoPackEndsEveryMovieOnItsFirstPass) {
   EXPECT_EQ(run(DISCLAIMER_PASSES + 50), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 6, 8, 9, 10}));
 }
 
+// In a fresh folder and in one where a player's saved settings already lie under their own
+// spelling of the name: the game writes whichever file it finds, and so does this test read.
 TEST_F(GameStateTest, StartingALevelWithRebootCarriesReturnCodeThreeIntoTheRelaunchedRunOnce) {
+  for (const char* playersFile : {"", "Persist2.txt", "PERSIST2.TXT"}) {
+    SCOPED_TRACE(playersFile);
+    startALevelWithReboot(playersFile);
+  }
+}
+
+void GameStateTest::startALevelWithReboot(const std::string& playersFile) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> earlier;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path() + "/data"))
+    if (strcasecmp(entry.path().filename().c_str(), "persist2.txt") == 0) earlier.push_back(entry.path());
+  for (const fs::path& file : earlier) fs::remove(file);
+  if (!playersFile.empty()) dir.writeFile("data/" + playersFile, dir.readFile("data/gameconfig.txt"));
+  const auto settings = [this] {
+    return testing_support::fileContents(platform::hostPath(dir.path() + "/data/persist2.txt"));
+  };
+  resetFELink();
+  resetGameFlowState();
+  RelaunchRequested = false;
+
   feLink().LoadSettingsFiles(0);
   gameFlowState().state = GAMESTATE_MAIN_MENU;
   feLink().Reboot = 1;
@@ -301,7 +365,7 @@ TEST_F(GameStateTest, StartingALevelWithRebootCarriesReturnCodeThreeIntoTheRelau
   EXPECT_TRUE(asserts.sawMessage("Exiting"));
   EXPECT_TRUE(gameFlowState().relaunchRequest);
   EXPECT_TRUE(RelaunchRequested);
-  EXPECT_NE(dir.readFile("data/persist2.txt").find("FrontEndReturnCode"), std::string::npos);
+  EXPECT_NE(settings().find("FrontEndReturnCode"), std::string::npos);
 
   // The relaunched run: a new link reads the settings back and starts with the level.
   const auto nextRun = [] {
@@ -315,12 +379,13 @@ TEST_F(GameStateTest, StartingALevelWithRebootCarriesReturnCodeThreeIntoTheRelau
   EXPECT_EQ(feLink().FrontEndReturnCode, LAUNCH_LEVEL_START);
   EXPECT_EQ(gameFlowState().state, GAMESTATE_LEVEL_PREPARE);
   // Taken once: the file holds the user's settings alone and the run after starts as usual.
-  EXPECT_EQ(dir.readFile("data/persist2.txt").find("FrontEndReturnCode"), std::string::npos);
+  EXPECT_EQ(settings().find("FrontEndReturnCode"), std::string::npos);
   nextRun();
   EXPECT_EQ(gameFlowState().state, GAMESTATE_DISCLAIMER_LOAD);
+  RelaunchRequested = false;
 }
 
-TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePauseAndRestartsReseedRand) {
+TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePauseAndADemoReplayReseedsRand) {
   FrontEndScript& fe = frontEndScript();
   gameFlowState().state = GAMESTATE_LEVEL_PREPARE;
   fe.ingameFrontend = {true};
@@ -334,17 +399,126 @@ TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePauseAndRestartsReseedRand)
   // The pause: the 5 s, and the 25 ms frame the menu's staying pass waited out.
   EXPECT_EQ(gameFlowState().missionStartTime, started + 5000 + 25);
 
+  // The demo replay starts from the seed 0 (a restart is a fresh start: see below).
   crt::srand(0);
   const int first = crt::rand();
-  for (std::int32_t result : {4, 6}) {
-    gameFlowState().state = GAMESTATE_IN_GAME_MENU;
-    fe.ingameState = {result};
-    crt::rand();
-    crt::rand();
-    GameFrame();
-    EXPECT_EQ(gameFlowState().state, GAMESTATE_IN_GAME) << result;
-    EXPECT_EQ(crt::rand(), first) << result;
+  gameFlowState().state = GAMESTATE_IN_GAME_MENU;
+  fe.ingameState = {6};
+  crt::rand();
+  crt::rand();
+  GameFrame();
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
+  EXPECT_EQ(crt::rand(), first);
+}
+
+// The strips around a letterboxed view while the doors open over a started mission: black at
+// each scene's start but not cleared again at present, so the doors show whole; once they
+// have opened, cleared at present too, and the level's picture itself is never blacked.
+TEST_F(GameStateTest, TheDoorsOpenOverBlackStripsThatThePresentClearsOnceTheyHaveOpened) {
+  struct Strips {
+    std::uint8_t enabled = 0, atPresent = 0;
+    D3DCOLOR colour = 0;
+  };
+  static Strips lastScene;
+  static bool sceneSeen;
+  D3DCoreHandle scenes;
+  D3DCore.AddCallback(&scenes, D3DCORE_AFTERSORTED, [] {
+    lastScene = {D3DCore.BorderClearEnabled, D3DCore.BorderClearAtPresent, D3DCore.BorderColour};
+    sceneSeen = true;
+  });
+  gameFlowState().state = GAMESTATE_LEVEL_PREPARE;
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME));
+  ASSERT_TRUE(gameFlowState().doorOpening);
+  int doorPasses = 0;
+  for (int pass = 0; pass < 2000 && gameFlowState().doorOpening; ++pass) {
+    sceneSeen = false;
+    clock.advance(FRAME_MS);
+    ASSERT_TRUE(GameFrame());
+    if (!sceneSeen || !gameFlowState().doorOpening) continue;
+    ++doorPasses;
+    // The pass's last scene is the doors'.
+    EXPECT_EQ(lastScene.enabled, 1) << pass;
+    EXPECT_EQ(lastScene.colour, 0xFF000000u) << pass;
+    EXPECT_EQ(lastScene.atPresent, 0) << pass;
+    EXPECT_EQ(D3DCore.ClearEnabled, 0) << pass;
   }
+  EXPECT_GT(doorPasses, 0);
+  ASSERT_FALSE(gameFlowState().doorOpening);
+  EXPECT_EQ(D3DCore.BorderClearEnabled, 1);
+  EXPECT_EQ(D3DCore.BorderColour, 0xFF000000u);
+  EXPECT_EQ(D3DCore.BorderClearAtPresent, 1);
+  D3DCore.RemoveCallback(scenes);
+}
+
+// A front-end pack built while the game comes back to the front end holds the movies'
+// screen, its material and the texture cache it draws with, and a game reading that pack
+// alone (their disk copies gone) builds the screen from it without a fault.
+TEST_F(GameStateTest, AFrontEndPackBuiltOnTheWayBackHoldsTheMoviesScreen) {
+  namespace fs = std::filesystem;
+  const std::string screenFiles[] = {"data/frontend/movie.mtl", "data/frontend/dummy.xim"};
+  // The screen's texture cache as a played movie leaves it beside its source (its bytes are
+  // the texture system's business; here only whether the pack carries them).
+  dir.writeFile(screenFiles[1], "xim cache of dummy.tga");
+  std::vector<std::string> onDisk;
+  for (const std::string& file : screenFiles) onDisk.push_back(dir.readFile(file));
+
+  CFEGameLink& link = feLink();
+  link.FrontEnd = 2;
+  link.OpenMainFEPack();
+  ASSERT_TRUE(link.FEPackOpen);
+  gameFlowState().state = GAMESTATE_FRONTEND_RETURN;
+  clock.advance(FRAME_MS);
+  ASSERT_TRUE(GameFrame());
+  link.CloseMainFEPack();
+
+  for (const std::string& file : screenFiles) fs::remove(dir.path() + "/" + file);
+  fs::remove(dir.path() + "/data/frontend/dummy.tga");
+  link.FrontEnd = 1;
+  link.OpenMainFEPack();
+  ASSERT_TRUE(link.FEPackOpen);
+  for (std::size_t i = 0; i < 2; ++i) {
+    CBaseFile file;
+    std::string gameName = screenFiles[i];
+    std::replace(gameName.begin(), gameName.end(), '/', '\\');
+    ASSERT_TRUE(file.Open(gameName.c_str(), FILE_READ)) << gameName;
+    std::string bytes(file.GetSize(), '\0');
+    std::uint32_t got = 0;
+    file.Read(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &got);
+    EXPECT_EQ(bytes, onDisk[i]) << screenFiles[i];
+  }
+  AssertCapture asserts;
+  startFrontendVideo("data\\frontend\\attract_ps.wmv", false, 0, 0);
+  stopFrontendVideo();
+  for (const AssertCapture::Failure& f : asserts.failures()) ADD_FAILURE() << f.message << " " << f.expression;
+  link.CloseMainFEPack();
+}
+
+// A restart from the pause menu begins the mission as a fresh start does: the same world,
+// step by step, without input.
+TEST_F(GameStateTest, ARestartFromThePauseMenuBeginsTheMissionAsAFreshStartDoes) {
+  constexpr int PASSES = 300;
+  FrontEndScript& fe = frontEndScript();
+  fe.ingameFrontend.assign(PASSES, false);
+  fe.ingameFrontend.push_back(true);  // then the pause menu
+  gameFlowState().state = GAMESTATE_LEVEL_PREPARE;
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME));
+  const std::vector<std::string> fresh = missionStart(PASSES);
+  clock.advance(FRAME_MS);
+  ASSERT_TRUE(GameFrame());
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME_MENU);
+  // Some time in the menu before the restart is chosen.
+  fe.ingameState = {1, 1, 1, 4};
+  for (int pass = 0; pass < 4; ++pass) {
+    clock.advance(FRAME_MS);
+    ASSERT_TRUE(GameFrame());
+  }
+  fe.ingameFrontend.assign(PASSES, false);
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME, 5));
+  const std::vector<std::string> restarted = missionStart(PASSES);
+  ASSERT_GT(fresh.size(), 100u);
+  ASSERT_EQ(restarted.size(), fresh.size());
+  for (std::size_t step = 0; step < fresh.size(); ++step)
+    ASSERT_EQ(restarted[step], fresh[step]) << "step " << step;
 }
 
 TEST_F(GameStateTest, AnUnexpectedAnswerIsReportedAndTheStateStays) {

@@ -184,6 +184,14 @@ TEST_F(InputMapTest, KeysBoundToActionsAndMouseInputSampleWithTheirCodes) {
   EXPECT_TRUE(map.isActionPressed(0x4));          // the bound key
   EXPECT_FLOAT_EQ(map.getActionValue(0x4), 500.0f);
   EXPECT_FLOAT_EQ(map.getActionValue(0x10000000), 500.0f);  // the cursor at the screen's edge: all the way
+
+  // Let go, and read so: the devices' last state outlives them, and holds nothing now.
+  input().releaseKey(0x39);
+  input().setMouseButton(0, false);
+  prepareMouseInput(5, 640, 480);
+  EXPECT_FALSE(g_mouseInput.keyDown(0x39));
+  EXPECT_EQ(g_mouseInput.buttons[0], 0);
+  g_mouseInput = TMouseInput{};
 }
 
 // The headless back end, with a tap of one key that comes in while the devices are being

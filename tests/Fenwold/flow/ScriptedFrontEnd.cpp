@@ -55,6 +55,7 @@ std::int32_t updateLoadingFrontend(std::int32_t) { return take<std::int32_t>(g_s
 void unloadLoadingFrontend() { note("unloadLoadingFrontend"); }
 void destroyFrontendLight() {}
 void loadIngameFrontend() { note("loadIngameFrontend"); }
+void unloadIngameFrontend() { note("unloadIngameFrontend"); }
 void resetIngameFrontendElements() {}
 bool updateIngameFrontend(bool* campaignFinished) {
   *campaignFinished = false;

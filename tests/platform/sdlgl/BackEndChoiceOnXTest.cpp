@@ -1,9 +1,11 @@
 // The start-up choice on an X server: the SDL window draws with its own GL context unless
-// a request says otherwise. Runs after the drawing tests of this program (see CMakeLists.txt).
+// a request says otherwise.
 #include "BackEndChoiceCheck.h"
 #include "XServer.h"
 
 #include <sys/stat.h>
+
+#include <cstdlib>
 
 namespace back_end_choice_on_x_test {
 
@@ -14,9 +16,11 @@ using choice_test::check;
 using d3d8gl::RendererKind;
 using platform::sdl::WindowBackEndKind;
 
-TEST(BackEndChoice, OnAnXServerTheSdlWindowDrawsUnlessARequestSaysOtherwise) {
+// The cases, in a process of their own: after the EGL case GLX cannot make a context current
+// in the process, so the drawing tests of this program would fail after it, in any order.
+void checkTheChoices() {
   testing_support::XServer server;
-  if (server.display() < 0) GTEST_SKIP() << "no Xvfb";
+  if (server.display() < 0) return;
   testing_support::ScratchDir dir;
   platform::setWindowLockFolder(dir.path().c_str());
   const std::string runtime = dir.path() + "/runtime";
@@ -36,6 +40,21 @@ TEST(BackEndChoice, OnAnXServerTheSdlWindowDrawsUnlessARequestSaysOtherwise) {
   unsetenv("SDL_VIDEODRIVER");
   unsetenv("DISPLAY");
   platform::setWindowLockFolder(nullptr);
+}
+
+TEST(BackEndChoice, OnAnXServerTheSdlWindowDrawsUnlessARequestSaysOtherwise) {
+  {
+    testing_support::XServer probe;
+    if (probe.display() < 0) GTEST_SKIP() << "no Xvfb";
+  }
+  // A fresh run of this program for the cases alone (its failures are printed there).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        checkTheChoices();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

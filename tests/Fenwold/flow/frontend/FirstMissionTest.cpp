@@ -25,13 +25,16 @@
 #include "R3Adudez/ModelInst.h"
 #include "weapons/WeaponDesc.h"
 #include "weapons/WeaponElement.h"
+#include "weapons/ElementDrawData.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
@@ -464,7 +467,84 @@ const SpawnCase NEAR_MASTS[] = {{2200, 5400}, {3400, 650}};
 
 INSTANTIATE_TEST_SUITE_P(NearEachMast, FirstMissionNearFireTest, testing::ValuesIn(NEAR_MASTS));
 
+// The lancer's shell flies as its data says once the data's metres are world units: the
+// weapons file gives 400 m/s rising by 300 m/s each second (at most 1200), the mech data 8
+// units a metre, so a shell goes about 700 units in its first 200 ms, not 90. The age the hit
+// trace gives is the shell's at the start of the step in whose travel it struck.
+TEST_F(FirstMissionFireTest, TheLancersShellFliesItsDataInWorldUnitsAndItsHitIsTracedAtItsAge) {
+  constexpr float UNITS_PER_METRE = 8.0f, INIT_SPEED = 400.0f, ACCELERATION = 300.0f, MAX_SPEED = 1200.0f;
+  constexpr std::uint32_t STEP_MS = 33;
+  // Path length after the steps that began at ages 0, 33, ... below `age`.
+  const auto modelled = [&](std::uint32_t age) {
+    float length = 0.0f;
+    for (std::uint32_t at = 0; at < age; at += STEP_MS) {
+      const float speed = std::min(MAX_SPEED, INIT_SPEED + ACCELERATION * static_cast<float>(at) / 1000.0f);
+      length += speed * UNITS_PER_METRE * static_cast<float>(STEP_MS) / 1000.0f;
+    }
+    return length;
+  };
+  ASSERT_EQ(proj->getFrameTime(), STEP_MS);
+  // From this point the line to the mast is clear.
+  ASSERT_NO_FATAL_FAILURE(spawnAt(SPAWN_POINTS[1]));
+  CVadadBrain* brain = machine->GetVadadBrain();
+  ASSERT_NE(brain, nullptr);
+  fireMask = brain->d_controls.mask[VC_FIRE_PRIMARY];
+  brain->d_inputMap = &trigger;
 
+  // Each shell in flight, by handle (a handle comes back for a later shell): where it was last
+  // and the length of its path so far.
+  struct Flight {
+    Vector3 last;
+    float flown = 0.0f;
+    std::uint32_t age = 0;
+  };
+  std::map<std::uint32_t, Flight> flights;
+  setenv("QUARNEL_TRACE", "1", 1);
+  std::size_t seen = 0;
+  std::string hit;
+  Flight struck;
+  for (int steps = 0; steps < 450 && hit.empty(); ++steps) {
+    removeUnits();
+    stepFiring(steps == 0);
+    CGameObjectManager& objects = *logic->theObjectManager;
+    for (std::uint32_t k = 0; k < objects.GetNumObjects(); ++k) {
+      auto* shell = dynamic_cast<WeaponElement*>(objects.getObject(k));
+      if (!shell || shell->d_ownerHandle != machine->getResourceHandle()) continue;
+      const ElementDrawData* d = shell->getDrawData();
+      Flight& flight = flights[shell->getResourceHandle()];
+      if (shell->getAge() <= STEP_MS || shell->getAge() < flight.age) flight = Flight{d->launchPosition};
+      if (d->expired) continue;  // struck: it stays where it struck
+      flight.flown += (d->position - flight.last).length();
+      flight.last = d->position;
+      flight.age = shell->getAge();
+      EXPECT_NEAR(flight.flown, modelled(flight.age), 1.0f) << "age " << flight.age;
+    }
+    // The mast's first blow from a shell (not its blast), as the trace gives it.
+    const std::string log = dir.readFile("quarnel.log");
+    for (std::size_t at = log.find("trace: shot ", seen); at != std::string::npos && hit.empty();
+         at = log.find("trace: shot ", at + 1)) {
+      const std::string line = log.substr(at, log.find('\n', at) - at);
+      if (line.find(" hit ") == std::string::npos || line.find("vale beacon") == std::string::npos) continue;
+      const auto flight = flights.find(static_cast<std::uint32_t>(std::strtoul(line.c_str() + 12, nullptr, 16)));
+      if (flight == flights.end()) continue;
+      hit = line;
+      struck = flight->second;
+    }
+    seen = log.size();
+  }
+  unsetenv("QUARNEL_TRACE");
+  brain->d_inputMap = nullptr;
+  ASSERT_FALSE(hit.empty()) << "no shell reached the mast";
+
+  const std::size_t aged = hit.find(" aged ");
+  ASSERT_NE(aged, std::string::npos) << hit;
+  const auto age = static_cast<std::uint32_t>(std::strtoul(hit.c_str() + aged + 6, nullptr, 10));
+  // The shell struck within the step that began at the traced age: it had flown as far as
+  // that age gives, and the step it struck in would have taken it no further than the next.
+  EXPECT_EQ(struck.age, age) << hit;
+  EXPECT_NEAR(struck.flown, modelled(age), 1.0f) << hit;
+  EXPECT_GT(modelled(age + STEP_MS), 500.0f) << hit;
+}
 
 }  // namespace
 

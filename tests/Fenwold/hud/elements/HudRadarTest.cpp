@@ -4,6 +4,10 @@
 
 #include "Fenwold/hud/HudRadar.h"
 
+#include <unistd.h>
+
+#include <string>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -99,7 +103,7 @@ TEST_F(HudRadarTest, IconsStandWhereTheModelPutsThem) {
   place(contacts);
   const std::vector<Call> ours = render();
 
-  const std::string file = ::testing::TempDir() + "radar_cases.txt";
+  const std::string file = ::testing::TempDir() + "radar_cases." + std::to_string(getpid()) + ".txt";
   {
     std::ofstream out(file);
     out << radar.gridRadius << " " << radar.closeRangeDistance << " " << radar.heightModifier << " " << radar.yaw
