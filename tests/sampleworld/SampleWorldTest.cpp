@@ -2073,7 +2073,9 @@ TEST_P(SampleWorldTest, UnitsMoveAtPacesAPlayerCanFollow) {
     const float perSecond = perStep * stepsPerSecond;
     EXPECT_GT(perSecond, walker);
     EXPECT_LE(perSecond, (u.flies ? 12.0f : 4.0f) * walker);
-    if (def.d_runSpeed > 0) EXPECT_NEAR(static_cast<float>(def.d_runSpeed), perSecond, 0.1f * perSecond);
+    if (def.d_runSpeed > 0) {
+      EXPECT_NEAR(static_cast<float>(def.d_runSpeed), perSecond, 0.1f * perSecond);
+    }
   }
 }
 
