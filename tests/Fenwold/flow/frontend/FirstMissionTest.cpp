@@ -388,21 +388,28 @@ class FirstMissionFireTest : public FirstMissionTest, public testing::WithParamI
     logic->applyCurrentPlayerCamera();
   }
 
-  // The primary trigger held for up to `steps` logic steps (until `until` is destroyed, when
-  // given), the level's units removed each step.
-  Fired holdFire(int steps, CGenericStaticObject* until = nullptr);
+  // The primary trigger held for up to `steps` logic steps (until the object `until` names is
+  // down, when given), the level's units removed each step.
+  Fired holdFire(int steps, std::uint32_t until = 0);
 
   CInputMap trigger;
   std::uint32_t fireMask = 0;
 };
 
-Fired FirstMissionFireTest::holdFire(int steps, CGenericStaticObject* until) {
+// A static object brought down is released by the object manager within the step: it is
+// looked up by its handle, never kept by pointer across steps.
+bool standing(std::uint32_t handle) {
+  const auto* object = CGenericStaticObject::from(gameObjectOfHandle(handle));
+  return object && object->d_health > 0;
+}
+
+Fired FirstMissionFireTest::holdFire(int steps, std::uint32_t until) {
   Fired fired;
   CVadadBrain* brain = machine->GetVadadBrain();
   if (!brain) return fired;
   fireMask = brain->d_controls.mask[VC_FIRE_PRIMARY];
   brain->d_inputMap = &trigger;
-  for (; fired.steps < steps && !world()->d_levelOver && !(until && until->d_health <= 0); ++fired.steps) {
+  for (; fired.steps < steps && !world()->d_levelOver && !(until && !standing(until)); ++fired.steps) {
     removeUnits();
     stepFiring(fired.steps == 0);
     CGameObjectManager& objects = *logic->theObjectManager;
@@ -441,6 +448,7 @@ TEST_P(FirstMissionNearFireTest, HoldingFireNearAMastBringsItDown) {
   ASSERT_TRUE(machine->GetCurrentPosition(at));
   CGenericStaticObject* mast = flat(at - northAt).length() < 1000.0f ? beacon : southBeacon;
   const std::string mastName = mast->getInstanceName();
+  const std::uint32_t mastHandle = mast->getResourceHandle();
   // The gun that guards the north mast is kept standing and silent: the question is the
   // machine's fire alone.
   auto* gun = CGenericStaticObject::from(logic->theObjectManager->findInNameTable("vale gun"));
@@ -449,10 +457,10 @@ TEST_P(FirstMissionNearFireTest, HoldingFireNearAMastBringsItDown) {
   gun->d_health = 1000000;
   const std::string name = machine->getInstanceName() ? machine->getInstanceName() : "";
   setenv("QUARNEL_TRACE", "1", 1);
-  const Fired fired = holdFire(600, mast);
+  const Fired fired = holdFire(600, mastHandle);
   unsetenv("QUARNEL_TRACE");
   EXPECT_TRUE(fired.shotSeen);
-  EXPECT_LE(mast->d_health, 0) << "the mast still stands after " << fired.steps << " steps of fire";
+  EXPECT_FALSE(standing(mastHandle)) << "the mast still stands after " << fired.steps << " steps of fire";
   std::printf("%s down after %d steps of fire\n", mastName.c_str(), fired.steps);
   EXPECT_FALSE(world()->d_levelOver);  // the other mast stands
   const std::string log = dir.readFile("quarnel.log");
@@ -484,8 +492,8 @@ TEST_F(FirstMissionFireTest, TheLancersShellFliesItsDataInWorldUnitsAndItsHitIsT
     return length;
   };
   ASSERT_EQ(proj->getFrameTime(), STEP_MS);
-  // From this point the line to the mast is clear.
-  ASSERT_NO_FATAL_FAILURE(spawnAt(SPAWN_POINTS[1]));
+  // Before the south mast, within its shield's reach: the line to it is clear and it takes hits.
+  ASSERT_NO_FATAL_FAILURE(spawnAt(NEAR_MASTS[1]));
   CVadadBrain* brain = machine->GetVadadBrain();
   ASSERT_NE(brain, nullptr);
   fireMask = brain->d_controls.mask[VC_FIRE_PRIMARY];
@@ -524,7 +532,7 @@ TEST_F(FirstMissionFireTest, TheLancersShellFliesItsDataInWorldUnitsAndItsHitIsT
     for (std::size_t at = log.find("trace: shot ", seen); at != std::string::npos && hit.empty();
          at = log.find("trace: shot ", at + 1)) {
       const std::string line = log.substr(at, log.find('\n', at) - at);
-      if (line.find(" hit ") == std::string::npos || line.find("vale beacon") == std::string::npos) continue;
+      if (line.find(" hit ") == std::string::npos || line.find("vale south beacon") == std::string::npos) continue;
       const auto flight = flights.find(static_cast<std::uint32_t>(std::strtoul(line.c_str() + 12, nullptr, 16)));
       if (flight == flights.end()) continue;
       hit = line;
@@ -540,10 +548,10 @@ TEST_F(FirstMissionFireTest, TheLancersShellFliesItsDataInWorldUnitsAndItsHitIsT
   ASSERT_NE(aged, std::string::npos) << hit;
   const auto age = static_cast<std::uint32_t>(std::strtoul(hit.c_str() + aged + 6, nullptr, 10));
   // The shell struck within the step that began at the traced age: it had flown as far as
-  // that age gives, and the step it struck in would have taken it no further than the next.
+  // that age gives, and far beyond the hundred units the data read as world units would give.
   EXPECT_EQ(struck.age, age) << hit;
   EXPECT_NEAR(struck.flown, modelled(age), 1.0f) << hit;
-  EXPECT_GT(modelled(age + STEP_MS), 500.0f) << hit;
+  EXPECT_GT(modelled(age + STEP_MS), 300.0f) << hit;
 }
 
 }  // namespace
