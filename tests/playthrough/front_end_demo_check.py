@@ -86,10 +86,14 @@ def periodic_digests(text):
     return seen
 
 
-def advance(game, key, screen, seconds=60):
-    """One tap of key, then wait for screen (script file, screen id) to show."""
+def advance(game, key, screen, seconds=60, typed=None):
+    """One tap of key (after the text typed, in one write), then wait for screen (script file,
+    screen id) to show."""
     count = len(game.screens())
-    game.key(key)
+    if typed:
+        game.type_and_press(typed, key)
+    else:
+        game.key(key)
     deadline = time.time() + seconds
     while time.time() < deadline:
         if screen in game.screens()[count:]:
@@ -122,8 +126,7 @@ def into_level(game, from_title=False):
         time.sleep(1.0)
     advance(game, "Return", ("DE5frontend.fe", "LoadScreen"))
     advance(game, "Return", ("DE5frontend.fe", "IDEntry"))
-    game.type(pt.PLAYER_NAME)
-    advance(game, "Return", ("DE5frontend.fe", "MainMenu"))
+    advance(game, "Return", ("DE5frontend.fe", "MainMenu"), typed=pt.PLAYER_NAME)
     advance(game, "Return", ("DE5frontend.fe", "NewMissionSelect"))
     advance(game, "Return", ("DE5frontend.fe", "Armoury"))
     count = len(game.screens())
