@@ -30,10 +30,10 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "playthrough"))
 import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
+from measured_program import AIM, MeasuredProgram  # noqa: E402  the program started, its processor time
 import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 import xconnection  # noqa: E402  keys through the X server's own test input
 
-AIM = 0.05
 TITLE_SECONDS = 6.0  # the title's demo starts after ten idle seconds
 MAIN = "DE5frontend.fe"
 TITLE = (MAIN, "GameStart")
@@ -56,35 +56,11 @@ def fail(message):
     sys.exit("front_end_wait_cpu: " + message)
 
 
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-class Run:
+class Run(MeasuredProgram):
     def __init__(self, program, folder, display, renderer):
-        self.folder, self.display = folder, display
-        runtime = os.path.join(folder, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        env = dict(os.environ)
-        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
-            env.pop(name, None)
-        env.update({"DISPLAY": display, "QUARNEL_WINDOW": "sdl", "QUARNEL_RENDERER": renderer,
-                    "QUARNEL_TRACE": "1", "QUARNEL_LOCK_DIR": folder, "XDG_RUNTIME_DIR": runtime,
-                    "SDL_AUDIODRIVER": "dummy", "QUARNEL_AUDIO": "headless"})
-        with open(os.path.join(folder, "out.txt"), "w") as out:
-            self.proc = subprocess.Popen([os.path.abspath(program)], cwd=folder, env=env, stdout=out,
-                                         stderr=subprocess.STDOUT)
+        super().__init__("front_end_wait_cpu", program, folder, display, renderer)
         self.x = xconnection.XConnection(display)
         self.focused = False
-
-    def log(self):
-        try:
-            with open(os.path.join(self.folder, "quarnel.log"), "rb") as f:
-                return f.read().decode("latin-1")
-        except OSError:
-            return ""
 
     def screens(self):
         """The screens the trace has shown, in order, as (script file, screen id)."""
@@ -94,10 +70,6 @@ class Run:
                 path, _, screen = line[len(SCREEN):].rpartition(" ")
                 shown.append((path.rsplit("\\", 1)[-1], screen))
         return shown
-
-    def alive(self, what):
-        if self.proc.poll() is not None:
-            fail("the program ended (code %d) %s" % (self.proc.returncode, what))
 
     def focus(self):
         deadline = time.time() + 60
@@ -130,21 +102,6 @@ class Run:
         since = len(self.screens())
         self.key(key)
         self.wait_screen(screen, since, "%s after %s" % (screen[1], key), seconds)
-
-    def share(self, seconds, settle=10.0):
-        """The share of one core the program used over `seconds`, once it has settled: measured
-        from its first second under the aim (a screen's first frames load its pictures), or
-        after `settle` seconds."""
-        settled = time.time() + settle
-        while time.time() < settled:
-            before, started = cpu_seconds(self.proc.pid), time.time()
-            time.sleep(1.0)
-            if (cpu_seconds(self.proc.pid) - before) / (time.time() - started) < AIM:
-                break
-        before, started = cpu_seconds(self.proc.pid), time.time()
-        time.sleep(seconds)
-        self.alive("on the screen measured")
-        return (cpu_seconds(self.proc.pid) - before) / (time.time() - started)
 
     def measure(self, screen, seconds, settle=10.0):
         """The share on `screen`, which must still be the screen shown when the time is up."""

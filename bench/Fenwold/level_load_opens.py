@@ -22,13 +22,12 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 import gamefolder  # noqa: E402  the fresh copy of the whole game folder
+from measured_program import MeasuredProgram  # noqa: E402  the program started as the measures start it
 
-LOADED = "ig_frontend.fe MainMenu"
 # Files a level start opens more than once on purpose, with how often: none today (a level
 # load and a front-end screen read each file once, FileMemory.h).
 REOPENED = {}
@@ -40,34 +39,15 @@ def one_start(program, folder, display, run):
     if os.path.exists(log):
         os.remove(log)
     trace = os.path.join(folder, "strace%d.txt" % run)
-    env = dict(os.environ)
-    for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
-        env.pop(name, None)
-    env.update({"DISPLAY": display, "QUARNEL_WINDOW": "sdl", "QUARNEL_RENDERER": "headless", "QUARNEL_TRACE": "1",
-                "QUARNEL_LOCK_DIR": folder, "XDG_RUNTIME_DIR": os.path.join(folder, "runtime"),
-                "SDL_AUDIODRIVER": "dummy", "QUARNEL_AUDIO": "headless"})
-    with open(os.path.join(folder, "out.txt"), "w") as out:
-        proc = subprocess.Popen([program], cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT)
-    tracer = subprocess.Popen(["strace", "-f", "-e", "trace=openat", "-o", trace, "-p", str(proc.pid)],
+    started = MeasuredProgram("level_load_opens", program, folder, display, "headless")
+    tracer = subprocess.Popen(["strace", "-f", "-e", "trace=openat", "-o", trace, "-p", str(started.proc.pid)],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        deadline = time.time() + 300
-        while True:
-            if proc.poll() is not None:
-                sys.exit("level_load_opens: the program ended (code %d) before the level was in" % proc.returncode)
-            if time.time() > deadline:
-                sys.exit("level_load_opens: the level was not in within 300 s")
-            try:
-                with open(log, "rb") as f:
-                    if LOADED.encode() in f.read():
-                        break
-            except OSError:
-                pass
-            time.sleep(0.2)
+        started.wait_level_in(poll=0.2)
     finally:
         tracer.send_signal(signal.SIGINT)
         tracer.wait(30)
-        program_stop.stop(proc, 30)
+        program_stop.stop(started.proc, 30)
     opened = []
     with open(trace, errors="replace") as f:
         for line in f:
@@ -94,7 +74,6 @@ def main():
     folder = tempfile.mkdtemp(prefix="level_load_opens.")
     try:
         gamefolder.copy_game(args.game, folder)
-        os.makedirs(os.path.join(folder, "runtime"), mode=0o700)
         for run, what in ((1, "first start"), (2, "warm start")):
             opened = one_start(os.path.abspath(args.program), folder, display, run)
             print("%s: %d opens of %d files" % (what, len(opened), len(set(opened))))

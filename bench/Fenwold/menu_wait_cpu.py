@@ -22,9 +22,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 import gamefolder  # noqa: E402  the fresh copy of the whole game folder
+from measured_program import AIM, MeasuredProgram  # noqa: E402  the program started, its processor time
 
-AIM = 0.05
-LOADED = "ig_frontend.fe MainMenu"  # the in-game script is read once the level is in
 PLAYING = "trace: machine at"        # the running level writes the machine's pose
 PAUSE = "ig_frontend.fe MainMenu"
 GAME_OVER = "ig_frontend.fe GameOver"
@@ -34,42 +33,14 @@ def fail(message):
     sys.exit("menu_wait_cpu: " + message)
 
 
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-class Run:
+class Run(MeasuredProgram):
     def __init__(self, program, folder, display, renderer):
-        self.folder, self.display = folder, display
-        runtime = os.path.join(folder, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        env = dict(os.environ)
-        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
-            env.pop(name, None)
-        env.update({"DISPLAY": display, "QUARNEL_WINDOW": "sdl", "QUARNEL_RENDERER": renderer,
-                    "QUARNEL_TRACE": "1", "QUARNEL_LOCK_DIR": folder, "XDG_RUNTIME_DIR": runtime,
-                    "SDL_AUDIODRIVER": "dummy", "QUARNEL_AUDIO": "headless"})
-        with open(os.path.join(folder, "out.txt"), "w") as out:
-            self.proc = subprocess.Popen([os.path.abspath(program)], cwd=folder, env=env, stdout=out,
-                                         stderr=subprocess.STDOUT)
+        super().__init__("menu_wait_cpu", program, folder, display, renderer)
         self.window = None
-
-    def log(self):
-        try:
-            with open(os.path.join(self.folder, "quarnel.log"), "rb") as f:
-                return f.read().decode("latin-1")
-        except OSError:
-            return ""
 
     def screens(self, name):
         """How often the trace has shown the screen (script file and screen id)."""
         return sum(1 for line in self.log().splitlines() if line.startswith("trace: screen ") and line.endswith(name))
-
-    def alive(self, what):
-        if self.proc.poll() is not None:
-            fail("the program ended (code %d) %s" % (self.proc.returncode, what))
 
     def key(self, name):
         if self.window is None:
@@ -95,21 +66,6 @@ class Run:
                 pressed = time.time()
             time.sleep(0.1)
 
-    def share(self, seconds):
-        """The share of one core the program used over `seconds`, once it has settled: measured
-        from its first second under the aim (the screen's first frames load its pictures), or
-        after 30 s."""
-        settled = time.time() + 30
-        while time.time() < settled:
-            before, started = cpu_seconds(self.proc.pid), time.time()
-            time.sleep(1.0)
-            if (cpu_seconds(self.proc.pid) - before) / (time.time() - started) < AIM:
-                break
-        before, started = cpu_seconds(self.proc.pid), time.time()
-        time.sleep(seconds)
-        self.alive("on the screen measured")
-        return (cpu_seconds(self.proc.pid) - before) / (time.time() - started)
-
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -124,12 +80,7 @@ def main():
     try:
         gamefolder.copy_game(args.game, folder, bypass=True)
         run = Run(args.program, folder, server.display, args.renderer)
-        deadline = time.time() + 300
-        while LOADED not in run.log():
-            run.alive("before the level was in")
-            if time.time() > deadline:
-                fail("the level was not in within 300 s")
-            time.sleep(0.5)
+        run.wait_level_in()
         run.press_until("Return", lambda: PLAYING in run.log(), "play after Return on the loading screen")
         # Escape opens the pause menu once the doors have opened over the level.
         loaded_menus = run.screens(PAUSE)

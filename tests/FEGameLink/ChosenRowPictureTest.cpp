@@ -3,12 +3,10 @@
 // picture per chosen row. Between two pictures the pixels change at the mark of the row
 // left and of the row reached, and nowhere else among the rows' marks; the mark of the
 // chosen row, and only that one, is in its shown state.
-#include "../FrontEnd/SampleScriptFixture.h"
+#include "EglPictureFixture.h"
 
-#include "D3DCore8/Screenshot.h"
 #include "FrontEnd/FEMessages.h"
 #include "FrontEnd/FEMultiText.h"
-#include "platform/d3d8gl/RendererChoice.h"
 #include "support/TgaPixels.h"
 
 #include <algorithm>
@@ -23,7 +21,6 @@
 namespace chosen_row_picture_test {
 
 using namespace fe_test;
-using testing_support::readTga;
 using testing_support::TgaPixels;
 
 namespace {
@@ -34,31 +31,10 @@ struct Menu {
   std::vector<const char*> rows;  // from the row the screen opens on, in the order the move visits them
 };
 
-class ChosenRowPictureTest : public SampleScriptTest {
+class ChosenRowPictureTest : public EglPictureTest {
  protected:
   void SetUp() override {
-    const d3d8gl::InstalledRenderer r = d3d8gl::installRenderer("egl", nullptr);
-    installed = true;
-    if (r.kind != d3d8gl::RendererKind::Offscreen) GTEST_SKIP() << "no EGL context: " << r.line;
-    setUpSampleScripts("data/frontend/ig_frontend/ig_frontend.fe", {"data/frontend", "classdef"});
-  }
-  void TearDown() override {
-    if (surface) releaseScreenshotSurface();
-    if (fe.IsInitialised()) fe.Unload();
-    SampleScriptTest::TearDown();
-    if (installed) d3d8gl::uninstallRenderer();
-  }
-
-  TgaPixels draw() {
-    D3DCore.BeginScene(true, false);
-    fe.Render();
-    D3DCore.EndScene(true);
-    D3DCore.Present(false);
-    if (!surface) surface = createScreenshotSurface();
-    char name[64];
-    nextScreenshotName(name, sizeof name);
-    if (takeScreenshot() != D3D_OK) return {};
-    return readTga(dir.path() + "/" + name);
+    setUpEglPictures("data/frontend/ig_frontend/ig_frontend.fe");
   }
 
   std::int32_t element(CFEScreen* screen, const std::string& name) {
@@ -140,9 +116,6 @@ class ChosenRowPictureTest : public SampleScriptTest {
       before = now;
     }
   }
-
-  CFrontEnd fe;
-  bool installed = false, surface = false;
 };
 
 TEST_F(ChosenRowPictureTest, TheInGameMenusShowTheChosenRow) {

@@ -2,11 +2,9 @@
 // icon of its chosen weapon, the new-weapon screen the icon of the weapon presented, mission
 // select the chosen mission's view (the others hidden) and its location's view, and the save
 // list's memory-unit and disk messages an alert panel with its text that OK clears.
-#include "../FrontEnd/SampleScriptFixture.h"
+#include "EglPictureFixture.h"
 
-#include "D3DCore8/Screenshot.h"
 #include "FrontEnd/FEMessages.h"
-#include "platform/d3d8gl/RendererChoice.h"
 #include "support/TgaPixels.h"
 
 #include <algorithm>
@@ -16,7 +14,6 @@
 namespace menu_pictures_test {
 
 using namespace fe_test;
-using testing_support::readTga;
 using testing_support::TgaPixels;
 
 namespace {
@@ -25,34 +22,18 @@ struct Box {
   int left, top, right, bottom;
 };
 
-class MenuPicturesTest : public SampleScriptTest {
+class MenuPicturesTest : public EglPictureTest {
  protected:
   void SetUp() override {
-    const d3d8gl::InstalledRenderer r = d3d8gl::installRenderer("egl", nullptr);
-    installed = true;
-    if (r.kind != d3d8gl::RendererKind::Offscreen) GTEST_SKIP() << "no EGL context: " << r.line;
-    setUpSampleScripts("data/frontend/main_frontend/DE5frontend.fe", {"data/frontend", "classdef"});
+    setUpEglPictures("data/frontend/main_frontend/DE5frontend.fe");
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(fe.Load("data\\frontend\\main_frontend\\DE5frontend.fe", nullptr));
   }
-  void TearDown() override {
-    if (surface) releaseScreenshotSurface();
-    if (fe.IsInitialised()) fe.Unload();
-    SampleScriptTest::TearDown();
-    if (installed) d3d8gl::uninstallRenderer();
-  }
 
+  // The commands the screens have queued run before the picture is taken.
   TgaPixels draw() {
     fe.FlushCommandQueue();
-    D3DCore.BeginScene(true, false);
-    fe.Render();
-    D3DCore.EndScene(true);
-    D3DCore.Present(false);
-    if (!surface) surface = createScreenshotSurface();
-    char name[64];
-    nextScreenshotName(name, sizeof name);
-    if (takeScreenshot() != D3D_OK) return {};
-    return readTga(dir.path() + "/" + name);
+    return EglPictureTest::draw();
   }
 
   CFEScreen* show(const char* name) {
@@ -91,9 +72,6 @@ class MenuPicturesTest : public SampleScriptTest {
       }
     return n;
   }
-
-  CFrontEnd fe;
-  bool installed = false, surface = false;
 };
 
 TEST_F(MenuPicturesTest, EachArmouryGroupShowsItsChosenWeaponsIcon) {

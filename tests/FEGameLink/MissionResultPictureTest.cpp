@@ -1,10 +1,8 @@
 // The mission-over screen of the sample world shows its result as a picture: drawn on EGL in
 // the state the game sets for a won mission and for a lost one, the result's place holds a
 // green mark for the first and a red one for the second, and the two pictures differ there.
-#include "../FrontEnd/SampleScriptFixture.h"
+#include "EglPictureFixture.h"
 
-#include "D3DCore8/Screenshot.h"
-#include "platform/d3d8gl/RendererChoice.h"
 #include "support/TgaPixels.h"
 
 #include <algorithm>
@@ -13,40 +11,15 @@
 namespace mission_result_picture_test {
 
 using namespace fe_test;
-using testing_support::readTga;
 using testing_support::TgaPixels;
 
 namespace {
 
-class MissionResultPictureTest : public SampleScriptTest {
+class MissionResultPictureTest : public EglPictureTest {
  protected:
   void SetUp() override {
-    const d3d8gl::InstalledRenderer r = d3d8gl::installRenderer("egl", nullptr);
-    installed = true;
-    if (r.kind != d3d8gl::RendererKind::Offscreen) GTEST_SKIP() << "no EGL context: " << r.line;
-    setUpSampleScripts("data/frontend/ig_frontend/ig_frontend.fe", {"data/frontend", "classdef"});
+    setUpEglPictures("data/frontend/ig_frontend/ig_frontend.fe");
   }
-  void TearDown() override {
-    if (surface) releaseScreenshotSurface();
-    if (fe.IsInitialised()) fe.Unload();
-    SampleScriptTest::TearDown();
-    if (installed) d3d8gl::uninstallRenderer();
-  }
-
-  TgaPixels draw() {
-    D3DCore.BeginScene(true, false);
-    fe.Render();
-    D3DCore.EndScene(true);
-    D3DCore.Present(false);
-    if (!surface) surface = createScreenshotSurface();
-    char name[64];
-    nextScreenshotName(name, sizeof name);
-    if (takeScreenshot() != D3D_OK) return {};
-    return readTga(dir.path() + "/" + name);
-  }
-
-  CFrontEnd fe;
-  bool installed = false, surface = false;
 };
 
 struct Count {

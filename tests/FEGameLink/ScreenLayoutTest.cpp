@@ -4,15 +4,13 @@
 // picture drawn without the texts differs from the full one only inside those boxes (so the
 // boxes are the ones drawn), and there by at least 14 rows of pixels for each text: big
 // enough to read.
-#include "../FrontEnd/SampleScriptFixture.h"
+#include "EglPictureFixture.h"
 
-#include "D3DCore8/Screenshot.h"
 #include "FrontEnd/FEImage.h"
 #include "FrontEnd/FEMultiImage.h"
 #include "FrontEnd/FEMultiText.h"
 #include "FrontEnd/FERSM.h"
 #include "FrontEnd/FEText.h"
-#include "platform/d3d8gl/RendererChoice.h"
 #include "support/ScreenLayout.h"
 #include "support/TgaPixels.h"
 
@@ -27,7 +25,6 @@
 using namespace fe_test;
 using testing_support::DisplaySize;
 using testing_support::DrawnBox;
-using testing_support::readTga;
 using testing_support::TgaPixels;
 
 namespace {
@@ -44,13 +41,10 @@ std::string caseName(const ::testing::TestParamInfo<LayoutCase>& info) {
   return script + "_" + testing_support::sizeName(info.param.size);
 }
 
-class ScreenLayoutTest : public SampleScriptTest, public ::testing::WithParamInterface<LayoutCase> {
+class ScreenLayoutTest : public EglPictureTest, public ::testing::WithParamInterface<LayoutCase> {
  protected:
   void SetUp() override {
-    const d3d8gl::InstalledRenderer r = d3d8gl::installRenderer("egl", nullptr);
-    installed = true;
-    if (r.kind != d3d8gl::RendererKind::Offscreen) GTEST_SKIP() << "no EGL context: " << r.line;
-    setUpSampleScripts((std::string("data/frontend/") + GetParam().script).c_str(), {"data/frontend", "classdef"});
+    setUpEglPictures((std::string("data/frontend/") + GetParam().script).c_str());
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(testing_support::changeDisplaySize(GetParam().size));
     D3DCore.FreezeAnimTime = 1;  // models and fades hold still between two pictures
@@ -60,22 +54,7 @@ class ScreenLayoutTest : public SampleScriptTest, public ::testing::WithParamInt
   }
   void TearDown() override {
     D3DCore.FreezeAnimTime = 0;
-    if (surface) releaseScreenshotSurface();
-    if (fe.IsInitialised()) fe.Unload();
-    SampleScriptTest::TearDown();
-    if (installed) d3d8gl::uninstallRenderer();
-  }
-
-  TgaPixels draw() {
-    D3DCore.BeginScene(true, false);
-    fe.Render();
-    D3DCore.EndScene(true);
-    D3DCore.Present(false);
-    if (!surface) surface = createScreenshotSurface();
-    char name[64];
-    nextScreenshotName(name, sizeof name);
-    if (takeScreenshot() != D3D_OK) return {};
-    return readTga(dir.path() + "/" + name);
+    EglPictureTest::TearDown();
   }
 
   static std::string nameOf(const frontendelement* element) {
@@ -224,9 +203,6 @@ class ScreenLayoutTest : public SampleScriptTest, public ::testing::WithParamInt
       }
     }
   }
-
-  CFrontEnd fe;
-  bool installed = false, surface = false;
 };
 
 TEST_P(ScreenLayoutTest, EveryScreensTextsLieInsideTheWindowAndClearOfEachOther) {

@@ -43,6 +43,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import playthrough as pt  # noqa: E402  the X server, the program driven through it, the trace
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
+from game_log import read_log  # noqa: E402  the program's log in its folder
 
 RECORD_SECONDS = 185.0  # of the game's time in the level: over three minutes
 WALK_SECONDS = 30.0
@@ -66,14 +67,6 @@ def fail(message):
 def append_settings(folder, text):
     with open(os.path.join(folder, "data", "gamevars.ini"), "a", encoding="latin-1") as f:
         f.write(text)
-
-
-def read_log(folder):
-    try:
-        with open(os.path.join(folder, "quarnel.log"), "rb") as f:
-            return f.read().decode("latin-1")
-    except OSError:
-        return ""
 
 
 def periodic_digests(text):

@@ -47,6 +47,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 import xvfb  # noqa: E402  the X server of a run's own
+from game_log import read_log  # noqa: E402  the program's log in its folder
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEMO_READER = os.path.join(HERE, "..", "Fenwold", "flow", "demo_file.py")
@@ -97,14 +98,6 @@ def environment(folder, window="headless", renderer="headless", display=None):
     if display:
         env["DISPLAY"] = display
     return env
-
-
-def read_log(folder):
-    try:
-        with open(os.path.join(folder, "quarnel.log"), "rb") as f:
-            return f.read().decode("latin-1")
-    except OSError:
-        return ""
 
 
 def digests_of_text(text):

@@ -22,6 +22,7 @@ import tempfile
 import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import gamefolder  # noqa: E402  the fresh copy of the whole game folder
+from game_log import read_log  # noqa: E402  the program's log in its folder
 
 DIGEST = re.compile(r"world digest ([0-9a-f]{16}) at step (\d+)")
 MISSION_END = "trace: mission won"
@@ -39,14 +40,6 @@ def fresh_world(game_folder, folder, skip):
     gamefolder.copy_game(game_folder, folder)
     with open(os.path.join(folder, "data", "gamevars.ini"), "a", encoding="latin-1") as f:
         f.write("\n[Demo]\nplayDemo = <int> 1\nskipFrames = <int> %d\n" % skip)
-
-
-def read_log(folder):
-    try:
-        with open(os.path.join(folder, "quarnel.log"), "rb") as f:
-            return f.read().decode("latin-1")
-    except OSError:
-        return ""
 
 
 def replay(program, folder, renderer):
