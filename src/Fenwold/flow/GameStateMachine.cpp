@@ -14,7 +14,6 @@
 #include "Fenwold/vadad/Rumble.h"
 #include "Fenwold/hud/ComsManager.h"
 #include "Fenwold/lights/LensFlare.h"
-#include "R3Adudez/LightManager.h"
 #include "Fenwold/flow/DoorsMovieSteps.h"
 #include "Fenwold/flow/FrontEndMovies.h"
 #include "Fenwold/flow/GameStates.h"
@@ -415,11 +414,7 @@ void reopenAroundRestart() {
 void restartMission() {
   unloadIngameFrontend();
   UnloadLevel();
-  // The light manager as a level's load finds it after the front end.
-  CLightManager* lights = CLightManager::GetInstance();
-  lights->Shutdown();
-  lights->Init(32, 0);
-  lights->EnableLighting(true);
+  resetLightManager();
   if (!feLink().Reboot) D3DCore.ClearMBlocks();
   OpenLevelPack();
   g_flow.restarting = true;

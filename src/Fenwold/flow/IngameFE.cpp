@@ -501,6 +501,13 @@ void unloadIngameFrontend() {
   link.IngameActive = false;
 }
 
+void resetLightManager() {
+  CLightManager* lights = CLightManager::GetInstance();
+  lights->Shutdown();
+  lights->Init(32, 0);
+  lights->EnableLighting(true);
+}
+
 std::int32_t returnToMainFrontend() {
   CGlobal* proj = getProjData();
   CFEGameLink& link = feLink();
@@ -515,12 +522,9 @@ std::int32_t returnToMainFrontend() {
 
   UnloadLevel();
   destroyFrontEndLight();
-  CLightManager* lights = CLightManager::GetInstance();
-  lights->Shutdown();
-  lights->Init(32, 0);
-  lights->EnableLighting(true);
+  resetLightManager();
   createFrontEndLight();
-  lights->EnableLighting(true);
+  CLightManager::GetInstance()->EnableLighting(true);
   link.InitLoadingDoors(INGAME_FE_MAIN_DOORS, &link, &DoorsFE, false);
   if (link.Reboot) {
     // The return code rides across the relaunch in the settings file.

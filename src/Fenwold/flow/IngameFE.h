@@ -47,6 +47,8 @@ std::int32_t updateIngameState();
 void advanceCampaign();
 // The player's settings taken from the in-game script, which is unloaded (its level goes).
 void unloadIngameFrontend();
+// The light manager emptied and lit again, as a level's load expects to find it.
+void resetLightManager();
 std::int32_t returnToMainFrontend();
 void applyViewLayout(CFEGameLink* link);
 void chooseAspectMode(CFEGameLink& link);
