@@ -124,14 +124,14 @@ def check_menu_replay(program, game, work):
     try:
         pt.fresh_world(game, folder, bypass=True)
         fe.append_settings(folder, "\n[Demo]\nrecordDemo = <int> 1\n")
-        # The sample pause menu's restart asks for the mission's replay instead.
+        # The sample in-game menus' restarts ask for the mission's replay instead.
         script = os.path.join(folder, "data", "frontend", "ig_frontend", "ig_frontend.fe")
         with open(script, encoding="latin-1") as f:
             text = f.read()
         text, found = re.subn(r"SetFull\(MainMenu, IGFrontEndGameLink, 1\)", "SetFull(MainMenu, IGFrontEndGameLink, 5)",
                               text)
-        if found != 1:
-            fail("menu_replay: no restart in the pause menu's script")
+        if not found:
+            fail("menu_replay: no restart in the in-game menus' script")
         with open(script, "w", encoding="latin-1") as f:
             f.write(text)
         run = pt.Game(os.path.abspath(program), folder, server.display)
