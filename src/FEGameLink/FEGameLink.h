@@ -456,7 +456,9 @@ class CFEGameLink {
   std::int32_t LoadScreenMode = 0, SaveDialogueState = 0, SaveToSlotMode = 0, CurrentDialogue = 0;
   std::uint32_t IdleStartTime = 0;
   bool IdleDisabled = false, ControllerChosen = false, TitlePending = false, RollingDemo = false;
-  std::int32_t MissileAllowance[2] = {}, DemoControlStyle = 0, GameRate = 25;
+  // DemoControlStyle: player 0's control style of the demo settings last read; -1 while none
+  // were (a replay then keeps the player's own unless the demo itself says otherwise).
+  std::int32_t MissileAllowance[2] = {}, DemoControlStyle = -1, GameRate = 25;
   // The mission that follows the one just played (the in-game front end's).
   std::int32_t NextMission = 0;
 

@@ -224,7 +224,8 @@ void CFEGameLink::StartDemoGame(CFrontEnd* engine, const FEGameMessage& m, bool 
     MissileAllowance[0] = MissionMissiles[mission][0];
     MissileAllowance[1] = MissionMissiles[mission][1];
   }
-  if (getProjData()->recordDemo) WriteDemoSettings(engine);
+  // The title's demo plays the stored demo (and its settings): it records nothing over them.
+  if (getProjData()->recordDemo && !rolling) WriteDemoSettings(engine);
 }
 
 bool CFEGameLink::StartAttractWhenIdle(CFrontEnd* engine) {

@@ -2,11 +2,13 @@
 
 #include "FEGameLink/FEGameLink.h"
 #include "FEGameLink/PadReader.h"
+#include "Fenwold/flow/ReplayControlStyle.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/WorldMgr.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
+#include "utility/Log.h"
 
 #include <cmath>
 #include <cstdio>
@@ -319,6 +321,7 @@ void CDemoFile::endReplay() {
   // the player's own bindings.
   centreVirtualCursor();
   if (m_hasReplayBindings) m_bindingsChanged = true;
+  if (givePlayerControlStyleBack()) m_bindingsChanged = true;
   m_hasReplayBindings = false;
 }
 
@@ -408,12 +411,17 @@ void DemoInputFrame() {
   CDemoFile& demo = getDemoFile();
   if (demo.isPlaying()) {
     if (!demo.readFrame(&frame)) demo.close();
-    // Cleared first: without a keyboard device the read succeeds and fills nothing, and a
-    // stale byte would end the demo as if Escape were down.
+    // Escape held now or pressed since the last read, as the menus take their keys: a tap
+    // let go between two steps ends the replay too. The window's own note of a tap since the
+    // last pass (in the link's keys) counts as well: the opening doors read the keyboard's
+    // presses after the steps, and would otherwise take a tap made just then.
     BYTE keys[KEYBOARD_KEYS] = {};
-    if (keyboardGetState(keys) && (keys[KEY_ESCAPE] & 0x80)) {
+    const bool read = keyboardReadSnapshot(keys);
+    const bool escape = (read && (keys[KEY_ESCAPE] & 0x80)) || (feLink().KeyState[KEY_ESCAPE] & 0x80);
+    if (escape && demo.isPlaying()) {
       demo.close();
       endLevelAsWon();
+      trace("replay ended by Escape");
       // The press was the replay's: the menus that follow (the doors closing, the title) see
       // the key as held from before and its buffered press gone, so it acts on none of them.
       ResetPadInput();
@@ -482,7 +490,7 @@ void beginRollingDemoPlayback() {
     g_variableUpdateBeforeRollingDemo = proj->variableUpdate;
     g_controlStyleBeforeRollingDemo = link.PlayerControlStyle[0];
   }
-  link.PlayerControlStyle[0] = link.DemoControlStyle;
+  if (link.DemoControlStyle >= 0) link.PlayerControlStyle[0] = link.DemoControlStyle;
   // Recorded one step a frame: played back the same way, as start-up does for a demo.
   proj->variableUpdate = 0;
 }

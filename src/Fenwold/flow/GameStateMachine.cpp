@@ -23,6 +23,7 @@
 #include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/flow/LevelLoad.h"
 #include "Fenwold/flow/LevelPack.h"
+#include "Fenwold/flow/ReplayControlStyle.h"
 #include "D3DCore8/D3DCore.h"
 #include "R3Adudez/SceneCore.h"
 #include "WinCore/WinCore.h"
@@ -397,29 +398,37 @@ bool inGame() {
   return leaveLevel(GAMESTATE_MAIN_MENU_LOAD);
 }
 
-void reopenAroundRestart() {
-  OpenLevelPack();
-  if (CWorldMgr* world = getProjData()->peekWorldMgr()) world->restartLevel();
-  CloseLevelPack();
-  // The restart silences the effects while the level's objects go; the level plays on with them.
-  if (CAudioManager* a = audio()) a->setCategoryVolume(EFFECTS_CATEGORY, feLink().EffectsVolume * 0.1f);
-  trace("level restarted");
-}
-
 // A restart is a fresh start of the same mission: the level goes and is loaded again as the
 // level-load state loads it, then starts as a loaded level starts, only without waiting for
 // Return on a loading screen. Put back in place by the world manager instead, the world kept
 // what play had left in it: the resource managers' handle counts, the melee weapons of the
 // machine that went, the level's animals not made again, every unit a step ahead.
-void restartMission() {
+// replay: the restarted mission plays the mission's demo back (the in-game menu's replay),
+// from the same fresh start the recording began with.
+void restartMission(bool replay) {
   unloadIngameFrontend();
   UnloadLevel();
   resetLightManager();
   if (!feLink().Reboot) D3DCore.ClearMBlocks();
   OpenLevelPack();
   g_flow.restarting = true;
+  if (replay) getProjData()->playDemo = 1;
   levelLoad();
-  trace("level restarted");
+  trace(replay ? "level restarted for its replay" : "level restarted");
+}
+
+// What the mission leaves before it starts again: its sounds, streams and messages, the
+// demo it played.
+void leaveMissionForRestart(CAudioManager* a) {
+  stopAllEffects();
+  g_playingDemo = false;
+  getDemoFile().close();
+  if (a) a->ErrorOnAudioLoad = false;
+  if (a) a->closeAllStreams();
+  feLink().CloseComsPack();
+  stopInGameMusic();
+  FlushComsMessages();
+  ResumeComs();
 }
 
 bool inGameMenu() {
@@ -453,16 +462,8 @@ bool inGameMenu() {
       if (CGameLogic* logic = proj->getGameLogic()) logic->applyPlayerControlConfig();
       return true;
     case 4:
-      stopAllEffects();
-      g_playingDemo = false;
-      getDemoFile().close();
-      if (a) a->ErrorOnAudioLoad = false;
-      if (a) a->closeAllStreams();
-      feLink().CloseComsPack();
-      stopInGameMusic();
-      FlushComsMessages();
-      ResumeComs();
-      restartMission();
+      leaveMissionForRestart(a);
+      restartMission(false);
       return true;
     case 5:
       stopAllEffects();
@@ -470,21 +471,13 @@ bool inGameMenu() {
       if (a) a->closeAllStreams();
       feLink().CloseComsPack();
       return leaveLevel(GAMESTATE_END_MOVIE_START);
-    case 6: {
-      stopAllEffects();
-      g_playingDemo = false;
-      getDemoFile().close();
-      MakeDemoFileName();
-      g_playingDemo = getDemoFile().openForPlayback();
-      ASSERTMSG(g_playingDemo, "playingInputStream");
-      FlushComsMessages();
-      if (a) a->ErrorOnAudioLoad = false;
-      reopenAroundRestart();
-      if (a) a->ErrorOnAudioLoad = true;
-      crt::srand(0);
-      g_flow.state = GAMESTATE_IN_GAME;
+    case 6:
+      // The recording began with a fresh load of the mission: its replay begins with one
+      // too, or the world it replays into is not the one recorded (the load's wake-ups,
+      // the herds' starts, the objects play left behind).
+      leaveMissionForRestart(a);
+      restartMission(true);
       return true;
-    }
     case 10:
       stopAllEffects();
       stopInGameMusic();
@@ -637,6 +630,7 @@ GameFlowState& gameFlowState() { return g_flow; }
 void resetGameFlowState() {
   g_flow = GameFlowState{};
   resetRollingDemoPlayback();
+  resetRecordedControlStyle();
 }
 
 void setMainMenuOps(const MainMenuOps& ops) { g_mainMenu = ops; }

@@ -18,6 +18,7 @@
 #include "Fenwold/flow/InGameDebug.h"
 #include "ai/ComponentResourceManager.h"
 #include "Fenwold/flow/LevelSearchPaths.h"
+#include "Fenwold/flow/ReplayControlStyle.h"
 #include "Fenwold/lights/LightEffects.h"
 #include "Fenwold/flow/SettingsFiles.h"
 #include "Fenwold/lights/Shadow.h"
@@ -44,6 +45,7 @@
 #include "ai/WreckMgr.h"
 #include "global/ProjectData.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 #include "utility/Strings.h"
 #include "winfile/BaseFile.h"
 
@@ -151,15 +153,21 @@ void findRiverMaterial() {
   g_river.layer[1] = MatCore::GetMaterialIDHandle(g_river.stateBlock, "Layer1");
 }
 
+// Both switches set (a slip in the settings file, or the title's demo with recording on):
+// recording would replace the demo the player meant to watch, so it is played and the
+// recording switch dropped, and the player is told which.
+void keepTheDemoToWatch() {
+  CGlobal* proj = getProjData();
+  if (!proj->recordDemo || !proj->playDemo) return;
+  proj->recordDemo = 0;
+  sayAndLog(concatStrings("[Demo] playDemo and recordDemo are both set: recordDemo dropped, the demo ",
+                          proj->demoFileName[0] ? proj->demoFileName : "(no name)", " is played, not recorded over"));
+}
+
 void openDemoStreams() {
   CGlobal* proj = getProjData();
-  bool recording = proj->recordDemo != 0;
-  if (proj->recordDemo && proj->playDemo) {
-    ASSERT(0);
-    proj->recordDemo = proj->playDemo = 0;
-  }
   g_writingDemo = g_playingDemo = false;
-  if (recording) {
+  if (proj->recordDemo) {
     if (proj->demoFileName[0]) {
       g_writingDemo = getDemoFile().openForRecording(moduleSettings().flushDemoFileAfterFrame != 0);
       ASSERTMSG(g_writingDemo, "writingInputStream");
@@ -170,6 +178,8 @@ void openDemoStreams() {
     g_playingDemo = getDemoFile().openForPlayback();
     ASSERTMSG(g_playingDemo, concatStrings("Failed to start", proj->demoFileName));
   }
+  // No replay: the mission is the player's, in the player's style.
+  if (!g_playingDemo) givePlayerControlStyleBack();
 }
 
 }  // namespace
@@ -180,6 +190,9 @@ bool LoadLevel() {
   CGlobal* proj = getProjData();
   CFEGameLink& link = feLink();
   getDemoFile().close();
+  keepTheDemoToWatch();
+  // The player's machine is made with the style its replay plays with.
+  if (proj->playDemo && proj->demoFileName[0]) takeRecordedControlStyle(proj->demoFileName);
   // The mission starts with the machine still: no cursor left off the middle by the menus
   // or by a replay before it.
   centreVirtualCursor();
@@ -310,6 +323,7 @@ void UnloadLevel() {
   if (getDemoFile().isRecording()) getDemoFile().close();
   g_writingDemo = g_playingDemo = false;
   centreVirtualCursor();
+  givePlayerControlStyleBack();  // a replay still open past its level plays no more
   proj->recordDemo = proj->playDemo = 0;
   CAudioCache::releaseAll();
   if (world) world->unloadLevel();

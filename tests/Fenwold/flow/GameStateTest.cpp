@@ -21,7 +21,6 @@
 #include "R3Adudez/SceneCore.h"
 #include "WinCore/WinCore.h"
 #include "platform/com/Com.h"
-#include "platform/crt/Crt.h"
 #include "platform/dinput/HeadlessInput.h"
 #include "utility/InputDevices.h"
 #include "utility/InputSetup.h"
@@ -385,7 +384,7 @@ void GameStateTest::startALevelWithReboot(const std::string& playersFile) {
   RelaunchRequested = false;
 }
 
-TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePauseAndADemoReplayReseedsRand) {
+TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePause) {
   FrontEndScript& fe = frontEndScript();
   gameFlowState().state = GAMESTATE_LEVEL_PREPARE;
   fe.ingameFrontend = {true};
@@ -398,17 +397,6 @@ TEST_F(GameStateTest, ResumeMovesTheMissionStartByThePauseAndADemoReplayReseedsR
   EXPECT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
   // The pause: the 5 s, and the 25 ms frame the menu's staying pass waited out.
   EXPECT_EQ(gameFlowState().missionStartTime, started + 5000 + 25);
-
-  // The demo replay starts from the seed 0 (a restart is a fresh start: see below).
-  crt::srand(0);
-  const int first = crt::rand();
-  gameFlowState().state = GAMESTATE_IN_GAME_MENU;
-  fe.ingameState = {6};
-  crt::rand();
-  crt::rand();
-  GameFrame();
-  EXPECT_EQ(gameFlowState().state, GAMESTATE_IN_GAME);
-  EXPECT_EQ(crt::rand(), first);
 }
 
 // The strips around a letterboxed view while the doors open over a started mission: black at
@@ -519,6 +507,37 @@ TEST_F(GameStateTest, ARestartFromThePauseMenuBeginsTheMissionAsAFreshStartDoes)
   ASSERT_EQ(restarted.size(), fresh.size());
   for (std::size_t step = 0; step < fresh.size(); ++step)
     ASSERT_EQ(restarted[step], fresh[step]) << "step " << step;
+}
+
+// The in-game menu's replay of the mission plays the recording into the world it was made in:
+// a fresh start of the mission, step by step alike.
+TEST_F(GameStateTest, TheInGameMenusReplayOfTheMissionMatchesItsRecordingAtEveryStep) {
+  constexpr int PASSES = 300;
+  CGlobal* proj = getProjData();
+  proj->recordDemo = 1;
+  FrontEndScript& fe = frontEndScript();
+  fe.ingameFrontend.assign(PASSES, false);
+  fe.ingameFrontend.push_back(true);  // then the pause menu
+  gameFlowState().state = GAMESTATE_LEVEL_PREPARE;
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME));
+  ASSERT_TRUE(getDemoFile().isRecording());
+  const std::vector<std::string> recorded = missionStart(PASSES);
+  clock.advance(FRAME_MS);
+  ASSERT_TRUE(GameFrame());
+  ASSERT_EQ(gameFlowState().state, GAMESTATE_IN_GAME_MENU);
+  fe.ingameState = {1, 1, 6};
+  for (int pass = 0; pass < 3; ++pass) {
+    clock.advance(FRAME_MS);
+    ASSERT_TRUE(GameFrame());
+  }
+  fe.ingameFrontend.assign(PASSES, false);
+  ASSERT_TRUE(runUntil(GAMESTATE_IN_GAME, 5));
+  EXPECT_TRUE(getDemoFile().isPlaying());
+  const std::vector<std::string> replayed = missionStart(PASSES);
+  ASSERT_GT(recorded.size(), 100u);
+  ASSERT_GE(replayed.size(), recorded.size());
+  for (std::size_t step = 0; step < recorded.size(); ++step)
+    ASSERT_EQ(replayed[step], recorded[step]) << "step " << step;
 }
 
 TEST_F(GameStateTest, AnUnexpectedAnswerIsReportedAndTheStateStays) {

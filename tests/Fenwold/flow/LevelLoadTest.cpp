@@ -7,6 +7,8 @@
 #include "Fenwold/hud/HudManager.h"
 #include "Fenwold/hud/MessageBar.h"
 #include "LevelLoadFixture.h"
+#include "utility/Log.h"
+#include "Fenwold/flow/DemoFile.h"
 
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/Water.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -199,20 +202,31 @@ INSTANTIATE_TEST_SUITE_P(Settings, DrawDistanceTest,
                                            DrawDistanceCase{2, false, 8000.0f, 10000.0f, false},
                                            DrawDistanceCase{3, false, 8000.0f, 10000.0f, true}));
 
-TEST_F(LevelLoadTest, RecordAndPlayTogetherClearBothSwitchesAndRecord) {
+// Both demo switches set (a slip in the settings file): the stored demo is what the player
+// wanted to watch. It is played and kept byte for byte, and the dropped switch is named.
+TEST_F(LevelLoadTest, RecordAndPlayTogetherPlayTheStoredDemoAndKeepIt) {
   CGlobal* proj = getProjData();
+  MakeDemoFileName();
+  std::string demoPath = proj->demoFileName;
+  std::replace(demoPath.begin(), demoPath.end(), '\\', '/');
+  const std::string stored = dir.readFile(demoPath);
+  ASSERT_FALSE(stored.empty()) << demoPath;
   proj->recordDemo = 1;
   proj->playDemo = 1;
-  std::snprintf(proj->demoFileName, sizeof proj->demoFileName, "%s", "data\\demos\\demo0.dmo");
-  AssertCapture asserts;
+  keepLogInMemory(true);
   ASSERT_TRUE(LoadLevel());
-  EXPECT_TRUE(asserts.sawExpression("0"));
   EXPECT_EQ(proj->recordDemo, 0);
-  EXPECT_EQ(proj->playDemo, 0);
-  EXPECT_TRUE(g_writingDemo);
-  EXPECT_FALSE(g_playingDemo);
-  UnloadLevel();
+  EXPECT_TRUE(g_playingDemo);
   EXPECT_FALSE(g_writingDemo);
+  EXPECT_TRUE(getDemoFile().isPlaying());
+  for (int frame = 0; frame < 60; ++frame) InGameFrame();
+  UnloadLevel();
+  getDemoFile().close();
+  const std::string log = memoryLogContents();
+  keepLogInMemory(false);
+  resetLog();
+  EXPECT_NE(log.find("recordDemo dropped"), std::string::npos) << log;
+  EXPECT_EQ(dir.readFile(demoPath), stored);
 }
 
 TEST_F(LevelLoadTest, InGameMusicFollowsPlayMusic) {

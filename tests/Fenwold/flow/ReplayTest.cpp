@@ -5,6 +5,7 @@
 // script walks and turns the player's machine, so the recorded world must end elsewhere than
 // one left without input.
 #include "FEGameLink/FEGameLink.h"
+#include "FEGameLink/PadReader.h"
 #include "Fenwold/vadad/AnimalVadad.h"
 #include "Fenwold/flow/DemoFile.h"
 #include "Fenwold/camera/GameCamera.h"
@@ -14,6 +15,7 @@
 #include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/flow/WorldDigest.h"
 #include "GameManagement/GameObjectManager.h"
+#include "ai/WorldMgr.h"
 #include "LevelLoadFixture.h"
 #include "platform/com/ComObject.h"
 #include "platform/crt/Crt.h"
@@ -51,9 +53,16 @@ struct RunResult {
   Vector3 machinePosition, machineFront;
   std::uint64_t machineRecordHash = 0;
   std::string machineRecordLine;
+  // A replay: the steps after which the demo still played, whether the mission was won, a
+  // menu press left for the screens after it, and player 0's control style while it played.
+  std::uint32_t stepsPlaying = 0;
+  bool won = false;
+  bool menuPressLeft = false;
+  std::int32_t replayStyle = -1;
 };
 
-enum class RunKind { RECORD_SCRIPT, RECORD_IDLE, REPLAY };
+// REPLAY_SCRIPT: a replay with the script's live input on the way.
+enum class RunKind { RECORD_SCRIPT, RECORD_IDLE, REPLAY, REPLAY_SCRIPT };
 
 class ReplayTest : public LevelLoadTest {
  protected:
@@ -116,7 +125,7 @@ class ReplayTest : public LevelLoadTest {
   // beforeLoad: the settings of the run, after the sample world's are read; steps: the
   // recorded input.
   RunResult run(RunKind kind, const std::function<void()>& beforeLoad = {}, void (*steps)(std::uint32_t) = script) {
-    const bool record = kind != RunKind::REPLAY;
+    const bool record = kind == RunKind::RECORD_SCRIPT || kind == RunKind::RECORD_IDLE;
     RunResult result;
     platform::VirtualClock clock{5000};
     platform::setClock(&clock);
@@ -145,10 +154,12 @@ class ReplayTest : public LevelLoadTest {
     proj->variableUpdate = 0;
     proj->realClock.start();
     CGameLogic* logic = proj->getGameLogic();
+    if (!record) result.replayStyle = feLink().PlayerControlStyle[0];
     for (std::uint32_t step = 0; step < STEPS; ++step) {
-      if (kind == RunKind::RECORD_SCRIPT) steps(step);
+      if (kind == RunKind::RECORD_SCRIPT || kind == RunKind::REPLAY_SCRIPT) steps(step);
       const std::uint32_t before = logic->stepsRun;
       if (!InGameFrame()) break;
+      if (!record && getDemoFile().isPlaying()) ++result.stepsPlaying;
       if (logic->stepsRun == before) continue;
       ++result.steps;
       result.digests.push_back(worldDigest(*logic->theObjectManager));
@@ -156,6 +167,11 @@ class ReplayTest : public LevelLoadTest {
       result.inputs.push_back((static_cast<std::uint64_t>(map.m_held0) << 32) | map.m_pressed0);
     }
     describeMachine(result);
+    if (CWorldMgr* world = proj->peekWorldMgr()) result.won = world->d_levelOver && !world->d_levelFailed;
+    // What the menus would read next: a press made during the replay is not for them.
+    UpdatePadData(-1);
+    std::int32_t button = 0;
+    result.menuPressLeft = ReadPad(&button, nullptr);
     UnloadLevel();
     // As the game flow does after a replayed level: the next test must not find it playing.
     getDemoFile().close();
@@ -292,6 +308,56 @@ TEST_F(ReplayTest, AKeyboardAndMouseDemoReplaysThroughTheBindingsItWasRecordedWi
   EXPECT_EQ(replayed.inputs, recorded.inputs);
   EXPECT_EQ(replayed.digests, recorded.digests);
   EXPECT_EQ(replayed.machineRecordLine, recorded.machineRecordLine);
+}
+
+// A replay's Escape is a press made since the last read, as the menus take theirs: a tap let
+// go between two steps ends it at the next step, as won, and leaves no press for the screens
+// that follow it.
+constexpr int KEY_ESCAPE = 0x01;
+constexpr std::uint32_t ESCAPE_STEP = 60;
+
+void escapeTapScript(std::uint32_t step) {
+  if (step == ESCAPE_STEP) platform::dinput::headlessInput().tapKey(KEY_ESCAPE);
+}
+
+TEST_F(ReplayTest, AnEscapeTapBetweenTwoStepsEndsTheReplayAndActsNowhereElse) {
+  const RunResult recorded = run(RunKind::RECORD_SCRIPT);
+  ASSERT_EQ(recorded.steps, STEPS);
+  std::string demoPath = getProjData()->demoFileName;
+  std::replace(demoPath.begin(), demoPath.end(), '\\', '/');
+  const std::string recording = dir.readFile(demoPath);
+
+  restart();
+  dir.writeFile(demoPath, recording);
+  const RunResult replayed = run(RunKind::REPLAY_SCRIPT, {}, escapeTapScript);
+  EXPECT_EQ(replayed.stepsPlaying, ESCAPE_STEP) << "the replay did not end at the step after the tap";
+  EXPECT_TRUE(replayed.won);
+  EXPECT_FALSE(replayed.menuPressLeft);
+}
+
+// A keyboard-and-mouse recording replays through the style it was recorded with wherever the
+// player's settings name a pad style, and the player's style comes back after it.
+TEST_F(ReplayTest, AKeyboardAndMouseDemoReplaysInItsStyleWhateverThePlayersStyle) {
+  constexpr std::int32_t KEYBOARD_MOUSE = 5;
+  const RunResult recorded = run(
+      RunKind::RECORD_SCRIPT, [] { feLink().PlayerControlStyle[0] = KEYBOARD_MOUSE; }, keyboardScript);
+  ASSERT_EQ(recorded.steps, STEPS);
+  std::string demoPath = getProjData()->demoFileName;
+  std::replace(demoPath.begin(), demoPath.end(), '\\', '/');
+  const std::string recording = dir.readFile(demoPath);
+  ASSERT_FALSE(recording.empty());
+
+  // Pad styles a settings file may name: twin stick and single stick among them.
+  for (std::int32_t padStyle : {0, 1, 2, 3}) {
+    SCOPED_TRACE(padStyle);
+    restart();
+    dir.writeFile(demoPath, recording);
+    const RunResult replayed = run(RunKind::REPLAY, [padStyle] { feLink().PlayerControlStyle[0] = padStyle; });
+    EXPECT_EQ(replayed.replayStyle, KEYBOARD_MOUSE);
+    EXPECT_EQ(replayed.inputs, recorded.inputs);
+    EXPECT_EQ(replayed.digests, recorded.digests);
+    EXPECT_EQ(feLink().PlayerControlStyle[0], padStyle) << "the player's own style did not come back";
+  }
 }
 
 }  // namespace
