@@ -352,7 +352,6 @@ void AnimalVadad::contactSolid(CGameObject* other, const Vector3& point, const V
   CVadadBrain* b = brain();
   if (CVadadMotion* m = b ? b->motion : nullptr) {
     m->cancelContactImpulse(other);
-    m->keepSideImpulseLevel(point, b->cylinder.radius);
     m->resetScaleFactor();
   }
   other->onCollision(this, point, n, list);
@@ -413,9 +412,11 @@ void AnimalVadad::onContact(CGameObject* other) {
       if (component && component->givesAmmoOnDeath()) return;
     }
     if (!d_pCollisionObject || !other->d_pCollisionObject) return;
-    // The other's own step: a unit's speed is already per step, and scaled by the step's
-    // seconds again it stood all but still in the test.
-    Vector3 own = getStepMotion();
+    // Swept over the other's motion alone: with the machine's own step swept as well, its fall
+    // tilted a side contact's normal up and the pushes lifted it up a unit's side. The other's
+    // step motion is its own (a unit's speed is already per step, and scaled by the step's
+    // seconds again it stood all but still in the test).
+    Vector3 own(0.0f, 0.0f, 0.0f);
     Vector3 theirs = other->getStepMotion();
     LList intersections;
     float time = 0.0f;
@@ -457,10 +458,7 @@ void AnimalVadad::onCollision(CGameObject* other, const Vector3& point, const Ve
   // damage off) is pushed aside, not killed.
   CWorldMgr* world = getWorldMgr();
   if (d_damageable && !isDead() && (!world || world->isDamageEnabled()) && isCrushedBy(other)) d_health = 0;
-    if (b && b->motion) {
-      b->motion->cancelContactImpulse(other);
-      b->motion->keepSideImpulseLevel(point, b->cylinder.radius);
-    }
+    if (b && b->motion) b->motion->cancelContactImpulse(other);
     reportContacts(other, point, normal, 0.0f, list);
   }
 }
