@@ -352,6 +352,7 @@ void AnimalVadad::contactSolid(CGameObject* other, const Vector3& point, const V
   CVadadBrain* b = brain();
   if (CVadadMotion* m = b ? b->motion : nullptr) {
     m->cancelContactImpulse(other);
+    m->keepSideImpulseLevel(point, b->cylinder.radius);
     m->resetScaleFactor();
   }
   other->onCollision(this, point, n, list);
@@ -458,7 +459,10 @@ void AnimalVadad::onCollision(CGameObject* other, const Vector3& point, const Ve
   // damage off) is pushed aside, not killed.
   CWorldMgr* world = getWorldMgr();
   if (d_damageable && !isDead() && (!world || world->isDamageEnabled()) && isCrushedBy(other)) d_health = 0;
-    if (b && b->motion) b->motion->cancelContactImpulse(other);
+    if (b && b->motion) {
+      b->motion->cancelContactImpulse(other);
+      b->motion->keepSideImpulseLevel(point, b->cylinder.radius);
+    }
     reportContacts(other, point, normal, 0.0f, list);
   }
 }

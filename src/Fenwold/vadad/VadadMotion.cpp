@@ -26,6 +26,7 @@
 #include "utility/Assert.h"
 #include "utility/Log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -583,6 +584,8 @@ void CVadadMotion::placeFreeAimPoint(float distance) {
 // --- impulses ---
 
 void CVadadMotion::addVelocityChange(const Vector3& v) {
+  liftBeforeImpulse = OISVelocity.z;
+  impulseUnjudged = true;
   velocityChange = v;
   ASSERT_TEXT(isValidFloat(velocityChange.x) && isValidFloat(velocityChange.y) && isValidFloat(velocityChange.z),
               "isValidFloat( velocityChange.x) && isValidFloat( velocityChange.y) && isValidFloat( velocityChange.z)");
@@ -597,6 +600,8 @@ void CVadadMotion::addVelocityChange(const Vector3& v) {
 }
 
 void CVadadMotion::setOISVelocity(const Vector3& v) {
+  liftBeforeImpulse = OISVelocity.z;
+  impulseUnjudged = true;
   OISVelocity = v;
   ASSERT_TEXT(isValidFloat(OISVelocity.x) && isValidFloat(OISVelocity.y) && isValidFloat(OISVelocity.z),
               "isValidFloat( this->OISVelocity.x) && isValidFloat( this->OISVelocity.y) && isValidFloat( "
@@ -612,6 +617,19 @@ void CVadadMotion::cancelContactImpulse(CGameObject* other) {
   if (component->getVehicle() && component->root()->getVehicle()) return;
   OISVelocity -= velocityChange;
   velocityChange = Vector3{0.0f, 0.0f, 0.0f};
+}
+
+void CVadadMotion::keepSideImpulseLevel(const Vector3& point, float radius) {
+  if (!impulseUnjudged) return;
+  impulseUnjudged = false;
+  const Vector3 feet = getReferencePoint();
+  const float dx = point.x - feet.x, dy = point.y - feet.y;
+  // Unsized (no cylinder yet), nothing is known to lie beside it.
+  if (!(radius > 0.0f) || dx * dx + dy * dy <= radius * radius) return;
+  // The contact's normal tilts up and down from step to step as the machine's own fall meets
+  // the unit's side, and a push up each time it falls lifts it higher step after step.
+  if (OISVelocity.z > 0.0f && OISVelocity.z > liftBeforeImpulse) OISVelocity.z = std::max(liftBeforeImpulse, 0.0f);
+  if (velocityChange.z > 0.0f) velocityChange.z = 0.0f;
 }
 
 // --- queries ---

@@ -175,6 +175,10 @@ class CVadadMotion : public CObjAnimInstance {
   // Undoes the last impulse when the object touched is a component that no vehicle carries
   // (itself and the root of its tree both riding one); anything else keeps it.
   void cancelContactImpulse(CGameObject* other);
+  // Takes back what the last contact's impulse lifted the machine by when the contact lies
+  // beside it, beyond `radius` of the point it stands on: a unit pressing on its side pushes it
+  // aside but does not lift it. What it stands on is the ground contact's to judge.
+  void keepSideImpulseLevel(const Vector3& point, float radius);
 
   // --- queries ---
   bool getAimDummyPosition(Vector3* out) const;
@@ -242,6 +246,10 @@ class CVadadMotion : public CObjAnimInstance {
   bool lastImpactOnObjects = false;
   Vector3 OISVelocity{0.0f, 0.0f, 0.0f};
   Vector3 velocityChange{0.0f, 0.0f, 0.0f};
+  // The impulse's upward speed before the last contact's impulse, while that impulse has not
+  // been judged by keepSideImpulseLevel.
+  float liftBeforeImpulse = 0.0f;
+  bool impulseUnjudged = false;
   CVadadBrain* brain;
   CModelInst* planeModel = nullptr;
   CModelInst* handModel = nullptr;

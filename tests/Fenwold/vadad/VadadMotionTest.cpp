@@ -13,6 +13,7 @@
 #include "support/PlainComponent.h"
 #include "support/TraceCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -91,6 +92,53 @@ TEST_F(VadadMotionTest, ImpulsesNeverPushDownAndTheirDownwardPartIsDropped) {
   AssertCapture capture;
   motion->setOISVelocity(Vector3(NAN, 0, 0));
   EXPECT_EQ(capture.count(), 1u);
+}
+
+// A unit driving into the machine's side meets it at a contact whose normal tilts up and down
+// from step to step with the machine's own fall: each time it falls the push comes out upward,
+// and kept, those pushes lifted a walker pressed by the land vehicle on its rounds 130 and more
+// above the ground. A contact beside the machine pushes it aside only; one under its feet may
+// still lift it, and a push down or across is left as it is.
+TEST_F(VadadMotionTest, AContactBesideTheMachinePushesItAsideButNeverLiftsIt) {
+  constexpr float RADIUS = 20.0f;
+  struct Case {
+    const char* what;
+    Vector3 contactFromFeet;  // the contact point, from the point the machine stands on
+    float radius;
+    float liftBefore;         // the impulse's upward speed before the contact
+    Vector3 change;
+    bool imposed;             // the contact sets the impulse instead of adding to it
+    float liftAfter;
+  };
+  const Case cases[] = {
+      {"a unit beside it, pushing up", Vector3(55, 70, 5), RADIUS, 0.0f, Vector3(-0.6f, 0.2f, 0.6f), false, 0.0f},
+      {"beside it, lifting it further", Vector3(-30, 0, 0), RADIUS, 0.3f, Vector3(0, 1, 0.5f), false, 0.3f},
+      {"beside it, imposed", Vector3(0, 40, 0), RADIUS, 0.0f, Vector3(1, 2, 3), true, 0.0f},
+      {"beside it, checking a fall", Vector3(0, 40, 0), RADIUS, -0.5f, Vector3(0, 1, 0.3f), false, -0.2f},
+      {"under its feet", Vector3(10, 10, -1), RADIUS, 0.0f, Vector3(0.5f, 0, 0.6f), false, 0.6f},
+      {"not sized yet", Vector3(55, 70, 5), 0.0f, 0.0f, Vector3(0.5f, 0, 0.6f), false, 0.6f},
+  };
+  motion->worldPos() = Vector3(3000, 1500, 260);
+  const Vector3 feet = motion->getReferencePoint();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    motion->OISVelocity = Vector3(0, -3, c.liftBefore);
+    motion->velocityChange = Vector3(0, 0, 0);
+    if (c.imposed)
+      motion->setOISVelocity(c.change);
+    else
+      motion->addVelocityChange(c.change);
+    const Vector3 pushed = motion->OISVelocity;
+    motion->keepSideImpulseLevel(feet + c.contactFromFeet, c.radius);
+    EXPECT_NEAR(motion->OISVelocity.z, c.liftAfter, 1e-5f);
+    EXPECT_FLOAT_EQ(motion->OISVelocity.x, pushed.x);
+    EXPECT_FLOAT_EQ(motion->OISVelocity.y, pushed.y);
+    EXPECT_LE(motion->velocityChange.z, std::max(c.liftAfter, 0.0f) + 1e-5f);
+    // The impulse is judged once: a later contact does not take back what this one gave.
+    motion->OISVelocity.z = 0.7f;
+    motion->keepSideImpulseLevel(feet + Vector3(0, 40, 0), RADIUS);
+    EXPECT_FLOAT_EQ(motion->OISVelocity.z, 0.7f);
+  }
 }
 
 TEST_F(VadadMotionTest, TorsoTwistConvergesInFrontAndHoldsBehind) {
