@@ -8,14 +8,17 @@ seconds. With --god the debug keys switch to the god camera first ('+' turns the
 on, '8' the god camera, where the game camera stands).
 
     tools/level_watch.py build/release/quarnel OUT_DIR [--minutes 3] [--every 10] [--god]
-        [--spawn N] [--busy K] [--drive]
+        [--spawn N] [--busy K] [--drive] [--shared-rounds]
 
 With --drive the machine walks forward all the while (W held), turning left for a second
 (A) at every picture, so that it comes near units and leaves them. With --fire the primary
 trigger (the left mouse button) is held all the while with the cursor in the window's middle,
 and the run fails when the mission is won (a player who fires from where he stands does not
 win). With --spawn N every spawn point of the copied level script is the level's N-th (0 to 3), so
-that the machine starts there; with --busy K, K busy loops run beside the program. The log
+that the machine starts there; with --busy K, K busy loops run beside the program. With
+--shared-rounds the computer's walker comes out inside the enemy land vehicle's rounds and goes
+them with it (its spawner moved and sent onto them in the copied level script), and the run
+ends by saying how high the walker stood above the ground on them, from its trace. The log
 (with its trace) is kept as OUT_DIR/quarnel.log; tools/valley_trace.py and tools/knockback_trace.py
 read it.
 
@@ -61,6 +64,37 @@ def one_spawn_point(folder, n):
         f.write((head + sep + block + rest[block_end:]).encode("latin-1"))
 
 
+WALKER_SPAWNER = "instancename\tvale walker spawner"
+WALKER_RELEASED = re.compile(r"trace: spawner vale walker spawner released .* ([0-9a-f]{8}) at ")
+ON_ROUTE = re.compile(r"trace: unit ([0-9a-f]{8}) .* at \S+ \S+ \S+ route \S+ target \S+ above (\S+)")
+
+
+def walker_on_the_rounds(folder):
+    """The copied level's walker spawner moved inside the rounds and sending its machine onto
+    them, where the land vehicle presses it."""
+    path = os.path.join(folder, INSTANCE_SCRIPT)
+    with open(path, "rb") as f:
+        text = f.read().decode("latin-1")
+    block = text.find(WALKER_SPAWNER)
+    if block < 0:
+        screenshot.fail("no walker spawner in " + path)
+    for key, value in (("Position", "3100, 1400, 0"), ("Route0", "vale_rounds")):
+        at = text.find("\t%s\t" % key, block)
+        start = at + len(key) + 2
+        text = text[:start] + value + text[text.index("\n", start):]
+    with open(path, "wb") as f:
+        f.write(text.encode("latin-1"))
+
+
+def say_walker_heights(log):
+    walkers = set(WALKER_RELEASED.findall(log))
+    heights = sorted(float(h) for unit, h in ON_ROUTE.findall(log) if unit in walkers)
+    if not heights:
+        screenshot.fail("the walker's trace gave no place on its route")
+    print("level_watch: the walker stood %.0f to %.0f above the ground (median %.0f) in %d samples"
+          % (heights[0], heights[-1], heights[len(heights) // 2], len(heights)))
+
+
 def window_of(xenv):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=xenv,
                            capture_output=True, text=True)
@@ -80,7 +114,7 @@ def hold_fire(xenv):
     subprocess.run(["xdotool", "mousedown", "1"], env=xenv, check=False)
 
 
-def watch(program, out, minutes, every, god, spawn=None, busy=0, drive=False, fire=False):
+def watch(program, out, minutes, every, god, spawn=None, busy=0, drive=False, fire=False, shared_rounds=False):
     server, display = screenshot.start_xvfb()
     scratch = tempfile.mkdtemp(prefix="quarnel-watch-")
     game = None
@@ -89,6 +123,8 @@ def watch(program, out, minutes, every, god, spawn=None, busy=0, drive=False, fi
         folder = screenshot.game_folder(program, scratch)
         if spawn is not None:
             one_spawn_point(folder, spawn)
+        if shared_rounds:
+            walker_on_the_rounds(folder)
         for _ in range(busy):
             loops.append(subprocess.Popen([sys.executable, "-c", "while True: pass"]))
         env = dict(os.environ)
@@ -132,6 +168,8 @@ def watch(program, out, minutes, every, god, spawn=None, busy=0, drive=False, fi
                 subprocess.run(["xdotool", "keydown", "a", "sleep", "1", "keyup", "a"], env=xenv, check=False)
         shutil.copy(os.path.join(folder, "quarnel.log"), os.path.join(out, "quarnel.log"))
         print("level_watch: %d pictures in %s" % (shot, out))
+        if shared_rounds:
+            say_walker_heights(screenshot.log_of(folder))
         if fire:
             log = screenshot.log_of(folder)
             times = re.findall(r"trace: machine at \S+ \S+ \S+ heading \S+ time (\d+)", log)
@@ -164,8 +202,10 @@ def main():
     parser.add_argument("--busy", type=int, default=0)
     parser.add_argument("--drive", action="store_true")
     parser.add_argument("--fire", action="store_true")
+    parser.add_argument("--shared-rounds", action="store_true")
     args = parser.parse_args()
-    watch(args.program, args.out, args.minutes, args.every, args.god, args.spawn, args.busy, args.drive, args.fire)
+    watch(args.program, args.out, args.minutes, args.every, args.god, args.spawn, args.busy, args.drive, args.fire,
+          args.shared_rounds)
 
 
 if __name__ == "__main__":

@@ -100,6 +100,15 @@ std::optional<WayOff> wayOffContact(const Vector3& position, const Vector3& poin
   return std::nullopt;
 }
 
+// The contact's normal turned to point from the contact towards the body's side; none for a
+// contact without a normal.
+std::optional<Vector3> sideOfContact(const Vector3& position, const Vector3& point, const Vector3& normal) {
+  const float normalLength = normal.length();
+  if (!(normalLength > 0.0f)) return std::nullopt;
+  const Vector3 unit = normal * (1.0f / normalLength);
+  return (position - point).dot(normal) > 0.0f ? unit : -unit;
+}
+
 // What of a velocity change a contact may give the body it pushes off: nothing that drives it
 // into the contact, and no more lift than the push straight off the contact gives (none from
 // a contact that faces sideways or down). The change is split into its push straight off the
@@ -140,22 +149,26 @@ void respond(CGameObject* object, CGameObject* other, const Vector3& point, cons
   seen.otherMoving = otherMoving;
   object->GetCurrentPosition(seen.at);
   const std::optional<WayOff> way = wayOffContact(seen.at, point, normal, change);
-  if (!way) return;
-  if ((moving - otherMoving).dot(way->away) > 0.0f) return;
+  const std::optional<Vector3> away = way ? std::optional<Vector3>(way->away) : sideOfContact(seen.at, point, normal);
+  if (away && (moving - otherMoving).dot(*away) > 0.0f) return;
   const Vector3 result = velocity + change;
   const float testValue = result.length();
   const float limit = object->getMaxKnockbackVelocity();
   if (!(limit < testValue)) {
+    if (!way) return;
     seen.change = pushOffContact(way->turned ? -change : change, way->away);
     object->addVelocity(&seen.change.x);
     traceKnockback(seen, object, other);
     return;
   }
+  // The limit holds whether or not the change has a way off the contact: the body with no
+  // change of its own (the second of an equal-mass pair) is slowed to it all the same, or it
+  // goes on ramming at full speed.
   Vector3 imposed(0.0f, 0.0f, 0.0f);
   const bool negligible = singleMover ? result.lengthSquared() <= EPSILON : testValue == 0.0f;
   if (!negligible) imposed = result * (limit / testValue);
   const Vector3 imposedChange = imposed - velocity;
-  seen.change = pushOffContact(imposedChange, way->away);
+  seen.change = away ? pushOffContact(imposedChange, *away) : imposedChange;
   const Vector3 cut = imposedChange - seen.change;
   if (cut.x != 0.0f || cut.y != 0.0f || cut.z != 0.0f) imposed = velocity + seen.change;
   object->setVelocity(&imposed.x);

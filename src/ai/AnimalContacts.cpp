@@ -35,6 +35,10 @@ void tellSenses(CAnimal* unit, CGameObject* other) {
   if (brain && brain->getSenses()) brain->getSenses()->onHit(other, 0, 0);
 }
 
+// A walker under the player machine is crushed, and the machine has the kill: with no source
+// the kill was traced to nothing and credited to nobody.
+void crush(CAnimal* unit, CGameObject* machine) { unit->takeDamage(ANIMAL_CONTACTS_CRUSHING_DAMAGE, machine); }
+
 void contact(CAnimal* unit, CGameObject* other, ContactForm form) {
   currentContactPair.first = unit;
   currentContactPair.second = other;
@@ -68,7 +72,7 @@ void contact(CAnimal* unit, CGameObject* other, ContactForm form) {
     respond = false;
     if (form == ContactForm::Machine) static_cast<CAnimalMachine*>(unit)->requestHitFlash(other);
   } else if (type == ANIMAL_VADAD && form != ContactForm::Machine) {
-    unit->takeDamage(ANIMAL_CONTACTS_CRUSHING_DAMAGE, nullptr);
+    crush(unit, other);
     deleteIntersectionList(&intersections);
     return;
   }
@@ -87,7 +91,7 @@ void collision(CAnimal* unit, CGameObject* other, ContactForm form) {
     if (form == ContactForm::Machine) static_cast<CAnimalMachine*>(unit)->requestHitFlash(other);
   }
   if (type == ANIMAL_VADAD && form != ContactForm::Machine) {
-    unit->takeDamage(ANIMAL_CONTACTS_CRUSHING_DAMAGE, nullptr);
+    crush(unit, other);
     return;
   }
   tellSenses(unit, other);

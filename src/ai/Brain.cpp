@@ -63,8 +63,9 @@ bool bodyPermanentlyActive(CGameObject* body) {
   return unit && unit->d_permanentlyActive;
 }
 
-// Every POSITION_TRACE_STEPS world updates the trace also says where each unit on a route is
-// and which waypoint it heads for: "unit <handle> <name> at <x> <y> <z> route <path> target <i>".
+// Every POSITION_TRACE_STEPS world updates the trace also says where each unit on a route is,
+// which waypoint it heads for and how high it stands above the ground (a unit lifted off it by
+// a contact shows): "unit <handle> <name> at <x> <y> <z> route <path> target <i> above <height>".
 constexpr std::uint32_t POSITION_TRACE_STEPS = 30;
 
 // A flier off any route says instead how high it flies above the ground:
@@ -115,8 +116,10 @@ void tracePosition(CGameObject* body) {
   }
   Vector3 p;
   if (!body->GetCurrentPosition(p)) return;
-  trace("unit %08x %s at %.0f %.0f %.0f route %d target %d", body->getResourceHandle(), nameOf(body), p.x, p.y, p.z,
-        static_cast<int>(follower->d_pathIdx), static_cast<int>(follower->d_targetWayPoint));
+  const CAIMap* map = getWorldMgr()->getAIMap();
+  trace("unit %08x %s at %.0f %.0f %.0f route %d target %d above %.0f", body->getResourceHandle(), nameOf(body), p.x,
+        p.y, p.z, static_cast<int>(follower->d_pathIdx), static_cast<int>(follower->d_targetWayPoint),
+        map ? p.z - map->getGroundHeight(p.x, p.y, nullptr) : 0.0f);
 }
 
 }  // namespace

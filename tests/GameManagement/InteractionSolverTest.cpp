@@ -325,7 +325,9 @@ TEST_F(SolverTest, APartingBodyIsNotPushedAndARammedOneIsKnockedBack) {
 // Head-on rams, the bodies' motions along the contact's normal, still come out as their
 // rebound says: the change 1.085 x (other's velocity - own), for two movable bodies also
 // 1.05 x the other's mass over its own and the lighter one's share of it (the masses' ratio r,
-// the heavier's 1 - r), added, or the body's velocity plus that change imposed at its limit.
+// the heavier's 1 - r), added, or the body's velocity plus that change imposed at its limit;
+// and no ram leaves a body faster than its limit, not even the second of an equal-mass pair,
+// whose share is none (it had gone on ramming at full speed).
 TEST_F(SolverTest, RandomContactsNeitherPullNorPushAPartingBodyAndHeadOnRamsKnockBack) {
   std::mt19937 random(20261216u);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -339,7 +341,7 @@ TEST_F(SolverTest, RandomContactsNeitherPullNorPushAPartingBodyAndHeadOnRamsKnoc
 
   struct Counts {
     int pushes = 0, imposed = 0, parting = 0, headOn = 0;
-    int movedWhileParting = 0, intoContact = 0, lifted = 0, headOnWrong = 0;
+    int movedWhileParting = 0, intoContact = 0, lifted = 0, headOnWrong = 0, equalMasses = 0, fasterThanLimit = 0;
   } n;
   constexpr int CONTACTS = 50000;
   for (int trial = 0; trial < CONTACTS; ++trial) {
@@ -367,6 +369,7 @@ TEST_F(SolverTest, RandomContactsNeitherPullNorPushAPartingBodyAndHeadOnRamsKnoc
       o->direction = direction();
       o->speed = unit(random) < 0.15f ? 0.0f : between(0.0f, 30.0f);
     }
+    if (trial % 5 == 0) second.mass = first.mass;
     if (headOn) {
       // Both along the normal, towards the contact; the first faster than the speed gate.
       first.direction = -normal;
@@ -434,7 +437,13 @@ TEST_F(SolverTest, RandomContactsNeitherPullNorPushAPartingBodyAndHeadOnRamsKnoc
         expected = (stops ? Vector3(0.0f, 0.0f, 0.0f) : result * (limit / result.length())) - side.velocity;
       }
       const float tolerance = 1e-3f * std::max(1.0f, expected.length() + side.velocity.length());
-      if (knockbacks != 1 || imposed != imposedByRule || (change - expected).length() > tolerance) {
+      n.equalMasses += both && first.mass == second.mass;
+      if ((side.velocity + change).length() > limit + tolerance && !n.fasterThanLimit++)
+        ADD_FAILURE() << "head-on: left at " << (side.velocity + change).length() << ", its limit " << limit;
+      // A change of nothing may be left unmade.
+      const bool noneDue = !imposedByRule && expected.length() <= tolerance;
+      if ((knockbacks != 1 && !(noneDue && knockbacks == 0)) || imposed != imposedByRule ||
+          (change - expected).length() > tolerance) {
         if (!n.headOnWrong++)
           ADD_FAILURE() << "head-on: " << (imposedByRule ? "imposed " : "added ") << expected.x << " " << expected.y
                         << " " << expected.z << ", got " << knockbacks << (imposed ? " imposed " : " added ")
@@ -442,15 +451,18 @@ TEST_F(SolverTest, RandomContactsNeitherPullNorPushAPartingBodyAndHeadOnRamsKnoc
       }
     }
   }
-  std::printf("%d contacts: %d pushes, %d imposed, %d bodies parting, %d head-on; %d moved while parting, "
-              "%d driven into the contact, %d lifted, %d head-on rams wrong\n",
-              CONTACTS, n.pushes, n.imposed, n.parting, n.headOn, n.movedWhileParting, n.intoContact, n.lifted,
-              n.headOnWrong);
+  std::printf("%d contacts: %d pushes, %d imposed, %d bodies parting, %d head-on (%d of equal masses); %d moved "
+              "while parting, %d driven into the contact, %d lifted, %d head-on rams wrong, %d left faster than "
+              "their limit\n",
+              CONTACTS, n.pushes, n.imposed, n.parting, n.headOn, n.equalMasses, n.movedWhileParting, n.intoContact,
+              n.lifted, n.headOnWrong, n.fasterThanLimit);
   EXPECT_EQ(n.movedWhileParting, 0);
   EXPECT_EQ(n.intoContact, 0);
   EXPECT_EQ(n.lifted, 0);
   EXPECT_EQ(n.headOnWrong, 0);
+  EXPECT_EQ(n.fasterThanLimit, 0);
   // The contacts exercise both ways of the knock-back and bodies that part.
+  EXPECT_GT(n.equalMasses, CONTACTS / 100);
   EXPECT_GT(n.pushes, CONTACTS / 10);
   EXPECT_GT(n.imposed, CONTACTS / 10);
   EXPECT_GT(n.parting, CONTACTS / 10);

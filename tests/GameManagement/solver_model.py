@@ -65,22 +65,33 @@ def push_off(change, away):
     return add(allowed, sub(across, mul(climb, max(up, 0.0))))
 
 
+def side_of(o, point, normal):
+    """The normal as a unit vector turned towards the body's side of the contact; None
+    without a normal."""
+    size = length(normal)
+    if not size > 0:
+        return None
+    unit = mul(normal, 1 / size)
+    return unit if dot(sub(o["pos"], point), normal) > 0 else mul(unit, -1)
+
+
 def respond(who, o, vel, change, point, normal, single, fx, moving, other_moving):
     way = way_off(o, point, normal, change)
-    if way is None:
-        return
-    away, turned = way
+    away = way[0] if way else side_of(o, point, normal)
     # Already parting from the other body: neither pushed off nor pulled back.
-    if dot(sub(moving, other_moving), away) > 0:
+    if away is not None and dot(sub(moving, other_moving), away) > 0:
         return
     result = add(vel, change)
     test = length(result)
     if not (o["maxk"] < test):
-        fx.append(("add", who, push_off(mul(change, -1) if turned else change, away)))
+        # A push needs a way off the contact; the limit below holds without one.
+        if way is not None:
+            fx.append(("add", who, push_off(mul(change, -1) if way[1] else change, away)))
         return
     small = dot(result, result) <= EPS if single else test == 0
     imposed = (0.0, 0.0, 0.0) if small else mul(result, o["maxk"] / test)
-    fx.append(("set", who, add(vel, push_off(sub(imposed, vel), away))))
+    step = sub(imposed, vel)
+    fx.append(("set", who, add(vel, push_off(step, away) if away is not None else step)))
 
 
 def solve(o1, o2, point, normal, time, frames):
@@ -220,6 +231,10 @@ CASES = [
     # Caught up from behind at that limit: its imposed velocity may not slow it into the contact.
     case("caught up from behind, capped", obj(mass=2.0, maxk=5.0, direction=(-1.0, 0.0, 0.0), speed=8.0),
          obj(pos=AT2, mass=8.0, movable=False, direction=(-1.0, 0.0, 0.0), speed=20.0)),
+    # Equal masses head-on: the second body's share of the change is none, and with no way off
+    # the contact it is still slowed to its knock-back limit, not left ramming at full speed.
+    case("equal masses head-on, the second capped", obj(mass=3.0, speed=10.0),
+         obj(pos=AT2, mass=3.0, maxk=2.0, direction=(-1.0, 0.0, 0.0), speed=12.0)),
     case("rammed head-on, capped", obj(mass=2.0, maxk=0.3, speed=12.0),
          obj(pos=AT2, mass=8.0, movable=False, direction=(-1.0, 0.0, 0.0), speed=4.0)),
     case("head-on, both moving", obj(mass=1.0, speed=10.0),

@@ -6,6 +6,8 @@
 #include "ai/AnimalClasses.h"
 #include "Fenwold/flow/GameLogic.h"
 #include "support/AssertCapture.h"
+#include "support/TraceCapture.h"
+#include "ai/KillTrace.h"
 #include "utility/intersection.h"
 #include "weapons/WeaponElement.h"
 #include "support/BareVadad.h"
@@ -71,6 +73,7 @@ TEST_F(AnimalContactTest, ThePlayerMachineCrushesWalkersAndMeetsMachinesWithTheI
   CAnimal* tank = make(2);
   ASSERT_TRUE(bloke && steg && tank);
   ASSERT_TRUE(bloke->d_pCollisionObject && steg->d_pCollisionObject && tank->d_pCollisionObject);
+  testing_support::TraceCapture trace;
 
   bloke->onContact(vadad);
   EXPECT_EQ(bloke->d_health, 0);
@@ -81,6 +84,11 @@ TEST_F(AnimalContactTest, ThePlayerMachineCrushesWalkersAndMeetsMachinesWithTheI
 
   steg->onCollision(vadad, Vector3(), Vector3(0, 0, 1), nullptr);
   EXPECT_EQ(steg->d_health, 0);
+  // Both kills are the machine's: each was traced to nothing and credited to nobody.
+  const std::string kills = trace.lines();
+  for (CAnimal* victim : {bloke, steg})
+    EXPECT_NE(kills.find("destroyed " + traceNameOf(victim) + " by " + traceNameOf(vadad) + "\n"), std::string::npos)
+        << kills;
 
   tank->onContact(vadad);
   EXPECT_FALSE(tank->isDead());

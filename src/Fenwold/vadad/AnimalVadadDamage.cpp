@@ -413,9 +413,11 @@ void AnimalVadad::onContact(CGameObject* other) {
       if (component && component->givesAmmoOnDeath()) return;
     }
     if (!d_pCollisionObject || !other->d_pCollisionObject) return;
-    // The other's own step: a unit's speed is already per step, and scaled by the step's
-    // seconds again it stood all but still in the test.
-    Vector3 own = getStepMotion();
+    // Swept over the other's motion alone: with the machine's own step swept as well, its fall
+    // tilted a side contact's normal up and the pushes lifted it up a unit's side. The other's
+    // step motion is its own (a unit's speed is already per step, and scaled by the step's
+    // seconds again it stood all but still in the test).
+    Vector3 own(0.0f, 0.0f, 0.0f);
     Vector3 theirs = other->getStepMotion();
     LList intersections;
     float time = 0.0f;

@@ -573,6 +573,39 @@ TEST_F(VadadDamageTest, AStaticObjectComingDownOnTheMachineCrushesIt) {
   }
 }
 
+// The machine meets a solid body over the body's own step: the machine's step swept as well
+// let its fall tilt a side contact's normal up, and the pushes lifted it up a unit's side. A
+// machine moving at a still block short of it does not touch it; a block coming at a still
+// machine does.
+TEST_F(VadadDamageTest, TheMachineMeetsASolidBodyOverTheBodysStepAlone) {
+  const Vector3 AT(200.0f, 0.0f, 0.0f);  // 100 clear of the machine's sphere
+  const Vector3 TOWARDS(-1.0f, 0.0f, 0.0f);
+  struct Case {
+    const char* name;
+    Vector3 machineStep;
+    float blockSpeed;
+    bool met;
+  } cases[] = {
+      {"the machine striding at a still block", {300.0f, 0.0f, 0.0f}, 0.0f, false},
+      {"the machine falling onto a still block's side", {300.0f, 0.0f, -100.0f}, 0.0f, false},
+      {"a block coming at the still machine", {0.0f, 0.0f, 0.0f}, 150.0f, true},
+      {"a block coming short of it", {0.0f, 0.0f, 0.0f}, 50.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine* m = machine();
+    Vector3 at;
+    CCollisionSphere body(&at, 50.0f);
+    m->d_pCollisionObject = &body;
+    m->motion().OISVelocity = c.machineStep;
+    Block block(AT, TOWARDS, c.blockSpeed);
+    m->onContact(&block);
+    EXPECT_EQ(m->d_hasHitPoint, c.met);
+    m->d_pCollisionObject = nullptr;
+    objects->releaseResource(m->getResourceHandle());
+  }
+}
+
 TEST_F(VadadDamageTest, DamageSmokeStartsBelowItsShareOfHealth) {
   const struct {
     std::int32_t percent;
