@@ -2176,8 +2176,8 @@ TEST_P(SampleWorldTest, TheVadadsWeaponListsGriskMeterAndShieldLoad) {
     CVadadWeaponList walker, plane;
     ASSERT_TRUE(walker.loadWeaponsFromFile(data.WeaponsFile, "MechWeapons", "MechWeapon", args));
     ASSERT_TRUE(plane.loadWeaponsFromFile(data.WeaponsFile, "PlaneWeapons", "PlaneWeapon", args));
-    EXPECT_EQ(walker.count, 3);
-    EXPECT_EQ(walker.meleeIndex, 2);
+    EXPECT_EQ(walker.count, 8);  // a new campaign's armoury: seven guns, then the blade
+    EXPECT_EQ(walker.meleeIndex, 7);
     EXPECT_EQ(plane.count, 2);
     for (const CVadadWeaponList* list : {&walker, &plane})
       for (std::int32_t i = 0; i < list->count; ++i) EXPECT_GE(list->weapons[i]->getNumElements(), 1) << i;
@@ -2248,7 +2248,7 @@ TEST_P(SampleWorldTest, TheVadadsWeaponSetLoadsEveryWeaponOfItsFile) {
     SampleWeaponMachine machine(&data);
     CVadadWeaponSet weapons(nullptr, &machine);
     weapons.loadWeapons();
-    EXPECT_EQ(weapons.mechList.count, 3);
+    EXPECT_EQ(weapons.mechList.count, 8);
     EXPECT_EQ(weapons.planeList.count, 2);
     // The lancer's gun model carries its muzzle dummy at the barrel's tip (a gun model without
     // one would be reported below).
