@@ -260,9 +260,11 @@ def main_menu():
     elements = look("Main menu") + menu_column([("main", "Main game"), ("multi", "Multiplayer"),
                                                 ("options", "Options")]) + row_marks(marks + answers) + [
         multitext("helptext", "60, 430, 600, 460", ("Return chooses",)),
-        multitext("BackQuestion", "80, %d, 560, %d" % (BACK_TOP, BACK_TOP + 26), (" ", "Back to the title?")),
-        multitext("BackYes", "100, %d, 560, %d" % (BACK_TOP + 34, BACK_TOP + 60), (" ", "Yes")),
-        multitext("BackNo", "100, %d, 560, %d" % (BACK_TOP + 68, BACK_TOP + 94), (" ", "No")),
+        # Blank until Escape asks (a length to keep: the blank line has none of its own).
+        multitext("BackQuestion", "80, %d, 560, %d" % (BACK_TOP, BACK_TOP + 26), (" ", "Back to the title?"),
+                  [("maxlength", "24")]),
+        multitext("BackYes", "100, %d, 560, %d" % (BACK_TOP + 34, BACK_TOP + 60), (" ", "Yes"), [("maxlength", "4")]),
+        multitext("BackNo", "100, %d, 560, %d" % (BACK_TOP + 68, BACK_TOP + 94), (" ", "No"), [("maxlength", "4")]),
         hidden_text("Quarnel", "Base"), hidden_text("UnusableGame", "Damaged save"),
         indirector("MainMenuIndirector", 2, 0, ("NewMissionSelect", "NewMissionSelect")),
         # The way back: the title once the game has taken Yes (state 1), else the menu.
@@ -370,8 +372,9 @@ def armoury_weapon(g):
     (its last, no weapon, a blank the list passes over), exported to the list's key."""
     block, key, _ = vadadweapons.ARMOURY_SLOTS[g - 1]
     files = [vadadweapons.slot_value(g - 1, w) for w in range(GROUP_WEAPONS)]
+    # A length to keep: the blank line has none of its own, and exports as an empty value.
     return multitext("Armoury%dWeapon" % g, "0, 0, 10, 10", files + [" "],
-                     [("savestatetext", "%s (%s)" % (block, key))], hidden=True)
+                     [("savestatetext", "%s (%s)" % (block, key)), ("maxlength", "64")], hidden=True)
 
 
 def armoury():
