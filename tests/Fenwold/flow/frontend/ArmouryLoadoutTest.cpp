@@ -130,8 +130,8 @@ TEST_F(ArmouryLoadoutTest, TheWeaponChosenInTheArmouryIsTheOneTheMachineFires) {
   ASSERT_TRUE(current->getShotsLeft(&before));
   const std::set<std::uint32_t> shells = elementsOfOnePull(40);
   ASSERT_TRUE(current->getShotsLeft(&after));
-  EXPECT_EQ(before - after, 1) << "one pull, one shot";
   EXPECT_EQ(shells.size(), 2u) << "the volley's two shells";
+  EXPECT_EQ(before - after, 2) << "the magazine counts each shell";
 }
 
 // Without a choice the machine carries a new campaign's armoury: the lancer first, one shell
