@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -123,6 +124,24 @@ class MainMenuRoadTest : public SampleScriptTest {
   }
   void pressTimes(BYTE key, int times) {
     for (int i = 0; i < times; ++i) press(key);
+  }
+
+  // A text value of a sub-block of the settings block ("" when missing), or of the settings
+  // file the link wrote.
+  static std::string valueOf(CBlock* settings, const char* block, const char* key) {
+    CBlock* sub = nullptr;
+    char value[256] = {};
+    if (!settings || !settings->findSubBlock(block, &sub) || !sub || !sub->parseString(key, value, sizeof value))
+      return "";
+    return value;
+  }
+  std::string settingsValue(const char* block, const char* key) { return valueOf(link->FELinkBlock, block, key); }
+  std::string savedValue(const char* block, const char* key) {
+    CBlock* saved = nullptr;
+    if (!loadFirstBlock(PERSIST_FILE, &saved, 8)) return "";
+    const std::string value = valueOf(saved, block, key);
+    delete saved;
+    return value;
   }
 
   CFEGameLink* link = nullptr;
@@ -229,6 +248,33 @@ TEST_F(MainMenuRoadTest, LeftAloneTheTitleStartsTheRollingDemo) {
   EXPECT_EQ(link->MissileAllowance[0], 4);
   link->EndRollingDemo();
   EXPECT_FALSE(link->RollingDemo);
+}
+
+// The rolling demo replays with the weapons recorded with it: the demo settings' armoury states
+// (here the first group's second weapon, though a new campaign has not opened it) are the ones
+// the settings hand the machine's lists.
+TEST_F(MainMenuRoadTest, TheRollingDemoCarriesItsRecordedWeaponsIntoTheSettings) {
+  const char* settings = "data/sampleworld/vale/demoA000_25.dmx";
+  std::filesystem::create_directories(std::filesystem::path(dir.path()) / "data/sampleworld/vale");
+  std::string recorded;
+  const auto i32 = [&recorded](std::int32_t v) {
+    for (int b = 0; b < 4; ++b) recorded += static_cast<char>((v >> (8 * b)) & 0xFF);
+  };
+  for (std::int32_t g = 0; g < 10; ++g) {
+    i32(g == 0 ? 1 : 0);      // Armoury%dChoice
+    i32(2 * g + (g == 0));    // Armoury%dValue: the group's first weapon number plus the choice
+  }
+  i32(4), i32(2), i32(5);
+  std::ofstream(std::filesystem::path(dir.path()) / settings, std::ios::binary) << recorded;
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  ASSERT_TRUE(runUntilScreen("GameStart")) << screenName();
+  link->IdleStartTime = timeGetTime() - 10000;
+  ASSERT_TRUE(link->StartAttractWhenIdle(&IngameFE));
+  for (int i = 0; i < 50 && last == 1; ++i) step();
+  ASSERT_EQ(last, 2);
+  EXPECT_EQ(settingsValue("MechWeapons", "MechWeapon1"), "data\\weapons\\player_volley.txt");
+  EXPECT_EQ(settingsValue("MechWeapons", "MechWeapon2"), "data\\weapons\\player_swarm.txt");
+  link->EndRollingDemo();
 }
 
 // A press acts once: Return held for a tap's 100 ms (five frames) moves the road one screen on
@@ -407,6 +453,77 @@ TEST_F(MainMenuRoadTest, TheMultiplayerPageStartsASplitScreenMatchAndTheCampaign
   for (int i = 0; i < 50 && last == 1; ++i) step();
   ASSERT_EQ(last, 2);
   EXPECT_EQ(link->gametype, 0);
+}
+
+// The armoury's rows as a player moves them, a mission won so that each group's second weapon
+// is open: Right on the first row and on the second chooses the lancer volley and the swarm
+// battery. The launch hands each group's chosen weapon to the machine's lists in the settings
+// (the walker's and the jet's, the blade marked as the melee weapon), and the settings file
+// keeps them for the level's load.
+TEST_F(MainMenuRoadTest, TheArmourysChoicesBecomeTheMachinesWeaponListsInTheSettings) {
+  link->Semi.CurrentGame.TotalMissionsCompleted = 1;
+  link->Semi.CurrentGame.NextMission = 0;
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  ASSERT_TRUE(open("Armoury")) << screenName();
+  EXPECT_EQ(chosenElement(), "Armoury1Button");
+  press(DIK_RIGHT);
+  press(DIK_DOWN);
+  press(DIK_RIGHT);
+  EXPECT_EQ(chosenElement(), "Armoury2Button");
+  step();
+  g_keys[DIK_RETURN] = 0x80;  // launch
+  step();
+  g_keys[DIK_RETURN] = 0;
+  for (int i = 0; i < 50 && last == 1; ++i) step();
+  ASSERT_EQ(last, 2);
+  EXPECT_EQ(link->Semi.CurrentGame.WeaponChoice[0], 1);
+  EXPECT_EQ(link->Semi.CurrentGame.WeaponChoice[1], 1);
+  const struct {
+    const char* block;
+    const char* key;
+    const char* weapon;
+  } lists[] = {
+      {"MechWeapons", "MechWeapon1", "data\\weapons\\player_volley.txt"},
+      {"MechWeapons", "MechWeapon2", "data\\weapons\\player_battery.txt"},
+      {"MechWeapons", "MechWeapon3", "data\\weapons\\player_beamgun.txt"},
+      {"MechWeapons", "MechWeapon7", "data\\weapons\\player_cannon.txt"},
+      {"MechWeapons", "MechWeapon8", "MELEE data\\weapons\\player_blade.txt"},
+      {"PlaneWeapons", "PlaneWeapon1", "data\\weapons\\player_seeker.txt"},
+      {"PlaneWeapons", "PlaneWeapon2", "data\\weapons\\player_spike.txt"},
+  };
+  for (const auto& entry : lists) {
+    SCOPED_TRACE(entry.key);
+    EXPECT_EQ(settingsValue(entry.block, entry.key), entry.weapon);
+    EXPECT_EQ(savedValue(entry.block, entry.key), entry.weapon);
+  }
+}
+
+// Escape on the main menu asks whether to go back; Yes leads to the title, whose start press
+// leads on to the choice of campaign again, and No stays on the menu.
+TEST_F(MainMenuRoadTest, EscapeOnTheMainMenuAsksAndYesLeadsBackToTheTitle) {
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  ASSERT_TRUE(open("MainMenu")) << screenName();
+  press(DIK_ESCAPE);
+  EXPECT_EQ(chosenElement(), "yesbutton");
+  press(DIK_DOWN);
+  EXPECT_EQ(chosenElement(), "nobutton");
+  press(DIK_RETURN);
+  for (int f = 0; f < 10; ++f) step();
+  EXPECT_EQ(screenName(), "MainMenu");
+  EXPECT_EQ(chosenElement(), "MainGameButton");
+
+  link->Semi.CurrentGame.TotalMissionsCompleted = 1;
+  link->Semi.CurrentGame.NextMission = 1;
+  press(DIK_ESCAPE);
+  press(DIK_RETURN);
+  ASSERT_TRUE(runUntilScreen("GameStart")) << screenName();
+  EXPECT_EQ(link->Semi.CurrentGame.TotalMissionsCompleted, 0) << "the campaign's progress in memory is forgotten";
+  EXPECT_EQ(link->Semi.CurrentGame.NextMission, 0);
+  EXPECT_FALSE(link->IdleDisabled);
+  for (int f = 0; f < 25; ++f) step();
+  press(DIK_RETURN);  // the start press
+  EXPECT_TRUE(runUntilScreen("SelectGame")) << screenName();
+  EXPECT_EQ(capture.count(), 0u) << reports();
 }
 
 }  // namespace

@@ -212,6 +212,40 @@ TEST_P(ScreenLayoutTest, EveryScreensTextsLieInsideTheWindowAndClearOfEachOther)
   }
 }
 
+// The mission list reads as pairs of label and value: each label stands beside its value (to
+// its left, on its line) or above it (over it, with no other text between them).
+TEST_P(ScreenLayoutTest, TheMissionListsLabelsStandBesideOrAboveTheirValues) {
+  if (std::string(GetParam().script) != "main_frontend/DE5frontend.fe") GTEST_SKIP() << "the main menu's script only";
+  std::int32_t s = -1;
+  ASSERT_TRUE(fe.FindScreen("NewMissionSelect", &s));
+  fe.GotoScreen(s);
+  fe.FlushCommandQueue();
+  const std::vector<DrawnBox> texts = textBoxes(fe.GetScreen(s));
+  const auto find = [&texts](const std::string& name) -> const DrawnBox* {
+    for (const DrawnBox& box : texts)
+      if (box.name == name) return &box;
+    return nullptr;
+  };
+  const auto across = [](const DrawnBox& a, const DrawnBox& b) { return a.left < b.right && b.left < a.right; };
+  const auto along = [](const DrawnBox& a, const DrawnBox& b) { return a.top < b.bottom && b.top < a.bottom; };
+  for (const auto& [labelName, valueName] : {std::pair{"MissionText", "MissionNames"},
+                                             std::pair{"LocationText", "MissionLocations"},
+                                             std::pair{"CompletedText", "CompletionTime"}}) {
+    const DrawnBox* label = find(labelName);
+    const DrawnBox* value = find(valueName);
+    ASSERT_NE(label, nullptr) << labelName;
+    ASSERT_NE(value, nullptr) << valueName;
+    const bool beside = label->right <= value->left && along(*label, *value);
+    const bool above = label->bottom <= value->top && across(*label, *value);
+    EXPECT_TRUE(beside || above) << testing_support::describe(*label) << " for " << testing_support::describe(*value);
+    if (!above) continue;
+    for (const DrawnBox& other : texts)
+      if (&other != label && &other != value && other.top >= label->bottom && other.bottom <= value->top &&
+          across(other, *value))
+        ADD_FAILURE() << testing_support::describe(other) << " stands between " << labelName << " and " << valueName;
+  }
+}
+
 // Size by size: the 1920 x 1080 cases (which also compare pictures, several times the others'
 // time) come one after another, so the program's shards (every n-th case) share them out.
 std::vector<LayoutCase> layoutCases() {

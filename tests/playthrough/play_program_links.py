@@ -28,8 +28,11 @@ from playthrough import wait_trace  # noqa: E402
 
 PASS = "pass "
 LINKED = "GL program linked at a draw"
-WALKER_WEAPONS = 3  # the sample machine's lancer, swarm launcher and arc blade
-JET_WEAPONS = 2     # the heat seeker and the swarm launcher
+# A new campaign's armoury, as gameconfig.txt lists it for a bypassed front end: the walker's
+# lancer, swarm launcher, beam gun, rocket pod, grenade thrower, homing missile, field cannon
+# and arc blade; the jet's heat seeker and ram spike.
+WALKER_WEAPONS = 8
+JET_WEAPONS = 2
 BUTTONS = ("1", "3")  # the left (primary) and the right (secondary) mouse button
 
 

@@ -62,6 +62,7 @@
 #include "Fenwold/vadad/weapons/VadadWeaponList.h"
 #include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 #include "weapons/WeaponDesc.h"
+#include "TextDatabase/TextDB.h"
 #include "GameObjects/CollisionDebugView.h"
 #include "GameObjects/CollisionHierarchy.h"
 #include "GameObjects/CollisionHierarchyBuilder.h"
@@ -2176,8 +2177,8 @@ TEST_P(SampleWorldTest, TheVadadsWeaponListsGriskMeterAndShieldLoad) {
     CVadadWeaponList walker, plane;
     ASSERT_TRUE(walker.loadWeaponsFromFile(data.WeaponsFile, "MechWeapons", "MechWeapon", args));
     ASSERT_TRUE(plane.loadWeaponsFromFile(data.WeaponsFile, "PlaneWeapons", "PlaneWeapon", args));
-    EXPECT_EQ(walker.count, 3);
-    EXPECT_EQ(walker.meleeIndex, 2);
+    EXPECT_EQ(walker.count, 8);  // a new campaign's armoury: seven guns, then the blade
+    EXPECT_EQ(walker.meleeIndex, 7);
     EXPECT_EQ(plane.count, 2);
     for (const CVadadWeaponList* list : {&walker, &plane})
       for (std::int32_t i = 0; i < list->count; ++i) EXPECT_GE(list->weapons[i]->getNumElements(), 1) << i;
@@ -2203,6 +2204,79 @@ TEST_P(SampleWorldTest, TheVadadsWeaponListsGriskMeterAndShieldLoad) {
 
 // The weapon set takes everything of the Vadad's weapons file: both lists, both
 // secondaries, the death weapons and the jet's contact weapon.
+namespace {
+// The state lines of an element of the Armoury screen of a front-end script.
+std::vector<std::string> armouryLines(CBlock* script, const std::string& id) {
+  std::vector<std::string> lines;
+  char text[256] = {};
+  for (std::uint32_t s = 0; s < script->getSubBlockCount(); ++s) {
+    CBlock* screen = nullptr;
+    if (!script->getSubBlock(s, &screen) || !screen->parseString("ID", text, sizeof text) ||
+        std::string(text) != "Armoury")
+      continue;
+    for (std::uint32_t e = 0; e < screen->getSubBlockCount(); ++e) {
+      CBlock* element = nullptr;
+      if (!screen->getSubBlock(e, &element) || !element->parseString("ID", text, sizeof text) || id != text) continue;
+      CBlock* state = nullptr;
+      for (int n = 0; element->findSubBlock(("state" + std::to_string(n)).c_str(), &state) && state; ++n, state = nullptr)
+        lines.push_back(state->parseString("text", text, sizeof text) ? text : "");
+    }
+  }
+  return lines;
+}
+}  // namespace
+
+// Every weapon the armoury offers is one the machine carries: each group's hidden weapon line
+// of the main menu's script (the value its list's key takes) names a weapons file that makes
+// a weapon with elements, whose name as the HUD shows it is the armoury's own line for it and
+// whose icon lies on the HUD's icon sheet.
+TEST_P(SampleWorldTest, EveryArmouryWeaponIsOneTheHudNamesAsTheArmouryDoes) {
+  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
+  stopWeaponSystem();
+  ASSERT_TRUE(startWeaponSystem());
+  getProjData()->setAudioManager(&audio);
+  TextDB::loadTable(platform::hostPath("data\\coms\\english\\text.txt").c_str(), "COMSTEXTID");
+  std::int32_t icons = 0;
+  {
+    std::ifstream layout(platform::hostPath("data\\hudII\\weaponiconslarge.txt"));
+    std::string line;
+    while (std::getline(layout, line) && (line.empty() || line[0] == ';')) {
+    }
+    icons = std::atoi(line.c_str());
+  }
+  ASSERT_GT(icons, 0);
+  SimpleList<CBlock*> blocks;
+  ASSERT_TRUE(loadBlockFile("data\\frontend\\main_frontend\\DE5frontend.fe", blocks, 8));
+  ASSERT_TRUE(blocks.head && blocks.head->value);
+  int weapons = 0;
+  for (int g = 1; g <= 10; ++g) {
+    SCOPED_TRACE("group " + std::to_string(g));
+    const std::vector<std::string> names = armouryLines(blocks.head->value, "Armoury" + std::to_string(g) + "Choice");
+    const std::vector<std::string> files = armouryLines(blocks.head->value, "Armoury" + std::to_string(g) + "Weapon");
+    ASSERT_EQ(files.size(), names.size());
+    for (std::size_t w = 0; w + 1 < files.size(); ++w) {  // the last line: no weapon
+      std::string file = files[w];
+      if (file.rfind("MELEE ", 0) == 0) file = file.substr(6);
+      SCOPED_TRACE(file);
+      asserts->clear();
+      WeaponDesc* weapon = createWeapon(file.c_str(), 8, 0, 0);
+      ASSERT_NE(weapon, nullptr);
+      EXPECT_GE(weapon->getNumElements(), 1);
+      EXPECT_EQ(std::string(weapon->getWeaponName()), names[w]);
+      EXPECT_GT(weapon->uniqueWeaponIconID, 0);
+      EXPECT_LT(weapon->uniqueWeaponIconID, icons);
+      destroyVadadWeapon(weapon);
+      ++weapons;
+    }
+  }
+  EXPECT_EQ(weapons, 20);
+  blocks.deleteAllItems();
+  TextDB::removeAll();
+}
+
 namespace {
 class SampleWeaponMachine : public CVadadWeaponMachine {
  public:
@@ -2248,7 +2322,7 @@ TEST_P(SampleWorldTest, TheVadadsWeaponSetLoadsEveryWeaponOfItsFile) {
     SampleWeaponMachine machine(&data);
     CVadadWeaponSet weapons(nullptr, &machine);
     weapons.loadWeapons();
-    EXPECT_EQ(weapons.mechList.count, 3);
+    EXPECT_EQ(weapons.mechList.count, 8);
     EXPECT_EQ(weapons.planeList.count, 2);
     // The lancer's gun model carries its muzzle dummy at the barrel's tip (a gun model without
     // one would be reported below).

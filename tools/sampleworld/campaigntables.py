@@ -10,7 +10,7 @@ import math
 
 import wavefile
 from binio import grid
-from playerweapons import TEXTS as WEAPON_TEXTS
+from playerweapons import ARMOURY_FAMILIES, NAMES, TEXTS as WEAPON_TEXTS
 
 FRONTEND = "data/frontend/"
 MISSIONS = 2
@@ -18,22 +18,10 @@ GROUPS = 10
 NEW_WEAPONS_AT_ONCE = 8
 RATE = 22050
 
-# The armoury's weapons by group: the first of each is open from the start, the second (the
-# same family, longer in the icon) once a mission unlocks it. The machine's own weapons
-# lead, by the names the HUD gives them; then the arms the vale's pickups, infantry and guns
-# carry.
-ARMOURY_NAMES = [
-    (WEAPON_TEXTS[201], "Lancer Volley"),
-    (WEAPON_TEXTS[203], "Swarm Battery"),
-    (WEAPON_TEXTS[205], "Seeker Pack"),
-    (WEAPON_TEXTS[207], "Twin Arc Blade"),
-    (WEAPON_TEXTS[211], "Ram Lance"),
-    ("Beam Gun", "Long Beam"),
-    ("Rocket Pod", "Rocket Rack"),
-    ("Grenade Thrower", "Cluster Thrower"),
-    ("Homing Missile", "Hunter Missile"),
-    ("Field Cannon", "Siege Cannon"),
-]
+# The armoury's weapons by group, as the HUD names them (playerweapons.ARMOURY_FAMILIES): the
+# first of each is open from the start, the second (the same family, longer in the icon) once a
+# mission unlocks it.
+ARMOURY_NAMES = [tuple(WEAPON_TEXTS[NAMES[key][0]] for key in family) for family in ARMOURY_FAMILIES]
 assert len(ARMOURY_NAMES) == GROUPS
 
 

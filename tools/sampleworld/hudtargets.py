@@ -20,8 +20,8 @@ from hud import CELL, HUD, LANGUAGE, OVERLAY_STATES, SHEET, overlay_material
 
 RADIUS = 100.0
 SEGMENTS = 24
-# Weapon icons: 32 x 16 cells on a 64 sheet, two columns, eight icons (the sample weapons use 1 to 7).
-ICON_W, ICON_H, ICONS = 32, 16, 8
+# Weapon icons: 32 x 16 cells on the sheet, four columns, 32 icons (the sample weapons use 1 to 21).
+ICON_W, ICON_H, ICON_COLUMNS, ICONS = 32, 16, 4, 32
 
 
 def charge_material():
@@ -57,21 +57,22 @@ def radar_icons():
 def icon_layout():
     lines = ["; large weapon icons: x0, y0, x1, y1", "%d" % ICONS]
     for i in range(ICONS):
-        x, y = (i % 2) * ICON_W, (i // 2) * ICON_H
+        x, y = (i % ICON_COLUMNS) * ICON_W, (i // ICON_COLUMNS) * ICON_H
         lines.append("%d, %d, %d, %d" % (x, y, x + ICON_W, y + ICON_H))
     return "\n".join(lines) + "\n"
 
 
 def icon_sheet(multiplayer):
-    """Each icon a frame with a bar whose length is its number, so icons tell apart."""
+    """Each icon a frame with a bar whose length follows its number (eight lengths) and whose
+    height steps every eight, so icons tell apart."""
     tint = (200, 230, 255) if multiplayer else (255, 255, 255)
     pixels = []
     for y in range(SHEET):
         for x in range(SHEET):
-            i = (y // ICON_H) * 2 + x // ICON_W
+            i = (y // ICON_H) * ICON_COLUMNS + x // ICON_W
             cx, cy = x % ICON_W, y % ICON_H
             edge = cx in (0, ICON_W - 1) or cy in (0, ICON_H - 1)
-            bar = 4 <= cy < 12 and 3 <= cx < 3 + 3 * (i + 1)
+            bar = 4 <= cy < 6 + 2 * (i // 8) and 3 <= cx < 3 + 3 * (i % 8 + 1)
             pixels.append((tint[0], tint[1], tint[2], 255 if edge or bar else 0))
     return tga.tga_bytes(SHEET, SHEET, pixels)
 

@@ -24,6 +24,7 @@ from frontend import button_keys, element, image_keys, mark_select, row_marks, s
 from fescript import screen
 import menupictures
 from campaigntables import ARMOURY_NAMES
+import vadadweapons
 
 MISSIONS = 2         # the campaign's missions; the list has one more entry, the campaign
 MISSION_NAMES = ["The vale", "The vale by night"]  # as the list and the loading screens name them
@@ -246,24 +247,43 @@ def id_entry():
     return screen("IDEntry", "prestartbutton", elements, [("backgroundrgb", "8, 12, 24")])
 
 
+BACK_TOP = 280  # the question that Escape on the main menu asks, below its rows
+
+
 def main_menu():
-    marks = column_places(["MainGameButton", "MultiPlayerButton", "ToOptions"])
+    rows = ["MainGameButton", "MultiPlayerButton", "ToOptions"]
+    marks = column_places(rows)
+    # Escape asks before leaving for the title (which forgets the campaign's progress in
+    # memory; its save stays): Yes (chosen first) or No, on two rows below the menu's.
+    answers = [("yesbutton", 100, BACK_TOP + 34, BACK_TOP + 60), ("nobutton", 100, BACK_TOP + 68, BACK_TOP + 94)]
+    close = "Set(BackQuestion, 0) Set(BackYes, 0) Set(BackNo, 0)"
     elements = look("Main menu") + menu_column([("main", "Main game"), ("multi", "Multiplayer"),
-                                                ("options", "Options")]) + row_marks(marks) + [
+                                                ("options", "Options")]) + row_marks(marks + answers) + [
         multitext("helptext", "60, 430, 600, 460", ("Return chooses",)),
+        # Blank until Escape asks (a length to keep: the blank line has none of its own).
+        multitext("BackQuestion", "80, %d, 560, %d" % (BACK_TOP, BACK_TOP + 26), (" ", "Back to the title?"),
+                  [("maxlength", "24")]),
+        multitext("BackYes", "100, %d, 560, %d" % (BACK_TOP + 34, BACK_TOP + 60), (" ", "Yes"), [("maxlength", "4")]),
+        multitext("BackNo", "100, %d, 560, %d" % (BACK_TOP + 68, BACK_TOP + 94), (" ", "No"), [("maxlength", "4")]),
         hidden_text("Quarnel", "Base"), hidden_text("UnusableGame", "Damaged save"),
         indirector("MainMenuIndirector", 2, 0, ("NewMissionSelect", "NewMissionSelect")),
-        indirector("mainmenubackindirector", 2),
+        # The way back: the title once the game has taken Yes (state 1), else the menu.
+        indirector("mainmenubackindirector", 2, 0, ("MainMenu", "GameStart")),
         button("prestartbutton", True, Select="Goto(MainGameButton)"),
         # A campaign's mission is a single-player game, whatever the last game was.
         button("MainGameButton", True, Press="SetFull(Save, GameType, 0) Wait(0.1) GotoScreenIndirect(MainMenuIndirector)",
                Down="Goto(MultiPlayerButton)", Up="Goto(ToOptions)",
-               Select=mark_select(marks, "MainGameButton")),
+               Select=mark_select(marks + answers, "MainGameButton")),
         button("MultiPlayerButton", True, Press="GotoScreen(MultiPlayer)", Up="Goto(MainGameButton)",
-               Down="Goto(ToOptions)", Select=mark_select(marks, "MultiPlayerButton")),
+               Down="Goto(ToOptions)", Select=mark_select(marks + answers, "MultiPlayerButton")),
         button("ToOptions", Press="GotoScreen(options)", Up="Goto(MultiPlayerButton)", Down="Goto(MainGameButton)",
-               Select=mark_select(marks, "ToOptions")),
-        button("yesbutton", True, Press="GotoScreen(GameStart)"),
+               Select=mark_select(marks + answers, "ToOptions")),
+        button("SysBackButton", Press="Set(BackQuestion, 1) Set(BackYes, 1) Set(BackNo, 1) Goto(yesbutton)"),
+        # The game's handler of Yes sets the indirector before the list's wait ends.
+        button("yesbutton", True, Press="%s Wait(0.1) GotoScreenIndirect(mainmenubackindirector)" % close,
+               Up="Goto(nobutton)", Down="Goto(nobutton)", Select=mark_select(marks + answers, "yesbutton")),
+        button("nobutton", Press="%s Goto(MainGameButton)" % close, Up="Goto(yesbutton)", Down="Goto(yesbutton)",
+               Select=mark_select(marks + answers, "nobutton")),
     ]
     return screen("MainMenu", "prestartbutton", elements, [("backgroundrgb", "8, 12, 24")])
 
@@ -329,13 +349,14 @@ def mission_select():
     elements = look("Missions") + row_marks([mark]) + [
         indirector("TotalMissions", 20, MISSIONS),
         multitext("MissionNames", "80, 140, 560, 170", names),
-        multitext("MissionLocations", "80, 180, 560, 210", ("Vale", "Vale", "Every mission")),
+        # Each label stands above its value: Mission over the name, Location over the place.
+        multitext("MissionLocations", "80, 210, 560, 240", ("Vale", "Vale", "Every mission")),
         atlas_image("SmallPlanet", "470, 300, 560, 390", "missions.tga",
                     [menupictures.mission_uv(m) for m in range(MISSIONS + 1)]),
         text("CompletionTime", "300, 260, 560, 290", "--:--", [("maxlength", "16")]),
         text("CompletedText", "80, 260, 290, 290", "Best time"),
         text("MissionText", "80, 110, 300, 136", "Mission"),
-        text("LocationText", "80, 220, 300, 246", "Location"),
+        text("LocationText", "80, 180, 300, 206", "Location"),
         multitext("HelpText", "60, 430, 600, 460", ("Left and right choose",)),
         indirector("LeftArrow", 3), indirector("RightArrow", 3),
         button("PreStartButton", True, Select="Goto(FirstMissionOnly)"),
@@ -346,6 +367,16 @@ def mission_select():
     return screen("NewMissionSelect", "PreStartButton", elements, [("backgroundrgb", "8, 12, 24")])
 
 
+def armoury_weapon(g):
+    """Group g's weapon as the machine's list names it, state by state as the group's choice
+    (its last, no weapon, a blank the list passes over), exported to the list's key."""
+    block, key, _ = vadadweapons.ARMOURY_SLOTS[g - 1]
+    files = [vadadweapons.slot_value(g - 1, w) for w in range(GROUP_WEAPONS)]
+    # A length to keep: the blank line has none of its own, and exports as an empty value.
+    return multitext("Armoury%dWeapon" % g, "0, 0, 10, 10", files + [" "],
+                     [("savestatetext", "%s (%s)" % (block, key)), ("maxlength", "64")], hidden=True)
+
+
 def armoury():
     marks = [("Armoury%dButton" % g, 80, 100 + (g - 1) * 28, 124 + (g - 1) * 28) for g in range(1, WEAPON_GROUPS + 1)]
     groups = row_marks(marks)
@@ -353,8 +384,12 @@ def armoury():
     for g in range(1, WEAPON_GROUPS + 1):
         top = 100 + (g - 1) * 28
         groups += [
+            # The choice's change copies its state into the hidden weapon line below, which
+            # carries the chosen weapon's file into the settings, where the machine's lists
+            # are loaded from.
             multitext("Armoury%dChoice" % g, "80, %d, 400, %d" % (top, top + 24),
-                      list(ARMOURY_NAMES[g - 1]) + ["None"]),
+                      list(ARMOURY_NAMES[g - 1]) + ["None"], [("change", "Clone(Armoury%dWeapon)" % g)]),
+            armoury_weapon(g),
             indirector("Armoury%dValue" % g, weapons + 1),
             indirector("Armoury%dSave" % g, GROUP_WEAPONS + 1),
 
@@ -373,7 +408,11 @@ def armoury():
         indirector("ArmouryGroup", WEAPON_GROUPS + 1, 1),
         button("PreStartButton", Select="Goto(NormalEntry)"),
         button("NormalEntry", Select="Goto(Armoury1Button)"),
-        button("LaunchButton", True, Select="Wait(0.2) ExitFrontEnd"),  # Return on any group launches
+        # Return on any group launches. Each choice's change runs once more before the
+        # settings are taken: the main menu's set-up changes all but the last group's choice
+        # without it, and a demo's recorded choices are set after this list starts.
+        button("LaunchButton", True, Select="Wait(0.1) %s Wait(0.1) ExitFrontEnd" % " ".join(
+            "Change(Armoury%dChoice)" % g for g in range(1, WEAPON_GROUPS + 1))),
         button("SysBackButton", True, Press="GotoScreen(NewMissionSelect)"),
     ] + groups
     return screen("Armoury", "PreStartButton", elements, [("backgroundrgb", "8, 12, 24")])

@@ -1,10 +1,14 @@
 """Weapons files of the player machine and the names they show: a lock-on lancer with an
 auto-aim block (several targets gathered while the trigger is held) whose shell waits at the
 gun until it is fired, a swarm launcher fired
-with the secondary trigger at what it locked, a heat seeker and the walker's arc blade. Their
-name texts are entries of the coms text table COMSTEXTID, data\\coms\\english\\text.txt
-("COMSTEXTID_<id> "text"" lines)."""
+with the secondary trigger at what it locked, a heat seeker and the walker's arc blade; and
+the rest of the armoury's weapons (ARMOURY_FAMILIES), each family's second a heavier kind of
+its first, the beam, rocket, grenade, missile and cannon families the units' arms made fit
+for the machine's hands. Their name texts are entries of the coms text table COMSTEXTID,
+data\\coms\\english\\text.txt ("COMSTEXTID_<id> "text"" lines)."""
+import components
 import hud
+import weaponfiles
 from weaponfiles import sound
 
 AUTO_AIM = """AutoAim
@@ -21,17 +25,40 @@ PrioritiseLowLevelTargets 1
 }
 """
 
-# Text ids of the names: (name, short name).
-NAMES = {"lancer": (201, 202), "swarm": (203, 204), "seeker": (205, 206), "blade": (207, 208),
-         "blast": (209, 210), "ram": (211, 212)}
-TEXTS = {201: "Lock-on Lancer", 202: "LNC", 203: "Swarm Launcher", 204: "SWM", 205: "Heat Seeker", 206: "HSK",
-         207: "Arc Blade", 208: "BLD", 209: "Death Blast", 210: "BLS", 211: "Ram Spike", 212: "RAM"}
+# Each weapon's name, short name and HUD icon (a cell of the HUD's weapon-icon sheet).
+WEAPONS = [("lancer", "Lock-on Lancer", "LNC", 1), ("swarm", "Swarm Launcher", "SWM", 3),
+           ("seeker", "Heat Seeker", "HSK", 5), ("blade", "Arc Blade", "BLD", 7), ("blast", "Death Blast", "BLS", 9),
+           ("ram", "Ram Spike", "RAM", 11), ("spike", "Ram Spike", "RSP", 11), ("volley", "Lancer Volley", "LNV", 2), ("battery", "Swarm Battery", "SWB", 4),
+           ("pack", "Seeker Pack", "SKP", 6), ("twinblade", "Twin Arc Blade", "TAB", 8), ("lance", "Ram Lance", "RML", 10),
+           ("beamgun", "Beam Gun", "BMG", 12), ("longbeam", "Long Beam", "LBM", 13), ("rocketpod", "Rocket Pod", "RKP", 14),
+           ("rocketrack", "Rocket Rack", "RKR", 15), ("thrower", "Grenade Thrower", "GRT", 16),
+           ("cluster", "Cluster Thrower", "CLT", 17), ("homing", "Homing Missile", "HMS", 18),
+           ("hunter", "Hunter Missile", "HNT", 19), ("cannon", "Field Cannon", "FCN", 20),
+           ("siege", "Siege Cannon", "SGC", 21)]
+# Text ids of the names, in that order from 201: (name, short name, icon).
+NAMES = {key: (201 + 2 * i, 202 + 2 * i, icon) for i, (key, _, _, icon) in enumerate(WEAPONS)}
+TEXTS = {}
+for _key, _name, _abbr, _icon in WEAPONS:
+    TEXTS[NAMES[_key][0]], TEXTS[NAMES[_key][1]] = _name, _abbr
 # A pickup's radio line: 10 + the weapon's icon id for a new weapon, 50 + it for one refilled,
-# 166 for ammunition (the icon id is the name's text id less 200).
-for _name_id, _abbr_id in NAMES.values():
-    TEXTS[10 + _name_id - 200] = "%s collected" % TEXTS[_name_id]
-    TEXTS[50 + _name_id - 200] = "%s rearmed" % TEXTS[_name_id]
+# 166 for ammunition.
+for _name_id, _abbr_id, _icon in NAMES.values():
+    assert 10 + _icon < 50 and 50 + _icon < 90
+    TEXTS[10 + _icon] = "%s collected" % TEXTS[_name_id]
+    TEXTS[50 + _icon] = "%s rearmed" % TEXTS[_name_id]
 TEXTS[166] = "Ammunition increased"
+
+# The armoury's groups in order, two weapons each (the first open from the start, the second
+# once a mission unlocks it): the machine's own families lead, then the arms the vale's
+# pickups, infantry and guns carry.
+ARMOURY_FAMILIES = [("lancer", "volley"), ("swarm", "battery"), ("seeker", "pack"), ("blade", "twinblade"),
+                    ("spike", "lance"), ("beamgun", "longbeam"), ("rocketpod", "rocketrack"), ("thrower", "cluster"),
+                    ("homing", "hunter"), ("cannon", "siege")]
+
+
+def path(key):
+    """The weapons file of weapon key, as the settings and the weapons file name it."""
+    return "data\\weapons\\player_%s.txt" % key
 
 
 # The gun model of the machine's guns (vale.py): its muzzle dummy is where their shots leave.
@@ -45,7 +72,7 @@ Anim none
 
 
 def header(name, key, gun=False):
-    text_id, abbr_id = NAMES[key]
+    text_id, abbr_id, icon = NAMES[key]
     return """Name %s
 %sUniqueWeaponIconID %d
 WeaponNameWav %s.wav
@@ -55,7 +82,7 @@ MaxCameraZoom 2.0
 ObjectDetectionHorizontalFOV 0.35
 ObjectDetectionVerticalFOV 0.25
 MaxTargetHeight 4000.0
-%s""" % (name, APPEARANCE if gun else "", text_id - 200, key, text_id, abbr_id, AUTO_AIM)
+%s""" % (name, APPEARANCE if gun else "", icon, key, text_id, abbr_id, AUTO_AIM)
 
 
 def firing(magazines, shots, per_shot):
@@ -127,7 +154,10 @@ ImpactDamage %.1f
 # guards one (seven shots or more each) with misses to spare; with four, the machine's fire ran
 # dry before the second mast.
 LANCER_MAGAZINES = 10
-LANCER = """Weapon
+
+
+def lancer(name, key, shots, per_shot):
+    return """Weapon
 {
 %sWideCursorMode YES
 ElementOne
@@ -142,7 +172,7 @@ LockedOnSFX
 %s}
 }
 }
-""" % (header("PlayerLancer", "lancer", gun=True), projectile("""Targeting_GAMEOBJECT
+""" % (header(name, key, gun=True), projectile("""Targeting_GAMEOBJECT
 {
 TimeToDetect 600
 NumberOfTargets 3
@@ -154,9 +184,15 @@ LoseManauveringTargetRadius 150.0
 MaxRange 3000.0
 MinRange 50.0
 }
-""", shell=True), firing(LANCER_MAGAZINES, 6, 1), sound("lockedon"))
+""", shell=True), firing(LANCER_MAGAZINES, shots, per_shot), sound("lockedon"))
 
-SWARM = """Weapon
+
+LANCER = lancer("PlayerLancer", "lancer", 6, 1)
+# The volley: two shells a shot, four shots a magazine.
+VOLLEY = lancer("PlayerLancerVolley", "volley", 4, 2)
+
+def swarm(name, key, magazines, shots, per_shot):
+    return """Weapon
 {
 %sDrawLockOnCursor YES
 TriggerType_SECONDARY
@@ -170,7 +206,7 @@ ElementOne
 %s}
 }
 }
-""" % (header("PlayerSwarm", "swarm", gun=True), projectile("""Targeting_GAMEOBJECT
+""" % (header(name, key, gun=True), projectile("""Targeting_GAMEOBJECT
 {
 TimeToDetect 0
 NumberOfTargets 4
@@ -178,16 +214,21 @@ HitDetectionRadius 20.0
 MaxRange 2500.0
 MinRange 100.0
 }
-""", damage="swarm"), firing(3, 8, 4), sound("lockedon"))
+""", damage="swarm"), firing(magazines, shots, per_shot), sound("lockedon"))
 
-SEEKER = """Weapon
+
+SWARM = swarm("PlayerSwarm", "swarm", 3, 8, 4)
+BATTERY = swarm("PlayerSwarmBattery", "battery", 4, 12, 6)
+
+def seeker(name, key, magazines, shots, per_shot):
+    return """Weapon
 {
 %sShowInfiniteAmmo YES
 ElementOne
 {
 %s%s}
 }
-""" % (header("PlayerSeeker", "seeker", gun=True), projectile("""Targeting_HEATSEEKING
+""" % (header(name, key, gun=True), projectile("""Targeting_HEATSEEKING
 {
 HeatSeekRadius 800.0
 HitDetectionRadius 20.0
@@ -199,12 +240,18 @@ SwitchOnTimeMax 400
 MaxRange 2000.0
 MinRange 50.0
 }
-"""), firing(5, 2, 1))
+"""), firing(magazines, shots, per_shot))
+
+
+SEEKER = seeker("PlayerSeeker", "seeker", 5, 2, 1)
+SEEKER_PACK = seeker("PlayerSeekerPack", "pack", 6, 4, 2)
 
 # The walker's hand weapon of its list (marked MELEE there): a short instant arc in front of
 # the hand. Its ImpactDamage counts per 40 ms of its 150 ms of contact (3 counts over 4
 # steps): 60 a blow, 15 a step.
-BLADE = """Weapon
+def instant(name, key, length, damage, magazines=1, shots=1):
+    """A short instant arc or spike straight ahead."""
+    return """Weapon
 {
 %sElementOne
 {
@@ -213,21 +260,26 @@ Element_INSTANT
 BurstDuration 200
 BeginFadeOutDuration 100
 CollisionDuration 150
-CollisionLength 120.0
+CollisionLength %.1f
 Targeting_SETDIRECTION
 {
-MaxRange 120.0
+MaxRange %.1f
 MinRange 0.0
 }
 Damage
 {
 MaxDamageValue 0.0
-ImpactDamage 20.0
+ImpactDamage %.1f
 }
 }
 %s}
 }
-""" % (header("PlayerBlade", "blade"), firing(1, 1, 1))
+""" % (header(name, key), length, length, damage, firing(magazines, shots, 1))
+
+
+BLADE = instant("PlayerBlade", "blade", 120.0, 20.0)
+# The twin blade reaches further and cuts harder: 75 a blow.
+TWIN_BLADE = instant("PlayerTwinBlade", "twinblade", 160.0, 25.0)
 
 # The machine's death weapon: one shell straight ahead of the wreck, bursting where it lands.
 BLAST = """Weapon
@@ -270,10 +322,47 @@ ImpactDamage 15.0
 }
 """ % (header("PlayerRam", "ram"), firing(1, 1, 1))
 
+# The jet's nose spikes of the armoury, fired with the trigger: the ram's spike with
+# magazines, and the lance, longer.
+SPIKE = instant("PlayerRamSpike", "spike", 200.0, 15.0, magazines=10, shots=5)
+LANCE = instant("PlayerRamLance", "lance", 300.0, 20.0, magazines=10, shots=5)
+
+
+def from_unit(text, unit_name, name, key, changes=()):
+    """A unit's weapon made the machine's: its name, icon and auto-aim, the gun it fires
+    from, and what makes the family's second heavier."""
+    line = "Name %s\n" % unit_name
+    assert text.count(line) == 1, unit_name
+    text = text.replace(line, header(name, key, gun=True))
+    for old, new in changes:
+        assert old in text, (key, old)
+        text = text.replace(old, new)
+    return text
+
+
+UNIT_ARMS = [
+    ("beamgun", from_unit(weaponfiles.BEAM, "SampleBeam", "PlayerBeamGun", "beamgun")),
+    ("longbeam", from_unit(weaponfiles.BEAM, "SampleBeam", "PlayerLongBeam", "longbeam",
+                           [("CollisionLength 800.0", "CollisionLength 1200.0"), ("MaxRange 800.0", "MaxRange 1200.0")])),
+    ("rocketpod", from_unit(weaponfiles.ROCKET, "SampleRocket", "PlayerRocketPod", "rocketpod")),
+    ("rocketrack", from_unit(weaponfiles.ROCKET, "SampleRocket", "PlayerRocketRack", "rocketrack",
+                             [("NumberElementsPerShot 2", "NumberElementsPerShot 3")])),
+    ("thrower", from_unit(weaponfiles.GRENADE, "SampleGrenade", "PlayerGrenadeThrower", "thrower")),
+    ("cluster", from_unit(weaponfiles.GRENADE, "SampleGrenade", "PlayerClusterThrower", "cluster",
+                          [("NumberElementsPerShot 1", "NumberElementsPerShot 3")])),
+    ("homing", from_unit(weaponfiles.MISSILE, "SampleMissile", "PlayerHomingMissile", "homing")),
+    ("hunter", from_unit(weaponfiles.MISSILE, "SampleMissile", "PlayerHunterMissile", "hunter",
+                         [("NumberElementsPerShot 1", "NumberElementsPerShot 2")])),
+    ("cannon", from_unit(components.GUN_WEAPON, "SampleFieldGun", "PlayerFieldCannon", "cannon")),
+    ("siege", from_unit(components.GUN_WEAPON, "SampleFieldGun", "PlayerSiegeCannon", "siege",
+                        [("MaxDamageValue 6.0", "MaxDamageValue 9.0"), ("MaxRange 1800.0", "MaxRange 2400.0")])),
+]
+
 
 def add(out):
-    for key, text in (("lancer", LANCER), ("swarm", SWARM), ("seeker", SEEKER), ("blade", BLADE),
-                      ("blast", BLAST), ("ram", RAM)):
+    for key, text in [("lancer", LANCER), ("swarm", SWARM), ("seeker", SEEKER), ("blade", BLADE),
+                      ("blast", BLAST), ("ram", RAM), ("volley", VOLLEY), ("battery", BATTERY), ("pack", SEEKER_PACK),
+                      ("twinblade", TWIN_BLADE), ("spike", SPIKE), ("lance", LANCE)] + UNIT_ARMS:
         out.text("data/weapons/player_%s.txt" % key, text.replace("\n", "\r\n"))
     texts = {**TEXTS, **hud.COMS_TEXTS}
     table = "".join('COMSTEXTID_%d "%s"\r\n' % (i, texts[i]) for i in sorted(texts))

@@ -49,7 +49,9 @@ def gameconfig(out):
                                          for k in ("Player", "Score", "Deaths")]),
         ("FEWeapons", [("plane1index", 0), ("plane2index", 1), ("plane3index", 2), ("mech1index", 0),
                        ("mech2index", 1), ("mech3index", 2), ("mech4index", 3)]),
-        # The machine's weapon lists outside a level build: the same as its weapons file's.
+        # The machine's weapon lists outside a level build, as a new campaign's armoury leaves
+        # them (the same as its weapons file's); leaving the front end, the armoury's hidden
+        # weapon lines write each group's chosen weapon over its key.
         ("PlaneWeapons", vadadweapons.PLANE_WEAPONS),
         ("MechWeapons", vadadweapons.MECH_WEAPONS),
     ])

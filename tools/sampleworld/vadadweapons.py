@@ -7,20 +7,39 @@ block sizes and its three weapons, one for each melee blow (MechGriskWeapons). E
 the swarm launcher, fired with the secondary trigger, is both secondaries, the blast every
 death weapon and the ram spike the contact weapon."""
 import blockscript
+import playerweapons
 
 FILE = "data/vadad/weapons.txt"
 
+# Where each armoury group's choice goes in the machine's lists, group by group: the settings
+# block's sub-block and key (the front end's hidden Armoury%dWeapon element exports the chosen
+# weapon's file there) and whether the list marks it as its melee weapon. The walker carries
+# the lancer, swarm, beam, rocket, grenade, missile and cannon families and the blade last; the
+# jet the seekers and the nose spikes.
+ARMOURY_SLOTS = [("MechWeapons", "MechWeapon1", False), ("MechWeapons", "MechWeapon2", False),
+                 ("PlaneWeapons", "PlaneWeapon1", False), ("MechWeapons", "MechWeapon8", True),
+                 ("PlaneWeapons", "PlaneWeapon2", False), ("MechWeapons", "MechWeapon3", False),
+                 ("MechWeapons", "MechWeapon4", False), ("MechWeapons", "MechWeapon5", False),
+                 ("MechWeapons", "MechWeapon6", False), ("MechWeapons", "MechWeapon7", False)]
+assert len(ARMOURY_SLOTS) == len(playerweapons.ARMOURY_FAMILIES)
+
+
+def slot_value(group, weapon):
+    """The list's value for weapon (0 or 1) of armoury group (0 to 9): the file, marked when melee."""
+    melee = ARMOURY_SLOTS[group][2]
+    return ("MELEE " if melee else "") + playerweapons.path(playerweapons.ARMOURY_FAMILIES[group][weapon])
+
+
+def default_list(block):
+    """A list as a new campaign's armoury leaves it (every group's first weapon), by key."""
+    items = [(key, slot_value(g, 0)) for g, (b, key, _) in enumerate(ARMOURY_SLOTS) if b == block]
+    return sorted(items, key=lambda item: int(item[0][len(block) - 1:]))
+
+
 # The walker's and the plane's lists, also the settings block's (gameconfig.txt), from which
-# the machine loads them outside a level build.
-MECH_WEAPONS = [
-    ("MechWeapon1", "data\\weapons\\player_lancer.txt"),
-    ("MechWeapon2", "data\\weapons\\player_swarm.txt"),
-    ("MechWeapon3", "MELEE data\\weapons\\player_blade.txt"),
-]
-PLANE_WEAPONS = [
-    ("PlaneWeapon1", "data\\weapons\\player_seeker.txt"),
-    ("PlaneWeapon2", "data\\weapons\\player_swarm.txt"),
-]
+# the machine loads them outside a level build: a new campaign's armoury.
+MECH_WEAPONS = default_list("MechWeapons")
+PLANE_WEAPONS = default_list("PlaneWeapons")
 
 
 def weapons_text():
