@@ -98,7 +98,7 @@ TEST_F(EffectsTest, InstanceLimitByAbortTechnique) {
     getProjData()->setTime(4321);
     StubEffect* third = create("spark", Vector3(50, 0, 0), 3);
     EXPECT_EQ(third != nullptr, c.thirdMade);
-    EXPECT_EQ(live(farOne), c.farthestLive);
+    EXPECT_EQ(liveTagged(2), c.farthestLive);
     EXPECT_TRUE(live(nearOne));
     EXPECT_EQ(nearOne->GetKillTime(), 0u);
     if (c.farthestLive) {

@@ -114,9 +114,20 @@ class EffectsTest : public MatCoreTest {
     return static_cast<StubEffect*>(manager->CreateEffect(name.c_str(), &at, &turn, &tag, callback, tag));
   }
 
+  // By address: only for an effect that no effect made after it can have replaced (a new
+  // effect may take a destroyed one's address).
   bool live(const CEffect* effect) const {
     for (std::uint32_t i = 0; i < manager->GetLiveEffectCount(); ++i)
       if (manager->GetSortArray()[i].effect == effect) return true;
+    return false;
+  }
+
+  // By the user value the effect was created with, which outlives it.
+  bool liveTagged(std::uint32_t user) const {
+    for (std::uint32_t i = 0; i < manager->GetLiveEffectCount(); ++i) {
+      const LiveEffect* record = manager->GetSortArray()[i].record;
+      if (record && record->effect && record->user == user) return true;
+    }
     return false;
   }
 

@@ -397,7 +397,7 @@ TEST_F(ParticleTest, AnEventThatDestroysItsOwnSystemEndsTheStep) {
   ASSERT_NE(first, nullptr);
   manager->Update();  // births
   manager->Update();  // expiry: the first death event replaces the system
-  EXPECT_FALSE(live(first));
+  EXPECT_FALSE(liveTagged(1));  // the replacement, made by the event, has user value 0
   EXPECT_EQ(manager->GetLiveEffectCount(), 1u);
   EXPECT_NE(std::find(g_stubLog.begin(), g_stubLog.end(), "callback 1"), g_stubLog.end());
   for (int i = 0; i < 10; ++i) manager->Update();

@@ -288,9 +288,10 @@ TEST_P(SampleWorldTest, SettingsNameTheLevelWhoseFileNamesWhatItNeeds) {
   const char* named[] = {L.rsmFile, L.rsmFileHi, L.domeFile, L.scriptFile, L.scriptFileHi, Volume.FileName};
   for (const char* name : named)
     EXPECT_TRUE(CBaseFile::FileExists(name)) << name;
-  // The landscape files are the program's: none is shipped.
-  EXPECT_FALSE(CBaseFile::FileExists(L.fezFile));
-  EXPECT_FALSE(CBaseFile::FileExists(L.fezFileHi));
+  // The landscape files are the program's, made on the level's first load: the sample world
+  // makes none. (A game folder that has been played holds them.)
+  EXPECT_EQ(manifest.entries.count(sampleworld_test::diskPath(L.fezFile)), 0u);
+  EXPECT_EQ(manifest.entries.count(sampleworld_test::diskPath(L.fezFileHi)), 0u);
 }
 
 TEST_P(SampleWorldTest, LandscapeRebuildsFromItsMeshesAndLoads) {

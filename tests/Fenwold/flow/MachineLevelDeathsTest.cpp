@@ -146,9 +146,10 @@ TEST_F(MachineLevelDeathsTest, AUnitRammingTheStandingWalkerNeitherCarriesNorThr
   }
   EXPECT_GT(rammedSteps, 0) << "the vehicle never reached the walker";
   EXPECT_GT(vehicleTop, 0.0f);
-  // Pushed aside, not carried: the contact's separation may move it a little further in a
-  // step than the vehicle's top speed (4 a step), never at a vehicle's pace of old (48).
-  EXPECT_LT(fastestStep, 2.0f * vehicleTop);
+  // Pushed aside, not carried: the contact's separation moves it a little further in a step
+  // than the vehicle's top speed (4 a step; 1.14 times it here), never a quarter further, as a
+  // throw does, nor at a vehicle's pace of old (48).
+  EXPECT_LT(fastestStep, 1.2f * vehicleTop);
   EXPECT_LE(hurtSteps * 10, rammedSteps) << "hurt on " << hurtSteps << " of the " << rammedSteps << " steps pushed";
 
   // The vehicle sent far off: what it gave the walker dies away within a few hundred units.

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -55,6 +54,16 @@ struct Scene {
   }
 };
 
+// What the disk driver wrote from the mixer's first frame on. SDL opens a device paused and
+// plays silence until it is unpaused: on a busy machine whole buffers of it come first. The
+// mix itself starts with a sample that is not zero.
+std::string mixWritten() {
+  const std::string bytes = testing_support::fileContents("mix.raw");
+  std::size_t start = 0;
+  while (start + 4 <= bytes.size() && bytes.compare(start, 4, std::string(4, '\0')) == 0) start += 4;
+  return bytes.substr(start);
+}
+
 TEST(SdlOutput, TheDiskDriverWritesTheSameMixAsTheHeadlessOutput) {
   testing_support::ScratchDir scratch;
   dsound::resetDirectSound();
@@ -67,6 +76,7 @@ TEST(SdlOutput, TheDiskDriverWritesTheSameMixAsTheHeadlessOutput) {
     headless->advance(FRAMES);
     expected = headless->recorded();
   }
+  ASSERT_TRUE(expected[0] != 0 || expected[1] != 0) << "the mix must not start silent (mixWritten skips silence)";
 
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", "mix.raw", 1);
@@ -78,19 +88,14 @@ TEST(SdlOutput, TheDiskDriverWritesTheSameMixAsTheHeadlessOutput) {
     dsound::Mixer::instance().installOutput(std::make_unique<dsound::SdlOutput>());
     if (!dsound::Mixer::instance().output()) GTEST_SKIP() << "SDL has no disk audio driver here";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto written = [] {
-      std::error_code error;
-      const auto size = std::filesystem::file_size("mix.raw", error);
-      return error ? 0 : size;
-    };
-    while ((scene.playing() || written() < FRAMES * 4) && std::chrono::steady_clock::now() < deadline) {
+    while ((scene.playing() || mixWritten().size() < FRAMES * 4) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_FALSE(scene.playing());
     dsound::resetDirectSound();  // closes the SDL device
   }
   unsetenv("SDL_AUDIODRIVER");
-  const std::string bytes = testing_support::fileContents("mix.raw");
+  const std::string bytes = mixWritten();
   ASSERT_GE(bytes.size(), expected.size() * 2);
   std::size_t differing = 0;
   for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 using testing_support::ScratchDir;
@@ -23,14 +24,18 @@ using testing_support::XServer;
 
 namespace {
 
-// The copied game folder's settings bypass the front end (its tests load the level at once):
-// a player's start goes through it.
-void playThroughTheFrontEnd(const ScratchDir& dir) {
+// A player's first start: through the front end, with no settings saved. The test build's
+// game folder bypasses the front end (its tests load the level at once), and a folder the
+// game has run from may have the switch either way and keep what the front end saved.
+void firstStartThroughTheFrontEnd(const ScratchDir& dir) {
   std::string vars = dir.readFile("data/gamevars.ini");
-  const std::string bypass = "BypassFrontEnd = <int> 1";
-  ASSERT_NE(vars.find(bypass), std::string::npos);
-  vars.replace(vars.find(bypass), bypass.size(), "BypassFrontEnd = <int> 0");
+  const std::string key = "BypassFrontEnd = <int> ";
+  const std::size_t at = vars.find(key);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_LT(at + key.size(), vars.size());
+  vars[at + key.size()] = '0';
   dir.writeFile("data/gamevars.ini", vars);
+  std::filesystem::remove(dir.path() + "/data/Persist2.txt");
 }
 
 class ProgramRun {
@@ -155,7 +160,7 @@ TEST(SdlProcess, WithoutADisplayTheProgramRunsWithHeadlessWindows) {
 TEST(SdlProcess, WithTheFrontEndAFirstRunReachesTheTitleScreen) {
   ScratchDir dir;
   testing_support::copyGameData(dir.path());
-  ASSERT_NO_FATAL_FAILURE(playThroughTheFrontEnd(dir));
+  ASSERT_NO_FATAL_FAILURE(firstStartThroughTheFrontEnd(dir));
   ProgramRun program(dir, -1, true);
   ASSERT_GT(program.pid(), 0);
   EXPECT_TRUE(program.waitForLog("DE5frontend.fe GameStart")) << dir.readFile("quarnel.log");
@@ -171,7 +176,7 @@ TEST(SdlProcess, AFirstRunsWindowFitsTheScreen) {
   if (server.display() < 0) GTEST_SKIP() << "no Xvfb";
   ScratchDir dir;
   testing_support::copyGameData(dir.path());
-  ASSERT_NO_FATAL_FAILURE(playThroughTheFrontEnd(dir));
+  ASSERT_NO_FATAL_FAILURE(firstStartThroughTheFrontEnd(dir));
   ProgramRun program(dir, server.display());
   ASSERT_GT(program.pid(), 0);
   ASSERT_TRUE(program.waitUntilStarted()) << dir.readFile("quarnel.log");
