@@ -245,11 +245,18 @@ def landscape(out):
     out.picture(LEVEL + "extras/groundclouds2.tga", 64, tga.textured(64, (240, 240, 240), (15, 15, 15), 32))
 
 
+LEVEL_COMMENT = "The vale: a valley between hills, a plateau to the north-east."
+
+
 def level_file(out):
+    out.text(LEVEL + "level.scr", ini.ini(level_sections(), comment=LEVEL_COMMENT))
+
+
+def level_sections():
     """The AI height map's cache goes into the level folder itself: the program writes it
     where the folder already exists."""
     models_dir = MODELS_GAME
-    out.text(LEVEL + "level.scr", ini.ini(animals.merged([
+    return animals.merged([
         ("LEVEL", [("name", "vale"),
                    ("rsmfile", LEVEL_PATH + "landscape\\land.rsm"), ("fezfile", LEVEL_PATH + "landscape\\land.FEZ"),
                    ("rsmfilehi", LEVEL_PATH + "landscape\\high\\land.rsm"),
@@ -273,7 +280,7 @@ def level_file(out):
                         ("defaultfadedistance", 5000.0), ("defaultdrawdistance", 8000.0)]),
         ("MULTIPLAYER_PICKUPS", pickups.level_switches()),
         units.herd_routes_section(),
-    ] + animals.level_sections() + environment.level_sections()), comment="The vale: a valley between hills, a plateau to the north-east."))
+    ] + animals.level_sections() + environment.level_sections())
 
 
 def model(out, name, levels, class_name=None, materials=1, chunks=None):
