@@ -769,7 +769,7 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
     const char* name;
     float aboveGround;
   } grounded[] = {{"vale_patrol", 5.0f}, {"vale_rounds", 5.0f}, {"vale_haul", 5.0f}, {"vale_pasture", 5.0f},
-                  {"vale_beat", 55.0f}};
+                  {"vale_escort", 5.0f}, {"vale_beat", 55.0f}};
   for (const auto& [name, aboveGround] : grounded) {
     const CPath* patrol = paths->getPath(paths->getPathIndex(name));
     ASSERT_EQ(patrol->numWaypoints, 4u) << name;
@@ -779,9 +779,9 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
       EXPECT_FLOAT_EQ(p.z, getProjData()->getTree()->getGroundHeight(&probe, 0, nullptr) + aboveGround) << name;
     }
   }
-  // The gunship's round lies over the patrol, above the gunship's hover height.
+  // The gunship's round lies over the allied land vehicle's, above the gunship's hover height.
   const CPath* air = paths->getPath(paths->getPathIndex("vale_air_patrol"));
-  const CPath* patrol = paths->getPath(paths->getPathIndex("vale_patrol"));
+  const CPath* patrol = paths->getPath(paths->getPathIndex("vale_escort"));
   ASSERT_EQ(air->numWaypoints, patrol->numWaypoints);
   for (std::uint32_t j = 0; j < air->numWaypoints; ++j) {
     EXPECT_FLOAT_EQ(air->pWaypoints[j].position.x, patrol->pWaypoints[j].position.x);

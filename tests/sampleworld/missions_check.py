@@ -20,7 +20,8 @@ LEVEL = "data/sampleworld/vale/"
 MENU = "data/frontend/main_frontend/DE5frontend.fe"
 # The pictures the night's search paths stand in for, with their day pictures.
 NIGHT_PICTURES = {"sky.tga": "data/sampleworld/models/sky.tga", "grass.tga": LEVEL + "landscape/grass.tga",
-                  "rock.tga": LEVEL + "landscape/rock.tga", "cloud.tga": "data/sampleworld/models/cloud.tga"}
+                  "rock.tga": LEVEL + "landscape/rock.tga", "cloud.tga": "data/sampleworld/models/cloud.tga",
+                  "leaves.tga": "data/sampleworld/models/leaves.tga"}
 DARKER = 0.5  # a night picture's mean brightness at most this share of the day's
 
 failures = []

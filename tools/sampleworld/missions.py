@@ -7,8 +7,8 @@ recorded demo under the letter's names, the same bytes as the plain ones (which 
 file's empty mission and the tests load). Mission B is the same valley and the same fight at
 night: its level file gives a low, cold moon (SUN), a dark blue haze (VISIBILITY) and names the
 same sky models; its search paths put data\\sampleworld\\vale\\night\\ before the vale's folder,
-so that the ground, the sky dome, the cloud layer, the far rim and the mist take the night's
-pictures of the same names. The ground's light is baked into the landscape's vertex colours,
+so that the ground, the trees, the sky dome, the cloud layer, the far rim and the mist take the
+night's pictures of the same names. The ground's light is baked into the landscape's vertex colours,
 which the moon cannot change: its darker pictures are what darken it. `add(out)` runs after the
 other modules, whose files it copies."""
 import environment
@@ -51,6 +51,9 @@ def night_pictures(out):
     # The ground's pictures: the day's patterns in the colours moonlight leaves them.
     out.picture(NIGHT + "grass.tga", 64, tga.textured(64, (34, 50, 40), (10, 14, 10), 21))
     out.picture(NIGHT + "rock.tga", 64, tga.textured(64, (52, 52, 60), (16, 16, 18), 22))
+    # The trees: their crowns are drawn in their pictures' own colours whatever the light.
+    out.picture(NIGHT + "leaves.tga", 32, tga.textured(32, (16, 36, 26), (8, 14, 8), 45))
+    out.picture(NIGHT + "bark.tga", 32, tga.textured(32, (36, 28, 24), (10, 8, 6), 44))
 
 
 def search_paths(*folders):
