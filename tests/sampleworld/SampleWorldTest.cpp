@@ -762,9 +762,10 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
   CPathMgr* paths = getWorldMgr()->getPathMgr();
   EXPECT_TRUE(paths->loadPaths(pathBlock));
   delete pathBlock;
-  ASSERT_EQ(paths->getNumPaths(), 9u);
-  // The patrol round the hut, the rounds along the valley floor, the carrier's haul and the
-  // grazer's pasture stand on the ground; the enemy walker's beat at the height of its body.
+  ASSERT_EQ(paths->getNumPaths(), 10u);
+  // The patrol round the hut, the rounds along the valley floor, the carrier's haul, the
+  // grazer's pasture and the allied land vehicle's round stand on the ground; the enemy
+  // walker's beat at the height of its body.
   const struct {
     const char* name;
     float aboveGround;
