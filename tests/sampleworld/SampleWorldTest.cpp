@@ -764,14 +764,15 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
   CPathMgr* paths = getWorldMgr()->getPathMgr();
   EXPECT_TRUE(paths->loadPaths(pathBlock));
   delete pathBlock;
-  ASSERT_EQ(paths->getNumPaths(), 9u);
-  // The patrol round the hut, the rounds along the valley floor, the carrier's haul and the
-  // grazer's pasture stand on the ground; the enemy walker's beat at the height of its body.
+  ASSERT_EQ(paths->getNumPaths(), 10u);
+  // The patrol round the hut, the rounds along the valley floor, the carrier's haul, the
+  // grazer's pasture and the allied land vehicle's round stand on the ground; the enemy
+  // walker's beat at the height of its body.
   const struct {
     const char* name;
     float aboveGround;
   } grounded[] = {{"vale_patrol", 5.0f}, {"vale_rounds", 5.0f}, {"vale_haul", 5.0f}, {"vale_pasture", 5.0f},
-                  {"vale_beat", 55.0f}};
+                  {"vale_escort", 5.0f}, {"vale_beat", 55.0f}};
   for (const auto& [name, aboveGround] : grounded) {
     const CPath* patrol = paths->getPath(paths->getPathIndex(name));
     ASSERT_EQ(patrol->numWaypoints, 4u) << name;
@@ -781,9 +782,9 @@ TEST_P(SampleWorldTest, LevelScriptsGiveThePathsAndPrecacheTheWreckModels) {
       EXPECT_FLOAT_EQ(p.z, getProjData()->getTree()->getGroundHeight(&probe, 0, nullptr) + aboveGround) << name;
     }
   }
-  // The gunship's round lies over the patrol, above the gunship's hover height.
+  // The gunship's round lies over the allied land vehicle's, above the gunship's hover height.
   const CPath* air = paths->getPath(paths->getPathIndex("vale_air_patrol"));
-  const CPath* patrol = paths->getPath(paths->getPathIndex("vale_patrol"));
+  const CPath* patrol = paths->getPath(paths->getPathIndex("vale_escort"));
   ASSERT_EQ(air->numWaypoints, patrol->numWaypoints);
   for (std::uint32_t j = 0; j < air->numWaypoints; ++j) {
     EXPECT_FLOAT_EQ(air->pWaypoints[j].position.x, patrol->pWaypoints[j].position.x);

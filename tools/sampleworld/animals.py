@@ -118,9 +118,9 @@ def unit(cls, name, slot, controller, position, route="SYS_NONE"):
 
 # The units the instantiation script places on the valley floor: a grazer walking its pasture
 # in the south, an allied tank and allied infantry by the windmill, and an enemy soldier
-# in the west for the stop object to wait for; the enemy land vehicle and an allied soldier on
-# the rounds in the south, the allied land vehicle on the patrol path, the gunship on its round
-# above the patrol path and a glider over the valley: (class, name, slot, controller, position,
+# in the west for the stop object to wait for; the enemy land vehicle on the rounds in the
+# south, an allied soldier on the patrol path, the allied land vehicle on its round in the east, the gunship on its round
+# above the land vehicle's and a glider over the valley: (class, name, slot, controller, position,
 # route).
 UNITS = [
     ("AnimalSteg", "vale grazer", 0, 2, (2700.0, 400.0, 0.0), "vale_pasture"),
@@ -132,9 +132,11 @@ UNITS = [
     ("Animal_Bloke_ISC", "vale guard", 5, 2, (3000.0, 2600.0, 0.0), "SYS_NONE"),
     ("Animal_Bloke_EF", "vale raider", 1, 2, (1200.0, 2800.0, 0.0), "SYS_NONE"),
     ("Animal_Landvehicle_EF", "vale hunter", 6, 3, (2800.0, 1000.0, 0.0), "vale_rounds"),
-    ("Animal_Bloke_ISC", "vale sentry", 5, 2, (3400.0, 1800.0, 0.0), "vale_rounds"),
-    ("Animal_Landvehicle_ISC", "vale escort", 7, 3, (3600.0, 3600.0, 0.0), "vale_patrol"),
-    ("Animal_Airvehicle_ISC", "vale gunship", 8, 4, (3000.0, 3000.0, 400.0), "vale_air_patrol"),
+    # The allied soldier walks the patrol round the hut, in sight of the spawn points: on the
+    # rounds beside the enemy land vehicle it died within half a minute, before a player saw it.
+    ("Animal_Bloke_ISC", "vale sentry", 5, 2, (2400.0, 2400.0, 0.0), "vale_patrol"),
+    ("Animal_Landvehicle_ISC", "vale escort", 7, 3, (4400.0, 2300.0, 0.0), "vale_escort"),
+    ("Animal_Airvehicle_ISC", "vale gunship", 8, 4, (4400.0, 2300.0, 400.0), "vale_air_patrol"),
     ("Animal_Doodlebug", "vale glider", 4, 5, (2000.0, 3000.0, 1500.0), "SYS_NONE"),
 ]
 

@@ -55,6 +55,7 @@ import hud  # noqa: E402
 import hudshield  # noqa: E402
 import hudtargets  # noqa: E402
 import machinelines  # noqa: E402
+import missions  # noqa: E402
 
 MANIFEST = "sampleworld.manifest"
 SUMS = os.path.join(HERE, "expected.sha256")
@@ -120,6 +121,7 @@ def collect():
     hudshield.add(out)
     hudtargets.add(out)
     machinelines.add(out)
+    missions.add(out)  # copies the level's files under the missions' letters: last
     return out.files
 
 

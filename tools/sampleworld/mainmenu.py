@@ -444,7 +444,8 @@ def save_data():
     return screen("Save", "Mission", [
         column("LevelPath", [LEVEL_PATH] * lines, "level (currentlevelpath)"),
         column("WorldPath", [WORLD_PATH] * lines, "level (currentworldpath)"),
-        column("Mission", ["A"] * lines),
+        # The mission's letter names its level files: A the vale by day, B by night.
+        column("Mission", ["A", "B", "B"], "level (currentmission)"),
         column("GameMusic", [LEVEL_PATH + "music.wav"] * lines),
         column("LocationIdx", ["0", "0", "0"]),
         column("SubMissionIdx", ["0", "1", "1"]),

@@ -1,6 +1,7 @@
-"""The vale's paths: the "class_super_path" block of its instantiation script, with nine paths, a
-ground-relative patrol round the hut and the gunship's round above it, the rounds along the valley floor to the south, the
-enemy walker's beat on the valley floor to the north, the grazer's pasture in the south, a short
+"""The vale's paths: the "class_super_path" block of its instantiation script, with ten paths, a
+ground-relative patrol round the hut, the rounds along the valley floor to the south, the
+enemy walker's beat on the valley floor to the north, the grazer's pasture in the south, the allied land vehicle's round on the
+eastern side and the gunship's round above it, a short
 path hung from the ferry that will cross the river and the two paths of the level's start
 camera; and the wreck precache script "wreckcache.txt" the level writes when it loads without one
 (CR LF lines, tab-separated)."""
@@ -43,12 +44,6 @@ def path_block():
     """The block levelscript.py puts at the end of the instantiation script."""
     patrol = [((2400.0, 2400.0, 5.0), 60.0, ()), ((3600.0, 2400.0, 5.0), 60.0, ("Can_fire",)),
               ((3600.0, 3600.0, 5.0), 60.0, ()), ((2400.0, 3600.0, 5.0), 60.0, ("Can_fire",))]
-    # The gunship's round over the patrol: an air vehicle reaches a waypoint in all three
-    # dimensions, and its hover controller climbs or sinks to the waypoint's height, no lower
-    # than its hover height above the ground; so its waypoints lie above that height. Its
-    # corridor is wider than the ground units': it turns slowly enough to face its targets
-    # (airvehicles.py), and its square corners swing it out by more than 300.
-    air_patrol = [((x, y, AIR_PATROL_HEIGHT), 200.0, switches) for (x, y, _), _, switches in patrol]
     rounds = [((2800.0, 1000.0, 5.0), 60.0, ()), ((3400.0, 1000.0, 5.0), 60.0, ("Can_fire",)),
               ((3400.0, 1800.0, 5.0), 60.0, ()), ((2800.0, 1800.0, 5.0), 60.0, ("Can_fire",))]
     # The allied carrier's haul, on the flat top of the plateau in the north-east: a rock that
@@ -79,6 +74,19 @@ def path_block():
     # patrol, which passes 200 from two spawn points, a machine parked at one kept it running.
     pasture = [((2700.0, 400.0, 5.0), 60.0, ()), ((3100.0, 400.0, 5.0), 60.0, ()),
                ((3100.0, 600.0, 5.0), 60.0, ()), ((2700.0, 600.0, 5.0), 60.0, ())]
+    # The allied land vehicle's round on the valley's eastern side, off every way from a spawn
+    # point to a mast: on the patrol round the hut, which the ways from the spawn points cross,
+    # it drove into a standing machine and carried it off. Over 800 from every spawn point.
+    escort = [((4400.0, 2300.0, 5.0), 60.0, ()), ((5000.0, 2300.0, 5.0), 60.0, ("Can_fire",)),
+              ((5000.0, 3300.0, 5.0), 60.0, ()), ((4400.0, 3300.0, 5.0), 60.0, ("Can_fire",))]
+    # The gunship's round over the allied land vehicle's, which draws the enemy's fights to it
+    # (over the patrol, once the land vehicle had left it, the gunship met nothing to fight):
+    # an air vehicle reaches a waypoint in all three dimensions, and its hover controller
+    # climbs or sinks to the waypoint's height, no lower than its hover height above the
+    # ground; so its waypoints lie above that height. Its corridor is wider than the ground
+    # units': it turns slowly enough to face its targets (airvehicles.py), and its square
+    # corners swing it out by more than 300.
+    air_patrol = [((x, y, AIR_PATROL_HEIGHT), 200.0, switches) for (x, y, _), _, switches in escort]
     crossing = [((0.0, -150.0, 20.0), 25.0, ("Follow_only",)), ((0.0, 150.0, 20.0), 25.0, ("Follow_only",))]
     # The level's start shot (cameras.py): the camera comes down toward the mission's target
     # while it looks from the windmill to the machine.
@@ -95,6 +103,7 @@ def path_block():
         path("vale_air_patrol", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, air_patrol),
         path("vale_beat", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, beat),
         path("vale_pasture", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, pasture),
+        path("vale_escort", "SYS_NONE", (0.0, 0.0, 0.0), 1, 3, escort),
     ], depth=d)
 
 

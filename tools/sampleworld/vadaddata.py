@@ -76,7 +76,10 @@ MECH_DATA = [
     ('CrashingPlaneFriction', 'MECH', 0.6),
     ('CrashingPlaneCoeffRestitution', 'MECH', 0.3),
     ('CrashingPlaneVelocityModifier', 'MECH', 0.8),
-    ('CrashingFallingVelocityDamageThreshold', 'MECH', 15.0),
+    # A landing from the jet hurts only from high: coming down from 50 m (400 units) the
+    # machine meets the ground at about 60 m/s, under the threshold; from 180 m at about 90,
+    # which costs some 350.
+    ('CrashingFallingVelocityDamageThreshold', 'MECH', 70.0),
     ('CrashingFallingVelocityDamageModifier', 'MECH', 4.0),
     ('LandingMaxLockoutSpeed', 'MECH', 20.0),
     ('LandingMinLockoutSpeed', 'MECH', 5.0),
@@ -114,8 +117,12 @@ MECH_DATA = [
     ('WalkingJumpBoostSpeed', 'MECH', 4.0),
     ('WalkingMaxForwardElevation', 'MECH', 0.7),
     ('WalkingMaxStrafeElevation', 'MECH', 0.6),
-    ('TemporaryWalkingSurfaceFrictionFwd', 'MECH', 0.9),
-    ('TemporaryWalkingSurfaceFrictionStrafe', 'MECH', 0.9),
+    # The slide the ground gathers settles at WorldUnitsPerMeter x sin 2a / (2 x 0.02) on a
+    # slope of angle a, 200 at most (at 45 degrees); the friction holds a slide of up to
+    # 10 F / (1 - F), 240 with 0.96: a walker stands where it stops on any slope and walks
+    # along one without being pushed down it.
+    ('TemporaryWalkingSurfaceFrictionFwd', 'MECH', 0.96),
+    ('TemporaryWalkingSurfaceFrictionStrafe', 'MECH', 0.96),
     ('AutoHoverGroundDistanceThreshold', 'MECH', 3.0),
     ('HoveringTurnSpeed', 'MECH', 1.4),
     ('HoveringTurnAccnInertia', 'MECH', 0.2),

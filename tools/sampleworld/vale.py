@@ -68,6 +68,25 @@ START_PLAIN = 1000.0
 START_PLAIN_EDGE = 1000.0
 SPAWN_CLEARANCE = 600.0  # no tree nearer a spawn point: the follow camera's reach behind the machine
 UNIT_CLEARANCE = 300.0  # no tree nearer a unit the level places: a tank's length and a crown's
+# No tree on the ways to the masts: within MAST_CLEARANCE of a mast (the shield's radius, the
+# follow camera's reach behind a machine there and a crown's), nor within APPROACH_CLEARANCE of
+# the line from the start plain to it. Fighting a mast among pines, the camera stood inside a
+# crown (it pulls in only for collision shapes, and a crown is none) and showed no mast.
+MAST_CLEARANCE = 1300.0
+APPROACH_CLEARANCE = 600.0
+
+
+def segment_distance(p, a, b):
+    (px, py), (ax, ay), (bx, by) = p, a, b
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(ax + dx * t - px, ay + dy * t - py)
+
+
+def on_mast_approach(x, y):
+    return any(math.hypot(x - mx, y - my) < MAST_CLEARANCE or
+               segment_distance((x, y), components.START_PLAIN_CENTRE, (mx, my)) < APPROACH_CLEARANCE
+               for _, (mx, my) in components.BEACONS)
 # Round the plain the ground falls no faster than a walker climbs back up (a grade of about a
 # sixth): a machine that lands off the plain (the jet goes where it is steered) walks straight
 # back. North of the plain the valley floor would drop in a hollow, walled by slopes too steep
@@ -226,11 +245,18 @@ def landscape(out):
     out.picture(LEVEL + "extras/groundclouds2.tga", 64, tga.textured(64, (240, 240, 240), (15, 15, 15), 32))
 
 
+LEVEL_COMMENT = "The vale: a valley between hills, a plateau to the north-east."
+
+
 def level_file(out):
+    out.text(LEVEL + "level.scr", ini.ini(level_sections(), comment=LEVEL_COMMENT))
+
+
+def level_sections():
     """The AI height map's cache goes into the level folder itself: the program writes it
     where the folder already exists."""
     models_dir = MODELS_GAME
-    out.text(LEVEL + "level.scr", ini.ini(animals.merged([
+    return animals.merged([
         ("LEVEL", [("name", "vale"),
                    ("rsmfile", LEVEL_PATH + "landscape\\land.rsm"), ("fezfile", LEVEL_PATH + "landscape\\land.FEZ"),
                    ("rsmfilehi", LEVEL_PATH + "landscape\\high\\land.rsm"),
@@ -254,7 +280,7 @@ def level_file(out):
                         ("defaultfadedistance", 5000.0), ("defaultdrawdistance", 8000.0)]),
         ("MULTIPLAYER_PICKUPS", pickups.level_switches()),
         units.herd_routes_section(),
-    ] + animals.level_sections() + environment.level_sections()), comment="The vale: a valley between hills, a plateau to the north-east."))
+    ] + animals.level_sections() + environment.level_sections())
 
 
 def model(out, name, levels, class_name=None, materials=1, chunks=None):
@@ -449,11 +475,14 @@ def tree_clumps(out):
             # point: the first view would be the inside of a crown.
             if any(math.hypot(x - sx, y - sy) < SPAWN_CLEARANCE for sx, sy, _ in levelscript.SPAWN_POINTS):
                 continue
+            if on_mast_approach(x, y):
+                continue
             # Nor on a unit the level places: it would start inside the crown and be lifted onto it.
             if any(math.hypot(x - ux, y - uy) < UNIT_CLEARANCE for _, _, _, _, (ux, uy, _), _ in animals.UNITS):
                 continue
             objects.append((x, y, 0.0, angle, tint, 0, (s, s, s), 1.0 / 65536))
-        clumps.append(objects)
+        if objects:  # a clump whose every tree was cleared is none
+            clumps.append(objects)
     trees = clumpfile.Type([(0, clumpfile.NO_SOUND, None), (1, clumpfile.NO_SOUND, None)], 1, 0, 0x04, 2, None,
                            (5000.0, 6000.0), (1500.0, 2000.0), 200.0, clumpfile.NO_SOUND, (-1.0, 1.0), clumps)
     records = [clumpfile.model_pair(MODELS_GAME + "tree_merged.rsm", MODELS_GAME + "tree.rsm"),

@@ -196,6 +196,10 @@ bool LoadLevel() {
   // The mission starts with the machine still: no cursor left off the middle by the menus
   // or by a replay before it.
   centreVirtualCursor();
+  // The mission's letter names the level's files (its level file, instantiation script,
+  // search paths, coms and demos): it is the one the settings hold now, the front end's
+  // choice or the settings file's, not the one a previous load left.
+  std::snprintf(proj->missionExtension, sizeof proj->missionExtension, "%s", proj->currentmissionext);
   feLink().ReadLevelExtras();
   prepareAutoPackLoad(link);
   LoadLensFlare();

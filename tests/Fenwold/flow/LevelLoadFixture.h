@@ -164,7 +164,7 @@ class LevelLoadTest : public MatCoreTest {
     std::snprintf(proj->Language, sizeof proj->Language, "%s", "english");
     ASSERT_TRUE(settings.load("data\\gamevars.ini"));
     proj->setCurrentLevelPath(levelPath);
-    std::snprintf(proj->missionExtension, sizeof proj->missionExtension, "%s", missionExt);
+    std::snprintf(proj->currentmissionext, sizeof proj->currentmissionext, "%s", missionExt);
     ASSERT_TRUE(audio.init());
     proj->setAudioManager(&audio);
     proj->ignoreSavedStates = true;

@@ -6,6 +6,7 @@
 #include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/hud/HudManager.h"
 #include "Fenwold/hud/MessageBar.h"
+#include "Fenwold/lights/LightEffects.h"
 #include "LevelLoadFixture.h"
 #include "utility/Log.h"
 #include "Fenwold/flow/DemoFile.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,33 @@ TEST_F(LevelLoadTest, LoadsTheSampleLevelWithItsElevenManagersAndUnloadsItAll) {
   UnloadLevel();
   UnloadLevel();  // nothing loaded: nothing happens
   EXPECT_EQ(HudGetMessageBar()->smallFontPage(), -1);
+}
+
+// The mission's letter the settings hold (the front end's Save screen exports it) names the
+// files the load reads: the second mission's own level file (the night's moon), its search
+// paths (its pictures first) and its coms; the settings' empty mission is the plain files again.
+TEST_F(LevelLoadTest, TheSettingsMissionLetterNamesTheLevelFilesTheLoadReads) {
+  AssertCapture asserts;
+  CGlobal* proj = getProjData();
+  std::snprintf(proj->currentmissionext, sizeof proj->currentmissionext, "%s", "B");
+  ASSERT_TRUE(LoadLevel());
+  for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
+  EXPECT_STREQ(D3DCore.OverridePaths[0], "data\\sampleworld\\vale\\night\\");
+  EXPECT_STREQ(D3DCore.OverridePaths[1], "data\\sampleworld\\vale\\");
+  EXPECT_STREQ(comsState().missionPath, "data\\sampleworld\\vale\\mission3");
+  LightEffectProperties moon;
+  proj->peekWorldMgr()->getSunProperties(&moon);
+  EXPECT_LT(moon.diffuse[0] + moon.diffuse[1] + moon.diffuse[2], 1.5f);
+  UnloadLevel();
+
+  std::snprintf(proj->currentmissionext, sizeof proj->currentmissionext, "%s", "");
+  ASSERT_TRUE(LoadLevel());
+  EXPECT_STREQ(D3DCore.OverridePaths[0], "data\\sampleworld\\vale\\");
+  EXPECT_STREQ(comsState().missionPath, "data\\sampleworld\\vale\\mission1");
+  LightEffectProperties sun;
+  proj->peekWorldMgr()->getSunProperties(&sun);
+  EXPECT_GT(sun.diffuse[0] + sun.diffuse[1] + sun.diffuse[2], 2.5f);
+  UnloadLevel();
 }
 
 // Each level has one object manager, made by the level's game logic and owned by it: the

@@ -213,18 +213,19 @@ TEST_P(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
       // The enemy land vehicle on the rounds: a lap of 2,800 at 90 a second, some half a minute;
       // round it three times and more.
       {"vale hunter", 90, 2.0f, 12},
-      // The allied land vehicle on the patrol: a lap of 4,800 at 120 a second; twice and more.
+      // The allied land vehicle on its round in the east: a lap of 3,200 at 120 a second;
+      // twice and more.
       {"vale escort", 90, 2.0f, 10},
       // The carrier's tank on its haul: a lap of 3,200 at 105 a second; three times and more.
       {"vale carrier", 90, 2.0f, 12},
-      // The soldier on the rounds shares them with the enemy land vehicle, and steps aside
-      // from it now and then (the avoiding state). At 8 a second it walks the 600 to its
-      // first corner in some 75 s.
+      // The allied soldier on the patrol round the hut, away from the enemy's rounds. At 8 a
+      // second it walks the 1,200 to its first corner in some 150 s.
       {"vale sentry", 90, 2.0f, 1},
       // The grazer walks its pasture at 5 a second, out of hearing (900) of the spawn points,
       // where the player's machine stands: round its first two corners (400 and 200 apart).
       {"vale grazer", 90, 2.0f, 2},
-      // The allied gunship over the patrol: a lap of 4,800 at 240 a second; five laps and more.
+      // The allied gunship over the land vehicle's round: a lap of 3,200 at 240 a second; five
+      // laps and more.
       {"vale gunship", 90, 2.0f, 20},
       // The enemy walker the level's spawner releases onto its beat, a lap of 2,200 at some
       // 30 a second: round it twice and more.

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""The campaign's second mission, the vale by night, on the program: dark, and still won.
+
+Each mission is started straight in the level (as `make run-level` does) with its letter in the
+copied settings (gameconfig.txt's level currentmission, which the Save screen's export sets in
+a player's run) and every spawn point of its level script made the first, so that both start
+at the same spot. A picture of the screen is taken a few seconds of game time after the
+machine's first pose, with no key pressed: the night's mean brightness must lie under half the
+day's and above a floor where the valley can still be made out. Then the night mission is
+played as the briefing asks (playthrough.py's play_mission) until it is won.
+
+    night_mission.py --program build/release/quarnel --game build/release [--busy no|yes|both]
+
+Prints both pictures' mean brightness (0 to 255). Exit 0 on success, 1 on a fault (said on
+stderr), 77 when Xvfb or xdotool cannot start."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import playthrough as pt
+
+DAY, NIGHT = "A", "B"
+SETTINGS = os.path.join("data", "gameconfig.txt")
+SCRIPT = os.path.join("data", "sampleworld", "vale", "instancescript%s1.txt")
+PICTURE_AFTER = 6.0     # seconds of game time after the first pose: the start camera is done
+NIGHT_MOST = 0.5        # of the day's mean brightness
+NIGHT_LEAST = 12.0      # of 255: darker, and a player sees nothing of the valley but the HUD
+
+
+def set_mission(folder, letter):
+    path = os.path.join(folder, SETTINGS)
+    with open(path, "rb") as f:
+        text = f.read().decode("latin-1")
+    text, found = re.subn(r"(\tcurrentmission\t)[^\r\n]*", lambda m: m.group(1) + letter, text)
+    if found != 1:
+        pt.fail("no level currentmission line in %s" % path)
+    with open(path, "wb") as f:
+        f.write(text.encode("latin-1"))
+
+
+def first_spawn_point_only(folder, letter):
+    """Every spawn point of the mission's level script made its first: one start for both."""
+    path = os.path.join(folder, SCRIPT % letter)
+    with open(path, "rb") as f:
+        text = f.read().decode("latin-1")
+    head, sep, rest = text.partition("class_player_spawn_point")
+    end = rest.find("\nclass_", 1)
+    block = rest[:end if end >= 0 else len(rest)]
+    first = re.search(r"(Position\s+[^\r\n]+)(\s+)(Orientation\s+[^\r\n]+)", block)
+    if not first:
+        pt.fail("no spawn point in " + path)
+    block = re.sub(r"Position\s+[^\r\n]+(\s+)Orientation\s+[^\r\n]+",
+                   lambda m: first.group(1) + m.group(1) + first.group(3), block)
+    with open(path, "wb") as f:
+        f.write((head + sep + block + rest[len(block):]).encode("latin-1"))
+
+
+def start(program, game_folder, folder, display, letter, busy):
+    """The program in a fresh copy of the game folder, straight into the mission's level, played
+    to the machine's first pose: (the game, the busy loops)."""
+    pt.fresh_world(game_folder, folder, bypass=True)
+    set_mission(folder, letter)
+    first_spawn_point_only(folder, letter)
+    game = pt.Game(os.path.abspath(program), folder, display)
+    helpers = []
+    try:
+        if busy:
+            helpers = pt.busy_beside(game)
+        game.wait_for_screens(1, "the loading screen", seconds=120)
+        game.find_window()
+        game.wait_for_screens(3, "the level", seconds=240)
+        time.sleep(1.0)
+        game.key("Return", after=1.0)
+        pt.wait_pose(game)
+        return game, helpers
+    except BaseException:
+        pt.end_run([game], helpers)
+        raise
+
+
+def brightness(path):
+    """The picture's mean of r, g and b, 0 to 255 (ImageMagick's mean)."""
+    found = subprocess.run(["identify", "-format", "%[fx:mean]", path], capture_output=True, text=True)
+    try:
+        return 255.0 * float(found.stdout.strip())
+    except ValueError:
+        pt.fail("no mean brightness of %s: %s" % (path, found.stderr.strip()))
+
+
+def picture(game, name):
+    timer = pt.GameTimer(game, PICTURE_AFTER)
+    while not timer.over():
+        pt.check_alive(game, "stood for its picture")
+        time.sleep(0.1)
+    return brightness(game.screenshot(name))
+
+
+def run(program, game_folder, busy):
+    server = pt.Xserver()
+    folders, game, helpers = [], None, []
+    try:
+        means = {}
+        for letter in (DAY, NIGHT):
+            folder = tempfile.mkdtemp(prefix="quarnel-night-")
+            folders.append(folder)
+            game, helpers = start(program, game_folder, folder, server.display, letter, busy)
+            means[letter] = picture(game, "mission" + letter)
+            if letter == NIGHT:
+                won, events = pt.play_mission(game), game.events()
+            pt.end_run([game], helpers)
+            game, helpers = None, []
+        print("night_mission: %s: mean brightness by day %.1f, by night %.1f of 255 (same spot, %.0f s of game time "
+              "in)" % ("beside two busy processes" if busy else "calm", means[DAY], means[NIGHT], PICTURE_AFTER))
+        if not NIGHT_LEAST <= means[NIGHT] <= NIGHT_MOST * means[DAY]:
+            pt.fail("the night's picture (mean %.1f) is not between %.0f and half the day's (%.1f)"
+                    % (means[NIGHT], NIGHT_LEAST, means[DAY]))
+        if not won:
+            pt.fail("the night mission was not won; hurt by %s" % pt.said_harm(events))
+        print("night_mission: the night mission was won")
+    finally:
+        pt.end_run([game], helpers, server)
+        for folder in folders:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(pt.run_calm_and_busy(run))

@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""A valley a player can stand and fight in, read from the game folder the build assembles:
+
+- no tree on the ways to the masts (within the clearance of a mast, or near the line from the
+  start plain to it), where the follow camera would stand inside a crown;
+- a walker stands where it stops on any slope: the slide the ground gathers never outgrows
+  what the walking friction holds (the machine's mech data);
+- a landing from the jet 400 units above the ground costs next to nothing, a fall from high
+  still hurts (the mech data's landing threshold and modifier);
+- the allied land vehicle's round keeps off the ways from the spawn points to the masts, and
+  the allied soldier's keeps away from the enemy land vehicle's;
+- the README gives the masts' shield radius in the HUD's metres and says how to hit a vehicle.
+
+    valley_fight_check.py GAME_FOLDER README
+
+Exit 0 when every check holds, 1 naming each that fails."""
+import math
+import re
+import struct
+import sys
+
+LEVEL = "data/sampleworld/vale/"
+MECH_DATA = "data/vadad/mechdata.txt"
+MASTS = ("vale beacon", "vale south beacon")
+START_PLAIN = (2800.0, 2800.0)
+MAST_CLEARANCE = 1000.0  # the shield's radius (600) and the camera's reach behind a machine
+APPROACH_CLEARANCE = 500.0
+# The walking step's slide: each step it keeps 0.98 of itself and gains the downhill vector's
+# ground part (at most half a unit, at 45 degrees) times the units per metre.
+SLIDE_KEPT = 0.98
+# The speeds the machine meets the ground at, measured in the release program: coming down
+# from the jet 400 units above the ground about 60 m/s, from 1,450 about 90.
+LOW_LANDING_SPEED = 62.0
+HIGH_LANDING_SPEED = 88.0
+LOW_LANDING_MOST = 50
+ESCORT_CLEARANCE = 400.0  # a tank's length and a machine's
+SENTRY_CLEARANCE = 500.0
+
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+def read(folder, path, mode="r"):
+    with open(folder + "/" + path, mode + ("" if mode == "rb" else ""), **({} if mode == "rb" else
+                                                                         {"encoding": "latin-1"})) as f:
+        return f.read()
+
+
+def trees(data):
+    """The placed objects of a clump file (version 11, one name per model record)."""
+    at = [8]
+
+    def u32():
+        v = struct.unpack_from("<I", data, at[0])[0]
+        at[0] += 4
+        return v
+
+    def name():
+        length = u32()
+        at[0] += length
+
+    assert data[:4] == b"CGEN" and struct.unpack_from("<I", data, 4)[0] == 11
+    for _ in range(u32()):
+        name(), name()
+    for _ in range(u32()):
+        name()
+    placed = []
+    for _ in range(u32()):
+        at[0] += 4  # reserved
+        _, states, near, _, flags, _ = (u32() for _ in range(6))
+        if flags & 0x02:
+            name()
+        at[0] += 8 + (8 if near else 0) + 4 + 2 + 8
+        for _ in range(states):
+            at[0] += 4
+            name()
+        for _ in range(u32()):
+            for _ in range(u32()):
+                placed.append(struct.unpack_from("<2f", data, at[0]))
+                at[0] += 48
+    return placed
+
+
+def segment_distance(p, a, b):
+    (px, py), (ax, ay), (bx, by) = p, a, b
+    dx, dy = bx - ax, by - ay
+    ll = dx * dx + dy * dy
+    t = 0.0 if ll == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / ll))
+    return math.hypot(ax + dx * t - px, ay + dy * t - py)
+
+
+def blocks(script, cls):
+    """(instancename, text) of each top-level block of a class."""
+    return [(m.group(2), m.group(1)) for m in
+            re.finditer(r"(?ms)^%s\s*\{(.*?instancename\s+([^\r\n]+?)\s*[\r\n].*?)^\}" % re.escape(cls), script)]
+
+
+def position(text):
+    x, y = re.search(r"Position\s+(-?[\d.]+),\s*(-?[\d.]+)", text).groups()
+    return float(x), float(y)
+
+
+def routes(script):
+    start = script.find("class_super_path")
+    body = script[start:script.find("class_player_spawn_point", start)]
+    found = {}
+    for m in re.finditer(r"instancename\s+(\S+)(.*?)(?=instancename|\Z)", body, re.S):
+        points = re.findall(r"Position\s+(-?[\d.]+),\s*(-?[\d.]+),", m.group(2))
+        found[m.group(1)] = [(float(a), float(b)) for a, b in points[1:]]
+    return found
+
+
+def loop_distance(p, points):
+    return min(segment_distance(p, points[i], points[(i + 1) % len(points)]) for i in range(len(points)))
+
+
+def unit(script, name):
+    m = re.search(r"instancename\s+%s\s*[\r\n](.*?)Route\s+(\S+)" % re.escape(name), script, re.S)
+    return position(m.group(1)), m.group(2)
+
+
+def main(folder, readme):
+    script = read(folder, LEVEL + "instancescript1.txt")
+    masts = {}
+    for name in MASTS:
+        m = re.search(r"instancename\s+%s\s*[\r\n](.*?)Position\s+(-?[\d.]+),\s*(-?[\d.]+)" % re.escape(name),
+                      script, re.S)
+        masts[name] = (float(m.group(2)), float(m.group(3)))
+    spawn = script[script.find("class_player_spawn_point"):]
+    spawns = [(float(a), float(b)) for a, b in re.findall(r"Position\s+(-?[\d.]+),\s*(-?[\d.]+),", spawn)][:4]
+
+    for x, y in trees(read(folder, LEVEL + "trees.cgn", "rb")):
+        for name, mast in masts.items():
+            check(math.hypot(x - mast[0], y - mast[1]) >= MAST_CLEARANCE,
+                  "a tree at (%.0f, %.0f) stands by %s" % (x, y, name))
+            check(segment_distance((x, y), START_PLAIN, mast) >= APPROACH_CLEARANCE,
+                  "a tree at (%.0f, %.0f) stands on the way to %s" % (x, y, name))
+
+    mech = dict((k, float(v)) for k, v in re.findall(r"(?m)^\s*(\w+)\s*=\s*<(?:float|int)>\s*(-?[\d.]+)",
+                                                     read(folder, MECH_DATA)))
+    wupm = mech["WorldUnitsPerMeter"]
+    for key in ("TemporaryWalkingSurfaceFrictionFwd", "TemporaryWalkingSurfaceFrictionStrafe"):
+        f = mech[key]
+        held = 10.0 * f / (1.0 - f) if f < 1.0 else float("inf")
+        gathered = wupm * 0.5 / (1.0 - SLIDE_KEPT)
+        check(held > gathered, "%s %.2f holds a slide of %.0f; the steepest ground gathers %.0f" % (key, f, held,
+                                                                                                  gathered))
+    threshold = mech["CrashingFallingVelocityDamageThreshold"]
+    modifier = mech["CrashingFallingVelocityDamageModifier"]
+
+    def landing(speed):
+        return int(modifier * speed) if speed > threshold else 0
+    check(landing(LOW_LANDING_SPEED) < LOW_LANDING_MOST,
+          "a landing at %.0f m/s (from 400 above the ground) costs %d" % (LOW_LANDING_SPEED, landing(LOW_LANDING_SPEED)))
+    check(landing(HIGH_LANDING_SPEED) > 0, "a fall at %.0f m/s costs nothing" % HIGH_LANDING_SPEED)
+
+    paths = routes(script)
+    (_, _), escort_route = unit(script, "vale escort")
+    for s in spawns:
+        for mast in masts.values():
+            for i in range(21):
+                p = (s[0] + (mast[0] - s[0]) * i / 20, s[1] + (mast[1] - s[1]) * i / 20)
+                check(loop_distance(p, paths[escort_route]) >= ESCORT_CLEARANCE,
+                      "the escort's round %s passes %.0f from the way (%.0f, %.0f) to (%.0f, %.0f)" % (
+                          escort_route, loop_distance(p, paths[escort_route]), s[0], s[1], mast[0], mast[1]))
+                if failures and "escort" in failures[-1]:
+                    break
+    (_, _), sentry_route = unit(script, "vale sentry")
+    (_, _), hunter_route = unit(script, "vale hunter")
+    check(sentry_route != hunter_route, "the allied sentry walks the enemy hunter's route")
+    nearest = min(loop_distance(p, paths[hunter_route]) for p in paths.get(sentry_route, []))
+    check(nearest >= SENTRY_CLEARANCE, "the sentry's route comes %.0f from the hunter's" % nearest)
+
+    with open(readme, encoding="utf-8") as f:
+        text = re.sub(r"\s+", " ", f.read())
+    check("about 600 units" not in text and "75 m" in text, "the README gives the shield's radius in units")
+    check(re.search(r"moving vehicle.*lancer's brackets", text) is not None,
+          "the README does not say how to hit a moving vehicle")
+
+    for f in failures:
+        print("FAIL: " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2]))
