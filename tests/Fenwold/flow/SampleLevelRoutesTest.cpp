@@ -245,7 +245,13 @@ TEST_P(SampleLevelRoutesTest, ThreeMinutesOfTheValleyAsItsDataSays) {
     EXPECT_GE(r.routeSamples, 100u) << summary(r);
     EXPECT_GE(r.followerSamples * 100, r.routeSamples * w.followerPercent) << summary(r);
     EXPECT_LE(r.widest, w.widestRadii) << summary(r);
-    EXPECT_GE(r.targetChanges, w.leastWaypoints) << summary(r);
+    // The waypoints are owed for the time it spent on its route: with the world's damage off a
+    // fight never ends in a death, so a unit a passing enemy keeps busy for half the run owes
+    // half the laps; one circling a waypoint it cannot reach still owes them all.
+    const std::uint32_t routeSamplesPossible = (STEPS - SETTLE_STEPS) / SAMPLE_EVERY;
+    const std::uint32_t owed = (w.leastWaypoints * std::min(r.routeSamples, routeSamplesPossible) +
+                                routeSamplesPossible - 1) / routeSamplesPossible;
+    EXPECT_GE(r.targetChanges, owed) << summary(r);
     EXPECT_LE(r.longestReturn, RETURN_STEPS) << "back from a fight or flight too slowly: " << summary(r);
     EXPECT_GT(r.lowest, -100.0f) << summary(r);
     // No step of a unit beyond its top speed.
