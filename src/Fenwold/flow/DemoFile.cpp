@@ -10,10 +10,10 @@
 #include "utility/FatalStop.h"
 #include "utility/Log.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 TInputFrame g_livePads{};
 
@@ -31,16 +31,30 @@ constexpr float OLD_HALF_HEIGHT = 240.0f;
 // The mission ends as won.
 void endLevelAsWon() { getProjData()->getWorldMgr()->requestLevelEnd(false); }
 
-// The thread that records: only it may finish the recording on a fatal stop (one raised on
-// another thread could come while this one is half-way through a write).
-std::thread::id g_recordingThread;
+// How long a finish from another thread waits for the recording thread's write in progress.
+// A step is one short write: a thread that holds the file longer is stopped (a debugger, a
+// hung shut-down), and the finish goes on without it.
+constexpr auto FINISH_WAIT = std::chrono::seconds(2);
 
-// A fatal stop during play keeps the steps recorded so far as a whole demo under its name:
-// they replay the way to the fault, and the player's recording is not lost.
-void finishRecordingOnFatalStop() {
-  CDemoFile& demo = getDemoFile();
-  if (demo.isRecording() && std::this_thread::get_id() == g_recordingThread) demo.close();
-}
+// A fatal stop during play, on whatever thread, keeps the steps recorded so far as a whole
+// demo under its name: they replay the way to the fault, and the player's recording is not lost.
+void finishRecordingOnFatalStop() { getDemoFile().finishFromAnyThread(); }
+
+// The recording's file lock, noting its holder: a fatal stop raised by the holder itself
+// must not wait for it.
+class HeldFileLock {
+ public:
+  HeldFileLock(std::timed_mutex& lock, std::atomic<std::thread::id>& holder) : m_guard(lock), m_holder(holder) {
+    m_holder = std::this_thread::get_id();
+  }
+  ~HeldFileLock() { m_holder = std::thread::id(); }
+  HeldFileLock(const HeldFileLock&) = delete;
+  HeldFileLock& operator=(const HeldFileLock&) = delete;
+
+ private:
+  std::lock_guard<std::timed_mutex> m_guard;
+  std::atomic<std::thread::id>& m_holder;
+};
 
 void putF32(std::uint8_t* at, float value) {
   std::uint32_t bits;
@@ -208,28 +222,79 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
   m_pendingStep.clear();
   m_hasWrittenBindings = false;
   m_bindingsChanged = false;
+  m_writeFailed = false;
+  std::memcpy(m_recordingName, m_flushAfterFrame ? m_demoName : m_temporaryName, sizeof m_recordingName);
+  m_committed = 4 + NUM_OPTION_WORDS * 4;
   m_writingInputStream = true;
-  g_recordingThread = std::this_thread::get_id();
+  m_unsealed = true;
   addFatalFinish(finishRecordingOnFatalStop);
   return true;
 }
 
 bool CDemoFile::putRecord(const void* bytes, std::uint32_t count, bool endsStep) {
-  if (!m_flushAfterFrame) return writeBytes(bytes, count);
   const auto* p = static_cast<const std::uint8_t*>(bytes);
   m_pendingStep.insert(m_pendingStep.end(), p, p + count);
   return !endsStep || appendPendingStep();
 }
 
-// The step's records in one write at the end of the demo, then closed: a kill lands before
-// or after a whole step.
+// The step's records in one write after the steps before it (with flush after frame the
+// file is opened for it and closed again): a kill lands before or after a whole step, and
+// the step counts as committed once it is all written.
 bool CDemoFile::appendPendingStep() {
   if (m_pendingStep.empty()) return true;
-  if (!m_file.Open(m_demoName, OPEN_APPEND)) return false;
-  const bool ok = writeBytes(m_pendingStep.data(), static_cast<std::uint32_t>(m_pendingStep.size()));
-  m_file.Close();
+  const auto size = static_cast<std::uint32_t>(m_pendingStep.size());
+  HeldFileLock held(m_fileLock, m_lockHolder);
+  // Finished from another thread: the process is ending, nothing more goes into the demo.
+  if (!m_unsealed) {
+    m_pendingStep.clear();
+    return true;
+  }
+  // After a failed write the file's end is no step's end: nothing more is committed.
+  bool ok = !m_writeFailed;
+  if (ok && m_flushAfterFrame) ok = m_file.Open(m_demoName, OPEN_APPEND);
+  if (ok) {
+    ok = writeBytes(m_pendingStep.data(), size);
+    if (m_flushAfterFrame) m_file.Close();
+  }
+  if (ok) m_committed += size;
+  m_writeFailed = !ok;
   m_pendingStep.clear();
   return ok;
+}
+
+bool CDemoFile::sealRecording() {
+  if (!m_unsealed) return true;
+  bool ok = false;
+  // A handle of its own: the recording thread's may be half-way through anything.
+  HANDLE file = CreateFileA(m_recordingName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    const std::uint32_t committed = m_committed;
+    const std::uint8_t end = OP_END_OF_DEMO;
+    DWORD written = 0;
+    // Whatever lies beyond the last whole step (a write cut short) goes.
+    ok = SetFilePointer(file, static_cast<LONG>(committed), nullptr, FILE_BEGIN) == committed &&
+         WriteFile(file, &end, 1, &written, nullptr) && written == 1 && SetEndOfFile(file);
+    CloseHandle(file);
+  }
+  if (!m_flushAfterFrame) {
+    // Only a finished recording replaces the previous demo. A temporary file already gone was
+    // moved into place by a finish that was stopped before it could say so.
+    if (ok) ok = MoveFileExA(m_recordingName, m_demoName, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (!ok) CBaseFile::RemoveFile(m_recordingName);
+  }
+  m_unsealed = false;
+  return ok;
+}
+
+void CDemoFile::finishFromAnyThread() {
+  if (!m_unsealed) return;
+  if (m_lockHolder.load() == std::this_thread::get_id()) {
+    sealRecording();
+    return;
+  }
+  const bool locked = m_fileLock.try_lock_for(FINISH_WAIT);
+  sealRecording();
+  if (locked) m_fileLock.unlock();
 }
 
 bool CDemoFile::writeBytes(const void* bytes, std::uint32_t count) {
@@ -292,15 +357,11 @@ bool CDemoFile::writeOpcode(std::uint8_t opcode, const void* payload) {
 
 void CDemoFile::close() {
   if (m_writingInputStream) {
-    const std::uint8_t end = OP_END_OF_DEMO;
-    bool ok = putRecord(&end, 1, true);
-    if (m_file.IsOpen()) m_file.Close();
-    if (!m_flushAfterFrame) {
-      // Only a whole recording replaces the previous demo.
-      if (ok) ok = MoveFileExA(m_temporaryName, m_demoName, MOVEFILE_REPLACE_EXISTING) != FALSE;
-      if (!ok) CBaseFile::RemoveFile(m_temporaryName);
-    }
+    // A step not ended is not recorded: the demo ends after the last whole one.
     m_pendingStep.clear();
+    HeldFileLock held(m_fileLock, m_lockHolder);
+    if (m_file.IsOpen()) m_file.Close();
+    sealRecording();
   } else if (m_file.IsOpen()) {
     m_file.Close();
   }

@@ -39,14 +39,19 @@
 // Recording goes to a temporary file beside the demo that takes the demo's name when it is
 // closed, so a recorder that dies leaves the previous demo in place. It is closed by the
 // level's unload (however play ends: the window closed, a signal, the menu, the mission's end)
-// and by a fatal stop on the recording thread. With flush after frame
-// the demo is under its own name from the start and each step's records are appended to it
-// in one write at the step's end: killed at any moment, it holds every finished step.
+// and finished by a fatal stop on any thread. With flush after frame the demo is under its
+// own name from the start. Either way each step's records go to the file in one write at the
+// step's end, so the file always holds the header and whole steps: finishing it is writing the
+// end record after the last whole step and giving the file the demo's name, which a fatal stop
+// can do from its own thread even while the recording thread is stopped inside a write.
 #include "Fenwold/flow/InputFrame.h"
 #include "Fenwold/flow/InputMap.h"
 #include "winfile/BaseFile.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 // The bindings of player 0's keyboard and mouse, as record 251 carries them.
@@ -110,6 +115,11 @@ class CDemoFile {
   // controls are then made again.
   bool takeBindingsChange();
   void close();
+  // The recording finished from any thread (a fatal stop's): the end record after the last
+  // whole step, under the demo's name. It waits a moment for a write in progress on the
+  // recording thread, then finishes without it (that thread is stopped). The recording
+  // thread writes nothing after it; close() is still the recording thread's to call.
+  void finishFromAnyThread();
 
   bool isPlaying() const { return m_playingInputStream; }
   bool isRecording() const { return m_writingInputStream; }
@@ -125,6 +135,9 @@ class CDemoFile {
   // One record of the recording; endsStep: the last record of a logic step (or the demo).
   bool putRecord(const void* bytes, std::uint32_t count, bool endsStep);
   bool appendPendingStep();
+  // Lock held (or the recording thread stopped): the end record after the committed steps,
+  // then the demo's name. Once only; true when the demo is under its name.
+  bool sealRecording();
   bool writeBytes(const void* bytes, std::uint32_t count);
   bool readBytes(void* bytes, std::uint32_t count);
   void stopPlayback();
@@ -132,8 +145,18 @@ class CDemoFile {
 
   char m_demoName[FILE_NAME_SIZE] = "";
   char m_temporaryName[FILE_NAME_SIZE] = "";
-  // With flush after frame: the records of the step in progress.
+  // The records of the step in progress.
   std::vector<std::uint8_t> m_pendingStep;
+  // The file the steps go to: the temporary file, or the demo itself with flush after frame.
+  char m_recordingName[FILE_NAME_SIZE] = "";
+  // Held around every write to the recording's file and its finish, by whichever thread.
+  std::timed_mutex m_fileLock;
+  std::atomic<std::thread::id> m_lockHolder{};
+  // Bytes of the recording's file that are its header and whole steps.
+  std::atomic<std::uint32_t> m_committed{0};
+  // A recording is open and not finished yet: what a finish from another thread looks at.
+  std::atomic<bool> m_unsealed{false};
+  bool m_writeFailed = false;
   TMouseInput m_stepKeyboardMouse{};
   bool m_hasStepKeyboardMouse = false;
   TDemoBindings m_writtenBindings{};

@@ -9,6 +9,7 @@
 // the player started a level with Reboot set, starts the program again.
 #include "Fenwold/flow/GameFlow.h"
 #include "Fenwold/hud/ComsManager.h"
+#include "Fenwold/flow/DemoFile.h"
 #include "Fenwold/flow/GameObjectClasses.h"
 #include "Fenwold/flow/LevelLoad.h"
 #include "Fenwold/flow/LevelPack.h"
@@ -329,6 +330,8 @@ void GameShutdown() {
   CGlobal* global = getProjData();
   CFEGameLink* link = global->FELink;
   relaunchPending = link && link->Reboot != 0;
+  // The player's recording before anything that waits on the display or the sound.
+  if (getDemoFile().isRecording()) getDemoFile().close();
   stopFrontendVideo();
   UnloadLevel();
   unloadLoadingFrontend();

@@ -310,6 +310,9 @@ bool LoadLevel() {
 void UnloadLevel() {
   CGlobal* proj = getProjData();
   if (!proj->LevelLoaded) return;
+  // Whatever the settings say now, an open recording ends with its level, first: the rest of
+  // the unload talks to the display and the sound, which a gone window can hold up.
+  if (getDemoFile().isRecording()) getDemoFile().close();
   // The level's last digest, while every object is still whole.
   if (CGameLogic* logic = proj->getGameLogic(); logic && logic->theObjectManager) logic->logWorldDigest();
   ReleaseLensFlare();
@@ -323,8 +326,6 @@ void UnloadLevel() {
   HudFree();
   theProfiler.stop();
   Volume.Release();
-  // Whatever the settings say now, an open recording ends with its level.
-  if (getDemoFile().isRecording()) getDemoFile().close();
   g_writingDemo = g_playingDemo = false;
   centreVirtualCursor();
   givePlayerControlStyleBack();  // a replay still open past its level plays no more

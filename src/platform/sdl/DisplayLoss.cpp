@@ -102,3 +102,22 @@ void catchDisplayLoss(const char* videoDriver) {
 }
 
 }  // namespace platform::sdl
+
+// Xlib's own, with the answers zero when the server refuses the query (see the header).
+extern "C" __attribute__((visibility("default"))) int XGetGeometry(void* display, unsigned long drawable,
+                                                                   unsigned long* root, int* x, int* y,
+                                                                   unsigned* width, unsigned* height,
+                                                                   unsigned* border, unsigned* depth) {
+  using Query = int (*)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*,
+                        unsigned*);
+  static const Query xlibQuery = [] {
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    Query query = xlib ? reinterpret_cast<Query>(dlsym(xlib, "XGetGeometry")) : nullptr;
+    if (xlib) dlclose(xlib);  // only counted a reference: whoever calls this has Xlib loaded
+    return query;
+  }();
+  *root = 0;
+  *x = *y = 0;
+  *width = *height = *border = *depth = 0;
+  return xlibQuery ? xlibQuery(display, drawable, root, x, y, width, height, border, depth) : 0;
+}

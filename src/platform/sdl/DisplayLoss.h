@@ -19,6 +19,13 @@ void setDisplayLossStop(DisplayLossStop stop);
 using RequestRefusal = void (*)(const char* reason);
 void setRequestRefusal(RequestRefusal refusal);
 
+// Also in the program (exported from it, so the GL driver's calls land here): Xlib's window
+// geometry query, which leaves its answers untouched when the server refuses it. Mesa's
+// software GL driver sizes its back buffer from that answer without looking at the result, so
+// a window destroyed by another client gave it a size from whatever was on its stack: each
+// frame after that cleared a back buffer of up to gigabytes, seconds of work on a busy
+// machine before the shut-down could start. Here a refused query answers an empty window.
+
 // Takes Xlib's connection-loss and request-error callbacks (when the loaded SDL drives an X
 // display); nothing for other video drivers.
 void catchDisplayLoss(const char* videoDriver);

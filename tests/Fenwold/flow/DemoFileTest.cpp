@@ -25,6 +25,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace demo_file_test {
@@ -155,8 +156,71 @@ TEST_F(DemoFileTest, AFatalStopFinishesTheRecordingUnderItsName) {
   EXPECT_FALSE(dir.exists(temporary));
   std::string out;
   EXPECT_TRUE(parse(path("demo_t.dmo"), &out)) << out;
-  // The step in progress is taken with the end record that follows it.
-  EXPECT_EQ(out, expected + "step 3 " + hex(frameFor(3)) + "\nend\n");
+  // The step in progress was not recorded whole: the demo ends after the last one that was.
+  EXPECT_EQ(out, expected + "end\n");
+}
+
+// The stop of a shut-down hung on a gone window comes from a watchdog thread of its own, while
+// the recording thread may be anywhere (here half-way through a step). The steps recorded so
+// far are still finished under the demo's name, kept open or flushed after every frame.
+TEST_F(DemoFileTest, AFatalStopOnAnotherThreadFinishesTheRecordingUnderItsName) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  char temporary[FILE_NAME_SIZE];
+  ASSERT_TRUE(makeTemporaryPath("demo_t.dmo", temporary));
+  std::string expected = "header 109dceda 0 0 0 0 0 0 0 0 0 0\n";
+  for (int step = 0; step < 3; ++step) expected += "step " + std::to_string(step) + " " + hex(frameFor(step)) + "\n";
+  for (bool flush : {false, true}) {
+    SCOPED_TRACE(flush ? "flush after frame" : "kept open");
+    dir.writeFile("demo_t.dmo", "previous demo");
+    const auto recordThenStopElsewhere = [flush] {
+      CDemoFile& demo = getDemoFile();
+      if (!demo.openForRecording(flush)) std::_Exit(3);
+      for (int step = 0; step < 3; ++step) {
+        demo.writeFrame(frameFor(step));
+        demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr);
+      }
+      demo.writeFrame(frameFor(3));
+      std::thread([] { fatalStop("the X server refused a request"); }).join();
+    };
+    EXPECT_EXIT(recordThenStopElsewhere(), ::testing::ExitedWithCode(FATAL_EXIT_CODE), "refused a request");
+    EXPECT_FALSE(dir.exists(temporary));
+    std::string out;
+    EXPECT_TRUE(parse(path("demo_t.dmo"), &out)) << out;
+    EXPECT_EQ(out, expected + "end\n");
+  }
+}
+
+// Once finished from another thread the demo stays as it was: the recording thread, which
+// goes on until the process ends, adds no step to it and its close changes nothing; a demo
+// recorded after it is whole again.
+TEST_F(DemoFileTest, AfterAFinishFromAnotherThreadTheRecordingThreadAddsNothing) {
+  for (bool flush : {false, true}) {
+    SCOPED_TRACE(flush ? "flush after frame" : "kept open");
+    CDemoFile& demo = getDemoFile();
+    ASSERT_TRUE(demo.openForRecording(flush));
+    std::string expected = "header 109dceda 0 0 0 0 0 0 0 0 0 0\n";
+    for (int step = 0; step < 2; ++step) {
+      ASSERT_TRUE(demo.writeFrame(frameFor(step)));
+      ASSERT_TRUE(demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr));
+      expected += "step " + std::to_string(step) + " " + hex(frameFor(step)) + "\n";
+    }
+    std::thread([&demo] { demo.finishFromAnyThread(); }).join();
+    const std::string finished = dir.readFile("demo_t.dmo");
+    demo.writeFrame(frameFor(2));
+    demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr);
+    demo.close();
+    EXPECT_EQ(dir.readFile("demo_t.dmo"), finished);
+    std::string out;
+    EXPECT_TRUE(parse(path("demo_t.dmo"), &out)) << out;
+    EXPECT_EQ(out, expected + "end\n");
+
+    ASSERT_TRUE(demo.openForRecording(flush));
+    ASSERT_TRUE(demo.writeFrame(frameFor(5)));
+    ASSERT_TRUE(demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr));
+    demo.close();
+    EXPECT_TRUE(parse(path("demo_t.dmo"), &out)) << out;
+    EXPECT_EQ(out, "header 109dceda 0 0 0 0 0 0 0 0 0 0\nstep 0 " + hex(frameFor(5)) + "\nend\n");
+  }
 }
 
 // The keyboard and mouse a step used, recorded after its frame and read back by the

@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""A recording is finished under its name when the shut-down cannot be: the window destroyed
+by another client (xdotool windowclose) while the program draws with GL in it, and the main
+thread held by a debugger inside the recording's finish, so that the program's watchdog stops it
+from its own thread. The release program records in a fresh copy of the whole game folder
+(`[Demo] recordDemo 1`, the level entered straight), on an X server of its own; afterwards the
+demo under its name must read back finished, be this recording, leave no temporary file, and
+replay with the recorder's world digest at every step. One more recording is destroyed the same
+way without the hold: it must end (code 1, said once) through the whole shut-down, not by the
+watchdog's stop (which a GL driver stalled on the gone window used to bring).
+
+    demo_watchdog_check.py --program build/release/quarnel --game build/release
+
+Exit 0 on success, 1 on a fault, 77 when Xvfb, xdotool or gdb is missing.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import demo_endings as de
+import replay_check as rc
+
+SKIP = 77
+# Where the main thread is held: inside the recording's finish, the file's lock taken.
+HOLD = "CDemoFile::sealRecording"
+# The shut-down's last log line: the watchdog's stop ends the program without it.
+SHUT_DOWN = "Quarnel shut down"
+
+
+def fail(message):
+    sys.stderr.write("demo_watchdog_check: " + message + "\n")
+    sys.exit(1)
+
+
+class DebuggedProgram:
+    """The program started by gdb in non-stop mode, so that a breakpoint holds only the thread
+    that meets it; the poll and wait of a subprocess, for the program itself."""
+
+    def __init__(self, program, folder, env, out):
+        self.gdb = subprocess.Popen(["gdb", "-q", "-nx", "--args", program], cwd=folder, env=env,
+                                    stdin=subprocess.PIPE, text=True, stdout=out, stderr=subprocess.STDOUT)
+        self.command("set non-stop on\nset pagination off\nset confirm off\nrun &")
+        self.pid = None
+        deadline = time.time() + 60
+        while self.pid is None and time.time() < deadline:
+            found = subprocess.run(["pgrep", "-P", str(self.gdb.pid)], capture_output=True, text=True).stdout.split()
+            self.pid = int(found[0]) if found else None
+            time.sleep(0.2)
+        if self.pid is None:
+            fail("gdb did not start the program")
+        self.returncode = None
+
+    def command(self, text):
+        self.gdb.stdin.write(text + "\n")
+        self.gdb.stdin.flush()
+
+    def hold_main_thread_in(self, function):
+        self.command("break %s thread 1" % function)
+
+    def poll(self):
+        try:
+            with open("/proc/%d/stat" % self.pid) as f:
+                if f.read().rsplit(")", 1)[1].split()[0] != "Z":
+                    return None
+        except OSError:
+            pass
+        if self.returncode is None:
+            self.command("info inferiors")
+            self.returncode = 1  # gdb says the code; the stop's own line is checked instead
+        return self.returncode
+
+    def wait(self, seconds):
+        deadline = time.time() + seconds
+        while self.poll() is None:
+            if time.time() > deadline:
+                raise subprocess.TimeoutExpired("quarnel", seconds)
+            time.sleep(0.1)
+        return self.returncode
+
+    def kill(self):
+        if self.poll() is None:
+            os.kill(self.pid, 9)
+        self.gdb.kill()
+        self.gdb.wait()
+
+
+def record(program, game, work, display, held):
+    name = "held" if held else "unheld"
+    r = de.Recording(program, game, work, "window-destroyed", False, display, 0)
+    r.name = name
+    r.folder = os.path.join(work, name)
+    rc.fresh_world(game, r.folder, {"Demo": [("recordDemo", 1)]})
+    r.env = rc.environment(r.folder, window="sdl", display=display)
+    r.env["QUARNEL_DIGEST_PERIOD"] = "1"
+    del r.env["QUARNEL_RENDERER"]  # drawn with GL in the window, as a player's is
+    with open(os.path.join(r.folder, "out.txt"), "w") as out:
+        if held:
+            r.proc = DebuggedProgram(program, r.folder, r.env, out)
+        else:
+            r.proc = subprocess.Popen([program], cwd=r.folder, env=r.env, stdout=out, stderr=subprocess.STDOUT)
+        try:
+            r.window = rc.window_of(display)
+            if not r.window:
+                r.fail("the window did not appear")
+            presser = rc.ReturnPresser(display)
+            deadline = time.time() + 180
+            while not rc.digests(r.folder):
+                if time.time() > deadline or r.proc.poll() is not None:
+                    r.fail("the level did not begin")
+                presser.poll(r.log())
+                time.sleep(0.2)
+            if held:
+                r.proc.hold_main_thread_in(HOLD)
+            r.play()
+            closed = time.time()
+            rc.xdotool(display, "windowclose", r.window)
+            try:
+                r.proc.wait(60)
+            except subprocess.TimeoutExpired:
+                r.fail("the program did not end within 60 s of its window's destruction")
+            took = time.time() - closed
+        finally:
+            if isinstance(r.proc, DebuggedProgram):
+                r.proc.kill()
+            elif r.proc.poll() is None:
+                r.proc.kill()
+                r.proc.wait()
+    if not held:
+        if r.proc.returncode != 1:
+            r.fail("the program ended with code %d" % r.proc.returncode)
+        r.check_fatal_output(de.FATAL_ENDINGS["window-destroyed"])
+        if SHUT_DOWN not in r.log():
+            r.fail("the shut-down did not finish (%.1f s after the window was destroyed)" % took)
+    demo, steps, recorded = r.check_demo(game)
+    replayed = de.replay(program, game, work, name, demo, steps, True)
+    if len(recorded) < de.MIN_STEPS or recorded != replayed:
+        fail("%s: the replay differs from the recording (%d digests recorded, %d replayed)" %
+             (name, len(recorded), len(replayed)))
+    return name, steps, took
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--game", required=True, help="the assembled game folder (holds data/)")
+    args = parser.parse_args()
+    if not (shutil.which("Xvfb") and shutil.which("xdotool") and shutil.which("gdb")):
+        print("demo_watchdog_check: skipped: no Xvfb, xdotool or gdb")
+        sys.exit(SKIP)
+    program = os.path.abspath(args.program)
+    work = tempfile.mkdtemp(prefix="quarnel-demo-watchdog-")
+    started = time.time()
+    try:
+        def worker(held):
+            server = rc.Xserver()
+            try:
+                if not server.display:
+                    fail("an X server did not start")
+                return record(program, args.game, work, server.display, held)
+            finally:
+                server.stop()
+
+        for name, steps, took in rc.side_by_side(worker, [True, False]):
+            print("demo_watchdog_check: %s: ended %.1f s after the window was destroyed; the demo was kept whole, "
+                  "%d steps, and replayed at every step" % (name, took, steps))
+        print("demo_watchdog_check: %.0f s" % (time.time() - started))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
