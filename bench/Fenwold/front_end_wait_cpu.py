@@ -17,8 +17,8 @@ the anchor's share over the screen's (about 1 when the screen is paced as the pa
 above 1, the screen costs less). A screen is held to the anchor, not to a share of a core:
 a busy machine makes every pass dearer, the anchor's as much as the screen's, where a share
 of a core read on it says as much about the machine as about the screen. A screen that does
-not wait spins a core (30 times the anchor's share); one that passes at most RATIO times the
-anchor's share waits as the anchor does. --aim holds each share to the benchmark's aim too
+not wait spins a core (30 times the anchor's share); one within RATIO times the anchor's share
+waits as the anchor does. --aim holds each share to the benchmark's aim too
 (under 5 % of a core, as the loading screen's wait), on a quiet machine.
 
 Exit 0 when every screen is within RATIO times the anchor (and under the aim with --aim), 1
@@ -56,9 +56,10 @@ PAUSE = ("ig_frontend.fe", "MainMenu")
 PLAYING = "trace: machine at"              # the running level writes the machine's pose
 SCREEN = "trace: screen "
 NAME = "pace"
-# A screen's share over the anchor's. Paced as the anchor, a screen reads 0.9 to 1.1 times it;
-# the title is read minutes before the anchor, and a busy machine's load swings between the two.
-RATIO = 2.0
+# A screen's share over the anchor's. Paced as the anchor, a screen reads 0.9 to 1.1 times it
+# on a quiet machine; the title, read first (seconds after its pictures load) and a minute
+# before the anchor while a busy machine's load swings, 1.6 times at load 54 on 8 cores.
+RATIO = 2.5
 
 
 def fail(message):

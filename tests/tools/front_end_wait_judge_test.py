@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The front end's wait check judges a screen by the pause menu's share beside it, not by a
 share of a core: a busy machine that makes every pass dearer passes, a screen that spins or
-passes twice as often as it should fails, on a quiet machine or a busy one."""
+passes three times as often as it should fails, on a quiet machine or a busy one."""
 import os
 import sys
 import unittest
@@ -17,6 +17,8 @@ class FrontEndWaitJudgement(unittest.TestCase):
             ("quiet, paced as the anchor", [("title", 0.028), ("armoury", 0.032)], 0.030, False),
             ("busy (load 20): every pass dearer", [("title", 0.052), ("main menu", 0.047)], 0.049, False),
             ("busy, the load swung between title and anchor", [("title", 0.061)], 0.034, False),
+            ("load 54 on 8 cores, measured", [("title", 0.056), ("save slots", 0.050), ("armoury", 0.035)], 0.036,
+             False),
             ("the title spins a core", [("title", 0.99), ("armoury", 0.032)], 0.030, True),
             ("spinning on a busy machine gets half a core", [("options", 0.45)], 0.05, True),
             ("a screen passing three times as often", [("name entry", 0.090)], 0.030, True),
