@@ -4,12 +4,15 @@ TEST_DIR := build/test
 # The cases too slow for the sanitizers (CTest label "release") run in an optimised build.
 RELEASE_TEST_DIR := build/test-release
 RELEASE_TEST_PROGRAMS := Fenwold_tests GameFlow_tests quarnel
+# Most release entries play the game in real time (minutes of the game's own clock, whatever
+# the cores): CTest runs twice as many of them as there are jobs, so that their waits overlap.
+RELEASE_TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 RELEASE_DIR := build/release
 # The libFuzzer targets: clang, sanitizers, no test programs.
 FUZZ_DIR := build/fuzz
 SECONDS ?= 10
 
-.PHONY: test test-sanitized test-release run run-level deps build-test build-release bench screenshot fuzz fuzz-run fuzz-replay clean
+.PHONY: test test-sanitized test-sanitizer-suite test-release build-test-release test-release-label run run-level deps build-test build-release bench screenshot fuzz fuzz-run fuzz-replay clean
 
 deps:
 	@tools/install-deps.sh
@@ -18,19 +21,30 @@ build-test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON -DQUARNEL_TESTS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
-# The sanitizer suite and the release label run side by side: the sanitizer suite's entries
-# leave cores idle (waits on windows and programs, a long entry at its end) that the release
-# build and its entries fill. Each phase's output is printed whole when it ends.
-test: build-test
-	$(MAKE) --no-print-directory -j2 --output-sync=target test-sanitized test-release
+# The release build first (a quarter of the sanitizer build's work), then its label beside the
+# sanitizer build and suite: the label's entries that play the game in real time (the
+# play-throughs, the recorded missions, the title's demo) last as long on a busy machine as
+# on a quiet one, so they run while the compiler works instead of after it. The three phases
+# share nothing (build folders, window locks, X servers, scratch folders). Each phase's output
+# is printed whole when it ends.
+test: build-test-release
+	$(MAKE) --no-print-directory -j2 --output-sync=target test-release-label test-sanitizer-suite
+
+test-sanitizer-suite: build-test
+	$(MAKE) --no-print-directory test-sanitized
 
 test-sanitized:
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
-test-release: deps
+build-test-release: deps
 	cmake -S . -B $(RELEASE_TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=ON
 	cmake --build $(RELEASE_TEST_DIR) -j $(JOBS) --target $(RELEASE_TEST_PROGRAMS)
-	cd $(RELEASE_TEST_DIR) && ctest --output-on-failure -j $(JOBS) -L release
+
+test-release-label:
+	cd $(RELEASE_TEST_DIR) && ctest --output-on-failure -j $(RELEASE_TEST_JOBS) -L release
+
+test-release: build-test-release
+	$(MAKE) --no-print-directory test-release-label
 
 build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF

@@ -7,16 +7,22 @@ launch, the level and its pause menu, the anchor. On each screen its processor t
 from /proc over a while (5 s by default) while nothing is pressed.
 
     front_end_wait_cpu.py --program build/release/quarnel --game build/release [--seconds 5] [--renderer headless]
+                          [--aim]
 
 The screens: the title (GameStart, at most 6 s: ten idle seconds there start the title's demo),
 the save slots (LoadScreen), the name entry (IDEntry), the main menu, the options page, the
 armoury. The anchor is the in-game pause menu of the same run, which waits out a 25 ms frame
-a pass (bench/Fenwold/menu_wait_cpu.py): each screen's line gives its share of one core, held
-to the aim (under 5 %, as the loading screen's wait), and the anchor's share over the screen's
-(about 1 when the screen is paced as the pause menu is; above 1, the screen costs less).
+a pass (bench/Fenwold/menu_wait_cpu.py): each screen's line gives its share of one core and
+the anchor's share over the screen's (about 1 when the screen is paced as the pause menu is;
+above 1, the screen costs less). A screen is held to the anchor, not to a share of a core:
+a busy machine makes every pass dearer, the anchor's as much as the screen's, where a share
+of a core read on it says as much about the machine as about the screen. A screen that does
+not wait spins a core (30 times the anchor's share); one within RATIO times the anchor's share
+waits as the anchor does. --aim holds each share to the benchmark's aim too
+(under 5 % of a core, as the loading screen's wait), on a quiet machine.
 
-Exit 0 when every screen is under the aim, 1 when not (or on a fault, said on stderr), 77
-when Xvfb or xdotool cannot start.
+Exit 0 when every screen is within RATIO times the anchor (and under the aim with --aim), 1
+when not (or on a fault, said on stderr), 77 when Xvfb or xdotool cannot start.
 """
 import argparse
 import os
@@ -50,10 +56,29 @@ PAUSE = ("ig_frontend.fe", "MainMenu")
 PLAYING = "trace: machine at"              # the running level writes the machine's pose
 SCREEN = "trace: screen "
 NAME = "pace"
+# A screen's share over the anchor's. Paced as the anchor, a screen reads 0.9 to 1.1 times it
+# on a quiet machine; the title, read first (seconds after its pictures load) and a minute
+# before the anchor while a busy machine's load swings, 1.6 times at load 54 on 8 cores.
+RATIO = 2.5
 
 
 def fail(message):
     sys.exit("front_end_wait_cpu: " + message)
+
+
+def faults(results, anchor, aim=False):
+    """What the measured shares fail, one line each: [] when every screen (name, share of one
+    core) is within RATIO times the anchor's share (and, with `aim`, under the aim)."""
+    if anchor <= 0:
+        return ["the pause menu used no processor time at all: no anchor to hold the screens to"]
+    found = []
+    over = [name for name, used in results if used > RATIO * anchor]
+    if over:
+        found.append("over %.1f times the pause menu's share: %s" % (RATIO, ", ".join(over)))
+    above_aim = [name for name, used in results if used >= AIM] if aim else []
+    if above_aim:
+        found.append("over the aim: %s" % ", ".join(above_aim))
+    return found
 
 
 class Run(MeasuredProgram):
@@ -169,6 +194,8 @@ def main():
     parser.add_argument("--game", required=True, help="the game folder that is copied whole")
     parser.add_argument("--seconds", type=float, default=5.0)
     parser.add_argument("--renderer", default="headless", help="QUARNEL_RENDERER: auto, window, egl or headless")
+    parser.add_argument("--aim", action="store_true",
+                        help="hold each screen's share of one core to the aim too (a benchmark on a quiet machine)")
     args = parser.parse_args()
     server = xvfb.own_or_skip("front_end_wait_cpu", ("Xvfb", "xdotool"))
     folder = tempfile.mkdtemp(prefix="front_end_wait_cpu.")
@@ -185,10 +212,10 @@ def main():
             print("%s waiting (%s renderer): %.1f %% of one core (aim under %.0f %%); anchor / screen %.2f" %
                   (name, args.renderer, 100 * used, 100 * AIM, anchor / used if used > 0 else float("inf")))
         print("load average %.1f on %d cores" % (load, os.cpu_count()))
-        over = [name for name, used in results if used >= AIM]
-        if over:
-            print("front_end_wait_cpu: over the aim: %s" % ", ".join(over), file=sys.stderr)
-        return 1 if over else 0
+        found = faults(results, anchor, args.aim)
+        for fault in found:
+            print("front_end_wait_cpu: " + fault, file=sys.stderr)
+        return 1 if found else 0
     finally:
         if run:
             program_stop.stop(run.proc, 30)

@@ -1192,11 +1192,56 @@ def busy_loops(count, core=None):
     return helpers
 
 
-def busy_beside(game):
-    """Two busy loops on one core with the program: it gets a third of that core."""
-    core = max(os.sched_getaffinity(0))
+def busy_beside(game, core=None):
+    """Two busy loops on one core with the program (the last core this script may use, unless
+    `core` is given): it gets a third of that core."""
+    if core is None:
+        core = max(os.sched_getaffinity(0))
     os.sched_setaffinity(game.proc.pid, {core})
     return busy_loops(2, core)
+
+
+class KilledRoad(threading.Thread):
+    """The road a second time, in a fresh world of its own on an X server of its own, killed
+    while the autosave replaces the new game's save; played beside the first road, whose run
+    it shares nothing with. Its busy loops go on the first core this script may use, the
+    first road's on the last: each program gets a third of a core, as one after the other."""
+
+    def __init__(self, program, game_folder, folder, busy):
+        super().__init__()
+        self.program, self.game_folder, self.folder, self.busy = program, game_folder, folder, busy
+        self.game, self.server, self.helpers = None, None, []
+        self.fault = None       # what ended the road early (a failure's SystemExit included)
+        self.result = None      # (whether the kill came during the save, missions done in the save left)
+
+    def run(self):
+        try:
+            self.server = Xserver()
+            os.makedirs(self.folder)
+            fresh_world(self.game_folder, self.folder)
+            self.game = Game(os.path.abspath(self.program), self.folder, self.server.display)
+            if self.busy:
+                self.helpers += busy_beside(self.game, min(os.sched_getaffinity(0)))
+            mid = play(self.game, kill_in_autosave=True)
+            done = check_save(read_saves(self.folder), PLAYER_NAME, [0, 1])
+            check_settings_whole(self.folder)
+            self.result = (mid, done)
+        except BaseException as e:  # noqa: B036  a failure (SystemExit) is handed to the main thread
+            self.fault = e
+        finally:
+            end_run([self.game], self.helpers, self.server)
+
+    def stop(self):
+        """Ends the road's program at once (the first road failed): its waits then end it."""
+        if self.game and self.game.proc.poll() is None:
+            self.game.proc.kill()
+
+    def outcome(self):
+        """(during, missions done) once the road is over; its failure raised again here."""
+        self.join()
+        if self.fault is not None:
+            raise self.fault
+        return self.result
 
 
 def run_calm_and_busy(run):
@@ -1260,8 +1305,12 @@ def main():
     passed = False
     helpers = busy_loops(args.busy_loops)
     games = []
+    # The same road in a fresh world, killed while the autosave replaces the new game's save
+    # (the save left is whole, the old one or the new), beside the road played to the end.
+    killed = KilledRoad(args.program, args.game, os.path.join(folder, "killed"), args.busy)
     try:
         fresh_world(args.game, folder)
+        killed.start()
         game = Game(os.path.abspath(args.program), folder, server.display)
         games.append(game)
         if args.busy:
@@ -1302,19 +1351,7 @@ def main():
         check_save(read_saves(folder), PLAYER_NAME, [1])
         check_settings_whole(folder)
         screens = len(game.screens())
-
-        # The same road in a fresh world, killed while the autosave replaces the new game's
-        # save: the save left is whole, the old one or the new.
-        again = os.path.join(folder, "killed")
-        os.makedirs(again)
-        fresh_world(args.game, again)
-        game = Game(os.path.abspath(args.program), again, server.display)
-        games.append(game)
-        if args.busy:
-            helpers += busy_beside(game)
-        mid = play(game, kill_in_autosave=True)
-        done = check_save(read_saves(again), PLAYER_NAME, [0, 1])
-        check_settings_whole(again)
+        mid, done = killed.outcome()
         print("playthrough: %d screens and %d legs in the level in order, %d screenshots; the mission won by play (%s "
               "destroyed by %s at %.1f s of game time); hurt by %s; killed %s the autosave, the save whole with %d "
               "missions done; %.0f s"
@@ -1322,6 +1359,9 @@ def main():
                  "during" if mid else "after", done, time.time() - started))
         passed = True
     finally:
+        if killed.is_alive():
+            killed.stop()
+            killed.join()
         end_run(games, helpers, server)
         if not args.keep:
             if not passed and args.keep_failed:
