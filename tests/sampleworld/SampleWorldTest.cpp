@@ -269,6 +269,18 @@ class SampleWorldTest : public ClumpTest, public ::testing::WithParamInterface<c
   bool egl = false, started = false;
   Manifest manifest;
   std::unique_ptr<testing_support::AssertCapture> asserts;
+
+  // The weapon system over the managers a weapon's elements, shells and guns' models come
+  // from, its sounds loading on the recording back end.
+  void startWeaponsWithTheirModels() {
+    ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
+    ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
+    ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
+    ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
+    stopWeaponSystem();
+    ASSERT_TRUE(startWeaponSystem());
+    getProjData()->setAudioManager(&audio);
+  }
 };
 
 TEST_P(SampleWorldTest, SettingsNameTheLevelWhoseFileNamesWhatItNeeds) {
@@ -2121,13 +2133,7 @@ std::int32_t scriptValue(const std::string& folder, const std::string& object, c
 // per logic step): each weapon deals in a full contact about the total its file means, and
 // the field gun that guards the mission's target takes at least five of the lancer's shots.
 TEST_P(SampleWorldTest, WeaponsDealTheTotalsTheirFilesMean) {
-  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
-  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
-  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
-  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
-  stopWeaponSystem();
-  ASSERT_TRUE(startWeaponSystem());
-  getProjData()->setAudioManager(&audio);
+  ASSERT_NO_FATAL_FAILURE(startWeaponsWithTheirModels());
   struct Total {
     const char* file;
     float total;  // what one element deals in a full contact, strike and blast
@@ -2163,13 +2169,7 @@ TEST_P(SampleWorldTest, WeaponsDealTheTotalsTheirFilesMean) {
 // with its effects and weapon, made from the sample world's weapons files; its configuration
 // gives the energy shield and its effect.
 TEST_P(SampleWorldTest, TheVadadsWeaponListsGriskMeterAndShieldLoad) {
-  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
-  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
-  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
-  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));  // the guns' model
-  stopWeaponSystem();
-  ASSERT_TRUE(startWeaponSystem());
-  getProjData()->setAudioManager(&audio);  // the weapons' sounds load on the recording back end
+  ASSERT_NO_FATAL_FAILURE(startWeaponsWithTheirModels());
   CMechData data;
   ASSERT_TRUE(data.LoadMechDataConfig("data\\vadad\\mechdata.txt"));
   EXPECT_STREQ(data.WeaponsFile, "data\\vadad\\weapons.txt");
@@ -2233,13 +2233,7 @@ std::vector<std::string> armouryLines(CBlock* script, const std::string& id) {
 // a weapon with elements, whose name as the HUD shows it is the armoury's own line for it and
 // whose icon lies on the HUD's icon sheet.
 TEST_P(SampleWorldTest, EveryArmouryWeaponIsOneTheHudNamesAsTheArmouryDoes) {
-  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
-  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
-  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
-  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));
-  stopWeaponSystem();
-  ASSERT_TRUE(startWeaponSystem());
-  getProjData()->setAudioManager(&audio);
+  ASSERT_NO_FATAL_FAILURE(startWeaponsWithTheirModels());
   TextDB::loadTable(platform::hostPath("data\\coms\\english\\text.txt").c_str(), "COMSTEXTID");
   std::int32_t icons = 0;
   {
@@ -2309,13 +2303,7 @@ class SampleWeaponMachine : public CVadadWeaponMachine {
 }  // namespace
 
 TEST_P(SampleWorldTest, TheVadadsWeaponSetLoadsEveryWeaponOfItsFile) {
-  ASSERT_TRUE(objects->registerResourceManager(new CBlockFileResourceManager));
-  ASSERT_TRUE(objects->registerResourceManager(new CCollisionObjectResourceManager));
-  ASSERT_TRUE(objects->registerResourceManager(new CPhysicsObjectResourceManager));
-  ASSERT_TRUE(objects->registerResourceManager(new CModelObjectResourceManager));  // the guns' model
-  stopWeaponSystem();
-  ASSERT_TRUE(startWeaponSystem());
-  getProjData()->setAudioManager(&audio);
+  ASSERT_NO_FATAL_FAILURE(startWeaponsWithTheirModels());
   getProjData()->packMode = 2;  // the lists from the weapons file, as a pack build reads them
   CMechData data;
   ASSERT_TRUE(data.LoadMechDataConfig("data\\vadad\\mechdata.txt"));
