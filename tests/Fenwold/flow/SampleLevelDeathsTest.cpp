@@ -217,15 +217,15 @@ struct Ending {
 // What each kind's data makes of its end. Vehicles and guns leave a burnt wreck smoking
 // (a vehicle's death volley tosses its hull, which stays where it lands; a gun's wreck stands
 // where it stood), except over a route in use, which wrecks keep clear of: the hunter dies on
-// its rounds. The gunship, shot while it chases a target east of its patrol, leaves its hull
-// where it falls. Soldiers leave their
+// its rounds, and the gunship over the allied land vehicle's round, which it flies above.
+// Soldiers leave their
 // corpse model fading; civilians, grazers and the glider leave nothing. Walkers lie for the
 // corpse delay; vehicles, fliers, machines and guns go at once. Killing allies and civilians
 // counts against the player.
 const Ending ENDINGS[] = {
     {"land vehicle", "vale tank", 0, WRECK_MODEL, false, 0, 1500, CKillWarnings::MECH_ALLIES},
     {"land vehicle on its route", "vale hunter", 0, nullptr, false, 0, 1500, UNCOUNTED},
-    {"hover gunship", "vale gunship", 0, WRECK_MODEL, false, 0, 1500, CKillWarnings::MECH_ALLIES},
+    {"hover gunship over a round", "vale gunship", 0, nullptr, false, 0, 1500, CKillWarnings::MECH_ALLIES},
     {"flying creature", "vale glider", 0, nullptr, false, 0, 1500, UNCOUNTED},
     {"gun bunker", "vale bunker", 0, WRECK_MODEL, false, 0, 0, UNCOUNTED},
     {"enemy soldier", "vale raider", 0, nullptr, true, CORPSE_DELAY, CORPSE_DELAY + 1500, UNCOUNTED},
@@ -295,7 +295,7 @@ TEST_F(SampleLevelDeathsTest, EachKindShotDeadEndsAsItsDataSays) {
     }
     for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
     if (e.wreckModel) {
-      ASSERT_EQ(left.size(), 1u);
+      ASSERT_EQ(left.size(), 1u) << "died at (" << lastSeen.x << ", " << lastSeen.y << ", " << lastSeen.z << ")";
       CWreck* wreck = left.front();
       EXPECT_EQ(wreck->d_modelTypeId, modelTypeOf(e.wreckModel));
       const Vector3 at = positionOf(wreck);

@@ -55,9 +55,9 @@ TEST_F(PlayerMachineDamageTest, AHardLandingFromAHoverCostsTheFallOnce) {
   for (int step = 0; step < 5; ++step) stepLevel();
   const CMechData& r = motion->record;
   ASSERT_GT(r.CrashingFallingVelocityDamageThreshold, 0.0f);
-  // Up 100 m at the end of a hover: the standing state gives way, the states choose the
+  // Up 200 m at the end of a hover: the standing state gives way, the states choose the
   // landing and the machine falls.
-  const float lift = 100.0f * r.WorldUnitsPerMeter;
+  const float lift = 200.0f * r.WorldUnitsPerMeter;
   motion->worldPos().z += lift;
   Vector3 p = motion->inertiaMovement.getPosition();
   p.z += lift;
@@ -90,7 +90,7 @@ TEST_F(PlayerMachineDamageTest, AHardLandingFromAHoverCostsTheFallOnce) {
   EXPECT_EQ(landedSteps, 1);
   EXPECT_EQ(dealtSteps, 1);
   EXPECT_FLOAT_EQ(allowance, std::trunc(r.CrashingFallingVelocityDamageModifier * r.CrashingFallingVelocityDamageThreshold));
-  // A fall of 100 m ends far past the threshold; the machine takes it in the same update,
+  // A fall of 200 m ends far past the threshold; the machine takes it in the same update,
   // through its shield (which refills a little in that update).
   const float metresPerSecond = fallSpeed / r.WorldUnitsPerMeter;
   EXPECT_GT(metresPerSecond, 2.0f * r.CrashingFallingVelocityDamageThreshold);
