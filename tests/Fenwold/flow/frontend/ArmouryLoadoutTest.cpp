@@ -25,22 +25,11 @@ namespace {
 
 // The level loaded after the main menu's script has left its armoury's choices in the
 // settings, as leaving the front end leaves them.
-class ArmouryLoadoutTest : public LevelLoadTest {
+class ArmouryLoadoutTest : public SampleLevelFlowTest {
  protected:
-  void SetUp() override {
-    LevelLoadTest::SetUp();
-    if (HasFatalFailure()) return;
-    platform::setClock(&clock);
-    resetGameFlowState();
-    resetIngameFrontendState();
-    feLink().LoadSettingsFiles(0);
-  }
   void TearDown() override {
     if (main.IsInitialised()) main.Unload();
-    resetIngameFrontendState();
-    resetGameFlowState();
-    platform::resetClock();
-    LevelLoadTest::TearDown();
+    SampleLevelFlowTest::TearDown();
   }
 
   // Right on each group's row `times[g]` times, then the script's values exported.
@@ -61,10 +50,7 @@ class ArmouryLoadoutTest : public LevelLoadTest {
   }
 
   void loadLevel() {
-    crt::srand(0);
-    ASSERT_TRUE(LoadLevel());
-    proj = getProjData();
-    logic = proj->getGameLogic();
+    ASSERT_NO_FATAL_FAILURE(loadSampleLevel());
     machine = logic->playerMachine(0);
     ASSERT_NE(machine, nullptr);
   }
@@ -101,10 +87,7 @@ class ArmouryLoadoutTest : public LevelLoadTest {
     return seen;
   }
 
-  platform::VirtualClock clock{100000};
   CFrontEnd main;
-  CGlobal* proj = nullptr;
-  CGameLogic* logic = nullptr;
   AnimalVadad* machine = nullptr;
 };
 

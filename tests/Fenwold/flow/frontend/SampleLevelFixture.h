@@ -17,7 +17,9 @@
 
 #include <cstdlib>
 
-class SampleLevelTest : public LevelLoadTest {
+// The game flow and the in-game front end fresh, the settings files read: a test that sets
+// settings before the load (as the front end leaves them) loads with `loadSampleLevel`.
+class SampleLevelFlowTest : public LevelLoadTest {
  protected:
   void SetUp() override {
     LevelLoadTest::SetUp();
@@ -26,17 +28,35 @@ class SampleLevelTest : public LevelLoadTest {
     resetGameFlowState();
     resetIngameFrontendState();
     feLink().LoadSettingsFiles(0);
+  }
+  void TearDown() override {
+    resetIngameFrontendState();
+    resetGameFlowState();
+    platform::resetClock();
+    LevelLoadTest::TearDown();
+  }
+  void loadSampleLevel() {
     crt::srand(0);
     ASSERT_TRUE(LoadLevel());
     proj = getProjData();
     logic = proj->getGameLogic();
   }
+
+  platform::VirtualClock clock{100000};
+  CGlobal* proj = nullptr;
+  CGameLogic* logic = nullptr;
+};
+
+class SampleLevelTest : public SampleLevelFlowTest {
+ protected:
+  void SetUp() override {
+    SampleLevelFlowTest::SetUp();
+    if (HasFatalFailure()) return;
+    loadSampleLevel();
+  }
   void TearDown() override {
     unsetenv("QUARNEL_TRACE");  // a test stopped by a failed assertion leaves it set
-    resetIngameFrontendState();
-    resetGameFlowState();
-    platform::resetClock();
-    LevelLoadTest::TearDown();
+    SampleLevelFlowTest::TearDown();
   }
   void step() {
     clock.advance(proj->getFrameTime());
@@ -47,7 +67,4 @@ class SampleLevelTest : public LevelLoadTest {
     logic->update();
   }
 
-  platform::VirtualClock clock{100000};
-  CGlobal* proj = nullptr;
-  CGameLogic* logic = nullptr;
 };
