@@ -4,9 +4,8 @@ TEST_DIR := build/test
 # The cases too slow for the sanitizers (CTest label "release") run in an optimised build.
 RELEASE_TEST_DIR := build/test-release
 RELEASE_TEST_PROGRAMS := Fenwold_tests GameFlow_tests quarnel
-# Most release entries play the game in real time (minutes of the game's own clock, whatever
-# the cores): CTest runs twice as many of them as there are jobs, so that their waits overlap.
-RELEASE_TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+# Most release entries play the game in real time; `RELEASE_TEST_JOBS` sets how many run at once.
+RELEASE_TEST_JOBS ?= $(JOBS)
 RELEASE_DIR := build/release
 # The libFuzzer targets: clang, sanitizers, no test programs.
 FUZZ_DIR := build/fuzz
@@ -21,14 +20,14 @@ build-test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON -DQUARNEL_TESTS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
-# The release build first (a quarter of the sanitizer build's work), then its label beside the
-# sanitizer build and suite: the label's entries that play the game in real time (the
-# play-throughs, the recorded missions, the title's demo) last as long on a busy machine as
-# on a quiet one, so they run while the compiler works instead of after it. The three phases
-# share nothing (build folders, window locks, X servers, scratch folders). Each phase's output
-# is printed whole when it ends.
-test: build-test-release
-	$(MAKE) --no-print-directory -j2 --output-sync=target test-release-label test-sanitizer-suite
+# The sanitizer suite and the release label run side by side once the sanitizer build is done:
+# the sanitizer suite's entries leave cores idle (waits on windows and programs, a long entry
+# at its end) that the release build and its entries fill. The label beside the compile (the
+# release build first) saved minutes but `front_end_demo_check` then failed two runs in four
+# (the machine never turned into the jet after the walk): until that is found, this order.
+# Each phase's output is printed whole when it ends.
+test: build-test
+	$(MAKE) --no-print-directory -j2 --output-sync=target test-sanitized test-release
 
 test-sanitizer-suite: build-test
 	$(MAKE) --no-print-directory test-sanitized
