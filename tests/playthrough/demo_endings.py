@@ -200,9 +200,9 @@ class Recording:
                     # Two busy processes on the program's one core: a third of a core, slow frames.
                     os.sched_setaffinity(self.proc.pid, {self.core})
                     self.helpers = rc.busy_processes(2, self.core)
-                self.window = rc.window_of(self.display)
+                self.window, why = rc.program_window(self.display, self.folder)
                 if not self.window:
-                    self.fail("the window did not appear")
+                    fail("%s: %s" % (self.name, why))
                 presser = rc.ReturnPresser(self.display)
                 deadline = time.time() + 180
                 while not rc.digests(self.folder):

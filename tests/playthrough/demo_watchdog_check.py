@@ -103,9 +103,9 @@ def record(program, game, work, display, held):
         else:
             r.proc = subprocess.Popen([program], cwd=r.folder, env=r.env, stdout=out, stderr=subprocess.STDOUT)
         try:
-            r.window = rc.window_of(display)
+            r.window, why = rc.program_window(display, r.folder)
             if not r.window:
-                r.fail("the window did not appear")
+                fail("%s: %s" % (r.name, why))
             presser = rc.ReturnPresser(display)
             deadline = time.time() + 180
             while not rc.digests(r.folder):

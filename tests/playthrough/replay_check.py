@@ -274,6 +274,29 @@ def window_of(display, seconds=60):
     return None
 
 
+def program_window(display, folder, seconds=60):
+    """window_of for the program run in folder; (None, why) when its window did not show: what
+    the program said of its back ends (its out.txt) and the windows the X server holds."""
+    started = time.time()
+    window = window_of(display, seconds)
+    if window:
+        return window, ""
+    return None, "the window did not appear within %.0f s; %s" % (time.time() - started, windows_said(display, folder))
+
+
+def windows_said(display, folder):
+    try:
+        with open(os.path.join(folder, "out.txt"), errors="replace") as f:
+            said = " | ".join(line.strip() for line in f if line.startswith("quarnel: "))
+    except OSError:
+        said = "(no out.txt)"
+    found = subprocess.run(["xdotool", "search", "--name", "", "getwindowname", "%@"],
+                           env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
+    names = ", ".join(line for line in found.stdout.splitlines() if line) or "none"
+    return "the program said: %s; named windows on %s (shown or not): %s; xdotool: %s" % (
+        said, display, names, found.stderr.strip()[:200] or "no error")
+
+
 def press_return(display):
     """Return to the X server's window, focused first: one xdotool for the search, the focus and
     the key (each xdotool costs about 0.15 s of processor time)."""
@@ -312,9 +335,9 @@ def record_by_hand(program, game, work, display):
     with open(os.path.join(folder, "out.txt"), "w") as out:
         proc = subprocess.Popen([program], cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT)
         try:
-            window = window_of(display)
+            window, why = program_window(display, folder)
             if not window:
-                fail("the recording program's window did not appear")
+                fail("the recording program: " + why)
             # The loading screen waits for Return; play begins once the level logs its first steps.
             deadline = time.time() + 90
             presser = ReturnPresser(display)
