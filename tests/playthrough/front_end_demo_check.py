@@ -176,6 +176,10 @@ def fly(game, timer):
     """The jet: boosted, then rolled and turned by a cursor held off the middle for seconds at
     a time (no self-right while it is off the middle with the front end's keys), until the
     recording's time is up."""
+    # The walk's time can end inside a jump, and a transform pressed in the jump's wind-up goes
+    # unseen (the machine takes it on the ground or in the air, not while it crouches): E waits
+    # until the machine has come down and stopped, as the play-through's does.
+    pt.wait_still(game)
     start = len(game.events())
     game.key("e", after=0.0)
     pt.wait_trace(game, "move mode 3", start, seconds=15)
