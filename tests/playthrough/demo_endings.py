@@ -20,10 +20,11 @@ its left button fires, space jumps). Then the play ends one of these ways:
 
 Each way is taken calm and beside two busy processes on the program's core. Afterwards the
 demo under its name must read back closed (the independent reader tests/Fenwold/flow/
-demo_file.py), be this recording (not the shipped demo), no temporary file may be left beside
-it, and a headless replay of it must log the recorder's world digests (every 10th step; every
-step after a fatal stop, whose recording is finished in the middle of a pass) up to the demo's
-last step: the same play. A fatal stop must also be said once, as the program's last line.
+demo_file.py), be this recording (not the shipped demo), no temporary file may be left anywhere
+in the folder, the settings the program saved must read back whole, and a headless replay of
+it must log the recorder's world digests (every 10th step; every step after a fatal stop,
+whose recording is finished in the middle of a pass) up to the demo's last step: the same
+play. A fatal stop must also be said once, as the program's last line.
 
     demo_endings.py --program build/release/quarnel --game build/release [--endings a,b] [--ways calm,busy]
 
@@ -52,6 +53,7 @@ MENU = "ig_frontend.fe MainMenu"
 GAME_OVER = "ig_frontend.fe GameOver"
 RESTARTED = "trace: level restarted"
 VALE = os.path.join("data", "sampleworld", "vale")
+SAVED_SETTINGS = "Persist2.txt"  # the player's settings, saved at the start and by the menus
 WORKERS = 3  # recordings side by side, each on an X server of its own
 MIN_STEPS = 60
 RENDERER = "headless"  # --renderer  # a few seconds of play at one step a frame
@@ -148,6 +150,12 @@ class Recording:
         time.sleep(1.0)
         rc.xdotool(self.display, "keyup", "--window", w, "w")
         time.sleep(0.5)
+        # The seconds above are the machine's: a starved program plays fewer steps in them.
+        deadline = time.time() + 120
+        while max((step for step, _ in rc.digests(self.folder)), default=0) < MIN_STEPS + rc.DIGEST_PERIOD:
+            if time.time() > deadline or self.proc.poll() is not None:
+                self.fail("the level did not play %d steps" % (MIN_STEPS + rc.DIGEST_PERIOD))
+            time.sleep(0.2)
 
     def open_menu(self):
         since = len(self.log())
@@ -248,11 +256,28 @@ class Recording:
         if len(said) != 1 or not lines or lines[-1] != said[0] or not said[0].startswith("quarnel: "):
             self.fail("the stop was not said once, last, as a quarnel line naming the %s: %s" % (reason, lines[-8:]))
 
+    def check_settings(self):
+        """The settings the program saved read back whole: it writes them through a temporary
+        that takes the file's name once complete, so no ending may leave a temporary or a cut
+        file (its blocks closed, the last at the file's end)."""
+        left = glob.glob(os.path.join(self.folder, "**", "~*.tmp"), recursive=True)
+        if left:
+            self.fail("a file was left in its temporary: %s" % ", ".join(os.path.relpath(p, self.folder) for p in left))
+        path = os.path.join(self.folder, "data", SAVED_SETTINGS)
+        if not os.path.exists(path):
+            self.fail("the program saved no %s" % SAVED_SETTINGS)
+        with open(path, "rb") as f:
+            text = f.read().decode("latin-1")
+        depth = 0
+        for c in text:
+            depth += {"{": 1, "}": -1}.get(c, 0)
+            if depth < 0:
+                break
+        if depth != 0 or not text.rstrip().endswith("}"):
+            self.fail("the saved %s does not read back whole (%d bytes)" % (SAVED_SETTINGS, len(text)))
+
     def check_demo(self, game):
         demo = os.path.join(self.folder, VALE, "demo000_HI.dmo")
-        left = glob.glob(os.path.join(self.folder, VALE, "~*.tmp"))
-        if left:
-            self.fail("the recording was left in %s" % ", ".join(os.path.basename(p) for p in left))
         with open(demo, "rb") as f, open(os.path.join(game, VALE, "demo000_HI.dmo"), "rb") as g:
             if f.read() == g.read():
                 self.fail("the shipped demo is still under the demo's name: the recording was lost")
@@ -297,6 +322,7 @@ def replay(program, game, work, name, demo, steps, every_step):
 def one_ending(program, game, work, ending, busy, display, core):
     recording = Recording(program, game, work, ending, busy, display, core)
     recording.run()
+    recording.check_settings()
     demo, steps, recorded = recording.check_demo(game)
     replayed = replay(program, game, work, recording.name, demo, steps, recording.every_step)
     if len(recorded) < MIN_STEPS // (1 if recording.every_step else rc.DIGEST_PERIOD):

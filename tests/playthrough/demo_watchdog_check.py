@@ -135,6 +135,7 @@ def record(program, game, work, display, held):
         r.check_fatal_output(de.FATAL_ENDINGS["window-destroyed"])
         if SHUT_DOWN not in r.log():
             r.fail("the shut-down did not finish (%.1f s after the window was destroyed)" % took)
+    r.check_settings()
     demo, steps, recorded = r.check_demo(game)
     replayed = de.replay(program, game, work, name, demo, steps, True)
     if len(recorded) < de.MIN_STEPS or recorded != replayed:
