@@ -73,23 +73,8 @@ def road(game):
 
     def step(key, screen, seconds=60, typed=""):
         screens = screen if isinstance(screen, tuple) and isinstance(screen[0], tuple) else (screen,)
-        count = len(game.screens())
-        if typed:
-            game.type_and_press(typed, key)
-        else:
-            game.key(key)
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            later = game.screens()[count:]
-            for one in screens:
-                if one in later:
-                    mark[0] = count + later.index(one) + 1
-                    time.sleep(0.8)
-                    return
-            if game.proc.poll() is not None:
-                pt.fail("the program ended (code %d) on the way to %s" % (game.proc.returncode, screen))
-            time.sleep(0.1)
-        pt.fail("no %s after %s; screens: %s" % (screen, key, game.screens()[count - 2:]))
+        mark[0] = pt.advance_to(game, key, screens, seconds, typed or None)
+        time.sleep(0.8)
 
     while not pt.leave_title(game, mark):
         time.sleep(1.0)

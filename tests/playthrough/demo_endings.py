@@ -136,6 +136,16 @@ class Recording:
                 pressed = time.time()
             time.sleep(0.2)
 
+    def wait_for_level(self):
+        """Return on the loading screen until the level logs its first steps."""
+        presser = rc.ReturnPresser(self.display)
+        deadline = time.time() + 180
+        while not rc.digests(self.folder):
+            if time.time() > deadline or self.proc.poll() is not None:
+                self.fail("the level did not begin")
+            presser.poll(self.log())
+            time.sleep(0.2)
+
     def play(self):
         """A few seconds of the keyboard-and-mouse style: walk, turn, fire, jump."""
         w = self.window
@@ -211,13 +221,7 @@ class Recording:
                 self.window, why = rc.program_window(self.display, self.folder)
                 if not self.window:
                     fail("%s: %s" % (self.name, why))
-                presser = rc.ReturnPresser(self.display)
-                deadline = time.time() + 180
-                while not rc.digests(self.folder):
-                    if time.time() > deadline or self.proc.poll() is not None:
-                        self.fail("the level did not begin")
-                    presser.poll(self.log())
-                    time.sleep(0.2)
+                self.wait_for_level()
                 self.play()
                 self.end()
                 # A second Alt+F4 only where the first came in a frame that missed it.

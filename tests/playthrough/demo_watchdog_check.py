@@ -106,13 +106,7 @@ def record(program, game, work, display, held):
             r.window, why = rc.program_window(display, r.folder)
             if not r.window:
                 fail("%s: %s" % (r.name, why))
-            presser = rc.ReturnPresser(display)
-            deadline = time.time() + 180
-            while not rc.digests(r.folder):
-                if time.time() > deadline or r.proc.poll() is not None:
-                    r.fail("the level did not begin")
-                presser.poll(r.log())
-                time.sleep(0.2)
+            r.wait_for_level()
             if held:
                 r.proc.hold_main_thread_in(HOLD)
             r.play()

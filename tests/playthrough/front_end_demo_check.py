@@ -82,19 +82,7 @@ def periodic_digests(text):
 def advance(game, key, screen, seconds=60, typed=None):
     """One tap of key (after the text typed, in one write), then wait for screen (script file,
     screen id) to show."""
-    count = len(game.screens())
-    if typed:
-        game.type_and_press(typed, key)
-    else:
-        game.key(key)
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        if screen in game.screens()[count:]:
-            return
-        if game.proc.poll() is not None:
-            fail("the recording program ended (code %d) on the way to %s" % (game.proc.returncode, screen))
-        time.sleep(0.1)
-    fail("no %s after %s; screens: %s" % (screen, key, game.screens()[count - 2:]))
+    pt.advance_to(game, key, (screen,), seconds, typed)
 
 
 def wait_title(game):

@@ -538,6 +538,26 @@ LEVEL_ENEMIES = ("vale gun", "vale bunker", "vale raider", "vale hunter")
 SPAWNED_ENEMIES = "sp-ef "
 
 
+def advance_to(game, key, screens, seconds=60, typed=None):
+    """One tap of key (after the text typed, in one write), then the wait for one of screens
+    (each a script file and screen id) to show; gives the count of screens up to it."""
+    count = len(game.screens())
+    if typed:
+        game.type_and_press(typed, key)
+    else:
+        game.key(key)
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        later = game.screens()[count:]
+        for one in screens:
+            if one in later:
+                return count + later.index(one) + 1
+        if game.proc.poll() is not None:
+            fail("the program ended (code %d) on the way to %s" % (game.proc.returncode, " or ".join(map(str, screens))))
+        time.sleep(0.1)
+    fail("no %s after %s; screens: %s" % (" or ".join(map(str, screens)), key, game.screens()[count - 2:]))
+
+
 def seen_after(game, text, start):
     """Whether a trace line past the first `start` events begins with text."""
     return any(isinstance(e, str) and e.startswith(text) for e in game.events()[start:])
