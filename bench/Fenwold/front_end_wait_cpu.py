@@ -36,7 +36,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "playthrough"))
 import xvfb  # noqa: E402  the X server of a run's own
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
-from measured_program import AIM, MeasuredProgram  # noqa: E402  the program started, its processor time
+from measured_program import AIM, MeasuredProgram, faults  # noqa: E402  the program, its processor time, the judgement
 import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 import xconnection  # noqa: E402  keys through the X server's own test input
 
@@ -56,29 +56,10 @@ PAUSE = ("ig_frontend.fe", "MainMenu")
 PLAYING = "trace: machine at"              # the running level writes the machine's pose
 SCREEN = "trace: screen "
 NAME = "pace"
-# A screen's share over the anchor's. Paced as the anchor, a screen reads 0.9 to 1.1 times it
-# on a quiet machine; the title, read first (seconds after its pictures load) and a minute
-# before the anchor while a busy machine's load swings, 1.6 times at load 54 on 8 cores.
-RATIO = 2.5
 
 
 def fail(message):
     sys.exit("front_end_wait_cpu: " + message)
-
-
-def faults(results, anchor, aim=False):
-    """What the measured shares fail, one line each: [] when every screen (name, share of one
-    core) is within RATIO times the anchor's share (and, with `aim`, under the aim)."""
-    if anchor <= 0:
-        return ["the pause menu used no processor time at all: no anchor to hold the screens to"]
-    found = []
-    over = [name for name, used in results if used > RATIO * anchor]
-    if over:
-        found.append("over %.1f times the pause menu's share: %s" % (RATIO, ", ".join(over)))
-    above_aim = [name for name, used in results if used >= AIM] if aim else []
-    if above_aim:
-        found.append("over the aim: %s" % ", ".join(above_aim))
-    return found
 
 
 class Run(MeasuredProgram):

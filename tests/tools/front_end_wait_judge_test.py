@@ -7,7 +7,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "Fenwold"))
-from front_end_wait_cpu import faults  # noqa: E402
+from measured_program import faults  # noqa: E402
 
 
 class FrontEndWaitJudgement(unittest.TestCase):
