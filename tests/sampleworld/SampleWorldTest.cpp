@@ -1411,6 +1411,17 @@ TEST_P(SampleWorldViewTest, PickupsAndSavedWrecksDrawWithinTheirDistances) {
   ASSERT_TRUE(getMultiplayerInfo()->LoadPickupPoints(points));
   // The saved state's wrecks, whose models the level's wreck precache script loaded.
   ASSERT_TRUE(CWreckMgr::Instance()->readCacheFile("data\\sampleworld\\vale\\wreckcache.txt"));
+  // Every start through the front end deletes the campaign's saved level states, the shipped
+  // one among them: in a copy of a folder a player has used, the sample world's own writer
+  // puts it back as the build made it.
+  const std::string savedState = platform::hostPath("data\\savedstates\\c01m1.pst");
+  if (!std::filesystem::exists(savedState)) {
+    std::filesystem::create_directories(std::filesystem::path(savedState).parent_path());
+    const std::string command = std::string(QUARNEL_PYTHON3) + " -c \"import sys; sys.path.insert(0, sys.argv[1]); " +
+                                "import pickups; open(sys.argv[2], 'wb').write(pickups.saved_state())\" " +
+                                QUARNEL_SAMPLEWORLD_TOOLS + " " + savedState;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
   ASSERT_TRUE(objects->loadSavedState(1, 1, false));
   CWreckMgr* wrecks = CWreckMgr::Instance();
   ASSERT_EQ(wrecks->getNumWrecks(1) + wrecks->getNumWrecks(2), 2u);
