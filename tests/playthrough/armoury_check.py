@@ -11,7 +11,8 @@ the main menu again, mission select and the armoury (a new campaign of this copy
 one mission done: gamevars.ini's CreateFinishedGameSave 1, so the second weapons are open and
 chosen), where the player changes the first two rows (PRESSES). The launch, the
 loading screen and the level: the settings file the launch wrote lists the chosen weapons in
-the machine's lists, the level's debug output loads them, and the trigger fires. Screenshots of
+the machine's lists, the level's debug output loads them, and the trigger fires. Then the pause
+menu's Quit mission leads back to the main menu, which goes on to the mission list. Screenshots of
 the question, the mission list, the armoury and the level (the HUD naming the weapon) are kept
 in the folder for a person to look at.
 
@@ -132,6 +133,16 @@ def road(game):
     game.key("2", after=1.0)
     game.screenshot("second_weapon")
     print("armoury_check: the machine fired; pictures in %s" % game.folder)
+
+    # The pause menu's Quit mission (above Resume), then Yes: the front end opens again on the
+    # campaign's main menu, and it takes the keys (Return: the mission list).
+    step("Escape", ("ig_frontend.fe", "MainMenu"))
+    game.key("Up")
+    step("Return", ("ig_frontend.fe", "Confirm"))
+    game.key("Up")
+    step("Return", MAIN_MENU, seconds=120)
+    step("Return", ("DE5frontend.fe", "NewMissionSelect"))
+    print("armoury_check: Quit mission led back to the main menu, and on to the mission list")
 
 
 def main():

@@ -552,6 +552,12 @@ def audio_page():
     return screen("Audio", "PreStartButton", elements, [("backgroundrgb", "8, 12, 24")])
 
 
+def game_start_in():
+    """Where the front end opens after a quit mission or a won one without a save (the game's
+    return codes 1 and 2): the campaign's main menu, at once."""
+    return screen("GameStartInScreen", "ToMainMenu", [button("ToMainMenu", Select="GotoScreen(MainMenu)")])
+
+
 def settings_screens():
     return [
         advanced_settings(), options_page(), audio_page(),
@@ -562,7 +568,7 @@ def settings_screens():
 
 
 def screens():
-    return ([game_start()] + settings_screens() + screens_only("GameStartInScreen", "MSInScreen", "ArmouryInScreen",
-                                                                 "SaveInScreen") +
+    return ([game_start()] + settings_screens() + [game_start_in()] +
+            screens_only("MSInScreen", "ArmouryInScreen", "SaveInScreen") +
             [select_game(), load_screen(), id_entry(), main_menu(), multiplayer(), mission_select(), armoury(),
              new_weapon(), save_data(), autosave()])
