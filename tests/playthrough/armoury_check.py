@@ -9,12 +9,13 @@ The road: the title, a new game with a typed name, the main menu; Escape there a
 Return on its Yes leads back to the title. Return on the title, Load game, the saved campaign,
 the main menu again, mission select and the armoury (a new campaign of this copy starts with
 one mission done: gamevars.ini's CreateFinishedGameSave 1, so the second weapons are open and
-chosen), where the player changes the first two rows (PRESSES). The launch, the
-loading screen and the level: the settings file the launch wrote lists the chosen weapons in
-the machine's lists, the level's debug output loads them, and the trigger fires. Then the pause
-menu's Quit mission leads back to the main menu, which goes on to the mission list. Screenshots of
-the question, the mission list, the armoury and the level (the HUD naming the weapon) are kept
-in the folder for a person to look at.
+chosen), where the player changes the first two rows (PRESSES). The launch, the loading screen
+and the level, the list's next mission, the vale by night, which must show dark: the settings
+file the launch wrote lists the chosen weapons in the machine's lists, the level's debug output
+loads them, and the trigger fires. Then the pause menu's Quit mission leads back to the main
+menu, which goes on to the mission list. Screenshots of the question, the mission list, the
+armoury and the level (the HUD naming the weapon) are kept in the folder for a person to look
+at.
 
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
@@ -28,9 +29,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import playthrough as pt  # noqa: E402  the X server, the game and the road's pieces
+import night_mission  # noqa: E402  a picture's mean brightness
 
 TITLE = ("DE5frontend.fe", "GameStart")
 MAIN_MENU = ("DE5frontend.fe", "MainMenu")
+NIGHT_BRIGHTEST = 40.0  # of 255: the valley's pictures read about 80 by day here, 22 by night
 # The campaign of this copy starts with the first mission done: the armoury has chosen the
 # weapons that mission opened (each group's second). Right twice on the first row goes to the
 # lancer and back to the volley; Right once on the second row goes back to the swarm launcher;
@@ -114,7 +117,10 @@ def road(game):
     time.sleep(1.0)
     step("Return", ("doorsgame.fe", "Doors"))
     time.sleep(3.0)
-    game.screenshot("level")
+    # The list's next mission, the one launched, is the vale by night: its own level files.
+    lit = night_mission.brightness(game.screenshot("level"))
+    if lit >= NIGHT_BRIGHTEST:
+        pt.fail("the mission chosen, the vale by night, shows in daylight (mean brightness %.1f of 255)" % lit)
     debug = open(os.path.join(game.folder, "debug.txt"), encoding="latin-1").read() \
         if os.path.exists(os.path.join(game.folder, "debug.txt")) else ""
     if "end load " in debug:  # the debug output is on

@@ -241,6 +241,9 @@ bool mainMenu() {
       pacedMenuPass(start);
       return true;
     case 2:
+      // The mission the menu chose: its level folder and letter (which name the level's
+      // files) are in the settings the menu exported, not the ones start-up read.
+      if (feLink().FELinkBlock) getProjData()->readLevelSettings(feLink().FELinkBlock);
       if (feLink().Reboot) {
         feLink().FrontEndReturnCode = LAUNCH_LEVEL_START;
         feLink().SaveSettings();

@@ -9,6 +9,7 @@
 #include "Fenwold/flow/FrontEndMovies.h"
 #include "Fenwold/flow/GameFlow.h"
 #include "Fenwold/flow/GameLogic.h"
+#include "Fenwold/flow/GameStartup.h"
 #include "Fenwold/flow/GameStates.h"
 #include "Fenwold/hud/HudManager.h"
 #include "Fenwold/flow/InGameFrame.h"
@@ -16,6 +17,7 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
 #include "utility/LList.h"
+#include "utility/blockFile.h"
 #include "LevelLoadFixture.h"
 #include "ScriptedFrontEnd.h"
 #include "R3Adudez/SceneCore.h"
@@ -618,6 +620,25 @@ TEST_F(GameStateTest, AWaitingScreenSleepsOutItsFrame) {
     EXPECT_LT(timeGetTime() - start, 25u);
     EXPECT_EQ(gameFlowState().state, c.to);
   }
+}
+
+TEST_F(GameStateTest, ALevelStartedFromTheMainMenuIsTheMissionItChose) {
+  // The mission list exports the chosen mission's letter into the link's settings block; the
+  // letter names the level's files. Start-up read the settings file's, none.
+  CFEGameLink& link = feLink();
+  delete link.FELinkBlock;
+  link.FELinkBlock = nullptr;
+  ASSERT_TRUE(loadFirstBlock(GAMECONFIG_FILE, &link.FELinkBlock, 64));
+  getProjData()->readLevelSettings(link.FELinkBlock);
+  ASSERT_STREQ(getProjData()->currentmissionext, "");
+  CBlock* level = nullptr;
+  ASSERT_TRUE(link.FELinkBlock->findSubBlock("level", &level) && level);
+  ASSERT_TRUE(level->setString("currentmission", "B"));
+  gameFlowState().state = GAMESTATE_MAIN_MENU;
+  g_menuAnswers = {2};
+  ASSERT_TRUE(GameFrame());
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_LEVEL_PREPARE);
+  EXPECT_STREQ(getProjData()->currentmissionext, "B");
 }
 
 TEST_F(GameStateTest, BypassFrontEndLoadsPlaysAndEndsWithTheLevel) {
