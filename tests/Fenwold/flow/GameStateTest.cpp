@@ -9,7 +9,6 @@
 #include "Fenwold/flow/FrontEndMovies.h"
 #include "Fenwold/flow/GameFlow.h"
 #include "Fenwold/flow/GameLogic.h"
-#include "Fenwold/flow/GameStartup.h"
 #include "Fenwold/flow/GameStates.h"
 #include "Fenwold/hud/HudManager.h"
 #include "Fenwold/flow/InGameFrame.h"
@@ -17,7 +16,6 @@
 #include "GameManagement/GameObjectManager.h"
 #include "GameObjects/GameObjectBase.h"
 #include "utility/LList.h"
-#include "utility/blockFile.h"
 #include "LevelLoadFixture.h"
 #include "ScriptedFrontEnd.h"
 #include "R3Adudez/SceneCore.h"
@@ -625,14 +623,11 @@ TEST_F(GameStateTest, AWaitingScreenSleepsOutItsFrame) {
 TEST_F(GameStateTest, ALevelStartedFromTheMainMenuIsTheMissionItChose) {
   // The mission list exports the chosen mission's letter into the link's settings block; the
   // letter names the level's files. Start-up read the settings file's, none.
-  CFEGameLink& link = feLink();
-  delete link.FELinkBlock;
-  link.FELinkBlock = nullptr;
-  ASSERT_TRUE(loadFirstBlock(GAMECONFIG_FILE, &link.FELinkBlock, 64));
-  getProjData()->readLevelSettings(link.FELinkBlock);
+  readSettingsBlock();
+  getProjData()->readLevelSettings(feLink().FELinkBlock);
   ASSERT_STREQ(getProjData()->currentmissionext, "");
   CBlock* level = nullptr;
-  ASSERT_TRUE(link.FELinkBlock->findSubBlock("level", &level) && level);
+  ASSERT_TRUE(feLink().FELinkBlock->findSubBlock("level", &level) && level);
   ASSERT_TRUE(level->setString("currentmission", "B"));
   gameFlowState().state = GAMESTATE_MAIN_MENU;
   g_menuAnswers = {2};

@@ -197,6 +197,15 @@ class LevelLoadTest : public MatCoreTest {
     view.SetupView();
   }
 
+  // The link's settings block read afresh from data\gameconfig.txt, as start-up reads it
+  // when the front end is bypassed (the machine's weapon lists, the level's block).
+  static void readSettingsBlock() {
+    CFEGameLink& link = feLink();
+    delete link.FELinkBlock;
+    link.FELinkBlock = nullptr;
+    ASSERT_TRUE(loadFirstBlock(GAMECONFIG_FILE, &link.FELinkBlock, 64) && link.FELinkBlock);
+  }
+
   // Every unit of the loaded level awake wherever the player's view is, for a test that
   // watches the whole valley's work rather than what a player near the start would see: each
   // unit's activation range is made "no limit". The level's spawners keep the units they let

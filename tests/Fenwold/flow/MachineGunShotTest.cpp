@@ -80,11 +80,8 @@ class MachineGunShotTest : public LevelPictureTest {};
 TEST_F(MachineGunShotTest, TheGunIsDrawnAtTheMachinesMountWithItsShellWaitingAtTheMuzzle) {
   // The machine's weapon lists as start-up reads them with the sample world's bypassed
   // front end: from the settings block of data\gameconfig.txt.
-  CFEGameLink& link = feLink();
-  delete link.FELinkBlock;
-  link.FELinkBlock = nullptr;
-  ASSERT_TRUE(loadFirstBlock(GAMECONFIG_FILE, &link.FELinkBlock, 64));
-  getProjData()->readLevelSettings(link.FELinkBlock);
+  readSettingsBlock();
+  getProjData()->readLevelSettings(feLink().FELinkBlock);
   loadLevel();
   if (HasFatalFailure()) return;
   ASSERT_NE(camera()->m_pMyVadad, nullptr);

@@ -265,12 +265,9 @@ TEST_F(SampleLevelWalkerTest, TheMachinesGunFiresAtItsAIsTargetInTheStepTheAIPre
   AssertCapture asserts;
   // The machines' settings as start-up reads them without the front end, with the gun the
   // armoury would have listed.
-  CFEGameLink& link = feLink();
-  delete link.FELinkBlock;
-  link.FELinkBlock = nullptr;
-  ASSERT_TRUE(loadFirstBlock(GAMECONFIG_FILE, &link.FELinkBlock, 8));
+  readSettingsBlock();
   CBlock* guns = nullptr;
-  ASSERT_TRUE(link.FELinkBlock->findSubBlock("MechWeapons", &guns));
+  ASSERT_TRUE(feLink().FELinkBlock->findSubBlock("MechWeapons", &guns));
   ASSERT_TRUE(guns->addString("MechWeapon1", "data\\weapons\\player_lancer.txt"));
   loadLevel();
   AnimalVadad* machine = spawnWalker();
