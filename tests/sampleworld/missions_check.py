@@ -3,7 +3,8 @@
 
 - the main menu's Save screen exports each mission's letter into the settings (level
   currentmission), where the level load takes the names of the mission's files from;
-- every letter it holds has its level file, instantiation script and search paths;
+- every letter it holds has its level file, instantiation script, search paths and the demo
+  the title's rolling demo plays when that mission is the campaign's next;
 - the night mission ("The vale by night", the mission list's second line) is a night: a moon
   weaker than the day's sun, a darker haze, and search paths that put pictures of the ground
   and the sky darker than the day's before the day's own.
@@ -72,7 +73,9 @@ def main(folder):
     letters = states(mission)
     names = states(element(script, "NewMissionSelect", "MissionNames"))
     for letter in sorted(set(letters)):
-        for name in ("level%s.scr", "instancescript%s1.txt", "SearchPaths%s.txt", "SearchPaths%s_hi.txt"):
+        # The demo files too: the title's rolling demo plays the campaign's next mission.
+        for name in ("level%s.scr", "instancescript%s1.txt", "SearchPaths%s.txt", "SearchPaths%s_hi.txt",
+                     "demo%s000_25.dmx", "demo%s000_HI.dmo", "demo%s000_LO.dmo"):
             check(os.path.isfile(os.path.join(folder, LEVEL + name % letter)), "mission %s has no %s" % (letter, name % letter))
     night = [letters[i] for i, n in enumerate(names) if "night" in n.lower() and i < len(letters)]
     check(len(night) == 1 and night[0] not in letters[:1], "the night mission has no letter of its own: %s" % night)
