@@ -109,7 +109,7 @@ class MeasuredProgram:
         self.alive("on the screen measured")
         return (cpu_seconds(self.proc.pid) - before) / (time.time() - started)
 
-    def screens(self, name):
+    def times_shown(self, name):
         """How often the trace has shown the screen (script file and screen id)."""
         return sum(1 for line in self.log().splitlines() if line.startswith("trace: screen ") and line.endswith(name))
 
@@ -141,6 +141,6 @@ class MeasuredProgram:
         """Into play (Return on the loading screen), the pause menu (Escape, once the doors
         have opened over the level) and its share of one core: the anchor."""
         self.press_until("Return", lambda: PLAYING in self.log(), "play after Return on the loading screen")
-        loaded_menus = self.screens(PAUSE)
-        self.press_until("Escape", lambda: self.screens(PAUSE) > loaded_menus, "pause menu", again=3.0)
+        loaded_menus = self.times_shown(PAUSE)
+        self.press_until("Escape", lambda: self.times_shown(PAUSE) > loaded_menus, "pause menu", again=3.0)
         return self.share(seconds)

@@ -48,7 +48,7 @@ def main():
         poses = run.log().count(PLAYING)
         run.press_until("Return", lambda: run.log().count(PLAYING) > poses, "play after Resume", again=3.0)
         run.key("equal")
-        run.press_until("e", lambda: run.screens(GAME_OVER) > 0, "Game Over screen", again=3.0, seconds=60)
+        run.press_until("e", lambda: run.times_shown(GAME_OVER) > 0, "Game Over screen", again=3.0, seconds=60)
         results = [("Game Over screen", run.share(args.seconds))]
         load = os.getloadavg()[0]
         print("pause menu waiting (the anchor, %s renderer): %.1f %% of one core over %.0f s (aim under %.0f %%)" %
