@@ -34,7 +34,7 @@ The title starts its rolling demo after ten idle seconds: when it has begun befo
 (a loaded machine), the demo plays out and Return is pressed on the title again.
 --busy runs the program beside two busy loops on its core, --busy-loops N beside N loops on
 no core in particular. The pieces other scripts share: Xserver, Game, fresh_world,
-start_in_level, busy_loops, busy_beside, run_calm_and_busy and end_run.
+start_in_level, busy_loops, busy_beside, busy_on_two_cores, run_calm_and_busy and end_run.
 
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
@@ -613,14 +613,17 @@ def wait_pose(game, seconds=60):
 
 def start_in_level(program, game_folder, folder, display, busy):
     """The program started in a fresh copy of the game folder in `folder` that goes straight
-    into the level (as `make run-level` does), beside two busy loops when `busy`, and played
-    until the machine's first pose: (the game, the busy loops, the pose). A start that fails
-    ends the program and the loops before it stops the script."""
+    into the level (as `make run-level` does), beside two busy loops on its core when `busy`
+    is True (or the loops `busy(game)` starts, when it is a function), and played until the
+    machine's first pose: (the game, the busy loops, the pose). A start that fails ends the
+    program and the loops before it stops the script."""
     fresh_world(game_folder, folder, bypass=True)
     game = Game(os.path.abspath(program), folder, display)
     helpers = []
     try:
-        if busy:
+        if callable(busy):
+            helpers = busy(game)
+        elif busy:
             # Two busy loops on the program's core leave it a third of that core: slow frames.
             helpers = busy_beside(game)
         game.wait_for_screens(1, "the loading screen", seconds=120)
@@ -1204,12 +1207,23 @@ def play(game, kill_in_autosave=False, legs=True):
 
 
 def busy_loops(count, core=None):
-    """`count` shell busy loops (`while :; do :; done`), all on `core` when one is given."""
+    """`count` shell busy loops (`while :; do :; done`), all on `core` (a core, or a set of
+    cores) when one is given."""
     helpers = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(count)]
     if core is not None:
         for helper in helpers:
-            os.sched_setaffinity(helper.pid, {core})
+            os.sched_setaffinity(helper.pid, core if isinstance(core, set) else {core})
     return helpers
+
+
+def busy_on_two_cores(game):
+    """The program held to the last two cores this script may use, beside four busy loops on
+    the same two (CI's machine: two cores, and more work than cores)."""
+    cores = set(sorted(os.sched_getaffinity(0))[-2:])
+    # Every thread it has started so far; those it starts later inherit the cores.
+    for thread in os.listdir("/proc/%d/task" % game.proc.pid):
+        os.sched_setaffinity(int(thread), cores)
+    return busy_loops(4, cores)
 
 
 def busy_beside(game, core=None):

@@ -46,6 +46,7 @@
 #include "GameObjects/CollisionCylinder.h"
 #include "utility/Log.h"
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include "Fenwold/flow/InputMap.h"
 #include "FEGameLink/FEGameLink.h"
@@ -280,6 +281,18 @@ class SampleWorldTest : public ClumpTest, public ::testing::WithParamInterface<c
     stopWeaponSystem();
     ASSERT_TRUE(startWeaponSystem());
     getProjData()->setAudioManager(&audio);
+  }
+
+  // The Vadad's animation group, as the level's Vadad slot names it for its legs and torso:
+  // every clip of the sample world under its own id.
+  static CBonedAnimGroup* vadadAnimGroup() {
+    auto* group = new CBonedAnimGroup;
+    for (std::int32_t id = 0; id < 43; ++id) {
+      char script[64];
+      std::snprintf(script, sizeof script, "data\\vadad\\anims\\clip%02d.ini", id);
+      EXPECT_TRUE(group->addAnimation(script, id, "")) << script;
+    }
+    return group;
   }
 };
 
@@ -1929,16 +1942,7 @@ TEST_P(SampleWorldViewTest, TheVadadWalkerWalksStrafesIdlesAndTransforms) {
   std::uint32_t now = 1000;
   getProjData()->setTime(now);
   getProjData()->setFrameTime(33);
-  auto makeGroup = [] {
-    auto* group = new CBonedAnimGroup;
-    for (std::int32_t id = 0; id < 43; ++id) {
-      char script[64];
-      std::snprintf(script, sizeof script, "data\\vadad\\anims\\clip%02d.ini", id);
-      EXPECT_TRUE(group->addAnimation(script, id, "")) << script;
-    }
-    return group;
-  };
-  std::unique_ptr<CBonedAnimGroup> legsGroup(makeGroup()), torsoGroup(makeGroup());
+  std::unique_ptr<CBonedAnimGroup> legsGroup(vadadAnimGroup()), torsoGroup(vadadAnimGroup());
   ASSERT_EQ(legsGroup->d_numAnims, 43);
   CAnimInstance* legs = legsGroup->createInstance();
   CAnimInstance* torso = torsoGroup->createInstance();
@@ -1971,7 +1975,7 @@ TEST_P(SampleWorldViewTest, TheVadadWalkerWalksStrafesIdlesAndTransforms) {
     CVadadAnimControl* control = motion->animLink->control();
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->legsManager.numStates(), 4u);
-    EXPECT_EQ(control->torsoManager.numStates(), 5u);
+    EXPECT_EQ(control->torsoManager.numStates(), 6u);
     motion->worldPos() = at;
     motion->inertiaMovement.setPosition(at);
     motion->updatePhysicalParams(false);
@@ -2341,6 +2345,109 @@ TEST_P(SampleWorldTest, TheVadadsWeaponSetLoadsEveryWeaponOfItsFile) {
   // Only a melee weapon that this world's factory cannot make may be reported.
   for (const auto& failure : asserts->failures()) EXPECT_EQ(failure.expression, "ret") << failure.message;
   asserts->clear();
+}
+
+namespace {
+// The weapon set's machine whose animation events are the motion object's requests, as the
+// brain's machine sends them.
+class AnimatedWeaponMachine : public SampleWeaponMachine {
+ public:
+  AnimatedWeaponMachine(const CMechData* data, CVadadMotion* motion) : SampleWeaponMachine(data), motion(motion) {}
+  void raiseAnimationEvent(std::int32_t id) override { motion->requestAnim(id); }
+  CVadadMotion* motion;
+};
+}  // namespace
+
+// The walker's weapon switch as the sample world plays it: a weapon chosen in the walker's
+// list waits for the torso's switch of the sample's torso script, which lowers the gun and
+// half-way raises the event that has the weapon set take the weapon chosen; then it raises
+// the new one and hands the torso back to the legs. Standing or walking; the switches to the
+// twin pair and from it (the walker's other two switch requests) take the weapon half-way too.
+TEST_P(SampleWorldTest, TheWalkerTakesAChosenWeaponHalfWayThroughItsTorsoSwitch) {
+  ASSERT_NO_FATAL_FAILURE(startWeaponsWithTheirModels());
+  getProjData()->packMode = 2;
+  std::uint32_t now = 1000;
+  constexpr std::uint32_t STEP_MS = 33;
+  getProjData()->setTime(now);
+  getProjData()->setFrameTime(STEP_MS);
+  std::unique_ptr<CBonedAnimGroup> legsGroup(vadadAnimGroup()), torsoGroup(vadadAnimGroup());
+  CAnimInstance* legs = legsGroup->createInstance();
+  CAnimInstance* torso = torsoGroup->createInstance();
+  ASSERT_NE(legs, nullptr);
+  ASSERT_NE(torso, nullptr);
+  asserts->clear();
+  {
+    CBrainBody brainBody;
+    CVadadBrain brain{&brainBody};
+    std::unique_ptr<CVadadMotion> motion(new CVadadMotion(legs, torso, nullptr, &brain));
+    brain.motion = motion.get();
+    ASSERT_TRUE(motion->record.LoadMechDataConfig("data\\vadad\\mechdata.txt"));
+    motion->setupFromMechData();
+    ASSERT_TRUE(brain.sfx->readSettings(motion->record.MechDataConfig));  // the footsteps of the walk
+    ASSERT_NE(motion->animLink, nullptr);
+    CVadadAnimControl* control = motion->animLink->control();
+    AnimatedWeaponMachine machine(&motion->record, motion.get());
+    CVadadWeaponSet weapons(nullptr, &machine);
+    weapons.loadWeapons();
+    brain.d_pWeaponSet = &weapons;
+    ASSERT_GE(weapons.mechList.count, 2);
+
+    // One logic step as the machine takes it: the animation the motion actuator asks for,
+    // the motion object's frame (the animation control and its scripts), then the weapons.
+    auto step = [&](bool walking, bool withWeapons) {
+      now += STEP_MS;
+      getProjData()->setTime(now);
+      motion->inertiaMovement.m_forwardSpeed = walking ? 8.0f : 0.0f;
+      motion->requestAnim(walking ? 1 : 0);
+      motion->updateFrame();
+      if (withWeapons) weapons.update();
+    };
+    // Steps until done() holds, at most 100 (over three seconds); their count.
+    auto stepsUntil = [&](bool walking, bool withWeapons, const std::function<bool()>& done) {
+      int steps = 0;
+      while (!done() && steps < 100) {
+        step(walking, withWeapons);
+        ++steps;
+      }
+      return steps;
+    };
+    // The torso lowers the gun at twice its clip's speed: 1040 ms of clip, 16 steps.
+    constexpr int LOWERED_MIN = 12, LOWERED_MAX = 20;
+    for (bool walking : {false, true}) {
+      SCOPED_TRACE(walking ? "walking" : "standing");
+      const std::int32_t before = weapons.mechList.current;
+      const std::int32_t chosen = before == 0 ? 1 : 0;
+      ASSERT_TRUE(weapons.mechList.selectIndex(chosen));
+      const int lowered = stepsUntil(walking, true, [&] { return weapons.mechList.current != before; });
+      EXPECT_EQ(weapons.mechList.current, chosen);
+      EXPECT_GE(lowered, LOWERED_MIN);
+      EXPECT_LE(lowered, LOWERED_MAX);
+      EXPECT_STREQ(weapons.getCurrentWeaponName(), weapons.mechList.weapons[chosen]->getWeaponName());
+      // The new weapon raised, the torso follows the legs again and the next switch may begin.
+      stepsUntil(walking, true, [&] { return !control->torsoManager.isBusy(); });
+      EXPECT_FALSE(control->torsoManager.isBusy());
+      EXPECT_NE(control->torsoMode, 6);
+    }
+    for (std::int32_t request : {12, 13}) {
+      SCOPED_TRACE("switch request " + std::to_string(request));
+      weapons.reselectRequest = 0;
+      motion->requestAnim(request);
+      const int lowered = stepsUntil(false, false, [&] { return weapons.reselectRequest != 0; });
+      EXPECT_EQ(weapons.reselectRequest, 1);
+      EXPECT_GE(lowered, LOWERED_MIN);
+      EXPECT_LE(lowered, LOWERED_MAX);
+      stepsUntil(false, false, [&] { return !control->torsoManager.isBusy(); });
+      EXPECT_FALSE(control->torsoManager.isBusy());
+    }
+    brain.d_pWeaponSet = nullptr;
+    brain.sfx->release();
+  }
+  getProjData()->packMode = 0;
+  for (const auto& failure : asserts->failures()) EXPECT_EQ(failure.expression, "ret") << failure.message;
+  asserts->clear();
+  torsoGroup.reset();
+  legsGroup.reset();
+  objects->releaseAllObjects();
 }
 
 // The keyboard style walks with WASD, fires with the mouse and has jump, transform and fly

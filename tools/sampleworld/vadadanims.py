@@ -5,7 +5,8 @@ of its own, so that every animation, and every moment of one, poses the walker d
 The walk and run (1, 2) and the strafes (5, 6) bob twice a cycle like steps. legs.txt and
 torso.txt are the two channels' anim-state scripts: one state per program call the control
 makes (legs 2, 3, 4, 11; torso 3, 6, 9, 10, 11), each playing one clip to its end; the legs'
-take-off and landing raise the events the jump and the transformation wait for."""
+take-off and landing raise the events the jump and the transformation wait for, and the
+torso's weapon switch raises the one the weapon set waits for before it changes weapon."""
 import math
 
 import animtext
@@ -17,6 +18,11 @@ NUM_ANIMS = 43
 WALKER = "data\\vadad\\walker.rsm"
 TICKS = animtext.TICKS_PER_SECOND
 KEYS = 8  # keys per clip; the last repeats the first, so a looping clip runs on smoothly
+# The events the torso's states raise: the weapon set takes the weapon chosen; the torso
+# follows the legs again.
+EVENT_WEAPON_TAKEN = 8
+EVENT_TORSO_FOLLOWS_LEGS = 7
+SWITCH_SPEED = 2.0
 
 
 def duration_ms(anim_id):
@@ -64,10 +70,13 @@ def definition(anim_id):
                    comment="Vadad animation %d on the walker model." % anim_id)
 
 
-def state(name, anim_id, call, event=None):
+def state(name, anim_id, call, event=None, next_anim=-1, speed=1.0):
+    """A state that plays its clip to the end, then raises event (if any) and hands over to
+    the state playing next_anim (-1: idle). Without a call it is reached only by a hand-over."""
     end = [("Type", "0")] + ([("CallbackEvent", str(event))] if event is not None else [])
-    return blockscript.block(name, [("StateName", name), ("AnimId", str(anim_id)), ("AnimPlaySpeed", "1.0"),
-                                    ("ProgramCall", str(call)), ("NextAnimId", "-1")],
+    call_key = [("ProgramCall", str(call))] if call is not None else []
+    return blockscript.block(name, [("StateName", name), ("AnimId", str(anim_id)), ("AnimPlaySpeed", "%.1f" % speed)]
+                             + call_key + [("NextAnimId", str(next_anim))],
                              [lambda d: blockscript.block("StartCondition1", [("Type", "3")], depth=d),
                               lambda d, end=end: blockscript.block("EndCondition1", end, depth=d)])
 
@@ -90,9 +99,17 @@ def add(out):
     # the ground; the crouch after a jump's fall ends with event 5, the machine landed. Without
     # them a take-off would wait for ever and a jump would never end.
     legs = [state("TakeOff", 12, 2, 1), state("Jump", 9, 3), state("Land", 10, 4, 5), state("Salute", 19, 11)]
-    # The torso's fire programs end with event 7: the torso follows the legs again.
-    torso = [state("Jump", 9, 3), state("FireLeft", 32, 6, 7), state("FireRight", 33, 9, 7),
-             state("FireBoth", 34, 10, 7), state("Salute", 19, 11)]
+    # The weapon switch (program 6, or 9 to the twin pair and 10 from it): the torso lowers the
+    # gun, and at the bottom event 8 has the weapon set take the weapon chosen; it raises the
+    # new one and ends with event 7, the torso following the legs again. Played at twice the
+    # clips' speed: about a second in all, the weapon changing half-way.
+    raise_gun = 31
+    torso = [state("Jump", 9, 3),
+             state("SwitchWeapon", 32, 6, EVENT_WEAPON_TAKEN, raise_gun, SWITCH_SPEED),
+             state("SwitchToTwin", 33, 9, EVENT_WEAPON_TAKEN, raise_gun, SWITCH_SPEED),
+             state("SwitchFromTwin", 34, 10, EVENT_WEAPON_TAKEN, raise_gun, SWITCH_SPEED),
+             state("RaiseWeapon", raise_gun, None, EVENT_TORSO_FOLLOWS_LEGS, speed=SWITCH_SPEED),
+             state("Salute", 19, 11)]
     out.text(FOLDER + "legs.txt", "// The Vadad's legs anim-state script.\r\n" +
              blockscript.script(legs).replace("\n", "\r\n"))
     out.text(FOLDER + "torso.txt", "// The Vadad's torso anim-state script.\r\n" +

@@ -10,10 +10,12 @@
 #include "Fenwold/vadad/weapons/VadadWeaponList.h"
 #include "MatCore8/MatCore.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 #include "weapons/WeaponDesc.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -158,7 +160,11 @@ void HudWeaponPanes::update(AnimalVadad* machine) {
   }
   firstUpdate = false;
   upperCopy(w.name, weaponName, sizeof weaponName);
+  char shownBefore[sizeof infoText];
+  std::memcpy(shownBefore, infoText, sizeof infoText);
   upperCopy(w.infoText, infoText, sizeof infoText);
+  // A run's log says which weapon the HUD names, each time that changes.
+  if (std::strcmp(shownBefore, infoText) != 0) trace("hud weapon %s", infoText);
 
   if (WeaponDesc* weapon = used ? used->currentWeapon() : nullptr) {
     fillRecord(weapon, &current, true);

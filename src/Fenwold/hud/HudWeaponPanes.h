@@ -8,7 +8,8 @@
 // The machine has a walker list and a jet list; the panes show the one that matches its
 // mode and switch lists when it transforms. The carousel and name (the banner) appear when
 // the selection changes or a transformation ends and fade out three seconds later; the
-// carousel slides forward a whole slot per unit of scroll, never backwards.
+// carousel slides forward a whole slot per unit of scroll, never backwards. With
+// QUARNEL_TRACE=1 each new information text is logged as "trace: hud weapon <text>".
 //
 //   panes.init(&frame);                          // level load
 //   panes.update(machine);  panes.render(dt);    // every drawn frame

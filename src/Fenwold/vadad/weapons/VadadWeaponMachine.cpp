@@ -17,6 +17,7 @@
 #include "ai/WorldState.h"
 #include "animation/BonedAnim.h"
 #include "global/ProjectData.h"
+#include "utility/Log.h"
 #include "weapons/WeaponDesc.h"
 
 void CVadadBrainWeaponMachine::readDriver(TVadadWeaponPose* out) const {
@@ -50,6 +51,7 @@ void CVadadBrainWeaponMachine::readPose(TVadadWeaponPose* out) {
   readDriver(out);
   out->radar = b.worldObjects;
   out->frameTimeMs = getProjData()->getFrameTime();
+  out->tracesShots = b.tracesPlay() && traceEnabled();
   if (b.d_pTorsoActuator) out->aimPoint = b.d_pTorsoActuator->aimPoint;
   if (b.d_pActuator) out->motionState = b.d_pActuator->actuationState;
   const CVadadMotion* m = b.motion;

@@ -62,6 +62,7 @@ struct TVadadWeaponPose {
   const CMechData* mechData = nullptr;
   const CWorldObjectBuffer* radar = nullptr;
   std::uint32_t frameTimeMs = 0;
+  bool tracesShots = false;  // the shots of a player's machine go to the trace (QUARNEL_TRACE)
 
   // The base point B = P - rotation x offset.
   Vector3 basePoint() const { return position - rotation.transformRowVector(offset); }

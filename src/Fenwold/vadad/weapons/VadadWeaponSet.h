@@ -171,6 +171,12 @@ class CVadadWeaponSet {
   void firePrimaries(const TVadadWeaponPose& pose, const Vector3& right, const Vector3& left, Vector3 t1,
                      Vector3 t2);
   void ammunitionStep(const TVadadWeaponPose& pose);
+  // "trace: weapon shot <short name>" each time the primary in hand spends rounds.
+  void traceRoundsSpent(const TVadadWeaponPose& pose);
+
+  // The primary in hand at the last update and its rounds then, for traceRoundsSpent.
+  const WeaponDesc* roundsWeapon = nullptr;
+  std::int32_t roundsLeft = 0;
 };
 
 // The recoil and secondary callbacks of the weapons find their weapon set by its machine's

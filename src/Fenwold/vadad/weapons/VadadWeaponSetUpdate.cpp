@@ -6,6 +6,7 @@
 #include "Fenwold/vadad/weapons/MeleeWeapon.h"
 #include "Fenwold/vadad/VadadControls.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 #include "weapons/WeaponDesc.h"
 
 #include <cmath>
@@ -26,21 +27,23 @@ constexpr std::int32_t MOTION_GRISK_ATTACK = 16;
 constexpr float AI_AIM_SHIFT = 20.0f;
 
 struct TAmmunition {
-  std::int32_t shots = 0, spare = 0;
+  std::int32_t shots = 0, spare = 0, perMagazine = 0;
   float ratio = 0.0f;
   bool empty() const { return shots == 0 && spare == 0; }
+  // A reload moves rounds from the spare magazines into the gun: only a shot lowers this.
+  std::int32_t rounds() const { return perMagazine * spare + shots; }
 };
 
 TAmmunition ammunitionOf(const WeaponDesc* w) {
   TAmmunition a;
-  std::int32_t perMagazine = 0, total = 0;
+  std::int32_t total = 0;
   w->getShotsLeft(&a.shots);
   w->getSpareMagazines(&a.spare);
-  w->getShotsPerMagazine(&perMagazine);
+  w->getShotsPerMagazine(&a.perMagazine);
   w->getTotalMagazines(&total);
   // A weapon without magazines has no share of a full load.
-  const std::int32_t full = perMagazine * total;
-  a.ratio = full > 0 ? static_cast<float>(perMagazine * a.spare + a.shots) / static_cast<float>(full) : 0.0f;
+  const std::int32_t full = a.perMagazine * total;
+  a.ratio = full > 0 ? static_cast<float>(a.rounds()) / static_cast<float>(full) : 0.0f;
   return a;
 }
 
@@ -273,6 +276,16 @@ void CVadadWeaponSet::update() {
   }
 
   secondaryFireStep(pose);
+  if (pose.tracesShots) traceRoundsSpent(pose);
+}
+
+void CVadadWeaponSet::traceRoundsSpent(const TVadadWeaponPose& pose) {
+  WeaponDesc* w = pose.moveMode == 3 ? planeList.currentWeapon() : mechList.currentWeapon();
+  if (!w) return;
+  const std::int32_t rounds = ammunitionOf(w).rounds();
+  if (w == roundsWeapon && rounds < roundsLeft) trace("weapon shot %s", w->getWeaponNameAbbr());
+  roundsWeapon = w;
+  roundsLeft = rounds;
 }
 
 void CVadadWeaponSet::playSecondaryEmptySound(const TVadadWeaponPose& pose) {
