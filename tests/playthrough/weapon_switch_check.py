@@ -6,15 +6,15 @@ X server's test input.
 
     weapon_switch_check.py --program build/release/quarnel --game build/release [--keep DIR]
 
-In the walker, standing, 2 chooses the second weapon; walking (S held), Q the next one after
-it; standing again, 1 the first. In the jet (E; S held, the brake, so that it flies slowly
-over the valley), 2 and then Q. After each key the HUD must name the weapon chosen, and the
-trigger held (the left mouse button) must fire it and no other. The walker's choice takes
-effect when its torso has lowered the gun (about half a second); the jet's at once. What the
-HUD names and
-what is fired come from the trace (QUARNEL_TRACE=1): "hud weapon <short name>" each time the
-HUD's weapon text changes, "weapon shot <short name>" each time the weapon in hand spends
-rounds.
+Once the doors have opened over the level (the walker steps back to see it), in the walker,
+standing, 2 chooses the second weapon; walking (S held), Q the next one after it; standing
+again, 1 the first. In the jet (E; S held, the brake, so that it flies slowly over the
+valley), 2 and then Q. After each key the HUD must name the weapon chosen, and the trigger
+held (the left mouse button) must fire it and no other. The walker's choice takes effect
+when its torso has lowered the gun (about half a second); the jet's at once. What the HUD
+names and what is fired come from the trace (QUARNEL_TRACE=1): "hud weapon <short name>"
+each time the HUD's weapon text changes, "weapon shot <short name>" each time the weapon in
+hand spends rounds.
 
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
@@ -36,6 +36,7 @@ SHOT = "weapon shot "
 WALKER = [("2", "SWM", False), ("q", "BMG", True), ("1", "LNC", False)]
 JET = [("2", "RSP"), ("q", "HSK")]
 WALK = "s"  # backwards, up the slope behind the start pad; in the jet, the brake
+LIVE_STEP = 30.0  # units the walker goes back once the level takes the keys
 SWITCH_SECONDS = 10  # of game time: the walker's switch takes about one
 FIRE_SECONDS = 1.5   # the trigger held, game time
 
@@ -95,10 +96,18 @@ def switch_and_fire(game, key, weapon, where, walking=False):
           % (where, key, weapon, len(shots)))
 
 
-def road(game):
+def road(game, start_pose):
     first = hud_names(game)[-1]
     if first != "LNC":
         pt.fail("the walker starts with %s in hand, not the lancer" % first)
+    # The doors opening over the level take the keys tapped meanwhile; a key held moves the
+    # walker once they have gone, and from then on the level has the keys.
+    game.hold(WALK)
+    try:
+        pt.wait_moved(game, start_pose, LIVE_STEP)
+    finally:
+        game.release(WALK)
+    pt.wait_still(game)
     for key, weapon, walking in WALKER:
         switch_and_fire(game, key, weapon, "walker" + (", walking" if walking else ""), walking)
     start = pt.leg(game, "move mode 1", lambda: game.key("e", after=0.0))
@@ -121,8 +130,8 @@ def main():
     folder = tempfile.mkdtemp(prefix="weapon_switch_check.")
     game, helpers = None, []
     try:
-        game, helpers, _ = pt.start_in_level(args.program, args.game, folder, server.display, pt.busy_on_two_cores)
-        road(game)
+        game, helpers, at = pt.start_in_level(args.program, args.game, folder, server.display, pt.busy_on_two_cores)
+        road(game, at)
     finally:
         pt.end_run([game], helpers, server)
         if args.keep:
