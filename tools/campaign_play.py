@@ -38,6 +38,7 @@ import contextlib
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -253,7 +254,7 @@ class Campaign:
             MAIN_MENU: self.on_main_menu,
             MISSION_LIST: self.on_mission_list,
             ARMOURY: self.on_armoury,
-            (FRONT, "NewWeapon"): lambda s: self.press("Return"),
+            (FRONT, "NewWeapon"): self.on_new_weapon,
             (FRONT, "AutoSaveScreen"): lambda s: self.press("Return"),
             GAME_OVER: self.on_game_over,
             (IN_GAME, "GameOverRestart"): self.on_restart_question,
@@ -308,6 +309,15 @@ class Campaign:
         self.journal.say("mission list for mission %d of %d: Return on the row it opens on"
                          % (self.won + 1, MISSIONS))
         return self.press("Return")
+
+    def on_new_weapon(self, screen):
+        """Each weapon the win opened is presented in turn: Return until the screen gives way."""
+        for turn in range(1, 13):
+            after = self.press("Return", wait=8)
+            if after:
+                return after
+            self.journal.shot("new-weapon-%d" % turn)
+        return None
 
     def on_armoury(self, screen):
         if self.over:
@@ -370,10 +380,36 @@ class Campaign:
         pt.wait_pose(view, seconds=120)
         time.sleep(3.0)
         self.journal.shot("end-launched-mission-%d" % number)
-        self.game.key("Escape", after=1.5)
-        self.game.key("Up")
-        self.game.key("Return", after=1.5)
-        self.game.key("Up")
+        self.quit_mission()
+
+    def until_screen(self, key, screen, seconds=30, again=4.0):
+        """key, pressed again every `again` seconds (the doors hold the menus back a while),
+        until screen shows. Each press waits for the screen before the next key: a menu pass
+        that comes late has acted a Return before the Up pressed ahead of it."""
+        count = len(self.game.screens())
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            self.journal.say("  key %s" % key)
+            self.game.key(key, after=0.0)
+            pressed = time.time()
+            while time.time() - pressed < again:
+                if screen in self.game.screens()[count:]:
+                    time.sleep(1.5)
+                    self.current()
+                    return True
+                self.alive()
+                time.sleep(0.1)
+        self.journal.say("  no %s %s within %d s of %s" % (screen[0], screen[1], seconds, key))
+        return False
+
+    def quit_mission(self):
+        """The pause menu's Quit mission (the last row, Up from Resume), then Yes (Up from No)."""
+        if not self.until_screen("Escape", LEVEL_IN):
+            return
+        self.game.key("Up", after=1.5)
+        if not self.until_screen("Return", (IN_GAME, "Confirm"), seconds=10, again=20):
+            return
+        self.game.key("Up", after=1.5)
         self.press("Return", wait=120)
 
     def watch_rolling_demo(self, screen):
@@ -432,12 +468,13 @@ class Campaign:
                 self.end_by_debug_keys(view, number)
             else:
                 self.journal.say("the pause menu's Restart mission")
-                self.game.key("Escape", after=1.5)
-                self.game.key("Down")
-                self.game.key("Return", after=1.0)
-                self.game.key("Up")
-                self.restarted(view, number)
-                return
+                if self.until_screen("Escape", LEVEL_IN):
+                    self.game.key("Down", after=1.5)
+                    if self.until_screen("Return", (IN_GAME, "ConfirmRestart"), seconds=10, again=20):
+                        self.game.key("Up", after=1.5)
+                        self.restarted(view, number)
+                        return
+                self.end_by_debug_keys(view, number)
         self.journal.shot("level-mission-%d-end" % number)
 
     def end_by_debug_keys(self, view, number):
@@ -467,7 +504,7 @@ class Campaign:
     def on_restart_question(self, screen):
         view = MissionView(self.game)
         self.journal.say("the report's Restart: Up, Return (Yes)")
-        self.game.key("Up")
+        self.game.key("Up", after=1.5)
         self.restarted(view, None)
         return self.current()
 
@@ -531,7 +568,15 @@ def busy_loops(count, cores):
             for _ in range(count)]
 
 
+def stop_on_signal(number, frame):
+    raise KeyboardInterrupt("signal %d" % number)
+
+
 def main():
+    # A run stopped by a signal still ends its program, busy loops and X server (a run started
+    # in the background has SIGINT ignored).
+    for number in (signal.SIGINT, signal.SIGTERM):
+        signal.signal(number, stop_on_signal)
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--game", required=True, help="the assembled game folder (holds data/)")
