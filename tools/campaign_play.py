@@ -3,7 +3,8 @@
 to look at afterwards: a screenshot of every screen and a short log of what happened.
 
     tools/campaign_play.py --program build/release/quarnel --game build/release --out DIR
-                           [--cores 6,7] [--busy-loops 4] [--name VALE] [--tries 2] [--keep DIR]
+                           [--cores 6,7] [--busy-loops 4] [--name VALE] [--tries 2] [--limit 5400]
+                           [--keep DIR]
 
 The program runs on an X server of its own (Xvfb, 1024 x 768 x 24), in a fresh copy of the
 whole game folder with the front end on (BypassFrontEnd 0, as `make run` sets it), pinned to
@@ -20,9 +21,11 @@ reacts to the screen the program's trace says is showing:
 
 Once every mission is won it looks at what the campaign's end offers: the mission list's rows
 (Right and Left), the armoury's launch, the main menu's way back to the title, the title left
-idle for 30 s, then Return and Escape there; then Alt+F4. A screen it does not know, or a
-known one that does not move on, is screenshot, then Return and Escape are tried, and it is
-logged ("stuck"); the run never waits on one screen for ever.
+idle for 30 s, then Return and Escape there; then Alt+F4. A screen it does not know is given
+10 s to go on by itself (a movie, an ending); that one, or a known one that does not lead on,
+is screenshot, then Return and Escape are tried, and it is logged ("STUCK"). Twelve steps on
+one screen (going round in circles) or --limit seconds in all end the run, logged: it never
+waits on one screen for ever.
 
 Into --out: NN-<what>.png for each screen and moment, campaign.log (the screens in order with
 the time since the start, the missions' loading screens and levels, won or lost, game times,
@@ -71,6 +74,8 @@ STEP_SECONDS = 30
 LEVEL_LOAD_SECONDS = 300
 IDLE_TITLE_SECONDS = 30
 SHOT_EVERY = 45  # seconds of wall time between pictures of the level in play
+UNKNOWN_WAIT = 10  # seconds a screen the driver does not know is given to go on by itself
+MOST_VISITS = 12   # steps on one screen before the run counts as going round in circles
 
 
 def loading_screen(screen):
@@ -165,8 +170,10 @@ def level_settings(folder):
 
 
 class Campaign:
-    def __init__(self, game, journal, name, tries):
+    def __init__(self, game, journal, name, tries, limit):
         self.game, self.journal, self.name, self.tries = game, journal, name, tries
+        self.deadline = time.time() + limit
+        self.visits = {}         # steps taken on each screen
         self.seen = 0            # screens of the trace already logged
         self.won = 0             # missions won
         self.launched = False    # the armoury's launch pressed: the next loading screen is a mission's
@@ -225,6 +232,10 @@ class Campaign:
         last, idle_since = None, time.time()
         while not self.finished:
             self.alive()
+            if time.time() > self.deadline:
+                self.stuck.append("the run's time limit was reached on %s %s" % self.game.screens()[-1])
+                self.journal.say("STUCK: " + self.stuck[-1])
+                return self.won
             screen = self.current()
             if screen is None:
                 time.sleep(0.2)
@@ -246,6 +257,12 @@ class Campaign:
 
     def act(self, screen):
         """One step on the screen showing; a step that leads nowhere is tried as unknown."""
+        self.visits[screen] = self.visits.get(screen, 0) + 1
+        if self.visits[screen] > MOST_VISITS:
+            self.stuck.append("%d steps on %s %s: the road goes round in circles" % (MOST_VISITS, screen[0], screen[1]))
+            self.journal.say("STUCK: " + self.stuck[-1])
+            self.finished = True
+            return
         handler = {
             TITLE: self.on_title,
             (FRONT, "SelectGame"): lambda s: self.press("Return"),
@@ -265,6 +282,8 @@ class Campaign:
         if handler is None and loading_screen(screen) is not None:
             handler = self.on_loading
         if handler is None:
+            if self.wait_new(UNKNOWN_WAIT):
+                return  # it went on by itself (a movie, an ending)
             self.unknown(screen, "a screen the driver does not know")
             return
         if handler(screen) is None and self.current() == screen and not self.finished:
@@ -585,6 +604,7 @@ def main():
     parser.add_argument("--busy-loops", type=int, default=4)
     parser.add_argument("--name", default=pt.PLAYER_NAME)
     parser.add_argument("--tries", type=int, default=2, help="plays of a mission before the debug keys end it")
+    parser.add_argument("--limit", type=float, default=5400, help="seconds the whole run may take")
     parser.add_argument("--keep", help="keep the run's game folder here")
     args = parser.parse_args()
     cores = set(int(c) for c in args.cores.split(",")) if args.cores else set(sorted(os.sched_getaffinity(0))[-2:])
@@ -606,7 +626,7 @@ def main():
         game = pt.Game(os.path.abspath(args.program), folder, server.display)
         os.sched_setaffinity(game.proc.pid, cores)
         helpers = busy_loops(args.busy_loops, cores)
-        campaign = Campaign(game, journal, args.name, args.tries)
+        campaign = Campaign(game, journal, args.name, args.tries, args.limit)
         try:
             campaign.run()
         except Ended as e:
