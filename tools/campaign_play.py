@@ -4,7 +4,7 @@ to look at afterwards: a screenshot of every screen and a short log of what happ
 
     tools/campaign_play.py --program build/release/quarnel --game build/release --out DIR
                            [--cores 6,7] [--busy-loops 4] [--name VALE] [--tries 2] [--limit 5400]
-                           [--keep DIR]
+                           [--debug-wins] [--keep DIR]
 
 The program runs on an X server of its own (Xvfb, 1024 x 768 x 24), in a fresh copy of the
 whole game folder with the front end on (BypassFrontEnd 0, as `make run` sets it), pinned to
@@ -14,10 +14,14 @@ reacts to the screen the program's trace says is showing:
 
   title -> Return (a rolling demo that began first plays out); campaign select, save slot ->
   Return; name entry -> the name typed and Return; main menu -> Return; mission list -> Return
-  on the row it opens on; armoury -> Return (launch); NewWeapon, autosave -> Return; loading
-  screen -> Return once the level is in; the level -> played as its briefing asks
+  on the row it opens on; armoury -> Return (launch); NewWeapon -> Return for each weapon;
+  the autosave -> its own time, then Return; loading screen -> Return once the level is in;
+  the level -> played as its briefing asks
   (playthrough.py's play_mission) until won; a lost mission is started again (up to --tries
   plays, then the debug keys end it, said in the log); the mission report -> Return.
+
+With --debug-wins each mission is ended by the debug keys as soon as it runs (the front end's
+road in minutes; the report then says cheats were used).
 
 Once every mission is won it looks at what the campaign's end offers: the mission list's rows
 (Right and Left), the armoury's launch, the main menu's way back to the title, the title left
@@ -173,6 +177,7 @@ class Campaign:
     def __init__(self, game, journal, name, tries, limit):
         self.game, self.journal, self.name, self.tries = game, journal, name, tries
         self.deadline = time.time() + limit
+        self.debug_wins = False  # each mission ended by the debug keys, not played
         self.visits = {}         # steps taken on each screen
         self.seen = 0            # screens of the trace already logged
         self.won = 0             # missions won
@@ -272,7 +277,7 @@ class Campaign:
             MISSION_LIST: self.on_mission_list,
             ARMOURY: self.on_armoury,
             (FRONT, "NewWeapon"): self.on_new_weapon,
-            (FRONT, "AutoSaveScreen"): lambda s: self.press("Return"),
+            (FRONT, "AutoSaveScreen"): self.wait_then_return,  # the autosave goes on by itself
             GAME_OVER: self.on_game_over,
             (IN_GAME, "GameOverRestart"): self.on_restart_question,
             LEVEL_IN: lambda s: self.press("Return"),  # the pause menu: Resume
@@ -296,6 +301,10 @@ class Campaign:
         while not pt.leave_title(self.game, mark):
             self.journal.say("the title's rolling demo played before the press; it came back")
         return self.current()
+
+    def wait_then_return(self, screen):
+        """A screen that goes on by itself once its work is done; Return only if it does not."""
+        return self.wait_new(UNKNOWN_WAIT) or self.press("Return")
 
     def on_name(self, screen):
         self.journal.say("  typed %s and Return" % self.name)
@@ -344,8 +353,16 @@ class Campaign:
                 self.explored.add("armoury")
                 self.journal.say("the end: Return on the armoury (does it launch?)")
                 self.launched = True
-                if self.press("Return", wait=20):
-                    return self.current()
+                count = len(self.game.screens())
+                self.journal.say("  key Return")
+                self.game.key("Return")
+                deadline = time.time() + 20
+                while time.time() < deadline:
+                    if any(loading_screen(s) is not None for s in self.game.screens()[count:]):
+                        return self.current()
+                    self.alive()
+                    time.sleep(0.2)
+                self.current()
                 self.journal.say("the end: the armoury launched nothing within 20 s")
                 self.journal.shot("end-armoury-after-return")
                 self.launched = False
@@ -454,6 +471,15 @@ class Campaign:
         """One play of the mission in the level, as its briefing asks."""
         self.plays += 1
         start = pt.wait_pose(view, seconds=120)
+        if self.debug_wins:
+            settle = pt.GameTimer(view, 8.0)  # the start camera's flight takes no keys
+            while not settle.over():
+                time.sleep(0.2)
+            self.journal.shot("level-mission-%d-start" % number)
+            self.journal.say("mission %d: ended by the debug keys (--debug-wins)" % number)
+            self.plays = self.tries
+            self.end_by_debug_keys(view, number)
+            return
         time.sleep(3.0)
         lit = night_mission.brightness(self.journal.shot("level-mission-%d-play-%d-start" % (number, self.plays)))
         self.journal.say("mission %d, play %d: in the level at %.0f %.0f, mean brightness %.0f of 255 (%s)"
@@ -497,17 +523,22 @@ class Campaign:
         self.journal.shot("level-mission-%d-end" % number)
 
     def end_by_debug_keys(self, view, number):
-        self.stuck.append("mission %d not won by the driver's play in %d plays: ended by the debug keys"
-                          % (number, self.plays))
-        self.journal.say("STUCK: " + self.stuck[-1])
-        try:
-            with contextlib.redirect_stderr(Tee(self.journal, "  debug keys: ")):
-                pt.end_by_debug_keys(view)
-            self.won += 1
-            self.plays = 0
-            self.over = self.won >= MISSIONS
-        except SystemExit:
-            self.journal.say("the debug keys did not end mission %d" % number)
+        if not self.debug_wins:
+            self.stuck.append("mission %d not won by the driver's play in %d plays: ended by the debug keys"
+                              % (number, self.plays))
+            self.journal.say("STUCK: " + self.stuck[-1])
+        for attempt in range(3):
+            try:
+                if not pt.won(view):  # the end may come after the helper's wait
+                    with contextlib.redirect_stderr(Tee(self.journal, "  debug keys: ")):
+                        pt.end_by_debug_keys(view)
+                self.won += 1
+                self.plays = 0
+                self.over = self.won >= MISSIONS
+                return
+            except SystemExit:
+                self.journal.say("the debug keys did not end mission %d (try %d)" % (number, attempt + 1))
+                time.sleep(5.0)
 
     def pictures_beside(self, number, stop):
         taken = 0
@@ -605,6 +636,8 @@ def main():
     parser.add_argument("--name", default=pt.PLAYER_NAME)
     parser.add_argument("--tries", type=int, default=2, help="plays of a mission before the debug keys end it")
     parser.add_argument("--limit", type=float, default=5400, help="seconds the whole run may take")
+    parser.add_argument("--debug-wins", action="store_true",
+                        help="end each mission by the debug keys at once: the front end's road in minutes")
     parser.add_argument("--keep", help="keep the run's game folder here")
     args = parser.parse_args()
     cores = set(int(c) for c in args.cores.split(",")) if args.cores else set(sorted(os.sched_getaffinity(0))[-2:])
@@ -627,6 +660,7 @@ def main():
         os.sched_setaffinity(game.proc.pid, cores)
         helpers = busy_loops(args.busy_loops, cores)
         campaign = Campaign(game, journal, args.name, args.tries, args.limit)
+        campaign.debug_wins = args.debug_wins
         try:
             campaign.run()
         except Ended as e:
