@@ -24,16 +24,18 @@ With --debug-wins each mission is ended by the debug keys as soon as it runs (th
 road in minutes; the report then says cheats were used).
 
 Once every mission is won it looks at what the campaign's end offers: the mission list's rows
-(Right and Left), the armoury's launch, the main menu's way back to the title, the title left
-idle for 30 s, then Return and Escape there; then Alt+F4. A screen it does not know is given
-10 s to go on by itself (a movie, an ending); that one, or a known one that does not lead on,
-is screenshot, then Return and Escape are tried, and it is logged ("STUCK"). Twelve steps on
-one screen (going round in circles) or --limit seconds in all end the run, logged: it never
-waits on one screen for ever.
+(Left, then Right back to the last), the armoury's launch, the main menu's way back to the
+title, the title left idle for 30 s, then Return and Escape there; then Alt+F4.
+
+A screen it does not know is given 10 s to go on by itself (a movie, an ending); that one, or
+a known one that does not lead on, is screenshot, then Return and Escape are tried, and it is
+logged ("STUCK"). Twelve steps on one screen (going round in circles) or --limit seconds in
+all end the run, logged: it never waits on one screen for ever.
 
 Into --out: NN-<what>.png for each screen and moment, campaign.log (the screens in order with
 the time since the start, the missions' loading screens and levels, won or lost, game times,
-what hurt the machine, anything stuck) and quarnel.log, the program's own log. The level's
+what hurt the machine, the saved games before and after the idle title, anything stuck) and
+quarnel.log, the program's own log. The level's
 settings (persist2.txt's level block) and the night's darkness (mean brightness) are logged,
 so that the row chosen can be held against the level loaded.
 
@@ -327,8 +329,10 @@ class Campaign:
     def on_mission_list(self, screen):
         if self.over and "mission list" not in self.explored:
             self.explored.add("mission list")
-            self.journal.say("the end: the mission list's rows, Right then Left")
-            for key in ("Right", "Right", "Right", "Left", "Left", "Left"):
+            # Back on the row it opened on (the last) before Return, as a player who only
+            # looked would be.
+            self.journal.say("the end: the mission list's rows, Left then Right")
+            for key in ("Left", "Left", "Left", "Right", "Right", "Right"):
                 self.game.key(key, after=1.0)
                 self.journal.shot("end-list-%s" % key)
             return self.press("Return")
@@ -577,9 +581,23 @@ class Campaign:
         else:
             self.play(view, number)
 
+    def log_saves(self, when):
+        """The saved games as the independent reader reads them (it needs crcmod: run the
+        script with the system's python3)."""
+        try:
+            with contextlib.redirect_stderr(Tee(self.journal, "  save reader: ")):
+                saves = pt.read_saves(self.game.folder)
+        except SystemExit:
+            self.journal.say("the saves %s: the reader could not read them" % when)
+            return
+        for number, fields in sorted(saves.items()):
+            self.journal.say("the saves %s: slot %d: name %s, %s missions completed, best time of the first %s"
+                             % (when, number, fields.get("name"), fields.get("completed"), fields.get("best0")))
+
     # ---- the end ----
     def at_the_end(self):
         """The title after the campaign: left idle, then Return and Escape."""
+        self.log_saves("on the title after the campaign")
         self.journal.say("the end: the title left idle for %d s" % IDLE_TITLE_SECONDS)
         count = len(self.game.screens())
         for i in range(IDLE_TITLE_SECONDS // 10):
@@ -593,13 +611,15 @@ class Campaign:
             deadline = time.time() + pt.DEMO_SECONDS
             while self.game.screens()[-1] != TITLE and time.time() < deadline:
                 self.alive()
-                time.sleep(1.0)
+                if self.wait_new(10) is None and self.game.screens()[-1][0] == FRONT:
+                    break  # a menu of the main front end that stays: not the title
             self.current()
             if self.game.screens()[-1] != TITLE:
                 self.journal.shot("end-idle-no-title")
-                self.stuck.append("after the idle title: %s, and no title within %d s"
-                                  % (self.game.screens()[-1], pt.DEMO_SECONDS))
+                self.stuck.append("what the idle title started ended on %s %s, not on the title"
+                                  % self.game.screens()[-1])
                 self.journal.say("STUCK: " + self.stuck[-1])
+        self.log_saves("after the idle title")
         for key in ("Return", "Escape"):
             after = self.press(key, wait=15)
             self.journal.say("the end: %s there led to %s" % (key, after or "nothing"))
@@ -667,6 +687,8 @@ def main():
             journal.say("ENDED: %s" % e)
         except SystemExit:
             journal.say("ENDED: a helper gave up (see above)")
+        except KeyboardInterrupt as e:
+            journal.say("ENDED: stopped (%s)" % (e or "Ctrl-C"))
         if game.proc.poll() is None:
             journal.say("Alt+F4")
             game.key("alt+F4", after=0.0)
