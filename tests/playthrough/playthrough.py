@@ -41,6 +41,7 @@ Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot
 import argparse
 import math
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -611,16 +612,41 @@ def wait_pose(game, seconds=60):
     fail("no pose of the machine within %d s" % seconds)
 
 
-def start_in_level(program, game_folder, folder, display, busy):
+SPAWN_POINT = re.compile(r"(\tPosition\t)[^\r\n]*(\s+\tOrientation\t)[^\r\n]*")
+
+
+def place_machine(folder, at, heading):
+    """Every spawn point of the copied level made one: the machine starts at `at` (x, y; on
+    the ground) facing `heading` (degrees from +x towards +y) whichever point the level draws."""
+    path = os.path.join(folder, "data", "sampleworld", "vale", "instancescript1.txt")
+    with open(path, "rb") as f:
+        text = f.read().decode("latin-1")
+    head, sep, rest = text.partition("class_player_spawn_point")
+    end = rest.find("\nclass_")
+    end = len(rest) if end < 0 else end
+    place = "%g, %g, 0" % at, "0, 0, %.6f" % -math.radians(heading)
+    block, count = SPAWN_POINT.subn(lambda m: m.group(1) + place[0] + m.group(2) + place[1], rest[:end])
+    if not sep or not count:
+        fail("no spawn points in " + path)
+    with open(path, "wb") as f:
+        f.write((head + sep + block + rest[end:]).encode("latin-1"))
+
+
+def start_in_level(program, game_folder, folder, display, busy, prepare=None):
     """The program started in a fresh copy of the game folder in `folder` that goes straight
-    into the level (as `make run-level` does), beside two busy loops when `busy`, and played
-    until the machine's first pose: (the game, the busy loops, the pose). A start that fails
-    ends the program and the loops before it stops the script."""
+    into the level (as `make run-level` does), beside busy loops when `busy` (two on its core;
+    "two cores": four on two cores with it), and played until the machine's first pose: (the
+    game, the busy loops, the pose). `prepare(folder)` may change the copy before the start. A
+    start that fails ends the program and the loops before it stops the script."""
     fresh_world(game_folder, folder, bypass=True)
+    if prepare:
+        prepare(folder)
     game = Game(os.path.abspath(program), folder, display)
     helpers = []
     try:
-        if busy:
+        if busy == "two cores":
+            helpers = busy_on_two_cores(game)
+        elif busy:
             # Two busy loops on the program's core leave it a third of that core: slow frames.
             helpers = busy_beside(game)
         game.wait_for_screens(1, "the loading screen", seconds=120)
@@ -1219,6 +1245,17 @@ def busy_beside(game, core=None):
         core = max(os.sched_getaffinity(0))
     os.sched_setaffinity(game.proc.pid, {core})
     return busy_loops(2, core)
+
+
+def busy_on_two_cores(game):
+    """Four busy loops on the program's two cores (the last two this script may use): the
+    program gets a third of them, as on a loaded two-core machine."""
+    cores = set(sorted(os.sched_getaffinity(0))[-2:])
+    os.sched_setaffinity(game.proc.pid, cores)
+    helpers = busy_loops(4)
+    for helper in helpers:
+        os.sched_setaffinity(helper.pid, cores)
+    return helpers
 
 
 class KilledRoad(threading.Thread):

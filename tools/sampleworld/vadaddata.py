@@ -49,7 +49,14 @@ MECH_DATA = [
     ('MechDeathModelRemoveDelay', 'MECH', 2500),
     ('PlaneDeathModelRemoveDelay', 'MECH', 2500),
     ('EnableJetPack', 'MECH', 1.0),
-    ('MechInteractionSolverMass', 'MECH', 40.0),
+    # Ten times a land vehicle's (units.py): lighter than a quarter of a unit's mass, a body
+    # counts for the unit's avoiding as one it may push through, and at 40 a land vehicle
+    # (2,000) drove on into a standing machine, whose contacts set it to 1.14 times the
+    # vehicle's velocity, and carried it off. Now vehicles steer round it, and a contact
+    # gives the heavier machine a tenth of the vehicle's velocity and turns the vehicle back.
+    # The particle of the jet-pack hover takes this mass too; its forces move it little at
+    # either mass (its motion is set as velocities).
+    ('MechInteractionSolverMass', 'MECH', 20000.0),
     ('RumbleLargeDamageThreshold', 'MECH', 100),
     ('RumbleJetGroundLargeDamageThreshold', 'MECH', 100),
     ('WalkingTransformJumpSpeed', 'MECH', 0.0),
