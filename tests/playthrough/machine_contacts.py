@@ -11,6 +11,7 @@ two cores):
   and does not swing round and walk off (its heading stays within 45 degrees of the mast).
 
     machine_contacts.py --program build/release/quarnel --game build/release [--only idle|mast]
+        [--keep-failed DIR]
 
 The level is entered straight (the settings' BypassFrontEnd). Measured from the pose lines the
 trace gives every five logic steps, on the game's clock. Exit 0 on success, 1 on a fault (said
@@ -112,16 +113,21 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--game", required=True)
     parser.add_argument("--only", choices=["idle", "mast"])
+    parser.add_argument("--keep-failed", metavar="DIR", help="where a failed run's folder (its trace) is kept")
     args = parser.parse_args()
     for name, run in (("mast", run_mast), ("idle", run_idle)):
         if args.only and args.only != name:
             continue
         folder = tempfile.mkdtemp(prefix="quarnel-contacts-")
         server = pt.Xserver()
+        passed = False
         try:
             run(args.program, args.game, folder, server)
+            passed = True
         finally:
             server.stop()
+            if not passed and args.keep_failed:
+                pt.keep_failed(folder, args.keep_failed)
             shutil.rmtree(folder, ignore_errors=True)
 
 
