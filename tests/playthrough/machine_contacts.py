@@ -8,7 +8,8 @@ two cores):
   vehicle drives its rounds, the allied tank comes to fight it and then stays about: neither
   carries the machine off (under 50 units in all);
 - mast: the machine walked (W held) into the south mast is stopped by it, or slides past it,
-  and does not swing round and walk off (its heading stays within 45 degrees of the mast).
+  and does not swing round and walk off (its heading stays within 45 degrees of the way it
+  was walked). Near the land's edge the rim warden takes over the walk and turns it back.
 
     machine_contacts.py --program build/release/quarnel --game build/release [--only idle|mast]
         [--keep-failed DIR]
@@ -25,13 +26,13 @@ import time
 
 import playthrough as pt
 
-SOUTH_MAST = (3700.0, 300.0)
+SOUTH_MAST = "vale south beacon"
 ROUNDS_CROSSING = (3400.0, 1400.0)  # the rounds' east leg, on the way from (2700, 3400) to the mast
 IDLE_SECONDS = 150.0
 MOST_CARRIED = 50.0
 MAST_START = 600.0     # units from the mast the walk starts
 WALK_SECONDS = 25.0    # long enough to reach the mast and lean on it for a while
-MOST_SWING = 45.0      # degrees off the mast's bearing
+MOST_SWING = 45.0      # degrees off the way it was walked
 
 
 def read_poses(game, seconds):
@@ -65,7 +66,7 @@ def pushers(events):
 
 def run_idle(program, game_folder, folder, server):
     at = ROUNDS_CROSSING
-    heading = pt.bearing(at, SOUTH_MAST)
+    heading = pt.bearing(at, pt.placed_at(game_folder, SOUTH_MAST))
     game, helpers, _ = pt.start_in_level(program, game_folder, folder, server.display, "two cores",
                                          prepare=lambda f: pt.place_machine(f, at, heading))
     try:
@@ -85,20 +86,20 @@ def run_idle(program, game_folder, folder, server):
 
 
 def run_mast(program, game_folder, folder, server):
-    bearing = -60.0  # the mast seen from the north-west, over open ground
-    at = (SOUTH_MAST[0] - MAST_START * math.cos(math.radians(bearing)),
-          SOUTH_MAST[1] - MAST_START * math.sin(math.radians(bearing)))
+    mast = pt.placed_at(game_folder, SOUTH_MAST)
+    bearing = 0.0  # the mast seen from the west, over open ground
+    at = (mast[0] - MAST_START * math.cos(math.radians(bearing)), mast[1] - MAST_START * math.sin(math.radians(bearing)))
     game, helpers, _ = pt.start_in_level(program, game_folder, folder, server.display, "two cores",
                                          prepare=lambda f: pt.place_machine(f, at, bearing))
     try:
         game.hold("w")
         poses = read_poses(game, WALK_SECONDS)
         game.release("w")
-        nearest = min(math.hypot(p[0] - SOUTH_MAST[0], p[1] - SOUTH_MAST[1]) for p in poses)
-        worst = max(poses, key=lambda p: abs(pt.off_by(p[3], pt.bearing(p, SOUTH_MAST))))
-        swing = abs(pt.off_by(worst[3], pt.bearing(worst, SOUTH_MAST)))
-        said = "walked into the south mast: came within %.0f units, heading at worst %.0f degrees off the mast " \
-               "(at %.0f units)" % (nearest, swing, math.hypot(worst[0] - SOUTH_MAST[0], worst[1] - SOUTH_MAST[1]))
+        nearest = min(math.hypot(p[0] - mast[0], p[1] - mast[1]) for p in poses)
+        worst = max(poses, key=lambda p: abs(pt.off_by(p[3], bearing)))
+        swing = abs(pt.off_by(worst[3], bearing))
+        said = "walked into the south mast at %.0f, %.0f: came within %.0f units of it, turned at most %.0f degrees " \
+               "(at %.0f units)" % (mast[0], mast[1], nearest, swing, math.hypot(worst[0] - mast[0], worst[1] - mast[1]))
         if nearest > MAST_START / 2:
             pt.fail("the machine did not reach the mast: " + said)
         if swing > MOST_SWING:

@@ -519,7 +519,7 @@ LEGS = ["state walk", "state jump", "move mode 1", "move mode 3", "state flying"
 # machine comes within 600 of it, with the spot the machine fires from (within that reach, on
 # open ground before it). The north one is guarded by the enemy gun, fought from the same spot.
 TARGET = "vale beacon"  # the north mast, far from every ally: the machine's own kill
-MASTS = [("vale south beacon", (3700.0, 300.0), (3400.0, 650.0)),
+MASTS = [("vale south beacon", (3700.0, 750.0), (3400.0, 650.0)),
          (TARGET, (2000.0, 5800.0), (2200.0, 5400.0))]
 ENEMY_GUN = "vale gun"  # the mission's enemy gun, beside the north mast
 ENEMY_GUN_AT = (1750.0, 5450.0)
@@ -612,13 +612,27 @@ def wait_pose(game, seconds=60):
     fail("no pose of the machine within %d s" % seconds)
 
 
+LEVEL_SCRIPT = os.path.join("data", "sampleworld", "vale", "instancescript1.txt")
+
+
+def placed_at(folder, name):
+    """(x, y) of the level object `name` as the game folder's level script places it."""
+    with open(os.path.join(folder, LEVEL_SCRIPT), "rb") as f:
+        text = f.read().decode("latin-1")
+    found = re.search(r"\tinstancename\t" + re.escape(name) + r"\r?\n(?:\t[^\r\n]*\r?\n)*?\tPosition\t([^,]+),([^,]+),",
+                      text)
+    if not found:
+        fail("no %s in the level script" % name)
+    return float(found.group(1)), float(found.group(2))
+
+
 SPAWN_POINT = re.compile(r"(\tPosition\t)[^\r\n]*(\s+\tOrientation\t)[^\r\n]*")
 
 
 def place_machine(folder, at, heading):
     """Every spawn point of the copied level made one: the machine starts at `at` (x, y; on
     the ground) facing `heading` (degrees from +x towards +y) whichever point the level draws."""
-    path = os.path.join(folder, "data", "sampleworld", "vale", "instancescript1.txt")
+    path = os.path.join(folder, LEVEL_SCRIPT)
     with open(path, "rb") as f:
         text = f.read().decode("latin-1")
     head, sep, rest = text.partition("class_player_spawn_point")
