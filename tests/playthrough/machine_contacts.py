@@ -5,8 +5,8 @@ two cores):
 
 - idle: the machine left standing on the enemy land vehicle's rounds (where the way from the
   third spawn point to the south mast crosses them) for 150 s of the game's time, while the
-  vehicle drives its rounds, the allied tank comes to fight it and then stays about: neither
-  carries the machine off (under 50 units in all);
+  vehicle drives its rounds through it (and the allied tank may come to fight the vehicle):
+  nothing carries the machine off (under 50 units in all);
 - mast: the machine walked (W held) into the south mast is stopped by it, or slides past it,
   and does not swing round and walk off (its heading stays within 45 degrees of the way it
   was walked). Near the land's edge the rim warden takes over the walk and turns it back.
@@ -37,21 +37,14 @@ MOST_SWING = 45.0      # degrees off the way it was walked
 
 def read_poses(game, seconds):
     """(x, y, z, heading) of every pose over the next `seconds` of the game's time."""
-    poses = []
-    for line in poses_lines(game, seconds):
-        words = line[len(pt.POSE):].split()
-        poses.append((float(words[0]), float(words[1]), float(words[2]), float(words[4])))
-    return poses
-
-
-def poses_lines(game, seconds):
     start = len(game.events())
     timer = pt.GameTimer(game, seconds)
     while not timer.over():
         if game.proc.poll() is not None:
             pt.fail("the program ended (code %d)" % game.proc.returncode)
         time.sleep(0.5)
-    return [e for e in game.events()[start:] if isinstance(e, str) and e.startswith(pt.POSE)]
+    lines = [e[len(pt.POSE):].split() for e in game.events()[start:] if isinstance(e, str) and e.startswith(pt.POSE)]
+    return [(float(w[0]), float(w[1]), float(w[2]), float(w[4])) for w in lines]
 
 
 def pushers(events):
