@@ -47,9 +47,12 @@ void contact(CAnimal* unit, CGameObject* other, ContactForm form) {
     other->onContact(unit);
     return;
   }
-  // Each side's motion over this step (the machine's aim point or a shell's speed per second
-  // swept as a motion reached a thousand units off).
-  Vector3 ownMotion = unit->getStepMotion(), otherMotion = other->getStepMotion();
+  // Each side's motion over this step; the player machine is held still, as its own test of
+  // the pair holds it, so that both tests of one pair sweep one relative motion and find one
+  // contact (swept with its walking step, a machine stepping past a unit met it in one test
+  // and not in the other).
+  Vector3 ownMotion = unit->getStepMotion();
+  Vector3 otherMotion = other->GetType() == ANIMAL_VADAD ? Vector3(0.0f, 0.0f, 0.0f) : other->getStepMotion();
   CCollisionObject* own = unit->d_pCollisionObject;
   CCollisionObject* theirs = other->d_pCollisionObject;
   if (!own || !theirs) return;

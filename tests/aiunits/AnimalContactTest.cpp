@@ -99,8 +99,9 @@ TEST_F(AnimalContactTest, ThePlayerMachineCrushesWalkersAndMeetsMachinesWithTheI
   EXPECT_FALSE(tank->isDead());
 }
 
-// A unit meets the machine where the machine is and where this step takes it: a machine standing
-// on the spot reaches no unit beyond its own shape, however far ahead it faces.
+// A unit meets the machine where the machine stands, as the machine's own test of the pair
+// holds it: a machine reaches no unit beyond its own shape, however far ahead it faces or
+// however far its step would carry it (the unit's own motion is what both tests sweep).
 TEST_F(AnimalContactTest, AStandingMachineMeetsOnlyTheUnitsItTouches) {
   const Vector3 at(2000.0f, 0.0f, 0.0f);
   AnimalVadad* vadad = machine(at);
@@ -109,27 +110,32 @@ TEST_F(AnimalContactTest, AStandingMachineMeetsOnlyTheUnitsItTouches) {
   vadad->motion()->d_physical.position = at;
   vadad->motion()->d_physical.heading = Vector3(1.0f, 0.0f, 0.0f);
   CVadadMotion& motion = *vadad->GetVadadBrain()->motion;
+  // The point AI units aim at and sense from is the machine's body, not a point ahead of it.
+  EXPECT_LT((vadad->getAimPoint() - at).length(), 1.0f);
   struct Case {
     std::uint32_t def;
     Vector3 where;
+    float step;  // the machine's motion this step, towards the unit
     bool met;
   };
   const Case cases[] = {
-      {0, at + Vector3(30.0f, 0.0f, 0.0f), true},     // a soldier inside the machine's shape
-      {0, at + Vector3(600.0f, 0.0f, 0.0f), false},   // one in front, well clear
-      {0, at + Vector3(2500.0f, 0.0f, 0.0f), false},  // one far beyond its aim
-      {2, at + Vector3(900.0f, 0.0f, 0.0f), false},   // a tank in front, well clear
+      {0, at + Vector3(30.0f, 0.0f, 0.0f), 0.0f, true},      // a soldier inside the machine's shape
+      {0, at + Vector3(600.0f, 0.0f, 0.0f), 0.0f, false},    // one in front, well clear
+      {0, at + Vector3(2500.0f, 0.0f, 0.0f), 0.0f, false},   // one far beyond its aim
+      {2, at + Vector3(900.0f, 0.0f, 0.0f), 0.0f, false},    // a tank in front, well clear
+      {2, at + Vector3(900.0f, 0.0f, 0.0f), 850.0f, false},  // the machine striding at it
+      {0, at + Vector3(600.0f, 0.0f, 0.0f), 600.0f, false},
   };
   for (const Case& c : cases) {
     CAnimal* unit = make(c.def, c.where);
     ASSERT_TRUE(unit && unit->d_pCollisionObject);
-    motion.OISVelocity = Vector3(0.0f, 0.0f, 0.0f);
+    motion.OISVelocity = Vector3(c.step, 0.0f, 0.0f);
     unit->onContact(vadad);
+    const Vector3 knocked = motion.OISVelocity - Vector3(c.step, 0.0f, 0.0f);
     const bool met = unit->isDead() || sensesOf(unit)->hits > 0;
-    EXPECT_EQ(met, c.met) << c.def << " at " << c.where.x;
+    EXPECT_EQ(met, c.met) << c.def << " at " << c.where.x << " stepped at by " << c.step;
     if (!c.met) {
-      EXPECT_EQ(motion.OISVelocity.lengthSquared(), 0.0f) << "the machine was knocked by a unit " << c.where.x - at.x
-                                                         << " away";
+      EXPECT_EQ(knocked.lengthSquared(), 0.0f) << "the machine was knocked by a unit " << c.where.x - at.x << " away";
     }
   }
 }

@@ -41,6 +41,7 @@ Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot
 import argparse
 import math
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -518,7 +519,7 @@ LEGS = ["state walk", "state jump", "move mode 1", "move mode 3", "state flying"
 # machine comes within 600 of it, with the spot the machine fires from (within that reach, on
 # open ground before it). The north one is guarded by the enemy gun, fought from the same spot.
 TARGET = "vale beacon"  # the north mast, far from every ally: the machine's own kill
-MASTS = [("vale south beacon", (3700.0, 300.0), (3400.0, 650.0)),
+MASTS = [("vale south beacon", (3700.0, 750.0), (3400.0, 650.0)),
          (TARGET, (2000.0, 5800.0), (2200.0, 5400.0))]
 ENEMY_GUN = "vale gun"  # the mission's enemy gun, beside the north mast
 ENEMY_GUN_AT = (1750.0, 5450.0)
@@ -611,13 +612,49 @@ def wait_pose(game, seconds=60):
     fail("no pose of the machine within %d s" % seconds)
 
 
-def start_in_level(program, game_folder, folder, display, busy):
+LEVEL_SCRIPT = os.path.join("data", "sampleworld", "vale", "instancescript1.txt")
+
+
+def placed_at(folder, name):
+    """(x, y) of the level object `name` as the game folder's level script places it."""
+    with open(os.path.join(folder, LEVEL_SCRIPT), "rb") as f:
+        text = f.read().decode("latin-1")
+    found = re.search(r"\tinstancename\t" + re.escape(name) + r"\r?\n(?:\t[^\r\n]*\r?\n)*?\tPosition\t([^,]+),([^,]+),",
+                      text)
+    if not found:
+        fail("no %s in the level script" % name)
+    return float(found.group(1)), float(found.group(2))
+
+
+SPAWN_POINT = re.compile(r"(\tPosition\t)[^\r\n]*(\s+\tOrientation\t)[^\r\n]*")
+
+
+def place_machine(folder, at, heading):
+    """Every spawn point of the copied level made one: the machine starts at `at` (x, y; on
+    the ground) facing `heading` (degrees from +x towards +y) whichever point the level draws."""
+    path = os.path.join(folder, LEVEL_SCRIPT)
+    with open(path, "rb") as f:
+        text = f.read().decode("latin-1")
+    head, sep, rest = text.partition("class_player_spawn_point")
+    end = rest.find("\nclass_")
+    end = len(rest) if end < 0 else end
+    place = "%g, %g, 0" % at, "0, 0, %.6f" % -math.radians(heading)
+    block, count = SPAWN_POINT.subn(lambda m: m.group(1) + place[0] + m.group(2) + place[1], rest[:end])
+    if not sep or not count:
+        fail("no spawn points in " + path)
+    with open(path, "wb") as f:
+        f.write((head + sep + block + rest[end:]).encode("latin-1"))
+
+
+def start_in_level(program, game_folder, folder, display, busy, prepare=None):
     """The program started in a fresh copy of the game folder in `folder` that goes straight
     into the level (as `make run-level` does), beside two busy loops on its core when `busy`
     is True (or the loops `busy(game)` starts, when it is a function), and played until the
     machine's first pose: (the game, the busy loops, the pose). A start that fails ends the
     program and the loops before it stops the script."""
     fresh_world(game_folder, folder, bypass=True)
+    if prepare:
+        prepare(folder)
     game = Game(os.path.abspath(program), folder, display)
     helpers = []
     try:

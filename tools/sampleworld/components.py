@@ -69,13 +69,16 @@ TURRET = [("Pitch_speed", 40.0), ("Yaw_speed", 60.0), ("Default_pitch", 0.0), ("
 # The start plain the spawn points stand on (vale.py levels the land round it; the level's
 # start shot comes down towards it).
 START_PLAIN_CENTRE = (2800.0, 2800.0)
-# The first mission: two signal masts on the valley floor, one at each end, 1,900 to 3,900
+# The first mission: two signal masts on the valley floor, one at each end, 1,600 to 3,900
 # from the spawn points: the way to either leads through the valley past its enemies. Each
 # is shielded (invulnerable, and no weapon locks on it) until a player's machine comes within
 # RELAY_RADIUS of it (levelscript.py); the death of both is the level's win. Health: five or
-# more of the lancer's shots each.
+# more of the lancer's shots each. The south one stands well inside the land's rim (a twelfth
+# of the land, 533, from its edge), where the machine's rim warden takes over its walk and
+# turns it back towards the middle: at 300 from the edge, a machine walked up to it swung
+# round within 300 of it and walked off.
 BEACON_POSITION = (2000.0, 5800.0)
-SOUTH_BEACON_POSITION = (3700.0, 300.0)
+SOUTH_BEACON_POSITION = (3700.0, 750.0)
 BEACONS = [("vale beacon", BEACON_POSITION), ("vale south beacon", SOUTH_BEACON_POSITION)]
 RELAY_RADIUS = 600.0
 # The bunker on the hills south-west of the start, more than its waking range (1200) from

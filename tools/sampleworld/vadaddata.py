@@ -49,7 +49,16 @@ MECH_DATA = [
     ('MechDeathModelRemoveDelay', 'MECH', 2500),
     ('PlaneDeathModelRemoveDelay', 'MECH', 2500),
     ('EnableJetPack', 'MECH', 1.0),
-    ('MechInteractionSolverMass', 'MECH', 40.0),
+    # A hundred times a land vehicle's (units.py). Lighter than a quarter of a unit's mass, a
+    # body counts for the unit's avoiding as one it may push through: at 40 a land vehicle
+    # (2,000) drove on into a standing machine, each contact set the machine to 1.14 times the
+    # vehicle's velocity, and the vehicle carried it off. Heavier, it is steered round; a
+    # vehicle that meets it all the same (its route runs through the machine, and it comes
+    # back onto it after each step aside) is turned back, and gives the machine a hundredth
+    # of its velocity a contact (at ten times, a tenth: 177 units in 150 s on the rounds).
+    # The particle of the jet-pack hover takes this mass too; its forces move it little at
+    # either mass (its motion is set as velocities).
+    ('MechInteractionSolverMass', 'MECH', 200000.0),
     ('RumbleLargeDamageThreshold', 'MECH', 100),
     ('RumbleJetGroundLargeDamageThreshold', 'MECH', 100),
     ('WalkingTransformJumpSpeed', 'MECH', 0.0),

@@ -13,6 +13,7 @@
 #include "Fenwold/vadad/weapons/VadadTorsoActuator.h"
 #include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 #include "GameManagement/GameObjectManager.h"
+#include "GameObjects/CollisionObject.h"
 #include "GameObjects/ModelObjectSetUp.h"
 #include "GameObjects/PhysicsObject.h"
 #include "R3Adudez/SceneCore.h"
@@ -285,9 +286,11 @@ void AnimalVadad::healthWarnings() {
 }
 
 Vector3 AnimalVadad::getAimPoint() {
+  // The middle of the machine's body, which AI units aim at and measure their senses from.
+  Vector3 centre;
+  if (d_pCollisionObject && d_pCollisionObject->getCentre(&centre)) return centre;
   CObjAnimInstance* m = motion();
-  if (!m) return d_position;
-  return m->d_physical.position + m->d_physical.heading * 1000.0f;
+  return m ? m->d_physical.position : d_position;
 }
 
 bool AnimalVadad::animate(std::uint32_t /*stepMs*/) {

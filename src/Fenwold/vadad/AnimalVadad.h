@@ -145,8 +145,8 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   void showManoeuvreHint();
   // Each update: the hint to use a re-energiser the radar shows while health is low.
   void reEnergiserHint();
-  // Where AI units aim at the machine: ahead of it along its heading, or its position
-  // before it has a body.
+  // Where AI units aim at the machine: the middle of its collision body, or its position
+  // before it has one.
   Vector3 getAimPoint();
 
   // Spawn: ordered steps, each false when the machine cannot be built (nothing stays made).

@@ -626,8 +626,10 @@ void CVadadMotion::keepSideImpulseLevel(const Vector3& point, float radius) {
   const float dx = point.x - feet.x, dy = point.y - feet.y;
   // Unsized (no cylinder yet), nothing is known to lie beside it.
   if (!(radius > 0.0f) || dx * dx + dy * dy <= radius * radius) return;
-  // The contact's normal tilts up and down from step to step as the machine's own fall meets
-  // the unit's side, and a push up each time it falls lifts it higher step after step.
+  // The interaction solver's knock-back is the two bodies' whole velocity difference, upward
+  // part and all: the contact's normal does not enter it. A vehicle climbing against the
+  // machine, or the machine falling against it while it is carried, hands the machine an
+  // upward push every step, and step after step those pushes lift it up the unit's side.
   if (OISVelocity.z > 0.0f && OISVelocity.z > liftBeforeImpulse) OISVelocity.z = std::max(liftBeforeImpulse, 0.0f);
   if (velocityChange.z > 0.0f) velocityChange.z = 0.0f;
 }

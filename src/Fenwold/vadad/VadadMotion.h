@@ -177,7 +177,9 @@ class CVadadMotion : public CObjAnimInstance {
   void cancelContactImpulse(CGameObject* other);
   // Takes back what the last contact's impulse lifted the machine by when the contact lies
   // beside it, beyond `radius` of the point it stands on: a unit pressing on its side pushes it
-  // aside but does not lift it. What it stands on is the ground contact's to judge.
+  // aside but does not lift it (the interaction solver's knock-back carries the upward part of
+  // the two bodies' velocity difference, whatever way the contact faces). What it stands on is
+  // the ground contact's to judge.
   void keepSideImpulseLevel(const Vector3& point, float radius);
 
   // --- queries ---

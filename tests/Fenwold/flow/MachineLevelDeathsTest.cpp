@@ -227,10 +227,11 @@ TEST_F(MachineLevelDeathsTest, AWalkerTurnedBackHighInTheAirLandsOnlyOnTheGround
 }
 
 // The walker walked into the mast and on against it, as a pilot holding the stick forward
-// does: it meets the mast at walking speed, and that one meeting is all the blow there is,
-// however long it goes on pressing. The mast is solid: the machine stands at its side (its
-// cylinder's radius and the mast's, 20 and 60) and does not walk on into it.
-TEST_F(MachineLevelDeathsTest, AWalkerPressingOnTheMastIsHurtOnceNotEveryStep) {
+// does: it meets the mast at walking speed, which does the machine no harm (its solver mass,
+// twice the mast's, takes the blow), however long it goes on pressing. The mast is solid: the
+// machine stands at its side (its cylinder's radius and the mast's, 20 and 60) and does not
+// walk on into it.
+TEST_F(MachineLevelDeathsTest, AWalkerPressingOnTheMastIsNotHurt) {
   ASSERT_NO_FATAL_FAILURE(quietTheLevelBut(nullptr));
   CGameObject* mast = objects->findInNameTable("vale beacon");
   ASSERT_NE(mast, nullptr);
@@ -261,8 +262,7 @@ TEST_F(MachineLevelDeathsTest, AWalkerPressingOnTheMastIsHurtOnceNotEveryStep) {
   EXPECT_LT(closest, 100.0f) << "the walker never reached the mast";
   // At most a step's walk (under 2 units) inside before the contact holds it.
   EXPECT_GT(closest, 75.0f) << "the walker walked into the mast";
-  EXPECT_GE(hurtSteps, 1) << "walking into the mast did not hurt";
-  EXPECT_LE(hurtSteps, 2);
+  EXPECT_EQ(hurtSteps, 0) << "walking into the mast hurt the walker";
 }
 
 // The jet flown level at its cruising speed into the mast crashes into it: the crash costs it

@@ -159,7 +159,8 @@ Vector3 machineFront(AnimalVadad* machine) {
 Vector3 flat(const Vector3& v) { return Vector3(v.x, v.y, 0.0f); }
 
 // Every spawn point faces the nearer mast, a walk through the valley away: beyond the reach
-// of the shield's relay by a thousand and more.
+// of the shield's relay by 800 and more (the south mast, clear of the land's rim margin where
+// the machine's walk is taken over, stands 1,460 from the nearest point).
 TEST_F(FirstMissionTest, EverySpawnPointFacesTheNearerMastAWalkThroughTheValleyAway) {
   Vector3 north, south;
   ASSERT_TRUE(beacon->GetCurrentPosition(north));
@@ -176,7 +177,7 @@ TEST_F(FirstMissionTest, EverySpawnPointFacesTheNearerMastAWalkThroughTheValleyA
     const Vector3 toNorth = flat(north) - at, toSouth = flat(south) - at;
     const Vector3 to = toNorth.length() < toSouth.length() ? toNorth : toSouth;
     EXPECT_NEAR(std::atan2(to.y, to.x), point.heading, 0.01) << i;
-    EXPECT_GT(to.length(), RELAY_RADIUS + 1000.0f) << i;
+    EXPECT_GT(to.length(), RELAY_RADIUS + 800.0f) << i;
   }
 
   // The machine of this run stands at its point turned as the point says: the nearer mast lies
