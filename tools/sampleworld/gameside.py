@@ -14,12 +14,13 @@
   sets the hidden multitext IGFrontEndGameLink, exported as "IGFrontEnd (Action)", then ends
   the script: 0 resume, 1 restart, 3 quit.
 - data\\frontend\\movie.mtl (the movies' screen material) with its dummy texture, and the
-  one-second movies the game-state machine names: the logo "cgplayed_01.wmv", the intros,
-  the attract and the outro in 4:3 ("ps"), each an uncompressed AVI (the movie player probes
-  the content, not the name).
+  movies the game-state machine names, each an uncompressed AVI (the movie player probes the
+  content, not the name): the one-second logo "cgplayed_01.wmv", intros and attract in 4:3
+  ("ps"), and the campaign's ending, the outro: dawn over the vale and "The vale is free".
 """
 import struct
 
+import glyphfont
 import material
 import optionscreens
 import tga
@@ -349,7 +350,9 @@ def add_ingame(out):
 
 MOVIE_W, MOVIE_H, MOVIE_FPS, MOVIE_FRAMES = 32, 24, 5, 5
 # The 4:3 ("ps") movies only: the sample's settings choose them, and the world stays small.
-MOVIES = ["cgplayed_01"] + ["%s_ps" % stem for stem in ("intro1", "intro2", "attract", "outro")]
+# The outro is the campaign's ending, made apart (ending_movie).
+MOVIES = ["cgplayed_01"] + ["%s_ps" % stem for stem in ("intro1", "intro2", "attract")]
+OUTRO = "outro_ps"
 
 
 def chunk(tag, data):
@@ -376,17 +379,68 @@ def movie_frame(seed, index):
     return b"".join(rows)
 
 
-def avi(seed):
-    """An uncompressed AVI: one video stream of MOVIE_FRAMES BI_RGB frames."""
-    frame_bytes = MOVIE_W * MOVIE_H * 3
-    usec = 1000000 // MOVIE_FPS
-    avih = struct.pack("<IIIIIIIIII4I", usec, frame_bytes * MOVIE_FPS, 0, 0x10, MOVIE_FRAMES, 0, 1, frame_bytes,
-                       MOVIE_W, MOVIE_H, 0, 0, 0, 0)
-    strh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", b"DIB ", 0, 0, 0, 0, 1, MOVIE_FPS, 0, MOVIE_FRAMES,
-                       frame_bytes, 0xFFFFFFFF, 0, 0, 0, MOVIE_W, MOVIE_H)
-    strf = struct.pack("<IiiHHIIiiII", 40, MOVIE_W, MOVIE_H, 1, 24, 0, frame_bytes, 0, 0, 0, 0)
+# The ending: dawn over the vale's two hills, the words coming up out of the dark. The game
+# plays a movie to two seconds before its end, so it lasts that much longer than it is seen.
+ENDING_W, ENDING_H, ENDING_FPS, ENDING_SECONDS = 128, 96, 4, 9
+ENDING_LINES = (("THE VALE IS FREE", 30), ("THE END", 56))  # (words, top row) in glyph pixels
+
+
+def ending_letters():
+    """The lit pixels of the ending's words, centred: a set of (x, y), top row 0."""
+    lit = set()
+    for words, top in ENDING_LINES:
+        rows = [glyphfont.glyph_rows(ord(c)) for c in words]
+        width = sum(len(r[0]) + 1 for r in rows) - 1
+        x0 = (ENDING_W - width) // 2
+        for glyph in rows:
+            for gy, line in enumerate(glyph):
+                for gx, pixel in enumerate(line):
+                    if pixel == "#":
+                        lit.add((x0 + gx, top + gy))
+            x0 += len(glyph[0]) + 1
+    return lit
+
+
+def ending_frame(index, frames, letters):
+    """A bottom-up 24-bit picture of frame `index`: the sky from night to dawn, the hills dark
+    against it, the words brightening over the first half."""
+    dawn = index * 256 // frames
+    words = min(255, index * 2 * 255 // frames)
+    rows = []
+    for y in range(ENDING_H - 1, -1, -1):
+        row = bytearray()
+        for x in range(ENDING_W):
+            hill = 70 + abs(x - 40) * abs(x - 40) // 90 if x < 80 else 74 + abs(x - 104) * abs(x - 104) // 40
+            if (x, y) in letters:
+                r = g = b = words
+            elif y >= min(hill, ENDING_H - 6):
+                r, g, b = 8 + dawn // 16, 12 + dawn // 12, 10 + dawn // 16
+            else:
+                glow = dawn * y // ENDING_H
+                r, g, b = 10 + glow * 3 // 4, 14 + glow // 2, 40 + glow // 4
+            row += bytes((min(b, 255), min(g, 255), min(r, 255)))
+        rows.append(bytes(row))
+    return b"".join(rows)
+
+
+def ending_movie():
+    frames = ENDING_FPS * ENDING_SECONDS
+    letters = ending_letters()
+    return avi([ending_frame(i, frames, letters) for i in range(frames)], ENDING_W, ENDING_H, ENDING_FPS)
+
+
+def avi(pictures, width=MOVIE_W, height=MOVIE_H, fps=MOVIE_FPS):
+    """An uncompressed AVI: one video stream of BI_RGB frames."""
+    frame_bytes = width * height * 3
+    count = len(pictures)
+    usec = 1000000 // fps
+    avih = struct.pack("<IIIIIIIIII4I", usec, frame_bytes * fps, 0, 0x10, count, 0, 1, frame_bytes,
+                       width, height, 0, 0, 0, 0)
+    strh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", b"DIB ", 0, 0, 0, 0, 1, fps, 0, count,
+                       frame_bytes, 0xFFFFFFFF, 0, 0, 0, width, height)
+    strf = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, frame_bytes, 0, 0, 0, 0)
     hdrl = riff_list(b"hdrl", chunk(b"avih", avih) + riff_list(b"strl", chunk(b"strh", strh) + chunk(b"strf", strf)))
-    frames = [chunk(b"00db", movie_frame(seed, i)) for i in range(MOVIE_FRAMES)]
+    frames = [chunk(b"00db", picture) for picture in pictures]
     movi_body = b"movi" + b"".join(frames)
     index = b""
     offset = 4
@@ -412,7 +466,8 @@ def add_movies(out):
     ]], textures=1, comment="The full-screen movies: the movie's texture, faded by the vertex alpha."))
     out.picture("data/frontend/dummy.tga", 8, [(0, 0, 0, 255)] * 64)
     for seed, name in enumerate(MOVIES):
-        out.binary("data/frontend/%s.wmv" % name, avi(seed))
+        out.binary("data/frontend/%s.wmv" % name, avi([movie_frame(seed, i) for i in range(MOVIE_FRAMES)]))
+    out.binary("data/frontend/%s.wmv" % OUTRO, ending_movie())
 
 
 def add(out):
