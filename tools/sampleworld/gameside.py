@@ -381,8 +381,19 @@ def movie_frame(seed, index):
 
 # The ending: dawn over the vale's two hills, the words coming up out of the dark. The game
 # plays a movie to two seconds before its end, so it lasts that much longer than it is seen.
-ENDING_W, ENDING_H, ENDING_FPS, ENDING_SECONDS = 128, 96, 4, 9
+# Its frames are 8-bit, on a palette of three ramps (the sky by its glow, the hills by the
+# dawn, the words by their brightness): a quarter of the bytes of 24-bit frames.
+ENDING_W, ENDING_H, ENDING_FPS, ENDING_SECONDS = 128, 96, 2, 9
 ENDING_LINES = (("THE VALE IS FREE", 30), ("THE END", 56))  # (words, top row) in glyph pixels
+SKY_SHADES, HILL_SHADES, WORD_SHADES = 192, 32, 32
+
+
+def ending_palette():
+    """(b, g, r, 0) entries: the sky's glow 0..255, the hills' dawn 0..255, the words' grey."""
+    sky = [(10 + g * 3 // 4, 14 + g // 2, 40 + g // 4) for g in (i * 255 // (SKY_SHADES - 1) for i in range(SKY_SHADES))]
+    hills = [(8 + d // 16, 12 + d // 12, 10 + d // 16) for d in (i * 255 // (HILL_SHADES - 1) for i in range(HILL_SHADES))]
+    words = [(w, w, w) for w in (i * 255 // (WORD_SHADES - 1) for i in range(WORD_SHADES))]
+    return b"".join(bytes((b, g, r, 0)) for r, g, b in sky + hills + words)
 
 
 def ending_letters():
@@ -402,23 +413,18 @@ def ending_letters():
 
 
 def ending_frame(index, frames, letters):
-    """A bottom-up 24-bit picture of frame `index`: the sky from night to dawn, the hills dark
-    against it, the words brightening over the first half."""
-    dawn = index * 256 // frames
-    words = min(255, index * 2 * 255 // frames)
+    """A bottom-up 8-bit picture of frame `index` on ending_palette: the sky from night to
+    dawn, the hills dark against it, the words brightening over the first half."""
+    dawn = index * 255 // (frames - 1)
+    words = SKY_SHADES + HILL_SHADES + min(WORD_SHADES - 1, index * 2 * (WORD_SHADES - 1) // (frames - 1))
+    hills = SKY_SHADES + dawn * (HILL_SHADES - 1) // 255
     rows = []
     for y in range(ENDING_H - 1, -1, -1):
+        sky = (dawn * y // ENDING_H) * (SKY_SHADES - 1) // 255
         row = bytearray()
         for x in range(ENDING_W):
-            hill = 70 + abs(x - 40) * abs(x - 40) // 90 if x < 80 else 74 + abs(x - 104) * abs(x - 104) // 40
-            if (x, y) in letters:
-                r = g = b = words
-            elif y >= min(hill, ENDING_H - 6):
-                r, g, b = 8 + dawn // 16, 12 + dawn // 12, 10 + dawn // 16
-            else:
-                glow = dawn * y // ENDING_H
-                r, g, b = 10 + glow * 3 // 4, 14 + glow // 2, 40 + glow // 4
-            row += bytes((min(b, 255), min(g, 255), min(r, 255)))
+            hill = 70 + (x - 40) * (x - 40) // 90 if x < 80 else 74 + (x - 104) * (x - 104) // 40
+            row.append(words if (x, y) in letters else hills if y >= min(hill, ENDING_H - 6) else sky)
         rows.append(bytes(row))
     return b"".join(rows)
 
@@ -426,19 +432,23 @@ def ending_frame(index, frames, letters):
 def ending_movie():
     frames = ENDING_FPS * ENDING_SECONDS
     letters = ending_letters()
-    return avi([ending_frame(i, frames, letters) for i in range(frames)], ENDING_W, ENDING_H, ENDING_FPS)
+    return avi([ending_frame(i, frames, letters) for i in range(frames)], ENDING_W, ENDING_H, ENDING_FPS,
+               palette=ending_palette())
 
 
-def avi(pictures, width=MOVIE_W, height=MOVIE_H, fps=MOVIE_FPS):
-    """An uncompressed AVI: one video stream of BI_RGB frames."""
-    frame_bytes = width * height * 3
+def avi(pictures, width=MOVIE_W, height=MOVIE_H, fps=MOVIE_FPS, palette=None):
+    """An uncompressed AVI: one video stream of BI_RGB frames, 24-bit, or 8-bit on the palette
+    of (b, g, r, 0) entries given (rows of a multiple of four bytes either way)."""
+    bits = 8 if palette else 24
+    frame_bytes = width * height * bits // 8
+    colours = len(palette) // 4 if palette else 0
     count = len(pictures)
     usec = 1000000 // fps
     avih = struct.pack("<IIIIIIIIII4I", usec, frame_bytes * fps, 0, 0x10, count, 0, 1, frame_bytes,
                        width, height, 0, 0, 0, 0)
     strh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", b"DIB ", 0, 0, 0, 0, 1, fps, 0, count,
                        frame_bytes, 0xFFFFFFFF, 0, 0, 0, width, height)
-    strf = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, frame_bytes, 0, 0, 0, 0)
+    strf = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, frame_bytes, 0, 0, colours, colours) + (palette or b"")
     hdrl = riff_list(b"hdrl", chunk(b"avih", avih) + riff_list(b"strl", chunk(b"strh", strh) + chunk(b"strf", strf)))
     frames = [chunk(b"00db", picture) for picture in pictures]
     movi_body = b"movi" + b"".join(frames)
