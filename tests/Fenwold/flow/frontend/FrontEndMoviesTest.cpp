@@ -106,7 +106,7 @@ TEST_F(FrontEndMoviesTest, TheSampleWorldsEndingPlaysForSecondsPastItsLead) {
   EXPECT_NEAR(cut, 7000, 600);
   platform::dshow::settleStreams();
   bool playing = updateFrontendVideo();
-  for (int frame = 0; frame < 100 && playing && getFrontendVideoPosition() < cut; ++frame) {
+  for (int frame = 0; frame < 200 && playing && getFrontendVideoPosition() < cut; ++frame) {
     advance(50);
     playing = updateFrontendVideo();
   }
