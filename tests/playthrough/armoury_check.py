@@ -9,8 +9,8 @@ The road: the title, a new game with a typed name, the main menu; Escape there a
 Return on its Yes leads back to the title. Return on the title, Load game, the saved campaign,
 the main menu again, mission select and the armoury (a new campaign of this copy starts with
 one mission done: gamevars.ini's CreateFinishedGameSave 1, so the second weapons are open,
-presented first on the new-weapon screen and chosen), where the player changes the first two rows (PRESSES). The launch, the loading screen
-and the level, the list's next mission, the vale by night, which must show dark: the settings
+presented first on the new-weapon screen and chosen), where the player changes the first two
+rows (PRESSES). The launch, the loading screen and the level, the list's next mission, the vale by night, which must show dark: the settings
 file the launch wrote lists the chosen weapons in the machine's lists, the level's debug output
 loads them, and the trigger fires. Then the pause menu's Quit mission leads back to the main
 menu, which goes on to the mission list. Screenshots of the question, the mission list, the
@@ -119,6 +119,8 @@ class Road:
         self.step("Return", (NEW_WEAPON, ARMOURY))
         while self.game.screens()[self.mark[0] - 1] == NEW_WEAPON:
             shown += 1
+            if shown == 1:
+                self.game.screenshot("new_weapon")
             if shown > NEW_WEAPONS_AT_MOST:
                 pt.fail("the new-weapon screen showed more than %d times" % NEW_WEAPONS_AT_MOST)
             self.step("Return", (NEW_WEAPON, ARMOURY))

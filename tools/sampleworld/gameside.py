@@ -388,11 +388,17 @@ ENDING_LINES = (("THE VALE IS FREE", 30), ("THE END", 56))  # (words, top row) i
 SKY_SHADES, HILL_SHADES, WORD_SHADES = 192, 32, 32
 
 
+def ramp(shades):
+    """`shades` steps from 0 to 255."""
+    return [i * 255 // (shades - 1) for i in range(shades)]
+
+
 def ending_palette():
-    """(b, g, r, 0) entries: the sky's glow 0..255, the hills' dawn 0..255, the words' grey."""
-    sky = [(10 + g * 3 // 4, 14 + g // 2, 40 + g // 4) for g in (i * 255 // (SKY_SHADES - 1) for i in range(SKY_SHADES))]
-    hills = [(8 + d // 16, 12 + d // 12, 10 + d // 16) for d in (i * 255 // (HILL_SHADES - 1) for i in range(HILL_SHADES))]
-    words = [(w, w, w) for w in (i * 255 // (WORD_SHADES - 1) for i in range(WORD_SHADES))]
+    """The palette's (b, g, r, 0) entries: the sky by its glow, the hills by the dawn, the
+    words' grey, each from 0 to 255 (as (r, g, b) below)."""
+    sky = [(10 + g * 3 // 4, 14 + g // 2, 40 + g // 4) for g in ramp(SKY_SHADES)]
+    hills = [(8 + d // 16, 12 + d // 12, 10 + d // 16) for d in ramp(HILL_SHADES)]
+    words = [(w, w, w) for w in ramp(WORD_SHADES)]
     return b"".join(bytes((b, g, r, 0)) for r, g, b in sky + hills + words)
 
 
@@ -448,7 +454,8 @@ def avi(pictures, width=MOVIE_W, height=MOVIE_H, fps=MOVIE_FPS, palette=None):
                        width, height, 0, 0, 0, 0)
     strh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", b"DIB ", 0, 0, 0, 0, 1, fps, 0, count,
                        frame_bytes, 0xFFFFFFFF, 0, 0, 0, width, height)
-    strf = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, frame_bytes, 0, 0, colours, colours) + (palette or b"")
+    strf = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, frame_bytes, 0, 0, colours, colours)
+    strf += palette or b""
     hdrl = riff_list(b"hdrl", chunk(b"avih", avih) + riff_list(b"strl", chunk(b"strh", strh) + chunk(b"strf", strf)))
     frames = [chunk(b"00db", picture) for picture in pictures]
     movi_body = b"movi" + b"".join(frames)
