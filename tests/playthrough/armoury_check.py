@@ -159,7 +159,7 @@ def road(game):
         if value != weapon:
             pt.fail("the settings' %s is %s, not the armoury's %s" % (key, value, weapon))
     print("armoury_check: the launch wrote the chosen weapons into the settings: %s" % CHOSEN)
-    game.wait_for_screens(mark[0] + 1, "the level", seconds=300)
+    game.wait_for_screens(way.mark[0] + 1, "the level", seconds=300)
     time.sleep(1.0)
     step("Return", ("doorsgame.fe", "Doors"))
     time.sleep(3.0)
