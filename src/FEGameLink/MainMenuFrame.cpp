@@ -199,6 +199,12 @@ void CFEGameLink::StartDemoGame(CFrontEnd* engine, const FEGameMessage& m, bool 
   StartNewCampaign(engine);
   gametype = 0;
   ASSERT_TEXT(Semi.CurrentGame.NextMission != 14, "Semi.CurrentGame.NextMission != 14");
+  // A demo game plays a mission: a new campaign that starts finished (CreateFinishedGameSave
+  // with every mission shown) would have it leave past the last mission, into the ending.
+  if (Semi.TotalMissions > 0 && Semi.CurrentGame.NextMission >= Semi.TotalMissions) {
+    Semi.CurrentGame.NextMission = Semi.TotalMissions - 1;
+    RefreshMissionSelect(engine);
+  }
   RollingDemo = rolling;
   if (rolling) {
     LoadDemoSettings(engine);

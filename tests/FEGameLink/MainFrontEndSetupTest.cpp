@@ -5,6 +5,7 @@
 
 #include "FEGameLink/CampaignState.h"
 #include "FEGameLink/KeyAssignments.h"
+#include "winfile/BaseFile.h"
 
 #include <algorithm>
 #include <cstring>

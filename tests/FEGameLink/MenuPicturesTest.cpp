@@ -126,6 +126,7 @@ TEST_F(MenuPicturesTest, MissionSelectShowsTheChosenMissionsView) {
     if (mission >= 0) planet->SetState(mission);
     return draw();
   };
+  draw();  // the screen's start has chosen its first row, whose Select shows that row's view
   const TgaPixels none = choose(-1);
   ASSERT_TRUE(none.ok());
   const TgaPixels day = choose(0), night = choose(1), campaign = choose(2);

@@ -1061,6 +1061,8 @@ def end_by_debug_keys(game, seconds=10):
 TITLE = ("DE5frontend.fe", "GameStart")
 SELECT_GAME = ("DE5frontend.fe", "SelectGame")
 ROLLING_DEMO = ("frontend01.fe", "MissionScreen")  # the mission's loading screen, reached from the title only by the demo
+# The demo plays the campaign's next mission: by night once the first is won.
+ROLLING_DEMOS = (ROLLING_DEMO, ("frontend02.fe", "MissionScreen"))
 DEMO_SECONDS = 300  # the demo's load and its ten seconds of play, on a loaded machine
 
 
@@ -1070,7 +1072,7 @@ def leave_title(game, mark):
     press can come later than that (the trace read late, a slow picture): the demo then
     plays to its end, which brings the title back, and False says to press there again."""
     def demo_began(since):
-        return ROLLING_DEMO in game.screens()[since:]
+        return any(demo in game.screens()[since:] for demo in ROLLING_DEMOS)
 
     count = len(game.screens())
     began = demo_began(mark[0]) or game.screens()[-1] != TITLE
@@ -1100,7 +1102,8 @@ def leave_title(game, mark):
 
     def back_on_title():
         seen = game.screens()[mark[0]:]
-        return ROLLING_DEMO in seen and TITLE in seen[seen.index(ROLLING_DEMO) + 1:]
+        began = [i for i, screen in enumerate(seen) if screen in ROLLING_DEMOS]
+        return bool(began) and TITLE in seen[began[0] + 1:]
 
     while not back_on_title():
         if time.time() > deadline or game.proc.poll() is not None:
@@ -1244,23 +1247,24 @@ def play(game, kill_in_autosave=False, legs=True):
 
 
 def busy_loops(count, core=None):
-    """`count` shell busy loops (`while :; do :; done`), all on `core` (a core, or a set of
-    cores) when one is given."""
+    """`count` shell busy loops (`while :; do :; done`), all on `core` (one core or a set of
+    them) when one is given."""
     helpers = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(count)]
     if core is not None:
+        cores = set(core) if isinstance(core, (set, frozenset, list, tuple)) else {core}
         for helper in helpers:
-            os.sched_setaffinity(helper.pid, core if isinstance(core, set) else {core})
+            os.sched_setaffinity(helper.pid, cores)
     return helpers
 
 
-def busy_on_two_cores(game):
-    """The program held to the last two cores this script may use, beside four busy loops on
+def busy_on_two_cores(game, count=4):
+    """The program held to the last two cores this script may use, beside `count` busy loops on
     the same two (CI's machine: two cores, and more work than cores)."""
     cores = set(sorted(os.sched_getaffinity(0))[-2:])
     # Every thread it has started so far; those it starts later inherit the cores.
     for thread in os.listdir("/proc/%d/task" % game.proc.pid):
         os.sched_setaffinity(int(thread), cores)
-    return busy_loops(4, cores)
+    return busy_loops(count, cores)
 
 
 def busy_beside(game, core=None):

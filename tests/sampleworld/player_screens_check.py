@@ -185,9 +185,19 @@ def check_missions(game):
             fail("loading screen %d says %r; the mission list calls it %r" % (n, line, names[n - 1]))
     marks = [i for i in select if i.startswith("mark_")]
     for n in range(1, missions + 2):
-        chosen = select["Mission%dButton" % n].get("Select", "")
+        chosen = command_list(select["Mission%dButton" % n], "Select")
+        # A row that passes on to another (the campaign's entry to the last mission) shows that one.
+        passed = re.fullmatch(r"Goto\((Mission\d+Button)\)", chosen)
+        if passed:
+            chosen = command_list(select[passed.group(1)], "Select")
         if not any(re.search(r"Set\(%s, 1\)" % re.escape(m), chosen) for m in marks):
             fail("choosing mission %d (%r) shows no mark on its row (marks: %s)" % (n, chosen, marks))
+
+
+def command_list(element, event):
+    """An element's whole command list for an event: a long one goes on in numbered keys."""
+    parts = [element.get(event if i == 0 else "%s%d" % (event, i)) for i in range(10)]
+    return " ".join(p for p in parts if p)
 
 
 # ---- the sun's glare ----

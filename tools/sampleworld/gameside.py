@@ -14,12 +14,13 @@
   sets the hidden multitext IGFrontEndGameLink, exported as "IGFrontEnd (Action)", then ends
   the script: 0 resume, 1 restart, 3 quit.
 - data\\frontend\\movie.mtl (the movies' screen material) with its dummy texture, and the
-  one-second movies the game-state machine names: the logo "cgplayed_01.wmv", the intros,
-  the attract and the outro in 4:3 ("ps"), each an uncompressed AVI (the movie player probes
-  the content, not the name).
+  movies the game-state machine names, each an uncompressed AVI (the movie player probes the
+  content, not the name): the one-second logo "cgplayed_01.wmv", intros and attract in 4:3
+  ("ps"), and the campaign's ending, the outro: dawn over the vale and "The vale is free".
 """
 import struct
 
+import glyphfont
 import material
 import optionscreens
 import tga
@@ -349,7 +350,9 @@ def add_ingame(out):
 
 MOVIE_W, MOVIE_H, MOVIE_FPS, MOVIE_FRAMES = 32, 24, 5, 5
 # The 4:3 ("ps") movies only: the sample's settings choose them, and the world stays small.
-MOVIES = ["cgplayed_01"] + ["%s_ps" % stem for stem in ("intro1", "intro2", "attract", "outro")]
+# The outro is the campaign's ending, made apart (ending_movie).
+MOVIES = ["cgplayed_01"] + ["%s_ps" % stem for stem in ("intro1", "intro2", "attract")]
+OUTRO = "outro_ps"
 
 
 def chunk(tag, data):
@@ -376,17 +379,85 @@ def movie_frame(seed, index):
     return b"".join(rows)
 
 
-def avi(seed):
-    """An uncompressed AVI: one video stream of MOVIE_FRAMES BI_RGB frames."""
-    frame_bytes = MOVIE_W * MOVIE_H * 3
-    usec = 1000000 // MOVIE_FPS
-    avih = struct.pack("<IIIIIIIIII4I", usec, frame_bytes * MOVIE_FPS, 0, 0x10, MOVIE_FRAMES, 0, 1, frame_bytes,
-                       MOVIE_W, MOVIE_H, 0, 0, 0, 0)
-    strh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", b"DIB ", 0, 0, 0, 0, 1, MOVIE_FPS, 0, MOVIE_FRAMES,
-                       frame_bytes, 0xFFFFFFFF, 0, 0, 0, MOVIE_W, MOVIE_H)
-    strf = struct.pack("<IiiHHIIiiII", 40, MOVIE_W, MOVIE_H, 1, 24, 0, frame_bytes, 0, 0, 0, 0)
+# The ending: dawn over the vale's two hills, the words coming up out of the dark. The game
+# plays a movie to two seconds before its end, so it lasts that much longer than it is seen.
+# Its frames are 8-bit, on a palette of three ramps (the sky by its glow, the hills by the
+# dawn, the words by their brightness): a quarter of the bytes of 24-bit frames.
+ENDING_W, ENDING_H, ENDING_FPS, ENDING_SECONDS = 128, 96, 2, 9
+ENDING_LINES = (("THE VALE IS FREE", 30), ("THE END", 56))  # (words, top row) in glyph pixels
+SKY_SHADES, HILL_SHADES, WORD_SHADES = 192, 32, 32
+
+
+def ramp(shades):
+    """`shades` steps from 0 to 255."""
+    return [i * 255 // (shades - 1) for i in range(shades)]
+
+
+def ending_palette():
+    """The palette's (b, g, r, 0) entries: the sky by its glow, the hills by the dawn, the
+    words' grey, each from 0 to 255 (as (r, g, b) below)."""
+    sky = [(10 + g * 3 // 4, 14 + g // 2, 40 + g // 4) for g in ramp(SKY_SHADES)]
+    hills = [(8 + d // 16, 12 + d // 12, 10 + d // 16) for d in ramp(HILL_SHADES)]
+    words = [(w, w, w) for w in ramp(WORD_SHADES)]
+    return b"".join(bytes((b, g, r, 0)) for r, g, b in sky + hills + words)
+
+
+def ending_letters():
+    """The lit pixels of the ending's words, centred: a set of (x, y), top row 0."""
+    lit = set()
+    for words, top in ENDING_LINES:
+        rows = [glyphfont.glyph_rows(ord(c)) for c in words]
+        width = sum(len(r[0]) + 1 for r in rows) - 1
+        x0 = (ENDING_W - width) // 2
+        for glyph in rows:
+            for gy, line in enumerate(glyph):
+                for gx, pixel in enumerate(line):
+                    if pixel == "#":
+                        lit.add((x0 + gx, top + gy))
+            x0 += len(glyph[0]) + 1
+    return lit
+
+
+def ending_frame(index, frames, letters):
+    """A bottom-up 8-bit picture of frame `index` on ending_palette: the sky from night to
+    dawn, the hills dark against it, the words brightening over the first half."""
+    dawn = index * 255 // (frames - 1)
+    words = SKY_SHADES + HILL_SHADES + min(WORD_SHADES - 1, index * 2 * (WORD_SHADES - 1) // (frames - 1))
+    hills = SKY_SHADES + dawn * (HILL_SHADES - 1) // 255
+    rows = []
+    for y in range(ENDING_H - 1, -1, -1):
+        sky = (dawn * y // ENDING_H) * (SKY_SHADES - 1) // 255
+        row = bytearray()
+        for x in range(ENDING_W):
+            hill = 70 + (x - 40) * (x - 40) // 90 if x < 80 else 74 + (x - 104) * (x - 104) // 40
+            row.append(words if (x, y) in letters else hills if y >= min(hill, ENDING_H - 6) else sky)
+        rows.append(bytes(row))
+    return b"".join(rows)
+
+
+def ending_movie():
+    frames = ENDING_FPS * ENDING_SECONDS
+    letters = ending_letters()
+    return avi([ending_frame(i, frames, letters) for i in range(frames)], ENDING_W, ENDING_H, ENDING_FPS,
+               palette=ending_palette())
+
+
+def avi(pictures, width=MOVIE_W, height=MOVIE_H, fps=MOVIE_FPS, palette=None):
+    """An uncompressed AVI: one video stream of BI_RGB frames, 24-bit, or 8-bit on the palette
+    of (b, g, r, 0) entries given (rows of a multiple of four bytes either way)."""
+    bits = 8 if palette else 24
+    frame_bytes = width * height * bits // 8
+    colours = len(palette) // 4 if palette else 0
+    count = len(pictures)
+    usec = 1000000 // fps
+    avih = struct.pack("<IIIIIIIIII4I", usec, frame_bytes * fps, 0, 0x10, count, 0, 1, frame_bytes,
+                       width, height, 0, 0, 0, 0)
+    strh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", b"DIB ", 0, 0, 0, 0, 1, fps, 0, count,
+                       frame_bytes, 0xFFFFFFFF, 0, 0, 0, width, height)
+    strf = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, frame_bytes, 0, 0, colours, colours)
+    strf += palette or b""
     hdrl = riff_list(b"hdrl", chunk(b"avih", avih) + riff_list(b"strl", chunk(b"strh", strh) + chunk(b"strf", strf)))
-    frames = [chunk(b"00db", movie_frame(seed, i)) for i in range(MOVIE_FRAMES)]
+    frames = [chunk(b"00db", picture) for picture in pictures]
     movi_body = b"movi" + b"".join(frames)
     index = b""
     offset = 4
@@ -412,7 +483,8 @@ def add_movies(out):
     ]], textures=1, comment="The full-screen movies: the movie's texture, faded by the vertex alpha."))
     out.picture("data/frontend/dummy.tga", 8, [(0, 0, 0, 255)] * 64)
     for seed, name in enumerate(MOVIES):
-        out.binary("data/frontend/%s.wmv" % name, avi(seed))
+        out.binary("data/frontend/%s.wmv" % name, avi([movie_frame(seed, i) for i in range(MOVIE_FRAMES)]))
+    out.binary("data/frontend/%s.wmv" % OUTRO, ending_movie())
 
 
 def add(out):

@@ -332,20 +332,41 @@ def multiplayer():
     return screen("MultiPlayer", "PreStartButton", elements, [("backgroundrgb", "8, 12, 24")])
 
 
+# The hidden Save screen's mission table: the row chosen on the mission list sets each column
+# to its mission's line, which selects the level the launch loads (its folder, its letter).
+MISSION_COLUMNS = ("LevelPath", "WorldPath", "Mission", "GameMusic", "LocationIdx", "SubMissionIdx")
+
+
+def choose_mission(n):
+    """What choosing row n (mission n - 1) sets beside the link's own record of it: the
+    mission's line of every column of the Save screen, its name, place and pictures."""
+    sets = ["SetFull(Save, %s, %d)" % (column, n - 1) for column in MISSION_COLUMNS]
+    sets += ["Set(%s, %d)" % (shown, n - 1) for shown in ("MissionNames", "MissionLocations", "SmallPlanet")]
+    sets += ["Set(Mission%dImage, %s)" % (i, "0" if i == n else "disable") for i in range(1, MISSIONS + 2)]
+    return " ".join(sets + ["Set(mark_MissionRow, 1)"])
+
+
 def mission_select():
     names = MISSION_NAMES + ["Campaign"]
     # Every mission shows on the one row (Left and Right step through them): its mark shows
     # whichever mission is chosen.
     mark = ("MissionRow", 80, 140, 166)
     buttons = []
-    for n in range(1, MISSIONS + 2):
+    for n in range(1, MISSIONS + 1):
         buttons += [
-            button("Mission%dButton" % n, True, Select="Set(MissionNames, %d) Set(mark_MissionRow, 1)" % (n - 1),
-                   Press="Wait(0.1) GotoScreen(Armoury)",
-                   Left="Goto(Mission%dButton)" % max(n - 1, 1), Right="Goto(Mission%dButton)" % min(n + 1, MISSIONS + 1)),
+            # Return goes through the armoury's indirector: to the weapons a win opened first.
+            button("Mission%dButton" % n, True, Select=choose_mission(n),
+                   Press="Wait(0.1) GotoScreen(ArmouryIndirector)",
+                   Left="Goto(Mission%dButton)" % max(n - 1, 1), Right="Goto(Mission%dButton)" % min(n + 1, MISSIONS)),
             # The chosen mission's view beside its name; the others' are hidden (state -1).
             atlas_image("Mission%dImage" % n, "420, 110, 560, 250", "missions.tga", [menupictures.mission_uv(n - 1)]),
         ]
+    # The whole campaign's entry, which the game opens the list on once the last mission is won:
+    # the list's rows are the missions, so it stands for the last of them, which can be played
+    # again (the campaign's end was played after its win).
+    buttons += [button("Mission%dButton" % (MISSIONS + 1), True, Select="Goto(Mission%dButton)" % MISSIONS),
+                atlas_image("Mission%dImage" % (MISSIONS + 1), "420, 110, 560, 250", "missions.tga",
+                            [menupictures.mission_uv(MISSIONS)])]
     elements = look("Missions") + row_marks([mark]) + [
         indirector("TotalMissions", 20, MISSIONS),
         multitext("MissionNames", "80, 140, 560, 170", names),
@@ -402,9 +423,15 @@ def armoury():
             picture("Armoury%dImage" % g, "404, %d, 440, %d" % (top - 2, top + 26)),
             weapon_icon("Armoury%dIcon" % g, "410, %d, 434, %d" % (top, top + 24),
                         [(g - 1) * GROUP_WEAPONS + w for w in range(GROUP_WEAPONS)]),
+            # Shown by the game only on a row with more than one weapon open, where Left and
+            # Right choose: elsewhere they change nothing.
+            text("Armoury%dLeft" % g, "448, %d, 464, %d" % (top, top + 24), "<"),
+            text("Armoury%dRight" % g, "468, %d, 484, %d" % (top, top + 24), ">"),
         ]
     elements = look("Armoury") + [
         text("label_launch", "420, 380, 600, 406", "Return: launch"),
+        text("hint_arrows", "60, 388, 410, 406", "Wins open more weapons: < > choose",
+             [("scale", HINT_SCALE)]),
         indirector("ArmouryGroup", WEAPON_GROUPS + 1, 1),
         button("PreStartButton", Select="Goto(NormalEntry)"),
         button("NormalEntry", Select="Goto(Armoury1Button)"),
@@ -419,6 +446,9 @@ def armoury():
 
 
 def new_weapon():
+    """The weapons the last win opened, one at a time: each showing of the screen presents the
+    next (the game sets the pictures and names as the screen's start is selected), and Return
+    goes on through the armoury's indirector, back here while any is left, else to the armoury."""
     weapons = WEAPON_GROUPS * GROUP_WEAPONS
     names = [name for group in ARMOURY_NAMES for name in group]
     elements = look("New weapon") + [
@@ -429,8 +459,10 @@ def new_weapon():
         multitext("TopText", "60, 100, 600, 130", ("A new weapon", "And another")),
         indirector("WeaponIndirector", 2),
         multitext("HelpText", "60, 430, 600, 460", ("Return goes on",)),
+    ] + hints(["It is now its row's choice in the armoury", "Return goes on"]) + [
+        button("ShowWeapon", True, Press="Wait(0.1) GotoScreen(ArmouryIndirector)"),
     ]
-    return screen("NewWeapon", "CurrentWeapon", elements, [("backgroundrgb", "8, 12, 24")])
+    return screen("NewWeapon", "ShowWeapon", elements, [("backgroundrgb", "8, 12, 24")])
 
 
 def save_data():
@@ -562,8 +594,11 @@ def settings_screens():
     return [
         advanced_settings(), options_page(), audio_page(),
         screen("InsertController", "Red2Line1Text", plain("Red2Line1Text")),
-        screen("ArmouryIndirector", "ArmouryIndirector",
-               [indirector("ArmouryIndirector", 2, 0, ("Armoury", "NewWeapon"))]),
+        # The way from the mission list to the armoury: by the new-weapon screen while the game
+        # has weapons a win opened to present (state 1).
+        screen("ArmouryIndirector", "ToArmoury",
+               [indirector("ArmouryIndirector", 2, 0, ("Armoury", "NewWeapon")),
+                button("ToArmoury", Select="GotoScreenIndirect(ArmouryIndirector)")]),
     ]
 
 

@@ -490,6 +490,8 @@ bool inGameMenu() {
       feLink().SetDoorsSequence(0, &DoorsFE);
       doorsGotoStart();
       g_flow.keySeen = false;
+      // The keys typed in play and on the last report are no press that ends the ending.
+      feLink().clearKeyPresses();
       g_flow.doorsScreenActive = true;
       g_flow.state = GAMESTATE_MENU_MOVIE;
       return true;

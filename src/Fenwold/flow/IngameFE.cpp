@@ -39,6 +39,9 @@ IngameScreenIds g_ids;
 bool g_doorsClosingStarted = false;
 // The GameOver screen shows a won mission (MissionWon is also true under a plain Escape).
 bool g_wonMissionShown = false;
+// The campaign's last mission was just won: its report shows first, and leaving it ends the
+// campaign (the doors, the ending) instead of returning to the menus.
+bool g_campaignEndsAfterReport = false;
 
 constexpr const char* INGAME_SCRIPT = "data\\frontend\\ig_frontend\\ig_frontend.fe";
 constexpr const char* INGAME_FE_MAIN_DOORS = "data\\frontend\\main_frontend\\doorsmain.fe";
@@ -203,6 +206,13 @@ std::int32_t actOnExit(CFEGameLink& link) {
       return 4;
     case 3:
       setObjectUpdates(true);
+      if (g_wonMissionShown && gameType() == 0 && g_campaignEndsAfterReport) {
+        // The report of the campaign's last mission read: the campaign's end follows (the
+        // doors close, then the campaign steps on and the ending plays).
+        g_campaignEndsAfterReport = false;
+        campaignEndState() = 1;
+        return 1;
+      }
       if (g_wonMissionShown && gameType() == 0) {
         // Leaving a won mission is the campaign's step; without it no mission would follow.
         advanceCampaign();
@@ -229,6 +239,7 @@ IngameScreenIds& ingameScreenIds() { return g_ids; }
 void loadIngameFrontend() {
   LoadRotateState = 1;
   g_wonMissionShown = false;
+  g_campaignEndsAfterReport = false;
   CGlobal* proj = getProjData();
   CFEGameLink& link = feLink();
   if (!proj->DisableInGameFrontEnd) {
@@ -289,14 +300,19 @@ bool updateIngameFrontend(bool* campaignFinished) {
   const bool dead = playerFinished();
   TCampaignState& semi = link.Semi;
 
-  if (ended && !dead && !failed && semi.CurrentGame.NextMission == semi.TotalMissions - 1 &&
-      !semi.CurrentGame.GameCompleted) {
+  const bool campaignWon = ended && !dead && !failed && semi.CurrentGame.NextMission == semi.TotalMissions - 1 &&
+                           !semi.CurrentGame.GameCompleted;
+  if (campaignWon && link.DemoReplay) {
     *campaignFinished = true;
     campaignEndState() = 1;
     traceMissionEnd(false);
     showMissionTime(&IngameFE);
     return true;
   }
+  // The player's last mission won: its report first, as any won mission's; leaving it ends
+  // the campaign (see actOnExit).
+  *campaignFinished = campaignWon;
+  g_campaignEndsAfterReport = campaignWon;
   if (ended && dead) failed = true;
   if (link.MenuBlocked) request = false;
   if (!request && !ended && !dead) return false;
@@ -571,6 +587,7 @@ void resetIngameFrontendState() {
   g_ids = IngameScreenIds{};
   g_doorsClosingStarted = false;
   g_wonMissionShown = false;
+  g_campaignEndsAfterReport = false;
   MenuReopenTime = 0;
   MissionWon = false;
 }

@@ -95,6 +95,25 @@ TEST_F(FrontEndMoviesTest, TheLengthLessTheLeadIsFfprobesLength) {
   }
 }
 
+// The sample world's ending (8-bit frames on a palette) is seen: the state machine plays it to
+// its 2 s lead before the end, and it must still hold seconds of pictures, decoded and drawn.
+TEST_F(FrontEndMoviesTest, TheSampleWorldsEndingPlaysForSecondsPastItsLead) {
+  const std::string ending = std::string(QUARNEL_GAME_FOLDER) + "/data/frontend/outro_ps.wmv";
+  std::FILE* file = std::fopen(ending.c_str(), "rb");
+  if (!file) GTEST_SKIP() << "no sample world at " << ending;
+  std::fclose(file);
+  const std::int32_t cut = startFrontendVideo(ending.c_str(), false, 2000, 0);
+  EXPECT_NEAR(cut, 7000, 600);
+  platform::dshow::settleStreams();
+  bool playing = updateFrontendVideo();
+  for (int frame = 0; frame < 200 && playing && getFrontendVideoPosition() < cut; ++frame) {
+    advance(50);
+    playing = updateFrontendVideo();
+  }
+  EXPECT_TRUE(playing);
+  EXPECT_GE(getFrontendVideoPosition(), cut - 100) << "the ending stopped before its cut";
+}
+
 TEST_F(FrontEndMoviesTest, VolumesOfTheSettingsScaleToTheMoviesRange) {
   ASSERT_TRUE(makeClip("clip.mkv", 160, 120, 10, 1.0, ClipCodec::Yuv, true));
   startFrontendVideo("clip.mkv", false, 0, 0);

@@ -185,7 +185,11 @@ TEST_F(IngameFrontEndTest, NewTimeMarksOnlyABetterTimeOfAMissionPlayedBefore) {
   EXPECT_EQ(completionTime(), "--:--");
 }
 
-TEST_F(IngameFrontEndTest, TheFinalMissionWonEndsTheCampaignOnlyOnce) {
+// The campaign's last mission won: its report (the won mission's GameOver screen and time)
+// first; leaving it starts the campaign's end (the doors, then the ending) instead of the
+// return to the menus. Played through before, it is the usual mission end.
+TEST_F(IngameFrontEndTest, TheFinalMissionWonReportsAndThenEndsTheCampaignOnlyOnce) {
+  const IngameScreenIds& ids = ingameScreenIds();
   TCampaignGame& game = link->Semi.CurrentGame;
   game.NextMission = 1;
   game.TotalMissionsCompleted = 1;
@@ -194,13 +198,31 @@ TEST_F(IngameFrontEndTest, TheFinalMissionWonEndsTheCampaignOnlyOnce) {
   bool finished = false;
   EXPECT_TRUE(updateIngameFrontend(&finished));
   EXPECT_TRUE(finished);
-  EXPECT_EQ(gameFlowState().missionEndPhase, 1);
+  EXPECT_EQ(screen(), "GameOver");
+  EXPECT_EQ(completionTime(), "0:10");
+  EXPECT_EQ(gameFlowState().missionEndPhase, 0) << "the end waits for the report to be read";
 
+  auto* action = static_cast<frontendelement_multitext*>(
+      IngameFE.GetScreen(ids.mainMenu)->GetElement(ids.igFrontEndGameLink));
+  action->SetState(3);  // the report's way on
+  FEGameMessage exit;
+  exit.Code = FE_EXITFRONTEND;
+  IngameFE.WriteGameMessage(exit);
+  EXPECT_EQ(updateIngameState(), 1) << "the doors close first";
+  EXPECT_EQ(gameFlowState().missionEndPhase, 1);
+  EXPECT_EQ(game.TotalMissionsCompleted, 1) << "the campaign steps on once the doors are closed";
+
+  gameFlowState().missionEndPhase = 0;
+  game.TotalMissionsCompleted = 2;
   game.GameCompleted = 1;  // played through before: the usual mission end
   EXPECT_TRUE(updateIngameFrontend(&finished));
   EXPECT_FALSE(finished);
   EXPECT_EQ(gameFlowState().missionEndPhase, 0);
   EXPECT_EQ(screen(), "GameOver");
+  action->SetState(3);
+  IngameFE.WriteGameMessage(exit);
+  EXPECT_EQ(updateIngameState(), 5);
+  EXPECT_EQ(game.TotalMissionsCompleted, 2) << "a replay of a won mission adds nothing";
 }
 
 TEST_F(IngameFrontEndTest, TheExportedActionPicksWhatFollowsTheMenu) {
