@@ -21,8 +21,8 @@ busy machine does not.
 --aim holds each share to the benchmark's aim too (under 5 % of a core, as the loading
 screen's wait), on a quiet machine.
 
-Exit 0 when no screen spins (and each is under the aim with --aim), 1 when not (or on a fault, said on stderr), 77 when Xvfb or xdotool cannot
-start.
+Exit 0 when no screen spins (and each is under the aim with --aim), 1 when one does (or on a
+fault, said on stderr), 77 when Xvfb or xdotool cannot start.
 """
 import argparse
 import os

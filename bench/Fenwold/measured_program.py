@@ -26,17 +26,19 @@ PLAYING = "trace: machine at"       # the running level writes the machine's pos
 # What a screen that waits may use on any machine: a quarter of a core. A waiting screen
 # reads 1 to 5 % of one core, on a quiet machine as beside four busy loops on its two cores;
 # a screen (or the pause menu) that does not wait spins a core. But a machine loaded far past
-# its cores leaves a spinning thread little of one (10 % at load 54 on 8 cores), so a thread
-# that ran through the whole measure without once sleeping spins too, whatever its share. The
-# finer figures, the aim and each screen's share beside the pause menu's, are the
-# benchmark's (--aim).
+# its cores leaves a spinning thread little of one (10 % at load 54 on 8 cores, less at 68),
+# so a thread that never slept through a measure and wanted a core (on it or waiting for one)
+# for half of it or more spins too, whatever it got (the kernel's account of a thread's time
+# lags by up to its current turn on a core or in the queue: 87 % of 2 s read for a spinning
+# thread at load 54). The finer figures, the aim and each screen's share beside the pause
+# menu's, are the benchmark's (--aim).
 CEILING = 0.25
-AWAKE = 0.05  # seconds of processor time a thread that never slept must have had to count
+THROUGH = 0.5  # of a measure: a thread on a core or waiting for one that long, never asleep, spins
 
 
 class Share(float):
-    """A share of one core over a measure, with how many of the program's threads ran in it
-    (AWAKE or more) without once sleeping: `never_slept`."""
+    """A share of one core over a measure, with how many of the program's threads never slept
+    through it and wanted a core for THROUGH of it or more: `never_slept`."""
 
     def __new__(cls, share, never_slept=0):
         made = super().__new__(cls, share)
@@ -46,8 +48,8 @@ class Share(float):
 
 def faults(results, aim=False):
     """What the measured shares fail, one line each: [] when no screen measured (name, Share),
-    the pause menu among them, spins: each under CEILING and no thread awake all through it
-    (and, with `aim`, each under the aim). A fixed bound, not the pause menu's share times a
+    the pause menu among them, spins: each under CEILING and no thread that never slept
+    through it (Share.never_slept; and, with `aim`, each under the aim). A fixed bound, not the pause menu's share times a
     factor: a pause menu that spins would carry every screen that spins with it."""
     found = []
     over = [name for name, used in results if used >= CEILING or getattr(used, "never_slept", 0)]
@@ -60,32 +62,33 @@ def faults(results, aim=False):
     return found
 
 
-def cpu_seconds(pid, task=None):
-    """The processor time of the process `pid` (or of its thread `task`), user and system."""
-    path = "/proc/%d/stat" % pid if task is None else "/proc/%d/task/%s/stat" % (pid, task)
-    with open(path) as f:
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def threads(pid):
-    """Each thread of `pid`: its processor time and how often it has slept (given up the
-    processor of its own accord)."""
+    """Each thread of `pid`: the seconds it has spent on a core or waiting for one, and how
+    often it has slept (given up the processor of its own accord)."""
     found = {}
     for task in os.listdir("/proc/%d/task" % pid):
         try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                on_core, waiting = (int(n) for n in f.read().split()[:2])
             with open("/proc/%d/task/%s/status" % (pid, task)) as f:
                 slept = next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
-            found[task] = (cpu_seconds(pid, task), slept)
+            found[task] = ((on_core + waiting) / 1e9, slept)
         except (OSError, StopIteration):
             pass  # a thread that ended meanwhile
     return found
 
 
-def never_slept(before, after):
-    """The threads that ran AWAKE or more between two readings of threads() and never slept."""
-    return sum(1 for task, (ran, slept) in after.items()
-               if task in before and ran - before[task][0] >= AWAKE and slept == before[task][1])
+def never_slept(before, after, seconds):
+    """The threads that, between two readings of threads() `seconds` apart, wanted a core for
+    THROUGH of that time or more and never slept."""
+    return sum(1 for task, (wanted, slept) in after.items()
+               if task in before and wanted - before[task][0] >= THROUGH * seconds and slept == before[task][1])
 
 
 def environment(folder, display, renderer):
@@ -148,8 +151,8 @@ class MeasuredProgram:
         before, tasks, started = cpu_seconds(self.proc.pid), threads(self.proc.pid), time.time()
         time.sleep(seconds)
         self.alive("on the screen measured")
-        used = (cpu_seconds(self.proc.pid) - before) / (time.time() - started)
-        return Share(used, never_slept(tasks, threads(self.proc.pid)))
+        elapsed = time.time() - started
+        return Share((cpu_seconds(self.proc.pid) - before) / elapsed, never_slept(tasks, threads(self.proc.pid), elapsed))
 
     def times_shown(self, name):
         """How often the trace has shown the screen (script file and screen id)."""

@@ -24,16 +24,20 @@ SPINS = "a screen that spins: "
 SKIP = 77
 
 
-def run_check(name, program, game, spinner, seconds):
-    """The check's exit code and the screens it said spin (None when it said none)."""
+def start_check(name, program, game, spinner, seconds):
     env = dict(os.environ, MEASURED_PROGRAM_PRELOAD=os.path.abspath(spinner))
-    done = subprocess.run([sys.executable, os.path.join(BENCH, name + ".py"), "--program", program, "--game", game,
-                           "--seconds", str(seconds), "--renderer", "headless"],
-                          env=env, capture_output=True, text=True)
-    print(done.stdout.rstrip())
-    print(done.stderr.rstrip(), file=sys.stderr)
-    said = [line for line in done.stderr.splitlines() if SPINS in line]
-    return done.returncode, (said[0].split(SPINS, 1)[1].split(", ") if said else None)
+    return subprocess.Popen([sys.executable, os.path.join(BENCH, name + ".py"), "--program", program, "--game", game,
+                             "--seconds", str(seconds), "--renderer", "headless"],
+                            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def outcome(check):
+    """The check's exit code and the screens it said spin (None when it said none)."""
+    out, err = check.communicate()
+    print(out.rstrip())
+    print(err.rstrip(), file=sys.stderr)
+    said = [line for line in err.splitlines() if SPINS in line]
+    return check.returncode, (said[0].split(SPINS, 1)[1].split(", ") if said else None)
 
 
 def main():
@@ -43,11 +47,14 @@ def main():
     parser.add_argument("--spinner", required=True, help="the shared object that starts the spinning thread")
     parser.add_argument("--seconds", type=float, default=2.0, help="each screen's measure")
     args = parser.parse_args()
+    # Side by side: each waits out its settling time on every screen (a spinning program never
+    # settles), and a thread that never slept is found however little of a core it gets.
+    checks = [(name, start_check(name, args.program, args.game, args.spinner, args.seconds)) for name in CHECKS]
+    outcomes = [(name, outcome(check)) for name, check in checks]
+    if any(code == SKIP for _, (code, _) in outcomes):
+        return SKIP
     wrong = []
-    for name in CHECKS:
-        code, spinning = run_check(name, args.program, args.game, args.spinner, args.seconds)
-        if code == SKIP:
-            return SKIP
+    for name, (code, spinning) in outcomes:
         if code != 1 or not spinning or "pause menu" not in spinning or len(spinning) < 2:
             wrong.append("%s on a program that spins: exit %d, screens said to spin %s" % (name, code, spinning))
         else:
