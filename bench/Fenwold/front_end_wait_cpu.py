@@ -11,18 +11,18 @@ from /proc over a while (5 s by default) while nothing is pressed.
 
 The screens: the title (GameStart, at most 6 s: ten idle seconds there start the title's demo),
 the save slots (LoadScreen), the name entry (IDEntry), the main menu, the options page, the
-armoury. The anchor is the in-game pause menu of the same run, which waits out a 25 ms frame
-a pass (bench/Fenwold/menu_wait_cpu.py): each screen's line gives its share of one core and
-the anchor's share over the screen's (about 1 when the screen is paced as the pause menu is;
-above 1, the screen costs less). A screen is held to the anchor, not to a share of a core:
-a busy machine makes every pass dearer, the anchor's as much as the screen's, where a share
-of a core read on it says as much about the machine as about the screen. A screen that does
-not wait spins a core (30 times the anchor's share); one within RATIO times the anchor's share
-waits as the anchor does. --aim holds each share to the benchmark's aim too
-(under 5 % of a core, as the loading screen's wait), on a quiet machine.
+armoury; then the in-game pause menu of the same run, the anchor, which waits out a 25 ms frame
+a pass (bench/Fenwold/menu_wait_cpu.py). Each screen's line gives its share of one core and the
+anchor's share over the screen's (about 1 when the screen is paced as the pause menu is; above
+1, the screen costs less): the benchmark's figures. The check asks whether a screen spins a
+core: every screen and the pause menu under a quarter of a core, no thread awake through a
+whole measure (faults in measured_program.py), which a screen that does not wait breaks and a
+busy machine does not.
+--aim holds each share to the benchmark's aim too (under 5 % of a core, as the loading
+screen's wait), on a quiet machine.
 
-Exit 0 when every screen is within RATIO times the anchor (and under the aim with --aim), 1
-when not (or on a fault, said on stderr), 77 when Xvfb or xdotool cannot start.
+Exit 0 when no screen spins (and each is under the aim with --aim), 1 when one does (or on a
+fault, said on stderr), 77 when Xvfb or xdotool cannot start.
 """
 import argparse
 import os
@@ -193,7 +193,7 @@ def main():
             print("%s waiting (%s renderer): %.1f %% of one core (aim under %.0f %%); anchor / screen %.2f" %
                   (name, args.renderer, 100 * used, 100 * AIM, anchor / used if used > 0 else float("inf")))
         print("load average %.1f on %d cores" % (load, os.cpu_count()))
-        found = faults(results, anchor, args.aim)
+        found = faults(results + [("pause menu", anchor)], args.aim)
         for fault in found:
             print("front_end_wait_cpu: " + fault, file=sys.stderr)
         return 1 if found else 0

@@ -7,10 +7,11 @@ menu of the same run (Return, then Escape) measured the same way.
 
     loading_wait_cpu.py --program build/release/quarnel --game build/release [--seconds 10] [--renderer auto] [--aim]
 
-Prints the shares of one core used while waiting and the machine's load average. Exit 0 when
-the loading screen is within RATIO times the pause menu's share (measured_program.py; with
---aim, both under the aim too, 5 % of a core: the benchmark's figure on a quiet machine), 1
-when not, 77 when Xvfb or xdotool cannot start.
+Prints the shares of one core used while waiting, the pause menu's over the loading screen's
+(about 1 when the screen is paced as the pause menu is) and the machine's load average. Exit 0
+when neither spins: both under a quarter of a core, no thread awake through a whole measure
+(faults in measured_program.py; with --aim, both under the aim too, 5 % of a core: the
+benchmark's figure on a quiet machine); 1 when not, 77 when Xvfb or xdotool cannot start.
 """
 import argparse
 import os
@@ -53,8 +54,7 @@ def main():
               "load average %.1f on %d cores" %
               (args.renderer, 100 * used, args.seconds, 100 * AIM, 100 * anchor,
                anchor / used if used > 0 else float("inf"), load, os.cpu_count()))
-        found = faults([("loading screen", used)] + ([("pause menu", anchor)] if args.aim else []), anchor,
-                       args.aim)
+        found = faults([("loading screen", used), ("pause menu", anchor)], args.aim)
         for fault in found:
             print("loading_wait_cpu: " + fault, file=sys.stderr)
         return 1 if found else 0

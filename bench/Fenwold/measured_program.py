@@ -5,10 +5,12 @@ sound on the dummy driver; and the share of one core it uses, read from /proc.
     program = MeasuredProgram("menu_wait_cpu", "build/release/quarnel", folder, display, "auto")
     program.wait_level_in()        # the in-game script is read once the level is in
     used = program.share(10.0)     # from the first second under AIM, at most 30 s on
-    anchor = program.pause_menu_share(10.0)  # into play, Escape, the pause menu measured
-    found = faults([("loading screen", used)], anchor)   # [] when within RATIO of the anchor
+    pause = program.pause_menu_share(10.0)  # into play, Escape, the pause menu measured
+    found = faults([("loading screen", used), ("pause menu", pause)])  # [] when none spins
 
 A fault ends the script (exit 1) with the script's name and what happened, on stderr.
+With MEASURED_PROGRAM_PRELOAD set, the program (and only the program) is started with that
+shared object preloaded: how the checks' own test gives it a thread that spins a core.
 """
 import os
 import subprocess
@@ -17,29 +19,43 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from game_log import read_log  # noqa: E402  the program's log in its folder
 
-AIM = 0.05  # of one core: what a screen waiting for the player may use
+AIM = 0.05  # of one core: what a screen waiting for the player may use, on a quiet machine
 LOADED = "ig_frontend.fe MainMenu"  # the in-game script is read once the level is in
 PAUSE = LOADED                      # the pause menu is the in-game script's main screen
 PLAYING = "trace: machine at"       # the running level writes the machine's pose
-# A screen's share over the anchor's (the in-game pause menu of the same run, which waits out
-# a 25 ms frame between passes). Paced as the anchor, a screen reads 0.9 to 1.1 times it on a
-# quiet machine; the title, read first (seconds after its pictures load) and a minute before
-# the anchor while a busy machine's load swings, 1.6 times at load 54 on 8 cores. A screen
-# that does not wait spins a core: 30 times the anchor.
-RATIO = 2.5
+# What a screen that waits may use on any machine: a quarter of a core. A waiting screen
+# reads 1 to 5 % of one core, on a quiet machine as beside four busy loops on its two cores;
+# a screen (or the pause menu) that does not wait spins a core. But a machine loaded far past
+# its cores leaves a spinning thread little of one (10 % at load 54 on 8 cores, less at 68),
+# so a thread that never slept through a measure and wanted a core (on it or waiting for one)
+# for half of it or more spins too, whatever it got (the kernel's account of a thread's time
+# lags by up to its current turn on a core or in the queue: 87 % of 2 s read for a spinning
+# thread at load 54). The finer figures, the aim and each screen's share beside the pause
+# menu's, are the benchmark's (--aim).
+CEILING = 0.25
+THROUGH = 0.5  # of a measure: a thread on a core or waiting for one that long, never asleep, spins
 
 
-def faults(results, anchor, aim=False):
-    """What the measured shares fail, one line each: [] when every screen (name, share of one
-    core) is within RATIO times the anchor's share (and, with `aim`, under the aim). A share of
-    a core measures the machine as much as the screen: a busy machine makes every pass
-    dearer, the anchor's as much as the screen's."""
-    if anchor <= 0:
-        return ["the pause menu used no processor time at all: no anchor to hold the screens to"]
+class Share(float):
+    """A share of one core over a measure, with how many of the program's threads never slept
+    through it and wanted a core for THROUGH of it or more: `never_slept`."""
+
+    def __new__(cls, share, never_slept=0):
+        made = super().__new__(cls, share)
+        made.never_slept = never_slept
+        return made
+
+
+def faults(results, aim=False):
+    """What the measured shares fail, one line each: [] when no screen measured (name, Share),
+    the pause menu among them, spins: each under CEILING and no thread that never slept
+    through it (Share.never_slept; and, with `aim`, each under the aim). A fixed bound, not the pause menu's share times a
+    factor: a pause menu that spins would carry every screen that spins with it."""
     found = []
-    over = [name for name, used in results if used > RATIO * anchor]
+    over = [name for name, used in results if used >= CEILING or getattr(used, "never_slept", 0)]
     if over:
-        found.append("over %.1f times the pause menu's share: %s" % (RATIO, ", ".join(over)))
+        found.append("a quarter of a core (%.0f %%) or more, or a thread that never slept: a screen that spins: %s"
+                     % (100 * CEILING, ", ".join(over)))
     above_aim = [name for name, used in results if used >= AIM] if aim else []
     if above_aim:
         found.append("over the aim: %s" % ", ".join(above_aim))
@@ -50,6 +66,29 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def threads(pid):
+    """Each thread of `pid`: the seconds it has spent on a core or waiting for one, and how
+    often it has slept (given up the processor of its own accord)."""
+    found = {}
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                on_core, waiting = (int(n) for n in f.read().split()[:2])
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                slept = next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
+            found[task] = ((on_core + waiting) / 1e9, slept)
+        except (OSError, StopIteration):
+            pass  # a thread that ended meanwhile
+    return found
+
+
+def never_slept(before, after, seconds):
+    """The threads that, between two readings of threads() `seconds` apart, wanted a core for
+    THROUGH of that time or more and never slept."""
+    return sum(1 for task, (wanted, slept) in after.items()
+               if task in before and wanted - before[task][0] >= THROUGH * seconds and slept == before[task][1])
 
 
 def environment(folder, display, renderer):
@@ -63,6 +102,10 @@ def environment(folder, display, renderer):
     env.update({"DISPLAY": display, "QUARNEL_WINDOW": "sdl", "QUARNEL_RENDERER": renderer,
                 "QUARNEL_TRACE": "1", "QUARNEL_LOCK_DIR": folder, "XDG_RUNTIME_DIR": runtime,
                 "SDL_AUDIODRIVER": "dummy", "QUARNEL_AUDIO": "headless"})
+    env.pop("MEASURED_PROGRAM_PRELOAD", None)
+    preload = os.environ.get("MEASURED_PROGRAM_PRELOAD")
+    if preload:
+        env["LD_PRELOAD"] = os.path.abspath(preload)
     return env
 
 
@@ -94,9 +137,10 @@ class MeasuredProgram:
             time.sleep(poll)
 
     def share(self, seconds, settle=30.0):
-        """The share of one core the program used over `seconds`, once it has settled: measured
-        from its first second under the aim (a screen's first frames load its pictures, and a
-        busy machine takes longer over them than a quiet one), or after `settle` seconds."""
+        """The share of one core the program used over `seconds` (a Share, with its threads that
+        never slept), once it has settled: measured from its first second under the aim (a
+        screen's first frames load its pictures, and a busy machine takes longer over them than
+        a quiet one), or after `settle` seconds."""
         settled = time.time() + settle
         while time.time() < settled:
             before, started = cpu_seconds(self.proc.pid), time.time()
@@ -104,10 +148,11 @@ class MeasuredProgram:
             if (cpu_seconds(self.proc.pid) - before) / (time.time() - started) < AIM:
                 break
             self.alive("on the screen measured")
-        before, started = cpu_seconds(self.proc.pid), time.time()
+        before, tasks, started = cpu_seconds(self.proc.pid), threads(self.proc.pid), time.time()
         time.sleep(seconds)
         self.alive("on the screen measured")
-        return (cpu_seconds(self.proc.pid) - before) / (time.time() - started)
+        elapsed = time.time() - started
+        return Share((cpu_seconds(self.proc.pid) - before) / elapsed, never_slept(tasks, threads(self.proc.pid), elapsed))
 
     def times_shown(self, name):
         """How often the trace has shown the screen (script file and screen id)."""

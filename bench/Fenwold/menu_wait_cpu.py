@@ -7,10 +7,11 @@ over a while (10 s by default) while nothing is pressed.
 
     menu_wait_cpu.py --program build/release/quarnel --game build/release [--seconds 10] [--renderer auto] [--aim]
 
-Prints the share of one core each screen used and the machine's load average. The pause menu
-is the anchor (measured_program.py): exit 0 when the Game Over screen is within RATIO times
-its share (and, with --aim, both are under the aim, 5 % of a core: the benchmark's figure on a
-quiet machine), 1 when not, 77 when Xvfb or xdotool cannot start.
+Prints the share of one core each screen used, the pause menu's over the Game Over screen's
+(the anchor's: about 1 when paced alike) and the machine's load average. Exit 0 when neither
+spins: both under a quarter of a core, no thread awake through a whole measure (faults in
+measured_program.py; with --aim, both under the aim too, 5 % of a core: the benchmark's figure
+on a quiet machine); 1 when not, 77 when Xvfb or xdotool cannot start.
 """
 import argparse
 import os
@@ -57,7 +58,7 @@ def main():
             print("%s waiting (%s renderer): %.1f %% of one core over %.0f s (aim under %.0f %%); anchor / screen %.2f" %
                   (name, args.renderer, 100 * used, args.seconds, 100 * AIM, anchor / used if used > 0 else float("inf")))
         print("load average %.1f on %d cores" % (load, os.cpu_count()))
-        found = faults(results + ([("pause menu", anchor)] if args.aim else []), anchor, args.aim)
+        found = faults(results + [("pause menu", anchor)], args.aim)
         for fault in found:
             print("menu_wait_cpu: " + fault, file=sys.stderr)
         return 1 if found else 0

@@ -39,6 +39,10 @@ class StubEffect : public CMultiEffectBase {
   static inline bool emits = false;
 
   std::string name;  // for the log: the definition's first child name or "stub"
+  // Which creation this effect is, counted over the program: a restart makes a new effect,
+  // which the allocator may place at the address of the one it replaced.
+  static inline std::uint64_t created = 0;
+  const std::uint64_t serial = ++created;
   int updates = 0;
   std::vector<std::int32_t> passes;
   float lastRenderArgument = -1.0f;

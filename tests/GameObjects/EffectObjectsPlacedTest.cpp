@@ -185,9 +185,11 @@ TEST_F(PlacedEffectTest, RestartsWheneverMoreThanItsPeriodHasPassed) {
   const Step steps[] = {{1000, false}, {2000, false}, {2001, true}, {4001, false}, {4002, true}, {9000, true}};
   for (const Step& s : steps) {
     getProjData()->setTime(s.time);
-    const CEffect* before = object->getEffect()->getLiveEffect();
+    ASSERT_NE(live(object), nullptr) << s.time;
+    const std::uint64_t before = live(object)->serial;
     EXPECT_FALSE(object->animate(33));
-    EXPECT_EQ(object->getEffect()->getLiveEffect() != before, s.restarted) << s.time;
+    ASSERT_NE(live(object), nullptr) << s.time;
+    EXPECT_EQ(live(object)->serial != before, s.restarted) << s.time;
     if (s.restarted) {
       EXPECT_EQ(object->getLastRestartTime(), s.time);
     }

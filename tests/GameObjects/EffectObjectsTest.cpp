@@ -23,6 +23,7 @@ using testing_support::AssertCapture;
 namespace {
 const Vector3 kAhead(100, 0, 0);
 bool same(const Vector3* a, const Vector3& b) { return a->x == b.x && a->y == b.y && a->z == b.z; }
+StubEffect* liveStub(CParticleSystemEffect* object) { return static_cast<StubEffect*>(object->getLiveEffect()); }
 }  // namespace
 
 TEST_F(EffectObjectsTest, ListsOfTheLevelWorldAndDataFoldersGiveTheRowsInThatOrder) {
@@ -283,12 +284,15 @@ TEST_F(EffectObjectsTest, ReloadRestartsLiveEffectsWhereTheyWereExceptNoRestartO
   const std::uint32_t givenUpHandle = givenUp->getResourceHandle();
   givenUp->release();
   EXPECT_EQ(once->getFlags() & CParticleSystemEffect::FLAG_NO_RESTART, CParticleSystemEffect::FLAG_NO_RESTART);
-  CEffectManager* before = pTheEffectManager;
+  // Told apart by creation, not by address: the allocator may hand a freed one's back.
+  const int loadedBefore = g_stubLoads;  // the lists' definitions and "single"
+  const std::uint64_t sparkBefore = liveStub(spark)->serial, singleBefore = liveStub(single)->serial;
 
   AssertCapture asserts;
   objects->resetResourceManagers();
   EXPECT_NE(pTheEffectManager, nullptr);
-  EXPECT_NE(pTheEffectManager, before);
+  // A new effect manager, which loads every definition again.
+  EXPECT_EQ(g_stubLoads, 2 * loadedBefore);
   EXPECT_NE(getProjData()->getVBManager(), nullptr);
   // The lists are read again and "single" is added again from its file.
   EXPECT_EQ(effects->getNumRows(), 7u);
@@ -296,8 +300,10 @@ TEST_F(EffectObjectsTest, ReloadRestartsLiveEffectsWhereTheyWereExceptNoRestartO
   EXPECT_TRUE(objects->getTypeIdByNameInManager(ID, "single", &typeId));
   EXPECT_TRUE(objects->getTypeIdByNameInManager(ID, "blankeffect", &typeId));
   ASSERT_TRUE(spark->isAlive());
+  EXPECT_NE(liveStub(spark)->serial, sparkBefore);
   EXPECT_TRUE(same(spark->getLiveEffect()->GetPosition(), Vector3(5, 6, 7)));
   ASSERT_TRUE(single->isAlive());
+  EXPECT_NE(liveStub(single)->serial, singleBefore);
   EXPECT_TRUE(same(single->getLiveEffect()->GetPosition(), Vector3(8, 9, 10)));
   EXPECT_STREQ(single->getDefinition()->name, "single");
   EXPECT_FALSE(once->isAlive());
