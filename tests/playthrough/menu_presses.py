@@ -38,10 +38,15 @@ def menu_inputs(events):
     return out
 
 
-def tap_then(game, key, seconds=3.0):
-    """One tap (80 ms), then the trace's new events once `seconds` have passed."""
+def tap_then(game, key, seconds=3.0, answer=20.0):
+    """One tap (80 ms), then the trace's new events `seconds` after the first menu input it
+    gave (or after `answer` seconds without one: a loaded machine may take that long)."""
     start = len(game.events())
-    game.key(key, after=seconds)
+    game.key(key, after=0.0)
+    deadline = time.time() + answer
+    while not menu_inputs(game.events()[start:]) and time.time() < deadline:
+        time.sleep(0.1)
+    time.sleep(seconds)
     return game.events()[start:]
 
 
@@ -64,7 +69,7 @@ def open_menu(game):
     deadline = time.time() + 60
     while True:
         seen = len(game.screens())
-        events = tap_then(game, "Escape")
+        events = tap_then(game, "Escape", answer=0.0)
         if MENU in game.screens()[seen:]:
             return events
         if time.time() > deadline:
