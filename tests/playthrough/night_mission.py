@@ -29,7 +29,9 @@ import playthrough as pt
 DAY, NIGHT = "A", "B"
 SETTINGS = os.path.join("data", "gameconfig.txt")
 SCRIPT = os.path.join("data", "sampleworld", "vale", "instancescript%s1.txt")
-# The AI height map's caches the level load writes: the shadow depths of the mission's sun.
+# The AI height map's cache of each terrain detail (0, 1): the shadow depths of the sun it was
+# made under. A first start makes both; a load reads and, when another sun made it, makes again
+# the one of the detail played.
 HEIGHT_MAPS = [os.path.join("data", "sampleworld", "vale", name) for name in ("heightmap.dat", "heightmap_hi.dat")]
 PICTURE_AFTER = 6.0     # seconds of game time after the first pose: the start camera is done
 NIGHT_MOST = 0.5        # of the day's mean brightness
@@ -106,19 +108,23 @@ def picture(game, name):
     return brightness(game.screenshot(name))
 
 
+def terrain_detail(folder):
+    with open(os.path.join(folder, SETTINGS), "rb") as f:
+        found = re.search(rb"\tTerrainDetail\t(\d)", f.read())
+    if not found:
+        pt.fail("no video TerrainDetail line in %s" % os.path.join(folder, SETTINGS))
+    return int(found.group(1))
+
+
 def check_height_maps(fresh_day, day_after_night):
-    compared = 0
-    for name in HEIGHT_MAPS:
-        path = os.path.join(fresh_day, name)
-        if not os.path.exists(path):
-            continue
-        with open(path, "rb") as f, open(os.path.join(day_after_night, name), "rb") as g:
-            if f.read() != g.read():
-                pt.fail("the day's %s after a night load differs from a fresh day load's: the night's shadows"
-                        % name)
-        compared += 1
-    if not compared:
-        pt.fail("a day load left no height-map cache (%s)" % " or ".join(HEIGHT_MAPS))
+    name = HEIGHT_MAPS[terrain_detail(fresh_day)]
+    try:
+        with open(os.path.join(fresh_day, name), "rb") as f, open(os.path.join(day_after_night, name), "rb") as g:
+            same = f.read() == g.read()
+    except OSError as e:
+        pt.fail("a day load left no height-map cache: %s" % e)
+    if not same:
+        pt.fail("the day's %s after a night load differs from a fresh day load's: the night's shadows" % name)
 
 
 def run(program, game_folder, busy):
