@@ -7,21 +7,23 @@
 #include "utility/InputDevices.h"
 #include "utility/Log.h"
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <utility>
 
 namespace {
 
-// The keys down now, and those pressed since the last read (down, and marked
-// PAD_KEY_PRESSED_SINCE_READ, whether let go already or not): a tap shorter than a frame
-// still reaches the menu, once, and a new screen can tell a key pressed on it from one held
-// since the screen before.
+// The keys down now, and those pressed since the last read (down, and marked with their
+// place among those presses, whether let go already or not): a tap shorter than a frame
+// still reaches the menu, once, in the order it came; and a new screen can tell a key pressed
+// on it from one held since the screen before.
 bool readRealKeyboard(std::uint8_t keys[256]) {
   if (!keyboardGetState(keys)) return false;
-  std::uint8_t buffered[256] = {};
-  keyboardReadBuffer(buffered);
-  for (int k = 0; k < 256; ++k)
-    if ((buffered[k] & 0x80) != 0) keys[k] = 0x80 | PAD_KEY_PRESSED_SINCE_READ;
+  std::uint8_t pressed[256] = {};
+  const int presses = keyboardReadPressOrder(pressed);
+  for (int i = 0; i < presses; ++i)
+    keys[pressed[i]] = static_cast<std::uint8_t>(0x80 | std::min(i + 1, static_cast<int>(PAD_KEY_PRESS_RANK)));
   return true;
 }
 
@@ -40,6 +42,9 @@ struct PadReaderState {
   std::uint32_t nextRepeat[PAD_COUNT] = {};
   std::int32_t firstPad = 0, lastPad = PAD_COUNT - 1;
   std::int32_t cursorPad = 0, cursorButton = 0;
+  // The first pad's buttons in the order ReadPad hands their presses out: the keyboard's
+  // presses since the last read as they came, then the rest by number.
+  std::int32_t firstPadOrder[PAD_BUTTONS] = {};
   bool invalid = false;
   bool keepTaps = false;  // the next update takes keys pressed since the last read as presses despite a reset
   const void* inputEngine = nullptr;
@@ -74,6 +79,7 @@ void updatePadButton(std::uint32_t now, std::int32_t pad, std::int32_t button, b
 }
 
 bool keyDown(std::int32_t code) { return (g_pads.keys[code] & 0x80) != 0; }
+std::uint8_t pressRank(std::int32_t code) { return g_pads.keys[code] & PAD_KEY_PRESS_RANK; }
 
 // The pad buttons the keyboard's keys add to the first pad.
 constexpr std::pair<std::int32_t, std::int32_t> KEYBOARD_BUTTONS[] = {
@@ -89,6 +95,19 @@ void buttonStates(const JoystickState& record, bool withKeyboard, bool out[PAD_B
     out[16 + 2 * a] = axes[a] < -PAD_AXIS_THRESHOLD;
     out[17 + 2 * a] = axes[a] > PAD_AXIS_THRESHOLD;
   }
+}
+
+// Two presses read in one update (a late pass) act in the order they were made: a menu
+// given Up then Return must move before it chooses.
+void orderFirstPadButtons() {
+  PadReaderState& s = g_pads;
+  std::uint8_t rank[PAD_BUTTONS];
+  std::fill(rank, rank + PAD_BUTTONS, 0xFF);  // not pressed since the last read: after those that were
+  for (const auto& [button, code] : KEYBOARD_BUTTONS)
+    if (pressRank(code) != 0) rank[button] = std::min(rank[button], pressRank(code));
+  std::iota(s.firstPadOrder, s.firstPadOrder + PAD_BUTTONS, 0);
+  std::stable_sort(s.firstPadOrder, s.firstPadOrder + PAD_BUTTONS,
+                   [&](std::int32_t a, std::int32_t b) { return rank[a] < rank[b]; });
 }
 
 }  // namespace
@@ -117,7 +136,7 @@ void UpdatePadData(std::int32_t pad) {
     for (const auto& [button, code] : KEYBOARD_BUTTONS) {
       if (s.keys[code] == s.tracedKeys[code]) continue;
       trace("menu key %d %s%s%s", code, (s.keys[code] & 0x80) != 0 ? "down" : "up",
-            (s.keys[code] & PAD_KEY_PRESSED_SINCE_READ) != 0 ? " (pressed since the last read)" : "",
+            pressRank(code) != 0 ? " (pressed since the last read)" : "",
             s.invalid ? " (after a reset)" : "");
       s.tracedKeys[code] = s.keys[code];
     }
@@ -141,9 +160,10 @@ void UpdatePadData(std::int32_t pad) {
     // down from before.
     if (p == s.firstPad && s.keepTaps)
       for (const auto& [button, code] : KEYBOARD_BUTTONS)
-        if ((s.keys[code] & PAD_KEY_PRESSED_SINCE_READ) != 0) s.held[p][button] = false;
+        if (pressRank(code) != 0) s.held[p][button] = false;
     for (std::int32_t b = 0; b < PAD_BUTTONS; ++b) updatePadButton(now, p, b, down[b]);
   }
+  orderFirstPadButtons();
   s.cursorPad = s.firstPad;
   s.cursorButton = 0;
   s.invalid = false;
@@ -159,7 +179,8 @@ bool ReadPad(std::int32_t* button, std::int32_t* pad) {
   }
   while (s.cursorPad <= s.lastPad) {
     while (s.cursorButton < PAD_BUTTONS) {
-      const std::int32_t b = s.cursorButton++;
+      const std::int32_t at = s.cursorButton++;
+      const std::int32_t b = s.cursorPad == s.firstPad ? s.firstPadOrder[at] : at;
       if (!s.pressed[s.cursorPad][b]) continue;
       if (button) *button = b;
       if (pad) *pad = s.cursorPad;

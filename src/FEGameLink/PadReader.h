@@ -1,10 +1,11 @@
 #pragma once
 // The front end's own pad reader. Menus do not go through the game's input map: once per
 // frame UpdatePadData reads the keyboard (its keys down and its buffered presses, so a tap
-// between two frames counts once) and up to four pads into 24 buttons per pad with
-// a menu repeat (a press, a first repeat after 300 ms, then one every 100 ms on the clock,
-// at most one an update and none owed for a slow frame; only the button pressed last
-// repeats), and ReadPad hands the new presses out one at a time.
+// between two frames counts once, and presses read together act in the order they came)
+// and up to four pads into 24 buttons per pad with a menu repeat (a press, a first repeat
+// after 300 ms, then one every 100 ms on the clock, at most one an update and none owed for
+// a slow frame; only the button pressed last repeats), and ReadPad hands the new presses out
+// one at a time.
 //
 //   UpdatePadData(link.ActiveController);         // -1: pads 0 to 3
 //   std::int32_t button, pad;
@@ -32,7 +33,11 @@ bool ReadPad(std::int32_t* button, std::int32_t* pad);
 // found at its first frame, where presses since the last frame's read are the new screen's)
 // keeps them.
 void ResetPadInput(bool keepTaps = false);
-// In a keyboard reading (with 0x80): the key went down since the last read; it may be up again.
+// In a keyboard reading, the low seven bits of a key's byte (with 0x80): its place among the
+// keys that went down since the last read, 1 the first (it may be up again); 0 for a key not
+// pressed since. Presses read in one update are handed out in that order.
+constexpr std::uint8_t PAD_KEY_PRESS_RANK = 0x7F;
+// The byte's mark of the one key pressed since the last read, or of the first of several.
 constexpr std::uint8_t PAD_KEY_PRESSED_SINCE_READ = 0x01;
 // True between ResetPadInput and the next UpdatePadData.
 bool padReadInvalid();

@@ -4,6 +4,7 @@
 #include "D3DCore8/D3DCore.h"
 #include "D3DCore8/EnumLookup.h"
 #include "FEGameLink/FEGameLink.h"
+#include "FEGameLink/WindowFit.h"
 #include "FEGameLink/VideoModes.h"
 #include "FrontEnd/FEMultiText.h"
 #include "FrontEnd/FEText.h"
@@ -99,7 +100,9 @@ void CFEGameLink::InitVideoOptions(CFrontEnd* engine) {
   frontendelement* resolution = videoElement(engine, Options.video, Options.resolutionChoice);
   if (resolution && resolution->GetType() == ET_TEXT) resolution->AsText()->AllocText(32);
   if (ResolutionIdx == -1) {
-    const TVideoDefaults& defaults = videoDefaults[clampedClass(GraphicsClass)];
+    // The class's size, stepped down as the first run's window was when it would not fit.
+    TVideoDefaults defaults = videoDefaults[clampedClass(GraphicsClass)];
+    if (global->FullScreen == 0) stepWindowDownToFit(&defaults.width, &defaults.height);
     std::int32_t mode = g_modes.findMode(defaults.width, defaults.height);
     const std::int32_t format = mode >= 0 ? g_modes.findModeDepth(mode, 32) : -1;
     if (format >= 0) g_modes.findRefreshRate(mode, format);

@@ -26,6 +26,19 @@ std::uint16_t heightWord(float h) {
   return static_cast<std::uint16_t>(h);
 }
 
+bool readFloat(CBaseFile& file, float* value) {
+  std::uint32_t bits = 0;
+  if (!file.ReadU32(&bits)) return false;
+  std::memcpy(value, &bits, sizeof bits);
+  return true;
+}
+
+// The same bits: a sun read from the same level file gives the same floats.
+bool sameSun(const Vector3& a, const Vector3& b) {
+  return std::memcmp(&a.x, &b.x, sizeof a.x) == 0 && std::memcmp(&a.y, &b.y, sizeof a.y) == 0 &&
+         std::memcmp(&a.z, &b.z, sizeof a.z) == 0;
+}
+
 }  // namespace
 
 CAIMapImporter::CAIMapImporter(const CLandValidate* pLandValidate, const CLandTree* pLandTree, AIMapGroundCast cast)
@@ -54,6 +67,7 @@ bool CAIMapImporter::init(const char* pName, bool hiDetail) {
   // A pack build takes the variant not loaded here as well.
   if (CBaseFile::s_packMode == PACKMODE_BUILD) PackFile::AddFile(cacheName(pName, !hiDetail).c_str(), 1);
 
+  getWorldMgr()->getSunDirection(&m_sun);
   const std::string name = cacheName(pName, hiDetail);
   if (loadCache(name.c_str())) return true;
 
@@ -80,8 +94,10 @@ bool CAIMapImporter::init(const char* pName, bool hiDetail) {
   return true;
 }
 
-// A cache is used only when both widths match the grid and every cell is there; anything
-// else is no cache, so that a stale or cut file is rebuilt rather than half read.
+// A cache is used only when both widths match the grid, every cell is there and it was made
+// under this level's sun; anything else is no cache, so that a stale or cut file is rebuilt
+// rather than half read, and missions that share a landscape under different suns (a day and
+// a night) each get their own shadows.
 bool CAIMapImporter::loadCache(const char* name) {
   CBaseFile file;
   if (!file.Open(name, FILE_READ)) {
@@ -102,12 +118,19 @@ bool CAIMapImporter::loadCache(const char* name) {
     ok = cellBytes == 0 || (file.Read(bytes.data(), static_cast<std::uint32_t>(cellBytes), &read) && read == cellBytes);
     ASSERT_TEXT(ok, "read>0");
   }
+  Vector3 madeUnder(0.0f, 0.0f, 0.0f);
+  const bool sunRead = ok && readFloat(file, &madeUnder.x) && readFloat(file, &madeUnder.y) && readFloat(file, &madeUnder.z);
   file.Close();
   MatCore::UpdateLoadingScreen("", true);
   if (!ok) {
     m_whyNoCache = "cut, or does not fit the landscape";
     const std::string message = std::string("AI height map ") + name + " does not fit the landscape";
     ASSERTMSG(false, message.c_str());
+    return false;
+  }
+  // A pack is read as built: nothing can be rebuilt from it, and its cache is the one it ships.
+  if (CBaseFile::s_packMode != PACKMODE_READ && !(sunRead && sameSun(madeUnder, m_sun))) {
+    m_whyNoCache = sunRead ? "made under another sun" : "made without its sun";
     return false;
   }
   TAIMapCell* cells = d_pTheMap->cells();
@@ -157,9 +180,7 @@ void CAIMapImporter::build() {
       if (keepA) cell->d_height &= CAIMap::HEIGHT_MASK;
     }
   }
-  LightEffectProperties sun;
-  getWorldMgr()->getSunProperties(&sun);
-  castShadows(sun.direction.x, sun.direction.y, sun.direction.z);
+  castShadows(m_sun.x, m_sun.y, m_sun.z);
 }
 
 // Shadow depth: every cell casts a ray along the sun's direction from its ground, one cell
@@ -192,7 +213,7 @@ void CAIMapImporter::castShadows(float dx, float dy, float dz) {
 
 bool CAIMapImporter::writeCache(const char* name, std::string* why) {
   const std::uint32_t W = d_pixelW;
-  std::vector<std::uint8_t> bytes(8 + 4ull * W * W);
+  std::vector<std::uint8_t> bytes(8 + 4ull * W * W + SUN_BYTES);
   auto put32 = [&](std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
   };
@@ -201,6 +222,13 @@ bool CAIMapImporter::writeCache(const char* name, std::string* why) {
   const TAIMapCell* cells = d_pTheMap->cells();
   for (std::size_t i = 0; i < static_cast<std::size_t>(W) * W; ++i) {
     put32(8 + 4 * i, static_cast<std::uint32_t>(cells[i].d_height) | (static_cast<std::uint32_t>(cells[i].d_shadowDepth) << 16));
+  }
+  // The sun the shadows were cast with, after the cells: a reader of the cells alone reads on.
+  const float sun[3] = {m_sun.x, m_sun.y, m_sun.z};
+  for (int axis = 0; axis < 3; ++axis) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &sun[axis], sizeof bits);
+    put32(8 + 4ull * W * W + 4 * static_cast<std::size_t>(axis), bits);
   }
   // Through a temporary: a full disk or a stop part way leaves no cut cache behind.
   return writeWholeFile(name, 0, bytes.data(), bytes.size(), why);

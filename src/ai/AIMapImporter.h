@@ -3,6 +3,10 @@
 // for the high-detail terrain) in the level's AI-map folder, or, when there is no usable
 // cache and a land tree is given, by casting down on the tree and writing the cache.
 //
+// The cache: u32 W twice, the W x W cells (u16 height word, u16 shadow depth), then the sun's
+// direction its shadows were cast with (three f32). Missions that share a landscape under
+// different suns share the file; a cache of another sun, or of none, is no cache.
+//
 // The land tree lives in the landscape module above this one, so the importer reaches it
 // only through the cast function its caller hands over.
 #include "ai/AIMap.h"
@@ -36,6 +40,8 @@ class CAIMapImporter {
 
   // The cache name for a folder: "<folder>\heightmap.dat" or "<folder>\heightmap_hi.dat".
   static std::string cacheName(const char* directory, bool hiDetail);
+  // Bytes of the sun's direction after the cells.
+  static constexpr std::uint32_t SUN_BYTES = 12;
   // Terrain holes met by the last build (casts that found no ground).
   std::uint32_t getHoles() const { return m_holes; }
 
@@ -54,4 +60,5 @@ class CAIMapImporter {
   AIMapGroundCast m_cast;
   std::uint32_t m_holes = 0;
   std::string m_whyNoCache;
+  Vector3 m_sun = Vector3(0.0f, 0.0f, 0.0f);  // the level's sun, which the shadows are cast with
 };

@@ -78,6 +78,9 @@ bool keyboardGetState(BYTE keys[KEYBOARD_KEYS]);
 bool keyboardIsKeyDown(int code, bool refresh);
 // Marks every key that went down since the last read as down in keys.
 bool keyboardReadBuffer(BYTE keys[KEYBOARD_KEYS]);
+// Lists the keys that went down since the last read, each once, in the order of their first
+// press (a menu acts on Up then Return as pressed, however late its pass); gives the count.
+int keyboardReadPressOrder(BYTE codes[KEYBOARD_KEYS]);
 // One snapshot of the keyboard for a reader that samples it once a pass: the keys down now
 // plus every press buffered since the last read, even if already let go (one read of the
 // state, one of the buffer). False, with every key up, when the state cannot be read.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 bool keyboardDisabled = false;
 
@@ -112,23 +113,18 @@ bool keyboardIsKeyDown(int code, bool refresh) {
   return false;
 }
 
-bool keyboardReadBuffer(BYTE keys[KEYBOARD_KEYS]) {
-  if (keyboardDisabled || s_bufferCount == 0 || s_pKeyboard == nullptr || s_pBuffer == nullptr || keys == nullptr) {
-    return false;
-  }
+namespace {
+
+// Takes the records buffered since the last read into s_pBuffer, oldest first; false (no
+// records) when the device cannot be read.
+bool takeBufferedRecords(DWORD* count) {
+  *count = 0;
+  if (keyboardDisabled || s_bufferCount == 0 || s_pKeyboard == nullptr || s_pBuffer == nullptr) return false;
   for (int attempt = 0; attempt <= input_detail::REACQUIRE_RETRIES; ++attempt) {
-    DWORD count = s_bufferCount;
-    const HRESULT result = s_pKeyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), s_pBuffer, &count, 0);
+    DWORD taken = s_bufferCount;
+    const HRESULT result = s_pKeyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), s_pBuffer, &taken, 0);
     if (result == DI_OK || result == DI_BUFFEROVERFLOW) {
-      if (count > s_bufferCount) count = s_bufferCount;
-      for (DWORD i = 0; i < count; ++i) {
-        const DIDEVICEOBJECTDATA& record = s_pBuffer[i];
-        if (record.dwOfs >= KEYBOARD_KEYS) continue;
-        // Presses only; a key already shown as down keeps its byte.
-        if ((record.dwData & 0x80) != 0 && (keys[record.dwOfs] & 0x80) == 0) {
-          keys[record.dwOfs] = static_cast<BYTE>(record.dwData);
-        }
-      }
+      *count = taken > s_bufferCount ? s_bufferCount : taken;
       return true;
     }
     // The records of a failed read are never used; after a re-acquire the
@@ -136,6 +132,38 @@ bool keyboardReadBuffer(BYTE keys[KEYBOARD_KEYS]) {
     s_pKeyboard->Acquire();
   }
   return false;
+}
+
+bool isKeyPress(const DIDEVICEOBJECTDATA& record) {
+  return record.dwOfs < KEYBOARD_KEYS && (record.dwData & 0x80) != 0;
+}
+
+}  // namespace
+
+bool keyboardReadBuffer(BYTE keys[KEYBOARD_KEYS]) {
+  if (keys == nullptr) return false;
+  DWORD count = 0;
+  if (!takeBufferedRecords(&count)) return false;
+  for (DWORD i = 0; i < count; ++i) {
+    const DIDEVICEOBJECTDATA& record = s_pBuffer[i];
+    // Presses only; a key already shown as down keeps its byte.
+    if (isKeyPress(record) && (keys[record.dwOfs] & 0x80) == 0) keys[record.dwOfs] = static_cast<BYTE>(record.dwData);
+  }
+  return true;
+}
+
+int keyboardReadPressOrder(BYTE codes[KEYBOARD_KEYS]) {
+  if (codes == nullptr) return 0;
+  DWORD count = 0;
+  if (!takeBufferedRecords(&count)) return 0;
+  bool listed[KEYBOARD_KEYS] = {};
+  int presses = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    const DIDEVICEOBJECTDATA& record = s_pBuffer[i];
+    if (!isKeyPress(record) || std::exchange(listed[record.dwOfs], true)) continue;
+    codes[presses++] = static_cast<BYTE>(record.dwOfs);
+  }
+  return presses;
 }
 
 bool keyboardReadSnapshot(BYTE keys[KEYBOARD_KEYS]) {

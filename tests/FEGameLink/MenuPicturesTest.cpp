@@ -5,9 +5,12 @@
 #include "EglPictureFixture.h"
 
 #include "FrontEnd/FEMessages.h"
+#include "FEGameLink/SaveTimeText.h"
+#include "FrontEnd/FEMultiText.h"
 #include "support/TgaPixels.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -163,6 +166,29 @@ TEST_F(MenuPicturesTest, TheSaveListsMemoryUnitMessagesShowOnAPanelThatOKClears)
     EXPECT_LT(reddish(cleared, panel), 50) << "OK left the panel";
     EXPECT_EQ(screen->GetElement(text)->GetState(), 0);
   }
+}
+
+// A saved game's time and date, at their widest, lie inside the list's frame: the date ran
+// over its right edge.
+TEST_F(MenuPicturesTest, TheSaveListsTimeAndDateStayInsideTheFrame) {
+  CFEScreen* screen = show("LoadScreen");
+  ASSERT_NE(screen, nullptr);
+  frontendelement* slot = element(screen, "Slot1Time");
+  ASSERT_TRUE(slot && slot->GetType() == ET_MULTITEXT);
+  char time[SAVE_TIME_TEXT_SIZE], date[SAVE_TIME_TEXT_SIZE], text[2 * SAVE_TIME_TEXT_SIZE + 2];
+  FormatSaveTime(23, 58, 58, time);
+  FormatSaveDate(28, 12, 2088, date);
+  std::snprintf(text, sizeof text, "%s  %s", time, date);  // as the save list joins them
+  slot->SetState(0);
+  slot->Invisible = true;
+  const TgaPixels without = draw();
+  ASSERT_TRUE(without.ok());
+  slot->Invisible = false;
+  slot->AsMultiText()->GetStateAtom(0)->SetText(text);
+  const TgaPixels with = draw();
+  // The frame's right border starts at x 583 (the picture spans 40 to 600).
+  EXPECT_GT(changed(without, with, Box{40, 110, 583, 160}), 100) << "no time drawn";
+  EXPECT_EQ(changed(without, with, Box{583, 90, with.width, 480}), 0) << text << " runs over the frame";
 }
 
 }  // namespace

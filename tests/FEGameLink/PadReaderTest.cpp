@@ -257,7 +257,7 @@ TEST_F(PadReaderTest, APadThatDoesNotAnswerIsNeutralAndAFailedKeyboardReadIsAllU
 
 // The keyboard itself, through the input layer: a key pressed and let go between two reads
 // (a tap shorter than a frame) is one press, a key held over many reads is one press, and
-// nothing more follows either; after a new screen's reset only a key held from before it is
+// nothing more follows either; presses read together come in the order they were made; after a new screen's reset only a key held from before it is
 // silent.
 TEST(PadReaderKeyboard, ATapBetweenTwoReadsAndAHeldKeyPressOnce) {
   ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
@@ -283,10 +283,22 @@ TEST(PadReaderKeyboard, ATapBetweenTwoReadsAndAHeldKeyPressOnce) {
   EXPECT_EQ(presses(), Presses{});
   keys.releaseKey(DIK_RETURN);
   EXPECT_EQ(presses(), Presses{});
-  // Two taps of different keys between two reads: one press each.
-  keys.tapKey(DIK_UP);
-  keys.tapKey(DIK_ESCAPE);
-  EXPECT_EQ(presses(), (Presses{{1, 0}, {10, 0}}));
+  // Taps of different keys between two reads (a late pass): one press each, in the order
+  // they were made, whatever the buttons' numbers.
+  const struct {
+    std::vector<std::uint8_t> taps;
+    Presses expected;
+  } late[] = {
+      {{DIK_UP, DIK_RETURN}, {{10, 0}, {0, 0}}},
+      {{DIK_RETURN, DIK_UP}, {{0, 0}, {10, 0}}},
+      {{DIK_UP, DIK_ESCAPE}, {{10, 0}, {1, 0}}},
+      {{DIK_DOWN, DIK_RIGHT, DIK_DOWN, DIK_RETURN}, {{11, 0}, {13, 0}, {0, 0}}},
+  };
+  for (const auto& c : late) {
+    for (std::uint8_t key : c.taps) keys.tapKey(key);
+    EXPECT_EQ(presses(), c.expected) << "first tap " << int(c.taps[0]);
+    EXPECT_EQ(presses(), Presses{});  // let go: the next taps press again
+  }
   // A new screen: the key held since the screen before stays silent...
   keys.pressKey(DIK_RETURN);
   EXPECT_EQ(presses(), (Presses{{0, 0}}));

@@ -7,7 +7,9 @@ world, keys typed by xdotool), calm and beside two busy processes on the program
 - Escape in the menu goes back to the game: the menu's Back, then play runs on (the machine's
   poses come again), and the next Escape opens the menu again;
 - Restart mission, then Yes, restarts the level: the trace says so and the machine, walked
-  away from its start first, stands at its start again.
+  away from its start first, stands at its start again. The question's Up and Return are
+  pressed a second apart while the program is stopped (SIGSTOP, a pass that comes late): when
+  it goes on (SIGCONT) they act in the order they came, Up first.
 
     menu_presses.py --program build/release/quarnel --game build/release
 
@@ -15,12 +17,13 @@ The level is entered straight (the settings' BypassFrontEnd), as `make run-level
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
 import shutil
+import signal
 import tempfile
 import time
 
 import playthrough as pt
 
-BACK, UP, DOWN = 7, 2, 3  # the engine's inputs, as the trace's "menu input" lines give them
+BACK, UP, DOWN, PRESS = 7, 2, 3, 4  # the engine's inputs, as the trace's "menu input" lines give them
 MENU = ("ig_frontend.fe", "MainMenu")
 WALK_AWAY = 120.0  # units the machine walks from its start before the restart
 BACK_HOME = 30.0   # within this of its start after the restart
@@ -35,11 +38,29 @@ def menu_inputs(events):
     return out
 
 
-def tap_then(game, key, seconds=3.0):
-    """One tap (80 ms), then the trace's new events once `seconds` have passed."""
+def tap_then(game, key, seconds=3.0, answer=20.0):
+    """One tap (80 ms), then the trace's new events `seconds` after the first menu input it
+    gave (or after `answer` seconds without one: a loaded machine may take that long)."""
     start = len(game.events())
-    game.key(key, after=seconds)
+    game.key(key, after=0.0)
+    deadline = time.time() + answer
+    while not menu_inputs(game.events()[start:]) and time.time() < deadline:
+        time.sleep(0.1)
+    time.sleep(seconds)
     return game.events()[start:]
+
+
+def stopped_presses(game, keys, apart=1.0):
+    """The keys tapped `apart` seconds from each other while the program is stopped (SIGSTOP),
+    then the program let go on (SIGCONT): its next pass reads them all at once. Says what was
+    done, for a failure's message."""
+    game.proc.send_signal(signal.SIGSTOP)
+    try:
+        for key in keys:
+            game.key(key, after=apart)
+    finally:
+        game.proc.send_signal(signal.SIGCONT)
+    return "%s pressed %.1f s apart while the program was stopped" % (" then ".join(keys), apart)
 
 
 def open_menu(game):
@@ -48,7 +69,7 @@ def open_menu(game):
     deadline = time.time() + 60
     while True:
         seen = len(game.screens())
-        events = tap_then(game, "Escape")
+        events = tap_then(game, "Escape", answer=0.0)
         if MENU in game.screens()[seen:]:
             return events
         if time.time() > deadline:
@@ -95,18 +116,28 @@ def run(program, game_folder, busy):
         time.sleep(1.0)
         open_menu(game)
 
-        # Restart mission (the row below Resume), then Yes (above the question's No).
+        # Restart mission (the row below Resume), then Yes (above the question's No): its Up and
+        # Return pressed a second apart while the program is stopped, as on a pass that comes
+        # late, act in that order when it goes on.
         before = len(game.events())
-        for key in ("Down", "Return", "Up", "Return"):
-            game.key(key, after=1.5)
+        seen = len(game.screens())
+        game.key("Down", after=1.5)
+        game.key("Return", after=0.0)
+        game.wait_for_screens(seen + 1, "the question after Restart mission", seconds=30)
+        time.sleep(1.0)
+        stopped = len(game.events())
+        answered = stopped_presses(game, ("Up", "Return"))
         deadline = time.time() + 60
         while not any(e == "level restarted" for e in game.events()[before:]):
             if time.time() > deadline:
-                pt.fail("Restart mission, Yes did not restart the level; the trace: %s"
-                        % [e for e in game.events()[before:] if not str(e).startswith(("unit ", pt.POSE))][-20:])
+                pt.fail("Restart mission, Yes (%s) did not restart the level; the trace: %s"
+                        % (answered, [e for e in game.events()[before:] if not str(e).startswith(("unit ", pt.POSE))][-20:]))
             if game.proc.poll() is not None:
                 pt.fail("the program ended (code %d) on the restart" % game.proc.returncode)
             time.sleep(0.2)
+        got = menu_inputs(game.events()[stopped:])
+        if got[:2] != [UP, PRESS]:
+            pt.fail("Up then Return pressed while the program was stopped gave the menu inputs %s" % got)
         after = len(game.events())
         deadline = time.time() + 60
         while True:
@@ -120,7 +151,8 @@ def run(program, game_folder, busy):
         if pt.distance(at, start) > BACK_HOME:
             pt.fail("after the restart the machine stands at %s, not at its start %s" % (at[:3], start[:3]))
         print("menu_presses: %s: Escape opened the menu without acting in it, one Down and one Up moved one row "
-              "each, Escape resumed play, the restart put the machine back at its start (%.0f units from it)"
+              "each, Escape resumed play, Up then Return pressed while the program was stopped acted in that order, "
+              "the restart put the machine back at its start (%.0f units from it)"
               % ("beside two busy processes" if busy else "calm", pt.distance(at, start)))
     finally:
         pt.end_run([game], helpers, server)

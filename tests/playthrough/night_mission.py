@@ -11,6 +11,9 @@ played as the briefing asks (playthrough.py's play_mission) until it is won.
 
     night_mission.py --program build/release/quarnel --game build/release [--busy no|yes|both]
 
+The day mission is then loaded once more where the night was played: the AI height map's cache it
+leaves (the shadow depths of the mission's sun) must be the one the fresh day load left.
+
 Prints both pictures' mean brightness (0 to 255). Exit 0 on success, 1 on a fault (said on
 stderr), 77 when Xvfb or xdotool cannot start."""
 import os
@@ -26,6 +29,10 @@ import playthrough as pt
 DAY, NIGHT = "A", "B"
 SETTINGS = os.path.join("data", "gameconfig.txt")
 SCRIPT = os.path.join("data", "sampleworld", "vale", "instancescript%s1.txt")
+# The AI height map's cache of each terrain detail (0, 1): the shadow depths of the sun it was
+# made under. A first start makes both; a load reads and, when another sun made it, makes again
+# the one of the detail played.
+HEIGHT_MAPS = [os.path.join("data", "sampleworld", "vale", name) for name in ("heightmap.dat", "heightmap_hi.dat")]
 PICTURE_AFTER = 6.0     # seconds of game time after the first pose: the start camera is done
 NIGHT_MOST = 0.5        # of the day's mean brightness
 NIGHT_LEAST = 12.0      # of 255: darker, and a player sees nothing of the valley but the HUD
@@ -59,10 +66,12 @@ def first_spawn_point_only(folder, letter):
         f.write((head + sep + block + rest[len(block):]).encode("latin-1"))
 
 
-def start(program, game_folder, folder, display, letter, busy):
-    """The program in a fresh copy of the game folder, straight into the mission's level, played
-    to the machine's first pose: (the game, the busy loops)."""
-    pt.fresh_world(game_folder, folder, bypass=True)
+def start(program, game_folder, folder, display, letter, busy, fresh=True):
+    """The program in a fresh copy of the game folder (or in `folder` as an earlier run left it),
+    straight into the mission's level, played to the machine's first pose: (the game, the busy
+    loops)."""
+    if fresh:
+        pt.fresh_world(game_folder, folder, bypass=True)
     set_mission(folder, letter)
     first_spawn_point_only(folder, letter)
     game = pt.Game(os.path.abspath(program), folder, display)
@@ -99,6 +108,25 @@ def picture(game, name):
     return brightness(game.screenshot(name))
 
 
+def terrain_detail(folder):
+    with open(os.path.join(folder, SETTINGS), "rb") as f:
+        found = re.search(rb"\tTerrainDetail\t(\d)", f.read())
+    if not found:
+        pt.fail("no video TerrainDetail line in %s" % os.path.join(folder, SETTINGS))
+    return int(found.group(1))
+
+
+def check_height_maps(fresh_day, day_after_night):
+    name = HEIGHT_MAPS[terrain_detail(fresh_day)]
+    try:
+        with open(os.path.join(fresh_day, name), "rb") as f, open(os.path.join(day_after_night, name), "rb") as g:
+            same = f.read() == g.read()
+    except OSError as e:
+        pt.fail("a day load left no height-map cache: %s" % e)
+    if not same:
+        pt.fail("the day's %s after a night load differs from a fresh day load's: the night's shadows" % name)
+
+
 def run(program, game_folder, busy):
     server = pt.Xserver()
     folders, game, helpers = [], None, []
@@ -113,6 +141,12 @@ def run(program, game_folder, busy):
                 won, events = pt.play_mission(game), game.events()
             pt.end_run([game], helpers)
             game, helpers = None, []
+        # The day again where the night was played: its height map is made under its own sun,
+        # the cache it leaves the one a fresh day's load left.
+        game, helpers = start(program, game_folder, folders[-1], server.display, DAY, busy, fresh=False)
+        pt.end_run([game], helpers)
+        game, helpers = None, []
+        check_height_maps(folders[0], folders[-1])
         print("night_mission: %s: mean brightness by day %.1f, by night %.1f of 255 (same spot, %.0f s of game time "
               "in)" % ("beside two busy processes" if busy else "calm", means[DAY], means[NIGHT], PICTURE_AFTER))
         if not NIGHT_LEAST <= means[NIGHT] <= NIGHT_MOST * means[DAY]:

@@ -171,8 +171,10 @@ def load_screen():
     for n in range(1, SAVES + 1):
         top = 120 + (n - 1) * 36
         slots += [
-            multitext("Slot%dText" % n, "80, %d, 380, %d" % (top, top + 26), ("Saved game", "Empty")),
-            multitext("Slot%dTime" % n, "390, %d, 600, %d" % (top, top + 26), ("--",)),
+            # A name is at most 201 pixels wide (the name entry's check); the time and date,
+            # "hh:mm:ss  dd/mm/yyyy" at most, end inside the frame's border (583).
+            multitext("Slot%dText" % n, "80, %d, 350, %d" % (top, top + 26), ("Saved game", "Empty")),
+            multitext("Slot%dTime" % n, "360, %d, 580, %d" % (top, top + 26), ("--",)),
             button("Slot%dToLoad" % n),
             button("Slot%dButton" % n, True, Select=mark_select(marks, "Slot%dButton" % n, "Set(SaveSlot, %d)" % (n - 1)),
                    Press="Goto(ImmediateLoad)",

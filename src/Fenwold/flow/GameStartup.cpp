@@ -20,6 +20,7 @@
 #include "Fenwold/flow/GameStates.h"
 #include "FEGameLink/FEGameLink.h"
 #include "FEGameLink/Relaunch.h"
+#include "FEGameLink/WindowFit.h"
 #include "Fenwold/flow/SettingsFiles.h"
 
 #include "D3DCore8/D3DCore.h"
@@ -103,26 +104,11 @@ void clampVideoSettings(CFEGameLink& link) {
 // Full-size movies on a fast processor, half-size ones otherwise.
 std::int32_t firstRunVideoQuality() { return cpuMHz > FAST_PROCESSOR_MHZ ? 1 : 0; }
 
-// Whether a window of this client size, with its frame, fits the part of the screen windows
-// may cover: a first run's 1024 x 768 window on a 1024 x 768 screen lost its bottom rows (the
-// HUD's lower panel) under the title bar and the panels. Without a screen to ask, anything fits.
-bool windowFitsScreen(std::uint32_t width, std::uint32_t height) {
-  RECT area{};
-  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) return true;
-  RECT frame{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-  AdjustWindowRect(&frame, WinCore::WINDOW_STYLE, FALSE);
-  return frame.right - frame.left <= area.right - area.left && frame.bottom - frame.top <= area.bottom - area.top;
-}
-
 // The first run's size: the hardware class's, or in a window the largest smaller class's
 // size that fits the screen (640 x 480 at the least).
 TVideoDefaults firstRunDefaults(std::int32_t cls, bool fullScreen) {
   TVideoDefaults defaults = CFEGameLink::videoDefaults[cls];
-  for (std::int32_t smaller = cls - 1; !fullScreen && smaller >= 0 && !windowFitsScreen(defaults.width, defaults.height);
-       --smaller) {
-    defaults.width = CFEGameLink::videoDefaults[smaller].width;
-    defaults.height = CFEGameLink::videoDefaults[smaller].height;
-  }
+  if (!fullScreen) stepWindowDownToFit(&defaults.width, &defaults.height);
   return defaults;
 }
 
@@ -138,6 +124,27 @@ ModeChoice findMode(std::uint32_t width, std::uint32_t height, std::uint32_t dep
   if (c.mode >= 0) c.format = D3DCore.FindModeDepth(0, 0, c.mode, depth);
   if (c.format >= 0) c.refresh = D3DCore.FindRefreshRate(0, 0, c.mode, c.format, 0);
   return c;
+}
+
+// A saved window size that no longer fits the screen (a size chosen on a larger one, or a
+// first run's front end that stored its class's size) steps down as a first run's does; the
+// size taken is stored, so the options screen shows the window's own.
+void stepSavedWindowDown(CFEGameLink& link, std::uint32_t* width, std::uint32_t* height) {
+  const std::uint32_t savedWidth = *width, savedHeight = *height;
+  if (!stepWindowDownToFit(width, height)) return;
+  const ModeChoice choice = findMode(*width, *height, 32);
+  if (choice.mode < 0 || choice.format < 0) {
+    *width = savedWidth;
+    *height = savedHeight;
+    return;
+  }
+  const std::string line = "the saved window size " + std::to_string(savedWidth) + " x " + std::to_string(savedHeight) +
+                           " does not fit the screen: " + std::to_string(*width) + " x " + std::to_string(*height);
+  writeLogEntry(line.c_str());
+  link.WriteResolutionIdx(choice.mode);
+  link.WriteBitDepthIdx(choice.format);
+  // The front end reads the settings file again: the size taken must be in it.
+  if (link.FELinkBlock) link.SaveSettings();
 }
 
 // The display mode of adapter 0, device 0, recorded for the device creation.
@@ -174,6 +181,7 @@ void chooseDisplayMode(CGlobal& global, CFEGameLink& link) {
     std::uint32_t w = 0;
     std::uint32_t h = 0;
     D3DCore.GetModeSize(0, 0, link.ResolutionIdx, &w, &h);
+    if (global.FullScreen == 0) stepSavedWindowDown(link, &w, &h);
     global.ScreenX = static_cast<std::int32_t>(w);
     global.ScreenY = static_cast<std::int32_t>(h);
     choice.mode = link.ResolutionIdx;

@@ -8,6 +8,7 @@
 #include "Fenwold/hud/MessageBar.h"
 #include "Fenwold/lights/LightEffects.h"
 #include "LevelLoadFixture.h"
+#include "support/FileContents.h"
 #include "utility/Log.h"
 #include "Fenwold/flow/DemoFile.h"
 
@@ -116,6 +117,37 @@ TEST_F(LevelLoadTest, TheSettingsMissionLetterNamesTheLevelFilesTheLoadReads) {
   proj->peekWorldMgr()->getSunProperties(&sun);
   EXPECT_GT(sun.diffuse[0] + sun.diffuse[1] + sun.diffuse[2], 2.5f);
   UnloadLevel();
+}
+
+// The day and the night share the valley's height-map cache but not its sun: whichever loads
+// first, the day's shadows (every model's sunlight, the water's colour) are the day's, and the
+// cache a day load leaves behind is the one a fresh day load makes.
+TEST_F(LevelLoadTest, EachMissionsHeightMapHasTheShadowsOfItsOwnSun) {
+  CGlobal* proj = getProjData();
+  const std::string cache =
+      dir.path() + (proj->terrainDetail == 1 ? "/data/sampleworld/vale/heightmap_hi.dat" : "/data/sampleworld/vale/heightmap.dat");
+  struct Load {
+    std::vector<std::uint16_t> shadows;
+    std::string cache;
+  };
+  auto load = [&](const char* mission) {
+    std::snprintf(proj->currentmissionext, sizeof proj->currentmissionext, "%s", mission);
+    Load out;
+    EXPECT_TRUE(LoadLevel());
+    if (CAIMap* map = proj->peekWorldMgr() ? proj->peekWorldMgr()->getAIMap() : nullptr)
+      for (std::uint32_t i = 0; i < map->d_playAreaW * map->d_playAreaW; ++i) out.shadows.push_back(map->cells()[i].d_shadowDepth);
+    UnloadLevel();
+    out.cache = testing_support::fileContents(cache);
+    return out;
+  };
+  const Load freshDay = load("A");
+  ASSERT_FALSE(freshDay.shadows.empty());
+  const Load night = load("B");
+  EXPECT_NE(night.shadows, freshDay.shadows) << "the moon casts the day's shadows";
+  const Load dayAfterNight = load("A");
+  EXPECT_EQ(dayAfterNight.shadows, freshDay.shadows);
+  EXPECT_TRUE(dayAfterNight.cache == freshDay.cache) << "the day's cache after a night differs from a fresh day's";
+  std::snprintf(proj->currentmissionext, sizeof proj->currentmissionext, "%s", "");
 }
 
 // Each level has one object manager, made by the level's game logic and owned by it: the

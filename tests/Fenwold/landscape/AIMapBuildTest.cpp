@@ -10,12 +10,14 @@
 #include "ai/WorldMgr.h"
 #include "utility/vectormath.h"
 #include "support/AssertCapture.h"
+#include "support/FileContents.h"
 #include "support/ScratchDir.h"
 #include "utility/LList.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -161,6 +163,53 @@ TEST_F(AIMapBuildTest, CachesThatDoNotFitAreRebuiltWithATreeAndRefusedWithout) {
   EXPECT_FALSE(loader.init("data\\levels\\test", true));
   EXPECT_TRUE(capture.sawExpression("this->d_pLTree"));
   EXPECT_TRUE(capture.sawMessage("no usable AI height map data\\levels\\test\\heightmap_hi.dat"));
+}
+
+// The shadows are the sun's: a cache made under another sun, or an older one that names none,
+// is no cache; with a tree it is made again under this sun, without one it is refused.
+TEST_F(AIMapBuildTest, ACacheOfAnotherSunOrOfNoneIsMadeAgainUnderThisSun) {
+  buildTree("grid64_v104");  // rolling hills: low suns cast shadows over them
+  const std::uint32_t W = valid.numTiles;
+  const std::size_t cellsEnd = 8 + 4u * W * W;
+  Vector3& sun = getWorldMgr()->d_sun.d_pSunProperties->direction;
+  auto build = [&] {
+    CAIMapImporter maker(&valid, tree.get(), &castOnTree);
+    EXPECT_TRUE(maker.init("data\\levels\\test", false));
+    return maker.takeMap();
+  };
+  auto load = [&](std::string* why) {
+    CAIMapImporter loader(&valid, nullptr);
+    AssertCapture quiet;
+    const bool loaded = loader.init("data\\levels\\test", false);
+    *why = loader.whyNoCache();
+    return loaded;
+  };
+  sun.set(0.9f, 0.2f, -0.1f);
+  std::remove(hostFile("heightmap.dat").c_str());
+  const std::unique_ptr<CAIMap> day = build();
+  std::string why;
+  EXPECT_TRUE(load(&why));
+
+  sun.set(-0.8f, -0.5f, -0.1f);
+  EXPECT_FALSE(load(&why));
+  EXPECT_EQ(why, "made under another sun");
+  const std::unique_ptr<CAIMap> night = build();
+  std::size_t differ = 0;
+  for (std::uint32_t i = 0; i < W * W; ++i) differ += day->cells()[i].d_shadowDepth != night->cells()[i].d_shadowDepth;
+  EXPECT_GT(differ, 0u) << "the two suns cast the same shadows: the case shows nothing";
+  EXPECT_TRUE(load(&why));
+  const std::string cache = testing_support::fileContents(hostFile("heightmap.dat"));
+  ASSERT_EQ(cache.size(), cellsEnd + CAIMapImporter::SUN_BYTES);
+  float written[3];
+  std::memcpy(written, cache.data() + cellsEnd, sizeof written);
+  EXPECT_EQ(written[0], -0.8f);
+  EXPECT_EQ(written[1], -0.5f);
+  EXPECT_EQ(written[2], -0.1f);
+
+  // A cache of the cells alone, as older starts wrote it.
+  std::ofstream(hostFile("heightmap.dat"), std::ios::binary | std::ios::trunc) << cache.substr(0, cellsEnd);
+  EXPECT_FALSE(load(&why));
+  EXPECT_EQ(why, "made without its sun");
 }
 
 }  // namespace

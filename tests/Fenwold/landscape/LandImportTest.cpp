@@ -166,6 +166,15 @@ TEST_F(LandImportTest, RebuildWritesTheLandscapeFileAndTheHeightMapCache) {
   std::vector<std::uint16_t> words(2 * width * width);
   cache.read(reinterpret_cast<char*>(words.data()), static_cast<std::streamsize>(words.size() * 2));
   ASSERT_TRUE(cache.good());
+  // Then the sun's direction the shadows were cast with, and nothing more.
+  float sun[3] = {};
+  cache.read(reinterpret_cast<char*>(sun), sizeof sun);
+  ASSERT_TRUE(cache.good());
+  Vector3 level;
+  getWorldMgr()->getSunDirection(&level);
+  EXPECT_EQ(sun[0], level.x);
+  EXPECT_EQ(sun[1], level.y);
+  EXPECT_EQ(sun[2], level.z);
   EXPECT_EQ(cache.peek(), EOF);
   std::map<std::pair<std::int32_t, std::int32_t>, float> corner;
   for (const CLandImport::Vert& v : again.d_pTImp->pVertices) corner[{v.x, v.y}] = v.z;

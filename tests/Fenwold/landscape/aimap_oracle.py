@@ -4,7 +4,7 @@
   aimap_oracle.py HEIGHTMAP VERTICES T SUNX SUNY SUNZ
 
 HEIGHTMAP is the cache: u32 W twice, then W x W cells (u16 height word, u16 shadow depth),
-row by row. VERTICES holds "x y z" per landscape vertex after validation; the mesh splits
+row by row, then the sun's direction the shadows were cast with (three f32). VERTICES holds "x y z" per landscape vertex after validation; the mesh splits
 every tile along its low-to-high corner diagonal. Checked: each cell's height is the ground
 at its corner truncated to whole units; each cell's diagonal is the one whose surface lies
 nearer the true ground at the cell centre (unless it sinks more than 9 units below it while
@@ -26,7 +26,9 @@ def main():
     data = open(path, "rb").read()
     W, W2 = struct.unpack_from("<II", data, 0)
     assert W == W2, "widths differ: %d %d" % (W, W2)
-    assert len(data) == 8 + 4 * W * W, "size %d for width %d" % (len(data), W)
+    assert len(data) == 8 + 4 * W * W + 12, "size %d for width %d" % (len(data), W)
+    made_under = [f32(v) for v in struct.unpack_from("<3f", data, 8 + 4 * W * W)]
+    assert made_under == sun, "the cache names the sun %s, the shadows want %s" % (made_under, sun)
     cells = np.array(struct.unpack_from("<%dH" % (2 * W * W), data, 8), dtype=np.uint32).reshape(W, W, 2)
     word, shadow = cells[:, :, 0], cells[:, :, 1]
     H = (word & 0x7FFF).astype(np.int64)

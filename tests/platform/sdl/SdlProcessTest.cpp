@@ -61,7 +61,7 @@ class ProgramRun {
       unsetenv("WAYLAND_DISPLAY");
       if (trace) setenv("QUARNEL_TRACE", "1", 1);
       if (display >= 0)
-        setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+        setenv("DISPLAY", std::string(":").append(std::to_string(display)).c_str(), 1);
       else
         unsetenv("DISPLAY");
       execl(QUARNEL_PROGRAM, QUARNEL_PROGRAM, static_cast<char*>(nullptr));
@@ -168,27 +168,52 @@ TEST(SdlProcess, WithTheFrontEndAFirstRunReachesTheTitleScreen) {
   EXPECT_EQ(dir.readFile("out.txt").find("start-up failed"), std::string::npos) << dir.readFile("out.txt");
 }
 
-// A first run in a window takes a size whose window, title bar and frame included, fits the
+// Every start in a window takes a size whose window, title bar and frame included, fits the
 // screen: on a 1024 x 768 screen the hardware class's 1024 x 768 lost its bottom rows (the
-// HUD's lower panel) under the title bar.
-TEST(SdlProcess, AFirstRunsWindowFitsTheScreen) {
+// HUD's lower panel) under the title bar. The first start steps it down; its front end stored
+// the class's size all the same, and the second start opened that.
+TEST(SdlProcess, EveryStartsWindowFitsTheScreen) {
   XServer server;  // 1024 x 768
   if (server.display() < 0) GTEST_SKIP() << "no Xvfb";
   ScratchDir dir;
   testing_support::copyGameData(dir.path());
   ASSERT_NO_FATAL_FAILURE(firstStartThroughTheFrontEnd(dir));
-  ProgramRun program(dir, server.display());
-  ASSERT_GT(program.pid(), 0);
-  ASSERT_TRUE(program.waitUntilStarted()) << dir.readFile("quarnel.log");
-  EXPECT_EQ(program.terminate(), 0);
-  const std::string log = dir.readFile("quarnel.log");
-  const std::size_t at = log.find(", window ");
-  ASSERT_NE(at, std::string::npos) << log;
-  int width = 0, height = 0;
-  ASSERT_EQ(std::sscanf(log.c_str() + at, ", window %d x %d", &width, &height), 2) << log;
-  EXPECT_GE(width, 640);
-  EXPECT_LT(width, 1024) << log;
-  EXPECT_LT(height, 768) << log;
+  // A start's window size, from its own log.
+  auto startAndMeasure = [&](const char* until, int* width, int* height) {
+    std::filesystem::remove(dir.path() + "/quarnel.log");
+    ProgramRun program(dir, server.display(), true);
+    ASSERT_GT(program.pid(), 0);
+    ASSERT_TRUE(program.waitForLog(until)) << dir.readFile("quarnel.log");
+    EXPECT_EQ(program.terminate(), 0);
+    const std::string log = dir.readFile("quarnel.log");
+    const std::size_t at = log.find(", window ", log.find("Quarnel started: "));
+    ASSERT_NE(at, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, ", window %d x %d", width, height), 2) << log;
+  };
+  for (const char* start : {"first", "second"}) {
+    SCOPED_TRACE(start);
+    int width = 0, height = 0;
+    // Until the title: the front end has read and stored its settings by then.
+    ASSERT_NO_FATAL_FAILURE(startAndMeasure("DE5frontend.fe GameStart", &width, &height));
+    EXPECT_GE(width, 640);
+    EXPECT_LT(width, 1024);
+    EXPECT_LT(height, 768);
+  }
+  // Whatever size the settings hold (the screen's own among them, saved on a larger screen
+  // or by an older start), the window fits.
+  const std::string saved = dir.readFile("data/persist2.txt");
+  const std::size_t key = saved.find("ResolutionIdx\t");
+  ASSERT_NE(key, std::string::npos) << saved;
+  for (int index = 0; index < 4; ++index) {
+    SCOPED_TRACE("saved mode " + std::to_string(index));
+    std::string changed = saved;
+    changed.replace(key, changed.find_first_of("\r\n", key) - key, "ResolutionIdx\t" + std::to_string(index));
+    dir.writeFile("data/persist2.txt", changed);
+    int width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(startAndMeasure("Quarnel started: ", &width, &height));
+    EXPECT_LT(width, 1024);
+    EXPECT_LT(height, 768);
+  }
 }
 
 // A damaged codes file stops the start-up; the one line on stderr names the file and what is
