@@ -2,6 +2,8 @@
 
 #include "FEGameLink/FEGameLink.h"
 #include "FEGameLink/PadReader.h"
+#include "Fenwold/flow/DemoRecovery.h"
+#include "Fenwold/flow/DemoWeapons.h"
 #include "Fenwold/flow/ReplayControlStyle.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/WorldMgr.h"
@@ -157,6 +159,23 @@ CDemoFile& getDemoFile() {
   return demo;
 }
 
+std::string demoFileFault(const char* name) {
+  if (!name || name[0] == '\0') return "the demo has no name";
+  CBaseFile file;
+  if (!file.Open(name, OPEN_PLAYBACK)) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "it is missing" : "it cannot be read";
+  }
+  std::uint32_t id = 0, read = 0;
+  const bool ok = file.Read(&id, 4, &read);
+  std::uint32_t options[CDemoFile::NUM_OPTION_WORDS];
+  const bool header = ok && read == 4 && file.Read(options, sizeof options, &read) && read == sizeof options;
+  file.Close();
+  if (!ok) return "it cannot be read";
+  if (!header || id != CDemoFile::DEMOID) return "it is not a demo";
+  return "";
+}
+
 CDemoFile::CDemoFile() = default;
 
 CDemoFile::~CDemoFile() {
@@ -179,7 +198,7 @@ bool CDemoFile::openForPlayback() {
   }
   const bool skipped = m_file.Seek(1, NUM_OPTION_WORDS * 4);
   ASSERT_TEXT(skipped, "OK");
-  if (!skipped) {
+  if (!skipped || !skipRecordedWeapons()) {
     m_file.Close();
     return false;
   }
@@ -189,6 +208,16 @@ bool CDemoFile::openForPlayback() {
   // The replay's cursor starts where its recording's did.
   centreVirtualCursor();
   return true;
+}
+
+// Record 250 before the first step is the level load's (takeRecordedWeapons): the steps
+// start after it. False only when the file cannot be read on from there.
+bool CDemoFile::skipRecordedWeapons() {
+  const std::uint32_t start = m_file.GetPosition();
+  std::uint8_t head[3] = {};
+  if (!readBytes(head, sizeof head) || head[0] != demo_weapons::OP_WEAPONS) return m_file.Seek(0, static_cast<std::int32_t>(start));
+  const std::uint32_t length = head[1] | (static_cast<std::uint32_t>(head[2]) << 8);
+  return m_file.Seek(1, static_cast<std::int32_t>(length));
 }
 
 bool CDemoFile::openForRecording(bool flushAfterFrame) {
@@ -201,7 +230,13 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
   if (length == 0 || length >= sizeof m_demoName) return false;
   std::memcpy(m_demoName, name, length + 1);
   if (!makeTemporaryPath(m_demoName, m_temporaryName)) return false;
-  if (!m_file.Open(m_temporaryName, OPEN_RECORDING)) return false;
+  // Without flush after frame the demo takes its name only when the recording finishes: the
+  // journal lets the next start keep the steps of a recording that never did.
+  if (!flushAfterFrame) noteDemoRecording(m_demoName);
+  if (!m_file.Open(m_temporaryName, OPEN_RECORDING)) {
+    if (!flushAfterFrame) forgetDemoRecording();
+    return false;
+  }
   bool ok = m_file.WriteU32(DEMOID);
   const CFEGameLink& link = feLink();
   for (std::uint32_t i = 0; i < NUM_OPTION_WORDS; ++i) {
@@ -209,6 +244,10 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
     ASSERT_TEXT(written, "OK && BytesWritten == 4");
     ok = ok && written;
   }
+  // The weapons the machine was armed with, for a replay to arm it the same way.
+  const CGlobal* proj = getProjData();
+  const std::vector<std::uint8_t> weapons = packDemoWeapons(proj->playerWeaponsBlock(true), proj->playerWeaponsBlock(false));
+  if (!weapons.empty()) ok = ok && writeBytes(weapons.data(), static_cast<std::uint32_t>(weapons.size()));
   if (m_flushAfterFrame) {
     // The header takes the demo's name whole; from then on every finished step is in it.
     m_file.Close();
@@ -217,6 +256,7 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
   if (!ok) {
     if (m_file.IsOpen()) m_file.Close();
     CBaseFile::RemoveFile(m_temporaryName);
+    if (!m_flushAfterFrame) forgetDemoRecording();
     return false;
   }
   m_pendingStep.clear();
@@ -224,7 +264,7 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
   m_bindingsChanged = false;
   m_writeFailed = false;
   std::memcpy(m_recordingName, m_flushAfterFrame ? m_demoName : m_temporaryName, sizeof m_recordingName);
-  m_committed = 4 + NUM_OPTION_WORDS * 4;
+  m_committed = static_cast<std::uint32_t>(4 + NUM_OPTION_WORDS * 4 + weapons.size());
   m_writingInputStream = true;
   m_unsealed = true;
   addFatalFinish(finishRecordingOnFatalStop);
@@ -281,6 +321,7 @@ bool CDemoFile::sealRecording() {
     // moved into place by a finish that was stopped before it could say so.
     if (ok) ok = MoveFileExA(m_recordingName, m_demoName, MOVEFILE_REPLACE_EXISTING) != FALSE;
     if (!ok) CBaseFile::RemoveFile(m_recordingName);
+    forgetDemoRecording();
   }
   m_unsealed = false;
   return ok;
@@ -523,8 +564,10 @@ void MakeDemoFileName() {
   CGlobal* proj = getProjData();
   const bool high = feLink().TerrainDetail == 1;
   char name[sizeof proj->demoFileName + 64];
+  // The mission's letter as the settings hold it now (the front end's choice or the settings
+  // file's): the level load copies it for the level's files only after the name is made.
   const int length = std::snprintf(name, sizeof name, "%sdemo%s%03d_%s.dmo", proj->getCurrentLevelPath(),
-                                    proj->missionExtension, proj->currentDemoIdx, high ? "HI" : "LO");
+                                    proj->currentmissionext, proj->currentDemoIdx, high ? "HI" : "LO");
   const bool fits = length >= 0 && static_cast<std::uint32_t>(length) <= MAX_DEMO_NAME;
   ASSERT_TEXT(fits, "strlen( demoFileName ) <= 284");
   // A name that does not fit is no name: nothing is recorded or played under a cut one.
