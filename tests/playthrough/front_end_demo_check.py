@@ -72,6 +72,7 @@ MISSION_WON = "trace: mission won"
 LEVEL_IN = ("ig_frontend.fe", "MainMenu")  # the in-game script, read once the level is in
 DOORS = ("doorsgame.fe", "Doors")
 REPLAY_SECONDS = 900
+MISSION_SCREENS = (("frontend01.fe", "MissionScreen"), ("frontend02.fe", "MissionScreen"))
 DEMO_NAME = re.compile(r"demo([A-Z]?)000_HI\.dmo$")
 SAVED_SETTINGS = os.path.join("data", "Persist2.txt")
 
@@ -128,7 +129,8 @@ def into_level(game, from_title=False):
     advance(game, "Return", ("DE5frontend.fe", "NewMissionSelect"))
     advance(game, "Return", ("DE5frontend.fe", "Armoury"))
     count = len(game.screens())
-    advance(game, "Return", ("frontend01.fe", "MissionScreen"))
+    # The mission's own loading screen: the first's, or the night's after a won mission.
+    pt.advance_to(game, "Return", MISSION_SCREENS)
     # The in-game script is read once the level is in; from then on the loading screen takes
     # Return (pressed again while no doors show: a press in a busy frame can be lost).
     deadline = time.time() + 180

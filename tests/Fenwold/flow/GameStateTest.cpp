@@ -234,9 +234,10 @@ TEST_F(GameStateTest, LeftAloneTheTitlePlaysTheRollingDemoAndComesBackToIt) {
   EXPECT_TRUE(link.DemoReplay);
   EXPECT_EQ(link.PlayerControlStyle[0], 5);
   EXPECT_EQ(proj->variableUpdate, 0);
-  // The sample demo under the name of the terrain detail the first run chose.
+  // The first mission's own demo (its letter A), under the name of the terrain detail the
+  // first run chose.
   const std::string demoName = proj->demoFileName;
-  EXPECT_EQ(demoName.rfind("data\\sampleworld\\vale\\demo000_", 0), 0u) << demoName;
+  EXPECT_EQ(demoName.rfind("data\\sampleworld\\vale\\demoA000_", 0), 0u) << demoName;
   EXPECT_EQ(std::vector<std::uint32_t>(&link.KeyTable[0][0][0], &link.KeyTable[0][0][0] + 2 * 18), demoKeys);
 
   // The demo plays until the mission is won (its shots bring the target down) or, at the

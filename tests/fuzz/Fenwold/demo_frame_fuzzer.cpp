@@ -71,10 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The rescue of the same bytes as a killed recording's temporary.
   const TWholeDemo whole = wholeDemoSteps(data, size);
   if (whole.bytes > size || (whole.bytes != 0 && whole.bytes < 44) || whole.steps > size) std::abort();
-  std::remove("fuzz.dmo");
   char temporary[FILE_NAME_SIZE];
   if (!makeTemporaryPath("fuzz.dmo", temporary)) std::abort();
-  std::rename("fuzz.dmo", temporary);
+  // The input as the temporary, and no demo stored under the name: it is kept there.
+  if (std::rename("fuzz.dmo", temporary) != 0) std::abort();
   std::error_code ignored;
   std::filesystem::create_directory("data", ignored);
   file = std::fopen("data/DemoRecording.txt", "wb");
