@@ -1021,6 +1021,8 @@ def end_by_debug_keys(game, seconds=10):
 TITLE = ("DE5frontend.fe", "GameStart")
 SELECT_GAME = ("DE5frontend.fe", "SelectGame")
 ROLLING_DEMO = ("frontend01.fe", "MissionScreen")  # the mission's loading screen, reached from the title only by the demo
+# The title's demo plays the campaign's next mission: the night's, once the first is won.
+ROLLING_DEMOS = (ROLLING_DEMO, ("frontend02.fe", "MissionScreen"))
 DEMO_SECONDS = 300  # the demo's load and its ten seconds of play, on a loaded machine
 
 
@@ -1030,7 +1032,7 @@ def leave_title(game, mark):
     press can come later than that (the trace read late, a slow picture): the demo then
     plays to its end, which brings the title back, and False says to press there again."""
     def demo_began(since):
-        return ROLLING_DEMO in game.screens()[since:]
+        return any(demo in game.screens()[since:] for demo in ROLLING_DEMOS)
 
     count = len(game.screens())
     began = demo_began(mark[0]) or game.screens()[-1] != TITLE
@@ -1060,7 +1062,8 @@ def leave_title(game, mark):
 
     def back_on_title():
         seen = game.screens()[mark[0]:]
-        return ROLLING_DEMO in seen and TITLE in seen[seen.index(ROLLING_DEMO) + 1:]
+        begun = [seen.index(demo) for demo in ROLLING_DEMOS if demo in seen]
+        return begun and TITLE in seen[min(begun) + 1:]
 
     while not back_on_title():
         if time.time() > deadline or game.proc.poll() is not None:

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 TInputFrame g_livePads{};
 
@@ -579,9 +580,11 @@ void MakeDemoFileName() {
 }
 
 namespace {
-// The step rule and player 0's control style the rolling demo set aside; -1 while none plays.
+// The step rule, player 0's control style and the recording switch the rolling demo set aside;
+// -1 while none plays.
 std::int32_t g_variableUpdateBeforeRollingDemo = -1;
 std::int32_t g_controlStyleBeforeRollingDemo = 0;
+std::int32_t g_recordDemoBeforeRollingDemo = 0;
 }  // namespace
 
 void beginRollingDemoPlayback() {
@@ -593,6 +596,9 @@ void beginRollingDemoPlayback() {
   if (g_variableUpdateBeforeRollingDemo < 0) {
     g_variableUpdateBeforeRollingDemo = proj->variableUpdate;
     g_controlStyleBeforeRollingDemo = link.PlayerControlStyle[0];
+    // The title's demo records nothing; the recording asked for is the player's next mission's
+    // (the level's unload would otherwise clear the switch with the demo's level).
+    g_recordDemoBeforeRollingDemo = std::exchange(proj->recordDemo, 0);
   }
   if (link.DemoControlStyle >= 0) link.PlayerControlStyle[0] = link.DemoControlStyle;
   // Recorded one step a frame: played back the same way, as start-up does for a demo.
@@ -605,6 +611,7 @@ void endRollingDemoPlayback() {
   if (g_variableUpdateBeforeRollingDemo < 0) return;
   // The player's own style, not the demo's, goes into the settings from here on.
   getProjData()->variableUpdate = g_variableUpdateBeforeRollingDemo;
+  getProjData()->recordDemo = g_recordDemoBeforeRollingDemo;
   g_variableUpdateBeforeRollingDemo = -1;
   // A demo cut short by a won mission is still open.
   if (getDemoFile().isPlaying()) getDemoFile().close();
