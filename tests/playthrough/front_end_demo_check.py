@@ -30,7 +30,7 @@ place of the sample demo of the same name:
     mission's letter in gameconfig.txt;
   - the title's rolling demo: the front end on, nothing pressed; left alone the title plays
     the demo to its end and comes back. The title plays the demo of the campaign's next
-    mission: the recording's saved settings (data\\Persist2.txt, where the launch left the
+    mission: the recording's saved settings (data\\persist2.txt, where the launch left the
     mission's place) are copied in with a demo of a later mission than the first, and the demo
     settings the launch wrote beside the demo (its .dmx) with any.
 Every world digest (logged every DIGEST_PERIOD steps) of each replay must be the recording's
@@ -74,7 +74,7 @@ DOORS = ("doorsgame.fe", "Doors")
 REPLAY_SECONDS = 900
 MISSION_SCREENS = (("frontend01.fe", "MissionScreen"), ("frontend02.fe", "MissionScreen"))
 DEMO_NAME = re.compile(r"demo([A-Z]?)000_HI\.dmo$")
-SAVED_SETTINGS = os.path.join("data", "Persist2.txt")
+SAVED_SETTINGS = "persist2.txt"  # in data\, spelt either way
 
 
 def fail(message):
@@ -273,7 +273,10 @@ def replay(program, game_folder, work, name, bypass, recorded, last_step):
     else:
         if letter.group(1) not in ("", "A"):
             # Not the first mission: the title plays it once the saved settings say it comes next.
-            shutil.copy2(os.path.join(recorded_folder, SAVED_SETTINGS), os.path.join(folder, SAVED_SETTINGS))
+            saved = pt.find_entry(os.path.join(recorded_folder, "data"), SAVED_SETTINGS)
+            if not saved:
+                fail("the recording saved no %s" % SAVED_SETTINGS)
+            shutil.copy2(saved, os.path.join(folder, "data", os.path.basename(saved)))
         if settings:
             shutil.copy2(settings, os.path.join(folder, DEMO_FOLDER, os.path.basename(settings)))
     shutil.copy2(demo, os.path.join(folder, DEMO_FOLDER, os.path.basename(demo)))
