@@ -30,9 +30,9 @@ place of the sample demo of the same name:
     mission's letter in gameconfig.txt;
   - the title's rolling demo: the front end on, nothing pressed; left alone the title plays
     the demo to its end and comes back. The title plays the demo of the campaign's next
-    mission: the recording's saved settings (data\\persist2.txt, where the launch left the
-    mission's place) are copied in with a demo of a later mission than the first, and the demo
-    settings the launch wrote beside the demo (its .dmx) with any.
+    mission: for the night's, the copy's campaign starts with the first mission won as the
+    recording's did (only the campaign's place: the armoury's choice comes from the demo), and
+    the demo settings the launch wrote beside the demo (its .dmx) are copied in with it.
 Every world digest (logged every DIGEST_PERIOD steps) of each replay must be the recording's
 up to its last step, and the recording must hold the jet's flight.
 
@@ -74,7 +74,6 @@ DOORS = ("doorsgame.fe", "Doors")
 REPLAY_SECONDS = 900
 MISSION_SCREENS = (("frontend01.fe", "MissionScreen"), ("frontend02.fe", "MissionScreen"))
 DEMO_NAME = re.compile(r"demo([A-Z]?)000_HI\.dmo$")
-SAVED_SETTINGS = "persist2.txt"  # in data\, spelt either way
 
 
 def fail(message):
@@ -272,11 +271,8 @@ def replay(program, game_folder, work, name, bypass, recorded, last_step):
         night_mission.set_mission(folder, letter.group(1))
     else:
         if letter.group(1) not in ("", "A"):
-            # Not the first mission: the title plays it once the saved settings say it comes next.
-            saved = pt.find_entry(os.path.join(recorded_folder, "data"), SAVED_SETTINGS)
-            if not saved:
-                fail("the recording saved no %s" % SAVED_SETTINGS)
-            shutil.copy2(saved, os.path.join(folder, "data", os.path.basename(saved)))
+            # Not the first mission: the title plays the night's demo once the first is won.
+            armoury_check.open_second_weapons(folder)
         if settings:
             shutil.copy2(settings, os.path.join(folder, DEMO_FOLDER, os.path.basename(settings)))
     shutil.copy2(demo, os.path.join(folder, DEMO_FOLDER, os.path.basename(demo)))
