@@ -67,7 +67,7 @@ DIGEST_PERIOD = 10
 DIGEST = re.compile(r"world digest ([0-9a-f]{16}) at step (\d+)")
 DEMO_FOLDER = os.path.join("data", "sampleworld", "vale")
 TITLE = "DE5frontend.fe GameStart"
-LOADING = "loading_frontend\\frontend01.fe"
+LOADINGS = ("loading_frontend\\frontend01.fe", "loading_frontend\\frontend02.fe")  # either mission's
 MISSION_WON = "trace: mission won"
 LEVEL_IN = ("ig_frontend.fe", "MainMenu")  # the in-game script, read once the level is in
 DOORS = ("doorsgame.fe", "Doors")
@@ -288,7 +288,8 @@ def replay(program, game_folder, work, name, bypass, recorded, last_step):
     def done(text):
         if bypass:
             return MISSION_WON in text
-        loading = text.find(LOADING, max(text.find(TITLE), 0))
+        title = max(text.find(TITLE), 0)
+        loading = min((at for at in (text.find(one, title) for one in LOADINGS) if at >= 0), default=-1)
         return loading >= 0 and text.find(TITLE, loading) >= 0
 
     with open(os.path.join(folder, "out.txt"), "w") as out:
