@@ -271,6 +271,8 @@ void CFEGameLink::LeaveFrontEnd(CFrontEnd* engine) {
     if (frontendelement* e = mainMenuFrameElementAt(engine, Main.Screen("Armoury"), Main.Element("Armoury", "Armoury%dChoice", group)))
       Semi.CurrentGame.WeaponChoice[group - 1] = e->GetState();
   }
+  // A recording's settings as the armoury launched it (a demo game wrote them before its choice).
+  if (getProjData()->recordDemo && !RollingDemo) WriteDemoSettings(engine);
   engine->Unload();
   setTextAppendFilter(nullptr, nullptr);
   if (FELinkBlock) ReadSettings(FELinkBlock, 0);

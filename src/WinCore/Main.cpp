@@ -14,6 +14,7 @@
 #include "utility/Log.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,6 +38,18 @@ __attribute__((constructor(101))) void catchTerminationSignals() { platform::clo
 // waiting for a picture that will never be shown), it becomes a fatal stop.
 constexpr auto kRefusalShutDownLimit = std::chrono::seconds(10);
 std::string g_refusal;
+
+// A shut-down asked for by a signal has the same limit: one that hangs (a sound device whose
+// close never returns) becomes a fatal stop, which still finishes a demo being recorded.
+void watchSignalShutDown(int signal) {
+  std::thread([signal] {
+    std::this_thread::sleep_for(kRefusalShutDownLimit);
+    const char* name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "a signal";
+    const std::string reason = std::string("the shut-down asked for by ") + name + " did not end within " +
+                               std::to_string(kRefusalShutDownLimit.count()) + " s";
+    fatalStop(reason.c_str());
+  }).detach();
+}
 
 void endOnRefusedRequest(const char* reason) {
   g_refusal = reason;
@@ -67,6 +80,7 @@ int main(int argc, char** argv) {
   // A lost X server is a fatal stop like any other: said on stderr and in the log, code 1.
   platform::sdl::setDisplayLossStop([](const char* reason) { fatalStop(reason); });
   platform::sdl::setRequestRefusal(endOnRefusedRequest);
+  platform::setCloseSignalWatch(watchSignalShutDown);
   const platform::BackEndChoice backEnds =
       platform::startBackEnds(std::getenv(platform::kWindowVariable), std::getenv(d3d8gl::kRendererVariable));
   for (const std::string& line : backEnds.lines) {

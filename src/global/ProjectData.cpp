@@ -312,6 +312,10 @@ bool CGlobal::readLevelSettings(CBlock* pBlock) {
 }
 
 CBlock* CGlobal::playerWeaponsBlock(bool plane) const {
+  if (RecordedWeapons) {
+    CBlock* found = nullptr;
+    return RecordedWeapons->findSubBlock(plane ? "PlaneWeapons" : "MechWeapons", &found) ? found : nullptr;
+  }
   CBlock* settings = FELink ? FELink->FELinkBlock : nullptr;
   if (!settings) return plane ? PlayerPlaneWeaponsParamBlock : PlayerWeaponsParamBlock;
   CBlock* found = nullptr;

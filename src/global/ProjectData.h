@@ -223,7 +223,11 @@ class CGlobal {
   // now (null when it has none); the two pointers above only without a link block (tools and
   // tests). The link replaces its block whenever settings are saved or loaded, so the block
   // is looked up again at each use instead of being kept.
+  // While a replay plays with the weapon lists its recording kept, they come first.
   CBlock* playerWeaponsBlock(bool plane) const;
+  // The weapon lists of the demo being replayed (sub-blocks PlaneWeapons and MechWeapons);
+  // null when none. Owned by the demo code.
+  const CBlock* RecordedWeapons = nullptr;
   std::int32_t exitdemoonkeypress = 1;
   std::int32_t AltEnter = 0;
   std::uint32_t resolvedBindings[KEY_ASSIGNMENTS] = {};

@@ -4,6 +4,10 @@
 // the options pages and the multiplayer page reached from the main menu.
 #include "MainMenuRoadFixture.h"
 
+#include "D3DCore8/D3DCore.h"
+#include "FEGameLink/FEGameLink.h"
+#include "FEGameLink/PadReader.h"
+#include "global/ProjectData.h"
 #include "Fenwold/flow/IngameFE.h"
 #include "FrontEnd/FEText.h"
 #include "platform/dinput/DInputKeys.h"
@@ -330,6 +334,7 @@ TEST_F(MainMenuRoadTest, TheMultiplayerPageStartsASplitScreenMatchAndTheCampaign
 TEST_F(MainMenuRoadTest, TheArmourysChoicesBecomeTheMachinesWeaponListsInTheSettings) {
   link->Semi.CurrentGame.TotalMissionsCompleted = 1;
   link->Semi.CurrentGame.NextMission = 0;
+  getProjData()->recordDemo = 1;  // and, recorded, the demo's settings as launched
   ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
   ASSERT_TRUE(open("Armoury")) << screenName();
   EXPECT_EQ(chosenElement(), "Armoury1Button");
@@ -363,6 +368,14 @@ TEST_F(MainMenuRoadTest, TheArmourysChoicesBecomeTheMachinesWeaponListsInTheSett
     EXPECT_EQ(settingsValue(entry.block, entry.key), entry.weapon);
     EXPECT_EQ(savedValue(entry.block, entry.key), entry.weapon);
   }
+  // The recording's demo settings hold the choice the armoury launched with: each of the first
+  // two groups' second weapon (the states of Armoury1Choice and Armoury2Choice).
+  std::ifstream dmx(std::filesystem::path(dir.path()) / "data/sampleworld/vale/demoA000_25.dmx", std::ios::binary);
+  std::int32_t states[4] = {};
+  ASSERT_TRUE(dmx.read(reinterpret_cast<char*>(states), sizeof states));
+  EXPECT_EQ(states[0], 1);
+  EXPECT_EQ(states[2], 1);
+  getProjData()->recordDemo = 0;
 }
 
 // Escape on the main menu asks whether to go back; Yes leads to the title, whose start press

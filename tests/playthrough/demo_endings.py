@@ -17,6 +17,16 @@ its left button fires, space jumps). Then the play ends one of these ways:
   display-lost  the X server drops the program's connection (xdotool windowkill): a fatal stop
   window-destroyed  another client destroys the program's window (xdotool windowclose): a
                 fatal stop too, said in one line, with no X error report and no crash
+  sigkill       SIGKILL in play: the recording never finishes
+  double-ctrl-c SIGINT, and a second one 5 ms later, which ends the program the default way
+
+After the last two the recording is left in its temporary file; the program is started once
+more in the same folder (the front end on, so no level loads) and stopped again once it has
+started: that start must keep the recording's whole steps as a demo beside the stored demo
+(the shipped one, which stays as it was), under the next free index (demo001_HI.dmo), and say
+so in one line on stderr. (The second Ctrl-C can come too late to cut anything short: a calm
+program has unloaded the level and finished the recording within those 5 ms. The demo is then
+under its own name, as after one Ctrl-C, and the next start keeps nothing.)
 
 Each way is taken calm and beside two busy processes on the program's core. Afterwards the
 demo under its name must read back closed (the independent reader tests/Fenwold/flow/
@@ -42,13 +52,20 @@ import tempfile
 import time
 
 import replay_check as rc
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import gamefolder  # noqa: E402  the game folder's front-end switch
 
 SKIP = 77
 ENDINGS = ["sigterm", "sigint", "alt-f4", "close-box", "menu-quit", "mission-end", "restart", "display-lost",
-           "window-destroyed"]
+           "window-destroyed", "sigkill", "double-ctrl-c"]
 # The endings that are fatal stops: code 1 and one line on stderr saying why.
 FATAL_ENDINGS = {"display-lost": "the X display's connection was lost",
                  "window-destroyed": "the X server refused a request"}
+# The endings that kill the program before its recording finishes, with the code it ends with.
+KILLED_ENDINGS = {"sigkill": -signal.SIGKILL, "double-ctrl-c": -signal.SIGINT}
+KEPT_DEMO = "demo001_HI.dmo"  # beside the stored demo000_HI.dmo
+STARTED = "Quarnel started"
+SHUT_DOWN = "Quarnel shut down"
 MENU = "ig_frontend.fe MainMenu"
 GAME_OVER = "ig_frontend.fe GameOver"
 RESTARTED = "trace: level restarted"
@@ -94,6 +111,18 @@ def close_box(display, window):
     x11.XCloseDisplay(dpy)
 
 
+def signal_pending(pid, number):
+    """Whether a signal sent to the process has not reached it yet."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("ShdPnd:"):
+                    return bool(int(line.split()[1], 16) >> (number - 1) & 1)
+    except OSError:
+        pass
+    return False
+
+
 class Recording:
     def __init__(self, program, game, work, ending, busy, display, core):
         self.ending, self.busy, self.display, self.core = ending, busy, display, core
@@ -107,6 +136,7 @@ class Recording:
         if RENDERER == "default":
             del self.env["QUARNEL_RENDERER"]  # what the program picks for a player's window
         self.program = program
+        self.recording_log = ""
         self.helpers = []
         self.window = None
 
@@ -208,6 +238,17 @@ class Recording:
             rc.xdotool(self.display, "windowkill", self.window)
         elif e == "window-destroyed":
             rc.xdotool(self.display, "windowclose", self.window)
+        elif e == "sigkill":
+            self.proc.send_signal(signal.SIGKILL)
+        elif e == "double-ctrl-c":
+            self.proc.send_signal(signal.SIGINT)
+            # Two signals of a kind pending at once are one: the second comes once the first
+            # has reached the program.
+            deadline = time.time() + 5.0
+            while signal_pending(self.proc.pid, signal.SIGINT) and time.time() < deadline:
+                time.sleep(0.0005)
+            time.sleep(0.005)
+            self.proc.send_signal(signal.SIGINT)
 
     def run(self):
         with open(os.path.join(self.folder, "out.txt"), "w") as out:
@@ -243,11 +284,41 @@ class Recording:
                     self.proc.kill()
                     self.proc.wait()
         reason = FATAL_ENDINGS.get(self.ending)
-        if code != (1 if reason else 0):
+        if code != (1 if reason else KILLED_ENDINGS.get(self.ending, 0)):
             self.fail("the program ended with code %d" % code)
         if reason:
             self.check_fatal_output(reason)
+        if self.ending in KILLED_ENDINGS:
+            self.start_again()
         return code
+
+    def start_again(self):
+        """The next start after a kill, with the front end on (no level loads, nothing records),
+        stopped once it has started: it keeps what the killed recording left, said in one line."""
+        gamefolder.set_bypass(self.folder, False)
+        self.recording_log = self.log()
+        since = len(self.recording_log)
+        with open(os.path.join(self.folder, "again.txt"), "w") as out:
+            self.proc = subprocess.Popen([self.program], cwd=self.folder, env=self.env, stdout=out,
+                                         stderr=subprocess.STDOUT)
+            try:
+                self.wait_for(STARTED, 120, since)
+                self.proc.send_signal(signal.SIGTERM)
+                self.proc.wait(60)
+            finally:
+                if self.proc.poll() is None:
+                    self.proc.kill()
+                    self.proc.wait()
+        with open(os.path.join(self.folder, "again.txt"), errors="replace") as f:
+            said = [line.strip() for line in f if "cut short" in line]
+        if not self.cut_short():
+            if said:
+                self.fail("a finished recording was kept again: %s" % said)
+            return
+        expected = "kept as %s\\%s" % (VALE.replace(os.sep, "\\"), KEPT_DEMO)
+        if len(said) != 1 or expected not in said[0] or "beside the stored demo" not in said[0]:
+            self.fail("the next start did not say once that the recording was kept as %s beside the stored "
+                      "demo: %s" % (KEPT_DEMO, said))
 
     def check_fatal_output(self, reason):
         """The stop said once, as the program's last line, by the program itself: not Xlib's
@@ -280,11 +351,24 @@ class Recording:
         if depth != 0 or not text.rstrip().endswith("}"):
             self.fail("the saved %s does not read back whole (%d bytes)" % (SAVED_SETTINGS, len(text)))
 
+    def cut_short(self):
+        """Whether the kill came before the recording finished: the level's unload (which
+        finishes it) came before the shut-down's last line."""
+        return self.ending == "sigkill" or SHUT_DOWN not in self.recording_log
+
     def check_demo(self, game):
         demo = os.path.join(self.folder, VALE, "demo000_HI.dmo")
         with open(demo, "rb") as f, open(os.path.join(game, VALE, "demo000_HI.dmo"), "rb") as g:
-            if f.read() == g.read():
-                self.fail("the shipped demo is still under the demo's name: the recording was lost")
+            stored = f.read() == g.read()
+        if self.ending in KILLED_ENDINGS and self.cut_short():
+            # Kept beside the stored demo, which a killed recording never replaces.
+            if not stored:
+                self.fail("the stored demo was replaced")
+            demo = os.path.join(self.folder, VALE, KEPT_DEMO)
+            if not os.path.exists(demo):
+                self.fail("the killed recording was not kept as %s" % KEPT_DEMO)
+        elif stored:
+            self.fail("the shipped demo is still under the demo's name: the recording was lost")
         lines = rc.demo_lines(demo)
         if lines is None:
             self.fail("the demo does not read back")
@@ -338,7 +422,11 @@ def one_ending(program, game, work, ending, busy, display, core):
     if len(replayed) != len(recorded):
         fail("%s: the replay logged %d digest lines to step %d, the recording %d" % (recording.name, len(replayed),
                                                                                     steps, len(recorded)))
-    return recording.name, steps, len(recorded)
+    name = recording.name
+    if ending in KILLED_ENDINGS:
+        name += " (killed before the recording finished: kept beside the stored demo)" if recording.cut_short() else \
+            " (the recording finished before the second signal)"
+    return name, steps, len(recorded)
 
 
 def main():

@@ -9,6 +9,12 @@ replay with the recorder's world digest at every step. One more recording is des
 way without the hold: it must end (code 1, said once) through the whole shut-down, not by the
 watchdog's stop (which a GL driver stalled on the gone window used to bring).
 
+A third recording plays through SDL's audio device (its dummy driver, whose thread calls the
+game's mix) and has that sound thread held by the debugger, as a sound device that hangs; then
+SIGTERM asks the program to end. The shut-down waits for the held thread in the device's close,
+so the watchdog must end the program within SIGNAL_SECONDS, said in one line (the program's
+last), with the recording kept whole as above.
+
     demo_watchdog_check.py --program build/release/quarnel --game build/release
 
 Exit 0 on success, 1 on a fault, 77 when Xvfb, xdotool or gdb is missing.
@@ -16,6 +22,7 @@ Exit 0 on success, 1 on a fault, 77 when Xvfb, xdotool or gdb is missing.
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -29,6 +36,10 @@ SKIP = 77
 HOLD = "CDemoFile::sealRecording"
 # The shut-down's last log line: the watchdog's stop ends the program without it.
 SHUT_DOWN = "Quarnel shut down"
+# Where the sound thread is held: SDL's audio thread calling the game's mix.
+SOUND_HOLD = "'platform::dsound::(anonymous namespace)::pull'"
+SIGNAL_SECONDS = 15
+SIGNAL_STOP = "the shut-down asked for by SIGTERM did not end within"
 
 
 def fail(message):
@@ -43,7 +54,9 @@ class DebuggedProgram:
     def __init__(self, program, folder, env, out):
         self.gdb = subprocess.Popen(["gdb", "-q", "-nx", "--args", program], cwd=folder, env=env,
                                     stdin=subprocess.PIPE, text=True, stdout=out, stderr=subprocess.STDOUT)
-        self.command("set non-stop on\nset pagination off\nset confirm off\nrun &")
+        # A signal sent to the program is the program's, not a stop for the debugger.
+        self.command("set non-stop on\nset pagination off\nset confirm off\nhandle SIGTERM nostop noprint pass\n"
+                     "run &")
         self.pid = None
         deadline = time.time() + 60
         while self.pid is None and time.time() < deadline:
@@ -60,6 +73,9 @@ class DebuggedProgram:
 
     def hold_main_thread_in(self, function):
         self.command("break %s thread 1" % function)
+
+    def hold_any_thread_in(self, function):
+        self.command("break %s" % function)
 
     def poll(self):
         try:
@@ -89,14 +105,18 @@ class DebuggedProgram:
 
 
 def record(program, game, work, display, held):
-    name = "held" if held else "unheld"
-    r = de.Recording(program, game, work, "window-destroyed", False, display, 0)
+    """held: None, "main" (in the recording's finish) or "sound" (the sound thread, then SIGTERM)."""
+    name = {None: "unheld", "main": "held", "sound": "sound-held"}[held]
+    r = de.Recording(program, game, work, "sigterm" if held == "sound" else "window-destroyed", False, display, 0)
     r.name = name
+    r.every_step = True  # every step's digest, compared with the replay's
     r.folder = os.path.join(work, name)
     rc.fresh_world(game, r.folder, {"Demo": [("recordDemo", 1)]})
     r.env = rc.environment(r.folder, window="sdl", display=display)
     r.env["QUARNEL_DIGEST_PERIOD"] = "1"
     del r.env["QUARNEL_RENDERER"]  # drawn with GL in the window, as a player's is
+    if held == "sound":
+        r.env["QUARNEL_AUDIO"] = "sdl"
     with open(os.path.join(r.folder, "out.txt"), "w") as out:
         if held:
             r.proc = DebuggedProgram(program, r.folder, r.env, out)
@@ -107,15 +127,24 @@ def record(program, game, work, display, held):
             if not r.window:
                 fail("%s: %s" % (r.name, why))
             r.wait_for_level()
-            if held:
+            if held == "main":
                 r.proc.hold_main_thread_in(HOLD)
+            if held == "sound":
+                r.proc.hold_any_thread_in(SOUND_HOLD)
             r.play()
             closed = time.time()
-            rc.xdotool(display, "windowclose", r.window)
-            try:
-                r.proc.wait(60)
-            except subprocess.TimeoutExpired:
-                r.fail("the program did not end within 60 s of its window's destruction")
+            if held == "sound":
+                os.kill(r.proc.pid, signal.SIGTERM)
+                try:
+                    r.proc.wait(SIGNAL_SECONDS)
+                except subprocess.TimeoutExpired:
+                    r.fail("the program did not end within %d s of SIGTERM with its sound thread held" % SIGNAL_SECONDS)
+            else:
+                rc.xdotool(display, "windowclose", r.window)
+                try:
+                    r.proc.wait(60)
+                except subprocess.TimeoutExpired:
+                    r.fail("the program did not end within 60 s of its window's destruction")
             took = time.time() - closed
         finally:
             if isinstance(r.proc, DebuggedProgram):
@@ -123,6 +152,14 @@ def record(program, game, work, display, held):
             elif r.proc.poll() is None:
                 r.proc.kill()
                 r.proc.wait()
+    if held == "sound":
+        if "sound: SDL" not in r.log():
+            r.fail("the program did not play through SDL's audio device")
+        # The program's own lines (gdb adds its own to the output): the stop said once, last.
+        with open(os.path.join(r.folder, "out.txt"), errors="replace") as f:
+            said = [line.rstrip("\n") for line in f if line.startswith("quarnel: ")]
+        if [line for line in said if SIGNAL_STOP in line] != said[-1:]:
+            r.fail("the watchdog's stop was not said once, as the program's last line: %s" % said[-6:])
     if not held:
         if r.proc.returncode != 1:
             r.fail("the program ended with code %d" % r.proc.returncode)
@@ -159,9 +196,9 @@ def main():
             finally:
                 server.stop()
 
-        for name, steps, took in rc.side_by_side(worker, [True, False]):
-            print("demo_watchdog_check: %s: ended %.1f s after the window was destroyed; the demo was kept whole, "
-                  "%d steps, and replayed at every step" % (name, took, steps))
+        for name, steps, took in rc.side_by_side(worker, ["main", None, "sound"]):
+            print("demo_watchdog_check: %s: ended %.1f s after %s; the demo was kept whole, %d steps, and replayed at "
+                  "every step" % (name, took, "SIGTERM" if name == "sound-held" else "the window was destroyed", steps))
         print("demo_watchdog_check: %.0f s" % (time.time() - started))
     finally:
         shutil.rmtree(work, ignore_errors=True)

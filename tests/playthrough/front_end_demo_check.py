@@ -16,15 +16,28 @@ table of a front-end game turns and aims with the mouse; data\\ControlConfig.txt
 game without the front end takes, turns and aims with the arrow keys: the jet's self-right,
 which waits for seconds without turn or aim input, tells the two apart.
 
+With --second-weapons the recording's copy starts its new campaign with the first mission
+won (gamevars.ini's CreateFinishedGameSave 1): the armoury then has each group's second weapon
+chosen (on its first row the volley gun, where a fresh game's armoury has the lancer), and the
+mission list opens on the next mission, the vale by night, which is recorded under its own
+name (demoB000_HI.dmo). The replays know nothing of that choice: the bypassed one takes
+gameconfig.txt's lists (the first weapons), the title's a fresh campaign's armoury; both must
+be armed with the recording's weapons to replay it.
+
 The replays, headless, each in a fresh copy of the game folder with the recorded demo in
-place of the sample demo:
-  - `playDemo 1` with the front end bypassed (as `make run-level` starts);
+place of the sample demo of the same name:
+  - `playDemo 1` with the front end bypassed (as `make run-level` starts), with the recorded
+    mission's letter in gameconfig.txt;
   - the title's rolling demo: the front end on, nothing pressed; left alone the title plays
-    the demo to its end and comes back.
+    the demo to its end and comes back. The title plays the demo of the campaign's next
+    mission: for the night's, the copy's campaign starts with the first mission won as the
+    recording's did (only the campaign's place: the armoury's choice comes from the demo), and
+    the demo settings the launch wrote beside the demo (its .dmx) are copied in with it.
 Every world digest (logged every DIGEST_PERIOD steps) of each replay must be the recording's
 up to its last step, and the recording must hold the jet's flight.
 
     front_end_demo_check.py --program build/release/quarnel --game build/release [--keep DIR]
+                            [--second-weapons]
 
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
@@ -42,6 +55,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import playthrough as pt  # noqa: E402  the X server, the program driven through it, the trace
+import armoury_check  # noqa: E402  a new campaign with the first mission won
+import night_mission  # noqa: E402  the mission's letter in gameconfig.txt
 import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 from game_log import read_log  # noqa: E402  the program's log in its folder
 
@@ -52,11 +67,13 @@ DIGEST_PERIOD = 10
 DIGEST = re.compile(r"world digest ([0-9a-f]{16}) at step (\d+)")
 DEMO_FOLDER = os.path.join("data", "sampleworld", "vale")
 TITLE = "DE5frontend.fe GameStart"
-LOADING = "loading_frontend\\frontend01.fe"
+LOADINGS = ("loading_frontend\\frontend01.fe", "loading_frontend\\frontend02.fe")  # either mission's
 MISSION_WON = "trace: mission won"
 LEVEL_IN = ("ig_frontend.fe", "MainMenu")  # the in-game script, read once the level is in
 DOORS = ("doorsgame.fe", "Doors")
 REPLAY_SECONDS = 900
+MISSION_SCREENS = (("frontend01.fe", "MissionScreen"), ("frontend02.fe", "MissionScreen"))
+DEMO_NAME = re.compile(r"demo([A-Z]?)000_HI\.dmo$")
 
 
 def fail(message):
@@ -111,7 +128,8 @@ def into_level(game, from_title=False):
     advance(game, "Return", ("DE5frontend.fe", "NewMissionSelect"))
     advance(game, "Return", ("DE5frontend.fe", "Armoury"))
     count = len(game.screens())
-    advance(game, "Return", ("frontend01.fe", "MissionScreen"))
+    # The mission's own loading screen: the first's, or the night's after a won mission.
+    pt.advance_to(game, "Return", MISSION_SCREENS)
     # The in-game script is read once the level is in; from then on the loading screen takes
     # Return (pressed again while no doors show: a press in a busy frame can be lost).
     deadline = time.time() + 180
@@ -194,10 +212,13 @@ def fly(game, timer):
             hold_for(game, 1.5, timer)
 
 
-def record(program, game_folder, work, display):
-    """The recording through the front end; its folder and the demo's path."""
+def record(program, game_folder, work, display, second_weapons):
+    """The recording through the front end; its folder, the demo's path and its settings' (the
+    .dmx the launch wrote; None when there is none)."""
     folder = os.path.join(work, "recorded")
     pt.fresh_world(game_folder, folder, bypass=False)
+    if second_weapons:
+        armoury_check.open_second_weapons(folder)
     append_settings(folder, "\n[Demo]\nrecordDemo = <int> 1\nflushDemoFileAfterFrame = <int> 1\n")
     os.environ["QUARNEL_DIGEST_PERIOD"] = str(DIGEST_PERIOD)
     demo_folder = os.path.join(folder, DEMO_FOLDER)
@@ -219,24 +240,41 @@ def record(program, game_folder, work, display):
                 pass
     finally:
         game.end()
-    written = [name for name in os.listdir(demo_folder) if name.endswith(".dmo") and
-               os.stat(os.path.join(demo_folder, name)).st_mtime_ns != before.get(name)]
+    def changed(suffix):
+        return [name for name in os.listdir(demo_folder) if name.endswith(suffix) and
+                os.stat(os.path.join(demo_folder, name)).st_mtime_ns != before.get(name)]
+    written, settings = changed(".dmo"), changed(".dmx")
     if len(written) != 1:
         fail("the recording wrote %s demos: %s" % (len(written), written))
+    if len(settings) > 1:
+        fail("the recording wrote %s demo settings files: %s" % (len(settings), settings))
     log = read_log(folder)
     if "move mode 3" not in log or "state flying" not in log:
         fail("the recording holds no flight of the jet")
     if "state self-right" not in log:
         fail("the recorded jet never went over the vertical and righted itself")
-    return folder, os.path.join(demo_folder, written[0])
+    if second_weapons and written[0] != "demoB000_HI.dmo":
+        fail("the night mission was recorded as %s, not under its own name demoB000_HI.dmo" % written[0])
+    return folder, os.path.join(demo_folder, written[0]), (os.path.join(demo_folder, settings[0]) if settings else None)
 
 
-def replay(program, game_folder, work, name, bypass, demo, last_step):
+def replay(program, game_folder, work, name, bypass, recorded, last_step):
     """A headless replay of the demo; its periodic digests up to last_step."""
+    recorded_folder, demo, settings = recorded
     folder = os.path.join(work, name)
     pt.fresh_world(game_folder, folder, bypass=bypass)
+    letter = DEMO_NAME.search(os.path.basename(demo))
+    if not letter:
+        fail("the recorded demo %s is not a first demo's name" % os.path.basename(demo))
     if bypass:
         append_settings(folder, "\n[Demo]\nplayDemo = <int> 1\n")
+        night_mission.set_mission(folder, letter.group(1))
+    else:
+        if letter.group(1) not in ("", "A"):
+            # Not the first mission: the title plays the night's demo once the first is won.
+            armoury_check.open_second_weapons(folder)
+        if settings:
+            shutil.copy2(settings, os.path.join(folder, DEMO_FOLDER, os.path.basename(settings)))
     shutil.copy2(demo, os.path.join(folder, DEMO_FOLDER, os.path.basename(demo)))
     runtime = os.path.join(folder, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
@@ -250,7 +288,8 @@ def replay(program, game_folder, work, name, bypass, demo, last_step):
     def done(text):
         if bypass:
             return MISSION_WON in text
-        loading = text.find(LOADING, max(text.find(TITLE), 0))
+        title = max(text.find(TITLE), 0)
+        loading = min((at for at in (text.find(one, title) for one in LOADINGS) if at >= 0), default=-1)
         return loading >= 0 and text.find(TITLE, loading) >= 0
 
     with open(os.path.join(folder, "out.txt"), "w") as out:
@@ -271,20 +310,22 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--game", required=True, help="the assembled game folder (holds data/)")
     parser.add_argument("--keep", help="a folder for the runs' files, kept afterwards")
+    parser.add_argument("--second-weapons", action="store_true",
+                        help="record with the first mission won: the armoury's second weapons, the night mission")
     args = parser.parse_args()
     work = args.keep or tempfile.mkdtemp(prefix="front_end_demo_")
     os.makedirs(work, exist_ok=True)
     server = pt.Xserver()
     try:
-        recorded, demo = record(args.program, args.game, work, server.display)
+        recorded = record(args.program, args.game, work, server.display, args.second_weapons)
     finally:
         server.stop()
-    recording = periodic_digests(read_log(recorded))
+    recording = periodic_digests(read_log(recorded[0]))
     if not recording:
         fail("the recording logged no digest")
     last = max(recording)
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
-        runs = list(pool.map(lambda kind: replay(args.program, args.game, work, kind[0], kind[1], demo, last),
+        runs = list(pool.map(lambda kind: replay(args.program, args.game, work, kind[0], kind[1], recorded, last),
                              [("bypassed", True), ("title", False)]))
     faults = []
     for name, found in runs:

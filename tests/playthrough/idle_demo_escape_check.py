@@ -16,6 +16,11 @@ The moments (seconds of the demo's play) lie in its two turns (tools/sampleworld
 the cursor right of the middle from 1.2 s to 4.5 s, left of it from 6.0 s to 7.2 s, at 30 ms
 a step); runs go PARALLEL at a time.
 
+One more run has the title's demo file deleted from its copy of the game folder: left alone,
+the title starts its rolling demo, which must say in one line (on stderr and in the log) that
+the demo it names cannot be played, and bring the title back within BACK_SECONDS of the
+demo's start; the title then stays, and the program answers Alt+F4 (code 0).
+
     idle_demo_escape_check.py --program build/release/quarnel --game build/release [--keep DIR]
                               [--moments N]
 
@@ -25,6 +30,7 @@ import argparse
 import concurrent.futures
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -35,6 +41,10 @@ import playthrough as pt  # noqa: E402  the X server, the program driven through
 import front_end_demo_check as fe  # noqa: E402  the road through the front end
 
 MOMENTS = [1.6, 2.0, 2.4, 2.8, 3.2, 3.6, 4.0, 6.2, 6.5, 6.8]
+# The demo the title plays in a fresh world: the first mission's (letter A), at high detail.
+TITLE_DEMO = os.path.join("data", "sampleworld", "vale", "demoA000_HI.dmo")
+CANNOT_PLAY = "cannot be played"
+BACK_SECONDS = 30.0
 PARALLEL = 3
 STAY_SECONDS = 6.0
 STILL_SECONDS = 5.0
@@ -126,6 +136,50 @@ def one_run(program, game_folder, work, moment):
         pt.end_run([game], server=server)
 
 
+def deleted_demo_run(program, game_folder, work):
+    """The title left alone with its demo's file gone: one line naming it, the title back."""
+    folder = os.path.join(work, "deleted-demo")
+    server = pt.Xserver()
+    game = None
+    try:
+        pt.fresh_world(game_folder, folder, bypass=False)
+        os.remove(os.path.join(folder, TITLE_DEMO))
+        game = pt.Game(os.path.abspath(program), folder, server.display)
+        fe.wait_title(game)
+        deadline = time.time() + 120
+        while pt.ROLLING_DEMO not in game.screens():
+            if time.time() > deadline or game.proc.poll() is not None:
+                raise RuntimeError("no rolling demo; screens: %s" % game.screens()[-4:])
+            time.sleep(0.2)
+        started = time.time()
+        begun = game.screens().index(pt.ROLLING_DEMO)
+        while pt.TITLE not in game.screens()[begun:]:
+            if time.time() - started > BACK_SECONDS or game.proc.poll() is not None:
+                raise RuntimeError("the title did not come back within %d s of the demo's start; screens: %s"
+                                   % (BACK_SECONDS, game.screens()[begun - 1:]))
+            time.sleep(0.1)
+        back = time.time() - started
+        time.sleep(STAY_SECONDS)
+        if game.screens()[game.screens().index(pt.TITLE, begun) + 1:]:
+            raise RuntimeError("the title did not stay: %s" % game.screens()[begun:])
+        game.key("alt+F4", after=0.0)
+        code = game.proc.wait(60)
+        game.out.flush()
+        with open(os.path.join(folder, "out.txt"), errors="replace") as f:
+            said = [line for line in f if CANNOT_PLAY in line]
+        logged = [line for line in game.log().splitlines() if CANNOT_PLAY in line]
+        name = TITLE_DEMO.replace(os.sep, "\\")
+        if len(said) != 1 or name not in said[0] or len(logged) != 1 or name not in logged[0]:
+            raise RuntimeError("not one line naming %s on stderr and in the log: %s / %s" % (name, said, logged))
+        if code != 0:
+            raise RuntimeError("Alt+F4 on the title after it ended with code %d" % code)
+        return None, "the title back %.1f s after the demo's start: %s" % (back, said[0].strip())
+    except (RuntimeError, SystemExit, subprocess.TimeoutExpired) as e:
+        return "%s (files in %s)" % (str(e) or "failed", folder), None
+    finally:
+        pt.end_run([game], server=server)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -141,7 +195,12 @@ def main():
     count = max(1, min(args.moments, len(MOMENTS)))
     moments = [MOMENTS[i * len(MOMENTS) // count] for i in range(count)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=PARALLEL) as pool:
+        deleted = pool.submit(deleted_demo_run, args.program, args.game, work)
         results = list(pool.map(lambda m: one_run(args.program, args.game, work, m), moments))
+        deleted_fault, deleted_note = deleted.result()
+    if deleted_fault:
+        fail("the title's demo deleted: " + deleted_fault)
+    print("idle_demo_escape_check: the title's demo deleted: " + deleted_note)
     faults = [(m, fault, where) for m, fault, where in results if fault]
     for m, fault, note in results:
         if not fault:

@@ -9,6 +9,12 @@ machine's first pose, with no key pressed: the night's mean brightness must lie 
 day's and above a floor where the valley can still be made out. Then the night mission is
 played as the briefing asks (playthrough.py's play_mission) until it is won.
 
+The night's play is recorded (`[Demo] recordDemo 1`) and Alt+F4 ends the program once it is
+won: the recording must be the night mission's own demo, demoB000_HI.dmo, read back finished
+by the independent reader, with the day's demo files (demo000_HI.dmo, demoA000_HI.dmo) as they
+were. And the night's shipped demo plays from its own file: `playDemo 1` with letter B,
+headless, replays demoB000_HI.dmo, whose walk has two jumps where the day's has one.
+
     night_mission.py --program build/release/quarnel --game build/release [--busy no|yes|both]
 
 The day mission is then loaded once more where the night was played: the AI height map's cache it
@@ -25,6 +31,7 @@ import tempfile
 import time
 
 import playthrough as pt
+import replay_check as rc
 
 DAY, NIGHT = "A", "B"
 SETTINGS = os.path.join("data", "gameconfig.txt")
@@ -36,6 +43,11 @@ HEIGHT_MAPS = [os.path.join("data", "sampleworld", "vale", name) for name in ("h
 PICTURE_AFTER = 6.0     # seconds of game time after the first pose: the start camera is done
 NIGHT_MOST = 0.5        # of the day's mean brightness
 NIGHT_LEAST = 12.0      # of 255: darker, and a player sees nothing of the valley but the HUD
+VALE = os.path.join("data", "sampleworld", "vale")
+NIGHT_DEMO = "demoB000_HI.dmo"
+DAY_DEMOS = ("demo000_HI.dmo", "demoA000_HI.dmo")
+NIGHT_DEMO_JUMPS = 2    # tools/sampleworld/demo.py: the night's walk jumps twice, the day's once
+JUMP = "trace: state jump"
 
 
 def set_mission(folder, letter):
@@ -69,10 +81,13 @@ def first_spawn_point_only(folder, letter):
 def start(program, game_folder, folder, display, letter, busy, fresh=True):
     """The program in a fresh copy of the game folder (or in `folder` as an earlier run left it),
     straight into the mission's level, played to the machine's first pose: (the game, the busy
-    loops)."""
+    loops). The night's play is recorded."""
     if fresh:
         pt.fresh_world(game_folder, folder, bypass=True)
     set_mission(folder, letter)
+    if letter == NIGHT:
+        with open(os.path.join(folder, "data", "gamevars.ini"), "a", encoding="latin-1") as f:
+            f.write("\n[Demo]\nrecordDemo = <int> 1\n")
     first_spawn_point_only(folder, letter)
     game = pt.Game(os.path.abspath(program), folder, display)
     helpers = []
@@ -127,6 +142,37 @@ def check_height_maps(fresh_day, day_after_night):
         pt.fail("the day's %s after a night load differs from a fresh day load's: the night's shadows" % name)
 
 
+def check_night_recording(game_folder, folder):
+    """The night's recording under the night's own demo name; the day's demos untouched."""
+    def same(name):
+        with open(os.path.join(folder, VALE, name), "rb") as f, open(os.path.join(game_folder, VALE, name), "rb") as g:
+            return f.read() == g.read()
+    if same(NIGHT_DEMO):
+        pt.fail("the night's recording is not in %s" % NIGHT_DEMO)
+    changed = [name for name in DAY_DEMOS if not same(name)]
+    if changed:
+        pt.fail("the night's recording went into the day's demo: %s" % changed)
+    lines = rc.demo_lines(os.path.join(folder, VALE, NIGHT_DEMO))
+    if not lines or lines[-1] != "end":
+        pt.fail("the night's recording %s does not read back finished" % NIGHT_DEMO)
+    return sum(1 for line in lines if line.startswith("step "))
+
+
+def night_demo_plays(program, game_folder):
+    """`playDemo 1` with letter B replays the night's own shipped demo: its two jumps."""
+    folder = tempfile.mkdtemp(prefix="quarnel-night-demo-")
+    try:
+        rc.fresh_world(game_folder, folder, {"Demo": [("playDemo", 1)]})
+        set_mission(folder, NIGHT)
+        rc.run(os.path.abspath(program), folder, rc.environment(folder))
+        jumps = rc.read_log(folder).count(JUMP)
+        if jumps != NIGHT_DEMO_JUMPS:
+            pt.fail("`playDemo 1` of the night mission jumped %d times, not the night demo's %d: it played another "
+                    "file" % (jumps, NIGHT_DEMO_JUMPS))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def run(program, game_folder, busy):
     server = pt.Xserver()
     folders, game, helpers = [], None, []
@@ -139,6 +185,15 @@ def run(program, game_folder, busy):
             means[letter] = picture(game, "mission" + letter)
             if letter == NIGHT:
                 won, events = pt.play_mission(game), game.events()
+                # Alt+F4 on the GameOver screen: the level unloads and the recording finishes.
+                for _ in range(3):
+                    game.key("alt+F4", after=0.0)
+                    try:
+                        game.proc.wait(30)
+                        break
+                    except subprocess.TimeoutExpired:
+                        pass
+                steps = check_night_recording(game_folder, folder)
             pt.end_run([game], helpers)
             game, helpers = None, []
         # The day again where the night was played: its height map is made under its own sun,
@@ -154,7 +209,11 @@ def run(program, game_folder, busy):
                     % (means[NIGHT], NIGHT_LEAST, means[DAY]))
         if not won:
             pt.fail("the night mission was not won; hurt by %s" % pt.said_harm(events))
-        print("night_mission: the night mission was won")
+        print("night_mission: the night mission was won, recorded in %s (%d steps), the day's demos untouched"
+              % (NIGHT_DEMO, steps))
+        night_demo_plays(program, game_folder)
+        print("night_mission: `playDemo 1` of the night mission played %s (its %d jumps)"
+              % (NIGHT_DEMO, NIGHT_DEMO_JUMPS))
     finally:
         pt.end_run([game], helpers, server)
         for folder in folders:

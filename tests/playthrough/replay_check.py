@@ -24,6 +24,10 @@ independent reader tests/Fenwold/flow/demo_file.py) with every step the recorder
 finished, and be that recording (the shipped demo under the same name must have been
 replaced).
 
+A demo that cannot be played (missing, not a demo, a folder in its place) asked for at start-up
+(`playDemo 1`, the front end bypassed) stops the program: code 1, and one line on stderr, also
+in the log, naming the file and what is wrong with it.
+
 The three parts, and the runs within each, share nothing but the program and the sample world
 (each run has a game folder of its own), so they run side by side; only the replays of the
 hand-recorded demo wait for its recording.
@@ -526,6 +530,36 @@ def one_kill(program, game, work, plan, display):
                                                                                                  finished))
 
 
+# What a demo file that cannot be played holds, and what the program says of it.
+UNPLAYABLE = [("missing", None, "it is missing"),
+              ("not a demo", b"a text file where the demo should be, long enough for a demo's header", "it is not a demo"),
+              ("a folder", "folder", "it cannot be read")]
+
+
+def unplayable_demos(program, game, work):
+    """Each unplayable demo at start-up: code 1 and one line naming it, on stderr and in the log."""
+    name = DEMO.replace(os.sep, "\\")
+    for what, contents, fault in UNPLAYABLE:
+        folder = os.path.join(work, "unplayable-" + what.replace(" ", "-"))
+        fresh_world(game, folder, {"Demo": [("playDemo", 1)]})
+        path = os.path.join(folder, DEMO)
+        os.remove(path)
+        if contents == "folder":
+            os.makedirs(path)
+        elif contents is not None:
+            with open(path, "wb") as f:
+                f.write(contents)
+        found = subprocess.run([program], cwd=folder, env=environment(folder), stdin=subprocess.DEVNULL,
+                               capture_output=True, text=True, timeout=RUN_SECONDS)
+        line = "the demo %s cannot be played: %s" % (name, fault)
+        said = [s for s in found.stderr.splitlines() if "cannot be played" in s]
+        logged = [s for s in read_log(folder).splitlines() if "cannot be played" in s]
+        if found.returncode != 1 or said != ["quarnel: " + line] or len(logged) != 1 or line not in logged[0]:
+            fail("a demo that is %s at start-up: code %d, said %s, logged %s (wanted code 1 and %r once)"
+                 % (what, found.returncode, said, logged, line))
+    return len(UNPLAYABLE)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -551,11 +585,14 @@ def main():
         shutil.copy2(program, os.path.join(work, "elsewhere", "quarnel"))
         # The three parts side by side: their runs share no file, window or X server.
         with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+            unplayable = pool.submit(unplayable_demos, program, args.game, work)
             replays = pool.submit(replay_runs, program, args.game, work)
             hand = pool.submit(hand_part, program, args.game, work) if have_x else None
             killed = pool.submit(kill_test, program, args.game, work, args.kills, random.Random(seed)) \
                 if have_x and args.kills else None
-            concurrent.futures.wait([f for f in (replays, hand, killed) if f])
+            concurrent.futures.wait([f for f in (unplayable, replays, hand, killed) if f])
+        print("replay_check: %d demos that cannot be played stopped the start with code 1, said once by name"
+              % unplayable.result())
 
         results = replays.result()
         compare_digests(results, "headless-1")

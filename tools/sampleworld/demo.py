@@ -8,7 +8,8 @@ mission "A" at 25 frames a second): per armoury group (ten) the state of its cho
 value, then the two missile allowances and player 0's control style, each an s32. They are
 what a new campaign's first mission shows: each group's first weapon (the only one open),
 the first mission's allowances (campaigntables.py) and the keyboard-and-mouse style, so the
-rolling demo replays the recording as it was made.
+rolling demo replays the recording as it was made. The night mission's demo, demoB000_HI.dmo (and
+_LO), is the same walk with a second jump near its end.
 
 Layout: u32 0x109DCEDA, ten u32 option words, then per step 253 and a 260-byte input frame
 (four 64-byte pad records: eight s32 axes, four u32 hats, sixteen u8 buttons; then four
@@ -92,8 +93,13 @@ VALE_SCRIPT = [
 ]
 
 
-def vale_step(step):
-    held = {what for first, last, what in VALE_SCRIPT if first <= step <= last}
+# The night's demo (mission B) is the same walk with one more jump at its end, so that a
+# replay shows which of the two files it played.
+NIGHT_SCRIPT = VALE_SCRIPT + [(275, 278, "jump")]
+
+
+def vale_step(step, script=VALE_SCRIPT):
+    held = {what for first, last, what in script if first <= step <= last}
     keys = []
     if "walk" in held:
         keys.append(KEY_W)
@@ -103,12 +109,12 @@ def vale_step(step):
     return keys, cursor, FIRE if "fire" in held else 0
 
 
-def vale_frames():
+def vale_frames(script=VALE_SCRIPT):
     """The keyboard and mouse of 300 steps over pad 0 emulated at rest."""
     frames = []
     cursor = 0.0
     for step in range(300):
-        keys, target, buttons = vale_step(step)
+        keys, target, buttons = vale_step(step, script)
         delta, cursor = target - cursor, target
         frames.append((frame_record(pad_record()), keyboard_mouse_record(dx=delta, cx=cursor, buttons=buttons,
                                                                           keys=keys)))
@@ -134,4 +140,7 @@ def add(out):
     # The same input under the low terrain detail's name: a first run on a machine of a low
     # graphics class chooses that detail, and the title's rolling demo still has its demo.
     out.binary(LEVEL + "demo000_LO.dmo", frames)
+    night = demo_bytes(vale_frames(NIGHT_SCRIPT))
+    for detail in ("HI", "LO"):
+        out.binary(LEVEL + "demoB000_%s.dmo" % detail, night)
     out.binary(LEVEL + "demoA000_25.dmx", demo_settings_bytes())

@@ -68,8 +68,7 @@ def add(out):
                          ("SearchPaths.txt", "SearchPathsA.txt"), ("SearchPaths_hi.txt", "SearchPathsA_hi.txt"),
                          ("demo000_HI.dmo", "demoA000_HI.dmo"), ("demo000_LO.dmo", "demoA000_LO.dmo"),
                          # The title's rolling demo plays the campaign's next mission: by night
-                         # too, once the first is won (the same walk in the dark valley).
-                         ("demo000_HI.dmo", "demoB000_HI.dmo"), ("demo000_LO.dmo", "demoB000_LO.dmo"),
+                         # too, once the first is won (demo.py writes the night's own demo).
                          ("demoA000_25.dmx", "demoB000_25.dmx"),
                          # The wreck cache a level pack's build reads ahead for mission B.
                          ("wreckcache.txt", "wreckcacheB.txt")):

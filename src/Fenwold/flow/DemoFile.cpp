@@ -2,6 +2,8 @@
 
 #include "FEGameLink/FEGameLink.h"
 #include "FEGameLink/PadReader.h"
+#include "Fenwold/flow/DemoRecovery.h"
+#include "Fenwold/flow/DemoWeapons.h"
 #include "Fenwold/flow/ReplayControlStyle.h"
 #include "GameManagement/GameObjectManager.h"
 #include "ai/WorldMgr.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 TInputFrame g_livePads{};
 
@@ -157,6 +160,23 @@ CDemoFile& getDemoFile() {
   return demo;
 }
 
+std::string demoFileFault(const char* name) {
+  if (!name || name[0] == '\0') return "the demo has no name";
+  CBaseFile file;
+  if (!file.Open(name, OPEN_PLAYBACK)) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "it is missing" : "it cannot be read";
+  }
+  std::uint32_t id = 0, read = 0;
+  const bool ok = file.Read(&id, 4, &read);
+  std::uint32_t options[CDemoFile::NUM_OPTION_WORDS];
+  const bool header = ok && read == 4 && file.Read(options, sizeof options, &read) && read == sizeof options;
+  file.Close();
+  if (!ok) return "it cannot be read";
+  if (!header || id != CDemoFile::DEMOID) return "it is not a demo";
+  return "";
+}
+
 CDemoFile::CDemoFile() = default;
 
 CDemoFile::~CDemoFile() {
@@ -179,7 +199,7 @@ bool CDemoFile::openForPlayback() {
   }
   const bool skipped = m_file.Seek(1, NUM_OPTION_WORDS * 4);
   ASSERT_TEXT(skipped, "OK");
-  if (!skipped) {
+  if (!skipped || !skipRecordedWeapons()) {
     m_file.Close();
     return false;
   }
@@ -189,6 +209,16 @@ bool CDemoFile::openForPlayback() {
   // The replay's cursor starts where its recording's did.
   centreVirtualCursor();
   return true;
+}
+
+// Record 250 before the first step is the level load's (takeRecordedWeapons): the steps
+// start after it. False only when the file cannot be read on from there.
+bool CDemoFile::skipRecordedWeapons() {
+  const std::uint32_t start = m_file.GetPosition();
+  std::uint8_t head[3] = {};
+  if (!readBytes(head, sizeof head) || head[0] != demo_weapons::OP_WEAPONS) return m_file.Seek(0, static_cast<std::int32_t>(start));
+  const std::uint32_t length = head[1] | (static_cast<std::uint32_t>(head[2]) << 8);
+  return m_file.Seek(1, static_cast<std::int32_t>(length));
 }
 
 bool CDemoFile::openForRecording(bool flushAfterFrame) {
@@ -201,7 +231,13 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
   if (length == 0 || length >= sizeof m_demoName) return false;
   std::memcpy(m_demoName, name, length + 1);
   if (!makeTemporaryPath(m_demoName, m_temporaryName)) return false;
-  if (!m_file.Open(m_temporaryName, OPEN_RECORDING)) return false;
+  // Without flush after frame the demo takes its name only when the recording finishes: the
+  // journal lets the next start keep the steps of a recording that never did.
+  if (!flushAfterFrame) noteDemoRecording(m_demoName);
+  if (!m_file.Open(m_temporaryName, OPEN_RECORDING)) {
+    if (!flushAfterFrame) forgetDemoRecording();
+    return false;
+  }
   bool ok = m_file.WriteU32(DEMOID);
   const CFEGameLink& link = feLink();
   for (std::uint32_t i = 0; i < NUM_OPTION_WORDS; ++i) {
@@ -209,6 +245,10 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
     ASSERT_TEXT(written, "OK && BytesWritten == 4");
     ok = ok && written;
   }
+  // The weapons the machine was armed with, for a replay to arm it the same way.
+  const CGlobal* proj = getProjData();
+  const std::vector<std::uint8_t> weapons = packDemoWeapons(proj->playerWeaponsBlock(true), proj->playerWeaponsBlock(false));
+  if (!weapons.empty()) ok = ok && writeBytes(weapons.data(), static_cast<std::uint32_t>(weapons.size()));
   if (m_flushAfterFrame) {
     // The header takes the demo's name whole; from then on every finished step is in it.
     m_file.Close();
@@ -217,6 +257,7 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
   if (!ok) {
     if (m_file.IsOpen()) m_file.Close();
     CBaseFile::RemoveFile(m_temporaryName);
+    if (!m_flushAfterFrame) forgetDemoRecording();
     return false;
   }
   m_pendingStep.clear();
@@ -224,7 +265,7 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
   m_bindingsChanged = false;
   m_writeFailed = false;
   std::memcpy(m_recordingName, m_flushAfterFrame ? m_demoName : m_temporaryName, sizeof m_recordingName);
-  m_committed = 4 + NUM_OPTION_WORDS * 4;
+  m_committed = static_cast<std::uint32_t>(4 + NUM_OPTION_WORDS * 4 + weapons.size());
   m_writingInputStream = true;
   m_unsealed = true;
   addFatalFinish(finishRecordingOnFatalStop);
@@ -281,6 +322,7 @@ bool CDemoFile::sealRecording() {
     // moved into place by a finish that was stopped before it could say so.
     if (ok) ok = MoveFileExA(m_recordingName, m_demoName, MOVEFILE_REPLACE_EXISTING) != FALSE;
     if (!ok) CBaseFile::RemoveFile(m_recordingName);
+    forgetDemoRecording();
   }
   m_unsealed = false;
   return ok;
@@ -523,8 +565,10 @@ void MakeDemoFileName() {
   CGlobal* proj = getProjData();
   const bool high = feLink().TerrainDetail == 1;
   char name[sizeof proj->demoFileName + 64];
+  // The mission's letter as the settings hold it now (the front end's choice or the settings
+  // file's): the level load copies it for the level's files only after the name is made.
   const int length = std::snprintf(name, sizeof name, "%sdemo%s%03d_%s.dmo", proj->getCurrentLevelPath(),
-                                    proj->missionExtension, proj->currentDemoIdx, high ? "HI" : "LO");
+                                    proj->currentmissionext, proj->currentDemoIdx, high ? "HI" : "LO");
   const bool fits = length >= 0 && static_cast<std::uint32_t>(length) <= MAX_DEMO_NAME;
   ASSERT_TEXT(fits, "strlen( demoFileName ) <= 284");
   // A name that does not fit is no name: nothing is recorded or played under a cut one.
@@ -536,9 +580,11 @@ void MakeDemoFileName() {
 }
 
 namespace {
-// The step rule and player 0's control style the rolling demo set aside; -1 while none plays.
+// The step rule, player 0's control style and the recording switch the rolling demo set aside;
+// -1 while none plays.
 std::int32_t g_variableUpdateBeforeRollingDemo = -1;
 std::int32_t g_controlStyleBeforeRollingDemo = 0;
+std::int32_t g_recordDemoBeforeRollingDemo = 0;
 }  // namespace
 
 void beginRollingDemoPlayback() {
@@ -550,6 +596,9 @@ void beginRollingDemoPlayback() {
   if (g_variableUpdateBeforeRollingDemo < 0) {
     g_variableUpdateBeforeRollingDemo = proj->variableUpdate;
     g_controlStyleBeforeRollingDemo = link.PlayerControlStyle[0];
+    // The title's demo records nothing; the recording asked for is the player's next mission's
+    // (the level's unload would otherwise clear the switch with the demo's level).
+    g_recordDemoBeforeRollingDemo = std::exchange(proj->recordDemo, 0);
   }
   if (link.DemoControlStyle >= 0) link.PlayerControlStyle[0] = link.DemoControlStyle;
   // Recorded one step a frame: played back the same way, as start-up does for a demo.
@@ -562,6 +611,7 @@ void endRollingDemoPlayback() {
   if (g_variableUpdateBeforeRollingDemo < 0) return;
   // The player's own style, not the demo's, goes into the settings from here on.
   getProjData()->variableUpdate = g_variableUpdateBeforeRollingDemo;
+  getProjData()->recordDemo = g_recordDemoBeforeRollingDemo;
   g_variableUpdateBeforeRollingDemo = -1;
   // A demo cut short by a won mission is still open.
   if (getDemoFile().isPlaying()) getDemoFile().close();

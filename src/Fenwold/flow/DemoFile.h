@@ -51,6 +51,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -139,6 +140,7 @@ class CDemoFile {
   // then the demo's name. Once only; true when the demo is under its name.
   bool sealRecording();
   bool writeBytes(const void* bytes, std::uint32_t count);
+  bool skipRecordedWeapons();
   bool readBytes(void* bytes, std::uint32_t count);
   void stopPlayback();
   void endReplay();
@@ -178,6 +180,10 @@ bool unpackKeyBindings(const std::uint8_t in[CDemoFile::KEY_BINDINGS_SIZE], TDem
 
 // The one demo file of the game.
 CDemoFile& getDemoFile();
+
+// Why the named file cannot be played as a demo, for a line that names it ("" when it can):
+// it is missing, it cannot be read, or it does not start as a demo does.
+std::string demoFileFault(const char* name);
 
 // The pads of one logic step: sampled, copied to the live pad table and, while the objects
 // run, played back from the demo or queued (and recorded) for the game logic.

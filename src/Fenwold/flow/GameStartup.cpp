@@ -10,6 +10,7 @@
 #include "Fenwold/flow/GameFlow.h"
 #include "Fenwold/hud/ComsManager.h"
 #include "Fenwold/flow/DemoFile.h"
+#include "Fenwold/flow/DemoRecovery.h"
 #include "Fenwold/flow/GameObjectClasses.h"
 #include "Fenwold/flow/LevelLoad.h"
 #include "Fenwold/flow/LevelPack.h"
@@ -215,6 +216,17 @@ bool PreWindowStartup() {
   return true;
 }
 
+namespace {
+// A demo the settings ask to play at start-up that cannot be played: the player would watch
+// a level with nobody at the controls.
+void stopOnUnplayableDemo(CGlobal& global) {
+  if (!global.playDemo) return;
+  MakeDemoFileName();
+  const std::string fault = demoFileFault(global.demoFileName);
+  if (!fault.empty()) fatalStop(concatStrings("the demo ", global.demoFileName, " cannot be played: ", fault.c_str()));
+}
+}  // namespace
+
 bool GameStartup() {
   createProjData();
   CGlobal& global = *getProjData();
@@ -308,8 +320,10 @@ bool GameStartup() {
     }
   }
   InitComs(global.ComsDataPath, global.Language);
+  recoverDemoRecording();
 
   if (global.BypassFrontEnd) {
+    stopOnUnplayableDemo(global);
     link->pendingController = 0;
     firstGameState = GAMESTATE_LEVEL_PREPARE;
   } else {

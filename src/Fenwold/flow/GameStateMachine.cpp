@@ -325,9 +325,9 @@ bool levelLoad() {
 bool levelReady() {
   g_flow.loading = false;
   // A demo plays by itself: its mission starts once loaded, without waiting for Return; so
-  // does a restarted mission.
+  // does a restarted mission, and the title's demo even when its file could not be played.
   const bool restarting = std::exchange(g_flow.restarting, false);
-  if (!feLink().AutoPack && !getDemoFile().isPlaying() && !restarting) {
+  if (!feLink().AutoPack && !getDemoFile().isPlaying() && !feLink().DemoReplay && !restarting) {
     const DWORD start = timeGetTime();
     const std::int32_t result = updateLoadingFrontend(1);
     if (result == 1) {

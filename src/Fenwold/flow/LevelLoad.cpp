@@ -9,6 +9,7 @@
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/camera/CameraManager.h"
 #include "Fenwold/flow/DemoFile.h"
+#include "Fenwold/flow/DemoWeapons.h"
 #include "Fenwold/hud/ComsManager.h"
 #include "Fenwold/lights/LensFlare.h"
 #include "ai/AnimalMgr.h"
@@ -50,6 +51,7 @@
 #include "winfile/BaseFile.h"
 
 #include <cstdio>
+#include <string>
 
 bool g_writingDemo = false;
 bool g_playingDemo = false;
@@ -175,8 +177,17 @@ void openDemoStreams() {
     return;
   }
   if (proj->playDemo && proj->demoFileName[0]) {
-    g_playingDemo = getDemoFile().openForPlayback();
-    ASSERTMSG(g_playingDemo, concatStrings("Failed to start", proj->demoFileName));
+    const std::string fault = demoFileFault(proj->demoFileName);
+    if (fault.empty()) g_playingDemo = getDemoFile().openForPlayback();
+    ASSERTMSG(g_playingDemo || !fault.empty(), concatStrings("Failed to start", proj->demoFileName));
+    if (!fault.empty()) {
+      // The title's demo has nothing to show: the mission ends at once, as at the demo's end,
+      // and the title comes back. Any other replay leaves the mission to the live controls.
+      const bool rolling = feLink().DemoReplay;
+      sayAndLog(concatStrings("the demo ", proj->demoFileName, " cannot be played: ", fault.c_str(),
+                              rolling ? "; back to the title" : "; the mission plays on without it"));
+      if (rolling) proj->getWorldMgr()->requestLevelEnd(false);
+    }
   }
   // No replay: the mission is the player's, in the player's style.
   if (!g_playingDemo) givePlayerControlStyleBack();
@@ -193,6 +204,8 @@ bool LoadLevel() {
   keepTheDemoToWatch();
   // The player's machine is made with the style its replay plays with.
   if (proj->playDemo && proj->demoFileName[0]) takeRecordedControlStyle(proj->demoFileName);
+  // And with the weapons it was recorded with, when the demo kept them.
+  takeRecordedWeapons(proj->playDemo ? proj->demoFileName : nullptr);
   // The mission starts with the machine still: no cursor left off the middle by the menus
   // or by a replay before it.
   centreVirtualCursor();

@@ -2,6 +2,7 @@
 
 #include "FEGameLink/FEGameLink.h"
 #include "Fenwold/flow/DemoFile.h"
+#include "Fenwold/flow/DemoWeapons.h"
 #include "winfile/BaseFile.h"
 
 namespace {
@@ -28,8 +29,13 @@ bool demoRecordedWithKeyboardMouse(const char* demoFileName) {
     // Steps in which no pad was sampled hold no frame; the first that does tells the style:
     // the keyboard-and-mouse style writes its bindings or its keyboard and mouse after it.
     std::uint8_t opcode = 0;
-    while (readByte(file, &opcode) && opcode == CDemoFile::OP_END_OF_FRAME) {
-    }
+    bool more = readByte(file, &opcode);
+    // The weapons the recording kept come before its first step.
+    std::uint8_t length[2] = {};
+    if (more && opcode == demo_weapons::OP_WEAPONS)
+      more = readByte(file, &length[0]) && readByte(file, &length[1]) &&
+             file.Seek(1, length[0] | (length[1] << 8)) && readByte(file, &opcode);
+    while (more && opcode == CDemoFile::OP_END_OF_FRAME) more = readByte(file, &opcode);
     if (opcode == CDemoFile::OP_FRAME && file.Seek(1, static_cast<std::int32_t>(sizeof(TInputFrame))) &&
         readByte(file, &opcode))
       found = opcode == CDemoFile::OP_KEY_BINDINGS || opcode == CDemoFile::OP_KEYBOARD_MOUSE;

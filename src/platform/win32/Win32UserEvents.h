@@ -36,6 +36,12 @@ void closeMainWindowOnSignals();
 // from any thread, even one inside a window-system call.
 void closeMainWindowSoon();
 
+// Called on the main window's thread with the signal's number when a termination signal's
+// close is posted (not for closeMainWindowSoon's): where the program starts the watch on a
+// shut-down that may hang. Null: none.
+using CloseSignalWatch = void (*)(int signal);
+void setCloseSignalWatch(CloseSignalWatch watch);
+
 // Folder of the lock files that make FindWindowA see windows of other processes. By
 // default $QUARNEL_LOCK_DIR, else $XDG_RUNTIME_DIR, else the user's own folder
 // "quarnel-<uid>" (mode 0700) under $TMPDIR or /tmp. Null restores the default. When no

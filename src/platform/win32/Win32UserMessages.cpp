@@ -38,9 +38,12 @@ bool keyDown(int key) { return (g_keys[key & 0xFF].load() & 1) != 0; }
 
 std::atomic<bool> g_nativeText{false};
 
+// The signal that asked for the close (CLOSE_ASKED: closeMainWindowSoon); 0 none.
 volatile std::sig_atomic_t g_closeSignal = 0;
+constexpr std::sig_atomic_t CLOSE_ASKED = -1;
+std::atomic<platform::CloseSignalWatch> g_closeSignalWatch{nullptr};
 
-void onCloseSignal(int) { g_closeSignal = 1; }
+void onCloseSignal(int signal) { g_closeSignal = signal; }
 
 // How often a blocked GetMessageA looks at the back end and the signal flag.
 constexpr auto WAIT_SLICE = std::chrono::milliseconds(10);
@@ -51,8 +54,10 @@ void deliverCloseSignal() {
   for (auto& [value, window] : state().windows) {
     if (!window->topLevel || window->destroying) continue;
     if (window->thread != GetCurrentThreadId()) return;  // its own thread will post it
+    const int signal = g_closeSignal;
     g_closeSignal = 0;
     post(*window, WM_CLOSE, 0, 0);
+    if (platform::CloseSignalWatch watch = g_closeSignalWatch.load(); watch && signal != CLOSE_ASKED) watch(signal);
     return;
   }
 }
@@ -324,7 +329,9 @@ void closeMainWindowOnSignals() {
   sigaction(SIGHUP, &action, nullptr);  // a closed terminal is a normal way to end
 }
 
-void closeMainWindowSoon() { g_closeSignal = 1; }
+void closeMainWindowSoon() { g_closeSignal = CLOSE_ASKED; }
+
+void setCloseSignalWatch(CloseSignalWatch watch) { g_closeSignalWatch.store(watch); }
 
 void resetThreadInput() {
   for (auto& key : g_keys) key.store(0);

@@ -654,8 +654,11 @@ TEST_F(DemoFileTest, WithoutPadsTheKeypadDrivesPadZeroWithItsHatsCentred) {
 TEST_F(DemoFileTest, DemoNamesFollowTheLevelMissionIndexAndDetailAndAreBounded) {
   CGlobal* proj = getProjData();
   proj->setCurrentLevelPath("data\\levels\\l1\\");
-  std::snprintf(proj->missionExtension, sizeof proj->missionExtension, "%s", "_m2");
+  std::snprintf(proj->currentmissionext, sizeof proj->currentmissionext, "%s", "_m2");
   proj->currentDemoIdx = 7;
+  // The letter the previous level load left is not this mission's: the name is made before
+  // the load takes the settings' letter.
+  std::snprintf(proj->missionExtension, sizeof proj->missionExtension, "%s", "A");
   MakeDemoFileName();
   EXPECT_STREQ(proj->demoFileName, "data\\levels\\l1\\demo_m2007_HI.dmo");
   feLink().TerrainDetail = 0;
@@ -663,12 +666,12 @@ TEST_F(DemoFileTest, DemoNamesFollowTheLevelMissionIndexAndDetailAndAreBounded) 
   EXPECT_STREQ(proj->demoFileName, "data\\levels\\l1\\demo_m2007_LO.dmo");
 
   // 284 characters fit exactly; 285 do not, and nothing is then recorded or played.
-  proj->setCurrentLevelPath(std::string(250, 'p').c_str());
-  std::snprintf(proj->missionExtension, sizeof proj->missionExtension, "%s", std::string(20, 'm').c_str());
+  std::snprintf(proj->currentmissionext, sizeof proj->currentmissionext, "%s", std::string(15, 'm').c_str());
+  proj->setCurrentLevelPath(std::string(255, 'p').c_str());
   MakeDemoFileName();
   EXPECT_EQ(std::strlen(proj->demoFileName), 284u);
   testing_support::AssertCapture capture;
-  std::snprintf(proj->missionExtension, sizeof proj->missionExtension, "%s", std::string(21, 'm').c_str());
+  proj->currentDemoIdx = 1000;  // a fourth digit
   MakeDemoFileName();
   EXPECT_TRUE(capture.sawExpression("strlen( demoFileName ) <= 284"));
   EXPECT_STREQ(proj->demoFileName, "");

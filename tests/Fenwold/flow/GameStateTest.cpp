@@ -196,13 +196,14 @@ TEST_F(GameStateTest, TheMainMenuIsTheLinksMainScriptInTheInGameEngine) {
 // Left alone, the sample title starts the rolling demo: the demo's settings file chooses the
 // weapons and the control style, the level plays the sample demo back step by step until the
 // mission is won or the demo ends, and the game comes back to the title with the player's
-// keys, style and step rule.
+// keys, style and step rule, and the recording switch for the player's next mission.
 TEST_F(GameStateTest, LeftAloneTheTitlePlaysTheRollingDemoAndComesBackToIt) {
   resetMainMenuOps();
   loadMainDoors();
   CGlobal* proj = getProjData();
   CFEGameLink& link = feLink();
   const std::int32_t variableUpdate = proj->variableUpdate;
+  proj->recordDemo = 1;
   ASSERT_NE(variableUpdate, 0);
   AssertCapture asserts;
 
@@ -234,9 +235,10 @@ TEST_F(GameStateTest, LeftAloneTheTitlePlaysTheRollingDemoAndComesBackToIt) {
   EXPECT_TRUE(link.DemoReplay);
   EXPECT_EQ(link.PlayerControlStyle[0], 5);
   EXPECT_EQ(proj->variableUpdate, 0);
-  // The sample demo under the name of the terrain detail the first run chose.
+  // The first mission's own demo (its letter A), under the name of the terrain detail the
+  // first run chose.
   const std::string demoName = proj->demoFileName;
-  EXPECT_EQ(demoName.rfind("data\\sampleworld\\vale\\demo000_", 0), 0u) << demoName;
+  EXPECT_EQ(demoName.rfind("data\\sampleworld\\vale\\demoA000_", 0), 0u) << demoName;
   EXPECT_EQ(std::vector<std::uint32_t>(&link.KeyTable[0][0][0], &link.KeyTable[0][0][0] + 2 * 18), demoKeys);
 
   // The demo plays until the mission is won (its shots bring the target down) or, at the
@@ -255,6 +257,8 @@ TEST_F(GameStateTest, LeftAloneTheTitlePlaysTheRollingDemoAndComesBackToIt) {
   EXPECT_FALSE(link.RollingDemo);
   EXPECT_FALSE(link.DemoReplay);
   EXPECT_EQ(proj->playDemo, 0);
+  EXPECT_EQ(proj->recordDemo, 1);  // the demo recorded nothing, and took nothing from the next mission
+  proj->recordDemo = 0;
   EXPECT_EQ(link.PlayerControlStyle[0], 2);
   EXPECT_EQ(proj->variableUpdate, variableUpdate);
   EXPECT_EQ(std::vector<std::uint32_t>(&link.KeyTable[0][0][0], &link.KeyTable[0][0][0] + 2 * 18), playersKeys);

@@ -290,6 +290,98 @@ TEST_F(LevelLoadTest, RecordAndPlayTogetherPlayTheStoredDemoAndKeepIt) {
   EXPECT_EQ(dir.readFile(demoPath), stored);
 }
 
+// A recording keeps the weapon lists the machine was armed with, and its replay arms the
+// machine with them whatever the replaying game's settings hold (the armoury's choice of a
+// front-end game, gameconfig.txt's lists of a bypassed one); a demo recorded without them
+// (the sample world's) replays with the settings' lists.
+TEST_F(LevelLoadTest, AReplayIsArmedWithTheWeaponsItsRecordingKept) {
+  readSettingsBlock();
+  CGlobal* proj = getProjData();
+  MakeDemoFileName();
+  auto mechWeapon1 = [&] {
+    char value[300] = "";
+    const CBlock* mech = proj->playerWeaponsBlock(false);
+    return mech && mech->parseString("MechWeapon1", value, sizeof value) ? std::string(value) : std::string();
+  };
+  const std::string settings = mechWeapon1();
+  const std::string chosen = "data\\weapons\\player_swarm.txt";
+  ASSERT_FALSE(settings.empty());
+  ASSERT_NE(settings, chosen);
+  CBlock* mech = proj->playerWeaponsBlock(false);
+  ASSERT_TRUE(mech->setString("MechWeapon1", chosen.c_str()));
+
+  proj->recordDemo = 1;
+  ASSERT_TRUE(LoadLevel());
+  for (int frame = 0; frame < 30; ++frame) InGameFrame();
+  UnloadLevel();
+  ASSERT_TRUE(proj->playerWeaponsBlock(false)->setString("MechWeapon1", settings.c_str()));
+
+  proj->playDemo = 1;
+  ASSERT_TRUE(LoadLevel());
+  EXPECT_TRUE(getDemoFile().isPlaying());
+  EXPECT_EQ(mechWeapon1(), chosen);
+  for (int frame = 0; frame < 30 && getDemoFile().isPlaying(); ++frame) InGameFrame();
+  EXPECT_TRUE(getDemoFile().isPlaying()) << "the steps after the weapons did not replay";
+  UnloadLevel();
+  getDemoFile().close();
+
+  // Played without a demo, and with an old one: the settings' own lists.
+  ASSERT_TRUE(LoadLevel());
+  EXPECT_EQ(mechWeapon1(), settings);
+  UnloadLevel();
+  std::string demoPath = proj->demoFileName;
+  std::replace(demoPath.begin(), demoPath.end(), '\\', '/');
+  dir.writeFile(demoPath, testing_support::fileContents(std::string(QUARNEL_GAME_FOLDER) + "/" + demoPath));
+  proj->playDemo = 1;
+  ASSERT_TRUE(LoadLevel());
+  EXPECT_TRUE(getDemoFile().isPlaying());
+  EXPECT_EQ(mechWeapon1(), settings);
+  UnloadLevel();
+  getDemoFile().close();
+}
+
+// A demo that cannot be played is said in one line that names it. The title's demo then ends
+// its mission at once, as its end record would, so that the title comes back; any other
+// replay leaves the mission to the live controls.
+TEST_F(LevelLoadTest, ADemoThatCannotBePlayedIsSaidByNameAndTheTitlesDemoEndsItsMission) {
+  CGlobal* proj = getProjData();
+  MakeDemoFileName();
+  std::string demoPath = proj->demoFileName;
+  std::replace(demoPath.begin(), demoPath.end(), '\\', '/');
+  struct Case {
+    const char* name;
+    const char* contents;  // null: no file
+    const char* fault;
+  } cases[] = {
+      {"missing", nullptr, "it is missing"},
+      {"not a demo", "a text file where the demo should be, long enough for a header", "it is not a demo"},
+      {"too short", "\xDA\xCE\x9D\x10", "it is not a demo"},
+  };
+  for (const Case& c : cases) {
+    for (bool rolling : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (rolling ? ", the title's demo" : ", a replay"));
+      std::remove(demoPath.c_str());
+      if (c.contents) dir.writeFile(demoPath, c.contents);
+      feLink().DemoReplay = rolling;
+      proj->playDemo = 1;
+      AssertCapture asserts;
+      keepLogInMemory(true);
+      ASSERT_TRUE(LoadLevel());
+      const std::string log = memoryLogContents();
+      keepLogInMemory(false);
+      resetLog();
+      EXPECT_FALSE(getDemoFile().isPlaying());
+      EXPECT_NE(log.find(std::string("the demo ") + proj->demoFileName + " cannot be played: " + c.fault),
+                std::string::npos)
+          << log;
+      EXPECT_TRUE(asserts.failures().empty()) << asserts.failures().front().expression;
+      EXPECT_EQ(proj->peekWorldMgr()->d_levelOver, rolling);
+      UnloadLevel();
+      feLink().DemoReplay = false;
+    }
+  }
+}
+
 TEST_F(LevelLoadTest, InGameMusicFollowsPlayMusic) {
   CFEGameLink& link = feLink();
   link.InGameMusic = "data\\sampleworld\\vale\\wind.wav";

@@ -11,7 +11,9 @@
                                      "<present mask> <x> <y> <buttons mask>" for pad 0
                                      ("-" for a step without a frame record)
 
-Layout: u32 0x109DCEDA, ten u32 option words, then records: 253 + a 260-byte frame (four
+Layout: u32 0x109DCEDA, ten u32 option words, optionally 250 + the player's weapon lists the
+recording was armed with (u16 n, then n bytes of lines "<MechWeapons|PlaneWeapons>\t<key>\t<value>\n",
+the key the list's prefix and 1 to 19; printed as "weapons" and the entries), then records: 253 + a 260-byte frame (four
 64-byte pad records: eight s32 axes, four u32 hats, sixteen u8 buttons; then four presence
 bytes), optionally 251 + a 140-byte record of the keyboard's bindings after it (u32 flags, bit 0
 invert the mouse's aim; 34 u32 input-map codes, each a key below 256 or one bit of either bank;
@@ -63,6 +65,30 @@ def bindings_text(record):
     return "bindings %x %s" % (flags, ",".join("%x" % c for c in codes))
 
 
+WEAPON_LISTS = {"MechWeapons": "MechWeapon", "PlaneWeapons": "PlaneWeapon"}
+
+
+def weapons_text(text):
+    entries = []
+    if text and not text.endswith(b"\n"):
+        raise SystemExit("bad weapons record: a line without its end")
+    for line in text.split(b"\n")[:-1] if text else []:
+        fields = line.split(b"\t")
+        if len(fields) != 3:
+            raise SystemExit("bad weapons record: %r" % line)
+        lst, key, value = (f.decode("latin-1") for f in fields)
+        prefix = WEAPON_LISTS.get(lst)
+        number = key[len(prefix):] if prefix and key.startswith(prefix) else ""
+        if not number.isdigit() or number.startswith("0") or not 1 <= int(number) <= 19:
+            raise SystemExit("bad weapons record: key %r of %r" % (key, lst))
+        if any(ord(c) < 0x20 or ord(c) == 0x7F for c in value) or len(value) > 256:
+            raise SystemExit("bad weapons record: value %r" % value)
+        if (lst, key) in {(e[0], e[1]) for e in entries}:
+            raise SystemExit("bad weapons record: %s %s twice" % (lst, key))
+        entries.append((lst, key, value))
+    return "weapons " + ";".join("%s.%s=%s" % e for e in entries)
+
+
 def parse(path, allow_open, pads_only=False):
     data = open(path, "rb").read()
     if len(data) < 44:
@@ -72,6 +98,12 @@ def parse(path, allow_open, pads_only=False):
         raise SystemExit("bad id %08x" % ident)
     print("header %08x %s" % (ident, " ".join(str(o) for o in options)))
     at = 44
+    if at < len(data) and data[at] == 250:
+        if len(data) < at + 3 or len(data) < at + 3 + struct.unpack_from("<H", data, at + 1)[0]:
+            raise SystemExit("short weapons record")
+        length = struct.unpack_from("<H", data, at + 1)[0]
+        print(weapons_text(data[at + 3:at + 3 + length]))
+        at += 3 + length
     step = 0
     while True:
         if at >= len(data):

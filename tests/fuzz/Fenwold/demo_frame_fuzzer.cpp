@@ -1,9 +1,13 @@
 // Feeds arbitrary bytes to the demo reader as the demo file and plays it to its end: the
 // header test, then readFrame until it stops, each frame checked to be a whole record and
 // each keyboard-and-mouse record a cursor on the screen, each bindings record codes of one
-// input. A
+// input. The same bytes as the weapons a demo kept (the level load's reader), and as the
+// temporary a killed recording left (the next start's rescue, which must make a demo that
+// ends after whole steps, or nothing). A
 // reader that ran on forever or read past its record would show here.
 #include "Fenwold/flow/DemoFile.h"
+#include "Fenwold/flow/DemoRecovery.h"
+#include "Fenwold/flow/DemoWeapons.h"
 #include "FuzzScratch.h"
 #include "global/ProjectData.h"
 
@@ -11,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz_support::anchorPathArguments(argc, argv);
@@ -49,6 +55,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     demo.close();
   }
   if (demo.isPlaying() || demo.isRecording()) std::abort();
+
+  // The weapons record: lists only of the two names, keys of their prefixes.
+  if (takeRecordedWeapons("fuzz.dmo")) {
+    const CBlock* lists = recordedWeapons();
+    CBlock* mech = nullptr;
+    CBlock* plane = nullptr;
+    if (!lists || !lists->findSubBlock("MechWeapons", &mech) || !lists->findSubBlock("PlaneWeapons", &plane) ||
+        getProjData()->playerWeaponsBlock(false) != mech)
+      std::abort();
+  }
+  takeRecordedWeapons(nullptr);
+  if (getProjData()->RecordedWeapons) std::abort();
+
+  // The rescue of the same bytes as a killed recording's temporary.
+  const TWholeDemo whole = wholeDemoSteps(data, size);
+  if (whole.bytes > size || (whole.bytes != 0 && whole.bytes < 44) || whole.steps > size) std::abort();
+  char temporary[FILE_NAME_SIZE];
+  if (!makeTemporaryPath("fuzz.dmo", temporary)) std::abort();
+  // The input as the temporary, and no demo stored under the name: it is kept there.
+  if (std::rename("fuzz.dmo", temporary) != 0) std::abort();
+  std::error_code ignored;
+  std::filesystem::create_directory("data", ignored);
+  file = std::fopen("data/DemoRecording.txt", "wb");
+  if (file) {
+    std::fputs("fuzz.dmo\r\n", file);
+    std::fclose(file);
+    recoverDemoRecording();
+    if (std::fopen("data/DemoRecording.txt", "rb")) std::abort();  // the journal always goes
+    if (FILE* kept = std::fopen("fuzz.dmo", "rb")) {
+      std::vector<std::uint8_t> bytes(whole.bytes + 2);
+      const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), kept);
+      std::fclose(kept);
+      const TWholeDemo again = wholeDemoSteps(bytes.data(), read);
+      if (whole.steps == 0 || read != whole.bytes + 1 || !again.ended || again.steps != whole.steps) std::abort();
+    } else if (whole.steps != 0) {
+      std::abort();
+    }
+    std::remove(temporary);
+  }
   resetProjData();
   return 0;
 }
