@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -298,11 +299,22 @@ struct TimedRead {
   double clockAfter;
   double timerClockBefore;
   double timerClockAfter;
+  std::optional<double> timerStepRead;  // the clock before the timer's last read till then
 };
 std::vector<TimedRead> g_timedReads;
 
+// The monotonic clock just before the last read of the timer the calibration waits on: for
+// the first counter read, the timer's step that the wait counts from.
+std::optional<double> g_lastTimerRead;
+
+DWORD timedTimerRead() {
+  g_lastTimerRead = secondsOf(CLOCK_MONOTONIC);
+  return timeGetTime();
+}
+
 std::uint64_t timedCounterRead() {
   TimedRead read;
+  read.timerStepRead = g_lastTimerRead;
   read.timerClockBefore = secondsOf(CLOCK_MONOTONIC);
   read.clockBefore = secondsOf(CLOCK_MONOTONIC_RAW);
   read.counter = nativeProcessor().readCounter();
@@ -317,6 +329,8 @@ TEST(TimeStampCalibration, CountsTheCounterOverAtLeastOneSecondOfTheTimer) {
   g_timedReads.clear();
   ProcessorAccess timed = nativeProcessor();
   timed.readCounter = timedCounterRead;
+  g_lastTimerRead.reset();
+  timed.readTimer = timedTimerRead;
   const double processorBefore = secondsOf(CLOCK_THREAD_CPUTIME_ID);
   detectCPUWith(timed);
   // Every program start calibrates: it sleeps through most of the second instead of spinning.
@@ -332,8 +346,11 @@ TEST(TimeStampCalibration, CountsTheCounterOverAtLeastOneSecondOfTheTimer) {
   EXPECT_EQ(frequency, end.counter - start.counter);
   EXPECT_EQ(cpuMHz, static_cast<std::uint32_t>(frequency / 1000000u));
 
-  // More than 1000 ms of the timer lie between the two reads; a load can only lengthen it.
-  EXPECT_GE(end.timerClockAfter - start.timerClockBefore, 1.0);
+  // More than 1000 ms of the timer lie between the timer's step the wait starts from and the
+  // last read; a load can only lengthen it. (A thread held off the processor between that step
+  // and the first counter read counts over less: the interval is the timer's, not the reads'.)
+  ASSERT_TRUE(start.timerStepRead.has_value()) << "the wait starts from a step of the timer";
+  EXPECT_GE(end.timerClockAfter - *start.timerStepRead, 1.0);
   const double longest = end.clockAfter - start.clockBefore;
   const double shortest = end.clockBefore - start.clockAfter;
 
