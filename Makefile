@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 # The cases too slow for the sanitizers (CTest label "release") run in an optimised build.
 RELEASE_TEST_DIR := build/test-release
-RELEASE_TEST_PROGRAMS := Fenwold_tests GameFlow_tests quarnel
+RELEASE_TEST_PROGRAMS := Fenwold_tests GameFlow_tests quarnel spinning_thread
 # Most release entries play the game in real time; `RELEASE_TEST_JOBS` sets how many run at once.
 RELEASE_TEST_JOBS ?= $(JOBS)
 RELEASE_DIR := build/release

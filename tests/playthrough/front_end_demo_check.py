@@ -126,7 +126,10 @@ def into_level(game, from_title=False):
     advance(game, "Return", ("DE5frontend.fe", "IDEntry"))
     advance(game, "Return", ("DE5frontend.fe", "MainMenu"), typed=pt.PLAYER_NAME)
     advance(game, "Return", ("DE5frontend.fe", "NewMissionSelect"))
-    advance(game, "Return", ("DE5frontend.fe", "Armoury"))
+    # The weapons a won mission opened are shown first, one Return each, then the armoury.
+    through = (armoury_check.NEW_WEAPON, armoury_check.ARMOURY)
+    while game.screens()[pt.advance_to(game, "Return", through) - 1] == armoury_check.NEW_WEAPON:
+        time.sleep(0.8)
     count = len(game.screens())
     # The mission's own loading screen: the first's, or the night's after a won mission.
     pt.advance_to(game, "Return", MISSION_SCREENS)
@@ -218,7 +221,7 @@ def record(program, game_folder, work, display, second_weapons):
     folder = os.path.join(work, "recorded")
     pt.fresh_world(game_folder, folder, bypass=False)
     if second_weapons:
-        armoury_check.open_second_weapons(folder)
+        armoury_check.missions_won(folder, 1)
     append_settings(folder, "\n[Demo]\nrecordDemo = <int> 1\nflushDemoFileAfterFrame = <int> 1\n")
     os.environ["QUARNEL_DIGEST_PERIOD"] = str(DIGEST_PERIOD)
     demo_folder = os.path.join(folder, DEMO_FOLDER)
@@ -272,7 +275,7 @@ def replay(program, game_folder, work, name, bypass, recorded, last_step):
     else:
         if letter.group(1) not in ("", "A"):
             # Not the first mission: the title plays the night's demo once the first is won.
-            armoury_check.open_second_weapons(folder)
+            armoury_check.missions_won(folder, 1)
         if settings:
             shutil.copy2(settings, os.path.join(folder, DEMO_FOLDER, os.path.basename(settings)))
     shutil.copy2(demo, os.path.join(folder, DEMO_FOLDER, os.path.basename(demo)))

@@ -47,6 +47,10 @@ def main():
     parser.add_argument("--spinner", required=True, help="the shared object that starts the spinning thread")
     parser.add_argument("--seconds", type=float, default=2.0, help="each screen's measure")
     args = parser.parse_args()
+    if not os.path.isfile(args.spinner):
+        # The loader would only warn and start the program without it: nothing would spin.
+        print("wait_cpu_spin_check: no spinning thread to preload: %s is not built" % args.spinner, file=sys.stderr)
+        return 1
     # Side by side: each waits out its settling time on every screen (a spinning program never
     # settles), and a thread that never slept is found however little of a core it gets.
     checks = [(name, start_check(name, args.program, args.game, args.spinner, args.seconds)) for name in CHECKS]
