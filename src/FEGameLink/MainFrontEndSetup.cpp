@@ -140,10 +140,10 @@ std::int32_t CFEGameLink::FirstMainScreen(CFrontEnd* engine) {
       }
       ActiveController = GameDemo ? 0 : -1;
       if (FrontEndReturnCode == 0) DeleteSavedStates();
-      if (CreateFinishedGameSave) {
-        ResetProgress(-1);
-        SaveFinishedGame();
-      }
+      if (CreateFinishedGameSave) ResetProgress(-1);
+      // The finished game's save is written at start-up: a demo game's way back (5) saves
+      // nothing, or it would replace a save the player has since played on.
+      if (CreateFinishedGameSave && FrontEndReturnCode == 0) SaveFinishedGame();
       return scriptStart;
     }
     case 1:

@@ -197,6 +197,11 @@ std::int32_t CFEGameLink::UpdateMainMenu(CFrontEnd* engine, bool present) {
 
 void CFEGameLink::StartDemoGame(CFrontEnd* engine, const FEGameMessage& m, bool rolling) {
   StartNewCampaign(engine);
+  // The demo's campaign has no save of its own: the save chosen last is still the player's,
+  // and an autosave (pending from the player's last win, or raised by the demo's) would write
+  // the demo over it. None is offered until a campaign is saved or loaded again.
+  SaveRequest = false;
+  SaveRequestOff = true;
   gametype = 0;
   ASSERT_TEXT(Semi.CurrentGame.NextMission != 14, "Semi.CurrentGame.NextMission != 14");
   // A demo game plays a mission: a new campaign that starts finished (CreateFinishedGameSave

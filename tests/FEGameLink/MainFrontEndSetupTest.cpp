@@ -58,6 +58,8 @@ TEST_F(MainFrontEndSetupTest, EachMissingNameIsReportedAloneAndArmouryArrowsAreO
   EXPECT_EQ(link->Main.Element("Armoury", "Armoury3Image"), -1);
 }
 
+// With a finished-game save asked for, it is written at start-up only: a demo game's way back
+// (5) writes no save.
 TEST_F(MainFrontEndSetupTest, FirstScreenAndResetsByReturnCode) {
   const struct {
     std::int32_t code;
@@ -68,15 +70,23 @@ TEST_F(MainFrontEndSetupTest, FirstScreenAndResetsByReturnCode) {
       {0, "MainMenu", true, -1},          {1, "GameStartInScreen", false, 7}, {2, "GameStartInScreen", false, 7},
       {3, "MainMenu", false, 7},          {4, "MainMenu", false, 7},          {5, "MainMenu", false, -1},
   };
+  // The writer spells the folder "SavedGames", the folder here is "savedgames": either way.
+  const auto finishedSaved = [this] {
+    return std::filesystem::exists(dir.path() + "/data/savedgames/6") ||
+           std::filesystem::exists(dir.path() + "/data/SavedGames/6");
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     if (main.IsInitialised()) main.Unload();
     dir.writeFile("data/savedgames/level0.sav", "state");
+    for (const char* folder : {"/data/savedgames/6", "/data/SavedGames/6"}) std::filesystem::remove(dir.path() + folder);
+    link->CreateFinishedGameSave = 1;
     link->FrontEndReturnCode = c.code;
     link->ActiveController = 7;
     ASSERT_TRUE(setUp());
     EXPECT_EQ(main.CurrentScreen, screen(c.first));
     EXPECT_EQ(link->ActiveController, c.activeController);
+    EXPECT_EQ(finishedSaved(), c.code == 0);
     EXPECT_EQ(reported("false"), c.code == 4) << reports();
     if (c.code == 0 || c.code == 5) {
       CBlock* info = nullptr;

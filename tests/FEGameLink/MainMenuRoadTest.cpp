@@ -121,6 +121,89 @@ TEST_F(MainMenuRoadTest, LeftAloneTheTitleStartsTheRollingDemo) {
   EXPECT_FALSE(link->RollingDemo);
 }
 
+// A demo game after the player's campaign has ended: its end's autosave has written save 0,
+// and the title's demo (left alone, or its demo row) plays a campaign of its own. Neither way
+// back from it offers the autosave: save 0 keeps the player's bytes.
+TEST_F(MainMenuRoadTest, ADemoGameAfterTheCampaignsEndLeavesThePlayersSaveAsItWas) {
+  for (const char* settings : {"data/sampleworld/vale/demoA000_25.dmx", "data/sampleworld/vale/demoB000_25.dmx"}) {
+    std::filesystem::create_directories(std::filesystem::path(dir.path()) / "data/sampleworld/vale");
+    std::filesystem::copy_file(std::filesystem::path(QUARNEL_GAME_FOLDER) / settings,
+                               std::filesystem::path(dir.path()) / settings,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  const std::string save = dir.path() + "/data/savedgames/0";
+  const auto bytes = [&save] {
+    std::ifstream in(save, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const struct {
+    bool rolling;
+    const char* back;  // the screen the front end opens at after the demo
+  } cases[] = {{true, "GameStart"}, {false, "GameStartInScreen"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rolling ? "rolling demo" : "playable demo");
+    // The player's campaign VALE in save 0, saved through the worker, its last mission won.
+    const std::u16string name = u"VALE";
+    std::copy(name.begin(), name.end() + 1, link->SaveGameName);
+    link->SaveTargetPort = DISK_PORT;
+    link->SaveTargetSlot = 0;
+    link->SaveTargetNumber = 0;
+    link->SaveRequestOff = false;
+    link->Semi.TotalMissions = 2;
+    TCampaignGame& game = link->Semi.CurrentGame;
+    game = TCampaignGame{};
+    game.TotalMissionsCompleted = game.NextMission = 1;
+    for (std::int32_t& best : game.BestTime) best = NO_BEST_TIME;
+    game.BestTime[1] = 95;
+    advanceCampaign();
+    game.GameCompleted = 1;
+    ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+    EXPECT_EQ(screenName(), "AutoSaveScreen");
+    ASSERT_TRUE(runUntilScreenAfterWorker("NewMissionSelect")) << screenName();
+    const std::string players = bytes();
+    ASSERT_EQ(players.size(), static_cast<std::size_t>(GAMESAVESIZE));
+
+    // Back to the title, as the player goes: the list, the main menu, its question's Yes.
+    press(DIK_ESCAPE);
+    ASSERT_TRUE(runUntilScreen("MainMenu")) << screenName();
+    press(DIK_ESCAPE);
+    press(DIK_RETURN);
+    ASSERT_TRUE(runUntilScreen("GameStart")) << screenName();
+    for (int f = 0; f < 25; ++f) step();
+    if (c.rolling) {
+      link->IdleStartTime = timeGetTime() - 10000;
+      ASSERT_TRUE(link->StartAttractWhenIdle(&IngameFE));
+    } else {
+      press(DIK_DOWN);
+      ASSERT_EQ(chosenElement(), "PlayableButton");
+      step();
+      g_keys[DIK_RETURN] = 0x80;
+      step();
+      g_keys[DIK_RETURN] = 0;
+    }
+    last = 1;
+    for (int i = 0; i < 50 && last == 1; ++i) step();
+    ASSERT_EQ(last, 2) << "no demo game started";
+
+    // The game side's end of it: the rolling demo's return, the playable demo's mission won.
+    if (c.rolling)
+      link->FrontEndReturnCode = 5;
+    else
+      advanceCampaign();
+    ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+    EXPECT_EQ(screenName(), c.back);
+    EXPECT_FALSE(link->SaveRequest);
+    // Time for a save worker, had one started, to have written.
+    for (int f = 0; f < 100; ++f) {
+      step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(link->SaveDialogueState, 0);
+    EXPECT_TRUE(bytes() == players) << "save 0 changed";
+    IngameFE.Unload();
+  }
+}
+
 // The rolling demo replays with the weapons recorded with it: the demo settings' armoury states
 // (here the first group's second weapon, though a new campaign has not opened it) are the ones
 // the settings hand the machine's lists.
