@@ -19,7 +19,6 @@ at.
 
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
-import argparse
 import os
 import re
 import shutil
@@ -198,11 +197,7 @@ def road(game):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--game", required=True)
-    parser.add_argument("--keep")
-    args = parser.parse_args()
+    args = pt.program_arguments()
     server = pt.Xserver()
     folder = tempfile.mkdtemp(prefix="armoury_check.")
     game, helpers = None, []

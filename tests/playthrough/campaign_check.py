@@ -24,7 +24,6 @@ folder (--keep) for a person to look at.
 
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
-import argparse
 import os
 import shutil
 import sys
@@ -166,11 +165,7 @@ def run(program, game_folder, missions, road_of, keep):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--game", required=True)
-    parser.add_argument("--keep")
-    args = parser.parse_args()
+    args = pt.program_arguments()
     run(args.program, args.game, 1, after_a_win, args.keep)
     run(args.program, args.game, 2, both_won, args.keep)
     return 0

@@ -234,13 +234,7 @@ def record(program, game_folder, work, display, second_weapons):
         while not walking.over():
             walker_leg(game, walking)
         fly(game, timer)
-        for _ in range(3):
-            game.key("alt+F4", after=0.0)
-            try:
-                game.proc.wait(30)
-                break
-            except subprocess.TimeoutExpired:
-                pass
+        game.close_by_alt_f4()
     finally:
         game.end()
     def changed(suffix):

@@ -186,13 +186,7 @@ def run(program, game_folder, busy):
             if letter == NIGHT:
                 won, events = pt.play_mission(game), game.events()
                 # Alt+F4 on the GameOver screen: the level unloads and the recording finishes.
-                for _ in range(3):
-                    game.key("alt+F4", after=0.0)
-                    try:
-                        game.proc.wait(30)
-                        break
-                    except subprocess.TimeoutExpired:
-                        pass
+                game.close_by_alt_f4()
                 steps = check_night_recording(game_folder, folder)
             pt.end_run([game], helpers)
             game, helpers = None, []

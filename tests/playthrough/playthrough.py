@@ -255,6 +255,17 @@ class Game:
             fail("no %s screenshot: %s" % (name, e))
         return path
 
+    def close_by_alt_f4(self, taps=3, seconds=30):
+        """Alt+F4 until the program ends, a tap every `seconds` at most (a tap in a busy frame
+        can be lost); the level unloads on the way, so a recording finishes."""
+        for _ in range(taps):
+            self.key("alt+F4", after=0.0)
+            try:
+                self.proc.wait(seconds)
+                return
+            except subprocess.TimeoutExpired:
+                pass
+
     def end(self):
         """Kills the program if it still runs and lets go of the X connection."""
         if self.proc.poll() is None:
@@ -303,6 +314,16 @@ def colours(path):
         return int(found.stdout.strip())
     except ValueError:
         return 0
+
+
+def program_arguments():
+    """The arguments every check on the program takes: --program, --game and --keep (a folder
+    to keep the runs' folders in)."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--keep")
+    return parser.parse_args()
 
 
 def fresh_world(game_folder, folder, bypass=False):

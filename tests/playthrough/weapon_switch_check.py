@@ -18,7 +18,6 @@ hand spends rounds.
 
 Exit 0 on success, 1 on a fault (said on stderr), 77 when Xvfb or xdotool cannot start.
 """
-import argparse
 import os
 import shutil
 import sys
@@ -121,11 +120,7 @@ def road(game, start_pose):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--game", required=True)
-    parser.add_argument("--keep")
-    args = parser.parse_args()
+    args = pt.program_arguments()
     server = pt.Xserver()
     folder = tempfile.mkdtemp(prefix="weapon_switch_check.")
     game, helpers = None, []
