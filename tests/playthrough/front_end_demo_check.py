@@ -128,7 +128,10 @@ def into_level(game, from_title=False):
     advance(game, "Return", ("DE5frontend.fe", "NewMissionSelect"))
     # The weapons a won mission opened are shown first, one Return each, then the armoury.
     through = (armoury_check.NEW_WEAPON, armoury_check.ARMOURY)
-    while game.screens()[pt.advance_to(game, "Return", through) - 1] == armoury_check.NEW_WEAPON:
+    while True:
+        reached = pt.advance_to(game, "Return", through)
+        if game.screens()[reached - 1] != armoury_check.NEW_WEAPON:
+            break
         time.sleep(0.8)
     count = len(game.screens())
     # The mission's own loading screen: the first's, or the night's after a won mission.
