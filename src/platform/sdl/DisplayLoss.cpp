@@ -68,7 +68,7 @@ void describe(void* display, const XErrorRecord& error, char* out, std::size_t s
 int onRefusedRequest(void* display, XErrorRecord* error) {
   // Only the first: the requests on the gone window that follow it fail the same way.
   if (!error || g_refused.exchange(true)) return 0;
-  char reason[320];
+  char reason[512];  // room for the longest error text and request name the server gives
   describe(display, *error, reason, sizeof reason);
   if (g_refusal) {
     g_refusal(reason);
