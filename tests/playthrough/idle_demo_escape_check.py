@@ -83,6 +83,15 @@ def turned(a, b):
     return abs((b - a + 180.0) % 360.0 - 180.0)
 
 
+def wait_rolling_demo(game, seconds=120):
+    """The title left alone: its rolling demo's loading screen."""
+    deadline = time.time() + seconds
+    while pt.ROLLING_DEMO not in game.screens():
+        if time.time() > deadline or game.proc.poll() is not None:
+            raise RuntimeError("no rolling demo; screens: %s" % game.screens()[-4:])
+        time.sleep(0.2)
+
+
 def one_run(program, game_folder, work, moment):
     folder = os.path.join(work, "moment-%.2f" % moment)
     server = pt.Xserver()
@@ -92,11 +101,7 @@ def one_run(program, game_folder, work, moment):
         game = pt.Game(os.path.abspath(program), folder, server.display)
         fe.wait_title(game)
         # Left alone: the rolling demo's loading screen, then its level.
-        deadline = time.time() + 120
-        while pt.ROLLING_DEMO not in game.screens():
-            if time.time() > deadline or game.proc.poll() is not None:
-                raise RuntimeError("no rolling demo; screens: %s" % game.screens()[-4:])
-            time.sleep(0.2)
+        wait_rolling_demo(game)
         start = len(game.events())
         demo = wait_poses(game, start, moment)
         heading_rate = 0.0
@@ -146,11 +151,7 @@ def deleted_demo_run(program, game_folder, work):
         os.remove(os.path.join(folder, TITLE_DEMO))
         game = pt.Game(os.path.abspath(program), folder, server.display)
         fe.wait_title(game)
-        deadline = time.time() + 120
-        while pt.ROLLING_DEMO not in game.screens():
-            if time.time() > deadline or game.proc.poll() is not None:
-                raise RuntimeError("no rolling demo; screens: %s" % game.screens()[-4:])
-            time.sleep(0.2)
+        wait_rolling_demo(game)
         started = time.time()
         begun = game.screens().index(pt.ROLLING_DEMO)
         while pt.TITLE not in game.screens()[begun:]:
