@@ -13,12 +13,14 @@
 #include "utility/FatalStop.h"
 #include "utility/Log.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 // Stands in for the module handle Windows passes; only compared with null.
@@ -32,33 +34,51 @@ constexpr const char* kGlProgramStore = "quarnel-programs.gl";
 // a window to close.
 __attribute__((constructor(101))) void catchTerminationSignals() { platform::closeMainWindowOnSignals(); }
 
-// A request the X server refused (the window destroyed by another client) ends the program
-// through the normal shut-down, as a closed window does, but as the failure it is: said once
-// on stderr at the end, code 1. Should the shut-down hang on the gone window (a GL driver
-// waiting for a picture that will never be shown), it becomes a fatal stop.
-constexpr auto kRefusalShutDownLimit = std::chrono::seconds(10);
-std::string g_refusal;
+// Every shut-down has a limit: one that hangs (a sound device whose close never returns, a GL
+// driver waiting for a picture that will never be shown) becomes a fatal stop, said in one
+// line with code 1, which still finishes a demo being recorded. The watch starts when the
+// shut-down begins, the main window's close carried out, not when it was asked for: a close
+// that comes during a level load waits for the load's end, and that wait is no hang.
+constexpr auto kShutDownLimit = std::chrono::seconds(10);
+std::atomic<bool> g_watching{false};
+std::string g_watchReason;
+FatalLog g_watchLog = FatalLog::write;
 
-// A shut-down asked for by a signal has the same limit: one that hangs (a sound device whose
-// close never returns) becomes a fatal stop, which still finishes a demo being recorded.
-void watchSignalShutDown(int signal) {
-  std::thread([signal] {
-    std::this_thread::sleep_for(kRefusalShutDownLimit);
-    const char* name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "a signal";
-    const std::string reason = std::string("the shut-down asked for by ") + name + " did not end within " +
-                               std::to_string(kRefusalShutDownLimit.count()) + " s";
-    fatalStop(reason.c_str());
+// The first watch started is the one: a shut-down is watched once, for what asked for it first.
+void watchShutDown(std::string reason, FatalLog log) {
+  if (g_watching.exchange(true)) return;
+  g_watchReason = std::move(reason);
+  g_watchLog = log;
+  std::thread([] {
+    std::this_thread::sleep_for(kShutDownLimit);
+    fatalStop(g_watchReason.c_str(), g_watchLog);
   }).detach();
 }
+
+void watchShutDownFrom(const char* askedBy) {
+  watchShutDown(std::string("the shut-down asked for by ") + askedBy + " did not end within " +
+                    std::to_string(kShutDownLimit.count()) + " s",
+                FatalLog::write);
+}
+
+// A termination signal closes the window: the shut-down it begins is watched as asked for by it.
+void noteSignalAskedForEnd(int signal) {
+  WinCore.endAskedBy = signal == SIGTERM  ? "SIGTERM"
+                       : signal == SIGINT ? "SIGINT"
+                       : signal == SIGHUP ? "SIGHUP"
+                                          : "a signal";
+}
+
+// A request the X server refused (the window destroyed by another client) ends the program
+// through the normal shut-down, as a closed window does, but as the failure it is: said once
+// on stderr at the end, code 1. Watched from the refusal on: the window is gone already.
+std::string g_refusal;
 
 void endOnRefusedRequest(const char* reason) {
   g_refusal = reason;
   writeLogEntry(reason);
+  watchShutDown(g_refusal, FatalLog::alreadyWritten);
   platform::closeMainWindowSoon();
-  std::thread([] {
-    std::this_thread::sleep_for(kRefusalShutDownLimit);
-    fatalStop(g_refusal.c_str(), FatalLog::alreadyWritten);
-  }).detach();
 }
 }  // namespace
 
@@ -80,7 +100,8 @@ int main(int argc, char** argv) {
   // A lost X server is a fatal stop like any other: said on stderr and in the log, code 1.
   platform::sdl::setDisplayLossStop([](const char* reason) { fatalStop(reason); });
   platform::sdl::setRequestRefusal(endOnRefusedRequest);
-  platform::setCloseSignalWatch(watchSignalShutDown);
+  platform::setCloseSignalWatch(noteSignalAskedForEnd);
+  WinCore.shutDownBegins = watchShutDownFrom;
   const platform::BackEndChoice backEnds =
       platform::startBackEnds(std::getenv(platform::kWindowVariable), std::getenv(d3d8gl::kRendererVariable));
   for (const std::string& line : backEnds.lines) {

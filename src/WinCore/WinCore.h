@@ -92,6 +92,13 @@ class WinCore {
   bool starting = false;
   bool noWait = false;
   WinCoreCallback altEnterCallback = nullptr;
+  // What asked for the program's end (Alt+F4, a signal, the game's menu), named by whoever
+  // closes the main window for it; null: the window's own close.
+  const char* endAskedBy = nullptr;
+  // Called when the main window's close is carried out, the moment the shut-down begins
+  // (however it was asked for, once a load that held the close has ended), with what asked
+  // for it: where the program starts its watch on a shut-down that may hang. Null: none.
+  void (*shutDownBegins)(const char* askedBy) = nullptr;
   bool inUpdate = false;  // inside GameFrame: window callbacks are skipped
 
   static HINSTANCE hInstance;

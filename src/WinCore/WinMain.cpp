@@ -85,6 +85,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
   bool startupFailed = !GameStartup();
   WinCore.starting = false;
   if (startupFailed) {
+    WinCore.endAskedBy = "the failed start";
     SendMessageA(window, WM_CLOSE, 0, 0);
     WinCore.stopFrames = true;
   }
@@ -96,6 +97,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
       if (WinCore.stopFrames) continue;
       WinCore.inUpdate = true;
       if (!GameFrame()) {
+        if (!WinCore.endAskedBy) WinCore.endAskedBy = "the game's menu";
         SendMessageA(window, WM_CLOSE, 0, 0);
         WinCore.stopFrames = true;
       }

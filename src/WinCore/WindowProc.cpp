@@ -52,6 +52,7 @@ LRESULT CALLBACK WinCore::windowProc(HWND hWnd, UINT message, WPARAM wParam, LPA
 
     case WM_CLOSE:
       if (core.allowClose) {
+        if (core.shutDownBegins) core.shutDownBegins(core.endAskedBy ? core.endAskedBy : "the window's close");
         DestroyWindow(hWnd);
         core.MainWindowHandle = nullptr;
       }

@@ -77,9 +77,23 @@ TEST_F(WinCoreTest, CloseDuringALoadingScreenIsHeldUntilTheMainLoopMayClose) {
   EXPECT_EQ(WinCore.exitCode, 0u);
 }
 
+// The shut-down's watch starts when the close is carried out, not when a load holds it: the
+// load's own time is no hung shut-down. It is told what asked for the end.
+TEST_F(WinCoreTest, TheShutDownBeginsWhenTheCloseIsCarriedOutSayingWhatAskedForIt) {
+  WinCore.shutDownBegins = [](const char* askedBy) { g_calls.push_back(askedBy); };
+  WinCore.endAskedBy = "SIGTERM";
+  platform::nativeClose(window);
+  EXPECT_TRUE(WinCore.processMessages(false));
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(WinCore.processMessages(true));
+  EXPECT_EQ(g_calls, std::vector<std::string>{"SIGTERM"});
+}
+
 TEST_F(WinCoreTest, CloseInTheMainLoopDestroysTheWindowAndQuitsWithCodeZero) {
+  WinCore.shutDownBegins = [](const char* askedBy) { g_calls.push_back(askedBy); };
   platform::nativeClose(window);
   EXPECT_TRUE(WinCore.processMessages(true));
+  EXPECT_EQ(g_calls, std::vector<std::string>{"the window's close"});
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(WinCore.MainWindowHandle, nullptr);
   EXPECT_TRUE(WinCore.quit);  // WM_QUIT taken in the same call once the filter is gone

@@ -9,13 +9,17 @@ replay with the recorder's world digest at every step. One more recording is des
 way without the hold: it must end (code 1, said once) through the whole shut-down, not by the
 watchdog's stop (which a GL driver stalled on the gone window used to bring).
 
-A third recording plays through SDL's audio device (its dummy driver, whose thread calls the
-game's mix) and has that sound thread held by the debugger, as a sound device that hangs; then
-SIGTERM asks the program to end. The shut-down waits for the held thread in the device's close,
-so the watchdog must end the program within SIGNAL_SECONDS, said in one line (the program's
-last), with the recording kept whole as above.
+Four more recordings play through SDL's audio device (its dummy driver, whose thread calls
+the game's mix) and have that sound thread held by the debugger, as a sound device that hangs;
+then the player ends the program each way there is: SIGTERM, Alt+F4, the window's close box and
+the pause menu's Quit mission. The shut-down waits for the held thread in the device's close,
+so the watchdog must end the program within SIGNAL_SECONDS, code 1, said in one line (the
+program's last) naming what asked for the end, with the recording kept whole as above and the
+settings read back whole.
 
-    demo_watchdog_check.py --program build/release/quarnel --game build/release
+With --busy each program runs pinned to two cores beside four busy loops on the same two.
+
+    demo_watchdog_check.py --program build/release/quarnel --game build/release [--busy]
 
 Exit 0 on success, 1 on a fault, 77 when Xvfb, xdotool or gdb is missing.
 """
@@ -29,6 +33,7 @@ import tempfile
 import time
 
 import demo_endings as de
+import playthrough as pt
 import replay_check as rc
 
 SKIP = 77
@@ -39,7 +44,11 @@ SHUT_DOWN = "Quarnel shut down"
 # Where the sound thread is held: SDL's audio thread calling the game's mix.
 SOUND_HOLD = "'platform::dsound::(anonymous namespace)::pull'"
 SIGNAL_SECONDS = 15
-SIGNAL_STOP = "the shut-down asked for by SIGTERM did not end within"
+# The endings taken with the sound thread held, and what the watchdog's line says asked for each.
+SOUND_HELD_ENDINGS = {"sigterm": "SIGTERM", "alt-f4": "Alt+F4", "close-box": "the window's close",
+                      "menu-quit": "the game's menu"}
+STOP_LINE = "the shut-down asked for by %s did not end within 10 s"
+BUSY_LOOPS = 4
 
 
 def fail(message):
@@ -104,10 +113,21 @@ class DebuggedProgram:
         self.gdb.wait()
 
 
-def record(program, game, work, display, held):
-    """held: None, "main" (in the recording's finish) or "sound" (the sound thread, then SIGTERM)."""
-    name = {None: "unheld", "main": "held", "sound": "sound-held"}[held]
-    r = de.Recording(program, game, work, "sigterm" if held == "sound" else "window-destroyed", False, display, 0)
+def pin_beside_busy_loops(pid):
+    """The program (every thread it has so far; later ones inherit) held to the last two cores
+    this script may use, beside BUSY_LOOPS busy loops on the same two."""
+    cores = set(sorted(os.sched_getaffinity(0))[-2:])
+    for thread in os.listdir("/proc/%d/task" % pid):
+        os.sched_setaffinity(int(thread), cores)
+    return pt.busy_loops(BUSY_LOOPS, cores)
+
+
+def record(program, game, work, display, held, busy):
+    """held: None, "main" (in the recording's finish) or "sound-<ending>" (the sound thread,
+    then that ending)."""
+    ending = held[len("sound-"):] if held and held.startswith("sound-") else None
+    name = {None: "unheld", "main": "held"}.get(held, held)
+    r = de.Recording(program, game, work, ending or "window-destroyed", False, display, 0)
     r.name = name
     r.every_step = True  # every step's digest, compared with the replay's
     r.folder = os.path.join(work, name)
@@ -115,8 +135,9 @@ def record(program, game, work, display, held):
     r.env = rc.environment(r.folder, window="sdl", display=display)
     r.env["QUARNEL_DIGEST_PERIOD"] = "1"
     del r.env["QUARNEL_RENDERER"]  # drawn with GL in the window, as a player's is
-    if held == "sound":
+    if ending:
         r.env["QUARNEL_AUDIO"] = "sdl"
+    busy_loops = []
     with open(os.path.join(r.folder, "out.txt"), "w") as out:
         if held:
             r.proc = DebuggedProgram(program, r.folder, r.env, out)
@@ -126,19 +147,25 @@ def record(program, game, work, display, held):
             r.window, why = rc.program_window(display, r.folder)
             if not r.window:
                 fail("%s: %s" % (r.name, why))
+            if busy:
+                busy_loops = pin_beside_busy_loops(r.proc.pid)
             r.wait_for_level()
             if held == "main":
                 r.proc.hold_main_thread_in(HOLD)
-            if held == "sound":
+            if ending:
                 r.proc.hold_any_thread_in(SOUND_HOLD)
             r.play()
-            closed = time.time()
-            if held == "sound":
+            if ending == "sigterm":
                 os.kill(r.proc.pid, signal.SIGTERM)
+            elif ending:
+                r.end()
+            closed = time.time()
+            if ending:
                 try:
                     r.proc.wait(SIGNAL_SECONDS)
                 except subprocess.TimeoutExpired:
-                    r.fail("the program did not end within %d s of SIGTERM with its sound thread held" % SIGNAL_SECONDS)
+                    r.fail("the program did not end within %d s of %s with its sound thread held" %
+                           (SIGNAL_SECONDS, SOUND_HELD_ENDINGS[ending]))
             else:
                 rc.xdotool(display, "windowclose", r.window)
                 try:
@@ -147,19 +174,24 @@ def record(program, game, work, display, held):
                     r.fail("the program did not end within 60 s of its window's destruction")
             took = time.time() - closed
         finally:
+            for loop in busy_loops:
+                loop.kill()
+                loop.wait()
             if isinstance(r.proc, DebuggedProgram):
                 r.proc.kill()
             elif r.proc.poll() is None:
                 r.proc.kill()
                 r.proc.wait()
-    if held == "sound":
+    if ending:
         if "sound: SDL" not in r.log():
             r.fail("the program did not play through SDL's audio device")
-        # The program's own lines (gdb adds its own to the output): the stop said once, last.
+        # The program's own lines (gdb adds its own to the output): the stop said once, last,
+        # naming what asked for the end.
+        stop = STOP_LINE % SOUND_HELD_ENDINGS[ending]
         with open(os.path.join(r.folder, "out.txt"), errors="replace") as f:
             said = [line.rstrip("\n") for line in f if line.startswith("quarnel: ")]
-        if [line for line in said if SIGNAL_STOP in line] != said[-1:]:
-            r.fail("the watchdog's stop was not said once, as the program's last line: %s" % said[-6:])
+        if [line for line in said if "did not end within" in line] != said[-1:] or stop not in said[-1]:
+            r.fail("the watchdog's stop was not said once, as the program's last line, as %r: %s" % (stop, said[-6:]))
     if not held:
         if r.proc.returncode != 1:
             r.fail("the program ended with code %d" % r.proc.returncode)
@@ -172,13 +204,16 @@ def record(program, game, work, display, held):
     if len(recorded) < de.MIN_STEPS or recorded != replayed:
         fail("%s: the replay differs from the recording (%d digests recorded, %d replayed)" %
              (name, len(recorded), len(replayed)))
-    return name, steps, took
+    return name, steps, took, SOUND_HELD_ENDINGS.get(ending, "the window was destroyed")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--game", required=True, help="the assembled game folder (holds data/)")
+    parser.add_argument("--busy", action="store_true", help="each program beside four busy loops on its two cores")
+    parser.add_argument("--cases", default=None, help="some of: main, unheld, " + ", ".join(
+        "sound-" + e for e in SOUND_HELD_ENDINGS))
     args = parser.parse_args()
     if not (shutil.which("Xvfb") and shutil.which("xdotool") and shutil.which("gdb")):
         print("demo_watchdog_check: skipped: no Xvfb, xdotool or gdb")
@@ -186,19 +221,24 @@ def main():
     program = os.path.abspath(args.program)
     work = tempfile.mkdtemp(prefix="quarnel-demo-watchdog-")
     started = time.time()
+    cases = ["main", None] + ["sound-" + e for e in SOUND_HELD_ENDINGS]
+    if args.cases:
+        cases = [None if c == "unheld" else c for c in args.cases.split(",")]
     try:
         def worker(held):
             server = rc.Xserver()
             try:
                 if not server.display:
                     fail("an X server did not start")
-                return record(program, args.game, work, server.display, held)
+                return record(program, args.game, work, server.display, held, args.busy)
             finally:
                 server.stop()
 
-        for name, steps, took in rc.side_by_side(worker, ["main", None, "sound"]):
-            print("demo_watchdog_check: %s: ended %.1f s after %s; the demo was kept whole, %d steps, and replayed at "
-                  "every step" % (name, took, "SIGTERM" if name == "sound-held" else "the window was destroyed", steps))
+        # Three at a time: each is a program under a debugger, with a replay after it.
+        for group in range(0, len(cases), 3):
+            for name, steps, took, what in rc.side_by_side(worker, cases[group:group + 3]):
+                print("demo_watchdog_check: %s: ended %.1f s after %s; the demo was kept whole, %d steps, and "
+                      "replayed at every step" % (name, took, what, steps))
         print("demo_watchdog_check: %.0f s" % (time.time() - started))
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -231,6 +231,14 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
   if (length == 0 || length >= sizeof m_demoName) return false;
   std::memcpy(m_demoName, name, length + 1);
   if (!makeTemporaryPath(m_demoName, m_temporaryName)) return false;
+  // The steps of a recording cut short that could not be kept yet are named by the journal
+  // (and, for this demo, lie in this temporary): recording now would lose them.
+  if (demoRecordingUnkept()) {
+    sayAndLog((std::string("the demo ") + m_demoName + " is not recorded: " + DEMO_JOURNAL_FILE +
+               " names a recording cut short whose steps are not kept yet")
+                  .c_str());
+    return false;
+  }
   // Without flush after frame the demo takes its name only when the recording finishes: the
   // journal lets the next start keep the steps of a recording that never did.
   if (!flushAfterFrame) noteDemoRecording(m_demoName);
@@ -319,10 +327,11 @@ bool CDemoFile::sealRecording() {
   }
   if (!m_flushAfterFrame) {
     // Only a finished recording replaces the previous demo. A temporary file already gone was
-    // moved into place by a finish that was stopped before it could say so.
+    // moved into place by a finish that was stopped before it could say so. One that cannot
+    // take the demo's name (its folder made read-only) stays with its journal: the next start
+    // keeps its whole steps.
     if (ok) ok = MoveFileExA(m_recordingName, m_demoName, MOVEFILE_REPLACE_EXISTING) != FALSE;
-    if (!ok) CBaseFile::RemoveFile(m_recordingName);
-    forgetDemoRecording();
+    if (ok || !CBaseFile::FileExists(m_recordingName, FILE_NOPACK)) forgetDemoRecording();
   }
   m_unsealed = false;
   return ok;

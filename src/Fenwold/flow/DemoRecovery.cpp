@@ -2,13 +2,17 @@
 
 #include "Fenwold/flow/DemoFile.h"
 #include "Fenwold/flow/DemoWeapons.h"
+#include "platform/win32/PathMap.h"
 #include "utility/Log.h"
 #include "winfile/BaseFile.h"
 #include "winfile/TemporaryWrite.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -22,8 +26,9 @@ bool endsWith(const std::string& text, const char* suffix) {
   return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
-// The journal's demo name: one line, a demo's name, nothing else.
-bool readJournal(std::string* name) {
+// The journal's one line (its line end taken off); false when there is no journal or it cannot
+// be read.
+bool readJournal(std::string* line) {
   CBaseFile file;
   if (!file.Open(DEMO_JOURNAL_FILE, FILE_READ | FILE_NOPACK)) return false;
   std::string text(file.GetSize(), '\0');
@@ -33,11 +38,39 @@ bool readJournal(std::string* name) {
   file.Close();
   if (!ok) return false;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  if (text.empty() || text.size() >= FILE_NAME_SIZE || text.find_first_of("\r\n", 0) != std::string::npos ||
-      text.find('\0') != std::string::npos || !endsWith(text, DEMO_SUFFIX))
-    return false;
-  *name = text;
+  *line = text;
   return true;
+}
+
+// A demo's name, as a journal line: one line, nothing but the name.
+bool isDemoName(const std::string& text) {
+  return !text.empty() && text.size() < FILE_NAME_SIZE && text.find_first_of("\r\n", 0) == std::string::npos &&
+         text.find('\0') == std::string::npos && endsWith(text, DEMO_SUFFIX);
+}
+
+// The host file a game path names, absolute, with "..", "." and links resolved as far as the
+// disk has them.
+std::filesystem::path resolvedHostPath(const char* gamePath) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(platform::hostPath(gamePath), error);
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  return error ? absolute.lexically_normal() : resolved;
+}
+
+// Whether a demo name lies in the game folder's data folder, where the levels' folders are:
+// the journal is a file anyone may have written, and recovery cuts, renames and removes
+// files, so a name outside (absolute, climbing out with "..", or through a link) is not
+// acted on.
+bool isInLevelFolders(const std::string& name) {
+  const std::filesystem::path data = resolvedHostPath("data");
+  const std::filesystem::path demo = resolvedHostPath(name.c_str());
+  auto inside = demo.begin();
+  for (const auto& part : data) {
+    if (inside == demo.end() || *inside != part) return false;
+    ++inside;
+  }
+  // Below the data folder itself, in a folder of it.
+  return std::distance(inside, demo.end()) >= 2;
 }
 
 bool readWhole(const char* name, std::vector<std::uint8_t>* bytes) {
@@ -86,7 +119,8 @@ std::string freeNameBeside(const std::string& name) {
   return "";
 }
 
-void keepRecording(const std::string& name, const char* temporary, const TWholeDemo& whole) {
+// True once the steps are kept as a demo; false leaves them in the temporary.
+bool keepRecording(const std::string& name, const char* temporary, const TWholeDemo& whole) {
   const bool stored = CBaseFile::FileExists(name.c_str(), FILE_NOPACK);
   const std::string target = stored ? freeNameBeside(name) : name;
   const std::string steps = std::to_string(whole.steps);
@@ -94,20 +128,21 @@ void keepRecording(const std::string& name, const char* temporary, const TWholeD
     sayAndLog(("a demo recording cut short (" + steps + " steps) is left in " + temporary +
                ": no free demo name beside " + name)
                   .c_str());
-    return;
+    return false;
   }
   // Never over a stored demo: the move fails rather than replace one.
   if (!endAfterWholeSteps(temporary, whole) ||
       MoveFileExA(temporary, target.c_str(), 0) == FALSE) {
     sayAndLog(("a demo recording cut short (" + steps + " steps) could not be kept as " + target +
-               "; it is left in " + temporary)
+               "; it is left in " + temporary + ", for the next start")
                   .c_str());
-    return;
+    return false;
   }
   sayAndLog(stored ? ("a demo recording cut short was kept as " + target + " (" + steps +
                       " steps), beside the stored demo " + name)
                          .c_str()
                    : ("a demo recording cut short was kept as " + target + " (" + steps + " steps)").c_str());
+  return true;
 }
 }  // namespace
 
@@ -187,18 +222,39 @@ void forgetDemoRecording() { CBaseFile::RemoveFile(DEMO_JOURNAL_FILE); }
 
 void recoverDemoRecording() {
   std::string name;
-  const bool noted = readJournal(&name);
+  if (!readJournal(&name)) {
+    // A journal that cannot be read names nothing to keep.
+    if (CBaseFile::FileExists(DEMO_JOURNAL_FILE, FILE_NOPACK)) forgetDemoRecording();
+    return;
+  }
+  if (isDemoName(name) && !isInLevelFolders(name)) {
+    sayAndLog((std::string("the demo recording journal ") + DEMO_JOURNAL_FILE + " names " + name +
+               ", outside the game folder's level folders: nothing there was looked at or changed")
+                  .c_str());
+    forgetDemoRecording();
+    return;
+  }
+  // The journal goes only once what it names is safe: kept as a demo, or nothing to keep.
+  bool safe = true;
   char temporary[FILE_NAME_SIZE];
-  if (noted && makeTemporaryPath(name.c_str(), temporary)) {
+  if (isDemoName(name) && makeTemporaryPath(name.c_str(), temporary) &&
+      CBaseFile::FileExists(temporary, FILE_NOPACK)) {
     std::vector<std::uint8_t> bytes;
-    if (readWhole(temporary, &bytes)) {
+    if (!readWhole(temporary, &bytes)) {
+      sayAndLog((std::string("a demo recording cut short in ") + temporary +
+                 " cannot be read; it is left there, for the next start")
+                    .c_str());
+      safe = false;
+    } else {
       const TWholeDemo whole = wholeDemoSteps(bytes.data(), bytes.size());
       if (whole.steps == 0) {
         CBaseFile::RemoveFile(temporary);
       } else {
-        keepRecording(name, temporary, whole);
+        safe = keepRecording(name, temporary, whole);
       }
     }
   }
-  if (CBaseFile::FileExists(DEMO_JOURNAL_FILE, FILE_NOPACK)) forgetDemoRecording();
+  if (safe) forgetDemoRecording();
 }
+
+bool demoRecordingUnkept() { return CBaseFile::FileExists(DEMO_JOURNAL_FILE, FILE_NOPACK); }

@@ -6,9 +6,14 @@
 // (DEMO_JOURNAL_FILE, one line: the demo's name) says which demo it is for.
 //
 // At the next start the journal's temporary is kept as a demo (its whole steps and an end
-// record): under the demo's own name when no demo is stored there, otherwise beside it under
+// record): under the demo's name when no demo is stored there, otherwise beside it under
 // the next free demo index, said on stderr; a stored demo is never replaced. A temporary
-// without a whole step goes.
+// without a whole step goes. The journal goes only once its steps are safe: while they cannot
+// be kept (a read-only demo folder, no free name) it stays, and each start tries again.
+//
+// The journal is a file like any other in the game folder: a name in it outside the data
+// folder's level folders (an absolute path, one climbing out with "..") is refused in one
+// line, and nothing there is touched.
 #include <cstddef>
 #include <cstdint>
 
@@ -30,3 +35,6 @@ void forgetDemoRecording();
 // At start-up, before any level loads: keeps what the journal's recording left. What was
 // done is said on stderr and in the log.
 void recoverDemoRecording();
+// A journal is left: a recording cut short whose steps could not be kept yet. A new
+// recording would take its journal (and, for the same demo, its temporary).
+bool demoRecordingUnkept();

@@ -659,6 +659,7 @@ bool GameFrame() {
   if ((held || tapped) && !g_flow.loading) {
     HWND window;
     WinCore::getHandles(&window, nullptr);
+    if (!WinCore.endAskedBy) WinCore.endAskedBy = "Alt+F4";
     SendMessageA(window, WM_CLOSE, 0, 0);
   }
   if (CAudioManager* a = audio()) a->update();

@@ -37,8 +37,8 @@ void closeMainWindowOnSignals();
 void closeMainWindowSoon();
 
 // Called on the main window's thread with the signal's number when a termination signal's
-// close is posted (not for closeMainWindowSoon's): where the program starts the watch on a
-// shut-down that may hang. Null: none.
+// close is posted (not for closeMainWindowSoon's): where the program notes what asked for
+// the shut-down that follows. Null: none.
 using CloseSignalWatch = void (*)(int signal);
 void setCloseSignalWatch(CloseSignalWatch watch);
 

@@ -15,16 +15,62 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
 
-constexpr const char* DEMO = "demo007_HI.dmo";
-constexpr const char* BESIDE = "demo008_HI.dmo";
+// In a level folder of the game folder's data folder, as the game names its demos.
+constexpr const char* DEMO = "data/vale/demo007_HI.dmo";
+constexpr const char* BESIDE = "data/vale/demo008_HI.dmo";
 constexpr const char* JOURNAL = "data/DemoRecording.txt";
 constexpr std::size_t HEADER = 44;
+
+// The host spelling of a game path the test made.
+std::string host(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+// The steps of an ended demo's bytes; 0 when they are not one.
+std::uint32_t stepsOf(const std::string& bytes) {
+  const TWholeDemo whole = wholeDemoSteps(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  return whole.ended ? whole.steps : 0;
+}
+
+// A root test thread writes into a read-only folder anyway: it gives up that power (the
+// capability to override file permissions) while it lives, as a player's program has none.
+class WithoutPermissionOverride {
+ public:
+  WithoutPermissionOverride() {
+    if (syscall(SYS_capget, &header_, data_) != 0) return;
+    saved_ = data_[0].effective;
+    data_[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    dropped_ = syscall(SYS_capset, &header_, data_) == 0;
+  }
+  ~WithoutPermissionOverride() {
+    if (!dropped_) return;
+    data_[0].effective = saved_;
+    syscall(SYS_capset, &header_, data_);
+  }
+  WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+  WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data_[2] = {};
+  std::uint32_t saved_ = 0;
+  bool dropped_ = false;
+};
 
 class DemoRecoveryTest : public ::testing::Test {
  protected:
@@ -129,7 +175,7 @@ TEST_F(DemoRecoveryTest, LeftoversWithNothingToKeepGoAndTouchNoDemo) {
   EXPECT_EQ(dir.readFile(DEMO), "the stored demo");
 
   // A journal whose temporary is gone, and one that names no demo: both go, nothing else does.
-  for (const char* journal : {"demo007_HI.dmo\r\n", "persist2.txt\r\n", "\r\n"}) {
+  for (const char* journal : {"data/vale/demo007_HI.dmo\r\n", "persist2.txt\r\n", "\r\n"}) {
     SCOPED_TRACE(journal);
     dir.writeFile(JOURNAL, journal);
     dir.writeFile("persist2.txt", "settings");
@@ -155,6 +201,103 @@ TEST_F(DemoRecoveryTest, AFinishedRecordingLeavesNoJournal) {
     getDemoFile().close();
     EXPECT_FALSE(dir.exists(JOURNAL));
     EXPECT_TRUE(dir.exists(DEMO));
+  }
+}
+
+// The journal is a file anyone can write: a name in it outside the data folder's level
+// folders is refused in one line, and nothing there (a cut recording's temporary, a stored
+// demo, the next index's name) is read, cut, renamed or removed.
+TEST_F(DemoRecoveryTest, AJournalNamingAFileOutsideTheLevelFoldersTouchesNothingThere) {
+  leaveKilledRecording(3, false);
+  const std::string left = dir.readFile(temporary_);
+  std::remove(temporary_.c_str());
+  char outsideTemplate[] = "/tmp/quarnel-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(outsideTemplate), nullptr);
+  const std::filesystem::path outside = outsideTemplate;
+  std::string climbing = std::filesystem::relative(outside, std::filesystem::current_path()).string();
+  for (char& c : climbing)
+    if (c == '/') c = '\\';
+  ASSERT_EQ(climbing.rfind("..\\", 0), 0u) << climbing;
+  std::filesystem::create_directory_symlink(outside, "data/linked");
+  const struct Case {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"an absolute path", (outside / "demo000_HI.dmo").string()},
+      {"a path climbing out with ..", climbing + "\\demo000_HI.dmo"},
+      {"the game folder, beside its data folder", "data\\..\\demo000_HI.dmo"},
+      {"a link in the data folder to a folder outside", "data\\linked\\demo000_HI.dmo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what + (": " + c.name));
+    char temporary[FILE_NAME_SIZE];
+    ASSERT_TRUE(makeTemporaryPath(c.name.c_str(), temporary));
+    dir.writeFile(host(temporary), left);
+    dir.writeFile(host(c.name), "a stored demo");
+    dir.writeFile(JOURNAL, c.name + "\r\n");
+    const std::string said = recoverSaying();
+    EXPECT_EQ(dir.readFile(host(temporary)), left);
+    EXPECT_EQ(dir.readFile(host(c.name)), "a stored demo");
+    std::string next = host(c.name);
+    next.replace(next.size() - 10, 3, "001");
+    EXPECT_FALSE(dir.exists(next));
+    EXPECT_NE(said.find("names " + c.name + ", outside the game folder's level folders"), std::string::npos) << said;
+    EXPECT_EQ(said.find("kept as"), std::string::npos) << said;
+    EXPECT_FALSE(dir.exists(JOURNAL));
+    std::remove(host(temporary).c_str());
+    std::remove(host(c.name).c_str());
+  }
+  std::filesystem::remove_all(outside);
+}
+
+// Steps that cannot be kept yet (their folder read-only, at the start or at the recording's
+// own close) stay in their temporary with the journal that names them, and a new recording
+// does not take them over: a later start that can keep them does.
+TEST_F(DemoRecoveryTest, StepsThatCannotBeKeptKeepTheirJournalUntilAStartCan) {
+  for (bool atClose : {false, true}) {
+    SCOPED_TRACE(atClose ? "the folder read-only at the recording's close" : "read-only at the next start");
+    std::string whole;
+    if (atClose) {
+      ASSERT_TRUE(getDemoFile().openForRecording(false));
+      TInputFrame frame{};
+      frame.present[0] = 1;
+      for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(getDemoFile().writeFrame(frame));
+        ASSERT_TRUE(getDemoFile().writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr));
+      }
+      chmod("data/vale", 0555);
+      WithoutPermissionOverride readOnly;
+      getDemoFile().close();
+    } else {
+      whole = leaveKilledRecording(3, false);
+      chmod("data/vale", 0555);
+    }
+    {
+      WithoutPermissionOverride readOnly;
+      for (int start = 0; start < 2; ++start) {
+        const std::string said = recoverSaying();
+        EXPECT_NE(said.find("could not be kept as " + std::string(DEMO)), std::string::npos) << said;
+        EXPECT_TRUE(dir.exists(JOURNAL));
+        EXPECT_TRUE(dir.exists(temporary_));
+      }
+      const std::string left = dir.readFile(temporary_);
+      keepLogInMemory(true);
+      EXPECT_FALSE(getDemoFile().openForRecording(false));
+      const std::string said = memoryLogContents();
+      keepLogInMemory(false);
+      resetLog();
+      EXPECT_NE(said.find("is not recorded"), std::string::npos) << said;
+      EXPECT_EQ(dir.readFile(temporary_), left);
+      EXPECT_TRUE(dir.exists(JOURNAL));
+    }
+    chmod("data/vale", 0755);
+    const std::string said = recoverSaying();
+    EXPECT_NE(said.find("kept as " + std::string(DEMO) + " (3 steps)"), std::string::npos) << said;
+    if (!atClose) EXPECT_EQ(dir.readFile(DEMO), whole);
+    EXPECT_EQ(stepsOf(dir.readFile(DEMO)), 3u);
+    EXPECT_FALSE(dir.exists(JOURNAL));
+    EXPECT_FALSE(dir.exists(temporary_));
+    std::remove(DEMO);
   }
 }
 
