@@ -17,6 +17,11 @@ so the watchdog must end the program within SIGNAL_SECONDS, code 1, said in one 
 program's last) naming what asked for the end, with the recording kept whole as above and the
 settings read back whole.
 
+A last program is sent SIGTERM as its level load begins, and the debugger then holds its main
+thread LOAD_HOLD_SECONDS near the load's end, as a slow machine's load would take: the close
+waits for the load, and the watch on the shut-down begins only once it is carried out, so the
+program must end through the whole shut-down, with no watchdog's stop.
+
 With --busy each program runs pinned to two cores beside four busy loops on the same two.
 
     demo_watchdog_check.py --program build/release/quarnel --game build/release [--busy]
@@ -49,6 +54,11 @@ SOUND_HELD_ENDINGS = {"sigterm": "SIGTERM", "alt-f4": "Alt+F4", "close-box": "th
                       "menu-quit": "the game's menu"}
 STOP_LINE = "the shut-down asked for by %s did not end within 10 s"
 BUSY_LOOPS = 4
+# The level load's start, where SIGTERM is sent, and a function near its end, where the main
+# thread is held longer than the shut-down's limit.
+LOAD_START = "'(anonymous namespace)::levelLoad'"
+LOAD_END = "loadIngameFrontend"
+LOAD_HOLD_SECONDS = 12
 
 
 def fail(message):
@@ -207,13 +217,49 @@ def record(program, game, work, display, held, busy):
     return name, steps, took, SOUND_HELD_ENDINGS.get(ending, "the window was destroyed")
 
 
+def sigterm_in_load(program, game, work, busy):
+    """SIGTERM as the level load begins, the load then held past the shut-down's limit: the
+    program must end through its whole shut-down, without the watchdog's stop."""
+    folder = os.path.join(work, "sigterm-in-load")
+    rc.fresh_world(game, folder, {})
+    env = rc.environment(folder)
+    busy_loops = []
+    with open(os.path.join(folder, "out.txt"), "w") as out:
+        proc = DebuggedProgram(program, folder, env, out)
+        try:
+            if busy:
+                busy_loops = pin_beside_busy_loops(proc.pid)
+            proc.command("break %s thread 1\ncommands\nshell kill -TERM %d\ncontinue\nend" % (LOAD_START, proc.pid))
+            proc.command("break %s thread 1\ncommands\nshell sleep %d\ncontinue\nend" % (LOAD_END, LOAD_HOLD_SECONDS))
+            started = time.time()
+            try:
+                proc.wait(120)
+            except subprocess.TimeoutExpired:
+                fail("sigterm-in-load: the program did not end within 120 s of its start")
+            took = time.time() - started
+        finally:
+            for loop in busy_loops:
+                loop.kill()
+                loop.wait()
+            proc.kill()
+    log = rc.read_log(folder)
+    with open(os.path.join(folder, "out.txt"), errors="replace") as f:
+        said = [line.rstrip("\n") for line in f if line.startswith("quarnel: ")]
+    if "ig_frontend.fe MainMenu" not in log:
+        fail("sigterm-in-load: the level load did not end before the program did: %s" % said[-4:])
+    if any("did not end within" in line for line in said) or SHUT_DOWN not in log:
+        fail("sigterm-in-load: the shut-down after a load held %d s did not run whole: %s" % (LOAD_HOLD_SECONDS,
+                                                                                            said[-4:]))
+    return took
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--game", required=True, help="the assembled game folder (holds data/)")
     parser.add_argument("--busy", action="store_true", help="each program beside four busy loops on its two cores")
     parser.add_argument("--cases", default=None, help="some of: main, unheld, " + ", ".join(
-        "sound-" + e for e in SOUND_HELD_ENDINGS))
+        "sound-" + e for e in SOUND_HELD_ENDINGS) + ", sigterm-in-load")
     args = parser.parse_args()
     if not (shutil.which("Xvfb") and shutil.which("xdotool") and shutil.which("gdb")):
         print("demo_watchdog_check: skipped: no Xvfb, xdotool or gdb")
@@ -223,7 +269,7 @@ def main():
     started = time.time()
     cases = ["main", None] + ["sound-" + e for e in SOUND_HELD_ENDINGS]
     if args.cases:
-        cases = [None if c == "unheld" else c for c in args.cases.split(",")]
+        cases = [None if c == "unheld" else c for c in args.cases.split(",") if c != "sigterm-in-load"]
     try:
         def worker(held):
             server = rc.Xserver()
@@ -234,11 +280,17 @@ def main():
             finally:
                 server.stop()
 
-        # Three at a time: each is a program under a debugger, with a replay after it.
-        for group in range(0, len(cases), 3):
-            for name, steps, took, what in rc.side_by_side(worker, cases[group:group + 3]):
+        # Three at a time: each is a program under a debugger, with a replay after it. Beside
+        # busy loops one at a time, each with its own four on its two cores.
+        at_once = 1 if args.busy else 3
+        for group in range(0, len(cases), at_once):
+            for name, steps, took, what in rc.side_by_side(worker, cases[group:group + at_once]):
                 print("demo_watchdog_check: %s: ended %.1f s after %s; the demo was kept whole, %d steps, and "
                       "replayed at every step" % (name, took, what, steps))
+        if not args.cases or "sigterm-in-load" in args.cases.split(","):
+            took = sigterm_in_load(program, args.game, work, args.busy)
+            print("demo_watchdog_check: sigterm-in-load: SIGTERM as the level load began, the load held %d s: "
+                  "the whole shut-down ran after it, %.1f s from the start" % (LOAD_HOLD_SECONDS, took))
         print("demo_watchdog_check: %.0f s" % (time.time() - started))
     finally:
         shutil.rmtree(work, ignore_errors=True)

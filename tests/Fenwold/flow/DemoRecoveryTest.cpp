@@ -293,7 +293,9 @@ TEST_F(DemoRecoveryTest, StepsThatCannotBeKeptKeepTheirJournalUntilAStartCan) {
     chmod("data/vale", 0755);
     const std::string said = recoverSaying();
     EXPECT_NE(said.find("kept as " + std::string(DEMO) + " (3 steps)"), std::string::npos) << said;
-    if (!atClose) EXPECT_EQ(dir.readFile(DEMO), whole);
+    if (!atClose) {
+      EXPECT_EQ(dir.readFile(DEMO), whole);
+    }
     EXPECT_EQ(stepsOf(dir.readFile(DEMO)), 3u);
     EXPECT_FALSE(dir.exists(JOURNAL));
     EXPECT_FALSE(dir.exists(temporary_));
