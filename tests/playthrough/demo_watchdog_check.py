@@ -54,6 +54,9 @@ SOUND_HELD_ENDINGS = {"sigterm": "SIGTERM", "alt-f4": "Alt+F4", "close-box": "th
                       "menu-quit": "the game's menu"}
 STOP_LINE = "the shut-down asked for by %s did not end within 10 s"
 BUSY_LOOPS = 4
+# How gdb says the program's end.
+GDB_CODE_1 = "exited with code 01]"
+GDB_CODE_0 = "exited normally]"
 # The level load's start, where SIGTERM is sent, and a function near its end, where the main
 # thread is held longer than the shut-down's limit.
 LOAD_START = "'(anonymous namespace)::levelLoad'"
@@ -199,9 +202,12 @@ def record(program, game, work, display, held, busy):
         # naming what asked for the end.
         stop = STOP_LINE % SOUND_HELD_ENDINGS[ending]
         with open(os.path.join(r.folder, "out.txt"), errors="replace") as f:
-            said = [line.rstrip("\n") for line in f if line.startswith("quarnel: ")]
+            out = f.read()
+        said = [line for line in out.splitlines() if line.startswith("quarnel: ")]
         if [line for line in said if "did not end within" in line] != said[-1:] or stop not in said[-1]:
             r.fail("the watchdog's stop was not said once, as the program's last line, as %r: %s" % (stop, said[-6:]))
+        if GDB_CODE_1 not in out:
+            r.fail("gdb did not see the program end with code 1")
     if not held:
         if r.proc.returncode != 1:
             r.fail("the program ended with code %d" % r.proc.returncode)
@@ -244,7 +250,10 @@ def sigterm_in_load(program, game, work, busy):
             proc.kill()
     log = rc.read_log(folder)
     with open(os.path.join(folder, "out.txt"), errors="replace") as f:
-        said = [line.rstrip("\n") for line in f if line.startswith("quarnel: ")]
+        out = f.read()
+    said = [line for line in out.splitlines() if line.startswith("quarnel: ")]
+    if GDB_CODE_0 not in out:
+        fail("sigterm-in-load: gdb did not see the program end with code 0: %s" % said[-4:])
     if "ig_frontend.fe MainMenu" not in log:
         fail("sigterm-in-load: the level load did not end before the program did: %s" % said[-4:])
     if any("did not end within" in line for line in said) or SHUT_DOWN not in log:
