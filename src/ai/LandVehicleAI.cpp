@@ -78,11 +78,9 @@ bool CLandVehicleAI::classify(CGameObject* me, CGameObject* object, std::uint32_
   return categoryFor(me->GetType(), object->GetType(), object->d_team, category);
 }
 
-bool CLandVehicleAI::keepsSensing(CGameObject*) const {
-  // A land vehicle looks all round: the query walks the landscape's leaves, not outwards from
-  // the vehicle, and broken off at the first enemy it found (one far off, as often as not) it
-  // left the vehicle blind to a body standing in its way, which it met only by running into it.
-  return true;
+bool CLandVehicleAI::keepsSensing(CGameObject* me) const {
+  auto* unit = dynamic_cast<CAnimal*>(me);
+  return me->d_team == 0 && unit && unit->d_pDef && unit->d_pDef->index == CALM_DEFINITION_SLOT;
 }
 
 void CLandVehicleAI::onHit(CGameObject* other, std::int32_t, std::int32_t) {

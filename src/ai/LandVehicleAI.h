@@ -33,8 +33,7 @@ class CLandVehicleAI : public CDefaultAI {
   static bool categoryFor(std::uint32_t ownType, std::uint32_t objectType, std::int32_t team, std::uint32_t* category);
 
  protected:
-  // True when a new enemy close by must not break off the query for this unit: every land
-  // vehicle (the air vehicles and the walking kinds stop at the first).
+  // True when a new enemy close by must not break off the query for this unit.
   virtual bool keepsSensing(CGameObject* me) const;
   // The category of a noticed object for this unit; false registers nothing. The walking
   // kinds sort by their own tables.

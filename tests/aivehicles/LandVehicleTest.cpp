@@ -100,10 +100,10 @@ TEST_F(LandVehicleTest, ClassificationBySideAndTeam) {
   EXPECT_FALSE(CLandVehicleAI::categoryFor(ANIMAL_CIVILIAN_CAR, ANIMAL_BLOKE_ISC, 0, &category));
 
   // Through notice: the ISC vehicle seen by the EF one is an enemy, and the new enemy within
-  // range does not break off the query: a land vehicle looks on for what stands nearer.
+  // range breaks off the query.
   senses(ef)->d_sightRange = senses(ef)->d_hearRange = 1000;
   const Vector3 east(1, 0, 0);
-  EXPECT_TRUE(senses(ef)->notice(isc->getResourceHandle(), 100 * 100, &east));
+  EXPECT_FALSE(senses(ef)->notice(isc->getResourceHandle(), 100 * 100, &east));
   EXPECT_EQ(world(ef)->d_numEnemies, 1u);
   other->d_team = 2;
   EXPECT_TRUE(senses(ef)->notice(other->getResourceHandle(), 300 * 300, &east));
