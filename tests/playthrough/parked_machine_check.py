@@ -56,9 +56,8 @@ def watch(game, name, leg_start, beyond):
             if not m or m.group(2) != name or now is None:
                 continue
             x, y, target = float(m.group(3)), float(m.group(4)), int(m.group(6))
-            if not headed_beyond:
-                # Off the first leg's line (the legs run along x).
-                widest = max(widest, abs(y - leg_start[1]))
+            # Off the first leg's line (the legs run along x).
+            widest = max(widest, abs(y - leg_start[1]))
             if target == 1:
                 headed_beyond = True
             elif headed_beyond:
