@@ -55,7 +55,7 @@ std::string CAIMapImporter::cacheName(const char* directory, bool hiDetail) {
   return std::string(directory ? directory : "") + (hiDetail ? "\\heightmap_hi.dat" : "\\heightmap.dat");
 }
 
-bool CAIMapImporter::init(const char* pName, bool hiDetail) {
+bool CAIMapImporter::prepare(const char* pName, bool hiDetail) {
   ASSERT(pName);
   ASSERT(d_pTheMap == nullptr);
   if (!pName || !d_pLandValidate) return false;
@@ -68,11 +68,20 @@ bool CAIMapImporter::init(const char* pName, bool hiDetail) {
   if (CBaseFile::s_packMode == PACKMODE_BUILD) PackFile::AddFile(cacheName(pName, !hiDetail).c_str(), 1);
 
   getWorldMgr()->getSunDirection(&m_sun);
+  return true;
+}
+
+bool CAIMapImporter::initFromCache(const char* pName, bool hiDetail) {
+  return prepare(pName, hiDetail) && loadCache(cacheName(pName, hiDetail).c_str());
+}
+
+bool CAIMapImporter::init(const char* pName, bool hiDetail) {
+  if (!prepare(pName, hiDetail)) return false;
   const std::string name = cacheName(pName, hiDetail);
   if (loadCache(name.c_str())) return true;
 
   if (!d_pLTree || !m_cast) {
-    // The level load builds it from the landscape's mesh instead (see whyNoCache).
+    // Nothing to build from, and the caller has no other way: initFromCache is for one that has.
     ASSERT_TEXT(false, "this->d_pLTree");
     const std::string message = "no usable AI height map " + name;
     ASSERTMSG(false, message.c_str());

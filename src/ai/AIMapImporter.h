@@ -33,6 +33,10 @@ class CAIMapImporter {
   // through a temporary (a cache that cannot be written is said on stderr, naming it; the
   // built map serves). False only when there is no usable cache and nothing to build from.
   bool init(const char* directory, bool hiDetail);
+  // The map from the folder's cache alone: false, reporting nothing, when there is no usable
+  // cache (whyNoCache says why), for a caller that builds the map itself then. A cache that is
+  // there but cut or of other widths is still reported.
+  bool initFromCache(const char* directory, bool hiDetail);
   // Why the last init found no usable cache ("missing or unreadable", "cut, ...").
   const std::string& whyNoCache() const { return m_whyNoCache; }
   // The finished map; the caller owns it from then on.
@@ -46,6 +50,8 @@ class CAIMapImporter {
   std::uint32_t getHoles() const { return m_holes; }
 
  private:
+  // The empty map for the landscape, and the sun its shadows are cast with.
+  bool prepare(const char* directory, bool hiDetail);
   bool loadCache(const char* name);
   void build();
   float castDown(float x, float y);

@@ -136,7 +136,12 @@ class CAvoidingState : public CBehaviourState {
  public:
   // An object lighter than this share of the body's mass is walked through, not avoided.
   static constexpr float LIGHT_MASS_RATIO = 0.25f;
-  using CBehaviourState::CBehaviourState;
+  // goesRoundOnRoute: a body standing on the unit's route ahead of it is gone round, out of
+  // the corridor if need be, and the route taken up again beyond it (the land vehicles, whose
+  // way round is wider than their corridors; their brain asks this state before the path
+  // error state, which would bring them back into the body).
+  explicit CAvoidingState(CBrain* brain, bool goesRoundOnRoute = false)
+      : CBehaviourState(brain), d_goesRoundOnRoute(goesRoundOnRoute) {}
   bool begin(CFStateData* data) override;
   bool during(CFStateData* data) override;
   bool test(CFStateData* data) override;
@@ -157,6 +162,17 @@ class CAvoidingState : public CBehaviourState {
   // The way round is steered anew once it has turned more than about ten degrees.
   static constexpr float RESTEER_DOT = 0.985f;
 
+  // On a route, with goesRoundOnRoute: whether `other` stands in the corridor ahead, not yet
+  // passed by the two bodies' reach; and the way round it, towards a point beside it (half the
+  // least separation clear of touching, so that the unit still keeps it in view as close)
+  // and a reach beyond, on the side of the route the unit is on.
+  bool blocksTheRouteAhead(CGameObject* other) const;
+  bool wayRoundOnRoute(CGameObject* other, Vector3* out) const;
+  // The step aside asked of the actuator: a land vehicle's way round a body on its route may
+  // leave the corridor.
+  void stepAside(const Vector3& dir, std::uint32_t durationMs);
+
+  const bool d_goesRoundOnRoute = false;
   std::uint32_t d_word = 0;
   Vector3 d_heading;            // the direction of the running step aside
   std::uint32_t d_moveEnd = 0;  // when it ends (game ms)

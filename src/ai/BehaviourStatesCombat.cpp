@@ -9,6 +9,7 @@
 #include "ai/Brain.h"
 #include "ai/DefaultAI.h"
 #include "ai/FleeDirection.h"
+#include "ai/LandVehicleActuator.h"
 #include "ai/ObjAnim.h"
 #include "ai/PathFollower.h"
 #include "ai/PathMgr.h"
@@ -49,8 +50,13 @@ bool CAvoidingState::test(CFStateData*) {
     ws->d_separation = CWorldState::SEPARATION_NONE;
     return false;
   }
-  if (onPath() && offPath()) return false;
   CGameObject* other = ws->d_pClosest->getGameObject();
+  if (d_goesRoundOnRoute && onPath()) {
+    // Out of the corridor too: the way round a body on the route leaves it.
+    if (!other || !blocksTheRouteAhead(other)) return false;
+  } else if (onPath() && offPath()) {
+    return false;
+  }
   if (onPath()) {
     // On a path only real obstacles count: a component is one only with a vehicle on it.
     if (!other) return false;
@@ -78,7 +84,61 @@ bool CAvoidingState::test(CFStateData*) {
   return true;
 }
 
+namespace {
+
+Vector3 flat(const Vector3& v) { return Vector3(v.x, v.y, 0.0f); }
+
+// The way along the segment the follower travels, seen from above: from the waypoint it left
+// (or from `from` at the start of a route) towards its target. False when there is none.
+bool routeAlong(CPathFollower* f, const Vector3& from, Vector3* start, Vector3* along) {
+  if (!f || !f->isPathActive()) return false;
+  std::int32_t target = -1, previous = -1;
+  const Vector3* t = f->getTargetWaypoint(&target);
+  if (!t) return false;
+  const Vector3* a = f->getPreviousWaypoint(&previous) ? f->getWaypointPosition(previous) : nullptr;
+  *start = flat(a ? *a : from);
+  Vector3 u = flat(*t) - *start;
+  if (!(u.lengthSquared() > 1e-6f)) u = flat(*t - from);
+  if (!(u.lengthSquared() > 1e-6f)) return false;
+  *along = u.normalise();
+  return true;
+}
+
+}  // namespace
+
+bool CAvoidingState::blocksTheRouteAhead(CGameObject* other) const {
+  Vector3 cB, cO, start, u;
+  float rB = 0.0f, rO = 0.0f;
+  CPathFollower* f = follower();
+  if (!f || !centreAndRadius(body(), &cB, &rB) || !centreAndRadius(other, &cO, &rO)) return false;
+  if (f->corridorClearOf(cO, rO + rB) || !routeAlong(f, cB, &start, &u)) return false;
+  return flat(cO - cB).dot(u) > -(rB + rO);
+}
+
+bool CAvoidingState::wayRoundOnRoute(CGameObject* other, Vector3* out) const {
+  Vector3 cB, cO, start, u;
+  float rB = 0.0f, rO = 0.0f;
+  if (!centreAndRadius(body(), &cB, &rB) || !centreAndRadius(other, &cO, &rO) ||
+      !routeAlong(follower(), cB, &start, &u))
+    return false;
+  auto* senses = dynamic_cast<CDefaultAI*>(d_pBrain->getSenses());
+  const float m = senses ? static_cast<float>(*senses->getMinSeparationOwnKind()) : 0.0f;
+  const Vector3 side(-u.y, u.x, 0.0f);
+  // The side the unit is on; from right behind the body, the side away from where the body
+  // stands off the route's line (the wider way round), the left when it stands on it.
+  float offset = side.dot(flat(cB - cO));
+  if (std::fabs(offset) < 1.0f) offset = -side.dot(flat(cO) - start);
+  const float s = offset < 0.0f ? -1.0f : 1.0f;
+  const float reach = rB + rO;
+  const Vector3 beside = flat(cO) + side * (s * (reach + 0.5f * m)) + u * reach;
+  Vector3 way = beside - flat(cB);
+  if (way.dot(u) < 1.0f) way = u;  // level with the point already: on along the route
+  *out = onMap(cB, way.normalise());
+  return true;
+}
+
 bool CAvoidingState::avoidingDirection(CGameObject* other, Vector3* out) const {
+  if (d_goesRoundOnRoute && onPath()) return wayRoundOnRoute(other, out);
   Vector3 cB, cO;
   float rB = 0.0f, rO = 0.0f;
   Vector3 d;
@@ -136,6 +196,14 @@ Vector3 CAvoidingState::onMap(const Vector3& from, const Vector3& dir) const {
   return stepAsideOnMap(from, dir, reach, mapSide());
 }
 
+void CAvoidingState::stepAside(const Vector3& dir, std::uint32_t durationMs) {
+  auto* vehicle = d_goesRoundOnRoute && onPath() ? dynamic_cast<CLandVehicleActuator*>(actuator()) : nullptr;
+  if (vehicle)
+    vehicle->goRound(dir, durationMs);
+  else
+    actuator()->moveTo(dir, durationMs, 2);
+}
+
 bool CAvoidingState::begin(CFStateData* data) {
   const TSensedObject* closest = world()->d_pClosest;
   if (!closest) {
@@ -153,7 +221,7 @@ bool CAvoidingState::begin(CFStateData* data) {
   if (!avoidingDirection(other, &dir)) dir = forward();
   ASSERT_TEXT(isValidFloat(dir.x) && isValidFloat(dir.y) && isValidFloat(dir.z),
               "isValidFloat(dir.x) && isValidFloat(dir.y) && isValidFloat(dir.z)");
-  actuator()->moveTo(dir, STEP_ASIDE_MS, 2);
+  stepAside(dir, STEP_ASIDE_MS);
   traceUnit("steps aside");
   d_heading = dir;
   d_moveEnd = now() + STEP_ASIDE_MS;
@@ -187,7 +255,7 @@ bool CAvoidingState::during(CFStateData* data) {
   if (!avoidingDirection(other, &dir)) return true;
   const float along = dir.x * d_heading.x + dir.y * d_heading.y + dir.z * d_heading.z;
   if (along < RESTEER_DOT) {
-    actuator()->moveTo(dir, d_moveEnd - now(), 2);
+    stepAside(dir, d_moveEnd - now());
     d_heading = dir;
   }
   return true;

@@ -117,8 +117,11 @@ void registerKindStates(CBrain* brain, std::uint32_t typeId, std::uint32_t defIn
     if (herd) add(new CAdvancedLonelyState(brain));
   } else if (isBloke(typeId) || isLandVehicle(typeId) || isAirVehicle(typeId)) {
     add(new CKilledState(brain));
+    // A land vehicle going round a body on its route is not brought back into it.
+    if (isLandVehicle(typeId)) add(new CAvoidingState(brain, true));
     add(new CPathErrorState(brain, !isAirVehicle(typeId), true));
-    if (!isAirVehicle(typeId) || !airDefinitionWithoutAvoiding(defIndex)) add(new CAvoidingState(brain));
+    if (isBloke(typeId) || (isAirVehicle(typeId) && !airDefinitionWithoutAvoiding(defIndex)))
+      add(new CAvoidingState(brain));
     if (armed) add(new CWeaponsFireState(brain));
     if (herd) add(new CHerdRouteFollowerState(brain));
     add(new CPathFollowerState(brain));

@@ -114,8 +114,14 @@ bool CLandVehicleActuator::directMoveStep() {
   return false;
 }
 
+void CLandVehicleActuator::goRound(const Vector3& direction, std::uint32_t durationMs) {
+  moveTo(direction, durationMs, 2);
+  d_goingRound = true;
+}
+
 void CLandVehicleActuator::moveTo(const Vector3& direction, std::uint32_t durationMs, std::int32_t pace) {
   d_routeMove = false;
+  d_goingRound = false;
   d_heading = direction;
   d_state = ACT_MOVE;
   d_orderTime = now() + durationMs;
@@ -147,6 +153,7 @@ bool CLandVehicleActuator::corneringBrakes() const {
   if (!targetData || !target) return false;
   const CVehiclePhysics& physics = *motion->d_pVehiclePhysics;
   const Vector3& position = motion->d_physical.position;
+  if (d_goingRound) return false;
   if (!d_routeMove) {
     // Another move on the route (a drive to a firing position, a step aside) stops before
     // the vehicle slides out of the corridor of the leg it is on.

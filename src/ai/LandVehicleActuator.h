@@ -36,6 +36,9 @@ class CLandVehicleActuator : public CUnitActuator {
   // The path states' move: towards the route's target waypoint, which the vehicle slows for
   // where the route turns.
   void moveTo(const Vector3& direction, std::uint32_t durationMs, std::int32_t pace, const Vector3& goal) override;
+  // A move round a body standing on the route: out of the leg's corridor if need be, which
+  // the other moves off the route stop short of.
+  void goRound(const Vector3& direction, std::uint32_t durationMs);
   bool attack(const TSensedObject* target) override;
   void standFast(std::uint32_t durationMs) override;
   void die() override;
@@ -83,6 +86,8 @@ class CLandVehicleActuator : public CUnitActuator {
   void attackStep();
   // The running MOVE drives the route (a path state asked for it with its target).
   bool d_routeMove = false;
+  // The running MOVE goes round a body on the route (goRound).
+  bool d_goingRound = false;
   // The shot of the attack step; false when the turret is not aimed yet.
   bool fireShot();
 };

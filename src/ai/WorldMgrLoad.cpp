@@ -147,9 +147,12 @@ bool CWorldMgr::loadLevelPart1(const char* levelFile) {
     const bool hiDetail = getProjData()->terrainDetail == 1;
     auto importer = std::make_unique<CAIMapImporter>(d_pTree->getLandValidate(), nullptr);
     ASSERT_TEXT(importer, "d_pAIMapImporter");
-    if (importer->init(d_aiMapDirectory, hiDetail)) {
+    // Outside a pack the load builds a missing or stale cache itself (below): an ordinary
+    // road, such as the night loaded after the day in one folder, reports nothing.
+    const bool canBuild = getProjData()->packMode != PACK_READ;
+    if (canBuild ? importer->initFromCache(d_aiMapDirectory, hiDetail) : importer->init(d_aiMapDirectory, hiDetail)) {
       d_pAIMap = importer->takeMap();
-    } else if (getProjData()->packMode != PACK_READ) {
+    } else if (canBuild) {
       // The cache is the program's own: one that does not load is built again from the
       // landscape's mesh, as the landscape cache is.
       const char* source = hiDetail ? d_rsmFileHi : d_rsmFile;

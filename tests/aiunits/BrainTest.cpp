@@ -138,8 +138,9 @@ TEST_F(BrainTest, EachTypeRegistersItsStatesInOrder) {
       {ANIMAL_BLOKE_ISC, 1, true, false, {K, E, A, W, P, B}, B},
       {ANIMAL_BLOKE_EF, 1, false, true, {K, E, A, H, P, B, L}, B},
       {ANIMAL_CIVILIAN, 1, true, true, {K, E, R, A, P, B}, B},
-      {ANIMAL_LANDVEHICLE_EF, 1, true, true, {K, E, A, W, H, P, B, L}, B},
-      {ANIMAL_LANDVEHICLE_ISC, 1, false, false, {K, E, A, P, B}, B},
+      // A land vehicle goes round a body on its route before the path error state asks.
+      {ANIMAL_LANDVEHICLE_EF, 1, true, true, {K, A, E, W, H, P, B, L}, B},
+      {ANIMAL_LANDVEHICLE_ISC, 1, false, false, {K, A, E, P, B}, B},
       {ANIMAL_CIVILIAN_CAR, 1, true, true, {K, E, P, B}, B},
       {ANIMAL_AIRVEHICLE_EF, 30, true, false, {K, E, A, W, P, B}, B},
       {ANIMAL_AIRVEHICLE_EF, 31, true, false, {K, E, W, P, B}, B},

@@ -121,8 +121,10 @@ TEST_F(LevelLoadTest, TheSettingsMissionLetterNamesTheLevelFilesTheLoadReads) {
 
 // The day and the night share the valley's height-map cache but not its sun: whichever loads
 // first, the day's shadows (every model's sunlight, the water's colour) are the day's, and the
-// cache a day load leaves behind is the one a fresh day load makes.
+// cache a day load leaves behind is the one a fresh day load makes. Building the other sun's
+// map again is an ordinary road of a folder played in: it reports no assertion.
 TEST_F(LevelLoadTest, EachMissionsHeightMapHasTheShadowsOfItsOwnSun) {
+  AssertCapture asserts;
   CGlobal* proj = getProjData();
   const std::string cache =
       dir.path() + (proj->terrainDetail == 1 ? "/data/sampleworld/vale/heightmap_hi.dat" : "/data/sampleworld/vale/heightmap.dat");
@@ -147,6 +149,7 @@ TEST_F(LevelLoadTest, EachMissionsHeightMapHasTheShadowsOfItsOwnSun) {
   const Load dayAfterNight = load("A");
   EXPECT_EQ(dayAfterNight.shadows, freshDay.shadows);
   EXPECT_TRUE(dayAfterNight.cache == freshDay.cache) << "the day's cache after a night differs from a fresh day's";
+  for (const auto& f : asserts.failures()) ADD_FAILURE() << f.expression << " " << f.message;
   std::snprintf(proj->currentmissionext, sizeof proj->currentmissionext, "%s", "");
 }
 
