@@ -21,7 +21,8 @@ void unmapFileView(FileView* view);
 
 // Copies count bytes from offset on (inside the view). False when a page is gone: the file was
 // cut shorter than the view since it was mapped. The bytes before the missing page may have
-// been copied; the caller then reads the handle as it would have without the view.
+// been copied; the caller then reads the handle as it would have without the view. (Past a
+// cut inside a page, up to the page's end, the system shows zeros rather than no page.)
 bool copyFromFileView(const FileView& view, std::size_t offset, void* out, std::size_t count);
 
 }  // namespace platform
