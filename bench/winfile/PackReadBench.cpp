@@ -126,7 +126,12 @@ void BM_PlainSequentialRead(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_fixture.packBytes));
 }
-BENCHMARK(BM_PlainSequentialRead)->ArgName("piece")->Arg(64 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSequentialRead)
+    ->ArgName("piece")
+    ->Arg(4096)
+    ->Arg(64 * 1024)
+    ->Arg(1024 * 1024)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -138,10 +143,12 @@ int main(int argc, char** argv) {
                 g_fixture.dataBytes / 1048576.0, g_fixture.packBytes / 1048576.0);
     // Entries through the file layer beside the whole pack read plainly in pieces of the same size
     // (the unbuffered 2 MB pieces beside plain 1 MB pieces).
+    bench_support::addRatio("BM_PackEntriesThroughBaseFile/piece:4096/buffered:1", "BM_PlainSequentialRead/piece:4096",
+                            0.95);
     bench_support::addRatio("BM_PackEntriesThroughBaseFile/piece:65536/buffered:1", "BM_PlainSequentialRead/piece:65536",
-                            0.8);
+                            0.95);
     bench_support::addRatio("BM_PackEntriesThroughBaseFile/piece:2097152/buffered:0",
-                            "BM_PlainSequentialRead/piece:1048576", 0.8);
+                            "BM_PlainSequentialRead/piece:1048576", 1.0);
     result = bench_support::runWithRatios(argc, argv);
   } else {
     std::fprintf(stderr, "could not build the benchmark pack in %s\n", g_fixture.folder.c_str());

@@ -166,6 +166,7 @@ bool CBaseFile::Open(const char* pFilenameIn, std::uint32_t flags) {
 
 void CBaseFile::Close() {
   if (!isOpen) return;
+  platform::unmapFileView(&view);
   if (hFile && !inPack) CloseHandle(hFile);
   kept.reset();
   isOpen = false;
@@ -190,7 +191,7 @@ bool CBaseFile::Seek(std::uint32_t origin, std::int32_t offset) {
     if (!(bufferValid && t >= bufferStart && t - bufferStart < bufferFilled)) bufferValid = false;
     return true;
   }
-  if (!inPack && !kept && !MoveDiskPointer(t)) return false;
+  if (!inPack && !kept && !view.bytes && !MoveDiskPointer(t)) return false;
   filePos = pos = t;
   return true;
 }
@@ -233,7 +234,7 @@ bool CBaseFile::FillReadBuffer() {
   bufferValid = false;
   bufferFilled = 0;
   if (pos != filePos) {
-    if (!inPack && !kept && !MoveDiskPointer(pos)) return false;
+    if (!inPack && !kept && !view.bytes && !MoveDiskPointer(pos)) return false;
     filePos = pos;
   }
   std::uint32_t got = 0;
@@ -260,12 +261,35 @@ bool CBaseFile::RawRead(void* buffer, std::uint32_t count, std::uint32_t* got) {
     if (*got != 0) std::memcpy(buffer, kept->bytes.data() + from, *got);
   } else if (inPack) {
     if (!PackFile::ReadEntry(packIndex, filePos, buffer, count, got)) return false;
+  } else if (view.bytes) {
+    if (!ReadFromView(buffer, count, got)) return false;
   } else {
     DWORD n = 0;
     if (!ReadFile(hFile, buffer, count, &n, nullptr)) return false;
     *got = n;
   }
   filePos += *got;
+  return true;
+}
+
+bool CBaseFile::ReadThroughView() {
+  if (!isOpen || !readMode || !hFile || inPack || kept || view.bytes) return false;
+  return platform::mapFileView(hFile, size, &view);
+}
+
+bool CBaseFile::ReadFromView(void* buffer, std::uint32_t count, std::uint32_t* got) {
+  const std::size_t left = filePos < view.size ? view.size - filePos : 0;
+  const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count, left));
+  if (platform::copyFromFileView(view, filePos, buffer, n)) {
+    *got = n;
+    return true;
+  }
+  // The file was cut short under the view: from here on the handle answers, as it would have
+  // all along (a short read where the data now end).
+  platform::unmapFileView(&view);
+  DWORD read = 0;
+  if (!MoveDiskPointer(filePos) || !ReadFile(hFile, buffer, count, &read, nullptr)) return false;
+  *got = read;
   return true;
 }
 

@@ -6,6 +6,7 @@
 // pack file opened by PackFile. While a pack is being built, every file read from disk
 // is offered to the builder on its first read. While a FileMemory lives, files read from
 // disk come from memory after their first open (FileMemory.h).
+#include "platform/win32/FileView.h"
 #include "platform/win32/Win32Kernel.h"
 #include "winfile/FileMemory.h"
 
@@ -66,6 +67,11 @@ class CBaseFile {
   std::uint32_t GetPosition() const { return pos; }
   bool IsOpen() const { return isOpen; }
   bool IsInPack() const { return inPack; }
+
+  // A disk file open for reading is read from then on through a view of it in memory (for the
+  // pack file: every entry read is many small reads of it). Reads, positions and sizes stay
+  // what they were; false when the file cannot be viewed, and it is then read as before.
+  bool ReadThroughView();
   const char* GetFileName() const { return fileName; }
 
   // The file can be opened for reading (flags are added to FILE_READ).
@@ -87,6 +93,8 @@ class CBaseFile {
   void FreeReadBuffer();
   bool FillReadBuffer();
   bool RawRead(void* buffer, std::uint32_t count, std::uint32_t* got);
+  // From the view; from the handle when the file was cut short under it (the view is then dropped).
+  bool ReadFromView(void* buffer, std::uint32_t count, std::uint32_t* got);
   void OfferToPackBuild();  // on the first read only, in PACKMODE_BUILD, unless bypassPack
   bool MoveDiskPointer(std::uint32_t target);
 
@@ -110,6 +118,7 @@ class CBaseFile {
   std::uint32_t size;
   std::int32_t packIndex;
   std::shared_ptr<const FileMemory::Kept> kept;  // the contents served instead of the disk
+  platform::FileView view;  // ReadThroughView: the disk file's bytes, read without system calls
 };
 
 // Reports what the name rules of CBaseFile::Open find wrong with name (it opens regardless);

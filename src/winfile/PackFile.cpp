@@ -151,6 +151,9 @@ bool openForReading(const char* name) {
   if (!problem.empty()) return refuseOpenPack(problem);
   FileOpen = true;
   ReadPosition = static_cast<std::uint32_t>(tableEnd);
+  // Entries are read in 32 KB pieces: from memory each piece is a copy, from the handle a
+  // system call. A pack that cannot be viewed is read through the handle.
+  ThePack.ReadThroughView();
   return true;
 }
 

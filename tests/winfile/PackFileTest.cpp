@@ -337,6 +337,39 @@ TEST_F(PackFileTest, EntryReadsAreClippedToTheEntry) {
   closeReading();
 }
 
+// Entries are read from a view of the pack in memory. A pack cut short under the view (another
+// program rewriting it) must read as it would through the handle: the bytes the file still
+// holds, then nothing, never a fault. A pack closed and built anew must be read anew.
+TEST_F(PackFileTest, APackCutShortWhileOpenReadsWhatItStillHoldsAndARebuiltPackIsReadAnew) {
+  const std::string big = patterned(300000, 5);
+  dir.writeFile("big.bin", big);
+  dir.writeFile("next.bin", "NEXT");
+  buildByPlaying("cut.pck", {"big.bin", "next.bin"}, 0);
+  const std::string packPath = dir.path() + "/cut.pck";
+  for (std::uint32_t flags : {FILE_READ, FILE_READ | FILE_BUFFERED}) {
+    SCOPED_TRACE(flags);
+    openForReading("cut.pck");
+    const packentry* entry = PackFile::GetEntry(PackFile::FindFile("big.bin"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(readAll("big.bin", flags, 50000), big);
+    // Cut on a page boundary inside the entry: the pages after it are gone from the view.
+    const std::uint32_t cut = (entry->Offset + 200000) / 4096 * 4096;
+    std::filesystem::resize_file(packPath, cut);
+    const std::string held = readAll("big.bin", flags, 50000);
+    EXPECT_EQ(held.size(), cut - entry->Offset);
+    EXPECT_TRUE(held == big.substr(0, cut - entry->Offset));
+    EXPECT_EQ(readAll("next.bin", flags), "");
+    closeReading();
+    buildByPlaying("cut.pck", {"big.bin", "next.bin"}, 0);
+  }
+  const std::string other = patterned(300000, 6);
+  dir.writeFile("big.bin", other);
+  buildByPlaying("cut.pck", {"big.bin"}, 0);
+  openForReading("cut.pck");
+  EXPECT_TRUE(readAll("big.bin", FILE_READ) == other);
+  closeReading();
+}
+
 TEST_F(PackFileTest, CorruptCountsAndOffsetsAreRefused) {
   dir.writeFile("one.txt", "0123456789");
   dir.writeFile("two.txt", "abcdefghij");

@@ -418,16 +418,19 @@ void GlDevice::shaderDeleted(DWORD handle, bool pixel) {
 
 // ---- drawing ----
 
+void GlDevice::bindStageTexture(const DeviceState& s, unsigned stage) {
+  // The first level sampled: the stage's MAXMIPLEVEL or the texture's LOD, the larger.
+  IDirect3DBaseTexture8* texture = s.textures[stage];
+  const UINT firstLevel = texture ? std::max<UINT>(s.stageStates[stage][D3DTSS_MAXMIPLEVEL], texture->GetLOD()) : 0;
+  const BoundTexture bound = resources_->texture(texture, firstLevel);
+  if (bound.name == 0) return;
+  states_->applySampler(stage, s.stageStates[stage], bound.kind == TextureKind::Paletted, bound.kind == TextureKind::Cube);
+}
+
 void GlDevice::bindTextures(const DeviceState& s) {
   for (unsigned stage = 0; stage < D3D8_STAGE_COUNT; ++stage) {
     glActiveTexture(GL_TEXTURE0 + stage);
-    // The first level sampled: the stage's MAXMIPLEVEL or the texture's LOD, the larger.
-    IDirect3DBaseTexture8* texture = s.textures[stage];
-    const UINT firstLevel = texture ? std::max<UINT>(s.stageStates[stage][D3DTSS_MAXMIPLEVEL], texture->GetLOD()) : 0;
-    const BoundTexture bound = resources_->texture(texture, firstLevel);
-    if (bound.name == 0) continue;
-    states_->applySampler(stage, s.stageStates[stage], bound.kind == TextureKind::Paletted,
-                          bound.kind == TextureKind::Cube);
+    bindStageTexture(s, stage);
   }
   glActiveTexture(GL_TEXTURE0 + kPaletteUnit);
   glBindTexture(GL_TEXTURE_2D, resources_->palette(s.currentPalette));
@@ -517,9 +520,40 @@ bool GlDevice::prepare(const DrawCall& call) {
   if (call.kind == DrawKind::IndexedPrimitive)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, resources_->indexBuffer(s.indexData.buffer));
   std::memcpy(static_cast<void*>(&lastState_), &s, sizeof s);
+  lastKinds_ = kinds;
   lastUser_ = call.userVertices != nullptr;
   lastChanges_ = resources_->changeCount();
   stateKnown_ = true;
+  return true;
+}
+
+bool GlDevice::onlyTexturesChanged(const DeviceState& s) const {
+  const auto* now = reinterpret_cast<const unsigned char*>(&s);
+  const auto* last = reinterpret_cast<const unsigned char*>(&lastState_);
+  const std::size_t begin = static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&s.textures) - now);
+  const std::size_t end = begin + sizeof s.textures;
+  return std::memcmp(now, last, begin) == 0 && std::memcmp(now + end, last + end, sizeof s - end) == 0;
+}
+
+// A draw whose state differs from the bound one in its textures alone (or their first levels)
+// binds the stages that changed: the program stays while each stage's kind of texture does,
+// and nothing else a draw binds depends on the texture. False, with nothing changed that a
+// full binding would not set again, when a kind differs.
+bool GlDevice::rebindTextures(const DeviceState& s, const std::array<DWORD, D3D8_STAGE_COUNT>& lods) {
+  unsigned changed = 0;
+  for (unsigned stage = 0; stage < D3D8_STAGE_COUNT; ++stage) {
+    if (s.textures[stage] == lastState_.textures[stage] && lods[stage] == lastLods_[stage]) continue;
+    if (resources_->kindOf(s.textures[stage]) != lastKinds_[stage]) return false;
+    changed |= 1u << stage;
+  }
+  for (unsigned stage = 0; stage < D3D8_STAGE_COUNT; ++stage) {
+    if (!(changed & (1u << stage))) continue;
+    glActiveTexture(GL_TEXTURE0 + stage);
+    bindStageTexture(s, stage);
+    lastState_.textures[stage] = s.textures[stage];
+  }
+  glActiveTexture(GL_TEXTURE0);
+  ++texturesRebound_;
   return true;
 }
 
@@ -540,16 +574,17 @@ void GlDevice::draw(const DrawCall& call) {
   // A texture's LOD is not part of the draw state; it changes the level bound.
   std::array<DWORD, D3D8_STAGE_COUNT> lods{};
   for (unsigned i = 0; i < D3D8_STAGE_COUNT; ++i) lods[i] = s.textures[i] ? s.textures[i]->GetLOD() : 0;
-  const bool same = stateKnown_ && user == lastUser_ && lastChanges_ == resources_->changeCount() && lods == lastLods_ &&
-                    std::memcmp(static_cast<const void*>(&lastState_), &s, sizeof s) == 0;
-  lastLods_ = lods;
-  if (!same) {
+  const bool sameResources = stateKnown_ && user == lastUser_ && lastChanges_ == resources_->changeCount();
+  const bool same =
+      sameResources && lods == lastLods_ && std::memcmp(static_cast<const void*>(&lastState_), &s, sizeof s) == 0;
+  if (!same && !(sameResources && onlyTexturesChanged(s) && rebindTextures(s, lods))) {
     stateKnown_ = false;
     if (!prepare(call)) {
       ++drawsSkipped_;
       return;
     }
   }
+  lastLods_ = lods;
 
   const unsigned mode = primitiveMode(call.type);
   switch (call.kind) {

@@ -52,6 +52,8 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   int drawsSkipped() const { return drawsSkipped_; }
   // Draws that had to bind their program, uniforms, textures and vertex layout.
   int bindingsMade() const { return bindingsMade_; }
+  // Draws that differed from the bound state in their textures alone and bound only those.
+  int texturesRebound() const { return texturesRebound_; }
 
  private:
   bool makeTargets(const D3DPRESENT_PARAMETERS& params, const D3DDISPLAYMODE& desktop);
@@ -59,6 +61,9 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   const Program* programFor(const d3d8::DeviceState& state, const std::array<TextureKind, D3D8_STAGE_COUNT>& kinds);
   void setUniforms(const Program& program, const d3d8::DeviceState& state);
   void bindTextures(const d3d8::DeviceState& state);
+  void bindStageTexture(const d3d8::DeviceState& state, unsigned stage);
+  bool onlyTexturesChanged(const d3d8::DeviceState& state) const;
+  bool rebindTextures(const d3d8::DeviceState& state, const std::array<DWORD, D3D8_STAGE_COUNT>& lods);
   bool bindVertices(const d3d8::DrawCall& call);
   void uploadUserVertices(const d3d8::DrawCall& call);
   bool prepare(const d3d8::DrawCall& call);
@@ -92,6 +97,7 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   std::array<unsigned, 16> streamStride_{};
   int drawsSkipped_ = 0;
   int bindingsMade_ = 0;
+  int texturesRebound_ = 0;
   // The state of the last draw whose program, uniforms, textures and vertex layout are
   // still bound; a draw in the same state only draws.
   d3d8::DeviceState lastState_{};
@@ -100,6 +106,7 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   bool lastUser_ = false;
   int lastChanges_ = -1;
   std::array<DWORD, D3D8_STAGE_COUNT> lastLods_{};
+  std::array<TextureKind, D3D8_STAGE_COUNT> lastKinds_{};
 };
 
 }  // namespace d3d8gl

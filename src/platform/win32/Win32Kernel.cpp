@@ -1,6 +1,7 @@
 #include "platform/win32/Win32Kernel.h"
 #include "platform/crt/PrintableText.h"
 
+#include "platform/win32/FileView.h"
 #include "platform/win32/PathMap.h"
 #include "platform/win32/RegularFile.h"
 #include "platform/win32/WaitableObject.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -211,6 +213,26 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveM
   t_lastError = ERROR_SUCCESS;
   return static_cast<DWORD>(result);
 }
+
+namespace platform {
+
+bool mapFileView(HANDLE file, std::size_t size, FileView* view) {
+  *view = FileView{};
+  FileObject* f = asFile(file);
+  if (!f || size == 0) return false;
+  void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, f->fd, 0);
+  if (bytes == MAP_FAILED) return false;
+  view->bytes = static_cast<const std::uint8_t*>(bytes);
+  view->size = size;
+  return true;
+}
+
+void unmapFileView(FileView* view) {
+  if (view->bytes) ::munmap(const_cast<std::uint8_t*>(view->bytes), view->size);
+  *view = FileView{};
+}
+
+}  // namespace platform
 
 DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh) {
   FileObject* f = asFile(file);

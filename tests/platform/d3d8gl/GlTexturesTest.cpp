@@ -5,6 +5,7 @@
 #include "platform/d3dx8/D3DX8.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace gl_textures_test {
@@ -311,6 +312,44 @@ TEST_F(GlTextureTest, MaxMipLevelAndLodPickTheFirstLevelSampled) {
   EXPECT_TRUE(near(rgba(50, 10), {0, 255, 0, 255}, 0));
   device->SetTexture(0, nullptr);
   t->Release();
+}
+
+// Draws that differ in their texture alone bind only the new texture; a texture of another
+// kind (paletted after flat) needs another program and binds everything again.
+TEST_F(GlTextureTest, ADrawThatChangesOnlyItsTextureBindsTheNewOne) {
+  auto solid = [this](DWORD colour) {
+    return makeTexture(D3DFMT_A8R8G8B8, 4, 4, [colour](BYTE* row, UINT) {
+      for (UINT x = 0; x < 4; ++x) reinterpret_cast<DWORD*>(row)[x] = colour;
+    });
+  };
+  IDirect3DTexture8* red = solid(0xFFFF0000);
+  IDirect3DTexture8* green = solid(0xFF00FF00);
+  IDirect3DTexture8* paletted = makeTexture(D3DFMT_P8, 4, 4, [](BYTE* row, UINT) { std::memset(row, 7, 4); });
+  PALETTEENTRY palette[256] = {};
+  palette[7] = {0, 0, 255, 255};
+  ASSERT_EQ(device->SetPaletteEntries(0, palette), D3D_OK);
+  ASSERT_EQ(device->SetCurrentTexturePalette(0), D3D_OK);
+  showTexture(red);
+  clear(0xFF000000);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  drawQuad(0, 0, 4, 4, 0xFFFFFFFF);  // the state bound before the draws counted below
+  const int bindings = backEnd->bindingsMade();
+  const int rebound = backEnd->texturesRebound();
+  IDirect3DTexture8* const order[] = {green, red, paletted, green, red};
+  const Rgba want[] = {{0, 255, 0, 255}, {255, 0, 0, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}};
+  for (int i = 0; i < 5; ++i) {
+    device->SetTexture(0, order[i]);
+    drawQuad(i * 12.0f, 8, i * 12.0f + 12, 64, 0xFFFFFFFF);
+  }
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  presentAndRead();
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(near(rgba(i * 12 + 6, 30), want[i], 0)) << i;
+  EXPECT_EQ(backEnd->bindingsMade() - bindings, 2);  // the paletted texture and the flat one after it
+  EXPECT_EQ(backEnd->texturesRebound() - rebound, 3);
+  device->SetTexture(0, nullptr);
+  red->Release();
+  green->Release();
+  paletted->Release();
 }
 
 }  // namespace
