@@ -70,7 +70,7 @@ class SaveQuestionsRoadTest : public MainMenuRoadTest {
     EXPECT_EQ(chosenElement(), "NoButton");
     EXPECT_EQ(stateOf("YesText"), 1);
     EXPECT_EQ(stateOf("NoText"), 1);
-    EXPECT_EQ(stateOf("MUAlert"), 1) << "the question's panel";
+    EXPECT_EQ(stateOf("QuestionPanel"), 1) << "the question's panel";
   }
 };
 

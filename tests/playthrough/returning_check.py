@@ -28,6 +28,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import playthrough as pt  # noqa: E402  the X server, the game and the road's pieces
 import armoury_check as road  # noqa: E402  the front end's road
 import campaign_check as campaign  # noqa: E402  a mission's launch and its win by the debug keys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from campaign_play import MissionView  # noqa: E402  one mission's log and trace, not an earlier one's
 
 FRONT = "DE5frontend.fe"
 SELECT_GAME = (FRONT, "SelectGame")
@@ -61,21 +63,24 @@ def best_times(fields):
     return [int(v) for v in fields.get("best", "").split()[:2]]
 
 
-def win_the_mission(game, way, then):
-    """From the mission's loading screen: the level, won by the debug keys, the report's
-    Return, then `then` (the autosave leads there by itself)."""
+def win_the_mission(game, way, then, keys_on):
+    """From the mission's loading screen: the level, won by the debug keys (switched on by an
+    earlier mission when keys_on), the report's Return, then `then` (the autosave leads there
+    by itself)."""
     game.wait_for_screens(way.mark[0] + 1, "the level", seconds=300)
     time.sleep(1.0)
+    view = MissionView(game)
     way.step("Return", campaign.LEVEL_DOORS)
     time.sleep(1.0)
-    pt.end_by_debug_keys(game)
+    pt.end_by_debug_keys(view, keys_on=keys_on)
     campaign.wait_for(game, way, (REPORT,), 30, "after the mission was won")
     time.sleep(1.0)
     way.step("Return", then, seconds=180)
 
 
-def back_to_title(way):
-    way.step("Escape", road.MAIN_MENU)
+def back_to_title(way, from_list=True):
+    if from_list:
+        way.step("Escape", road.MAIN_MENU)
     way.game.key("Escape", after=1.0)  # the question; Return on its Yes
     way.step("Return", road.TITLE)
 
@@ -96,7 +101,7 @@ def returning(game):
     if way.to_armoury() != 0:
         pt.fail("a new campaign presented new weapons")
     campaign.launch(game, way, DAY_LOADING, "A", "new campaign's first row")
-    win_the_mission(game, way, road.MISSION_LIST)
+    win_the_mission(game, way, road.MISSION_LIST, keys_on=False)
     first = saves(game)[0]
     day_best = best_times(first)[0]
     if first.get("completed") != "1" or day_best == NO_BEST_TIME:
@@ -120,7 +125,7 @@ def returning(game):
     game.screenshot("loaded_armoury")
     print("returning_check: the loaded campaign's list opened on the night and its %d new weapons came first" % shown)
     campaign.launch(game, way, NIGHT_LOADING, "B", "loaded campaign's list")
-    win_the_mission(game, way, road.MISSION_LIST)
+    win_the_mission(game, way, road.MISSION_LIST, keys_on=True)
     both = saves(game)[0]
     times = best_times(both)
     if both.get("completed") != "2" or times[0] != day_best or times[1] == NO_BEST_TIME:
@@ -137,7 +142,7 @@ def returning(game):
     way.step("Return", road.MAIN_MENU, seconds=90, typed=SECOND_NAME)
     if sorted(saves(game)) != [0, 1]:
         pt.fail("the second campaign is not in the second slot")
-    back_to_title(way)
+    back_to_title(way, from_list=False)
 
     # Delete game on the second campaign: No keeps it, Yes deletes it.
     way.leave_title()

@@ -168,8 +168,8 @@ MU_MESSAGES = (" ", "The memory unit is full", "The memory unit is damaged", "No
 # The questions of the slot list, by the panel that asks them, and their answers' rows.
 QUESTION_PANELS = ("SlotToDelete", "SlotToOverwrite", "SlotToOverwriteManualSave")
 QUESTIONS = (" ", "Delete this saved game?", "Start a new game over this one?", "Save over this game?")
-QUESTION_ROWS = [("YesButton", 330, 378, 404), ("NoButton", 460, 378, 404)]
-CLOSE_QUESTION = ("Set(MUAlert, 0) Set(OKConfirmationText, 0) Set(YesText, 0) Set(NoText, 0) "
+QUESTION_ROWS = [("YesButton", 330, 393, 417), ("NoButton", 460, 393, 417)]
+CLOSE_QUESTION = ("Set(QuestionPanel, 0) Set(OKConfirmationText, 0) Set(YesText, 0) Set(NoText, 0) "
                   "Set(mark_YesButton, 0) Set(mark_NoButton, 0)")
 
 
@@ -200,10 +200,10 @@ def load_screen():
         button("ImmediateLoad", Select="Goto(LoadExit)"),
         button("LoadExit", True, Select="Wait(0.1) Goto(LoadMU)"),
         button("SlotToID", True, Select="GotoScreen(IDEntry)"),
-        # The questions before a save is deleted or written over: on the alert panel, the
+        # The questions before a save is deleted or written over, on their own panel, the
         # cursor on No, so that a second Return costs the player nothing.
-    ] + [button(panel, True, Select="Set(MUAlert, 1) Set(OKConfirmationText, %d) Set(YesText, 1) Set(NoText, 1) "
-                                    "Goto(NoButton)" % question)
+    ] + [button(panel, True, Select="Set(QuestionPanel, 1) Set(OKConfirmationText, %d) Set(YesText, 1) "
+                                    "Set(NoText, 1) Goto(NoButton)" % question)
          for question, panel in enumerate(QUESTION_PANELS, 1)] + [
         button("YesButton", True, Press="%s Wait(0.1) Goto(SlotToID)" % CLOSE_QUESTION,
                Select=mark_select(QUESTION_ROWS, "YesButton"),
@@ -219,10 +219,6 @@ def load_screen():
         atlas_image("MUAlert", "70, 330, 610, 420", "alert.tga",
                     [menupictures.ALERT_CLEAR_UV, menupictures.ALERT_PANEL_UV]),
         multitext("MUPanel", "90, 360, 590, 390", MU_MESSAGES, [("maxlength", "48")]),
-        multitext("OKConfirmationText", "90, 340, 590, 366", QUESTIONS, [("maxlength", "40")]),
-        multitext("YesText", "330, 378, 440, 404", (" ", "Yes"), [("maxlength", "4")]),
-        multitext("NoText", "460, 378, 590, 404", (" ", "No"), [("maxlength", "4")]),
-    ] + row_marks(QUESTION_ROWS) + [
     ] + [button(name, True, Select="Set(MUAlert, 1) Set(MUPanel, %d) Goto(OKButton)" % (i + 1))
          for i, name in enumerate(MU_PANELS)] + [
         # A unit taken out under the list: the message for two seconds, then back to the choice of game.
@@ -242,7 +238,14 @@ def load_screen():
         hidden_text("MU_Full_Brief", "Full"), hidden_text("MU_Damaged_Brief", "Damaged"),
     ] + plain("DelayedBackButton", "ScreenSelectionArea", "EraseButton", "LoadButton",
               "AlertDeleteFailed", "FadeOut", "ClearAlerts1", "ClearAlerts2", "Red4Line1Text",
-              "Blue4Line2Text", "LoadMU", "LoadHD", "SaveMU", "SaveHD", "ResetScreenButton") + slots
+              "Blue4Line2Text", "LoadMU", "LoadHD", "SaveMU", "SaveHD", "ResetScreenButton") + slots + [
+        # Last, so drawn over the list's last line: the question on its own panel below the slots.
+        atlas_image("QuestionPanel", "70, 364, 610, 422", "alert.tga",
+                    [menupictures.ALERT_CLEAR_UV, menupictures.ALERT_PANEL_UV]),
+        multitext("OKConfirmationText", "90, 367, 590, 391", QUESTIONS, [("maxlength", "40")]),
+        multitext("YesText", "330, 393, 440, 417", (" ", "Yes"), [("maxlength", "4")]),
+        multitext("NoText", "460, 393, 590, 417", (" ", "No"), [("maxlength", "4")]),
+    ] + row_marks(QUESTION_ROWS)
     return screen("LoadScreen", "PreStartButton", elements, [("backgroundrgb", "8, 12, 24")])
 
 
