@@ -21,7 +21,8 @@ reacts to the screen the program's trace says is showing:
   plays, then the debug keys end it, said in the log); the mission report -> Return.
 
 With --debug-wins each mission is ended by the debug keys as soon as it runs (the front end's
-road in minutes; the report then says cheats were used).
+road in minutes; the report then says cheats were used): "=" switches them on at the first
+mission they end, and they stay on for the run's later missions, which "E" alone ends.
 
 Once every mission is won it looks at what the campaign's end offers: the mission list's rows
 (Left, then Right back to the last), the armoury's launch, the main menu's way back to the
@@ -180,6 +181,7 @@ class Campaign:
         self.game, self.journal, self.name, self.tries = game, journal, name, tries
         self.deadline = time.time() + limit
         self.debug_wins = False  # each mission ended by the debug keys, not played
+        self.debug_keys_on = False  # switched on by "=" at the first mission they ended
         self.visits = {}         # steps taken on each screen
         self.seen = 0            # screens of the trace already logged
         self.won = 0             # missions won
@@ -535,7 +537,8 @@ class Campaign:
             try:
                 if not pt.won(view):  # the end may come after the helper's wait
                     with contextlib.redirect_stderr(Tee(self.journal, "  debug keys: ")):
-                        pt.end_by_debug_keys(view)
+                        pt.end_by_debug_keys(view, keys_on=self.debug_keys_on)
+                self.debug_keys_on = True
                 self.won += 1
                 self.plays = 0
                 self.over = self.won >= MISSIONS

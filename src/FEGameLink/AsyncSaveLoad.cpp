@@ -58,6 +58,12 @@ DWORD CFEGameLink::AsyncSaveThread(LPVOID parameter) {
     link->saveResult.store(RESULT_UNUSABLE_OR_NOSPACE, std::memory_order_release);
     return 0;
   }
+  const bool keepProgress = link->AutosaveKeepsProgress;
+  link->AutosaveKeepsProgress = false;
+  if (keepProgress && link->SaveHoldsMoreProgress(link->SaveTargetNumber)) {
+    link->saveResult.store(RESULT_FAILED, std::memory_order_release);
+    return 0;
+  }
   if (!link->WriteSaveGame(link->requestPort, link->requestSlot, link->requestNumber)) {
     link->saveResult.store(RESULT_FAILED, std::memory_order_release);
     return 0;

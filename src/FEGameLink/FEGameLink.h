@@ -503,6 +503,9 @@ class CFEGameLink {
   // Writes save SaveTargetNumber beside the old one and moves it over only when whole.
   bool WriteSaveGame(std::int32_t port, std::int32_t slot, std::int32_t number);
   bool SaveFinishedGame();
+  // Whether save `number` is a whole save of more progress than the campaign in memory: more
+  // missions won, the campaign finished, or a best time the memory does not hold or beat.
+  bool SaveHoldsMoreProgress(std::int32_t number);
   void ResetProgress(std::int32_t firstMission);
   // Semi.CurrentGame, LoadedSaveName and LoadedSaveTime change only when the whole file passed.
   bool LoadSaveGame(CFrontEnd* frontEnd, std::int32_t port, std::int32_t slot, std::int32_t number,
@@ -524,6 +527,9 @@ class CFEGameLink {
   std::int32_t GetAsyncLoadStatus();
   std::int32_t GetAsyncSaveStatus();
   bool NewCampaignSpaceCheck = false;  // raised when a new campaign has just been named
+  // Raised for an autosave: it is refused (a failed save) rather than written over a save that
+  // holds more progress than the campaign in memory. A player's own overwrite is asked first.
+  bool AutosaveKeepsProgress = false;
 
  private:
   static DWORD AsyncLoadThread(LPVOID link);

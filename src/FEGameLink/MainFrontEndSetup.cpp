@@ -216,6 +216,9 @@ bool CFEGameLink::SetupMainFrontEnd(CFrontEnd* engine) {
         start->AsButton()->SetGotoTarget(FE_SELECT, Main.Element("AutoSaveScreen", "SaveHD"));
     }
     first = autosave;
+    // Offered once for the mission that asked: a later set-up that no mission preceded (the
+    // way back from a movie the list started) would save whatever the campaign holds then.
+    SaveRequest = false;
   }
   engine->GotoScreen(first);
   return true;

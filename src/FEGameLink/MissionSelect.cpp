@@ -235,7 +235,9 @@ void CFEGameLink::ShowMissionTime(CFrontEnd* engine) {
 }
 
 void CFEGameLink::RefreshCampaignScreens(CFrontEnd* engine) {
-  if (XBoxShowAllMissions) ResetProgress(-1);
+  // A loaded campaign is the save's own: its missions, best times and weapons as saved. The
+  // show-every-mission switch shapes new campaigns only (a reset here made every load a new
+  // campaign, which the next autosave then wrote over the save).
   RefreshArmoury(engine);
   RefreshMissionSelect(engine);
 }

@@ -5,6 +5,7 @@
 
 #include "FEGameLink/SaveTimeText.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 #include "winfile/BaseFile.h"
 #include "winfile/TemporaryWrite.h"
 
@@ -146,10 +147,11 @@ void CFEGameLink::ScanSaveSlots(std::int32_t port, std::int32_t slot) {
     char name[FILE_NAME_SIZE];
     saveFileName(SAVE_READ_NAME, n, name);
     CBaseFile file;
-    // Something that is not a file in a slot's place (a pipe, a device) is refused by the file
-    // layer: the slot shows it as an unusable save rather than as free.
     const bool opened = file.Open(name, FILE_READ | FILE_NOPACK);
-    if (!opened && GetLastError() != ERROR_BAD_FILE_TYPE) continue;
+    // Only a slot with nothing in its place is free: one that cannot be read (a pipe, a
+    // folder) shows as an unusable save, or a new game there would fail to write or hide it.
+    const DWORD openError = opened ? ERROR_SUCCESS : GetLastError();
+    if (!opened && (openError == ERROR_FILE_NOT_FOUND || openError == ERROR_PATH_NOT_FOUND)) continue;
     char16_t storedName[SAVE_NAME_UNITS];
     SYSTEMTIME local{};
     TCampaignGame game{};
@@ -210,6 +212,28 @@ bool CFEGameLink::LoadSaveGame(CFrontEnd*, std::int32_t, std::int32_t, std::int3
   LoadedSaveTime = loadedTime;
   Semi.CurrentGame = game;
   return true;
+}
+
+bool CFEGameLink::SaveHoldsMoreProgress(std::int32_t number) {
+  char name[FILE_NAME_SIZE];
+  saveFileName(SAVE_READ_NAME, number, name);
+  CBaseFile file;
+  if (!file.Open(name, FILE_READ | FILE_NOPACK)) return false;
+  char16_t storedName[SAVE_NAME_UNITS];
+  TCampaignGame saved{};
+  // A damaged save holds nothing to keep.
+  if (file.GetSize() != GAMESAVESIZE || !ReadSaveHeader(&file, storedName, nullptr, nullptr, &saved, nullptr))
+    return false;
+  const TCampaignGame& now = Semi.CurrentGame;
+  bool more = saved.TotalMissionsCompleted > now.TotalMissionsCompleted || (saved.GameCompleted && !now.GameCompleted);
+  for (std::size_t m = 0; m < MAXMISSIONS; ++m) more = more || saved.BestTime[m] < now.BestTime[m];
+  if (more) {
+    char line[160];
+    std::snprintf(line, sizeof line, "the autosave was not written: save %d holds more progress (%d missions won) than the campaign (%d)",
+                  number, saved.TotalMissionsCompleted, now.TotalMissionsCompleted);
+    writeLogEntry(line);
+  }
+  return more;
 }
 
 // ---------------------------------------------------------------- writing

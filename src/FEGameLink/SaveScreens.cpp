@@ -299,6 +299,7 @@ void CFEGameLink::OnSaveScreenMessage(CFrontEnd* engine, const FEGameMessage& m)
   if (id >= 0 && m.ScreenID == id) OnIDEntryMessage(engine, m);
   if (autosave >= 0 && m.ScreenID == autosave && m.ElementID == Main.Element(AUTOSAVE, "ReadyToSave")) {
     SaveDialogueState = 6;
+    AutosaveKeepsProgress = true;
     StartAsyncSave(engine, SaveTargetPort, SaveTargetSlot, SaveTargetNumber, true);
   }
 }

@@ -7,6 +7,9 @@
 #include "FrontEnd/FEText.h"
 #include "platform/dinput/DInputKeys.h"
 
+#include "winfile/BaseFile.h"
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -171,6 +174,146 @@ TEST_F(CampaignRoadTest, WithBothMissionsWonTheListsRowsAreTheMissionsAndTheTitl
   EXPECT_EQ(link->Semi.CurrentGame.NextMission, 1) << "the demo plays the last mission";
   EXPECT_EQ(settingsValue("level", "currentmission"), "B");
   link->EndRollingDemo();
+}
+
+// A returning player's campaign: both missions won with their best times and the weapons
+// the armoury chose, saved in slot 2. Loaded from the title with the sample's settings (every
+// mission shown) and with none (the same by default), the mission list, its best times and
+// the armoury are the save's; a win of the last mission again autosaves both missions and
+// the better time; the next main menu that no mission preceded offers no autosave.
+TEST_F(CampaignRoadTest, ALoadKeepsTheSavesMissionsBestTimesAndWeaponsAndTheNextWinSavesThem) {
+  const std::string save = dir.path() + "/data/savedgames/2";
+  for (const bool showAll : {true, false}) {
+    SCOPED_TRACE(showAll ? "every mission shown" : "the switch off");
+    link->XBoxShowAllMissions = showAll ? 1 : 0;
+    link->CreateFinishedGameSave = 0;
+    link->SaveRequest = false;
+    link->SaveRequestOff = true;
+    ASSERT_TRUE(setUpCampaign(2)) << screenName();
+    TCampaignGame& game = link->Semi.CurrentGame;
+    game.BestTime[0] = 223;
+    game.BestTime[1] = 249;
+    game.WeaponChoice[0] = 1;
+    const std::u16string name = u"VALE";
+    std::copy(name.begin(), name.end() + 1, link->SaveGameName);
+    link->SaveTargetNumber = 2;
+    ASSERT_TRUE(link->WriteSaveGame(DISK_PORT, 0, 2));
+    const TCampaignGame saved = game;
+    IngameFE.Unload();
+
+    // A new start: nothing of the campaign in memory, the title.
+    game = TCampaignGame{};
+    link->FirstRun = false;
+    link->FrontEndReturnCode = 0;
+    ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE));
+    ASSERT_TRUE(runUntilScreen("GameStart")) << screenName();
+    for (int f = 0; f < 25; ++f) step();
+    press(DIK_RETURN);
+    ASSERT_TRUE(runUntilScreen("SelectGame")) << screenName();
+    EXPECT_EQ(chosenElement(), "LoadGameButton");
+    press(DIK_RETURN);
+    ASSERT_TRUE(runUntilScreen("LoadScreen")) << screenName();
+    EXPECT_EQ(chosenElement(), "Slot3Button");
+    press(DIK_RETURN);
+    ASSERT_TRUE(runUntilScreenAfterWorker("MainMenu")) << screenName();
+    EXPECT_EQ(game.TotalMissionsCompleted, 2);
+    EXPECT_EQ(game.BestTime[0], 223);
+    EXPECT_EQ(game.BestTime[1], 249);
+    EXPECT_EQ(game.WeaponChoice[0], saved.WeaponChoice[0]);
+    EXPECT_EQ(std::memcmp(&game, &saved, sizeof game), 0) << "the record loaded is not the one saved";
+
+    press(DIK_RETURN);  // Main game
+    ASSERT_TRUE(runUntilScreen("NewMissionSelect")) << screenName();
+    for (int f = 0; f < 10; ++f) step();
+    EXPECT_EQ(chosenElement(), "Mission2Button") << "the list opens on the last mission won";
+    EXPECT_EQ(bestTime(), "4:09");
+    press(DIK_LEFT);
+    EXPECT_EQ(bestTime(), "3:43");
+    press(DIK_RIGHT);
+    press(DIK_RETURN);
+    ASSERT_TRUE(runUntilScreen("Armoury")) << screenName();
+    EXPECT_TRUE(visible("Armoury", "Armoury1Right")) << "the first win's weapons are not open";
+    ASSERT_EQ(launch(), 2);
+
+    // The night won again, faster: the autosave holds both missions and both times.
+    game.BestTime[1] = 240;
+    link->BestTimeChanged = true;
+    advanceCampaign();
+    ASSERT_TRUE(link->SaveRequest);
+    ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE));
+    EXPECT_EQ(screenName(), "AutoSaveScreen");
+    ASSERT_TRUE(runUntilScreenAfterWorker("NewMissionSelect")) << screenName();
+    TCampaignGame written{};
+    {
+      CBaseFile file;
+      ASSERT_TRUE(file.Open("data\\savedgames\\2", FILE_READ | FILE_NOPACK));
+      char16_t storedName[SAVE_NAME_UNITS];
+      ASSERT_TRUE(link->ReadSaveHeader(&file, storedName, nullptr, nullptr, &written, nullptr));
+    }
+    EXPECT_EQ(written.TotalMissionsCompleted, 2);
+    EXPECT_EQ(written.BestTime[0], 223);
+    EXPECT_EQ(written.BestTime[1], 240);
+    IngameFE.Unload();
+
+    // The way back from a movie the list started: a main menu that no mission preceded.
+    link->FrontEndReturnCode = 1;
+    ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE));
+    EXPECT_NE(screenName(), "AutoSaveScreen") << "an autosave offered again with no mission played";
+    IngameFE.Unload();
+    std::filesystem::remove(save);
+  }
+}
+
+// An autosave never writes less progress over its save than the save holds: the campaign in
+// memory behind the save (fewer missions, a lost best time) leaves the save as it was, and the
+// save-error panel lets the player choose where to save.
+TEST_F(CampaignRoadTest, AnAutosaveWithLessProgressThanItsSaveLeavesTheSaveAsItWas) {
+  const std::string save = dir.path() + "/data/savedgames/0";
+  const auto bytes = [&save] {
+    std::ifstream in(save, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const struct {
+    const char* what;
+    std::int32_t completed;
+    std::int32_t bestDay;
+    bool kept;
+  } cases[] = {
+      {"fewer missions won", 0, 223, true},
+      {"a best time lost", 2, NO_BEST_TIME, true},
+      {"the same progress", 2, 223, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(setUpCampaign(2)) << screenName();
+    TCampaignGame& game = link->Semi.CurrentGame;
+    game.BestTime[0] = 223;
+    const std::u16string name = u"VALE";
+    std::copy(name.begin(), name.end() + 1, link->SaveGameName);
+    link->SaveTargetPort = DISK_PORT;
+    link->SaveTargetSlot = 0;
+    link->SaveTargetNumber = 0;
+    ASSERT_TRUE(link->WriteSaveGame(DISK_PORT, 0, 0));
+    const std::string before = bytes();
+    IngameFE.Unload();
+
+    game.TotalMissionsCompleted = game.NextMission = c.completed;
+    game.BestTime[0] = c.bestDay;
+    link->SaveRequest = true;
+    ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE));
+    ASSERT_EQ(screenName(), "AutoSaveScreen");
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (link->SaveDialogueState != 7 && screenName() != "NewMissionSelect" &&
+           std::chrono::steady_clock::now() < giveUp) {
+      step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(bytes() == before, c.kept);
+    EXPECT_EQ(link->SaveDialogueState, c.kept ? 7 : 0) << "the save-error panel waits for a confirm";
+    IngameFE.Unload();
+    link->SaveDialogueState = 0;
+    link->SaveToSlotMode = 0;
+  }
 }
 
 }  // namespace

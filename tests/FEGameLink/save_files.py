@@ -103,6 +103,7 @@ def read(path):
     print("next", rec[2])
     print("weapons", " ".join(str(v) for v in rec[3:13]))
     print("best0", rec[15])
+    print("best", " ".join(str(v) for v in rec[15:35]))
 
 
 def main():

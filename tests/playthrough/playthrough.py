@@ -1063,12 +1063,14 @@ def hold_fire_from_start(game, seconds=HOLD_FIRE_SECONDS):
         fail("the mission was won by fire from the start, without a step")
 
 
-def end_by_debug_keys(game, seconds=10):
+def end_by_debug_keys(game, seconds=10, keys_on=False):
     """The debug keys (AllowConfig): "=" switches them on, "E" ends the mission as won, within
-    `seconds` of game time."""
+    `seconds` of game time. They stay on for the rest of the run, levels after included (a
+    second "=" switches them off): keys_on for a mission after the first they ended."""
     if "trace: mission failed" in game.log():
         fail("the machine was destroyed before the mission's end; hurt by %s" % said_harm(game.events()))
-    game.key("equal")
+    if not keys_on:
+        game.key("equal")
     game.key("e")
     timer = GameTimer(game, seconds)
     while not won(game):

@@ -165,6 +165,14 @@ MU_MESSAGES = (" ", "The memory unit is full", "The memory unit is damaged", "No
                "Not enough room on the disk", "The memory unit was taken out")
 
 
+# The questions of the slot list, by the panel that asks them, and their answers' rows.
+QUESTION_PANELS = ("SlotToDelete", "SlotToOverwrite", "SlotToOverwriteManualSave")
+QUESTIONS = (" ", "Delete this saved game?", "Start a new game over this one?", "Save over this game?")
+QUESTION_ROWS = [("YesButton", 330, 393, 417), ("NoButton", 460, 393, 417)]
+CLOSE_QUESTION = ("Set(QuestionPanel, 0) Set(OKConfirmationText, 0) Set(YesText, 0) Set(NoText, 0) "
+                  "Set(mark_YesButton, 0) Set(mark_NoButton, 0)")
+
+
 def load_screen():
     marks = [("Slot%dButton" % n, 80, 120 + (n - 1) * 36, 146 + (n - 1) * 36) for n in range(1, SAVES + 1)]
     slots = row_marks(marks)
@@ -192,11 +200,17 @@ def load_screen():
         button("ImmediateLoad", Select="Goto(LoadExit)"),
         button("LoadExit", True, Select="Wait(0.1) Goto(LoadMU)"),
         button("SlotToID", True, Select="GotoScreen(IDEntry)"),
-        button("SlotToOverwrite", True, Select="Goto(YesButton)"),
-        button("SlotToOverwriteManualSave", True, Select="Goto(YesButton)"),
-        button("SlotToDelete", True, Select="Goto(YesButton)"),
-        button("YesButton", True, Press="Wait(0.1) Goto(SlotToID)", Down="Goto(NoButton)"),
-        button("NoButton", True, Press="Wait(0.1) Goto(LoadToSlotSequence)", Up="Goto(YesButton)"),
+        # The questions before a save is deleted or written over, on their own panel, the
+        # cursor on No, so that a second Return costs the player nothing.
+    ] + [button(panel, True, Select="Set(QuestionPanel, 1) Set(OKConfirmationText, %d) Set(YesText, 1) "
+                                    "Set(NoText, 1) Goto(NoButton)" % question)
+         for question, panel in enumerate(QUESTION_PANELS, 1)] + [
+        button("YesButton", True, Press="%s Wait(0.1) Goto(SlotToID)" % CLOSE_QUESTION,
+               Select=mark_select(QUESTION_ROWS, "YesButton"),
+               **{way: "Goto(NoButton)" for way in ("Up", "Down", "Left", "Right")}),
+        button("NoButton", True, Press="%s Wait(0.1) Goto(LoadToSlotSequence)" % CLOSE_QUESTION,
+               Select=mark_select(QUESTION_ROWS, "NoButton"),
+               **{way: "Goto(YesButton)" for way in ("Up", "Down", "Left", "Right")}),
         button("LoadToSlotSequence", Select="Goto(Slot1Button)"),
         button("SlotToMUSequence", Select="Goto(SysBackButton2)"),
         button("SysBackButton2", Select="GotoScreen(SelectGame)"),
@@ -218,13 +232,20 @@ def load_screen():
         button("ToSaveError", Select="Set(Alert, 1)"),
         multitext("Alert", "80, 380, 600, 410", ("Return chooses", "It could not be read: press Return",
                                                  "It is damaged: press Return")),
-        button("SysBackButton", True, Press="GotoScreen(SelectGame)"),
+        button("SysBackButton", True, Press="%s GotoScreen(SelectGame)" % CLOSE_QUESTION),
         hidden_text("EmptySlotText", "Empty"), hidden_text("SaveEmptySlotText", " "),
         hidden_text("BlocksPre", " "), hidden_text("BlocksPost", " "),
         hidden_text("MU_Full_Brief", "Full"), hidden_text("MU_Damaged_Brief", "Damaged"),
     ] + plain("DelayedBackButton", "ScreenSelectionArea", "EraseButton", "LoadButton",
-              "OKConfirmationText", "AlertDeleteFailed", "FadeOut", "ClearAlerts1", "ClearAlerts2", "Red4Line1Text",
-              "Blue4Line2Text", "LoadMU", "LoadHD", "SaveMU", "SaveHD", "ResetScreenButton") + slots
+              "AlertDeleteFailed", "FadeOut", "ClearAlerts1", "ClearAlerts2", "Red4Line1Text",
+              "Blue4Line2Text", "LoadMU", "LoadHD", "SaveMU", "SaveHD", "ResetScreenButton") + slots + [
+        # Last, so drawn over the list's last line: the question on its own panel below the slots.
+        atlas_image("QuestionPanel", "70, 364, 610, 422", "alert.tga",
+                    [menupictures.ALERT_CLEAR_UV, menupictures.ALERT_PANEL_UV]),
+        multitext("OKConfirmationText", "90, 367, 590, 391", QUESTIONS, [("maxlength", "40")]),
+        multitext("YesText", "330, 393, 440, 417", (" ", "Yes"), [("maxlength", "4")]),
+        multitext("NoText", "460, 393, 590, 417", (" ", "No"), [("maxlength", "4")]),
+    ] + row_marks(QUESTION_ROWS)
     return screen("LoadScreen", "PreStartButton", elements, [("backgroundrgb", "8, 12, 24")])
 
 
@@ -241,6 +262,8 @@ def id_entry():
         button("OKButton", Press="Goto(IDExit)", Up="Goto(CaseButton)", Down="Goto(CaseButton)",
                Select=mark_select(marks, "OKButton")),
         button("IDExit", True, Select="Wait(0.1) Goto(SaveMU)"),
+        # Escape: back to the slots, nothing named and nothing written.
+        button("SysBackButton", Press="GotoScreen(LoadScreen)"),
         button("SaveHD", Select="Set(OKText, 3)"),
         button("ToMainMenu", Select="GotoScreen(MainMenu)"),
         button("ToSelectGame", Select="GotoScreen(SelectGame)"),

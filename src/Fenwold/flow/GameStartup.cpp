@@ -128,8 +128,8 @@ ModeChoice findMode(std::uint32_t width, std::uint32_t height, std::uint32_t dep
 }
 
 // A saved window size that no longer fits the screen (a size chosen on a larger one, or a
-// first run's front end that stored its class's size) steps down as a first run's does; the
-// size taken is stored, so the options screen shows the window's own.
+// first run's front end that stored its class's size) steps down as a first run's does, for
+// this start only: the settings keep the player's choice for the larger screen.
 void stepSavedWindowDown(CFEGameLink& link, std::uint32_t* width, std::uint32_t* height) {
   const std::uint32_t savedWidth = *width, savedHeight = *height;
   if (!stepWindowDownToFit(width, height)) return;
@@ -140,12 +140,11 @@ void stepSavedWindowDown(CFEGameLink& link, std::uint32_t* width, std::uint32_t*
     return;
   }
   const std::string line = "the saved window size " + std::to_string(savedWidth) + " x " + std::to_string(savedHeight) +
-                           " does not fit the screen: " + std::to_string(*width) + " x " + std::to_string(*height);
+                           " does not fit the screen: " + std::to_string(*width) + " x " + std::to_string(*height) +
+                           " for this start";
   writeLogEntry(line.c_str());
-  link.WriteResolutionIdx(choice.mode);
-  link.WriteBitDepthIdx(choice.format);
-  // The front end reads the settings file again: the size taken must be in it.
-  if (link.FELinkBlock) link.SaveSettings();
+  link.ResolutionIdx = choice.mode;
+  link.BitDepthIdx = choice.format;
 }
 
 // The display mode of adapter 0, device 0, recorded for the device creation.

@@ -200,7 +200,7 @@ TEST(SdlProcess, EveryStartsWindowFitsTheScreen) {
     EXPECT_LT(height, 768);
   }
   // Whatever size the settings hold (the screen's own among them, saved on a larger screen
-  // or by an older start), the window fits.
+  // or by an older start), the window fits, and the settings keep the size they hold.
   const std::string saved = dir.readFile("data/persist2.txt");
   const std::size_t key = saved.find("ResolutionIdx\t");
   ASSERT_NE(key, std::string::npos) << saved;
@@ -210,9 +210,16 @@ TEST(SdlProcess, EveryStartsWindowFitsTheScreen) {
     changed.replace(key, changed.find_first_of("\r\n", key) - key, "ResolutionIdx\t" + std::to_string(index));
     dir.writeFile("data/persist2.txt", changed);
     int width = 0, height = 0;
-    ASSERT_NO_FATAL_FAILURE(startAndMeasure("Quarnel started: ", &width, &height));
+    // Until the title: the front end has read the settings again and stored them by then.
+    ASSERT_NO_FATAL_FAILURE(startAndMeasure("DE5frontend.fe GameStart", &width, &height));
     EXPECT_LT(width, 1024);
     EXPECT_LT(height, 768);
+    // The smaller window is this start's: the player's choice, made for a larger screen, stays.
+    const std::string after = dir.readFile("data/persist2.txt");
+    const std::size_t stored = after.find("ResolutionIdx\t");
+    ASSERT_NE(stored, std::string::npos) << after;
+    EXPECT_EQ(after.substr(stored, after.find_first_of("\r\n", stored) - stored),
+              "ResolutionIdx\t" + std::to_string(index));
   }
 }
 
