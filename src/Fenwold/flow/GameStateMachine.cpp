@@ -507,6 +507,13 @@ bool endMovie() {
   setFrontendVideoVolume(0);
   ResetPadInput();
   stopFrontendVideo();
+  // The main front end takes a while to load after the ending: the window is cleared for it,
+  // not left on the movie's last picture (which would also show around the first menu's box).
+  L3BeginScene(false);
+  D3DCore.ClearScreen(0xFF000000u);
+  L3EndScene();
+  L3Present(true);
+  trace("movie over: the window cleared");
   g_flow.state = GAMESTATE_MAIN_MENU_LOAD;
   return true;
 }
