@@ -185,6 +185,40 @@ def loading_round(taps):
     return True
 
 
+def title_part(taps, count):
+    taps.round_trip("title", SELECT_GAME, "Return", "Escape", TITLE, count)
+
+
+def slots_part(taps, count):
+    taps.tap("road", "Return", TITLE, SELECT_GAME, counted=False)
+    taps.tap("road", "Return", SELECT_GAME, SAVE_SLOTS, counted=False)
+    if taps.round_trip("save slots", SELECT_GAME, "Escape", "Return", SAVE_SLOTS, count):
+        taps.tap("road", "Escape", SAVE_SLOTS, SELECT_GAME, counted=False)
+        taps.tap("road", "Escape", SELECT_GAME, TITLE, counted=False)
+
+
+def menus_part(taps, count):
+    to_main_menu(taps)
+    if taps.round_trip("main menu", MISSION_LIST, "Return", "Escape", MAIN_MENU, count) and \
+            taps.tap("road", "Return", MAIN_MENU, MISSION_LIST, counted=False):
+        taps.round_trip("mission list", ARMOURY, "Return", "Escape", MISSION_LIST, count)
+
+
+def loading_part(taps, count):
+    if taps.first_frames()[-1] == TITLE:
+        to_main_menu(taps)
+    if taps.first_frames()[-1] == MAIN_MENU:
+        taps.tap("road", "Return", MAIN_MENU, MISSION_LIST, counted=False)
+    if taps.first_frames()[-1] == MISSION_LIST:
+        taps.tap("road", "Return", MISSION_LIST, ARMOURY, counted=False)
+    for _ in range(count):
+        if taps.lost or not loading_round(taps):
+            return
+
+
+PARTS = {"title": title_part, "slots": slots_part, "menus": menus_part, "loading": loading_part}
+
+
 def run(program, game_folder, count, only, busy, keep):
     folder = tempfile.mkdtemp(prefix="quarnel-first-moment-")
     server = pt.Xserver()
@@ -199,28 +233,10 @@ def run(program, game_folder, count, only, busy, keep):
         taps = Taps(game)
         if taps.wait_first_frame(TITLE, 0, seconds=300) is None:
             pt.fail("no title")
-        if "title" in only:
-            taps.round_trip("title", SELECT_GAME, "Return", "Escape", TITLE, count)
-        if "slots" in only:
-            taps.tap("road", "Return", TITLE, SELECT_GAME, counted=False)
-            taps.tap("road", "Return", SELECT_GAME, SAVE_SLOTS, counted=False)
-            taps.round_trip("save slots", SELECT_GAME, "Escape", "Return", SAVE_SLOTS, count)
-            taps.tap("road", "Escape", SAVE_SLOTS, SELECT_GAME, counted=False)
-            taps.tap("road", "Escape", SELECT_GAME, TITLE, counted=False)
-        if "menus" in only or "loading" in only:
-            to_main_menu(taps)
-        if "menus" in only:
-            taps.round_trip("main menu", MISSION_LIST, "Return", "Escape", MAIN_MENU, count)
-            taps.tap("road", "Return", MAIN_MENU, MISSION_LIST, counted=False)
-            taps.round_trip("mission list", ARMOURY, "Return", "Escape", MISSION_LIST, count)
-            taps.tap("road", "Return", MISSION_LIST, ARMOURY, counted=False)
-        elif "loading" in only:
-            taps.tap("road", "Return", MAIN_MENU, MISSION_LIST, counted=False)
-            taps.tap("road", "Return", MISSION_LIST, ARMOURY, counted=False)
-        if "loading" in only:
-            for _ in range(count):
-                if not loading_round(taps):
-                    break
+        for part in PARTS:
+            # A lost tap leaves the road somewhere else: the parts after it are not played.
+            if part in only and not taps.lost:
+                PARTS[part](taps, count)
         print("first_moment_taps (%s): taps per screen %s; lost %d, doubled %d" % (
             "beside four busy loops on its two cores" if busy else "calm", taps.done, len(taps.lost),
             len(taps.doubled)))
