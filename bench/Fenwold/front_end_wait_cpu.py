@@ -108,9 +108,6 @@ class Run(MeasuredProgram):
         since = len(self.screens())
         self.key(key)
         self.wait_screen(screen, since, "%s after %s" % (screen[1], key), seconds)
-        # As the other roads through the front end do: a tap in the first moment of a screen
-        # was once lost on a loaded machine (the next screen never came); not yet found.
-        time.sleep(0.8)
 
     def measure(self, screen, seconds, settle=10.0):
         """The share on `screen`, which must still be the screen shown when the time is up."""

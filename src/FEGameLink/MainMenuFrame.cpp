@@ -14,6 +14,7 @@
 #include "platform/win32/Win32Kernel.h"
 #include "platform/win32/Win32User.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 #include "utility/blockFile.h"
 
 #include <algorithm>
@@ -253,6 +254,7 @@ bool CFEGameLink::StartAttractWhenIdle(CFrontEnd* engine) {
   frontendelement* button = screen->GetElement(rolling);
   if (!button) return false;
   IdleStartTime = timeGetTime();
+  trace("title idle: the rolling demo starts");
   if (frontendelement* was = screen->GetElement(current)) was->Message(FE_DESELECT, -1, -1, 0.0f, 0);
   screen->CurrentElement = rolling;
   button->Message(FE_PRESS, -1, -1, 0.0f, 0);  // as pad 0

@@ -46,7 +46,6 @@ struct PadReaderState {
   // presses since the last read as they came, then the rest by number.
   std::int32_t firstPadOrder[PAD_BUTTONS] = {};
   bool invalid = false;
-  bool keepTaps = false;  // the next update takes keys pressed since the last read as presses despite a reset
   const void* inputEngine = nullptr;
   std::int32_t inputScreen = -1;
   std::uint8_t tracedKeys[256] = {};  // the menu keys as the trace last showed them
@@ -155,10 +154,10 @@ void UpdatePadData(std::int32_t pad) {
     // reach the menu once per pad, each acting on the screen the one before opened.
     bool down[PAD_BUTTONS];
     buttonStates(record, p == s.firstPad, down);
-    // A key pressed since the last read was pressed on the screen now open (a slow frame read
-    // it late), let go already or not: a reset for a new screen silences only the keys held
-    // down from before.
-    if (p == s.firstPad && s.keepTaps)
+    // A key pressed since the last read went down since then, let go already or not: a new
+    // press, though both reads saw it down (let go and pressed again between two slow reads, as
+    // a second tap soon after the first), and though a reset silenced it as held from before.
+    if (p == s.firstPad)
       for (const auto& [button, code] : KEYBOARD_BUTTONS)
         if (pressRank(code) != 0) s.held[p][button] = false;
     for (std::int32_t b = 0; b < PAD_BUTTONS; ++b) updatePadButton(now, p, b, down[b]);
@@ -167,7 +166,6 @@ void UpdatePadData(std::int32_t pad) {
   s.cursorPad = s.firstPad;
   s.cursorButton = 0;
   s.invalid = false;
-  s.keepTaps = false;
 }
 
 bool ReadPad(std::int32_t* button, std::int32_t* pad) {
@@ -202,7 +200,6 @@ void ResetPadInput(bool keepTaps) {
   // made up to now belongs to the screen before, the press that changed it too; only those
   // made from here on may act on the new one, taps shorter than a frame included.
   if (!keepTaps && s.devices.discardKeyboardPresses) s.devices.discardKeyboardPresses();
-  s.keepTaps = true;
   for (std::int32_t p = 0; p < PAD_COUNT; ++p) {
     for (std::int32_t b = 0; b < PAD_BUTTONS; ++b) s.held[p][b] = s.pressed[p][b] = true;
     s.repeating[p] = -1;

@@ -1,7 +1,8 @@
 #pragma once
 // The front end's own pad reader. Menus do not go through the game's input map: once per
 // frame UpdatePadData reads the keyboard (its keys down and its buffered presses, so a tap
-// between two frames counts once, and presses read together act in the order they came)
+// between two frames counts once, a key let go and pressed again between two reads that both
+// saw it down counts again, and presses read together act in the order they came)
 // and up to four pads into 24 buttons per pad with a menu repeat (a press, a first repeat
 // after 300 ms, then one every 100 ms on the clock, at most one an update and none owed for
 // a slow frame; only the button pressed last repeats), and ReadPad hands the new presses out

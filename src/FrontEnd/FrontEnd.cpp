@@ -42,6 +42,7 @@ void CFrontEnd::GotoScreen(std::int32_t screen) {
     return;
   }
   CurrentScreen = target;
+  DrawnScreen = -1;
   Screen[static_cast<std::size_t>(target)].Activate();
 }
 
@@ -56,6 +57,11 @@ void CFrontEnd::Render() {
   // A command may have changed the screen (or unloaded it).
   if (CurrentScreen < 0 || CurrentScreen >= NumScreens) return;
   Screen[static_cast<std::size_t>(CurrentScreen)].Render();
+  // A screen's first frame, for following what a key pressed in its first moment did.
+  if (DrawnScreen != CurrentScreen) {
+    DrawnScreen = CurrentScreen;
+    trace("first frame of %s %s", ScriptName, Screen[static_cast<std::size_t>(CurrentScreen)].GetID());
+  }
 }
 
 void CFrontEnd::Input(std::int32_t input, std::int32_t value) {

@@ -229,6 +229,7 @@ class CFrontEnd {
   std::int32_t NumScreens = 0;
   std::int32_t StartScreen = -1;
   std::int32_t CurrentScreen = -1;
+  std::int32_t DrawnScreen = -1;  // the screen the last Render drew (-1: none since the last GotoScreen)
   std::unique_ptr<CFEScreen[]> Screen;
   char ScriptFolder[FE_NAME_SIZE] = {};
   std::int32_t QueuePosition[FE_QUEUE_SLOTS] = {};

@@ -9,6 +9,7 @@
 #include "FEGameLink/PadReader.h"
 #include "global/ProjectData.h"
 #include "Fenwold/flow/IngameFE.h"
+#include "FrontEnd/FEMultiText.h"
 #include "FrontEnd/FEText.h"
 #include "platform/dinput/DInputKeys.h"
 
@@ -262,6 +263,33 @@ TEST_F(MainMenuRoadTest, WithoutSavesTheCampaignScreenOpensOnNewGameAndLoadSaysS
     EXPECT_EQ(message(), 0) << row;
     EXPECT_EQ(chosenElement(), row);
   }
+}
+
+// The save slots tell the player once what Return does: no second text on the list says it too.
+TEST_F(MainMenuRoadTest, TheSaveSlotsSayOnceWhatReturnDoes) {
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  for (const char* screen : {"GameStart", "SelectGame"}) {
+    ASSERT_TRUE(runUntilScreen(screen)) << screenName();
+    for (int f = 0; f < 25; ++f) step();
+    press(DIK_RETURN);
+  }
+  ASSERT_TRUE(runUntilScreen("LoadScreen")) << screenName();
+  for (int f = 0; f < 25; ++f) step();
+  // Every line the list shows now, of its texts and of its texts' current states.
+  std::vector<std::string> saying;
+  CFEScreen* list = IngameFE.GetScreen(IngameFE.CurrentScreen);
+  for (std::int32_t e = 0; e < list->GetNumElements(); ++e) {
+    frontendelement* element = list->GetElement(e);
+    if (!element || element->Invisible) continue;
+    const FETextAtom* atom = nullptr;
+    if (auto* text = dynamic_cast<frontendelement_text*>(element)) atom = &text->Atom;
+    if (auto* multi = dynamic_cast<frontendelement_multitext*>(element))
+      if (multi->GetState() >= 0 && multi->GetState() < multi->GetNumStates()) atom = multi->GetStateAtom(multi->GetState());
+    if (!atom) continue;
+    for (const std::string& line : atom->Text)
+      if (line.find("Return") != std::string::npos) saying.push_back(element->GetName() + (": " + line));
+  }
+  EXPECT_EQ(saying.size(), 1u) << ::testing::PrintToString(saying);
 }
 
 TEST_F(MainMenuRoadTest, OneTapOfReturnMovesOneScreenOn) {

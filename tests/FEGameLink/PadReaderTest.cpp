@@ -170,6 +170,29 @@ TEST_F(PadReaderTest, AfterAResetOnlyKeysPressedSinceItAct) {
   }
 }
 
+// A key let go and pressed again between two reads (a second tap soon after the first, on a
+// slow frame) is down at both reads, yet pressed again since the first: a second press. So
+// is the second tap when the first opened a new screen, whose reset took the key, still down
+// at its first read, as held from before.
+TEST_F(PadReaderTest, AKeyPressedAgainBetweenTwoReadsThatSawItDownIsASecondPress) {
+  for (const bool newScreen : {false, true}) {
+    SetUp();
+    EXPECT_EQ(update(0), Presses{});
+    g_devices.keys[DIK_ESCAPE] = 0x80;
+    g_devices.taps[DIK_ESCAPE] = true;
+    EXPECT_EQ(update(0), (Presses{{1, 0}})) << newScreen;
+    if (newScreen) {
+      ResetPadInput(true);
+      EXPECT_EQ(update(0), Presses{}) << "the first tap, still down, acted on the new screen too";
+    }
+    g_devices.taps[DIK_ESCAPE] = true;  // let go and pressed again before this read
+    EXPECT_EQ(update(0), (Presses{{1, 0}})) << "the second tap was lost; new screen " << newScreen;
+    EXPECT_EQ(update(0), Presses{}) << newScreen;
+    g_devices.keys[DIK_ESCAPE] = 0;
+    EXPECT_EQ(update(0), Presses{}) << newScreen;
+  }
+}
+
 // A held key repeats on the clock, whatever the frames' lengths: at most one action an update,
 // the first repeat no sooner than 300 ms after the press, the next ones no sooner than 100 ms
 // after the one before, and no burst of repeats owed for a slow frame once frames are quick

@@ -230,8 +230,9 @@ def load_screen():
         button("ToLoadError", Select="Set(Alert, 1)"),
         button("ToLoadErrorCorrupt", Select="Set(Alert, 2)"),
         button("ToSaveError", Select="Set(Alert, 1)"),
-        multitext("Alert", "80, 380, 600, 410", ("Return chooses", "It could not be read: press Return",
-                                                 "It is damaged: press Return")),
+        # Blank until a load fails (the help text below the slots already says what Return does).
+        multitext("Alert", "80, 380, 600, 410", (" ", "It could not be read: press Return", "It is damaged: press Return"),
+                  [("maxlength", "40")]),
         button("SysBackButton", True, Press="%s GotoScreen(SelectGame)" % CLOSE_QUESTION),
         hidden_text("EmptySlotText", "Empty"), hidden_text("SaveEmptySlotText", " "),
         hidden_text("BlocksPre", " "), hidden_text("BlocksPost", " "),
@@ -517,6 +518,8 @@ def screens_only(*names):
 
 
 def autosave():
+    # Cleared to the menus' colour, as every other menu is: the frame does not cover the window,
+    # and what was drawn there before (the level, the ending) must not show around it.
     return screen("AutoSaveScreen", "PreStartButton", look("Saving") + [
         multitext("HelpText", "60, 430, 600, 460", ("Saving",)),
         button("PreStartButton", Select="Goto(SaveMU)"),
@@ -525,7 +528,8 @@ def autosave():
         button("ReadyToSave", True),
         button("ToMissionSelect", Select="GotoScreen(NewMissionSelect)"),
         button("ToSave", Select="GotoScreen(LoadScreen)"),
-    ] + plain("SaveMU", "Blue4Line2Text", "Red4Line1Text", "ToSaveError", "ToSaveErrorMissing"))
+    ] + plain("SaveMU", "Blue4Line2Text", "Red4Line1Text", "ToSaveError", "ToSaveErrorMissing"),
+        [("backgroundrgb", "8, 12, 24")])
 
 
 ADVANCED = (("Terrain", "TerrainDetail", ("Terrain: low", "Terrain: high")),

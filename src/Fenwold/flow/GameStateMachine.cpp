@@ -57,10 +57,14 @@ void loadLinkMainMenu() {
 }
 
 // Without a loaded script (it failed to load) the menu cannot be left by the player: leave.
+// The pass reads the player's keys before the title's idle demo may start: a key pressed as
+// the idle time ran out is the player's press on the title (it restarts the idle time), not a
+// press of the demo's button, which the demo would then ignore.
 std::int32_t stepLinkMainMenu() {
   if (!IngameFE.IsInitialised()) return 0;
-  feLink().StartAttractWhenIdle(&IngameFE);
-  return feLink().UpdateMainMenu(&IngameFE, false);
+  const std::int32_t result = feLink().UpdateMainMenu(&IngameFE, false);
+  if (result == 1) feLink().StartAttractWhenIdle(&IngameFE);
+  return result;
 }
 
 constexpr MainMenuOps LINK_MAIN_MENU = {loadLinkMainMenu, stepLinkMainMenu};
@@ -507,6 +511,13 @@ bool endMovie() {
   setFrontendVideoVolume(0);
   ResetPadInput();
   stopFrontendVideo();
+  // The main front end takes a while to load after the ending: the window is cleared for it,
+  // not left on the movie's last picture (which would also show around the first menu's box).
+  L3BeginScene(false);
+  D3DCore.ClearScreen(0xFF000000u);
+  L3EndScene();
+  L3Present(true);
+  trace("movie over: the window cleared");
   g_flow.state = GAMESTATE_MAIN_MENU_LOAD;
   return true;
 }

@@ -267,7 +267,10 @@ void loadIngameFrontend() {
     }
   }
   if (CWorldMgr* world = proj->peekWorldMgr()) world->enableSunLight();
-  ResetPadInput();
+  // The level loads under the loading screen, which takes the player's Return once the level
+  // is in: keys held from the menus stay silent, but a press made on the loading screen while
+  // the level loaded is the loading screen's, and is kept for it.
+  ResetPadInput(true);
   D3DCore.SetFullViewport(false);
   setObjectUpdates(false);
   link.aspectRatioChanged = [] { applyViewLayout(&feLink()); };

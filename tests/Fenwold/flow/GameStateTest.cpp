@@ -722,6 +722,31 @@ TEST_F(GameStateTest, AKeyTappedOnTheWaitingTitleActsAtTheNextPass) {
   CoUninitialize();
 }
 
+// A Return tapped on the title just as its idle time runs out is the player's start: the
+// choice of game follows, and the idle demo does not take the press as its own.
+TEST_F(GameStateTest, AReturnTappedAsTheTitlesIdleTimeRunsOutStartsThePlayersGame) {
+  ASSERT_NO_FATAL_FAILURE(openHeadlessKeyboard());
+  resetMainMenuOps();
+  loadMainDoors();
+  gameFlowState().state = GAMESTATE_MAIN_MENU_LOAD;
+  ASSERT_TRUE(runUntil(GAMESTATE_MAIN_MENU, 5));
+  std::int32_t title = -1, choice = -1;
+  ASSERT_TRUE(IngameFE.FindScreen("GameStart", &title));
+  ASSERT_TRUE(IngameFE.FindScreen("SelectGame", &choice));
+  CFEGameLink& link = feLink();
+  // Left alone up to the pass whose idle check finds ten seconds gone.
+  for (int i = 0; i < 1000 && timeGetTime() - link.IdleStartTime < 10000; ++i) ASSERT_TRUE(GameFrame());
+  ASSERT_EQ(IngameFE.CurrentScreen, title);
+  platform::dinput::headlessInput().tapKey(DIK_RETURN);
+  for (int i = 0; i < 20 && IngameFE.CurrentScreen == title; ++i) ASSERT_TRUE(GameFrame());
+  EXPECT_EQ(IngameFE.CurrentScreen, choice);
+  EXPECT_FALSE(link.RollingDemo);
+  EXPECT_EQ(gameFlowState().state, GAMESTATE_MAIN_MENU);
+  keyboardShutdown();
+  platform::dinput::headlessInput().reset();
+  CoUninitialize();
+}
+
 // A tap of Alt+F4 let go before the next pass looked at the keys (a slow frame) still closes
 // the window, once; one made while a level loads is dropped with the load's passes.
 TEST_F(GameStateTest, AnAltF4TapBetweenTwoPassesClosesTheWindow) {

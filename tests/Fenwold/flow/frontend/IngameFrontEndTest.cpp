@@ -5,6 +5,7 @@
 #include "LevelLoadFixture.h"
 
 #include "FEGameLink/KeyChooserDevices.h"
+#include "FEGameLink/PadReader.h"
 #include "FEGameLink/Relaunch.h"
 #include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/flow/GameStates.h"
@@ -358,6 +359,48 @@ TEST_F(IngameFrontEndTest, ThePressThatOpensTheMenuDoesNotActInIt) {
   EXPECT_NE(lines.find("menu input " + std::to_string(FEINPUT_DOWN) + " "), std::string::npos) << lines;
   keyboardShutdown();
   keys.reset();
+  CoUninitialize();
+}
+
+// The level loads under the loading screen, and the in-game script is read as part of that
+// load: a Return tapped as the loading screen showed is the player's, and the loading screen
+// takes it (on its start button) once the level is in, without a second press.
+TEST_F(IngameFrontEndTest, AReturnTappedOnTheLoadingScreenWhileTheLevelLoadsIsTakenOnceTheLevelIsIn) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  platform::dinput::HeadlessInput& keys = platform::dinput::headlessInput();
+  keys.reset();
+  resetPadReader();
+  HWND window;
+  WinCore::getHandles(&window, nullptr);
+  ASSERT_TRUE(keyboardInit(window, 10, nullptr));
+  ASSERT_TRUE(keyboardAcquire());
+  initLoadingFrontend();
+  ASSERT_TRUE(LoadingFE.IsInitialised());
+  std::string lines;
+  {
+    testing_support::TraceCapture trace;
+    updateLoadingFrontend(0);  // the loading screen's first frame: it reads no keys while the level loads
+    keys.tapKey(DIK_RETURN);
+    unloadIngameFrontend();
+    loadIngameFrontend();  // the rest of the level's load
+    resetIngameFrontendElements();
+    for (int frame = 0; frame < 5; ++frame) {
+      clock.advance(50);
+      updateLoadingFrontend(1);
+    }
+    lines = trace.lines();
+  }
+  const std::string taken = "menu input " + std::to_string(FEINPUT_PRESS) + " on screen " +
+                            std::to_string(loadingScreenIds().missionScreen) + " element " +
+                            std::to_string(loadingScreenIds().mainButton);
+  EXPECT_NE(lines.find(taken), std::string::npos) << "the Return tapped while the level loaded was lost:\n" << lines;
+  std::size_t inputs = 0;
+  for (std::size_t at = lines.find("menu input "); at != std::string::npos; at = lines.find("menu input ", at + 1))
+    ++inputs;
+  EXPECT_EQ(inputs, 1u) << lines;
+  keyboardShutdown();
+  keys.reset();
+  resetPadReader();
   CoUninitialize();
 }
 
