@@ -5,13 +5,47 @@
 #include "utility/Assert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
 constexpr float OVERLAY_Z = 0.01f;
 constexpr float OVERLAY_RHW = 100.0f;
+
+using QuadLanes = float __attribute__((vector_size(16)));
+
+QuadLanes loadLanes(const void* from) {
+  QuadLanes v;
+  std::memcpy(&v, from, sizeof(v));
+  return v;
+}
+
+// The four 28-byte vertices of a one-texture quad whose coordinates no matrix moves: seven
+// 16-byte runs made by shuffles, the corners' half-pixel offset added four at a time (each
+// lane rounded as the one-float sum is) and the colour carried as bits.
+void writeOneSetQuad(std::uint8_t* out, const float corners[8], const SpriteRect& r, std::uint32_t colour) {
+  static_assert(sizeof(SpriteRect) >= 16 && offsetof(SpriteRect, u0) == 0 && offsetof(SpriteRect, v1) == 12);
+  const QuadLanes half = {0.5f, 0.5f, 0.5f, 0.5f};
+  const QuadLanes a = loadLanes(corners) + half;      // x0 y0 x1 y1
+  const QuadLanes b = loadLanes(corners + 4) + half;  // x2 y2 x3 y3
+  const QuadLanes uv = loadLanes(&r.u0);              // u0 v0 u1 v1
+  const QuadLanes k = {OVERLAY_Z, OVERLAY_RHW, std::bit_cast<float>(colour), 0.0f};
+  const QuadLanes cuv = __builtin_shufflevector(k, uv, 2, 4, 5, 6);   // c u0 v0 u1
+  const QuadLanes zwc = __builtin_shufflevector(k, uv, 0, 1, 2, 5);   // Z W c v0
+  const QuadLanes runs[7] = {
+      __builtin_shufflevector(a, k, 0, 1, 4, 5),                    // x0 y0 Z W
+      __builtin_shufflevector(cuv, a, 0, 1, 2, 6),                  // c u0 v0 x1
+      __builtin_shufflevector(a, zwc, 3, 4, 5, 6),                  // y1 Z W c
+      __builtin_shufflevector(__builtin_shufflevector(cuv, zwc, 3, 7, 0, 0), b, 0, 1, 4, 5),  // u1 v0 x2 y2
+      __builtin_shufflevector(zwc, cuv, 0, 1, 2, 5),                // Z W c u0
+      __builtin_shufflevector(__builtin_shufflevector(uv, b, 3, 6, 7, 0), k, 0, 1, 2, 4),    // v1 x3 y3 Z
+      __builtin_shufflevector(k, uv, 1, 2, 6, 7),                   // W c u1 v1
+  };
+  std::memcpy(out, runs, sizeof(runs));
+}
 
 }  // namespace
 
@@ -87,31 +121,50 @@ void MatCore::TransformOverlayUV(std::int32_t Coord, float* u, float* v) const {
   *v = U * m[1] + V * m[4] + m[7];
 }
 
+// Vertices of a quad with two texture sets or a texture matrix, one value at a time.
+void MatCore::PutVertices(const SpriteRect& r, const float corners[8], std::uint32_t colour) {
+  const std::int32_t sets = OverlayPage[CurrentOverlayPage].Textures;
+  const float us[4] = {r.u0, r.u1, r.u0, r.u1};
+  const float vs[4] = {r.v0, r.v0, r.v1, r.v1};
+  const std::uint32_t stride = sets == 2 ? 36 : 28;
+  std::uint8_t* out = OverlayVertices + static_cast<std::size_t>(NextOverlayVertex) * stride;
+  for (int c = 0; c < 4; ++c, out += stride) {
+    const float x = corners[2 * c] + 0.5f, y = corners[2 * c + 1] + 0.5f;
+    std::memcpy(out, &x, 4);
+    std::memcpy(out + 4, &y, 4);
+    std::memcpy(out + 8, &OVERLAY_Z, 4);
+    std::memcpy(out + 12, &OVERLAY_RHW, 4);
+    std::memcpy(out + 16, &colour, 4);
+    for (std::int32_t set = 0; set < sets; ++set) {
+      float u = us[c], v = vs[c];
+      if (OverlayMatrixUsed[set]) TransformOverlayUV(set, &u, &v);
+      std::memcpy(out + 20 + 8 * set, &u, 4);
+      std::memcpy(out + 24 + 8 * set, &v, 4);
+    }
+  }
+}
+
 void MatCore::PutSprite(const SpriteRect& r, const float corners[8], std::uint32_t colour) {
   const OverlayPageInfo& Op = OverlayPage[CurrentOverlayPage];
   const bool dual = Op.Textures == 2;
   if (OverlayMatrixUsed[1] && !dual) assertFailed("!(OverlayMatrixUsed[1] && !DualTexture)", __FILE__, __LINE__);
 
-  const std::uint16_t V = static_cast<std::uint16_t>(NextOverlayVertex);
-  const std::uint16_t quad[6] = {V, static_cast<std::uint16_t>(V + 1), static_cast<std::uint16_t>(V + 2),
-                                 static_cast<std::uint16_t>(V + 2), static_cast<std::uint16_t>(V + 1),
-                                 static_cast<std::uint16_t>(V + 3)};
-  std::memcpy(OverlayIndices + NextOverlayIndex, quad, sizeof quad);
+  // Each index is stored on its own: a quad put together in a small array and copied was
+  // read back across its 16-bit halves, a stall that cost more than the rest of the sprite.
+  const auto V = static_cast<std::uint16_t>(NextOverlayVertex);
+  std::uint16_t* index = OverlayIndices + NextOverlayIndex;
+  index[0] = V;
+  index[1] = static_cast<std::uint16_t>(V + 1);
+  index[2] = static_cast<std::uint16_t>(V + 2);
+  index[3] = static_cast<std::uint16_t>(V + 2);
+  index[4] = static_cast<std::uint16_t>(V + 1);
+  index[5] = static_cast<std::uint16_t>(V + 3);
   NextOverlayIndex += 6;
 
-  const float us[4] = {r.u0, r.u1, r.u0, r.u1};
-  const float vs[4] = {r.v0, r.v0, r.v1, r.v1};
-  const std::uint32_t stride = dual ? 36 : 28;
-  std::uint8_t* out = OverlayVertices + static_cast<std::size_t>(NextOverlayVertex) * stride;
-  for (int c = 0; c < 4; ++c, out += stride) {
-    float f[4] = {corners[2 * c] + 0.5f, corners[2 * c + 1] + 0.5f, OVERLAY_Z, OVERLAY_RHW};
-    std::memcpy(out, f, 16);
-    std::memcpy(out + 16, &colour, 4);
-    for (std::int32_t set = 0; set < Op.Textures; ++set) {
-      float uv[2] = {us[c], vs[c]};
-      if (OverlayMatrixUsed[set]) TransformOverlayUV(set, &uv[0], &uv[1]);
-      std::memcpy(out + 20 + 8 * set, uv, 8);
-    }
+  if (Op.Textures == 1 && !OverlayMatrixUsed[0]) {
+    writeOneSetQuad(OverlayVertices + static_cast<std::size_t>(NextOverlayVertex) * 28, corners, r, colour);
+  } else {
+    PutVertices(r, corners, colour);
   }
   NextOverlayVertex += 4;
 
