@@ -157,6 +157,8 @@ class MatCore {
   void PutSprite(const SpriteRect& r, const float corners[8], std::uint32_t colour);
   // Its vertices where a second texture set or a texture matrix is in use.
   void PutVertices(const SpriteRect& r, const float corners[8], std::uint32_t colour);
+  // After a quad: the full batch drawn and the next one locked.
+  void NextBatchWhenFull();
   void TransformOverlayUV(std::int32_t Coord, float* u, float* v) const;
   void LockOverlayBatch();
   void FlushOverlayBatch();

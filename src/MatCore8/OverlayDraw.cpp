@@ -15,36 +15,29 @@ namespace {
 constexpr float OVERLAY_Z = 0.01f;
 constexpr float OVERLAY_RHW = 100.0f;
 
-using QuadLanes = float __attribute__((vector_size(16)));
-
-QuadLanes loadLanes(const void* from) {
-  QuadLanes v;
-  std::memcpy(&v, from, sizeof(v));
-  return v;
+// A quad's six indices from its first vertex V. Each is stored on its own: a quad put
+// together in a small array and copied was read back across its 16-bit halves, a stall that
+// cost more than the rest of the sprite.
+void putQuadIndices(std::uint16_t* index, std::uint32_t first) {
+  const auto V = static_cast<std::uint16_t>(first);
+  index[0] = V;
+  index[1] = static_cast<std::uint16_t>(V + 1);
+  index[2] = static_cast<std::uint16_t>(V + 2);
+  index[3] = static_cast<std::uint16_t>(V + 2);
+  index[4] = static_cast<std::uint16_t>(V + 1);
+  index[5] = static_cast<std::uint16_t>(V + 3);
 }
 
-// The four 28-byte vertices of a one-texture quad whose coordinates no matrix moves: seven
-// 16-byte runs made by shuffles, the corners' half-pixel offset added four at a time (each
-// lane rounded as the one-float sum is) and the colour carried as bits.
-void writeOneSetQuad(std::uint8_t* out, const float corners[8], const SpriteRect& r, std::uint32_t colour) {
-  static_assert(sizeof(SpriteRect) >= 16 && offsetof(SpriteRect, u0) == 0 && offsetof(SpriteRect, v1) == 12);
-  const QuadLanes half = {0.5f, 0.5f, 0.5f, 0.5f};
-  const QuadLanes a = loadLanes(corners) + half;      // x0 y0 x1 y1
-  const QuadLanes b = loadLanes(corners + 4) + half;  // x2 y2 x3 y3
-  const QuadLanes uv = loadLanes(&r.u0);              // u0 v0 u1 v1
-  const QuadLanes k = {OVERLAY_Z, OVERLAY_RHW, std::bit_cast<float>(colour), 0.0f};
-  const QuadLanes cuv = __builtin_shufflevector(k, uv, 2, 4, 5, 6);   // c u0 v0 u1
-  const QuadLanes zwc = __builtin_shufflevector(k, uv, 0, 1, 2, 5);   // Z W c v0
-  const QuadLanes runs[7] = {
-      __builtin_shufflevector(a, k, 0, 1, 4, 5),                    // x0 y0 Z W
-      __builtin_shufflevector(cuv, a, 0, 1, 2, 6),                  // c u0 v0 x1
-      __builtin_shufflevector(a, zwc, 3, 4, 5, 6),                  // y1 Z W c
-      __builtin_shufflevector(__builtin_shufflevector(cuv, zwc, 3, 7, 0, 0), b, 0, 1, 4, 5),  // u1 v0 x2 y2
-      __builtin_shufflevector(zwc, cuv, 0, 1, 2, 5),                // Z W c u0
-      __builtin_shufflevector(__builtin_shufflevector(uv, b, 3, 6, 7, 0), k, 0, 1, 2, 4),    // v1 x3 y3 Z
-      __builtin_shufflevector(k, uv, 1, 2, 6, 7),                   // W c u1 v1
-  };
-  std::memcpy(out, runs, sizeof(runs));
+// One 28-byte vertex of a one-texture quad whose coordinates no matrix moves, each value
+// stored once straight into the batch; x and y already hold the half-pixel offset.
+void writeOneSetVertex(std::uint8_t* out, float x, float y, std::uint32_t colour, float u, float v) {
+  std::memcpy(out, &x, 4);
+  std::memcpy(out + 4, &y, 4);
+  std::memcpy(out + 8, &OVERLAY_Z, 4);
+  std::memcpy(out + 12, &OVERLAY_RHW, 4);
+  std::memcpy(out + 16, &colour, 4);
+  std::memcpy(out + 20, &u, 4);
+  std::memcpy(out + 24, &v, 4);
 }
 
 }  // namespace
@@ -149,20 +142,14 @@ void MatCore::PutSprite(const SpriteRect& r, const float corners[8], std::uint32
   const bool dual = Op.Textures == 2;
   if (OverlayMatrixUsed[1] && !dual) assertFailed("!(OverlayMatrixUsed[1] && !DualTexture)", __FILE__, __LINE__);
 
-  // Each index is stored on its own: a quad put together in a small array and copied was
-  // read back across its 16-bit halves, a stall that cost more than the rest of the sprite.
-  const auto V = static_cast<std::uint16_t>(NextOverlayVertex);
-  std::uint16_t* index = OverlayIndices + NextOverlayIndex;
-  index[0] = V;
-  index[1] = static_cast<std::uint16_t>(V + 1);
-  index[2] = static_cast<std::uint16_t>(V + 2);
-  index[3] = static_cast<std::uint16_t>(V + 2);
-  index[4] = static_cast<std::uint16_t>(V + 1);
-  index[5] = static_cast<std::uint16_t>(V + 3);
+  putQuadIndices(OverlayIndices + NextOverlayIndex, NextOverlayVertex);
   NextOverlayIndex += 6;
-
   if (Op.Textures == 1 && !OverlayMatrixUsed[0]) {
-    writeOneSetQuad(OverlayVertices + static_cast<std::size_t>(NextOverlayVertex) * 28, corners, r, colour);
+    std::uint8_t* out = OverlayVertices + static_cast<std::size_t>(NextOverlayVertex) * 28;
+    const float us[4] = {r.u0, r.u1, r.u0, r.u1};
+    const float vs[4] = {r.v0, r.v0, r.v1, r.v1};
+    for (int c = 0; c < 4; ++c)
+      writeOneSetVertex(out + 28 * c, corners[2 * c] + 0.5f, corners[2 * c + 1] + 0.5f, colour, us[c], vs[c]);
   } else {
     PutVertices(r, corners, colour);
   }
@@ -189,6 +176,10 @@ void MatCore::PutSprite(const SpriteRect& r, const float corners[8], std::uint32
     }
   }
 
+  NextBatchWhenFull();
+}
+
+void MatCore::NextBatchWhenFull() {
   if (OVERLAYVERTICES - NextOverlayVertex < 4) {
     ASSERT(NextOverlayVertex == OVERLAYVERTICES);
     ASSERT(NextOverlayIndex == OVERLAYINDICES);
@@ -231,6 +222,26 @@ void MatCore::DrawSprite(std::int32_t SpriteNum, float x, float y, float scaleX,
   const float Y0 = static_cast<float>(D3DCore.LastViewPort.Y) + y;
   const float X1 = X0 + static_cast<float>(r->Width) * scaleX;
   const float Y1 = Y0 + static_cast<float>(r->Height) * scaleY;
+  if (OverlayPage[CurrentOverlayPage].Textures == 1 && !OverlayMatrixUsed[0] && !OverlayMatrixUsed[1] &&
+      !RecordOverlayBoxes) {
+    // The usual sprite (one texture, no matrix, no boxes kept): what PutSprite does for it,
+    // with the corners in registers rather than an array handed over.
+    // Everything read before the first store: the batch's bytes may alias anything.
+    const float left = X0 + 0.5f, top = Y0 + 0.5f, right = X1 + 0.5f, bottom = Y1 + 0.5f;
+    const float u0 = r->u0, v0 = r->v0, u1 = r->u1, v1 = r->v1;
+    const std::uint32_t first = NextOverlayVertex;
+    std::uint8_t* out = OverlayVertices + static_cast<std::size_t>(first) * 28;
+    std::uint16_t* index = OverlayIndices + NextOverlayIndex;
+    putQuadIndices(index, first);
+    NextOverlayIndex += 6;
+    writeOneSetVertex(out, left, top, colour, u0, v0);
+    writeOneSetVertex(out + 28, right, top, colour, u1, v0);
+    writeOneSetVertex(out + 56, left, bottom, colour, u0, v1);
+    writeOneSetVertex(out + 84, right, bottom, colour, u1, v1);
+    NextOverlayVertex = first + 4;
+    NextBatchWhenFull();
+    return;
+  }
   const float corners[8] = {X0, Y0, X1, Y0, X0, Y1, X1, Y1};
   PutSprite(*r, corners, colour);
 }
