@@ -47,24 +47,6 @@ void leafLists(CGameObjectManager* manager, CLeaf& leaf, LList** dynamicList, LL
   *staticList = leaf.staticGameObjIdx ? &manager->getStaticList(leaf.staticGameObjIdx) : nullptr;
 }
 
-// A list's elements and objects lie anywhere in memory, so each would be waited for in turn:
-// while this element's object is measured, ask for the element three on, the object two on
-// (its first line and the one holding its shape) and the next object's shape (its object
-// asked for one element ago). Only what the walk reads next is read, before any callback of
-// this element runs; a prefetch of what a callback then frees is harmless.
-void prefetchAhead(const LListElement* e) {
-  const LListElement* next = e->next;
-  if (!next) return;
-  if (const LListElement* after = next->next) {
-    __builtin_prefetch(after->next);
-    if (const auto* o = static_cast<const CGameObject*>(after->pData)) {
-      __builtin_prefetch(o);
-      __builtin_prefetch(&o->d_pCollisionObject);
-    }
-  }
-  if (const auto* o = static_cast<const CGameObject*>(next->pData)) __builtin_prefetch(o->d_pCollisionObject);
-}
-
 // Walks one list for a near-query. `report` gets (entry, squared distance, direction) and
 // returns false to end the query once this list is finished.
 template <typename Position, typename Report>
@@ -73,7 +55,6 @@ bool visitNearList(LList* list, CGameObject* self, bool skipClumps, const Vector
   if (!list) return true;
   bool goOn = true;
   for (LListElement* e = list->pHead; e; e = e->next) {
-    prefetchAhead(e);
     auto* currentObj = static_cast<CGameObject*>(e->pData);
     ASSERT(currentObj);
     if (!currentObj || currentObj == self) continue;
