@@ -155,8 +155,6 @@ class MatCore {
 
   // Appends one quad of the current page at four corner positions (x, y pairs).
   void PutSprite(const SpriteRect& r, const float corners[8], std::uint32_t colour);
-  // Its vertices where a second texture set or a texture matrix is in use.
-  void PutVertices(const SpriteRect& r, const float corners[8], std::uint32_t colour);
   // After a quad: the full batch drawn and the next one locked.
   void NextBatchWhenFull();
   void TransformOverlayUV(std::int32_t Coord, float* u, float* v) const;

@@ -5,7 +5,6 @@
 #include "utility/Assert.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -114,12 +113,18 @@ void MatCore::TransformOverlayUV(std::int32_t Coord, float* u, float* v) const {
   *v = U * m[1] + V * m[4] + m[7];
 }
 
-// Vertices of a quad with two texture sets or a texture matrix, one value at a time.
-void MatCore::PutVertices(const SpriteRect& r, const float corners[8], std::uint32_t colour) {
-  const std::int32_t sets = OverlayPage[CurrentOverlayPage].Textures;
+void MatCore::PutSprite(const SpriteRect& r, const float corners[8], std::uint32_t colour) {
+  const OverlayPageInfo& Op = OverlayPage[CurrentOverlayPage];
+  const bool dual = Op.Textures == 2;
+  if (OverlayMatrixUsed[1] && !dual) assertFailed("!(OverlayMatrixUsed[1] && !DualTexture)", __FILE__, __LINE__);
+
+  putQuadIndices(OverlayIndices + NextOverlayIndex, NextOverlayVertex);
+  NextOverlayIndex += 6;
+
   const float us[4] = {r.u0, r.u1, r.u0, r.u1};
   const float vs[4] = {r.v0, r.v0, r.v1, r.v1};
-  const std::uint32_t stride = sets == 2 ? 36 : 28;
+  const std::int32_t sets = Op.Textures;
+  const std::uint32_t stride = dual ? 36 : 28;
   std::uint8_t* out = OverlayVertices + static_cast<std::size_t>(NextOverlayVertex) * stride;
   for (int c = 0; c < 4; ++c, out += stride) {
     const float x = corners[2 * c] + 0.5f, y = corners[2 * c + 1] + 0.5f;
@@ -134,24 +139,6 @@ void MatCore::PutVertices(const SpriteRect& r, const float corners[8], std::uint
       std::memcpy(out + 20 + 8 * set, &u, 4);
       std::memcpy(out + 24 + 8 * set, &v, 4);
     }
-  }
-}
-
-void MatCore::PutSprite(const SpriteRect& r, const float corners[8], std::uint32_t colour) {
-  const OverlayPageInfo& Op = OverlayPage[CurrentOverlayPage];
-  const bool dual = Op.Textures == 2;
-  if (OverlayMatrixUsed[1] && !dual) assertFailed("!(OverlayMatrixUsed[1] && !DualTexture)", __FILE__, __LINE__);
-
-  putQuadIndices(OverlayIndices + NextOverlayIndex, NextOverlayVertex);
-  NextOverlayIndex += 6;
-  if (Op.Textures == 1 && !OverlayMatrixUsed[0]) {
-    std::uint8_t* out = OverlayVertices + static_cast<std::size_t>(NextOverlayVertex) * 28;
-    const float us[4] = {r.u0, r.u1, r.u0, r.u1};
-    const float vs[4] = {r.v0, r.v0, r.v1, r.v1};
-    for (int c = 0; c < 4; ++c)
-      writeOneSetVertex(out + 28 * c, corners[2 * c] + 0.5f, corners[2 * c + 1] + 0.5f, colour, us[c], vs[c]);
-  } else {
-    PutVertices(r, corners, colour);
   }
   NextOverlayVertex += 4;
 
@@ -225,8 +212,8 @@ void MatCore::DrawSprite(std::int32_t SpriteNum, float x, float y, float scaleX,
   if (OverlayPage[CurrentOverlayPage].Textures == 1 && !OverlayMatrixUsed[0] && !OverlayMatrixUsed[1] &&
       !RecordOverlayBoxes) {
     // The usual sprite (one texture, no matrix, no boxes kept): what PutSprite does for it,
-    // with the corners in registers rather than an array handed over.
-    // Everything read before the first store: the batch's bytes may alias anything.
+    // with the corners in registers rather than an array handed over, and everything read
+    // before the first store (the batch's bytes may alias anything).
     const float left = X0 + 0.5f, top = Y0 + 0.5f, right = X1 + 0.5f, bottom = Y1 + 0.5f;
     const float u0 = r->u0, v0 = r->v0, u1 = r->u1, v1 = r->v1;
     const std::uint32_t first = NextOverlayVertex;
