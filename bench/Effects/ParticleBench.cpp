@@ -106,11 +106,12 @@ int main(int argc, char** argv) {
   writeDefinitions();
   groundMap();
   SetProjection(10.0f, 100000.0f, 16.0f, 12.0f);
-  // Virtual accessors, a ground query and a branch per particle against a bare loop; the
-  // ground query alone costs several times the rest.
+  // Three passes over the arrays (ageing, the controller, the emitter's births), a ground
+  // query and a branch per particle against one bare loop; the ground query alone costs
+  // several times the rest.
   bench_support::addRatio("BM_ParticleStep/10000", "BM_ArrayFloor/10000", 0.01);
   bench_support::addRatio("BM_ParticleStep/100000", "BM_ArrayFloor/100000", 0.01);
-  bench_support::addRatio("BM_ParticleStepNoGround/10000", "BM_ArrayFloor/10000", 0.1);
-  bench_support::addRatio("BM_ParticleStepNoGround/100000", "BM_ArrayFloor/100000", 0.1);
+  bench_support::addRatio("BM_ParticleStepNoGround/10000", "BM_ArrayFloor/10000", 0.25);
+  bench_support::addRatio("BM_ParticleStepNoGround/100000", "BM_ArrayFloor/100000", 0.25);
   return bench_support::runWithRatios(argc, argv);
 }

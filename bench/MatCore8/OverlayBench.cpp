@@ -125,6 +125,6 @@ BENCHMARK(BM_PlainLoop10000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   // DrawSprite adds the batch locks, unlocks and 79 draws per frame to the same writes.
-  bench_support::addRatio("BM_DrawSprite10000", "BM_PlainLoop10000", 0.2);
+  bench_support::addRatio("BM_DrawSprite10000", "BM_PlainLoop10000", 0.5);
   return bench_support::runWithRatios(argc, argv);
 }

@@ -43,6 +43,25 @@ void readPercent(const CBlock* block, const char* name, float* out) {
   if (block->parseFloat(name, &value)) *out = value * 0.01f;
 }
 
+// The step's displacement: a particle's first step after birth covers a random part of
+// its velocity, so that particles born together spread along their paths.
+Vector3 Step(std::int32_t age, const Vector3& V, const Vector3& sv) {
+  if (age == 1) return sv + V * RandomUniform(1.0f);
+  return sv + V;
+}
+
+// Gravity and dampening on particle i's velocity, then its step; both stored and returned.
+// Worked in locals and stored once: this is most of a falling particle's step.
+void FallStep(Particles* particles, std::int32_t i, const Vector3& sv, const Vector3& gravity, float dampening,
+              Vector3* V, Vector3* P) {
+  const Vector3 v = (particles->velocities[i] + gravity) * dampening;
+  particles->velocities[i] = v;
+  const Vector3 p = particles->positions[i] + Step(particles->ages[i], v, sv);
+  particles->positions[i] = p;
+  *V = v;
+  *P = p;
+}
+
 }  // namespace
 
 float WrapIntoBox(float R, float W) {
@@ -75,20 +94,6 @@ bool ParticleController::Expire(std::int32_t i, bool callOnRespawn) {
   return true;
 }
 
-Vector3 ParticleController::Step(std::int32_t i, const Vector3& V, const Vector3& sv) {
-  if (system->GetParticles()->GetAge(i) == 1) return sv + V * RandomUniform(1.0f);
-  return sv + V;
-}
-
-void ParticleController::FallStep(Particles* particles, std::int32_t i, const Vector3& sv, Vector3* V, Vector3* P) {
-  particles->GetVelocity(V, i);
-  *V = (*V + data->gravity) * data->dampening;
-  particles->SetVelocity(i, V);
-  particles->GetPosition(P, i);
-  *P += Step(i, *V, sv);
-  particles->SetPosition(i, P);
-}
-
 void GravityController::Update(const Vector3*, const Matrix3x3*) {
   Particles* particles = system->GetParticles();
   const Vector3 sv = *system->GetVelocity();
@@ -99,11 +104,13 @@ void GravityController::Update(const Vector3*, const Matrix3x3*) {
     planeZ = last.z + data->collision_plane;
   }
   const CAIMap* map = getWorldMgr()->getAIMap();
+  const Vector3 gravity = data->gravity;
+  const float dampening = data->dampening;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t state = particles->GetState(i);
     if (state == ParticleState::ALIVE) {
       Vector3 V, P;
-      FallStep(particles, i, sv, &V, &P);
+      FallStep(particles, i, sv, gravity, dampening, &V, &P);
 
       Vector3 n;
       float h = groundAt(map, P.x, P.y, &n);
@@ -139,11 +146,13 @@ void GravityController::Update(const Vector3*, const Matrix3x3*) {
 void GravityControllerNoColl::Update(const Vector3*, const Matrix3x3*) {
   Particles* particles = system->GetParticles();
   const Vector3 sv = *system->GetVelocity();
+  const Vector3 gravity = data->gravity;
+  const float dampening = data->dampening;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t state = particles->GetState(i);
     if (state == ParticleState::ALIVE) {
       Vector3 V, P;
-      FallStep(particles, i, sv, &V, &P);
+      FallStep(particles, i, sv, gravity, dampening, &V, &P);
     } else if (state == ParticleState::EXPIRED) {
       if (!Expire(i, true)) return;
     }
@@ -188,7 +197,7 @@ void WrappingController::Update(const Vector3*, const Matrix3x3*) {
       Vector3 V, P;
       particles->GetVelocity(&V, i);
       particles->GetPosition(&P, i);
-      const Vector3 Q = P + Step(i, V, sv);
+      const Vector3 Q = P + Step(particles->GetAge(i), V, sv);
       Vector3 R = Q - camera;
       R.x = WrapIntoBox(R.x, data->boxSize.x);
       R.y = WrapIntoBox(R.y, data->boxSize.y);

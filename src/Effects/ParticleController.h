@@ -46,11 +46,6 @@ class ParticleController {
   // An expired particle: the death event, then rebirth or death for good. False when the
   // event destroyed the system (and with it this controller): stop at once.
   bool Expire(std::int32_t i, bool callOnRespawn);
-  // The step's displacement: a particle's first step after birth covers a random part of
-  // its velocity, so that particles born together spread along their paths.
-  Vector3 Step(std::int32_t i, const Vector3& V, const Vector3& sv);
-  // Gravity and dampening on particle i's velocity, then its step; both stored and returned.
-  void FallStep(Particles* particles, std::int32_t i, const Vector3& sv, Vector3* V, Vector3* P);
 
   std::int32_t count;
   bool respawn;

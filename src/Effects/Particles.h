@@ -47,20 +47,22 @@ class Particles {
   // Ageing: an alive particle with a lifespan expires when its age reaches it; then the
   // previous positions and states catch up.
   virtual void Update(const Vector3* position, const Matrix3x3* orientation);
-  virtual void SetPosition(std::int32_t i, const Vector3* p) { positions[i] = *p; }
-  virtual void GetPosition(Vector3* p, std::int32_t i) { *p = positions[i]; }
-  virtual void SetVelocity(std::int32_t i, const Vector3* v) { velocities[i] = *v; }
-  virtual void GetVelocity(Vector3* v, std::int32_t i) { *v = velocities[i]; }
+  // The accessors are plain reads and writes of the arrays, the same for every kind: a
+  // controller calls several per particle per step, so they are not virtual.
+  void SetPosition(std::int32_t i, const Vector3* p) { positions[i] = *p; }
+  void GetPosition(Vector3* p, std::int32_t i) const { *p = positions[i]; }
+  void SetVelocity(std::int32_t i, const Vector3* v) { velocities[i] = *v; }
+  void GetVelocity(Vector3* v, std::int32_t i) const { *v = velocities[i]; }
   // Birth resets the previous position and the age; death counts one fewer living.
-  virtual void SetState(std::int32_t i, std::int32_t s);
-  virtual std::int32_t GetState(std::int32_t i) { return states[i]; }
-  virtual std::int32_t GetAge(std::int32_t i) { return ages[i]; }
+  void SetState(std::int32_t i, std::int32_t s);
+  std::int32_t GetState(std::int32_t i) const { return states[i]; }
+  std::int32_t GetAge(std::int32_t i) const { return ages[i]; }
   // Height above the ground at which particle i collides.
   virtual float GetCollisionRadius(std::int32_t i) = 0;
   virtual void OnBounce(std::int32_t) {}
   virtual void OnRespawn(std::int32_t) {}
-  virtual bool IsAlive();
-  virtual Vector3* GetPositions() { return positions; }
+  bool IsAlive();
+  Vector3* GetPositions() { return positions; }
 
   std::int32_t GetCount() const { return count; }
   std::int32_t GetLivingParticles() const { return m_livingParticles; }

@@ -155,6 +155,8 @@ class MatCore {
 
   // Appends one quad of the current page at four corner positions (x, y pairs).
   void PutSprite(const SpriteRect& r, const float corners[8], std::uint32_t colour);
+  // After a quad: the full batch drawn and the next one locked.
+  void NextBatchWhenFull();
   void TransformOverlayUV(std::int32_t Coord, float* u, float* v) const;
   void LockOverlayBatch();
   void FlushOverlayBatch();

@@ -6,12 +6,38 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
 constexpr float OVERLAY_Z = 0.01f;
 constexpr float OVERLAY_RHW = 100.0f;
+
+// A quad's six indices from its first vertex V. Each is stored on its own: a quad put
+// together in a small array and copied was read back across its 16-bit halves, a stall that
+// cost more than the rest of the sprite.
+void putQuadIndices(std::uint16_t* index, std::uint32_t first) {
+  const auto V = static_cast<std::uint16_t>(first);
+  index[0] = V;
+  index[1] = static_cast<std::uint16_t>(V + 1);
+  index[2] = static_cast<std::uint16_t>(V + 2);
+  index[3] = static_cast<std::uint16_t>(V + 2);
+  index[4] = static_cast<std::uint16_t>(V + 1);
+  index[5] = static_cast<std::uint16_t>(V + 3);
+}
+
+// One 28-byte vertex of a one-texture quad whose coordinates no matrix moves, each value
+// stored once straight into the batch; x and y already hold the half-pixel offset.
+void writeOneSetVertex(std::uint8_t* out, float x, float y, std::uint32_t colour, float u, float v) {
+  std::memcpy(out, &x, 4);
+  std::memcpy(out + 4, &y, 4);
+  std::memcpy(out + 8, &OVERLAY_Z, 4);
+  std::memcpy(out + 12, &OVERLAY_RHW, 4);
+  std::memcpy(out + 16, &colour, 4);
+  std::memcpy(out + 20, &u, 4);
+  std::memcpy(out + 24, &v, 4);
+}
 
 }  // namespace
 
@@ -92,25 +118,26 @@ void MatCore::PutSprite(const SpriteRect& r, const float corners[8], std::uint32
   const bool dual = Op.Textures == 2;
   if (OverlayMatrixUsed[1] && !dual) assertFailed("!(OverlayMatrixUsed[1] && !DualTexture)", __FILE__, __LINE__);
 
-  const std::uint16_t V = static_cast<std::uint16_t>(NextOverlayVertex);
-  const std::uint16_t quad[6] = {V, static_cast<std::uint16_t>(V + 1), static_cast<std::uint16_t>(V + 2),
-                                 static_cast<std::uint16_t>(V + 2), static_cast<std::uint16_t>(V + 1),
-                                 static_cast<std::uint16_t>(V + 3)};
-  std::memcpy(OverlayIndices + NextOverlayIndex, quad, sizeof quad);
+  putQuadIndices(OverlayIndices + NextOverlayIndex, NextOverlayVertex);
   NextOverlayIndex += 6;
 
   const float us[4] = {r.u0, r.u1, r.u0, r.u1};
   const float vs[4] = {r.v0, r.v0, r.v1, r.v1};
+  const std::int32_t sets = Op.Textures;
   const std::uint32_t stride = dual ? 36 : 28;
   std::uint8_t* out = OverlayVertices + static_cast<std::size_t>(NextOverlayVertex) * stride;
   for (int c = 0; c < 4; ++c, out += stride) {
-    float f[4] = {corners[2 * c] + 0.5f, corners[2 * c + 1] + 0.5f, OVERLAY_Z, OVERLAY_RHW};
-    std::memcpy(out, f, 16);
+    const float x = corners[2 * c] + 0.5f, y = corners[2 * c + 1] + 0.5f;
+    std::memcpy(out, &x, 4);
+    std::memcpy(out + 4, &y, 4);
+    std::memcpy(out + 8, &OVERLAY_Z, 4);
+    std::memcpy(out + 12, &OVERLAY_RHW, 4);
     std::memcpy(out + 16, &colour, 4);
-    for (std::int32_t set = 0; set < Op.Textures; ++set) {
-      float uv[2] = {us[c], vs[c]};
-      if (OverlayMatrixUsed[set]) TransformOverlayUV(set, &uv[0], &uv[1]);
-      std::memcpy(out + 20 + 8 * set, uv, 8);
+    for (std::int32_t set = 0; set < sets; ++set) {
+      float u = us[c], v = vs[c];
+      if (OverlayMatrixUsed[set]) TransformOverlayUV(set, &u, &v);
+      std::memcpy(out + 20 + 8 * set, &u, 4);
+      std::memcpy(out + 24 + 8 * set, &v, 4);
     }
   }
   NextOverlayVertex += 4;
@@ -136,6 +163,10 @@ void MatCore::PutSprite(const SpriteRect& r, const float corners[8], std::uint32
     }
   }
 
+  NextBatchWhenFull();
+}
+
+void MatCore::NextBatchWhenFull() {
   if (OVERLAYVERTICES - NextOverlayVertex < 4) {
     ASSERT(NextOverlayVertex == OVERLAYVERTICES);
     ASSERT(NextOverlayIndex == OVERLAYINDICES);
@@ -178,6 +209,26 @@ void MatCore::DrawSprite(std::int32_t SpriteNum, float x, float y, float scaleX,
   const float Y0 = static_cast<float>(D3DCore.LastViewPort.Y) + y;
   const float X1 = X0 + static_cast<float>(r->Width) * scaleX;
   const float Y1 = Y0 + static_cast<float>(r->Height) * scaleY;
+  if (OverlayPage[CurrentOverlayPage].Textures == 1 && !OverlayMatrixUsed[0] && !OverlayMatrixUsed[1] &&
+      !RecordOverlayBoxes) {
+    // The usual sprite (one texture, no matrix, no boxes kept): what PutSprite does for it,
+    // with the corners in registers rather than an array handed over, and everything read
+    // before the first store (the batch's bytes may alias anything).
+    const float left = X0 + 0.5f, top = Y0 + 0.5f, right = X1 + 0.5f, bottom = Y1 + 0.5f;
+    const float u0 = r->u0, v0 = r->v0, u1 = r->u1, v1 = r->v1;
+    const std::uint32_t first = NextOverlayVertex;
+    std::uint8_t* out = OverlayVertices + static_cast<std::size_t>(first) * 28;
+    std::uint16_t* index = OverlayIndices + NextOverlayIndex;
+    putQuadIndices(index, first);
+    NextOverlayIndex += 6;
+    writeOneSetVertex(out, left, top, colour, u0, v0);
+    writeOneSetVertex(out + 28, right, top, colour, u1, v0);
+    writeOneSetVertex(out + 56, left, bottom, colour, u0, v1);
+    writeOneSetVertex(out + 84, right, bottom, colour, u1, v1);
+    NextOverlayVertex = first + 4;
+    NextBatchWhenFull();
+    return;
+  }
   const float corners[8] = {X0, Y0, X1, Y0, X0, Y1, X1, Y1};
   PutSprite(*r, corners, colour);
 }
