@@ -78,11 +78,13 @@ START_PLAIN_CENTRE = (2800.0, 2800.0)
 # land, 533, from its edge), where the machine's rim warden takes over its walk and turns it
 # back towards the middle (at 67 inside the rim's line, a machine walked round the north
 # mast's far side was turned off into the gun's fire), and with nothing of the players' side
-# there: the re-energiser's hut over 500 off (at 364 the lancer's blasts on the south mast
-# hurt it, and it stood on the way round), and no ally's post within its rockets' reach
-# (animals.py: from 608 the allied tank's rockets at the enemy's rounds went through the south
-# mast and felled it).
+# there, nor on the way there: the re-energiser's hut over 500 off and off the ways from the
+# spawn points (at 364 from the south mast the lancer's blasts on the mast hurt it, it stood
+# on the walk round the mast and a machine walking down to it met the hut's wall), and no
+# ally's post within its rockets' reach (animals.py: from 608 the allied tank's rockets at
+# the enemy's rounds went through the south mast and felled it).
 MAST_WALK_ROUND = 450.0
+REENERGISER_POSITION = (4100.0, 1900.0)
 BEACON_POSITION = (2000.0, 5350.0)
 SOUTH_BEACON_POSITION = (4300.0, 1000.0)
 BEACONS = [("vale beacon", BEACON_POSITION), ("vale south beacon", SOUTH_BEACON_POSITION)]
@@ -179,7 +181,7 @@ def script_blocks():
         "gunturret.rsm", 400, 1200, 1800, units.WEAPONS_GAME + "missile.txt", 0, "%g, %g, 0" % BUNKER_POSITION,
         extra=TURRET + GUN_WRECK)
     reenergiser, reenergiser_children = _scenery(
-        "hut.rsm", 1000, 0, 0, "SYS_NONE", 1, "3900, 1400, 0",
+        "hut.rsm", 1000, 0, 0, "SYS_NONE", 1, "%g, %g, 0" % REENERGISER_POSITION,
         # No health bar: the players' weapons take it for no target (their cursors mark what they
         # may hit, and a lancer held on past a mast's fall put its rounds into the hut).
         extra=[("Is_reenergiser", 1), ("Can_Regen_0", 3), ("Health_bar", 0)] +
