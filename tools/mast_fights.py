@@ -13,14 +13,14 @@ few seconds after). From the trace:
   - who destroyed each mast;
   - every shot's hit, counted by the victim's team and the shooter's (team 0 the enemy, 1 the
     level's allies, 3 to 6 the players' machines), with the player's hits on its own side
-    named;
+    and anyone else's on the masts named;
   - whether the mission was won, and at what game time.
 
     tools/mast_fights.py --program build/release/quarnel --game build/release [--runs 10]
         [--missions A,B] [--keep-failed DIR]
 
-Prints a line a run and a summary. Exit 0 when every run was won with every mast the player's
-and no round into the player's own side, 1 otherwise, 77 when Xvfb or xdotool cannot start."""
+Prints a line a run and a summary. Exit 0 when every run was won with every mast the player's,
+no round into the player's own side and none of anyone else's on a mast, 1 otherwise, 77 when Xvfb or xdotool cannot start."""
 import argparse
 import os
 import shutil
@@ -49,20 +49,23 @@ def one_run(program, game_folder, folder, letter):
         for name in MASTS:
             line = "destroyed %s by " % name
             killers[name] = next((e[len(line):] for e in events if isinstance(e, str) and e.startswith(line)), None)
-        by_team = {}
-        for _, team, _, shooter_team in pt.shot_hits(events):
+        by_team, on_masts = {}, {}
+        for victim, team, shooter, shooter_team in pt.shot_hits(events):
             by_team[(shooter_team, team)] = by_team.get((shooter_team, team), 0) + 1
+            if victim in MASTS and shooter != PLAYER:
+                on_masts[shooter] = on_masts.get(shooter, 0) + 1
         return {"won": won, "at": pt.time_of_win(events), "killers": killers, "by_team": by_team,
-                "own": pt.hits_on_own_side(events), "hurt": pt.said_harm(events)}
+                "own": pt.hits_on_own_side(events), "on_masts": on_masts, "hurt": pt.said_harm(events)}
     finally:
         pt.end_run([game], helpers, server)
 
 
 def said(result):
     teams = ", ".join("%d->%d %d" % (s, t, n) for (s, t), n in sorted(result["by_team"].items()))
-    return "%s at %.0f s; masts: %s; hits shooter->victim team: %s; own side: %s" % (
+    return "%s at %.0f s; masts: %s; hits shooter->victim team: %s; own side: %s; on the masts by others: %s" % (
         "won" if result["won"] else "NOT won", result["at"],
-        ", ".join("%s by %s" % (k, v) for k, v in result["killers"].items()), teams, result["own"] or "none")
+        ", ".join("%s by %s" % (k, v) for k, v in result["killers"].items()), teams, result["own"] or "none",
+        result["on_masts"] or "none")
 
 
 def main():
@@ -82,7 +85,8 @@ def main():
         ok = False
         try:
             result = one_run(os.path.abspath(args.program), args.game, folder, letter)
-            ok = result["won"] and all(k == PLAYER for k in result["killers"].values()) and not result["own"]
+            ok = result["won"] and all(k == PLAYER for k in result["killers"].values()) and not result["own"] \
+                and not result["on_masts"]
             print("mast_fights: run %d (%s): %s; %.0f s" % (run + 1, letter, said(result), time.time() - started),
                   flush=True)
         except SystemExit as e:
@@ -95,7 +99,8 @@ def main():
             pt.keep_failed(folder, args.keep_failed)
         else:
             shutil.rmtree(folder, ignore_errors=True)
-    print("mast_fights: %d of %d runs won with every mast the player's and no round into its own side"
+    print("mast_fights: %d of %d runs won with every mast the player's, no round into its own side and no other's "
+          "on a mast"
           % (good, args.runs))
     return 0 if good == args.runs else 1
 
