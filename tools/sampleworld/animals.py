@@ -131,13 +131,13 @@ def unit(cls, name, slot, controller, position, route="SYS_NONE"):
 # route).
 UNITS = [
     ("AnimalSteg", "vale grazer", 0, 2, (2700.0, 400.0, 0.0), "vale_pasture"),
-    # On the valley's eastern side beside the allied land vehicle's round, beyond its rockets'
+    # On the valley's eastern side north of the allied land vehicle's round, beyond its rockets'
     # reach (2,000) and its waking distance (2,000 from a player's view) of both masts with a
-    # player at them. In the valley's south-east, 608 from the south mast, its rockets at the
+    # player at them (over 3,200 from each), where the hull its death volley tosses is left. In the valley's south-east, 608 from the south mast, its rockets at the
     # enemy's rounds went through the mast and felled it before the player could; under the
     # bunker's hill it heard the bunker beyond the hill's shoulder and abandoned every attack
     # at the aim check, its line of fire through the hill.
-    ("Animal_Landvehicle_ISC", "vale tank", 2, 3, (4700.0, 3800.0, 0.0), "SYS_NONE"),
+    ("Animal_Landvehicle_ISC", "vale tank", 2, 3, (5000.0, 4200.0, 0.0), "SYS_NONE"),
     ("Animal_Bloke_ISC", "vale guard", 5, 2, (3000.0, 2600.0, 0.0), "SYS_NONE"),
     ("Animal_Bloke_EF", "vale raider", 1, 2, (1200.0, 2800.0, 0.0), "SYS_NONE"),
     ("Animal_Landvehicle_EF", "vale hunter", 6, 3, (2800.0, 1000.0, 0.0), "vale_rounds"),
