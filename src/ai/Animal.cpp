@@ -214,6 +214,7 @@ bool CAnimal::isDead() {
 
 void CAnimal::takeDamage(float amount, CGameObject* source) {
   if (GetType() == ANIMAL_VADAD) return;
+  if (amount > 0.0f) traceShotHit(this, source);
   d_health -= static_cast<std::int32_t>(amount);
   if (d_health < 0) d_health = 0;
   if (source && d_pBrain && source->d_team == UNIT_TEAM_PLAYER) d_pBrain->d_playerHitTime = getProjData()->getTime();

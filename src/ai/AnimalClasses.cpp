@@ -105,6 +105,7 @@ void CAnimalBloke::setVelocity(float* velocity) {
 }
 
 void CAnimalWalker::takeDamage(float amount, CGameObject* source) {
+  if (amount > 0.0f) traceShotHit(this, source);
   const bool wasDead = isDead();
   d_health -= static_cast<std::int32_t>(amount);
   if (d_health < 0) d_health = 0;
@@ -353,6 +354,7 @@ void CAnimalDoodlebug::takeDamage(float amount, CGameObject* source) {
     if (!playerWithinSight()) return;
     if (source->d_team != UNIT_TEAM_PLAYER) amount = CRUSHING_DAMAGE;
   }
+  if (amount > 0.0f) traceShotHit(this, source);
   const bool wasDead = isDead();
   d_health -= static_cast<std::int32_t>(amount);
   if (d_health < 0) d_health = 0;

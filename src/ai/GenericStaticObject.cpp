@@ -540,6 +540,7 @@ void CGenericStaticObject::onContact(CGameObject* other) {
 }
 
 void CGenericStaticObject::takeDamage(float amount, CGameObject* attacker) {
+  if (amount > 0.0f) traceShotHit(this, attacker);
   if (d_health <= 0) return;
   if (attacker && attacker->d_team == 3 && d_pBrain) d_pBrain->d_playerHitTime = genericStaticObjectNow();
   d_health = std::max(0, d_health - static_cast<std::int32_t>(amount));

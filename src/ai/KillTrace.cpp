@@ -34,3 +34,10 @@ void traceKill(const CGameObject* victim, CGameObject* source) {
   if (!traceEnabled()) return;
   trace("destroyed %s by %s", traceNameOf(victim).c_str(), traceNameOf(culpritOf(source)).c_str());
 }
+
+void traceShotHit(const CGameObject* victim, CGameObject* source) {
+  if (!traceEnabled() || !victim || !source || source->GetType() != WeaponElement::TYPE_ID) return;
+  // The shot carries its shooter's team, which stays known once the shooter is gone.
+  trace("hit %s team %d by %s team %d", traceNameOf(victim).c_str(), static_cast<int>(victim->d_team),
+        traceNameOf(culpritOf(source)).c_str(), static_cast<int>(source->d_team));
+}

@@ -1,9 +1,10 @@
 #pragma once
 // The QUARNEL_TRACE line of a destruction: "destroyed <victim> by <killer>", the killer named
 // by who fired the shot, not by the shot, so that a run tells a target the player brought
-// down from one the level's own units did.
+// down from one the level's own units did; and of a shot's hit, with both sides' teams.
 //
 //   traceKill(victim, source);   // where a unit or a static object dies, with its damage source
+//   traceShotHit(victim, shot);  // where a shot hurts a unit or a static object
 #include <string>
 
 class CGameObject;
@@ -15,3 +16,6 @@ CGameObject* culpritOf(CGameObject* source);
 // by its player, else its kind and handle; "nothing" for none.
 std::string traceNameOf(const CGameObject* object);
 void traceKill(const CGameObject* victim, CGameObject* source);
+// "hit <victim> team <t> by <shooter> team <u>" for a fired shot's hit, so that a run counts
+// whose rounds went into which side. Nothing for other sources.
+void traceShotHit(const CGameObject* victim, CGameObject* source);

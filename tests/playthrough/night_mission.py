@@ -203,6 +203,9 @@ def run(program, game_folder, busy):
                     % (means[NIGHT], NIGHT_LEAST, means[DAY]))
         if not won:
             pt.fail("the night mission was not won; hurt by %s" % pt.said_harm(events))
+        own = pt.hits_on_own_side(events)
+        if own:
+            pt.fail("the machine's rounds went into its own side at night: %s" % own)
         print("night_mission: the night mission was won, recorded in %s (%d steps), the day's demos untouched"
               % (NIGHT_DEMO, steps))
         night_demo_plays(program, game_folder)

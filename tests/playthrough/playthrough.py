@@ -12,9 +12,10 @@ jet and flies, rolls, and turns back into the walker, which comes down near the 
 keyboard and mouse style's keys S, space, E, A, held down and let go). Then the mission as
 its briefing asks: the machine walks down the valley to the nearer of the two enemy masts,
 to a firing spot within the reach that breaks its shield, turns to it and holds the trigger
-(the left mouse button) until the trace says it was destroyed; then up or down the valley to
-the other, where it first fights the gun that guards the north mast, until the mission is
-won. It never wins in under two minutes of game time. The walker turns by the mouse cursor,
+(the left mouse button) until the trace says it was destroyed, and on for a few seconds as
+the mast falls; then up or down the valley to the other, where it first fights the gun that
+guards the north mast, until the mission is won. It never wins in under two minutes of game
+time, and none of its rounds goes into its own side (the trace's shot hits by team). The walker turns by the mouse cursor,
 steered from the machine's pose that the trace gives every few steps. Then the GameOver
 screen with its time, back to the main menu, and Alt+F4, which ends the program with code 0.
 What hurt the machine before the end comes from the trace and is printed; the level's
@@ -492,6 +493,31 @@ def hurt_by(events):
     return {name: hits for name, (hits, _) in harm(events).items() if name != FALLS}
 
 
+SHOT_HIT = re.compile(r"hit (.+) team (-?\d+) by (.+) team (-?\d+)$")
+# The player's side: the level's allies (team 1) and the players' machines (3 to 6).
+OWN_SIDE_TEAMS = (1, 3, 4, 5, 6)
+
+
+def shot_hits(events):
+    """The hits of fired shots the trace names ("hit <victim> team <t> by <shooter> team <u>"):
+    [(victim, its team, shooter, its team)]."""
+    found = []
+    for event in events:
+        m = SHOT_HIT.match(event) if isinstance(event, str) else None
+        if m:
+            found.append((m.group(1), int(m.group(2)), m.group(3), int(m.group(4))))
+    return found
+
+
+def hits_on_own_side(events):
+    """The player's shots' hits on its own side: {victim: hits}."""
+    found = {}
+    for victim, team, _, shooter_team in shot_hits(events):
+        if shooter_team in OWN_SIDE_TEAMS[1:] and team in OWN_SIDE_TEAMS:
+            found[victim] = found.get(victim, 0) + 1
+    return found
+
+
 def not_by_enemies(events):
     """The sources of the machine's damage that are none of the level's enemies (an ally's shot
     or ram, the target, a shot whose shooter has gone): {name: [hits, damage]}."""
@@ -540,12 +566,15 @@ LEGS = ["state walk", "state jump", "move mode 1", "move mode 3", "state flying"
 # machine comes within 600 of it, with the spot the machine fires from (within that reach, on
 # open ground before it). The north one is guarded by the enemy gun, fought from the same spot.
 TARGET = "vale beacon"  # the north mast, far from every ally: the machine's own kill
-MASTS = [("vale south beacon", (3700.0, 750.0), (3400.0, 650.0)),
-         (TARGET, (2000.0, 5800.0), (2200.0, 5400.0))]
+MASTS = [("vale south beacon", (4300.0, 1000.0), (4000.0, 1000.0)),
+         (TARGET, (2000.0, 5350.0), (2150.0, 5000.0))]
 ENEMY_GUN = "vale gun"  # the mission's enemy gun, beside the north mast
-ENEMY_GUN_AT = (1750.0, 5450.0)
+ENEMY_GUN_AT = (1750.0, 5000.0)
 MISSION_SECONDS = 480  # the walk down and up the valley and the fights, of the mission's ten minutes
 HOLD_FIRE_SECONDS = 5  # the run killed in the autosave fires from its start, which never wins
+# A player holds the trigger on while a mast falls: the lancer's rounds must then go at what it
+# may hit, not into the player's own side (the re-energiser's hut stood beyond the south mast).
+HOLD_ON_SECONDS = 8.0
 LEAST_WIN_SECONDS = 120.0  # the mission takes a player minutes
 # The machine fires, its shots bring the target down, and the mission is won.
 # The trace names the killer after "by": the player's machine as "player 1's machine", the
@@ -997,11 +1026,12 @@ def walk_to(game, spot, within=60.0, seconds=240):
     return False
 
 
-def fire_until_destroyed(game, name, point, seconds=60):
+def fire_until_destroyed(game, name, point, seconds=60, hold_after=0.0):
     """Turns the machine to `point` and holds the primary trigger (the weapon fires again and
     again, its shells homing on what it locks ahead) until the trace says `name` was destroyed,
-    or `seconds` of game time pass. A hit may swing the machine round: it turns back. Tells
-    whether it was destroyed."""
+    or `seconds` of game time pass, and then on for `hold_after` seconds of game time, as a
+    player holds it on while the target falls. A hit may swing the machine round: it turns
+    back. Tells whether it was destroyed."""
     timer = GameTimer(game, seconds)
     while not timer.over() and not destroyed(game, name):
         turn_to(game, bearing(pose(game), point), seconds=max(1.0, timer.left()))
@@ -1013,6 +1043,11 @@ def fire_until_destroyed(game, name, point, seconds=60):
                 if abs(off_by(at[3], bearing(at, point))) > 2 * TURN_TOLERANCE:
                     break
                 time.sleep(0.2)
+            if destroyed(game, name) and hold_after > 0.0:
+                after = GameTimer(game, hold_after)
+                while not after.over() and not won(game):
+                    check_alive(game, "held the trigger on after " + name + " fell")
+                    time.sleep(0.2)
         finally:
             game.release_key(FIRE)
     return destroyed(game, name)
@@ -1037,7 +1072,7 @@ def play_mission(game, seconds=MISSION_SECONDS):
             if not fire_until_destroyed(game, ENEMY_GUN, ENEMY_GUN_AT, seconds=max(1.0, timer.left())):
                 print("playthrough: note: %s still stands; the machine fires at %s" % (ENEMY_GUN, name),
                       file=sys.stderr)
-        if not fire_until_destroyed(game, name, mast, seconds=max(1.0, timer.left())):
+        if not fire_until_destroyed(game, name, mast, seconds=max(1.0, timer.left()), hold_after=HOLD_ON_SECONDS):
             fail("%s still stands after %d s of game time of the mission; the machine is at %s; hurt by %s"
                  % (name, seconds, pose(game), said_harm(game.events())))
         print("playthrough: %s destroyed at %.1f s of game time" % (name, pose(game)[4] - started))
@@ -1438,6 +1473,9 @@ def main():
         if strays:
             print("playthrough: note: the machine was hurt by what is none of the level's enemies: %s"
                   % ", ".join("%s %d hits %.0f" % (n, h, d) for n, (h, d) in sorted(strays.items())), file=sys.stderr)
+        own = hits_on_own_side(game.events())
+        if own:
+            fail("the machine's rounds went into its own side: %s" % own)
         harmed = said_harm(game.events())
         won_at = time_of_win(game.events())
         if won_at < LEAST_WIN_SECONDS:

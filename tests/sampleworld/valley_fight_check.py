@@ -9,6 +9,11 @@
   still hurts (the mech data's landing threshold and modifier);
 - the allied land vehicle's round keeps off the ways from the spawn points to the masts, and
   the allied soldier's keeps away from the enemy land vehicle's;
+- a machine walks round each mast (out to the firing distance) clear of the land's rim, where
+  its rim warden would take over the walk; an allied land vehicle standing at a post is
+  beyond its rockets' reach of the fight at either mast, whose shots there would fall it;
+- the players' weapons take nothing of their own side for a target: the re-energiser and the
+  allies placed in the level show no health bar (a weapon's cursor marks what it may hit);
 - the README gives the masts' shield radius in the HUD's metres and says how to hit a vehicle.
 
     valley_fight_check.py GAME_FOLDER README
@@ -34,6 +39,11 @@ LOW_LANDING_SPEED = 62.0
 HIGH_LANDING_SPEED = 88.0
 LOW_LANDING_MOST = 50
 ESCORT_CLEARANCE = 400.0  # a tank's length and a machine's
+LAND = 6400.0  # 64 tiles of 100
+RIM = LAND / 12.0  # within this of the land's edge the machine's rim warden takes its walk over
+MAST_WALK_ROUND = 450.0  # a machine fighting a mast walks round it at up to this (the firing distance)
+OWN_SIDE_CLEARANCE = 500.0  # the lancer's blasts on a mast hurt the hut 364 from it
+ROCKET_REACH = 2000.0  # the allied land vehicle's rockets (MaxRange)
 SENTRY_CLEARANCE = 500.0
 
 failures = []
@@ -174,6 +184,32 @@ def main(folder, readme):
     check(sentry_route != hunter_route, "the allied sentry walks the enemy hunter's route")
     nearest = min(loop_distance(p, paths[hunter_route]) for p in paths.get(sentry_route, []))
     check(nearest >= SENTRY_CLEARANCE, "the sentry's route comes %.0f from the hunter's" % nearest)
+
+    for name, (x, y) in masts.items():
+        clear = min(x, y, LAND - x, LAND - y) - RIM
+        check(clear >= MAST_WALK_ROUND, "%s stands %.0f clear of the rim's margin, under the %.0f a machine walks "
+                                        "round it at" % (name, clear, MAST_WALK_ROUND))
+    posts = re.findall(r"(?ms)^(Animal_\w+)\s*\{\s*instancename\s+([^\r\n]+?)\s*[\r\n](.*?)^\}", script)
+    for cls, name, text in posts:
+        if not cls.endswith("_ISC"):
+            continue
+        check(re.search(r"showenergybar\s+0\b", text) is not None, "the ally %s shows a health bar" % name)
+        route = re.search(r"Route\s+(\S+)", text).group(1)
+        if cls == "Animal_Landvehicle_ISC" and route == "SYS_NONE":
+            for mast_name, mast in masts.items():
+                gap = math.dist(position(text), mast)
+                check(gap >= ROCKET_REACH + MAST_WALK_ROUND, "the ally %s stands %.0f from %s, within its rockets' "
+                                                             "reach of the fight there" % (name, gap, mast_name))
+    hut = re.search(r"(?ms)^Reenergiser\s*\{(.*?)^\}", script)
+    check(hut is not None and re.search(r"Health_bar\s+0\b", hut.group(1)) is not None,
+          "the re-energiser shows a health bar")
+    own_side = [(name, position(text)) for cls, name, text in posts if cls.endswith("_ISC")]
+    own_side += [("the re-energiser", position(hut.group(1)))] if hut else []
+    for name, at in own_side:
+        for mast_name, mast in masts.items():
+            gap = math.dist(at, mast)
+            check(gap >= OWN_SIDE_CLEARANCE, "%s stands %.0f from %s, within reach of the fight there" % (name, gap,
+                                                                                                          mast_name))
 
     with open(readme, encoding="utf-8") as f:
         text = re.sub(r"\s+", " ", f.read())

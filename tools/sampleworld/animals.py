@@ -109,10 +109,17 @@ def merged(sections):
     return out
 
 
+# The players' allies show no health bar: the players' weapons take them for no target (their
+# cursors mark what they may hit).
+ALLIED = "_ISC"
+
+
 def unit(cls, name, slot, controller, position, route="SYS_NONE"):
     params = [("instancename", name), ("initialstate", "1"), ("Is_In_Herd", "0"), ("controllerIdx", str(controller)),
               ("aiDefIdx", str(slot)), ("Position", "%g, %g, %g" % position), ("Orientation", "0, 0, 0"),
               ("Route", route), ("Permanently_active", "0"), ("Leave_mech", "0")]
+    if cls.endswith(ALLIED):
+        params.append(("showenergybar", "0"))
     return lambda d: blockscript.block(cls, params, [], depth=d)
 
 
@@ -124,11 +131,13 @@ def unit(cls, name, slot, controller, position, route="SYS_NONE"):
 # route).
 UNITS = [
     ("AnimalSteg", "vale grazer", 0, 2, (2700.0, 400.0, 0.0), "vale_pasture"),
-    # In the valley's south-east, over open ground to the enemy's rounds in its rockets' reach:
-    # under the bunker's hill it heard the bunker beyond the hill's shoulder and abandoned every
-    # attack at the aim check, its line of fire through the hill. Beyond its rockets' reach of
-    # the first mission's target.
-    ("Animal_Landvehicle_ISC", "vale tank", 2, 3, (4300.0, 650.0, 0.0), "SYS_NONE"),
+    # On the valley's eastern side north of the allied land vehicle's round, beyond its rockets'
+    # reach (2,000) and its waking distance (2,000 from a player's view) of both masts with a
+    # player at them (over 3,200 from each), where the hull its death volley tosses is left. In the valley's south-east, 608 from the south mast, its rockets at the
+    # enemy's rounds went through the mast and felled it before the player could; under the
+    # bunker's hill it heard the bunker beyond the hill's shoulder and abandoned every attack
+    # at the aim check, its line of fire through the hill.
+    ("Animal_Landvehicle_ISC", "vale tank", 2, 3, (5000.0, 4200.0, 0.0), "SYS_NONE"),
     ("Animal_Bloke_ISC", "vale guard", 5, 2, (3000.0, 2600.0, 0.0), "SYS_NONE"),
     ("Animal_Bloke_EF", "vale raider", 1, 2, (1200.0, 2800.0, 0.0), "SYS_NONE"),
     ("Animal_Landvehicle_EF", "vale hunter", 6, 3, (2800.0, 1000.0, 0.0), "vale_rounds"),

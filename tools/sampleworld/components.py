@@ -73,12 +73,20 @@ START_PLAIN_CENTRE = (2800.0, 2800.0)
 # from the spawn points: the way to either leads through the valley past its enemies. Each
 # is shielded (invulnerable, and no weapon locks on it) until a player's machine comes within
 # RELAY_RADIUS of it (levelscript.py); the death of both is the level's win. Health: five or
-# more of the lancer's shots each. The south one stands well inside the land's rim (a twelfth
-# of the land, 533, from its edge), where the machine's rim warden takes over its walk and
-# turns it back towards the middle: at 300 from the edge, a machine walked up to it swung
-# round within 300 of it and walked off.
-BEACON_POSITION = (2000.0, 5800.0)
-SOUTH_BEACON_POSITION = (3700.0, 750.0)
+# more of the lancer's shots each. Both stand on open ground a machine walks round, out to the
+# firing distance (MAST_WALK_ROUND): that far and more inside the land's rim (a twelfth of the
+# land, 533, from its edge), where the machine's rim warden takes over its walk and turns it
+# back towards the middle (at 67 inside the rim's line, a machine walked round the north
+# mast's far side was turned off into the gun's fire), and with nothing of the players' side
+# there, nor on the way there: the re-energiser's hut over 500 off and off the ways from the
+# spawn points (at 364 from the south mast the lancer's blasts on the mast hurt it, it stood
+# on the walk round the mast and a machine walking down to it met the hut's wall), and no
+# ally's post within its rockets' reach (animals.py: from 608 the allied tank's rockets at
+# the enemy's rounds went through the south mast and felled it).
+MAST_WALK_ROUND = 450.0
+REENERGISER_POSITION = (4100.0, 1900.0)
+BEACON_POSITION = (2000.0, 5350.0)
+SOUTH_BEACON_POSITION = (4300.0, 1000.0)
 BEACONS = [("vale beacon", BEACON_POSITION), ("vale south beacon", SOUTH_BEACON_POSITION)]
 RELAY_RADIUS = 600.0
 # The bunker on the hills south-west of the start, more than its waking range (1200) from
@@ -87,10 +95,10 @@ BUNKER_POSITION = (1000.0, 1200.0)
 BEACON_HEALTH = 300
 BEACON_DEATH = "vale masts"
 # The gun guards the north mast from the valley's west side south-west of it, over the way
-# there, over 2,000 from every spawn point (beyond its waking range, 1200). It watches the
+# there, over 1,800 from every spawn point (beyond its waking range, 1200). It watches the
 # players alone (neither units nor scenery): the units that pass would otherwise hold its
 # barrel. Its barrel dips to 20 degrees.
-GUN_POSITION = (1750.0, 5450.0)
+GUN_POSITION = (1750.0, 5000.0)
 GUN_TURRET = [(k, -20.0 if k == "Min_pitch" else v) for k, v in TURRET]
 # Its field gun: a fast shell that bursts small where it strikes (a slow shell passes behind a
 # moving machine), and light. Its burst counts per 40 ms of its 200 ms growth (5 counts over
@@ -173,11 +181,13 @@ def script_blocks():
         "gunturret.rsm", 400, 1200, 1800, units.WEAPONS_GAME + "missile.txt", 0, "%g, %g, 0" % BUNKER_POSITION,
         extra=TURRET + GUN_WRECK)
     reenergiser, reenergiser_children = _scenery(
-        "hut.rsm", 1000, 0, 0, "SYS_NONE", 1, "3900, 1400, 0",
-        extra=[("Is_reenergiser", 1), ("Can_Regen_0", 3)] +
+        "hut.rsm", 1000, 0, 0, "SYS_NONE", 1, "%g, %g, 0" % REENERGISER_POSITION,
+        # No health bar: the players' weapons take it for no target (their cursors mark what they
+        # may hit, and a lancer held on past a mast's fall put its rounds into the hut).
+        extra=[("Is_reenergiser", 1), ("Can_Regen_0", 3), ("Health_bar", 0)] +
               [("%s_matID_%d" % (kind, i), "SYS_NONE") for i in (1, 2, 3) for kind in ("OnOff", "Variable")])
     carrier, carrier_children = _scenery("rock.rsm", 800, 0, 1500, "SYS_NONE", 1, "5000, 5000, 0",
-                                         moving=(2, "vale_haul"))
+                                         moving=(2, "vale_haul"), extra=[("Health_bar", 0)])
     records = [_resource(5, 6, 3, 2000, 10000), _resource(5, 4, 2, 3000, 15000)]
     resources = lambda d: blockscript.block("Resources", [("num_array_items", "2")], [
         (lambda i, r: lambda dd: blockscript.block("Resources%d" % i, r, depth=dd))(i, r)
