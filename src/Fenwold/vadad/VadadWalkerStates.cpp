@@ -5,6 +5,7 @@
 #include "Fenwold/vadad/VadadMotion.h"
 #include "Fenwold/vadad/VadadStates.h"
 #include "Fenwold/vadad/VadadMotionActuator.h"
+#include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 
 #include <cmath>
 
@@ -38,6 +39,8 @@ bool CVadadIdleState::begin(CFStateData* data) {
 
 bool CVadadIdleState::sharedDefault(CFStateData*) {
   if (brain->d_dead) return false;
+  // The third blow swings the legs too: whatever the controls say, the machine stands it out.
+  if (const CVadadWeaponSet* w = weaponSet(); w && w->isHandWeaponInThirdBlow()) return true;
   const CVadadControlRecord& c = controls();
   const CInputMap& in = input();
   if (transformReleased && c.pressed28(in)) return false;

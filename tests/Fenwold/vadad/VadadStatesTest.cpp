@@ -137,6 +137,38 @@ TEST_F(VadadStatesTest, ScriptedControlsWalkStrafeAndIdle) {
   }
 }
 
+// The hand weapon's third blow swings the legs as well: an idle walker stands it out whatever
+// the controls ask, and goes where they ask once it is over.
+TEST_F(VadadStatesTest, IdleStandsOutTheHandWeaponsThirdBlow) {
+  controls(0);
+  main.update();
+  ASSERT_EQ(current(), CVadadState::IDLE);
+  weapons.thirdBlow = true;
+  struct Row {
+    const char* what;
+    std::uint32_t held, pressed;
+  };
+  const Row during[] = {
+      {"stick forward", FWD, 0},
+      {"strafe held", STRAFE | STRAFE_R, 0},
+      {"jump pressed", 0, JUMP},
+      {"transform pressed", 0, XFORM},
+  };
+  for (const Row& row : during) {
+    SCOPED_TRACE(row.what);
+    for (int i = 0; i < 3; ++i) {
+      controls(row.held, row.pressed);
+      main.update();
+      EXPECT_EQ(current(), CVadadState::IDLE);
+      EXPECT_EQ(actuator.actuationState, 1);
+    }
+  }
+  weapons.thirdBlow = false;
+  controls(FWD);
+  main.update();
+  EXPECT_EQ(current(), CVadadState::WALK);
+}
+
 TEST_F(VadadStatesTest, DemandsFollowTheAxes) {
   controls(FWD);
   main.update();
