@@ -23,8 +23,12 @@ bool CVadadIdleState::test(CFStateData*) {
   const CVadadControlRecord& c = controls();
   const CInputMap& in = input();
   if (c.held3(in) || c.pressed28(in) || !c.bothBelow25(in)) return false;
-  const std::uint32_t jump = brain->d_controls.mask[VC_JUMP];
-  return !(vadadWalkerStatesFirstBank(jump) && c.active23(in));
+  // A jump pressed is the jump state's and one held in the air the jet pack's; one held on the
+  // ground (down from a jump or a landing with the key still held) leaves the walker standing,
+  // where no other state would take it and the jet's flying state would begin every step.
+  if (!vadadWalkerStatesFirstBank(brain->d_controls.mask[VC_JUMP])) return true;
+  if (c.pressed(in, VC_JUMP)) return false;
+  return !(c.active23(in) && !motion()->isNearGround());
 }
 
 bool CVadadIdleState::begin(CFStateData* data) {

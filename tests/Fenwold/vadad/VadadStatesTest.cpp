@@ -251,11 +251,16 @@ TEST_F(VadadStatesTest, IdleAimPitchOnlyWithoutAutoAim) {
 }
 
 TEST_F(VadadStatesTest, JumpAndWalkLatches) {
-  // A walker holding jump does not start idle; walking with jump held from before does not
-  // refuse until jump was let go once.
+  // A walker holding jump on the ground stands idle (in the air it does not start idle: the
+  // held jump is the jet pack's); walking with jump held from before does not refuse until
+  // jump was let go once.
+  standAt(Vector3(10000.0f, 10000.0f, 200.0f));
   controls(JUMP);
   main.update();
   EXPECT_EQ(current(), 14);
+  standAt(Vector3(10000.0f, 10000.0f, 0.0f));
+  main.update();
+  EXPECT_EQ(current(), CVadadState::IDLE);
   controls(FWD | JUMP);
   main.update();
   EXPECT_EQ(current(), CVadadState::WALK);
@@ -393,6 +398,7 @@ struct DeathCase {
   const char* what;
   std::uint32_t held;
   std::int32_t before;
+  float z = 0.0f;  // the machine's height above the ground
 };
 
 class VadadDeathTest : public VadadStatesTest, public ::testing::WithParamInterface<DeathCase> {};
@@ -401,6 +407,7 @@ TEST_P(VadadDeathTest, PlaysOnceThenRests) {
   CMechData& r = motion->record;
   r.MechDeathDuration = 100;
   r.MechDeathModelRemoveDelay = 50;
+  standAt(Vector3(10000.0f, 10000.0f, GetParam().z));
   controls(GetParam().held);
   update();
   ASSERT_EQ(current(), GetParam().before);
@@ -430,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(FromEveryState, VadadDeathTest,
                          ::testing::Values(DeathCase{"idle", 0, CVadadState::IDLE},
                                            DeathCase{"walk", FWD, CVadadState::WALK},
                                            DeathCase{"strafe", STRAFE, CVadadState::STRAFE},
-                                           DeathCase{"noWalkerState", JUMP, 14}),
+                                           DeathCase{"noWalkerState", JUMP, 14, 200.0f}),
                          [](const ::testing::TestParamInfo<DeathCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
