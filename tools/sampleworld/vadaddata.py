@@ -58,10 +58,12 @@ MECH_DATA = [
     # aside) is turned back and gives the machine a share of its velocity each contact: left
     # on the enemy vehicle's rounds for 150 s the machine went 53 units at 40,000, 42 at
     # 50,000, 25 at 60,000, 21 at 100,000 and 8 at 200,000 (under 50 is not carried). No more:
-    # the body the machine hits takes damage in proportion to this mass, and at 200,000 the
-    # jet's touch was deadly to anything it met. Whatever the mass above a unit's, the
-    # lighter body of a contact is set to 1.14 times the two's speed difference. The jet-pack
-    # hover's particle has a mass of its own (AnimalVadad::HOVER_PARTICLE_MASS).
+    # the solver's blows to what the machine meets grow with this mass (the sample's units and
+    # masts take none: their energy to damage is 0), and the lighter body of a contact is set
+    # to 1.14 times the two's speed difference whatever the mass above its own: the jet flown
+    # into the gunship at full speed sets it to 306 units a second (its top speed is 240) at
+    # 50,000 as at 200,000. The jet's crashes cost it its own crash damage at any mass. The
+    # jet-pack hover's particle has a mass of its own (AnimalVadad::HOVER_PARTICLE_MASS).
     ('MechInteractionSolverMass', 'MECH', 50000.0),
     ('RumbleLargeDamageThreshold', 'MECH', 100),
     ('RumbleJetGroundLargeDamageThreshold', 'MECH', 100),
