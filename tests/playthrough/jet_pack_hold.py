@@ -79,8 +79,9 @@ def one_hold(game, name, tap_first):
     watch(game, DOWN_SECONDS)
     events = game.events()[start:]
     flying = events.count("state flying")
-    said = "%s: %d flying state(s), hover %s, %.0f units up after the hold, climbing %.1f units a second" % (
-        name, flying, "entered" if "state jet-pack hover" in events else "never entered", rise, rate)
+    said = "%s: %d flying state(s), hover %s, %.0f units up after the hold (from z %.0f), climbing %.1f units a " \
+           "second" % (name, flying, "entered" if "state jet-pack hover" in events else "never entered", rise, ground,
+                       rate)
     if flying > MOST_FLYING:
         pt.fail(said)
     if "state jet-pack hover" not in events:
