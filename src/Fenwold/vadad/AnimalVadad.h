@@ -25,6 +25,7 @@
 class CAnimalMgr;
 class CVadadBrain;
 class CGameCamera;
+class CPhysicsParticle;
 struct TPickupType;
 
 // The creation record of a player machine, passed by pointer as the single creation argument.
@@ -52,6 +53,12 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   // Health warnings: the warn10 radio message when health falls through this percentage.
   static constexpr std::int32_t WARN_PERCENT = 20;
   static constexpr std::int32_t WARN_TEXT_ID = 5;
+  // The hover's physics particle: it keeps a contact's tangential motion, returns a tenth of
+  // its normal motion, and has a mass of its own (see setHoverParticleMass).
+  static constexpr float HOVER_TANGENTIAL_FACTOR = 1.0f;
+  static constexpr float HOVER_BOUNCE_FACTOR = 0.1f;
+  static constexpr float HOVER_PARTICLE_MASS = 0.1f;
+  static constexpr float HOVER_PARTICLE_INVERSE_MASS = 10.0f;
 
   // kind: ANIMAL_VADAD, or the type of an AI-driven machine (the object still reports 0x2000002).
   explicit AnimalVadad(std::uint32_t kind = ANIMAL_VADAD);
@@ -189,6 +196,10 @@ class AnimalVadad : public CAnimal, public CShieldedBody {
   void spawnCamera();
   // Mass, damage threshold, energy to damage and velocities from the mech data.
   void copyCommonParameters();
+  // The hover's particle on the machine's collision body and position, at rest, with the
+  // hover's factors and mass (spawn); the mass alone (respawn).
+  void setUpHoverParticle(CPhysicsParticle* particle);
+  static void setHoverParticleMass(CPhysicsParticle* particle);
   // Death by health: deletion for teams 0 and 1, a death for players.
   void die();
   void healthWarnings();

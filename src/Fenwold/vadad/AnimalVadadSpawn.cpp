@@ -137,10 +137,6 @@ bool AnimalVadad::spawnMechData() {
   // Applying the mech data: the motion object first, then what the brain keeps of it.
   m->setupFromMechData();
   b->d_pActuator->setupFromMechData();
-  if (auto* particle = dynamic_cast<CPhysicsParticle*>(d_pPhysicsObject)) {
-    particle->mass = m->record.MechInteractionSolverMass;
-    particle->inverseMass = particle->mass != 0.0f ? 1.0f / particle->mass : 0.0f;
-  }
   b->sfx->readSettings(m->record.MechDataConfig);
   b->readRadarSettings(m->record.MechDataConfig, getResourceHandle());
   return true;
@@ -174,11 +170,7 @@ void AnimalVadad::spawnPlacement(const TVadadCreationRecord& record) {
     c->height = m->record.WalkingCollisionCylinderHeight * m->record.WorldUnitsPerMeter;
   }
   spawnLine("half spawn vadad\n");
-  if (auto* particle = dynamic_cast<CPhysicsParticle*>(d_pPhysicsObject)) {
-    particle->position = &m->worldPos();
-    particle->tangentialFactor = 0.1f;
-    particle->bounceFactor = 0.1f;
-  }
+  if (auto* particle = dynamic_cast<CPhysicsParticle*>(d_pPhysicsObject)) setUpHoverParticle(particle);
   spawnLine("3/4 spawn vadad\n");
   d_aimOffset = m->worldPos();
   setHealthFromMechData();
@@ -224,6 +216,27 @@ void AnimalVadad::spawnCamera() {
   if (CGameLogic* logic = getProjData()->getGameLogic()) logic->players[d_player].gameCamera = camera;
 }
 
+void AnimalVadad::setUpHoverParticle(CPhysicsParticle* particle) {
+  CVadadMotion* m = brain()->motion;
+  particle->collisionObject = d_pCollisionObject;
+  particle->position = &m->worldPos();
+  particle->tangentialFactor = HOVER_TANGENTIAL_FACTOR;
+  particle->bounceFactor = HOVER_BOUNCE_FACTOR;
+  particle->gravity = getGlobalGravity();
+  particle->clearForces();
+  particle->gravityApplied = 0;
+  setHoverParticleMass(particle);
+}
+
+void AnimalVadad::setHoverParticleMass(CPhysicsParticle* particle) {
+  // The hover's own mass, not the mech data's solver mass: its thrust and gravity are forces
+  // that this mass turns into the climb they are tuned for (about 42 units a second held
+  // level). The solver mass is the machine's in its contacts (copyCommonParameters); the
+  // particle never meets the solver.
+  particle->mass = HOVER_PARTICLE_MASS;
+  particle->inverseMass = HOVER_PARTICLE_INVERSE_MASS;
+}
+
 void AnimalVadad::copyCommonParameters() {
   const CMechData& r = brain()->motion->record;
   mass = r.MechInteractionSolverMass;
@@ -259,6 +272,9 @@ void AnimalVadad::resetForRespawn() {
   b->d_pActuator->setupFromMechData();
   if (b->d_pWeaponSet) b->d_pWeaponSet->reloadWeaponLists();
   b->sfx->readSettings(m->record.MechDataConfig);
+  // Applying the mech data again leaves the hover's particle as the spawn left it: a machine
+  // back from its death climbs on its jets as a new one does.
+  if (auto* particle = dynamic_cast<CPhysicsParticle*>(d_pPhysicsObject)) setHoverParticleMass(particle);
   placeJetWeaponMounts();
   placeParticleAnchors();
   copyCommonParameters();

@@ -119,8 +119,15 @@ bool CVadadJumpState::test(CFStateData*) {
   const CVadadControlRecord& c = controls();
   const CInputMap& in = input();
   if (!c.pressed(in, VC_JUMP) && !c.held(in, VC_JUMP)) jumpReleased = 1;
-  // A jump held again after letting go belongs to the jet pack.
-  if (motion()->record.EnableJetPack != 0.0f && c.held(in, VC_JUMP) && jumpReleased) return false;
+  // A jump held again after letting go belongs to the jet pack, and so does one held on in the
+  // air once its boost is spent. In the air the jump gives way at once, so that the hover
+  // takes the hold there: left to play its landing first, a machine that came down meanwhile
+  // stood on the ground with the key held, where no state would have it.
+  if (motion()->record.EnableJetPack != 0.0f && c.held(in, VC_JUMP) &&
+      (jumpReleased || (jumpInProgress && boostLeftMs <= 0 && !nearGround()))) {
+    if (jumpInProgress && !nearGround()) leaveRequest = 1;
+    return false;
+  }
   if (c.pressed28(in)) {
     leaveRequest = 1;
     return false;
@@ -283,6 +290,13 @@ bool CVadadLeapAttackState::end(CFStateData* data) {
 
 // ---- jet-pack hover ----
 
+bool CVadadJetPackHoverState::jumpHeld(bool orPressed) const {
+  const CVadadControlRecord& c = controls();
+  const CInputMap& in = input();
+  if (!firstBank(brain->d_controls.mask[VC_JUMP])) return false;
+  return c.held(in, VC_JUMP) || (orPressed && c.pressed(in, VC_JUMP));
+}
+
 bool CVadadJetPackHoverState::test(CFStateData*) {
   if (brain->d_dead || motion()->record.EnableJetPack == 0.0f || brain->moveMode != 0) return false;
   if (nearGround() || controls().pressed28(input())) return false;
@@ -292,6 +306,7 @@ bool CVadadJetPackHoverState::test(CFStateData*) {
     map->getActionBits(&pressed, &held);
     if ((pressed | held) & BIT_THRUST) return true;
   }
+  if (jumpHeld(true)) return true;
   return controls().forwardFirm(input());
 }
 
@@ -302,7 +317,7 @@ bool CVadadJetPackHoverState::begin(CFStateData* data) {
   std::uint32_t pressed = 0, held = 0;
   if (const CInputMap* map = brain->playerInputMap()) map->getActionBits(&pressed, &held);
   const CMechData& r = motion()->record;
-  if (held & BIT_THRUST) thrust = r.HoveringJetAccn * r.WorldUnitsPerMeter;
+  if ((held & BIT_THRUST) || jumpHeld(false)) thrust = r.HoveringJetAccn * r.WorldUnitsPerMeter;
   data->type = CFStateData::DURING;
   return false;
 }
@@ -335,7 +350,7 @@ bool CVadadJetPackHoverState::during(CFStateData* data) {
   }
   const bool burning = (held & BIT_BURN) && m->jetBody.m_fuel.m_value > 0.0f;
   m->jetBody.m_burning = burning ? 1 : 0;
-  thrust = (burning || (held & BIT_THRUST)) ? r.HoveringJetAccn * r.WorldUnitsPerMeter : 0.0f;
+  thrust = (burning || (held & BIT_THRUST) || jumpHeld(false)) ? r.HoveringJetAccn * r.WorldUnitsPerMeter : 0.0f;
   if (CVadadMotionActuator* a = actuator()) a->hoverControl(turn, pitchTarget, thrust, strafe);
   walkerWeaponControls(true);
   return true;

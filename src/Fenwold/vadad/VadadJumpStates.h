@@ -80,7 +80,8 @@ class CVadadLeapAttackState : public CVadadAirborneState {
 };
 
 // Reads the input map's first-bank bits directly: 0x2 thrust, 0x20 keep the pitch, 0x40
-// burn (or strafe with the stick).
+// burn (or strafe with the stick). The jump held is thrust as well: the key that jumps lifts
+// the machine on its jets for as long as it is held, whatever bit the control style gives it.
 class CVadadJetPackHoverState : public CVadadAirborneState {
  public:
   static constexpr std::uint32_t BIT_THRUST = 0x2;
@@ -94,6 +95,8 @@ class CVadadJetPackHoverState : public CVadadAirborneState {
   bool test(CFStateData* data) override;
   bool sharedDefault(CFStateData* data) override;  // keep hovering
   std::int32_t getId() override { return JET_PACK_HOVER; }
+  // The jump control held in the first bank (or newly pressed, when asked).
+  bool jumpHeld(bool orPressed) const;
 
   float turn = 0.0f;
   float pitchTarget = 0.0f;

@@ -5,6 +5,7 @@
 #include "Fenwold/vadad/VadadMotion.h"
 #include "Fenwold/vadad/VadadStates.h"
 #include "Fenwold/vadad/VadadMotionActuator.h"
+#include "Fenwold/vadad/weapons/VadadWeaponSet.h"
 
 #include <cmath>
 
@@ -22,8 +23,12 @@ bool CVadadIdleState::test(CFStateData*) {
   const CVadadControlRecord& c = controls();
   const CInputMap& in = input();
   if (c.held3(in) || c.pressed28(in) || !c.bothBelow25(in)) return false;
-  const std::uint32_t jump = brain->d_controls.mask[VC_JUMP];
-  return !(vadadWalkerStatesFirstBank(jump) && c.active23(in));
+  // A jump pressed is the jump state's and one held in the air the jet pack's; one held on the
+  // ground (down from a jump or a landing with the key still held) leaves the walker standing,
+  // where no other state would take it and the jet's flying state would begin every step.
+  if (!vadadWalkerStatesFirstBank(brain->d_controls.mask[VC_JUMP])) return true;
+  if (c.pressed(in, VC_JUMP)) return false;
+  return !(c.active23(in) && !motion()->isNearGround());
 }
 
 bool CVadadIdleState::begin(CFStateData* data) {
@@ -38,6 +43,8 @@ bool CVadadIdleState::begin(CFStateData* data) {
 
 bool CVadadIdleState::sharedDefault(CFStateData*) {
   if (brain->d_dead) return false;
+  // The third blow swings the legs too: whatever the controls say, the machine stands it out.
+  if (const CVadadWeaponSet* w = weaponSet(); w && w->isHandWeaponInThirdBlow()) return true;
   const CVadadControlRecord& c = controls();
   const CInputMap& in = input();
   if (transformReleased && c.pressed28(in)) return false;

@@ -128,18 +128,30 @@ TEST_F(MachineLevelDeathsTest, AUnitRammingTheStandingWalkerNeitherCarriesNorThr
 
   const std::uint32_t escortHandle = escort->getResourceHandle();
   float vehicleTop = 0.0f, fastestStep = 0.0f;
+  // While the two are in touch: how far the vehicle drove, and how far the walker went the
+  // vehicle's way in the same steps (carried whole, as far).
+  float rammingDrive = 0.0f, walkerAlong = 0.0f;
   int rammedSteps = 0, hurtSteps = 0;
   for (int step = 0; step < 150; ++step) {
     const float whole = wholeness();
     const Vector3 toWalker = positionOf(machine) - positionOf(escort);
     drive->steer(Vector3(toWalker.x, toWalker.y, 0.0f), 1.0f);
     const Vector3 before = positionOf(machine);
+    const Vector3 vehicleBefore = positionOf(escort);
     ASSERT_NO_FATAL_FAILURE(frame());
     float speed = 0.0f;
     escort->GetCurrentSpeed(speed);
     vehicleTop = std::max(vehicleTop, speed);
     fastestStep = std::max(fastestStep, horizontal(positionOf(machine) - before));
-    rammedSteps += horizontal(positionOf(machine) - positionOf(escort)) < 150.0f;
+    const bool rammed = horizontal(positionOf(machine) - positionOf(escort)) < 150.0f;
+    rammedSteps += rammed;
+    Vector3 drove = positionOf(escort) - vehicleBefore;
+    drove.z = 0.0f;
+    if (rammed && horizontal(drove) > 0.0f) {
+      rammingDrive += horizontal(drove);
+      const Vector3 moved = positionOf(machine) - before;
+      walkerAlong += (moved.x * drove.x + moved.y * drove.y) / horizontal(drove);
+    }
     ASSERT_NE(motion->groundContact.getStandOn(), escortHandle) << "the walker rides the vehicle at step " << step;
     ASSERT_GT(machine->d_health, 0) << "step " << step;
     if (wholeness() < whole) ++hurtSteps;
@@ -150,6 +162,11 @@ TEST_F(MachineLevelDeathsTest, AUnitRammingTheStandingWalkerNeitherCarriesNorThr
   // than the vehicle's top speed (4 a step; 1.14 times it here), never a quarter further, as a
   // throw does, nor at a vehicle's pace of old (48).
   EXPECT_LT(fastestStep, 1.2f * vehicleTop);
+  // Not carried: in the steps the two touch, the walker goes the vehicle's way a small part of
+  // what the vehicle drives (a carried walker, at 40, went as far as the vehicle or further).
+  EXPECT_GT(rammingDrive, 0.0f) << "the vehicle never drove into the walker";
+  EXPECT_LT(walkerAlong, 0.25f * rammingDrive)
+      << "the vehicle drove " << rammingDrive << " in touch with the walker, which went " << walkerAlong << " its way";
   EXPECT_LE(hurtSteps * 10, rammedSteps) << "hurt on " << hurtSteps << " of the " << rammedSteps << " steps pushed";
 
   // The vehicle sent far off: what it gave the walker dies away within a few hundred units.

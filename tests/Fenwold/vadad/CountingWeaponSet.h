@@ -18,6 +18,7 @@ class CountingWeaponSet : public CVadadWeaponSet {
   void fireDeathWeapon() override { ++deathWeaponShots; }
   void updateDeathWeapons() override { ++deathWeaponUpdates; }
   void stopPlaneWeaponEffects() override { ++planeEffectStops; }
+  bool isHandWeaponInThirdBlow() const override { return thirdBlow; }
 
   // The counters back to 0 and the guns in hand.
   void resetCounts() {
@@ -28,4 +29,5 @@ class CountingWeaponSet : public CVadadWeaponSet {
 
   std::uint32_t primaryShots = 0, cycles = 0, secondaryShots = 0, selections = 0, refreshes = 0;
   std::uint32_t deathWeaponShots = 0, deathWeaponUpdates = 0, planeEffectStops = 0;
+  bool thirdBlow = false;  // what the hand weapon's blow is said to be
 };

@@ -32,6 +32,7 @@ constexpr float PI_F = std::numbers::pi_v<float>;
 class CFallbackState : public CFState {
  public:
   bool begin(CFStateData* d) override {
+    ++entries;
     d->type = CFStateData::DURING;
     return false;
   }
@@ -46,6 +47,7 @@ class CFallbackState : public CFState {
   bool test(CFStateData*) override { return false; }
   std::int32_t getId() override { return FALLBACK; }
   static constexpr std::int32_t FALLBACK = 14;
+  int entries = 0;
 };
 
 // Controls on bits the hover does not read raw (0x2, 0x20 and 0x40 are its own).
@@ -123,7 +125,8 @@ class VadadJumpStatesTest : public VadadMotionTest {
     main.addState(new CVadadJetPackHoverState(&brain), false);
     landingState = new CVadadLandingState(&brain);
     main.addState(landingState, false);
-    main.addState(new CFallbackState, true);
+    fallback = new CFallbackState;
+    main.addState(fallback, true);
     main.addState(new CVadadDeathState(&brain), false);
     standAt(Vector3{10000.0f, 10000.0f, 0.0f});
   }
@@ -177,6 +180,7 @@ class VadadJumpStatesTest : public VadadMotionTest {
   CRumbleEffect jumpRumble, landRumble;
   CVadadJumpState* jump = nullptr;
   CVadadLandingState* landingState = nullptr;
+  CFallbackState* fallback = nullptr;
   DataReportCounter reports;
 };
 
@@ -203,9 +207,7 @@ TEST_F(VadadJumpStatesTest, ScriptedControlsFromIdleThroughAJumpAndAHoverBackToI
       {"jump pressed again", 0, JUMP, 0.0f, -1, 1, CVadadState::JUMP, 3},
       {"held through the wind-up", JUMP, 0, 0.0f, -1, 9, CVadadState::JUMP, 3},
       {"jump let go in the air", 0, 0, AIRBORNE, -1, 1, CVadadState::JUMP, 3},
-      {"jump held again: the jet pack's, while the landing animation plays", JUMP | THRUST, 0, AIRBORNE, -1, 1,
-       CVadadState::JUMP, 3},
-      {"the animation ends in the air: the hover takes over", JUMP | THRUST, 0, AIRBORNE, 5, 1,
+      {"jump held again in the air: the jet pack's, the hover takes over at once", JUMP | THRUST, 0, AIRBORNE, -1, 1,
        CVadadState::JET_PACK_HOVER, 6},
       {"hovering", THRUST, 0, AIRBORNE, -1, 4, CVadadState::JET_PACK_HOVER, 6},
       // The hover took its velocity from the body; it comes down at 5 m/s: a lock-out of 1000 ms.
@@ -405,6 +407,57 @@ TEST_F(VadadJumpStatesTest, HoverReadsTheRawBitsAndTheStick) {
   }
 }
 
+// The jump key alone (a bit the hover does not read raw), held from a standing idle: the
+// jump, its boost, then the jet pack's hover with its thrust for as long as the key is held,
+// and the jet's flying state (the fallback) never. Tapped and then held in the air, the same;
+// without a jet pack the jump comes down and the walker stands with the key held.
+TEST_F(VadadJumpStatesTest, AHeldJumpKeyGoesOnToTheJetPackAndNeverToTheFlyingState) {
+  struct Row {
+    const char* what;
+    float enable;
+    int releasedInTheAir;  // updates let go after the launch, before the key is held again
+    std::int32_t inTheAir;
+  };
+  const Row rows[] = {
+      {"held on", 1.0f, 0, CVadadState::JET_PACK_HOVER},
+      {"tapped, then held in the air", 1.0f, 3, CVadadState::JET_PACK_HOVER},
+      {"held on without a jet pack", 0.0f, 0, CVadadState::JUMP},
+  };
+  const float thrust = 2.0f * 8.0f;  // HoveringJetAccn x WorldUnitsPerMeter
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    startOver();
+    motion->record.EnableJetPack = row.enable;
+    fallback->entries = 0;
+    launch();
+    for (int i = 0; i < row.releasedInTheAir; ++i) {
+      controls(0);
+      main.update();
+      ASSERT_EQ(current(), CVadadState::JUMP);
+    }
+    // Held in the air well past the boost (100 ms).
+    for (int i = 0; i < 30; ++i) {
+      height(AIRBORNE);
+      controls(JUMP);
+      main.update();
+    }
+    EXPECT_EQ(current(), row.inTheAir);
+    if (row.inTheAir == CVadadState::JET_PACK_HOVER) {
+      EXPECT_FLOAT_EQ(actuator.hoverThrust, thrust);
+    }
+    // Down on the ground with the key still held: a hover lands, a jump plays its landing,
+    // and then the walker stands.
+    for (int i = 0; i < 90; ++i) {
+      height(0.0f);
+      if (i == 2) motion->onAnimEvent(5);
+      controls(JUMP);
+      main.update();
+    }
+    EXPECT_EQ(current(), CVadadState::IDLE);
+    EXPECT_EQ(fallback->entries, 0);
+  }
+}
+
 TEST_F(VadadJumpStatesTest, HoverNeedsTheJetPackAndTheAir) {
   struct Row {
     const char* what;
@@ -417,7 +470,8 @@ TEST_F(VadadJumpStatesTest, HoverNeedsTheJetPackAndTheAir) {
       {"thrust pressed in the air", 1.0f, AIRBORNE, JUMP, THRUST, CVadadState::JET_PACK_HOVER},
       {"free aim in the air", 1.0f, AIRBORNE, JUMP | FREE_AIM, 0, CVadadState::JET_PACK_HOVER},
       {"no jet pack", 0.0f, AIRBORNE, JUMP | THRUST, 0, FALLBACK},
-      {"on the ground", 1.0f, 0.0f, JUMP | THRUST, 0, FALLBACK},
+      // A held jump on the ground, which nothing else takes, leaves the walker standing.
+      {"on the ground", 1.0f, 0.0f, JUMP | THRUST, 0, CVadadState::IDLE},
       {"transform pressed", 1.0f, AIRBORNE, JUMP | THRUST, XFORM, FALLBACK},
   };
   for (const Row& row : rows) {

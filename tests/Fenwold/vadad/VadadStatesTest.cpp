@@ -137,6 +137,38 @@ TEST_F(VadadStatesTest, ScriptedControlsWalkStrafeAndIdle) {
   }
 }
 
+// The hand weapon's third blow swings the legs as well: an idle walker stands it out whatever
+// the controls ask, and goes where they ask once it is over.
+TEST_F(VadadStatesTest, IdleStandsOutTheHandWeaponsThirdBlow) {
+  controls(0);
+  main.update();
+  ASSERT_EQ(current(), CVadadState::IDLE);
+  weapons.thirdBlow = true;
+  struct Row {
+    const char* what;
+    std::uint32_t held, pressed;
+  };
+  const Row during[] = {
+      {"stick forward", FWD, 0},
+      {"strafe held", STRAFE | STRAFE_R, 0},
+      {"jump pressed", 0, JUMP},
+      {"transform pressed", 0, XFORM},
+  };
+  for (const Row& row : during) {
+    SCOPED_TRACE(row.what);
+    for (int i = 0; i < 3; ++i) {
+      controls(row.held, row.pressed);
+      main.update();
+      EXPECT_EQ(current(), CVadadState::IDLE);
+      EXPECT_EQ(actuator.actuationState, 1);
+    }
+  }
+  weapons.thirdBlow = false;
+  controls(FWD);
+  main.update();
+  EXPECT_EQ(current(), CVadadState::WALK);
+}
+
 TEST_F(VadadStatesTest, DemandsFollowTheAxes) {
   controls(FWD);
   main.update();
@@ -219,11 +251,16 @@ TEST_F(VadadStatesTest, IdleAimPitchOnlyWithoutAutoAim) {
 }
 
 TEST_F(VadadStatesTest, JumpAndWalkLatches) {
-  // A walker holding jump does not start idle; walking with jump held from before does not
-  // refuse until jump was let go once.
+  // A walker holding jump on the ground stands idle (in the air it does not start idle: the
+  // held jump is the jet pack's); walking with jump held from before does not refuse until
+  // jump was let go once.
+  standAt(Vector3(10000.0f, 10000.0f, 200.0f));
   controls(JUMP);
   main.update();
   EXPECT_EQ(current(), 14);
+  standAt(Vector3(10000.0f, 10000.0f, 0.0f));
+  main.update();
+  EXPECT_EQ(current(), CVadadState::IDLE);
   controls(FWD | JUMP);
   main.update();
   EXPECT_EQ(current(), CVadadState::WALK);
@@ -361,6 +398,7 @@ struct DeathCase {
   const char* what;
   std::uint32_t held;
   std::int32_t before;
+  float z = 0.0f;  // the machine's height above the ground
 };
 
 class VadadDeathTest : public VadadStatesTest, public ::testing::WithParamInterface<DeathCase> {};
@@ -369,6 +407,7 @@ TEST_P(VadadDeathTest, PlaysOnceThenRests) {
   CMechData& r = motion->record;
   r.MechDeathDuration = 100;
   r.MechDeathModelRemoveDelay = 50;
+  standAt(Vector3(10000.0f, 10000.0f, GetParam().z));
   controls(GetParam().held);
   update();
   ASSERT_EQ(current(), GetParam().before);
@@ -398,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(FromEveryState, VadadDeathTest,
                          ::testing::Values(DeathCase{"idle", 0, CVadadState::IDLE},
                                            DeathCase{"walk", FWD, CVadadState::WALK},
                                            DeathCase{"strafe", STRAFE, CVadadState::STRAFE},
-                                           DeathCase{"noWalkerState", JUMP, 14}),
+                                           DeathCase{"noWalkerState", JUMP, 14, 200.0f}),
                          [](const ::testing::TestParamInfo<DeathCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -127,6 +127,16 @@ bool CVadadWeaponSet::acquireMeleeObject(std::uint32_t handle, MeleeWeapon** out
   return *out != nullptr;
 }
 
+bool CVadadWeaponSet::isHandWeaponInThirdBlow() const {
+  if (!meleeObject) return false;
+  MeleeWeapon* melee = nullptr;
+  if (!acquireMeleeObject(meleeObject, &melee)) {
+    ASSERT_TEXT(false, "ret");
+    return false;
+  }
+  return melee->sequencer.state == CMeleeAttackSequencer::THIRD_BLOW;
+}
+
 TWeaponCreation CVadadWeaponSet::creationFor(const TVadadWeaponPose& pose) const {
   TWeaponCreation args = creation;
   const float unitsPerMeter = pose.mechData ? pose.mechData->WorldUnitsPerMeter : 1.0f;

@@ -88,6 +88,9 @@ class CVadadWeaponSet {
   virtual void stopPlaneWeaponEffects();
 
   // --- pickups ---
+  // The hand weapon swinging its third blow: the legs take part in it, so the walker stands
+  // until it is over. False when the machine has no hand weapon object.
+  virtual bool isHandWeaponInThirdBlow() const;
   virtual bool areWeaponsFull() const;
   virtual void givePickupWeapon(bool isPlaneWeapon, const TPickupType& pickup);
   virtual void addWeaponAmmo(float fraction);

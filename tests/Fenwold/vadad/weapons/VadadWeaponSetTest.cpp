@@ -397,6 +397,17 @@ TEST_F(VadadWeaponSetTest, FireRequestsFollowTheHand) {
   }
 }
 
+// What the idle walker asks before it lets the controls move it: only the third blow holds it.
+TEST_F(VadadWeaponSetTest, OnlyTheThirdBlowCountsAsTheHandWeaponsThirdBlow) {
+  ASSERT_NE(melee(), nullptr);
+  for (std::int32_t state = CMeleeAttackSequencer::FIRST_BLOW; state <= CMeleeAttackSequencer::RETURN; ++state) {
+    SCOPED_TRACE(state);
+    melee()->sequencer.state = state;
+    EXPECT_EQ(weapons->isHandWeaponInThirdBlow(), state == CMeleeAttackSequencer::THIRD_BLOW);
+  }
+  melee()->sequencer = CMeleeAttackSequencer{};
+}
+
 TEST_F(VadadWeaponSetTest, PickupsRefillOrAddAndSayWhichOnTheRadio) {
   getProjData()->comsSampleFolder[0] = 0;
   std::snprintf(getProjData()->Language, sizeof(getProjData()->Language), "%s", "english");
