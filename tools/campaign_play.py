@@ -4,7 +4,7 @@ to look at afterwards: a screenshot of every screen and a short log of what happ
 
     tools/campaign_play.py --program build/release/quarnel --game build/release --out DIR
                            [--cores 6,7] [--busy-loops 4] [--name VALE] [--tries 2] [--limit 5400]
-                           [--debug-wins] [--keep DIR]
+                           [--debug-wins] [--keep DIR] [--play-on]
 
 The program runs on an X server of its own (Xvfb, 1024 x 768 x 24), in a fresh copy of the
 whole game folder with the front end on (BypassFrontEnd 0, as `make run` sets it), pinned to
@@ -19,6 +19,10 @@ reacts to the screen the program's trace says is showing:
   the level -> played as its briefing asks
   (playthrough.py's play_mission) until won; a lost mission is started again (up to --tries
   plays, then the debug keys end it, said in the log); the mission report -> Return.
+
+With --play-on the game folder is one a campaign was played to its end in (an earlier run's
+--keep): the title's Return loads its save, as a returning player does, and the run plays one
+mission more (the row the list opens on), then looks at the end as below.
 
 With --debug-wins each mission is ended by the debug keys as soon as it runs (the front end's
 road in minutes; the report then says cheats were used): "=" switches them on at the first
@@ -662,6 +666,8 @@ def main():
     parser.add_argument("--debug-wins", action="store_true",
                         help="end each mission by the debug keys at once: the front end's road in minutes")
     parser.add_argument("--keep", help="keep the run's game folder here")
+    parser.add_argument("--play-on", action="store_true",
+                        help="load the save of the campaign played in --game and win one mission more")
     args = parser.parse_args()
     cores = set(int(c) for c in args.cores.split(",")) if args.cores else set(sorted(os.sched_getaffinity(0))[-2:])
     os.makedirs(args.out, exist_ok=True)
@@ -684,6 +690,8 @@ def main():
         helpers = busy_loops(args.busy_loops, cores)
         campaign = Campaign(game, journal, args.name, args.tries, args.limit)
         campaign.debug_wins = args.debug_wins
+        if args.play_on:
+            campaign.won = MISSIONS - 1  # the save holds the campaign's wins: one more ends the run
         try:
             campaign.run()
         except Ended as e:
