@@ -1,6 +1,7 @@
 #pragma once
 // The sample level loaded as the program loads it and played through the real in-game frame
 // on a virtual clock, one logic step of STEP_MS a pass, the game's random numbers seeded.
+#include "Fenwold/camera/PlayerCameraHold.h"
 #include "Fenwold/flow/GameLogic.h"
 #include "Fenwold/flow/InGameFrame.h"
 #include "Fenwold/vadad/AnimalVadad.h"
@@ -37,6 +38,11 @@ class InGameLevelTest : public LevelLoadTest {
     platform::resetClock();
     resetInGameFrameState();
     LevelLoadTest::TearDown();
+  }
+  // The level's start shot holds the controls a few seconds: a case begins once the pilot has them.
+  void untilThePilotHasTheControls() {
+    for (int i = 0; i < 600 && playerCameraHoldsControl(0); ++i) ASSERT_NO_FATAL_FAILURE(frame());
+    ASSERT_FALSE(playerCameraHoldsControl(0));
   }
   // One pass of the in-game frame a logic step after the last.
   void frame() {

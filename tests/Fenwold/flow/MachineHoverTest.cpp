@@ -1,6 +1,5 @@
 // The jet-pack hover of the sample level's machine, spawned as the program spawns it and
 // played through the in-game frame on a virtual clock: the jump key held climbs on the jets.
-#include "Fenwold/camera/PlayerCameraHold.h"
 #include "Fenwold/flow/InputMap.h"
 #include "Fenwold/vadad/VadadBrain.h"
 #include "Fenwold/vadad/VadadControls.h"
@@ -27,8 +26,7 @@ class MachineHoverTest : public InGameLevelTest {
     ASSERT_NE(brain, nullptr);
     motion = brain->motion;
     ASSERT_NE(motion, nullptr);
-    for (int i = 0; i < 600 && playerCameraHoldsControl(0); ++i) frame();
-    ASSERT_FALSE(playerCameraHoldsControl(0));
+    ASSERT_NO_FATAL_FAILURE(untilThePilotHasTheControls());
     brain->d_inputMap = &input;
     // The sample controls jump by a key the virtual input does not press; a bit of its own here.
     if (!brain->d_controls.mask[VC_JUMP]) brain->d_controls.mask[VC_JUMP] = 1u << 26;

@@ -1,7 +1,6 @@
 // Deaths on the sample level that its enemies do not deal, played through the in-game frame
 // on a virtual clock: a unit ramming the standing walker, the walker resting beside the
 // signal mast, and the jet turned back into a walker high above the ground.
-#include "Fenwold/camera/PlayerCameraHold.h"
 #include "Fenwold/flow/InputMap.h"
 #include "Fenwold/vadad/VadadBrain.h"
 #include "Fenwold/vadad/VadadControls.h"
@@ -33,9 +32,7 @@ class MachineLevelDeathsTest : public InGameLevelTest {
     ASSERT_NE(brain, nullptr);
     motion = brain->motion;
     ASSERT_NE(motion, nullptr);
-    // The start camera holds the controls for a few seconds: the cases begin once the pilot has them.
-    for (int i = 0; i < 600 && playerCameraHoldsControl(0); ++i) frame();
-    ASSERT_FALSE(playerCameraHoldsControl(0));
+    ASSERT_NO_FATAL_FAILURE(untilThePilotHasTheControls());
   }
   // The level's guns and units go their own ways and now and then hurt the machine: all but
   // the one a case needs are taken out of play, so that any blow is the case's own.

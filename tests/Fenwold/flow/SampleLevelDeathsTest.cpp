@@ -6,7 +6,6 @@
 #include "Effects/DynamicMeshParticles.h"
 #include "Effects/EffectSort.h"
 #include "Effects/ParticleSystem.h"
-#include "Fenwold/camera/PlayerCameraHold.h"
 #include "GameObjects/GameEffect.h"
 #include "GameObjects/Wreck.h"
 #include "InGameLevelFixture.h"
@@ -51,10 +50,6 @@ class SampleLevelDeathsTest : public InGameLevelTest {
     // The hit flash of the guns, as start-up loads it.
     MatCore.LoadHighlight(HIGHLIGHT_MATERIAL_FILE);
     ASSERT_NO_FATAL_FAILURE(loadForPlay());
-  }
-  // The level's start shot over: the player has the controls.
-  void waitForControls() {
-    for (int i = 0; i < 600 && playerCameraHoldsControl(0); ++i) ASSERT_NO_FATAL_FAILURE(frame());
   }
   void TearDown() override {
     for (Weapon* weapon : {beam, rockets})
@@ -244,7 +239,7 @@ TEST_F(SampleLevelDeathsTest, EachKindShotDeadEndsAsItsDataSays) {
   // at the spawn point, where they would sleep: a sleeping unit's collision is off and the
   // shots would pass through it.
   wakeEveryUnit();
-  ASSERT_NO_FATAL_FAILURE(waitForControls());
+  ASSERT_NO_FATAL_FAILURE(untilThePilotHasTheControls());
   for (const Ending& e : ENDINGS) {
     SCOPED_TRACE(e.what);
     CGameObject* victim = e.name ? objects->findInNameTable(e.name) : firstOfSlot(e.slot);
