@@ -471,8 +471,9 @@ TEST_P(FirstMissionNearFireTest, HoldingFireNearAMastBringsItDown) {
   EXPECT_FALSE(machine->isDead());
 }
 
-// Within the relay's reach of each mast (its radius is 600), on open ground before it.
-const SpawnCase NEAR_MASTS[] = {{2200, 5400}, {3400, 650}};
+// Within the relay's reach of each mast (its radius is 600), on open ground before it: the
+// firing spots the play-through walks to.
+const SpawnCase NEAR_MASTS[] = {{2150, 5000}, {4000, 1000}};
 
 INSTANTIATE_TEST_SUITE_P(NearEachMast, FirstMissionNearFireTest, testing::ValuesIn(NEAR_MASTS));
 
