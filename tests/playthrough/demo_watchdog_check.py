@@ -30,6 +30,7 @@ Exit 0 on success, 1 on a fault, 77 when Xvfb, xdotool or gdb is missing.
 """
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -74,6 +75,7 @@ class DebuggedProgram:
     that meets it; the poll and wait of a subprocess, for the program itself."""
 
     def __init__(self, program, folder, env, out):
+        self.out = out.name
         self.gdb = subprocess.Popen(["gdb", "-q", "-nx", "--args", program], cwd=folder, env=env,
                                     stdin=subprocess.PIPE, text=True, stdout=out, stderr=subprocess.STDOUT)
         # A signal sent to the program is the program's, not a stop for the debugger.
@@ -119,9 +121,18 @@ class DebuggedProgram:
             time.sleep(0.1)
         return self.returncode
 
+    def said_how_it_ended(self):
+        with open(self.out, errors="replace") as f:
+            return re.search(r"\[Inferior 1 \(process \d+\) exited", f.read()) is not None
+
     def kill(self):
         if self.poll() is None:
             os.kill(self.pid, 9)
+        # gdb says the program's code once it has reaped it, which a busy machine can hold up
+        # past the moment the program became a zombie: its line is waited for, not cut off.
+        deadline = time.time() + 30
+        while time.time() < deadline and not self.said_how_it_ended():
+            time.sleep(0.1)
         self.gdb.kill()
         self.gdb.wait()
 

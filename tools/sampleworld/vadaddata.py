@@ -49,22 +49,22 @@ MECH_DATA = [
     ('MechDeathModelRemoveDelay', 'MECH', 2500),
     ('PlaneDeathModelRemoveDelay', 'MECH', 2500),
     ('EnableJetPack', 'MECH', 1.0),
-    # Twenty-five times a land vehicle's (units.py): the least that keeps a standing machine
-    # from being carried. Lighter than a quarter of a unit's mass, a body counts for the
-    # unit's avoiding as one it may push through: at 40 a land vehicle (2,000) drove on into a
-    # standing machine, each contact set the machine to 1.14 times the vehicle's velocity, and
-    # the vehicle carried it off. Heavier, it is steered round; a vehicle that meets it all the
-    # same (its route runs through the machine, and it comes back onto it after each step
-    # aside) is turned back and gives the machine a share of its velocity each contact: left
-    # on the enemy vehicle's rounds for 150 s the machine went 53 units at 40,000, 42 at
-    # 50,000, 25 at 60,000, 21 at 100,000 and 8 at 200,000 (under 50 is not carried). No more:
-    # the solver's blows to what the machine meets grow with this mass (the sample's units and
-    # masts take none: their energy to damage is 0), and the lighter body of a contact is set
-    # to 1.14 times the two's speed difference whatever the mass above its own: the jet flown
-    # into the gunship at full speed sets it to 306 units a second (its top speed is 240) at
-    # 50,000 as at 200,000. The jet's crashes cost it its own crash damage at any mass. The
-    # jet-pack hover's particle has a mass of its own (AnimalVadad::HOVER_PARTICLE_MASS).
-    ('MechInteractionSolverMass', 'MECH', 50000.0),
+    # A hundred times a land vehicle's (units.py). Lighter than a quarter of a unit's mass, a
+    # body counts for the unit's avoiding as one it may push through: at 40 a land vehicle
+    # (2,000) drove on into a standing machine, each contact set the machine to 1.14 times the
+    # vehicle's velocity, and the vehicle carried it off. Heavier, it is steered round; a
+    # vehicle that meets it all the same is turned back and gives the machine a share of its
+    # velocity each contact: left on the enemy vehicle's rounds for 150 s the machine went 53
+    # units at 40,000, 42 at 50,000, 25 at 60,000, 21 at 100,000 and 8 at 200,000 with the
+    # masts where they stood before, but 111 at 50,000 once they moved (under 50 is not
+    # carried), so the mass keeps its margin. Above the other body's mass it changes nothing in
+    # the air: the lighter body of a contact is set to 1.14 times the two's speed difference
+    # whatever the mass (the jet flown into the gunship at full speed sets it to 306 units a
+    # second, its top speed 240, at 50,000 as at 200,000), the jet's crashes cost it its own
+    # crash damage at any mass, and the sample's units and masts take no solver damage (their
+    # energy to damage is 0). The jet-pack hover's particle has a mass of its own
+    # (AnimalVadad::HOVER_PARTICLE_MASS).
+    ('MechInteractionSolverMass', 'MECH', 200000.0),
     ('RumbleLargeDamageThreshold', 'MECH', 100),
     ('RumbleJetGroundLargeDamageThreshold', 'MECH', 100),
     ('WalkingTransformJumpSpeed', 'MECH', 0.0),
