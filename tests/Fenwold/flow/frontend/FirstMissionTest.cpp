@@ -494,8 +494,9 @@ TEST_F(FirstMissionFireTest, TheLancersShellFliesItsDataInWorldUnitsAndItsHitIsT
     return length;
   };
   ASSERT_EQ(proj->getFrameTime(), STEP_MS);
-  // Before the south mast, within its shield's reach: the line to it is clear and it takes hits.
-  ASSERT_NO_FATAL_FAILURE(spawnAt(NEAR_MASTS[1]));
+  // Before the south mast, within its shield's reach but 500 from it (the shell's first steps
+  // cover about 100 units each): the line to it is clear and it takes hits.
+  ASSERT_NO_FATAL_FAILURE(spawnAt({3800, 1000}));
   CVadadBrain* brain = machine->GetVadadBrain();
   ASSERT_NE(brain, nullptr);
   fireMask = brain->d_controls.mask[VC_FIRE_PRIMARY];
