@@ -25,8 +25,9 @@ more in the same folder (the front end on, so no level loads) and stopped again 
 started: that start must keep the recording's whole steps as a demo beside the stored demo
 (the shipped one, which stays as it was), under the next free index (demo001_HI.dmo), and say
 so in one line on stderr. (The second Ctrl-C can come too late to cut anything short: a calm
-program has unloaded the level and finished the recording within those 5 ms. The demo is then
-under its own name, as after one Ctrl-C, and the next start keeps nothing.)
+program has finished the recording within those 5 ms, and the shut-down's last line may still
+be unwritten. The demo is then under its own name, as after one Ctrl-C, no journal is left, and
+the next start keeps nothing.)
 
 Each way is taken calm and beside two busy processes on the program's core. Afterwards the
 demo under its name must read back closed (the independent reader tests/Fenwold/flow/
@@ -65,11 +66,11 @@ FATAL_ENDINGS = {"display-lost": "the X display's connection was lost",
 KILLED_ENDINGS = {"sigkill": -signal.SIGKILL, "double-ctrl-c": -signal.SIGINT}
 KEPT_DEMO = "demo001_HI.dmo"  # beside the stored demo000_HI.dmo
 STARTED = "Quarnel started"
-SHUT_DOWN = "Quarnel shut down"
 MENU = "ig_frontend.fe MainMenu"
 GAME_OVER = "ig_frontend.fe GameOver"
 RESTARTED = "trace: level restarted"
 VALE = os.path.join("data", "sampleworld", "vale")
+JOURNAL = os.path.join("data", "DemoRecording.txt")  # names a recording not yet finished
 SAVED_SETTINGS = "Persist2.txt"  # the player's settings, saved at the start and by the menus
 WORKERS = 3  # recordings side by side, each on an X server of its own
 MIN_STEPS = 60
@@ -137,6 +138,7 @@ class Recording:
             del self.env["QUARNEL_RENDERER"]  # what the program picks for a player's window
         self.program = program
         self.recording_log = ""
+        self.journal_left = False
         self.helpers = []
         self.window = None
 
@@ -289,8 +291,23 @@ class Recording:
         if reason:
             self.check_fatal_output(reason)
         if self.ending in KILLED_ENDINGS:
+            self.note_what_the_kill_left()
             self.start_again()
         return code
+
+    def note_what_the_kill_left(self):
+        """Whether the kill cut the recording short, from what it left on disk: the journal
+        names a recording whose steps are still in their temporary. The shut-down's last line
+        cannot tell: the recording is finished early in the shut-down, and a second Ctrl-C may
+        land after that and before the line."""
+        self.journal_left = os.path.exists(os.path.join(self.folder, JOURNAL))
+        left = glob.glob(os.path.join(self.folder, VALE, "~*.tmp"))
+        if left and not self.journal_left:
+            self.fail("the kill left the steps in %s with no journal to keep them by"
+                      % ", ".join(os.path.basename(p) for p in left))
+        if self.ending == "sigkill" and not (left and self.journal_left):
+            self.fail("a kill in play left no recording cut short (journal %s, temporaries %s)"
+                      % (self.journal_left, left))
 
     def start_again(self):
         """The next start after a kill, with the front end on (no level loads, nothing records),
@@ -352,9 +369,8 @@ class Recording:
             self.fail("the saved %s does not read back whole (%d bytes)" % (SAVED_SETTINGS, len(text)))
 
     def cut_short(self):
-        """Whether the kill came before the recording finished: the level's unload (which
-        finishes it) came before the shut-down's last line."""
-        return self.ending == "sigkill" or SHUT_DOWN not in self.recording_log
+        """Whether the kill came before the recording finished."""
+        return self.journal_left
 
     def check_demo(self, game):
         demo = os.path.join(self.folder, VALE, "demo000_HI.dmo")
