@@ -199,7 +199,10 @@ void ResetPadInput(bool keepTaps) {
   // A screen changed by the program (not found changed at its first frame): every key press
   // made up to now belongs to the screen before, the press that changed it too; only those
   // made from here on may act on the new one, taps shorter than a frame included.
-  if (!keepTaps && s.devices.discardKeyboardPresses) s.devices.discardKeyboardPresses();
+  if (!keepTaps && s.devices.discardKeyboardPresses) {
+    trace("menu keys reset: presses since the last read dropped");
+    s.devices.discardKeyboardPresses();
+  }
   for (std::int32_t p = 0; p < PAD_COUNT; ++p) {
     for (std::int32_t b = 0; b < PAD_BUTTONS; ++b) s.held[p][b] = s.pressed[p][b] = true;
     s.repeating[p] = -1;

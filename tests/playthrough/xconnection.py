@@ -20,6 +20,7 @@ between the two, and the game rightly sees two presses.
 import ctypes
 import ctypes.util
 import struct
+import time
 import zlib
 
 
@@ -71,6 +72,11 @@ ALL_PLANES = 0xFFFFFFFF
 REVERT_TO_PARENT = 2
 CURRENT_TIME = 0
 TAP_MS = 80  # a person's tap, well short of the menus' first repeat
+# SDL's X11 back end reads a key let go and pressed again within 2 ms of the server's clock as
+# the server's auto-repeat: the release and the new press both vanish. No hand is that quick,
+# but a script tapping the moment the program shows a screen can be: a key is pressed again no
+# sooner than this after it was let go.
+SAME_KEY_GAP_MS = 20
 
 # Names as xdotool and the scripts write them, where the keysym's own name differs.
 KEY_NAMES = {"alt": "Alt_L", "ctrl": "Control_L", "shift": "Shift_L", "super": "Super_L"}
@@ -89,6 +95,7 @@ class XConnection:
         if not _xtst.XTestQueryExtension(self.dpy, *[ctypes.byref(n) for n in numbers]):
             self.close()
             raise XError("the X server %s has no XTest" % display)
+        self._let_go = {}  # keycode: when it was last let go (time.monotonic())
 
     def close(self):
         if self.dpy:
@@ -118,35 +125,56 @@ class XConnection:
         """The keycodes of "alt+F4": the modifiers first."""
         return [self.keycode(name) for name in chord.split("+")]
 
+    def _wait_to_press_again(self, codes):
+        last = max((self._let_go.get(code, 0.0) for code in codes), default=0.0)
+        wait = last + SAME_KEY_GAP_MS / 1000.0 - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
+
+    def _noted_let_go(self, codes):
+        now = time.monotonic()
+        for code in codes:
+            self._let_go[code] = now
+
     def down(self, chord):
-        for code in self._keys(chord):
+        codes = self._keys(chord)
+        self._wait_to_press_again(codes)
+        for code in codes:
             _xtst.XTestFakeKeyEvent(self.dpy, code, True, 0)
         _x11.XFlush(self.dpy)
 
     def up(self, chord):
-        for code in reversed(self._keys(chord)):
+        codes = self._keys(chord)
+        for code in reversed(codes):
             _xtst.XTestFakeKeyEvent(self.dpy, code, False, 0)
-        _x11.XFlush(self.dpy)
+        _x11.XSync(self.dpy, False)
+        self._noted_let_go(codes)
 
     def tap(self, chord, hold_ms=TAP_MS):
         """Presses, and releases `hold_ms` later as the server counts: one write."""
         codes = self._keys(chord)
+        self._wait_to_press_again(codes)
         for code in codes:
             _xtst.XTestFakeKeyEvent(self.dpy, code, True, 0)
         for i, code in enumerate(reversed(codes)):
             _xtst.XTestFakeKeyEvent(self.dpy, code, False, hold_ms if i == 0 else 0)
         # Waits for the server to have done both (the hold included): the next key comes after.
         _x11.XSync(self.dpy, False)
+        self._noted_let_go(codes)
 
     def type_at_once(self, names, hold_ms=TAP_MS):
         """Taps of each key in turn, all in one write: the letters pressed and let go at
         once, the last key held `hold_ms` as the server counts. What a fast typist's word and
         its Return look like to a program on a slow frame: all of it read in one pass."""
         codes = [self.keycode(name) for name in names]
+        self._wait_to_press_again(codes[:1])
         for i, code in enumerate(codes):
-            _xtst.XTestFakeKeyEvent(self.dpy, code, True, 0)
+            # A letter typed twice: the server waits out the gap before the second press.
+            again = SAME_KEY_GAP_MS if i > 0 and codes[i - 1] == code else 0
+            _xtst.XTestFakeKeyEvent(self.dpy, code, True, again)
             _xtst.XTestFakeKeyEvent(self.dpy, code, False, hold_ms if i == len(codes) - 1 else 0)
         _x11.XSync(self.dpy, False)
+        self._noted_let_go(codes)
 
     def button_down(self, button):
         _xtst.XTestFakeButtonEvent(self.dpy, int(button), True, 0)
