@@ -62,8 +62,8 @@ std::uint32_t TransparentChoice(const DisplayListEntry* p) {
 
 namespace {
 
-// The reports of the drawing loop are kept out of line: inlined, their arguments held
-// registers across the whole loop.
+// The drawing loop's reports, out of line: inlined, the compiler kept their arguments in
+// registers across the whole loop, and the loop's own values went to the stack.
 [[gnu::cold, gnu::noinline]] void reportFailedDrawCall() { ASSERT_TEXT(false, "err == D3D_OK"); }
 
 [[gnu::cold, gnu::noinline]] void reportLockedList(const VertexList* v) {
@@ -71,7 +71,7 @@ namespace {
   ASSERT(!v->IBLocked);
 }
 
-[[gnu::cold, gnu::noinline]] void reportUncountedListType() { ASSERT_TEXT(false, "a counted list type"); }
+[[gnu::cold, gnu::noinline]] void reportUncountedListType() { ASSERT(false); }
 
 // Binds and draws one list that is not locked; false when it is not drawn (no buffers
 // yet). Always inline: every entry of a frame draws its lists through it.
