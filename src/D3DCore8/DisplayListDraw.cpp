@@ -62,13 +62,23 @@ std::uint32_t TransparentChoice(const DisplayListEntry* p) {
 
 namespace {
 
+// The drawing loop's reports, out of line: inlined, the compiler kept their arguments in
+// registers across the whole loop, and the loop's own values went to the stack.
+[[gnu::cold, gnu::noinline]] void reportFailedDrawCall() { ASSERT_TEXT(false, "err == D3D_OK"); }
+
+[[gnu::cold, gnu::noinline]] void reportLockedList(const VertexList* v) {
+  ASSERT(!v->VBLocked);
+  ASSERT(!v->IBLocked);
+}
+
+[[gnu::cold, gnu::noinline]] void reportUncountedListType() { ASSERT(false); }
+
 // Binds and draws one list that is not locked; false when it is not drawn (no buffers
 // yet). Always inline: every entry of a frame draws its lists through it.
 [[gnu::always_inline]] inline bool drawUnlocked(class D3DCore& core, VertexList* v, const GMaterial& GM) {
   // A list whose buffers wait for a reset is not drawn.
   if (v->VertexBuffer == nullptr || v->VertexBuffer[0] == nullptr) return false;
   if (v->Prims == 0) return false;
-  HRESULT err = D3D_OK;
   if (v->Streams == 0) {
     core.BindStream(0, v->VertexBuffer[0], v->FVFSize);
   } else {
@@ -81,15 +91,17 @@ namespace {
       core.BindStream(s, v->VertexBuffer[s], stride);
     }
   }
+  // Nothing the calls below do changes the device the wrapper draws on.
+  IDirect3DDevice8* const dev = device();
+  HRESULT err = D3D_OK;
   if (v->Indexed) {
     if (v->IndexBuffer == nullptr) return false;
-    err = device()->SetIndices(v->IndexBuffer, 0);
-    ASSERT(err == D3D_OK);
-    err = device()->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(v->ListType), 0, v->Vertices, 0, v->Prims);
+    err = dev->SetIndices(v->IndexBuffer, 0);
+    err |= dev->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(v->ListType), 0, v->Vertices, 0, v->Prims);
   } else {
-    err = device()->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(v->ListType), 0, v->Prims);
+    err = dev->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(v->ListType), 0, v->Prims);
   }
-  ASSERT(err == D3D_OK);
+  if (err != D3D_OK) reportFailedDrawCall();
   return true;
 }
 
@@ -105,28 +117,26 @@ bool D3DCore::DrawVertexList(VertexList* v, const GMaterial& GM) {
   for (VertexList* v = first; v != nullptr; v = v->Next) {
     // A list still being written is counted but not drawn: one test for both locks.
     const bool locked = (v->VBLocked | v->IBLocked) != 0;
-    if (locked) {
-      ASSERT(!v->VBLocked);
-      ASSERT(!v->IBLocked);
-    }
-    const std::uint32_t n = v->Indices ? v->Indices : v->Vertices;
-    const std::uint32_t joined = n >= 2 ? n - 2 : 0;  // strip and fan triangles
+    if (locked) reportLockedList(v);
+    // A list's primitive count, worked out from its type and counts when it was made, is
+    // its triangles for every triangle type.
+    const std::uint32_t triangles = v->Prims;
     // Lists first: most geometry is drawn as lists.
     if (v->ListType == D3DPT_TRIANGLELIST) {
-      Counters.Triangles += n / 3;
-      Counters.ListTriangles += n / 3;
+      Counters.Triangles += triangles;
+      Counters.ListTriangles += triangles;
       Counters.Vertices += v->Vertices;
     } else if (v->ListType == D3DPT_TRIANGLESTRIP) {
-      Counters.Triangles += joined;
-      Counters.StripTriangles += joined;
+      Counters.Triangles += triangles;
+      Counters.StripTriangles += triangles;
       Counters.Blocks += v->Strips;
       Counters.Vertices += v->Vertices;
     } else if (v->ListType == D3DPT_TRIANGLEFAN) {
-      Counters.Triangles += joined;
-      Counters.FanTriangles += joined;
+      Counters.Triangles += triangles;
+      Counters.FanTriangles += triangles;
       Counters.Vertices += v->Vertices;
     } else if (v->ListType != D3DPT_LINELIST) {
-      ASSERT(false);
+      reportUncountedListType();
     }
     if (locked || !drawUnlocked(*this, v, GM)) continue;
     ++Counters.DrawCalls;
