@@ -1,6 +1,9 @@
 // Draw throughput of the Direct3D 8 substitute on the GL back end against the same
 // triangles drawn by plain GL calls with one program, in one run: many small textured
-// draws, then a few large ones. Prints draws/s, triangles/s and the ratio of each pair.
+// draws, then a few large ones. Prints draws/s, triangles/s and the ratio of each pair,
+// in wall time and in the process's processor time (Mesa's software renderer draws on
+// threads of its own, whose work the processor time counts whether or not they wait for a
+// core; the wall time then spreads with the machine's load).
 #include "platform/d3d8/D3D8.h"
 #include "platform/d3d8gl/GlContext.h"
 #include "platform/d3d8gl/GlSystem.h"
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -53,11 +57,30 @@ std::vector<Vertex> makeVertices(const Workload& w) {
   return v;
 }
 
-double seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+double processSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-double throughSubstitute(IDirect3DDevice8* device, const Workload& w, const std::vector<Vertex>& vertices) {
+// A stretch of work timed both ways.
+struct Times {
+  double wall = 1e30, processor = 1e30;
+};
+
+class Stopwatch {
+ public:
+  Times stop() const {
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(),
+            processSeconds() - processor_};
+  }
+
+ private:
+  std::chrono::steady_clock::time_point wall_ = std::chrono::steady_clock::now();
+  double processor_ = processSeconds();
+};
+
+Times throughSubstitute(IDirect3DDevice8* device, const Workload& w, const std::vector<Vertex>& vertices) {
   IDirect3DVertexBuffer8* vb = nullptr;
   device->CreateVertexBuffer(static_cast<UINT>(vertices.size() * sizeof(Vertex)), D3DUSAGE_WRITEONLY, kFvf,
                              D3DPOOL_MANAGED, &vb);
@@ -93,10 +116,10 @@ double throughSubstitute(IDirect3DDevice8* device, const Workload& w, const std:
   };
   frame();  // programs compiled, copies uploaded
   glFinish();
-  const auto start = std::chrono::steady_clock::now();
+  const Stopwatch watch;
   for (int f = 0; f < w.frames; ++f) frame();
   glFinish();
-  const double t = seconds(start);
+  const Times t = watch.stop();
   device->SetTexture(0, nullptr);
   device->SetStreamSource(0, nullptr, 0);
   textures[0]->Release();
@@ -126,7 +149,7 @@ out vec4 colour;
 void main() { colour = texture(uTexture, vTex) * vColour; }
 )";
 
-double throughPlainGl(const Workload& w, const std::vector<Vertex>& vertices) {
+Times throughPlainGl(const Workload& w, const std::vector<Vertex>& vertices) {
   GLuint fbo, target, vao, vbo, texture;
   glGenTextures(1, &target);
   glBindTexture(GL_TEXTURE_2D, target);
@@ -181,10 +204,10 @@ double throughPlainGl(const Workload& w, const std::vector<Vertex>& vertices) {
   };
   frame();
   glFinish();
-  const auto start = std::chrono::steady_clock::now();
+  const Stopwatch watch;
   for (int f = 0; f < w.frames; ++f) frame();
   glFinish();
-  const double t = seconds(start);
+  const Times t = watch.stop();
   glDeleteBuffers(1, &vbo);
   glDeleteVertexArrays(1, &vao);
   glDeleteProgram(program);
@@ -229,19 +252,25 @@ int main() {
   for (const Workload& w : workloads) {
     const std::vector<Vertex> vertices = makeVertices(w);
     // Best of three, alternating, so that a busy moment of the machine hits both sides alike.
-    double substitute = 1e30, plain = 1e30;
+    Times substitute, plain;
     const int bindingsBefore = system.lastDevice()->bindingsMade();
+    const int comparedBefore = system.lastDevice()->statesCompared();
     for (int round = 0; round < 3; ++round) {
-      substitute = std::min(substitute, throughSubstitute(device, w, vertices));
-      plain = std::min(plain, throughPlainGl(w, vertices));
+      const Times s = throughSubstitute(device, w, vertices);
+      const Times p = throughPlainGl(w, vertices);
+      substitute = {std::min(substitute.wall, s.wall), std::min(substitute.processor, s.processor)};
+      plain = {std::min(plain.wall, p.wall), std::min(plain.processor, p.processor)};
     }
     const double draws = static_cast<double>(w.drawsPerFrame) * w.frames;
     const double triangles = draws * w.trianglesPerDraw;
     std::printf("%s\n", w.name);
-    std::printf("  substitute: %10.0f draws/s %12.0f triangles/s\n", draws / substitute, triangles / substitute);
-    std::printf("  plain GL:   %10.0f draws/s %12.0f triangles/s\n", draws / plain, triangles / plain);
-    std::printf("  ratio substitute / plain GL: %.2f (draws that rebound state, per run: %d)\n", plain / substitute,
-                (system.lastDevice()->bindingsMade() - bindingsBefore) / 3);
+    std::printf("  substitute: %10.0f draws/s %12.0f triangles/s\n", draws / substitute.wall,
+                triangles / substitute.wall);
+    std::printf("  plain GL:   %10.0f draws/s %12.0f triangles/s\n", draws / plain.wall, triangles / plain.wall);
+    std::printf("  ratio substitute / plain GL: %.2f (draws that rebound state, per run: %d; that compared it: %d)\n",
+                plain.wall / substitute.wall, (system.lastDevice()->bindingsMade() - bindingsBefore) / 3,
+                (system.lastDevice()->statesCompared() - comparedBefore) / 3);
+    std::printf("  processor-time ratio substitute / plain GL: %.2f\n", plain.processor / substitute.processor);
   }
   device->Release();
   d3d->Release();

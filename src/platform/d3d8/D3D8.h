@@ -24,13 +24,21 @@ struct IDirect3DResource8 : IUnknown {
   ~IDirect3DResource8() = default;
 };
 
+namespace d3d8 {
+class ResourceBase;
+}
+
 struct IDirect3DBaseTexture8 : IDirect3DResource8 {
   virtual DWORD SetLOD(DWORD lod) = 0;
   virtual DWORD GetLOD() = 0;
   virtual DWORD GetLevelCount() = 0;
+  // Null but in this library's own textures, where it is the texture's resource record:
+  // binding a texture finds it by one load instead of a run-time type test.
+  d3d8::ResourceBase* ownResource() const { return ownResource_; }
 
  protected:
   ~IDirect3DBaseTexture8() = default;
+  d3d8::ResourceBase* ownResource_ = nullptr;
 };
 
 struct IDirect3DTexture8 : IDirect3DBaseTexture8 {

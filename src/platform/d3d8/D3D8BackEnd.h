@@ -6,6 +6,7 @@
 #include "platform/d3d8/D3D8.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -109,6 +110,10 @@ struct DrawCall {
   const void* userIndices = nullptr;
   UINT userIndexSize = 2;  // bytes per index of userIndices
   const DeviceState* state = nullptr;
+  // The front's counts of writes to the state (CountedState): while both equal those of
+  // the last draw, the state is the same. Zero when not counted.
+  std::uint64_t stateChanges = 0;
+  std::uint64_t textureChanges = 0;
 };
 
 struct ClearCall {

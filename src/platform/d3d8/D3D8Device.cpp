@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace d3d8 {
 
@@ -145,7 +146,7 @@ void Device::announceWindow(const D3DPRESENT_PARAMETERS& params) {
 }
 
 void Device::setDefaultStates() {
-  DeviceState& s = state_;
+  DeviceState& s = state_.change();
   s.renderStates.fill(0);
   auto rs = [&s](D3DRENDERSTATETYPE state, DWORD value) { s.renderStates[state] = value; };
   rs(D3DRS_ZENABLE, params_.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE);
@@ -212,23 +213,23 @@ void Device::setDefaultStates() {
 }
 
 void Device::unbindAll() {
-  for (auto& texture : state_.textures) {
+  for (auto& texture : state_.changeTextures().textures) {
     if (texture) {
       ResourceBase* r = resourceOf(texture);
       texture = nullptr;
       r->unbind();
     }
   }
-  for (auto& stream : state_.streams) {
+  for (auto& stream : state_.change().streams) {
     if (stream.buffer) {
       auto* vb = static_cast<VertexBuffer*>(stream.buffer);
       stream = StreamBinding{};
       vb->unbind();
     }
   }
-  if (state_.indices) {
-    auto* ib = static_cast<IndexBuffer*>(state_.indices);
-    state_.indices = nullptr;
+  if (state_->indices) {
+    auto* ib = static_cast<IndexBuffer*>(state_->indices);
+    state_.change().indices = nullptr;
     ib->unbind();
   }
 }
@@ -486,7 +487,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   call.colour = colour;
   call.z = z;
   call.stencil = stencil;
-  const D3DVIEWPORT8& v = state_.viewport;
+  const D3DVIEWPORT8& v = state_->viewport;
   const RECT view{static_cast<LONG>(v.X), static_cast<LONG>(v.Y), static_cast<LONG>(v.X + v.Width),
                   static_cast<LONG>(v.Y + v.Height)};
   if (count == 0) {
@@ -504,25 +505,29 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 
 // Where a transform lives; null for a state number that names none. World matrix 0 is
 // kept twice: in the list of world matrices and in the draw state the back end reads.
-D3DMATRIX* Device::transformSlot(D3DTRANSFORMSTATETYPE state) {
-  if (state == D3DTS_VIEW) return &state_.view;
-  if (state == D3DTS_PROJECTION) return &state_.projection;
-  if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) return &state_.textureTransforms[state - D3DTS_TEXTURE0];
-  if (state >= D3DTS_WORLD && state < D3DTS_WORLD + 256) return &worldMatrices_[state - D3DTS_WORLD];
-  return nullptr;
+// The setter finds it in `state_.change()`, so that the write is counted; the getter in the
+// read-only view.
+template <class State, class WorldMatrices>
+static auto* transformSlotIn(State& s, WorldMatrices& worldMatrices, D3DTRANSFORMSTATETYPE state) {
+  using Matrix = std::remove_pointer_t<decltype(&s.view)>;
+  if (state == D3DTS_VIEW) return &s.view;
+  if (state == D3DTS_PROJECTION) return &s.projection;
+  if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) return &s.textureTransforms[state - D3DTS_TEXTURE0];
+  if (state >= D3DTS_WORLD && state < D3DTS_WORLD + 256) return static_cast<Matrix*>(&worldMatrices[state - D3DTS_WORLD]);
+  return static_cast<Matrix*>(nullptr);
 }
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-  D3DMATRIX* slot = transformSlot(state);
-  if (matrix == nullptr || slot == nullptr) return D3DERR_INVALIDCALL;
-  *slot = *matrix;
-  if (state == D3DTS_WORLD) state_.world = *matrix;
-  if (state >= D3DTS_WORLD && state < D3DTS_WORLD + D3D8_BLEND_MATRICES) state_.worldMatrices[state - D3DTS_WORLD] = *matrix;
+  if (matrix == nullptr || transformSlotIn(state_.get(), worldMatrices_, state) == nullptr) return D3DERR_INVALIDCALL;
+  DeviceState& s = state_.change();
+  *transformSlotIn(s, worldMatrices_, state) = *matrix;
+  if (state == D3DTS_WORLD) s.world = *matrix;
+  if (state >= D3DTS_WORLD && state < D3DTS_WORLD + D3D8_BLEND_MATRICES) s.worldMatrices[state - D3DTS_WORLD] = *matrix;
   return D3D_OK;
 }
 
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
-  const D3DMATRIX* slot = transformSlot(state);
+  const D3DMATRIX* slot = transformSlotIn(state_.get(), worldMatrices_, state);
   if (matrix == nullptr || slot == nullptr) return D3DERR_INVALIDCALL;
   *matrix = *slot;
   return D3D_OK;
@@ -535,25 +540,25 @@ HRESULT Device::SetViewport(const D3DVIEWPORT8* viewport) {
       static_cast<std::uint64_t>(v.Y) + v.Height > params_.BackBufferHeight)
     return D3DERR_INVALIDCALL;
   if (!(v.MinZ >= 0.0f && v.MaxZ <= 1.0f && v.MinZ <= v.MaxZ)) return D3DERR_INVALIDCALL;
-  state_.viewport = v;
+  state_.change().viewport = v;
   return D3D_OK;
 }
 
 HRESULT Device::GetViewport(D3DVIEWPORT8* viewport) {
   if (viewport == nullptr) return D3DERR_INVALIDCALL;
-  *viewport = state_.viewport;
+  *viewport = state_->viewport;
   return D3D_OK;
 }
 
 HRESULT Device::SetMaterial(const D3DMATERIAL8* material) {
   if (material == nullptr) return D3DERR_INVALIDCALL;
-  state_.material = *material;
+  state_.change().material = *material;
   return D3D_OK;
 }
 
 HRESULT Device::GetMaterial(D3DMATERIAL8* material) {
   if (material == nullptr) return D3DERR_INVALIDCALL;
-  *material = state_.material;
+  *material = state_->material;
   return D3D_OK;
 }
 
@@ -594,9 +599,10 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable) {
 
 // The draw state carries the enabled lights, in index order.
 void Device::collectLights() {
-  state_.lightCount = 0;
+  DeviceState& s = state_.change();
+  s.lightCount = 0;
   for (const auto& [index, l] : lights_)
-    if (l.enabled && state_.lightCount < D3D8_MAX_ACTIVE_LIGHTS) state_.lights[state_.lightCount++] = l.light;
+    if (l.enabled && s.lightCount < D3D8_MAX_ACTIVE_LIGHTS) s.lights[s.lightCount++] = l.light;
 }
 
 HRESULT Device::GetLightEnable(DWORD index, BOOL* enable) {
@@ -612,19 +618,19 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (state == D3DRS_SOFTWAREVERTEXPROCESSING && !(behaviour_ & D3DCREATE_MIXED_VERTEXPROCESSING) &&
       (value != 0) != ((behaviour_ & D3DCREATE_SOFTWARE_VERTEXPROCESSING) != 0))
     return D3DERR_INVALIDCALL;
-  state_.renderStates[state] = value;
+  state_.change().renderStates[state] = value;
   return D3D_OK;
 }
 
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
   if (value == nullptr || state == 0 || state >= D3D8_RENDERSTATE_COUNT) return D3DERR_INVALIDCALL;
-  *value = state_.renderStates[state];
+  *value = state_->renderStates[state];
   return D3D_OK;
 }
 
 HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) {
   if (texture == nullptr || stage >= D3D8_STAGE_COUNT) return D3DERR_INVALIDCALL;
-  *texture = state_.textures[stage];
+  *texture = state_->textures[stage];
   if (*texture) (*texture)->AddRef();
   return D3D_OK;
 }
@@ -638,8 +644,8 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
       return D3DERR_INVALIDCALL;
     incoming->bind();
   }
-  ResourceBase* outgoing = state_.textures[stage] ? resourceOf(state_.textures[stage]) : nullptr;
-  state_.textures[stage] = texture;
+  ResourceBase* outgoing = state_->textures[stage] ? resourceOf(state_->textures[stage]) : nullptr;
+  state_.changeTextures().textures[stage] = texture;
   if (outgoing) outgoing->unbind();
   return D3D_OK;
 }
@@ -647,19 +653,19 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
 HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
   if (value == nullptr || stage >= D3D8_STAGE_COUNT || type == 0 || type >= D3D8_STAGESTATE_COUNT)
     return D3DERR_INVALIDCALL;
-  *value = state_.stageStates[stage][type];
+  *value = state_->stageStates[stage][type];
   return D3D_OK;
 }
 
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   if (stage >= D3D8_STAGE_COUNT || type == 0 || type >= D3D8_STAGESTATE_COUNT) return D3DERR_INVALIDCALL;
-  state_.stageStates[stage][type] = value;
+  state_.change().stageStates[stage][type] = value;
   return D3D_OK;
 }
 
 HRESULT Device::ValidateDevice(DWORD* passes) {
   if (passes == nullptr) return D3DERR_INVALIDCALL;
-  return backEnd_->validate(state_, passes);
+  return backEnd_->validate(state_.get(), passes);
 }
 
 HRESULT Device::SetPaletteEntries(UINT palette, const PALETTEENTRY* entries) {
@@ -678,13 +684,13 @@ HRESULT Device::GetPaletteEntries(UINT palette, PALETTEENTRY* entries) {
 
 HRESULT Device::SetCurrentTexturePalette(UINT palette) {
   if (palettes_.find(palette) == palettes_.end()) return D3DERR_INVALIDCALL;
-  state_.currentPalette = palette;
+  state_.change().currentPalette = palette;
   return D3D_OK;
 }
 
 HRESULT Device::GetCurrentTexturePalette(UINT* palette) {
   if (palette == nullptr) return D3DERR_INVALIDCALL;
-  *palette = state_.currentPalette;
+  *palette = state_->currentPalette;
   return D3D_OK;
 }
 
@@ -693,10 +699,10 @@ HRESULT Device::GetCurrentTexturePalette(UINT* palette) {
 HRESULT Device::checkStreams(UINT vertexEnd) {
   // Stream 0 for fixed-function vertices; a shader names its own (no copy per draw).
   static const std::vector<UINT> fixedFunction{0};
-  const DWORD shader = state_.vertexShader;
+  const DWORD shader = state_->vertexShader;
   const std::vector<UINT>& used = (shader & 1) ? vertexShaders_[shader].streams : fixedFunction;
   for (UINT s : used) {
-    const StreamBinding& b = state_.streams[s];
+    const StreamBinding& b = state_->streams[s];
     if (b.buffer == nullptr || b.stride == 0) return D3DERR_INVALIDCALL;
     if (static_cast<VertexBuffer*>(b.buffer)->isLocked()) return D3DERR_INVALIDCALL;
     if (static_cast<std::uint64_t>(vertexEnd) * b.stride > b.length) return D3DERR_INVALIDCALL;
@@ -705,7 +711,7 @@ HRESULT Device::checkStreams(UINT vertexEnd) {
 }
 
 HRESULT Device::checkDrawState(UINT vertexEnd, bool userPointer) {
-  const DWORD shader = state_.vertexShader;
+  const DWORD shader = state_->vertexShader;
   if (shader == 0) return D3DERR_INVALIDCALL;
   if (shader & 1) {
     auto it = vertexShaders_.find(shader);
@@ -713,7 +719,7 @@ HRESULT Device::checkDrawState(UINT vertexEnd, bool userPointer) {
     // On a mixed device a shader runs only in the processing mode it was made for.
     if ((behaviour_ & D3DCREATE_MIXED_VERTEXPROCESSING) &&
         ((it->second.usage & D3DUSAGE_SOFTWAREPROCESSING) != 0) !=
-            (state_.renderStates[D3DRS_SOFTWAREVERTEXPROCESSING] != 0))
+            (state_->renderStates[D3DRS_SOFTWAREVERTEXPROCESSING] != 0))
       return D3DERR_INVALIDCALL;
   } else if ((shader & D3DFVF_POSITION_MASK) == 0) {
     return D3DERR_INVALIDCALL;
@@ -722,14 +728,21 @@ HRESULT Device::checkDrawState(UINT vertexEnd, bool userPointer) {
 }
 
 void Device::sendDraw(DrawCall& call) {
-  for (auto& s : state_.streams) {
-    if (s.buffer) {
-      const auto* vb = static_cast<VertexBuffer*>(s.buffer);
-      s.data = vb->memory().data();
-      s.length = vb->memory().length();
+  // A buffer's memory may have moved since it was bound (written only when it did, so
+  // that an unchanged state stays counted as unchanged).
+  for (unsigned i = 0; i < state_->streams.size(); ++i) {
+    const StreamBinding& s = state_->streams[i];
+    if (s.buffer == nullptr) continue;
+    const auto* vb = static_cast<VertexBuffer*>(s.buffer);
+    if (s.data != vb->memory().data() || s.length != vb->memory().length()) {
+      StreamBinding& moved = state_.change().streams[i];
+      moved.data = vb->memory().data();
+      moved.length = vb->memory().length();
     }
   }
-  call.state = &state_;
+  call.state = &state_.get();
+  call.stateChanges = state_.changes();
+  call.textureChanges = state_.textureChanges();
   backEnd_->draw(call);
 }
 
@@ -754,11 +767,11 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
                                      UINT primitiveCount) {
   if (!inScene_ || !validPrimitive(type) || primitiveCount > description_.caps.MaxPrimitiveCount)
     return D3DERR_INVALIDCALL;
-  auto* ib = static_cast<IndexBuffer*>(state_.indices);
+  auto* ib = static_cast<IndexBuffer*>(state_->indices);
   if (ib == nullptr || ib->isLocked()) return D3DERR_INVALIDCALL;
   const std::uint64_t indexCount = elementsFor(type, primitiveCount);
   if (startIndex + indexCount > ib->memory().length() / ib->indexSize()) return D3DERR_INVALIDCALL;
-  const std::uint64_t vertexEnd = static_cast<std::uint64_t>(state_.baseVertexIndex) + minIndex + numVertices;
+  const std::uint64_t vertexEnd = static_cast<std::uint64_t>(state_->baseVertexIndex) + minIndex + numVertices;
   if (vertexEnd > 0xFFFFFFFFu) return D3DERR_INVALIDCALL;
   if (HRESULT hr = checkDrawState(static_cast<UINT>(vertexEnd), false); FAILED(hr)) return hr;
   if (!checkIndices(ib->memory().data(), ib->indexSize(), startIndex, indexCount, minIndex, numVertices))
@@ -904,35 +917,35 @@ HRESULT Device::SetVertexShader(DWORD handle) {
   } else if (handle & D3DFVF_RESERVED2) {
     return D3DERR_INVALIDCALL;
   }
-  state_.vertexShader = handle;
+  state_.change().vertexShader = handle;
   return D3D_OK;
 }
 
 HRESULT Device::GetVertexShader(DWORD* handle) {
   if (handle == nullptr) return D3DERR_INVALIDCALL;
-  *handle = state_.vertexShader;
+  *handle = state_->vertexShader;
   return D3D_OK;
 }
 
 HRESULT Device::DeleteVertexShader(DWORD handle) {
   if (!(handle & 1) || vertexShaders_.erase(handle) == 0) return D3DERR_INVALIDCALL;
   backEnd_->shaderDeleted(handle, false);
-  if (state_.vertexShader == handle) state_.vertexShader = 0;
+  if (state_->vertexShader == handle) state_.change().vertexShader = 0;
   return D3D_OK;
 }
 
 HRESULT Device::SetVertexShaderConstant(DWORD reg, const void* data, DWORD count) {
   if (data == nullptr || static_cast<std::uint64_t>(reg) + count > description_.caps.MaxVertexShaderConst ||
-      reg + count > state_.vertexConstants.size())
+      reg + count > state_->vertexConstants.size())
     return D3DERR_INVALIDCALL;
-  std::memcpy(&state_.vertexConstants[reg], data, count * 16u);
+  std::memcpy(&state_.change().vertexConstants[reg], data, count * 16u);
   return D3D_OK;
 }
 
 HRESULT Device::GetVertexShaderConstant(DWORD reg, void* data, DWORD count) {
-  if (data == nullptr || static_cast<std::uint64_t>(reg) + count > state_.vertexConstants.size())
+  if (data == nullptr || static_cast<std::uint64_t>(reg) + count > state_->vertexConstants.size())
     return D3DERR_INVALIDCALL;
-  std::memcpy(data, &state_.vertexConstants[reg], count * 16u);
+  std::memcpy(data, &state_->vertexConstants[reg], count * 16u);
   return D3D_OK;
 }
 
@@ -948,7 +961,7 @@ Buffer* ownBuffer(Interface* buffer) {
 }  // namespace
 
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) {
-  if (stream >= description_.caps.MaxStreams || stream >= state_.streams.size()) return D3DERR_INVALIDCALL;
+  if (stream >= description_.caps.MaxStreams || stream >= state_->streams.size()) return D3DERR_INVALIDCALL;
   VertexBuffer* incoming = nullptr;
   if (buffer != nullptr) {
     incoming = ownBuffer<VertexBuffer>(buffer);
@@ -957,8 +970,8 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UIN
       return D3DERR_INVALIDCALL;
     incoming->bind();
   }
-  auto* outgoing = static_cast<VertexBuffer*>(state_.streams[stream].buffer);
-  StreamBinding& b = state_.streams[stream];
+  auto* outgoing = static_cast<VertexBuffer*>(state_->streams[stream].buffer);
+  StreamBinding& b = state_.change().streams[stream];
   b = StreamBinding{};
   if (incoming) {
     b.buffer = buffer;
@@ -971,9 +984,9 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UIN
 }
 
 HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) {
-  if (buffer == nullptr || stride == nullptr || stream >= state_.streams.size()) return D3DERR_INVALIDCALL;
-  *buffer = state_.streams[stream].buffer;
-  *stride = state_.streams[stream].stride;
+  if (buffer == nullptr || stride == nullptr || stream >= state_->streams.size()) return D3DERR_INVALIDCALL;
+  *buffer = state_->streams[stream].buffer;
+  *stride = state_->streams[stream].stride;
   if (*buffer) (*buffer)->AddRef();
   return D3D_OK;
 }
@@ -985,15 +998,16 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) 
     if (incoming == nullptr || incoming->device() != this) return D3DERR_INVALIDCALL;
     incoming->bind();
   }
-  auto* outgoing = static_cast<IndexBuffer*>(state_.indices);
-  state_.indices = buffer;
-  state_.baseVertexIndex = baseVertexIndex;
-  state_.indexData = IndexBinding{};
+  auto* outgoing = static_cast<IndexBuffer*>(state_->indices);
+  DeviceState& s = state_.change();
+  s.indices = buffer;
+  s.baseVertexIndex = baseVertexIndex;
+  s.indexData = IndexBinding{};
   if (incoming) {
-    state_.indexData.buffer = buffer;
-    state_.indexData.data = incoming->memory().data();
-    state_.indexData.length = incoming->memory().length();
-    state_.indexData.format = incoming->format();
+    s.indexData.buffer = buffer;
+    s.indexData.data = incoming->memory().data();
+    s.indexData.length = incoming->memory().length();
+    s.indexData.format = incoming->format();
   }
   if (outgoing) outgoing->unbind();
   return D3D_OK;
@@ -1001,8 +1015,8 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) 
 
 HRESULT Device::GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) {
   if (buffer == nullptr || baseVertexIndex == nullptr) return D3DERR_INVALIDCALL;
-  *buffer = state_.indices;
-  *baseVertexIndex = state_.baseVertexIndex;
+  *buffer = state_->indices;
+  *baseVertexIndex = state_->baseVertexIndex;
   if (*buffer) (*buffer)->AddRef();
   return D3D_OK;
 }
@@ -1029,34 +1043,34 @@ HRESULT Device::CreatePixelShader(const DWORD* function, DWORD* handle) {
 
 HRESULT Device::SetPixelShader(DWORD handle) {
   if (handle != 0 && pixelShaders_.find(handle) == pixelShaders_.end()) return D3DERR_INVALIDCALL;
-  state_.pixelShader = handle;
+  state_.change().pixelShader = handle;
   return D3D_OK;
 }
 
 HRESULT Device::GetPixelShader(DWORD* handle) {
   if (handle == nullptr) return D3DERR_INVALIDCALL;
-  *handle = state_.pixelShader;
+  *handle = state_->pixelShader;
   return D3D_OK;
 }
 
 HRESULT Device::DeletePixelShader(DWORD handle) {
   if (pixelShaders_.erase(handle) == 0) return D3DERR_INVALIDCALL;
   backEnd_->shaderDeleted(handle, true);
-  if (state_.pixelShader == handle) state_.pixelShader = 0;
+  if (state_->pixelShader == handle) state_.change().pixelShader = 0;
   return D3D_OK;
 }
 
 HRESULT Device::SetPixelShaderConstant(DWORD reg, const void* data, DWORD count) {
-  if (data == nullptr || static_cast<std::uint64_t>(reg) + count > state_.pixelConstants.size())
+  if (data == nullptr || static_cast<std::uint64_t>(reg) + count > state_->pixelConstants.size())
     return D3DERR_INVALIDCALL;
-  std::memcpy(&state_.pixelConstants[reg], data, count * 16u);
+  std::memcpy(&state_.change().pixelConstants[reg], data, count * 16u);
   return D3D_OK;
 }
 
 HRESULT Device::GetPixelShaderConstant(DWORD reg, void* data, DWORD count) {
-  if (data == nullptr || static_cast<std::uint64_t>(reg) + count > state_.pixelConstants.size())
+  if (data == nullptr || static_cast<std::uint64_t>(reg) + count > state_->pixelConstants.size())
     return D3DERR_INVALIDCALL;
-  std::memcpy(data, &state_.pixelConstants[reg], count * 16u);
+  std::memcpy(data, &state_->pixelConstants[reg], count * 16u);
   return D3D_OK;
 }
 

@@ -2,6 +2,7 @@
 // The device of the Direct3D 8 front. It owns the rules of the calls: scene nesting,
 // buffer ranges and locks at draw time, Reset refused while default-pool resources
 // live, shader handles that never look like FVF codes. Pictures are the back end's job.
+#include "platform/d3d8/CountedState.h"
 #include "platform/d3d8/D3D8BackEnd.h"
 #include "platform/d3d8/D3D8Resources.h"
 
@@ -135,7 +136,6 @@ class Device final : public IDirect3DDevice8 {
   HRESULT checkDrawState(UINT vertexEnd, bool userPointer);
   HRESULT checkStreams(UINT vertexEnd);
   void sendDraw(DrawCall& call);
-  D3DMATRIX* transformSlot(D3DTRANSFORMSTATETYPE state);
   HRESULT parseDeclaration(const DWORD* declaration, VertexShader& shader);
   DWORD newShaderHandle();
   void collectLights();
@@ -153,7 +153,7 @@ class Device final : public IDirect3DDevice8 {
   bool inScene_ = false;
   bool resetPending_ = false;  // the last Reset failed
 
-  DeviceState state_;
+  CountedState state_;  // every write counted: see CountedState.h
   std::array<D3DMATRIX, 256> worldMatrices_{};
   std::map<DWORD, Light> lights_;
   std::map<UINT, std::array<PALETTEENTRY, 256>> palettes_;

@@ -191,12 +191,12 @@ ImageSurface::ImageSurface(Device* device, D3DFORMAT format, UINT width, UINT he
 
 SurfaceView* surfaceOf(IDirect3DSurface8* surface) { return dynamic_cast<SurfaceView*>(surface); }
 
-ResourceBase* resourceOf(IDirect3DBaseTexture8* texture) { return dynamic_cast<ResourceBase*>(texture); }
 
 // ---- Texture ----
 
 Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : ResourceBase(device, D3DRTYPE_TEXTURE, pool, usage) {
+  ownResource_ = this;
   if (levels == 0) levels = fullLevelCount(width, height);
   for (UINT i = 0; i < levels; ++i) {
     levels_.push_back(std::make_unique<Level>());
@@ -249,6 +249,7 @@ bool Texture::isLocked() const { return anyLocked(levels_); }
 
 CubeTexture::CubeTexture(Device* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : ResourceBase(device, D3DRTYPE_CUBETEXTURE, pool, usage), levelCount_(levels ? levels : fullLevelCount(edge, edge)) {
+  ownResource_ = this;
   for (UINT face = 0; face < 6; ++face) {
     UINT size = edge;
     for (UINT i = 0; i < levelCount_; ++i) {

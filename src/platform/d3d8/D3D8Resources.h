@@ -236,7 +236,7 @@ class IndexBuffer final : public IDirect3DIndexBuffer8, public ResourceBase {
 };
 
 // The front object behind an interface pointer, or null when it is not one of ours.
-ResourceBase* resourceOf(IDirect3DBaseTexture8* texture);
+inline ResourceBase* resourceOf(IDirect3DBaseTexture8* texture) { return texture->ownResource(); }
 SurfaceView* surfaceOf(IDirect3DSurface8* surface);
 
 // Counts every front object made and not yet destroyed (liveObjectCount).

@@ -527,7 +527,13 @@ bool GlDevice::prepare(const DrawCall& call) {
   return true;
 }
 
-bool GlDevice::onlyTexturesChanged(const DeviceState& s) const {
+bool GlDevice::sameAsBound(const DeviceState& s) {
+  ++statesCompared_;
+  return std::memcmp(static_cast<const void*>(&lastState_), &s, sizeof s) == 0;
+}
+
+bool GlDevice::onlyTexturesChanged(const DeviceState& s) {
+  ++statesCompared_;
   const auto* now = reinterpret_cast<const unsigned char*>(&s);
   const auto* last = reinterpret_cast<const unsigned char*>(&lastState_);
   const std::size_t begin = static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&s.textures) - now);
@@ -575,9 +581,15 @@ void GlDevice::draw(const DrawCall& call) {
   std::array<DWORD, D3D8_STAGE_COUNT> lods{};
   for (unsigned i = 0; i < D3D8_STAGE_COUNT; ++i) lods[i] = s.textures[i] ? s.textures[i]->GetLOD() : 0;
   const bool sameResources = stateKnown_ && user == lastUser_ && lastChanges_ == resources_->changeCount();
-  const bool same =
-      sameResources && lods == lastLods_ && std::memcmp(static_cast<const void*>(&lastState_), &s, sizeof s) == 0;
-  if (!same && !(sameResources && onlyTexturesChanged(s) && rebindTextures(s, lods))) {
+  // The front counts its writes to the state: with no write since the last draw the state is
+  // the bound one, and with writes to the textures alone the rest of it is. Otherwise (or
+  // when the draw is not counted) the state is compared, since a write may set what was.
+  const bool counted = call.stateChanges != 0;
+  const bool texturesAtMost = counted && call.stateChanges == lastStateChanges_;
+  const bool unwritten = texturesAtMost && call.textureChanges == lastTextureChanges_;
+  const bool same = sameResources && lods == lastLods_ &&
+                    (unwritten || (texturesAtMost ? s.textures == lastState_.textures : sameAsBound(s)));
+  if (!same && !(sameResources && (texturesAtMost || onlyTexturesChanged(s)) && rebindTextures(s, lods))) {
     stateKnown_ = false;
     if (!prepare(call)) {
       ++drawsSkipped_;
@@ -585,6 +597,8 @@ void GlDevice::draw(const DrawCall& call) {
     }
   }
   lastLods_ = lods;
+  lastStateChanges_ = call.stateChanges;
+  lastTextureChanges_ = call.textureChanges;
 
   const unsigned mode = primitiveMode(call.type);
   switch (call.kind) {

@@ -54,6 +54,9 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   int bindingsMade() const { return bindingsMade_; }
   // Draws that differed from the bound state in their textures alone and bound only those.
   int texturesRebound() const { return texturesRebound_; }
+  // Draws that compared their whole state with the bound one (the front's counts of its
+  // writes spare that when nothing was written since the last draw, or only textures).
+  int statesCompared() const { return statesCompared_; }
 
  private:
   bool makeTargets(const D3DPRESENT_PARAMETERS& params, const D3DDISPLAYMODE& desktop);
@@ -62,7 +65,8 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   void setUniforms(const Program& program, const d3d8::DeviceState& state);
   void bindTextures(const d3d8::DeviceState& state);
   void bindStageTexture(const d3d8::DeviceState& state, unsigned stage);
-  bool onlyTexturesChanged(const d3d8::DeviceState& state) const;
+  bool sameAsBound(const d3d8::DeviceState& state);
+  bool onlyTexturesChanged(const d3d8::DeviceState& state);
   bool rebindTextures(const d3d8::DeviceState& state, const std::array<DWORD, D3D8_STAGE_COUNT>& lods);
   bool bindVertices(const d3d8::DrawCall& call);
   void uploadUserVertices(const d3d8::DrawCall& call);
@@ -98,6 +102,7 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   int drawsSkipped_ = 0;
   int bindingsMade_ = 0;
   int texturesRebound_ = 0;
+  int statesCompared_ = 0;
   // The state of the last draw whose program, uniforms, textures and vertex layout are
   // still bound; a draw in the same state only draws.
   d3d8::DeviceState lastState_{};
@@ -105,6 +110,8 @@ class GlDevice final : public d3d8::DeviceBackEnd {
   bool stateKnown_ = false;
   bool lastUser_ = false;
   int lastChanges_ = -1;
+  // The front's write counts of the draw that left the bindings (DrawCall).
+  std::uint64_t lastStateChanges_ = 0, lastTextureChanges_ = 0;
   std::array<DWORD, D3D8_STAGE_COUNT> lastLods_{};
   std::array<TextureKind, D3D8_STAGE_COUNT> lastKinds_{};
 };

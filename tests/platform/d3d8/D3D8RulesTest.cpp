@@ -53,13 +53,37 @@ struct ForeignBuffer final : Interface {
   HRESULT GetDesc(Desc*) override { return D3DERR_INVALIDCALL; }
 };
 
+struct ForeignTexture final : IDirect3DTexture8 {
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT GetDevice(IDirect3DDevice8**) override { return D3DERR_INVALIDCALL; }
+  DWORD SetPriority(DWORD) override { return 0; }
+  DWORD GetPriority() override { return 0; }
+  void PreLoad() override {}
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+  DWORD SetLOD(DWORD) override { return 0; }
+  DWORD GetLOD() override { return 0; }
+  DWORD GetLevelCount() override { return 1; }
+  HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC*) override { return D3DERR_INVALIDCALL; }
+  HRESULT GetSurfaceLevel(UINT, IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
+  HRESULT LockRect(UINT, D3DLOCKED_RECT*, const RECT*, DWORD) override { return D3DERR_INVALIDCALL; }
+  HRESULT UnlockRect(UINT) override { return D3DERR_INVALIDCALL; }
+  HRESULT AddDirtyRect(const RECT*) override { return D3DERR_INVALIDCALL; }
+};
+
 }  // namespace
 
-TEST_F(HeadlessDeviceTest, BuffersOfAnotherMakerAreRefused) {
+TEST_F(HeadlessDeviceTest, BuffersAndTexturesOfAnotherMakerAreRefused) {
   ForeignBuffer<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC> vertices;
   ForeignBuffer<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC> indices;
+  ForeignTexture texture;
   EXPECT_EQ(device->SetStreamSource(0, &vertices, sizeof(Vertex)), D3DERR_INVALIDCALL);
   EXPECT_EQ(device->SetIndices(&indices, 0), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->SetTexture(0, &texture), D3DERR_INVALIDCALL);
+  IDirect3DBaseTexture8* boundTexture = nullptr;
+  ASSERT_EQ(device->GetTexture(0, &boundTexture), D3D_OK);
+  EXPECT_EQ(boundTexture, nullptr);
   IDirect3DVertexBuffer8* bound = nullptr;
   UINT stride = 0;
   ASSERT_EQ(device->GetStreamSource(0, &bound, &stride), D3D_OK);

@@ -3,6 +3,9 @@
 #include "GlTestDevice.h"
 
 #include "platform/d3d8gl/RendererChoice.h"
+#include "platform/d3dx8/D3DX8.h"
+
+#include <functional>
 
 namespace gl_basics_test {
 
@@ -163,6 +166,150 @@ TEST_F(GlDeviceTest, DrawsInAnUnchangedStateReuseTheirBindings) {
   EXPECT_TRUE(near(rgba(40, 8), {0, 255, 0, 255}, 0));
   device->SetStreamSource(0, nullptr, 0);
   vb->Release();
+}
+
+// The back end trusts the front's count of state writes: a draw after no write binds and
+// compares nothing. So every setter must count its write, or the next draw would keep the
+// last one's bindings; each case below changes one thing between two draws and the second
+// must bind again (only its texture, for SetTexture), and show what the change draws.
+TEST_F(GlDeviceTest, EverySetterMakesTheNextDrawBindItsChange) {
+  struct Vertex {
+    float x, y, z, rhw;
+    DWORD colour;
+    float u, v;
+  };
+  auto makeQuadBuffer = [this](DWORD colour) {
+    IDirect3DVertexBuffer8* vb = nullptr;
+    EXPECT_EQ(device->CreateVertexBuffer(8 * sizeof(Vertex), 0, kScreenFvf, D3DPOOL_MANAGED, &vb), D3D_OK);
+    Vertex* v = nullptr;
+    EXPECT_EQ(vb->Lock(0, 0, reinterpret_cast<BYTE**>(&v), 0), D3D_OK);
+    for (int q = 0; q < 2; ++q) {  // one quad at x 0-16, one at x 32-48
+      const float x = q * 32.0f;
+      v[q * 4 + 0] = {x, 0, 0.5f, 1, colour, 0, 0};
+      v[q * 4 + 1] = {x + 16, 0, 0.5f, 1, colour, 1, 0};
+      v[q * 4 + 2] = {x, 16, 0.5f, 1, colour, 0, 1};
+      v[q * 4 + 3] = {x + 16, 16, 0.5f, 1, colour, 1, 1};
+    }
+    vb->Unlock();
+    return vb;
+  };
+  IDirect3DVertexBuffer8* red = makeQuadBuffer(0xFFFF0000);
+  IDirect3DVertexBuffer8* blue = makeQuadBuffer(0xFF0000FF);
+  IDirect3DIndexBuffer8* ib = nullptr;
+  ASSERT_EQ(device->CreateIndexBuffer(4 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+  IDirect3DTexture8* textures[2] = {};
+  for (IDirect3DTexture8*& t : textures) ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  PALETTEENTRY palette[256] = {};
+  ASSERT_EQ(device->SetPaletteEntries(0, palette), D3D_OK);
+  ASSERT_EQ(device->SetPaletteEntries(1, palette), D3D_OK);
+  ID3DXBuffer* code = nullptr;
+  const char ps[] = "ps.1.1\nmov r0, c0";
+  ASSERT_EQ(D3DXAssembleShader(ps, sizeof ps - 1, 0, nullptr, &code, nullptr), D3D_OK);
+  DWORD pixelShader = 0;
+  ASSERT_EQ(device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &pixelShader), D3D_OK);
+  code->Release();
+  const float four[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  D3DMATRIX scaled{};
+  scaled.m[0][0] = scaled.m[1][1] = scaled.m[2][2] = 0.5f;
+  scaled.m[3][3] = 1.0f;
+  D3DLIGHT8 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+  light.Direction = {0, 0, 1};
+  const D3DMATERIAL8 material{{0.5f, 0.5f, 0.5f, 1.0f}, {}, {}, {}, 0.0f};
+  const D3DVIEWPORT8 left{0, 0, 8, 64, 0.0f, 1.0f};
+  D3DMATRIX identity{};
+  identity.m[0][0] = identity.m[1][1] = identity.m[2][2] = identity.m[3][3] = 1.0f;
+  const D3DMATERIAL8 noMaterial{};
+  const float zero[4] = {};
+
+  struct Case {
+    const char* setter;
+    std::function<HRESULT(IDirect3DDevice8*)> change;
+    Rgba shows;  // where the draw after the change falls
+    bool textureOnly = false;
+  };
+  const Case cases[] = {
+      {"SetRenderState", [](IDirect3DDevice8* d) { return d->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_GREEN); },
+       {0, 0, 0, 255}},  // red not written
+      {"SetTextureStageState", [](IDirect3DDevice8* d) { return d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR); },
+       {255, 255, 255, 255}},
+      {"SetTexture", [&](IDirect3DDevice8* d) { return d->SetTexture(0, textures[1]); }, {255, 0, 0, 255}, true},
+      {"SetTransform world", [&](IDirect3DDevice8* d) { return d->SetTransform(D3DTS_WORLD, &scaled); }, {255, 0, 0, 255}},
+      {"SetTransform view", [&](IDirect3DDevice8* d) { return d->SetTransform(D3DTS_VIEW, &scaled); }, {255, 0, 0, 255}},
+      {"SetTransform projection", [&](IDirect3DDevice8* d) { return d->SetTransform(D3DTS_PROJECTION, &scaled); },
+       {255, 0, 0, 255}},
+      {"SetTransform texture", [&](IDirect3DDevice8* d) { return d->SetTransform(D3DTS_TEXTURE0, &scaled); },
+       {255, 0, 0, 255}},
+      {"SetTransform blend matrix", [&](IDirect3DDevice8* d) { return d->SetTransform(D3DTS_WORLDMATRIX(1), &scaled); },
+       {255, 0, 0, 255}},
+      {"SetViewport", [&](IDirect3DDevice8* d) { return d->SetViewport(&left); }, {0, 0, 0, 255}},  // cut off
+      {"SetMaterial", [&](IDirect3DDevice8* d) { return d->SetMaterial(&material); }, {255, 0, 0, 255}},
+      {"SetLight", [&](IDirect3DDevice8* d) { return d->SetLight(0, &light); }, {255, 0, 0, 255}},
+      {"LightEnable", [](IDirect3DDevice8* d) { return d->LightEnable(1, TRUE); }, {255, 0, 0, 255}},
+      {"SetVertexShader", [](IDirect3DDevice8* d) { return d->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE); },
+       {255, 0, 0, 255}},
+      {"SetVertexShaderConstant", [&](IDirect3DDevice8* d) { return d->SetVertexShaderConstant(3, four, 1); },
+       {255, 0, 0, 255}},
+      {"SetPixelShaderConstant", [&](IDirect3DDevice8* d) { return d->SetPixelShaderConstant(0, four, 1); },
+       {255, 0, 0, 255}},
+      {"SetPixelShader", [&](IDirect3DDevice8* d) { return d->SetPixelShader(pixelShader); }, {0, 0, 0, 255}},
+      {"SetStreamSource", [&](IDirect3DDevice8* d) { return d->SetStreamSource(0, blue, sizeof(Vertex)); },
+       {0, 0, 255, 255}},
+      {"SetIndices", [&](IDirect3DDevice8* d) { return d->SetIndices(ib, 0); }, {255, 0, 0, 255}},
+      {"SetCurrentTexturePalette", [](IDirect3DDevice8* d) { return d->SetCurrentTexturePalette(1); },
+       {255, 0, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setter);
+    // The same state before every case: the quad's colour, textures bound but not sampled.
+    vertexColourOnly(device);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    device->SetTexture(0, textures[0]);
+    device->SetTransform(D3DTS_WORLD, &identity);
+    device->SetTransform(D3DTS_VIEW, &identity);
+    device->SetTransform(D3DTS_PROJECTION, &identity);
+    device->SetTransform(D3DTS_TEXTURE0, &identity);
+    device->SetTransform(D3DTS_WORLDMATRIX(1), &identity);
+    const D3DVIEWPORT8 whole{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+    device->SetViewport(&whole);
+    device->SetMaterial(&noMaterial);
+    device->LightEnable(0, TRUE);
+    device->LightEnable(1, FALSE);
+    device->SetVertexShader(kScreenFvf);
+    device->SetPixelShader(0);
+    device->SetVertexShaderConstant(3, zero, 1);
+    device->SetPixelShaderConstant(0, zero, 1);
+    device->SetStreamSource(0, red, sizeof(Vertex));
+    device->SetIndices(nullptr, 0);
+    device->SetCurrentTexturePalette(0);
+    clear(0xFF000000);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    const int bindings = backEnd->bindingsMade(), rebound = backEnd->texturesRebound();
+    const int compared = backEnd->statesCompared();
+    // Nothing written: the draw neither binds nor compares.
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    EXPECT_EQ(backEnd->bindingsMade(), bindings);
+    EXPECT_EQ(backEnd->statesCompared(), compared);
+    ASSERT_EQ(c.change(device), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), D3D_OK);
+    EXPECT_EQ(backEnd->bindingsMade() - bindings, c.textureOnly ? 0 : 1);
+    EXPECT_EQ(backEnd->texturesRebound() - rebound, c.textureOnly ? 1 : 0);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    presentAndRead();
+    EXPECT_TRUE(near(rgba(36, 4), c.shows, 0));
+    EXPECT_TRUE(near(rgba(4, 4), {255, 0, 0, 255}, 0));
+  }
+  device->SetTexture(0, nullptr);
+  device->SetStreamSource(0, nullptr, 0);
+  device->SetIndices(nullptr, 0);
+  device->SetPixelShader(0);
+  device->DeletePixelShader(pixelShader);
+  for (IDirect3DTexture8* t : textures) t->Release();
+  ib->Release();
+  red->Release();
+  blue->Release();
 }
 
 TEST_F(GlDeviceTest, TwoDevicesShareTheContextWithoutMixingState) {
