@@ -39,20 +39,10 @@ import program_stop  # noqa: E402  SIGTERM, then a kill when it hangs
 from measured_program import AIM, MeasuredProgram, faults  # noqa: E402  the program, its processor time, the judgement
 import gamefolder  # noqa: E402  the fresh copy of the whole game folder
 import xconnection  # noqa: E402  keys through the X server's own test input
+from screens import (ARMOURY, LEVEL_IN, LOADING, MAIN_MENU, MISSION_LIST as MISSIONS, NAME_ENTRY,  # noqa: E402
+                     OPTIONS, PAUSE, SAVE_SLOTS, SELECT_GAME, TITLE)
 
 TITLE_SECONDS = 6.0  # the title's demo starts after ten idle seconds
-MAIN = "DE5frontend.fe"
-TITLE = (MAIN, "GameStart")
-SELECT_GAME = (MAIN, "SelectGame")
-SAVE_SLOTS = (MAIN, "LoadScreen")
-NAME_ENTRY = (MAIN, "IDEntry")
-MAIN_MENU = (MAIN, "MainMenu")
-OPTIONS = (MAIN, "options")
-MISSIONS = (MAIN, "NewMissionSelect")
-ARMOURY = (MAIN, "Armoury")
-LOADING = ("frontend01.fe", "MissionScreen")
-LEVEL_IN = ("ig_frontend.fe", "MainMenu")  # the in-game script is read once the level is in
-PAUSE = ("ig_frontend.fe", "MainMenu")
 PLAYING = "trace: machine at"              # the running level writes the machine's pose
 SCREEN = "trace: screen "
 NAME = "pace"

@@ -32,22 +32,13 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import playthrough as pt  # noqa: E402  the X server, the game, the busy loops
+from screens import (ARMOURY, LEVEL_IN, LOADING, MAIN_MENU, MISSION_LIST, NAME_ENTRY, PAUSE,  # noqa: E402
+                     SAVE_SLOTS, SELECT_GAME, TITLE)
 
 TAP_AFTER = 0.020
 ANSWER_SECONDS = 10.0
 FIRST_FRAME = "first frame of "
 MENU_INPUT = "menu input "
-MAIN = "DE5frontend.fe"
-TITLE = (MAIN, "GameStart")
-SELECT_GAME = (MAIN, "SelectGame")
-SAVE_SLOTS = (MAIN, "LoadScreen")
-NAME_ENTRY = (MAIN, "IDEntry")
-MAIN_MENU = (MAIN, "MainMenu")
-MISSION_LIST = (MAIN, "NewMissionSelect")
-ARMOURY = (MAIN, "Armoury")
-LOADING = ("frontend01.fe", "MissionScreen")
-LEVEL_IN = ("ig_frontend.fe", "MainMenu")
-PAUSE = LEVEL_IN
 CONFIRM = ("ig_frontend.fe", "Confirm")
 LEVEL_DOORS = ("doorsgame.fe", "Doors")
 
