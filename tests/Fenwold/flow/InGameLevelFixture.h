@@ -44,6 +44,16 @@ class InGameLevelTest : public LevelLoadTest {
     for (int i = 0; i < 600 && playerCameraHoldsControl(0); ++i) ASSERT_NO_FATAL_FAILURE(frame());
     ASSERT_FALSE(playerCameraHoldsControl(0));
   }
+  // loadForPlay, the machine's brain and motion taken, and the level played until the pilot
+  // has the controls: where a case that drives the machine begins.
+  void loadForPlayAsThePilot() {
+    ASSERT_NO_FATAL_FAILURE(loadForPlay());
+    brain = machine->brain();
+    ASSERT_NE(brain, nullptr);
+    motion = brain->motion;
+    ASSERT_NE(motion, nullptr);
+    ASSERT_NO_FATAL_FAILURE(untilThePilotHasTheControls());
+  }
   // One pass of the in-game frame a logic step after the last.
   void frame() {
     clock.advance(STEP_MS);
@@ -55,4 +65,6 @@ class InGameLevelTest : public LevelLoadTest {
   CGameLogic* logic = nullptr;
   CGameObjectManager* objects = nullptr;
   AnimalVadad* machine = nullptr;
+  CVadadBrain* brain = nullptr;  // set by loadForPlayAsThePilot
+  CVadadMotion* motion = nullptr;
 };

@@ -21,12 +21,7 @@ class MachineHoverTest : public InGameLevelTest {
   void SetUp() override {
     LevelLoadTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_NO_FATAL_FAILURE(loadForPlay());
-    brain = machine->brain();
-    ASSERT_NE(brain, nullptr);
-    motion = brain->motion;
-    ASSERT_NE(motion, nullptr);
-    ASSERT_NO_FATAL_FAILURE(untilThePilotHasTheControls());
+    ASSERT_NO_FATAL_FAILURE(loadForPlayAsThePilot());
     brain->d_inputMap = &input;
     // The sample controls jump by a key the virtual input does not press; a bit of its own here.
     if (!brain->d_controls.mask[VC_JUMP]) brain->d_controls.mask[VC_JUMP] = 1u << 26;
@@ -52,8 +47,6 @@ class MachineHoverTest : public InGameLevelTest {
   }
 
   CInputMap input;
-  CVadadBrain* brain = nullptr;
-  CVadadMotion* motion = nullptr;
 };
 
 // The hover's thrust and gravity are forces its particle's mass turns into a climb: held level,

@@ -27,12 +27,7 @@ class MachineLevelDeathsTest : public InGameLevelTest {
   void SetUp() override {
     LevelLoadTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_NO_FATAL_FAILURE(loadForPlay());
-    brain = machine->brain();
-    ASSERT_NE(brain, nullptr);
-    motion = brain->motion;
-    ASSERT_NE(motion, nullptr);
-    ASSERT_NO_FATAL_FAILURE(untilThePilotHasTheControls());
+    ASSERT_NO_FATAL_FAILURE(loadForPlayAsThePilot());
   }
   // The level's guns and units go their own ways and now and then hurt the machine: all but
   // the one a case needs are taken out of play, so that any blow is the case's own.
@@ -101,8 +96,6 @@ class MachineLevelDeathsTest : public InGameLevelTest {
   }
 
   CInputMap input;
-  CVadadBrain* brain = nullptr;
-  CVadadMotion* motion = nullptr;
 };
 
 // The allied land vehicle, its own brain switched off, driven at full speed at the standing

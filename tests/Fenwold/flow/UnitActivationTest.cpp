@@ -91,8 +91,6 @@ class UnitActivationTest : public InGameLevelTest {
   // The machine set down beside `at`, a little above the ground there, and the view let to
   // follow it.
   void moveMachineTo(const Vector3& at) { motion->inertiaMovement.setPosition(Vector3(at.x, at.y, at.z + 100.0f)); }
-
-  CVadadMotion* motion = nullptr;
 };
 
 }  // namespace

@@ -35,9 +35,9 @@ IDirect3DIndexBuffer8* makeIB(IDirect3DDevice8* device, const std::vector<WORD>&
   return ib;
 }
 
-// Buffers some other implementation made: the device must refuse them, not read them.
-template <class Interface, class Desc>
-struct ForeignBuffer final : Interface {
+// Resources some other implementation made: the device must refuse them, not read them.
+template <class Interface>
+struct ForeignResource : Interface {
   HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   ULONG AddRef() override { return 1; }
   ULONG Release() override { return 1; }
@@ -45,6 +45,10 @@ struct ForeignBuffer final : Interface {
   DWORD SetPriority(DWORD) override { return 0; }
   DWORD GetPriority() override { return 0; }
   void PreLoad() override {}
+};
+
+template <class Interface, class Desc>
+struct ForeignBuffer final : ForeignResource<Interface> {
   D3DRESOURCETYPE GetType() override {
     return std::is_same_v<Interface, IDirect3DVertexBuffer8> ? D3DRTYPE_VERTEXBUFFER : D3DRTYPE_INDEXBUFFER;
   }
@@ -53,14 +57,7 @@ struct ForeignBuffer final : Interface {
   HRESULT GetDesc(Desc*) override { return D3DERR_INVALIDCALL; }
 };
 
-struct ForeignTexture final : IDirect3DTexture8 {
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT GetDevice(IDirect3DDevice8**) override { return D3DERR_INVALIDCALL; }
-  DWORD SetPriority(DWORD) override { return 0; }
-  DWORD GetPriority() override { return 0; }
-  void PreLoad() override {}
+struct ForeignTexture final : ForeignResource<IDirect3DTexture8> {
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
   DWORD SetLOD(DWORD) override { return 0; }
   DWORD GetLOD() override { return 0; }
