@@ -1233,6 +1233,17 @@ def play(game, kill_in_autosave=False, legs=True):
             time.sleep(0.1)
         fail("no %s after %s; screens: %s" % (screen, key, game.screens()[count - 2:]))
 
+    def reached(screen, what, seconds):
+        """Waits until the trace shows `screen` past the last step's mark, and marks it."""
+        deadline = time.time() + seconds
+        while screen not in game.screens()[mark[0]:]:
+            if time.time() > deadline:
+                fail("no %s %s; screens: %s" % (screen, what, game.screens()[-4:]))
+            if game.proc.poll() is not None:
+                fail("the program ended (code %d) on the way to %s" % (game.proc.returncode, screen))
+            time.sleep(0.1)
+        mark[0] = len(game.screens())
+
     while not leave_title(game, mark):
         time.sleep(1.0)
         shoot("title", TITLE)
@@ -1269,14 +1280,7 @@ def play(game, kill_in_autosave=False, legs=True):
     elif not play_mission(game):
         fail("the mission was not won within %d s of game time; the machine is at %s; hurt by %s"
              % (MISSION_SECONDS, pose(game), said_harm(game.events())))
-    deadline = time.time() + 30.0  # the won mission's screen follows at once
-    while over not in game.screens()[mark[0]:]:
-        if time.time() > deadline:
-            fail("no %s after the mission was won; screens: %s" % (over, game.screens()[-4:]))
-        if game.proc.poll() is not None:
-            fail("the program ended (code %d) on the way to %s" % (game.proc.returncode, over))
-        time.sleep(0.1)
-    mark[0] = len(game.screens())
+    reached(over, "after the mission was won", 30.0)  # the won mission's screen follows at once
     if not won(game):
         fail("the mission end is not in the trace (hurt by %s)" % said_harm(game.events()))
     time.sleep(0.5)
@@ -1291,8 +1295,12 @@ def play(game, kill_in_autosave=False, legs=True):
         return kill_during_save(game, saved)
     # The won mission's entry leads on to the next mission.
     step("Return", ("doorsmain.fe", "Doors"), seconds=60, stays=False)  # the end movie, then the main doors
-    time.sleep(2.0)
-    shoot("back")
+    # The window is cleared while the main front end loads behind the movie (seconds on a slow
+    # build): the picture is taken on the mission list the autosave leads to.
+    listed = ("DE5frontend.fe", "NewMissionSelect")
+    reached(listed, "after the end movie", 60.0)
+    time.sleep(0.5)
+    shoot("back", listed)
     # Back at the main menu the won mission is saved by itself into the player's save.
     deadline = time.time() + 60
     while not any(f.get("completed") == "1" for f in read_saves(game.folder).values()):
