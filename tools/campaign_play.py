@@ -579,6 +579,9 @@ class Campaign:
                 self.journal.say("STUCK: " + self.stuck[-1])
                 return
             time.sleep(0.2)
+        # The restarted play reads the game from the restart on: the masts that fell in the play
+        # before stand again.
+        view = MissionView(self.game)
         self.current()
         number = number or self.won + 1
         if self.plays >= self.tries:

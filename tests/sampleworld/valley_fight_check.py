@@ -14,6 +14,8 @@
   beyond its rockets' reach of the fight at either mast, whose shots there would fall it;
 - the players' weapons take nothing of their own side for a target: the re-energiser and the
   allies placed in the level show no health bar (a weapon's cursor marks what it may hit);
+- each armoury row's second weapon, opened after a win, fires at least as many shots as its
+  first: the lancer volley of four a magazine ran dry at the night's last mast;
 - the README gives the masts' shield radius in the HUD's metres and says how to hit a vehicle.
 
     valley_fight_check.py GAME_FOLDER README
@@ -26,6 +28,7 @@ import sys
 
 LEVEL = "data/sampleworld/vale/"
 MECH_DATA = "data/vadad/mechdata.txt"
+ARMOURY_SCRIPT = "data/frontend/main_frontend/DE5frontend.fe"
 MASTS = ("vale beacon", "vale south beacon")
 START_PLAIN = (2800.0, 2800.0)
 MAST_CLEARANCE = 1000.0  # the shield's radius (600) and the camera's reach behind a machine
@@ -133,6 +136,23 @@ def unit(script, name):
     return position(m.group(1)), m.group(2)
 
 
+def armoury_rows(script):
+    """(row, first weapon's file, second's) of each armoury row: the states of its ArmouryNWeapon
+    element, game paths made the folder's."""
+    rows = []
+    for row, body in re.findall(r"(?ms)ID\s+Armoury(\d+)Weapon\s*[\r\n](.*?)state2", script):
+        files = re.findall(r"text\s+(?:MELEE\s+)?(data\\weapons\\\S+)", body)
+        if len(files) == 2:
+            rows.append((row,) + tuple(f.replace("\\", "/") for f in files))
+    return rows
+
+
+def shots(weapon):
+    """A weapons file's shots in all: its magazines times the shots of each."""
+    number = lambda key: int(re.search(r"\b%s\s+(\d+)" % key, weapon).group(1))
+    return number("TotalMagazines") * number("ShotsPerMagazine")
+
+
 def main(folder, readme):
     script = read(folder, LEVEL + "instancescript1.txt")
     masts = {}
@@ -210,6 +230,11 @@ def main(folder, readme):
             gap = math.dist(at, mast)
             check(gap >= OWN_SIDE_CLEARANCE, "%s stands %.0f from %s, within reach of the fight there" % (name, gap,
                                                                                                           mast_name))
+
+    for row, first, second in armoury_rows(read(folder, ARMOURY_SCRIPT)):
+        check(shots(read(folder, second)) >= shots(read(folder, first)),
+              "armoury row %s: %s fires %d shots, fewer than %s's %d" % (row, second, shots(read(folder, second)),
+                                                                         first, shots(read(folder, first))))
 
     with open(readme, encoding="utf-8") as f:
         text = re.sub(r"\s+", " ", f.read())

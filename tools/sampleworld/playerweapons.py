@@ -188,8 +188,11 @@ MinRange 50.0
 
 
 LANCER = lancer("PlayerLancer", "lancer", 6, 1)
-# The volley: two shells a shot, four shots a magazine.
-VOLLEY = lancer("PlayerLancerVolley", "volley", 4, 2)
+# The volley: two shells a shot, six shots a magazine as the lancer's. Its shells spread over
+# what it locked (the shielded mast beside the gun) and more of them miss: the night's gun took
+# 15 volley shots where the day's took 10 of the lancer's, and with four a magazine (40 shots)
+# a campaign that held the trigger through each mast's fall ran dry at the south mast.
+VOLLEY = lancer("PlayerLancerVolley", "volley", 6, 2)
 
 def swarm(name, key, magazines, shots, per_shot):
     return """Weapon
