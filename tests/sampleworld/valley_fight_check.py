@@ -231,10 +231,12 @@ def main(folder, readme):
             check(gap >= OWN_SIDE_CLEARANCE, "%s stands %.0f from %s, within reach of the fight there" % (name, gap,
                                                                                                           mast_name))
 
-    for row, first, second in armoury_rows(read(folder, ARMOURY_SCRIPT)):
-        check(shots(read(folder, second)) >= shots(read(folder, first)),
-              "armoury row %s: %s fires %d shots, fewer than %s's %d" % (row, second, shots(read(folder, second)),
-                                                                         first, shots(read(folder, first))))
+    rows = armoury_rows(read(folder, ARMOURY_SCRIPT))
+    check(rows, "no armoury row read from " + ARMOURY_SCRIPT)
+    for row, first, second in rows:
+        fired = {f: shots(read(folder, f)) for f in (first, second)}
+        check(fired[second] >= fired[first], "armoury row %s: %s fires %d shots, fewer than %s's %d"
+                                             % (row, second, fired[second], first, fired[first]))
 
     with open(readme, encoding="utf-8") as f:
         text = re.sub(r"\s+", " ", f.read())
