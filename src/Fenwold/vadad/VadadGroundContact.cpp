@@ -14,7 +14,7 @@ void CVadadGroundContact::reset() {
   objectNormal = Vector3{0.0f, 0.0f, 1.0f};
   wallNormal = Vector3{0.0f, 0.0f, 0.0f};
   standOn = 0;
-  NumCollisions = NumWalkable = NumWalls = NumSides = 0;
+  NumCollisions = NumTouched = NumWalkable = NumWalls = NumSides = 0;
   NumSavedContactPoints = NumSavedWalkablePoints = 0;
 }
 
@@ -55,6 +55,7 @@ Vector3 CVadadGroundContact::refineHullPoint(const Contact& c) {
 void CVadadGroundContact::process(const Vector3& position, std::uint32_t elapsedMs) {
   clock += elapsedMs;
   const std::int32_t gathered = NumCollisions;
+  NumTouched = gathered;
   // The contacts stay for this step's readers; only the results start afresh.
   state = 0;
   blocked = 0;

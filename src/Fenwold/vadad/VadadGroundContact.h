@@ -78,6 +78,8 @@ class CVadadGroundContact {
   Vector3 getCarriedVelocity() const { return carriedVelocity; }
   std::uint32_t getClock() const { return clock; }
   std::int32_t getNumCollisions() const { return NumCollisions; }
+  // The contacts the last processed step gathered, of any kind: something touched the machine.
+  std::int32_t getNumTouched() const { return NumTouched; }
   std::int32_t getNumWalkable() const { return NumWalkable; }
   std::int32_t getNumWalls() const { return NumWalls; }
   // The displacement less what of it goes on into a side the last contacts touched (height
@@ -102,6 +104,7 @@ class CVadadGroundContact {
   Vector3 wallNormal{0.0f, 0.0f, 0.0f};
   std::uint32_t standOn = 0;
   std::int32_t NumCollisions = 0;
+  std::int32_t NumTouched = 0;
   Contact contacts[MAX_NUM_SIMULTANEOUS_COLLISIONS];
   std::int32_t NumWalkable = 0;
   std::int32_t walkable[MAX_NUM_SIMULTANEOUS_COLLISIONS] = {};  // indices into contacts

@@ -99,11 +99,13 @@ class CVadadMotion : public CObjAnimInstance {
   // One step of slide friction: a slide never reverses, it stops at 0.
   static float slideFriction(float v, float friction);
   // Near the land or the object stood on, or held up off them: a machine resting on
-  // something its ground contact does not know (a hull's edge, a clump) is down there too.
+  // something its ground contact does not take for ground (the edge of a hull or a mast,
+  // whose contacts are steep sides) is down there too.
   bool isNearGround() const;
   bool isHeldUp() const { return heldUpMs >= HELD_UP_MS; }
   // Called at the start of a walking or hovering step, after the last step's collisions:
-  // `lifted` when jets or a jump carry the machine up, so that it is not coming down.
+  // `lifted` when jets or a jump carry the machine up, or it still moves up (coasting on
+  // after the jets), so that it is not coming down.
   void trackHeldUp(bool lifted, std::uint32_t ms);
   void resetGravityModifier() { inertiaMovement.m_axisDamping = Vector3{1.0f, 1.0f, 1.0f}; }
   Vector3 applyGroundFactor(const Vector3& v, std::int32_t mode) const { return v * groundTypes.getFactor(mode); }
@@ -275,9 +277,10 @@ class CVadadMotion : public CObjAnimInstance {
   static constexpr std::uint32_t SETTLED_RIDE_MS = 200;
   std::uint32_t rideMs = 0;
   std::uint32_t rideHandle = 0;
-  // Held up: how long the machine, pulled down, has come no lower than heldUpFrom (less
-  // than HELD_UP_DROP below it), above the height it would count as down at. Any steady
-  // fall, however slow, goes lower than that within the wait.
+  // Held up: how long the machine, pulled down and touched by contacts, has come no lower
+  // than heldUpFrom (less than HELD_UP_DROP below it), above the height it would count as
+  // down at. Only steps on which something touched it count: a machine floating down through
+  // free air, however slowly, is not held by anything.
   static constexpr std::uint32_t HELD_UP_MS = 500;
   static constexpr float HELD_UP_DROP = 1.0f;
   // Higher than this above where the wait began, the machine has climbed: the wait begins again.

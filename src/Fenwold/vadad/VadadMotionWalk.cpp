@@ -95,6 +95,9 @@ void CVadadMotion::trackHeldUp(bool lifted, std::uint32_t ms) {
     heldUpMs = lifted ? 0 : 1;
     return;
   }
+  // What holds the machine up touches it: the wait runs on the steps with contacts. A
+  // machine hanging in free air at the top of its rise is held by nothing.
+  if (groundContact.getNumTouched() == 0) return;
   heldUpMs = std::min(heldUpMs + ms, HELD_UP_MS);
 }
 
@@ -284,7 +287,9 @@ void CVadadMotion::hoverUpdate() {
   const float wupm = record.WorldUnitsPerMeter;
   const bool onObject = groundContact.getState() == 1;
   CBehaveBody& body = inertiaMovement;
-  trackHeldUp(jetBody.m_burning || getJetThrust().z > 0.0f, ms);
+  // The jet body turns once a step: its thrust is taken once and serves both uses.
+  const Vector3 jetThrust = getJetThrust();
+  trackHeldUp(jetBody.m_burning || jetThrust.z > 0.0f || P->velocity.z > 0.0f, ms);
 
   P->scaleVelocity(record.HoveringDampening);
   if (onObject) OISVelocity -= groundContact.getCarriedVelocity();
@@ -303,7 +308,7 @@ void CVadadMotion::hoverUpdate() {
   }
 
   Vector3 sideForce = body.getSide() * (body.m_sideSpeed * wupm * -0.1f);
-  Vector3 thrust = getJetThrust();
+  Vector3 thrust = jetThrust;
   if (onObject) {
     // Pushing into the object's surface does nothing: only the vertical part is kept.
     if (sideForce.dot(n) < 0.0f) sideForce.x = sideForce.y = 0.0f;
@@ -335,6 +340,11 @@ void CVadadMotion::hoverUpdate() {
   P->integrateVelocity(ms);
   P->scaleVelocity(groundTypes.getFactor(1));
   P->integratePosition(ms);
+  // The walker's body goes along with the hovering machine, so that the walking steps that
+  // follow the hover (the landing, the transformation) go on from where it is and as it
+  // moves: left where the hover began, the body put the machine back there at touchdown.
+  body.setPosition(worldPos() - rotatedModelOffset());
+  if (wupm != 0.0f) body.setVerticalSpeed(P->velocity.z / wupm);
 
   // The land under the machine where it has drifted to: the hover ends, and the landing
   // touches down, near it (isNearGround). Left at the height of where the machine last

@@ -87,6 +87,19 @@ class VadadMotionTest : public ::testing::Test {
     motion->inertiaMovement.updateVectors();
   }
 
+  // The step's contacts as the machine's collisions report them: a steep side beside it (the
+  // edge of a hull), which is no ground to stand on, or none.
+  void touchSide() {
+    const Vector3 at = motion->getReferencePoint();
+    motion->groundContact.addCollision(0, at + Vector3{20.0f, 0.0f, 0.0f}, Vector3{-1.0f, 0.0f, 0.1f}, 0,
+                                       Vector3{0.0f, 0.0f, 0.0f}, 0.0f);
+    touchNothing();
+  }
+  void touchNothing() {
+    motion->groundContact.process(motion->getReferencePoint(), getProjData()->getFrameTime());
+    motion->groundContact.clearContacts();
+  }
+
   VadadFlatTree tree;
   CBrainBody brainBody;
   CVadadBrain brain{&brainBody};

@@ -385,10 +385,12 @@ TEST_F(VadadMotionTest, AHoverSettledOnHigherGroundIsNearTheGround) {
   EXPECT_TRUE(motion->isNearGround());
 }
 
-// A hover resting on something the ground contact does not know (an object's edge, a clump)
-// is held up above the land: once it has come no lower for half a second while nothing lifts
-// it, it counts as down there, so that the hover ends and the landing touches down. Held up
-// by its own jets it does not, and a machine that is still coming down never does.
+// A hover resting on something the ground contact does not take for ground (the edge of a
+// hull or the top of a mast, whose contacts are steep sides) is held up above the land: once
+// it has come no lower for half a second while something touches it and nothing lifts it, it
+// counts as down there, so that the hover ends and the landing touches down. Held up by its
+// own jets it does not, nor with nothing touching it, and a machine that is still coming down
+// never does.
 TEST_F(VadadMotionTest, AHoverHeldUpOffTheLandCountsAsDownOnceItStopsComingDown) {
   tree.height = 200.0f;
   const float rest = 690.0f + motion->rotatedModelOffset().z;
@@ -396,10 +398,13 @@ TEST_F(VadadMotionTest, AHoverHeldUpOffTheLandCountsAsDownOnceItStopsComingDown)
     const char* what;
     bool burning;
     float bounce;  // up and down by this much from step to step, as contacts knock it back
+    bool touched;  // a contact on its side every step
     bool down;     // after 20 steps (660 ms)
   };
-  for (const Case c : {Case{"resting", false, 0.0f, true}, Case{"bouncing on it", false, 3.0f, true},
-                       Case{"held by its jets", true, 0.0f, false}}) {
+  for (const Case c : {Case{"resting on an edge", false, 0.0f, true, true},
+                       Case{"bouncing on it", false, 3.0f, true, true},
+                       Case{"held by its jets", true, 0.0f, true, false},
+                       Case{"put back with nothing touching it", false, 0.0f, false, false}}) {
     motion->enterHover();
     motion->jetBody.m_burning = c.burning ? 1 : 0;
     int downAt = -1;
@@ -408,6 +413,7 @@ TEST_F(VadadMotionTest, AHoverHeldUpOffTheLandCountsAsDownOnceItStopsComingDown)
       particle.velocity = Vector3(0, 0, 0);
       motion->hoverUpdate();
       motion->worldPos().z = rest;
+      if (c.touched) touchSide();
       if (motion->isNearGround() && downAt < 0) downAt = i;
     }
     EXPECT_EQ(motion->isNearGround(), c.down) << c.what;
@@ -416,6 +422,7 @@ TEST_F(VadadMotionTest, AHoverHeldUpOffTheLandCountsAsDownOnceItStopsComingDown)
       EXPECT_GE(downAt * 33, 450) << c.what;
     }
     motion->jetBody.m_burning = 0;
+    touchNothing();
   }
 
   // Falling freely from high above, it is down only on the land.
@@ -431,20 +438,132 @@ TEST_F(VadadMotionTest, AHoverHeldUpOffTheLandCountsAsDownOnceItStopsComingDown)
   EXPECT_LT(motion->worldPos().z - motion->rotatedModelOffset().z, 200.0f + 8.0f);
 }
 
+// A hover let go in the air goes on whatever it was doing: climbing on its jets, it coasts on
+// up, hangs at the top and floats down at the hover's own rate (its gravity against the
+// damping, about 30 units a second with the sample machine's values) to the land, beside a
+// wall that touches it all the way as in free air. It counts as down only there.
+TEST_F(VadadMotionTest, AHoverLetGoInTheAirFloatsDownToTheLandFromAnyHeight) {
+  CMechData& r = motion->record;
+  r.HoveringDampening = 0.95f;
+  r.HoveringGravity = 6.0f;
+  r.HoveringGravityMaxSpeed = 8.0f;
+  r.HoveringJetMaxSpeed = 10.0f;
+  // Each step the damping takes 5 % of the speed and gravity (over the particle's mass) adds
+  // its step's worth: settled where the two meet.
+  const float floatDown = (6.0f * 8.0f * 0.1f * 10.0f) * 0.033f / 0.05f;
+  tree.height = 200.0f;
+  const float near = r.WalkingAboveGroundThreshold * r.WorldUnitsPerMeter;
+  struct Case {
+    const char* what;
+    float above;  // let go this high above the land
+    float climb;  // rising this fast (units a second)
+    bool touched;
+  };
+  for (const Case c : {Case{"climbing, low", 90.0f, 42.0f, false}, Case{"climbing, high", 400.0f, 42.0f, false},
+                       Case{"at the top of a rise", 150.0f, 0.0f, false}, Case{"climbing slowly", 60.0f, 10.0f, false},
+                       Case{"climbing beside a wall", 150.0f, 42.0f, true}}) {
+    SCOPED_TRACE(c.what);
+    motion->enterHover();
+    const float offset = motion->rotatedModelOffset().z;
+    motion->worldPos() = Vector3(30000, 30000, 200.0f + c.above + offset);
+    particle.velocity = Vector3(0, 0, c.climb);
+    float top = c.above, previous = c.above;
+    int falling = 0;  // steps since the top
+    for (int step = 0; step < 2000; ++step) {
+      motion->hoverUpdate();
+      if (c.touched) touchSide();
+      const float above = motion->worldPos().z - offset - 200.0f;
+      top = std::max(top, above);
+      if (motion->isNearGround()) {
+        ASSERT_LT(above, near) << "taken for down " << above << " above the land after " << step << " steps";
+        break;
+      }
+      falling = above < previous ? falling + 1 : 0;
+      // Three seconds into the fall, down at the hover's rate.
+      if (falling > 90) {
+        EXPECT_NEAR((previous - above) / 0.033f, floatDown, 0.5f) << above;
+      }
+      previous = above;
+    }
+    EXPECT_TRUE(motion->isNearGround());
+    // The coast after the jets: a few metres, not more.
+    EXPECT_LE(top - c.above, c.climb * 0.5f);
+    touchNothing();
+  }
+}
+
+// The hover moves the machine by its particle; the walking steps that follow it (the landing,
+// the transformation) move it by the walker's body. The body goes along with the hover, so
+// that those steps go on from where the hover left the machine and at its speed: it is not
+// put back where the hover began, up in the air, nor thrown up by the speed of the jump that
+// came before.
+TEST_F(VadadMotionTest, TheWalkingStepsAfterAHoverGoOnFromWhereItLeftTheMachine) {
+  tree.height = 0.0f;
+  // Launched by a jump from (30000, 30000, 0), still rising fast when the hover took over.
+  standAt(Vector3(30000, 30000, 80));
+  motion->inertiaMovement.setVerticalSpeed(20.0f);
+  motion->enterHover();
+  particle.velocity = Vector3(100, 0, -30);  // drifting aside and coming down
+  motion->jetBody.m_burning = 1;               // evenly: no gravity
+  for (int i = 0; i < 60; ++i) motion->hoverUpdate();
+  motion->jetBody.m_burning = 0;
+  const Vector3 left = motion->worldPos();
+  ASSERT_GT(left.x, 30000.0f + 100.0f);
+  ASSERT_LT(left.z - motion->rotatedModelOffset().z, 30.0f);
+  const float down = particle.velocity.z;
+  float previous = left.z;
+  for (int i = 0; i < 30; ++i) {
+    motion->walkUpdate();
+    const Vector3 at = motion->worldPos();
+    if (i == 0) {
+      EXPECT_NEAR(at.x, left.x, 1.0f);
+      EXPECT_NEAR(at.y, left.y, 1.0f);
+      // Coming down at least as fast as the hover did.
+      EXPECT_LE(at.z - previous, down * 0.033f + 0.01f);
+    }
+    EXPECT_LE(at.z, previous + 0.01f) << "lifted at walking step " << i;
+    previous = at.z;
+  }
+  EXPECT_NEAR(motion->worldPos().z - motion->rotatedModelOffset().z, 0.0f, 0.2f);
+}
+
+// The jet body's turn is integrated once a hovering step: at a turn rate of 1 radian a second
+// it has turned a radian after a second's steps, whatever else the step reads of the thrust.
+TEST_F(VadadMotionTest, TheJetBodyTurnsAtItsRateOnceAHoverStep) {
+  motion->worldPos() = Vector3(30000, 30000, 1000);
+  motion->enterHover();
+  const float start = motion->jetBody.m_body.getYaw();
+  for (const float thrust : {0.0f, 50.0f}) {
+    SCOPED_TRACE(thrust);
+    motion->jetBody.m_thrustMagnitude = thrust;
+    motion->jetBody.m_body.setYaw(start);
+    motion->jetBody.m_body.setYawRate(1.0f);
+    for (int i = 0; i < 30; ++i) motion->hoverUpdate();
+    EXPECT_NEAR(motion->jetBody.m_body.getYaw() - start, -30 * 0.033f, 1e-3f);
+  }
+}
+
 // The landing's walking steps see the same: a walker held up off the land (its body falling
-// onto something that holds it) is down once it comes no lower; one jumping up is not.
+// onto something that touches it and holds it) is down once it comes no lower; one jumping up
+// is not, nor one that nothing touches.
 TEST_F(VadadMotionTest, AWalkerHeldUpOffTheLandCountsAsDown) {
   tree.height = 0.0f;
-  standAt(Vector3(30000, 30000, 300));
-  for (int i = 0; i < 20; ++i) {
+  for (const bool touched : {true, false}) {
+    SCOPED_TRACE(touched ? "touched" : "touched by nothing");
+    standAt(Vector3(30000, 30000, 300));
+    for (int i = 0; i < 20; ++i) {
+      motion->walkUpdate();
+      motion->inertiaMovement.setPosition(Vector3(30000, 30000, 300));  // what holds it puts it back
+      motion->inertiaMovement.setVerticalSpeed(0.0f);
+      motion->worldPos() = Vector3(30000, 30000, 300) + motion->rotatedModelOffset();
+      if (touched) touchSide();
+    }
+    EXPECT_EQ(motion->isNearGround(), touched);
+    motion->inertiaMovement.setVerticalSpeed(5.0f);
     motion->walkUpdate();
-    motion->inertiaMovement.setPosition(Vector3(30000, 30000, 300));  // what holds it puts it back
-    motion->worldPos() = Vector3(30000, 30000, 300) + motion->rotatedModelOffset();
+    EXPECT_FALSE(motion->isNearGround());
+    touchNothing();
   }
-  EXPECT_TRUE(motion->isNearGround());
-  motion->inertiaMovement.setVerticalSpeed(5.0f);
-  motion->walkUpdate();
-  EXPECT_FALSE(motion->isNearGround());
 }
 
 // --- flying ---
