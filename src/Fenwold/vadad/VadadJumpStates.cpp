@@ -297,6 +297,8 @@ bool CVadadJetPackHoverState::jumpHeld(bool orPressed) const {
   return c.held(in, VC_JUMP) || (orPressed && c.pressed(in, VC_JUMP));
 }
 
+float CVadadJetPackHoverState::stickX(const CInputMap& map) const { return brain->mouseYawInput(map.m_x); }
+
 bool CVadadJetPackHoverState::test(CFStateData*) {
   if (brain->d_dead || motion()->record.EnableJetPack == 0.0f || brain->moveMode != 0) return false;
   if (nearGround() || controls().pressed28(input())) return false;
@@ -334,19 +336,19 @@ bool CVadadJetPackHoverState::during(CFStateData* data) {
   CVadadMotion* m = motion();
   const CMechData& r = m->record;
   std::uint32_t pressed = 0, held = 0;
-  float stickX = 0.0f, stickY = 0.0f;
+  float x = 0.0f, y = 0.0f;
   if (const CInputMap* map = brain->playerInputMap()) {
     map->getActionBits(&pressed, &held);
-    stickX = map->m_x;
-    stickY = map->m_y;
+    x = stickX(*map);
+    y = map->m_y;
   }
   turn = 0.0f;
   strafe = 0.0f;
-  if (((held | pressed) & BIT_KEEP_PITCH) == 0) pitchTarget = -(stickY * 0.002f * r.HoveringJetMaxPitch) - VADAD_JUMP_STATES_HALF_PI;
+  if (((held | pressed) & BIT_KEEP_PITCH) == 0) pitchTarget = -(y * 0.002f * r.HoveringJetMaxPitch) - VADAD_JUMP_STATES_HALF_PI;
   if (held & BIT_BURN) {
-    strafe = stickX * -0.002f * r.HoveringStrafeAccn;
+    strafe = x * -0.002f * r.HoveringStrafeAccn;
   } else {
-    turn = stickX * r.HoveringTurnSpeed * 0.002f;
+    turn = x * r.HoveringTurnSpeed * 0.002f;
   }
   const bool burning = (held & BIT_BURN) && m->jetBody.m_fuel.m_value > 0.0f;
   m->jetBody.m_burning = burning ? 1 : 0;

@@ -97,6 +97,10 @@ class CVadadJetPackHoverState : public CVadadAirborneState {
   std::int32_t getId() override { return JET_PACK_HOVER; }
   // The jump control held in the first bank (or newly pressed, when asked).
   bool jumpHeld(bool orPressed) const;
+  // The input map's stick X, -500 to 500, that turns (or strafes) the hover. With a pad it is
+  // the left stick's, past its dead zone; the keyboard and mouse sample no stick, and there
+  // the cursor's place gives it as it turns the walker.
+  float stickX(const CInputMap& map) const;
 
   float turn = 0.0f;
   float pitchTarget = 0.0f;

@@ -407,6 +407,59 @@ TEST_F(VadadJumpStatesTest, HoverReadsTheRawBitsAndTheStick) {
   }
 }
 
+// The hover turns by the input map's stick X: a pad's left stick in the pad styles (whatever
+// the cursor does); the keyboard and mouse sample no stick, and there the cursor's place gives
+// it as it turns the walker (nothing within the middle dead zone, then the square of its share
+// of the band), so that a cursor held aside turns the hover, or strafes it while burning, at
+// the rate the data gives.
+TEST_F(VadadJumpStatesTest, TheHoverTurnsByTheStickXOfEachControlStyle) {
+  CMechData& r = motion->record;
+  r.EnableJetPack = 1.0f;
+  r.HoveringTurnSpeed = 1.4f;
+  r.MouseYawTurnThreshold = 0.46f;
+  r.MechMouseMaxYawTurnThreshold = 0;
+  // 310 of the window's 320 pixels right of its middle; the dead zone is the middle 0.08.
+  const float aside = 310.0f / 320.0f;
+  const float share = (aside - 0.08f) / 0.92f;
+  const float cursorTurn = 500.0f * share * share;
+  struct Row {
+    const char* what;
+    std::int32_t style;
+    float stickX, cursorX;
+    std::uint32_t held;
+    float turn, strafe;
+  };
+  const Row rows[] = {
+      {"one stick, pushed right", VADAD_STYLE_SINGLE_STICK, 250.0f, 0.0f, 0, 250.0f * 1.4f * 0.002f, 0.0f},
+      {"two sticks, pushed left, the cursor aside", VADAD_STYLE_TWIN_STICK, -500.0f, aside, 0, -500.0f * 1.4f * 0.002f,
+       0.0f},
+      {"keyboard and mouse, the cursor right", VADAD_STYLE_KEYBOARD_MOUSE, 0.0f, aside, 0,
+       cursorTurn * 1.4f * 0.002f, 0.0f},
+      {"keyboard and mouse, the cursor left", VADAD_STYLE_KEYBOARD_MOUSE, 0.0f, -aside, 0,
+       -cursorTurn * 1.4f * 0.002f, 0.0f},
+      {"keyboard and mouse, the cursor in the dead zone", VADAD_STYLE_KEYBOARD_MOUSE, 0.0f, 0.05f, 0, 0.0f, 0.0f},
+      {"keyboard and mouse, burning with the cursor right", VADAD_STYLE_KEYBOARD_MOUSE, 0.0f, aside, BURN, 0.0f,
+       cursorTurn * -0.002f * 3.0f},
+  };
+  startOver();
+  height(AIRBORNE);
+  controls(JUMP | THRUST);
+  main.update();
+  ASSERT_EQ(current(), CVadadState::JET_PACK_HOVER);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    brain.d_controlStyle = row.style;
+    controls(row.held);
+    map.m_x = row.stickX;
+    map.m_mouseX = row.cursorX;
+    motion->jetBody.m_fuel.m_value = 100.0f;
+    main.update();
+    ASSERT_EQ(current(), CVadadState::JET_PACK_HOVER);
+    EXPECT_NEAR(actuator.hoverTurn, row.turn, 1e-4f);
+    EXPECT_NEAR(actuator.hoverStrafe, row.strafe, 1e-3f);
+  }
+}
+
 // The jump key alone (a bit the hover does not read raw), held from a standing idle: the
 // jump, its boost, then the jet pack's hover with its thrust for as long as the key is held,
 // and the jet's flying state (the fallback) never. Tapped and then held in the air, the same;
