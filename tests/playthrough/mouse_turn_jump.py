@@ -7,7 +7,10 @@ processes on the program's core:
   the game's time, either way;
 - a cursor a little off the middle (outside its middle tenth) turns it, gently;
 - the cursor back in the middle stops the turn;
-- Space lifts the machine in a jump a player sees (20 units and more), and it comes down.
+- Space lifts the machine in a jump a player sees (20 units and more), and it comes down;
+- Space held on goes on to the jet-pack hover, and the cursor held near the edge turns the
+  hovering machine its way at the hover's own turn rate (the cursor's share of the band,
+  squared, of the mech data's HoveringTurnSpeed: 70 degrees a second at 300 pixels).
 
     mouse_turn_jump.py --program build/release/quarnel --game build/release
 
@@ -27,6 +30,7 @@ GENTLE = 64           # a fifth of the way: past the middle tenth, short of the 
 HALF_TURN_SECONDS = 2.0
 LEAST_JUMP = 20.0     # units: well over the machine's height of 7
 POSES_FOR = 4.0       # seconds of game time a measurement watches
+HOVER_TURN = (45.0, 95.0)  # degrees a second at NEAR_EDGE while hovering (70 from the data)
 
 
 def pose_of(line):
@@ -75,6 +79,36 @@ def turn_with_cursor(game, offset, seconds=POSES_FOR):
     return turned(poses)
 
 
+def hover_turn(game):
+    """Space held into the hover, the cursor held near the edge for two seconds of it: the
+    hover's turn, in degrees a second (negative, to the right)."""
+    start = len(game.events())
+    game.hold("space")
+    try:
+        for _ in range(100):
+            if "state jet-pack hover" in game.events()[start:]:
+                break
+            watch(game, 0.2)
+        else:
+            pt.fail("Space held never went on to the hover")
+        game.steer(NEAR_EDGE)
+        watch(game, 0.5)  # the turn's inertia
+        poses = watch(game, 2.0)
+        hovering = "state landing" not in game.events()[start:]
+        game.steer(0)
+    finally:
+        game.release("space")
+    total, _ = turned(poses)
+    rate = total / (poses[-1][4] - poses[0][4])
+    watch(game, 8.0)  # it floats down and stands
+    if not hovering:
+        pt.fail("the hover ended while the cursor turned it")
+    if not HOVER_TURN[0] <= -rate <= HOVER_TURN[1]:
+        pt.fail("the cursor %+d px from the middle turned the hovering machine %.1f degrees a second"
+                % (NEAR_EDGE, rate))
+    return "hovering, %+d px: %.0f degrees a second" % (NEAR_EDGE, -rate)
+
+
 def run(program, game_folder, busy):
     folder = tempfile.mkdtemp(prefix="quarnel-mouse-turn-")
     helpers = []
@@ -114,6 +148,7 @@ def run(program, game_folder, busy):
         if "state jump" not in game.events()[start:]:
             pt.fail("no jump state in the trace after Space")
         found.append("Space lifted the machine %.0f units" % top)
+        found.append(hover_turn(game))
         print("mouse_turn_jump: %s: %s" % ("beside two busy processes" if busy else "calm", "; ".join(found)))
     finally:
         pt.end_run([game], helpers, server)

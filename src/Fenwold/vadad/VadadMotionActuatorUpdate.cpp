@@ -3,9 +3,11 @@
 #include "Fenwold/vadad/AnimAccess.h"
 #include "Fenwold/vadad/VadadAnimControl.h"
 #include "Fenwold/vadad/VadadAnimLink.h"
+#include "Fenwold/vadad/VadadBrain.h"
 #include "Fenwold/vadad/VadadMotion.h"
 #include "Fenwold/vadad/VadadMotionActuator.h"
 #include "global/ProjectData.h"
+#include "utility/Log.h"
 
 namespace {
 // The slide vector fades while the jets carry the machine.
@@ -15,6 +17,17 @@ constexpr std::int32_t ANIM_IDLE = 0, ANIM_WALK = 1, ANIM_TO_WALKER = 3, ANIM_TO
 // The machine's own animation states: the hand weapon's third blow on the torso and the
 // legs' part of it, the guard, and the leap attack's legs and torso.
 constexpr std::int32_t THIRD_BLOW = 6, THIRD_BLOW_LEGS = 9, GUARD_POSE = 12, LEAP_LEGS = 9, LEAP_TORSO = 10;
+// QUARNEL_TRACE follows the walker through the air a step at a time: "air <actuation state>
+// z <feet> ground <ground under them> time <ms>" after each step of a jump, a leap, a hover or
+// a landing, and after any other walker step that leaves it off the ground.
+void traceAirStep(const CVadadBrain* brain, const CVadadMotion& m, std::int32_t state) {
+  if (!traceEnabled() || !brain || !brain->tracesPlay() || m.moveMode != CVadadMotion::MOVE_WALKER) return;
+  if (state != CVadadMotionActuator::JUMP && state != CVadadMotionActuator::LEAP_ATTACK &&
+      state != CVadadMotionActuator::HOVER && state != CVadadMotionActuator::LANDING && m.isNearGround())
+    return;
+  trace("air %d z %.2f ground %.2f time %u", static_cast<int>(state), static_cast<double>(m.getReferencePoint().z),
+        static_cast<double>(m.groundContact.getHeight()), static_cast<unsigned>(getProjData()->getTime()));
+}
 }  // namespace
 
 void CVadadMotionActuator::requestOwnAnimations() {
@@ -108,4 +121,5 @@ void CVadadMotionActuator::update() {
   }
   motion->updatePhysicalParams(hovering);
   motion->updateAimPoints();
+  traceAirStep(brain, *motion, actuationState);
 }
