@@ -137,9 +137,9 @@ class CAvoidingState : public CBehaviourState {
   // An object lighter than this share of the body's mass is walked through, not avoided.
   static constexpr float LIGHT_MASS_RATIO = 0.25f;
   // goesRoundOnRoute: a body standing on the unit's route ahead of it is gone round, out of
-  // the corridor if need be, and the route taken up again beyond it (the land vehicles, whose
-  // way round is wider than their corridors; their brain asks this state before the path
-  // error state, which would bring them back into the body).
+  // the corridor if need be, and the route taken up again beyond it (the units on the ground,
+  // whose way round is wider than their corridors; their brain asks this state before the
+  // path error state, which would bring them back into the body).
   explicit CAvoidingState(CBrain* brain, bool goesRoundOnRoute = false)
       : CBehaviourState(brain), d_goesRoundOnRoute(goesRoundOnRoute) {}
   bool begin(CFStateData* data) override;

@@ -117,11 +117,10 @@ void registerKindStates(CBrain* brain, std::uint32_t typeId, std::uint32_t defIn
     if (herd) add(new CAdvancedLonelyState(brain));
   } else if (isBloke(typeId) || isLandVehicle(typeId) || isAirVehicle(typeId)) {
     add(new CKilledState(brain));
-    // A land vehicle going round a body on its route is not brought back into it.
-    if (isLandVehicle(typeId)) add(new CAvoidingState(brain, true));
+    // A unit going round a body on its route is not brought back into it.
+    if (!isAirVehicle(typeId)) add(new CAvoidingState(brain, true));
     add(new CPathErrorState(brain, !isAirVehicle(typeId), true));
-    if (isBloke(typeId) || (isAirVehicle(typeId) && !airDefinitionWithoutAvoiding(defIndex)))
-      add(new CAvoidingState(brain));
+    if (isAirVehicle(typeId) && !airDefinitionWithoutAvoiding(defIndex)) add(new CAvoidingState(brain));
     if (armed) add(new CWeaponsFireState(brain));
     if (herd) add(new CHerdRouteFollowerState(brain));
     add(new CPathFollowerState(brain));
@@ -145,8 +144,10 @@ void registerKindStates(CBrain* brain, std::uint32_t typeId, std::uint32_t defIn
     add(new CPathFollowerState(brain));
     add(new CChaseState(brain), true);
   } else if (brainKindsIsPlayerMachine(typeId)) {
+    // A walking machine too: the plain way round, across its heading, was led back into the
+    // body on its beat by the path error state, over and over.
+    add(new CAvoidingState(brain, true));
     add(new CPathErrorState(brain));
-    add(new CAvoidingState(brain));
     if (armed) add(new CWeaponsFireState(brain));
     add(new CPathFollowerState(brain));
     add(new CBasicWaitState(brain), true);

@@ -135,10 +135,10 @@ TEST_F(BrainTest, EachTypeRegistersItsStatesInOrder) {
   const std::vector<Case> cases = {
       {ANIMAL_STEG, 1, false, false, {K, E, R, A, P, WAIT}, WAIT},
       {ANIMAL_STEG, 1, false, true, {K, E, R, A, H, P, WAIT, L}, WAIT},
-      {ANIMAL_BLOKE_ISC, 1, true, false, {K, E, A, W, P, B}, B},
-      {ANIMAL_BLOKE_EF, 1, false, true, {K, E, A, H, P, B, L}, B},
+      // A unit on the ground goes round a body on its route before the path error state asks.
+      {ANIMAL_BLOKE_ISC, 1, true, false, {K, A, E, W, P, B}, B},
+      {ANIMAL_BLOKE_EF, 1, false, true, {K, A, E, H, P, B, L}, B},
       {ANIMAL_CIVILIAN, 1, true, true, {K, E, R, A, P, B}, B},
-      // A land vehicle goes round a body on its route before the path error state asks.
       {ANIMAL_LANDVEHICLE_EF, 1, true, true, {K, A, E, W, H, P, B, L}, B},
       {ANIMAL_LANDVEHICLE_ISC, 1, false, false, {K, A, E, P, B}, B},
       {ANIMAL_CIVILIAN_CAR, 1, true, true, {K, E, P, B}, B},
@@ -149,8 +149,8 @@ TEST_F(BrainTest, EachTypeRegistersItsStatesInOrder) {
       {ANIMAL_AIRVEHICLE_EF, 38, false, false, {K, E, P, B}, B},
       {ANIMAL_AIRVEHICLE_EF, 39, false, false, {K, E, A, P, B}, B},
       {ANIMAL_DOODLEBUG, 1, true, true, {K, A, P, C}, C},
-      {ANIMAL_EFVADAD, 1, true, false, {E, A, W, P, B}, B},
-      {ANIMAL_ISCVADAD, 1, false, true, {E, A, P, B}, B},
+      {ANIMAL_EFVADAD, 1, true, false, {A, E, W, P, B}, B},
+      {ANIMAL_ISCVADAD, 1, false, true, {A, E, P, B}, B},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.type << std::dec << " def " << c.defIndex << " armed " << c.armed
