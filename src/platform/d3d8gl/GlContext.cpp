@@ -1,6 +1,6 @@
 #include "platform/d3d8gl/GlContext.h"
 
-#include "platform/d3d8gl/GlDriverPin.h"
+#include "platform/gldriver/GlDriverPin.h"
 
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
@@ -43,7 +43,7 @@ class EglOffscreenPlatform final : public GlPlatform {
                                         EGL_NONE};
     context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttributes);
     if (context_ == EGL_NO_CONTEXT) return fail(whyNot, "EGL cannot make an OpenGL 3.3 core context");
-    keepGlDriverLoaded();
+    platform::keepGlDriverLoaded();
     if (!surfaceless) {
       // Drawing goes to framebuffer objects; the pbuffer only makes the context current.
       const EGLint pbufferAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};

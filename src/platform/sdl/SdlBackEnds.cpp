@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlBackEnds.h"
 
 #include "platform/d3d8/D3D8BackEnd.h"
+#include "platform/gldriver/GlDriverPin.h"
 #include "platform/sdl/DisplayLoss.h"
 #include "platform/dinput/InputBackend.h"
 #include "platform/sdl/SdlDisplay.h"
@@ -107,6 +108,8 @@ void stopSdl() {
   forgetGlRequest();
   if (!g_sdlStarted) return;
   g_sdlStarted = false;
+  // SDL's end unloads the GL driver of any window still open, as a window's end does.
+  platform::keepGlDriverLoaded();
   libSdl().SDL_Quit();
 }
 

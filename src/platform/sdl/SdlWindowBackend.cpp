@@ -1,5 +1,6 @@
 #include "platform/sdl/SdlWindowBackend.h"
 
+#include "platform/gldriver/GlDriverPin.h"
 #include "platform/sdl/SdlKeyMap.h"
 #include "platform/sdl/SdlLibrary.h"
 #include "platform/sdl/SdlWindowHook.h"
@@ -71,6 +72,14 @@ std::vector<unsigned char> latinCharacters(const char* utf8) {
   return out;
 }
 
+// On X11 SDL shows a window's surface through a GL texture: the first paint loads the GL
+// driver and the last such window's end unloads it, with what the driver set up once (see
+// GlDriverPin.h). The driver stays loaded before any window goes.
+void destroySdlWindow(SDL_Window* window) {
+  platform::keepGlDriverLoaded();
+  libSdl().SDL_DestroyWindow(window);
+}
+
 }  // namespace
 
 SdlWindowBackend* currentSdlWindows() { return g_current; }
@@ -102,7 +111,7 @@ SdlWindowBackend::~SdlWindowBackend() {
   setCharactersFromNativeText(false);
   EventPump::instance().setWindowSink(nullptr);
   for (auto& [handle, shown] : windows_)
-    if (shown.window) libSdl().SDL_DestroyWindow(shown.window);
+    if (shown.window) destroySdlWindow(shown.window);
   if (g_current == this) g_current = nullptr;
 }
 
@@ -113,7 +122,7 @@ void SdlWindowBackend::windowCreated(HWND window, const char* title, const RECT&
 void SdlWindowBackend::windowDestroyed(HWND window) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
-  if (it->second.window) libSdl().SDL_DestroyWindow(it->second.window);
+  if (it->second.window) destroySdlWindow(it->second.window);
   windows_.erase(it);
   record_.windowDestroyed(window);
 }
@@ -269,7 +278,7 @@ void SdlWindowBackend::requestGl(int major, int minor, bool coreProfile) {
   for (auto& [handle, shown] : windows_) {
     if (!shown.window) continue;
     const bool visible = (libSdl().SDL_GetWindowFlags(shown.window) & SDL_WINDOW_SHOWN) != 0;
-    libSdl().SDL_DestroyWindow(shown.window);
+    destroySdlWindow(shown.window);
     makeSdlWindow(handle, shown);
     if (visible && shown.window) libSdl().SDL_ShowWindow(shown.window);
   }

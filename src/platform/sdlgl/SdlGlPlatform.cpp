@@ -1,7 +1,7 @@
 #include "platform/sdlgl/SdlGlPlatform.h"
 
 #include "platform/d3d8gl/GlLog.h"
-#include "platform/d3d8gl/GlDriverPin.h"
+#include "platform/gldriver/GlDriverPin.h"
 #include "platform/sdl/SdlLibrary.h"
 #include "platform/sdl/SdlWindowHook.h"
 
@@ -63,7 +63,7 @@ bool SdlGlPlatform::open(std::string* whyNot) {
   d3d8gl::releaseOtherPlatform(this);
   context_ = libSdl().SDL_GL_CreateContext(home_);
   if (!context_) return fail("SDL cannot make an OpenGL 3.3 core context");
-  d3d8gl::keepGlDriverLoaded();
+  platform::keepGlDriverLoaded();
   d3d8gl::setCurrentPlatform(this);
   if (epoxy_gl_version() < 33) {
     if (whyNot) *whyNot = "the window's OpenGL context is older than 3.3";

@@ -1,10 +1,36 @@
 // The render core on the SDL back ends and an X server: the device wrapper creates a
 // full-screen device in a mode the adapter takes from the display, presents, writes a
-// screenshot of the mode's size, and loses the device with the window's focus.
+// screenshot of the mode's size, and loses the device with the window's focus. The window's
+// surface is drawn through the GL driver, which SDL loads on its own; the program's own
+// leaks are still found at its end beside it.
+#include "LeakCheckRun.h"
 #include "XCoreFixture.h"
 #include "platform/sdl/SdlBackEnds.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
 namespace {
+
+bool glDriverLoaded() {
+  bool found = false;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* result) {
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium"))) *static_cast<bool*>(result) = true;
+        return 0;
+      },
+      &found);
+  return found;
+}
+
+// A block of the program's own, lost on purpose by the child case below.
+__attribute__((noinline)) void loseABlockOfOurOwn() {
+  char* block = new char[4321];
+  asm volatile("" : : "r"(block) : "memory");  // made, and then forgotten, whatever the optimiser
+}
 
 class SdlRenderCoreTest : public XCoreTest {
  protected:
@@ -66,7 +92,38 @@ TEST_F(SdlRenderCoreTest, LosingTheFocusLosesTheFullScreenDeviceUntilTheWindowIs
   EXPECT_EQ(device()->presentCount(), 2);
 }
 
+TEST(SdlRenderCoreLeakCheck, ABlockOfTheProgramsOwnLostBesideTheGlDriverStillFailsTheCheck) {
+  if (!testing_support::kLeakCheckAtExit) GTEST_SKIP() << "no leak check in this build";
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+  testing_support::ScratchDir dir;
+  const testing_support::CaseRun run = testing_support::runCaseAlone(
+      "SdlRenderCoreTest.DISABLED_LosesABlockOfItsOwnOnceTheDriverDrewTheWindow", {}, dir.path() + "/child.txt");
+  ASSERT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+  EXPECT_NE(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("loseABlockOfOurOwn"), std::string::npos) << run.output;
+  // That block alone: nothing of the driver's is lost or reported.
+  EXPECT_NE(run.output.find("SUMMARY: AddressSanitizer: 4321 byte(s) leaked in 1 allocation(s)."), std::string::npos)
+      << run.output;
+}
+
+// The child of the case above.
+TEST_F(SdlRenderCoreTest, DISABLED_LosesABlockOfItsOwnOnceTheDriverDrewTheWindow) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(createDevice(640, 480, 32, false));
+  WinCore.processMessages(true);
+  frame();
+  ASSERT_TRUE(glDriverLoaded());
+  loseABlockOfOurOwn();
+}
+
 }  // namespace
 
-// SDL's session-bus client on X11 keeps a block for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// SDL's session-bus client on X11 keeps a block for the life of the process; Mesa's software
+// rasteriser keeps caches it frees only when the driver is unloaded (the back ends keep it
+// loaded to the end, so that these name it).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n"
+         "leak:swrast_dri.so\n"
+         "leak:libgallium\n"
+         "leak:libLLVM\n";
+}

@@ -1,7 +1,6 @@
 #pragma once
 // The start-up choice of window, input and rendering back ends: what a pair of requests
 // installs, and that stopping puts every headless back end back.
-#include "KeepGlDriverLoaded.h"
 #include "platform/d3d8/D3D8BackEnd.h"
 #include "platform/dinput/HeadlessInput.h"
 #include "platform/sdl/SdlWindowHook.h"
@@ -48,7 +47,6 @@ inline void check(const Case& c) {
   d3d8::installSystemBackEnd(nullptr);
   d3d8::SystemBackEnd* headlessSystem = &d3d8::systemBackEnd();
   const platform::BackEndChoice choice = platform::startBackEnds(c.windowRequest, c.rendererRequest);
-  testing_support::keepGlDriverLoaded();
   ASSERT_EQ(choice.lines.size(), 2u);
   EXPECT_EQ(choice.windows, c.windows) << choice.lines[1];
   RendererKind expected = c.renderer;

@@ -3,7 +3,6 @@
 // of the display and in one shown scaled; a focus loss in full screen loses the device
 // and the picture comes back after the reset.
 #include "DXSetup8/DXSetup.h"
-#include "KeepGlDriverLoaded.h"
 #include "XCoreFixture.h"
 #include "platform/sdlgl/BackEndChoice.h"
 #include "platform/sdlgl/SdlGlPlatform.h"
@@ -44,7 +43,6 @@ class SdlGlRenderTest : public XCoreTest {
     started = true;
     ASSERT_EQ(choice.windows, platform::sdl::WindowBackEndKind::Sdl) << choice.lines[1];
     ASSERT_EQ(choice.renderer, d3d8gl::RendererKind::Window) << choice.lines[0];
-    testing_support::keepGlDriverLoaded();
   }
 
   void stopBackEnds() override { platform::stopBackEnds(); }

@@ -1,4 +1,4 @@
-#include "platform/d3d8gl/GlDriverPin.h"
+#include "platform/gldriver/GlDriverPin.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace d3d8gl {
+namespace platform {
 
 void keepGlDriverLoaded() {
   std::vector<std::string> drivers;
@@ -23,4 +23,4 @@ void keepGlDriverLoaded() {
   for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
-}  // namespace d3d8gl
+}  // namespace platform
