@@ -2,19 +2,16 @@
 
 #include <limits>
 
-namespace {
-
-std::string failureText(DWORD error) {
+std::string fileErrorText(DWORD error) {
   switch (error) {
     case ERROR_DISK_FULL: return "the disk is full";
+    case ERROR_FILE_TOO_LARGE: return "the file is too large";
     case ERROR_ACCESS_DENIED: return "access denied";
     case ERROR_PATH_NOT_FOUND: return "no such folder";
     case ERROR_BAD_FILE_TYPE: return "not a regular file";
     default: return "error " + std::to_string(error);
   }
 }
-
-}  // namespace
 
 bool writeWholeFile(const char* target, std::uint32_t flags, const void* data, std::size_t size, std::string* why) {
   if (size > std::numeric_limits<std::uint32_t>::max()) {
@@ -25,6 +22,6 @@ bool writeWholeFile(const char* target, std::uint32_t flags, const void* data, s
     std::uint32_t put = 0;
     return out.Write(data, static_cast<std::uint32_t>(size), &put) && put == size;
   });
-  if (!written && why) *why = failureText(GetLastError());
+  if (!written && why) *why = fileErrorText(GetLastError());
   return written;
 }

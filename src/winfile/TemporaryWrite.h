@@ -40,3 +40,7 @@ bool writeThroughTemporary(const char* target, std::uint32_t flags, Write write)
 // held and why, when given, says what went wrong (for a message that names target).
 bool writeWholeFile(const char* target, std::uint32_t flags, const void* data, std::size_t size,
                     std::string* why = nullptr);
+
+// What a failed file operation's error means, for a line that names the file ("the disk is
+// full", "access denied").
+std::string fileErrorText(DWORD error);

@@ -11,6 +11,7 @@
 #include "utility/Assert.h"
 #include "utility/FatalStop.h"
 #include "utility/Log.h"
+#include "winfile/TemporaryWrite.h"
 
 #include <chrono>
 #include <cmath>
@@ -227,51 +228,55 @@ bool CDemoFile::openForRecording(bool flushAfterFrame) {
   m_flushAfterFrame = flushAfterFrame;
   const char* name = getProjData()->demoFileName;
   const std::size_t length = std::strlen(name);
+  if (length == 0) return false;
+  // Every refusal below is one line naming the demo: the player asked for a recording.
+  const auto refuse = [name](const std::string& why) {
+    sayAndLog((std::string("the demo ") + name + " is not recorded: " + why).c_str());
+    return false;
+  };
   // The files of the game have names of at most FILE_NAME_SIZE - 1 characters.
-  if (length == 0 || length >= sizeof m_demoName) return false;
+  if (length >= sizeof m_demoName) return refuse("its name is too long");
   std::memcpy(m_demoName, name, length + 1);
-  if (!makeTemporaryPath(m_demoName, m_temporaryName)) return false;
+  if (!makeTemporaryPath(m_demoName, m_temporaryName)) return refuse("no temporary file can be named beside it");
   // The steps of a recording cut short that could not be kept yet are named by the journal
   // (and, for this demo, lie in this temporary): recording now would lose them.
-  if (demoRecordingUnkept()) {
-    sayAndLog((std::string("the demo ") + m_demoName + " is not recorded: " + DEMO_JOURNAL_FILE +
-               " names a recording cut short whose steps are not kept yet")
-                  .c_str());
-    return false;
-  }
+  if (demoRecordingUnkept())
+    return refuse(std::string(DEMO_JOURNAL_FILE) + " names a recording cut short whose steps are not kept yet");
+  // Opening for writing truncates whatever a link there points at.
+  const std::string temporaryFault = demoTemporaryFault(m_temporaryName);
+  if (!temporaryFault.empty())
+    return refuse(std::string("its temporary file ") + m_temporaryName + " is " + temporaryFault);
   // Without flush after frame the demo takes its name only when the recording finishes: the
   // journal lets the next start keep the steps of a recording that never did.
   if (!flushAfterFrame) noteDemoRecording(m_demoName);
-  if (!m_file.Open(m_temporaryName, OPEN_RECORDING)) {
-    if (!flushAfterFrame) forgetDemoRecording();
-    return false;
-  }
-  bool ok = m_file.WriteU32(DEMOID);
-  const CFEGameLink& link = feLink();
-  for (std::uint32_t i = 0; i < NUM_OPTION_WORDS; ++i) {
-    const bool written = m_file.WriteU32(link.gameOptions[i]);
-    ASSERT_TEXT(written, "OK && BytesWritten == 4");
-    ok = ok && written;
-  }
-  // The weapons the machine was armed with, for a replay to arm it the same way.
-  const CGlobal* proj = getProjData();
-  const std::vector<std::uint8_t> weapons = packDemoWeapons(proj->playerWeaponsBlock(true), proj->playerWeaponsBlock(false));
-  if (!weapons.empty()) ok = ok && writeBytes(weapons.data(), static_cast<std::uint32_t>(weapons.size()));
-  if (m_flushAfterFrame) {
-    // The header takes the demo's name whole; from then on every finished step is in it.
-    m_file.Close();
-    ok = ok && MoveFileExA(m_temporaryName, m_demoName, MOVEFILE_REPLACE_EXISTING) != FALSE;
-  }
-  if (!ok) {
+  // A full disk or a read-only folder is the player's to mend: said, and the game plays on.
+  const auto fail = [&](const char* what) {
+    const std::string why = std::string(what) + ": " + fileErrorText(GetLastError());
     if (m_file.IsOpen()) m_file.Close();
     CBaseFile::RemoveFile(m_temporaryName);
     if (!m_flushAfterFrame) forgetDemoRecording();
-    return false;
+    return refuse(why);
+  };
+  if (!m_file.Open(m_temporaryName, OPEN_RECORDING)) return fail("it cannot be created");
+  bool ok = m_file.WriteU32(DEMOID);
+  const CFEGameLink& link = feLink();
+  for (std::uint32_t i = 0; ok && i < NUM_OPTION_WORDS; ++i) ok = m_file.WriteU32(link.gameOptions[i]);
+  // The weapons the machine was armed with, for a replay to arm it the same way.
+  const CGlobal* proj = getProjData();
+  const std::vector<std::uint8_t> weapons = packDemoWeapons(proj->playerWeaponsBlock(true), proj->playerWeaponsBlock(false));
+  if (ok && !weapons.empty()) ok = writeBytes(weapons.data(), static_cast<std::uint32_t>(weapons.size()));
+  if (!ok) return fail("its header cannot be written");
+  if (m_flushAfterFrame) {
+    // The header takes the demo's name whole; from then on every finished step is in it.
+    m_file.Close();
+    if (MoveFileExA(m_temporaryName, m_demoName, MOVEFILE_REPLACE_EXISTING) == FALSE)
+      return fail("it cannot take its name");
   }
   m_pendingStep.clear();
   m_hasWrittenBindings = false;
   m_bindingsChanged = false;
   m_writeFailed = false;
+  m_stepsRecorded = 0;
   std::memcpy(m_recordingName, m_flushAfterFrame ? m_demoName : m_temporaryName, sizeof m_recordingName);
   m_committed = static_cast<std::uint32_t>(4 + NUM_OPTION_WORDS * 4 + weapons.size());
   m_writingInputStream = true;
@@ -299,16 +304,26 @@ bool CDemoFile::appendPendingStep() {
     return true;
   }
   // After a failed write the file's end is no step's end: nothing more is committed.
-  bool ok = !m_writeFailed;
-  if (ok && m_flushAfterFrame) ok = m_file.Open(m_demoName, OPEN_APPEND);
-  if (ok) {
-    ok = writeBytes(m_pendingStep.data(), size);
-    if (m_flushAfterFrame) m_file.Close();
+  if (m_writeFailed) {
+    m_pendingStep.clear();
+    return false;
   }
-  if (ok) m_committed += size;
-  m_writeFailed = !ok;
+  bool ok = !m_flushAfterFrame || m_file.Open(m_demoName, OPEN_APPEND);
+  if (ok) ok = writeBytes(m_pendingStep.data(), size);
+  const DWORD error = GetLastError();
+  if (m_flushAfterFrame && m_file.IsOpen()) m_file.Close();
   m_pendingStep.clear();
-  return ok;
+  if (!ok) {
+    // A full disk ends the recording (its caller closes it) with the steps before kept.
+    m_writeFailed = true;
+    sayAndLog((std::string("the demo ") + m_demoName + " stops recording after " + std::to_string(m_stepsRecorded) +
+               " steps: a step cannot be written: " + fileErrorText(error))
+                  .c_str());
+    return false;
+  }
+  m_committed += size;
+  ++m_stepsRecorded;
+  return true;
 }
 
 bool CDemoFile::sealRecording() {
@@ -323,14 +338,20 @@ bool CDemoFile::sealRecording() {
     // Whatever lies beyond the last whole step (a write cut short) goes.
     ok = SetFilePointer(file, static_cast<LONG>(committed), nullptr, FILE_BEGIN) == committed &&
          WriteFile(file, &end, 1, &written, nullptr) && written == 1 && SetEndOfFile(file);
+    if (!ok) m_sealError = GetLastError();
     CloseHandle(file);
+  } else {
+    m_sealError = GetLastError();
   }
   if (!m_flushAfterFrame) {
     // Only a finished recording replaces the previous demo. A temporary file already gone was
     // moved into place by a finish that was stopped before it could say so. One that cannot
     // take the demo's name (its folder made read-only) stays with its journal: the next start
     // keeps its whole steps.
-    if (ok) ok = MoveFileExA(m_recordingName, m_demoName, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (ok) {
+      ok = MoveFileExA(m_recordingName, m_demoName, MOVEFILE_REPLACE_EXISTING) != FALSE;
+      if (!ok) m_sealError = GetLastError();
+    }
     if (ok || !CBaseFile::FileExists(m_recordingName, FILE_NOPACK)) forgetDemoRecording();
   }
   m_unsealed = false;
@@ -412,7 +433,15 @@ void CDemoFile::close() {
     m_pendingStep.clear();
     HeldFileLock held(m_fileLock, m_lockHolder);
     if (m_file.IsOpen()) m_file.Close();
-    sealRecording();
+    const bool finishing = m_unsealed;
+    if (!sealRecording() && finishing) {
+      const bool left = !m_flushAfterFrame && demoRecordingUnkept();
+      sayAndLog((std::string("the demo ") + m_demoName + " could not be finished: " + fileErrorText(m_sealError) +
+                 (left ? std::string("; its ") + std::to_string(m_stepsRecorded) + " steps are left in " +
+                             m_recordingName + ", for the next start"
+                       : std::string()))
+                    .c_str());
+    }
   } else if (m_file.IsOpen()) {
     m_file.Close();
   }

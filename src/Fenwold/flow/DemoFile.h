@@ -44,6 +44,10 @@
 // step's end, so the file always holds the header and whole steps: finishing it is writing the
 // end record after the last whole step and giving the file the demo's name, which a fatal stop
 // can do from its own thread even while the recording thread is stopped inside a write.
+//
+// A recording that cannot be written (a full disk, a read-only folder) is the player's to
+// mend, not an assertion: one line names the demo and why. A header that fails leaves the
+// stored demo as it was; a step that fails ends the recording with the steps before it.
 #include "Fenwold/flow/InputFrame.h"
 #include "Fenwold/flow/InputMap.h"
 #include "winfile/BaseFile.h"
@@ -159,6 +163,10 @@ class CDemoFile {
   // A recording is open and not finished yet: what a finish from another thread looks at.
   std::atomic<bool> m_unsealed{false};
   bool m_writeFailed = false;
+  // Whole steps written so far, for the line that says a recording stopped.
+  std::uint32_t m_stepsRecorded = 0;
+  // Why the last finish failed.
+  DWORD m_sealError = 0;
   TMouseInput m_stepKeyboardMouse{};
   bool m_hasStepKeyboardMouse = false;
   TDemoBindings m_writtenBindings{};

@@ -210,6 +210,14 @@ TWholeDemo wholeDemoSteps(const std::uint8_t* bytes, std::size_t size) {
   return whole;
 }
 
+std::string demoTemporaryFault(const char* temporary) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(platform::hostPath(temporary), error);
+  if (error || !std::filesystem::exists(status)) return "";
+  if (std::filesystem::is_symlink(status)) return "a link";
+  return std::filesystem::is_regular_file(status) ? "" : "not a regular file";
+}
+
 bool noteDemoRecording(const char* demoName) {
   const std::string line = std::string(demoName) + "\r\n";
   return writeThroughTemporary(DEMO_JOURNAL_FILE, FILE_NOPACK, [&](CBaseFile& file) {
@@ -237,8 +245,19 @@ void recoverDemoRecording() {
   // The journal goes only once what it names is safe: kept as a demo, or nothing to keep.
   bool safe = true;
   char temporary[FILE_NAME_SIZE];
-  if (isDemoName(name) && makeTemporaryPath(name.c_str(), temporary) &&
-      CBaseFile::FileExists(temporary, FILE_NOPACK)) {
+  const bool named = isDemoName(name) && makeTemporaryPath(name.c_str(), temporary);
+  // The demo's folder is the game's (above); what is under the temporary's name in it is
+  // only read, cut and renamed when it is a file there, not a link to one elsewhere.
+  const std::string fault = named ? demoTemporaryFault(temporary) : "";
+  if (!fault.empty()) {
+    sayAndLog((std::string("the demo recording journal ") + DEMO_JOURNAL_FILE + " names " + name +
+               ", whose temporary " + temporary + " is " + fault +
+               ": only a regular file of the game folder becomes a demo; nothing was looked at or changed")
+                  .c_str());
+    forgetDemoRecording();
+    return;
+  }
+  if (named && CBaseFile::FileExists(temporary, FILE_NOPACK)) {
     std::vector<std::uint8_t> bytes;
     if (!readWhole(temporary, &bytes)) {
       sayAndLog((std::string("a demo recording cut short in ") + temporary +

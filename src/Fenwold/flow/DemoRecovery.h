@@ -13,9 +13,11 @@
 //
 // The journal is a file like any other in the game folder: a name in it outside the data
 // folder's level folders (an absolute path, one climbing out with "..") is refused in one
-// line, and nothing there is touched.
+// line, and nothing there is touched; so is a temporary that is not a regular file (a link
+// under its name would have the rescue cut and rename whatever it points at).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr const char* DEMO_JOURNAL_FILE = "data\\DemoRecording.txt";
 
@@ -26,6 +28,10 @@ struct TWholeDemo {
   bool ended = false;       // an end record follows them
 };
 TWholeDemo wholeDemoSteps(const std::uint8_t* bytes, std::size_t size);
+
+// Why what lies at a recording's temporary name may not be written, cut or renamed: "a link"
+// or "not a regular file"; "" when nothing is there or it is a regular file.
+std::string demoTemporaryFault(const char* temporary);
 
 // The journal's line for a recording opening (false when it cannot be written: the
 // recording goes on, without its rescue), and its removal once the demo has its name.

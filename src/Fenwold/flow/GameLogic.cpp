@@ -307,7 +307,9 @@ void CGameLogic::runStep() {
   updateGameClumps();
   viewRunner.update(reinterpret_cast<std::intptr_t>(&players[0].inputMap));
   CDemoFile& demo = getDemoFile();
-  if (demo.isRecording()) demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr);
+  // A step that cannot be written (a full disk, said by the demo) ends the recording: the
+  // demo keeps the steps before it and the mission goes on.
+  if (demo.isRecording() && !demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr)) demo.close();
   static const std::uint32_t period = digestPeriod();
   if (++stepsRun % period == 0) logWorldDigest();
   if (stepsRun % POSE_TRACE_PERIOD == 0 && traceEnabled()) {

@@ -21,6 +21,8 @@ constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 // A name that is not a regular file (a named pipe, a device, a socket).
 constexpr DWORD ERROR_BAD_FILE_TYPE = 222;
+// A write past the largest file the process may make (its file size limit).
+constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
 
 // CreateFileA.
 constexpr DWORD GENERIC_READ = 0x80000000u;

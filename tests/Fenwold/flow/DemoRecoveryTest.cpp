@@ -2,13 +2,15 @@
 // kept at the next start: its whole steps under the demo's name, or beside a stored demo under
 // the next free index, never over it; a temporary with nothing to keep goes. The leftovers are
 // made the way a killed recorder leaves them: a real recording's temporary and journal, taken
-// before its close.
+// before its close. Also what a recording whose writes fail says and leaves, and what the
+// rescue and a recording do with something other than a file under the temporary's name.
 #include "Fenwold/flow/DemoFile.h"
 #include "Fenwold/flow/DemoRecovery.h"
 #include "Fenwold/flow/DemoWeapons.h"
 #include "FEGameLink/FEGameLink.h"
 #include "global/ProjectData.h"
 #include "support/ScratchDir.h"
+#include "utility/Assert.h"
 #include "utility/Log.h"
 #include "utility/blockFile.h"
 #include "winfile/BaseFile.h"
@@ -16,15 +18,22 @@
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -301,6 +310,198 @@ TEST_F(DemoRecoveryTest, StepsThatCannotBeKeptKeepTheirJournalUntilAStartCan) {
     EXPECT_FALSE(dir.exists(temporary_));
     std::remove(DEMO);
   }
+}
+
+// A link under the temporary's name (to a demo-shaped file outside the game folder), a folder
+// or a named pipe there: the next start refuses the journal's rescue in one line, and a new
+// recording of that demo does not start; nothing is read, cut, renamed or removed.
+TEST_F(DemoRecoveryTest, AnythingButARegularFileUnderTheTemporarysNameIsLeftAlone) {
+  leaveKilledRecording(3, false);
+  const std::string temporaryBytes = dir.readFile(temporary_);
+  const std::string journal = dir.readFile(JOURNAL);
+  std::remove(temporary_.c_str());
+  char outsideTemplate[] = "/tmp/quarnel-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(outsideTemplate), nullptr);
+  const std::string outsideFile = std::string(outsideTemplate) + "/someones.dmo";
+  struct Case {
+    const char* what;
+    const char* fault;
+    std::function<void()> place;
+  } cases[] = {
+      {"a link to a demo-shaped file outside the game folder", "a link",
+       [&] { std::filesystem::create_symlink(outsideFile, temporary_); }},
+      {"a link to nothing", "a link", [&] { std::filesystem::create_symlink(outsideFile + ".gone", temporary_); }},
+      {"a folder", "not a regular file", [&] { std::filesystem::create_directory(temporary_); }},
+      {"a named pipe", "not a regular file", [&] { ASSERT_EQ(mkfifo(temporary_.c_str(), 0644), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::FILE* out = std::fopen(outsideFile.c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      std::fwrite(temporaryBytes.data(), 1, temporaryBytes.size(), out);
+      std::fclose(out);
+    }
+    c.place();
+    const auto outsideBytes = [&] {
+      std::FILE* in = std::fopen(outsideFile.c_str(), "rb");
+      std::string bytes;
+      if (!in) return bytes;
+      for (int ch; (ch = std::fgetc(in)) != EOF;) bytes += static_cast<char>(ch);
+      std::fclose(in);
+      return bytes;
+    };
+    const std::uint64_t assertionsBefore = assertionFailureCount();
+
+    dir.writeFile(JOURNAL, journal);
+    const std::string said = recoverSaying();
+    EXPECT_NE(said.find(std::string("whose temporary ") + temporary_ + " is " + c.fault), std::string::npos) << said;
+    EXPECT_EQ(said.find("kept as"), std::string::npos) << said;
+    EXPECT_FALSE(dir.exists(JOURNAL));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(DEMO)));
+    EXPECT_EQ(outsideBytes(), temporaryBytes);
+
+    keepLogInMemory(true);
+    EXPECT_FALSE(getDemoFile().openForRecording(false));
+    const std::string recording = memoryLogContents();
+    keepLogInMemory(false);
+    resetLog();
+    EXPECT_NE(recording.find(std::string("the demo ") + DEMO + " is not recorded: its temporary file " + temporary_ +
+                             " is " + c.fault),
+              std::string::npos)
+        << recording;
+    EXPECT_FALSE(dir.exists(JOURNAL));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(DEMO)));
+    EXPECT_EQ(outsideBytes(), temporaryBytes);
+    EXPECT_EQ(assertionFailureCount(), assertionsBefore);
+
+    const auto status = std::filesystem::symlink_status(temporary_);
+    EXPECT_EQ(std::string(c.fault) == "a link", std::filesystem::is_symlink(status));
+    std::filesystem::remove(temporary_);
+  }
+  EXPECT_FALSE(std::filesystem::exists(outsideFile + ".gone"));
+  std::filesystem::remove_all(outsideTemplate);
+}
+
+// A recording whose writes fail (a full level folder, a file size limit) says so in one line
+// naming the demo and why, raises no assertion and leaves the stored demo as it was, or, when
+// its steps had begun, ends as a demo of the steps before.
+class DemoWriteFailureTest : public DemoRecoveryTest {
+ protected:
+  enum class Limit { SizeInHeader, SizeAfterTwoSteps, FullFolder };
+
+  // Run in a child process: what went otherwise than a handled failure ("" when nothing), or
+  // "unavailable" when the failure cannot be made here.
+  std::string recordWithFailingWrites(Limit limit) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::string problems;
+    const auto expect = [&](bool holds, const std::string& what) {
+      if (!holds) problems += what + "\n";
+    };
+    if (limit == Limit::FullFolder) {
+      // A small file system mounted on the level folder and filled, in a mount namespace of
+      // the child's own.
+      const std::string vale = dir.path() + "/data/vale";
+      std::filesystem::create_directories(vale);
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("tmpfs", vale.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return "unavailable";
+      dir.writeFile(DEMO, "the stored demo");
+      std::FILE* filler = std::fopen("data/vale/filler", "wb");
+      if (!filler) return "no filler";
+      const std::string block(4096, 'x');
+      while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+      }
+      std::fclose(filler);
+    } else {
+      dir.writeFile(DEMO, "the stored demo");
+    }
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    if (limit == Limit::SizeInHeader) {
+      const rlimit inHeader{30, 30};  // the journal's line fits, the header's seventh word does not
+      setrlimit(RLIMIT_FSIZE, &inHeader);
+    }
+    keepLogInMemory(true);
+    const std::uint64_t assertionsBefore = assertionFailureCount();
+    CDemoFile& demo = getDemoFile();
+    const bool opened = demo.openForRecording(false);
+    expect(opened == (limit == Limit::SizeAfterTwoSteps), opened ? "the recording opened" : "it did not open");
+    if (opened) {
+      TInputFrame frame{};
+      frame.present[0] = 1;
+      for (int step = 0; step < 3 && demo.isRecording(); ++step) {
+        if (step == 2) {
+          struct stat st {};
+          stat(temporary_.c_str(), &st);
+          const rlimit inStep{static_cast<rlim_t>(st.st_size) + 10, static_cast<rlim_t>(st.st_size) + 10};
+          setrlimit(RLIMIT_FSIZE, &inStep);
+        }
+        demo.writeFrame(frame);
+        // As the game logic does: a step that cannot be written ends the recording.
+        const bool written = demo.writeOpcode(CDemoFile::OP_END_OF_FRAME, nullptr);
+        expect(written == (step < 2), "step " + std::to_string(step) + (written ? " was written" : " was not"));
+        if (!written) demo.close();
+      }
+      expect(!demo.isRecording(), "still recording");
+    }
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    const std::string said = memoryLogContents();
+    keepLogInMemory(false);
+    const char* why =
+        limit == Limit::SizeInHeader        ? " is not recorded: its header cannot be written: the file is too large"
+        : limit == Limit::SizeAfterTwoSteps ? " stops recording after 2 steps: a step cannot be written: the file is too large"
+                                            : " is not recorded: ";
+    expect(said.find(std::string("the demo ") + DEMO + why) != std::string::npos, "said: " + said);
+    if (limit == Limit::FullFolder) expect(said.find("the disk is full") != std::string::npos, "said: " + said);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = said.find("demo007_HI.dmo", at)) != std::string::npos; ++at) ++lines;
+    expect(lines == 1, std::to_string(lines) + " lines name the demo: " + said);
+    expect(assertionFailureCount() == assertionsBefore && said.find("Assert") == std::string::npos,
+           "assertions: " + said);
+    if (limit == Limit::SizeAfterTwoSteps)
+      expect(stepsOf(dir.readFile(DEMO)) == 2, "the demo does not hold the two steps");
+    else
+      expect(dir.readFile(DEMO) == "the stored demo", "the stored demo changed");
+    expect(!dir.exists(temporary_), "the temporary is left");
+    expect(!dir.exists(JOURNAL), "the journal is left");
+    return problems;
+  }
+
+  // recordWithFailingWrites in a child, whose file size limit and mounts end with it.
+  std::string inChild(Limit limit) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+      close(pipeEnds[0]);
+      const std::string problems = recordWithFailingWrites(limit);
+      const ssize_t put = write(pipeEnds[1], problems.data(), problems.size());
+      _exit(put == static_cast<ssize_t>(problems.size()) ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::string problems;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+      problems.append(buffer, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      problems += "the child ended with status " + std::to_string(status);
+    return problems;
+  }
+};
+
+TEST_F(DemoWriteFailureTest, IsSaidInOneLineAndLeavesTheStoredDemoOrTheStepsBefore) {
+  EXPECT_EQ(inChild(Limit::SizeInHeader), "");
+  EXPECT_EQ(inChild(Limit::SizeAfterTwoSteps), "");
+  // Where a mount namespace can be made (root, or a user namespace): a level folder really full.
+  const std::string full = inChild(Limit::FullFolder);
+  if (full == "unavailable")
+    std::printf("a full level folder: no mount namespace here, checked through the size limit only\n");
+  else
+    EXPECT_EQ(full, "");
 }
 
 // The whole steps of a recording's bytes: each step as a recording writes it, the weapons

@@ -3,8 +3,9 @@
 // each keyboard-and-mouse record a cursor on the screen, each bindings record codes of one
 // input. The same bytes as the weapons a demo kept (the level load's reader), and as the
 // temporary a killed recording left (the next start's rescue, which must make a demo that
-// ends after whole steps, or nothing). A
-// reader that ran on forever or read past its record would show here.
+// ends after whole steps, or nothing). A reader that ran on forever or read past its record
+// would show here. The demo lies in a level folder of the data folder, as the game's do: the
+// rescue acts on no other.
 #include "Fenwold/flow/DemoFile.h"
 #include "Fenwold/flow/DemoRecovery.h"
 #include "Fenwold/flow/DemoWeapons.h"
@@ -18,6 +19,11 @@
 #include <filesystem>
 #include <vector>
 
+namespace {
+constexpr const char* DEMO = "data/fuzz/demo000_LO.dmo";
+constexpr const char* DEMO_GAME_NAME = "data\\fuzz\\demo000_LO.dmo";
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz_support::anchorPathArguments(argc, argv);
   return 0;
@@ -25,11 +31,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz_support::enterScratchFolder();
-  FILE* file = std::fopen("fuzz.dmo", "wb");
+  std::error_code ignored;
+  std::filesystem::create_directories("data/fuzz", ignored);
+  FILE* file = std::fopen(DEMO, "wb");
   if (!file) std::abort();
   if (size) std::fwrite(data, 1, size, file);
   std::fclose(file);
-  std::snprintf(getProjData()->demoFileName, sizeof getProjData()->demoFileName, "%s", "fuzz.dmo");
+  std::snprintf(getProjData()->demoFileName, sizeof getProjData()->demoFileName, "%s", DEMO_GAME_NAME);
   CDemoFile& demo = getDemoFile();
   if (demo.openForPlayback()) {
     // Every step reads at least one byte, so the bytes bound the steps.
@@ -57,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (demo.isPlaying() || demo.isRecording()) std::abort();
 
   // The weapons record: lists only of the two names, keys of their prefixes.
-  if (takeRecordedWeapons("fuzz.dmo")) {
+  if (takeRecordedWeapons(DEMO_GAME_NAME)) {
     const CBlock* lists = recordedWeapons();
     CBlock* mech = nullptr;
     CBlock* plane = nullptr;
@@ -72,18 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TWholeDemo whole = wholeDemoSteps(data, size);
   if (whole.bytes > size || (whole.bytes != 0 && whole.bytes < 44) || whole.steps > size) std::abort();
   char temporary[FILE_NAME_SIZE];
-  if (!makeTemporaryPath("fuzz.dmo", temporary)) std::abort();
+  if (!makeTemporaryPath(DEMO, temporary)) std::abort();
   // The input as the temporary, and no demo stored under the name: it is kept there.
-  if (std::rename("fuzz.dmo", temporary) != 0) std::abort();
-  std::error_code ignored;
-  std::filesystem::create_directory("data", ignored);
+  if (std::rename(DEMO, temporary) != 0) std::abort();
   file = std::fopen("data/DemoRecording.txt", "wb");
   if (file) {
-    std::fputs("fuzz.dmo\r\n", file);
+    std::fprintf(file, "%s\r\n", DEMO_GAME_NAME);
     std::fclose(file);
     recoverDemoRecording();
     if (std::fopen("data/DemoRecording.txt", "rb")) std::abort();  // the journal always goes
-    if (FILE* kept = std::fopen("fuzz.dmo", "rb")) {
+    if (FILE* kept = std::fopen(DEMO, "rb")) {
       std::vector<std::uint8_t> bytes(whole.bytes + 2);
       const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), kept);
       std::fclose(kept);
