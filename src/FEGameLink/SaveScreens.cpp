@@ -147,6 +147,12 @@ void CFEGameLink::SetLoadScreenMode(CFrontEnd* engine, std::int32_t mode) {
 
 void CFEGameLink::OnSelectGameMessage(CFrontEnd* engine, const FEGameMessage& m) {
   auto is = [this, &m](const char* element) { return m.ElementID == Main.Element(SELECT, element) && m.Code == FE_PRESS; };
+  // The slot list is read as it opens: saves put into the folder or taken out of it while the
+  // game runs are shown, and the way into the list goes by what is there now.
+  if (is("LoadGameButton") || is("NewGameButton") || is("DeleteGameButton")) {
+    RefreshSaves(DISK_PORT, 0, engine);
+    ShowSaveSlots(engine);
+  }
   const std::int32_t first = FirstListedSave();
   if (is("LoadGameButton") || is("DeleteGameButton")) {
     const bool load = is("LoadGameButton");
