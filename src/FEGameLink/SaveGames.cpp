@@ -251,7 +251,7 @@ bool CFEGameLink::WriteSaveGame(std::int32_t, std::int32_t, std::int32_t) {
   saveFileName(SAVE_WRITE_NAME, SaveTargetNumber, target);
   // The new save is written beside the old one and moved over it only when whole, so a full
   // disk or a crash never costs the player the save being replaced.
-  return writeThroughTemporary(target, FILE_NOPACK, [&](CBaseFile& file) {
+  const bool written = writeThroughTemporary(target, FILE_NOPACK, [&](CBaseFile& file) {
     auto writeAll = [&file](const void* bytes, std::uint32_t count) {
       std::uint32_t put = 0;
       return file.Write(bytes, count, &put) && put == count;
@@ -284,6 +284,14 @@ bool CFEGameLink::WriteSaveGame(std::int32_t, std::int32_t, std::int32_t) {
     ASSERT_TEXT(file.GetPosition() <= GAMESAVESIZE, "File.GetPosition() <= GAMESAVESIZE");
     return ok;
   });
+  LastSaveFailure = written ? SAVE_FAILURE_NONE : saveWriteFailure(GetLastError(), target);
+  if (!written) {
+    char line[FILE_NAME_SIZE + 128];
+    std::snprintf(line, sizeof line, "save %d was not written to %s: %s", SaveTargetNumber, target,
+                  saveFailureText(LastSaveFailure));
+    writeLogEntry(line);
+  }
+  return written;
 }
 
 bool CFEGameLink::SaveFinishedGame() {
