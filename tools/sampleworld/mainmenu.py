@@ -203,10 +203,12 @@ def said(ident, box, ids):
 
 
 def save_error_panel(top, hint):
+    # Inside the screen's frame; the lines clear of the panel's border, which the picture's
+    # stretch widens to a sixteenth of the panel's width.
     def line(y):
-        return "90, %d, 590, %d" % (y, y + 26)
+        return "120, %d, 560, %d" % (y, y + 26)
     return [
-        atlas_image("SaveAlert", "70, %d, 610, %d" % (top, top + 116), "alert.tga",
+        atlas_image("SaveAlert", "80, %d, 570, %d" % (top, top + 116), "alert.tga",
                     [menupictures.ALERT_CLEAR_UV, menupictures.ALERT_PANEL_UV]),
         said("Red4Line1Text", line(top + 12), ["SAVE_NOT_SAVED"]),
         said("Blue4Line2Text", line(top + 44), [ident for ident, _ in SAVE_REASONS]),
