@@ -307,6 +307,8 @@ class CFEGameLink {
   void ReadSaveLocation(CFrontEnd* engine, bool withSave);
   // The first listed save of the disk, -1 none.
   std::int32_t FirstListedSave() const;
+  // The first free slot of the disk, 0 when all seven hold a save.
+  std::int32_t FirstFreeSave() const;
   void SetMainStart(CFrontEnd* engine, const char* screen, const std::string& element);
 
   std::int32_t MissionLocationIdx[MAXMISSIONS] = {}, MissionSubMissionIdx[MAXMISSIONS] = {};

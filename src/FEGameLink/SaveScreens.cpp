@@ -77,6 +77,12 @@ std::int32_t CFEGameLink::FirstListedSave() const {
   return -1;
 }
 
+std::int32_t CFEGameLink::FirstFreeSave() const {
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(SAVES_PER_SLOT); ++i)
+    if (!SaveListed[saveCell(DISK_PORT, 0, i)]) return i;
+  return 0;
+}
+
 void CFEGameLink::ShowSaveSlots(CFrontEnd* engine) {
   ReadSaveLocation(engine, false);
   ASSERT_TEXT(CurrentPort == DISK_PORT, "CurrentPort == 4");
@@ -169,13 +175,7 @@ void CFEGameLink::OnSelectGameMessage(CFrontEnd* engine, const FEGameMessage& m)
   }
   if (is("NewGameButton")) {
     LoadScreenMode = 2;
-    std::int32_t empty = 0;
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(SAVES_PER_SLOT); ++i)
-      if (!SaveListed[saveCell(DISK_PORT, 0, i)]) {
-        empty = i;
-        break;
-      }
-    RetargetMain(engine, LOAD, "PreStartButton", FE_SELECT, slotButton(empty));
+    RetargetMain(engine, LOAD, "PreStartButton", FE_SELECT, slotButton(FirstFreeSave()));
   }
   if (is("SysBackButton")) {
     ActiveController = -1;
@@ -470,6 +470,8 @@ void CFEGameLink::UpdateSaveDialogue(CFrontEnd* engine) {
       break;
     case 7:
       if (confirmPressed(true)) {
+        // The list opens on a slot the save can go to, as for a new game.
+        RetargetMain(engine, LOAD, "PreStartButton", FE_SELECT, slotButton(FirstFreeSave()));
         step(AUTOSAVE, "ToSave", false, 0);
         LoadScreenMode = 1;
         SetLoadScreenMode(engine, 1);

@@ -102,14 +102,16 @@ TEST_F(SaveErrorRoadTest, AFailedAutosaveSaysWhyAndReturnOrEscapeOpensTheSlotLis
     const char* reason;  // the panel's reason line
     const char* logged;  // in the log
     BYTE key;
+    const char* listOpensOn;  // the first free slot's row
   } cases[] = {
       {"a folder in the save's place", [&] { std::filesystem::create_directories(slot + "/kept"); }, false,
        "A folder stands in this slot's place.", "save 0 was not written to data\\SavedGames\\0: a folder stands",
-       DIK_ESCAPE},
+       DIK_ESCAPE, "Slot2Button"},
       {"a save of more progress in the slot", [&] { writeSave(0, 2); }, false,
-       "Its slot has a save with more progress.", "save 0 holds more progress", DIK_RETURN},
+       "Its slot has a save with more progress.", "save 0 holds more progress", DIK_RETURN,
+       "Slot2Button"},
       {"no room for the file", [] {}, true, "The disk is full.",
-       "save 0 was not written to data\\SavedGames\\0: the disk is full", DIK_RETURN},
+       "save 0 was not written to data\\SavedGames\\0: the disk is full", DIK_RETURN, "Slot1Button"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,8 +156,40 @@ TEST_F(SaveErrorRoadTest, AFailedAutosaveSaysWhyAndReturnOrEscapeOpensTheSlotLis
     EXPECT_EQ(stateOn("AutoSaveScreen", "SaveAlert"), 0) << "the panel waits for the next autosave";
     EXPECT_EQ(lineOn("AutoSaveScreen", "Blue4Line2Text"), "");
     EXPECT_EQ(lineOn("LoadScreen", "Blue4Line2Text"), "") << "the slot list shows no failure of its own";
+    for (int f = 0; f < 25; ++f) step();
+    EXPECT_EQ(chosenElement(), c.listOpensOn) << "the list opens on the first free slot";
     IngameFE.Unload();
   }
+}
+
+// After a failed autosave the list opens in save mode on a free slot, and Return there saves
+// the campaign into it.
+TEST_F(SaveErrorRoadTest, AfterAFailedAutosaveReturnOnTheListSavesIntoTheFreeSlot) {
+  std::filesystem::create_directories(dir.path() + "/data/savedgames/0");
+  const std::u16string name = u"VALE";
+  std::copy(name.begin(), name.end() + 1, link->SaveGameName);
+  link->SaveTargetPort = DISK_PORT;
+  link->SaveTargetSlot = 0;
+  link->SaveTargetNumber = 0;
+  link->SaveRequestOff = false;
+  link->Semi.TotalMissions = 2;
+  TCampaignGame& game = link->Semi.CurrentGame;
+  game = TCampaignGame{};
+  for (std::int32_t& best : game.BestTime) best = NO_BEST_TIME;
+  advanceCampaign();
+  ASSERT_TRUE(link->SetupMainFrontEnd(&IngameFE)) << reports();
+  ASSERT_TRUE(runUntilDialogue(7)) << link->SaveDialogueState;
+  press(DIK_RETURN);
+  ASSERT_TRUE(runUntilScreen("LoadScreen")) << screenName();
+  for (int f = 0; f < 25; ++f) step();
+  ASSERT_EQ(chosenElement(), "Slot2Button");
+  press(DIK_RETURN);
+  ASSERT_TRUE(runUntilScreenAfterWorker("MainMenu")) << screenName();
+  link->ScanSaveSlots(DISK_PORT, 0);
+  ASSERT_TRUE(link->SaveListed[saveCell(DISK_PORT, 0, 1)]);
+  EXPECT_FALSE(link->SaveUnusable[saveCell(DISK_PORT, 0, 1)]);
+  EXPECT_EQ(link->SaveMissionsComplete[saveCell(DISK_PORT, 0, 1)], 1);
+  EXPECT_EQ(std::u16string(link->SaveName[saveCell(DISK_PORT, 0, 1)]), u"VALE");
 }
 
 // New game on a slot whose file is a folder: the list asks before the slot is written over,
