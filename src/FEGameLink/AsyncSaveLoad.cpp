@@ -10,6 +10,7 @@
 
 #include "platform/win32/Win32Sync.h"
 #include "utility/Assert.h"
+#include "utility/Log.h"
 
 namespace {
 
@@ -55,15 +56,19 @@ DWORD CFEGameLink::AsyncSaveThread(LPVOID parameter) {
     link->NewCampaignSpaceCheck = false;
   }
   if (!room) {
+    link->LastSaveFailure = SAVE_FAILURE_NO_ROOM;
+    writeLogEntry("the save was not written: not enough room for it");
     link->saveResult.store(RESULT_UNUSABLE_OR_NOSPACE, std::memory_order_release);
     return 0;
   }
   const bool keepProgress = link->AutosaveKeepsProgress;
   link->AutosaveKeepsProgress = false;
   if (keepProgress && link->SaveHoldsMoreProgress(link->SaveTargetNumber)) {
+    link->LastSaveFailure = SAVE_FAILURE_MORE_PROGRESS;
     link->saveResult.store(RESULT_FAILED, std::memory_order_release);
     return 0;
   }
+  // WriteSaveGame says why it failed (LastSaveFailure) and logs it.
   if (!link->WriteSaveGame(link->requestPort, link->requestSlot, link->requestNumber)) {
     link->saveResult.store(RESULT_FAILED, std::memory_order_release);
     return 0;
@@ -97,8 +102,13 @@ bool CFEGameLink::StartAsyncSave(CFrontEnd* frontEnd, std::int32_t port, std::in
   requestSpaceCheck = checkSpace;
   saveResult.store(RESULT_RUNNING, std::memory_order_relaxed);
   workerRunning.store(1, std::memory_order_relaxed);
+  LastSaveFailure = SAVE_FAILURE_NONE;
   saveThread = CreateThread(nullptr, 0, &CFEGameLink::AsyncSaveThread, this, 0, &workerThreadId);
-  if (!saveThread) saveResult.store(RESULT_FAILED, std::memory_order_release);
+  if (!saveThread) {
+    LastSaveFailure = SAVE_FAILURE_WRITE;
+    writeLogEntry("the save was not written: its worker could not start");
+    saveResult.store(RESULT_FAILED, std::memory_order_release);
+  }
   return true;
 }
 

@@ -13,6 +13,7 @@
 //   engine exports into link.FELinkBlock; link.ReadSettings(link.FELinkBlock, 0); link.SaveSettings();
 #include "FEGameLink/CampaignState.h"
 #include "FEGameLink/MainFrontEndIds.h"
+#include "FEGameLink/SaveFailure.h"
 #include "FrontEnd/FrontEnd.h"
 #include "global/ProjectData.h"
 #include "platform/win32/Win32Kernel.h"
@@ -306,6 +307,8 @@ class CFEGameLink {
   void ReadSaveLocation(CFrontEnd* engine, bool withSave);
   // The first listed save of the disk, -1 none.
   std::int32_t FirstListedSave() const;
+  // The first free slot of the disk, 0 when all seven hold a save.
+  std::int32_t FirstFreeSave() const;
   void SetMainStart(CFrontEnd* engine, const char* screen, const std::string& element);
 
   std::int32_t MissionLocationIdx[MAXMISSIONS] = {}, MissionSubMissionIdx[MAXMISSIONS] = {};
@@ -530,6 +533,9 @@ class CFEGameLink {
   // Raised for an autosave: it is refused (a failed save) rather than written over a save that
   // holds more progress than the campaign in memory. A player's own overwrite is asked first.
   bool AutosaveKeepsProgress = false;
+  // Why the last save was not written (SAVE_FAILURE_NONE after one that was); set by the save
+  // worker before its result, so the main thread reads it once the worker's end is reported.
+  SaveFailure LastSaveFailure = SAVE_FAILURE_NONE;
 
  private:
   static DWORD AsyncLoadThread(LPVOID link);

@@ -20,6 +20,8 @@ constexpr std::uint32_t PAD_BLOCK = 65536;
 constexpr std::uint32_t LOAD_BLOCK = 16384;
 constexpr const char* SAVE_READ_NAME = "data\\savedgames\\%d";
 constexpr const char* SAVE_WRITE_NAME = "data\\SavedGames\\%d";
+// A slot that holds a pipe or a device is shown as an unusable save, not reported at each read.
+constexpr std::uint32_t SAVE_READ_FLAGS = FILE_READ | FILE_NOPACK | FILE_ANY_KIND_EXPECTED;
 
 void saveFileName(const char* format, std::int32_t number, char (&name)[FILE_NAME_SIZE]) {
   std::snprintf(name, sizeof name, format, static_cast<int>(number));
@@ -147,7 +149,7 @@ void CFEGameLink::ScanSaveSlots(std::int32_t port, std::int32_t slot) {
     char name[FILE_NAME_SIZE];
     saveFileName(SAVE_READ_NAME, n, name);
     CBaseFile file;
-    const bool opened = file.Open(name, FILE_READ | FILE_NOPACK);
+    const bool opened = file.Open(name, SAVE_READ_FLAGS);
     // Only a slot with nothing in its place is free: one that cannot be read (a pipe, a
     // folder) shows as an unusable save, or a new game there would fail to write or hide it.
     const DWORD openError = opened ? ERROR_SUCCESS : GetLastError();
@@ -189,7 +191,7 @@ bool CFEGameLink::LoadSaveGame(CFrontEnd*, std::int32_t, std::int32_t, std::int3
   char name[FILE_NAME_SIZE];
   saveFileName(SAVE_READ_NAME, number, name);
   CBaseFile file;
-  if (!file.Open(name, FILE_READ | FILE_NOPACK)) return false;
+  if (!file.Open(name, SAVE_READ_FLAGS)) return false;
   if (file.GetSize() != GAMESAVESIZE) {
     *failType = 1;
     return false;
@@ -218,7 +220,7 @@ bool CFEGameLink::SaveHoldsMoreProgress(std::int32_t number) {
   char name[FILE_NAME_SIZE];
   saveFileName(SAVE_READ_NAME, number, name);
   CBaseFile file;
-  if (!file.Open(name, FILE_READ | FILE_NOPACK)) return false;
+  if (!file.Open(name, SAVE_READ_FLAGS)) return false;
   char16_t storedName[SAVE_NAME_UNITS];
   TCampaignGame saved{};
   // A damaged save holds nothing to keep.
@@ -249,7 +251,7 @@ bool CFEGameLink::WriteSaveGame(std::int32_t, std::int32_t, std::int32_t) {
   saveFileName(SAVE_WRITE_NAME, SaveTargetNumber, target);
   // The new save is written beside the old one and moved over it only when whole, so a full
   // disk or a crash never costs the player the save being replaced.
-  return writeThroughTemporary(target, FILE_NOPACK, [&](CBaseFile& file) {
+  const bool written = writeThroughTemporary(target, FILE_NOPACK, [&](CBaseFile& file) {
     auto writeAll = [&file](const void* bytes, std::uint32_t count) {
       std::uint32_t put = 0;
       return file.Write(bytes, count, &put) && put == count;
@@ -282,6 +284,14 @@ bool CFEGameLink::WriteSaveGame(std::int32_t, std::int32_t, std::int32_t) {
     ASSERT_TEXT(file.GetPosition() <= GAMESAVESIZE, "File.GetPosition() <= GAMESAVESIZE");
     return ok;
   });
+  LastSaveFailure = written ? SAVE_FAILURE_NONE : saveWriteFailure(GetLastError(), target);
+  if (!written) {
+    char line[FILE_NAME_SIZE + 128];
+    std::snprintf(line, sizeof line, "save %d was not written to %s: %s", SaveTargetNumber, target,
+                  saveFailureText(LastSaveFailure));
+    writeLogEntry(line);
+  }
+  return written;
 }
 
 bool CFEGameLink::SaveFinishedGame() {

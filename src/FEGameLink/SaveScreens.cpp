@@ -28,6 +28,7 @@ constexpr std::int32_t OK_GREYED = 3;
 constexpr std::int32_t NAME_WIDTH_LIMIT = 201;
 constexpr std::uint8_t BACKSPACE = 8;
 constexpr std::int32_t CONFIRM_BUTTONS[] = {0, 8};
+constexpr std::int32_t ESCAPE_BUTTON = 1;
 constexpr const char* DIALOGUE_PANELS[] = {"SlotToDelete", "SlotToOverwrite", "SlotToOverwriteManualSave",
                                            "SlotToMoreSpaceHD", "SlotToMoreSpaceMU", "LocationToNoSaves",
                                            "LocationToFull", "LocationToDamaged"};
@@ -74,6 +75,12 @@ std::int32_t CFEGameLink::FirstListedSave() const {
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(SAVES_PER_SLOT); ++i)
     if (SaveListed[saveCell(DISK_PORT, 0, i)]) return i;
   return -1;
+}
+
+std::int32_t CFEGameLink::FirstFreeSave() const {
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(SAVES_PER_SLOT); ++i)
+    if (!SaveListed[saveCell(DISK_PORT, 0, i)]) return i;
+  return 0;
 }
 
 void CFEGameLink::ShowSaveSlots(CFrontEnd* engine) {
@@ -147,6 +154,12 @@ void CFEGameLink::SetLoadScreenMode(CFrontEnd* engine, std::int32_t mode) {
 
 void CFEGameLink::OnSelectGameMessage(CFrontEnd* engine, const FEGameMessage& m) {
   auto is = [this, &m](const char* element) { return m.ElementID == Main.Element(SELECT, element) && m.Code == FE_PRESS; };
+  // The slot list is read as it opens: saves put into the folder or taken out of it while the
+  // game runs are shown, and the way into the list goes by what is there now.
+  if (is("LoadGameButton") || is("NewGameButton") || is("DeleteGameButton")) {
+    RefreshSaves(DISK_PORT, 0, engine);
+    ShowSaveSlots(engine);
+  }
   const std::int32_t first = FirstListedSave();
   if (is("LoadGameButton") || is("DeleteGameButton")) {
     const bool load = is("LoadGameButton");
@@ -162,13 +175,7 @@ void CFEGameLink::OnSelectGameMessage(CFrontEnd* engine, const FEGameMessage& m)
   }
   if (is("NewGameButton")) {
     LoadScreenMode = 2;
-    std::int32_t empty = 0;
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(SAVES_PER_SLOT); ++i)
-      if (!SaveListed[saveCell(DISK_PORT, 0, i)]) {
-        empty = i;
-        break;
-      }
-    RetargetMain(engine, LOAD, "PreStartButton", FE_SELECT, slotButton(empty));
+    RetargetMain(engine, LOAD, "PreStartButton", FE_SELECT, slotButton(FirstFreeSave()));
   }
   if (is("SysBackButton")) {
     ActiveController = -1;
@@ -375,12 +382,15 @@ bool CFEGameLink::TextFitsCallback(void* context, frontendelement_text* element,
   return width < NAME_WIDTH_LIMIT;
 }
 
-// A confirm press is button 0 or 8; every other press is read and dropped.
-static bool confirmPressed() {
+// A confirm press is button 0 or 8, and after a failed save also Escape's button 1: that
+// panel has nowhere else to go back to. Every other press is read and dropped.
+static bool confirmPressed(bool escapeToo = false) {
   std::int32_t button = 0;
-  while (ReadPad(&button, nullptr))
+  while (ReadPad(&button, nullptr)) {
+    if (escapeToo && button == ESCAPE_BUTTON) return true;
     for (std::int32_t confirm : CONFIRM_BUTTONS)
       if (button == confirm) return true;
+  }
   return false;
 }
 
@@ -392,6 +402,11 @@ void CFEGameLink::UpdateSaveDialogue(CFrontEnd* engine) {
     if (refresh) RefreshSaves(DISK_PORT, 0, engine);
     SaveDialogueState = next;
   };
+  // A save failed: its panel's reason line says why before the script shows the panel.
+  auto saveFailed = [this, engine, &step](const char* screen, const char* element, std::int32_t next) {
+    SetMainState(engine, screen, "Blue4Line2Text", LastSaveFailure);
+    step(screen, element, true, next);
+  };
   auto unexpected = [] { ASSERT_TEXT(false, "false"); };
   switch (SaveDialogueState) {
     case 2:
@@ -402,8 +417,8 @@ void CFEGameLink::UpdateSaveDialogue(CFrontEnd* engine) {
           FirstRun = false;
           step(ID_ENTRY, "ToMainMenu", true, 0);
           break;
-        case AL_FAILED: step(ID_ENTRY, "ToSaveError", true, 3); break;
-        case AL_NOSPACE: step(ID_ENTRY, "ToSaveErrorMissing", true, 3); break;
+        case AL_FAILED: saveFailed(ID_ENTRY, "ToSaveError", 3); break;
+        case AL_NOSPACE: saveFailed(ID_ENTRY, "ToSaveErrorMissing", 3); break;
         default: unexpected(); break;
       }
       break;
@@ -427,11 +442,11 @@ void CFEGameLink::UpdateSaveDialogue(CFrontEnd* engine) {
         case AL_DONE: step(AUTOSAVE, "ToMissionSelect", true, 0); break;
         case AL_FAILED:
           SaveToSlotMode = 1;
-          step(AUTOSAVE, "ToSaveError", true, 7);
+          saveFailed(AUTOSAVE, "ToSaveError", 7);
           break;
         case AL_NOSPACE:
           SaveToSlotMode = 1;
-          step(AUTOSAVE, "ToSaveErrorMissing", true, 7);
+          saveFailed(AUTOSAVE, "ToSaveErrorMissing", 7);
           break;
         default: unexpected(); break;
       }
@@ -443,25 +458,27 @@ void CFEGameLink::UpdateSaveDialogue(CFrontEnd* engine) {
           SaveToSlotMode = 0;
           step(LOAD, "ToNextScreen", true, 0);
           break;
-        case AL_FAILED: step(LOAD, "ToSaveError", true, 9); break;
+        case AL_FAILED: saveFailed(LOAD, "ToSaveError", 9); break;
         default: unexpected(); break;
       }
       break;
     case 3:
-      if (confirmPressed()) step(ID_ENTRY, "ToSelectGame", false, 0);
+      if (confirmPressed(true)) step(ID_ENTRY, "ToSelectGame", false, 0);
       break;
     case 5:
       if (confirmPressed()) step(LOAD, "ToSelectGame", false, 0);
       break;
     case 7:
-      if (confirmPressed()) {
+      if (confirmPressed(true)) {
+        // The list opens on a slot the save can go to, as for a new game.
+        RetargetMain(engine, LOAD, "PreStartButton", FE_SELECT, slotButton(FirstFreeSave()));
         step(AUTOSAVE, "ToSave", false, 0);
         LoadScreenMode = 1;
         SetLoadScreenMode(engine, 1);
       }
       break;
     case 9:
-      if (confirmPressed()) step(LOAD, "PreStartButton", false, 0);
+      if (confirmPressed(true)) step(LOAD, "PreStartButton", false, 0);
       break;
     default: break;  // 1000: the script runs its load sequence
   }

@@ -129,7 +129,7 @@ bool CBaseFile::Open(const char* pFilenameIn, std::uint32_t flags) {
       bool retry = GetLastError() == ERROR_PATH_NOT_FOUND && writeMode && createPathForFile(pFilenameIn);
       if (retry) hFile = CreateFileA(pFilenameIn, access, share, nullptr, disposition, attributes, nullptr);
       if (hFile == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_BAD_FILE_TYPE) {
+        if (GetLastError() == ERROR_BAD_FILE_TYPE && !(flags & FILE_ANY_KIND_EXPECTED)) {
           // Refused like a missing file, but said: a pipe or device in a file's place is a mistake.
           char message[FILE_NAME_SIZE + 64];
           std::snprintf(message, sizeof message, "Can't open <%s> - not a regular file", pFilenameIn);

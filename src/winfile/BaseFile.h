@@ -19,6 +19,8 @@ constexpr std::uint32_t FILE_WRITE = 0x2;
 constexpr std::uint32_t FILE_APPEND = 0x4;    // with FILE_WRITE: keep the file, write at its end
 constexpr std::uint32_t FILE_BUFFERED = 0x8;  // with FILE_READ: allocate the read buffer at open
 constexpr std::uint32_t FILE_NOPACK = 0x40;   // always the disk file, never offered to a pack build
+// A pipe or device in the file's place is refused without the report: the caller shows it.
+constexpr std::uint32_t FILE_ANY_KIND_EXPECTED = 0x80;
 
 // Process-wide pack modes (CBaseFile::s_packMode).
 constexpr std::uint32_t PACKMODE_OFF = 0;

@@ -303,22 +303,67 @@ TEST_F(SaveScreensTest, AnUnusableSaveShowsTheCorruptPanelUntilAConfirmPress) {
   EXPECT_EQ(std::u16string(link->SaveGameName), u"Base 0");
 }
 
-// A named pipe in a slot's place: the scan that opens the load screen does not wait on it, it
-// is reported by name, and the slot shows it as an unusable save.
-TEST_F(SaveScreensTest, APipeInASlotsPlaceShowsAsUnusableWithoutHoldingTheScan) {
+// A named pipe in a slot's place: the scans that open the load screen do not wait on it, and
+// the slot shows it as an unusable save. That is the whole of its handling: no report at
+// each reading of the list, nor when the player tries to load it.
+TEST_F(SaveScreensTest, APipeInASlotsPlaceShowsAsUnusableWithoutHoldingTheScanOrAReport) {
   ASSERT_TRUE(setUp()) << reports();
   writeSaves({0});
   testing_support::PipeWatchdog pipe(dir.path() + "/data/savedgames/5");
   ASSERT_TRUE(pipe.made());
   capture.clear();
-  link->RefreshSaves(DISK_PORT, 0, &main);
-  link->ShowSaveSlots(&main);
-  EXPECT_TRUE(pipe.stop()) << "the scan waited on the pipe";
-  EXPECT_TRUE(capture.sawMessage("Can't open <data\\savedgames\\5> - not a regular file")) << reports();
+  for (const char* button : {"LoadGameButton", "NewGameButton", "LoadGameButton"}) {
+    post("SelectGame", button, FE_PRESS);
+    frame();
+  }
+  elementOf("LoadScreen", "SaveSlot")->SetState(5);
+  post("LoadScreen", "LoadExit", FE_SELECT);
+  frame();
+  waitWhile(4);
+  EXPECT_EQ(currentOf("LoadScreen"), "ToLoadError");
+  EXPECT_TRUE(pipe.stop()) << "a scan or the load waited on the pipe";
+  EXPECT_EQ(capture.count(), 0u) << reports();
   EXPECT_EQ(slotText(0), "Base 0");
   EXPECT_EQ(slotText(5), "BAD");
   EXPECT_EQ(slotText(4), "EMPTY");
   EXPECT_TRUE(link->SaveUnusable[saveCell(DISK_PORT, 0, 5)]);
+}
+
+// Saves put into the folder, or taken out of it, while the game runs: the list is read as it
+// opens, so Load game finds them and the slots show them, and a list emptied from outside
+// leads to the no-saves panel.
+TEST_F(SaveScreensTest, SavesAddedOrRemovedWhileTheGameRunsShowWhenTheListOpens) {
+  ASSERT_TRUE(setUp()) << reports();
+  writeSaves({});
+  const struct {
+    const char* what;
+    bool add;
+    const char* loadGoesTo;
+    const char* slot3;
+  } cases[] = {
+      {"a save copied in", true, "LoadDummy1", "ELSEWHERE"},
+      {"the save deleted", false, "NoSaves", "EMPTY"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.add) {
+      CFEGameLink other;  // another program's, or another copy's, save
+      other.Semi.TotalMissions = link->Semi.TotalMissions;
+      const std::u16string name = u"ELSEWHERE";
+      std::copy(name.begin(), name.end() + 1, other.SaveGameName);
+      other.SaveTargetNumber = 2;
+      ASSERT_TRUE(other.WriteSaveGame(DISK_PORT, 0, 2));
+    } else {
+      std::filesystem::remove(dir.path() + "/data/savedgames/2");
+    }
+    post("SelectGame", "LoadGameButton", FE_PRESS);
+    frame();
+    EXPECT_EQ(gotoName("SelectGame", "LoadGameButton", FE_PRESS), c.loadGoesTo);
+    EXPECT_EQ(slotText(2), c.slot3);
+    if (c.add) {
+      EXPECT_EQ(gotoName("LoadScreen", "PreStartButton", FE_SELECT), "Slot3Button");
+    }
+  }
 }
 
 TEST_F(SaveScreensTest, YesOnTheDeletePanelDeletesTheChosenSave) {

@@ -324,7 +324,7 @@ def add_main(out):
     out.binary(folder + "Languages/English/main.txt", language_text([
         ("TITLE", "Quarnel"), ("LOW", "Detail: low"), ("MEDIUM", "Detail: medium"), ("HIGH", "Detail: high"),
         ("SUBTITLES_OFF", "Subtitles: off"), ("SUBTITLES_ON", "Subtitles: on"),
-    ] + optionscreens.texts()))
+    ] + optionscreens.texts() + mainmenu.save_error_texts()))
     out.picture(folder + "panel.tga", 64, panel(64, (40, 60, 110), (10, 16, 40), (150, 170, 220, 255)))
     out.picture(folder + "volume.tga", 64, volume_picture())
     out.picture(folder + "weapons.tga", menupictures.ICON_SIZE, menupictures.weapon_icons(

@@ -173,6 +173,49 @@ CLOSE_QUESTION = ("Set(QuestionPanel, 0) Set(OKConfirmationText, 0) Set(YesText,
                   "Set(mark_YesButton, 0) Set(mark_NoButton, 0)")
 
 
+# The panel of a failed save, on the name entry, the autosave screen and the slot list: that
+# the game was not saved, why (Blue4Line2Text: the game sets its state to the reason, in the
+# order of SAVE_REASONS) and where Return or Escape leads. ToSaveError and ToSaveErrorMissing
+# show it; the way on hides it. Its texts are the language file's (save_error_texts).
+SAVE_REASONS = (("SAVE_WHY_WRITE", "The save file could not be written."),
+                ("SAVE_WHY_FULL", "The disk is full."),
+                ("SAVE_WHY_READ_ONLY", "The save folder is read-only."),
+                ("SAVE_WHY_SLOT_TAKEN", "A folder stands in this slot's place."),
+                ("SAVE_WHY_MORE_PROGRESS", "Its slot has a save with more progress."),
+                ("SAVE_WHY_NO_ROOM", "There is not enough room for a save."))
+SAVE_HINTS = (("SAVE_HINT_BACK", "Return: back to the campaign menu"),
+              ("SAVE_HINT_SLOTS", "Return: choose a slot to save in"),
+              ("SAVE_HINT_OTHER", "Return: choose another slot"))
+SHOW_SAVE_ERROR = "Set(SaveAlert, 1) Set(Red4Line1Text, 1) Set(SaveErrorHint, 1)"
+HIDE_SAVE_ERROR = "Set(SaveAlert, 0) Set(Red4Line1Text, 0) Set(Blue4Line2Text, 0) Set(SaveErrorHint, 0)"
+
+
+def save_error_texts():
+    return [("SAVE_NOT_SAVED", "The game was not saved.")] + list(SAVE_REASONS) + list(SAVE_HINTS)
+
+
+def said(ident, box, ids):
+    """A multitext blank in state 0, then the language file's texts of ids."""
+    keys = [("states", str(len(ids) + 1)), ("default", "0"), ("position", box), ("alignment", "left"),
+            ("maxlength", "48")]
+    return element(ident, "multitext", text_keys(keys), [sub("state0", [("text", " ")])] + [
+        sub("state%d" % (i + 1), [("textid", t)]) for i, t in enumerate(ids)])
+
+
+def save_error_panel(top, hint):
+    # Inside the screen's frame; the lines clear of the panel's border, which the picture's
+    # stretch widens to a sixteenth of the panel's width.
+    def line(y):
+        return "120, %d, 560, %d" % (y, y + 26)
+    return [
+        atlas_image("SaveAlert", "80, %d, 570, %d" % (top, top + 116), "alert.tga",
+                    [menupictures.ALERT_CLEAR_UV, menupictures.ALERT_PANEL_UV]),
+        said("Red4Line1Text", line(top + 12), ["SAVE_NOT_SAVED"]),
+        said("Blue4Line2Text", line(top + 44), [ident for ident, _ in SAVE_REASONS]),
+        said("SaveErrorHint", line(top + 80), [hint]),
+    ]
+
+
 def load_screen():
     marks = [("Slot%dButton" % n, 80, 120 + (n - 1) * 36, 146 + (n - 1) * 36) for n in range(1, SAVES + 1)]
     slots = row_marks(marks)
@@ -194,7 +237,7 @@ def load_screen():
         indirector("Indirector", 2), indirector("Port", 5, 4), indirector("Slot", 2), indirector("SaveSlot", SAVES),
         indirector("SaveGameImage", MISSIONS + 1),
         multitext("HelpText", "60, 430, 600, 460", ("Return chooses a slot",)),
-        button("PreStartButton", True, Select="Goto(HDButton)"),
+        button("PreStartButton", True, Select="%s Goto(HDButton)" % HIDE_SAVE_ERROR),
         button("HDButton", Press="Goto(LocationToNoSaves)"),
         # A chosen slot: straight to the load or save, or a question first.
         button("ImmediateLoad", Select="Goto(LoadExit)"),
@@ -229,7 +272,7 @@ def load_screen():
         button("ToSelectGame", Select="GotoScreen(SelectGame)"),
         button("ToLoadError", Select="Set(Alert, 1)"),
         button("ToLoadErrorCorrupt", Select="Set(Alert, 2)"),
-        button("ToSaveError", Select="Set(Alert, 1)"),
+        button("ToSaveError", Select=SHOW_SAVE_ERROR),
         # Blank until a load fails (the help text below the slots already says what Return does).
         multitext("Alert", "80, 380, 600, 410", (" ", "It could not be read: press Return", "It is damaged: press Return"),
                   [("maxlength", "40")]),
@@ -238,8 +281,9 @@ def load_screen():
         hidden_text("BlocksPre", " "), hidden_text("BlocksPost", " "),
         hidden_text("MU_Full_Brief", "Full"), hidden_text("MU_Damaged_Brief", "Damaged"),
     ] + plain("DelayedBackButton", "ScreenSelectionArea", "EraseButton", "LoadButton",
-              "AlertDeleteFailed", "FadeOut", "ClearAlerts1", "ClearAlerts2", "Red4Line1Text",
-              "Blue4Line2Text", "LoadMU", "LoadHD", "SaveMU", "SaveHD", "ResetScreenButton") + slots + [
+              "AlertDeleteFailed", "FadeOut", "ClearAlerts1", "ClearAlerts2",
+              "LoadMU", "LoadHD", "SaveMU", "SaveHD", "ResetScreenButton") + slots + save_error_panel(
+        300, "SAVE_HINT_OTHER") + [
         # Last, so drawn over the list's last line: the question on its own panel below the slots.
         atlas_image("QuestionPanel", "70, 364, 610, 422", "alert.tga",
                     [menupictures.ALERT_CLEAR_UV, menupictures.ALERT_PANEL_UV]),
@@ -267,9 +311,11 @@ def id_entry():
         button("SysBackButton", Press="GotoScreen(LoadScreen)"),
         button("SaveHD", Select="Set(OKText, 3)"),
         button("ToMainMenu", Select="GotoScreen(MainMenu)"),
-        button("ToSelectGame", Select="GotoScreen(SelectGame)"),
+        button("ToSelectGame", Select="%s GotoScreen(SelectGame)" % HIDE_SAVE_ERROR),
         hidden_text("DefaultText", "Base"),
-    ] + plain("SaveMU", "Blue4Line2Text", "Red4Line1Text", "ToSaveError", "ToSaveErrorMissing")
+        button("ToSaveError", Select=SHOW_SAVE_ERROR),
+        button("ToSaveErrorMissing", Select=SHOW_SAVE_ERROR),
+    ] + plain("SaveMU") + save_error_panel(290, "SAVE_HINT_BACK")
     return screen("IDEntry", "prestartbutton", elements, [("backgroundrgb", "8, 12, 24")])
 
 
@@ -520,16 +566,19 @@ def screens_only(*names):
 def autosave():
     # Cleared to the menus' colour, as every other menu is: the frame does not cover the window,
     # and what was drawn there before (the level, the ending) must not show around it.
-    return screen("AutoSaveScreen", "PreStartButton", look("Saving") + [
+    # The heading says "Not saved" once the save has failed.
+    return screen("AutoSaveScreen", "PreStartButton", [
+        picture("frame", "40, 90, 600, 420"), multitext("heading", "60, 40, 600, 80", ("Saving", "Not saved")),
         multitext("HelpText", "60, 430, 600, 460", ("Saving",)),
-        button("PreStartButton", Select="Goto(SaveMU)"),
+        button("PreStartButton", Select="Set(heading, 0) %s Goto(SaveMU)" % HIDE_SAVE_ERROR),
         # The disk's way: the set-up points the start at SaveHD, whose selection starts the save.
         button("SaveHD", Select="Goto(ReadyToSave)"),
         button("ReadyToSave", True),
         button("ToMissionSelect", Select="GotoScreen(NewMissionSelect)"),
-        button("ToSave", Select="GotoScreen(LoadScreen)"),
-    ] + plain("SaveMU", "Blue4Line2Text", "Red4Line1Text", "ToSaveError", "ToSaveErrorMissing"),
-        [("backgroundrgb", "8, 12, 24")])
+        button("ToSave", Select="Set(heading, 0) %s GotoScreen(LoadScreen)" % HIDE_SAVE_ERROR),
+        button("ToSaveError", Select="Set(heading, 1) " + SHOW_SAVE_ERROR),
+        button("ToSaveErrorMissing", Select="Set(heading, 1) " + SHOW_SAVE_ERROR),
+    ] + plain("SaveMU") + save_error_panel(290, "SAVE_HINT_SLOTS"), [("backgroundrgb", "8, 12, 24")])
 
 
 ADVANCED = (("Terrain", "TerrainDetail", ("Terrain: low", "Terrain: high")),

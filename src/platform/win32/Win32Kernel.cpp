@@ -64,7 +64,8 @@ DWORD errorFromErrno(int e) {
     case EPERM:
     case EISDIR: return ERROR_ACCESS_DENIED;
     case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENOSPC: return ERROR_DISK_FULL;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;  // no room on the disk, or none left to this user
     case EFBIG: return ERROR_FILE_TOO_LARGE;
     case EBADF: return ERROR_INVALID_HANDLE;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
