@@ -6,7 +6,10 @@ sets (in the scripts' 256-texel space) beside the pixels where a script needs th
 ICON_CELLS = 8           # the weapons atlas: 8 x 8 cells
 ICON_SIZE = 128          # pixels
 MISSION_SIZE = 128       # the missions atlas: 2 x 2 cells
-ALERT_SIZE = 64          # left half clear, right half the panel
+# The alert panel: left half clear, right half the panel. It is stretched over boxes about
+# 540 x 60 of the 640 x 480 screen: wide texels keep its frame a few pixels thick each way,
+# clear of the words on it.
+ALERT_SIZE = (256, 32)
 TEXELS = 256             # a whole picture in uv units
 
 
@@ -87,15 +90,18 @@ ALERT_PANEL_UV = "128, 0, 256, 256"
 
 
 def alert_panel():
-    """Left half clear (no message), right half a dark red panel with a bright border."""
-    half = ALERT_SIZE // 2
+    """Left half clear (no message), right half a dark red panel with a bright border, one
+    texel wide at the sides and two at the top and bottom (about 4 pixels each way once
+    stretched)."""
+    w, h = ALERT_SIZE
+    half = w // 2
     px = []
-    for y in range(ALERT_SIZE):
-        for x in range(ALERT_SIZE):
+    for y in range(h):
+        for x in range(w):
             if x < half:
                 px.append((0, 0, 0, 0))
                 continue
             lx = x - half
-            border = lx < 2 or y < 2 or lx >= half - 2 or y >= ALERT_SIZE - 2
-            px.append((230, 120, 90, 255) if border else (90 - y // 2, 20, 24, 240))
+            border = lx < 1 or y < 2 or lx >= half - 1 or y >= h - 2
+            px.append((230, 120, 90, 255) if border else (90 - y, 20, 24, 240))
     return px
