@@ -6,7 +6,9 @@ assembles (the files `make run` plays):
   word, "Weapon 3a"), and the mission-over screen's result is a picture with something drawn
   in each of its states;
 - the logo movie played after every win shows the game's name on the menus' colour;
-- the words on a framed panel (a question, an alert, a menu's frame) start clear of its frame;
+- the words shown on a framed panel (a question, an alert) lie clear of its frame as the panel
+  is stretched, and the front end's pictures are squares of a power of two (the only ones the
+  render core draws);
 - the armoury names every weapon, each name once, the machine's own weapons by the names the
   HUD gives them, and the new-weapon screen by the same names;
 - each loading screen names its mission as the mission list does, and the mission list marks
@@ -279,6 +281,12 @@ def check_panel_frames(game):
         boxes = read_positions(game, script)
         for screen in (b for b in script.walk() if b.name == "Screen"):
             items = {e.get("ID"): e for e in screen.children if e.name == "Element"}
+            # The render core takes square pictures of a power of two only: another is not drawn.
+            for picture in {e.get("texture0") for e in items.values() if (e.get("texture0") or "").endswith(".tga")}:
+                w, rows = read_tga(os.path.join(os.path.dirname(path), picture))
+                if w != len(rows) or w & (w - 1):
+                    fail("%s: %s is %d x %d, not a square of a power of two" % (os.path.relpath(path, game), picture,
+                                                                               w, len(rows)))
             for panel_id, others in shown_with(items.values()).items():
                 panel, box = items.get(panel_id), element_box(items.get(panel_id) or Block(""), boxes)
                 if panel is None or panel.get("Type") not in ("image", "multiimage") or not box:
